@@ -86,13 +86,16 @@ struct CheckedElement {
 
 // The flow check's tasks and elements of a pass (the screened checks between
 // its solves reuse them): valid for the hour, the pass kind and the flow
-// records they point into.
+// records they point into. The tasks are made in the data object's work list
+// and stay there: `work` and `workCount` are where the plan left them (the
+// exact check writes the list again; then the plan is made again too).
 struct FlowCheckPlan {
     bool valid = false;
     HourStamp stamp;
     bool dispatchMode = false;
     std::vector<const void*> slots;
-    std::vector<LineFlowTask> items;
+    const LineFlowTask* work = nullptr;
+    std::size_t workCount = 0;
     std::vector<CheckedElement> elements;
 };
 
@@ -308,13 +311,17 @@ void FillVector(TQData& data, bool baseLine) {
     }
 }
 
-// The bus columns of `values` that are not 0, ascending.
+// The bus columns of `values` that are not 0, ascending. Written without a
+// branch per column (about half the columns of a large grid are 0).
 void NonZeroBusColumns(const std::vector<float>& values, int busColumns, std::vector<int>& columns) {
-    columns.clear();
-    const int n = std::min(busColumns, int(values.size()));
+    const int n = std::max(0, std::min(busColumns, int(values.size())));
+    columns.resize(std::size_t(n));
+    std::size_t count = 0;
     for (int c = 0; c < n; ++c) {
-        if (values[std::size_t(c)] != 0.0f) columns.push_back(c);
+        columns[count] = c;
+        count += values[std::size_t(c)] != 0.0f ? 1 : 0;
     }
+    columns.resize(count);
 }
 
 FlowInputs Inputs(TQData& data, std::vector<double>& shifts, std::vector<float>& psAdjust,
@@ -383,12 +390,22 @@ int BranchRow(const TQData& data, int branch) {
     return (branch >= 0 && std::size_t(branch) < data.BranchV.size()) ? data.BranchV[std::size_t(branch)].m_gsfRow : -1;
 }
 
-// Takes the plan's branch fields from the records.
+// Takes the plan's branch fields from the records. A record is large and the
+// fields lie apart in it: the cache lines of a record some places ahead are
+// asked for while this one is read.
 void TakeBranchPlanFields(const TQData& data, BranchPlanFields& f) {
+    constexpr std::size_t kAhead = 8;
     const std::size_t n = data.BranchV.size();
     f.fields.resize(n);
+    const Branch* records = data.BranchV.data();
     for (std::size_t i = 0; i < n; ++i) {
-        const Branch& b = data.BranchV[i];
+        if (i + kAhead < n) {
+            const Branch& next = records[i + kAhead];
+            __builtin_prefetch(&next.m_type);
+            __builtin_prefetch(&next.m_gsfRow);
+            __builtin_prefetch(&next.m_baseFlow);
+        }
+        const Branch& b = records[i];
         BranchPlanField& x = f.fields[i];
         x.baseFlow = BranchBaseFlow(data, int(i));
         x.row = b.m_gsfRow;
@@ -940,15 +957,33 @@ std::vector<const void*> FlowSlots(const TQData& data) {
     return slots;
 }
 
+// Whether `slots` are the flow records of FlowSlots(data), without making them.
+bool SlotsAreFlowSlots(const std::vector<const void*>& slots, const TQData& data) {
+    const DispatchRecords& dr = data.m_dispatchRecords;
+    if (slots.size() != dr.m_checkLineFlows.size() + 4) return false;
+    std::size_t at = 0;
+    if (slots[at++] != dr.m_monitoredFlows.data() || slots[at++] != dr.m_checkLineFlows.data()) return false;
+    for (const auto& lines : dr.m_checkLineFlows) {
+        if (slots[at++] != lines.data()) return false;
+    }
+    return slots[at++] == dr.m_recordedFlows.data() && slots[at] == dr.m_interfaceFlows.data();
+}
+
+// Whether the plan fits the data object's pass and its work list still holds
+// the plan's tasks (tasks made for another object name that object).
 bool PlanFits(const FlowCheckPlan& plan, const TQData& data) {
+    const std::vector<LineFlowTask>& work = data.m_lineWorkItems;
     return plan.valid && plan.stamp == HourStamp::Of(data) && plan.dispatchMode == data.m_dispatchMode &&
-           plan.slots == FlowSlots(data);
+           SlotsAreFlowSlots(plan.slots, data) && plan.work == work.data() && plan.workCount == work.size() &&
+           (work.empty() || work.front().data == &data);
 }
 
 void StampPlan(FlowCheckPlan& plan, const TQData& data) {
     plan.stamp = HourStamp::Of(data);
     plan.dispatchMode = data.m_dispatchMode;
     plan.slots = FlowSlots(data);
+    plan.work = data.m_lineWorkItems.data();
+    plan.workCount = data.m_lineWorkItems.size();
     plan.valid = true;
 }
 
@@ -958,7 +993,6 @@ bool CheckFlows(TQData& data, LimitViolation& worst, bool screen) {
     if (BuildDispatchInjectionVector(data) != 0) return true;
     DispatchRecords& dr = data.m_dispatchRecords;
     auto& items = data.m_lineWorkItems;
-    items.clear();
     // Generation lost with each contingency, within its limit or scaled to it.
     std::vector<std::uint8_t> useOutputs(data.ContingencyV.size(), 1);
     for (std::size_t c = 0; c < data.ContingencyV.size(); ++c) {
@@ -1001,19 +1035,20 @@ bool CheckFlows(TQData& data, LimitViolation& worst, bool screen) {
         }
     }
     dr.m_genLossWithinLimit = useOutputs;
-    // The tasks and elements: a screened check reuses those of its pass.
+    // The tasks and elements: a screened check reuses those of its pass,
+    // left in the work list by the first.
     std::vector<CheckedElement> own;
     std::vector<CheckedElement>* elements = &own;
+    FlowCheckPlan& plan = Lists(data).plan;
     if (screen) {
-        FlowCheckPlan& plan = Lists(data).plan;
         if (!PlanFits(plan, data)) {
             const BranchPlanFields& branches = Lists(data).branches;
-            BuildCheckPlan(data, BranchPlanFieldsFit(branches, data) ? &branches : nullptr, plan.items, plan.elements);
+            BuildCheckPlan(data, BranchPlanFieldsFit(branches, data) ? &branches : nullptr, items, plan.elements);
             StampPlan(plan, data);
         }
-        items = plan.items;
         elements = &plan.elements;
     } else {
+        plan.valid = false;
         BuildCheckPlan(data, nullptr, items, own);
     }
     RefreshSides(data, *elements);

@@ -27,6 +27,25 @@ float Limit(const TQData& data, const Branch& b, float ratingMW, float derate) {
     return v / data.TQControl.m_baseMVA;
 }
 
+// Asks for the cache lines of the branch's ratings and kind: the records are
+// large and a loop over lines reads a few fields of each.
+void PrefetchRatings(const TQData& data, int branch) {
+    if (branch < 0 || std::size_t(branch) >= data.BranchV.size()) return;
+    const Branch& b = data.BranchV[std::size_t(branch)];
+    __builtin_prefetch(&b.RateA);
+    __builtin_prefetch(&b.m_type);
+}
+
+// Sets each line's limit, asking for the records of lines some places ahead.
+template <class Line, class LimitOf>
+void SetLineLimits(const TQData& data, std::vector<Line>& lines, LimitOf limitOf) {
+    constexpr std::size_t kAhead = 8;
+    for (std::size_t k = 0; k < lines.size(); ++k) {
+        if (k + kAhead < lines.size()) PrefetchRatings(data, lines[k + kAhead].m_branchIndex);
+        lines[k].m_limit = limitOf(lines[k].m_branchIndex);
+    }
+}
+
 } // namespace
 
 void SetTransmissionLimits(TQData& data) {
@@ -49,8 +68,8 @@ void SetTransmissionLimits(TQData& data) {
         const float rating = SelectedRating(b, selector, summer, derate);
         return Limit(data, b, rating, derate);
     };
-    for (auto& m : layout.m_monitoredLines) m.m_limit = lineLimit(m.m_branchIndex);
-    for (auto& r : layout.m_recordedLines) r.m_limit = lineLimit(r.m_branchIndex);
+    SetLineLimits(data, layout.m_monitoredLines, lineLimit);
+    SetLineLimits(data, layout.m_recordedLines, lineLimit);
 
     const int checkSelector = data.m_dispatchMode ? c.m_ratingN1ED : c.m_ratingN1UC;
     for (auto& ct : data.ContingencyV) {

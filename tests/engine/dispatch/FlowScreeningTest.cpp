@@ -444,3 +444,96 @@ TEST(FlowScreening, ThePlanFollowsTheBranchRecordsOfEachPass) {
         }
     }
 }
+
+// Screened checks of a pass leave their tasks in the data object's work list
+// and reuse them from there. An exact check in between writes the list with
+// tasks of its own (here on a base flow changed for it alone), so the next
+// screened check makes them again; a copy's checks, a copy assigned over the
+// object, a new pass or hour leave the same choices. Each screened check
+// chooses as the exact check of an object that never screens, and leaves the
+// same flows when it finds nothing.
+TEST(FlowScreening, ScreenedChecksReuseTheirWorkListOnlyWhileItHoldsTheirTasks) {
+    enum class Before { Nothing, ExactCheck, CopyChecks, CopyAssigned, PassStart, NewHour };
+    struct Step {
+        Before before;
+        int unit;
+        float output;
+    };
+    const std::vector<Step> steps = {
+        {Before::PassStart, 0, 0.5f},  {Before::Nothing, 1, 1.3f},     {Before::Nothing, 1, 0.4f},
+        {Before::ExactCheck, 2, 1.2f}, {Before::Nothing, 0, 1.4f},     {Before::CopyChecks, 2, 0.3f},
+        {Before::Nothing, 0, 0.6f},    {Before::CopyAssigned, 1, 1.1f}, {Before::Nothing, 2, 0.1f},
+        {Before::PassStart, 0, 1.2f},  {Before::Nothing, 1, 0.2f},     {Before::NewHour, 2, 1.5f},
+        {Before::Nothing, 0, 0.3f},    {Before::CopyChecks, 1, 1.6f},  {Before::Nothing, 1, 0.5f},
+    };
+    const std::vector<std::vector<float>> rows = {{0, 1, 0, 0}, {0, 0, 1, 0}, {0, 1, 1, 1}, {0, 0, 0, 1}, {0, 0.5f, 0.5f, 0}};
+    for (int workers : {1, 10}) {
+        SCOPED_TRACE(std::to_string(workers) + " workers");
+        auto d = Case(rows, {2, 3, 4}, workers);
+        auto ref = Case(rows, {2, 3, 4}, workers);
+        TQData& data = *d;
+        for (auto* object : {d.get(), ref.get()}) {
+            for (int k = 0; k < 5; ++k) SetLimit(*object, k, k == 2 ? 3.0f : 1.25f);
+            for (int i = 0; i < 3; ++i) object->TGenV[std::size_t(i)].m_output = 0.5f;
+        }
+        int violations = 0;
+        for (std::size_t s = 0; s < steps.size(); ++s) {
+            const Step& step = steps[s];
+            SCOPED_TRACE("step " + std::to_string(s));
+            LimitViolation ignored;
+            switch (step.before) {
+            case Before::Nothing: break;
+            case Before::ExactCheck: {
+                const double kept = data.BranchV[2].m_baseFlow;
+                data.BranchV[2].m_baseFlow = kept + 0.75;
+                CalcBusInjections(data);
+                CheckConvergence(data, ignored);
+                data.BranchV[2].m_baseFlow = kept;
+                break;
+            }
+            case Before::CopyChecks: {
+                auto copy = std::make_unique<TQData>();
+                *copy = data;
+                copy->TGenV[0].m_output += 0.25f;
+                CalcBusInjections(*copy);
+                ScreenConvergence(*copy, ignored);
+                ScreenConvergence(*copy, ignored);
+                break;
+            }
+            case Before::CopyAssigned: {
+                // A copy taken before the last screened check, assigned back.
+                auto copy = std::make_unique<TQData>();
+                *copy = data;
+                copy->TGenV[1].m_output = 0.9f;
+                CalcBusInjections(*copy);
+                CheckConvergence(*copy, ignored);
+                data = *copy;
+                break;
+            }
+            case Before::PassStart:
+            case Before::NewHour:
+                for (auto* object : {d.get(), ref.get()}) {
+                    if (step.before == Before::NewHour) ++object->m_hour;
+                    object->BranchV[2].m_baseFlow = 0.1 * double(s);
+                }
+                ASSERT_EQ(BaseLineDisp(data), 0);
+                break;
+            }
+            for (auto* object : {d.get(), ref.get()}) {
+                for (int i = 0; i < 3; ++i) object->TGenV[std::size_t(i)].m_output = data.TGenV[std::size_t(i)].m_output;
+                object->TGenV[std::size_t(step.unit)].m_output = step.output;
+            }
+            Outcome screened, exact;
+            CalcBusInjections(data);
+            screened.violated = ScreenConvergence(data, screened.worst);
+            screened.flows = Flows(data);
+            CalcBusInjections(*ref);
+            exact.violated = CheckConvergence(*ref, exact.worst);
+            exact.flows = Flows(*ref);
+            ExpectSameChoice(screened, exact, "reused list");
+            if (exact.violated) ++violations;
+        }
+        EXPECT_GT(violations, 3) << "the steps should find violations";
+        EXPECT_LT(violations, int(steps.size()) - 3) << "and steps without";
+    }
+}
