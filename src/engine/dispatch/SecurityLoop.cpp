@@ -358,7 +358,7 @@ FlowInputs Inputs(TQData& data, std::vector<double>& shifts, std::vector<float>&
 void AppendFlowTask(TQData& data, std::vector<LineFlowTask>& items, int row, int contingency, int checkLine,
                     float baseFlow, float* result, int marker) {
     if (row < 0) return;
-    LineFlowTask t;
+    LineFlowTask& t = items.emplace_back();
     t.data = &data;
     t.row = row;
     t.contingency = contingency;
@@ -366,7 +366,6 @@ void AppendFlowTask(TQData& data, std::vector<LineFlowTask>& items, int row, int
     t.baseFlow = baseFlow;
     t.result = result;
     t.exemptIndex = marker;
-    items.push_back(t);
 }
 
 float InterfaceBaseFlow(const TQData& data, int k) {
@@ -867,6 +866,16 @@ Screening ScreenedCheck(TQData& data, const FlowInputs& in, const std::vector<Ch
     return ChooseWorst(elements, worst) ? Screening::Chosen : Screening::NoneAbove;
 }
 
+// A new element at the end of the list, made in place (a copy of one just
+// written field by field waits on the stores).
+CheckedElement& NewElement(std::vector<CheckedElement>& elements, int kind, int index, int sub) {
+    CheckedElement& e = elements.emplace_back();
+    e.kind = kind;
+    e.index = index;
+    e.sub = sub;
+    return e;
+}
+
 // The flow tasks of a check (monitored lines, recorded lines, interfaces,
 // selected check lines) and the elements it can choose, in the order of the
 // choice: monitored lines, interfaces, selected check lines. The branch
@@ -888,12 +897,11 @@ void BuildCheckPlan(TQData& data, const BranchPlanFields* branches, std::vector<
         const std::size_t before = items.size();
         add(PlanRow(data, branches, m.m_branchIndex), -1, -1, PlanBaseFlow(data, branches, m.m_branchIndex),
             &dr.m_monitoredFlows[k].m_flow, -1);
-        CheckedElement e{LimitViolation::MonitoredLine, int(k), -1};
+        CheckedElement& e = NewElement(elements, LimitViolation::MonitoredLine, int(k), -1);
         PlanFlowLimits(data, branches, m.m_branchIndex, m.m_limit, e.upper, e.lower);
         e.rowBase = k < nn.m_monitoredRow.size() ? nn.m_monitoredRow[k] : -1;
         e.flow = &dr.m_monitoredFlows[k].m_flow;
         e.task = added(before);
-        elements.push_back(e);
     }
     for (std::size_t k = 0; k < layout.m_recordedLines.size(); ++k) {
         const int b = layout.m_recordedLines[k].m_branchIndex;
@@ -905,12 +913,11 @@ void BuildCheckPlan(TQData& data, const BranchPlanFields* branches, std::vector<
         add(f.m_gsfRow, -1, -1, InterfaceBaseFlow(data, k), &dr.m_interfaceFlows[std::size_t(k)].m_flow,
             InterfaceExemptMarker(data, k));
         const bool on = InterfaceEnforced(data, k);
-        CheckedElement e{LimitViolation::Interface, k, -1};
+        CheckedElement& e = NewElement(elements, LimitViolation::Interface, k, -1);
         e.upper = on ? f.m_hourMaxLimit : 99999.0f;
         e.lower = on ? f.m_hourMinLimit : -99999.0f;
         e.flow = &dr.m_interfaceFlows[std::size_t(k)].m_flow;
         e.task = added(before);
-        elements.push_back(e);
     }
     for (std::size_t c = 0; c < data.ContingencyV.size(); ++c) {
         const Contingency& ct = data.ContingencyV[c];
@@ -923,12 +930,11 @@ void BuildCheckPlan(TQData& data, const BranchPlanFields* branches, std::vector<
                 line.CheckLineType == 1 ? PlanBaseFlow(data, branches, line.m_elementIndex) : line.m_baseFlow;
             const std::size_t before = items.size();
             add(line.m_gsfRow, int(c), adjusted ? int(l) : -1, baseFlow, &dr.m_checkLineFlows[c][l].m_flow, -1);
-            CheckedElement e{LimitViolation::ContingencyCheckLine, int(c), int(l)};
+            CheckedElement& e = NewElement(elements, LimitViolation::ContingencyCheckLine, int(c), int(l));
             PlanFlowLimits(data, branches, branch, line.m_limit, e.upper, e.lower);
             e.rowBase = (c < nn.m_checkLineRow.size() && l < nn.m_checkLineRow[c].size()) ? nn.m_checkLineRow[c][l] : -1;
             e.flow = &dr.m_checkLineFlows[c][l].m_flow;
             e.task = added(before);
-            elements.push_back(e);
         }
     }
 }

@@ -1,5 +1,8 @@
 // Flow limits of the hour's pass: monitored and recorded lines, contingency
 // check lines.
+#include <cstdint>
+#include <vector>
+
 #include "engine/core/TQData.h"
 #include "engine/dispatch/DispatchLP.h"
 
@@ -36,12 +39,14 @@ void PrefetchRatings(const TQData& data, int branch) {
     __builtin_prefetch(&b.m_type);
 }
 
-// Sets each line's limit, asking for the records of lines some places ahead.
-template <class Line, class LimitOf>
-void SetLineLimits(const TQData& data, std::vector<Line>& lines, LimitOf limitOf) {
+// Sets each line's limit, asking for the records of lines some places ahead
+// that `readsRecord` says will be read.
+template <class Line, class LimitOf, class ReadsRecord>
+void SetLineLimits(const TQData& data, std::vector<Line>& lines, LimitOf limitOf, ReadsRecord readsRecord) {
     constexpr std::size_t kAhead = 8;
     for (std::size_t k = 0; k < lines.size(); ++k) {
-        if (k + kAhead < lines.size()) PrefetchRatings(data, lines[k + kAhead].m_branchIndex);
+        if (k + kAhead < lines.size() && readsRecord(lines[k + kAhead].m_branchIndex))
+            PrefetchRatings(data, lines[k + kAhead].m_branchIndex);
         lines[k].m_limit = limitOf(lines[k].m_branchIndex);
     }
 }
@@ -68,8 +73,24 @@ void SetTransmissionLimits(TQData& data) {
         const float rating = SelectedRating(b, selector, summer, derate);
         return Limit(data, b, rating, derate);
     };
-    SetLineLimits(data, layout.m_monitoredLines, lineLimit);
-    SetLineLimits(data, layout.m_recordedLines, lineLimit);
+    // Monitored lines are mostly recorded too: each branch's limit is taken
+    // from its record once and kept for the second list.
+    thread_local std::vector<float> limitOfBranch;
+    thread_local std::vector<std::uint8_t> known;
+    known.assign(data.BranchV.size(), 0);
+    limitOfBranch.resize(data.BranchV.size());
+    auto keptLimit = [&](int branch) {
+        if (branch < 0 || std::size_t(branch) >= known.size()) return lineLimit(branch);
+        const std::size_t b = std::size_t(branch);
+        if (!known[b]) {
+            limitOfBranch[b] = lineLimit(branch);
+            known[b] = 1;
+        }
+        return limitOfBranch[b];
+    };
+    auto unknown = [&](int branch) { return branch < 0 || std::size_t(branch) >= known.size() || !known[std::size_t(branch)]; };
+    SetLineLimits(data, layout.m_monitoredLines, keptLimit, unknown);
+    SetLineLimits(data, layout.m_recordedLines, keptLimit, unknown);
 
     const int checkSelector = data.m_dispatchMode ? c.m_ratingN1ED : c.m_ratingN1UC;
     for (auto& ct : data.ContingencyV) {
