@@ -21,6 +21,7 @@
 #include "common/Log.h"
 #include "engine/core/CpuFeatures.h"
 #include "engine/core/TQData.h"
+#include "engine/core/WorkerPool.h"
 #include "engine/dispatch/DispatchLP.h"
 #include "engine/dispatch/DispatchSteps.h"
 #include "engine/dispatch/DispatchSupport.h"
@@ -391,25 +392,33 @@ int BranchRow(const TQData& data, int branch) {
 
 // Takes the plan's branch fields from the records. A record is large and the
 // fields lie apart in it: the cache lines of a record some places ahead are
-// asked for while this one is read.
-void TakeBranchPlanFields(const TQData& data, BranchPlanFields& f) {
-    constexpr std::size_t kAhead = 8;
-    const std::size_t n = data.BranchV.size();
-    f.fields.resize(n);
+// asked for while this one is read, and a large network's records are read
+// by the workers as well (each field is written by one task: the same fields
+// whoever reads them).
+void TakeBranchPlanFields(TQData& data, BranchPlanFields& f) {
+    constexpr int kAhead = 8;
+    constexpr int kSharedBranches = 4096;
+    const int n = int(data.BranchV.size());
+    f.fields.resize(std::size_t(n));
     const Branch* records = data.BranchV.data();
-    for (std::size_t i = 0; i < n; ++i) {
-        if (i + kAhead < n) {
-            const Branch& next = records[i + kAhead];
-            __builtin_prefetch(&next.m_type);
-            __builtin_prefetch(&next.m_gsfRow);
-            __builtin_prefetch(&next.m_baseFlow);
+    BranchPlanField* fields = f.fields.data();
+    auto take = [&data, records, fields](int begin, int end) {
+        for (int i = begin; i < end; ++i) {
+            if (i + kAhead < end) {
+                const Branch& next = records[i + kAhead];
+                __builtin_prefetch(&next.m_type);
+                __builtin_prefetch(&next.m_gsfRow);
+                __builtin_prefetch(&next.m_baseFlow);
+            }
+            const Branch& b = records[i];
+            BranchPlanField& x = fields[i];
+            x.baseFlow = BranchBaseFlow(data, i);
+            x.row = b.m_gsfRow;
+            x.plainLimits = !(b.m_type == kBranchDCLine || (b.m_type == kBranchPhaseShifter && b.m_phaseShifterWithMWLimits));
         }
-        const Branch& b = records[i];
-        BranchPlanField& x = f.fields[i];
-        x.baseFlow = BranchBaseFlow(data, int(i));
-        x.row = b.m_gsfRow;
-        x.plainLimits = !(b.m_type == kBranchDCLine || (b.m_type == kBranchPhaseShifter && b.m_phaseShifterWithMWLimits));
-    }
+    };
+    if (n >= kSharedBranches) data.LinePool().RunTasks(n, take);
+    else take(0, n);
     f.stamp = HourStamp::Of(data);
     f.dispatchMode = data.m_dispatchMode;
     f.records = data.BranchV.data();

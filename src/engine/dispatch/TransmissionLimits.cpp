@@ -1,9 +1,7 @@
 // Flow limits of the hour's pass: monitored and recorded lines, contingency
 // check lines.
-#include <cstdint>
-#include <vector>
-
 #include "engine/core/TQData.h"
+#include "engine/core/WorkerPool.h"
 #include "engine/dispatch/DispatchLP.h"
 
 namespace {
@@ -30,27 +28,6 @@ float Limit(const TQData& data, const Branch& b, float ratingMW, float derate) {
     return v / data.TQControl.m_baseMVA;
 }
 
-// Asks for the cache lines of the branch's ratings and kind: the records are
-// large and a loop over lines reads a few fields of each.
-void PrefetchRatings(const TQData& data, int branch) {
-    if (branch < 0 || std::size_t(branch) >= data.BranchV.size()) return;
-    const Branch& b = data.BranchV[std::size_t(branch)];
-    __builtin_prefetch(&b.RateA);
-    __builtin_prefetch(&b.m_type);
-}
-
-// Sets each line's limit, asking for the records of lines some places ahead
-// that `readsRecord` says will be read.
-template <class Line, class LimitOf, class ReadsRecord>
-void SetLineLimits(const TQData& data, std::vector<Line>& lines, LimitOf limitOf, ReadsRecord readsRecord) {
-    constexpr std::size_t kAhead = 8;
-    for (std::size_t k = 0; k < lines.size(); ++k) {
-        if (k + kAhead < lines.size() && readsRecord(lines[k + kAhead].m_branchIndex))
-            PrefetchRatings(data, lines[k + kAhead].m_branchIndex);
-        lines[k].m_limit = limitOf(lines[k].m_branchIndex);
-    }
-}
-
 } // namespace
 
 void SetTransmissionLimits(TQData& data) {
@@ -73,24 +50,19 @@ void SetTransmissionLimits(TQData& data) {
         const float rating = SelectedRating(b, selector, summer, derate);
         return Limit(data, b, rating, derate);
     };
-    // Monitored lines are mostly recorded too: each branch's limit is taken
-    // from its record once and kept for the second list.
-    thread_local std::vector<float> limitOfBranch;
-    thread_local std::vector<std::uint8_t> known;
-    known.assign(data.BranchV.size(), 0);
-    limitOfBranch.resize(data.BranchV.size());
-    auto keptLimit = [&](int branch) {
-        if (branch < 0 || std::size_t(branch) >= known.size()) return lineLimit(branch);
-        const std::size_t b = std::size_t(branch);
-        if (!known[b]) {
-            limitOfBranch[b] = lineLimit(branch);
-            known[b] = 1;
-        }
-        return limitOfBranch[b];
+    // A large network's lines are shared with the workers: each reads its
+    // branch record (a cache miss each) and writes only its own limit.
+    auto setLimits = [&](auto& lines) {
+        constexpr int kSharedLines = 4096;
+        const int count = int(lines.size());
+        auto set = [&](int begin, int end) {
+            for (int k = begin; k < end; ++k) lines[std::size_t(k)].m_limit = lineLimit(lines[std::size_t(k)].m_branchIndex);
+        };
+        if (count >= kSharedLines) data.LinePool().RunTasks(count, set);
+        else set(0, count);
     };
-    auto unknown = [&](int branch) { return branch < 0 || std::size_t(branch) >= known.size() || !known[std::size_t(branch)]; };
-    SetLineLimits(data, layout.m_monitoredLines, keptLimit, unknown);
-    SetLineLimits(data, layout.m_recordedLines, keptLimit, unknown);
+    setLimits(layout.m_monitoredLines);
+    setLimits(layout.m_recordedLines);
 
     const int checkSelector = data.m_dispatchMode ? c.m_ratingN1ED : c.m_ratingN1UC;
     for (auto& ct : data.ContingencyV) {

@@ -537,3 +537,58 @@ TEST(FlowScreening, ScreenedChecksReuseTheirWorkListOnlyWhileItHoldsTheirTasks) 
         EXPECT_LT(violations, int(steps.size()) - 3) << "and steps without";
     }
 }
+
+// A large network's branch fields are taken by the workers too: with 1 and
+// 10 workers, over passes whose records change (base flows, outages,
+// contingency trips, DC lines, phase shifters with MW limits, branches
+// without shift factors), the screened check chooses as the exact one and
+// every flow has the same bits whatever the workers.
+TEST(FlowScreening, ALargeNetworksPlanIsTheSameWhateverTheWorkers) {
+    constexpr int kBranches = 5000;
+    std::mt19937 rng(7);
+    std::uniform_real_distribution<double> u(0, 1);
+    std::vector<std::vector<float>> rows(kBranches, std::vector<float>(4, 0.0f));
+    for (auto& row : rows) {
+        for (int c = 1; c < 4; ++c) row[std::size_t(c)] = float(u(rng) - 0.5);
+    }
+    std::vector<std::vector<float>> flowsByWorkers;
+    std::vector<std::vector<LimitViolation>> choicesByWorkers;
+    for (int workers : {1, 10}) {
+        SCOPED_TRACE(std::to_string(workers) + " workers");
+        auto d = Case(rows, {2, 3, 4}, workers);
+        TQData& data = *d;
+        data.TGenV[0].m_output = 0.4f;
+        data.TGenV[1].m_output = -0.3f;
+        data.TGenV[2].m_output = 0.2f;
+        for (int k = 0; k < kBranches; ++k) SetLimit(data, k, 0.9f);
+        std::mt19937 passes(11);
+        std::vector<float> flows;
+        std::vector<LimitViolation> choices;
+        for (int pass = 0; pass < 6; ++pass) {
+            for (int b = 0; b < kBranches; ++b) {
+                Branch& br = data.BranchV[std::size_t(b)];
+                const unsigned r = passes() % 97;
+                br.m_baseFlow = r < 40 ? 0.0 : (double(r) - 60.0) / 100.0;
+                br.m_availableThisHour = r % 13 == 0 ? 0 : 1;
+                br.m_trippedByContingency = r % 17 == 0 ? 1 : 0;
+                br.m_type = r % 19 == 0 ? kBranchDCLine : r % 23 == 0 ? kBranchPhaseShifter : kBranchAC;
+                br.m_phaseShifterWithMWLimits = br.m_type == kBranchPhaseShifter ? 1 : 0;
+                br.PhaseShiftMWUB = 50.0f + float(r);
+                br.PhaseShiftMWLB = -br.PhaseShiftMWUB;
+                br.m_gsfRow = r % 29 == 0 ? -1 : b;
+            }
+            data.m_dispatchMode = pass % 2 == 1;
+            ASSERT_EQ(BaseLineDisp(data), 0);
+            Outcome screened, exact;
+            CheckBoth(data, screened, exact);
+            ExpectSameChoice(screened, exact, "pass");
+            choices.push_back(exact.worst);
+            flows.insert(flows.end(), screened.flows.begin(), screened.flows.end());
+            data.TGenV[std::size_t(pass % 3)].m_output += 0.05f;
+        }
+        flowsByWorkers.push_back(flows);
+        choicesByWorkers.push_back(choices);
+    }
+    EXPECT_TRUE(SameBits(flowsByWorkers[0], flowsByWorkers[1]));
+    EXPECT_EQ(choicesByWorkers[0], choicesByWorkers[1]);
+}
