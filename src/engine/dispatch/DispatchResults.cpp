@@ -260,13 +260,7 @@ int GetDispResults(TQData& data) {
             t.m_nonSpinReserve = read.Column(t.m_nonSpinColumn, "GetDispResults()-7", 0.0f);
         }
     }
-    // Each record's line is asked for some units ahead (a store waits for its
-    // line as a load does).
-    constexpr int kAhead = 8;
-    for (int i = 0; i < data.m_thermalCount; ++i) {
-        if (i + kAhead < data.m_thermalCount) __builtin_prefetch(&data.TGenV[std::size_t(i + kAhead)].m_output, 1);
-        data.TGenV[std::size_t(i)].m_output = outputs[std::size_t(i)];
-    }
+    for (int i = 0; i < data.m_thermalCount; ++i) data.TGenV[std::size_t(i)].m_output = outputs[std::size_t(i)];
     // 5. Reserve of pumped storage and hydro.
     if (!c.m_asEnabled) {
         for (auto* units : {&dr.m_pumpedStorage, &dr.m_hydro}) {
