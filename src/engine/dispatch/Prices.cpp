@@ -73,12 +73,16 @@ std::vector<CongestionTerm> CongestionTerms(const TQData& data) {
     auto add = [&](int row, double price, int nomogram = -1) {
         if (row >= 0) terms.push_back({row, price, nomogram});
     };
+    // A line's branch record (a cache miss each on large grids) is read only
+    // for a line with a row in the model.
     for (std::size_t k = 0; k < layout.m_monitoredLines.size(); ++k) {
+        const int base = nn.m_monitoredRow[k];
+        const bool forward = RowInUse(data, base);
+        const bool backward = base >= 0 && RowInUse(data, base + 1);
+        if (!forward && !backward) continue;
         const int row = BranchRow(data, layout.m_monitoredLines[k].m_branchIndex);
-        if (RowInUse(data, nn.m_monitoredRow[k])) add(row, dr.m_monitoredFlows[k].m_shadowPriceForward);
-        if (nn.m_monitoredRow[k] >= 0 && RowInUse(data, nn.m_monitoredRow[k] + 1)) {
-            add(row, dr.m_monitoredFlows[k].m_shadowPriceBackward);
-        }
+        if (forward) add(row, dr.m_monitoredFlows[k].m_shadowPriceForward);
+        if (backward) add(row, dr.m_monitoredFlows[k].m_shadowPriceBackward);
     }
     for (int k = 0; k < data.m_interfaceCount; ++k) {
         // One row carries both sides: its dual is counted once.

@@ -21,6 +21,7 @@
 #include "common/Log.h"
 #include "engine/core/CpuFeatures.h"
 #include "engine/core/TQData.h"
+#include "engine/core/WorkerPool.h"
 #include "engine/dispatch/DispatchLP.h"
 #include "engine/dispatch/DispatchSteps.h"
 #include "engine/dispatch/DispatchSupport.h"
@@ -86,13 +87,16 @@ struct CheckedElement {
 
 // The flow check's tasks and elements of a pass (the screened checks between
 // its solves reuse them): valid for the hour, the pass kind and the flow
-// records they point into.
+// records they point into. The tasks are made in the data object's work list
+// and stay there: `work` and `workCount` are where the plan left them (the
+// exact check writes the list again; then the plan is made again too).
 struct FlowCheckPlan {
     bool valid = false;
     HourStamp stamp;
     bool dispatchMode = false;
     std::vector<const void*> slots;
-    std::vector<LineFlowTask> items;
+    const LineFlowTask* work = nullptr;
+    std::size_t workCount = 0;
     std::vector<CheckedElement> elements;
 };
 
@@ -308,13 +312,17 @@ void FillVector(TQData& data, bool baseLine) {
     }
 }
 
-// The bus columns of `values` that are not 0, ascending.
+// The bus columns of `values` that are not 0, ascending. Written without a
+// branch per column (about half the columns of a large grid are 0).
 void NonZeroBusColumns(const std::vector<float>& values, int busColumns, std::vector<int>& columns) {
-    columns.clear();
-    const int n = std::min(busColumns, int(values.size()));
+    const int n = std::max(0, std::min(busColumns, int(values.size())));
+    columns.resize(std::size_t(n));
+    std::size_t count = 0;
     for (int c = 0; c < n; ++c) {
-        if (values[std::size_t(c)] != 0.0f) columns.push_back(c);
+        columns[count] = c;
+        count += values[std::size_t(c)] != 0.0f ? 1 : 0;
     }
+    columns.resize(count);
 }
 
 FlowInputs Inputs(TQData& data, std::vector<double>& shifts, std::vector<float>& psAdjust,
@@ -351,7 +359,7 @@ FlowInputs Inputs(TQData& data, std::vector<double>& shifts, std::vector<float>&
 void AppendFlowTask(TQData& data, std::vector<LineFlowTask>& items, int row, int contingency, int checkLine,
                     float baseFlow, float* result, int marker) {
     if (row < 0) return;
-    LineFlowTask t;
+    LineFlowTask& t = items.emplace_back();
     t.data = &data;
     t.row = row;
     t.contingency = contingency;
@@ -359,7 +367,6 @@ void AppendFlowTask(TQData& data, std::vector<LineFlowTask>& items, int row, int
     t.baseFlow = baseFlow;
     t.result = result;
     t.exemptIndex = marker;
-    items.push_back(t);
 }
 
 float InterfaceBaseFlow(const TQData& data, int k) {
@@ -383,17 +390,35 @@ int BranchRow(const TQData& data, int branch) {
     return (branch >= 0 && std::size_t(branch) < data.BranchV.size()) ? data.BranchV[std::size_t(branch)].m_gsfRow : -1;
 }
 
-// Takes the plan's branch fields from the records.
-void TakeBranchPlanFields(const TQData& data, BranchPlanFields& f) {
-    const std::size_t n = data.BranchV.size();
-    f.fields.resize(n);
-    for (std::size_t i = 0; i < n; ++i) {
-        const Branch& b = data.BranchV[i];
-        BranchPlanField& x = f.fields[i];
-        x.baseFlow = BranchBaseFlow(data, int(i));
-        x.row = b.m_gsfRow;
-        x.plainLimits = !(b.m_type == kBranchDCLine || (b.m_type == kBranchPhaseShifter && b.m_phaseShifterWithMWLimits));
-    }
+// Takes the plan's branch fields from the records. A record is large and the
+// fields lie apart in it: the cache lines of a record some places ahead are
+// asked for while this one is read, and a large network's records are read
+// by the workers as well (each field is written by one task: the same fields
+// whoever reads them).
+void TakeBranchPlanFields(TQData& data, BranchPlanFields& f) {
+    constexpr int kAhead = 8;
+    constexpr int kSharedBranches = 4096;
+    const int n = int(data.BranchV.size());
+    f.fields.resize(std::size_t(n));
+    const Branch* records = data.BranchV.data();
+    BranchPlanField* fields = f.fields.data();
+    auto take = [&data, records, fields](int begin, int end) {
+        for (int i = begin; i < end; ++i) {
+            if (i + kAhead < end) {
+                const Branch& next = records[i + kAhead];
+                __builtin_prefetch(&next.m_type);
+                __builtin_prefetch(&next.m_gsfRow);
+                __builtin_prefetch(&next.m_baseFlow);
+            }
+            const Branch& b = records[i];
+            BranchPlanField& x = fields[i];
+            x.baseFlow = BranchBaseFlow(data, i);
+            x.row = b.m_gsfRow;
+            x.plainLimits = !(b.m_type == kBranchDCLine || (b.m_type == kBranchPhaseShifter && b.m_phaseShifterWithMWLimits));
+        }
+    };
+    if (n >= kSharedBranches) data.LinePool().RunTasks(n, take);
+    else take(0, n);
     f.stamp = HourStamp::Of(data);
     f.dispatchMode = data.m_dispatchMode;
     f.records = data.BranchV.data();
@@ -850,6 +875,16 @@ Screening ScreenedCheck(TQData& data, const FlowInputs& in, const std::vector<Ch
     return ChooseWorst(elements, worst) ? Screening::Chosen : Screening::NoneAbove;
 }
 
+// A new element at the end of the list, made in place (a copy of one just
+// written field by field waits on the stores).
+CheckedElement& NewElement(std::vector<CheckedElement>& elements, int kind, int index, int sub) {
+    CheckedElement& e = elements.emplace_back();
+    e.kind = kind;
+    e.index = index;
+    e.sub = sub;
+    return e;
+}
+
 // The flow tasks of a check (monitored lines, recorded lines, interfaces,
 // selected check lines) and the elements it can choose, in the order of the
 // choice: monitored lines, interfaces, selected check lines. The branch
@@ -871,12 +906,11 @@ void BuildCheckPlan(TQData& data, const BranchPlanFields* branches, std::vector<
         const std::size_t before = items.size();
         add(PlanRow(data, branches, m.m_branchIndex), -1, -1, PlanBaseFlow(data, branches, m.m_branchIndex),
             &dr.m_monitoredFlows[k].m_flow, -1);
-        CheckedElement e{LimitViolation::MonitoredLine, int(k), -1};
+        CheckedElement& e = NewElement(elements, LimitViolation::MonitoredLine, int(k), -1);
         PlanFlowLimits(data, branches, m.m_branchIndex, m.m_limit, e.upper, e.lower);
         e.rowBase = k < nn.m_monitoredRow.size() ? nn.m_monitoredRow[k] : -1;
         e.flow = &dr.m_monitoredFlows[k].m_flow;
         e.task = added(before);
-        elements.push_back(e);
     }
     for (std::size_t k = 0; k < layout.m_recordedLines.size(); ++k) {
         const int b = layout.m_recordedLines[k].m_branchIndex;
@@ -888,12 +922,11 @@ void BuildCheckPlan(TQData& data, const BranchPlanFields* branches, std::vector<
         add(f.m_gsfRow, -1, -1, InterfaceBaseFlow(data, k), &dr.m_interfaceFlows[std::size_t(k)].m_flow,
             InterfaceExemptMarker(data, k));
         const bool on = InterfaceEnforced(data, k);
-        CheckedElement e{LimitViolation::Interface, k, -1};
+        CheckedElement& e = NewElement(elements, LimitViolation::Interface, k, -1);
         e.upper = on ? f.m_hourMaxLimit : 99999.0f;
         e.lower = on ? f.m_hourMinLimit : -99999.0f;
         e.flow = &dr.m_interfaceFlows[std::size_t(k)].m_flow;
         e.task = added(before);
-        elements.push_back(e);
     }
     for (std::size_t c = 0; c < data.ContingencyV.size(); ++c) {
         const Contingency& ct = data.ContingencyV[c];
@@ -906,12 +939,11 @@ void BuildCheckPlan(TQData& data, const BranchPlanFields* branches, std::vector<
                 line.CheckLineType == 1 ? PlanBaseFlow(data, branches, line.m_elementIndex) : line.m_baseFlow;
             const std::size_t before = items.size();
             add(line.m_gsfRow, int(c), adjusted ? int(l) : -1, baseFlow, &dr.m_checkLineFlows[c][l].m_flow, -1);
-            CheckedElement e{LimitViolation::ContingencyCheckLine, int(c), int(l)};
+            CheckedElement& e = NewElement(elements, LimitViolation::ContingencyCheckLine, int(c), int(l));
             PlanFlowLimits(data, branches, branch, line.m_limit, e.upper, e.lower);
             e.rowBase = (c < nn.m_checkLineRow.size() && l < nn.m_checkLineRow[c].size()) ? nn.m_checkLineRow[c][l] : -1;
             e.flow = &dr.m_checkLineFlows[c][l].m_flow;
             e.task = added(before);
-            elements.push_back(e);
         }
     }
 }
@@ -940,15 +972,33 @@ std::vector<const void*> FlowSlots(const TQData& data) {
     return slots;
 }
 
+// Whether `slots` are the flow records of FlowSlots(data), without making them.
+bool SlotsAreFlowSlots(const std::vector<const void*>& slots, const TQData& data) {
+    const DispatchRecords& dr = data.m_dispatchRecords;
+    if (slots.size() != dr.m_checkLineFlows.size() + 4) return false;
+    std::size_t at = 0;
+    if (slots[at++] != dr.m_monitoredFlows.data() || slots[at++] != dr.m_checkLineFlows.data()) return false;
+    for (const auto& lines : dr.m_checkLineFlows) {
+        if (slots[at++] != lines.data()) return false;
+    }
+    return slots[at++] == dr.m_recordedFlows.data() && slots[at] == dr.m_interfaceFlows.data();
+}
+
+// Whether the plan fits the data object's pass and its work list still holds
+// the plan's tasks (tasks made for another object name that object).
 bool PlanFits(const FlowCheckPlan& plan, const TQData& data) {
+    const std::vector<LineFlowTask>& work = data.m_lineWorkItems;
     return plan.valid && plan.stamp == HourStamp::Of(data) && plan.dispatchMode == data.m_dispatchMode &&
-           plan.slots == FlowSlots(data);
+           SlotsAreFlowSlots(plan.slots, data) && plan.work == work.data() && plan.workCount == work.size() &&
+           (work.empty() || work.front().data == &data);
 }
 
 void StampPlan(FlowCheckPlan& plan, const TQData& data) {
     plan.stamp = HourStamp::Of(data);
     plan.dispatchMode = data.m_dispatchMode;
     plan.slots = FlowSlots(data);
+    plan.work = data.m_lineWorkItems.data();
+    plan.workCount = data.m_lineWorkItems.size();
     plan.valid = true;
 }
 
@@ -958,7 +1008,6 @@ bool CheckFlows(TQData& data, LimitViolation& worst, bool screen) {
     if (BuildDispatchInjectionVector(data) != 0) return true;
     DispatchRecords& dr = data.m_dispatchRecords;
     auto& items = data.m_lineWorkItems;
-    items.clear();
     // Generation lost with each contingency, within its limit or scaled to it.
     std::vector<std::uint8_t> useOutputs(data.ContingencyV.size(), 1);
     for (std::size_t c = 0; c < data.ContingencyV.size(); ++c) {
@@ -1001,19 +1050,20 @@ bool CheckFlows(TQData& data, LimitViolation& worst, bool screen) {
         }
     }
     dr.m_genLossWithinLimit = useOutputs;
-    // The tasks and elements: a screened check reuses those of its pass.
+    // The tasks and elements: a screened check reuses those of its pass,
+    // left in the work list by the first.
     std::vector<CheckedElement> own;
     std::vector<CheckedElement>* elements = &own;
+    FlowCheckPlan& plan = Lists(data).plan;
     if (screen) {
-        FlowCheckPlan& plan = Lists(data).plan;
         if (!PlanFits(plan, data)) {
             const BranchPlanFields& branches = Lists(data).branches;
-            BuildCheckPlan(data, BranchPlanFieldsFit(branches, data) ? &branches : nullptr, plan.items, plan.elements);
+            BuildCheckPlan(data, BranchPlanFieldsFit(branches, data) ? &branches : nullptr, items, plan.elements);
             StampPlan(plan, data);
         }
-        items = plan.items;
         elements = &plan.elements;
     } else {
+        plan.valid = false;
         BuildCheckPlan(data, nullptr, items, own);
     }
     RefreshSides(data, *elements);

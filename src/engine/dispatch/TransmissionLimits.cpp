@@ -1,6 +1,7 @@
 // Flow limits of the hour's pass: monitored and recorded lines, contingency
 // check lines.
 #include "engine/core/TQData.h"
+#include "engine/core/WorkerPool.h"
 #include "engine/dispatch/DispatchLP.h"
 
 namespace {
@@ -49,8 +50,19 @@ void SetTransmissionLimits(TQData& data) {
         const float rating = SelectedRating(b, selector, summer, derate);
         return Limit(data, b, rating, derate);
     };
-    for (auto& m : layout.m_monitoredLines) m.m_limit = lineLimit(m.m_branchIndex);
-    for (auto& r : layout.m_recordedLines) r.m_limit = lineLimit(r.m_branchIndex);
+    // A large network's lines are shared with the workers: each reads its
+    // branch record (a cache miss each) and writes only its own limit.
+    auto setLimits = [&](auto& lines) {
+        constexpr int kSharedLines = 4096;
+        const int count = int(lines.size());
+        auto set = [&](int begin, int end) {
+            for (int k = begin; k < end; ++k) lines[std::size_t(k)].m_limit = lineLimit(lines[std::size_t(k)].m_branchIndex);
+        };
+        if (count >= kSharedLines) data.LinePool().RunTasks(count, set);
+        else set(0, count);
+    };
+    setLimits(layout.m_monitoredLines);
+    setLimits(layout.m_recordedLines);
 
     const int checkSelector = data.m_dispatchMode ? c.m_ratingN1ED : c.m_ratingN1UC;
     for (auto& ct : data.ContingencyV) {

@@ -223,6 +223,60 @@ TEST(DispatchRulesTest, TransmissionLimitsOfThePass) {
     EXPECT_FLOAT_EQ(d->ContingencyV[0].m_checkLines[1].m_limit, 99999.0f);
 }
 
+// Every monitored and recorded line takes its own branch's limit, in any
+// order and with branches shared between the lists, for each pass and after
+// ratings change between calls; a large network's lines (read by the
+// workers too) get the same limits with 1 and 10 workers. Table: branches,
+// workers, then per call the pass kind, summer and rating A of branch 2.
+TEST(DispatchRulesTest, RecordedLinesTakeTheLimitsOfTheirOwnBranches) {
+    for (const auto& [branches, workers] : {std::pair{3, 1}, std::pair{3, 10}, std::pair{5000, 1}, std::pair{5000, 10}}) {
+        SCOPED_TRACE(std::to_string(branches) + " branches, " + std::to_string(workers) + " workers");
+        auto d = OneBusCase({{"A", {50, 100}, {0, 20}}}, 100);
+        d->SetPoolWorkerCount(workers);
+        d->BranchV.resize(std::size_t(branches));
+        for (int b = 0; b < branches; ++b) {
+            Branch& br = d->BranchV[std::size_t(b)];
+            br.RateA = 100.0f * float(b % 7 + 1), br.RateB = 1000.0f + 100.0f * float(b % 5);
+            br.DerateA = 0.5f, br.DerateB = 0.25f;
+            if (b % 3 == 1) br.m_type = kBranchDCLine;
+        }
+        d->TQControl.m_lineRatingMultiplier = 0.9f;
+        d->TQControl.m_ratingN0UC = 0;
+        d->TQControl.m_ratingN0ED = 1;
+        GSFLayout& layout = d->m_network.m_layout;
+        auto monitored = [](int b) { MonitoredLine m; m.m_branchIndex = b; return m; };
+        auto recorded = [](int b) { RecordedLine r; r.m_branchIndex = b; return r; };
+        for (int b = branches - 1; b >= 0; b -= branches > 3 ? 1 : 2) layout.m_monitoredLines.push_back(monitored(b));
+        for (int b : {1, 2, 0, -1, 2}) layout.m_recordedLines.push_back(recorded(b));
+        for (int b = 3; b < branches; ++b) layout.m_recordedLines.push_back(recorded(b));
+        struct Call {
+            bool dispatch, summer;
+            float rateA2;
+        };
+        for (const Call& c : {Call{false, false, 300.0f}, Call{true, false, 300.0f}, Call{false, true, 300.0f},
+                              Call{false, true, 700.0f}, Call{true, true, 700.0f}}) {
+            SCOPED_TRACE(std::to_string(c.dispatch) + " " + std::to_string(c.summer) + " " + std::to_string(c.rateA2));
+            d->m_dispatchMode = c.dispatch;
+            d->m_dispatchRecords.m_isSummer = c.summer;
+            d->BranchV[2].RateA = c.rateA2;
+            SetTransmissionLimits(*d);
+            auto expected = [&](int b) {
+                if (b < 0) return 0.0f;
+                const Branch& br = d->BranchV[std::size_t(b)];
+                const float rating = c.dispatch ? br.RateB : br.RateA;
+                const float derate = c.summer ? (c.dispatch ? br.DerateB : br.DerateA) : 1.0f;
+                const float multiplier = br.m_type == kBranchDCLine ? 1.0f : 0.9f;
+                return rating * derate * multiplier / 100.0f;
+            };
+            int wrong = 0;
+            for (const MonitoredLine& m : layout.m_monitoredLines) wrong += m.m_limit != expected(m.m_branchIndex);
+            for (const RecordedLine& r : layout.m_recordedLines) wrong += r.m_limit != expected(r.m_branchIndex);
+            EXPECT_EQ(wrong, 0);
+            EXPECT_EQ(layout.m_recordedLines[1].m_limit, expected(2));
+        }
+    }
+}
+
 TEST(DispatchRulesTest, ShedLoadColumnsOfBusLoads) {
     for (int records : {200, 201}) {
         SCOPED_TRACE(records);

@@ -444,3 +444,151 @@ TEST(FlowScreening, ThePlanFollowsTheBranchRecordsOfEachPass) {
         }
     }
 }
+
+// Screened checks of a pass leave their tasks in the data object's work list
+// and reuse them from there. An exact check in between writes the list with
+// tasks of its own (here on a base flow changed for it alone), so the next
+// screened check makes them again; a copy's checks, a copy assigned over the
+// object, a new pass or hour leave the same choices. Each screened check
+// chooses as the exact check of an object that never screens, and leaves the
+// same flows when it finds nothing.
+TEST(FlowScreening, ScreenedChecksReuseTheirWorkListOnlyWhileItHoldsTheirTasks) {
+    enum class Before { Nothing, ExactCheck, CopyChecks, CopyAssigned, PassStart, NewHour };
+    struct Step {
+        Before before;
+        int unit;
+        float output;
+    };
+    const std::vector<Step> steps = {
+        {Before::PassStart, 0, 0.5f},  {Before::Nothing, 1, 1.3f},     {Before::Nothing, 1, 0.4f},
+        {Before::ExactCheck, 2, 1.2f}, {Before::Nothing, 0, 1.4f},     {Before::CopyChecks, 2, 0.3f},
+        {Before::Nothing, 0, 0.6f},    {Before::CopyAssigned, 1, 1.1f}, {Before::Nothing, 2, 0.1f},
+        {Before::PassStart, 0, 1.2f},  {Before::Nothing, 1, 0.2f},     {Before::NewHour, 2, 1.5f},
+        {Before::Nothing, 0, 0.3f},    {Before::CopyChecks, 1, 1.6f},  {Before::Nothing, 1, 0.5f},
+    };
+    const std::vector<std::vector<float>> rows = {{0, 1, 0, 0}, {0, 0, 1, 0}, {0, 1, 1, 1}, {0, 0, 0, 1}, {0, 0.5f, 0.5f, 0}};
+    for (int workers : {1, 10}) {
+        SCOPED_TRACE(std::to_string(workers) + " workers");
+        auto d = Case(rows, {2, 3, 4}, workers);
+        auto ref = Case(rows, {2, 3, 4}, workers);
+        TQData& data = *d;
+        for (auto* object : {d.get(), ref.get()}) {
+            for (int k = 0; k < 5; ++k) SetLimit(*object, k, k == 2 ? 3.0f : 1.25f);
+            for (int i = 0; i < 3; ++i) object->TGenV[std::size_t(i)].m_output = 0.5f;
+        }
+        int violations = 0;
+        for (std::size_t s = 0; s < steps.size(); ++s) {
+            const Step& step = steps[s];
+            SCOPED_TRACE("step " + std::to_string(s));
+            LimitViolation ignored;
+            switch (step.before) {
+            case Before::Nothing: break;
+            case Before::ExactCheck: {
+                const double kept = data.BranchV[2].m_baseFlow;
+                data.BranchV[2].m_baseFlow = kept + 0.75;
+                CalcBusInjections(data);
+                CheckConvergence(data, ignored);
+                data.BranchV[2].m_baseFlow = kept;
+                break;
+            }
+            case Before::CopyChecks: {
+                auto copy = std::make_unique<TQData>();
+                *copy = data;
+                copy->TGenV[0].m_output += 0.25f;
+                CalcBusInjections(*copy);
+                ScreenConvergence(*copy, ignored);
+                ScreenConvergence(*copy, ignored);
+                break;
+            }
+            case Before::CopyAssigned: {
+                // A copy taken before the last screened check, assigned back.
+                auto copy = std::make_unique<TQData>();
+                *copy = data;
+                copy->TGenV[1].m_output = 0.9f;
+                CalcBusInjections(*copy);
+                CheckConvergence(*copy, ignored);
+                data = *copy;
+                break;
+            }
+            case Before::PassStart:
+            case Before::NewHour:
+                for (auto* object : {d.get(), ref.get()}) {
+                    if (step.before == Before::NewHour) ++object->m_hour;
+                    object->BranchV[2].m_baseFlow = 0.1 * double(s);
+                }
+                ASSERT_EQ(BaseLineDisp(data), 0);
+                break;
+            }
+            for (auto* object : {d.get(), ref.get()}) {
+                for (int i = 0; i < 3; ++i) object->TGenV[std::size_t(i)].m_output = data.TGenV[std::size_t(i)].m_output;
+                object->TGenV[std::size_t(step.unit)].m_output = step.output;
+            }
+            Outcome screened, exact;
+            CalcBusInjections(data);
+            screened.violated = ScreenConvergence(data, screened.worst);
+            screened.flows = Flows(data);
+            CalcBusInjections(*ref);
+            exact.violated = CheckConvergence(*ref, exact.worst);
+            exact.flows = Flows(*ref);
+            ExpectSameChoice(screened, exact, "reused list");
+            if (exact.violated) ++violations;
+        }
+        EXPECT_GT(violations, 3) << "the steps should find violations";
+        EXPECT_LT(violations, int(steps.size()) - 3) << "and steps without";
+    }
+}
+
+// A large network's branch fields are taken by the workers too: with 1 and
+// 10 workers, over passes whose records change (base flows, outages,
+// contingency trips, DC lines, phase shifters with MW limits, branches
+// without shift factors), the screened check chooses as the exact one and
+// every flow has the same bits whatever the workers.
+TEST(FlowScreening, ALargeNetworksPlanIsTheSameWhateverTheWorkers) {
+    constexpr int kBranches = 5000;
+    std::mt19937 rng(7);
+    std::uniform_real_distribution<double> u(0, 1);
+    std::vector<std::vector<float>> rows(kBranches, std::vector<float>(4, 0.0f));
+    for (auto& row : rows) {
+        for (int c = 1; c < 4; ++c) row[std::size_t(c)] = float(u(rng) - 0.5);
+    }
+    std::vector<std::vector<float>> flowsByWorkers;
+    std::vector<std::vector<LimitViolation>> choicesByWorkers;
+    for (int workers : {1, 10}) {
+        SCOPED_TRACE(std::to_string(workers) + " workers");
+        auto d = Case(rows, {2, 3, 4}, workers);
+        TQData& data = *d;
+        data.TGenV[0].m_output = 0.4f;
+        data.TGenV[1].m_output = -0.3f;
+        data.TGenV[2].m_output = 0.2f;
+        for (int k = 0; k < kBranches; ++k) SetLimit(data, k, 0.9f);
+        std::mt19937 passes(11);
+        std::vector<float> flows;
+        std::vector<LimitViolation> choices;
+        for (int pass = 0; pass < 6; ++pass) {
+            for (int b = 0; b < kBranches; ++b) {
+                Branch& br = data.BranchV[std::size_t(b)];
+                const unsigned r = passes() % 97;
+                br.m_baseFlow = r < 40 ? 0.0 : (double(r) - 60.0) / 100.0;
+                br.m_availableThisHour = r % 13 == 0 ? 0 : 1;
+                br.m_trippedByContingency = r % 17 == 0 ? 1 : 0;
+                br.m_type = r % 19 == 0 ? kBranchDCLine : r % 23 == 0 ? kBranchPhaseShifter : kBranchAC;
+                br.m_phaseShifterWithMWLimits = br.m_type == kBranchPhaseShifter ? 1 : 0;
+                br.PhaseShiftMWUB = 50.0f + float(r);
+                br.PhaseShiftMWLB = -br.PhaseShiftMWUB;
+                br.m_gsfRow = r % 29 == 0 ? -1 : b;
+            }
+            data.m_dispatchMode = pass % 2 == 1;
+            ASSERT_EQ(BaseLineDisp(data), 0);
+            Outcome screened, exact;
+            CheckBoth(data, screened, exact);
+            ExpectSameChoice(screened, exact, "pass");
+            choices.push_back(exact.worst);
+            flows.insert(flows.end(), screened.flows.begin(), screened.flows.end());
+            data.TGenV[std::size_t(pass % 3)].m_output += 0.05f;
+        }
+        flowsByWorkers.push_back(flows);
+        choicesByWorkers.push_back(choices);
+    }
+    EXPECT_TRUE(SameBits(flowsByWorkers[0], flowsByWorkers[1]));
+    EXPECT_EQ(choicesByWorkers[0], choicesByWorkers[1]);
+}
