@@ -106,6 +106,17 @@ std::unique_ptr<TQData> TwoRegionCase() {
     return d;
 }
 
+// A second bus load at bus 1 (the first one's records loaded with 2 MW every
+// hour); its own load is the caller's.
+void AddSecondBusLoad(TQData& data) {
+    data.m_busLoadCount = 2;
+    data.BusLoadV.resize(2);
+    data.BusLoadV[1].m_busID = 1;
+    data.BusLoadV[1].m_busPosition = 0;
+    SizeDispatchRecords(data);
+    data.m_dispatchRecords.m_busLoads[0].m_dayLoad.fill(2.0f);
+}
+
 TEST(DeviceRowsTest, RegionBalancesWithATransactionAndStorage) {
     auto d = TwoRegionCase();
     ASSERT_EQ(HOLAXA(*d), 0);
@@ -542,12 +553,7 @@ TEST(DeviceRowsTest, FlowRowsFollowTheShedFlagsOfTheirPass) {
     TQData& data = *d;
     AddRampInterface(data, 1, 30, 500);
     data.InterfaceV[0].m_dayFlows[3] = 1.0f;
-    data.m_busLoadCount = 2;
-    data.BusLoadV.resize(2);
-    data.BusLoadV[1].m_busID = 1;
-    data.BusLoadV[1].m_busPosition = 0;
-    SizeDispatchRecords(data);
-    data.m_dispatchRecords.m_busLoads[0].m_dayLoad.fill(2.0f);
+    AddSecondBusLoad(data);
     ASSERT_EQ(HOLAXA(data), 0);
     struct Case {
         bool dispatchPass;
@@ -611,12 +617,7 @@ TEST(DeviceRowsTest, FlowRowKindsDifferOnlyByTheirOptions) {
     t.m_firstSegmentWidth = 60;
     for (ThermalDispatch& u : data.m_dispatchRecords.m_thermal) u.m_firstSegmentWidth = 100;
     // A bus load at bus 1 without load this hour, with a shed column.
-    data.m_busLoadCount = 2;
-    data.BusLoadV.resize(2);
-    data.BusLoadV[1].m_busID = 1;
-    data.BusLoadV[1].m_busPosition = 0;
-    SizeDispatchRecords(data);
-    data.m_dispatchRecords.m_busLoads[0].m_dayLoad.fill(2.0f);
+    AddSecondBusLoad(data);
     ASSERT_EQ(HOLAXA(data), 0);
 
     struct Case {

@@ -376,6 +376,18 @@ std::vector<float> FlowsAlone(RandomTable& t, bool baseLine) {
     return alone;
 }
 
+// Screens every task against the kept sums, checks that each task's bounds
+// enclose its exact flow, then finishes the flows.
+void ScreenEncloseAndFinish(RandomTable& t, const std::vector<int>& all, const std::vector<float>& exact) {
+    std::vector<float> low, high;
+    ASSERT_TRUE(ScreenDispatchFlowPool(t.data, t.in, all, low, high));
+    for (std::size_t k = 0; k < all.size(); ++k) {
+        EXPECT_LE(low[k], exact[k]) << k;
+        EXPECT_GE(high[k], exact[k]) << k;
+    }
+    FinishScreenedFlows(t.data, t.in);
+}
+
 }  // namespace
 
 // Pool runs sum a row only where it has entries (and visit rows of like spans
@@ -575,13 +587,7 @@ TEST(FlowPools, RowsOfTheSameValuesGiveTheBitsOfEachRowAlone) {
                 exempt[c] = t.injections[c] * 0.5f;
             }
             const std::vector<float> exact = FlowsAlone(t, false);
-            std::vector<float> low, high;
-            ASSERT_TRUE(ScreenDispatchFlowPool(t.data, t.in, all, low, high));
-            for (std::size_t k = 0; k < all.size(); ++k) {
-                EXPECT_LE(low[k], exact[k]) << k;
-                EXPECT_GE(high[k], exact[k]) << k;
-            }
-            FinishScreenedFlows(t.data, t.in);
+            ScreenEncloseAndFinish(t, all, exact);
             EXPECT_TRUE(SameBits(t.slots, exact));
             // A full kept run after the screening.
             std::fill(t.slots.begin(), t.slots.end(), -99.0f);
@@ -649,13 +655,7 @@ TEST(FlowPools, GroupsOfTheColumnsInUseGiveTheBitsOfTheFullSum) {
             const std::vector<float> exact = FlowsAlone(t, false);
             std::fill(t.slots.begin(), t.slots.end(), -99.0f);
             if (step.screen) {
-                std::vector<float> low, high;
-                ASSERT_TRUE(ScreenDispatchFlowPool(t.data, t.in, all, low, high));
-                for (std::size_t k = 0; k < all.size(); ++k) {
-                    EXPECT_LE(low[k], exact[k]) << k;
-                    EXPECT_GE(high[k], exact[k]) << k;
-                }
-                FinishScreenedFlows(t.data, t.in);
+                ScreenEncloseAndFinish(t, all, exact);
             } else {
                 RunDispatchFlowPool(t.data, t.in, true);
             }
