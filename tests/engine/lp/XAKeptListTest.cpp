@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <initializer_list>
 #include <random>
 #include <stdexcept>
 #include <string>
@@ -35,6 +36,22 @@ int ShedPosition(int u) { return kUnits + kRows + u; }
 void NameTable(XALP& lp, const std::vector<std::string>& names) {
   lp.ColumnTable.resize(names.size());
   for (std::size_t c = 0; c < names.size(); ++c) lp.ColumnTable[c].SetName(names[c]);
+}
+
+// Opens a kept pass of a small model: the units' costs and energy balance,
+// and the row MV0 with its slack S0 (bounded and priced), ready for MV0's list.
+void OpenSmallPass(XALP& lp, std::initializer_list<const char*> units) {
+  EXPECT_EQ(XARCCIPass(lp, 0, 10, 10, 100), 0);
+  lp.NumItems = lp.TotNumItems = 0;
+  lp.TransferFailed = false;
+  for (const char* g : units) {
+    lp.AppendItem("OBJ", g, 10.0);
+    lp.AppendItem("EBA", g, 1.0);
+  }
+  lp.AppendItem("EBA", "FIX", 0.5);
+  lp.AppendItem("MV0", "S0", -1.0);
+  lp.AppendItem("MV0", "MAX", 0.1);
+  lp.AppendItem("OBJ", "S0", 1000.0);
 }
 
 // One step of a pass, sent to both models the same way except for lists.
@@ -446,19 +463,7 @@ TEST(XAKeptListTest, AListNamingNoColumnGoesItemByItemAsItsItemsWould) {
     if (!empty) lp.ColumnTable.back().SetName(c.name);
     const std::vector<int> recorded = {0, 1}, bad = {0, 1, 3};
     const std::vector<double> values = {0.5, -0.25, 0.125};
-    auto open = [&] {
-      EXPECT_EQ(XARCCIPass(lp, 0, 10, 10, 100), 0);
-      lp.NumItems = lp.TotNumItems = 0;
-      lp.TransferFailed = false;
-      for (const char* g : {"G0", "G1"}) {
-        lp.AppendItem("OBJ", g, 10.0);
-        lp.AppendItem("EBA", g, 1.0);
-      }
-      lp.AppendItem("EBA", "FIX", 0.5);
-      lp.AppendItem("MV0", "S0", -1.0);
-      lp.AppendItem("MV0", "MAX", 0.1);
-      lp.AppendItem("OBJ", "S0", 1000.0);
-    };
+    auto open = [&] { OpenSmallPass(lp, {"G0", "G1"}); };
     auto pass = [&](const std::vector<int>& columns) {
       open();
       const int before = lp.NumItems;
@@ -563,17 +568,7 @@ TEST(XAKeptListTest, ARecordedRowListTheItemCheckWouldRefuseGoesItemByItem) {
     changed[std::size_t(c.at)] = c.value;
     // A pass with the row's list; the items it left buffered.
     auto pass = [&](const std::vector<double>& values) {
-      EXPECT_EQ(XARCCIPass(lp, 0, 10, 10, 100), 0);
-      lp.NumItems = lp.TotNumItems = 0;
-      lp.TransferFailed = false;
-      for (const char* g : {"G0", "G1", "G2"}) {
-        lp.AppendItem("OBJ", g, 10.0);
-        lp.AppendItem("EBA", g, 1.0);
-      }
-      lp.AppendItem("EBA", "FIX", 0.5);
-      lp.AppendItem("MV0", "S0", -1.0);
-      lp.AppendItem("MV0", "MAX", 0.1);
-      lp.AppendItem("OBJ", "S0", 1000.0);
+      OpenSmallPass(lp, {"G0", "G1", "G2"});
       const int before = lp.NumItems;
       lp.AddRowItems("MV0", columns.data(), values.data(), int(columns.size()), false);
       return lp.NumItems - before;
