@@ -25,15 +25,13 @@ void WorkerPool::Destroy() {
     m_wanted = 0;
 }
 
-void WorkerPool::RunTasks(int count, const RangeWork& work) {
+void WorkerPool::RunTasks(int count, const RangeWork& work, int minShared) {
     if (count <= 0) return;
     const int threads = WorkerCount() + 1;
     // Runs small enough to balance the threads, large enough to keep the
     // hand-out cheap against the work of a task.
     const int chunk = std::max(1, count / (threads * 8));
-    // A short list costs less on the owner alone than waking the workers.
-    constexpr int kMinSharedTasks = 256;
-    const bool shared = m_wanted > 0 && count > chunk && count >= kMinSharedTasks && m_team;
+    const bool shared = m_wanted > 0 && count > chunk && count >= minShared && m_team;
     // A worker for each run of tasks beyond the owner's first, up to the setting.
     const int helpers = shared ? std::min(m_wanted, (count + chunk - 1) / chunk - 1) : 0;
     if (m_team) {

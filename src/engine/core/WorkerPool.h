@@ -53,9 +53,13 @@ public:
     // The worker threads of its team started so far.
     int StartedWorkers() const { return m_team ? m_team->StartedWorkers() : 0; }
 
-    // Runs tasks 0 .. count - 1 through `work` and returns when all are done.
-    // The first exception a run of tasks threw is rethrown here.
-    void RunTasks(int count, const RangeWork& work);
+    // A list shorter than this costs less on the owner alone than waking
+    // the workers (tasks of little work each).
+    static constexpr int kMinSharedTasks = 256;
+    // Runs tasks 0 .. count - 1 through `work` and returns when all are done;
+    // a list of fewer than `minShared` tasks runs on the owner alone. The
+    // first exception a run of tasks threw is rethrown here.
+    void RunTasks(int count, const RangeWork& work, int minShared = kMinSharedTasks);
 
     // The per-task form: a work function bound once, then lists of tasks.
     void SetWork(WorkFunction work) { m_work = std::move(work); }

@@ -417,8 +417,7 @@ void TakeBranchPlanFields(TQData& data, BranchPlanFields& f) {
             x.plainLimits = !(b.m_type == kBranchDCLine || (b.m_type == kBranchPhaseShifter && b.m_phaseShifterWithMWLimits));
         }
     };
-    if (n >= kSharedBranches) data.LinePool().RunTasks(n, take);
-    else take(0, n);
+    data.LinePool().RunTasks(n, take, kSharedBranches);
     f.stamp = HourStamp::Of(data);
     f.dispatchMode = data.m_dispatchMode;
     f.records = data.BranchV.data();

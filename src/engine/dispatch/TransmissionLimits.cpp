@@ -58,8 +58,7 @@ void SetTransmissionLimits(TQData& data) {
         auto set = [&](int begin, int end) {
             for (int k = begin; k < end; ++k) lines[std::size_t(k)].m_limit = lineLimit(lines[std::size_t(k)].m_branchIndex);
         };
-        if (count >= kSharedLines) data.LinePool().RunTasks(count, set);
-        else set(0, count);
+        data.LinePool().RunTasks(count, set, kSharedLines);
     };
     setLimits(layout.m_monitoredLines);
     setLimits(layout.m_recordedLines);

@@ -342,8 +342,8 @@ void XAPersistentModel::Materialize(int rh) {
 }
 
 void XAPersistentModel::PlaceList(int rh, const std::vector<XANameEntry>& table, const int* positions,
-                                  const double* values, int count, bool samePositions, bool& rowAdded,
-                                  std::vector<int>& namedColumns) {
+                                  const double* values, int count, bool samePositions, bool sameValues,
+                                  bool& rowAdded, std::vector<int>& namedColumns) {
   const std::size_t R = std::size_t(rh);
   if (m_rowBlockPass[R] == m_passNumber) Materialize(rh); // a second list of the row in this pass
   // Held with no change pending since: the places this list changes are
@@ -352,7 +352,7 @@ void XAPersistentModel::PlaceList(int rh, const std::vector<XANameEntry>& table,
   RowRecord& rec = m_records[R];
   if (!samePositions) {
     Rerecord(rh, table, positions, values, count, held);
-  } else if (std::memcmp(rec.values.data(), values, std::size_t(count) * sizeof(double)) != 0) {
+  } else if (!sameValues) {
     m_rowHeld[R] = held;
     for (int k = 0; k < count && held; ++k) {
       if (std::memcmp(&rec.values[std::size_t(k)], &values[k], sizeof(double)) != 0) m_rowUnheld[R].push_back(k);
@@ -557,30 +557,39 @@ bool XAPersistentModel::Sync(std::unique_ptr<ClpSimplex>& clp, const XAModelData
   }
 
   // Defaults of what the pass did not name: free rows, columns fixed at 0.
-  auto rowBounds = [&](std::size_t h, double& lower, double& upper) {
+  // What the solver holds is told of each change, in order (a rebuild loads
+  // them all); the new rows and columns take theirs when they are added.
+  ClpSimplex* const held = rebuild ? nullptr : clp.get();
+  const std::size_t heldRows = held ? std::size_t(m_loadedRows) : 0;
+  const std::size_t heldCols = held ? std::size_t(m_loadedCols) : 0;
+  m_rowLower.resize(m);
+  m_rowUpper.resize(m);
+  for (std::size_t h = 0; h < m; ++h) {
     const int p = m_rowPos[h];
-    lower = p >= 0 ? cur.rowLower[std::size_t(p)] : -COIN_DBL_MAX;
-    upper = p >= 0 ? cur.rowUpper[std::size_t(p)] : COIN_DBL_MAX;
-  };
-  auto columnBounds = [&](std::size_t h, double& lower, double& upper, double& cost) {
+    const double lower = p >= 0 ? cur.rowLower[std::size_t(p)] : -COIN_DBL_MAX;
+    const double upper = p >= 0 ? cur.rowUpper[std::size_t(p)] : COIN_DBL_MAX;
+    if (h < heldRows && (lower != m_rowLower[h] || upper != m_rowUpper[h])) held->setRowBounds(int(h), lower, upper);
+    m_rowLower[h] = lower;
+    m_rowUpper[h] = upper;
+  }
+  m_colLower.resize(n);
+  m_colUpper.resize(n);
+  m_colCost.resize(n);
+  for (std::size_t h = 0; h < n; ++h) {
     const int p = m_colPos[h];
-    if (p >= 0) {
-      lower = cur.colLower[std::size_t(p)];
-      upper = cur.colUpper[std::size_t(p)];
-      cost = cur.colCost[std::size_t(p)];
-    } else {
-      lower = upper = cost = 0.0;
+    const double lower = p >= 0 ? cur.colLower[std::size_t(p)] : 0.0;
+    const double upper = p >= 0 ? cur.colUpper[std::size_t(p)] : 0.0;
+    const double cost = p >= 0 ? cur.colCost[std::size_t(p)] : 0.0;
+    if (h < heldCols) {
+      if (lower != m_colLower[h] || upper != m_colUpper[h]) held->setColumnBounds(int(h), lower, upper);
+      if (cost != m_colCost[h]) held->setObjectiveCoefficient(int(h), cost);
     }
-  };
+    m_colLower[h] = lower;
+    m_colUpper[h] = upper;
+    m_colCost[h] = cost;
+  }
 
   if (rebuild) {
-    m_wantRowLower.resize(m);
-    m_wantRowUpper.resize(m);
-    for (std::size_t h = 0; h < m; ++h) rowBounds(h, m_wantRowLower[h], m_wantRowUpper[h]);
-    m_wantColLower.resize(n);
-    m_wantColUpper.resize(n);
-    m_wantColCost.resize(n);
-    for (std::size_t h = 0; h < n; ++h) columnBounds(h, m_wantColLower[h], m_wantColUpper[h], m_wantColCost[h]);
     for (const ChangedElement& ch : m_changedElems) m_elemValue[std::size_t(ch.elem)] = ch.value;
     Build(clp);
     MarkSynced();
@@ -589,33 +598,7 @@ bool XAPersistentModel::Sync(std::unique_ptr<ClpSimplex>& clp, const XAModelData
     return true;
   }
 
-  // In place: the solver is told of each change of what it holds, in order,
-  // and the new rows and columns take their bounds and costs below.
-  ClpSimplex& model = *clp;
-  const std::size_t heldRows = std::size_t(m_loadedRows), heldCols = std::size_t(m_loadedCols);
-  m_rowLower.resize(m);
-  m_rowUpper.resize(m);
-  for (std::size_t h = 0; h < m; ++h) {
-    double lower = 0.0, upper = 0.0;
-    rowBounds(h, lower, upper);
-    if (h < heldRows && (lower != m_rowLower[h] || upper != m_rowUpper[h])) model.setRowBounds(int(h), lower, upper);
-    m_rowLower[h] = lower;
-    m_rowUpper[h] = upper;
-  }
-  m_colLower.resize(n);
-  m_colUpper.resize(n);
-  m_colCost.resize(n);
-  for (std::size_t h = 0; h < n; ++h) {
-    double lower = 0.0, upper = 0.0, cost = 0.0;
-    columnBounds(h, lower, upper, cost);
-    if (h < heldCols) {
-      if (lower != m_colLower[h] || upper != m_colUpper[h]) model.setColumnBounds(int(h), lower, upper);
-      if (cost != m_colCost[h]) model.setObjectiveCoefficient(int(h), cost);
-    }
-    m_colLower[h] = lower;
-    m_colUpper[h] = upper;
-    m_colCost[h] = cost;
-  }
+  ClpSimplex& model = *held;
   // The changed elements lie in the block the solver held: the new rows and
   // columns below do not read them.
   matrixChanged = SendChangedElements(model);
@@ -705,8 +688,8 @@ void XAPersistentModel::Build(std::unique_ptr<ClpSimplex>& clp) {
   }
   auto fresh = std::make_unique<ClpSimplex>();
   fresh->setLogLevel(0);
-  fresh->loadProblem(n, m, start.data(), index.data(), value.data(), m_wantColLower.data(),
-                     m_wantColUpper.data(), m_wantColCost.data(), m_wantRowLower.data(), m_wantRowUpper.data());
+  fresh->loadProblem(n, m, start.data(), index.data(), value.data(), m_colLower.data(), m_colUpper.data(),
+                     m_colCost.data(), m_rowLower.data(), m_rowUpper.data());
   if (clp && m_loaded) {
     // Handles never move: the basis carries over by position.
     const ClpSimplex& old = *clp;
@@ -717,17 +700,10 @@ void XAPersistentModel::Build(std::unique_ptr<ClpSimplex>& clp) {
     for (int j = 0; j < n; ++j) {
       fresh->setColumnStatus(j, j < old.numberColumns()
                                     ? old.getColumnStatus(j)
-                                    : NonbasicStatusFor(m_wantColLower[std::size_t(j)],
-                                                        m_wantColUpper[std::size_t(j)]));
+                                    : NonbasicStatusFor(m_colLower[std::size_t(j)], m_colUpper[std::size_t(j)]));
     }
   }
   clp = std::move(fresh);
-  // The wanted bounds and costs are made afresh by every full sync.
-  m_rowLower.swap(m_wantRowLower);
-  m_rowUpper.swap(m_wantRowUpper);
-  m_colLower.swap(m_wantColLower);
-  m_colUpper.swap(m_wantColUpper);
-  m_colCost.swap(m_wantColCost);
   m_loadedRows = m;
   m_loadedCols = n;
   m_loadedElems = int(z);

@@ -108,9 +108,11 @@ public:
   // already holds them. Sets `rowAdded` when the list names the row first in
   // the pass and appends to `namedColumns` the column handles it names first,
   // in order.
-  // `samePositions`: SamePositions(rh, positions, count) as the caller found it.
+  // `samePositions` and `sameValues`: SamePositions(rh, positions, count) and
+  // (with the same positions) SameValues(rh, values, count), as the caller
+  // found them.
   void PlaceList(int rh, const std::vector<XANameEntry>& table, const int* positions, const double* values,
-                 int count, bool samePositions, bool& rowAdded, std::vector<int>& namedColumns);
+                 int count, bool samePositions, bool sameValues, bool& rowAdded, std::vector<int>& namedColumns);
   // Items placed in the open pass so far.
   std::size_t PassItems() const { return m_stream.size(); }
   // The list of row `row` (columns `cols`) will take the places from `from`
@@ -157,6 +159,8 @@ public:
   const std::vector<XANameKey>& ColumnKeys() const { return m_colKeys; }
 
 private:
+  // A fresh solver model of the kept bounds, costs and elements (the basis
+  // carried over by handle).
   void Build(std::unique_ptr<ClpSimplex>& clp);
   // Brings the solver model to the open pass from the sync before in the
   // same pass, by the items placed since; false (nothing changed) when the
@@ -260,8 +264,6 @@ private:
 
   // What the solver model holds (valid for the first m_loadedRows/... entries).
   std::vector<double> m_rowLower, m_rowUpper, m_colLower, m_colUpper, m_colCost, m_elemValue;
-  // What this sync wants.
-  std::vector<double> m_wantRowLower, m_wantRowUpper, m_wantColLower, m_wantColUpper, m_wantColCost;
   // The matrix a build hands the solver (column starts, row indexes, values).
   std::vector<int> m_buildIndex;
   std::vector<double> m_buildValue;

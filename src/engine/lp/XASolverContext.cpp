@@ -534,11 +534,10 @@ bool XASolverContext::AddRecordedRow(XALP& lp, std::string_view rowName, const i
   const std::vector<XANameEntry>& table = lp.ColumnTable;
   kept.CheckColumnTable(table);
   const bool samePositions = kept.SamePositions(rh, columns, count);
+  const bool sameValues = samePositions && kept.SameValues(rh, values, count);
   // Items the item check would refuse, and bound items, go that way (the
   // values of the record passed that check).
-  if (!samePositions || !kept.SameValues(rh, values, count)) {
-    if (!AllFinite(values, count)) return false;
-  }
+  if (!sameValues && !AllFinite(values, count)) return false;
   const bool resolved = samePositions || kept.PositionsResolved(columns, count, table.size());
   if (!resolved) {
     // Positions the model has not resolved must name a column.
@@ -553,7 +552,7 @@ bool XASolverContext::AddRecordedRow(XALP& lp, std::string_view rowName, const i
   if (lp.NumItems > 0) lp.SendBufferedItems(); // the items before the list go first
   bool rowAdded = false;
   m_namedColumns.clear();
-  kept.PlaceList(rh, table, columns, values, count, samePositions, rowAdded, m_namedColumns);
+  kept.PlaceList(rh, table, columns, values, count, samePositions, sameValues, rowAdded, m_namedColumns);
   if (rowAdded) AppendNamed(row, row, true, false);
   for (const int ch : m_namedColumns) AppendNamed(row, kept.ColumnKeys()[std::size_t(ch)], false, true);
   Ok(lp);
