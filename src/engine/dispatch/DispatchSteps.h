@@ -11,6 +11,7 @@
 // fails; the row families fail only when the case has such elements.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -82,6 +83,33 @@ bool CheckConvergence(TQData& data, LimitViolation& worst);
 // violation is chosen.
 bool ScreenConvergence(TQData& data, LimitViolation& worst);
 int ModifyDispatch(TQData& data, const LimitViolation& violation);
+// While it lives, the violation rows this thread makes for `data` take each
+// thermal unit's columns (as the row adds them, by commitment status, pass
+// kind, block count and second segment) from one array read from the units'
+// dispatch records at the first row that needs it, not from the records at
+// every row. Only for a run of rows between which nothing changes a unit's
+// status, blocks or block columns: the rows replayed at the start of a pass.
+class ViolationRowRun {
+public:
+    explicit ViolationRowRun(const TQData& data);
+    ~ViolationRowRun();
+    ViolationRowRun(const ViolationRowRun&) = delete;
+    ViolationRowRun& operator=(const ViolationRowRun&) = delete;
+
+    // The innermost run of `data` on this thread, or null.
+    static ViolationRowRun* Of(const TQData& data);
+
+    // Read by the rows: unit i's columns are m_columns[m_first[i]] up to
+    // m_columns[m_first[i + 1]] (none for a unit that is not committed);
+    // taken for the pass kind m_dispatchMode.
+    bool m_taken = false;
+    bool m_dispatchMode = false;
+    std::vector<std::int32_t> m_first, m_columns;
+
+private:
+    const TQData* m_data;
+    ViolationRowRun* m_outer;
+};
 int EstimateIslandLosses(TQData& data);
 // The island estimate summed by region (the entries after the islands), with
 // the loss ratio of their total. 0.

@@ -308,9 +308,13 @@ int InitializeDispatch(TQData& data, DispatchHooks& hooks) {
     if (!data.m_network.m_layout.m_tariffBranches.empty() && hooks.AddTariffFlowRows(data) > 0) return 1;
     if (data.m_nomogramCount > 0 && hooks.AddNomogramConstraints(data) > 0) return 1;
     if (mca && data.m_multiMarketTransactionCount > 0 && hooks.AddTransactionLimitRows(data) > 0) return 1;
-    for (const LimitViolation& v : data.m_violationHistory.Violations) {
-        if (ModifyDispatch(data, v) != 0) return 1;
-        if (Finalize(data) != 0) return 1;
+    {
+        // Nothing between the replayed rows changes a unit's commitment or blocks.
+        ViolationRowRun run(data);
+        for (const LimitViolation& v : data.m_violationHistory.Violations) {
+            if (ModifyDispatch(data, v) != 0) return 1;
+            if (Finalize(data) != 0) return 1;
+        }
     }
     if (c.m_rampConstraint && !data.IsFirstHourOfStudy() && (!c.m_lookAheadLogic || c.m_passType > 1)) {
         if (hooks.AddRampRows(data) > 0) return 1;

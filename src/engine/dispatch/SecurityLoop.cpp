@@ -1304,7 +1304,48 @@ const RowScans::Scan& ScanOf(TQData& data, const ViolationRowColumns& rc, int gs
     return scan;
 }
 
+// The innermost row run of this thread.
+thread_local ViolationRowRun* t_rowRun = nullptr;
+
+// Each thermal unit's columns as a row adds them in the pass kind of `data`:
+// none unless committed; the dispatch pass its blocks after the first, the
+// commitment pass its first block and, with a second segment, the second.
+void TakeUnitColumns(const TQData& data, ViolationRowRun& run) {
+    const std::vector<ThermalDispatch>& thermal = data.m_dispatchRecords.m_thermal;
+    const std::size_t count = std::size_t(std::max(data.m_thermalCount, 0));
+    run.m_dispatchMode = data.m_dispatchMode;
+    run.m_first.assign(count + 1, 0);
+    run.m_columns.clear();
+    for (std::size_t i = 0; i < count; ++i) {
+        run.m_first[i] = std::int32_t(run.m_columns.size());
+        const ThermalDispatch& t = thermal[i];
+        if (t.m_commitStatus <= 0) continue;
+        auto take = [&](std::int32_t column) {
+            if (column >= 0) run.m_columns.push_back(column);
+        };
+        if (run.m_dispatchMode) {
+            for (int k = 1; k < std::min(t.m_blockCount, 7); ++k) take(t.m_blockColumns[std::size_t(k)]);
+        } else {
+            take(t.m_blockColumns[0]);
+            if (t.m_secondSegmentWidth > 0.0) take(t.m_blockColumns[1]);
+        }
+    }
+    run.m_first[count] = std::int32_t(run.m_columns.size());
+    run.m_taken = true;
+}
+
 } // namespace
+
+ViolationRowRun::ViolationRowRun(const TQData& data) : m_data(&data), m_outer(t_rowRun) { t_rowRun = this; }
+
+ViolationRowRun::~ViolationRowRun() { t_rowRun = m_outer; }
+
+ViolationRowRun* ViolationRowRun::Of(const TQData& data) {
+    for (ViolationRowRun* run = t_rowRun; run; run = run->m_outer) {
+        if (run->m_data == &data) return run;
+    }
+    return nullptr;
+}
 
 void AddViolationCoefficients(TQData& data, const std::string& row, int gsfRow, const Contingency* contingency,
                               int checkLine, bool exempt, int kind, const InjectionWalk& walk) {
@@ -1366,14 +1407,24 @@ void AddViolationCoefficients(TQData& data, const std::string& row, int gsfRow, 
     thread_local std::vector<int> listColumns;
     thread_local std::vector<double> listValues;
     // Reached through references: the calls below need no thread-local lookup.
+    // The vectors only grow, from row to row: the list is their first `listSize`
+    // items (nothing is cleared or filled in vain).
     std::vector<int>& columnsOut = listColumns;
     std::vector<double>& valuesOut = listValues;
-    columnsOut.clear();
-    valuesOut.clear();
+    std::size_t listSize = 0;
+    auto room = [&](std::size_t more) {
+        if (columnsOut.size() < listSize + more) {
+            const std::size_t size = std::max(2 * columnsOut.size(), listSize + more);
+            columnsOut.resize(size);
+            valuesOut.resize(size);
+        }
+    };
     auto add = [&](int column, double value) {
         if (column >= 0 && value != 0.0) {
-            columnsOut.push_back(column);
-            valuesOut.push_back(value);
+            room(1);
+            columnsOut[listSize] = column;
+            valuesOut[listSize] = value;
+            ++listSize;
         }
     };
     // Without outage or exemption adjustments a unit's coefficient is its
@@ -1406,9 +1457,36 @@ void AddViolationCoefficients(TQData& data, const std::string& row, int gsfRow, 
             if (t.m_secondSegmentWidth > 0.0) add(t.m_blockColumns[1], cf);
         }
     };
+    ViolationRowRun* const run = adjusted ? nullptr : ViolationRowRun::Of(data);
     if (adjusted) {
         for (int i = 0; i < thermalCount; ++i) {
             if (thermalColumn[i] != -1) thermalUnit(i);
+        }
+    } else if (run && std::size_t(thermalCount) < dr.m_thermal.size() + 1) {
+        // As `thermalUnit`, with the units' columns from the run's array.
+        if (!run->m_taken || run->m_dispatchMode != data.m_dispatchMode ||
+            run->m_first.size() != std::size_t(thermalCount) + 1)
+            TakeUnitColumns(data, *run);
+        const std::int32_t* const first = run->m_first.data();
+        const std::int32_t* const unitColumns = run->m_columns.data();
+        const bool swingTest = !data.m_dispatchMode && walk.swingInCommitment;
+        for (const int i : scan.thermal) {
+            const std::int32_t begin = first[i], end = first[i + 1];
+            if (begin == end) continue;
+            if (swingTest && rc.thermalAtSwing[std::size_t(i)]) continue;
+            const int column = thermalColumn[i];
+            if (column >= 0) {
+                cf = entry(column);
+            } else if (!unitCoefficient(data.TGenV[std::size_t(i)], kGenThermal, i, cf)) {
+                continue;
+            }
+            if (cf == 0.0) continue;
+            // As `add` (the run's columns are never below 0), written in place.
+            room(std::size_t(end - begin));
+            for (std::int32_t k = begin; k < end; ++k, ++listSize) {
+                columnsOut[listSize] = unitColumns[k];
+                valuesOut[listSize] = cf;
+            }
         }
     } else {
         for (const int i : scan.thermal) thermalUnit(i);
@@ -1485,9 +1563,8 @@ void AddViolationCoefficients(TQData& data, const std::string& row, int gsfRow, 
         }
         const std::int32_t* const shedColumn = shedColumns.data();
         // As `add`, written in place.
-        std::size_t n = columnsOut.size();
-        columnsOut.resize(n + scan.busLoad.size());
-        valuesOut.resize(n + scan.busLoad.size());
+        room(scan.busLoad.size());
+        std::size_t n = listSize;
         int* const columnAt = columnsOut.data();
         double* const valueAt = valuesOut.data();
         for (const int k : scan.busLoad) {
@@ -1497,8 +1574,7 @@ void AddViolationCoefficients(TQData& data, const std::string& row, int gsfRow, 
             valueAt[n] = value;
             n += std::size_t(column >= 0 && value != 0.0);
         }
-        columnsOut.resize(n);
-        valuesOut.resize(n);
+        listSize = n;
     } else {
         for (const int k : scan.busLoad) busLoad(k);
     }
@@ -1526,5 +1602,5 @@ void AddViolationCoefficients(TQData& data, const std::string& row, int gsfRow, 
         const ZoneDispatch& z = dr.m_loadAreas[std::size_t(a)];
         if (z.m_shedFlag) add(z.m_shedColumn, entry(cols.Area(a)));
     }
-    data.xalp->AddRowItems(row, columnsOut.data(), valuesOut.data(), int(columnsOut.size()), c.m_multiPeriod);
+    data.xalp->AddRowItems(row, columnsOut.data(), valuesOut.data(), int(listSize), c.m_multiPeriod);
 }

@@ -178,4 +178,124 @@ TEST(ViolationRowUnitsTest, RowsFollowChangedFactorsAndColumns) {
     }
 }
 
+// Every item a row sends, in order: (column, value).
+std::vector<std::pair<std::string, double>> RowItems(TQData& data, const InjectionWalk& walk = InjectionWalk()) {
+    const int from = data.xalp->NumItems;
+    AddViolationCoefficients(data, "ROW", 0, nullptr, -1, false, LimitViolation::MonitoredLine, walk);
+    std::vector<std::pair<std::string, double>> items;
+    for (int i = from; i < data.xalp->NumItems; ++i)
+        items.emplace_back(std::string(data.xalp->SlotColumnName(i)), data.xalp->CoeffList[std::size_t(i)]);
+    data.xalp->NumItems = from;
+    return items;
+}
+
+// Ten units over four buses with one to seven blocks: committed, off,
+// unavailable and quick-start, with and without a second segment, a unit
+// whose blocks end in a block without a column, one with its own
+// distribution and one at the swing bus.
+std::unique_ptr<TQData> RunCase() {
+    auto d = BusCase({2, 3, 1, 4, 2, 3, 4, 2, 3, 4}, {0.0f, 0.5f, -0.25f, 0.125f});
+    TQData& data = *d;
+    const int blocks[] = {7, 2, 3, 2, 5, 4, 7, 2, 3, 6};
+    for (int i = 0; i < 10; ++i) data.TGenV[std::size_t(i)].NumBlock = std::int16_t(blocks[i]);
+    data.TGenV[5].GenerationDistribution.resize(1);
+    data.TGenV[5].m_distributionGSF = {0.375f};
+    return d;
+}
+
+void SetUnits(TQData& data) {
+    const int status[] = {200, 0, 200, 150, -100, 200, 121, 200, 111, 200};
+    const int blockCount[] = {7, 2, 3, 2, 5, 4, 6, 1, 3, 7};  // G10 offers one block more than it has columns
+    const double second[] = {10, 0, 5, 0, 3, 0, 8, 2, 0, 1};
+    for (int i = 0; i < 10; ++i) {
+        ThermalDispatch& t = data.m_dispatchRecords.m_thermal[std::size_t(i)];
+        t.m_commitStatus = status[i];
+        t.m_blockCount = blockCount[i];
+        t.m_secondSegmentWidth = second[i];
+    }
+}
+
+// The rows made inside a run of rows are the rows made without one, item for
+// item, in both pass kinds, with and without the swing-bus test, and with
+// the pass kind changed inside the run.
+TEST(ViolationRowUnitsTest, RowsOfARunAreTheRowsMadeWithoutIt) {
+    auto d = RunCase();
+    TQData& data = *d;
+    ASSERT_EQ(HOLAXA(data), 0);
+    SetUnits(data);
+    InjectionWalk noSwingTest;
+    noSwingTest.swingInCommitment = false;
+    for (const bool dispatchPass : {false, true}) {
+        for (const InjectionWalk& walk : {InjectionWalk(), noSwingTest}) {
+            SCOPED_TRACE(std::string(dispatchPass ? "dispatch" : "commitment") + (walk.swingInCommitment ? "" : ", no swing test"));
+            data.m_dispatchMode = dispatchPass;
+            const auto alone = RowItems(data, walk);
+            ASSERT_FALSE(alone.empty());
+            ViolationRowRun run(data);
+            EXPECT_EQ(RowItems(data, walk), alone);
+            EXPECT_EQ(RowItems(data, walk), alone);
+            // The other pass kind inside the same run.
+            data.m_dispatchMode = !dispatchPass;
+            const auto other = RowItems(data, walk);
+            EXPECT_NE(other, alone);
+            {
+                // Made without the run: an inner run of another object is not this object's.
+                TQData otherData;
+                ViolationRowRun inner(otherData);
+                EXPECT_EQ(ViolationRowRun::Of(data), &run);
+                EXPECT_EQ(ViolationRowRun::Of(otherData), &inner);
+            }
+            data.m_dispatchMode = dispatchPass;
+            EXPECT_EQ(RowItems(data, walk), alone);
+        }
+    }
+    EXPECT_EQ(ViolationRowRun::Of(data), nullptr);
+}
+
+// A run takes the units at its first row; what a writer changes after it
+// (a commitment, a unit's blocks or second segment) is in the rows of the
+// next run and in the rows made without one.
+TEST(ViolationRowUnitsTest, RowsAfterARunFollowItsWriters) {
+    auto d = RunCase();
+    TQData& data = *d;
+    ASSERT_EQ(HOLAXA(data), 0);
+    SetUnits(data);
+    // Which pass kinds a change shows in (the commitment pass reads no block
+    // count, the dispatch pass no second segment).
+    struct Change {
+        const char* what;
+        void (*write)(ThermalDispatch&);
+        bool commitment, dispatch;
+    } const changes[] = {
+        {"decommitted", [](ThermalDispatch& t) { t.m_commitStatus = 0; }, true, true},
+        {"committed", [](ThermalDispatch& t) { t.m_commitStatus = 200; }, true, true},
+        {"quick start switched off", [](ThermalDispatch& t) { t.m_commitStatus = t.m_commitStatus == 150 ? 0 : t.m_commitStatus; }, true, true},
+        {"fewer blocks", [](ThermalDispatch& t) { t.m_blockCount = std::max(t.m_blockCount - 2, 0); }, false, true},
+        {"more blocks", [](ThermalDispatch& t) { t.m_blockCount = 7; }, false, true},
+        {"no second segment", [](ThermalDispatch& t) { t.m_secondSegmentWidth = 0.0; }, true, false},
+        {"a second segment", [](ThermalDispatch& t) { t.m_secondSegmentWidth = 4.0; }, true, false},
+    };
+    for (const bool dispatchPass : {false, true}) {
+        data.m_dispatchMode = dispatchPass;
+        for (const Change& change : changes) {
+            SCOPED_TRACE(std::string(dispatchPass ? "dispatch, " : "commitment, ") + change.what);
+            SetUnits(data);
+            std::vector<std::pair<std::string, double>> before;
+            {
+                ViolationRowRun run(data);
+                before = RowItems(data);
+            }
+            for (ThermalDispatch& t : data.m_dispatchRecords.m_thermal) change.write(t);
+            const auto alone = RowItems(data);
+            ViolationRowRun run(data);
+            EXPECT_EQ(RowItems(data), alone);
+            if (dispatchPass ? change.dispatch : change.commitment) {
+                EXPECT_NE(alone, before);
+            } else {
+                EXPECT_EQ(alone, before);
+            }
+        }
+    }
+}
+
 } // namespace
