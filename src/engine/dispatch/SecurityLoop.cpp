@@ -67,6 +67,9 @@ struct RowScans {
     struct Scan {
         bool valid = false;
         std::vector<int> thermal, busLoad;
+        // The shift factor each unit with a bus column (0 for the others) and
+        // each bus load reads, in the order of `thermal` and `busLoad`.
+        std::vector<double> thermalFactor, busLoadFactor;
     };
     std::vector<Scan> rows;
 };
@@ -1300,6 +1303,14 @@ const RowScans::Scan& ScanOf(TQData& data, const ViolationRowColumns& rc, int gs
                    [&](int i) { scan.thermal.push_back(i); });
     ForEachNonZero(gsf.data(), gsf.size(), rc.busLoad.data(), int(rc.busLoad.size()), false,
                    [&](int k) { scan.busLoad.push_back(k); });
+    scan.thermalFactor.resize(scan.thermal.size());
+    for (std::size_t j = 0; j < scan.thermal.size(); ++j) {
+        const int column = rc.thermal[std::size_t(scan.thermal[j])];
+        scan.thermalFactor[j] = column >= 0 ? double(gsf[std::size_t(column)]) : 0.0;
+    }
+    scan.busLoadFactor.resize(scan.busLoad.size());
+    for (std::size_t j = 0; j < scan.busLoad.size(); ++j)
+        scan.busLoadFactor[j] = double(gsf[std::size_t(rc.busLoad[std::size_t(scan.busLoad[j])])]);
     scan.valid = true;
     return scan;
 }
@@ -1470,22 +1481,21 @@ void AddViolationCoefficients(TQData& data, const std::string& row, int gsfRow, 
         const std::int32_t* const first = run->m_first.data();
         const std::int32_t* const unitColumns = run->m_columns.data();
         const bool swingTest = !data.m_dispatchMode && walk.swingInCommitment;
-        for (const int i : scan.thermal) {
+        const int* const scanUnit = scan.thermal.data();
+        const double* const scanFactor = scan.thermalFactor.data();
+        for (std::size_t j = 0; j < scan.thermal.size(); ++j) {
+            const int i = scanUnit[j];
             const std::int32_t begin = first[i], end = first[i + 1];
             if (begin == end) continue;
             if (swingTest && rc.thermalAtSwing[std::size_t(i)]) continue;
-            const int column = thermalColumn[i];
-            if (column >= 0) {
-                cf = entry(column);
-            } else if (!unitCoefficient(data.TGenV[std::size_t(i)], kGenThermal, i, cf)) {
-                continue;
-            }
-            if (cf == 0.0) continue;
+            double value = scanFactor[j];
+            if (thermalColumn[i] < 0 && !unitCoefficient(data.TGenV[std::size_t(i)], kGenThermal, i, value)) continue;
+            if (value == 0.0) continue;
             // As `add` (the run's columns are never below 0), written in place.
             room(std::size_t(end - begin));
             for (std::int32_t k = begin; k < end; ++k, ++listSize) {
                 columnsOut[listSize] = unitColumns[k];
-                valuesOut[listSize] = cf;
+                valuesOut[listSize] = value;
             }
         }
     } else {
@@ -1567,9 +1577,11 @@ void AddViolationCoefficients(TQData& data, const std::string& row, int gsfRow, 
         std::size_t n = listSize;
         int* const columnAt = columnsOut.data();
         double* const valueAt = valuesOut.data();
-        for (const int k : scan.busLoad) {
-            const int column = shedColumn[k];
-            const double value = double(gsfData[busLoadColumn[k]]);
+        const int* const scanLoad = scan.busLoad.data();
+        const double* const scanFactor = scan.busLoadFactor.data();
+        for (std::size_t j = 0; j < scan.busLoad.size(); ++j) {
+            const int column = shedColumn[scanLoad[j]];
+            const double value = scanFactor[j];
             columnAt[n] = column;
             valueAt[n] = value;
             n += std::size_t(column >= 0 && value != 0.0);

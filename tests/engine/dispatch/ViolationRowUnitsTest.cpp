@@ -200,7 +200,22 @@ std::unique_ptr<TQData> RunCase() {
     for (int i = 0; i < 10; ++i) data.TGenV[std::size_t(i)].NumBlock = std::int16_t(blocks[i]);
     data.TGenV[5].GenerationDistribution.resize(1);
     data.TGenV[5].m_distributionGSF = {0.375f};
+    // Bus loads at buses 2, 3, 4 and 1 (the reference).
+    data.m_busLoadCount = 4;
+    data.BusLoadV.resize(4);
+    for (int k = 0; k < 4; ++k) {
+        data.BusLoadV[std::size_t(k)].m_busID = (k + 1) % 4 + 1;
+        data.BusLoadV[std::size_t(k)].m_busPosition = (k + 1) % 4;
+    }
+    SizeDispatchRecords(data);
     return d;
+}
+
+// Every bus load sheds but the second.
+void SetLoads(TQData& data) {
+    for (std::size_t k = 0; k < data.m_dispatchRecords.m_busLoads.size(); ++k)
+        data.m_dispatchRecords.m_busLoads[k].m_shedFlag = k != 1;
+    data.m_dispatchRecords.m_busShedColumn.clear();
 }
 
 void SetUnits(TQData& data) {
@@ -223,6 +238,7 @@ TEST(ViolationRowUnitsTest, RowsOfARunAreTheRowsMadeWithoutIt) {
     TQData& data = *d;
     ASSERT_EQ(HOLAXA(data), 0);
     SetUnits(data);
+    SetLoads(data);
     InjectionWalk noSwingTest;
     noSwingTest.swingInCommitment = false;
     for (const bool dispatchPass : {false, true}) {
@@ -231,6 +247,7 @@ TEST(ViolationRowUnitsTest, RowsOfARunAreTheRowsMadeWithoutIt) {
             data.m_dispatchMode = dispatchPass;
             const auto alone = RowItems(data, walk);
             ASSERT_FALSE(alone.empty());
+            EXPECT_EQ(alone.back(), std::make_pair(std::string("U2"), 0.125));
             ViolationRowRun run(data);
             EXPECT_EQ(RowItems(data, walk), alone);
             EXPECT_EQ(RowItems(data, walk), alone);
@@ -253,8 +270,9 @@ TEST(ViolationRowUnitsTest, RowsOfARunAreTheRowsMadeWithoutIt) {
 }
 
 // A run takes the units at its first row; what a writer changes after it
-// (a commitment, a unit's blocks or second segment) is in the rows of the
-// next run and in the rows made without one.
+// (a commitment, a unit's blocks or second segment, the row's shift factors,
+// the shedding bus loads) is in the rows of the next run and in the rows made
+// without one.
 TEST(ViolationRowUnitsTest, RowsAfterARunFollowItsWriters) {
     auto d = RunCase();
     TQData& data = *d;
@@ -277,6 +295,7 @@ TEST(ViolationRowUnitsTest, RowsAfterARunFollowItsWriters) {
     };
     for (const bool dispatchPass : {false, true}) {
         data.m_dispatchMode = dispatchPass;
+        SetLoads(data);
         for (const Change& change : changes) {
             SCOPED_TRACE(std::string(dispatchPass ? "dispatch, " : "commitment, ") + change.what);
             SetUnits(data);
@@ -295,6 +314,32 @@ TEST(ViolationRowUnitsTest, RowsAfterARunFollowItsWriters) {
                 EXPECT_EQ(alone, before);
             }
         }
+        // The shift factors of the row, and the bus loads that shed.
+        SCOPED_TRACE(dispatchPass ? "dispatch" : "commitment");
+        SetUnits(data);
+        SetLoads(data);
+        std::vector<std::pair<std::string, double>> before;
+        {
+            ViolationRowRun run(data);
+            before = RowItems(data);
+        }
+        data.m_network.m_gsf.Row(0)[1] = 0.75f;
+        data.m_network.m_gsf.Row(0)[3] = 0.0f;
+        auto alone = RowItems(data);
+        EXPECT_NE(alone, before);
+        {
+            ViolationRowRun run(data);
+            EXPECT_EQ(RowItems(data), alone);
+        }
+        data.m_dispatchRecords.m_busLoads[0].m_shedFlag = false;
+        data.m_dispatchRecords.m_busLoads[1].m_shedFlag = true;
+        data.m_dispatchRecords.m_busShedColumn.clear();
+        before = alone;
+        alone = RowItems(data);
+        EXPECT_NE(alone, before);
+        ViolationRowRun run(data);
+        EXPECT_EQ(RowItems(data), alone);
+        data.m_network.m_gsf.Row(0) = {0.0f, 0.5f, -0.25f, 0.125f};
     }
 }
 
