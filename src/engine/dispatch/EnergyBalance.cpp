@@ -86,8 +86,15 @@ void CollectRow(TQData& data, const std::string& row, RowScope scope, BalanceSum
     const int lowest = data.m_dispatchMode ? lowestDispatchStatus : 0;
     thread_local std::vector<std::pair<int, int>> inRowUnits;  // (unit, its bus)
     inRowUnits.clear();
+    // The system's row takes every unit, and without the loss model at a
+    // factor of 1: its units' records need not be read at all.
+    const bool busNotRead = !byRegion && island < 0 && !c.m_useLossModel;
     for (int i = 0; i < data.m_thermalCount; ++i) {
         if (dr.m_thermal[std::size_t(i)].m_commitStatus <= lowest) continue;
+        if (busNotRead) {
+            inRowUnits.emplace_back(i, -1);
+            continue;
+        }
         const ThermalUnit& u = data.TGenV[std::size_t(i)];
         const int bus = UnitBus(data, u);
         if (unitIn(u, bus)) inRowUnits.emplace_back(i, bus);
