@@ -68,6 +68,8 @@ std::vector<std::pair<std::string, double>> SentCoefficients(TQData& data, const
 
 using Coefficients = std::map<std::string, double>;
 
+std::vector<std::pair<std::string, double>> RowItems(TQData& data, const InjectionWalk& walk = InjectionWalk());
+
 Coefficients UnitCoefficients(TQData& data, const InjectionWalk& walk = InjectionWalk()) {
     Coefficients byUnit;
     for (const auto& [unit, value] : SentCoefficients(data, walk)) byUnit[unit] += value;
@@ -103,6 +105,43 @@ TEST(ViolationRowUnitsTest, UnitsOfARowInOrder) {
         else if (i != 11 && unitBus[i] == 5) expected.emplace_back(name, -0.75);
     }
     EXPECT_EQ(SentCoefficients(data), expected);
+}
+
+// Twenty-one bus loads over five buses, shedding or not: a shedding load whose bus reads a non-zero factor
+// is in the row with it, in load order; one at the reference bus, at a bus
+// with a zero or negative-zero factor, or without a shed column is not.
+TEST(ViolationRowUnitsTest, BusLoadsOfARowInOrder) {
+    const std::vector<float> shift = {0.25f, 0.5f, 0.0f, -0.0f, -0.75f};
+    auto d = BusCase({2}, shift);
+    TQData& data = *d;
+    const int loads = 21;
+    data.m_busLoadCount = loads;
+    data.BusLoadV.resize(std::size_t(loads));
+    // Seventeen loads at buses with a factor: two blocks of eight and one.
+    const int bus[loads] = {1, 4, 1, 1, 4, 1, 4, 4, 0, 1, 2, 3, 4, 1, 1, 4, 4, 1, 2, 4, 1};
+    for (int k = 0; k < loads; ++k) {
+        data.BusLoadV[std::size_t(k)].m_busID = bus[k] + 1;
+        data.BusLoadV[std::size_t(k)].m_busPosition = bus[k];
+    }
+    SizeDispatchRecords(data);
+    ASSERT_EQ(HOLAXA(data), 0);
+    for (const bool allShed : {true, false}) {
+        SCOPED_TRACE(allShed ? "every load sheds" : "loads 5, 13 and 20 do not shed");
+        for (int k = 0; k < loads; ++k) data.m_dispatchRecords.m_busLoads[std::size_t(k)].m_shedFlag = allShed || (k != 5 && k != 13 && k != 20);
+        data.m_dispatchRecords.m_busShedColumn.clear();
+        std::vector<std::pair<std::string, double>> expected;
+        for (int k = 0; k < loads; ++k) {
+            const double factor = shift[std::size_t(bus[k])];
+            if (bus[k] == 0 || factor == 0.0 || !data.m_dispatchRecords.m_busLoads[std::size_t(k)].m_shedFlag) continue;
+            expected.emplace_back("U" + std::to_string(k), factor);
+        }
+        auto items = RowItems(data);
+        // G1's item comes first.
+        ASSERT_FALSE(items.empty());
+        EXPECT_EQ(items.front().first, "G0");
+        items.erase(items.begin());
+        EXPECT_EQ(items, expected);
+    }
 }
 
 TEST(ViolationRowUnitsTest, CommitmentWrittenBetweenTwoRowsOfAPass) {
@@ -179,7 +218,7 @@ TEST(ViolationRowUnitsTest, RowsFollowChangedFactorsAndColumns) {
 }
 
 // Every item a row sends, in order: (column, value).
-std::vector<std::pair<std::string, double>> RowItems(TQData& data, const InjectionWalk& walk = InjectionWalk()) {
+std::vector<std::pair<std::string, double>> RowItems(TQData& data, const InjectionWalk& walk) {
     const int from = data.xalp->NumItems;
     AddViolationCoefficients(data, "ROW", 0, nullptr, -1, false, LimitViolation::MonitoredLine, walk);
     std::vector<std::pair<std::string, double>> items;
