@@ -1217,44 +1217,6 @@ __attribute__((target("avx2"))) unsigned NonZeroEntries8(const float* row, int s
     if (alsoBelow) bits |= unsigned(_mm256_movemask_ps(_mm256_castsi256_ps(_mm256_cmpgt_epi32(_mm256_set1_epi32(-1), column))));
     return bits;
 }
-
-// The bus-load items of a row (see AddViolationCoefficients) from item `n`
-// on: for each j below `count`, load `loads[j]`'s shed column and the factor
-// `factors[j]`, kept where the column is not below 0 and the factor not 0.
-// Eight loads go at once when all eight are kept. Returns the new item count.
-__attribute__((target("avx2"))) std::size_t BusLoadItemsAvx2(const int* loads, const double* factors, std::size_t count,
-                                                             const std::int32_t* shedColumn, int* columnAt, double* valueAt,
-                                                             std::size_t n) {
-    std::size_t j = 0;
-    for (; j + 8 <= count; j += 8) {
-        const __m256i load = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(loads + j));
-        const __m256i column = _mm256_i32gather_epi32(shedColumn, load, 4);
-        const __m256d low = _mm256_loadu_pd(factors + j), high = _mm256_loadu_pd(factors + j + 4);
-        const int dropped = _mm256_movemask_ps(_mm256_castsi256_ps(column)) |
-                            _mm256_movemask_pd(_mm256_cmp_pd(low, _mm256_setzero_pd(), _CMP_EQ_OQ)) |
-                            (_mm256_movemask_pd(_mm256_cmp_pd(high, _mm256_setzero_pd(), _CMP_EQ_OQ)) << 4);
-        if (dropped == 0) {
-            _mm256_storeu_si256(reinterpret_cast<__m256i*>(columnAt + n), column);
-            _mm256_storeu_pd(valueAt + n, low);
-            _mm256_storeu_pd(valueAt + n + 4, high);
-            n += 8;
-            continue;
-        }
-        for (std::size_t t = j; t < j + 8; ++t) {
-            const int c = shedColumn[loads[t]];
-            columnAt[n] = c;
-            valueAt[n] = factors[t];
-            n += std::size_t(c >= 0 && factors[t] != 0.0);
-        }
-    }
-    for (; j < count; ++j) {
-        const int c = shedColumn[loads[j]];
-        columnAt[n] = c;
-        valueAt[n] = factors[j];
-        n += std::size_t(c >= 0 && factors[j] != 0.0);
-    }
-    return n;
-}
 #endif
 
 // Calls `visit(k)`, in order, for each k below `count` whose `columns[k]`
@@ -1617,19 +1579,12 @@ void AddViolationCoefficients(TQData& data, const std::string& row, int gsfRow, 
         double* const valueAt = valuesOut.data();
         const int* const scanLoad = scan.busLoad.data();
         const double* const scanFactor = scan.busLoadFactor.data();
-#if defined(TQ_ROW_AVX2)
-        if (CpuHasAvx2()) {
-            n = BusLoadItemsAvx2(scanLoad, scanFactor, scan.busLoad.size(), shedColumn, columnAt, valueAt, n);
-        } else
-#endif
-        {
-            for (std::size_t j = 0; j < scan.busLoad.size(); ++j) {
-                const int column = shedColumn[scanLoad[j]];
-                const double value = scanFactor[j];
-                columnAt[n] = column;
-                valueAt[n] = value;
-                n += std::size_t(column >= 0 && value != 0.0);
-            }
+        for (std::size_t j = 0; j < scan.busLoad.size(); ++j) {
+            const int column = shedColumn[scanLoad[j]];
+            const double value = scanFactor[j];
+            columnAt[n] = column;
+            valueAt[n] = value;
+            n += std::size_t(column >= 0 && value != 0.0);
         }
         listSize = n;
     } else {
