@@ -1473,7 +1473,7 @@ void AddViolationCoefficients(TQData& data, const std::string& row, int gsfRow, 
         for (int i = 0; i < thermalCount; ++i) {
             if (thermalColumn[i] != -1) thermalUnit(i);
         }
-    } else if (run && std::size_t(thermalCount) < dr.m_thermal.size() + 1) {
+    } else if (run && std::size_t(std::max(thermalCount, 0)) <= dr.m_thermal.size()) {
         // As `thermalUnit`, with the units' columns from the run's array.
         if (!run->m_taken || run->m_dispatchMode != data.m_dispatchMode ||
             run->m_first.size() != std::size_t(thermalCount) + 1)
