@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <array>
 #include <memory>
 
 #include "engine/core/TQData.h"
@@ -216,4 +217,40 @@ TEST(GeneratorAccumulation, FixedCostShareFollowsMonthYearAndUnits) {
             EXPECT_FLOAT_EQ(fixedShare(kUnitHydro, i), s.expected) << s.year << "-" << s.month << " hydro " << i;
         }
     }
+}
+
+// A large set of thermal units goes to the team in parts: every unit's hour
+// (fuel by block, start-up, fixed cost, prices) is what the owner alone gives
+// it, whatever the workers, and no unit is skipped or done twice.
+TEST(GeneratorAccumulation, ThermalHoursAreTheSameWhateverTheWorkers) {
+    const int units = 1100;  // more than four parts' worth
+    const auto run = [&](int workers) {
+        GenCase g;
+        EXPECT_EQ(g.d.SetPoolWorkerCount(workers), 0);
+        for (int i = 0; i < units; ++i) {
+            ThermalUnit u = OneBlockUnit(0.013f * float(i % 117));
+            u.FuelPrice = {2.0f + 0.01f * float(i % 31), 3.0f, 0.0f};
+            u.MonthlyVOM = 0.5f * float(i % 3);
+            u.StartupCost = 100.0f + float(i);
+            g.d.TGenV.push_back(u);
+        }
+        g.Ready();
+        std::vector<UnitHour>& hours = g.acc->m_units[kUnitThermal];
+        for (int i = 0; i < units; ++i) {
+            hours[std::size_t(i)].m_status = i % 4 == 0 ? 0 : 200;
+            hours[std::size_t(i)].m_previousStatus = i % 5 == 0 ? 0 : 200;  // some start this hour
+            hours[std::size_t(i)].m_totalCost = -1.0f;
+        }
+        EXPECT_EQ(g.acc->calcGen(true), 0);
+        std::vector<std::array<float, 6>> out;
+        for (const UnitHour& h : hours)
+            out.push_back({h.m_fuelCost, h.m_primaryFuelUse, h.m_totalCost, h.m_hourStartupCost, h.m_revenue, h.m_lmp});
+        return out;
+    };
+    const auto alone = run(0);
+    ASSERT_EQ(alone.size(), std::size_t(units));
+    for (const auto& h : alone) EXPECT_EQ(h[5], 30.0f);  // every unit took its bus price
+    EXPECT_EQ(run(1), alone);
+    EXPECT_EQ(run(4), alone);
+    EXPECT_EQ(run(10), alone);
 }
