@@ -254,3 +254,42 @@ TEST(GeneratorAccumulation, ThermalHoursAreTheSameWhateverTheWorkers) {
     EXPECT_EQ(run(4), alone);
     EXPECT_EQ(run(10), alone);
 }
+
+// Each unit keeps the bus it looked up last: a unit moved to another bus, or
+// buses put in another order under the same bus-ID table, give the new bus's
+// prices in the very next hour, for thermal and other units alike.
+TEST(GeneratorAccumulation, UnitsFollowTheirBusFromHourToHour) {
+    GenCase g;
+    Bus second;
+    second.BusID = 7;
+    second.m_lmp = 45.0f;
+    g.d.BusV.push_back(second);
+    BuildKeyIndex({1, 7}, g.d.m_minBusID, g.d.m_maxBusID, g.d.m_busIndex);
+    g.d.TGenV.push_back(OneBlockUnit(0.5f));
+    HydroUnit hydro;
+    hydro.BusID = 1;
+    hydro.m_output = 0.5f;
+    g.d.HydroGenV.push_back(hydro);
+    g.Ready();
+    const auto prices = [&] {
+        EXPECT_EQ(g.acc->calcGen(true), 0);
+        return std::array<float, 2>{g.acc->m_units[kUnitThermal][0].m_lmp, g.acc->m_units[kUnitHydro][0].m_lmp};
+    };
+    EXPECT_EQ(prices(), (std::array<float, 2>{30.0f, 30.0f}));
+    EXPECT_EQ(prices(), (std::array<float, 2>{30.0f, 30.0f}));  // from the kept bus
+    g.d.TGenV[0].BusID = 7;
+    EXPECT_EQ(prices(), (std::array<float, 2>{45.0f, 30.0f}));
+    g.d.HydroGenV[0].BusID = 7;
+    EXPECT_EQ(prices(), (std::array<float, 2>{45.0f, 45.0f}));
+    // The same two buses the other way round, the table rebuilt in place.
+    std::swap(g.d.BusV[0], g.d.BusV[1]);
+    BuildKeyIndex({7, 1}, g.d.m_minBusID, g.d.m_maxBusID, g.d.m_busIndex);
+    g.d.BusV[0].m_lmp = 50.0f;  // bus 7, now first
+    EXPECT_EQ(prices(), (std::array<float, 2>{50.0f, 50.0f}));
+    g.d.TGenV[0].BusID = 1;
+    EXPECT_EQ(prices(), (std::array<float, 2>{30.0f, 50.0f}));
+    // An ID no bus has gives no price change and no kept position.
+    g.d.HydroGenV[0].BusID = 99;
+    g.acc->m_units[kUnitHydro][0].m_lmp = -1.0f;
+    EXPECT_EQ(prices(), (std::array<float, 2>{30.0f, -1.0f}));
+}
