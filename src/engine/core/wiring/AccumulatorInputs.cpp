@@ -42,11 +42,6 @@ void FillAccumulatorInputs(TQData& data, TQOutputAccumulator& acc) {
     std::vector<UnitHour>& thermal = acc.m_units[kThermalKind];
     const std::size_t units = std::min({thermal.size(), dr.m_thermal.size(), data.TGenV.size()});
     for (std::size_t i = 0; i < units; ++i) {
-        // Thermal records are 8 KB: fetch the two states of a unit a few places on.
-        if (i + 6 < units) {
-            __builtin_prefetch(&data.TGenV[i + 6].OutageState);
-            __builtin_prefetch(&data.TGenV[i + 6].MaintenanceState);
-        }
         const ThermalDispatch& t = dr.m_thermal[i];
         const ThermalUnit& unit = data.TGenV[i];
         UnitHour& h = thermal[i];

@@ -65,26 +65,6 @@ void ZeroComponents(HourlyResultBlock& b) {
     b.m_deliveryFactor = 0;
 }
 
-// Unit records are several KB and the loops over them read a few fields of
-// each: they fetch the fields of the unit kUnitsAhead places on, so that the
-// misses of consecutive units overlap.
-constexpr std::size_t kUnitsAhead = 6;
-
-// Bus records are 224 bytes and the loops over bus loads or injection buses
-// visit them out of order: they fetch the fields of the bus kBusesAhead
-// places on (its prices, area and column, and its hour result).
-constexpr std::size_t kBusesAhead = 8;
-
-void FetchBus(const TQData& d, const std::vector<BusHourResult>& results, int b) {
-    if (b < 0 || b >= static_cast<int>(d.BusV.size())) return;
-    const Bus& bus = d.BusV[static_cast<std::size_t>(b)];
-    __builtin_prefetch(&bus.m_deliveryFactor);
-    __builtin_prefetch(&bus.m_lmp);
-    __builtin_prefetch(&bus.m_loadArea);
-    __builtin_prefetch(&bus.m_injectionColumn);
-    if (static_cast<std::size_t>(b) < results.size()) __builtin_prefetch(&results[static_cast<std::size_t>(b)]);
-}
-
 template <typename T>
 T* At(std::vector<T>& v, int i) {
     return i >= 0 && i < static_cast<int>(v.size()) ? &v[static_cast<std::size_t>(i)] : nullptr;
@@ -175,7 +155,6 @@ int TQOutputAccumulator::calcBus() {
     for (BusHourResult& r : m_buses) r = BusHourResult{};
     m_busRecordReady = false;
     for (std::size_t i = 0; i < d.BusLoadV.size() && i < m_busLoads.size(); ++i) {
-        if (i + kBusesAhead < d.BusLoadV.size()) FetchBus(d, m_buses, d.BusLoadV[i + kBusesAhead].m_busPosition);
         BusLoadHour& rec = m_busLoads[i];
         const BusLoad& load = d.BusLoadV[i];
         BusHourResult* r = At(m_buses, load.m_busPosition);
@@ -364,10 +343,8 @@ int TQOutputAccumulator::calcARSZO() {
     };
 
     // 3. Simple-average sums over the injection buses.
-    const std::vector<int>& injectionBuses = d.m_network.m_layout.m_injectionBuses;
-    for (std::size_t k = 0; k < injectionBuses.size(); ++k) {
-        if (k + kBusesAhead < injectionBuses.size()) FetchBus(d, m_buses, injectionBuses[k + kBusesAhead]);
-        const Bus* bus = At(d.BusV, injectionBuses[k]);
+    for (int b : d.m_network.m_layout.m_injectionBuses) {
+        const Bus* bus = At(d.BusV, b);
         if (bus == nullptr) continue;
         const auto add = [&](HourlyResultBlock& block) {
             block.m_avgLmpSimple += bus->m_lmp;
@@ -389,9 +366,7 @@ int TQOutputAccumulator::calcARSZO() {
     // 4. Load sums over the bus-load records.
     const bool zones = !d.PricingZoneV.empty();
     const bool owners = !d.OwnerV.empty();
-    for (std::size_t i = 0; i < d.BusLoadV.size(); ++i) {
-        const BusLoad& load = d.BusLoadV[i];
-        if (i + kBusesAhead < d.BusLoadV.size()) FetchBus(d, m_buses, d.BusLoadV[i + kBusesAhead].m_busPosition);
+    for (const BusLoad& load : d.BusLoadV) {
         const Bus* bus = At(d.BusV, load.m_busPosition);
         if (bus == nullptr) continue;
         const BusHourResult& r = m_buses[static_cast<std::size_t>(load.m_busPosition)];
@@ -696,8 +671,6 @@ void TQOutputAccumulator::UnitPrices() {
     for (int kind = 0; kind < kUnitVirtualBid; ++kind) {
         std::vector<UnitHour>& hours = m_units[static_cast<std::size_t>(kind)];
         for (std::size_t i = 0; i < hours.size(); ++i) {
-            if (i + kUnitsAhead < hours.size())
-                __builtin_prefetch(&UnitOf(d, RecordedUnit{kind, static_cast<std::int32_t>(i + kUnitsAhead)}).GenerationDistribution);
             const Generator& unit = UnitOf(d, RecordedUnit{kind, static_cast<std::int32_t>(i)});
             if (unit.GenerationDistribution.empty()) continue;
             UnitHour& h = hours[i];
@@ -757,14 +730,6 @@ void TQOutputAccumulator::UnitContributions() {
     for (int kind = 0; kind < kinds; ++kind) {
         std::vector<UnitHour>& hours = m_units[static_cast<std::size_t>(kind)];
         for (std::size_t i = 0; i < hours.size(); ++i) {
-            if (i + kUnitsAhead < hours.size()) {
-                const Generator& a = UnitOf(d, RecordedUnit{kind, static_cast<std::int32_t>(i + kUnitsAhead)});
-                __builtin_prefetch(&a.BusID);
-                __builtin_prefetch(&a.ReserveDistribution);
-                __builtin_prefetch(&a.GenerationDistribution);
-                __builtin_prefetch(&a.m_output);
-                __builtin_prefetch(&a.m_owners);
-            }
             const Generator& unit = UnitOf(d, RecordedUnit{kind, static_cast<std::int32_t>(i)});
             const UnitHour& h = hours[i];
             const float o = unit.m_output;

@@ -124,8 +124,6 @@ int TQOutputAccumulator::accumulateYearlySums() {
         const std::vector<UnitHour>& hours = m_units[static_cast<std::size_t>(kind)];
         std::vector<UnitYearSums>& sums = m_unitSums[static_cast<std::size_t>(kind)];
         for (std::size_t i = 0; i < hours.size() && i < sums.size(); ++i) {
-            // Unit records are several KB: fetch the output of a unit a few places on.
-            if (i + 6 < hours.size()) __builtin_prefetch(&UnitOf(d, RecordedUnit{kind, static_cast<std::int32_t>(i + 6)}).m_output);
             const UnitHour& h = hours[i];
             UnitYearSums& s = sums[i];
             const Generator& unit = UnitOf(d, RecordedUnit{kind, static_cast<std::int32_t>(i)});
