@@ -365,7 +365,7 @@ int TQOutputAccumulator::calcARSZO() {
 
     // 4. Load sums over the bus-load records.
     const bool zones = !d.PricingZoneV.empty();
-    const bool owners = !d.OwnerV.empty();
+    const bool hasOwners = !d.OwnerV.empty();
     for (const BusLoad& load : d.BusLoadV) {
         const Bus* bus = At(d.BusV, load.m_busPosition);
         if (bus == nullptr) continue;
@@ -396,7 +396,7 @@ int TQOutputAccumulator::calcARSZO() {
                 z.m_load += r.m_load;
             }
         }
-        if (owners && static_cast<std::size_t>(load.m_busPosition) < d.m_busOwnerShares.size()) {
+        if (hasOwners && static_cast<std::size_t>(load.m_busPosition) < d.m_busOwnerShares.size()) {
             const OwnerShares& owners = d.m_busOwnerShares[static_cast<std::size_t>(load.m_busPosition)];
             for (std::size_t k = 0; k < owners.m_ownerPositions.size() && k < owners.m_ownerShares.size(); ++k) {
                 OwnerRecord* owner = At(d.OwnerV, owners.m_ownerPositions[k]);
