@@ -169,9 +169,12 @@ TEST(OutputAccumulator, UnitContributions) {
         EXPECT_FLOAT_EQ(c.acc->m_systemHourlyResults.m_committedCapacity, -50.0f);
     }
     // A unit spread 50 % on a bus at 20 and 50 % on an area whose
-    // load-weighted price is 30.
-    {
+    // load-weighted price is 30, priced before its share reaches the area
+    // with the loss model (a pass of its own) and without (the same pass).
+    for (const bool lossModel : {false, true}) {
+        SCOPED_TRACE(lossModel ? "loss model" : "no loss model");
         AccumulatorCase c;
+        c.d.TQControl.m_useLossModel = lossModel;
         c.d.LoadAreaV[0].m_areaLevelLoadPrice = 30.0;
         HydroUnit hydro;
         hydro.BusID = 3;
@@ -194,6 +197,7 @@ TEST(OutputAccumulator, UnitContributions) {
         EXPECT_FLOAT_EQ(h.m_lmp, 25.0f);
         EXPECT_FLOAT_EQ(h.m_revenue, 100.0f * 0.4f * 25.0f);
         EXPECT_FLOAT_EQ(c.Area().m_generationRevenue, 1000.0f);
+        EXPECT_FLOAT_EQ(c.acc->m_systemHourlyResults.m_generationRevenue, 1000.0f);
         EXPECT_FLOAT_EQ(c.Area().m_committedCapacity, 40.0f);
     }
     // A thermal unit at output 0: 1e-10 pu, revenue at its bus price, no

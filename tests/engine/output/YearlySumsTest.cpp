@@ -128,7 +128,9 @@ TEST(YearlySums, LineFlowAveragesCountEveryHourAndStartAgainEachTrial) {
             acc.accumulateYearlySums();
         }
         ASSERT_EQ(d.OpenOutputFiles(), 0);
-        if (trial == 1) ASSERT_EQ(d.WriteOutputHeaders(), 0);
+        if (trial == 1) {
+            ASSERT_EQ(d.WriteOutputHeaders(), 0);
+        }
         ASSERT_EQ(d.WriteYearlySummaries(), 0);
         ASSERT_EQ(d.CloseOutputFiles(), 0);
     }
