@@ -169,8 +169,8 @@ TEST(OutputAccumulator, UnitContributions) {
         EXPECT_FLOAT_EQ(c.acc->m_systemHourlyResults.m_committedCapacity, -50.0f);
     }
     // A unit spread 50 % on a bus at 20 and 50 % on an area whose
-    // load-weighted price is 30, priced before its share reaches the area
-    // with the loss model (a pass of its own) and without (the same pass).
+    // load-weighted price is 30, priced before its share reaches the area,
+    // with the loss model and without.
     for (const bool lossModel : {false, true}) {
         SCOPED_TRACE(lossModel ? "loss model" : "no loss model");
         AccumulatorCase c;

@@ -455,10 +455,8 @@ int TQOutputAccumulator::calcARSZO() {
         }
     }
 
-    // 6 and 7. Units: the prices of those with a distribution list, then
-    // every unit's share; in one pass over the units without the loss model
-    // (the located generation takes the distributed units first).
-    if (d.TQControl.m_useLossModel) UnitPrices();
+    // 6 and 7. Units.
+    UnitPrices();
     UnitContributions();
 
     // 8. Pricing-zone weights (with step 3 when it went over every bus).
@@ -692,60 +690,56 @@ float GenerationOf(int kind, const UnitHour& h, float o) {
 
 void TQOutputAccumulator::UnitPrices() {
     TQData& d = *m_owner;
-    for (int kind = 0; kind < kUnitVirtualBid; ++kind) {
-        const std::size_t units = m_units[static_cast<std::size_t>(kind)].size();
-        for (std::size_t i = 0; i < units; ++i) {
-            const Generator& unit = UnitOf(d, RecordedUnit{kind, static_cast<std::int32_t>(i)});
-            if (!unit.GenerationDistribution.empty()) PriceUnit(kind, i, unit);
-        }
-    }
-}
-
-void TQOutputAccumulator::PriceUnit(int kind, std::size_t i, const Generator& unit) {
-    TQData& d = *m_owner;
     const float mva = d.TQControl.m_baseMVA;
     const bool lossModel = d.TQControl.m_useLossModel;
-    UnitHour& h = m_units[static_cast<std::size_t>(kind)][i];
-    const float o = unit.m_output;
-    const float q = kind == kUnitThermal ? GenerationOf(kind, h, o)
-                    : (kind == kUnitPumpedStorage || kind == kUnitCAES) ? NetOf(h, o)
-                                                                        : o;
-    const auto locate = [&](int area, float w) {
-        if (!lossModel) return;
-        LoadArea* a = At(d.LoadAreaV, area);
-        if (a == nullptr) return;
-        if (a->m_lossInterface.m_monitored) m_areas[static_cast<std::size_t>(area)].m_locatedGeneration += q * w;
-        Region* r = At(d.RegionV, a->m_regionPosition);
-        if (r != nullptr && r->m_lossInterface.m_monitored)
-            m_regions[static_cast<std::size_t>(a->m_regionPosition)].m_locatedGeneration += q * w;
-    };
-    float lmp = 0, cong = 0, loss = 0;
-    for (const GenerationDistributionItem& e : unit.GenerationDistribution) {
-        const float w = e.Share;
-        if (e.Type == "BUS") {
-            const Bus* b = At(d.BusV, LookupKeyIndex(e.BusID, d.m_minBusID, d.m_maxBusID, d.m_busIndex));
-            if (b == nullptr) continue;
-            lmp += w * b->m_lmp;
-            cong += w * b->m_lmpCongestion;
-            loss += w * b->m_lmpLoss;
-            locate(b->m_loadArea, w);
-        } else if (e.Type == "AREA") {
-            const LoadArea* a = At(d.LoadAreaV, e.AreaIndex);
-            if (a == nullptr) continue;
-            lmp += w * a->m_hourlyResult.m_avgLmpByLoad;
-            cong += w * a->m_hourlyResult.m_lmpCongestion;
-            loss += w * a->m_hourlyResult.m_lmpLoss;
-            locate(e.AreaIndex, w);
+    for (int kind = 0; kind < kUnitVirtualBid; ++kind) {
+        std::vector<UnitHour>& hours = m_units[static_cast<std::size_t>(kind)];
+        for (std::size_t i = 0; i < hours.size(); ++i) {
+            const Generator& unit = UnitOf(d, RecordedUnit{kind, static_cast<std::int32_t>(i)});
+            if (unit.GenerationDistribution.empty()) continue;
+            UnitHour& h = hours[i];
+            const float o = unit.m_output;
+            const float q = kind == kUnitThermal ? GenerationOf(kind, h, o)
+                            : (kind == kUnitPumpedStorage || kind == kUnitCAES) ? NetOf(h, o)
+                                                                                : o;
+            const auto locate = [&](int area, float w) {
+                if (!lossModel) return;
+                LoadArea* a = At(d.LoadAreaV, area);
+                if (a == nullptr) return;
+                if (a->m_lossInterface.m_monitored) m_areas[static_cast<std::size_t>(area)].m_locatedGeneration += q * w;
+                Region* r = At(d.RegionV, a->m_regionPosition);
+                if (r != nullptr && r->m_lossInterface.m_monitored)
+                    m_regions[static_cast<std::size_t>(a->m_regionPosition)].m_locatedGeneration += q * w;
+            };
+            float lmp = 0, cong = 0, loss = 0;
+            for (const GenerationDistributionItem& e : unit.GenerationDistribution) {
+                const float w = e.Share;
+                if (e.Type == "BUS") {
+                    const Bus* b = At(d.BusV, LookupKeyIndex(e.BusID, d.m_minBusID, d.m_maxBusID, d.m_busIndex));
+                    if (b == nullptr) continue;
+                    lmp += w * b->m_lmp;
+                    cong += w * b->m_lmpCongestion;
+                    loss += w * b->m_lmpLoss;
+                    locate(b->m_loadArea, w);
+                } else if (e.Type == "AREA") {
+                    const LoadArea* a = At(d.LoadAreaV, e.AreaIndex);
+                    if (a == nullptr) continue;
+                    lmp += w * a->m_hourlyResult.m_avgLmpByLoad;
+                    cong += w * a->m_hourlyResult.m_lmpCongestion;
+                    loss += w * a->m_hourlyResult.m_lmpLoss;
+                    locate(e.AreaIndex, w);
+                }
+            }
+            h.m_lmp = lmp;
+            h.m_lmpCongestion = cong;
+            h.m_lmpLoss = loss;
+            const float r = kind == kUnitPumpedStorage ? NetOf(h, o)
+                            : kind == kUnitCAES        ? h.m_unservedPump + o - h.m_unusedGen
+                                                       : o;
+            h.m_revenue = mva * r * h.m_lmp;
+            h.m_netRevenue = h.m_revenue - h.m_totalCost;
         }
     }
-    h.m_lmp = lmp;
-    h.m_lmpCongestion = cong;
-    h.m_lmpLoss = loss;
-    const float r = kind == kUnitPumpedStorage ? NetOf(h, o)
-                    : kind == kUnitCAES        ? h.m_unservedPump + o - h.m_unusedGen
-                                               : o;
-    h.m_revenue = mva * r * h.m_lmp;
-    h.m_netRevenue = h.m_revenue - h.m_totalCost;
 }
 
 void TQOutputAccumulator::UnitContributions() {
@@ -757,14 +751,10 @@ void TQOutputAccumulator::UnitContributions() {
     const bool zones = !d.PricingZoneV.empty();
     HourlyResultBlock& sys = m_systemHourlyResults;
     const int kinds = d.TQControl.m_marketType == 1 ? kUnitKinds : kUnitVirtualBid;
-    // Without the loss model a unit's prices from its distribution list
-    // concern the unit alone: they are taken here, just before its share.
-    const bool pricesHere = !lossModel;
     for (int kind = 0; kind < kinds; ++kind) {
         std::vector<UnitHour>& hours = m_units[static_cast<std::size_t>(kind)];
         for (std::size_t i = 0; i < hours.size(); ++i) {
             const Generator& unit = UnitOf(d, RecordedUnit{kind, static_cast<std::int32_t>(i)});
-            if (pricesHere && kind < kUnitVirtualBid && !unit.GenerationDistribution.empty()) PriceUnit(kind, i, unit);
             const UnitHour& h = hours[i];
             const float o = unit.m_output;
             const int busIndex = BusOfUnit(kind, i, unit.BusID);

@@ -19,7 +19,6 @@
 #include "engine/elements/HourlyResultBlock.h"
 
 class HourWriters;
-struct Generator;
 class TQData;
 
 // Results of one bus in the hour (parallel to BusV).
@@ -269,7 +268,6 @@ public:
 
 private:
     void UnitPrices();         // units with a generation distribution list
-    void PriceUnit(int kind, std::size_t i, const Generator& unit);  // one of them
     void UnitContributions();  // every unit into its areas, regions, system, zone, owners
     void EstimateLosses();
 
