@@ -255,9 +255,9 @@ TEST(GeneratorAccumulation, ThermalHoursAreTheSameWhateverTheWorkers) {
     EXPECT_EQ(run(10), alone);
 }
 
-// Each unit keeps the bus it looked up last: a unit moved to another bus, or
-// buses put in another order under the same bus-ID table, give the new bus's
-// prices in the very next hour, for thermal and other units alike.
+// A unit moved to another bus, or buses put in another order under the same
+// IDs, give the new bus's prices in the very next hour, for thermal and other
+// units alike.
 TEST(GeneratorAccumulation, UnitsFollowTheirBusFromHourToHour) {
     GenCase g;
     Bus second;
@@ -276,7 +276,7 @@ TEST(GeneratorAccumulation, UnitsFollowTheirBusFromHourToHour) {
         return std::array<float, 2>{g.acc->m_units[kUnitThermal][0].m_lmp, g.acc->m_units[kUnitHydro][0].m_lmp};
     };
     EXPECT_EQ(prices(), (std::array<float, 2>{30.0f, 30.0f}));
-    EXPECT_EQ(prices(), (std::array<float, 2>{30.0f, 30.0f}));  // from the kept bus
+    EXPECT_EQ(prices(), (std::array<float, 2>{30.0f, 30.0f}));
     g.d.TGenV[0].BusID = 7;
     EXPECT_EQ(prices(), (std::array<float, 2>{45.0f, 30.0f}));
     g.d.HydroGenV[0].BusID = 7;
@@ -288,7 +288,7 @@ TEST(GeneratorAccumulation, UnitsFollowTheirBusFromHourToHour) {
     EXPECT_EQ(prices(), (std::array<float, 2>{50.0f, 50.0f}));
     g.d.TGenV[0].BusID = 1;
     EXPECT_EQ(prices(), (std::array<float, 2>{30.0f, 50.0f}));
-    // An ID no bus has gives no price change and no kept position.
+    // An ID no bus has leaves the unit's prices as they were.
     g.d.HydroGenV[0].BusID = 99;
     g.acc->m_units[kUnitHydro][0].m_lmp = -1.0f;
     EXPECT_EQ(prices(), (std::array<float, 2>{30.0f, -1.0f}));

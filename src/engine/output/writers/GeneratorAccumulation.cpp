@@ -17,8 +17,9 @@
 
 namespace {
 
-// The bus prices a unit copies from its bus (position `b` in BusV).
-void CopyPrices(const TQData& d, int b, UnitHour& h) {
+// The bus prices a unit copies.
+void CopyPrices(const TQData& d, const Generator& unit, UnitHour& h) {
+    const int b = LookupKeyIndex(unit.BusID, d.m_minBusID, d.m_maxBusID, d.m_busIndex);
     if (b < 0 || b >= static_cast<int>(d.BusV.size())) return;
     const Bus& bus = d.BusV[static_cast<std::size_t>(b)];
     h.m_lmp = bus.m_lmp;
@@ -137,7 +138,7 @@ void ThermalEmissions(const TQData& d, std::size_t i, float mw, const float use[
 }
 
 // Thermal units: fuel by block, variable and fixed costs, start-up.
-void ThermalHour(const TQData& d, std::size_t i, int bus, UnitHour& h, float fomShare) {
+void ThermalHour(const TQData& d, std::size_t i, UnitHour& h, float fomShare) {
     const ThermalUnit& u = d.TGenV[i];
     const float mw = d.TQControl.m_baseMVA * u.m_output;
     const FuelAssignmentRecord* blend =
@@ -221,19 +222,19 @@ void ThermalHour(const TQData& d, std::size_t i, int bus, UnitHour& h, float fom
         if (u.StartupFuelID == u.SecondaryFuelID) h.m_secondaryFuelUse += u.StartupFuelAmount;
     }
     h.m_totalCost += EmissionCostSum(h);
-    CopyPrices(d, bus, h);
+    CopyPrices(d, u, h);
     h.m_revenue = mw * h.m_lmp;
     h.m_netRevenue = h.m_revenue - h.m_totalCost;
 }
 
 // Units priced by their dispatch price: energy cost = MW x price.
-void PricedHour(const TQData& d, int bus, UnitHour& h, float energyMW, float revenueMW, float fomShare) {
+void PricedHour(const TQData& d, const Generator& u, UnitHour& h, float energyMW, float revenueMW, float fomShare) {
     h.m_marginalCode = 0;
     NoFuel(h);
     h.m_energyCost = energyMW * h.m_dispatchPrice;
     h.m_productionCost = h.m_energyCost;
     h.m_totalCost = h.m_productionCost + fomShare;
-    CopyPrices(d, bus, h);
+    CopyPrices(d, u, h);
     h.m_revenue = revenueMW * h.m_lmp;
     h.m_netRevenue = h.m_revenue - h.m_totalCost;
 }
@@ -310,7 +311,7 @@ int TQOutputAccumulator::calcGen(bool writeResults) {
                 __builtin_prefetch(&a.MonthlyVOM);
                 __builtin_prefetch(&a.StartupCost);
             }
-            ThermalHour(d, i, BusOfUnit(kUnitThermal, i, d.TGenV[i].BusID), thermal[i], fixedCost(kUnitThermal, i));
+            ThermalHour(d, i, thermal[i], fixedCost(kUnitThermal, i));
         }
     });
     for (std::size_t i = 0; i < d.HydroGenV.size(); ++i) {
@@ -318,7 +319,7 @@ int TQOutputAccumulator::calcGen(bool writeResults) {
         UnitHour& h = m_units[kUnitHydro][i];
         const float mw = mva * u.m_output;
         if (c.m_bankHydroSpillage) h.m_bankedEnergy = h.m_previousBankedEnergy + h.m_scheduledOutput - u.m_output;
-        PricedHour(d, BusOfUnit(kUnitHydro, i, u.BusID), h, mw, mw, fixedCost(kUnitHydro, i));
+        PricedHour(d, u, h, mw, mw, fixedCost(kUnitHydro, i));
         if (c.m_enableSpillage && !c.m_bankHydroSpillage) {
             const float v = mva * h.m_scheduledOutput - mw;
             h.m_spillage = v > 0.1f ? v : 0.0f;
@@ -328,13 +329,13 @@ int TQOutputAccumulator::calcGen(bool writeResults) {
         const PumpedStorageUnit& u = d.PSGenV[i];
         UnitHour& h = m_units[kUnitPumpedStorage][i];
         const float n = (h.m_unservedPump + u.m_output - h.m_unusedGen + h.m_addGen - h.m_addPump) * mva;
-        PricedHour(d, BusOfUnit(kUnitPumpedStorage, i, u.BusID), h, std::fabs(n), n, fixedCost(kUnitPumpedStorage, i));
+        PricedHour(d, u, h, std::fabs(n), n, fixedCost(kUnitPumpedStorage, i));
     }
     for (std::size_t i = 0; i < d.HourlyResourceV.size(); ++i) {
         const HourlyResourceUnit& u = d.HourlyResourceV[i];
         UnitHour& h = m_units[kUnitHourlyResource][i];
         const float mw = mva * u.m_output;
-        PricedHour(d, BusOfUnit(kUnitHourlyResource, i, u.BusID), h, mw, mw, fixedCost(kUnitHourlyResource, i));
+        PricedHour(d, u, h, mw, mw, fixedCost(kUnitHourlyResource, i));
         if (c.m_enableSpillage) {
             const float v = mva * h.m_availableOutput - mw;
             h.m_spillage = v > 0.1f ? v : 0.0f;
@@ -370,12 +371,12 @@ int TQOutputAccumulator::calcGen(bool writeResults) {
     for (std::size_t i = 0; i < d.EnergyStorageV.size(); ++i) {
         const EnergyStorageUnit& u = d.EnergyStorageV[i];
         const float mw = mva * u.m_output;
-        PricedHour(d, BusOfUnit(kUnitEnergyStorage, i, u.BusID), m_units[kUnitEnergyStorage][i], mw, mw, fixedCost(kUnitEnergyStorage, i));
+        PricedHour(d, u, m_units[kUnitEnergyStorage][i], mw, mw, fixedCost(kUnitEnergyStorage, i));
     }
     for (std::size_t i = 0; i < d.PHEVLoadV.size(); ++i) {
         const DispatchLoadPHEVUnit& u = d.PHEVLoadV[i];
         const float mw = mva * u.m_output;
-        PricedHour(d, BusOfUnit(kUnitDispatchLoad, i, u.BusID), m_units[kUnitDispatchLoad][i], mw, mw, fixedCost(kUnitDispatchLoad, i));
+        PricedHour(d, u, m_units[kUnitDispatchLoad][i], mw, mw, fixedCost(kUnitDispatchLoad, i));
     }
     for (std::size_t i = 0; i < d.CAESV.size(); ++i) {
         const CAESUnit& u = d.CAESV[i];
@@ -409,7 +410,7 @@ int TQOutputAccumulator::calcGen(bool writeResults) {
             h.m_totalCost += u.StartupCost;
         }
         h.m_totalCost += EmissionCostSum(h);
-        CopyPrices(d, BusOfUnit(kUnitCAES, i, u.BusID), h);
+        CopyPrices(d, u, h);
         h.m_revenue = n * h.m_lmp;
         h.m_netRevenue = h.m_revenue - h.m_totalCost;
         // Spillage rows come only from the hour whose results are written.
@@ -436,7 +437,7 @@ int TQOutputAccumulator::calcGen(bool writeResults) {
             if (!u.m_bidCapacity.empty() && !u.m_bidPrice.empty()) {
                 h.m_totalCost -= std::min(e, u.m_bidCapacity[0]) * u.m_bidPrice[0];
             }
-            CopyPrices(d, BusOfUnit(kUnitVirtualBid, i, u.BusID), h);
+            CopyPrices(d, u, h);
             h.m_revenue = p * h.m_lmp;
             h.m_netRevenue = h.m_revenue - h.m_totalCost;
         }

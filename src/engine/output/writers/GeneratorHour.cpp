@@ -49,7 +49,7 @@ float* HourWriters::WriteUnit(float* out, const RecordedUnit& ref, const UnitHou
     const Generator& unit = UnitOf(d, ref);
     const float o = unit.m_output;
     const float net = h.m_unservedPump + o - h.m_unusedGen + h.m_addGen - h.m_addPump;
-    const int bus = m_acc.BusOfUnit(ref.kind, static_cast<std::size_t>(ref.index), unit.BusID);
+    const int bus = LookupKeyIndex(unit.BusID, d.m_minBusID, d.m_maxBusID, d.m_busIndex);
     const float deliveryFactor =
         bus >= 0 && bus < static_cast<int>(d.BusV.size()) ? d.BusV[static_cast<std::size_t>(bus)].m_deliveryFactor : 1.0f;
     const bool demandBid = ref.kind == kUnitVirtualBid && d.VirtualBidV[static_cast<std::size_t>(ref.index)].m_vbType == 2;

@@ -88,36 +88,8 @@ HourWriters& TQOutputAccumulator::Writers() {
 
 void TQOutputAccumulator::ForgetWriters() { m_writers.reset(); }
 
-int TQOutputAccumulator::BusOfUnit(int kind, std::size_t i, std::int32_t busID) {
-    const TQData& d = *m_owner;
-    std::vector<KnownBus>& known = m_knownBuses[static_cast<std::size_t>(kind)];
-    const bool sameTable = m_knownBusTable == &d.m_busIndex && m_knownBusTableSize == d.m_busIndex.size() &&
-                           m_knownMinBusID == d.m_minBusID && m_knownMaxBusID == d.m_maxBusID &&
-                           m_knownBusCount == d.BusV.size();
-    if (sameTable && i < known.size() && known[i].m_busID == busID && busID >= 0) {
-        // The bus record itself confirms the kept position (its own line of
-        // the record, read beside the unit's, not after it).
-        const int kept = known[i].m_bus;
-        if (kept >= 0 && kept < static_cast<int>(d.BusV.size()) && d.BusV[static_cast<std::size_t>(kept)].BusID == busID) return kept;
-    }
-    const int bus = LookupKeyIndex(busID, d.m_minBusID, d.m_maxBusID, d.m_busIndex);
-    if (sameTable && i < known.size()) known[i] = KnownBus{busID, bus};
-    return bus;
-}
-
 void TQOutputAccumulator::Prepare() {
     TQData& d = *m_owner;
-    // The kept buses of the units hold for one bus-ID table of one data object.
-    if (m_knownBusTable != &d.m_busIndex || m_knownBusTableSize != d.m_busIndex.size() ||
-        m_knownMinBusID != d.m_minBusID || m_knownMaxBusID != d.m_maxBusID || m_knownBusCount != d.BusV.size()) {
-        for (std::vector<KnownBus>& known : m_knownBuses) known.clear();
-        m_knownBusTable = &d.m_busIndex;
-        m_knownBusTableSize = d.m_busIndex.size();
-        m_knownMinBusID = d.m_minBusID;
-        m_knownMaxBusID = d.m_maxBusID;
-        m_knownBusCount = d.BusV.size();
-    }
-    for (int k = 0; k < kUnitKinds; ++k) SizeTo(m_knownBuses[static_cast<std::size_t>(k)], static_cast<std::size_t>(UnitCount(d, k)));
     SizeTo(m_buses, d.BusV.size());
     SizeTo(m_busLoads, d.BusLoadV.size());
     SizeTo(m_areas, d.LoadAreaV.size());
@@ -757,7 +729,7 @@ void TQOutputAccumulator::UnitContributions() {
             const Generator& unit = UnitOf(d, RecordedUnit{kind, static_cast<std::int32_t>(i)});
             const UnitHour& h = hours[i];
             const float o = unit.m_output;
-            const int busIndex = BusOfUnit(kind, i, unit.BusID);
+            const int busIndex = LookupKeyIndex(unit.BusID, d.m_minBusID, d.m_maxBusID, d.m_busIndex);
             const Bus* bus = At(d.BusV, busIndex);
             float g = GenerationOf(kind, h, o);
             float R = h.m_revenue;

@@ -223,15 +223,6 @@ public:
     std::size_t m_busRecordSize = 0;
     bool m_busRecordReady = false;
 
-    // The position in BusV of the bus of unit `i` of `kind` whose bus ID is
-    // `busID` (-1 when there is none). Each unit keeps the ID and position it
-    // last looked up: the lookup goes through the bus-ID table to a bus
-    // record, two misses one after the other on a large grid, while the kept
-    // position holds when the unit's ID is the kept one and the bus there has
-    // that ID (both read at once). Prepare keeps a place for every unit, so
-    // units of different parts may ask at once.
-    int BusOfUnit(int kind, std::size_t i, std::int32_t busID);
-
     // ---- Hour inputs and results, parallel to the owner's vectors ----
     std::vector<BusHourResult> m_buses;                 // BusV
     std::vector<BusLoadHour> m_busLoads;                // BusLoadV
@@ -282,16 +273,6 @@ private:
     int m_fixedCostTrial = 0, m_fixedCostYear = 0, m_fixedCostMonth = 0;
 
     TQData* m_owner;
-    // The bus each unit looked up last, per kind (BusOfUnit); forgotten when
-    // the bus-ID table in use is another.
-    struct KnownBus {
-        std::int32_t m_busID = -1;
-        std::int32_t m_bus = -1;
-    };
-    std::array<std::vector<KnownBus>, kUnitKinds> m_knownBuses;
-    const std::vector<int>* m_knownBusTable = nullptr;
-    std::size_t m_knownBusTableSize = 0, m_knownBusCount = 0;
-    int m_knownMinBusID = 0, m_knownMaxBusID = 0;
     // Working values, sized by Prepare.
     std::vector<float> m_savedBusFactors, m_savedAreaFactors;
     std::vector<float> m_workAmount, m_workCost;
