@@ -5,6 +5,7 @@
 
 #include "common/CalendarDate.h"
 #include "engine/core/TQData.h"
+#include "engine/core/UnitParts.h"
 #include "engine/dispatch/DispatchLP.h"
 
 namespace {
@@ -127,7 +128,9 @@ void InitializeCommitStatus(TQData& data) {
     const int W = 24 * DaysInMonth(data.m_year, data.m_month);
     const bool pipelineFirstPair = c.m_lookAheadLogic && c.m_passType == 1;
     const bool startDateHour = IsStartDateHour(data);
-    for (int i = 0; i < data.m_thermalCount; ++i) {
+    // Each unit's status reads the data object and writes only the unit's own
+    // dispatch record: large sets of units go in parts to the team.
+    const auto unitStatus = [&](int i) {
         ThermalUnit& u = data.TGenV[std::size_t(i)];
         ThermalDispatch& t = data.m_dispatchRecords.m_thermal[std::size_t(i)];
         const int r0 = t.m_commitReason;
@@ -137,7 +140,7 @@ void InitializeCommitStatus(TQData& data) {
             const std::size_t s = std::size_t(std::max(0, t.m_outageState));
             if (s < t.m_outageStateFractions.size() && t.m_outageStateFractions[s] < 1e-6f) {
                 t.m_commitStatus = kCommitOff;
-                continue;
+                return;
             }
         }
         if (data.m_psOption != 4) {
@@ -145,12 +148,12 @@ void InitializeCommitStatus(TQData& data) {
                 !u.m_startLimits.empty() || !u.m_energyLimits.empty() || !u.m_runHourLimits.empty();
             if (hasLimits && !CheckOperationLimits(data, i)) {
                 t.m_commitStatus = kCommitUnavailable;
-                continue;
+                return;
             }
         }
         if (!u.InService || t.m_hourlyAvailability == 0) {
             t.m_commitStatus = kCommitUnavailable;
-            continue;
+            return;
         }
         const int inState = std::abs(u.HoursInState);
         bool lookAheadStep = true;
@@ -187,7 +190,25 @@ void InitializeCommitStatus(TQData& data) {
                 t.m_commitStatus = t.m_lookAheadStatusList[std::size_t(k)];
             }
         }
-    }
+    };
+    ForUnitParts(data.Team(), data.m_thermalCount, std::max(1, data.PoolWorkerCount()), [&](int first, int last) {
+        // The unit records are several KB and this loop reads a few fields of
+        // each: fetch those of a unit a few places ahead so that the misses overlap.
+        constexpr int kAhead = 6;
+        for (int i = first; i < last; ++i) {
+            if (i + kAhead < last) {
+                const ThermalUnit& a = data.TGenV[std::size_t(i + kAhead)];
+                __builtin_prefetch(&a.InService);
+                __builtin_prefetch(&a.MustRun);
+                __builtin_prefetch(&a.HoursInState);
+                __builtin_prefetch(&a.MinimumDownTime);
+                __builtin_prefetch(&a.m_startLimits);
+                __builtin_prefetch(&a.m_energyLimits);
+                __builtin_prefetch(&a.m_runHourLimits);
+            }
+            unitStatus(i);
+        }
+    });
 }
 
 int UpdateCommitHistory(TQData& data) {

@@ -1,6 +1,7 @@
 // The rules around the LP: commitment status and history, order and block
 // costs, hourly limits, shed-load columns, bus-load shares, conditional
 // constraints and plant lists.
+#include <array>
 #include <cmath>
 
 #include "engine/dispatch/DispatchFixture.h"
@@ -140,6 +141,51 @@ TEST(DispatchRulesTest, CommitStatusOfTheHour) {
         InitializeCommitStatus(*d);
         EXPECT_EQ(d->m_dispatchRecords.m_thermal[0].m_commitStatus, c.expected);
     }
+}
+
+// A large set of units goes to the team in parts: every unit gets the status
+// the owner alone gives it, whatever the workers, the energy caps of its
+// operating limits included, and none is skipped or done twice at a part's
+// edge.
+TEST(DispatchRulesTest, CommitStatusIsTheSameWhateverTheWorkers) {
+    const int units = 1100;  // more than four parts' worth
+    const auto run = [&](int workers) {
+        std::vector<UnitSpec> specs(std::size_t(units), UnitSpec{"U", {50, 100}, {0, 20}});
+        auto d = OneBusCase(specs, 100, 5);
+        d->TQControl.m_startDate = CalendarDate(2020, 1, 1);
+        EXPECT_EQ(d->SetPoolWorkerCount(workers), 0);
+        for (int i = 0; i < units; ++i) {
+            ThermalUnit& u = d->TGenV[std::size_t(i)];
+            ThermalDispatch& t = d->m_dispatchRecords.m_thermal[std::size_t(i)];
+            t.m_commitReason = 99;  // must be cleared
+            t.m_commitStatus = 12345;
+            t.m_prevStatus = i % 3 == 0 ? 0 : 200;
+            u.HoursInState = (i % 3 == 0 ? -1 : 1) * (i % 7);
+            u.MinimumUpTime = float(i % 5);
+            u.MinimumDownTime = float(i % 4);
+            u.MustRun = i % 11 == 0;
+            u.InService = i % 13 != 0;
+            if (i % 17 == 0) {
+                // An energy limit of the month: used up, nearly used up or with room.
+                u.m_energyLimitPeriods = {TimePeriod{"M", 0}};
+                u.m_energyLimits = {10.0f};
+                u.m_energyCounts = {i % 2 == 0 ? 10.0f : 9.5f + float(i % 5) * 0.1f};
+                t.m_minCapacity = 20.0f;
+                t.m_availableCapacity = 150.0f;
+            }
+        }
+        InitializeCommitStatus(*d);
+        std::vector<std::array<float, 4>> out;
+        for (const ThermalDispatch& t : d->m_dispatchRecords.m_thermal)
+            out.push_back({float(t.m_commitStatus), float(t.m_commitReason), float(t.m_energyCapActive), t.m_energyCap});
+        return out;
+    };
+    const auto alone = run(0);
+    ASSERT_EQ(alone.size(), std::size_t(units));
+    for (const auto& u : alone) EXPECT_NE(u[0], 12345.0f);
+    EXPECT_EQ(run(1), alone);
+    EXPECT_EQ(run(4), alone);
+    EXPECT_EQ(run(10), alone);
 }
 
 TEST(DispatchRulesTest, LoadCheckKeepsAUnitOnWhenLoadRises) {

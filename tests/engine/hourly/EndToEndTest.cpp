@@ -19,6 +19,7 @@
 #include "common/ThreadTeam.h"
 #include "engine/core/EngineServices.h"
 #include "engine/core/TQData.h"
+#include "engine/core/UnitParts.h"
 #include "engine/dbaccess/CaseDatabaseLoader.h"
 #include "engine/dispatch/DispatchLP.h"
 #include "engine/elements/hourly/DeliveryFactors.h"
@@ -191,7 +192,9 @@ TEST_F(HourlyEndToEnd, OneAndEightThreadsGiveTheSameRecords) {
     running = false;
     sampler.join();
     EXPECT_LE(peak.load(), before + ThreadTeam::CoreWorkers());
-    EXPECT_EQ(eight->Team().StartedWorkers(), std::min(ThreadTeam::CoreWorkers(), 3));  // 4,202 units: four parts
+    // 4,202 units in parts of at least kUnitsPerPart, one part per thread at most.
+    const int parts = std::min(8, static_cast<int>(eight->TGenV.size()) / kUnitsPerPart);
+    EXPECT_EQ(eight->Team().StartedWorkers(), std::min(ThreadTeam::CoreWorkers(), parts - 1));
     EXPECT_EQ(one->Team().StartedWorkers(), 0);
     ASSERT_EQ(one->TGenV.size(), eight->TGenV.size());
     for (size_t i = 0; i < one->TGenV.size(); ++i) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <array>
 #include <memory>
 
 #include "engine/core/TQData.h"
@@ -216,4 +217,79 @@ TEST(GeneratorAccumulation, FixedCostShareFollowsMonthYearAndUnits) {
             EXPECT_FLOAT_EQ(fixedShare(kUnitHydro, i), s.expected) << s.year << "-" << s.month << " hydro " << i;
         }
     }
+}
+
+// A large set of thermal units goes to the team in parts: every unit's hour
+// (fuel by block, start-up, fixed cost, prices) is what the owner alone gives
+// it, whatever the workers, and no unit is skipped or done twice.
+TEST(GeneratorAccumulation, ThermalHoursAreTheSameWhateverTheWorkers) {
+    const int units = 1100;  // more than four parts' worth
+    const auto run = [&](int workers) {
+        GenCase g;
+        EXPECT_EQ(g.d.SetPoolWorkerCount(workers), 0);
+        for (int i = 0; i < units; ++i) {
+            ThermalUnit u = OneBlockUnit(0.013f * float(i % 117));
+            u.FuelPrice = {2.0f + 0.01f * float(i % 31), 3.0f, 0.0f};
+            u.MonthlyVOM = 0.5f * float(i % 3);
+            u.StartupCost = 100.0f + float(i);
+            g.d.TGenV.push_back(u);
+        }
+        g.Ready();
+        std::vector<UnitHour>& hours = g.acc->m_units[kUnitThermal];
+        for (int i = 0; i < units; ++i) {
+            hours[std::size_t(i)].m_status = i % 4 == 0 ? 0 : 200;
+            hours[std::size_t(i)].m_previousStatus = i % 5 == 0 ? 0 : 200;  // some start this hour
+            hours[std::size_t(i)].m_totalCost = -1.0f;
+        }
+        EXPECT_EQ(g.acc->calcGen(true), 0);
+        std::vector<std::array<float, 6>> out;
+        for (const UnitHour& h : hours)
+            out.push_back({h.m_fuelCost, h.m_primaryFuelUse, h.m_totalCost, h.m_hourStartupCost, h.m_revenue, h.m_lmp});
+        return out;
+    };
+    const auto alone = run(0);
+    ASSERT_EQ(alone.size(), std::size_t(units));
+    for (const auto& h : alone) EXPECT_EQ(h[5], 30.0f);  // every unit took its bus price
+    EXPECT_EQ(run(1), alone);
+    EXPECT_EQ(run(4), alone);
+    EXPECT_EQ(run(10), alone);
+}
+
+// A unit moved to another bus, or buses put in another order under the same
+// IDs, give the new bus's prices in the very next hour, for thermal and other
+// units alike.
+TEST(GeneratorAccumulation, UnitsFollowTheirBusFromHourToHour) {
+    GenCase g;
+    Bus second;
+    second.BusID = 7;
+    second.m_lmp = 45.0f;
+    g.d.BusV.push_back(second);
+    BuildKeyIndex({1, 7}, g.d.m_minBusID, g.d.m_maxBusID, g.d.m_busIndex);
+    g.d.TGenV.push_back(OneBlockUnit(0.5f));
+    HydroUnit hydro;
+    hydro.BusID = 1;
+    hydro.m_output = 0.5f;
+    g.d.HydroGenV.push_back(hydro);
+    g.Ready();
+    const auto prices = [&] {
+        EXPECT_EQ(g.acc->calcGen(true), 0);
+        return std::array<float, 2>{g.acc->m_units[kUnitThermal][0].m_lmp, g.acc->m_units[kUnitHydro][0].m_lmp};
+    };
+    EXPECT_EQ(prices(), (std::array<float, 2>{30.0f, 30.0f}));
+    EXPECT_EQ(prices(), (std::array<float, 2>{30.0f, 30.0f}));
+    g.d.TGenV[0].BusID = 7;
+    EXPECT_EQ(prices(), (std::array<float, 2>{45.0f, 30.0f}));
+    g.d.HydroGenV[0].BusID = 7;
+    EXPECT_EQ(prices(), (std::array<float, 2>{45.0f, 45.0f}));
+    // The same two buses the other way round, the table rebuilt in place.
+    std::swap(g.d.BusV[0], g.d.BusV[1]);
+    BuildKeyIndex({7, 1}, g.d.m_minBusID, g.d.m_maxBusID, g.d.m_busIndex);
+    g.d.BusV[0].m_lmp = 50.0f;  // bus 7, now first
+    EXPECT_EQ(prices(), (std::array<float, 2>{50.0f, 50.0f}));
+    g.d.TGenV[0].BusID = 1;
+    EXPECT_EQ(prices(), (std::array<float, 2>{30.0f, 50.0f}));
+    // An ID no bus has leaves the unit's prices as they were.
+    g.d.HydroGenV[0].BusID = 99;
+    g.acc->m_units[kUnitHydro][0].m_lmp = -1.0f;
+    EXPECT_EQ(prices(), (std::array<float, 2>{30.0f, -1.0f}));
 }

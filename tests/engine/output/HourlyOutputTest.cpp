@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <array>
 #include <memory>
 #include <string>
 
 #include "OutputFixture.h"
+#include "common/BinaryWriters.h"
 #include "common/results/ResultFileLayout.h"
 #include "common/results/ResultFileReader.h"
 #include "engine/core/RunFiles.h"
@@ -236,4 +238,49 @@ TEST(HourlyOutput, EndOfHourUnitUpdatesRunWhateverIsRecorded) {
     EXPECT_FLOAT_EQ(caes.m_averageStoredEnergyPrice, 25.0f);
     EXPECT_FLOAT_EQ(hydro.m_bankedEnergy, 0.35f);
     EXPECT_EQ(hydro.m_spillage, 0.0f);
+}
+
+// The units' records of an hour follow one another, each with its own
+// emission and ancillary-service values in their places: thermal units emit
+// and serve, hydro units serve, virtual bids neither.
+TEST(HourlyOutput, EachUnitRecordHoldsItsOwnValues) {
+    OneHour h([](TQData& d) {
+        Select(d, true);
+        d.TQControl.m_numEmissionType = 1;
+        d.TQControl.m_asTypeCount = 2;
+        d.TQControl.m_asEnabled = true;
+    });
+    std::array<std::vector<UnitHour>, TQOutputAccumulator::kUnitKinds>& units = h.acc->m_units;
+    UnitHour& thermal = units[kUnitThermal][0];
+    thermal.m_lmp = 11.0f;
+    thermal.m_emissionAmount = {5.0f};
+    thermal.m_emissionCost = {6.0f};
+    thermal.m_asAward = {1.0f, 2.0f};
+    thermal.m_asPrice = {3.0f, 4.0f};
+    UnitHour& hydro = units[kUnitHydro][0];
+    hydro.m_lmp = 21.0f;
+    hydro.m_emissionAmount = {99.0f};  // hydro units write no emissions
+    hydro.m_asAward = {7.0f, 8.0f};
+    hydro.m_asPrice = {9.0f, 10.0f};
+    UnitHour& bid = units[kUnitVirtualBid][0];
+    bid.m_lmp = 31.0f;
+    bid.m_asAward = {12.0f, 13.0f};  // nor do virtual bids serve
+    bid.m_asPrice = {14.0f, 15.0f};
+    ASSERT_EQ(h.WriteAndClose(), 0) << h.f.Log();
+    ResultDirectory dir;
+    ASSERT_EQ(h.HourBytes(ResultFile::HourlyGenerator, dir), 4u + 3u * 29u * 4u);
+    const std::string bytes = h.f.Read(ResultFileName(ResultFile::HourlyGenerator, 2013, false));
+    const auto value = [&](int unit, int k) {
+        const std::size_t at = static_cast<std::size_t>(dir.DataOffset()) + 4u + 4u * static_cast<std::size_t>(29 * unit + k);
+        return LoadFloat32LE(reinterpret_cast<const unsigned char*>(bytes.data()) + at);
+    };
+    const float expected[3][9] = {
+        {11, 5, 6, 1, 2, 3, 4, 3, 8},      // price, emission amount and cost, AS served, prices, revenues
+        {21, 0, 0, 7, 8, 9, 10, 63, 80},
+        {31, 0, 0, 0, 0, 0, 0, 0, 0},
+    };
+    for (int u = 0; u < 3; ++u) {
+        EXPECT_EQ(value(u, 0), expected[u][0]) << "unit " << u;
+        for (int k = 21; k < 29; ++k) EXPECT_EQ(value(u, k), expected[u][k - 20]) << "unit " << u << " value " << k;
+    }
 }

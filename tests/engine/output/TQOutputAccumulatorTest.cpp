@@ -169,9 +169,12 @@ TEST(OutputAccumulator, UnitContributions) {
         EXPECT_FLOAT_EQ(c.acc->m_systemHourlyResults.m_committedCapacity, -50.0f);
     }
     // A unit spread 50 % on a bus at 20 and 50 % on an area whose
-    // load-weighted price is 30.
-    {
+    // load-weighted price is 30, priced before its share reaches the area,
+    // with the loss model and without.
+    for (const bool lossModel : {false, true}) {
+        SCOPED_TRACE(lossModel ? "loss model" : "no loss model");
         AccumulatorCase c;
+        c.d.TQControl.m_useLossModel = lossModel;
         c.d.LoadAreaV[0].m_areaLevelLoadPrice = 30.0;
         HydroUnit hydro;
         hydro.BusID = 3;
@@ -194,6 +197,7 @@ TEST(OutputAccumulator, UnitContributions) {
         EXPECT_FLOAT_EQ(h.m_lmp, 25.0f);
         EXPECT_FLOAT_EQ(h.m_revenue, 100.0f * 0.4f * 25.0f);
         EXPECT_FLOAT_EQ(c.Area().m_generationRevenue, 1000.0f);
+        EXPECT_FLOAT_EQ(c.acc->m_systemHourlyResults.m_generationRevenue, 1000.0f);
         EXPECT_FLOAT_EQ(c.Area().m_committedCapacity, 40.0f);
     }
     // A thermal unit at output 0: 1e-10 pu, revenue at its bus price, no
@@ -252,5 +256,58 @@ TEST(OutputAccumulator, ZoneRecordsUseTheLossReferenceDeliveryFactors) {
         EXPECT_FLOAT_EQ(c.Area().m_deliveryFactor, kept ? 0.85f : 0.95f);
         for (const Bus& bus : c.d.BusV) EXPECT_FLOAT_EQ(bus.m_deliveryFactor, 0.95f);
         EXPECT_FLOAT_EQ(c.acc->m_areas[0].m_areaDeliveryFactor, 0.9f);
+    }
+}
+
+// The injection buses' simple averages and the pricing-zone weights over
+// every bus come out the same whether the injection list is in bus order
+// (one pass over the buses for both), out of order, repeats a bus or names
+// one that does not exist, with a pricing zone and without.
+TEST(OutputAccumulator, InjectionAndZoneSumsWhateverTheOrderOfTheInjectionList) {
+    struct Case {
+        std::vector<int> injection;
+        bool zone;
+        float average, weight;  // of the load area
+    } cases[] = {
+        {{0, 1, 2, 4}, true, 37.5f, 4.0f},
+        {{4, 0, 2, 1}, true, 37.5f, 4.0f},
+        {{0, 1, 1, 2, 4}, true, 36.0f, 5.0f},
+        {{0, 7}, true, 20.0f, 1.0f},
+        {{-1, 0, 4}, true, 40.0f, 2.0f},
+        {{0, 1, 2, 4}, false, 37.5f, 4.0f},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(::testing::PrintToString(k.injection) + (k.zone ? " zone" : " no zone"));
+        AccumulatorCase c;
+        const float weights[] = {1, 2, 1, 3, 1};  // bus 4 (position 3) injects nothing
+        for (int b = 3; b < 5; ++b) {
+            Bus bus;
+            bus.BusID = b + 1;
+            bus.m_loadArea = 0;
+            bus.m_lmp = 10.0f * static_cast<float>(b + 2);
+            c.d.BusV.push_back(bus);
+        }
+        BuildKeyIndex({1, 2, 3, 4, 5}, c.d.m_minBusID, c.d.m_maxBusID, c.d.m_busIndex);
+        for (std::size_t b = 0; b < c.d.BusV.size(); ++b) {
+            Bus& bus = c.d.BusV[b];
+            bus.m_pricingZone = k.zone ? 0 : -1;
+            bus.PZLMPWeight = weights[b];
+            bus.m_lmpLoss = static_cast<float>(b + 1);
+            bus.m_deliveryFactor = 0.5f;
+        }
+        if (k.zone) c.d.PricingZoneV.resize(1);
+        c.d.m_network.m_layout.m_injectionBuses = k.injection;
+        c.acc = std::make_unique<TQOutputAccumulator>(c.d);
+        ASSERT_EQ(c.acc->calcBus(), 0);
+        ASSERT_EQ(c.acc->calcARSZO(), 0);
+        EXPECT_FLOAT_EQ(c.Area().m_lmpWeight, k.weight);
+        EXPECT_FLOAT_EQ(c.Area().m_avgLmpSimple, k.average);
+        EXPECT_FLOAT_EQ(c.acc->m_systemHourlyResults.m_avgLmpSimple, k.average);
+        if (!k.zone) continue;
+        const HourlyResultBlock& z = c.d.PricingZoneV[0].m_hourlyResult;
+        EXPECT_FLOAT_EQ(z.m_lmpWeight, 8.0f);
+        EXPECT_FLOAT_EQ(z.m_avgLmpSimple, 330.0f / 8.0f);
+        EXPECT_FLOAT_EQ(z.m_weightedLmpLoss, 25.0f / 8.0f);
+        EXPECT_FLOAT_EQ(z.m_weightedDeliveryFactor, 0.5f);
     }
 }

@@ -106,3 +106,47 @@ TEST(YearlySums, LoadCongestionPaymentsOnlyForTheRegionNamedExactlyBRELK) {
         EXPECT_DOUBLE_EQ(d.LoadAreaV[0].m_yearlyResult.m_loadCongestionPayment, expected) << name;
     }
 }
+
+// A line's flow sum takes every hour, congested or not, and starts again
+// with each trial; its other sums only the congested hours.
+TEST(YearlySums, LineFlowAveragesCountEveryHourAndStartAgainEachTrial) {
+    OutputFixture f;
+    TQData& d = f.Data();
+    d.TQControl.m_monteCarlo = true;
+    TQOutputAccumulator acc(d);
+    d.m_outputAccumulator = &acc;
+    d.m_year = 2013;
+    for (int trial = 1; trial <= 2; ++trial) {
+        d.m_trial = trial;
+        acc.ResetYearlySums();
+        LineHour& line = acc.m_monitoredLines[0];
+        const float flows[4] = {0.5f * float(trial), -0.25f, 1.0f, 0.125f};
+        for (int hour = 0; hour < 4; ++hour) {
+            line.m_flow = flows[hour];
+            line.m_shadowPrice = hour == 1 ? 8.0f : 0.0f;  // congested in one hour only
+            line.m_congestionCost = hour == 1 ? 500.0f : 0.0f;
+            acc.accumulateYearlySums();
+        }
+        ASSERT_EQ(d.OpenOutputFiles(), 0);
+        if (trial == 1) {
+            ASSERT_EQ(d.WriteOutputHeaders(), 0);
+        }
+        ASSERT_EQ(d.WriteYearlySummaries(), 0);
+        ASSERT_EQ(d.CloseOutputFiles(), 0);
+    }
+    for (int trial = 1; trial <= 2; ++trial) {
+        SCOPED_TRACE(trial);
+        const std::string bytes = f.Read(ResultFileName(ResultFile::SummaryBranch, 2013, true));
+        ResultDirectory dir;
+        std::string error;
+        ASSERT_TRUE(ParseResultDirectory(bytes, ResultFileInfoOf(ResultFile::SummaryBranch).directory, "summary", dir, error)) << error;
+        std::vector<float> lines;
+        ASSERT_TRUE(ReadRecord(bytes, dir, 2 * 5 * 4, static_cast<std::uint64_t>(trial - 1), lines, error)) << error;
+        ASSERT_EQ(lines.size(), 10u);
+        EXPECT_EQ(lines[0], 1.0f);                    // congested hours
+        EXPECT_FLOAT_EQ(lines[1], 500.0f / 1e6f);     // congestion cost, M$
+        const float sum = 0.5f * float(trial) + -0.25f + 1.0f + 0.125f;
+        EXPECT_FLOAT_EQ(lines[2], sum * 100.0f / 4.0f);  // average flow of all four hours
+        EXPECT_FLOAT_EQ(lines[3], 8.0f / 4.0f);
+    }
+}

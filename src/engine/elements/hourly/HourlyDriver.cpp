@@ -6,6 +6,7 @@
 #include "common/Log.h"
 #include "common/ThreadTeam.h"
 #include "engine/core/TQData.h"
+#include "engine/core/UnitParts.h"
 #include "engine/elements/hourly/HourlyCallees.h"
 #include "engine/elements/hourly/ThermalHourly.h"
 #include "engine/elements/hourly/UnitsHourly.h"
@@ -17,27 +18,6 @@ void UpdateBranchTemporalData(const TQData& data, Branch& br, const CalendarDate
 void UpdateCheckLineHourly(const TQData& data, ContingencyCheckLine& line, const CalendarDate& day, int hour);
 
 namespace {
-
-constexpr int kUnitsPerThread = 1024;
-
-// Runs work(first, last) over [0, count) in fixed contiguous parts, on the
-// data object's team (the caller takes parts too); each part writes only its
-// own units, so the result does not depend on the number of threads.
-template <class Work>
-void ForUnits(ThreadTeam& team, int count, int threads, Work work) {
-    const int parts = std::max(1, std::min(threads, count / kUnitsPerThread));
-    if (parts <= 1) {
-        work(0, count);
-        return;
-    }
-    team.Run(parts, 1, parts - 1, [&](int begin, int end) {
-        for (int p = begin; p < end; ++p) {
-            const int first = static_cast<int>(static_cast<long long>(count) * p / parts);
-            const int last = static_cast<int>(static_cast<long long>(count) * (p + 1) / parts);
-            work(first, last);
-        }
-    });
-}
 
 bool InSummer(const ::TQControl& control, const CalendarDate& day) {
     const int md = day.GetMonth() * 100 + day.GetDay();
@@ -167,7 +147,7 @@ int TQHourlyUpdater::update(TQData& data, HourlyCallees& callees, const Calendar
     flags.m_spin = true;
     flags.m_thirtyMinuteSpin = c.m_spin30Min;
     flags.m_outageState = c.m_monteCarlo;
-    ForUnits(data.Team(), static_cast<int>(thermalCount), std::max(1, data.PoolWorkerCount()), [&](int first, int last) {
+    ForUnitParts(data.Team(), static_cast<int>(thermalCount), std::max(1, data.PoolWorkerCount()), [&](int first, int last) {
         for (int i = first; i < last; ++i) {
             ThermalUnit& unit = data.TGenV[static_cast<size_t>(i)];
             ThermalHourExtras& extras = st.m_thermal[static_cast<size_t>(i)];

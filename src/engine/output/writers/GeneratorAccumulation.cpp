@@ -10,6 +10,7 @@
 #include "common/Log.h"
 #include "engine/core/RunFiles.h"
 #include "engine/core/TQData.h"
+#include "engine/core/UnitParts.h"
 #include "engine/output/writers/EmissionPrices.h"
 #include "engine/output/writers/RecordedSets.h"
 #include "engine/output/writers/TQOutputAccumulator.h"
@@ -292,9 +293,27 @@ int TQOutputAccumulator::calcGen(bool writeResults) {
     }
     RefreshFixedCostShares(month, hours);
     const auto fixedCost = [this](int kind, std::size_t i) { return m_fixedCostShare[static_cast<std::size_t>(kind)][i]; };
-    for (std::size_t i = 0; i < d.TGenV.size(); ++i) {
-        ThermalHour(d, i, m_units[kUnitThermal][i], fixedCost(kUnitThermal, i));
-    }
+    // Each thermal unit's hour reads the data object and writes only its own
+    // hour record: large sets of units go in parts to the team.
+    std::vector<UnitHour>& thermal = m_units[kUnitThermal];
+    const int thermalUnits = static_cast<int>(std::min(d.TGenV.size(), thermal.size()));
+    ForUnitParts(d.Team(), thermalUnits, std::max(1, d.PoolWorkerCount()), [&](int first, int last) {
+        for (int k = first; k < last; ++k) {
+            const std::size_t i = static_cast<std::size_t>(k);
+            // Thermal records are 8 KB: fetch the fields of a unit a few places on.
+            if (k + 4 < last) {
+                const ThermalUnit& a = d.TGenV[i + 4];
+                __builtin_prefetch(&a.BusID);
+                __builtin_prefetch(&a.m_output);
+                __builtin_prefetch(&a.FuelAssignIndex);
+                __builtin_prefetch(&a.IOCurveCap);
+                __builtin_prefetch(&a.SwitchBlock);
+                __builtin_prefetch(&a.MonthlyVOM);
+                __builtin_prefetch(&a.StartupCost);
+            }
+            ThermalHour(d, i, thermal[i], fixedCost(kUnitThermal, i));
+        }
+    });
     for (std::size_t i = 0; i < d.HydroGenV.size(); ++i) {
         const HydroUnit& u = d.HydroGenV[i];
         UnitHour& h = m_units[kUnitHydro][i];

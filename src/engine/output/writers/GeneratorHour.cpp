@@ -1,4 +1,5 @@
 // The unit hour record of HourlyGenerator and the commitment status line.
+#include <algorithm>
 #include <cmath>
 
 #include "engine/core/CommitStatusFile.h"
@@ -25,12 +26,22 @@ void HourWriters::WriteGeneratorHour() {
     bool any = false;
     for (int v = 0; v < kGeneratorFlags; ++v) any = any || sel[v];
     if (!any) return;
+    // Every unit's record has the same width: room for all of them at once.
+    const ::TQControl& c = m_data.TQControl;
+    std::size_t width = static_cast<std::size_t>(std::count(sel, sel + kGeneratorEmissionAmount, true));
+    const std::size_t types = static_cast<std::size_t>(std::max(c.m_numEmissionType, 0));
+    const std::size_t as = static_cast<std::size_t>(std::max(c.m_asTypeCount, 0));
+    for (int which : {kGeneratorEmissionAmount, kGeneratorEmissionCost})
+        if (sel[which]) width += types;
+    for (int which : {kGeneratorASServed, kGeneratorASPrice, kGeneratorASRevenue})
+        if (sel[which]) width += as;
+    float* out = Reserve(f, width * m_units.size());
     for (const RecordedUnit& ref : m_units) {
-        WriteUnit(f, ref, m_acc.m_units[static_cast<std::size_t>(ref.kind)][static_cast<std::size_t>(ref.index)]);
+        out = WriteUnit(out, ref, m_acc.m_units[static_cast<std::size_t>(ref.kind)][static_cast<std::size_t>(ref.index)]);
     }
 }
 
-void HourWriters::WriteUnit(ResultFile f, const RecordedUnit& ref, const UnitHour& h) {
+float* HourWriters::WriteUnit(float* out, const RecordedUnit& ref, const UnitHour& h) {
     TQData& d = m_data;
     const ::TQControl& c = d.TQControl;
     const bool* sel = c.m_outputGenerator;
@@ -109,14 +120,15 @@ void HourWriters::WriteUnit(ResultFile f, const RecordedUnit& ref, const UnitHou
             v[13] = v[14] = v[16] = v[17] = v[18] = v[19] = 0.0f;
             break;
     }
-    PutSelected(f, v, sel, kGeneratorEmissionAmount);
+    for (int k = 0; k < kGeneratorEmissionAmount; ++k)
+        if (sel[k]) *out++ = v[k];
     const bool emits = ref.kind == kUnitThermal || ref.kind == kUnitCAES;
     const int types = c.m_numEmissionType;
     for (int which : {kGeneratorEmissionAmount, kGeneratorEmissionCost}) {
         if (!sel[which]) continue;
         const std::vector<float>& values = which == kGeneratorEmissionAmount ? h.m_emissionAmount : h.m_emissionCost;
         for (int k = 0; k < types; ++k)
-            Put(f, emits && k < static_cast<int>(values.size()) ? values[static_cast<std::size_t>(k)] : 0.0f);
+            *out++ = emits && k < static_cast<int>(values.size()) ? values[static_cast<std::size_t>(k)] : 0.0f;
     }
     const bool servesAS = c.m_asEnabled && (ref.kind == kUnitThermal || ref.kind == kUnitHydro ||
                                             ref.kind == kUnitPumpedStorage || ref.kind == kUnitCAES);
@@ -127,9 +139,10 @@ void HourWriters::WriteUnit(ResultFile f, const RecordedUnit& ref, const UnitHou
             const std::size_t i = static_cast<std::size_t>(k);
             const float award = servesAS && i < h.m_asAward.size() ? h.m_asAward[i] : 0.0f;
             const float price = servesAS && i < h.m_asPrice.size() ? h.m_asPrice[i] : 0.0f;
-            Put(f, which == kGeneratorASServed ? award : which == kGeneratorASPrice ? price : award * price);
+            *out++ = which == kGeneratorASServed ? award : which == kGeneratorASPrice ? price : award * price;
         }
     }
+    return out;
 }
 
 void WriteCommitmentRecord(TQData& data) {

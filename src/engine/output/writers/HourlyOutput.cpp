@@ -59,14 +59,22 @@ void HourWriters::WriteBranchHour() {
     const bool* sel = m_data.TQControl.m_outputBranch;
     if (!AnyFlag(sel, kBranchVariables)) return;
     const ResultFile f = ResultFile::HourlyBranch;
+    int chosen[kBranchVariables];
+    std::size_t width = 0;
+    for (int v = 0; v < kBranchVariables; ++v)
+        if (sel[v]) chosen[width++] = v;
+    // The lines' records follow one another: room for all of them at once.
+    float* out = Reserve(f, width * m_lines.size());
+    const float mva = MVA();
     for (const RecordedLineRef& line : m_lines) {
         const std::size_t p = static_cast<std::size_t>(line.position);
         const LineHour* m = line.monitored && p < m_acc.m_monitoredLines.size() ? &m_acc.m_monitoredLines[p] : nullptr;
         const float flow = m != nullptr ? m->m_flow : (p < m_acc.m_recordedLineFlows.size() ? m_acc.m_recordedLineFlows[p] : 0.0f);
-        const float values[kBranchVariables] = {flow * MVA(), m != nullptr ? m->m_shadowPrice : 0.0f,
+        const float values[kBranchVariables] = {flow * mva, m != nullptr ? m->m_shadowPrice : 0.0f,
                                                 m != nullptr ? m->m_congestionCost : 0.0f,
                                                 m != nullptr ? m->m_wheelingCharge : 0.0f};
-        PutSelected(f, values, sel, kBranchVariables);
+        for (std::size_t k = 0; k < width; ++k) out[k] = values[chosen[k]];
+        out += width;
     }
 }
 

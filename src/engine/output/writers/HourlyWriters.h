@@ -69,7 +69,8 @@ private:
     void WriteBlock(ResultFile f, const HourlyResultBlock& b, BlockKind kind,
                     const std::vector<float>* asRequirement = nullptr, const std::vector<float>* asServed = nullptr,
                     const std::vector<float>* asPrice = nullptr);
-    void WriteUnit(ResultFile f, const RecordedUnit& ref, const UnitHour& h);
+    // The unit's record from `out` on; returns the place after it.
+    float* WriteUnit(float* out, const RecordedUnit& ref, const UnitHour& h);
     float MVA() const;
     std::FILE* File(tq::results::ResultFile file) const;
 

@@ -315,15 +315,13 @@ int TQOutputAccumulator::calcARSZO() {
     };
 
     // 3. Simple-average sums over the injection buses.
-    for (int b : d.m_network.m_layout.m_injectionBuses) {
-        const Bus* bus = At(d.BusV, b);
-        if (bus == nullptr) continue;
+    const auto injectionSums = [&](const Bus& bus) {
         const auto add = [&](HourlyResultBlock& block) {
-            block.m_avgLmpSimple += bus->m_lmp;
+            block.m_avgLmpSimple += bus.m_lmp;
             block.m_lmpWeight += 1.0f;
         };
-        LoadArea* area = At(d.LoadAreaV, bus->m_loadArea);
-        Region* region = regionOf(bus->m_loadArea);
+        LoadArea* area = At(d.LoadAreaV, bus.m_loadArea);
+        Region* region = regionOf(bus.m_loadArea);
         if (area != nullptr) add(area->m_hourlyResult);
         if (region != nullptr) add(region->m_hourlyResult);
         add(sys);
@@ -333,10 +331,47 @@ int TQOutputAccumulator::calcARSZO() {
         if (region != nullptr)
             for (int c : region->m_combinedPositions)
                 if (HourlyResultBlock* block = combinedAt(c)) add(*block);
+    };
+    // (8.) The pricing-zone weights of every bus, in bus order. No step
+    // before 8 reads or writes these sums or the bus fields they take.
+    const auto zoneWeights = [&](const Bus& bus) {
+        PricingZone* zone = At(d.PricingZoneV, bus.m_pricingZone);
+        if (zone == nullptr) return;
+        HourlyResultBlock& z = zone->m_hourlyResult;
+        const float w = bus.PZLMPWeight;
+        z.m_lmpWeight += w;
+        z.m_avgLmpSimple += w * bus.m_lmp;
+        z.m_weightedLmpLoss += w * bus.m_lmpLoss;
+        z.m_weightedLmpCongestion += w * bus.m_lmpCongestion;
+        z.m_weightedDeliveryFactor += w * bus.m_deliveryFactor;
+    };
+    // Injection buses listed in bus order share one pass over the bus records
+    // with the zone weights; each sum takes the same values in the same order.
+    const bool zones = !d.PricingZoneV.empty();
+    const std::vector<int>& injectionBuses = d.m_network.m_layout.m_injectionBuses;
+    bool onePass = zones;
+    for (std::size_t k = 0; onePass && k < injectionBuses.size(); ++k) {
+        const int b = injectionBuses[k];
+        onePass = b >= 0 && b < static_cast<int>(d.BusV.size()) && (k == 0 || b > injectionBuses[k - 1]);
+    }
+    if (onePass) {
+        std::size_t k = 0;
+        for (std::size_t b = 0; b < d.BusV.size(); ++b) {
+            const Bus& bus = d.BusV[b];
+            if (k < injectionBuses.size() && injectionBuses[k] == static_cast<int>(b)) {
+                injectionSums(bus);
+                ++k;
+            }
+            zoneWeights(bus);
+        }
+    } else {
+        for (int b : injectionBuses) {
+            if (const Bus* bus = At(d.BusV, b)) injectionSums(*bus);
+        }
     }
 
     // 4. Load sums over the bus-load records.
-    const bool zones = !d.PricingZoneV.empty();
+    const bool hasOwners = !d.OwnerV.empty();
     for (const BusLoad& load : d.BusLoadV) {
         const Bus* bus = At(d.BusV, load.m_busPosition);
         if (bus == nullptr) continue;
@@ -367,7 +402,7 @@ int TQOutputAccumulator::calcARSZO() {
                 z.m_load += r.m_load;
             }
         }
-        if (static_cast<std::size_t>(load.m_busPosition) < d.m_busOwnerShares.size()) {
+        if (hasOwners && static_cast<std::size_t>(load.m_busPosition) < d.m_busOwnerShares.size()) {
             const OwnerShares& owners = d.m_busOwnerShares[static_cast<std::size_t>(load.m_busPosition)];
             for (std::size_t k = 0; k < owners.m_ownerPositions.size() && k < owners.m_ownerShares.size(); ++k) {
                 OwnerRecord* owner = At(d.OwnerV, owners.m_ownerPositions[k]);
@@ -396,19 +431,9 @@ int TQOutputAccumulator::calcARSZO() {
     UnitPrices();
     UnitContributions();
 
-    // 8. Pricing-zone weights.
-    if (zones) {
-        for (const Bus& bus : d.BusV) {
-            PricingZone* zone = At(d.PricingZoneV, bus.m_pricingZone);
-            if (zone == nullptr) continue;
-            HourlyResultBlock& z = zone->m_hourlyResult;
-            const float w = bus.PZLMPWeight;
-            z.m_lmpWeight += w;
-            z.m_avgLmpSimple += w * bus.m_lmp;
-            z.m_weightedLmpLoss += w * bus.m_lmpLoss;
-            z.m_weightedLmpCongestion += w * bus.m_lmpCongestion;
-            z.m_weightedDeliveryFactor += w * bus.m_deliveryFactor;
-        }
+    // 8. Pricing-zone weights (with step 3 when it went over every bus).
+    if (zones && !onePass) {
+        for (const Bus& bus : d.BusV) zoneWeights(bus);
     }
 
     // 9. Averages.

@@ -134,7 +134,7 @@ struct ConstraintYearSums {
     int m_congestedHours = 0;
     float m_congestionCostSum = 0;
     float m_shadowPriceSum = 0;
-    float m_flowSum = 0;
+    float m_flowSum = 0;  // not of the monitored lines: theirs are in m_lineFlowSums
     std::vector<double> m_loadCongestionPayment;  // per load area
     // Interfaces with ramp rows, per ramp entry.
     std::vector<int> m_rampCongestedHours;
@@ -250,6 +250,9 @@ public:
     std::vector<float> m_busLmpSum;                          // BusV
     std::array<std::vector<UnitYearSums>, kUnitKinds> m_unitSums;
     std::vector<ConstraintYearSums> m_lineSums;              // the monitored-line list
+    // The monitored lines' flow sums, apart: every hour adds to each of them,
+    // while their other sums change only in the hours a line is congested.
+    std::vector<float> m_lineFlowSums;
     std::vector<ConstraintYearSums> m_interfaceSums;         // InterfaceV
     std::vector<std::vector<ConstraintYearSums>> m_checkLineSums;  // ContingencyV x check lines
     std::vector<ConstraintYearSums> m_nomogramSums;          // NomogramV

@@ -27,12 +27,12 @@ void Write(std::FILE* file, float value) { WriteFloat32(file, value); }
 // sum / N; 0 for a year without accumulated hours.
 float Average(float sum, float n) { return n != 0.0f ? sum / n : 0.0f; }
 
-void WriteConstraint(std::FILE* f, const ConstraintYearSums& s, float n) {
+void WriteConstraint(std::FILE* f, const ConstraintYearSums& s, float flowSum, float n) {
     double payment = 0.0;
     for (double v : s.m_loadCongestionPayment) payment += v;
     Write(f, static_cast<float>(s.m_congestedHours));
     Write(f, s.m_congestionCostSum / 1000000.0f);
-    Write(f, Average(s.m_flowSum * 100.0f, n));
+    Write(f, Average(flowSum * 100.0f, n));
     Write(f, Average(s.m_shadowPriceSum, n));
     Write(f, static_cast<float>(payment / 1000000.0));
 }
@@ -52,6 +52,7 @@ void TQOutputAccumulator::ResetYearlySums() {
         for (ConstraintYearSums& s : v) SizeSums(s, areas);
     };
     fresh(m_lineSums, m_monitoredLines.size());
+    m_lineFlowSums.assign(m_monitoredLines.size(), 0.0f);
     fresh(m_interfaceSums, m_interfaces.size());
     m_checkLineSums.resize(m_checkLines.size());
     for (std::size_t c = 0; c < m_checkLines.size(); ++c) fresh(m_checkLineSums[c], m_checkLines[c].size());
@@ -68,7 +69,10 @@ void TQOutputAccumulator::ResetYearlySums() {
 
 int TQOutputAccumulator::accumulateYearlySums() {
     TQData& d = *m_owner;
-    if (m_busLmpSum.size() != d.BusV.size() || m_lineSums.size() != m_monitoredLines.size()) ResetYearlySums();
+    if (m_busLmpSum.size() != d.BusV.size() || m_lineSums.size() != m_monitoredLines.size() ||
+        m_lineFlowSums.size() != m_monitoredLines.size()) {
+        ResetYearlySums();
+    }
     const float mva = d.TQControl.m_baseMVA;
     const bool lossModel = d.TQControl.m_useLossModel;
 
@@ -95,14 +99,14 @@ int TQOutputAccumulator::accumulateYearlySums() {
     };
     // `row()` gives the constraint's shift-factor row, which only a
     // congested hour needs.
-    const auto constraint = [&](ConstraintYearSums& sums, float shadow, float cost, float flow, auto row) {
+    const auto constraint = [&](ConstraintYearSums& sums, float& flowSum, float shadow, float cost, float flow, auto row) {
         if (std::fabs(shadow) > 1e-6f) {
             ++sums.m_congestedHours;
             sums.m_congestionCostSum += cost;
             sums.m_shadowPriceSum += shadow;
             payments(sums, row(), shadow);
         }
-        sums.m_flowSum += flow;
+        flowSum += flow;
     };
 
     // 1. Recorded buses.
@@ -157,7 +161,7 @@ int TQOutputAccumulator::accumulateYearlySums() {
     const GSFLayout& layout = d.m_network.m_layout;
     for (std::size_t l = 0; l < m_monitoredLines.size(); ++l) {
         const LineHour& h = m_monitoredLines[l];
-        constraint(m_lineSums[l], h.m_shadowPrice, h.m_congestionCost, h.m_flow, [&] {
+        constraint(m_lineSums[l], m_lineFlowSums[l], h.m_shadowPrice, h.m_congestionCost, h.m_flow, [&] {
             const int branch = l < layout.m_monitoredLines.size() ? layout.m_monitoredLines[l].m_branchIndex : -1;
             return branch >= 0 && branch < static_cast<int>(d.BranchV.size()) ? d.BranchV[static_cast<std::size_t>(branch)].m_gsfRow : -1;
         });
@@ -167,7 +171,7 @@ int TQOutputAccumulator::accumulateYearlySums() {
         const InterfaceHour& h = m_interfaces[i];
         ConstraintYearSums& s = m_interfaceSums[i];
         const int row = d.InterfaceV[i].m_gsfRow;
-        constraint(s, h.m_shadowPrice, h.m_congestionCost, h.m_flow, [row] { return row; });
+        constraint(s, s.m_flowSum, h.m_shadowPrice, h.m_congestionCost, h.m_flow, [row] { return row; });
         if (!h.m_hasRampRows) continue;
         for (std::size_t k = 0; k < h.m_rampShadowPrice.size() && k < s.m_rampCongestedHours.size(); ++k) {
             if (std::fabs(h.m_rampShadowPrice[k]) <= 1e-6f) continue;
@@ -184,14 +188,16 @@ int TQOutputAccumulator::accumulateYearlySums() {
             if (contingency.m_checkLines[k].m_selected == 0) continue;
             const LineHour& h = m_checkLines[c][k];
             const int row = contingency.m_checkLines[k].m_gsfRow;
-            constraint(m_checkLineSums[c][k], h.m_shadowPrice, h.m_congestionCost, h.m_flow, [row] { return row; });
+            ConstraintYearSums& sums = m_checkLineSums[c][k];
+            constraint(sums, sums.m_flowSum, h.m_shadowPrice, h.m_congestionCost, h.m_flow, [row] { return row; });
         }
     }
     // 6. Nomograms.
     for (std::size_t n = 0; n < m_nomograms.size() && n < d.NomogramV.size(); ++n) {
         const NomogramHour& h = m_nomograms[n];
         const int row = d.NomogramV[n].m_gsfRow;
-        constraint(m_nomogramSums[n], h.m_shadowPrice, h.m_congestionCost, h.m_value, [row] { return row; });
+        ConstraintYearSums& sums = m_nomogramSums[n];
+        constraint(sums, sums.m_flowSum, h.m_shadowPrice, h.m_congestionCost, h.m_value, [row] { return row; });
     }
     // 7. Load areas and regions of internal regions.
     const auto add = [&](SummaryResultBlock& s, const HourlyResultBlock& b) {
@@ -241,13 +247,18 @@ int TQData::WriteYearlySummaries() {
 
     // Lines: the monitored ones, then five zeros per recorded-only line.
     std::FILE* f = files[ResultFile::SummaryBranch];
-    for (const ConstraintYearSums& s : acc.m_lineSums) WriteConstraint(f, s, n);
+    for (std::size_t l = 0; l < acc.m_lineSums.size(); ++l) {
+        WriteConstraint(f, acc.m_lineSums[l], l < acc.m_lineFlowSums.size() ? acc.m_lineFlowSums[l] : 0.0f, n);
+    }
     for (std::size_t l = 0; l < m_network.m_layout.m_recordedLines.size(); ++l)
         for (int k = 0; k < 5; ++k) Write(f, 0.0f);
 
     f = files[ResultFile::SummaryInterface];
     const int interfaces = RecordedInterfaceCount(*this);
-    for (int i = 0; i < interfaces; ++i) WriteConstraint(f, acc.m_interfaceSums[static_cast<std::size_t>(i)], n);
+    for (int i = 0; i < interfaces; ++i) {
+        const ConstraintYearSums& s = acc.m_interfaceSums[static_cast<std::size_t>(i)];
+        WriteConstraint(f, s, s.m_flowSum, n);
+    }
     std::vector<RampPseudoInterface> ramps;
     RampPseudoInterfaces(*this, ramps);
     for (const RampPseudoInterface& ramp : ramps) {
@@ -266,11 +277,14 @@ int TQData::WriteYearlySummaries() {
     std::vector<SelectedCheckLine> selected;
     for (std::size_t c = 0; c < ContingencyV.size(); ++c) {
         SelectedCheckLines(*this, static_cast<int>(c), selected);
-        for (const SelectedCheckLine& s : selected) WriteConstraint(f, acc.m_checkLineSums[c][static_cast<std::size_t>(s.checkLine)], n);
+        for (const SelectedCheckLine& s : selected) {
+            const ConstraintYearSums& sums = acc.m_checkLineSums[c][static_cast<std::size_t>(s.checkLine)];
+            WriteConstraint(f, sums, sums.m_flowSum, n);
+        }
     }
 
     f = files[ResultFile::SummaryNomogram];
-    for (const ConstraintYearSums& s : acc.m_nomogramSums) WriteConstraint(f, s, n);
+    for (const ConstraintYearSums& s : acc.m_nomogramSums) WriteConstraint(f, s, s.m_flowSum, n);
 
     // Buses: the average replaces the sum.
     f = files[ResultFile::SummaryBus];
