@@ -234,11 +234,13 @@ void UnitInjections(const TQData& data, bool baseLine, std::vector<double>& bus,
     for (int i = 0; i < data.m_phevLoadCount; ++i) {
         AddAtUnit(data, data.PHEVLoadV[std::size_t(i)], -double(data.PHEVLoadV[std::size_t(i)].m_output), bus, areaPart, cols);
     }
-    for (int i = 0; i < data.m_thermalCount; ++i) {
+    // The base line of a commitment pass has no thermal part: its units are
+    // not looked at.
+    const int thermalUnits = baseLine && !data.m_dispatchMode ? 0 : data.m_thermalCount;
+    for (int i = 0; i < thermalUnits; ++i) {
         const ThermalDispatch& t = dr.m_thermal[std::size_t(i)];
         if (t.m_commitStatus <= 0) continue;
         if (baseLine) {
-            if (!data.m_dispatchMode) continue;
             AddAtUnit(data, data.TGenV[std::size_t(i)], t.m_blockMW[0] / base, bus, areaPart, cols);
         } else {
             AddAtUnit(data, data.TGenV[std::size_t(i)], data.TGenV[std::size_t(i)].m_output, bus, areaPart, cols);
