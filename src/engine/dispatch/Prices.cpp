@@ -306,6 +306,8 @@ int Perturbation(TQData& data) {
             records.m_pricingSetActive = false;
         }
     } restore{data, in};
+    // On the table the prices are taken on (the pricing reference set's, when swapped in).
+    DropTermsThatAddNothing(data, in);
     RunBusPricePool(data, in);
 
     // Pumped-storage buses of pumping plants under the protection scheme:

@@ -120,11 +120,22 @@ struct DeferredBaseLine {
     std::vector<double> shifts;
     int busColumns = 0, dcColumns = 0, shifterColumns = 0, areaColumns = 0;
     // Tasks without contingency terms, and whether each is still to compute.
+    // The check lines' are made at the start of the pass; a monitored line's
+    // when its base-line flow is first asked for (most never are).
     std::vector<LineFlowTask> tasks;
     std::vector<std::uint8_t> pending;
-    // (result slot, task) of every task, sorted by slot: a row finds its task
-    // without a walk over all of them.
+    // (result slot, task) of every check-line task, sorted by slot: a row
+    // finds its task without a walk over all of them.
     std::vector<std::pair<std::uintptr_t, int>> taskOfSlot;
+    // Per monitored line (its flow record at the same place): the row and
+    // base flow of its task as at the start of the pass (row -1: no task),
+    // and its task once made (-1 before).
+    struct NotedLine {
+        std::int32_t row = -1;
+        float baseFlow = 0.0f;
+        std::int32_t task = -1;
+    };
+    std::vector<NotedLine> monitored;
 };
 
 // The few fields of each branch that a pass's base-line tasks and check plan
@@ -226,11 +237,13 @@ void UnitInjections(const TQData& data, bool baseLine, std::vector<double>& bus,
     for (int i = 0; i < data.m_phevLoadCount; ++i) {
         AddAtUnit(data, data.PHEVLoadV[std::size_t(i)], -double(data.PHEVLoadV[std::size_t(i)].m_output), bus, areaPart, cols);
     }
-    for (int i = 0; i < data.m_thermalCount; ++i) {
+    // The base line of a commitment pass has no thermal part: its units are
+    // not looked at.
+    const int thermalUnits = baseLine && !data.m_dispatchMode ? 0 : data.m_thermalCount;
+    for (int i = 0; i < thermalUnits; ++i) {
         const ThermalDispatch& t = dr.m_thermal[std::size_t(i)];
         if (t.m_commitStatus <= 0) continue;
         if (baseLine) {
-            if (!data.m_dispatchMode) continue;
             AddAtUnit(data, data.TGenV[std::size_t(i)], t.m_blockMW[0] / base, bus, areaPart, cols);
         } else {
             AddAtUnit(data, data.TGenV[std::size_t(i)], data.TGenV[std::size_t(i)].m_output, bus, areaPart, cols);
@@ -639,8 +652,33 @@ std::vector<const void*> BaseLineSlots(const TQData& data) {
     return slots;
 }
 
-// The deferred task that writes `slot` and is still to compute, or -1.
-int PendingBaseLineTask(DeferredBaseLine& d, const float& slot) {
+// The monitored line whose flow record holds `slot` as its base-line flow, or -1.
+int MonitoredLineOfSlot(const TQData& data, const float& slot) {
+    const std::vector<ConstraintFlow>& flows = data.m_dispatchRecords.m_monitoredFlows;
+    if (flows.empty()) return -1;
+    const auto key = reinterpret_cast<std::uintptr_t>(&slot);
+    const auto first = reinterpret_cast<std::uintptr_t>(&flows.front().m_baseLineFlow);
+    if (key < first) return -1;
+    const std::uintptr_t offset = key - first;
+    if (offset % sizeof(ConstraintFlow) != 0 || offset / sizeof(ConstraintFlow) >= flows.size()) return -1;
+    return int(offset / sizeof(ConstraintFlow));
+}
+
+// The deferred task that writes `slot` and is still to compute, or -1. A
+// monitored line's task is made here, the first time it is asked for.
+int PendingBaseLineTask(TQData& data, DeferredBaseLine& d, const float& slot) {
+    const int line = MonitoredLineOfSlot(data, slot);
+    if (line >= 0 && std::size_t(line) < d.monitored.size()) {
+        DeferredBaseLine::NotedLine& m = d.monitored[std::size_t(line)];
+        if (m.row < 0) return -1;
+        if (m.task < 0) {
+            m.task = int(d.tasks.size());
+            AppendFlowTask(data, d.tasks, m.row, -1, -1, m.baseFlow,
+                           &data.m_dispatchRecords.m_monitoredFlows[std::size_t(line)].m_baseLineFlow, -1);
+            d.pending.push_back(1);
+        }
+        return d.pending[std::size_t(m.task)] ? m.task : -1;
+    }
     const auto key = reinterpret_cast<std::uintptr_t>(&slot);
     const auto first = std::lower_bound(d.taskOfSlot.begin(), d.taskOfSlot.end(), std::pair<std::uintptr_t, int>(key, -1));
     for (auto at = first; at != d.taskOfSlot.end() && at->first == key; ++at) {
@@ -672,7 +710,7 @@ float BaseLineFlowOf(TQData& data, float& slot) {
     const GSFMatrix& table = std::as_const(data).m_network.m_gsf;
     if (!d.valid || d.table != table.Rows().data() || d.tableRows != table.RowCount() || d.slots != BaseLineSlots(data))
         return slot;
-    const int task = PendingBaseLineTask(d, slot);
+    const int task = PendingBaseLineTask(data, d, slot);
     if (task >= 0) ComputeDeferredBaseLine(data, d, {task});
     return slot;
 }
@@ -729,9 +767,20 @@ int BaseLineDisp(TQData& data) {
         if (row >= 0) *result = 0.0f;
         AppendFlowTask(data, deferred.tasks, row, -1, -1, baseFlow, result, -1);
     };
-    for (std::size_t k = 0; k < layout.m_monitoredLines.size(); ++k) {
-        const int b = layout.m_monitoredLines[k].m_branchIndex;
-        defer(PlanRow(data, branches, b), PlanBaseFlow(data, branches, b), &dr.m_monitoredFlows[k].m_baseLineFlow);
+    // A monitored line's task is made only when its flow is asked for: here
+    // its row and base flow are noted, and its record set to 0.
+    {
+        const std::size_t lines = layout.m_monitoredLines.size();
+        deferred.monitored.resize(lines);
+        const MonitoredLine* line = layout.m_monitoredLines.data();
+        DeferredBaseLine::NotedLine* noted = deferred.monitored.data();
+        ConstraintFlow* records = dr.m_monitoredFlows.data();
+        for (std::size_t k = 0; k < lines; ++k) {
+            const int b = line[k].m_branchIndex;
+            const int row = PlanRow(data, branches, b);
+            noted[k] = {row, row >= 0 ? PlanBaseFlow(data, branches, b) : 0.0f, -1};
+            if (row >= 0) records[k].m_baseLineFlow = 0.0f;
+        }
     }
     for (int k = 0; k < data.m_interfaceCount; ++k) {
         dr.m_coefficientsAdded[std::size_t(k)] = 0;
@@ -795,7 +844,7 @@ int BaseLineDisp(TQData& data) {
     std::vector<int> replayed;
     for (const LimitViolation& v : data.m_violationHistory.Violations) {
         const float* slot = ViolationBaseLineSlot(data, v);
-        const int task = slot != nullptr ? PendingBaseLineTask(deferred, *slot) : -1;
+        const int task = slot != nullptr ? PendingBaseLineTask(data, deferred, *slot) : -1;
         if (task >= 0) replayed.push_back(task);
     }
     std::sort(replayed.begin(), replayed.end());

@@ -646,6 +646,10 @@ struct KeptFlowSums {
     // is 0 times a finite injection: it adds nothing to a sum.
     std::uint64_t spanTable = 0;
     std::vector<int> spanFirst, spanLast;
+    // Per row of the table of `finiteTable`: 0 not looked at yet, 1 every
+    // entry finite, 2 not (found when first asked, by the owner thread).
+    std::uint64_t finiteTable = 0;
+    std::vector<std::uint8_t> rowFinite;
     // The order in which a full dispatch-flow run visits its tasks: rows
     // of like span side by side, so that a block's sums run over little
     // more than each row's own span. Made for the table of `orderTable`
@@ -1681,6 +1685,30 @@ bool ShiftFactorRowSpan(const TQData& data, int row, int& first, int& last) {
     first = kept->spanFirst[static_cast<std::size_t>(row)];
     last = kept->spanLast[static_cast<std::size_t>(row)];
     return true;
+}
+
+bool ShiftFactorRowFinite(TQData& data, int row) {
+    const GSFMatrix& table = std::as_const(data).m_network.m_gsf;
+    if (row < 0 || row >= table.RowCount()) return false;
+    KeptFlowSums& kept = KeptSums(data);
+    const std::uint64_t stamp = table.Stamp();
+    if (kept.finiteTable != stamp || kept.rowFinite.size() != static_cast<std::size_t>(table.RowCount())) {
+        kept.rowFinite.assign(static_cast<std::size_t>(table.RowCount()), 0);
+        kept.finiteTable = stamp;
+    }
+    std::uint8_t& known = kept.rowFinite[static_cast<std::size_t>(row)];
+    if (known == 0) {
+        // Without a branch per entry: a not-finite entry has every exponent bit set.
+        constexpr std::uint32_t kExponent = 0x7f800000u;
+        std::uint32_t all = 0;
+        for (const float v : table.Row(row)) {
+            std::uint32_t bits;
+            std::memcpy(&bits, &v, sizeof bits);
+            all |= (bits & kExponent) == kExponent ? 1u : 0u;
+        }
+        known = all == 0 ? 1 : 2;
+    }
+    return known == 1;
 }
 
 int RunBaseLineFlowTasks(TQData& data, const FlowInputs& in, const std::vector<LineFlowTask>& tasks,

@@ -95,6 +95,10 @@ int FinishScreenedFlows(TQData& data, const FlowInputs& in);
 // table's row (first >= last: none). False when not known for the table as it
 // is now (spans are found by the flow runs).
 bool ShiftFactorRowSpan(const TQData& data, int row, int& first, int& last);
+// Whether every entry of the shift-factor table's row is finite (false for a
+// row the table does not have). Kept per row until the table changes; from
+// the data object's owner thread only.
+bool ShiftFactorRowFinite(TQData& data, int row);
 
 // The grouped copy of the monitored rows the data object's full dispatch-flow
 // runs read (null: none). Data objects whose shift-factor tables have the

@@ -191,6 +191,12 @@ void CalcBusBlock(TQData& data, const PriceInputs& in, int begin, int end) {
 
 }  // namespace
 
+void DropTermsThatAddNothing(TQData& data, PriceInputs& in) {
+    std::erase_if(in.terms, [&data](const CongestionTerm& term) {
+        return term.shadowPrice == 0.0 && term.nomogram < 0 && ShiftFactorRowFinite(data, term.row);
+    });
+}
+
 void CalcBusLMP(TQData& data, const PriceInputs& in, int position) { CalcBusBlock(data, in, position, position + 1); }
 
 void CalcAreaLMP(TQData& data, const PriceInputs& in, int a) {

@@ -39,6 +39,12 @@ struct PriceInputs {
     std::vector<float> areaDeliveryFactors;
 };
 
+// Drops the terms of price 0 (not a nomogram's) whose rows hold only finite
+// shift factors: each adds +0 or -0 to a congestion sum, which starts at +0
+// and is never -0, so every price keeps its bits without them. On the large
+// grids most rows in the model are not binding in an hour.
+void DropTermsThatAddNothing(TQData& data, PriceInputs& in);
+
 // Bus task for injection-bus position `position`; area task for load area `area`.
 void CalcBusLMP(TQData& data, const PriceInputs& in, int position);
 void CalcAreaLMP(TQData& data, const PriceInputs& in, int area);

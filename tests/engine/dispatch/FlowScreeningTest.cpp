@@ -306,6 +306,41 @@ TEST(FlowScreening, ReplayedViolationsHaveTheirBaseLineFlowsAtThePassStart) {
     }
 }
 
+// A monitored line's base-line task is made when its flow is first asked
+// for, from its row and base flow as the pass found them: each pass notes
+// them again (a branch's base flow and row of the next pass are seen); a
+// line named twice in the day's violations is computed once.
+TEST(FlowScreening, EachPassTakesTheRowAndBaseFlowOfItsLinesAgain) {
+    for (int workers : {1, 10}) {
+        auto d = Case({{0, 1, 0}, {0, 0, 1}, {0, 1, 1}}, {2, 3}, workers);
+        TQData& data = *d;
+        auto& dr = data.m_dispatchRecords;
+        dr.m_thermal[0].m_blockMW[0] = 20.0f;
+        dr.m_thermal[1].m_blockMW[0] = 80.0f;
+        LimitViolation v;
+        v.m_kind = LimitViolation::MonitoredLine;
+        v.m_index = 1;
+        data.m_violationHistory.Violations = {v, v};
+        data.BranchV[1].m_baseFlow = 0.5;
+        ASSERT_EQ(BaseLineDisp(data), 0);
+        EXPECT_EQ(dr.m_monitoredFlows[1].m_baseLineFlow, float(double(0.8f) + double(0.5f)));
+        EXPECT_EQ(dr.m_monitoredFlows[0].m_baseLineFlow, 0.0f);
+        // The next pass: line 1 reads row 2 and a base flow of 0.25; line 0
+        // has no row (its record keeps what it had).
+        data.BranchV[1].m_baseFlow = 0.25;
+        data.BranchV[1].m_gsfRow = 2;
+        data.BranchV[0].m_gsfRow = -1;
+        dr.m_monitoredFlows[0].m_baseLineFlow = 7.0f;
+        dr.m_monitoredFlows[2].m_baseLineFlow = 9.0f;  // not asked for: 0 until it is
+        v.m_index = 0;
+        data.m_violationHistory.Violations.push_back(v);
+        ASSERT_EQ(BaseLineDisp(data), 0);
+        EXPECT_EQ(dr.m_monitoredFlows[1].m_baseLineFlow, float(double(float(double(0.2f) + double(0.8f))) + double(0.25f)));
+        EXPECT_EQ(dr.m_monitoredFlows[0].m_baseLineFlow, 7.0f);
+        EXPECT_EQ(dr.m_monitoredFlows[2].m_baseLineFlow, 0.0f);
+    }
+}
+
 // Hours of a commitment pass and a dispatch pass each: the dispatch pass's
 // first check screens against the sums the commitment pass left (its units
 // moved little), a new hour's first one turns to a full run (every unit

@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
 #include <random>
+#include <utility>
 #include <vector>
 
 #include "engine/core/TQData.h"
@@ -216,4 +218,87 @@ TEST(PricePool, TermsWhoseRowsMissABlockKeepThePrices) {
         EXPECT_EQ(std::memcmp(prices().data(), full.data(), full.size() * sizeof(float)), 0) << extra;
     }
     EXPECT_TRUE(std::isnan(data.BusV[600].m_lmp));
+}
+
+// Terms of price 0 (+0 or -0) on rows of finite shift factors are dropped and
+// every bus and area price keeps its bits; a row with a value that is not
+// finite keeps its term (0 times it is not 0), as does a nomogram's. Which
+// rows are finite is kept per table: a row changed later is looked at again.
+TEST(PricePool, TermsOfPriceZeroAreDroppedOnlyWhereTheyAddNothing) {
+    TQData data;
+    const int buses = 600, rows = 40, areas = 3;
+    std::mt19937 random(5);
+    std::uniform_real_distribution<float> value(-1.0f, 1.0f);
+    data.m_network.m_gsf.Resize(rows, buses + areas);
+    for (int r = 0; r < rows; ++r)
+        for (float& v : data.m_network.m_gsf.Row(r)) v = value(random);
+    data.m_network.m_gsf.Row(7)[123] = std::numeric_limits<float>::quiet_NaN();
+    data.m_network.m_gsf.Row(9)[buses + 1] = -std::numeric_limits<float>::infinity();  // an area column
+    AddBuses(data, buses);
+    data.LoadAreaV.resize(static_cast<std::size_t>(areas));
+    PriceInputs all;
+    all.systemEnergyPrice = 25.0f;
+    all.referencePriceDone = true;
+    for (int a = 0; a < areas; ++a) {
+        all.areaColumns.push_back(buses + a);
+        all.areaDeliveryFactors.push_back(1.0f);
+    }
+    // Every other term at price 0, some of them -0; rows 7 and 9 at 0 too.
+    for (int r = 0; r < rows; ++r) {
+        const double price = r % 2 == 0 || r == 7 || r == 9 ? (r % 4 == 0 ? -0.0 : 0.0) : 10.0 * value(random);
+        all.terms.push_back({r, price, -1});
+    }
+    all.terms.push_back({3, 0.0, 0});  // a nomogram's term (no such nomogram: adds nothing here)
+    auto prices = [&](const PriceInputs& in) {
+        RunBusPricePool(data, in);
+        RunAreaPricePool(data, in);
+        std::vector<float> out;
+        for (const Bus& bus : data.BusV) out.insert(out.end(), {bus.m_lmp, bus.m_lmpCongestion});
+        for (const LoadArea& area : data.LoadAreaV) out.insert(out.end(), {float(area.m_areaLevelLoadPrice), float(area.m_areaPriceCongestion)});
+        return out;
+    };
+    auto dropped = [&] {
+        PriceInputs in = all;
+        DropTermsThatAddNothing(data, in);
+        std::vector<int> kept;
+        for (const CongestionTerm& t : in.terms) kept.push_back(t.row);
+        return std::pair(in, kept);
+    };
+    auto expectSameBits = [&](const char* what) {
+        const std::vector<float> full = prices(all);
+        const std::vector<float> fewer = prices(dropped().first);
+        ASSERT_EQ(full.size(), fewer.size());
+        EXPECT_EQ(std::memcmp(full.data(), fewer.data(), full.size() * sizeof(float)), 0) << what;
+    };
+    {
+        const auto [in, kept] = dropped();
+        std::vector<int> expected;
+        for (int r = 0; r < rows; ++r)
+            if (r % 2 == 1) expected.push_back(r);  // rows 7 and 9 are odd: kept
+        expected.push_back(3);
+        EXPECT_EQ(kept, expected);
+        expectSameBits("first table");
+        EXPECT_TRUE(std::isnan(data.BusV[123].m_lmp));
+        EXPECT_TRUE(std::isnan(data.LoadAreaV[1].m_areaLevelLoadPrice));
+    }
+    // Row 4 (price -0) gains a NaN, row 7 loses its own: the drop follows the table.
+    data.m_network.m_gsf.Row(4)[321] = std::numeric_limits<float>::quiet_NaN();
+    data.m_network.m_gsf.Row(7)[123] = 0.5f;
+    {
+        const auto [in, kept] = dropped();
+        EXPECT_NE(std::find(kept.begin(), kept.end(), 4), kept.end());
+        EXPECT_EQ(std::find(kept.begin(), kept.end(), 7), kept.end());
+        expectSameBits("changed table");
+        EXPECT_TRUE(std::isnan(data.BusV[321].m_lmp));
+        EXPECT_FALSE(std::isnan(data.BusV[123].m_lmp));
+    }
+    // A table made anew (another network of the hour) is looked at anew.
+    data.m_network.m_gsf.Assign(std::vector<std::vector<float>>(rows, std::vector<float>(buses + areas, 0.25f)));
+    data.m_network.m_gsf.Row(0)[0] = std::numeric_limits<float>::infinity();
+    {
+        const auto [in, kept] = dropped();
+        EXPECT_EQ(kept.front(), 0);
+        EXPECT_EQ(std::count(kept.begin(), kept.end(), 4), 0);
+        expectSameBits("new table");
+    }
 }
