@@ -60,6 +60,30 @@ public:
     }
     return ResolveByLookup(row, col, rowKind, colKind);
   }
+  // Resolve for a column item of reserved row kind `rowKind` (1 to 4) whose
+  // column has handle `ch` (as PositionColumn gives it): the same place and
+  // handles, without reading the name (handles and names are one to one).
+  PassItem ResolveColumn(int ch, int rowKind) {
+    if (m_cursor < m_prevStream.size()) {
+      const StreamItem& guess = m_prevStream[m_cursor];
+      if (guess.rowKind == rowKind && guess.colKind == 0 && guess.ch == ch) {
+        ++m_cursor;
+        return Place(-1, ch, -1, rowKind, 0);
+      }
+    }
+    // As the lookup goes on: from where the pass before sent this item.
+    GoOnAfter(ItemAt(rowKind, 0, -1, ch, -1));
+    return Place(-1, ch, -1, rowKind, 0);
+  }
+  // Table position `pos` (checked this pass) holds the name `key` of
+  // column handle `ch`: later lists find the column by position.
+  void ResolvePosition(int pos, int ch, const XANameKey& key) {
+    const std::size_t P = std::size_t(pos);
+    if (P >= m_posHandle.size() || m_posHandle[P] >= 0) return;
+    m_posHandle[P] = ch;
+    m_posKey[P] = key;
+    m_posResolved.push_back(pos);
+  }
   // The handle of row `row` when a list of its coefficients has been recorded
   // (-1 otherwise).
   int RecordedRow(const XANameKey& row) const {

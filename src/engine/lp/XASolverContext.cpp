@@ -565,26 +565,51 @@ bool XASolverContext::AddColumnList(XALP& lp, std::string_view rowName, const in
   const XANameKey row = ItemNameKey(rowName);
   const ReservedKind rr = Reserved(row);
   if (rr == ReservedKind::None) return false;
-  // Items the item check would refuse go that way (and fail there).
   const std::vector<XANameEntry>& table = lp.ColumnTable;
   const bool bound = rr != ReservedKind::Obj;
-  m_rowColumnKeys.resize(std::size_t(count));
-  for (int k = 0; k < count; ++k) {
-    const int pos = columns[k];
-    if (pos < 0 || std::size_t(pos) >= table.size()) return false;
-    const XANameKey col = SlotKey(table[std::size_t(pos)].name);
-    if (col.lo == 0 || Reserved(col) != ReservedKind::None || std::isnan(values[k])) return false;
-    if (!bound && !(std::fabs(values[k]) < kInfinite)) return false;
-    m_rowColumnKeys[std::size_t(k)] = col;
+  XAPersistentModel& kept = *m_slots[std::size_t(m_kind)].model;
+  // Positions resolved before name their columns (the table is checked once
+  // a pass); the others are read by name and resolved for the next lists.
+  kept.CheckColumnTable(table);
+  const bool resolved = kept.PositionsResolved(columns, count, table.size());
+  // Items the item check would refuse go that way (and fail there).
+  if (resolved) {
+    if (bound) {
+      for (int k = 0; k < count; ++k) {
+        if (std::isnan(values[k])) return false;
+      }
+    } else if (!AllFinite(values, count)) {
+      return false;
+    }
+  } else {
+    m_rowColumnKeys.resize(std::size_t(count));
+    for (int k = 0; k < count; ++k) {
+      const int pos = columns[k];
+      if (pos < 0 || std::size_t(pos) >= table.size()) return false;
+      const XANameKey col = SlotKey(table[std::size_t(pos)].name);
+      if (col.lo == 0 || Reserved(col) != ReservedKind::None || std::isnan(values[k])) return false;
+      if (!bound && !(std::fabs(values[k]) < kInfinite)) return false;
+      m_rowColumnKeys[std::size_t(k)] = col;
+    }
   }
   if (lp.NumItems > 0) lp.SendBufferedItems(); // the items before the list go first
-  XAPersistentModel& kept = *m_slots[std::size_t(m_kind)].model;
-  const std::uint8_t rowKind = std::uint8_t(rr);
-  for (int k = 0; k < count; ++k) {
-    const XANameKey& col = m_rowColumnKeys[std::size_t(k)];
-    const XAPersistentModel::PassItem at = kept.Resolve(row, col, rowKind, 0);
-    if (at.colAdded) AppendNamed(row, col, false, true);
-    SetColumnItem(m_cur, std::size_t(at.col), rr, values[k]);
+  const int rowKind = int(rr);
+  if (resolved) {
+    const std::vector<XANameKey>& keys = kept.ColumnKeys();
+    for (int k = 0; k < count; ++k) {
+      const int ch = kept.PositionColumn(columns[k]);
+      const XAPersistentModel::PassItem at = kept.ResolveColumn(ch, rowKind);
+      if (at.colAdded) AppendNamed(row, keys[std::size_t(ch)], false, true);
+      SetColumnItem(m_cur, std::size_t(at.col), rr, values[k]);
+    }
+  } else {
+    for (int k = 0; k < count; ++k) {
+      const XANameKey& col = m_rowColumnKeys[std::size_t(k)];
+      const XAPersistentModel::PassItem at = kept.Resolve(row, col, rowKind, 0);
+      if (at.colAdded) AppendNamed(row, col, false, true);
+      SetColumnItem(m_cur, std::size_t(at.col), rr, values[k]);
+      kept.ResolvePosition(columns[k], kept.ColumnHandle(at.col), col);
+    }
   }
   Ok(lp);
   return true;

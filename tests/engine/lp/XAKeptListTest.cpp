@@ -589,3 +589,63 @@ TEST(XAKeptListTest, ARecordedRowListTheItemCheckWouldRefuseGoesItemByItem) {
     EXPECT_NEAR(Act(lp, "G0") + Act(lp, "G1") + Act(lp, "G2"), 0.5, 1e-9);
   }
 }
+
+// A column list whose table positions the kept model has resolved (by an
+// earlier list) names its columns without reading the table; the values
+// still pass the item check first: a value that is not a number, or an
+// infinite cost, sends the list item by item (the transfer fails); an
+// infinite bound goes straight. At any place of the list (pairs and the
+// odd last one are checked apart).
+TEST(XAKeptListTest, AColumnListOfResolvedPositionsTheItemCheckWouldRefuseGoesItemByItem) {
+  struct Case {
+    const char* what;
+    XALP::Reserved which;
+    double value; // of the list's column `at`
+    int at;
+    bool refused; // by the item check
+  };
+  const double inf = 1e30, nan = std::nan("");
+  for (const Case& c : {Case{"a bound that is not a number", XALP::kMax, nan, 0, true},
+                        Case{"the last bound not a number", XALP::kFix, nan, 2, true},
+                        Case{"a cost that is not a number", XALP::kObj, nan, 1, true},
+                        Case{"an infinite cost", XALP::kObj, inf, 1, true},
+                        Case{"the last cost minus infinite", XALP::kObj, -inf, 2, true},
+                        Case{"an infinite bound", XALP::kMax, inf, 2, false},
+                        Case{"a changed bound", XALP::kMax, 0.25, 1, false}}) {
+    SCOPED_TRACE(c.what);
+    XALP lp;
+    StartContext(lp);
+    NameTable(lp, {"G0", "G1", "G2"});
+    const std::vector<int> columns = {0, 1, 2};
+    const std::vector<double> good = {0.5, 0.75, 0.5};
+    std::vector<double> bad = good;
+    bad[std::size_t(c.at)] = c.value;
+    auto pass = [&](XALP::Reserved which, const std::vector<double>& values) {
+      EXPECT_EQ(XARCCIPass(lp, 0, 10, 10, 100), 0);
+      lp.NumItems = lp.TotNumItems = 0;
+      lp.TransferFailed = false;
+      lp.AppendItem("OBJ", "G0", 10.0);
+      lp.AppendItem("OBJ", "G1", 20.0);
+      lp.AppendItem("OBJ", "G2", 30.0);
+      for (const char* g : {"G0", "G1", "G2"}) lp.AppendItem("EBA", g, 1.0);
+      lp.AppendItem("EBA", "FIX", 1.0);
+      lp.AddColumnItems(which, columns.data(), values.data(), 3, false);
+      EXPECT_EQ(lp.TotNumItems, 10);
+      return lp.NumItems;
+    };
+    EXPECT_EQ(pass(XALP::kMax, good), 0); // straight to the model: the positions are resolved
+    ASSERT_EQ(Solve(lp).modelStatus, kXAModelOptimal);
+    EXPECT_EQ(pass(c.which, bad), c.refused ? 10 : 0); // refused: buffered behind the pass's items
+    EXPECT_EQ(XARCCM(lp, lp.NumItems) != 0, c.refused);
+    EXPECT_EQ(lp.ErrorCode(), c.refused ? kXABadValue : kXAOk);
+    lp.NumItems = 0;
+    if (!c.refused) {
+      ASSERT_EQ(Solve(lp).modelStatus, kXAModelOptimal);
+    }
+    EXPECT_EQ(pass(XALP::kMax, good), 0);
+    ASSERT_EQ(Solve(lp).modelStatus, kXAModelOptimal);
+    EXPECT_NEAR(Act(lp, "G0"), 0.5, 1e-9);
+    EXPECT_NEAR(Act(lp, "G1"), 0.5, 1e-9);
+    EXPECT_NEAR(Act(lp, "G2"), 0.0, 1e-9);
+  }
+}
