@@ -158,6 +158,11 @@ private:
 
   // Positions whose in-use flag was set since the last clear.
   std::vector<int> m_usedColumns, m_usedRows;
+  // The storage of the column runs, lent to each XAColumnRuns in turn (the
+  // passes send runs of about the same length every time).
+  friend class XAColumnRuns;
+  std::vector<int> m_runColumns;
+  std::vector<double> m_runValues;
 
   std::unique_ptr<XASolverContext> m_solver;
 };
@@ -168,7 +173,20 @@ private:
 // to the model between an Add and the Flush after it.
 class XAColumnRuns {
 public:
-  XAColumnRuns(XALP& lp, bool multiPeriod) : m_lp(lp), m_multiPeriod(multiPeriod) {}
+  // Takes the context's run storage for its life (a second set of runs on
+  // the same context meanwhile starts with storage of its own).
+  XAColumnRuns(XALP& lp, bool multiPeriod) : m_lp(lp), m_multiPeriod(multiPeriod) {
+    m_columns.swap(lp.m_runColumns);
+    m_values.swap(lp.m_runValues);
+  }
+  ~XAColumnRuns() {
+    m_columns.clear();
+    m_values.clear();
+    m_columns.swap(m_lp.m_runColumns);
+    m_values.swap(m_lp.m_runValues);
+  }
+  XAColumnRuns(const XAColumnRuns&) = delete;
+  XAColumnRuns& operator=(const XAColumnRuns&) = delete;
   // An item (which, column, value); a negative column sends nothing.
   void Add(XALP::Reserved which, int column, double value) {
     if (column < 0) return;

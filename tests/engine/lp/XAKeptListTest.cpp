@@ -649,3 +649,61 @@ TEST(XAKeptListTest, AColumnListOfResolvedPositionsTheItemCheckWouldRefuseGoesIt
     EXPECT_NEAR(Act(lp, "G2"), 0.0, 1e-9);
   }
 }
+
+// Column runs keep their storage in the context from one set of runs to the
+// next: each set sends only its own items, also a set made while another is
+// open on the same context, and items never flushed are never sent.
+TEST(XAKeptListTest, ColumnRunsSendOnlyTheirOwnItemsOneAfterAnotherAndOneInsideAnother) {
+  XALP lp;
+  StartContext(lp);
+  NameTable(lp, {"G0", "G1", "G2"});
+  auto open = [&] {
+    EXPECT_EQ(XARCCIPass(lp, 0, 10, 10, 100), 0);
+    lp.NumItems = lp.TotNumItems = 0;
+    for (const char* g : {"G0", "G1", "G2"}) lp.AppendItem("EBA", g, 1.0);
+    lp.AppendItem("EBA", "FIX", 1.0);
+  };
+  open();
+  {
+    XAColumnRuns runs(lp, false);
+    for (int g = 0; g < 3; ++g) runs.Add(XALP::kObj, g, 10.0 + g);
+    runs.Add(XALP::kMax, 0, 0.25);
+    runs.Add(XALP::kMax, 1, 2.0);
+    runs.Add(XALP::kMax, 2, 2.0);
+    runs.Add(XALP::kMax, -1, 9.0); // no column: nothing sent
+    runs.Flush();
+  }
+  EXPECT_EQ(lp.TotNumItems, 4 + 6);
+  ASSERT_EQ(Solve(lp).modelStatus, kXAModelOptimal);
+  EXPECT_NEAR(Act(lp, "G0"), 0.25, 1e-9);
+  EXPECT_NEAR(Act(lp, "G1"), 0.75, 1e-9);
+
+  open();
+  {
+    XAColumnRuns outer(lp, false);
+    outer.Add(XALP::kObj, 2, 1.0);
+    {
+      XAColumnRuns inner(lp, false);
+      inner.Add(XALP::kObj, 1, 30.0);
+      inner.Add(XALP::kMax, 1, 0.5);
+      inner.Flush();
+    }
+    outer.Add(XALP::kMax, 2, 0.125);
+    outer.Flush();
+  }
+  {
+    XAColumnRuns unsent(lp, false);
+    unsent.Add(XALP::kMax, 0, 0.0); // never flushed: sent neither now nor by the next runs
+  }
+  {
+    XAColumnRuns last(lp, false);
+    last.Add(XALP::kObj, 0, 40.0);
+    last.Flush();
+  }
+  EXPECT_EQ(lp.TotNumItems, 4 + 5);
+  ASSERT_EQ(Solve(lp).modelStatus, kXAModelOptimal);
+  EXPECT_NEAR(Act(lp, "G2"), 0.125, 1e-9);
+  EXPECT_NEAR(Act(lp, "G1"), 0.5, 1e-9);
+  EXPECT_NEAR(Act(lp, "G0"), 0.375, 1e-9);
+  EXPECT_NEAR(Act(lp, "OBJ"), 0.125 * 1.0 + 0.5 * 30.0 + 0.375 * 40.0, 1e-9);
+}
