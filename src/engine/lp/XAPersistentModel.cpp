@@ -257,6 +257,38 @@ void XAPersistentModel::SetRecord(int rh, std::vector<int>& elems, std::vector<i
   }
 }
 
+void XAPersistentModel::SetRecordAlongWalk(int rh, std::vector<int>& elems, std::vector<int>& cols,
+                                           const int* positions, int count) {
+  RowRecord& rec = m_records[std::size_t(rh)];
+  int* const slots = m_elemSlot.data();
+  const int* const oldElems = rec.elems.data();
+  // The new places: the dropped elements leave the record, the stretches
+  // taken elsewhere move, the elements from outside join.
+  for (const WalkSpan& d : m_walkDropped) {
+    for (int i = d.from; i < d.to; ++i) slots[oldElems[i]] = -1;
+  }
+  for (const WalkRun& r : m_walkRuns) {
+    if (r.k == r.j) continue;
+    for (int t = 0; t < r.length; ++t) slots[oldElems[r.j + t]] = r.k + t;
+  }
+  for (const WalkOutside& o : m_walkOutside) slots[o.elem] = o.k;
+  // The row's other elements: without those that joined, then the dropped
+  // ones in the old record's order (as SetRecord gives them).
+  std::vector<int>& others = m_rowOthers[std::size_t(rh)];
+  if (!m_walkOutside.empty()) {
+    std::size_t kept = 0;
+    for (const int e : others) {
+      if (slots[e] < 0) others[kept++] = e;
+    }
+    others.resize(kept);
+  }
+  for (const WalkSpan& d : m_walkDropped) others.insert(others.end(), oldElems + d.from, oldElems + d.to);
+  rec.elems.swap(elems);
+  rec.cols.swap(cols);
+  rec.positions.assign(positions, positions + count);
+  rec.repeats = false;
+}
+
 void XAPersistentModel::Rerecord(int rh, const std::vector<XANameEntry>& table, const int* positions,
                                  const double* values, int count, bool held) {
   RowRecord& old = m_records[std::size_t(rh)];
@@ -276,6 +308,13 @@ void XAPersistentModel::Rerecord(int rh, const std::vector<XANameEntry>& table, 
   // element (every recorded position holds its record's column); with
   // repeats the lookup below finds which one.
   const std::size_t ahead = old.repeats ? 0 : 8;
+  // The walk's moves, for a record update of only what moved; any element
+  // of the old record met out of the walk's order, or repeats in either
+  // list, and the record is set in full.
+  bool alongWalk = !old.repeats;
+  m_walkRuns.clear();
+  m_walkDropped.clear();
+  m_walkOutside.clear();
   // Walks the old record along the list: the next old position is tried
   // first; an element found elsewhere in it moves the walk there. Handles
   // come into being in the order the list's items would make them.
@@ -292,6 +331,7 @@ void XAPersistentModel::Rerecord(int rh, const std::vector<XANameEntry>& table, 
         run += 8;
       }
       while (run < most && oldPositions[j + run] == positions[std::size_t(k) + run]) ++run;
+      m_walkRuns.push_back({k, int(j), int(run)});
       std::memcpy(newElems + k, oldElems + j, run * sizeof(int));
       std::memcpy(newCols + k, oldCols + j, run * sizeof(int));
       // The solver holds the old values of the elements.
@@ -313,19 +353,40 @@ void XAPersistentModel::Rerecord(int rh, const std::vector<XANameEntry>& table, 
     if (j + d < last) {
       eh = oldElems[j + d];
       ch = oldCols[j + d];
+      m_walkDropped.push_back({int(j), int(j + d)});
+      m_walkRuns.push_back({k, int(j + d), 1});
       j += d + 1;
     } else {
       ch = ColumnOfPosition(table, pos);
       eh = ElementHandleOf(rh, ch);
       const int slot = m_elemSlot[std::size_t(eh)];
       if (slot >= 0 && std::size_t(slot) < oldCount) j = std::size_t(slot) + 1;
+      if (slot >= 0) alongWalk = false;
+      else m_walkOutside.push_back({k, eh});
     }
     if (held) unheld.push_back(k);
     newElems[k] = eh;
     newCols[k] = ch;
     ++k;
   }
-  SetRecord(rh, m_scratchElems, m_scratchCols, positions, count);
+  if (j < oldCount) m_walkDropped.push_back({int(j), int(oldCount)});
+  if (alongWalk) {
+    // Elements from outside taken twice are a repeat: marked -3 one by one
+    // (every one is -1 before), the marks taken back at the first repeat.
+    int* const slots = m_elemSlot.data();
+    std::size_t marked = 0;
+    for (; marked < m_walkOutside.size(); ++marked) {
+      int& slot = slots[m_walkOutside[marked].elem];
+      if (slot != -1) break;
+      slot = -3;
+    }
+    if (marked < m_walkOutside.size()) {
+      alongWalk = false;
+      for (std::size_t t = 0; t < marked; ++t) slots[m_walkOutside[t].elem] = -1;
+    }
+  }
+  if (alongWalk) SetRecordAlongWalk(rh, m_scratchElems, m_scratchCols, positions, count);
+  else SetRecord(rh, m_scratchElems, m_scratchCols, positions, count);
   old.values.assign(values, values + count);
   m_rowHeld[std::size_t(rh)] = held;
 }
@@ -385,7 +446,11 @@ void XAPersistentModel::PlaceList(int rh, const std::vector<XANameEntry>& table,
   // the naming cannot move.
   const int* const listCols = rec.cols.data();
   const int* const colPos = m_colPos.data();
-  for (int k = 0; k < count; ++k) {
+  // First whether any is unnamed, without a branch per column (a place is
+  // -1 or at least 0: the or of them all is negative when one is -1).
+  int places = 0;
+  for (int k = 0; k < count; ++k) places |= colPos[listCols[k]];
+  for (int k = 0; k < count && places < 0; ++k) {
     const int ch = listCols[k];
     if (colPos[ch] < 0) {
       bool added = false;

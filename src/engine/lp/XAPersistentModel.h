@@ -219,6 +219,11 @@ private:
   // of row `rh` (`elems` and `cols` are taken, the old ones left in them).
   // What the solver is known to hold is the caller's to say.
   void SetRecord(int rh, std::vector<int>& elems, std::vector<int>& cols, const int* positions, int count);
+  // SetRecord after a walk of Rerecord over an old record without repeats
+  // that kept its elements in order and took no element twice: only the
+  // places the walk moved, dropped or took from outside the old record are
+  // written (m_walkRuns, m_walkDropped, m_walkOutside).
+  void SetRecordAlongWalk(int rh, std::vector<int>& elems, std::vector<int>& cols, const int* positions, int count);
   // A list of row `rh` with other positions than its record: each item
   // resolved as Resolve would resolve it, the record's own elements found
   // by position without a lookup. The list's values become the record's;
@@ -378,6 +383,21 @@ private:
   std::vector<int> m_posResolved;
   std::uint32_t m_posCheckedPass = 0;
   std::vector<int> m_scratchElems, m_scratchCols; // of Rerecord and RecordNotedRows
+  // What a walk of Rerecord did: stretches of the old record taken at new
+  // places (new place, old place, length), stretches of it dropped (from, to),
+  // and elements from outside it (new place, element).
+  struct WalkRun {
+    int k, j, length;
+  };
+  struct WalkSpan {
+    int from, to;
+  };
+  struct WalkOutside {
+    int k, elem;
+  };
+  std::vector<WalkRun> m_walkRuns;
+  std::vector<WalkSpan> m_walkDropped;
+  std::vector<WalkOutside> m_walkOutside;
   // Lists noted in the open pass (their columns in m_notedCols, their table
   // positions in m_notedPositions).
   struct NotedRow {
