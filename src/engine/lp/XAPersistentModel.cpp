@@ -165,11 +165,16 @@ void XAPersistentModel::RecordNotedRows() {
       const std::size_t pos = std::size_t(positions[k]);
       if (m_posHandle.size() <= pos) {
         m_posHandle.resize(pos + 1, -1);
-        m_posKey.resize(pos + 1);
+        m_posEntry.resize(pos + 1);
       }
-      if (m_posHandle[pos] < 0) m_posResolved.push_back(int(pos));
+      const XANameKey& key = m_colKeys[std::size_t(it.ch)];
+      if (m_posHandle[pos] < 0) {
+        m_posEntry[pos] = int(m_posResolved.size());
+        m_posResolved.push_back({key, int(pos)});
+      } else {
+        m_posResolved[std::size_t(m_posEntry[pos])].key = key;
+      }
       m_posHandle[pos] = it.ch;
-      m_posKey[pos] = m_colKeys[std::size_t(it.ch)];
     }
     SetRecord(rh, m_scratchElems, m_scratchCols, positions, n.count);
     m_rowHeld[std::size_t(rh)] = 0;
@@ -185,19 +190,20 @@ void XAPersistentModel::RecordNotedRows() {
 void XAPersistentModel::CheckColumnTable(const std::vector<XANameEntry>& table) {
   if (m_posCheckedPass == m_passNumber) return;
   m_posCheckedPass = m_passNumber;
+  // The names read in the order they were resolved, beside their positions.
   bool same = true;
   for (std::size_t k = 0; k < m_posResolved.size() && same; ++k) {
-    const std::size_t pos = std::size_t(m_posResolved[k]);
-    same = pos < table.size() && XANameKey::FromSlot(table[pos].name) == m_posKey[pos];
+    const ResolvedPosition& r = m_posResolved[k];
+    same = std::size_t(r.pos) < table.size() && XANameKey::FromSlot(table[std::size_t(r.pos)].name) == r.key;
   }
   if (m_posHandle.size() < table.size()) {
     m_posHandle.resize(table.size(), -1);
-    m_posKey.resize(table.size());
+    m_posEntry.resize(table.size());
   }
   if (same) return;
   // Every recorded position is a resolved one: the records resolve their
   // columns by name again.
-  for (const int pos : m_posResolved) m_posHandle[std::size_t(pos)] = -1;
+  for (const ResolvedPosition& r : m_posResolved) m_posHandle[std::size_t(r.pos)] = -1;
   m_posResolved.clear();
   for (RowRecord& rec : m_records) rec.positions.clear();
 }
@@ -208,8 +214,8 @@ int XAPersistentModel::ColumnOfPosition(const std::vector<XANameEntry>& table, i
   const XANameKey key = XANameKey::FromSlot(table[P].name);
   const int ch = ColumnHandleOf(key);
   m_posHandle[P] = ch;
-  m_posKey[P] = key;
-  m_posResolved.push_back(pos);
+  m_posEntry[P] = int(m_posResolved.size());
+  m_posResolved.push_back({key, pos});
   return ch;
 }
 
@@ -311,7 +317,9 @@ void XAPersistentModel::Rerecord(int rh, const std::vector<XANameEntry>& table, 
   // The walk's moves, for a record update of only what moved; any element
   // of the old record met out of the walk's order, or repeats in either
   // list, and the record is set in full.
-  bool alongWalk = !old.repeats;
+  // (A record whose positions a changed table dropped is walked by lookups
+  // alone: set in full.)
+  bool alongWalk = !old.repeats && oldCount == old.elems.size();
   m_walkRuns.clear();
   m_walkDropped.clear();
   m_walkOutside.clear();
@@ -360,9 +368,15 @@ void XAPersistentModel::Rerecord(int rh, const std::vector<XANameEntry>& table, 
       ch = ColumnOfPosition(table, pos);
       eh = ElementHandleOf(rh, ch);
       const int slot = m_elemSlot[std::size_t(eh)];
+      if (slot < 0) {
+        m_walkOutside.push_back({k, eh});
+      } else if (std::size_t(slot) >= j) { // further ahead: the walk goes on from there
+        m_walkDropped.push_back({int(j), slot});
+        m_walkRuns.push_back({k, slot, 1});
+      } else { // behind the walk
+        alongWalk = false;
+      }
       if (slot >= 0 && std::size_t(slot) < oldCount) j = std::size_t(slot) + 1;
-      if (slot >= 0) alongWalk = false;
-      else m_walkOutside.push_back({k, eh});
     }
     if (held) unheld.push_back(k);
     newElems[k] = eh;

@@ -81,8 +81,8 @@ public:
     const std::size_t P = std::size_t(pos);
     if (P >= m_posHandle.size() || m_posHandle[P] >= 0) return;
     m_posHandle[P] = ch;
-    m_posKey[P] = key;
-    m_posResolved.push_back(pos);
+    m_posEntry[P] = int(m_posResolved.size());
+    m_posResolved.push_back({key, pos});
   }
   // The handle of row `row` when a list of its coefficients has been recorded
   // (-1 otherwise).
@@ -376,11 +376,16 @@ private:
       }
     }
   }
-  // Table positions resolved to column handles (-1: none), the names they
-  // held then, the positions resolved, and the pass that last checked them.
+  // Table positions resolved to column handles (-1: none), the positions
+  // resolved with the names they held then (in the order resolved), and the
+  // pass that last checked them.
   std::vector<int> m_posHandle;
-  std::vector<XANameKey> m_posKey;
-  std::vector<int> m_posResolved;
+  struct ResolvedPosition {
+    XANameKey key;
+    int pos = 0;
+  };
+  std::vector<ResolvedPosition> m_posResolved;
+  std::vector<int> m_posEntry; // per resolved position, its entry in m_posResolved
   std::uint32_t m_posCheckedPass = 0;
   std::vector<int> m_scratchElems, m_scratchCols; // of Rerecord and RecordNotedRows
   // What a walk of Rerecord did: stretches of the old record taken at new

@@ -707,3 +707,123 @@ TEST(XAKeptListTest, ColumnRunsSendOnlyTheirOwnItemsOneAfterAnotherAndOneInsideA
   EXPECT_NEAR(Act(lp, "G0"), 0.375, 1e-9);
   EXPECT_NEAR(Act(lp, "OBJ"), 0.125 * 1.0 + 0.5 * 30.0 + 0.375 * 40.0, 1e-9);
 }
+
+// A row's list that loses long stretches of its recorded columns (more than
+// the walk along the old record looks ahead), gets them back, and comes
+// rotated or reversed, or after the table changed names none of its
+// columns: both models agree after every solve, and the lists that follow
+// (as a whole and changed again) take the record each left.
+TEST(XAKeptListTest, ListsLosingLongStretchesOfTheirRecordSolveAsTheirItems) {
+  Pair pair(TableNames());
+  std::vector<int> all(kUnits);
+  for (int g = 0; g < kUnits; ++g) all[std::size_t(g)] = g;
+  auto without = [&](int from, int to) { // [from, to) left out
+    std::vector<int> c;
+    for (const int g : all) {
+      if (g < from || g >= to) c.push_back(g);
+    }
+    return c;
+  };
+  std::vector<int> rotated(all.begin() + 20, all.end());
+  rotated.insert(rotated.end(), all.begin(), all.begin() + 20);
+  std::vector<int> reversed(all.rbegin(), all.rend());
+  std::vector<int> twoGaps = without(0, 11);
+  twoGaps.erase(std::remove_if(twoGaps.begin(), twoGaps.end(), [](int g) { return g >= 15 && g < 24; }),
+                twoGaps.end());
+  twoGaps.push_back(ShedPosition(1));
+  const std::vector<std::vector<int>> lists = {all,      without(2, 14), all,     twoGaps, all,
+                                               rotated,  all,            without(12, 24), without(0, 12),
+                                               reversed, all,            without(3, 22), all};
+  int pass = 0;
+  auto send = [&](const std::vector<int>& columns) {
+    SCOPED_TRACE("pass " + std::to_string(pass));
+    for (int twice = 0; twice < 2; ++twice) { // each list twice: the second time as recorded
+      std::vector<Step> steps;
+      for (int g = 0; g < kUnits; ++g) {
+        const std::string col = pair.names[std::size_t(g)];
+        PushItem(steps, "OBJ", col, 10.0 + g);
+        PushItem(steps, "MAX", col, 0.1);
+        PushItem(steps, "EBA", col, 1.0);
+      }
+      PushItem(steps, "EBA", "FIX", 1.2);
+      Step list;
+      list.kind = Step::List;
+      list.row = "MV0";
+      for (const int c : columns) {
+        list.columns.push_back(c);
+        list.values.push_back(0.01 * ((c * 7 + pass) % 13) - 0.05 + (twice ? 0.0 : 0.001 * c));
+      }
+      steps.push_back(list);
+      PushItem(steps, "MV0", pair.names[std::size_t(SlackPosition(0))], -1.0);
+      PushItem(steps, "MV0", "MAX", 0.02);
+      PushItem(steps, "OBJ", pair.names[std::size_t(SlackPosition(0))], 5000.0);
+      PushSolve(steps);
+      pair.Pass(0, steps);
+      ASSERT_FALSE(HasFailure());
+      ++pass;
+    }
+  };
+  for (const std::vector<int>& columns : lists) {
+    send(columns);
+    if (HasFailure()) return;
+  }
+  EXPECT_EQ(pair.whole, int(2 * lists.size()) - 1); // every list but the first as a whole
+  // The owner's table names its units in another order: the record's
+  // positions go, and a list of none of its columns, then all of them
+  // again, take the record afresh.
+  std::vector<std::string> names = pair.names;
+  std::rotate(names.begin(), names.begin() + 5, names.begin() + kUnits);
+  pair.Rename(names);
+  for (const std::vector<int>& columns : {std::vector<int>{ShedPosition(2), ShedPosition(3)}, all, without(4, 20)}) {
+    send(columns);
+    if (HasFailure()) return;
+  }
+}
+
+// A table position a row's list resolved, renamed before a pass that only
+// notes a new row's list at it (nothing checks the table in that pass), then
+// named as before again: the position keeps the name it was last resolved
+// by, so the next pass's check finds the change and a column list at the
+// position bounds the column its name now holds.
+TEST(XAKeptListTest, APositionResolvedAgainByANotedListIsCheckedByItsLastName) {
+  XALP lp;
+  StartContext(lp);
+  std::vector<std::string> names = TableNames();
+  NameTable(lp, names);
+  const std::vector<int> listed = {3, 5};
+  const std::vector<double> values = {1.0, 0.5};
+  // A pass of units G0 to G5 (G3 the cheapest, then G4) sent item by item,
+  // with row lists; a column list to add before the solve.
+  auto pass = [&](const char* row, bool boundThird) {
+    EXPECT_EQ(XARCCIPass(lp, 0, 10, 10, 100), 0);
+    lp.NumItems = lp.TotNumItems = 0;
+    for (int g = 0; g < 6; ++g) {
+      const std::string col = "G" + std::to_string(g);
+      lp.AppendItem("OBJ", col, g == 3 ? 1.0 : g == 4 ? 2.0 : 10.0 + g);
+      lp.AppendItem("MAX", col, 0.3);
+      lp.AppendItem("EBA", col, 1.0);
+    }
+    lp.AppendItem("EBA", "FIX", 0.5);
+    lp.AddRowItems(row, listed.data(), values.data(), 2, false);
+    lp.AppendItem(row, "MAX", 10.0);
+    if (boundThird) {
+      const int third = 3;
+      const double zero = 0.0;
+      lp.AddColumnItems(XALP::kMax, &third, &zero, 1, false);
+    }
+    EXPECT_EQ(XARCCM(lp, lp.NumItems), 0) << XALastMessage(lp);
+    lp.NumItems = 0;
+    EXPECT_EQ(Solve(lp).modelStatus, kXAModelOptimal);
+  };
+  pass("MV0", false);
+  pass("MV0", false); // recorded: position 3 resolved by the name G3
+  std::swap(names[3], names[4]);
+  NameTable(lp, names);
+  pass("MV1", false); // a new row's list only: noted at position 3, named G4
+  std::swap(names[3], names[4]);
+  NameTable(lp, names);
+  pass("MV1", true); // position 3 names G3 again: G3 is bounded at 0
+  EXPECT_NEAR(Act(lp, "G3"), 0.0, 1e-9);
+  EXPECT_NEAR(Act(lp, "G4"), 0.3, 1e-9);
+  EXPECT_NEAR(Act(lp, "G0"), 0.2, 1e-9);
+}
