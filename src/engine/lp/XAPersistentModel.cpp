@@ -37,6 +37,8 @@ void XAPersistentModel::StartPass() {
     ++m_passTag;
   }
   m_cursor = 0;
+  m_columnLists.clear();
+  m_listHandles.clear();
   m_blockRows.clear();
   if (!m_reads.empty()) {
     m_reads.swap(m_prevReads);
@@ -105,6 +107,29 @@ XAPersistentModel::PassItem XAPersistentModel::ResolveByLookup(const XANameKey& 
   // Where the pass before sent this item: go on from there.
   GoOnAfter(ItemAt(rowKind, colKind, rh, ch, eh));
   return Place(rh, ch, eh, rowKind, colKind);
+}
+
+void XAPersistentModel::PlaceColumnList(int rowKind, const int* positions, int count, int* places,
+                                        std::vector<int>& named) {
+  // The items after the list follow where they followed the column list of
+  // the same row kind in the pass before (whatever its columns).
+  if (m_cursor < m_prevStream.size() && m_prevStream[m_cursor].colKind == kColumnList &&
+      m_prevStream[m_cursor].rowKind == rowKind) {
+    ++m_cursor;
+  }
+  const std::size_t first = m_listHandles.size();
+  m_listHandles.resize(first + std::size_t(count));
+  int* const handles = m_listHandles.data() + first;
+  const int* const posHandle = m_posHandle.data();
+  for (int k = 0; k < count; ++k) {
+    const int ch = posHandle[positions[k]];
+    handles[k] = ch;
+    bool added = false;
+    places[k] = PlaceHandle(m_colPos, m_curColHandle, ch, added);
+    if (added) named.push_back(ch);
+  }
+  m_stream.push_back({-1, int(m_columnLists.size()), -1, std::uint8_t(rowKind), kColumnList});
+  m_columnLists.push_back({int(first), count});
 }
 
 int XAPersistentModel::FindPassRow(const XANameKey& key) const {
@@ -560,7 +585,10 @@ bool XAPersistentModel::SyncSincePrevious(ClpSimplex& model, const XAModelData& 
   for (std::size_t p = m_syncedCols; p < m_curColHandle.size(); ++p) syncColumn(m_curColHandle[p]);
   for (std::size_t k = m_syncedItems; k < m_stream.size(); ++k) {
     const StreamItem& it = m_stream[k];
-    if (it.rowKind != 0) syncColumn(it.ch);
+    if (it.colKind == kColumnList) {
+      const ColumnList& list = m_columnLists[std::size_t(it.ch)];
+      for (int t = 0; t < list.count; ++t) syncColumn(m_listHandles[std::size_t(list.first + t)]);
+    } else if (it.rowKind != 0) syncColumn(it.ch);
     else if (it.colKind != 0 && it.colKind != kWholeList) syncRow(it.rh);
   }
 

@@ -11,7 +11,8 @@
 // and everything else changes in place, so the basis of the previous solve of
 // this kind stays. A row's coefficients sent as a list (PlaceList) take one
 // place in the pass; the sync then gives the solver only the list values it
-// does not hold yet. Only the lp folder's sources include this header.
+// does not hold yet. A list of column bounds or costs (PlaceColumnList) takes
+// one place too. Only the lp folder's sources include this header.
 #pragma once
 
 #include <algorithm>
@@ -60,21 +61,13 @@ public:
     }
     return ResolveByLookup(row, col, rowKind, colKind);
   }
-  // Resolve for a column item of reserved row kind `rowKind` (1 to 4) whose
-  // column has handle `ch` (as PositionColumn gives it): the same place and
-  // handles, without reading the name (handles and names are one to one).
-  PassItem ResolveColumn(int ch, int rowKind) {
-    if (m_cursor < m_prevStream.size()) {
-      const StreamItem& guess = m_prevStream[m_cursor];
-      if (guess.rowKind == rowKind && guess.colKind == 0 && guess.ch == ch) {
-        ++m_cursor;
-        return Place(-1, ch, -1, rowKind, 0);
-      }
-    }
-    // As the lookup goes on: from where the pass before sent this item.
-    GoOnAfter(ItemAt(rowKind, 0, -1, ch, -1));
-    return Place(-1, ch, -1, rowKind, 0);
-  }
+  // A column list of reserved row kind `rowKind` (1 to 4) whose table
+  // positions are all resolved (PositionsResolved): its columns named in
+  // the pass in order, as their items would name them, and one place in the
+  // pass for the whole list. `places` receives each item's pass position of
+  // its column; `named` the handles of the columns the list names first,
+  // in order.
+  void PlaceColumnList(int rowKind, const int* positions, int count, int* places, std::vector<int>& named);
   // Table position `pos` (checked this pass) holds the name `key` of
   // column handle `ch`: later lists find the column by position.
   void ResolvePosition(int pos, int ch, const XANameKey& key) {
@@ -330,11 +323,21 @@ private:
   // list placed as a whole takes one place (column kind kWholeList, its row
   // handle only).
   static constexpr std::uint8_t kWholeList = 0xFF;
+  // A column list placed as a whole: its reserved row kind, column kind
+  // kColumnList and, in place of a column handle, its entry in m_columnLists.
+  static constexpr std::uint8_t kColumnList = 0xFE;
   struct StreamItem {
     int rh = -1, ch = -1, eh = -1;
     std::uint8_t rowKind = 0, colKind = 0;
   };
   std::vector<StreamItem> m_stream, m_prevStream;
+  // The column lists of the open pass: where each one's column handles begin
+  // in m_listHandles, and how many.
+  struct ColumnList {
+    int first = 0, count = 0;
+  };
+  std::vector<ColumnList> m_columnLists;
+  std::vector<int> m_listHandles;
   std::size_t m_cursor = 0; // the place in m_prevStream the next item is tried at
   // Per item identity: (pass tag << 32) | its place in that pass's stream.
   std::vector<std::uint64_t> m_rowItemAt, m_colItemAt, m_elemItemAt;

@@ -595,12 +595,27 @@ bool XASolverContext::AddColumnList(XALP& lp, std::string_view rowName, const in
   if (lp.NumItems > 0) lp.SendBufferedItems(); // the items before the list go first
   const int rowKind = int(rr);
   if (resolved) {
+    // One place in the pass: the columns named first are appended in order,
+    // then the items take effect in order.
+    m_namedColumns.clear();
+    m_listPlaces.resize(std::size_t(count));
+    kept.PlaceColumnList(rowKind, columns, count, m_listPlaces.data(), m_namedColumns);
     const std::vector<XANameKey>& keys = kept.ColumnKeys();
-    for (int k = 0; k < count; ++k) {
-      const int ch = kept.PositionColumn(columns[k]);
-      const XAPersistentModel::PassItem at = kept.ResolveColumn(ch, rowKind);
-      if (at.colAdded) AppendNamed(row, keys[std::size_t(ch)], false, true);
-      SetColumnItem(m_cur, std::size_t(at.col), rr, values[k]);
+    for (const int ch : m_namedColumns) AppendNamed(row, keys[std::size_t(ch)], false, true);
+    const int* const places = m_listPlaces.data();
+    switch (rr) {
+    case ReservedKind::Min:
+      for (int k = 0; k < count; ++k) SetColumnItem(m_cur, std::size_t(places[k]), ReservedKind::Min, values[k]);
+      break;
+    case ReservedKind::Max:
+      for (int k = 0; k < count; ++k) SetColumnItem(m_cur, std::size_t(places[k]), ReservedKind::Max, values[k]);
+      break;
+    case ReservedKind::Fix:
+      for (int k = 0; k < count; ++k) SetColumnItem(m_cur, std::size_t(places[k]), ReservedKind::Fix, values[k]);
+      break;
+    default:
+      for (int k = 0; k < count; ++k) SetColumnItem(m_cur, std::size_t(places[k]), ReservedKind::Obj, values[k]);
+      break;
     }
   } else {
     for (int k = 0; k < count; ++k) {

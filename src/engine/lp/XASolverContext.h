@@ -305,7 +305,8 @@ private:
   };
   std::vector<ItemReading> m_itemReadings;
   std::vector<XANameKey> m_rowColumnKeys; // scratch of NoteRow and AddColumnList
-  std::vector<int> m_namedColumns;        // scratch of AddRecordedRow
+  std::vector<int> m_namedColumns;        // scratch of AddRecordedRow and AddColumnList
+  std::vector<int> m_listPlaces;          // scratch of AddColumnList
 
   // Kept models of the pass kinds; m_kind is the active one (-1: none, the
   // open model is a plain one).

@@ -827,3 +827,33 @@ TEST(XAKeptListTest, APositionResolvedAgainByANotedListIsCheckedByItsLastName) {
   EXPECT_NEAR(Act(lp, "G4"), 0.3, 1e-9);
   EXPECT_NEAR(Act(lp, "G0"), 0.2, 1e-9);
 }
+
+// Column lists that change the bounds and costs of columns the pass has
+// already sent, after the pass's first solve (a re-solve syncs only what
+// came since the solve before), in lists of another length than the pass
+// before sent there: both models agree after every solve.
+TEST(XAKeptListTest, ColumnListsAfterASolveChangeWhatThePassSentBefore) {
+  Pair pair(TableNames());
+  for (int pass = 0; pass < 12; ++pass) {
+    SCOPED_TRACE("pass " + std::to_string(pass));
+    std::vector<Step> steps;
+    for (int g = 0; g < kUnits; ++g) {
+      const std::string col = pair.names[std::size_t(g)];
+      PushItem(steps, "OBJ", col, 10.0 + (g * 5 + pass) % 17);
+      PushItem(steps, "MAX", col, 0.2);
+      PushItem(steps, "EBA", col, 1.0);
+    }
+    PushItem(steps, "EBA", "FIX", 2.0);
+    PushSolve(steps);
+    // The cheapest units lose capacity, others change their costs, a few
+    // are fixed: more of them every other pass.
+    const int changed = 3 + pass % 4;
+    for (int g = 0; g < changed; ++g) PushItem(steps, "MAX", pair.names[std::size_t((g * 7 + pass) % kUnits)], 0.05);
+    PushItem(steps, "EBA", "FIX", 2.5);
+    for (int g = 0; g < changed; ++g) PushItem(steps, "OBJ", pair.names[std::size_t((g * 5 + 3) % kUnits)], 30.0 + g);
+    if (pass % 2 == 1) PushItem(steps, "FIX", pair.names[std::size_t(pass % kUnits)], 0.15);
+    PushSolve(steps);
+    pair.Pass(pass % 2, steps);
+    ASSERT_FALSE(HasFailure());
+  }
+}
