@@ -515,6 +515,17 @@ void XASolverContext::AppendNamed(const XANameKey& row, const XANameKey& col, bo
   }
 }
 
+void XASolverContext::AppendNamedColumns(const std::vector<int>& handles, const std::vector<XANameKey>& keys) {
+  if (handles.empty()) return;
+  const std::size_t at = m_cur.colKeys.size(), n = handles.size();
+  m_cur.colKeys.resize(at + n);
+  for (std::size_t i = 0; i < n; ++i) m_cur.colKeys[at + i] = keys[std::size_t(handles[i])];
+  m_cur.colLower.resize(at + n, 0.0);
+  m_cur.colUpper.resize(at + n, COIN_DBL_MAX);
+  m_cur.colCost.resize(at + n, 0.0);
+  m_cur.colFixedByItem.resize(at + n, 0);
+}
+
 bool XASolverContext::RowListKeys(const XALP& lp, std::string_view rowName, const int* columns, int count,
                                   XANameKey& row) {
   if (!KeptPassOpen() || rowName.empty() || rowName.size() > std::size_t(kXANameWidth)) return false;
@@ -554,7 +565,7 @@ bool XASolverContext::AddRecordedRow(XALP& lp, std::string_view rowName, const i
   m_namedColumns.clear();
   kept.PlaceList(rh, table, columns, values, count, samePositions, sameValues, rowAdded, m_namedColumns);
   if (rowAdded) AppendNamed(row, row, true, false);
-  for (const int ch : m_namedColumns) AppendNamed(row, kept.ColumnKeys()[std::size_t(ch)], false, true);
+  AppendNamedColumns(m_namedColumns, kept.ColumnKeys());
   Ok(lp);
   return true;
 }
@@ -600,8 +611,7 @@ bool XASolverContext::AddColumnList(XALP& lp, std::string_view rowName, const in
     m_namedColumns.clear();
     m_listPlaces.resize(std::size_t(count));
     kept.PlaceColumnList(rowKind, columns, count, m_listPlaces.data(), m_namedColumns);
-    const std::vector<XANameKey>& keys = kept.ColumnKeys();
-    for (const int ch : m_namedColumns) AppendNamed(row, keys[std::size_t(ch)], false, true);
+    AppendNamedColumns(m_namedColumns, kept.ColumnKeys());
     const int* const places = m_listPlaces.data();
     switch (rr) {
     case ReservedKind::Min:

@@ -270,6 +270,9 @@ private:
   bool RowListKeys(const XALP& lp, std::string_view rowName, const int* columns, int count, XANameKey& row);
   // Appends the row / column an item names first in the open model.
   void AppendNamed(const XANameKey& row, const XANameKey& col, bool rowAdded, bool colAdded);
+  // Appends the columns of handles `handles` (their names in `keys`), named
+  // first in the open model in this order.
+  void AppendNamedColumns(const std::vector<int>& handles, const std::vector<XANameKey>& keys);
 
   std::unique_ptr<ClpSimplex> m_clp;
   XASettings m_settings;
