@@ -353,6 +353,7 @@ void XAPersistentModel::Rerecord(int rh, const std::vector<XANameEntry>& table, 
   // come into being in the order the list's items would make them.
   std::size_t j = 0;
   int k = 0;
+  int prefetched = 0; // positions up to here have had their element's index place fetched
   while (k < count) {
     const int pos = positions[k];
     if (j < oldCount && oldPositions[j] == pos) {
@@ -390,6 +391,13 @@ void XAPersistentModel::Rerecord(int rh, const std::vector<XANameEntry>& table, 
       m_walkRuns.push_back({k, int(j + d), 1});
       j += d + 1;
     } else {
+      // Columns met off the old record come in stretches (a unit's blocks):
+      // the index places of the next few resolved ones are fetched meanwhile.
+      if (prefetched <= k) prefetched = k + 1;
+      for (; prefetched < k + 5 && prefetched < count; ++prefetched) {
+        const int c = m_posHandle[std::size_t(positions[prefetched])];
+        if (c >= 0) m_elemIndex.Prefetch(ElemKey(rh, c));
+      }
       ch = ColumnOfPosition(table, pos);
       eh = ElementHandleOf(rh, ch);
       const int slot = m_elemSlot[std::size_t(eh)];

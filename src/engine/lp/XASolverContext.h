@@ -102,6 +102,10 @@ public:
     if (2 * n > m_slots.size()) Grow(2 * n);
   }
   std::size_t Size() const { return m_size; }
+  // Asks the processor for the place a Find of `key` reads first.
+  void Prefetch(const Key& key) const {
+    if (!m_slots.empty()) __builtin_prefetch(&m_slots[Slot(key)]);
+  }
 
 private:
   // A key beside its value: a probe reads one place.
