@@ -75,7 +75,6 @@ int XAPersistentModel::ColumnHandleOf(const XANameKey& key) {
     m_colItemAt.resize(m_colItemAt.size() + 4, 0);
     m_colFirstRead[0].push_back(0);
     m_colFirstRead[1].push_back(0);
-    m_colElems.emplace_back();
   }
   return at;
 }
@@ -88,7 +87,6 @@ int XAPersistentModel::ElementHandleOf(int row, int col) {
     m_elemSent.push_back(0);
     m_sentValue.push_back(0.0);
     m_rowElems[std::size_t(row)].push_back(at);
-    m_colElems[std::size_t(col)].push_back(at);
     m_elemVisit.push_back(0);
     m_elemItemAt.push_back(0);
     m_elemSlot.push_back(-1);
@@ -551,8 +549,12 @@ bool XAPersistentModel::SyncSincePrevious(ClpSimplex& model, const XAModelData& 
     }
   }
   for (std::size_t p = m_syncedCols; p < m_curColHandle.size(); ++p) {
-    for (const int e : m_colElems[std::size_t(m_curColHandle[p])]) {
-      if (m_rowPos[std::size_t(m_elemRow[std::size_t(e)])] >= 0 && !visit(e)) return false;
+    // The new column's elements in the named rows (found by their rows: a
+    // later sync of a pass meets few new columns).
+    const int c = m_curColHandle[p];
+    for (const int r : m_curRowHandle) {
+      const int e = m_elemIndex.Find(ElemKey(r, c));
+      if (e >= 0 && !visit(e)) return false;
     }
   }
   for (std::size_t k = m_syncedItems; k < m_stream.size(); ++k) {

@@ -282,7 +282,7 @@ private:
   XAFlatIndex<XANameKey, XANameKeyHash> m_rowIndex, m_colIndex;
   std::vector<int> m_elemRow, m_elemCol;
   XAFlatIndex<std::uint64_t, XAElemKeyHash> m_elemIndex;
-  std::vector<std::vector<int>> m_rowElems, m_colElems; // the elements of each row, of each column
+  std::vector<std::vector<int>> m_rowElems; // the elements of each row
 
   // What the solver model holds (valid for the first m_loadedRows/... entries).
   std::vector<double> m_rowLower, m_rowUpper, m_colLower, m_colUpper, m_colCost, m_elemValue;
