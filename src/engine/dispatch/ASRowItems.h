@@ -23,8 +23,8 @@ inline void Item(TQData& data, int row, int column, double value) {
     XANameEntry& r = lp.RowTable[std::size_t(row)];
     XANameEntry& c = lp.ColumnTable[std::size_t(column)];
     lp.AddItem(r.Name(), c.Name(), value, data.TQControl.m_multiPeriod);
-    r.inUse = 1;
-    c.inUse = 1;
+    lp.MarkRowInUse(row);
+    lp.MarkColumnInUse(column);
 }
 
 // A row's bound ("FIX", "MIN", "MAX").
@@ -33,7 +33,7 @@ inline void RowBound(TQData& data, int row, const char* kind, double value) {
     XALP& lp = *data.xalp;
     XANameEntry& r = lp.RowTable[std::size_t(row)];
     lp.AddItem(r.Name(), kind, value, data.TQControl.m_multiPeriod);
-    r.inUse = 1;
+    lp.MarkRowInUse(row);
 }
 
 // A column's bound or cost ("FIX", "MIN", "MAX", "OBJ").
@@ -42,7 +42,7 @@ inline void ColumnBound(TQData& data, const char* kind, int column, double value
     XALP& lp = *data.xalp;
     XANameEntry& c = lp.ColumnTable[std::size_t(column)];
     lp.AddItem(kind, c.Name(), value, data.TQControl.m_multiPeriod);
-    c.inUse = 1;
+    lp.MarkColumnInUse(column);
 }
 
 // Member areas of a region.

@@ -98,11 +98,11 @@ std::string_view RowName(const TQData& data, int position) {
 }
 
 void MarkColumn(TQData& data, int position) {
-    if (position >= 0) data.xalp->ColumnTable[std::size_t(position)].inUse = 1;
+    if (position >= 0) data.xalp->MarkColumnInUse(position);
 }
 
 void MarkRow(TQData& data, int position) {
-    if (position >= 0) data.xalp->RowTable[std::size_t(position)].inUse = 1;
+    if (position >= 0) data.xalp->MarkRowInUse(position);
 }
 
 bool ColumnInUse(const TQData& data, int position) {

@@ -98,6 +98,7 @@ int HOLAXA(TQData& data) {
     if (Command(lp, XACommand::PrimalTolerance(1e-10), "HOLAXA()-XACLP-10") != 0) return 1;
     if (Command(lp, XACommand::DualTolerance(1e-9), "HOLAXA()-XACLP-9") != 0) return 1;
 
+    lp.ClearInUseFlags(); // the tables are filled afresh
     lp.ColumnTable.assign(kColumns, XANameEntry{});
     for (int h = 0; h < kHours; ++h) {
         lp.ColumnTable[static_cast<std::size_t>(h)].SetName(Named("Disp%d", h));
@@ -106,13 +107,13 @@ int HOLAXA(TQData& data) {
         lp.ColumnTable[static_cast<std::size_t>(72 + h)].SetName(Named("PV%dP", h));
         lp.ColumnTable[static_cast<std::size_t>(96 + h)].SetName(Named("PV%dN", h));
     }
-    for (XANameEntry& e : lp.ColumnTable) e.inUse = 1;
+    for (int c = 0; c < kColumns; ++c) lp.MarkColumnInUse(c);
     lp.RowTable.assign(kRows, XANameEntry{});
     for (int h = 0; h < kHours; ++h) {
         lp.RowTable[static_cast<std::size_t>(h)].SetName(Named("Ramp%d", h));
         lp.RowTable[static_cast<std::size_t>(24 + h)].SetName(Named("Disp%d", h));
     }
-    for (XANameEntry& e : lp.RowTable) e.inUse = 1;
+    for (int r = 0; r < kRows; ++r) lp.MarkRowInUse(r);
     return 0;
 }
 

@@ -193,8 +193,16 @@ std::string_view XALP::SlotColumnName(int slot) const {
 }
 
 void XALP::ClearInUseFlags() {
-  for (auto& e : ColumnTable) e.inUse = 0;
-  for (auto& e : RowTable) e.inUse = 0;
+  // Only the flags set since the last clear (a table filled again since
+  // holds clear flags: a position past its end is skipped).
+  for (const int p : m_usedColumns) {
+    if (std::size_t(p) < ColumnTable.size()) ColumnTable[std::size_t(p)].inUse = 0;
+  }
+  for (const int p : m_usedRows) {
+    if (std::size_t(p) < RowTable.size()) RowTable[std::size_t(p)].inUse = 0;
+  }
+  m_usedColumns.clear();
+  m_usedRows.clear();
 }
 
 void XALP::ReportError(std::string_view tag) {

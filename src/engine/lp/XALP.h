@@ -25,6 +25,8 @@ inline constexpr int kXANameWidth = 10;
 // One entry of a column-name or row-name table.
 struct XANameEntry {
   char name[kXANameWidth] = {};
+  // Set through XALP::MarkColumnInUse / MarkRowInUse only: ClearInUseFlags
+  // resets the flags set that way.
   std::uint8_t inUse = 0;
   std::uint8_t length = 0; // characters of the name (kept by SetName)
 
@@ -128,7 +130,11 @@ public:
   std::string_view SlotRowName(int slot) const;
   std::string_view SlotColumnName(int slot) const;
 
-  // Clears the in-use flag of every entry of both name tables.
+  // Sets the in-use flag of the column / row at table position `position`.
+  void MarkColumnInUse(int position) { MarkInUse(ColumnTable, m_usedColumns, position); }
+  void MarkRowInUse(int position) { MarkInUse(RowTable, m_usedRows, position); }
+  // Clears the in-use flag of every entry of both name tables (the flags
+  // set since the last clear are reset; the others are clear).
   void ClearInUseFlags();
 
   // The error report of every caller of the layer: logs
@@ -142,6 +148,21 @@ public:
 private:
   // The item limit step of AddItem (ends the process outside multi-period mode).
   void ItemLimitReached(bool multiPeriod);
+  static void MarkInUse(std::vector<XANameEntry>& table, std::vector<int>& used, int position) {
+    std::uint8_t& flag = table[std::size_t(position)].inUse;
+    if (flag == 0) {
+      flag = 1;
+      used.push_back(position);
+    }
+  }
+
+  // Positions whose in-use flag was set since the last clear.
+  std::vector<int> m_usedColumns, m_usedRows;
+  // The storage of the column runs, lent to each XAColumnRuns in turn (the
+  // passes send runs of about the same length every time).
+  friend class XAColumnRuns;
+  std::vector<int> m_runColumns;
+  std::vector<double> m_runValues;
 
   std::unique_ptr<XASolverContext> m_solver;
 };
@@ -152,7 +173,20 @@ private:
 // to the model between an Add and the Flush after it.
 class XAColumnRuns {
 public:
-  XAColumnRuns(XALP& lp, bool multiPeriod) : m_lp(lp), m_multiPeriod(multiPeriod) {}
+  // Takes the context's run storage for its life (a second set of runs on
+  // the same context meanwhile starts with storage of its own).
+  XAColumnRuns(XALP& lp, bool multiPeriod) : m_lp(lp), m_multiPeriod(multiPeriod) {
+    m_columns.swap(lp.m_runColumns);
+    m_values.swap(lp.m_runValues);
+  }
+  ~XAColumnRuns() {
+    m_columns.clear();
+    m_values.clear();
+    m_columns.swap(m_lp.m_runColumns);
+    m_values.swap(m_lp.m_runValues);
+  }
+  XAColumnRuns(const XAColumnRuns&) = delete;
+  XAColumnRuns& operator=(const XAColumnRuns&) = delete;
   // An item (which, column, value); a negative column sends nothing.
   void Add(XALP::Reserved which, int column, double value) {
     if (column < 0) return;

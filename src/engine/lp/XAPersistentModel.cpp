@@ -37,6 +37,8 @@ void XAPersistentModel::StartPass() {
     ++m_passTag;
   }
   m_cursor = 0;
+  m_columnLists.clear();
+  m_listHandles.clear();
   m_blockRows.clear();
   if (!m_reads.empty()) {
     m_reads.swap(m_prevReads);
@@ -73,7 +75,6 @@ int XAPersistentModel::ColumnHandleOf(const XANameKey& key) {
     m_colItemAt.resize(m_colItemAt.size() + 4, 0);
     m_colFirstRead[0].push_back(0);
     m_colFirstRead[1].push_back(0);
-    m_colElems.emplace_back();
   }
   return at;
 }
@@ -86,7 +87,6 @@ int XAPersistentModel::ElementHandleOf(int row, int col) {
     m_elemSent.push_back(0);
     m_sentValue.push_back(0.0);
     m_rowElems[std::size_t(row)].push_back(at);
-    m_colElems[std::size_t(col)].push_back(at);
     m_elemVisit.push_back(0);
     m_elemItemAt.push_back(0);
     m_elemSlot.push_back(-1);
@@ -105,6 +105,29 @@ XAPersistentModel::PassItem XAPersistentModel::ResolveByLookup(const XANameKey& 
   // Where the pass before sent this item: go on from there.
   GoOnAfter(ItemAt(rowKind, colKind, rh, ch, eh));
   return Place(rh, ch, eh, rowKind, colKind);
+}
+
+void XAPersistentModel::PlaceColumnList(int rowKind, const int* positions, int count, int* places,
+                                        std::vector<int>& named) {
+  // The items after the list follow where they followed the column list of
+  // the same row kind in the pass before (whatever its columns).
+  if (m_cursor < m_prevStream.size() && m_prevStream[m_cursor].colKind == kColumnList &&
+      m_prevStream[m_cursor].rowKind == rowKind) {
+    ++m_cursor;
+  }
+  const std::size_t first = m_listHandles.size();
+  m_listHandles.resize(first + std::size_t(count));
+  int* const handles = m_listHandles.data() + first;
+  const int* const posHandle = m_posHandle.data();
+  for (int k = 0; k < count; ++k) {
+    const int ch = posHandle[positions[k]];
+    handles[k] = ch;
+    bool added = false;
+    places[k] = PlaceHandle(m_colPos, m_curColHandle, ch, added);
+    if (added) named.push_back(ch);
+  }
+  m_stream.push_back({-1, int(m_columnLists.size()), -1, std::uint8_t(rowKind), kColumnList});
+  m_columnLists.push_back({int(first), count});
 }
 
 int XAPersistentModel::FindPassRow(const XANameKey& key) const {
@@ -165,11 +188,16 @@ void XAPersistentModel::RecordNotedRows() {
       const std::size_t pos = std::size_t(positions[k]);
       if (m_posHandle.size() <= pos) {
         m_posHandle.resize(pos + 1, -1);
-        m_posKey.resize(pos + 1);
+        m_posEntry.resize(pos + 1);
       }
-      if (m_posHandle[pos] < 0) m_posResolved.push_back(int(pos));
+      const XANameKey& key = m_colKeys[std::size_t(it.ch)];
+      if (m_posHandle[pos] < 0) {
+        m_posEntry[pos] = int(m_posResolved.size());
+        m_posResolved.push_back({key, int(pos)});
+      } else {
+        m_posResolved[std::size_t(m_posEntry[pos])].key = key;
+      }
       m_posHandle[pos] = it.ch;
-      m_posKey[pos] = m_colKeys[std::size_t(it.ch)];
     }
     SetRecord(rh, m_scratchElems, m_scratchCols, positions, n.count);
     m_rowHeld[std::size_t(rh)] = 0;
@@ -185,19 +213,20 @@ void XAPersistentModel::RecordNotedRows() {
 void XAPersistentModel::CheckColumnTable(const std::vector<XANameEntry>& table) {
   if (m_posCheckedPass == m_passNumber) return;
   m_posCheckedPass = m_passNumber;
+  // The names read in the order they were resolved, beside their positions.
   bool same = true;
   for (std::size_t k = 0; k < m_posResolved.size() && same; ++k) {
-    const std::size_t pos = std::size_t(m_posResolved[k]);
-    same = pos < table.size() && XANameKey::FromSlot(table[pos].name) == m_posKey[pos];
+    const ResolvedPosition& r = m_posResolved[k];
+    same = std::size_t(r.pos) < table.size() && XANameKey::FromSlot(table[std::size_t(r.pos)].name) == r.key;
   }
   if (m_posHandle.size() < table.size()) {
     m_posHandle.resize(table.size(), -1);
-    m_posKey.resize(table.size());
+    m_posEntry.resize(table.size());
   }
   if (same) return;
   // Every recorded position is a resolved one: the records resolve their
   // columns by name again.
-  for (const int pos : m_posResolved) m_posHandle[std::size_t(pos)] = -1;
+  for (const ResolvedPosition& r : m_posResolved) m_posHandle[std::size_t(r.pos)] = -1;
   m_posResolved.clear();
   for (RowRecord& rec : m_records) rec.positions.clear();
 }
@@ -208,8 +237,8 @@ int XAPersistentModel::ColumnOfPosition(const std::vector<XANameEntry>& table, i
   const XANameKey key = XANameKey::FromSlot(table[P].name);
   const int ch = ColumnHandleOf(key);
   m_posHandle[P] = ch;
-  m_posKey[P] = key;
-  m_posResolved.push_back(pos);
+  m_posEntry[P] = int(m_posResolved.size());
+  m_posResolved.push_back({key, pos});
   return ch;
 }
 
@@ -257,6 +286,38 @@ void XAPersistentModel::SetRecord(int rh, std::vector<int>& elems, std::vector<i
   }
 }
 
+void XAPersistentModel::SetRecordAlongWalk(int rh, std::vector<int>& elems, std::vector<int>& cols,
+                                           const int* positions, int count) {
+  RowRecord& rec = m_records[std::size_t(rh)];
+  int* const slots = m_elemSlot.data();
+  const int* const oldElems = rec.elems.data();
+  // The new places: the dropped elements leave the record, the stretches
+  // taken elsewhere move, the elements from outside join.
+  for (const WalkSpan& d : m_walkDropped) {
+    for (int i = d.from; i < d.to; ++i) slots[oldElems[i]] = -1;
+  }
+  for (const WalkRun& r : m_walkRuns) {
+    if (r.k == r.j) continue;
+    for (int t = 0; t < r.length; ++t) slots[oldElems[r.j + t]] = r.k + t;
+  }
+  for (const WalkOutside& o : m_walkOutside) slots[o.elem] = o.k;
+  // The row's other elements: without those that joined, then the dropped
+  // ones in the old record's order (as SetRecord gives them).
+  std::vector<int>& others = m_rowOthers[std::size_t(rh)];
+  if (!m_walkOutside.empty()) {
+    std::size_t kept = 0;
+    for (const int e : others) {
+      if (slots[e] < 0) others[kept++] = e;
+    }
+    others.resize(kept);
+  }
+  for (const WalkSpan& d : m_walkDropped) others.insert(others.end(), oldElems + d.from, oldElems + d.to);
+  rec.elems.swap(elems);
+  rec.cols.swap(cols);
+  rec.positions.assign(positions, positions + count);
+  rec.repeats = false;
+}
+
 void XAPersistentModel::Rerecord(int rh, const std::vector<XANameEntry>& table, const int* positions,
                                  const double* values, int count, bool held) {
   RowRecord& old = m_records[std::size_t(rh)];
@@ -276,11 +337,21 @@ void XAPersistentModel::Rerecord(int rh, const std::vector<XANameEntry>& table, 
   // element (every recorded position holds its record's column); with
   // repeats the lookup below finds which one.
   const std::size_t ahead = old.repeats ? 0 : 8;
+  // The walk's moves, for a record update of only what moved; any element
+  // of the old record met out of the walk's order, or repeats in either
+  // list, and the record is set in full.
+  // (A record whose positions a changed table dropped is walked by lookups
+  // alone: set in full.)
+  bool alongWalk = !old.repeats && oldCount == old.elems.size();
+  m_walkRuns.clear();
+  m_walkDropped.clear();
+  m_walkOutside.clear();
   // Walks the old record along the list: the next old position is tried
   // first; an element found elsewhere in it moves the walk there. Handles
   // come into being in the order the list's items would make them.
   std::size_t j = 0;
   int k = 0;
+  int prefetched = 0; // positions up to here have had their element's index place fetched
   while (k < count) {
     const int pos = positions[k];
     if (j < oldCount && oldPositions[j] == pos) {
@@ -292,6 +363,7 @@ void XAPersistentModel::Rerecord(int rh, const std::vector<XANameEntry>& table, 
         run += 8;
       }
       while (run < most && oldPositions[j + run] == positions[std::size_t(k) + run]) ++run;
+      m_walkRuns.push_back({k, int(j), int(run)});
       std::memcpy(newElems + k, oldElems + j, run * sizeof(int));
       std::memcpy(newCols + k, oldCols + j, run * sizeof(int));
       // The solver holds the old values of the elements.
@@ -313,11 +385,28 @@ void XAPersistentModel::Rerecord(int rh, const std::vector<XANameEntry>& table, 
     if (j + d < last) {
       eh = oldElems[j + d];
       ch = oldCols[j + d];
+      m_walkDropped.push_back({int(j), int(j + d)});
+      m_walkRuns.push_back({k, int(j + d), 1});
       j += d + 1;
     } else {
+      // Columns met off the old record come in stretches (a unit's blocks):
+      // the index places of the next few resolved ones are fetched meanwhile.
+      if (prefetched <= k) prefetched = k + 1;
+      for (; prefetched < k + 5 && prefetched < count; ++prefetched) {
+        const int c = m_posHandle[std::size_t(positions[prefetched])];
+        if (c >= 0) m_elemIndex.Prefetch(ElemKey(rh, c));
+      }
       ch = ColumnOfPosition(table, pos);
       eh = ElementHandleOf(rh, ch);
       const int slot = m_elemSlot[std::size_t(eh)];
+      if (slot < 0) {
+        m_walkOutside.push_back({k, eh});
+      } else if (std::size_t(slot) >= j) { // further ahead: the walk goes on from there
+        m_walkDropped.push_back({int(j), slot});
+        m_walkRuns.push_back({k, slot, 1});
+      } else { // behind the walk
+        alongWalk = false;
+      }
       if (slot >= 0 && std::size_t(slot) < oldCount) j = std::size_t(slot) + 1;
     }
     if (held) unheld.push_back(k);
@@ -325,7 +414,24 @@ void XAPersistentModel::Rerecord(int rh, const std::vector<XANameEntry>& table, 
     newCols[k] = ch;
     ++k;
   }
-  SetRecord(rh, m_scratchElems, m_scratchCols, positions, count);
+  if (j < oldCount) m_walkDropped.push_back({int(j), int(oldCount)});
+  if (alongWalk) {
+    // Elements from outside taken twice are a repeat: marked -3 one by one
+    // (every one is -1 before), the marks taken back at the first repeat.
+    int* const slots = m_elemSlot.data();
+    std::size_t marked = 0;
+    for (; marked < m_walkOutside.size(); ++marked) {
+      int& slot = slots[m_walkOutside[marked].elem];
+      if (slot != -1) break;
+      slot = -3;
+    }
+    if (marked < m_walkOutside.size()) {
+      alongWalk = false;
+      for (std::size_t t = 0; t < marked; ++t) slots[m_walkOutside[t].elem] = -1;
+    }
+  }
+  if (alongWalk) SetRecordAlongWalk(rh, m_scratchElems, m_scratchCols, positions, count);
+  else SetRecord(rh, m_scratchElems, m_scratchCols, positions, count);
   old.values.assign(values, values + count);
   m_rowHeld[std::size_t(rh)] = held;
 }
@@ -385,7 +491,11 @@ void XAPersistentModel::PlaceList(int rh, const std::vector<XANameEntry>& table,
   // the naming cannot move.
   const int* const listCols = rec.cols.data();
   const int* const colPos = m_colPos.data();
-  for (int k = 0; k < count; ++k) {
+  // First whether any is unnamed, without a branch per column (a place is
+  // -1 or at least 0: the or of them all is negative when one is -1).
+  int places = 0;
+  for (int k = 0; k < count; ++k) places |= colPos[listCols[k]];
+  for (int k = 0; k < count && places < 0; ++k) {
     const int ch = listCols[k];
     if (colPos[ch] < 0) {
       bool added = false;
@@ -439,8 +549,12 @@ bool XAPersistentModel::SyncSincePrevious(ClpSimplex& model, const XAModelData& 
     }
   }
   for (std::size_t p = m_syncedCols; p < m_curColHandle.size(); ++p) {
-    for (const int e : m_colElems[std::size_t(m_curColHandle[p])]) {
-      if (m_rowPos[std::size_t(m_elemRow[std::size_t(e)])] >= 0 && !visit(e)) return false;
+    // The new column's elements in the named rows (found by their rows: a
+    // later sync of a pass meets few new columns).
+    const int c = m_curColHandle[p];
+    for (const int r : m_curRowHandle) {
+      const int e = m_elemIndex.Find(ElemKey(r, c));
+      if (e >= 0 && !visit(e)) return false;
     }
   }
   for (std::size_t k = m_syncedItems; k < m_stream.size(); ++k) {
@@ -481,7 +595,10 @@ bool XAPersistentModel::SyncSincePrevious(ClpSimplex& model, const XAModelData& 
   for (std::size_t p = m_syncedCols; p < m_curColHandle.size(); ++p) syncColumn(m_curColHandle[p]);
   for (std::size_t k = m_syncedItems; k < m_stream.size(); ++k) {
     const StreamItem& it = m_stream[k];
-    if (it.rowKind != 0) syncColumn(it.ch);
+    if (it.colKind == kColumnList) {
+      const ColumnList& list = m_columnLists[std::size_t(it.ch)];
+      for (int t = 0; t < list.count; ++t) syncColumn(m_listHandles[std::size_t(list.first + t)]);
+    } else if (it.rowKind != 0) syncColumn(it.ch);
     else if (it.colKind != 0 && it.colKind != kWholeList) syncRow(it.rh);
   }
 

@@ -11,7 +11,8 @@
 // and everything else changes in place, so the basis of the previous solve of
 // this kind stays. A row's coefficients sent as a list (PlaceList) take one
 // place in the pass; the sync then gives the solver only the list values it
-// does not hold yet. Only the lp folder's sources include this header.
+// does not hold yet. A list of column bounds or costs (PlaceColumnList) takes
+// one place too. Only the lp folder's sources include this header.
 #pragma once
 
 #include <algorithm>
@@ -59,6 +60,22 @@ public:
       }
     }
     return ResolveByLookup(row, col, rowKind, colKind);
+  }
+  // A column list of reserved row kind `rowKind` (1 to 4) whose table
+  // positions are all resolved (PositionsResolved): its columns named in
+  // the pass in order, as their items would name them, and one place in the
+  // pass for the whole list. `places` receives each item's pass position of
+  // its column; `named` the handles of the columns the list names first,
+  // in order.
+  void PlaceColumnList(int rowKind, const int* positions, int count, int* places, std::vector<int>& named);
+  // Table position `pos` (checked this pass) holds the name `key` of
+  // column handle `ch`: later lists find the column by position.
+  void ResolvePosition(int pos, int ch, const XANameKey& key) {
+    const std::size_t P = std::size_t(pos);
+    if (P >= m_posHandle.size() || m_posHandle[P] >= 0) return;
+    m_posHandle[P] = ch;
+    m_posEntry[P] = int(m_posResolved.size());
+    m_posResolved.push_back({key, pos});
   }
   // The handle of row `row` when a list of its coefficients has been recorded
   // (-1 otherwise).
@@ -195,6 +212,11 @@ private:
   // of row `rh` (`elems` and `cols` are taken, the old ones left in them).
   // What the solver is known to hold is the caller's to say.
   void SetRecord(int rh, std::vector<int>& elems, std::vector<int>& cols, const int* positions, int count);
+  // SetRecord after a walk of Rerecord over an old record without repeats
+  // that kept its elements in order and took no element twice: only the
+  // places the walk moved, dropped or took from outside the old record are
+  // written (m_walkRuns, m_walkDropped, m_walkOutside).
+  void SetRecordAlongWalk(int rh, std::vector<int>& elems, std::vector<int>& cols, const int* positions, int count);
   // A list of row `rh` with other positions than its record: each item
   // resolved as Resolve would resolve it, the record's own elements found
   // by position without a lookup. The list's values become the record's;
@@ -260,7 +282,7 @@ private:
   XAFlatIndex<XANameKey, XANameKeyHash> m_rowIndex, m_colIndex;
   std::vector<int> m_elemRow, m_elemCol;
   XAFlatIndex<std::uint64_t, XAElemKeyHash> m_elemIndex;
-  std::vector<std::vector<int>> m_rowElems, m_colElems; // the elements of each row, of each column
+  std::vector<std::vector<int>> m_rowElems; // the elements of each row
 
   // What the solver model holds (valid for the first m_loadedRows/... entries).
   std::vector<double> m_rowLower, m_rowUpper, m_colLower, m_colUpper, m_colCost, m_elemValue;
@@ -301,11 +323,21 @@ private:
   // list placed as a whole takes one place (column kind kWholeList, its row
   // handle only).
   static constexpr std::uint8_t kWholeList = 0xFF;
+  // A column list placed as a whole: its reserved row kind, column kind
+  // kColumnList and, in place of a column handle, its entry in m_columnLists.
+  static constexpr std::uint8_t kColumnList = 0xFE;
   struct StreamItem {
     int rh = -1, ch = -1, eh = -1;
     std::uint8_t rowKind = 0, colKind = 0;
   };
   std::vector<StreamItem> m_stream, m_prevStream;
+  // The column lists of the open pass: where each one's column handles begin
+  // in m_listHandles, and how many.
+  struct ColumnList {
+    int first = 0, count = 0;
+  };
+  std::vector<ColumnList> m_columnLists;
+  std::vector<int> m_listHandles;
   std::size_t m_cursor = 0; // the place in m_prevStream the next item is tried at
   // Per item identity: (pass tag << 32) | its place in that pass's stream.
   std::vector<std::uint64_t> m_rowItemAt, m_colItemAt, m_elemItemAt;
@@ -347,13 +379,33 @@ private:
       }
     }
   }
-  // Table positions resolved to column handles (-1: none), the names they
-  // held then, the positions resolved, and the pass that last checked them.
+  // Table positions resolved to column handles (-1: none), the positions
+  // resolved with the names they held then (in the order resolved), and the
+  // pass that last checked them.
   std::vector<int> m_posHandle;
-  std::vector<XANameKey> m_posKey;
-  std::vector<int> m_posResolved;
+  struct ResolvedPosition {
+    XANameKey key;
+    int pos = 0;
+  };
+  std::vector<ResolvedPosition> m_posResolved;
+  std::vector<int> m_posEntry; // per resolved position, its entry in m_posResolved
   std::uint32_t m_posCheckedPass = 0;
   std::vector<int> m_scratchElems, m_scratchCols; // of Rerecord and RecordNotedRows
+  // What a walk of Rerecord did: stretches of the old record taken at new
+  // places (new place, old place, length), stretches of it dropped (from, to),
+  // and elements from outside it (new place, element).
+  struct WalkRun {
+    int k, j, length;
+  };
+  struct WalkSpan {
+    int from, to;
+  };
+  struct WalkOutside {
+    int k, elem;
+  };
+  std::vector<WalkRun> m_walkRuns;
+  std::vector<WalkSpan> m_walkDropped;
+  std::vector<WalkOutside> m_walkOutside;
   // Lists noted in the open pass (their columns in m_notedCols, their table
   // positions in m_notedPositions).
   struct NotedRow {

@@ -515,6 +515,17 @@ void XASolverContext::AppendNamed(const XANameKey& row, const XANameKey& col, bo
   }
 }
 
+void XASolverContext::AppendNamedColumns(const std::vector<int>& handles, const std::vector<XANameKey>& keys) {
+  if (handles.empty()) return;
+  const std::size_t at = m_cur.colKeys.size(), n = handles.size();
+  m_cur.colKeys.resize(at + n);
+  for (std::size_t i = 0; i < n; ++i) m_cur.colKeys[at + i] = keys[std::size_t(handles[i])];
+  m_cur.colLower.resize(at + n, 0.0);
+  m_cur.colUpper.resize(at + n, COIN_DBL_MAX);
+  m_cur.colCost.resize(at + n, 0.0);
+  m_cur.colFixedByItem.resize(at + n, 0);
+}
+
 bool XASolverContext::RowListKeys(const XALP& lp, std::string_view rowName, const int* columns, int count,
                                   XANameKey& row) {
   if (!KeptPassOpen() || rowName.empty() || rowName.size() > std::size_t(kXANameWidth)) return false;
@@ -554,7 +565,7 @@ bool XASolverContext::AddRecordedRow(XALP& lp, std::string_view rowName, const i
   m_namedColumns.clear();
   kept.PlaceList(rh, table, columns, values, count, samePositions, sameValues, rowAdded, m_namedColumns);
   if (rowAdded) AppendNamed(row, row, true, false);
-  for (const int ch : m_namedColumns) AppendNamed(row, kept.ColumnKeys()[std::size_t(ch)], false, true);
+  AppendNamedColumns(m_namedColumns, kept.ColumnKeys());
   Ok(lp);
   return true;
 }
@@ -565,26 +576,65 @@ bool XASolverContext::AddColumnList(XALP& lp, std::string_view rowName, const in
   const XANameKey row = ItemNameKey(rowName);
   const ReservedKind rr = Reserved(row);
   if (rr == ReservedKind::None) return false;
-  // Items the item check would refuse go that way (and fail there).
   const std::vector<XANameEntry>& table = lp.ColumnTable;
   const bool bound = rr != ReservedKind::Obj;
-  m_rowColumnKeys.resize(std::size_t(count));
-  for (int k = 0; k < count; ++k) {
-    const int pos = columns[k];
-    if (pos < 0 || std::size_t(pos) >= table.size()) return false;
-    const XANameKey col = SlotKey(table[std::size_t(pos)].name);
-    if (col.lo == 0 || Reserved(col) != ReservedKind::None || std::isnan(values[k])) return false;
-    if (!bound && !(std::fabs(values[k]) < kInfinite)) return false;
-    m_rowColumnKeys[std::size_t(k)] = col;
+  XAPersistentModel& kept = *m_slots[std::size_t(m_kind)].model;
+  // Positions resolved before name their columns (the table is checked once
+  // a pass); the others are read by name and resolved for the next lists.
+  kept.CheckColumnTable(table);
+  const bool resolved = kept.PositionsResolved(columns, count, table.size());
+  // Items the item check would refuse go that way (and fail there).
+  if (resolved) {
+    if (bound) {
+      for (int k = 0; k < count; ++k) {
+        if (std::isnan(values[k])) return false;
+      }
+    } else if (!AllFinite(values, count)) {
+      return false;
+    }
+  } else {
+    m_rowColumnKeys.resize(std::size_t(count));
+    for (int k = 0; k < count; ++k) {
+      const int pos = columns[k];
+      if (pos < 0 || std::size_t(pos) >= table.size()) return false;
+      const XANameKey col = SlotKey(table[std::size_t(pos)].name);
+      if (col.lo == 0 || Reserved(col) != ReservedKind::None || std::isnan(values[k])) return false;
+      if (!bound && !(std::fabs(values[k]) < kInfinite)) return false;
+      m_rowColumnKeys[std::size_t(k)] = col;
+    }
   }
   if (lp.NumItems > 0) lp.SendBufferedItems(); // the items before the list go first
-  XAPersistentModel& kept = *m_slots[std::size_t(m_kind)].model;
-  const std::uint8_t rowKind = std::uint8_t(rr);
-  for (int k = 0; k < count; ++k) {
-    const XANameKey& col = m_rowColumnKeys[std::size_t(k)];
-    const XAPersistentModel::PassItem at = kept.Resolve(row, col, rowKind, 0);
-    if (at.colAdded) AppendNamed(row, col, false, true);
-    SetColumnItem(m_cur, std::size_t(at.col), rr, values[k]);
+  const int rowKind = int(rr);
+  if (resolved) {
+    // One place in the pass: the columns named first are appended in order,
+    // then the items take effect in order.
+    m_namedColumns.clear();
+    m_listPlaces.resize(std::size_t(count));
+    kept.PlaceColumnList(rowKind, columns, count, m_listPlaces.data(), m_namedColumns);
+    AppendNamedColumns(m_namedColumns, kept.ColumnKeys());
+    const int* const places = m_listPlaces.data();
+    switch (rr) {
+    case ReservedKind::Min:
+      for (int k = 0; k < count; ++k) SetColumnItem(m_cur, std::size_t(places[k]), ReservedKind::Min, values[k]);
+      break;
+    case ReservedKind::Max:
+      for (int k = 0; k < count; ++k) SetColumnItem(m_cur, std::size_t(places[k]), ReservedKind::Max, values[k]);
+      break;
+    case ReservedKind::Fix:
+      for (int k = 0; k < count; ++k) SetColumnItem(m_cur, std::size_t(places[k]), ReservedKind::Fix, values[k]);
+      break;
+    default:
+      for (int k = 0; k < count; ++k) SetColumnItem(m_cur, std::size_t(places[k]), ReservedKind::Obj, values[k]);
+      break;
+    }
+  } else {
+    for (int k = 0; k < count; ++k) {
+      const XANameKey& col = m_rowColumnKeys[std::size_t(k)];
+      const XAPersistentModel::PassItem at = kept.Resolve(row, col, rowKind, 0);
+      if (at.colAdded) AppendNamed(row, col, false, true);
+      SetColumnItem(m_cur, std::size_t(at.col), rr, values[k]);
+      kept.ResolvePosition(columns[k], kept.ColumnHandle(at.col), col);
+    }
   }
   Ok(lp);
   return true;

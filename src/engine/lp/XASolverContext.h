@@ -73,36 +73,46 @@ class XAFlatIndex {
 public:
   // The position of `key`, or -1.
   int Find(const Key& key) const {
-    if (m_values.empty()) return -1;
+    if (m_slots.empty()) return -1;
     for (std::size_t s = Slot(key);; s = (s + 1) & m_mask) {
-      if (m_values[s] < 0) return -1;
-      if (m_keys[s] == key) return m_values[s];
+      const Entry& e = m_slots[s];
+      if (e.value < 0) return -1;
+      if (e.key == key) return e.value;
     }
   }
   // Adds key -> value when the key is absent; the key's position and whether
   // it was added.
   std::pair<int, bool> TryEmplace(const Key& key, int value) {
-    if (2 * (m_size + 1) > m_values.size()) Grow(2 * (m_size + 1));
+    if (2 * (m_size + 1) > m_slots.size()) Grow(2 * (m_size + 1));
     std::size_t s = Slot(key);
-    for (; m_values[s] >= 0; s = (s + 1) & m_mask) {
-      if (m_keys[s] == key) return {m_values[s], false};
+    for (; m_slots[s].value >= 0; s = (s + 1) & m_mask) {
+      if (m_slots[s].key == key) return {m_slots[s].value, false};
     }
-    m_keys[s] = key;
-    m_values[s] = value;
+    m_slots[s].key = key;
+    m_slots[s].value = value;
     ++m_size;
     return {value, true};
   }
   void Clear() {
     if (m_size == 0) return;
-    std::fill(m_values.begin(), m_values.end(), -1);
+    for (Entry& e : m_slots) e.value = -1;
     m_size = 0;
   }
   void Reserve(std::size_t n) {
-    if (2 * n > m_values.size()) Grow(2 * n);
+    if (2 * n > m_slots.size()) Grow(2 * n);
   }
   std::size_t Size() const { return m_size; }
+  // Asks the processor for the place a Find of `key` reads first.
+  void Prefetch(const Key& key) const {
+    if (!m_slots.empty()) __builtin_prefetch(&m_slots[Slot(key)]);
+  }
 
 private:
+  // A key beside its value: a probe reads one place.
+  struct Entry {
+    Key key{};
+    int value = -1; // -1: empty slot
+  };
   std::size_t Slot(const Key& key) const {
     std::uint64_t h = std::uint64_t(Hash{}(key));
     h ^= h >> 33;
@@ -113,22 +123,18 @@ private:
   void Grow(std::size_t atLeast) {
     std::size_t capacity = 16;
     while (capacity < atLeast) capacity *= 2;
-    std::vector<Key> keys(capacity);
-    std::vector<int> values(capacity, -1);
-    std::swap(keys, m_keys);
-    std::swap(values, m_values);
+    std::vector<Entry> slots(capacity);
+    std::swap(slots, m_slots);
     m_mask = capacity - 1;
-    for (std::size_t s = 0; s < values.size(); ++s) {
-      if (values[s] < 0) continue;
-      std::size_t t = Slot(keys[s]);
-      while (m_values[t] >= 0) t = (t + 1) & m_mask;
-      m_keys[t] = keys[s];
-      m_values[t] = values[s];
+    for (const Entry& e : slots) {
+      if (e.value < 0) continue;
+      std::size_t t = Slot(e.key);
+      while (m_slots[t].value >= 0) t = (t + 1) & m_mask;
+      m_slots[t] = e;
     }
   }
 
-  std::vector<Key> m_keys;
-  std::vector<int> m_values;  // -1: empty slot
+  std::vector<Entry> m_slots;
   std::size_t m_size = 0;
   std::size_t m_mask = 0;
 };
@@ -268,6 +274,9 @@ private:
   bool RowListKeys(const XALP& lp, std::string_view rowName, const int* columns, int count, XANameKey& row);
   // Appends the row / column an item names first in the open model.
   void AppendNamed(const XANameKey& row, const XANameKey& col, bool rowAdded, bool colAdded);
+  // Appends the columns of handles `handles` (their names in `keys`), named
+  // first in the open model in this order.
+  void AppendNamedColumns(const std::vector<int>& handles, const std::vector<XANameKey>& keys);
 
   std::unique_ptr<ClpSimplex> m_clp;
   XASettings m_settings;
@@ -303,7 +312,8 @@ private:
   };
   std::vector<ItemReading> m_itemReadings;
   std::vector<XANameKey> m_rowColumnKeys; // scratch of NoteRow and AddColumnList
-  std::vector<int> m_namedColumns;        // scratch of AddRecordedRow
+  std::vector<int> m_namedColumns;        // scratch of AddRecordedRow and AddColumnList
+  std::vector<int> m_listPlaces;          // scratch of AddColumnList
 
   // Kept models of the pass kinds; m_kind is the active one (-1: none, the
   // open model is a plain one).

@@ -589,3 +589,271 @@ TEST(XAKeptListTest, ARecordedRowListTheItemCheckWouldRefuseGoesItemByItem) {
     EXPECT_NEAR(Act(lp, "G0") + Act(lp, "G1") + Act(lp, "G2"), 0.5, 1e-9);
   }
 }
+
+// A column list whose table positions the kept model has resolved (by an
+// earlier list) names its columns without reading the table; the values
+// still pass the item check first: a value that is not a number, or an
+// infinite cost, sends the list item by item (the transfer fails); an
+// infinite bound goes straight. At any place of the list (pairs and the
+// odd last one are checked apart).
+TEST(XAKeptListTest, AColumnListOfResolvedPositionsTheItemCheckWouldRefuseGoesItemByItem) {
+  struct Case {
+    const char* what;
+    XALP::Reserved which;
+    double value; // of the list's column `at`
+    int at;
+    bool refused; // by the item check
+  };
+  const double inf = 1e30, nan = std::nan("");
+  for (const Case& c : {Case{"a bound that is not a number", XALP::kMax, nan, 0, true},
+                        Case{"the last bound not a number", XALP::kFix, nan, 2, true},
+                        Case{"a cost that is not a number", XALP::kObj, nan, 1, true},
+                        Case{"an infinite cost", XALP::kObj, inf, 1, true},
+                        Case{"the last cost minus infinite", XALP::kObj, -inf, 2, true},
+                        Case{"an infinite bound", XALP::kMax, inf, 2, false},
+                        Case{"a changed bound", XALP::kMax, 0.25, 1, false}}) {
+    SCOPED_TRACE(c.what);
+    XALP lp;
+    StartContext(lp);
+    NameTable(lp, {"G0", "G1", "G2"});
+    const std::vector<int> columns = {0, 1, 2};
+    const std::vector<double> good = {0.5, 0.75, 0.5};
+    std::vector<double> bad = good;
+    bad[std::size_t(c.at)] = c.value;
+    auto pass = [&](XALP::Reserved which, const std::vector<double>& values) {
+      EXPECT_EQ(XARCCIPass(lp, 0, 10, 10, 100), 0);
+      lp.NumItems = lp.TotNumItems = 0;
+      lp.TransferFailed = false;
+      lp.AppendItem("OBJ", "G0", 10.0);
+      lp.AppendItem("OBJ", "G1", 20.0);
+      lp.AppendItem("OBJ", "G2", 30.0);
+      for (const char* g : {"G0", "G1", "G2"}) lp.AppendItem("EBA", g, 1.0);
+      lp.AppendItem("EBA", "FIX", 1.0);
+      lp.AddColumnItems(which, columns.data(), values.data(), 3, false);
+      EXPECT_EQ(lp.TotNumItems, 10);
+      return lp.NumItems;
+    };
+    EXPECT_EQ(pass(XALP::kMax, good), 0); // straight to the model: the positions are resolved
+    ASSERT_EQ(Solve(lp).modelStatus, kXAModelOptimal);
+    EXPECT_EQ(pass(c.which, bad), c.refused ? 10 : 0); // refused: buffered behind the pass's items
+    EXPECT_EQ(XARCCM(lp, lp.NumItems) != 0, c.refused);
+    EXPECT_EQ(lp.ErrorCode(), c.refused ? kXABadValue : kXAOk);
+    lp.NumItems = 0;
+    if (!c.refused) {
+      ASSERT_EQ(Solve(lp).modelStatus, kXAModelOptimal);
+    }
+    EXPECT_EQ(pass(XALP::kMax, good), 0);
+    ASSERT_EQ(Solve(lp).modelStatus, kXAModelOptimal);
+    EXPECT_NEAR(Act(lp, "G0"), 0.5, 1e-9);
+    EXPECT_NEAR(Act(lp, "G1"), 0.5, 1e-9);
+    EXPECT_NEAR(Act(lp, "G2"), 0.0, 1e-9);
+  }
+}
+
+// Column runs keep their storage in the context from one set of runs to the
+// next: each set sends only its own items, also a set made while another is
+// open on the same context, and items never flushed are never sent.
+TEST(XAKeptListTest, ColumnRunsSendOnlyTheirOwnItemsOneAfterAnotherAndOneInsideAnother) {
+  XALP lp;
+  StartContext(lp);
+  NameTable(lp, {"G0", "G1", "G2"});
+  auto open = [&] {
+    EXPECT_EQ(XARCCIPass(lp, 0, 10, 10, 100), 0);
+    lp.NumItems = lp.TotNumItems = 0;
+    for (const char* g : {"G0", "G1", "G2"}) lp.AppendItem("EBA", g, 1.0);
+    lp.AppendItem("EBA", "FIX", 1.0);
+  };
+  open();
+  {
+    XAColumnRuns runs(lp, false);
+    for (int g = 0; g < 3; ++g) runs.Add(XALP::kObj, g, 10.0 + g);
+    runs.Add(XALP::kMax, 0, 0.25);
+    runs.Add(XALP::kMax, 1, 2.0);
+    runs.Add(XALP::kMax, 2, 2.0);
+    runs.Add(XALP::kMax, -1, 9.0); // no column: nothing sent
+    runs.Flush();
+  }
+  EXPECT_EQ(lp.TotNumItems, 4 + 6);
+  ASSERT_EQ(Solve(lp).modelStatus, kXAModelOptimal);
+  EXPECT_NEAR(Act(lp, "G0"), 0.25, 1e-9);
+  EXPECT_NEAR(Act(lp, "G1"), 0.75, 1e-9);
+
+  open();
+  {
+    XAColumnRuns outer(lp, false);
+    outer.Add(XALP::kObj, 2, 1.0);
+    {
+      XAColumnRuns inner(lp, false);
+      inner.Add(XALP::kObj, 1, 30.0);
+      inner.Add(XALP::kMax, 1, 0.5);
+      inner.Flush();
+    }
+    outer.Add(XALP::kMax, 2, 0.125);
+    outer.Flush();
+  }
+  {
+    XAColumnRuns unsent(lp, false);
+    unsent.Add(XALP::kMax, 0, 0.0); // never flushed: sent neither now nor by the next runs
+  }
+  {
+    XAColumnRuns last(lp, false);
+    last.Add(XALP::kObj, 0, 40.0);
+    last.Flush();
+  }
+  EXPECT_EQ(lp.TotNumItems, 4 + 5);
+  ASSERT_EQ(Solve(lp).modelStatus, kXAModelOptimal);
+  EXPECT_NEAR(Act(lp, "G2"), 0.125, 1e-9);
+  EXPECT_NEAR(Act(lp, "G1"), 0.5, 1e-9);
+  EXPECT_NEAR(Act(lp, "G0"), 0.375, 1e-9);
+  EXPECT_NEAR(Act(lp, "OBJ"), 0.125 * 1.0 + 0.5 * 30.0 + 0.375 * 40.0, 1e-9);
+}
+
+// A row's list that loses long stretches of its recorded columns (more than
+// the walk along the old record looks ahead), gets them back, and comes
+// rotated or reversed, or after the table changed names none of its
+// columns: both models agree after every solve, and the lists that follow
+// (as a whole and changed again) take the record each left.
+TEST(XAKeptListTest, ListsLosingLongStretchesOfTheirRecordSolveAsTheirItems) {
+  Pair pair(TableNames());
+  std::vector<int> all(kUnits);
+  for (int g = 0; g < kUnits; ++g) all[std::size_t(g)] = g;
+  auto without = [&](int from, int to) { // [from, to) left out
+    std::vector<int> c;
+    for (const int g : all) {
+      if (g < from || g >= to) c.push_back(g);
+    }
+    return c;
+  };
+  std::vector<int> rotated(all.begin() + 20, all.end());
+  rotated.insert(rotated.end(), all.begin(), all.begin() + 20);
+  std::vector<int> reversed(all.rbegin(), all.rend());
+  std::vector<int> twoGaps = without(0, 11);
+  twoGaps.erase(std::remove_if(twoGaps.begin(), twoGaps.end(), [](int g) { return g >= 15 && g < 24; }),
+                twoGaps.end());
+  twoGaps.push_back(ShedPosition(1));
+  const std::vector<std::vector<int>> lists = {all,      without(2, 14), all,     twoGaps, all,
+                                               rotated,  all,            without(12, 24), without(0, 12),
+                                               reversed, all,            without(3, 22), all};
+  int pass = 0;
+  auto send = [&](const std::vector<int>& columns) {
+    SCOPED_TRACE("pass " + std::to_string(pass));
+    for (int twice = 0; twice < 2; ++twice) { // each list twice: the second time as recorded
+      std::vector<Step> steps;
+      for (int g = 0; g < kUnits; ++g) {
+        const std::string col = pair.names[std::size_t(g)];
+        PushItem(steps, "OBJ", col, 10.0 + g);
+        PushItem(steps, "MAX", col, 0.1);
+        PushItem(steps, "EBA", col, 1.0);
+      }
+      PushItem(steps, "EBA", "FIX", 1.2);
+      Step list;
+      list.kind = Step::List;
+      list.row = "MV0";
+      for (const int c : columns) {
+        list.columns.push_back(c);
+        list.values.push_back(0.01 * ((c * 7 + pass) % 13) - 0.05 + (twice ? 0.0 : 0.001 * c));
+      }
+      steps.push_back(list);
+      PushItem(steps, "MV0", pair.names[std::size_t(SlackPosition(0))], -1.0);
+      PushItem(steps, "MV0", "MAX", 0.02);
+      PushItem(steps, "OBJ", pair.names[std::size_t(SlackPosition(0))], 5000.0);
+      PushSolve(steps);
+      pair.Pass(0, steps);
+      ASSERT_FALSE(HasFailure());
+      ++pass;
+    }
+  };
+  for (const std::vector<int>& columns : lists) {
+    send(columns);
+    if (HasFailure()) return;
+  }
+  EXPECT_EQ(pair.whole, int(2 * lists.size()) - 1); // every list but the first as a whole
+  // The owner's table names its units in another order: the record's
+  // positions go, and a list of none of its columns, then all of them
+  // again, take the record afresh.
+  std::vector<std::string> names = pair.names;
+  std::rotate(names.begin(), names.begin() + 5, names.begin() + kUnits);
+  pair.Rename(names);
+  for (const std::vector<int>& columns : {std::vector<int>{ShedPosition(2), ShedPosition(3)}, all, without(4, 20)}) {
+    send(columns);
+    if (HasFailure()) return;
+  }
+}
+
+// A table position a row's list resolved, renamed before a pass that only
+// notes a new row's list at it (nothing checks the table in that pass), then
+// named as before again: the position keeps the name it was last resolved
+// by, so the next pass's check finds the change and a column list at the
+// position bounds the column its name now holds.
+TEST(XAKeptListTest, APositionResolvedAgainByANotedListIsCheckedByItsLastName) {
+  XALP lp;
+  StartContext(lp);
+  std::vector<std::string> names = TableNames();
+  NameTable(lp, names);
+  const std::vector<int> listed = {3, 5};
+  const std::vector<double> values = {1.0, 0.5};
+  // A pass of units G0 to G5 (G3 the cheapest, then G4) sent item by item,
+  // with row lists; a column list to add before the solve.
+  auto pass = [&](const char* row, bool boundThird) {
+    EXPECT_EQ(XARCCIPass(lp, 0, 10, 10, 100), 0);
+    lp.NumItems = lp.TotNumItems = 0;
+    for (int g = 0; g < 6; ++g) {
+      const std::string col = "G" + std::to_string(g);
+      lp.AppendItem("OBJ", col, g == 3 ? 1.0 : g == 4 ? 2.0 : 10.0 + g);
+      lp.AppendItem("MAX", col, 0.3);
+      lp.AppendItem("EBA", col, 1.0);
+    }
+    lp.AppendItem("EBA", "FIX", 0.5);
+    lp.AddRowItems(row, listed.data(), values.data(), 2, false);
+    lp.AppendItem(row, "MAX", 10.0);
+    if (boundThird) {
+      const int third = 3;
+      const double zero = 0.0;
+      lp.AddColumnItems(XALP::kMax, &third, &zero, 1, false);
+    }
+    EXPECT_EQ(XARCCM(lp, lp.NumItems), 0) << XALastMessage(lp);
+    lp.NumItems = 0;
+    EXPECT_EQ(Solve(lp).modelStatus, kXAModelOptimal);
+  };
+  pass("MV0", false);
+  pass("MV0", false); // recorded: position 3 resolved by the name G3
+  std::swap(names[3], names[4]);
+  NameTable(lp, names);
+  pass("MV1", false); // a new row's list only: noted at position 3, named G4
+  std::swap(names[3], names[4]);
+  NameTable(lp, names);
+  pass("MV1", true); // position 3 names G3 again: G3 is bounded at 0
+  EXPECT_NEAR(Act(lp, "G3"), 0.0, 1e-9);
+  EXPECT_NEAR(Act(lp, "G4"), 0.3, 1e-9);
+  EXPECT_NEAR(Act(lp, "G0"), 0.2, 1e-9);
+}
+
+// Column lists that change the bounds and costs of columns the pass has
+// already sent, after the pass's first solve (a re-solve syncs only what
+// came since the solve before), in lists of another length than the pass
+// before sent there: both models agree after every solve.
+TEST(XAKeptListTest, ColumnListsAfterASolveChangeWhatThePassSentBefore) {
+  Pair pair(TableNames());
+  for (int pass = 0; pass < 12; ++pass) {
+    SCOPED_TRACE("pass " + std::to_string(pass));
+    std::vector<Step> steps;
+    for (int g = 0; g < kUnits; ++g) {
+      const std::string col = pair.names[std::size_t(g)];
+      PushItem(steps, "OBJ", col, 10.0 + (g * 5 + pass) % 17);
+      PushItem(steps, "MAX", col, 0.2);
+      PushItem(steps, "EBA", col, 1.0);
+    }
+    PushItem(steps, "EBA", "FIX", 2.0);
+    PushSolve(steps);
+    // The cheapest units lose capacity, others change their costs, a few
+    // are fixed: more of them every other pass.
+    const int changed = 3 + pass % 4;
+    for (int g = 0; g < changed; ++g) PushItem(steps, "MAX", pair.names[std::size_t((g * 7 + pass) % kUnits)], 0.05);
+    PushItem(steps, "EBA", "FIX", 2.5);
+    for (int g = 0; g < changed; ++g) PushItem(steps, "OBJ", pair.names[std::size_t((g * 5 + 3) % kUnits)], 30.0 + g);
+    if (pass % 2 == 1) PushItem(steps, "FIX", pair.names[std::size_t(pass % kUnits)], 0.15);
+    PushSolve(steps);
+    pair.Pass(pass % 2, steps);
+    ASSERT_FALSE(HasFailure());
+  }
+}

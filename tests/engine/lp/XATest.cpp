@@ -265,6 +265,48 @@ TEST(XALPRecordTest, NameSlotsHoldTenCharactersWithoutTerminator) {
   }
 }
 
+// The in-use flags of both name tables: a clear resets every flag set since
+// the clear before (marked once or more, in either table), also after the
+// tables were filled again (shorter or as long), and leaves no flag set.
+TEST(XALPRecordTest, ClearingInUseFlagsResetsEveryFlagSetSinceTheLastClear) {
+  XALP lp;
+  auto fill = [&](std::size_t columns, std::size_t rows) {
+    lp.ColumnTable.assign(columns, XANameEntry{});
+    lp.RowTable.assign(rows, XANameEntry{});
+  };
+  auto flagsSet = [&] {
+    int n = 0;
+    for (const auto* table : {&lp.ColumnTable, &lp.RowTable}) {
+      for (const XANameEntry& e : *table) n += e.inUse;
+    }
+    return n;
+  };
+  fill(50, 20);
+  for (const int pass : {0, 1, 2}) {
+    SCOPED_TRACE("pass " + std::to_string(pass));
+    for (int c = pass; c < 50; c += 3) lp.MarkColumnInUse(c);
+    for (int c = pass; c < 50; c += 6) lp.MarkColumnInUse(c); // again
+    lp.MarkRowInUse(19 - pass);
+    lp.MarkRowInUse(pass);
+    EXPECT_TRUE(lp.ColumnTable[std::size_t(pass)].inUse);
+    EXPECT_FALSE(lp.ColumnTable[std::size_t(pass) + 1].inUse);
+    EXPECT_TRUE(lp.RowTable[std::size_t(19 - pass)].inUse);
+    EXPECT_EQ(flagsSet(), (50 - pass + 2) / 3 + 2);
+    lp.ClearInUseFlags();
+    EXPECT_EQ(flagsSet(), 0);
+  }
+  // Marked, then the tables filled again: shorter, then as long.
+  for (const std::size_t columns : {std::size_t(10), std::size_t(50)}) {
+    lp.MarkColumnInUse(45);
+    lp.MarkRowInUse(15);
+    fill(columns, columns / 2);
+    for (int c = 0; c < int(columns); c += 4) lp.MarkColumnInUse(c);
+    lp.MarkRowInUse(int(columns / 2) - 1);
+    lp.ClearInUseFlags();
+    EXPECT_EQ(flagsSet(), 0);
+  }
+}
+
 TEST(XALPRecordTest, FullBufferIsSentAndStartsAgainAtSlotZero) {
   XALP lp;
   StartContext(lp, /*capacity=*/4);
