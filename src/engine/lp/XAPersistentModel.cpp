@@ -640,22 +640,32 @@ bool XAPersistentModel::Sync(std::unique_ptr<ClpSimplex>& clp, const XAModelData
   m_elemValue.resize(z);
   std::fill(m_elemValue.begin() + std::ptrdiff_t(loadedElems), m_elemValue.end(), 0.0);
   m_changedElems.clear();
+  // The element loops below read through plain pointers (the vectors do not
+  // change size in them).
+  const int* const elemCol = m_elemCol.data();
+  double* const elemValue = m_elemValue.data();
+  const int* const colPos = m_colPos.data();
+  const std::uint32_t* const elemSent = m_elemSent.data();
+  const double* const sentValue = m_sentValue.data();
+  const std::uint32_t passNumber = m_passNumber;
+  const int loadedCols = m_loadedCols;
+  bool patternChanged = false;
   for (const int r : m_curRowHandle) {
     const bool rowHeld = r < m_loadedRows;
-    auto visit = [&](int e, double sent) {
+    auto visit = [&](int e, double sent) __attribute__((always_inline)) {
       const std::size_t E = std::size_t(e);
-      const int c = m_elemCol[E];
-      const double had = m_elemValue[E];
+      const int c = elemCol[E];
+      const double had = elemValue[E];
       // A sent element's column is named.
-      const double want = m_colPos[std::size_t(c)] >= 0 ? sent : had;
-      rebuild |= rowHeld & (c < m_loadedCols) & ((had == 0.0) != (want == 0.0));
+      const double want = colPos[c] >= 0 ? sent : had;
+      patternChanged |= rowHeld & (c < loadedCols) & ((had == 0.0) != (want == 0.0));
       if (want != had) {
         if (E < loadedElems) m_changedElems.push_back({e, want});
-        else m_elemValue[E] = want;
+        else elemValue[E] = want;
       }
     };
-    auto stamped = [&](int e) {
-      return m_elemSent[std::size_t(e)] == m_passNumber ? m_sentValue[std::size_t(e)] : 0.0;
+    auto stamped = [&](int e) __attribute__((always_inline)) {
+      return elemSent[e] == passNumber ? sentValue[e] : 0.0;
     };
     if (m_rowBlockPass[std::size_t(r)] == m_passNumber) {
       // A list placed as a whole: its elements take the record's values,
@@ -672,6 +682,7 @@ bool XAPersistentModel::Sync(std::unique_ptr<ClpSimplex>& clp, const XAModelData
       m_rowHeld[std::size_t(r)] = 0; // its record's elements may take other values
     }
   }
+  rebuild |= patternChanged;
 
   // Defaults of what the pass did not name: free rows, columns fixed at 0.
   // What the solver holds is told of each change, in order (a rebuild loads
@@ -717,7 +728,9 @@ bool XAPersistentModel::Sync(std::unique_ptr<ClpSimplex>& clp, const XAModelData
 
   ClpSimplex& model = *held;
   // The changed elements lie in the block the solver held: the new rows and
-  // columns below do not read them.
+  // columns below do not read them. Handles only grow, so an element of a
+  // row or column the solver does not hold yet was made after its last load:
+  // the new rows and columns look at those elements alone.
   matrixChanged = SendChangedElements(model);
 
   const int oldRows = m_loadedRows, oldCols = m_loadedCols;
@@ -725,7 +738,7 @@ bool XAPersistentModel::Sync(std::unique_ptr<ClpSimplex>& clp, const XAModelData
     // New rows with their elements in columns the solver already holds.
     const int k = int(m) - oldRows;
     std::vector<CoinBigIndex> start(std::size_t(k) + 1, 0);
-    for (std::size_t e = 0; e < z; ++e) {
+    for (std::size_t e = loadedElems; e < z; ++e) {
       if (m_elemRow[e] >= oldRows && m_elemCol[e] < oldCols && m_elemValue[e] != 0.0) {
         ++start[std::size_t(m_elemRow[e] - oldRows) + 1];
       }
@@ -734,7 +747,7 @@ bool XAPersistentModel::Sync(std::unique_ptr<ClpSimplex>& clp, const XAModelData
     std::vector<int> col(static_cast<std::size_t>(start[std::size_t(k)]));
     std::vector<double> val(col.size());
     std::vector<CoinBigIndex> fill(start.begin(), start.end() - 1);
-    for (std::size_t e = 0; e < z; ++e) {
+    for (std::size_t e = loadedElems; e < z; ++e) {
       if (m_elemRow[e] >= oldRows && m_elemCol[e] < oldCols && m_elemValue[e] != 0.0) {
         const CoinBigIndex p = fill[std::size_t(m_elemRow[e] - oldRows)]++;
         col[std::size_t(p)] = m_elemCol[e];
@@ -749,14 +762,14 @@ bool XAPersistentModel::Sync(std::unique_ptr<ClpSimplex>& clp, const XAModelData
   if (int(n) > oldCols) {
     const int k = int(n) - oldCols;
     std::vector<CoinBigIndex> start(std::size_t(k) + 1, 0);
-    for (std::size_t e = 0; e < z; ++e) {
+    for (std::size_t e = loadedElems; e < z; ++e) {
       if (m_elemCol[e] >= oldCols && m_elemValue[e] != 0.0) ++start[std::size_t(m_elemCol[e] - oldCols) + 1];
     }
     for (int c = 0; c < k; ++c) start[std::size_t(c) + 1] += start[std::size_t(c)];
     std::vector<int> row(static_cast<std::size_t>(start[std::size_t(k)]));
     std::vector<double> val(row.size());
     std::vector<CoinBigIndex> fill(start.begin(), start.end() - 1);
-    for (std::size_t e = 0; e < z; ++e) {
+    for (std::size_t e = loadedElems; e < z; ++e) {
       if (m_elemCol[e] >= oldCols && m_elemValue[e] != 0.0) {
         const CoinBigIndex p = fill[std::size_t(m_elemCol[e] - oldCols)]++;
         row[std::size_t(p)] = m_elemRow[e];
@@ -786,21 +799,34 @@ void XAPersistentModel::Build(std::unique_ptr<ClpSimplex>& clp) {
   std::vector<CoinBigIndex>& start = m_buildStart;
   std::vector<int>& index = m_buildIndex;
   std::vector<double>& value = m_buildValue;
+  // The loops read and write through plain pointers: stores through a
+  // vector's element would make the compiler fetch every vector's data
+  // pointer again at each element.
+  const double* const elemValue = m_elemValue.data();
+  const int* const elemCol = m_elemCol.data();
+  const int* const elemRow = m_elemRow.data();
   start.assign(std::size_t(n) + 1, 0);
-  for (std::size_t e = 0; e < z; ++e) {
-    if (m_elemValue[e] != 0.0) ++start[std::size_t(m_elemCol[e]) + 1];
+  {
+    CoinBigIndex* const count = start.data() + 1;
+    for (std::size_t e = 0; e < z; ++e) {
+      if (elemValue[e] != 0.0) ++count[elemCol[e]];
+    }
   }
   for (int j = 0; j < n; ++j) start[std::size_t(j) + 1] += start[std::size_t(j)];
   index.resize(static_cast<std::size_t>(start[std::size_t(n)]));
   value.resize(index.size());
   {
-    std::vector<CoinBigIndex>& fill = m_buildFill;
-    fill.assign(start.begin(), start.end() - 1);
+    std::vector<CoinBigIndex>& fillKept = m_buildFill;
+    fillKept.assign(start.begin(), start.end() - 1);
+    CoinBigIndex* const fill = fillKept.data();
+    int* const indexAt = index.data();
+    double* const valueAt = value.data();
     for (std::size_t e = 0; e < z; ++e) {
-      if (m_elemValue[e] == 0.0) continue;
-      const CoinBigIndex p = fill[std::size_t(m_elemCol[e])]++;
-      index[std::size_t(p)] = m_elemRow[e];
-      value[std::size_t(p)] = m_elemValue[e];
+      const double v = elemValue[e];
+      if (v == 0.0) continue;
+      const CoinBigIndex p = fill[elemCol[e]]++;
+      indexAt[p] = elemRow[e];
+      valueAt[p] = v;
     }
   }
   auto fresh = std::make_unique<ClpSimplex>();

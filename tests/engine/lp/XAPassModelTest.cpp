@@ -351,6 +351,72 @@ TEST(XAPassModelTest, ItemsSentBetweenSolvesOfAPassGiveTheLpOfAColdBuild) {
   }
 }
 
+// Rows and columns the solver does not hold yet, named between solves and in
+// the next pass, take all their elements, wherever the first element made
+// since the model was last loaded lies: in a new column of a held row, in a
+// new row of held columns, or between a new row and a new column. None of
+// them touches the block the solver holds, so the model changes in place.
+TEST(XAPassModelTest, NewRowsAndColumnsTakeEveryElementMadeSinceTheLoad) {
+  std::vector<LpItem> first;
+  for (int g = 0; g < 6; ++g) {
+    first.push_back({"EBA", Name("G", g), 1});
+    first.push_back({"OBJ", Name("G", g), 10.0 + 3 * g});
+    first.push_back({"MAX", Name("G", g), 0.6});
+    first.push_back({"MP0", Name("G", g), 0.1 * (g % 3) - 0.1});
+  }
+  first.push_back({"MP0", "MAX", 0.02});
+  first.push_back({"EBA", "DUMP", -1});
+  first.push_back({"OBJ", "DUMP", 2000});
+  first.push_back({"EBA", "SHED", 1});
+  first.push_back({"OBJ", "SHED", 3000});
+  first.push_back({"EBA", "FIX", 2.0});
+  const std::vector<std::vector<LpItem>> steps = {
+      // A cheap new column held back by the held row MP0: its first element
+      // is the first made since the load.
+      {{"MP0", "NA", 1.0}, {"EBA", "NA", 1}, {"OBJ", "NA", 1}, {"MAX", "NA", 1.0}},
+      // A new row over held columns, binding, with its slack after it.
+      {{"MPB", "G0", 1.0}, {"MPB", "G1", 0.5}, {"MPB", "MAX", 0.3}, {"MPB", "SB", -1}, {"OBJ", "SB", 700}},
+      // A new row and a new column whose shared element comes first.
+      {{"MPC", "NC", 2.0}, {"MPC", "G2", 1.0}, {"MPC", "MAX", 0.4}, {"EBA", "NC", 1}, {"OBJ", "NC", 2},
+       {"MAX", "NC", 0.5}},
+      // Two new columns in held rows and a new row over them both.
+      {{"EBA", "ND", 1}, {"MP0", "ND", 0.5}, {"OBJ", "ND", 3}, {"MAX", "ND", 0.8}, {"MPE", "ND", 1.0},
+       {"MPE", "NA", 1.0}, {"MPE", "MAX", 0.6}, {"EBA", "NE", 1}, {"OBJ", "NE", 4}, {"MPB", "NE", 1.0}},
+  };
+  // Objective and values (the duals of these small LPs need not be unique).
+  auto expectSame = [](const PassResult& kept, const PassResult& cold) {
+    ASSERT_EQ(kept.modelStatus, cold.modelStatus);
+    ExpectClose(kept.objective, cold.objective);
+    ASSERT_EQ(kept.values.size(), cold.values.size());
+    for (std::size_t i = 0; i < kept.values.size(); ++i) ExpectClose(kept.values[i], cold.values[i]);
+  };
+  XALP lp;
+  StartContext(lp);
+  ASSERT_EQ(XARCCIPass(lp, 0, 100, 100, 1000), 0);
+  ASSERT_EQ(Send(lp, first), 0);
+  expectSame(ReadAll(lp, first), Cold(first));
+  auto all = first;
+  for (std::size_t k = 0; k < steps.size(); ++k) {
+    SCOPED_TRACE("step " + std::to_string(k));
+    ASSERT_EQ(Send(lp, steps[k]), 0);
+    all.insert(all.end(), steps[k].begin(), steps[k].end());
+    const PassResult kept = ReadAll(lp, all);
+    EXPECT_EQ(kept.modelStatus, kXAModelOptimal);
+    expectSame(kept, Cold(all));
+  }
+  // The same growth in the next pass of another kind, all items at once
+  // (rows and columns named there first meet the held model of that kind).
+  ASSERT_EQ(XARCCIPass(lp, 1, 100, 100, 1000), 0);
+  ASSERT_EQ(Send(lp, first), 0);
+  expectSame(ReadAll(lp, first), Cold(first));
+  ASSERT_EQ(XARCCIPass(lp, 1, 100, 100, 1000), 0);
+  lp.NumItems = lp.TotNumItems = 0;
+  ASSERT_EQ(Send(lp, all), 0);
+  expectSame(ReadAll(lp, all), Cold(all));
+  // One build per kind: every growth went in place.
+  EXPECT_EQ(XARebuildCount(lp), 2);
+}
+
 // Flow rows and their penalised slack columns (no upper bound) that come and
 // go from pass to pass, binding from above or below when present, as the
 // security loop's rows do hour by hour. A row or column a pass leaves out is
