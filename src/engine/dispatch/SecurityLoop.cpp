@@ -1003,13 +1003,17 @@ void BuildCheckPlan(TQData& data, const BranchPlanFields* branches, std::vector<
 // whose row is in the model already is not chosen again.
 void RefreshSides(const TQData& data, std::vector<CheckedElement>& elements) {
     const DispatchRecords& dr = data.m_dispatchRecords;
+    // RowInUse of each side, read from the row table in place.
+    const XANameEntry* const rows = data.xalp->RowTable.data();
     for (CheckedElement& e : elements) {
         if (e.kind == LimitViolation::Interface) {
             e.aboveFree = !dr.m_upperRowAdded[std::size_t(e.index)];
             e.belowFree = !dr.m_lowerRowAdded[std::size_t(e.index)];
+        } else if (e.rowBase < 0) {
+            e.aboveFree = e.belowFree = true;
         } else {
-            e.aboveFree = !RowInUse(data, e.rowBase);
-            e.belowFree = !RowInUse(data, e.rowBase < 0 ? -1 : e.rowBase + 1);
+            e.aboveFree = rows[e.rowBase].inUse == 0;
+            e.belowFree = rows[e.rowBase + 1].inUse == 0;
         }
     }
 }

@@ -16,6 +16,7 @@
 #include "engine/core/TQData.h"
 #include "engine/dispatch/DispatchLP.h"
 #include "engine/dispatch/DispatchSteps.h"
+#include "engine/lp/XALP.h"
 
 namespace {
 
@@ -281,6 +282,52 @@ TEST(FlowScreening, ALoopOfChecksChoosesAsTheExactCheck) {
 }
 
 } // namespace
+
+// A side of a line whose row the model holds already is never chosen again;
+// its other side still is. The rows' flags change between the checks of one
+// pass: the screened checks, which keep their plan, follow them like the
+// exact check.
+TEST(FlowScreening, ASideWhoseRowIsInTheModelIsNotChosenAgain) {
+    struct Case1 {
+        const char* what;
+        float sign;                 // +1: both lines above their limits, -1: below
+        std::vector<int> rowsInUse; // line 0's rows are 0 (above) and 1 (below), line 1's 2 and 3
+        bool violated;
+        int line;                   // the chosen line when violated
+    };
+    const Case1 cases[] = {
+        {"no row in the model", 1, {}, true, 0},
+        {"the worst line's upper row", 1, {0}, true, 1},
+        {"the worst line's lower row", 1, {1}, true, 0},
+        {"both upper rows", 1, {0, 2}, false, -1},
+        {"below, no row in the model", -1, {}, true, 0},
+        {"below, the worst line's lower row", -1, {1}, true, 1},
+        {"below, the worst line's upper row", -1, {0}, true, 0},
+        {"below, both lower rows", -1, {1, 3}, false, -1},
+    };
+    for (int workers : {1, 10}) {
+        auto d = Case({{0, 1, 0}, {0, 0, 1}}, {2, 3}, workers);
+        TQData& data = *d;
+        data.xalp->RowTable.resize(4);
+        data.m_dispatchRecords.m_network.m_monitoredRow = {0, 2};
+        for (const Case1& c : cases) {
+            SCOPED_TRACE(std::string(c.what) + ", " + std::to_string(workers) + " workers");
+            // Line 0 exceeds its limit of 1 by 2, line 1 by 0.5.
+            data.TGenV[0].m_output = 3.0f * c.sign;
+            data.TGenV[1].m_output = 1.5f * c.sign;
+            data.xalp->ClearInUseFlags();
+            for (const int r : c.rowsInUse) data.xalp->MarkRowInUse(r);
+            Outcome screened, exact;
+            CheckBoth(data, screened, exact);
+            ExpectSameChoice(screened, exact, c.what);
+            ASSERT_EQ(exact.violated, c.violated);
+            if (!c.violated) continue;
+            EXPECT_EQ(exact.worst.m_kind, LimitViolation::MonitoredLine);
+            EXPECT_EQ(exact.worst.m_index, c.line);
+            EXPECT_EQ(exact.worst.m_isAbove, c.sign > 0);
+        }
+    }
+}
 
 // The base-line flows of the lines in the day's violations are read as soon
 // as a pass builds its model (their rows are replayed): the pass's start
