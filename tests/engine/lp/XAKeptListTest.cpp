@@ -54,6 +54,22 @@ void OpenSmallPass(XALP& lp, std::initializer_list<const char*> units) {
   lp.AppendItem("OBJ", "S0", 1000.0);
 }
 
+// A pass of units at costs 10, 20, 30, ... in the balance row, then the
+// column list; returns the items it left buffered.
+int SendColumnListPass(XALP& lp, std::initializer_list<const char*> units, XALP::Reserved which,
+                       const std::vector<int>& columns, const std::vector<double>& values) {
+  EXPECT_EQ(XARCCIPass(lp, 0, 10, 10, 100), 0);
+  lp.NumItems = lp.TotNumItems = 0;
+  lp.TransferFailed = false;
+  double cost = 0.0;
+  for (const char* g : units) lp.AppendItem("OBJ", g, cost += 10.0);
+  for (const char* g : units) lp.AppendItem("EBA", g, 1.0);
+  lp.AppendItem("EBA", "FIX", 1.0);
+  lp.AddColumnItems(which, columns.data(), values.data(), int(columns.size()), false);
+  EXPECT_EQ(lp.TotNumItems, 2 * int(units.size()) + 1 + int(columns.size()));
+  return lp.NumItems;
+}
+
 // One step of a pass, sent to both models the same way except for lists.
 struct Step {
   enum Kind { Item, List, Solve } kind = Item;
@@ -516,16 +532,7 @@ TEST(XAKeptListTest, AColumnListTheItemCheckWouldRefuseGoesItemByItem) {
     const std::vector<double> values = {0.5, 0.75, c.value};
     // A pass: the balance row, then the list; the items it left buffered.
     auto pass = [&](XALP::Reserved which, const std::vector<int>& columns) {
-      EXPECT_EQ(XARCCIPass(lp, 0, 10, 10, 100), 0);
-      lp.NumItems = lp.TotNumItems = 0;
-      lp.TransferFailed = false;
-      lp.AppendItem("OBJ", "G0", 10.0);
-      lp.AppendItem("OBJ", "G1", 20.0);
-      for (const char* g : {"G0", "G1"}) lp.AppendItem("EBA", g, 1.0);
-      lp.AppendItem("EBA", "FIX", 1.0);
-      lp.AddColumnItems(which, columns.data(), values.data(), int(columns.size()), false);
-      EXPECT_EQ(lp.TotNumItems, 5 + int(columns.size()));
-      return lp.NumItems;
+      return SendColumnListPass(lp, {"G0", "G1"}, which, columns, values);
     };
     EXPECT_EQ(pass(XALP::kMax, good), 0); // straight to the model
     ASSERT_EQ(Solve(lp).modelStatus, kXAModelOptimal);
@@ -621,17 +628,7 @@ TEST(XAKeptListTest, AColumnListOfResolvedPositionsTheItemCheckWouldRefuseGoesIt
     std::vector<double> bad = good;
     bad[std::size_t(c.at)] = c.value;
     auto pass = [&](XALP::Reserved which, const std::vector<double>& values) {
-      EXPECT_EQ(XARCCIPass(lp, 0, 10, 10, 100), 0);
-      lp.NumItems = lp.TotNumItems = 0;
-      lp.TransferFailed = false;
-      lp.AppendItem("OBJ", "G0", 10.0);
-      lp.AppendItem("OBJ", "G1", 20.0);
-      lp.AppendItem("OBJ", "G2", 30.0);
-      for (const char* g : {"G0", "G1", "G2"}) lp.AppendItem("EBA", g, 1.0);
-      lp.AppendItem("EBA", "FIX", 1.0);
-      lp.AddColumnItems(which, columns.data(), values.data(), 3, false);
-      EXPECT_EQ(lp.TotNumItems, 10);
-      return lp.NumItems;
+      return SendColumnListPass(lp, {"G0", "G1", "G2"}, which, columns, values);
     };
     EXPECT_EQ(pass(XALP::kMax, good), 0); // straight to the model: the positions are resolved
     ASSERT_EQ(Solve(lp).modelStatus, kXAModelOptimal);

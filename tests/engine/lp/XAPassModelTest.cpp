@@ -104,6 +104,22 @@ void ExpectSame(const PassResult& a, const PassResult& b) {
   for (std::size_t i = 0; i < a.duals.size(); ++i) ExpectClose(a.duals[i], b.duals[i]);
 }
 
+// Sends the steps of a pass one after another, gathering them in `all`; after
+// every step the kept model must solve the LP of all the pass's items as a
+// cold build of them does (`same` compares the two).
+template <class Compare>
+void SendStepsLikeAColdBuild(XALP& lp, std::vector<LpItem>& all, const std::vector<std::vector<LpItem>>& steps,
+                             Compare&& same) {
+  for (std::size_t k = 0; k < steps.size(); ++k) {
+    SCOPED_TRACE("step " + std::to_string(k));
+    ASSERT_EQ(Send(lp, steps[k]), 0);
+    all.insert(all.end(), steps[k].begin(), steps[k].end());
+    const PassResult kept = ReadAll(lp, all);
+    EXPECT_EQ(kept.modelStatus, kXAModelOptimal);
+    same(kept, Cold(all));
+  }
+}
+
 TEST(XAPassModelTest, EveryPassMatchesAColdBuildOfItsItems) {
   XALP lp;
   StartContext(lp);
@@ -341,14 +357,7 @@ TEST(XAPassModelTest, ItemsSentBetweenSolvesOfAPassGiveTheLpOfAColdBuild) {
   auto all = second;
   ASSERT_EQ(Send(lp, second), 0);
   ExpectSame(ReadAll(lp, all), Cold(all));
-  for (std::size_t k = 0; k < steps.size(); ++k) {
-    SCOPED_TRACE("step " + std::to_string(k));
-    ASSERT_EQ(Send(lp, steps[k]), 0);
-    all.insert(all.end(), steps[k].begin(), steps[k].end());
-    const PassResult kept = ReadAll(lp, all);
-    EXPECT_EQ(kept.modelStatus, kXAModelOptimal);
-    ExpectSame(kept, Cold(all));
-  }
+  SendStepsLikeAColdBuild(lp, all, steps, ExpectSame);
 }
 
 // Rows and columns the solver does not hold yet, named between solves and in
@@ -396,14 +405,7 @@ TEST(XAPassModelTest, NewRowsAndColumnsTakeEveryElementMadeSinceTheLoad) {
   ASSERT_EQ(Send(lp, first), 0);
   expectSame(ReadAll(lp, first), Cold(first));
   auto all = first;
-  for (std::size_t k = 0; k < steps.size(); ++k) {
-    SCOPED_TRACE("step " + std::to_string(k));
-    ASSERT_EQ(Send(lp, steps[k]), 0);
-    all.insert(all.end(), steps[k].begin(), steps[k].end());
-    const PassResult kept = ReadAll(lp, all);
-    EXPECT_EQ(kept.modelStatus, kXAModelOptimal);
-    expectSame(kept, Cold(all));
-  }
+  SendStepsLikeAColdBuild(lp, all, steps, expectSame);
   // The same growth in the next pass of another kind, all items at once
   // (rows and columns named there first meet the held model of that kind).
   ASSERT_EQ(XARCCIPass(lp, 1, 100, 100, 1000), 0);
