@@ -1371,9 +1371,21 @@ const RowScans::Scan& ScanOf(TQData& data, const ViolationRowColumns& rc, int gs
 // The innermost row run of this thread.
 thread_local ViolationRowRun* t_rowRun = nullptr;
 
-// Each thermal unit's columns as a row adds them in the pass kind of `data`:
-// none unless committed; the dispatch pass its blocks after the first, the
-// commitment pass its first block and, with a second segment, the second.
+// Calls `take(column)` for each column a committed thermal unit's row
+// coefficient goes to: in the dispatch pass its blocks after the first, in
+// the commitment pass its first block and, with a second segment, the second.
+template <class Take>
+void ForEachUnitRowColumn(const ThermalDispatch& t, bool dispatchMode, Take&& take) {
+    if (dispatchMode) {
+        for (int k = 1; k < std::min(t.m_blockCount, 7); ++k) take(t.m_blockColumns[std::size_t(k)]);
+    } else {
+        take(t.m_blockColumns[0]);
+        if (t.m_secondSegmentWidth > 0.0) take(t.m_blockColumns[1]);
+    }
+}
+
+// Each thermal unit's columns as a row adds them in the pass kind of `data`
+// (none unless committed).
 void TakeUnitColumns(const TQData& data, ViolationRowRun& run) {
     const std::vector<ThermalDispatch>& thermal = data.m_dispatchRecords.m_thermal;
     const std::size_t count = std::size_t(std::max(data.m_thermalCount, 0));
@@ -1384,15 +1396,9 @@ void TakeUnitColumns(const TQData& data, ViolationRowRun& run) {
         run.m_first[i] = std::int32_t(run.m_columns.size());
         const ThermalDispatch& t = thermal[i];
         if (t.m_commitStatus <= 0) continue;
-        auto take = [&](std::int32_t column) {
+        ForEachUnitRowColumn(t, run.m_dispatchMode, [&](std::int32_t column) {
             if (column >= 0) run.m_columns.push_back(column);
-        };
-        if (run.m_dispatchMode) {
-            for (int k = 1; k < std::min(t.m_blockCount, 7); ++k) take(t.m_blockColumns[std::size_t(k)]);
-        } else {
-            take(t.m_blockColumns[0]);
-            if (t.m_secondSegmentWidth > 0.0) take(t.m_blockColumns[1]);
-        }
+        });
     }
     run.m_first[count] = std::int32_t(run.m_columns.size());
     run.m_taken = true;
@@ -1514,12 +1520,7 @@ void AddViolationCoefficients(TQData& data, const std::string& row, int gsfRow, 
         } else if (!unitCoefficient(g, kGenThermal, i, cf)) {
             return;
         }
-        if (data.m_dispatchMode) {
-            for (int k = 1; k < std::min(t.m_blockCount, 7); ++k) add(t.m_blockColumns[std::size_t(k)], cf);
-        } else {
-            add(t.m_blockColumns[0], cf);
-            if (t.m_secondSegmentWidth > 0.0) add(t.m_blockColumns[1], cf);
-        }
+        ForEachUnitRowColumn(t, data.m_dispatchMode, [&](int column) { add(column, cf); });
     };
     ViolationRowRun* const run = adjusted ? nullptr : ViolationRowRun::Of(data);
     if (adjusted) {

@@ -133,6 +133,13 @@ void SetColumnItem(XAModelData& cur, std::size_t j, ReservedKind rr, double v) {
   }
 }
 
+// The items of reserved row `rr` with values `values` on the columns at
+// `places`, in order (the row kind fixed where the loop is made).
+template <ReservedKind rr>
+void SetColumnItems(XAModelData& cur, const int* places, const double* values, int count) {
+  for (int k = 0; k < count; ++k) SetColumnItem(cur, std::size_t(places[k]), rr, values[k]);
+}
+
 double FromBound(double v) {
   if (v >= kInfinite) return kInfinite;
   if (v <= -kInfinite) return -kInfinite;
@@ -614,18 +621,10 @@ bool XASolverContext::AddColumnList(XALP& lp, std::string_view rowName, const in
     AppendNamedColumns(m_namedColumns, kept.ColumnKeys());
     const int* const places = m_listPlaces.data();
     switch (rr) {
-    case ReservedKind::Min:
-      for (int k = 0; k < count; ++k) SetColumnItem(m_cur, std::size_t(places[k]), ReservedKind::Min, values[k]);
-      break;
-    case ReservedKind::Max:
-      for (int k = 0; k < count; ++k) SetColumnItem(m_cur, std::size_t(places[k]), ReservedKind::Max, values[k]);
-      break;
-    case ReservedKind::Fix:
-      for (int k = 0; k < count; ++k) SetColumnItem(m_cur, std::size_t(places[k]), ReservedKind::Fix, values[k]);
-      break;
-    default:
-      for (int k = 0; k < count; ++k) SetColumnItem(m_cur, std::size_t(places[k]), ReservedKind::Obj, values[k]);
-      break;
+    case ReservedKind::Min: SetColumnItems<ReservedKind::Min>(m_cur, places, values, count); break;
+    case ReservedKind::Max: SetColumnItems<ReservedKind::Max>(m_cur, places, values, count); break;
+    case ReservedKind::Fix: SetColumnItems<ReservedKind::Fix>(m_cur, places, values, count); break;
+    default: SetColumnItems<ReservedKind::Obj>(m_cur, places, values, count); break;
     }
   } else {
     for (int k = 0; k < count; ++k) {
