@@ -47,21 +47,42 @@ inline void CpuRelax() {
 // How long the owner spins for the workers finishing a list before it sleeps
 // (about a run of tasks of a large list).
 constexpr auto kOwnerSpin = std::chrono::microseconds(200);
-// How long the first worker (the root of the wake tree) spins for the next
-// list before it sleeps: the lists of an hour come a few hundred
-// microseconds to a few milliseconds apart, and an owner that finds the root
-// awake pays no wake at all (one core spins, the others sleep).
-constexpr auto kRootSpin = std::chrono::milliseconds(2);
+// How long a worker spins for the next list before it sleeps: the lists of
+// an hour come a few hundred microseconds to a few milliseconds apart, and a
+// sleeping worker takes 50-250 us to come on a virtual machine (most of a
+// short list), while one that spins takes its seat at once.
+constexpr auto kWorkerSpin = std::chrono::milliseconds(2);
+// A look at the clock this long after the one before means the spinning
+// thread lost its core meanwhile: the machine has more threads to run than
+// cores, and a spinner keeps a core from them (from the owner's, too).
+constexpr auto kLostCore = std::chrono::milliseconds(1);
+// How long a worker that lost its core while spinning sleeps between lists
+// before it spins again.
+constexpr auto kSleepAfterLostCore = std::chrono::milliseconds(200);
 
-// Spins until `word` no longer holds `value` or `spin` has passed; returns
-// what `word` holds then.
+// Spins until `word` no longer holds `value` or `spin` has passed, offering
+// the core to any other thread between looks; returns what `word` holds
+// then. `lostCore` tells whether the thread lost its core while it spun.
 std::uint32_t SpinWhile(const std::atomic<std::uint32_t>& word, std::uint32_t value,
-                        std::chrono::steady_clock::duration spin) {
-    const auto until = std::chrono::steady_clock::now() + spin;
+                        std::chrono::steady_clock::duration spin, bool& lostCore) {
+    auto last = std::chrono::steady_clock::now();
+    const auto until = last + spin;
+    lostCore = false;
     std::uint32_t now = word.load(std::memory_order_acquire);
     for (unsigned spins = 1; now == value; ++spins) {
         CpuRelax();
-        if ((spins & 63) == 0 && std::chrono::steady_clock::now() > until) break;
+        if ((spins & 63) == 0) {
+            const auto look = std::chrono::steady_clock::now();
+            if (look - last > kLostCore) {
+                lostCore = true;
+                break;
+            }
+            if (look > until) break;
+            // The time given to another thread here is not a lost core: the
+            // spinner gave it.
+            std::this_thread::yield();
+            last = std::chrono::steady_clock::now();
+        }
         now = word.load(std::memory_order_acquire);
     }
     return now;
@@ -88,7 +109,11 @@ void TeamWorker::Loop() {
     std::uint32_t seen = 0;
     for (;;) {
         std::uint32_t now = m_signal.load(std::memory_order_acquire);
-        if (now == seen && m_index == 0) now = SpinWhile(m_signal, seen, kRootSpin);
+        if (now == seen && std::chrono::steady_clock::now() >= m_spinFrom) {
+            bool lostCore = false;
+            now = SpinWhile(m_signal, seen, kWorkerSpin, lostCore);
+            if (lostCore) m_spinFrom = std::chrono::steady_clock::now() + kSleepAfterLostCore;
+        }
         while (now == seen) {
             m_sleeping.store(true, std::memory_order_seq_cst);
             if (m_signal.load(std::memory_order_seq_cst) == seen) SleepWhile(m_signal, seen);

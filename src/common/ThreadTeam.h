@@ -10,14 +10,18 @@
 // never blocks and never deadlocks.
 //
 // Waking a sleeping thread is dear (on a virtual machine most of all), so
-// the owner wakes one worker and each worker that takes a seat wakes the
-// next two (a tree: the whole team is up after a few steps, each thread
-// paying for two wakes at most); at the end of a list the owner spins a
-// short while for the workers still finishing their last run before it
-// sleeps.
+// after a list each worker spins a short while for the next one, offering
+// its core to other threads between looks, before it sleeps; a worker that
+// loses its core while it spins (more threads to run than cores) sleeps
+// between lists for a while instead. The owner wakes one worker and each
+// worker that takes a seat wakes the next two (a tree: the whole team is up
+// after a few steps, each thread paying for two wakes at most); at the end
+// of a list the owner spins a short while for the workers still finishing
+// their last run before it sleeps.
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <exception>
 #include <functional>
@@ -76,6 +80,9 @@ private:
     // Counts the signals; the worker sleeps on it between lists.
     std::atomic<std::uint32_t> m_signal{0};
     std::atomic<bool> m_sleeping{false};
+    // Before this the worker sleeps between lists without spinning first
+    // (read and written by the worker alone).
+    std::chrono::steady_clock::time_point m_spinFrom{};
     std::thread m_thread;
 };
 

@@ -171,7 +171,7 @@ TEST(ThreadTeam, AListThatNeedsEveryWorkerGetsThemAwakeOrAsleep) {
     };
     const Case cases[] = {
         {8, 7, 0, false},   // the first list starts the team
-        {8, 7, 0, false},   // right after a list: the first worker is still awake
+        {8, 7, 0, false},   // right after a list: the workers are still awake
         {8, 7, 20, false},  // every worker asleep
         {4, 3, 0, false},   // fewer asked for than the team has
         {4, 3, 20, false},
