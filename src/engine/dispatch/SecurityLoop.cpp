@@ -413,7 +413,7 @@ int BranchRow(const TQData& data, int branch) {
 // whoever reads them).
 void TakeBranchPlanFields(TQData& data, BranchPlanFields& f) {
     constexpr int kAhead = 8;
-    constexpr int kSharedBranches = 4096;
+    constexpr int kSharedBranches = 1024;
     const int n = int(data.BranchV.size());
     f.fields.resize(std::size_t(n));
     const Branch* records = data.BranchV.data();

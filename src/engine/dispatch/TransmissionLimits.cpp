@@ -53,7 +53,7 @@ void SetTransmissionLimits(TQData& data) {
     // A large network's lines are shared with the workers: each reads its
     // branch record (a cache miss each) and writes only its own limit.
     auto setLimits = [&](auto& lines) {
-        constexpr int kSharedLines = 4096;
+        constexpr int kSharedLines = 1024;
         const int count = int(lines.size());
         auto set = [&](int begin, int end) {
             for (int k = begin; k < end; ++k) lines[std::size_t(k)].m_limit = lineLimit(lines[std::size_t(k)].m_branchIndex);

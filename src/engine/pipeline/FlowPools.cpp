@@ -1461,7 +1461,7 @@ namespace {
 void RunDispatchFlows(TQData& data, const FlowInputs& in, const TaskList& list, int count, KeptFlowSums* kept,
                       const KeptFlowSums* spans, bool grouped = false, bool twins = false) {
     constexpr int kSharedList = 256;
-    constexpr long long kLongListTerms = 1LL << 20;
+    constexpr long long kLongListTerms = 1LL << 17;
     const bool share = !grouped && count > 1 && count < kSharedList &&
                        static_cast<long long>(count) * std::max(in.busColumns, 0) >= kLongListTerms;
     auto run = [&](int begin, int end) {
