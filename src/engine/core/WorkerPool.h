@@ -56,6 +56,9 @@ public:
     // A list shorter than this costs less on the owner alone than waking
     // the workers (tasks of little work each).
     static constexpr int kMinSharedTasks = 256;
+    // The same for tasks that each read one large, cold record (a branch's)
+    // and write a field or two: their work is mostly the record's misses.
+    static constexpr int kMinSharedRecordTasks = 1024;
     // Runs tasks 0 .. count - 1 through `work` and returns when all are done;
     // a list of fewer than `minShared` tasks runs on the owner alone. The
     // first exception a run of tasks threw is rethrown here.

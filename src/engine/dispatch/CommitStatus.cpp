@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "common/CalendarDate.h"
+#include "common/Prefetch.h"
 #include "engine/core/TQData.h"
 #include "engine/core/UnitParts.h"
 #include "engine/dispatch/DispatchLP.h"
@@ -198,13 +199,8 @@ void InitializeCommitStatus(TQData& data) {
         for (int i = first; i < last; ++i) {
             if (i + kAhead < last) {
                 const ThermalUnit& a = data.TGenV[std::size_t(i + kAhead)];
-                __builtin_prefetch(&a.InService);
-                __builtin_prefetch(&a.MustRun);
-                __builtin_prefetch(&a.HoursInState);
-                __builtin_prefetch(&a.MinimumDownTime);
-                __builtin_prefetch(&a.m_startLimits);
-                __builtin_prefetch(&a.m_energyLimits);
-                __builtin_prefetch(&a.m_runHourLimits);
+                PrefetchFields(&a.InService, &a.MustRun, &a.HoursInState, &a.MinimumDownTime, &a.m_startLimits,
+                               &a.m_energyLimits, &a.m_runHourLimits);
             }
             unitStatus(i);
         }

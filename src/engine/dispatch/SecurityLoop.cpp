@@ -19,6 +19,7 @@
 #endif
 
 #include "common/Log.h"
+#include "common/Prefetch.h"
 #include "engine/core/CpuFeatures.h"
 #include "engine/core/TQData.h"
 #include "engine/core/WorkerPool.h"
@@ -413,7 +414,6 @@ int BranchRow(const TQData& data, int branch) {
 // whoever reads them).
 void TakeBranchPlanFields(TQData& data, BranchPlanFields& f) {
     constexpr int kAhead = 8;
-    constexpr int kSharedBranches = 1024;
     const int n = int(data.BranchV.size());
     f.fields.resize(std::size_t(n));
     const Branch* records = data.BranchV.data();
@@ -422,9 +422,7 @@ void TakeBranchPlanFields(TQData& data, BranchPlanFields& f) {
         for (int i = begin; i < end; ++i) {
             if (i + kAhead < end) {
                 const Branch& next = records[i + kAhead];
-                __builtin_prefetch(&next.m_type);
-                __builtin_prefetch(&next.m_gsfRow);
-                __builtin_prefetch(&next.m_baseFlow);
+                PrefetchFields(&next.m_type, &next.m_gsfRow, &next.m_baseFlow);
             }
             const Branch& b = records[i];
             BranchPlanField& x = fields[i];
@@ -433,7 +431,7 @@ void TakeBranchPlanFields(TQData& data, BranchPlanFields& f) {
             x.plainLimits = !(b.m_type == kBranchDCLine || (b.m_type == kBranchPhaseShifter && b.m_phaseShifterWithMWLimits));
         }
     };
-    data.LinePool().RunTasks(n, take, kSharedBranches);
+    data.LinePool().RunTasks(n, take, WorkerPool::kMinSharedRecordTasks);
     f.stamp = HourStamp::Of(data);
     f.dispatchMode = data.m_dispatchMode;
     f.records = data.BranchV.data();

@@ -53,12 +53,11 @@ void SetTransmissionLimits(TQData& data) {
     // A large network's lines are shared with the workers: each reads its
     // branch record (a cache miss each) and writes only its own limit.
     auto setLimits = [&](auto& lines) {
-        constexpr int kSharedLines = 1024;
         const int count = int(lines.size());
         auto set = [&](int begin, int end) {
             for (int k = begin; k < end; ++k) lines[std::size_t(k)].m_limit = lineLimit(lines[std::size_t(k)].m_branchIndex);
         };
-        data.LinePool().RunTasks(count, set, kSharedLines);
+        data.LinePool().RunTasks(count, set, WorkerPool::kMinSharedRecordTasks);
     };
     setLimits(layout.m_monitoredLines);
     setLimits(layout.m_recordedLines);

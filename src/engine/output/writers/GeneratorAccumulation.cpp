@@ -8,6 +8,7 @@
 
 #include "common/CalendarDate.h"
 #include "common/Log.h"
+#include "common/Prefetch.h"
 #include "engine/core/RunFiles.h"
 #include "engine/core/TQData.h"
 #include "engine/core/UnitParts.h"
@@ -303,13 +304,8 @@ int TQOutputAccumulator::calcGen(bool writeResults) {
             // Thermal records are 8 KB: fetch the fields of a unit a few places on.
             if (k + 4 < last) {
                 const ThermalUnit& a = d.TGenV[i + 4];
-                __builtin_prefetch(&a.BusID);
-                __builtin_prefetch(&a.m_output);
-                __builtin_prefetch(&a.FuelAssignIndex);
-                __builtin_prefetch(&a.IOCurveCap);
-                __builtin_prefetch(&a.SwitchBlock);
-                __builtin_prefetch(&a.MonthlyVOM);
-                __builtin_prefetch(&a.StartupCost);
+                PrefetchFields(&a.BusID, &a.m_output, &a.FuelAssignIndex, &a.IOCurveCap, &a.SwitchBlock, &a.MonthlyVOM,
+                               &a.StartupCost);
             }
             ThermalHour(d, i, thermal[i], fixedCost(kUnitThermal, i));
         }

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "common/Prefetch.h"
 #include "engine/core/TQData.h"
 #include "engine/output/writers/HourlyWriters.h"
 #include "engine/output/writers/RecordedSets.h"
@@ -178,8 +179,7 @@ void TQOutputAccumulator::BuildBusRecord(std::vector<float>* lmpSums) {
     for (std::size_t b = 0; b < buses; ++b) {
         if (b + kAhead < buses) {
             const Bus& ahead = d.BusV[b + kAhead];
-            __builtin_prefetch(&ahead.m_priceMonitored);
-            __builtin_prefetch(&ahead.m_lmpLoss);
+            PrefetchFields(&ahead.m_priceMonitored, &ahead.m_lmpLoss);
         }
         const Bus& bus = d.BusV[b];
         if (bus.m_priceMonitored == 0) continue;
