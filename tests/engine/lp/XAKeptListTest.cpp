@@ -70,6 +70,18 @@ int SendColumnListPass(XALP& lp, std::initializer_list<const char*> units, XALP:
   return lp.NumItems;
 }
 
+// Transfers the items a list left buffered: they fail exactly when the item
+// check refused the list (with its error code, when `checkError`); a pass
+// whose list went straight to the model is then solved.
+void TransferAfterList(XALP& lp, bool refused, bool checkError) {
+  EXPECT_EQ(XARCCM(lp, lp.NumItems) != 0, refused);
+  if (checkError) EXPECT_EQ(lp.ErrorCode(), refused ? kXABadValue : kXAOk);
+  lp.NumItems = 0;
+  if (!refused) {
+    ASSERT_EQ(Solve(lp).modelStatus, kXAModelOptimal);
+  }
+}
+
 // One step of a pass, sent to both models the same way except for lists.
 struct Step {
   enum Kind { Item, List, Solve } kind = Item;
@@ -538,11 +550,7 @@ TEST(XAKeptListTest, AColumnListTheItemCheckWouldRefuseGoesItemByItem) {
     ASSERT_EQ(Solve(lp).modelStatus, kXAModelOptimal);
     EXPECT_NEAR(Act(lp, "G0"), 0.5, 1e-9);
     EXPECT_EQ(pass(c.which, bad), c.refused ? 8 : 0); // refused: buffered behind the pass's items
-    EXPECT_EQ(XARCCM(lp, lp.NumItems) != 0, c.refused);
-    lp.NumItems = 0;
-    if (!c.refused) {
-      ASSERT_EQ(Solve(lp).modelStatus, kXAModelOptimal);
-    }
+    ASSERT_NO_FATAL_FAILURE(TransferAfterList(lp, c.refused, false));
     EXPECT_EQ(pass(XALP::kMax, good), 0);
     ASSERT_EQ(Solve(lp).modelStatus, kXAModelOptimal);
     EXPECT_NEAR(Act(lp, "G0"), 0.5, 1e-9);
@@ -585,12 +593,7 @@ TEST(XAKeptListTest, ARecordedRowListTheItemCheckWouldRefuseGoesItemByItem) {
     lp.NumItems = 0;
     ASSERT_EQ(Solve(lp).modelStatus, kXAModelOptimal);
     EXPECT_EQ(pass(changed), c.refused ? 3 : -10); // refused: buffered behind the pass's items
-    EXPECT_EQ(XARCCM(lp, lp.NumItems) != 0, c.refused);
-    EXPECT_EQ(lp.ErrorCode(), c.refused ? kXABadValue : kXAOk);
-    lp.NumItems = 0;
-    if (!c.refused) {
-      ASSERT_EQ(Solve(lp).modelStatus, kXAModelOptimal);
-    }
+    ASSERT_NO_FATAL_FAILURE(TransferAfterList(lp, c.refused, true));
     EXPECT_EQ(pass(recorded), -10); // as a whole, after the buffered items
     ASSERT_EQ(Solve(lp).modelStatus, kXAModelOptimal);
     EXPECT_NEAR(Act(lp, "G0") + Act(lp, "G1") + Act(lp, "G2"), 0.5, 1e-9);
@@ -633,12 +636,7 @@ TEST(XAKeptListTest, AColumnListOfResolvedPositionsTheItemCheckWouldRefuseGoesIt
     EXPECT_EQ(pass(XALP::kMax, good), 0); // straight to the model: the positions are resolved
     ASSERT_EQ(Solve(lp).modelStatus, kXAModelOptimal);
     EXPECT_EQ(pass(c.which, bad), c.refused ? 10 : 0); // refused: buffered behind the pass's items
-    EXPECT_EQ(XARCCM(lp, lp.NumItems) != 0, c.refused);
-    EXPECT_EQ(lp.ErrorCode(), c.refused ? kXABadValue : kXAOk);
-    lp.NumItems = 0;
-    if (!c.refused) {
-      ASSERT_EQ(Solve(lp).modelStatus, kXAModelOptimal);
-    }
+    ASSERT_NO_FATAL_FAILURE(TransferAfterList(lp, c.refused, true));
     EXPECT_EQ(pass(XALP::kMax, good), 0);
     ASSERT_EQ(Solve(lp).modelStatus, kXAModelOptimal);
     EXPECT_NEAR(Act(lp, "G0"), 0.5, 1e-9);

@@ -13,14 +13,23 @@ using namespace tq::results;
 
 namespace {
 
-std::vector<float> Block(OutputFixture& f, ResultFile file, int trial, std::uint64_t recordBytes) {
-    const std::string bytes = f.Read(ResultFileName(file, 2013, false));
+std::vector<float> Block(OutputFixture& f, ResultFile file, int trial, std::uint64_t recordBytes,
+                         bool monteCarlo = false) {
+    const std::string bytes = f.Read(ResultFileName(file, 2013, monteCarlo));
     ResultDirectory dir;
     std::string error;
     EXPECT_TRUE(ParseResultDirectory(bytes, ResultFileInfoOf(file).directory, "summary", dir, error)) << error;
     std::vector<float> values;
     EXPECT_TRUE(ReadRecord(bytes, dir, recordBytes, static_cast<std::uint64_t>(trial), values, error)) << error;
     return values;
+}
+
+// Writes the summaries of Monte Carlo trial `trial` (the headers with the first).
+void WriteTrialSummaries(TQData& d, int trial) {
+    ASSERT_EQ(d.OpenOutputFiles(), 0);
+    if (trial == 1) ASSERT_EQ(d.WriteOutputHeaders(), 0);
+    ASSERT_EQ(d.WriteYearlySummaries(), 0);
+    ASSERT_EQ(d.CloseOutputFiles(), 0);
 }
 
 }  // namespace
@@ -70,10 +79,7 @@ TEST(YearlySums, UnitsAreasAndTrials) {
         d.BusV[0].m_lmp = 10.0f * static_cast<float>(trial);
         acc.accumulateYearlySums();
         acc.accumulateYearlySums();
-        ASSERT_EQ(d.OpenOutputFiles(), 0);
-        if (trial == 1) ASSERT_EQ(d.WriteOutputHeaders(), 0);
-        ASSERT_EQ(d.WriteYearlySummaries(), 0);
-        ASSERT_EQ(d.CloseOutputFiles(), 0);
+        ASSERT_NO_FATAL_FAILURE(WriteTrialSummaries(d, trial));
     }
     EXPECT_EQ(acc.m_unitSums[kUnitVirtualBid][0].m_energySum, -20.0f);
     // One directory, three blocks: 28 + 40 n bytes for n = 2 recorded buses.
@@ -127,21 +133,11 @@ TEST(YearlySums, LineFlowAveragesCountEveryHourAndStartAgainEachTrial) {
             line.m_congestionCost = hour == 1 ? 500.0f : 0.0f;
             acc.accumulateYearlySums();
         }
-        ASSERT_EQ(d.OpenOutputFiles(), 0);
-        if (trial == 1) {
-            ASSERT_EQ(d.WriteOutputHeaders(), 0);
-        }
-        ASSERT_EQ(d.WriteYearlySummaries(), 0);
-        ASSERT_EQ(d.CloseOutputFiles(), 0);
+        ASSERT_NO_FATAL_FAILURE(WriteTrialSummaries(d, trial));
     }
     for (int trial = 1; trial <= 2; ++trial) {
         SCOPED_TRACE(trial);
-        const std::string bytes = f.Read(ResultFileName(ResultFile::SummaryBranch, 2013, true));
-        ResultDirectory dir;
-        std::string error;
-        ASSERT_TRUE(ParseResultDirectory(bytes, ResultFileInfoOf(ResultFile::SummaryBranch).directory, "summary", dir, error)) << error;
-        std::vector<float> lines;
-        ASSERT_TRUE(ReadRecord(bytes, dir, 2 * 5 * 4, static_cast<std::uint64_t>(trial - 1), lines, error)) << error;
+        const std::vector<float> lines = Block(f, ResultFile::SummaryBranch, trial - 1, 2 * 5 * 4, true);
         ASSERT_EQ(lines.size(), 10u);
         EXPECT_EQ(lines[0], 1.0f);                    // congested hours
         EXPECT_FLOAT_EQ(lines[1], 500.0f / 1e6f);     // congestion cost, M$
