@@ -5,6 +5,7 @@
 #include <string>
 
 #include "OutputFixture.h"
+#include "engine/elements/LogCapture.h"
 #include "common/BinaryWriters.h"
 #include "common/results/ResultFileLayout.h"
 #include "common/results/ResultFileReader.h"
@@ -283,4 +284,46 @@ TEST(HourlyOutput, EachUnitRecordHoldsItsOwnValues) {
         EXPECT_EQ(value(u, 0), expected[u][0]) << "unit " << u;
         for (int k = 21; k < 29; ++k) EXPECT_EQ(value(u, k), expected[u][k - 20]) << "unit " << u << " value " << k;
     }
+}
+
+// A contingency whose tripped generation went above its trip limit (the
+// security check cleared its flag and scaled the loss to the limit) gets one
+// log line naming each tripped unit with the megawatts it produced; nothing
+// else of the hour changes, and the line needs a contingency variable recorded.
+TEST(HourlyOutput, ContingencyGeneratorTripLine) {
+    struct Case {
+        const char* name;
+        bool recorded;
+        bool exceeded;
+        const char* line;  // "" = no trip line in the log
+    } cases[] = {
+        {"within its limit", true, false, ""},
+        {"above its limit", true, true, "Case1 Contingency generator trip at 2013-7-15-14 :  Coal1,90,"
+                                        " ABCDEFGHIJKLMNOPQRSTUVWXYZ,60,"},
+        {"nothing recorded", false, true, ""},
+    };
+    std::string resultBytes[2];
+    for (const Case& c : cases) {
+        LogCapture log;
+        OneHour h(c.recorded ? +[](TQData& d) { Select(d, true); } : +[](TQData& d) { Select(d, false); });
+        TQData& d = h.f.Data();
+        d.m_instanceName = "Case1";
+        Contingency& k = d.ContingencyV[0];
+        k.m_outagedUnitIndex = {0, 0, 0};
+        k.m_outagedUnitKind = {kGenThermal, kGenHydro, 7};  // kind 7 is not on the trip list
+        k.m_outagedUnitLoss = {0.6f, 0.4f, 0.1f};
+        k.m_outagedUnitExcess = {0.3f, 0.2f, 0.0f};
+        d.m_dispatchRecords.m_genLossWithinLimit = {static_cast<std::uint8_t>(c.exceeded ? 0 : 1)};
+        ASSERT_EQ(h.WriteAndClose(), 0) << h.f.Log();
+        const std::string text = log.File();
+        if (*c.line == '\0') {
+            EXPECT_EQ(text.find("Contingency generator trip"), std::string::npos) << c.name << "\n" << text;
+        } else {
+            EXPECT_NE(text.find(std::string(c.line) + "\n"), std::string::npos) << c.name << "\n" << text;
+        }
+        if (c.recorded)
+            resultBytes[c.exceeded ? 1 : 0] = h.f.Read(ResultFileName(ResultFile::HourlyContingency, 2013, false));
+    }
+    EXPECT_FALSE(resultBytes[0].empty());
+    EXPECT_EQ(resultBytes[0], resultBytes[1]);
 }

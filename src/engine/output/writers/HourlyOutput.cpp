@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstring>
 #include <cstdio>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,7 @@
 #include "engine/output/writers/HourlyWriters.h"
 #include "engine/output/writers/RecordedSets.h"
 #include "engine/output/writers/TQOutputAccumulator.h"
+#include "engine/readers/UnitNameLookup.h"
 
 using namespace tq::results;
 
@@ -145,7 +147,30 @@ void HourWriters::WriteContingencyHour() {
             const float values[kContingencyVariables] = {h.m_flow * MVA(), h.m_shadowPrice, h.m_congestionCost};
             PutSelected(f, values, sel, kContingencyVariables);
         }
+        LogGeneratorTrip(static_cast<int>(c));
     }
+}
+
+// The log line of a contingency whose tripped generation went above its trip
+// limit in this hour (the security check then scaled the lost generation to
+// the limit): each tripped unit with the megawatts it produced.
+void HourWriters::LogGeneratorTrip(int c) {
+    TQData& d = m_data;
+    const std::vector<std::uint8_t>& within = d.m_dispatchRecords.m_genLossWithinLimit;
+    if (c >= static_cast<int>(within.size()) || within[static_cast<std::size_t>(c)] != 0) return;
+    const Contingency& ct = d.ContingencyV[static_cast<std::size_t>(c)];
+    std::ostringstream line;
+    line << d.m_instanceName << " Contingency generator trip at " << d.m_year << "-" << d.m_month << "-" << d.m_day
+         << "-" << d.m_hour << " : ";
+    for (int i = 0; i < ct.GeneratorOutageCount(); ++i) {
+        const std::size_t k = static_cast<std::size_t>(i);
+        const Generator* unit = UnitOfKind(d, ct.m_outagedUnitKind[k], ct.m_outagedUnitIndex[k]);
+        if (unit == nullptr) continue;  // a kind the trip list does not hold
+        const float lost = (k < ct.m_outagedUnitLoss.size() ? ct.m_outagedUnitLoss[k] : 0.0f) +
+                           (k < ct.m_outagedUnitExcess.size() ? ct.m_outagedUnitExcess[k] : 0.0f);
+        line << " " << unit->GeneratorName << "," << lost * MVA() << ",";
+    }
+    LogQuiet(line.str());
 }
 
 void HourWriters::WriteNomogramHour() {

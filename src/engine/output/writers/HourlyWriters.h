@@ -30,6 +30,7 @@ public:
     void WriteBranchHour();
     void WriteInterfaceHour();
     void WriteContingencyHour();
+    void LogGeneratorTrip(int contingency);
     void WriteNomogramHour();
     void WriteTransMultiMarketHour();
     int WriteBusHour();  // 1 when its record does not match the recorded buses
