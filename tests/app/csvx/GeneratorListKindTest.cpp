@@ -165,3 +165,45 @@ TEST_F(GeneratorListExchange, RowsFollowTheJoinedQuery) {
 
 }  // namespace
 }  // namespace tq::test
+
+namespace tq::test {
+namespace {
+
+// Panel 3 of the main window follows the import: the loading text, each
+// completion step, the finished text before the success message, then it is
+// hidden; a record that fails hides it too.
+TEST_F(GeneratorListExchange, StatusPanelFollowsTheImport) {
+    std::vector<std::pair<std::string, bool>> panel;
+    std::vector<std::size_t> shownBefore;  // boxes shown when each text came
+    m_env.statusPanel = [&](const std::string& text, bool visible) {
+        panel.emplace_back(text, visible);
+        shownBefore.push_back(m_prompt.Shown().size());
+    };
+    ASSERT_EQ(Import("GeneratorListCsv", File({Record(9001, 1, "50", "50")})), Outcome::Imported) << LogText();
+    const std::vector<std::string> texts = {
+        "Loading file and updating Generator Table...", "Updating BidCurve Table...",
+        "Updating Startup Cost Table...",              "Updating IOCurve Table...",
+        "Updating FuelSwitch Table...",                "Updating FuelAssignment Table...",
+        "Updating EmissionGroup Table...",             "Updating GenMaint Table...",
+        "Updating PumpedStorage Table...",             "Updating Hydro Table...",
+        "Updating Hourly Resource Table...",           "Generator General Info Importing Finished!"};
+    ASSERT_EQ(panel.size(), texts.size() + 1);
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+        EXPECT_EQ(panel[i].first, texts[i]);
+        EXPECT_TRUE(panel[i].second) << texts[i];
+    }
+    EXPECT_FALSE(panel.back().second);
+    EXPECT_EQ(m_prompt.Messages().back(), "Importing successful!");
+    EXPECT_LT(shownBefore[texts.size() - 1], m_prompt.Shown().size());  // finished text before the message
+    EXPECT_EQ(shownBefore.back(), m_prompt.Shown().size());             // hidden after it
+
+    panel.clear();
+    ASSERT_NE(Import("GeneratorListCsv", File({Record(9003, 1, "50", "50", "NoSuchArea")})), Outcome::Imported);
+    ASSERT_FALSE(panel.empty());
+    EXPECT_EQ(panel.front().first, "Loading file and updating Generator Table...");
+    EXPECT_FALSE(panel.back().second);
+    EXPECT_EQ(panel.size(), 2u);
+}
+
+}  // namespace
+}  // namespace tq::test

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 
 namespace tq::csvx {
 
@@ -48,8 +49,9 @@ std::string OrNA(const std::string& text) { return text.empty() ? "NA" : text; }
 bool IsYesText(const std::string& text) { return ToUpper(text) == "YES"; }
 
 // The completion of the unit tables: rows of units of another type removed,
-// default rows for units of the table's type that have none.
-void CompleteUnitTables(db::Connection& db, Progress& p) {
+// default rows for units of the table's type that have none. `status` gets
+// the text of each step as it starts.
+void CompleteUnitTables(db::Connection& db, Progress& p, const std::function<void(const char*)>& status) {
     const auto of = [](int type) {
         return " WHERE GeneratorKey IN (SELECT GeneratorKey FROM Generator WHERE GeneratorType <> " +
                std::to_string(type) + ")";
@@ -59,13 +61,16 @@ void CompleteUnitTables(db::Connection& db, Progress& p) {
         return std::string(" FROM Generator g WHERE g.GeneratorType = 1 AND g.GeneratorKey NOT IN (SELECT GeneratorKey FROM ") +
                table + " WHERE GeneratorKey IS NOT NULL)";
     };
+    status("Updating BidCurve Table...");
     db.Execute("DELETE FROM BidCurve" + of(1));
     db.Execute("INSERT INTO BidCurve (GeneratorKey, MinInputBid) SELECT g.GeneratorKey, 0" + without("BidCurve"));
     p.Step();
+    status("Updating Startup Cost Table...");
     db.Execute("DELETE FROM GenStartupCost" + of(1));
     db.Execute("INSERT INTO GenStartupCost (GeneratorKey, StartupCostFixed, StartupFuelID) "
                "SELECT g.GeneratorKey, g.StartupCost, g.FuelID" + without("GenStartupCost"));
     p.Step();
+    status("Updating IOCurve Table...");
     db.Execute("DELETE FROM IOCurve" + of(1));
     db.Execute("INSERT INTO IOCurve (GeneratorKey, NumBlock, MinCap, MinInput, IncCap2, IncHR2) "
                "SELECT g.GeneratorKey, CASE WHEN g.PSSEMaxCap - g.PSSEMinCap > 0.01 THEN 2 ELSE 1 END, g.PSSEMinCap, "
@@ -74,10 +79,12 @@ void CompleteUnitTables(db::Connection& db, Progress& p) {
     p.Step();
     const db::Value firstFuel = db.Scalar("SELECT FuelID FROM Fuel ORDER BY rowid LIMIT 1");
     if (firstFuel.IsNull()) throw ExchangeError("the case has no fuel for the fuel-switch defaults");
+    status("Updating FuelSwitch Table...");
     db.Execute("DELETE FROM FuelSwitch" + of(1));
     db.Execute("INSERT INTO FuelSwitch (GeneratorKey, SecondaryFuel, FSWEnabled, CAP_Multiplier, HR_Multiplier, FSW_TOL) "
                "SELECT g.GeneratorKey, ?1, 0, 1, 1, 0" + without("FuelSwitch"),
                {firstFuel});
+    status("Updating FuelAssignment Table...");
     db.Execute("DELETE FROM FuelAssignment" + of(1));
     std::string cols = "PctPrim_MinCap, PctSecd_MinCap", values = "100, 0";
     for (int k = 2; k <= 7; ++k) {
@@ -87,6 +94,7 @@ void CompleteUnitTables(db::Connection& db, Progress& p) {
     db.Execute("INSERT INTO FuelAssignment (GeneratorKey, " + cols + ") SELECT g.GeneratorKey, " + values +
                without("FuelAssignment"));
     p.Step();
+    status("Updating EmissionGroup Table...");
     db.Execute("DELETE FROM EmissionGroup" + of(1));
     db.Execute("INSERT INTO EmissionGroup (GeneratorKey, EmGroupID, EmissionID, Percentage) "
                "SELECT g.GeneratorKey, d.EmGroupID, d.EmissionID, 1.0 FROM Generator g, EmissionGroupDef d "
@@ -94,6 +102,7 @@ void CompleteUnitTables(db::Connection& db, Progress& p) {
                "NOT IN (SELECT GeneratorKey, EmGroupID FROM EmissionGroup WHERE GeneratorKey IS NOT NULL AND EmGroupID IS NOT NULL) "
                "ORDER BY d.rowid, g.GeneratorKey");
     p.Step();
+    status("Updating GenMaint Table...");
     db.Execute("DELETE FROM GenMaint" + of(1));
     p.Step();
     db.Execute("INSERT INTO MonthlyVariableSchedule (GeneratorKey, DataTypeID) "
@@ -106,14 +115,17 @@ void CompleteUnitTables(db::Connection& db, Progress& p) {
         return " FROM Generator g WHERE g.GeneratorType = " + std::to_string(type) +
                " AND g.GeneratorKey NOT IN (SELECT GeneratorKey FROM " + table + " WHERE GeneratorKey IS NOT NULL)";
     };
+    status("Updating PumpedStorage Table...");
     db.Execute("DELETE FROM PumpedStorage" + of(3));
     db.Execute("INSERT INTO PumpedStorage (GeneratorKey, CycleEfficiency) SELECT g.GeneratorKey, 0.8" +
                typed(3, "PumpedStorage"));
     p.Step();
+    status("Updating Hydro Table...");
     db.Execute("DELETE FROM Hydro" + of(2));
     db.Execute("INSERT INTO Hydro (GeneratorKey, CurveID, ScheduleMode, Multiplier) SELECT g.GeneratorKey, 0, 2, 1" +
                typed(2, "Hydro"));
     p.Step();
+    status("Updating Hourly Resource Table...");
     db.Execute("DELETE FROM HourlyResource" + of(4));
     db.Execute("INSERT INTO HourlyResource (GeneratorKey) SELECT g.GeneratorKey" + typed(4, "HourlyResource"));
     p.Step();
@@ -130,7 +142,11 @@ Outcome ImportGeneratorList(ExchangeEnv& env, const CatalogueEntry& e, const std
     spec.test = KeywordTest::Line;
     spec.keyword = e.keyword;
     spec.skipLines = 2;
-    return RunImport(env, spec, [&](ImportSession& s) {
+    // Panel 3 of the main window follows the import and is hidden at its end.
+    const auto status = [&env](const char* text) {
+        if (env.statusPanel) env.statusPanel(text, true);
+    };
+    const Outcome outcome = RunImport(env, spec, [&](ImportSession& s) {
         const auto count = [&](const char* table) {
             return env.db.Scalar(std::string("SELECT count(*) FROM ") + table).AsInt64();
         };
@@ -159,6 +175,7 @@ Outcome ImportGeneratorList(ExchangeEnv& env, const CatalogueEntry& e, const std
             "(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, ?15, ?16, ?17, ?18, ?19, ?20, ?21, ?22, "
             "?23, ?24, ?25, ?26, ?27, ?28, ?29, ?30, ?31)");
         s.progress.Start(static_cast<int>(std::min<long long>(units, 1 << 30)));
+        status("Loading file and updating Generator Table...");
         Fields f;
         while (s.file.ReadRecord(kFields, f)) {
             s.progress.Step();
@@ -245,8 +262,11 @@ Outcome ImportGeneratorList(ExchangeEnv& env, const CatalogueEntry& e, const std
         }
         s.progress.Start(11);
         s.progress.Step();
-        CompleteUnitTables(env.db, s.progress);
+        CompleteUnitTables(env.db, s.progress, status);
+        status("Generator General Info Importing Finished!");
     });
+    if (env.statusPanel) env.statusPanel("", false);
+    return outcome;
 }
 
 // The generator list rows as the joined query gives them, assembled from
