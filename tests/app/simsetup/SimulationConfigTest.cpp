@@ -29,6 +29,59 @@ TEST_F(SimulationConfigTest, LoadingCompletesAndRewritesRows) {
     EXPECT_EQ(cfg.Get("cmbLookAhead"), "-1");
 }
 
+// The multiplier field is kept within 0.8-1.0 when left and by its
+// stepper; the load-shedding penalties step by 100, never below 0.
+TEST(SimulationConfigFields, MultiplierRangeAndSteppers) {
+    const char* const message = "Line rating multiplier is forced in the range from 1.0 to 0.8.";
+    struct Leave {
+        const char* typed;
+        const char* kept;
+        bool told;
+    } leaves[] = {{"0.9", "0.9", false}, {"1", "1", false},      {"0.8", "0.8", false}, {"1.2", "1", true},
+                  {"0.5", "0.8", true},  {"-3", "0.8", true},    {"abc", "abc", false}, {" 1.01 ", "1", true}};
+    for (const Leave& l : leaves) {
+        SimulationConfig cfg;
+        cfg.Set("txtLineRatingMultiplier", l.typed);
+        const auto shown = cfg.ForceLineRatingMultiplier();
+        EXPECT_EQ(cfg.Get("txtLineRatingMultiplier"), l.kept) << l.typed;
+        EXPECT_EQ(shown.has_value(), l.told) << l.typed;
+        if (shown) EXPECT_EQ(*shown, message);
+    }
+    struct StepCase {
+        const char* stepper;
+        const char* field;
+        const char* before;
+        bool up;
+        const char* after;
+    } steps[] = {
+        {"UpDown1", "txtLineRatingMultiplier", "0.95", true, "0.96"},
+        {"UpDown1", "txtLineRatingMultiplier", "1", true, "1"},
+        {"UpDown1", "txtLineRatingMultiplier", "1.1", true, "1"},
+        {"UpDown1", "txtLineRatingMultiplier", "0.95", false, "0.94"},
+        {"UpDown1", "txtLineRatingMultiplier", "0.8", false, "0.8"},
+        {"UpDown1", "txtLineRatingMultiplier", "0.5", false, "0.8"},
+        {"UpDownLSP1", "txtLoadSheddingPenalty", "1000", true, "1100"},
+        {"UpDownLSP1", "txtLoadSheddingPenalty", "50", false, "-50"},
+        {"UpDownLSP1", "txtLoadSheddingPenalty", "0", false, "0"},
+        {"UpDownLSP2", "txtLoadSheddingPenalty2", "-5", false, "0"},
+        {"UpDownLSP2", "txtLoadSheddingPenalty2", "250.5", true, "350.5"},
+    };
+    for (const StepCase& c : steps) {
+        SimulationConfig cfg;
+        cfg.Set(c.field, c.before);
+        cfg.Step(c.stepper, c.up);
+        EXPECT_EQ(cfg.Get(c.field), c.after) << c.stepper << " " << c.before << (c.up ? " up" : " down");
+    }
+}
+
+// Several recording files and scripts chosen at once fill their fields.
+TEST(SimulationConfigFields, PickedFileLists) {
+    EXPECT_EQ(SimulationConfig::AutoOutputText({"/c/a.rec"}), "\"/c/a.rec\"");
+    EXPECT_EQ(SimulationConfig::AutoOutputText({"/c/a.rec", "/c/b b.rec"}), "\"/c/a.rec\" \"/c/b b.rec\"");
+    EXPECT_EQ(SimulationConfig::PythonScriptText({"/c/one.py"}), "one.py");
+    EXPECT_EQ(SimulationConfig::PythonScriptText({"/c/one.py", "/d/two.py"}), "one.py\ntwo.py\n");
+}
+
 TEST_F(SimulationConfigTest, DevelopmentStatusSelection) {
     SimulationConfig cfg;
     cfg.devStatuses = {{0, "a"}, {1, "b"}, {2, "c"}, {5, "d"}};

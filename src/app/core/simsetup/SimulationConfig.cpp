@@ -1,10 +1,12 @@
 #include "app/core/simsetup/SimulationConfig.h"
 
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <stdexcept>
 
 #include "app/core/shell/Module1.h"
+#include "app/core/shell/PublicText.h"
 #include "app/core/shell/PublicCalendar.h"
 #include "app/core/simsetup/ParameterChecks.h"
 #include "app/core/simsetup/SimsetupText.h"
@@ -370,6 +372,52 @@ void SimulationConfig::Change(const std::string& control, const std::string& val
     if (control == "cmbSummerStartMonth") values["cmbSummerStartDay"] = "1";
     if (control == "cmbSummerEndMonth") values["cmbSummerEndDay"] = "1";
     if (control == "chkDayAheadMarketSelection") values[control] = "1";
+}
+
+namespace {
+constexpr const char* kMultiplier = "txtLineRatingMultiplier";
+
+// A stepped value as the field shows it (15 significant digits, so that
+// 0.95 + 0.01 reads 0.96).
+std::string SteppedText(double value) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.15g", value == 0.0 ? 0.0 : value);
+    return text;
+}
+}  // namespace
+
+std::optional<std::string> SimulationConfig::ForceLineRatingMultiplier() {
+    const auto value = ParseNumber(Get(kMultiplier));
+    if (!value || (*value <= 1.0 && *value >= 0.8)) return std::nullopt;
+    values[kMultiplier] = *value > 1.0 ? "1" : "0.8";
+    return std::string("Line rating multiplier is forced in the range from 1.0 to 0.8.");
+}
+
+void SimulationConfig::Step(const std::string& stepper, bool up) {
+    if (stepper == "UpDown1") {
+        const double v = ParseNumber(Get(kMultiplier)).value_or(0.0);
+        values[kMultiplier] = up ? (v >= 1.0 ? "1" : SteppedText(v + 0.01)) : (v <= 0.8 ? "0.8" : SteppedText(v - 0.01));
+        return;
+    }
+    const char* field = stepper == "UpDownLSP1"   ? "txtLoadSheddingPenalty"
+                        : stepper == "UpDownLSP2" ? "txtLoadSheddingPenalty2"
+                                                  : nullptr;
+    if (field == nullptr) return;
+    const double v = ParseNumber(Get(field)).value_or(0.0);
+    values[field] = up ? SteppedText(v + 100.0) : (v <= 0.0 ? "0" : SteppedText(v - 100.0));
+}
+
+std::string SimulationConfig::AutoOutputText(const std::vector<std::string>& files) {
+    std::string text;
+    for (const std::string& file : files) text += (text.empty() ? "\"" : " \"") + file + "\"";
+    return text;
+}
+
+std::string SimulationConfig::PythonScriptText(const std::vector<std::string>& files) {
+    if (files.size() == 1) return GetFileName(files.front());
+    std::string text;
+    for (const std::string& file : files) text += GetFileName(file) + "\n";
+    return text;
 }
 
 std::string SimulationConfig::Caption() const {

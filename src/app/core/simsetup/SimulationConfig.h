@@ -52,6 +52,22 @@ public:
     // A change the user made, with its cascade (ramp unticks its two boxes,
     // a summer month resets its day to 1).
     void Change(const std::string& control, const std::string& value);
+    // Leaving the line rating multiplier field: a number above 1.0 becomes 1
+    // and one below 0.8 becomes 0.8, and the message to show is returned
+    // (nullopt when the value stays; a text that is no number is left for
+    // the checks of the save). The stored parameter itself allows a wider
+    // range; the form keeps what users type within this one.
+    std::optional<std::string> ForceLineRatingMultiplier();
+    // A click on a stepper: "UpDown1" moves the multiplier by 0.01 within
+    // 0.8-1.0, "UpDownLSP1"/"UpDownLSP2" move the bus- and area-level load
+    // shedding penalties by 100, never below 0. Others change nothing.
+    void Step(const std::string& stepper, bool up);
+    // The text of txtAutoOutput for the recording files chosen: each path in
+    // double quotes, separated by single blanks.
+    static std::string AutoOutputText(const std::vector<std::string>& files);
+    // The text of txtPythonScript for the scripts chosen: one file's name
+    // alone, several names each followed by a line feed.
+    static std::string PythonScriptText(const std::vector<std::string>& files);
     // Days offered in a summer day list (1..n) for its month control.
     static int SummerDays(int month);
     // Development status entry selected for a stored value (-1: none).

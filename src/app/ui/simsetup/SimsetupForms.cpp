@@ -18,6 +18,7 @@
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTimer>
+#include <QToolButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
@@ -416,18 +417,50 @@ void SimsetupForms::Impl::ShowConfiguration(const app::FormRequest& request) {
         refresh();
     }, "txtReadCmtFile");
     button("Output", "Automatic Post-processing", "cmdAutoOutput", "...", [&] {
-        auto file = prompt.OpenFileDialog("Output Recording", "*.rec|*.rec", context.CasePath);
-        if (!file) return;
-        std::string list = app::Trim(logic.Get("txtAutoOutput"));
-        logic.Set("txtAutoOutput", (list.empty() ? "" : list + " ") + "\"" + *file + "\"");
+        const auto files = prompt.OpenFilesDialog("Output Recording", "*.rec|*.rec", context.CasePath);
+        if (files.empty()) return;
+        logic.Set("txtAutoOutput", app::SimulationConfig::AutoOutputText(files));
         refresh();
     }, "txtAutoOutput");
     button("Output", "Python Script", "cmdPythonScript", "...", [&] {
-        auto file = prompt.OpenFileDialog("Open Python Files:", "*.py|*.py", context.CasePath);
-        if (!file) return;
-        logic.Set("txtPythonScript", logic.Get("txtPythonScript") + app::GetFileName(*file) + "\n");
+        const auto files = prompt.OpenFilesDialog("Open Python Files:", "*.py|*.py", context.CasePath);
+        if (files.empty()) return;
+        logic.Set("txtPythonScript", app::SimulationConfig::PythonScriptText(files));
         refresh();
     }, "txtPythonScript");
+    // The steppers beside the multiplier and the two load-shedding penalties.
+    auto stepper = [&](const char* name, const char* beside) {
+        QWidget* field = widgets[beside];
+        auto* g = qobject_cast<QGridLayout*>(field->parentWidget()->layout());
+        int row = 0, column = 0, rowSpan = 0, span = 0;
+        g->getItemPosition(g->indexOf(field), &row, &column, &rowSpan, &span);
+        auto* box = new QWidget;
+        box->setObjectName(name);
+        auto* h = new QHBoxLayout(box);
+        h->setContentsMargins(0, 0, 0, 0);
+        h->setSpacing(0);
+        for (const bool up : {true, false}) {
+            auto* arrow = new QToolButton(box);
+            arrow->setObjectName(up ? "up" : "down");
+            arrow->setArrowType(up ? Qt::UpArrow : Qt::DownArrow);
+            h->addWidget(arrow);
+            QObject::connect(arrow, &QToolButton::clicked, &dialog, [&, up, name = std::string(name)] {
+                logic.Step(name, up);
+                refresh();
+            });
+        }
+        g->addWidget(box, row, 2);
+    };
+    stepper("UpDown1", "txtLineRatingMultiplier");
+    stepper("UpDownLSP1", "txtLoadSheddingPenalty");
+    stepper("UpDownLSP2", "txtLoadSheddingPenalty2");
+    // Leaving the multiplier keeps it within the range the form allows.
+    QObject::connect(static_cast<QLineEdit*>(widgets["txtLineRatingMultiplier"]), &QLineEdit::editingFinished, &dialog, [&] {
+        if (const auto message = logic.ForceLineRatingMultiplier()) {
+            refresh();
+            prompt.MessageBox(*message, app::MsgButtons::OK, app::MsgIcon::Exclamation);
+        }
+    });
 
     refresh = [&] {
         filling = true;

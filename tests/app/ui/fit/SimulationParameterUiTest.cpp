@@ -8,10 +8,13 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDialog>
 #include <QGridLayout>
 #include <QLabel>
+#include <QLineEdit>
+#include <QToolButton>
 #include <QPushButton>
 #include <QScreen>
 #include <QTabWidget>
@@ -48,26 +51,45 @@ bool Inside(QWidget* w, const QRect& area) {
     return area.contains(r);
 }
 
+
+// A new project with a new case, opened in a main window with every form.
+struct NewCaseWindow {
+    fs::path root = TempDir("tq_fit_");
+    app::AppContext context;
+    app::FormOpeners openers;
+    std::unique_ptr<ui::TarvolenWindow> window;
+    std::unique_ptr<ui::AllForms> forms;
+
+    // Fails the test (fatally) when the case cannot be made or opened.
+    void Open(app::ScriptedPrompt& prompt) {
+        const std::string project = (root / "P1").string();
+        ASSERT_EQ(app::RunAndCapture({TQSCHEMA_PROGRAM, "create-project", project + "/TQ Project.mdb"}, 60000).exitCode, 0);
+        ASSERT_EQ(app::RunAndCapture({TQSCHEMA_PROGRAM, "create-case", project + "/C1"}, 60000).exitCode, 0);
+        context.folders.programs = (root / "bin").string();
+        context.folders.install = TQ_INSTALL_DIR;
+        context.folders.user = (root / "home").string();
+        window = std::make_unique<ui::TarvolenWindow>(context, prompt, openers);
+        forms = ui::RegisterAllForms(*window, context, prompt, openers);
+        window->show();
+        window->LoadWindow();
+        OpenProjectAndCase(*window, prompt, project + "/TQ Project.mdb", project + "/C1/" + app::kCaseDBName);
+    }
+    ~NewCaseWindow() {
+        if (window) window->close();
+        forms.reset();
+        window.reset();
+        fs::remove_all(root);
+    }
+};
+
 }  // namespace
 
 TEST(SimulationParameterScreenshot, TheFormShowsOKAndGoOnALaptopScreen) {
-    const fs::path root = TempDir("tq_fit_");
-    const std::string project = (root / "P1").string();
-    ASSERT_EQ(app::RunAndCapture({TQSCHEMA_PROGRAM, "create-project", project + "/TQ Project.mdb"}, 60000).exitCode, 0);
-    ASSERT_EQ(app::RunAndCapture({TQSCHEMA_PROGRAM, "create-case", project + "/C1"}, 60000).exitCode, 0);
-
-    app::AppContext context;
-    context.folders.programs = (root / "bin").string();
-    context.folders.install = TQ_INSTALL_DIR;
-    context.folders.user = (root / "home").string();
     app::ScriptedPrompt prompt;
-    app::FormOpeners openers;
-    auto window = std::make_unique<ui::TarvolenWindow>(context, prompt, openers);
-    auto forms = ui::RegisterAllForms(*window, context, prompt, openers);
-    window->show();
-    window->LoadWindow();
-    OpenProjectAndCase(*window, prompt, project + "/TQ Project.mdb", project + "/C1/" + app::kCaseDBName);
+    NewCaseWindow opened;
+    opened.Open(prompt);
     if (::testing::Test::HasFatalFailure()) return;
+    ui::TarvolenWindow* window = opened.window.get();
 
     for (const auto& [menu, caption] : {std::pair{"mnuSimulationParameter", "OK"}, {"mnuStartSimulation", "Go"}}) {
         bool seen = false;
@@ -113,8 +135,84 @@ TEST(SimulationParameterScreenshot, TheFormShowsOKAndGoOnALaptopScreen) {
         window->Action(menu)->trigger();
         EXPECT_TRUE(seen) << menu;
     }
-    window->close();
-    forms.reset();
-    window.reset();
-    fs::remove_all(root);
+}
+
+namespace {
+
+// Several files chosen at once in the open dialogs that allow it.
+class ManyFilesPrompt : public app::ScriptedPrompt {
+public:
+    std::vector<std::vector<std::string>> picks;
+    std::vector<std::string> titles;
+    std::vector<std::string> OpenFilesDialog(const std::string& title, const std::string&,
+                                             const std::string&) override {
+        titles.push_back(title);
+        if (picks.empty()) return {};
+        auto files = picks.front();
+        picks.erase(picks.begin());
+        return files;
+    }
+};
+
+}  // namespace
+
+// Leaving the multiplier keeps it within 0.8-1.0 with the form's message; the
+// three steppers move their fields; the recording and script pickers take
+// several files at once.
+TEST(SimulationParameterUi, MultiplierSteppersAndFilePickers) {
+    ManyFilesPrompt prompt;
+    NewCaseWindow opened;
+    opened.Open(prompt);
+    if (::testing::Test::HasFatalFailure()) return;
+    prompt.ClearShown();
+
+    bool seen = false;
+    QTimer::singleShot(0, [&] {
+        auto* form = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(form, nullptr);
+        auto* multiplier = form->findChild<QLineEdit*>("txtLineRatingMultiplier");
+        ASSERT_NE(multiplier, nullptr);
+        const auto leave = [&](const char* typed) {
+            multiplier->setText(typed);
+            emit multiplier->textEdited(typed);
+            emit multiplier->editingFinished();
+            return multiplier->text().toStdString();
+        };
+        EXPECT_EQ(leave("1.3"), "1");
+        EXPECT_EQ(leave("0.6"), "0.8");
+        EXPECT_EQ(leave("0.9"), "0.9");
+        EXPECT_EQ(prompt.Messages(), (std::vector<std::string>(2, "Line rating multiplier is forced in the range from 1.0 to 0.8.")));
+        const auto click = [&](const char* stepper, const char* arrow) {
+            auto* box = form->findChild<QWidget*>(stepper);
+            ASSERT_NE(box, nullptr) << stepper;
+            auto* button = box->findChild<QToolButton*>(arrow);
+            ASSERT_NE(button, nullptr) << stepper << " " << arrow;
+            button->click();
+        };
+        click("UpDown1", "up");
+        EXPECT_EQ(multiplier->text().toStdString(), "0.91");
+        for (const char* stepper : {"UpDownLSP1", "UpDownLSP2"}) {
+            auto* penalty = form->findChild<QLineEdit*>(std::string(stepper) == "UpDownLSP1" ? "txtLoadSheddingPenalty"
+                                                                                             : "txtLoadSheddingPenalty2");
+            ASSERT_NE(penalty, nullptr);
+            penalty->setText("300");
+            emit penalty->textEdited("300");
+            click(stepper, "up");
+            EXPECT_EQ(penalty->text().toStdString(), "400") << stepper;
+            click(stepper, "down");
+            click(stepper, "down");
+            EXPECT_EQ(penalty->text().toStdString(), "200") << stepper;
+        }
+        for (const char* box : {"chkAutoOutput", "chkPythonScript"}) form->findChild<QCheckBox*>(box)->setChecked(true);
+        prompt.picks = {{"/c/a.rec", "/c/b.rec"}, {"/c/x.py", "/c/y.py"}};
+        form->findChild<QPushButton*>("cmdAutoOutput")->click();
+        form->findChild<QPushButton*>("cmdPythonScript")->click();
+        EXPECT_EQ(form->findChild<QLineEdit*>("txtAutoOutput")->text().toStdString(), "\"/c/a.rec\" \"/c/b.rec\"");
+        EXPECT_EQ(form->findChild<QLineEdit*>("txtPythonScript")->text().toStdString(), "x.py\ny.py\n");
+        EXPECT_EQ(prompt.titles, (std::vector<std::string>{"Output Recording", "Open Python Files:"}));
+        seen = true;
+        form->findChild<QPushButton*>("cmdClose")->click();
+    });
+    opened.window->Action("mnuSimulationParameter")->trigger();
+    EXPECT_TRUE(seen);
 }
