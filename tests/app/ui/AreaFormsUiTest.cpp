@@ -2,6 +2,7 @@
 // six-bus case, and every form of the family opened through the registry.
 #include <filesystem>
 #include <fstream>
+#include <optional>
 
 #include <QApplication>
 #include <QCheckBox>
@@ -15,6 +16,8 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QStatusBar>
+#include <QTest>
 #include <QTreeWidget>
 
 #include <gtest/gtest.h>
@@ -350,4 +353,76 @@ TEST_F(AreaFormsUi, CombinedRegionsAndTheirAreasExcludeEachOther) {
     EXPECT_EQ(FirstMessage(), "This area's region is alreaded added!");
     EXPECT_EQ(Texts(form.AreaList()), QStringList{"S1"});
     EXPECT_EQ(m_prompt.PendingAnswers(), 0u);
+}
+
+namespace {
+
+// Answers the one-value dialog from a queue and keeps each request it saw.
+class YearPrompt : public app::ScriptedPrompt {
+public:
+    std::vector<app::InputRequest> requests;
+    std::vector<std::optional<std::string>> answers;
+    std::optional<std::string> Input1(const app::InputRequest& request) override {
+        requests.push_back(request);
+        if (answers.empty()) return std::nullopt;
+        const auto a = answers.front();
+        answers.erase(answers.begin());
+        return a;
+    }
+};
+
+}  // namespace
+
+// The commands that need a region or a group say so when none is selected
+// (a double click on an empty region list included).
+TEST_F(AreaFormsUi, RegionAndGroupCommandsAskForASelection) {
+    {
+        Db().Execute("DELETE FROM Region");
+        ui::RegionListForm form(*m_env);
+        ASSERT_EQ(form.List()->topLevelItemCount(), 0);
+        form.show();
+        QTest::mouseDClick(form.List()->viewport(), Qt::LeftButton, {}, QPoint(20, 20));
+        EXPECT_EQ(m_prompt.Messages(), std::vector<std::string>{"No Region selected! Please select one first"});
+        form.close();
+    }
+    m_prompt.ClearShown();
+    ui::ReserveGroupForm groups(*m_env, 1, "North");
+    ClickButton(&groups, "cmdDelGroup");
+    ASSERT_EQ(m_prompt.Shown().size(), 1u);
+    EXPECT_EQ(m_prompt.Shown()[0].text, "Please select a group to delete!");
+    EXPECT_EQ(m_prompt.Shown()[0].title, "Group not selected");
+}
+
+// The load area editor's status bar shows the area, its region and the
+// selected year in three panels; a new study year is picked from the
+// dialog's list of years 1990-2040.
+TEST_F(AreaFormsUi, LoadAreaStatusPanelsAndTheYearList) {
+    Db().Execute("INSERT INTO LoadAreaLoad (LoadAreaID, Year, LoadFile) VALUES (1, 2025, 'Load_N1_2025.dat')");
+    YearPrompt prompt;
+    ui::NetworkEnv env(nullptr, m_context, prompt, m_openers);
+    ui::LoadAreaForm form(env);
+    ASSERT_TRUE(form.ShowArea(1));
+    const auto panel = [&](int i) { return form.findChild<QLabel*>(QString("Panel%1").arg(i))->text().toStdString(); };
+    ASSERT_NE(form.findChild<QStatusBar*>("StatusBar1"), nullptr);
+    EXPECT_EQ(panel(1), "Area: N1");
+    EXPECT_EQ(panel(2), "Region: North");
+    EXPECT_EQ(panel(3), "");
+    form.Years()->setCurrentRow(0);
+    EXPECT_EQ(panel(3), "Year: 2025");
+
+    prompt.answers = {std::string("2031"), std::nullopt};
+    ClickButton(&form, "cmdNew");
+    ClickButton(&form, "cmdNew");  // cancelled: nothing more
+    ASSERT_EQ(prompt.requests.size(), 2u);
+    const app::InputRequest& r = prompt.requests[0];
+    EXPECT_EQ(r.formIndex, 5);
+    EXPECT_EQ(r.caption, "N1--Select year");
+    EXPECT_EQ(r.prompt, "Year :");
+    EXPECT_EQ(r.kind, 1);
+    ASSERT_EQ(r.items.size(), 51u);
+    EXPECT_EQ(r.items.front(), "1990");
+    EXPECT_EQ(r.items.back(), "2040");
+    EXPECT_EQ(Text("SELECT GROUP_CONCAT(Year) FROM LoadAreaLoad WHERE LoadAreaID = 1"), "2025,2031");
+    EXPECT_TRUE(prompt.Messages().empty());
+    form.accept();
 }

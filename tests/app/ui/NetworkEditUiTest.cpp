@@ -4,6 +4,8 @@
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <algorithm>
 
 #include <QAction>
 #include <QApplication>
@@ -459,4 +461,90 @@ TEST_F(GridEditorUi, DuplicateAsksForADCLineAndCopiesTheCurrentBranch) {
     m_prompt.QueueAnswer(app::MsgResult::No);  // "Update?"
     ClickButton(&form, "costCLOSE");
     EXPECT_EQ(Count("SELECT COUNT(*) FROM Branch"), 6);
+}
+
+namespace {
+
+// Answers the one-value dialog from a queue and keeps each request it saw.
+class ListPrompt : public app::ScriptedPrompt {
+public:
+    std::vector<app::InputRequest> requests;
+    std::vector<std::string> answers;
+    std::optional<std::string> Input1(const app::InputRequest& request) override {
+        requests.push_back(request);
+        if (answers.empty()) return std::nullopt;
+        const std::string a = answers.front();
+        answers.erase(answers.begin());
+        return a;
+    }
+};
+
+}  // namespace
+
+// The ends of a new branch: below 50,000 buses chosen from the bus list, the
+// to-bus list without the from-bus; from 50,000 buses on typed after a notice
+// (Add and Duplicate each with their own), equal ends allowed, the to-bus
+// asked even after a from-bus of 0, and a row only when both are given.
+TEST_F(GridEditorUi, BranchEndsAreListedOrTypedByTheNumberOfBuses) {
+    ListPrompt prompt;
+    ui::NetworkEnv env(nullptr, m_context, prompt, m_openers);
+    {
+        ui::GridEditorForm form(env, app::GridKind::Branch);
+        prompt.answers = {"102", "201"};
+        ClickButton(&form, "costADD");
+        ASSERT_EQ(prompt.requests.size(), 2u);
+        EXPECT_EQ(prompt.requests[0].formIndex, 12);
+        EXPECT_EQ(prompt.requests[0].caption, "Add a New Branch");
+        EXPECT_EQ(prompt.requests[0].prompt, "New branch FromBusID:");
+        EXPECT_EQ(prompt.requests[1].prompt, "New branch ToBusID:");
+        const auto& all = prompt.requests[0].items;
+        const auto& to = prompt.requests[1].items;
+        EXPECT_EQ(all.size(), static_cast<std::size_t>(Count("SELECT COUNT(*) FROM Bus")));
+        EXPECT_EQ(to.size() + 1, all.size());
+        EXPECT_EQ(std::count(to.begin(), to.end(), "102"), 0);
+        EXPECT_EQ(Count("SELECT COUNT(*) FROM Branch WHERE FromBus = 102 AND ToBus = 201"), 1);
+        prompt.QueueAnswer(app::MsgResult::No);  // not kept
+        form.close();
+    }
+    // 50,000 buses.
+    Db().Execute(
+        "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 50000 - (SELECT COUNT(*) FROM Bus)) "
+        "INSERT INTO Bus (BusID, Name, BaseKV, LoadAreaID) SELECT 900000 + i, 'X', 230, 1 FROM n");
+    ASSERT_EQ(Count("SELECT COUNT(*) FROM Bus"), 50000);
+    const long long branches = Count("SELECT COUNT(*) FROM Branch");
+    struct Case {
+        const char* button;
+        std::vector<std::string> answers;
+        const char* notice;
+        long long added;
+    } cases[] = {
+        {"costADD", {"0", "101"}, "Too many buses to list. Please make sure that the FromBusID and ToBusID are valid.", 0},
+        {"costADD", {"101", "101"}, "Too many buses to list. Please make sure that the FromBusID and ToBusID are valid.", 1},
+        {"cmdDuplicate", {"101", "102"}, "Too many buses to list. Please make sure that the FromBusID and ToBusID are valid!", 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.answers.front() + " " + c.button);
+        ui::GridEditorForm form(env, app::GridKind::Branch);
+        if (std::string(c.button) == "cmdDuplicate")
+            form.SelectRow(FindRow(form, Text("SELECT MIN(BranchID) FROM Branch WHERE COALESCE(DCLineNumber, 0) = 0 AND "
+                                              "COALESCE(PhaseShiftUB, 0) = 0 AND COALESCE(PhaseShiftLB, 0) = 0 AND "
+                                              "COALESCE(PhaseShiftMWUB, 0) = 0 AND COALESCE(PhaseShiftMWLB, 0) = 0")));
+        prompt.requests.clear();
+        prompt.ClearShown();
+        prompt.answers = c.answers;
+        const long long before = Count("SELECT COUNT(*) FROM Branch");
+        ClickButton(&form, c.button);
+        ASSERT_EQ(prompt.requests.size(), 2u);
+        for (const app::InputRequest& r : prompt.requests) {
+            EXPECT_EQ(r.formIndex, 13);
+            EXPECT_TRUE(r.items.empty());
+        }
+        ASSERT_FALSE(prompt.Shown().empty());
+        EXPECT_EQ(prompt.Shown().front().text, c.notice);
+        EXPECT_EQ(prompt.Shown().front().title, "Add a New Branch");
+        EXPECT_EQ(Count("SELECT COUNT(*) FROM Branch") - before, c.added);
+        if (c.added) prompt.QueueAnswer(app::MsgResult::No);
+        form.close();
+    }
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM Branch"), branches);
 }

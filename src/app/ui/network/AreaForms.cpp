@@ -9,8 +9,10 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QListWidget>
 #include <QPushButton>
+#include <QStatusBar>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
@@ -19,6 +21,7 @@
 
 #include "app/core/network/ReserveCommands.h"
 #include "app/core/shell/AppContext.h"
+#include "app/core/shell/InputDialogs.h"
 #include "app/prompt/Prompt.h"
 #include "app/core/shell/ShellHost.h"
 #include "app/ui/network/NetworkUi.h"
@@ -121,8 +124,27 @@ NamedListForm::NamedListForm(NetworkEnv& env, const Kind& kind) : QDialog(env.pa
     AddButton(m_buttons, this, "cmdClose", "Close", [this] { accept(); });
     layout->addLayout(m_buttons);
     connect(m_list, &QTreeWidget::itemDoubleClicked, this, [this] { EditCommand(); });
+    m_list->viewport()->installEventFilter(this);
     Refresh();
     resize(640, 400);
+}
+
+// A double click beside the rows (an empty list) asks for a selection as Edit does.
+bool NamedListForm::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == m_list->viewport() && event->type() == QEvent::MouseButtonDblClick) {
+        const auto* mouse = static_cast<QMouseEvent*>(event);
+        if (m_list->itemAt(mouse->position().toPoint()) == nullptr) {
+            EditCommand();
+            return true;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+long long NamedListForm::SelectedOrSay() {
+    const long long id = SelectedKey(m_list);
+    if (id == 0 && m_kind.noSelection != nullptr) m_env.prompt.MessageBox(m_kind.noSelection);
+    return id;
 }
 
 void NamedListForm::AddRowButton(const char* name, const char* caption,
@@ -132,7 +154,7 @@ void NamedListForm::AddRowButton(const char* name, const char* caption,
     b->setAutoDefault(false);
     m_buttons->insertWidget(static_cast<int>(m_rowButtons.size()) + 1, b);
     connect(b, &QPushButton::clicked, this, [this, act] {
-        if (const long long id = SelectedKey(m_list)) act(id, S(SelectedText(m_list)));
+        if (const long long id = SelectedOrSay()) act(id, S(SelectedText(m_list)));
     });
     m_rowButtons.push_back(b);
     b->setEnabled(m_list->topLevelItemCount() > 0);
@@ -156,7 +178,7 @@ void NamedListForm::AddCommand() {
 }
 
 void NamedListForm::DeleteCommand() {
-    const long long id = SelectedKey(m_list);
+    const long long id = SelectedOrSay();
     if (id == 0) return;
     if (!m_env.prompt.Question(m_kind.deleteQuestion(S(SelectedText(m_list))))) return;
     Guarded(m_env.prompt, [&] {
@@ -168,7 +190,7 @@ void NamedListForm::DeleteCommand() {
 }
 
 void NamedListForm::EditCommand() {
-    const long long id = SelectedKey(m_list);
+    const long long id = SelectedOrSay();
     if (id == 0) return;
     m_kind.edit(m_env, id, S(SelectedText(m_list)));
     Refresh();
@@ -194,10 +216,12 @@ RegionListForm::RegionListForm(NetworkEnv& env)
                 "COALESCE((SELECT ShapeName FROM AreaRegionReserveShape WHERE ID = Region.ShapeAdderID), 'NA'), "
                 "printf('%.1f', ShapeAdderMultiplier * 100) FROM Region ORDER BY RegionName",
                 "Please input region name:", "Add Region", &app::AddRegion, &app::DeleteRegionQuestion,
-                &app::DeleteRegion, [](NetworkEnv& e, long long id, const std::string& name) {
+                &app::DeleteRegion,
+                [](NetworkEnv& e, long long id, const std::string& name) {
                     RegionEditForm form(e, id, name);
                     if (form.Loaded()) form.exec();
-                }}) {
+                },
+                "No Region selected! Please select one first"}) {
     List()->setColumnHidden(1, true);
     AddRowButton("cmdGroup", "Define Group", [this](long long id, const std::string& name) {
         ReserveGroupForm form(m_env, id, name);
@@ -392,11 +416,19 @@ LoadAreaForm::LoadAreaForm(NetworkEnv& env) : QDialog(env.parent), m_env(env) {
         OpenForm(m_env, "frmLoadAreaLoadCreating", "Create Loads For Load Areas");
         Refresh();
     });
-    m_status = new QLabel;
-    m_status->setObjectName("StatusBar1");
-    row->addWidget(m_status, 1);
+    row->addStretch(1);
     AddButton(row, this, "cmdExit", "Close", [this] { CloseCommand(); });
     outer->addLayout(row);
+    // The status bar's three panels: the area, its region and the year.
+    auto* status = new QStatusBar(this);
+    status->setObjectName("StatusBar1");
+    status->setSizeGripEnabled(false);
+    for (int i = 0; i < 3; ++i) {
+        m_status[i] = new QLabel(status);
+        m_status[i]->setObjectName(QString("Panel%1").arg(i + 1));
+        status->addWidget(m_status[i], 1);
+    }
+    outer->addWidget(status);
 
     connect(m_reserve->MWButton(), &QPushButton::clicked, this, [this] {
         Guarded(m_env.prompt, [&] {
@@ -414,6 +446,8 @@ LoadAreaForm::LoadAreaForm(NetworkEnv& env) : QDialog(env.parent), m_env(env) {
     connect(m_years, &QListWidget::currentRowChanged, this, [this](int row) {
         m_yearEdit->setEnabled(row >= 0 && m_editor.currentNode >= 0);
         m_yearDelete->setEnabled(row >= 0 && m_editor.currentNode >= 0);
+        QListWidgetItem* year = m_years->item(row);
+        m_status[2]->setText(year ? "Year: " + year->text() : QString());
     });
     Refresh();
     resize(1150, 730);
@@ -451,9 +485,9 @@ void LoadAreaForm::Show() {
     QListWidgetItem* year = m_years->currentItem();
     m_yearEdit->setEnabled(area && year);
     m_yearDelete->setEnabled(area && year);
-    m_status->setText(Q("Area: " + (area ? m_editor.currentName : std::string("Area")) +
-                        "    Region: " + m_editor.regionName + "    Year: ") +
-                      (year ? year->text() : QString()));
+    m_status[0]->setText(Q("Area: " + (area ? m_editor.currentName : std::string("Area"))));
+    m_status[1]->setText(Q("Region: " + m_editor.regionName));
+    m_status[2]->setText(year ? "Year: " + year->text() : QString());
     QTreeWidgetItem* root = m_areas->topLevelItem(0);
     if (root) {
         QTreeWidgetItem* item = area ? root->child(m_editor.currentNode) : root;
@@ -551,12 +585,18 @@ void LoadAreaForm::RenameCommand() {
 
 void LoadAreaForm::NewYearCommand() {
     if (m_editor.currentNode < 0) return;
-    const auto year = m_env.prompt.InputBox("Year :", m_editor.currentName + "--Select year");
-    if (!year) return;
+    // The study year is picked from the dialog's list of years (or typed).
+    app::InputRequest request;
+    request.formIndex = 5;
+    request.caption = m_editor.currentName + "--Select year";
+    request.prompt = "Year :";
+    std::string year;
+    app::RunInput1(m_env.prompt, request, year);
+    if (year.empty()) return;
     Take();
     app::PanelMessage m;
     // A file that cannot be written is shown; the year's row stays.
-    Guarded(m_env.prompt, [&] { m = m_editor.NewYear(m_env.context.CaseConnection, m_env.context.CasePath, *year); });
+    Guarded(m_env.prompt, [&] { m = m_editor.NewYear(m_env.context.CaseConnection, m_env.context.CasePath, year); });
     m_years->clear();
     for (int y : m_editor.years) m_years->addItem(QString::number(y));
     Show();
@@ -839,7 +879,12 @@ void ReserveGroupForm::AddGroupCommand() {
 
 void ReserveGroupForm::DeleteGroupCommand() {
     const long long id = SelectedKey(m_groups);
-    if (id == 0 || !m_env.prompt.Question(app::DeleteGroupQuestion())) return;
+    if (id == 0) {
+        m_env.prompt.MessageBox("Please select a group to delete!", app::MsgButtons::OK, app::MsgIcon::Exclamation,
+                                "Group not selected");
+        return;
+    }
+    if (!m_env.prompt.Question(app::DeleteGroupQuestion())) return;
     Guarded(m_env.prompt, [&] { app::DeleteReserveGroup(m_env.context.CaseConnection, id); });
     if (id == m_group) {
         m_group = 0;

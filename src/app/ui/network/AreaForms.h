@@ -54,6 +54,9 @@ public:
         std::string (*deleteQuestion)(std::string_view);
         void (*remove)(tq::db::Connection&, long long);
         void (*edit)(NetworkEnv&, long long, const std::string&);
+        // Shown when a command needs a row and none is selected (a double
+        // click on an empty list included); nullptr: such a command does nothing.
+        const char* noSelection = nullptr;
     };
     NamedListForm(NetworkEnv& env, const Kind& kind);
     QTreeWidget* List() const { return m_list; }
@@ -63,6 +66,9 @@ public:
     void EditCommand();
 
 protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    // The selected row's key, or 0 after the kind's no-selection message.
+    long long SelectedOrSay();
     // A button acting on the selected row (id and name).
     void AddRowButton(const char* name, const char* caption, std::function<void(long long, const std::string&)> act);
     NetworkEnv& m_env;
@@ -160,7 +166,7 @@ private:
     QLineEdit* m_loss;
     QLineEdit* m_baseLoadMW;
     QLineEdit* m_scalar;
-    QLabel* m_status;
+    QLabel* m_status[3];  // the status bar's panels
     QPushButton* m_system;
     QPushButton* m_yearNew;
     QPushButton* m_yearEdit;

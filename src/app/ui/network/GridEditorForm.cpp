@@ -354,13 +354,14 @@ void GridEditorForm::DeleteCommand() {
 
 namespace {
 
-// Asks for a bus of the case until one that exists is given; 0 when cancelled.
-long long AskExistingBus(app::Prompt& prompt, tq::db::Connection& db, const std::string& question) {
-    std::vector<std::string> buses;
-    if (db.Scalar("SELECT COUNT(*) FROM Bus").AsInt64() < 50000) {
-        tq::db::Statement st = db.Prepare("SELECT BusID FROM Bus ORDER BY BusID");
-        while (st.Step()) buses.push_back(st.GetText(0));
-    }
+// Cases with this many buses or more are asked for typed bus numbers: the
+// list would be too long to offer.
+constexpr long long kBusesToList = 50000;
+
+// Asks for a bus of the case until one that exists is given; 0 when cancelled
+// (or 0 typed). `buses` is the list offered; empty: the number is typed.
+long long AskExistingBus(app::Prompt& prompt, tq::db::Connection& db, const std::string& question,
+                         const std::vector<std::string>& buses) {
     for (;;) {
         app::InputRequest request;
         request.formIndex = buses.empty() ? 13 : 12;
@@ -377,11 +378,27 @@ long long AskExistingBus(app::Prompt& prompt, tq::db::Connection& db, const std:
     }
 }
 
-// The two ends of a new branch; false when either question is cancelled.
-bool AskBranchEnds(app::Prompt& prompt, tq::db::Connection& db, long long& from, long long& to) {
-    from = AskExistingBus(prompt, db, "New branch FromBusID:");
+// The two ends of a new branch; false when a question is cancelled. Below
+// the listing limit the buses are chosen from a list, the to-bus list leaving
+// out the from-bus; from it on, after a notice (its text ends with "!" for a
+// duplicate), both numbers are typed, may be equal, and the to-bus is asked
+// even when the from-bus was not given.
+bool AskBranchEnds(app::Prompt& prompt, tq::db::Connection& db, bool duplicate, long long& from, long long& to) {
+    if (db.Scalar("SELECT COUNT(*) FROM Bus").AsInt64() >= kBusesToList) {
+        prompt.MessageBox(std::string("Too many buses to list. Please make sure that the FromBusID and ToBusID are valid") +
+                              (duplicate ? "!" : "."),
+                          app::MsgButtons::OK, app::MsgIcon::Information, "Add a New Branch");
+        from = AskExistingBus(prompt, db, "New branch FromBusID:", {});
+        to = AskExistingBus(prompt, db, "New branch ToBusID:", {});
+        return from != 0 && to != 0;
+    }
+    std::vector<std::string> buses;
+    tq::db::Statement st = db.Prepare("SELECT BusID FROM Bus ORDER BY BusID");
+    while (st.Step()) buses.push_back(st.GetText(0));
+    from = AskExistingBus(prompt, db, "New branch FromBusID:", buses);
     if (from == 0) return false;
-    to = AskExistingBus(prompt, db, "New branch ToBusID:");
+    buses.erase(std::remove(buses.begin(), buses.end(), std::to_string(from)), buses.end());
+    to = AskExistingBus(prompt, db, "New branch ToBusID:", buses);
     return to != 0;
 }
 
@@ -407,7 +424,7 @@ void GridEditorForm::AddCommand() {
                 message = "No Bus is defined in present database.";
             } else {
                 long long from = 0, to = 0;
-                if (!AskBranchEnds(m_env.prompt, db, from, to)) return;
+                if (!AskBranchEnds(m_env.prompt, db, false, from, to)) return;
                 select = std::to_string(app::AddGridBranch(db, from, to));
             }
         } else {
@@ -452,7 +469,7 @@ void GridEditorForm::DuplicateCommand() {
             return;
         }
         long long from = 0, to = 0;
-        if (!AskBranchEnds(m_env.prompt, db, from, to)) return;
+        if (!AskBranchEnds(m_env.prompt, db, true, from, to)) return;
         const std::string id = std::to_string(app::DuplicateGridBranch(db, source, from, to));
         m_session->MarkChanged();
         Requery();
