@@ -111,7 +111,16 @@ std::unique_ptr<QDialog> MakeDailyForm(QWidget* parent, app::AppContext& context
     main->addTab(inputTab, "Mid-term Scheduling Data Input");
     auto* storageTab = new QWidget(main);
     auto* sv = new QVBoxLayout(storageTab);
-    sv->addWidget(new QLabel("(Unit: kaf)", storageTab));
+    auto* storageHead = new QHBoxLayout;
+    storageHead->addWidget(new QLabel("(Unit: kaf)", storageTab));
+    storageHead->addStretch();
+    auto* storageNotes = Button(storageTab, storageHead, "cmdStageStroageNotes", "?");
+    sv->addLayout(storageHead);
+    QObject::connect(storageNotes, &QPushButton::clicked, self, [&prompt] {
+        prompt.MessageBox("- In mid-term hydro thermal scheduling, each stage stroage volumes of hydro plants \r\n"
+                          "  are based on the solution of long-term hydro thermal scheduling.",
+                          app::MsgButtons::OK, app::MsgIcon::Information);
+    });
     auto* storageGrid = Table(storageTab, "MSFGStorage");
     storageGrid->setSelectionMode(QAbstractItemView::MultiSelection);
     sv->addWidget(storageGrid, 1);

@@ -326,7 +326,18 @@ std::unique_ptr<QDialog> MakeAreaEnergyExchangeForm(QWidget* parent, app::AppCon
     auto* del = Button(self, buttons, "cmdDelEnergyTrans", "Delete");
     auto* load = Button(self, buttons, "cmdLoadEnergyTrans", "Load");
     auto* save = Button(self, buttons, "cmdSaveEnergyTrans", "Save");
+    auto* notes = Button(self, buttons, "cmdNotes", "?");
     auto* close = Button(self, buttons, "cmdClose", "Close");
+    QObject::connect(notes, &QPushButton::clicked, self, [&prompt] {
+        prompt.MessageBox(
+            "The area energy exchange data will be used for hydro thermal coordination.\r\n"
+            " - Any two areas with connection by tie lines should be listed in the table.\r\n"
+            " - Flow directions should be specified. For example, flow from Area_1 to Area_2 and flow from Area_2 to "
+            "Area_1 are different.\r\n"
+            " - Wheeling Cost in $/MWh and upper limit in MWh will be applied for each direction.\r\n"
+            " - Long-term, Mid-term and Short-term CF will be applied for derating options for each period.",
+            app::MsgButtons::OK, app::MsgIcon::Information);
+    });
     v->addLayout(buttons);
     auto refill = [list, editor] {
         list->clear();

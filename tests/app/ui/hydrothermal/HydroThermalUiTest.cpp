@@ -19,6 +19,7 @@
 #include <QTreeWidget>
 
 #include <algorithm>
+#include <cstring>
 #include <filesystem>
 
 #include <gtest/gtest.h>
@@ -468,4 +469,35 @@ TEST_F(HydroThermalUi, HourlyFormStartsAStageFromTheLongTermEndOfTheStageBefore)
     EXPECT_EQ(form->findChild<QLabel*>("lblCurDate")->text(), " 1/7/2011");
     auto selected = storage->selectionModel()->selectedColumns();
     ASSERT_EQ(selected.size(), 2);
+}
+
+// The "?" buttons of the area energy exchange form and of the daily
+// scheduling's storage tab show their notes.
+TEST_F(HydroThermalUi, HelpButtonsShowTheirNotes) {
+    struct Case {
+        const char* button;
+        const char* starts;
+        const char* ends;
+    } cases[] = {
+        {"cmdNotes", "The area energy exchange data will be used for hydro thermal coordination.\r\n",
+         " - Long-term, Mid-term and Short-term CF will be applied for derating options for each period."},
+        {"cmdStageStroageNotes",
+         "- In mid-term hydro thermal scheduling, each stage stroage volumes of hydro plants \r\n",
+         "  are based on the solution of long-term hydro thermal scheduling."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.button);
+        m_prompt.ClearShown();
+        auto form = std::string(c.button) == "cmdNotes" ? ui::MakeAreaEnergyExchangeForm(nullptr, m_context, m_prompt)
+                                                         : ui::MakeDailyForm(nullptr, m_context, m_prompt);
+        m_prompt.ClearShown();
+        Click(*form, c.button);
+        ASSERT_EQ(m_prompt.Shown().size(), 1u);
+        const std::string& text = m_prompt.Shown()[0].text;
+        EXPECT_EQ(text.rfind(c.starts, 0), 0u) << text;
+        EXPECT_TRUE(text.size() >= std::strlen(c.ends) && text.compare(text.size() - std::strlen(c.ends), std::string::npos, c.ends) == 0) << text;
+        EXPECT_EQ(m_prompt.Shown()[0].icon, app::MsgIcon::Information);
+        EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), std::string(c.button) == "cmdNotes" ? 4 : 1);
+        form->close();
+    }
 }
