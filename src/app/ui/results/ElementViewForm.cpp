@@ -90,11 +90,20 @@ ElementViewForm::ElementViewForm(app::ElementKind kind, app::AppContext& context
         fl->addLayout(Labelled("Area:", m_first, filters));
         fl->addLayout(Labelled("Region:", m_second, filters));
     }
-    m_update = new QPushButton(line ? "Refresh Line List" : "Update", filters);
-    m_update->setObjectName("cmdUpdate");
-    fl->addWidget(m_update, 0, Qt::AlignBottom);
     left->addWidget(filters);
     filters->setVisible(!nomogram && !interface && !contingency);  // listed without these filters
+    if (nomogram || interface) {
+        // No filters: the refresh button stands on its own.
+        m_update = new QPushButton(nomogram ? "Refresh Nomogram List" : "Refresh Interface List", this);
+        auto* row = new QHBoxLayout;
+        row->addStretch(1);
+        row->addWidget(m_update);
+        left->addLayout(row);
+    } else {
+        m_update = new QPushButton(line ? "Refresh Line List" : "Update", filters);
+        fl->addWidget(m_update, 0, Qt::AlignBottom);
+    }
+    m_update->setObjectName("cmdUpdate");
     if (contingency) {
         // The contingency filter: "ALL" first, then the active contingencies.
         m_contingencies = new QComboBox(this);
@@ -186,10 +195,15 @@ ElementViewForm::ElementViewForm(app::ElementKind kind, app::AppContext& context
         m_plot->setEnabled(m_options.plotEnabled);
         m_export->setEnabled(m_options.hourlyExportEnabled);
     };
-    m_study->trialChanged = [this, syncButtons] {
+    // The congestion hours and costs listed for interfaces and nomograms are
+    // those of the chosen year and trial: a change of either lists them again.
+    const bool listsSummaries = nomogram || interface;
+    m_study->trialChanged = [this, syncButtons, listsSummaries] {
         m_variables->Sync();
         syncButtons();
+        if (listsSummaries) Refresh();
     };
+    if (listsSummaries) m_study->yearChanged = [this] { Refresh(); };
     m_lists->listsChanged = [this](bool toggled) {
         m_options.limit = m_model.LimitBox(m_options.checked, toggled, m_options.limit);
         m_variables->Sync();

@@ -297,7 +297,9 @@ StudyBoxesPanel::StudyBoxesPanel(const app::StudySettings& settings, app::PlotOp
         if (trialChanged) trialChanged();
     });
     for (int y : settings.Years()) m_year->addItem(QString::number(y));
-    QObject::connect(m_year, &QComboBox::activated, this, [this](int index) { SelectYear(index); });
+    QObject::connect(m_year, &QComboBox::activated, this, [this](int index) {
+        if (SelectYear(index) && yearChanged) yearChanged();
+    });
     if (m_year->count() > 0) SelectYear(0);
 }
 

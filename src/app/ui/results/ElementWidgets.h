@@ -104,6 +104,8 @@ public:
     // it. False (with the message shown) when the file cannot be read.
     bool SelectYear(int index);
     std::function<void()> trialChanged;
+    // After the user chose another year and its file period was read.
+    std::function<void()> yearChanged;
 
 private:
     const app::StudySettings& m_settings;

@@ -75,6 +75,14 @@ protected:
     void ChartAndShow(app::ElementKind kind, const char* name, int curves) {
         ElementViewForm form(kind, context, prompt, charts, {});
         ASSERT_EQ(form.Lists()->AvailableList()->topLevelItemCount(), 1) << name;
+        // Interfaces and nomograms have no filters; their refresh button stands beside the list.
+        if (kind == app::ElementKind::Interface || kind == app::ElementKind::Nomogram) {
+            auto* refresh = form.findChild<QPushButton*>("cmdUpdate");
+            ASSERT_NE(refresh, nullptr) << name;
+            EXPECT_TRUE(refresh->isVisibleTo(&form)) << name;
+            EXPECT_EQ(refresh->text().toStdString(),
+                      kind == app::ElementKind::Interface ? "Refresh Interface List" : "Refresh Nomogram List");
+        }
         form.Lists()->AddAllButton()->click();
         form.Options().limit.checked = true;
         form.PlotButton()->click();
@@ -97,6 +105,48 @@ TEST_F(WrittenResults, Screenshot_PlotNomogram) { ChartAndShow(app::ElementKind:
 TEST_F(WrittenResults, Screenshot_PlotShifter) { ChartAndShow(app::ElementKind::Shifter, "PlotShifter_HVDC", 3); }
 TEST_F(WrittenResults, Screenshot_PlotContingency) {
     ChartAndShow(app::ElementKind::Contingency, "PlotContingency", 3);
+}
+
+
+// The interface list shows the congestion hours of the chosen year and
+// trial: choosing another trial or year lists that one's; the refresh
+// button lists them again after the files changed.
+TEST_F(WrittenResults, InterfaceListFollowsTheYearAndTrial) {
+    app::testing::WriteText((dir / "SimulationControl.txt").string(),
+                            app::testing::ControlText(1, 2, "12/31/2012", "1/1/2013"));
+    const auto write = [&](int year, float firstHours) {
+        const std::string y = std::to_string(year);
+        const int month = year == 2012 ? 12 : 1, day = year == 2012 ? 31 : 1;
+        app::testing::ResultBytes h;
+        h.Header(year, month, day, year, month, day).I32(1).Named(5, "North-South");
+        for (int r = 0; r < 48; ++r) h.Floats({300, 2, 0, 0, 400, -380});
+        h.Save((dir / ("HourlyInterface_" + y + "_MonteCarlo.bin")).string());
+        app::testing::ResultBytes s;
+        s.Header(year, month, day, year, month, day).I32(1).Named(5, "North-South");
+        for (int t = 0; t < 2; ++t) s.Floats({firstHours + 2 * t, 1.5f, 0, 0, 0});
+        s.Save((dir / ("SummaryInterface_" + y + "_MonteCarlo.bin")).string());
+    };
+    write(2012, 7);
+    write(2013, 11);
+    ElementViewForm form(app::ElementKind::Interface, context, prompt, charts, {});
+    const auto hours = [&] {
+        QTreeWidget* list = form.Lists()->AvailableList();
+        return list->topLevelItemCount() == 1 ? list->topLevelItem(0)->text(2).toStdString() : std::string("none");
+    };
+    StudyBoxesPanel* study = form.Study();
+    EXPECT_EQ(hours(), "7");
+    study->TrialBox()->setCurrentIndex(1);
+    emit study->TrialBox()->activated(1);
+    EXPECT_EQ(hours(), "9");
+    study->YearBox()->setCurrentIndex(1);
+    emit study->YearBox()->activated(1);
+    EXPECT_EQ(hours(), "13");
+    write(2013, 21);
+    EXPECT_EQ(hours(), "13");
+    form.findChild<QPushButton*>("cmdUpdate")->click();
+    EXPECT_EQ(hours(), "23");
+    EXPECT_TRUE(prompt.Messages().empty()) << prompt.Messages().front();
+    form.close();
 }
 
 }  // namespace
