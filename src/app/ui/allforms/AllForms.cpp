@@ -50,4 +50,8 @@ std::unique_ptr<AllForms> RegisterAllForms(TarvolenWindow& window, app::AppConte
     return holder;
 }
 
+void RegisterCommandLineForms(app::AppContext& context, app::Prompt& prompt, app::FormOpeners& openers) {
+    RegisterReportReplaySteps(*RegisterCommandLineReplay(context, prompt, openers), context, prompt, openers);
+}
+
 }  // namespace tq::ui

@@ -25,4 +25,9 @@ public:
 std::unique_ptr<AllForms> RegisterAllForms(TarvolenWindow& window, app::AppContext& context, app::Prompt& prompt,
                                            app::FormOpeners& openers);
 
+// The command-line mode's macro replay (TQ "<case database>",1,<macro>):
+// every block the desktop replays, the report blocks included, without a
+// window.
+void RegisterCommandLineForms(app::AppContext& context, app::Prompt& prompt, app::FormOpeners& openers);
+
 }  // namespace tq::ui

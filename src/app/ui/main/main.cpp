@@ -17,7 +17,6 @@
 #include "app/ui/shell/SplashForm.h"
 #include "app/ui/shell/TarvolenWindow.h"
 #include "app/ui/allforms/AllForms.h"
-#include "app/ui/results/ResultForms.h"
 
 int main(int argc, char* argv[]) {
     std::vector<std::string> args(argv + 1, argv + argc);
@@ -32,7 +31,7 @@ int main(int argc, char* argv[]) {
         // Replayed charts are drawn offscreen, so pictures save without a display.
         if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
         QApplication offscreen(argc, argv);
-        tq::ui::RegisterCommandLineReplay(context, prompt, openers);
+        tq::ui::RegisterCommandLineForms(context, prompt, openers);
         std::string err;
         const int code = tq::app::RunCommandLine(context, prompt, openers.services, commandLine, err);
         if (!err.empty()) std::cerr << err << "\n";

@@ -156,13 +156,16 @@ void CongestionReportForm::reject() {
     QDialog::reject();
 }
 
+void RegisterReportReplaySteps(app::ReplayRegistry& replays, app::AppContext& context, app::Prompt& prompt,
+                               app::FormOpeners& openers) {
+    app::ReportEntryPoints points = ScriptReportEntryPoints(context, prompt);
+    AddCrrEntryPoint(points, context, prompt, &openers);
+    app::RegisterReportReplays(replays, points, context.folders.programs);
+}
+
 void RegisterReportForms(QWidget* parent, app::AppContext& context, app::Prompt& prompt, app::FormOpeners& openers,
                          std::shared_ptr<app::ReplayRegistry> replays) {
-    if (replays) {
-        app::ReportEntryPoints points = ScriptReportEntryPoints(context, prompt);
-        AddCrrEntryPoint(points, context, prompt, &openers);
-        app::RegisterReportReplays(*replays, points, context.folders.programs);
-    }
+    if (replays) RegisterReportReplaySteps(*replays, context, prompt, openers);
     openers.Register("ReportCRRFTR", [parent, &context, &prompt, &openers](const app::FormRequest&) {
         CrrReportForm form(context, prompt, &openers, parent);
         form.exec();

@@ -66,5 +66,9 @@ private:
 // the "Summary" and "GenerationBySubtype" blocks drive the script reports.
 void RegisterReportForms(QWidget* parent, app::AppContext& context, app::Prompt& prompt, app::FormOpeners& openers,
                          std::shared_ptr<app::ReplayRegistry> replays = nullptr);
+// The replay steps of the "Summary", "GenerationBySubtype" and "CRR" blocks,
+// driving the report forms (the desktop's registry and the command line's).
+void RegisterReportReplaySteps(app::ReplayRegistry& replays, app::AppContext& context, app::Prompt& prompt,
+                               app::FormOpeners& openers);
 
 }  // namespace tq::ui

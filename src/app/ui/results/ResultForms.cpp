@@ -100,7 +100,8 @@ void RegisterResultForms(QWidget* parent, app::AppContext& context, app::Prompt&
     });
 }
 
-void RegisterCommandLineReplay(app::AppContext& context, app::Prompt& prompt, app::FormOpeners& openers) {
+std::shared_ptr<app::ReplayRegistry> RegisterCommandLineReplay(app::AppContext& context, app::Prompt& prompt,
+                                                               app::FormOpeners& openers) {
     auto registry = std::make_shared<app::ReplayRegistry>();
     app::RegisterReportReplays(*registry, {}, context.folders.programs);
     app::RegisterElementReplays(*registry, context, prompt, std::make_shared<QtChartWindows>(prompt, nullptr), true);
@@ -109,6 +110,7 @@ void RegisterCommandLineReplay(app::AppContext& context, app::Prompt& prompt, ap
                                                                bool afterRun, bool) {
         return app::RunAutomaticOutput(context, *registry, folder + file, afterRun, {}, true);
     };
+    return registry;
 }
 
 }  // namespace tq::ui

@@ -25,8 +25,10 @@ void RegisterResultForms(QWidget* parent, app::AppContext& context, app::Prompt&
                          std::shared_ptr<app::ReplayRegistry> registry);
 
 // The macro replay of the command line (TQ "<case database>",1,<macro>):
-// the report and element steps with pictures drawn offscreen, and boxes
-// written to the replay log.
-void RegisterCommandLineReplay(app::AppContext& context, app::Prompt& prompt, app::FormOpeners& openers);
+// the element steps with pictures drawn offscreen, and boxes written to the
+// replay log. The registry it returns takes the report steps (until they are
+// added, the report blocks log that their report is not available).
+std::shared_ptr<app::ReplayRegistry> RegisterCommandLineReplay(app::AppContext& context, app::Prompt& prompt,
+                                                               app::FormOpeners& openers);
 
 }  // namespace tq::ui

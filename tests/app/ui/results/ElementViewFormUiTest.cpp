@@ -1,6 +1,8 @@
 // The bus and line result forms on the files of a real two-day engine run:
 // their buttons export and chart through the views' procedures, and their
 // screenshots.
+#include <unistd.h>
+
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -22,6 +24,7 @@
 #include "app/core/results/ElementViews.h"
 #include "app/core/shell/ShellHost.h"
 #include "app/core/shell/ChildProcess.h"
+#include "common/db/Connection.h"
 #include "engine/fixtures/CaseBuilder.h"
 #include "engine/fixtures/CaseRun.h"
 #include "TwoDayRun.h"
@@ -249,6 +252,65 @@ TEST_F(BusViewRun, Screenshot_ViewCharts) {
         ShowForScreenshot(w, "PlotLine_Limits");
         w.close();
     }
+}
+
+}  // namespace
+}  // namespace tq::ui
+
+namespace tq::ui {
+namespace {
+
+// The program's command-line replay runs the report blocks as the desktop
+// does: a macro with a "Summary", a "GenerationBySubtype" and a "CRR" block
+// replayed by TQ "<case database>",1,<macro> leaves each block's file in the
+// case folder (on a copy of the run's case, with a CRR between its buses).
+TEST_F(BusViewRun, ProgramReplaysTheReportBlocks) {
+    namespace fs = std::filesystem;
+    const fs::path copy = fs::temp_directory_path() / ("tq_cl_reports_" + std::to_string(::getpid()));
+    fs::remove_all(copy);
+    fs::copy(builder->Folder(), copy, fs::copy_options::recursive);
+    const std::string database = (copy / app::kCaseDBName).string();
+    {
+        db::Connection c(database);
+        c.ExecuteScript(
+            "UPDATE Generator SET SubType = 'CT';"
+            "DELETE FROM FTR; DELETE FROM FTR_Element; DELETE FROM FTR_Source; DELETE FROM FTR_Sink;"
+            "DELETE FROM FTR_Source_Element; DELETE FROM FTR_Sink_Element;"
+            "INSERT INTO FTR (ID, Name, StartDate, EndDate, FTRMW, TimePattern, FTRType) VALUES "
+            "(1,'CRR1','2020-01-01','2020-01-02',10,'All','Obligation');"
+            "INSERT INTO FTR_Source (ID, Name) VALUES (1,'S1');"
+            "INSERT INTO FTR_Sink (ID, Name) VALUES (1,'K1');"
+            "INSERT INTO FTR_Source_Element (SourceID, ElementType, ElementID, Weight) VALUES (1,1,1,1);"
+            "INSERT INTO FTR_Sink_Element (SinkID, ElementType, ElementID, Weight) VALUES (1,1,2,1);"
+            "INSERT INTO FTR_Element (FTRID, ElementType, ElementID, ElementWeight) VALUES (1,'Source',1,1),(1,'Sink',1,1);");
+    }
+    const std::string programs = fs::path(TQ_PROGRAM).parent_path().string();
+    {
+        std::ofstream out(copy / "reports.rec", std::ios::binary);
+        out << "<Summary Report Start>\r\n\t@MC Trial:\r\n\t\t1\r\n\t@Export:\r\n\t\tWhole System\r\n"
+               "\t@File Name:\r\n\t\tSum_CL\r\n\t@Template Name:\r\n\t\t"
+            << programs << "/Report_Default_Template.xlsx\r\n\t@Variable:\r\n\t\tN/A\r\n\t@Item:\r\n\t\tN/A\r\n"
+            << "<Summary Report End>\r\n"
+               "<GenerationBySubtype Start>\r\n\t@MC Trial:\r\n\t\t1\r\n\t@Export:\r\n\t\tWhole System\r\n"
+               "\t@Variable:\r\n\t\tWhole System\r\n\t@File Name:\r\n\t\tGen_CL\r\n\t@Item:\r\n\t\tCT\r\n"
+               "<GenerationBySubtype End>\r\n"
+               "<CRR Start>\r\n\t@Tarvolen Simulated:\r\n\t\tTrue\r\n\t@External Imported:\r\n\t\tFalse\r\n"
+               "\t@Start Date:\r\n\t\t1/1/2020\r\n\t@End Date:\r\n\t\t1/2/2020\r\n\t@MC Trial:\r\n\t\t1\r\n"
+               "\t@Daily:\r\n\t\tTrue\r\n\t@Monthly:\r\n\t\tFalse\r\n\t@Quarterly:\r\n\t\tFalse\r\n"
+               "\t@Yearly:\r\n\t\tFalse\r\n\t@Export:\r\n\t\tCRR Report\r\n\t@File Name:\r\n\t\tCRR_CL.csv\r\n"
+               "\t@Variable:\r\n\t\tN/A\r\n\t@Item:\r\n\t\tALL\r\n<CRR End>\r\n";
+    }
+    const app::ProcessResult r = app::RunAndCapture({TQ_PROGRAM, "\"" + database + "\",1,reports.rec"}, 180000);
+    ASSERT_TRUE(r.started);
+    EXPECT_EQ(r.exitCode, 0) << r.output << r.error;
+    for (const char* file : {"Sum_CL.xlsx", "Gen_CL.xlsx", "CRR_CL.csv"})
+        EXPECT_TRUE(fs::exists(copy / file)) << file << "\n" << r.output << r.error;
+    const std::string crr = [&] {
+        std::ifstream in(copy / "CRR_CL.csv", std::ios::binary);
+        return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    }();
+    EXPECT_NE(crr.find("CRR1"), std::string::npos) << crr;
+    fs::remove_all(copy);
 }
 
 }  // namespace
