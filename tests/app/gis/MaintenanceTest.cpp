@@ -79,7 +79,10 @@ TEST_F(GisMaintenance, LinesLabelsAndOutagedSubstations) {
     m_options.outages = ReadSubstationOutages(dat);
     m_options.from = m_options.to = D(2006, 5, 2);
     LayerSet set;
+    std::vector<std::string> status;
+    m_options.status = [&status](const std::string& text) { status.push_back(text); };
     EXPECT_EQ(DrawMaintenance(m_db, m_options, set), 6);
+    EXPECT_EQ(status, (std::vector<std::string>{"Refreshing Line", "Refreshing Bus"}));
     const auto& f = set.Find(kBranchLayer)->features;
     // Branch 1's window is out of this range: solid; branch 2's second window is in it, but the
     // first row decides.

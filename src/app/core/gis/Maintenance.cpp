@@ -112,6 +112,7 @@ long long DurationDays(const std::string& text, std::string& error) {
 }
 
 int DrawMaintenance(db::Connection& db, const MaintenanceOptions& options, LayerSet& layers) {
+    if (options.status) options.status("Refreshing Line");
     const BranchGeometry geometry = ReadBranchGeometry(db);
     MapLayer& layer = layers.Ensure(kBranchLayer);
     struct Label {
@@ -181,6 +182,7 @@ int DrawMaintenance(db::Connection& db, const MaintenanceOptions& options, Layer
             layer.features.push_back(f);
         }
     }
+    if (options.status) options.status("Refreshing Bus");
     db::Statement buses = db.Prepare(
         "SELECT BusID, Name, Longitude, Latitude, BaseKV FROM Bus WHERE Longitude <> 0 AND Latitude <> 0 ORDER BY Name");
     MapPoint last{0, 0};

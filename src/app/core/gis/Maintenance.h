@@ -3,6 +3,7 @@
 // the lines, and the buses, substations out of service large and red.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -48,6 +49,9 @@ struct MaintenanceOptions {
     bool showBusName = true;
     bool showAllDates = true;
     std::vector<SubstationOutage> outages;
+    // Told "Refreshing Line" and then "Refreshing Bus" as the drawing
+    // reaches the lines and the buses (may be empty).
+    std::function<void(const std::string&)> status;
 };
 
 // Draws the lines and buses into layer "Branch.tab". Returns the lines drawn.

@@ -53,31 +53,23 @@ const char* kVariables[7] = {"LMP ($/MWh)",      "LMP - Congestion ($/MWh)", "LM
                              "Load Payment ($)", "Unserved Load (MWh)",      "Unserved Load Cost ($)"};
 const char* kUnits[7] = {"$/MWh", "$/MWh", "$/MWh", "MW", "$", "MWh", "$"};
 
-// The ramp legend: horizontal lines every 0.1 of a 0..40 scale, by band.
-class RampLegend : public QWidget {
-public:
-    RampLegend(const ColorRamp& ramp, QWidget* parent) : QWidget(parent), m_ramp(ramp) { setFixedSize(40, 160); }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter p(this);
-        if (!m_ramp.Drawable()) return;
-        for (int i = 400; i >= 0; --i) {
-            const double y = i / 10.0;
-            const RGBColor c = m_ramp.AtPosition(y);
-            p.setPen(QColor(c.red, c.green, c.blue));
-            const int py = static_cast<int>((40 - y) * (height() - 1) / 40.0);
-            p.drawLine(0, py, width(), py);
-        }
-    }
-
-private:
-    const ColorRamp& m_ramp;
-};
-
 QString Number(double v) { return QString::number(static_cast<float>(v), 'g', 7); }
 
 }  // namespace
+
+RampLegend::RampLegend(const ColorRamp& ramp, QWidget* parent) : QWidget(parent), m_ramp(ramp) { setFixedSize(40, 160); }
+
+void RampLegend::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    if (!m_ramp.Drawable()) return;
+    for (int i = 400; i >= 0; --i) {
+        const double y = i / 10.0;
+        const RGBColor c = m_ramp.AtPosition(y);
+        p.setPen(QColor(c.red, c.green, c.blue));
+        const int py = static_cast<int>((40 - y) * (height() - 1) / 40.0);
+        p.drawLine(0, py, width(), py);
+    }
+}
 
 GisContourForm::GisContourForm(app::AppContext& context, app::Prompt& prompt, AreaSelection& selection,
                                int& areaSelectionIndex, QWidget* parent)

@@ -31,6 +31,20 @@ class Prompt;
 
 namespace tq::ui {
 
+// The colour ramp legend: horizontal lines every 0.1 of a 0..40 scale, each
+// in its band's blended colour; nothing when the ramp has no range. The map
+// view and the contouring options draw it alike.
+class RampLegend : public QWidget {
+public:
+    RampLegend(const app::gis::ColorRamp& ramp, QWidget* parent);
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+
+private:
+    const app::gis::ColorRamp& m_ramp;
+};
+
 // Slider positions to values.
 double ResolutionOfPosition(int position);
 double InfluenceOfPosition(int position);
@@ -54,6 +68,8 @@ public:
     int Brightness() const;
     double Resolution() const;
     const app::gis::ColorRamp& Ramp() const { return m_ramp; }
+    // The unit of the chosen variable ("$/MWh", "MW", ...).
+    const std::string& Unit() const { return m_unit; }
     // The calculator; <program folder>/Dorimble unless set.
     std::string program;
 

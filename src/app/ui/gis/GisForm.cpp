@@ -13,6 +13,7 @@
 #include <QRegularExpressionValidator>
 #include <QStackedWidget>
 #include <QTemporaryDir>
+#include <QPainter>
 #include <QPointer>
 #include <QPushButton>
 #include <QToolButton>
@@ -29,6 +30,7 @@
 #include "app/core/gis/Maintenance.h"
 #include "app/core/gis/SolutionIndex.h"
 #include "app/core/shell/Module1.h"
+#include "app/core/results/ElementQueries.h"
 #include "app/core/results/StudySettings.h"
 #include "app/core/shell/AppContext.h"
 #include "app/core/shell/ResultChecks.h"
@@ -64,10 +66,29 @@ constexpr const char* kNoSolution =
 
 QString Coordinate(double v) { return QString::number(v, 'f', 4); }
 
+// A sample line of a drawing pattern, for a legend.
+class PatternSample : public QWidget {
+public:
+    PatternSample(Qt::PenStyle style, QWidget* parent) : QWidget(parent), m_style(style) { setFixedSize(40, 12); }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setPen(QPen(Qt::black, 2, m_style));
+        p.drawLine(0, height() / 2, width(), height() / 2);
+    }
+
+private:
+    Qt::PenStyle m_style;
+};
+
 }  // namespace
 
 GisForm::GisForm(app::AppContext& context, app::Prompt& prompt, QWidget* parent)
     : QDialog(parent), m_context(context), m_prompt(prompt) {
+    // Panel 3 of the main window tells that the map loads.
+    auto* host = dynamic_cast<app::ShellHost*>(parent);
+    if (host) host->SetStatusPanel(3, "Map is being loaded...", true);
     setObjectName("frmGIS");
     setWindowTitle("Visualization : GIS Presentation");
     auto* top = new QVBoxLayout(this);
@@ -109,6 +130,28 @@ GisForm::GisForm(app::AppContext& context, app::Prompt& prompt, QWidget* parent)
     };
     m_canvas->onViewChanged = [this] { RefreshLabelSize(); };
     top->addWidget(m_canvas, 1);
+    // The colour legend in the map's upper left corner: the maximum above
+    // the ramp, the minimum below it.
+    auto* rampBox = new QWidget(m_canvas);
+    rampBox->setObjectName("ColorLegend");
+    auto* rampLayout = new QVBoxLayout(rampBox);
+    rampLayout->setContentsMargins(4, 4, 4, 4);
+    rampLayout->setSpacing(2);
+    m_rampMax = new QLabel(rampBox);
+    m_rampMax->setObjectName("Lbl2Max");
+    m_rampMin = new QLabel(rampBox);
+    m_rampMin->setObjectName("Lbl2Min");
+    for (QLabel* l : {m_rampMax, m_rampMin}) {
+        QFont small = l->font();
+        small.setPointSize(6);
+        l->setFont(small);
+    }
+    m_rampLegend = new RampLegend(m_ramp, rampBox);
+    m_rampLegend->setObjectName("picColorLegend");
+    rampLayout->addWidget(m_rampMax);
+    rampLayout->addWidget(m_rampLegend);
+    rampLayout->addWidget(m_rampMin);
+    rampBox->move(8, 8);
 
     auto* bottom = new QHBoxLayout;
     auto* frame = new QGroupBox("GIS Presentation", this);
@@ -225,6 +268,18 @@ GisForm::GisForm(app::AppContext& context, app::Prompt& prompt, QWidget* parent)
     }
     bottom->addWidget(voltage);
 
+    // The maintenance legend: a sample line of each drawing pattern.
+    auto* mtnLegend = new QGroupBox("Legend", this);
+    mtnLegend->setObjectName("freMtnSchd");
+    auto* mtnGrid = new QGridLayout(mtnLegend);
+    const std::pair<const char*, Qt::PenStyle> patterns[4] = {
+        {"In Service", Qt::SolidLine}, {"Maintance", Qt::DashLine}, {"Expansion", Qt::DotLine}, {"Retirement", Qt::DashDotLine}};
+    for (int i = 0; i < 4; ++i) {
+        mtnGrid->addWidget(new PatternSample(patterns[i].second, mtnLegend), i, 0);
+        mtnGrid->addWidget(new QLabel(patterns[i].first, mtnLegend), i, 1);
+    }
+    bottom->addWidget(mtnLegend);
+
     auto* legend = new QGroupBox("Legend", this);
     legend->setObjectName("frmIndex");
     auto* lgrid = new QGridLayout(legend);
@@ -282,8 +337,9 @@ GisForm::GisForm(app::AppContext& context, app::Prompt& prompt, QWidget* parent)
     connect(close, &QPushButton::clicked, this, &QDialog::accept);
     connect(m_year, &QComboBox::currentIndexChanged, this, [this](int) { FillYear(); });
     connect(m_feature, &QComboBox::currentIndexChanged, this,
-            [legend, pages](int index) {
+            [legend, mtnLegend, pages](int index) {
                 legend->setVisible(index >= 1);
+                mtnLegend->setVisible(index == 0);
                 pages->setCurrentIndex(index >= 1 ? 1 : 0);
             });
 
@@ -297,6 +353,8 @@ GisForm::GisForm(app::AppContext& context, app::Prompt& prompt, QWidget* parent)
     LoadStudy();
     m_feature->setCurrentIndex(0);
     legend->setVisible(false);
+    DrawColorLegend(false);
+    if (host) host->SetStatusPanel(3, "", false);
 }
 
 GisForm::~GisForm() = default;
@@ -390,7 +448,7 @@ void GisForm::Update() {
         options.showBusName = m_showBusNameMtn->isChecked();
         options.showAllDates = m_showAllDates->isChecked();
         if (m_outages) options.outages = m_outages->list;
-        m_refreshing->setText("Refreshing Line");
+        options.status = [this](const std::string& text) { m_refreshing->setText(QString::fromStdString(text)); };
         try {
             DrawMaintenance(m_context.CaseConnection, options, m_layers);
         } catch (const std::exception& e) {
@@ -512,6 +570,7 @@ bool GisForm::ShowContour(const std::string& exchangeFolder, int brightness, dou
     ShowMask();
     m_contour = std::move(contour);
     m_contourShown = true;
+    DrawColorLegend(true);
     OrderLayers();
     m_canvas->ShowLayers(m_layers);
     return true;
@@ -521,7 +580,19 @@ void GisForm::ContourMap() {
     GisContourForm form(m_context, m_prompt, m_selection, m_areaSelectionIndex, this);
     if (form.exec() != QDialog::Accepted || !form.Drawn()) return;
     const auto work = form.TakeWorkFolder();
+    m_ramp = form.Ramp();
+    m_rampUnit = form.Unit();
     ShowContour(work->path().toStdString(), form.Brightness(), form.Resolution());
+}
+
+void GisForm::DrawColorLegend(bool withValues) {
+    const auto label = [this, withValues](double value) {
+        return withValues ? QString::fromStdString(app::FormatWithMask(value, "###,###.##") + " " + m_rampUnit) : QString();
+    };
+    m_rampMax->setText(label(m_ramp.values[0]));
+    m_rampMin->setText(label(m_ramp.values[4]));
+    m_rampLegend->update();
+    m_rampLegend->parentWidget()->adjustSize();
 }
 
 void GisForm::LastResult() {

@@ -7,6 +7,7 @@
 #include <array>
 #include <memory>
 
+#include "app/core/gis/Contour.h"
 #include "app/core/gis/MapLayers.h"
 #include "app/core/gis/MapRules.h"
 
@@ -40,8 +41,12 @@ public:
     // "Clear": takes the drawn layers off the map.
     void Clear();
     // Paints the calculator's result files of `exchangeFolder` as the layer
-    // "Contour.tab" (saved in the case folder). False with its message shown.
+    // "Contour.tab" (saved in the case folder) and the colour legend of the
+    // ramp and unit last chosen. False with its message shown.
     bool ShowContour(const std::string& exchangeFolder, int brightness, double resolution);
+    // The map's colour legend of the current ramp, with its maximum and
+    // minimum in the current unit when `withValues`.
+    void DrawColorLegend(bool withValues);
     // "Contour Map": the contouring options, then the contour when drawn.
     void ContourMap();
     // "Last Result": reopens the layer files of the case folder.
@@ -105,6 +110,13 @@ private:
     std::unique_ptr<Study> m_study;
     app::gis::LayerSet m_layers;
     app::gis::AreaSelection m_selection;
+    // The contour's colour ramp (the defaults until a contour is drawn),
+    // its unit and its legend on the map.
+    app::gis::ColorRamp m_ramp;
+    std::string m_rampUnit;
+    QWidget* m_rampLegend = nullptr;
+    QLabel* m_rampMax = nullptr;
+    QLabel* m_rampMin = nullptr;
 };
 
 }  // namespace tq::ui

@@ -5,6 +5,8 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QDialog>
+#include <QGroupBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QApplication>
 #include <QImage>
@@ -344,6 +346,66 @@ TEST_F(GisFormUi, GisBaseMapScreenshot) {
     form.Canvas().ShowArea(-130, 20, -60, 60);
     ShowForScreenshot(form, "frmGIS_basemap");
     EXPECT_TRUE(m_prompt.Messages().empty()) << FirstMessage();
+    form.close();
+}
+
+}  // namespace
+}  // namespace tq::test
+
+namespace tq::test {
+namespace {
+
+// A main window that keeps what its status panels were told.
+class PanelHost : public QWidget, public app::ShellHost {
+public:
+    std::vector<std::pair<std::string, bool>> panel3;
+    void SetStatusPanel(int panel, const std::string& text, bool visible) override {
+        if (panel == 3) panel3.emplace_back(text, visible);
+    }
+    void SetProgress(int, bool) override {}
+    void SetBusy(bool) override {}
+    void Refresh() override {}
+    void Quit(int) override {}
+    void Pause(int) override {}
+};
+
+// The map's legends: the maintenance legend with its four patterns shown with
+// that feature, the colour ramp legend on the map from the start and with its
+// maximum and minimum once a contour is shown; panel 3 of the main window
+// tells that the map loads.
+TEST_F(GisFormUi, GisLegendsScreenshot) {
+    MarkSimulated();
+    PanelHost host;
+    ui::GisForm form(m_context, m_prompt, &host);
+    EXPECT_EQ(host.panel3, (std::vector<std::pair<std::string, bool>>{{"Map is being loaded...", true}, {"", false}}));
+    auto* mtn = form.findChild<QGroupBox*>("freMtnSchd");
+    ASSERT_NE(mtn, nullptr);
+    EXPECT_EQ(mtn->title(), "Legend");
+    QStringList captions;
+    for (QLabel* l : mtn->findChildren<QLabel*>()) captions << l->text();
+    EXPECT_EQ(captions, (QStringList{"In Service", "Maintance", "Expansion", "Retirement"}));
+    EXPECT_TRUE(mtn->isVisibleTo(&form));
+    auto* ramp = form.findChild<QWidget*>("picColorLegend");
+    ASSERT_NE(ramp, nullptr);
+    EXPECT_TRUE(ramp->isVisibleTo(&form));
+    EXPECT_EQ(form.findChild<QLabel*>("Lbl2Max")->text(), "");
+    // The default ramp paints red at the top and blue at the bottom.
+    const QImage picture = ramp->grab().toImage();
+    const QColor top = picture.pixelColor(ramp->width() / 2, 0);
+    const QColor bottom = picture.pixelColor(ramp->width() / 2, ramp->height() - 1);
+    EXPECT_TRUE(top.red() == 255 && top.green() < 16 && top.blue() == 0) << top.name().toStdString();
+    EXPECT_TRUE(bottom.red() == 0 && bottom.green() < 16 && bottom.blue() == 255) << bottom.name().toStdString();
+
+    Select(form, static_cast<int>(GisFeature::LineFlow));
+    EXPECT_FALSE(mtn->isVisibleTo(&form));
+    form.Update();
+    ASSERT_TRUE(form.ShowContour(RunCalculator(m_folder), 0, 0.1)) << FirstMessage();
+    EXPECT_EQ(form.findChild<QLabel*>("Lbl2Max")->text(), "10,000 ");
+    EXPECT_EQ(form.findChild<QLabel*>("Lbl2Min")->text(), "-10,000 ");
+    form.Canvas().ShowArea(-101, 28.5, -94, 37.5);
+    ShowForScreenshot(form, "frmGIS_legends_contour");
+    Select(form, static_cast<int>(GisFeature::Maintenance));
+    ShowForScreenshot(form, "frmGIS_legends_maintenance");
     form.close();
 }
 
