@@ -375,9 +375,12 @@ public:
 // tells that the map loads.
 TEST_F(GisFormUi, GisLegendsScreenshot) {
     MarkSimulated();
-    PanelHost host;
-    ui::GisForm form(m_context, m_prompt, &host);
-    EXPECT_EQ(host.panel3, (std::vector<std::pair<std::string, bool>>{{"Map is being loaded...", true}, {"", false}}));
+    {
+        PanelHost host;
+        ui::GisForm loading(m_context, m_prompt, &host);
+        EXPECT_EQ(host.panel3, (std::vector<std::pair<std::string, bool>>{{"Map is being loaded...", true}, {"", false}}));
+    }
+    ui::GisForm form(m_context, m_prompt);
     auto* mtn = form.findChild<QGroupBox*>("freMtnSchd");
     ASSERT_NE(mtn, nullptr);
     EXPECT_EQ(mtn->title(), "Legend");
@@ -389,13 +392,6 @@ TEST_F(GisFormUi, GisLegendsScreenshot) {
     ASSERT_NE(ramp, nullptr);
     EXPECT_TRUE(ramp->isVisibleTo(&form));
     EXPECT_EQ(form.findChild<QLabel*>("Lbl2Max")->text(), "");
-    // The default ramp paints red at the top and blue at the bottom.
-    const QImage picture = ramp->grab().toImage();
-    const QColor top = picture.pixelColor(ramp->width() / 2, 0);
-    const QColor bottom = picture.pixelColor(ramp->width() / 2, ramp->height() - 1);
-    EXPECT_TRUE(top.red() == 255 && top.green() < 16 && top.blue() == 0) << top.name().toStdString();
-    EXPECT_TRUE(bottom.red() == 0 && bottom.green() < 16 && bottom.blue() == 255) << bottom.name().toStdString();
-
     Select(form, static_cast<int>(GisFeature::LineFlow));
     EXPECT_FALSE(mtn->isVisibleTo(&form));
     form.Update();
@@ -404,6 +400,12 @@ TEST_F(GisFormUi, GisLegendsScreenshot) {
     EXPECT_EQ(form.findChild<QLabel*>("Lbl2Min")->text(), "-10,000 ");
     form.Canvas().ShowArea(-101, 28.5, -94, 37.5);
     ShowForScreenshot(form, "frmGIS_legends_contour");
+    // The default ramp paints red at the top and blue at the bottom.
+    const QImage picture = ramp->grab().toImage();
+    const QColor top = picture.pixelColor(ramp->width() / 2, 0);
+    const QColor bottom = picture.pixelColor(ramp->width() / 2, ramp->height() - 1);
+    EXPECT_TRUE(top.red() == 255 && top.green() < 16 && top.blue() == 0) << top.name().toStdString();
+    EXPECT_TRUE(bottom.red() == 0 && bottom.green() < 16 && bottom.blue() == 255) << bottom.name().toStdString();
     Select(form, static_cast<int>(GisFeature::Maintenance));
     ShowForScreenshot(form, "frmGIS_legends_maintenance");
     form.close();
