@@ -118,9 +118,11 @@ void ImportPSSE::ImportLines(const RawBranchLayout& l, const std::string& status
         f.Clear();
         const std::string rest = ParseRecordFields(line, f, l.fieldCount, l.stringField);
         ApplyRawDefaults(line, f, l.fieldCount, {{3, "1"}, {l.status, "1"}});
+        CheckBus(f, 1, BusUse::End);
+        CheckBus(f, 2, BusUse::End);
         row.from = std::abs(FieldLong(f[1]));
         row.to = std::abs(FieldLong(f[2]));
-        row.ckt = l.trimCircuit ? FieldTrimmed(f[3]) : f[3].Text();
+        row.ckt = l.trimCircuit ? FieldTrimmed(f[3]) : WithoutTrailingBlanks(f[3].Text());
         row.r = FieldSingle(f[4]);
         row.x = FieldSingle(f[5]);
         row.b = FieldSingle(f[6]);
@@ -185,7 +187,7 @@ void ImportPSSE::ImportXfmrAdj() {
             Progress("Importing Xfmr adjustment data...", found);
         }
     } catch (const std::exception& e) {
-        const std::string text = "ImportXfmrAdj: " + m_source.Where() + e.what();
+        const std::string text = "ImportXfmrAdj: " + WhereFailed(e);
         m_log.Error(text);
         m_context.host.ShowMessage(text);
     }
@@ -216,6 +218,7 @@ void ImportPSSE::ImportTransformer() {
     std::int64_t count = 0;
     std::string first;
     std::string lines[4];
+    std::int64_t lineNumbers[4] = {0, 0, 0, 0};
     FieldSet f1(20);
     FieldSet f2(11);
     FieldSet w[3] = {FieldSet(16), FieldSet(16), FieldSet(16)};
@@ -223,18 +226,30 @@ void ImportPSSE::ImportTransformer() {
         f1.Clear();
         ParseRecordFields(first, f1, 20, 4);
         ApplyRawDefaults(first, f1, 20, {{4, "1"}, {5, "1"}, {6, "1"}, {7, "1"}, {12, "1"}});
-        const std::int32_t i = FieldLong(f1[1]);
-        const std::int32_t j = FieldLong(f1[2]);
-        const std::int32_t k = FieldLong(f1[3]);
-        const std::string ckt = f1[4].Text();
+        CheckBus(f1, 1, BusUse::End);
+        CheckBus(f1, 2, BusUse::End);
+        CheckBus(f1, 3, BusUse::Optional);
+        // A negative bus number marks the metered end.
+        const std::int32_t i = std::abs(FieldLong(f1[1]));
+        const std::int32_t j = std::abs(FieldLong(f1[2]));
+        const std::int32_t k = std::abs(FieldLong(f1[3]));
+        const std::string ckt = WithoutTrailingBlanks(f1[4].Text());
         const bool cw1 = FieldTrimmed(f1[5]) == "1";
         const std::int32_t cz = FieldLong(f1[6]);
         const std::int32_t stat = FieldLong(f1[12]);
         BranchRow row;
         row.ckt = ckt;
         row.monitored = false;
+        auto readLine = [&](int n) {
+            lines[n] = m_source.ReadLine();
+            lineNumbers[n] = m_source.LineNumber();
+        };
+        // The winding lines' controlled buses CONT, on the lines that hold them.
+        auto checkControlled = [&](const FieldSet& winding, int line) {
+            CheckBus(winding, 8, BusUse::Optional, lineNumbers[line]);
+        };
         if (k == 0) {
-            for (int n = 0; n < 3; ++n) lines[n] = m_source.ReadLine();
+            for (int n = 0; n < 3; ++n) readLine(n);
             StoreTransformerLines(records, first, f1, lines, 3);
             f2.Clear();
             ParseRecordFields(lines[0], f2, 3, 0);
@@ -242,6 +257,7 @@ void ImportPSSE::ImportTransformer() {
             w[0].Clear();
             ParseRecordFields(lines[1], w[0], 16, 0);
             ApplyRawDefaults(lines[1], w[0], 16, {{1, "1"}});
+            checkControlled(w[0], 1);
             w[1].Clear();
             ParseRecordFields(lines[2], w[1], 2, 0);
             ApplyRawDefaults(lines[2], w[1], 2, {{1, "1"}});
@@ -287,7 +303,7 @@ void ImportPSSE::ImportTransformer() {
             row.id = NextBranchID();
             rows.Insert(row.Values());
         } else {
-            for (int n = 0; n < 4; ++n) lines[n] = m_source.ReadLine();
+            for (int n = 0; n < 4; ++n) readLine(n);
             StoreTransformerLines(records, first, f1, lines, 4);
             f2.Clear();
             ParseRecordFields(lines[0], f2, 11, 0);
@@ -297,6 +313,7 @@ void ImportPSSE::ImportTransformer() {
                 w[n].Clear();
                 ParseRecordFields(lines[n + 1], w[n], 16, 0);
                 ApplyRawDefaults(lines[n + 1], w[n], 16, {{1, "1"}});
+                checkControlled(w[n], n + 1);
             }
             // The star bus copies bus I; in service unless bus I is isolated.
             BusFacts star = buses.Find(i);
