@@ -76,7 +76,8 @@ TEST(ImportEpc, ImpedancesInOhmsAreConvertedOnTheSystemBase) {
     ExchangeCase c;
     const std::string line = Rec(51, {{1, "1"}, {3, "230"}, {4, "2"}, {7, "1"}, {8, "1"}, {11, "1"}, {12, "5.29"}, {13, "52.9"},
                     {14, "100"}, {15, "100"}, {16, "120"}, {51, "1"}});
-    Import(c, std::string(kHeader) + Section("branch data", {line}) + "end\n");
+    Import(c, std::string(kHeader) + Section("bus data", {Bus(1, 230), Bus(2, 230)}) + Section("branch data", {line}) +
+                  "end\n");
     EXPECT_NEAR(Num(c, "SELECT R FROM Branch"), 0.01, 1e-7);
     EXPECT_NEAR(Num(c, "SELECT X FROM Branch"), 0.1, 1e-6);
     EXPECT_NEAR(Num(c, "SELECT B FROM Branch"), 0.0529, 1e-7);
@@ -94,7 +95,8 @@ TEST(ImportEpc, TransformerTapsFoldIntoTheImpedance) {
                                         {11, "1"}, {16, "0"}, {24, "100"}, {25, "0.01"}, {26, "0.1"}, {31, "230"},
                                         {32, "115"}, {34, "0"}, {37, "200"}, {38, "250"}, {47, "1.0"}, {48, "1.0"},
                                         {49, k.tap2}, {50, "1.0"}});
-        Import(c, std::string(kHeader) + Section("transformer data", {xf}) + "end\n");
+        Import(c, std::string(kHeader) + Section("bus data", {Bus(1, 230), Bus(2, 115)}) +
+                      Section("transformer data", {xf}) + "end\n");
         EXPECT_NEAR(Num(c, "SELECT R FROM Branch"), 0.01 * k.factor, 1e-7) << k.tap2;
         EXPECT_NEAR(Num(c, "SELECT X FROM Branch"), 0.1 * k.factor, 1e-6) << k.tap2;
         EXPECT_EQ(c.Rows("SELECT Ratio, RateA, RateB, RateC, Status, LineFlowMonitored FROM Branch"),
@@ -109,7 +111,8 @@ TEST(ImportEpc, ThreeWindingTransformerStatusAndPhaseShifter) {
                                     {27, "0.01"}, {28, "0.1"}, {29, "0.01"}, {30, "0.1"}, {31, "230"}, {32, "115"},
                                     {33, "13.8"}, {37, "100"}, {38, "100"}, {42, "30"}, {43, "-30"}, {44, "200"},
                                     {45, "-200"}, {47, "1"}, {48, "1"}, {49, "1"}, {50, "1"}});
-    Import(c, std::string(kHeader) + Section("transformer data", {xf}) + "end\n");
+    Import(c, std::string(kHeader) + Section("bus data", {Bus(1, 230), Bus(2, 115), Bus(3, 13.8), Bus(9, 230)}) +
+                  Section("transformer data", {xf}) + "end\n");
     EXPECT_EQ(c.Rows("SELECT FromBus, ToBus, Status, PhaseShiftUB, PhaseShiftMWLB, Cost > 0 FROM Branch "
                      "ORDER BY BranchID"),
               "1|9|-1|30|-200|1\n2|9|-1|30|-200|1\n3|9|0|30|-200|1\n");
