@@ -343,7 +343,8 @@ TEST(ImportEpc, RecordsOnMissingBusesEndTheImport) {
         ImportPSLF_Old import(c.context);
         EXPECT_EQ(import.ImportPSLFEPC(path, 0, "16"), 0) << k.name;
         EXPECT_TRUE(import.Failed()) << k.name;
-        const std::string where = path + ", line 14, field " + std::to_string(k.field) + ": bus 9 is not in the bus table.";
+        const std::string where =
+            path + ", line 14, field " + std::to_string(k.field) + ": bus 9 is not in the bus table.";
         EXPECT_NE(import.ErrorMessage().find(where), std::string::npos) << k.name << ": " << import.ErrorMessage();
         EXPECT_EQ(c.Rows("SELECT BusID FROM Bus"), "5\n") << k.name;
     }

@@ -327,6 +327,38 @@ long LineOf(const std::string& text, const std::string& needle) {
 
 const char* kBuses32 = "101,'A',138,3,1,1,1,1,0\n102,'B',138,1,1,1,1,1,0\n";
 
+// A record the import refuses, in a file of the two buses of its version.
+struct Refused {
+    const char* name;
+    int version;
+    rawfix::Section section;
+    std::string records;
+    const char* line;  // the text of the line the message names
+    int field;
+    const char* what;
+};
+
+// The import of the file ends naming the reader, file, line and field, and
+// the case keeps its bus and gets no log.
+void ExpectRefused(const Refused& k) {
+    ExchangeCase c;
+    c.builder.AddBus(5, 3);
+    const std::string text =
+        File(k.version, {{rawfix::Bus, k.version == 32 ? kBuses32 : kTwoBuses}, {k.section, k.records}});
+    const std::string path = c.Write("bad.raw", text);
+    ImportPSSE import(c.context);
+    EXPECT_EQ(import.ImportPSSERAW(path, std::to_string(k.version)), 0) << k.name;
+    EXPECT_TRUE(import.Failed()) << k.name;
+    // The version-32 multi-terminal DC reader reports its own errors.
+    const std::string reader =
+        k.version == 32 && k.section == rawfix::MultiTermDC ? "ImportMultiTerminalDC: " : "ImportPSSERAW: ";
+    EXPECT_EQ(import.ErrorMessage(), reader + path + ", line " + std::to_string(LineOf(text, k.line)) + ", field " +
+                                         std::to_string(k.field) + ": " + k.what)
+        << k.name;
+    EXPECT_EQ(c.Rows("SELECT BusID FROM Bus"), "5\n") << k.name;
+    EXPECT_FALSE(std::filesystem::exists(c.context.CaseFile(kPsseLogName))) << k.name;
+}
+
 }  // namespace
 
 TEST(ImportRaw, IdentifiersLoseTheBlanksThatPadThem) {
@@ -346,18 +378,9 @@ TEST(ImportRaw, IdentifiersLoseTheBlanksThatPadThem) {
 // Every record that names a bus is checked against the bus section: the
 // import ends naming the file, line and field, and keeps nothing.
 TEST(ImportRaw, RecordsOnBusesOutsideTheBusSectionEndTheImport) {
-    const std::string xf2 = "0.001,0.1,100\n1.05,138,0,100,0,500,0,0,1.1,0.9,1.1,0.9,33,0,0,0\n1.0,138\n";
     const std::string dcLine = "7,1,5.0,-250,500,0,0,0,'R',0,20,1\n";
     const std::string rectifier = "101,2,30,5,0,0,0,0,0,0,0,0,0,0,0,0,0\n";
-    struct Case {
-        const char* name;
-        int version;
-        rawfix::Section section;
-        std::string records;
-        const char* line;  // the text of the line named
-        int field;
-        const char* what;
-    } cases[] = {
+    const Refused cases[] = {
         {"load", 30, rawfix::Load, "112,'1',1,1,1,5,0,0,0,0,0,1\n", "112,'1'", 1, "bus 112 is not in the bus section."},
         {"generator at a negative bus", 30, rawfix::Generator, "-101,'1',10,0,0,0,1,0,100,0,1,0,0,1,1,100,20,0\n",
          "-101,'1'", 1, "bus -101 is not a bus number."},
@@ -374,7 +397,8 @@ TEST(ImportRaw, RecordsOnBusesOutsideTheBusSectionEndTheImport) {
          "1.0,138\n",
          "1.05,138,0,100,0,500,1,-114", 8, "bus 114 is not in the bus section."},
         {"area swing bus", 30, rawfix::Area, "1,112,0,10,'West'\n", "1,112", 2, "bus 112 is not in the bus section."},
-        {"two-terminal DC inverter", 30, rawfix::TwoTermDC, dcLine + rectifier + "112,2,30,5,0,0,0,0,0,0,0,0,0,0,0,0,0\n",
+        {"two-terminal DC inverter", 30, rawfix::TwoTermDC,
+         dcLine + rectifier + "112,2,30,5,0,0,0,0,0,0,0,0,0,0,0,0,0\n",
          "112,2,30", 1, "bus 112 is not in the bus section."},
         {"VSC converter", 30, rawfix::VSC, "'V1',1,0.5\n112,1,1,0,1\n102,1,1,0,1\n", "112,1,1", 1,
          "bus 112 is not in the bus section."},
@@ -387,21 +411,7 @@ TEST(ImportRaw, RecordsOnBusesOutsideTheBusSectionEndTheImport) {
          "bus 112 is not in the bus section."},
         {"FACTS device", 30, rawfix::FACTS, "'F1',112,0,1\n", "'F1',112", 2, "bus 112 is not in the bus section."},
     };
-    for (const Case& k : cases) {
-        ExchangeCase c;
-        c.builder.AddBus(5, 3);
-        const std::string text =
-            File(k.version, {{rawfix::Bus, k.version == 32 ? kBuses32 : kTwoBuses}, {k.section, k.records}});
-        const std::string path = c.Write("bad.raw", text);
-        ImportPSSE import(c.context);
-        EXPECT_EQ(import.ImportPSSERAW(path, std::to_string(k.version)), 0) << k.name;
-        EXPECT_TRUE(import.Failed()) << k.name;
-        const std::string where = path + ", line " + std::to_string(LineOf(text, k.line)) + ", field " +
-                                  std::to_string(k.field) + ": " + k.what;
-        EXPECT_EQ(import.ErrorMessage(), "ImportPSSERAW: " + where) << k.name;
-        EXPECT_EQ(c.Rows("SELECT BusID FROM Bus"), "5\n") << k.name;
-        EXPECT_FALSE(std::filesystem::exists(c.context.CaseFile(kPsseLogName))) << k.name;
-    }
+    for (const Refused& k : cases) ExpectRefused(k);
 }
 
 // The DC branch line of a file written by another tool, blank fields that
@@ -425,22 +435,15 @@ TEST(ImportRaw, MultiTerminalDCRecordsTakeTheFormatsDefaults) {
     EXPECT_EQ(c.Rows("SELECT FromBus, ToBus, CKT, RateA FROM DC_Branch ORDER BY BranchID"), "1|2|1|0\n2|3|1|0\n");
     EXPECT_NEAR(Num(c, "SELECT R FROM DC_Branch WHERE BranchID = 1"), 0.0007 / 2500, 1e-12);
     EXPECT_NEAR(Num(c, "SELECT R FROM DC_Branch WHERE BranchID = 2"), 10.0 / 2500, 1e-9);
-    EXPECT_EQ(c.Rows("SELECT ID, AC_BusID, DC_BusID, RateA FROM DC_Converter ORDER BY ID"), "1|101|1|500\n2|102|2|-100\n");
+    EXPECT_EQ(c.Rows("SELECT ID, AC_BusID, DC_BusID, RateA FROM DC_Converter ORDER BY ID"),
+              "1|101|1|500\n2|102|2|-100\n");
 }
 
 // Blank fields the format gives no default for, and values the model cannot
 // take: the message names the reader, file, line and field; nothing is kept.
 TEST(ImportRaw, BlankFieldsWithoutDefaultsAndZerosTheModelCannotTakeAreNamed) {
     const std::string converter = "101,2,20,10,0.5,8,230,1,1,1.2,0.8,0.01,500,0,0,1\n";
-    struct Case {
-        const char* name;
-        int version;
-        rawfix::Section section;
-        std::string records;
-        const char* line;
-        int field;
-        const char* what;
-    } cases[] = {
+    const Refused cases[] = {
         {"blank NCONV", 32, rawfix::MultiTermDC, "'M',,1,0,1,101,500,0\n", "'M',,1", 2,
          "the field is blank and the format gives it no default."},
         {"blank NDCBS of a kept line", 30, rawfix::MultiTermDC, "1,1,,0,1,500,500,0\n" + converter, "1,1,,0", 3,
@@ -465,22 +468,7 @@ TEST(ImportRaw, BlankFieldsWithoutDefaultsAndZerosTheModelCannotTakeAreNamed) {
         {"an area without its number", 30, rawfix::Area, ",0,0,10,'West'\n", ",0,0,10", 1,
          "the field is blank and the format gives it no default."},
     };
-    for (const Case& k : cases) {
-        ExchangeCase c;
-        c.builder.AddBus(5, 3);
-        const std::string text =
-            File(k.version, {{rawfix::Bus, k.version == 32 ? kBuses32 : kTwoBuses}, {k.section, k.records}});
-        const std::string path = c.Write("bad.raw", text);
-        ImportPSSE import(c.context);
-        EXPECT_EQ(import.ImportPSSERAW(path, std::to_string(k.version)), 0) << k.name;
-        EXPECT_TRUE(import.Failed()) << k.name;
-        const std::string where = path + ", line " + std::to_string(LineOf(text, k.line)) + ", field " +
-                                  std::to_string(k.field) + ": " + k.what;
-        const std::string reader = k.version == 32 && k.section == rawfix::MultiTermDC ? "ImportMultiTerminalDC: "
-                                                                                       : "ImportPSSERAW: ";
-        EXPECT_EQ(import.ErrorMessage(), reader + where) << k.name;
-        EXPECT_EQ(c.Rows("SELECT BusID FROM Bus"), "5\n") << k.name;
-    }
+    for (const Refused& k : cases) ExpectRefused(k);
 }
 
 // The revision on the identification line (after "@!" comment lines): one the

@@ -25,7 +25,8 @@ struct UpdateCounts;
 // whose case holds no row of its kind in scope stops: shows message and
 // returns true; the part then reads, changes and reports nothing.
 bool StopsWithoutCaseRows(ExchangeHost& host, std::size_t caseRows, const std::string& message);
-inline constexpr const char* kNoCaseBusMessage = "Exit. You have no bus in your Tarvolen system. Please check your data.";
+inline constexpr const char* kNoCaseBusMessage =
+    "Exit. You have no bus in your Tarvolen system. Please check your data.";
 inline constexpr const char* kNoCaseLoadMessage =
     "Exit. You have no load defined in your Tarvolen system. Please check your data.";
 inline constexpr const char* kNoCaseGeneratorMessage =
