@@ -49,8 +49,10 @@ public:
 
     // Builds the network of the case from the file. Returns the number of
     // warnings written to ImportPSSELog.txt, 0 after an error (shown as
-    // "ImportPSSERAW: <file>, line <n>: <description>"; Failed() tells it
-    // apart from a clean run). The run is one change of the case: after an
+    // "ImportPSSERAW: <file>, line <n>[, field <k>]: <description>"; Failed()
+    // tells it apart from a clean run). A revision on the identification line
+    // other than 26 and 29 to 33 is refused (unless ForceVersion), as is a
+    // record that names a bus the bus section does not list. The run is one change of the case: after an
     // error (also one a section reported and went on from) the case's tables
     // and the log and backup files are as they were before.
     int ImportPSSERAW(const std::string& path, const std::string& version);
