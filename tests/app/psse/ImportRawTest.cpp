@@ -467,6 +467,14 @@ TEST(ImportRaw, BlankFieldsWithoutDefaultsAndZerosTheModelCannotTakeAreNamed) {
          "the field is blank and the format gives it no default."},
         {"an area without its number", 30, rawfix::Area, ",0,0,10,'West'\n", ",0,0,10", 1,
          "the field is blank and the format gives it no default."},
+        {"a transformer impedance on a base of 0", 30, rawfix::Transformer,
+         "101,102,0,'1',1,2,1,0,0,2,'T',1,1,1\n0.001,0.1,0\n"
+         "1.05,138,0,100,0,500,0,0,1.1,0.9,1.1,0.9,33,0,0,0\n1.0,138\n",
+         "0.001,0.1,0", 3, "SBASE1-2 is 0; the transformer's conversion divides by it."},
+        {"a transformer ratio over a WINDV2 of 0", 30, rawfix::Transformer,
+         "101,102,0,'1',1,1,1,0,0,2,'T',1,1,1\n0.001,0.1,100\n"
+         "1.05,138,0,100,0,500,0,0,1.1,0.9,1.1,0.9,33,0,0,0\n0,138\n",
+         "0,138", 1, "WINDV2 is 0; the transformer's conversion divides by it."},
     };
     for (const Refused& k : cases) ExpectRefused(k);
 }

@@ -38,6 +38,14 @@ float Divide(float a, float b) {
     return a / b;
 }
 
+// A value a transformer's conversion divides by: 0 ends the run naming the
+// field and its line.
+float NonZero(float value, int field, std::int64_t line, const char* what) {
+    if (value == 0.0f)
+        throw FieldError(field, std::string(what) + " is 0; the transformer's conversion divides by it.", line);
+    return value;
+}
+
 const std::vector<std::string> kBranchColumns{
     "BranchID", "FromBus", "ToBus", "CKT", "R", "X", "B", "RateA", "RateB", "RateC", "Ratio", "Angle", "Status",
     "GI", "BI", "GJ", "BJ", "Length", "PhaseShiftUB", "PhaseShiftLB", "PhaseShiftMWUB", "PhaseShiftMWLB",
@@ -223,6 +231,7 @@ void ImportPSSE::ImportTransformer() {
     FieldSet f2(11);
     FieldSet w[3] = {FieldSet(16), FieldSet(16), FieldSet(16)};
     while (ReadRecord(first)) {
+        const std::int64_t firstLine = m_source.LineNumber();
         f1.Clear();
         ParseRecordFields(first, f1, 20, 4);
         ApplyRawDefaults(first, f1, 20, {{4, "1"}, {5, "1"}, {6, "1"}, {7, "1"}, {12, "1"}});
@@ -273,19 +282,20 @@ void ImportPSSE::ImportTransformer() {
             const float kvi = buses.Find(i).baseKV;
             const float kvj = buses.Find(j).baseKV;
             float t = 1.0f;
-            if (cw1) t = Divide(windv1, windv2);
-            else if (nomv1 != 0.0f) t = Divide(kvj * windv1, kvi * nomv1);
+            if (cw1) t = windv1 / NonZero(windv2, 1, lineNumbers[2], "WINDV2");
+            else if (nomv1 != 0.0f)
+                t = Divide(kvj * windv1, NonZero(kvi, 1, firstLine, "the base voltage of bus I") * nomv1);
             row.ratio = t;
             if (cz == 1) {
                 row.r = t * r12;
                 row.x = t * x12;
             } else if (cz == 2) {
-                row.r = t * Divide(r12 * s, sbase12);
-                row.x = t * Divide(x12 * s, sbase12);
+                row.r = t * (r12 * s / NonZero(sbase12, 3, lineNumbers[0], "SBASE1-2"));
+                row.x = t * (x12 * s / sbase12);
             } else if (cz == 3) {
                 if (s == 0.0f) throw ImportError("Division by zero");
                 row.r = ToSingle(t * (static_cast<double>(r12) / s / 1000000.0));
-                row.x = t * Divide(x12 * s, sbase12);
+                row.x = t * (x12 * s / NonZero(sbase12, 3, lineNumbers[0], "SBASE1-2"));
             } else {
                 row.r = db::Value();
                 row.x = db::Value();
@@ -330,7 +340,8 @@ void ImportPSSE::ImportTransformer() {
             for (int n = 0; n < 3; ++n) {
                 const float windv = FieldSingle(w[n][1]);
                 if (cw1) t[n] = windv;
-                else if (nomv1 != 0.0f) t[n] = Divide(windv, kv[n]);
+                else if (nomv1 != 0.0f)
+                    t[n] = windv / NonZero(kv[n], n + 1, firstLine, "the base voltage of a winding's bus");
             }
             // Pair impedances 1-2, 2-3, 3-1 on the system base.
             float pr[3] = {0, 0, 0};
@@ -339,16 +350,17 @@ void ImportPSSE::ImportTransformer() {
             for (int p = 0; p < 3 && known; ++p) {
                 const float r = FieldSingle(f2[3 * p + 1]);
                 const float x = FieldSingle(f2[3 * p + 2]);
-                const float sb = FieldSingle(f2[3 * p + 3]);
+                const float sb =
+                    cz == 1 ? 1.0f : NonZero(FieldSingle(f2[3 * p + 3]), 3 * p + 3, lineNumbers[0], "a pair's SBASE");
                 if (cz == 1) {
                     pr[p] = r;
                     px[p] = x;
                 } else if (cz == 2) {
-                    pr[p] = Divide(r * s, sb);
-                    px[p] = Divide(x * s, sb);
+                    pr[p] = r * s / sb;
+                    px[p] = x * s / sb;
                 } else {
-                    pr[p] = Divide(Divide(r, s), 1000000.0f);
-                    px[p] = Divide(x * s, sb);
+                    pr[p] = Divide(r, s) / 1000000.0f;
+                    px[p] = x * s / sb;
                 }
             }
             const std::int32_t from[3] = {i, j, k};
