@@ -34,9 +34,10 @@
 // it was written, 1 otherwise.
 //
 // The case folder holds "TQ Case Template.mdb"; --new creates it from the
-// template first. A RAW file's version defaults to the revision on its first
-// line (31 to 33 read as 32; a line without one is read as revision 33, with
-// a warning); an EPC file's to 17. Exit code 0 after a clean import, 2 after
+// template first. A RAW file's version defaults to the revision on its case
+// identification line (29 read as 30, 31 to 33 as 32; a line without one is
+// read as revision 33, with a warning; another revision is refused unless
+// --version forces a version); an EPC file's to 17. Exit code 0 after a clean import, 2 after
 // an import with warnings (see the log in the case folder), 1 after an error.
 // A failed import, re-read or update leaves the case and its folder's files
 // as they were; a case that --new made for it is removed again.
@@ -443,12 +444,15 @@ int ImportCommand(const std::string& command, const std::string& folder, const s
             failed = import.Failed();
             log = kPslfLogName;
         } else {
+            // --version forces the layout whatever revision the file gives.
+            const bool forced = !version.empty();
             if (version.empty()) version = command == "reread-raw" ? "V30" : RawFileVersion(file);
             if (version.empty()) {
                 std::cerr << file << ": the first line gives no revision; it is read as revision 33\n";
                 version = "32";
             }
             ImportPSSE import(context);
+            import.ForceVersion(forced);
             if (command == "import-raw") {
                 if (const auto refused = CheckRawBaseCase(context, file)) {
                     std::cerr << *refused << "\n";

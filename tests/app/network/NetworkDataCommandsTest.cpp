@@ -52,6 +52,9 @@ TEST_F(NetworkDataCommandsTest, RawChecksRunBeforeTheImporter) {
         {"1, 100.0 / change case\n", "The specified file is not a PSSE base case."},
         {"0, 0.4\n", "The specified PSSE base case does not have a valid system base MVA."},
         {"garbage\n", "The specified file is not a PSSE base case."},
+        // Lines of "@!" comments before the first record are passed over.
+        {"@!IC,SBASE,REV\n  @! units\n0, 0.4, 33\n",
+         "The specified PSSE base case does not have a valid system base MVA."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);

@@ -76,7 +76,8 @@ TEST(ImportEpc, ImpedancesInOhmsAreConvertedOnTheSystemBase) {
     ExchangeCase c;
     const std::string line = Rec(51, {{1, "1"}, {3, "230"}, {4, "2"}, {7, "1"}, {8, "1"}, {11, "1"}, {12, "5.29"}, {13, "52.9"},
                     {14, "100"}, {15, "100"}, {16, "120"}, {51, "1"}});
-    Import(c, std::string(kHeader) + Section("branch data", {line}) + "end\n");
+    Import(c, std::string(kHeader) + Section("bus data", {Bus(1, 230), Bus(2, 230)}) + Section("branch data", {line}) +
+                  "end\n");
     EXPECT_NEAR(Num(c, "SELECT R FROM Branch"), 0.01, 1e-7);
     EXPECT_NEAR(Num(c, "SELECT X FROM Branch"), 0.1, 1e-6);
     EXPECT_NEAR(Num(c, "SELECT B FROM Branch"), 0.0529, 1e-7);
@@ -94,7 +95,8 @@ TEST(ImportEpc, TransformerTapsFoldIntoTheImpedance) {
                                         {11, "1"}, {16, "0"}, {24, "100"}, {25, "0.01"}, {26, "0.1"}, {31, "230"},
                                         {32, "115"}, {34, "0"}, {37, "200"}, {38, "250"}, {47, "1.0"}, {48, "1.0"},
                                         {49, k.tap2}, {50, "1.0"}});
-        Import(c, std::string(kHeader) + Section("transformer data", {xf}) + "end\n");
+        Import(c, std::string(kHeader) + Section("bus data", {Bus(1, 230), Bus(2, 115)}) +
+                      Section("transformer data", {xf}) + "end\n");
         EXPECT_NEAR(Num(c, "SELECT R FROM Branch"), 0.01 * k.factor, 1e-7) << k.tap2;
         EXPECT_NEAR(Num(c, "SELECT X FROM Branch"), 0.1 * k.factor, 1e-6) << k.tap2;
         EXPECT_EQ(c.Rows("SELECT Ratio, RateA, RateB, RateC, Status, LineFlowMonitored FROM Branch"),
@@ -109,7 +111,8 @@ TEST(ImportEpc, ThreeWindingTransformerStatusAndPhaseShifter) {
                                     {27, "0.01"}, {28, "0.1"}, {29, "0.01"}, {30, "0.1"}, {31, "230"}, {32, "115"},
                                     {33, "13.8"}, {37, "100"}, {38, "100"}, {42, "30"}, {43, "-30"}, {44, "200"},
                                     {45, "-200"}, {47, "1"}, {48, "1"}, {49, "1"}, {50, "1"}});
-    Import(c, std::string(kHeader) + Section("transformer data", {xf}) + "end\n");
+    Import(c, std::string(kHeader) + Section("bus data", {Bus(1, 230), Bus(2, 115), Bus(3, 13.8), Bus(9, 230)}) +
+                  Section("transformer data", {xf}) + "end\n");
     EXPECT_EQ(c.Rows("SELECT FromBus, ToBus, Status, PhaseShiftUB, PhaseShiftMWLB, Cost > 0 FROM Branch "
                      "ORDER BY BranchID"),
               "1|9|-1|30|-200|1\n2|9|-1|30|-200|1\n3|9|0|30|-200|1\n");
@@ -174,7 +177,7 @@ TEST(ImportEpc, LoadsAndTheirDuplicates) {
     std::vector<std::string> withDuplicate = loads;
     withDuplicate.push_back(load(7, "\"\"", 1, 0, 0));
     ImportPSLF_Old import(c.context);
-    EXPECT_EQ(import.ImportPSLFEPC(c.Write("dup.epc", std::string(kHeader) + Section("bus data", {Bus(8, 230)}) +
+    EXPECT_EQ(import.ImportPSLFEPC(c.Write("dup.epc", std::string(kHeader) + Section("bus data", {Bus(7, 230)}) +
                                                           Section("load data", withDuplicate) + "end\n"),
                                    0, "16"),
               0);
@@ -200,6 +203,8 @@ TEST(ImportEpc, DCLinesFromLinesAndConverters) {
                         {26, std::to_string(mw)}});
     };
     c.builder.SetParameter(101, "100");
+    // The converters' AC buses (the import appends to the case).
+    for (int bus : {100, 200, 300, 400}) c.builder.AddBus(bus, 1);
     const int warnings = Import(c, Section("dc line data", {dcLine(1, 2), dcLine(3, 4)}) +
                                        Section("dc converter data", {converter(100, 1, 1, -500), converter(200, 2, 2, 0),
                                                                      converter(300, 3, 2, 0), converter(400, 4, 2, 0)}) +
@@ -315,4 +320,32 @@ TEST(ImportEpc, QuotedNamesAndContinuedRecordsAsPslfWritesThem) {
     EXPECT_GE(Import(c, std::string(kHeader) + buses + "end\n"), 0);
     EXPECT_EQ(c.Rows("SELECT BusID, Name, BaseKV, PSSEAreaID FROM Bus ORDER BY BusID"),
               "1|O'HARE, N|230|1\n2|A: B / C|230|1\n3|WEST 3|138|1\n4||138|2\n");
+}
+
+// Records that name a bus the bus table does not hold end the import naming
+// the file, line and field; nothing of the run is kept.
+TEST(ImportEpc, RecordsOnMissingBusesEndTheImport) {
+    struct Case {
+        const char* name;
+        std::string section;
+        int field;
+    } cases[] = {
+        {"load", Section("load data", {Rec(26, {{1, "9"}, {4, "\"1\""}, {7, "1"}, {8, "5"}})}), 1},
+        {"generator", Section("generator data", {Gen(9, "1", 50, 100, 10, -10)}), 1},
+        {"branch", Section("branch data", {Line(1, 9, 1, 1, 0.01, 0.1, 100, 100, 100)}), 4},
+        {"DC converter", Section("dc converter data", {Rec(26, {{1, "9"}, {4, "1"}, {11, "1"}})}), 1},
+    };
+    for (const Case& k : cases) {
+        ExchangeCase c;
+        c.builder.AddBus(5, 3);
+        const std::string text = std::string(kHeader) + Section("bus data", {Bus(1, 230)}) + k.section + "end\n";
+        const std::string path = c.Write("bad.epc", text);
+        ImportPSLF_Old import(c.context);
+        EXPECT_EQ(import.ImportPSLFEPC(path, 0, "16"), 0) << k.name;
+        EXPECT_TRUE(import.Failed()) << k.name;
+        const std::string where =
+            path + ", line 14, field " + std::to_string(k.field) + ": bus 9 is not in the bus table.";
+        EXPECT_NE(import.ErrorMessage().find(where), std::string::npos) << k.name << ": " << import.ErrorMessage();
+        EXPECT_EQ(c.Rows("SELECT BusID FROM Bus"), "5\n") << k.name;
+    }
 }

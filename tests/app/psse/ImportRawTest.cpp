@@ -1,5 +1,6 @@
 // The RAW import: each section reader on small files built in code, the
 // driver's order, files and errors, and the default data after it.
+#include <algorithm>
 #include <filesystem>
 #include <gtest/gtest.h>
 
@@ -81,12 +82,12 @@ TEST(ImportRaw, GeneratorCapacitiesAndWarnings) {
     EXPECT_EQ(warnings, 2);
     EXPECT_EQ(c.Rows("SELECT GeneratorKey, GeneratorName, GeneratorID, PSSEMaxCap, PSSEMinCap, InitialDispatch, "
                      "ServiceStatus FROM Generator ORDER BY GeneratorKey"),
-              "1|Gen@BUS_101_ID_1 |1 |110|0|100|-1\n"
-              "2|Gen@BUS_101_ID_2 |2 |50|50|40|-1\n"
+              "1|Gen@BUS_101_ID_1|1|110|0|100|-1\n"
+              "2|Gen@BUS_101_ID_2|2|50|50|40|-1\n"
               "3|Gen@BUS_101_ID_3|3|9000|0|0|-1\n"
               "4|Gen@BUS_101_ID_4|4|100|0|0|-1\n");
     const std::string log = c.Read(kPsseLogName);
-    EXPECT_EQ(log, "MaxCap < MinCap for generator: 'Gen@BUS_101_ID_2 '\r\n"
+    EXPECT_EQ(log, "MaxCap < MinCap for generator: 'Gen@BUS_101_ID_2'\r\n"
                    "Negative Initial Dispatch for generator: 'Gen@BUS_101_ID_3'\r\n"
                    "Load area 1 'DummyArea' has no hourly load profile yet; add one before running the case.\r\n");
     EXPECT_EQ(c.Count("NT_Generator"), 4);
@@ -103,7 +104,7 @@ TEST(ImportRaw, TwoWindingTransformerFoldsRatioIntoImpedance) {
     EXPECT_NEAR(Num(c, "SELECT Ratio FROM Branch"), 1.05, 1e-6);
     EXPECT_NEAR(Num(c, "SELECT R FROM Branch"), 0.00105, 1e-8);
     EXPECT_NEAR(Num(c, "SELECT X FROM Branch"), 0.105, 1e-7);
-    EXPECT_EQ(c.Rows("SELECT RateA, RateB, RateC, Status, CKT FROM Branch"), "100|100|500|-1|1 \n");
+    EXPECT_EQ(c.Rows("SELECT RateA, RateB, RateC, Status, CKT FROM Branch"), "100|100|500|-1|1\n");
     // The version-30 export reads the transformer's lines back.
     EXPECT_EQ(c.Rows("SELECT ID, SubID, I, J, K FROM NT_Transformer ORDER BY rowid"),
               "1|1|101|102|0\n1|2|101|102|0\n1|3|101|102|0\n1|4|101|102|0\n");
@@ -258,7 +259,7 @@ TEST(ImportRaw, CheckRawBaseCaseRefusesWhatTheMenuRefuses) {
 }
 
 TEST(ImportRaw, CrLfInputGivesTheSameRowsAndLongLinesAreKeptWhole) {
-    const std::string facts = "'F1'," + std::string(300, '9');
+    const std::string facts = "'F1',101,0,1," + std::string(300, '9');
     ExchangeCase lf;
     Import(lf, File(30, {{rawfix::Bus, kTwoBuses}, {rawfix::FACTS, facts + "\n"}}), "30");
     ExchangeCase crlf;
@@ -312,5 +313,225 @@ TEST(ImportRaw, TwoTerminalLevelsByControlMode) {
                                "102,2,30,5,0,0,0,0,0,0,0,0,0,0,0,0,0\n";
         Import(c, File(30, {{rawfix::Bus, kTwoBuses}, {rawfix::TwoTermDC, dc}}), "30");
         EXPECT_EQ(c.Scalar("SELECT DCLineMWLevel FROM Branch").AsText(), k.level) << k.mdc;
+    }
+}
+
+namespace {
+
+// The number of the line of text that holds needle (1-based).
+long LineOf(const std::string& text, const std::string& needle) {
+    const std::size_t at = text.find(needle);
+    EXPECT_NE(at, std::string::npos) << needle;
+    return 1 + static_cast<long>(std::count(text.begin(), text.begin() + static_cast<long>(at), '\n'));
+}
+
+const char* kBuses32 = "101,'A',138,3,1,1,1,1,0\n102,'B',138,1,1,1,1,1,0\n";
+
+// A record the import refuses, in a file of the two buses of its version.
+struct Refused {
+    const char* name;
+    int version;
+    rawfix::Section section;
+    std::string records;
+    const char* line;  // the text of the line the message names
+    int field;
+    const char* what;
+};
+
+// The import of the file ends naming the reader, file, line and field, and
+// the case keeps its bus and gets no log.
+void ExpectRefused(const Refused& k) {
+    ExchangeCase c;
+    c.builder.AddBus(5, 3);
+    const std::string text =
+        File(k.version, {{rawfix::Bus, k.version == 32 ? kBuses32 : kTwoBuses}, {k.section, k.records}});
+    const std::string path = c.Write("bad.raw", text);
+    ImportPSSE import(c.context);
+    EXPECT_EQ(import.ImportPSSERAW(path, std::to_string(k.version)), 0) << k.name;
+    EXPECT_TRUE(import.Failed()) << k.name;
+    // The version-32 multi-terminal DC reader reports its own errors.
+    const std::string reader =
+        k.version == 32 && k.section == rawfix::MultiTermDC ? "ImportMultiTerminalDC: " : "ImportPSSERAW: ";
+    EXPECT_EQ(import.ErrorMessage(), reader + path + ", line " + std::to_string(LineOf(text, k.line)) + ", field " +
+                                         std::to_string(k.field) + ": " + k.what)
+        << k.name;
+    EXPECT_EQ(c.Rows("SELECT BusID FROM Bus"), "5\n") << k.name;
+    EXPECT_FALSE(std::filesystem::exists(c.context.CaseFile(kPsseLogName))) << k.name;
+}
+
+}  // namespace
+
+TEST(ImportRaw, IdentifiersLoseTheBlanksThatPadThem) {
+    ExchangeCase c;
+    Import(c,
+           File(32, {{rawfix::Bus, kBuses32},
+                     {rawfix::Load, "101,'1 ',1,1,1,5,0,0,0,0,0,1\n"},
+                     {rawfix::Generator, "101,'G2',100,0,0,0,1,0,100,0,1,0,0,1,1,100,200,0\n"},
+                     {rawfix::Branch, "101,-102,'A ',0.003,0.014,0.461,175,175,175,0,0,0,0,1,1,3.0,1,1.0\n"}}),
+           "32");
+    EXPECT_EQ(c.Rows("SELECT BusID, LoadID FROM PSSELoad"), "101|1\n");
+    EXPECT_EQ(c.Rows("SELECT GeneratorID, GeneratorName FROM Generator"), "G2|Gen@BUS_101_ID_G2\n");
+    // The negative number marks the metered end of the branch.
+    EXPECT_EQ(c.Rows("SELECT FromBus, ToBus, CKT FROM Branch"), "101|102|A\n");
+}
+
+// Every record that names a bus is checked against the bus section: the
+// import ends naming the file, line and field, and keeps nothing.
+TEST(ImportRaw, RecordsOnBusesOutsideTheBusSectionEndTheImport) {
+    const std::string dcLine = "7,1,5.0,-250,500,0,0,0,'R',0,20,1\n";
+    const std::string rectifier = "101,2,30,5,0,0,0,0,0,0,0,0,0,0,0,0,0\n";
+    const Refused cases[] = {
+        {"load", 30, rawfix::Load, "112,'1',1,1,1,5,0,0,0,0,0,1\n", "112,'1'", 1, "bus 112 is not in the bus section."},
+        {"generator at a negative bus", 30, rawfix::Generator, "-101,'1',10,0,0,0,1,0,100,0,1,0,0,1,1,100,20,0\n",
+         "-101,'1'", 1, "bus -101 is not a bus number."},
+        {"generator regulating a missing bus", 30, rawfix::Generator,
+         "101,'1',10,0,0,0,1,113,100,0,1,0,0,1,1,100,20,0\n", "101,'1'", 8, "bus 113 is not in the bus section."},
+        {"fixed shunt", 32, rawfix::FixedShunt, "112,'1',1,0,10\n", "112,'1',1", 1,
+         "bus 112 is not in the bus section."},
+        {"branch at a metered end", 30, rawfix::Branch, "101,-112,'1',0.01,0.1,0,100,0,0,0,0,0,0,1,3,1,1.0\n",
+         "101,-112", 2, "bus 112 is not in the bus section."},
+        {"three-winding transformer", 30, rawfix::Transformer, "101,102,112,'1',1,1,1,0,0,2,'X',1,1,1\n", "101,102,112",
+         3, "bus 112 is not in the bus section."},
+        {"transformer controlling a missing bus", 30, rawfix::Transformer,
+         "101,102,0,'1',1,1,1,0,0,2,'T',1,1,1\n0.001,0.1,100\n1.05,138,0,100,0,500,1,-114,1.1,0.9,1.1,0.9,33,0,0,0\n"
+         "1.0,138\n",
+         "1.05,138,0,100,0,500,1,-114", 8, "bus 114 is not in the bus section."},
+        {"area swing bus", 30, rawfix::Area, "1,112,0,10,'West'\n", "1,112", 2, "bus 112 is not in the bus section."},
+        {"two-terminal DC inverter", 30, rawfix::TwoTermDC,
+         dcLine + rectifier + "112,2,30,5,0,0,0,0,0,0,0,0,0,0,0,0,0\n",
+         "112,2,30", 1, "bus 112 is not in the bus section."},
+        {"VSC converter", 30, rawfix::VSC, "'V1',1,0.5\n112,1,1,0,1\n102,1,1,0,1\n", "112,1,1", 1,
+         "bus 112 is not in the bus section."},
+        {"switched shunt", 30, rawfix::SwitchedShunt, "112,0,1.05,0.95,0,100,'',-100,1,-100\n", "112,0", 1,
+         "bus 112 is not in the bus section."},
+        {"multi-terminal DC converter", 30, rawfix::MultiTermDC,
+         "1,1,1,0,1,500,500,0\n112,2,20,10,0.5,8,230,1,1,1.2,0.8,0.01,500,0,0,1\n1,101,1,1,'D1',0,0,1\n", "112,2,20", 1,
+         "bus 112 is not in the bus section."},
+        {"multi-section line", 30, rawfix::MultiSection, "101,102,'&1',112\n", "101,102,'&1'", 4,
+         "bus 112 is not in the bus section."},
+        {"FACTS device", 30, rawfix::FACTS, "'F1',112,0,1\n", "'F1',112", 2, "bus 112 is not in the bus section."},
+    };
+    for (const Refused& k : cases) ExpectRefused(k);
+}
+
+// The DC branch line of a file written by another tool, blank fields that
+// take the format's defaults (fields left off a record's end are empty, as
+// in every section), and a mode switch voltage VCMOD of 0: the DC voltage of
+// the line comes from its voltage-controlling converter.
+TEST(ImportRaw, MultiTerminalDCRecordsTakeTheFormatsDefaults) {
+    ExchangeCase c;
+    const std::string mtdc = "'MTDC',2,3,2,1,101,0.0,0\n"
+                             "101,2,20,10,0.5,8,230,1,1,1.2,0.8,0.01,500,0,0,1\n"
+                             "102,2,20,10,0.5,8,230,,,,,,-100,,,\n"
+                             "1,101,,,'D1',,,1\n"
+                             "2,102,,,'D2'\n"
+                             "3,0,2,2,' ',0,0,4\n"
+                             "1, 2,'1',1, 0.0007, 0.00\n"
+                             "2,3,,,10,\n";
+    Import(c, File(32, {{rawfix::Bus, kBuses32}, {rawfix::MultiTermDC, mtdc}}), "32");
+    EXPECT_TRUE(c.host.messages.empty()) << c.host.messages.front();
+    EXPECT_EQ(c.Rows("SELECT BusID, Name, BaseKV, LoadAreaID, OwnerID FROM DC_Bus ORDER BY BusID"),
+              "1|D1|500|1|1\n2|D2|500|1|0\n3||500|2|4\n");
+    EXPECT_EQ(c.Rows("SELECT FromBus, ToBus, CKT, RateA FROM DC_Branch ORDER BY BranchID"), "1|2|1|0\n2|3|1|0\n");
+    EXPECT_NEAR(Num(c, "SELECT R FROM DC_Branch WHERE BranchID = 1"), 0.0007 / 2500, 1e-12);
+    EXPECT_NEAR(Num(c, "SELECT R FROM DC_Branch WHERE BranchID = 2"), 10.0 / 2500, 1e-9);
+    EXPECT_EQ(c.Rows("SELECT ID, AC_BusID, DC_BusID, RateA FROM DC_Converter ORDER BY ID"),
+              "1|101|1|500\n2|102|2|-100\n");
+}
+
+// Blank fields the format gives no default for, and values the model cannot
+// take: the message names the reader, file, line and field; nothing is kept.
+TEST(ImportRaw, BlankFieldsWithoutDefaultsAndZerosTheModelCannotTakeAreNamed) {
+    const std::string converter = "101,2,20,10,0.5,8,230,1,1,1.2,0.8,0.01,500,0,0,1\n";
+    const Refused cases[] = {
+        {"blank NCONV", 32, rawfix::MultiTermDC, "'M',,1,0,1,101,500,0\n", "'M',,1", 2,
+         "the field is blank and the format gives it no default."},
+        {"blank NDCBS of a kept line", 30, rawfix::MultiTermDC, "1,1,,0,1,500,500,0\n" + converter, "1,1,,0", 3,
+         "the field is blank and the format gives it no default."},
+        {"a link to a DC bus the line does not have", 32, rawfix::MultiTermDC,
+         "'M',1,1,1,1,101,500,0\n" + converter + "1,101,1,1,'D1',0,0,1\n1,4,'1',1,10,0\n", "1,4,'1'", 2,
+         "DC bus 4 is not one of the 1 DC buses of this DC line."},
+        {"a converter without a base voltage", 32, rawfix::MultiTermDC,
+         "'M',1,0,0,1,101,500,0\n101,2,20,10,0.5,8,0,1,1,1.2,0.8,0.01,500,0,0,1\n", "101,2,20,10,0.5,8,0", 7,
+         "the converter's base voltage EBAS is 0; its resistance needs one."},
+        {"a line without a DC voltage", 32, rawfix::MultiTermDC,
+         "'M',1,2,1,1,999,0,0\n" + converter + "1,101,1,1,'D1',0,0,1\n2,0,1,1,'D2',0,0,1\n1,2,'1',1,10,0\n",
+         "'M',1,2,1", 7,
+         "the DC line has no base voltage for its links' resistance: VCMOD is 0 and VCONV names no converter with a "
+         "scheduled DC voltage."},
+        {"a link without RDC", 32, rawfix::MultiTermDC,
+         "'M',1,2,1,1,101,500,0\n" + converter + "1,101,1,1,'D1',0,0,1\n2,0,1,1,'D2',0,0,1\n1,2,'1',1,,0\n",
+         "1,2,'1',1,,0", 5, "the field is blank and the format gives it no default."},
+        {"a two-terminal line without RDC", 30, rawfix::TwoTermDC,
+         "7,1,,-250,500,0,0,0,'R',0,20,1\n101,2\n102,2\n", "7,1,,-250", 3,
+         "the field is blank and the format gives it no default."},
+        {"an area without its number", 30, rawfix::Area, ",0,0,10,'West'\n", ",0,0,10", 1,
+         "the field is blank and the format gives it no default."},
+        {"a transformer impedance on a base of 0", 30, rawfix::Transformer,
+         "101,102,0,'1',1,2,1,0,0,2,'T',1,1,1\n0.001,0.1,0\n"
+         "1.05,138,0,100,0,500,0,0,1.1,0.9,1.1,0.9,33,0,0,0\n1.0,138\n",
+         "0.001,0.1,0", 3, "SBASE1-2 is 0; the transformer's conversion divides by it."},
+        {"a transformer ratio over a WINDV2 of 0", 30, rawfix::Transformer,
+         "101,102,0,'1',1,1,1,0,0,2,'T',1,1,1\n0.001,0.1,100\n"
+         "1.05,138,0,100,0,500,0,0,1.1,0.9,1.1,0.9,33,0,0,0\n0,138\n",
+         "0,138", 1, "WINDV2 is 0; the transformer's conversion divides by it."},
+    };
+    for (const Refused& k : cases) ExpectRefused(k);
+}
+
+// The revision on the identification line (after "@!" comment lines): one the
+// import does not read is refused at once unless the version is forced; a
+// number that does not fit is refused naming its field.
+TEST(ImportRaw, TheFilesRevisionIsReadAndOnesNotReadAreRefused) {
+    const std::string comments = "@!IC,SBASE,REV,XFRRAT,NXFRAT,BASFRQ\n  @! a second comment line\n";
+    const std::string body = File(32, {{rawfix::Bus, kBuses32}}, "0, 100.00, 33, 0, 1, 60.00");
+    struct Case {
+        const char* name;
+        std::string text;
+        bool forced;
+        std::string error;  // after the path; "" for a clean import
+    } cases[] = {
+        {"revision 33 after comment lines", comments + body, false, ""},
+        {"revision 35 after comment lines", comments + "0, 100.00, 35, 0, 1, 60.00 / PSS(R)E-35\nH2\nH3\n", false,
+         ", line 3, field 3: revision 35 is not supported; revisions 26 and 29 to 33 are read (29 and 30 as version "
+         "30, 31 to 33 as version 32)."},
+        {"revision 34 forced", "0, 100.00, 34" + body.substr(body.find('\n')), true, ""},
+        {"a revision that does not fit", "0, 100.0, 1e309\nH2\nH3\n", false,
+         ", line 1, field 3: the revision '1e309' is too large a number."},
+        {"a system base that does not fit", "0, 1e309, 33\nH2\nH3\n", false,
+         ", line 1, field 2: the number '1e309' does not fit its field (Overflow)"},
+    };
+    for (const Case& k : cases) {
+        ExchangeCase c;
+        c.builder.AddBus(5, 3);
+        const std::string path = c.Write("rev.raw", k.text);
+        ImportPSSE import(c.context);
+        import.ForceVersion(k.forced);
+        import.ImportPSSERAW(path, "32");
+        if (k.error.empty()) {
+            EXPECT_FALSE(import.Failed()) << k.name << ": " << import.ErrorMessage();
+            EXPECT_EQ(c.Rows("SELECT BusID FROM Bus ORDER BY BusID"), "101\n102\n") << k.name;
+        } else {
+            EXPECT_EQ(import.ErrorMessage(), "ImportPSSERAW: " + path + k.error) << k.name;
+            EXPECT_EQ(c.Rows("SELECT BusID FROM Bus"), "5\n") << k.name;
+        }
+    }
+}
+
+TEST(ImportRaw, NumbersThatDoNotFitNameTheirField) {
+    struct Case {
+        const char* bus;
+        int field;
+        const char* number;
+    } cases[] = {{"101,'A',1e39,3,0,0,1,1,1,1,0", 3, "1e39"}, {"3000000000,'A',138,3,0,0,1,1,1,1,0", 1, "3000000000"},
+                 {"101,'A',138,1e999,0,0,1,1,1,1,0", 4, "1e999"}};
+    for (const Case& k : cases) {
+        ExchangeCase c;
+        const std::string path = c.Write("big.raw", File(30, {{rawfix::Bus, std::string(k.bus) + "\n"}}));
+        ImportPSSE import(c.context);
+        import.ImportPSSERAW(path, "30");
+        EXPECT_EQ(import.ErrorMessage(), "ImportPSSERAW: " + path + ", line 4, field " + std::to_string(k.field) +
+                                             ": the number '" + k.number + "' does not fit its field (Overflow)")
+            << k.bus;
     }
 }

@@ -234,15 +234,24 @@ TEST(ExchangeRollback, TqexchangeLeavesTheCaseOnAFileItCannotImport) {
     struct Bad {
         const char* name;
         std::string path;
+        const char* message = "";  // after the path
     } cases[] = {
         {"a missing file", work + "none.raw"},
         {"a folder", work},
         {"bytes that are no RAW file", rts.sources.Write("bytes.raw", std::string("\x01\x02\x03\n\x04", 5))},
         {"a file failing in the bus section", rts.Variant("bus.raw", 10, "138.0000", "Drop")},
+        {"revision 35 after comment lines",
+         rts.sources.Write("rev35.raw", "@!IC,SBASE,REV\n0, 100.00, 35, 0, 1, 60.00\nA\nB\n"),
+         ", line 2, field 3: revision 35 is not supported; revisions 26 and 29 to 33 are read"},
+        {"a revision that does not fit", rts.sources.Write("big.raw", "0, 100.0, 1e309\nA\nB\n"),
+         ", line 1, field 3: the revision '1e309' is too large a number."},
     };
     for (const Bad& bad : cases) {
         const ProgramOutcome run = RunProgram(TQEXCHANGE_PATH, work, {"import-raw", folder, bad.path});
         EXPECT_EQ(run.exitCode, 1) << bad.name << "\n" << run.console;
+        if (*bad.message != '\0') {
+            EXPECT_NE(run.console.find(bad.path + bad.message), std::string::npos) << bad.name << "\n" << run.console;
+        }
         EXPECT_EQ(rts.DumpChange(dump), "") << bad.name;
         EXPECT_EQ(rts.Files(), files) << bad.name;
     }

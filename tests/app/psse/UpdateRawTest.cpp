@@ -3,6 +3,7 @@
 // was imported from (no row changes), and each operation on small files.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -122,9 +123,19 @@ TEST(RawReader, SectionsEndAtTheirTerminatorAndAShortFileIsAnError) {
         const char* first;
         const char* version;
     } revisions[] = {{"0, 100, 33, 0", "32"}, {"0, 100, 32", "32"}, {"0,100,29", "30"}, {"0,100,30", "30"},
-                     {"0,100,26", "26"},      {"0,100", ""},        {"0,100,34", ""}};
+                     {"0,100,26", "26"},      {"0,100", ""},        {"@! IC, SBASE, REV\n0,100,31", "32"}};
     for (const auto& r : revisions)
         EXPECT_EQ(RawFileVersion(c.Write("r.raw", std::string(r.first) + "\nA\nB\n")), r.version) << r.first;
+    // A revision the import does not read is refused, naming it.
+    const std::string rev34 = c.Write("r34.raw", "@!\n0,100,34\nA\nB\n");
+    try {
+        RawFileVersion(rev34);
+        ADD_FAILURE() << "revision 34 was not refused";
+    } catch (const ImportError& e) {
+        EXPECT_EQ(std::string(e.what()), rev34 + ", line 2, field 3: revision 34 is not supported; revisions 26 and 29 "
+                                                 "to 33 are read (29 and 30 as version 30, 31 to 33 as version 32).");
+    }
+    EXPECT_THROW(RawFileVersion(c.Write("big.raw", "0,100,1e309\nA\nB\n")), ImportError);
 }
 
 TEST(RawUpdate, UpdateFromTheImportedFileChangesNoRow) {
@@ -204,7 +215,7 @@ TEST(RawUpdate, AddModifyAndDeleteFollowTheFile) {
     const std::string newKey = c.Scalar("SELECT GeneratorKey FROM Generator WHERE BusID = 102").AsText();
     EXPECT_EQ(c.Count("BidCurve", "GeneratorKey = " + newKey), 1);
     EXPECT_EQ(c.Count("NT_Generator", "GeneratorKey = " + newKey), 1);
-    EXPECT_EQ(c.Rows("SELECT FromBus, ToBus FROM Branch WHERE CKT = '1 ' AND Ratio = 0"), "102|101\n");
+    EXPECT_EQ(c.Rows("SELECT FromBus, ToBus FROM Branch WHERE CKT = '1' AND Ratio = 0"), "102|101\n");
     EXPECT_EQ(c.Count("Branch", "FromBus = 102 AND ToBus = 103"), 0);
     EXPECT_NEAR(c.Scalar("SELECT R FROM Branch WHERE FromBus = 102 AND ToBus = 104").AsDouble(), 0.02, 1e-7);
     // The three-winding transformer kept its windings and star bus.
@@ -249,7 +260,14 @@ TEST(RawUpdate, AreasLimitTheScopeAndABusDeleteTakesWhatHangsOnIt) {
                         "102,'BUS B',138.0,1,0,0,1,1,1,1.0,0.0,1\n"
                         "104,'BUS 4',13.8,2,0,0,2,1,1,1.0,0.0,1\n";
     const std::string twoWinding(kTransformers, std::string(kTransformers).find("101,102,103"));
-    const std::string path = c.Write("new.raw", V30File(buses, kLoads, kGens, kLines, twoWinding.c_str()));
+    // Nothing of the file stands on the dropped bus.
+    const std::string path = c.Write(
+        "new.raw", File(30, {{rawfix::Bus, buses},
+                             {rawfix::Load, "102,'1 ',1,1,1,50,10,0,0,0,0,1\n"},
+                             {rawfix::Generator, kGens},
+                             {rawfix::Branch, "101,102,'1 ',0.01,0.1,0.02,100,110,120,0,0,0,0,1,3.0,1,1.0\n"},
+                             {rawfix::Transformer, twoWinding},
+                             {rawfix::Area, "1,101,0,10,'AREA ONE'\n2,104,0,10,'AREA TWO'\n"}}));
     RawUpdateRequest only1 = RawUpdateRequest::Everything(path, "30");
     only1.areas = {1};
     only1.loads = only1.generators = only1.branches = false;
@@ -422,4 +440,39 @@ TEST(RawUpdate, TheFileIsReadNoFurtherThanTheLastComponentChecked) {
         UpdateTQWithPSSE all(c.context);
         EXPECT_FALSE(all.UpdateFromRAW(r));
     }
+}
+
+// A part of the update whose case holds no row of its kind in scope stops
+// with its message and changes nothing; the other parts go on.
+TEST(RawUpdate, APartWithNothingOfItsKindInTheCaseStopsWithItsMessage) {
+    ExchangeCase c;
+    Import(c, c.Write("buses.raw", File(30, {{rawfix::Bus, kBuses}})), "30");
+    const std::string path = c.Write("new.raw", V30File());
+    UpdateTQWithPSSE update(c.context);
+    ASSERT_TRUE(update.UpdateFromRAW(RawUpdateRequest::Everything(path, "30")));
+    EXPECT_EQ(c.host.messages,
+              (std::vector<std::string>{
+                  "Exit. You have no load defined in your Tarvolen system. Please check your data.",
+                  "Exit. You have no generator defined in your Tarvolen system. Please check your data.",
+                  "Exit. There is no branch defined in present Tarvolen system. Please check data."}));
+    EXPECT_EQ(update.buses.modified, 4);
+    EXPECT_EQ(c.Count("PSSELoad") + c.Count("Generator") + c.Count("Branch"), 0);
+    for (const char* status : {"Bus: Reading PSS/E records...", "Bus: Mapping Tarvolen to PSS/E...",
+                               "Load: Opening Tarvolen Database...", "Branch: Opening Tarvolen database..."})
+        EXPECT_NE(std::find(c.host.statuses.begin(), c.host.statuses.end(), status), c.host.statuses.end()) << status;
+
+    // Buses of areas the case does not have: the bus part stops too.
+    ExchangeCase whole;
+    Import(whole, whole.Write("old.raw", V30File()), "30");
+    const std::string before = Network(whole);
+    RawUpdateRequest elsewhere = RawUpdateRequest::Everything(path, "30");
+    elsewhere.areas = {9};
+    elsewhere.loads = elsewhere.generators = elsewhere.branches = false;
+    UpdateTQWithPSSE none(whole.context);
+    ASSERT_TRUE(none.UpdateFromRAW(elsewhere));
+    EXPECT_EQ(whole.host.messages,
+              std::vector<std::string>{"Exit. You have no bus in your Tarvolen system. Please check your data."});
+    EXPECT_EQ(Network(whole), before);
+    EXPECT_NE(std::find(whole.host.statuses.begin(), whole.host.statuses.end(), "Bus: Opening Tarvolen database..."),
+              whole.host.statuses.end());
 }

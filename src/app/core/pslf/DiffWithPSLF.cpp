@@ -13,6 +13,7 @@
 #include "app/core/psse/ExchangeHost.h"
 #include "app/core/psse/FieldValues.h"
 #include "app/core/psse/NetworkDataExIm.h"
+#include "app/core/psse/UpdateRows.h"
 #include "common/TextCase.h"
 #include "common/db/Connection.h"
 #include "common/db/Statement.h"
@@ -137,10 +138,9 @@ void Comparison::Buses() {
     while (s.Step())
         cases.push_back({s.GetInt64(0), 0, "", s.IsNull(1) ? "" : s.GetText(1),
                          Single(s.IsNull(2) ? 0.0 : s.GetDouble(2)), 0});
-    if (cases.empty()) {
-        m_context.host.ShowMessage("There is no bus in present Tarvolen system. Please check data.");
+    if (StopsWithoutCaseRows(m_context.host, cases.size(),
+                             "There is no bus in present Tarvolen system. Please check data."))
         return;
-    }
     const EPCSectionTable t = ReadEPCSection("bus", m_path).table;
     std::set<std::int64_t> caseKeys, fileKeys;
     for (const auto& c : cases) caseKeys.insert(c.a);

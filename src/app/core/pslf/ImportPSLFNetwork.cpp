@@ -36,6 +36,7 @@ db::Value WholeOrNull(const std::string& text) {
 
 void ImportPSLF_Old::ImportBuses(std::int32_t count) {
     m_context.host.ShowStatus("Importing bus data...");
+    m_caseBusesRead = false;
     db::Connection& db = m_context.db;
     const bool v1415 = m_version == "14" || m_version == "15";
     const bool latLon = m_version == "16" || m_version == "17";
@@ -228,6 +229,8 @@ void ImportPSLF_Old::ReadBranchRecords(std::int32_t count, LineRows& lines, RowW
     {
         for (std::int32_t k = 1; k <= count; ++k) {
             ReadRecord(51);
+            CheckBus(1);
+            CheckBus(4);
             const std::int32_t from = std::abs(Whole(1));
             const std::int32_t to = std::abs(Whole(4));
             const std::string ckt = Field(7);
@@ -294,6 +297,9 @@ void ImportPSLF_Old::ImportTransformers(std::int32_t count) {
         const double s = m_mvaBase;
         for (std::int32_t k = 1; k <= count; ++k) {
             ReadRecord(fieldCount);
+            // The windings' buses (-1: no such winding) and the star bus.
+            for (const int field : {1, 4, 19, 16})
+                if (Num(field) != -1 && (field == 1 || field == 4 || Num(field) != 0)) CheckBus(field);
             const double tbase = Num(24);
             const float zt = Divide(Num(3) * Num(3), tbase);
             const float k12 = Divide(s, tbase);

@@ -41,6 +41,7 @@ void ImportPSLF_Old::ImportGenerators(std::int32_t count) {
     for (std::int32_t k = 1; k <= count; ++k) {
         try {
             ReadRecord(62);
+            CheckBus(1);
             const double p = Num(15);
             if (IsCondenser(p, Num(19) - Num(20))) continue;
             const std::string name = "Gen@BUS_" + Field(1) + "_ID_" + Trim(Field(4));
@@ -56,7 +57,7 @@ void ImportPSLF_Old::ImportGenerators(std::int32_t count) {
             if (Num(17) < 0) m_log.Warn("Negative MinCap for generator: '" + name + "'");
             Counting("Importing generator data...", k, " generators counted !");
         } catch (const std::exception& e) {
-            const std::string description = m_source.Where() + e.what();
+            const std::string description = WhereFailed(e);
             m_context.host.ShowMessage("Error Occured. Err=" + description);
             m_log.Error("Error Occured. " + description);
             // Past the end of the file every further record would fail the same way.
@@ -82,6 +83,7 @@ void ImportPSLF_Old::ImportLoads(std::int32_t count) {
         }
         for (std::int32_t k = 1; k <= count; ++k) {
             ReadRecord(26);
+            CheckBus(1);
             const std::string id = Trim(Field(4)).empty() ? std::string("1") : Field(4);
             const std::int32_t bus = Whole(1);
             if (!known.emplace(bus, ToLowerAscii(id)).second)
@@ -98,7 +100,7 @@ void ImportPSLF_Old::ImportLoads(std::int32_t count) {
         m_log.Error(e.what());
         m_context.host.ShowMessage(std::string(e.what()) + "\r\nPlease correct your load data first.");
     } catch (const std::exception& e) {
-        const std::string text = std::string("Eccor Occured. Err=") + m_source.Where() + e.what();
+        const std::string text = std::string("Eccor Occured. Err=") + WhereFailed(e);
         m_log.Error(text);
         m_context.host.ShowMessage(text);
     }

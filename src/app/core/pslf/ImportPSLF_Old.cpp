@@ -12,6 +12,7 @@
 #include "app/core/psse/RowWriter.h"
 #include "common/TextCase.h"
 #include "common/db/Connection.h"
+#include "common/db/Statement.h"
 
 namespace tq::exchange {
 
@@ -97,8 +98,26 @@ double ImportPSLF_Old::Num(int k) const {
 }
 std::int32_t ImportPSLF_Old::Whole(int k) const { return RoundToLong(Num(k)); }
 
+std::string ImportPSLF_Old::WhereFailed(const std::exception& e) const {
+    std::string where = m_source.Where();
+    if (const auto* field = dynamic_cast<const FieldError*>(&e))
+        where.insert(where.size() - 2, ", field " + std::to_string(field->FieldIndex()));
+    return where + e.what();
+}
+
+void ImportPSLF_Old::CheckBus(int k) {
+    if (!m_caseBusesRead) {
+        m_caseBuses.clear();
+        db::Statement all = m_context.db.Prepare("SELECT BusID FROM Bus WHERE BusID IS NOT NULL");
+        while (all.Step()) m_caseBuses.insert(all.GetInt64(0));
+        m_caseBusesRead = true;
+    }
+    const std::int64_t bus = std::llabs(static_cast<std::int64_t>(Whole(k)));
+    if (!m_caseBuses.count(bus)) throw FieldError(k, "bus " + std::to_string(bus) + " is not in the bus table.");
+}
+
 void ImportPSLF_Old::SectionError(const std::exception& e) {
-    const std::string text = std::string("Error Occured. Err=") + m_source.Where() + e.what();
+    const std::string text = std::string("Error Occured. Err=") + WhereFailed(e);
     m_log.Error(text);
     m_context.host.ShowMessage(text);
 }
@@ -139,6 +158,7 @@ int ImportPSLF_Old::ImportPSLFEPC(const std::string& path, int appendMode, const
         m_source.Open(path);
         OpenChange();
         if (!m_append) ClearForNewCase();
+        m_caseBusesRead = false;
         m_busRowsBefore = m_context.db.Scalar("SELECT COALESCE(MAX(rowid), 0) FROM Bus").AsInt64();
         m_loadRowsBefore = m_context.db.Scalar("SELECT COALESCE(MAX(rowid), 0) FROM PSSELoad").AsInt64();
         if (m_append) {
@@ -264,6 +284,7 @@ void ImportPSLF_Old::ImportDCConverters(std::int32_t count) {
     try {
         for (std::int32_t k = 0; k < count; ++k) {
             ReadRecord(26);
+            CheckBus(1);
             EpcDCConverter converter;
             converter.ACBus = Whole(1);
             converter.DCBus = Whole(4);

@@ -84,10 +84,9 @@ void EPCUpdate::Buses(UpdateCounts& counts) {
     m_context.host.ShowStatus("Reading bus data from database...");
     std::map<std::int64_t, std::int64_t> cases;  // BusID -> rowid
     for (const Row& r : ReadRows(m_db, "SELECT BusID, rowid FROM Bus ORDER BY BusID")) cases.emplace(Int(r[0]), Int(r[1]));
-    if (cases.empty()) {
-        m_context.host.ShowMessage("There is no bus data in present Tarvolen system. Please check data.");
+    if (StopsWithoutCaseRows(m_context.host, cases.size(),
+                             "There is no bus data in present Tarvolen system. Please check data."))
         return;
-    }
     m_context.host.ShowStatus("Reading bus data from epc file...");
     const EPCSection section = Read("bus");
     const EPCSectionTable& t = section.table;
@@ -255,10 +254,9 @@ void EPCUpdate::Lines(UpdateCounts& counts) {
     m_context.host.ShowStatus("Reading branch data from database...");
     std::vector<Row> cases = ReadRows(m_db, "SELECT rowid, BranchID, FromBus, ToBus, CKT FROM Branch "
                                             "WHERE IFNULL(DCLineNumber, 0) = 0 AND IFNULL(Ratio, 0) = 0 ORDER BY FromBus, ToBus");
-    if (cases.empty()) {
-        m_context.host.ShowMessage("There is no branch in present Tarvolen system. Please check data.");
+    if (StopsWithoutCaseRows(m_context.host, cases.size(),
+                             "There is no branch in present Tarvolen system. Please check data."))
         return;
-    }
     KeyMatcher matcher;
     for (std::size_t k = 0; k < cases.size(); ++k)
         matcher.Add(BranchKey(Int(cases[k][2]), Int(cases[k][3]), Low(Str(cases[k][4]))), k);

@@ -11,6 +11,7 @@
 #include "app/core/psse/ExchangeHost.h"
 #include "app/core/psse/NetworkDataExIm.h"
 #include "app/core/psse/PSSEReader.h"
+#include "app/core/psse/UpdateRows.h"
 #include "common/db/Connection.h"
 #include "common/db/Statement.h"
 
@@ -97,9 +98,9 @@ private:
         records.pop_back();
         return records;
     }
+    // A part without case rows stops; its section is passed over.
     bool NoCaseRows(const std::vector<CaseItem>& items, const char* message) {
-        if (!items.empty()) return false;
-        m_context.host.ShowMessage(message);
+        if (!StopsWithoutCaseRows(m_context.host, items.size(), message)) return false;
         SkipRawSection(m_source);
         return true;
     }
@@ -160,7 +161,7 @@ void Report::Buses() {
             items.push_back(std::move(item));
         }
     }
-    if (NoCaseRows(items, "Exit. You have no bus in your Tarvolen system. Please check your data.")) return;
+    if (NoCaseRows(items, kNoCaseBusMessage)) return;
     const auto records = Read(RawRecordKind::Bus, items.size());
     std::set<long long> listed;
     for (const auto& r : records) {
@@ -214,14 +215,14 @@ void Report::BusAndId(const char* sql, RawRecordKind kind, const char* message, 
 
 void Report::Loads() {
     BusAndId("SELECT BusID, LoadID FROM PSSELoad ORDER BY BusID, LoadID", RawRecordKind::Load,
-             "Exit. You have no load defined in your Tarvolen system. Please check your data.", "Loads", "LoadID",
+             kNoCaseLoadMessage, "Loads", "LoadID",
              false);
 }
 
 void Report::Generators() {
     BusAndId("SELECT BusID, GeneratorID, GeneratorName FROM Generator ORDER BY BusID, GeneratorID",
              RawRecordKind::Generator,
-             "Exit. You have no generator defined in your Tarvolen system. Please check your data.", "Generators",
+             kNoCaseGeneratorMessage, "Generators",
              "GenID", true);
 }
 

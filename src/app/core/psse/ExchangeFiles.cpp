@@ -99,6 +99,7 @@ void LineSource::Open(const std::string& path) {
     Close();
     m_path = path;
     m_lineNumber = 0;
+    m_commentLines = 0;
     m_quit = false;
     m_in.open(path, std::ios::binary);
     if (!m_in) throw ImportError("Cannot open the file '" + path + "'.");
@@ -115,25 +116,38 @@ bool LineSource::AtEnd() { return !m_in.is_open() || m_in.peek() == std::char_tr
 
 std::string LineSource::ReadLine() {
     if (m_quit) return m_last = "0";
-    ++m_lineNumber;
-    if (AtEnd()) throw ImportError("Input past end of file");
-    std::string line;
-    std::getline(m_in, line);
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    m_backup.WriteLine(line);
-    if (!m_raw || m_lineNumber == 2 || m_lineNumber == 3) return m_last = line;
-    bool quit = false;
-    std::string record = NormalizeRawRecord(line, &quit);
-    // The case identification lines come first: Q ends the data after them.
-    if (quit && m_lineNumber > 3) {
-        m_quit = true;
-        return m_last = "0";
+    // A loop, not a call per skipped line: a file of many comment lines must
+    // not use up the stack.
+    for (;;) {
+        ++m_lineNumber;
+        if (AtEnd()) throw ImportError("Input past end of file");
+        std::string line;
+        std::getline(m_in, line);
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        m_backup.WriteLine(line);
+        // Lines of "@!" comments before the case identification line are passed over.
+        const std::int64_t recordLine = m_lineNumber - m_commentLines;
+        if (m_raw && recordLine == 1) {
+            const std::size_t first = line.find_first_not_of(" \t");
+            if (first != std::string::npos && line.compare(first, 2, "@!") == 0) {
+                ++m_commentLines;
+                continue;
+            }
+        }
+        if (!m_raw || recordLine == 2 || recordLine == 3) return m_last = line;
+        bool quit = false;
+        std::string record = NormalizeRawRecord(line, &quit);
+        // The case identification lines come first: Q ends the data after them.
+        if (quit && recordLine > 3) {
+            m_quit = true;
+            return m_last = "0";
+        }
+        // A line that holds nothing but a comment is no record.
+        if (recordLine > 3 && record.find_first_not_of(' ') == std::string::npos &&
+            line.find_first_not_of(" \t") != std::string::npos)
+            continue;
+        return m_last = record;
     }
-    // A line that holds nothing but a comment is no record.
-    if (m_lineNumber > 3 && record.find_first_not_of(' ') == std::string::npos &&
-        line.find_first_not_of(" \t") != std::string::npos)
-        return ReadLine();
-    return m_last = record;
 }
 
 std::string LineSource::Where() const { return m_path + ", line " + std::to_string(m_lineNumber) + ": "; }

@@ -26,6 +26,20 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// An error in one field of a record: the message of the run names the field
+// and the line it stands on (line 0: the line read last).
+class FieldError : public ImportError {
+public:
+    FieldError(int field, const std::string& what, std::int64_t line = 0)
+        : ImportError(what), m_field(field), m_line(line) {}
+    int FieldIndex() const { return m_field; }
+    std::int64_t Line() const { return m_line; }
+
+private:
+    int m_field;
+    std::int64_t m_line;
+};
+
 // True when both paths name the same file (also through links or "..").
 bool IsSameFile(const std::string& a, const std::string& b);
 
@@ -64,8 +78,10 @@ public:
     void Open(const std::string& path);
     // Creates the backup copy (every line read goes there, CR LF).
     void CreateBackup(const std::string& path);
-    // RAW records: every line but the second and third (the case heading's
-    // free text) is given back through NormalizeRawRecord; from a record
+    // RAW records: lines of "@!" comments before the case identification
+    // line are passed over (they count as lines of the file); every line but
+    // the two after the identification line (the case heading's free text) is
+    // given back through NormalizeRawRecord; from a record
     // after them whose first field is Q on, every read gives "0" (the end
     // line of each section left) and the file is not read further.
     void SetRawRecords(bool on) { m_raw = on; }
@@ -90,6 +106,7 @@ private:
     TextWriter m_backup;
     std::string m_path;
     std::int64_t m_lineNumber = 0;
+    std::int64_t m_commentLines = 0;  // "@!" lines before the identification line
     bool m_raw = false;
     bool m_quit = false;
     std::string m_last;

@@ -2,12 +2,14 @@
 // errors, and the case identification lines.
 #include "app/core/psse/ImportPSSE.h"
 
+#include <cmath>
 #include <exception>
 #include <filesystem>
 #include <iterator>
 
 #include "app/core/psse/ExchangeHost.h"
 #include "app/core/psse/FieldValues.h"
+#include "app/core/psse/PSSEReader.h"
 #include "app/core/psse/RawSections.h"
 #include "app/core/psse/RowWriter.h"
 #include "common/db/Connection.h"
@@ -131,17 +133,54 @@ std::string ImportPSSE::Where() const {
     return m_source.Where();
 }
 
+namespace {
+
+// The field of a split line whose number does not fit: one too large for any
+// number, else for single precision, else for a whole number; 0 when none.
+int OverflowingField(const FieldSet& fields, int count) {
+    for (int pass = 0; pass < 3; ++pass) {
+        for (int k = 1; k <= count; ++k) {
+            if (fields[k].IsEmpty()) continue;
+            double value = 0;
+            try {
+                if (!TryParseNumber(fields[k].Text(), value)) continue;
+            } catch (const ImportError&) {
+                return k;
+            }
+            const double limit = pass == 1 ? 3.4028234663852886e38 : 2147483647.5;
+            if (pass > 0 && !(std::fabs(value) < limit)) return k;
+        }
+    }
+    return 0;
+}
+
+}  // namespace
+
 std::string ImportPSSE::WhereFailed(const std::exception& e) const {
+    if (const auto* field = dynamic_cast<const FieldError*>(&e)) {
+        const std::int64_t line = field->Line() > 0 ? field->Line() : m_source.LineNumber();
+        return m_source.Path() + ", line " + std::to_string(line) + ", field " + std::to_string(field->FieldIndex()) +
+               ": " + e.what();
+    }
     std::string where = Where();
-    // A text where a number stands: name its field when the line read last
-    // holds it (a record of several lines may hold it on an earlier one).
+    // A text where a number stands or a number that does not fit: name its
+    // field when the line read last holds it (a record of several lines may
+    // hold it on an earlier one).
     const std::string what = e.what();
     const std::string lead = "Type mismatch: '";
+    constexpr int kFields = 64;
+    if (m_source.LineNumber() > 0 && what == "Overflow") {
+        FieldSet fields(kFields);
+        ParseRecordFields(m_source.LastLine(), fields, kFields, 0);
+        if (const int k = OverflowingField(fields, kFields); k > 0) {
+            where.insert(where.size() - 2, ", field " + std::to_string(k));
+            return where + "the number '" + fields[k].Text() + "' does not fit its field (Overflow)";
+        }
+    }
     if (m_source.LineNumber() > 0 && what.rfind(lead, 0) == 0) {
         const std::size_t close = what.find("' is not a number", lead.size());
         if (close != std::string::npos) {
             const std::string token = what.substr(lead.size(), close - lead.size());
-            constexpr int kFields = 64;
             FieldSet fields(kFields);
             ParseRecordFields(m_source.LastLine(), fields, kFields, 0);
             for (int k = 1; k <= kFields; ++k) {
@@ -197,6 +236,26 @@ bool ImportPSSE::ReadRecord(std::string& line) {
     return !IsRawEndLine(line);
 }
 
+void ImportPSSE::CheckBus(const FieldSet& fields, int k, BusUse use, std::int64_t line) const {
+    if (!m_checkBuses) return;
+    const std::int32_t bus = FieldLong(fields[k]);
+    if (bus == 0) {
+        if (use == BusUse::Optional) return;
+        throw FieldError(k, "the record names no bus.", line);
+    }
+    if (use == BusUse::Own && bus < 0)
+        throw FieldError(k, "bus " + std::to_string(bus) + " is not a bus number.", line);
+    if (!m_busIDs.count(bus < 0 ? -static_cast<std::int64_t>(bus) : bus))
+        throw FieldError(k, "bus " + std::to_string(bus < 0 ? -static_cast<std::int64_t>(bus) : bus) +
+                                " is not in the bus section.",
+                         line);
+}
+
+void RequireFields(const FieldSet& fields, std::initializer_list<int> slots, std::int64_t line) {
+    for (const int k : slots)
+        if (fields[k].IsEmpty()) throw FieldError(k, "the field is blank and the format gives it no default.", line);
+}
+
 void ImportPSSE::StartBranchNumbering() {
     m_nextBranchID = static_cast<std::int32_t>(
         m_context.db.Scalar("SELECT COALESCE(MAX(BranchID), 0) FROM Branch").AsInt64());
@@ -218,6 +277,7 @@ int ImportPSSE::ImportPSSERAW(const std::string& path, const std::string& versio
     m_revision = Trim(version);
     if (!m_revision.empty() && (m_revision[0] == 'V' || m_revision[0] == 'v')) m_revision.erase(0, 1);
     m_busIDs.clear();
+    m_checkBuses = true;
     m_transformerNumber = 0;
     try {
         OpenFiles(path);
@@ -258,6 +318,7 @@ void ImportPSSE::SavePSSERawNonTQInfo(const std::string& path, const std::string
         return;
     }
     m_version = *parsed;
+    m_checkBuses = false;
     m_revision = Trim(version).substr(1);
     m_context.host.ShowStatus("Opening PSSE RAW file... ");
     m_context.host.Yield();
@@ -299,21 +360,33 @@ void ImportPSSE::RunSteps(const Step* steps, std::size_t count) {
         case S::Area: ImportArea(); break;
         case S::TwoTerminalDC: ImportTwoTerminalDC(); break;
         case S::VoltageSourceConverter: SkipSection(); break;
-        case S::SwitchedShunt: StoreRawSection("NT_SwitchedShunt_RAW", "Reading Switched Shunt data..."); break;
+        case S::SwitchedShunt:
+            // I, and (versions 26 and 30) the remote bus SWREM.
+            if (m_version == RawVersion::V32)
+                StoreRawSection("NT_SwitchedShunt_RAW", "Reading Switched Shunt data...", {1});
+            else
+                StoreRawSection("NT_SwitchedShunt_RAW", "Reading Switched Shunt data...", {1}, {5});
+            break;
         case S::ImpedanceCorrection:
             StoreRawSection("NT_XfmrZCorrection", "Reading transformer impedance correction data...");
             break;
         case S::MultiTerminalDC: ImportMultiTerminalDC(); break;
         case S::MultiTerminalDCV32: ImportMultiTerminalDCV32(); break;
         case S::MultiSectionLine:
-            StoreRawSection("NT_MultiSectionLine_RAW", "Reading MultiSection Line grouping data...");
+            // I, J and the dummy buses (after the metered end MET in version 32).
+            if (m_version == RawVersion::V32)
+                StoreRawSection("NT_MultiSectionLine_RAW", "Reading MultiSection Line grouping data...", {1, 2},
+                                {5, 6, 7, 8, 9, 10, 11, 12, 13});
+            else
+                StoreRawSection("NT_MultiSectionLine_RAW", "Reading MultiSection Line grouping data...", {1, 2},
+                                {4, 5, 6, 7, 8, 9, 10, 11, 12});
             break;
         case S::Zone: ImportZone(); break;
         case S::InterareaTransfer:
             StoreRawSection("NT_InterareaTransfer_RAW", "Reading Inter-area Transfer data...");
             break;
         case S::Owner: ImportOwner(); break;
-        case S::FACTS: StoreRawSection("NT_FACTS_RAW", "Reading FACTS data..."); break;
+        case S::FACTS: StoreRawSection("NT_FACTS_RAW", "Reading FACTS data...", {2}, {3}); break;
         case S::PastBus: ReadPast("Importing bus data...", "Importing bus data... "); break;
         case S::PastLoad: ReadPast("Importing load data...", "Importing load data... "); break;
         case S::SaveGenerator: SaveGenerator(); break;
@@ -343,12 +416,13 @@ void ImportPSSE::ImportCaseIdentification() {
     // Blank fields take the format's defaults: change code 0, 100 MVA, and
     // the revision asked for.
     const double sbase = fields[2].IsEmpty() ? 100.0 : FieldNumber(fields[2]);
-    // The revision of the file (line 1's third value) when it gives one.
-    if (!fields[3].IsEmpty()) {
-        // Older files put the heading comment there: then the version asked for stays.
-        double revision = 0.0;
-        if (TryParseNumber(fields[3].Text(), revision) && revision >= 0 && revision < 1000)
-            m_revision = std::to_string(RoundToLong(revision));
+    // The revision of the file (line 1's third value) when it gives one; one
+    // the import does not read is refused unless the version was forced.
+    long long revision = 0;
+    if (HeaderRevision(fields, revision)) {
+        if (!m_forced && RawLayoutOfRevision(revision).empty())
+            throw FieldError(3, UnreadRevisionMessage(std::to_string(revision)));
+        if (revision >= 0 && revision < 1000) m_revision = std::to_string(revision);
     }
     SectionTransaction tx(db);
     SetSystemMVABase(db, sbase);

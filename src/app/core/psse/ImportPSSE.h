@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <exception>
+#include <initializer_list>
 #include <memory>
 #include <optional>
 #include <string>
@@ -48,8 +49,10 @@ public:
 
     // Builds the network of the case from the file. Returns the number of
     // warnings written to ImportPSSELog.txt, 0 after an error (shown as
-    // "ImportPSSERAW: <file>, line <n>: <description>"; Failed() tells it
-    // apart from a clean run). The run is one change of the case: after an
+    // "ImportPSSERAW: <file>, line <n>[, field <k>]: <description>"; Failed()
+    // tells it apart from a clean run). A revision on the identification line
+    // other than 26 and 29 to 33 is refused (unless ForceVersion), as is a
+    // record that names a bus the bus section does not list. The run is one change of the case: after an
     // error (also one a section reported and went on from) the case's tables
     // and the log and backup files are as they were before.
     int ImportPSSERAW(const std::string& path, const std::string& version);
@@ -57,6 +60,10 @@ public:
     // Refills only the raw record tables from the file ("V26" or "V30"; a
     // file of revision 31 to 33 is read with the version-32 layout).
     void SavePSSERawNonTQInfo(const std::string& path, const std::string& version);
+
+    // The version passed to the runs is read whatever revision the file's
+    // first line gives (else a revision the import does not read is refused).
+    void ForceVersion(bool on) { m_forced = on; }
 
     bool Failed() const { return m_failed; }
     const std::string& ErrorMessage() const { return m_error; }
@@ -88,6 +95,15 @@ private:
     std::int32_t NextBranchID() { return ++m_nextBranchID; }
     void RunSteps(const Step* steps, std::size_t count);
 
+    // How field k of a record names a bus: the bus of a load, generator or
+    // shunt (a bus of the bus section), an end of a branch (its absolute value
+    // a bus; a negative number marks the metered end), or a bus that may be
+    // none (0). A bus that is not in the bus section ends the run naming the
+    // field and its line (0: the line read last). The re-read, which reads no
+    // bus section, checks nothing.
+    enum class BusUse { Own, End, Optional };
+    void CheckBus(const FieldSet& fields, int k, BusUse use, std::int64_t line = 0) const;
+
     // Import sections.
     void ImportCaseIdentification();
     void ImportBus();
@@ -106,7 +122,10 @@ private:
     void SkipSection();
     void ImportMultiTerminalDC();
     void ImportMultiTerminalDCV32();
-    void StoreRawSection(const char* table, const char* status);
+    // Every line of the section into table; fields ends and optional name
+    // buses (CheckBus).
+    void StoreRawSection(const char* table, const char* status, std::initializer_list<int> ends = {},
+                         std::initializer_list<int> optional = {});
 
     // Re-read sections.
     void ReadPast(const std::string& status, const std::string& progress);
@@ -133,6 +152,8 @@ private:
     std::int32_t m_nextBranchID = 0;
     std::int32_t m_transformerNumber = 0;
     std::unordered_set<std::int32_t> m_busIDs;
+    bool m_forced = false;
+    bool m_checkBuses = false;
     bool m_failed = false;
     std::string m_error;
 };

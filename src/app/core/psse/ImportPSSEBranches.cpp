@@ -38,6 +38,14 @@ float Divide(float a, float b) {
     return a / b;
 }
 
+// A value a transformer's conversion divides by: 0 ends the run naming the
+// field and its line.
+float NonZero(float value, int field, std::int64_t line, const char* what) {
+    if (value == 0.0f)
+        throw FieldError(field, std::string(what) + " is 0; the transformer's conversion divides by it.", line);
+    return value;
+}
+
 const std::vector<std::string> kBranchColumns{
     "BranchID", "FromBus", "ToBus", "CKT", "R", "X", "B", "RateA", "RateB", "RateC", "Ratio", "Angle", "Status",
     "GI", "BI", "GJ", "BJ", "Length", "PhaseShiftUB", "PhaseShiftLB", "PhaseShiftMWUB", "PhaseShiftMWLB",
@@ -118,9 +126,11 @@ void ImportPSSE::ImportLines(const RawBranchLayout& l, const std::string& status
         f.Clear();
         const std::string rest = ParseRecordFields(line, f, l.fieldCount, l.stringField);
         ApplyRawDefaults(line, f, l.fieldCount, {{3, "1"}, {l.status, "1"}});
+        CheckBus(f, 1, BusUse::End);
+        CheckBus(f, 2, BusUse::End);
         row.from = std::abs(FieldLong(f[1]));
         row.to = std::abs(FieldLong(f[2]));
-        row.ckt = l.trimCircuit ? FieldTrimmed(f[3]) : f[3].Text();
+        row.ckt = l.trimCircuit ? FieldTrimmed(f[3]) : WithoutTrailingBlanks(f[3].Text());
         row.r = FieldSingle(f[4]);
         row.x = FieldSingle(f[5]);
         row.b = FieldSingle(f[6]);
@@ -185,7 +195,7 @@ void ImportPSSE::ImportXfmrAdj() {
             Progress("Importing Xfmr adjustment data...", found);
         }
     } catch (const std::exception& e) {
-        const std::string text = "ImportXfmrAdj: " + m_source.Where() + e.what();
+        const std::string text = "ImportXfmrAdj: " + WhereFailed(e);
         m_log.Error(text);
         m_context.host.ShowMessage(text);
     }
@@ -216,25 +226,39 @@ void ImportPSSE::ImportTransformer() {
     std::int64_t count = 0;
     std::string first;
     std::string lines[4];
+    std::int64_t lineNumbers[4] = {0, 0, 0, 0};
     FieldSet f1(20);
     FieldSet f2(11);
     FieldSet w[3] = {FieldSet(16), FieldSet(16), FieldSet(16)};
     while (ReadRecord(first)) {
+        const std::int64_t firstLine = m_source.LineNumber();
         f1.Clear();
         ParseRecordFields(first, f1, 20, 4);
         ApplyRawDefaults(first, f1, 20, {{4, "1"}, {5, "1"}, {6, "1"}, {7, "1"}, {12, "1"}});
-        const std::int32_t i = FieldLong(f1[1]);
-        const std::int32_t j = FieldLong(f1[2]);
-        const std::int32_t k = FieldLong(f1[3]);
-        const std::string ckt = f1[4].Text();
+        CheckBus(f1, 1, BusUse::End);
+        CheckBus(f1, 2, BusUse::End);
+        CheckBus(f1, 3, BusUse::Optional);
+        // A negative bus number marks the metered end.
+        const std::int32_t i = std::abs(FieldLong(f1[1]));
+        const std::int32_t j = std::abs(FieldLong(f1[2]));
+        const std::int32_t k = std::abs(FieldLong(f1[3]));
+        const std::string ckt = WithoutTrailingBlanks(f1[4].Text());
         const bool cw1 = FieldTrimmed(f1[5]) == "1";
         const std::int32_t cz = FieldLong(f1[6]);
         const std::int32_t stat = FieldLong(f1[12]);
         BranchRow row;
         row.ckt = ckt;
         row.monitored = false;
+        auto readLine = [&](int n) {
+            lines[n] = m_source.ReadLine();
+            lineNumbers[n] = m_source.LineNumber();
+        };
+        // The winding lines' controlled buses CONT, on the lines that hold them.
+        auto checkControlled = [&](const FieldSet& winding, int line) {
+            CheckBus(winding, 8, BusUse::Optional, lineNumbers[line]);
+        };
         if (k == 0) {
-            for (int n = 0; n < 3; ++n) lines[n] = m_source.ReadLine();
+            for (int n = 0; n < 3; ++n) readLine(n);
             StoreTransformerLines(records, first, f1, lines, 3);
             f2.Clear();
             ParseRecordFields(lines[0], f2, 3, 0);
@@ -242,6 +266,7 @@ void ImportPSSE::ImportTransformer() {
             w[0].Clear();
             ParseRecordFields(lines[1], w[0], 16, 0);
             ApplyRawDefaults(lines[1], w[0], 16, {{1, "1"}});
+            checkControlled(w[0], 1);
             w[1].Clear();
             ParseRecordFields(lines[2], w[1], 2, 0);
             ApplyRawDefaults(lines[2], w[1], 2, {{1, "1"}});
@@ -257,19 +282,20 @@ void ImportPSSE::ImportTransformer() {
             const float kvi = buses.Find(i).baseKV;
             const float kvj = buses.Find(j).baseKV;
             float t = 1.0f;
-            if (cw1) t = Divide(windv1, windv2);
-            else if (nomv1 != 0.0f) t = Divide(kvj * windv1, kvi * nomv1);
+            if (cw1) t = windv1 / NonZero(windv2, 1, lineNumbers[2], "WINDV2");
+            else if (nomv1 != 0.0f)
+                t = Divide(kvj * windv1, NonZero(kvi, 1, firstLine, "the base voltage of bus I") * nomv1);
             row.ratio = t;
             if (cz == 1) {
                 row.r = t * r12;
                 row.x = t * x12;
             } else if (cz == 2) {
-                row.r = t * Divide(r12 * s, sbase12);
-                row.x = t * Divide(x12 * s, sbase12);
+                row.r = t * (r12 * s / NonZero(sbase12, 3, lineNumbers[0], "SBASE1-2"));
+                row.x = t * (x12 * s / sbase12);
             } else if (cz == 3) {
                 if (s == 0.0f) throw ImportError("Division by zero");
                 row.r = ToSingle(t * (static_cast<double>(r12) / s / 1000000.0));
-                row.x = t * Divide(x12 * s, sbase12);
+                row.x = t * (x12 * s / NonZero(sbase12, 3, lineNumbers[0], "SBASE1-2"));
             } else {
                 row.r = db::Value();
                 row.x = db::Value();
@@ -287,7 +313,7 @@ void ImportPSSE::ImportTransformer() {
             row.id = NextBranchID();
             rows.Insert(row.Values());
         } else {
-            for (int n = 0; n < 4; ++n) lines[n] = m_source.ReadLine();
+            for (int n = 0; n < 4; ++n) readLine(n);
             StoreTransformerLines(records, first, f1, lines, 4);
             f2.Clear();
             ParseRecordFields(lines[0], f2, 11, 0);
@@ -297,6 +323,7 @@ void ImportPSSE::ImportTransformer() {
                 w[n].Clear();
                 ParseRecordFields(lines[n + 1], w[n], 16, 0);
                 ApplyRawDefaults(lines[n + 1], w[n], 16, {{1, "1"}});
+                checkControlled(w[n], n + 1);
             }
             // The star bus copies bus I; in service unless bus I is isolated.
             BusFacts star = buses.Find(i);
@@ -313,7 +340,8 @@ void ImportPSSE::ImportTransformer() {
             for (int n = 0; n < 3; ++n) {
                 const float windv = FieldSingle(w[n][1]);
                 if (cw1) t[n] = windv;
-                else if (nomv1 != 0.0f) t[n] = Divide(windv, kv[n]);
+                else if (nomv1 != 0.0f)
+                    t[n] = windv / NonZero(kv[n], n + 1, firstLine, "the base voltage of a winding's bus");
             }
             // Pair impedances 1-2, 2-3, 3-1 on the system base.
             float pr[3] = {0, 0, 0};
@@ -322,16 +350,17 @@ void ImportPSSE::ImportTransformer() {
             for (int p = 0; p < 3 && known; ++p) {
                 const float r = FieldSingle(f2[3 * p + 1]);
                 const float x = FieldSingle(f2[3 * p + 2]);
-                const float sb = FieldSingle(f2[3 * p + 3]);
+                const float sb =
+                    cz == 1 ? 1.0f : NonZero(FieldSingle(f2[3 * p + 3]), 3 * p + 3, lineNumbers[0], "a pair's SBASE");
                 if (cz == 1) {
                     pr[p] = r;
                     px[p] = x;
                 } else if (cz == 2) {
-                    pr[p] = Divide(r * s, sb);
-                    px[p] = Divide(x * s, sb);
+                    pr[p] = r * s / sb;
+                    px[p] = x * s / sb;
                 } else {
-                    pr[p] = Divide(Divide(r, s), 1000000.0f);
-                    px[p] = Divide(x * s, sb);
+                    pr[p] = Divide(r, s) / 1000000.0f;
+                    px[p] = x * s / sb;
                 }
             }
             const std::int32_t from[3] = {i, j, k};

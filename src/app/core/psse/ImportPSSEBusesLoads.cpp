@@ -73,8 +73,9 @@ void ImportPSSE::ImportLoad() {
         f.Clear();
         ParseRecordFields(line, f, 12, 2);
         ApplyRawDefaults(line, f, 12, {{2, "1"}, {3, "1"}});
+        CheckBus(f, 1, BusUse::Own);
         const std::int32_t bus = FieldLong(f[1]);
-        const std::string id = f[2].Text();
+        const std::string id = WithoutTrailingBlanks(f[2].Text());
         if (!seen.emplace(bus, ToLowerAscii(id)).second)
             throw ImportError("Duplicated load at Bus:" + f[1].Text() + " -- LoadID:" + id);
         const float pl = FieldSingle(f[6]);
@@ -91,7 +92,13 @@ void ImportPSSE::SkipFixedShunt() {
     m_context.host.ShowStatus("Importing fixed shunt data...");
     std::int64_t count = 0;
     std::string line;
-    while (ReadRecord(line)) Progress("Importing fixed shunt data... ", ++count);
+    FieldSet f(1);
+    while (ReadRecord(line)) {
+        f.Clear();
+        ParseRecordFields(line, f, 1, 0);
+        CheckBus(f, 1, BusUse::Own);
+        Progress("Importing fixed shunt data... ", ++count);
+    }
 }
 
 void ImportPSSE::ImportGenerator() {
@@ -112,9 +119,11 @@ void ImportPSSE::ImportGenerator() {
         ApplyRawDefaults(line, f, 18,
                          {{2, "1"}, {5, "9999"}, {6, "-9999"}, {7, "1"}, {11, "1"}, {14, "1"}, {15, "1"}, {16, "100"},
                           {17, "9999"}, {18, "-9999"}});
+        CheckBus(f, 1, BusUse::Own);
+        CheckBus(f, 8, BusUse::Optional);
         ++key;
         const std::int32_t bus = FieldLong(f[1]);
-        const std::string id = f[2].Text();
+        const std::string id = WithoutTrailingBlanks(f[2].Text());
         const std::string name = "Gen@BUS_" + f[1].Text() + "_ID_" + id;
         const float pg = FieldSingle(f[3]);
         const std::int16_t stat = FieldInt16(f[15]);
@@ -144,6 +153,9 @@ void ImportPSSE::ImportArea() {
     while (ReadRecord(line)) {
         f.Clear();
         ParseRecordFields(line, f, 5, 0);
+        ApplyRawDefaults(line, f, 5, {{4, "10"}});
+        RequireFields(f, {1});
+        CheckBus(f, 2, BusUse::Optional);
         const std::int32_t id = FieldLong(f[1]);
         const std::string name = FieldTrimmed(f[5]);
         areas.Insert({id, name.empty() ? "Area " + f[1].Text() : name});
@@ -160,6 +172,7 @@ void ImportPSSE::ImportZone() {
     while (ReadRecord(line)) {
         f.Clear();
         ParseRecordFields(line, f, 2, 0);
+        RequireFields(f, {1});
         zones.Insert({FieldLong(f[1]), FieldTrimmed(f[2])});
     }
 }
@@ -173,16 +186,27 @@ void ImportPSSE::ImportOwner() {
     while (ReadRecord(line)) {
         f.Clear();
         ParseRecordFields(line, f, 2, 0);
+        RequireFields(f, {1});
         owners.Insert({FieldLong(f[1]), FieldTrimmed(f[2]), 1});
     }
 }
 
-void ImportPSSE::StoreRawSection(const char* table, const char* status) {
+void ImportPSSE::StoreRawSection(const char* table, const char* status, std::initializer_list<int> ends,
+                                 std::initializer_list<int> optional) {
     m_context.host.ShowStatus(status);
     SectionTransaction tx(m_context.db);
     RowWriter rows(m_context.db, table, {"Record"});
     std::string line;
-    while (ReadRecord(line)) rows.Insert({Trim(line)});
+    FieldSet f(16);
+    while (ReadRecord(line)) {
+        if (ends.size() + optional.size() > 0) {
+            f.Clear();
+            ParseRecordFields(line, f, 16, 0);
+            for (const int k : ends) CheckBus(f, k, BusUse::End);
+            for (const int k : optional) CheckBus(f, k, BusUse::Optional);
+        }
+        rows.Insert({Trim(line)});
+    }
 }
 
 void ImportPSSE::ReadPast(const std::string& status, const std::string& progress) {
@@ -196,14 +220,20 @@ void ImportPSSE::ReadPast(const std::string& status, const std::string& progress
 }
 
 void ImportPSSE::SkipSection() {
-    std::string line;
     std::string text;
     std::string token;
     std::string rest;
-    for (;;) {
+    FieldSet f(1);
+    // Records of three lines: the DC line, then its two converters, whose
+    // first field is their bus.
+    for (std::int64_t k = 0;; ++k) {
         text = m_source.ReadLine();
         GetNextToken(text, token, rest);
         if (Trim(token) == "0") return;
+        if (k % 3 == 0) continue;
+        f.Clear();
+        ParseRecordFields(text, f, 1, 0);
+        CheckBus(f, 1, BusUse::Own);
     }
 }
 

@@ -1,6 +1,7 @@
 // RAW sections of two-terminal and multi-terminal DC lines.
 #include <cmath>
 #include <cstdlib>
+#include <functional>
 
 #include "app/core/psse/ExchangeHost.h"
 #include "app/core/psse/FieldValues.h"
@@ -20,8 +21,9 @@ namespace {
 // and, when store is set, the lines (each followed by one blank) into the
 // line's NT_TwoTermDC_RAW row. False when one of them is the section's end
 // line, which ends the section.
+// check looks at the buses each converter line names.
 bool ReadConverterLines(LineSource& source, std::int32_t n, bool store, db::Statement& second, db::Statement& third,
-                        std::int32_t ends[2]) {
+                        std::int32_t ends[2], const std::function<void(const FieldSet&)>& check) {
     db::Statement* updates[2] = {&second, &third};
     FieldSet g(17);
     for (int k = 0; k < 2; ++k) {
@@ -29,6 +31,7 @@ bool ReadConverterLines(LineSource& source, std::int32_t n, bool store, db::Stat
         g.Clear();
         ParseRecordFields(next, g, 17, 0);
         if (FieldTrimmed(g[1]) == "0") return false;
+        if (check) check(g);
         ends[k] = FieldLong(g[1]);
         if (!store) continue;
         updates[k]->Reset();
@@ -36,6 +39,21 @@ bool ReadConverterLines(LineSource& source, std::int32_t n, bool store, db::Stat
         updates[k]->Execute();
     }
     return true;
+}
+
+// NCONV, NDCBS and NDCLN of a multi-terminal DC line's first line: the
+// format gives them no default, and none may be negative.
+struct MultiTerminalCounts {
+    int converters, buses, links;
+};
+MultiTerminalCounts ReadMultiTerminalCounts(const FieldSet& f) {
+    RequireFields(f, {2, 3, 4});
+    int counts[3] = {0, 0, 0};
+    for (int k = 0; k < 3; ++k) {
+        counts[k] = FieldInt16(f[k + 2]);
+        if (counts[k] < 0) throw FieldError(k + 2, "a DC line cannot hold " + f[k + 2].Text() + " records of a kind.");
+    }
+    return {counts[0], counts[1], counts[2]};
 }
 
 }  // namespace
@@ -60,15 +78,29 @@ void ImportPSSE::ImportTwoTerminalDC() {
         ParseRecordFields(line, f, 12, 0);
         n = m_version == RawVersion::V32 ? n + 1 : FieldLong(f[1]);
         raw.Insert({n, line, " ", " "});
+        // RDC, and the SETVL and VSCHD the control mode uses, have no default.
+        RequireFields(f, {3});
         float p = 0.0f;
         switch (FieldLong(f[2])) {
-        case 1: p = FieldSingle(f[4]); break;
-        case 2: p = FieldSingle(f[4]) * FieldSingle(f[5]) / 1000.0f; break;
+        case 1:
+            RequireFields(f, {4});
+            p = FieldSingle(f[4]);
+            break;
+        case 2:
+            RequireFields(f, {4, 5});
+            p = FieldSingle(f[4]) * FieldSingle(f[5]) / 1000.0f;
+            break;
         default: break;
         }
         const float rdc = FieldSingle(f[3]);
         std::int32_t ends[2] = {0, 0};
-        if (!ReadConverterLines(m_source, n, true, second, third, ends)) return;
+        // The converter's bus, and the buses of its firing angle measurement
+        // and its transformer's windings (0: none).
+        auto check = [this](const FieldSet& g) {
+            CheckBus(g, 1, BusUse::Own);
+            for (int k = 13; k <= 15; ++k) CheckBus(g, k, BusUse::Optional);
+        };
+        if (!ReadConverterLines(m_source, n, true, second, third, ends, check)) return;
         const float level = std::fabs(p);
         rows.Insert({NextBranchID(), ends[0], ends[1], std::to_string(n), rdc, true, n, ends[0], ends[1], level, level,
                      level, level, 0.001, true});
@@ -88,11 +120,20 @@ void ImportPSSE::ImportMultiTerminalDC() {
         any = true;
         f.Clear();
         ParseRecordFields(line, f, 8, 0);
+        const MultiTerminalCounts counts = ReadMultiTerminalCounts(f);
         const std::int32_t id = FieldLong(f[1]);
-        const int m = FieldInt16(f[2]) + FieldInt16(f[3]) + FieldInt16(f[4]);
+        const int m = counts.converters + counts.buses + counts.links;
         for (int k = 1; k <= m + 1; ++k) {
             raw.Insert({id, k, line});
-            if (k <= m) line = m_source.ReadLine();
+            if (k > m) break;
+            line = m_source.ReadLine();
+            // The converters' buses, then the AC buses of the DC buses (0: none).
+            if (k <= counts.converters + counts.buses) {
+                f.Clear();
+                ParseRecordFields(line, f, 2, 0);
+                if (k <= counts.converters) CheckBus(f, 1, BusUse::Own);
+                else CheckBus(f, 2, BusUse::Optional);
+            }
         }
     }
     if (any) {
@@ -123,29 +164,51 @@ void ImportPSSE::ImportMultiTerminalDCV32() {
         std::string line;
         FieldSet f(16);
         while (ReadRecord(line)) {
+            // NAME, NCONV, NDCBS, NDCLN, MDC, VCONV, VCMOD, VCONVN.
             f.Clear();
             ParseRecordFields(line, f, 8, 0);
-            const std::int32_t nconv = FieldInt16(f[2]);
-            const std::int32_t ndcbs = FieldInt16(f[3]);
-            const std::int32_t ndcln = FieldInt16(f[4]);
-            if (nconv < 0 || ndcbs < 0 || ndcln < 0) throw ImportError("Subscript out of range");
-            const float v = FieldSingle(f[7]);
+            const std::int64_t firstLine = m_source.LineNumber();
+            const MultiTerminalCounts counts = ReadMultiTerminalCounts(f);
+            const std::int64_t vconv = std::llabs(static_cast<std::int64_t>(FieldLong(f[6])));
+            // The DC base voltage: VCMOD (blank: 0).
+            float v = FieldSingle(f[7]);
             std::vector<Converter> convs;
-            for (std::int32_t c = 0; c < nconv; ++c) {
+            for (std::int32_t c = 0; c < counts.converters; ++c) {
+                // IB, N, ANGMX, ANGMN, RC, XC, EBAS, TR, TAP, TPMX, TPMN, TSTP, SETVL, DCPF, MARG, CNVCOD.
+                line = m_source.ReadLine();
                 f.Clear();
-                ParseRecordFields(m_source.ReadLine(), f, 16, 0);
+                ParseRecordFields(line, f, 16, 0);
+                RequireFields(f, {1, 2, 5, 6, 7, 13});
+                CheckBus(f, 1, BusUse::Own);
                 Converter cv;
                 cv.acBus = FieldLong(f[1]);
                 cv.ebas = FieldSingle(f[7]);
+                // The converter's resistance is taken on its base voltage.
+                if (cv.ebas * cv.ebas / 100.0f == 0.0f)
+                    throw FieldError(7, "the converter's base voltage EBAS is 0; its resistance needs one.");
                 cv.nrc = FieldSingle(f[2]) * FieldSingle(f[5]);
                 cv.xc = FieldSingle(f[6]);
                 cv.setvl = FieldSingle(f[13]);
                 convs.push_back(cv);
             }
+            // A line whose VCMOD is 0 (as the format allows) takes the scheduled
+            // DC voltage of its voltage-controlling converter (VCONV; its SETVL
+            // is in kV).
+            if (v == 0.0f)
+                for (const Converter& cv : convs)
+                    if (cv.acBus == vconv) {
+                        v = std::fabs(cv.setvl);
+                        break;
+                    }
             std::vector<std::int32_t> lineBuses;
-            for (std::int32_t b = 0; b < ndcbs; ++b) {
+            for (std::int32_t b = 0; b < counts.buses; ++b) {
+                // IDC, IB, AREA, ZONE, DCNAME, IDC2, RGRND, OWNER.
+                line = m_source.ReadLine();
                 f.Clear();
-                ParseRecordFields(m_source.ReadLine(), f, 8, 0);
+                ParseRecordFields(line, f, 8, 0);
+                ApplyRawDefaults(line, f, 8, {{3, "1"}, {4, "1"}, {8, "1"}});
+                RequireFields(f, {1});
+                CheckBus(f, 2, BusUse::Optional);
                 const std::int32_t ib = FieldLong(f[2]);
                 ++busNumber;
                 lineBuses.push_back(busNumber);
@@ -157,28 +220,37 @@ void ImportPSSE::ImportMultiTerminalDCV32() {
                         }
                 dcBuses.Insert({busNumber, f[5].Text(), RoundToLong(v), FieldLong(f[3]), FieldLong(f[8]), 0.0, 0.0});
             }
-            for (std::int32_t k = 0; k < ndcln; ++k) {
+            for (std::int32_t k = 0; k < counts.links; ++k) {
+                // IDC, JDC, DCCKT, MET, RDC, LDC.
+                line = m_source.ReadLine();
                 f.Clear();
-                ParseRecordFields(m_source.ReadLine(), f, 6, 0);
-                const std::int32_t idc = FieldLong(f[1]);
-                const std::int32_t jdc = FieldLong(f[2]);
-                if (idc < 1 || idc > ndcbs || jdc < 1 || jdc > ndcbs) throw ImportError("Subscript out of range");
+                ParseRecordFields(line, f, 6, 0);
+                ApplyRawDefaults(line, f, 6, {{3, "1"}, {4, "1"}});
+                RequireFields(f, {1, 2, 5});
+                std::int32_t ends[2] = {0, 0};
+                for (int e = 0; e < 2; ++e) {
+                    ends[e] = FieldLong(f[e + 1]);
+                    if (ends[e] < 1 || ends[e] > counts.buses)
+                        throw FieldError(e + 1, "DC bus " + f[e + 1].Text() + " is not one of the " +
+                                                    std::to_string(counts.buses) + " DC buses of this DC line.");
+                }
                 const float base = v * v / 100.0f;
-                if (base == 0.0f) throw ImportError("Division by zero");
-                dcBranches.Insert({++branchNumber, lineBuses[static_cast<std::size_t>(idc - 1)],
-                                   lineBuses[static_cast<std::size_t>(jdc - 1)], f[3].Text(), true,
+                if (base == 0.0f)
+                    throw FieldError(7, "the DC line has no base voltage for its links' resistance: VCMOD is 0 and "
+                                        "VCONV names no converter with a scheduled DC voltage.",
+                                     firstLine);
+                dcBranches.Insert({++branchNumber, lineBuses[static_cast<std::size_t>(ends[0] - 1)],
+                                   lineBuses[static_cast<std::size_t>(ends[1] - 1)], f[3].Text(), true,
                                    FieldSingle(f[5]) / base, FieldSingle(f[6]), 1000.0, 0.0001, 20, 0.0});
             }
             for (const Converter& cv : convs) {
-                const float base = cv.ebas * cv.ebas / 100.0f;
-                if (base == 0.0f) throw ImportError("Division by zero");
                 ++converterNumber;
                 converters.Insert({converterNumber, std::to_string(converterNumber), cv.acBus, cv.dcBus, true,
-                                   cv.nrc / base, cv.xc, cv.setvl, 1000.0, 0.0001, 20});
+                                   cv.nrc / (cv.ebas * cv.ebas / 100.0f), cv.xc, cv.setvl, 1000.0, 0.0001, 20});
             }
         }
     } catch (const std::exception& e) {
-        const std::string text = "ImportMultiTerminalDC: " + m_source.Where() + e.what();
+        const std::string text = "ImportMultiTerminalDC: " + WhereFailed(e);
         m_log.Error(text);
         m_context.host.ShowMessage(text);
     }
@@ -209,7 +281,7 @@ void ImportPSSE::SaveTwoTerminalDC() {
             m_log.Warn("DC " + std::to_string(n) + " can not be found in Branch table.");
         }
         std::int32_t ends[2] = {0, 0};
-        if (!ReadConverterLines(m_source, n, known, second, third, ends)) return;
+        if (!ReadConverterLines(m_source, n, known, second, third, ends, nullptr)) return;
         ++lines;
         m_context.host.ShowStatus("Importing two-terminal DC line data... " + std::to_string(lines) + " lines.");
     }

@@ -40,7 +40,7 @@ void ImportPSSE::SaveGenerator() {
     m_context.host.ShowStatus("Importing generator data...");
     db::Connection& db = m_context.db;
     SectionTransaction tx(db);
-    // Identifiers are compared without the blanks the import keeps.
+    // Identifiers are compared without blanks (older imports kept trailing ones).
     db::Statement find = db.Prepare(
         "SELECT GeneratorKey FROM Generator WHERE BusID = ?1 AND TRIM(GeneratorID) = ?2 ORDER BY rowid LIMIT 1");
     RowWriter raw(db, "NT_Generator",

@@ -130,19 +130,53 @@ void SkipRawSection(LineSource& source) {
     }
 }
 
-std::string RawFileVersion(const std::string& path) {
-    LineSource source;
-    source.Open(path);
-    source.SetRawRecords(true);
-    if (source.AtEnd()) return {};
-    FieldSet f(3);
-    ParseRecordFields(source.ReadLine(), f, 3, 0);
-    double revision = 0;
-    if (!TryParseNumber(f[3].Text(), revision)) return {};
+std::string RawLayoutOfRevision(long long revision) {
     if (revision >= 31 && revision <= 33) return "32";
     if (revision == 29 || revision == 30) return "30";
     if (revision == 26) return "26";
     return {};
+}
+
+std::string UnreadRevisionMessage(const std::string& revision) {
+    return "revision " + revision + " is not supported; revisions 26 and 29 to 33 are read (29 and 30 as version 30, "
+           "31 to 33 as version 32).";
+}
+
+bool HeaderRevision(const FieldSet& fields, long long& revision) {
+    if (fields[3].IsEmpty()) return false;
+    const std::string text = fields[3].Text();
+    double value = 0;
+    try {
+        // Older files put the heading comment there: no revision then.
+        if (!TryParseNumber(text, value)) return false;
+    } catch (const ImportError&) {
+        throw FieldError(3, "the revision '" + text + "' is too large a number.");
+    }
+    if (!(std::fabs(value) < 1e9) || value != std::nearbyint(value)) throw FieldError(3, UnreadRevisionMessage(text));
+    revision = static_cast<long long>(value);
+    return true;
+}
+
+std::string RawFileVersion(const std::string& path) {
+    LineSource source;
+    source.Open(path);
+    source.SetRawRecords(true);
+    FieldSet f(3);
+    try {
+        if (source.AtEnd()) return {};
+        ParseRecordFields(source.ReadLine(), f, 3, 0);
+        long long revision = 0;
+        if (!HeaderRevision(f, revision)) return {};
+        const std::string layout = RawLayoutOfRevision(revision);
+        if (layout.empty()) throw FieldError(3, UnreadRevisionMessage(std::to_string(revision)));
+        return layout;
+    } catch (const FieldError& e) {
+        throw ImportError(path + ", line " + std::to_string(source.LineNumber()) + ", field 3: " + e.what());
+    } catch (const ImportError& e) {
+        // A file of nothing but comment lines gives no revision.
+        if (source.LineNumber() > 0 && source.AtEnd()) return {};
+        throw;
+    }
 }
 
 }  // namespace tq::exchange

@@ -53,9 +53,23 @@ std::string ParseRAWRecord(RawRecordKind kind, const std::string& line, RAWRecor
 // with "0".
 void SkipRawSection(LineSource& source);
 
-// The revision on line 1 of a RAW file as the version its sections follow:
-// "26", "30" (29 and 30) or "32" (31 to 33); "" when line 1 gives none.
-// Throws ImportError naming the file when it cannot be read.
+// The revision on the case identification line of a RAW file (its third
+// field; "@!" comment lines before it are passed over) as the version its
+// sections follow: "26", "30" (29 and 30) or "32" (31 to 33); "" when the line
+// gives none. A revision the import does not read (or a number that does not
+// fit) is refused: throws ImportError naming the file, line and field, the
+// revision and the ones read. Throws ImportError naming the file when it
+// cannot be read.
 std::string RawFileVersion(const std::string& path);
+
+// The version the sections of a file of this revision follow ("26", "30",
+// "32"); "" for a revision the import does not read.
+std::string RawLayoutOfRevision(long long revision);
+// The refusal of a revision the import does not read.
+std::string UnreadRevisionMessage(const std::string& revision);
+// The revision field of a split identification line: false when it gives no
+// revision (empty, or a text as older files write there); throws FieldError
+// (field 3) when it is a number that does not fit or is not whole.
+bool HeaderRevision(const FieldSet& fields, long long& revision);
 
 }  // namespace tq::exchange

@@ -249,6 +249,9 @@ void RawUpdate::Buses(UpdateCounts& counts) {
         if (m_caseStars.count(Int(r[1]))) continue;
         if (Whole() || InAreas(m_request.areas, Int(r[2]))) caseRow.emplace(Int(r[1]), Int(r[0]));
     }
+    if (StopsWithoutCaseRows(m_context.host, caseRow.size(), kNoCaseBusMessage)) return;
+    m_context.host.ShowStatus("Bus: Reading PSS/E records...");
+    m_context.host.ShowStatus("Bus: Mapping Tarvolen to PSS/E...");
     std::set<std::int64_t> seen;
     SectionTransaction tx(m_db);
     m_context.host.ShowStatus("Bus: Updating database...");
@@ -295,6 +298,8 @@ void RawUpdate::Loads(UpdateCounts& counts) {
         matcher.Add(PairKey(Int(r[1]), Key(r[2])), cases.size());
         cases.push_back(std::move(r));
     }
+    if (StopsWithoutCaseRows(m_context.host, cases.size(), kNoCaseLoadMessage)) return;
+    m_context.host.ShowStatus("Load: Mapping Tarvolen to PSS/E...");
     std::vector<bool> matched(cases.size(), false);
     SectionTransaction tx(m_db);
     m_context.host.ShowStatus("Load: Updating Tarvolen Database...");
@@ -317,6 +322,9 @@ void RawUpdate::Generators(UpdateCounts& counts) {
         matcher.Add(PairKey(Int(r[2]), Key(r[3])), cases.size());
         cases.push_back(std::move(r));
     }
+    if (StopsWithoutCaseRows(m_context.host, cases.size(), kNoCaseGeneratorMessage)) return;
+    m_context.host.ShowStatus("Gen: Reading PSS/E file...");
+    m_context.host.ShowStatus("Gen: Mapping Tarvolen to PSS/E...");
     std::vector<bool> matched(cases.size(), false);
     SectionTransaction tx(m_db);
     m_context.host.ShowStatus("Gen: Updating Tarvolen database...");
@@ -379,6 +387,10 @@ void RawUpdate::Branches(UpdateCounts& counts) {
         matcher.Add(dc != 0 ? dcKey(Int(r[2]), Int(r[3])) : lineKey(Int(r[2]), Int(r[3]), Key(r[4])), cases.size());
         cases.push_back(std::move(r));
     }
+    if (StopsWithoutCaseRows(m_context.host, cases.size(),
+                             "Exit. There is no branch defined in present Tarvolen system. Please check data."))
+        return;
+    m_context.host.ShowStatus("Branch: Reading PSS/E file...");
     std::vector<bool> matched(cases.size(), false);
     std::vector<std::string> all = kLineColumns;
     all.insert(all.end(), kNewBranchExtra.begin(), kNewBranchExtra.end());

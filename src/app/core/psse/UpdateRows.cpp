@@ -1,11 +1,18 @@
 #include "app/core/psse/UpdateRows.h"
 
+#include "app/core/psse/ExchangeHost.h"
 #include "app/core/psse/UpdateFromRAW.h"
 #include "app/core/shell/CaseDataHelpers.h"
 #include "common/db/Connection.h"
 #include "common/db/Statement.h"
 
 namespace tq::exchange {
+
+bool StopsWithoutCaseRows(ExchangeHost& host, std::size_t caseRows, const std::string& message) {
+    if (caseRows > 0) return false;
+    host.ShowMessage(message);
+    return true;
+}
 
 std::int64_t IntOf(const db::Value& v) { return v.IsNull() ? 0 : v.AsInt64(); }
 std::string TextOf(const db::Value& v) { return v.IsNull() ? std::string() : v.AsText(); }

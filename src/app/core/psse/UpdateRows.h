@@ -18,7 +18,19 @@ class Connection;
 
 namespace tq::exchange {
 
+class ExchangeHost;
 struct UpdateCounts;
+
+// A part of an update or a change report (buses, loads, units, branches)
+// whose case holds no row of its kind in scope stops: shows message and
+// returns true; the part then reads, changes and reports nothing.
+bool StopsWithoutCaseRows(ExchangeHost& host, std::size_t caseRows, const std::string& message);
+inline constexpr const char* kNoCaseBusMessage =
+    "Exit. You have no bus in your Tarvolen system. Please check your data.";
+inline constexpr const char* kNoCaseLoadMessage =
+    "Exit. You have no load defined in your Tarvolen system. Please check your data.";
+inline constexpr const char* kNoCaseGeneratorMessage =
+    "Exit. You have no generator defined in your Tarvolen system. Please check your data.";
 
 using UpdateRow = db::Params;
 

@@ -3,6 +3,7 @@
 #include "app/prompt/Prompt.h"
 #include "app/core/shell/PublicText.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <cstdlib>
@@ -35,7 +36,10 @@ bool IsCaseFile(const std::string& file, const std::string& caseFolder, const st
 std::optional<RawFirstRecord> ReadRawFirstRecord(const std::string& file) {
     std::ifstream in(file, std::ios::binary);
     std::string line;
-    if (!in || !std::getline(in, line)) return std::nullopt;
+    // Lines of "@!" comments may stand before the case identification line.
+    do {
+        if (!in || !std::getline(in, line)) return std::nullopt;
+    } while (line.compare(std::min(line.find_first_not_of(" \t"), line.size()), 2, "@!") == 0);
     const std::size_t slash = line.find('/');
     if (slash != std::string::npos) line.erase(slash);
     for (char& c : line)
