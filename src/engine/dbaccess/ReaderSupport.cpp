@@ -5,6 +5,7 @@
 #include "common/Log.h"
 #include "common/db/DbError.h"
 #include "engine/core/TQData.h"
+#include "engine/dbaccess/CheckedRead.h"
 #include "engine/dbaccess/EngineRecordset.h"
 
 bool OpenRecordsetReported(EngineRecordset& recordset, std::string_view sql) {
@@ -19,6 +20,7 @@ bool OpenRecordsetReported(EngineRecordset& recordset, std::string_view sql) {
 
 void BuildReportedKeyIndex(std::string_view table, std::string_view keyColumn, const std::vector<int>& keys,
                            int& minKey, int& maxKey, std::vector<int>& keyIndex) {
+    checked_read::CheckKeySpan(table, keyColumn, keys);
     if (BuildKeyIndex(keys, minKey, maxKey, keyIndex)) return;
     std::unordered_set<int> seen;
     for (int key : keys)

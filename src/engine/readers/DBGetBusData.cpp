@@ -6,6 +6,7 @@
 
 #include "common/Log.h"
 #include "common/db/DbError.h"
+#include "engine/dbaccess/CheckedRead.h"
 #include "engine/core/TQData.h"
 #include "engine/dbaccess/DBReader.h"
 #include "engine/dbaccess/ReaderSupport.h"
@@ -100,6 +101,7 @@ int DBReader::GetBusData(TQData* data) {
     }
     rs.Close();
     data->m_busCount = static_cast<int>(data->BusV.size());
+    checked_read::CheckKeySpan("Bus", "BusID", keys);
     BuildKeyIndex(keys, data->m_minBusID, data->m_maxBusID, data->m_busIndex);
 
     int swingCount = 0;

@@ -33,15 +33,15 @@ int DBReader::GetCAEStorage(TQData* data) {
                            "CAEStorage.StartupCost, CAEStorage.FuelID, CAEStorage.ScheduleMode, CAEStorage.IndexAreaRegion",
                            kGenCAES));
     for (int row = 1; !rs.IsEOF(); rs.MoveNext(), ++row) {
-        const int key = static_cast<int>(rs.GetFieldValue("GeneratorKey").AsInt64());
+        const int key = static_cast<int>(rs.GetLong("GeneratorKey"));
         const int i = LookupKeyIndex(key, data->m_minCAESKey, data->m_maxCAESKey, data->m_caesKeyIndex);
         if (i < 0) {
             LogSkippedRow("CAEStorage", row, "GeneratorKey", std::to_string(key));
             continue;
         }
         CAESUnit& unit = data->CAESV[i];
-        auto single = [&](const char* column) { return static_cast<float>(rs.GetFieldValue(column).AsDouble()); };
-        auto whole = [&](const char* column) { return static_cast<std::int32_t>(rs.GetFieldValue(column).AsInt64()); };
+        auto single = [&](const char* column) { return static_cast<float>(rs.GetNumber(column)); };
+        auto whole = [&](const char* column) { return static_cast<std::int32_t>(rs.GetLong(column)); };
         unit.MaxStorage = single("MaxStorage");
         unit.MinStorage = single("MinStorage");
         unit.InitialStorage = single("InitialStorage");

@@ -4,6 +4,7 @@
 
 #include "common/Log.h"
 #include "common/db/DbError.h"
+#include "engine/dbaccess/CheckedRead.h"
 #include "engine/core/TQData.h"
 #include "engine/dbaccess/DBReader.h"
 #include "engine/dbaccess/ReaderSupport.h"
@@ -153,6 +154,7 @@ int ReadPSPlants(DBReader& reader, TQData* data) {
         }
         data->m_minPSPlantID = lo;
         data->m_maxPSPlantID = hi;
+        checked_read::CheckKeyRange("PSPlant", "PlantID", lo, hi);
         data->m_psPlantIndex.assign(static_cast<std::size_t>(hi - lo + 1), -1);
         for (int i = 0; i < data->m_psPlantCount; ++i) data->m_psPlantIndex[data->PSPlantV[i].PlantID - lo] = i;
         // Member units, in PSGenV order; the list grows with the units found.

@@ -11,6 +11,7 @@
 
 #include "common/Log.h"
 #include "common/db/DbError.h"
+#include "engine/dbaccess/CheckedRead.h"
 #include "engine/core/TQData.h"
 #include "engine/dbaccess/DBReader.h"
 #include "engine/dbaccess/RstGenerator.h"
@@ -55,6 +56,7 @@ int ReadUnitBaseRows(DBReader& reader, TQData* data, int generatorType, std::vec
     }
     rs.Close();
     count = static_cast<int>(units.size());
+    checked_read::CheckKeySpan("Generator", "GeneratorKey", keys);
     if (count > 0) BuildKeyIndex(keys, minKey, maxKey, keyIndex);
     return 0;
 }
