@@ -3,7 +3,9 @@
 #include <unordered_set>
 
 #include "common/Log.h"
+#include "common/db/Connection.h"
 #include "common/db/DbError.h"
+#include "common/db/Statement.h"
 #include "engine/core/TQData.h"
 #include "engine/dbaccess/CheckedRead.h"
 #include "engine/dbaccess/EngineRecordset.h"
@@ -27,4 +29,16 @@ void BuildReportedKeyIndex(std::string_view table, std::string_view keyColumn, c
         if (!seen.insert(key).second)
             LogWarning(std::string(table) + ": " + std::string(keyColumn) + " " + std::to_string(key) +
                        " repeats; the first row keeps it.");
+}
+
+void RefuseDanglingReference(tq::db::Connection& database, std::string_view table, std::string_view column,
+                             std::string_view targets, std::string_view what) {
+    const std::string t(table), c(column);
+    tq::db::Statement rows(database, "SELECT (SELECT COUNT(*) FROM [" + t + "] AS p WHERE p.rowid <= r.rowid), r.[" + c +
+                                         "] FROM [" + t + "] AS r WHERE r.[" + c + "] IS NULL OR r.[" + c +
+                                         "] NOT IN (" + std::string(targets) + ") ORDER BY r.rowid LIMIT 1");
+    if (!rows.Step()) return;
+    const tq::db::Value value = rows.GetValue(1);
+    checked_read::Refuse(table, column, "row " + std::to_string(rows.GetInt64(0)), value.IsNull() ? "" : value.AsText(),
+                         "which is no " + std::string(what));
 }

@@ -9,11 +9,11 @@
 
 #include "common/Log.h"
 #include "common/db/DbError.h"
-#include "engine/dbaccess/CheckedRead.h"
 #include "engine/core/TQData.h"
+#include "engine/dbaccess/CheckedRead.h"
 #include "engine/dbaccess/DBReader.h"
-#include "engine/dbaccess/ReaderSupport.h"
 #include "engine/dbaccess/EngineRecordset.h"
+#include "engine/dbaccess/ReaderSupport.h"
 #include "engine/dbaccess/RstBranch.h"
 #include "engine/dbaccess/TemporalDataRoll.h"
 

@@ -3,6 +3,7 @@
 
 #include "common/Log.h"
 #include "engine/core/TQData.h"
+#include "engine/dbaccess/CheckedRead.h"
 #include "engine/dbaccess/DBReader.h"
 #include "engine/dbaccess/EngineRecordset.h"
 #include "engine/readers/ReaderSkip.h"
@@ -57,9 +58,9 @@ int DBReader::GetCAEStorage(TQData* data) {
         const float pumpRequired = single("PumpRequired");
         if (!(pumpRequired > 0.0f)) {
             // The storage factor is 1 / PumpRequired; zero or less has none.
-            LogError("CAEStorage row " + std::to_string(row) + ": PumpRequired of generator " + unit.GeneratorName +
-                     " must be greater than 0.");
-            return 1;
+            checked_read::Refuse("CAEStorage", "PumpRequired", "generator " + unit.GeneratorName + " (row " +
+                                 std::to_string(row) + ")", rs.GetFieldValue("PumpRequired").AsText(),
+                                 "which is not above 0");
         }
         unit.m_pumpRatio = 1.0f / pumpRequired;
         unit.HeatRate = single("HeatRate");

@@ -8,8 +8,8 @@
 
 #include "common/Log.h"
 #include "common/db/DbError.h"
-#include "engine/dbaccess/CheckedRead.h"
 #include "engine/core/TQData.h"
+#include "engine/dbaccess/CheckedRead.h"
 #include "engine/dbaccess/DBReader.h"
 #include "engine/dbaccess/RstContCheckLines.h"
 #include "engine/dbaccess/RstContOutages.h"

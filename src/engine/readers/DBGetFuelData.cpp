@@ -4,11 +4,11 @@
 #include <string>
 #include <unordered_map>
 
-#include "common/TextCase.h"
 #include "common/Log.h"
+#include "common/TextCase.h"
 #include "common/db/DbError.h"
-#include "engine/dbaccess/CheckedRead.h"
 #include "engine/core/TQData.h"
+#include "engine/dbaccess/CheckedRead.h"
 #include "engine/dbaccess/DBReader.h"
 #include "engine/dbaccess/RstFuelAssignment.h"
 #include "engine/dbaccess/RstFuelCost.h"

@@ -3,11 +3,11 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "common/CaseFiles.h"
 #include "common/Log.h"
 #include "common/db/DbError.h"
-#include "engine/dbaccess/CheckedRead.h"
 #include "engine/core/TQData.h"
-#include "common/CaseFiles.h"
+#include "engine/dbaccess/CheckedRead.h"
 #include "engine/dbaccess/DBReader.h"
 #include "engine/dbaccess/ReaderSupport.h"
 #include "engine/dbaccess/RstHydro.h"
@@ -32,6 +32,7 @@ int DBReader::GetHydro(TQData* data) {
     rs.SetData(data);
     if (!OpenRecordsetReported(rs)) return 1;
     if (GetRecordCount(rs) != data->m_hydroCount) {
+        RefuseDanglingReference(Database(), "Hydro", "GeneratorKey", "SELECT GeneratorKey FROM Generator WHERE GeneratorType = 2", "hydro unit's key");
         LogError("Missing Hydro data records");
         return 1;
     }

@@ -168,6 +168,7 @@ int DBReader::GetIOnBid(TQData* data) {
         return 1;
     }
     if (ioCount != data->m_thermalCount) {
+        RefuseDanglingReference(Database(), "IOCurve", "GeneratorKey", "SELECT GeneratorKey FROM Generator WHERE GeneratorType = 1", "thermal unit's key");
         LogError("No of IO curves not equal to no of thermal generators.");
         return 1;
     }
@@ -214,6 +215,7 @@ int DBReader::GetIOnBid(TQData* data) {
         return 1;
     }
     if (bidCount != data->m_thermalCount) {
+        RefuseDanglingReference(Database(), "BidCurve", "GeneratorKey", "SELECT GeneratorKey FROM Generator WHERE GeneratorType = 1", "thermal unit's key");
         LogError("No of bidding data not equal to no of thermals.");
         return 1;
     }

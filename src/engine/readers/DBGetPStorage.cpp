@@ -4,8 +4,8 @@
 
 #include "common/Log.h"
 #include "common/db/DbError.h"
-#include "engine/dbaccess/CheckedRead.h"
 #include "engine/core/TQData.h"
+#include "engine/dbaccess/CheckedRead.h"
 #include "engine/dbaccess/DBReader.h"
 #include "engine/dbaccess/ReaderSupport.h"
 #include "engine/dbaccess/RstPSHourlyCap.h"
@@ -33,6 +33,8 @@ int ReadPSUnits(DBReader& reader, TQData* data) {
     rs.SetData(data);
     if (!OpenRecordsetReported(rs)) return 1;
     if (reader.GetRecordCount(rs) != data->m_psUnitCount) {
+        RefuseDanglingReference(reader.Database(), "PumpedStorage", "GeneratorKey", "SELECT GeneratorKey FROM Generator WHERE GeneratorType = 3",
+                                "pumped-storage unit's key");
         LogError("Missing Pumped storage data records");
         return 1;
     }

@@ -12,8 +12,8 @@
 
 #include "common/Log.h"
 #include "common/db/DbError.h"
-#include "engine/dbaccess/CheckedRead.h"
 #include "engine/core/TQData.h"
+#include "engine/dbaccess/CheckedRead.h"
 #include "engine/dbaccess/DBReader.h"
 #include "engine/dbaccess/ReaderSupport.h"
 #include "engine/dbaccess/RstThermMultiFuel.h"
@@ -342,6 +342,7 @@ int DBReader::GetThermal(TQData* data) {
     for (ThermalUnit& t : data->TGenV) {
         int first = -1, last = -1;
         if (!FuelRecords(*data, t.CurrentFuelID, first, last)) {
+            RefuseDanglingReference(Database(), "FuelCostSchedule", "FuelID", "SELECT FuelID FROM Fuel", "fuel's FuelID");
             LogError("Fuel cost not defined for thermal unit.");
             return 1;
         }
@@ -364,6 +365,8 @@ int DBReader::GetThermal(TQData* data) {
         t.FuelAssignIndex = LookupKeyIndex(t.GeneratorKey, data->m_minFuelAssignmentKey, data->m_maxFuelAssignmentKey,
                                            data->m_fuelAssignmentIndex);
         if (t.FuelAssignIndex < 0) {
+            RefuseDanglingReference(Database(), "FuelAssignment", "GeneratorKey", "SELECT GeneratorKey FROM Generator WHERE GeneratorType = 1",
+                                    "thermal unit's key");
             LogError("FuelAssignIndex not defined for thermal unit.");
             return 1;
         }

@@ -7,8 +7,8 @@
 
 #include "common/Log.h"
 #include "common/db/DbError.h"
-#include "engine/dbaccess/CheckedRead.h"
 #include "engine/core/TQData.h"
+#include "engine/dbaccess/CheckedRead.h"
 #include "engine/dbaccess/DBReader.h"
 #include "engine/dbaccess/ReaderSupport.h"
 #include "engine/dbaccess/RstWheelingCharge.h"

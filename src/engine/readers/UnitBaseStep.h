@@ -11,8 +11,8 @@
 
 #include "common/Log.h"
 #include "common/db/DbError.h"
-#include "engine/dbaccess/CheckedRead.h"
 #include "engine/core/TQData.h"
+#include "engine/dbaccess/CheckedRead.h"
 #include "engine/dbaccess/DBReader.h"
 #include "engine/dbaccess/RstGenerator.h"
 

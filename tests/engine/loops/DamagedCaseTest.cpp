@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <map>
@@ -19,6 +20,7 @@
 #include <vector>
 
 #include "TestFiles.h"
+#include "common/TextCase.h"
 #include "common/db/Connection.h"
 #include "common/db/Statement.h"
 #include "common/results/ResultFileLayout.h"
@@ -297,6 +299,12 @@ struct Mutation {
     std::string sql;
     tq::db::Params params;
     bool cell = false;  // one cell changed (rather than rows deleted)
+    // The new value is one the column's kind can hold (a whole number within
+    // 32 bits or NULL in an integer column, a finite number below 1e30 in a
+    // number column, anything in a text column): a refusal may then be the
+    // reader's own line about what the value breaks (a record missing, a
+    // file not found). Any other value must be named by table and column.
+    bool readable = false;
 };
 
 struct Hostile {
@@ -322,10 +330,24 @@ std::vector<Hostile> HostileValues() {
 }
 
 // Tables of the case with rows, and their columns.
-std::map<std::string, std::vector<std::string>> FilledTables(const std::string& database, std::map<std::string, int>& rows) {
+struct Column {
+    std::string name;
+    std::string type;  // as declared: INTEGER, REAL, TEXT...
+};
+
+// Whether a column of `type` holds `value` as a value of its kind.
+bool Readable(const std::string& type, const Value& value) {
+    if (value.IsNull() || type.rfind("TEXT", 0) == 0) return true;
+    const double limit = type == "INTEGER" ? 2147483647.0 : 1e30 * (1.0 - 1e-15);
+    if (value.Type() == tq::db::ValueType::Integer) return std::fabs(double(value.Integer())) <= limit;
+    if (value.Type() == tq::db::ValueType::Real) return type != "INTEGER" && std::fabs(value.Real()) <= limit;
+    return false;
+}
+
+std::map<std::string, std::vector<Column>> FilledTables(const std::string& database, std::map<std::string, int>& rows) {
     tq::db::Connection db;
     db.Open(database, tq::db::OpenMode::ReadOnly);
-    std::map<std::string, std::vector<std::string>> tables;
+    std::map<std::string, std::vector<Column>> tables;
     tq::db::Statement names(db, "SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite_%' ORDER BY name");
     std::vector<std::string> all;
     while (names.Step()) all.push_back(names.GetText(0));
@@ -336,7 +358,7 @@ std::map<std::string, std::vector<std::string>> FilledTables(const std::string& 
         if (n == 0) continue;
         rows[table] = n;
         tq::db::Statement info(db, "PRAGMA table_info([" + table + "])");
-        while (info.Step()) tables[table].push_back(info.GetText(1));
+        while (info.Step()) tables[table].push_back({info.GetText(1), ToUpperAscii(info.GetText(2))});
     }
     return tables;
 }
@@ -356,7 +378,7 @@ std::vector<Mutation> SeededMutations(unsigned seed) {
         const int n = rows.at(table);
         const std::string rowOf = "rowid = (SELECT rowid FROM [" + table + "] LIMIT 1 OFFSET ";
         const bool parameters = table == "SimulationControl";
-        for (const std::string& column : columns) {
+        for (const auto& [column, type] : columns) {
             if (parameters && column != "Value") continue;
             const int samples = parameters ? 6 : 1;
             for (int s = 0; s < samples; ++s) {
@@ -364,7 +386,7 @@ std::vector<Mutation> SeededMutations(unsigned seed) {
                 const int row = static_cast<int>(draw() % static_cast<unsigned>(n));
                 list.push_back({table + "." + column + " of row " + std::to_string(row + 1) + " = " + h.label, table,
                                 "UPDATE [" + table + "] SET [" + column + "] = ? WHERE " + rowOf + std::to_string(row) + ")",
-                                {h.value}, true});
+                                {h.value}, true, Readable(type, h.value)});
             }
         }
         const int row = static_cast<int>(draw() % static_cast<unsigned>(n));
@@ -383,16 +405,22 @@ std::string Judge(const Mutation& m, const Outcome& run) {
     if (run.exitCode != 1) return "exit code " + std::to_string(run.exitCode);
     const std::vector<std::string> errors = ErrorLines(run.log);
     if (errors.empty()) return "exit code 1 without an error line";
-    if (run.resultFiles) return "exit code 1 after writing result files";
-    if (!m.cell) return "";
+    if (run.resultFiles) return "exit code 1 after writing result files: " + errors.front();
+    if (!m.cell || m.readable) return "";
     if (HasValueLine(run.log)) return "";
     if (m.table == "SimulationControl" && run.log.find("Error: parameter ") != std::string::npos) return "";
     return "refused without naming table and column: " + errors.front();
 }
 
 TEST(DamagedCase, SeededSingleChangesEndNormallyOrWithALineNamingTableAndColumn) {
-    const std::vector<Mutation> mutations = SeededMutations(72);
+    std::vector<Mutation> mutations = SeededMutations(72);
     ASSERT_GT(mutations.size(), 100u);
+    // TQ_DAMAGE_ONLY=<text> runs only the changes whose description holds it
+    // (to look at one change again).
+    if (const char* only = std::getenv("TQ_DAMAGE_ONLY")) {
+        std::erase_if(mutations, [&](const Mutation& m) { return m.what.find(only) == std::string::npos; });
+        for (const Mutation& m : mutations) std::printf("%s\n", m.what.c_str());
+    }
     std::atomic<std::size_t> next{0};
     std::mutex guard;
     std::vector<std::string> problems;
