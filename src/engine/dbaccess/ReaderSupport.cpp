@@ -42,3 +42,22 @@ void RefuseDanglingReference(tq::db::Connection& database, std::string_view tabl
     checked_read::Refuse(table, column, "row " + std::to_string(rows.GetInt64(0)), value.IsNull() ? "" : value.AsText(),
                          "which is no " + std::string(what));
 }
+
+void CheckWholeColumn(tq::db::Connection& database, std::string_view table, std::string_view column,
+                      std::string_view nameColumn) {
+    const std::string t(table), c(column);
+    const std::string name = nameColumn.empty() ? "NULL" : "r.[" + std::string(nameColumn) + "]";
+    tq::db::Statement rows(database, "SELECT (SELECT COUNT(*) FROM [" + t + "] AS p WHERE p.rowid <= r.rowid), r.[" + c +
+                                         "], " + name + " FROM [" + t + "] AS r WHERE typeof(r.[" + c +
+                                         "]) NOT IN ('integer', 'null') OR r.[" + c +
+                                         "] NOT BETWEEN -2147483647 AND 2147483647 ORDER BY r.rowid");
+    while (rows.Step()) {
+        const tq::db::Value value = rows.GetValue(1);
+        std::int32_t whole = 0;
+        const char* why = checked_read::ToLong(value, whole);
+        if (!why) continue;
+        const std::string record = nameColumn.empty() ? "row " + std::to_string(rows.GetInt64(0))
+                                                      : std::string(nameColumn) + " '" + rows.GetText(2) + "'";
+        checked_read::Refuse(table, column, record, value.AsText(), why);
+    }
+}

@@ -30,3 +30,11 @@ void BuildReportedKeyIndex(std::string_view table, std::string_view keyColumn, c
 // (the record's row is simply not there), for the reader's own message.
 void RefuseDanglingReference(tq::db::Connection& database, std::string_view table, std::string_view column,
                              std::string_view targets, std::string_view what);
+
+// Checks every row of a whole-number column that a reader's query filters or
+// joins on (rows such a query drops never reach the reader's checked reads):
+// a value that is not a whole number within 32 bits throws the CaseValueError
+// naming the row by its `nameColumn` where one is given, else by its position
+// in the table.
+void CheckWholeColumn(tq::db::Connection& database, std::string_view table, std::string_view column,
+                      std::string_view nameColumn = {});

@@ -52,6 +52,7 @@ int ReadDistributedReference(DBReader& reader, TQData* data) {
 
 int DBReader::GetBusData(TQData* data) {
     RstBus rs(Database());
+    CheckWholeColumn(Database(), "Bus", "Type");
     rs.m_strFilter = "Type <= 3";
     rs.m_strSort = "BusID";
     if (!OpenRecordsetReported(rs)) return 1;

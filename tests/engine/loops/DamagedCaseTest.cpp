@@ -405,8 +405,12 @@ std::string Judge(const Mutation& m, const Outcome& run) {
     if (run.exitCode != 1) return "exit code " + std::to_string(run.exitCode);
     const std::vector<std::string> errors = ErrorLines(run.log);
     if (errors.empty()) return "exit code 1 without an error line";
-    if (run.resultFiles) return "exit code 1 after writing result files: " + errors.front();
+    // Values the readers refuse end the load before any result file. Data
+    // that goes missing (a deleted row, a key or year that now points
+    // elsewhere) may be missed only by the year's step, after the year's
+    // result files are opened.
     if (!m.cell || m.readable) return "";
+    if (run.resultFiles) return "exit code 1 after writing result files: " + errors.front();
     if (HasValueLine(run.log)) return "";
     if (m.table == "SimulationControl" && run.log.find("Error: parameter ") != std::string::npos) return "";
     return "refused without naming table and column: " + errors.front();
