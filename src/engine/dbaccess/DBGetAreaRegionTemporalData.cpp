@@ -85,7 +85,7 @@ int DBReader::GetAreaRegionTemporalData(TQData* data) {
         const int hour = static_cast<int>(rowSet.GetLong("Hour"));
         const double value = rowSet.GetNumber("Value");
         const std::string type = rowSet.GetFieldValue("Type").AsText();
-        const OleDateTime date = rowSet.GetDateValue("Date");
+        const OleDateTime date = rowSet.GetDateOrInvalid("Date");
 
         if (type == "AREA") {
             const auto found = areaByName.find(name);

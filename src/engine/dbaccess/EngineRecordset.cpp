@@ -303,6 +303,13 @@ bool EngineRecordset::GetYesNo(std::string_view column) const {
     return GetChecked<bool>(column, &checked_read::ToYesNo);
 }
 
+OleDateTime EngineRecordset::GetDateOrInvalid(std::string_view column) const {
+    tq::db::Value value;
+    FindColumn(column, value);
+    OleDateTime date;
+    return checked_read::ToDate(value, date) ? OleDateTime::Invalid() : date;
+}
+
 OleDateTime EngineRecordset::GetDateValue(std::string_view column) const {
     return GetChecked<OleDateTime>(column, &checked_read::ToDate);
 }

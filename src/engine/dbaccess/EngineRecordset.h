@@ -116,6 +116,9 @@ public:
     float GetSingle(std::string_view column) const;
     bool GetYesNo(std::string_view column) const;
     OleDateTime GetDateValue(std::string_view column) const;
+    // A date of a dated series: a value that is not a date gives the Invalid
+    // date (its item is kept and never applies).
+    OleDateTime GetDateOrInvalid(std::string_view column) const;
 
     // Number of result columns of the open statement.
     int ColumnCount() const;

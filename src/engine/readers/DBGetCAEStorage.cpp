@@ -58,9 +58,10 @@ int DBReader::GetCAEStorage(TQData* data) {
         const float pumpRequired = single("PumpRequired");
         if (!(pumpRequired > 0.0f)) {
             // The storage factor is 1 / PumpRequired; zero or less has none.
-            checked_read::Refuse("CAEStorage", "PumpRequired", "generator " + unit.GeneratorName + " (row " +
-                                 std::to_string(row) + ")", rs.GetFieldValue("PumpRequired").AsText(),
-                                 "which is not above 0");
+            LogError(checked_read::ValueLine("CAEStorage", "PumpRequired",
+                                             "generator " + unit.GeneratorName + " (row " + std::to_string(row) + ")",
+                                             rs.GetFieldValue("PumpRequired").AsText(), "which is not above 0"));
+            return 1;
         }
         unit.m_pumpRatio = 1.0f / pumpRequired;
         unit.HeatRate = single("HeatRate");

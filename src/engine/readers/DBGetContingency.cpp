@@ -285,7 +285,7 @@ int DBReader::GetContingencyTemporalData(TQData* data) {
                                          .m_checkLines[static_cast<size_t>(found->second.second)];
         line.m_hasTemporalData = 1;
         const std::string attribute = rs.GetFieldValue("Attribute").AsText();
-        TemporalDataItem item = MakeTemporalDataItem(rs.GetDateValue("Date"),
+        TemporalDataItem item = MakeTemporalDataItem(rs.GetDateOrInvalid("Date"),
                                                      static_cast<int>(rs.GetLong("Hour")),
                                                      rs.GetNumber("Value"));
         if (attribute == "RATING")

@@ -104,7 +104,7 @@ int DBReader::GetGeneratorTemporalData(TQData* data) {
         Generator& unit = *UnitOfKind(*data, kind, index);
         unit.HasTemporalData = true;
 
-        const TemporalDataItem item = MakeTemporalDataItem(rs.GetDateValue("Date"),
+        const TemporalDataItem item = MakeTemporalDataItem(rs.GetDateOrInvalid("Date"),
                                                            static_cast<int>(rs.GetLong("Hour")),
                                                            rs.GetNumber("Value"), parameter);
         TemporalDataSeries* series = KindSeries(*data, kind, index, attribute);

@@ -44,7 +44,7 @@ int DBReader::GetInterfaceTemporalData(TQData* data) {
         itf.m_hasTemporalData = true;
         const int hour = static_cast<int>(rs.GetLong("Hour"));
         TemporalDataItem item =
-            MakeTemporalDataItem(rs.GetDateValue("Date"), hour, rs.GetNumber("Value"));
+            MakeTemporalDataItem(rs.GetDateOrInvalid("Date"), hour, rs.GetNumber("Value"));
         const std::string attribute = rs.GetFieldValue("Attribute").AsText();
         // Ramp items address the ramp entry of their hour of day.
         const int slot = item.m_date.IsValid() ? item.m_date.GetHour() : -1;

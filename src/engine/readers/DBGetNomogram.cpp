@@ -151,7 +151,7 @@ int DBReader::GetNomogramTemporalData(TQData* data) {
             LogQuiet("The Attribute of NOMOGRAM can not be found in Temporal_Data table: " + attribute);
             continue;
         }
-        series->push_back(MakeTemporalDataItem(rs.GetDateValue("Date"),
+        series->push_back(MakeTemporalDataItem(rs.GetDateOrInvalid("Date"),
                                                static_cast<int>(rs.GetLong("Hour")), value));
     }
     rs.Close();

@@ -263,7 +263,7 @@ int DBReader::GetWheelingTemporalData(TQData* data) {
         double value = rs.GetNumber("Value");
         if (keyword->m_perUnit) value /= baseMVA;
         (c.*(keyword->m_series))
-            .push_back(MakeTemporalDataItem(rs.GetDateValue("Date"),
+            .push_back(MakeTemporalDataItem(rs.GetDateOrInvalid("Date"),
                                             static_cast<int>(rs.GetLong("Hour")), value));
     }
     rs.Close();
