@@ -31,10 +31,19 @@ void BuildReportedKeyIndex(std::string_view table, std::string_view keyColumn, c
                        " repeats; the first row keeps it.");
 }
 
+namespace {
+
+// The position in table `t` (from 1, in stored order) of the row aliased r.
+std::string RowPosition(const std::string& t) {
+    return "(SELECT COUNT(*) FROM [" + t + "] AS p WHERE p.rowid <= r.rowid)";
+}
+
+}  // namespace
+
 void RefuseDanglingReference(tq::db::Connection& database, std::string_view table, std::string_view column,
                              std::string_view targets, std::string_view what) {
     const std::string t(table), c(column);
-    tq::db::Statement rows(database, "SELECT (SELECT COUNT(*) FROM [" + t + "] AS p WHERE p.rowid <= r.rowid), r.[" + c +
+    tq::db::Statement rows(database, "SELECT " + RowPosition(t) + ", r.[" + c +
                                          "] FROM [" + t + "] AS r WHERE r.[" + c + "] IS NULL OR r.[" + c +
                                          "] NOT IN (" + std::string(targets) + ") ORDER BY r.rowid LIMIT 1");
     if (!rows.Step()) return;
@@ -47,7 +56,7 @@ void CheckWholeColumn(tq::db::Connection& database, std::string_view table, std:
                       std::string_view nameColumn) {
     const std::string t(table), c(column);
     const std::string name = nameColumn.empty() ? "NULL" : "r.[" + std::string(nameColumn) + "]";
-    tq::db::Statement rows(database, "SELECT (SELECT COUNT(*) FROM [" + t + "] AS p WHERE p.rowid <= r.rowid), r.[" + c +
+    tq::db::Statement rows(database, "SELECT " + RowPosition(t) + ", r.[" + c +
                                          "], " + name + " FROM [" + t + "] AS r WHERE typeof(r.[" + c +
                                          "]) NOT IN ('integer', 'null') OR r.[" + c +
                                          "] NOT BETWEEN -2147483647 AND 2147483647 ORDER BY r.rowid");
