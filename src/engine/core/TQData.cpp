@@ -23,7 +23,7 @@ bool BuildKeyIndex(const std::vector<int>& keys, int& minKey, int& maxKey, std::
     keyIndex.assign(static_cast<size_t>(static_cast<long long>(maxKey) - minKey + 1), -1);
     bool unique = true;
     for (size_t i = 0; i < keys.size(); ++i) {
-        int& slot = keyIndex[static_cast<size_t>(keys[i] - minKey)];
+        int& slot = keyIndex[static_cast<size_t>(static_cast<long long>(keys[i]) - minKey)];
         if (slot >= 0) {
             unique = false;
             continue;
@@ -35,7 +35,7 @@ bool BuildKeyIndex(const std::vector<int>& keys, int& minKey, int& maxKey, std::
 
 int LookupKeyIndex(int key, int minKey, int maxKey, const std::vector<int>& keyIndex) {
     if (keyIndex.empty() || key < minKey || key > maxKey) return -1;
-    return keyIndex[static_cast<size_t>(key - minKey)];
+    return keyIndex[static_cast<size_t>(static_cast<long long>(key) - minKey)];
 }
 
 namespace {

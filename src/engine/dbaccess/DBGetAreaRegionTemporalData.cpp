@@ -82,10 +82,10 @@ int DBReader::GetAreaRegionTemporalData(TQData* data) {
     for (; !rowSet.IsEOF(); rowSet.MoveNext()) {
         const std::string name = rowSet.GetFieldValue("Name").AsText();
         const std::string attribute = rowSet.GetFieldValue("Attribute").AsText();
-        const int hour = static_cast<int>(rowSet.GetFieldValue("Hour").AsInt64());
-        const double value = rowSet.GetFieldValue("Value").AsDouble();
+        const int hour = static_cast<int>(rowSet.GetLong("Hour"));
+        const double value = rowSet.GetNumber("Value");
         const std::string type = rowSet.GetFieldValue("Type").AsText();
-        const OleDateTime date = rowSet.GetFieldValue("Date").AsDate();
+        const OleDateTime date = rowSet.GetDateOrInvalid("Date");
 
         if (type == "AREA") {
             const auto found = areaByName.find(name);

@@ -25,7 +25,7 @@ int DBReader::GetLoadAreaLoadPattern(TQData* data) {
         LoadPattern pattern;
         for (int m = 0; m < 12; ++m)
             pattern.m_monthlyMultipliers[static_cast<size_t>(m)] =
-                static_cast<float>(patternSet.GetFieldValue("M" + std::to_string(m + 1)).AsDouble());
+                static_cast<float>(patternSet.GetNumber("M" + std::to_string(m + 1)));
         pattern.m_patternName = patternSet.GetFieldValue("PatternName").AsText();
         data->LoadAreaV[found->second].m_loadPatterns.push_back(std::move(pattern));
     }
@@ -42,7 +42,7 @@ int DBReader::GetLoadAreaLoadPatternProb(TQData* data) {
     for (; !probabilitySet.IsEOF(); probabilitySet.MoveNext()) {
         LoadPatternProbability probability;
         probability.m_patternName = probabilitySet.GetFieldValue("PatternName").AsText();
-        probability.m_probability = static_cast<float>(probabilitySet.GetFieldValue("Probability").AsDouble());
+        probability.m_probability = static_cast<float>(probabilitySet.GetNumber("Probability"));
         data->m_loadPatternProbabilities.push_back(std::move(probability));
     }
     return 0;

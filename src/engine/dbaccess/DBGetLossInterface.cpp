@@ -58,8 +58,8 @@ int DBReader::GetLossInterface(TQData* data) {
         rowSet.Open("SELECT LossInterfaceID, LossInterfaceName, Monitored From LossInterface ORDER BY LossInterfaceID");
         for (; !rowSet.IsEOF(); rowSet.MoveNext()) {
             LossInterfaceRow row;
-            row.m_id = static_cast<int>(rowSet.GetFieldValue("LossInterfaceID").AsInt64());
-            row.m_monitored = rowSet.GetFieldValue("Monitored").AsBool();
+            row.m_id = static_cast<int>(rowSet.GetLong("LossInterfaceID"));
+            row.m_monitored = rowSet.GetYesNo("Monitored");
             rows.emplace(FoldCase(rowSet.GetFieldValue("LossInterfaceName").AsText()), row);
         }
     }

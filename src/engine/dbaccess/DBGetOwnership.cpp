@@ -63,9 +63,9 @@ int DBReader::GetOwnership(TQData* data) {
         std::vector<int> keys;
         for (; !ownerSet.IsEOF(); ownerSet.MoveNext()) {
             OwnerRecord owner;
-            owner.m_ownerID = static_cast<int>(ownerSet.GetFieldValue("ID").AsInt64());
+            owner.m_ownerID = static_cast<int>(ownerSet.GetLong("ID"));
             owner.m_ownerName = ownerSet.GetFieldValue("Name").AsText();
-            owner.m_ownerType = static_cast<int>(ownerSet.GetFieldValue("Type").AsInt64());
+            owner.m_ownerType = static_cast<int>(ownerSet.GetLong("Type"));
             keys.push_back(owner.m_ownerID);
             d.OwnerV.push_back(std::move(owner));
         }
@@ -84,8 +84,8 @@ int DBReader::GetOwnership(TQData* data) {
             "WHERE Bus.Type<=3 AND Region.ExternalSys=0 AND Generator.ServiceStatus<>0 " + "ORDER BY GenKey, OwnerID ";
         if (!OpenRecordsetReported(shareSet, sql)) return 1;
         for (; !shareSet.IsEOF(); shareSet.MoveNext()) {
-            const int key = static_cast<int>(shareSet.GetFieldValue("GenKey").AsInt64());
-            const int type = static_cast<int>(shareSet.GetFieldValue("GeneratorType").AsInt64());
+            const int key = static_cast<int>(shareSet.GetLong("GenKey"));
+            const int type = static_cast<int>(shareSet.GetLong("GeneratorType"));
             bool known = true;
             Generator* unit = FindUnitOfKind(d, type, key, known);
             if (!known) {
@@ -94,10 +94,10 @@ int DBReader::GetOwnership(TQData* data) {
             }
             if (!unit) continue;  // not loaded
             const int owner = OwnerPosition(d, "Ownership_Gen", "GenKey", key,
-                                            static_cast<int>(shareSet.GetFieldValue("OwnerID").AsInt64()));
+                                            static_cast<int>(shareSet.GetLong("OwnerID")));
             if (owner < 0) continue;
             unit->m_owners.push_back(owner);
-            unit->m_ownerShares.push_back(static_cast<float>(shareSet.GetFieldValue("Percentage").AsDouble()));
+            unit->m_ownerShares.push_back(static_cast<float>(shareSet.GetNumber("Percentage")));
         }
     }
 
@@ -115,8 +115,8 @@ int DBReader::GetOwnership(TQData* data) {
         int lastBus = 0, lastOwner = 0;
         bool first = true;
         for (; !shareSet.IsEOF(); shareSet.MoveNext()) {
-            const int busID = static_cast<int>(shareSet.GetFieldValue("BusID").AsInt64());
-            const int ownerID = static_cast<int>(shareSet.GetFieldValue("OwnerID").AsInt64());
+            const int busID = static_cast<int>(shareSet.GetLong("BusID"));
+            const int ownerID = static_cast<int>(shareSet.GetLong("OwnerID"));
             if (!first && busID == lastBus && ownerID == lastOwner) continue;
             first = false;
             lastBus = busID;
@@ -127,7 +127,7 @@ int DBReader::GetOwnership(TQData* data) {
             if (owner < 0) continue;
             OwnerShares& shares = d.m_busOwnerShares[static_cast<size_t>(bus)];
             shares.m_ownerPositions.push_back(owner);
-            shares.m_ownerShares.push_back(static_cast<float>(shareSet.GetFieldValue("Percentage").AsDouble()));
+            shares.m_ownerShares.push_back(static_cast<float>(shareSet.GetNumber("Percentage")));
         }
     }
 
@@ -141,15 +141,15 @@ int DBReader::GetOwnership(TQData* data) {
             "WHERE Branch.Status<>0 " + "ORDER BY Ownership_Branch.BranchID, OwnerID ";
         if (!OpenRecordsetReported(shareSet, sql)) return 1;
         for (; !shareSet.IsEOF(); shareSet.MoveNext()) {
-            const int branchID = static_cast<int>(shareSet.GetFieldValue("BranchID").AsInt64());
+            const int branchID = static_cast<int>(shareSet.GetLong("BranchID"));
             const int branch = LookupKeyIndex(branchID, d.m_minBranchID, d.m_maxBranchID, d.m_branchIndex);
             if (branch < 0 || branch >= static_cast<int>(d.BranchV.size())) continue;
             const int owner = OwnerPosition(d, "Ownership_Branch", "BranchID", branchID,
-                                            static_cast<int>(shareSet.GetFieldValue("OwnerID").AsInt64()));
+                                            static_cast<int>(shareSet.GetLong("OwnerID")));
             if (owner < 0) continue;
             OwnerShares& shares = d.m_branchOwnerShares[static_cast<size_t>(branch)];
             shares.m_ownerPositions.push_back(owner);
-            shares.m_ownerShares.push_back(static_cast<float>(shareSet.GetFieldValue("Percentage").AsDouble()));
+            shares.m_ownerShares.push_back(static_cast<float>(shareSet.GetNumber("Percentage")));
         }
     }
 

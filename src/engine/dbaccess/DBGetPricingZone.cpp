@@ -19,7 +19,7 @@ int DBReader::GetPricingZone(TQData* data) {
     }
     for (int i = 0; !zoneSet.IsEOF(); zoneSet.MoveNext(), ++i) {
         PricingZone zone;
-        zone.m_pricingZoneID = static_cast<int>(zoneSet.GetFieldValue("PricingZoneID").AsInt64());
+        zone.m_pricingZoneID = static_cast<int>(zoneSet.GetLong("PricingZoneID"));
         zone.m_pricingZoneName = zoneSet.GetFieldValue("PricingZoneName").AsText();
         zone.m_position = i;
         data->PricingZoneV.push_back(std::move(zone));

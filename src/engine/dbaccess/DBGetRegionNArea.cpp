@@ -122,6 +122,8 @@ int DBReader::GetRegionNArea(TQData* data) {
         LogError("LoadArea table empty.");
         return 1;
     }
+    CheckWholeColumn(Database(), "LoadAreaLoad", "Year");
+    CheckWholeColumn(Database(), "LoadAreaLoad", "LoadAreaID");
     areaLoadSet.m_strFilter = "Year >= " + std::to_string(startYear) + " AND Year <= " + std::to_string(endYear);
     areaLoadSet.m_strSort = "LoadAreaID,Year";
     if (!OpenRecordsetReported(areaLoadSet)) return 1;

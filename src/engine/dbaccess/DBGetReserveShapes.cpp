@@ -30,7 +30,7 @@ int DBReader::GetReserveShapes(TQData* data) {
         return 1;
     for (; !shapeSet.IsEOF(); shapeSet.MoveNext()) {
         const std::string shapeFile = shapeSet.GetFieldValue("ShapeFile").AsText();
-        const int id = static_cast<int>(shapeSet.GetFieldValue("ID").AsInt64());
+        const int id = static_cast<int>(shapeSet.GetLong("ID"));
         if (!ApplyReserveShape(*data, data->LoadAreaV, id, shapeFile) ||
             !ApplyReserveShape(*data, data->RegionV, id, shapeFile) ||
             !ApplyReserveShape(*data, data->CombinedAreaRegionV, id, shapeFile))

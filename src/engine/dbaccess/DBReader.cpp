@@ -38,5 +38,5 @@ int DBReader::CloseDatabase() {
 int DBReader::GetRecordCount(EngineRecordset& recordset) {
     EngineRecordset count(*m_database);
     count.Open("SELECT COUNT(*) AS Total FROM (" + recordset.m_strSQL + ")");
-    return static_cast<int>(count.GetFieldValue("Total").AsInt64());
+    return static_cast<int>(count.GetLong("Total"));
 }

@@ -3,11 +3,13 @@
 #include <sqlite3.h>
 
 #include <climits>
+#include <cmath>
 
 #include "common/TextCase.h"
 #include "common/db/Connection.h"
 #include "common/db/DbError.h"
 #include "common/db/Statement.h"
+#include "engine/dbaccess/CheckedRead.h"
 
 using tq::db::DbError;
 using tq::db::DbErrorKind;
@@ -33,16 +35,38 @@ int FieldExchange::Next(const char* column) {
     return m_column++;
 }
 
+// Every field goes through the checked conversions; the usual values (an
+// integer in an integer field, a finite real in a number field) take the
+// short way.
+namespace {
+
+template <class T>
+void CheckedField(const tq::db::Statement& row, int c, const char* column, T& value,
+                  const char* (*convert)(const tq::db::Value&, T&)) {
+    const tq::db::Value v = row.GetValue(c);
+    if (const char* why = convert(v, value)) checked_read::RefuseColumn(row, c, column, v, why);
+}
+
+}  // namespace
+
 void FieldExchange::Long(const char* column, std::int32_t& value) {
     const int c = Next(column);
     if (c < 0) return;
-    value = m_row->GetInt(c);
+    sqlite3_stmt* st = m_row->Handle();
+    if (sqlite3_column_type(st, c) == SQLITE_INTEGER) {
+        const std::int64_t v = sqlite3_column_int64(st, c);
+        if (v >= -checked_read::kLargestWhole && v <= checked_read::kLargestWhole) {
+            value = static_cast<std::int32_t>(v);
+            return;
+        }
+    }
+    CheckedField(*m_row, c, column, value, &checked_read::ToLong);
 }
 
 void FieldExchange::Int(const char* column, int& value) {
-    const int c = Next(column);
-    if (c < 0) return;
-    value = m_row->GetInt(c);
+    std::int32_t v = 0;
+    Long(column, v);
+    if (m_mode == Mode::Fetch) value = v;
 }
 
 void FieldExchange::Bool(const char* column, bool& value) {
@@ -52,30 +76,33 @@ void FieldExchange::Bool(const char* column, bool& value) {
         value = sqlite3_column_int64(m_row->Handle(), c) != 0;
         return;
     }
-    value = m_row->GetBool(c);
+    CheckedField(*m_row, c, column, value, &checked_read::ToYesNo);
 }
 
 void FieldExchange::Byte(const char* column, std::uint8_t& value) {
     const int c = Next(column);
     if (c < 0) return;
-    const std::int64_t v = m_row->GetInt64(c);
-    if (v < 0 || v > 255)
-        throw DbError(DbErrorKind::Other,
-                      "Column '" + std::string(column) + "': " + std::to_string(v) + " does not fit a byte",
-                      std::string(), m_row->Sql());
-    value = static_cast<std::uint8_t>(v);
+    CheckedField(*m_row, c, column, value, &checked_read::ToByte);
 }
 
 void FieldExchange::Single(const char* column, float& value) {
-    const int c = Next(column);
-    if (c < 0) return;
-    value = static_cast<float>(m_row->GetDouble(c));
+    double v = 0.0;
+    Double(column, v);
+    if (m_mode == Mode::Fetch) value = static_cast<float>(v);
 }
 
 void FieldExchange::Double(const char* column, double& value) {
     const int c = Next(column);
     if (c < 0) return;
-    value = m_row->GetDouble(c);
+    sqlite3_stmt* st = m_row->Handle();
+    if (sqlite3_column_type(st, c) == SQLITE_FLOAT) {
+        const double v = sqlite3_column_double(st, c);
+        if (std::fabs(v) < checked_read::kLargestMagnitude) {  // false for NaN
+            value = v;
+            return;
+        }
+    }
+    CheckedField(*m_row, c, column, value, &checked_read::ToNumber);
 }
 
 void FieldExchange::Text(const char* column, std::string& value) {
@@ -94,7 +121,7 @@ void FieldExchange::Text(const char* column, std::string& value) {
 void FieldExchange::Date(const char* column, OleDateTime& value) {
     const int c = Next(column);
     if (c < 0) return;
-    value = m_row->GetDate(c);
+    CheckedField(*m_row, c, column, value, &checked_read::ToDate);
 }
 
 // ---- EngineRecordset ----
@@ -216,22 +243,75 @@ void EngineRecordset::MoveLast() {
     m_onStatementRow = false;
 }
 
-tq::db::Value EngineRecordset::GetFieldValue(std::string_view column) const {
+int EngineRecordset::FindColumn(std::string_view column, tq::db::Value& value) const {
     if (!m_statement || m_eof) ThrowNoRow("GetFieldValue(" + std::string(column) + ") without a current row");
     if (m_onStatementRow) {
         const int c = m_statement->ColumnIndex(column);
         if (c < 0)
             throw DbError(DbErrorKind::ColumnMissing, "No column named '" + std::string(column) + "'",
                           m_database.Path(), m_strSQL);
-        return m_statement->GetValue(c);
+        value = m_statement->GetValue(c);
+        return c;
     }
     if (m_lastRow.empty())
         ThrowNoRow("GetFieldValue(" + std::string(column) + ") on a recordset with bound fields after MoveLast");
     for (std::size_t c = 0; c < m_lastRowNames.size(); ++c) {
-        if (sqlite3_stricmp(m_lastRowNames[c].c_str(), std::string(column).c_str()) == 0) return m_lastRow[c];
+        if (sqlite3_stricmp(m_lastRowNames[c].c_str(), std::string(column).c_str()) == 0) {
+            value = m_lastRow[c];
+            return static_cast<int>(c);
+        }
     }
     throw DbError(DbErrorKind::ColumnMissing, "No column named '" + std::string(column) + "'", m_database.Path(),
                   m_strSQL);
+}
+
+tq::db::Value EngineRecordset::GetFieldValue(std::string_view column) const {
+    tq::db::Value value;
+    FindColumn(column, value);
+    return value;
+}
+
+template <class T>
+T EngineRecordset::GetChecked(std::string_view column, const char* (*convert)(const tq::db::Value&, T&)) const {
+    tq::db::Value value;
+    const int c = FindColumn(column, value);
+    T out{};
+    if (const char* why = convert(value, out)) {
+        if (m_onStatementRow) checked_read::RefuseColumn(*m_statement, c, column, value, why);
+        checked_read::RefuseKeptColumn(*m_statement, m_lastRowNames, m_lastRow, c, why);
+    }
+    return out;
+}
+
+std::int32_t EngineRecordset::GetLong(std::string_view column) const {
+    return GetChecked<std::int32_t>(column, &checked_read::ToLong);
+}
+
+std::int32_t EngineRecordset::GetTruncated(std::string_view column) const {
+    return GetChecked<std::int32_t>(column, &checked_read::ToTruncatedLong);
+}
+
+double EngineRecordset::GetNumber(std::string_view column) const {
+    return GetChecked<double>(column, &checked_read::ToNumber);
+}
+
+float EngineRecordset::GetSingle(std::string_view column) const {
+    return GetChecked<float>(column, &checked_read::ToSingle);
+}
+
+bool EngineRecordset::GetYesNo(std::string_view column) const {
+    return GetChecked<bool>(column, &checked_read::ToYesNo);
+}
+
+OleDateTime EngineRecordset::GetDateOrInvalid(std::string_view column) const {
+    tq::db::Value value;
+    FindColumn(column, value);
+    OleDateTime date;
+    return checked_read::ToDate(value, date) ? OleDateTime::Invalid() : date;
+}
+
+OleDateTime EngineRecordset::GetDateValue(std::string_view column) const {
+    return GetChecked<OleDateTime>(column, &checked_read::ToDate);
 }
 
 int EngineRecordset::ColumnCount() const { return m_statement ? m_statement->ColumnCount() : 0; }

@@ -105,6 +105,20 @@ public:
     // recordset may use it). Throws DbError when there is no such column or
     // no current row.
     tq::db::Value GetFieldValue(std::string_view column) const;
+    // The same through the checked conversions of CheckedRead.h: a value the
+    // engine cannot use throws CaseValueError naming the table, the column
+    // and the row. GetNumber and GetSingle are finite and below 1e30 in
+    // magnitude; GetLong is a whole number within 32 bits.
+    std::int32_t GetLong(std::string_view column) const;
+    // A number cut to its whole part, within 32 bits.
+    std::int32_t GetTruncated(std::string_view column) const;
+    double GetNumber(std::string_view column) const;
+    float GetSingle(std::string_view column) const;
+    bool GetYesNo(std::string_view column) const;
+    OleDateTime GetDateValue(std::string_view column) const;
+    // A date of a dated series: a value that is not a date gives the Invalid
+    // date (its item is kept and never applies).
+    OleDateTime GetDateOrInvalid(std::string_view column) const;
 
     // Number of result columns of the open statement.
     int ColumnCount() const;
@@ -125,6 +139,11 @@ private:
     void FetchCurrent();
     std::string BuildQuery(std::string_view sql);
     [[noreturn]] void ThrowNoRow(std::string_view what) const;
+    // The current row's column of that name (its position in the row) and
+    // value.
+    int FindColumn(std::string_view column, tq::db::Value& value) const;
+    template <class T>
+    T GetChecked(std::string_view column, const char* (*convert)(const tq::db::Value&, T&)) const;
 
     tq::db::Connection& m_database;
     std::unique_ptr<tq::db::Statement> m_statement;

@@ -8,6 +8,9 @@
 #include <vector>
 
 class EngineRecordset;
+namespace tq::db {
+class Connection;
+}
 
 // Opens `recordset` (with `sql`, or its default query when empty). A database
 // error is written as an error line (the driver's text) and gives false.
@@ -15,6 +18,23 @@ bool OpenRecordsetReported(EngineRecordset& recordset, std::string_view sql = {}
 
 // Builds the key table of `keys` (BuildKeyIndex: -1 for unused keys). A key
 // that repeats keeps its first row; each repeat is logged as a warning naming
-// the table, the key column and the key.
+// the table, the key column and the key. Keys that lie too far apart for one
+// table throw CaseValueError (CheckKeySpan).
 void BuildReportedKeyIndex(std::string_view table, std::string_view keyColumn, const std::vector<int>& keys,
                            int& minKey, int& maxKey, std::vector<int>& keyIndex);
+
+// Where a reader finds the row of a record missing: when a row of `table`
+// refers by `column` to no row that `targets` (a constant SELECT of one
+// column) yields, throws the CaseValueError naming the first such row by its
+// position in the table, "which is no <what>". Returns when there is none
+// (the record's row is simply not there), for the reader's own message.
+void RefuseDanglingReference(tq::db::Connection& database, std::string_view table, std::string_view column,
+                             std::string_view targets, std::string_view what);
+
+// Checks every row of a whole-number column that a reader's query filters or
+// joins on (rows such a query drops never reach the reader's checked reads):
+// a value that is not a whole number within 32 bits throws the CaseValueError
+// naming the row by its `nameColumn` where one is given, else by its position
+// in the table.
+void CheckWholeColumn(tq::db::Connection& database, std::string_view table, std::string_view column,
+                      std::string_view nameColumn = {});

@@ -249,7 +249,18 @@ int SolveDispatch(TQData& data) {
         }
         const XASolveVerdict verdict = XACheckSolveStatus(data.m_instanceName, call, modelStatus, solutionStatus,
                                                           c.m_monteCarlo, where, conflicts);
-        if (!verdict.iterationLimit) return verdict.result;
+        if (!verdict.iterationLimit) {
+            if (verdict.result != 0) return verdict.result;
+            // A result that is not a finite number would reach the result
+            // files: the run ends here, naming the hour and the column.
+            const std::string nonFinite = XANonFiniteResult(lp);
+            if (nonFinite.empty()) return 0;
+            LogError(std::to_string(data.m_month) + "/" + std::to_string(data.m_day) + "/" +
+                     std::to_string(data.m_year) + " hour " + std::to_string(data.m_hour) + ", " +
+                     (data.m_dispatchMode ? "dispatch pass" : "commitment pass") + ": the LP result of " +
+                     nonFinite + " is not a finite number");
+            return 1;
+        }
         if (++resumes > kMaxIterationLimitResumes) {
             LogError("Dispatch LP still at the iteration limit after " + std::to_string(kMaxIterationLimitResumes) +
                      " resumptions");

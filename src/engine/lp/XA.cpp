@@ -164,6 +164,8 @@ std::vector<std::string> XAConflictNames(const XALP& lp) {
   return lp.Solver()->ConflictNames();
 }
 
+std::string XANonFiniteResult(const XALP& lp) { return lp.Solver() ? lp.Solver()->NonFiniteResult() : std::string(); }
+
 XAModelSize XAGetModelSize(const XALP& lp) {
   if (!lp.Solver()) return {};
   return lp.Solver()->ModelSize();

@@ -178,6 +178,9 @@ std::string XALastMessage(const XALP& lp);
 // After an XASOLV whose model has no solution (infeasible or unbounded): the
 // names of the rows and columns behind it, at most ten; empty otherwise.
 std::vector<std::string> XAConflictNames(const XALP& lp);
+// After a solve: the first column or row whose result (value or dual) is not
+// a finite number ("OBJ": the objective); empty when all are finite.
+std::string XANonFiniteResult(const XALP& lp);
 
 // Counts of the open model (0 when none): rows, columns, non-zeros held.
 struct XAModelSize {

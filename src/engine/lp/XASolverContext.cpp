@@ -1211,15 +1211,39 @@ short XASolverContext::Solve(XALP& lp, short* modelStatus, short* solutionStatus
 // duals weigh the least violation of the rows (largest weight first) with
 // the columns whose bounds close the weighted row. Unbounded: the columns of the
 // solver's ray. Only after a failed solve: never on the way of a good one.
+std::string XASolverContext::SolvedRowName(int i) const {
+  const auto& keys = m_kind >= 0 ? m_slots[std::size_t(m_kind)].model->RowKeys() : m_cur.rowKeys;
+  return std::size_t(i) < keys.size() ? keys[std::size_t(i)].Text() : "R" + std::to_string(i);
+}
+
+std::string XASolverContext::SolvedColumnName(int j) const {
+  const auto& keys = m_kind >= 0 ? m_slots[std::size_t(m_kind)].model->ColumnKeys() : m_cur.colKeys;
+  return std::size_t(j) < keys.size() ? keys[std::size_t(j)].Text() : "C" + std::to_string(j);
+}
+
+std::string XASolverContext::NonFiniteResult() const {
+  if (!m_clp || m_solvedRows + m_solvedCols == 0) return {};
+  const ClpSimplex& clp = *m_clp;
+  if (!std::isfinite(clp.objectiveValue())) return "OBJ";
+  const int columns = clp.numberColumns(), rows = clp.numberRows();
+  const double* x = clp.primalColumnSolution();
+  const double* d = clp.dualColumnSolution();
+  for (int j = 0; j < columns; ++j)
+    if (!std::isfinite(x[j]) || !std::isfinite(d[j])) return SolvedColumnName(j);
+  const double* r = clp.primalRowSolution();
+  const double* y = clp.dualRowSolution();
+  for (int i = 0; i < rows; ++i)
+    if (!std::isfinite(r[i]) || !std::isfinite(y[i])) return SolvedRowName(i);
+  return {};
+}
+
 std::vector<std::string> XASolverContext::FindConflictNames(bool unbounded) const {
   constexpr std::size_t kLimit = 10;
   constexpr double kTolerance = 1e-7;
   const ClpSimplex& clp = *m_clp;
   const int rows = clp.numberRows(), columns = clp.numberColumns();
-  const auto& rowKeys = m_kind >= 0 ? m_slots[std::size_t(m_kind)].model->RowKeys() : m_cur.rowKeys;
-  const auto& colKeys = m_kind >= 0 ? m_slots[std::size_t(m_kind)].model->ColumnKeys() : m_cur.colKeys;
-  const auto rowName = [&](int i) { return std::size_t(i) < rowKeys.size() ? rowKeys[std::size_t(i)].Text() : "R" + std::to_string(i); };
-  const auto colName = [&](int j) { return std::size_t(j) < colKeys.size() ? colKeys[std::size_t(j)].Text() : "C" + std::to_string(j); };
+  const auto rowName = [&](int i) { return SolvedRowName(i); };
+  const auto colName = [&](int j) { return SolvedColumnName(j); };
   // Bounds with the solver's "infinite" values as true infinities.
   const auto finiteOrInfinite = [](const double* v, int n) {
     std::vector<double> out(v, v + n);

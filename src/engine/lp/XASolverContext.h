@@ -235,6 +235,10 @@ public:
   // that conflict (infeasible) or run away (unbounded), at most ten; empty
   // after any other solve.
   const std::vector<std::string>& ConflictNames() const { return m_conflictNames; }
+  // After a solve: the name of the first column, then row, whose value or
+  // dual is not a finite number ("OBJ" for the objective); empty when every
+  // one is finite.
+  std::string NonFiniteResult() const;
   XAModelSize ModelSize() const;
   int LastIterations() const { return m_lastIterations; }
   int Rebuilds() const { return m_rebuilds; }
@@ -265,6 +269,9 @@ private:
   std::FILE* OpenListingLog(int number) const;
   void WriteSolutionListing(std::FILE* f, int number, short modelStatus, short solutionStatus);
   std::vector<std::string> FindConflictNames(bool unbounded) const;
+  // Names of the solver's row i and column j of the last solve.
+  std::string SolvedRowName(int i) const;
+  std::string SolvedColumnName(int j) const;
   void ClearDirty();
   void MarkRowDirty(int r);
   void MarkColDirty(int c);

@@ -108,8 +108,8 @@ void ReadAreaRegionAS(DBReader& reader, TQData* data) {
         EngineRecordset rs(reader.Database());
         rs.Open("SELECT * FROM AreaRegionAS WHERE Type = " + std::to_string(pass.m_type) + " ORDER BY ID, ASType");
         for (int row = 1; !rs.IsEOF(); rs.MoveNext(), ++row) {
-            const int id = static_cast<int>(rs.GetFieldValue("ID").AsInt64());
-            const int asType = static_cast<int>(rs.GetFieldValue("ASType").AsInt64());
+            const int id = static_cast<int>(rs.GetLong("ID"));
+            const int asType = static_cast<int>(rs.GetLong("ASType"));
             if (asType < 1 || asType > 6) {
                 LogSkippedRow("AreaRegionAS", row, "ASType", std::to_string(asType));
                 continue;
@@ -126,16 +126,16 @@ void ReadAreaRegionAS(DBReader& reader, TQData* data) {
                 data->m_hasUpASRequirement = true;
             ASAreaSettings& s = *settings;
             const int j = asType - 1;
-            auto single = [&](const char* c) { return static_cast<float>(rs.GetFieldValue(c).AsDouble()); };
-            s.m_asEnforce[j] = rs.GetFieldValue("EnforceReserve").AsBool();
+            auto single = [&](const char* c) { return static_cast<float>(rs.GetNumber(c)); };
+            s.m_asEnforce[j] = rs.GetYesNo("EnforceReserve");
             s.m_asBaseLoadPercent[j] = single("BaseLoadPercent");
             s.m_asGenerationPercent[j] = single("GenerationPercent");
             s.m_asMWReserve[j] = single("MWReserve");
-            s.m_asLargestOnLineUnit[j] = rs.GetFieldValue("LargestOnLineUnit").AsBool();
+            s.m_asLargestOnLineUnit[j] = rs.GetYesNo("LargestOnLineUnit");
             s.m_asCapMultiplier[j] = single("CapMultiplier");
-            s.m_asShapeAdderFlag[j] = rs.GetFieldValue("ShapeAdderFlag").AsBool();
+            s.m_asShapeAdderFlag[j] = rs.GetYesNo("ShapeAdderFlag");
             s.m_asShapeAdderMultiplier[j] = single("ShapeAdderMultiplier");
-            s.m_asShapeAdderID[j] = static_cast<std::int32_t>(rs.GetFieldValue("ShapeAdderID").AsInt64());
+            s.m_asShapeAdderID[j] = static_cast<std::int32_t>(rs.GetLong("ShapeAdderID"));
         }
         rs.Close();
     }
@@ -147,7 +147,7 @@ int ReadASShapeAdders(DBReader& reader, TQData* data) {
     rs.Open("SELECT ID, ShapeName, ShapeFile FROM AreaRegionReserveShape ORDER BY ID");
     for (; !rs.IsEOF(); rs.MoveNext()) {
         const std::string file = rs.GetFieldValue("ShapeFile").AsText();
-        const int id = static_cast<int>(rs.GetFieldValue("ID").AsInt64());
+        const int id = static_cast<int>(rs.GetLong("ID"));
         std::vector<ASAreaSettings*> zones;
         for (LoadArea& a : data->LoadAreaV) zones.push_back(&a);
         for (Region& r : data->RegionV) zones.push_back(&r);

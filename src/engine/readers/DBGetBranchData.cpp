@@ -10,9 +10,10 @@
 #include "common/Log.h"
 #include "common/db/DbError.h"
 #include "engine/core/TQData.h"
+#include "engine/dbaccess/CheckedRead.h"
 #include "engine/dbaccess/DBReader.h"
-#include "engine/dbaccess/ReaderSupport.h"
 #include "engine/dbaccess/EngineRecordset.h"
+#include "engine/dbaccess/ReaderSupport.h"
 #include "engine/dbaccess/RstBranch.h"
 #include "engine/dbaccess/TemporalDataRoll.h"
 
@@ -79,8 +80,8 @@ int GetBranchTemporalData(DBReader& reader, TQData* data) {
         }
         const tq::db::Value date = rs.GetFieldValue("Date");
         series->push_back(MakeTemporalDataItem(date.IsNull() ? OleDateTime::Invalid() : date.AsDate(),
-                                               static_cast<int>(rs.GetFieldValue("Hour").AsInt64()),
-                                               rs.GetFieldValue("Value").AsDouble()));
+                                               static_cast<int>(rs.GetLong("Hour")),
+                                               rs.GetNumber("Value")));
     }
     rs.Close();
 
@@ -160,6 +161,7 @@ int DBReader::GetBranchData(TQData* data) {
     }
     rs.Close();
     data->m_branchCount = static_cast<int>(data->BranchV.size());
+    checked_read::CheckKeySpan("Branch", "BranchID", keys);
     BuildKeyIndex(keys, data->m_minBranchID, data->m_maxBranchID, data->m_branchIndex);
 
     // End buses and the branch lists of the buses.

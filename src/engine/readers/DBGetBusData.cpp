@@ -7,6 +7,7 @@
 #include "common/Log.h"
 #include "common/db/DbError.h"
 #include "engine/core/TQData.h"
+#include "engine/dbaccess/CheckedRead.h"
 #include "engine/dbaccess/DBReader.h"
 #include "engine/dbaccess/ReaderSupport.h"
 #include "engine/dbaccess/RstBus.h"
@@ -51,6 +52,7 @@ int ReadDistributedReference(DBReader& reader, TQData* data) {
 
 int DBReader::GetBusData(TQData* data) {
     RstBus rs(Database());
+    CheckWholeColumn(Database(), "Bus", "Type");
     rs.m_strFilter = "Type <= 3";
     rs.m_strSort = "BusID";
     if (!OpenRecordsetReported(rs)) return 1;
@@ -100,6 +102,7 @@ int DBReader::GetBusData(TQData* data) {
     }
     rs.Close();
     data->m_busCount = static_cast<int>(data->BusV.size());
+    checked_read::CheckKeySpan("Bus", "BusID", keys);
     BuildKeyIndex(keys, data->m_minBusID, data->m_maxBusID, data->m_busIndex);
 
     int swingCount = 0;

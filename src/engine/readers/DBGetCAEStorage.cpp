@@ -3,6 +3,7 @@
 
 #include "common/Log.h"
 #include "engine/core/TQData.h"
+#include "engine/dbaccess/CheckedRead.h"
 #include "engine/dbaccess/DBReader.h"
 #include "engine/dbaccess/EngineRecordset.h"
 #include "engine/readers/ReaderSkip.h"
@@ -33,15 +34,15 @@ int DBReader::GetCAEStorage(TQData* data) {
                            "CAEStorage.StartupCost, CAEStorage.FuelID, CAEStorage.ScheduleMode, CAEStorage.IndexAreaRegion",
                            kGenCAES));
     for (int row = 1; !rs.IsEOF(); rs.MoveNext(), ++row) {
-        const int key = static_cast<int>(rs.GetFieldValue("GeneratorKey").AsInt64());
+        const int key = static_cast<int>(rs.GetLong("GeneratorKey"));
         const int i = LookupKeyIndex(key, data->m_minCAESKey, data->m_maxCAESKey, data->m_caesKeyIndex);
         if (i < 0) {
             LogSkippedRow("CAEStorage", row, "GeneratorKey", std::to_string(key));
             continue;
         }
         CAESUnit& unit = data->CAESV[i];
-        auto single = [&](const char* column) { return static_cast<float>(rs.GetFieldValue(column).AsDouble()); };
-        auto whole = [&](const char* column) { return static_cast<std::int32_t>(rs.GetFieldValue(column).AsInt64()); };
+        auto single = [&](const char* column) { return static_cast<float>(rs.GetNumber(column)); };
+        auto whole = [&](const char* column) { return static_cast<std::int32_t>(rs.GetLong(column)); };
         unit.MaxStorage = single("MaxStorage");
         unit.MinStorage = single("MinStorage");
         unit.InitialStorage = single("InitialStorage");
@@ -57,8 +58,9 @@ int DBReader::GetCAEStorage(TQData* data) {
         const float pumpRequired = single("PumpRequired");
         if (!(pumpRequired > 0.0f)) {
             // The storage factor is 1 / PumpRequired; zero or less has none.
-            LogError("CAEStorage row " + std::to_string(row) + ": PumpRequired of generator " + unit.GeneratorName +
-                     " must be greater than 0.");
+            LogError(checked_read::ValueLine("CAEStorage", "PumpRequired",
+                                             "generator " + unit.GeneratorName + " (row " + std::to_string(row) + ")",
+                                             rs.GetFieldValue("PumpRequired").AsText(), "which is not above 0"));
             return 1;
         }
         unit.m_pumpRatio = 1.0f / pumpRequired;

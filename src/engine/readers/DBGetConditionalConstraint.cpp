@@ -50,7 +50,7 @@ int DBReader::GetConditionalConstraint(TQData* data) {
         term.m_elementType = rs.GetFieldValue("ElementType").AsText();
         term.m_elementAttribute = rs.GetFieldValue("ElementAttribute").AsText();
         term.m_elementName = rs.GetFieldValue("ElementName").AsText();
-        term.m_coefficient = rs.GetFieldValue("Coefficient").AsDouble();
+        term.m_coefficient = rs.GetNumber("Coefficient");
         if (term.m_elementType != "RIGHT HAND SIDE" && !Resolve(*elements, term)) {
             LogQuiet("An element in condition constraint can not be found: " + term.m_elementName);
             rs.Close();

@@ -9,6 +9,7 @@
 #include "common/Log.h"
 #include "common/db/DbError.h"
 #include "engine/core/TQData.h"
+#include "engine/dbaccess/CheckedRead.h"
 #include "engine/dbaccess/DBReader.h"
 #include "engine/dbaccess/RstContCheckLines.h"
 #include "engine/dbaccess/RstContOutages.h"
@@ -23,7 +24,7 @@ int DBReader::GetBranchGroups(TQData* data) {
     ids.Open(std::string("SELECT DISTINCT ID ") + "FROM BranchGroup " + "Order By ID");
     for (; !ids.IsEOF(); ids.MoveNext()) {
         BranchGroup group;
-        group.m_groupID = static_cast<int>(ids.GetFieldValue("ID").AsInt64());
+        group.m_groupID = static_cast<int>(ids.GetLong("ID"));
         data->BranchGroupV.push_back(group);
     }
     ids.Close();
@@ -36,9 +37,9 @@ int DBReader::GetBranchGroups(TQData* data) {
     EngineRecordset rows(Database());
     rows.Open(std::string("SELECT Name, BranchID, ID ") + "FROM BranchGroup " + "Order By ID, BranchID");
     for (; !rows.IsEOF(); rows.MoveNext()) {
-        const auto found = position.find(static_cast<int>(rows.GetFieldValue("ID").AsInt64()));
+        const auto found = position.find(static_cast<int>(rows.GetLong("ID")));
         if (found == position.end()) continue;
-        const int branch = BranchPosition(*data, static_cast<int>(rows.GetFieldValue("BranchID").AsInt64()));
+        const int branch = BranchPosition(*data, static_cast<int>(rows.GetLong("BranchID")));
         if (branch >= 0) data->BranchGroupV[static_cast<size_t>(found->second)].m_members.push_back(branch);
     }
     rows.Close();
@@ -57,10 +58,10 @@ void ReadPickupBuses(tq::db::Connection& database, TQData& data, Contingency& co
             " Order By BusID");
     float sum = 0.0f;
     for (; !rs.IsEOF(); rs.MoveNext()) {
-        const int busID = static_cast<int>(rs.GetFieldValue("BusID").AsInt64());
+        const int busID = static_cast<int>(rs.GetLong("BusID"));
         const int bus = BusPosition(data, busID);
         if (bus < 0) continue;
-        const float weight = static_cast<float>(rs.GetFieldValue("Weight").AsDouble());
+        const float weight = static_cast<float>(rs.GetNumber("Weight"));
         contingency.m_substituteBusIds.push_back(busID);
         contingency.m_substituteBuses.push_back(bus);
         contingency.m_substituteWeights.push_back(weight);
@@ -126,6 +127,7 @@ int DBReader::GetContingency(TQData* data) {
     data->m_maxContingencyID = contingencies->m_ID;
     contingencies->MoveFirst();
     data->m_minContingencyID = contingencies->m_ID;
+    checked_read::CheckKeyRange("Contingency", "ID", data->m_minContingencyID, data->m_maxContingencyID);
     data->ContingencyV.assign(static_cast<size_t>(data->m_contingencyCount), Contingency());
     data->m_contingencyIndex.assign(
         static_cast<size_t>(static_cast<long long>(data->m_maxContingencyID) - data->m_minContingencyID + 1), -1);
@@ -283,9 +285,9 @@ int DBReader::GetContingencyTemporalData(TQData* data) {
                                          .m_checkLines[static_cast<size_t>(found->second.second)];
         line.m_hasTemporalData = 1;
         const std::string attribute = rs.GetFieldValue("Attribute").AsText();
-        TemporalDataItem item = MakeTemporalDataItem(rs.GetFieldValue("Date").AsDate(),
-                                                     static_cast<int>(rs.GetFieldValue("Hour").AsInt64()),
-                                                     rs.GetFieldValue("Value").AsDouble());
+        TemporalDataItem item = MakeTemporalDataItem(rs.GetDateOrInvalid("Date"),
+                                                     static_cast<int>(rs.GetLong("Hour")),
+                                                     rs.GetNumber("Value"));
         if (attribute == "RATING")
             line.m_ratingSeries.push_back(std::move(item));
         else if (attribute == "OVER_LOAD_COST")

@@ -14,14 +14,14 @@ int DBReader::GetDispatchableLoadPHEV(TQData* data) {
     EngineRecordset rs(Database());
     rs.Open(UnitTableQuery(*data, "DispatchableLoad_PHEV", "DispatchableLoad_PHEV.*", kGenDispatchLoad));
     for (int row = 1; !rs.IsEOF(); rs.MoveNext(), ++row) {
-        const int key = static_cast<int>(rs.GetFieldValue("GeneratorKey").AsInt64());
+        const int key = static_cast<int>(rs.GetLong("GeneratorKey"));
         const int i = LookupKeyIndex(key, data->m_minPHEVKey, data->m_maxPHEVKey, data->m_phevKeyIndex);
         if (i < 0) {
             LogSkippedRow("DispatchableLoad_PHEV", row, "GeneratorKey", std::to_string(key));
             continue;
         }
         DispatchLoadPHEVUnit& unit = data->PHEVLoadV[i];
-        auto single = [&](const char* column) { return static_cast<float>(rs.GetFieldValue(column).AsDouble()); };
+        auto single = [&](const char* column) { return static_cast<float>(rs.GetNumber(column)); };
         unit.DailyEnergyReqmt = single("DailyEnergyReqmt");
         unit.MaxChargingCap = single("MaxChargingCap");
         unit.MaxDispatchPrice = single("MaxDispatchPrice");
@@ -29,10 +29,10 @@ int DBReader::GetDispatchableLoadPHEV(TQData* data) {
         unit.ChargingStartTime = single("ChargingStartTime");
         unit.ChargingEndTime = single("ChargingEndTime");
         unit.ReservePercent = single("ReservePercent") / 100.0f;
-        unit.ScheduleMode = static_cast<std::int32_t>(rs.GetFieldValue("ScheduleMode").AsInt64());
+        unit.ScheduleMode = static_cast<std::int32_t>(rs.GetLong("ScheduleMode"));
         unit.IndexAreaRegion =
             ResolveIndexAreaRegion(*data, "DispatchableLoad_PHEV", row, unit.ScheduleMode,
-                                   static_cast<int>(rs.GetFieldValue("IndexAreaRegion").AsInt64()), unit.IndexAreaRegion);
+                                   static_cast<int>(rs.GetLong("IndexAreaRegion")), unit.IndexAreaRegion);
     }
     rs.Close();
     return 0;

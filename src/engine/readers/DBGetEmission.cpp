@@ -7,6 +7,7 @@
 #include "common/Log.h"
 #include "common/db/DbError.h"
 #include "engine/core/TQData.h"
+#include "engine/dbaccess/CheckedRead.h"
 #include "engine/dbaccess/DBReader.h"
 #include "engine/dbaccess/EngineRecordset.h"
 #include "engine/dbaccess/RstEmAllowance.h"
@@ -60,14 +61,14 @@ int ReadEmissionTypes(DBReader& reader, TQData* data) {
     data->m_EMTypeBasis.clear();
     data->m_EMTypeIndex.clear();
     for (; !rs.IsEOF(); rs.MoveNext()) {
-        const int id = static_cast<int>(rs.GetFieldValue("ID").AsInt64());
+        const int id = static_cast<int>(rs.GetLong("ID"));
         if (id < 0) {
             LogSkippedRow("EmissionType", static_cast<int>(data->m_EMTypeID.size()) + 1, "ID", std::to_string(id));
             continue;
         }
         data->m_EMTypeID.push_back(id);
         data->m_EMTypeName.push_back(rs.GetFieldValue("Name").AsText());
-        data->m_EMTypeBasis.push_back(static_cast<int>(rs.GetFieldValue("Type").AsInt64()));
+        data->m_EMTypeBasis.push_back(static_cast<int>(rs.GetLong("Type")));
     }
     rs.Close();
     if (data->m_EMTypeID.empty()) {
@@ -87,10 +88,10 @@ void ReadEmissionFuel(DBReader& reader, TQData* data) {
     data->m_fuelEmissionRates.clear();
     for (; !rs.IsEOF(); rs.MoveNext()) {
         FuelEmissionRate rate;
-        rate.m_fuelID = static_cast<int>(rs.GetFieldValue("FuelID").AsInt64());
-        rate.m_emissionID = static_cast<int>(rs.GetFieldValue("EmissionID").AsInt64());
-        rate.m_emissionRate = static_cast<float>(rs.GetFieldValue("EmissionRate").AsDouble());
-        rate.m_year = static_cast<int>(rs.GetFieldValue("Year").AsInt64());
+        rate.m_fuelID = static_cast<int>(rs.GetLong("FuelID"));
+        rate.m_emissionID = static_cast<int>(rs.GetLong("EmissionID"));
+        rate.m_emissionRate = static_cast<float>(rs.GetNumber("EmissionRate"));
+        rate.m_year = static_cast<int>(rs.GetLong("Year"));
         data->m_fuelEmissionRates.push_back(rate);
     }
     rs.Close();
@@ -107,14 +108,14 @@ void ReadEmissionRate(DBReader& reader, TQData* data) {
     data->m_unitEmissionRates.clear();
     for (; !rs.IsEOF(); rs.MoveNext()) {
         int position = -1;
-        if (!IsLoadedThermal(*data, static_cast<int>(rs.GetFieldValue("GeneratorKey").AsInt64()), position)) continue;
+        if (!IsLoadedThermal(*data, static_cast<int>(rs.GetLong("GeneratorKey")), position)) continue;
         UnitEmissionRateRow row;
         row.m_unit = position;
-        row.m_year = static_cast<int>(rs.GetFieldValue("Year").AsInt64());
-        row.m_fuelID = static_cast<int>(rs.GetFieldValue("FuelID").AsInt64());
-        row.m_typeID = static_cast<int>(rs.GetFieldValue("EmissionType").AsInt64());
-        row.m_rate = static_cast<float>(rs.GetFieldValue("EmissionRate").AsDouble());
-        row.m_rateUnit = static_cast<int>(rs.GetFieldValue("EmissionUnit").AsInt64());
+        row.m_year = static_cast<int>(rs.GetLong("Year"));
+        row.m_fuelID = static_cast<int>(rs.GetLong("FuelID"));
+        row.m_typeID = static_cast<int>(rs.GetLong("EmissionType"));
+        row.m_rate = static_cast<float>(rs.GetNumber("EmissionRate"));
+        row.m_rateUnit = static_cast<int>(rs.GetLong("EmissionUnit"));
         data->m_unitEmissionRates.push_back(row);
     }
     rs.Close();
@@ -138,13 +139,13 @@ void ReadUnitEmissionRates(DBReader& reader, TQData* data) {
     }
     for (; !rs.IsEOF(); rs.MoveNext()) {
         int position = -1;
-        if (!IsLoadedThermal(*data, static_cast<int>(rs.GetFieldValue("GeneratorKey").AsInt64()), position)) continue;
+        if (!IsLoadedThermal(*data, static_cast<int>(rs.GetLong("GeneratorKey")), position)) continue;
         UnitEmissionCurve curve;
-        auto single = [&](const std::string& c) { return static_cast<float>(rs.GetFieldValue(c).AsDouble()); };
-        curve.m_emissionID = static_cast<int>(rs.GetFieldValue("EmissionID").AsInt64());
-        curve.m_fuelID = static_cast<int>(rs.GetFieldValue("FuelID").AsInt64());
-        curve.m_year = static_cast<int>(rs.GetFieldValue("Year").AsInt64());
-        curve.m_numBlock = static_cast<int>(rs.GetFieldValue("NumBlock").AsInt64());
+        auto single = [&](const std::string& c) { return static_cast<float>(rs.GetNumber(c)); };
+        curve.m_emissionID = static_cast<int>(rs.GetLong("EmissionID"));
+        curve.m_fuelID = static_cast<int>(rs.GetLong("FuelID"));
+        curve.m_year = static_cast<int>(rs.GetLong("Year"));
+        curve.m_numBlock = static_cast<int>(rs.GetLong("NumBlock"));
         curve.m_minCap = single("MinCap");
         curve.m_blockCap[0] = curve.m_minCap;
         curve.m_blockRate[0] = single("IncEmissionRate1");
@@ -181,6 +182,7 @@ void ReadEmissionGroupDef(DBReader& reader, TQData* data, int& failed) {
     data->m_numEmGroup = static_cast<int>(data->m_emissionGroupList.size());
     data->m_minEmGroupID = data->m_emissionGroupList.front().m_groupID;
     data->m_maxEmGroupID = data->m_emissionGroupList.back().m_groupID;
+    checked_read::CheckKeyRange("EmissionGroupDef", "EmGroupID", data->m_minEmGroupID, data->m_maxEmGroupID);
     data->m_emGroupIndex.assign(static_cast<std::size_t>(data->m_maxEmGroupID - data->m_minEmGroupID + 1), 0);
     for (int g = 0; g < data->m_numEmGroup; ++g)
         data->m_emGroupIndex[data->m_emissionGroupList[g].m_groupID - data->m_minEmGroupID] = g;

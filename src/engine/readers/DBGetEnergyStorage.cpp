@@ -18,7 +18,7 @@ int DBReader::GetEnergyStorage(TQData* data) {
     EngineRecordset rs(Database());
     rs.Open(UnitTableQuery(*data, "EnergyStorage", "EnergyStorage.*", kGenEnergyStorage));
     for (int row = 1; !rs.IsEOF(); rs.MoveNext(), ++row) {
-        const int key = static_cast<int>(rs.GetFieldValue("GeneratorKey").AsInt64());
+        const int key = static_cast<int>(rs.GetLong("GeneratorKey"));
         const int i = LookupKeyIndex(key, data->m_minEnergyStorageKey, data->m_maxEnergyStorageKey,
                                      data->m_energyStorageKeyIndex);
         if (i < 0) {
@@ -26,8 +26,8 @@ int DBReader::GetEnergyStorage(TQData* data) {
             continue;
         }
         EnergyStorageUnit& unit = data->EnergyStorageV[i];
-        auto single = [&](const char* column) { return static_cast<float>(rs.GetFieldValue(column).AsDouble()); };
-        auto whole = [&](const char* column) { return static_cast<std::int32_t>(rs.GetFieldValue(column).AsInt64()); };
+        auto single = [&](const char* column) { return static_cast<float>(rs.GetNumber(column)); };
+        auto whole = [&](const char* column) { return static_cast<std::int32_t>(rs.GetLong(column)); };
         const int shapeID = whole("InCurve");
         unit.InCurve = LookupKeyIndex(shapeID, data->m_minShapeID, data->m_maxShapeID, data->m_shapeIndex);
         if (unit.InCurve < 0) LogSkippedRow("EnergyStorage", row, "InCurve", std::to_string(shapeID));

@@ -29,10 +29,10 @@ int DBReader::GetFOTransmission(TQData* data) {
         "WHERE ForcedOutage_Trans.ID = ?");
     for (; !events.IsEOF(); events.MoveNext()) {
         TransOutageEvent event;
-        event.m_id = static_cast<int>(events.GetFieldValue("ID").AsInt64());
+        event.m_id = static_cast<int>(events.GetLong("ID"));
         event.m_name = events.GetFieldValue("Name").AsText();
-        event.m_frequency = static_cast<float>(events.GetFieldValue("Frequency").AsDouble());
-        event.m_duration = static_cast<float>(events.GetFieldValue("Duration").AsDouble());
+        event.m_frequency = static_cast<float>(events.GetNumber("Frequency"));
+        event.m_duration = static_cast<float>(events.GetNumber("Duration"));
         members.Reset();
         members.ClearBindings();
         members.BindInt64(1, event.m_id);

@@ -3,6 +3,7 @@
 #include "common/Log.h"
 #include "common/db/DbError.h"
 #include "engine/core/TQData.h"
+#include "engine/dbaccess/CheckedRead.h"
 #include "engine/dbaccess/DBReader.h"
 #include "engine/dbaccess/ReaderSupport.h"
 #include "engine/dbaccess/RstGenerator.h"
@@ -38,6 +39,7 @@ int DBReader::GetFixedGen(TQData* data) {
     data->m_fixedGenCount = static_cast<int>(data->ExternalGenV.size());
     data->m_minExternalGenKey = data->ExternalGenV.front().GeneratorKey;
     data->m_maxExternalGenKey = data->ExternalGenV.back().GeneratorKey;
+    checked_read::CheckKeyRange("Generator", "GeneratorKey", data->m_minExternalGenKey, data->m_maxExternalGenKey);
     data->m_externalGenKeyIndex.assign(
         static_cast<std::size_t>(data->m_maxExternalGenKey - data->m_minExternalGenKey + 1), 0);
     for (int i = 0; i < data->m_fixedGenCount; ++i)

@@ -4,10 +4,11 @@
 #include <string>
 #include <unordered_map>
 
-#include "common/TextCase.h"
 #include "common/Log.h"
+#include "common/TextCase.h"
 #include "common/db/DbError.h"
 #include "engine/core/TQData.h"
+#include "engine/dbaccess/CheckedRead.h"
 #include "engine/dbaccess/DBReader.h"
 #include "engine/dbaccess/RstFuelAssignment.h"
 #include "engine/dbaccess/RstFuelCost.h"
@@ -29,7 +30,9 @@ bool OpenOrLog(EngineRecordset& rs) {
 }
 
 // Key table over `keys` in which a repeated key keeps its later row.
-void BuildKeyTableLaterWins(const std::vector<int>& keys, int& minKey, int& maxKey, std::vector<int>& index) {
+void BuildKeyTableLaterWins(std::string_view table, std::string_view keyColumn, const std::vector<int>& keys,
+                            int& minKey, int& maxKey, std::vector<int>& index) {
+    checked_read::CheckKeySpan(table, keyColumn, keys);
     BuildKeyIndex(keys, minKey, maxKey, index);
     for (std::size_t i = 0; i < keys.size(); ++i) index[keys[i] - minKey] = static_cast<int>(i);
 }
@@ -90,7 +93,7 @@ int GetFuelAssignment(DBReader& reader, TQData* data) {
     }
     rs.Close();
     data->m_fuelAssignmentCount = static_cast<int>(keys.size());
-    BuildKeyTableLaterWins(keys, data->m_minFuelAssignmentKey, data->m_maxFuelAssignmentKey, data->m_fuelAssignmentIndex);
+    BuildKeyTableLaterWins("FuelAssignment", "GeneratorKey", keys, data->m_minFuelAssignmentKey, data->m_maxFuelAssignmentKey, data->m_fuelAssignmentIndex);
     return 0;
 }
 
@@ -116,7 +119,7 @@ int GetFuelSwitch(DBReader& reader, TQData* data) {
     }
     rs.Close();
     data->m_fuelSwitchCount = static_cast<int>(keys.size());
-    BuildKeyTableLaterWins(keys, data->m_minFuelSwitchKey, data->m_maxFuelSwitchKey, data->m_fuelSwitchIndex);
+    BuildKeyTableLaterWins("FuelSwitch", "GeneratorKey", keys, data->m_minFuelSwitchKey, data->m_maxFuelSwitchKey, data->m_fuelSwitchIndex);
     return 0;
 }
 
@@ -140,7 +143,7 @@ int GetFuelGroup(DBReader& reader, TQData* data) {
     }
     rs.Close();
     data->m_fuelGroupCount = static_cast<int>(keys.size());
-    BuildKeyTableLaterWins(keys, data->m_minFuelGroupID, data->m_maxFuelGroupID, data->m_fuelGroupIndex);
+    BuildKeyTableLaterWins("FuelGroup", "FuelGroupID", keys, data->m_minFuelGroupID, data->m_maxFuelGroupID, data->m_fuelGroupIndex);
     return 0;
 }
 
@@ -169,8 +172,8 @@ int GetFuelTemporalData(DBReader& reader, TQData* data) {
         }
         const tq::db::Value date = rs.GetFieldValue("Date");
         fuel.FuelPriceSeries.push_back(MakeTemporalDataItem(date.IsNull() ? OleDateTime::Invalid() : date.AsDate(),
-                                                            static_cast<int>(rs.GetFieldValue("Hour").AsInt64()),
-                                                            rs.GetFieldValue("Value").AsDouble()));
+                                                            static_cast<int>(rs.GetLong("Hour")),
+                                                            rs.GetNumber("Value")));
     }
     rs.Close();
     const int year = data->TQControl.m_startDate.GetYear();
@@ -205,6 +208,7 @@ int DBReader::GetFuelData(TQData* data) {
     data->m_fuelCount = static_cast<int>(data->FuelV.size());
     data->m_minFuelID = data->FuelV.front().FuelID;
     data->m_maxFuelID = data->FuelV.back().FuelID;
+    checked_read::CheckKeyRange("Fuel", "FuelID", data->m_minFuelID, data->m_maxFuelID);
     const std::size_t slots = static_cast<std::size_t>(data->m_maxFuelID - data->m_minFuelID + 1);
     data->m_fuelFirstIndex.assign(slots, -1);
     data->m_fuelLastIndex.assign(slots, -1);

@@ -74,7 +74,7 @@ int DBReader::GetGenerationDistribution(TQData* data) {
                 continue;
             }
         }
-        entry.Share = static_cast<float>(rs.GetFieldValue("Percentage").AsDouble());
+        entry.Share = static_cast<float>(rs.GetNumber("Percentage"));
         unit->GenerationDistribution.push_back(std::move(entry));
     }
     rs.Close();
@@ -126,8 +126,8 @@ int DBReader::GetGenerationReserveDistribution(TQData* data) {
                 continue;
             }
         }
-        entry.Percentage = static_cast<float>(rs.GetFieldValue("Percentage").AsDouble());
-        entry.IfExempt = rs.GetFieldValue("IfExempt").AsBool();
+        entry.Percentage = static_cast<float>(rs.GetNumber("Percentage"));
+        entry.IfExempt = rs.GetYesNo("IfExempt");
         unit->ReserveDistribution.push_back(std::move(entry));
     }
     rs.Close();

@@ -104,9 +104,9 @@ int DBReader::GetGeneratorTemporalData(TQData* data) {
         Generator& unit = *UnitOfKind(*data, kind, index);
         unit.HasTemporalData = true;
 
-        const TemporalDataItem item = MakeTemporalDataItem(rs.GetFieldValue("Date").AsDate(),
-                                                           static_cast<int>(rs.GetFieldValue("Hour").AsInt64()),
-                                                           rs.GetFieldValue("Value").AsDouble(), parameter);
+        const TemporalDataItem item = MakeTemporalDataItem(rs.GetDateOrInvalid("Date"),
+                                                           static_cast<int>(rs.GetLong("Hour")),
+                                                           rs.GetNumber("Value"), parameter);
         TemporalDataSeries* series = KindSeries(*data, kind, index, attribute);
         if (series == nullptr) {
             const int s = AcceptedBaseSeries(kind, attribute);

@@ -25,6 +25,8 @@ int DBReader::GetHourlyResource(TQData* data) {
     rs.SetData(data);
     if (!OpenRecordsetReported(rs)) return 1;
     if (GetRecordCount(rs) != data->m_hourlyResourceCount) {
+        RefuseDanglingReference(Database(), "HourlyResource", "GeneratorKey", "SELECT GeneratorKey FROM Generator WHERE GeneratorType = 4",
+                                "hourly resource's key");
         LogError("Missing Hourly Resource data records");
         return 1;
     }

@@ -3,10 +3,11 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "common/CaseFiles.h"
 #include "common/Log.h"
 #include "common/db/DbError.h"
 #include "engine/core/TQData.h"
-#include "common/CaseFiles.h"
+#include "engine/dbaccess/CheckedRead.h"
 #include "engine/dbaccess/DBReader.h"
 #include "engine/dbaccess/ReaderSupport.h"
 #include "engine/dbaccess/RstHydro.h"
@@ -31,6 +32,7 @@ int DBReader::GetHydro(TQData* data) {
     rs.SetData(data);
     if (!OpenRecordsetReported(rs)) return 1;
     if (GetRecordCount(rs) != data->m_hydroCount) {
+        RefuseDanglingReference(Database(), "Hydro", "GeneratorKey", "SELECT GeneratorKey FROM Generator WHERE GeneratorType = 2", "hydro unit's key");
         LogError("Missing Hydro data records");
         return 1;
     }
@@ -79,6 +81,7 @@ int DBReader::GetHydroCurve(TQData* data) {
     data->m_minCurveID = data->HydroCurveV.front().CurveID;
     data->m_maxCurveID = data->HydroCurveV.back().CurveID;
     // Identifiers without a curve find the first curve (0).
+    checked_read::CheckKeyRange("HydroCurve", "CurveID", data->m_minCurveID, data->m_maxCurveID);
     data->m_hydroCurveIndex.assign(static_cast<std::size_t>(data->m_maxCurveID - data->m_minCurveID + 1), 0);
     for (int i = 0; i < data->m_hydroCurveCount; ++i)
         data->m_hydroCurveIndex[data->HydroCurveV[i].CurveID - data->m_minCurveID] = i;

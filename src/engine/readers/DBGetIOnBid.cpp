@@ -40,10 +40,10 @@ int GetRampingRatePenalty(DBReader& reader, TQData* data) {
     EngineRecordset rs(reader.Database());
     rs.Open("SELECT GeneratorKey, Type, Value FROM RampingRatePenalty ORDER BY GeneratorKey, [Type]");
     for (; !rs.IsEOF(); rs.MoveNext()) {
-        const int unit = ThermalPosition(*data, static_cast<int>(rs.GetFieldValue("GeneratorKey").AsInt64()));
+        const int unit = ThermalPosition(*data, static_cast<int>(rs.GetLong("GeneratorKey")));
         if (unit < 0) continue;
         ThermalUnit& t = data->TGenV[unit];
-        const float value = static_cast<float>(rs.GetFieldValue("Value").AsDouble());
+        const float value = static_cast<float>(rs.GetNumber("Value"));
         std::string type = rs.GetFieldValue("Type").AsText();
         std::transform(type.begin(), type.end(), type.begin(), [](unsigned char c) { return std::toupper(c); });
         if (type == "IFUSERAMPINGPENALTY") {
@@ -117,7 +117,7 @@ void GetHourlyBidCurve(DBReader& reader, TQData* data) {
     std::unordered_map<int, int> byKey;
     for (std::size_t i = 0; i < data->TGenV.size(); ++i) byKey.emplace(data->TGenV[i].GeneratorKey, static_cast<int>(i));
     for (; !rs.IsEOF(); rs.MoveNext()) {
-        const auto found = byKey.find(static_cast<int>(rs.GetFieldValue("GenKey").AsInt64()));
+        const auto found = byKey.find(static_cast<int>(rs.GetLong("GenKey")));
         if (found == byKey.end()) continue;
         std::string path, error;
         if (!ResolveCaseFile(control.m_caseFolder, rs.GetFieldValue("Curve").AsText(), path, error)) {
@@ -168,6 +168,7 @@ int DBReader::GetIOnBid(TQData* data) {
         return 1;
     }
     if (ioCount != data->m_thermalCount) {
+        RefuseDanglingReference(Database(), "IOCurve", "GeneratorKey", "SELECT GeneratorKey FROM Generator WHERE GeneratorType = 1", "thermal unit's key");
         LogError("No of IO curves not equal to no of thermal generators.");
         return 1;
     }
@@ -214,6 +215,7 @@ int DBReader::GetIOnBid(TQData* data) {
         return 1;
     }
     if (bidCount != data->m_thermalCount) {
+        RefuseDanglingReference(Database(), "BidCurve", "GeneratorKey", "SELECT GeneratorKey FROM Generator WHERE GeneratorType = 1", "thermal unit's key");
         LogError("No of bidding data not equal to no of thermals.");
         return 1;
     }

@@ -6,6 +6,7 @@
 #include "common/Log.h"
 #include "common/db/DbError.h"
 #include "engine/core/TQData.h"
+#include "engine/dbaccess/CheckedRead.h"
 #include "engine/dbaccess/DBReader.h"
 #include "engine/dbaccess/ReaderSupport.h"
 #include "engine/dbaccess/RstInterface.h"
@@ -54,6 +55,7 @@ int DBReader::GetInterfaceList(TQData* data) {
     data->m_maxInterfaceID = rs->m_InterfaceID;
     rs->MoveFirst();
     data->m_minInterfaceID = rs->m_InterfaceID;
+    checked_read::CheckKeyRange("Interface", "InterfaceID", data->m_minInterfaceID, data->m_maxInterfaceID);
     data->InterfaceV.assign(static_cast<size_t>(count), Interface());
     data->m_interfaceIndexByID.assign(
         static_cast<size_t>(static_cast<long long>(data->m_maxInterfaceID) - data->m_minInterfaceID + 1), -1);

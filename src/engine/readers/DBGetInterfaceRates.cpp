@@ -42,9 +42,9 @@ int DBReader::GetInterfaceTemporalData(TQData* data) {
         }
         Interface& itf = data->InterfaceV[static_cast<size_t>(found->second)];
         itf.m_hasTemporalData = true;
-        const int hour = static_cast<int>(rs.GetFieldValue("Hour").AsInt64());
+        const int hour = static_cast<int>(rs.GetLong("Hour"));
         TemporalDataItem item =
-            MakeTemporalDataItem(rs.GetFieldValue("Date").AsDate(), hour, rs.GetFieldValue("Value").AsDouble());
+            MakeTemporalDataItem(rs.GetDateOrInvalid("Date"), hour, rs.GetNumber("Value"));
         const std::string attribute = rs.GetFieldValue("Attribute").AsText();
         // Ramp items address the ramp entry of their hour of day.
         const int slot = item.m_date.IsValid() ? item.m_date.GetHour() : -1;
@@ -100,8 +100,8 @@ int DBReader::GetInterfaceTransitionRate(TQData* data) {
         if (found == byName.end()) continue;
         Interface& itf = data->InterfaceV[static_cast<size_t>(found->second)];
         std::array<float, 7> values{};
-        for (int k = 0; k < 7; ++k) values[static_cast<size_t>(k)] = static_cast<float>(rs.GetFieldValue(kColumns[k]).AsDouble());
-        if (rs.GetFieldValue("BlockKey").AsInt64() == 0)
+        for (int k = 0; k < 7; ++k) values[static_cast<size_t>(k)] = static_cast<float>(rs.GetNumber(kColumns[k]));
+        if (rs.GetLong("BlockKey") == 0)
             itf.m_stateLevels.insert(itf.m_stateLevels.end(), values.begin(), values.end());
         else
             itf.m_transitionRates.push_back(values);
@@ -155,10 +155,10 @@ int DBReader::GetInterfaceRampingRate(TQData* data) {
     }
     data->m_rampPenaltyInterfaceCount = 0;
     for (; !rs.IsEOF(); rs.MoveNext()) {
-        const int position = InterfacePosition(*data, static_cast<int>(rs.GetFieldValue("InterfaceID").AsInt64()));
+        const int position = InterfacePosition(*data, static_cast<int>(rs.GetLong("InterfaceID")));
         if (position < 0) continue;
         Interface& itf = data->InterfaceV[static_cast<size_t>(position)];
-        const int reference = static_cast<int>(rs.GetFieldValue("HourReference").AsInt64());
+        const int reference = static_cast<int>(rs.GetLong("HourReference"));
         int entry = -1;
         for (int j = 0; j < itf.m_rampEntryCount; ++j) {
             if (itf.m_hourReference[static_cast<size_t>(j)] == reference) {
@@ -172,11 +172,11 @@ int DBReader::GetInterfaceRampingRate(TQData* data) {
         }
         const auto e = static_cast<size_t>(entry);
         itf.m_hourReference[e] = reference;
-        itf.m_ifUseRampingPenalty[e] = rs.GetFieldValue("IfUseRampingPenalty").AsInt64() != 0;
-        itf.m_rampUpLimit[e] = static_cast<float>(rs.GetFieldValue("RampUpLimit").AsDouble());
-        itf.m_rampUpPenalty[e] = static_cast<float>(rs.GetFieldValue("RampUpPenalty").AsDouble());
-        itf.m_rampDownLimit[e] = static_cast<float>(rs.GetFieldValue("RampDownLimit").AsDouble());
-        itf.m_rampDownPenalty[e] = static_cast<float>(rs.GetFieldValue("RampDownPenalty").AsDouble());
+        itf.m_ifUseRampingPenalty[e] = rs.GetLong("IfUseRampingPenalty") != 0;
+        itf.m_rampUpLimit[e] = static_cast<float>(rs.GetNumber("RampUpLimit"));
+        itf.m_rampUpPenalty[e] = static_cast<float>(rs.GetNumber("RampUpPenalty"));
+        itf.m_rampDownLimit[e] = static_cast<float>(rs.GetNumber("RampDownLimit"));
+        itf.m_rampDownPenalty[e] = static_cast<float>(rs.GetNumber("RampDownPenalty"));
         // The reference hour must fall within the current or the previous day.
         if (itf.m_ifUseRampingPenalty[e] && (reference < 1 || reference > 24)) {
             LogWarning("Interface " + itf.m_interfaceName + ": ramp step with hour reference " +

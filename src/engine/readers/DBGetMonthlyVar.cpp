@@ -46,6 +46,8 @@ bool AllZero(const MonthlyVariable& row) {
 int DBReader::GetMonthlyVar(TQData* data) {
     RstMonthlyVar rs(Database());
     std::string filter = data->TQControl.m_noBusTypeFilter == 1 ? "" : "Bus.Type <= 3 AND ";
+    CheckWholeColumn(Database(), "MonthlyVariableSchedule", "GeneratorKey");
+    CheckWholeColumn(Database(), "MonthlyVariableSchedule", "Year");
     rs.m_strFilter = filter + "Generator.ServiceStatus <> 0 AND Region.ExternalSys = 0 AND MonthlyVariableSchedule.[Year] <= " +
                      std::to_string(data->TQControl.m_endDate.GetYear()) + " AND Generator.DevStatus <= " +
                      std::to_string(data->TQControl.m_devStatusLimit);

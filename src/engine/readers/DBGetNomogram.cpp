@@ -6,6 +6,7 @@
 #include "common/Log.h"
 #include "common/db/DbError.h"
 #include "engine/core/TQData.h"
+#include "engine/dbaccess/CheckedRead.h"
 #include "engine/dbaccess/DBReader.h"
 #include "engine/dbaccess/RstNomogram.h"
 #include "engine/dbaccess/RstNomogramDetail.h"
@@ -38,6 +39,7 @@ int DBReader::GetNomogram(TQData* data) {
         data->m_maxNomogramID = nomograms->m_ID;
         nomograms->MoveFirst();
         data->m_minNomogramID = nomograms->m_ID;
+        checked_read::CheckKeyRange("NomogramList", "ID", data->m_minNomogramID, data->m_maxNomogramID);
         data->NomogramV.assign(static_cast<size_t>(count), Nomogram());
         data->m_nomogramIndexByID.assign(
             static_cast<size_t>(static_cast<long long>(data->m_maxNomogramID) - data->m_minNomogramID + 1), -1);
@@ -133,7 +135,7 @@ int DBReader::GetNomogramTemporalData(TQData* data) {
         Nomogram& n = data->NomogramV[static_cast<size_t>(found->second)];
         n.m_hasTemporalData = true;
         const std::string attribute = rs.GetFieldValue("Attribute").AsText();
-        double value = rs.GetFieldValue("Value").AsDouble();
+        double value = rs.GetNumber("Value");
         TemporalDataSeries* series = nullptr;
         if (attribute == "CMTLIMIT") {
             series = &n.m_cmtLimitSeries;
@@ -149,8 +151,8 @@ int DBReader::GetNomogramTemporalData(TQData* data) {
             LogQuiet("The Attribute of NOMOGRAM can not be found in Temporal_Data table: " + attribute);
             continue;
         }
-        series->push_back(MakeTemporalDataItem(rs.GetFieldValue("Date").AsDate(),
-                                               static_cast<int>(rs.GetFieldValue("Hour").AsInt64()), value));
+        series->push_back(MakeTemporalDataItem(rs.GetDateOrInvalid("Date"),
+                                               static_cast<int>(rs.GetLong("Hour")), value));
     }
     rs.Close();
     const int year = data->TQControl.m_startDate.GetYear();

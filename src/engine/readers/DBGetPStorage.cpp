@@ -5,6 +5,7 @@
 #include "common/Log.h"
 #include "common/db/DbError.h"
 #include "engine/core/TQData.h"
+#include "engine/dbaccess/CheckedRead.h"
 #include "engine/dbaccess/DBReader.h"
 #include "engine/dbaccess/ReaderSupport.h"
 #include "engine/dbaccess/RstPSHourlyCap.h"
@@ -32,6 +33,8 @@ int ReadPSUnits(DBReader& reader, TQData* data) {
     rs.SetData(data);
     if (!OpenRecordsetReported(rs)) return 1;
     if (reader.GetRecordCount(rs) != data->m_psUnitCount) {
+        RefuseDanglingReference(reader.Database(), "PumpedStorage", "GeneratorKey", "SELECT GeneratorKey FROM Generator WHERE GeneratorType = 3",
+                                "pumped-storage unit's key");
         LogError("Missing Pumped storage data records");
         return 1;
     }
@@ -153,6 +156,7 @@ int ReadPSPlants(DBReader& reader, TQData* data) {
         }
         data->m_minPSPlantID = lo;
         data->m_maxPSPlantID = hi;
+        checked_read::CheckKeyRange("PSPlant", "PlantID", lo, hi);
         data->m_psPlantIndex.assign(static_cast<std::size_t>(hi - lo + 1), -1);
         for (int i = 0; i < data->m_psPlantCount; ++i) data->m_psPlantIndex[data->PSPlantV[i].PlantID - lo] = i;
         // Member units, in PSGenV order; the list grows with the units found.

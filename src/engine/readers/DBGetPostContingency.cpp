@@ -20,11 +20,11 @@ int DBReader::GetPostContingency(TQData* data) {
     }
     for (; !events.IsEOF(); events.MoveNext()) {
         PostContingencyEvent ev;
-        ev.m_id = static_cast<int>(events.GetFieldValue("ID").AsInt64());
+        ev.m_id = static_cast<int>(events.GetLong("ID"));
         ev.m_name = events.GetFieldValue("Name").AsText();
         ev.m_description = events.GetFieldValue("Description").AsText();
-        ev.m_frequency = static_cast<float>(events.GetFieldValue("Frequency").AsDouble());
-        ev.m_duration = static_cast<float>(events.GetFieldValue("Duration").AsDouble());
+        ev.m_frequency = static_cast<float>(events.GetNumber("Frequency"));
+        ev.m_duration = static_cast<float>(events.GetNumber("Duration"));
         const std::string id = std::to_string(ev.m_id);
 
         EngineRecordset part(Database());
@@ -34,11 +34,11 @@ int DBReader::GetPostContingency(TQData* data) {
                   "WHERE ContingencyID = " + id);
         for (; !part.IsEOF(); part.MoveNext()) {
             PostContingencyCircuit circuit;
-            circuit.m_branchID = static_cast<int>(part.GetFieldValue("BrID").AsInt64());
-            circuit.m_fromBus = static_cast<int>(part.GetFieldValue("FB").AsInt64());
-            circuit.m_toBus = static_cast<int>(part.GetFieldValue("TB").AsInt64());
+            circuit.m_branchID = static_cast<int>(part.GetLong("BrID"));
+            circuit.m_fromBus = static_cast<int>(part.GetLong("FB"));
+            circuit.m_toBus = static_cast<int>(part.GetLong("TB"));
             circuit.m_ckt = part.GetFieldValue("C").AsText();
-            circuit.m_close = part.GetFieldValue("OP").AsInt64() != 0;
+            circuit.m_close = part.GetLong("OP") != 0;
             ev.m_circuits.push_back(circuit);
         }
         part.Close();
@@ -47,12 +47,12 @@ int DBReader::GetPostContingency(TQData* data) {
         part.Open("SELECT PostContingencyUnits.*, Generator.GeneratorType FROM PostContingencyUnits INNER JOIN Generator ON PostContingencyUnits.TQGenID = Generator.GeneratorKey Where ContingencyID = " + id);
         for (; !part.IsEOF(); part.MoveNext()) {
             PostContingencyUnit unit;
-            unit.m_generatorType = static_cast<int>(part.GetFieldValue("GeneratorType").AsInt64());
-            unit.m_bus = static_cast<int>(part.GetFieldValue("Bus").AsInt64());
+            unit.m_generatorType = static_cast<int>(part.GetLong("GeneratorType"));
+            unit.m_bus = static_cast<int>(part.GetLong("Bus"));
             unit.m_unitID = part.GetFieldValue("UnitID").AsText();
-            unit.m_capChangeUnit = static_cast<int>(part.GetFieldValue("CapChangeUnit").AsInt64());
-            unit.m_capChangeInPer = static_cast<float>(part.GetFieldValue("CapChangeInPer").AsDouble());
-            unit.m_capChangeInMW = static_cast<float>(part.GetFieldValue("CapChangeInMW").AsDouble());
+            unit.m_capChangeUnit = static_cast<int>(part.GetLong("CapChangeUnit"));
+            unit.m_capChangeInPer = static_cast<float>(part.GetNumber("CapChangeInPer"));
+            unit.m_capChangeInMW = static_cast<float>(part.GetNumber("CapChangeInMW"));
             ev.m_units.push_back(unit);
         }
         part.Close();
@@ -61,9 +61,9 @@ int DBReader::GetPostContingency(TQData* data) {
         part.Open("SELECT * FROM PostContingencyLoads Where ContingencyID = " + id);
         for (; !part.IsEOF(); part.MoveNext()) {
             PostContingencyLoad load;
-            load.m_busID = static_cast<int>(part.GetFieldValue("BusID").AsInt64());
-            load.m_toBusID = static_cast<int>(part.GetFieldValue("ToBusID").AsInt64());
-            load.m_loadChangeInPer = static_cast<float>(part.GetFieldValue("LoadChangeInPer").AsDouble());
+            load.m_busID = static_cast<int>(part.GetLong("BusID"));
+            load.m_toBusID = static_cast<int>(part.GetLong("ToBusID"));
+            load.m_loadChangeInPer = static_cast<float>(part.GetNumber("LoadChangeInPer"));
             ev.m_loads.push_back(load);
         }
         part.Close();
@@ -80,7 +80,7 @@ int DBReader::GetPostContingency(TQData* data) {
                   " INNER JOIN Branch ON PostContingencyMonTerrDetails.TQBranchID=Branch.BranchID ) " +
                   " WHERE Branch.Status <> 0 AND PostContingency.ID = " + id);
         for (; !part.IsEOF(); part.MoveNext())
-            ev.m_monitoredBranchIDs.push_back(static_cast<int>(part.GetFieldValue("TQBranchID").AsInt64()));
+            ev.m_monitoredBranchIDs.push_back(static_cast<int>(part.GetLong("TQBranchID")));
         part.Close();
         for (const PostContingencyCircuit& circuit : ev.m_circuits)
             if (circuit.m_close) ev.m_monitoredBranchIDs.push_back(circuit.m_branchID);

@@ -13,6 +13,7 @@
 #include "common/Log.h"
 #include "common/db/DbError.h"
 #include "engine/core/TQData.h"
+#include "engine/dbaccess/CheckedRead.h"
 #include "engine/dbaccess/DBReader.h"
 #include "engine/dbaccess/ReaderSupport.h"
 #include "engine/dbaccess/RstThermMultiFuel.h"
@@ -59,15 +60,15 @@ int GetGenStartupCost(DBReader& reader, TQData* data) {
                        "FROM GenStartupCost ORDER BY GeneratorKey"))
         return 1;
     for (; !rs.IsEOF(); rs.MoveNext()) {
-        const int unit = ThermalPosition(*data, static_cast<int>(rs.GetFieldValue("GeneratorKey").AsInt64()));
+        const int unit = ThermalPosition(*data, static_cast<int>(rs.GetLong("GeneratorKey")));
         if (unit < 0) continue;
         ThermalUnit& t = data->TGenV[unit];
-        t.StartupCost = static_cast<float>(rs.GetFieldValue("StartupCostFixed").AsDouble());
+        t.StartupCost = static_cast<float>(rs.GetNumber("StartupCostFixed"));
         t.FixedStartupCost = t.StartupCost;
-        t.ColdStartFuel = static_cast<float>(rs.GetFieldValue("ColdStartCost").AsDouble());
-        t.StartupFuelID = static_cast<int>(static_cast<float>(rs.GetFieldValue("StartupFuelID").AsDouble()));
-        t.CoolingTimeConstant = static_cast<float>(rs.GetFieldValue("Alpha").AsDouble());
-        t.StartupTime = static_cast<float>(rs.GetFieldValue("StartupTime").AsDouble());
+        t.ColdStartFuel = static_cast<float>(rs.GetNumber("ColdStartCost"));
+        t.StartupFuelID = rs.GetTruncated("StartupFuelID");
+        t.CoolingTimeConstant = static_cast<float>(rs.GetNumber("Alpha"));
+        t.StartupTime = static_cast<float>(rs.GetNumber("StartupTime"));
     }
     return 0;
 }
@@ -102,9 +103,9 @@ int GetThermalPlant(DBReader& reader, TQData* data) {
     std::vector<Row> rows;
     std::set<int> ids;
     for (; !rs.IsEOF(); rs.MoveNext()) {
-        Row row{static_cast<int>(rs.GetFieldValue("PlantID").AsInt64()),
-                static_cast<int>(rs.GetFieldValue("GeneratorKey").AsInt64()),
-                static_cast<int>(rs.GetFieldValue("StandAlone").AsInt64())};
+        Row row{static_cast<int>(rs.GetLong("PlantID")),
+                static_cast<int>(rs.GetLong("GeneratorKey")),
+                static_cast<int>(rs.GetLong("StandAlone"))};
         ids.insert(row.plant);
         rows.push_back(row);
     }
@@ -116,8 +117,9 @@ int GetThermalPlant(DBReader& reader, TQData* data) {
         data->ThermalPlantV.push_back(plant);
     }
     data->m_minPlantID = *ids.begin();
-    data->m_maxPlantID = rows.back().plant;
+    data->m_maxPlantID = *ids.rbegin();
     data->m_thermalPlantCount = static_cast<int>(data->ThermalPlantV.size());
+    checked_read::CheckKeyRange("ThermalPlant", "PlantID", data->m_minPlantID, data->m_maxPlantID);
     data->m_plantIndex.assign(static_cast<std::size_t>(data->m_maxPlantID - data->m_minPlantID + 1), 0);
     for (std::size_t p = 0; p < data->ThermalPlantV.size(); ++p)
         data->m_plantIndex[data->ThermalPlantV[p].m_plantID - data->m_minPlantID] = static_cast<int>(p);
@@ -144,9 +146,9 @@ int GetThermalOperationConstraint(DBReader& reader, TQData* data) {
         const auto found = byName.find(name);
         if (found == byName.end()) continue;
         ThermalUnit& t = data->TGenV[found->second];
-        const int value = static_cast<int>(rs.GetFieldValue("Value").AsDouble());
+        const int value = rs.GetTruncated("Value");
         const std::string text = rs.GetFieldValue("TimePeriod").AsText();
-        const int dataType = static_cast<int>(rs.GetFieldValue("DataType").AsInt64());
+        const int dataType = static_cast<int>(rs.GetLong("DataType"));
         if (text.empty()) {
             LogError("In Table ThermalOperationConstraint, Generator " + name + " has no TimePeriod.");
             return 1;
@@ -177,11 +179,11 @@ int GetThermalInitCommitStatus(DBReader& reader, TQData* data) {
                        "FROM ThermalInitCommitStatus ORDER BY GeneratorKey"))
         return 1;
     for (; !rs.IsEOF(); rs.MoveNext()) {
-        const int unit = ThermalPosition(*data, static_cast<int>(rs.GetFieldValue("GeneratorKey").AsInt64()));
+        const int unit = ThermalPosition(*data, static_cast<int>(rs.GetLong("GeneratorKey")));
         if (unit < 0) continue;
-        data->TGenV[unit].InitialCommitStatus = static_cast<int>(rs.GetFieldValue("InitialCommitStatus").AsInt64());
+        data->TGenV[unit].InitialCommitStatus = static_cast<int>(rs.GetLong("InitialCommitStatus"));
         data->TGenV[unit].InitialAccumulateCommitHours =
-            static_cast<int>(rs.GetFieldValue("InitialAccumulateCommitHours").AsInt64());
+            static_cast<int>(rs.GetLong("InitialAccumulateCommitHours"));
     }
     return 0;
 }
@@ -199,12 +201,12 @@ int GetGenTransitionRate(DBReader& reader, TQData* data) {
     std::unordered_map<int, int> byKey;
     for (std::size_t i = 0; i < data->TGenV.size(); ++i) byKey.emplace(data->TGenV[i].GeneratorKey, static_cast<int>(i));
     for (; !rs.IsEOF(); rs.MoveNext()) {
-        const auto found = byKey.find(static_cast<int>(rs.GetFieldValue("GenKey").AsInt64()));
+        const auto found = byKey.find(static_cast<int>(rs.GetLong("GenKey")));
         if (found == byKey.end()) continue;
         ThermalUnit& t = data->TGenV[found->second];
         std::vector<float> values;
-        for (int k = 1; k <= 7; ++k) values.push_back(static_cast<float>(rs.GetFieldValue("B" + std::to_string(k)).AsDouble()));
-        if (rs.GetFieldValue("BlockKey").AsInt64() == 0)
+        for (int k = 1; k <= 7; ++k) values.push_back(static_cast<float>(rs.GetNumber("B" + std::to_string(k))));
+        if (rs.GetLong("BlockKey") == 0)
             t.OutageStateCapacity.insert(t.OutageStateCapacity.end(), values.begin(), values.end());
         else
             t.m_transitionRates.push_back(values);
@@ -267,8 +269,8 @@ int GetGenCapacityDeration(DBReader& reader, TQData* data) {
         if (found == byName.end()) continue;
         CapacityDerationCurve curve;
         for (int k = 1; k <= 5; ++k) {
-            const float load = static_cast<float>(rs.GetFieldValue("L" + std::to_string(k)).AsDouble());
-            const float multiplier = static_cast<float>(rs.GetFieldValue("M" + std::to_string(k)).AsDouble());
+            const float load = static_cast<float>(rs.GetNumber("L" + std::to_string(k)));
+            const float multiplier = static_cast<float>(rs.GetNumber("M" + std::to_string(k)));
             if (load > 0.0f && multiplier > 0.0f) curve.m_points.emplace_back(load, multiplier);
         }
         curve.m_areaName = rs.GetFieldValue("AreaName").AsText();
@@ -340,6 +342,7 @@ int DBReader::GetThermal(TQData* data) {
     for (ThermalUnit& t : data->TGenV) {
         int first = -1, last = -1;
         if (!FuelRecords(*data, t.CurrentFuelID, first, last)) {
+            RefuseDanglingReference(Database(), "FuelCostSchedule", "FuelID", "SELECT FuelID FROM Fuel", "fuel's FuelID");
             LogError("Fuel cost not defined for thermal unit.");
             return 1;
         }
@@ -362,6 +365,8 @@ int DBReader::GetThermal(TQData* data) {
         t.FuelAssignIndex = LookupKeyIndex(t.GeneratorKey, data->m_minFuelAssignmentKey, data->m_maxFuelAssignmentKey,
                                            data->m_fuelAssignmentIndex);
         if (t.FuelAssignIndex < 0) {
+            RefuseDanglingReference(Database(), "FuelAssignment", "GeneratorKey", "SELECT GeneratorKey FROM Generator WHERE GeneratorType = 1",
+                                    "thermal unit's key");
             LogError("FuelAssignIndex not defined for thermal unit.");
             return 1;
         }

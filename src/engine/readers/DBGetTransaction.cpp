@@ -63,7 +63,7 @@ int DBReader::GetTransGenGroupDef(TQData* data) {
     rs.Open("Select * FROM TransInternalP2P_GenGroup_Def ORDER BY GenGroupID");
     for (; !rs.IsEOF(); rs.MoveNext()) {
         TransGenGroup group;
-        group.m_genGroupID = static_cast<int>(rs.GetFieldValue("GenGroupID").AsInt64());
+        group.m_genGroupID = static_cast<int>(rs.GetLong("GenGroupID"));
         group.m_genGroupName = rs.GetFieldValue("GenGroupName").AsText();
         data->TransGenGroupV.push_back(std::move(group));
     }
@@ -82,9 +82,9 @@ int DBReader::GetTransGenGroup(TQData* data) {
     for (size_t i = 0; i < data->TransGenGroupV.size(); ++i)
         firstGroup.emplace(data->TransGenGroupV[i].m_genGroupID, static_cast<int>(i));
     for (; !rs.IsEOF(); rs.MoveNext()) {
-        const int groupID = static_cast<int>(rs.GetFieldValue("GenGroupID").AsInt64());
-        const int type = static_cast<int>(rs.GetFieldValue("GeneratorType").AsInt64());
-        const int key = static_cast<int>(rs.GetFieldValue("GeneratorKey").AsInt64());
+        const int groupID = static_cast<int>(rs.GetLong("GenGroupID"));
+        const int type = static_cast<int>(rs.GetLong("GeneratorType"));
+        const int key = static_cast<int>(rs.GetLong("GeneratorKey"));
         const int position = type >= 1 && type <= 4 ? UnitPositionOfKind(*data, type, key) : -1;
         const auto found = firstGroup.find(groupID);
         if (found == firstGroup.end()) continue;
@@ -103,7 +103,7 @@ int DBReader::GetTransLoadGroupDef(TQData* data) {
     rs.Open("Select * FROM TransInternalP2P_LoadGroup_Def ORDER BY LoadGroupID");
     for (; !rs.IsEOF(); rs.MoveNext()) {
         TransLoadGroup group;
-        group.m_loadGroupID = static_cast<int>(rs.GetFieldValue("LoadGroupID").AsInt64());
+        group.m_loadGroupID = static_cast<int>(rs.GetLong("LoadGroupID"));
         group.m_loadGroupName = rs.GetFieldValue("LoadGroupName").AsText();
         data->TransLoadGroupV.push_back(std::move(group));
     }
@@ -118,10 +118,10 @@ int DBReader::GetTransLoadGroup(TQData* data) {
     for (size_t i = 0; i < data->TransLoadGroupV.size(); ++i)
         firstGroup.emplace(data->TransLoadGroupV[i].m_loadGroupID, static_cast<int>(i));
     for (; !rs.IsEOF(); rs.MoveNext()) {
-        const auto found = firstGroup.find(static_cast<int>(rs.GetFieldValue("LoadGroupID").AsInt64()));
+        const auto found = firstGroup.find(static_cast<int>(rs.GetLong("LoadGroupID")));
         if (found == firstGroup.end()) continue;
         TransLoadGroup& group = data->TransLoadGroupV[static_cast<size_t>(found->second)];
-        group.m_busIndices.push_back(BusPosition(*data, static_cast<int>(rs.GetFieldValue("BusID").AsInt64())));
+        group.m_busIndices.push_back(BusPosition(*data, static_cast<int>(rs.GetLong("BusID"))));
         ++group.m_busCount;
     }
     rs.Close();
@@ -145,11 +145,11 @@ int DBReader::GetTransInternalP2PList(TQData* data) {
         lastLoad[data->TransLoadGroupV[i].m_loadGroupID] = static_cast<int>(i);
     for (; !rs.IsEOF(); rs.MoveNext()) {
         InternalTransaction t;
-        t.m_transID = static_cast<int>(rs.GetFieldValue("TransID").AsInt64());
+        t.m_transID = static_cast<int>(rs.GetLong("TransID"));
         t.m_transName = rs.GetFieldValue("TransName").AsText();
-        t.m_transType = static_cast<int>(rs.GetFieldValue("TransType").AsInt64());
-        const int genGroupID = static_cast<int>(rs.GetFieldValue("GenGroupID").AsInt64());
-        const int loadGroupID = static_cast<int>(rs.GetFieldValue("LoadGroupID").AsInt64());
+        t.m_transType = static_cast<int>(rs.GetLong("TransType"));
+        const int genGroupID = static_cast<int>(rs.GetLong("GenGroupID"));
+        const int loadGroupID = static_cast<int>(rs.GetLong("LoadGroupID"));
         const auto gen = lastGen.find(genGroupID);
         const auto load = lastLoad.find(loadGroupID);
         if (gen == lastGen.end() || load == lastLoad.end()) {
@@ -160,13 +160,13 @@ int DBReader::GetTransInternalP2PList(TQData* data) {
         }
         t.m_genGroup = gen->second;
         t.m_loadGroup = load->second;
-        t.m_beginDate = DayStart(rs.GetFieldValue("BeginDate").AsDate());
-        t.m_beginHour = static_cast<int>(rs.GetFieldValue("BeginHour").AsInt64());
-        t.m_endDate = DayStart(rs.GetFieldValue("EndDate").AsDate());
-        t.m_endHour = static_cast<int>(rs.GetFieldValue("EndHour").AsInt64());
-        t.m_amountMin = static_cast<float>(rs.GetFieldValue("AmountMin").AsDouble());
-        t.m_amountMax = static_cast<float>(rs.GetFieldValue("AmountMax").AsDouble());
-        t.m_contractPrice = static_cast<float>(rs.GetFieldValue("ContractPrice").AsDouble());
+        t.m_beginDate = DayStart(rs.GetDateValue("BeginDate"));
+        t.m_beginHour = static_cast<int>(rs.GetLong("BeginHour"));
+        t.m_endDate = DayStart(rs.GetDateValue("EndDate"));
+        t.m_endHour = static_cast<int>(rs.GetLong("EndHour"));
+        t.m_amountMin = static_cast<float>(rs.GetNumber("AmountMin"));
+        t.m_amountMax = static_cast<float>(rs.GetNumber("AmountMax"));
+        t.m_contractPrice = static_cast<float>(rs.GetNumber("ContractPrice"));
         data->InternalTransactionV.push_back(std::move(t));
     }
     rs.Close();

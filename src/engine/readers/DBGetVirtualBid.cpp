@@ -16,14 +16,14 @@ int DBReader::GetVirtualBid(TQData* data) {
     // Type compares with regard to case, as the reader's own tests below do.
     rs.Open("SELECT GeneratorKey, Type, Value FROM VirtualBid ORDER BY GeneratorKey, Type COLLATE BINARY");
     for (int row = 1; !rs.IsEOF(); rs.MoveNext(), ++row) {
-        const int key = static_cast<int>(rs.GetFieldValue("GeneratorKey").AsInt64());
+        const int key = static_cast<int>(rs.GetLong("GeneratorKey"));
         const int i = LookupKeyIndex(key, data->m_minVirtualBidKey, data->m_maxVirtualBidKey, data->m_virtualBidKeyIndex);
         if (i < 0) {
             LogSkippedRow("VirtualBid", row, "GeneratorKey", std::to_string(key));
             continue;
         }
         VirtualBidUnit& unit = data->VirtualBidV[i];
-        const double value = rs.GetFieldValue("Value").AsDouble();
+        const double value = rs.GetNumber("Value");
         const std::string type = rs.GetFieldValue("Type").AsText();
         if (type.find("VBType") != std::string::npos)
             unit.m_vbType = static_cast<std::int32_t>(std::trunc(value));

@@ -8,6 +8,7 @@
 #include "common/Log.h"
 #include "common/db/DbError.h"
 #include "engine/core/TQData.h"
+#include "engine/dbaccess/CheckedRead.h"
 #include "engine/dbaccess/DBReader.h"
 #include "engine/dbaccess/ReaderSupport.h"
 #include "engine/dbaccess/RstWheelingCharge.h"
@@ -28,6 +29,7 @@ int DBReader::GetWheelingCharge(TQData* data) {
     data->m_maxWheelingChargeID = rs->m_ID;
     rs->MoveFirst();
     data->m_minWheelingChargeID = rs->m_ID;
+    checked_read::CheckKeyRange("WheelingCharge", "ID", data->m_minWheelingChargeID, data->m_maxWheelingChargeID);
     data->WheelingChargeV.assign(static_cast<size_t>(count), WheelingCharge());
     data->m_wheelingChargeIndexByID.assign(
         static_cast<size_t>(static_cast<long long>(data->m_maxWheelingChargeID) - data->m_minWheelingChargeID + 1), -1);
@@ -58,13 +60,13 @@ int DBReader::GetWheelingChargeDefinition(TQData* data) {
     EngineRecordset rs(Database());
     rs.Open(std::string("Select * From WheelingChargeDefinition ") + "Order By ID");
     for (; !rs.IsEOF(); rs.MoveNext()) {
-        const int position = LookupKeyIndex(static_cast<int>(rs.GetFieldValue("ID").AsInt64()),
+        const int position = LookupKeyIndex(static_cast<int>(rs.GetLong("ID")),
                                             data->m_minWheelingChargeID, data->m_maxWheelingChargeID,
                                             data->m_wheelingChargeIndexByID);
         if (position < 0) continue;
         WheelingCharge& charge = data->WheelingChargeV[static_cast<size_t>(position)];
-        charge.m_areaRegionTypes.push_back(static_cast<int>(rs.GetFieldValue("Type").AsInt64()));
-        charge.m_areaRegionIDs.push_back(static_cast<int>(rs.GetFieldValue("AreaRegionID").AsInt64()));
+        charge.m_areaRegionTypes.push_back(static_cast<int>(rs.GetLong("Type")));
+        charge.m_areaRegionIDs.push_back(static_cast<int>(rs.GetLong("AreaRegionID")));
     }
     rs.Close();
     return 0;
@@ -258,11 +260,11 @@ int DBReader::GetWheelingTemporalData(TQData* data) {
             LogQuiet("The Attribute can not be found in Temporal_Data table: " + attribute);
             continue;
         }
-        double value = rs.GetFieldValue("Value").AsDouble();
+        double value = rs.GetNumber("Value");
         if (keyword->m_perUnit) value /= baseMVA;
         (c.*(keyword->m_series))
-            .push_back(MakeTemporalDataItem(rs.GetFieldValue("Date").AsDate(),
-                                            static_cast<int>(rs.GetFieldValue("Hour").AsInt64()), value));
+            .push_back(MakeTemporalDataItem(rs.GetDateOrInvalid("Date"),
+                                            static_cast<int>(rs.GetLong("Hour")), value));
     }
     rs.Close();
     const int year = data->TQControl.m_startDate.GetYear();

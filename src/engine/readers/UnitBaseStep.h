@@ -12,7 +12,9 @@
 #include "common/Log.h"
 #include "common/db/DbError.h"
 #include "engine/core/TQData.h"
+#include "engine/dbaccess/CheckedRead.h"
 #include "engine/dbaccess/DBReader.h"
+#include "engine/dbaccess/ReaderSupport.h"
 #include "engine/dbaccess/RstGenerator.h"
 
 // The filter of unit kind `generatorType`: in-service units of internal
@@ -34,6 +36,9 @@ int ReadUnitBaseRows(DBReader& reader, TQData* data, int generatorType, std::vec
     keyIndex.clear();
     minKey = 0;
     maxKey = -1;
+    // Columns the unit filter and the joins use.
+    for (const char* column : {"GeneratorKey", "GeneratorType", "BusID", "LoadAreaID", "DevStatus"})
+        CheckWholeColumn(reader.Database(), "Generator", column, "GeneratorName");
     RstGenerator rs(reader.Database());
     rs.SetData(data);
     rs.m_strFilter = UnitKindFilter(*data, generatorType);
@@ -55,6 +60,7 @@ int ReadUnitBaseRows(DBReader& reader, TQData* data, int generatorType, std::vec
     }
     rs.Close();
     count = static_cast<int>(units.size());
+    checked_read::CheckKeySpan("Generator", "GeneratorKey", keys);
     if (count > 0) BuildKeyIndex(keys, minKey, maxKey, keyIndex);
     return 0;
 }

@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
+#include "engine/core/CaseValueError.h"
 #include "engine/core/TQData.h"
 #include "engine/fixtures/CaseBuilder.h"
 #include "common/db/DbError.h"
+#include "common/db/Connection.h"
+#include "engine/dbaccess/CheckedRead.h"
 #include "engine/dbaccess/DBReader.h"
 #include "engine/dbaccess/EngineRecordset.h"
 #include "engine/dbaccess/RstSimulationCtrl.h"
@@ -142,13 +145,14 @@ TEST_F(RecordsetTest, DatabaseErrorsThrowNamingTheProblem) {
         EXPECT_THROW(rs.Open("SELECT * FROM NoSuchTable"), tq::db::DbError);
     }
     {
-        // Text in a numeric field does not convert.
+        // Text in a numeric field does not convert: a value of the case the
+        // engine cannot use, named by table, column and row.
         RstKinds rs(reader.Database());
         try {
             rs.Open("SELECT KText, KInt, KBool, KByte, KSingle, KDouble, KText, KDate FROM Kinds");
             FAIL() << "no error";
-        } catch (const tq::db::DbError& error) {
-            EXPECT_NE(std::string(error.what()).find("KText"), std::string::npos) << error.what();
+        } catch (const CaseValueError& error) {
+            EXPECT_NE(std::string(error.what()).find("Kinds.KText"), std::string::npos) << error.what();
         }
     }
     {
@@ -160,7 +164,7 @@ TEST_F(RecordsetTest, DatabaseErrorsThrowNamingTheProblem) {
         // A value out of a byte's range.
         RstKinds rs(reader.Database());
         EXPECT_THROW(rs.Open("SELECT [K Long], KInt, KBool, 300, KSingle, KDouble, KText, KDate FROM Kinds"),
-                     tq::db::DbError);
+                     CaseValueError);
     }
 }
 
@@ -177,6 +181,112 @@ TEST_F(RecordsetTest, SimulationControlOpensWithItsDefaultQueryOnTheTemplate) {
         EXPECT_GE(rs.m_ParameterID, previous);
         previous = rs.m_ParameterID;
     }
+}
+
+// Every value a field or a read by name cannot use ends the read with one
+// line naming the table, the column and the row (by its first column, or its
+// second when the first is at fault); usable values pass unchanged.
+TEST_F(RecordsetTest, ValuesTheEngineCannotUseAreRefusedNamingTableColumnAndRow) {
+    struct Case {
+        const char* column;  // of Kinds
+        tq::db::Value stored;
+        const char* line;    // the error line; empty: the value is read
+    };
+    const std::string big(400, '9');
+    const Case cases[] = {
+        {"KInt", tq::db::Value(2147483647LL), ""},
+        {"KInt", tq::db::Value(-2147483647LL), ""},
+        {"KInt", tq::db::Value(-2147483648LL),
+         "Kinds.KInt of K Long 1 has the value '-2147483648', which is not a whole number from -2147483647 to 2147483647"},
+        {"KInt", tq::db::Value(1099511627776LL),
+         "Kinds.KInt of K Long 1 has the value '1099511627776', which is not a whole number from -2147483647 to 2147483647"},
+        {"KInt", tq::db::Value(2.5), "Kinds.KInt of K Long 1 has the value '2.5', which is not a whole number"},
+        {"KInt", tq::db::Value(7.0), ""},
+        {"KInt", tq::db::Value("abc"), "Kinds.KInt of K Long 1 has the value 'abc', which is not a number"},
+        {"KInt", tq::db::Value(""), "Kinds.KInt of K Long 1 has the value '', which is not a number"},
+        {"KSingle", tq::db::Value(-1e308), "Kinds.KSingle of K Long 1 has the value '-1e+308', which is not below 1e30 in magnitude"},
+        {"KSingle", tq::db::Value(1e37), "Kinds.KSingle of K Long 1 has the value '1e+37', which is not below 1e30 in magnitude"},
+        {"KSingle", tq::db::Value(9.9e29), ""},
+        {"KDouble", tq::db::Value(big),
+         "Kinds.KDouble of K Long 1 has the value 'inf', which is not a finite number"},
+        {"KDouble", tq::db::Value("NaN"), "Kinds.KDouble of K Long 1 has the value 'NaN', which is not a number"},
+        {"KText", tq::db::Value(big), ""},
+        {"KBool", tq::db::Value("maybe"), "Kinds.KBool of K Long 1 has the value 'maybe', which is neither Yes nor No"},
+        {"KByte", tq::db::Value(256), "Kinds.KByte of K Long 1 has the value '256', which is not a whole number from 0 to 255"},
+        {"KDate", tq::db::Value("2020-02-30 25:61:00"),
+         "Kinds.KDate of K Long 1 has the value '2020-02-30 25:61:00', which is not a date"},
+        {"KDate", tq::db::Value(1e300), "Kinds.KDate of K Long 1 has the value '1.0e+300', which is not a date"},
+        {"K Long", tq::db::Value(-2147483648LL),
+         "Kinds.K Long of KInt 10 has the value '-2147483648', which is not a whole number from -2147483647 to 2147483647"},
+    };
+    reader.CloseDatabase();
+    for (const Case& one : cases) {
+        SCOPED_TRACE(std::string(one.column) + " = " + one.stored.AsText().substr(0, 20));
+        {
+            tq::db::Connection w;
+            w.Open(fixture.DatabasePath());
+            w.Execute("UPDATE Kinds SET [" + std::string(one.column) + "] = ? WHERE Extra = 'x'", {one.stored});
+        }
+        DBReader r;
+        TQData d;
+        d.TQControl.m_databasePath = fixture.DatabasePath();
+        ASSERT_EQ(r.OpenDatabase(&d), 0);
+        // A bound field ...
+        std::string fieldLine, namedLine;
+        {
+            RstKinds rs(r.Database());
+            rs.m_strSort = "Extra";
+            try {
+                rs.Open();
+            } catch (const CaseValueError& error) {
+                fieldLine = error.what();
+            }
+        }
+        // ... and the same column read by name.
+        {
+            EngineRecordset rs(r.Database());
+            rs.Open("SELECT [K Long], KInt, KBool, KByte, KSingle, KDouble, KText, KDate FROM Kinds ORDER BY Extra");
+            const std::string column = one.column;
+            try {
+                if (column == "KSingle" || column == "KDouble") rs.GetNumber(column);
+                else if (column == "KBool") rs.GetYesNo(column);
+                else if (column == "KDate") rs.GetDateValue(column);
+                else if (column == "KText") rs.GetFieldValue(column).AsText();
+                else if (column != "KByte") rs.GetLong(column);  // bytes are bound fields only
+            } catch (const CaseValueError& error) {
+                namedLine = error.what();
+            }
+        }
+        r.CloseDatabase();
+        EXPECT_EQ(fieldLine, one.line);
+        if (std::string(one.column) != "KByte") EXPECT_EQ(namedLine, one.line);
+        tq::db::Connection w;
+        w.Open(fixture.DatabasePath());
+        w.Execute("DELETE FROM Kinds WHERE Extra = 'x'");
+        w.Execute("INSERT INTO Kinds VALUES (1, 10, -1, 200, 1.5, 2.25, 'one', '2010-07-01 14:00:00', 'x')");
+    }
+}
+
+// Keys that lie too far apart for one table's slots are refused, naming the
+// one farthest out; the key tables index 32-bit keys without overflow.
+TEST(CheckedKeys, KeysTooFarApartAreRefusedNamingTheKeyFarthestOut) {
+    EXPECT_NO_THROW(checked_read::CheckKeySpan("Bus", "BusID", {1, 2, 16777216}));
+    try {
+        checked_read::CheckKeySpan("Bus", "BusID", {1, 2, 3, -2147483647});
+        FAIL() << "no error";
+    } catch (const CaseValueError& error) {
+        EXPECT_STREQ(error.what(), "Bus.BusID of BusID -2147483647 has the value '-2147483647', which lies more than "
+                                   "16777216 from the table's other keys");
+    }
+    EXPECT_THROW(checked_read::CheckKeyRange("Fuel", "FuelID", 0, 2147483647), CaseValueError);
+    EXPECT_THROW(checked_read::CheckKeyRange("Fuel", "FuelID", 5, 4), CaseValueError);
+    EXPECT_NO_THROW(checked_read::CheckKeyRange("Fuel", "FuelID", -5, 4));
+
+    int minKey = 0, maxKey = 0;
+    std::vector<int> index;
+    EXPECT_TRUE(BuildKeyIndex({2147483647, 2147483640}, minKey, maxKey, index));
+    EXPECT_EQ(LookupKeyIndex(2147483647, minKey, maxKey, index), 0);
+    EXPECT_EQ(LookupKeyIndex(-2147483647, minKey, maxKey, index), -1);
 }
 
 }  // namespace

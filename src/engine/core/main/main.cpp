@@ -5,6 +5,7 @@
 #include <string>
 
 #include "common/Log.h"
+#include "engine/core/CaseValueError.h"
 #include "engine/core/wiring/EngineLoopSteps.h"
 #include "engine/core/wiring/EngineProgram.h"
 
@@ -18,6 +19,9 @@ int main(int argc, char* argv[]) {
     int exitCode = 1;
     try {
         exitCode = RunEngineProgram(argc, argv, loopSteps);
+    } catch (const CaseValueError& error) {
+        LogError(error.what());
+        exitCode = 1;
     } catch (const std::exception& error) {
         LogError(std::string("Unknown exception: ") + error.what());
         exitCode = 1;

@@ -208,7 +208,7 @@ TEST(StorageReaders, CaesFaultsStopTheLoad) {
         const char* values;
         const char* line;
     } cases[] = {
-        {"(30, 85, 0, 4)", "PumpRequired of generator C30 must be greater than 0."},
+        {"(30, 85, 0, 4)", "Error: CAEStorage.PumpRequired of generator C30 (row 1) has the value '0', which is not above 0"},
         {"(30, 85, 0.8, 9)", "Error: Fuel cost data not set up yet for . \n"},
     };
     for (const Case& c : cases) {

@@ -1,0 +1,465 @@
+// Damaged cases, as a careless user makes them with a database browser or a
+// spreadsheet: single cells set to hostile values, rows deleted, tables
+// emptied. A run of one day either ends normally with finite numbers in every
+// result file, or ends with exit code 1 and one error line naming the table
+// and the column, before any result file is written; never by a signal.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <map>
+#include <mutex>
+#include <random>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "TestFiles.h"
+#include "common/TextCase.h"
+#include "common/db/Connection.h"
+#include "common/db/Statement.h"
+#include "common/results/ResultFileLayout.h"
+#include "common/results/ResultFileReader.h"
+#include "engine/core/TempFolder.h"
+#include "engine/fixtures/CaseBuilder.h"
+#include "engine/fixtures/ProgramRun.h"
+
+namespace {
+
+using tq::db::Value;
+
+constexpr const char* kCaseFile = "TQ Case Template.mdb";
+constexpr int kRunSeconds = 120;  // a run of one day that takes longer hangs
+
+void MonthlyRow(CaseBuilder& c, int key, int dataType, double value) {
+    c.Exec("INSERT INTO MonthlyVariableSchedule (GeneratorKey, DataTypeID, Year, V1, V2, V3, V4, V5, V6, V7, V8, V9, "
+           "V10, V11, V12) VALUES (?, ?, 2020, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
+           {key, dataType, value, value, value, value, value, value, value, value, value, value, value, value});
+}
+
+// One day (1 January 2020) of a small case that fills most tables the engine
+// reads: two regions, three buses, two thermal units with start-up costs and
+// a plant, a hydro unit, pumped storage with its plant, energy storage on a
+// shape, CAES, a wind unit, an interface with limits, a nomogram, a wheeling
+// charge, Temporal_Data, transactions, spinning reserve and an emission.
+void BuildDamageCase(CaseBuilder& c) {
+    c.BuildMinimalCase(2020);
+    c.SetParameter(12, "1/1/2020");
+    c.SetParameter(801, "000100");  // spinning reserve
+    c.AddRegion(2, "R2");
+    c.AddLoadArea(2, "A2", 2, 40.0, 2020);
+    c.AddBus(3, 1, 2);
+    c.AddBranch(2, 2, 3, 0.01);
+    c.AddBusLoad(1, "1", 60);
+    c.AddBusLoad(2, "1", 40);
+    c.AddBusLoad(3, "1", 40);
+    for (int key : {10, 11}) MonthlyRow(c, key, 2, 1.0);
+    c.Exec("INSERT INTO GenStartupCost (GeneratorKey, StartupCostFixed, ColdStartCost, StartupFuelID, Alpha, "
+           "StartupTime) VALUES (10, 500, 100, 2, 1, 1), (11, 300, 50, 2, 1, 1)");
+    c.Exec("INSERT INTO ThermalPlant (PlantID, PlantName) VALUES (5, 'TP')");
+    c.Exec("INSERT INTO ThermalPlantAssignment (PlantID, GeneratorKey, StandAlone) VALUES (5, 10, 0), (5, 11, 0)");
+
+    // Hydro 20, pumped storage 21 with plant 7, energy storage 22 charging on
+    // shape 1, CAES 23, wind 24 on shape 2.
+    c.AddGenerator(20, "H20", 2, 1, 40.0f);
+    c.Exec("INSERT INTO Hydro (GeneratorKey, CurveID, Multiplier, ScheduleMode, Capacity, RampUpRate, RampDownRate) "
+           "VALUES (20, 0, 1, 2, 40, 20, 20)");
+    for (const auto& [type, value] : {std::pair{1, 0.0}, {2, 0.0}, {3, 2.0}, {4, 40.0}, {5, 7440.0}})
+        MonthlyRow(c, 20, type, value);
+    c.AddGenerator(21, "P21", 3, 2, 50.0f);
+    c.Exec("INSERT INTO PumpedStorage (GeneratorKey, CycleEfficiency, PCap, GCap, WeeklyEnergy, PlantID) "
+           "VALUES (21, 0.75, 40, 50, 900, 7)");
+    c.Exec("INSERT INTO PumpedStoragePlant (PlantID, PlantName, NumUnits, MaxPondSize, MinPondSize, StartVolume, "
+           "EndVolume, PlantEfficiency, CostBenefitRatio, PlantCapFactor, ScheduleMode, ScheduleCycle) "
+           "VALUES (7, 'Plant', 1, 600, 0, 300, 300, 0.75, 1, 0.3, 3, 1)");
+    c.AddShape(1, "Charge", 2020, [](int, int hour) { return hour <= 6 || hour >= 23 ? 1.0 : 0.0; });
+    c.AddGenerator(22, "E22", 5, 1, 30.0f);
+    c.Exec("INSERT INTO EnergyStorage (GeneratorKey, InCurve, InMultiplier, StorageMAX, Gen_Max, ScheduleMode, "
+           "IndexAreaRegion) VALUES (22, 1, 20, 200, 30, 3, 1)");
+    c.AddGenerator(23, "C23", 8, 2, 30.0f);
+    c.Exec("INSERT INTO CAEStorage (GeneratorKey, MaxStorage, MinStorage, InitialStorage, MaxGenCap, MinGenCap, "
+           "MaxPumpCap, MinPumpCap, MaxPumpPrice, CostBenefitRatio, PumpRequired, HeatRate, RampRate, FuelID, "
+           "ScheduleMode, IndexAreaRegion) VALUES (23, 300, 0, 120, 30, 0, 20, 0, 40, 85, 0.8, 4, 30, 2, 2, 1)");
+    c.AddShape(2, "Wind", 2020, [](int, int hour) { return 0.2 + 0.02 * hour; });
+    c.AddGenerator(24, "W24", 4, 3, 20.0f);
+    c.Exec("INSERT INTO HourlyResource (GeneratorKey, CommitmentMultiplier, CommitmentShapeID, DispatchMultiplier, DispatchShapeID, Capacity) VALUES (24, 20, 2, 20, 2, 20)");
+    c.Exec("UPDATE Generator SET LoadAreaID = 1 WHERE GeneratorKey BETWEEN 20 AND 23");
+    c.Exec("UPDATE Generator SET LoadAreaID = 2 WHERE GeneratorKey = 24");
+    for (int key : {21, 22, 23, 24}) {
+        MonthlyRow(c, key, 1, 0.0);
+        MonthlyRow(c, key, 2, 1.0);
+    }
+    MonthlyRow(c, 21, 7, 300.0);
+    MonthlyRow(c, 21, 8, 0.5);
+
+    // Interface on branch 1 with monthly and hourly limits, a nomogram over
+    // it, a wheeling charge between the areas.
+    c.Exec("INSERT INTO Interface (InterfaceID, InterfaceName, Monitored, Penalty, Commitment, Dispatch) VALUES "
+           "(1, 'Tie', -1, 50, -1, -1)");
+    c.Exec("INSERT INTO InterfaceBranches (InterfaceID, BranchID, UseDefaultDirection, Coefficient) VALUES (1, 1, -1, 1)");
+    std::string months = "INSERT INTO InterfaceLimitMonthly (InterfaceID, [Year], Mode";
+    std::string maxValues = ") VALUES (1, 0, 'MAX'", minValues = "), (1, 0, 'MIN'";
+    for (int m = 1; m <= 12; ++m) {
+        months += ", V" + std::to_string(m);
+        maxValues += ", 250";
+        minValues += ", -250";
+    }
+    c.Exec(months + maxValues + minValues + ")");
+    std::string hourly = "INSERT INTO InterfaceLimitHourly (InterfaceID, Date, Mode";
+    std::string hours = ") VALUES (1, '2020-01-01 00:00:00', 'MAX'";
+    for (int h = 1; h <= 24; ++h) {
+        hourly += ", Hour" + std::to_string(h);
+        hours += ", 260";
+    }
+    c.Exec(hourly + hours + ")");
+    c.Exec("INSERT INTO NomogramList (ID, Name, C, C2, Active, Penalty, Penalty2) VALUES (1, 'NG', 500, 450, -1, 7, 8)");
+    c.Exec("INSERT INTO NomogramDef (ID, ItemID, Type, ItemName, ItemC) VALUES (1, 1, 1, 'Tie', 1)");
+    c.Exec("INSERT INTO WheelingCharge (ID, Name, Monitored, IfExempt, ForwardTariff, BackwardTariff, Commitment, "
+           "Dispatch) VALUES (1, 'W', -1, 0, 5, 0, -1, -1)");
+    c.Exec("INSERT INTO WheelingChargeDefinition (ID, Type, AreaRegionID) VALUES (1, 12, 1), (1, 22, 2)");
+    c.Exec("INSERT INTO Temporal_Data (Name, Type, Attribute, Date, Hour, Value) VALUES "
+           "('NG', 'NOMOGRAM', 'CMTLIMIT', '2020-01-01 00:00:00', 13, 400), "
+           "('W', 'WHEELING', 'FORWARD_TARIFF', '2020-01-01 00:00:00', 1, 6), "
+           "('A1', 'AREA', 'RESERVE_PROFILE', '2020-01-01 00:00:00', 5, 12), "
+           "('A1', 'AREA', 'AS_SR_PERCENT', '2020-01-01 00:00:00', 1, 7)");
+    c.Exec("UPDATE LoadArea SET EnforceReserve = -1, CommitmentReserve = 0.5, BaseLoadPercent = 0.2, MWReserve = 3, "
+           "SpinPortion = 0.5 WHERE LoadAreaID = 1");
+    c.Exec("INSERT INTO AreaRegionAS (ID, Type, ASType, EnforceReserve, BaseLoadPercent, GenerationPercent, "
+           "MWReserve, LargestOnLineUnit, CapMultiplier, ShapeAdderFlag, ShapeAdderMultiplier, ShapeAdderID) "
+           "VALUES (1, 1, 4, -1, 0.05, 0, 5, 0, 1, 0, 0, 0)");
+    c.Exec("INSERT INTO TransMultiControlArea (TransID, TransName, Seller, Buyer, BeginDate, BeginHour, EndDate, "
+           "EndHour, AmountMin, AmountMax, ContractPrice, WheelingCharge) VALUES "
+           "(1, 'T1', 'R1', 'R2', '2020-01-01 00:00:00', 5, '2020-01-01 00:00:00', 8, 10, 50, 30, 0)");
+}
+
+// The case once, copied for every run.
+const TempFolder& DamageCaseFolder() {
+    static CaseBuilder builder;
+    static const bool built = (BuildDamageCase(builder), builder.Close(), true);
+    (void)built;
+    return builder.Files();
+}
+
+struct Outcome {
+    int exitCode = -1;
+    int signal = 0;
+    std::string log;
+    std::string nonFinite;  // the first result file holding a non-finite number, with where
+    bool resultFiles = false;
+    bool statusFile = false;
+};
+
+// Result files: Hourly* and Summary* of any year.
+bool IsResultFile(const std::string& name) { return name.rfind("Hourly", 0) == 0 || name.rfind("Summary", 0) == 0; }
+
+// Where a result file holds a number that is not finite: "" when none.
+std::string NonFiniteIn(const std::string& name, const std::string& bytes) {
+    if (name.size() > 4 && name.compare(name.size() - 4, 4, ".csv") == 0) {
+        std::string lower(bytes);
+        std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char ch) { return std::tolower(ch); });
+        for (const char* word : {"nan", "inf"}) {
+            for (std::size_t at = lower.find(word); at != std::string::npos; at = lower.find(word, at + 1)) {
+                const bool startsField = at == 0 || std::strchr(",; -+\t", lower[at - 1]) != nullptr;
+                if (startsField) return name + ": text '" + bytes.substr(at, 8) + "'";
+            }
+        }
+        return "";
+    }
+    for (int i = 0; i < 28; ++i) {
+        const tq::results::ResultFileInfo& info = tq::results::ResultFileInfoAt(i);
+        if (name.rfind(std::string(info.name) + "_", 0) != 0 || info.directory == tq::results::DirectoryKind::None)
+            continue;
+        tq::results::ResultDirectory dir;
+        std::string error;
+        if (!tq::results::ParseResultDirectory(bytes, info.directory, name, dir, error)) return name + ": " + error;
+        for (std::size_t at = dir.DataOffset(); at + 4 <= bytes.size(); at += 4) {
+            float v = 0.0f;
+            std::memcpy(&v, bytes.data() + at, 4);
+            if (!std::isfinite(v)) return name + ": byte " + std::to_string(at);
+        }
+    }
+    return "";
+}
+
+// Copies the case into `work`, changes it with `sql` and runs one day.
+Outcome RunChanged(const TempFolder& work, const std::string& sql, const tq::db::Params& params) {
+    std::filesystem::copy(DamageCaseFolder().Path(), work.Path(),
+                          std::filesystem::copy_options::recursive | std::filesystem::copy_options::overwrite_existing);
+    for (const char* stale : {"Tarvolen_Log.txt", "console.txt"}) std::filesystem::remove(work.File(stale));
+    {
+        tq::db::Connection db;
+        db.Open(work.File(kCaseFile));
+        if (!sql.empty()) db.Execute(sql, params);
+    }
+    const ProgramOutcome run = RunProgram(TARVOLEN_PATH, work.Path(), {work.File(kCaseFile)}, kRunSeconds);
+    Outcome outcome;
+    outcome.exitCode = run.exitCode;
+    outcome.signal = run.signal;
+    outcome.log = work.Exists("Tarvolen_Log.txt") ? work.Read("Tarvolen_Log.txt") : run.console;
+    outcome.statusFile = work.Exists("TQStatus.txt");
+    for (const auto& entry : std::filesystem::directory_iterator(work.Path())) {
+        const std::string name = entry.path().filename().string();
+        if (!IsResultFile(name)) continue;
+        outcome.resultFiles = true;
+        if (outcome.nonFinite.empty()) outcome.nonFinite = NonFiniteIn(name, work.Read(name));
+    }
+    return outcome;
+}
+
+// The error lines of a log.
+std::vector<std::string> ErrorLines(const std::string& log) {
+    std::vector<std::string> lines;
+    std::istringstream in(log);
+    for (std::string line; std::getline(in, line);)
+        if (line.find("Error: ") != std::string::npos) lines.push_back(line);
+    return lines;
+}
+
+// "Error: <table>.<column> of <record> has the value '...', which ..." for
+// `table` (any table when empty).
+bool HasValueLine(const std::string& log, const std::string& table = "") {
+    for (const std::string& line : ErrorLines(log)) {
+        const std::size_t at = line.find("Error: ");
+        const std::string text = line.substr(at + 7);
+        if (text.find(" has the value '") == std::string::npos || text.find("', which ") == std::string::npos)
+            continue;
+        const std::size_t dot = text.find('.'), of = text.find(" of ");
+        if (dot == std::string::npos || of == std::string::npos || dot > of) continue;
+        if (table.empty() || text.compare(0, dot, table) == 0) return true;
+    }
+    return false;
+}
+
+// ---- the reported faults ----
+
+struct Fault {
+    const char* sql;
+    Value value;
+    const char* line;
+};
+
+void ExpectRefused(const Fault& fault) {
+    TempFolder work;
+    const Outcome run = RunChanged(work, fault.sql, {fault.value});
+    EXPECT_EQ(run.exitCode, 1) << fault.sql << "\n" << run.log;
+    EXPECT_EQ(run.signal, 0);
+    EXPECT_NE(run.log.find(fault.line), std::string::npos) << run.log;
+    EXPECT_EQ(ErrorLines(run.log).size(), 1u) << run.log;
+    EXPECT_FALSE(run.resultFiles) << run.log;
+    EXPECT_FALSE(run.statusFile) << run.log;
+}
+
+TEST(DamagedCase, TheUnchangedCaseRunsItsDayWithFiniteResults) {
+    TempFolder work;
+    const Outcome run = RunChanged(work, "", {});
+    ASSERT_EQ(run.exitCode, 0) << run.log;
+    EXPECT_TRUE(run.resultFiles);
+    EXPECT_EQ(run.nonFinite, "") << run.log;
+    EXPECT_TRUE(ErrorLines(run.log).empty()) << run.log;
+}
+
+TEST(DamagedCase, AGeneratorKeyOfMinus2147483648IsRefusedNotASegmentationFault) {
+    ExpectRefused({"UPDATE Generator SET GeneratorKey = ? WHERE GeneratorKey = 10", Value(-2147483648LL),
+                   "Error: Generator.GeneratorKey of GeneratorName 'G10' has the value '-2147483648', which is not a "
+                   "whole number from -2147483647 to 2147483647"});
+    // One more is a whole 32-bit number, but its slot would lie 2^31 keys
+    // from the others.
+    ExpectRefused({"UPDATE Generator SET GeneratorKey = ? WHERE GeneratorKey = 10", Value(-2147483647LL),
+                   "Error: Generator.GeneratorKey of GeneratorKey -2147483647 has the value '-2147483647', which lies "
+                   "more than 16777216 from the table's other keys"});
+}
+
+TEST(DamagedCase, AStartupCostOfMinus1e308IsRefusedNotSummedToMinusInfinity) {
+    ExpectRefused({"UPDATE GenStartupCost SET StartupCostFixed = ? WHERE GeneratorKey = 10", Value(-1e308),
+                   "Error: GenStartupCost.StartupCostFixed of GeneratorKey 10 has the value '-1e+308', which is not "
+                   "below 1e30 in magnitude"});
+}
+
+TEST(DamagedCase, AFourHundredDigitFuelShareIsRefusedNotPriced) {
+    ExpectRefused({"UPDATE FuelAssignment SET PctPrim_MinCap = ? WHERE GeneratorKey = 11", Value(std::string(400, '7')),
+                   "Error: FuelAssignment.PctPrim_MinCap of GeneratorKey 11 has the value 'inf', which is not a finite "
+                   "number"});
+}
+
+TEST(DamagedCase, AReserveRequirementOf1e37IsRefusedBeforeItReachesTheSolver) {
+    ExpectRefused({"UPDATE AreaRegionAS SET MWReserve = ?", Value(1e37),
+                   "Error: AreaRegionAS.MWReserve of ID 1 has the value '1e+37', which is not below 1e30 in magnitude"});
+}
+
+// ---- the seeded mutations ----
+
+struct Mutation {
+    std::string what;  // for the report
+    std::string table;
+    std::string sql;
+    tq::db::Params params;
+    bool cell = false;  // one cell changed (rather than rows deleted)
+    // The new value is one the column's kind can hold (a whole number within
+    // 32 bits or NULL in an integer column, a finite number below 1e30 in a
+    // number column, anything in a text column): a refusal may then be the
+    // reader's own line about what the value breaks (a record missing, a
+    // file not found). Any other value must be named by table and column.
+    bool readable = false;
+};
+
+struct Hostile {
+    const char* label;
+    Value value;
+};
+
+std::vector<Hostile> HostileValues() {
+    return {{"-1", Value(-1)},
+            {"0", Value(0)},
+            {"1", Value(1)},
+            {"1e308", Value(1e308)},
+            {"-1e308", Value(-1e308)},
+            {"2^40", Value(1099511627776LL)},
+            {"-2^31", Value(-2147483648LL)},
+            {"NaN", Value("NaN")},
+            {"text", Value("abc")},
+            {"empty text", Value("")},
+            {"a quote", Value("'")},
+            {"400 digits", Value(std::string(400, '9'))},
+            {"bad date", Value("2020-02-30 25:61:00")},
+            {"NULL", Value()}};
+}
+
+// Tables of the case with rows, and their columns.
+struct Column {
+    std::string name;
+    std::string type;  // as declared: INTEGER, REAL, TEXT...
+};
+
+// Whether a column of `type` holds `value` as a value of its kind.
+bool Readable(const std::string& type, const Value& value) {
+    if (value.IsNull() || type.rfind("TEXT", 0) == 0) return true;
+    const double limit = type == "INTEGER" ? 2147483647.0 : 1e30 * (1.0 - 1e-15);
+    if (value.Type() == tq::db::ValueType::Integer) return std::fabs(double(value.Integer())) <= limit;
+    if (value.Type() == tq::db::ValueType::Real) return type != "INTEGER" && std::fabs(value.Real()) <= limit;
+    return false;
+}
+
+std::map<std::string, std::vector<Column>> FilledTables(const std::string& database, std::map<std::string, int>& rows) {
+    tq::db::Connection db;
+    db.Open(database, tq::db::OpenMode::ReadOnly);
+    std::map<std::string, std::vector<Column>> tables;
+    tq::db::Statement names(db, "SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite_%' ORDER BY name");
+    std::vector<std::string> all;
+    while (names.Step()) all.push_back(names.GetText(0));
+    for (const std::string& table : all) {
+        tq::db::Statement count(db, "SELECT COUNT(*) FROM [" + table + "]");
+        count.Step();
+        const int n = static_cast<int>(count.GetInt64(0));
+        if (n == 0) continue;
+        rows[table] = n;
+        tq::db::Statement info(db, "PRAGMA table_info([" + table + "])");
+        while (info.Step()) tables[table].push_back({info.GetText(1), ToUpperAscii(info.GetText(2))});
+    }
+    return tables;
+}
+
+// Every column of every filled table once, with a hostile value and a row
+// drawn from the seed (the values taken in turn so that each is used); a
+// deleted row and the emptied table for each table. SimulationControl gets
+// a sample of its rows: its values are parameters with checks of their own.
+std::vector<Mutation> SeededMutations(unsigned seed) {
+    std::map<std::string, int> rows;
+    const auto tables = FilledTables(DamageCaseFolder().File(kCaseFile), rows);
+    const std::vector<Hostile> hostile = HostileValues();
+    std::mt19937 draw(seed);
+    std::vector<Mutation> list;
+    std::size_t turn = draw() % hostile.size();
+    for (const auto& [table, columns] : tables) {
+        const int n = rows.at(table);
+        const std::string rowOf = "rowid = (SELECT rowid FROM [" + table + "] LIMIT 1 OFFSET ";
+        const bool parameters = table == "SimulationControl";
+        for (const auto& [column, type] : columns) {
+            if (parameters && column != "Value") continue;
+            const int samples = parameters ? 6 : 1;
+            for (int s = 0; s < samples; ++s) {
+                const Hostile& h = hostile[turn++ % hostile.size()];
+                const int row = static_cast<int>(draw() % static_cast<unsigned>(n));
+                list.push_back({table + "." + column + " of row " + std::to_string(row + 1) + " = " + h.label, table,
+                                "UPDATE [" + table + "] SET [" + column + "] = ? WHERE " + rowOf + std::to_string(row) + ")",
+                                {h.value}, true, Readable(type, h.value)});
+            }
+        }
+        const int row = static_cast<int>(draw() % static_cast<unsigned>(n));
+        list.push_back({table + ": row " + std::to_string(row + 1) + " deleted", table,
+                        "DELETE FROM [" + table + "] WHERE " + rowOf + std::to_string(row) + ")", {}, false});
+        if (n > 1 || !parameters)
+            list.push_back({table + ": emptied", table, "DELETE FROM [" + table + "]", {}, false});
+    }
+    return list;
+}
+
+// What is wrong with the outcome of a mutation; "" when it is acceptable.
+std::string Judge(const Mutation& m, const Outcome& run) {
+    if (run.signal != 0) return "ended by signal " + std::to_string(run.signal);
+    if (run.exitCode == 0) return run.nonFinite.empty() ? "" : "non-finite result: " + run.nonFinite;
+    if (run.exitCode != 1) return "exit code " + std::to_string(run.exitCode);
+    const std::vector<std::string> errors = ErrorLines(run.log);
+    if (errors.empty()) return "exit code 1 without an error line";
+    // Values the readers refuse end the load before any result file. Data
+    // that goes missing (a deleted row, a key or year that now points
+    // elsewhere) may be missed only by the year's step, after the year's
+    // result files are opened.
+    if (!m.cell || m.readable) return "";
+    if (run.resultFiles) return "exit code 1 after writing result files: " + errors.front();
+    if (HasValueLine(run.log)) return "";
+    if (m.table == "SimulationControl" && run.log.find("Error: parameter ") != std::string::npos) return "";
+    return "refused without naming table and column: " + errors.front();
+}
+
+TEST(DamagedCase, SeededSingleChangesEndNormallyOrWithALineNamingTableAndColumn) {
+    std::vector<Mutation> mutations = SeededMutations(72);
+    ASSERT_GT(mutations.size(), 100u);
+    // TQ_DAMAGE_ONLY=<text> runs only the changes whose description holds it
+    // (to look at one change again).
+    if (const char* only = std::getenv("TQ_DAMAGE_ONLY")) {
+        std::erase_if(mutations, [&](const Mutation& m) { return m.what.find(only) == std::string::npos; });
+        for (const Mutation& m : mutations) std::printf("%s\n", m.what.c_str());
+    }
+    std::atomic<std::size_t> next{0};
+    std::mutex guard;
+    std::vector<std::string> problems;
+    int normal = 0, refused = 0, skipped = 0;
+    auto worker = [&] {
+        for (std::size_t i = next++; i < mutations.size(); i = next++) {
+            const Mutation& m = mutations[i];
+            TempFolder work;
+            Outcome run;
+            try {
+                run = RunChanged(work, m.sql, m.params);
+            } catch (const std::exception&) {
+                // The database itself refuses the change (a constraint): no
+                // case can hold it.
+                std::lock_guard<std::mutex> lock(guard);
+                ++skipped;
+                continue;
+            }
+            const std::string problem = Judge(m, run);
+            std::lock_guard<std::mutex> lock(guard);
+            (run.exitCode == 0 ? normal : refused) += 1;
+            if (!problem.empty()) problems.push_back(m.what + ": " + problem);
+        }
+    };
+    const unsigned threads = std::clamp(std::thread::hardware_concurrency(), 1u, 4u);
+    std::vector<std::thread> team;
+    for (unsigned t = 0; t < threads; ++t) team.emplace_back(worker);
+    for (std::thread& t : team) t.join();
+
+    std::sort(problems.begin(), problems.end());
+    std::ostringstream report;
+    for (const std::string& p : problems) report << "  " << p << "\n";
+    std::printf("%zu changes: %d ran, %d refused, %d refused by the database\n", mutations.size(), normal, refused,
+                skipped);
+    EXPECT_TRUE(problems.empty()) << problems.size() << " changes went wrong:\n" << report.str();
+}
+
+}  // namespace
