@@ -59,4 +59,31 @@ std::string SystemDataSummary(db::Connection& db) {
     return text;
 }
 
+exchange::ReportWorkbook SystemDataSummaryWorkbook(const std::string& summary) {
+    exchange::ReportWorkbook book;
+    exchange::ReportSheet& sheet = book.AddSheet("System Data Summary");
+    int row = 0;
+    std::size_t start = 0;
+    while (start < summary.size()) {
+        std::size_t end = summary.find('\n', start);
+        if (end == std::string::npos) end = summary.size();
+        std::string line = summary.substr(start, end - start);
+        start = end + 1;
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        ++row;
+        // "Caption: count": the count as a number beside its caption.
+        const std::size_t colon = line.rfind(": ");
+        const std::string count = colon == std::string::npos ? std::string() : line.substr(colon + 2);
+        if (!count.empty() && count.find_first_not_of("0123456789") == std::string::npos) {
+            sheet.SetText(row, 1, line.substr(0, colon + 1));
+            sheet.SetNumber(row, 2, std::stod(count));
+        } else {
+            sheet.SetText(row, 1, line);
+        }
+    }
+    return book;
+}
+
+std::string ReportWrittenText(const std::string& path) { return "The report is written to " + path; }
+
 }  // namespace tq::app

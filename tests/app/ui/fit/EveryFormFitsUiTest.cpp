@@ -13,6 +13,7 @@
 #include <QDialog>
 #include <QGuiApplication>
 #include <QPointer>
+#include <QPushButton>
 #include <QScreen>
 #include <QTest>
 #include <QTimer>
@@ -119,6 +120,55 @@ TEST(EveryFormScreenshot, EachFormAndSettingDialogFitsTheScreen) {
     EXPECT_TRUE(OpensAndFits("frmHTCSettings", [&] { ui::ShowHTCSettings(parent, db); }));
     EXPECT_TRUE(OpensAndFits("frmLookAheadSetting", [&] { ui::ShowLookAheadSettings(parent, db, prompt); }));
     EXPECT_TRUE(OpensAndFits("FrmASRamping", [&] { ui::ShowASRamping(parent, db, prompt); }));
+    window->close();
+    forms.reset();
+    window.reset();
+    fs::remove_all(root);
+}
+
+// The forms a user closes with a button of their own: each shows a "Close"
+// button that ends the form (offscreen).
+TEST(CloseButtonsUi, NamedFormsCloseWithTheirCloseButton) {
+    const fs::path root = TempDir("tq_close_buttons_");
+    const std::string project = (root / "P1").string();
+    ASSERT_EQ(app::RunAndCapture({TQSCHEMA_PROGRAM, "create-project", project + "/TQ Project.mdb"}, 60000).exitCode, 0);
+    ASSERT_EQ(app::RunAndCapture({TQSCHEMA_PROGRAM, "create-case", project + "/C1"}, 60000).exitCode, 0);
+    app::AppContext context;
+    context.folders.programs = (root / "bin").string();
+    context.folders.install = TQ_INSTALL_DIR;
+    context.folders.user = (root / "home").string();
+    app::ScriptedPrompt prompt;
+    app::FormOpeners openers;
+    auto window = std::make_unique<ui::TarvolenWindow>(context, prompt, openers);
+    auto forms = ui::RegisterAllForms(*window, context, prompt, openers);
+    window->show();
+    window->LoadWindow();
+    OpenProjectAndCase(*window, prompt, project + "/TQ Project.mdb", project + "/C1/" + app::kCaseDBName);
+    if (::testing::Test::HasFatalFailure()) return;
+    context.CaseConnection.Execute("INSERT INTO Bus (BusID, Name, BaseKV) VALUES (1, 'B1', 138)");
+    for (const std::string name : {"frmHoliday", "frmConnViewer", "frmGenReportBySubType"}) {
+        bool closedByButton = false;
+        QTimer::singleShot(0, [&] {
+            QPointer<QDialog> form;
+            QTest::qWaitFor(
+                [&] {
+                    form = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+                    return form && form->isVisible();
+                },
+                5000);
+            if (!form) return;
+            for (QPushButton* b : form->findChildren<QPushButton*>())
+                if (b->text() == "Close" && b->isVisible()) {
+                    b->click();
+                    closedByButton = !form || !form->isVisible();
+                    break;
+                }
+            if (form && form->isVisible()) form->reject();
+        });
+        openers.Open(app::FormRequest{name, name, {}}, prompt);
+        QTest::qWait(20);
+        EXPECT_TRUE(closedByButton) << name;
+    }
     window->close();
     forms.reset();
     window.reset();
