@@ -136,6 +136,8 @@ TEST_F(DataIntegrityTest, FindingsOfTheChosenKindsAndTheLogNamed) {
         EXPECT_EQ(app::DataCheckLogLine(found, log.string()), "1 error, 2 warnings in " + log.string());
     }
     // After a real run the dialog's line names the log the run wrote.
+    Exec("INSERT INTO Generator (GeneratorKey, GeneratorName, BusID, GeneratorID, GeneratorType, ServiceStatus, "
+         "LoadAreaID) VALUES (1, 'U1', 101, '1', 2, -1, 1)");
     DataIntegrityState state;
     state.boxes[app::kChkRegion] = true;
     ASSERT_TRUE(m_check->Run(state));
