@@ -1,5 +1,6 @@
 #include "app/core/reports/SystemSummary.h"
 
+#include "common/SplitString.h"
 #include "common/db/Statement.h"
 
 namespace tq::app {
@@ -62,13 +63,11 @@ std::string SystemDataSummary(db::Connection& db) {
 exchange::ReportWorkbook SystemDataSummaryWorkbook(const std::string& summary) {
     exchange::ReportWorkbook book;
     exchange::ReportSheet& sheet = book.AddSheet("System Data Summary");
+    std::vector<std::string> lines;
+    SplitString(lines, summary, "\n");
+    if (!lines.empty() && lines.back().empty()) lines.pop_back();  // after the last line's end
     int row = 0;
-    std::size_t start = 0;
-    while (start < summary.size()) {
-        std::size_t end = summary.find('\n', start);
-        if (end == std::string::npos) end = summary.size();
-        std::string line = summary.substr(start, end - start);
-        start = end + 1;
+    for (std::string& line : lines) {
         if (!line.empty() && line.back() == '\r') line.pop_back();
         ++row;
         // "Caption: count": the count as a number beside its caption.

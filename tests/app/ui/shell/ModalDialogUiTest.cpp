@@ -195,14 +195,7 @@ TEST(QuestionDefaultsUi, EnterAnswersNoWhereNoIsTheDefault) {
     for (const Case& c : cases) {
         ui::QtPrompt prompt;
         QTimer::singleShot(0, [&] {
-            QPointer<QMessageBox> box;
-            QTest::qWaitFor(
-                [&] {
-                    box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-                    return box && box->isVisible();
-                },
-                5000);
-            if (box) QTest::keyClick(box, static_cast<Qt::Key>(c.key));
+            if (QMessageBox* box = WaitForModal<QMessageBox>()) QTest::keyClick(box, static_cast<Qt::Key>(c.key));
         });
         EXPECT_EQ(prompt.MessageBox("Delete?", c.buttons, app::MsgIcon::Exclamation, "Destroy case"), c.expected)
             << static_cast<int>(c.buttons) << " " << c.key;
@@ -219,7 +212,7 @@ TEST(ModalSignUi, AClickOnABlockedWindowSignsTheModalDialog) {
     QWidget* popup = nullptr;
     bool blocked = false, own = true, ownPopup = true;
     QTimer::singleShot(0, [&] {
-        QTest::qWaitFor([&] { return QApplication::activeModalWidget() == &dialog; }, 5000);
+        WaitForModal<QDialog>();
         popup = new QWidget(&dialog, Qt::Popup);
         blocked = ui::SignBlockedClick(&main);
         own = ui::SignBlockedClick(&dialog);
