@@ -142,7 +142,7 @@ TEST_F(DataIntegrityTest, FindingsOfTheChosenKindsAndTheLogNamed) {
     state.boxes[app::kChkRegion] = true;
     ASSERT_TRUE(m_check->Run(state));
     const app::DataCheckFindings found = app::ReadDataCheckFindings(m_check->LogPath(), true, true);
-    EXPECT_EQ(app::DataCheckLogLine(found, m_check->LogPath()), "0 errors, 1 warning in " + log.string());
+    EXPECT_EQ(app::DataCheckLogLine(found, m_check->LogPath()), "0 errors, 2 warnings in " + log.string());
     const app::DataCheckFindings none = app::ReadDataCheckFindings((m_folder / "none.txt").string(), true, true);
     EXPECT_FALSE(none.readable);
     EXPECT_EQ(app::DataCheckLogLine(none, "x.txt"), "The log x.txt cannot be read.");

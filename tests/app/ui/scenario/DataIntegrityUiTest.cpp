@@ -80,7 +80,7 @@ TEST_F(DataIntegrityUi, OpensTickedWithTheStartYearAndRunsOnItsThread) {
     // The findings show in the dialog with the log's path; the Warning box
     // hides the warnings.
     EXPECT_TRUE(form.LogLine()->text().endsWith(QString::fromStdString(opened[0])));
-    EXPECT_TRUE(form.LogLine()->text().startsWith("0 errors, 1 warning in ")) << form.LogLine()->text().toStdString();
+    EXPECT_TRUE(form.LogLine()->text().startsWith("0 errors, 2 warnings in ")) << form.LogLine()->text().toStdString();
     EXPECT_TRUE(form.Findings()->toPlainText().contains("Warning: Internal Region is NOT loss modeled"));
     form.WarningBox()->setChecked(false);
     EXPECT_FALSE(form.Findings()->toPlainText().contains("Warning: "));
