@@ -5,12 +5,38 @@
 #include <unistd.h>
 
 #include "app/core/gis/ContourData.h"
+#include "app/network/NetworkFixture.h"
 #include "app/results/ResultFixture.h"
 
 namespace tq::app::gis {
 namespace {
 
 namespace fs = std::filesystem;
+
+using GisContourBuses = test::NetworkCase;
+
+// No bus for the contour: the message, with a second line when no bus is
+// monitored for prices at all.
+TEST_F(GisContourBuses, TheMessageSaysWhenNoBusIsMonitored) {
+    const std::string none = "No bus with GIS information is available.";
+    struct Case {
+        const char* sql;
+        std::size_t buses;
+        std::string message;
+    };
+    const Case cases[] = {
+        {"UPDATE Bus SET ClearingPriceMonitored = 0, Latitude = 30, Longitude = -97", 0,
+         none + "\nNo bus is monitored for prices: choose the buses to monitor (Bus Monitoring) first."},
+        {"UPDATE Bus SET ClearingPriceMonitored = -1, Latitude = 0, Longitude = 0", 0, none},
+        {"UPDATE Bus SET ClearingPriceMonitored = -1, Latitude = 30, Longitude = -97", 6, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.sql);
+        m_db.Execute(c.sql);
+        EXPECT_EQ(ReadGisBusList(m_db).size(), c.buses);
+        if (c.buses == 0) EXPECT_EQ(NoGisBusMessage(m_db), c.message);
+    }
+}
 
 TEST(GisContourData, BreakpointsFromTheDistribution) {
     std::vector<double> values(100);

@@ -114,6 +114,50 @@ TEST_F(GisMaintenance, LinesLabelsAndOutagedSubstations) {
     EXPECT_TRUE(ReadSubstationOutages((m_folder / "None.DAT").string()).empty());
 }
 
+// The map starts from the case: its study period and the voltage classes
+// of its lines, so that "Update" on the defaults draws the network (the
+// fixed 765/500/345 kV boxes draw nothing of a 138 kV case).
+TEST_F(GisMaintenance, DefaultsFollowTheStudyAndTheCasesVoltages) {
+    m_db.Execute("DELETE FROM SimulationControl WHERE ParameterID IN (11, 12)");
+    m_db.Execute("INSERT INTO SimulationControl (ParameterID, Name, Value) VALUES (11, 'Simulation Start Date', "
+                 "'1/1/2020'), (12, 'Simulation End Date', '1/3/2020')");
+    struct Case {
+        const char* sql;
+        VoltageChecks checks;
+    };
+    const Case cases[] = {
+        {"UPDATE Bus SET BaseKV = 138", {false, false, false, false, true, false}},
+        {"UPDATE Bus SET BaseKV = CASE WHEN BusID = 101 THEN 500 ELSE 230 END", {false, true, false, true, false, false}},
+        {"UPDATE Bus SET BaseKV = 765", {true, false, false, false, false, false}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.sql);
+        m_db.Execute(c.sql);
+        const MapDefaults d = CaseMapDefaults(m_db);
+        EXPECT_EQ(d.checks, c.checks);
+        EXPECT_EQ(d.from, D(2020, 1, 1));
+        EXPECT_EQ(d.to, D(2020, 1, 3));
+        MaintenanceOptions options;
+        options.checks = d.checks;
+        options.from = d.from;
+        options.to = d.to;
+        LayerSet set;
+        EXPECT_EQ(DrawMaintenance(m_db, options, set), 6);
+    }
+    // On the fixed boxes a 138 kV case shows its DC line only.
+    m_db.Execute("UPDATE Bus SET BaseKV = 138");
+    LayerSet none;
+    MaintenanceOptions fixed;
+    EXPECT_EQ(DrawMaintenance(m_db, fixed, none), 1);
+    // Without lines or readable dates: the fixed boxes and 2006.
+    m_db.Execute("DELETE FROM Branch");
+    m_db.Execute("UPDATE SimulationControl SET Value = 'x' WHERE ParameterID = 11");
+    const MapDefaults d = CaseMapDefaults(m_db);
+    EXPECT_EQ(d.checks, DefaultVoltageChecks());
+    EXPECT_EQ(d.from, D(2006, 1, 1));
+    EXPECT_EQ(d.to, D(2006, 12, 31));
+}
+
 TEST_F(GisMaintenance, PatternsAndDateLabelsOverTheYear) {
     LayerSet set;
     DrawMaintenance(m_db, m_options, set);

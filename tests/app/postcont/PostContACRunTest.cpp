@@ -114,8 +114,8 @@ TEST(PostContACRun, FilesArgvAndFailures) {
     EXPECT_EQ(second.Messages()[0],
               "AC Post-Contingency failed: Quarvin ended with code 1.\r\nError: PostContList.DAT, line 1: bad");
 
-    // A generator flag value of 25 digits: refused naming SimulationControl.txt, nothing runs.
-    c.Write("SimulationControl.txt", "\"Hour Var Selection Generator\" 1111111111111111111111111\r\n");
+    // A generator flag value holding a letter: refused naming SimulationControl.txt, nothing runs.
+    c.Write("SimulationControl.txt", "\"Hour Var Selection Generator\" 111111111111111111111111x\r\n");
     runner.runs.clear();
     ScriptedPrompt flags;
     EXPECT_FALSE(RunACPostContingency(c.context, runner, flags, "/opt/tq", s));

@@ -14,52 +14,87 @@
 #include "app/psse/ExchangeCase.h"
 #include "app/psse/HourFiles.h"
 #include "app/psse/RingHourCase.h"
+#include "app/schema/ParameterCatalogue.h"
+#include "common/results/ResultFileLayout.h"
 
 using namespace tq::app;
 namespace fs = std::filesystem;
 
+// The run reads the hour's unit records with the flags SimulationControl.txt
+// names: the fixture's three values per unit, and the value a case made from
+// the template carries (sixteen flags, fifteen values; the flags after them
+// count as off).
 TEST(PostContEngine, DCRunOfAnEditedEventThroughTheEngine) {
-    ExchangeCase c;
-    const int hour = 30;
-    const int year = tq::exchange::PrepareRingHour(c, hour);
-    ASSERT_NE(year, 0);
-    ScriptedPrompt prompt;
-    ASSERT_TRUE(PreparePostContTables(c.Db(), prompt, c.context.caseFolder));
-    PostContEventEditor editor;
-    ASSERT_TRUE(editor.Load(c.Db(), prompt, ""));
-    bool found = false;
-    for (auto& b : editor.branches)
-        if (b.cols.at(0) == "101" && b.cols.at(2) == "102") found = b.selected = true;
-    ASSERT_TRUE(found);
-    editor.AddBranches();
-    ASSERT_TRUE(editor.Apply(c.Db(), prompt));
-    c.builder.Close();
-    // The finished run's SimulationControl.txt.
-    c.Write("SimulationControl.txt", hourfiles::ControlFile(false));
+    const std::string templateFlags = tq::schema::FindParameter(201)->value;
+    ASSERT_EQ(templateFlags, "1111101111111111");
+    struct Case {
+        std::string flags;  // empty: the fixture's control file
+        int values;
+    };
+    for (const Case& k : {Case{"", 3}, Case{templateFlags, 15}}) {
+        SCOPED_TRACE(k.flags);
+        ExchangeCase c;
+        const int hour = 30;
+        const int year = tq::exchange::PrepareRingHour(c, hour);
+        ASSERT_NE(year, 0);
+        ScriptedPrompt prompt;
+        ASSERT_TRUE(PreparePostContTables(c.Db(), prompt, c.context.caseFolder));
+        PostContEventEditor editor;
+        ASSERT_TRUE(editor.Load(c.Db(), prompt, ""));
+        bool found = false;
+        for (auto& b : editor.branches)
+            if (b.cols.at(0) == "101" && b.cols.at(2) == "102") found = b.selected = true;
+        ASSERT_TRUE(found);
+        editor.AddBranches();
+        ASSERT_TRUE(editor.Apply(c.Db(), prompt));
+        c.builder.Close();
+        // The finished run's SimulationControl.txt (and its unit records).
+        if (k.flags.empty()) {
+            c.Write("SimulationControl.txt", hourfiles::ControlFile(false));
+        } else {
+            c.Write("SimulationControl.txt", "\"Hour Var Selection Generator\" " + k.flags +
+                                                 "\r\n\"Hour Var Selection ARZ\" 0000000000100000000000000000\r\n");
+            // Generation is the 5th value, variable 9 the 8th, commitment the 10th.
+            std::vector<float> record(1 + 2 * 15, 0.0f);
+            record[0] = 25.0f;
+            for (int u = 0; u < 2; ++u) {
+                float* own = record.data() + 1 + 15 * u;
+                own[4] = u == 0 ? 100.0f : 80.0f;
+                own[7] = 1.0f;
+                own[9] = 1.0f;
+            }
+            hourfiles::File{{year, 1, 1, year, 12, 31}, 2,
+                            hourfiles::GeneratorDirectory({{"U101", 101, "1"}, {"U103", 103, "1"}}), 4 * record.size(),
+                            {{hour, record}}}
+                .Write(c.context.caseFolder + "/" +
+                           tq::results::ResultFileName(tq::results::ResultFile::HourlyGenerator, year, false),
+                       8760);
+        }
 
-    PostContSettings s;
-    s.year = year;
-    s.hour = hour;
-    s.threshold = "0";
-    const HourRecordCounts counts = CountHourRecordValues(c.context.caseFolder);
-    EXPECT_EQ(counts.generator, 3);
-    const fs::path programs = fs::path(TARVOLEN_PATH).parent_path();
-    std::vector<std::string> argv = DCPostContArgv(programs.string(), c.context.caseFolder, s, counts);
-    DCPostContRun run;
-    std::string error, status;
-    ASSERT_TRUE(run.Start(SystemLauncher(), argv, c.context.caseFolder, error)) << error;
-    for (int i = 0; i < 1200 && run.Tick(status); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    ASSERT_FALSE(run.Running());
-    ASSERT_TRUE(PostContSucceeded(c.context.caseFolder)) << c.Read("Tarvolen_Log.txt");
+        PostContSettings s;
+        s.year = year;
+        s.hour = hour;
+        s.threshold = "0";
+        const HourRecordCounts counts = CountHourRecordValues(c.context.caseFolder);
+        EXPECT_EQ(counts.generator, k.values);
+        const fs::path programs = fs::path(TARVOLEN_PATH).parent_path();
+        std::vector<std::string> argv = DCPostContArgv(programs.string(), c.context.caseFolder, s, counts);
+        DCPostContRun run;
+        std::string error, status;
+        ASSERT_TRUE(run.Start(SystemLauncher(), argv, c.context.caseFolder, error)) << error;
+        for (int i = 0; i < 1200 && run.Tick(status); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        ASSERT_FALSE(run.Running());
+        ASSERT_TRUE(PostContSucceeded(c.context.caseFolder)) << c.Read("Tarvolen_Log.txt");
 
-    const std::string bin = c.context.caseFolder + "/PostContResults.bin";
-    const auto events = ReadPostContResults(bin);
-    ASSERT_EQ(events.size(), 1u);
-    EXPECT_EQ(events[0].name, "Contingency # 1");
-    ASSERT_EQ(events[0].items.size(), 1u);
-    EXPECT_EQ(events[0].items[0].from, 101);
-    EXPECT_EQ(events[0].items[0].to, 102);
-    const std::string xlsx = c.context.caseFolder + "/PostContResults.xlsx";
-    WritePostContWorkbook(bin, c.context.caseFolder + "/VLimitChk_Cont.DAT", xlsx);
-    EXPECT_TRUE(fs::exists(xlsx));
+        const std::string bin = c.context.caseFolder + "/PostContResults.bin";
+        const auto events = ReadPostContResults(bin);
+        ASSERT_EQ(events.size(), 1u);
+        EXPECT_EQ(events[0].name, "Contingency # 1");
+        ASSERT_EQ(events[0].items.size(), 1u);
+        EXPECT_EQ(events[0].items[0].from, 101);
+        EXPECT_EQ(events[0].items[0].to, 102);
+        const std::string xlsx = c.context.caseFolder + "/PostContResults.xlsx";
+        WritePostContWorkbook(bin, c.context.caseFolder + "/VLimitChk_Cont.DAT", xlsx);
+        EXPECT_TRUE(fs::exists(xlsx));
+    }
 }

@@ -70,7 +70,16 @@ TEST_F(PostContRunTest, RecordCounters) {
     EXPECT_EQ(c.arz, 23);
     Control(all26, std::string(28, '0'), "0");
     EXPECT_EQ(CountHourRecordValues(m_folder.string()).generator, 27);
-    for (const std::string bad : {std::string(25, '1'), std::string(25, '1') + "x"}) {
+    // Shorter values (a new case's own) leave the missing flags off.
+    const std::pair<std::string, int> shorter[] = {
+        {"1111101111111111", 15}, {std::string(25, '1'), 27}, {"00001", 1}, {"", 0}};
+    for (const auto& [flags, values] : shorter) {
+        Control(flags, "00000000001", "1");
+        const HourRecordCounts counts = CountHourRecordValues(m_folder.string());
+        EXPECT_EQ(counts.generator, values) << flags;
+        EXPECT_EQ(counts.arz, 1) << flags;
+    }
+    for (const std::string bad : {std::string(25, '1') + "x", std::string("11a")}) {
         Control(bad, std::string(28, '0'), "1");
         try {
             CountHourRecordValues(m_folder.string());

@@ -74,7 +74,9 @@ TEST(ContingencyComparison, RowsByLowerBoundSideAndArea) {
     EXPECT_EQ(Cell(s, 12, 1), "Contingency List For DIVERGE Excessive P/Q mismatch ");
     EXPECT_EQ(Cell(s, 13, 1) + "|" + Cell(s, 14, 1), "C9 of B|-");
     ASSERT_FALSE(shown.empty());
-    std::filesystem::remove_all(std::filesystem::path(shown).parent_path());
+    EXPECT_EQ(std::filesystem::path(shown),
+              std::filesystem::path(c.builder.Folder()) / "PSLF Contingency Comparison.xlsx");
+    std::filesystem::remove(shown);
 }
 
 TEST(ContingencyComparison, BadReportsAndKeys) {

@@ -285,14 +285,14 @@ TEST(EpcChangeReport, SheetsListWhatOnlyOneSideHas) {
     EXPECT_EQ(b.ColumnFormatOf(5), "0.000000");
     EXPECT_EQ(CellText(b, 5, 1), "DC Line in the epc file but not in Tarvolen database:");
     EXPECT_EQ(CellText(b, 7, 1) + CellText(b, 7, 7), "--");
-    // Written to a temporary folder, never the case folder.
+    // Written into the case folder, no temporary folder made.
     ASSERT_FALSE(shown.empty());
-    EXPECT_EQ(shown.find(c.context.caseFolder), std::string::npos);
+    EXPECT_EQ(std::filesystem::path(shown), std::filesystem::path(c.context.caseFolder) / "Network Changes - PSLF.xlsx");
     std::ifstream in(shown, std::ios::binary);
     char magic[2] = {0, 0};
     in.read(magic, 2);
     EXPECT_EQ(std::string(magic, 2), "PK");
-    std::filesystem::remove_all(std::filesystem::path(shown).parent_path());
+    std::filesystem::remove(shown);
 }
 
 TEST(EpcChangeReport, TheDCLineTitleStandsBelowTheLongerBranchList) {
@@ -314,5 +314,5 @@ TEST(EpcChangeReport, TheDCLineTitleStandsBelowTheLongerBranchList) {
     // The case had no generator or load: those sheets stay untouched.
     EXPECT_EQ(diff.Workbook().Sheets()[1].Name(), "Sheet2");
     EXPECT_EQ(c.host.messages.size(), 2u);
-    std::filesystem::remove_all(std::filesystem::path(diff.WrittenPath()).parent_path());
+    std::filesystem::remove(diff.WrittenPath());
 }

@@ -3,6 +3,8 @@
 
 #include "app/core/results/PlotRequest.h"
 
+#include <tuple>
+
 namespace tq::app {
 namespace {
 
@@ -176,6 +178,22 @@ TEST(ChartLogic, MissingValuesSplitCurvesAndBarsAreStepped) {
     SteppedBars(c, 2.5, x, v);
     EXPECT_EQ(x, (std::vector<double>{10, 10, 12.5, 12.5, 15, 15}));
     EXPECT_EQ(v, (std::vector<double>{0, 3, 3, 5, 5, 0}));
+}
+
+// Axis ranges and tick intervals: a flat line gets a band around it, ticks
+// fall on 1, 2 or 5 times a power of ten, never below the minimum step.
+TEST(ChartLogic, AxisRangesAndTickIntervals) {
+    const std::tuple<double, double, double, double> ranges[] = {
+        {1, 72, 1, 72}, {400, 400, 360, 440}, {0, 0, -1, 1}, {-50, -50, -55, -45}};
+    for (const auto& [low, high, lo, hi] : ranges) {
+        const auto r = AxisRange(low, high);
+        EXPECT_DOUBLE_EQ(r.first, lo) << low;
+        EXPECT_DOUBLE_EQ(r.second, hi) << low;
+    }
+    const std::tuple<double, int, double, double> ticks[] = {
+        {71, 8, 1, 10}, {23, 8, 1, 5}, {8759, 8, 1, 2000}, {4, 8, 1, 1}, {0.3, 8, 0, 0.05}, {160, 8, 0, 20}, {0, 8, 1, 1}};
+    for (const auto& [span, count, minimum, interval] : ticks)
+        EXPECT_DOUBLE_EQ(AxisTickInterval(span, count, minimum), interval) << span;
 }
 
 }  // namespace

@@ -214,6 +214,24 @@ TEST_P(ElementsEndToEnd, EveryKindsChartHoldsTheFilesValues) {
     }
 }
 
+// The phase-shifter and HVDC lists hold their branch of the run, the DC
+// line's circuit ("DC1" in the case) as the file keeps it.
+TEST_P(ElementsEndToEnd, ShifterAndHvdcListsHoldTheirBranch) {
+    const std::pair<ElementKind, std::vector<std::string>> lists[] = {
+        {ElementKind::Shifter, {"4", "1", "B1", "3", "B3", "2"}},
+        {ElementKind::DCLine, {"5", "2", "B2", "3", "B3", "DC"}},
+    };
+    for (const auto& [kind, row] : lists) {
+        SCOPED_TRACE(static_cast<int>(kind));
+        const StudySettings s = StudySettings::Read(folder, kind);
+        ElementListModel model(kind);
+        std::string error;
+        ASSERT_TRUE(Refresh(kind, {s, 2020, "1"}, model, error)) << error;
+        ASSERT_EQ(model.Available().size(), 1u);
+        EXPECT_EQ(model.Available()[0].cells, row);
+    }
+}
+
 // The line study summary's congestion cost and hours equal the list's TCC
 // and TCH, which come from the run's branch summary file.
 TEST_P(ElementsEndToEnd, LineStudySummaryAgreesWithTheBranchSummary) {

@@ -9,7 +9,7 @@
 namespace tq::app::testing {
 
 // Buses 1 (swing), 2 and 3; lines 1 (1-2), 2 (2-3), 3 (1-3); the shifter 4
-// (1-3 "2", +-30 degrees) and the DC line 5 (2-3, 50 MW). Interface IF1 is
+// (1-3 "2", +-30 degrees) and the DC line 5 (2-3 "DC1", 50 MW). Interface IF1 is
 // everything bus 1 sends out (lines 1, 3 and the shifter), +-130 MW: the
 // cheap unit at bus 1 would send 150 MW, so the limit binds with a price
 // that no shift of flow between the paths can relieve. Nomogram NG1 holds
@@ -22,7 +22,7 @@ inline void BuildNetworkCase(CaseBuilder& c, bool monteCarlo) {
     c.AddBranch(2, 2, 3, 0.02);
     c.AddBranch(3, 1, 3, 0.02);
     c.AddBranch(4, 1, 3, 0.05, "2");
-    c.AddBranch(5, 2, 3, 0.01, "DC");
+    c.AddBranch(5, 2, 3, 0.01, "DC1");  // longer than the files' two characters
     c.Exec("UPDATE Branch SET PhaseShiftLB = -30, PhaseShiftUB = 30 WHERE BranchID = 4");
     c.Exec("UPDATE Branch SET DCLineNumber = 1, DCLineMWLevel = 50, Angle = 1 WHERE BranchID = 5");
     c.AddBusLoad(2, "1", 60);

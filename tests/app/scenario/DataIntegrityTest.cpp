@@ -108,6 +108,46 @@ TEST_F(DataIntegrityTest, RunWritesTheHeadAndEveryTickedCategoryInOrder) {
     EXPECT_EQ(*(region + 1), "    Warning: Internal Region is NOT loss modeled for region: 'North'");
 }
 
+// The findings the dialog shows after a run: the Error and Warning boxes
+// choose the findings listed; the counts and the log's path are named.
+TEST_F(DataIntegrityTest, FindingsOfTheChosenKindsAndTheLogNamed) {
+    const std::filesystem::path log = m_folder / "DataChecking_Log.txt";
+    std::ofstream(log, std::ios::binary) << "Data Sanity Checking on 1/2/2020\r\nCase 'A' in Project 'P'\r\n\r\n"
+                                            "Bus Data Checking...\r\n    Error: e1\r\n  Sub heading\r\n"
+                                            "    Warning: w1\r\n    Warning: w2\r\n    Action: a1\r\n";
+    struct Case {
+        bool errors, warnings;
+        std::vector<std::string> findings;  // the lines after the head
+    };
+    const Case cases[] = {
+        {true, true, {"Bus Data Checking...", "    Error: e1", "  Sub heading", "    Warning: w1", "    Warning: w2", "    Action: a1"}},
+        {true, false, {"Bus Data Checking...", "    Error: e1", "  Sub heading", "    Action: a1"}},
+        {false, true, {"Bus Data Checking...", "  Sub heading", "    Warning: w1", "    Warning: w2", "    Action: a1"}},
+        {false, false, {"Bus Data Checking...", "  Sub heading", "    Action: a1"}},
+    };
+    for (const Case& c : cases) {
+        const app::DataCheckFindings found = app::ReadDataCheckFindings(log.string(), c.errors, c.warnings);
+        ASSERT_TRUE(found.readable);
+        EXPECT_EQ(found.errors, 1);
+        EXPECT_EQ(found.warnings, 2);
+        ASSERT_GE(found.lines.size(), 3u);
+        EXPECT_EQ(std::vector<std::string>(found.lines.begin() + 3, found.lines.end()), c.findings)
+            << c.errors << c.warnings;
+        EXPECT_EQ(app::DataCheckLogLine(found, log.string()), "1 error, 2 warnings in " + log.string());
+    }
+    // After a real run the dialog's line names the log the run wrote.
+    Exec("INSERT INTO Generator (GeneratorKey, GeneratorName, BusID, GeneratorID, GeneratorType, ServiceStatus, "
+         "LoadAreaID) VALUES (1, 'U1', 101, '1', 2, -1, 1)");
+    DataIntegrityState state;
+    state.boxes[app::kChkRegion] = true;
+    ASSERT_TRUE(m_check->Run(state));
+    const app::DataCheckFindings found = app::ReadDataCheckFindings(m_check->LogPath(), true, true);
+    EXPECT_EQ(app::DataCheckLogLine(found, m_check->LogPath()), "0 errors, 2 warnings in " + log.string());
+    const app::DataCheckFindings none = app::ReadDataCheckFindings((m_folder / "none.txt").string(), true, true);
+    EXPECT_FALSE(none.readable);
+    EXPECT_EQ(app::DataCheckLogLine(none, "x.txt"), "The log x.txt cannot be read.");
+}
+
 TEST_F(DataIntegrityTest, BaseYearIsValidatedWhenAUnitBoxIsTicked) {
     struct Case {
         const char* year;

@@ -152,6 +152,18 @@ TEST_F(ShellWindowTest, OpeningACaseUpgradesShowsHistoryAndHoldsTheCase) {
     EXPECT_FALSE(window->Menus().buttonEnabled[5]);
     EXPECT_TRUE(window->Menus().buttonEnabled[6]);
     EXPECT_TRUE(window->Menus().buttonEnabled[7]);
+
+    // Workspace > Unload answered No: the tree is built anew and the case
+    // closes with it; "c unld" and "c dsty" have no case any more.
+    prompt.QueueAnswer(MsgResult::No);
+    window->RunCommand("mnuWSDelete");
+    EXPECT_FALSE(window->CaseIsOpen());
+    EXPECT_EQ(context.SystemConnection.Scalar("SELECT COUNT(*) FROM Workspace").AsInt64(), 1);
+    EXPECT_FALSE(window->Menus().ItemEnabled("mnuCaseRemoveItem"));
+    EXPECT_FALSE(window->Menus().ItemEnabled("mnuCaseDeleteItem"));
+    window->CategoryClick(0);
+    EXPECT_FALSE(window->Menus().buttonEnabled[6]);
+    EXPECT_FALSE(window->Menus().buttonEnabled[7]);
 }
 
 TEST_F(ShellWindowTest, ExclusiveUseDecidesTheOpening) {
@@ -360,10 +372,19 @@ TEST_F(ShellWindowTest, ProjectCommands) {
     window->RunCommand("mnuProjectLoadItem");
     EXPECT_EQ(Messages().back(), "The selected project is already in the workspace!\r\nTo replace, delete it first and open again!");
 
-    // Case > Load, twice.
+    // Case > Load, twice. The project stays open with its new case.
     Click({"Default", "Loaded"});
     prompt.QueuePath(folder + "/C1/" + kCaseDBName);
     window->RunCommand("mnuCaseLoadItem");
+    ASSERT_NE(Node({"Default", "Loaded"}), nullptr);
+    EXPECT_TRUE(Node({"Default", "Loaded"})->expanded);
+    EXPECT_NE(Node({"Default", "Loaded", "C1"}), nullptr);
+    EXPECT_EQ(window->Tree().Selected(), Node({"Default", "Loaded"}));
+    // So does Project > Refresh.
+    window->RunCommand("mnuProjectRefresh");
+    ASSERT_NE(Node({"Default", "Loaded"}), nullptr);
+    EXPECT_TRUE(Node({"Default", "Loaded"})->expanded);
+    EXPECT_NE(Node({"Default", "Loaded", "C1"}), nullptr);
     Click({"Default", "Loaded"});
     ASSERT_NE(Node({"Default", "Loaded", "C1"}), nullptr);
     prompt.QueuePath(folder + "/C1/" + kCaseDBName);
@@ -410,6 +431,15 @@ TEST_F(ShellWindowTest, ProjectCommands) {
     EXPECT_FALSE(fs::exists(folder));
     EXPECT_TRUE(fs::exists(outside + "/" + kCaseDBName));
     EXPECT_EQ(Node({"Default", "Loaded"}), nullptr);
+    // Every question of Destroy Project and Destroy Case has No as its
+    // default answer (Enter deletes nothing).
+    int destroyQuestions = 0;
+    for (const auto& shown : prompt.Shown()) {
+        if (shown.title.rfind("Destroy ", 0) != 0 || shown.buttons == MsgButtons::OK) continue;
+        ++destroyQuestions;
+        EXPECT_EQ(shown.buttons, MsgButtons::YesNoDefaultNo) << shown.text;
+    }
+    EXPECT_EQ(destroyQuestions, 6);
 }
 
 TEST_F(ShellWindowTest, CaseRenameWhenTheSelectionLeaves) {

@@ -1,7 +1,10 @@
-// Driving the main window as a user does: clicking tree items, and opening a
-// project and one of its cases through Project > Load and Case > Load.
+// Driving the main window as a user does: clicking tree items, opening a
+// project and one of its cases through Project > Load and Case > Load, and
+// waiting for the modal dialog a command shows.
 #pragma once
 
+#include <QApplication>
+#include <QPointer>
 #include <QTest>
 #include <QTreeWidget>
 #include <gtest/gtest.h>
@@ -37,4 +40,19 @@ inline void OpenProjectAndCase(tq::ui::TarvolenWindow& window, tq::app::Scripted
     ASSERT_EQ(projectItem->childCount(), 1) << ::testing::PrintToString(prompt.Messages());
     ClickItem(tree, projectItem->child(0));
     ASSERT_TRUE(window.Logic().CaseIsOpen()) << ::testing::PrintToString(prompt.Messages());
+}
+
+// The application's modal widget of type T once it shows; nullptr when none
+// shows within `ms` milliseconds. Called from a timer while the command that
+// opens it runs.
+template <class T>
+T* WaitForModal(int ms = 5000) {
+    QPointer<T> modal;
+    QTest::qWaitFor(
+        [&] {
+            modal = qobject_cast<T*>(QApplication::activeModalWidget());
+            return modal && modal->isVisible();
+        },
+        ms);
+    return modal.data();
 }

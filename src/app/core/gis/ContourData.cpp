@@ -23,6 +23,13 @@ std::vector<GisBus> ReadGisBusList(db::Connection& db) {
     return out;
 }
 
+std::string NoGisBusMessage(db::Connection& db) {
+    std::string text = "No bus with GIS information is available.";
+    if (db.Scalar("SELECT COUNT(*) FROM Bus WHERE ClearingPriceMonitored <> 0").AsInt64() == 0)
+        text += "\nNo bus is monitored for prices: choose the buses to monitor (Bus Monitoring) first.";
+    return text;
+}
+
 namespace {
 
 std::string Lower(std::string s) {

@@ -26,6 +26,10 @@ struct GisBus {
 
 // Price-monitored buses with both coordinates, by BusID.
 std::vector<GisBus> ReadGisBusList(db::Connection& db);
+// What the contour says when ReadGisBusList finds no bus: "No bus with GIS
+// information is available.", with a second line when the reason is that
+// no bus of the case is monitored for prices.
+std::string NoGisBusMessage(db::Connection& db);
 
 enum class ContourPeriod { IndividualHour, AllHours, OnPeak, OffPeak };
 

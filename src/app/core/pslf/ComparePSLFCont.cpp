@@ -237,7 +237,7 @@ bool ComparePSLFContForm::GenerateReport() {
         sheet.SetRowFont(row, {true, false, 0});
         for (const auto& d : diverged)
             if (d.baseCase == a || d.baseCase == b) sheet.SetText(++row, 1, d.contingency + " of " + d.baseCase);
-        m_written = WriteWorkbook(m_book, NewReportFolder(), "PSLF Contingency Comparison");
+        m_written = WriteReportWorkbook(m_book, m_caseFolder, "PSLF Contingency Comparison");
     } catch (const std::exception& e) {
         m_prompt.MessageBox(std::string("Generate Report Error: ") + e.what());
         return false;

@@ -356,7 +356,7 @@ bool DiffWithPSLF::DiffFromPSLF(const std::string& path, const std::string& vers
         m_context.host.ShowStatus("Comparing branch data...");
         compare.Branches();
         compare.DCLines();
-        m_written = WriteWorkbook(m_book, NewReportFolder(), "Network Changes - PSLF");
+        m_written = WriteReportWorkbook(m_book, m_context.caseFolder, "Network Changes - PSLF");
     } catch (const std::exception& e) {
         m_context.host.ShowMessage(std::string("Error Occured. Err=") + e.what());
         return false;

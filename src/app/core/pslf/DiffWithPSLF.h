@@ -2,8 +2,8 @@
 // (buses, generators, loads, branches with DC lines) listing side by side
 // what the file has that the case lacks and what the case has that the file
 // lacks. Branches and DC lines compare by ends (either direction), circuit,
-// status and impedance. The case is only read; the workbook is written to a
-// temporary folder and shown.
+// status and impedance. The case is only read; the workbook is written into
+// the case folder and shown.
 #pragma once
 
 #include <functional>

@@ -79,11 +79,6 @@ ReportSheet& ReportWorkbook::AddSheet(const std::string& name) {
     return m_sheets.back();
 }
 
-std::string NewReportFolder() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "tq_report_XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("Cannot create a temporary folder.");
-    return pattern;
-}
 
 namespace {
 
@@ -159,6 +154,14 @@ std::string WriteWorkbook(const ReportWorkbook& book, const std::string& folder,
     if (error != LXW_NO_ERROR)
         throw std::runtime_error("Cannot write the workbook '" + path + "': " + lxw_strerror(error));
     return path;
+}
+
+std::string WriteReportWorkbook(const ReportWorkbook& book, const std::string& folder, const std::string& name) {
+    std::string free = name;
+    std::error_code ec;
+    for (int n = 2; std::filesystem::exists(std::filesystem::path(folder) / (free + ".xlsx"), ec); ++n)
+        free = name + " (" + std::to_string(n) + ")";
+    return WriteWorkbook(book, folder, free);
 }
 
 }  // namespace tq::exchange

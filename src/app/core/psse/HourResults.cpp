@@ -108,16 +108,14 @@ HourFileSelection ReadHourFileSelection(const std::string& caseFolder) {
 HourRecordValueCounts CheckedHourRecordValues(const std::string& caseFolder) {
     const HourFileSelection sel = ReadHourFileSelection(caseFolder);
     const std::string file = caseFolder + "/" + schema::kSimulationControlFileName;
-    auto check = [&](const std::string& flags, std::size_t digits, const char* name) {
-        if (flags.empty()) return;
-        bool ok = flags.size() >= digits;
+    // A shorter value leaves the later flags off, as the engine reads it.
+    auto check = [&](const std::string& flags, const char* name) {
+        bool ok = true;
         for (char c : flags) ok = ok && c >= '0' && c <= '9';
-        if (!ok)
-            throw std::runtime_error(file + ": \"" + name + "\" must hold " + std::to_string(digits) + " digits, not '" +
-                                     flags + "'.");
+        if (!ok) throw std::runtime_error(file + ": \"" + name + "\" must hold digits only, not '" + flags + "'.");
     };
-    check(sel.generatorFlags, 26, "Hour Var Selection Generator");
-    check(sel.areaFlags, 28, "Hour Var Selection ARZ");
+    check(sel.generatorFlags, "Hour Var Selection Generator");
+    check(sel.areaFlags, "Hour Var Selection ARZ");
     HourRecordValueCounts c;
     c.generator = sel.generatorFlags.empty() ? 0 : sel.GeneratorValues();
     c.area = sel.areaFlags.empty() ? 0 : sel.AreaValues();

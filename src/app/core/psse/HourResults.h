@@ -33,9 +33,9 @@ struct HourFileSelection {
 HourFileSelection ReadHourFileSelection(const std::string& caseFolder);
 
 // The values per unit and per area record of SimulationControl.txt, checked:
-// a flag value shorter than 26 (generator) or 28 (area) digits or holding
-// another character is an error naming the file (std::runtime_error); a
-// missing value counts 0.
+// a flag value holding anything but digits is an error naming the file
+// (std::runtime_error); flags missing from a value shorter than 26
+// (generator) or 28 (area) digits, or a missing value, count 0.
 struct HourRecordValueCounts {
     int generator = 0;
     int area = 0;

@@ -13,6 +13,7 @@
 #include "app/core/shell/PublicText.h"
 #include "app/prompt/Prompt.h"
 #include "common/TextCase.h"
+#include "common/results/ResultFileLayout.h"
 #include "common/db/Connection.h"
 #include "common/db/Statement.h"
 
@@ -129,7 +130,10 @@ std::string NumberMask::Format(double value) const {
 std::string FormatWithMask(double value, const std::string& mask) { return NumberMask(mask).Format(value); }
 
 std::string BranchIndex::Key(long from, long to, const std::string& circuit) {
-    return std::to_string(from) + "|" + std::to_string(to) + "|" + ToUpperAscii(circuit);
+    // The result files keep the circuit's first characters only ("DC1" is
+    // "DC" there): a case's longer circuit is matched by what the file holds.
+    return std::to_string(from) + "|" + std::to_string(to) + "|" +
+           ToUpperAscii(circuit.substr(0, std::min(circuit.size(), results::kCircuitBytes)));
 }
 
 void BranchIndex::Load(db::Connection& db, const SqlQuery& query) {

@@ -70,7 +70,8 @@ struct BranchRow {
 class BranchIndex {
 public:
     void Load(db::Connection& db, const SqlQuery& query);
-    // nullptr when no row matches; the circuit is compared in upper case.
+    // nullptr when no row matches; the circuit is compared in upper case,
+    // by as many characters as the result files keep.
     const BranchRow* Find(long fromBus, long toBus, const std::string& circuit) const;
     std::size_t Size() const { return m_rows.size(); }
 

@@ -48,6 +48,23 @@ std::vector<std::pair<int, int>> CurveSegments(const std::vector<double>& y) {
     return out;
 }
 
+std::pair<double, double> AxisRange(double low, double high) {
+    if (low < high) return {low, high};
+    const double pad = low == 0 ? 1.0 : std::fabs(low) * 0.1;
+    return {low - pad, low + pad};
+}
+
+double AxisTickInterval(double span, int maxTicks, double minimum) {
+    if (!(span > 0) || maxTicks < 1) return std::max(minimum, 1.0);
+    const double raw = span / maxTicks;
+    double power = std::pow(10.0, std::floor(std::log10(raw)));
+    for (;;) {
+        for (double m : {1.0, 2.0, 5.0})
+            if (m * power >= raw * (1 - 1e-12)) return std::max(minimum, m * power);
+        power *= 10;
+    }
+}
+
 void SteppedBars(const ChartCurve& curve, double step, std::vector<double>& x, std::vector<double>& y) {
     x.clear();
     y.clear();

@@ -68,6 +68,16 @@ std::vector<std::pair<int, int>> CurveSegments(const std::vector<double>& y);
 // width `step` starting at its x.
 void SteppedBars(const ChartCurve& curve, double step, std::vector<double>& x, std::vector<double>& y);
 
+// The value range an axis shows for data from `low` to `high`: the data's
+// own range, or for a flat line (low == high) a band of 10% of the value
+// (1 for 0) on either side, so that the line sits in the middle of a
+// readable scale.
+std::pair<double, double> AxisRange(double low, double high);
+// The distance between labelled ticks of an axis over `span`: 1, 2 or 5
+// times a power of ten, the smallest giving at most `maxTicks` intervals,
+// never below `minimum` (1 for hour axes: ticks stay on whole hours).
+double AxisTickInterval(double span, int maxTicks = 8, double minimum = 0.0);
+
 // The logic of one showing of a chart window.
 class ChartLogic {
 public:

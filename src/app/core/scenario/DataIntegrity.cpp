@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <fstream>
+#include <string_view>
 #include <limits>
 #include <stdexcept>
 
@@ -213,6 +215,32 @@ DataIntegrityState DataIntegrity::InitialState(db::Connection& db) {
     }
     state.SelectAll(true);
     return state;
+}
+
+DataCheckFindings ReadDataCheckFindings(const std::string& logPath, bool errors, bool warnings) {
+    DataCheckFindings out;
+    std::ifstream in(logPath, std::ios::binary);
+    if (!in) return out;
+    out.readable = true;
+    std::string line;
+    while (std::getline(in, line)) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        const std::size_t text = line.find_first_not_of(' ');
+        const std::string_view body = text == std::string::npos ? std::string_view() : std::string_view(line).substr(text);
+        const bool error = body.rfind("Error: ", 0) == 0;
+        const bool warning = body.rfind("Warning: ", 0) == 0;
+        out.errors += error ? 1 : 0;
+        out.warnings += warning ? 1 : 0;
+        if ((error && !errors) || (warning && !warnings)) continue;
+        out.lines.push_back(std::move(line));
+    }
+    return out;
+}
+
+std::string DataCheckLogLine(const DataCheckFindings& findings, const std::string& logPath) {
+    if (!findings.readable) return "The log " + logPath + " cannot be read.";
+    auto count = [](int n, const char* word) { return std::to_string(n) + " " + word + (n == 1 ? "" : "s"); };
+    return count(findings.errors, "error") + ", " + count(findings.warnings, "warning") + " in " + logPath;
 }
 
 std::string DataIntegrity::LogPath() const { return m_case.casePath + "/DataChecking_Log.txt"; }

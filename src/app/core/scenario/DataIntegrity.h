@@ -77,6 +77,21 @@ struct DataIntegrityCase {
     std::string projectName;
 };
 
+// What a finished run found, as the dialog shows it: the log's lines with
+// the findings of the chosen kinds ("Error: " lines when `errors`, "Warning: "
+// lines when `warnings`; every other line always), and the number of each
+// kind in the whole log. A log that cannot be read gives no lines and
+// `readable` false.
+struct DataCheckFindings {
+    std::vector<std::string> lines;
+    int errors = 0;
+    int warnings = 0;
+    bool readable = false;
+};
+DataCheckFindings ReadDataCheckFindings(const std::string& logPath, bool errors, bool warnings);
+// The line under "Checking is done." naming the counts and the log's path.
+std::string DataCheckLogLine(const DataCheckFindings& findings, const std::string& logPath);
+
 class DataIntegrity {
 public:
     using StatusSink = std::function<void(const std::string&)>;

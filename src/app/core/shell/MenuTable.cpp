@@ -327,6 +327,9 @@ void DisableCaseMenus(MenuState& s) {
     SetCaseMenus(s, false);
     s.categoryEnabled[6] = false;
     s.categoryEnabled[0] = true;
+    // No case is selected any more: nothing to unload or destroy.
+    s.itemEnabled["mnuCaseRemoveItem"] = false;
+    s.itemEnabled["mnuCaseDeleteItem"] = false;
 }
 
 void EnableProjectMenus(MenuState& s) {

@@ -128,8 +128,11 @@ void Tarvolen::ProjectRefresh() {
     } catch (const std::exception& e) {
         m_prompt.MessageBox(ErrorText(e), MsgButtons::OK, MsgIcon::None, "Refresh Project");
     }
+    const std::string workspace = m_context.WorkspaceName, project = m_context.ProjectName;
     ReinitApplication();
     InitTreeView();
+    // The refreshed project stays open in the tree.
+    SelectProject(workspace, project);
 }
 
 void Tarvolen::RemoveProjectFromRegistry(const ProjectTarget& project, bool) {
@@ -169,13 +172,13 @@ void Tarvolen::ProjectDestroy() {
     const ProjectTarget target = ProjectOfNode(node);
     if (m_prompt.MessageBox("Are you sure that you want to delete the project PHYSICALLY and PERMANENTLY from your "
                             "system?",
-                            MsgButtons::YesNo, MsgIcon::Exclamation,
+                            MsgButtons::YesNoDefaultNo, MsgIcon::Exclamation,
                             "Destroy project : remove a project from the workspace and delete related "
                             "directories/files") != MsgResult::Yes)
         return;
     if (m_prompt.MessageBox("The project will be deleted PHYSICALLY and PERMANENTLY and cannot be recovered.\r\n"
                             "Continue?",
-                            MsgButtons::YesNo, MsgIcon::Exclamation, "Destroy project") != MsgResult::Yes)
+                            MsgButtons::YesNoDefaultNo, MsgIcon::Exclamation, "Destroy project") != MsgResult::Yes)
         return;
     std::string failure;
     try {
@@ -301,7 +304,10 @@ void Tarvolen::CaseLoad() {
         m_prompt.MessageBox(ErrorDescription(e));
         return;
     }
+    const std::string workspace = m_context.WorkspaceName, project = m_context.ProjectName;
     InitTreeView();
+    // The project stays open in the tree, showing the case just loaded.
+    SelectProject(workspace, project);
 }
 
 void Tarvolen::RemoveCaseFromRegistry(const CaseTarget& target) {
@@ -337,13 +343,13 @@ void Tarvolen::CaseDestroy() {
     if (GetNodeKind(node) != "Case") return;
     const CaseTarget target = CaseOfNode(node);
     if (m_prompt.MessageBox("Are you sure you want to delete the case PHYSICALLY and PERMANENTLY from your system?",
-                            MsgButtons::YesNo, MsgIcon::Critical,
+                            MsgButtons::YesNoDefaultNo, MsgIcon::Critical,
                             "Destroy case : remove a case from the workspace and delete related directories/files") !=
         MsgResult::Yes)
         return;
     if (m_prompt.MessageBox("The case will be deleted PHYSICALLY and PERMANENTLY and cannot be recovered.\r\n"
                             "Continue?",
-                            MsgButtons::YesNo, MsgIcon::Exclamation, "Destroy case") != MsgResult::Yes)
+                            MsgButtons::YesNoDefaultNo, MsgIcon::Exclamation, "Destroy case") != MsgResult::Yes)
         return;
     std::string failure;
     const std::string folder = target.Folder();

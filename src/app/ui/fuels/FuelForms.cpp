@@ -21,6 +21,7 @@
 #include "app/prompt/Prompt.h"
 #include "app/ui/fuels/FuelFormParts.h"
 #include "app/ui/fuels/LoadForms.h"
+#include "app/ui/shell/FitColumns.h"
 
 namespace tq::ui {
 
@@ -259,6 +260,7 @@ private:
             SetCell(m_table, static_cast<int>(i), 0, std::to_string(rows[i].year));
             for (int m = 0; m < 12; ++m) SetCell(m_table, static_cast<int>(i), m + 1, app::GeneralSingle(rows[i].prices[m]));
         }
+        WidenColumnsToContents(m_table);
     }
 
     FuelEnv& m_env;

@@ -459,7 +459,7 @@ double GisContourForm::Resolution() const { return ResolutionOfPosition(m_resolu
 bool GisContourForm::GetData() {
     std::vector<GisBus> buses = ReadGisBusList(m_context.CaseConnection);
     if (buses.empty()) {
-        m_prompt.MessageBox("No bus with GIS information is available.", app::MsgButtons::OK, app::MsgIcon::Exclamation);
+        m_prompt.MessageBox(NoGisBusMessage(m_context.CaseConnection), app::MsgButtons::OK, app::MsgIcon::Exclamation);
         return false;
     }
     std::string error;

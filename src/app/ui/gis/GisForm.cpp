@@ -344,6 +344,7 @@ GisForm::GisForm(app::AppContext& context, app::Prompt& prompt, QWidget* parent)
             });
 
     resize(1180, 700);
+    ApplyCaseDefaults();
     try {
         LoadBaseMap(m_context.folders.install, m_layers);
     } catch (const std::exception& e) {
@@ -358,6 +359,21 @@ GisForm::GisForm(app::AppContext& context, app::Prompt& prompt, QWidget* parent)
 }
 
 GisForm::~GisForm() = default;
+
+void GisForm::ApplyCaseDefaults() {
+    if (!m_context.CaseConnection.IsOpen()) return;
+    MapDefaults defaults;
+    try {
+        defaults = CaseMapDefaults(m_context.CaseConnection);
+    } catch (const std::exception& e) {
+        m_prompt.MessageBox(e.what(), app::MsgButtons::OK, app::MsgIcon::Exclamation);
+        return;
+    }
+    m_mtnStart->setDate(QDate(defaults.from.GetYear(), defaults.from.GetMonth(), defaults.from.GetDay()));
+    m_mtnEnd->setDate(QDate(defaults.to.GetYear(), defaults.to.GetMonth(), defaults.to.GetDay()));
+    for (int i = 0; i < kVoltageClasses; ++i)
+        m_kv[static_cast<std::size_t>(i)]->setChecked(defaults.checks[static_cast<std::size_t>(i)]);
+}
 
 VoltageChecks GisForm::Checks() const {
     VoltageChecks checks{};

@@ -222,6 +222,13 @@ ConnViewerForm::ConnViewerForm(NetworkEnv& env) : QDialog(env.parent), m_env(env
     frameLayout->addWidget(m_info, 1);
     frameLayout->addWidget(edit);
     layout->addWidget(frame);
+    auto* closeRow = new QHBoxLayout;
+    auto* closeButton = new QPushButton("Close");
+    closeButton->setObjectName("cmdClose");
+    closeRow->addStretch();
+    closeRow->addWidget(closeButton);
+    layout->addLayout(closeRow);
+    connect(closeButton, &QPushButton::clicked, this, &QDialog::reject);
 
     connect(refresh, &QPushButton::clicked, this, [this] { Refresh(); });
     connect(backward, &QPushButton::clicked, this, [this] { Backward(); });

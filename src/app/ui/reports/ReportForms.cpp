@@ -48,7 +48,7 @@ public:
 
 }  // namespace
 
-SysSumForm::SysSumForm(app::AppContext& context, QWidget* parent) : QDialog(parent) {
+SysSumForm::SysSumForm(app::AppContext& context, QWidget* parent) : QDialog(parent), m_casePath(context.CasePath) {
     setObjectName("frmSysSum");
     setWindowTitle("System Data Summary");
     auto* layout = new QVBoxLayout(this);
@@ -63,15 +63,38 @@ SysSumForm::SysSumForm(app::AppContext& context, QWidget* parent) : QDialog(pare
     }
     m_sum->setText(text.trimmed());
     layout->addWidget(m_sum);
+    m_written = Named(new QLabel(this), "lblWritten");
+    m_written->setWordWrap(true);
+    m_written->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    layout->addWidget(m_written);
+    auto* save = Named(new QPushButton("Export", this), "cmdExport");
+    save->setAutoDefault(false);
+    connect(save, &QPushButton::clicked, this, [this] { Export(); });
     auto* ok = Named(new QPushButton("OK", this), "Command1");
     connect(ok, &QPushButton::clicked, this, &QDialog::accept);
     auto* row = new QHBoxLayout;
+    row->addWidget(save);
     row->addStretch();
     row->addWidget(ok);
     layout->addLayout(row);
 }
 
 QString SysSumForm::Text() const { return m_sum->text(); }
+
+std::string SysSumForm::Export() {
+    std::string path;
+    try {
+        QString text = m_sum->text();
+        path = exchange::WriteReportWorkbook(app::SystemDataSummaryWorkbook(text.toStdString()), m_casePath,
+                                             "System Data Summary");
+    } catch (const std::exception& e) {
+        m_written->setText(Q(e.what()));
+        return "";
+    }
+    m_written->setText(Q(app::ReportWrittenText(path)));
+    if (openReport) openReport(path);
+    return path;
+}
 
 CongestionReportForm::CongestionReportForm(app::AppContext& context, app::Prompt& prompt, QWidget* parent)
     : QDialog(parent), m_context(context), m_prompt(prompt) {
@@ -141,12 +164,13 @@ std::string CongestionReportForm::Generate() {
         try {
             RunReportWork(this, m_running, [&] { report.Run(settings, PostedStatus(m_status)); });
             for (const std::string& error : report.Errors()) m_prompt.MessageBox(error);
-            path = exchange::WriteWorkbook(report.Workbook(), exchange::NewReportFolder(), "Congestion Summary");
+            path = exchange::WriteReportWorkbook(report.Workbook(), m_context.CasePath, "Congestion Summary");
         } catch (const std::exception& e) {
             m_prompt.MessageBox(e.what(), app::MsgButtons::OK, app::MsgIcon::Critical);
         }
     }
     m_run->setEnabled(true);
+    if (!path.empty()) m_status->setText(Q(app::ReportWrittenText(path)));
     if (!path.empty() && openReport) openReport(path);
     return path;
 }
@@ -178,8 +202,9 @@ void RegisterReportForms(QWidget* parent, app::AppContext& context, app::Prompt&
         GenerationReportForm form(context, prompt, parent);
         form.exec();
     });
-    openers.Register("frmSysSum", [parent, &context](const app::FormRequest&) {
+    openers.Register("frmSysSum", [parent, &context, &prompt](const app::FormRequest&) {
         SysSumForm form(context, parent);
+        form.openReport = [&prompt](const std::string& path) { app::OpenInExcel(path, prompt); };
         form.exec();
     });
     openers.Register("MultipleCaseResultSummary", [parent, &context, &prompt](const app::FormRequest&) {

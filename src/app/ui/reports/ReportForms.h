@@ -29,9 +29,15 @@ class SysSumForm : public QDialog {
 public:
     SysSumForm(app::AppContext& context, QWidget* parent = nullptr);
     QString Text() const;
+    // "Export": writes the summary as a workbook into the case folder, says
+    // where and opens it; returns its path ("" when nothing was written).
+    std::string Export();
+    std::function<void(const std::string&)> openReport;
 
 private:
+    std::string m_casePath;
     QLabel* m_sum = nullptr;
+    QLabel* m_written = nullptr;
 };
 
 class CongestionReportForm : public QDialog {
@@ -40,8 +46,9 @@ public:
 
     // The settings the controls give.
     app::CongestionSummarySettings Settings() const;
-    // "Generate Report": runs, writes the workbook to a private folder and
-    // opens it. Returns the workbook's path ("" when nothing was written).
+    // "Generate Report": runs, writes the workbook into the case folder,
+    // names it in the status line and opens it. Returns the workbook's path
+    // ("" when nothing was written).
     std::string Generate();
     // Shows the written workbook; the desktop's spreadsheet program unless
     // a test replaces it.

@@ -308,9 +308,12 @@ GenerationReportForm::GenerationReportForm(app::AppContext& context, app::Prompt
     layout->addLayout(grid);
     auto* buttons = new QHBoxLayout;
     auto* run = Named(new QPushButton("Generate Report", this), "cmdGenReportBySubType");
+    auto* close = Named(new QPushButton("Close", this), "cmdClose");
     buttons->addStretch();
     buttons->addWidget(run);
+    buttons->addWidget(close);
     layout->addLayout(buttons);
+    connect(close, &QPushButton::clicked, this, &QDialog::reject);
     m_status = Named(new QLabel(this), "labStatus");
     layout->addWidget(m_status);
     resize(560, 420);

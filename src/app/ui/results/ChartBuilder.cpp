@@ -74,6 +74,7 @@ std::vector<DrawnCurve> FillChart(QChart& chart, const app::ChartLogic& logic,
         chart.addAxis(yAxis, Qt::AlignLeft);
     }
     double xMin = std::numeric_limits<double>::max(), xMax = std::numeric_limits<double>::lowest();
+    double allMin = std::numeric_limits<double>::max(), allMax = std::numeric_limits<double>::lowest();
     std::vector<DrawnCurve> drawn;
     int axisIndex = 0;
     for (const app::ChartCurve& c : curves) {
@@ -130,17 +131,26 @@ std::vector<DrawnCurve> FillChart(QChart& chart, const app::ChartLogic& logic,
             d.series.push_back(series);
         }
         if (multi && yMin <= yMax) {
-            axis->setRange(yMin, yMax == yMin ? yMin + 1 : yMax);
+            const auto [lo, hi] = app::AxisRange(yMin, yMax);
+            axis->setRange(lo, hi);
             axis->applyNiceNumbers();
         }
-        if (!multi && yMin <= yMax) {
-            const double lo = std::min(yMin, yAxis->min()), hi = std::max(yMax, yAxis->max());
-            yAxis->setRange(drawn.empty() ? yMin : lo, drawn.empty() ? (yMax == yMin ? yMin + 1 : yMax) : hi);
-        }
+        allMin = std::min(allMin, yMin), allMax = std::max(allMax, yMax);
         drawn.push_back(std::move(d));
     }
-    if (yAxis) yAxis->applyNiceNumbers();
-    if (xMin <= xMax) xAxis->setRange(xMin, xMax == xMin ? xMin + 1 : xMax);
+    if (yAxis && allMin <= allMax) {
+        const auto [lo, hi] = app::AxisRange(allMin, allMax);
+        yAxis->setRange(lo, hi);
+        yAxis->applyNiceNumbers();
+    }
+    if (xMin <= xMax) {
+        const auto [lo, hi] = app::AxisRange(xMin, xMax);
+        xAxis->setRange(lo, hi);
+        // Labelled ticks at round values (whole hours on an hour axis).
+        xAxis->setTickType(QValueAxis::TicksDynamic);
+        xAxis->setTickAnchor(0);
+        xAxis->setTickInterval(app::AxisTickInterval(hi - lo, 8, logic.XStep() > 0 ? logic.XStep() : 0.0));
+    }
     chart.legend()->setVisible(!multi);
     chart.legend()->setAlignment(Qt::AlignBottom);
     return drawn;

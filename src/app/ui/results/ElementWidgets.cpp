@@ -18,6 +18,7 @@
 #include <QVBoxLayout>
 
 #include "app/core/results/SelectionFile.h"
+#include "app/ui/shell/FitColumns.h"
 #include "common/db/Connection.h"
 #include "common/db/Statement.h"
 #include "app/prompt/Prompt.h"
@@ -56,6 +57,7 @@ void Fill(QTreeWidget* list, const std::vector<app::ElementRow>& rows, bool sele
         if (selected) cells << Q(r.plot);
         list->addTopLevelItem(new QTreeWidgetItem(cells));
     }
+    WidenColumnsToContents(list);
 }
 
 std::string LimitCaption(app::ElementKind kind) {

@@ -71,13 +71,19 @@ void ChartWindowBase::RePlot() {
     }
     m_drawn = FillChart(*m_view->chart(), m_logic, *curves);
     for (int d = 0; d < static_cast<int>(m_drawn.size()); ++d)
-        for (QXYSeries* s : m_drawn[static_cast<std::size_t>(d)].series)
+        for (QXYSeries* s : m_drawn[static_cast<std::size_t>(d)].series) {
             QObject::connect(s, &QXYSeries::clicked, this, [this, d](const QPointF& p) {
                 PickPoint(d, NearestPoint(m_drawn[static_cast<std::size_t>(d)].curve, p.x()));
             });
+            // Pointing at a curve shows its nearest point too, without the
+            // out-of-range warning a click gives.
+            QObject::connect(s, &QXYSeries::hovered, this, [this, d](const QPointF& p, bool entered) {
+                if (entered) PickPoint(d, NearestPoint(m_drawn[static_cast<std::size_t>(d)].curve, p.x()), true);
+            });
+        }
 }
 
-void ChartWindowBase::PickPoint(int drawn, int point) {
+void ChartWindowBase::PickPoint(int drawn, int point, bool quiet) {
     if (drawn < 0 || drawn >= static_cast<int>(m_drawn.size())) return;
     const app::ChartCurve& c = m_drawn[static_cast<std::size_t>(drawn)].curve;
     if (point < 0 || point >= static_cast<int>(c.x.size())) return;
@@ -86,7 +92,7 @@ void ChartWindowBase::PickPoint(int drawn, int point) {
     m_y->setText(QString::number(y, 'g', 7));
     std::string warning;
     const auto time = m_logic.PickedTime(x, warning);
-    if (!warning.empty()) m_prompt.MessageBox(warning, app::MsgButtons::OK, app::MsgIcon::Exclamation);
+    if (!warning.empty() && !quiet) m_prompt.MessageBox(warning, app::MsgButtons::OK, app::MsgIcon::Exclamation);
     if (time) m_time->setText(Q(*time));
 }
 

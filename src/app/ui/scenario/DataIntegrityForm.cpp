@@ -7,6 +7,8 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QStringList>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -99,7 +101,7 @@ DataIntegrityForm::DataIntegrityForm(QWidget* parent, app::AppContext& context, 
     box(app::kChkPricingZone, areaGrid, 0, 3);
     layout->addWidget(areas);
 
-    // Shown as the dialog has always shown them; no run reads them.
+    // Which findings of the finished run the findings box lists.
     auto* messages = new QGroupBox("Message Selection", this);
     messages->setObjectName("Frame3");
     auto* messageRow = new QHBoxLayout(messages);
@@ -111,6 +113,10 @@ DataIntegrityForm::DataIntegrityForm(QWidget* parent, app::AppContext& context, 
     messageRow->addWidget(m_warning);
     messageRow->addStretch();
     layout->addWidget(messages);
+    m_error->setChecked(true);
+    m_warning->setChecked(true);
+    connect(m_error, &QCheckBox::toggled, this, [this] { ShowFindings(); });
+    connect(m_warning, &QCheckBox::toggled, this, [this] { ShowFindings(); });
 
     m_status = new QLabel("Status Bar", this);
     m_status->setObjectName("lblStatus");
@@ -118,6 +124,17 @@ DataIntegrityForm::DataIntegrityForm(QWidget* parent, app::AppContext& context, 
     font.setPointSize(10);
     m_status->setFont(font);
     layout->addWidget(m_status);
+    m_logLine = new QLabel(this);
+    m_logLine->setObjectName("lblLogPath");
+    m_logLine->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    m_logLine->setWordWrap(true);
+    layout->addWidget(m_logLine);
+    m_findings = new QPlainTextEdit(this);
+    m_findings->setObjectName("txtFindings");
+    m_findings->setReadOnly(true);
+    m_findings->setLineWrapMode(QPlainTextEdit::NoWrap);
+    m_findings->setMinimumHeight(160);
+    layout->addWidget(m_findings);
 
     auto* buttons = new QHBoxLayout;
     m_selectAll = new QPushButton("Select All", this);
@@ -197,7 +214,20 @@ void DataIntegrityForm::Finished(bool ok) {
     m_running = false;
     unsetCursor();
     for (QPushButton* b : {m_selectAll, m_unselectAll, m_run, m_close}) b->setEnabled(true);
-    if (ok && m_openLog) m_openLog(m_context.CasePath + "/DataChecking_Log.txt");
+    if (!ok) return;
+    m_logPath = m_context.CasePath + "/DataChecking_Log.txt";
+    ShowFindings();
+    if (m_openLog) m_openLog(m_logPath);
+}
+
+void DataIntegrityForm::ShowFindings() {
+    if (m_logPath.empty()) return;
+    const app::DataCheckFindings found =
+        app::ReadDataCheckFindings(m_logPath, m_error->isChecked(), m_warning->isChecked());
+    m_logLine->setText(QString::fromStdString(app::DataCheckLogLine(found, m_logPath)));
+    QStringList lines;
+    for (const std::string& l : found.lines) lines << QString::fromLocal8Bit(l.c_str());
+    m_findings->setPlainText(lines.join('\n'));
 }
 
 void DataIntegrityForm::reject() {

@@ -1,6 +1,8 @@
 // "Data Sanity Checking" (frmDataIntegrity): the category boxes, the base
 // year and Run; the run works on a worker thread while the status line shows
-// the category it is at, and its log opens when it ends.
+// the category it is at; when it ends the dialog lists the findings of the
+// kinds the Error and Warning boxes choose, names the log with its counts,
+// and the log opens.
 #pragma once
 
 #include <QDialog>
@@ -16,6 +18,7 @@
 class QCheckBox;
 class QLabel;
 class QLineEdit;
+class QPlainTextEdit;
 class QPushButton;
 
 namespace tq::app {
@@ -39,6 +42,10 @@ public:
     QCheckBox* Box(int box) const { return m_boxes[static_cast<std::size_t>(box)]; }
     QLineEdit* BaseYear() const { return m_baseYear; }
     QLabel* Status() const { return m_status; }
+    QLabel* LogLine() const { return m_logLine; }
+    QPlainTextEdit* Findings() const { return m_findings; }
+    QCheckBox* ErrorBox() const { return m_error; }
+    QCheckBox* WarningBox() const { return m_warning; }
     QPushButton* RunButton() const { return m_run; }
     bool Running() const { return m_running; }
 
@@ -50,6 +57,7 @@ public:
 private:
     app::DataIntegrityState State() const;
     void Finished(bool ok);
+    void ShowFindings();
 
     app::AppContext& m_context;
     app::Prompt& m_prompt;
@@ -60,6 +68,9 @@ private:
     QCheckBox* m_warning = nullptr;
     QLineEdit* m_baseYear = nullptr;
     QLabel* m_status = nullptr;
+    QLabel* m_logLine = nullptr;
+    QPlainTextEdit* m_findings = nullptr;
+    std::string m_logPath;  // the finished run's log
     QPushButton* m_selectAll = nullptr;
     QPushButton* m_unselectAll = nullptr;
     QPushButton* m_run = nullptr;

@@ -57,6 +57,11 @@ app::MsgResult QtPrompt::MessageBox(const std::string& text, app::MsgButtons but
         case app::MsgButtons::OK: box.setStandardButtons(QMessageBox::Ok); break;
         case app::MsgButtons::OKCancel: box.setStandardButtons(QMessageBox::Ok | QMessageBox::Cancel); break;
         case app::MsgButtons::YesNo: box.setStandardButtons(QMessageBox::Yes | QMessageBox::No); break;
+        case app::MsgButtons::YesNoDefaultNo:
+            box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
+            box.setDefaultButton(QMessageBox::No);
+            box.setEscapeButton(QMessageBox::No);
+            break;
         case app::MsgButtons::YesNoCancel:
             box.setStandardButtons(QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
             break;
@@ -65,7 +70,9 @@ app::MsgResult QtPrompt::MessageBox(const std::string& text, app::MsgButtons but
         case QMessageBox::Yes: return app::MsgResult::Yes;
         case QMessageBox::No: return app::MsgResult::No;
         case QMessageBox::Cancel: return app::MsgResult::Cancel;
-        default: return buttons == app::MsgButtons::YesNo ? app::MsgResult::No : app::MsgResult::OK;
+        default:
+            return buttons == app::MsgButtons::YesNo || buttons == app::MsgButtons::YesNoDefaultNo ? app::MsgResult::No
+                                                                                                  : app::MsgResult::OK;
     }
 }
 

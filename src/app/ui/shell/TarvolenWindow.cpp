@@ -35,6 +35,7 @@
 #include "app/core/shell/RevisionHistory.h"
 #include "app/core/shell/Tarvolen.h"
 #include "app/ui/shell/ShellDialogs.h"
+#include "app/ui/shell/ModalSign.h"
 
 namespace tq::ui {
 
@@ -69,6 +70,7 @@ PanelField FieldOf(const std::string& name) {
 TarvolenWindow::TarvolenWindow(app::AppContext& context, app::Prompt& prompt, app::FormOpeners& openers)
     : m_context(context), m_prompt(prompt), m_openers(openers) {
     m_logic = std::make_unique<app::Tarvolen>(context, prompt, *this, openers);
+    ModalClickSign::Install();
     setWindowTitle("ZUQ Tarvolen");
     resize(1000, 680);
 

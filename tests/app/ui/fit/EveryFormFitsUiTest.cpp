@@ -13,6 +13,7 @@
 #include <QDialog>
 #include <QGuiApplication>
 #include <QPointer>
+#include <QPushButton>
 #include <QScreen>
 #include <QTest>
 #include <QTimer>
@@ -48,13 +49,7 @@ fs::path TempDir(const std::string& stem) {
 bool OpensAndFits(const std::string& name, const std::function<void()>& open, const std::string& picture = {}) {
     bool shown = false;
     QTimer::singleShot(0, [&] {
-        QPointer<QDialog> form;
-        QTest::qWaitFor(
-            [&] {
-                form = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-                return form && form->isVisible();
-            },
-            5000);
+        QPointer<QDialog> form = WaitForModal<QDialog>();
         if (!form) return;
         shown = true;
         if (!picture.empty()) ShowForScreenshot(*form, picture);
@@ -69,27 +64,49 @@ bool OpensAndFits(const std::string& name, const std::function<void()>& open, co
     return shown;
 }
 
+// The main window with every form, on a new project and case made by
+// tqschema and opened as a user opens them.
+struct NewCaseWindow {
+    fs::path root;
+    app::AppContext context;
+    app::ScriptedPrompt prompt;
+    app::FormOpeners openers;
+    std::unique_ptr<ui::TarvolenWindow> window;
+    std::unique_ptr<ui::AllForms> forms;
+
+    // Fatal test failures when the case cannot be made or opened.
+    void Open(const std::string& stem) {
+        root = TempDir(stem);
+        const std::string project = (root / "P1").string();
+        ASSERT_EQ(app::RunAndCapture({TQSCHEMA_PROGRAM, "create-project", project + "/TQ Project.mdb"}, 60000).exitCode, 0);
+        ASSERT_EQ(app::RunAndCapture({TQSCHEMA_PROGRAM, "create-case", project + "/C1"}, 60000).exitCode, 0);
+        context.folders.programs = (root / "bin").string();
+        context.folders.install = TQ_INSTALL_DIR;
+        context.folders.user = (root / "home").string();
+        window = std::make_unique<ui::TarvolenWindow>(context, prompt, openers);
+        forms = ui::RegisterAllForms(*window, context, prompt, openers);
+        window->show();
+        window->LoadWindow();
+        OpenProjectAndCase(*window, prompt, project + "/TQ Project.mdb", project + "/C1/" + app::kCaseDBName);
+    }
+    ~NewCaseWindow() {
+        if (window) window->close();
+        forms.reset();
+        window.reset();
+        if (!root.empty()) fs::remove_all(root);
+    }
+};
+
 }  // namespace
 
 TEST(EveryFormScreenshot, EachFormAndSettingDialogFitsTheScreen) {
     if (QGuiApplication::platformName() != "xcb")
         GTEST_SKIP() << "needs the real X11 platform at 1366 x 768 (the Xvfb screenshot run)";
-    const fs::path root = TempDir("tq_fit_all_");
-    const std::string project = (root / "P1").string();
-    ASSERT_EQ(app::RunAndCapture({TQSCHEMA_PROGRAM, "create-project", project + "/TQ Project.mdb"}, 60000).exitCode, 0);
-    ASSERT_EQ(app::RunAndCapture({TQSCHEMA_PROGRAM, "create-case", project + "/C1"}, 60000).exitCode, 0);
-    app::AppContext context;
-    context.folders.programs = (root / "bin").string();
-    context.folders.install = TQ_INSTALL_DIR;
-    context.folders.user = (root / "home").string();
-    app::ScriptedPrompt prompt;
-    app::FormOpeners openers;
-    auto window = std::make_unique<ui::TarvolenWindow>(context, prompt, openers);
-    auto forms = ui::RegisterAllForms(*window, context, prompt, openers);
-    window->show();
-    window->LoadWindow();
-    OpenProjectAndCase(*window, prompt, project + "/TQ Project.mdb", project + "/C1/" + app::kCaseDBName);
+    NewCaseWindow w;
+    w.Open("tq_fit_all_");
     if (::testing::Test::HasFatalFailure()) return;
+    app::FormOpeners& openers = w.openers;
+    app::ScriptedPrompt& prompt = w.prompt;
 
     // The forms that open on a new case without a question first.
     const std::vector<std::pair<std::string, std::vector<std::pair<std::string, std::string>>>> named = {
@@ -107,10 +124,10 @@ TEST(EveryFormScreenshot, EachFormAndSettingDialogFitsTheScreen) {
         EXPECT_TRUE(OpensAndFits(name, [&] { openers.Open(app::FormRequest{name, name, members}, prompt); })) << name;
     }
 
-    db::Connection& db = context.CaseConnection;
+    db::Connection& db = w.context.CaseConnection;
     db.Execute("INSERT INTO LoadArea (LoadAreaID, LoadAreaName, RegionID) VALUES (1, 'A1', 1)");
     std::array<std::string, 5> selection{"1111101111111111", "11111", "1111", "111", "1111111111"};
-    QWidget* parent = window.get();
+    QWidget* parent = w.window.get();
     EXPECT_TRUE(OpensAndFits("frmHourVarSetting", [&] { ui::ShowHourVarSetting(parent, selection); },
                              "HourlyOutputSetting"));
     EXPECT_TRUE(OpensAndFits("frmMonteCarloSetting", [&] { ui::ShowMonteCarloSettings(parent, db, prompt); },
@@ -119,8 +136,30 @@ TEST(EveryFormScreenshot, EachFormAndSettingDialogFitsTheScreen) {
     EXPECT_TRUE(OpensAndFits("frmHTCSettings", [&] { ui::ShowHTCSettings(parent, db); }));
     EXPECT_TRUE(OpensAndFits("frmLookAheadSetting", [&] { ui::ShowLookAheadSettings(parent, db, prompt); }));
     EXPECT_TRUE(OpensAndFits("FrmASRamping", [&] { ui::ShowASRamping(parent, db, prompt); }));
-    window->close();
-    forms.reset();
-    window.reset();
-    fs::remove_all(root);
+}
+
+// The forms a user closes with a button of their own: each shows a "Close"
+// button that ends the form (offscreen).
+TEST(CloseButtonsUi, NamedFormsCloseWithTheirCloseButton) {
+    NewCaseWindow w;
+    w.Open("tq_close_buttons_");
+    if (::testing::Test::HasFatalFailure()) return;
+    w.context.CaseConnection.Execute("INSERT INTO Bus (BusID, Name, BaseKV) VALUES (1, 'B1', 138)");
+    for (const std::string name : {"frmHoliday", "frmConnViewer", "frmGenReportBySubType"}) {
+        bool closedByButton = false;
+        QTimer::singleShot(0, [&] {
+            QPointer<QDialog> form = WaitForModal<QDialog>();
+            if (!form) return;
+            for (QPushButton* b : form->findChildren<QPushButton*>())
+                if (b->text() == "Close" && b->isVisible()) {
+                    b->click();
+                    closedByButton = !form || !form->isVisible();
+                    break;
+                }
+            if (form && form->isVisible()) form->reject();
+        });
+        w.openers.Open(app::FormRequest{name, name, {}}, w.prompt);
+        QTest::qWait(20);
+        EXPECT_TRUE(closedByButton) << name;
+    }
 }

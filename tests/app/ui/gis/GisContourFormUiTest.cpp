@@ -44,9 +44,10 @@ TEST_F(GisContourUi, SlidersBreakpointsAndRefusals) {
     EXPECT_EQ(form.findChild<QLineEdit*>("TxtMax")->text(), "10600");
     EXPECT_DOUBLE_EQ(form.Ramp().values[0], 10600);
 
-    // No bus is price-monitored with a place.
+    // No bus is price-monitored with a place: the message says so on a second line.
     EXPECT_FALSE(form.GetData());
-    EXPECT_EQ(FirstMessage(), "No bus with GIS information is available.");
+    EXPECT_EQ(FirstMessage(), "No bus with GIS information is available.\nNo bus is monitored for prices: choose the "
+                              "buses to monitor (Bus Monitoring) first.");
     // Draw needs data.
     EXPECT_FALSE(form.Draw());
     EXPECT_EQ(m_prompt.Messages().back(), "Simulation result needs to be retrieved first.");

@@ -141,9 +141,11 @@ TEST_F(GisFormUi, StoredIndexDrawsAndReopensFromTheCaseFolder) {
     Select(form, static_cast<int>(GisFeature::LineFlow));
     form.findChild<QCheckBox*>("ChkSSName")->setChecked(true);
     form.findChild<QCheckBox*>("ChkValue")->setChecked(true);
+    for (int i = 0; i < kVoltageClasses; ++i)
+        form.findChild<QCheckBox*>(QString("chkLinekV_%1").arg(i))->setChecked(i < 3);
     form.findChild<QPushButton*>("cmdUpdate")->click();
     EXPECT_TRUE(m_prompt.Messages().empty()) << FirstMessage();
-    // Default classes: every line touching a 345 kV bus, the DC line; not 201-202 (230 kV).
+    // The 765/500/345 kV classes: every line touching a 345 kV bus, the DC line; not 201-202 (230 kV).
     EXPECT_EQ(Count(form.Layers().Find(kBranchLayer), FeatureKind::Line), 5);
     EXPECT_GT(form.Canvas().ItemCount(), 0);
 
@@ -172,6 +174,8 @@ TEST_F(GisFormUi, StoredIndexDrawsAndReopensFromTheCaseFolder) {
 
 TEST_F(GisFormUi, MaintenanceViewWithoutSolutionAndDuration) {
     Db().ExecuteScript(
+        "UPDATE SimulationControl SET Value = '1/1/2006' WHERE ParameterID = 11;"
+        "UPDATE SimulationControl SET Value = '12/31/2006' WHERE ParameterID = 12;"
         "INSERT INTO BranchMER (BranchID, Mode, Date1, Date2, ID, Hour1) VALUES"
         "(1,1,'2006-03-01 00:00:00','2006-03-10 00:00:00',1,1);");
     std::ofstream(m_folder / "SubStationOutage.DAT") << "104,1,3/1/2006,3/3/2006\n";
@@ -196,6 +200,53 @@ TEST_F(GisFormUi, MaintenanceViewWithoutSolutionAndDuration) {
     QTest::keyClicks(duration, "1");
     EXPECT_EQ(FirstMessage(), "Duration is too long. Please modify it.");
     EXPECT_EQ(form.findChild<QDateEdit*>("MtnEndDate")->date(), QDate(2006, 1, 5));
+}
+
+// The map opens on the case: the maintenance range is its study period and
+// the voltage boxes are the classes of its lines, so "Update" on the
+// defaults draws every line of the case.
+TEST_F(GisFormUi, DefaultsComeFromTheCaseAndDrawItsLines) {
+    Db().ExecuteScript(
+        "UPDATE SimulationControl SET Value = '1/1/2020' WHERE ParameterID = 11;"
+        "UPDATE SimulationControl SET Value = '1/3/2020' WHERE ParameterID = 12;");
+    ui::GisForm form(m_context, m_prompt);
+    EXPECT_EQ(form.findChild<QDateEdit*>("MtnStartDate")->date(), QDate(2020, 1, 1));
+    EXPECT_EQ(form.findChild<QDateEdit*>("MtnEndDate")->date(), QDate(2020, 1, 3));
+    EXPECT_EQ(form.findChild<QLineEdit*>("txtMtnDuration")->text(), "2");
+    // Lines of 345 kV (touching 101, 102 or 104) and 230 kV (201-202).
+    const bool expected[kVoltageClasses] = {false, false, true, true, false, false};
+    for (int i = 0; i < kVoltageClasses; ++i)
+        EXPECT_EQ(form.findChild<QCheckBox*>(QString("chkLinekV_%1").arg(i))->isChecked(), expected[i]) << i;
+    form.Update();
+    EXPECT_TRUE(m_prompt.Messages().empty()) << FirstMessage();
+    EXPECT_EQ(Count(form.Layers().Find(kBranchLayer), FeatureKind::Line), 6);
+}
+
+// Zoom In and Zoom Out centre the map on the clicked point.
+TEST(MapCanvasUi, ZoomToolsCentreOnTheClickedPoint) {
+    ui::MapCanvas canvas;
+    canvas.resize(600, 330);
+    canvas.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&canvas));
+    canvas.ShowArea(-110, 25, -80, 45);
+    struct Case {
+        ui::MapCanvas::Tool tool;
+        QPoint at;
+        double widthFactor;
+    };
+    const Case cases[] = {{ui::MapCanvas::Tool::ZoomIn, QPoint(120, 90), 0.5},
+                          {ui::MapCanvas::Tool::ZoomIn, QPoint(480, 250), 0.5},
+                          {ui::MapCanvas::Tool::ZoomOut, QPoint(200, 200), 2.0}};
+    for (const Case& c : cases) {
+        canvas.SetTool(c.tool);
+        const QRectF before = canvas.VisibleDegrees();
+        const QPointF clicked = canvas.mapToScene(c.at);
+        QTest::mouseClick(canvas.viewport(), Qt::LeftButton, Qt::NoModifier, c.at);
+        const QRectF after = canvas.VisibleDegrees();
+        EXPECT_NEAR(after.center().x(), clicked.x(), before.width() * 0.01) << c.at.x() << "," << c.at.y();
+        EXPECT_NEAR(after.center().y(), -clicked.y(), before.height() * 0.01) << c.at.x() << "," << c.at.y();
+        EXPECT_NEAR(after.width() / before.width(), c.widthFactor, 0.05);
+    }
 }
 
 // The calculator run on the case's buses into a work folder.

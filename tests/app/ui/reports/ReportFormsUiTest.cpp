@@ -9,6 +9,7 @@
 #include "../Screenshot.h"
 #include "app/results/ResultFixture.h"
 #include "app/ui/reports/ReportForms.h"
+#include "app/core/reports/SystemSummary.h"
 
 namespace tq::test {
 namespace {
@@ -42,6 +43,23 @@ TEST_F(ReportFormsUi, SysSumShowsTheCounts) {
     EXPECT_TRUE(text.startsWith("Bus: 6\n")) << text.toStdString();
     EXPECT_TRUE(text.contains("Branch: 6\n")) << text.toStdString();
     EXPECT_TRUE(text.endsWith("Swing Bus ID=101, Name='A'")) << text.toStdString();
+    // "Export" writes the counts into the case folder, says where and opens
+    // it; a second export keeps the first.
+    std::vector<std::string> opened;
+    form.openReport = [&](const std::string& path) { opened.push_back(path); };
+    const std::string first = form.Export();
+    EXPECT_EQ(first, (m_folder / "System Data Summary.xlsx").string());
+    EXPECT_EQ(form.findChild<QLabel*>("lblWritten")->text().toStdString(), "The report is written to " + first);
+    const std::string second = form.Export();
+    EXPECT_EQ(second, (m_folder / "System Data Summary (2).xlsx").string());
+    EXPECT_EQ(opened, (std::vector<std::string>{first, second}));
+    EXPECT_TRUE(std::filesystem::exists(first));
+    const exchange::ReportWorkbook book = app::SystemDataSummaryWorkbook(text.toStdString());
+    const exchange::ReportSheet& sheet = book.Sheets().at(0);
+    ASSERT_NE(sheet.Cell(1, 2), nullptr);
+    EXPECT_EQ(sheet.Cell(1, 1)->text, "Bus:");
+    EXPECT_TRUE(sheet.Cell(1, 2)->isNumber);
+    EXPECT_EQ(sheet.Cell(1, 2)->number, 6.0);
 }
 
 TEST_F(ReportFormsUi, CongestionReportOwnersAndWorkbook) {
@@ -66,8 +84,9 @@ TEST_F(ReportFormsUi, CongestionReportOwnersAndWorkbook) {
     EXPECT_EQ(opened, path);
     EXPECT_TRUE(std::filesystem::exists(path));
     EXPECT_EQ(m_prompt.Messages().size(), 1u);
-    EXPECT_EQ(form.findChild<QLabel*>("labStatus")->text(), "");
-    std::filesystem::remove_all(std::filesystem::path(path).parent_path());
+    // Into the case folder (nothing in a temporary folder), named in the status line.
+    EXPECT_EQ(path, (m_folder / "Congestion Summary.xlsx").string());
+    EXPECT_EQ(form.findChild<QLabel*>("labStatus")->text().toStdString(), "The report is written to " + path);
 }
 
 TEST_F(ReportFormsUi, Screenshot_frmSysSum) {

@@ -132,6 +132,41 @@ TEST(PlotWindowUi, PickedPoints) {
     EXPECT_EQ(rank.TimeLabel()->text(), "");
 }
 
+// The axes read as a user expects: hour ticks on round hours, a flat
+// line in the middle of a readable scale; hovering a point reads it out.
+TEST(PlotWindowUi, AxesOfRoundHoursAndAFlatLineAndTheHoveredPoint) {
+    app::ScriptedPrompt prompt;
+    struct Case {
+        int points;
+        float flat;  // 0: the sine curves
+        double interval;
+    };
+    for (const Case& c : {Case{72, 0, 10}, Case{72, 400, 10}, Case{24, 0, 5}, Case{8760, 0, 2000}}) {
+        SCOPED_TRACE(c.points);
+        app::PlotRequest r = Curves(1, c.points);
+        if (c.flat != 0) std::fill(r.curves[0].begin(), r.curves[0].end(), c.flat);
+        PlotWindow w(r, prompt);
+        auto* x = static_cast<QValueAxis*>(w.View()->chart()->axes(Qt::Horizontal).front());
+        EXPECT_EQ(x->tickType(), QValueAxis::TicksDynamic);
+        EXPECT_EQ(x->tickInterval(), c.interval);
+        EXPECT_EQ(x->tickAnchor(), 0.0);
+        if (c.flat != 0) {
+            auto* y = static_cast<QValueAxis*>(w.View()->chart()->axes(Qt::Vertical).front());
+            EXPECT_LE(y->min(), 360.0);
+            EXPECT_GE(y->max(), 440.0);
+            EXPECT_LT(y->max() - y->min(), 200.0);
+        }
+    }
+    PlotWindow w(Curves(1, 48), prompt);
+    emit w.DrawnCurves()[0].series[0]->hovered(QPointF(3.2, 0), true);
+    EXPECT_EQ(w.XLabel()->text(), "3");
+    EXPECT_EQ(w.TimeLabel()->text(), "1/1/2015 3:00");
+    PlotWindow late(Curves(1, 48, "12/31/2015"), prompt);
+    emit late.DrawnCurves()[0].series[0]->hovered(QPointF(8784, 0), true);  // out of the year: no message
+    EXPECT_EQ(late.XLabel()->text(), "8784");
+    EXPECT_TRUE(prompt.Messages().empty());
+}
+
 app::PlotRequest Histogram() {
     app::PlotRequest r = Curves(2, 20);
     r.option = app::kHistogramChart;

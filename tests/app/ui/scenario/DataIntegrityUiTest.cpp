@@ -4,6 +4,7 @@
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
 
@@ -76,6 +77,14 @@ TEST_F(DataIntegrityUi, OpensTickedWithTheStartYearAndRunsOnItsThread) {
     const std::string log = ReadFile(opened[0]);
     EXPECT_NE(log.find("Case 'Case A' in Project 'P'\r\n\r\n\r\nRegion Data Checking...\r\n"), std::string::npos)
         << log;
+    // The findings show in the dialog with the log's path; the Warning box
+    // hides the warnings.
+    EXPECT_TRUE(form.LogLine()->text().endsWith(QString::fromStdString(opened[0])));
+    EXPECT_TRUE(form.LogLine()->text().startsWith("0 errors, 2 warnings in ")) << form.LogLine()->text().toStdString();
+    EXPECT_TRUE(form.Findings()->toPlainText().contains("Warning: Internal Region is NOT loss modeled"));
+    form.WarningBox()->setChecked(false);
+    EXPECT_FALSE(form.Findings()->toPlainText().contains("Warning: "));
+    EXPECT_TRUE(form.Findings()->toPlainText().contains("Region Data Checking..."));
 }
 
 TEST_F(DataIntegrityUi, FormScreenshot) {

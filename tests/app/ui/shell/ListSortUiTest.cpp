@@ -1,10 +1,12 @@
 // Header-click sorting of the editors' report lists: numbers compare as
 // numbers, one direction per list, first click ascending.
 #include <QHeaderView>
+#include <QTableWidget>
 #include <QTreeWidget>
 
 #include <gtest/gtest.h>
 
+#include "app/ui/shell/FitColumns.h"
 #include "app/ui/shell/ListSort.h"
 
 using namespace tq;
@@ -53,4 +55,26 @@ TEST(ListSortUi, HeaderClicksSortAscendingFirstThenAlternateOnePerList) {
 
     ui::AddSortRow(&list, {"D", "50"});  // a row added later takes its place
     EXPECT_EQ(Column(list, 0), (QStringList{"A", "B", "C", "D"}));
+}
+
+// Values shown whole: a column grows to its longest cell or its header and
+// never shrinks below the width the form gave it; hidden columns stay hidden.
+TEST(FitColumnsUi, ColumnsGrowToTheirLongestValueOnly) {
+    QTreeWidget list;
+    list.setHeaderLabels({"ID", "Name", "Key"});
+    list.setColumnWidth(0, 80);
+    list.setColumnWidth(1, 20);
+    list.setColumnHidden(2, true);
+    list.addTopLevelItem(new QTreeWidgetItem(QStringList{"1", "A rather long unit name", "9"}));
+    ui::WidenColumnsToContents(&list);
+    EXPECT_EQ(list.columnWidth(0), 80);
+    EXPECT_GE(list.columnWidth(1), list.fontMetrics().horizontalAdvance("A rather long unit name"));
+    EXPECT_TRUE(list.isColumnHidden(2));
+
+    QTableWidget grid(1, 2);
+    grid.setHorizontalHeaderLabels({"Year", "Jan"});
+    grid.setColumnWidth(1, 20);
+    grid.setItem(0, 1, new QTableWidgetItem("2.345678"));
+    ui::WidenColumnsToContents(&grid);
+    EXPECT_GE(grid.columnWidth(1), grid.fontMetrics().horizontalAdvance("2.345678"));
 }

@@ -27,6 +27,7 @@
 #include "app/core/shell/ShellHost.h"
 #include "app/core/shell/Tarvolen.h"
 #include "app/ui/MainWindowDriver.h"
+#include "app/ui/shell/ModalSign.h"
 #include "app/ui/shell/QtPrompt.h"
 #include "app/ui/shell/TarvolenWindow.h"
 
@@ -178,4 +179,49 @@ TEST(ModalDialogScreenshot, ARefusedCaseNewKeepsTheDialogAndLeavesTheMouseToTheT
         EXPECT_TRUE(QTest::qWaitFor([&] { return selected() == "Default"; }, 3000)) << c.message << ": " << selected();
     }
     window->close();
+}
+
+// A question whose default is No answers No to Enter and to Escape; a plain
+// Yes/No question keeps Yes as its default.
+TEST(QuestionDefaultsUi, EnterAnswersNoWhereNoIsTheDefault) {
+    struct Case {
+        app::MsgButtons buttons;
+        int key;
+        app::MsgResult expected;
+    };
+    const Case cases[] = {{app::MsgButtons::YesNoDefaultNo, Qt::Key_Return, app::MsgResult::No},
+                          {app::MsgButtons::YesNoDefaultNo, Qt::Key_Escape, app::MsgResult::No},
+                          {app::MsgButtons::YesNo, Qt::Key_Return, app::MsgResult::Yes}};
+    for (const Case& c : cases) {
+        ui::QtPrompt prompt;
+        QTimer::singleShot(0, [&] {
+            if (QMessageBox* box = WaitForModal<QMessageBox>()) QTest::keyClick(box, static_cast<Qt::Key>(c.key));
+        });
+        EXPECT_EQ(prompt.MessageBox("Delete?", c.buttons, app::MsgIcon::Exclamation, "Destroy case"), c.expected)
+            << static_cast<int>(c.buttons) << " " << c.key;
+    }
+}
+
+// A click on the window a modal dialog blocks gives a sign (the dialog is
+// raised and activated); a click on the dialog itself or with no modal
+// dialog open gives none.
+TEST(ModalSignUi, AClickOnABlockedWindowSignsTheModalDialog) {
+    QWidget main;
+    main.show();
+    QDialog dialog(&main);
+    QWidget* popup = nullptr;
+    bool blocked = false, own = true, ownPopup = true;
+    QTimer::singleShot(0, [&] {
+        WaitForModal<QDialog>();
+        popup = new QWidget(&dialog, Qt::Popup);
+        blocked = ui::SignBlockedClick(&main);
+        own = ui::SignBlockedClick(&dialog);
+        ownPopup = ui::SignBlockedClick(popup);
+        dialog.reject();
+    });
+    dialog.exec();
+    EXPECT_TRUE(blocked);
+    EXPECT_FALSE(own);
+    EXPECT_FALSE(ownPopup);
+    EXPECT_FALSE(ui::SignBlockedClick(&main));
 }
