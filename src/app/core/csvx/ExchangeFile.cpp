@@ -312,14 +312,6 @@ bool AreFieldsNonNegative(const std::vector<std::string>& fields, int first, int
     return true;
 }
 
-double LeadingNumber(std::string_view text) {
-    std::string t(TrimBlanks(text));
-    // The longest prefix that reads as a number text.
-    for (std::size_t n = t.size(); n > 0; --n)
-        if (IsNumberText(std::string_view(t).substr(0, n))) return ToNumber(std::string_view(t).substr(0, n));
-    return 0.0;
-}
-
 std::string DropMarkers(std::string_view text) {
     std::string_view t = TrimWhitespace(text);
     if (t.size() >= 2 && t.front() == '#' && t.back() == '#') t = t.substr(1, t.size() - 2);

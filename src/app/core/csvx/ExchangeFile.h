@@ -4,6 +4,7 @@
 // joined by commas, read line by line and split at every comma).
 #pragma once
 
+#include "common/NumberText.h"
 #include "common/OleDateTime.h"
 #include "common/db/Value.h"
 
@@ -155,9 +156,6 @@ int ToInt16(std::string_view text);
 std::int32_t ToInt32(std::string_view text);
 // A text as a number; throws ExchangeError "Type mismatch" when it is none.
 double ToNumber(std::string_view text);
-// The number a text begins with, as far as it reads ("12abc" gives 12,
-// "abc" 0): the leading-number value.
-double LeadingNumber(std::string_view text);
 
 // A field of the quoted form as a stored value: "#NULL#" and an empty field
 // are Null, a "#...#" date its date text, otherwise a number (ExchangeError
