@@ -198,6 +198,11 @@ Outcome ImportASRequirement(ExchangeEnv& env, const CatalogueEntry& e, const std
 }  // namespace
 
 void RegisterAncillaryServiceKinds(Catalogue& c) {
+    RecordRules bids;
+    bids.fields = {{.column = 1, .name = "GeneratorKey", .check = FieldCheck::Whole, .nullable = true},
+                   {.column = 2, .name = "ASTypeID", .check = FieldCheck::Whole, .nullable = true}};
+    bids.key = {1, 2};
+    RegisterRules("ASBidCsv", std::move(bids));
     c.RegisterReader("ASBidCsv", ImportASBid, 5);
     c.RegisterWriter("ASBidCsv", ExportASBid);
     c.RegisterReader("ASRequirementCsv", ImportASRequirement, 4);
