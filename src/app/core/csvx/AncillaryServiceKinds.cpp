@@ -199,9 +199,8 @@ Outcome ImportASRequirement(ExchangeEnv& env, const CatalogueEntry& e, const std
 
 void RegisterAncillaryServiceKinds(Catalogue& c) {
     RecordRules bids;
-    bids.fields = {{.column = 1, .name = "GeneratorKey", .check = FieldCheck::Whole, .nullable = true},
-                   {.column = 2, .name = "ASTypeID", .check = FieldCheck::Whole, .nullable = true}};
     bids.key = {1, 2};
+    bids.emptied = "every ancillary-service bid";  // a file without records empties the table
     RegisterRules("ASBidCsv", std::move(bids));
     c.RegisterReader("ASBidCsv", ImportASBid, 5);
     c.RegisterWriter("ASBidCsv", ExportASBid);

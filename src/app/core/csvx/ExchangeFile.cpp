@@ -193,7 +193,8 @@ bool ExchangeReader::ReadLine(std::string& line) {
 void ExchangeReader::CheckRecords(const RecordRules* rules, int headerWidth) {
     m_checked = true;
     m_rules = rules;
-    m_headerWidth = headerWidth;
+    // A header of one field names no columns: records are then as wide as read.
+    m_headerWidth = headerWidth >= 2 ? headerWidth : 0;
     m_keys.clear();
     m_records = 0;
 }
@@ -346,7 +347,7 @@ bool ExchangeReader::ReadPlain(std::vector<std::string>& fields) {
     fields = SplitPlain(line);
     if (!m_checked) return true;
     const int width = std::max(m_headerWidth, m_rules ? m_rules->plainFields : 0);
-    for (std::size_t column = static_cast<std::size_t>(std::max(width, 1)); column < fields.size(); ++column)
+    for (std::size_t column = static_cast<std::size_t>(width); width > 0 && column < fields.size(); ++column)
         if (!TrimWhitespace(fields[column]).empty())
             Refuse("the line has more fields than its header (" + std::to_string(width) + "): " +
                    ColumnName(static_cast<int>(column), {}) + " holds " + Shown(fields[column]));

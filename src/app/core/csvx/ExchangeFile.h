@@ -55,6 +55,11 @@ struct RecordRules {
     // The fewest fields a plain-form line needs (quoted-form records are read
     // with the count the reader asks for).
     int plainFields = 0;
+    // A file without records: refused unless it empties the kind's table as
+    // its format says (after the question, with emptied naming what goes) or
+    // changes nothing else of the kind (emptyTakes).
+    std::string emptied;
+    bool emptyTakes = false;
 };
 
 // Why a field fails its rule ("" when it passes). quoted: the field was

@@ -226,8 +226,14 @@ Outcome RunImport(ExchangeEnv& env, const ImportSpec& spec, const std::function<
         file->CheckRecords(session.rules, headerWidth);
         try {
             records(session);
-            if (file->Records() == 0)
-                throw RefusedFile{file->FileName() + " holds no records; nothing was imported"};
+            if (file->Records() == 0 && !(session.rules && session.rules->emptyTakes)) {
+                if (!session.rules || session.rules->emptied.empty())
+                    throw RefusedFile{file->FileName() + " holds no records; nothing was imported"};
+                if (env.prompt.MessageBox(file->FileName() + " holds no records: importing it deletes " +
+                                              session.rules->emptied + ".\r\nContinue?",
+                                          MsgButtons::YesNo, MsgIcon::Exclamation, spec.title) != MsgResult::Yes)
+                    throw ImportStop{Outcome::Cancelled};
+            }
         } catch (const ImportStop& stop) {
             log.Close();
             if (progress.State().visible) progress.Finish();
@@ -235,7 +241,8 @@ Outcome RunImport(ExchangeEnv& env, const ImportSpec& spec, const std::function<
         } catch (const RefusedFile& refused) {
             log.Close();
             if (progress.State().visible) progress.Finish();
-            env.prompt.MessageBox(refused.what, MsgButtons::OK, MsgIcon::Exclamation, spec.title);
+            env.prompt.MessageBox(spec.systemErrorPrefix + refused.what, MsgButtons::OK, MsgIcon::Exclamation,
+                                  spec.errorTitled ? spec.title : std::string());
             return Outcome::Failed;
         }
         if (progress.State().visible) progress.Finish();

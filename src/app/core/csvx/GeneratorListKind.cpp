@@ -351,13 +351,13 @@ void RegisterGeneratorListKind(Catalogue& c) {
     RecordRules rules;
     rules.fields = {
         {.column = 0, .name = "GeneratorKey", .check = FieldCheck::Whole, .low = 1, .high = 2147483647},
-        {.column = 2, .name = "Bus ID", .check = FieldCheck::Whole, .low = -2147483648.0, .high = 2147483647},
         // The unit types a case runs (7, demand-response load, exists in the application only).
         {.column = 6, .name = "Generator TypeID", .check = FieldCheck::Code, .codes = {1, 2, 3, 4, 5, 6, 8, 9}},
         {.column = 11, .name = "Commission Date", .check = FieldCheck::Date, .nullable = true},
         {.column = 12, .name = "Retirement Date", .check = FieldCheck::Date, .nullable = true},
     };
     rules.key = {0};
+    rules.emptyTakes = true;  // a file without units completes the unit tables
     RegisterRules("GeneratorListCsv", std::move(rules));
     c.RegisterReader("GeneratorListCsv", ImportGeneratorList, 2);
     c.RegisterWriter("GeneratorListCsv", ExportGeneratorList);

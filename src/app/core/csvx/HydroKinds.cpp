@@ -177,11 +177,6 @@ Outcome ExportHydroRegionScheduling(ExchangeEnv& env, const CatalogueEntry& e, c
 }  // namespace
 
 void RegisterHydroKinds(Catalogue& c) {
-    {
-        RecordRules rules;
-        rules.key = {0};
-        RegisterRules("HydroGeneralCsv", std::move(rules));
-    }
     c.RegisterReader("HydroGeneralCsv", ImportHydroGeneral, 3);
     c.RegisterWriter("HydroGeneralCsv", ExportHydroGeneral);
     c.RegisterReader("HydroPlantInfoCsv", ImportHydroPlantInfo, 4);

@@ -284,12 +284,6 @@ Outcome ExportIOCurve(ExchangeEnv& env, const CatalogueEntry& e, const std::stri
 }  // namespace
 
 void RegisterIOCurveKind(Catalogue& c) {
-    {
-        RecordRules rules;
-        rules.fields = {{.column = 0, .name = "GeneratorKey", .check = FieldCheck::Whole, .low = 1, .high = 2147483647}};
-        rules.key = {0};
-        RegisterRules("IOCurveCsv", std::move(rules));
-    }
     c.RegisterReader("IOCurveCsv", ImportIOCurve, 3);
     c.RegisterWriter("IOCurveCsv", ExportIOCurve);
 }

@@ -192,8 +192,7 @@ void RegisterNomogramKinds(Catalogue& c) {
     c.RegisterReader("NomogramGeneralCsv", ImportNomogramGeneral, 2);
     c.RegisterWriter("NomogramGeneralCsv", ExportNomogramGeneral);
     RecordRules items;
-    items.fields = {{.column = 1, .name = "ItemTypeID", .check = FieldCheck::Code, .codes = {0, 1, 2, 3, 4, 5}},
-                    {.column = 3, .name = "ItemCoefficient"}};
+    items.fields = {{.column = 1, .name = "ItemTypeID", .check = FieldCheck::Code, .codes = {0, 1, 2, 3, 4, 5}}};
     items.key = {0, 1, 2};
     RegisterRules("NomogramDefinitionCsv", std::move(items));
     c.RegisterReader("NomogramDefinitionCsv", ImportNomogramDefinition, 2);

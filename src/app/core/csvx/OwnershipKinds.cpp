@@ -379,18 +379,12 @@ void RegisterOwnershipKinds(Catalogue& c) {
     c.RegisterReader("OwnerDefinitionCsv", ImportOwnerDefinition, 4);
     c.RegisterWriter("OwnerDefinitionCsv", ExportOwnerDefinition);
     for (const auto& k : Kinds()) {
-        // The owner, the share and the owned element's keys; "N/A" marks a line without an owner.
+        // The share (0 to 100 %) and the key: the owned element and the owner; "N/A" marks a line without an owner.
         const int owner = static_cast<int>(k.header.size()) - 3;
         RecordRules rules;
-        rules.fields = {{.column = owner, .name = k.header[owner], .check = FieldCheck::Whole, .nullable = true,
-                         .low = -2147483648.0, .high = 2147483647, .words = {"N/A"}},
-                        {.column = owner + 2, .name = k.header[owner + 2], .nullable = true, .low = 0, .high = 100,
+        rules.fields = {{.column = owner + 2, .name = k.header[owner + 2], .nullable = true, .low = 0, .high = 100,
                          .words = {"N/A"}}};
-        for (const int field : k.keyFields) {
-            rules.fields.push_back({.column = field, .name = k.header[field], .check = FieldCheck::Whole,
-                                    .nullable = true, .low = -2147483648.0, .high = 2147483647, .words = {"N/A"}});
-            rules.key.push_back(field);
-        }
+        rules.key = k.keyFields;
         rules.key.push_back(owner);
         RegisterRules(k.kind, std::move(rules));
         c.RegisterReader(k.kind, ImportOwnership, 5);
