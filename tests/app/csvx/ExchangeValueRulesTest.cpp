@@ -178,7 +178,8 @@ const std::set<std::pair<std::string, std::string>>& PartBehaviour() {
     static const std::set<std::pair<std::string, std::string>> allowed = {
         {"GeneratorListCsv", "keyword line alone"},
         {"InterfaceTransitionRateCsv", "keyword line alone"},
-        {"GSFRecordTimeCsv", "keyword line alone"}};
+        {"GSFRecordTimeCsv", "keyword line alone"},
+        {"ASBidCsv", "keyword line alone"}};
     return allowed;
 }
 

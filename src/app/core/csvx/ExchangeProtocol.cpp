@@ -227,8 +227,13 @@ Outcome RunImport(ExchangeEnv& env, const ImportSpec& spec, const std::function<
         try {
             records(session);
             if (file->Records() == 0 && !(session.rules && session.rules->emptyTakes)) {
-                if (!session.rules || session.rules->emptied.empty())
-                    throw RefusedFile{file->FileName() + " holds no records; nothing was imported"};
+                if (!session.rules || session.rules->emptied.empty()) {
+                    log.Close();
+                    if (progress.State().visible) progress.Finish();
+                    env.prompt.MessageBox(file->FileName() + " holds no records; nothing was imported",
+                                          MsgButtons::OK, MsgIcon::Exclamation, spec.title);
+                    return Outcome::Failed;
+                }
                 if (env.prompt.MessageBox(file->FileName() + " holds no records: importing it deletes " +
                                               session.rules->emptied + ".\r\nContinue?",
                                           MsgButtons::YesNo, MsgIcon::Exclamation, spec.title) != MsgResult::Yes)
