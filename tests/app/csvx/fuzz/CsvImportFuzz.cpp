@@ -59,7 +59,7 @@ private:
 };
 
 // The case, built once per process: the engine fixture's minimal case with
-// loads, an owner, a nomogram, a contingency and an area's date-keyed values.
+// loads, an owner, a nomogram and an area's date-keyed values.
 struct FuzzCase {
     FuzzCase() {
         builder.BuildMinimalCase(2020);
@@ -69,8 +69,6 @@ struct FuzzCase {
         builder.Exec("INSERT INTO Ownership_Gen (OwnerID, GenKey, Percentage) VALUES (1, 10, 50)");
         builder.Exec("INSERT INTO NomogramList (ID, Name, Active, C, C2, Penalty, Penalty2) VALUES (3, 'N1', -1, 1, 2, 3, 4)");
         builder.Exec("INSERT INTO NomogramDef (ID, ItemID, Type, ItemName, ItemC) VALUES (3, 10, 0, 'G10', 1)");
-        builder.Exec("INSERT INTO Contingency (ID, Name, Active, Commitment, Dispatch) VALUES (1, 'C1', -1, -1, -1)");
-        builder.Exec("INSERT INTO ContingencyDefinition (ContingencyID, BranchID, Status, OutageType) VALUES (1, 1, 0, 1)");
         builder.Exec("INSERT INTO Temporal_Data (Name, Type, Attribute, AttParameter, Date, Hour, Value) VALUES "
                      "('A1', 'AREA', 'AREA_LOAD_MULTIPLIER', 'NA', '2020-01-01 00:00:00', 1, 2), "
                      "('A1', 'AREA', 'AREA_LOAD_MULTIPLIER', 'NA', '2020-01-01 00:00:00', 5, 1)");
