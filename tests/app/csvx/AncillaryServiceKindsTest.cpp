@@ -106,8 +106,8 @@ TEST_F(AncillaryServiceExchange, BidsReplaceTheTableSkippingUnnamedRecords) {
     // The unknown generator's bid stays out of the next export.
     ASSERT_EQ(Export("ASBidCsv", Path("out.csv")), Outcome::Exported);
     EXPECT_EQ(FileLines(Path("out.csv")).size(), 7u);
-    // A file without records empties the table.
-    ASSERT_EQ(Import("ASBidCsv", Bids({})), Outcome::Imported);
+    // A file without records empties the table after the question.
+    ASSERT_EQ(Import("ASBidCsv", Bids({}), {app::MsgResult::Yes}), Outcome::Imported);
     EXPECT_EQ(m_db.Scalar("SELECT count(*) FROM ASBidInfo").AsInt64(), 0);
 }
 

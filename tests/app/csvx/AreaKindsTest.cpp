@@ -83,17 +83,13 @@ TEST_F(AreaExchange, AreaGeneralAddsUnknownAreasAndLogsUnknownShapes) {
     EXPECT_EQ(LogText().substr(0, 30), "Error for Shape file name-- 1 ");
     EXPECT_EQ(m_db.Scalar("SELECT ShapeAdderID FROM LoadArea WHERE LoadAreaID = 1").AsInt64(), 0);
 
-    // A file that ends inside a record: the re-export message, the record's
-    // first ten fields logged, the errors question; nothing kept.
+    // A line with fewer fields than a record: refused naming the line; nothing kept.
     const std::string before = Dump();
     const std::string cut = WriteFile("a3.csv", {"\"Area_General\",\"x\"", "a", "b", "c", "\"\"", "h",
                                                  "1,\"Renamed\",\"\"" + tail + "\"Flat\"", "2,\"X\",\"\",\"NO\""});
-    ASSERT_EQ(Import("AreaGeneralCsv", cut, {MsgResult::No}), Outcome::Failed);
-    const auto& shown = m_prompt.Shown();
-    EXPECT_NE(shown[shown.size() - 2].text.find("You may re-export data using the menu of Export|Area General."),
-              std::string::npos)
-        << shown[shown.size() - 2].text;
-    EXPECT_EQ(shown.back().text, "Errors in importing! Do you want to see what went wrong?");
+    ASSERT_EQ(Import("AreaGeneralCsv", cut), Outcome::Failed);
+    EXPECT_NE(m_prompt.Shown().back().text.find("a3.csv line 8, the line has 4 fields, 23 needed"), std::string::npos)
+        << m_prompt.Shown().back().text;
     EXPECT_EQ(DumpDifference(before, Dump()), "");
 }
 

@@ -82,7 +82,8 @@ TEST_F(ContingencyExchange, NamesReplaceTheListAndReadLimitsLeniently) {
     EXPECT_EQ(rows[1][5].AsDouble(), 1000);
     EXPECT_EQ(rows[2][5].AsDouble(), 0);
     EXPECT_EQ(rows[3][5].AsDouble(), 0);
-    EXPECT_EQ(Definitions(), "1:1:2 1:2:2 5:10:1 ");  // the outages stay
+    // The outages of the contingencies the file no longer names go with them.
+    EXPECT_EQ(Definitions(), "");
     // The counter goes on after the explicit identifiers.
     m_db.Execute("INSERT INTO Contingency (Name) VALUES ('next')");
     EXPECT_GT(m_db.Scalar("SELECT ID FROM Contingency WHERE Name = 'next'").AsInt64(), 6);

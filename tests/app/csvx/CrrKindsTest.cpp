@@ -317,7 +317,7 @@ TEST_F(CrrUpdate, RebuildsSourcesAndSinksAndTheSeasonalDistributions) {
 }
 
 TEST_F(CrrUpdate, AHeaderOnlyFileEmptiesTheNodesAndABadRowChangesNothing) {
-    ASSERT_EQ(Import("CRRDefUpdateCsv", Update({})), Outcome::Imported);
+    ASSERT_EQ(Import("CRRDefUpdateCsv", Update({}), {app::MsgResult::Yes}), Outcome::Imported);  // after the question
     EXPECT_EQ(m_db.Scalar("SELECT count(*) FROM FTR_Source").AsInt64() + m_db.Scalar("SELECT count(*) FROM FTR_Sink").AsInt64(), 0);
     EXPECT_EQ(m_db.Scalar("SELECT count(*) FROM FTR").AsInt64(), 2);  // the rights stay
     const std::string before = Dump();

@@ -125,10 +125,10 @@ TEST_F(CsvxCase, NumericHelpers) {
     EXPECT_EQ(csvx::ToInt16("3.5"), 4);
     EXPECT_EQ(csvx::ToInt16("-32768"), -32768);
 
-    EXPECT_EQ(csvx::LeadingNumber("12abc"), 12.0);
-    EXPECT_EQ(csvx::LeadingNumber(" -3.5x"), -3.5);
-    EXPECT_EQ(csvx::LeadingNumber("abc"), 0.0);
-    EXPECT_EQ(csvx::LeadingNumber(""), 0.0);
+    EXPECT_EQ(LeadingNumber("12abc"), 12.0);
+    EXPECT_EQ(LeadingNumber(" -3.5x"), -3.5);
+    EXPECT_EQ(LeadingNumber("abc"), 0.0);
+    EXPECT_EQ(LeadingNumber(""), 0.0);
 
     EXPECT_TRUE(csvx::NumberField("#NULL#").IsNull());
     EXPECT_TRUE(csvx::NumberField(" ").IsNull());

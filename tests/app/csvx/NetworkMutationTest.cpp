@@ -34,27 +34,7 @@ std::string Mutate(std::string text, std::mt19937& random) {
 }
 
 TEST_F(CsvxCase, MutatedFilesOfEveryNetworkKindNeverCorruptTheCase) {
-    m_db.ExecuteScript(
-        "DELETE FROM Bus; DELETE FROM Branch; DELETE FROM LoadArea; DELETE FROM Region; DELETE FROM PSSEArea;"
-        "DELETE FROM PSSEZone; DELETE FROM PricingZone; DELETE FROM BranchMER; DELETE FROM Temporal_Data;"
-        "DELETE FROM PSSELoad; DELETE FROM CombinedAreaRegion; DELETE FROM CombinedAreaRegionDefinition;"
-        "INSERT INTO Region (RegionID, RegionName) VALUES (1, 'East');"
-        "INSERT INTO LoadArea (LoadAreaID, LoadAreaName, RegionID, SpinPortion) VALUES (1, 'North', 1, 0.15), (2, 'South', 1, 0);"
-        "INSERT INTO PSSEArea (PSSEAreaID, PSSEAreaName) VALUES (1, 'PA1');"
-        "INSERT INTO PricingZone (PricingZoneID, PricingZoneName) VALUES (1, 'Entire System');"
-        "INSERT INTO Bus (BusID, Name, BaseKV, Type, VM, VA, LoadAreaID, PSSEAreaID, PSSEZoneID, PricingZoneID, PZLMPWeight)"
-        " VALUES (1, 'A', 138, 1, 1, 0, 1, 1, 0, 1, 1), (2, 'B', 138, 1, 1, 0, 2, 1, 0, 1, 1);"
-        "INSERT INTO Branch (BranchID, FromBus, ToBus, CKT, Status, R, X, RateA, RateB, RateC, DerateA, DerateB, DerateC)"
-        " VALUES (1, 1, 2, '1', -1, 0.01, 0.1, 100, 110, 120, 0.9, 1, 1);"
-        "INSERT INTO BranchMER (ID, BranchID, Mode, Date1, Hour1, Date2, Hour2) VALUES"
-        " (1, 1, 1, '2020-03-01 00:00:00', 5, '2020-03-04 00:00:00', 20);"
-        "INSERT INTO PSSELoad (BusID, LoadID, Status, PL, IP, YP, PercentNILA, MWAdderNILA) VALUES"
-        " (1, '1', -1, 50, 0, 0, 100, 0);"
-        "INSERT INTO CombinedAreaRegion (CombinedAreaRegionID, Name) VALUES (1, 'Both');"
-        "INSERT INTO CombinedAreaRegionDefinition (CombinedAreaRegionID, Type, AreaOrRegionID) VALUES (1, 1, 1), (1, 2, 2);"
-        "INSERT INTO Temporal_Data (Name, Type, Attribute, AttParameter, Date, Hour, Value) VALUES"
-        " ('North', 'AREA', 'AREA_LOAD_MULTIPLIER', 'NA', '2020-01-01 00:00:00', 1, 2),"
-        " ('North', 'AREA', 'AREA_LOAD_MULTIPLIER', 'NA', '2020-01-01 00:00:00', 2, 2);");
+    FillNetworkCase(m_db);
     AnsweringPrompt prompt;
     csvx::ExchangeEnv env{m_db, prompt, m_folder.string(), {}, {}, {}, {}};
     std::mt19937 random(20261214);

@@ -27,8 +27,7 @@ protected:
             "INSERT INTO NomogramList (ID, Name, Active, C, C2, Penalty, Penalty2) VALUES"
             " (3, 'N1', -1, 100, 110, 1000, 1100), (7, 'N2', 0, 5.5, 6, 0, 0);"
             "INSERT INTO NomogramDef (ID, ItemID, Type, ItemName, ItemC) VALUES (3, 10, 0, 'GEN_A', 1),"
-            " (3, 4, 1, 'IF_A', -0.5), (3, 101, 2, 'NORTH', 2), (7, 1, 3, 'AREA1', 1), (7, 11, 5, 'GEN_B', 0.25),"
-            " (7, NULL, 6, 'N/A', 3);");
+            " (3, 4, 1, 'IF_A', -0.5), (3, 101, 2, 'NORTH', 2), (7, 1, 3, 'AREA1', 1), (7, 11, 5, 'GEN_B', 0.25);");
     }
     std::string File(const char* name, const char* keyword, const std::vector<std::string>& records) {
         std::vector<std::string> lines{std::string("\"") + keyword + "\"", "\"header\""};
@@ -51,9 +50,9 @@ TEST_F(NomogramExchange, BothKindsReadBackTheirOwnFilesUnchanged) {
                                         "\"Penalty_ED($/MWh)\"",
                                         "\"N1\",\"YES\",100,110,1000,1100", "\"N2\",\"NO\",5.5,6,0,0"}));
     const auto items = FileLines(Path("NomogramDefinitionCsv.csv"));
-    ASSERT_EQ(items.size(), 8u);
+    ASSERT_EQ(items.size(), 7u);
     EXPECT_EQ(items[2], "\"N1\",0,\"GEN_A\",1");
-    EXPECT_EQ(items[7], "\"N2\",6,\"N/A\",3");
+    EXPECT_EQ(items[6], "\"N2\",5,\"GEN_B\",0.25");
 }
 
 TEST_F(NomogramExchange, GeneralUpdatesByNameAndNumbersNewOnesAfterTheLargest) {
@@ -74,14 +73,15 @@ TEST_F(NomogramExchange, GeneralUpdatesByNameAndNumbersNewOnesAfterTheLargest) {
     EXPECT_EQ(rows[2][1].AsText(), fifty);
     EXPECT_EQ(rows[3][0].AsInt64(), 9);
     EXPECT_FALSE(rows[3][2].AsBool());
-    EXPECT_EQ(m_db.Scalar("SELECT count(*) FROM NomogramDef").AsInt64(), 6);  // items untouched
+    EXPECT_EQ(m_db.Scalar("SELECT count(*) FROM NomogramDef").AsInt64(), 5);  // items untouched
 }
 
 TEST_F(NomogramExchange, DefinitionReplacesEverythingOnlyWhenEveryRecordResolves) {
     const std::string before = Dump();
     const std::string bad = File("d.csv", "NOMOGRAM",
-                                 {"\"N1\",0,\"gen_a\",2", "\"N1\",1,\" IF_A\",1", "\"N9\",6,\"x\",1", "\"N1\",2,\"SOUTH\",1"});
-    ASSERT_EQ(Import("NomogramDefinitionCsv", bad, {MsgResult::No}), Outcome::Rejected);
+                                 {"\"N1\",0,\"gen_a\",2", "\"N1\",1,\" IF_A\",1", "\"N9\",5,\"x\",1", "\"N1\",2,\"SOUTH\",1"});
+    // Nothing is stored: the import ends as refused.
+    ASSERT_EQ(Import("NomogramDefinitionCsv", bad, {MsgResult::No}), Outcome::Failed);
     EXPECT_EQ(m_prompt.Shown().back().text, "Errors in importing! Data were not imported. Please correct records at "
                                             "first. Do you want to see what went wrong?");
     EXPECT_EQ(DumpDifference(before, Dump()), "");
@@ -99,18 +99,20 @@ TEST_F(NomogramExchange, DefinitionReplacesEverythingOnlyWhenEveryRecordResolves
     EXPECT_EQ(m_prompt.Messages().back(), "System error:n.csv line 3, ItemCoefficient: Type mismatch: 'x' is not a number");
     EXPECT_EQ(DumpDifference(before, Dump()), "");
 
-    const std::string good = File("ok.csv", "NOMOGRAM", {"\"N1\",0,\"gen_a\",2", "\"N2\",6,\"whatever\",1.5",
-                                                        "\"N2\",3,\"area1\",-1"});
+    // An item type outside 0 to 5 refuses the file.
+    EXPECT_EQ(Import("NomogramDefinitionCsv", File("six.csv", "NOMOGRAM", {"\"N2\",6,\"whatever\",1.5"})),
+              Outcome::Failed);
+    EXPECT_NE(m_prompt.Messages().back().find("six.csv line 3, column 2 (ItemTypeID): '6'"), std::string::npos);
+    EXPECT_EQ(DumpDifference(before, Dump()), "");
+    const std::string good = File("ok.csv", "NOMOGRAM", {"\"N1\",0,\"gen_a\",2", "\"N2\",3,\"area1\",-1"});
     ASSERT_EQ(Import("NomogramDefinitionCsv", good), Outcome::Imported);
     EXPECT_EQ(m_prompt.Shown().back().title, "Import Nomogram Definition");
     const auto rows = csvx::QueryRows(m_db, "SELECT ID, ItemID, Type, ItemName, ItemC FROM NomogramDef ORDER BY rowid");
-    ASSERT_EQ(rows.size(), 3u);
+    ASSERT_EQ(rows.size(), 2u);
     EXPECT_EQ(rows[0][1].AsInt64(), 10);
     EXPECT_EQ(rows[0][3].AsText(), "GEN_A");  // the name as the case writes it
-    EXPECT_TRUE(rows[1][1].IsNull());         // type 6: no item
-    EXPECT_EQ(rows[1][3].AsText(), "N/A");
-    EXPECT_EQ(rows[2][0].AsInt64(), 7);
-    EXPECT_EQ(rows[2][1].AsInt64(), 1);
+    EXPECT_EQ(rows[1][0].AsInt64(), 7);
+    EXPECT_EQ(rows[1][1].AsInt64(), 1);
 }
 
 }  // namespace

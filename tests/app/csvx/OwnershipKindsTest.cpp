@@ -79,10 +79,21 @@ TEST_F(OwnershipExchange, RecordsSkipBlankKeysAndNotAssignedOwnersAndOwnerTypesF
 
     const std::string shares = WriteFile("g.csv", {"\"OWNER_GENERATOR\",\"x\"", "\"\",\"n\"", "\"\",\"n\"", "\"\"",
                                                    "\"h\"", "10,\"GEN_A\",1,\"N/A\",40", "\" \",\"\",1,\"U\",5",
-                                                   "11,\"GEN_B\",7,\"NOBODY\",30", "11,\"GEN_B\",7,\"NOBODY\",30"});
+                                                   "11,\"GEN_B\",7,\"NOBODY\",30"});
     ASSERT_EQ(Import("GeneratorOwnershipCsv", shares), Outcome::Imported);
     EXPECT_EQ(m_prompt.Shown().back().title, "Import Ownership of Generators");
-    EXPECT_EQ(m_db.Scalar("SELECT group_concat(OwnerID || ':' || GenKey) FROM Ownership_Gen").AsText(), "7:11,7:11");
+    EXPECT_EQ(m_db.Scalar("SELECT group_concat(OwnerID || ':' || GenKey) FROM Ownership_Gen").AsText(), "7:11");
+    // A share given twice, or shares above 100 % together, refuse the file.
+    const std::string owned = Dump();
+    for (const auto& [name, last] : {std::pair{"twice.csv", "11,\"GEN_B\",7,\"NOBODY\",30"},
+                                     std::pair{"over.csv", "11,\"GEN_B\",8,\"OTHER\",80"}}) {
+        const std::string file = WriteFile(name, {"\"OWNER_GENERATOR\",\"x\"", "\"\",\"n\"", "\"\",\"n\"", "\"\"", "\"h\"",
+                                                  "11,\"GEN_B\",7,\"NOBODY\",30", last});
+        EXPECT_EQ(Import("GeneratorOwnershipCsv", file), Outcome::Failed) << name;
+        EXPECT_NE(m_prompt.Messages().back().find(std::string(name) + " line 7"), std::string::npos)
+            << m_prompt.Messages().back();
+        EXPECT_EQ(DumpDifference(owned, Dump()), "") << name;
+    }
 
     const std::string owners = WriteFile("o.csv", {"\"OWNER_DEF\",\"x\"", "\"n\"", "\"\"", "\"h\"", "1,\" A \",\" ipp \"",
                                                    "2,\"B\",\"UTILITY\"", "3,\"C\",\"\"", "4,\"D\",\"0\"", "\"\",\"E\",\"IPP\""});

@@ -142,7 +142,12 @@ TEST(CsvxRtsGmlc, EveryConstraintAndMarketKindReadsBackIntoTheDemoCase) {
             EXPECT_EQ(csvx::StartExport(env, *e, e->item), csvx::Outcome::Exported) << kind;
             return;
         }
-        EXPECT_EQ(csvx::StartImport(env, *e, e->item), csvx::Outcome::Imported)
+        // A file of head lines alone (a table the case leaves empty) is refused, nothing changed.
+        const csvx::Outcome outcome = csvx::StartImport(env, *e, e->item);
+        if (outcome == csvx::Outcome::Failed && !prompt.messages.empty() &&
+            prompt.messages.back().find("holds no records") != std::string::npos)
+            return;
+        EXPECT_EQ(outcome, csvx::Outcome::Imported)
             << kind << ": " << ::testing::PrintToString(prompt.messages) << "\n"
             << Slurp(fs::path(folder) / "Import_Log.txt").substr(0, 2000) << "\n"
             << Slurp(prompt.file).substr(0, 2000);

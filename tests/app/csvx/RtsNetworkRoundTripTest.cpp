@@ -57,7 +57,12 @@ TEST(CsvxRtsGmlc, EveryNetworkKindReadsBackIntoTheDemoCase) {
             prompt.file = (work / (kind + ".csv")).string();
             ASSERT_EQ(csvx::StartExport(env, *e, item), csvx::Outcome::Exported) << kind;
             prompt.messages.clear();
-            EXPECT_EQ(csvx::StartImport(env, *e, item), csvx::Outcome::Imported)
+            const csvx::Outcome outcome = csvx::StartImport(env, *e, item);
+            // A file of head lines alone (a table the case leaves empty) is refused, nothing changed.
+            if (outcome == csvx::Outcome::Failed && !prompt.messages.empty() &&
+                prompt.messages.back().find("holds no records") != std::string::npos)
+                continue;
+            EXPECT_EQ(outcome, csvx::Outcome::Imported)
                 << kind << ": " << (prompt.messages.empty() ? "" : prompt.messages.back());
             EXPECT_EQ(CsvxCase::DumpDifference(before, schema::DumpDatabase(db)), "") << kind << " cycle " << cycle;
         }

@@ -1,7 +1,7 @@
 // The RTS-GMLC demo case: every unit kind with a writer exported and read
 // back in catalogue order leaves the database as it was (the hourly-resource
-// monthly schedule left out: its file has no year), and the engine still
-// runs the three demo days. Skipped without the data.
+// monthly schedules, whose file has no year, keep the years of their rows),
+// and the engine still runs the three demo days. Skipped without the data.
 #include "CsvxFixture.h"
 #include "UnitCase.h"
 
@@ -36,7 +36,7 @@ TEST(CsvxRtsGmlc, EveryUnitKindReadsBackIntoTheDemoCaseUnchanged) {
         csvx::ExchangeEnv env{db, prompt, caseFolder.substr(0, caseFolder.size() - 1), {}, {}, {}, {}};
         std::vector<std::pair<const csvx::CatalogueEntry*, std::string>> files;
         for (const csvx::CatalogueEntry* e : UnitKindEntries()) {
-            if (!e->writer || !e->reader || e->kind == "HourlyResourceMonthlyScheduleCsv") continue;
+            if (!e->writer || !e->reader) continue;
             prompt.file = (work / (e->kind + ".csv")).string();
             ASSERT_EQ(csvx::StartExport(env, *e, e->item), csvx::Outcome::Exported) << e->kind;
             files.emplace_back(e, prompt.file);
@@ -44,7 +44,12 @@ TEST(CsvxRtsGmlc, EveryUnitKindReadsBackIntoTheDemoCaseUnchanged) {
         for (const auto& [e, file] : files) {
             prompt.file = file;
             prompt.messages.clear();
-            EXPECT_EQ(csvx::StartImport(env, *e, e->item), csvx::Outcome::Imported)
+            const csvx::Outcome outcome = csvx::StartImport(env, *e, e->item);
+            // A file of head lines alone (a table the case leaves empty) is refused, nothing changed.
+            if (outcome == csvx::Outcome::Failed && !prompt.messages.empty() &&
+                prompt.messages.back().find("holds no records") != std::string::npos)
+                continue;
+            EXPECT_EQ(outcome, csvx::Outcome::Imported)
                 << e->kind << ": " << (prompt.messages.empty() ? "" : prompt.messages.back()) << "\n"
                 << [&] {
                        std::ifstream in(caseFolder + "Import_Log.txt");

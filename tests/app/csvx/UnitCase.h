@@ -13,6 +13,10 @@
 namespace tq::test {
 
 void FillUnitCase(db::Connection& db);
+// Rows for the network, constraint and market (ancillary service, CRR) kinds.
+void FillNetworkCase(db::Connection& db);
+void FillConstraintCase(db::Connection& db);
+void FillMarketCase(db::Connection& db);
 
 // The catalogue entries of the unit-data kinds (categories Generator to
 // Virtual Bid, Fuel and Emission), in catalogue order.

@@ -1,4 +1,5 @@
 #include "app/core/network/ReserveRequirements.h"
+#include "common/NumberText.h"
 #include "app/network/NetworkFixture.h"
 
 #include <fstream>

@@ -134,7 +134,7 @@ TEST(RawRealData, BothRtsGmlcFilesGiveEqualModelRows) {
         for (std::size_t i = 0; i < a.size(); ++i) {
             double x = 0;
             double y = 0;
-            if (tq::exchange::TryParseNumber(a[i], x) && tq::exchange::TryParseNumber(b[i], y))
+            if (TryParseNumber(a[i], x) && TryParseNumber(b[i], y))
                 EXPECT_NEAR(x, y, 1e-3 * std::max(1.0, std::fabs(x))) << sql << " cell " << i;
             else
                 EXPECT_EQ(a[i], b[i]) << sql << " cell " << i;

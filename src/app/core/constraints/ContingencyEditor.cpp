@@ -2,12 +2,12 @@
 
 #include "app/core/constraints/ConstraintScope.h"
 #include "app/core/network/CheckIslanding.h"
-#include "app/core/psse/FieldValues.h"
 #include "app/core/shell/PublicText.h"
 #include "app/prompt/Prompt.h"
 #include "common/TextCase.h"
 #include "common/db/Connection.h"
 #include "common/db/Statement.h"
+#include "common/NumberText.h"
 
 #include <algorithm>
 #include <optional>
@@ -16,8 +16,6 @@
 
 namespace tq::app {
 
-using tq::exchange::LeadingNumber;
-using tq::exchange::NumberText;
 
 namespace {
 

@@ -161,6 +161,16 @@ void ContingencyList::Duplicate(Prompt& prompt, int index) {
     Refresh();
 }
 
+void DeleteContingencyRows(tq::db::Connection& db, const tq::db::Value& id) {
+    const tq::db::Params p{id};
+    db.Execute("DELETE FROM Contingency WHERE ID = ?1", p);
+    db.Execute("DELETE FROM ContingencyCheckLines WHERE ContingencyID = ?1", p);
+    db.Execute("DELETE FROM ContingencyDefinition WHERE ContingencyID = ?1", p);
+    db.Execute("DELETE FROM ContingencyBusList WHERE ContingencyID = ?1", p);
+    db.Execute("DELETE FROM Ownership_Contingency WHERE ContingencyID = ?1", p);
+    db.Execute("DELETE FROM Temporal_Data WHERE ID = ?1 AND Type = 'CONTINGENCY'", p);
+}
+
 void ContingencyList::Delete(Prompt& prompt, int index) {
     if (!Pick(prompt, index)) return;
     if (!prompt.Question("Are you sure you want to delete Contingency '" + m_currentName + "'?", MsgIcon::Question,
@@ -168,13 +178,7 @@ void ContingencyList::Delete(Prompt& prompt, int index) {
         return;
     try {
         tq::db::Transaction tx(m_db);
-        const tq::db::Params id{m_currentId};
-        m_db.Execute("DELETE FROM Contingency WHERE ID = ?1", id);
-        m_db.Execute("DELETE FROM ContingencyCheckLines WHERE ContingencyID = ?1", id);
-        m_db.Execute("DELETE FROM ContingencyDefinition WHERE ContingencyID = ?1", id);
-        m_db.Execute("DELETE FROM ContingencyBusList WHERE ContingencyID = ?1", id);
-        m_db.Execute("DELETE FROM Ownership_Contingency WHERE ContingencyID = ?1", id);
-        m_db.Execute("DELETE FROM Temporal_Data WHERE ID = ?1 AND Type = 'CONTINGENCY'", id);
+        DeleteContingencyRows(m_db, tq::db::Value(m_currentId));
         tx.Commit();
     } catch (const std::exception& e) {
         prompt.MessageBox(std::string("In cmdDelete!  ") + e.what());

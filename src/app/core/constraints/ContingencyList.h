@@ -15,6 +15,7 @@
 
 namespace tq::db {
 class Connection;
+class Value;
 }
 
 namespace tq::app {
@@ -37,6 +38,11 @@ bool CloseWithExternalLog(Prompt& prompt, const std::string& casePath, const std
                           const std::string& heading, const std::string& question,
                           const std::vector<std::string>& names, bool trailingEmptyLine,
                           const std::function<void(const std::string&)>& openLog);
+
+// Deletes a contingency with what belongs to it: its outages, monitored
+// lines and interfaces, substitute buses, ownership rows and date-keyed
+// values. The editors and the imports that drop contingencies use it.
+void DeleteContingencyRows(tq::db::Connection& db, const tq::db::Value& id);
 
 class ContingencyList {
 public:

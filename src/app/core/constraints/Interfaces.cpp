@@ -1,7 +1,6 @@
 #include "app/core/constraints/Interfaces.h"
 
 #include "app/core/constraints/ContingencyList.h"
-#include "app/core/psse/FieldValues.h"
 #include "app/core/shell/CaseDataHelpers.h"
 #include "app/core/shell/PublicText.h"
 #include "app/prompt/Prompt.h"
@@ -9,6 +8,7 @@
 #include "common/TextCase.h"
 #include "common/db/Connection.h"
 #include "common/db/Statement.h"
+#include "common/NumberText.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -17,7 +17,6 @@
 
 namespace tq::app {
 
-using tq::exchange::NumberText;
 
 namespace {
 
@@ -318,7 +317,7 @@ bool InterfaceBranchDialog::Ok(Prompt& prompt) {
         for (const BranchListRow& r : selected)
             m_db.Execute("INSERT INTO InterfaceBranches (InterfaceID, BranchID, UseDefaultDirection, Coefficient) "
                          "VALUES (?1, ?2, ?3, ?4)",
-                         {m_id, r.id, r.direction, Single(exchange::LeadingNumber(r.coeff))});
+                         {m_id, r.id, r.direction, Single(LeadingNumber(r.coeff))});
         m_db.Execute("UPDATE Interface SET Penalty = ?1, Commitment = ?2, Dispatch = ?3 WHERE InterfaceID = ?4",
                      {Single(std::strtod(std::string(TrimBlanks(penalty)).c_str(), nullptr)), commitment, dispatch,
                       m_id});

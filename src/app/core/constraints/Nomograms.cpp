@@ -2,12 +2,12 @@
 
 #include "app/core/constraints/ConstraintScope.h"
 #include "app/core/constraints/ContingencyList.h"
-#include "app/core/psse/FieldValues.h"
 #include "app/core/shell/PublicText.h"
 #include "app/prompt/Prompt.h"
 #include "common/TextCase.h"
 #include "common/db/Connection.h"
 #include "common/db/Statement.h"
+#include "common/NumberText.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -271,7 +271,7 @@ bool NomogramEditor::Ok(Prompt& prompt) {
             const auto t = std::find(types.begin(), types.end(), i.type) - types.begin();
             m_db.Execute("INSERT INTO NomogramDef (ID, ItemID, Type, ItemName, ItemC) VALUES (?1, ?2, ?3, ?4, ?5)",
                          {m_id, i.key, static_cast<long long>(t), i.name,
-                          static_cast<float>(exchange::LeadingNumber(i.coeff))});
+                          static_cast<float>(LeadingNumber(i.coeff))});
         }
         tx.Commit();
     } catch (const std::exception& e) {

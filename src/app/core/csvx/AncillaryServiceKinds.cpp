@@ -198,6 +198,10 @@ Outcome ImportASRequirement(ExchangeEnv& env, const CatalogueEntry& e, const std
 }  // namespace
 
 void RegisterAncillaryServiceKinds(Catalogue& c) {
+    RecordRules bids;
+    bids.key = {1, 2};
+    bids.emptied = "every ancillary-service bid";  // a file without records empties the table
+    RegisterRules("ASBidCsv", std::move(bids));
     c.RegisterReader("ASBidCsv", ImportASBid, 5);
     c.RegisterWriter("ASBidCsv", ExportASBid);
     c.RegisterReader("ASRequirementCsv", ImportASRequirement, 4);

@@ -319,6 +319,13 @@ Outcome NotAvailable(ExchangeEnv& env, const std::string& item) {
 Outcome StartImport(ExchangeEnv& env, const CatalogueEntry& entry, const std::string& item) {
     if (entry.read.empty()) return Outcome::Nothing;
     if (!entry.reader) return NotAvailable(env, item);
+    // The kind's value rules hold for this import only.
+    struct KindScope {
+        ExchangeEnv& env;
+        std::string before;
+        ~KindScope() { env.kind = before; }
+    } scope{env, env.kind};
+    env.kind = entry.kind;
     return entry.reader(env, entry, item);
 }
 

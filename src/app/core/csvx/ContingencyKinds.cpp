@@ -2,6 +2,7 @@
 // bus-load outages of each, the buses that take over lost generation, and
 // the branches, branch groups and interfaces monitored under each; N-1
 // contingencies built from a list of branches.
+#include "app/core/constraints/ContingencyList.h"
 #include "app/core/csvx/ConstraintKinds.h"
 #include "app/core/csvx/KindHelpers.h"
 
@@ -61,6 +62,10 @@ Outcome ImportContingencyName(ExchangeEnv& env, const CatalogueEntry& e, const s
     spec.keyword = e.keyword;
     spec.skipLines = 5;
     return RunImport(env, spec, [&](ImportSession& s) {
+        // A contingency the file no longer names goes with what belongs to it.
+        std::set<long long> dropped;
+        for (const auto& r : QueryRows(env.db, "SELECT ID FROM Contingency WHERE typeof(ID) = 'integer'"))
+            dropped.insert(r[0].AsInt64());
         // The identifier counter keeps counting after the explicit identifiers.
         env.db.Execute("DELETE FROM Contingency");
         db::Statement add = env.db.Prepare("INSERT INTO Contingency (ID, Name, Active, Commitment, Dispatch, MaxLimit) "
@@ -69,6 +74,7 @@ Outcome ImportContingencyName(ExchangeEnv& env, const CatalogueEntry& e, const s
         while (s.file.ReadRecord(6, f)) {
             if (Trim(f[0]).empty()) continue;
             const long long id = WholeAt(s, f[0], "ID");
+            dropped.erase(id);
             try {
                 add.Reset();
                 add.BindAll({id, Trim(f[1]), YesText(f[2]), YesText(f[3]), YesText(f[4]), Lenient(f[5])});
@@ -77,6 +83,7 @@ Outcome ImportContingencyName(ExchangeEnv& env, const CatalogueEntry& e, const s
                 s.Fail("contingency " + std::to_string(id) + ": " + err.what());
             }
         }
+        for (const long long id : dropped) app::DeleteContingencyRows(env.db, db::Value(id));
     });
 }
 
@@ -890,12 +897,7 @@ Outcome ImportN1Contingency(ExchangeEnv& env, const CatalogueEntry& e, const std
             throw ImportStop{};
         }
         if (!append) {
-            for (const auto& r : QueryRows(env.db, kN1Sql))
-                for (const char* sql : {"DELETE FROM ContingencyDefinition WHERE ContingencyID = ?1",
-                                        "DELETE FROM Contingency WHERE ID = ?1",
-                                        "DELETE FROM ContingencyCheckLines WHERE ContingencyID = ?1",
-                                        "DELETE FROM ContingencyBusList WHERE ContingencyID = ?1"})
-                    env.db.Execute(sql, {r[0]});
+            for (const auto& r : QueryRows(env.db, kN1Sql)) app::DeleteContingencyRows(env.db, r[0]);
         }
         const db::Value largest = env.db.Scalar("SELECT max(ID) FROM Contingency");
         long long next = largest.IsNull() ? 1 : largest.AsInt64() + 1;
@@ -1063,6 +1065,11 @@ bool CheckContingencyBranches(ExchangeEnv& env, const std::string& path) {
 }
 
 void RegisterContingencyKinds(Catalogue& c) {
+    {
+        RecordRules rules;
+        rules.key = {0};
+        RegisterRules("ContingencyNameCsv", std::move(rules));
+    }
     c.RegisterReader("ContingencyNameCsv", ImportContingencyName, 5);
     c.RegisterWriter("ContingencyNameCsv", ExportContingencyName);
     c.RegisterReader("BranchOutageDefinitionCsv", ImportBranchOutageDefinition, 8);

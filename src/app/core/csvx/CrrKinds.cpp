@@ -154,7 +154,9 @@ Outcome ImportCrrSourceSinkList(ExchangeEnv& env, const CatalogueEntry& e, const
             if (!add) continue;
             std::string description = Trim(f[4]);
             if (description.empty()) description = " ";
-            db::Params values{Whole(s, f[1], "PNode_ID"), Trim(f[2]), Trim(f[3]), description};
+            // #NULL#: no description (the writer's form of a Null).
+            db::Params values{Whole(s, f[1], "PNode_ID"), Trim(f[2]), Trim(f[3]),
+                              ToUpper(description) == "#NULL#" ? db::Value() : db::Value(description)};
             add->Reset();
             add->BindAll(values);
             add->Execute();
@@ -524,6 +526,11 @@ void RegisterCrrKinds(Catalogue& c) {
     c.RegisterWriter("CRRPairCsv", ExportCrrPair);
     c.RegisterReader("CRRDefCsv", ImportCrrDef, 3);
     c.RegisterWriter("CRRDefCsv", ExportCrrDef);
+    {
+        RecordRules rules;
+        rules.emptied = "every source and sink";  // a file without records empties it
+        RegisterRules("CRRDefUpdateCsv", std::move(rules));
+    }
     c.RegisterReader("CRRDefUpdateCsv", ImportCrrDefUpdate, 1);
 }
 

@@ -1,9 +1,11 @@
 #include "app/core/csvx/ExchangeFile.h"
 
 #include "app/core/shell/CsvImport.h"
+#include "app/core/shell/PublicCalendar.h"
 #include "app/core/shell/PublicText.h"
 #include "common/TextCase.h"
 
+#include <algorithm>
 #include <cctype>
 #include <charconv>
 #include <cmath>
@@ -174,6 +176,8 @@ std::string ExchangeReader::Where() const { return FileName() + " line " + std::
 bool ExchangeReader::NextRawLine(std::string& line) {
     if (!std::getline(m_in, line)) return false;
     if (!line.empty() && line.back() == '\r') line.pop_back();
+    // The byte order mark spreadsheet programs write before UTF-8 text.
+    if (m_lineNumber == 0 && line.compare(0, 3, "\xEF\xBB\xBF") == 0) line.erase(0, 3);
     ++m_lineNumber;
     return true;
 }
@@ -182,7 +186,84 @@ bool ExchangeReader::ReadLine(std::string& line) {
     m_hasLine = false;
     if (!NextRawLine(line)) return false;
     m_recordLine = m_lineNumber;
+    if (m_checked && !TrimWhitespace(line).empty()) ++m_records;
     return true;
+}
+
+void ExchangeReader::CheckRecords(const RecordRules* rules, int headerWidth) {
+    m_checked = true;
+    m_rules = rules;
+    // A header of one field names no columns: records are then as wide as read.
+    m_headerWidth = headerWidth >= 2 ? headerWidth : 0;
+    m_keys.clear();
+    m_records = 0;
+}
+
+void ExchangeReader::Refuse(const std::string& what) const {
+    throw RefusedFile{FileName() + " line " + std::to_string(m_recordLine) + ", " + what};
+}
+
+namespace {
+
+// A field as a message shows it: long ones cut.
+std::string Shown(std::string_view text) {
+    constexpr std::size_t kShown = 40;
+    if (text.size() <= kShown) return "'" + std::string(text) + "'";
+    return "'" + std::string(text.substr(0, kShown)) + "...' (" + std::to_string(text.size()) + " characters)";
+}
+
+std::string ColumnName(int column, const std::string& name) {
+    return "column " + std::to_string(column + 1) + (name.empty() ? std::string() : " (" + name + ")");
+}
+
+}  // namespace
+
+void ExchangeReader::CheckFields(const std::vector<std::string>& fields, const std::vector<FieldRule>& rules) const {
+    for (const FieldRule& rule : rules) {
+        const std::size_t at = static_cast<std::size_t>(rule.column);
+        const std::string_view text = at < fields.size() ? std::string_view(fields[at]) : std::string_view();
+        const bool quoted = at < m_quoted.size() && m_quoted[at];
+        const std::string problem = FieldProblem(text, rule, quoted);
+        if (!problem.empty()) Refuse(ColumnName(rule.column, rule.name) + ": " + Shown(text) + " " + problem);
+    }
+}
+
+void ExchangeReader::CheckRecord(const std::vector<std::string>& fields, const std::vector<bool>& quoted,
+                                 bool quotedForm) {
+    ++m_records;
+    for (std::size_t i = 0; i < fields.size(); ++i) {
+        const std::string problem = ValueProblem(fields[i], quotedForm, i < quoted.size() && quoted[i]);
+        if (!problem.empty()) Refuse(ColumnName(static_cast<int>(i), {}) + ": " + Shown(fields[i]) + " " + problem);
+    }
+    if (!m_rules) return;
+    if (!quotedForm && static_cast<int>(fields.size()) < m_rules->plainFields)
+        Refuse("the line has " + std::to_string(fields.size()) + " fields, " + std::to_string(m_rules->plainFields) +
+               " needed");
+    CheckFields(fields, m_rules->fields);
+    if (m_rules->key.empty()) return;
+    std::string key;
+    bool named = false;  // a record whose key fields are all empty names nothing
+    for (const int column : m_rules->key) {
+        const std::size_t at = static_cast<std::size_t>(column);
+        std::string part = at < fields.size() ? ToLowerAscii(TrimWhitespace(fields[at])) : std::string();
+        // Numbers name the same record however they are written ("7" and "7.0").
+        double number = 0;
+        if (IsNumberText(part) && TryParseNumber(part, number)) part = NumberText(number);
+        named = named || !part.empty();
+        key += part;
+        key += '\x1f';
+    }
+    if (!named) return;
+    const auto [it, added] = m_keys.emplace(key, m_recordLine);
+    if (!added) {
+        std::string names;
+        for (const int column : m_rules->key) {
+            if (!names.empty()) names += ", ";
+            names += static_cast<std::size_t>(column) < fields.size() ? fields[static_cast<std::size_t>(column)] : "";
+        }
+        Refuse("the record '" + names + "' is given twice: on line " + std::to_string(it->second) + " and on line " +
+               std::to_string(m_recordLine));
+    }
 }
 
 void ExchangeReader::SkipLines(int count) {
@@ -200,33 +281,77 @@ void ExchangeReader::SkipLine() {
     ReadLine(line);
 }
 
+namespace {
+
+// True when the field that starts at pos is written in double quotes.
+bool StartsQuoted(std::string_view line, std::size_t pos) {
+    while (pos < line.size() && (line[pos] == ' ' || line[pos] == '\t')) ++pos;
+    return pos < line.size() && line[pos] == '"';
+}
+
+}  // namespace
+
 bool ExchangeReader::ReadRecord(int count, std::vector<std::string>& fields) {
     fields.clear();
+    m_quoted.clear();
     while (static_cast<int>(fields.size()) < count) {
         if (!m_hasLine) {
             if (!NextRawLine(m_line)) {
                 if (fields.empty()) return false;
+                if (m_checked)
+                    Refuse("the line has " + std::to_string(fields.size()) + " fields, " + std::to_string(count) +
+                           " needed");
                 throw ExchangeError(FileName() + " line " + std::to_string(m_lineNumber) +
                                     ": input past end of file (" + std::to_string(fields.size()) + " of " +
                                     std::to_string(count) + " fields)");
             }
             if (fields.empty() && std::string(TrimWhitespace(m_line)).empty()) continue;
+            // A checked record is one line.
+            if (m_checked && !fields.empty())
+                Refuse("the line has " + std::to_string(fields.size()) + " fields, " + std::to_string(count) +
+                       " needed");
             m_pos = 0;
             m_hasLine = true;
         }
         if (fields.empty()) m_recordLine = m_lineNumber;
+        m_quoted.push_back(StartsQuoted(m_line, m_pos));
         fields.push_back(app::ScanCsvField(m_line, m_pos, app::CsvFieldRules::Exchange));
         if (m_pos > m_line.size()) m_hasLine = false;
     }
+    if (!m_checked) return true;
+    // The rest of the line: fields up to the header's width are passed over,
+    // and beyond it only empty ones are taken.
+    for (int column = count; m_hasLine; ++column) {
+        const bool quoted = StartsQuoted(m_line, m_pos);
+        const std::string extra = app::ScanCsvField(m_line, m_pos, app::CsvFieldRules::Exchange);
+        if (m_pos > m_line.size()) m_hasLine = false;
+        if (column >= m_headerWidth && (quoted || !TrimWhitespace(extra).empty()))
+            Refuse("the line has more fields than its header (" + std::to_string(std::max(count, m_headerWidth)) +
+                   "): " + ColumnName(column, {}) + " holds " + Shown(extra));
+    }
+    CheckRecord(fields, m_quoted, true);
     return true;
 }
 
 bool ExchangeReader::ReadPlain(std::vector<std::string>& fields) {
     std::string line;
+    const bool checked = m_checked;
+    m_checked = false;  // counted below as a record
     do {
-        if (!ReadLine(line)) return false;
+        if (!ReadLine(line)) {
+            m_checked = checked;
+            return false;
+        }
     } while (std::string(TrimWhitespace(line)).empty());
+    m_checked = checked;
     fields = SplitPlain(line);
+    if (!m_checked) return true;
+    const int width = std::max(m_headerWidth, m_rules ? m_rules->plainFields : 0);
+    for (std::size_t column = static_cast<std::size_t>(width); width > 0 && column < fields.size(); ++column)
+        if (!TrimWhitespace(fields[column]).empty())
+            Refuse("the line has more fields than its header (" + std::to_string(width) + "): " +
+                   ColumnName(static_cast<int>(column), {}) + " holds " + Shown(fields[column]));
+    CheckRecord(fields, {}, false);
     return true;
 }
 
@@ -312,12 +437,102 @@ bool AreFieldsNonNegative(const std::vector<std::string>& fields, int first, int
     return true;
 }
 
-double LeadingNumber(std::string_view text) {
-    std::string t(TrimBlanks(text));
-    // The longest prefix that reads as a number text.
-    for (std::size_t n = t.size(); n > 0; --n)
-        if (IsNumberText(std::string_view(t).substr(0, n))) return ToNumber(std::string_view(t).substr(0, n));
-    return 0.0;
+namespace {
+
+// The value of a number text; false when the text is none. A text whose value
+// does not fit (or underflows to 0 though its digits are not all 0) is
+// outOfRange.
+bool NumberValue(std::string_view text, double& value, bool& outOfRange) {
+    outOfRange = false;
+    const std::string_view t = TrimWhitespace(text);
+    if (!IsNumberText(t)) return false;
+    try {
+        if (!TryParseNumber(t, value)) return false;
+    } catch (const NumberOverflow&) {
+        outOfRange = true;
+        return true;
+    }
+    if (value == 0) {
+        const std::string_view mantissa = t.substr(0, t.find_first_of("eEdD"));
+        outOfRange = mantissa.find_first_of("123456789") != std::string_view::npos;
+    }
+    if (!std::isfinite(value) || !(std::fabs(value) < kNumberLimit)) outOfRange = true;
+    return true;
+}
+
+bool IsNullText(std::string_view t) { return t.empty() || EqualsNoCase(t, "#NULL#"); }
+
+// The year of a date text (#..# markers dropped); 0 when it is no date.
+int DateYear(std::string_view text) {
+    const OleDateTime d = app::ParseDateText(DropMarkers(text));
+    if (!d.IsValid()) return 0;
+    int y, mo, day, h, mi, sec;
+    d.GetParts(y, mo, day, h, mi, sec);
+    return y;
+}
+
+std::string Bounds(double low, double high) { return NumberText(low) + " to " + NumberText(high); }
+
+}  // namespace
+
+std::string ValueProblem(std::string_view text, bool, bool quoted) {
+    if (quoted) return {};
+    const std::string_view t = TrimWhitespace(text);
+    if (t.empty()) return {};
+    double value = 0;
+    bool outOfRange = false;
+    if (NumberValue(t, value, outOfRange))
+        return outOfRange ? "is out of range (a number is below 1e15 in magnitude)" : std::string();
+    std::string_view word = t;
+    if (word.front() == '+' || word.front() == '-') word.remove_prefix(1);
+    if (EqualsNoCase(word, "nan") || EqualsNoCase(word, "inf") || EqualsNoCase(word, "infinity") ||
+        EqualsNoCase(word, "1.#INF") || EqualsNoCase(word, "1.#QNAN"))
+        return "is no number";
+    if (t.front() == '#') {
+        if (EqualsNoCase(t, "#NULL#") || EqualsNoCase(t, "#TRUE#") || EqualsNoCase(t, "#FALSE#")) return {};
+        if (t.size() < 3 || t.back() != '#' || DateYear(t) == 0) return "is no value (#NULL#, #TRUE#, #FALSE# or a #date#)";
+    }
+    return {};
+}
+
+std::string FieldProblem(std::string_view text, const FieldRule& rule, bool quoted) {
+    const std::string_view t = TrimWhitespace(text);
+    if (rule.check == FieldCheck::Text) return {};
+    for (const std::string& word : rule.words)
+        if (EqualsNoCase(t, word)) return {};
+    if (IsNullText(t)) return rule.nullable ? std::string() : "is empty; a value is needed";
+    if (rule.check == FieldCheck::Date) {
+        const int year = DateYear(t);
+        if (year == 0) return "is no date";
+        if (rule.templateYears && year > 9900) return {};
+        if (year < 1900 || year > 2100) return "is outside the years 1900 to 2100";
+        return {};
+    }
+    double value = 0;
+    bool outOfRange = false;
+    if (quoted || !NumberValue(t, value, outOfRange)) return "is not a number";
+    if (outOfRange) return "is out of range (a number is below 1e15 in magnitude)";
+    switch (rule.check) {
+        case FieldCheck::Number:
+            if (value < rule.low || value > rule.high) return "is outside " + Bounds(rule.low, rule.high);
+            return {};
+        case FieldCheck::Whole:
+        case FieldCheck::Hour: {
+            if (std::floor(value) != value) return "is not a whole number";
+            const double low = rule.check == FieldCheck::Hour && rule.low == -kNumberLimit ? 1 : rule.low;
+            const double high = rule.check == FieldCheck::Hour && rule.high == kNumberLimit ? 24 : rule.high;
+            if (value < low || value > high) return "is outside " + Bounds(low, high);
+            return {};
+        }
+        case FieldCheck::Code: {
+            for (const long long code : rule.codes)
+                if (value == static_cast<double>(code)) return {};
+            std::string list;
+            for (const long long code : rule.codes) list += (list.empty() ? "" : ", ") + std::to_string(code);
+            return "is not one of " + list;
+        }
+        default: return {};
+    }
 }
 
 std::string DropMarkers(std::string_view text) {

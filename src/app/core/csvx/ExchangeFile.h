@@ -4,6 +4,7 @@
 // joined by commas, read line by line and split at every comma).
 #pragma once
 
+#include "common/NumberText.h"
 #include "common/OleDateTime.h"
 #include "common/db/Value.h"
 
@@ -12,6 +13,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace tq::csvx {
@@ -21,6 +23,60 @@ namespace tq::csvx {
 class ExchangeError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
+};
+
+// The value reader's rules for the fields of one kind's records. Every field
+// of every record is read by them before the kind's reader sees it; a field
+// that fails refuses the whole file.
+inline constexpr double kNumberLimit = 1e15;  // numbers are below this in magnitude
+enum class FieldCheck {
+    Number,  // a finite number within [low, high]
+    Whole,   // a whole number within [low, high] (identifiers, keys, counts)
+    Code,    // one of the listed codes
+    Date,    // a date of the years 1900 to 2100 (#yyyy-mm-dd#, yyyy-mm-dd, m/d/yyyy)
+    Hour,    // a whole hour within [low, high] (1 to 24 unless told)
+    Text,    // any text (named for the key of a record)
+};
+struct FieldRule {
+    int column = 0;  // 0-based
+    std::string name;
+    FieldCheck check = FieldCheck::Number;
+    bool nullable = false;  // an empty field or #NULL# is taken
+    double low = -kNumberLimit, high = kNumberLimit;
+    std::vector<long long> codes;  // Code: the listed values
+    bool templateYears = false;    // Date: the template years above 9900 are taken too
+    std::vector<std::string> words;  // texts taken besides the values ("N/A")
+};
+struct RecordRules {
+    std::vector<FieldRule> fields;
+    // The columns that name a record (texts compared without ASCII case); a
+    // file naming one record twice is refused. Empty: records have no key.
+    std::vector<int> key;
+    // The fewest fields a plain-form line needs (quoted-form records are read
+    // with the count the reader asks for).
+    int plainFields = 0;
+    // A file without records: refused unless it empties the kind's table as
+    // its format says (after the question, with emptied naming what goes) or
+    // changes nothing else of the kind (emptyTakes).
+    std::string emptied;
+    bool emptyTakes = false;
+};
+
+// Why a field fails its rule ("" when it passes). quoted: the field was
+// written in double quotes.
+std::string FieldProblem(std::string_view text, const FieldRule& rule, bool quoted);
+// Why a field fails the rules every field of a file follows, whatever its
+// column ("" when it passes): a number text is finite and below kNumberLimit
+// in magnitude (a value too small for a double is no number either); an
+// unquoted field starting with # is #NULL#, #TRUE#, #FALSE# or a #date#;
+// "NaN" and "Infinity" are no values.
+std::string ValueProblem(std::string_view text, bool quotedForm, bool quoted);
+
+// A file the value reader refuses: nothing of it is stored. Not an
+// std::exception, so that a kind's own error handling passes it on; the
+// import names it and ends with nothing changed.
+struct RefusedFile {
+    std::string what;  // "Units.csv line 9, column 7 (TypeID): '7' is not one of 1, 2, 3, 4"
 };
 
 // One value of a quoted-form line.
@@ -108,6 +164,18 @@ public:
     // every comma; false at the end.
     bool ReadPlain(std::vector<std::string>& fields);
 
+    // Records read after this are checked: each is one line, its fields
+    // beyond count (or the header's width, the larger) empty, its values
+    // passing ValueProblem and the rules (may be null), its key not repeated.
+    // A failing record throws RefusedFile.
+    void CheckRecords(const RecordRules* rules, int headerWidth);
+    // Applies field rules to a record's fields (for a kind whose layout
+    // depends on more than its kind); a failing field throws RefusedFile.
+    void CheckFields(const std::vector<std::string>& fields, const std::vector<FieldRule>& rules) const;
+    // The records (and, after CheckRecords, lines read with ReadLine that
+    // are not empty) read so far.
+    long Records() const { return m_records; }
+
     // Line number (1-based) where the record last read began.
     long RecordLine() const { return m_recordLine; }
     // Number of the line last read.
@@ -120,6 +188,8 @@ public:
 
 private:
     bool NextRawLine(std::string& line);
+    [[noreturn]] void Refuse(const std::string& what) const;
+    void CheckRecord(const std::vector<std::string>& fields, const std::vector<bool>& quoted, bool quotedForm);
 
     std::string m_path;
     std::ifstream m_in;
@@ -128,6 +198,12 @@ private:
     bool m_hasLine = false;    // m_line has fields left
     long m_lineNumber = 0;
     long m_recordLine = 0;
+    long m_records = 0;
+    bool m_checked = false;
+    const RecordRules* m_rules = nullptr;
+    int m_headerWidth = 0;
+    std::vector<bool> m_quoted;                    // the fields of the record last read written in quotes
+    std::unordered_map<std::string, long> m_keys;  // key → line it was first read at
 };
 
 // Plain-form split: pieces between commas, n commas give n + 1 pieces, no quoting.
@@ -155,9 +231,6 @@ int ToInt16(std::string_view text);
 std::int32_t ToInt32(std::string_view text);
 // A text as a number; throws ExchangeError "Type mismatch" when it is none.
 double ToNumber(std::string_view text);
-// The number a text begins with, as far as it reads ("12abc" gives 12,
-// "abc" 0): the leading-number value.
-double LeadingNumber(std::string_view text);
 
 // A field of the quoted form as a stored value: "#NULL#" and an empty field
 // are Null, a "#...#" date its date text, otherwise a number (ExchangeError

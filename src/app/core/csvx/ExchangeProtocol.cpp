@@ -1,10 +1,12 @@
 #include "app/core/csvx/ExchangeProtocol.h"
 
+#include "app/core/shell/CsvImport.h"
 #include "common/db/Connection.h"
 #include "common/db/DbError.h"
 #include "common/db/Statement.h"
 
 #include <algorithm>
+#include <map>
 #include <memory>
 #include <optional>
 
@@ -113,9 +115,17 @@ void ImportSession::Fail(const std::string& what) const { throw ExchangeError(fi
 void ImportSession::Rewind() {
     file = ExchangeReader(file.Path());
     file.SkipLines(spec.skipLines);
+    file.CheckRecords(rules, headerWidth);
 }
 
 namespace {
+
+// The number of fields of a line (quoted-field rules).
+int FieldCount(std::string_view line) {
+    int count = 0;
+    for (std::size_t pos = 0; pos <= line.size(); ++count) app::ScanCsvField(line, pos, app::CsvFieldRules::Exchange);
+    return count;
+}
 
 // Runs the writes of one import as one transaction: what the reader stored
 // is kept only when it ends normally.
@@ -141,6 +151,23 @@ private:
 };
 
 }  // namespace
+
+namespace {
+
+std::map<std::string, RecordRules>& RuleRegistry() {
+    static std::map<std::string, RecordRules> rules;
+    return rules;
+}
+
+}  // namespace
+
+const RecordRules* RulesOfKind(const std::string& kind) {
+    const auto& rules = RuleRegistry();
+    const auto it = rules.find(kind);
+    return it == rules.end() ? nullptr : &it->second;
+}
+
+void RegisterRules(const std::string& kind, RecordRules rules) { RuleRegistry()[kind] = std::move(rules); }
 
 Outcome RunImport(ExchangeEnv& env, const ImportSpec& spec, const std::function<void(ImportSession&)>& records) {
     if (!spec.confirm.empty() &&
@@ -186,16 +213,42 @@ Outcome RunImport(ExchangeEnv& env, const ImportSpec& spec, const std::function<
             }
             --skip;
         }
-        file->SkipLines(skip);
+        // The header is the last line before the records (line 1 is the keyword line).
+        int headerWidth = 0;
+        for (int i = 0; i < skip; ++i) {
+            std::string line;
+            if (!file->ReadLine(line)) break;
+            if (i == skip - 1 && spec.skipLines >= 2) headerWidth = FieldCount(line);
+        }
 
         ImportTransaction transaction(env.db);
-        ImportSession session{env, *file, log, progress, spec};
+        ImportSession session{env, *file, log, progress, spec, RulesOfKind(env.kind), headerWidth};
+        file->CheckRecords(session.rules, headerWidth);
         try {
             records(session);
+            if (file->Records() == 0 && !(session.rules && session.rules->emptyTakes)) {
+                if (!session.rules || session.rules->emptied.empty()) {
+                    log.Close();
+                    if (progress.State().visible) progress.Finish();
+                    env.prompt.MessageBox(file->FileName() + " holds no records; nothing was imported",
+                                          MsgButtons::OK, MsgIcon::Exclamation, spec.title);
+                    return Outcome::Failed;
+                }
+                if (env.prompt.MessageBox(file->FileName() + " holds no records: importing it deletes " +
+                                              session.rules->emptied + ".\r\nContinue?",
+                                          MsgButtons::YesNo, MsgIcon::Exclamation, spec.title) != MsgResult::Yes)
+                    throw ImportStop{Outcome::Cancelled};
+            }
         } catch (const ImportStop& stop) {
             log.Close();
             if (progress.State().visible) progress.Finish();
             return stop.outcome;
+        } catch (const RefusedFile& refused) {
+            log.Close();
+            if (progress.State().visible) progress.Finish();
+            env.prompt.MessageBox(spec.systemErrorPrefix + refused.what, MsgButtons::OK, MsgIcon::Exclamation,
+                                  spec.errorTitled ? spec.title : std::string());
+            return Outcome::Failed;
         }
         if (progress.State().visible) progress.Finish();
         log.Close();

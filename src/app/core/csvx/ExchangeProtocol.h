@@ -44,6 +44,9 @@ struct ExchangeEnv {
     std::function<bool(const app::FormRequest&)> openForm;
     // The third panel of the main window's status bar (may be empty).
     std::function<void(const std::string& text, bool visible)> statusPanel = {};
+    // The catalogue kind being imported (StartImport sets it): its value
+    // reader's rules.
+    std::string kind = {};
 };
 
 // How an exchange ended.
@@ -163,6 +166,8 @@ struct ImportSession {
     ImportLog& log;
     Progress& progress;
     const ImportSpec& spec;
+    const RecordRules* rules = nullptr;  // the kind's value rules (null: the rules of every file only)
+    int headerWidth = 0;                 // fields of the header line
 
     // A message box; then the import stops and is rolled back.
     [[noreturn]] void Stop(const std::string& text, app::MsgIcon icon = app::MsgIcon::Information,
@@ -172,6 +177,11 @@ struct ImportSession {
     // An error naming the file and line of the record last read.
     [[noreturn]] void Fail(const std::string& what) const;
 };
+
+// The value reader's rules of a catalogue kind; null when it has none beyond
+// the rules of every file. Kinds register theirs with their readers.
+const RecordRules* RulesOfKind(const std::string& kind);
+void RegisterRules(const std::string& kind, RecordRules rules);
 
 // Runs a reader: the question, the open dialog, the log, the keyword test,
 // the skipped lines, then records(session) inside one transaction that is

@@ -179,6 +179,7 @@ Outcome ImportGeneratorList(ExchangeEnv& env, const CatalogueEntry& e, const std
         Fields f;
         while (s.file.ReadRecord(kFields, f)) {
             s.progress.Step();
+            std::string reason;
             try {
                 const db::Value key = Stored(f[0], "GeneratorKey");
                 if (key.IsNull()) throw RecordError{"GeneratorKey is empty"};
@@ -249,14 +250,17 @@ Outcome ImportGeneratorList(ExchangeEnv& env, const CatalogueEntry& e, const std
                 insert.BindAll(values);
                 insert.Execute();
             } catch (const RecordError& err) {
-                s.log.Quoted(f, "Error description: " + err.what);
+                reason = err.what;
             } catch (const std::exception& err) {
-                s.log.Quoted(f, std::string("Error description: ") + err.what());
+                reason = err.what();
             }
-            if (s.log.Lines() > 0) {
+            if (!reason.empty()) {
                 // The first record that fails stops the import; the log opens at once.
+                s.log.Quoted(f, "Error description: " + s.file.Where() + ", " + reason);
                 s.log.Close();
                 if (env.openInNotepad) env.openInNotepad(s.log.Path());
+                env.prompt.MessageBox(s.file.Where() + ", " + reason + "; nothing was imported", app::MsgButtons::OK,
+                                      MsgIcon::Exclamation, spec.title);
                 throw ImportStop{};
             }
         }
@@ -364,6 +368,17 @@ Outcome ExportGeneratorList(ExchangeEnv& env, const CatalogueEntry& e, const std
 }  // namespace
 
 void RegisterGeneratorListKind(Catalogue& c) {
+    RecordRules rules;
+    rules.fields = {
+        {.column = 0, .name = "GeneratorKey", .check = FieldCheck::Whole, .low = 1, .high = 2147483647},
+        // The unit types a case runs (7, demand-response load, exists in the application only).
+        {.column = 6, .name = "Generator TypeID", .check = FieldCheck::Code, .codes = {1, 2, 3, 4, 5, 6, 8, 9}},
+        {.column = 11, .name = "Commission Date", .check = FieldCheck::Date, .nullable = true},
+        {.column = 12, .name = "Retirement Date", .check = FieldCheck::Date, .nullable = true},
+    };
+    rules.key = {0};
+    rules.emptyTakes = true;  // a file without units completes the unit tables
+    RegisterRules("GeneratorListCsv", std::move(rules));
     c.RegisterReader("GeneratorListCsv", ImportGeneratorList, 2);
     c.RegisterWriter("GeneratorListCsv", ExportGeneratorList);
 }

@@ -3,6 +3,8 @@
 #include "app/core/csvx/KindHelpers.h"
 #include "app/core/csvx/UnitKinds.h"
 
+#include <map>
+
 namespace tq::csvx {
 
 namespace {
@@ -135,6 +137,19 @@ Outcome ImportMonthlySchedule(ExchangeEnv& env, const CatalogueEntry& e, const M
         }
         if (failed) StopAfterCheckPass(s);
         s.Rewind();
+        // A file without years gives the lines of a unit and data type the
+        // years of its rows in the order the writer wrote them; lines beyond
+        // them get year 0.
+        std::map<std::pair<std::int64_t, std::int64_t>, std::vector<db::Value>> years;
+        if (!m.hasYear)
+            for (const auto& r : QueryRows(env.db, "SELECT m.GeneratorKey, m.DataTypeID, m.Year FROM "
+                                                   "MonthlyVariableSchedule m INNER JOIN Generator g ON m.GeneratorKey "
+                                                   "= g.GeneratorKey WHERE g.GeneratorType = " +
+                                                       std::to_string(m.generatorType) + " AND m.DataTypeID IN (" +
+                                                       TypeList(m) + ") AND typeof(m.GeneratorKey) = 'integer' "
+                                                       "ORDER BY g.GeneratorName, m.DataTypeID, m.Year, m.rowid"))
+                years[{r[0].AsInt64(), r[1].AsInt64()}].push_back(r[2]);
+        std::map<std::pair<std::int64_t, std::int64_t>, std::size_t> taken;
         // Only the data types the file can carry are replaced.
         env.db.Execute("DELETE FROM MonthlyVariableSchedule WHERE GeneratorKey IN (SELECT GeneratorKey FROM Generator "
                        "WHERE GeneratorType = " + std::to_string(m.generatorType) + ") AND DataTypeID IN (" +
@@ -147,7 +162,16 @@ Outcome ImportMonthlySchedule(ExchangeEnv& env, const CatalogueEntry& e, const M
                 s.Fail("the line has " + std::to_string(f.size()) + " fields, " + std::to_string(count) + " expected");
             const auto unit = units.Find(Trim(f[0]));
             if (!unit) s.Fail("no unit is named '" + f[0] + "'");
-            db::Params values{*unit, DataTypeOf(m, f[1]), m.hasYear ? NumberAt(s, f, 2, "Year") : db::Value(0)};
+            db::Value year = db::Value(0);
+            if (m.hasYear) {
+                year = NumberAt(s, f, 2, "Year");
+            } else if (unit->Type() == db::ValueType::Integer) {
+                const std::pair<std::int64_t, std::int64_t> at{unit->Integer(), DataTypeOf(m, f[1])};
+                const auto known = years.find(at);
+                const std::size_t n = taken[at]++;
+                if (known != years.end() && n < known->second.size()) year = known->second[n];
+            }
+            db::Params values{*unit, DataTypeOf(m, f[1]), year};
             const std::size_t first = m.hasYear ? 3 : 2;
             for (std::size_t i = 0; i < 12; ++i) values.push_back(NumberAt(s, f, first + i, "M" + std::to_string(i + 1)));
             insert.Reset();
@@ -184,8 +208,18 @@ Outcome ExportMonthlySchedule(ExchangeEnv& env, const CatalogueEntry& e, const M
 }  // namespace
 
 void RegisterHourlyResourceKinds(Catalogue& c) {
+    RecordRules general;
+    general.fields = {{.column = 0, .name = "GeneratorKey", .check = FieldCheck::Whole, .low = 1, .high = 2147483647}};
+    general.key = {0};
+    RegisterRules("HourlyResourceGeneralCsv", std::move(general));
     c.RegisterReader("HourlyResourceGeneralCsv", ImportHourlyResourceGeneral, 2);
     c.RegisterWriter("HourlyResourceGeneralCsv", ExportHourlyResourceGeneral);
+    // The fields every line of the monthly schedules needs: unit, data type, (year,) twelve months.
+    RecordRules pumped, hourly;
+    pumped.plainFields = 15;
+    hourly.plainFields = 14;
+    RegisterRules("PumpedStorageMonthlyScheduleCsv", std::move(pumped));
+    RegisterRules("HourlyResourceMonthlyScheduleCsv", std::move(hourly));
     c.RegisterReader(
         "PumpedStorageMonthlyScheduleCsv",
         [](ExchangeEnv& env, const CatalogueEntry& e, const std::string&) {

@@ -511,6 +511,11 @@ void RegisterInterfaceKinds(Catalogue& c) {
     c.RegisterWriter("InterfaceLimitHourlyCsv", ExportInterfaceLimitHourly);
     c.RegisterReader("InterfaceRampingCsv", ImportInterfaceRamping, 4);
     c.RegisterWriter("InterfaceRampingCsv", ExportInterfaceRamping);
+    {
+        RecordRules rules;
+        rules.emptied = "every interface transition rate";  // a file without records empties it
+        RegisterRules("InterfaceTransitionRateCsv", std::move(rules));
+    }
     c.RegisterReader("InterfaceTransitionRateCsv", ImportInterfaceTransitionRate, 1);
     c.RegisterWriter("InterfaceTransitionRateCsv", ExportInterfaceTransitionRate);
 }

@@ -147,7 +147,7 @@ Outcome ImportNomogramDefinition(ExchangeEnv& env, const CatalogueEntry& e, cons
                     app::MsgResult::Yes &&
                 env.openInNotepad)
                 env.openInNotepad(s.log.Path());
-            throw ImportStop{Outcome::Rejected};
+            throw ImportStop{Outcome::Failed};
         }
         s.Rewind();
         env.db.Execute("DELETE FROM NomogramDef");
@@ -191,6 +191,10 @@ std::string Zoned(const std::vector<std::string>& items) {
 void RegisterNomogramKinds(Catalogue& c) {
     c.RegisterReader("NomogramGeneralCsv", ImportNomogramGeneral, 2);
     c.RegisterWriter("NomogramGeneralCsv", ExportNomogramGeneral);
+    RecordRules items;
+    items.fields = {{.column = 1, .name = "ItemTypeID", .check = FieldCheck::Code, .codes = {0, 1, 2, 3, 4, 5}}};
+    items.key = {0, 1, 2};
+    RegisterRules("NomogramDefinitionCsv", std::move(items));
     c.RegisterReader("NomogramDefinitionCsv", ImportNomogramDefinition, 2);
     c.RegisterWriter("NomogramDefinitionCsv", ExportNomogramDefinition);
 }

@@ -4,6 +4,7 @@
 #include "app/core/csvx/KindHelpers.h"
 
 #include <algorithm>
+#include <map>
 #include <set>
 #include <sqlite3.h>
 #include <tuple>
@@ -139,18 +140,31 @@ Outcome ImportOwnership(ExchangeEnv& env, const CatalogueEntry& e, const std::st
         db::Statement add = env.db.Prepare(std::string("INSERT INTO ") + k.table + " (" + columns + ") VALUES (" +
                                            marks + ")");
         const int count = static_cast<int>(k.header.size());
+        // The shares given to each element so far: together at most 100 %.
+        std::map<std::vector<std::int32_t>, double> shares;
         Fields f;
         while (s.file.ReadRecord(count, f)) {
             if (Trim(f[0]).empty()) continue;
             const std::size_t owner = static_cast<std::size_t>(count - 3);
             if (Trim(f[owner]) == "N/A" || Trim(f[owner + 1]) == "N/A" || Trim(f[owner + 2]) == "N/A") continue;
             db::Params values{WholeAt(s, f[owner], "OwnerID")};
+            double share = 0;
             try {
-                values.push_back(ToNumber(f[owner + 2]));
+                share = ToNumber(f[owner + 2]);
             } catch (const ExchangeError& err) {
                 s.Fail(std::string("Percentage(%): ") + err.what());
             }
-            for (int field : k.keyFields) values.push_back(WholeAt(s, f[field], k.header[field]));
+            values.push_back(share);
+            std::vector<std::int32_t> element;
+            for (int field : k.keyFields) {
+                element.push_back(WholeAt(s, f[field], k.header[field]));
+                values.push_back(element.back());
+            }
+            double& total = shares[element];
+            total += share;
+            if (total > 100 + 1e-9)
+                throw RefusedFile{s.file.Where() + ": the owners' shares of " + k.header[k.keyFields.front()] + " " +
+                                  f[k.keyFields.front()] + " come to " + NumberText(total) + " %, more than 100 %"};
             add.Reset();
             add.BindAll(values);
             add.Execute();
@@ -365,6 +379,14 @@ void RegisterOwnershipKinds(Catalogue& c) {
     c.RegisterReader("OwnerDefinitionCsv", ImportOwnerDefinition, 4);
     c.RegisterWriter("OwnerDefinitionCsv", ExportOwnerDefinition);
     for (const auto& k : Kinds()) {
+        // The share (0 to 100 %) and the key: the owned element and the owner; "N/A" marks a line without an owner.
+        const int owner = static_cast<int>(k.header.size()) - 3;
+        RecordRules rules;
+        rules.fields = {{.column = owner + 2, .name = k.header[owner + 2], .nullable = true, .low = 0, .high = 100,
+                         .words = {"N/A"}}};
+        rules.key = k.keyFields;
+        rules.key.push_back(owner);
+        RegisterRules(k.kind, std::move(rules));
         c.RegisterReader(k.kind, ImportOwnership, 5);
         c.RegisterWriter(k.kind, ExportOwnership);
     }

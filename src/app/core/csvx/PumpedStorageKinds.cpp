@@ -189,6 +189,12 @@ Outcome ExportPumpedStorageHourlyCap(ExchangeEnv& env, const CatalogueEntry& e, 
 }  // namespace
 
 void RegisterPumpedStorageKinds(Catalogue& c) {
+    {
+        RecordRules rules;
+        rules.fields = {{.column = 0, .name = "GeneratorKey", .check = FieldCheck::Whole, .low = 1, .high = 2147483647}};
+        rules.key = {0};
+        RegisterRules("PumpedStorageGeneralCsv", std::move(rules));
+    }
     c.RegisterReader("PumpedStorageGeneralCsv", ImportPumpedStorageGeneral, 2);
     c.RegisterWriter("PumpedStorageGeneralCsv", ExportPumpedStorageGeneral);
     c.RegisterReader("PumpedStoragePlantCsv", ImportPumpedStoragePlant, 4);

@@ -96,7 +96,10 @@ Outcome ImportRegionGeneral(ExchangeEnv& env, const CatalogueEntry& e, const std
                         case Form::YesNo: v.push_back(db::Value(x == "YES")); break;
                         case Form::Percent: v.push_back(PercentField(x)); break;
                         case Form::Number: v.push_back(LenientField(x)); break;
-                        case Form::Reserve: v.push_back(db::Value(x == "Capacity Reserve" ? 0LL : 1LL)); break;
+                        // #NULL#: a region without a choice (written so by the export).
+                        case Form::Reserve:
+                            v.push_back(ToUpper(Trim(x)) == "#NULL#" ? db::Value() : db::Value(x == "Capacity Reserve" ? 0LL : 1LL));
+                            break;
                         case Form::Shape: v.push_back(shape); break;
                     }
                 }
@@ -135,7 +138,9 @@ Outcome ExportRegionGeneral(ExchangeEnv& env, const CatalogueEntry& e, const std
                     case Form::Percent: line.push_back(PercentValue(v)); break;
                     case Form::Number: line.push_back(XValue::Of(v)); break;
                     case Form::Reserve:
-                        line.push_back(XValue::Text(!v.IsNull() && v.AsInt64() == 0 ? "Capacity Reserve" : "Spinning Reserve"));
+                        line.push_back(v.IsNull()          ? XValue::Null()
+                                       : v.AsInt64() == 0 ? XValue::Text("Capacity Reserve")
+                                                          : XValue::Text("Spinning Reserve"));
                         break;
                     case Form::Shape: line.push_back(XValue::Text(v.AsText())); break;
                 }

@@ -200,8 +200,14 @@ Outcome ImportTemporalData(ExchangeEnv& env, const CatalogueEntry& e, const std:
         db::Statement insert = env.db.Prepare(columns);
         Fields f;
         if (item != "Area") {
+            // Hours 0 and 25 are a date's off-peak and peak hours; years above 9900 are template years.
+            const std::vector<FieldRule> rules{
+                {.column = 4, .name = "Date", .check = FieldCheck::Date, .templateYears = true},
+                {.column = 5, .name = "Hour", .check = FieldCheck::Hour, .low = 0, .high = 25},
+                {.column = 6, .name = "Value"}};
             while (s.file.ReadPlain(f)) {
                 NeedFields(s, f, 7);
+                s.file.CheckFields(f, rules);
                 if (!types.empty() && std::find(types.begin(), types.end(), f[1]) == types.end()) {
                     s.log.Plain("Type '" + f[1] + "' is not temporal data of " + item + ", the line is skipped:", f);
                     continue;
@@ -284,8 +290,15 @@ Outcome ImportTemporalData(ExchangeEnv& env, const CatalogueEntry& e, const std:
             };
             std::optional<Open> open;
             double before = 0;
+            const std::vector<FieldRule> rules{
+                {.column = 3, .name = "FromDate", .check = FieldCheck::Date, .templateYears = true},
+                {.column = 4, .name = "FromHour", .check = FieldCheck::Hour, .low = 0, .high = 25},
+                {.column = 5, .name = "ToDate", .check = FieldCheck::Date, .templateYears = true},
+                {.column = 6, .name = "ToHour", .check = FieldCheck::Hour, .low = 0, .high = 25},
+                {.column = 7, .name = "Value"}};
             while (s.file.ReadPlain(f)) {
                 NeedFields(s, f, 8);
+                s.file.CheckFields(f, rules);
                 const OleDateTime fromDate(std::floor(DateAt(s, f[3], "FromDate").Value()));
                 const long long fromHour = std::llround(LeadingNumber(f[4]));
                 const OleDateTime toDate(std::floor(DateAt(s, f[5], "ToDate").Value()));

@@ -383,6 +383,10 @@ Outcome ExportGeneratorMultiFuelOptions(ExchangeEnv& env, const CatalogueEntry& 
 }  // namespace
 
 void RegisterThermalBidKinds(Catalogue& c) {
+    RecordRules bids;
+    bids.plainFields = 11;
+    bids.key = {0};
+    RegisterRules("ThermalBidCurveCsv", std::move(bids));
     c.RegisterReader("ThermalBidCurveCsv", ImportThermalBidCurve, 2);
     c.RegisterWriter("ThermalBidCurveCsv", ExportThermalBidCurve);
     c.RegisterReader("GeneratorMultiFuelOptionsCsv", ImportGeneratorMultiFuelOptions, 2);

@@ -5,6 +5,7 @@
 #include "app/core/shell/PublicText.h"
 #include "common/db/Connection.h"
 #include "common/db/Statement.h"
+#include "common/NumberText.h"
 
 #include <cctype>
 #include <cstdlib>
@@ -68,31 +69,6 @@ const char* ServiceCaption(int index) { return kCaptions[index]; }
 const char* ServiceInfix(int index) { return kInfixes[index]; }
 
 std::string PercentText(double fraction) { return FormatSingle(100.0 * fraction); }
-
-double LeadingNumber(std::string_view text) {
-    std::size_t i = 0;
-    while (i < text.size() && (text[i] == ' ' || text[i] == '\t')) ++i;
-    const std::size_t start = i;
-    if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
-    const auto digits = [&] {
-        std::size_t n = 0;
-        while (i < text.size() && std::isdigit(static_cast<unsigned char>(text[i]))) ++i, ++n;
-        return n;
-    };
-    std::size_t n = digits();
-    if (i < text.size() && text[i] == '.') {
-        ++i;
-        n += digits();
-    }
-    if (n == 0) return 0.0;
-    std::size_t end = i;
-    if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
-        ++i;
-        if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
-        if (digits() > 0) end = i;
-    }
-    return std::strtod(std::string(text.substr(start, end - start)).c_str(), nullptr);
-}
 
 std::string ShapeNameProblem(std::string_view name) {
     if (name.empty()) return "The shape name cannot be empty.";

@@ -130,7 +130,5 @@ std::string ReserveShapeFileText(float value);
 
 // Number as a percent box shows a stored fraction (100 x value).
 std::string PercentText(double fraction);
-// The number a text begins with (0 when none), as unchecked boxes store it.
-double LeadingNumber(std::string_view text);
 
 }  // namespace tq::app

@@ -12,6 +12,7 @@
 #include "common/db/Connection.h"
 #include "common/db/DbError.h"
 #include "common/db/Statement.h"
+#include "common/NumberText.h"
 
 namespace tq::app {
 
@@ -86,7 +87,7 @@ bool PSSEContingencyReader::Number(const Tokens& t, std::size_t i, double& v, co
         Log(Where() + ": " + what + " is missing; the record is skipped.");
         return false;
     }
-    if (t[i].quoted || !exchange::TryParseNumber(t[i].text, v)) {
+    if (t[i].quoted || !TryParseNumber(t[i].text, v)) {
         Log(Where() + ": " + what + " '" + t[i].text + "' is not a number; the record is skipped.");
         return false;
     }

@@ -11,6 +11,7 @@
 #include "app/schema/UpdateCaseDatabase.h"
 #include "common/db/Connection.h"
 #include "common/db/Statement.h"
+#include "common/NumberText.h"
 
 namespace tq::app {
 
@@ -242,12 +243,12 @@ void PostContEventEditor::SetCapacityChange(Prompt& prompt, bool percent) {
     InputRequest request;
     request.caption = percent ? "Outaged Capacity In Percentage" : "Outaged Capacity In MW";
     request.prompt = "Input a singed number(minus for outage):";
-    request.preselected = FormatSingle(static_cast<float>(exchange::LeadingNumber(item->cols.at(col))));
+    request.preselected = FormatSingle(static_cast<float>(LeadingNumber(item->cols.at(col))));
     const std::optional<std::string> answer = prompt.Input1(request);
     const std::string text = answer ? Trimmed(*answer) : std::string();
     if (text.empty()) return;
     double value = 0;
-    if (!exchange::TryParseNumber(text, value)) {
+    if (!TryParseNumber(text, value)) {
         prompt.MessageBox("Eccor occured. Err=Type mismatch: '" + text + "' is not a number");
         return;
     }
@@ -264,12 +265,12 @@ void PostContEventEditor::SetLoadTransfer(Prompt& prompt) {
     InputRequest request;
     request.caption = "Load Trasnsfer In Percentage";
     request.prompt = "Input a percentage for load transfer:";
-    request.preselected = FormatSingle(static_cast<float>(exchange::LeadingNumber(item->cols.at(4))));
+    request.preselected = FormatSingle(static_cast<float>(LeadingNumber(item->cols.at(4))));
     const std::optional<std::string> answer = prompt.Input1(request);
     const std::string text = answer ? Trimmed(*answer) : std::string();
     if (text.empty()) return;
     double value = 0;
-    if (!exchange::TryParseNumber(text, value)) {
+    if (!TryParseNumber(text, value)) {
         prompt.MessageBox("Eccor occured. Err=Type mismatch: '" + text + "' is not a number");
         return;
     }
@@ -294,8 +295,8 @@ bool PostContEventEditor::Apply(db::Connection& db, Prompt& prompt) {
     const int level = db.TransDepth();
     try {
         db::Transaction tr(db);
-        const double freq = exchange::LeadingNumber(frequency);
-        const double dur = exchange::LeadingNumber(duration);
+        const double freq = LeadingNumber(frequency);
+        const double dur = LeadingNumber(duration);
         if (m_add)
             db.Execute("INSERT INTO PostContingency (ID, Name, Description, Frequency, Duration, Active) "
                        "VALUES (?1, ?2, ?3, ?4, ?5, ?6)",
@@ -345,8 +346,8 @@ bool PostContEventEditor::Apply(db::Connection& db, Prompt& prompt) {
             for (const PostContItem& item : eventUnits) {
                 ++n;
                 const long long bus = exchange::LeadingWhole(item.cols.at(0));
-                const float p = static_cast<float>(exchange::LeadingNumber(item.cols.at(3)));
-                const float m = static_cast<float>(exchange::LeadingNumber(item.cols.at(4)));
+                const float p = static_cast<float>(LeadingNumber(item.cols.at(3)));
+                const float m = static_cast<float>(LeadingNumber(item.cols.at(4)));
                 find.Reset();
                 find.BindAll({bus, item.cols.at(2)});
                 db::Value genKey;
@@ -370,7 +371,7 @@ bool PostContEventEditor::Apply(db::Connection& db, Prompt& prompt) {
                 ins.Reset();
                 ins.BindAll({m_id, static_cast<long long>(exchange::LeadingWhole(item.cols.at(0))),
                              static_cast<long long>(exchange::LeadingWhole(item.cols.at(2))),
-                             static_cast<double>(static_cast<float>(exchange::LeadingNumber(item.cols.at(4))))});
+                             static_cast<double>(static_cast<float>(LeadingNumber(item.cols.at(4))))});
                 ins.Execute();
             }
         }

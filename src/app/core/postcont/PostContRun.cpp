@@ -10,6 +10,7 @@
 #include "app/core/psse/FieldValues.h"
 #include "app/core/psse/HourResults.h"
 #include "app/core/pslf/ReportWorkbook.h"
+#include "common/NumberText.h"
 #include "app/core/shell/PublicCalendar.h"
 #include "app/core/simsetup/HourConverter.h"
 #include "app/core/simsetup/ScriptRunner.h"
@@ -51,7 +52,7 @@ std::string CheckPostContBoxes(const PostContSettings& s) {
                                                                 {"Vmin", &s.vmin}};
     for (std::size_t i = 0; i < (s.ac ? 4u : 2u); ++i) {
         double v = 0;
-        if (!exchange::TryParseNumber(*boxes[i].second, v))
+        if (!TryParseNumber(*boxes[i].second, v))
             return std::string("The value of '") + boxes[i].first + "' is not a number. Please correct.";
     }
     return {};
@@ -101,7 +102,7 @@ bool PostContSucceeded(const std::string& caseFolder) {
     std::string text;
     if (!in || !(in >> text)) return false;
     double v = 0;
-    return exchange::TryParseNumber(text, v) && v == 0;
+    return TryParseNumber(text, v) && v == 0;
 }
 
 std::string PostContOutcomeMessage(bool succeeded) {
@@ -219,7 +220,7 @@ exchange::ReportWorkbook PostContWorkbook(const std::string& resultsPath, const 
             int c = 1;
             while (std::getline(fields, f, ',')) {
                 double v = 0;
-                if (r > 1 && exchange::TryParseNumber(f, v))
+                if (r > 1 && TryParseNumber(f, v))
                     vs.SetNumber(r, c, v);
                 else
                     vs.SetText(r, c, f);

@@ -231,6 +231,8 @@ EPCSection ReadEPCSection(const std::string& keyword, const std::string& path, b
         }
     } catch (const ImportError& e) {
         throw ImportError(source.Where() + e.what());
+    } catch (const NumberOverflow& e) {
+        throw ImportError(source.Where() + e.what());
     }
     return result;
 }

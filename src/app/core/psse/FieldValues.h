@@ -7,6 +7,8 @@
 // has none), as the EPC format's free text allows.
 #pragma once
 
+#include "common/NumberText.h"
+
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -32,20 +34,12 @@ float ToSingle(double value);
 // Strict parse of a text (blanks around it allowed); throws ImportError
 // "Type mismatch: '<text>' is not a number" when it is not a number.
 double ParseNumber(std::string_view text);
-// The same without an error: false when text is not a number.
-bool TryParseNumber(std::string_view text, double& value);
 // Half-to-even rounding into 32 or 16 bits; throws ImportError "Overflow".
 std::int32_t RoundToLong(double value);
 std::int16_t RoundToInt16(double value);
 
-// The leading decimal number of a text (blanks before it allowed; 0 when there
-// is none): "12.5kV" gives 12.5, "" and "abc" give 0.
-double LeadingNumber(std::string_view text);
-// Its nearest whole number (half to even); throws ImportError "Overflow".
+// The nearest whole number of a text's leading number (half to even); throws
+// ImportError "Overflow".
 std::int32_t LeadingWhole(std::string_view text);
-
-// A number as decimal text in the C locale, shortest form that reads back
-// (integral values without a decimal point).
-std::string NumberText(double value);
 
 }  // namespace tq::exchange

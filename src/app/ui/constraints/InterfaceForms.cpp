@@ -15,11 +15,11 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
-#include "app/core/psse/FieldValues.h"
 #include "app/core/shell/AppContext.h"
 #include "app/prompt/Prompt.h"
 #include "app/ui/constraints/ConstraintWidgets.h"
 #include "app/ui/network/NetworkWidgets.h"
+#include "common/NumberText.h"
 
 namespace tq::ui {
 
@@ -28,7 +28,7 @@ namespace {
 const char* const kMonthCaptions[12] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
                                         "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
 
-QString Number(double v) { return Qs(exchange::NumberText(static_cast<double>(static_cast<float>(v)))); }
+QString Number(double v) { return Qs(NumberText(static_cast<double>(static_cast<float>(v)))); }
 
 // The filter panels of a branch dialog: one page per method; combos 0 area,
 // 1 region, 2 kV, 3 from area, 4 to area, 5 from region, 6 to region.

@@ -1,0 +1,293 @@
+// Every catalogue kind with a reader and a writer, in a case with rows for
+// it: its export read back changes nothing and exports again to the same
+// bytes; the same file with a byte order mark reads the same; and the bad
+// inputs every reader refuses (a number out of range, # text, NaN, too many
+// or too few fields, a file of its keyword line alone or of binary garbage,
+// for kinds with a key a repeated record) stop the import with the case as
+// it was and a message naming the file.
+#include "CsvxFixture.h"
+#include "UnitCase.h"
+
+#include "app/core/csvx/Catalogue.h"
+#include "app/core/csvx/ExchangeFile.h"
+
+#include <fstream>
+#include <functional>
+#include <gtest/gtest.h>
+#include <map>
+#include <random>
+#include <set>
+
+namespace tq::test {
+namespace {
+
+// A line's fields as written (quotes kept), split at the commas outside quotes.
+std::vector<std::string> RawFields(const std::string& line) {
+    std::vector<std::string> out(1);
+    bool quoted = false;
+    for (const char c : line) {
+        if (c == '"') quoted = !quoted;
+        if (c == ',' && !quoted) {
+            out.emplace_back();
+            continue;
+        }
+        out.back() += c;
+    }
+    return out;
+}
+
+std::string Joined(const std::vector<std::string>& fields) {
+    std::string line;
+    for (std::size_t i = 0; i < fields.size(); ++i) line += (i > 0 ? "," : "") + fields[i];
+    return line;
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::size_t start = 0;
+    while (start < text.size()) {
+        std::size_t end = text.find('\n', start);
+        if (end == std::string::npos) end = text.size();
+        std::string l = text.substr(start, end - start);
+        if (!l.empty() && l.back() == '\r') l.pop_back();
+        lines.push_back(l);
+        start = end + 1;
+    }
+    return lines;
+}
+
+std::string Text(const std::vector<std::string>& lines) {
+    std::string text;
+    for (const auto& l : lines) text += l + "\r\n";
+    return text;
+}
+
+struct KindGroup {
+    const char* name;
+    void (*fill)(db::Connection&);
+    std::vector<std::pair<std::string, std::string>> kinds;  // kind, item ("" for the entry's own)
+};
+
+std::vector<KindGroup> Groups() {
+    std::vector<KindGroup> groups;
+    KindGroup units{"unit", FillUnitCase, {}};
+    for (const csvx::CatalogueEntry* e : UnitKindEntries()) units.kinds.emplace_back(e->kind, "");
+    groups.push_back(units);
+    groups.push_back({"network", FillNetworkCase,
+                      {{"BusGeneralCsv", ""}, {"BusCoordinateCsv", ""}, {"BranchXABCCsv", ""}, {"BranchRatingCsv", ""},
+                       {"TransmissionSchedulingCsv", ""}, {"TransmissionForcedOutageCsv", ""},
+                       {"BranchGroupDefinitionCsv", ""}, {"DCLossFunctionCsv", ""}, {"AreaGeneralCsv", ""},
+                       {"LoadAreaBusAssignmentCsv", ""}, {"RegionGeneralCsv", ""}, {"MultiMarketTransactionsCsv", ""},
+                       {"AreaLevelLoadCsv", ""}, {"BusLoadDistributionCsv", ""}, {"CombinedAreaRegionGeneralCsv", ""},
+                       {"CombinedAreaRegionAssignmentCsv", ""}, {"PricingZoneLMPWeightCsv", ""},
+                       {"AreaLoadUncertaintyPatternCsv", ""}, {"TemporalDataCsv", "All"}, {"TemporalDataCsv", "Area"}}});
+    KindGroup constraints{"constraint", FillConstraintCase, {}};
+    for (const char* k :
+         {"InterfaceGeneralCsv", "InterfaceBranchAssignmentCsv", "InterfaceLimitMonthlyCsv", "InterfaceLimitHourlyCsv",
+          "InterfaceRampingCsv", "InterfaceTransitionRateCsv", "NomogramGeneralCsv", "NomogramDefinitionCsv",
+          "ContingencyNameCsv", "BranchOutageDefinitionCsv", "GeneratorOutageDefinitionCsv", "LoadOutageDefinitionCsv",
+          "GeneratorSubstituteBusListCsv", "ContingencyMonitoredLinesCsv", "ContingencyMonitoredInterfacesCsv",
+          "N1ContingencyCsv", "OwnerDefinitionCsv", "GeneratorOwnershipCsv", "BranchOwnershipCsv",
+          "BusLoadOwnershipCsv", "LoadAreaOwnershipCsv", "InterfaceOwnershipCsv", "ContingencyOwnershipCsv",
+          "NomogramOwnershipCsv", "HolidayDefinitionCsv", "GSFRecordTimeCsv", "LossMonitorCsv",
+          "ConditionalConstraintCsv", "PostContingencyEventsCsv", "WheelingChargeGeneralCsv",
+          "WheelingChargeAssignmentCsv"})
+        constraints.kinds.emplace_back(k, "");
+    groups.push_back(constraints);
+    groups.push_back({"market", FillMarketCase,
+                      {{"ASBidCsv", ""}, {"ASRequirementCsv", ""}, {"CRR_GeneralCsv", ""}, {"CRRSourceSinkListCsv", ""},
+                       {"CRRPairCsv", ""}, {"CRRDefCsv", ""}}});
+    return groups;
+}
+
+// The bad inputs: each makes a file from the exported lines and the index of
+// the first record line; an empty result: the class does not apply.
+struct BadInput {
+    const char* name;
+    std::function<std::vector<std::string>(std::vector<std::string>, std::size_t)> make;
+    bool keyedOnly = false;  // applies to kinds whose records have a key
+};
+
+// The first field of a record line written as a bare number.
+int NumberField(const std::vector<std::string>& fields) {
+    for (std::size_t i = 0; i < fields.size(); ++i)
+        if (csvx::IsNumberText(fields[i])) return static_cast<int>(i);
+    return -1;
+}
+
+std::vector<std::string> WithNumber(std::vector<std::string> lines, std::size_t first, const std::string& value) {
+    if (first >= lines.size()) return {};
+    auto fields = RawFields(lines[first]);
+    const int at = NumberField(fields);
+    if (at < 0) return {};
+    fields[static_cast<std::size_t>(at)] = value;
+    lines[first] = Joined(fields);
+    return lines;
+}
+
+const std::vector<BadInput>& BadInputs() {
+    static const std::vector<BadInput> inputs = {
+        {"overflow", [](auto lines, std::size_t first) { return WithNumber(lines, first, "1e309"); }},
+        {"large", [](auto lines, std::size_t first) { return WithNumber(lines, first, "1e37"); }},
+        {"digits", [](auto lines, std::size_t first) { return WithNumber(lines, first, std::string(5000, '9')); }},
+        {"hash text", [](auto lines, std::size_t first) { return WithNumber(lines, first, "#abc#"); }},
+        {"NaN", [](auto lines, std::size_t first) { return WithNumber(lines, first, "NaN"); }},
+        {"too many fields",
+         [](auto lines, std::size_t first) {
+             if (first >= lines.size()) return std::vector<std::string>{};
+             for (int i = 0; i < 40; ++i) lines[first] += ",9";
+             return lines;
+         }},
+        {"too few fields",
+         [](auto lines, std::size_t first) {
+             if (first >= lines.size() || RawFields(lines[first]).size() < 3) return std::vector<std::string>{};
+             lines[first] = RawFields(lines[first])[0];
+             return lines;
+         }},
+        {"repeated record",
+         [](auto lines, std::size_t first) {
+             if (first >= lines.size()) return std::vector<std::string>{};
+             lines.insert(lines.begin() + static_cast<long>(first) + 1, lines[first]);
+             return lines;
+         },
+         true},
+        {"keyword line alone",
+         [](auto lines, std::size_t first) {
+             if (first >= lines.size()) return std::vector<std::string>{};
+             lines.resize(1);
+             return lines;
+         }},
+        {"binary garbage",
+         [](auto lines, std::size_t first) {
+             if (first >= lines.size()) return std::vector<std::string>{};
+             lines.resize(first);
+             std::mt19937 random(71);
+             std::string bytes;
+             for (int i = 0; i < 300; ++i) bytes += static_cast<char>(random() % 256);
+             lines.push_back(bytes);
+             return lines;
+         }},
+    };
+    return inputs;
+}
+
+// Kinds whose readers take a bad input class as their format says (kind, class).
+const std::set<std::pair<std::string, std::string>>& PartBehaviour() {
+    // A file without units completes the unit tables; one without transition
+    // rates or GSF record times empties the table (after the question).
+    static const std::set<std::pair<std::string, std::string>> allowed = {
+        {"GeneratorListCsv", "keyword line alone"},
+        {"InterfaceTransitionRateCsv", "keyword line alone"},
+        {"GSFRecordTimeCsv", "keyword line alone"},
+        {"ASBidCsv", "keyword line alone"}};
+    return allowed;
+}
+
+// Kinds whose reader completes other tables as its format says (the unit
+// tables' default rows): their round trip is checked once that is done.
+const std::set<std::string> kCompleting = {"GeneratorListCsv"};
+
+// Kinds whose files do not carry everything their rows hold, as their format
+// says: the N-1 contingencies are named and numbered anew on import; the
+// date-keyed values are written anew (new row keys; an area's ranges without
+// their parameter). Their refusals are checked like every other kind's.
+const std::set<std::string> kRewriting = {"N1ContingencyCsv", "TemporalDataCsv"};
+
+class ExchangeValueRules : public CsvxCase {
+protected:
+    void CheckGroup(const KindGroup& group);
+};
+
+void ExchangeValueRules::CheckGroup(const KindGroup& group) {
+    AnsweringPrompt prompt;
+    csvx::ExchangeEnv env{m_db, prompt, m_folder.string(), {}, {}, {}, {}};
+    group.fill(m_db);
+    int roundTrips = 0, refusals = 0;
+    std::string deviations;
+    const auto exportTo = [&](const csvx::CatalogueEntry& e, const std::string& item, const std::string& name) {
+        prompt.file = Path(name);
+        EXPECT_EQ(csvx::StartExport(env, e, item), csvx::Outcome::Exported) << e.kind;
+        return ReadFile(prompt.file);
+    };
+    for (const auto& [kind, itemText] : group.kinds) {
+        const csvx::CatalogueEntry* e = csvx::ExchangeCatalogue().FindKind(kind);
+        ASSERT_NE(e, nullptr) << kind;
+        if (!e->reader || !e->writer) continue;
+        const std::string item = itemText.empty() ? e->item : itemText;
+        const std::string what = kind + (itemText.empty() ? "" : " (" + itemText + ")");
+        // Every kind starts from the filled case: what it changes is rolled back.
+        m_db.BeginTrans();
+        std::string exported = exportTo(*e, item, "exported.csv");
+        if (kCompleting.contains(kind)) {
+            prompt.file = Path("exported.csv");
+            EXPECT_EQ(csvx::StartImport(env, *e, item), csvx::Outcome::Imported) << what;
+            exported = exportTo(*e, item, "exported.csv");
+        }
+        // The round trip.
+        const std::string before = Dump();
+        prompt.file = Path("exported.csv");
+        prompt.messages.clear();
+        const csvx::Outcome back = csvx::StartImport(env, *e, item);
+        const std::vector<std::string> lines = Lines(exported);
+        const std::size_t first = e->linesSkipped < 0 ? lines.size() : static_cast<std::size_t>(e->linesSkipped);
+        if (first >= lines.size()) {
+            // A file without records changes nothing: it is refused.
+            EXPECT_EQ(back, csvx::Outcome::Failed) << what;
+            EXPECT_EQ(DumpDifference(before, Dump()), "") << what;
+            m_db.RollbackTrans();
+            continue;
+        }
+        EXPECT_EQ(back, csvx::Outcome::Imported)
+            << what << ": " << (prompt.messages.empty() ? "" : prompt.messages.back());
+        if (!kRewriting.contains(kind)) {
+            EXPECT_EQ(DumpDifference(before, Dump()), "") << what;
+            EXPECT_EQ(exportTo(*e, item, "again.csv"), exported) << what;
+        }
+        ++roundTrips;
+        // A byte order mark changes nothing.
+        prompt.file = Path("bom.csv");
+        std::ofstream(prompt.file, std::ios::binary | std::ios::trunc) << "\xEF\xBB\xBF" << exported;
+        const std::string imported = Dump();
+        EXPECT_EQ(csvx::StartImport(env, *e, item), csvx::Outcome::Imported) << what << " with a byte order mark";
+        if (!kRewriting.contains(kind)) EXPECT_EQ(DumpDifference(imported, Dump()), "") << what << " with a byte order mark";
+
+        const csvx::RecordRules* rules = csvx::RulesOfKind(kind);
+        for (const BadInput& bad : BadInputs()) {
+            if (bad.keyedOnly && (!rules || rules->key.empty())) continue;
+            if (PartBehaviour().contains({kind, bad.name})) continue;
+            const std::vector<std::string> made = bad.make(lines, first);
+            if (made.empty()) continue;
+            prompt.file = Path("bad.csv");
+            std::ofstream(prompt.file, std::ios::binary | std::ios::trunc) << Text(made);
+            prompt.messages.clear();
+            m_db.BeginTrans();
+            const std::string current = Dump();
+            csvx::Outcome outcome{};
+            ASSERT_NO_THROW(outcome = csvx::StartImport(env, *e, item)) << what << ", " << bad.name;
+            const std::string diff = DumpDifference(current, Dump());
+            m_db.RollbackTrans();
+            const bool named = !prompt.messages.empty() &&
+                               (prompt.messages.back().find("bad.csv") != std::string::npos ||
+                                prompt.messages.back().find("format") != std::string::npos);
+            if (outcome != csvx::Outcome::Failed || !diff.empty() || !named)
+                deviations += what + ", " + bad.name + ": outcome " + std::to_string(static_cast<int>(outcome)) +
+                              (diff.empty() ? "" : ", the case changed") + ", message '" +
+                              (prompt.messages.empty() ? "" : prompt.messages.back().substr(0, 160)) + "'\n";
+            ++refusals;
+        }
+        m_db.RollbackTrans();
+    }
+    EXPECT_EQ(deviations, "") << group.name;
+    EXPECT_GT(roundTrips, 5) << group.name;
+    EXPECT_GT(refusals, 30) << group.name;
+}
+
+TEST_F(ExchangeValueRules, UnitKindsRoundTripExactlyAndRefuseBadInputWithTheCaseUnchanged) { CheckGroup(Groups()[0]); }
+TEST_F(ExchangeValueRules, NetworkKindsRoundTripExactlyAndRefuseBadInputWithTheCaseUnchanged) { CheckGroup(Groups()[1]); }
+TEST_F(ExchangeValueRules, ConstraintKindsRoundTripExactlyAndRefuseBadInputWithTheCaseUnchanged) {
+    CheckGroup(Groups()[2]);
+}
+TEST_F(ExchangeValueRules, MarketKindsRoundTripExactlyAndRefuseBadInputWithTheCaseUnchanged) { CheckGroup(Groups()[3]); }
+
+}  // namespace
+}  // namespace tq::test
