@@ -152,11 +152,16 @@ Outcome RunImport(ExchangeEnv& env, const ImportSpec& spec, const std::function<
     ImportLog log;
     Progress progress(env.progress);
     std::optional<ExchangeReader> file;
+    StagedOutputFiles files;
+    bool writesFiles = false;
     const auto systemError = [&](std::string what) {
+        if (!files.Empty()) writesFiles = true;
+        files.Discard();
         log.Close();
         if (progress.State().visible) progress.Finish();
         // Every error names the file and the line where reading stood.
         if (file && what.rfind(file->FileName() + " line ", 0) != 0) what = file->Where() + ", " + what;
+        if (writesFiles) what += "\r\nNothing was imported.";
         env.prompt.MessageBox(spec.systemErrorPrefix + what, MsgButtons::OK, MsgIcon::Information,
                               spec.errorTitled ? spec.title : std::string());
         return Outcome::Failed;
@@ -189,17 +194,20 @@ Outcome RunImport(ExchangeEnv& env, const ImportSpec& spec, const std::function<
         file->SkipLines(skip);
 
         ImportTransaction transaction(env.db);
-        ImportSession session{env, *file, log, progress, spec};
+        ImportSession session{env, *file, log, progress, spec, files};
         try {
             records(session);
         } catch (const ImportStop& stop) {
+            files.Discard();
             log.Close();
             if (progress.State().visible) progress.Finish();
             return stop.outcome;
         }
         if (progress.State().visible) progress.Finish();
         log.Close();
+        writesFiles = !files.Empty();
         transaction.Commit();
+        files.Commit();
         if (log.Lines() == 0) {
             env.prompt.MessageBox(spec.success, MsgButtons::OK, spec.successIcon,
                                   spec.successTitled ? spec.title : std::string());
@@ -212,6 +220,9 @@ Outcome RunImport(ExchangeEnv& env, const ImportSpec& spec, const std::function<
             env.openInNotepad)
             env.openInNotepad(log.Path());
         return Outcome::Rejected;
+    } catch (const OutputFileError& e) {
+        writesFiles = true;
+        return systemError(e.what());
     } catch (const std::exception& e) {
         return systemError(e.what());
     }

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "app/core/csvx/ExchangeFile.h"
+#include "common/ReplaceFile.h"
 #include "app/prompt/Prompt.h"
 
 #include <fstream>
@@ -163,6 +164,9 @@ struct ImportSession {
     ImportLog& log;
     Progress& progress;
     const ImportSpec& spec;
+    // Files the import writes beside its rows: written under temporary names
+    // while the records are read, put into place after the rows committed.
+    StagedOutputFiles& files;
 
     // A message box; then the import stops and is rolled back.
     [[noreturn]] void Stop(const std::string& text, app::MsgIcon icon = app::MsgIcon::Information,
@@ -175,7 +179,9 @@ struct ImportSession {
 
 // Runs a reader: the question, the open dialog, the log, the keyword test,
 // the skipped lines, then records(session) inside one transaction that is
-// committed only when it ends normally, and the closing message.
+// committed only when it ends normally, then the session's files put into
+// place, and the closing message. An import with files that fails says that
+// nothing was imported.
 Outcome RunImport(ExchangeEnv& env, const ImportSpec& spec, const std::function<void(ImportSession&)>& records);
 
 // The texts of one writer.
