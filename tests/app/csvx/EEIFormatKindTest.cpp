@@ -139,6 +139,17 @@ TEST_F(EEIExchange, ColumnNamesThatWouldReplaceACaseFileImportNothing) {
         for (const auto& e : fs::directory_iterator(m_folder))
             EXPECT_NE(e.path().extension(), ".tmp") << e.path();
     }
+    // The export's save dialog answered with such a file writes nothing.
+    Save("AreaLoad2005.dat", Year(2005));
+    for (const auto& [target, message] : {std::pair{Path("TQ Case Template.mdb"), "is a file of the case"},
+                                          std::pair{Path("SimulationControl.txt"), "is a file of the case"},
+                                          std::pair{Path("link.dat"), "lies outside"},
+                                          std::pair{Path("folder.dat"), "is a folder"}}) {
+        EXPECT_EQ(ExportFile(Path("AreaLoad2005.dat"), target), Outcome::Failed) << target;
+        EXPECT_NE(m_prompt.Messages().back().find(message), std::string::npos) << m_prompt.Messages().back();
+    }
+    EXPECT_EQ(ReadFile(Path("TQ Case Template.mdb")), "the case");
+    EXPECT_EQ(ReadFile((outside / "victim.dat").string()), "outside");
     fs::remove_all(outside);
 }
 

@@ -207,7 +207,14 @@ Outcome RunImport(ExchangeEnv& env, const ImportSpec& spec, const std::function<
         log.Close();
         writesFiles = !files.Empty();
         transaction.Commit();
-        files.Commit();
+        try {
+            files.Commit();
+        } catch (const std::exception& e) {
+            // The rows are in: only a file could not be put into place.
+            files.Discard();
+            writesFiles = false;
+            return systemError(std::string(e.what()) + "\r\nThe rows were imported; the file was not replaced.");
+        }
         if (log.Lines() == 0) {
             env.prompt.MessageBox(spec.success, MsgButtons::OK, spec.successIcon,
                                   spec.successTitled ? spec.title : std::string());
