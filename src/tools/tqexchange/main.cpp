@@ -71,6 +71,7 @@
 #include "app/schema/CaseSchema.h"
 #include "app/schema/TemplateDatabases.h"
 #include "CsvCommands.h"
+#include "common/ReplaceFile.h"
 #include "common/TextCase.h"
 #include "common/db/Connection.h"
 
@@ -295,6 +296,11 @@ int ExportHour(const std::string& folder, const std::string& target, const std::
     if (!epc && (version == "26" || version == "30")) version = "V" + version;
     SnapshotDate date;
     if (!ParseShortDate(dateText, date) || hour < 1 || hour > 8784) return Usage();
+    // Never one of the case's own files, a folder or a link out of its folder.
+    if (const std::string problem = OutputPathProblem(target); !problem.empty()) {
+        std::cerr << "tqexchange: " << problem << "\n";
+        return 1;
+    }
     tq::db::Connection db(folder + "/" + tq::schema::kCaseDatabaseName, tq::db::OpenMode::ReadWrite);
     ConsoleHost host(verbose);
     ExchangeContext context{db, folder, host};

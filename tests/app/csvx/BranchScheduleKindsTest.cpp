@@ -6,6 +6,11 @@
 #include "app/core/csvx/ExchangeProtocol.h"
 #include "common/db/Statement.h"
 
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+
 #include <gtest/gtest.h>
 
 namespace tq::test {
@@ -67,6 +72,38 @@ TEST_F(BranchScheduleExchange, EveryKindReadsBackItsOwnFileUnchanged) {
     EXPECT_EQ(FileLines(Path("DCLossFunctionCsv.csv")),
               (std::vector<std::string>{"DC_LOSS_FUNCTION", "DC Branch ID,Quad Coeff, Linear Coeff, Constant",
                                         "2,0.001,0.02,1.5"}));
+}
+
+// The substation file cannot be written (a folder stands at its name, or a
+// link points outside the case folder): the rows are rolled back, the files
+// are as they were, no success is shown and the message says that nothing
+// was imported.
+TEST_F(BranchScheduleExchange, ASubstationFileThatCannotBeWrittenImportsNothing) {
+    namespace fs = std::filesystem;
+    const std::string file = Path("TransmissionSchedulingCsv.csv");
+    WriteFile("SubStationOutage.DAT", {"3,1,5/1/2020,5/2/2020"});
+    ASSERT_EQ(Export("TransmissionSchedulingCsv", file), Outcome::Exported);
+    m_db.ExecuteScript("DELETE FROM BranchMER;");
+    const std::string before = Dump();
+    const fs::path outside = fs::temp_directory_path() / ("tq_sched_outside_" + std::to_string(::getpid()));
+    fs::create_directories(outside);
+    std::ofstream(outside / "victim.DAT") << "outside";
+    for (const char* kind : {"folder", "link"}) {
+        fs::remove_all(Path("SubStationOutage.DAT"));
+        if (std::string(kind) == "folder") fs::create_directories(Path("SubStationOutage.DAT"));
+        else fs::create_symlink(outside / "victim.DAT", Path("SubStationOutage.DAT"));
+        const std::size_t shown = m_prompt.Messages().size();
+        EXPECT_EQ(Import("TransmissionSchedulingCsv", file), Outcome::Failed) << kind;
+        EXPECT_EQ(DumpDifference(before, Dump()), "") << kind;
+        const std::string message = m_prompt.Messages().back();
+        EXPECT_NE(message.find("SubStationOutage.DAT"), std::string::npos) << message;
+        EXPECT_NE(message.find("Nothing was imported."), std::string::npos) << message;
+        for (std::size_t i = shown; i < m_prompt.Messages().size(); ++i)
+            EXPECT_EQ(m_prompt.Messages()[i].find("Importing successful!"), std::string::npos);
+        EXPECT_EQ(ReadFile((outside / "victim.DAT").string()), "outside");
+    }
+    EXPECT_TRUE(fs::is_symlink(Path("SubStationOutage.DAT")));
+    fs::remove_all(outside);
 }
 
 TEST_F(BranchScheduleExchange, SchedulingModesDatesAndDuplicates) {

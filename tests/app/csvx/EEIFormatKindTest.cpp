@@ -4,6 +4,8 @@
 #include "app/core/csvx/Catalogue.h"
 #include "app/core/fuels/LoadModule.h"
 
+#include <unistd.h>
+
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
@@ -87,6 +89,68 @@ TEST_F(EEIExchange, RefusedColumnsAndFiles) {
     Save("Mixed.dat", Year(2005, 1) + "**, 2006, \r\n" + Year(2006, 1));
     EXPECT_EQ(ExportFile(Path("Mixed.dat"), Path("m.csv")), Outcome::Failed);
     EXPECT_EQ(m_prompt.Messages().back(), "Export error: Mixed.dat line 1: data before the first \"**\" year line");
+}
+
+// A column naming a file the import may not write refuses the whole file:
+// no .dat file is written (not even the columns before it), the case's
+// files and anything outside the case folder keep their bytes, and the
+// message names the column (a control character shown, never cut) and says
+// when nothing was imported.
+TEST_F(EEIExchange, ColumnNamesThatWouldReplaceACaseFileImportNothing) {
+    namespace fs = std::filesystem;
+    const fs::path outside = fs::temp_directory_path() / ("tq_eei_outside_" + std::to_string(::getpid()));
+    fs::create_directories(outside);
+    Save("TQ Case Template.mdb", "the case");
+    Save("Kept.dat", "kept");
+    std::ofstream(outside / "victim.dat") << "outside";
+    fs::create_symlink(outside / "victim.dat", Path("link.dat"));
+    fs::create_symlink(outside, Path("linkdir"));
+    fs::create_directories(Path("folder.dat"));
+    struct Case {
+        std::string column;
+        std::string message;  // part of the message
+        bool nothingImported;
+    };
+    const Case cases[] = {
+        {std::string("TQ Case Template.mdb\0.dat", 25), "'TQ Case Template.mdb\\x00.dat' is not a .dat file name", false},
+        {"sub/x.dat", "'sub/x.dat' is not a .dat file name", false},
+        {"..x.dat", "'..x.dat' is not", false},
+        {"-x.dat", "'-x.dat' is not", false},
+        {"tab\x01.dat", "'tab\\x01.dat' is not", false},
+        {"TQ Case Template.mdb", "is not a .dat file name", false},
+        {"linkdir/x.dat", "is not a .dat file name", false},
+        {"link.dat", "lies outside", true},
+        {"folder.dat", "is a folder", true},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> csv{"Index,Kept.dat,Flat.dat," + c.column + ","};
+        for (int k = 1; k <= 8784; ++k) csv.push_back(std::to_string(k) + ",1,2,3,");
+        WriteFile("bad.csv", csv);
+        EXPECT_EQ(Import("EEIFormatDataCsv", Path("bad.csv")), Outcome::Failed) << c.message;
+        const std::string message = m_prompt.Messages().back();
+        EXPECT_NE(message.find(c.message), std::string::npos) << message;
+        EXPECT_EQ(message.find("Nothing was imported.") != std::string::npos, c.nothingImported) << message;
+        EXPECT_EQ(ReadFile(Path("Kept.dat")), "kept");
+        EXPECT_FALSE(fs::exists(Path("Flat.dat")));
+        EXPECT_EQ(ReadFile(Path("TQ Case Template.mdb")), "the case");
+        EXPECT_EQ(ReadFile((outside / "victim.dat").string()), "outside");
+        EXPECT_TRUE(fs::is_symlink(Path("link.dat")));
+        EXPECT_EQ(std::distance(fs::directory_iterator(outside), fs::directory_iterator()), 1);
+        for (const auto& e : fs::directory_iterator(m_folder))
+            EXPECT_NE(e.path().extension(), ".tmp") << e.path();
+    }
+    // The export's save dialog answered with such a file writes nothing.
+    Save("AreaLoad2005.dat", Year(2005));
+    for (const auto& [target, message] : {std::pair{Path("TQ Case Template.mdb"), "is a file of the case"},
+                                          std::pair{Path("SimulationControl.txt"), "is a file of the case"},
+                                          std::pair{Path("link.dat"), "lies outside"},
+                                          std::pair{Path("folder.dat"), "is a folder"}}) {
+        EXPECT_EQ(ExportFile(Path("AreaLoad2005.dat"), target), Outcome::Failed) << target;
+        EXPECT_NE(m_prompt.Messages().back().find(message), std::string::npos) << m_prompt.Messages().back();
+    }
+    EXPECT_EQ(ReadFile(Path("TQ Case Template.mdb")), "the case");
+    EXPECT_EQ(ReadFile((outside / "victim.dat").string()), "outside");
+    fs::remove_all(outside);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <sstream>
 
 #include "app/core/psse/ExportPSSE.h"
@@ -180,9 +181,10 @@ TEST(ExportRaw, HoursOutsideTheFilesFail) {
     gen.Write(c.context.caseFolder + "/HourlyGenerator_2010.bin", 744);
     ExportPSSE exporter(c.context);
     const std::string target = c.context.caseFolder + "/out.raw";
+    // A failed export keeps the file that stood at the target.
+    { std::ofstream(target, std::ios::binary) << "earlier"; }
     EXPECT_EQ(exporter.OutputPSSERAW(target, {2010, 2, 1}, 745, "V26"), 1);
-    EXPECT_TRUE(std::filesystem::exists(target));
-    EXPECT_EQ(std::filesystem::file_size(target), 0u);
+    EXPECT_EQ(c.Read("out.raw"), "earlier");
     ASSERT_FALSE(c.host.messages.empty());
     EXPECT_EQ(c.host.messages.back(), "OutputPSSERAW: There is no record or record is corrupted for this hour.");
     EXPECT_NE(c.host.messages.front().find(kHourNotFound), std::string::npos);

@@ -3,6 +3,7 @@
 // that fail part-way) leave the case's dump and its folder's files as they
 // were. Skipped when the shared data is absent.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -270,5 +271,61 @@ TEST(ExchangeRollback, TqexchangeLeavesTheCaseOnAFileItCannotImport) {
     EXPECT_EQ(RunProgram(TQEXCHANGE_PATH, work, {"import-raw", fresh, work + "bus.raw", "--new"}).exitCode, 1);
     EXPECT_TRUE(fs::exists(fresh));
     EXPECT_TRUE(fs::is_empty(fresh));
+}
+
+// An export whose target is one of the case's files, a link out of the
+// case folder, a folder or a name with a control character is refused with
+// exit 1 and a message saying why; an export that fails (no finished run)
+// keeps the earlier file. The case database's dump and every file stay.
+TEST(ExchangeRollback, TqexchangeExportsNeverReplaceACaseFile) {
+    const fs::path root = fs::temp_directory_path() / ("tq_cli_export_" + std::to_string(::getpid()));
+    fs::remove_all(root);
+    fs::create_directories(root / "outside");
+    const std::string folder = (root / "case").string();
+    ASSERT_EQ(RunProgram(TQEXCHANGE_PATH, root.string(),
+                         {"import-raw", folder, std::string(TQ_TEST_DATA_DIR) + "/two_buses_v30.raw", "--new"})
+                  .exitCode,
+              0);
+    std::ofstream(folder + "/hour.raw") << "earlier";
+    std::ofstream(root / "outside" / "victim.raw") << "outside";
+    fs::create_symlink(root / "outside" / "victim.raw", folder + "/link.raw");
+    const std::string database = folder + "/TQ Case Template.mdb";
+    const std::string dump = tq::schema::DumpDatabase(database);
+    const auto listing = [&] {
+        std::map<std::string, std::string> files;
+        for (const auto& e : fs::recursive_directory_iterator(root)) {
+            if (e.path().filename() == "console.txt") continue;
+            std::ifstream in(e.path(), std::ios::binary);
+            std::ostringstream text;
+            if (!e.is_symlink() && e.is_regular_file()) text << in.rdbuf();
+            files[e.path().string()] = e.is_symlink() ? "link" : text.str();
+        }
+        return files;
+    };
+    const auto before = listing();
+    struct Case {
+        std::string target;
+        std::string message;  // part of the console
+    } cases[] = {
+        {folder + "/hour.raw", ""},
+        {database, "is a file of the case"},
+        {folder + "/TQ Case Template.mdb-journal", "is a file of the case"},
+        {folder + "/SimulationControl.txt", "is a file of the case"},
+        {folder + "/HourlyBus_2010.bin", "is a file of the case"},
+        {folder + "/link.raw", "lies outside"},
+        {folder, "is a folder"},
+        {folder + "/a\nb.raw", "control character"},
+    };
+    for (const Case& c : cases) {
+        for (const char* command : {"export-raw", "export-epc"}) {
+            const ProgramOutcome run =
+                RunProgram(TQEXCHANGE_PATH, root.string(), {command, folder, c.target, "--date", "1/1/2010", "--hour", "1"});
+            EXPECT_EQ(run.exitCode, 1) << command << " " << c.target << "\n" << run.console;
+            if (!c.message.empty()) EXPECT_NE(run.console.find(c.message), std::string::npos) << run.console;
+            EXPECT_EQ(tq::schema::DumpDatabase(database), dump) << c.target;
+            EXPECT_EQ(listing(), before) << command << " " << c.target;
+        }
+    }
+    fs::remove_all(root);
 }
 #endif

@@ -2,12 +2,14 @@
 // output recording form's logic and the study summary file.
 #include <filesystem>
 #include <functional>
+#include <iterator>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
 
 #include <gtest/gtest.h>
 
+#include "ReplayFuzz.h"
 #include "ResultFixture.h"
 #include "app/core/results/MacroFormat.h"
 #include "app/core/results/MacroReplay.h"
@@ -17,6 +19,7 @@
 #include "app/core/results/StudySummary.h"
 #include "app/core/shell/AppContext.h"
 #include "app/prompt/Prompt.h"
+#include "common/ReplaceFile.h"
 
 namespace tq::app {
 namespace {
@@ -334,6 +337,14 @@ TEST_F(RecordingCase, ReplayOutcomesAndEarlyEnds) {
     RunAutomaticOutput(context, registry, macro, true, {}, true);
     RunAutomaticOutput(context, registry, macro, true);
     EXPECT_EQ(unattended, (std::vector<bool>{true, false}));
+    // Unattended, a failed block is logged and counted and the later blocks run.
+    years.clear();
+    testing::WriteText(macro, block("2012", "Fail") + block("2013", "Hourly"));
+    const ReplayOutcome failed = RunAutomaticOutput(context, registry, macro, true, {}, true);
+    EXPECT_EQ(failed.failedBlocks, 1);
+    EXPECT_EQ(failed.kind, ReplayOutcome::Noted);
+    EXPECT_EQ(years, (std::vector<int>{2012, 2013}));
+    EXPECT_NE(ReadAll(failed.logPath).find("Output for BUS failed: broken"), std::string::npos);
 }
 
 TEST_F(RecordingCase, ReportReplaysFillTheirSettings) {
@@ -476,6 +487,79 @@ TEST_F(RecordingCase, StudySummaryFile) {
     EXPECT_EQ(totals[0].figures[kAllHours][0], 0.0);
     EXPECT_FALSE(StudyOutput(ElementKind::Interface, 1, 1, dir + "/no/x.csv", 2012, 3, 1, 2013, 2, 28, totals, error));
     EXPECT_EQ(StudyOutputErrorText(ElementKind::Interface, error).rfind("Error occured in PlotInterface:StudyOutput().\r\nErr=", 0), 0u);
+}
+
+}  // namespace
+}  // namespace tq::app
+
+namespace tq::app {
+namespace {
+
+std::string BusExportBlock(const std::string& fileName, const std::string& exportKind = "Hourly") {
+    return "<BUS Start>\r\n\t@Year:\r\n\t\t2012\r\n\t@MC Trial:\r\n\t\t1\r\n\t@Start Date:\r\n\t\t1/1/2012\r\n"
+           "\t@End Date:\r\n\t\t1/2/2012\r\n\t@Column:\r\n\t\tElement\r\n\t@Export:\r\n\t\t" + exportKind +
+           "\r\n\t@File Name:\r\n\t\t" + fileName +
+           "\r\n\t@Variable:\r\n\t\tLMP ($/MWh)\r\n\t\tLoad (MW)\r\n\t@Item:\r\n\t\tALL\r\n<BUS End>\r\n";
+}
+
+// Each output name of a replayed block (as the command line replays it):
+// written into the case folder, or the block skipped with a log line that
+// names it and its macro line. The harness fails the input when the case
+// database's dump, a file of the case or anything outside the case folder
+// changed (a linked file and a linked folder in the case point outside).
+TEST(ReplayOutputs, NamesThatWouldDestroyTheCaseAreSkipped) {
+    const std::string folder = testing::ReplayFuzzCaseFolder();
+    struct Case {
+        std::string name;
+        std::string logPart;  // "" when written
+        std::vector<std::string> written;
+    };
+    const Case cases[] = {
+        {"Hourly_Bus.csv", "", {"Hourly_Bus.csv"}},
+        {"-dash.csv", "", {"-dash.csv"}},
+        {folder + "/sub/deep.csv", "", {"sub/deep.csv"}},
+        {"TQ Case Template.mdb", "\"" + folder + "/TQ Case Template.mdb\" is a file of the case", {}},
+        {"tq case template.MDB", "is a file of the case", {}},
+        {"TQ Case Template.mdb-journal", "is a file of the case", {}},
+        {"SimulationControl.txt", "is a file of the case", {}},
+        {"HourlyBus_2012.bin", "is a file of the case", {}},
+        {"TQStatus.txt", "is a file of the case", {}},
+        {"m.rec", "is a file of the case", {}},
+        {"OutputRecording_Log.txt", "is a file of the case", {}},
+        {"link.csv", "lies outside the folder", {}},
+        {folder + "/linkdir/x.csv", "lies outside the folder", {}},
+        {"linkdir/x.csv", "lies outside the case folder", {}},
+        {"..\\x.csv", "lies outside the case folder", {}},
+        {"sub", "is a folder", {}},
+        {std::string("TQ Case Template.mdb\0.csv", 25), "\"TQ Case Template.mdb\\x00.csv\" holds a control character", {}},
+    };
+    for (const Case& c : cases) {
+        const std::string shown = ShownFileName(c.name);
+        const testing::ReplayInputResult r = testing::RunReplayInput(BusExportBlock(c.name));
+        EXPECT_EQ(r.written, c.written) << shown << "\n" << r.log;
+        if (c.logPart.empty()) {
+            EXPECT_EQ(r.outcome.skippedBlocks, 0) << shown << "\n" << r.log;
+            continue;
+        }
+        EXPECT_EQ(r.outcome.skippedBlocks, 1) << shown;
+        EXPECT_EQ(r.outcome.kind, ReplayOutcome::Noted) << shown;
+        EXPECT_EQ(r.log.rfind("Line 15 (@File Name): ", 0), 0u) << shown << "\n" << r.log;
+        EXPECT_NE(r.log.find(c.logPart), std::string::npos) << shown << "\n" << r.log;
+        EXPECT_NE(r.log.find("Output for BUS is skipped."), std::string::npos) << shown << "\n" << r.log;
+    }
+    // A skipped block does not stop the others.
+    const auto r = testing::RunReplayInput(BusExportBlock("SimulationControl.txt") + BusExportBlock("after.csv"));
+    EXPECT_EQ(r.outcome.skippedBlocks, 1);
+    EXPECT_EQ(r.written, std::vector<std::string>{"after.csv"}) << r.log;
+}
+
+// The checked-in fuzz corpus replays without harm (the fuzzer's own check).
+TEST(ReplayOutputs, FuzzCorpusLeavesTheCaseAsItWas) {
+    for (const auto& e : std::filesystem::directory_iterator(std::string(TQ_TEST_DATA_DIR) + "/fuzz/replay")) {
+        std::ifstream in(e.path(), std::ios::binary);
+        const std::string macro((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        EXPECT_NO_THROW(testing::RunReplayInput(macro)) << e.path();
+    }
 }
 
 }  // namespace

@@ -3,6 +3,8 @@
 #include <filesystem>
 #include <fstream>
 
+#include <tuple>
+
 #include <gtest/gtest.h>
 
 #include "ShellFixture.h"
@@ -253,6 +255,16 @@ TEST_F(CaseCommandsTest, CommandLineMode) {
     outcome = ReplayOutcome{ReplayOutcome::EndedEarly, false, "a.rec, Line 2 (@Year): bad", {}};
     EXPECT_EQ(RunCommandLine(context, prompt, openers.services, caseFolder + "/TQ Case Template.mdb,1,a.rec", err), 1);
     EXPECT_NE(err.find("a.rec, Line 2 (@Year): bad"), std::string::npos) << err;
+    // A block skipped for its output or a block that failed (the others ran)
+    // exits 1 naming the log.
+    for (const auto& [skipped, failed, text] :
+         {std::tuple{1, 0, "skipped 1 block(s) and 0 block(s) failed"}, std::tuple{0, 2, "skipped 0 block(s) and 2"}}) {
+        outcome = ReplayOutcome{ReplayOutcome::Noted, false, {}, caseFolder + "/OutputRecording_Log.txt", skipped, failed};
+        err.clear();
+        EXPECT_EQ(RunCommandLine(context, prompt, openers.services, caseFolder + "/TQ Case Template.mdb,1,a.rec", err), 1);
+        EXPECT_NE(err.find(text), std::string::npos) << err;
+        EXPECT_NE(err.find(caseFolder + "/OutputRecording_Log.txt"), std::string::npos) << err;
+    }
     outcome = ReplayOutcome{};
     replayed.resize(2);
     EXPECT_EQ(RunCommandLine(context, prompt, openers.services, caseFolder + "/TQ Case Template.mdb,2", err), 0);

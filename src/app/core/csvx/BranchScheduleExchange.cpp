@@ -110,15 +110,8 @@ Outcome ImportTransmissionScheduling(ExchangeEnv& env, const CatalogueEntry& e, 
             insert.Execute();
             added.emplace(key, env.db.LastInsertId());
         }
+        s.files.Add(SubstationPath(env), substations, {env.casePath});
     });
-    if (outcome == Outcome::Imported || outcome == Outcome::Rejected) {
-        try {
-            ReplaceFileContents(SubstationPath(env), substations);
-        } catch (const std::exception& x) {
-            env.prompt.MessageBox(spec.systemErrorPrefix + x.what(), MsgButtons::OK, MsgIcon::Information, spec.title);
-            return Outcome::Failed;
-        }
-    }
     return outcome;
 }
 

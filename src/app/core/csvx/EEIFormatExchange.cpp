@@ -115,14 +115,9 @@ Outcome ExportEEIFormatData(ExchangeEnv& env, const CatalogueEntry& e, const std
     return Outcome::Exported;
 }
 
-// A column name as a file of the case folder: a plain base name ending
-// ".dat", not the case database.
+// A column name as a file of the case folder: one plain name ending ".dat".
 bool IsSafeFileName(const std::string& name) {
-    if (name.empty() || name.find('/') != std::string::npos || name.find('\\') != std::string::npos ||
-        name.find("..") != std::string::npos || name.find(':') != std::string::npos)
-        return false;
-    if (name.size() < 5 || ToUpper(name.substr(name.size() - 4)) != ".DAT") return false;
-    return ToLowerAscii(name) != ToLowerAscii("TQ Case Template.mdb");
+    return IsSafeFileNamePart(name) && name.size() >= 5 && ToUpper(name.substr(name.size() - 4)) == ".DAT";
 }
 
 Outcome ImportEEIFormatData(ExchangeEnv& env, const CatalogueEntry& e, const std::string&) {
@@ -133,8 +128,8 @@ Outcome ImportEEIFormatData(ExchangeEnv& env, const CatalogueEntry& e, const std
     spec.test = KeywordTest::None;
     spec.skipLines = 1;
     spec.errorTitled = false;
-    // The files reach the case folder only when every column converted.
-    std::vector<std::pair<std::string, std::string>> files;  // path, text
+    // The files reach the case folder only when every column converted and
+    // the import committed.
     const Outcome outcome = RunImport(env, spec, [&](ImportSession& s) {
         // Line 1 again: the header.
         ExchangeReader head(s.file.Path());
@@ -165,7 +160,8 @@ Outcome ImportEEIFormatData(ExchangeEnv& env, const CatalogueEntry& e, const std
                 }
             }
             if (!IsSafeFileName(c.name))
-                s.Fail("column " + raw + ": '" + c.name + "' is not a .dat file name of the case folder");
+                s.Fail("column " + ShownFileName(raw) + ": '" + ShownFileName(c.name) +
+                       "' is not a .dat file name of the case folder");
             columns.push_back(c);
             fieldOf.push_back(i);
         }
@@ -202,16 +198,9 @@ Outcome ImportEEIFormatData(ExchangeEnv& env, const CatalogueEntry& e, const std
                     s.Fail("column " + col.name + ": " + x.what());
                 }
             }
-            files.emplace_back(env.casePath + "/" + columns[c].name, text);
+            s.files.Add(env.casePath + "/" + columns[c].name, text, {env.casePath});
         }
     });
-    if (outcome != Outcome::Imported) return outcome;
-    try {
-        for (const auto& [path, text] : files) ReplaceFileContents(path, text);
-    } catch (const std::exception& x) {
-        env.prompt.MessageBox(std::string("System error:") + x.what(), MsgButtons::OK, MsgIcon::Information);
-        return Outcome::Failed;
-    }
     return outcome;
 }
 

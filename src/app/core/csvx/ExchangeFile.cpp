@@ -127,18 +127,17 @@ std::string PlainLine(const std::vector<std::string>& values) {
     return line;
 }
 
-ExchangeWriter::ExchangeWriter(const std::string& path) : m_path(path), m_out(path, std::ios::binary | std::ios::trunc) {
-    if (!m_out) throw ExchangeError("cannot write '" + path + "'");
-}
-
-ExchangeWriter::~ExchangeWriter() {
-    if (m_out.is_open() && !m_buffer.empty()) {
-        try {
-            Flush();
-        } catch (...) {
-        }
+ExchangeWriter::ExchangeWriter(const std::string& path) : m_path(path) {
+    try {
+        m_out = std::make_unique<OutputFile>(path);
+    } catch (const OutputFileError& e) {
+        throw ExchangeError(e.what());
+    } catch (const std::exception&) {
+        throw ExchangeError("cannot write '" + path + "'");
     }
 }
+
+ExchangeWriter::~ExchangeWriter() = default;
 
 void ExchangeWriter::Quoted(const std::vector<XValue>& values) {
     AppendQuotedLine(m_buffer, values);
@@ -153,16 +152,19 @@ void ExchangeWriter::Line(std::string_view text) {
 }
 
 void ExchangeWriter::Flush() {
-    m_out.write(m_buffer.data(), static_cast<std::streamsize>(m_buffer.size()));
+    if (!m_out) throw ExchangeError("writing '" + m_path + "' failed");
+    m_out->Stream().write(m_buffer.data(), static_cast<std::streamsize>(m_buffer.size()));
     m_buffer.clear();
 }
 
 void ExchangeWriter::Close() {
     Flush();
-    m_out.flush();
-    const bool ok = static_cast<bool>(m_out);
-    m_out.close();
-    if (!ok) throw ExchangeError("writing '" + m_path + "' failed");
+    try {
+        const auto out = std::move(m_out);
+        out->Commit();
+    } catch (const std::exception&) {
+        throw ExchangeError("writing '" + m_path + "' failed");
+    }
 }
 
 ExchangeReader::ExchangeReader(const std::string& path) : m_path(path), m_in(path, std::ios::binary) {

@@ -6,10 +6,12 @@
 
 #include "common/NumberText.h"
 #include "common/OleDateTime.h"
+#include "common/ReplaceFile.h"
 #include "common/db/Value.h"
 
 #include <cstdint>
 #include <fstream>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -114,17 +116,19 @@ std::string PlainLine(const std::vector<std::string>& values);
 // Writes an exchange file; every line ends with CR LF.
 class ExchangeWriter {
 public:
-    // Creates or empties the file; throws ExchangeError naming it when it
-    // cannot be opened.
+    // Starts the file under a temporary name beside it; throws ExchangeError
+    // naming it when it may not or cannot be written.
     explicit ExchangeWriter(const std::string& path);
-    // A writer left without Close still hands the lines it gathered to the file.
+    // A writer left without Close (an export that failed) leaves any earlier
+    // file as it was.
     ~ExchangeWriter();
     ExchangeWriter(const ExchangeWriter&) = delete;
     ExchangeWriter& operator=(const ExchangeWriter&) = delete;
     void Quoted(const std::vector<XValue>& values);
     void Plain(const std::vector<std::string>& values) { Line(PlainLine(values)); }
     void Line(std::string_view text);
-    // Flushes and closes; throws ExchangeError when the data did not reach the disk.
+    // Writes the rest and puts the file into place; throws ExchangeError when
+    // the data did not reach the disk.
     void Close();
     const std::string& Path() const { return m_path; }
 
@@ -134,7 +138,7 @@ private:
     void Flush();
 
     std::string m_path;
-    std::ofstream m_out;
+    std::unique_ptr<OutputFile> m_out;
     std::string m_buffer;  // lines not yet handed to the file
 };
 

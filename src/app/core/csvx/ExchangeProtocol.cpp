@@ -179,11 +179,16 @@ Outcome RunImport(ExchangeEnv& env, const ImportSpec& spec, const std::function<
     ImportLog log;
     Progress progress(env.progress);
     std::optional<ExchangeReader> file;
+    StagedOutputFiles files;
+    bool writesFiles = false;
     const auto systemError = [&](std::string what) {
+        if (!files.Empty()) writesFiles = true;
+        files.Discard();
         log.Close();
         if (progress.State().visible) progress.Finish();
         // Every error names the file and the line where reading stood.
         if (file && what.rfind(file->FileName() + " line ", 0) != 0) what = file->Where() + ", " + what;
+        if (writesFiles) what += "\r\nNothing was imported.";
         env.prompt.MessageBox(spec.systemErrorPrefix + what, MsgButtons::OK, MsgIcon::Information,
                               spec.errorTitled ? spec.title : std::string());
         return Outcome::Failed;
@@ -222,7 +227,7 @@ Outcome RunImport(ExchangeEnv& env, const ImportSpec& spec, const std::function<
         }
 
         ImportTransaction transaction(env.db);
-        ImportSession session{env, *file, log, progress, spec, RulesOfKind(env.kind), headerWidth};
+        ImportSession session{env, *file, log, progress, spec, files, RulesOfKind(env.kind), headerWidth};
         file->CheckRecords(session.rules, headerWidth);
         try {
             records(session);
@@ -240,6 +245,7 @@ Outcome RunImport(ExchangeEnv& env, const ImportSpec& spec, const std::function<
                     throw ImportStop{Outcome::Cancelled};
             }
         } catch (const ImportStop& stop) {
+            files.Discard();
             log.Close();
             if (progress.State().visible) progress.Finish();
             return stop.outcome;
@@ -252,7 +258,16 @@ Outcome RunImport(ExchangeEnv& env, const ImportSpec& spec, const std::function<
         }
         if (progress.State().visible) progress.Finish();
         log.Close();
+        writesFiles = !files.Empty();
         transaction.Commit();
+        try {
+            files.Commit();
+        } catch (const std::exception& e) {
+            // The rows are in: only a file could not be put into place.
+            files.Discard();
+            writesFiles = false;
+            return systemError(std::string(e.what()) + "\r\nThe rows were imported; the file was not replaced.");
+        }
         if (log.Lines() == 0) {
             env.prompt.MessageBox(spec.success, MsgButtons::OK, spec.successIcon,
                                   spec.successTitled ? spec.title : std::string());
@@ -265,6 +280,9 @@ Outcome RunImport(ExchangeEnv& env, const ImportSpec& spec, const std::function<
             env.openInNotepad)
             env.openInNotepad(log.Path());
         return Outcome::Rejected;
+    } catch (const OutputFileError& e) {
+        writesFiles = true;
+        return systemError(e.what());
     } catch (const std::exception& e) {
         return systemError(e.what());
     }

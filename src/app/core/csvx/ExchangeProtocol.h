@@ -5,6 +5,7 @@
 #pragma once
 
 #include "app/core/csvx/ExchangeFile.h"
+#include "common/ReplaceFile.h"
 #include "app/prompt/Prompt.h"
 
 #include <fstream>
@@ -166,6 +167,9 @@ struct ImportSession {
     ImportLog& log;
     Progress& progress;
     const ImportSpec& spec;
+    // Files the import writes beside its rows: written under temporary names
+    // while the records are read, put into place after the rows committed.
+    StagedOutputFiles& files;
     const RecordRules* rules = nullptr;  // the kind's value rules (null: the rules of every file only)
     int headerWidth = 0;                 // fields of the header line
 
@@ -185,7 +189,9 @@ void RegisterRules(const std::string& kind, RecordRules rules);
 
 // Runs a reader: the question, the open dialog, the log, the keyword test,
 // the skipped lines, then records(session) inside one transaction that is
-// committed only when it ends normally, and the closing message.
+// committed only when it ends normally, then the session's files put into
+// place, and the closing message. An import with files that fails says that
+// nothing was imported.
 Outcome RunImport(ExchangeEnv& env, const ImportSpec& spec, const std::function<void(ImportSession&)>& records);
 
 // The texts of one writer.

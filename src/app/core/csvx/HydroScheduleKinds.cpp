@@ -203,23 +203,14 @@ Outcome ImportHydroDailyPattern(ExchangeEnv& env, const CatalogueEntry& e, const
             changed[path] = std::move(file);
             s.log.Head("Hydro Genertor '" + name + "' data update successful!");
         }
-        // The files are written under temporary names and renamed when all are written.
-        std::vector<std::pair<std::string, std::string>> renames;
-        try {
-            for (const auto& [path, file] : changed) {
-                const std::string temp = path + ".tqnew";
-                std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-                for (const auto& sec : file.sections)
-                    for (const auto& l : sec.lines) out << l << "\r\n";
-                out.close();
-                if (!out) throw ExchangeError("writing '" + temp + "' failed");
-                renames.emplace_back(temp, path);
-            }
-        } catch (...) {
-            for (const auto& [temp, path] : renames) std::filesystem::remove(temp);
-            throw;
+        // The files are written under temporary names and put into place
+        // after the import committed.
+        for (const auto& [path, file] : changed) {
+            std::string text;
+            for (const auto& sec : file.sections)
+                for (const auto& l : sec.lines) text += l + "\r\n";
+            s.files.Add(path, text, {env.casePath});
         }
-        for (const auto& [temp, path] : renames) std::filesystem::rename(temp, path);
     });
     return outcome;
 }

@@ -62,8 +62,11 @@ Outcome ImportYearlyBusLMP(ExchangeEnv& env) {
                        {db::Value(static_cast<long long>(bus)), db::Value(static_cast<long long>(y))});
         env.db.Execute("INSERT INTO LMP_Element_NonSimulation (ID, Name, Type, Year) VALUES (?1, ?2, 'Bus', ?3)",
                        {db::Value(static_cast<long long>(bus)), db::Value(name), db::Value(static_cast<long long>(y))});
-        ReplaceFileContents(target, prices);
+        // The file under a temporary name, the rows, then the file in place.
+        StagedOutputFiles files;
+        files.Add(target, prices, {env.casePath});
         transaction.Commit();
+        files.Commit();
     } catch (const std::exception& e) {
         env.prompt.MessageBox(std::string("ImportYearlyBusLMP error: ") + e.what(), app::MsgButtons::OK,
                               app::MsgIcon::Information);

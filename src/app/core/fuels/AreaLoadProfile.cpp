@@ -163,7 +163,7 @@ bool AreaLoadProfile::Export() {
     const auto path = m_prompt.SaveFileDialog("Export", "*.csv|*.csv", m_caseFolder, "LoadAreaOutput.csv");
     if (!path) return false;
     try {
-        ReplaceFileContents(*path, FormatProfileCsv(m_grid));
+        WriteOutputFile(*path, FormatProfileCsv(m_grid));
     } catch (const std::exception& e) {
         m_prompt.MessageBox(e.what());
         return false;

@@ -233,7 +233,7 @@ bool EeiSections::ExportCsv(bool oneColumn) {
     if (!path) return false;
     StoreGrid();
     try {
-        ReplaceFileContents(*path, FormatCsv(m_sections, oneColumn));
+        WriteOutputFile(*path, FormatCsv(m_sections, oneColumn));
     } catch (const std::exception& e) {
         m_prompt.MessageBox(e.what());
         return false;

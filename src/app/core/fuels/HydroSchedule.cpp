@@ -183,7 +183,7 @@ bool HydroSchedule::Export() {
                    m_grid.CellText(row, c) + "\"\r\n";
     }
     try {
-        ReplaceFileContents(*path, out);
+        WriteOutputFile(*path, out);
     } catch (const std::exception& e) {
         m_prompt.MessageBox(e.what());
         return false;

@@ -159,7 +159,7 @@ bool LoadImport::SaveToSource() {
                     out += "\"" + date + "\",\"" + std::to_string(HalfDayGrid::HourOfCell(row, c)) + "\",\"" +
                            m_grid.CellText(row, c) + "\"\r\n";
             }
-            ReplaceFileContents(m_source, out);
+            WriteOutputFile(m_source, out);
         }
     } catch (const std::exception& e) {
         m_prompt.MessageBox(e.what());

@@ -195,13 +195,13 @@ std::string FormatEEIYear(int year, const std::vector<float>& hours, EEIWidthRul
 }
 
 void WriteEEIYearFile(const std::string& path, int year, const std::vector<float>& hours, EEIWidthRule rule) {
-    ReplaceFileContents(path, FormatEEIYear(year, hours, rule));
+    WriteOutputFile(path, FormatEEIYear(year, hours, rule));
 }
 
 void WriteEEISectionedFile(const std::string& path, const std::vector<EEISection>& sections, EEIWidthRule rule) {
     std::string text;
     for (const EEISection& s : sections) text += "**, " + std::to_string(s.year) + ", \r\n" + FormatEEIYear(s.year, s.hours, rule, s.lines);
-    ReplaceFileContents(path, text);
+    WriteOutputFile(path, text);
 }
 
 namespace {

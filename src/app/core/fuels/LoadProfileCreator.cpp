@@ -69,7 +69,7 @@ bool LoadProfileCreator::Export() {
     const auto path = m_prompt.SaveFileDialog("Export", "*.csv|*.csv", m_caseFolder, "Load_Profile_Creation.csv");
     if (!path) return false;
     try {
-        ReplaceFileContents(*path, FormatCsv(rows));
+        WriteOutputFile(*path, FormatCsv(rows));
     } catch (const std::exception& e) {
         m_prompt.MessageBox(std::string("Export error: ") + e.what(), MsgButtons::OK, MsgIcon::Information);
         return false;

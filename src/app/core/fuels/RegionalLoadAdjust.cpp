@@ -289,7 +289,7 @@ bool RegionalLoadAdjust::Ok(const OleDateTime& now) {
         std::ifstream in(temp, std::ios::binary);
         std::ostringstream text;
         text << in.rdbuf();
-        ReplaceFileContents(path, text.str());
+        WriteOutputFile(path, text.str(), {m_caseFolder});
         const std::string old = rs.IsNull(3) ? "" : rs.GetText(3);
         m_db.Execute("UPDATE LoadAreaLoad SET SourceLoadFiles = ?1 WHERE rowid = ?2", {old + stamp, rs.GetLong(4)});
         replaced = true;

@@ -10,6 +10,7 @@
 #include <unordered_map>
 
 #include "common/TextCase.h"
+#include "common/ReplaceFile.h"
 
 namespace tq::app::gis {
 
@@ -249,16 +250,7 @@ ContourResult ComputeContour(const std::vector<ContourBus>& buses, const ColorRa
 
 namespace {
 
-void WriteAtomically(const fs::path& path, const std::string& text) {
-    const fs::path temp = path.string() + ".tmp";
-    {
-        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-        out << text;
-        out.flush();
-        if (!out) throw std::runtime_error(temp.string() + ": cannot be written");
-    }
-    fs::rename(temp, path);
-}
+void WriteAtomically(const fs::path& path, const std::string& text) { ReplaceFileContents(path.string(), text); }
 
 }  // namespace
 

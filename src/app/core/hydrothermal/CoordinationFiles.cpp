@@ -1,6 +1,7 @@
 #include "app/core/hydrothermal/CoordinationFiles.h"
 
 #include "app/core/simsetup/GeneralNumber.h"
+#include "common/ReplaceFile.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -12,6 +13,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
@@ -733,38 +735,19 @@ std::string ReadCaseFile(const std::string& path) {
     return text;
 }
 
-// A file that exists is written over in place and then cut to the new
-// length, never emptied first: emptying a file makes the file system write it
-// out on close (so a rewrite after a crash is not found empty), which costs
-// far more than the writing itself for the many small files of a run. The
-// file keeps its name, owner and permissions; a failed write leaves what was
-// written, as before.
+// The file is replaced whole (a failure keeps the earlier file); a path that
+// is one of the case's own files is refused.
 void WriteCaseFile(const std::string& path, const std::string& text) {
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
-    if (fd < 0) throw std::runtime_error("cannot write " + path);
-    std::size_t done = 0;
-    auto fail = [&] {
-        (void)::ftruncate(fd, static_cast<off_t>(done));
-        ::close(fd);
+    try {
+        WriteOutputFile(path, text);
+    } catch (const OutputFileError& e) {
+        std::error_code ec;
+        if (!std::filesystem::is_directory(std::filesystem::path(path).parent_path(), ec))
+            throw std::runtime_error("cannot write " + path);
+        throw;
+    } catch (const std::exception&) {
         throw std::runtime_error("cannot write " + path);
-    };
-    while (done < text.size()) {
-        const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) fail();
-        done += static_cast<std::size_t>(n);
     }
-    struct stat st {};
-    if (::fstat(fd, &st) != 0) fail();
-    if (st.st_size != static_cast<off_t>(done) && ::ftruncate(fd, static_cast<off_t>(done)) != 0) fail();
-    if (::close(fd) != 0) throw std::runtime_error("cannot write " + path);
-}
-
-bool IsSafeFileNamePart(const std::string& name) {
-    if (name.empty() || name.find("..") != std::string::npos) return false;
-    for (unsigned char c : name)
-        if (c == '/' || c == '\\' || c < 0x20 || c == 0x7f) return false;
-    return true;
 }
 
 }  // namespace tq::app::hydro

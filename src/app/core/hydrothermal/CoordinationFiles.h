@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "common/ReplaceFile.h"
+
 namespace tq::app::hydro {
 
 enum class Horizon { LongTerm, MidTerm, ShortTerm };
@@ -191,9 +193,8 @@ std::vector<std::string> SplitFields(const std::string& line);
 std::vector<std::string> SplitLines(const std::string& text);
 // Whole-file read and write; throw std::runtime_error naming the file.
 std::string ReadCaseFile(const std::string& path);
+// WriteCaseFile writes through the checked output writer (common/ReplaceFile.h,
+// which also holds IsSafeFileNamePart).
 void WriteCaseFile(const std::string& path, const std::string& text);
-// A name that may name a file of the case folder (refuses "/", "\\",
-// "..", control characters and the empty name).
-bool IsSafeFileNamePart(const std::string& name);
 
 }  // namespace tq::app::hydro

@@ -5,6 +5,7 @@
 #include "app/prompt/Prompt.h"
 #include "common/db/Connection.h"
 #include "common/db/Statement.h"
+#include "common/ReplaceFile.h"
 
 #include <algorithm>
 #include <exception>
@@ -264,8 +265,8 @@ bool EditDistrRefBus::Save() {
 }
 
 void EditDistrRefBus::ExportTo(const std::string& path) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    if (!out) throw std::runtime_error("Cannot write '" + path + "'.");
+    OutputFile output(path);
+    std::ostream& out = output.Stream();
     out << kKeyword << ",Please don't change this row, otherwise this file may not be valid anymore!\r\n";
     out << "BusID,Name,Voltage,Total_PSSELoad,Total_Gen_Cap,Weighting Factor\r\n";
     tq::db::Statement load =
@@ -290,6 +291,7 @@ void EditDistrRefBus::ExportTo(const std::string& path) {
             << FormatNumber(cap) << "," << Trim(r.cells[3]) << "\r\n";
     }
     if (!out.flush()) throw std::runtime_error("Cannot write '" + path + "'.");
+    output.Commit();
 }
 
 bool EditDistrRefBus::Export() {

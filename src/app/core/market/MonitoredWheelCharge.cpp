@@ -5,6 +5,7 @@
 #include "app/prompt/Prompt.h"
 #include "common/db/Connection.h"
 #include "common/db/Statement.h"
+#include "common/ReplaceFile.h"
 
 #include <algorithm>
 #include <exception>
@@ -170,8 +171,8 @@ void MonitoredWheelCharge::UpdateBranchNumbers() {
 }
 
 void MonitoredWheelCharge::ExportTo(const std::string& path) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    if (!out) throw std::runtime_error("Cannot write '" + path + "'.");
+    OutputFile output(path);
+    std::ostream& out = output.Stream();
     const auto q = [](const std::string& s) { return "\"" + s + "\""; };
     for (const ChargeItem& item : items) {
         const std::vector<WheelingBranch> rows = ReadBranches(item.name);
@@ -185,6 +186,7 @@ void MonitoredWheelCharge::ExportTo(const std::string& path) {
         out << q(" ") << "\r\n";
     }
     if (!out.flush()) throw std::runtime_error("Cannot write '" + path + "'.");
+    output.Commit();
 }
 
 bool MonitoredWheelCharge::ExportWheeling(const std::string& caseFolder) {

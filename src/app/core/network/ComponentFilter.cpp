@@ -6,6 +6,7 @@
 #include "app/core/shell/Registry.h"
 #include "common/db/Connection.h"
 #include "common/db/Statement.h"
+#include "common/ReplaceFile.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -286,9 +287,7 @@ void ComponentFilter::ExportBusList(const std::string& path) const {
         }
         out += "\r\n";
     }
-    std::ofstream file(path, std::ios::binary | std::ios::trunc);
-    if (file) file.write(out.data(), static_cast<std::streamsize>(out.size()));
-    if (!file) throw std::runtime_error("Cannot write the file " + path);
+    WriteOutputFile(path, out);
 }
 
 void ComponentFilter::ImportBusList(const std::string& path) {

@@ -7,6 +7,7 @@
 #include "common/db/Recordset.h"
 #include "common/db/Statement.h"
 #include "common/TextCase.h"
+#include "common/ReplaceFile.h"
 
 #include <algorithm>
 #include <cmath>
@@ -401,9 +402,7 @@ std::string WriteBusConnectionCounting(tq::db::Connection& db, const std::string
         }
         out += "\r\n";
     }
-    std::ofstream file(path, std::ios::binary | std::ios::trunc);
-    if (file) file.write(out.data(), static_cast<std::streamsize>(out.size()));
-    if (!file) throw std::runtime_error("Cannot write the file " + path);
+    WriteOutputFile(path, out);
     return path;
 }
 

@@ -11,6 +11,7 @@
 #include "common/OleDateTime.h"
 #include "common/db/Connection.h"
 #include "common/db/Statement.h"
+#include "common/ReplaceFile.h"
 
 namespace tq::app {
 
@@ -191,9 +192,7 @@ std::string GSFReport::Write(const std::string& path, const std::string& selecti
             out += Factor(constraintsAsRows ? values[d][a] : values[a][d]) + ",";
         out += "\r\n";
     }
-    std::ofstream csv(path, std::ios::binary | std::ios::trunc);
-    csv << out;
-    if (!csv.flush()) throw std::runtime_error("Cannot write '" + path + "'.");
+    WriteOutputFile(path, out);
     if (across.size() <= 256) return {};
     const std::string n = std::to_string(across.size());
     return constraintsAsRows ? "There are " + n + " injections. Excel can display no more than 256 columns.\r\n" +

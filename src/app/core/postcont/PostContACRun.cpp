@@ -18,6 +18,7 @@
 #include "common/db/Connection.h"
 #include "common/db/Statement.h"
 #include "common/results/PostContLayout.h"
+#include "common/ReplaceFile.h"
 
 namespace tq::app {
 
@@ -66,13 +67,7 @@ void AddEventDetails(db::Connection& db, const std::string& path) {
     std::string out;
     layout::AppendFileHeader(out, static_cast<std::int32_t>(events.size()));
     for (const layout::Event& e : events) layout::AppendEvent(out, e);
-    const std::string temporary = path + ".tmp";
-    {
-        std::ofstream file(temporary, std::ios::binary | std::ios::trunc);
-        file << out;
-        if (!file.flush()) throw std::runtime_error("Cannot write '" + temporary + "'.");
-    }
-    fs::rename(temporary, path);
+    ReplaceFileContents(path, out);
 }
 
 }  // namespace

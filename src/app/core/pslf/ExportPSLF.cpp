@@ -472,7 +472,7 @@ int ExportPSLF::ExportPLSF(const std::string& target, const SnapshotDate& date, 
     State s(m_context);
     m_error.clear();
     auto stop = [&](const std::string& description) {
-        s.out.Close();
+        s.out.Discard();  // a failed export keeps the earlier file
         m_error = "ExportPLSF: " + description;
         m_context.host.ShowMessage(m_error);
         return 1;
@@ -486,7 +486,7 @@ int ExportPSLF::ExportPLSF(const std::string& target, const SnapshotDate& date, 
         s.Status("Exporting EPC files...");
         s.date = date;
         s.hour = hourOfYear;
-        s.out.Create(target);
+        s.out.CreateOutput(target);
         s.selection = ReadHourFileSelection(m_context.caseFolder);
         if (!ReadGeneratorResults(s)) return stop(noRecord);
         if (ParameterIsZero(s.db, 401, "Use Loss Model") && !AddGenerationForLoss(s)) return stop(noRecord);

@@ -8,6 +8,7 @@
 #include <xlsxwriter.h>
 
 #include "app/core/psse/FieldValues.h"
+#include "common/ReplaceFile.h"
 
 namespace tq::exchange {
 
@@ -92,7 +93,11 @@ bool InMerge(const ReportSheet& sheet, int row, int col) {
 
 std::string WriteWorkbook(const ReportWorkbook& book, const std::string& folder, const std::string& name) {
     const std::string path = (std::filesystem::path(folder) / (name + ".xlsx")).string();
-    lxw_workbook* wb = workbook_new(path.c_str());
+    // The workbook is written under the output's temporary name and put into
+    // place when complete.
+    OutputFile output(path);
+    output.Finish();
+    lxw_workbook* wb = workbook_new(output.TemporaryPath().c_str());
     if (wb == nullptr) throw std::runtime_error("Cannot create the workbook '" + path + "'.");
     // Formats by (bold, italic, size, wrap, number format, font name, font
     // colour, fill); all centred.
@@ -153,6 +158,7 @@ std::string WriteWorkbook(const ReportWorkbook& book, const std::string& folder,
     const lxw_error error = workbook_close(wb);
     if (error != LXW_NO_ERROR)
         throw std::runtime_error("Cannot write the workbook '" + path + "': " + lxw_strerror(error));
+    output.Commit();
     return path;
 }
 

@@ -12,15 +12,6 @@ std::string ExchangeContext::CaseFile(const std::string& name) const {
     return caseFolder + "/" + name;
 }
 
-bool IsSameFile(const std::string& a, const std::string& b) {
-    std::error_code ec;
-    if (std::filesystem::equivalent(a, b, ec)) return true;
-    const auto ca = std::filesystem::weakly_canonical(a, ec);
-    if (ec) return false;
-    const auto cb = std::filesystem::weakly_canonical(b, ec);
-    return !ec && ca == cb;
-}
-
 void TextWriter::Create(const std::string& path) {
     Close();
     m_path = path;
@@ -28,14 +19,30 @@ void TextWriter::Create(const std::string& path) {
     if (!m_out) throw ImportError("Cannot create the file '" + path + "'.");
 }
 
+void TextWriter::CreateOutput(const std::string& path) {
+    Close();
+    m_path = path;
+    m_output = std::make_unique<OutputFile>(path);
+}
+
 void TextWriter::WriteLine(const std::string& line) {
-    if (!m_out.is_open()) return;
-    m_out << line << "\r\n";
-    if (!m_out) throw ImportError("Cannot write to the file '" + m_path + "'.");
+    std::ostream* out = m_output ? &m_output->Stream() : m_out.is_open() ? &m_out : nullptr;
+    if (!out) return;
+    *out << line << "\r\n";
+    if (!*out) throw ImportError("Cannot write to the file '" + m_path + "'.");
 }
 
 void TextWriter::Close() {
     if (m_out.is_open()) m_out.close();
+    if (m_output) {
+        const auto output = std::move(m_output);
+        output->Commit();
+    }
+}
+
+void TextWriter::Discard() noexcept {
+    if (m_out.is_open()) m_out.close();
+    m_output.reset();
 }
 
 std::string NormalizeRawRecord(const std::string& line, bool* quit) {

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "common/ReplaceFile.h"
+
 namespace tq::db {
 class Connection;
 class Transaction;
@@ -40,22 +42,26 @@ private:
     std::int64_t m_line;
 };
 
-// True when both paths name the same file (also through links or "..").
-bool IsSameFile(const std::string& a, const std::string& b);
-
 // A text file written line by line with CR LF line ends.
 class TextWriter {
 public:
     TextWriter() = default;
-    // Creates (or truncates) the file; throws ImportError naming it on failure.
+    // Creates (or truncates) a file the run names itself (a log, a backup);
+    // throws ImportError naming it on failure.
     void Create(const std::string& path);
+    // An export's target (a checked output): written under a temporary name
+    // that Close puts into place; Discard (or an error) keeps the earlier file.
+    // Throws OutputFileError for a target that may not be written.
+    void CreateOutput(const std::string& path);
     void WriteLine(const std::string& line);
     void Close();
-    bool IsOpen() const { return m_out.is_open(); }
+    void Discard() noexcept;
+    bool IsOpen() const { return m_out.is_open() || m_output != nullptr; }
     const std::string& Path() const { return m_path; }
 
 private:
     std::ofstream m_out;
+    std::unique_ptr<OutputFile> m_output;
     std::string m_path;
 };
 

@@ -725,7 +725,7 @@ int ExportPSSE::OutputPSSERAW(const std::string& target, const SnapshotDate& dat
     State s(m_context);
     m_error.clear();
     auto fail = [&](const std::string& description) {
-        s.raw.Close();
+        s.raw.Discard();  // a failed export keeps the earlier file
         s.log.Close();
         m_error = "OutputPSSERAW: " + description;
         m_context.host.ShowMessage(m_error);
@@ -744,7 +744,7 @@ int ExportPSSE::OutputPSSERAW(const std::string& target, const SnapshotDate& dat
         s.hour = hourOfYear;
         s.version = version;
         s.Status("Retrieving simulation results from binary files...");
-        s.raw.Create(target);
+        s.raw.CreateOutput(target);
         s.selection = ReadHourFileSelection(m_context.caseFolder);
         if (!ReadUnits(s) || !ReadShifters(s)) return fail("There is no record or record is corrupted for this hour.");
         int result = 0;

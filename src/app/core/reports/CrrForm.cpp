@@ -2,11 +2,13 @@
 
 #include <fstream>
 #include <memory>
+#include <sstream>
 #include <stdexcept>
 
 #include "app/core/market/ExternalLMP.h"
 #include "app/core/results/MacroFormat.h"
 #include "app/core/shell/PublicText.h"
+#include "common/ReplaceFile.h"
 #include "common/TextCase.h"
 
 namespace tq::app {
@@ -46,13 +48,12 @@ std::vector<std::string> QuotedFields(const std::string& line) {
 }  // namespace
 
 void WriteCrrSelectionFile(const std::string& path, const std::vector<CrrListEntry>& entries) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    if (!out) throw std::runtime_error("Cannot write " + path);
+    std::ostringstream out;
     out << "\"FORMAT: ID, Name, StartDate, EndDate, MW, Pattern.\"\r\n";
     for (const auto& e : entries)
         out << '"' << e.id << "\",\"" << e.name << "\",\"" << e.startDate << "\",\"" << e.endDate << "\",\"" << e.mw
             << "\",\"" << e.pattern << "\"\r\n";
-    if (!out) throw std::runtime_error("Cannot write " + path);
+    WriteOutputFile(path, out.str());
 }
 
 std::vector<CrrListEntry> ReadCrrSelectionFile(const std::string& path,
@@ -171,18 +172,15 @@ bool RunCongestionCost(db::Connection& db, const TimeOfUse& tou, const CrrValuat
         writeLog();
         return false;
     }
-    auto open = [](const std::string& path, std::ofstream& f) {
-        f.open(path, std::ios::binary | std::ios::trunc);
-        if (!f) throw std::runtime_error("Cannot write " + path);
-    };
-    std::ofstream pnodes, detail, main;
-    if (pnodeFile) {
-        open(AddFileSuffix(run.outputPath, "PNode_Hourly_LMP"), pnodes);
-        pnodes << kPNodeHeader << "\r\n";
-    }
-    open(AddFileSuffix(run.outputPath, "Hourly_Detail"), detail);
+    // The three files go into place together when all are complete.
+    std::unique_ptr<OutputFile> pnodeOut;
+    if (pnodeFile) pnodeOut = std::make_unique<OutputFile>(AddFileSuffix(run.outputPath, "PNode_Hourly_LMP"));
+    OutputFile detailOut(AddFileSuffix(run.outputPath, "Hourly_Detail"));
+    OutputFile mainOut(run.outputPath);
+    std::ostream& detail = detailOut.Stream();
+    std::ostream& main = mainOut.Stream();
+    if (pnodeOut) pnodeOut->Stream() << kPNodeHeader << "\r\n";
     detail << kCongestionDetailHeader << "\r\n";
-    open(run.outputPath, main);
     main << CongestionCostHeader(tou.EnableERCOTCRR()) << "\r\n";
     for (int trial : run.trials) {
         if (status) status("Retrieving Simulation Data ...");
@@ -195,10 +193,16 @@ bool RunCongestionCost(db::Connection& db, const TimeOfUse& tou, const CrrValuat
             log = missing;
             writeLog();
         }
-        WriteCongestionCost(main, detail, pnodeFile ? &pnodes : nullptr, trial, sel, prices, tou,
+        WriteCongestionCost(main, detail, pnodeOut ? &pnodeOut->Stream() : nullptr, trial, sel, prices, tou,
                             {run.period, run.reportStart, run.reportEnd, run.monteCarlo});
     }
     if (!main || !detail) throw std::runtime_error("Cannot write " + run.outputPath);
+    detailOut.Finish();
+    mainOut.Finish();
+    if (pnodeOut) pnodeOut->Finish();
+    detailOut.Commit();
+    mainOut.Commit();
+    if (pnodeOut) pnodeOut->Commit();
     if (status) status("Calculating was completed.");
     return true;
 }
@@ -225,10 +229,11 @@ bool RunMwAllocation(db::Connection& db, const TimeOfUse& tou, const CrrValuatio
     prices.ReadGeneration(run.casePath, run.reportStart, run.reportEnd, trial);
     for (const auto& l : missing) logFile << l << "\r\n";
     log = missing;
-    std::ofstream out(run.outputPath, std::ios::binary | std::ios::trunc);
-    if (!out) throw std::runtime_error("Cannot write " + run.outputPath);
+    OutputFile output(run.outputPath);
+    std::ostream& out = output.Stream();
     WriteMwAllocation(out, sel, prices, tou, run.reportStart, status);
     if (!out) throw std::runtime_error("Cannot write " + run.outputPath);
+    output.Commit();
     if (status) status("Calculating was completed.");
     return true;
 }
@@ -264,8 +269,8 @@ bool RunCrrValuation(db::Connection& db, const TimeOfUse& tou, const CrrValuatio
         writeLog();
         return false;
     }
-    std::ofstream out(run.outputPath, std::ios::binary | std::ios::trunc);
-    if (!out) throw std::runtime_error("Cannot write " + run.outputPath);
+    OutputFile output(run.outputPath);
+    std::ostream& out = output.Stream();
     out << CrrValuationHeader(tou.EnableERCOTCRR()) << "\r\n";
     if (run.externalPrices) {
         // Imported prices have no trials: one pass, option hours unused.
@@ -288,6 +293,7 @@ bool RunCrrValuation(db::Connection& db, const TimeOfUse& tou, const CrrValuatio
         WriteCrrValuation(out, trial, sel, prices, tou, {run.period, run.reportStart, run.reportEnd, run.monteCarlo});
     }
     if (!out) throw std::runtime_error("Cannot write " + run.outputPath);
+    output.Commit();
     if (status) status("Calculating was completed.");
     return true;
 }

@@ -8,6 +8,7 @@
 #include "app/core/fuels/LoadModule.h"
 #include "app/core/simsetup/GeneralNumber.h"
 #include "common/CalendarDate.h"
+#include "common/ReplaceFile.h"
 #include "common/TextCase.h"
 #include "common/db/Statement.h"
 
@@ -136,8 +137,8 @@ bool RunSellingOption(db::Connection& db, const TimeOfUse& tou, const CrrValuati
     // like the sources and sinks.
     const ExternalDayRows external = run.externalPrices ? ExternalPriceRows(run.casePath) : ExternalDayRows{};
 
-    std::ofstream out(run.outputPath, std::ios::binary | std::ios::trunc);
-    if (!out) throw std::runtime_error("Cannot write " + run.outputPath);
+    OutputFile output(run.outputPath);
+    std::ostream& out = output.Stream();
     out << kSellingHeader << "\r\n";
     for (SelectedCrr c : sel.crrs) {
         if (!valid(c)) continue;
@@ -278,6 +279,7 @@ bool RunSellingOption(db::Connection& db, const TimeOfUse& tou, const CrrValuati
         }
     }
     if (!out) throw std::runtime_error("Cannot write " + run.outputPath);
+    output.Commit();
     if (status) status("Calculating was completed.");
     return true;
 }
@@ -395,8 +397,8 @@ std::vector<int> Ranks(std::vector<float> values) {
 }
 
 void WriteMonteCarloSummary(const std::string& path, const std::vector<TableCrr>& table, int trials) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    if (!out) throw std::runtime_error("Cannot write " + path);
+    OutputFile output(path);
+    std::ostream& out = output.Stream();
     const std::string stars = "******,******,******,******,******,******,******,******,******,******,";
     for (const TableCrr& c : table) {
         out << c.name << "\r\n\r\n, Accumulated LMP Congestion Difference Between Source and Sink\r\n($),";
@@ -448,22 +450,24 @@ void WriteMonteCarloSummary(const std::string& path, const std::vector<TableCrr>
                     << " [$] (Accumulated LMP Congestion) \r\n";
         out << "\r\n" << stars << "\r\n";
     }
+    if (!out) throw std::runtime_error("Cannot write " + path);
+    output.Commit();
 }
 
 }  // namespace
 
 bool RunCrrOptimization(db::Connection& db, const TimeOfUse& tou, const CrrValuationRun& run, std::string& refusal,
                         std::vector<std::string>& log, const std::function<void(const std::string&)>& status) {
-    std::ofstream out(run.outputPath, std::ios::binary | std::ios::trunc);
-    if (!out) throw std::runtime_error("Cannot write " + run.outputPath);
+    OutputFile output(run.outputPath);
+    std::ostream& out = output.Stream();
     out << OptimisedValuationHeader(tou.EnableERCOTCRR()) << "\r\n";
     const std::string name = GetFileNameOf(run.outputPath);
     const auto dot = run.outputPath.rfind('.');
     const std::string ext = dot == std::string::npos ? run.outputPath : run.outputPath.substr(dot + 1);
     const std::string listPath = run.casePath + "/" + name.substr(0, name.size() >= 4 ? name.size() - 4 : 0) +
                                  "_Full_Source_Congestion_List." + ext;
-    std::ofstream list(listPath, std::ios::binary | std::ios::trunc);
-    if (!list) throw std::runtime_error("Cannot write " + listPath);
+    OutputFile listOutput(listPath);
+    std::ostream& list = listOutput.Stream();
     list << kSourceCongestionHeader << "\r\n\r\n";
     bool result = true;
     const int trialCount = static_cast<int>(run.trials.size());
@@ -566,6 +570,10 @@ bool RunCrrOptimization(db::Connection& db, const TimeOfUse& tou, const CrrValua
         }
     }
     if (!out || !list) throw std::runtime_error("Cannot write " + run.outputPath);
+    output.Finish();
+    listOutput.Finish();
+    output.Commit();
+    listOutput.Commit();
     if (run.allTrials)
         WriteMonteCarloSummary(run.casePath + "/" + name.substr(0, name.size() >= 4 ? name.size() - 4 : 0) +
                                    "_MC_Summary." + ext,

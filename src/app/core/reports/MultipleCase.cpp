@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <map>
 #include <stdexcept>
 
@@ -13,6 +14,7 @@
 #include "common/db/Statement.h"
 #include "common/results/ResultFileLayout.h"
 #include "common/results/ResultFileReader.h"
+#include "common/ReplaceFile.h"
 
 namespace tq::app {
 
@@ -279,13 +281,12 @@ struct Sheets {
 }  // namespace
 
 void WriteCaseSelection(const std::string& path, const std::vector<CaseListRow>& rows) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    if (!out) throw std::runtime_error("Cannot write " + path);
+    std::ostringstream out;
     out << kCaseSelectionHeader << "\r\n";
     for (const CaseListRow& r : rows)
         out << r.casePath << ',' << r.startDate << ',' << r.endDate << ',' << r.header << "\r\n";
     out << "\r\n";
-    if (!out) throw std::runtime_error("Cannot write " + path);
+    WriteOutputFile(path, out.str());
 }
 
 std::vector<CaseListRow> ReadCaseSelection(const std::string& path, std::string& error) {

@@ -22,6 +22,7 @@
 #include "app/core/shell/Registry.h"
 #include "app/core/simsetup/GeneralNumber.h"
 #include "app/prompt/Prompt.h"
+#include "common/ReplaceFile.h"
 #include "common/db/Connection.h"
 #include "common/db/Statement.h"
 
@@ -157,15 +158,10 @@ bool FirstHourRecord(const ViewState& view, const ResultFileAccess& file, std::i
 }
 
 bool WriteTextFile(const std::string& path, const std::string& text, std::string& error) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    if (!out) {
-        error = "Cannot create " + path;
-        return false;
-    }
-    out << text;
-    out.close();
-    if (!out) {
-        error = "Cannot write " + path;
+    try {
+        WriteOutputFile(path, text);
+    } catch (const std::exception& e) {
+        error = e.what();
         return false;
     }
     return true;

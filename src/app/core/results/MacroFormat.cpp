@@ -12,6 +12,7 @@
 #include "app/core/shell/PublicText.h"
 #include "app/schema/SimulationControlFile.h"
 
+#include "common/ReplaceFile.h"
 #include "common/TextCase.h"
 
 namespace tq::app {
@@ -225,6 +226,10 @@ void MacroReader::Store(AutoSettings& s, const std::string& key, const std::stri
     } else if (key == "Plot Option") {
         s.plotOption = value;
     } else if (key == "File Name") {
+        // A name is never cut at a control character: it is refused whole.
+        s.outputProblem = HasControlCharacter(value)
+                              ? "The file name \"" + ShownFileName(value) + "\" holds a control character."
+                              : std::string();
         std::replace(value.begin(), value.end(), '\\', '/');  // older macros
         namespace fs = std::filesystem;
         const bool asWritten = s.blockType == "GenerationBySubtype";
@@ -314,6 +319,7 @@ void MacroReader::Read(std::istream& in, const BlockHandler& onBlock) {
             continue;
         }
         if (key.empty()) continue;
+        if (key == "File Name") s.outputLine = number;
         try {
             Store(s, key, line);
         } catch (const ValueError& e) {

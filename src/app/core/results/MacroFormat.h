@@ -29,6 +29,8 @@ struct AutoSettings {
     std::string outputPath;     // resolved "File Name" (GenerationBySubtype: as written)
     bool outputUnsafe = false;  // "File Name" holds ".." or lies outside the case folder
     bool outputOutside = false;  // unsafe only by lying outside the case folder (no "..")
+    std::string outputProblem;   // why "File Name" is refused as it stands ("" when it is not)
+    long outputLine = 0;         // the macro line of "File Name"
     std::string aggregation;
     std::string plotOption;
     std::string templateDir;

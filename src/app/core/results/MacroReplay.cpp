@@ -1,9 +1,11 @@
 #include "app/core/results/MacroReplay.h"
 
+#include <filesystem>
 #include <optional>
 #include <stdexcept>
 
 #include "app/core/shell/AppContext.h"
+#include "common/ReplaceFile.h"
 
 namespace tq::app {
 
@@ -42,23 +44,48 @@ ReplayOutcome RunAutomaticOutput(AppContext& context, const ReplayRegistry& regi
     std::string error;
     bool read = false;
     std::optional<bool> outsideAllowed;  // asked once
+    // Neither the macro nor its log may be the output of a block.
+    const ProtectedFileScope macroHeld(macroPath);
+    const ProtectedFileScope logHeld(log.Path());
+    const auto skip = [&](const AutoSettings& s, const std::string& why) {
+        log.Line((s.outputLine > 0 ? "Line " + std::to_string(s.outputLine) + " (@File Name): " : std::string()) +
+                 why + " Output for " + s.blockType + " is skipped.");
+        ++outcome.skippedBlocks;
+    };
     try {
         read = reader.ReadFile(macroPath, [&](const AutoSettings& s) {
             const ReplayStep* step = registry.Find(s.blockType);
             if (!step) {
                 log.Line("Output for " + s.blockType + " is not available in this build.");
+                ++outcome.skippedBlocks;
                 return;
             }
+            if (!s.outputProblem.empty()) return skip(s, s.outputProblem);
             if (s.outputOutside && allowOutside && !outsideAllowed) outsideAllowed = allowOutside(s.outputPath);
-            if (s.outputUnsafe && !(s.outputOutside && outsideAllowed.value_or(false))) {
-                log.Line("The output file " + s.outputPath + " of a " + s.blockType +
-                         " block lies outside the case folder. Output for " + s.blockType + " is skipped.");
-                return;
+            const bool outsideConfirmed = s.outputOutside && outsideAllowed.value_or(false);
+            if (s.outputUnsafe && !outsideConfirmed)
+                return skip(s, "The output file " + s.outputPath + " of a " + s.blockType +
+                                   " block lies outside the case folder.");
+            // The output as it resolves (links followed): inside the case
+            // folder or the confirmed one, and none of the case's own files.
+            // (A folder that does not exist is the step's error to report.)
+            std::error_code ec;
+            const std::filesystem::path folder = std::filesystem::path(s.outputPath).parent_path();
+            if (!s.outputPath.empty() && s.blockType != "GenerationBySubtype" &&
+                std::filesystem::is_directory(folder, ec)) {
+                std::vector<std::string> folders{context.CasePath};
+                if (outsideConfirmed) folders.push_back(folder.string());
+                const std::string problem = OutputPathProblem(s.outputPath, folders);
+                if (!problem.empty()) return skip(s, problem);
             }
             try {
                 (*step)(s, replay);
             } catch (const std::exception& e) {
-                throw StepError("Output for " + s.blockType + " failed: " + e.what());
+                const std::string what = "Output for " + s.blockType + " failed: " + e.what();
+                // Unattended, the other blocks still run; the outcome counts the failure.
+                if (!unattended) throw StepError(what);
+                log.Line(what);
+                ++outcome.failedBlocks;
             }
         }, error);
     } catch (const StepError& e) {

@@ -75,7 +75,13 @@ inline constexpr const char* kReplayLogName = "OutputRecording_Log.txt";
 // answers yes: it is asked once, at the first such block, and its answer
 // holds for the replay. A value that does not convert, a missing macro or
 // a step that throws ends the replay early: the error is logged and the
-// later blocks do not run.
+// later blocks do not run; unattended, a step that throws is logged and
+// counted and the later blocks run. Every block's output is checked as it
+// resolves (links followed): a control character in its name, a target
+// outside the allowed folders, a folder, or one of the case's own files
+// (its database, SimulationControl.txt, result files, this macro or its
+// log) skips the block with a log line naming it and the macro line. The
+// outcome counts skipped and failed blocks.
 ReplayOutcome RunAutomaticOutput(AppContext& context, const ReplayRegistry& registry, const std::string& macroPath,
                                  bool afterRun,
                                  const std::function<void(const std::string&, const std::string&)>& status = {},

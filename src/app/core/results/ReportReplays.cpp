@@ -4,6 +4,7 @@
 
 #include "app/core/shell/PublicText.h"
 
+#include "common/ReplaceFile.h"
 #include "common/TextCase.h"
 
 namespace tq::app {
@@ -53,9 +54,8 @@ void ReplayGenerationBySubtype(const AutoSettings& s, const ReportEntryPoints& r
         return;
     }
     const std::string& name = s.outputPath;
-    if (name.empty() || name.find('/') != std::string::npos || name.find('\\') != std::string::npos ||
-        name.find("..") != std::string::npos) {
-        replay.log.Line("The file name \"" + name +
+    if (!IsSafeFileNamePart(name) || IsProtectedCaseFile(name)) {
+        replay.log.Line("The file name \"" + ShownFileName(name) +
                         "\" is not a plain file name. Output for Generation By Subtype cannot be completed.");
         return;
     }

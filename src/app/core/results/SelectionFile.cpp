@@ -1,10 +1,12 @@
 #include "app/core/results/SelectionFile.h"
 
 #include <fstream>
+#include <sstream>
 
 #include "app/prompt/Prompt.h"
 
 #include "common/TextCase.h"
+#include "common/ReplaceFile.h"
 
 namespace tq::app {
 
@@ -72,19 +74,16 @@ bool SaveSelection(const std::string& path, const ElementListModel& model, std::
     const ElementKind kind = model.Kind();
     std::vector<int> columns;
     for (const std::string& c : SelectionKeyColumns(kind)) columns.push_back(ColumnOf(kind, c));
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    if (!out) {
-        error = "Can't create " + path;
-        return false;
-    }
+    std::ostringstream out;
     out << '"' << SelectionHeader(kind) << "\"\r\n";
     for (const ElementRow& r : model.Selected()) {
         for (int c : columns) out << '"' << r.cells.at(static_cast<std::size_t>(c)) << "\",";
         out << '"' << r.plot << "\"\r\n";
     }
-    out.close();
-    if (!out) {
-        error = "Can't write " + path;
+    try {
+        WriteOutputFile(path, out.str());
+    } catch (const std::exception& e) {
+        error = e.what();
         return false;
     }
     return true;

@@ -2,6 +2,9 @@
 
 #include <cstdio>
 #include <fstream>
+#include <iterator>
+
+#include "common/ReplaceFile.h"
 
 namespace tq::app {
 
@@ -32,12 +35,18 @@ std::string FigureText(double value) {
 
 bool StudyOutput(ElementKind kind, int trial, int trials, const std::string& path, int sy, int sm, int sd, int ey,
                  int em, int ed, const std::vector<ElementTotals>& totals, std::string& error) {
-    std::ofstream out(path, std::ios::binary | (trial == 1 ? std::ios::trunc : std::ios::app));
-    if (!out) {
-        error = "Can't open " + path;
-        return false;
+    // Trial 1 starts the file; a later trial's section is added to what the
+    // earlier trials wrote, and the whole file is replaced.
+    std::string out;
+    if (trial != 1) {
+        std::ifstream earlier(path, std::ios::binary);
+        if (!earlier) {
+            error = "Can't open " + path;
+            return false;
+        }
+        out.assign(std::istreambuf_iterator<char>(earlier), std::istreambuf_iterator<char>());
     }
-    const auto line = [&](const std::string& text) { out << text << "\r\n"; };
+    const auto line = [&](const std::string& text) { out += text + "\r\n"; };
     const std::string rule = "===============================";
     if (trial >= 2) line("");
     if (trial >= 2 || trials > 1) {
@@ -64,9 +73,10 @@ bool StudyOutput(ElementKind kind, int trial, int trials, const std::string& pat
         }
         line("");
     }
-    out.close();
-    if (!out) {
-        error = "Can't write " + path;
+    try {
+        WriteOutputFile(path, out);
+    } catch (const std::exception& e) {
+        error = e.what();
         return false;
     }
     return true;

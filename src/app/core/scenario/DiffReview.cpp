@@ -13,6 +13,7 @@
 #include "common/TextCase.h"
 #include "common/db/Catalog.h"
 #include "common/db/Statement.h"
+#include "common/ReplaceFile.h"
 
 namespace tq::app {
 
@@ -325,7 +326,8 @@ long DiffReview::DeleteTinyDiff(const std::string& table, const std::function<vo
 }
 
 void DiffReview::ExportCsv(const ReviewListing& listing, const std::string& path) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    OutputFile outFile(path);
+    std::ostream& out = outFile.Stream();
     if (!out) throw std::runtime_error("The file '" + path + "' cannot be written.");
     for (const auto& h : listing.headers) out << h << ",";
     out << "\r\n";
@@ -334,7 +336,7 @@ void DiffReview::ExportCsv(const ReviewListing& listing, const std::string& path
         for (const auto& c : e.cells) out << c << ",";
         out << "\r\n";
     }
-    out.close();
+    outFile.Commit();
     if (!out) throw std::runtime_error("The file '" + path + "' cannot be written.");
 }
 

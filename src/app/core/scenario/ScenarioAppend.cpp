@@ -12,6 +12,7 @@
 #include "common/TextCase.h"
 #include "common/db/Connection.h"
 #include "common/db/Statement.h"
+#include "common/ReplaceFile.h"
 
 namespace tq::app {
 
@@ -243,7 +244,8 @@ void ScenarioAppend::GenerateMacro() {
         return;
     }
     try {
-        std::ofstream out(*path, std::ios::binary | std::ios::trunc);
+        OutputFile outFile(*path);
+        std::ostream& out = outFile.Stream();
         if (!out) throw std::runtime_error("The file '" + *path + "' cannot be written.");
         WriteMacroHeader(out, m_context.CaseName, m_context.ProjectName, FormatGeneralDate(Now()));
         std::vector<std::string> scenarios;
@@ -252,7 +254,7 @@ void ScenarioAppend::GenerateMacro() {
             WriteScenarioAppendBlock(out, CaseDatabase(c), scenarios);
             out << "\r\n";
         }
-        out.close();
+        outFile.Commit();
         if (!out) throw std::runtime_error("The file '" + *path + "' cannot be written.");
     } catch (const std::exception& e) {
         m_prompt.MessageBox("GenerateMacro: " + ErrorDescription(e));

@@ -14,6 +14,7 @@
 #include "common/TextCase.h"
 #include "common/db/Connection.h"
 #include "common/db/Statement.h"
+#include "common/ReplaceFile.h"
 
 namespace tq::app {
 
@@ -113,12 +114,13 @@ void GenerateHistoryMacro(const std::vector<HistoryRow>& rows, AppContext& conte
         prompt.SaveFileDialog("Generate Macro", "*.txt|*.txt", context.CasePath, context.CaseName + "_History.txt");
     if (!path) return;
     try {
-        std::ofstream out(*path, std::ios::binary | std::ios::trunc);
+        OutputFile outFile(*path);
+        std::ostream& out = outFile.Stream();
         if (!out) throw std::runtime_error("The file '" + *path + "' cannot be written.");
         WriteHistoryMacro(out, rows,
                           {context.CaseName, context.CasePath, context.ProjectLocation, context.ProjectName,
                            context.CurrentUser, FormatGeneralDate(Now())});
-        out.close();
+        outFile.Commit();
         if (!out) throw std::runtime_error("The file '" + *path + "' cannot be written.");
     } catch (const std::exception& e) {
         prompt.MessageBox("GenerateMacro: " + ErrorDescription(e));

@@ -13,6 +13,7 @@
 #include "app/schema/UpgradeSteps.h"
 #include "common/CaseFiles.h"
 #include "common/TextCase.h"
+#include "common/ReplaceFile.h"
 
 namespace tq::app {
 
@@ -347,13 +348,14 @@ void ScenarioMngt::ExportList() {
                                               m_context.ProjectName + "_Scenario_List.csv");
     if (!path) return;
     try {
-        std::ofstream out(*path, std::ios::binary | std::ios::trunc);
+        OutputFile outFile(*path);
+        std::ostream& out = outFile.Stream();
         if (!out) throw std::runtime_error("The file '" + *path + "' cannot be written.");
         out << "Scenario Name,Source Information,Directory,Comment\r\n";
         for (const auto& r : m_rows)
             if (!IsCreating(r))
                 out << r.name << "," << r.caseSource << "," << ScenarioFolder(m_context) << "," << r.comment << "\r\n";
-        out.close();
+        outFile.Commit();
         if (!out) throw std::runtime_error("The file '" + *path + "' cannot be written.");
     } catch (const std::exception& e) {
         m_prompt.MessageBox("ExportList: " + ErrorDescription(e));

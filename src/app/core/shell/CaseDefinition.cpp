@@ -20,6 +20,7 @@
 #include "common/db/Catalog.h"
 #include "common/db/Connection.h"
 #include "common/db/Statement.h"
+#include "common/ReplaceFile.h"
 
 namespace fs = std::filesystem;
 
@@ -122,12 +123,10 @@ void CaseDefinitionForm::EditScenarios() {
 }
 
 void CaseDefinitionForm::ExportFile(const std::string& path) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    if (!out) throw std::runtime_error("Cannot write " + path);
-    out << "Type, Name\r\n";
-    if (!m_reference.empty()) out << "Reference," << m_reference << "\r\n";
-    for (const auto& s : m_scenarios) out << "Scenario," << s << "\r\n";
-    if (!out) throw std::runtime_error("Cannot write " + path);
+    std::string out = "Type, Name\r\n";
+    if (!m_reference.empty()) out += "Reference," + m_reference + "\r\n";
+    for (const auto& s : m_scenarios) out += "Scenario," + s + "\r\n";
+    WriteOutputFile(path, out);
 }
 
 void CaseDefinitionForm::Export() {

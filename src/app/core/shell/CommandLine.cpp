@@ -78,6 +78,12 @@ int RunCommandLine(AppContext& context, Prompt& prompt, const ShellServices& ser
         err = "TQ: the replay of " + folder + file + " ended early: " + outcome.error;
         return 1;
     }
+    if (outcome.skippedBlocks > 0 || outcome.failedBlocks > 0) {
+        err = "TQ: the replay of " + folder + file + " skipped " + std::to_string(outcome.skippedBlocks) +
+              " block(s) and " + std::to_string(outcome.failedBlocks) + " block(s) failed; see " + outcome.logPath +
+              ".";
+        return 1;
+    }
     return 0;
 }
 

@@ -10,6 +10,7 @@
 #include "common/db/Connection.h"
 #include "common/db/Recordset.h"
 #include "common/db/Statement.h"
+#include "common/ReplaceFile.h"
 
 namespace tq::app {
 
@@ -146,8 +147,8 @@ std::string CsvField(const std::string& text) {
 namespace {
 
 void WriteExport(db::Connection& systemDb, const std::string& path, const char* header, const char* sql) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    if (!out) throw std::runtime_error("Cannot write " + path);
+    OutputFile output(path);
+    std::ostream& out = output.Stream();
     out << "Note1: Only valid projects in the availble workspaces are counted in this Info.\r\n"
         << "Note2: This table is only for informational usage.\r\n"
         << "\r\n"
@@ -155,6 +156,7 @@ void WriteExport(db::Connection& systemDb, const std::string& path, const char* 
     db::Statement st = systemDb.Prepare(sql);
     while (st.Step()) out << CsvField(st.GetText(0)) << "," << CsvField(st.GetText(1)) << "\r\n";
     if (!out) throw std::runtime_error("Cannot write " + path);
+    output.Commit();
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "app/core/simsetup/SimsetupText.h"
 #include "app/core/simsetup/SimulationRun.h"
 #include "common/db/Connection.h"
+#include "common/ReplaceFile.h"
 
 namespace tq::app {
 
@@ -82,12 +83,13 @@ void BatchRun::MoveDown() {
 }
 
 void BatchRun::Save(const std::string& path) const {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    OutputFile outFile(path);
+    std::ostream& out = outFile.Stream();
     if (!out) throw std::runtime_error("Cannot write '" + path + "'.");
     out << "Case, Project, Full Path\r\n";
     for (const BatchRow& r : rows)
         out << CsvField(r.caseName) << "," << CsvField(r.project) << "," << CsvField(r.fullPath) << "\r\n";
-    out.close();
+    outFile.Commit();
     if (!out) throw std::runtime_error("Cannot write '" + path + "'.");
 }
 

@@ -20,6 +20,7 @@
 #include "common/db/Connection.h"
 #include "common/db/Statement.h"
 #include "common/results/ResultFileReader.h"
+#include "common/ReplaceFile.h"
 
 namespace tq::app {
 
@@ -284,10 +285,7 @@ std::string MergeCases::ListFileText() const {
 }
 
 void MergeCases::Export(const std::string& path) const {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out << ListFileText();
-    out.close();
-    if (!out) throw std::runtime_error("Cannot write '" + path + "'.");
+    WriteOutputFile(path, ListFileText());
 }
 
 void MergeCases::Import(const std::string& path) {

@@ -19,6 +19,7 @@
 #include "app/schema/SimulationControlFile.h"
 #include "common/db/Connection.h"
 #include "common/db/Statement.h"
+#include "common/ReplaceFile.h"
 
 namespace tq::app {
 
@@ -97,8 +98,8 @@ void WriteRunControlFile(db::Connection& db, const std::string& casePath, const 
 
 std::string AssembleRecording(const std::string& list, const std::string& caseFolder) {
     const std::string target = caseFolder + "/TempOutputRecording.rec";
-    std::ofstream out(target, std::ios::binary | std::ios::trunc);
-    if (!out) throw std::runtime_error("Cannot write '" + target + "'.");
+    OutputFile output(target);
+    std::ostream& out = output.Stream();
     std::size_t pos = 0;
     while (pos <= list.size()) {
         const auto q = list.find('"', pos);
@@ -115,8 +116,8 @@ std::string AssembleRecording(const std::string& list, const std::string& caseFo
         if (q == std::string::npos) break;
         pos = q + 1;
     }
-    out.close();
     if (!out) throw std::runtime_error("Cannot write '" + target + "'.");
+    output.Commit();
     return target;
 }
 

@@ -17,6 +17,7 @@
 #include "common/db/Connection.h"
 #include "common/db/Statement.h"
 #include "common/results/ResultFileReader.h"
+#include "common/ReplaceFile.h"
 
 namespace tq::app {
 
@@ -518,10 +519,12 @@ void RunSection(std::vector<std::string>& messages, const char* prefix, const st
 }
 
 bool WriteText(const std::string& path, const std::string& text) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out << text;
-    out.close();
-    return static_cast<bool>(out);
+    try {
+        WriteOutputFile(path, text);
+    } catch (const std::exception&) {
+        return false;
+    }
+    return true;
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "app/core/units/UnitFieldText.h"
 #include "app/prompt/Prompt.h"
 #include "common/db/Recordset.h"
+#include "common/ReplaceFile.h"
 
 namespace tq::app {
 
@@ -239,8 +240,8 @@ bool PowerDatMapper::Export() {
                                type.find("yesno") != std::string::npos || name == "Status" || name == "Matched";
             columns.emplace_back(name, yesNo);
         }
-        std::ofstream out(*path, std::ios::binary | std::ios::trunc);
-        if (!out) throw std::runtime_error("Cannot write " + *path + ".");
+        OutputFile output(*path);
+        std::ostream& out = output.Stream();
         std::string line;
         for (const auto& [name, yesNo] : columns) line += (line.empty() ? "" : ",") + CsvField(name);
         out << line << "\r\n";
@@ -256,8 +257,8 @@ bool PowerDatMapper::Export() {
             }
             out << line << "\r\n";
         }
-        out.close();
         if (!out) throw std::runtime_error("Cannot write " + *path + ".");
+        output.Commit();
     } catch (const std::exception& e) {
         m_prompt.MessageBox(e.what());
         return false;

@@ -31,6 +31,7 @@
 #include "app/core/shell/AppContext.h"
 #include "app/core/shell/PublicCalendar.h"
 #include "app/prompt/Prompt.h"
+#include "common/ReplaceFile.h"
 
 namespace tq::ui {
 
@@ -408,9 +409,9 @@ bool GisContourForm::SaveConfig() {
         if (m_selection.FindState(i)) c.states.push_back(i);
     for (int i = 0; i < AreaSelection::kProvinces; ++i)
         if (m_selection.FindCanada(i)) c.provinces.push_back(i);
-    std::ofstream out(*path, std::ios::trunc);
-    out << ContourConfigText(c);
-    if (!out) {
+    try {
+        WriteOutputFile(*path, ContourConfigText(c));
+    } catch (const std::exception&) {
         m_prompt.MessageBox(*path + ": cannot be written", app::MsgButtons::OK, app::MsgIcon::Critical);
         return false;
     }

@@ -3,13 +3,17 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <string_view>
 
+#include <QBuffer>
 #include <QCoreApplication>
 #include <QImage>
 #include <QPainter>
 #include <QtCharts/QLegendMarker>
 #include <QtCharts/QLineSeries>
 #include <QtCharts/QValueAxis>
+
+#include "common/ReplaceFile.h"
 
 namespace tq::ui {
 
@@ -182,8 +186,17 @@ bool SaveChartBitmap(QChartView& view, const std::string& path, std::string& err
         painter.end();
         chart->setGeometry(before);
     }
-    if (!image.save(Q(path), "BMP")) {
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    if (!image.save(&buffer, "BMP")) {
         error = "Can't write the chart picture " + path + ".";
+        return false;
+    }
+    try {
+        WriteOutputFile(path, std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
+    } catch (const std::exception& e) {
+        error = "Can't write the chart picture " + path + ": " + e.what();
         return false;
     }
     return true;
