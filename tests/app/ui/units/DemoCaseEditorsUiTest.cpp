@@ -211,11 +211,38 @@ TEST_F(DemoCaseUi, EveryFormOpenedAndClosedLeavesTheCaseAsItWas) {
     const auto version = [&] { return watch.Scalar("PRAGMA data_version").AsInt64(); };
     std::string before = Dump();
     long long seen = version();
-    // Forms that start a program or download, which opening alone does not
-    // make them do, still open; none is left out.
-    const std::vector<std::string> names = m_openers.Names();
-    ASSERT_GT(names.size(), 50u);
+    // Every form the application registers (forms that start a program or
+    // a download do not do so by being opened: none is left out).
+    const std::vector<std::string> names = {
+        "AboutTQ", "AddContingency", "AllFuelEditForm", "AutomaticDownload", "Branch", "Bus", "CSV2MDB",
+        "CaseNew", "ChangeType", "CombinedAreaRegion", "Contingency", "CreateRTDialog", "CurveEditForm",
+        "DebugTool", "DiffFromPSLF", "DiffFromPSSE", "DispatchLoadDR", "DispatchLoadPHEV", "EnergyStorage",
+        "EnergyStorage_CAES", "FuelCostForm", "Generator", "HydroGenerator", "ImportPSLFEPC", "ImportPSSERAW",
+        "LoadAreaEditForm", "MonitoredLine", "MultipleCaseResultSummary", "PlotAZR", "PlotBus",
+        "PlotContingency", "PlotGenerator", "PlotInterface", "PlotLine", "PlotNomogram", "PlotShifter_HVDC",
+        "ProjectNew", "PythonPostProcessing", "Region", "ReportCRRFTR", "ShapeEditForm", "SimulationControl",
+        "TQExport.Export", "TQExport.ExportPricingZoneLMPWeight", "TQImport.Import",
+        "TQImport.ImportPricingZoneLMPWeight", "TQImport.ImportYearlyBusLMP", "ThermalGenerator", "VirtualBid",
+        "VirtualBidCreateRTCase", "WorkspaceNew", "frmACPFPara", "frmAreaLoadAdjust", "frmAreaRegionInterface",
+        "frmAssignProj", "frmBatchMode", "frmBidMarkupSetting", "frmBidPattern", "frmBusEdit",
+        "frmBusLoadDistribution", "frmCaseDefinition", "frmComparePSLFCont", "frmCongestionReport",
+        "frmConnViewer", "frmDBCompare", "frmDailyFuelPrice", "frmDatYearShift", "frmDataIntegrity",
+        "frmEditDistrRefBus", "frmEditOwner", "frmEditPricingZone", "frmEmisRate", "frmEmissionDef",
+        "frmEmissionRate", "frmExternalLMP", "frmFTRCombination", "frmFTRDef", "frmFTRPair", "frmFilter",
+        "frmFuelGroup", "frmGIS", "frmGISData", "frmGSFOutput", "frmGenMultiFuel", "frmGenReportBySubType",
+        "frmHYPlant", "frmHoliday", "frmHourFormatConverter", "frmHourlyResource", "frmHydroCascadingSystem",
+        "frmHydroInflowProfile", "frmHydroThermalCood", "frmHydroThermal_AreaEnergyExchange",
+        "frmHydroThermal_LT", "frmHydroThermal_MT", "frmHydroThermal_ST", "frmHydroThermal_StageDef",
+        "frmIOTemplate", "frmLoad", "frmLoadArea", "frmLoadAreaLoadCreating", "frmLoadDataAdjust",
+        "frmMaintenance", "frmMergeCaseResults", "frmMonitoredInterface", "frmMonitoredWheelCharge",
+        "frmNewInterface", "frmNomogramList", "frmOutputRecording", "frmOutputToPSSE", "frmOverLoadPenalty",
+        "frmPSOption2", "frmPSPlant", "frmPSPlantEdit", "frmPostContDef", "frmPostContImportPSSE",
+        "frmPostContMonDef", "frmPostContingency", "frmPowerDat", "frmPumpedStorage", "frmScenarioAppend",
+        "frmScenarioHistory", "frmScenarioMerge", "frmScenarioMngt", "frmSysSum", "frmTQImEx", "frmTariff",
+        "frmTrackChange", "frmTrackChangeDetail", "frmTransSched", "frmUpdateTQWithPSSE", "frmZOZIReport"
+    };
     for (const std::string& name : names) {
+        ASSERT_TRUE(m_openers.Has(name)) << name;
         SCOPED_TRACE(name);
         int tries = 0;
         QTimer closer;
