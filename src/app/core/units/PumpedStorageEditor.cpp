@@ -159,7 +159,11 @@ bool PumpedStorageEditor::Validate() {
         return say("The generator name was already assigned to another generator!\nPlease specify an other generator "
                    "name.",
                    MsgIcon::Critical, "Generator Name Error");
-    if (!db.Scalar("SELECT GeneratorKey FROM Generator WHERE BusID = ?1 AND GeneratorID = ?2 AND GeneratorKey <> ?3",
+    // A bus and unit id stored as they are were not typed now: only an
+    // edited pair is checked against the other units.
+    const bool pairEdited = !m_kept.Untouched(f.bus) || !m_kept.Untouched(f.unitId);
+    if (pairEdited &&
+        !db.Scalar("SELECT GeneratorKey FROM Generator WHERE BusID = ?1 AND GeneratorID = ?2 AND GeneratorKey <> ?3",
                    {std::stoll(Trim(f.bus)), f.unitId, m_key})
              .IsNull())
         return say("The BusID/CKT combination was already assigned to another generator!\nPlease specify an other "

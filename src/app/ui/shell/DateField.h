@@ -4,8 +4,10 @@
 // be missing), empty loads as empty and reads back as no date; elsewhere an
 // emptied or unreadable text goes back to the last date when the field is
 // left. Typed texts read as M/d/yyyy, M/d/yy (20yy) or yyyy-MM-dd.
-// Where a dialog cannot hold its own signals (no meta-object compiler), the
-// date's changes reach a form through OnDateChanged.
+// The field has no meta-object of its own (the forms are built without the
+// meta-object compiler): its changes reach a form through OnDateChanged, and
+// qobject_cast or findChildren take any line edit for it (use dynamic_cast,
+// or findChild with the field's name).
 #pragma once
 
 #include <functional>

@@ -22,7 +22,10 @@ namespace {
 // Types `text` over the whole field and leaves it.
 void TypeOver(ui::DateField& field, const QString& text) {
     field.selectAll();
-    QTest::keyClicks(&field, text);
+    if (text.isEmpty())
+        QTest::keyClick(&field, Qt::Key_Delete);
+    else
+        QTest::keyClicks(&field, text);
     emit field.editingFinished();
 }
 

@@ -123,8 +123,10 @@ void StartSimulation(const std::string& engine, int waitSeconds,
         EXPECT_EQ(go->text(), "Go");
         // Every date field takes a whole typed date, the month's two digits
         // included; the period is then typed as a user would.
-        const auto dates = form->findChildren<ui::DateField*>();
-        EXPECT_GE(dates.size(), 2);
+        std::vector<ui::DateField*> dates;
+        for (QLineEdit* line : form->findChildren<QLineEdit*>())
+            if (auto* d = dynamic_cast<ui::DateField*>(line)) dates.push_back(d);
+        EXPECT_GE(dates.size(), 2u);
         for (ui::DateField* d : dates) {
             for (const auto& [typed, month, day] : {std::tuple{"12/31/2020", 12, 31}, std::tuple{"6/30/2020", 6, 30},
                                                     std::tuple{"2020-11-05", 11, 5}}) {
