@@ -121,6 +121,12 @@ std::vector<std::pair<std::string, std::string>> ThermalUnitEditor::FuelCostMemb
 }
 
 bool ThermalUnitEditor::Load() {
+    if (LoadUnit()) return true;
+    unitfields::EndEditLevel(m_context.CaseConnection, m_level, false);
+    return false;
+}
+
+bool ThermalUnitEditor::LoadUnit() {
     tq::db::Connection& db = m_context.CaseConnection;
     m_key = m_context.CurrentGenerator[0].AsInt64();
     m_kept.Clear();
@@ -546,14 +552,22 @@ void ThermalUnitEditor::WriteRows() {
     {
         // The curve is the unit's own once saved (no template), unless
         // nothing about the curve was touched.
-        const Value templateId = f.templateId == m_loaded.templateId && !f.useTemplate ? m_storedTemplate : Value(0);
+        bool curveAsLoaded = f.templateId == m_loaded.templateId && !f.useTemplate && f.numBlock == m_loaded.numBlock;
+        for (int i = 2; i <= 7; ++i)
+            curveAsLoaded = curveAsLoaded && f.incCap[static_cast<std::size_t>(i)] == m_loaded.incCap[static_cast<std::size_t>(i)] &&
+                            f.heatRate[static_cast<std::size_t>(i)] == m_loaded.heatRate[static_cast<std::size_t>(i)];
+        const Value templateId = curveAsLoaded ? m_storedTemplate : Value(0);
+        // Blocks above a changed block count are written as reset.
+        const auto block = [&](const std::string& field, int i, const char* column) {
+            return i > f.numBlock && f.numBlock != m_loaded.numBlock ? NumberValue(field, column) : number(field, column);
+        };
         std::string sql = "UPDATE IOCurve SET NumBlock = ?1, IOCurveTemplateID = ?2, MinCap = ?3, MinInput = ?4";
         tq::db::Params p{m_kept.Int(f.numBlock, f.numBlock), templateId, number(f.minCap, "MinCap"),
                          number(f.minFuel, "MinInput")};
         for (int i = 2; i <= 7; ++i) {
-            p.push_back(number(f.incCap[static_cast<std::size_t>(i)], "IncCap"));
+            p.push_back(block(f.incCap[static_cast<std::size_t>(i)], i, "IncCap"));
             sql += ", IncCap" + std::to_string(i) + " = ?" + std::to_string(p.size());
-            p.push_back(number(f.heatRate[static_cast<std::size_t>(i)], "IncHR"));
+            p.push_back(block(f.heatRate[static_cast<std::size_t>(i)], i, "IncHR"));
             sql += ", IncHR" + std::to_string(i) + " = ?" + std::to_string(p.size());
         }
         const std::pair<const char*, Value> rest[] = {

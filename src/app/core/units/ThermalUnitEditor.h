@@ -139,6 +139,7 @@ public:
     bool Cancel();
 
 private:
+    bool LoadUnit();  // Load's work; a failed load's level is ended by Load
     void LoadLists();
     bool CheckBlocksAndBids();
     void WriteRows();
