@@ -89,7 +89,8 @@ TEST_F(ConstraintDialogsTest, PenaltyApplyCancelAndTies) {
               (std::vector<std::string>{"9", "9", "9", "9", "9", "6"}));
 }
 
-TEST_F(ConstraintDialogsTest, LossMonitoringCreatesRowsOncePerAreaAndRegion) {
+// Opening the list writes nothing; a tick adds the row it needs, once.
+TEST_F(ConstraintDialogsTest, LossMonitoringAddsRowsOncePerAreaAndRegionWhenTicked) {
     m_db.ExecuteScript("INSERT INTO Region (RegionID, RegionName) VALUES (3, 'X');"
                        "INSERT INTO LoadArea (LoadAreaID, LoadAreaName, RegionID) VALUES (4, 'X', 3), (5, 'Lost', 9);");
     {
@@ -98,16 +99,20 @@ TEST_F(ConstraintDialogsTest, LossMonitoringCreatesRowsOncePerAreaAndRegion) {
         EXPECT_EQ(d.rows[0].name, "N1");
         EXPECT_EQ(d.rows[0].region, "North");
         EXPECT_FALSE(d.rows[0].monitored);
+        EXPECT_EQ(Dump("SELECT COUNT(*) FROM LossInterface"), std::vector<std::string>{"0"});
         d.SetMonitored(0, true);
         EXPECT_EQ(Dump("SELECT Monitored FROM LossInterface WHERE LossInterfaceName = 'N1_Area'"),
                   std::vector<std::string>{"-1"});
     }
+    app::LossMonitoring again(m_db);
+    EXPECT_TRUE(again.rows[0].monitored);
+    EXPECT_EQ(Dump("SELECT COUNT(*) FROM LossInterface"), std::vector<std::string>{"1"});
+    again.SetAllMonitored(false);
+    again.SetAllMonitored(false);
     EXPECT_EQ(Dump("SELECT LossInterfaceName FROM LossInterface ORDER BY LossInterfaceID"),
               (std::vector<std::string>{"N1_Area", "N2_Area", "S1_Area", "X_Area", "North_Region", "South_Region",
                                         "X_Region"}));
-    app::LossMonitoring again(m_db);
-    EXPECT_TRUE(again.rows[0].monitored);
-    EXPECT_EQ(Dump("SELECT COUNT(*) FROM LossInterface"), std::vector<std::string>{"7"});
+    EXPECT_EQ(Dump("SELECT COUNT(*) FROM LossInterface WHERE Monitored <> 0"), std::vector<std::string>{"0"});
 }
 
 TEST_F(ConstraintDialogsTest, LineMonitoringMovesOneBranchPerPress) {

@@ -199,6 +199,39 @@ TEST_F(FuelEditors, CancelNoSavesAndWritesTheGroupInsideTheOuterLevel) {
     EXPECT_EQ(Count("SELECT FuelGroupID FROM Fuel WHERE FuelID = 20"), 0);
 }
 
+// The close box or Escape on "Discard all the changes?" answers neither Yes
+// nor No: nothing is saved or discarded and the editor stays open as it was.
+TEST_F(FuelEditors, ADiscardQuestionClosedUnansweredKeepsTheEditOpen) {
+    m_case->AddFuel(20, "Coal", 0, 3.0);
+    {
+        auto editor = Schedule(20, false);
+        editor.Load();
+        m_prompt.QueueText("2013");
+        editor.AddYear();
+        m_prompt.QueueAnswer(MsgResult::Cancel);
+        EXPECT_FALSE(editor.Cancel());
+        EXPECT_FALSE(editor.Closed());
+        EXPECT_EQ(LastMessage(), "Discard all the changes?");
+        EXPECT_EQ(Db().TransDepth(), 1);
+        m_prompt.QueueAnswer(MsgResult::Yes);
+        EXPECT_TRUE(editor.Cancel());
+    }
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM FuelCostSchedule WHERE FuelID = 20 AND Year = 2013"), 0);
+    Db().Execute("INSERT INTO FuelCostDaily (Year, Month, FuelID) VALUES (2012, 1, 20)");
+    {
+        app::DailyFuelPrices daily(Db(), m_prompt, 20);
+        daily.Load();
+        daily.DeleteRow(0);
+        m_prompt.QueueAnswer(MsgResult::Cancel);
+        EXPECT_FALSE(daily.Cancel());
+        EXPECT_EQ(Db().TransDepth(), 1);
+        m_prompt.QueueAnswer(MsgResult::No);
+        EXPECT_TRUE(daily.Cancel());
+    }
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM FuelCostDaily WHERE FuelID = 20"), 0);
+    EXPECT_EQ(Db().TransDepth(), 0);
+}
+
 TEST_F(FuelEditors, TheCloseBoxRollsBack) {
     m_case->AddFuel(20, "Coal", 0, 3.0);
     {

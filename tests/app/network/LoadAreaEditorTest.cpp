@@ -88,7 +88,7 @@ TEST_F(LoadAreaEditorTest, FieldsAreSavedOneByOne) {
     LoadAreaEditor e;
     e.FillTree(m_db);
     e.Select(m_db, IndexOf(e, "N1"));
-    EXPECT_EQ(Count("SELECT COUNT(*) FROM AreaRegionAS WHERE Type = 1 AND ID = 1"), 6);
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM AreaRegionAS WHERE Type = 1 AND ID = 1"), 0);  // selecting writes nothing
     m_db.Execute("UPDATE LoadArea SET MWReserve = 7, MCPercentile = 40 WHERE LoadAreaID = 1");
     e.requirements.total.mw = "-5";
     e.requirements.total.reserve = "20";

@@ -38,8 +38,11 @@ const OwnerCase kOwners[] = {{ReserveOwner::LoadArea, 1, "LoadArea", "LoadAreaID
                              {ReserveOwner::Region, 2, "Region", "RegionID"},
                              {ReserveOwner::Combined, 7, "CombinedAreaRegion", "CombinedAreaRegionID"}};
 
-TEST_F(ReserveRequirementsTest, LoadingAddsTheMissingServiceRowsWithTheOwnersShape) {
+// Loading shows the missing service rows with the owner's shape and writes
+// nothing; saving adds them, once.
+TEST_F(ReserveRequirementsTest, SavingAddsTheMissingServiceRowsWithTheOwnersShape) {
     m_db.Execute("INSERT INTO AreaRegionReserveShape (ID, ShapeName, ShapeFile) VALUES (5, 'Peak', 'Shape_Peak.dat')");
+    std::vector<PanelMessage> messages;
     for (const OwnerCase& o : kOwners) {
         SCOPED_TRACE(o.table);
         m_db.Execute(std::string("UPDATE ") + o.table + " SET ShapeAdderID = 5 WHERE " + o.key + " = ?1", {o.id});
@@ -47,22 +50,27 @@ TEST_F(ReserveRequirementsTest, LoadingAddsTheMissingServiceRowsWithTheOwnersSha
         ASSERT_TRUE(panel.Load(m_db, o.id));
         const std::string rows = "SELECT COUNT(*) FROM AreaRegionAS WHERE Type = " +
                                  std::to_string(static_cast<int>(o.owner)) + " AND ID = " + std::to_string(o.id);
-        EXPECT_EQ(Count(rows), 6);
-        EXPECT_EQ(Count(rows + " AND ShapeAdderID = 5"), 6);
+        EXPECT_EQ(Count(rows), 0);
         EXPECT_EQ(panel.total.shape, "Peak");
         for (const ServiceBoxes& s : panel.services) EXPECT_EQ(s.shape, "Peak");
-        // Loading again adds nothing.
+        panel.SaveServices(m_db, messages);
+        EXPECT_EQ(Count(rows), 6);
+        EXPECT_EQ(Count(rows + " AND ShapeAdderID = 5"), 6);
+        // Loading and saving again adds nothing.
         ASSERT_TRUE(panel.Load(m_db, o.id));
+        panel.SaveServices(m_db, messages);
         EXPECT_EQ(Count(rows), 6);
     }
-    // An owner with the first three rows gets the other three, and no other
-    // owner's values show in them.
+    // An owner with the first three rows shows the other three as new, and
+    // no other owner's values show in them.
     m_db.Execute("DELETE FROM AreaRegionAS WHERE Type = 2 AND ASType > 3");
     m_db.Execute("UPDATE AreaRegionAS SET MWReserve = 33 WHERE Type = 1");
     ReserveRequirements region(ReserveOwner::Region);
     ASSERT_TRUE(region.Load(m_db, 2));
-    EXPECT_EQ(Count("SELECT COUNT(*) FROM AreaRegionAS WHERE Type = 2 AND ID = 2"), 6);
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM AreaRegionAS WHERE Type = 2 AND ID = 2"), 3);
     EXPECT_EQ(region.services[4].mw, "0");
+    region.SaveServices(m_db, messages);
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM AreaRegionAS WHERE Type = 2 AND ID = 2"), 6);
     EXPECT_EQ(region.shapeLists.size(), 7u);
     EXPECT_EQ(region.shapeLists[3], (std::vector<std::string>{"None", "Peak"}));
     EXPECT_FALSE(ReserveRequirements(ReserveOwner::Region).Load(m_db, 99));

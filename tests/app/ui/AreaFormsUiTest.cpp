@@ -9,7 +9,6 @@
 #include <QRadioButton>
 #include <QComboBox>
 #include <QDate>
-#include <QDateEdit>
 #include <QDialog>
 #include <QHeaderView>
 #include <QLabel>

@@ -36,7 +36,7 @@ TEST_F(StorageFrame, ModeTwoOpensWithItsRegionAndAreaModePreselectsTheSameId) {
               "1/-1");
 }
 
-TEST_F(StorageFrame, NoProfileWritesMinusOneAndEditSaysSo) {
+TEST_F(StorageFrame, AnUnknownProfileIsKeptAndEditSaysSo) {
     const long long key = Make(5);
     Db().Execute("INSERT INTO Shape (ShapeID, ShapeName, ShapeFile) VALUES (3, 'Sun', 'Shape_Sun.dat')");
     Db().Execute("UPDATE EnergyStorage SET InCurve = 9 WHERE GeneratorKey = ?1", {key});
@@ -46,7 +46,8 @@ TEST_F(StorageFrame, NoProfileWritesMinusOneAndEditSaysSo) {
     EXPECT_FALSE(e.EditProfileMembers());
     EXPECT_EQ(m_prompt.Messages().back(), "No profile is selected.");
     ASSERT_TRUE(e.Ok());
-    EXPECT_EQ(Count("SELECT InCurve FROM EnergyStorage WHERE GeneratorKey = ?1", {key}), -1);
+    // Untouched, the stored profile stays as it was.
+    EXPECT_EQ(Count("SELECT InCurve FROM EnergyStorage WHERE GeneratorKey = ?1", {key}), 9);
     e.f.profile = 0;
     const auto members = e.EditProfileMembers();
     ASSERT_TRUE(members);
@@ -72,7 +73,7 @@ TEST_F(StorageFrame, CaesFuelIsItsOwnAndNeverTheGenerators) {
     ASSERT_TRUE(e.Load());
     EXPECT_EQ(e.f.fuel, -1);  // stored 0 names no fuel
     ASSERT_TRUE(e.Ok());
-    EXPECT_EQ(Count("SELECT FuelID FROM CAEStorage WHERE GeneratorKey = ?1", {key}), -1);
+    EXPECT_EQ(Count("SELECT FuelID FROM CAEStorage WHERE GeneratorKey = ?1", {key}), 0);  // untouched: as stored
     e.f.fuel = 1;  // "Gas", 5
     ASSERT_TRUE(e.Ok());
     EXPECT_EQ(Count("SELECT FuelID FROM CAEStorage WHERE GeneratorKey = ?1", {key}), 5);

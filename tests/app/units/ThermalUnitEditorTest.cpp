@@ -48,15 +48,15 @@ TEST_F(ThermalEditorTest, MissingRowsKeepTheEditorClosed) {
                  {"FuelAssignment", "Error in database table FuelAssignment"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.table);
-        Db().Execute("SAVEPOINT t");
+        Db().BeginTrans();
         Db().Execute(std::string("DELETE FROM ") + c.table);
         ThermalUnitEditor e(m_context, m_prompt);
         m_prompt.ClearShown();
         EXPECT_FALSE(e.Load());
         EXPECT_EQ(m_prompt.Messages(), std::vector<std::string>{c.message});
         EXPECT_FALSE(e.InEdit());
-        Db().Execute("ROLLBACK TO t");
-        Db().Execute("RELEASE t");
+        EXPECT_EQ(Db().TransDepth(), 1);  // the failed load's own level is gone
+        Db().RollbackTrans();
     }
 }
 
@@ -232,7 +232,9 @@ TEST_F(ThermalEditorTest, TemplatesAndDefaultBids) {
     EXPECT_EQ(m_prompt.Messages(), std::vector<std::string>{"You must choose a fuel first to set the base bid!"});
 }
 
-TEST_F(ThermalEditorTest, CancelUndoesTheEditButKeepsTheDefaultsWrittenBeforeIt) {
+// The rows the load finds missing are added inside the edit: Cancel takes
+// them away with the rest, so looking at a unit writes nothing.
+TEST_F(ThermalEditorTest, CancelUndoesTheEditAndTheRowsItsLoadAdded) {
     Db().Execute("DELETE FROM GenStartupCost");
     Db().Execute("DELETE FROM MonthlyVariableSchedule");
     {
@@ -249,9 +251,8 @@ TEST_F(ThermalEditorTest, CancelUndoesTheEditButKeepsTheDefaultsWrittenBeforeIt)
     }
     EXPECT_EQ(Db().TransDepth(), 0);
     EXPECT_EQ(Count("SELECT COUNT(*) FROM Fuel WHERE FuelID = 9"), 0);
-    EXPECT_EQ(Count("SELECT COUNT(*) FROM GenStartupCost WHERE GeneratorKey = ?1", {m_key}), 1);
-    EXPECT_EQ(Text("SELECT GROUP_CONCAT(DataTypeID) FROM MonthlyVariableSchedule WHERE GeneratorKey = ?1", {m_key}),
-              "1");
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM GenStartupCost WHERE GeneratorKey = ?1", {m_key}), 0);
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM MonthlyVariableSchedule WHERE GeneratorKey = ?1", {m_key}), 0);
     {
         ThermalUnitEditor e(m_context, m_prompt);
         ASSERT_TRUE(e.Load());

@@ -626,9 +626,16 @@ void HourlyLimitDialog::Ok() {
     m_db.CommitTrans();
 }
 
-void HourlyLimitDialog::Cancel(Prompt& prompt) {
-    if (prompt.Question("Discard all the changes?", MsgIcon::None, "Daily Interface Limit")) Abandon();
-    else Ok();
+bool HourlyLimitDialog::Cancel(Prompt& prompt) {
+    const MsgResult answer = prompt.MessageBox("Discard all the changes?", MsgButtons::YesNo, MsgIcon::None,
+                                               "Daily Interface Limit");
+    if (answer == MsgResult::Yes)
+        Abandon();
+    else if (answer == MsgResult::No)
+        Ok();
+    else
+        return false;  // closed unanswered: the form stays as it was
+    return true;
 }
 
 void HourlyLimitDialog::Abandon() {

@@ -171,7 +171,7 @@ public:
     void Delete(int row);
     void Ok();
     // "Discard all the changes?": Yes rolls back, No commits; both close.
-    void Cancel(Prompt& prompt);
+    bool Cancel(Prompt& prompt);
     void Abandon();
     bool IsOpen() const { return m_open; }
 

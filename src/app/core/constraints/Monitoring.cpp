@@ -15,11 +15,10 @@ namespace tq::app {
 LossMonitoring::LossMonitoring(tq::db::Connection& db) : m_db(db) {
     const auto row = [&](const std::string& name, const std::string& type, const std::string& region) {
         const std::string key = name + (type == "Area" ? "_Area" : "_Region");
+        // A missing row is shown unticked and added when it is first ticked
+        // or unticked (SetMonitored): looking writes nothing.
         const tq::db::Value flag =
             m_db.Scalar("SELECT Monitored FROM LossInterface WHERE LossInterfaceName = ?1", {key});
-        if (flag.IsNull() &&
-            m_db.Scalar("SELECT 1 FROM LossInterface WHERE LossInterfaceName = ?1", {key}).IsNull())
-            m_db.Execute("INSERT INTO LossInterface (LossInterfaceName, Monitored) VALUES (?1, ?2)", {key, false});
         rows.push_back({name, type, region, !flag.IsNull() && flag.AsInt64() != 0});
     };
     std::vector<std::pair<std::string, std::string>> areas;
@@ -41,8 +40,9 @@ LossMonitoring::LossMonitoring(tq::db::Connection& db) : m_db(db) {
 void LossMonitoring::SetMonitored(int index, bool on) {
     if (index < 0 || index >= static_cast<int>(rows.size())) return;
     LossRow& r = rows[static_cast<std::size_t>(index)];
-    m_db.Execute("UPDATE LossInterface SET Monitored = ?1 WHERE LossInterfaceName = ?2",
-                 {on, r.name + (r.type == "Area" ? "_Area" : "_Region")});
+    const std::string key = r.name + (r.type == "Area" ? "_Area" : "_Region");
+    if (m_db.Execute("UPDATE LossInterface SET Monitored = ?1 WHERE LossInterfaceName = ?2", {on, key}) == 0)
+        m_db.Execute("INSERT INTO LossInterface (LossInterfaceName, Monitored) VALUES (?1, ?2)", {key, on});
     r.monitored = on;
 }
 

@@ -26,8 +26,9 @@ struct LossRow {
 
 class LossMonitoring {
 public:
-    // Lists every area with a region and every region, creating the missing
-    // "<name>_Area" / "<name>_Region" rows unticked.
+    // Lists every area with a region and every region; a missing
+    // "<name>_Area" / "<name>_Region" row shows unticked and is added by
+    // SetMonitored.
     explicit LossMonitoring(tq::db::Connection& db);
     std::vector<LossRow> rows;
     void SetMonitored(int index, bool on);

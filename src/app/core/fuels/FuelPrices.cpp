@@ -189,14 +189,17 @@ void FuelPriceSchedule::Ok() {
     m_current[3] = Value(g.name);
 }
 
-void FuelPriceSchedule::Cancel() {
-    if (m_prompt.MessageBox("Discard all the changes?", MsgButtons::YesNo, MsgIcon::None, kCostTitle) ==
-        MsgResult::Yes) {
+bool FuelPriceSchedule::Cancel() {
+    const MsgResult answer =
+        m_prompt.MessageBox("Discard all the changes?", MsgButtons::YesNo, MsgIcon::None, kCostTitle);
+    if (answer == MsgResult::Yes) {
         CloseBox();
-        return;
+        return true;
     }
+    if (answer != MsgResult::No) return false;  // closed unanswered: the form stays as it was
     m_prompt.MessageBox("Changes saved!", MsgButtons::OK, MsgIcon::None, kCostTitle);
     Ok();
+    return true;
 }
 
 void FuelPriceSchedule::CloseBox() {
@@ -394,11 +397,13 @@ bool DailyFuelPrices::Ok() {
 }
 
 bool DailyFuelPrices::Cancel() {
-    if (m_prompt.MessageBox("Discard all the changes?", MsgButtons::YesNo, MsgIcon::None, kDailyTitle) ==
-        MsgResult::Yes) {
+    const MsgResult answer =
+        m_prompt.MessageBox("Discard all the changes?", MsgButtons::YesNo, MsgIcon::None, kDailyTitle);
+    if (answer == MsgResult::Yes) {
         CloseBox();
         return true;
     }
+    if (answer != MsgResult::No) return false;  // closed unanswered: the form stays as it was
     return Ok();
 }
 

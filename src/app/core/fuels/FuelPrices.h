@@ -59,7 +59,7 @@ public:
     // Commits, then writes the chosen group to the fuel and the shared record.
     void Ok();
     // Asks; Yes rolls back, No saves as OK. Always closes.
-    void Cancel();
+    bool Cancel();
     // The close box: as Cancel answered Yes.
     void CloseBox();
     bool Closed() const { return !m_open; }

@@ -155,13 +155,16 @@ void OlderEmissionRates::Ok() {
     m_open = false;
 }
 
-void OlderEmissionRates::Cancel() {
-    if (m_prompt.MessageBox("Discard all the changes?", MsgButtons::YesNo, MsgIcon::None, kTitle) == MsgResult::Yes) {
+bool OlderEmissionRates::Cancel() {
+    const MsgResult answer = m_prompt.MessageBox("Discard all the changes?", MsgButtons::YesNo, MsgIcon::None, kTitle);
+    if (answer == MsgResult::Yes) {
         CloseBox();
-        return;
+        return true;
     }
+    if (answer != MsgResult::No) return false;  // closed unanswered: the form stays as it was
     m_prompt.MessageBox("Changes saved!", MsgButtons::OK, MsgIcon::None, kTitle);
     Ok();
+    return true;
 }
 
 void OlderEmissionRates::CloseBox() {

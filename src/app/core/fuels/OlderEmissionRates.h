@@ -39,7 +39,7 @@ public:
     void DeleteRow(int row);
     void Apply(int row, int column);
     void Ok();
-    void Cancel();
+    bool Cancel();
     void CloseBox();
     bool Closed() const { return !m_open; }
 

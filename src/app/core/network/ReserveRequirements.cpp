@@ -118,23 +118,17 @@ void ReserveRequirements::ResetServices() {
 
 void ReserveRequirements::LoadServices(tq::db::Connection& db, long long ownerId, long long ownerShapeId) {
     m_id = ownerId;
+    m_ownerShapeId = ownerShapeId;
     const long long type = TypeOf(m_owner);
-    // Every owner keeps one row per service: the missing ones are added with
-    // the owner's shape (an owner with some rows gets only the others).
-    bool have[kServiceCount] = {};
-    {
-        tq::db::Statement st = db.Prepare("SELECT ASType FROM AreaRegionAS WHERE Type = ?1 AND ID = ?2");
-        st.Bind(1, type);
-        st.Bind(2, ownerId);
-        while (st.Step()) {
-            const long long k = st.GetInt64(0);
-            if (k >= 1 && k <= kServiceCount) have[k - 1] = true;
-        }
-    }
+    // Every owner keeps one row per service. A missing one is shown as the
+    // new row it will be (the owner's shape, nothing else set) and is added
+    // only when the editor saves (SaveServices): looking changes nothing.
+    const std::array<bool, kServiceCount> have = HaveServiceRows(db, ownerId);
+    std::string missingRows;
     for (int k = 1; k <= kServiceCount; ++k)
-        if (!have[k - 1])
-            db.Execute("INSERT INTO AreaRegionAS (ID, Type, ASType, ShapeAdderID) VALUES (?1, ?2, ?3, ?4)",
-                       {ownerId, type, static_cast<long long>(k), ownerShapeId});
+        if (!have[static_cast<std::size_t>(k - 1)])
+            missingRows += " UNION ALL SELECT " + std::to_string(k) +
+                           ", NULL, NULL, NULL, NULL, NULL, NULL, NULL, ?3, NULL";
 
     long long shapeIds[kServiceCount + 1];
     for (long long& s : shapeIds) s = ownerShapeId;
@@ -142,9 +136,10 @@ void ReserveRequirements::LoadServices(tq::db::Connection& db, long long ownerId
         tq::db::Statement st = db.Prepare(
             "SELECT ASType, EnforceReserve, BaseLoadPercent, GenerationPercent, MWReserve, LargestOnLineUnit, "
             "CapMultiplier, ShapeAdderFlag, ShapeAdderID, ShapeAdderMultiplier FROM AreaRegionAS "
-            "WHERE Type = ?1 AND ID = ?2 ORDER BY ASType");
+            "WHERE Type = ?1 AND ID = ?2" + missingRows + " ORDER BY 1");
         st.Bind(1, type);
         st.Bind(2, ownerId);
+        if (!missingRows.empty()) st.Bind(3, ownerShapeId);
         while (st.Step()) {
             const long long k = st.GetInt64(0);
             if (k < 1 || k > kServiceCount) continue;
@@ -225,8 +220,27 @@ void ReserveRequirements::SaveTotalShape(tq::db::Connection& db, std::vector<Pan
     db.Execute(std::string("UPDATE ") + n.table + " SET ShapeAdderID = ?1" + where, {ShapeId(db, total.shape), m_id});
 }
 
+std::array<bool, kServiceCount> ReserveRequirements::HaveServiceRows(tq::db::Connection& db, long long ownerId) const {
+    std::array<bool, kServiceCount> have{};
+    tq::db::Statement st = db.Prepare("SELECT ASType FROM AreaRegionAS WHERE Type = ?1 AND ID = ?2");
+    st.Bind(1, TypeOf(m_owner));
+    st.Bind(2, ownerId);
+    while (st.Step()) {
+        const long long k = st.GetInt64(0);
+        if (k >= 1 && k <= kServiceCount) have[static_cast<std::size_t>(k - 1)] = true;
+    }
+    return have;
+}
+
 void ReserveRequirements::SaveServices(tq::db::Connection& db, std::vector<PanelMessage>& messages) const {
     const long long type = TypeOf(m_owner);
+    // The service rows the owner lacked when loaded are added now, with the
+    // owner's shape as they were shown.
+    const std::array<bool, kServiceCount> have = HaveServiceRows(db, m_id);
+    for (int k = 1; k <= kServiceCount; ++k)
+        if (!have[static_cast<std::size_t>(k - 1)])
+            db.Execute("INSERT INTO AreaRegionAS (ID, Type, ASType, ShapeAdderID) VALUES (?1, ?2, ?3, ?4)",
+                       {m_id, type, static_cast<long long>(k), m_ownerShapeId});
     const char* where = " WHERE Type = ?2 AND ASType = ?3 AND ID = ?4";
     for (int k = 0; k < kServiceCount; ++k) {
         const ServiceBoxes& s = services[k];

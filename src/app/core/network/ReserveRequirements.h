@@ -76,8 +76,9 @@ public:
     long long OwnerId() const { return m_id; }
 
     // Fills the total block from the owner row (false when the row is gone),
-    // creates the owner's missing service rows (ASType 1 to 6, each with the
-    // owner's ShapeAdderID), shows the service rows and fills the shape boxes.
+    // shows the service rows (a missing one of ASType 1 to 6 as a new row
+    // with the owner's ShapeAdderID, added by SaveServices) and fills the
+    // shape boxes.
     bool Load(tq::db::Connection& db, long long ownerId);
     // Service rows and shape boxes only (the load area editor fills its own
     // total block from its field table, then calls this).
@@ -121,6 +122,9 @@ public:
 private:
     ReserveOwner m_owner;
     long long m_id = 0;
+    long long m_ownerShapeId = 1;  // the shape a service row added at save starts with
+    // Which of the owner's service rows (ASType 1 to 6) are stored.
+    std::array<bool, kServiceCount> HaveServiceRows(tq::db::Connection& db, long long ownerId) const;
 };
 
 // Why a shape name cannot make a file name ("" when it can).

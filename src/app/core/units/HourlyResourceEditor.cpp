@@ -91,6 +91,18 @@ bool HourlyResourceEditor::Load() {
     RefreshAreas();
     f.shape[0] = f.shape[1] = -1;
     RefreshShapes();
+    m_kept.Clear();
+    unitfields::KeepGeneralFields(m_kept, f, db, m_key);
+    m_kept.Keep(&f.multiplier[0], g.GetValue(11));
+    m_kept.Keep(&f.multiplier[1], g.GetValue(13));
+    m_kept.Keep(&f.variation[0], g.GetValue(14));
+    m_kept.Keep(&f.pdf[0], g.GetValue(15));
+    m_kept.Keep(&f.variation[1], g.GetValue(16));
+    m_kept.Keep(&f.pdf[1], g.GetValue(17));
+    m_kept.Keep(&f.capacity, g.GetValue(18));
+    m_kept.Keep(&f.spillage, g.GetValue(19));
+    m_kept.Keep(&f.type, g.GetValue(20));
+    m_kept.Seal();
     return true;
 }
 
@@ -183,7 +195,9 @@ bool HourlyResourceEditor::Validate() {
     if (f.unitId.empty()) return say("GerneratorID is blank!");
     if (f.longId.size() > 254) return say("Generator Long ID should be less than 255 characters!");
     if (f.longName.size() > 254) return say("Generator Long Name should be less than 255 characters!");
-    if (!IsNumber(f.initialDispatch)) return say("InitialDispatch should be a number!");
+    // An initial dispatch the case leaves empty may stay empty.
+    if (!m_kept.Untouched(f.initialDispatch) && !IsNumber(f.initialDispatch))
+        return say("InitialDispatch should be a number!");
     if (Trim(f.multiplier[0]).empty())
         return say("Please assign a multiplier value for unit commitment.", MsgIcon::Exclamation);
     if (Trim(f.multiplier[1]).empty())
@@ -210,15 +224,17 @@ bool HourlyResourceEditor::Ok() {
     const auto orZero = [](const std::string& t) { return Trim(t).empty() ? 0.0 : Number(t); };
     try {
         tq::db::Transaction save(db);
-        unitfields::UpdateGeneralRow(db, f, areaId, m_key);
+        unitfields::UpdateGeneralRow(db, f, areaId, m_key, m_kept);
+        const auto number = [&](const std::string& field, double edited) { return m_kept.Text(field, edited); };
         db.Execute(
             "UPDATE HourlyResource SET Type = ?1, CommitmentShapeID = ?2, DispatchShapeID = ?3, "
             "CommitmentMultiplier = ?4, DispatchMultiplier = ?5, CommitmentVariation = ?6, DispatchVariation = ?7, "
             "Capacity = ?8, CommitmentPdf = ?9, DispatchPdf = ?10, Spillage = ?11 WHERE GeneratorKey = ?12",
-            {f.type >= 0 ? f.type + 1 : 3, shapes[static_cast<std::size_t>(f.shape[0])].first,
-             shapes[static_cast<std::size_t>(f.shape[1])].first, Number(f.multiplier[0]), Number(f.multiplier[1]),
-             orZero(f.variation[0]), orZero(f.variation[1]), orZero(f.capacity), f.pdf[0], f.pdf[1], f.spillage,
-             m_key});
+            {m_kept.Int(f.type, f.type >= 0 ? f.type + 1 : 3), shapes[static_cast<std::size_t>(f.shape[0])].first,
+             shapes[static_cast<std::size_t>(f.shape[1])].first, number(f.multiplier[0], Number(f.multiplier[0])),
+             number(f.multiplier[1], Number(f.multiplier[1])), number(f.variation[0], orZero(f.variation[0])),
+             number(f.variation[1], orZero(f.variation[1])), number(f.capacity, orZero(f.capacity)),
+             m_kept.Int(f.pdf[0], f.pdf[0]), m_kept.Int(f.pdf[1], f.pdf[1]), m_kept.Flag(f.spillage), m_key});
         save.Commit();
     } catch (const std::exception& e) {
         m_prompt.MessageBox(e.what());

@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "app/core/units/UnitFieldText.h"
 #include "common/OleDateTime.h"
 
 namespace tq::app {
@@ -67,6 +68,7 @@ private:
     long long m_storedArea = 0;
     long long m_storedShape[2] = {0, 0};
     int m_level = 0;
+    unitfields::KeptFields m_kept;  // the stored values behind the fields
 };
 
 }  // namespace tq::app

@@ -121,6 +121,13 @@ bool HydroUnitEditor::Load() {
     for (; !w.IsEOF(); w.MoveNext())
         for (const auto& [id, name] : regions)
             if (id == w.GetLong(0)) f.regionWeights.emplace_back(name, Shown(w.GetValue(1)));
+    m_loadedWeights = f.regionWeights;
+    m_kept.Clear();
+    unitfields::KeepGeneralFields(m_kept, f, db, m_key);
+    m_kept.Keep(&f.multiplier, h.GetValue("Multiplier"));
+    m_kept.Keep(&f.capacity, h.GetValue("Capacity"));
+    m_kept.Keep(&f.spillage, h.GetValue("Spillage"));
+    m_kept.Seal();
     return true;
 }
 
@@ -237,7 +244,7 @@ bool HydroUnitEditor::Validate() {
         m_prompt.MessageBox(text, MsgButtons::OK, MsgIcon::Critical);
         return false;
     };
-    if (f.commission > f.retirement) return say("Commission Date cannot be later than Retirement Date!");
+    if (unitfields::DatesOutOfOrder(f.commission, f.retirement)) return say("Commission Date cannot be later than Retirement Date!");
     if (f.name.empty()) return say("GerneratorName cannot be blank!");
     if (const std::string bus = ValidateBusID(m_context.CaseConnection, f.bus); !bus.empty()) {
         m_prompt.MessageBox(bus);
@@ -246,7 +253,9 @@ bool HydroUnitEditor::Validate() {
     if (f.unitId.empty()) return say("GerneratorID cannot be blank!");
     if (f.longId.size() > 254) return say("Generator Long ID should be less than 255 characters!");
     if (f.longName.size() > 254) return say("Generator Long Name should be less than 255 characters!");
-    if (!IsNumber(f.initialDispatch)) return say("InitialDispatch should be a number!");
+    // An initial dispatch the case leaves empty may stay empty.
+    if (!m_kept.Untouched(f.initialDispatch) && !IsNumber(f.initialDispatch))
+        return say("InitialDispatch should be a number!");
     for (const auto& [region, weight] : f.regionWeights)
         if (!IsNumber(weight)) return say("The weight '" + weight + "' of region " + region + " is not a number.");
     return true;
@@ -261,28 +270,49 @@ bool HydroUnitEditor::Ok() {
     if (!place) return false;
     try {
         tq::db::Transaction save(db);
-        unitfields::UpdateGeneralRow(db, f, areaId, m_key);
+        unitfields::UpdateGeneralRow(db, f, areaId, m_key, m_kept);
         const long long curveId = f.curve >= 0 ? curves[static_cast<std::size_t>(f.curve)].first : 0;
         const long long mode = f.mode >= 0 ? f.mode + 1 : m_storedMode;
+        // An unchanged curve or mode keeps its stored value (Null included).
+        const Value curve = curveId == m_storedCurve
+                                ? db.Scalar("SELECT CurveID FROM Hydro WHERE GeneratorKey = ?1", {m_key})
+                                : Value(curveId);
+        const Value scheduleMode = mode == m_storedMode
+                                       ? db.Scalar("SELECT ScheduleMode FROM Hydro WHERE GeneratorKey = ?1", {m_key})
+                                       : Value(mode);
         db.Execute("UPDATE Hydro SET CurveID = ?1, ScheduleMode = ?2, Spillage = ?3 WHERE GeneratorKey = ?4",
-                   {curveId, mode, f.spillage, m_key});
-        if (IsNumber(f.multiplier))
-            db.Execute("UPDATE Hydro SET Multiplier = ?1 WHERE GeneratorKey = ?2", {Number(f.multiplier), m_key});
-        else
-            m_prompt.MessageBox("Hydro Curve Multiplier should be a number!");
-        if (IsNumber(f.capacity))
-            db.Execute("UPDATE Hydro SET Capacity = ?1 WHERE GeneratorKey = ?2", {Number(f.capacity), m_key});
-        else
-            m_prompt.MessageBox("Hydro Capacity should be a number!");
+                   {curve, scheduleMode, m_kept.Flag(f.spillage), m_key});
+        // A number left as loaded keeps its stored value (an empty one stays
+        // empty); an edited one must be a number.
+        const struct {
+            const std::string& field;
+            const char* sql;
+            const char* message;
+        } numbers[] = {
+            {f.multiplier, "UPDATE Hydro SET Multiplier = ?1 WHERE GeneratorKey = ?2",
+             "Hydro Curve Multiplier should be a number!"},
+            {f.capacity, "UPDATE Hydro SET Capacity = ?1 WHERE GeneratorKey = ?2", "Hydro Capacity should be a number!"},
+        };
+        for (const auto& n : numbers) {
+            if (m_kept.Untouched(n.field)) continue;
+            if (IsNumber(n.field))
+                db.Execute(n.sql, {Number(n.field), m_key});
+            else
+                m_prompt.MessageBox(n.message);
+        }
         db.Execute("UPDATE HydroPlant SET NumUnits = (SELECT COUNT(PlantID) FROM Hydro WHERE Hydro.PlantID = "
+                   "HydroPlant.PlantID) WHERE NumUnits IS NOT (SELECT COUNT(PlantID) FROM Hydro WHERE Hydro.PlantID = "
                    "HydroPlant.PlantID)");
-        db.Execute("DELETE FROM HydroSchedRegion WHERE GeneratorKey = ?1", {m_key});
-        for (const auto& [region, weight] : f.regionWeights) {
-            long long id = 0;
-            for (const auto& r : regions)
-                if (r.second == region) id = r.first;
-            db.Execute("INSERT INTO HydroSchedRegion (GeneratorKey, RegionID, Weight) VALUES (?1, ?2, ?3)",
-                       {m_key, id, Number(weight)});
+        // The region weights are written again only when they changed.
+        if (f.regionWeights != m_loadedWeights) {
+            db.Execute("DELETE FROM HydroSchedRegion WHERE GeneratorKey = ?1", {m_key});
+            for (const auto& [region, weight] : f.regionWeights) {
+                long long id = 0;
+                for (const auto& r : regions)
+                    if (r.second == region) id = r.first;
+                db.Execute("INSERT INTO HydroSchedRegion (GeneratorKey, RegionID, Weight) VALUES (?1, ?2, ?3)",
+                           {m_key, id, Number(weight)});
+            }
         }
         save.Commit();
     } catch (const std::exception& e) {

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "app/core/units/MonthlySchedules.h"
+#include "app/core/units/UnitFieldText.h"
 #include "common/OleDateTime.h"
 
 namespace tq::app {
@@ -96,6 +97,8 @@ private:
     long long m_storedCurve = 0;
     long long m_storedMode = 0;
     int m_level = 0;
+    unitfields::KeptFields m_kept;  // the stored values behind the fields
+    std::vector<std::pair<std::string, std::string>> m_loadedWeights;  // region weights as loaded
     std::unique_ptr<MonthlySchedules> m_schedules;
 };
 

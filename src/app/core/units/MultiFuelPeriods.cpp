@@ -139,11 +139,13 @@ bool MultiFuelPeriods::Ok() {
 }
 
 bool MultiFuelPeriods::Cancel() {
-    if (m_prompt.MessageBox("Discard all the changes?", MsgButtons::YesNo, MsgIcon::None, "Multiple Fuel Options") ==
-        MsgResult::Yes) {
+    const MsgResult answer =
+        m_prompt.MessageBox("Discard all the changes?", MsgButtons::YesNo, MsgIcon::None, "Multiple Fuel Options");
+    if (answer == MsgResult::Yes) {
         End(false);
         return true;
     }
+    if (answer != MsgResult::No) return false;  // closed unanswered: the form stays as it was
     return Ok();
 }
 

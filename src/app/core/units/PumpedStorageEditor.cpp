@@ -19,7 +19,7 @@ using unitfields::Trim;
 
 using unitfields::NotNA;
 
-Value Single(const std::string& text) { return static_cast<double>(static_cast<float>(Number(text))); }
+Value Single(const std::string& text) { return Number(text); }
 
 }  // namespace
 
@@ -76,6 +76,14 @@ bool PumpedStorageEditor::Load() {
     f.subType = text(11);
     RefreshAreas();
     RefreshPlants();
+    m_kept.Clear();
+    unitfields::KeepGeneralFields(m_kept, f, db, m_key);
+    const std::string* numbers[] = {&f.pCap, &f.pCapMin, &f.gCap, &f.gCapMin,
+                                    &f.pumpingPrice, &f.generatingPrice, &f.weeklyEnergy};
+    for (int i = 0; i < 7; ++i) m_kept.Keep(numbers[i], ps.GetValue(i));
+    m_kept.Keep(&f.cycleEfficiency,
+                db.Scalar("SELECT CycleEfficiency FROM PumpedStorage WHERE GeneratorKey = ?1", {m_key}));
+    m_kept.Seal();
     return true;
 }
 
@@ -125,7 +133,7 @@ bool PumpedStorageEditor::Validate() {
         return false;
     };
     const char* kInput = "Input validation";
-    if (f.commission > f.retirement)
+    if (unitfields::DatesOutOfOrder(f.commission, f.retirement))
         return say("Commission Date cannot be later than Retirement Date!", MsgIcon::Critical, kInput);
     if (f.name.empty()) return say("Please specify generator name.", MsgIcon::Exclamation, kInput);
     if (f.unitId.empty()) return say("Please specify generator ID.", MsgIcon::Exclamation, kInput);
@@ -142,16 +150,20 @@ bool PumpedStorageEditor::Validate() {
     }
     if (f.plant < 0)
         return say("Please assign a plant for current pumped storage generator.", MsgIcon::Exclamation);
-    if (!IsNumber(f.pCap)) return say("Pumping capacity field should be a number!", MsgIcon::None, kInput);
-    if (!IsNumber(f.gCap)) return say("Generating capacity field should be a number!", MsgIcon::None, kInput);
-    if (!IsNumber(f.weeklyEnergy)) return say("Weekly Energy field should be a number!", MsgIcon::None, kInput);
+    if (!m_kept.Untouched(f.pCap) && !IsNumber(f.pCap)) return say("Pumping capacity field should be a number!", MsgIcon::None, kInput);
+    if (!m_kept.Untouched(f.gCap) && !IsNumber(f.gCap)) return say("Generating capacity field should be a number!", MsgIcon::None, kInput);
+    if (!m_kept.Untouched(f.weeklyEnergy) && !IsNumber(f.weeklyEnergy)) return say("Weekly Energy field should be a number!", MsgIcon::None, kInput);
     if (!db.Scalar("SELECT GeneratorKey FROM Generator WHERE GeneratorName = ?1 AND GeneratorKey <> ?2",
                    {f.name, m_key})
              .IsNull())
         return say("The generator name was already assigned to another generator!\nPlease specify an other generator "
                    "name.",
                    MsgIcon::Critical, "Generator Name Error");
-    if (!db.Scalar("SELECT GeneratorKey FROM Generator WHERE BusID = ?1 AND GeneratorID = ?2 AND GeneratorKey <> ?3",
+    // A bus and unit id stored as they are were not typed now: only an
+    // edited pair is checked against the other units.
+    const bool pairEdited = !m_kept.Untouched(f.bus) || !m_kept.Untouched(f.unitId);
+    if (pairEdited &&
+        !db.Scalar("SELECT GeneratorKey FROM Generator WHERE BusID = ?1 AND GeneratorID = ?2 AND GeneratorKey <> ?3",
                    {std::stoll(Trim(f.bus)), f.unitId, m_key})
              .IsNull())
         return say("The BusID/CKT combination was already assigned to another generator!\nPlease specify an other "
@@ -161,14 +173,15 @@ bool PumpedStorageEditor::Validate() {
 }
 
 bool PumpedStorageEditor::CheckNumbers() {
-    // The numbers OK writes as singles: a text that holds none is named.
+    // The numbers OK writes: a text that holds none is named (one left as
+    // loaded keeps its stored value).
     const std::pair<const std::string*, const char*> numbers[] = {
         {&f.pCapMin, "Pumping Minimum Capacity"}, {&f.gCapMin, "Generating Minimum Capacity"},
         {&f.pumpingPrice, "Pumping Price"},       {&f.generatingPrice, "Generating Price"},
         {&f.pCap, "Pumping Maximum Capacity"},    {&f.gCap, "Generating Maximum Capacity"},
         {&f.weeklyEnergy, "Weekly Energy"},       {&f.initialDispatch, "Initial Dispatch"}};
     for (const auto& [text, label] : numbers)
-        if (!IsNumber(*text)) {
+        if (!m_kept.Untouched(*text) && !IsNumber(*text)) {
             m_prompt.MessageBox(std::string(label) + " field should be a number!", MsgButtons::OK, MsgIcon::None,
                                 "Input validation");
             return false;
@@ -176,12 +189,14 @@ bool PumpedStorageEditor::CheckNumbers() {
     return true;
 }
 
+Value PumpedStorageEditor::Kept(const std::string& field) const { return m_kept.Text(field, Single(field)); }
+
 void PumpedStorageEditor::WriteStorageRow() {
     m_context.CaseConnection.Execute(
         "UPDATE PumpedStorage SET CycleEfficiency = ?1, PCap = ?2, PumpingPrice = ?3, PCapMin = ?4, GCap = ?5, "
         "GeneratingPrice = ?6, GCapMin = ?7, WeeklyEnergy = ?8, PlantID = ?9 WHERE GeneratorKey = ?10",
-        {Single(f.cycleEfficiency), Single(f.pCap), Single(f.pumpingPrice), Single(f.pCapMin), Single(f.gCap),
-         Single(f.generatingPrice), Single(f.gCapMin), Single(f.weeklyEnergy), m_plantId, m_key});
+        {Kept(f.cycleEfficiency), Kept(f.pCap), Kept(f.pumpingPrice), Kept(f.pCapMin), Kept(f.gCap),
+         Kept(f.generatingPrice), Kept(f.gCapMin), Kept(f.weeklyEnergy), m_plantId, m_key});
 }
 
 bool PumpedStorageEditor::SaveBeforePlantList() {
@@ -218,8 +233,10 @@ bool PumpedStorageEditor::Ok() {
             "UPDATE Generator SET GeneratorName = ?1, LongID = ?2, LongName = ?3, GeneratorID = ?4, InitialDispatch "
             "= ?5, ServiceStatus = ?6, SaveToBinary = ?7, BusID = ?8, LoadAreaID = ?9, CommissionDate = ?10, "
             "RetirementDate = ?11 WHERE GeneratorKey = ?12",
-            {f.name, NotNA(f.longId), NotNA(f.longName), f.unitId, Single(f.initialDispatch), f.inService,
-             f.saveToBinary, std::stoll(Trim(f.bus)), areaId, f.commission, f.retirement, m_key});
+            {m_kept.Text(f.name, f.name), m_kept.Text(f.longId, NotNA(f.longId)),
+             m_kept.Text(f.longName, NotNA(f.longName)), m_kept.Text(f.unitId, f.unitId), Kept(f.initialDispatch),
+             m_kept.Flag(f.inService), m_kept.Flag(f.saveToBinary), m_kept.Text(f.bus, std::stoll(Trim(f.bus))), areaId,
+             m_kept.Date(f.commission), m_kept.Date(f.retirement), m_key});
         m_plantId = plants[static_cast<std::size_t>(f.plant)].id;
         WriteStorageRow();
         RecountPumpedStoragePlants(db);

@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "app/core/units/UnitFieldText.h"
 #include "common/OleDateTime.h"
 #include "common/db/Connection.h"
 
@@ -70,6 +71,9 @@ private:
     long long m_key = 0;
     long long m_storedArea = 0;
     long long m_plantId = 0;
+    // A number field as written: its stored value while untouched.
+    tq::db::Value Kept(const std::string& field) const;
+    unitfields::KeptFields m_kept;  // the stored values behind the fields
 };
 
 }  // namespace tq::app

@@ -126,6 +126,18 @@ bool StorageUnitEditor::Load() {
         f.startHour = Shown(s.GetValue("ChargingStartTime"));
         f.endHour = Shown(s.GetValue("ChargingEndTime"));
     }
+    m_kept.Clear();
+    unitfields::KeepGeneralFields(m_kept, f, db, m_key);
+    for (std::size_t i = 0; i < m_kind.numbers.size(); ++i) m_kept.Keep(&f.values[i], s.GetValue(m_kind.numbers[i].column));
+    if (m_kind.chargingHours) {
+        m_kept.Keep(&f.startHour, s.GetValue("ChargingStartTime"));
+        m_kept.Keep(&f.endHour, s.GetValue("ChargingEndTime"));
+    }
+    if (m_kind.profile) m_kept.Keep(&f.profile, s.GetValue("InCurve"));
+    if (m_kind.fuel) m_kept.Keep(&f.fuel, s.GetValue("FuelID"));
+    m_kept.Keep(&f.scheduleMode, s.GetValue("ScheduleMode"));
+    m_kept.Keep(&f.target, s.GetValue("IndexAreaRegion"));
+    m_kept.Seal();
     return true;
 }
 
@@ -156,9 +168,10 @@ std::optional<std::vector<std::pair<std::string, std::string>>> StorageUnitEdito
 }
 
 bool StorageUnitEditor::Ok() {
-    // Every number first: nothing is written when one is refused.
+    // Every number first: nothing is written when one is refused. A field
+    // left as loaded is kept as stored, an empty one included.
     for (std::size_t i = 0; i < m_kind.numbers.size(); ++i)
-        if (!IsNumber(f.values[i])) {
+        if (!m_kept.Untouched(f.values[i]) && !IsNumber(f.values[i])) {
             m_prompt.MessageBox(Label(m_kind.numbers[i].label) + " should be a number!", MsgButtons::OK,
                                 MsgIcon::Exclamation);
             return false;
@@ -166,7 +179,7 @@ bool StorageUnitEditor::Ok() {
     if (m_kind.chargingHours)
         for (const auto& [text, label] :
              {std::pair{&f.startHour, "Charging Start Time"}, std::pair{&f.endHour, "Charging End Time"}})
-            if (!IsNumber(*text)) {
+            if (!m_kept.Untouched(*text) && !IsNumber(*text)) {
                 m_prompt.MessageBox(std::string(label) + " should be a number!", MsgButtons::OK, MsgIcon::Exclamation);
                 return false;
             }
@@ -180,8 +193,10 @@ bool StorageUnitEditor::Ok() {
             "UPDATE Generator SET GeneratorName = ?1, LongName = ?2, LongID = ?3, BusID = ?4, GeneratorID = ?5, "
             "InitialDispatch = ?6, CommissionDate = ?7, RetirementDate = ?8, ServiceStatus = ?9, SaveToBinary = ?10 "
             "WHERE GeneratorKey = ?11",
-            {f.name, f.longName, f.longId, IsNumber(f.bus) ? tq::db::Value(std::stoll(Trim(f.bus))) : tq::db::Value(f.bus),
-             f.unitId, numberOrText(f.initialDispatch), f.commission, f.retirement, f.inService, f.saveToBinary,
+            {m_kept.Text(f.name, f.name), m_kept.Text(f.longName, f.longName), m_kept.Text(f.longId, f.longId),
+             m_kept.Text(f.bus, IsNumber(f.bus) ? tq::db::Value(std::stoll(Trim(f.bus))) : tq::db::Value(f.bus)),
+             m_kept.Text(f.unitId, f.unitId), m_kept.Text(f.initialDispatch, numberOrText(f.initialDispatch)),
+             m_kept.Date(f.commission), m_kept.Date(f.retirement), m_kept.Flag(f.inService), m_kept.Flag(f.saveToBinary),
              m_key});
         if (f.area >= 0 && f.area < static_cast<int>(areas.size()))
             db.Execute("UPDATE Generator SET LoadAreaID = ?1 WHERE GeneratorKey = ?2",
@@ -190,28 +205,29 @@ bool StorageUnitEditor::Ok() {
         for (std::size_t i = 0; i < m_kind.numbers.size(); ++i)
             db.Execute("UPDATE " + table + " SET " + QuoteIdentifier(m_kind.numbers[i].column) +
                            " = ?1 WHERE GeneratorKey = ?2",
-                       {Number(f.values[i]), m_key});
+                       {m_kept.Text(f.values[i], Number(f.values[i])), m_key});
         if (m_kind.profile) {
             const long long id = f.profile >= 0 && f.profile < static_cast<int>(shapes.size())
                                      ? shapes[static_cast<std::size_t>(f.profile)].first
                                      : -1;
-            db.Execute("UPDATE " + table + " SET InCurve = ?1 WHERE GeneratorKey = ?2", {id, m_key});
+            db.Execute("UPDATE " + table + " SET InCurve = ?1 WHERE GeneratorKey = ?2", {m_kept.Int(f.profile, id), m_key});
         }
         if (m_kind.fuel) {
             const long long id = f.fuel >= 0 && f.fuel < static_cast<int>(fuels.size())
                                      ? fuels[static_cast<std::size_t>(f.fuel)].first
                                      : -1;
-            db.Execute("UPDATE " + table + " SET FuelID = ?1 WHERE GeneratorKey = ?2", {id, m_key});
+            db.Execute("UPDATE " + table + " SET FuelID = ?1 WHERE GeneratorKey = ?2", {m_kept.Int(f.fuel, id), m_key});
         }
         if (m_kind.chargingHours)
             db.Execute("UPDATE " + table + " SET ChargingStartTime = ?1, ChargingEndTime = ?2 WHERE GeneratorKey = ?3",
-                       {static_cast<long long>(Number(f.startHour)), static_cast<long long>(Number(f.endHour)), m_key});
+                       {m_kept.Text(f.startHour, static_cast<long long>(Number(f.startHour))),
+                        m_kept.Text(f.endHour, static_cast<long long>(Number(f.endHour))), m_key});
         if (f.scheduleMode >= 0) {
             const IdNames& targets = Targets();
             const long long id =
                 f.target >= 0 && f.target < static_cast<int>(targets.size()) ? targets[static_cast<std::size_t>(f.target)].first : -1;
             db.Execute("UPDATE " + table + " SET ScheduleMode = ?1, IndexAreaRegion = ?2 WHERE GeneratorKey = ?3",
-                       {f.scheduleMode + 1, id, m_key});
+                       {m_kept.Int(f.scheduleMode, f.scheduleMode + 1), m_kept.Int(f.target, id), m_key});
         }
         save.Commit();
     } catch (const std::exception& e) {

@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "app/core/units/UnitFieldText.h"
 #include "common/OleDateTime.h"
 
 namespace tq::app {
@@ -81,6 +82,7 @@ private:
     const StorageKind& m_kind;
     long long m_key = 0;
     long long m_storedTarget = 0;
+    unitfields::KeptFields m_kept;  // the stored values behind the fields
     IdNames m_none;
 };
 

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <stdexcept>
 
+#include <sqlite3.h>
+
 #include "app/core/shell/AppContext.h"
 #include "app/core/shell/CaseDataHelpers.h"
 #include "app/core/shell/PublicText.h"
@@ -26,11 +28,6 @@ using unitfields::Number;
 using unitfields::NumberValue;
 using unitfields::Shown;
 using unitfields::Trim;
-
-Value SingleValue(const std::string& text, const char* column) {
-    const Value v = NumberValue(text, column);
-    return v.IsNull() ? v : Value(static_cast<double>(static_cast<float>(v.AsDouble())));
-}
 
 std::string Capped(const std::string& text, std::size_t max) {
     const std::string t = text.substr(0, max);
@@ -124,8 +121,26 @@ std::vector<std::pair<std::string, std::string>> ThermalUnitEditor::FuelCostMemb
 }
 
 bool ThermalUnitEditor::Load() {
+    if (LoadUnit()) return true;
+    unitfields::EndEditLevel(m_context.CaseConnection, m_level, false);
+    return false;
+}
+
+bool ThermalUnitEditor::LoadUnit() {
     tq::db::Connection& db = m_context.CaseConnection;
     m_key = m_context.CurrentGenerator[0].AsInt64();
+    m_kept.Clear();
+    // Rows the editor finds missing are added inside the edit's level, so
+    // that Cancel takes them away again.
+    if (m_level == 0) m_level = db.BeginTrans();
+    const auto keep = [&](std::string& field, const Value& stored, const char* nullText = "") {
+        field = Shown(stored, nullText);
+        m_kept.Keep(&field, stored);
+    };
+    const auto keepText = [&](std::string& field, const Value& stored) {
+        field = stored.IsNull() ? std::string() : stored.AsText();
+        m_kept.Keep(&field, stored);
+    };
     Recordset g;
     g.Open(db,
            "SELECT Generator.*, FuelSwitch.SecondaryFuel, FuelSwitch.FSWEnabled, FuelSwitch.CAP_Multiplier, "
@@ -136,24 +151,30 @@ bool ThermalUnitEditor::Load() {
         m_prompt.MessageBox(kGenerator);
         return false;
     }
-    const auto text = [&](const char* c) { return g.IsNull(c) ? std::string() : g.GetText(c); };
-    f.name = m_loadedName = text("GeneratorName");
-    f.subType = text("SubType");
-    f.longId = text("LongID");
-    f.longName = text("LongName");
-    f.unitId = text("GeneratorID");
-    f.initialDispatch = Shown(g.GetValue("InitialDispatch"));
-    f.mdt = Shown(g.GetValue("MinimumDownTime"));
-    f.mut = Shown(g.GetValue("MinimumUpTime"));
-    f.forcedOutageRate = Shown(g.GetValue("FOR"));
-    f.outageDuration = Shown(g.GetValue("OutageDuration"));
+    keepText(f.name, g.GetValue("GeneratorName"));
+    m_loadedName = f.name;
+    keepText(f.subType, g.GetValue("SubType"));
+    keepText(f.longId, g.GetValue("LongID"));
+    keepText(f.longName, g.GetValue("LongName"));
+    keepText(f.unitId, g.GetValue("GeneratorID"));
+    keep(f.initialDispatch, g.GetValue("InitialDispatch"));
+    keep(f.mdt, g.GetValue("MinimumDownTime"));
+    keep(f.mut, g.GetValue("MinimumUpTime"));
+    keep(f.forcedOutageRate, g.GetValue("FOR"));
+    keep(f.outageDuration, g.GetValue("OutageDuration"));
     f.commission = g.GetDate("CommissionDate");
     f.retirement = g.GetDate("RetirementDate");
-    f.inService = g.GetBool("ServiceStatus");
-    f.mustRun = g.GetBool("MustRun");
-    f.saveToBinary = g.GetBool("SaveToBinary");
-    f.cogen = g.GetBool("Cogen");
-    f.bus = Shown(g.GetValue("BusID"), "0");
+    m_kept.Keep(&f.commission, g.GetValue("CommissionDate"));
+    m_kept.Keep(&f.retirement, g.GetValue("RetirementDate"));
+    const auto flag = [&](bool& field, const Value& stored) {
+        field = !stored.IsNull() && stored.AsInt64() != 0;
+        m_kept.Keep(&field, stored);
+    };
+    flag(f.inService, g.GetValue("ServiceStatus"));
+    flag(f.mustRun, g.GetValue("MustRun"));
+    flag(f.saveToBinary, g.GetValue("SaveToBinary"));
+    flag(f.cogen, g.GetValue("Cogen"));
+    keep(f.bus, g.GetValue("BusID"), "0");
     m_storedMaxCap = g.GetDouble("PSSEMaxCap");
     m_storedFuel = g.GetLong("FuelID");
     m_storedFuel2 = g.GetLong("SecondaryFuel");
@@ -175,22 +196,26 @@ bool ThermalUnitEditor::Load() {
     }
     f.commitType = io.IsNull("CommitmentType") ? 0 : io.GetInt("CommitmentType");
     if (f.commitType < 1 || f.commitType > 3) f.commitType = 0;
-    f.estimatedCF = Shown(io.GetValue("Estimated CF"));
-    f.rampRate = Shown(io.GetValue("RampRate"));
-    f.rampDownRate = Shown(io.GetValue("RampDownRate"));
-    f.stcap = Shown(io.GetValue("STCAP"));
-    f.spinMW = Shown(io.GetValue("SpinMW"));
-    f.summer = Shown(io.GetValue("SummerCapMultiplier"));
-    f.quickStart = io.GetLong("QuickStart") != 0;
+    m_kept.Keep(&f.commitType, io.GetValue("CommitmentType"));
+    keep(f.estimatedCF, io.GetValue("Estimated CF"));
+    keep(f.rampRate, io.GetValue("RampRate"));
+    keep(f.rampDownRate, io.GetValue("RampDownRate"));
+    keep(f.stcap, io.GetValue("STCAP"));
+    keep(f.spinMW, io.GetValue("SpinMW"));
+    keep(f.summer, io.GetValue("SummerCapMultiplier"));
+    flag(f.quickStart, io.GetValue("QuickStart"));
     f.numBlock = std::clamp(io.IsNull("NumBlock") ? 1 : io.GetInt("NumBlock"), 1, 7);
-    f.minCap = Shown(io.GetValue("MinCap"), "0");
-    f.minFuel = Shown(io.GetValue("MinInput"), "0");
+    m_kept.Keep(&f.numBlock, io.GetValue("NumBlock"));
+    keep(f.minCap, io.GetValue("MinCap"), "0");
+    keep(f.minFuel, io.GetValue("MinInput"), "0");
     for (int i = 2; i <= 7; ++i) {
-        f.incCap[static_cast<std::size_t>(i)] = Shown(io.GetValue(Col("IncCap", i)), "0");
-        f.heatRate[static_cast<std::size_t>(i)] = Shown(io.GetValue(Col("IncHR", i)), "0");
+        keep(f.incCap[static_cast<std::size_t>(i)], io.GetValue(Col("IncCap", i)), "0");
+        keep(f.heatRate[static_cast<std::size_t>(i)], io.GetValue(Col("IncHR", i)), "0");
     }
-    f.useBid = io.GetBool("UseBid");
+    flag(f.useBid, io.GetValue("UseBid"));
     f.reserveType = std::clamp(io.IsNull("ReserveTypeProvided") ? 3 : io.GetInt("ReserveTypeProvided"), 1, 3);
+    m_kept.Keep(&f.reserveType, io.GetValue("ReserveTypeProvided"));
+    m_storedTemplate = io.GetValue("IOCurveTemplateID");
     f.useTemplate = false;
     f.templateId = 0;
 
@@ -203,25 +228,21 @@ bool ThermalUnitEditor::Load() {
         f.startCostBid = "0";
         f.useBid = false;
     } else {
-        f.minInputBid = Shown(bid.GetValue("MinInputBid"), "0");
-        for (int i = 2; i <= 7; ++i) f.baseBid[static_cast<std::size_t>(i)] = Shown(bid.GetValue(Col("Bid", i)), "0");
-        f.mutBid = Shown(bid.GetValue("MUTBid"), "1");
-        f.mdtBid = Shown(bid.GetValue("MDTBid"), "1");
-        f.startCostBid = Shown(bid.GetValue("StartupCostBid"), "0");
+        keep(f.minInputBid, bid.GetValue("MinInputBid"), "0");
+        for (int i = 2; i <= 7; ++i) keep(f.baseBid[static_cast<std::size_t>(i)], bid.GetValue(Col("Bid", i)), "0");
+        keep(f.mutBid, bid.GetValue("MUTBid"), "1");
+        keep(f.mdtBid, bid.GetValue("MDTBid"), "1");
+        keep(f.startCostBid, bid.GetValue("StartupCostBid"), "0");
     }
-    float total = static_cast<float>(Number(f.minCap));
     f.blockCap[1] = f.minCap;
-    for (int i = 2; i <= 7; ++i) {
-        total += static_cast<float>(Number(f.incCap[static_cast<std::size_t>(i)]));
-        f.blockCap[static_cast<std::size_t>(i)] = f.incCap[static_cast<std::size_t>(i)];
-    }
-    f.capacity = GeneralSingle(total);
+    for (int i = 2; i <= 7; ++i) f.blockCap[static_cast<std::size_t>(i)] = f.incCap[static_cast<std::size_t>(i)];
+    UpdateCapacity();
     ApplyBlockStates();
 
-    f.fuelSwitch = g.GetBool("FSWEnabled");
-    f.fswCap = Shown(g.GetValue("CAP_Multiplier"));
-    f.fswHR = Shown(g.GetValue("HR_Multiplier"));
-    f.fswTol = Shown(g.GetValue("FSW_TOL"));
+    flag(f.fuelSwitch, g.GetValue("FSWEnabled"));
+    keep(f.fswCap, g.GetValue("CAP_Multiplier"));
+    keep(f.fswHR, g.GetValue("HR_Multiplier"));
+    keep(f.fswTol, g.GetValue("FSW_TOL"));
 
     m_schedules = std::make_unique<MonthlySchedules>(db, m_prompt, m_key, ThermalScheduleTypes());
     m_schedules->Select(0);
@@ -233,11 +254,11 @@ bool ThermalUnitEditor::Load() {
         m_prompt.MessageBox(kFuelAssignment);
         return false;
     }
-    f.primShare[1] = Shown(fa.GetValue("PctPrim_MinCap"), "0");
-    f.secdShare[1] = Shown(fa.GetValue("PctSecd_MinCap"), "0");
+    keep(f.primShare[1], fa.GetValue("PctPrim_MinCap"), "0");
+    keep(f.secdShare[1], fa.GetValue("PctSecd_MinCap"), "0");
     for (int i = 2; i <= 7; ++i) {
-        f.primShare[static_cast<std::size_t>(i)] = Shown(fa.GetValue(Col("PctPrim_IncCap", i)), "0");
-        f.secdShare[static_cast<std::size_t>(i)] = Shown(fa.GetValue(Col("PctSecd_IncCap", i)), "0");
+        keep(f.primShare[static_cast<std::size_t>(i)], fa.GetValue(Col("PctPrim_IncCap", i)), "0");
+        keep(f.secdShare[static_cast<std::size_t>(i)], fa.GetValue(Col("PctSecd_IncCap", i)), "0");
     }
     ApplyBlockStates();
 
@@ -249,15 +270,17 @@ bool ThermalUnitEditor::Load() {
                    {m_key, g.GetValue("StartupCost"), g.GetValue("FuelID")});
         su.Open(db, "SELECT * FROM GenStartupCost WHERE GeneratorKey = ?1 ORDER BY rowid", {m_key});
     }
-    f.coldStartCost = Shown(su.GetValue("ColdStartCost"), "0");
-    f.startupFixed = Shown(su.GetValue("StartupCostFixed"), "0");
-    f.alpha = Shown(su.GetValue("Alpha"), "0");
+    keep(f.coldStartCost, su.GetValue("ColdStartCost"), "0");
+    keep(f.startupFixed, su.GetValue("StartupCostFixed"), "0");
+    keep(f.alpha, su.GetValue("Alpha"), "0");
     f.startupFuel = lists.startupFuels.empty() ? "" : lists.startupFuels.front();
     const Value startupName =
         db.Scalar("SELECT FuelName FROM Fuel WHERE FuelID = ?1", {su.GetValue("StartupFuelID")});
     if (!startupName.IsNull()) f.startupFuel = startupName.AsText();
 
-    m_level = db.BeginTrans();
+    m_loaded = f;
+    m_kept.Seal();
+    m_changesAtLoad = sqlite3_total_changes64(db.Handle());
     return true;
 }
 
@@ -269,6 +292,7 @@ void ThermalUnitEditor::ApplyBlockStates() {
         f.primShare[k] = "100";
         f.secdShare[k] = "0";
     }
+    UpdateCapacity();
 }
 
 void ThermalUnitEditor::SetBlockCount(int n) {
@@ -276,17 +300,23 @@ void ThermalUnitEditor::SetBlockCount(int n) {
     ApplyBlockStates();
 }
 
-std::array<std::optional<float>, 8> ThermalUnitEditor::AccruedCapacities() const {
-    std::array<std::optional<float>, 8> out{};
+std::array<std::optional<double>, 8> ThermalUnitEditor::AccruedCapacities() const {
+    std::array<std::optional<double>, 8> out{};
     if (!IsNumber(f.minCap)) return out;
-    float sum = static_cast<float>(Number(f.minCap));
+    double sum = Number(f.minCap);
     for (int i = 2; i <= 7; ++i) {
         const std::string& c = f.incCap[static_cast<std::size_t>(i)];
         if (!IsNumber(c)) break;
-        sum += static_cast<float>(Number(c));
+        sum += Number(c);
         out[static_cast<std::size_t>(i)] = sum;
     }
     return out;
+}
+
+void ThermalUnitEditor::UpdateCapacity() {
+    double total = Number(f.minCap);
+    for (int i = 2; i <= 7; ++i) total += Number(f.incCap[static_cast<std::size_t>(i)]);
+    f.capacity = unitfields::ExactText(total);
 }
 
 int ThermalUnitEditor::ApplyTemplate(long long id) {
@@ -370,49 +400,74 @@ bool ThermalUnitEditor::CheckBlocksAndBids() {
         return false;
     };
     const double minInputBid = Number(f.minInputBid);
+    m_failedField = &f.minInputBid;
     if (minInputBid != -1 && Number(f.minCap) == 0 && Number(f.minFuel) == 0 && minInputBid != 0)
         return warn("Min input bid must be zero, if Min capacity and Min fuel input are zero.");
+    m_failedField = nullptr;
     const int n = f.numBlock;
     for (int i = 2; i <= n; ++i) {
         const auto k = static_cast<std::size_t>(i);
+        m_failedField = &f.incCap[k];
         if (!IsNumber(f.incCap[k])) return say("Capacity should be a number!");
         if (Number(f.incCap[k]) <= 0) return say("Capacity block should be a positive number!");
+        m_failedField = &f.heatRate[k];
         if (!IsNumber(f.heatRate[k])) return say("Heat Rate should be a number!");
+        m_failedField = &f.baseBid[k];
         if (f.useBid && !IsNumber(f.baseBid[k])) return say("Base Bid should be a number!");
+        m_failedField = nullptr;
     }
     int zeros = 0;
     for (int i = 2; i <= n; ++i) zeros += Number(f.baseBid[static_cast<std::size_t>(i)]) == 0 ? 1 : 0;
-    if (zeros > 0 && zeros < n - 1)
+    if (zeros > 0 && zeros < n - 1 && (m_failedField = &f.baseBid[2]))
         return warn("No base bid can be zero. Please give small number instead of zero, if necessary.");
     if (zeros == 0)
         for (int i = 3; i <= n; ++i)
-            if (!(Number(f.baseBid[static_cast<std::size_t>(i)]) > Number(f.baseBid[static_cast<std::size_t>(i - 1)])))
+            if (!(Number(f.baseBid[static_cast<std::size_t>(i)]) > Number(f.baseBid[static_cast<std::size_t>(i - 1)]))) {
+                m_failedField = &f.baseBid[static_cast<std::size_t>(i)];
                 return warn(" Base bid should be incremental.");
+            }
     for (int i = 3; i <= n; ++i)
-        if (!(Number(f.heatRate[static_cast<std::size_t>(i)]) > Number(f.heatRate[static_cast<std::size_t>(i - 1)])))
+        if (!(Number(f.heatRate[static_cast<std::size_t>(i)]) > Number(f.heatRate[static_cast<std::size_t>(i - 1)]))) {
+            m_failedField = &f.heatRate[static_cast<std::size_t>(i)];
             return say("Incremental Heat Rates should increase!");
+        }
     return true;
 }
 
 bool ThermalUnitEditor::Validate() {
     tq::db::Connection& db = m_context.CaseConnection;
+    m_failedField = nullptr;
+    const std::string* about = nullptr;
     const auto say = [&](const std::string& text, MsgIcon icon = MsgIcon::None, const std::string& title = {}) {
+        m_failedField = about;
         m_prompt.MessageBox(text, MsgButtons::OK, icon, title);
         return false;
     };
+    const auto blank = [](const std::string& text) { return Trim(text).empty(); };
+    about = &f.name;
     if (f.name.empty()) return say("Gernerator Name is blank!");
+    about = &f.longId;
     if (f.longId.size() > 254) return say("Gernerator Long ID should be less than 255 characters!");
+    about = &f.subType;
     if (f.subType.size() > 29) return say("Generator Type should be less than 30 characters!");
+    about = &f.longName;
     if (f.longName.size() > 254) return say("Generator Long Name should be less than 255 characters!");
+    about = &f.bus;
     if (const std::string bus = ValidateBusID(db, f.bus); !bus.empty())
         return say(bus, bus.find("numeric") != std::string::npos ? MsgIcon::Exclamation : MsgIcon::Critical);
+    about = &f.unitId;
     if (f.unitId.empty()) return say("Gernerator ID is blank!");
+    about = &f.name;
     if (!db.Scalar("SELECT GeneratorKey FROM Generator WHERE GeneratorName = ?1 AND GeneratorKey <> ?2",
                    {f.name, m_key})
              .IsNull())
         return say("The generator name was already assigned to another generator!", MsgIcon::None,
                    "Generator name duplication warning");
-    if (!IsNumber(f.forcedOutageRate) || Number(f.forcedOutageRate) > 1 || Number(f.forcedOutageRate) < 0)
+    // A field the case leaves empty stays empty: the engine reads an empty
+    // number as 0 (no outages, no separate spin limit, no ramp limit...).
+    about = &f.forcedOutageRate;
+    if (!blank(f.forcedOutageRate) &&
+        (!IsNumber(f.forcedOutageRate) || Number(f.forcedOutageRate) > 1 || Number(f.forcedOutageRate) < 0))
         return say("Forced Outage Rate should be a number between 0 and 1!");
     const std::pair<const std::string*, const char*> numbers[] = {
         {&f.outageDuration, "Outage Duration should be a number!"},
@@ -432,18 +487,34 @@ bool ThermalUnitEditor::Validate() {
         {&f.minFuel, "Min Fuel Input should be a number!"},
         {&f.minInputBid, "Min Input Bid should be a number!"},
     };
-    for (const auto& [text, message] : numbers)
-        if (!IsNumber(*text)) return say(message);
+    // Min capacity, min fuel input and min input bid (marked "*" or always
+    // filled) must hold a number; the others may be left empty.
+    for (const auto& [text, message] : numbers) {
+        const bool required = text == &f.minCap || text == &f.minFuel || text == &f.minInputBid;
+        about = text;
+        if ((required || !blank(*text)) && !IsNumber(*text)) return say(message);
+    }
+    const std::pair<const std::string*, const char*> rates[] = {
+        {&f.rampRate, "Ramping Up Rate should not be negative!"},
+        {&f.rampDownRate, "Ramping Down Rate should not be negative!"},
+    };
+    for (const auto& [text, message] : rates) {
+        about = text;
+        if (IsNumber(*text) && Number(*text) < 0) return say(message);
+    }
     if (!CheckBlocksAndBids()) return false;
     if (!m_windows->CheckWindowOverlap()) return false;
     if (!m_windows->CheckMaintenanceRows()) return false;
-    if (f.commission > f.retirement)
+    about = nullptr;
+    if (unitfields::DatesOutOfOrder(f.commission, f.retirement))
         return say("Commission Date cannot be later than Retirement Date!", MsgIcon::Critical);
     return true;
 }
 
 void ThermalUnitEditor::WriteRows() {
     tq::db::Connection& db = m_context.CaseConnection;
+    // Fields left as loaded write their stored values back unchanged.
+    const auto number = [&](const std::string& field, const char* column) { return m_kept.Number(field, column); };
     // Generator
     db.Execute("UPDATE Generator SET GeneratorName = ?1 WHERE GeneratorKey = ?2", {f.name, m_key});
     if (f.name != m_loadedName) {
@@ -459,10 +530,12 @@ void ThermalUnitEditor::WriteRows() {
         "?6, InitialDispatch = ?7, MinimumDownTime = ?8, MinimumUpTime = ?9, MustRun = ?10, SaveToBinary = ?11, "
         "Cogen = ?12, \"FOR\" = ?13, OutageDuration = ?14, CommissionDate = ?15, RetirementDate = ?16 WHERE "
         "GeneratorKey = ?17",
-        {Capped(f.subType, 29), Capped(f.longId, 29), Capped(f.longName, 255), std::stoll(TrimCopy(f.bus)), f.unitId,
-         f.inService, NumberValue(f.initialDispatch, "InitialDispatch"), NumberValue(f.mdt, "MinimumDownTime"),
-         NumberValue(f.mut, "MinimumUpTime"), f.mustRun, f.saveToBinary, f.cogen, NumberValue(f.forcedOutageRate, "FOR"),
-         NumberValue(f.outageDuration, "OutageDuration"), f.commission, f.retirement, m_key});
+        {m_kept.Text(f.subType, Capped(f.subType, 29)), m_kept.Text(f.longId, Capped(f.longId, 29)),
+         m_kept.Text(f.longName, Capped(f.longName, 255)), m_kept.Text(f.bus, std::stoll(TrimCopy(f.bus))),
+         m_kept.Text(f.unitId, f.unitId), m_kept.Flag(f.inService), number(f.initialDispatch, "InitialDispatch"),
+         number(f.mdt, "MinimumDownTime"), number(f.mut, "MinimumUpTime"), m_kept.Flag(f.mustRun),
+         m_kept.Flag(f.saveToBinary), m_kept.Flag(f.cogen), number(f.forcedOutageRate, "FOR"),
+         number(f.outageDuration, "OutageDuration"), m_kept.Date(f.commission), m_kept.Date(f.retirement), m_key});
     if (f.fuel >= 0)
         db.Execute("UPDATE Generator SET FuelID = ?1 WHERE GeneratorKey = ?2",
                    {lists.fuels[static_cast<std::size_t>(f.fuel)].first, m_key});
@@ -477,25 +550,37 @@ void ThermalUnitEditor::WriteRows() {
     if (db.Scalar("SELECT COUNT(*) FROM IOCurve WHERE GeneratorKey = ?1", {m_key}).AsInt64() == 0)
         throw std::runtime_error(kIOCurve);
     {
-        std::string sql = "UPDATE IOCurve SET NumBlock = ?1, IOCurveTemplateID = 0, MinCap = ?2, MinInput = ?3";
-        tq::db::Params p{f.numBlock, SingleValue(f.minCap, "MinCap"), SingleValue(f.minFuel, "MinInput")};
+        // The curve is the unit's own once saved (no template), unless
+        // nothing about the curve was touched.
+        bool curveAsLoaded = f.templateId == m_loaded.templateId && !f.useTemplate && f.numBlock == m_loaded.numBlock;
+        for (int i = 2; i <= 7; ++i)
+            curveAsLoaded = curveAsLoaded && f.incCap[static_cast<std::size_t>(i)] == m_loaded.incCap[static_cast<std::size_t>(i)] &&
+                            f.heatRate[static_cast<std::size_t>(i)] == m_loaded.heatRate[static_cast<std::size_t>(i)];
+        const Value templateId = curveAsLoaded ? m_storedTemplate : Value(0);
+        // Blocks above a changed block count are written as reset.
+        const auto block = [&](const std::string& field, int i, const char* column) {
+            return i > f.numBlock && f.numBlock != m_loaded.numBlock ? NumberValue(field, column) : number(field, column);
+        };
+        std::string sql = "UPDATE IOCurve SET NumBlock = ?1, IOCurveTemplateID = ?2, MinCap = ?3, MinInput = ?4";
+        tq::db::Params p{m_kept.Int(f.numBlock, f.numBlock), templateId, number(f.minCap, "MinCap"),
+                         number(f.minFuel, "MinInput")};
         for (int i = 2; i <= 7; ++i) {
-            p.push_back(NumberValue(f.incCap[static_cast<std::size_t>(i)], "IncCap"));
+            p.push_back(block(f.incCap[static_cast<std::size_t>(i)], i, "IncCap"));
             sql += ", IncCap" + std::to_string(i) + " = ?" + std::to_string(p.size());
-            p.push_back(NumberValue(f.heatRate[static_cast<std::size_t>(i)], "IncHR"));
+            p.push_back(block(f.heatRate[static_cast<std::size_t>(i)], i, "IncHR"));
             sql += ", IncHR" + std::to_string(i) + " = ?" + std::to_string(p.size());
         }
         const std::pair<const char*, Value> rest[] = {
-            {"UseBid", f.useBid},
-            {"SummerCapMultiplier", NumberValue(f.summer, "SummerCapMultiplier")},
-            {"CommitmentType", f.commitType > 0 ? Value(f.commitType) : Value()},
-            {"\"Estimated CF\"", NumberValue(f.estimatedCF, "Estimated CF")},
-            {"STCAP", NumberValue(f.stcap, "STCAP")},
-            {"RampRate", NumberValue(f.rampRate, "RampRate")},
-            {"RampDownRate", NumberValue(f.rampDownRate, "RampDownRate")},
-            {"SpinMW", NumberValue(f.spinMW, "SpinMW")},
-            {"QuickStart", f.quickStart},  // a Yes/No column: true is -1
-            {"ReserveTypeProvided", f.reserveType},
+            {"UseBid", m_kept.Flag(f.useBid)},
+            {"SummerCapMultiplier", number(f.summer, "SummerCapMultiplier")},
+            {"CommitmentType", m_kept.Int(f.commitType, f.commitType > 0 ? Value(f.commitType) : Value())},
+            {"\"Estimated CF\"", number(f.estimatedCF, "Estimated CF")},
+            {"STCAP", number(f.stcap, "STCAP")},
+            {"RampRate", number(f.rampRate, "RampRate")},
+            {"RampDownRate", number(f.rampDownRate, "RampDownRate")},
+            {"SpinMW", number(f.spinMW, "SpinMW")},
+            {"QuickStart", m_kept.Flag(f.quickStart)},  // a Yes/No column: true is -1
+            {"ReserveTypeProvided", m_kept.Int(f.reserveType, f.reserveType)},
         };
         for (const auto& [c, v] : rest) {
             p.push_back(v);
@@ -513,19 +598,19 @@ void ThermalUnitEditor::WriteRows() {
                    {lists.fuels[static_cast<std::size_t>(f.fuel2)].first, m_key});
     db.Execute("UPDATE FuelSwitch SET FSWEnabled = ?1, CAP_Multiplier = ?2, HR_Multiplier = ?3, FSW_TOL = ?4 WHERE "
                "GeneratorKey = ?5",
-               {f.fuelSwitch, NumberValue(f.fswCap, "CAP_Multiplier"), NumberValue(f.fswHR, "HR_Multiplier"),
-                NumberValue(f.fswTol, "FSW_TOL"), m_key});
+               {m_kept.Flag(f.fuelSwitch), number(f.fswCap, "CAP_Multiplier"), number(f.fswHR, "HR_Multiplier"),
+                number(f.fswTol, "FSW_TOL"), m_key});
 
     // FuelAssignment
     if (db.Scalar("SELECT COUNT(*) FROM FuelAssignment WHERE GeneratorKey = ?1", {m_key}).AsInt64() == 0)
         throw std::runtime_error(kFuelAssignment);
     {
         std::string sql = "UPDATE FuelAssignment SET PctPrim_MinCap = ?1, PctSecd_MinCap = ?2";
-        tq::db::Params p{NumberValue(f.primShare[1], "PctPrim_MinCap"), NumberValue(f.secdShare[1], "PctSecd_MinCap")};
+        tq::db::Params p{number(f.primShare[1], "PctPrim_MinCap"), number(f.secdShare[1], "PctSecd_MinCap")};
         for (int i = 2; i <= 7; ++i) {
-            p.push_back(NumberValue(f.primShare[static_cast<std::size_t>(i)], "PctPrim_IncCap"));
+            p.push_back(number(f.primShare[static_cast<std::size_t>(i)], "PctPrim_IncCap"));
             sql += ", PctPrim_IncCap" + std::to_string(i) + " = ?" + std::to_string(p.size());
-            p.push_back(NumberValue(f.secdShare[static_cast<std::size_t>(i)], "PctSecd_IncCap"));
+            p.push_back(number(f.secdShare[static_cast<std::size_t>(i)], "PctSecd_IncCap"));
             sql += ", PctSecd_IncCap" + std::to_string(i) + " = ?" + std::to_string(p.size());
         }
         p.push_back(m_key);
@@ -537,26 +622,33 @@ void ThermalUnitEditor::WriteRows() {
         db.Execute("INSERT INTO BidCurve (GeneratorKey) VALUES (?1)", {m_key});
     {
         std::string sql = "UPDATE BidCurve SET MinInputBid = ?1, MUTBid = ?2, MDTBid = ?3, StartupCostBid = ?4";
-        tq::db::Params p{NumberValue(f.minInputBid, "MinInputBid"), NumberValue(f.mutBid, "MUTBid"),
-                         NumberValue(f.mdtBid, "MDTBid"), NumberValue(f.startCostBid, "StartupCostBid")};
+        tq::db::Params p{number(f.minInputBid, "MinInputBid"), number(f.mutBid, "MUTBid"), number(f.mdtBid, "MDTBid"),
+                         number(f.startCostBid, "StartupCostBid")};
         for (int i = 2; i <= f.numBlock; ++i) {
-            p.push_back(NumberValue(f.baseBid[static_cast<std::size_t>(i)], "Bid"));
+            p.push_back(number(f.baseBid[static_cast<std::size_t>(i)], "Bid"));
             sql += ", Bid" + std::to_string(i) + " = ?" + std::to_string(p.size());
         }
         p.push_back(m_key);
         db.Execute(sql + " WHERE GeneratorKey = ?" + std::to_string(p.size()), p);
     }
-    float total = static_cast<float>(Number(f.minCap));
-    for (int i = 2; i <= 7; ++i) total += static_cast<float>(Number(f.incCap[static_cast<std::size_t>(i)]));
-    db.Execute("UPDATE Generator SET PSSEMaxCap = ?1, PSSEMinCap = ?2 WHERE GeneratorKey = ?3",
-               {static_cast<double>(total), static_cast<double>(static_cast<float>(Number(f.minCap))), m_key});
+    // The capacity is the sum of the blocks; kept as stored while no block
+    // changed.
+    bool blocksAsLoaded = f.minCap == m_loaded.minCap && f.numBlock == m_loaded.numBlock;
+    for (int i = 2; i <= 7; ++i)
+        blocksAsLoaded = blocksAsLoaded && f.incCap[static_cast<std::size_t>(i)] == m_loaded.incCap[static_cast<std::size_t>(i)];
+    if (!blocksAsLoaded) {
+        double total = Number(f.minCap);
+        for (int i = 2; i <= 7; ++i) total += Number(f.incCap[static_cast<std::size_t>(i)]);
+        db.Execute("UPDATE Generator SET PSSEMaxCap = ?1, PSSEMinCap = ?2 WHERE GeneratorKey = ?3",
+                   {total, Number(f.minCap), m_key});
+    }
 
     // GenStartupCost
     if (db.Scalar("SELECT COUNT(*) FROM GenStartupCost WHERE GeneratorKey = ?1", {m_key}).AsInt64() == 0)
         db.Execute("INSERT INTO GenStartupCost (GeneratorKey) VALUES (?1)", {m_key});
     db.Execute("UPDATE GenStartupCost SET ColdStartCost = ?1, Alpha = ?2, StartupCostFixed = ?3 WHERE GeneratorKey = ?4",
-               {NumberValue(f.coldStartCost, "ColdStartCost"), NumberValue(f.alpha, "Alpha"),
-                NumberValue(f.startupFixed, "StartupCostFixed"), m_key});
+               {number(f.coldStartCost, "ColdStartCost"), number(f.alpha, "Alpha"),
+                number(f.startupFixed, "StartupCostFixed"), m_key});
     const Value startupFuel = db.Scalar("SELECT FuelID FROM Fuel WHERE FuelName = ?1 ORDER BY rowid", {f.startupFuel});
     if (!startupFuel.IsNull())
         db.Execute("UPDATE GenStartupCost SET StartupFuelID = ?1 WHERE GeneratorKey = ?2", {startupFuel, m_key});
@@ -593,8 +685,13 @@ bool ThermalUnitEditor::Ok() {
     return true;
 }
 
+bool ThermalUnitEditor::Changed() const {
+    // A schedule or maintenance row written since the load counts as a change.
+    return !(f == m_loaded) || sqlite3_total_changes64(m_context.CaseConnection.Handle()) != m_changesAtLoad;
+}
+
 bool ThermalUnitEditor::Cancel() {
-    if (m_prompt.MessageBox("You will lose all the changes you have made. Are you sure to continue?",
+    if (Changed() && m_prompt.MessageBox("You will lose all the changes you have made. Are you sure to continue?",
                             MsgButtons::YesNo, MsgIcon::Exclamation, "Please confirm") != MsgResult::Yes)
         return false;
     unitfields::EndEditLevel(m_context.CaseConnection, m_level, false);

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -16,6 +17,7 @@
 
 #include "app/core/units/MaintenanceWindows.h"
 #include "app/core/units/MonthlySchedules.h"
+#include "app/core/units/UnitFieldText.h"
 #include "common/OleDateTime.h"
 
 namespace tq::app {
@@ -55,6 +57,8 @@ struct ThermalFields {
     std::string estimatedCF, stcap;
     std::string startupFuel;  // the start-up fuel list's text
     std::string coldStartCost, startupFixed, alpha;
+
+    bool operator==(const ThermalFields&) const = default;
 };
 
 struct ThermalLists {
@@ -94,7 +98,10 @@ public:
     void ApplyBlockStates();
     void SetBlockCount(int n);
     // Accrued capacity of blocks 2-7 (nullopt where a text is no number).
-    std::array<std::optional<float>, 8> AccruedCapacities() const;
+    std::array<std::optional<double>, 8> AccruedCapacities() const;
+    // The unit's capacity, the sum of its blocks, into f.capacity (the
+    // field shows it and is not edited).
+    void UpdateCapacity();
     // Copies template `id` scaled by the stored PSSEMaxCap; its NumBlock (0
     // when there is no such template).
     int ApplyTemplate(long long id);
@@ -114,17 +121,25 @@ public:
     // shown fuel: activeFuelID, activeFuelName, activeFuelGroupID, newOrEdit.
     std::vector<std::pair<std::string, std::string>> FuelCostMembers() const;
 
-    // The checks in order; true when all pass.
+    // The checks in order; true when all pass. After a failed check
+    // FailedField() is the text field it was about (nullptr when the check
+    // was about no single text).
     bool Validate();
+    const std::string* FailedField() const { return m_failedField; }
+    // True when a field differs from what was loaded or a row of the unit
+    // was written since (schedules, maintenance windows).
+    bool Changed() const;
     // Checks and writes; true when saved.
     bool Save();
     // OK: save, commit, hand back slots 1-3, 14, 15. True when the dialog
     // closes.
     bool Ok();
-    // Cancel: asks; true when the dialog closes (rolled back).
+    // Cancel: asks, only when something changed; true when the dialog
+    // closes (rolled back).
     bool Cancel();
 
 private:
+    bool LoadUnit();  // Load's work; a failed load's level is ended by Load
     void LoadLists();
     bool CheckBlocksAndBids();
     void WriteRows();
@@ -134,6 +149,11 @@ private:
     long long m_key = 0;
     std::string m_loadedName;
     double m_storedMaxCap = 0.0;
+    ThermalFields m_loaded;             // the fields as loaded
+    tq::db::Value m_storedTemplate;     // IOCurve.IOCurveTemplateID as loaded
+    std::int64_t m_changesAtLoad = 0;   // the connection's change count then
+    const std::string* m_failedField = nullptr;
+    unitfields::KeptFields m_kept;      // the stored values behind the fields
     long long m_storedFuel = 0;
     long long m_storedFuel2 = 0;
     long long m_storedArea = 0;

@@ -1,5 +1,7 @@
 #include "app/core/units/UnitFieldText.h"
 
+#include <charconv>
+#include <cmath>
 #include <stdexcept>
 
 #include "app/core/shell/PublicText.h"
@@ -12,10 +14,19 @@ namespace tq::app::unitfields {
 
 std::string Trim(const std::string& s) { return TrimCopy(s); }
 
+std::string ExactText(double value) {
+    char buffer[400];
+    const double magnitude = std::fabs(value);
+    const bool plain = magnitude == 0.0 || (magnitude >= 1e-6 && magnitude < 1e15);
+    const auto r = plain ? std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed)
+                         : std::to_chars(buffer, buffer + sizeof buffer, value);
+    return std::string(buffer, r.ptr);
+}
+
 std::string Shown(const tq::db::Value& v, const char* nullText) {
     switch (v.Type()) {
     case tq::db::ValueType::Null: return nullText;
-    case tq::db::ValueType::Real: return GeneralSingle(static_cast<float>(v.Real()));
+    case tq::db::ValueType::Real: return ExactText(v.Real());
     default: return v.AsText();
     }
 }
@@ -29,6 +40,63 @@ tq::db::Value NumberValue(const std::string& text, const char* column) {
     if (!IsNumber(text))
         throw std::invalid_argument("The value '" + text + "' for " + column + " is not a number.");
     return std::stod(Trim(text));
+}
+
+bool DatesOutOfOrder(const OleDateTime& commission, const OleDateTime& retirement) {
+    return commission.IsValid() && retirement.IsValid() && commission > retirement;
+}
+
+void KeptFields::Seal() {
+    for (auto& [field, entry] : m_texts) entry.second = *field;
+    for (auto& [field, entry] : m_flags) entry.second = *field;
+    for (auto& [field, entry] : m_ints) entry.second = *field;
+    for (auto& [field, entry] : m_dates) entry.second = *field;
+}
+
+void KeptFields::Clear() {
+    m_texts.clear();
+    m_flags.clear();
+    m_ints.clear();
+    m_dates.clear();
+}
+
+namespace {
+
+template <class Map, class T>
+const tq::db::Value* StoredIfUntouched(const Map& entries, const T& field) {
+    const auto it = entries.find(&field);
+    return it != entries.end() && it->second.second == field ? &it->second.first : nullptr;
+}
+
+}  // namespace
+
+bool KeptFields::Untouched(const std::string& field) const { return StoredIfUntouched(m_texts, field) != nullptr; }
+
+tq::db::Value KeptFields::Number(const std::string& field, const char* column) const {
+    if (const tq::db::Value* v = StoredIfUntouched(m_texts, field)) return *v;
+    return NumberValue(field, column);
+}
+
+tq::db::Value KeptFields::Text(const std::string& field, tq::db::Value edited) const {
+    if (const tq::db::Value* v = StoredIfUntouched(m_texts, field)) return *v;
+    return edited;
+}
+
+tq::db::Value KeptFields::Flag(const bool& field) const {
+    if (const tq::db::Value* v = StoredIfUntouched(m_flags, field)) return *v;
+    return field;
+}
+
+tq::db::Value KeptFields::Int(const int& field, tq::db::Value edited) const {
+    if (const tq::db::Value* v = StoredIfUntouched(m_ints, field)) return *v;
+    return edited;
+}
+
+tq::db::Value KeptFields::Date(const OleDateTime& field) const {
+    const auto it = m_dates.find(&field);
+    if (it != m_dates.end() && it->second.second.GetStatus() == field.GetStatus() && it->second.second == field)
+        return it->second.first;
+    return field;
 }
 
 std::string NotNA(const std::string& text) { return text.empty() ? "NA" : text; }

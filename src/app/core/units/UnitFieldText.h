@@ -3,9 +3,11 @@
 #pragma once
 
 #include <array>
+#include <map>
 #include <optional>
 #include <string>
 
+#include "common/OleDateTime.h"
 #include "common/db/Connection.h"
 #include "common/db/Recordset.h"
 #include "common/db/Value.h"
@@ -17,7 +19,12 @@ class Prompt;
 namespace tq::app::unitfields {
 
 std::string Trim(const std::string& s);
-// A stored number as a form shows it; nullText for Null.
+// A number as the shortest text that reads back as the same double (no
+// exponent between 1e-6 and 1e15), so that a value shown and not edited is
+// stored again unchanged.
+std::string ExactText(double value);
+// A stored number as a form shows it (exactly, see ExactText); nullText for
+// Null.
 std::string Shown(const tq::db::Value& v, const char* nullText = "");
 bool IsNumber(const std::string& text);
 // The text's number, 0 when it holds none.
@@ -25,6 +32,43 @@ double Number(const std::string& text);
 // A typed text for a numeric column: Null when empty; a text that is no
 // number is refused (std::invalid_argument) with the column it was meant for.
 tq::db::Value NumberValue(const std::string& text, const char* column);
+// True when both dates are given and the unit would retire before it is
+// commissioned (an empty date leaves the engine's default and is no conflict).
+bool DatesOutOfOrder(const OleDateTime& commission, const OleDateTime& retirement);
+
+// The stored values behind an editor's fields. Load notes each field with the
+// value it came from, then Seal takes the fields as the form shows them; at
+// save a field still as sealed gives the stored value back exactly (Null,
+// a double's every digit, a date's text), an edited one what it now holds.
+class KeptFields {
+public:
+    void Keep(const std::string* field, tq::db::Value stored) { m_texts[field] = {std::move(stored), {}}; }
+    void Keep(const bool* field, tq::db::Value stored) { m_flags[field] = {std::move(stored), false}; }
+    void Keep(const int* field, tq::db::Value stored) { m_ints[field] = {std::move(stored), 0}; }
+    void Keep(const OleDateTime* field, tq::db::Value stored) { m_dates[field] = {std::move(stored), {}}; }
+    void Seal();
+    void Clear();
+
+    // A number field: the stored value when untouched, else NumberValue.
+    tq::db::Value Number(const std::string& field, const char* column) const;
+    // A text, flag, list or date field: the stored value when untouched,
+    // else `edited`.
+    tq::db::Value Text(const std::string& field, tq::db::Value edited) const;
+    tq::db::Value Flag(const bool& field) const;
+    tq::db::Value Int(const int& field, tq::db::Value edited) const;
+    tq::db::Value Date(const OleDateTime& field) const;
+    // True when the text field was noted and is as sealed.
+    bool Untouched(const std::string& field) const;
+
+private:
+    template <class T>
+    using Entries = std::map<const T*, std::pair<tq::db::Value, T>>;
+    Entries<std::string> m_texts;
+    Entries<bool> m_flags;
+    Entries<int> m_ints;
+    Entries<OleDateTime> m_dates;
+};
+
 // A long id or long name as stored: "NA" when left empty.
 std::string NotNA(const std::string& text);
 
@@ -37,17 +81,43 @@ void PublishGeneralFields(std::array<tq::db::Value, 16>& currentGenerator, const
                           const std::string& bus, const std::string& unitId, const std::string& areaName,
                           const std::string& regionName);
 
-// Saves the general fields of a hydro unit or an hourly resource into its
-// Generator row.
+// Notes the stored values behind a unit's general fields (name, bus, unit
+// id, long id and name, sub type, initial dispatch, service and binary flags,
+// commission and retirement dates) once Load has filled them.
 template <class Fields>
-void UpdateGeneralRow(tq::db::Connection& db, const Fields& f, long long areaId, long long key) {
+void KeepGeneralFields(KeptFields& kept, const Fields& f, tq::db::Connection& db, long long key) {
+    tq::db::Recordset g;
+    g.Open(db,
+           "SELECT GeneratorName, BusID, GeneratorID, LongID, LongName, SubType, InitialDispatch, ServiceStatus, "
+           "SaveToBinary, CommissionDate, RetirementDate FROM Generator WHERE GeneratorKey = ?1",
+           {key});
+    if (g.IsEOF()) return;
+    kept.Keep(&f.name, g.GetValue(0));
+    kept.Keep(&f.bus, g.GetValue(1));
+    kept.Keep(&f.unitId, g.GetValue(2));
+    kept.Keep(&f.longId, g.GetValue(3));
+    kept.Keep(&f.longName, g.GetValue(4));
+    if constexpr (requires { f.subType; }) kept.Keep(&f.subType, g.GetValue(5));
+    kept.Keep(&f.initialDispatch, g.GetValue(6));
+    kept.Keep(&f.inService, g.GetValue(7));
+    kept.Keep(&f.saveToBinary, g.GetValue(8));
+    kept.Keep(&f.commission, g.GetValue(9));
+    kept.Keep(&f.retirement, g.GetValue(10));
+}
+
+// Saves the general fields of a hydro unit or an hourly resource into its
+// Generator row; fields left as loaded keep their stored values.
+template <class Fields>
+void UpdateGeneralRow(tq::db::Connection& db, const Fields& f, long long areaId, long long key,
+                      const KeptFields& kept) {
     db.Execute(
         "UPDATE Generator SET GeneratorName = ?1, BusID = ?2, GeneratorID = ?3, LongID = ?4, LongName = ?5, "
         "SubType = ?6, InitialDispatch = ?7, ServiceStatus = ?8, SaveToBinary = ?9, LoadAreaID = ?10, "
         "CommissionDate = ?11, RetirementDate = ?12 WHERE GeneratorKey = ?13",
-        {f.name, std::stoll(Trim(f.bus)), f.unitId, NotNA(f.longId), NotNA(f.longName), f.subType,
-         NumberValue(f.initialDispatch, "InitialDispatch"), f.inService, f.saveToBinary, areaId, f.commission,
-         f.retirement, key});
+        {kept.Text(f.name, f.name), kept.Text(f.bus, std::stoll(Trim(f.bus))), kept.Text(f.unitId, f.unitId),
+         kept.Text(f.longId, NotNA(f.longId)), kept.Text(f.longName, NotNA(f.longName)), kept.Text(f.subType, f.subType),
+         kept.Number(f.initialDispatch, "InitialDispatch"), kept.Flag(f.inService), kept.Flag(f.saveToBinary), areaId,
+         kept.Date(f.commission), kept.Date(f.retirement), key});
 }
 
 // Opens the unit's Generator row with its general columns (LoadAreaID is

@@ -392,8 +392,7 @@ HourlyLimitForm::HourlyLimitForm(QWidget* parent, tq::db::Connection& db, const 
         accept();
     });
     AddButton(bottom, this, "cmdCancel", "Cancel", [this] {
-        m_core.Cancel(m_prompt);
-        accept();
+        if (m_core.Cancel(m_prompt)) accept();
     });
     layout->addLayout(bottom);
     connect(this, &QDialog::rejected, this, [this] { Guarded(m_prompt, [this] { m_core.Abandon(); }); });

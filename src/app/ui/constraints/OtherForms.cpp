@@ -416,6 +416,8 @@ void LossForm::Show() {
         rows.push_back({Qs(r.name), Qs(r.type), Qs(r.region), r.monitored ? "Yes" : "No"});
         checks.push_back(r.monitored);
     }
+    // Showing the stored ticks is no change: only a user's tick is saved.
+    const QSignalBlocker quiet(m_list);
     FillRows(m_list, rows, &checks);
 }
 

@@ -336,8 +336,9 @@ public:
             if (GuardedCall(m_env.prompt, [&] { m_grid.Ok(); })) accept();
         });
         connect(b[4], &QPushButton::clicked, this, [this] {
-            GuardedCall(m_env.prompt, [&] { m_grid.Cancel(); });
-            QDialog::reject();
+            bool done = false;
+            GuardedCall(m_env.prompt, [&] { done = m_grid.Cancel(); });
+            if (done) QDialog::reject();
         });
         connect(m_table, &QTableWidget::cellDoubleClicked, this,
                 [this](int row, int column) { Run([&] { m_grid.Apply(row, column); }); });

@@ -226,8 +226,9 @@ public:
         });
         connect(b[3], &QPushButton::clicked, this, [this] {
             m_editor.SetGroupIndex(m_groups->currentIndex());
-            GuardedCall(m_env.prompt, [&] { m_editor.Cancel(); });
-            QDialog::reject();
+            bool done = false;
+            GuardedCall(m_env.prompt, [&] { done = m_editor.Cancel(); });
+            if (done) QDialog::reject();
         });
         connect(m_table, &QTableWidget::cellDoubleClicked, this,
                 [this](int row, int column) { Run([&] { m_editor.ApplyPrice(row, column == 0 ? app::kYearColumn : column); }); });

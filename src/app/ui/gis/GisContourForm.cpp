@@ -4,7 +4,6 @@
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDateEdit>
 #include <QFile>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -110,7 +109,7 @@ GisContourForm::GisContourForm(app::AppContext& context, app::Prompt& prompt, Ar
     m_timeOption->addButton(individual, 1);
     m_timeOption->addButton(period, 0);
     vg->addWidget(individual, row++, 0, 1, 2);
-    m_date = new QDateEdit(vars);
+    m_date = new DateField(vars);
     m_date->setObjectName("DateStart");
     m_hour = new QComboBox(vars);
     m_hour->setObjectName("comboHour");
@@ -120,15 +119,15 @@ GisContourForm::GisContourForm(app::AppContext& context, app::Prompt& prompt, Ar
     vg->addWidget(new QLabel("Hour:"), row, 0);
     vg->addWidget(m_hour, row++, 1);
     vg->addWidget(period, row++, 0, 1, 2);
-    m_start = new QDateEdit(vars);
+    m_start = new DateField(vars);
     m_start->setObjectName("DateStart1");
-    m_end = new QDateEdit(vars);
+    m_end = new DateField(vars);
     m_end->setObjectName("DateEnd");
     vg->addWidget(new QLabel("Start date:"), row, 0);
     vg->addWidget(m_start, row++, 1);
     vg->addWidget(new QLabel("End date:"), row, 0);
     vg->addWidget(m_end, row++, 1);
-    for (QDateEdit* d : {m_date, m_start, m_end}) d->setDisplayFormat("M/d/yyyy");
+    for (DateField* d : {m_date, m_start, m_end}) d->setDisplayFormat("M/d/yyyy");
     m_tou = new QButtonGroup(this);
     auto* touRow = new QHBoxLayout;
     const char* tou[3] = {"All", "On-peak", "Off-peak"};
@@ -363,7 +362,7 @@ void GisContourForm::FillYear() {
         if (!app::SelectYear(s, m_year->currentText().toInt(), sel, error)) return;
         const QDate first(sel.file.startYear, sel.file.startMonth, sel.file.startDay);
         const QDate last(sel.file.endYear, sel.file.endMonth, sel.file.endDay);
-        for (QDateEdit* d : {m_date, m_start, m_end}) {
+        for (DateField* d : {m_date, m_start, m_end}) {
             d->setDateRange(first, last);
             d->setDate(first);
         }

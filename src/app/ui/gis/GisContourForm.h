@@ -14,10 +14,10 @@
 
 #include "app/core/gis/Contour.h"
 #include "app/core/gis/MapRules.h"
+#include "app/ui/shell/DateField.h"
 
 class QButtonGroup;
 class QComboBox;
-class QDateEdit;
 class QLabel;
 class QPushButton;
 class QLineEdit;
@@ -96,10 +96,10 @@ private:
     QComboBox* m_trial = nullptr;
     QButtonGroup* m_timeOption = nullptr;
     QButtonGroup* m_tou = nullptr;
-    QDateEdit* m_date = nullptr;
+    DateField* m_date = nullptr;
     QComboBox* m_hour = nullptr;
-    QDateEdit* m_start = nullptr;
-    QDateEdit* m_end = nullptr;
+    DateField* m_start = nullptr;
+    DateField* m_end = nullptr;
     std::array<QLineEdit*, 5> m_breaks{};
     QSlider* m_resolution = nullptr;
     QSlider* m_influence = nullptr;

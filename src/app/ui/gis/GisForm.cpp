@@ -4,7 +4,6 @@
 #include <QCheckBox>
 #include <QClipboard>
 #include <QComboBox>
-#include <QDateEdit>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -168,14 +167,14 @@ GisForm::GisForm(app::AppContext& context, app::Prompt& prompt, QWidget* parent)
     auto* mgrid = new QGridLayout(mtn);
     mgrid->setContentsMargins(0, 0, 0, 0);
     mgrid->addWidget(new QLabel("Start date:"), 0, 0);
-    m_mtnStart = new QDateEdit(QDate(2006, 1, 1), mtn);
+    m_mtnStart = new DateField(QDate(2006, 1, 1), mtn);
     m_mtnStart->setObjectName("MtnStartDate");
     mgrid->addWidget(m_mtnStart, 0, 1);
     mgrid->addWidget(new QLabel("End date:"), 0, 2);
-    m_mtnEnd = new QDateEdit(QDate(2006, 12, 31), mtn);
+    m_mtnEnd = new DateField(QDate(2006, 12, 31), mtn);
     m_mtnEnd->setObjectName("MtnEndDate");
     mgrid->addWidget(m_mtnEnd, 0, 3);
-    for (QDateEdit* d : {m_mtnStart, m_mtnEnd}) {
+    for (DateField* d : {m_mtnStart, m_mtnEnd}) {
         d->setDisplayFormat("M/d/yyyy");
         d->setDateRange(QDate(1900, 1, 1), QDate(2900, 12, 31));
     }
@@ -198,8 +197,8 @@ GisForm::GisForm(app::AppContext& context, app::Prompt& prompt, QWidget* parent)
     auto setDuration = [this] {
         m_mtnDuration->setText(QString::number(m_mtnStart->date().daysTo(m_mtnEnd->date())));
     };
-    connect(m_mtnStart, &QDateEdit::dateChanged, this, setDuration);
-    connect(m_mtnEnd, &QDateEdit::dateChanged, this, setDuration);
+    m_mtnStart->OnDateChanged([setDuration](const QDate&) { setDuration(); });
+    m_mtnEnd->OnDateChanged([setDuration](const QDate&) { setDuration(); });
     connect(m_mtnDuration, &QLineEdit::textEdited, this, [this](const QString& text) {
         std::string error;
         const long long days = DurationDays(text.toStdString(), error);
@@ -226,12 +225,12 @@ GisForm::GisForm(app::AppContext& context, app::Prompt& prompt, QWidget* parent)
     m_trial->setObjectName("cmbMonteCarlo");
     grid->addWidget(m_trial, 1, 3);
     grid->addWidget(new QLabel("Start date:"), 2, 0);
-    m_start = new QDateEdit(present);
+    m_start = new DateField(present);
     m_start->setObjectName("DateStart");
     m_start->setDisplayFormat("M/d/yyyy");
     grid->addWidget(m_start, 2, 1);
     grid->addWidget(new QLabel("End date:"), 2, 2);
-    m_end = new QDateEdit(present);
+    m_end = new DateField(present);
     m_end->setObjectName("DateEnd");
     m_end->setDisplayFormat("M/d/yyyy");
     grid->addWidget(m_end, 2, 3);
@@ -431,7 +430,7 @@ void GisForm::FillYear() {
     }
     const QDate first(sel.file.startYear, sel.file.startMonth, sel.file.startDay);
     const QDate last(sel.file.endYear, sel.file.endMonth, sel.file.endDay);
-    for (QDateEdit* d : {m_start, m_end}) d->setDateRange(first, last);
+    for (DateField* d : {m_start, m_end}) d->setDateRange(first, last);
     m_start->setDate(first);
     m_end->setDate(first);
 }

@@ -10,10 +10,10 @@
 #include "app/core/gis/Contour.h"
 #include "app/core/gis/MapLayers.h"
 #include "app/core/gis/MapRules.h"
+#include "app/ui/shell/DateField.h"
 
 class QCheckBox;
 class QComboBox;
-class QDateEdit;
 class QLabel;
 class QToolButton;
 
@@ -81,10 +81,10 @@ private:
     QComboBox* m_feature = nullptr;
     QComboBox* m_year = nullptr;
     QComboBox* m_trial = nullptr;
-    QDateEdit* m_start = nullptr;
-    QDateEdit* m_end = nullptr;
-    QDateEdit* m_mtnStart = nullptr;
-    QDateEdit* m_mtnEnd = nullptr;
+    DateField* m_start = nullptr;
+    DateField* m_end = nullptr;
+    DateField* m_mtnStart = nullptr;
+    DateField* m_mtnEnd = nullptr;
     class QLineEdit* m_mtnDuration = nullptr;
     QCheckBox* m_showDate = nullptr;
     QCheckBox* m_showBusNameMtn = nullptr;

@@ -2,7 +2,6 @@
 #include "app/ui/hydrothermal/HydroUi.h"
 
 #include <QComboBox>
-#include <QDateEdit>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -24,6 +23,7 @@
 #include "app/core/shell/PublicCalendar.h"
 #include "app/core/shell/PublicText.h"
 #include "app/core/simsetup/GeneralNumber.h"
+#include "app/ui/shell/DateField.h"
 #include "app/ui/shell/ListSort.h"
 
 #include <array>
@@ -412,9 +412,7 @@ std::unique_ptr<QDialog> MakeStageDefForm(QWidget* parent, app::AppContext& cont
     v->addWidget(list);
     auto* row = new QHBoxLayout;
     row->addWidget(new QLabel("Start Date:", self));
-    auto* picker = Named(new QDateEdit(self), "DTPickerStr");
-    picker->setDisplayFormat("M/d/yyyy");
-    picker->setCalendarPopup(true);
+    auto* picker = Named(new DateField(self), "DTPickerStr");
     row->addWidget(picker);
     auto* set = Button(self, row, "cmdSetStartDate", "Set");
     auto* close = Button(self, row, "cmdClose", "Close");

@@ -2,7 +2,6 @@
 
 #include <QApplication>
 #include <QComboBox>
-#include <QDateEdit>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -68,11 +67,9 @@ QDate ToQDate(const OleDateTime& d) {
 }
 OleDateTime FromQDate(const QDate& d) { return OleDateTime(d.year(), d.month(), d.day()); }
 
-QDateEdit* DateBox(const char* name, const OleDateTime& d) {
-    auto* box = new QDateEdit(ToQDate(d));
+DateField* DateBox(const char* name, const OleDateTime& d) {
+    auto* box = new DateField(ToQDate(d));
     box->setObjectName(name);
-    box->setDisplayFormat("M/d/yyyy");
-    box->setCalendarPopup(true);
     return box;
 }
 

@@ -11,9 +11,9 @@
 #include "app/core/market/FTRDef.h"
 #include "app/core/market/FTRPair.h"
 #include "app/ui/market/MarketForms.h"
+#include "app/ui/shell/DateField.h"
 
 class QComboBox;
-class QDateEdit;
 class QLabel;
 class QLineEdit;
 class QListWidget;
@@ -61,7 +61,7 @@ private:
     std::unique_ptr<app::market::FTRPair> m_model;
     QTreeWidget *m_crrs, *m_sources, *m_sinks, *m_curSources, *m_curSinks;
     QLineEdit *m_id, *m_title, *m_mw;
-    QDateEdit *m_start, *m_end;
+    DateField *m_start, *m_end;
     QComboBox *m_pattern, *m_type;
     QLabel* m_frame;
     bool m_closed = false;
@@ -80,7 +80,7 @@ private:
     std::unique_ptr<app::market::FTRCombination> m_model;
     QTreeWidget *m_sources, *m_sinks, *m_candidates, *m_curSources, *m_curSinks;
     QLineEdit *m_base, *m_mw;
-    QDateEdit *m_start, *m_end;
+    DateField *m_start, *m_end;
     QLabel* m_frame;
     bool m_filling = false;
 };

@@ -3,7 +3,6 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDate>
-#include <QDateEdit>
 #include <QFileInfo>
 #include <QFormLayout>
 #include <QGridLayout>
@@ -187,9 +186,9 @@ TransSchedForm::TransSchedForm(NetworkEnv& env) : QDialog(env.parent), m_env(env
     m_mode = new QComboBox;
     m_mode->setObjectName("comboMode");
     m_mode->addItems({"1", "2", "3"});
-    m_date1 = new QDateEdit;
+    m_date1 = new DateField;
     m_date1->setObjectName("DTPicker1");
-    m_date2 = new QDateEdit;
+    m_date2 = new DateField;
     m_date2->setObjectName("DTPicker2");
     m_hour1 = new QComboBox;
     m_hour1->setObjectName("cmbHour1");
@@ -198,10 +197,6 @@ TransSchedForm::TransSchedForm(NetworkEnv& env) : QDialog(env.parent), m_env(env
     for (int h = 1; h <= 24; ++h) {
         m_hour1->addItem(QString::number(h));
         m_hour2->addItem(QString::number(h));
-    }
-    for (QDateEdit* d : {m_date1, m_date2}) {
-        d->setDisplayFormat("M/d/yyyy");
-        d->setCalendarPopup(true);
     }
     m_fromInfo = new QLabel;
     m_toInfo = new QLabel;

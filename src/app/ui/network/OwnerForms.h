@@ -9,10 +9,10 @@
 
 #include "app/core/network/BusLoadDistribution.h"
 #include "app/core/network/OwnerScheduleCommands.h"
+#include "app/ui/shell/DateField.h"
 
 class QCheckBox;
 class QComboBox;
-class QDateEdit;
 class QGroupBox;
 class QLabel;
 class QListWidget;
@@ -57,8 +57,8 @@ public:
     QComboBox* ToBox() const { return m_to; }
     QComboBox* CktBox() const { return m_ckt; }
     QComboBox* ModeBox() const { return m_mode; }
-    QDateEdit* Date1() const { return m_date1; }
-    QDateEdit* Date2() const { return m_date2; }
+    DateField* Date1() const { return m_date1; }
+    DateField* Date2() const { return m_date2; }
 
 protected:
     void reject() override;  // "You may lose the changes. Continue?"
@@ -78,8 +78,8 @@ private:
     QComboBox* m_to;
     QComboBox* m_ckt;
     QComboBox* m_mode;
-    QDateEdit* m_date1;
-    QDateEdit* m_date2;
+    DateField* m_date1;
+    DateField* m_date2;
     QComboBox* m_hour1;
     QComboBox* m_hour2;
     QLabel* m_fromInfo;

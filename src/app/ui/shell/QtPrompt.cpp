@@ -11,6 +11,7 @@
 #include <QFormLayout>
 #include <QInputDialog>
 #include <QMessageBox>
+#include <QPushButton>
 
 #include "app/core/shell/PublicText.h"
 
@@ -56,7 +57,15 @@ app::MsgResult QtPrompt::MessageBox(const std::string& text, app::MsgButtons but
     switch (buttons) {
         case app::MsgButtons::OK: box.setStandardButtons(QMessageBox::Ok); break;
         case app::MsgButtons::OKCancel: box.setStandardButtons(QMessageBox::Ok | QMessageBox::Cancel); break;
-        case app::MsgButtons::YesNo: box.setStandardButtons(QMessageBox::Yes | QMessageBox::No); break;
+        case app::MsgButtons::YesNo: {
+            box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
+            // The close box and Escape answer neither Yes nor No: a hidden
+            // button takes them and the question reads as cancelled.
+            QPushButton* unanswered = box.addButton(QMessageBox::Cancel);
+            unanswered->hide();
+            box.setEscapeButton(unanswered);
+            break;
+        }
         case app::MsgButtons::YesNoDefaultNo:
             box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
             box.setDefaultButton(QMessageBox::No);
@@ -71,8 +80,8 @@ app::MsgResult QtPrompt::MessageBox(const std::string& text, app::MsgButtons but
         case QMessageBox::No: return app::MsgResult::No;
         case QMessageBox::Cancel: return app::MsgResult::Cancel;
         default:
-            return buttons == app::MsgButtons::YesNo || buttons == app::MsgButtons::YesNoDefaultNo ? app::MsgResult::No
-                                                                                                  : app::MsgResult::OK;
+            if (buttons == app::MsgButtons::YesNo) return app::MsgResult::Cancel;
+            return buttons == app::MsgButtons::YesNoDefaultNo ? app::MsgResult::No : app::MsgResult::OK;
     }
 }
 

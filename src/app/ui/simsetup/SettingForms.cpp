@@ -2,7 +2,6 @@
 // the hour converter.
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDateEdit>
 #include <QDialog>
 #include <QFormLayout>
 #include <QGridLayout>
@@ -21,6 +20,7 @@
 #include "app/core/simsetup/HourConverter.h"
 #include "app/core/simsetup/SettingDialogs.h"
 #include "app/core/simsetup/SimsetupText.h"
+#include "app/ui/shell/DateField.h"
 #include "app/ui/shell/FitToScreen.h"
 #include "app/ui/simsetup/SimsetupDialogs.h"
 #include "common/db/Connection.h"
@@ -535,8 +535,7 @@ void ShowTimeOfUse(QWidget* parent, db::Connection& db, app::Prompt& prompt) {
     auto* add = new QGroupBox("Holiday **", &d);
     auto* al = new QHBoxLayout(add);
     auto* name = new QLineEdit(add);
-    auto* date = new QDateEdit(QDate::fromString(Q(app::Trim(logic.pickerDate)), "M/d/yyyy"), add);
-    date->setDisplayFormat("M/d/yyyy");
+    auto* date = new DateField(DateField::Parse(Q(app::Trim(logic.pickerDate))), add);
     al->addWidget(new QLabel("Name: "));
     al->addWidget(name);
     al->addWidget(new QLabel("Date: "));
@@ -580,8 +579,7 @@ void ShowHourConverter(QWidget* parent, app::Prompt& prompt) {
     auto* h = new QHBoxLayout(&d);
     auto* cal = new QGroupBox("Month/Day/Year : AM/PM Format", &d);
     auto* cl = new QVBoxLayout(cal);
-    auto* date = new QDateEdit(QDate(2001, 1, 1), cal);
-    date->setDisplayFormat("M/d/yyyy");
+    auto* date = new DateField(QDate(2001, 1, 1), cal);
     auto* clock = new QComboBox(cal);
     for (int i = 1; i <= 12; ++i) clock->addItem(QString::number(i) + ":00");
     clock->setCurrentIndex(11);

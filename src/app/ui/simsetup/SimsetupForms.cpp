@@ -4,7 +4,6 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDateEdit>
 #include <QDialog>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -38,6 +37,7 @@
 #include "app/core/simsetup/SimsetupText.h"
 #include "app/core/simsetup/SimulationConfig.h"
 #include "app/core/simsetup/SimulationRun.h"
+#include "app/ui/shell/DateField.h"
 #include "app/ui/shell/FitToScreen.h"
 #include "app/ui/shell/TarvolenWindow.h"
 #include "app/ui/simsetup/SimsetupDialogs.h"
@@ -342,11 +342,9 @@ void SimsetupForms::Impl::ShowConfiguration(const app::FormRequest& request) {
                 break;
             }
             case Kind::Date: {
-                auto* e = new QDateEdit;
-                e->setDisplayFormat("M/d/yyyy");
-                e->setCalendarPopup(true);
-                QObject::connect(e, &QDateEdit::dateChanged, &dialog, [&changed, name = std::string(d.name)](QDate dt) {
-                    changed(name, dt.toString("M/d/yyyy").toStdString());
+                auto* e = new DateField;
+                e->OnDateChanged([&changed, name = std::string(d.name)](const QDate& dt) {
+                    if (dt.isValid()) changed(name, dt.toString("M/d/yyyy").toStdString());
                 });
                 g->addWidget(new QLabel(d.caption), row, 0);
                 g->addWidget(e, row, 1);
@@ -467,7 +465,10 @@ void SimsetupForms::Impl::ShowConfiguration(const app::FormRequest& request) {
         for (auto& [name, w] : widgets) {
             const std::string v = logic.Get(name);
             if (auto* c = qobject_cast<QCheckBox*>(w)) c->setChecked(v == "1");
-            else if (auto* e = qobject_cast<QLineEdit*>(w)) {
+            else if (auto* d = dynamic_cast<DateField*>(w)) {
+                const QDate dt = DateField::Parse(Q(app::Trim(v)));
+                if (dt.isValid() && d->date() != dt) d->setDate(dt);
+            } else if (auto* e = qobject_cast<QLineEdit*>(w)) {
                 if (e->text().toStdString() != v) e->setText(Q(v));
             } else if (auto* cb = qobject_cast<QComboBox*>(w)) {
                 const auto i = app::ParseWholeNumber(v);
@@ -484,9 +485,6 @@ void SimsetupForms::Impl::ShowConfiguration(const app::FormRequest& request) {
                 } else {
                     cb->setCurrentIndex(i ? static_cast<int>(*i) : -1);
                 }
-            } else if (auto* d = qobject_cast<QDateEdit*>(w)) {
-                const QDate dt = QDate::fromString(Q(app::Trim(v)), "M/d/yyyy");
-                if (dt.isValid() && d->date() != dt) d->setDate(dt);
             } else if (auto* l = qobject_cast<QLabel*>(w)) {
                 // Row 78 holds "0" while no commitment file is named.
                 l->setText(name == "txtReadCmtFile" && app::Trim(v) == "0" ? QString("(none)") : Q(v));

@@ -2,7 +2,6 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDateEdit>
 #include <QDialog>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -18,6 +17,7 @@
 #include "app/core/shell/PublicText.h"
 #include "app/core/simsetup/MergeCases.h"
 #include "app/core/simsetup/SingleHourTool.h"
+#include "app/ui/shell/DateField.h"
 #include "app/ui/simsetup/SimsetupDialogs.h"
 
 namespace tq::ui {
@@ -151,8 +151,7 @@ void ShowDebugTool(QWidget* parent, app::AppContext& context, app::Prompt& promp
     auto* v = new QVBoxLayout(&d);
     auto* hourFrame = new QGroupBox("Simulation Hour Selection", &d);
     auto* hl = new QHBoxLayout(hourFrame);
-    auto* date = new QDateEdit(QDate(logic.year, logic.month, logic.day), hourFrame);
-    date->setDisplayFormat("M/d/yyyy");
+    auto* date = new DateField(QDate(logic.year, logic.month, logic.day), hourFrame);
     auto* clock = new QComboBox(hourFrame);
     for (int i = 1; i <= 12; ++i) clock->addItem(QString::number(i) + ":00");
     clock->setCurrentIndex(11);
@@ -177,7 +176,7 @@ void ShowDebugTool(QWidget* parent, app::AppContext& context, app::Prompt& promp
         hourOfYear->setText(QString::number(app::AnalysisHourOfYear(logic.month, logic.day, logic.year, logic.clock, logic.pm)));
     };
     readHour();
-    QObject::connect(date, &QDateEdit::dateChanged, &d, [&] { readHour(); });
+    date->OnDateChanged([&](const QDate&) { readHour(); });
     QObject::connect(clock, &QComboBox::currentIndexChanged, &d, [&] { readHour(); });
     QObject::connect(pm, &QRadioButton::toggled, &d, [&] { readHour(); });
 

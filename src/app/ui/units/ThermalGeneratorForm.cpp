@@ -1,7 +1,6 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
-#include <QDateEdit>
 #include <QFormLayout>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -19,6 +18,7 @@
 #include "app/core/shell/Module1.h"
 #include "app/core/shell/ShellHost.h"
 #include "app/core/simsetup/GeneralNumber.h"
+#include "app/core/units/UnitFieldText.h"
 #include "app/prompt/Prompt.h"
 #include "app/ui/network/NetworkUi.h"
 #include "app/ui/network/NetworkWidgets.h"
@@ -29,12 +29,6 @@ namespace tq::ui {
 using app::GeneralSingle;
 
 namespace {
-
-QDate ToQDate(const OleDateTime& d) {
-    return d.IsValid() ? QDate(d.GetYear(), d.GetMonth(), d.GetDay()) : QDate(1899, 12, 30);
-}
-
-OleDateTime FromQDate(const QDate& d) { return OleDateTime(d.year(), d.month(), d.day()); }
 
 QString DateText(const OleDateTime& d) {
     return d.IsValid() ? QString("%1/%2/%3").arg(d.GetMonth()).arg(d.GetDay()).arg(d.GetYear()) : QString();
@@ -112,12 +106,12 @@ QWidget* ThermalGeneratorForm::GeneralTab() {
     m_dev = new QComboBox;
     m_dev->setObjectName("cmbDev");
     a->addRow("Development Status:", m_dev);
-    m_commission = new QDateEdit;
+    m_commission = new DateField;
     m_commission->setObjectName("DTPicker1");
-    m_commission->setCalendarPopup(true);
-    m_retirement = new QDateEdit;
+    m_commission->SetEmptyAllowed(true);
+    m_retirement = new DateField;
     m_retirement->setObjectName("DTPicker2");
-    m_retirement->setCalendarPopup(true);
+    m_retirement->SetEmptyAllowed(true);
     a->addRow("Commission Date:", m_commission);
     a->addRow("Retirement Date:", m_retirement);
     grid->addLayout(a, 0, 0);
@@ -229,10 +223,7 @@ QWidget* ThermalGeneratorForm::BidsTab() {
         blocks->addWidget(m_bidFields[i], i - 1, 4);
         connect(capBox, &QLineEdit::editingFinished, this, [this] {
             Pull();
-            const auto acc = m_editor.AccruedCapacities();
-            for (int j = 2; j <= 7; ++j)
-                m_accrued[j]->setText(acc[static_cast<std::size_t>(j)] ? Q(GeneralSingle(*acc[static_cast<std::size_t>(j)]))
-                                                                       : QString());
+            ShowCapacities();
         });
     }
     layout->addLayout(blocks);
@@ -499,6 +490,17 @@ void ThermalGeneratorForm::ApplyBlockEnables() {
     m_useTemplate->setEnabled(!m_editor.lists.templates.empty());
 }
 
+void ThermalGeneratorForm::ShowCapacities() {
+    const auto acc = m_editor.AccruedCapacities();
+    for (int j = 2; j <= 7; ++j)
+        m_accrued[j]->setText(acc[static_cast<std::size_t>(j)] ? Q(app::unitfields::ExactText(*acc[static_cast<std::size_t>(j)]))
+                                                               : QString());
+    // The capacity is the sum of the blocks: shown, never typed.
+    m_editor.UpdateCapacity();
+    for (const auto& [field, box] : m_texts)
+        if (field == &m_editor.f.capacity) box->setText(Q(m_editor.f.capacity));
+}
+
 void ThermalGeneratorForm::Push() {
     app::ThermalFields& f = m_editor.f;
     for (const auto& [field, box] : m_texts) box->setText(Q(*field));
@@ -507,8 +509,8 @@ void ThermalGeneratorForm::Push() {
     Fill(m_dev, m_editor.lists.devStatus, f.devStatus);
     Fill(m_fuel, m_editor.lists.fuels, f.fuel);
     Fill(m_fuel2, m_editor.lists.fuels, f.fuel2);
-    m_commission->setDate(ToQDate(f.commission));
-    m_retirement->setDate(ToQDate(f.retirement));
+    m_commission->SetOleDate(f.commission);
+    m_retirement->SetOleDate(f.retirement);
     m_numBlock->setCurrentIndex(f.numBlock - 1);
     m_reserve->setCurrentIndex(f.reserveType - 1);
     m_template->clear();
@@ -523,10 +525,7 @@ void ThermalGeneratorForm::Push() {
     for (const std::string& s : m_editor.lists.startupFuels) m_startupFuel->addItem(Q(s));
     m_startupFuel->setCurrentText(Q(f.startupFuel));
     m_sync->setChecked(m_editor.Windows().synchronize);
-    const auto acc = m_editor.AccruedCapacities();
-    for (int j = 2; j <= 7; ++j)
-        m_accrued[j]->setText(acc[static_cast<std::size_t>(j)] ? Q(GeneralSingle(*acc[static_cast<std::size_t>(j)]))
-                                                               : QString());
+    ShowCapacities();
     ApplyBlockEnables();
     ShowSchedules();
     ShowWindows();
@@ -540,8 +539,8 @@ void ThermalGeneratorForm::Pull() {
     f.devStatus = m_dev->currentIndex();
     f.fuel = m_fuel->currentIndex();
     f.fuel2 = m_fuel2->currentIndex();
-    f.commission = FromQDate(m_commission->date());
-    f.retirement = FromQDate(m_retirement->date());
+    f.commission = m_commission->OleDate();
+    f.retirement = m_retirement->OleDate();
     f.numBlock = m_numBlock->currentIndex() + 1;
     f.reserveType = m_reserve->currentIndex() + 1;
     f.useTemplate = m_useTemplate->isChecked();
@@ -554,13 +553,25 @@ void ThermalGeneratorForm::Ok() {
     Pull();
     bool closed = false;
     Guarded(m_env.prompt, [&] { closed = m_editor.Ok(); });
-    if (closed)
+    if (closed) {
         accept();
-    else
-        ShowWindows();
+        return;
+    }
+    ShowWindows();
+    // The field a check refused is shown, on its tab, with the cursor in it.
+    if (const std::string* failed = m_editor.FailedField())
+        for (const auto& [field, box] : m_texts) {
+            if (field != failed || !box->isEnabled()) continue;
+            for (int t = 0; t < m_tabs->count(); ++t)
+                if (m_tabs->widget(t)->isAncestorOf(box)) m_tabs->setCurrentIndex(t);
+            box->setFocus(Qt::OtherFocusReason);
+            box->selectAll();
+            break;
+        }
 }
 
 void ThermalGeneratorForm::CancelAsked() {
+    Pull();
     if (m_editor.Cancel()) reject();
 }
 

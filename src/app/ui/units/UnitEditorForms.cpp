@@ -6,7 +6,6 @@
 #include <QCloseEvent>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDateEdit>
 #include <QFormLayout>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -40,23 +39,17 @@ namespace tq::ui {
 
 namespace {
 
-QDate ToQDate(const OleDateTime& d) {
-    return d.IsValid() ? QDate(d.GetYear(), d.GetMonth(), d.GetDay()) : QDate(1899, 12, 30);
-}
-
-OleDateTime FromQDate(const QDate& d) { return OleDateTime(d.year(), d.month(), d.day()); }
-
 void Fill(QComboBox* box, const std::vector<std::pair<long long, std::string>>& items, int selected) {
     box->clear();
     for (const auto& [id, text] : items) box->addItem(Q(text));
     box->setCurrentIndex(selected);
 }
 
-QDateEdit* DateBox(const char* name) {
-    auto* d = new QDateEdit;
+// A unit's commission or retirement date: empty where the unit has none.
+DateField* DateBox(const char* name) {
+    auto* d = new DateField;
     d->setObjectName(name);
-    d->setCalendarPopup(true);
-    d->setDisplayFormat("M/d/yyyy");
+    d->SetEmptyAllowed(true);
     return d;
 }
 
@@ -132,8 +125,8 @@ void GeneralUnitBox::PushCommon(bool inService, bool saveToBinary, const OleDate
     for (const auto& [field, box] : m_texts) box->setText(Q(*field));
     m_service->setChecked(inService);
     m_binary->setChecked(saveToBinary);
-    m_commission->setDate(ToQDate(commission));
-    m_retirement->setDate(ToQDate(retirement));
+    m_commission->SetOleDate(commission);
+    m_retirement->SetOleDate(retirement);
 }
 
 void GeneralUnitBox::PullCommon(bool& inService, bool& saveToBinary, OleDateTime& commission,
@@ -141,8 +134,8 @@ void GeneralUnitBox::PullCommon(bool& inService, bool& saveToBinary, OleDateTime
     for (const auto& [field, box] : m_texts) *field = S(box->text());
     inService = m_service->isChecked();
     saveToBinary = m_binary->isChecked();
-    commission = FromQDate(m_commission->date());
-    retirement = FromQDate(m_retirement->date());
+    commission = m_commission->OleDate();
+    retirement = m_retirement->OleDate();
 }
 
 // ---------------------------------------------------------------- ScheduleGridBox

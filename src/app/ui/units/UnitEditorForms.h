@@ -18,12 +18,12 @@
 #include "app/core/units/PumpedStorageEditor.h"
 #include "app/core/units/StorageUnitEditor.h"
 #include "app/core/units/VirtualBidEditor.h"
+#include "app/ui/shell/DateField.h"
 #include "app/ui/units/UnitFormsImpl.h"
 #include "common/OleDateTime.h"
 
 class QCheckBox;
 class QComboBox;
-class QDateEdit;
 class QFormLayout;
 class QLabel;
 class QLineEdit;
@@ -93,8 +93,8 @@ private:
     QFormLayout* m_form;
     std::vector<std::pair<std::string*, QLineEdit*>> m_texts;
     QComboBox* m_area;
-    QDateEdit* m_commission;
-    QDateEdit* m_retirement;
+    DateField* m_commission;
+    DateField* m_retirement;
     QCheckBox* m_service;
     QCheckBox* m_binary;
 };
@@ -164,8 +164,8 @@ private:
     QComboBox* m_type = nullptr;
     QComboBox* m_shape[2] = {};
     QComboBox* m_pdf[2] = {};
-    QDateEdit* m_commission = nullptr;
-    QDateEdit* m_retirement = nullptr;
+    DateField* m_commission = nullptr;
+    DateField* m_retirement = nullptr;
 };
 
 // "Virtual Bid".
@@ -191,8 +191,8 @@ private:
     QCheckBox* m_block[10] = {};
     QLineEdit* m_cap[10] = {};
     QLineEdit* m_price[10] = {};
-    QDateEdit* m_commission = nullptr;
-    QDateEdit* m_retirement = nullptr;
+    DateField* m_commission = nullptr;
+    DateField* m_retirement = nullptr;
 };
 
 // "EnergyStorage", "EnergyStorage_CAES" and "DispatchLoadPHEV": the storage

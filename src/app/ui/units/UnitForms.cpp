@@ -2,7 +2,6 @@
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDateEdit>
 #include <QFormLayout>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -25,6 +24,7 @@
 #include "app/ui/network/NetworkUi.h"
 #include "app/ui/network/NetworkWidgets.h"
 #include "app/ui/network/RecordFilterDialog.h"
+#include "app/ui/shell/DateField.h"
 #include "app/ui/units/MoreUnitForms.h"
 #include "app/ui/units/UnitEditorForms.h"
 #include "app/ui/units/UnitFormsImpl.h"
@@ -180,20 +180,40 @@ GeneratorListForm::GeneratorListForm(UnitsEnv& env, long long viewerBus, const s
     AddButton(buttons, this, "btnCLOSE", "Close", [this] { accept(); });
     layout->addLayout(buttons);
 
+    // The row made current by the mouse, the arrow keys or type-ahead is the
+    // selected unit; the list is not rebuilt, so a double click reaches the
+    // row it began on and opens its editor.
+    connect(m_view, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem* item) {
+        if (!item) return;
+        m_list->Click(m_view->indexOfTopLevelItem(item));
+        ShowSelection();
+    });
     connect(m_view, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem* item) {
         m_list->Click(m_view->indexOfTopLevelItem(item));
-        Redraw();
+        ShowSelection();
     });
-    connect(m_view, &QTreeWidget::itemDoubleClicked, this, [this](QTreeWidgetItem*) { Edit(); });
+    connect(m_view, &QTreeWidget::itemDoubleClicked, this, [this](QTreeWidgetItem* item) {
+        m_list->Click(m_view->indexOfTopLevelItem(item));
+        Edit();
+    });
     connect(m_view->header(), &QHeaderView::sectionClicked, this, [this](int column) {
         m_list->SortByColumn(column);
         Redraw();
     });
     Redraw();
     resize(1000, 560);
+    // Loaded: the main window's "Please wait..." is over.
+    if (auto* host = dynamic_cast<app::ShellHost*>(env.parent)) host->SetStatusPanel(3, "", false);
+}
+
+void GeneratorListForm::ShowSelection() {
+    m_selected->setText(Q(m_list->SelectedLabel()));
+    m_edit->setEnabled(m_list->EditEnabled());
+    m_delete->setEnabled(m_list->EditEnabled());
 }
 
 void GeneratorListForm::Redraw() {
+    const QSignalBlocker quiet(m_view);  // a redraw selects no other unit
     m_view->clear();
     for (const app::UnitListRow& r : m_list->Rows()) {
         QStringList cells;
@@ -207,10 +227,8 @@ void GeneratorListForm::Redraw() {
         m_view->scrollToItem(item);
     }
     m_count->setText(Q(m_list->CountLabel()));
-    m_selected->setText(Q(m_list->SelectedLabel()));
     m_showAll->setText(Q(m_list->ShowAllCaption()));
-    m_edit->setEnabled(m_list->EditEnabled());
-    m_delete->setEnabled(m_list->EditEnabled());
+    ShowSelection();
 }
 
 void GeneratorListForm::Edit() {
@@ -255,8 +273,8 @@ DispatchLoadDRForm::DispatchLoadDRForm(QWidget* parent) : QDialog(parent) {
                                 "Initial Dispatch:"})
         form->addRow(caption, new QLineEdit);
     for (const char* caption : {"Commission Date:", "Retirement Date:"}) {
-        auto* date = new QDateEdit;
-        date->setCalendarPopup(true);
+        auto* date = new DateField;
+        date->SetEmptyAllowed(true);
         form->addRow(caption, date);
     }
     for (const char* caption : {"Commitment Area:", "Schedule Mode:", "Schedule Area/Region:"})

@@ -9,10 +9,10 @@
 
 #include "app/core/units/ThermalUnitEditor.h"
 #include "app/core/units/UnitList.h"
+#include "app/ui/shell/DateField.h"
 
 class QCheckBox;
 class QComboBox;
-class QDateEdit;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -72,6 +72,7 @@ public:
 
 private:
     void Redraw();
+    void ShowSelection();  // the selected unit's label and the buttons it enables
     std::optional<app::NewUnit> AskNewUnit(bool duplicating, int sourceType);
 
     UnitsEnv& m_env;
@@ -102,6 +103,7 @@ private:
     void ShowSchedules();
     void ShowWindows();
     void ApplyBlockEnables();
+    void ShowCapacities();  // accrued capacities and the unit's capacity
     QWidget* GeneralTab();
     QWidget* BidsTab();
     QWidget* MonthlyTab();
@@ -130,8 +132,8 @@ private:
     QComboBox* m_commit = nullptr;
     QComboBox* m_startupFuel = nullptr;
     QComboBox* m_costType = nullptr;
-    QDateEdit* m_commission = nullptr;
-    QDateEdit* m_retirement = nullptr;
+    DateField* m_commission = nullptr;
+    DateField* m_retirement = nullptr;
     QTableWidget* m_schedule = nullptr;
     QTableWidget* m_windows = nullptr;
     QCheckBox* m_sync = nullptr;

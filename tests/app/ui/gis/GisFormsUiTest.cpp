@@ -3,7 +3,6 @@
 // by zoom and the screenshot.
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDateEdit>
 #include <QDialog>
 #include <QGroupBox>
 #include <QLabel>
@@ -25,6 +24,7 @@
 #include "app/ui/Screenshot.h"
 #include "app/ui/gis/GisForms.h"
 #include "app/ui/gis/MapCanvas.h"
+#include "app/ui/shell/DateField.h"
 
 namespace tq::test {
 namespace {
@@ -195,11 +195,11 @@ TEST_F(GisFormUi, MaintenanceViewWithoutSolutionAndDuration) {
     EXPECT_EQ(duration->text(), "364");
     duration->clear();
     QTest::keyClicks(duration, "3.5");
-    EXPECT_EQ(form.findChild<QDateEdit*>("MtnEndDate")->date(), QDate(2006, 1, 5));
+    EXPECT_EQ(form.findChild<ui::DateField*>("MtnEndDate")->date(), QDate(2006, 1, 5));
     duration->setText("100000");
     QTest::keyClicks(duration, "1");
     EXPECT_EQ(FirstMessage(), "Duration is too long. Please modify it.");
-    EXPECT_EQ(form.findChild<QDateEdit*>("MtnEndDate")->date(), QDate(2006, 1, 5));
+    EXPECT_EQ(form.findChild<ui::DateField*>("MtnEndDate")->date(), QDate(2006, 1, 5));
 }
 
 // The map opens on the case: the maintenance range is its study period and

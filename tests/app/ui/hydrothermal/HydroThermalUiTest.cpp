@@ -4,7 +4,6 @@
 #include <QChart>
 #include <QChartView>
 #include <QComboBox>
-#include <QDateEdit>
 #include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
@@ -32,6 +31,7 @@
 #include "app/prompt/Prompt.h"
 #include "app/ui/Screenshot.h"
 #include "app/ui/hydrothermal/HydroThermalForms.h"
+#include "app/ui/shell/DateField.h"
 
 // The case of the core tests (two areas, two plants in cascade, three stages).
 #include "../../hydrothermal/CoordinationFixture.cpp"
@@ -146,7 +146,7 @@ TEST_F(HydroThermalUi, StageDialogMovesABoundaryAndWritesOnClose) {
     auto* list = form->findChild<QTreeWidget*>("lvwStageDef");
     ASSERT_EQ(list->topLevelItemCount(), 3);
     list->setCurrentItem(list->topLevelItem(2));
-    form->findChild<QDateEdit*>("DTPickerStr")->setDate(QDate(2011, 1, 5));
+    form->findChild<ui::DateField*>("DTPickerStr")->setDate(QDate(2011, 1, 5));
     Click(*form, "cmdSetStartDate");
     EXPECT_EQ(list->topLevelItem(1)->text(2), "1/4/2011");
     EXPECT_EQ(list->topLevelItem(2)->text(3), "3");

@@ -50,7 +50,7 @@ protected:
 TEST_F(RequirementFormsUi, RegionRenameStaysWhenAPercentCheckFails) {
     ui::RegionEditForm form(*m_env, 2, "South");
     ASSERT_TRUE(form.Loaded());
-    EXPECT_EQ(Count("SELECT COUNT(*) FROM AreaRegionAS WHERE Type = 2 AND ID = 2"), 6);
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM AreaRegionAS WHERE Type = 2 AND ID = 2"), 0);  // added on save
     EXPECT_EQ(Child<QLineEdit>(form, "txtBaseLoadPercent")->text(), "100");
     form.NameBox()->setText(" Southern ");
     Child<QLineEdit>(form, "TxtAS_FD_Generation")->setText("100.5");

@@ -7,6 +7,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <tuple>
 #include <memory>
 #include <string>
 #include <vector>
@@ -18,7 +19,6 @@
 #include <QDialog>
 #include <QLineEdit>
 #include <QTableWidget>
-#include <QDateEdit>
 #include <QLabel>
 #include <QPixmap>
 #include <QPushButton>
@@ -35,6 +35,7 @@
 #include "app/core/shell/ShellHost.h"
 #include "app/core/shell/Tarvolen.h"
 #include "app/schema/TemplateDatabases.h"
+#include "app/ui/shell/DateField.h"
 #include "app/ui/shell/TarvolenWindow.h"
 #include "app/ui/simsetup/SimsetupDialogs.h"
 #include "app/ui/simsetup/SimsetupForms.h"
@@ -55,6 +56,14 @@ fs::path TempDir(const std::string& stem) {
     std::string pattern = (fs::temp_directory_path() / (stem + "XXXXXX")).string();
     if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
     return pattern;
+}
+
+// Types `text` over the whole of a date field and leaves it.
+void TypeDate(ui::DateField* field, const QString& text) {
+    field->setFocus();
+    field->selectAll();
+    QTest::keyClicks(field, text);
+    emit field->editingFinished();
 }
 
 // Registers and opens a small built case, starts a run from the form with
@@ -112,8 +121,25 @@ void StartSimulation(const std::string& engine, int waitSeconds,
         auto* go = form->findChild<QPushButton*>("cmdUpdate");
         ASSERT_NE(go, nullptr);
         EXPECT_EQ(go->text(), "Go");
-        form->findChild<QDateEdit*>("DTPickerStr")->setDate(QDate(2020, 1, 1));
-        form->findChild<QDateEdit*>("DTPickerEnd")->setDate(QDate(2020, 1, 2));
+        // Every date field takes a whole typed date, the month's two digits
+        // included; the period is then typed as a user would.
+        std::vector<ui::DateField*> dates;
+        for (QLineEdit* line : form->findChildren<QLineEdit*>())
+            if (auto* d = dynamic_cast<ui::DateField*>(line)) dates.push_back(d);
+        EXPECT_GE(dates.size(), 2u);
+        for (ui::DateField* d : dates) {
+            for (const auto& [typed, month, day] : {std::tuple{"12/31/2020", 12, 31}, std::tuple{"6/30/2020", 6, 30},
+                                                    std::tuple{"2020-11-05", 11, 5}}) {
+                TypeDate(d, typed);
+                EXPECT_EQ(d->date(), QDate(2020, month, day)) << d->objectName().toStdString() << " " << typed;
+            }
+            TypeDate(d, "13/45/2020");  // no date: the last one stays
+            EXPECT_EQ(d->date(), QDate(2020, 11, 5)) << d->objectName().toStdString();
+        }
+        ASSERT_NE(form->findChild<ui::DateField*>("DTPickerStr"), nullptr);
+        ASSERT_NE(form->findChild<ui::DateField*>("DTPickerEnd"), nullptr);
+        TypeDate(form->findChild<ui::DateField*>("DTPickerStr"), "1/1/2020");
+        TypeDate(form->findChild<ui::DateField*>("DTPickerEnd"), "1/2/2020");
         sawForm = true;
         // A picture of the form for a person to look at, when asked for.
         if (const char* shot = std::getenv("TQ_SIMSETUP_SCREENSHOT")) form->grab().save(shot);

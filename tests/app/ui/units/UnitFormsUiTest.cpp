@@ -9,6 +9,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
 
@@ -21,7 +22,9 @@
 #include "app/core/shell/ShellHost.h"
 #include "app/core/units/UnitRows.h"
 #include "app/prompt/Prompt.h"
+#include "app/schema/DatabaseDump.h"
 #include "app/ui/NetworkUiFixture.h"
+#include "app/ui/shell/DateField.h"
 #include "app/ui/units/MoreUnitForms.h"
 #include "app/ui/units/UnitEditorForms.h"
 #include "app/ui/units/UnitForms.h"
@@ -93,6 +96,121 @@ TEST_F(UnitFormsUi, ListEditsAThermalUnitThroughItsEditor) {
     });
     ClickButton(&list, "btnEDIT");
     EXPECT_TRUE(hydroShown);
+}
+
+// A unit as added leaves most fields empty: it opens with empty dates (not
+// the zero date), OK saves it without a question and without changing a
+// byte, and Cancel on an unchanged unit asks nothing.
+TEST_F(UnitFormsUi, ThermalUnitWithEmptyFieldsSavesAsItWas) {
+    Db().Execute("UPDATE IOCurve SET MinCap = 2.11399, IncCap2 = 3582.8748, NumBlock = 2, IncHR2 = 10.1 "
+                 "WHERE GeneratorKey = ?1",
+                 {m_key});
+    Db().Execute("UPDATE Generator SET CommissionDate = NULL, RetirementDate = NULL WHERE GeneratorKey = ?1", {m_key});
+    const std::string before = schema::DumpDatabase(Db());
+    m_context.CurrentGenerator[0] = m_key;
+    for (const char* button : {"cmdClose", "cmdApply"}) {
+        SCOPED_TRACE(button);
+        ui::ThermalGeneratorForm form(*m_env);
+        ASSERT_TRUE(form.Loaded());
+        for (const char* date : {"DTPicker1", "DTPicker2"}) {
+            auto* field = form.findChild<ui::DateField*>(date);
+            ASSERT_NE(field, nullptr);
+            EXPECT_EQ(field->text(), "") << date;
+        }
+        EXPECT_EQ(form.findChild<QLineEdit*>("txtMinCap")->text(), "2.11399");
+        m_prompt.ClearShown();
+        ClickButton(&form, button);
+        EXPECT_EQ(m_prompt.Shown().size(), 0u) << ::testing::PrintToString(m_prompt.Messages());
+        EXPECT_EQ(form.result(), std::string(button) == "cmdApply" ? QDialog::Accepted : QDialog::Rejected);
+    }
+    EXPECT_EQ(Db().TransDepth(), 0);
+    EXPECT_EQ(schema::DumpDatabase(Db()), before);
+}
+
+// A check that fails names its field, shows its tab and puts the cursor in
+// it; a negative ramp rate is refused.
+TEST_F(UnitFormsUi, ThermalChecksShowTheFieldTheyRefuse) {
+    struct Case {
+        const char* box;
+        const char* text;
+        const char* message;
+        int tab;
+    };
+    const Case cases[] = {
+        {"TxtRampRate", "-50", "Ramping Up Rate should not be negative!", 0},
+        {"TxtRampDownRate", "-1", "Ramping Down Rate should not be negative!", 0},
+        {"TxtSpinMW", "x", "Spinning Reserve should be a number!", 0},
+        {"TxtMUTBid", "x", "Bid Minimum Up Time should be a number!", 1},
+        {"TxtEstCF", "x", "Estimated Capacity Factor should be a number!", 5},
+        {"TxtSCATP", "1h", "Startup Cost Allocation Time Period should be a number!", 5},
+    };
+    m_context.CurrentGenerator[0] = m_key;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.box);
+        ui::ThermalGeneratorForm form(*m_env);
+        ASSERT_TRUE(form.Loaded());
+        form.show();
+        form.Tabs()->setCurrentIndex(c.tab == 0 ? 3 : 0);
+        auto* box = form.findChild<QLineEdit*>(c.box);
+        ASSERT_NE(box, nullptr);
+        box->setText(c.text);
+        ClickButton(&form, "cmdApply");
+        EXPECT_EQ(m_prompt.Messages().back(), c.message);
+        EXPECT_EQ(form.Tabs()->currentIndex(), c.tab);
+        EXPECT_EQ(form.focusWidget(), box);
+        EXPECT_NE(form.result(), QDialog::Accepted);
+        m_prompt.QueueAnswer(app::MsgResult::Yes);  // changed: Cancel asks
+        ClickButton(&form, "cmdClose");
+    }
+    EXPECT_EQ(Db().Scalar("SELECT RampRate FROM IOCurve WHERE GeneratorKey = ?1", {m_key}).IsNull(), true);
+}
+
+// The capacity is the sum of the blocks: read-only, and shown anew when a
+// block changes.
+TEST_F(UnitFormsUi, ThermalCapacityFollowsTheBlocks) {
+    m_context.CurrentGenerator[0] = m_key;
+    ui::ThermalGeneratorForm form(*m_env);
+    ASSERT_TRUE(form.Loaded());
+    auto* capacity = form.findChild<QLineEdit*>("TxtCAP");
+    ASSERT_NE(capacity, nullptr);
+    EXPECT_TRUE(capacity->isReadOnly());
+    form.findChild<QLineEdit*>("txtMinCap")->setText("20");
+    auto* blocks = form.findChild<QComboBox*>("cmbNumBlock");
+    blocks->setCurrentIndex(2);
+    blocks->activated(2);
+    const auto caps = form.findChildren<QLineEdit*>("TxtCapacity");
+    ASSERT_GE(caps.size(), 2);
+    caps[0]->setText("30");
+    caps[1]->setText("2.5");
+    caps[1]->editingFinished();
+    EXPECT_EQ(capacity->text(), "52.5");
+    m_prompt.QueueAnswer(app::MsgResult::Yes);
+    ClickButton(&form, "cmdClose");
+}
+
+// The arrow keys and the mouse select the same unit; a double click opens
+// the unit's editor.
+TEST_F(UnitFormsUi, KeyboardAndMouseSelectTheUnitEditOpens) {
+    ui::GeneratorListForm list(*m_env);
+    list.show();
+    QTreeWidget* view = list.View();
+    auto* label = list.findChild<QLabel*>("Label3");
+    ASSERT_EQ(view->currentItem()->text(0), "Coal 1");
+    view->setFocus();
+    QTest::keyClick(view, Qt::Key_Down);
+    EXPECT_EQ(view->currentItem()->text(0), "Hydro 1");
+    EXPECT_EQ(label->text().trimmed(), "Hydro 1");
+    EXPECT_EQ(m_context.CurrentGenerator[1].AsText(), "Hydro 1");
+    bool thermal = false;
+    tq::test::WhenShown<ui::ThermalGeneratorForm>([&thermal](ui::ThermalGeneratorForm& form) {
+        thermal = true;
+        ClickButton(&form, "cmdClose");
+    });
+    const QRect row = view->visualItemRect(view->topLevelItem(0));
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, row.center());
+    EXPECT_EQ(label->text().trimmed(), "Coal 1");
+    QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, row.center());
+    EXPECT_TRUE(thermal);
 }
 
 TEST_F(UnitFormsUi, ThermalEditorOpensTheFuelDialogsAndCancelUndoesThem) {

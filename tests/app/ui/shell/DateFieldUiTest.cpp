@@ -1,0 +1,113 @@
+// The date field every form shows dates in: whole typed dates, an empty
+// field that stays empty where a date may be missing, the last date kept for
+// an unreadable text; and the questions' close box, which answers neither
+// Yes nor No.
+#include <QApplication>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "app/ui/shell/DateField.h"
+#include "app/ui/shell/QtPrompt.h"
+
+using namespace tq;
+
+namespace {
+
+// Types `text` over the whole field and leaves it.
+void TypeOver(ui::DateField& field, const QString& text) {
+    field.selectAll();
+    if (text.isEmpty())
+        QTest::keyClick(&field, Qt::Key_Delete);
+    else
+        QTest::keyClicks(&field, text);
+    emit field.editingFinished();
+}
+
+}  // namespace
+
+TEST(DateFieldUi, TypedTextsReadAsWholeDates) {
+    struct Case {
+        const char* typed;
+        bool emptyAllowed;
+        QDate date;        // what the field reads as after leaving it
+        const char* shown;  // and shows
+    };
+    const QDate before(2020, 3, 4);
+    const std::vector<Case> cases = {
+        {"12/31/2020", false, {2020, 12, 31}, "12/31/2020"},
+        {"6/30/2020", false, {2020, 6, 30}, "6/30/2020"},
+        {"06/05/2021", false, {2021, 6, 5}, "6/5/2021"},
+        {"1/2/21", false, {2021, 1, 2}, "1/2/2021"},
+        {"2020-11-05", false, {2020, 11, 5}, "11/5/2020"},
+        {"2/30/2020", false, before, "3/4/2020"},   // no such day: the last date stays
+        {"13/1/2020", false, before, "3/4/2020"},
+        {"soon", false, before, "3/4/2020"},
+        {"", false, before, "3/4/2020"},            // a required date cannot be emptied
+        {"", true, QDate(), ""},                    // an optional one can
+        {"12/31/2020", true, {2020, 12, 31}, "12/31/2020"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        ui::DateField field;
+        field.SetEmptyAllowed(c.emptyAllowed);
+        field.setDate(before);
+        std::vector<QDate> told;
+        field.OnDateChanged([&told](const QDate& d) { told.push_back(d); });
+        TypeOver(field, c.typed);
+        EXPECT_EQ(field.date(), c.date);
+        EXPECT_EQ(field.text().toStdString(), c.shown);
+        EXPECT_EQ(told.empty() ? before : told.back(), c.date);
+        EXPECT_EQ(field.OleDate().IsNull(), !c.date.isValid());
+    }
+}
+
+TEST(DateFieldUi, AnEmptyStoredDateLoadsAndSavesAsEmpty) {
+    ui::DateField field;
+    field.SetEmptyAllowed(true);
+    EXPECT_EQ(field.text(), "");  // no zero date, no today
+    field.SetOleDate(OleDateTime(2019, 5, 6));
+    EXPECT_EQ(field.text(), "5/6/2019");
+    field.SetOleDate(OleDateTime::Null());
+    EXPECT_EQ(field.text(), "");
+    EXPECT_TRUE(field.OleDate().IsNull());
+    EXPECT_TRUE(field.IsEmpty());
+    // A required date starts where a date edit does and refuses empty.
+    ui::DateField required;
+    EXPECT_EQ(required.date(), QDate(2000, 1, 1));
+    required.setDate(QDate());
+    EXPECT_EQ(required.date(), QDate(2000, 1, 1));
+}
+
+// The close box or Escape on a Yes/No question is no answer: Cancel, never
+// the No that would save or discard.
+TEST(DateFieldUi, EscapeOnAYesNoQuestionIsNoAnswer) {
+    ui::QtPrompt prompt;
+    for (const bool escape : {true, false}) {
+        SCOPED_TRACE(escape ? "Escape" : "close box");
+        QTimer::singleShot(0, [escape] {
+            QMessageBox* box = nullptr;
+            QTest::qWaitFor([&] { return (box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())); }, 5000);
+            ASSERT_NE(box, nullptr);
+            if (escape)
+                QTest::keyClick(box, Qt::Key_Escape);
+            else
+                box->close();
+        });
+        EXPECT_EQ(prompt.MessageBox("Discard all the changes?", app::MsgButtons::YesNo, app::MsgIcon::None, "T"),
+                  app::MsgResult::Cancel);
+    }
+    QTimer::singleShot(0, [] {
+        QMessageBox* box = nullptr;
+        QTest::qWaitFor([&] { return (box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())); }, 5000);
+        ASSERT_NE(box, nullptr);
+        box->button(QMessageBox::No)->click();
+    });
+    EXPECT_EQ(prompt.MessageBox("Discard all the changes?", app::MsgButtons::YesNo, app::MsgIcon::None, "T"),
+              app::MsgResult::No);
+}

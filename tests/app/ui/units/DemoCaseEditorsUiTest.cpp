@@ -1,0 +1,404 @@
+// The editors on the RTS-GMLC demo case in the main window: every registered
+// form opened and closed leaves the case as it was; each unit editor's OK
+// without an edit writes back exactly what it read; a thermal unit with
+// empty fields opens showing them empty (a picture in the Xvfb run); and
+// (slow) a unit saved without changes runs as before. Skipped without the
+// public data.
+#include <QApplication>
+#include <QDialog>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <memory>
+#include <set>
+#include <sstream>
+
+#include "app/core/results/ResultFileAccess.h"
+#include "app/core/results/StudySettings.h"
+#include "app/core/shell/AppContext.h"
+#include "app/core/shell/ChildProcess.h"
+#include "app/core/shell/ShellHost.h"
+#include "app/core/shell/Tarvolen.h"
+#include "app/core/units/UnitTypes.h"
+#include "app/prompt/Prompt.h"
+#include "app/schema/DatabaseDump.h"
+#include "app/ui/MainWindowDriver.h"
+#include "app/ui/Screenshot.h"
+#include "app/ui/allforms/AllForms.h"
+#include "app/ui/shell/DateField.h"
+#include "app/ui/shell/TarvolenWindow.h"
+#include "common/db/Connection.h"
+#include "common/db/Recordset.h"
+#include "engine/fixtures/ProgramRun.h"
+#include "engine/fixtures/RtsCase.h"
+
+namespace fs = std::filesystem;
+using namespace tq;
+
+namespace {
+
+fs::path TempDir(const std::string& stem) {
+    std::string pattern = (fs::temp_directory_path() / (stem + "XXXXXX")).string();
+    if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
+    return pattern;
+}
+
+// A user who looks and closes: every question is closed unanswered (the
+// close box), every dialog cancelled; queued answers still come first.
+class LookingPrompt : public app::ScriptedPrompt {
+public:
+    app::MsgResult MessageBox(const std::string& text, app::MsgButtons buttons, app::MsgIcon icon,
+                              const std::string& title) override {
+        try {
+            return ScriptedPrompt::MessageBox(text, buttons, icon, title);
+        } catch (const std::logic_error&) {
+            return app::MsgResult::Cancel;
+        }
+    }
+    std::optional<std::string> InputBox(const std::string& text, const std::string& title,
+                                        const std::string& defaultText) override {
+        try {
+            return ScriptedPrompt::InputBox(text, title, defaultText);
+        } catch (const std::logic_error&) {
+            return std::nullopt;
+        }
+    }
+    std::optional<std::string> OpenFileDialog(const std::string& title, const std::string& filter,
+                                              const std::string& initialFolder, const std::string& name) override {
+        try {
+            return ScriptedPrompt::OpenFileDialog(title, filter, initialFolder, name);
+        } catch (const std::logic_error&) {
+            return std::nullopt;
+        }
+    }
+    std::optional<std::string> SaveFileDialog(const std::string&, const std::string&, const std::string&,
+                                              const std::string&) override {
+        return std::nullopt;
+    }
+    std::optional<std::string> FolderDialog(const std::string&, const std::string&) override { return std::nullopt; }
+    std::optional<app::PickedDate> PickDate(const std::string&, const app::PickedDate&) override {
+        return std::nullopt;
+    }
+    std::optional<app::PickedColor> PickColor(const std::string&, const app::PickedColor&) override {
+        return std::nullopt;
+    }
+};
+
+// The demo case over three days of July 2020, built once for the tests of
+// this file; each test works on its own copy in a project.
+const std::string& DemoCase() {
+    static std::string folder;
+    if (!folder.empty()) return folder;
+    const fs::path root = TempDir("tq_demo_case_");
+    const ProgramOutcome built = BuildRtsCase(root.string(), (root / "rts").string() + "/", RtsDataFolder(),
+                                              {"--start", "7/1/2020", "--end", "7/3/2020"});
+    EXPECT_EQ(built.exitCode, 0) << built.console;
+    if (built.exitCode == 0) folder = (root / "rts").string();
+    return folder;
+}
+
+class DemoCaseUi : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!fs::is_directory(RtsDataFolder() + "/SourceData"))
+            GTEST_SKIP() << "RTS-GMLC data not found at " << RtsDataFolder();
+        const std::string demo = DemoCase();
+        ASSERT_FALSE(demo.empty());
+        m_root = TempDir("tq_demo_ui_");
+        m_project = (m_root / "P1").string();
+        ASSERT_EQ(app::RunAndCapture({TQSCHEMA_PROGRAM, "create-project", m_project + "/TQ Project.mdb"}, 60000).exitCode,
+                  0);
+        fs::copy(demo, m_project + "/C1", fs::copy_options::recursive);
+        m_caseDb = m_project + "/C1/" + app::kCaseDBName;
+        m_context.folders.programs = (m_root / "bin").string();
+        m_context.folders.install = TQ_INSTALL_DIR;
+        m_context.folders.user = (m_root / "home").string();
+        m_window = std::make_unique<ui::TarvolenWindow>(m_context, m_prompt, m_openers);
+        m_forms = ui::RegisterAllForms(*m_window, m_context, m_prompt, m_openers);
+        m_window->show();
+        m_window->LoadWindow();
+        OpenProjectAndCase(*m_window, m_prompt, m_project + "/TQ Project.mdb", m_caseDb);
+    }
+    void TearDown() override {
+        if (m_window) m_window->close();
+        m_forms.reset();
+        m_window.reset();
+        m_context.CaseConnection.Close();
+        if (!m_root.empty()) fs::remove_all(m_root);
+    }
+    // The case as stored (what other connections see).
+    std::string Dump() const { return schema::DumpDatabase(m_caseDb); }
+    long long KeyOf(const std::string& unit) {
+        return m_context.CaseConnection.Scalar("SELECT GeneratorKey FROM Generator WHERE GeneratorName = ?1", {unit})
+            .AsInt64();
+    }
+    // Opens the editor of the unit as "Edit" in the generator list does;
+    // `driven` runs once it shows.
+    bool OpenUnitEditor(long long key, const std::function<void(QDialog&)>& driven) {
+        db::Connection& db = m_context.CaseConnection;
+        const int type = static_cast<int>(db.Scalar("SELECT GeneratorType FROM Generator WHERE GeneratorKey = ?1", {key})
+                                              .AsInt64());
+        const app::UnitType* unitType = app::FindUnitType(type);
+        if (!unitType) return false;
+        m_context.CurrentGenerator[0] = key;
+        m_context.CurrentGenerator[4] = type;
+        return OpenForm(app::FormRequest{unitType->editorForm, "Edit", {}}, driven);
+    }
+    // Opens a form as its menu entry does; `driven` runs once it shows.
+    bool OpenForm(const app::FormRequest& request, const std::function<void(QDialog&)>& driven) {
+        bool shown = false;
+        QTimer::singleShot(0, [&] {
+            QDialog* form = nullptr;
+            QTest::qWaitFor(
+                [&] {
+                    form = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+                    return form && form->isVisible();
+                },
+                5000);
+            if (!form) return;
+            shown = true;
+            driven(*form);
+            if (form->isVisible()) form->reject();
+        });
+        m_openers.Open(request, m_prompt);
+        return shown;
+    }
+
+    fs::path m_root;
+    std::string m_project, m_caseDb;
+    app::AppContext m_context;
+    LookingPrompt m_prompt;
+    app::FormOpeners m_openers;
+    std::unique_ptr<ui::TarvolenWindow> m_window;
+    std::unique_ptr<ui::AllForms> m_forms;
+};
+
+void ClickOk(QDialog& form) {
+    for (QPushButton* b : form.findChildren<QPushButton*>())
+        if (QString(b->text()).remove('&') == "OK" && b->isVisible()) {
+            b->click();
+            return;
+        }
+    ADD_FAILURE() << form.objectName().toStdString() << " has no OK button";
+}
+
+// Closes whatever modal form is open: reject first (the form's own Cancel
+// path), then, for a form that stays, hides it.
+void CloseModalForms(int& tries) {
+    QWidget* w = QApplication::activeModalWidget();
+    if (!w) return;
+    auto* d = qobject_cast<QDialog*>(w);
+    if (d && ++tries < 20)
+        d->reject();
+    else
+        w->hide();
+}
+
+}  // namespace
+
+// Opening and closing every registered form on the demo case writes
+// nothing: the case's dump is the same after each.
+TEST_F(DemoCaseUi, EveryFormOpenedAndClosedLeavesTheCaseAsItWas) {
+    if (HasFatalFailure()) return;
+    db::Connection watch(m_caseDb, db::OpenMode::ReadOnly);
+    const auto version = [&] { return watch.Scalar("PRAGMA data_version").AsInt64(); };
+    std::string before = Dump();
+    long long seen = version();
+    // Every form the application registers (forms that start a program or
+    // a download do not do so by being opened: none is left out).
+    const std::vector<std::string> names = {
+        "AboutTQ", "AddContingency", "AllFuelEditForm", "AutomaticDownload", "Branch", "Bus", "CSV2MDB",
+        "CaseNew", "ChangeType", "CombinedAreaRegion", "Contingency", "CreateRTDialog", "CurveEditForm",
+        "DebugTool", "DiffFromPSLF", "DiffFromPSSE", "DispatchLoadDR", "DispatchLoadPHEV", "EnergyStorage",
+        "EnergyStorage_CAES", "FuelCostForm", "Generator", "HydroGenerator", "ImportPSLFEPC", "ImportPSSERAW",
+        "LoadAreaEditForm", "MonitoredLine", "MultipleCaseResultSummary", "PlotAZR", "PlotBus",
+        "PlotContingency", "PlotGenerator", "PlotInterface", "PlotLine", "PlotNomogram", "PlotShifter_HVDC",
+        "ProjectNew", "PythonPostProcessing", "Region", "ReportCRRFTR", "ShapeEditForm", "SimulationControl",
+        "TQExport.Export", "TQExport.ExportPricingZoneLMPWeight", "TQImport.Import",
+        "TQImport.ImportPricingZoneLMPWeight", "TQImport.ImportYearlyBusLMP", "ThermalGenerator", "VirtualBid",
+        "VirtualBidCreateRTCase", "WorkspaceNew", "frmACPFPara", "frmAreaLoadAdjust", "frmAreaRegionInterface",
+        "frmAssignProj", "frmBatchMode", "frmBidMarkupSetting", "frmBidPattern", "frmBusEdit",
+        "frmBusLoadDistribution", "frmCaseDefinition", "frmComparePSLFCont", "frmCongestionReport",
+        "frmConnViewer", "frmDBCompare", "frmDailyFuelPrice", "frmDatYearShift", "frmDataIntegrity",
+        "frmEditDistrRefBus", "frmEditOwner", "frmEditPricingZone", "frmEmisRate", "frmEmissionDef",
+        "frmEmissionRate", "frmExternalLMP", "frmFTRCombination", "frmFTRDef", "frmFTRPair", "frmFilter",
+        "frmFuelGroup", "frmGIS", "frmGISData", "frmGSFOutput", "frmGenMultiFuel", "frmGenReportBySubType",
+        "frmHYPlant", "frmHoliday", "frmHourFormatConverter", "frmHourlyResource", "frmHydroCascadingSystem",
+        "frmHydroInflowProfile", "frmHydroThermalCood", "frmHydroThermal_AreaEnergyExchange",
+        "frmHydroThermal_LT", "frmHydroThermal_MT", "frmHydroThermal_ST", "frmHydroThermal_StageDef",
+        "frmIOTemplate", "frmLoad", "frmLoadArea", "frmLoadAreaLoadCreating", "frmLoadDataAdjust",
+        "frmMaintenance", "frmMergeCaseResults", "frmMonitoredInterface", "frmMonitoredWheelCharge",
+        "frmNewInterface", "frmNomogramList", "frmOutputRecording", "frmOutputToPSSE", "frmOverLoadPenalty",
+        "frmPSOption2", "frmPSPlant", "frmPSPlantEdit", "frmPostContDef", "frmPostContImportPSSE",
+        "frmPostContMonDef", "frmPostContingency", "frmPowerDat", "frmPumpedStorage", "frmScenarioAppend",
+        "frmScenarioHistory", "frmScenarioMerge", "frmScenarioMngt", "frmSysSum", "frmTQImEx", "frmTariff",
+        "frmTrackChange", "frmTrackChangeDetail", "frmTransSched", "frmUpdateTQWithPSSE", "frmZOZIReport"
+    };
+    int opened = 0;
+    for (const std::string& name : names) {
+        if (!m_openers.Has(name)) continue;  // registered by another host (the command line)
+        ++opened;
+        SCOPED_TRACE(name);
+        int tries = 0;
+        QTimer closer;
+        closer.setInterval(10);
+        QObject::connect(&closer, &QTimer::timeout, [&tries] { CloseModalForms(tries); });
+        closer.start();
+        try {
+            m_openers.Open(app::FormRequest{name, name, {}}, m_prompt);
+        } catch (const std::exception& e) {
+            // A form that cannot open on this case (a file it needs is not
+            // there) has nothing to change.
+            std::cout << name << " did not open: " << e.what() << "\n";
+        }
+        closer.stop();
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w != m_window.get() && w->isVisible()) w->close();
+        QTest::qWait(0);
+        EXPECT_EQ(m_context.CaseConnection.TransDepth(), 0) << name << " left a transaction open";
+        while (m_context.CaseConnection.TransDepth() > 0) m_context.CaseConnection.RollbackTrans();
+        if (version() == seen) continue;
+        seen = version();
+        const std::string after = Dump();
+        EXPECT_TRUE(after == before) << name << " changed the case";
+        before = after;
+    }
+    EXPECT_GT(opened, 100);
+}
+
+// Each unit editor's OK without an edit writes back exactly what it read,
+// a thermal unit with empty dates and optional fields included.
+TEST_F(DemoCaseUi, UnitEditorsOkWithoutEditsKeepEveryByte) {
+    if (HasFatalFailure()) return;
+    db::Connection& db = m_context.CaseConnection;
+    std::vector<std::pair<std::string, long long>> units = {{"123_STEAM_3", KeyOf("123_STEAM_3")},
+                                                            {"101_CT_1", KeyOf("101_CT_1")}};
+    for (const app::UnitType& t : app::UnitTypes()) {
+        const db::Value key =
+            db.Scalar("SELECT MIN(GeneratorKey) FROM Generator WHERE GeneratorType = ?1", {static_cast<long long>(t.code)});
+        if (!key.IsNull()) units.emplace_back(t.word, key.AsInt64());
+    }
+    ASSERT_GE(units.size(), 5u);
+    for (const auto& [unit, key] : units) {
+        SCOPED_TRACE(unit);
+        const std::string before = Dump();
+        m_prompt.ClearShown();
+        EXPECT_TRUE(OpenUnitEditor(key, [](QDialog& form) { ClickOk(form); }));
+        EXPECT_EQ(m_prompt.Messages(), std::vector<std::string>{});
+        EXPECT_EQ(db.TransDepth(), 0);
+        EXPECT_TRUE(Dump() == before) << unit << " changed on OK without an edit";
+    }
+    EXPECT_EQ(db.Scalar("SELECT COUNT(*) FROM Generator WHERE GeneratorName = '123_STEAM_3' AND CommissionDate IS NULL "
+                        "AND RetirementDate IS NULL")
+                  .AsInt64(),
+              1);
+}
+
+// The fuel price editor's OK without an edit writes back exactly what it
+// read (the area and region lists, which save row by row, are in the sweep).
+TEST_F(DemoCaseUi, FuelEditorOkWithoutEditsKeepsEveryByte) {
+    if (HasFatalFailure()) return;
+    db::Connection& db = m_context.CaseConnection;
+    db::Recordset fuel;
+    fuel.Open(db, "SELECT FuelID, FuelName, FuelGroupID FROM Fuel ORDER BY FuelID LIMIT 1");
+    ASSERT_FALSE(fuel.IsEOF());
+    const std::vector<app::FormRequest> forms = {
+        {"FuelCostForm", "Cost",
+         {{"activeFuelID", fuel.GetValue(0).AsText()},
+          {"activeFuelName", fuel.GetValue(1).AsText()},
+          {"activeFuelGroupID", fuel.GetValue(2).AsText()},
+          {"newOrEdit", "0"}}},
+    };
+    for (const app::FormRequest& form : forms) {
+        SCOPED_TRACE(form.form);
+        const std::string before = Dump();
+        m_prompt.ClearShown();
+        EXPECT_TRUE(OpenForm(form, [](QDialog& dialog) { ClickOk(dialog); }));
+        EXPECT_EQ(db.TransDepth(), 0);
+        EXPECT_TRUE(Dump() == before) << form.form << " changed on OK without an edit: "
+                                      << ::testing::PrintToString(m_prompt.Messages());
+    }
+}
+
+// A thermal unit of the demo case opens with its empty fields empty: no
+// zero date, no invented number.
+TEST_F(DemoCaseUi, ThermalUnitWithEmptyFieldsScreenshot) {
+    if (HasFatalFailure()) return;
+    const long long key = KeyOf("123_STEAM_3");
+    db::Connection& db = m_context.CaseConnection;
+    const bool noSpin = db.Scalar("SELECT SpinMW FROM IOCurve WHERE GeneratorKey = ?1", {key}).IsNull();
+    EXPECT_TRUE(OpenUnitEditor(key, [&](QDialog& form) {
+        ShowForScreenshot(form, "ThermalGeneratorDemoCase");
+        for (const char* date : {"DTPicker1", "DTPicker2"}) {
+            auto* field = form.findChild<ui::DateField*>(date);
+            ASSERT_NE(field, nullptr);
+            EXPECT_EQ(field->text(), "") << date;
+            EXPECT_TRUE(field->IsEmpty()) << date;
+        }
+        if (noSpin) EXPECT_EQ(form.findChild<QLineEdit*>("TxtSpinMW")->text(), "");
+        form.reject();
+    }));
+}
+
+namespace {
+
+// The generator results of a run: the unit count of the hourly file and
+// the bytes of every result file of the case folder.
+struct RunResults {
+    std::size_t units = 0;
+    std::map<std::string, std::string> files;
+};
+
+RunResults RunThreeDays(const std::string& caseFolder, const std::string& caseDb) {
+    RunResults out;
+    const ProgramOutcome run = RunProgram(TARVOLEN_PATH, caseFolder, {caseDb});
+    EXPECT_EQ(run.exitCode, 0) << run.console;
+    const app::StudySettings gen = app::StudySettings::Read(caseFolder, app::ElementKind::Generator);
+    app::ResultFileAccess hourly;
+    std::string error;
+    EXPECT_TRUE(hourly.OpenHourly(gen.HourlyPath(2020), app::ElementKind::Generator, gen.map.values, error)) << error;
+    out.units = hourly.Directory().generators.size();
+    for (const auto& entry : fs::recursive_directory_iterator(caseFolder)) {
+        if (!entry.is_regular_file()) continue;
+        const std::string ext = entry.path().extension().string();
+        if (ext != ".bin" && ext != ".BIN" && ext != ".res") continue;
+        std::ifstream in(entry.path(), std::ios::binary);
+        std::ostringstream bytes;
+        bytes << in.rdbuf();
+        out.files[fs::relative(entry.path(), caseFolder).string()] = bytes.str();
+    }
+    return out;
+}
+
+}  // namespace
+
+// 123_STEAM_3 saved without changes stays in the study: a three-day run
+// has all 155 units and the same results as before the save. Slow: runs
+// only with TQ_SLOW_TESTS=1.
+TEST_F(DemoCaseUi, AUnitSavedWithoutChangesRunsAsBeforeSlow) {
+    const char* slow = std::getenv("TQ_SLOW_TESTS");
+    if (!slow || std::string(slow) != "1") GTEST_SKIP() << "slow: set TQ_SLOW_TESTS=1";
+    if (HasFatalFailure()) return;
+    const std::string caseFolder = m_project + "/C1";
+    const RunResults before = RunThreeDays(caseFolder, m_caseDb);
+    EXPECT_EQ(before.units, 155u);
+    ASSERT_FALSE(before.files.empty());
+    EXPECT_TRUE(OpenUnitEditor(KeyOf("123_STEAM_3"), [](QDialog& form) { ClickOk(form); }));
+    EXPECT_EQ(m_prompt.Messages(), std::vector<std::string>{});
+    const RunResults after = RunThreeDays(caseFolder, m_caseDb);
+    EXPECT_EQ(after.units, 155u);
+    EXPECT_EQ(after.files.size(), before.files.size());
+    for (const auto& [name, bytes] : before.files) {
+        const auto it = after.files.find(name);
+        ASSERT_NE(it, after.files.end()) << name;
+        EXPECT_TRUE(it->second == bytes) << name << " differs after the save";
+    }
+}
