@@ -494,9 +494,10 @@ Outcome ImportCrrDefUpdate(ExchangeEnv& env, const CatalogueEntry& e, const std:
                 const std::string upper = ToUpper(dist);
                 for (const auto& [peak, word] : {std::pair{"ONPEAK", "ON"}, std::pair{"OFFPEAK", "OFF"}}) {
                     if (!Contains(upper, peak)) continue;
+                    const std::string peakWord = word;
                     const auto inPeak = [&](const ApNode& n) {
                         const std::string tou = ToUpper(n.timeOfUse);
-                        return tou == "ALL" || tou == word;
+                        return tou == "ALL" || tou == peakWord;
                     };
                     for (const auto& n : sources)
                         if (Contains(n.name, "MLAP_DRUV-APND") && Contains(n.season, season)) {
