@@ -82,9 +82,6 @@ bool CheckConvergence(TQData& data, LimitViolation& worst);
 // until a check finds none, which computes every flow exactly. The same
 // violation is chosen.
 bool ScreenConvergence(TQData& data, LimitViolation& worst);
-// The same check that also lists, in `others`, every other side whose excess
-// is above 1e-6 (every flow is then computed exactly).
-bool ScreenAllViolations(TQData& data, LimitViolation& worst, std::vector<LimitViolation>& others);
 int ModifyDispatch(TQData& data, const LimitViolation& violation);
 // The violation list a day starts with: when it has been emptied for a later
 // day of the same trial and year, the rows of the day before whose element's

@@ -47,18 +47,11 @@ bool IsStartDateHour(const TQData& data) {
 
 // The security loop of a pass: solve, read, check, add the worst violation's
 // row, until none is left; the commitment pass sends the buffer before every
-// solve. The solves count on from the pass's count so far. From the second
-// check with a violation on, a check adds the row of every violated side, the
-// worst first: a loop that needs many rows (a day's low-load hours, a new
-// pattern of flows) needs a few solves, not one per row. The rows of sides
-// that then stay within their limits do not bind: the solution is the one
-// the loop reaches by adding them one at a time.
+// solve. The solves count on from the pass's count so far.
 int ContinueSecurityLoop(TQData& data, bool commitmentPass) {
     DispatchRecords& dr = data.m_dispatchRecords;
     int& iterations = data.m_passSolves;
     LimitViolation worst;
-    std::vector<LimitViolation> others;
-    int violatedChecks = 0;
     for (;;) {
         if ((commitmentPass || data.xalp->NumItems > 0) && Finalize(data) != 0) return 1;
         ++iterations;
@@ -67,23 +60,15 @@ int ContinueSecurityLoop(TQData& data, bool commitmentPass) {
         if (GetDispResults(data) != 0) return 1;
         if (dr.m_resolveRequested) continue;
         CalcBusInjections(data);
-        others.clear();
-        const bool violated =
-            violatedChecks > 0 ? ScreenAllViolations(data, worst, others) : ScreenConvergence(data, worst);
+        const bool violated = ScreenConvergence(data, worst);
         if (violated) {
-            ++violatedChecks;
             if (commitmentPass && LossOn(data)) EstimateIslandLosses(data);
+            data.m_violationHistory.Violations.push_back(worst);
+            data.m_violationHistory.NumViolations = int(data.m_violationHistory.Violations.size());
+            s_violationRows.fetch_add(1, std::memory_order_relaxed);
             data.xalp->NumItems = 0;
-            others.insert(others.begin(), worst);
-            // Nothing between the rows changes a unit's commitment or blocks.
-            ViolationRowRun run(data);
-            for (const LimitViolation& v : others) {
-                data.m_violationHistory.Violations.push_back(v);
-                data.m_violationHistory.NumViolations = int(data.m_violationHistory.Violations.size());
-                s_violationRows.fetch_add(1, std::memory_order_relaxed);
-                if (ModifyDispatch(data, v) != 0) return 1;
-                if (Finalize(data) != 0) return 1;
-            }
+            if (ModifyDispatch(data, worst) != 0) return 1;
+            if (Finalize(data) != 0) return 1;
         }
         if (iterations > kMaxSolvesPerPass) {
             LogError("Dispatch not finished within max number of iterations");

@@ -1058,26 +1058,7 @@ void StampPlan(FlowCheckPlan& plan, const TQData& data) {
     plan.valid = true;
 }
 
-// Every other side of `elements` with an excess above 1e-6 (the flows are
-// exact), in the order of the choice.
-void OtherViolations(const std::vector<CheckedElement>& elements, const LimitViolation& worst,
-                     std::vector<LimitViolation>& others) {
-    for (const CheckedElement& e : elements) {
-        const float excess = ElementExcess(e, *e.flow);
-        if (!(std::fabs(excess) > 1e-6f)) continue;
-        if (e.kind == worst.m_kind && e.index == worst.m_index && e.sub == worst.m_subIndex) continue;
-        LimitViolation& v = others.emplace_back();
-        v.m_kind = e.kind;
-        v.m_index = e.index;
-        v.m_subIndex = e.sub;
-        v.m_upperLimit = e.upper;
-        v.m_lowerLimit = e.lower;
-        v.m_amount = excess;
-        v.m_isAbove = excess > 0.0f;
-    }
-}
-
-bool CheckFlows(TQData& data, LimitViolation& worst, bool screen, std::vector<LimitViolation>* others = nullptr) {
+bool CheckFlows(TQData& data, LimitViolation& worst, bool screen) {
     const StepTimer timer(false);
     worst.m_amount = 0.0f;
     if (BuildDispatchInjectionVector(data) != 0) return true;
@@ -1158,20 +1139,11 @@ bool CheckFlows(TQData& data, LimitViolation& worst, bool screen, std::vector<Li
     // The exact pass is kept when nothing usable was (the first check of a
     // pass, or too much changed since).
     const Screening screening = screen ? ScreenedCheck(data, in, *elements, worst) : Screening::NoneAbove;
-    if (screening == Screening::Chosen) {
-        if (others != nullptr) {
-            // The other sides need exact flows too.
-            FinishScreenedFlows(data, in);
-            OtherViolations(*elements, worst, *others);
-        }
-        return true;
-    }
+    if (screening == Screening::Chosen) return true;
     worst = before;
     if (screen && screening == Screening::NoneAbove) FinishScreenedFlows(data, in);
     else RunDispatchFlowPool(data, in, screening == Screening::NothingKept);
-    const bool violated = ChooseWorst(*elements, worst);
-    if (violated && others != nullptr) OtherViolations(*elements, worst, *others);
-    return violated;
+    return ChooseWorst(*elements, worst);
 }
 
 } // namespace
@@ -1179,11 +1151,6 @@ bool CheckFlows(TQData& data, LimitViolation& worst, bool screen, std::vector<Li
 bool CheckConvergence(TQData& data, LimitViolation& worst) { return CheckFlows(data, worst, false); }
 
 bool ScreenConvergence(TQData& data, LimitViolation& worst) { return CheckFlows(data, worst, true); }
-
-bool ScreenAllViolations(TQData& data, LimitViolation& worst, std::vector<LimitViolation>& others) {
-    others.clear();
-    return CheckFlows(data, worst, true, &others);
-}
 
 int ModifyDispatch(TQData& data, const LimitViolation& v) {
     DispatchRecords& dr = data.m_dispatchRecords;
