@@ -278,8 +278,9 @@ struct DispatchRecords {
     std::vector<double> m_estimatedLoss, m_prevEstimatedLoss;  // per island (+ region)
     double m_extNetExport = 0.0;                               // per unit, the hour's
     // The day's violation rows as the security loops last saw the violation
-    // list, each with whether its element's flow came near the limit of its
-    // side at the end of a loop; the rows that did start the next day's list.
+    // list, each with the days it is still carried into (7 on a day its
+    // element's flow came near the limit of its side at the end of a loop, 0:
+    // not carried); the rows carried start the next day's list.
     struct DayRows {
         std::vector<LimitViolation> rows;
         std::vector<std::uint8_t> nearLimit;

@@ -1678,6 +1678,10 @@ namespace {
 
 // Within this share of its limit a side's flow counts as near it.
 constexpr float kNearLimitShare = 0.05f;
+// A row is carried into the days that follow a day on which its flow came
+// near its limit, up to this many: a pattern of flows that a day or two
+// leave (a weekend, a holiday) comes back without its rows found anew.
+constexpr std::uint8_t kNearLimitDays = 7;
 
 // Whether the side of `v` has its element's flow near or beyond its limit,
 // with the flows and limits the data object holds now.
@@ -1746,7 +1750,7 @@ void NoteDayRowsNearLimit(TQData& data) {
     day.month = data.m_month;
     day.day = data.m_day;
     for (std::size_t i = 0; i < day.rows.size(); ++i) {
-        if (!day.nearLimit[i] && NearLimit(data, day.rows[i])) day.nearLimit[i] = 1;
+        if (day.nearLimit[i] != kNearLimitDays && NearLimit(data, day.rows[i])) day.nearLimit[i] = kNearLimitDays;
     }
 }
 
@@ -1754,14 +1758,18 @@ void StartDayRows(TQData& data) {
     DispatchRecords::DayRows& day = data.m_dispatchRecords.m_dayRows;
     std::vector<LimitViolation>& list = data.m_violationHistory.Violations;
     if (!list.empty() || day.rows.empty()) return;
+    // Each carried row's days left, one fewer than the day before's.
+    std::vector<std::uint8_t> left;
     if (!data.TQControl.m_multiPeriod && LaterStudyDay(day, data)) {
         for (std::size_t i = 0; i < day.rows.size(); ++i) {
-            if (day.nearLimit[i]) list.push_back(day.rows[i]);
+            if (day.nearLimit[i] == 0) continue;
+            list.push_back(day.rows[i]);
+            left.push_back(std::uint8_t(day.nearLimit[i] - 1));
         }
         data.m_violationHistory.NumViolations = int(list.size());
     }
     day.rows = list;
-    day.nearLimit.assign(list.size(), 0);
+    day.nearLimit = left;
     day.trial = data.m_trial;
     day.year = data.m_year;
     day.month = data.m_month;

@@ -807,8 +807,9 @@ TEST(HourStepTest, ExtraCommitmentRowsReachTheirFiles) {
 
 // The list a day starts with, by the day before's rows and the clock: only a
 // later day of the same trial and year, outside multi-period runs, takes the
-// rows whose flow came near their limit, in their order; an emptied list on
-// the same day, or a list the day has already, stays as it is.
+// rows whose flow came near their limit within the last days, in their order;
+// an emptied list on the same day, or a list the day has already, stays as
+// it is.
 TEST(HourStepTest, ADayStartsWithTheRowsOfTheDayBeforeThatCameNearTheirLimits) {
     const auto row = [](int index, bool above) {
         LimitViolation v;
@@ -840,7 +841,8 @@ TEST(HourStepTest, ADayStartsWithTheRowsOfTheDayBeforeThatCameNearTheirLimits) {
         TQData data;
         DispatchRecords::DayRows& day = data.m_dispatchRecords.m_dayRows;
         day.rows = before;
-        day.nearLimit = {1, 0, 1};
+        // Days each row is still carried: 7 when it came near that day.
+        day.nearLimit = {7, 0, 1};
         day.trial = 1;
         day.year = 2016;
         day.month = 3;
@@ -858,9 +860,11 @@ TEST(HourStepTest, ADayStartsWithTheRowsOfTheDayBeforeThatCameNearTheirLimits) {
         EXPECT_EQ(data.m_violationHistory.Violations, expected);
         EXPECT_EQ(data.m_violationHistory.NumViolations, c.listKept ? 0 : int(expected.size()));
         if (!c.listKept) {
-            // The new day's rows start again without a note of their flows.
+            // The new day's rows, each carried a day fewer unless it comes
+            // near its limit again.
             EXPECT_EQ(day.rows, expected);
-            EXPECT_EQ(day.nearLimit, std::vector<std::uint8_t>(expected.size(), 0));
+            const std::vector<std::uint8_t> left = c.seeded.empty() ? std::vector<std::uint8_t>{} : std::vector<std::uint8_t>{6, 0};
+            EXPECT_EQ(day.nearLimit, left);
             EXPECT_EQ(day.day, c.day);
         }
     }
