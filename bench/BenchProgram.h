@@ -126,6 +126,8 @@ struct EngineLogFigures {
     int commitSteps = 0, dispatchSteps = 0;
     double hourMilliseconds = 0.0;       // all hours
     double firstHourMilliseconds = 0.0;  // the run's first hour (its models built and solved cold)
+    std::vector<double> hourTimes;       // every hour line's milliseconds, in the log's order
+    std::vector<int> hourNumbers;        // and its hour of the day (1-24)
     long long coldSolves = 0, warmSolves = 0;
     double coldMean = 0.0, warmMean = 0.0;
     bool haveSolves = false;
@@ -146,6 +148,8 @@ inline EngineLogFigures ReadEngineLog(const std::string& log) {
         double ms = 0.0;
         if (std::sscanf(line.c_str(), "Hour %d done in %lf ms", &hour, &ms) == 2) {
             if (figures.hours == 0) figures.firstHourMilliseconds = ms;
+            figures.hourTimes.push_back(ms);
+            figures.hourNumbers.push_back(hour);
             ++figures.hours;
             figures.hourMilliseconds += ms;
         } else if (std::sscanf(line.c_str(), "Commit Process - %d/%d/%d Hour %d done in %lf ms", &y, &m, &d, &hour,

@@ -14,12 +14,16 @@
 // stops early is reported with the hours it simulated and the error line it
 // stopped at.
 //
-//   run_year_bench [rts|activsg2000|activsg10k|activsg10k-year|activsg10k-lookahead]...
+//   run_year_bench [rts|activsg2000|activsg10k|activsg10k-year|activsg10k-winter|activsg10k-lookahead]...
 //
 // (rts, activsg2000 and activsg10k when none is named; activsg10k-year runs
-// the ACTIVSg10k year in place of its week, and projects nothing;
-// activsg10k-lookahead runs two ACTIVSg10k days with look-ahead stages.)
+// the ACTIVSg10k year in both modes in place of its week, and projects
+// nothing; activsg10k-winter runs its first quarter in both modes;
+// activsg10k-lookahead runs two ACTIVSg10k days with look-ahead stages.) The
+// year and the quarter also print the days' first hours' share of the time
+// and the worst first hour against its day's median hour.
 // TQ_BENCH_TARVOLEN=<program> runs another build's engine on the same cases.
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -39,8 +43,42 @@ std::string EngineProgram() {
     return other != nullptr && *other != '\0' ? std::string(other) : std::string(TARVOLEN_PATH);
 }
 
+// The days' first hours against the rest: their share of all the hours'
+// time, and the largest ratio of a day's first hour to the median hour of
+// its day (days in the log's order, each from its hour 1).
+void PrintFirstHours(const EngineLogFigures& log) {
+    std::vector<std::vector<double>> days;
+    for (std::size_t i = 0; i < log.hourTimes.size(); ++i) {
+        if (log.hourNumbers[i] == 1 || days.empty()) days.emplace_back();
+        days.back().push_back(log.hourTimes[i]);
+    }
+    double first = 0.0, all = 0.0, worst = 0.0;
+    std::size_t worstDay = 0;
+    for (std::size_t d = 0; d < days.size(); ++d) {
+        std::vector<double> hours = days[d];
+        for (double ms : hours) all += ms;
+        first += hours.front();
+        std::sort(hours.begin(), hours.end());
+        const double median = hours.size() % 2 == 1 ? hours[hours.size() / 2]
+                                                    : 0.5 * (hours[hours.size() / 2 - 1] + hours[hours.size() / 2]);
+        // The run's first day starts cold: its models are built and solved
+        // for the first time.
+        if (d > 0 && median > 0.0 && days[d].front() / median > worst) {
+            worst = days[d].front() / median;
+            worstDay = d + 1;
+        }
+    }
+    if (days.empty() || all <= 0.0) return;
+    std::printf("   first hours      %8.1f %% of the hours' time  (%zu days; 4.2 %% if they cost what the others do)\n",
+                100.0 * first / all, days.size());
+    if (worstDay > 0) {
+        std::printf("   worst first hour %8.2f x its day's median hour  (day %zu of the run; the first day left out)\n",
+                    worst, worstDay);
+    }
+}
+
 void Bench(const char* title, const std::string& dataPath, const std::string& builder,
-           const std::vector<std::string>& builderOptions = {}, const char* span = "year") {
+           const std::vector<std::string>& builderOptions = {}, const char* span = "year", bool firstHours = false) {
     std::printf("== %s\n", title);
     if (!std::filesystem::exists(dataPath)) {
         std::printf("   skipped: no data at %s\n", dataPath.c_str());
@@ -69,6 +107,7 @@ void Bench(const char* title, const std::string& dataPath, const std::string& bu
     std::printf("   simulated hours  %8d%s\n", log.hours, run.exitCode == 0 ? "" : "  (the run stopped early)");
     std::printf("   %-16s %8.2f s\n", (std::string(span) + " (hours)").c_str(), yearSeconds);
     if (log.hours > 0) std::printf("   per hour         %8.3f ms\n", log.hourMilliseconds / log.hours);
+    if (firstHours) PrintFirstHours(log);
     if (log.hours > 0 && std::string(span) != "year") {
         std::printf("   year projected   %8.1f s  (8,784 hours at this hour time)\n",
                     log.hourMilliseconds / log.hours * 8784.0 / 1000.0);
@@ -112,7 +151,8 @@ void Bench(const char* title, const std::string& dataPath, const std::string& bu
 int main(int argc, char** argv) {
     const std::string repo = TQ_REPO_DIR;
     const std::string data = std::filesystem::path(repo).parent_path() / "shared" / "data";
-    bool rts = argc < 2, activ = argc < 2, activ10k = argc < 2, activ10kYear = false, activ10kAhead = false;
+    bool rts = argc < 2, activ = argc < 2, activ10k = argc < 2, activ10kYear = false, activ10kAhead = false,
+         activ10kWinter = false;
     for (int i = 1; i < argc; ++i) {
         const std::string which = argv[i];
         if (which == "rts") rts = true;
@@ -120,9 +160,10 @@ int main(int argc, char** argv) {
         else if (which == "activsg10k") activ10k = true;
         else if (which == "activsg10k-year") activ10kYear = true;
         else if (which == "activsg10k-lookahead") activ10kAhead = true;
+        else if (which == "activsg10k-winter") activ10kWinter = true;
         else {
             std::fprintf(stderr,
-                         "usage: run_year_bench [rts|activsg2000|activsg10k|activsg10k-year|activsg10k-lookahead]...\n");
+                         "usage: run_year_bench [rts|activsg2000|activsg10k|activsg10k-year|activsg10k-winter|activsg10k-lookahead]...\n");
             return 2;
         }
     }
@@ -150,12 +191,23 @@ int main(int argc, char** argv) {
     // ACTIVSg10k: a July week, or the year when asked.
     const std::string builder10k = repo + "/bench/run/build_activsg10k.py";
     if (activ10kYear) {
-        Bench("ACTIVSg10k, 2016, every unit committed", data + "/matpower/case_ACTIVSg10k.m", builder10k);
+        Bench("ACTIVSg10k, 2016, every unit committed", data + "/matpower/case_ACTIVSg10k.m", builder10k, {}, "year",
+              true);
+        Bench("ACTIVSg10k, 2016, LP commitment", data + "/matpower/case_ACTIVSg10k.m", builder10k, {"--lp-commitment"},
+              "year", true);
     } else if (activ10k) {
         Bench("ACTIVSg10k, 1-7 July 2016, every unit committed", data + "/matpower/case_ACTIVSg10k.m", builder10k,
               {"--start", "7/1/2016", "--end", "7/7/2016"}, "week");
         Bench("ACTIVSg10k, 1-7 July 2016, LP commitment", data + "/matpower/case_ACTIVSg10k.m", builder10k,
               {"--start", "7/1/2016", "--end", "7/7/2016", "--lp-commitment"}, "week");
+    }
+    // The winter quarter of ACTIVSg10k in both modes, with the share of the
+    // days' first hours: its low loads are where a day's first hour cost most.
+    if (activ10kWinter) {
+        Bench("ACTIVSg10k, 1 January - 31 March 2016, every unit committed", data + "/matpower/case_ACTIVSg10k.m",
+              builder10k, {"--start", "1/1/2016", "--end", "3/31/2016"}, "quarter", true);
+        Bench("ACTIVSg10k, 1 January - 31 March 2016, LP commitment", data + "/matpower/case_ACTIVSg10k.m", builder10k,
+              {"--start", "1/1/2016", "--end", "3/31/2016", "--lp-commitment"}, "quarter", true);
     }
     // ACTIVSg10k in look-ahead stages (a data object per stage, in threads of
     // their own): two days, for the peak memory of the stage copies. The

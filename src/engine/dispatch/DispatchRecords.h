@@ -16,6 +16,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "engine/core/LimitViolation.h"
+
 // Thermal commitment status codes.
 enum ThermalCommitStatus : int {
     kCommitOn = 200,
@@ -275,4 +277,13 @@ struct DispatchRecords {
     float m_totalSpillage = 0.0f;
     std::vector<double> m_estimatedLoss, m_prevEstimatedLoss;  // per island (+ region)
     double m_extNetExport = 0.0;                               // per unit, the hour's
+    // The day's violation rows as the security loops last saw the violation
+    // list, each with the days it is still carried into (7 on a day its
+    // element's flow came near the limit of its side at the end of a loop, 0:
+    // not carried); the rows carried start the next day's list.
+    struct DayRows {
+        std::vector<LimitViolation> rows;
+        std::vector<std::uint8_t> nearLimit;
+        int trial = 0, year = 0, month = 0, day = 0;
+    } m_dayRows;
 };

@@ -83,6 +83,17 @@ bool CheckConvergence(TQData& data, LimitViolation& worst);
 // violation is chosen.
 bool ScreenConvergence(TQData& data, LimitViolation& worst);
 int ModifyDispatch(TQData& data, const LimitViolation& violation);
+// The violation list a day starts with: when it has been emptied for a later
+// day of the same trial and year, the rows of the days before whose element's
+// flow came near the limit of their side at the end of some security loop
+// within the last 7 days (not in multi-period runs). Such a row does not bind where the
+// flow stays within its limit, so the LP's solution is the one the day would
+// reach by finding its rows again; the day's first hour is spared finding
+// them one solve at a time.
+void StartDayRows(TQData& data);
+// At the end of a security loop: notes which rows of the day's list have
+// their element's flow near the limit of their side (their days left to 7).
+void NoteDayRowsNearLimit(TQData& data);
 // While it lives, the violation rows this thread makes for `data` take each
 // thermal unit's columns (as the row adds them, by commitment status, pass
 // kind, block count and second segment) from one array read from the units'

@@ -74,7 +74,10 @@ int ContinueSecurityLoop(TQData& data, bool commitmentPass) {
             LogError("Dispatch not finished within max number of iterations");
             return 1;
         }
-        if (!violated) return 0;
+        if (!violated) {
+            NoteDayRowsNearLimit(data);
+            return 0;
+        }
     }
 }
 

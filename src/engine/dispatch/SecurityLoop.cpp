@@ -738,6 +738,9 @@ int BaseLineDisp(TQData& data) {
         data.m_securityLoopLists->rowColumns.valid = false;
         data.m_securityLoopLists->plan.valid = false;
     }
+    // A new day's list first: its rows' base-line flows are computed with
+    // the others below.
+    StartDayRows(data);
     if (BuildBaseLineInjectionVector(data) != 0) return 1;
     // The branch fields of the pass: taken again at every pass start (the
     // records change between passes: outages, derates, a new hour).
@@ -1667,4 +1670,108 @@ void AddViolationCoefficients(TQData& data, const std::string& row, int gsfRow, 
         if (z.m_shedFlag) add(z.m_shedColumn, entry(cols.Area(a)));
     }
     data.xalp->AddRowItems(row, columnsOut.data(), valuesOut.data(), int(listSize), c.m_multiPeriod);
+}
+
+// ---- The violation rows a day starts with ----
+
+namespace {
+
+// Within this share of its limit a side's flow counts as near it.
+constexpr float kNearLimitShare = 0.05f;
+// A row is carried into the days that follow a day on which its flow came
+// near its limit, up to this many: a pattern of flows that a day or two
+// leave (a weekend, a holiday) comes back without its rows found anew.
+constexpr std::uint8_t kNearLimitDays = 7;
+
+// Whether the side of `v` has its element's flow near or beyond its limit,
+// with the flows and limits the data object holds now.
+bool NearLimit(const TQData& data, const LimitViolation& v) {
+    const DispatchRecords& dr = data.m_dispatchRecords;
+    const GSFLayout& layout = data.m_network.m_layout;
+    float upper = 0.0f, lower = 0.0f, flow = 0.0f;
+    const std::size_t k = std::size_t(v.m_index);
+    switch (v.m_kind) {
+    case LimitViolation::MonitoredLine:
+        if (v.m_index < 0 || k >= layout.m_monitoredLines.size() || k >= dr.m_monitoredFlows.size()) return false;
+        GetBranchFlowLimits(data, layout.m_monitoredLines[k].m_branchIndex, layout.m_monitoredLines[k].m_limit, upper,
+                            lower);
+        flow = dr.m_monitoredFlows[k].m_flow;
+        break;
+    case LimitViolation::ContingencyCheckLine: {
+        const std::size_t l = std::size_t(v.m_subIndex);
+        if (v.m_index < 0 || v.m_subIndex < 0 || k >= data.ContingencyV.size() || k >= dr.m_checkLineFlows.size() ||
+            l >= data.ContingencyV[k].m_checkLines.size() || l >= dr.m_checkLineFlows[k].size()) {
+            return false;
+        }
+        const ContingencyCheckLine& line = data.ContingencyV[k].m_checkLines[l];
+        GetBranchFlowLimits(data, line.CheckLineType == 1 ? line.m_elementIndex : -1, line.m_limit, upper, lower);
+        flow = dr.m_checkLineFlows[k][l].m_flow;
+        break;
+    }
+    case LimitViolation::Interface: {
+        if (v.m_index < 0 || k >= data.InterfaceV.size() || k >= dr.m_interfaceFlows.size()) return false;
+        const bool on = InterfaceEnforced(data, v.m_index);
+        upper = on ? data.InterfaceV[k].m_hourMaxLimit : 99999.0f;
+        lower = on ? data.InterfaceV[k].m_hourMinLimit : -99999.0f;
+        flow = dr.m_interfaceFlows[k].m_flow;
+        break;
+    }
+    default:
+        return false;
+    }
+    return v.m_isAbove ? flow >= upper - kNearLimitShare * std::fabs(upper)
+                       : flow <= lower + kNearLimitShare * std::fabs(lower);
+}
+
+bool SameStudyDay(const DispatchRecords::DayRows& day, const TQData& data) {
+    return day.trial == data.m_trial && day.year == data.m_year && day.month == data.m_month && day.day == data.m_day;
+}
+
+// A later day of the same trial and year.
+bool LaterStudyDay(const DispatchRecords::DayRows& day, const TQData& data) {
+    return day.trial == data.m_trial && day.year == data.m_year &&
+           (data.m_month > day.month || (data.m_month == day.month && data.m_day > day.day));
+}
+
+} // namespace
+
+void NoteDayRowsNearLimit(TQData& data) {
+    DispatchRecords::DayRows& day = data.m_dispatchRecords.m_dayRows;
+    const std::vector<LimitViolation>& list = data.m_violationHistory.Violations;
+    // The list only grows within a day: a shorter one was emptied since.
+    if (list.size() < day.rows.size() || !SameStudyDay(day, data)) {
+        day.rows.clear();
+        day.nearLimit.clear();
+    }
+    day.rows.insert(day.rows.end(), list.begin() + std::ptrdiff_t(day.rows.size()), list.end());
+    day.nearLimit.resize(day.rows.size(), 0);
+    day.trial = data.m_trial;
+    day.year = data.m_year;
+    day.month = data.m_month;
+    day.day = data.m_day;
+    for (std::size_t i = 0; i < day.rows.size(); ++i) {
+        if (day.nearLimit[i] != kNearLimitDays && NearLimit(data, day.rows[i])) day.nearLimit[i] = kNearLimitDays;
+    }
+}
+
+void StartDayRows(TQData& data) {
+    DispatchRecords::DayRows& day = data.m_dispatchRecords.m_dayRows;
+    std::vector<LimitViolation>& list = data.m_violationHistory.Violations;
+    if (!list.empty() || day.rows.empty()) return;
+    // Each carried row's days left, one fewer than the day before's.
+    std::vector<std::uint8_t> left;
+    if (!data.TQControl.m_multiPeriod && LaterStudyDay(day, data)) {
+        for (std::size_t i = 0; i < day.rows.size(); ++i) {
+            if (day.nearLimit[i] == 0) continue;
+            list.push_back(day.rows[i]);
+            left.push_back(std::uint8_t(day.nearLimit[i] - 1));
+        }
+        data.m_violationHistory.NumViolations = int(list.size());
+    }
+    day.rows = list;
+    day.nearLimit = left;
+    day.trial = data.m_trial;
+    day.year = data.m_year;
+    day.month = data.m_month;
+    day.day = data.m_day;
 }

@@ -805,6 +805,132 @@ TEST(HourStepTest, ExtraCommitmentRowsReachTheirFiles) {
     EXPECT_NE(log.Text().find("Can't write the row of G1 to ThermalCommitRecord."), std::string::npos);
 }
 
+// The list a day starts with, by the day before's rows and the clock: only a
+// later day of the same trial and year, outside multi-period runs, takes the
+// rows whose flow came near their limit within the last days, in their order;
+// an emptied list on the same day, or a list the day has already, stays as
+// it is.
+TEST(HourStepTest, ADayStartsWithTheRowsOfTheDayBeforeThatCameNearTheirLimits) {
+    const auto row = [](int index, bool above) {
+        LimitViolation v;
+        v.m_kind = LimitViolation::MonitoredLine;
+        v.m_index = index;
+        v.m_isAbove = above;
+        v.m_amount = above ? 0.1f : -0.1f;
+        return v;
+    };
+    struct Case {
+        const char* what;
+        int trial, year, month, day;
+        bool multiPeriod, listKept;
+        std::vector<int> seeded;  // indexes of the day before's rows
+    };
+    const Case cases[] = {
+        {"the next day", 1, 2016, 3, 11, false, false, {0, 2}},
+        {"the next month", 1, 2016, 4, 1, false, false, {0, 2}},
+        {"the same day", 1, 2016, 3, 10, false, false, {}},
+        {"an earlier day", 1, 2016, 3, 9, false, false, {}},
+        {"the next year", 1, 2017, 1, 1, false, false, {}},
+        {"the next trial", 2, 2016, 3, 11, false, false, {}},
+        {"a multi-period run", 1, 2016, 3, 11, true, false, {}},
+        {"a list not emptied", 1, 2016, 3, 11, false, true, {}},
+    };
+    const std::vector<LimitViolation> before = {row(4, true), row(7, false), row(9, false)};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TQData data;
+        DispatchRecords::DayRows& day = data.m_dispatchRecords.m_dayRows;
+        day.rows = before;
+        // Days each row is still carried: 7 when it came near that day.
+        day.nearLimit = {7, 0, 1};
+        day.trial = 1;
+        day.year = 2016;
+        day.month = 3;
+        day.day = 10;
+        data.m_trial = c.trial;
+        data.m_year = c.year;
+        data.m_month = c.month;
+        data.m_day = c.day;
+        data.TQControl.m_multiPeriod = c.multiPeriod;
+        const std::vector<LimitViolation> kept = {row(1, true)};
+        if (c.listKept) data.m_violationHistory.Violations = kept;
+        StartDayRows(data);
+        std::vector<LimitViolation> expected = c.listKept ? kept : std::vector<LimitViolation>{};
+        for (int i : c.seeded) expected.push_back(before[std::size_t(i)]);
+        EXPECT_EQ(data.m_violationHistory.Violations, expected);
+        EXPECT_EQ(data.m_violationHistory.NumViolations, c.listKept ? 0 : int(expected.size()));
+        if (!c.listKept) {
+            // The new day's rows, each carried a day fewer unless it comes
+            // near its limit again.
+            EXPECT_EQ(day.rows, expected);
+            const std::vector<std::uint8_t> left = c.seeded.empty() ? std::vector<std::uint8_t>{} : std::vector<std::uint8_t>{6, 0};
+            EXPECT_EQ(day.nearLimit, left);
+            EXPECT_EQ(day.day, c.day);
+        }
+    }
+}
+
+// The hand case's 1-3 line binds on the first day: the next day's first hour
+// starts with its row and solves once, where a context without it finds it
+// again in two solves, to the same dispatch, objective and prices. With a
+// load that keeps the line far below its limit all day, nothing is carried.
+TEST(HourStepTest, TheNextDaysFirstHourStartsWithTheRowsThatBound) {
+    struct Case {
+        const char* what;
+        float dayOneLoad;
+        int solvesOnDayTwo;
+    };
+    for (const Case& c : {Case{"binding", 3.0f, 1}, Case{"far below", 1.0f, 2}}) {
+        SCOPED_TRACE(c.what);
+        auto kept = HandCase();
+        ASSERT_EQ(HOLAXA(*kept), 0);
+        RecordingHooks hooks;
+        kept->m_year = 2016;
+        kept->m_month = 3;
+        kept->m_day = 10;
+        kept->m_dispatchRecords.m_busLoads[0].m_dayLoad.fill(c.dayOneLoad);
+        for (int h = 1; h <= 2; ++h) {
+            kept->m_hour = h;
+            for (auto& t : kept->m_dispatchRecords.m_thermal) t.m_commitStatus = 100;
+            ASSERT_EQ(UCEDForEnergyAndAS(*kept, hooks), 0);
+        }
+        // The next day, emptied as the daily update does.
+        auto fresh = HandCase();
+        ASSERT_EQ(HOLAXA(*fresh), 0);
+        kept->m_violationHistory.Violations.clear();
+        for (TQData* d : {kept.get(), fresh.get()}) {
+            d->m_year = 2016;
+            d->m_month = 3;
+            d->m_day = 11;
+            d->m_hour = 1;
+            d->m_dispatchRecords.m_busLoads[0].m_dayLoad.fill(3.0f);
+            for (auto& t : d->m_dispatchRecords.m_thermal) t.m_commitStatus = 100;
+            d->m_dispatchMode = false;
+            SetTransmissionLimits(*d);
+        }
+        const int before = kept->xalp->SolveCount;
+        ASSERT_EQ(RunReserveCommitment(*kept, hooks), 0);
+        EXPECT_EQ(kept->xalp->SolveCount - before, c.solvesOnDayTwo);
+        ASSERT_EQ(RunReserveCommitment(*fresh, hooks), 0);
+        EXPECT_EQ(fresh->xalp->SolveCount, 2);
+        EXPECT_EQ(kept->m_violationHistory.Violations.size(), 1u);
+        EXPECT_EQ(kept->m_dispatchRecords.m_dayRows.rows.size(), 1u);
+        for (TQData* d : {kept.get(), fresh.get()}) {
+            d->m_dispatchMode = true;
+            SetTransmissionLimits(*d);
+            ASSERT_EQ(RunEconomicDispatch(*d, hooks), 0);
+        }
+        const auto close = [](double a, double b) { return std::fabs(a - b) <= 1e-9 * (1 + std::fabs(b)); };
+        EXPECT_TRUE(close(Activity(*kept, "OBJ"), Activity(*fresh, "OBJ")));
+        for (int u = 0; u < 2; ++u) {
+            EXPECT_TRUE(close(kept->TGenV[std::size_t(u)].m_output, fresh->TGenV[std::size_t(u)].m_output)) << u;
+        }
+        for (int b = 0; b < 3; ++b) {
+            EXPECT_TRUE(close(kept->BusV[std::size_t(b)].m_lmp, fresh->BusV[std::size_t(b)].m_lmp)) << b;
+        }
+    }
+}
+
 // Two days of the hand case with loads that vary: every hour on the kept
 // models equals a fresh context that starts the hour with the same rows.
 TEST(HourStepTest, KeptModelsMatchFreshContextsHourByHour) {
