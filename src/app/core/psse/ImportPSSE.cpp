@@ -144,7 +144,7 @@ int OverflowingField(const FieldSet& fields, int count) {
             double value = 0;
             try {
                 if (!TryParseNumber(fields[k].Text(), value)) continue;
-            } catch (const ImportError&) {
+            } catch (const NumberOverflow&) {
                 return k;
             }
             const double limit = pass == 1 ? 3.4028234663852886e38 : 2147483647.5;

@@ -149,7 +149,7 @@ bool HeaderRevision(const FieldSet& fields, long long& revision) {
     try {
         // Older files put the heading comment there: no revision then.
         if (!TryParseNumber(text, value)) return false;
-    } catch (const ImportError&) {
+    } catch (const NumberOverflow&) {
         throw FieldError(3, "the revision '" + text + "' is too large a number.");
     }
     if (!(std::fabs(value) < 1e9) || value != std::nearbyint(value)) throw FieldError(3, UnreadRevisionMessage(text));
