@@ -27,6 +27,7 @@
 #include "app/core/shell/Tarvolen.h"
 #include "app/prompt/Prompt.h"
 #include "app/ui/MainWindowDriver.h"
+#include "app/ui/NewCaseWindow.h"
 #include "app/ui/Screenshot.h"
 #include "app/ui/allforms/AllForms.h"
 #include "app/ui/shell/TarvolenWindow.h"
@@ -37,12 +38,6 @@ namespace fs = std::filesystem;
 using namespace tq;
 
 namespace {
-
-fs::path TempDir(const std::string& stem) {
-    std::string pattern = (fs::temp_directory_path() / (stem + "XXXXXX")).string();
-    if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
-    return pattern;
-}
 
 // Opens a form with `open`; once it shows, checks that it fits, saves its
 // picture when `picture` is named, and closes it. False when none showed.
@@ -64,49 +59,17 @@ bool OpensAndFits(const std::string& name, const std::function<void()>& open, co
     return shown;
 }
 
-// The main window with every form, on a new project and case made by
-// tqschema and opened as a user opens them.
-struct NewCaseWindow {
-    fs::path root;
-    app::AppContext context;
-    app::ScriptedPrompt prompt;
-    app::FormOpeners openers;
-    std::unique_ptr<ui::TarvolenWindow> window;
-    std::unique_ptr<ui::AllForms> forms;
-
-    // Fatal test failures when the case cannot be made or opened.
-    void Open(const std::string& stem) {
-        root = TempDir(stem);
-        const std::string project = (root / "P1").string();
-        ASSERT_EQ(app::RunAndCapture({TQSCHEMA_PROGRAM, "create-project", project + "/TQ Project.mdb"}, 60000).exitCode, 0);
-        ASSERT_EQ(app::RunAndCapture({TQSCHEMA_PROGRAM, "create-case", project + "/C1"}, 60000).exitCode, 0);
-        context.folders.programs = (root / "bin").string();
-        context.folders.install = TQ_INSTALL_DIR;
-        context.folders.user = (root / "home").string();
-        window = std::make_unique<ui::TarvolenWindow>(context, prompt, openers);
-        forms = ui::RegisterAllForms(*window, context, prompt, openers);
-        window->show();
-        window->LoadWindow();
-        OpenProjectAndCase(*window, prompt, project + "/TQ Project.mdb", project + "/C1/" + app::kCaseDBName);
-    }
-    ~NewCaseWindow() {
-        if (window) window->close();
-        forms.reset();
-        window.reset();
-        if (!root.empty()) fs::remove_all(root);
-    }
-};
 
 }  // namespace
 
 TEST(EveryFormScreenshot, EachFormAndSettingDialogFitsTheScreen) {
     if (QGuiApplication::platformName() != "xcb")
         GTEST_SKIP() << "needs the real X11 platform at 1366 x 768 (the Xvfb screenshot run)";
+    app::ScriptedPrompt prompt;
     NewCaseWindow w;
-    w.Open("tq_fit_all_");
+    w.Open(prompt, "tq_fit_all_");
     if (::testing::Test::HasFatalFailure()) return;
     app::FormOpeners& openers = w.openers;
-    app::ScriptedPrompt& prompt = w.prompt;
 
     // The forms that open on a new case without a question first.
     const std::vector<std::pair<std::string, std::vector<std::pair<std::string, std::string>>>> named = {
@@ -141,8 +104,9 @@ TEST(EveryFormScreenshot, EachFormAndSettingDialogFitsTheScreen) {
 // The forms a user closes with a button of their own: each shows a "Close"
 // button that ends the form (offscreen).
 TEST(CloseButtonsUi, NamedFormsCloseWithTheirCloseButton) {
+    app::ScriptedPrompt prompt;
     NewCaseWindow w;
-    w.Open("tq_close_buttons_");
+    w.Open(prompt, "tq_close_buttons_");
     if (::testing::Test::HasFatalFailure()) return;
     w.context.CaseConnection.Execute("INSERT INTO Bus (BusID, Name, BaseKV) VALUES (1, 'B1', 138)");
     for (const std::string name : {"frmHoliday", "frmConnViewer", "frmGenReportBySubType"}) {
@@ -158,7 +122,7 @@ TEST(CloseButtonsUi, NamedFormsCloseWithTheirCloseButton) {
                 }
             if (form && form->isVisible()) form->reject();
         });
-        w.openers.Open(app::FormRequest{name, name, {}}, w.prompt);
+        w.openers.Open(app::FormRequest{name, name, {}}, prompt);
         QTest::qWait(20);
         EXPECT_TRUE(closedByButton) << name;
     }

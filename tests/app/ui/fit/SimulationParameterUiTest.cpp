@@ -30,6 +30,7 @@
 #include "app/core/shell/Tarvolen.h"
 #include "app/prompt/Prompt.h"
 #include "app/ui/MainWindowDriver.h"
+#include "app/ui/NewCaseWindow.h"
 #include "app/ui/Screenshot.h"
 #include "app/ui/allforms/AllForms.h"
 #include "app/ui/shell/TarvolenWindow.h"
@@ -39,55 +40,18 @@ using namespace tq;
 
 namespace {
 
-fs::path TempDir(const std::string& stem) {
-    std::string pattern = (fs::temp_directory_path() / (stem + "XXXXXX")).string();
-    if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
-    return pattern;
-}
-
 // The part of a widget that lies on the screen's available area.
 bool Inside(QWidget* w, const QRect& area) {
     const QRect r(w->mapToGlobal(QPoint(0, 0)), w->size());
     return area.contains(r);
 }
 
-
-// A new project with a new case, opened in a main window with every form.
-struct NewCaseWindow {
-    fs::path root = TempDir("tq_fit_");
-    app::AppContext context;
-    app::FormOpeners openers;
-    std::unique_ptr<ui::TarvolenWindow> window;
-    std::unique_ptr<ui::AllForms> forms;
-
-    // Fails the test (fatally) when the case cannot be made or opened.
-    void Open(app::ScriptedPrompt& prompt) {
-        const std::string project = (root / "P1").string();
-        ASSERT_EQ(app::RunAndCapture({TQSCHEMA_PROGRAM, "create-project", project + "/TQ Project.mdb"}, 60000).exitCode, 0);
-        ASSERT_EQ(app::RunAndCapture({TQSCHEMA_PROGRAM, "create-case", project + "/C1"}, 60000).exitCode, 0);
-        context.folders.programs = (root / "bin").string();
-        context.folders.install = TQ_INSTALL_DIR;
-        context.folders.user = (root / "home").string();
-        window = std::make_unique<ui::TarvolenWindow>(context, prompt, openers);
-        forms = ui::RegisterAllForms(*window, context, prompt, openers);
-        window->show();
-        window->LoadWindow();
-        OpenProjectAndCase(*window, prompt, project + "/TQ Project.mdb", project + "/C1/" + app::kCaseDBName);
-    }
-    ~NewCaseWindow() {
-        if (window) window->close();
-        forms.reset();
-        window.reset();
-        fs::remove_all(root);
-    }
-};
-
 }  // namespace
 
 TEST(SimulationParameterScreenshot, TheFormShowsOKAndGoOnALaptopScreen) {
     app::ScriptedPrompt prompt;
     NewCaseWindow opened;
-    opened.Open(prompt);
+    opened.Open(prompt, "tq_fit_");
     if (::testing::Test::HasFatalFailure()) return;
     ui::TarvolenWindow* window = opened.window.get();
 
@@ -162,7 +126,7 @@ public:
 TEST(SimulationParameterUi, MultiplierSteppersAndFilePickers) {
     ManyFilesPrompt prompt;
     NewCaseWindow opened;
-    opened.Open(prompt);
+    opened.Open(prompt, "tq_fit_");
     if (::testing::Test::HasFatalFailure()) return;
     prompt.ClearShown();
 
