@@ -21,12 +21,13 @@ namespace tq::schema {
 namespace {
 
 #ifdef TARVOLEN_PATH
-// The log with the case folder, clock times and durations masked.
+// The log with the case folder, clock times and durations masked (with the
+// blanks that pad a duration to its width, which vary with its digits).
 std::string Masked(std::string log, const std::string& folder) {
     for (std::size_t at = log.find(folder); at != std::string::npos; at = log.find(folder, at))
         log.replace(at, folder.size(), "<case>");
     log = std::regex_replace(log, std::regex(R"(\d{1,2}:\d{2}:\d{2}(\.\d+)?)"), "<time>");
-    log = std::regex_replace(log, std::regex(R"(\d+(\.\d+)?( ?(s|sec|seconds|ms)\b))"), "<duration>$2");
+    log = std::regex_replace(log, std::regex(R"( *\d+(\.\d+)?( ?(s|sec|seconds|ms)\b))"), " <duration>$2");
     log = std::regex_replace(log, std::regex(R"((Elapsed time in seconds: )[0-9.]+)"), "$1<duration>");
     return log;
 }

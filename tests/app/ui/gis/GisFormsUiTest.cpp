@@ -210,8 +210,8 @@ TEST_F(GisFormUi, DefaultsComeFromTheCaseAndDrawItsLines) {
         "UPDATE SimulationControl SET Value = '1/1/2020' WHERE ParameterID = 11;"
         "UPDATE SimulationControl SET Value = '1/3/2020' WHERE ParameterID = 12;");
     ui::GisForm form(m_context, m_prompt);
-    EXPECT_EQ(form.findChild<QDateEdit*>("MtnStartDate")->date(), QDate(2020, 1, 1));
-    EXPECT_EQ(form.findChild<QDateEdit*>("MtnEndDate")->date(), QDate(2020, 1, 3));
+    EXPECT_EQ(form.findChild<ui::DateField*>("MtnStartDate")->date(), QDate(2020, 1, 1));
+    EXPECT_EQ(form.findChild<ui::DateField*>("MtnEndDate")->date(), QDate(2020, 1, 3));
     EXPECT_EQ(form.findChild<QLineEdit*>("txtMtnDuration")->text(), "2");
     // Lines of 345 kV (touching 101, 102 or 104) and 230 kV (201-202).
     const bool expected[kVoltageClasses] = {false, false, true, true, false, false};

@@ -219,7 +219,7 @@ TEST_F(CrrFormUi, AFailingRunOnTheWorkerIsReportedAndGivesTheButtonsBack) {
     allocate->setEnabled(false);  // a button off before the run stays off
     m_prompt.QueuePath((m_folder / "no such folder" / "r.csv").string());
     EXPECT_EQ(form.RunValuation(), "");
-    EXPECT_EQ(FirstMessage().rfind("CRR_Report Error: Cannot write", 0), 0u) << FirstMessage();
+    EXPECT_EQ(FirstMessage().rfind("CRR_Report Error: The folder of the output file", 0), 0u) << FirstMessage();
     EXPECT_FALSE(form.Running());
     EXPECT_TRUE(report->isEnabled());
     EXPECT_FALSE(allocate->isEnabled());
