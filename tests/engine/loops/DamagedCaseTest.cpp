@@ -102,21 +102,7 @@ void BuildDamageCase(CaseBuilder& c) {
     c.Exec("INSERT INTO Interface (InterfaceID, InterfaceName, Monitored, Penalty, Commitment, Dispatch) VALUES "
            "(1, 'Tie', -1, 50, -1, -1)");
     c.Exec("INSERT INTO InterfaceBranches (InterfaceID, BranchID, UseDefaultDirection, Coefficient) VALUES (1, 1, -1, 1)");
-    std::string months = "INSERT INTO InterfaceLimitMonthly (InterfaceID, [Year], Mode";
-    std::string maxValues = ") VALUES (1, 0, 'MAX'", minValues = "), (1, 0, 'MIN'";
-    for (int m = 1; m <= 12; ++m) {
-        months += ", V" + std::to_string(m);
-        maxValues += ", 250";
-        minValues += ", -250";
-    }
-    c.Exec(months + maxValues + minValues + ")");
-    std::string hourly = "INSERT INTO InterfaceLimitHourly (InterfaceID, Date, Mode";
-    std::string hours = ") VALUES (1, '2020-01-01 00:00:00', 'MAX'";
-    for (int h = 1; h <= 24; ++h) {
-        hourly += ", Hour" + std::to_string(h);
-        hours += ", 260";
-    }
-    c.Exec(hourly + hours + ")");
+    c.AddInterfaceLimits(1, 250, -250, "2020-01-01 00:00:00", [](int) { return 260; });
     c.Exec("INSERT INTO NomogramList (ID, Name, C, C2, Active, Penalty, Penalty2) VALUES (1, 'NG', 500, 450, -1, 7, 8)");
     c.Exec("INSERT INTO NomogramDef (ID, ItemID, Type, ItemName, ItemC) VALUES (1, 1, 1, 'Tie', 1)");
     c.Exec("INSERT INTO WheelingCharge (ID, Name, Monitored, IfExempt, ForwardTariff, BackwardTariff, Commitment, "
