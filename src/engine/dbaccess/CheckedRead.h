@@ -10,6 +10,13 @@
 // offset without overflow); other numbers are finite and below 1e30 in
 // magnitude, the bound beyond which the solver takes a coefficient or a
 // bound as infinite. NULL keeps reading as 0, false, "" and the Null date.
+//
+// Columns of a known kind (capacities, costs, heat rates, ...) keep within
+// the narrower range of their family, listed once in CheckedRead.cpp by
+// table and column:
+//
+//   GenStartupCost.StartupCostFixed of GeneratorKey 10 has the value '1e+25',
+//   which is outside -1e+09 to 1e+09, the range a cost in $ may take
 #pragma once
 
 #include <cstdint>
@@ -30,6 +37,30 @@ namespace checked_read {
 inline constexpr double kLargestMagnitude = 1e30;
 // The largest magnitude of a whole number.
 inline constexpr std::int64_t kLargestWhole = 2147483647;
+
+// The families of columns whose numbers have a narrower range than any
+// number's. A value of a family column outside its range is refused.
+enum class Family : std::uint8_t {
+    None,       // any number below 1e30 in magnitude
+    Capacity,   // MW and MVA: capacities, ratings, loads, limits, reserves
+    Energy,     // MWh: storage sizes and contents, energy requirements
+    Scheduled,  // monthly schedule values (capacities, energies or prices)
+    Cost,       // costs and prices: $, $/MWh, $/MMBtu, $ per start, penalties
+    HeatRate,   // heat rates and fuel input at minimum (never negative)
+    Rate,       // ramp rates, MW per minute or per hour
+    Hours,      // durations in hours: minimum up and down times, start-up time
+    FuelShare,  // a block's share of a fuel, in percent
+};
+
+// The family of a column of a table (None when it has none); names compare
+// without regard to case.
+Family FamilyOf(std::string_view table, std::string_view column);
+// The lowest and the highest value of a family.
+double FamilyLowest(Family family);
+double FamilyHighest(Family family);
+// nullptr when `value` lies within its family's range, else the reason
+// ("which is outside ... may take").
+const char* CheckFamily(Family family, double value);
 
 // Each conversion sets `out` and returns nullptr when the value can be used,
 // or returns the reason it cannot ("which ...") and leaves `out` alone.

@@ -4,6 +4,7 @@
 
 #include <climits>
 #include <cmath>
+#include <type_traits>
 
 #include "common/TextCase.h"
 #include "common/db/Connection.h"
@@ -49,6 +50,14 @@ void CheckedField(const tq::db::Statement& row, int c, const char* column, T& va
 
 }  // namespace
 
+void FieldExchange::CheckFamily(int c, const char* column, double value) const {
+    if (m_families == nullptr || static_cast<std::size_t>(c) >= m_families->size()) return;
+    const checked_read::Family family = (*m_families)[static_cast<std::size_t>(c)];
+    if (family == checked_read::Family::None) return;
+    if (const char* why = checked_read::CheckFamily(family, value))
+        checked_read::RefuseColumn(*m_row, c, column, m_row->GetValue(c), why);
+}
+
 void FieldExchange::Long(const char* column, std::int32_t& value) {
     const int c = Next(column);
     if (c < 0) return;
@@ -57,10 +66,12 @@ void FieldExchange::Long(const char* column, std::int32_t& value) {
         const std::int64_t v = sqlite3_column_int64(st, c);
         if (v >= -checked_read::kLargestWhole && v <= checked_read::kLargestWhole) {
             value = static_cast<std::int32_t>(v);
+            CheckFamily(c, column, value);
             return;
         }
     }
     CheckedField(*m_row, c, column, value, &checked_read::ToLong);
+    CheckFamily(c, column, value);
 }
 
 void FieldExchange::Int(const char* column, int& value) {
@@ -99,10 +110,12 @@ void FieldExchange::Double(const char* column, double& value) {
         const double v = sqlite3_column_double(st, c);
         if (std::fabs(v) < checked_read::kLargestMagnitude) {  // false for NaN
             value = v;
+            CheckFamily(c, column, value);
             return;
         }
     }
     CheckedField(*m_row, c, column, value, &checked_read::ToNumber);
+    CheckFamily(c, column, value);
 }
 
 void FieldExchange::Text(const char* column, std::string& value) {
@@ -170,6 +183,7 @@ void EngineRecordset::Open(std::string_view sql) {
                       m_database.Path(), query);
     m_strSQL = std::move(query);
     m_statement = std::move(statement);
+    FindFamilies();
     m_eof = !m_statement->Step();
     m_onStatementRow = !m_eof;
     if (!m_eof) FetchCurrent();
@@ -181,14 +195,25 @@ void EngineRecordset::Close() noexcept {
     m_onStatementRow = false;
     m_lastRow.clear();
     m_lastRowNames.clear();
+    m_families.clear();
 }
 
 void EngineRecordset::ThrowNoRow(std::string_view what) const {
     throw DbError(DbErrorKind::Usage, std::string(what), m_database.Path(), m_strSQL);
 }
 
+void EngineRecordset::FindFamilies() {
+    const int columns = m_statement->ColumnCount();
+    m_families.assign(static_cast<std::size_t>(columns), checked_read::Family::None);
+    for (int c = 0; c < columns; ++c) {
+        const char* table = sqlite3_column_table_name(m_statement->Handle(), c);
+        const char* origin = sqlite3_column_origin_name(m_statement->Handle(), c);
+        if (table && origin) m_families[static_cast<std::size_t>(c)] = checked_read::FamilyOf(table, origin);
+    }
+}
+
 void EngineRecordset::FetchCurrent() {
-    FieldExchange fetch(FieldExchange::Mode::Fetch, m_statement.get(), nullptr);
+    FieldExchange fetch(FieldExchange::Mode::Fetch, m_statement.get(), nullptr, &m_families);
     DoFieldExchange(fetch);
 }
 
@@ -276,7 +301,12 @@ T EngineRecordset::GetChecked(std::string_view column, const char* (*convert)(co
     tq::db::Value value;
     const int c = FindColumn(column, value);
     T out{};
-    if (const char* why = convert(value, out)) {
+    const char* why = convert(value, out);
+    if constexpr (std::is_arithmetic_v<T> && !std::is_same_v<T, bool>) {
+        if (why == nullptr && static_cast<std::size_t>(c) < m_families.size())
+            why = checked_read::CheckFamily(m_families[static_cast<std::size_t>(c)], static_cast<double>(out));
+    }
+    if (why != nullptr) {
         if (m_onStatementRow) checked_read::RefuseColumn(*m_statement, c, column, value, why);
         checked_read::RefuseKeptColumn(*m_statement, m_lastRowNames, m_lastRow, c, why);
     }

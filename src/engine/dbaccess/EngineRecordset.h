@@ -36,6 +36,7 @@
 
 #include "common/OleDateTime.h"
 #include "common/db/Value.h"
+#include "engine/dbaccess/CheckedRead.h"
 
 namespace tq::db {
 class Connection;
@@ -65,15 +66,19 @@ public:
 
 private:
     friend class EngineRecordset;
-    FieldExchange(Mode mode, const tq::db::Statement* row, std::vector<std::string>* names)
-        : m_mode(mode), m_row(row), m_names(names) {}
+    FieldExchange(Mode mode, const tq::db::Statement* row, std::vector<std::string>* names,
+                  const std::vector<checked_read::Family>* families = nullptr)
+        : m_mode(mode), m_row(row), m_names(names), m_families(families) {}
     // Position of the field's column in the row; -1 in Names mode (the name
     // is recorded instead).
     int Next(const char* column);
+    // Refuses a number of column `c` outside its family's range.
+    void CheckFamily(int c, const char* column, double value) const;
 
     Mode m_mode;
     const tq::db::Statement* m_row;
     std::vector<std::string>* m_names;
+    const std::vector<checked_read::Family>* m_families;  // by column of the row
     int m_column = 0;
 };
 
@@ -108,7 +113,8 @@ public:
     // The same through the checked conversions of CheckedRead.h: a value the
     // engine cannot use throws CaseValueError naming the table, the column
     // and the row. GetNumber and GetSingle are finite and below 1e30 in
-    // magnitude; GetLong is a whole number within 32 bits.
+    // magnitude; GetLong is a whole number within 32 bits; a column of a
+    // family (checked_read::FamilyOf) keeps within its family's range.
     std::int32_t GetLong(std::string_view column) const;
     // A number cut to its whole part, within 32 bits.
     std::int32_t GetTruncated(std::string_view column) const;
@@ -142,6 +148,9 @@ private:
     // The current row's column of that name (its position in the row) and
     // value.
     int FindColumn(std::string_view column, tq::db::Value& value) const;
+    // The family of each column of the open statement, by its origin table
+    // and column.
+    void FindFamilies();
     template <class T>
     T GetChecked(std::string_view column, const char* (*convert)(const tq::db::Value&, T&)) const;
 
@@ -152,4 +161,5 @@ private:
     bool m_onStatementRow = false;           // the statement stands on the current row
     std::vector<std::string> m_lastRowNames;  // columns of the kept row (after MoveLast)
     std::vector<tq::db::Value> m_lastRow;     // the current row when the statement has run out
+    std::vector<checked_read::Family> m_families;  // by column of the statement
 };

@@ -267,6 +267,115 @@ TEST_F(RecordsetTest, ValuesTheEngineCannotUseAreRefusedNamingTableColumnAndRow)
     }
 }
 
+// One number column of a case table bound as a field after its key.
+class RstOneNumber : public EngineRecordset {
+public:
+    RstOneNumber(tq::db::Connection& database, std::string table, std::string key, std::string column)
+        : EngineRecordset(database), m_table(std::move(table)), m_key(std::move(key)), m_column(std::move(column)) {
+        m_nFields = 2;
+    }
+    std::string GetDefaultSQL() const override {
+        return "SELECT [" + m_key + "], [" + m_column + "] FROM [" + m_table + "]";
+    }
+    void DoFieldExchange(FieldExchange& fx) override {
+        fx.Long(m_key.c_str(), m_keyValue);
+        fx.Double(m_column.c_str(), m_value);
+    }
+    std::string m_table, m_key, m_column;
+    std::int32_t m_keyValue = 0;
+    double m_value = 0.0;
+};
+
+// Capacities, costs, heat rates and the other column families keep within
+// their family's range, read as a bound field or by name (also through a
+// table alias); the edges of each range and the real grids' values pass.
+TEST(CheckedFamilies, ValuesOutsideTheirColumnsFamilyAreRefusedNamingTableAndColumn) {
+    struct Case {
+        const char* table;
+        const char* key;
+        const char* column;
+        double value;
+        const char* why;  // the reason after the value; empty: the value is read
+    };
+    const char* const capacity = "which is outside -1e+07 to 1e+07, the range a capacity in MW may take";
+    const char* const cost = "which is outside -1e+09 to 1e+09, the range a cost in $ may take";
+    const char* const heatRate = "which is outside 0 to 1e+07, the range a heat rate or fuel input may take";
+    const Case cases[] = {
+        {"GenStartupCost", "GeneratorKey", "StartupCostFixed", 1e25, cost},
+        {"GenStartupCost", "GeneratorKey", "StartupCostFixed", -1e15, cost},
+        {"GenStartupCost", "GeneratorKey", "StartupCostFixed", 1e9, ""},
+        {"GenStartupCost", "GeneratorKey", "ColdStartCost", 78978.0, ""},
+        {"FuelCostSchedule", "FuelID", "V7", 1e20, cost},
+        {"FuelCostDaily", "FuelID", "Day31", -1.5e9, cost},
+        {"BidCurve", "GeneratorKey", "Bid3", -1e9, ""},
+        {"Generator", "GeneratorKey", "PSSEMaxCap", 1e15, capacity},
+        {"Generator", "GeneratorKey", "PSSEMaxCap", 1e7, ""},
+        {"Generator", "GeneratorKey", "PSSEMaxCap", -1e7, ""},
+        {"IOCurve", "GeneratorKey", "IncCap4", 1.0000001e7, capacity},
+        {"Branch", "BranchID", "RateA", 7500.0, ""},
+        {"Branch", "BranchID", "RateB", 2e7, capacity},
+        {"IOCurve", "GeneratorKey", "IncHR2", -5.0, heatRate},
+        {"IOCurve", "GeneratorKey", "IncHR7", 0.0, ""},
+        {"IOCurve", "GeneratorKey", "MinInput", 9409.5, ""},
+        {"IOCurve", "GeneratorKey", "MinInput", 1e8, heatRate},
+        {"CAEStorage", "GeneratorKey", "HeatRate", -0.5, heatRate},
+        {"PumpedStoragePlant", "PlantID", "MaxPondSize", 1e9, ""},
+        {"PumpedStoragePlant", "PlantID", "MaxPondSize", 2e9,
+         "which is outside -1e+09 to 1e+09, the range an energy in MWh may take"},
+        {"Hydro", "GeneratorKey", "RampUpRate", -1e8, "which is outside -1e+07 to 1e+07, the range a ramp rate in MW may take"},
+        {"Generator", "GeneratorKey", "MinimumUpTime", 1e6,
+         "which is outside -100000 to 100000, the range a duration in hours may take"},
+        {"FuelAssignment", "GeneratorKey", "PctPrim_MinCap", 100.0, ""},
+        {"FuelAssignment", "GeneratorKey", "PctSecd_IncCap7", 100.5,
+         "which is outside -100 to 100, the range a fuel share in percent may take"},
+        {"MonthlyVariableSchedule", "GeneratorKey", "V12", 26897.5, ""},
+        {"MonthlyVariableSchedule", "GeneratorKey", "V1", -1e10,
+         "which is outside -1e+09 to 1e+09, the range a monthly schedule value may take"},
+        // A column outside every family keeps the general bound only.
+        {"Branch", "BranchID", "X", 1e20, ""},
+    };
+    CaseBuilder fixture{CaseLayout::Template};
+    fixture.Close();
+    for (const Case& one : cases) {
+        const std::string table = one.table, key = one.key, column = one.column;
+        SCOPED_TRACE(table + "." + column + " = " + std::to_string(one.value));
+        {
+            tq::db::Connection w;
+            w.Open(fixture.DatabasePath());
+            w.Execute("DELETE FROM [" + table + "]");
+            w.Execute("INSERT INTO [" + table + "] ([" + key + "], [" + column + "]) VALUES (7, ?)", {one.value});
+        }
+        const std::string expected =
+            *one.why ? table + "." + column + " of " + key + " 7 has the value '" + tq::db::Value(one.value).AsText() +
+                           "', " + one.why
+                     : "";
+        DBReader r;
+        TQData d;
+        d.TQControl.m_databasePath = fixture.DatabasePath();
+        ASSERT_EQ(r.OpenDatabase(&d), 0);
+        std::string fieldLine, namedLine;
+        double read = 0.0;
+        try {
+            RstOneNumber rs(r.Database(), table, key, column);
+            rs.Open();
+            read = rs.m_value;
+        } catch (const CaseValueError& error) {
+            fieldLine = error.what();
+        }
+        try {
+            EngineRecordset rs(r.Database());
+            rs.Open("SELECT t.[" + key + "], t.[" + column + "] AS Amount FROM [" + table + "] AS t");
+            rs.GetNumber("Amount");
+        } catch (const CaseValueError& error) {
+            namedLine = error.what();
+        }
+        r.CloseDatabase();
+        EXPECT_EQ(fieldLine, expected);
+        EXPECT_EQ(namedLine, expected);
+        if (!*one.why) EXPECT_EQ(read, one.value);
+    }
+}
+
 // Keys that lie too far apart for one table's slots are refused, naming the
 // one farthest out; the key tables index 32-bit keys without overflow.
 TEST(CheckedKeys, KeysTooFarApartAreRefusedNamingTheKeyFarthestOut) {
