@@ -70,3 +70,19 @@ void CheckWholeColumn(tq::db::Connection& database, std::string_view table, std:
         checked_read::Refuse(table, column, record, value.AsText(), why);
     }
 }
+
+void CheckUnitJoinColumns(tq::db::Connection& database) {
+    struct JoinColumn {
+        const char* table;
+        const char* column;
+        const char* nameColumn;
+    };
+    static constexpr JoinColumn kColumns[] = {
+        {"Generator", "GeneratorKey", "GeneratorName"}, {"Generator", "GeneratorType", "GeneratorName"},
+        {"Generator", "BusID", "GeneratorName"},        {"Generator", "LoadAreaID", "GeneratorName"},
+        {"Generator", "DevStatus", "GeneratorName"},    {"Bus", "BusID", ""},
+        {"Bus", "Type", ""},                            {"LoadArea", "LoadAreaID", "LoadAreaName"},
+        {"LoadArea", "RegionID", "LoadAreaName"},       {"Region", "RegionID", "RegionName"},
+    };
+    for (const JoinColumn& join : kColumns) CheckWholeColumn(database, join.table, join.column, join.nameColumn);
+}

@@ -38,3 +38,9 @@ void RefuseDanglingReference(tq::db::Connection& database, std::string_view tabl
 // in the table.
 void CheckWholeColumn(tq::db::Connection& database, std::string_view table, std::string_view column,
                       std::string_view nameColumn = {});
+
+// CheckWholeColumn for every column by which the unit queries join and
+// filter Generator, Bus, LoadArea and Region: the first reader that joins
+// them (the fuel reader, before the regions are read) calls it, and so does
+// every unit reader.
+void CheckUnitJoinColumns(tq::db::Connection& database);

@@ -15,6 +15,7 @@
 #include "engine/dbaccess/RstFuelCostDaily.h"
 #include "engine/dbaccess/RstFuelGroup.h"
 #include "engine/dbaccess/RstFuelSwitch.h"
+#include "engine/dbaccess/ReaderSupport.h"
 #include "engine/dbaccess/TemporalDataRoll.h"
 
 namespace {
@@ -73,6 +74,7 @@ int GetFuelCostDaily(DBReader& reader, TQData* data) {
 }
 
 int GetFuelAssignment(DBReader& reader, TQData* data) {
+    CheckUnitJoinColumns(reader.Database());
     RstFuelAssignment rs(reader.Database());
     if (!OpenOrLog(rs)) return 1;
     if (rs.IsEOF()) {

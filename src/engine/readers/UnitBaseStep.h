@@ -36,9 +36,7 @@ int ReadUnitBaseRows(DBReader& reader, TQData* data, int generatorType, std::vec
     keyIndex.clear();
     minKey = 0;
     maxKey = -1;
-    // Columns the unit filter and the joins use.
-    for (const char* column : {"GeneratorKey", "GeneratorType", "BusID", "LoadAreaID", "DevStatus"})
-        CheckWholeColumn(reader.Database(), "Generator", column, "GeneratorName");
+    CheckUnitJoinColumns(reader.Database());
     RstGenerator rs(reader.Database());
     rs.SetData(data);
     rs.m_strFilter = UnitKindFilter(*data, generatorType);

@@ -26,6 +26,7 @@
 #include "common/results/ResultFileLayout.h"
 #include "common/results/ResultFileReader.h"
 #include "engine/core/TempFolder.h"
+#include "engine/dbaccess/CheckedRead.h"
 #include "engine/fixtures/CaseBuilder.h"
 #include "engine/fixtures/ProgramRun.h"
 
@@ -277,6 +278,63 @@ TEST(DamagedCase, AReserveRequirementOf1e37IsRefusedBeforeItReachesTheSolver) {
                    "Error: AreaRegionAS.MWReserve of ID 1 has the value '1e+37', which is not below 1e30 in magnitude"});
 }
 
+// The fuel reader joins the units to their regions before the regions are
+// read: a key those joins cannot match is named, not reported as an empty
+// fuel table.
+TEST(DamagedCase, AJoinKeyThatIsNoWholeNumberIsNamedNotTakenForAnEmptyTable) {
+    const Fault faults[] = {
+        {"UPDATE Region SET RegionID = ? WHERE RegionID = 1", Value(1e308),
+         "Error: Region.RegionID of RegionName 'R1' has the value '1e+308', which is not a whole number from "
+         "-2147483647 to 2147483647"},
+        {"UPDATE LoadArea SET RegionID = ? WHERE LoadAreaID = 2", Value(2.5),
+         "Error: LoadArea.RegionID of LoadAreaName 'A2' has the value '2.5', which is not a whole number"},
+    };
+    for (const Fault& fault : faults) {
+        SCOPED_TRACE(fault.sql);
+        ExpectRefused(fault);
+    }
+}
+
+// A value beyond its column family's range stops the load naming table and
+// column; the real grids' values and the edges of the ranges run the day.
+TEST(DamagedCase, CostsCapacitiesAndHeatRatesBeyondTheirFamilysRangeAreRefused) {
+    const Fault refused[] = {
+        {"UPDATE GenStartupCost SET StartupCostFixed = ? WHERE GeneratorKey = 10", Value(1e25),
+         "Error: GenStartupCost.StartupCostFixed of GeneratorKey 10 has the value '1e+25', which is outside -1e+09 to "
+         "1e+09, the range a cost in $ may take"},
+        {"UPDATE Generator SET PSSEMaxCap = ? WHERE GeneratorKey = 11", Value(1e15),
+         "Error: Generator.PSSEMaxCap of GeneratorKey 11 has the value '1e+15', which is outside -1e+07 to 1e+07, the "
+         "range a capacity in MW may take"},
+        {"UPDATE IOCurve SET IncHR2 = ? WHERE GeneratorKey = 10", Value(-5.0),
+         "Error: IOCurve.IncHR2 of GeneratorKey 10 has the value '-5', which is outside 0 to 1e+07, the range a heat "
+         "rate or fuel input may take"},
+        {"UPDATE Branch SET RateA = ? WHERE BranchID = 2", Value(-1e15),
+         "Error: Branch.RateA of BranchID 2 has the value '-1e+15', which is outside -1e+07 to 1e+07, the range a "
+         "capacity in MW may take"},
+    };
+    for (const Fault& fault : refused) {
+        SCOPED_TRACE(fault.sql);
+        ExpectRefused(fault);
+    }
+    struct Kept {
+        const char* sql;
+        Value value;
+    };
+    const Kept kept[] = {
+        {"UPDATE GenStartupCost SET StartupCostFixed = ? WHERE GeneratorKey = 10", Value(1e9)},
+        {"UPDATE GenStartupCost SET ColdStartCost = ? WHERE GeneratorKey = 11", Value(78978.0)},
+        {"UPDATE IOCurve SET IncHR2 = ? WHERE GeneratorKey = 10", Value(29.378886666666666)},
+        {"UPDATE Branch SET RateA = ? WHERE BranchID = 2", Value(7500.0)},
+    };
+    for (const Kept& one : kept) {
+        SCOPED_TRACE(one.sql);
+        TempFolder work;
+        const Outcome run = RunChanged(work, one.sql, {one.value});
+        EXPECT_EQ(run.exitCode, 0) << run.log;
+        EXPECT_EQ(run.nonFinite, "") << run.log;
+    }
+}
+
 // ---- the seeded mutations ----
 
 struct Mutation {
@@ -306,6 +364,8 @@ std::vector<Hostile> HostileValues() {
             {"-1e308", Value(-1e308)},
             {"2^40", Value(1099511627776LL)},
             {"-2^31", Value(-2147483648LL)},
+            {"1e20", Value(1e20)},
+            {"-1e15", Value(-1e15)},
             {"NaN", Value("NaN")},
             {"text", Value("abc")},
             {"empty text", Value("")},
@@ -321,13 +381,18 @@ struct Column {
     std::string type;  // as declared: INTEGER, REAL, TEXT...
 };
 
-// Whether a column of `type` holds `value` as a value of its kind.
-bool Readable(const std::string& type, const Value& value) {
+// Whether a column of `type` holds `value` as a value of its kind, within
+// the range of the column's family.
+bool Readable(const std::string& table, const std::string& column, const std::string& type, const Value& value) {
     if (value.IsNull() || type.rfind("TEXT", 0) == 0) return true;
     const double limit = type == "INTEGER" ? 2147483647.0 : 1e30 * (1.0 - 1e-15);
-    if (value.Type() == tq::db::ValueType::Integer) return std::fabs(double(value.Integer())) <= limit;
-    if (value.Type() == tq::db::ValueType::Real) return type != "INTEGER" && std::fabs(value.Real()) <= limit;
-    return false;
+    double number = 0.0;
+    if (value.Type() == tq::db::ValueType::Integer) number = double(value.Integer());
+    else if (value.Type() == tq::db::ValueType::Real && type != "INTEGER") number = value.Real();
+    else return false;
+    const checked_read::Family family = checked_read::FamilyOf(table, column);
+    return std::fabs(number) <= limit && number >= checked_read::FamilyLowest(family) &&
+           number <= checked_read::FamilyHighest(family);
 }
 
 std::map<std::string, std::vector<Column>> FilledTables(const std::string& database, std::map<std::string, int>& rows) {
@@ -360,6 +425,8 @@ std::vector<Mutation> SeededMutations(unsigned seed) {
     std::mt19937 draw(seed);
     std::vector<Mutation> list;
     std::size_t turn = draw() % hostile.size();
+    const std::vector<Hostile> beyond = {{"1e20", Value(1e20)}, {"-1e15", Value(-1e15)}};
+    std::size_t beyondTurn = 0;
     for (const auto& [table, columns] : tables) {
         const int n = rows.at(table);
         const std::string rowOf = "rowid = (SELECT rowid FROM [" + table + "] LIMIT 1 OFFSET ";
@@ -372,7 +439,16 @@ std::vector<Mutation> SeededMutations(unsigned seed) {
                 const int row = static_cast<int>(draw() % static_cast<unsigned>(n));
                 list.push_back({table + "." + column + " of row " + std::to_string(row + 1) + " = " + h.label, table,
                                 "UPDATE [" + table + "] SET [" + column + "] = ? WHERE " + rowOf + std::to_string(row) + ")",
-                                {h.value}, true, Readable(type, h.value)});
+                                {h.value}, true, Readable(table, column, type, h.value)});
+            }
+            // A column of a family (a capacity, a cost, ...) also gets a
+            // number far beyond its range but below 1e30.
+            if (checked_read::FamilyOf(table, column) != checked_read::Family::None) {
+                const Hostile& far = beyond[beyondTurn++ % beyond.size()];
+                const int row = static_cast<int>(draw() % static_cast<unsigned>(n));
+                list.push_back({table + "." + column + " of row " + std::to_string(row + 1) + " = " + far.label, table,
+                                "UPDATE [" + table + "] SET [" + column + "] = ? WHERE " + rowOf + std::to_string(row) + ")",
+                                {far.value}, true, Readable(table, column, type, far.value)});
             }
         }
         const int row = static_cast<int>(draw() % static_cast<unsigned>(n));
