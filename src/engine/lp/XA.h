@@ -182,6 +182,15 @@ std::vector<std::string> XAConflictNames(const XALP& lp);
 // a finite number ("OBJ": the objective); empty when all are finite.
 std::string XANonFiniteResult(const XALP& lp);
 
+// For tests of that check, a stand-in for a solver that returns a number that
+// is not finite: while set, every optimal solve of any context whose model
+// holds `name`, from the `fromSolve`-th such solve on (counted from 1), leaves
+// `value` as that name's solved result (part Value: a column's value or a
+// row's activity; Dual: a column's reduced cost or a row's dual; "OBJ": the
+// objective). An empty name ends it. The engine never sets it.
+enum class XASolvedPart { Value, Dual };
+void XASetSolvedResultForTest(const std::string& name, XASolvedPart part, double value, int fromSolve = 1);
+
 // Counts of the open model (0 when none): rows, columns, non-zeros held.
 struct XAModelSize {
   int rows = 0;

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <filesystem>
 #include <memory>
+#include <mutex>
 #include <tuple>
 
 #if defined(__SSE2__)
@@ -1185,6 +1186,7 @@ short XASolverContext::Solve(XALP& lp, short* modelStatus, short* solutionStatus
     }
     m_solvedRows = int(m_cur.rowKeys.size());
     m_solvedCols = int(m_cur.colKeys.size());
+    if (clp.status() == 0) ApplySolvedResultForTest();
     if (clp.status() == 1 || clp.status() == 2) m_conflictNames = FindConflictNames(clp.status() == 2);
     if (listingLog) {
       WriteSolutionListing(listingLog, m_solveNumber, *modelStatus, *solutionStatus);
@@ -1219,6 +1221,58 @@ std::string XASolverContext::SolvedRowName(int i) const {
 std::string XASolverContext::SolvedColumnName(int j) const {
   const auto& keys = m_kind >= 0 ? m_slots[std::size_t(m_kind)].model->ColumnKeys() : m_cur.colKeys;
   return std::size_t(j) < keys.size() ? keys[std::size_t(j)].Text() : "C" + std::to_string(j);
+}
+
+namespace {
+
+// The stand-in result of XASetSolvedResultForTest; `set` is read on every
+// solve, the rest only while it is on.
+struct SolvedResultForTest {
+  std::atomic<bool> set{false};
+  std::mutex guard;
+  std::string name;
+  XASolvedPart part = XASolvedPart::Value;
+  double value = 0.0;
+  int fromSolve = 1;
+  int solves = 0;  // solves of a model holding the name since it was set
+};
+
+SolvedResultForTest& TestResult() {
+  static SolvedResultForTest result;
+  return result;
+}
+
+} // namespace
+
+void XASetSolvedResultForTest(const std::string& name, XASolvedPart part, double value, int fromSolve) {
+  SolvedResultForTest& result = TestResult();
+  std::lock_guard<std::mutex> lock(result.guard);
+  result.name = name;
+  result.part = part;
+  result.value = value;
+  result.fromSolve = fromSolve;
+  result.solves = 0;
+  result.set = !name.empty();
+}
+
+void XASolverContext::ApplySolvedResultForTest() {
+  SolvedResultForTest& result = TestResult();
+  if (!result.set) return;
+  std::lock_guard<std::mutex> lock(result.guard);
+  ClpSimplex& clp = *m_clp;
+  const bool dual = result.part == XASolvedPart::Dual;
+  const XANameKey key = XANameKey::FromText(result.name);
+  const int j = result.name == "OBJ" ? -1 : FindColumn(key);
+  const int i = result.name == "OBJ" || j >= 0 ? -1 : FindRow(key);
+  if (result.name != "OBJ" && !(j >= 0 && j < m_solvedCols) && !(i >= 0 && i < m_solvedRows)) return;
+  if (++result.solves < result.fromSolve) return;
+  if (result.name == "OBJ") {
+    clp.setObjectiveValue(result.value);
+  } else if (j >= 0) {
+    (dual ? clp.dualColumnSolution() : clp.primalColumnSolution())[ClpCol(j)] = result.value;
+  } else {
+    (dual ? clp.dualRowSolution() : clp.primalRowSolution())[ClpRow(i)] = result.value;
+  }
 }
 
 std::string XASolverContext::NonFiniteResult() const {

@@ -239,6 +239,9 @@ public:
   // dual is not a finite number ("OBJ" for the objective); empty when every
   // one is finite.
   std::string NonFiniteResult() const;
+  // Leaves the test's stand-in result (XASetSolvedResultForTest) in the
+  // solution of an optimal solve.
+  void ApplySolvedResultForTest();
   XAModelSize ModelSize() const;
   int LastIterations() const { return m_lastIterations; }
   int Rebuilds() const { return m_rebuilds; }

@@ -22,11 +22,15 @@
 #include "TestFiles.h"
 #include "common/TextCase.h"
 #include "common/db/Connection.h"
+#include "common/Log.h"
 #include "common/db/Statement.h"
 #include "common/results/ResultFileLayout.h"
 #include "common/results/ResultFileReader.h"
 #include "engine/core/TempFolder.h"
+#include "engine/core/wiring/EngineLoopSteps.h"
+#include "engine/core/wiring/EngineProgram.h"
 #include "engine/dbaccess/CheckedRead.h"
+#include "engine/lp/XA.h"
 #include "engine/fixtures/CaseBuilder.h"
 #include "engine/fixtures/ProgramRun.h"
 
@@ -332,6 +336,68 @@ TEST(DamagedCase, CostsCapacitiesAndHeatRatesBeyondTheirFamilysRangeAreRefused) 
         const Outcome run = RunChanged(work, one.sql, {one.value});
         EXPECT_EQ(run.exitCode, 0) << run.log;
         EXPECT_EQ(run.nonFinite, "") << run.log;
+    }
+}
+
+// ---- a solver result that is not finite ----
+
+// The dispatch checks the result of every solve: when one holds a number that
+// is not finite (here left by the LP layer's stand-in for such a solver, from
+// the first solve or a later one), the run ends with exit code 1 at that
+// hour, naming the date, the hour, the pass and the column or row, and the
+// result files hold the finite numbers of the hours before it only.
+TEST(DamagedCase, AnLpResultThatIsNotFiniteEndsTheRunNamingTheHourPassAndColumn) {
+    struct Case {
+        const char* name;
+        XASolvedPart part;
+        double value;
+        int fromSolve;
+        const char* line;
+    };
+    const Case cases[] = {
+        {"DUMP", XASolvedPart::Value, std::nan(""), 1,
+         "Error: 1/1/2020 hour 1, dispatch pass: the LP result of DUMP is not a finite number"},
+        {"EBA", XASolvedPart::Dual, HUGE_VAL, 1,
+         "Error: 1/1/2020 hour 1, dispatch pass: the LP result of EBA is not a finite number"},
+        // The first hour is solved twice: the 8th solve is hour 7's.
+        {"OBJ", XASolvedPart::Value, -HUGE_VAL, 8,
+         "Error: 1/1/2020 hour 7, dispatch pass: the LP result of OBJ is not a finite number"},
+    };
+    for (const Case& one : cases) {
+        SCOPED_TRACE(one.name);
+        TempFolder work;
+        std::filesystem::copy(DamageCaseFolder().Path(), work.Path(), std::filesystem::copy_options::recursive);
+        const std::string database = work.File(kCaseFile);
+        const char* argv[] = {"Tarvolen", database.c_str()};
+        std::ostringstream console;
+        SetLogConsole(&console);
+        XASetSolvedResultForTest(one.name, one.part, one.value, one.fromSolve);
+        EngineLoopSteps steps;
+        int exitCode = -1;
+        try {
+            exitCode = RunEngineProgram(2, argv, steps);
+        } catch (const std::exception& error) {
+            ADD_FAILURE() << error.what();
+        }
+        XASetSolvedResultForTest("", XASolvedPart::Value, 0.0);
+        FlushLog();
+        CloseLogFile();
+        SetLogConsole(nullptr);
+        const std::string log = console.str();
+        EXPECT_EQ(exitCode, 1) << log;
+        EXPECT_NE(log.find(one.line), std::string::npos) << log;
+        std::size_t written = 0;
+        for (const auto& entry : std::filesystem::directory_iterator(work.Path())) {
+            std::string name = entry.path().filename().string();
+            if (!IsResultFile(name)) continue;
+            const std::string bytes = work.Read(name);
+            // A result file the run left unfinished keeps its ".partial" name.
+            if (name.size() > 8 && name.compare(name.size() - 8, 8, ".partial") == 0) name.resize(name.size() - 8);
+            if (!bytes.empty()) EXPECT_EQ(NonFiniteIn(name, bytes), "") << name;
+            written += bytes.size();
+        }
+        // After six good hours the files hold their numbers.
+        if (one.fromSolve > 1) EXPECT_GT(written, 0u);
     }
 }
 

@@ -74,6 +74,48 @@ TEST(XACallsTest, TinyDispatchMatchesHandSolution) {
   EXPECT_NEAR(Dual(lp, "EBA"), 10, 1e-9);
 }
 
+// A solve whose value, reduced cost, activity, dual or objective is not a
+// finite number is caught by the check the dispatch runs after every solve,
+// naming the column or row; a finite result, however large, passes.
+TEST(XANonFiniteResultTest, EachKindOfResultThatIsNotFiniteIsNamed) {
+  const double nan = std::nan(""), inf = HUGE_VAL;
+  struct Case {
+    const char* name;
+    XASolvedPart part;
+    double value;
+    const char* named;  // what the check names; empty: nothing
+  };
+  const Case cases[] = {
+      {"G2", XASolvedPart::Value, nan, "G2"},   {"G1", XASolvedPart::Dual, inf, "G1"},
+      {"EBA", XASolvedPart::Value, -inf, "EBA"}, {"EBA", XASolvedPart::Dual, nan, "EBA"},
+      {"OBJ", XASolvedPart::Value, inf, "OBJ"},  {"G2", XASolvedPart::Value, 1e300, ""},
+      {"G9", XASolvedPart::Value, nan, ""},  // no such column or row
+  };
+  for (const Case& one : cases) {
+    SCOPED_TRACE(std::string(one.name) + (one.part == XASolvedPart::Dual ? " dual " : " value ") +
+                 std::to_string(one.value));
+    XALP lp;
+    StartContext(lp);
+    Open(lp);
+    ASSERT_EQ(Send(lp, TinyDispatch()), 0);
+    ASSERT_EQ(Solve(lp).modelStatus, kXAModelOptimal);
+    EXPECT_EQ(XANonFiniteResult(lp), "");
+    XASetSolvedResultForTest(one.name, one.part, one.value);
+    const SolveResult s = Solve(lp);
+    XASetSolvedResultForTest("", XASolvedPart::Value, 0.0);
+    ASSERT_EQ(s.modelStatus, kXAModelOptimal);
+    EXPECT_EQ(XANonFiniteResult(lp), one.named);
+    // The reads the results are written from see the same number.
+    if (*one.named && one.part == XASolvedPart::Value) {
+      const double read = Act(lp, one.name);
+      EXPECT_TRUE(std::isnan(one.value) ? std::isnan(read) : read == one.value);
+    }
+    // The next solve's result is the solver's own again.
+    ASSERT_EQ(Solve(lp).modelStatus, kXAModelOptimal);
+    EXPECT_EQ(XANonFiniteResult(lp), "");
+  }
+}
+
 TEST(XACallsTest, FixAndBoundItemsReplaceEachOther) {
   XALP lp;
   StartContext(lp);
