@@ -1,6 +1,5 @@
 // The CRR workbench on the six-bus case: two CRRs from bus 101 to bus 202.
 #include <QComboBox>
-#include <QDateEdit>
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
@@ -156,7 +155,8 @@ TEST_F(CrrFormUi, ErcotPatternsTrialsAndExternalDates) {
     ASSERT_EQ(trials->count(), 6);
     EXPECT_EQ(trials->itemText(5), "All");
     EXPECT_TRUE(trials->isEnabled());
-    auto* start = form.findChild<QDateEdit*>("dtpReportStartDate");
+    auto* start = DateFieldNamed(&form, "dtpReportStartDate");
+    ASSERT_NE(start, nullptr);
     EXPECT_EQ(start->minimumDate(), QDate(2010, 1, 1));
     form.findChild<QRadioButton*>("optExternalLMP")->setChecked(true);
     EXPECT_EQ(start->minimumDate(), QDate(1950, 1, 1));
