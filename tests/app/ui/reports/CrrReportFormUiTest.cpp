@@ -163,8 +163,13 @@ TEST_F(CrrFormUi, ErcotPatternsTrialsAndExternalDates) {
     EXPECT_EQ(start->maximumDate(), QDate(2050, 12, 31));
     EXPECT_FALSE(trials->isEnabled());
     EXPECT_FALSE(form.findChild<QPushButton*>("cmdAllocateCRR")->isEnabled());
+    // A date before the study, taken for imported prices, moves to the
+    // study's first day when simulated prices are chosen again.
+    TypeDate(start, "12/1/2009");
+    EXPECT_EQ(start->date(), QDate(2009, 12, 1));
     // Allocate CRR needs one trial, not "All".
     form.findChild<QRadioButton*>("optTQLMP")->setChecked(true);
+    EXPECT_EQ(start->date(), QDate(2010, 1, 1));
     trials->setCurrentText("All");
     form.AddAll();
     auto* selected = form.findChild<QTreeWidget*>("ListView2");
