@@ -107,6 +107,33 @@ TEST(SnapshotDialog, OptionsAndEarlyStops) {
     EXPECT_EQ(d.c.Read("ExportedPSSE.raw"), "old");
 }
 
+// A case without a start date: no date and no hour until one is given; a
+// typed hour has no year to be placed in and stays as typed; Export asks
+// for the date before anything else.
+TEST(SnapshotDialog, WithoutAStartDateTheDateIsAskedFor) {
+    Dialog d;
+    d.c.Db().Execute("UPDATE SimulationControl SET Value = NULL WHERE ParameterID = 11");
+    d.form.Load();
+    EXPECT_FALSE(d.form.Dated());
+    EXPECT_EQ(d.form.hourField, "");
+    EXPECT_EQ(d.form.SelectedHourOfYear(), 0);
+    d.form.hourField = "25";
+    EXPECT_TRUE(d.form.HourFieldLeft());
+    EXPECT_EQ(d.prompt.Messages().back(), "Please give the date of the snapshot.");
+    EXPECT_FALSE(d.form.Dated());
+    EXPECT_EQ(d.form.hourField, "25");
+    d.prompt.ClearShown();
+    d.c.Write("ExportedPSLF.epc", "old");
+    EXPECT_FALSE(d.form.Export());  // no overwrite question, no reference question
+    EXPECT_EQ(d.prompt.Messages(), std::vector<std::string>{"Please give the date of the snapshot."});
+    EXPECT_FALSE(d.form.statusVisible);
+    EXPECT_TRUE(d.runner.runs.empty());
+    // The date given, the hour follows it.
+    d.form.date = {2024, 3, 1};
+    d.form.HourControlsChanged();
+    EXPECT_EQ(d.form.hourField, "1441");
+}
+
 TEST(SnapshotDialog, ACancelledReferenceKeepsTheRecordsThereWere) {
     Dialog d;
     d.form.ChooseFileOption(Form::FileOption::PSSE30);

@@ -16,6 +16,7 @@
 #include "app/prompt/Prompt.h"
 #include "app/core/shell/ShellHost.h"
 #include "app/network/NetworkFixture.h"
+#include "app/ui/DateFieldTesting.h"
 #include "app/ui/network/NetworkUi.h"
 
 namespace tq::test {

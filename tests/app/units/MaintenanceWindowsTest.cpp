@@ -1,5 +1,6 @@
 // A thermal unit's maintenance rows: adding, cell edits through the date
 // dialog and input boxes, and the save's overlap and row checks.
+#include "app/core/shell/Module1.h"
 #include "app/core/units/DatePick.h"
 #include "app/core/units/MaintenanceWindows.h"
 #include "app/units/UnitsFixture.h"
@@ -123,12 +124,113 @@ TEST_F(MaintenanceTest, RowChecksAndSynchronisation) {
     EXPECT_EQ(m_prompt.Messages().back(), "WindowEnd and WindowEnd should be within the same year!");
 }
 
-TEST(DatePick, CancelKeepsTheCell) {
-    ScriptedPrompt prompt;
+// A prompt that notes the date each date dialog offers.
+class OfferingPrompt : public ScriptedPrompt {
+public:
+    std::optional<PickedDate> PickDate(const std::string& label, const PickedDate& offered) override {
+        this->offered.push_back(offered);
+        return ScriptedPrompt::PickDate(label, offered);
+    }
+    std::vector<PickedDate> offered;
+};
+
+TEST_F(MaintenanceTest, DateCellsOfferADateAndWriteOnlyAPickedOne) {
+    OfferingPrompt prompt;
+    // Cancel gives nothing back; the cell's own date is offered, or the study
+    // start for a cell without one.
     prompt.QueueDate(std::nullopt);
-    EXPECT_EQ(PickCellDate(prompt, "L", OleDateTime(2020, 5, 6)), OleDateTime(2020, 5, 6));
+    EXPECT_EQ(PickCellDate(prompt, Db(), "L", OleDateTime(2020, 5, 6)), std::nullopt);
     prompt.QueueDate(PickedDate{2021, 1, 2});
-    EXPECT_EQ(PickCellDate(prompt, "L", OleDateTime::Null()), OleDateTime(2021, 1, 2));
+    EXPECT_EQ(PickCellDate(prompt, Db(), "L", OleDateTime::Null()), OleDateTime(2021, 1, 2));
+    EXPECT_EQ(prompt.offered, (std::vector<PickedDate>{{2020, 5, 6}, {2012, 1, 1}}));
+
+    MaintenanceWindows w(Db(), prompt, 5);
+    w.Add();
+    w.Add();
+    Db().Execute("UPDATE GenMaint SET WindowStart = NULL, MaintStart = NULL, MaintEnd = NULL WHERE ID = 18");
+    Db().Execute("UPDATE GenMaint SET ScheduleOption = 'USER', MaintEnd = NULL WHERE ID = 19");
+    w.Reload();
+    const auto stored = [&](const char* column, long long id) {
+        return Text(std::string("SELECT COALESCE(") + column + ", 'NULL') FROM GenMaint WHERE ID = ?1", {id});
+    };
+    const auto changes = [&] { return Count("SELECT total_changes()"); };
+    struct Case {
+        long long id;
+        MaintColumn column;
+        std::optional<PickedDate> picked;  // nullopt: Cancel
+        const char* stored;
+        PickedDate offered;
+    };
+    const Case cases[] = {
+        {18, MaintColumn::WindowStart, std::nullopt, "NULL", {2012, 1, 1}},
+        {18, MaintColumn::WindowStart, PickedDate{2012, 4, 2}, "2012-04-02 00:00:00", {2012, 1, 1}},
+        {18, MaintColumn::WindowEnd, std::nullopt, "2012-12-31 00:00:00", {2012, 12, 31}},
+        {19, MaintColumn::MaintEnd, std::nullopt, "NULL", {2012, 1, 1}},
+        {19, MaintColumn::MaintEnd, PickedDate{2012, 6, 30}, "2012-06-30 00:00:00", {2012, 1, 1}},
+    };
+    const char* columns[] = {"WindowStart", "WindowEnd", "", "", "MaintStart", "", "MaintEnd"};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(columns[static_cast<int>(c.column)]) + (c.picked ? " picked" : " cancelled"));
+        prompt.offered.clear();
+        prompt.QueueDate(c.picked);
+        const long long before = changes();
+        int row = 0;  // the grid row of the record (the grid sorts by window)
+        while (w.Rows()[static_cast<std::size_t>(row)].id != c.id) ++row;
+        w.DoubleClick(row, c.column);
+        EXPECT_EQ(stored(columns[static_cast<int>(c.column)], c.id), c.stored);
+        EXPECT_EQ(prompt.offered, std::vector<PickedDate>{c.offered});
+        if (!c.picked) EXPECT_EQ(changes(), before) << "a cancelled dialog wrote";
+    }
+    // Without a study start the dialog offers today.
+    Db().Execute("UPDATE SimulationControl SET Value = NULL WHERE ParameterID = 11");
+    prompt.offered.clear();
+    prompt.QueueDate(std::nullopt);
+    EXPECT_EQ(PickCellDate(prompt, Db(), "L", OleDateTime::Null()), std::nullopt);
+    const OleDateTime today = Today();
+    EXPECT_EQ(prompt.offered, (std::vector<PickedDate>{{today.GetYear(), today.GetMonth(), today.GetDay()}}));
+    EXPECT_EQ(prompt.PendingAnswers(), 0u);
+}
+
+TEST_F(MaintenanceTest, ClearingADateCellStoresNull) {
+    MaintenanceWindows w(Db(), m_prompt, 5);
+    w.Add();
+    struct Case {
+        MaintColumn column;
+        const char* stored;   // SQL expression read back
+        const char* expect;
+        const char* message;  // "" none
+    };
+    const Case cases[] = {
+        {MaintColumn::WindowStart, "COALESCE(WindowStart, 'NULL')", "NULL", ""},
+        {MaintColumn::WindowStart, "COALESCE(WindowStart, 'NULL')", "NULL", ""},  // again: nothing to clear
+        {MaintColumn::MaintStart, "COALESCE(MaintStart, 'NULL')", "2012-01-01 00:00:00",
+         "You can't edit Maint Start Date when ScheduleOption = TQ."},
+        {MaintColumn::Duration, "Duration", "1", ""},
+        {MaintColumn::MaintEndHour, "MaintEndHour", "24", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.stored);
+        m_prompt.ClearShown();
+        w.Clear(0, c.column);
+        const auto m = m_prompt.Messages();
+        EXPECT_EQ(m.empty() ? "" : m.back(), c.message);
+        EXPECT_EQ(Text(std::string("SELECT ") + c.stored + " FROM GenMaint WHERE GeneratorKey = 5"), c.expect);
+    }
+    EXPECT_TRUE(w.Rows()[0].windowStart.IsNull());
+    // A USER row with one maintenance date is refused naming the other, and
+    // its window is not synchronised from a date that is not there.
+    Db().Execute("UPDATE GenMaint SET ScheduleOption = 'USER', WindowStart = '2012-02-01', MaintEnd = NULL "
+                 "WHERE GeneratorKey = 5");
+    w.Reload();
+    w.synchronize = true;
+    EXPECT_FALSE(w.CheckMaintenanceRows());
+    EXPECT_EQ(m_prompt.Messages().back(),
+              "Maintenance Information: Record 1 has no 'M End D' date. Please give one and try again!");
+    EXPECT_EQ(Text("SELECT WindowStart || ' ' || Duration FROM GenMaint WHERE GeneratorKey = 5"), "2012-02-01 1");
+    // Without either, the row is left as the case holds it.
+    Db().Execute("UPDATE GenMaint SET MaintStart = NULL WHERE GeneratorKey = 5");
+    w.Reload();
+    EXPECT_TRUE(w.CheckMaintenanceRows());
 }
 
 }  // namespace

@@ -25,22 +25,22 @@ namespace tq::app {
 
 namespace fs = std::filesystem;
 
-bool PostContStartHour(db::Connection& db, ClockHour& when, std::string& message) {
+bool PostContStartHour(db::Connection& db, std::optional<ClockHour>& start, std::string& message) {
     if (db.Scalar("SELECT COUNT(*) FROM SimulationControl").AsInt64() == 0) {
         message = "Simulation Control Table is empty.";
         return false;
     }
     const db::Value v = db.Scalar("SELECT Value FROM SimulationControl WHERE Name = 'Simulation Start Date'");
-    OleDateTime date = v.IsNull() ? OleDateTime::Invalid() : ParseDateText(v.AsText());
-    when = ClockHour{};
-    when.clock = 12;
-    when.pm = false;
-    if (date.GetStatus() == OleDateTime::Status::Valid) {
+    const OleDateTime date = v.IsNull() ? OleDateTime::Invalid() : ParseDateText(v.AsText());
+    start.reset();
+    if (date.IsValid()) {
+        ClockHour when;
         when.year = date.GetYear();
         when.month = date.GetMonth();
         when.day = date.GetDay();
-    } else {
-        when.year = date.GetYear() > 0 ? date.GetYear() : 2001;
+        when.clock = 12;
+        when.pm = false;
+        start = when;
     }
     return true;
 }

@@ -5,8 +5,11 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
+
+#include "app/core/simsetup/HourConverter.h"
 
 namespace tq::db {
 class Connection;
@@ -19,14 +22,14 @@ class ReportWorkbook;
 namespace tq::app {
 
 struct AppContext;
-struct ClockHour;
 class ProgramLauncher;
 class RunningProgram;
 
 // The hour the form starts on: 12:00 AM of the "Simulation Start Date" of
-// SimulationControl (1 January of this year when the row is missing or no
-// date). False after "Simulation Control Table is empty." in message.
-bool PostContStartHour(tq::db::Connection& db, ClockHour& when, std::string& message);
+// SimulationControl; nullopt when the row is missing or holds no date (the
+// form then shows no date rather than one the case does not hold). False
+// after "Simulation Control Table is empty." in message.
+bool PostContStartHour(tq::db::Connection& db, std::optional<ClockHour>& start, std::string& message);
 
 // What the form's boxes hold.
 struct PostContSettings {

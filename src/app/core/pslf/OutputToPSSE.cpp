@@ -31,6 +31,8 @@ using app::MsgResult;
 
 namespace {
 
+const char* const kNoDate = "Please give the date of the snapshot.";
+
 bool IsRaw(OutputToPSSEForm::FileOption o) {
     return o == OutputToPSSEForm::FileOption::PSSE26 || o == OutputToPSSEForm::FileOption::PSSE30;
 }
@@ -54,7 +56,7 @@ OutputToPSSEForm::OutputToPSSEForm(ExchangeContext& context, app::Prompt& prompt
 void OutputToPSSEForm::Load() {
     const db::Value start = m_context.db.Scalar("SELECT Value FROM SimulationControl WHERE ParameterID = 11");
     const OleDateTime day = app::ParseDateText(start.IsNull() ? std::string() : start.AsText());
-    if (day.IsValid()) date = {day.GetYear(), day.GetMonth(), day.GetDay()};
+    date = day.IsValid() ? SnapshotDate{day.GetYear(), day.GetMonth(), day.GetDay()} : SnapshotDate{};
     const db::Value mc = m_context.db.Scalar("SELECT Value FROM SimulationControl WHERE ParameterID = 21");
     double flag = 0;
     monteCarlo = !mc.IsNull() && TryParseNumber(mc.AsText(), flag) && flag != 0;
@@ -84,6 +86,7 @@ void OutputToPSSEForm::ChooseLoadFlow(LoadFlow flow) {
 }
 
 long OutputToPSSEForm::SelectedHourOfYear() const {
+    if (!Dated()) return 0;
     double clock = 0;
     std::string text = hourCombo;
     if (!TryParseNumber(text.substr(0, text.find(':')), clock) || clock < 1 || clock > 12) return 0;
@@ -104,6 +107,11 @@ void OutputToPSSEForm::HourControlsChanged() {
 bool OutputToPSSEForm::AcceptsHourKey(char key) { return (key >= '0' && key <= '9') || key == 8 || key == 127; }
 
 bool OutputToPSSEForm::HourFieldLeft() {
+    if (!Dated()) {
+        if (!NetworkDataExIm::Trim(hourField).empty())
+            m_prompt.MessageBox(kNoDate, MsgButtons::OK, MsgIcon::Exclamation);
+        return true;
+    }
     double n = 0;
     std::string message;
     const auto clock = TryParseNumber(hourField, n) ? app::ClockOfHour(date.year, static_cast<long>(n), message)
@@ -157,6 +165,10 @@ bool OutputToPSSEForm::RunSingleHourPowerFlow(long hour) {
 }
 
 bool OutputToPSSEForm::Export() {
+    if (!Dated()) {
+        m_prompt.MessageBox(kNoDate, MsgButtons::OK, MsgIcon::Exclamation);
+        return false;
+    }
     statusVisible = true;
     status = "Opening files ...";
     const bool raw = IsRaw(fileOption);

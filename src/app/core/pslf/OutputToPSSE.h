@@ -29,22 +29,26 @@ public:
     // programFolder: where Tarvolen and Quarvin are installed.
     OutputToPSSEForm(ExchangeContext& context, app::Prompt& prompt, ProgramRunner& runner, std::string programFolder);
 
-    // Form load: the study's start date, 12:00 AM, its hour of the year,
-    // "Output PSLF 18 File", "DC Load Flow", default targets.
+    // Form load: the study's start date (none when the case holds none),
+    // 12:00 AM, its hour of the year, "Output PSLF 18 File", "DC Load Flow",
+    // default targets.
     void Load();
     void ChooseFileOption(FileOption option);
     void ChooseLoadFlow(LoadFlow flow);
     // The date picker, the hour combo or AM/PM changed: the hour field follows.
     void HourControlsChanged();
-    // The hour of the year the date, combo and AM/PM select.
+    // The hour of the year the date, combo and AM/PM select; 0 without a
+    // date.
     long SelectedHourOfYear() const;
     // Keys the hour field takes: digits, Backspace (8), Delete (127).
     static bool AcceptsHourKey(char key);
     // Leaving the hour field (or Enter): false when the number is out of the
     // year's range (the message was shown; the focus stays in the field).
+    // Without a date there is no year: a typed hour is left as typed, with
+    // the message asking for the date.
     bool HourFieldLeft();
     // cmdExport. True when the file was exported (and, with the AC choice,
-    // solved).
+    // solved). Without a date nothing is done but asking for it.
     bool Export();
 
     // Controls.
@@ -54,7 +58,8 @@ public:
     bool settingEnabled = false;
     bool psseFrameVisible = false;
     bool pslfFrameVisible = true;
-    SnapshotDate date{2000, 1, 1};
+    SnapshotDate date;  // year 0: no date
+    bool Dated() const { return date.year > 0; }
     std::string hourCombo = "12:00";
     bool pm = false;
     std::string hourField;

@@ -19,6 +19,35 @@ long long DayNumber(const OleDateTime& d) { return static_cast<long long>(std::f
 
 const char* kTitle = "Tarvolen";
 
+// A date cell of a row: its stored column, the dialog's prompt, the date it
+// holds, and the refusal when the row's option keeps it from being edited.
+struct DateCell {
+    const char* column;
+    const char* label;
+    OleDateTime date;
+    const char* refusal;
+};
+
+DateCell DateCellOf(const MaintenanceRow& row, MaintColumn c) {
+    const bool user = row.option == "USER", tq = row.option == "TQ";
+    switch (c) {
+    case MaintColumn::WindowStart:
+        return {"WindowStart", "Select the starting date of the permissible window:", row.windowStart,
+                user ? "You can't edit WindowStart when ScheduleOption = USER." : nullptr};
+    case MaintColumn::WindowEnd:
+        return {"WindowEnd", "Select the ending date of the permissible window:", row.windowEnd,
+                user ? "You can't edit WindowEnd when ScheduleOption = USER." : nullptr};
+    case MaintColumn::MaintStart:
+        return {"MaintStart", "Select the starting date of maintenance:", row.maintStart,
+                tq ? "You can't edit Maint Start Date when ScheduleOption = TQ." : nullptr};
+    case MaintColumn::MaintEnd:
+        return {"MaintEnd", "Select the ending date of maintenance:", row.maintEnd,
+                tq ? "You can't edit Maint End Date when ScheduleOption = TQ." : nullptr};
+    default:
+        return {nullptr, nullptr, {}, nullptr};
+    }
+}
+
 }  // namespace
 
 const std::vector<std::string>& MaintenanceHeaders() {
@@ -117,19 +146,16 @@ void MaintenanceWindows::DoubleClick(int index, MaintColumn column) {
     try {
         switch (column) {
         case MaintColumn::WindowStart:
-        case MaintColumn::WindowEnd: {
-            const bool start = column == MaintColumn::WindowStart;
-            if (row.option == "USER") {
-                refuse(start ? "You can't edit WindowStart when ScheduleOption = USER."
-                             : "You can't edit WindowEnd when ScheduleOption = USER.");
+        case MaintColumn::WindowEnd:
+        case MaintColumn::MaintStart:
+        case MaintColumn::MaintEnd: {
+            const DateCell cell = DateCellOf(row, column);
+            if (cell.refusal) {
+                refuse(cell.refusal);
                 return;
             }
-            const OleDateTime d =
-                PickCellDate(m_prompt,
-                             start ? "Select the starting date of the permissible window:"
-                                   : "Select the ending date of the permissible window:",
-                             start ? row.windowStart : row.windowEnd);
-            Set(row, start ? "WindowStart" : "WindowEnd", d);
+            if (const std::optional<OleDateTime> d = PickCellDate(m_prompt, m_db, cell.label, cell.date))
+                Set(row, cell.column, *d);
             break;
         }
         case MaintColumn::Duration:
@@ -148,20 +174,6 @@ void MaintenanceWindows::DoubleClick(int index, MaintColumn column) {
                 Set(row, "ScheduleOption", "USER");
             else
                 refuse("Incorrect Format");
-            break;
-        }
-        case MaintColumn::MaintStart:
-        case MaintColumn::MaintEnd: {
-            const bool start = column == MaintColumn::MaintStart;
-            if (row.option == "TQ") {
-                refuse(start ? "You can't edit Maint Start Date when ScheduleOption = TQ."
-                             : "You can't edit Maint End Date when ScheduleOption = TQ.");
-                return;
-            }
-            const OleDateTime d = PickCellDate(
-                m_prompt, start ? "Select the starting date of maintenance:" : "Select the ending date of maintenance:",
-                start ? row.maintStart : row.maintEnd);
-            Set(row, start ? "MaintStart" : "MaintEnd", d);
             break;
         }
         case MaintColumn::MaintStartHour:
@@ -199,6 +211,23 @@ void MaintenanceWindows::DoubleClick(int index, MaintColumn column) {
     Reload();
 }
 
+void MaintenanceWindows::Clear(int index, MaintColumn column) {
+    if (index < 0 || index >= static_cast<int>(m_rows.size())) return;
+    const MaintenanceRow row = m_rows[static_cast<std::size_t>(index)];
+    const DateCell cell = DateCellOf(row, column);
+    if (!cell.column || cell.date.IsNull()) return;
+    if (cell.refusal) {
+        m_prompt.MessageBox(cell.refusal, MsgButtons::OK, MsgIcon::None, kTitle);
+        return;
+    }
+    try {
+        Set(row, cell.column, tq::db::Value());
+    } catch (const std::exception& e) {
+        m_prompt.MessageBox(std::string("Error occured. Err=") + e.what());
+    }
+    Reload();
+}
+
 bool MaintenanceWindows::CheckWindowOverlap() {
     const auto within = [](const OleDateTime& d, const MaintenanceRow& w) {
         return d >= w.windowStart && d <= w.windowEnd;
@@ -220,11 +249,27 @@ bool MaintenanceWindows::CheckWindowOverlap() {
 }
 
 bool MaintenanceWindows::CheckMaintenanceRows() {
-    for (const MaintenanceRow& r : m_rows) {
-        if (r.option == "USER" && synchronize) {
+    for (std::size_t i = 0; i < m_rows.size(); ++i) {
+        const MaintenanceRow& r = m_rows[i];
+        // A row without both maintenance dates has nothing to synchronise from.
+        if (r.option == "USER" && synchronize && r.maintStart.IsValid() && r.maintEnd.IsValid()) {
             Set(r, "Duration", DayNumber(r.maintEnd) - DayNumber(r.maintStart) + 1);
             Set(r, "WindowStart", OleDateTime(r.maintStart.GetYear(), 1, 1));
             Set(r, "WindowEnd", OleDateTime(r.maintEnd.GetYear(), 12, 31));
+        }
+        // Of the two dates the option schedules by, one alone is named
+        // rather than compared with a date that is not there.
+        const auto lone = [](const OleDateTime& a, const OleDateTime& b) { return a.IsValid() != b.IsValid(); };
+        const char* missing = r.option == "TQ" && lone(r.windowStart, r.windowEnd)
+                                  ? (r.windowStart.IsValid() ? "W End" : "W Start")
+                              : r.option == "USER" && lone(r.maintStart, r.maintEnd)
+                                  ? (r.maintStart.IsValid() ? "M End D" : "M Start D")
+                                  : nullptr;
+        if (missing) {
+            Reload();
+            m_prompt.MessageBox("Maintenance Information: Record " + std::to_string(i + 1) + " has no '" + missing +
+                                "' date. Please give one and try again!");
+            return false;
         }
         const char* fault = nullptr;
         if (r.maintStartHour < 1 || r.maintStartHour > 24 || r.maintEndHour < 1 || r.maintEndHour > 24)

@@ -105,11 +105,13 @@ void MultiFuelPeriods::DoubleClick(int index, int column) {
                 }
         } else if (column == 1 || column == 2) {
             const bool from = column == 1;
-            const OleDateTime d = PickCellDate(m_prompt, from ? "Select the starting date:" : "Select the ending date:",
-                                               from ? row.fromDate : row.toDate);
-            m_db.Execute(std::string("UPDATE GenMultiFuel SET ") + (from ? "FromDate" : "ToDate") +
-                             " = ?1 WHERE GenMultiFuelID = ?2 AND GeneratorKey = ?3",
-                         {d, row.id, m_key});
+            const std::optional<OleDateTime> d = PickCellDate(
+                m_prompt, m_db, from ? "Select the starting date:" : "Select the ending date:",
+                from ? row.fromDate : row.toDate);
+            if (d)
+                m_db.Execute(std::string("UPDATE GenMultiFuel SET ") + (from ? "FromDate" : "ToDate") +
+                                 " = ?1 WHERE GenMultiFuelID = ?2 AND GeneratorKey = ?3",
+                             {*d, row.id, m_key});
         }
     } catch (const std::exception& e) {
         m_prompt.MessageBox(std::string("Error occured. Err=") + e.what());

@@ -4,7 +4,6 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDate>
-#include <QDateEdit>
 #include <QDialog>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -32,6 +31,7 @@
 #include "app/prompt/Prompt.h"
 #include "app/core/shell/PublicText.h"
 #include "app/core/shell/ShellHost.h"
+#include "app/ui/shell/DateField.h"
 
 namespace tq::ui {
 
@@ -117,8 +117,9 @@ public:
         auto* time = Named(new QGroupBox("Time Setting", this), "Frame3");
         auto* tl = new QGridLayout(time);
         tl->addWidget(new QLabel("Date:"), 0, 0);
-        m_date = Named(new QDateEdit(time), "DTPicker1");
-        m_date->setDisplayFormat("M/d/yyyy");
+        // A case without a start date shows none; Export asks for one.
+        m_date = Named(new DateField(time), "DTPicker1");
+        m_date->SetEmptyAllowed(true);
         tl->addWidget(m_date, 0, 1);
         tl->addWidget(new QLabel("Hour:"), 1, 0);
         m_hour = Named(new QComboBox(time), "comboHour");
@@ -139,7 +140,7 @@ public:
             m_form.HourControlsChanged();
             Show();
         };
-        connect(m_date, &QDateEdit::dateChanged, this, controlsChanged);
+        m_date->OnDateChanged([controlsChanged](const QDate&) { controlsChanged(); });
         connect(m_hour, &QComboBox::currentIndexChanged, this, controlsChanged);
         connect(m_am, &QRadioButton::clicked, this, controlsChanged);
         connect(m_pm, &QRadioButton::clicked, this, controlsChanged);
@@ -226,7 +227,7 @@ private:
     // Controls into the logic.
     void Take() {
         const QDate d = m_date->date();
-        m_form.date = {d.year(), d.month(), d.day()};
+        m_form.date = d.isValid() ? exchange::SnapshotDate{d.year(), d.month(), d.day()} : exchange::SnapshotDate{};
         m_form.hourCombo = S(m_hour->currentText());
         m_form.pm = m_pm->isChecked();
         m_form.hourField = S(m_hourField->text());
@@ -237,7 +238,9 @@ private:
     void Show() {
         m_showing = true;
         for (int k = 0; k < 4; ++k) m_file[k]->setChecked(static_cast<int>(m_form.fileOption) == k);
-        m_date->setDate(QDate(m_form.date.year, m_form.date.month, m_form.date.day));
+        const QDate shown =
+            m_form.Dated() ? QDate(m_form.date.year, m_form.date.month, m_form.date.day) : QDate();
+        if (shown != m_date->date()) m_date->setDate(shown);  // a date being typed keeps its text
         m_hour->setCurrentText(Q(m_form.hourCombo));
         m_am->setChecked(!m_form.pm);
         m_pm->setChecked(m_form.pm);
@@ -267,7 +270,7 @@ private:
     app::FormOpeners& m_openers;
     bool m_showing = false;
     QRadioButton* m_file[4] = {};
-    QDateEdit* m_date = nullptr;
+    DateField* m_date = nullptr;
     QComboBox* m_hour = nullptr;
     QRadioButton *m_am = nullptr, *m_pm = nullptr, *m_dc = nullptr, *m_none = nullptr, *m_ac = nullptr;
     QLineEdit *m_hourField = nullptr, *m_raw = nullptr, *m_epc = nullptr, *m_origin = nullptr;

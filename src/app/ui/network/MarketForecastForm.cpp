@@ -1,7 +1,6 @@
 #include "app/ui/network/MarketForecastForm.h"
 
 #include <QDate>
-#include <QDateEdit>
 #include <QDialog>
 #include <QEventLoop>
 #include <QFile>
@@ -23,6 +22,7 @@
 #include "app/core/shell/AppContext.h"
 #include "app/prompt/Prompt.h"
 #include "app/ui/network/NetworkUi.h"
+#include "app/ui/shell/DateField.h"
 
 namespace tq::ui {
 
@@ -103,7 +103,8 @@ void ShowMarketForecast(NetworkEnv& env, app::ForecastDownloader& downloader) {
     layout->addWidget(markets);
     layout->addWidget(data);
     auto* grid = new QGridLayout;
-    auto* date = new QDateEdit(QDate::currentDate());
+    auto* date = new DateField(QDate::currentDate());
+    date->setObjectName("DateStart");
     date->setEnabled(false);  // the update always reads the latest forecast
     auto* address = new QLineEdit(Q(ForecastBaseUrl()));
     address->setObjectName("txtBaseUrl");

@@ -3,7 +3,6 @@
 // window's one-second tick, or the AC run with Quarvin) and View Report.
 #include <QButtonGroup>
 #include <QComboBox>
-#include <QDateEdit>
 #include <QApplication>
 #include <QDialog>
 #include <QGridLayout>
@@ -34,12 +33,15 @@
 #include "app/core/simsetup/ScriptRunner.h"
 #include "app/prompt/Prompt.h"
 #include "app/ui/postcont/PostContForms.h"
+#include "app/ui/shell/DateField.h"
 
 namespace tq::ui {
 
 namespace {
 
 namespace fs = std::filesystem;
+
+const char* const kNoDate = "Please give the Start Date.";
 
 // The exchanges' host of the AC run: progress in panel 3 when there is a
 // shell, messages through the prompt.
@@ -68,10 +70,10 @@ public:
 
         auto* hourBox = new QGroupBox("Hour", this);
         auto* hg = new QGridLayout(hourBox);
-        m_date = new QDateEdit(hourBox);
+        // A case without a start date shows none; GO asks for one.
+        m_date = new DateField(hourBox);
         m_date->setObjectName("DTPicker1");
-        m_date->setDisplayFormat("M/d/yyyy");
-        m_date->setCalendarPopup(true);
+        m_date->SetEmptyAllowed(true);
         m_clock = new QComboBox(hourBox);
         m_clock->setObjectName("comboHour");
         for (int h = 1; h <= 12; ++h) m_clock->addItem(QString("%1:00").arg(h));
@@ -167,7 +169,7 @@ public:
         m_am->setChecked(true);
         UpdateVoltageBox();
         connect(m_dc, &QRadioButton::toggled, this, [this] { UpdateVoltageBox(); });
-        connect(m_date, &QDateEdit::dateChanged, this, [this] { ShowHour(); });
+        m_date->OnDateChanged([this](const QDate&) { ShowHour(); });
         connect(m_clock, &QComboBox::currentIndexChanged, this, [this] { ShowHour(); });
         connect(m_am, &QRadioButton::toggled, this, [this] { ShowHour(); });
         connect(m_hour, &QLineEdit::editingFinished, this, [this] { TakeHour(); });
@@ -188,14 +190,14 @@ public:
 
         try {
             app::PreparePostContTables(context.CaseConnection, prompt, context.CasePath);
-            app::ClockHour start;
+            std::optional<app::ClockHour> start;
             std::string message;
             m_loaded = app::PostContStartHour(context.CaseConnection, start, message);
             if (!m_loaded) {
                 m_prompt.MessageBox(message);
                 return;
             }
-            m_date->setDate(QDate(start.year, start.month, start.day));
+            if (start) m_date->setDate(QDate(start->year, start->month, start->day));
             m_clock->setCurrentIndex(11);
             ShowHour();
         } catch (const std::exception& e) {
@@ -217,9 +219,20 @@ private:
         return w;
     }
     void ShowHour() {
-        if (!m_showing) m_hour->setText(QString::number(app::HourOfYear(When())));
+        if (m_showing) return;
+        m_hour->setText(m_date->IsEmpty() ? QString() : QString::number(app::HourOfYear(When())));
+    }
+    // Without a date the hour and its year are unknown: says so, focuses the
+    // date, false.
+    bool Dated() {
+        if (!m_date->IsEmpty()) return true;
+        m_prompt.MessageBox(kNoDate, app::MsgButtons::OK, app::MsgIcon::Exclamation);
+        m_date->setFocus();
+        return false;
     }
     void TakeHour() {
+        if (m_hour->text().trimmed().isEmpty() && m_date->IsEmpty()) return;
+        if (!Dated()) return;
         bool ok = false;
         const long hour = m_hour->text().trimmed().toLong(&ok);
         std::string message = "The hour of year is out of range. Please correct.";
@@ -249,6 +262,7 @@ private:
         return s;
     }
     void Go() {
+        if (!Dated()) return;
         const app::PostContSettings s = Settings();
         if (const std::string bad = app::CheckPostContBoxes(s); !bad.empty()) {
             m_prompt.MessageBox(bad, app::MsgButtons::OK, app::MsgIcon::Exclamation);
@@ -347,7 +361,7 @@ private:
     app::DCPostContRun m_run;
     QTimer m_timer;
     bool m_loaded = false, m_showing = false;
-    QDateEdit* m_date;
+    DateField* m_date;
     QComboBox* m_clock;
     QRadioButton *m_am, *m_pm, *m_dc, *m_ac;
     QRadioButton* m_rate[3];

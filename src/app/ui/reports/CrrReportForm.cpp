@@ -2,7 +2,6 @@
 
 #include <QApplication>
 #include <QComboBox>
-#include <QDateEdit>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -18,6 +17,8 @@
 
 #include <filesystem>
 #include <fstream>
+#include <initializer_list>
+#include <utility>
 
 #include "app/core/results/StudySettings.h"
 #include "app/core/reports/CrrSelling.h"
@@ -40,7 +41,17 @@ QString Q(const std::string& text) { return QString::fromStdString(text); }
 std::string S(const QString& text) { return text.toStdString(); }
 
 QDate ToQDate(const OleDateTime& d) { return QDate(d.GetYear(), d.GetMonth(), d.GetDay()); }
-OleDateTime FromQDate(const QDate& d) { return OleDateTime(d.year(), d.month(), d.day()); }
+
+// A required date left empty: its message, the focus on it, and false.
+bool DatesGiven(app::Prompt& prompt, std::initializer_list<std::pair<DateField*, const char*>> fields) {
+    for (const auto& [field, message] : fields)
+        if (field->IsEmpty()) {
+            prompt.MessageBox(message, app::MsgButtons::OK, app::MsgIcon::Exclamation);
+            field->setFocus();
+            return false;
+        }
+    return true;
+}
 
 template <class W>
 W* Named(W* widget, const char* name) {
@@ -123,12 +134,10 @@ CrrReportForm::CrrReportForm(app::AppContext& context, app::Prompt& prompt, app:
     auto* settings = new QHBoxLayout;
     auto* crr = Named(new QGroupBox("Setting of CRR:", this), "Frame_CRRSetting");
     auto* crrGrid = new QGridLayout(crr);
-    m_crrStart = Named(new QDateEdit(crr), "dtpCRRStartDate");
-    m_crrEnd = Named(new QDateEdit(crr), "dtpCRREndDate");
-    for (QDateEdit* d : {m_crrStart, m_crrEnd}) {
-        d->setDisplayFormat("M/d/yyyy");
-        d->setCalendarPopup(true);
-    }
+    // A CRR without dates shows none; Set asks for them.
+    m_crrStart = Named(new DateField(crr), "dtpCRRStartDate");
+    m_crrEnd = Named(new DateField(crr), "dtpCRREndDate");
+    for (DateField* d : {m_crrStart, m_crrEnd}) d->SetEmptyAllowed(true);
     m_mw = Named(new QLineEdit(crr), "txtMW");
     m_mw->setValidator(new QRegularExpressionValidator(QRegularExpression("[0-9.]*"), m_mw));
     m_pattern = Named(new QComboBox(crr), "cmbHourSelection");
@@ -146,12 +155,11 @@ CrrReportForm::CrrReportForm(app::AppContext& context, app::Prompt& prompt, app:
 
     auto* report = Named(new QGroupBox("Report Setting", this), "Frame4");
     auto* repGrid = new QGridLayout(report);
-    m_reportStart = Named(new QDateEdit(report), "dtpReportStartDate");
-    m_reportEnd = Named(new QDateEdit(report), "dtpReportEndDate");
-    for (QDateEdit* d : {m_reportStart, m_reportEnd}) {
-        d->setDisplayFormat("M/d/yyyy");
-        d->setCalendarPopup(true);
-    }
+    // A study without dates leaves the report dates empty; the reports ask
+    // for them.
+    m_reportStart = Named(new DateField(report), "dtpReportStartDate");
+    m_reportEnd = Named(new DateField(report), "dtpReportEndDate");
+    for (DateField* d : {m_reportStart, m_reportEnd}) d->SetEmptyAllowed(true);
     m_trial = Named(new QComboBox(report), "cmbMonteCarlo");
     repGrid->addWidget(new QLabel("Start Date:", report), 0, 0);
     repGrid->addWidget(m_reportStart, 0, 1);
@@ -241,8 +249,8 @@ CrrReportForm::CrrReportForm(app::AppContext& context, app::Prompt& prompt, app:
     for (const auto& t : app::CrrTrialChoices(m_monteCarlo, trials)) m_trial->addItem(Q(t));
     m_simulated->setChecked(true);
     SetExternal(false);
-    m_reportStart->setDate(ToQDate(m_simStart));
-    m_reportEnd->setDate(ToQDate(m_simEnd));
+    m_reportStart->SetOleDate(m_simStart);
+    m_reportEnd->SetOleDate(m_simEnd);
     m_daily->setChecked(true);
     UpdateCounts();
     connect(m_simulated, &QRadioButton::toggled, this, [this](bool on) { SetExternal(!on); });
@@ -251,8 +259,8 @@ CrrReportForm::CrrReportForm(app::AppContext& context, app::Prompt& prompt, app:
         for (QTreeWidgetItem* it : m_selected->selectedItems()) {
             crr->setTitle("Setting of CRR: " + it->text(1));
             const OleDateTime s = app::ParseDateText(S(it->text(2))), e = app::ParseDateText(S(it->text(3)));
-            if (s.IsValid()) m_crrStart->setDate(ToQDate(s));
-            if (e.IsValid()) m_crrEnd->setDate(ToQDate(e));
+            m_crrStart->SetOleDate(s);
+            m_crrEnd->SetOleDate(e);
             m_mw->setText(it->text(4));
             m_pattern->setCurrentText(it->text(5));
         }
@@ -264,9 +272,11 @@ CrrReportForm::CrrReportForm(app::AppContext& context, app::Prompt& prompt, app:
             m_mw->setFocus();
             return;
         }
+        if (!DatesGiven(m_prompt, {{m_crrStart, "Please give the start date."}, {m_crrEnd, "Please give the end date."}}))
+            return;
         for (QTreeWidgetItem* it : m_selected->selectedItems()) {
-            it->setText(2, Q(app::FormatDateMDY(FromQDate(m_crrStart->date()))));
-            it->setText(3, Q(app::FormatDateMDY(FromQDate(m_crrEnd->date()))));
+            it->setText(2, Q(app::FormatDateMDY(m_crrStart->OleDate())));
+            it->setText(3, Q(app::FormatDateMDY(m_crrEnd->OleDate())));
             it->setText(4, m_mw->text());
             it->setText(5, m_pattern->currentText());
         }
@@ -313,12 +323,16 @@ CrrReportForm::CrrReportForm(app::AppContext& context, app::Prompt& prompt, app:
 }
 
 void CrrReportForm::SetExternal(bool external) {
-    if (external) {
-        m_reportStart->setDateRange(QDate(1950, 1, 1), QDate(2050, 12, 31));
-        m_reportEnd->setDateRange(QDate(1950, 1, 1), QDate(2050, 12, 31));
-    } else {
-        m_reportStart->setDateRange(ToQDate(m_simStart), ToQDate(m_simEnd));
-        m_reportEnd->setDateRange(ToQDate(m_simStart), ToQDate(m_simEnd));
+    // Simulated prices exist only in the study period; a study without
+    // dates limits nothing. A date outside the new range moves to its edge.
+    QDate first(1950, 1, 1), last(2050, 12, 31);
+    if (!external && m_simStart.IsValid() && m_simEnd.IsValid()) {
+        first = ToQDate(m_simStart);
+        last = ToQDate(m_simEnd);
+    }
+    for (DateField* d : {m_reportStart, m_reportEnd}) {
+        d->setDateRange(first, last);
+        if (!d->IsEmpty()) d->setDate(d->date());
     }
     m_trial->setEnabled(!external && m_monteCarlo);
     m_congestionCost->setEnabled(!external);
@@ -430,7 +444,10 @@ std::string CrrReportForm::RunReport(Kind kind) {
     };
     status("");
     const std::vector<app::CrrListEntry> entries = Selected();
-    const OleDateTime start = FromQDate(m_reportStart->date()), end = FromQDate(m_reportEnd->date());
+    if (!DatesGiven(m_prompt, {{m_reportStart, "Please give the report start date."},
+                               {m_reportEnd, "Please give the report end date."}}))
+        return "";
+    const OleDateTime start = m_reportStart->OleDate(), end = m_reportEnd->OleDate();
     if (m_external->isChecked() && !app::HasExternalPrices(m_context.CasePath)) {
         m_prompt.MessageBox(app::kCrrNoExternalPrices, app::MsgButtons::OK, app::MsgIcon::Exclamation);
         return "";

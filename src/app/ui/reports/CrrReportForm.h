@@ -12,9 +12,9 @@
 
 #include "app/core/reports/CrrForm.h"
 #include "app/core/results/ReportReplays.h"
+#include "app/ui/shell/DateField.h"
 
 class QComboBox;
-class QDateEdit;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -73,12 +73,12 @@ private:
     QTreeWidget* m_selected = nullptr;
     QLabel* m_countAvailable = nullptr;
     QLabel* m_countSelected = nullptr;
-    QDateEdit* m_crrStart = nullptr;
-    QDateEdit* m_crrEnd = nullptr;
+    DateField* m_crrStart = nullptr;
+    DateField* m_crrEnd = nullptr;
     QLineEdit* m_mw = nullptr;
     QComboBox* m_pattern = nullptr;
-    QDateEdit* m_reportStart = nullptr;
-    QDateEdit* m_reportEnd = nullptr;
+    DateField* m_reportStart = nullptr;
+    DateField* m_reportEnd = nullptr;
     QComboBox* m_trial = nullptr;
     QRadioButton* m_daily = nullptr;
     QRadioButton* m_monthly = nullptr;

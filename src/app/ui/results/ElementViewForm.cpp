@@ -1,7 +1,6 @@
 #include "app/ui/results/ElementViewForm.h"
 
 #include <QComboBox>
-#include <QDateEdit>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -26,11 +25,6 @@ QString Q(const std::string& s) { return QString::fromStdString(s); }
 
 const char* kAreaQuery = "SELECT LoadAreaID,LoadAreaName FROM LoadArea Order By LoadAreaName";
 const char* kRegionQuery = "SELECT RegionID,RegionName FROM Region Order By RegionName";
-
-OleDateTime DateOf(const QDateEdit* box) {
-    const QDate d = box->date();
-    return OleDateTime(d.year(), d.month(), d.day());
-}
 
 QVBoxLayout* Labelled(const char* caption, QWidget* widget, QWidget* parent) {
     auto* l = new QVBoxLayout;
@@ -240,8 +234,8 @@ void ElementViewForm::Refresh() {
 }
 
 app::ViewState ElementViewForm::View() const {
-    return app::ViewState{m_settings, m_options, m_model, m_study->Year(), DateOf(m_study->StartDate()),
-                          DateOf(m_study->EndDate())};
+    return app::ViewState{m_settings, m_options, m_model, m_study->Year(), m_study->StartDate()->OleDate(),
+                          m_study->EndDate()->OleDate()};
 }
 
 void ElementViewForm::Plot() {

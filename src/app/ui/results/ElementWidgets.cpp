@@ -5,7 +5,6 @@
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDateEdit>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -274,14 +273,10 @@ StudyBoxesPanel::StudyBoxesPanel(const app::StudySettings& settings, app::PlotOp
     m_year->setObjectName("cmbYear");
     m_trial = new QComboBox(this);
     m_trial->setObjectName("cmbMonteCarlo");
-    m_start = new QDateEdit(this);
-    m_end = new QDateEdit(this);
+    m_start = new DateField(this);
+    m_end = new DateField(this);
     m_start->setObjectName("DateStart");
     m_end->setObjectName("DateEnd");
-    for (QDateEdit* d : {m_start, m_end}) {
-        d->setCalendarPopup(true);
-        d->setDisplayFormat("M/d/yyyy");
-    }
     grid->addWidget(new QLabel("Year:", this), 0, 0);
     grid->addWidget(m_year, 0, 1);
     grid->addWidget(new QLabel(settings.kind == app::ElementKind::Bus ? "M. C.: " : "Monte Carlo:", this), 0, 2);
@@ -317,7 +312,7 @@ bool StudyBoxesPanel::SelectYear(int index) {
     }
     const QDate first(y.file.startYear, y.file.startMonth, y.file.startDay);
     const QDate last(y.file.endYear, y.file.endMonth, y.file.endDay);
-    for (QDateEdit* d : {m_start, m_end}) {
+    for (DateField* d : {m_start, m_end}) {
         d->setMaximumDate(QDate(m_settings.endYear, 12, 31));
         d->setMinimumDate(QDate(m_settings.startYear, 1, 1));
         d->setDate(d == m_start ? first : last);

@@ -13,11 +13,11 @@
 #include "app/core/results/ElementQueries.h"
 #include "app/core/results/PlotOptions.h"
 #include "app/core/results/StudySettings.h"
+#include "app/ui/shell/DateField.h"
 
 class QButtonGroup;
 class QCheckBox;
 class QComboBox;
-class QDateEdit;
 class QLabel;
 class QListWidget;
 class QPushButton;
@@ -97,8 +97,8 @@ public:
                     QWidget* parent = nullptr);
     QComboBox* YearBox() const { return m_year; }
     QComboBox* TrialBox() const { return m_trial; }
-    QDateEdit* StartDate() const { return m_start; }
-    QDateEdit* EndDate() const { return m_end; }
+    DateField* StartDate() const { return m_start; }
+    DateField* EndDate() const { return m_end; }
     int Year() const;
     // Selects a year: reads its file period and limits both date boxes to
     // it. False (with the message shown) when the file cannot be read.
@@ -113,8 +113,8 @@ private:
     app::Prompt& m_prompt;
     QComboBox* m_year = nullptr;
     QComboBox* m_trial = nullptr;
-    QDateEdit* m_start = nullptr;
-    QDateEdit* m_end = nullptr;
+    DateField* m_start = nullptr;
+    DateField* m_end = nullptr;
 };
 
 // "Save Selection" and "Load Selection".

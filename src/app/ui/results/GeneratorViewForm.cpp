@@ -6,7 +6,6 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
-#include <QDateEdit>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -30,11 +29,6 @@ namespace tq::ui {
 namespace {
 
 QString Q(const std::string& s) { return QString::fromStdString(s); }
-
-OleDateTime DateOf(const QDateEdit* box) {
-    const QDate d = box->date();
-    return OleDateTime(d.year(), d.month(), d.day());
-}
 
 // Areas and regions that are not external systems.
 const char* kAreaQuery =
@@ -286,8 +280,8 @@ app::ViewServices SummaryViewForm::Services(QProgressBar* bar, app::ChartWindows
 QProgressBar* SummaryViewForm::ExportBar() const { return m_exportProgress ? m_exportProgress : m_chartProgress; }
 
 app::ViewState SummaryViewForm::View() const {
-    return app::ViewState{m_settings,          m_options, m_model, m_study->Year(), DateOf(m_study->StartDate()),
-                          DateOf(m_study->EndDate())};
+    return app::ViewState{m_settings,          m_options, m_model, m_study->Year(), m_study->StartDate()->OleDate(),
+                          m_study->EndDate()->OleDate()};
 }
 
 void SummaryViewForm::Refresh() {

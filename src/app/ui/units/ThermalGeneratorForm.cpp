@@ -1,3 +1,4 @@
+#include <QAction>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
@@ -375,6 +376,19 @@ QWidget* ThermalGeneratorForm::MaintenanceTab() {
     connect(m_windows, &QTableWidget::cellDoubleClicked, this, [this](int r, int c) {
         m_editor.Windows().DoubleClick(r, static_cast<app::MaintColumn>(c));
         ShowWindows();
+    });
+    // Delete or Backspace empties the date cell under the cursor.
+    auto* clear = new QAction(m_windows);
+    clear->setObjectName("mtnClearDate");
+    clear->setShortcuts({QKeySequence(Qt::Key_Delete), QKeySequence(Qt::Key_Backspace)});
+    clear->setShortcutContext(Qt::WidgetShortcut);
+    m_windows->addAction(clear);
+    connect(clear, &QAction::triggered, this, [this] {
+        const int r = m_windows->currentRow(), c = m_windows->currentColumn();
+        if (r < 0 || c < 0) return;
+        m_editor.Windows().Clear(r, static_cast<app::MaintColumn>(c));
+        ShowWindows();
+        m_windows->setCurrentCell(r, c);
     });
     return page;
 }

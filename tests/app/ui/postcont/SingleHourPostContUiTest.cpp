@@ -1,7 +1,6 @@
 // The single-hour post-contingency form offscreen: hour of year both ways,
 // the number boxes refused before anything starts, and its screenshot.
 #include <QComboBox>
-#include <QDateEdit>
 #include <QDialog>
 #include <QLineEdit>
 #include <QPushButton>
@@ -55,7 +54,8 @@ TEST_F(SingleHourPostContUi, HourOfYearAndBoxes) {
     auto form = ui::MakePostContingencyForm(nullptr, m_context, m_prompt, m_openers, launcher, nullptr, 10);
     ASSERT_NE(form, nullptr);
     auto* hour = form->findChild<QLineEdit*>("txtHour");
-    auto* date = form->findChild<QDateEdit*>("DTPicker1");
+    auto* date = tq::test::DateFieldNamed(form.get(), "DTPicker1");
+    ASSERT_NE(date, nullptr);
     auto* clock = form->findChild<QComboBox*>("comboHour");
     EXPECT_EQ(hour->text().toStdString(), "1");
     EXPECT_EQ(clock->currentText().toStdString(), "12:00");

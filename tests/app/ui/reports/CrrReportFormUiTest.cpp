@@ -1,6 +1,5 @@
 // The CRR workbench on the six-bus case: two CRRs from bus 101 to bus 202.
 #include <QComboBox>
-#include <QDateEdit>
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
@@ -156,15 +155,21 @@ TEST_F(CrrFormUi, ErcotPatternsTrialsAndExternalDates) {
     ASSERT_EQ(trials->count(), 6);
     EXPECT_EQ(trials->itemText(5), "All");
     EXPECT_TRUE(trials->isEnabled());
-    auto* start = form.findChild<QDateEdit*>("dtpReportStartDate");
+    auto* start = DateFieldNamed(&form, "dtpReportStartDate");
+    ASSERT_NE(start, nullptr);
     EXPECT_EQ(start->minimumDate(), QDate(2010, 1, 1));
     form.findChild<QRadioButton*>("optExternalLMP")->setChecked(true);
     EXPECT_EQ(start->minimumDate(), QDate(1950, 1, 1));
     EXPECT_EQ(start->maximumDate(), QDate(2050, 12, 31));
     EXPECT_FALSE(trials->isEnabled());
     EXPECT_FALSE(form.findChild<QPushButton*>("cmdAllocateCRR")->isEnabled());
+    // A date before the study, taken for imported prices, moves to the
+    // study's first day when simulated prices are chosen again.
+    TypeDate(start, "12/1/2009");
+    EXPECT_EQ(start->date(), QDate(2009, 12, 1));
     // Allocate CRR needs one trial, not "All".
     form.findChild<QRadioButton*>("optTQLMP")->setChecked(true);
+    EXPECT_EQ(start->date(), QDate(2010, 1, 1));
     trials->setCurrentText("All");
     form.AddAll();
     auto* selected = form.findChild<QTreeWidget*>("ListView2");

@@ -6,7 +6,6 @@
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDateEdit>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -17,6 +16,7 @@
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
 
+#include "../DateFieldTesting.h"
 #include "../Screenshot.h"
 #include "app/core/results/ElementQueries.h"
 #include "app/core/results/OutputRecording.h"
@@ -84,6 +84,17 @@ TEST_F(RunResults, ElementWidgetsOnTheRunsFiles) {
     EXPECT_EQ(view.study->YearBox()->currentText(), "2020");
     EXPECT_EQ(view.study->StartDate()->minimumDate(), QDate(2020, 1, 1));
     EXPECT_EQ(view.study->EndDate()->maximumDate(), QDate(2020, 1, 2));
+    // A typed date is taken whole; one outside the year's file period, or
+    // none, leaves the last date.
+    struct Typed {
+        const char* text;
+        OleDateTime start;
+    };
+    for (const Typed& t : {Typed{"1/2/2020", OleDateTime(2020, 1, 2)}, Typed{"1/5/2020", OleDateTime(2020, 1, 2)},
+                           Typed{"", OleDateTime(2020, 1, 2)}, Typed{"2020-01-01", OleDateTime(2020, 1, 1)}}) {
+        test::TypeDate(view.study->StartDate(), t.text);
+        EXPECT_EQ(view.study->StartDate()->OleDate(), t.start) << t.text;
+    }
     EXPECT_FALSE(view.study->TrialBox()->isEnabled());
     ASSERT_EQ(view.lists->AvailableList()->topLevelItemCount(), 2);
     EXPECT_EQ(view.lists->AvailableLabel()->text(), "2 Available Buses:");

@@ -35,6 +35,7 @@
 #include "app/core/shell/ShellHost.h"
 #include "app/core/shell/Tarvolen.h"
 #include "app/schema/TemplateDatabases.h"
+#include "app/ui/DateFieldTesting.h"
 #include "app/ui/shell/DateField.h"
 #include "app/ui/shell/TarvolenWindow.h"
 #include "app/ui/simsetup/SimsetupDialogs.h"
@@ -46,6 +47,7 @@
 
 namespace fs = std::filesystem;
 using namespace tq;
+using tq::test::TypeDate;
 
 namespace {
 
@@ -56,14 +58,6 @@ fs::path TempDir(const std::string& stem) {
     std::string pattern = (fs::temp_directory_path() / (stem + "XXXXXX")).string();
     if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
     return pattern;
-}
-
-// Types `text` over the whole of a date field and leaves it.
-void TypeDate(ui::DateField* field, const QString& text) {
-    field->setFocus();
-    field->selectAll();
-    QTest::keyClicks(field, text);
-    emit field->editingFinished();
 }
 
 // Registers and opens a small built case, starts a run from the form with

@@ -188,6 +188,50 @@ TEST_F(UnitFormsUi, ThermalCapacityFollowsTheBlocks) {
     ClickButton(&form, "cmdClose");
 }
 
+// The maintenance grid: an empty date cell shows empty, a cancelled
+// calendar writes nothing, a picked date is shown, and Delete empties the
+// cell again (NULL); Cancel of the editor takes it all back.
+TEST_F(UnitFormsUi, MaintenanceGridKeepsEmptyDatesEmpty) {
+    Db().Execute("INSERT INTO GenMaint (ID, SubID, GeneratorKey, WindowStart, WindowEnd, Duration, MaintStart, "
+                 "MaintEnd, DeratedCap, ScheduleOption) VALUES (1, 1, ?1, NULL, '2015-05-31', 14, NULL, NULL, 0, "
+                 "'TQ')",
+                 {m_key});
+    const std::string before = schema::DumpDatabase(Db());
+    const auto windowStart = [this] {
+        const auto v = Db().Scalar("SELECT WindowStart FROM GenMaint WHERE ID = 1");
+        return v.IsNull() ? std::string("NULL") : v.AsText();
+    };
+    m_context.CurrentGenerator[0] = m_key;
+    {
+        ui::ThermalGeneratorForm form(*m_env);
+        ASSERT_TRUE(form.Loaded());
+        auto* grid = form.findChild<QTableWidget*>("mtnDataGrid1");
+        ASSERT_NE(grid, nullptr);
+        ASSERT_EQ(grid->rowCount(), 1);
+        EXPECT_EQ(grid->item(0, 0)->text(), "");
+        EXPECT_EQ(grid->item(0, 1)->text(), "5/31/2015");
+        EXPECT_EQ(grid->item(0, 4)->text(), "");
+        m_prompt.QueueDate(std::nullopt);
+        emit grid->cellDoubleClicked(0, 0);
+        EXPECT_EQ(schema::DumpDatabase(Db()), before) << "a cancelled calendar wrote";
+        m_prompt.QueueDate(app::PickedDate{2015, 3, 2});
+        emit grid->cellDoubleClicked(0, 0);
+        EXPECT_EQ(grid->item(0, 0)->text(), "3/2/2015");
+        EXPECT_EQ(windowStart(), "2015-03-02 00:00:00");
+        form.show();
+        form.findChild<QTabWidget*>("SSTab1")->setCurrentIndex(3);
+        QApplication::setActiveWindow(&form);
+        grid->setFocus();
+        grid->setCurrentCell(0, 0);
+        QTest::keyClick(grid, Qt::Key_Delete);
+        EXPECT_EQ(grid->item(0, 0)->text(), "");
+        EXPECT_EQ(windowStart(), "NULL");
+        m_prompt.QueueAnswer(app::MsgResult::Yes);  // lose the changes
+        ClickButton(&form, "cmdClose");
+    }
+    EXPECT_EQ(schema::DumpDatabase(Db()), before);
+}
+
 // The arrow keys and the mouse select the same unit; a double click opens
 // the unit's editor.
 TEST_F(UnitFormsUi, KeyboardAndMouseSelectTheUnitEditOpens) {
