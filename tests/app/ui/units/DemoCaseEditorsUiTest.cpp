@@ -17,7 +17,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <iostream>
+#include <map>
 #include <memory>
 #include <set>
 #include <sstream>
@@ -237,18 +237,37 @@ TEST_F(DemoCaseUi, EveryFormOpenedAndClosedLeavesTheCaseAsItWas) {
     std::string before = Dump();
     long long seen = version();
     // Every form the application registers, opened as each menu entry
-    // naming it opens it (its caption and members), or by its name alone
-    // when no menu entry names it. Forms that start a program or a download
-    // do not do so by being opened: none is left out.
+    // naming it opens it (its caption and members), as the form that opens
+    // it with members of its own does, or else by its name alone. Forms that
+    // start a program or a download do not do so by being opened: none is
+    // left out.
+    const std::map<std::string, std::vector<app::FormRequest>> byCaller = {
+        {"frmPSOption2",
+         {{"frmPSOption2", "Monthly Mode", {{"setType", "1"}}},
+          {"frmPSOption2", "Hourly Capacity Distribution", {{"setType", "2"}}}}},
+        {"frmEmissionRate",
+         {{"frmEmissionRate", "Emission Data", {{"setType", "1"}}},
+          {"frmEmissionRate", "Rate and Group", {{"setType", "2"}}}}},
+    };
     std::vector<app::FormRequest> requests;
+    // The one exception: the result viewers of the Reports menu need a
+    // successful run's files, which the demo case has not (the menu refuses
+    // them with "Simulation is not conducted or not successful!"); opened
+    // anyway they stop on the missing files before showing.
+    std::set<std::string> needRun;
     for (const std::string& name : m_openers.Names()) {
-        bool inMenu = false;
+        bool named = false;
         for (const app::MenuEntry& entry : app::MenuEntries())
             if (entry.form == name && entry.action != app::MenuAction::Shell) {
                 requests.push_back({name, app::PlainCaption(entry.caption), entry.members});
-                inMenu = true;
+                if (entry.action == app::MenuAction::Report) needRun.insert(name);
+                named = true;
             }
-        if (!inMenu) requests.push_back({name, name, {}});
+        if (const auto it = byCaller.find(name); it != byCaller.end()) {
+            requests.insert(requests.end(), it->second.begin(), it->second.end());
+            named = true;
+        }
+        if (!named) requests.push_back({name, name, {}});
     }
     int opened = 0;
     std::set<std::string> forms;
@@ -265,9 +284,7 @@ TEST_F(DemoCaseUi, EveryFormOpenedAndClosedLeavesTheCaseAsItWas) {
         try {
             m_openers.Open(request, m_prompt);
         } catch (const std::exception& e) {
-            // A form that cannot open on this case (a file it needs is not
-            // there) has nothing to change.
-            std::cout << name << " did not open: " << e.what() << "\n";
+            EXPECT_EQ(needRun.count(request.form), 1u) << name << " did not open: " << e.what();
         }
         closer.stop();
         for (QWidget* w : QApplication::topLevelWidgets())
