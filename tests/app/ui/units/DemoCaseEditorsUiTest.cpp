@@ -107,6 +107,28 @@ const std::string& DemoCase() {
     return folder;
 }
 
+// Runs `open`, and `driven` on the modal dialog (other than `over`) that it
+// shows; rejects the dialog if `driven` leaves it open. False when none shows.
+bool DriveModal(const std::function<void()>& open, const std::function<void(QDialog&)>& driven,
+                const QWidget* over = nullptr) {
+    bool shown = false;
+    QTimer::singleShot(0, [&] {
+        QDialog* form = nullptr;
+        QTest::qWaitFor(
+            [&] {
+                form = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+                return form && form != over && form->isVisible();
+            },
+            5000);
+        if (!form || form == over) return;
+        shown = true;
+        driven(*form);
+        if (form->isVisible()) form->reject();
+    });
+    open();
+    return shown;
+}
+
 class DemoCaseUi : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -156,22 +178,7 @@ protected:
     }
     // Opens a form as its menu entry does; `driven` runs once it shows.
     bool OpenForm(const app::FormRequest& request, const std::function<void(QDialog&)>& driven) {
-        bool shown = false;
-        QTimer::singleShot(0, [&] {
-            QDialog* form = nullptr;
-            QTest::qWaitFor(
-                [&] {
-                    form = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-                    return form && form->isVisible();
-                },
-                5000);
-            if (!form) return;
-            shown = true;
-            driven(*form);
-            if (form->isVisible()) form->reject();
-        });
-        m_openers.Open(request, m_prompt);
-        return shown;
+        return DriveModal([&] { m_openers.Open(request, m_prompt); }, driven);
     }
 
     // A virtual supply bid (the demo case has none) whose numbers single
@@ -347,22 +354,7 @@ void Type(QWidget& form, const char* field, const QString& text) {
 
 // Runs `driven` on the modal form the click opens over `outer`.
 void OnFormOpenedBy(QWidget& outer, const char* button, const std::function<void(QDialog&)>& driven) {
-    bool shown = false;
-    QTimer::singleShot(0, [&] {
-        QDialog* inner = nullptr;
-        QTest::qWaitFor(
-            [&] {
-                inner = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-                return inner && inner != &outer && inner->isVisible();
-            },
-            5000);
-        if (!inner || inner == &outer) return;
-        shown = true;
-        driven(*inner);
-        if (inner->isVisible()) inner->reject();
-    });
-    Click(outer, button);
-    EXPECT_TRUE(shown) << button;
+    EXPECT_TRUE(DriveModal([&] { Click(outer, button); }, driven, &outer)) << button;
 }
 
 // An editor that holds the case from opening to OK or Cancel, how a user
