@@ -196,6 +196,10 @@ std::int64_t Connection::LastInsertId() const {
     return sqlite3_last_insert_rowid(CheckedHandle());
 }
 
+std::int64_t Connection::TotalChanges() const {
+    return sqlite3_total_changes64(CheckedHandle());
+}
+
 int Connection::BeginTrans() {
     CheckedHandle();
     ExecuteScript("SAVEPOINT " + SavepointName(m_depth + 1));

@@ -75,6 +75,9 @@ public:
 
     // The rowid (AutoNumber key) of the last row inserted on this connection.
     std::int64_t LastInsertId() const;
+    // The rows inserted, changed or deleted through this connection since it
+    // opened: two readings differ when anything was written between them.
+    std::int64_t TotalChanges() const;
 
     // Nested transactions; each returns the depth after the call (1 for the
     // outermost level). CommitTrans and RollbackTrans without an open level

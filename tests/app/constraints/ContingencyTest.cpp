@@ -2,6 +2,7 @@
 #include "app/core/constraints/ContingencyEditor.h"
 #include "app/core/constraints/ContingencyList.h"
 #include "app/prompt/Prompt.h"
+#include "app/schema/DatabaseDump.h"
 
 #include <fstream>
 #include <sstream>
@@ -276,6 +277,29 @@ TEST_F(ContingencyEditorTest, SaveWritesCheckLinesAndOutagesInOrder) {
     again.genControlsShown = false;
     ASSERT_TRUE(again.Save(prompt));
     EXPECT_EQ(Dump("SELECT MaxLimit FROM Contingency"), std::vector<std::string>{"0"});
+}
+
+// Saved without an edit, the ratings and the generator limit keep every
+// digit they were stored with (single precision would round them).
+TEST_F(ContingencyEditorTest, SaveWithoutEditsKeepsTheStoredNumbers) {
+    AddContingency(1, "C1", {}, {2});
+    m_db.ExecuteScript(
+        "UPDATE ContingencyCheckLines SET Rating = 3582.8748;"
+        "INSERT INTO ContingencyCheckLines (ContingencyID, BranchID, Rating, CheckLineType) VALUES (1, 1, 2.11399, 2);"
+        "INSERT INTO ContingencyDefinition (ContingencyID, BranchID, OutageType, LoadID) VALUES (1, 1, 1, 'NA');"
+        "UPDATE Contingency SET MaxLimit = 12.34567891;");
+    app::ScriptedPrompt prompt;
+    app::ContingencyList list(m_db, m_folder.string());
+    const std::string before = schema::DumpDatabase(m_db);
+    {
+        app::ContingencyEditor ed(m_db, list.Graph(), "C1", prompt);
+        ASSERT_EQ(ed.monBranches.size(), 1u);
+        ASSERT_EQ(ed.monInterfaces.size(), 1u);
+        ASSERT_TRUE(ed.genControlsShown);
+        ASSERT_TRUE(ed.Save(prompt));
+    }
+    EXPECT_EQ(prompt.Messages(), std::vector<std::string>{});
+    EXPECT_TRUE(schema::DumpDatabase(m_db) == before);
 }
 
 TEST_F(ContingencyEditorTest, SaveRefusalsWriteNothing) {

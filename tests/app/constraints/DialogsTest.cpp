@@ -1,8 +1,13 @@
 #include "app/constraints/ConstraintFixture.h"
 #include "app/core/constraints/ContingencyDialogs.h"
+#include "app/core/constraints/Interfaces.h"
 #include "app/core/constraints/Monitoring.h"
 #include "app/core/constraints/Penalties.h"
 #include "app/prompt/Prompt.h"
+#include "app/schema/DatabaseDump.h"
+
+#include <functional>
+#include <memory>
 
 namespace tq::test {
 namespace {
@@ -149,6 +154,147 @@ TEST_F(ConstraintDialogsTest, LineMonitoringMovesOneBranchPerPress) {
     }  // the frame rolls back
     EXPECT_EQ(m_db.TransDepth(), 0);
     EXPECT_EQ(Dump("SELECT COUNT(*) FROM Branch WHERE LineFlowMonitored <> 0"), std::vector<std::string>{"2"});
+}
+
+// One open editor of the table below, whatever its class.
+struct OpenEditor {
+    virtual ~OpenEditor() = default;
+    virtual void Change(app::Prompt& prompt) = 0;
+    virtual bool Ok(app::Prompt& prompt) = 0;
+    virtual bool Cancel(app::Prompt& prompt) = 0;
+    virtual bool IsOpen() const = 0;
+};
+
+template <class Dialog>
+struct OpenEditorOf : OpenEditor {
+    template <class... Args>
+    explicit OpenEditorOf(std::function<void(Dialog&, app::Prompt&)> change, Args&&... args)
+        : dialog(std::forward<Args>(args)...), change(std::move(change)) {}
+    void Change(app::Prompt& prompt) override { change(dialog, prompt); }
+    bool Ok(app::Prompt& prompt) override {
+        if constexpr (requires { dialog.Ok(prompt); })
+            return dialog.Ok(prompt);
+        else
+            return dialog.Ok(), true;
+    }
+    bool Cancel(app::Prompt& prompt) override { return dialog.Cancel(prompt); }
+    bool IsOpen() const override { return dialog.IsOpen(); }
+    Dialog dialog;
+    std::function<void(Dialog&, app::Prompt&)> change;
+};
+
+struct EditorCase {
+    const char* name;
+    const char* question;
+    std::function<std::unique_ptr<OpenEditor>(db::Connection&)> open;
+};
+
+// The editors that hold the case in a level until OK or Cancel, each with
+// an edit a user makes.
+std::vector<EditorCase> LevelEditors() {
+    return {
+        {"lines", "You will lose all the changes you have made!\r\nAre you sure to continue?",
+         [](db::Connection& db) {
+             return std::make_unique<OpenEditorOf<app::LineMonitoring>>(
+                 [](app::LineMonitoring& d, app::Prompt& prompt) {
+                     d.ShowList(prompt);
+                     d.MoveAllRight();
+                 },
+                 db);
+         }},
+        {"bus prices", "You will lose all the changes you have made.\r\nAre you sure to continue?",
+         [](db::Connection& db) {
+             return std::make_unique<OpenEditorOf<app::BusPriceTags>>(
+                 [](app::BusPriceTags& d, app::Prompt&) { d.SetFlag(0, true); }, db);
+         }},
+        {"penalties", "You will lose all the changes you have made. Are you sure to continue?",
+         [](db::Connection& db) {
+             return std::make_unique<OpenEditorOf<app::OverloadPenalty>>(
+                 [](app::OverloadPenalty& d, app::Prompt& prompt) {
+                     d.Show(prompt);
+                     d.penalty = "250";
+                     d.Apply(prompt);
+                 },
+                 db);
+         }},
+        {"interface branches", "You will lose all the changes you have made!\r\nAre you sure to continue?",
+         [](db::Connection& db) {
+             return std::make_unique<OpenEditorOf<app::InterfaceBranchDialog>>(
+                 [](app::InterfaceBranchDialog& d, app::Prompt&) { d.selected[0].direction = false; }, db, 1LL,
+                 std::string("I1"));
+         }},
+    };
+}
+
+// Values a form shows rounded or as flags: a coefficient and a penalty that
+// single precision would change, empty flags.
+void StoreOddValues(db::Connection& db) {
+    db.ExecuteScript(
+        "UPDATE InterfaceBranches SET Coefficient = 0.95 WHERE InterfaceID = 1;"
+        "UPDATE Interface SET Penalty = 1234.5678, Commitment = NULL, Dispatch = NULL WHERE InterfaceID = 1;"
+        "UPDATE Branch SET LineFlowMonitored = NULL WHERE BranchID = 3;"
+        "UPDATE Branch SET Penalty = 3582.8748;");
+}
+
+// Cancel asks whether to lose the changes only after one: without a change
+// the dialog closes at once; after one, No keeps it open and Yes undoes it.
+TEST_F(ConstraintDialogsTest, CancelAsksOnlyAfterAChange) {
+    StoreOddValues(m_db);
+    for (const EditorCase& editor : LevelEditors()) {
+        for (const bool change : {false, true}) {
+            SCOPED_TRACE(std::string(editor.name) + (change ? " changed" : " unchanged"));
+            const std::string before = schema::DumpDatabase(m_db);
+            app::ScriptedPrompt prompt;
+            {
+                const auto d = editor.open(m_db);
+                if (change) {
+                    d->Change(prompt);
+                    prompt.ClearShown();
+                    prompt.QueueAnswer(MsgResult::No);
+                    EXPECT_FALSE(d->Cancel(prompt));
+                    EXPECT_TRUE(d->IsOpen());
+                    ASSERT_EQ(prompt.Shown().size(), 1u);
+                    EXPECT_EQ(prompt.Shown()[0].text, editor.question);
+                    prompt.QueueAnswer(MsgResult::Yes);
+                }
+                EXPECT_TRUE(d->Cancel(prompt));
+                EXPECT_FALSE(d->IsOpen());
+                EXPECT_EQ(prompt.Shown().size(), change ? 2u : 0u);
+            }
+            EXPECT_EQ(m_db.TransDepth(), 0);
+            EXPECT_TRUE(schema::DumpDatabase(m_db) == before);
+        }
+    }
+}
+
+// OK without an edit leaves the case as it was, to the last digit and flag.
+TEST_F(ConstraintDialogsTest, OkWithoutEditsKeepsEveryByte) {
+    StoreOddValues(m_db);
+    for (const EditorCase& editor : LevelEditors()) {
+        SCOPED_TRACE(editor.name);
+        const std::string before = schema::DumpDatabase(m_db);
+        app::ScriptedPrompt prompt;
+        EXPECT_TRUE(editor.open(m_db)->Ok(prompt));
+        EXPECT_EQ(prompt.Messages(), std::vector<std::string>{});
+        EXPECT_EQ(m_db.TransDepth(), 0);
+        EXPECT_TRUE(schema::DumpDatabase(m_db) == before);
+    }
+    // An edit of one branch keeps the other's stored coefficient.
+    m_db.Execute("INSERT INTO InterfaceBranches (InterfaceID, BranchID, UseDefaultDirection, Coefficient) "
+                 "VALUES (1, 3, 0, 0.3)");
+    app::ScriptedPrompt prompt;
+    {
+        app::InterfaceBranchDialog d(m_db, 1, "I1");
+        ASSERT_EQ(d.selected.size(), 2u);
+        prompt.QueueText(std::string("0.7"));
+        d.EditCoefficient(prompt, 0);
+        ASSERT_TRUE(d.Ok(prompt));
+    }
+    EXPECT_EQ(Dump("SELECT BranchID, UseDefaultDirection, Coefficient FROM InterfaceBranches WHERE InterfaceID = 1 "
+                   "ORDER BY BranchID"),
+              (std::vector<std::string>{"2|-1|" + db::Value(static_cast<double>(0.7f)).AsText(), "3|0|0.3"}));
+    EXPECT_EQ(Dump("SELECT Penalty, Commitment, Dispatch FROM Interface WHERE InterfaceID = 1"),
+              std::vector<std::string>{"1234.5678||"});
 }
 
 TEST_F(ConstraintDialogsTest, BusPriceTagsByVoltageInEitherOrder) {

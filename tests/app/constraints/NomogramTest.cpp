@@ -1,6 +1,7 @@
 #include "app/constraints/ConstraintFixture.h"
 #include "app/core/constraints/Nomograms.h"
 #include "app/prompt/Prompt.h"
+#include "app/schema/DatabaseDump.h"
 
 namespace tq::test {
 namespace {
@@ -106,6 +107,20 @@ TEST_F(NomogramTest, EditorChecksNameItemsAndCoefficients) {
               std::vector<std::string>{std::string(50, 'n') + "|31"});
     EXPECT_EQ(Dump("SELECT Name FROM Temporal_Data ORDER BY Type"),
               (std::vector<std::string>{"N1", std::string(50, 'n')}));
+}
+
+// Saved without an edit, the limits, penalties and coefficients keep every
+// digit they were stored with, and an empty flag stays empty.
+TEST_F(NomogramTest, SaveWithoutEditsKeepsTheStoredNumbers) {
+    m_db.ExecuteScript(
+        "INSERT INTO NomogramList (ID, Name, Active, C, C2, Penalty, Penalty2) VALUES (1, 'N1', NULL, 3582.8748, "
+        "2.11399, 1000.1, 25.123456789);"
+        "INSERT INTO NomogramDef (ID, ItemID, Type, ItemName, ItemC) VALUES (1, 1, 0, 'g1', 0.95);");
+    const std::string before = schema::DumpDatabase(m_db);
+    app::ScriptedPrompt prompt;
+    app::NomogramEditor ed(m_db, 1, "N1", false);
+    ASSERT_TRUE(ed.Ok(prompt));
+    EXPECT_TRUE(schema::DumpDatabase(m_db) == before);
 }
 
 }  // namespace

@@ -141,4 +141,18 @@ TEST_F(TariffTest, CancelUndoesEveryChangeOfTheDialog) {
     EXPECT_EQ(m_db.TransDepth(), 0);
 }
 
+// Looking (listing, sorting) writes nothing, so Cancel closes without
+// asking; after a cell edit it asks (see above).
+TEST_F(TariffTest, CancelWithoutAChangeAsksNothing) {
+    Tariff t(m_db, m_prompt);
+    ASSERT_TRUE(t.Show());
+    t.SortBy(9);
+    m_prompt.ClearShown();
+    EXPECT_FALSE(t.Changed());
+    EXPECT_TRUE(t.Cancel());
+    EXPECT_FALSE(t.IsOpen());
+    EXPECT_TRUE(m_prompt.Shown().empty());
+    EXPECT_EQ(m_db.TransDepth(), 0);
+}
+
 }  // namespace tq::test

@@ -3,6 +3,7 @@
 #include "app/core/market/GeneratorExempt.h"
 #include "app/core/market/MonitoredWheelCharge.h"
 #include "app/core/market/WheelingChargeEdit.h"
+#include "app/schema/DatabaseDump.h"
 
 #include <fstream>
 #include <sstream>
@@ -212,6 +213,34 @@ TEST_F(WheelingTest, ExportMatchesTheGoldenFile) {
         return s.str();
     };
     EXPECT_EQ(read(path), read(std::string(TQ_TEST_DATA_DIR) + "/Wheeling_Branches.csv"));
+}
+
+// OK without an edit writes back the numbers and flags as stored, digits a
+// single-precision text would drop and an empty value included; an edited
+// number is written as typed.
+TEST_F(WheelingTest, SavedWithoutEditsKeepsEveryStoredValue) {
+    m_db.ExecuteScript(
+        "UPDATE WheelingCharge SET IfExempt = NULL, Commitment = NULL, ForwardTariff = 3582.8748, BackwardTariff = NULL, "
+        "ForwardMW2 = 2.11399 WHERE ID = 1;"
+        "UPDATE WheelingExempt SET ExemptPercentage = 0.123456789 WHERE ID = 1;"
+        "INSERT INTO Generator (GeneratorKey, GeneratorName, BusID, GeneratorID, GeneratorType, LoadAreaID, PSSEMaxCap) "
+        "VALUES (5, 'G5', 101, '1', 1, 1, 100);");
+    const std::string before = schema::DumpDatabase(m_db);
+    {
+        WheelingChargeEdit e(m_db, m_prompt, "W_A", false);
+        ASSERT_TRUE(e.Save());
+        GeneratorExempt form(m_db, m_prompt, 1);
+        ASSERT_TRUE(form.Save());
+    }
+    EXPECT_TRUE(schema::DumpDatabase(m_db) == before);
+    {
+        WheelingChargeEdit e(m_db, m_prompt, "W_A", false);
+        e.numbers[6] = "7.5";  // ForwardMW3
+        ASSERT_TRUE(e.Save());
+    }
+    EXPECT_EQ(Text("SELECT ForwardTariff || '|' || IFNULL(BackwardTariff, 'null') || '|' || ForwardMW2 || '|' || "
+                   "ForwardMW3 FROM WheelingCharge WHERE ID = 1"),
+              "3582.8748|null|2.11399|7.5");
 }
 
 TEST_F(WheelingTest, ExemptionPercentages) {

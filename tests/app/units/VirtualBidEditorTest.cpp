@@ -104,4 +104,35 @@ TEST_F(VirtualBids, WithoutAKindTheTypeRowHasNoValueAndSubTypeStays) {
     EXPECT_EQ(Text("SELECT SubType FROM Generator WHERE GeneratorKey = ?1", {m_key}), "VirtualBid Supply");
 }
 
+// OK without an edit leaves the unit's rows as stored (every digit, the type
+// words as written, an empty long name); an edited block rewrites the bid
+// and keeps the other block's stored numbers.
+TEST_F(VirtualBids, OkWithoutEditsKeepsTheStoredBid) {
+    Db().Execute("DELETE FROM VirtualBid");
+    Db().Execute("UPDATE Generator SET LongName = NULL WHERE GeneratorKey = ?1", {m_key});
+    Db().Execute("INSERT INTO VirtualBid (GeneratorKey, Type, Value) VALUES (?1, 'VBType', 1), (?1, 'Cap0', 3582.8748), "
+                 "(?1, 'Price0', 2.11399), (?1, 'CAP1', 100.1), (?1, 'PRICE1', 25.123456789)",
+                 {m_key});
+    const auto rows = [&] {
+        return Text("SELECT GROUP_CONCAT(Type || '=' || Value, ' ') FROM (SELECT Type, Value FROM VirtualBid WHERE "
+                    "GeneratorKey = ?1 ORDER BY Type COLLATE BINARY)",
+                    {m_key});
+    };
+    const std::string before = rows();
+    {
+        VirtualBidEditor e(m_context, m_prompt);
+        ASSERT_TRUE(e.Load());
+        ASSERT_TRUE(e.Ok());
+    }
+    EXPECT_EQ(rows(), before);
+    EXPECT_TRUE(Db().Scalar("SELECT LongName FROM Generator WHERE GeneratorKey = ?1", {m_key}).IsNull());
+    {
+        VirtualBidEditor e(m_context, m_prompt);
+        ASSERT_TRUE(e.Load());
+        e.f.price[1] = "30";
+        ASSERT_TRUE(e.Ok());
+    }
+    EXPECT_EQ(rows(), "CAP0=3582.8748 CAP1=100.1 PRICE0=2.11399 PRICE1=30.0 VBType=1.0");
+}
+
 }  // namespace

@@ -122,6 +122,7 @@ ContingencyEditor::ContingencyEditor(tq::db::Connection& db, CheckIslanding& gra
     commitment = st.GetInt64(2) != 0;
     dispatch = st.GetInt64(3) != 0;
     m_storedMaxLimit = st.GetDouble(4);
+    m_keptMaxLimit = {NumberText(m_storedMaxLimit), st.GetValue(4)};
     m_loaded = true;
     LoadMembers(prompt);
 }
@@ -165,7 +166,8 @@ void ContingencyEditor::LoadMembers(Prompt& prompt) {
     });
     guarded("Error in generating monitored branches -- ", [&] {
         tq::db::Statement st = m_db.Prepare(
-            "SELECT bf.BusID, bf.Name, bf.BaseKV, bt.BusID, bt.Name, bt.BaseKV, Branch.CKT, c.Rating FROM Branch "
+            "SELECT bf.BusID, bf.Name, bf.BaseKV, bt.BusID, bt.Name, bt.BaseKV, Branch.CKT, c.Rating, c.BranchID "
+            "FROM Branch "
             "JOIN Bus bf ON bf.BusID = Branch.FromBus JOIN Bus bt ON bt.BusID = Branch.ToBus "
             "JOIN ContingencyCheckLines c ON c.BranchID = Branch.BranchID "
             "WHERE c.ContingencyID = ?1 AND c.CheckLineType = 1 ORDER BY c.rowid");
@@ -173,6 +175,7 @@ void ContingencyEditor::LoadMembers(Prompt& prompt) {
         while (st.Step()) {
             TextRow r = BranchRow(st);
             r.cols.push_back(RatingText(st.GetDouble(7)));
+            m_keptRatings[{1, st.GetInt64(8)}] = {r.cols.back(), st.GetValue(7)};
             monBranches.push_back(std::move(r));
         }
     });
@@ -181,7 +184,10 @@ void ContingencyEditor::LoadMembers(Prompt& prompt) {
         tq::db::Statement st = m_db.Prepare("SELECT BranchID, Rating FROM ContingencyCheckLines "
                                             "WHERE ContingencyID = ?1 AND CheckLineType = 2 ORDER BY rowid");
         st.Bind(1, m_id);
-        while (st.Step()) lines.emplace_back(st.GetInt64(0), st.GetDouble(1));
+        while (st.Step()) {
+            lines.emplace_back(st.GetInt64(0), st.GetDouble(1));
+            m_keptRatings[{2, st.GetInt64(0)}] = {RatingText(st.GetDouble(1)), st.GetValue(1)};
+        }
         if (lines.empty()) return;
         const std::vector<InterfaceRow> rows = LoadInterfaceRows(m_db);
         for (const auto& [id, rating] : lines)
@@ -472,8 +478,14 @@ bool ContingencyEditor::Save(Prompt& prompt) {
         // Every lookup before anything is written.
         struct CheckLine {
             long long id;
-            double rating;
+            tq::db::Value rating;
             int type;
+        };
+        // A rating left as read keeps its stored value.
+        const auto rating = [&](int type, long long id, const std::string& text) {
+            const tq::db::Value typed = static_cast<double>(static_cast<float>(RatingValue(text)));
+            const auto it = m_keptRatings.find({type, id});
+            return it == m_keptRatings.end() ? typed : it->second.Or(text, typed);
         };
         std::vector<CheckLine> checkLines;
         for (const TextRow& m : monBranches) {
@@ -484,7 +496,7 @@ bool ContingencyEditor::Save(Prompt& prompt) {
                                   m[CKT] + " is not in the Branch table.");
                 return false;
             }
-            checkLines.push_back({*id, RatingValue(m[BranchRating]), 1});
+            checkLines.push_back({*id, rating(1, *id, m[BranchRating]), 1});
         }
         for (const TextRow& m : monInterfaces) {
             const tq::db::Value id =
@@ -494,7 +506,7 @@ bool ContingencyEditor::Save(Prompt& prompt) {
                                   "' is not in the Interface table.");
                 return false;
             }
-            checkLines.push_back({id.AsInt64(), RatingValue(m[IntfRating]), 2});
+            checkLines.push_back({id.AsInt64(), rating(2, id.AsInt64(), m[IntfRating]), 2});
         }
         struct Outage {
             long long id;
@@ -523,15 +535,15 @@ bool ContingencyEditor::Save(Prompt& prompt) {
         m_db.Execute("DELETE FROM ContingencyCheckLines WHERE ContingencyID = ?1", {m_id});
         for (const CheckLine& c : checkLines)
             m_db.Execute("INSERT INTO ContingencyCheckLines (ContingencyID, BranchID, Rating, CheckLineType) "
-                         "VALUES (?1, ?2, ?3, ?4)", {m_id, c.id, static_cast<double>(static_cast<float>(c.rating)),
-                                                     c.type});
+                         "VALUES (?1, ?2, ?3, ?4)", {m_id, c.id, c.rating, c.type});
         m_db.Execute("DELETE FROM ContingencyDefinition WHERE ContingencyID = ?1", {m_id});
         for (const Outage& o : outages)
             m_db.Execute("INSERT INTO ContingencyDefinition (ContingencyID, BranchID, OutageType, LoadID) "
                          "VALUES (?1, ?2, ?3, ?4)", {m_id, o.id, o.type, o.loadId});
         if (genControlsShown)
             m_db.Execute("UPDATE Contingency SET MaxLimit = ?1 WHERE ID = ?2",
-                         {static_cast<double>(static_cast<float>(LeadingNumber(genLimit))), m_id});
+                         {m_keptMaxLimit.Or(genLimit, static_cast<double>(static_cast<float>(LeadingNumber(genLimit)))),
+                          m_id});
         tx.Commit();
     } catch (const std::exception& e) {
         prompt.MessageBox(errorHead + e.what());

@@ -5,8 +5,12 @@
 // the contingency list's graph.
 #pragma once
 
+#include <map>
 #include <string>
+#include <utility>
 #include <vector>
+
+#include "app/core/shell/KeptValue.h"
 
 namespace tq::db {
 class Connection;
@@ -115,6 +119,10 @@ private:
     std::string m_activeName;
     long long m_id = 0;
     double m_storedMaxLimit = 0;
+    // The limit and the ratings (by check line type and ID) as read: saved
+    // back as stored while their texts are unchanged.
+    KeptValue<std::string> m_keptMaxLimit;
+    std::map<std::pair<int, long long>, KeptValue<std::string>> m_keptRatings;
     bool m_loaded = false;
     CandidateKind m_kind = CandidateKind::Branches;
     MonitorTarget m_target = MonitorTarget::None;

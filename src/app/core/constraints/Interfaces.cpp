@@ -184,6 +184,7 @@ InterfaceBranchDialog::InterfaceBranchDialog(tq::db::Connection& db, long long i
         r.ckt = st.GetText(5);
         r.direction = st.GetInt64(6) != 0;
         r.coeff = st.GetValue(7).AsText();
+        m_keptBranches[r.id] = {{r.direction, st.GetValue(6)}, {r.coeff, st.GetValue(7)}};
         selected.push_back(std::move(r));
     }
     choices.Load(m_db);
@@ -192,10 +193,15 @@ InterfaceBranchDialog::InterfaceBranchDialog(tq::db::Connection& db, long long i
     if (!choices.kvs.empty()) filter.kv = choices.kvs.front();
     tq::db::Statement is = m_db.Prepare("SELECT Penalty, Commitment, Dispatch FROM Interface WHERE InterfaceID = ?1");
     is.Bind(1, m_id);
+    // An interface without a penalty shows 1000, and OK stores it.
+    m_keptPenalty = {penalty, tq::db::Value(1000.0)};
     if (is.Step()) {
         penalty = is.IsNull(0) ? std::string("1000") : is.GetValue(0).AsText();
         commitment = is.GetInt64(1) != 0;
         dispatch = is.GetInt64(2) != 0;
+        if (!is.IsNull(0)) m_keptPenalty = {penalty, is.GetValue(0)};
+        m_keptCommitment = {commitment, is.GetValue(1)};
+        m_keptDispatch = {dispatch, is.GetValue(2)};
     }
 }
 
@@ -306,6 +312,17 @@ void InterfaceBranchDialog::EditCoefficient(Prompt& prompt, int row) {
     selected[row].coeff = *answer;
 }
 
+bool InterfaceBranchDialog::Changed() const {
+    if (penalty != m_keptPenalty.shown || commitment != m_keptCommitment.shown || dispatch != m_keptDispatch.shown ||
+        selected.size() != m_keptBranches.size())
+        return true;
+    return std::any_of(selected.begin(), selected.end(), [&](const BranchListRow& r) {
+        const auto it = m_keptBranches.find(r.id);
+        return it == m_keptBranches.end() || it->second.direction.shown != r.direction ||
+               it->second.coeff.shown != r.coeff;
+    });
+}
+
 bool InterfaceBranchDialog::Ok(Prompt& prompt) {
     if (!m_open) return true;
     if (!IsNumericText(penalty)) {
@@ -313,14 +330,23 @@ bool InterfaceBranchDialog::Ok(Prompt& prompt) {
         return false;
     }
     try {
+        // A branch's coefficient and direction, the penalty and the flags left
+        // as loaded keep their stored values.
         m_db.Execute("DELETE FROM InterfaceBranches WHERE InterfaceID = ?1", {m_id});
-        for (const BranchListRow& r : selected)
+        for (const BranchListRow& r : selected) {
+            tq::db::Value direction = r.direction, coeff = Single(LeadingNumber(r.coeff));
+            if (const auto it = m_keptBranches.find(r.id); it != m_keptBranches.end()) {
+                direction = it->second.direction.Or(r.direction, direction);
+                coeff = it->second.coeff.Or(r.coeff, coeff);
+            }
             m_db.Execute("INSERT INTO InterfaceBranches (InterfaceID, BranchID, UseDefaultDirection, Coefficient) "
                          "VALUES (?1, ?2, ?3, ?4)",
-                         {m_id, r.id, r.direction, Single(LeadingNumber(r.coeff))});
-        m_db.Execute("UPDATE Interface SET Penalty = ?1, Commitment = ?2, Dispatch = ?3 WHERE InterfaceID = ?4",
-                     {Single(std::strtod(std::string(TrimBlanks(penalty)).c_str(), nullptr)), commitment, dispatch,
-                      m_id});
+                         {m_id, r.id, direction, coeff});
+        }
+        m_db.Execute(
+            "UPDATE Interface SET Penalty = ?1, Commitment = ?2, Dispatch = ?3 WHERE InterfaceID = ?4",
+            {m_keptPenalty.Or(penalty, Single(std::strtod(std::string(TrimBlanks(penalty)).c_str(), nullptr))),
+             m_keptCommitment.Or(commitment, commitment), m_keptDispatch.Or(dispatch, dispatch), m_id});
         m_db.CommitTrans();
         m_open = false;
     } catch (const std::exception& e) {
@@ -332,8 +358,8 @@ bool InterfaceBranchDialog::Ok(Prompt& prompt) {
 }
 
 bool InterfaceBranchDialog::Cancel(Prompt& prompt) {
-    if (!prompt.Question("You will lose all the changes you have made!\r\nAre you sure to continue?",
-                         MsgIcon::Exclamation, "Assign Branch to Interfcae"))
+    if (Changed() && !prompt.Question("You will lose all the changes you have made!\r\nAre you sure to continue?",
+                                      MsgIcon::Exclamation, "Assign Branch to Interfcae"))
         return false;
     Abandon();
     return true;

@@ -6,9 +6,11 @@
 
 #include "app/core/constraints/BranchFilter.h"
 #include "app/core/constraints/ContingencyEditor.h"
+#include "app/core/shell/KeptValue.h"
 
 #include <array>
 #include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -92,22 +94,35 @@ public:
     void EditCoefficient(Prompt& prompt, int row);
 
     // OK: refuses a penalty that is no number, then writes the branches,
-    // penalty and flags and commits. True when done; `Defined` then tells
-    // whether any branch was saved.
+    // penalty and flags and commits; a value as loaded is written back as
+    // stored. True when done; `Defined` then tells whether any branch was
+    // saved.
     bool Ok(Prompt& prompt);
-    // Cancel: the question; Yes rolls back (true).
+    // Cancel: the question when something differs from the load; Yes (or no
+    // change) rolls back (true).
     bool Cancel(Prompt& prompt);
     // The window frame: rolls back.
     void Abandon();
     bool Defined() const { return m_defined; }
     bool IsOpen() const { return m_open; }
+    // True when the branches, a coefficient or direction, the penalty or a
+    // flag differ from the load.
+    bool Changed() const;
 
 private:
+    struct KeptBranch {
+        KeptValue<bool> direction;
+        KeptValue<std::string> coeff;
+    };
+
     tq::db::Connection& m_db;
     long long m_id;
     std::string m_name;
     bool m_open = false;
     bool m_defined = false;
+    std::map<long long, KeptBranch> m_keptBranches;  // by BranchID
+    KeptValue<std::string> m_keptPenalty;
+    KeptValue<bool> m_keptCommitment, m_keptDispatch;
 };
 
 struct MonthlyLimitRow {

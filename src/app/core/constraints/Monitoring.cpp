@@ -67,8 +67,10 @@ LineMonitoring::LineMonitoring(tq::db::Connection& db) : m_db(db) {
         r.to = st.GetValue(3).AsText();
         r.toName = st.GetText(4);
         r.ckt = st.GetText(5);
+        m_loaded.push_back(r.id);
         selection.push_back(std::move(r));
     }
+    std::sort(m_loaded.begin(), m_loaded.end());
     choices.Load(m_db);
     if (!choices.areas.empty()) filter.area = filter.fromArea = filter.toArea = choices.areas.front();
     if (!choices.regions.empty()) filter.region = filter.fromRegion = filter.toRegion = choices.regions.front();
@@ -128,14 +130,15 @@ void LineMonitoring::RemoveAll() { selection.clear(); }
 bool LineMonitoring::Ok(Prompt& prompt) {
     if (!m_open) return true;
     try {
-        m_db.Execute("UPDATE Branch SET LineFlowMonitored = ?1", {false});
-        tq::db::Statement st = m_db.Prepare("UPDATE Branch SET LineFlowMonitored = ?1 WHERE BranchID = ?2");
-        for (const BranchListRow& r : selection) {
-            st.Reset();
-            st.Bind(1, true);
-            st.BindInt64(2, r.id);
-            st.Execute();
-        }
+        std::string ids = "[";
+        for (const BranchListRow& r : selection) ids += (ids.size() > 1 ? "," : "") + std::to_string(r.id);
+        ids += "]";
+        m_db.Execute("UPDATE Branch SET LineFlowMonitored = ?1 WHERE LineFlowMonitored <> 0 AND BranchID NOT IN "
+                     "(SELECT value FROM json_each(?2))",
+                     {false, ids});
+        m_db.Execute("UPDATE Branch SET LineFlowMonitored = ?1 WHERE (LineFlowMonitored IS NULL OR "
+                     "LineFlowMonitored = 0) AND BranchID IN (SELECT value FROM json_each(?2))",
+                     {true, ids});
         m_db.CommitTrans();
         m_open = false;
         return true;
@@ -145,9 +148,17 @@ bool LineMonitoring::Ok(Prompt& prompt) {
     }
 }
 
+bool LineMonitoring::Changed() const {
+    std::vector<long long> now;
+    for (const BranchListRow& r : selection) now.push_back(r.id);
+    std::sort(now.begin(), now.end());
+    now.erase(std::unique(now.begin(), now.end()), now.end());
+    return now != m_loaded;
+}
+
 bool LineMonitoring::Cancel(Prompt& prompt) {
-    if (!prompt.Question("You will lose all the changes you have made!\r\nAre you sure to continue?",
-                         MsgIcon::Exclamation, "Assign Monitored Lines"))
+    if (Changed() && !prompt.Question("You will lose all the changes you have made!\r\nAre you sure to continue?",
+                                      MsgIcon::Exclamation, "Assign Monitored Lines"))
         return false;
     Abandon();
     return true;
@@ -178,6 +189,7 @@ BusPriceTags::BusPriceTags(tq::db::Connection& db) : m_db(db) {
     if (!kvs.empty()) fromKV = toKV = kvs.front();
     m_db.BeginTrans();
     m_open = true;
+    m_changesAtOpen = m_db.TotalChanges();
     HeadlessPrompt quiet([](const std::string&) {});
     ShowList(quiet);
 }
@@ -252,9 +264,11 @@ void BusPriceTags::Ok() {
     m_db.CommitTrans();
 }
 
+bool BusPriceTags::Changed() const { return m_db.TotalChanges() != m_changesAtOpen; }
+
 bool BusPriceTags::Cancel(Prompt& prompt) {
-    if (!prompt.Question("You will lose all the changes you have made.\r\nAre you sure to continue?",
-                         MsgIcon::Exclamation, "Cancel bus clearing price edition"))
+    if (Changed() && !prompt.Question("You will lose all the changes you have made.\r\nAre you sure to continue?",
+                                      MsgIcon::Exclamation, "Cancel bus clearing price edition"))
         return false;
     Abandon();
     return true;

@@ -6,6 +6,7 @@
 
 #include "app/core/constraints/BranchFilter.h"
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -57,14 +58,20 @@ public:
     // "<": drops the first selected monitored branch (it does not return).
     void RemoveFirst();
     void RemoveAll();
+    // Writes only the flags that differ from the list: a branch kept in it
+    // keeps its stored flag.
     bool Ok(Prompt& prompt);
+    // Asks first when the list of monitored branches differs from the one
+    // loaded; true when the dialog closes.
     bool Cancel(Prompt& prompt);
     void Abandon();
     bool IsOpen() const { return m_open; }
+    bool Changed() const;
 
 private:
     tq::db::Connection& m_db;
     bool m_open = false;
+    std::vector<long long> m_loaded;  // the monitored branches at load, sorted
 };
 
 struct PriceTagRow {
@@ -99,13 +106,17 @@ public:
     void SetFlag(int row, bool on);
     void Apply();
     void Ok();
+    // Asks first when a flag was written since the dialog opened; true when
+    // the dialog closes.
     bool Cancel(Prompt& prompt);
     void Abandon();
     bool IsOpen() const { return m_open; }
+    bool Changed() const;
 
 private:
     tq::db::Connection& m_db;
     bool m_open = false;
+    std::int64_t m_changesAtOpen = 0;
 };
 
 }  // namespace tq::app

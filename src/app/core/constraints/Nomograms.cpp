@@ -135,13 +135,19 @@ NomogramEditor::NomogramEditor(tq::db::Connection& db, long long nomogramId, std
     limitUC = limitED = "9999";
     penaltyUC = penaltyED = "1000";
     {
-        tq::db::Statement st = m_db.Prepare("SELECT C, C2, Penalty, Penalty2 FROM NomogramList WHERE ID = ?1");
+        tq::db::Statement st =
+            m_db.Prepare("SELECT C, C2, Penalty, Penalty2, Active FROM NomogramList WHERE ID = ?1");
         st.Bind(1, m_id);
         if (st.Step()) {
             limitUC = Text(st, 0);
             limitED = Text(st, 1);
             penaltyUC = Text(st, 2);
             penaltyED = Text(st, 3);
+            m_keptLimitUC = {limitUC, st.GetValue(0)};
+            m_keptLimitED = {limitED, st.GetValue(1)};
+            m_keptPenaltyUC = {penaltyUC, st.GetValue(2)};
+            m_keptPenaltyED = {penaltyED, st.GetValue(3)};
+            m_keptActive = {active, st.GetValue(4)};
         }
     }
     tq::db::Statement st =
@@ -151,7 +157,7 @@ NomogramEditor::NomogramEditor(tq::db::Connection& db, long long nomogramId, std
         const int type = st.GetInt(1);
         items.push_back({st.GetText(0),
                          type >= 0 && type <= 5 ? NomogramItemTypes()[static_cast<std::size_t>(type)] : std::string(),
-                         Text(st, 2), st.GetInt64(3)});
+                         Text(st, 2), st.GetInt64(3), {Text(st, 2), st.GetValue(2)}});
     }
     LoadPickLists();
 }
@@ -259,10 +265,13 @@ bool NomogramEditor::Ok(Prompt& prompt) {
         return false;
     }
     try {
+        // A flag, number or coefficient left as read keeps its stored value.
         tq::db::Transaction tx(m_db);
         m_db.Execute("UPDATE NomogramList SET Name = ?1, Active = ?2, C = ?3, C2 = ?4, Penalty = ?5, Penalty2 = ?6 "
                      "WHERE ID = ?7",
-                     {trimmed, active, Single(limitUC), Single(limitED), Single(penaltyUC), Single(penaltyED), m_id});
+                     {trimmed, m_keptActive.Or(active, active), m_keptLimitUC.Or(limitUC, Single(limitUC)),
+                      m_keptLimitED.Or(limitED, Single(limitED)), m_keptPenaltyUC.Or(penaltyUC, Single(penaltyUC)),
+                      m_keptPenaltyED.Or(penaltyED, Single(penaltyED)), m_id});
         m_db.Execute("UPDATE Temporal_Data SET Name = ?1 WHERE Name = ?2 AND Type = 'NOMOGRAM'",
                      {trimmed, m_rememberedName});
         m_db.Execute("DELETE FROM NomogramDef WHERE ID = ?1", {m_id});
@@ -271,7 +280,7 @@ bool NomogramEditor::Ok(Prompt& prompt) {
             const auto t = std::find(types.begin(), types.end(), i.type) - types.begin();
             m_db.Execute("INSERT INTO NomogramDef (ID, ItemID, Type, ItemName, ItemC) VALUES (?1, ?2, ?3, ?4, ?5)",
                          {m_id, i.key, static_cast<long long>(t), i.name,
-                          static_cast<float>(LeadingNumber(i.coeff))});
+                          i.storedCoeff.Or(i.coeff, static_cast<float>(LeadingNumber(i.coeff)))});
         }
         tx.Commit();
     } catch (const std::exception& e) {

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "app/core/shell/KeptValue.h"
+
 namespace tq::db {
 class Connection;
 }
@@ -64,6 +66,7 @@ struct NomogramItem {
     std::string type;   // text of NomogramItemTypes
     std::string coeff;  // as typed
     long long key = 0;
+    KeptValue<std::string> storedCoeff;  // as read (none for an item added)
 };
 
 struct PickRow {
@@ -105,6 +108,10 @@ private:
     tq::db::Connection& m_db;
     long long m_id;
     std::string m_rememberedName;
+    // The flag, limits and penalties as read: saved back as stored while
+    // unchanged.
+    KeptValue<bool> m_keptActive;
+    KeptValue<std::string> m_keptLimitUC, m_keptLimitED, m_keptPenaltyUC, m_keptPenaltyED;
 };
 
 }  // namespace tq::app

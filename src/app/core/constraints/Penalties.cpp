@@ -24,6 +24,7 @@ float Single(const std::string& text) {
 OverloadPenalty::OverloadPenalty(tq::db::Connection& db) : m_db(db) {
     m_db.BeginTrans();
     m_open = true;
+    m_changesAtOpen = m_db.TotalChanges();
     choices.Load(m_db);
     {
         // Voltages of buses that lie in a load area.
@@ -151,9 +152,11 @@ void OverloadPenalty::Ok() {
     m_db.CommitTrans();
 }
 
+bool OverloadPenalty::Changed() const { return m_db.TotalChanges() != m_changesAtOpen; }
+
 bool OverloadPenalty::Cancel(Prompt& prompt) {
-    if (!prompt.Question("You will lose all the changes you have made. Are you sure to continue?",
-                         MsgIcon::Exclamation))
+    if (Changed() && !prompt.Question("You will lose all the changes you have made. Are you sure to continue?",
+                                      MsgIcon::Exclamation))
         return false;
     Abandon();
     return true;

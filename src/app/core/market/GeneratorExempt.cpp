@@ -39,9 +39,11 @@ GeneratorExempt::GeneratorExempt(tq::db::Connection& db, Prompt& prompt, long lo
         "FROM Generator INNER JOIN WheelingExempt ON WheelingExempt.GeneratorKey = Generator.GeneratorKey "
         "WHERE WheelingExempt.ID = ?1 ORDER BY WheelingExempt.rowid");
     st.Bind(1, m_wheelingId);
-    while (st.Step())
-        grid.push_back({st.GetText(0), FormatSingle(static_cast<float>(st.GetDouble(2))), st.GetInt64(1),
-                        FormatSingle(static_cast<float>(st.GetDouble(3)))});
+    while (st.Step()) {
+        const std::string percentage = FormatSingle(static_cast<float>(st.GetDouble(3)));
+        grid.push_back({st.GetText(0), FormatSingle(static_cast<float>(st.GetDouble(2))), st.GetInt64(1), percentage,
+                        {percentage, st.GetValue(3)}});
+    }
     RefreshGenerators();
 }
 
@@ -112,7 +114,9 @@ bool GeneratorExempt::Save() {
         tq::db::Statement ins =
             m_db.Prepare("INSERT INTO WheelingExempt (ID, GeneratorKey, ExemptPercentage) VALUES (?1, ?2, ?3)");
         for (const ExemptRow& r : grid) {
-            ins.BindAll({m_wheelingId, r.genKey, static_cast<float>(*ParseNumber(r.percentage))});
+            // A percentage left as read keeps its stored value.
+            ins.BindAll({m_wheelingId, r.genKey,
+                         r.stored.Or(r.percentage, static_cast<float>(*ParseNumber(r.percentage)))});
             ins.Execute();
             ins.Reset();
         }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "app/core/market/MarketData.h"
+#include "app/core/shell/KeptValue.h"
 
 namespace tq::db {
 class Connection;
@@ -22,6 +23,7 @@ struct ExemptRow {
     std::string unitName, maxCap;
     long long genKey = 0;
     std::string percentage;
+    KeptValue<std::string> stored;  // the percentage as read (none for a row added)
 };
 
 struct NamedId {

@@ -5,6 +5,7 @@
 // values; Apply is one UPDATE over the branches shown.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
@@ -64,9 +65,11 @@ public:
     void SortBy(int column);
 
     void Ok();
-    // Asks; true when the dialog closes (changes rolled back).
+    // Asks when a tariff was written since the dialog opened; true when the
+    // dialog closes (changes rolled back).
     bool Cancel();
     bool IsOpen() const { return m_open; }
+    bool Changed() const;
 
 private:
     std::string Filter(std::vector<std::string>& params, int first) const;
@@ -75,6 +78,7 @@ private:
     tq::db::Connection& m_db;
     Prompt& m_prompt;
     int m_depth = 0;
+    std::int64_t m_changesAtOpen = 0;
     bool m_open = false;
     bool m_applyEnabled = false;
     bool m_shown = false;

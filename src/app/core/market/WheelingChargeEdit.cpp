@@ -124,8 +124,13 @@ WheelingChargeEdit::WheelingChargeEdit(tq::db::Connection& db, Prompt& prompt, c
     commitment = st.GetBool(2);
     dispatch = st.GetBool(3);
     typeText = st.GetText(4);
-    for (std::size_t i = 0; i < numbers.size(); ++i)
+    m_keptExempt = {ifExempt, st.GetValue(1)};
+    m_keptCommitment = {commitment, st.GetValue(2)};
+    m_keptDispatch = {dispatch, st.GetValue(3)};
+    for (std::size_t i = 0; i < numbers.size(); ++i) {
         numbers[i] = FormatSingle(static_cast<float>(st.GetDouble(static_cast<int>(i) + 5)));
+        m_keptNumbers[i] = {numbers[i], st.GetValue(static_cast<int>(i) + 5)};
+    }
 
     std::set<long long> usedAreas, usedRegions;
     tq::db::Statement def =
@@ -285,8 +290,9 @@ bool WheelingChargeEdit::Save() {
         for (std::size_t i = 0; i < kNumberColumns.size(); ++i)
             sql += std::string(", ") + kNumberColumns[i] + " = ?" + std::to_string(i + 6);
         sql += " WHERE ID = ?16";
-        tq::db::Params params{name, ifExempt, commitment, dispatch, typeText};
-        for (float v : values) params.emplace_back(v);
+        tq::db::Params params{name, m_keptExempt.Or(ifExempt, ifExempt), m_keptCommitment.Or(commitment, commitment),
+                              m_keptDispatch.Or(dispatch, dispatch), typeText};
+        for (std::size_t i = 0; i < values.size(); ++i) params.push_back(m_keptNumbers[i].Or(numbers[i], values[i]));
         params.emplace_back(m_id);
         m_db.Execute(sql, params);
         if (name != m_loadedName)

@@ -15,6 +15,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "app/core/shell/KeptValue.h"
+
 namespace tq::db {
 class Connection;
 }
@@ -123,7 +125,8 @@ public:
     const std::string& BranchLabel() const { return m_label; }
 
     // OK: the charge row, a Temporal_Data rename and the definition rows in
-    // one transaction. False with the message shown (nothing written) when
+    // one transaction; a flag or number left as loaded keeps its stored
+    // value. False with the message shown (nothing written) when
     // a check or the database refused it.
     bool Save();
     // The name saved (WheelingName after OK).
@@ -140,6 +143,9 @@ private:
     bool m_ifWarning = false;
     long long m_id = 0;
     std::string m_wheelingName, m_loadedName;
+    // The flags and numbers as read: saved back as stored while unchanged.
+    KeptValue<bool> m_keptExempt, m_keptCommitment, m_keptDispatch;
+    std::array<KeptValue<std::string>, 10> m_keptNumbers;
     std::vector<WheelingBranch> m_branches;
     std::string m_label = "Branches and directions for this wheeling charge: (Branch Number 0)";
 };

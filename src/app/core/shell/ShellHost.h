@@ -103,6 +103,12 @@ public:
     using Opener = std::function<void(const FormRequest&)>;
     void Register(const std::string& form, Opener opener) { m_openers[form] = std::move(opener); }
     bool Has(const std::string& form) const { return m_openers.count(form) != 0; }
+    // Every registered form, by name.
+    std::vector<std::string> Names() const {
+        std::vector<std::string> names;
+        for (const auto& [name, opener] : m_openers) names.push_back(name);
+        return names;
+    }
     bool Open(const FormRequest& request, Prompt& prompt) const;
 
     ShellServices services;

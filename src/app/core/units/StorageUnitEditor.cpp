@@ -183,21 +183,10 @@ bool StorageUnitEditor::Ok() {
                 m_prompt.MessageBox(std::string(label) + " should be a number!", MsgButtons::OK, MsgIcon::Exclamation);
                 return false;
             }
-    const auto numberOrText = [](const std::string& t) {
-        return IsNumber(t) ? tq::db::Value(Number(t)) : tq::db::Value(t);
-    };
     tq::db::Connection& db = m_context.CaseConnection;
     try {
         tq::db::Transaction save(db);
-        db.Execute(
-            "UPDATE Generator SET GeneratorName = ?1, LongName = ?2, LongID = ?3, BusID = ?4, GeneratorID = ?5, "
-            "InitialDispatch = ?6, CommissionDate = ?7, RetirementDate = ?8, ServiceStatus = ?9, SaveToBinary = ?10 "
-            "WHERE GeneratorKey = ?11",
-            {m_kept.Text(f.name, f.name), m_kept.Text(f.longName, f.longName), m_kept.Text(f.longId, f.longId),
-             m_kept.Text(f.bus, IsNumber(f.bus) ? tq::db::Value(std::stoll(Trim(f.bus))) : tq::db::Value(f.bus)),
-             m_kept.Text(f.unitId, f.unitId), m_kept.Text(f.initialDispatch, numberOrText(f.initialDispatch)),
-             m_kept.Date(f.commission), m_kept.Date(f.retirement), m_kept.Flag(f.inService), m_kept.Flag(f.saveToBinary),
-             m_key});
+        unitfields::WriteGeneralRow(db, f, m_key, m_kept);
         if (f.area >= 0 && f.area < static_cast<int>(areas.size()))
             db.Execute("UPDATE Generator SET LoadAreaID = ?1 WHERE GeneratorKey = ?2",
                        {areas[static_cast<std::size_t>(f.area)].first, m_key});

@@ -4,8 +4,6 @@
 #include <cmath>
 #include <stdexcept>
 
-#include <sqlite3.h>
-
 #include "app/core/shell/AppContext.h"
 #include "app/core/shell/CaseDataHelpers.h"
 #include "app/core/shell/PublicText.h"
@@ -280,7 +278,7 @@ bool ThermalUnitEditor::LoadUnit() {
 
     m_loaded = f;
     m_kept.Seal();
-    m_changesAtLoad = sqlite3_total_changes64(db.Handle());
+    m_changesAtLoad = db.TotalChanges();
     return true;
 }
 
@@ -687,7 +685,7 @@ bool ThermalUnitEditor::Ok() {
 
 bool ThermalUnitEditor::Changed() const {
     // A schedule or maintenance row written since the load counts as a change.
-    return !(f == m_loaded) || sqlite3_total_changes64(m_context.CaseConnection.Handle()) != m_changesAtLoad;
+    return !(f == m_loaded) || m_context.CaseConnection.TotalChanges() != m_changesAtLoad;
 }
 
 bool ThermalUnitEditor::Cancel() {

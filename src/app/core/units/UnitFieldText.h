@@ -141,6 +141,24 @@ void ReadGeneralRow(const tq::db::Recordset& g, Fields& f) {
     f.saveToBinary = !g.IsNull(9) && g.GetBool(9);
 }
 
+// Writes the general fields of a storage unit or a virtual bid back into
+// the row ReadGeneralRow read (all but the area); fields left as loaded keep
+// their stored values.
+template <class Fields>
+void WriteGeneralRow(tq::db::Connection& db, const Fields& f, long long key, const KeptFields& kept) {
+    const auto numberOrText = [](const std::string& t) {
+        return IsNumber(t) ? tq::db::Value(Number(t)) : tq::db::Value(t);
+    };
+    db.Execute(
+        "UPDATE Generator SET GeneratorName = ?1, LongName = ?2, LongID = ?3, BusID = ?4, GeneratorID = ?5, "
+        "InitialDispatch = ?6, CommissionDate = ?7, RetirementDate = ?8, ServiceStatus = ?9, SaveToBinary = ?10 "
+        "WHERE GeneratorKey = ?11",
+        {kept.Text(f.name, f.name), kept.Text(f.longName, f.longName), kept.Text(f.longId, f.longId),
+         kept.Text(f.bus, IsNumber(f.bus) ? tq::db::Value(std::stoll(Trim(f.bus))) : tq::db::Value(f.bus)),
+         kept.Text(f.unitId, f.unitId), kept.Text(f.initialDispatch, numberOrText(f.initialDispatch)),
+         kept.Date(f.commission), kept.Date(f.retirement), kept.Flag(f.inService), kept.Flag(f.saveToBinary), key});
+}
+
 // The names of a load area and of the region it lies in.
 struct AreaPlace {
     std::string areaName;

@@ -39,6 +39,8 @@ bool VirtualBidEditor::Load() {
     Recordset g;
     if (!unitfields::OpenGeneralRow(g, db, m_key, m_prompt)) return false;
     unitfields::ReadGeneralRow(g, f);
+    m_kept.Clear();
+    unitfields::KeepGeneralFields(m_kept, f, db, m_key);
     f.area = -1;
     for (std::size_t i = 0; i < areas.size(); ++i)
         if (!g.IsNull(10) && areas[i].first == g.GetLong(10)) f.area = static_cast<int>(i);
@@ -66,10 +68,23 @@ bool VirtualBidEditor::Load() {
         if (!cap && !price) continue;
         if (cap) lastCap = Shown(*cap);
         if (price) lastPrice = Shown(*price);
-        f.cap[static_cast<std::size_t>(n)] = lastCap;
-        f.price[static_cast<std::size_t>(n)] = lastPrice;
+        const std::size_t k = static_cast<std::size_t>(n);
+        f.cap[k] = lastCap;
+        f.price[k] = lastPrice;
+        if (cap) m_kept.Keep(&f.cap[k], *cap);
+        if (price) m_kept.Keep(&f.price[k], *price);
         CheckBlock(n, true);
     }
+    m_kept.Seal();
+    m_loadedBlocks = VirtualBidBlocks::Of(f);
+    // The rows are as the form shows them when each is shown once: the type
+    // row with the kind, and both rows of each block in use.
+    const auto* type = find("VBTYPE");
+    const auto count = static_cast<std::size_t>(std::count(f.used.begin(), f.used.end(), true));
+    m_rowsAsShown = type && (type->IsNull() ? f.kind == 0 : f.kind != 0) && rows.size() == 1 + 2 * count;
+    for (int n = 0; n < 10 && m_rowsAsShown; ++n)
+        if (f.used[static_cast<std::size_t>(n)])
+            m_rowsAsShown = find("CAP" + std::to_string(n)) && find("PRICE" + std::to_string(n));
     return true;
 }
 
@@ -121,28 +136,28 @@ bool VirtualBidEditor::Ok() {
     auto& g = m_context.CurrentGenerator;
     try {
         tq::db::Transaction save(db);
-        db.Execute(
-            "UPDATE Generator SET GeneratorName = ?1, LongName = ?2, LongID = ?3, BusID = ?4, GeneratorID = ?5, "
-            "InitialDispatch = ?6, CommissionDate = ?7, RetirementDate = ?8, ServiceStatus = ?9, SaveToBinary = ?10 "
-            "WHERE GeneratorKey = ?11",
-            {f.name, f.longName, f.longId, IsNumber(f.bus) ? tq::db::Value(std::stoll(Trim(f.bus))) : tq::db::Value(f.bus),
-             f.unitId, IsNumber(f.initialDispatch) ? tq::db::Value(Number(f.initialDispatch)) : tq::db::Value(f.initialDispatch),
-             f.commission, f.retirement, f.inService, f.saveToBinary, m_key});
+        unitfields::WriteGeneralRow(db, f, m_key, m_kept);
         if (f.area >= 0)
             db.Execute("UPDATE Generator SET LoadAreaID = ?1 WHERE GeneratorKey = ?2",
                        {areas[static_cast<std::size_t>(f.area)].first, m_key});
         const char* subType = f.kind == 1 ? "VirtualBid Supply" : f.kind == 2 ? "VirtualBid Demand" : nullptr;
+        // A bid left as loaded keeps its rows (and the sub type) as stored,
+        // unless they hold what the form could not show.
+        const bool bidEdited = !(VirtualBidBlocks::Of(f) == m_loadedBlocks) || !m_rowsAsShown;
+        if (!bidEdited) subType = nullptr;
         if (subType)
             db.Execute("UPDATE Generator SET SubType = ?1 WHERE GeneratorKey = ?2", {std::string(subType), m_key});
-        db.Execute("DELETE FROM VirtualBid WHERE GeneratorKey = ?1", {m_key});
-        db.Execute("INSERT INTO VirtualBid (GeneratorKey, Type, Value) VALUES (?1, 'VBType', ?2)",
-                   {m_key, f.kind ? tq::db::Value(f.kind) : tq::db::Value()});
-        for (int n = 0; n < 10; ++n) {
-            const std::size_t k = static_cast<std::size_t>(n);
-            if (!f.used[k]) continue;
-            db.Execute("INSERT INTO VirtualBid (GeneratorKey, Type, Value) VALUES (?1, ?2, ?3), (?1, ?4, ?5)",
-                       {m_key, "CAP" + std::to_string(n), Number(f.cap[k]), "PRICE" + std::to_string(n),
-                        Number(f.price[k])});
+        if (bidEdited) {
+            db.Execute("DELETE FROM VirtualBid WHERE GeneratorKey = ?1", {m_key});
+            db.Execute("INSERT INTO VirtualBid (GeneratorKey, Type, Value) VALUES (?1, 'VBType', ?2)",
+                       {m_key, f.kind ? tq::db::Value(f.kind) : tq::db::Value()});
+            for (int n = 0; n < 10; ++n) {
+                const std::size_t k = static_cast<std::size_t>(n);
+                if (!f.used[k]) continue;
+                db.Execute("INSERT INTO VirtualBid (GeneratorKey, Type, Value) VALUES (?1, ?2, ?3), (?1, ?4, ?5)",
+                           {m_key, "CAP" + std::to_string(n), m_kept.Number(f.cap[k], "Capacity"),
+                            "PRICE" + std::to_string(n), m_kept.Number(f.price[k], "Price")});
+            }
         }
         // The list's row shows the area and region as the other editors leave them.
         Recordset place;

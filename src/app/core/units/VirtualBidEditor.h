@@ -1,6 +1,7 @@
 // The virtual bid editor: a supply or demand bid of up to ten blocks of
 // capacity and price, with the unit's general data. OK writes the unit's
-// Generator row and replaces its VirtualBid rows in one savepoint; Cancel
+// Generator row and, when the bid was edited, replaces its VirtualBid rows,
+// in one savepoint; values left as loaded keep their stored values. Cancel
 // writes nothing.
 #pragma once
 
@@ -9,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "app/core/units/UnitFieldText.h"
 #include "common/OleDateTime.h"
 
 namespace tq::app {
@@ -24,6 +26,16 @@ struct VirtualBidFields {
     int kind = 0;  // 1 supply, 2 demand, 0 neither
     std::array<bool, 10> used{};
     std::array<std::string, 10> cap, price;
+};
+
+// The bid part of the fields: what decides whether the VirtualBid rows are
+// rewritten.
+struct VirtualBidBlocks {
+    int kind = 0;
+    std::array<bool, 10> used{};
+    std::array<std::string, 10> cap, price;
+    bool operator==(const VirtualBidBlocks&) const = default;
+    static VirtualBidBlocks Of(const VirtualBidFields& f) { return {f.kind, f.used, f.cap, f.price}; }
 };
 
 class VirtualBidEditor {
@@ -45,6 +57,9 @@ private:
     AppContext& m_context;
     Prompt& m_prompt;
     long long m_key = 0;
+    unitfields::KeptFields m_kept;  // the stored values behind the fields
+    VirtualBidBlocks m_loadedBlocks;
+    bool m_rowsAsShown = false;  // the VirtualBid rows hold exactly the bid shown
 };
 
 }  // namespace tq::app

@@ -260,6 +260,7 @@ InterfaceBranchForm::InterfaceBranchForm(QWidget* parent, tq::db::Connection& db
         if (m_core.Ok(m_prompt)) accept();
     });
     AddButton(bottom, this, "cmdCancel", "Cancel", [this] {
+        Pull();  // a typed penalty or a ticked direction counts as a change
         if (m_core.Cancel(m_prompt)) reject();
     });
     layout->addLayout(bottom);

@@ -5,6 +5,7 @@
 // (slow) a unit saved without changes runs as before. Skipped without the
 // public data.
 #include <QApplication>
+#include <QCheckBox>
 #include <QDialog>
 #include <QLineEdit>
 #include <QPushButton>
@@ -16,7 +17,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <iostream>
+#include <map>
 #include <memory>
 #include <set>
 #include <sstream>
@@ -24,6 +25,7 @@
 #include "app/core/results/ResultFileAccess.h"
 #include "app/core/results/StudySettings.h"
 #include "app/core/shell/AppContext.h"
+#include "app/core/shell/MenuTable.h"
 #include "app/core/shell/ChildProcess.h"
 #include "app/core/shell/ShellHost.h"
 #include "app/core/shell/Tarvolen.h"
@@ -105,6 +107,28 @@ const std::string& DemoCase() {
     return folder;
 }
 
+// Runs `open`, and `driven` on the modal dialog (other than `over`) that it
+// shows; rejects the dialog if `driven` leaves it open. False when none shows.
+bool DriveModal(const std::function<void()>& open, const std::function<void(QDialog&)>& driven,
+                const QWidget* over = nullptr) {
+    bool shown = false;
+    QTimer::singleShot(0, [&] {
+        QDialog* form = nullptr;
+        QTest::qWaitFor(
+            [&] {
+                form = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+                return form && form != over && form->isVisible();
+            },
+            5000);
+        if (!form || form == over) return;
+        shown = true;
+        driven(*form);
+        if (form->isVisible()) form->reject();
+    });
+    open();
+    return shown;
+}
+
 class DemoCaseUi : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -154,22 +178,29 @@ protected:
     }
     // Opens a form as its menu entry does; `driven` runs once it shows.
     bool OpenForm(const app::FormRequest& request, const std::function<void(QDialog&)>& driven) {
-        bool shown = false;
-        QTimer::singleShot(0, [&] {
-            QDialog* form = nullptr;
-            QTest::qWaitFor(
-                [&] {
-                    form = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-                    return form && form->isVisible();
-                },
-                5000);
-            if (!form) return;
-            shown = true;
-            driven(*form);
-            if (form->isVisible()) form->reject();
-        });
-        m_openers.Open(request, m_prompt);
-        return shown;
+        return DriveModal([&] { m_openers.Open(request, m_prompt); }, driven);
+    }
+
+    // A virtual supply bid (the demo case has none) whose numbers single
+    // precision would change, and an interface of two branches with a
+    // coefficient and a penalty single precision would change and an empty flag.
+    void AddVirtualBid() {
+        db::Connection& db = m_context.CaseConnection;
+        const long long key = db.Scalar("SELECT MAX(GeneratorKey) + 1 FROM Generator").AsInt64();
+        db.Execute("INSERT INTO Generator (GeneratorKey, GeneratorName, GeneratorID, BusID, GeneratorType, SubType, "
+                   "LoadAreaID, InitialDispatch, ServiceStatus) SELECT ?1, 'VB_SUPPLY', '1', MIN(BusID), 9, "
+                   "'VirtualBid Supply', (SELECT MIN(LoadAreaID) FROM LoadArea), 0, -1 FROM Bus",
+                   {key});
+        db.Execute("INSERT INTO VirtualBid (GeneratorKey, Type, Value) VALUES (?1, 'VBType', 1), (?1, 'Cap0', "
+                   "3582.8748), (?1, 'Price0', 2.11399), (?1, 'Cap1', 100.1), (?1, 'Price1', 25.123456789)",
+                   {key});
+    }
+    void AddInterface() {
+        db::Connection& db = m_context.CaseConnection;
+        db.Execute("INSERT INTO Interface (InterfaceID, InterfaceName, Monitored, Penalty, Commitment, Dispatch) "
+                   "VALUES (1, 'IF_DEMO', -1, 1234.5678, NULL, 0)");
+        db.Execute("INSERT INTO InterfaceBranches (InterfaceID, BranchID, UseDefaultDirection, Coefficient) "
+                   "SELECT 1, BranchID, -(BranchID % 2), 0.95 FROM Branch ORDER BY BranchID LIMIT 2");
     }
 
     fs::path m_root;
@@ -212,39 +243,44 @@ TEST_F(DemoCaseUi, EveryFormOpenedAndClosedLeavesTheCaseAsItWas) {
     const auto version = [&] { return watch.Scalar("PRAGMA data_version").AsInt64(); };
     std::string before = Dump();
     long long seen = version();
-    // Every form the application registers (forms that start a program or
-    // a download do not do so by being opened: none is left out).
-    const std::vector<std::string> names = {
-        "AboutTQ", "AddContingency", "AllFuelEditForm", "AutomaticDownload", "Branch", "Bus", "CSV2MDB",
-        "CaseNew", "ChangeType", "CombinedAreaRegion", "Contingency", "CreateRTDialog", "CurveEditForm",
-        "DebugTool", "DiffFromPSLF", "DiffFromPSSE", "DispatchLoadDR", "DispatchLoadPHEV", "EnergyStorage",
-        "EnergyStorage_CAES", "FuelCostForm", "Generator", "HydroGenerator", "ImportPSLFEPC", "ImportPSSERAW",
-        "LoadAreaEditForm", "MonitoredLine", "MultipleCaseResultSummary", "PlotAZR", "PlotBus",
-        "PlotContingency", "PlotGenerator", "PlotInterface", "PlotLine", "PlotNomogram", "PlotShifter_HVDC",
-        "ProjectNew", "PythonPostProcessing", "Region", "ReportCRRFTR", "ShapeEditForm", "SimulationControl",
-        "TQExport.Export", "TQExport.ExportPricingZoneLMPWeight", "TQImport.Import",
-        "TQImport.ImportPricingZoneLMPWeight", "TQImport.ImportYearlyBusLMP", "ThermalGenerator", "VirtualBid",
-        "VirtualBidCreateRTCase", "WorkspaceNew", "frmACPFPara", "frmAreaLoadAdjust", "frmAreaRegionInterface",
-        "frmAssignProj", "frmBatchMode", "frmBidMarkupSetting", "frmBidPattern", "frmBusEdit",
-        "frmBusLoadDistribution", "frmCaseDefinition", "frmComparePSLFCont", "frmCongestionReport",
-        "frmConnViewer", "frmDBCompare", "frmDailyFuelPrice", "frmDatYearShift", "frmDataIntegrity",
-        "frmEditDistrRefBus", "frmEditOwner", "frmEditPricingZone", "frmEmisRate", "frmEmissionDef",
-        "frmEmissionRate", "frmExternalLMP", "frmFTRCombination", "frmFTRDef", "frmFTRPair", "frmFilter",
-        "frmFuelGroup", "frmGIS", "frmGISData", "frmGSFOutput", "frmGenMultiFuel", "frmGenReportBySubType",
-        "frmHYPlant", "frmHoliday", "frmHourFormatConverter", "frmHourlyResource", "frmHydroCascadingSystem",
-        "frmHydroInflowProfile", "frmHydroThermalCood", "frmHydroThermal_AreaEnergyExchange",
-        "frmHydroThermal_LT", "frmHydroThermal_MT", "frmHydroThermal_ST", "frmHydroThermal_StageDef",
-        "frmIOTemplate", "frmLoad", "frmLoadArea", "frmLoadAreaLoadCreating", "frmLoadDataAdjust",
-        "frmMaintenance", "frmMergeCaseResults", "frmMonitoredInterface", "frmMonitoredWheelCharge",
-        "frmNewInterface", "frmNomogramList", "frmOutputRecording", "frmOutputToPSSE", "frmOverLoadPenalty",
-        "frmPSOption2", "frmPSPlant", "frmPSPlantEdit", "frmPostContDef", "frmPostContImportPSSE",
-        "frmPostContMonDef", "frmPostContingency", "frmPowerDat", "frmPumpedStorage", "frmScenarioAppend",
-        "frmScenarioHistory", "frmScenarioMerge", "frmScenarioMngt", "frmSysSum", "frmTQImEx", "frmTariff",
-        "frmTrackChange", "frmTrackChangeDetail", "frmTransSched", "frmUpdateTQWithPSSE", "frmZOZIReport"
+    // Every form the application registers, opened as each menu entry
+    // naming it opens it (its caption and members), as the form that opens
+    // it with members of its own does, or else by its name alone. Forms that
+    // start a program or a download do not do so by being opened: none is
+    // left out.
+    const std::map<std::string, std::vector<app::FormRequest>> byCaller = {
+        {"frmPSOption2",
+         {{"frmPSOption2", "Monthly Mode", {{"setType", "1"}}},
+          {"frmPSOption2", "Hourly Capacity Distribution", {{"setType", "2"}}}}},
+        {"frmEmissionRate",
+         {{"frmEmissionRate", "Emission Data", {{"setType", "1"}}},
+          {"frmEmissionRate", "Rate and Group", {{"setType", "2"}}}}},
     };
+    std::vector<app::FormRequest> requests;
+    // The one exception: the result viewers of the Reports menu need a
+    // successful run's files, which the demo case has not (the menu refuses
+    // them with "Simulation is not conducted or not successful!"); opened
+    // anyway they stop on the missing files before showing.
+    std::set<std::string> needRun;
+    for (const std::string& name : m_openers.Names()) {
+        bool named = false;
+        for (const app::MenuEntry& entry : app::MenuEntries())
+            if (entry.form == name && entry.action != app::MenuAction::Shell) {
+                requests.push_back({name, app::PlainCaption(entry.caption), entry.members});
+                if (entry.action == app::MenuAction::Report) needRun.insert(name);
+                named = true;
+            }
+        if (const auto it = byCaller.find(name); it != byCaller.end()) {
+            requests.insert(requests.end(), it->second.begin(), it->second.end());
+            named = true;
+        }
+        if (!named) requests.push_back({name, name, {}});
+    }
     int opened = 0;
-    for (const std::string& name : names) {
-        if (!m_openers.Has(name)) continue;  // registered by another host (the command line)
+    std::set<std::string> forms;
+    for (const app::FormRequest& request : requests) {
+        const std::string name = request.form + " (" + request.caption + ")";
+        forms.insert(request.form);
         ++opened;
         SCOPED_TRACE(name);
         int tries = 0;
@@ -253,11 +289,9 @@ TEST_F(DemoCaseUi, EveryFormOpenedAndClosedLeavesTheCaseAsItWas) {
         QObject::connect(&closer, &QTimer::timeout, [&tries] { CloseModalForms(tries); });
         closer.start();
         try {
-            m_openers.Open(app::FormRequest{name, name, {}}, m_prompt);
+            m_openers.Open(request, m_prompt);
         } catch (const std::exception& e) {
-            // A form that cannot open on this case (a file it needs is not
-            // there) has nothing to change.
-            std::cout << name << " did not open: " << e.what() << "\n";
+            EXPECT_EQ(needRun.count(request.form), 1u) << name << " did not open: " << e.what();
         }
         closer.stop();
         for (QWidget* w : QApplication::topLevelWidgets())
@@ -271,7 +305,8 @@ TEST_F(DemoCaseUi, EveryFormOpenedAndClosedLeavesTheCaseAsItWas) {
         EXPECT_TRUE(after == before) << name << " changed the case";
         before = after;
     }
-    EXPECT_GT(opened, 100);
+    EXPECT_GT(forms.size(), 100u);
+    EXPECT_GE(opened, static_cast<int>(forms.size()));
 }
 
 // Each unit editor's OK without an edit writes back exactly what it read,
@@ -279,6 +314,7 @@ TEST_F(DemoCaseUi, EveryFormOpenedAndClosedLeavesTheCaseAsItWas) {
 TEST_F(DemoCaseUi, UnitEditorsOkWithoutEditsKeepEveryByte) {
     if (HasFatalFailure()) return;
     db::Connection& db = m_context.CaseConnection;
+    AddVirtualBid();
     std::vector<std::pair<std::string, long long>> units = {{"123_STEAM_3", KeyOf("123_STEAM_3")},
                                                             {"101_CT_1", KeyOf("101_CT_1")}};
     for (const app::UnitType& t : app::UnitTypes()) {
@@ -300,6 +336,124 @@ TEST_F(DemoCaseUi, UnitEditorsOkWithoutEditsKeepEveryByte) {
                         "AND RetirementDate IS NULL")
                   .AsInt64(),
               1);
+}
+
+namespace {
+
+void Click(QWidget& form, const char* button) {
+    auto* b = form.findChild<QPushButton*>(button);
+    ASSERT_NE(b, nullptr) << button;
+    b->click();
+}
+
+void Type(QWidget& form, const char* field, const QString& text) {
+    auto* e = form.findChild<QLineEdit*>(field);
+    ASSERT_NE(e, nullptr) << field;
+    e->setText(text);
+}
+
+// Runs `driven` on the modal form the click opens over `outer`.
+void OnFormOpenedBy(QWidget& outer, const char* button, const std::function<void(QDialog&)>& driven) {
+    EXPECT_TRUE(DriveModal([&] { Click(outer, button); }, driven, &outer)) << button;
+}
+
+// An editor that holds the case from opening to OK or Cancel, how a user
+// changes something in it and the question its Cancel then asks.
+struct LevelForm {
+    const char* form;
+    const char* inner;  // the button of `form` opening the editor, or nullptr
+    const char* question;
+    std::function<void(QDialog&)> change;
+};
+
+const std::vector<LevelForm>& LevelForms() {
+    static const std::vector<LevelForm> forms = {
+        {"frmOverLoadPenalty", nullptr, "You will lose all the changes you have made. Are you sure to continue?",
+         [](QDialog& f) {
+             Click(f, "cmdShowList");
+             Type(f, "txtPenalty", "250");
+             Click(f, "cmdApply");
+         }},
+        {"MonitoredLine", nullptr, "You will lose all the changes you have made!\r\nAre you sure to continue?",
+         [](QDialog& f) { Click(f, "btnDeleteAll"); }},
+        {"frmBusEdit", nullptr, "You will lose all the changes you have made.\r\nAre you sure to continue?",
+         [](QDialog& f) {
+             f.findChild<QCheckBox*>("ChkMonitor")->setChecked(true);
+             Click(f, "cmdApply");
+         }},
+        {"frmTariff", nullptr, "You will lose all the changes you have made. Are you sure to continue?",
+         [](QDialog& f) {
+             Click(f, "cmdShowList");
+             Type(f, "txtTariff1", "2");
+             Type(f, "txtTariff2", "3");
+             Click(f, "cmdApply");
+         }},
+        {"frmMonitoredInterface", "cmdAllotBranch",
+         "You will lose all the changes you have made!\r\nAre you sure to continue?",
+         [](QDialog& f) { Type(f, "txtPenalty", "250"); }},
+    };
+    return forms;
+}
+
+}  // namespace
+
+// The constraint and tariff editors ask whether to lose the changes only
+// after one: without a change Cancel closes at once; after one the question
+// closed unanswered keeps the editor open and Yes discards the change.
+TEST_F(DemoCaseUi, ConstraintAndTariffEditorsAskOnlyAfterAChange) {
+    if (HasFatalFailure()) return;
+    AddInterface();
+    for (const LevelForm& editor : LevelForms()) {
+        for (const bool change : {false, true}) {
+            SCOPED_TRACE(std::string(editor.form) + (change ? " changed" : " unchanged"));
+            const std::string before = Dump();
+            const auto drive = [&](QDialog& form) {
+                if (change) editor.change(form);
+                m_prompt.ClearShown();
+                Click(form, "cmdCancel");
+                if (change) {
+                    EXPECT_EQ(m_prompt.Messages(), std::vector<std::string>{editor.question});
+                    EXPECT_TRUE(form.isVisible());
+                    m_prompt.QueueAnswer(app::MsgResult::Yes);
+                    Click(form, "cmdCancel");
+                } else {
+                    EXPECT_EQ(m_prompt.Messages(), std::vector<std::string>{});
+                }
+                EXPECT_FALSE(form.isVisible());
+            };
+            EXPECT_TRUE(OpenForm(app::FormRequest{editor.form, editor.form, {}}, [&](QDialog& form) {
+                if (editor.inner)
+                    OnFormOpenedBy(form, editor.inner, drive);
+                else
+                    drive(form);
+            }));
+            EXPECT_EQ(m_context.CaseConnection.TransDepth(), 0);
+            EXPECT_TRUE(Dump() == before);
+        }
+    }
+}
+
+// OK without an edit writes back exactly what the constraint and tariff
+// editors read.
+TEST_F(DemoCaseUi, ConstraintAndTariffEditorsOkWithoutEditsKeepEveryByte) {
+    if (HasFatalFailure()) return;
+    AddInterface();
+    m_context.CaseConnection.Execute("UPDATE Branch SET LineFlowMonitored = NULL WHERE BranchID = (SELECT MIN(BranchID) "
+                                     "FROM Branch)");
+    for (const LevelForm& editor : LevelForms()) {
+        SCOPED_TRACE(editor.form);
+        const std::string before = Dump();
+        m_prompt.ClearShown();
+        EXPECT_TRUE(OpenForm(app::FormRequest{editor.form, editor.form, {}}, [&](QDialog& form) {
+            if (editor.inner)
+                OnFormOpenedBy(form, editor.inner, [](QDialog& inner) { Click(inner, "cmdOK"); });
+            else
+                Click(form, "cmdOK");
+        }));
+        EXPECT_EQ(m_prompt.Messages(), std::vector<std::string>{});
+        EXPECT_EQ(m_context.CaseConnection.TransDepth(), 0);
+        EXPECT_TRUE(Dump() == before) << editor.form << " changed on OK without an edit";
+    }
 }
 
 // The fuel price editor's OK without an edit writes back exactly what it
