@@ -26,6 +26,7 @@
 #include "engine/core/CpuFeatures.h"
 #include "engine/core/TQData.h"
 #include "engine/core/WorkerPool.h"
+#include "engine/network/LoadGroupFactors.h"
 
 namespace {
 
@@ -451,6 +452,36 @@ double LostGeneration(const TQData& data, const std::vector<float>& row, const C
 
 }  // namespace
 
+// The load areas of a dispatch-flow run taken as one term each (see
+// FlowInputs::busLoadsByArea), kept per data object: the shares, the rows'
+// area factors, and the run's areas, their loads and its bus columns
+// without them.
+struct LoadGroupRun {
+    LoadGroupShares shares;
+    LoadGroupFactors factors;
+    // Per bus load: its column, area and loads (the day's first hour, now).
+    std::vector<int> loadColumn, loadGroup;
+    std::vector<float> reference, loads;
+    // Per area: taken as a term (1) or left in the bus columns, and its
+    // injection (minus its load).
+    std::vector<std::uint8_t> use;
+    std::vector<double> levels;
+    int areas = 0;
+    // The run's injections without the areas' loads, the bus columns of them
+    // that are not 0, and per bus column its loads as the dispatch adds them
+    // and the taken loads.
+    std::vector<float> injections;
+    std::vector<int> nonZero;
+    std::vector<double> busLoads, taken;
+    std::vector<std::uint8_t> takenOnly;
+};
+
+namespace {
+
+double LoadGroupTerm(const LoadGroupRun& run, int row) { return run.factors.Flow(row, run.levels, run.use); }
+
+}  // namespace
+
 namespace {
 
 // The injections and non-zero list a dispatch-flow task sums.
@@ -478,6 +509,7 @@ float DispatchFlowValue(const TQData& data, const FlowInputs& in, const LineFlow
     double sum = 0.0;
     if (PumpingProtection(data, task)) sum += PumpingTerm(data, in, row, true);
     if (inj != nullptr) sum += InjectionSum(data, in, row, *inj, nonZero, true, busSum);
+    if (in.loadGroups != nullptr) sum += LoadGroupTerm(*in.loadGroups, task.row);
     float result = static_cast<float>(task.baseFlow + sum);
 
     if (generatorOutage) {
@@ -690,6 +722,8 @@ struct KeptFlowSums {
     // of the held columns in their order, and the places of those other than 0.
     std::vector<float> heldInjections[2];
     std::vector<int> heldNonZero[2];
+    // The load areas taken as one term (FlowInputs::busLoadsByArea).
+    LoadGroupRun loadGroups;
 };
 
 namespace {
@@ -1442,6 +1476,105 @@ bool MakeGroups(TQData& data, KeptFlowSums& kept, const FlowInputs& in) {
 #endif
 }
 
+// The inputs of a dispatch-flow run with the loads of the areas whose bus
+// loads keep their shares this hour taken as one term each (see
+// FlowInputs::busLoadsByArea), written to `out`; `in` itself when no area is
+// taken (the bus columns hold every load, as before) or the run sums
+// exempted injections as well.
+const FlowInputs& GroupedInputs(TQData& data, const FlowInputs& in, FlowInputs& out) {
+    if (!in.busLoadsByArea || in.injections == nullptr || in.exemptInjections != nullptr) return in;
+    LoadGroupRun& run = KeptSums(data).loadGroups;
+    run.areas = 0;
+    const DispatchRecords& dr = data.m_dispatchRecords;
+    const std::vector<float>& inj = *in.injections;
+    const int busColumns = std::min(in.busColumns, static_cast<int>(inj.size()));
+    const std::size_t count = std::min({static_cast<std::size_t>(std::max(data.m_busLoadCount, 0)),
+                                        data.BusLoadV.size(), dr.m_busLoads.size()});
+    const std::size_t hour = static_cast<std::size_t>(std::clamp(data.m_hour, 1, 24) - 1);
+    run.loadColumn.resize(count);
+    run.loadGroup.resize(count);
+    run.reference.resize(count);
+    run.loads.resize(count);
+    for (std::size_t k = 0; k < count; ++k) {
+        const BusLoad& load = data.BusLoadV[k];
+        int column = BusColumn(data, load.m_busPosition);
+        if (column >= busColumns) column = -1;
+        run.loadColumn[k] = column;
+        run.loadGroup[k] = column >= 0 && load.m_loadAreaPosition >= 0 ? load.m_loadAreaPosition : -1;
+        run.reference[k] = dr.m_busLoads[k].m_dayLoad[0];
+        run.loads[k] = dr.m_busLoads[k].m_dayLoad[hour];
+    }
+    if (!run.shares.MadeFrom(run.loadColumn, run.loadGroup, run.reference))
+        run.shares.Make(run.loadColumn, run.loadGroup, run.reference);
+    const int groups = run.shares.GroupCount();
+    run.use.assign(static_cast<std::size_t>(groups), 0);
+    run.levels.assign(static_cast<std::size_t>(groups), 0.0);
+    for (int g = 0; g < groups; ++g) {
+        double total = 0.0;
+        if (!run.shares.Fits(g, run.loads, total)) continue;
+        run.use[static_cast<std::size_t>(g)] = 1;
+        run.levels[static_cast<std::size_t>(g)] = -total;
+        ++run.areas;
+    }
+    if (run.areas == 0) return in;
+
+    // The bus columns without the taken loads. A column holding nothing but
+    // taken loads without shed is 0; any other takes its loads back.
+    const std::size_t columns = static_cast<std::size_t>(std::max(busColumns, 0));
+    run.busLoads.assign(columns, 0.0);
+    run.taken.assign(columns, 0.0);
+    run.takenOnly.assign(columns, 1);
+    for (std::size_t k = 0; k < count; ++k) {
+        const int c = run.loadColumn[k];
+        if (c < 0) continue;
+        const std::size_t u = static_cast<std::size_t>(c);
+        const float shed = dr.m_busLoads[k].m_shedLoad;
+        run.busLoads[u] += double(shed) - double(run.loads[k]);
+        const int g = run.loadGroup[k];
+        if (g >= 0 && run.use[static_cast<std::size_t>(g)] != 0) {
+            run.taken[u] += double(run.loads[k]);
+            if (shed != 0.0f) run.takenOnly[u] = 0;
+        } else {
+            run.takenOnly[u] = 0;
+        }
+    }
+    run.injections = inj;
+    run.nonZero.clear();
+    for (std::size_t c = 0; c < columns; ++c) {
+        float& value = run.injections[c];
+        if (run.taken[c] != 0.0) {
+            value = run.takenOnly[c] != 0 && value == static_cast<float>(run.busLoads[c])
+                        ? 0.0f
+                        : static_cast<float>(double(value) + run.taken[c]);
+        }
+        if (value != 0.0f) run.nonZero.push_back(static_cast<int>(c));
+    }
+
+    // The area factors of the rows the tasks read, made once per table and shares.
+    const GSFMatrix& table = std::as_const(data).m_network.m_gsf;
+    run.factors.Use(table.Stamp(), table.RowCount(), run.shares.Generation(), groups);
+    std::vector<int> missing;
+    std::vector<std::uint8_t> listed;
+    for (const LineFlowTask& task : data.m_lineWorkItems) {
+        const int r = task.row;
+        if (r < 0 || r >= table.RowCount() || run.factors.Made(r)) continue;
+        if (listed.empty()) listed.assign(static_cast<std::size_t>(table.RowCount()), 0);
+        if (listed[static_cast<std::size_t>(r)] != 0) continue;
+        listed[static_cast<std::size_t>(r)] = 1;
+        missing.push_back(r);
+    }
+    data.LinePool().RunTasks(static_cast<int>(missing.size()), [&](int begin, int end) {
+        for (int i = begin; i < end; ++i) run.factors.Make(table, run.shares, missing[static_cast<std::size_t>(i)]);
+    });
+
+    out = in;
+    out.busLoadsByArea = false;
+    out.injections = &run.injections;
+    out.busNonZero = &run.nonZero;
+    out.loadGroups = &run;
+    return out;
+}
+
 }  // namespace
 
 const void* FlowGroupsOf(const TQData& data) {
@@ -1449,6 +1582,15 @@ const void* FlowGroupsOf(const TQData& data) {
 }
 
 FlowGroupsTally FlowGroupsInProcess() { return FlowGroupsShelf::Process().Tally(); }
+
+LoadGroupUse LoadGroupsOfLastRun(const TQData& data) {
+    LoadGroupUse use;
+    if (!data.m_keptFlowSums) return use;
+    const LoadGroupRun& run = data.m_keptFlowSums->loadGroups;
+    use.areas = run.areas;
+    for (int r = 0; r < run.factors.RowCount(); ++r) use.rowsWithFactors += run.factors.Made(r) ? 1 : 0;
+    return use;
+}
 
 namespace {
 
@@ -1514,7 +1656,9 @@ void CalcBaseLineFlow(const TQData& data, const FlowInputs& in, const LineFlowTa
     BaseLineFlow(data, in, task, nullptr);
 }
 
-int RunDispatchFlowPool(TQData& data, const FlowInputs& in, bool keep) {
+int RunDispatchFlowPool(TQData& data, const FlowInputs& given, bool keep) {
+    FlowInputs byArea;
+    const FlowInputs& in = GroupedInputs(data, given, byArea);
     const std::vector<LineFlowTask>& tasks = data.m_lineWorkItems;
     KeptFlowSums* kept = nullptr;
     if (keep) {
@@ -1546,7 +1690,9 @@ int RunDispatchFlowPool(TQData& data, const FlowInputs& in, bool keep) {
 // Every task's flow exactly, after a screening of the same injections: a task
 // whose screening proved its flow exact keeps it, the others are summed, and
 // their sums kept for the next screening as after a full kept run.
-int FinishScreenedFlows(TQData& data, const FlowInputs& in) {
+int FinishScreenedFlows(TQData& data, const FlowInputs& given) {
+    FlowInputs byArea;
+    const FlowInputs& in = GroupedInputs(data, given, byArea);
     const std::vector<LineFlowTask>& tasks = data.m_lineWorkItems;
     if (!data.m_keptFlowSums || !KeptFor(*data.m_keptFlowSums, data, in, tasks.size())) {
         return RunDispatchFlowPool(data, in, true);
@@ -1565,7 +1711,9 @@ int FinishScreenedFlows(TQData& data, const FlowInputs& in) {
     return 0;
 }
 
-int RunDispatchFlowTasks(TQData& data, const FlowInputs& in, const std::vector<int>& positions) {
+int RunDispatchFlowTasks(TQData& data, const FlowInputs& given, const std::vector<int>& positions) {
+    FlowInputs byArea;
+    const FlowInputs& in = GroupedInputs(data, given, byArea);
     const KeptFlowSums* spans = positions.empty() ? nullptr : Spans(data, in);
     const TaskList list{data.m_lineWorkItems, positions.data()};
     RunDispatchFlows(data, in, list, static_cast<int>(positions.size()), nullptr, spans);
@@ -1616,8 +1764,10 @@ void GatherChangedColumns(KeptFlowSums& kept, const FlowGroups* groups, const st
 
 }  // namespace
 
-bool ScreenDispatchFlowPool(TQData& data, const FlowInputs& in, const std::vector<int>& positions,
+bool ScreenDispatchFlowPool(TQData& data, const FlowInputs& given, const std::vector<int>& positions,
                             std::vector<float>& low, std::vector<float>& high) {
+    FlowInputs byArea;
+    const FlowInputs& in = GroupedInputs(data, given, byArea);
     const std::vector<LineFlowTask>& tasks = data.m_lineWorkItems;
     if (!data.m_keptFlowSums || !KeptFor(*data.m_keptFlowSums, data, in, tasks.size())) return false;
     KeptFlowSums& kept = *data.m_keptFlowSums;
