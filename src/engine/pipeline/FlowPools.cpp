@@ -1771,8 +1771,11 @@ bool ScreenDispatchFlowPool(TQData& data, const FlowInputs& given, const std::ve
     const std::vector<LineFlowTask>& tasks = data.m_lineWorkItems;
     if (!data.m_keptFlowSums || !KeptFor(*data.m_keptFlowSums, data, in, tasks.size())) return false;
     KeptFlowSums& kept = *data.m_keptFlowSums;
-    // Past a quarter of the bus columns changed, the exact sums cost little more.
-    const int limit = std::max(1, in.busColumns / 4);
+    // A changed column costs each row a read of its own, a full run reads the
+    // columns it sums (those other than 0) eight rows at a time: past a
+    // sixteenth of them changed, the exact sums cost less.
+    const int summed = in.busNonZero != nullptr ? static_cast<int>(in.busNonZero->size()) : in.busColumns;
+    const int limit = std::max(1, std::min(in.busColumns, summed) / 16);
     std::vector<int> changed[2];
     const std::vector<float>* vectors[2] = {in.injections, in.exemptInjections};
     bool usable[2] = {false, false};
