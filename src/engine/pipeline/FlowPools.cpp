@@ -474,6 +474,7 @@ struct LoadGroupRun {
     std::vector<int> nonZero;
     std::vector<double> busLoads, taken;
     std::vector<std::uint8_t> takenOnly;
+    std::vector<int> columnBus;
 };
 
 namespace {
@@ -1524,10 +1525,12 @@ const FlowInputs& GroupedInputs(TQData& data, const FlowInputs& in, FlowInputs& 
     run.busLoads.assign(columns, 0.0);
     run.taken.assign(columns, 0.0);
     run.takenOnly.assign(columns, 1);
+    run.columnBus.assign(columns, -1);
     for (std::size_t k = 0; k < count; ++k) {
         const int c = run.loadColumn[k];
         if (c < 0) continue;
         const std::size_t u = static_cast<std::size_t>(c);
+        run.columnBus[u] = data.BusLoadV[k].m_busPosition;
         const float shed = dr.m_busLoads[k].m_shedLoad;
         run.busLoads[u] += double(shed) - double(run.loads[k]);
         const int g = run.loadGroup[k];
@@ -1542,10 +1545,19 @@ const FlowInputs& GroupedInputs(TQData& data, const FlowInputs& in, FlowInputs& 
     run.nonZero.clear();
     for (std::size_t c = 0; c < columns; ++c) {
         float& value = run.injections[c];
-        if (run.taken[c] != 0.0) {
-            value = run.takenOnly[c] != 0 && value == static_cast<float>(run.busLoads[c])
-                        ? 0.0f
-                        : static_cast<float>(double(value) + run.taken[c]);
+        if (run.taken[c] == 0.0) {
+            // No taken load: the column as it is.
+        } else if (run.takenOnly[c] != 0 && value == static_cast<float>(run.busLoads[c])) {
+            value = 0.0f;
+        } else {
+            // From the bus's injection before its rounding where the column
+            // is that injection (then the same bits hour after hour while the
+            // units stay), else from the column.
+            const int b = run.columnBus[c];
+            const bool known = b >= 0 && static_cast<std::size_t>(b) < dr.m_busInjection.size() &&
+                               static_cast<float>(dr.m_busInjection[static_cast<std::size_t>(b)]) == value;
+            value = static_cast<float>(
+                (known ? dr.m_busInjection[static_cast<std::size_t>(b)] : double(value)) + run.taken[c]);
         }
         if (value != 0.0f) run.nonZero.push_back(static_cast<int>(c));
     }
@@ -1771,11 +1783,14 @@ bool ScreenDispatchFlowPool(TQData& data, const FlowInputs& given, const std::ve
     const std::vector<LineFlowTask>& tasks = data.m_lineWorkItems;
     if (!data.m_keptFlowSums || !KeptFor(*data.m_keptFlowSums, data, in, tasks.size())) return false;
     KeptFlowSums& kept = *data.m_keptFlowSums;
-    // A changed column costs each row a read of its own, a full run reads the
-    // columns it sums (those other than 0) eight rows at a time: past a
-    // sixteenth of them changed, the exact sums cost less.
+    // Past a quarter of the bus columns changed, the exact sums cost little
+    // more. A run that takes the areas' loads as terms sums few columns (the
+    // units'), eight rows at a time, where a changed column costs each row a
+    // read of its own: past a sixteenth of those changed, the exact sums cost
+    // less.
     const int summed = in.busNonZero != nullptr ? static_cast<int>(in.busNonZero->size()) : in.busColumns;
-    const int limit = std::max(1, std::min(in.busColumns, summed) / 16);
+    const int limit = in.loadGroups != nullptr ? std::max(1, std::min(in.busColumns, summed) / 16)
+                                               : std::max(1, in.busColumns / 4);
     std::vector<int> changed[2];
     const std::vector<float>* vectors[2] = {in.injections, in.exemptInjections};
     bool usable[2] = {false, false};
