@@ -52,6 +52,7 @@ void LoadGroupShares::Make(const std::vector<int>& column, const std::vector<int
         m_loadShare[k] = double(reference[k]) / total[g];
         entries[g].emplace_back(column[k], m_loadShare[k]);
     }
+    m_entries.clear();
     for (std::size_t g = 0; g < entries.size(); ++g) {
         // Stable: the shares of one column add in bus-load order.
         std::stable_sort(entries[g].begin(), entries[g].end(),
@@ -64,7 +65,11 @@ void LoadGroupShares::Make(const std::vector<int>& column, const std::vector<int
                 m_shares[g].push_back(share);
             }
         }
+        for (std::size_t j = 0; j < m_columns[g].size(); ++j)
+            m_entries.push_back({m_columns[g][j], static_cast<int>(g), m_shares[g][j]});
     }
+    std::sort(m_entries.begin(), m_entries.end(),
+              [](const Entry& a, const Entry& b) { return a.column != b.column ? a.column < b.column : a.group < b.group; });
 }
 
 bool LoadGroupShares::MadeFrom(const std::vector<int>& column, const std::vector<int>& group,
@@ -93,15 +98,14 @@ bool LoadGroupShares::Fits(int g, const std::vector<float>& loads, double& total
     return true;
 }
 
-double LoadGroupFactor(const std::vector<float>& row, const LoadGroupShares& shares, int g) {
-    const std::vector<int>& columns = shares.Columns(g);
-    const std::vector<double>& values = shares.Shares(g);
-    double sum = 0.0;
-    for (std::size_t j = 0; j < columns.size(); ++j) {
-        const std::size_t c = static_cast<std::size_t>(columns[j]);
-        if (c < row.size()) sum += double(row[c]) * values[j];
+void LoadGroupRowFactors(const std::vector<float>& row, const LoadGroupShares& shares, double* factors) {
+    for (int g = 0; g < shares.GroupCount(); ++g) factors[g] = 0.0;
+    // Each group's sum takes its columns in ascending order.
+    for (const LoadGroupShares::Entry& e : shares.Entries()) {
+        const std::size_t c = static_cast<std::size_t>(e.column);
+        if (c >= row.size()) break;
+        factors[e.group] += double(row[c]) * e.share;
     }
-    return sum;
 }
 
 void LoadGroupFactors::Use(std::uint64_t table, int rowCount, std::uint64_t shares, int groups) {
@@ -118,7 +122,7 @@ void LoadGroupFactors::Use(std::uint64_t table, int rowCount, std::uint64_t shar
 void LoadGroupFactors::Make(const GSFMatrix& table, const LoadGroupShares& shares, int row) {
     const std::vector<float>& values = table.Row(row);
     double* out = m_factors.data() + static_cast<std::size_t>(row) * static_cast<std::size_t>(m_groups);
-    for (int g = 0; g < m_groups && g < shares.GroupCount(); ++g) out[g] = LoadGroupFactor(values, shares, g);
+    if (shares.GroupCount() == m_groups) LoadGroupRowFactors(values, shares, out);
     m_made[static_cast<std::size_t>(row)] = 1;
 }
 

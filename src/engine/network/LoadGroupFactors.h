@@ -28,9 +28,16 @@ public:
     // Changes with every Make: what was derived from other shares is stale.
     std::uint64_t Generation() const { return m_generation; }
     int GroupCount() const { return static_cast<int>(m_columns.size()); }
-    // The group's columns (ascending, each once) and their shares.
-    const std::vector<int>& Columns(int g) const { return m_columns[static_cast<std::size_t>(g)]; }
-    const std::vector<double>& Shares(int g) const { return m_shares[static_cast<std::size_t>(g)]; }
+
+    // Every group's columns (each once per group, the shares of its bus loads
+    // there added) and shares in one list by column, then group: a row's
+    // factors in one pass along it.
+    struct Entry {
+        int column;
+        int group;
+        double share;
+    };
+    const std::vector<Entry>& Entries() const { return m_entries; }
 
     // Whether an hour's `loads` (one per bus load) fit group g's shares; its
     // total (summed in bus-load order) goes to `total`.
@@ -44,11 +51,13 @@ private:
     std::vector<std::uint8_t> m_usable;     // per group
     std::vector<std::vector<int>> m_columns;
     std::vector<std::vector<double>> m_shares;
+    std::vector<Entry> m_entries;
 };
 
-// Group g's factor of one shift-factor row: sum over the group's columns of
-// entry x share, in column order (a column past the row's end counts 0).
-double LoadGroupFactor(const std::vector<float>& row, const LoadGroupShares& shares, int g);
+// Every group's factor of one shift-factor row (`factors`, one per group):
+// sum over the group's columns of entry x share, in column order (a column
+// past the row's end counts 0).
+void LoadGroupRowFactors(const std::vector<float>& row, const LoadGroupShares& shares, double* factors);
 
 // The group factors of a shift-factor table's rows (rows x groups), made row
 // by row when first asked for and kept while the table (its stamp) and the

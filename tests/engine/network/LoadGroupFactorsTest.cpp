@@ -85,10 +85,12 @@ void Flows(const GroupCase& c, const std::vector<float>& loads, const LoadGroupS
         groupSum += double(r[col]) * c.unitInjection[col];
         magnitude += std::fabs(double(r[col]) * injection[col]);
     }
+    std::vector<double> factors(static_cast<std::size_t>(shares.GroupCount()));
+    LoadGroupRowFactors(r, shares, factors.data());
     for (int g = 0; g < shares.GroupCount(); ++g) {
         double total = 0.0;
         ASSERT_TRUE(shares.Fits(g, loads, total)) << "area " << g;
-        groupSum -= total * LoadGroupFactor(r, shares, g);
+        groupSum -= total * factors[static_cast<std::size_t>(g)];
     }
 }
 
