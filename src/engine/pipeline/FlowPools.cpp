@@ -1210,7 +1210,10 @@ const std::vector<int>& FullRunOrder(const TQData& data, KeptFlowSums& kept) {
 
 // Adds to `columns` (ascending) the bus columns of the run's injections that
 // are not 0, and those where a bus load or a unit (or a share of its
-// distribution) injects, which the hours to come may make other than 0.
+// distribution) injects, which the hours to come may make other than 0. A
+// run that takes areas' loads as terms leaves out the bus loads of those
+// areas: their columns hold the units alone (a load shed or an hour whose
+// loads leave their shares takes groups made again with the column).
 void AddNonZeroColumns(const TQData& data, const FlowInputs& in, std::vector<int>& columns) {
     std::vector<char> on(static_cast<std::size_t>(std::max(in.busColumns, 0)), 0);
     for (int c : columns) on[static_cast<std::size_t>(c)] = 1;
@@ -1218,7 +1221,14 @@ void AddNonZeroColumns(const TQData& data, const FlowInputs& in, std::vector<int
         const int c = BusColumn(data, bus);
         if (c >= 0 && c < in.busColumns) on[static_cast<std::size_t>(c)] = 1;
     };
-    for (const BusLoad& load : data.BusLoadV) mark(load.m_busPosition);
+    const LoadGroupRun* areas = in.loadGroups;
+    for (std::size_t k = 0; k < data.BusLoadV.size(); ++k) {
+        if (areas != nullptr && k < areas->loadGroup.size()) {
+            const int g = areas->loadGroup[k];
+            if (g >= 0 && areas->use[static_cast<std::size_t>(g)] != 0) continue;
+        }
+        mark(data.BusLoadV[k].m_busPosition);
+    }
     auto units = [&](const auto& list) {
         for (const Generator& g : list) {
             if (g.GenerationDistribution.empty()) mark(BusIndexOf(data, g.BusID));
