@@ -125,13 +125,3 @@ void LoadGroupFactors::Make(const GSFMatrix& table, const LoadGroupShares& share
     if (shares.GroupCount() == m_groups) LoadGroupRowFactors(values, shares, out);
     m_made[static_cast<std::size_t>(row)] = 1;
 }
-
-double LoadGroupFactors::Flow(int row, const std::vector<double>& levels, const std::vector<std::uint8_t>& use) const {
-    const double* f = m_factors.data() + static_cast<std::size_t>(row) * static_cast<std::size_t>(m_groups);
-    double sum = 0.0;
-    const int n = std::min({m_groups, static_cast<int>(levels.size()), static_cast<int>(use.size())});
-    for (int g = 0; g < n; ++g) {
-        if (use[static_cast<std::size_t>(g)]) sum += levels[static_cast<std::size_t>(g)] * f[g];
-    }
-    return sum;
-}

@@ -69,9 +69,10 @@ public:
     void Use(std::uint64_t table, int rowCount, std::uint64_t shares, int groups);
     bool Made(int row) const { return m_made[static_cast<std::size_t>(row)] != 0; }
     void Make(const GSFMatrix& table, const LoadGroupShares& shares, int row);
-    // Sum over the groups of levels[g] x factor, in group order, passing over
-    // the groups whose `use` is 0.
-    double Flow(int row, const std::vector<double>& levels, const std::vector<std::uint8_t>& use) const;
+    // The row's factors, one per group (made first).
+    const double* Row(int row) const {
+        return m_factors.data() + static_cast<std::size_t>(row) * static_cast<std::size_t>(m_groups);
+    }
     int RowCount() const { return static_cast<int>(m_made.size()); }
 
 private:

@@ -457,13 +457,18 @@ double LostGeneration(const TQData& data, const std::vector<float>& row, const C
 // area factors, and the run's areas, their loads and its bus columns
 // without them.
 struct LoadGroupRun {
-    LoadGroupShares shares;
-    LoadGroupFactors factors;
-    // Per bus load: its column, area and loads (the day's first hour, now).
+    // Two sets of shares: 0 the bus loads' fixed shares of their area's load,
+    // 1 the loads of the day's first hour (bus load distributions, loads
+    // that are not plain shares of the area's). An hour's area takes the
+    // first set its loads fit. The rows' factors of each set.
+    LoadGroupShares shares[2];
+    LoadGroupFactors factors[2];
+    bool inUse[2] = {false, false};
+    // Per bus load: its column, area, the two references and its load now.
     std::vector<int> loadColumn, loadGroup;
-    std::vector<float> reference, loads;
-    // Per area: taken as a term (1) or left in the bus columns, and its
-    // injection (minus its load).
+    std::vector<float> reference[2], loads;
+    // Per area: left in the bus columns (0) or taken as a term with shares
+    // 1 + the set, and its injection (minus its load).
     std::vector<std::uint8_t> use;
     std::vector<double> levels;
     int areas = 0;
@@ -479,7 +484,17 @@ struct LoadGroupRun {
 
 namespace {
 
-double LoadGroupTerm(const LoadGroupRun& run, int row) { return run.factors.Flow(row, run.levels, run.use); }
+// The row's area terms: each taken area's injection times its factor, in
+// area order.
+double LoadGroupTerm(const LoadGroupRun& run, int row) {
+    const double* factors[2] = {run.inUse[0] ? run.factors[0].Row(row) : nullptr,
+                                run.inUse[1] ? run.factors[1].Row(row) : nullptr};
+    double sum = 0.0;
+    for (std::size_t g = 0; g < run.use.size(); ++g) {
+        if (run.use[g] != 0) sum += run.levels[g] * factors[run.use[g] - 1][g];
+    }
+    return sum;
+}
 
 }  // namespace
 
@@ -1504,7 +1519,8 @@ const FlowInputs& GroupedInputs(TQData& data, const FlowInputs& in, FlowInputs& 
     const std::size_t hour = static_cast<std::size_t>(std::clamp(data.m_hour, 1, 24) - 1);
     run.loadColumn.resize(count);
     run.loadGroup.resize(count);
-    run.reference.resize(count);
+    run.reference[0].resize(count);
+    run.reference[1].resize(count);
     run.loads.resize(count);
     for (std::size_t k = 0; k < count; ++k) {
         const BusLoad& load = data.BusLoadV[k];
@@ -1512,20 +1528,28 @@ const FlowInputs& GroupedInputs(TQData& data, const FlowInputs& in, FlowInputs& 
         if (column >= busColumns) column = -1;
         run.loadColumn[k] = column;
         run.loadGroup[k] = column >= 0 && load.m_loadAreaPosition >= 0 ? load.m_loadAreaPosition : -1;
-        run.reference[k] = dr.m_busLoads[k].m_dayLoad[0];
+        run.reference[0][k] = dr.m_busLoads[k].m_areaShare;
+        run.reference[1][k] = dr.m_busLoads[k].m_dayLoad[0];
         run.loads[k] = dr.m_busLoads[k].m_dayLoad[hour];
     }
-    if (!run.shares.MadeFrom(run.loadColumn, run.loadGroup, run.reference))
-        run.shares.Make(run.loadColumn, run.loadGroup, run.reference);
-    const int groups = run.shares.GroupCount();
+    for (int set = 0; set < 2; ++set) {
+        if (!run.shares[set].MadeFrom(run.loadColumn, run.loadGroup, run.reference[set]))
+            run.shares[set].Make(run.loadColumn, run.loadGroup, run.reference[set]);
+    }
+    const int groups = run.shares[0].GroupCount();
     run.use.assign(static_cast<std::size_t>(groups), 0);
     run.levels.assign(static_cast<std::size_t>(groups), 0.0);
+    run.inUse[0] = run.inUse[1] = false;
     for (int g = 0; g < groups; ++g) {
-        double total = 0.0;
-        if (!run.shares.Fits(g, run.loads, total)) continue;
-        run.use[static_cast<std::size_t>(g)] = 1;
-        run.levels[static_cast<std::size_t>(g)] = -total;
-        ++run.areas;
+        for (int set = 0; set < 2; ++set) {
+            double total = 0.0;
+            if (!run.shares[set].Fits(g, run.loads, total)) continue;
+            run.use[static_cast<std::size_t>(g)] = static_cast<std::uint8_t>(1 + set);
+            run.levels[static_cast<std::size_t>(g)] = -total;
+            run.inUse[set] = true;
+            ++run.areas;
+            break;
+        }
     }
     if (run.areas == 0) return in;
 
@@ -1574,20 +1598,24 @@ const FlowInputs& GroupedInputs(TQData& data, const FlowInputs& in, FlowInputs& 
 
     // The area factors of the rows the tasks read, made once per table and shares.
     const GSFMatrix& table = std::as_const(data).m_network.m_gsf;
-    run.factors.Use(table.Stamp(), table.RowCount(), run.shares.Generation(), groups);
-    std::vector<int> missing;
     std::vector<std::uint8_t> listed;
-    for (const LineFlowTask& task : data.m_lineWorkItems) {
-        const int r = task.row;
-        if (r < 0 || r >= table.RowCount() || run.factors.Made(r)) continue;
-        if (listed.empty()) listed.assign(static_cast<std::size_t>(table.RowCount()), 0);
-        if (listed[static_cast<std::size_t>(r)] != 0) continue;
-        listed[static_cast<std::size_t>(r)] = 1;
-        missing.push_back(r);
+    for (int set = 0; set < 2; ++set) {
+        if (!run.inUse[set]) continue;
+        LoadGroupFactors& factors = run.factors[set];
+        factors.Use(table.Stamp(), table.RowCount(), run.shares[set].Generation(), groups);
+        std::vector<int> missing;
+        listed.assign(static_cast<std::size_t>(table.RowCount()), 0);
+        for (const LineFlowTask& task : data.m_lineWorkItems) {
+            const int r = task.row;
+            if (r < 0 || r >= table.RowCount() || factors.Made(r) || listed[static_cast<std::size_t>(r)] != 0) continue;
+            listed[static_cast<std::size_t>(r)] = 1;
+            missing.push_back(r);
+        }
+        const LoadGroupShares& shares = run.shares[set];
+        data.LinePool().RunTasks(static_cast<int>(missing.size()), [&](int begin, int end) {
+            for (int i = begin; i < end; ++i) factors.Make(table, shares, missing[static_cast<std::size_t>(i)]);
+        });
     }
-    data.LinePool().RunTasks(static_cast<int>(missing.size()), [&](int begin, int end) {
-        for (int i = begin; i < end; ++i) run.factors.Make(table, run.shares, missing[static_cast<std::size_t>(i)]);
-    });
 
     out = in;
     out.busLoadsByArea = false;
@@ -1610,7 +1638,10 @@ LoadGroupUse LoadGroupsOfLastRun(const TQData& data) {
     if (!data.m_keptFlowSums) return use;
     const LoadGroupRun& run = data.m_keptFlowSums->loadGroups;
     use.areas = run.areas;
-    for (int r = 0; r < run.factors.RowCount(); ++r) use.rowsWithFactors += run.factors.Made(r) ? 1 : 0;
+    for (int set = 0; set < 2; ++set) {
+        if (!run.inUse[set]) continue;
+        for (int r = 0; r < run.factors[set].RowCount(); ++r) use.rowsWithFactors += run.factors[set].Made(r) ? 1 : 0;
+    }
     return use;
 }
 

@@ -52,10 +52,11 @@ struct FlowInputs {
     // The bus columns of `injections` hold the hour's bus loads of the
     // dispatch records (less their shed load) besides the units. The
     // dispatch-flow runs then take the loads of each load area whose bus
-    // loads keep the shares of the day's first hour as one term, the area's
-    // load times the row's area factor, and sum the bus columns without them
-    // (a few hundred unit buses in place of every load bus). The factors are
-    // made once per shift-factor table and shares. A flow so summed may
+    // loads keep fixed shares this hour (their shares of the area's load, or
+    // else those of the day's first hour) as one term, the area's load times
+    // the row's area factor, and sum the bus columns without them (a few
+    // hundred unit buses in place of every load bus). The factors are made
+    // once per shift-factor table and shares. A flow so summed may
     // differ from the bus-column sum in its last bits; which way a flow is
     // summed depends on the hour's loads alone.
     bool busLoadsByArea = false;
@@ -116,7 +117,8 @@ bool ShiftFactorRowFinite(TQData& data, int row);
 
 // How the last dispatch-flow run of the data object summed its loads: the
 // load areas taken as one term each (0: every load in its bus column) and
-// how many rows have their area factors made for the current table.
+// how many rows have their area factors made for the current table (per set
+// of shares in use, added).
 struct LoadGroupUse {
     int areas = 0;
     int rowsWithFactors = 0;

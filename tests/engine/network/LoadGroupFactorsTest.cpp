@@ -196,8 +196,8 @@ TEST(LoadGroupFactors, FactorsAreKeptWhileTheTableAndSharesStay) {
     factors.Make(table, shares, 1);
     EXPECT_TRUE(factors.Made(1));
     // Area 0: 0.125 x 0.25 + 0.75 x 0.75; area 1: -1 x 1.
-    EXPECT_DOUBLE_EQ(factors.Flow(1, {-4.0, -2.0}, {1, 1}), -4.0 * (0.125 * 0.25 + 0.75 * 0.75) + 2.0);
-    EXPECT_DOUBLE_EQ(factors.Flow(1, {-4.0, -2.0}, {0, 1}), 2.0);
+    EXPECT_DOUBLE_EQ(factors.Row(1)[0], 0.125 * 0.25 + 0.75 * 0.75);
+    EXPECT_DOUBLE_EQ(factors.Row(1)[1], -1.0);
     factors.Use(table.Stamp(), table.RowCount(), shares.Generation(), shares.GroupCount());
     EXPECT_TRUE(factors.Made(1));
     table.Row(1)[2] = 0.0f;  // an outage changes the table

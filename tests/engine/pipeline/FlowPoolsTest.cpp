@@ -885,6 +885,9 @@ struct AreaLoadTable {
         }
         data.m_busLoadCount = static_cast<int>(data.BusLoadV.size());
         data.m_dispatchRecords.m_busLoads.resize(data.BusLoadV.size());
+        // The loads' fixed shares of their areas (scaled alike: only their
+        // ratios count); a day of other shares leaves them.
+        for (std::size_t k = 0; k < shares.size(); ++k) data.m_dispatchRecords.m_busLoads[k].m_areaShare = shares[k] / 4;
         SetDay();
         slots.assign(static_cast<std::size_t>(rows), 0.0f);
         for (int r = 0; r < rows; ++r) {
@@ -955,37 +958,38 @@ TEST(FlowPools, FlowsFromAreaFactorsMatchTheBusColumnSums) {
         int hour;
         std::function<void(AreaLoadTable&)> change;
         int areas;  // taken as one term
+        int rows;   // with factors made
     };
     auto load = [](AreaLoadTable& t, std::size_t k, int hour) -> float& {
         return t.data.m_dispatchRecords.m_busLoads[k].m_dayLoad[static_cast<std::size_t>(hour - 1)];
     };
     const Step steps[] = {
-        {"hour 1", 1, [](AreaLoadTable&) {}, 3},
-        {"hour 13", 13, [](AreaLoadTable&) {}, 3},
+        {"hour 1", 1, [](AreaLoadTable&) {}, 3, 120},
+        {"hour 13", 13, [](AreaLoadTable&) {}, 3, 120},
         {"a new day of other shares", 5,
          [](AreaLoadTable& t) {
              for (float& s : t.shares) s = 2.0f - s;
              t.SetDay();
          },
-         3},
+         3, 120},
         {"an outage", 5,
          [](AreaLoadTable& t) {
              for (int r = 0; r < t.data.m_network.m_gsf.RowCount(); ++r) t.data.m_network.m_gsf.Row(r)[12] = 0.0f;
          },
-         3},
+         3, 120},
         {"a Monte Carlo draw per area", 7,
          [&](AreaLoadTable& t) {
              for (std::size_t k = 0; k < t.shares.size(); ++k)
                  if (t.data.BusLoadV[k].m_loadAreaPosition == 1) load(t, k, 7) *= 1.125f;
          },
-         3},
+         3, 120},
         {"a Monte Carlo draw per bus load", 8,
          [&](AreaLoadTable& t) {
              for (std::size_t k = 0; k < t.shares.size(); k += 5) load(t, k, 8) *= 0.93f;
          },
-         0},
-        {"one area's loads drawn", 9, [&](AreaLoadTable& t) { load(t, 4, 9) *= 1.07f; }, 2},
-        {"shed load", 10, [](AreaLoadTable& t) { t.data.m_dispatchRecords.m_busLoads[3].m_shedLoad = 0.25f; }, 3},
+         0, 0},
+        {"one area's loads drawn", 9, [&](AreaLoadTable& t) { load(t, 4, 9) *= 1.07f; }, 2, 120},
+        {"shed load", 10, [](AreaLoadTable& t) { t.data.m_dispatchRecords.m_busLoads[3].m_shedLoad = 0.25f; }, 3, 120},
     };
     for (const Step& step : steps) {
         SCOPED_TRACE(step.name);
@@ -994,7 +998,9 @@ TEST(FlowPools, FlowsFromAreaFactorsMatchTheBusColumnSums) {
         const std::vector<float> bus = t.Flows(false, 4);
         const std::vector<float> byArea = t.Flows(true, 4);
         EXPECT_EQ(LoadGroupsOfLastRun(t.data).areas, step.areas);
-        EXPECT_EQ(LoadGroupsOfLastRun(t.data).rowsWithFactors, step.areas > 0 ? 120 : LoadGroupsOfLastRun(t.data).rowsWithFactors);
+        // Every row's factors of the set of shares in use (the fixed shares
+        // and, from the day of other shares, the day's first hour's).
+        if (step.areas > 0) EXPECT_EQ(LoadGroupsOfLastRun(t.data).rowsWithFactors, step.rows);
         for (int r = 0; r < 120; ++r) {
             const std::size_t k = static_cast<std::size_t>(r);
             EXPECT_NEAR(byArea[k], bus[k], 1e-6 * (1.0 + t.Magnitude(r))) << "row " << r;
