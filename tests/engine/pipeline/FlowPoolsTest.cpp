@@ -18,6 +18,24 @@
 
 namespace {
 
+// One dispatch-flow task per row, its flow to slots[row], a small base flow;
+// every `contingencyEvery`-th row (0: none) checked in contingency 0.
+void AddRowTasks(TQData& data, std::vector<float>& slots, int rows, int contingencyEvery) {
+    slots.assign(static_cast<std::size_t>(rows), 0.0f);
+    for (int r = 0; r < rows; ++r) {
+        LineFlowTask task;
+        task.data = &data;
+        task.row = r;
+        task.baseFlow = 0.01f * static_cast<float>(r % 7);
+        task.result = &slots[static_cast<std::size_t>(r)];
+        if (contingencyEvery > 0 && r % contingencyEvery == 0) {
+            task.contingency = 0;
+            task.checkLine = 0;
+        }
+        data.m_lineWorkItems.push_back(task);
+    }
+}
+
 // A random shift-factor table with one task per row, some of them with a
 // contingency that trips a unit and a bus load.
 struct RandomTable {
@@ -60,19 +78,7 @@ struct RandomTable {
         c.m_outagedUnitLoss = {0.5f};
         c.m_checkLines.resize(1);
         data.ContingencyV.push_back(c);
-        slots.assign(static_cast<std::size_t>(rows), 0.0f);
-        for (int r = 0; r < rows; ++r) {
-            LineFlowTask task;
-            task.data = &data;
-            task.row = r;
-            task.baseFlow = 0.01f * static_cast<float>(r % 7);
-            task.result = &slots[static_cast<std::size_t>(r)];
-            if (r % 5 == 0) {
-                task.contingency = 0;
-                task.checkLine = 0;
-            }
-            data.m_lineWorkItems.push_back(task);
-        }
+        AddRowTasks(data, slots, rows, 5);
         data.m_dynLineWorkItems = data.m_lineWorkItems;
     }
 };
@@ -889,15 +895,7 @@ struct AreaLoadTable {
         // ratios count); a day of other shares leaves them.
         for (std::size_t k = 0; k < shares.size(); ++k) data.m_dispatchRecords.m_busLoads[k].m_areaShare = shares[k] / 4;
         SetDay();
-        slots.assign(static_cast<std::size_t>(rows), 0.0f);
-        for (int r = 0; r < rows; ++r) {
-            LineFlowTask task;
-            task.data = &data;
-            task.row = r;
-            task.baseFlow = 0.01f * static_cast<float>(r % 7);
-            task.result = &slots[static_cast<std::size_t>(r)];
-            data.m_lineWorkItems.push_back(task);
-        }
+        AddRowTasks(data, slots, rows, 0);
         in.injections = &injections;
         in.busColumns = buses;
     }
