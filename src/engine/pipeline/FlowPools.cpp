@@ -1775,10 +1775,13 @@ int RunDispatchFlowTasks(TQData& data, const FlowInputs& given, const std::vecto
 
 namespace {
 
+// A screening reads the rows' entries of this many first changed columns of
+// each source gathered from the groups.
+constexpr int kMostGathered = 8;
+
 // The grouped entries of the first changed columns of each source (see
 // KeptFlowSums::gatheredEntries); with null `groups`, none.
 void GatherChangedColumns(KeptFlowSums& kept, const FlowGroups* groups, const std::vector<int>* changed) {
-    constexpr int kMostGathered = 8;
     kept.gatheredPlaces = 0;
     kept.gatheredCount[0] = kept.gatheredCount[1] = 0;
     if (groups == nullptr) return;
@@ -1826,11 +1829,12 @@ bool ScreenDispatchFlowPool(TQData& data, const FlowInputs& given, const std::ve
     KeptFlowSums& kept = *data.m_keptFlowSums;
     // Past a quarter of the bus columns changed, the exact sums cost little
     // more. A run that takes the areas' loads as terms sums few columns (the
-    // units'), eight rows at a time, where a changed column costs each row a
-    // read of its own: past a sixteenth of those changed, the exact sums cost
-    // less.
+    // units'), eight rows at a time along its grouped copy, where a changed
+    // column past the gathered ones costs each row a read of its own: past a
+    // 64th of those changed (at least the gathered ones), the exact sums cost
+    // less (measured on ACTIVSg10k).
     const int summed = in.busNonZero != nullptr ? static_cast<int>(in.busNonZero->size()) : in.busColumns;
-    const int limit = in.loadGroups != nullptr ? std::max(1, std::min(in.busColumns, summed) / 16)
+    const int limit = in.loadGroups != nullptr ? std::max(kMostGathered, std::min(in.busColumns, summed) / 64)
                                                : std::max(1, in.busColumns / 4);
     std::vector<int> changed[2];
     const std::vector<float>* vectors[2] = {in.injections, in.exemptInjections};
