@@ -39,6 +39,10 @@ void LoadGroupShares::Make(const std::vector<int>& column, const std::vector<int
         total[g] += double(v);
     }
     m_loadShare.assign(n, 0.0);
+    m_groupLoads.assign(static_cast<std::size_t>(groups), {});
+    for (std::size_t k = 0; k < n; ++k) {
+        if (group[k] >= 0) m_groupLoads[static_cast<std::size_t>(group[k])].push_back(static_cast<int>(k));
+    }
     m_columns.assign(static_cast<std::size_t>(groups), {});
     m_shares.assign(static_cast<std::size_t>(groups), {});
     for (std::size_t g = 0; g < total.size(); ++g) {
@@ -81,19 +85,17 @@ bool LoadGroupShares::MadeFrom(const std::vector<int>& column, const std::vector
 bool LoadGroupShares::Fits(int g, const std::vector<float>& loads, double& total) const {
     total = 0.0;
     if (g < 0 || g >= GroupCount() || !m_usable[static_cast<std::size_t>(g)]) return false;
-    const std::size_t n = std::min(m_loadGroup.size(), loads.size());
-    if (n != m_loadGroup.size()) return false;
-    for (std::size_t k = 0; k < n; ++k) {
-        if (m_loadGroup[k] != g) continue;
-        const float v = loads[k];
+    if (loads.size() != m_loadGroup.size()) return false;
+    const std::vector<int>& members = m_groupLoads[static_cast<std::size_t>(g)];
+    for (const int k : members) {
+        const float v = loads[static_cast<std::size_t>(k)];
         if (!std::isfinite(v) || v < 0.0f) return false;
         total += double(v);
     }
     if (!(total > 0.0) || !std::isfinite(total)) return false;
-    for (std::size_t k = 0; k < n; ++k) {
-        if (m_loadGroup[k] != g) continue;
-        const double v = loads[k];
-        if (std::fabs(v - total * m_loadShare[k]) > kFitTolerance * v) return false;
+    for (const int k : members) {
+        const double v = loads[static_cast<std::size_t>(k)];
+        if (std::fabs(v - total * m_loadShare[static_cast<std::size_t>(k)]) > kFitTolerance * v) return false;
     }
     return true;
 }

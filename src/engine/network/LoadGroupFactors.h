@@ -49,6 +49,7 @@ private:
     std::vector<float> m_reference;
     std::vector<double> m_loadShare;        // per bus load (0 outside a usable group)
     std::vector<std::uint8_t> m_usable;     // per group
+    std::vector<std::vector<int>> m_groupLoads;  // per group, its bus loads
     std::vector<std::vector<int>> m_columns;
     std::vector<std::vector<double>> m_shares;
     std::vector<Entry> m_entries;
