@@ -1128,6 +1128,7 @@ bool CheckFlows(TQData& data, LimitViolation& worst, bool screen) {
     std::vector<int> nonZero, exemptNonZero;
     FlowInputs in = Inputs(data, shifts, ps, thermal, hydro, nonZero);
     in.useUnitOutputs = &useOutputs;
+    in.busLoadsByArea = true;
     if (data.TQControl.m_generatorExempt && data.m_numExemptUnits > 0) {
         ExemptInjections(data, false, exempt);
         in.exemptInjections = &exempt;

@@ -26,6 +26,7 @@
 #include "engine/core/CpuFeatures.h"
 #include "engine/core/TQData.h"
 #include "engine/core/WorkerPool.h"
+#include "engine/network/LoadGroupFactors.h"
 
 namespace {
 
@@ -451,6 +452,52 @@ double LostGeneration(const TQData& data, const std::vector<float>& row, const C
 
 }  // namespace
 
+// The load areas of a dispatch-flow run taken as one term each (see
+// FlowInputs::busLoadsByArea), kept per data object: the shares, the rows'
+// area factors, and the run's areas, their loads and its bus columns
+// without them.
+struct LoadGroupRun {
+    // Two sets of shares: 0 the bus loads' fixed shares of their area's load,
+    // 1 the loads of the day's first hour (bus load distributions, loads
+    // that are not plain shares of the area's). An hour's area takes the
+    // first set its loads fit. The rows' factors of each set.
+    LoadGroupShares shares[2];
+    LoadGroupFactors factors[2];
+    bool inUse[2] = {false, false};
+    // Per bus load: its column, area, the two references and its load now.
+    std::vector<int> loadColumn, loadGroup;
+    std::vector<float> reference[2], loads;
+    // Per area: left in the bus columns (0) or taken as a term with shares
+    // 1 + the set, and its injection (minus its load).
+    std::vector<std::uint8_t> use;
+    std::vector<double> levels;
+    int areas = 0;
+    // The run's injections without the areas' loads, the bus columns of them
+    // that are not 0, and per bus column its loads as the dispatch adds them
+    // and the taken loads.
+    std::vector<float> injections;
+    std::vector<int> nonZero;
+    std::vector<double> busLoads, taken;
+    std::vector<std::uint8_t> takenOnly;
+    std::vector<int> columnBus;
+};
+
+namespace {
+
+// The row's area terms: each taken area's injection times its factor, in
+// area order.
+double LoadGroupTerm(const LoadGroupRun& run, int row) {
+    const double* factors[2] = {run.inUse[0] ? run.factors[0].Row(row) : nullptr,
+                                run.inUse[1] ? run.factors[1].Row(row) : nullptr};
+    double sum = 0.0;
+    for (std::size_t g = 0; g < run.use.size(); ++g) {
+        if (run.use[g] != 0) sum += run.levels[g] * factors[run.use[g] - 1][g];
+    }
+    return sum;
+}
+
+}  // namespace
+
 namespace {
 
 // The injections and non-zero list a dispatch-flow task sums.
@@ -478,6 +525,7 @@ float DispatchFlowValue(const TQData& data, const FlowInputs& in, const LineFlow
     double sum = 0.0;
     if (PumpingProtection(data, task)) sum += PumpingTerm(data, in, row, true);
     if (inj != nullptr) sum += InjectionSum(data, in, row, *inj, nonZero, true, busSum);
+    if (in.loadGroups != nullptr) sum += LoadGroupTerm(*in.loadGroups, task.row);
     float result = static_cast<float>(task.baseFlow + sum);
 
     if (generatorOutage) {
@@ -690,6 +738,8 @@ struct KeptFlowSums {
     // of the held columns in their order, and the places of those other than 0.
     std::vector<float> heldInjections[2];
     std::vector<int> heldNonZero[2];
+    // The load areas taken as one term (FlowInputs::busLoadsByArea).
+    LoadGroupRun loadGroups;
 };
 
 namespace {
@@ -1175,7 +1225,10 @@ const std::vector<int>& FullRunOrder(const TQData& data, KeptFlowSums& kept) {
 
 // Adds to `columns` (ascending) the bus columns of the run's injections that
 // are not 0, and those where a bus load or a unit (or a share of its
-// distribution) injects, which the hours to come may make other than 0.
+// distribution) injects, which the hours to come may make other than 0. A
+// run that takes areas' loads as terms leaves out the bus loads of those
+// areas: their columns hold the units alone (a load shed or an hour whose
+// loads leave their shares takes groups made again with the column).
 void AddNonZeroColumns(const TQData& data, const FlowInputs& in, std::vector<int>& columns) {
     std::vector<char> on(static_cast<std::size_t>(std::max(in.busColumns, 0)), 0);
     for (int c : columns) on[static_cast<std::size_t>(c)] = 1;
@@ -1183,7 +1236,14 @@ void AddNonZeroColumns(const TQData& data, const FlowInputs& in, std::vector<int
         const int c = BusColumn(data, bus);
         if (c >= 0 && c < in.busColumns) on[static_cast<std::size_t>(c)] = 1;
     };
-    for (const BusLoad& load : data.BusLoadV) mark(load.m_busPosition);
+    const LoadGroupRun* areas = in.loadGroups;
+    for (std::size_t k = 0; k < data.BusLoadV.size(); ++k) {
+        if (areas != nullptr && k < areas->loadGroup.size()) {
+            const int g = areas->loadGroup[k];
+            if (g >= 0 && areas->use[static_cast<std::size_t>(g)] != 0) continue;
+        }
+        mark(data.BusLoadV[k].m_busPosition);
+    }
     auto units = [&](const auto& list) {
         for (const Generator& g : list) {
             if (g.GenerationDistribution.empty()) mark(BusIndexOf(data, g.BusID));
@@ -1442,6 +1502,129 @@ bool MakeGroups(TQData& data, KeptFlowSums& kept, const FlowInputs& in) {
 #endif
 }
 
+// The inputs of a dispatch-flow run with the loads of the areas whose bus
+// loads keep their shares this hour taken as one term each (see
+// FlowInputs::busLoadsByArea), written to `out`; `in` itself when no area is
+// taken (the bus columns hold every load, as before) or the run sums
+// exempted injections as well.
+const FlowInputs& GroupedInputs(TQData& data, const FlowInputs& in, FlowInputs& out) {
+    if (!in.busLoadsByArea || in.injections == nullptr || in.exemptInjections != nullptr) return in;
+    LoadGroupRun& run = KeptSums(data).loadGroups;
+    run.areas = 0;
+    const DispatchRecords& dr = data.m_dispatchRecords;
+    const std::vector<float>& inj = *in.injections;
+    const int busColumns = std::min(in.busColumns, static_cast<int>(inj.size()));
+    const std::size_t count = std::min({static_cast<std::size_t>(std::max(data.m_busLoadCount, 0)),
+                                        data.BusLoadV.size(), dr.m_busLoads.size()});
+    const std::size_t hour = static_cast<std::size_t>(std::clamp(data.m_hour, 1, 24) - 1);
+    run.loadColumn.resize(count);
+    run.loadGroup.resize(count);
+    run.reference[0].resize(count);
+    run.reference[1].resize(count);
+    run.loads.resize(count);
+    for (std::size_t k = 0; k < count; ++k) {
+        const BusLoad& load = data.BusLoadV[k];
+        int column = BusColumn(data, load.m_busPosition);
+        if (column >= busColumns) column = -1;
+        run.loadColumn[k] = column;
+        run.loadGroup[k] = column >= 0 && load.m_loadAreaPosition >= 0 ? load.m_loadAreaPosition : -1;
+        run.reference[0][k] = dr.m_busLoads[k].m_areaShare;
+        run.reference[1][k] = dr.m_busLoads[k].m_dayLoad[0];
+        run.loads[k] = dr.m_busLoads[k].m_dayLoad[hour];
+    }
+    for (int set = 0; set < 2; ++set) {
+        if (!run.shares[set].MadeFrom(run.loadColumn, run.loadGroup, run.reference[set]))
+            run.shares[set].Make(run.loadColumn, run.loadGroup, run.reference[set]);
+    }
+    const int groups = run.shares[0].GroupCount();
+    run.use.assign(static_cast<std::size_t>(groups), 0);
+    run.levels.assign(static_cast<std::size_t>(groups), 0.0);
+    run.inUse[0] = run.inUse[1] = false;
+    for (int g = 0; g < groups; ++g) {
+        for (int set = 0; set < 2; ++set) {
+            double total = 0.0;
+            if (!run.shares[set].Fits(g, run.loads, total)) continue;
+            run.use[static_cast<std::size_t>(g)] = static_cast<std::uint8_t>(1 + set);
+            run.levels[static_cast<std::size_t>(g)] = -total;
+            run.inUse[set] = true;
+            ++run.areas;
+            break;
+        }
+    }
+    if (run.areas == 0) return in;
+
+    // The bus columns without the taken loads. A column holding nothing but
+    // taken loads without shed is 0; any other takes its loads back.
+    const std::size_t columns = static_cast<std::size_t>(std::max(busColumns, 0));
+    run.busLoads.assign(columns, 0.0);
+    run.taken.assign(columns, 0.0);
+    run.takenOnly.assign(columns, 1);
+    run.columnBus.assign(columns, -1);
+    for (std::size_t k = 0; k < count; ++k) {
+        const int c = run.loadColumn[k];
+        if (c < 0) continue;
+        const std::size_t u = static_cast<std::size_t>(c);
+        run.columnBus[u] = data.BusLoadV[k].m_busPosition;
+        const float shed = dr.m_busLoads[k].m_shedLoad;
+        run.busLoads[u] += double(shed) - double(run.loads[k]);
+        const int g = run.loadGroup[k];
+        if (g >= 0 && run.use[static_cast<std::size_t>(g)] != 0) {
+            run.taken[u] += double(run.loads[k]);
+            if (shed != 0.0f) run.takenOnly[u] = 0;
+        } else {
+            run.takenOnly[u] = 0;
+        }
+    }
+    run.injections = inj;
+    run.nonZero.clear();
+    for (std::size_t c = 0; c < columns; ++c) {
+        float& value = run.injections[c];
+        if (run.taken[c] == 0.0) {
+            // No taken load: the column as it is.
+        } else if (run.takenOnly[c] != 0 && value == static_cast<float>(run.busLoads[c])) {
+            value = 0.0f;
+        } else {
+            // From the bus's injection before its rounding where the column
+            // is that injection (then the same bits hour after hour while the
+            // units stay), else from the column.
+            const int b = run.columnBus[c];
+            const bool known = b >= 0 && static_cast<std::size_t>(b) < dr.m_busInjection.size() &&
+                               static_cast<float>(dr.m_busInjection[static_cast<std::size_t>(b)]) == value;
+            value = static_cast<float>(
+                (known ? dr.m_busInjection[static_cast<std::size_t>(b)] : double(value)) + run.taken[c]);
+        }
+        if (value != 0.0f) run.nonZero.push_back(static_cast<int>(c));
+    }
+
+    // The area factors of the rows the tasks read, made once per table and shares.
+    const GSFMatrix& table = std::as_const(data).m_network.m_gsf;
+    std::vector<std::uint8_t> listed;
+    for (int set = 0; set < 2; ++set) {
+        if (!run.inUse[set]) continue;
+        LoadGroupFactors& factors = run.factors[set];
+        factors.Use(table.Stamp(), table.RowCount(), run.shares[set].Generation(), groups);
+        std::vector<int> missing;
+        listed.assign(static_cast<std::size_t>(table.RowCount()), 0);
+        for (const LineFlowTask& task : data.m_lineWorkItems) {
+            const int r = task.row;
+            if (r < 0 || r >= table.RowCount() || factors.Made(r) || listed[static_cast<std::size_t>(r)] != 0) continue;
+            listed[static_cast<std::size_t>(r)] = 1;
+            missing.push_back(r);
+        }
+        const LoadGroupShares& shares = run.shares[set];
+        data.LinePool().RunTasks(static_cast<int>(missing.size()), [&](int begin, int end) {
+            for (int i = begin; i < end; ++i) factors.Make(table, shares, missing[static_cast<std::size_t>(i)]);
+        });
+    }
+
+    out = in;
+    out.busLoadsByArea = false;
+    out.injections = &run.injections;
+    out.busNonZero = &run.nonZero;
+    out.loadGroups = &run;
+    return out;
+}
+
 }  // namespace
 
 const void* FlowGroupsOf(const TQData& data) {
@@ -1449,6 +1632,18 @@ const void* FlowGroupsOf(const TQData& data) {
 }
 
 FlowGroupsTally FlowGroupsInProcess() { return FlowGroupsShelf::Process().Tally(); }
+
+LoadGroupUse LoadGroupsOfLastRun(const TQData& data) {
+    LoadGroupUse use;
+    if (!data.m_keptFlowSums) return use;
+    const LoadGroupRun& run = data.m_keptFlowSums->loadGroups;
+    use.areas = run.areas;
+    for (int set = 0; set < 2; ++set) {
+        if (!run.inUse[set]) continue;
+        for (int r = 0; r < run.factors[set].RowCount(); ++r) use.rowsWithFactors += run.factors[set].Made(r) ? 1 : 0;
+    }
+    return use;
+}
 
 namespace {
 
@@ -1514,7 +1709,9 @@ void CalcBaseLineFlow(const TQData& data, const FlowInputs& in, const LineFlowTa
     BaseLineFlow(data, in, task, nullptr);
 }
 
-int RunDispatchFlowPool(TQData& data, const FlowInputs& in, bool keep) {
+int RunDispatchFlowPool(TQData& data, const FlowInputs& given, bool keep) {
+    FlowInputs byArea;
+    const FlowInputs& in = GroupedInputs(data, given, byArea);
     const std::vector<LineFlowTask>& tasks = data.m_lineWorkItems;
     KeptFlowSums* kept = nullptr;
     if (keep) {
@@ -1546,7 +1743,9 @@ int RunDispatchFlowPool(TQData& data, const FlowInputs& in, bool keep) {
 // Every task's flow exactly, after a screening of the same injections: a task
 // whose screening proved its flow exact keeps it, the others are summed, and
 // their sums kept for the next screening as after a full kept run.
-int FinishScreenedFlows(TQData& data, const FlowInputs& in) {
+int FinishScreenedFlows(TQData& data, const FlowInputs& given) {
+    FlowInputs byArea;
+    const FlowInputs& in = GroupedInputs(data, given, byArea);
     const std::vector<LineFlowTask>& tasks = data.m_lineWorkItems;
     if (!data.m_keptFlowSums || !KeptFor(*data.m_keptFlowSums, data, in, tasks.size())) {
         return RunDispatchFlowPool(data, in, true);
@@ -1565,7 +1764,9 @@ int FinishScreenedFlows(TQData& data, const FlowInputs& in) {
     return 0;
 }
 
-int RunDispatchFlowTasks(TQData& data, const FlowInputs& in, const std::vector<int>& positions) {
+int RunDispatchFlowTasks(TQData& data, const FlowInputs& given, const std::vector<int>& positions) {
+    FlowInputs byArea;
+    const FlowInputs& in = GroupedInputs(data, given, byArea);
     const KeptFlowSums* spans = positions.empty() ? nullptr : Spans(data, in);
     const TaskList list{data.m_lineWorkItems, positions.data()};
     RunDispatchFlows(data, in, list, static_cast<int>(positions.size()), nullptr, spans);
@@ -1574,10 +1775,13 @@ int RunDispatchFlowTasks(TQData& data, const FlowInputs& in, const std::vector<i
 
 namespace {
 
+// A screening reads the rows' entries of this many first changed columns of
+// each source gathered from the groups.
+constexpr int kMostGathered = 8;
+
 // The grouped entries of the first changed columns of each source (see
 // KeptFlowSums::gatheredEntries); with null `groups`, none.
 void GatherChangedColumns(KeptFlowSums& kept, const FlowGroups* groups, const std::vector<int>* changed) {
-    constexpr int kMostGathered = 8;
     kept.gatheredPlaces = 0;
     kept.gatheredCount[0] = kept.gatheredCount[1] = 0;
     if (groups == nullptr) return;
@@ -1616,13 +1820,22 @@ void GatherChangedColumns(KeptFlowSums& kept, const FlowGroups* groups, const st
 
 }  // namespace
 
-bool ScreenDispatchFlowPool(TQData& data, const FlowInputs& in, const std::vector<int>& positions,
+bool ScreenDispatchFlowPool(TQData& data, const FlowInputs& given, const std::vector<int>& positions,
                             std::vector<float>& low, std::vector<float>& high) {
+    FlowInputs byArea;
+    const FlowInputs& in = GroupedInputs(data, given, byArea);
     const std::vector<LineFlowTask>& tasks = data.m_lineWorkItems;
     if (!data.m_keptFlowSums || !KeptFor(*data.m_keptFlowSums, data, in, tasks.size())) return false;
     KeptFlowSums& kept = *data.m_keptFlowSums;
-    // Past a quarter of the bus columns changed, the exact sums cost little more.
-    const int limit = std::max(1, in.busColumns / 4);
+    // Past a quarter of the bus columns changed, the exact sums cost little
+    // more. A run that takes the areas' loads as terms sums few columns (the
+    // units'), eight rows at a time along its grouped copy, where a changed
+    // column past the gathered ones costs each row a read of its own: past a
+    // 64th of those changed (at least the gathered ones), the exact sums cost
+    // less (measured on ACTIVSg10k).
+    const int summed = in.busNonZero != nullptr ? static_cast<int>(in.busNonZero->size()) : in.busColumns;
+    const int limit = in.loadGroups != nullptr ? std::max(kMostGathered, std::min(in.busColumns, summed) / 64)
+                                               : std::max(1, in.busColumns / 4);
     std::vector<int> changed[2];
     const std::vector<float>* vectors[2] = {in.injections, in.exemptInjections};
     bool usable[2] = {false, false};

@@ -19,6 +19,7 @@
 
 class TQData;
 struct LineFlowTask;
+struct LoadGroupRun;
 
 struct FlowInputs {
     // One value per shift-factor column (per unit): bus columns, DC-line
@@ -48,6 +49,20 @@ struct FlowInputs {
     // outputs (per unit), parallel to TGenV and HydroGenV (null: 0).
     const std::vector<float>* thermalBaseLineMW = nullptr;
     const std::vector<float>* hydroBaseLine = nullptr;
+    // The bus columns of `injections` hold the hour's bus loads of the
+    // dispatch records (less their shed load) besides the units. The
+    // dispatch-flow runs then take the loads of each load area whose bus
+    // loads keep fixed shares this hour (their shares of the area's load, or
+    // else those of the day's first hour) as one term, the area's load times
+    // the row's area factor, and sum the bus columns without them (a few
+    // hundred unit buses in place of every load bus). The factors are made
+    // once per shift-factor table and shares. A flow so summed may
+    // differ from the bus-column sum in its last bits; which way a flow is
+    // summed depends on the hour's loads alone.
+    bool busLoadsByArea = false;
+    // Set by the dispatch-flow runs on their own copy of the inputs: the
+    // area terms of the rows, added to each row's bus-column sum.
+    const LoadGroupRun* loadGroups = nullptr;
 };
 
 // One dispatch-flow task (the flow of a solved dispatch).
@@ -99,6 +114,16 @@ bool ShiftFactorRowSpan(const TQData& data, int row, int& first, int& last);
 // row the table does not have). Kept per row until the table changes; from
 // the data object's owner thread only.
 bool ShiftFactorRowFinite(TQData& data, int row);
+
+// How the last dispatch-flow run of the data object summed its loads: the
+// load areas taken as one term each (0: every load in its bus column) and
+// how many rows have their area factors made for the current table (per set
+// of shares in use, added).
+struct LoadGroupUse {
+    int areas = 0;
+    int rowsWithFactors = 0;
+};
+LoadGroupUse LoadGroupsOfLastRun(const TQData& data);
 
 // The grouped copy of the monitored rows the data object's full dispatch-flow
 // runs read (null: none). Data objects whose shift-factor tables have the

@@ -3,10 +3,12 @@
 #include <atomic>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <limits>
 #include <memory>
 #include <random>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "engine/core/CpuFeatures.h"
@@ -15,6 +17,24 @@
 #include "engine/pipeline/FlowPools.h"
 
 namespace {
+
+// One dispatch-flow task per row, its flow to slots[row], a small base flow;
+// every `contingencyEvery`-th row (0: none) checked in contingency 0.
+void AddRowTasks(TQData& data, std::vector<float>& slots, int rows, int contingencyEvery) {
+    slots.assign(static_cast<std::size_t>(rows), 0.0f);
+    for (int r = 0; r < rows; ++r) {
+        LineFlowTask task;
+        task.data = &data;
+        task.row = r;
+        task.baseFlow = 0.01f * static_cast<float>(r % 7);
+        task.result = &slots[static_cast<std::size_t>(r)];
+        if (contingencyEvery > 0 && r % contingencyEvery == 0) {
+            task.contingency = 0;
+            task.checkLine = 0;
+        }
+        data.m_lineWorkItems.push_back(task);
+    }
+}
 
 // A random shift-factor table with one task per row, some of them with a
 // contingency that trips a unit and a bus load.
@@ -58,19 +78,7 @@ struct RandomTable {
         c.m_outagedUnitLoss = {0.5f};
         c.m_checkLines.resize(1);
         data.ContingencyV.push_back(c);
-        slots.assign(static_cast<std::size_t>(rows), 0.0f);
-        for (int r = 0; r < rows; ++r) {
-            LineFlowTask task;
-            task.data = &data;
-            task.row = r;
-            task.baseFlow = 0.01f * static_cast<float>(r % 7);
-            task.result = &slots[static_cast<std::size_t>(r)];
-            if (r % 5 == 0) {
-                task.contingency = 0;
-                task.checkLine = 0;
-            }
-            data.m_lineWorkItems.push_back(task);
-        }
+        AddRowTasks(data, slots, rows, 5);
         data.m_dynLineWorkItems = data.m_lineWorkItems;
     }
 };
@@ -843,4 +851,190 @@ TEST(FlowPools, ObjectsInThreadsMakeOneGroupedCopy) {
     const void* shared = FlowGroupsOf(objects[0]->data);
     ASSERT_NE(shared, nullptr);
     for (auto& t : objects) EXPECT_EQ(FlowGroupsOf(t->data), shared);
+}
+
+namespace {
+
+// A random table whose bus columns hold units at every seventh bus and the
+// bus loads of three load areas (two loads at some buses), each area's load
+// spread by fixed shares; the injections are made as the dispatch makes
+// them: per bus its loads' shed less load, then its unit, in double, rounded
+// once.
+struct AreaLoadTable {
+    TQData data;
+    std::vector<float> injections, slots;
+    std::vector<double> units;
+    std::vector<float> shares;
+    FlowInputs in;
+
+    AreaLoadTable(int rows, int buses) {
+        std::mt19937 random(99);
+        std::uniform_real_distribution<float> value(-1.0f, 1.0f), share(0.5f, 1.5f);
+        data.m_network.m_gsf.Resize(rows, buses);
+        for (int r = 0; r < rows; ++r)
+            for (float& v : data.m_network.m_gsf.Row(r)) v = value(random);
+        units.assign(static_cast<std::size_t>(buses), 0.0);
+        for (int b = 0; b < buses; ++b) {
+            Bus bus;
+            bus.BusID = b + 1;
+            bus.m_injectionColumn = b;
+            data.BusV.push_back(bus);
+            if (b % 7 == 0) units[static_cast<std::size_t>(b)] = 2.0 * value(random);
+            if (b % 6 == 5) continue;
+            for (int k = 0; k < (b % 10 == 0 ? 2 : 1); ++k) {
+                BusLoad load;
+                load.m_busPosition = b;
+                load.m_loadAreaPosition = (b + k) % 3;
+                data.BusLoadV.push_back(load);
+                shares.push_back(share(random));
+            }
+        }
+        data.m_busLoadCount = static_cast<int>(data.BusLoadV.size());
+        data.m_dispatchRecords.m_busLoads.resize(data.BusLoadV.size());
+        // The loads' fixed shares of their areas (scaled alike: only their
+        // ratios count); a day of other shares leaves them.
+        for (std::size_t k = 0; k < shares.size(); ++k) data.m_dispatchRecords.m_busLoads[k].m_areaShare = shares[k] / 4;
+        SetDay();
+        AddRowTasks(data, slots, rows, 0);
+        in.injections = &injections;
+        in.busColumns = buses;
+    }
+    // The day's loads: per hour each area's load times the shares.
+    void SetDay() {
+        for (std::size_t k = 0; k < shares.size(); ++k) {
+            const int area = data.BusLoadV[k].m_loadAreaPosition;
+            for (int h = 0; h < 24; ++h)
+                data.m_dispatchRecords.m_busLoads[k].m_dayLoad[static_cast<std::size_t>(h)] =
+                    static_cast<float>(double(shares[k]) * (3.0 + area) * (1.0 + 0.03 * h));
+        }
+    }
+    void Hour(int hour) {
+        data.m_hour = hour;
+        std::vector<double> bus(units.size(), 0.0);
+        for (std::size_t k = 0; k < shares.size(); ++k) {
+            const BusLoadDispatch& l = data.m_dispatchRecords.m_busLoads[k];
+            bus[static_cast<std::size_t>(data.BusLoadV[k].m_busPosition)] +=
+                double(l.m_shedLoad) - double(l.m_dayLoad[static_cast<std::size_t>(hour - 1)]);
+        }
+        injections.resize(units.size());
+        std::vector<double>& kept = data.m_dispatchRecords.m_busInjection;
+        kept.resize(units.size());
+        for (std::size_t b = 0; b < units.size(); ++b) {
+            kept[b] = bus[b] + units[b];
+            injections[b] = static_cast<float>(kept[b]);
+        }
+    }
+    std::vector<float> Flows(bool byArea, int workers, bool keep = false) {
+        EXPECT_EQ(data.SetPoolWorkerCount(workers), 0);
+        in.busLoadsByArea = byArea;
+        std::fill(slots.begin(), slots.end(), -99.0f);
+        RunDispatchFlowPool(data, in, keep);
+        return slots;
+    }
+    // Per row, the sum of its terms' magnitudes.
+    double Magnitude(int row) {
+        const std::vector<float>& r = std::as_const(data).m_network.m_gsf.Row(row);
+        double sum = 0.0;
+        for (std::size_t c = 0; c < r.size(); ++c) sum += std::fabs(double(r[c]) * injections[c]);
+        return sum;
+    }
+};
+
+}  // namespace
+
+// A dispatch-flow run that takes each area's load as one term (its load
+// times the row's area factor) gives the flows of the bus-column sums to the
+// float roundings of the loads, step after step of a run: hours of one day,
+// a new day of other shares, an outage, Monte Carlo draws per area (the
+// shares stay) and per bus load (that area falls back to its bus columns),
+// shed load. The flows are the same bits for any worker count; where no
+// area keeps its shares, they are the bits of the bus-column sums.
+TEST(FlowPools, FlowsFromAreaFactorsMatchTheBusColumnSums) {
+    AreaLoadTable t(120, 400);
+    struct Step {
+        const char* name;
+        int hour;
+        std::function<void(AreaLoadTable&)> change;
+        int areas;  // taken as one term
+        int rows;   // with factors made
+    };
+    auto load = [](AreaLoadTable& t, std::size_t k, int hour) -> float& {
+        return t.data.m_dispatchRecords.m_busLoads[k].m_dayLoad[static_cast<std::size_t>(hour - 1)];
+    };
+    const Step steps[] = {
+        {"hour 1", 1, [](AreaLoadTable&) {}, 3, 120},
+        {"hour 13", 13, [](AreaLoadTable&) {}, 3, 120},
+        {"a new day of other shares", 5,
+         [](AreaLoadTable& t) {
+             for (float& s : t.shares) s = 2.0f - s;
+             t.SetDay();
+         },
+         3, 120},
+        {"an outage", 5,
+         [](AreaLoadTable& t) {
+             for (int r = 0; r < t.data.m_network.m_gsf.RowCount(); ++r) t.data.m_network.m_gsf.Row(r)[12] = 0.0f;
+         },
+         3, 120},
+        {"a Monte Carlo draw per area", 7,
+         [&](AreaLoadTable& t) {
+             for (std::size_t k = 0; k < t.shares.size(); ++k)
+                 if (t.data.BusLoadV[k].m_loadAreaPosition == 1) load(t, k, 7) *= 1.125f;
+         },
+         3, 120},
+        {"a Monte Carlo draw per bus load", 8,
+         [&](AreaLoadTable& t) {
+             for (std::size_t k = 0; k < t.shares.size(); k += 5) load(t, k, 8) *= 0.93f;
+         },
+         0, 0},
+        {"one area's loads drawn", 9, [&](AreaLoadTable& t) { load(t, 4, 9) *= 1.07f; }, 2, 120},
+        {"shed load", 10, [](AreaLoadTable& t) { t.data.m_dispatchRecords.m_busLoads[3].m_shedLoad = 0.25f; }, 3, 120},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        step.change(t);
+        t.Hour(step.hour);
+        const std::vector<float> bus = t.Flows(false, 4);
+        const std::vector<float> byArea = t.Flows(true, 4);
+        EXPECT_EQ(LoadGroupsOfLastRun(t.data).areas, step.areas);
+        // Every row's factors of the set of shares in use (the fixed shares
+        // and, from the day of other shares, the day's first hour's).
+        if (step.areas > 0) EXPECT_EQ(LoadGroupsOfLastRun(t.data).rowsWithFactors, step.rows);
+        for (int r = 0; r < 120; ++r) {
+            const std::size_t k = static_cast<std::size_t>(r);
+            EXPECT_NEAR(byArea[k], bus[k], 1e-6 * (1.0 + t.Magnitude(r))) << "row " << r;
+        }
+        if (step.areas == 0) EXPECT_TRUE(SameBits(byArea, bus));
+        for (int workers : {0, 1, 10}) EXPECT_TRUE(SameBits(t.Flows(true, workers), byArea)) << workers << " workers";
+    }
+}
+
+// Screening against the sums a run with the areas' terms kept: after units
+// move, the screened flows and the flows the check finishes are the bits of
+// a full run with the areas' terms, and a new hour (every area's load moved)
+// screens from the unit columns alone.
+TEST(FlowPools, ScreeningWithAreaTermsKeepsTheBitsOfAFullRun) {
+    AreaLoadTable t(200, 600);
+    t.Hour(3);
+    for (int run = 0; run < 4; ++run) t.Flows(true, 4, true);
+    std::vector<int> all(t.slots.size());
+    for (std::size_t k = 0; k < all.size(); ++k) all[k] = static_cast<int>(k);
+    for (int hour : {3, 3, 4}) {
+        SCOPED_TRACE(testing::Message() << "hour " << hour);
+        t.units[7] += 0.5;
+        t.units[14] = 0.0;
+        t.Hour(hour);
+        AreaLoadTable fresh(200, 600);
+        fresh.units = t.units;
+        fresh.Hour(hour);
+        const std::vector<float> exact = fresh.Flows(true, 0);
+        std::vector<float> low, high;
+        t.in.busLoadsByArea = true;
+        ASSERT_TRUE(ScreenDispatchFlowPool(t.data, t.in, all, low, high));
+        for (std::size_t k = 0; k < all.size(); ++k) {
+            EXPECT_LE(low[k], exact[k]) << k;
+            EXPECT_GE(high[k], exact[k]) << k;
+        }
+        FinishScreenedFlows(t.data, t.in);
+        EXPECT_TRUE(SameBits(t.slots, exact));
+    }
 }
