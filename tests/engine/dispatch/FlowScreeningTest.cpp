@@ -281,6 +281,86 @@ TEST(FlowScreening, ALoopOfChecksChoosesAsTheExactCheck) {
     EXPECT_EQ(choicesByWorkers[0], choicesByWorkers[1]);
 }
 
+// The check that lists the largest violations, on the same loop of checks
+// with 1 and 10 workers: its worst and the next largest are those of the
+// exact flows (every line whose exact excess is above 1e-6, the largest
+// first, the lower line first among equals), each with its exact excess,
+// however many are asked for.
+TEST(FlowScreening, TheLargestViolationsAreThoseOfTheExactFlows) {
+    constexpr int kBuses = 200, kUnits = 60, kChecks = 24;
+    std::mt19937 rng(21);
+    std::uniform_real_distribution<double> u(0, 1);
+    const std::vector<std::vector<float>> rows = RadialRows(kBuses, rng);
+    std::vector<int> unitBus(kUnits);
+    for (int i = 0; i < kUnits; ++i) unitBus[std::size_t(i)] = 2 + int(u(rng) * (kBuses - 1)) % (kBuses - 1);
+    std::vector<float> start(kUnits);
+    for (float& s : start) s = float(0.2 + u(rng));
+    std::vector<std::vector<std::pair<int, float>>> moves(kChecks);
+    for (auto& m : moves) {
+        for (int k = 0; k < 4; ++k) m.emplace_back(int(u(rng) * kUnits) % kUnits, float(0.6 * u(rng) - 0.3));
+    }
+    std::vector<float> scatter(kBuses - 1);
+    for (float& f : scatter) f = float(0.97 + 0.06 * u(rng));
+    const int counts[] = {1, 2, 5, 40};
+    std::vector<std::vector<LimitViolation>> listsByWorkers;
+    for (int workers : {1, 10}) {
+        auto d = Case(rows, unitBus, workers);
+        TQData& data = *d;
+        for (int i = 0; i < kUnits; ++i) data.TGenV[std::size_t(i)].m_output = start[std::size_t(i)];
+        LimitsAtTheFlows(data, scatter, 0.01f);
+        std::vector<LimitViolation> lists;
+        int several = 0;
+        for (int c = 0; c < kChecks; ++c) {
+            SCOPED_TRACE(c);
+            const int count = counts[std::size_t(c) % std::size(counts)];
+            for (const auto& [unit, delta] : moves[std::size_t(c)]) data.TGenV[std::size_t(unit)].m_output += delta;
+            CalcBusInjections(data);
+            LimitViolation worst;
+            std::vector<LimitViolation> more;
+            const bool violated = ScreenLargestViolations(data, count, worst, more);
+            LimitViolation exactWorst;
+            const bool exactViolated = CheckConvergence(data, exactWorst);
+            ASSERT_EQ(violated, exactViolated);
+            if (!violated) {
+                EXPECT_TRUE(more.empty());
+                continue;
+            }
+            EXPECT_EQ(worst, exactWorst);
+            // Every violation of the exact flows, the largest first.
+            std::vector<LimitViolation> expected;
+            const std::vector<float> flows = Flows(data);
+            const auto& lines = data.m_network.m_layout.m_monitoredLines;
+            for (std::size_t k = 0; k < lines.size(); ++k) {
+                float upper = 0.0f, lower = 0.0f;
+                GetBranchFlowLimits(data, lines[k].m_branchIndex, lines[k].m_limit, upper, lower);
+                const float excess = CalcLimitExcess(flows[k], upper, lower);
+                if (!(std::fabs(excess) > 1e-6f)) continue;
+                LimitViolation& v = expected.emplace_back();
+                v.m_kind = LimitViolation::MonitoredLine;
+                v.m_index = int(k);
+                v.m_upperLimit = upper;
+                v.m_lowerLimit = lower;
+                v.m_amount = excess;
+                v.m_isAbove = excess > 0.0f;
+            }
+            std::stable_sort(expected.begin(), expected.end(), [](const LimitViolation& a, const LimitViolation& b) {
+                return std::fabs(a.m_amount) > std::fabs(b.m_amount);
+            });
+            ASSERT_FALSE(expected.empty());
+            EXPECT_EQ(expected.front(), worst);
+            expected.erase(expected.begin());
+            if (expected.size() > std::size_t(count - 1)) expected.resize(std::size_t(count - 1));
+            EXPECT_EQ(more, expected) << count << " asked for";
+            if (more.size() >= 2) ++several;
+            lists.push_back(worst);
+            lists.insert(lists.end(), more.begin(), more.end());
+        }
+        EXPECT_GT(several, kChecks / 4) << "the loop should often find several violations";
+        listsByWorkers.push_back(lists);
+    }
+    EXPECT_EQ(listsByWorkers[0], listsByWorkers[1]);
+}
+
 } // namespace
 
 // A side of a line whose row the model holds already is never chosen again;
