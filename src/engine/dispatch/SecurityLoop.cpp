@@ -865,21 +865,24 @@ float ElementExcess(const CheckedElement& e, float flow) {
     return excess;
 }
 
+// The violation record of an element's excess.
+void SetViolation(LimitViolation& v, const CheckedElement& e, float excess) {
+    v.m_kind = e.kind;
+    v.m_index = e.index;
+    v.m_subIndex = e.sub;
+    v.m_upperLimit = e.upper;
+    v.m_lowerLimit = e.lower;
+    v.m_amount = excess;
+    v.m_isAbove = excess > 0.0f;
+}
+
 // The worst violation: the first element with the largest excess. True when
 // it is larger than 1e-6.
 bool ChooseWorst(const std::vector<CheckedElement>& elements, LimitViolation& worst) {
     worst.m_amount = 0.0f;
     for (const CheckedElement& e : elements) {
         const float excess = ElementExcess(e, *e.flow);
-        if (std::fabs(excess) > std::fabs(worst.m_amount)) {
-            worst.m_kind = e.kind;
-            worst.m_index = e.index;
-            worst.m_subIndex = e.sub;
-            worst.m_upperLimit = e.upper;
-            worst.m_lowerLimit = e.lower;
-            worst.m_amount = excess;
-            worst.m_isAbove = excess > 0.0f;
-        }
+        if (std::fabs(excess) > std::fabs(worst.m_amount)) SetViolation(worst, e, excess);
     }
     return std::fabs(worst.m_amount) > 1e-6f;
 }
@@ -910,15 +913,7 @@ void ChooseNextLargest(const std::vector<CheckedElement>& elements, const LimitV
     std::partial_sort(found.begin(), found.begin() + std::ptrdiff_t(kept), found.end(), larger);
     for (std::size_t k = 0; k < kept; ++k) {
         const CheckedElement& e = elements[found[k].second];
-        const float excess = ElementExcess(e, *e.flow);
-        LimitViolation& v = more.emplace_back();
-        v.m_kind = e.kind;
-        v.m_index = e.index;
-        v.m_subIndex = e.sub;
-        v.m_upperLimit = e.upper;
-        v.m_lowerLimit = e.lower;
-        v.m_amount = excess;
-        v.m_isAbove = excess > 0.0f;
+        SetViolation(more.emplace_back(), e, ElementExcess(e, *e.flow));
     }
 }
 

@@ -1043,21 +1043,7 @@ std::unique_ptr<TQData> StarCase(const std::vector<float>& ratings) {
     TQData& data = *d;
     data.TQControl.m_lineRatingMultiplier = 1.0f;
     const int buses = leaves + 1;
-    data.m_busCount = buses;
-    data.BusV.resize(std::size_t(buses));
-    data.m_busIndex.clear();
-    for (int b = 0; b < buses; ++b) {
-        Bus& bus = data.BusV[std::size_t(b)];
-        bus.BusID = b + 1;
-        bus.m_islandIndex = 0;
-        bus.m_injectionColumn = b;
-        data.m_busIndex.push_back(b);
-        data.m_network.m_layout.m_injectionBuses.push_back(b);
-    }
-    data.BusV[0].m_isSwing = true;
-    data.m_maxBusID = buses;
-    data.m_swingBusIndex = 0;
-    data.m_network.m_swingBus = 0;
+    SetBusesInARow(data, buses);
     data.m_branchCount = leaves;
     data.BranchV.resize(std::size_t(leaves));
     data.m_network.m_gsf.Resize(leaves, buses);
