@@ -236,23 +236,41 @@ std::vector<std::vector<float>> RadialRows(int buses, std::mt19937& rng) {
     return rows;
 }
 
+// A loop of checks on a radial grid of `buses` buses drawn from `seed`: the
+// units' buses and starting outputs, the units that move at each check (two
+// to four, by up to 0.3 pu), and each line's limit scatter around its
+// starting flow.
+struct RandomLoop {
+    std::vector<std::vector<float>> rows;
+    std::vector<int> unitBus;
+    std::vector<float> start;
+    std::vector<std::vector<std::pair<int, float>>> moves;
+    std::vector<float> scatter;
+};
+
+RandomLoop MakeRandomLoop(unsigned seed, int buses, int units, int checks) {
+    std::mt19937 rng(seed);
+    std::uniform_real_distribution<double> u(0, 1);
+    RandomLoop loop;
+    loop.rows = RadialRows(buses, rng);
+    loop.unitBus.resize(std::size_t(units));
+    for (int& bus : loop.unitBus) bus = 2 + int(u(rng) * (buses - 1)) % (buses - 1);
+    loop.start.resize(std::size_t(units));
+    for (float& s : loop.start) s = float(0.2 + u(rng));
+    loop.moves.resize(std::size_t(checks));
+    for (auto& m : loop.moves) {
+        const int count = 2 + int(u(rng) * 3);
+        for (int k = 0; k < count; ++k) m.emplace_back(int(u(rng) * units) % units, float(0.6 * u(rng) - 0.3));
+    }
+    loop.scatter.resize(std::size_t(buses - 1));
+    for (float& f : loop.scatter) f = float(0.97 + 0.06 * u(rng));
+    return loop;
+}
+
 TEST(FlowScreening, ALoopOfChecksChoosesAsTheExactCheck) {
     constexpr int kBuses = 300, kUnits = 80, kChecks = 40;
-    std::mt19937 rng(20);
-    std::uniform_real_distribution<double> u(0, 1);
-    const std::vector<std::vector<float>> rows = RadialRows(kBuses, rng);
-    std::vector<int> unitBus(kUnits);
-    for (int i = 0; i < kUnits; ++i) unitBus[std::size_t(i)] = 2 + int(u(rng) * (kBuses - 1)) % (kBuses - 1);
-    std::vector<float> start(kUnits);
-    for (float& s : start) s = float(0.2 + u(rng));
-    // Each check: two to four units move by up to 0.3 pu.
-    std::vector<std::vector<std::pair<int, float>>> moves(kChecks);
-    for (auto& m : moves) {
-        const int count = 2 + int(u(rng) * 3);
-        for (int k = 0; k < count; ++k) m.emplace_back(int(u(rng) * kUnits) % kUnits, float(0.6 * u(rng) - 0.3));
-    }
-    std::vector<float> scatter(kBuses - 1);
-    for (float& f : scatter) f = float(0.97 + 0.06 * u(rng));
+    const RandomLoop loop = MakeRandomLoop(20, kBuses, kUnits, kChecks);
+    const auto& [rows, unitBus, start, moves, scatter] = loop;
     std::vector<std::vector<float>> flowsByWorkers;
     std::vector<std::vector<LimitViolation>> choicesByWorkers;
     for (int workers : {1, 10}) {
@@ -288,19 +306,8 @@ TEST(FlowScreening, ALoopOfChecksChoosesAsTheExactCheck) {
 // however many are asked for.
 TEST(FlowScreening, TheLargestViolationsAreThoseOfTheExactFlows) {
     constexpr int kBuses = 200, kUnits = 60, kChecks = 24;
-    std::mt19937 rng(21);
-    std::uniform_real_distribution<double> u(0, 1);
-    const std::vector<std::vector<float>> rows = RadialRows(kBuses, rng);
-    std::vector<int> unitBus(kUnits);
-    for (int i = 0; i < kUnits; ++i) unitBus[std::size_t(i)] = 2 + int(u(rng) * (kBuses - 1)) % (kBuses - 1);
-    std::vector<float> start(kUnits);
-    for (float& s : start) s = float(0.2 + u(rng));
-    std::vector<std::vector<std::pair<int, float>>> moves(kChecks);
-    for (auto& m : moves) {
-        for (int k = 0; k < 4; ++k) m.emplace_back(int(u(rng) * kUnits) % kUnits, float(0.6 * u(rng) - 0.3));
-    }
-    std::vector<float> scatter(kBuses - 1);
-    for (float& f : scatter) f = float(0.97 + 0.06 * u(rng));
+    const RandomLoop loop = MakeRandomLoop(21, kBuses, kUnits, kChecks);
+    const auto& [rows, unitBus, start, moves, scatter] = loop;
     const int counts[] = {1, 2, 5, 40};
     std::vector<std::vector<LimitViolation>> listsByWorkers;
     for (int workers : {1, 10}) {
