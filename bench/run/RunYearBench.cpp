@@ -53,7 +53,7 @@ void PrintFirstHours(const EngineLogFigures& log) {
         days.back().push_back(log.hourTimes[i]);
     }
     double first = 0.0, all = 0.0, worst = 0.0;
-    std::size_t worstDay = 0;
+    std::size_t worstDay = 0, above3x = 0;
     for (std::size_t d = 0; d < days.size(); ++d) {
         std::vector<double> hours = days[d];
         for (double ms : hours) all += ms;
@@ -63,6 +63,7 @@ void PrintFirstHours(const EngineLogFigures& log) {
                                                     : 0.5 * (hours[hours.size() / 2 - 1] + hours[hours.size() / 2]);
         // The run's first day starts cold: its models are built and solved
         // for the first time.
+        if (d > 0 && median > 0.0 && days[d].front() / median > 3.0) ++above3x;
         if (d > 0 && median > 0.0 && days[d].front() / median > worst) {
             worst = days[d].front() / median;
             worstDay = d + 1;
@@ -74,6 +75,7 @@ void PrintFirstHours(const EngineLogFigures& log) {
     if (worstDay > 0) {
         std::printf("   worst first hour %8.2f x its day's median hour  (day %zu of the run; the first day left out)\n",
                     worst, worstDay);
+        std::printf("   days above 3x    %8zu  (first hour above 3x its day's median hour)\n", above3x);
     }
 }
 

@@ -82,6 +82,15 @@ bool CheckConvergence(TQData& data, LimitViolation& worst);
 // until a check finds none, which computes every flow exactly. The same
 // violation is chosen.
 bool ScreenConvergence(TQData& data, LimitViolation& worst);
+// The same check, which also lists in `more` up to `count` - 1 further
+// violations above 1e-6 after the worst, the largest first (the first found
+// among equals, in the order of the choice); their flows are exact.
+bool ScreenLargestViolations(TQData& data, int count, LimitViolation& worst, std::vector<LimitViolation>& more);
+// The rows a security loop's check adds once `violatedChecks` of its checks
+// have found a violation: one for the first few, then twice as many at
+// each check up to a cap, so a new pattern of flows costs a few solves, not
+// one per row.
+int ViolationRowsPerCheck(int violatedChecks);
 int ModifyDispatch(TQData& data, const LimitViolation& violation);
 // The violation list a day starts with: when it has been emptied for a later
 // day of the same trial and year, the rows of the days before whose element's

@@ -4,7 +4,9 @@
 #include <atomic>
 #include <cmath>
 #include <cstdio>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "common/Log.h"
 #include "common/SplitString.h"
@@ -45,13 +47,28 @@ bool IsStartDateHour(const TQData& data) {
 
 } // namespace
 
-// The security loop of a pass: solve, read, check, add the worst violation's
-// row, until none is left; the commitment pass sends the buffer before every
-// solve. The solves count on from the pass's count so far.
+int ViolationRowsPerCheck(int violatedChecks) {
+    // Most loops need a few rows: they find them one at a time, the worst
+    // first. A loop that keeps finding violations meets a new pattern of
+    // flows: 2, 4, 8 ... rows at a check, the largest violations first, at
+    // most 64 (the rows of sides that then stay within their limits do not
+    // bind, but they stay in the day's list).
+    constexpr int kSingleChecks = 2, kMostRows = 64;
+    if (violatedChecks < kSingleChecks) return 1;
+    const int doublings = violatedChecks - kSingleChecks + 1;
+    return doublings >= 6 ? kMostRows : std::min(kMostRows, 1 << doublings);
+}
+
+// The security loop of a pass: solve, read, check, add the rows of the
+// largest violations (ViolationRowsPerCheck), until none is left; the
+// commitment pass sends the buffer before every solve. The solves count on
+// from the pass's count so far.
 int ContinueSecurityLoop(TQData& data, bool commitmentPass) {
     DispatchRecords& dr = data.m_dispatchRecords;
     int& iterations = data.m_passSolves;
     LimitViolation worst;
+    std::vector<LimitViolation> more;
+    int violatedChecks = 0;
     for (;;) {
         if ((commitmentPass || data.xalp->NumItems > 0) && Finalize(data) != 0) return 1;
         ++iterations;
@@ -60,15 +77,25 @@ int ContinueSecurityLoop(TQData& data, bool commitmentPass) {
         if (GetDispResults(data) != 0) return 1;
         if (dr.m_resolveRequested) continue;
         CalcBusInjections(data);
-        const bool violated = ScreenConvergence(data, worst);
+        const int rows = ViolationRowsPerCheck(violatedChecks);
+        more.clear();
+        const bool violated =
+            rows > 1 ? ScreenLargestViolations(data, rows, worst, more) : ScreenConvergence(data, worst);
         if (violated) {
+            ++violatedChecks;
             if (commitmentPass && LossOn(data)) EstimateIslandLosses(data);
-            data.m_violationHistory.Violations.push_back(worst);
-            data.m_violationHistory.NumViolations = int(data.m_violationHistory.Violations.size());
-            s_violationRows.fetch_add(1, std::memory_order_relaxed);
             data.xalp->NumItems = 0;
-            if (ModifyDispatch(data, worst) != 0) return 1;
-            if (Finalize(data) != 0) return 1;
+            // Nothing between the rows changes a unit's commitment or blocks.
+            std::optional<ViolationRowRun> run;
+            if (!more.empty()) run.emplace(data);
+            for (std::size_t k = 0; k <= more.size(); ++k) {
+                const LimitViolation& v = k == 0 ? worst : more[k - 1];
+                data.m_violationHistory.Violations.push_back(v);
+                data.m_violationHistory.NumViolations = int(data.m_violationHistory.Violations.size());
+                s_violationRows.fetch_add(1, std::memory_order_relaxed);
+                if (ModifyDispatch(data, v) != 0) return 1;
+                if (Finalize(data) != 0) return 1;
+            }
         }
         if (iterations > kMaxSolvesPerPass) {
             LogError("Dispatch not finished within max number of iterations");

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <limits>
 #include <string>
 #include <utility>
@@ -864,35 +865,70 @@ float ElementExcess(const CheckedElement& e, float flow) {
     return excess;
 }
 
+// The violation record of an element's excess.
+void SetViolation(LimitViolation& v, const CheckedElement& e, float excess) {
+    v.m_kind = e.kind;
+    v.m_index = e.index;
+    v.m_subIndex = e.sub;
+    v.m_upperLimit = e.upper;
+    v.m_lowerLimit = e.lower;
+    v.m_amount = excess;
+    v.m_isAbove = excess > 0.0f;
+}
+
 // The worst violation: the first element with the largest excess. True when
 // it is larger than 1e-6.
 bool ChooseWorst(const std::vector<CheckedElement>& elements, LimitViolation& worst) {
     worst.m_amount = 0.0f;
     for (const CheckedElement& e : elements) {
         const float excess = ElementExcess(e, *e.flow);
-        if (std::fabs(excess) > std::fabs(worst.m_amount)) {
-            worst.m_kind = e.kind;
-            worst.m_index = e.index;
-            worst.m_subIndex = e.sub;
-            worst.m_upperLimit = e.upper;
-            worst.m_lowerLimit = e.lower;
-            worst.m_amount = excess;
-            worst.m_isAbove = excess > 0.0f;
-        }
+        if (std::fabs(excess) > std::fabs(worst.m_amount)) SetViolation(worst, e, excess);
     }
     return std::fabs(worst.m_amount) > 1e-6f;
 }
 
+// The next largest violations after `worst` (which the list holds first):
+// up to `count` more elements whose excess is above 1e-6, the largest first,
+// the first found among equals, as `worst` was chosen.
+void ChooseNextLargest(const std::vector<CheckedElement>& elements, const LimitViolation& worst, int count,
+                       std::vector<LimitViolation>& more) {
+    more.clear();
+    if (count <= 0) return;
+    std::vector<std::pair<float, std::size_t>> found;
+    bool worstSkipped = false;
+    for (std::size_t i = 0; i < elements.size(); ++i) {
+        const CheckedElement& e = elements[i];
+        const float size = std::fabs(ElementExcess(e, *e.flow));
+        if (!(size > 1e-6f)) continue;
+        if (!worstSkipped && e.kind == worst.m_kind && e.index == worst.m_index && e.sub == worst.m_subIndex) {
+            worstSkipped = true;
+            continue;
+        }
+        found.emplace_back(size, i);
+    }
+    const auto larger = [](const std::pair<float, std::size_t>& a, const std::pair<float, std::size_t>& b) {
+        return a.first > b.first || (a.first == b.first && a.second < b.second);
+    };
+    const std::size_t kept = std::min(found.size(), std::size_t(count));
+    std::partial_sort(found.begin(), found.begin() + std::ptrdiff_t(kept), found.end(), larger);
+    for (std::size_t k = 0; k < kept; ++k) {
+        const CheckedElement& e = elements[found[k].second];
+        SetViolation(more.emplace_back(), e, ElementExcess(e, *e.flow));
+    }
+}
+
 // A check between the solves of a security loop, on the kept sums: every
-// element gets bounds of its excess; one that cannot reach the largest excess
-// some element surely has, or 1e-6, cannot be chosen and keeps the low end of
-// its flow's bounds; the others are computed exactly, then the choice runs as
-// always. True with the same violation the exact check chooses; false when
-// nothing is kept or nothing exceeds 1e-6 (then every flow must be exact).
+// element gets bounds of its excess; one that cannot reach the `count`-th
+// largest excess some elements surely have, or 1e-6, cannot be among the
+// `count` largest and keeps the low end of its flow's bounds; the others are
+// computed exactly, then the choice runs as always. True with the same
+// violation the exact check chooses (and, for a `count` above 1, the same
+// next largest); false when nothing is kept or nothing exceeds 1e-6 (then
+// every flow must be exact).
 enum class Screening { Chosen, NoneAbove, NothingKept };
 
 Screening ScreenedCheck(TQData& data, const FlowInputs& in, const std::vector<CheckedElement>& elements,
-                        LimitViolation& worst) {
+                        LimitViolation& worst, int count) {
     std::vector<int> positions;
     positions.reserve(elements.size());
     for (const CheckedElement& e : elements) {
@@ -901,19 +937,26 @@ Screening ScreenedCheck(TQData& data, const FlowInputs& in, const std::vector<Ch
     std::vector<float> low, high;
     if (!ScreenDispatchFlowPool(data, in, positions, low, high)) return Screening::NothingKept;
     std::vector<float> most(elements.size(), 0.0f);
-    float sure = 0.0f;
+    // The excess each element surely has (0: none sure).
+    std::vector<float> sureOf(elements.size(), 0.0f);
     for (std::size_t i = 0; i < elements.size(); ++i) {
         const CheckedElement& e = elements[i];
         if (e.task < 0) {
-            most[i] = std::fabs(ElementExcess(e, *e.flow));
-            sure = std::max(sure, most[i]);
+            most[i] = sureOf[i] = std::fabs(ElementExcess(e, *e.flow));
             continue;
         }
         const float a = ElementExcess(e, low[std::size_t(e.task)]);
         const float b = ElementExcess(e, high[std::size_t(e.task)]);
         most[i] = std::max(std::fabs(a), std::fabs(b));
-        if (a > 0.0f && b > 0.0f) sure = std::max(sure, a);
-        else if (a < 0.0f && b < 0.0f) sure = std::max(sure, -b);
+        if (a > 0.0f && b > 0.0f) sureOf[i] = a;
+        else if (a < 0.0f && b < 0.0f) sureOf[i] = -b;
+    }
+    // The `count`-th largest sure excess: that many elements reach it.
+    float sure = 0.0f;
+    if (std::size_t(count) <= sureOf.size()) {
+        const auto nth = sureOf.begin() + (count - 1);
+        std::nth_element(sureOf.begin(), nth, sureOf.end(), std::greater<float>());
+        sure = *nth;
     }
     // Bounds of the same bits are the flow already.
     std::vector<int> exact;
@@ -1058,7 +1101,12 @@ void StampPlan(FlowCheckPlan& plan, const TQData& data) {
     plan.valid = true;
 }
 
-bool CheckFlows(TQData& data, LimitViolation& worst, bool screen) {
+// The check; with `more`, also up to `count` - 1 next largest violations
+// (ChooseNextLargest) after the worst.
+bool CheckFlows(TQData& data, LimitViolation& worst, bool screen, int count = 1,
+                std::vector<LimitViolation>* more = nullptr) {
+    if (more != nullptr) more->clear();
+    count = more != nullptr ? std::max(count, 1) : 1;
     const StepTimer timer(false);
     worst.m_amount = 0.0f;
     if (BuildDispatchInjectionVector(data) != 0) return true;
@@ -1139,12 +1187,15 @@ bool CheckFlows(TQData& data, LimitViolation& worst, bool screen) {
     const LimitViolation before = worst;
     // The exact pass is kept when nothing usable was (the first check of a
     // pass, or too much changed since).
-    const Screening screening = screen ? ScreenedCheck(data, in, *elements, worst) : Screening::NoneAbove;
-    if (screening == Screening::Chosen) return true;
-    worst = before;
-    if (screen && screening == Screening::NoneAbove) FinishScreenedFlows(data, in);
-    else RunDispatchFlowPool(data, in, screening == Screening::NothingKept);
-    return ChooseWorst(*elements, worst);
+    const Screening screening = screen ? ScreenedCheck(data, in, *elements, worst, count) : Screening::NoneAbove;
+    if (screening != Screening::Chosen) {
+        worst = before;
+        if (screen && screening == Screening::NoneAbove) FinishScreenedFlows(data, in);
+        else RunDispatchFlowPool(data, in, screening == Screening::NothingKept);
+        if (!ChooseWorst(*elements, worst)) return false;
+    }
+    if (more != nullptr) ChooseNextLargest(*elements, worst, count - 1, *more);
+    return true;
 }
 
 } // namespace
@@ -1152,6 +1203,10 @@ bool CheckFlows(TQData& data, LimitViolation& worst, bool screen) {
 bool CheckConvergence(TQData& data, LimitViolation& worst) { return CheckFlows(data, worst, false); }
 
 bool ScreenConvergence(TQData& data, LimitViolation& worst) { return CheckFlows(data, worst, true); }
+
+bool ScreenLargestViolations(TQData& data, int count, LimitViolation& worst, std::vector<LimitViolation>& more) {
+    return CheckFlows(data, worst, true, count, &more);
+}
 
 int ModifyDispatch(TQData& data, const LimitViolation& v) {
     DispatchRecords& dr = data.m_dispatchRecords;

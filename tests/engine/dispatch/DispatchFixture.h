@@ -103,6 +103,26 @@ inline void AddSecondBus(TQData& data) {
     data.m_busIndex = {0, 1};
 }
 
+// Buses 1 (the reference) to `buses` in place of a case's buses, in one
+// island, bus b + 1 at position b with shift-factor column b.
+inline void SetBusesInARow(TQData& data, int buses) {
+    data.m_busCount = buses;
+    data.BusV.resize(std::size_t(buses));
+    data.m_busIndex.clear();
+    data.m_network.m_layout.m_injectionBuses.clear();
+    for (int b = 0; b < buses; ++b) {
+        data.BusV[std::size_t(b)].BusID = b + 1;
+        data.BusV[std::size_t(b)].m_islandIndex = 0;
+        data.BusV[std::size_t(b)].m_injectionColumn = b;
+        data.m_busIndex.push_back(b);
+        data.m_network.m_layout.m_injectionBuses.push_back(b);
+    }
+    data.BusV[0].m_isSwing = true;
+    data.m_maxBusID = buses;
+    data.m_swingBusIndex = 0;
+    data.m_network.m_swingBus = 0;
+}
+
 // One pass: open, bounds, costs, balance, send, solve, read. Returns the
 // first failing step's result.
 inline int RunPass(TQData& data, bool dispatchPass) {

@@ -236,23 +236,41 @@ std::vector<std::vector<float>> RadialRows(int buses, std::mt19937& rng) {
     return rows;
 }
 
+// A loop of checks on a radial grid of `buses` buses drawn from `seed`: the
+// units' buses and starting outputs, the units that move at each check (two
+// to four, by up to 0.3 pu), and each line's limit scatter around its
+// starting flow.
+struct RandomLoop {
+    std::vector<std::vector<float>> rows;
+    std::vector<int> unitBus;
+    std::vector<float> start;
+    std::vector<std::vector<std::pair<int, float>>> moves;
+    std::vector<float> scatter;
+};
+
+RandomLoop MakeRandomLoop(unsigned seed, int buses, int units, int checks) {
+    std::mt19937 rng(seed);
+    std::uniform_real_distribution<double> u(0, 1);
+    RandomLoop loop;
+    loop.rows = RadialRows(buses, rng);
+    loop.unitBus.resize(std::size_t(units));
+    for (int& bus : loop.unitBus) bus = 2 + int(u(rng) * (buses - 1)) % (buses - 1);
+    loop.start.resize(std::size_t(units));
+    for (float& s : loop.start) s = float(0.2 + u(rng));
+    loop.moves.resize(std::size_t(checks));
+    for (auto& m : loop.moves) {
+        const int count = 2 + int(u(rng) * 3);
+        for (int k = 0; k < count; ++k) m.emplace_back(int(u(rng) * units) % units, float(0.6 * u(rng) - 0.3));
+    }
+    loop.scatter.resize(std::size_t(buses - 1));
+    for (float& f : loop.scatter) f = float(0.97 + 0.06 * u(rng));
+    return loop;
+}
+
 TEST(FlowScreening, ALoopOfChecksChoosesAsTheExactCheck) {
     constexpr int kBuses = 300, kUnits = 80, kChecks = 40;
-    std::mt19937 rng(20);
-    std::uniform_real_distribution<double> u(0, 1);
-    const std::vector<std::vector<float>> rows = RadialRows(kBuses, rng);
-    std::vector<int> unitBus(kUnits);
-    for (int i = 0; i < kUnits; ++i) unitBus[std::size_t(i)] = 2 + int(u(rng) * (kBuses - 1)) % (kBuses - 1);
-    std::vector<float> start(kUnits);
-    for (float& s : start) s = float(0.2 + u(rng));
-    // Each check: two to four units move by up to 0.3 pu.
-    std::vector<std::vector<std::pair<int, float>>> moves(kChecks);
-    for (auto& m : moves) {
-        const int count = 2 + int(u(rng) * 3);
-        for (int k = 0; k < count; ++k) m.emplace_back(int(u(rng) * kUnits) % kUnits, float(0.6 * u(rng) - 0.3));
-    }
-    std::vector<float> scatter(kBuses - 1);
-    for (float& f : scatter) f = float(0.97 + 0.06 * u(rng));
+    const RandomLoop loop = MakeRandomLoop(20, kBuses, kUnits, kChecks);
+    const auto& [rows, unitBus, start, moves, scatter] = loop;
     std::vector<std::vector<float>> flowsByWorkers;
     std::vector<std::vector<LimitViolation>> choicesByWorkers;
     for (int workers : {1, 10}) {
@@ -279,6 +297,75 @@ TEST(FlowScreening, ALoopOfChecksChoosesAsTheExactCheck) {
     }
     EXPECT_TRUE(SameBits(flowsByWorkers[0], flowsByWorkers[1]));
     EXPECT_EQ(choicesByWorkers[0], choicesByWorkers[1]);
+}
+
+// The check that lists the largest violations, on the same loop of checks
+// with 1 and 10 workers: its worst and the next largest are those of the
+// exact flows (every line whose exact excess is above 1e-6, the largest
+// first, the lower line first among equals), each with its exact excess,
+// however many are asked for.
+TEST(FlowScreening, TheLargestViolationsAreThoseOfTheExactFlows) {
+    constexpr int kBuses = 200, kUnits = 60, kChecks = 24;
+    const RandomLoop loop = MakeRandomLoop(21, kBuses, kUnits, kChecks);
+    const auto& [rows, unitBus, start, moves, scatter] = loop;
+    const int counts[] = {1, 2, 5, 40};
+    std::vector<std::vector<LimitViolation>> listsByWorkers;
+    for (int workers : {1, 10}) {
+        auto d = Case(rows, unitBus, workers);
+        TQData& data = *d;
+        for (int i = 0; i < kUnits; ++i) data.TGenV[std::size_t(i)].m_output = start[std::size_t(i)];
+        LimitsAtTheFlows(data, scatter, 0.01f);
+        std::vector<LimitViolation> lists;
+        int several = 0;
+        for (int c = 0; c < kChecks; ++c) {
+            SCOPED_TRACE(c);
+            const int count = counts[std::size_t(c) % std::size(counts)];
+            for (const auto& [unit, delta] : moves[std::size_t(c)]) data.TGenV[std::size_t(unit)].m_output += delta;
+            CalcBusInjections(data);
+            LimitViolation worst;
+            std::vector<LimitViolation> more;
+            const bool violated = ScreenLargestViolations(data, count, worst, more);
+            LimitViolation exactWorst;
+            const bool exactViolated = CheckConvergence(data, exactWorst);
+            ASSERT_EQ(violated, exactViolated);
+            if (!violated) {
+                EXPECT_TRUE(more.empty());
+                continue;
+            }
+            EXPECT_EQ(worst, exactWorst);
+            // Every violation of the exact flows, the largest first.
+            std::vector<LimitViolation> expected;
+            const std::vector<float> flows = Flows(data);
+            const auto& lines = data.m_network.m_layout.m_monitoredLines;
+            for (std::size_t k = 0; k < lines.size(); ++k) {
+                float upper = 0.0f, lower = 0.0f;
+                GetBranchFlowLimits(data, lines[k].m_branchIndex, lines[k].m_limit, upper, lower);
+                const float excess = CalcLimitExcess(flows[k], upper, lower);
+                if (!(std::fabs(excess) > 1e-6f)) continue;
+                LimitViolation& v = expected.emplace_back();
+                v.m_kind = LimitViolation::MonitoredLine;
+                v.m_index = int(k);
+                v.m_upperLimit = upper;
+                v.m_lowerLimit = lower;
+                v.m_amount = excess;
+                v.m_isAbove = excess > 0.0f;
+            }
+            std::stable_sort(expected.begin(), expected.end(), [](const LimitViolation& a, const LimitViolation& b) {
+                return std::fabs(a.m_amount) > std::fabs(b.m_amount);
+            });
+            ASSERT_FALSE(expected.empty());
+            EXPECT_EQ(expected.front(), worst);
+            expected.erase(expected.begin());
+            if (expected.size() > std::size_t(count - 1)) expected.resize(std::size_t(count - 1));
+            EXPECT_EQ(more, expected) << count << " asked for";
+            if (more.size() >= 2) ++several;
+            lists.push_back(worst);
+            lists.insert(lists.end(), more.begin(), more.end());
+        }
+        EXPECT_GT(several, kChecks / 4) << "the loop should often find several violations";
+        listsByWorkers.push_back(lists);
+    }
+    EXPECT_EQ(listsByWorkers[0], listsByWorkers[1]);
 }
 
 } // namespace

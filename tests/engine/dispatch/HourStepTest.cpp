@@ -1030,6 +1030,134 @@ TEST(HourStepTest, CommitmentDecisionByAncillaryServiceAwards) {
 // The base-line flow a violation row subtracts from its limits is the flow of
 // the pass's base-line injections, whatever the solves of the pass have moved
 // since, and the next pass's row reads the next pass's own.
+// A star of `leaves` lines around bus 1: bus 1 holds the load and an
+// expensive unit (50 $/MWh), each leaf bus k + 2 a cheap unit of 100 MW
+// (10 + k / 4 $/MWh) whose line to bus 1 is rated ratings[k] MW: every line is
+// overloaded by the cheap units until its row holds it. Even leaves' lines
+// run from bus 1 (their flow is below their lower limit), odd ones' into it.
+std::unique_ptr<TQData> StarCase(const std::vector<float>& ratings) {
+    const int leaves = int(ratings.size());
+    std::vector<UnitSpec> units = {{"E", {0, 100.0f * float(leaves) + 500}, {0, 50}, 200}};
+    for (int k = 0; k < leaves; ++k) units.push_back({"C" + std::to_string(k), {0, 100}, {0, 10.0f + 0.25f * float(k)}, 200});
+    auto d = OneBusCase(units, 100.0f * float(leaves) + 200);
+    TQData& data = *d;
+    data.TQControl.m_lineRatingMultiplier = 1.0f;
+    const int buses = leaves + 1;
+    SetBusesInARow(data, buses);
+    data.m_branchCount = leaves;
+    data.BranchV.resize(std::size_t(leaves));
+    data.m_network.m_gsf.Resize(leaves, buses);
+    data.m_network.m_layout.m_monitoredLines.resize(std::size_t(leaves));
+    for (int k = 0; k < leaves; ++k) {
+        data.TGenV[std::size_t(k) + 1].BusID = k + 2;
+        const bool outward = k % 2 == 0;
+        Branch& b = data.BranchV[std::size_t(k)];
+        b.m_fromBusIndex = outward ? 0 : k + 1;
+        b.m_toBusIndex = outward ? k + 1 : 0;
+        b.FromBus = b.m_fromBusIndex + 1;
+        b.ToBus = b.m_toBusIndex + 1;
+        b.RateA = ratings[std::size_t(k)];
+        b.Penalty = 5000;
+        b.m_gsfRow = k;
+        data.m_network.m_gsf.Row(k)[std::size_t(k) + 1] = outward ? -1.0f : 1.0f;
+        data.m_network.m_layout.m_monitoredLines[std::size_t(k)].m_branchIndex = k;
+    }
+    SizeDispatchRecords(data);
+    data.m_dispatchRecords.m_busLoads[0].m_dayLoad.fill((100.0f * float(leaves) + 200) / 100.0f);
+    return d;
+}
+
+// A loop that keeps finding violations adds the rows of several at one check
+// (one at each of the first two checks, then 2, 4, 8 ... up to 64), the
+// largest first (the first line among equals): the star's first solve
+// overloads every line, and the loop needs far fewer solves than one per
+// row. The rows are those the one-row-at-a-time loop adds, and the final
+// dispatch is the same: each cheap unit at its line's rating.
+TEST(HourStepTest, ALoopAddsTheRowsOfTheLargestViolationsInGrowingBatches) {
+    struct Star {
+        const char* what;
+        int leaves;
+        bool equalRatings;
+        int solves;  // one row at a time: leaves + 1
+    };
+    const Star stars[] = {
+        {"one line", 1, false, 2},
+        {"two lines: one row per check", 2, false, 3},
+        {"five lines: 1, 1, 2, 1", 5, false, 5},
+        {"twelve lines: 1, 1, 2, 4, 4", 12, false, 6},
+        {"twelve equal lines", 12, true, 6},
+        {"eighty lines: up to 64 at a check", 80, false, 9},
+    };
+    for (const Star& star : stars) {
+        SCOPED_TRACE(star.what);
+        std::vector<float> ratings;
+        for (int k = 0; k < star.leaves; ++k) ratings.push_back(star.equalRatings ? 50.0f : 10.0f + float((k * 37) % 83));
+        // The batched loop of the dispatch pass.
+        auto d = StarCase(ratings);
+        TQData& data = *d;
+        ASSERT_EQ(HOLAXA(data), 0);
+        RecordingHooks hooks;
+        data.m_dispatchMode = true;
+        SetTransmissionLimits(data);
+        ASSERT_EQ(RunEconomicDispatch(data, hooks), 0);
+        EXPECT_EQ(data.xalp->SolveCount, star.solves);
+        const std::vector<LimitViolation> rows = data.m_violationHistory.Violations;
+        ASSERT_EQ(int(rows.size()), star.leaves);
+        // Each check's batch, the largest violation first (the lower line
+        // first among equals).
+        int at = 0;
+        for (int check = 0; at < star.leaves; ++check) {
+            const int size = std::min(ViolationRowsPerCheck(check), star.leaves - at);
+            for (int k = at + 1; k < at + size; ++k) {
+                const float before = std::fabs(rows[std::size_t(k - 1)].m_amount);
+                const float here = std::fabs(rows[std::size_t(k)].m_amount);
+                EXPECT_TRUE(before > here || (before == here && rows[std::size_t(k - 1)].m_index < rows[std::size_t(k)].m_index))
+                    << "check " << check << ", row " << k;
+            }
+            at += size;
+        }
+
+        // The same pass adding one row per check, as the loop did before.
+        auto r = StarCase(ratings);
+        TQData& ref = *r;
+        ASSERT_EQ(HOLAXA(ref), 0);
+        ref.m_dispatchMode = true;
+        SetTransmissionLimits(ref);
+        ASSERT_EQ(BaseLineDisp(ref), 0);
+        ASSERT_EQ(InitializeDispatch(ref, hooks), 0);
+        ASSERT_EQ(Finalize(ref), 0);
+        std::vector<LimitViolation> oneByOne;
+        for (;;) {
+            ASSERT_EQ(SolveDispatch(ref), 0);
+            ASSERT_EQ(GetDispResults(ref), 0);
+            CalcBusInjections(ref);
+            LimitViolation worst;
+            if (!CheckConvergence(ref, worst)) break;
+            oneByOne.push_back(worst);
+            ref.xalp->NumItems = 0;
+            ASSERT_EQ(ModifyDispatch(ref, worst), 0);
+            ASSERT_EQ(Finalize(ref), 0);
+        }
+        EXPECT_EQ(ref.xalp->SolveCount, star.leaves + 1);
+        auto sides = [](std::vector<LimitViolation> list) {
+            std::vector<std::pair<int, bool>> s;
+            for (const LimitViolation& v : list) s.emplace_back(v.m_index, v.m_isAbove);
+            std::sort(s.begin(), s.end());
+            return s;
+        };
+        EXPECT_EQ(sides(rows), sides(oneByOne));
+        for (std::size_t i = 0; i < data.TGenV.size(); ++i) {
+            EXPECT_NEAR(data.TGenV[i].m_output, ref.TGenV[i].m_output, 1e-6) << data.TGenV[i].GeneratorName;
+            if (i > 0) EXPECT_NEAR(data.TGenV[i].m_output * 100, ratings[i - 1], 1e-3) << data.TGenV[i].GeneratorName;
+        }
+        for (int k = 0; k < star.leaves; ++k) {
+            const float flow = data.m_dispatchRecords.m_monitoredFlows[std::size_t(k)].m_flow;
+            EXPECT_NEAR(std::fabs(flow) * 100, ratings[std::size_t(k)], 1e-3) << "line " << k;
+            EXPECT_EQ(flow > 0, k % 2 == 1) << "line " << k;
+        }
+    }
+}
+
 TEST(HourStepTest, AViolationRowReadsTheBaseLineOfItsPass) {
     for (int workers : {1, 10}) {
         auto d = HandCase();

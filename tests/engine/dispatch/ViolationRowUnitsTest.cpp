@@ -20,21 +20,7 @@ std::unique_ptr<TQData> BusCase(const std::vector<int>& unitBus, const std::vect
     TQData& data = *d;
     data.TQControl.m_commitAll = false;
     const int buses = int(shift.size());
-    data.m_busCount = buses;
-    data.BusV.resize(std::size_t(buses));
-    data.m_busIndex.clear();
-    data.m_network.m_layout.m_injectionBuses.clear();
-    for (int b = 0; b < buses; ++b) {
-        data.BusV[std::size_t(b)].BusID = b + 1;
-        data.BusV[std::size_t(b)].m_islandIndex = 0;
-        data.BusV[std::size_t(b)].m_injectionColumn = b;
-        data.m_busIndex.push_back(b);
-        data.m_network.m_layout.m_injectionBuses.push_back(b);
-    }
-    data.BusV[0].m_isSwing = true;
-    data.m_maxBusID = buses;
-    data.m_swingBusIndex = 0;
-    data.m_network.m_swingBus = 0;
+    SetBusesInARow(data, buses);
     for (std::size_t i = 0; i < unitBus.size(); ++i) data.TGenV[i].BusID = unitBus[i];
     data.m_network.m_gsf.Resize(1, buses);
     for (int b = 0; b < buses; ++b) data.m_network.m_gsf.Row(0)[std::size_t(b)] = shift[std::size_t(b)];
