@@ -21,7 +21,8 @@
 // nothing; activsg10k-winter runs its first quarter in both modes;
 // activsg10k-lookahead runs two ACTIVSg10k days with look-ahead stages.) The
 // year and the quarter also print the days' first hours' share of the time
-// and the worst first hour against its day's median hour.
+// and the worst first hour against its day's median hour; they time no pass
+// floor unless TQ_LP_FLOOR is set.
 // TQ_BENCH_TARVOLEN=<program> runs another build's engine on the same cases.
 #include <algorithm>
 #include <cstdio>
@@ -170,8 +171,17 @@ int main(int argc, char** argv) {
         }
     }
     // The pass floor is timed by the engine when asked (TQ_LP_FLOOR=0 turns it
-    // off); its re-solves are left out of the hour times it logs.
+    // off); its re-solves are left out of the hour times it logs. The
+    // ACTIVSg10k year and quarter run without it unless TQ_LP_FLOOR is set:
+    // its per-hour copies of the 10k models add about 20 minutes to the year
+    // (shown as load and set-up) and say nothing the week does not.
+    const bool floorChosen = std::getenv("TQ_LP_FLOOR") != nullptr;
     setenv("TQ_LP_FLOOR", "1", 0);
+    auto withoutFloor = [floorChosen](auto&& run) {
+        if (!floorChosen) setenv("TQ_LP_FLOOR", "0", 1);
+        run();
+        if (!floorChosen) setenv("TQ_LP_FLOOR", "1", 1);
+    };
     if (rts) {
         // The demo without its storage and hydro models (hydro, run of river
         // and CSP as hourly resources), then the demo itself.
@@ -193,10 +203,12 @@ int main(int argc, char** argv) {
     // ACTIVSg10k: a July week, or the year when asked.
     const std::string builder10k = repo + "/bench/run/build_activsg10k.py";
     if (activ10kYear) {
-        Bench("ACTIVSg10k, 2016, every unit committed", data + "/matpower/case_ACTIVSg10k.m", builder10k, {}, "year",
-              true);
-        Bench("ACTIVSg10k, 2016, LP commitment", data + "/matpower/case_ACTIVSg10k.m", builder10k, {"--lp-commitment"},
-              "year", true);
+        withoutFloor([&] {
+            Bench("ACTIVSg10k, 2016, every unit committed", data + "/matpower/case_ACTIVSg10k.m", builder10k, {}, "year",
+                  true);
+            Bench("ACTIVSg10k, 2016, LP commitment", data + "/matpower/case_ACTIVSg10k.m", builder10k,
+                  {"--lp-commitment"}, "year", true);
+        });
     } else if (activ10k) {
         Bench("ACTIVSg10k, 1-7 July 2016, every unit committed", data + "/matpower/case_ACTIVSg10k.m", builder10k,
               {"--start", "7/1/2016", "--end", "7/7/2016"}, "week");
@@ -206,10 +218,12 @@ int main(int argc, char** argv) {
     // The winter quarter of ACTIVSg10k in both modes, with the share of the
     // days' first hours: its low loads are where a day's first hour cost most.
     if (activ10kWinter) {
-        Bench("ACTIVSg10k, 1 January - 31 March 2016, every unit committed", data + "/matpower/case_ACTIVSg10k.m",
-              builder10k, {"--start", "1/1/2016", "--end", "3/31/2016"}, "quarter", true);
-        Bench("ACTIVSg10k, 1 January - 31 March 2016, LP commitment", data + "/matpower/case_ACTIVSg10k.m", builder10k,
-              {"--start", "1/1/2016", "--end", "3/31/2016", "--lp-commitment"}, "quarter", true);
+        withoutFloor([&] {
+            Bench("ACTIVSg10k, 1 January - 31 March 2016, every unit committed", data + "/matpower/case_ACTIVSg10k.m",
+                  builder10k, {"--start", "1/1/2016", "--end", "3/31/2016"}, "quarter", true);
+            Bench("ACTIVSg10k, 1 January - 31 March 2016, LP commitment", data + "/matpower/case_ACTIVSg10k.m",
+                  builder10k, {"--start", "1/1/2016", "--end", "3/31/2016", "--lp-commitment"}, "quarter", true);
+        });
     }
     // ACTIVSg10k in look-ahead stages (a data object per stage, in threads of
     // their own): two days, for the peak memory of the stage copies. The
