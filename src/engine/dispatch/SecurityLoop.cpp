@@ -54,8 +54,8 @@ struct ViolationRowColumns {
     // 1: a unit without a distribution at the network's swing bus (never
     // with a distributed reference).
     std::vector<std::uint8_t> thermalAtSwing;
-    // Changes whenever `thermal` or `busLoad` change (not when they are
-    // made again, the same, for a new hour).
+    // Changes whenever `thermal`, `busLoad` or `thermalAtSwing` change (not
+    // when they are made again, the same, for a new hour).
     std::uint64_t generation = 0;
 };
 
@@ -66,14 +66,45 @@ struct ViolationRowColumns {
 // the scans are kept while the table's stamp and the lists' generation stay.
 struct RowScans {
     std::uint64_t gsfStamp = 0, generation = 0;
+    // A part of a row's coefficient list as last sent, with the source it
+    // was made from (a generation of the units' columns, or of the shed
+    // columns); kept with its scan.
+    struct KeptPart {
+        bool valid = false;
+        std::uint64_t source = 0;
+        bool swingTest = false;
+        std::vector<int> columns;
+        std::vector<double> values;
+    };
     struct Scan {
         bool valid = false;
         std::vector<int> thermal, busLoad;
         // The shift factor each unit with a bus column (0 for the others) and
         // each bus load reads, in the order of `thermal` and `busLoad`.
         std::vector<double> thermalFactor, busLoadFactor;
+        // A unit of `thermal` has its own distribution (its coefficient is
+        // read from the unit: the units' part is never kept).
+        bool distributedUnit = false;
+        // The units' part by pass kind (0: commitment, 1: dispatch) and the
+        // shedding bus loads' part of a row without outage or exemption
+        // adjustments.
+        KeptPart thermalPart[2];
+        KeptPart busLoadPart;
     };
     std::vector<Scan> rows;
+};
+
+// The units' columns a run of rows last took, by pass kind, and the shed
+// columns the bus loads last had: each with a generation that changes when
+// they do (not when they are taken again, the same).
+struct KeptSources {
+    std::uint64_t next = 0;
+    struct UnitColumns {
+        std::uint64_t generation = 0;
+        std::vector<std::int32_t> first, columns;
+    } units[2];
+    std::uint64_t shedGeneration = 0;
+    std::vector<std::int32_t> shedColumns;
 };
 
 // An element the flow check can choose: its limits, its row position (-1:
@@ -166,6 +197,7 @@ struct SecurityLoopLists {
     FlowCheckPlan plan;
     DeferredBaseLine baseLine;
     RowScans scans;
+    KeptSources sources;
 };
 
 namespace {
@@ -1359,14 +1391,14 @@ const ViolationRowColumns& RowColumns(TQData& data) {
         int(rc.busLoad.size()) == data.m_busLoadCount)
         return rc;
     std::vector<int> thermal(std::size_t(std::max(data.m_thermalCount, 0)), -1);
-    rc.thermalAtSwing.assign(thermal.size(), 0);
+    std::vector<std::uint8_t> atSwing(thermal.size(), 0);
     for (int i = 0; i < data.m_thermalCount; ++i) {
         const Generator& g = data.TGenV[std::size_t(i)];
         const int bus = BusOf(data, g.BusID);
         int& column = thermal[std::size_t(i)];
         if (!g.GenerationDistribution.empty()) column = ViolationRowColumns::kDistributed;
         else if (!IsReferenceBus(data, bus)) column = BusColumn(data, bus);
-        rc.thermalAtSwing[std::size_t(i)] =
+        atSwing[std::size_t(i)] =
             g.GenerationDistribution.empty() && !distributed && bus == data.m_network.m_swingBus ? 1 : 0;
     }
     std::vector<int> busLoad(std::size_t(std::max(data.m_busLoadCount, 0)), -1);
@@ -1377,9 +1409,10 @@ const ViolationRowColumns& RowColumns(TQData& data) {
         if (column < 0 && rec.m_loadAreaPosition >= 0) column = cols.Area(rec.m_loadAreaPosition);
         busLoad[std::size_t(k)] = column;
     }
-    if (rc.generation == 0 || thermal != rc.thermal || busLoad != rc.busLoad) {
+    if (rc.generation == 0 || thermal != rc.thermal || busLoad != rc.busLoad || atSwing != rc.thermalAtSwing) {
         rc.thermal = std::move(thermal);
         rc.busLoad = std::move(busLoad);
+        rc.thermalAtSwing = std::move(atSwing);
         ++rc.generation;
     }
     rc.stamp = HourStamp::Of(data);
@@ -1394,7 +1427,7 @@ const ViolationRowColumns& RowColumns(TQData& data) {
 }
 
 // The walk's units and bus loads for shift-factor row `gsfRow` (see RowScans).
-const RowScans::Scan& ScanOf(TQData& data, const ViolationRowColumns& rc, int gsfRow) {
+RowScans::Scan& ScanOf(TQData& data, const ViolationRowColumns& rc, int gsfRow) {
     const GSFMatrix& table = std::as_const(data).m_network.m_gsf;
     RowScans& scans = Lists(data).scans;
     const std::uint64_t stamp = table.Stamp();
@@ -1409,20 +1442,33 @@ const RowScans::Scan& ScanOf(TQData& data, const ViolationRowColumns& rc, int gs
     const std::vector<float>& gsf = table.Row(gsfRow);
     scan.thermal.clear();
     scan.busLoad.clear();
+    scan.thermalPart[0].valid = scan.thermalPart[1].valid = scan.busLoadPart.valid = false;
     ForEachNonZero(gsf.data(), gsf.size(), rc.thermal.data(), int(rc.thermal.size()), true,
                    [&](int i) { scan.thermal.push_back(i); });
     ForEachNonZero(gsf.data(), gsf.size(), rc.busLoad.data(), int(rc.busLoad.size()), false,
                    [&](int k) { scan.busLoad.push_back(k); });
     scan.thermalFactor.resize(scan.thermal.size());
+    scan.distributedUnit = false;
     for (std::size_t j = 0; j < scan.thermal.size(); ++j) {
         const int column = rc.thermal[std::size_t(scan.thermal[j])];
         scan.thermalFactor[j] = column >= 0 ? double(gsf[std::size_t(column)]) : 0.0;
+        if (column < 0) scan.distributedUnit = true;
     }
     scan.busLoadFactor.resize(scan.busLoad.size());
     for (std::size_t j = 0; j < scan.busLoad.size(); ++j)
         scan.busLoadFactor[j] = double(gsf[std::size_t(rc.busLoad[std::size_t(scan.busLoad[j])])]);
     scan.valid = true;
     return scan;
+}
+
+// Keeps the list's items from `begin` to `end` as `part`, made from `source`.
+void KeepPart(RowScans::KeptPart& part, std::uint64_t source, bool swingTest, const std::vector<int>& columns,
+              const std::vector<double>& values, std::size_t begin, std::size_t end) {
+    part.columns.assign(columns.begin() + std::ptrdiff_t(begin), columns.begin() + std::ptrdiff_t(end));
+    part.values.assign(values.begin() + std::ptrdiff_t(begin), values.begin() + std::ptrdiff_t(end));
+    part.source = source;
+    part.swingTest = swingTest;
+    part.valid = true;
 }
 
 // The innermost row run of this thread.
@@ -1442,8 +1488,8 @@ void ForEachUnitRowColumn(const ThermalDispatch& t, bool dispatchMode, Take&& ta
 }
 
 // Each thermal unit's columns as a row adds them in the pass kind of `data`
-// (none unless committed).
-void TakeUnitColumns(const TQData& data, ViolationRowRun& run) {
+// (none unless committed), with their generation.
+void TakeUnitColumns(TQData& data, ViolationRowRun& run) {
     const std::vector<ThermalDispatch>& thermal = data.m_dispatchRecords.m_thermal;
     const std::size_t count = std::size_t(std::max(data.m_thermalCount, 0));
     run.m_dispatchMode = data.m_dispatchMode;
@@ -1459,6 +1505,14 @@ void TakeUnitColumns(const TQData& data, ViolationRowRun& run) {
     }
     run.m_first[count] = std::int32_t(run.m_columns.size());
     run.m_taken = true;
+    KeptSources& sources = Lists(data).sources;
+    KeptSources::UnitColumns& kept = sources.units[run.m_dispatchMode ? 1 : 0];
+    if (kept.generation == 0 || kept.first != run.m_first || kept.columns != run.m_columns) {
+        kept.first = run.m_first;
+        kept.columns = run.m_columns;
+        kept.generation = ++sources.next;
+    }
+    run.m_generation = kept.generation;
 }
 
 } // namespace
@@ -1477,7 +1531,7 @@ ViolationRowRun* ViolationRowRun::Of(const TQData& data) {
 void AddViolationCoefficients(TQData& data, const std::string& row, int gsfRow, const Contingency* contingency,
                               int checkLine, bool exempt, int kind, const InjectionWalk& walk) {
     const ViolationRowColumns& rc = RowColumns(data);
-    const RowScans::Scan& scan = ScanOf(data, rc, gsfRow);
+    RowScans::Scan& scan = ScanOf(data, rc, gsfRow);
     const std::vector<float>& gsf = std::as_const(data).m_network.m_gsf.Row(gsfRow);
     const DispatchRecords& dr = data.m_dispatchRecords;
     const TQControl& c = data.TQControl;
@@ -1554,6 +1608,15 @@ void AddViolationCoefficients(TQData& data, const std::string& row, int gsfRow, 
             ++listSize;
         }
     };
+    // A kept part's items, as made when it was kept.
+    auto appendKept = [&](const RowScans::KeptPart& part) {
+        const std::size_t n = part.columns.size();
+        if (n == 0) return;
+        room(n);
+        std::memcpy(columnsOut.data() + listSize, part.columns.data(), n * sizeof(int));
+        std::memcpy(valuesOut.data() + listSize, part.values.data(), n * sizeof(double));
+        listSize += n;
+    };
     // Without outage or exemption adjustments a unit's coefficient is its
     // column's shift factor: a zero sends nothing.
     const bool adjusted = exempt || (contingency && contingency->GeneratorOutageCount() > 0 && checkLine >= 0);
@@ -1592,22 +1655,31 @@ void AddViolationCoefficients(TQData& data, const std::string& row, int gsfRow, 
         const std::int32_t* const first = run->m_first.data();
         const std::int32_t* const unitColumns = run->m_columns.data();
         const bool swingTest = !data.m_dispatchMode && walk.swingInCommitment;
-        const int* const scanUnit = scan.thermal.data();
-        const double* const scanFactor = scan.thermalFactor.data();
-        for (std::size_t j = 0; j < scan.thermal.size(); ++j) {
-            const int i = scanUnit[j];
-            const std::int32_t begin = first[i], end = first[i + 1];
-            if (begin == end) continue;
-            if (swingTest && rc.thermalAtSwing[std::size_t(i)]) continue;
-            double value = scanFactor[j];
-            if (thermalColumn[i] < 0 && !unitCoefficient(data.TGenV[std::size_t(i)], kGenThermal, i, value)) continue;
-            if (value == 0.0) continue;
-            // As `add` (the run's columns are never below 0), written in place.
-            room(std::size_t(end - begin));
-            for (std::int32_t k = begin; k < end; ++k, ++listSize) {
-                columnsOut[listSize] = unitColumns[k];
-                valuesOut[listSize] = value;
+        // The units' part as made last for the same scan, pass kind and unit
+        // columns: the same items.
+        RowScans::KeptPart* const kept = scan.distributedUnit ? nullptr : &scan.thermalPart[data.m_dispatchMode ? 1 : 0];
+        if (kept && kept->valid && kept->source == run->m_generation && kept->swingTest == swingTest) {
+            appendKept(*kept);
+        } else {
+            const std::size_t start = listSize;
+            const int* const scanUnit = scan.thermal.data();
+            const double* const scanFactor = scan.thermalFactor.data();
+            for (std::size_t j = 0; j < scan.thermal.size(); ++j) {
+                const int i = scanUnit[j];
+                const std::int32_t begin = first[i], end = first[i + 1];
+                if (begin == end) continue;
+                if (swingTest && rc.thermalAtSwing[std::size_t(i)]) continue;
+                double value = scanFactor[j];
+                if (thermalColumn[i] < 0 && !unitCoefficient(data.TGenV[std::size_t(i)], kGenThermal, i, value)) continue;
+                if (value == 0.0) continue;
+                // As `add` (the run's columns are never below 0), written in place.
+                room(std::size_t(end - begin));
+                for (std::int32_t k = begin; k < end; ++k, ++listSize) {
+                    columnsOut[listSize] = unitColumns[k];
+                    valuesOut[listSize] = value;
+                }
             }
+            if (kept) KeepPart(*kept, run->m_generation, swingTest, columnsOut, valuesOut, start, listSize);
         }
     } else {
         for (const int i : scan.thermal) thermalUnit(i);
@@ -1682,22 +1754,36 @@ void AddViolationCoefficients(TQData& data, const std::string& row, int gsfRow, 
                 shedColumns[k] = b.m_shedFlag ? b.m_shedColumn : -1;
             }
         }
-        const std::int32_t* const shedColumn = shedColumns.data();
-        // As `add`, written in place.
-        room(scan.busLoad.size());
-        std::size_t n = listSize;
-        int* const columnAt = columnsOut.data();
-        double* const valueAt = valuesOut.data();
-        const int* const scanLoad = scan.busLoad.data();
-        const double* const scanFactor = scan.busLoadFactor.data();
-        for (std::size_t j = 0; j < scan.busLoad.size(); ++j) {
-            const int column = shedColumn[scanLoad[j]];
-            const double value = scanFactor[j];
-            columnAt[n] = column;
-            valueAt[n] = value;
-            n += std::size_t(column >= 0 && value != 0.0);
+        // The shed columns are compared with those the kept parts were made
+        // from at every row (the records can be filled from another object).
+        KeptSources& sources = Lists(data).sources;
+        if (sources.shedGeneration == 0 || sources.shedColumns != shedColumns) {
+            sources.shedColumns = shedColumns;
+            sources.shedGeneration = ++sources.next;
         }
-        listSize = n;
+        RowScans::KeptPart& kept = scan.busLoadPart;
+        if (kept.valid && kept.source == sources.shedGeneration) {
+            appendKept(kept);
+        } else {
+            const std::int32_t* const shedColumn = shedColumns.data();
+            // As `add`, written in place.
+            room(scan.busLoad.size());
+            const std::size_t start = listSize;
+            std::size_t n = listSize;
+            int* const columnAt = columnsOut.data();
+            double* const valueAt = valuesOut.data();
+            const int* const scanLoad = scan.busLoad.data();
+            const double* const scanFactor = scan.busLoadFactor.data();
+            for (std::size_t j = 0; j < scan.busLoad.size(); ++j) {
+                const int column = shedColumn[scanLoad[j]];
+                const double value = scanFactor[j];
+                columnAt[n] = column;
+                valueAt[n] = value;
+                n += std::size_t(column >= 0 && value != 0.0);
+            }
+            listSize = n;
+            KeepPart(kept, sources.shedGeneration, false, columnsOut, valuesOut, start, listSize);
+        }
     } else {
         for (const int k : scan.busLoad) busLoad(k);
     }
