@@ -66,13 +66,19 @@ struct ViolationRowColumns {
 // the scans are kept while the table's stamp and the lists' generation stay.
 struct RowScans {
     std::uint64_t gsfStamp = 0, generation = 0;
-    // A part of a row's coefficient list as last sent, with the source it
-    // was made from (a generation of the units' columns, or of the shed
-    // columns); kept with its scan.
-    struct KeptPart {
+    // A row's coefficient list as last sent in one pass kind, with what its
+    // parts were made from: the units' part [0, unitsEnd) from a generation
+    // of the units' columns (when `unitsKept`), the shedding bus loads' part
+    // [othersEnd, busLoadsEnd) from a generation of the shed columns (when
+    // `busLoadsKept`). The other parts (the other units', before the bus
+    // loads; the DC lines', shifters' and areas', after them) are made again
+    // at every row and compared.
+    struct KeptRow {
         bool valid = false;
-        std::uint64_t source = 0;
-        bool swingTest = false;
+        bool unitsKept = false, busLoadsKept = false, swingTest = false;
+        std::uint64_t unitSource = 0, shedSource = 0;
+        // The list is the first `size` items of `columns` and `values`.
+        std::size_t unitsEnd = 0, othersEnd = 0, busLoadsEnd = 0, size = 0;
         std::vector<int> columns;
         std::vector<double> values;
     };
@@ -85,11 +91,8 @@ struct RowScans {
         // A unit of `thermal` has its own distribution (its coefficient is
         // read from the unit: the units' part is never kept).
         bool distributedUnit = false;
-        // The units' part by pass kind (0: commitment, 1: dispatch) and the
-        // shedding bus loads' part of a row without outage or exemption
-        // adjustments.
-        KeptPart thermalPart[2];
-        KeptPart busLoadPart;
+        // By pass kind (0: commitment, 1: dispatch).
+        KeptRow kept[2];
     };
     std::vector<Scan> rows;
 };
@@ -1442,7 +1445,7 @@ RowScans::Scan& ScanOf(TQData& data, const ViolationRowColumns& rc, int gsfRow) 
     const std::vector<float>& gsf = table.Row(gsfRow);
     scan.thermal.clear();
     scan.busLoad.clear();
-    scan.thermalPart[0].valid = scan.thermalPart[1].valid = scan.busLoadPart.valid = false;
+    scan.kept[0].valid = scan.kept[1].valid = false;
     ForEachNonZero(gsf.data(), gsf.size(), rc.thermal.data(), int(rc.thermal.size()), true,
                    [&](int i) { scan.thermal.push_back(i); });
     ForEachNonZero(gsf.data(), gsf.size(), rc.busLoad.data(), int(rc.busLoad.size()), false,
@@ -1459,16 +1462,6 @@ RowScans::Scan& ScanOf(TQData& data, const ViolationRowColumns& rc, int gsfRow) 
         scan.busLoadFactor[j] = double(gsf[std::size_t(rc.busLoad[std::size_t(scan.busLoad[j])])]);
     scan.valid = true;
     return scan;
-}
-
-// Keeps the list's items from `begin` to `end` as `part`, made from `source`.
-void KeepPart(RowScans::KeptPart& part, std::uint64_t source, bool swingTest, const std::vector<int>& columns,
-              const std::vector<double>& values, std::size_t begin, std::size_t end) {
-    part.columns.assign(columns.begin() + std::ptrdiff_t(begin), columns.begin() + std::ptrdiff_t(end));
-    part.values.assign(values.begin() + std::ptrdiff_t(begin), values.begin() + std::ptrdiff_t(end));
-    part.source = source;
-    part.swingTest = swingTest;
-    part.valid = true;
 }
 
 // The innermost row run of this thread.
@@ -1588,8 +1581,8 @@ void AddViolationCoefficients(TQData& data, const std::string& row, int gsfRow, 
     thread_local std::vector<int> listColumns;
     thread_local std::vector<double> listValues;
     // Reached through references: the calls below need no thread-local lookup.
-    // The vectors only grow, from row to row: the list is their first `listSize`
-    // items (nothing is cleared or filled in vain).
+    // The list is their first `listSize` items (nothing is cleared or filled
+    // in vain); at the end they change places with the row's kept list.
     std::vector<int>& columnsOut = listColumns;
     std::vector<double>& valuesOut = listValues;
     std::size_t listSize = 0;
@@ -1608,14 +1601,18 @@ void AddViolationCoefficients(TQData& data, const std::string& row, int gsfRow, 
             ++listSize;
         }
     };
-    // A kept part's items, as made when it was kept.
-    auto appendKept = [&](const RowScans::KeptPart& part) {
-        const std::size_t n = part.columns.size();
-        if (n == 0) return;
-        room(n);
-        std::memcpy(columnsOut.data() + listSize, part.columns.data(), n * sizeof(int));
-        std::memcpy(valuesOut.data() + listSize, part.values.data(), n * sizeof(double));
-        listSize += n;
+    // Items [begin, begin + count) of a kept row, at the end of the list.
+    auto appendKept = [&](const RowScans::KeptRow& kept, std::size_t begin, std::size_t count) {
+        if (count == 0) return;
+        room(count);
+        std::memcpy(columnsOut.data() + listSize, kept.columns.data() + begin, count * sizeof(int));
+        std::memcpy(valuesOut.data() + listSize, kept.values.data() + begin, count * sizeof(double));
+        listSize += count;
+    };
+    // Whether the list's items [from, from + count) are the kept row's from `begin`, bit for bit.
+    auto sameAsKept = [&](std::size_t from, const RowScans::KeptRow& kept, std::size_t begin, std::size_t count) {
+        return count == 0 || (std::memcmp(columnsOut.data() + from, kept.columns.data() + begin, count * sizeof(int)) == 0 &&
+                              std::memcmp(valuesOut.data() + from, kept.values.data() + begin, count * sizeof(double)) == 0);
     };
     // Without outage or exemption adjustments a unit's coefficient is its
     // column's shift factor: a zero sends nothing.
@@ -1642,110 +1639,105 @@ void AddViolationCoefficients(TQData& data, const std::string& row, int gsfRow, 
         }
         ForEachUnitRowColumn(t, data.m_dispatchMode, [&](int column) { add(column, cf); });
     };
-    ViolationRowRun* const run = adjusted ? nullptr : ViolationRowRun::Of(data);
-    if (adjusted) {
-        for (int i = 0; i < thermalCount; ++i) {
-            if (thermalColumn[i] != -1) thermalUnit(i);
-        }
-    } else if (run && std::size_t(std::max(thermalCount, 0)) <= dr.m_thermal.size()) {
-        // As `thermalUnit`, with the units' columns from the run's array.
-        if (!run->m_taken || run->m_dispatchMode != data.m_dispatchMode ||
-            run->m_first.size() != std::size_t(thermalCount) + 1)
-            TakeUnitColumns(data, *run);
-        const std::int32_t* const first = run->m_first.data();
-        const std::int32_t* const unitColumns = run->m_columns.data();
-        const bool swingTest = !data.m_dispatchMode && walk.swingInCommitment;
-        // The units' part as made last for the same scan, pass kind and unit
-        // columns: the same items.
-        RowScans::KeptPart* const kept = scan.distributedUnit ? nullptr : &scan.thermalPart[data.m_dispatchMode ? 1 : 0];
-        if (kept && kept->valid && kept->source == run->m_generation && kept->swingTest == swingTest) {
-            appendKept(*kept);
-        } else {
-            const std::size_t start = listSize;
-            const int* const scanUnit = scan.thermal.data();
-            const double* const scanFactor = scan.thermalFactor.data();
-            for (std::size_t j = 0; j < scan.thermal.size(); ++j) {
-                const int i = scanUnit[j];
-                const std::int32_t begin = first[i], end = first[i + 1];
-                if (begin == end) continue;
-                if (swingTest && rc.thermalAtSwing[std::size_t(i)]) continue;
-                double value = scanFactor[j];
-                if (thermalColumn[i] < 0 && !unitCoefficient(data.TGenV[std::size_t(i)], kGenThermal, i, value)) continue;
-                if (value == 0.0) continue;
-                // As `add` (the run's columns are never below 0), written in place.
-                room(std::size_t(end - begin));
-                for (std::int32_t k = begin; k < end; ++k, ++listSize) {
-                    columnsOut[listSize] = unitColumns[k];
-                    valuesOut[listSize] = value;
+    // The units other than thermal, each kind in turn.
+    auto otherUnits = [&] {
+        if (c.m_enableSpillage) {
+            for (int i = 0; i < data.m_hydroCount; ++i) {
+                if (data.HydroGenV[std::size_t(i)].Spillage && unitCoefficient(data.HydroGenV[std::size_t(i)], kGenHydro, i, cf)) {
+                    add(dr.m_hydro[std::size_t(i)].m_output, cf);
                 }
             }
-            if (kept) KeepPart(*kept, run->m_generation, swingTest, columnsOut, valuesOut, start, listSize);
-        }
-    } else {
-        for (const int i : scan.thermal) thermalUnit(i);
-    }
-    if (c.m_enableSpillage) {
-        for (int i = 0; i < data.m_hydroCount; ++i) {
-            if (data.HydroGenV[std::size_t(i)].Spillage && unitCoefficient(data.HydroGenV[std::size_t(i)], kGenHydro, i, cf)) {
-                add(dr.m_hydro[std::size_t(i)].m_output, cf);
-            }
-        }
-        for (int i = 0; i < data.m_hourlyResourceCount; ++i) {
-            if (data.HourlyResourceV[std::size_t(i)].Spillage &&
-                unitCoefficient(data.HourlyResourceV[std::size_t(i)], kGenHourlyResource, i, cf)) {
-                add(dr.m_hourlyResource[std::size_t(i)].m_output, cf);
-            }
-        }
-    }
-    for (int i = 0; i < data.m_psUnitCount; ++i) {
-        if (!PumpedStorageAdjusted(data, i) || !unitCoefficient(data.PSGenV[std::size_t(i)], kGenPumpedStorage, i, cf)) continue;
-        if (kind == LimitViolation::ContingencyCheckLine && c.m_spsInPumpingMode && data.PSGenV[std::size_t(i)].m_output < 0.0f) {
-            cf = 0.0;
-        }
-        const auto& a = dr.m_pumpedStorage[std::size_t(i)].m_adjust;
-        add(a[0], cf), add(a[1], -cf), add(a[2], -cf), add(a[3], cf);
-    }
-    for (int i = 0; i < data.m_energyStorageCount; ++i) {
-        if (unitCoefficient(data.EnergyStorageV[std::size_t(i)], kGenEnergyStorage, i, cf)) add(dr.m_energyStorage[std::size_t(i)].m_output, cf);
-    }
-    for (int i = 0; i < data.m_phevLoadCount; ++i) {
-        if (unitCoefficient(data.PHEVLoadV[std::size_t(i)], kGenDispatchLoad, i, cf)) add(dr.m_phev[std::size_t(i)].m_output, cf);
-    }
-    for (int i = 0; i < data.m_caesCount; ++i) {
-        if (!unitCoefficient(data.CAESV[std::size_t(i)], kGenCAES, i, cf)) continue;
-        const auto& a = dr.m_caes[std::size_t(i)].m_adjust;
-        add(a[0], cf), add(a[1], -cf), add(a[2], -cf), add(a[3], cf);
-    }
-    if (c.m_marketType == 1 && walk.virtualBids) {
-        for (int i = 0; i < data.m_virtualBidCount; ++i) {
-            const VirtualBidUnit& v = data.VirtualBidV[std::size_t(i)];
-            if (!data.m_dispatchMode && walk.swingInCommitment && v.GenerationDistribution.empty() && !c.m_distributedReference &&
-                BusOf(data, v.BusID) == data.m_network.m_swingBus)
-                continue;
-            if (!unitCoefficient(v, kGenVirtualBid, i, cf)) continue;
-            if (v.m_vbType == 2) cf = -cf;
-            const int first = dr.m_virtualBid[std::size_t(i)].m_output;
-            if (first < 0) continue;
-            if (data.m_dispatchMode) {
-                for (int k = 0; k < std::min(v.m_bidCurve.BlockCount, 10); ++k) {
-                    if (v.m_bidCurve.BlockCap[std::size_t(k)] >= 1e-6f) add(first + k + 1, cf);
+            for (int i = 0; i < data.m_hourlyResourceCount; ++i) {
+                if (data.HourlyResourceV[std::size_t(i)].Spillage &&
+                    unitCoefficient(data.HourlyResourceV[std::size_t(i)], kGenHourlyResource, i, cf)) {
+                    add(dr.m_hourlyResource[std::size_t(i)].m_output, cf);
                 }
-            } else {
-                add(first, cf);
             }
         }
-    }
-    const int* const busLoadColumn = rc.busLoad.data();
-    auto busLoad = [&](int k) {
-        const double value = double(gsfData[busLoadColumn[k]]);
-        const BusLoadDispatch& b = dr.m_busLoads[std::size_t(k)];
-        if (!b.m_shedFlag) return;
-        if (walk.skipTinyBusLoads && std::fabs(HourLoad(b, data.m_hour)) < 1e-6f) return;
-        add(b.m_shedColumn, value);
+        for (int i = 0; i < data.m_psUnitCount; ++i) {
+            if (!PumpedStorageAdjusted(data, i) || !unitCoefficient(data.PSGenV[std::size_t(i)], kGenPumpedStorage, i, cf)) continue;
+            if (kind == LimitViolation::ContingencyCheckLine && c.m_spsInPumpingMode && data.PSGenV[std::size_t(i)].m_output < 0.0f) {
+                cf = 0.0;
+            }
+            const auto& a = dr.m_pumpedStorage[std::size_t(i)].m_adjust;
+            add(a[0], cf), add(a[1], -cf), add(a[2], -cf), add(a[3], cf);
+        }
+        for (int i = 0; i < data.m_energyStorageCount; ++i) {
+            if (unitCoefficient(data.EnergyStorageV[std::size_t(i)], kGenEnergyStorage, i, cf)) add(dr.m_energyStorage[std::size_t(i)].m_output, cf);
+        }
+        for (int i = 0; i < data.m_phevLoadCount; ++i) {
+            if (unitCoefficient(data.PHEVLoadV[std::size_t(i)], kGenDispatchLoad, i, cf)) add(dr.m_phev[std::size_t(i)].m_output, cf);
+        }
+        for (int i = 0; i < data.m_caesCount; ++i) {
+            if (!unitCoefficient(data.CAESV[std::size_t(i)], kGenCAES, i, cf)) continue;
+            const auto& a = dr.m_caes[std::size_t(i)].m_adjust;
+            add(a[0], cf), add(a[1], -cf), add(a[2], -cf), add(a[3], cf);
+        }
+        if (c.m_marketType == 1 && walk.virtualBids) {
+            for (int i = 0; i < data.m_virtualBidCount; ++i) {
+                const VirtualBidUnit& v = data.VirtualBidV[std::size_t(i)];
+                if (!data.m_dispatchMode && walk.swingInCommitment && v.GenerationDistribution.empty() && !c.m_distributedReference &&
+                    BusOf(data, v.BusID) == data.m_network.m_swingBus)
+                    continue;
+                if (!unitCoefficient(v, kGenVirtualBid, i, cf)) continue;
+                if (v.m_vbType == 2) cf = -cf;
+                const int first = dr.m_virtualBid[std::size_t(i)].m_output;
+                if (first < 0) continue;
+                if (data.m_dispatchMode) {
+                    for (int k = 0; k < std::min(v.m_bidCurve.BlockCount, 10); ++k) {
+                        if (v.m_bidCurve.BlockCap[std::size_t(k)] >= 1e-6f) add(first + k + 1, cf);
+                    }
+                } else {
+                    add(first, cf);
+                }
+            }
+        }
     };
-    if (!walk.skipTinyBusLoads) {
-        // The shed columns as the flags left them, read from the records once
-        // per setting of the flags.
+    // The DC lines', phase shifters' and load areas' columns.
+    auto networkParts = [&] {
+        for (int i = 0; i < data.m_internalDCLineCount; ++i) {
+            const auto& segments = dr.m_network.m_dcColumn[std::size_t(i)];
+            const double e = entry(cols.Dc(i));
+            const DCLine& line = data.InternalDCLineV[std::size_t(i)];
+            const Branch* br = (line.m_branchIndex >= 0 && std::size_t(line.m_branchIndex) < data.BranchV.size())
+                                   ? &data.BranchV[std::size_t(line.m_branchIndex)]
+                                   : nullptr;
+            const bool lossy = c.m_useLossModel && br && br->m_fromBusIndex >= 0 && br->m_toBusIndex >= 0 &&
+                               data.BusV[std::size_t(br->m_fromBusIndex)].m_islandIndex ==
+                                   data.BusV[std::size_t(br->m_toBusIndex)].m_islandIndex;
+            for (std::size_t s = 0; s < segments.size(); ++s) {
+                add(segments[s], e);
+                if (lossy) {
+                    const double factor = s < std::size_t(DCLine::kMaxSections) ? double(line.m_sectionReactance[s]) : 0.0;
+                    add(segments[s] + 1, -(entry(BusColumn(data, br->m_toBusIndex)) * factor));
+                    add(segments[s] + 2, -(entry(BusColumn(data, br->m_fromBusIndex)) * factor));
+                }
+            }
+        }
+        for (int i = 0; i < data.m_internalShifterCount; ++i) add(dr.m_network.m_shifterColumn[std::size_t(i)], entry(cols.Shifter(i)));
+        for (int a = 0; a < data.m_loadAreaCount; ++a) {
+            const ZoneDispatch& z = dr.m_loadAreas[std::size_t(a)];
+            if (z.m_shedFlag) add(z.m_shedColumn, entry(cols.Area(a)));
+        }
+    };
+    ViolationRowRun* const run = adjusted ? nullptr : ViolationRowRun::Of(data);
+    const bool unitRun = run && std::size_t(std::max(thermalCount, 0)) <= dr.m_thermal.size();
+    if (unitRun && (!run->m_taken || run->m_dispatchMode != data.m_dispatchMode ||
+                    run->m_first.size() != std::size_t(thermalCount) + 1))
+        TakeUnitColumns(data, *run);
+    const bool swingTest = !data.m_dispatchMode && walk.swingInCommitment;
+    RowScans::KeptRow& kept = scan.kept[data.m_dispatchMode ? 1 : 0];
+    // The units' part is kept from a run's columns (no unit with its own
+    // distribution); the bus loads' part from the shed columns as the flags
+    // left them, read from the records once per setting of the flags and
+    // compared with those the kept rows were made from at every row (the
+    // records can be filled from another object).
+    const bool unitsKeepable = unitRun && !scan.distributedUnit;
+    const bool unitsFromKept = unitsKeepable && kept.valid && kept.unitsKept && kept.unitSource == run->m_generation &&
+                               kept.swingTest == swingTest;
+    const bool busLoadsKeepable = !walk.skipTinyBusLoads;
+    std::uint64_t shedSource = 0;
+    if (busLoadsKeepable) {
         std::vector<std::int32_t>& shedColumns = data.m_dispatchRecords.m_busShedColumn;
         if (shedColumns.size() != dr.m_busLoads.size()) {
             shedColumns.resize(dr.m_busLoads.size());
@@ -1754,64 +1746,109 @@ void AddViolationCoefficients(TQData& data, const std::string& row, int gsfRow, 
                 shedColumns[k] = b.m_shedFlag ? b.m_shedColumn : -1;
             }
         }
-        // The shed columns are compared with those the kept parts were made
-        // from at every row (the records can be filled from another object).
         KeptSources& sources = Lists(data).sources;
         if (sources.shedGeneration == 0 || sources.shedColumns != shedColumns) {
             sources.shedColumns = shedColumns;
             sources.shedGeneration = ++sources.next;
         }
-        RowScans::KeptPart& kept = scan.busLoadPart;
-        if (kept.valid && kept.source == sources.shedGeneration) {
-            appendKept(kept);
-        } else {
-            const std::int32_t* const shedColumn = shedColumns.data();
-            // As `add`, written in place.
-            room(scan.busLoad.size());
-            const std::size_t start = listSize;
-            std::size_t n = listSize;
-            int* const columnAt = columnsOut.data();
-            double* const valueAt = valuesOut.data();
-            const int* const scanLoad = scan.busLoad.data();
-            const double* const scanFactor = scan.busLoadFactor.data();
-            for (std::size_t j = 0; j < scan.busLoad.size(); ++j) {
-                const int column = shedColumn[scanLoad[j]];
-                const double value = scanFactor[j];
-                columnAt[n] = column;
-                valueAt[n] = value;
-                n += std::size_t(column >= 0 && value != 0.0);
-            }
-            listSize = n;
-            KeepPart(kept, sources.shedGeneration, false, columnsOut, valuesOut, start, listSize);
+        shedSource = sources.shedGeneration;
+    }
+    const bool busLoadsFromKept = busLoadsKeepable && kept.valid && kept.busLoadsKept && kept.shedSource == shedSource;
+    if (unitsFromKept && busLoadsFromKept) {
+        // The other parts made again: where they are the kept row's, the kept
+        // row is sent as it is.
+        otherUnits();
+        const std::size_t others = listSize;
+        networkParts();
+        const std::size_t network = listSize - others;
+        if (others == kept.othersEnd - kept.unitsEnd && network == kept.size - kept.busLoadsEnd &&
+            sameAsKept(0, kept, kept.unitsEnd, others) && sameAsKept(others, kept, kept.busLoadsEnd, network)) {
+            data.xalp->AddRowItems(row, kept.columns.data(), kept.values.data(), int(kept.size), c.m_multiPeriod);
+            return;
         }
+        listSize = 0;
+    }
+    if (unitsFromKept) {
+        appendKept(kept, 0, kept.unitsEnd);
+    } else if (adjusted) {
+        for (int i = 0; i < thermalCount; ++i) {
+            if (thermalColumn[i] != -1) thermalUnit(i);
+        }
+    } else if (unitRun) {
+        // As `thermalUnit`, with the units' columns from the run's array.
+        const std::int32_t* const first = run->m_first.data();
+        const std::int32_t* const unitColumns = run->m_columns.data();
+        const int* const scanUnit = scan.thermal.data();
+        const double* const scanFactor = scan.thermalFactor.data();
+        for (std::size_t j = 0; j < scan.thermal.size(); ++j) {
+            const int i = scanUnit[j];
+            const std::int32_t begin = first[i], end = first[i + 1];
+            if (begin == end) continue;
+            if (swingTest && rc.thermalAtSwing[std::size_t(i)]) continue;
+            double value = scanFactor[j];
+            if (thermalColumn[i] < 0 && !unitCoefficient(data.TGenV[std::size_t(i)], kGenThermal, i, value)) continue;
+            if (value == 0.0) continue;
+            // As `add` (the run's columns are never below 0), written in place.
+            room(std::size_t(end - begin));
+            for (std::int32_t k = begin; k < end; ++k, ++listSize) {
+                columnsOut[listSize] = unitColumns[k];
+                valuesOut[listSize] = value;
+            }
+        }
+    } else {
+        for (const int i : scan.thermal) thermalUnit(i);
+    }
+    const std::size_t unitsEnd = listSize;
+    otherUnits();
+    const std::size_t othersEnd = listSize;
+    const int* const busLoadColumn = rc.busLoad.data();
+    auto busLoad = [&](int k) {
+        const double value = double(gsfData[busLoadColumn[k]]);
+        const BusLoadDispatch& b = dr.m_busLoads[std::size_t(k)];
+        if (!b.m_shedFlag) return;
+        if (walk.skipTinyBusLoads && std::fabs(HourLoad(b, data.m_hour)) < 1e-6f) return;
+        add(b.m_shedColumn, value);
+    };
+    if (busLoadsFromKept) {
+        appendKept(kept, kept.othersEnd, kept.busLoadsEnd - kept.othersEnd);
+    } else if (busLoadsKeepable) {
+        const std::int32_t* const shedColumn = data.m_dispatchRecords.m_busShedColumn.data();
+        // As `add`, written in place.
+        room(scan.busLoad.size());
+        std::size_t n = listSize;
+        int* const columnAt = columnsOut.data();
+        double* const valueAt = valuesOut.data();
+        const int* const scanLoad = scan.busLoad.data();
+        const double* const scanFactor = scan.busLoadFactor.data();
+        for (std::size_t j = 0; j < scan.busLoad.size(); ++j) {
+            const int column = shedColumn[scanLoad[j]];
+            const double value = scanFactor[j];
+            columnAt[n] = column;
+            valueAt[n] = value;
+            n += std::size_t(column >= 0 && value != 0.0);
+        }
+        listSize = n;
     } else {
         for (const int k : scan.busLoad) busLoad(k);
     }
-    for (int i = 0; i < data.m_internalDCLineCount; ++i) {
-        const auto& segments = dr.m_network.m_dcColumn[std::size_t(i)];
-        const double e = entry(cols.Dc(i));
-        const DCLine& line = data.InternalDCLineV[std::size_t(i)];
-        const Branch* br = (line.m_branchIndex >= 0 && std::size_t(line.m_branchIndex) < data.BranchV.size())
-                               ? &data.BranchV[std::size_t(line.m_branchIndex)]
-                               : nullptr;
-        const bool lossy = c.m_useLossModel && br && br->m_fromBusIndex >= 0 && br->m_toBusIndex >= 0 &&
-                           data.BusV[std::size_t(br->m_fromBusIndex)].m_islandIndex ==
-                               data.BusV[std::size_t(br->m_toBusIndex)].m_islandIndex;
-        for (std::size_t s = 0; s < segments.size(); ++s) {
-            add(segments[s], e);
-            if (lossy) {
-                const double factor = s < std::size_t(DCLine::kMaxSections) ? double(line.m_sectionReactance[s]) : 0.0;
-                add(segments[s] + 1, -(entry(BusColumn(data, br->m_toBusIndex)) * factor));
-                add(segments[s] + 2, -(entry(BusColumn(data, br->m_fromBusIndex)) * factor));
-            }
-        }
-    }
-    for (int i = 0; i < data.m_internalShifterCount; ++i) add(dr.m_network.m_shifterColumn[std::size_t(i)], entry(cols.Shifter(i)));
-    for (int a = 0; a < data.m_loadAreaCount; ++a) {
-        const ZoneDispatch& z = dr.m_loadAreas[std::size_t(a)];
-        if (z.m_shedFlag) add(z.m_shedColumn, entry(cols.Area(a)));
-    }
-    data.xalp->AddRowItems(row, columnsOut.data(), valuesOut.data(), int(listSize), c.m_multiPeriod);
+    const std::size_t busLoadsEnd = listSize;
+    networkParts();
+    // Kept for the row's next build (its parts made from the sources noted):
+    // the list's vectors become the kept row's, and the kept row's old ones
+    // the next row's to fill.
+    std::swap(kept.columns, columnsOut);
+    std::swap(kept.values, valuesOut);
+    kept.size = listSize;
+    kept.unitsEnd = unitsEnd;
+    kept.othersEnd = othersEnd;
+    kept.busLoadsEnd = busLoadsEnd;
+    kept.unitsKept = unitsKeepable;
+    kept.unitSource = unitsKeepable ? run->m_generation : 0;
+    kept.swingTest = swingTest;
+    kept.busLoadsKept = busLoadsKeepable;
+    kept.shedSource = shedSource;
+    kept.valid = true;
+    data.xalp->AddRowItems(row, kept.columns.data(), kept.values.data(), int(listSize), c.m_multiPeriod);
 }
 
 // ---- The violation rows a day starts with ----

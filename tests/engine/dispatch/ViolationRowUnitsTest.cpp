@@ -386,12 +386,18 @@ std::vector<std::pair<std::string, double>> RowItemsOf(TQData& data, const Conti
 // A row made again in a later run of rows (the next pass or hour) sends the
 // items a fresh build sends, whatever changed in between: the units'
 // commitment or blocks, the pass kind, the shift factors or their table, the
-// shedding bus loads, the swing bus, the bus columns; for a plain row, a
+// shedding bus loads and load area, the swing bus, the bus columns; for a plain row, a
 // contingency row with a unit outage and an exempt row, with and without a
 // unit that has its own distribution.
 TEST(ViolationRowUnitsTest, KeptRowItemsEqualAFreshBuild) {
     auto d = RunCase();
     TQData& data = *d;
+    // A load area, whose shedding column reads the row's fifth entry.
+    data.m_loadAreaCount = 1;
+    data.LoadAreaV.resize(1);
+    SizeDispatchRecords(data);
+    const std::vector<float> factors = {0.0f, 0.5f, -0.25f, 0.125f, 0.0625f};
+    data.m_network.m_gsf.Resize(1, 5);
     ASSERT_EQ(HOLAXA(data), 0);
     data.ContingencyV.resize(1);
     Contingency& outage = data.ContingencyV[0];
@@ -423,10 +429,12 @@ TEST(ViolationRowUnitsTest, KeptRowItemsEqualAFreshBuild) {
         {"a factor written in place", [](TQData& x) { x.m_network.m_gsf.Row(0)[1] = 0.75f; }},
         {"another table", [](TQData& x) {
              GSFMatrix other;
-             other.Resize(1, 4);
-             other.Row(0) = {0.0f, -0.5f, 0.0f, 0.25f};
+             other.Resize(1, 5);
+             other.Row(0) = {0.0f, -0.5f, 0.0f, 0.25f, 0.5f};
              x.m_network.m_gsf = other;
          }},
+        {"the load area stops shedding", [](TQData& x) { x.m_dispatchRecords.m_loadAreas[0].m_shedFlag = false; }},
+        {"the load area's shed column moved", [](TQData& x) { --x.m_dispatchRecords.m_loadAreas[0].m_shedColumn; }},
         {"a bus load stops shedding", [](TQData& x) {
              x.m_dispatchRecords.m_busLoads[0].m_shedFlag = false;
              x.m_dispatchRecords.m_busShedColumn.clear();
@@ -445,6 +453,8 @@ TEST(ViolationRowUnitsTest, KeptRowItemsEqualAFreshBuild) {
     } rows[] = {{"plain row", nullptr, false}, {"unit outage row", &outage, false}, {"exempt row", nullptr, true}};
     const auto start = data.m_dispatchRecords.m_thermal;
     const auto startBuses = data.BusV;
+    data.m_dispatchRecords.m_loadAreas[0].m_shedFlag = true;
+    const auto startAreas = data.m_dispatchRecords.m_loadAreas;
     const auto distribution = data.TGenV[5].GenerationDistribution;
     for (const bool distributedUnit : {false, true})
     for (const bool dispatchPass : {false, true}) {
@@ -458,7 +468,8 @@ TEST(ViolationRowUnitsTest, KeptRowItemsEqualAFreshBuild) {
                 data.m_dispatchRecords.m_thermal = start;
                 data.BusV = startBuses;
                 data.m_network.m_swingBus = 0;
-                data.m_network.m_gsf.Row(0) = {0.0f, 0.5f, -0.25f, 0.125f};
+                data.m_network.m_gsf.Row(0) = factors;
+                data.m_dispatchRecords.m_loadAreas = startAreas;
                 data.m_dispatchMode = dispatchPass;
                 SetUnits(data);
                 SetLoads(data);
@@ -468,6 +479,7 @@ TEST(ViolationRowUnitsTest, KeptRowItemsEqualAFreshBuild) {
                     before = RowItemsOf(data, row.contingency, row.exempt);
                 }
                 ASSERT_FALSE(before.empty());
+                ASSERT_EQ(before.back().first, "UA0");
                 change.write(data);
                 const auto expected = fresh(row.contingency, row.exempt);
                 ViolationRowRun run(data);
