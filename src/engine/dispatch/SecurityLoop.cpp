@@ -81,6 +81,9 @@ struct RowScans {
         std::size_t unitsEnd = 0, othersEnd = 0, busLoadsEnd = 0, size = 0;
         std::vector<int> columns;
         std::vector<double> values;
+        // Where the items of each unit of the scan's `thermal` start in the
+        // units' part, and its end (when `unitsKept`).
+        std::vector<std::uint32_t> unitStart;
     };
     struct Scan {
         bool valid = false;
@@ -105,6 +108,8 @@ struct KeptSources {
     struct UnitColumns {
         std::uint64_t generation = 0;
         std::vector<std::int32_t> first, columns;
+        // Per unit, the generation at which its own columns last changed.
+        std::vector<std::uint64_t> changedAt;
     } units[2];
     std::uint64_t shedGeneration = 0;
     std::vector<std::int32_t> shedColumns;
@@ -1501,9 +1506,21 @@ void TakeUnitColumns(TQData& data, ViolationRowRun& run) {
     KeptSources& sources = Lists(data).sources;
     KeptSources::UnitColumns& kept = sources.units[run.m_dispatchMode ? 1 : 0];
     if (kept.generation == 0 || kept.first != run.m_first || kept.columns != run.m_columns) {
+        const std::uint64_t generation = ++sources.next;
+        if (kept.generation == 0 || kept.first.size() != run.m_first.size()) {
+            kept.changedAt.assign(count, generation);
+        } else {
+            for (std::size_t i = 0; i < count; ++i) {
+                const std::int32_t begin = run.m_first[i], end = run.m_first[i + 1];
+                const std::int32_t keptBegin = kept.first[i], keptEnd = kept.first[i + 1];
+                if (end - begin != keptEnd - keptBegin ||
+                    !std::equal(run.m_columns.begin() + begin, run.m_columns.begin() + end, kept.columns.begin() + keptBegin))
+                    kept.changedAt[i] = generation;
+            }
+        }
         kept.first = run.m_first;
         kept.columns = run.m_columns;
-        kept.generation = ++sources.next;
+        kept.generation = generation;
     }
     run.m_generation = kept.generation;
 }
@@ -1775,12 +1792,34 @@ void AddViolationCoefficients(TQData& data, const std::string& row, int gsfRow, 
             if (thermalColumn[i] != -1) thermalUnit(i);
         }
     } else if (unitRun) {
-        // As `thermalUnit`, with the units' columns from the run's array.
+        // As `thermalUnit`, with the units' columns from the run's array. The
+        // items of units whose columns have not changed since the kept row
+        // was made (with the columns the run took last) are the kept row's:
+        // those of a stretch of such units are copied at once.
         const std::int32_t* const first = run->m_first.data();
         const std::int32_t* const unitColumns = run->m_columns.data();
         const int* const scanUnit = scan.thermal.data();
         const double* const scanFactor = scan.thermalFactor.data();
-        for (std::size_t j = 0; j < scan.thermal.size(); ++j) {
+        const std::size_t scanned = scan.thermal.size();
+        const KeptSources::UnitColumns& taken = Lists(data).sources.units[data.m_dispatchMode ? 1 : 0];
+        const bool patch = unitsKeepable && kept.valid && kept.unitsKept && kept.swingTest == swingTest &&
+                           run->m_generation == taken.generation && kept.unitStart.size() == scanned + 1 &&
+                           taken.changedAt.size() == std::size_t(thermalCount);
+        const std::uint64_t* const changedAt = taken.changedAt.data();
+        const std::uint64_t madeFrom = kept.unitSource;
+        thread_local std::vector<std::uint32_t> starts;
+        starts.resize(scanned + 1);
+        for (std::size_t j = 0; j < scanned; ++j) {
+            if (patch && changedAt[scanUnit[j]] <= madeFrom) {
+                std::size_t last = j + 1;
+                while (last < scanned && changedAt[scanUnit[last]] <= madeFrom) ++last;
+                const std::uint32_t from = kept.unitStart[j];
+                for (std::size_t u = j; u < last; ++u) starts[u] = std::uint32_t(listSize + (kept.unitStart[u] - from));
+                appendKept(kept, from, kept.unitStart[last] - from);
+                j = last - 1;
+                continue;
+            }
+            starts[j] = std::uint32_t(listSize);
             const int i = scanUnit[j];
             const std::int32_t begin = first[i], end = first[i + 1];
             if (begin == end) continue;
@@ -1795,6 +1834,8 @@ void AddViolationCoefficients(TQData& data, const std::string& row, int gsfRow, 
                 valuesOut[listSize] = value;
             }
         }
+        starts[scanned] = std::uint32_t(listSize);
+        if (unitsKeepable) std::swap(kept.unitStart, starts);
     } else {
         for (const int i : scan.thermal) thermalUnit(i);
     }

@@ -423,6 +423,10 @@ TEST(ViolationRowUnitsTest, KeptRowItemsEqualAFreshBuild) {
         {"a unit decommitted", [](TQData& x) { x.m_dispatchRecords.m_thermal[0].m_commitStatus = 0; }},
         {"a unit committed", [](TQData& x) { x.m_dispatchRecords.m_thermal[1].m_commitStatus = 200; }},
         {"fewer blocks", [](TQData& x) { x.m_dispatchRecords.m_thermal[0].m_blockCount = 3; }},
+        {"two units apart decommitted", [](TQData& x) {
+             x.m_dispatchRecords.m_thermal[3].m_commitStatus = 0;
+             x.m_dispatchRecords.m_thermal[8].m_commitStatus = 0;
+         }},
         {"no second segment", [](TQData& x) { x.m_dispatchRecords.m_thermal[0].m_secondSegmentWidth = 0.0; }},
         {"a block column moved", [](TQData& x) { std::swap(x.m_dispatchRecords.m_thermal[0].m_blockColumns[1], x.m_dispatchRecords.m_thermal[0].m_blockColumns[2]); }},
         {"the other pass kind", [](TQData& x) { x.m_dispatchMode = !x.m_dispatchMode; }},
