@@ -204,15 +204,24 @@ TEST(ViolationRowUnitsTest, RowsFollowChangedFactorsAndColumns) {
     }
 }
 
-// Every item a row sends, in order: (column, value).
-std::vector<std::pair<std::string, double>> RowItems(TQData& data, const InjectionWalk& walk) {
+// Every item a row sends, in order: (column, value); a row of `contingency`'s
+// check line 0 where given, an exempt row with `exempt`.
+std::vector<std::pair<std::string, double>> RowItemsOf(TQData& data, const Contingency* contingency, bool exempt,
+                                                       const InjectionWalk& walk = InjectionWalk()) {
     const int from = data.xalp->NumItems;
-    AddViolationCoefficients(data, "ROW", 0, nullptr, -1, false, LimitViolation::MonitoredLine, walk);
+    const int total = data.xalp->TotNumItems;
+    AddViolationCoefficients(data, "ROW", 0, contingency, contingency ? 0 : -1, exempt,
+                             contingency ? LimitViolation::ContingencyCheckLine : LimitViolation::MonitoredLine, walk);
     std::vector<std::pair<std::string, double>> items;
     for (int i = from; i < data.xalp->NumItems; ++i)
         items.emplace_back(std::string(data.xalp->SlotColumnName(i)), data.xalp->CoeffList[std::size_t(i)]);
     data.xalp->NumItems = from;
+    data.xalp->TotNumItems = total;
     return items;
+}
+
+std::vector<std::pair<std::string, double>> RowItems(TQData& data, const InjectionWalk& walk) {
+    return RowItemsOf(data, nullptr, false, walk);
 }
 
 // Ten units over four buses with one to seven blocks: committed, off,
@@ -367,20 +376,6 @@ TEST(ViolationRowUnitsTest, RowsAfterARunFollowItsWriters) {
         EXPECT_EQ(RowItems(data), alone);
         data.m_network.m_gsf.Row(0) = {0.0f, 0.5f, -0.25f, 0.125f};
     }
-}
-
-// Every item of a row of `contingency`'s check line 0 or an exempt row.
-std::vector<std::pair<std::string, double>> RowItemsOf(TQData& data, const Contingency* contingency, bool exempt) {
-    const int from = data.xalp->NumItems;
-    const int total = data.xalp->TotNumItems;
-    AddViolationCoefficients(data, "ROW", 0, contingency, contingency ? 0 : -1, exempt,
-                             contingency ? LimitViolation::ContingencyCheckLine : LimitViolation::MonitoredLine);
-    std::vector<std::pair<std::string, double>> items;
-    for (int i = from; i < data.xalp->NumItems; ++i)
-        items.emplace_back(std::string(data.xalp->SlotColumnName(i)), data.xalp->CoeffList[std::size_t(i)]);
-    data.xalp->NumItems = from;
-    data.xalp->TotNumItems = total;
-    return items;
 }
 
 // A row made again in a later run of rows (the next pass or hour) sends the
