@@ -121,9 +121,11 @@ public:
 
     // Read by the rows: unit i's columns are m_columns[m_first[i]] up to
     // m_columns[m_first[i + 1]] (none for a unit that is not committed);
-    // taken for the pass kind m_dispatchMode.
+    // taken for the pass kind m_dispatchMode. m_generation names them: the
+    // same generation, the same columns.
     bool m_taken = false;
     bool m_dispatchMode = false;
+    std::uint64_t m_generation = 0;
     std::vector<std::int32_t> m_first, m_columns;
 
 private:

@@ -54,8 +54,8 @@ struct ViolationRowColumns {
     // 1: a unit without a distribution at the network's swing bus (never
     // with a distributed reference).
     std::vector<std::uint8_t> thermalAtSwing;
-    // Changes whenever `thermal` or `busLoad` change (not when they are
-    // made again, the same, for a new hour).
+    // Changes whenever `thermal`, `busLoad` or `thermalAtSwing` change (not
+    // when they are made again, the same, for a new hour).
     std::uint64_t generation = 0;
 };
 
@@ -66,14 +66,53 @@ struct ViolationRowColumns {
 // the scans are kept while the table's stamp and the lists' generation stay.
 struct RowScans {
     std::uint64_t gsfStamp = 0, generation = 0;
+    // A row's coefficient list as last sent in one pass kind, with what its
+    // parts were made from: the units' part [0, unitsEnd) from a generation
+    // of the units' columns (when `unitsKept`), the shedding bus loads' part
+    // [othersEnd, busLoadsEnd) from a generation of the shed columns (when
+    // `busLoadsKept`). The other parts (the other units', before the bus
+    // loads; the DC lines', shifters' and areas', after them) are made again
+    // at every row and compared.
+    struct KeptRow {
+        bool valid = false;
+        bool unitsKept = false, busLoadsKept = false, swingTest = false;
+        std::uint64_t unitSource = 0, shedSource = 0;
+        // The list is the first `size` items of `columns` and `values`.
+        std::size_t unitsEnd = 0, othersEnd = 0, busLoadsEnd = 0, size = 0;
+        std::vector<int> columns;
+        std::vector<double> values;
+        // Where the items of each unit of the scan's `thermal` start in the
+        // units' part, and its end (when `unitsKept`).
+        std::vector<std::uint32_t> unitStart;
+    };
     struct Scan {
         bool valid = false;
         std::vector<int> thermal, busLoad;
         // The shift factor each unit with a bus column (0 for the others) and
         // each bus load reads, in the order of `thermal` and `busLoad`.
         std::vector<double> thermalFactor, busLoadFactor;
+        // A unit of `thermal` has its own distribution (its coefficient is
+        // read from the unit: the units' part is never kept).
+        bool distributedUnit = false;
+        // By pass kind (0: commitment, 1: dispatch).
+        KeptRow kept[2];
     };
     std::vector<Scan> rows;
+};
+
+// The units' columns a run of rows last took, by pass kind, and the shed
+// columns the bus loads last had: each with a generation that changes when
+// they do (not when they are taken again, the same).
+struct KeptSources {
+    std::uint64_t next = 0;
+    struct UnitColumns {
+        std::uint64_t generation = 0;
+        std::vector<std::int32_t> first, columns;
+        // Per unit, the generation at which its own columns last changed.
+        std::vector<std::uint64_t> changedAt;
+    } units[2];
+    std::uint64_t shedGeneration = 0;
+    std::vector<std::int32_t> shedColumns;
 };
 
 // An element the flow check can choose: its limits, its row position (-1:
@@ -166,6 +205,7 @@ struct SecurityLoopLists {
     FlowCheckPlan plan;
     DeferredBaseLine baseLine;
     RowScans scans;
+    KeptSources sources;
 };
 
 namespace {
@@ -1359,14 +1399,14 @@ const ViolationRowColumns& RowColumns(TQData& data) {
         int(rc.busLoad.size()) == data.m_busLoadCount)
         return rc;
     std::vector<int> thermal(std::size_t(std::max(data.m_thermalCount, 0)), -1);
-    rc.thermalAtSwing.assign(thermal.size(), 0);
+    std::vector<std::uint8_t> atSwing(thermal.size(), 0);
     for (int i = 0; i < data.m_thermalCount; ++i) {
         const Generator& g = data.TGenV[std::size_t(i)];
         const int bus = BusOf(data, g.BusID);
         int& column = thermal[std::size_t(i)];
         if (!g.GenerationDistribution.empty()) column = ViolationRowColumns::kDistributed;
         else if (!IsReferenceBus(data, bus)) column = BusColumn(data, bus);
-        rc.thermalAtSwing[std::size_t(i)] =
+        atSwing[std::size_t(i)] =
             g.GenerationDistribution.empty() && !distributed && bus == data.m_network.m_swingBus ? 1 : 0;
     }
     std::vector<int> busLoad(std::size_t(std::max(data.m_busLoadCount, 0)), -1);
@@ -1377,9 +1417,10 @@ const ViolationRowColumns& RowColumns(TQData& data) {
         if (column < 0 && rec.m_loadAreaPosition >= 0) column = cols.Area(rec.m_loadAreaPosition);
         busLoad[std::size_t(k)] = column;
     }
-    if (rc.generation == 0 || thermal != rc.thermal || busLoad != rc.busLoad) {
+    if (rc.generation == 0 || thermal != rc.thermal || busLoad != rc.busLoad || atSwing != rc.thermalAtSwing) {
         rc.thermal = std::move(thermal);
         rc.busLoad = std::move(busLoad);
+        rc.thermalAtSwing = std::move(atSwing);
         ++rc.generation;
     }
     rc.stamp = HourStamp::Of(data);
@@ -1394,7 +1435,7 @@ const ViolationRowColumns& RowColumns(TQData& data) {
 }
 
 // The walk's units and bus loads for shift-factor row `gsfRow` (see RowScans).
-const RowScans::Scan& ScanOf(TQData& data, const ViolationRowColumns& rc, int gsfRow) {
+RowScans::Scan& ScanOf(TQData& data, const ViolationRowColumns& rc, int gsfRow) {
     const GSFMatrix& table = std::as_const(data).m_network.m_gsf;
     RowScans& scans = Lists(data).scans;
     const std::uint64_t stamp = table.Stamp();
@@ -1409,14 +1450,17 @@ const RowScans::Scan& ScanOf(TQData& data, const ViolationRowColumns& rc, int gs
     const std::vector<float>& gsf = table.Row(gsfRow);
     scan.thermal.clear();
     scan.busLoad.clear();
+    scan.kept[0].valid = scan.kept[1].valid = false;
     ForEachNonZero(gsf.data(), gsf.size(), rc.thermal.data(), int(rc.thermal.size()), true,
                    [&](int i) { scan.thermal.push_back(i); });
     ForEachNonZero(gsf.data(), gsf.size(), rc.busLoad.data(), int(rc.busLoad.size()), false,
                    [&](int k) { scan.busLoad.push_back(k); });
     scan.thermalFactor.resize(scan.thermal.size());
+    scan.distributedUnit = false;
     for (std::size_t j = 0; j < scan.thermal.size(); ++j) {
         const int column = rc.thermal[std::size_t(scan.thermal[j])];
         scan.thermalFactor[j] = column >= 0 ? double(gsf[std::size_t(column)]) : 0.0;
+        if (column < 0) scan.distributedUnit = true;
     }
     scan.busLoadFactor.resize(scan.busLoad.size());
     for (std::size_t j = 0; j < scan.busLoad.size(); ++j)
@@ -1442,8 +1486,8 @@ void ForEachUnitRowColumn(const ThermalDispatch& t, bool dispatchMode, Take&& ta
 }
 
 // Each thermal unit's columns as a row adds them in the pass kind of `data`
-// (none unless committed).
-void TakeUnitColumns(const TQData& data, ViolationRowRun& run) {
+// (none unless committed), with their generation.
+void TakeUnitColumns(TQData& data, ViolationRowRun& run) {
     const std::vector<ThermalDispatch>& thermal = data.m_dispatchRecords.m_thermal;
     const std::size_t count = std::size_t(std::max(data.m_thermalCount, 0));
     run.m_dispatchMode = data.m_dispatchMode;
@@ -1459,6 +1503,26 @@ void TakeUnitColumns(const TQData& data, ViolationRowRun& run) {
     }
     run.m_first[count] = std::int32_t(run.m_columns.size());
     run.m_taken = true;
+    KeptSources& sources = Lists(data).sources;
+    KeptSources::UnitColumns& kept = sources.units[run.m_dispatchMode ? 1 : 0];
+    if (kept.generation == 0 || kept.first != run.m_first || kept.columns != run.m_columns) {
+        const std::uint64_t generation = ++sources.next;
+        if (kept.generation == 0 || kept.first.size() != run.m_first.size()) {
+            kept.changedAt.assign(count, generation);
+        } else {
+            for (std::size_t i = 0; i < count; ++i) {
+                const std::int32_t begin = run.m_first[i], end = run.m_first[i + 1];
+                const std::int32_t keptBegin = kept.first[i], keptEnd = kept.first[i + 1];
+                if (end - begin != keptEnd - keptBegin ||
+                    !std::equal(run.m_columns.begin() + begin, run.m_columns.begin() + end, kept.columns.begin() + keptBegin))
+                    kept.changedAt[i] = generation;
+            }
+        }
+        kept.first = run.m_first;
+        kept.columns = run.m_columns;
+        kept.generation = generation;
+    }
+    run.m_generation = kept.generation;
 }
 
 } // namespace
@@ -1477,7 +1541,7 @@ ViolationRowRun* ViolationRowRun::Of(const TQData& data) {
 void AddViolationCoefficients(TQData& data, const std::string& row, int gsfRow, const Contingency* contingency,
                               int checkLine, bool exempt, int kind, const InjectionWalk& walk) {
     const ViolationRowColumns& rc = RowColumns(data);
-    const RowScans::Scan& scan = ScanOf(data, rc, gsfRow);
+    RowScans::Scan& scan = ScanOf(data, rc, gsfRow);
     const std::vector<float>& gsf = std::as_const(data).m_network.m_gsf.Row(gsfRow);
     const DispatchRecords& dr = data.m_dispatchRecords;
     const TQControl& c = data.TQControl;
@@ -1534,8 +1598,8 @@ void AddViolationCoefficients(TQData& data, const std::string& row, int gsfRow, 
     thread_local std::vector<int> listColumns;
     thread_local std::vector<double> listValues;
     // Reached through references: the calls below need no thread-local lookup.
-    // The vectors only grow, from row to row: the list is their first `listSize`
-    // items (nothing is cleared or filled in vain).
+    // The list is their first `listSize` items (nothing is cleared or filled
+    // in vain); at the end they change places with the row's kept list.
     std::vector<int>& columnsOut = listColumns;
     std::vector<double>& valuesOut = listValues;
     std::size_t listSize = 0;
@@ -1553,6 +1617,19 @@ void AddViolationCoefficients(TQData& data, const std::string& row, int gsfRow, 
             valuesOut[listSize] = value;
             ++listSize;
         }
+    };
+    // Items [begin, begin + count) of a kept row, at the end of the list.
+    auto appendKept = [&](const RowScans::KeptRow& kept, std::size_t begin, std::size_t count) {
+        if (count == 0) return;
+        room(count);
+        std::memcpy(columnsOut.data() + listSize, kept.columns.data() + begin, count * sizeof(int));
+        std::memcpy(valuesOut.data() + listSize, kept.values.data() + begin, count * sizeof(double));
+        listSize += count;
+    };
+    // Whether the list's items [from, from + count) are the kept row's from `begin`, bit for bit.
+    auto sameAsKept = [&](std::size_t from, const RowScans::KeptRow& kept, std::size_t begin, std::size_t count) {
+        return count == 0 || (std::memcmp(columnsOut.data() + from, kept.columns.data() + begin, count * sizeof(int)) == 0 &&
+                              std::memcmp(valuesOut.data() + from, kept.values.data() + begin, count * sizeof(double)) == 0);
     };
     // Without outage or exemption adjustments a unit's coefficient is its
     // column's shift factor: a zero sends nothing.
@@ -1579,22 +1656,170 @@ void AddViolationCoefficients(TQData& data, const std::string& row, int gsfRow, 
         }
         ForEachUnitRowColumn(t, data.m_dispatchMode, [&](int column) { add(column, cf); });
     };
+    // The units other than thermal, each kind in turn.
+    auto otherUnits = [&] {
+        if (c.m_enableSpillage) {
+            for (int i = 0; i < data.m_hydroCount; ++i) {
+                if (data.HydroGenV[std::size_t(i)].Spillage && unitCoefficient(data.HydroGenV[std::size_t(i)], kGenHydro, i, cf)) {
+                    add(dr.m_hydro[std::size_t(i)].m_output, cf);
+                }
+            }
+            for (int i = 0; i < data.m_hourlyResourceCount; ++i) {
+                if (data.HourlyResourceV[std::size_t(i)].Spillage &&
+                    unitCoefficient(data.HourlyResourceV[std::size_t(i)], kGenHourlyResource, i, cf)) {
+                    add(dr.m_hourlyResource[std::size_t(i)].m_output, cf);
+                }
+            }
+        }
+        for (int i = 0; i < data.m_psUnitCount; ++i) {
+            if (!PumpedStorageAdjusted(data, i) || !unitCoefficient(data.PSGenV[std::size_t(i)], kGenPumpedStorage, i, cf)) continue;
+            if (kind == LimitViolation::ContingencyCheckLine && c.m_spsInPumpingMode && data.PSGenV[std::size_t(i)].m_output < 0.0f) {
+                cf = 0.0;
+            }
+            const auto& a = dr.m_pumpedStorage[std::size_t(i)].m_adjust;
+            add(a[0], cf), add(a[1], -cf), add(a[2], -cf), add(a[3], cf);
+        }
+        for (int i = 0; i < data.m_energyStorageCount; ++i) {
+            if (unitCoefficient(data.EnergyStorageV[std::size_t(i)], kGenEnergyStorage, i, cf)) add(dr.m_energyStorage[std::size_t(i)].m_output, cf);
+        }
+        for (int i = 0; i < data.m_phevLoadCount; ++i) {
+            if (unitCoefficient(data.PHEVLoadV[std::size_t(i)], kGenDispatchLoad, i, cf)) add(dr.m_phev[std::size_t(i)].m_output, cf);
+        }
+        for (int i = 0; i < data.m_caesCount; ++i) {
+            if (!unitCoefficient(data.CAESV[std::size_t(i)], kGenCAES, i, cf)) continue;
+            const auto& a = dr.m_caes[std::size_t(i)].m_adjust;
+            add(a[0], cf), add(a[1], -cf), add(a[2], -cf), add(a[3], cf);
+        }
+        if (c.m_marketType == 1 && walk.virtualBids) {
+            for (int i = 0; i < data.m_virtualBidCount; ++i) {
+                const VirtualBidUnit& v = data.VirtualBidV[std::size_t(i)];
+                if (!data.m_dispatchMode && walk.swingInCommitment && v.GenerationDistribution.empty() && !c.m_distributedReference &&
+                    BusOf(data, v.BusID) == data.m_network.m_swingBus)
+                    continue;
+                if (!unitCoefficient(v, kGenVirtualBid, i, cf)) continue;
+                if (v.m_vbType == 2) cf = -cf;
+                const int first = dr.m_virtualBid[std::size_t(i)].m_output;
+                if (first < 0) continue;
+                if (data.m_dispatchMode) {
+                    for (int k = 0; k < std::min(v.m_bidCurve.BlockCount, 10); ++k) {
+                        if (v.m_bidCurve.BlockCap[std::size_t(k)] >= 1e-6f) add(first + k + 1, cf);
+                    }
+                } else {
+                    add(first, cf);
+                }
+            }
+        }
+    };
+    // The DC lines', phase shifters' and load areas' columns.
+    auto networkParts = [&] {
+        for (int i = 0; i < data.m_internalDCLineCount; ++i) {
+            const auto& segments = dr.m_network.m_dcColumn[std::size_t(i)];
+            const double e = entry(cols.Dc(i));
+            const DCLine& line = data.InternalDCLineV[std::size_t(i)];
+            const Branch* br = (line.m_branchIndex >= 0 && std::size_t(line.m_branchIndex) < data.BranchV.size())
+                                   ? &data.BranchV[std::size_t(line.m_branchIndex)]
+                                   : nullptr;
+            const bool lossy = c.m_useLossModel && br && br->m_fromBusIndex >= 0 && br->m_toBusIndex >= 0 &&
+                               data.BusV[std::size_t(br->m_fromBusIndex)].m_islandIndex ==
+                                   data.BusV[std::size_t(br->m_toBusIndex)].m_islandIndex;
+            for (std::size_t s = 0; s < segments.size(); ++s) {
+                add(segments[s], e);
+                if (lossy) {
+                    const double factor = s < std::size_t(DCLine::kMaxSections) ? double(line.m_sectionReactance[s]) : 0.0;
+                    add(segments[s] + 1, -(entry(BusColumn(data, br->m_toBusIndex)) * factor));
+                    add(segments[s] + 2, -(entry(BusColumn(data, br->m_fromBusIndex)) * factor));
+                }
+            }
+        }
+        for (int i = 0; i < data.m_internalShifterCount; ++i) add(dr.m_network.m_shifterColumn[std::size_t(i)], entry(cols.Shifter(i)));
+        for (int a = 0; a < data.m_loadAreaCount; ++a) {
+            const ZoneDispatch& z = dr.m_loadAreas[std::size_t(a)];
+            if (z.m_shedFlag) add(z.m_shedColumn, entry(cols.Area(a)));
+        }
+    };
     ViolationRowRun* const run = adjusted ? nullptr : ViolationRowRun::Of(data);
-    if (adjusted) {
+    const bool unitRun = run && std::size_t(std::max(thermalCount, 0)) <= dr.m_thermal.size();
+    if (unitRun && (!run->m_taken || run->m_dispatchMode != data.m_dispatchMode ||
+                    run->m_first.size() != std::size_t(thermalCount) + 1))
+        TakeUnitColumns(data, *run);
+    const bool swingTest = !data.m_dispatchMode && walk.swingInCommitment;
+    RowScans::KeptRow& kept = scan.kept[data.m_dispatchMode ? 1 : 0];
+    // The units' part is kept from a run's columns (no unit with its own
+    // distribution); the bus loads' part from the shed columns as the flags
+    // left them, read from the records once per setting of the flags and
+    // compared with those the kept rows were made from at every row (the
+    // records can be filled from another object).
+    const bool unitsKeepable = unitRun && !scan.distributedUnit;
+    const bool unitsFromKept = unitsKeepable && kept.valid && kept.unitsKept && kept.unitSource == run->m_generation &&
+                               kept.swingTest == swingTest;
+    const bool busLoadsKeepable = !walk.skipTinyBusLoads;
+    std::uint64_t shedSource = 0;
+    if (busLoadsKeepable) {
+        std::vector<std::int32_t>& shedColumns = data.m_dispatchRecords.m_busShedColumn;
+        if (shedColumns.size() != dr.m_busLoads.size()) {
+            shedColumns.resize(dr.m_busLoads.size());
+            for (std::size_t k = 0; k < shedColumns.size(); ++k) {
+                const BusLoadDispatch& b = dr.m_busLoads[k];
+                shedColumns[k] = b.m_shedFlag ? b.m_shedColumn : -1;
+            }
+        }
+        KeptSources& sources = Lists(data).sources;
+        if (sources.shedGeneration == 0 || sources.shedColumns != shedColumns) {
+            sources.shedColumns = shedColumns;
+            sources.shedGeneration = ++sources.next;
+        }
+        shedSource = sources.shedGeneration;
+    }
+    const bool busLoadsFromKept = busLoadsKeepable && kept.valid && kept.busLoadsKept && kept.shedSource == shedSource;
+    if (unitsFromKept && busLoadsFromKept) {
+        // The other parts made again: where they are the kept row's, the kept
+        // row is sent as it is.
+        otherUnits();
+        const std::size_t others = listSize;
+        networkParts();
+        const std::size_t network = listSize - others;
+        if (others == kept.othersEnd - kept.unitsEnd && network == kept.size - kept.busLoadsEnd &&
+            sameAsKept(0, kept, kept.unitsEnd, others) && sameAsKept(others, kept, kept.busLoadsEnd, network)) {
+            data.xalp->AddRowItems(row, kept.columns.data(), kept.values.data(), int(kept.size), c.m_multiPeriod);
+            return;
+        }
+        listSize = 0;
+    }
+    if (unitsFromKept) {
+        appendKept(kept, 0, kept.unitsEnd);
+    } else if (adjusted) {
         for (int i = 0; i < thermalCount; ++i) {
             if (thermalColumn[i] != -1) thermalUnit(i);
         }
-    } else if (run && std::size_t(std::max(thermalCount, 0)) <= dr.m_thermal.size()) {
-        // As `thermalUnit`, with the units' columns from the run's array.
-        if (!run->m_taken || run->m_dispatchMode != data.m_dispatchMode ||
-            run->m_first.size() != std::size_t(thermalCount) + 1)
-            TakeUnitColumns(data, *run);
+    } else if (unitRun) {
+        // As `thermalUnit`, with the units' columns from the run's array. The
+        // items of units whose columns have not changed since the kept row
+        // was made (with the columns the run took last) are the kept row's:
+        // those of a stretch of such units are copied at once.
         const std::int32_t* const first = run->m_first.data();
         const std::int32_t* const unitColumns = run->m_columns.data();
-        const bool swingTest = !data.m_dispatchMode && walk.swingInCommitment;
         const int* const scanUnit = scan.thermal.data();
         const double* const scanFactor = scan.thermalFactor.data();
-        for (std::size_t j = 0; j < scan.thermal.size(); ++j) {
+        const std::size_t scanned = scan.thermal.size();
+        const KeptSources::UnitColumns& taken = Lists(data).sources.units[data.m_dispatchMode ? 1 : 0];
+        const bool patch = unitsKeepable && kept.valid && kept.unitsKept && kept.swingTest == swingTest &&
+                           run->m_generation == taken.generation && kept.unitStart.size() == scanned + 1 &&
+                           taken.changedAt.size() == std::size_t(thermalCount);
+        const std::uint64_t* const changedAt = taken.changedAt.data();
+        const std::uint64_t madeFrom = kept.unitSource;
+        thread_local std::vector<std::uint32_t> starts;
+        starts.resize(scanned + 1);
+        for (std::size_t j = 0; j < scanned; ++j) {
+            if (patch && changedAt[scanUnit[j]] <= madeFrom) {
+                std::size_t last = j + 1;
+                while (last < scanned && changedAt[scanUnit[last]] <= madeFrom) ++last;
+                const std::uint32_t from = kept.unitStart[j];
+                for (std::size_t u = j; u < last; ++u) starts[u] = std::uint32_t(listSize + (kept.unitStart[u] - from));
+                appendKept(kept, from, kept.unitStart[last] - from);
+                j = last - 1;
+                continue;
+            }
+            starts[j] = std::uint32_t(listSize);
             const int i = scanUnit[j];
             const std::int32_t begin = first[i], end = first[i + 1];
             if (begin == end) continue;
@@ -1609,60 +1834,14 @@ void AddViolationCoefficients(TQData& data, const std::string& row, int gsfRow, 
                 valuesOut[listSize] = value;
             }
         }
+        starts[scanned] = std::uint32_t(listSize);
+        if (unitsKeepable) std::swap(kept.unitStart, starts);
     } else {
         for (const int i : scan.thermal) thermalUnit(i);
     }
-    if (c.m_enableSpillage) {
-        for (int i = 0; i < data.m_hydroCount; ++i) {
-            if (data.HydroGenV[std::size_t(i)].Spillage && unitCoefficient(data.HydroGenV[std::size_t(i)], kGenHydro, i, cf)) {
-                add(dr.m_hydro[std::size_t(i)].m_output, cf);
-            }
-        }
-        for (int i = 0; i < data.m_hourlyResourceCount; ++i) {
-            if (data.HourlyResourceV[std::size_t(i)].Spillage &&
-                unitCoefficient(data.HourlyResourceV[std::size_t(i)], kGenHourlyResource, i, cf)) {
-                add(dr.m_hourlyResource[std::size_t(i)].m_output, cf);
-            }
-        }
-    }
-    for (int i = 0; i < data.m_psUnitCount; ++i) {
-        if (!PumpedStorageAdjusted(data, i) || !unitCoefficient(data.PSGenV[std::size_t(i)], kGenPumpedStorage, i, cf)) continue;
-        if (kind == LimitViolation::ContingencyCheckLine && c.m_spsInPumpingMode && data.PSGenV[std::size_t(i)].m_output < 0.0f) {
-            cf = 0.0;
-        }
-        const auto& a = dr.m_pumpedStorage[std::size_t(i)].m_adjust;
-        add(a[0], cf), add(a[1], -cf), add(a[2], -cf), add(a[3], cf);
-    }
-    for (int i = 0; i < data.m_energyStorageCount; ++i) {
-        if (unitCoefficient(data.EnergyStorageV[std::size_t(i)], kGenEnergyStorage, i, cf)) add(dr.m_energyStorage[std::size_t(i)].m_output, cf);
-    }
-    for (int i = 0; i < data.m_phevLoadCount; ++i) {
-        if (unitCoefficient(data.PHEVLoadV[std::size_t(i)], kGenDispatchLoad, i, cf)) add(dr.m_phev[std::size_t(i)].m_output, cf);
-    }
-    for (int i = 0; i < data.m_caesCount; ++i) {
-        if (!unitCoefficient(data.CAESV[std::size_t(i)], kGenCAES, i, cf)) continue;
-        const auto& a = dr.m_caes[std::size_t(i)].m_adjust;
-        add(a[0], cf), add(a[1], -cf), add(a[2], -cf), add(a[3], cf);
-    }
-    if (c.m_marketType == 1 && walk.virtualBids) {
-        for (int i = 0; i < data.m_virtualBidCount; ++i) {
-            const VirtualBidUnit& v = data.VirtualBidV[std::size_t(i)];
-            if (!data.m_dispatchMode && walk.swingInCommitment && v.GenerationDistribution.empty() && !c.m_distributedReference &&
-                BusOf(data, v.BusID) == data.m_network.m_swingBus)
-                continue;
-            if (!unitCoefficient(v, kGenVirtualBid, i, cf)) continue;
-            if (v.m_vbType == 2) cf = -cf;
-            const int first = dr.m_virtualBid[std::size_t(i)].m_output;
-            if (first < 0) continue;
-            if (data.m_dispatchMode) {
-                for (int k = 0; k < std::min(v.m_bidCurve.BlockCount, 10); ++k) {
-                    if (v.m_bidCurve.BlockCap[std::size_t(k)] >= 1e-6f) add(first + k + 1, cf);
-                }
-            } else {
-                add(first, cf);
-            }
-        }
-    }
+    const std::size_t unitsEnd = listSize;
+    otherUnits();
+    const std::size_t othersEnd = listSize;
     const int* const busLoadColumn = rc.busLoad.data();
     auto busLoad = [&](int k) {
         const double value = double(gsfData[busLoadColumn[k]]);
@@ -1671,18 +1850,10 @@ void AddViolationCoefficients(TQData& data, const std::string& row, int gsfRow, 
         if (walk.skipTinyBusLoads && std::fabs(HourLoad(b, data.m_hour)) < 1e-6f) return;
         add(b.m_shedColumn, value);
     };
-    if (!walk.skipTinyBusLoads) {
-        // The shed columns as the flags left them, read from the records once
-        // per setting of the flags.
-        std::vector<std::int32_t>& shedColumns = data.m_dispatchRecords.m_busShedColumn;
-        if (shedColumns.size() != dr.m_busLoads.size()) {
-            shedColumns.resize(dr.m_busLoads.size());
-            for (std::size_t k = 0; k < shedColumns.size(); ++k) {
-                const BusLoadDispatch& b = dr.m_busLoads[k];
-                shedColumns[k] = b.m_shedFlag ? b.m_shedColumn : -1;
-            }
-        }
-        const std::int32_t* const shedColumn = shedColumns.data();
+    if (busLoadsFromKept) {
+        appendKept(kept, kept.othersEnd, kept.busLoadsEnd - kept.othersEnd);
+    } else if (busLoadsKeepable) {
+        const std::int32_t* const shedColumn = data.m_dispatchRecords.m_busShedColumn.data();
         // As `add`, written in place.
         room(scan.busLoad.size());
         std::size_t n = listSize;
@@ -1701,31 +1872,24 @@ void AddViolationCoefficients(TQData& data, const std::string& row, int gsfRow, 
     } else {
         for (const int k : scan.busLoad) busLoad(k);
     }
-    for (int i = 0; i < data.m_internalDCLineCount; ++i) {
-        const auto& segments = dr.m_network.m_dcColumn[std::size_t(i)];
-        const double e = entry(cols.Dc(i));
-        const DCLine& line = data.InternalDCLineV[std::size_t(i)];
-        const Branch* br = (line.m_branchIndex >= 0 && std::size_t(line.m_branchIndex) < data.BranchV.size())
-                               ? &data.BranchV[std::size_t(line.m_branchIndex)]
-                               : nullptr;
-        const bool lossy = c.m_useLossModel && br && br->m_fromBusIndex >= 0 && br->m_toBusIndex >= 0 &&
-                           data.BusV[std::size_t(br->m_fromBusIndex)].m_islandIndex ==
-                               data.BusV[std::size_t(br->m_toBusIndex)].m_islandIndex;
-        for (std::size_t s = 0; s < segments.size(); ++s) {
-            add(segments[s], e);
-            if (lossy) {
-                const double factor = s < std::size_t(DCLine::kMaxSections) ? double(line.m_sectionReactance[s]) : 0.0;
-                add(segments[s] + 1, -(entry(BusColumn(data, br->m_toBusIndex)) * factor));
-                add(segments[s] + 2, -(entry(BusColumn(data, br->m_fromBusIndex)) * factor));
-            }
-        }
-    }
-    for (int i = 0; i < data.m_internalShifterCount; ++i) add(dr.m_network.m_shifterColumn[std::size_t(i)], entry(cols.Shifter(i)));
-    for (int a = 0; a < data.m_loadAreaCount; ++a) {
-        const ZoneDispatch& z = dr.m_loadAreas[std::size_t(a)];
-        if (z.m_shedFlag) add(z.m_shedColumn, entry(cols.Area(a)));
-    }
-    data.xalp->AddRowItems(row, columnsOut.data(), valuesOut.data(), int(listSize), c.m_multiPeriod);
+    const std::size_t busLoadsEnd = listSize;
+    networkParts();
+    // Kept for the row's next build (its parts made from the sources noted):
+    // the list's vectors become the kept row's, and the kept row's old ones
+    // the next row's to fill.
+    std::swap(kept.columns, columnsOut);
+    std::swap(kept.values, valuesOut);
+    kept.size = listSize;
+    kept.unitsEnd = unitsEnd;
+    kept.othersEnd = othersEnd;
+    kept.busLoadsEnd = busLoadsEnd;
+    kept.unitsKept = unitsKeepable;
+    kept.unitSource = unitsKeepable ? run->m_generation : 0;
+    kept.swingTest = swingTest;
+    kept.busLoadsKept = busLoadsKeepable;
+    kept.shedSource = shedSource;
+    kept.valid = true;
+    data.xalp->AddRowItems(row, kept.columns.data(), kept.values.data(), int(listSize), c.m_multiPeriod);
 }
 
 // ---- The violation rows a day starts with ----

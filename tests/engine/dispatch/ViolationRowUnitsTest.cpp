@@ -1,6 +1,7 @@
 // The thermal units of a violation row: which units take part and with what
 // coefficient, as their commitment and the network of the pass change
 // between the rows of one hour.
+#include <functional>
 #include <map>
 #include <string>
 
@@ -203,15 +204,24 @@ TEST(ViolationRowUnitsTest, RowsFollowChangedFactorsAndColumns) {
     }
 }
 
-// Every item a row sends, in order: (column, value).
-std::vector<std::pair<std::string, double>> RowItems(TQData& data, const InjectionWalk& walk) {
+// Every item a row sends, in order: (column, value); a row of `contingency`'s
+// check line 0 where given, an exempt row with `exempt`.
+std::vector<std::pair<std::string, double>> RowItemsOf(TQData& data, const Contingency* contingency, bool exempt,
+                                                       const InjectionWalk& walk = InjectionWalk()) {
     const int from = data.xalp->NumItems;
-    AddViolationCoefficients(data, "ROW", 0, nullptr, -1, false, LimitViolation::MonitoredLine, walk);
+    const int total = data.xalp->TotNumItems;
+    AddViolationCoefficients(data, "ROW", 0, contingency, contingency ? 0 : -1, exempt,
+                             contingency ? LimitViolation::ContingencyCheckLine : LimitViolation::MonitoredLine, walk);
     std::vector<std::pair<std::string, double>> items;
     for (int i = from; i < data.xalp->NumItems; ++i)
         items.emplace_back(std::string(data.xalp->SlotColumnName(i)), data.xalp->CoeffList[std::size_t(i)]);
     data.xalp->NumItems = from;
+    data.xalp->TotNumItems = total;
     return items;
+}
+
+std::vector<std::pair<std::string, double>> RowItems(TQData& data, const InjectionWalk& walk) {
+    return RowItemsOf(data, nullptr, false, walk);
 }
 
 // Ten units over four buses with one to seven blocks: committed, off,
@@ -366,6 +376,122 @@ TEST(ViolationRowUnitsTest, RowsAfterARunFollowItsWriters) {
         EXPECT_EQ(RowItems(data), alone);
         data.m_network.m_gsf.Row(0) = {0.0f, 0.5f, -0.25f, 0.125f};
     }
+}
+
+// A row made again in a later run of rows (the next pass or hour) sends the
+// items a fresh build sends, whatever changed in between: the units'
+// commitment or blocks, the pass kind, the shift factors or their table, the
+// shedding bus loads and load area, the swing bus, the bus columns; for a plain row, a
+// contingency row with a unit outage and an exempt row, with and without a
+// unit that has its own distribution.
+TEST(ViolationRowUnitsTest, KeptRowItemsEqualAFreshBuild) {
+    auto d = RunCase();
+    TQData& data = *d;
+    // A load area, whose shedding column reads the row's fifth entry.
+    data.m_loadAreaCount = 1;
+    data.LoadAreaV.resize(1);
+    SizeDispatchRecords(data);
+    const std::vector<float> factors = {0.0f, 0.5f, -0.25f, 0.125f, 0.0625f};
+    data.m_network.m_gsf.Resize(1, 5);
+    ASSERT_EQ(HOLAXA(data), 0);
+    data.ContingencyV.resize(1);
+    Contingency& outage = data.ContingencyV[0];
+    outage.m_outagedUnitIndex = {3};
+    outage.m_outagedUnitKind = {kGenThermal};
+    outage.m_unitOutageFactors = {{0.3f}};
+    data.m_numExemptUnits = 1;
+    data.m_exemptUnitTypes = {kGenThermal};
+    data.m_exemptUnitIndexes = {0};
+    // The items with nothing kept from before.
+    auto fresh = [&](const Contingency* contingency, bool exempt) {
+        auto lists = std::move(data.m_securityLoopLists);
+        ViolationRowRun run(data);
+        auto items = RowItemsOf(data, contingency, exempt);
+        data.m_securityLoopLists = std::move(lists);
+        return items;
+    };
+    const struct Change {
+        const char* what;
+        std::function<void(TQData&)> write;
+    } changes[] = {
+        {"nothing", [](TQData&) {}},
+        {"a unit decommitted", [](TQData& x) { x.m_dispatchRecords.m_thermal[0].m_commitStatus = 0; }},
+        {"a unit committed", [](TQData& x) { x.m_dispatchRecords.m_thermal[1].m_commitStatus = 200; }},
+        {"fewer blocks", [](TQData& x) { x.m_dispatchRecords.m_thermal[0].m_blockCount = 3; }},
+        {"two units apart decommitted", [](TQData& x) {
+             x.m_dispatchRecords.m_thermal[3].m_commitStatus = 0;
+             x.m_dispatchRecords.m_thermal[8].m_commitStatus = 0;
+         }},
+        {"no second segment", [](TQData& x) { x.m_dispatchRecords.m_thermal[0].m_secondSegmentWidth = 0.0; }},
+        {"a block column moved", [](TQData& x) { std::swap(x.m_dispatchRecords.m_thermal[0].m_blockColumns[1], x.m_dispatchRecords.m_thermal[0].m_blockColumns[2]); }},
+        {"the other pass kind", [](TQData& x) { x.m_dispatchMode = !x.m_dispatchMode; }},
+        {"a factor written in place", [](TQData& x) { x.m_network.m_gsf.Row(0)[1] = 0.75f; }},
+        {"another table", [](TQData& x) {
+             GSFMatrix other;
+             other.Resize(1, 5);
+             other.Row(0) = {0.0f, -0.5f, 0.0f, 0.25f, 0.5f};
+             x.m_network.m_gsf = other;
+         }},
+        {"the load area stops shedding", [](TQData& x) { x.m_dispatchRecords.m_loadAreas[0].m_shedFlag = false; }},
+        {"the load area's shed column moved", [](TQData& x) { --x.m_dispatchRecords.m_loadAreas[0].m_shedColumn; }},
+        {"a bus load stops shedding", [](TQData& x) {
+             x.m_dispatchRecords.m_busLoads[0].m_shedFlag = false;
+             x.m_dispatchRecords.m_busShedColumn.clear();
+         }},
+        {"shed columns filled in from elsewhere", [](TQData& x) { x.m_dispatchRecords.m_busShedColumn[2] = -1; }},
+        {"the swing bus moved", [](TQData& x) { x.m_network.m_swingBus = 1; }},
+        {"bus columns swapped for the next hour", [](TQData& x) {
+             std::swap(x.BusV[1].m_injectionColumn, x.BusV[2].m_injectionColumn);
+             ++x.m_hour;
+         }},
+    };
+    const struct Row {
+        const char* what;
+        const Contingency* contingency;
+        bool exempt;
+    } rows[] = {{"plain row", nullptr, false}, {"unit outage row", &outage, false}, {"exempt row", nullptr, true}};
+    const auto start = data.m_dispatchRecords.m_thermal;
+    const auto startBuses = data.BusV;
+    data.m_dispatchRecords.m_loadAreas[0].m_shedFlag = true;
+    const auto startAreas = data.m_dispatchRecords.m_loadAreas;
+    const auto distribution = data.TGenV[5].GenerationDistribution;
+    for (const bool distributedUnit : {false, true})
+    for (const bool dispatchPass : {false, true}) {
+        for (const Row& row : rows) {
+            for (const Change& change : changes) {
+                SCOPED_TRACE(std::string(distributedUnit ? "G6 distributed, " : "") + (dispatchPass ? "dispatch, " : "commitment, ") +
+                             row.what + ", " + change.what);
+                // Each case starts on a day of its own, from the same records.
+                ++data.m_day;
+                data.TGenV[5].GenerationDistribution = distributedUnit ? distribution : decltype(distribution){};
+                data.m_dispatchRecords.m_thermal = start;
+                data.BusV = startBuses;
+                data.m_network.m_swingBus = 0;
+                data.m_network.m_gsf.Row(0) = factors;
+                data.m_dispatchRecords.m_loadAreas = startAreas;
+                data.m_dispatchMode = dispatchPass;
+                SetUnits(data);
+                SetLoads(data);
+                std::vector<std::pair<std::string, double>> before;
+                {
+                    ViolationRowRun run(data);
+                    before = RowItemsOf(data, row.contingency, row.exempt);
+                }
+                ASSERT_FALSE(before.empty());
+                ASSERT_EQ(before.back().first, "UA0");
+                change.write(data);
+                const auto expected = fresh(row.contingency, row.exempt);
+                ViolationRowRun run(data);
+                EXPECT_EQ(RowItemsOf(data, row.contingency, row.exempt), expected);
+                // Again from what the row just kept.
+                EXPECT_EQ(RowItemsOf(data, row.contingency, row.exempt), expected);
+                if (std::string(change.what) == "nothing") EXPECT_EQ(expected, before);
+            }
+        }
+    }
+    // The rows of a contingency and exemption differ from the plain row.
+    ViolationRowRun run(data);
+    EXPECT_NE(RowItemsOf(data, &outage, false), RowItemsOf(data, nullptr, false));
 }
 
 } // namespace
