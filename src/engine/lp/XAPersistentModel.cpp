@@ -4,6 +4,7 @@
 
 #include <ClpSimplex.hpp>
 #include <CoinFinite.hpp>
+#include <CoinPackedMatrix.hpp>
 
 namespace {
 
@@ -15,6 +16,33 @@ ClpSimplex::Status NonbasicStatusFor(double lower, double upper) {
   if (lower > -COIN_DBL_MAX) return ClpSimplex::atLowerBound;
   if (upper < COIN_DBL_MAX) return ClpSimplex::atUpperBound;
   return ClpSimplex::isFree;
+}
+
+// The room the solver's matrix holds for coefficients (it keeps no reader
+// for it; its own derived name reaches it).
+struct MatrixRoom : CoinPackedMatrix {
+  static CoinBigIndex Capacity(const CoinPackedMatrix& matrix) { return matrix.*(&MatrixRoom::maxSize_); }
+};
+
+// Makes room in the solver's column-ordered matrix for `elements` more
+// coefficients and `columns` more columns before they are appended: rows
+// (`atEnd` false) go into each column's spare room, columns after the last
+// one (`atEnd`). Without room the solver moves its whole matrix at every
+// append; given room to spare, it spreads the spare room over the columns
+// when it moves them, so the rows of later solves go in place. The room
+// grows by at least the matrix's size, so appends cost in proportion to what
+// they add. Only the storage changes: every column keeps its coefficients
+// in the same order.
+void ReserveMatrixRoom(ClpSimplex& model, CoinBigIndex elements, int columns, bool atEnd) {
+  CoinPackedMatrix* const matrix = model.matrix();
+  if (!matrix || !matrix->isColOrdered()) return;
+  const int major = matrix->getMajorDim();
+  const CoinBigIndex size = matrix->getNumElements();
+  const CoinBigIndex used = atEnd && major > 0 ? matrix->getVectorStarts()[major] : size;
+  const bool majorRoom = major + columns <= matrix->getMaxMajorDim();
+  if (used + elements <= MatrixRoom::Capacity(*matrix) && majorRoom) return;
+  const int majors = majorRoom ? matrix->getMaxMajorDim() : 2 * (major + columns) + 64;
+  matrix->reserve(majors, used + elements + std::max<CoinBigIndex>(size, 4096));
 }
 
 } // namespace
@@ -754,6 +782,7 @@ bool XAPersistentModel::Sync(std::unique_ptr<ClpSimplex>& clp, const XAModelData
         val[std::size_t(p)] = m_elemValue[e];
       }
     }
+    ReserveMatrixRoom(model, start[std::size_t(k)], int(n) - oldCols, false);
     model.addRows(k, m_rowLower.data() + oldRows, m_rowUpper.data() + oldRows, start.data(), col.data(),
                   val.data());
     for (int i = oldRows; i < int(m); ++i) model.setRowStatus(i, ClpSimplex::basic);
@@ -776,6 +805,7 @@ bool XAPersistentModel::Sync(std::unique_ptr<ClpSimplex>& clp, const XAModelData
         val[std::size_t(p)] = m_elemValue[e];
       }
     }
+    ReserveMatrixRoom(model, start[std::size_t(k)], k, true);
     model.addColumns(k, m_colLower.data() + oldCols, m_colUpper.data() + oldCols, m_colCost.data() + oldCols,
                      start.data(), row.data(), val.data());
     for (int j = oldCols; j < int(n); ++j) {
