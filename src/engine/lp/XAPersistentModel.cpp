@@ -118,8 +118,7 @@ int XAPersistentModel::ElementHandleOf(int row, int col) {
     m_elemVisit.push_back(0);
     m_elemItemAt.push_back(0);
     m_elemSlot.push_back(-1);
-    // Not in the row's record (a list that takes it in records it again).
-    if (!m_records[std::size_t(row)].elems.empty()) m_rowOthers[std::size_t(row)].push_back(at);
+    m_elemOther.push_back(0);
   }
   return at;
 }
@@ -274,10 +273,6 @@ void XAPersistentModel::SetRecord(int rh, std::vector<int>& elems, std::vector<i
                                   int count) {
   RowRecord& rec = m_records[std::size_t(rh)];
   int* const slots = m_elemSlot.data();
-  // The row's other elements are the ones outside the old record (when it
-  // had elements): only those of the old record and the old others can be
-  // outside the new one, without a walk over every element of the row.
-  const bool fromOthers = !rec.elems.empty();
   for (const int e : rec.elems) slots[e] = -1;
   rec.elems.swap(elems); // `elems` now holds the old record
   rec.cols.swap(cols);
@@ -290,27 +285,10 @@ void XAPersistentModel::SetRecord(int rh, std::vector<int>& elems, std::vector<i
     slot = k; // a later item for the same element holds
   }
   rec.repeats = repeats;
-  std::vector<int>& others = m_rowOthers[std::size_t(rh)];
-  if (fromOthers) {
-    std::size_t kept = 0;
-    for (const int e : others) {
-      if (slots[e] < 0) others[kept++] = e;
-    }
-    others.resize(kept);
-    // An element of the old record that is outside the new one joins once
-    // (marked -2 until the end).
-    for (const int e : elems) {
-      if (slots[e] == -1) {
-        slots[e] = -2;
-        others.push_back(e);
-      }
-    }
-    for (std::size_t k = kept; k < others.size(); ++k) slots[others[k]] = -1;
-    return;
-  }
-  others.clear();
-  for (const int e : m_rowElems[std::size_t(rh)]) {
-    if (slots[e] < 0) others.push_back(e);
+  // An element of the old record outside the new one may hold a value in
+  // the solver: it joins the row's other elements.
+  for (const int e : elems) {
+    if (slots[e] < 0) AddOther(rh, e);
   }
 }
 
@@ -329,17 +307,10 @@ void XAPersistentModel::SetRecordAlongWalk(int rh, std::vector<int>& elems, std:
     for (int t = 0; t < r.length; ++t) slots[oldElems[r.j + t]] = r.k + t;
   }
   for (const WalkOutside& o : m_walkOutside) slots[o.elem] = o.k;
-  // The row's other elements: without those that joined, then the dropped
-  // ones in the old record's order (as SetRecord gives them).
-  std::vector<int>& others = m_rowOthers[std::size_t(rh)];
-  if (!m_walkOutside.empty()) {
-    std::size_t kept = 0;
-    for (const int e : others) {
-      if (slots[e] < 0) others[kept++] = e;
-    }
-    others.resize(kept);
+  // The dropped elements join the row's other elements.
+  for (const WalkSpan& d : m_walkDropped) {
+    for (int i = d.from; i < d.to; ++i) AddOther(rh, oldElems[i]);
   }
-  for (const WalkSpan& d : m_walkDropped) others.insert(others.end(), oldElems + d.from, oldElems + d.to);
   rec.elems.swap(elems);
   rec.cols.swap(cols);
   rec.positions.assign(positions, positions + count);
@@ -676,6 +647,8 @@ bool XAPersistentModel::Sync(std::unique_ptr<ClpSimplex>& clp, const XAModelData
   const std::uint32_t* const elemSent = m_elemSent.data();
   const double* const sentValue = m_sentValue.data();
   const std::uint32_t passNumber = m_passNumber;
+  const int* const elemSlot = m_elemSlot.data();
+  std::uint8_t* const elemOther = m_elemOther.data();
   const int loadedCols = m_loadedCols;
   bool patternChanged = false;
   for (const int r : m_curRowHandle) {
@@ -704,7 +677,25 @@ bool XAPersistentModel::Sync(std::unique_ptr<ClpSimplex>& clp, const XAModelData
       } else {
         for (const int k : m_rowUnheld[std::size_t(r)]) visit(rec.elems[std::size_t(k)], rec.values[std::size_t(k)]);
       }
-      for (const int e : m_rowOthers[std::size_t(r)]) visit(e, stamped(e));
+      // The row's other elements that may hold a value or were sent: an
+      // element the record has taken in since is visited there; one that
+      // holds 0 and keeps it leaves the list.
+      std::vector<int>& others = m_rowOthers[std::size_t(r)];
+      std::size_t kept = 0;
+      for (const int e : others) {
+        const std::size_t E = std::size_t(e);
+        if (elemSlot[E] < 0) {
+          const double sent = stamped(e);
+          const bool zero = elemValue[E] == 0.0 && (sent == 0.0 || colPos[elemCol[E]] < 0);
+          visit(e, sent);
+          if (!zero) {
+            others[kept++] = e;
+            continue;
+          }
+        }
+        elemOther[E] = 0;
+      }
+      others.resize(kept);
     } else {
       for (const int e : m_rowElems[std::size_t(r)]) visit(e, stamped(e));
       m_rowHeld[std::size_t(r)] = 0; // its record's elements may take other values
