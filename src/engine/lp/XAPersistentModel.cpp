@@ -8,9 +8,8 @@
 
 namespace {
 
-std::uint64_t ElemKey(int row, int col) {
-  return (std::uint64_t(std::uint32_t(row)) << 32) | std::uint32_t(col);
-}
+// The key of a column in its row's element index.
+std::uint64_t ColumnKey(int col) { return std::uint32_t(col); }
 
 ClpSimplex::Status NonbasicStatusFor(double lower, double upper) {
   if (lower > -COIN_DBL_MAX) return ClpSimplex::atLowerBound;
@@ -82,6 +81,7 @@ int XAPersistentModel::RowHandleOf(const XANameKey& key) {
     m_rowKeys.push_back(key);
     m_rowPos.push_back(-1);
     m_rowElems.emplace_back();
+    m_rowElemIndex.emplace_back();
     m_rowItemAt.resize(m_rowItemAt.size() + 3, 0);
     m_records.emplace_back();
     m_rowOthers.emplace_back();
@@ -108,7 +108,7 @@ int XAPersistentModel::ColumnHandleOf(const XANameKey& key) {
 }
 
 int XAPersistentModel::ElementHandleOf(int row, int col) {
-  const auto [at, added] = m_elemIndex.TryEmplace(ElemKey(row, col), int(m_elemRow.size()));
+  const auto [at, added] = m_rowElemIndex[std::size_t(row)].TryEmplace(ColumnKey(col), int(m_elemRow.size()));
   if (added) {
     m_elemRow.push_back(row);
     m_elemCol.push_back(col);
@@ -393,7 +393,7 @@ void XAPersistentModel::Rerecord(int rh, const std::vector<XANameEntry>& table, 
       if (prefetched <= k) prefetched = k + 1;
       for (; prefetched < k + 5 && prefetched < count; ++prefetched) {
         const int c = m_posHandle[std::size_t(positions[prefetched])];
-        if (c >= 0) m_elemIndex.Prefetch(ElemKey(rh, c));
+        if (c >= 0) m_rowElemIndex[std::size_t(rh)].Prefetch(ColumnKey(c));
       }
       ch = ColumnOfPosition(table, pos);
       eh = ElementHandleOf(rh, ch);
@@ -552,7 +552,7 @@ bool XAPersistentModel::SyncSincePrevious(ClpSimplex& model, const XAModelData& 
     // later sync of a pass meets few new columns).
     const int c = m_curColHandle[p];
     for (const int r : m_curRowHandle) {
-      const int e = m_elemIndex.Find(ElemKey(r, c));
+      const int e = m_rowElemIndex[std::size_t(r)].Find(ColumnKey(c));
       if (e >= 0 && !visit(e)) return false;
     }
   }

@@ -285,8 +285,12 @@ private:
   std::vector<XANameKey> m_rowKeys, m_colKeys;
   XAFlatIndex<XANameKey, XANameKeyHash> m_rowIndex, m_colIndex;
   std::vector<int> m_elemRow, m_elemCol;
-  XAFlatIndex<std::uint64_t, XAElemKeyHash> m_elemIndex;
   std::vector<std::vector<int>> m_rowElems; // the elements of each row
+  // Per row handle, its elements by column handle. An index per row keeps
+  // the places a row's items look up close together (a violation row of a
+  // large grid brings thousands of elements at once) and grows with its row
+  // alone.
+  std::vector<XAFlatIndex<std::uint64_t, XAElemKeyHash>> m_rowElemIndex;
 
   // What the solver model holds (valid for the first m_loadedRows/... entries).
   std::vector<double> m_rowLower, m_rowUpper, m_colLower, m_colUpper, m_colCost, m_elemValue;
