@@ -680,16 +680,21 @@ bool XAPersistentModel::Sync(std::unique_ptr<ClpSimplex>& clp, const XAModelData
       // The row's other elements that may hold a value or were sent: an
       // element the record has taken in since is visited there; one that
       // holds 0 and keeps it leaves the list.
-      std::vector<int>& others = m_rowOthers[std::size_t(r)];
+      // One in a column the pass does not name keeps its value.
+      std::vector<OtherElement>& others = m_rowOthers[std::size_t(r)];
       std::size_t kept = 0;
-      for (const int e : others) {
-        const std::size_t E = std::size_t(e);
+      for (const OtherElement o : others) {
+        const std::size_t E = std::size_t(o.elem);
+        if (colPos[o.col] < 0) {
+          others[kept++] = o;
+          continue;
+        }
         if (elemSlot[E] < 0) {
-          const double sent = stamped(e);
-          const bool zero = elemValue[E] == 0.0 && (sent == 0.0 || colPos[elemCol[E]] < 0);
-          visit(e, sent);
+          const double sent = stamped(o.elem);
+          const bool zero = elemValue[E] == 0.0 && sent == 0.0;
+          visit(o.elem, sent);
           if (!zero) {
-            others[kept++] = e;
+            others[kept++] = o;
             continue;
           }
         }

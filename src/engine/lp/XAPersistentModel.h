@@ -369,13 +369,19 @@ private:
   // not sent leaves at a sync. Every other element of the row outside the
   // record holds 0 and is not sent, so a sync of a list placed as a whole
   // passes over these alone. m_elemOther marks the elements listed.
-  std::vector<std::vector<int>> m_rowOthers;
+  // Each listed element is kept beside its column: a sync passes over one
+  // whose column the pass does not name (it keeps its value) by the column
+  // alone.
+  struct OtherElement {
+    int elem, col;
+  };
+  std::vector<std::vector<OtherElement>> m_rowOthers;
   std::vector<std::uint8_t> m_elemOther;
   void AddOther(int rh, int e) {
     std::uint8_t& listed = m_elemOther[std::size_t(e)];
     if (listed) return;
     listed = 1;
-    m_rowOthers[std::size_t(rh)].push_back(e);
+    m_rowOthers[std::size_t(rh)].push_back({e, m_elemCol[std::size_t(e)]});
   }
   // Per row handle: the pass that placed its list as a whole (its elements
   // then take the record's values), the pass that placed a list of it at
