@@ -1,8 +1,11 @@
 #include "engine/lp/XAPersistentModel.h"
 
 #include <algorithm>
+#include <cstring>
+#include <limits>
 
 #include <ClpSimplex.hpp>
+#include <CoinError.hpp>
 #include <CoinFinite.hpp>
 #include <CoinPackedMatrix.hpp>
 
@@ -23,25 +26,82 @@ struct MatrixRoom : CoinPackedMatrix {
   static CoinBigIndex Capacity(const CoinPackedMatrix& matrix) { return matrix.*(&MatrixRoom::maxSize_); }
 };
 
-// Makes room in the solver's column-ordered matrix for `elements` more
-// coefficients and `columns` more columns before they are appended: rows
-// (`atEnd` false) go into each column's spare room, columns after the last
-// one (`atEnd`). Without room the solver moves its whole matrix at every
-// append; given room to spare, it spreads the spare room over the columns
-// when it moves them, so the rows of later solves go in place. The room
-// grows by at least the matrix's size, so appends cost in proportion to what
-// they add. Only the storage changes: every column keeps its coefficients
-// in the same order.
-void ReserveMatrixRoom(ClpSimplex& model, CoinBigIndex elements, int columns, bool atEnd) {
+// Makes room in the solver's column-ordered matrix, which has no gaps, for
+// `elements` more coefficients and `columns` more columns. The room grows by
+// at least the matrix's size, so appends cost in proportion to what they add.
+// Every column keeps its place and its coefficients.
+void ReserveMatrixRoom(CoinPackedMatrix& matrix, CoinBigIndex elements, int columns) {
+  const int major = matrix.getMajorDim();
+  const CoinBigIndex size = matrix.getNumElements();
+  const bool majorRoom = major + columns <= matrix.getMaxMajorDim();
+  if (size + elements <= MatrixRoom::Capacity(matrix) && majorRoom) return;
+  const long long wantMajors = majorRoom ? matrix.getMaxMajorDim() : 2LL * (major + columns) + 64;
+  const long long need = (long long)size + elements;
+  const long long want = need + std::max<long long>(size, 4096);
+  constexpr long long most = std::numeric_limits<CoinBigIndex>::max();
+  const int majors = int(std::min<long long>(wantMajors, std::numeric_limits<int>::max()));
+  matrix.reserve(std::max(majors, major + columns), CoinBigIndex(want <= most ? want : std::min(need, most)));
+}
+
+// Appends `k` rows (bounds `lower`, `upper`; coefficients by row in `start`,
+// `col`, `val`, columns the solver holds) to the solver's model. The solver
+// would move its whole matrix into fresh storage at every append; here the
+// matrix grows into room kept at its end and its columns move up in place,
+// each column taking the new rows' coefficients after its own, in row order,
+// as the solver's own append gives them. False (nothing done) when the matrix
+// is not a column-ordered one without gaps.
+bool AppendRowsInPlace(ClpSimplex& model, int k, const double* lower, const double* upper,
+                       const std::vector<CoinBigIndex>& start, const std::vector<int>& col,
+                       const std::vector<double>& val, std::vector<CoinBigIndex>& fill) {
   CoinPackedMatrix* const matrix = model.matrix();
-  if (!matrix || !matrix->isColOrdered()) return;
+  if (!matrix || !matrix->isColOrdered() || matrix->hasGaps()) return false;
   const int major = matrix->getMajorDim();
-  const CoinBigIndex size = matrix->getNumElements();
-  const CoinBigIndex used = atEnd && major > 0 ? matrix->getVectorStarts()[major] : size;
-  const bool majorRoom = major + columns <= matrix->getMaxMajorDim();
-  if (used + elements <= MatrixRoom::Capacity(*matrix) && majorRoom) return;
-  const int majors = majorRoom ? matrix->getMaxMajorDim() : 2 * (major + columns) + 64;
-  matrix->reserve(majors, used + elements + std::max<CoinBigIndex>(size, 4096));
+  const CoinBigIndex added = start[std::size_t(k)];
+  const int firstRow = model.numberRows();
+  ReserveMatrixRoom(*matrix, added, 0);
+  // The rows without coefficients: the solver's row arrays grow, the matrix
+  // keeps its storage.
+  fill.assign(std::size_t(k) + 1, 0);
+  const int noColumn = 0;
+  const double noValue = 0.0;
+  model.addRows(k, lower, upper, fill.data(), &noColumn, &noValue);
+  if (model.matrix() != matrix || matrix->hasGaps() || matrix->getNumElements() + added > MatrixRoom::Capacity(*matrix)) {
+    throw CoinError("the matrix changed under its rows", "AppendRowsInPlace", "XAPersistentModel");
+  }
+  int* const index = matrix->getMutableIndices();
+  double* const element = matrix->getMutableElements();
+  CoinBigIndex* const colStart = matrix->getMutableVectorStarts();
+  int* const length = matrix->getMutableVectorLengths();
+  // The new coefficients of each column.
+  fill.assign(std::size_t(major), 0);
+  for (CoinBigIndex p = 0; p < added; ++p) ++fill[std::size_t(col[std::size_t(p)])];
+  // The columns move up by the new coefficients of the columns before them,
+  // the last first (a column never lands on one not moved yet).
+  const CoinBigIndex total = matrix->getNumElements();
+  colStart[major] = total + added;
+  CoinBigIndex shift = added;
+  for (int j = major - 1; j >= 0; --j) {
+    const CoinBigIndex count = fill[std::size_t(j)];
+    shift -= count;
+    const CoinBigIndex from = colStart[j], to = from + shift;
+    const int len = length[j];
+    if (shift != 0 && len > 0) {
+      std::memmove(index + to, index + from, std::size_t(len) * sizeof(int));
+      std::memmove(element + to, element + from, std::size_t(len) * sizeof(double));
+    }
+    colStart[j] = to;
+    fill[std::size_t(j)] = to + len; // where the column's new coefficients go
+    length[j] = len + int(count);
+  }
+  for (int r = 0; r < k; ++r) {
+    for (CoinBigIndex p = start[std::size_t(r)]; p < start[std::size_t(r) + 1]; ++p) {
+      const CoinBigIndex at = fill[std::size_t(col[std::size_t(p)])]++;
+      index[at] = firstRow + r;
+      element[at] = val[std::size_t(p)];
+    }
+  }
+  matrix->setNumElements(total + added);
+  return true;
 }
 
 } // namespace
@@ -778,9 +838,11 @@ bool XAPersistentModel::Sync(std::unique_ptr<ClpSimplex>& clp, const XAModelData
         val[std::size_t(p)] = m_elemValue[e];
       }
     }
-    ReserveMatrixRoom(model, start[std::size_t(k)], int(n) - oldCols, false);
-    model.addRows(k, m_rowLower.data() + oldRows, m_rowUpper.data() + oldRows, start.data(), col.data(),
-                  val.data());
+    if (!AppendRowsInPlace(model, k, m_rowLower.data() + oldRows, m_rowUpper.data() + oldRows, start, col, val,
+                           m_buildFill)) {
+      model.addRows(k, m_rowLower.data() + oldRows, m_rowUpper.data() + oldRows, start.data(), col.data(),
+                    val.data());
+    }
     for (int i = oldRows; i < int(m); ++i) model.setRowStatus(i, ClpSimplex::basic);
     matrixChanged = true;
   }
@@ -801,7 +863,10 @@ bool XAPersistentModel::Sync(std::unique_ptr<ClpSimplex>& clp, const XAModelData
         val[std::size_t(p)] = m_elemValue[e];
       }
     }
-    ReserveMatrixRoom(model, start[std::size_t(k)], k, true);
+    // After the last column: room kept at the end takes them in place.
+    if (CoinPackedMatrix* const matrix = model.matrix(); matrix && matrix->isColOrdered() && !matrix->hasGaps()) {
+      ReserveMatrixRoom(*matrix, start[std::size_t(k)], k);
+    }
     model.addColumns(k, m_colLower.data() + oldCols, m_colUpper.data() + oldCols, m_colCost.data() + oldCols,
                      start.data(), row.data(), val.data());
     for (int j = oldCols; j < int(n); ++j) {

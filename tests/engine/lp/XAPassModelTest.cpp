@@ -476,10 +476,11 @@ TEST(XAPassModelTest, RowsAndSlacksThatComeAndGoGiveTheLpOfAColdBuild) {
 // A security loop on a wide model: batches of 1, 2, 4, ... 32 flow rows over
 // most units, each row with its penalised slack, a solve after each batch.
 // The rows and slacks go into the model in place (the solver's matrix grows
-// into spare room left in every column), and every solve matches a cold
-// build of the pass's items. The next pass sends them all again with one
-// element more in a held row and a held column, the change that rebuilds the
-// model, and then grows it again in place.
+// into room kept at its end, its columns moving up), and every solve matches
+// a cold build of the pass's items. A column without coefficients lies
+// between the units and the dump column. The next pass sends them all again with one element more in a
+// held row and a held column, the change that rebuilds the model, and then
+// grows it again in place.
 TEST(XAPassModelTest, RowsAddedInBatchesSolveAsTheSameModelLoadedWhole) {
   const int units = 40;
   std::vector<LpItem> base;
@@ -492,6 +493,8 @@ TEST(XAPassModelTest, RowsAddedInBatchesSolveAsTheSameModelLoadedWhole) {
     base.push_back({"OBJ", col, 10 + 3 * g + 0.001 * g});
     base.push_back({"MAX", col, cap});
   }
+  base.push_back({"OBJ", "ZC", -1});
+  base.push_back({"MAX", "ZC", 0.25});
   base.push_back({"EBA", "DUMP", -1});
   base.push_back({"OBJ", "DUMP", 2000});
   base.push_back({"EBA", "FIX", load});
