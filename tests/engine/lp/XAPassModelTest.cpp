@@ -104,6 +104,14 @@ void ExpectSame(const PassResult& a, const PassResult& b) {
   for (std::size_t i = 0; i < a.duals.size(); ++i) ExpectClose(a.duals[i], b.duals[i]);
 }
 
+// The objective and values alone (where the duals need not be unique).
+void ExpectSameValues(const PassResult& a, const PassResult& b) {
+  ASSERT_EQ(a.modelStatus, b.modelStatus);
+  ExpectClose(a.objective, b.objective);
+  ASSERT_EQ(a.values.size(), b.values.size());
+  for (std::size_t i = 0; i < a.values.size(); ++i) ExpectClose(a.values[i], b.values[i]);
+}
+
 // Sends the steps of a pass one after another, gathering them in `all`; after
 // every step the kept model must solve the LP of all the pass's items as a
 // cold build of them does (`same` compares the two).
@@ -393,28 +401,22 @@ TEST(XAPassModelTest, NewRowsAndColumnsTakeEveryElementMadeSinceTheLoad) {
        {"MPE", "NA", 1.0}, {"MPE", "MAX", 0.6}, {"EBA", "NE", 1}, {"OBJ", "NE", 4}, {"MPB", "NE", 1.0}},
   };
   // Objective and values (the duals of these small LPs need not be unique).
-  auto expectSame = [](const PassResult& kept, const PassResult& cold) {
-    ASSERT_EQ(kept.modelStatus, cold.modelStatus);
-    ExpectClose(kept.objective, cold.objective);
-    ASSERT_EQ(kept.values.size(), cold.values.size());
-    for (std::size_t i = 0; i < kept.values.size(); ++i) ExpectClose(kept.values[i], cold.values[i]);
-  };
   XALP lp;
   StartContext(lp);
   ASSERT_EQ(XARCCIPass(lp, 0, 100, 100, 1000), 0);
   ASSERT_EQ(Send(lp, first), 0);
-  expectSame(ReadAll(lp, first), Cold(first));
+  ExpectSameValues(ReadAll(lp, first), Cold(first));
   auto all = first;
-  SendStepsLikeAColdBuild(lp, all, steps, expectSame);
+  SendStepsLikeAColdBuild(lp, all, steps, ExpectSameValues);
   // The same growth in the next pass of another kind, all items at once
   // (rows and columns named there first meet the held model of that kind).
   ASSERT_EQ(XARCCIPass(lp, 1, 100, 100, 1000), 0);
   ASSERT_EQ(Send(lp, first), 0);
-  expectSame(ReadAll(lp, first), Cold(first));
+  ExpectSameValues(ReadAll(lp, first), Cold(first));
   ASSERT_EQ(XARCCIPass(lp, 1, 100, 100, 1000), 0);
   lp.NumItems = lp.TotNumItems = 0;
   ASSERT_EQ(Send(lp, all), 0);
-  expectSame(ReadAll(lp, all), Cold(all));
+  ExpectSameValues(ReadAll(lp, all), Cold(all));
   // One build per kind: every growth went in place.
   EXPECT_EQ(XARebuildCount(lp), 2);
 }
@@ -516,19 +518,13 @@ TEST(XAPassModelTest, RowsAddedInBatchesSolveAsTheSameModelLoadedWhole) {
     for (int k = 0; k < size; ++k) row(rows++, batch);
     batches.push_back(batch);
   }
-  auto expectSame = [](const PassResult& kept, const PassResult& cold) {
-    ASSERT_EQ(kept.modelStatus, cold.modelStatus);
-    ExpectClose(kept.objective, cold.objective);
-    ASSERT_EQ(kept.values.size(), cold.values.size());
-    for (std::size_t i = 0; i < kept.values.size(); ++i) ExpectClose(kept.values[i], cold.values[i]);
-  };
   XALP lp;
   StartContext(lp, 20000);
   ASSERT_EQ(XARCCIPass(lp, 0, 100, 100, 1000), 0);
   ASSERT_EQ(Send(lp, base), 0);
-  expectSame(ReadAll(lp, base), Cold(base));
+  ExpectSameValues(ReadAll(lp, base), Cold(base));
   auto all = base;
-  SendStepsLikeAColdBuild(lp, all, batches, expectSame);
+  SendStepsLikeAColdBuild(lp, all, batches, ExpectSameValues);
   EXPECT_EQ(XARebuildCount(lp), 1);
   EXPECT_EQ(XAGetModelSize(lp).rows, 1 + rows);
 
@@ -539,11 +535,11 @@ TEST(XAPassModelTest, RowsAddedInBatchesSolveAsTheSameModelLoadedWhole) {
   std::vector<LpItem> again = all;
   again.push_back({"MP0", "G0", 0.15});
   ASSERT_EQ(Send(lp, again), 0);
-  expectSame(ReadAll(lp, again), Cold(again));
+  ExpectSameValues(ReadAll(lp, again), Cold(again));
   EXPECT_EQ(XARebuildCount(lp), 2);
   std::vector<LpItem> more;
   for (int k = 0; k < 16; ++k) row(rows++, more);
-  SendStepsLikeAColdBuild(lp, again, {more}, expectSame);
+  SendStepsLikeAColdBuild(lp, again, {more}, ExpectSameValues);
   EXPECT_EQ(XARebuildCount(lp), 2);
 }
 
