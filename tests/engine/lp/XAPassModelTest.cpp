@@ -400,7 +400,7 @@ TEST(XAPassModelTest, NewRowsAndColumnsTakeEveryElementMadeSinceTheLoad) {
       {{"EBA", "ND", 1}, {"MP0", "ND", 0.5}, {"OBJ", "ND", 3}, {"MAX", "ND", 0.8}, {"MPE", "ND", 1.0},
        {"MPE", "NA", 1.0}, {"MPE", "MAX", 0.6}, {"EBA", "NE", 1}, {"OBJ", "NE", 4}, {"MPB", "NE", 1.0}},
   };
-  // Objective and values (the duals of these small LPs need not be unique).
+  // Objective and values are compared (the duals of these small LPs need not be unique).
   XALP lp;
   StartContext(lp);
   ASSERT_EQ(XARCCIPass(lp, 0, 100, 100, 1000), 0);
