@@ -49,12 +49,12 @@ void ReserveMatrixRoom(CoinPackedMatrix& matrix, CoinBigIndex elements, int colu
 // matrix grows into room kept at its end and its columns move up in place,
 // each column taking the new rows' coefficients after its own, in row order,
 // as the solver's own append gives them. False (nothing done) when the matrix
-// is not a column-ordered one without gaps.
+// is not a column-ordered one with columns and without gaps.
 bool AppendRowsInPlace(ClpSimplex& model, int k, const double* lower, const double* upper,
                        const std::vector<CoinBigIndex>& start, const std::vector<int>& col,
                        const std::vector<double>& val, std::vector<CoinBigIndex>& fill) {
   CoinPackedMatrix* const matrix = model.matrix();
-  if (!matrix || !matrix->isColOrdered() || matrix->hasGaps()) return false;
+  if (!matrix || !matrix->isColOrdered() || matrix->hasGaps() || matrix->getMajorDim() == 0) return false;
   const int major = matrix->getMajorDim();
   const CoinBigIndex added = start[std::size_t(k)];
   const int firstRow = model.numberRows();
