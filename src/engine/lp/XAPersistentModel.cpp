@@ -1,20 +1,107 @@
 #include "engine/lp/XAPersistentModel.h"
 
 #include <algorithm>
+#include <cstring>
+#include <limits>
 
 #include <ClpSimplex.hpp>
+#include <CoinError.hpp>
 #include <CoinFinite.hpp>
+#include <CoinPackedMatrix.hpp>
 
 namespace {
 
-std::uint64_t ElemKey(int row, int col) {
-  return (std::uint64_t(std::uint32_t(row)) << 32) | std::uint32_t(col);
-}
+// The key of a column in its row's element index.
+std::uint64_t ColumnKey(int col) { return std::uint32_t(col); }
 
 ClpSimplex::Status NonbasicStatusFor(double lower, double upper) {
   if (lower > -COIN_DBL_MAX) return ClpSimplex::atLowerBound;
   if (upper < COIN_DBL_MAX) return ClpSimplex::atUpperBound;
   return ClpSimplex::isFree;
+}
+
+// The room the solver's matrix holds for coefficients (it keeps no reader
+// for it; its own derived name reaches it).
+struct MatrixRoom : CoinPackedMatrix {
+  static CoinBigIndex Capacity(const CoinPackedMatrix& matrix) { return matrix.*(&MatrixRoom::maxSize_); }
+};
+
+// Makes room in the solver's column-ordered matrix, which has no gaps, for
+// `elements` more coefficients and `columns` more columns. The room grows by
+// at least the matrix's size, so appends cost in proportion to what they add.
+// Every column keeps its place and its coefficients.
+void ReserveMatrixRoom(CoinPackedMatrix& matrix, CoinBigIndex elements, int columns) {
+  const int major = matrix.getMajorDim();
+  const CoinBigIndex size = matrix.getNumElements();
+  const bool majorRoom = major + columns <= matrix.getMaxMajorDim();
+  if (size + elements <= MatrixRoom::Capacity(matrix) && majorRoom) return;
+  const long long wantMajors = majorRoom ? matrix.getMaxMajorDim() : 2LL * (major + columns) + 64;
+  const long long need = (long long)size + elements;
+  const long long want = need + std::max<long long>(size, 4096);
+  constexpr long long most = std::numeric_limits<CoinBigIndex>::max();
+  const int majors = int(std::min<long long>(wantMajors, std::numeric_limits<int>::max()));
+  matrix.reserve(std::max(majors, major + columns), CoinBigIndex(want <= most ? want : std::min(need, most)));
+}
+
+// Appends `k` rows (bounds `lower`, `upper`; coefficients by row in `start`,
+// `col`, `val`, columns the solver holds) to the solver's model. The solver
+// would move its whole matrix into fresh storage at every append; here the
+// matrix grows into room kept at its end and its columns move up in place,
+// each column taking the new rows' coefficients after its own, in row order,
+// as the solver's own append gives them. False (nothing done) when the matrix
+// is not a column-ordered one with columns and without gaps.
+bool AppendRowsInPlace(ClpSimplex& model, int k, const double* lower, const double* upper,
+                       const std::vector<CoinBigIndex>& start, const std::vector<int>& col,
+                       const std::vector<double>& val, std::vector<CoinBigIndex>& fill) {
+  CoinPackedMatrix* const matrix = model.matrix();
+  if (!matrix || !matrix->isColOrdered() || matrix->hasGaps() || matrix->getMajorDim() == 0) return false;
+  const int major = matrix->getMajorDim();
+  const CoinBigIndex added = start[std::size_t(k)];
+  const int firstRow = model.numberRows();
+  ReserveMatrixRoom(*matrix, added, 0);
+  // The rows without coefficients: the solver's row arrays grow, the matrix
+  // keeps its storage.
+  fill.assign(std::size_t(k) + 1, 0);
+  const int noColumn = 0;
+  const double noValue = 0.0;
+  model.addRows(k, lower, upper, fill.data(), &noColumn, &noValue);
+  if (model.matrix() != matrix || matrix->hasGaps() || matrix->getNumElements() + added > MatrixRoom::Capacity(*matrix)) {
+    throw CoinError("the matrix changed under its rows", "AppendRowsInPlace", "XAPersistentModel");
+  }
+  int* const index = matrix->getMutableIndices();
+  double* const element = matrix->getMutableElements();
+  CoinBigIndex* const colStart = matrix->getMutableVectorStarts();
+  int* const length = matrix->getMutableVectorLengths();
+  // The new coefficients of each column.
+  fill.assign(std::size_t(major), 0);
+  for (CoinBigIndex p = 0; p < added; ++p) ++fill[std::size_t(col[std::size_t(p)])];
+  // The columns move up by the new coefficients of the columns before them,
+  // the last first (a column never lands on one not moved yet).
+  const CoinBigIndex total = matrix->getNumElements();
+  colStart[major] = total + added;
+  CoinBigIndex shift = added;
+  for (int j = major - 1; j >= 0; --j) {
+    const CoinBigIndex count = fill[std::size_t(j)];
+    shift -= count;
+    const CoinBigIndex from = colStart[j], to = from + shift;
+    const int len = length[j];
+    if (shift != 0 && len > 0) {
+      std::memmove(index + to, index + from, std::size_t(len) * sizeof(int));
+      std::memmove(element + to, element + from, std::size_t(len) * sizeof(double));
+    }
+    colStart[j] = to;
+    fill[std::size_t(j)] = to + len; // where the column's new coefficients go
+    length[j] = len + int(count);
+  }
+  for (int r = 0; r < k; ++r) {
+    for (CoinBigIndex p = start[std::size_t(r)]; p < start[std::size_t(r) + 1]; ++p) {
+      const CoinBigIndex at = fill[std::size_t(col[std::size_t(p)])]++;
+      index[at] = firstRow + r;
+      element[at] = val[std::size_t(p)];
+    }
+  }
+  matrix->setNumElements(total + added);
+  return true;
 }
 
 } // namespace
@@ -54,6 +141,7 @@ int XAPersistentModel::RowHandleOf(const XANameKey& key) {
     m_rowKeys.push_back(key);
     m_rowPos.push_back(-1);
     m_rowElems.emplace_back();
+    m_rowElemIndex.emplace_back();
     m_rowItemAt.resize(m_rowItemAt.size() + 3, 0);
     m_records.emplace_back();
     m_rowOthers.emplace_back();
@@ -80,7 +168,7 @@ int XAPersistentModel::ColumnHandleOf(const XANameKey& key) {
 }
 
 int XAPersistentModel::ElementHandleOf(int row, int col) {
-  const auto [at, added] = m_elemIndex.TryEmplace(ElemKey(row, col), int(m_elemRow.size()));
+  const auto [at, added] = m_rowElemIndex[std::size_t(row)].TryEmplace(ColumnKey(col), int(m_elemRow.size()));
   if (added) {
     m_elemRow.push_back(row);
     m_elemCol.push_back(col);
@@ -90,8 +178,7 @@ int XAPersistentModel::ElementHandleOf(int row, int col) {
     m_elemVisit.push_back(0);
     m_elemItemAt.push_back(0);
     m_elemSlot.push_back(-1);
-    // Not in the row's record (a list that takes it in records it again).
-    if (!m_records[std::size_t(row)].elems.empty()) m_rowOthers[std::size_t(row)].push_back(at);
+    m_elemOther.push_back(0);
   }
   return at;
 }
@@ -246,10 +333,6 @@ void XAPersistentModel::SetRecord(int rh, std::vector<int>& elems, std::vector<i
                                   int count) {
   RowRecord& rec = m_records[std::size_t(rh)];
   int* const slots = m_elemSlot.data();
-  // The row's other elements are the ones outside the old record (when it
-  // had elements): only those of the old record and the old others can be
-  // outside the new one, without a walk over every element of the row.
-  const bool fromOthers = !rec.elems.empty();
   for (const int e : rec.elems) slots[e] = -1;
   rec.elems.swap(elems); // `elems` now holds the old record
   rec.cols.swap(cols);
@@ -262,27 +345,10 @@ void XAPersistentModel::SetRecord(int rh, std::vector<int>& elems, std::vector<i
     slot = k; // a later item for the same element holds
   }
   rec.repeats = repeats;
-  std::vector<int>& others = m_rowOthers[std::size_t(rh)];
-  if (fromOthers) {
-    std::size_t kept = 0;
-    for (const int e : others) {
-      if (slots[e] < 0) others[kept++] = e;
-    }
-    others.resize(kept);
-    // An element of the old record that is outside the new one joins once
-    // (marked -2 until the end).
-    for (const int e : elems) {
-      if (slots[e] == -1) {
-        slots[e] = -2;
-        others.push_back(e);
-      }
-    }
-    for (std::size_t k = kept; k < others.size(); ++k) slots[others[k]] = -1;
-    return;
-  }
-  others.clear();
-  for (const int e : m_rowElems[std::size_t(rh)]) {
-    if (slots[e] < 0) others.push_back(e);
+  // An element of the old record outside the new one may hold a value in
+  // the solver: it joins the row's other elements.
+  for (const int e : elems) {
+    if (slots[e] < 0) AddOther(rh, e);
   }
 }
 
@@ -301,17 +367,10 @@ void XAPersistentModel::SetRecordAlongWalk(int rh, std::vector<int>& elems, std:
     for (int t = 0; t < r.length; ++t) slots[oldElems[r.j + t]] = r.k + t;
   }
   for (const WalkOutside& o : m_walkOutside) slots[o.elem] = o.k;
-  // The row's other elements: without those that joined, then the dropped
-  // ones in the old record's order (as SetRecord gives them).
-  std::vector<int>& others = m_rowOthers[std::size_t(rh)];
-  if (!m_walkOutside.empty()) {
-    std::size_t kept = 0;
-    for (const int e : others) {
-      if (slots[e] < 0) others[kept++] = e;
-    }
-    others.resize(kept);
+  // The dropped elements join the row's other elements.
+  for (const WalkSpan& d : m_walkDropped) {
+    for (int i = d.from; i < d.to; ++i) AddOther(rh, oldElems[i]);
   }
-  for (const WalkSpan& d : m_walkDropped) others.insert(others.end(), oldElems + d.from, oldElems + d.to);
   rec.elems.swap(elems);
   rec.cols.swap(cols);
   rec.positions.assign(positions, positions + count);
@@ -394,7 +453,7 @@ void XAPersistentModel::Rerecord(int rh, const std::vector<XANameEntry>& table, 
       if (prefetched <= k) prefetched = k + 1;
       for (; prefetched < k + 5 && prefetched < count; ++prefetched) {
         const int c = m_posHandle[std::size_t(positions[prefetched])];
-        if (c >= 0) m_elemIndex.Prefetch(ElemKey(rh, c));
+        if (c >= 0) m_rowElemIndex[std::size_t(rh)].Prefetch(ColumnKey(c));
       }
       ch = ColumnOfPosition(table, pos);
       eh = ElementHandleOf(rh, ch);
@@ -553,7 +612,7 @@ bool XAPersistentModel::SyncSincePrevious(ClpSimplex& model, const XAModelData& 
     // later sync of a pass meets few new columns).
     const int c = m_curColHandle[p];
     for (const int r : m_curRowHandle) {
-      const int e = m_elemIndex.Find(ElemKey(r, c));
+      const int e = m_rowElemIndex[std::size_t(r)].Find(ColumnKey(c));
       if (e >= 0 && !visit(e)) return false;
     }
   }
@@ -648,6 +707,8 @@ bool XAPersistentModel::Sync(std::unique_ptr<ClpSimplex>& clp, const XAModelData
   const std::uint32_t* const elemSent = m_elemSent.data();
   const double* const sentValue = m_sentValue.data();
   const std::uint32_t passNumber = m_passNumber;
+  const int* const elemSlot = m_elemSlot.data();
+  std::uint8_t* const elemOther = m_elemOther.data();
   const int loadedCols = m_loadedCols;
   bool patternChanged = false;
   for (const int r : m_curRowHandle) {
@@ -676,7 +737,30 @@ bool XAPersistentModel::Sync(std::unique_ptr<ClpSimplex>& clp, const XAModelData
       } else {
         for (const int k : m_rowUnheld[std::size_t(r)]) visit(rec.elems[std::size_t(k)], rec.values[std::size_t(k)]);
       }
-      for (const int e : m_rowOthers[std::size_t(r)]) visit(e, stamped(e));
+      // The row's other elements that may hold a value or were sent: an
+      // element the record has taken in since is visited there; one that
+      // holds 0 and keeps it leaves the list.
+      // One in a column the pass does not name keeps its value.
+      std::vector<OtherElement>& others = m_rowOthers[std::size_t(r)];
+      std::size_t kept = 0;
+      for (const OtherElement o : others) {
+        const std::size_t E = std::size_t(o.elem);
+        if (colPos[o.col] < 0) {
+          others[kept++] = o;
+          continue;
+        }
+        if (elemSlot[E] < 0) {
+          const double sent = stamped(o.elem);
+          const bool zero = elemValue[E] == 0.0 && sent == 0.0;
+          visit(o.elem, sent);
+          if (!zero) {
+            others[kept++] = o;
+            continue;
+          }
+        }
+        elemOther[E] = 0;
+      }
+      others.resize(kept);
     } else {
       for (const int e : m_rowElems[std::size_t(r)]) visit(e, stamped(e));
       m_rowHeld[std::size_t(r)] = 0; // its record's elements may take other values
@@ -754,8 +838,11 @@ bool XAPersistentModel::Sync(std::unique_ptr<ClpSimplex>& clp, const XAModelData
         val[std::size_t(p)] = m_elemValue[e];
       }
     }
-    model.addRows(k, m_rowLower.data() + oldRows, m_rowUpper.data() + oldRows, start.data(), col.data(),
-                  val.data());
+    if (!AppendRowsInPlace(model, k, m_rowLower.data() + oldRows, m_rowUpper.data() + oldRows, start, col, val,
+                           m_buildFill)) {
+      model.addRows(k, m_rowLower.data() + oldRows, m_rowUpper.data() + oldRows, start.data(), col.data(),
+                    val.data());
+    }
     for (int i = oldRows; i < int(m); ++i) model.setRowStatus(i, ClpSimplex::basic);
     matrixChanged = true;
   }
@@ -775,6 +862,10 @@ bool XAPersistentModel::Sync(std::unique_ptr<ClpSimplex>& clp, const XAModelData
         row[std::size_t(p)] = m_elemRow[e];
         val[std::size_t(p)] = m_elemValue[e];
       }
+    }
+    // After the last column: room kept at the end takes them in place.
+    if (CoinPackedMatrix* const matrix = model.matrix(); matrix && matrix->isColOrdered() && !matrix->hasGaps()) {
+      ReserveMatrixRoom(*matrix, start[std::size_t(k)], k);
     }
     model.addColumns(k, m_colLower.data() + oldCols, m_colUpper.data() + oldCols, m_colCost.data() + oldCols,
                      start.data(), row.data(), val.data());

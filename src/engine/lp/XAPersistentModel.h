@@ -248,7 +248,11 @@ private:
     if (eh >= 0) {
       // An item of a row the pass has placed a list of as a whole, naming
       // an element of that list: the list goes element by element first.
-      if (m_rowBlockPass[std::size_t(rh)] == m_passNumber && m_elemSlot[std::size_t(eh)] >= 0) Materialize(rh);
+      if (m_elemSlot[std::size_t(eh)] >= 0) {
+        if (m_rowBlockPass[std::size_t(rh)] == m_passNumber) Materialize(rh);
+      } else {
+        AddOther(rh, eh); // it may take a value outside the row's record
+      }
       m_rowItemPass[std::size_t(rh)] = m_passNumber;
     }
     ItemAt(rowKind, colKind, rh, ch, eh) = (std::uint64_t(m_passTag) << 32) | std::uint32_t(m_stream.size());
@@ -281,8 +285,12 @@ private:
   std::vector<XANameKey> m_rowKeys, m_colKeys;
   XAFlatIndex<XANameKey, XANameKeyHash> m_rowIndex, m_colIndex;
   std::vector<int> m_elemRow, m_elemCol;
-  XAFlatIndex<std::uint64_t, XAElemKeyHash> m_elemIndex;
   std::vector<std::vector<int>> m_rowElems; // the elements of each row
+  // Per row handle, its elements by column handle. An index per row keeps
+  // the places a row's items look up close together (a violation row of a
+  // large grid brings thousands of elements at once) and grows with its row
+  // alone.
+  std::vector<XAFlatIndex<std::uint64_t, XAElemKeyHash>> m_rowElemIndex;
 
   // What the solver model holds (valid for the first m_loadedRows/... entries).
   std::vector<double> m_rowLower, m_rowUpper, m_colLower, m_colUpper, m_colCost, m_elemValue;
@@ -354,8 +362,27 @@ private:
   std::vector<RowRecord> m_records;
   // Per element handle, its place in its row's record (-1: not in it).
   std::vector<int> m_elemSlot;
-  // Per row handle with a record, its other elements.
-  std::vector<std::vector<int>> m_rowOthers;
+  // Per row handle, the elements outside its record that may hold a value
+  // in the solver or be sent by the open pass: every one sent while outside
+  // the record, and every one the record dropped; an element the record
+  // takes in stays until a sync passes over it, and one that holds 0 and is
+  // not sent leaves at a sync. Every other element of the row outside the
+  // record holds 0 and is not sent, so a sync of a list placed as a whole
+  // passes over these alone. m_elemOther marks the elements listed.
+  // Each listed element is kept beside its column: a sync passes over one
+  // whose column the pass does not name (it keeps its value) by the column
+  // alone.
+  struct OtherElement {
+    int elem, col;
+  };
+  std::vector<std::vector<OtherElement>> m_rowOthers;
+  std::vector<std::uint8_t> m_elemOther;
+  void AddOther(int rh, int e) {
+    std::uint8_t& listed = m_elemOther[std::size_t(e)];
+    if (listed) return;
+    listed = 1;
+    m_rowOthers[std::size_t(rh)].push_back({e, m_elemCol[std::size_t(e)]});
+  }
   // Per row handle: the pass that placed its list as a whole (its elements
   // then take the record's values), the pass that placed a list of it at
   // all, the pass that sent an item for one of its elements, and where in

@@ -384,6 +384,7 @@ struct Shape {
   double first = 0.3;                 // the list's first value
   bool lastDropped = false;           // the list without its last column
   bool bare = false;                  // no slack or bound: the list alone names the row
+  bool outside = false;               // an item after the list for the column it leaves out
 };
 
 std::vector<Step> ShapedPass(const std::vector<std::string>& names, const Shape& shape) {
@@ -412,6 +413,7 @@ std::vector<Step> ShapedPass(const std::vector<std::string>& names, const Shape&
   if (shape.before) item("MV0", names[0], 0.11);
   steps.push_back(list);
   if (shape.after) item("MV0", names[4], -0.13);
+  if (shape.outside) item("MV0", names[5], 0.2);
   if (shape.twice) {
     list.values[0] = 0.15;
     steps.push_back(list);
@@ -431,8 +433,9 @@ std::vector<Step> ShapedPass(const std::vector<std::string>& names, const Shape&
 // without a solve, then lists as a whole again: each solve must see exactly
 // the values of its own pass.
 TEST(XAKeptListTest, AHeldListIsSentAgainAfterAPassThatChangedItsElements) {
-  Shape plain, before, after, twice, unsolved, changed, changedShorter, bare;
+  Shape plain, before, after, twice, unsolved, changed, changedShorter, bare, shorter, outside;
   bare.bare = true;
+  shorter.lastDropped = outside.lastDropped = outside.outside = true;
   before.before = after.after = twice.twice = true;
   unsolved.solved = false;
   unsolved.first = changed.first = changedShorter.first = 0.15;
@@ -459,6 +462,9 @@ TEST(XAKeptListTest, AHeldListIsSentAgainAfterAPassThatChangedItsElements) {
       {"a change never solved, then the same change", {unsolved, changed, plain}},
       {"a change never solved, then the change with a column fewer", {unsolved, changedShorter, plain}},
       {"the list alone names its row", {bare, plain, bare, bare}},
+      {"the column the list leaves out sent after it, then not", {outside, shorter, shorter, outside, plain, shorter}},
+      {"the column the list leaves out sent after it, after the first solve",
+       {late(outside), late(shorter), outside, late(shorter)}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

@@ -104,6 +104,14 @@ void ExpectSame(const PassResult& a, const PassResult& b) {
   for (std::size_t i = 0; i < a.duals.size(); ++i) ExpectClose(a.duals[i], b.duals[i]);
 }
 
+// The objective and values alone (where the duals need not be unique).
+void ExpectSameValues(const PassResult& a, const PassResult& b) {
+  ASSERT_EQ(a.modelStatus, b.modelStatus);
+  ExpectClose(a.objective, b.objective);
+  ASSERT_EQ(a.values.size(), b.values.size());
+  for (std::size_t i = 0; i < a.values.size(); ++i) ExpectClose(a.values[i], b.values[i]);
+}
+
 // Sends the steps of a pass one after another, gathering them in `all`; after
 // every step the kept model must solve the LP of all the pass's items as a
 // cold build of them does (`same` compares the two).
@@ -392,29 +400,23 @@ TEST(XAPassModelTest, NewRowsAndColumnsTakeEveryElementMadeSinceTheLoad) {
       {{"EBA", "ND", 1}, {"MP0", "ND", 0.5}, {"OBJ", "ND", 3}, {"MAX", "ND", 0.8}, {"MPE", "ND", 1.0},
        {"MPE", "NA", 1.0}, {"MPE", "MAX", 0.6}, {"EBA", "NE", 1}, {"OBJ", "NE", 4}, {"MPB", "NE", 1.0}},
   };
-  // Objective and values (the duals of these small LPs need not be unique).
-  auto expectSame = [](const PassResult& kept, const PassResult& cold) {
-    ASSERT_EQ(kept.modelStatus, cold.modelStatus);
-    ExpectClose(kept.objective, cold.objective);
-    ASSERT_EQ(kept.values.size(), cold.values.size());
-    for (std::size_t i = 0; i < kept.values.size(); ++i) ExpectClose(kept.values[i], cold.values[i]);
-  };
+  // Objective and values are compared (the duals of these small LPs need not be unique).
   XALP lp;
   StartContext(lp);
   ASSERT_EQ(XARCCIPass(lp, 0, 100, 100, 1000), 0);
   ASSERT_EQ(Send(lp, first), 0);
-  expectSame(ReadAll(lp, first), Cold(first));
+  ExpectSameValues(ReadAll(lp, first), Cold(first));
   auto all = first;
-  SendStepsLikeAColdBuild(lp, all, steps, expectSame);
+  SendStepsLikeAColdBuild(lp, all, steps, ExpectSameValues);
   // The same growth in the next pass of another kind, all items at once
   // (rows and columns named there first meet the held model of that kind).
   ASSERT_EQ(XARCCIPass(lp, 1, 100, 100, 1000), 0);
   ASSERT_EQ(Send(lp, first), 0);
-  expectSame(ReadAll(lp, first), Cold(first));
+  ExpectSameValues(ReadAll(lp, first), Cold(first));
   ASSERT_EQ(XARCCIPass(lp, 1, 100, 100, 1000), 0);
   lp.NumItems = lp.TotNumItems = 0;
   ASSERT_EQ(Send(lp, all), 0);
-  expectSame(ReadAll(lp, all), Cold(all));
+  ExpectSameValues(ReadAll(lp, all), Cold(all));
   // One build per kind: every growth went in place.
   EXPECT_EQ(XARebuildCount(lp), 2);
 }
@@ -471,6 +473,74 @@ TEST(XAPassModelTest, RowsAndSlacksThatComeAndGoGiveTheLpOfAColdBuild) {
     ASSERT_EQ(kept.modelStatus, cold.modelStatus);
     ExpectClose(kept.objective, cold.objective);
   }
+}
+
+// A security loop on a wide model: batches of 1, 2, 4, ... 32 flow rows over
+// most units, each row with its penalised slack, a solve after each batch.
+// The rows and slacks go into the model in place (the solver's matrix grows
+// into room kept at its end, its columns moving up), and every solve matches
+// a cold build of the pass's items. A column without coefficients lies
+// between the units and the dump column. The next pass sends them all again with one element more in a
+// held row and a held column, the change that rebuilds the model, and then
+// grows it again in place.
+TEST(XAPassModelTest, RowsAddedInBatchesSolveAsTheSameModelLoadedWhole) {
+  const int units = 40;
+  std::vector<LpItem> base;
+  double load = 0;
+  for (int g = 0; g < units; ++g) {
+    const std::string col = Name("G", g);
+    const double cap = 0.3 + 0.05 * (g % 7);
+    load += 0.6 * cap;
+    base.push_back({"EBA", col, 1});
+    base.push_back({"OBJ", col, 10 + 3 * g + 0.001 * g});
+    base.push_back({"MAX", col, cap});
+  }
+  base.push_back({"OBJ", "ZC", -1});
+  base.push_back({"MAX", "ZC", 0.25});
+  base.push_back({"EBA", "DUMP", -1});
+  base.push_back({"OBJ", "DUMP", 2000});
+  base.push_back({"EBA", "FIX", load});
+  auto row = [&](int r, std::vector<LpItem>& out) {
+    const std::string name = Name("MP", r);
+    for (int g = 0; g < units; ++g) {
+      const int k = (g * 7 + r * 13) % 21 - 10;
+      if (k == 0 || (g + r) % 9 == 0) continue;
+      out.push_back({name, Name("G", g), k / 50.0});
+    }
+    out.push_back({name, "MAX", 0.05 + 0.01 * (r % 5)});
+    out.push_back({name, Name("S", r), -1});
+    out.push_back({"OBJ", Name("S", r), 500 + r});
+  };
+  std::vector<std::vector<LpItem>> batches;
+  int rows = 0;
+  for (int size = 1; size <= 32; size *= 2) {
+    std::vector<LpItem> batch;
+    for (int k = 0; k < size; ++k) row(rows++, batch);
+    batches.push_back(batch);
+  }
+  XALP lp;
+  StartContext(lp, 20000);
+  ASSERT_EQ(XARCCIPass(lp, 0, 100, 100, 1000), 0);
+  ASSERT_EQ(Send(lp, base), 0);
+  ExpectSameValues(ReadAll(lp, base), Cold(base));
+  auto all = base;
+  SendStepsLikeAColdBuild(lp, all, batches, ExpectSameValues);
+  EXPECT_EQ(XARebuildCount(lp), 1);
+  EXPECT_EQ(XAGetModelSize(lp).rows, 1 + rows);
+
+  // The next pass: every row at once, row MP0 with an element in G0 it
+  // lacked, then a batch of new rows.
+  ASSERT_EQ(XARCCIPass(lp, 0, 100, 100, 1000), 0);
+  lp.NumItems = lp.TotNumItems = 0;
+  std::vector<LpItem> again = all;
+  again.push_back({"MP0", "G0", 0.15});
+  ASSERT_EQ(Send(lp, again), 0);
+  ExpectSameValues(ReadAll(lp, again), Cold(again));
+  EXPECT_EQ(XARebuildCount(lp), 2);
+  std::vector<LpItem> more;
+  for (int k = 0; k < 16; ++k) row(rows++, more);
+  SendStepsLikeAColdBuild(lp, again, {more}, ExpectSameValues);
+  EXPECT_EQ(XARebuildCount(lp), 2);
 }
 
 // The item loop's index: keys that share a slot, growth past its start, and
