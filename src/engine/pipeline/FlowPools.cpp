@@ -452,10 +452,11 @@ double LostGeneration(const TQData& data, const std::vector<float>& row, const C
 
 }  // namespace
 
-// The load areas of a dispatch-flow run taken as one term each (see
+// The load areas of a flow run taken as one term each (see
 // FlowInputs::busLoadsByArea), kept per data object: the shares, the rows'
-// area factors, and the run's areas, their loads and its bus columns
-// without them.
+// area factors, and the hour's areas and their loads. What a run's loads are
+// found from is kept as well: while it stays the same bits (the same hour's
+// loads), a run takes the areas found before without testing their fit again.
 struct LoadGroupRun {
     // Two sets of shares: 0 the bus loads' fixed shares of their area's load,
     // 1 the loads of the day's first hour (bus load distributions, loads
@@ -467,14 +468,20 @@ struct LoadGroupRun {
     // Per bus load: its column, area, the two references and its load now.
     std::vector<int> loadColumn, loadGroup;
     std::vector<float> reference[2], loads;
+    // Whether `use`, `levels` and `areas` were found from the vectors above
+    // as they are (false: find them again).
+    bool found = false;
     // Per area: left in the bus columns (0) or taken as a term with shares
     // 1 + the set, and its injection (minus its load).
     std::vector<std::uint8_t> use;
     std::vector<double> levels;
     int areas = 0;
-    // The run's injections without the areas' loads, the bus columns of them
-    // that are not 0, and per bus column its loads as the dispatch adds them
-    // and the taken loads.
+};
+
+// A run's injections without the taken areas' loads: the bus columns of them
+// that are not 0, and per bus column its loads as the run's injections hold
+// them and the taken loads. One per kind of run (dispatch, base line).
+struct LoadGroupColumns {
     std::vector<float> injections;
     std::vector<int> nonZero;
     std::vector<double> busLoads, taken;
@@ -577,6 +584,7 @@ void BaseLineFlow(const TQData& data, const FlowInputs& in, const LineFlowTask& 
     double sum = 0.0;
     if (PumpingProtection(data, task)) sum += PumpingTerm(data, in, row, false);
     if (in.injections != nullptr) sum += InjectionSum(data, in, row, *in.injections, in.busNonZero, false, busSum);
+    if (in.loadGroups != nullptr) sum += LoadGroupTerm(*in.loadGroups, task.row);
     float result = static_cast<float>(sum) + task.baseFlow;
 
     if (generatorOutage) {
@@ -740,6 +748,7 @@ struct KeptFlowSums {
     std::vector<int> heldNonZero[2];
     // The load areas taken as one term (FlowInputs::busLoadsByArea).
     LoadGroupRun loadGroups;
+    LoadGroupColumns dispatchColumns, baseLineColumns;
 };
 
 namespace {
@@ -1502,125 +1511,158 @@ bool MakeGroups(TQData& data, KeptFlowSums& kept, const FlowInputs& in) {
 #endif
 }
 
-// The inputs of a dispatch-flow run with the loads of the areas whose bus
-// loads keep their shares this hour taken as one term each (see
-// FlowInputs::busLoadsByArea), written to `out`; `in` itself when no area is
-// taken (the bus columns hold every load, as before) or the run sums
-// exempted injections as well.
-const FlowInputs& GroupedInputs(TQData& data, const FlowInputs& in, FlowInputs& out) {
-    if (!in.busLoadsByArea || in.injections == nullptr || in.exemptInjections != nullptr) return in;
+// The hour's areas whose bus loads keep their shares (see LoadGroupRun):
+// found again only when what they are found from changed. Their factors are
+// made for the rows of `tasks` (the listed positions; null: every task) that
+// have none yet.
+void FindAreas(TQData& data, const FlowInputs& in, const std::vector<LineFlowTask>& tasks,
+               const std::vector<int>* positions) {
     LoadGroupRun& run = KeptSums(data).loadGroups;
-    run.areas = 0;
     const DispatchRecords& dr = data.m_dispatchRecords;
-    const std::vector<float>& inj = *in.injections;
-    const int busColumns = std::min(in.busColumns, static_cast<int>(inj.size()));
+    const int busColumns = std::min(in.busColumns, static_cast<int>(in.injections->size()));
     const std::size_t count = std::min({static_cast<std::size_t>(std::max(data.m_busLoadCount, 0)),
                                         data.BusLoadV.size(), dr.m_busLoads.size()});
     const std::size_t hour = static_cast<std::size_t>(std::clamp(data.m_hour, 1, 24) - 1);
+    bool same = run.found && run.loadColumn.size() == count;
     run.loadColumn.resize(count);
     run.loadGroup.resize(count);
     run.reference[0].resize(count);
     run.reference[1].resize(count);
     run.loads.resize(count);
+    // The values are compared as bits: a load of another sign of 0 or a NaN
+    // of other bits finds the areas again.
+    auto take = [&same](auto& slot, auto value) {
+        if (std::memcmp(&slot, &value, sizeof value) != 0) {
+            slot = value;
+            same = false;
+        }
+    };
     for (std::size_t k = 0; k < count; ++k) {
         const BusLoad& load = data.BusLoadV[k];
         int column = BusColumn(data, load.m_busPosition);
         if (column >= busColumns) column = -1;
-        run.loadColumn[k] = column;
-        run.loadGroup[k] = column >= 0 && load.m_loadAreaPosition >= 0 ? load.m_loadAreaPosition : -1;
-        run.reference[0][k] = dr.m_busLoads[k].m_areaShare;
-        run.reference[1][k] = dr.m_busLoads[k].m_dayLoad[0];
-        run.loads[k] = dr.m_busLoads[k].m_dayLoad[hour];
+        take(run.loadColumn[k], column);
+        take(run.loadGroup[k], column >= 0 && load.m_loadAreaPosition >= 0 ? load.m_loadAreaPosition : -1);
+        const BusLoadDispatch& l = dr.m_busLoads[k];
+        take(run.reference[0][k], l.m_areaShare);
+        take(run.reference[1][k], l.m_dayLoad[0]);
+        take(run.loads[k], l.m_dayLoad[hour]);
     }
-    for (int set = 0; set < 2; ++set) {
-        if (!run.shares[set].MadeFrom(run.loadColumn, run.loadGroup, run.reference[set]))
-            run.shares[set].Make(run.loadColumn, run.loadGroup, run.reference[set]);
-    }
-    const int groups = run.shares[0].GroupCount();
-    run.use.assign(static_cast<std::size_t>(groups), 0);
-    run.levels.assign(static_cast<std::size_t>(groups), 0.0);
-    run.inUse[0] = run.inUse[1] = false;
-    for (int g = 0; g < groups; ++g) {
+    if (!same) {
         for (int set = 0; set < 2; ++set) {
-            double total = 0.0;
-            if (!run.shares[set].Fits(g, run.loads, total)) continue;
-            run.use[static_cast<std::size_t>(g)] = static_cast<std::uint8_t>(1 + set);
-            run.levels[static_cast<std::size_t>(g)] = -total;
-            run.inUse[set] = true;
-            ++run.areas;
-            break;
+            if (!run.shares[set].MadeFrom(run.loadColumn, run.loadGroup, run.reference[set]))
+                run.shares[set].Make(run.loadColumn, run.loadGroup, run.reference[set]);
         }
-    }
-    if (run.areas == 0) return in;
-
-    // The bus columns without the taken loads. A column holding nothing but
-    // taken loads without shed is 0; any other takes its loads back.
-    const std::size_t columns = static_cast<std::size_t>(std::max(busColumns, 0));
-    run.busLoads.assign(columns, 0.0);
-    run.taken.assign(columns, 0.0);
-    run.takenOnly.assign(columns, 1);
-    run.columnBus.assign(columns, -1);
-    for (std::size_t k = 0; k < count; ++k) {
-        const int c = run.loadColumn[k];
-        if (c < 0) continue;
-        const std::size_t u = static_cast<std::size_t>(c);
-        run.columnBus[u] = data.BusLoadV[k].m_busPosition;
-        const float shed = dr.m_busLoads[k].m_shedLoad;
-        run.busLoads[u] += double(shed) - double(run.loads[k]);
-        const int g = run.loadGroup[k];
-        if (g >= 0 && run.use[static_cast<std::size_t>(g)] != 0) {
-            run.taken[u] += double(run.loads[k]);
-            if (shed != 0.0f) run.takenOnly[u] = 0;
-        } else {
-            run.takenOnly[u] = 0;
+        const int groups = run.shares[0].GroupCount();
+        run.areas = 0;
+        run.use.assign(static_cast<std::size_t>(groups), 0);
+        run.levels.assign(static_cast<std::size_t>(groups), 0.0);
+        run.inUse[0] = run.inUse[1] = false;
+        for (int g = 0; g < groups; ++g) {
+            for (int set = 0; set < 2; ++set) {
+                double total = 0.0;
+                if (!run.shares[set].Fits(g, run.loads, total)) continue;
+                run.use[static_cast<std::size_t>(g)] = static_cast<std::uint8_t>(1 + set);
+                run.levels[static_cast<std::size_t>(g)] = -total;
+                run.inUse[set] = true;
+                ++run.areas;
+                break;
+            }
         }
+        run.found = true;
     }
-    run.injections = inj;
-    run.nonZero.clear();
-    for (std::size_t c = 0; c < columns; ++c) {
-        float& value = run.injections[c];
-        if (run.taken[c] == 0.0) {
-            // No taken load: the column as it is.
-        } else if (run.takenOnly[c] != 0 && value == static_cast<float>(run.busLoads[c])) {
-            value = 0.0f;
-        } else {
-            // From the bus's injection before its rounding where the column
-            // is that injection (then the same bits hour after hour while the
-            // units stay), else from the column.
-            const int b = run.columnBus[c];
-            const bool known = b >= 0 && static_cast<std::size_t>(b) < dr.m_busInjection.size() &&
-                               static_cast<float>(dr.m_busInjection[static_cast<std::size_t>(b)]) == value;
-            value = static_cast<float>(
-                (known ? dr.m_busInjection[static_cast<std::size_t>(b)] : double(value)) + run.taken[c]);
-        }
-        if (value != 0.0f) run.nonZero.push_back(static_cast<int>(c));
-    }
+    if (run.areas == 0) return;
 
     // The area factors of the rows the tasks read, made once per table and shares.
     const GSFMatrix& table = std::as_const(data).m_network.m_gsf;
-    std::vector<std::uint8_t> listed;
+    const int groups = run.shares[0].GroupCount();
+    const std::size_t listed = positions != nullptr ? positions->size() : tasks.size();
     for (int set = 0; set < 2; ++set) {
         if (!run.inUse[set]) continue;
         LoadGroupFactors& factors = run.factors[set];
         factors.Use(table.Stamp(), table.RowCount(), run.shares[set].Generation(), groups);
         std::vector<int> missing;
-        listed.assign(static_cast<std::size_t>(table.RowCount()), 0);
-        for (const LineFlowTask& task : data.m_lineWorkItems) {
-            const int r = task.row;
-            if (r < 0 || r >= table.RowCount() || factors.Made(r) || listed[static_cast<std::size_t>(r)] != 0) continue;
-            listed[static_cast<std::size_t>(r)] = 1;
-            missing.push_back(r);
+        for (std::size_t i = 0; i < listed; ++i) {
+            const std::size_t t = positions != nullptr ? static_cast<std::size_t>((*positions)[i]) : i;
+            const int r = tasks[t].row;
+            if (r >= 0 && r < table.RowCount() && !factors.Made(r)) missing.push_back(r);
         }
+        if (missing.empty()) continue;
+        std::sort(missing.begin(), missing.end());
+        missing.erase(std::unique(missing.begin(), missing.end()), missing.end());
         const LoadGroupShares& shares = run.shares[set];
         data.LinePool().RunTasks(static_cast<int>(missing.size()), [&](int begin, int end) {
             for (int i = begin; i < end; ++i) factors.Make(table, shares, missing[static_cast<std::size_t>(i)]);
         });
     }
+}
+
+// The inputs of a flow run with the loads of the areas whose bus loads keep
+// their shares this hour taken as one term each (see
+// FlowInputs::busLoadsByArea), written to `out`; `in` itself when no area is
+// taken (the bus columns hold every load, as before) or the run sums
+// exempted injections as well. A dispatch run's bus columns hold the loads
+// less their shed load; a base-line run's hold the loads alone.
+const FlowInputs& GroupedInputs(TQData& data, const FlowInputs& in, FlowInputs& out, bool baseLine,
+                                const std::vector<LineFlowTask>& tasks, const std::vector<int>* positions = nullptr) {
+    if (!in.busLoadsByArea || in.injections == nullptr || in.exemptInjections != nullptr) return in;
+    FindAreas(data, in, tasks, positions);
+    const LoadGroupRun& run = KeptSums(data).loadGroups;
+    if (run.areas == 0) return in;
+    LoadGroupColumns& own = baseLine ? KeptSums(data).baseLineColumns : KeptSums(data).dispatchColumns;
+    const DispatchRecords& dr = data.m_dispatchRecords;
+    const std::vector<float>& inj = *in.injections;
+    const int busColumns = std::min(in.busColumns, static_cast<int>(inj.size()));
+    const std::size_t count = run.loadColumn.size();
+
+    // The bus columns without the taken loads. A column holding nothing but
+    // taken loads without shed is 0; any other takes its loads back.
+    const std::size_t columns = static_cast<std::size_t>(std::max(busColumns, 0));
+    own.busLoads.assign(columns, 0.0);
+    own.taken.assign(columns, 0.0);
+    own.takenOnly.assign(columns, 1);
+    own.columnBus.assign(columns, -1);
+    for (std::size_t k = 0; k < count; ++k) {
+        const int c = run.loadColumn[k];
+        if (c < 0) continue;
+        const std::size_t u = static_cast<std::size_t>(c);
+        own.columnBus[u] = data.BusLoadV[k].m_busPosition;
+        const float shed = baseLine ? 0.0f : dr.m_busLoads[k].m_shedLoad;
+        own.busLoads[u] += double(shed) - double(run.loads[k]);
+        const int g = run.loadGroup[k];
+        if (g >= 0 && run.use[static_cast<std::size_t>(g)] != 0) {
+            own.taken[u] += double(run.loads[k]);
+            if (shed != 0.0f) own.takenOnly[u] = 0;
+        } else {
+            own.takenOnly[u] = 0;
+        }
+    }
+    own.injections = inj;
+    own.nonZero.clear();
+    for (std::size_t c = 0; c < columns; ++c) {
+        float& value = own.injections[c];
+        if (own.taken[c] == 0.0) {
+            // No taken load: the column as it is.
+        } else if (own.takenOnly[c] != 0 && value == static_cast<float>(own.busLoads[c])) {
+            value = 0.0f;
+        } else {
+            // A dispatch run: from the bus's injection before its rounding
+            // where the column is that injection (then the same bits hour
+            // after hour while the units stay, for the screening), else from
+            // the column.
+            const int b = own.columnBus[c];
+            const bool known = !baseLine && b >= 0 && static_cast<std::size_t>(b) < dr.m_busInjection.size() &&
+                               static_cast<float>(dr.m_busInjection[static_cast<std::size_t>(b)]) == value;
+            value = static_cast<float>(
+                (known ? dr.m_busInjection[static_cast<std::size_t>(b)] : double(value)) + own.taken[c]);
+        }
+        if (value != 0.0f) own.nonZero.push_back(static_cast<int>(c));
+    }
 
     out = in;
     out.busLoadsByArea = false;
-    out.injections = &run.injections;
-    out.busNonZero = &run.nonZero;
+    out.injections = &own.injections;
+    out.busNonZero = &own.nonZero;
     out.loadGroups = &run;
     return out;
 }
@@ -1711,7 +1753,7 @@ void CalcBaseLineFlow(const TQData& data, const FlowInputs& in, const LineFlowTa
 
 int RunDispatchFlowPool(TQData& data, const FlowInputs& given, bool keep) {
     FlowInputs byArea;
-    const FlowInputs& in = GroupedInputs(data, given, byArea);
+    const FlowInputs& in = GroupedInputs(data, given, byArea, false, data.m_lineWorkItems);
     const std::vector<LineFlowTask>& tasks = data.m_lineWorkItems;
     KeptFlowSums* kept = nullptr;
     if (keep) {
@@ -1745,7 +1787,7 @@ int RunDispatchFlowPool(TQData& data, const FlowInputs& given, bool keep) {
 // their sums kept for the next screening as after a full kept run.
 int FinishScreenedFlows(TQData& data, const FlowInputs& given) {
     FlowInputs byArea;
-    const FlowInputs& in = GroupedInputs(data, given, byArea);
+    const FlowInputs& in = GroupedInputs(data, given, byArea, false, data.m_lineWorkItems);
     const std::vector<LineFlowTask>& tasks = data.m_lineWorkItems;
     if (!data.m_keptFlowSums || !KeptFor(*data.m_keptFlowSums, data, in, tasks.size())) {
         return RunDispatchFlowPool(data, in, true);
@@ -1766,7 +1808,7 @@ int FinishScreenedFlows(TQData& data, const FlowInputs& given) {
 
 int RunDispatchFlowTasks(TQData& data, const FlowInputs& given, const std::vector<int>& positions) {
     FlowInputs byArea;
-    const FlowInputs& in = GroupedInputs(data, given, byArea);
+    const FlowInputs& in = GroupedInputs(data, given, byArea, false, data.m_lineWorkItems, &positions);
     const KeptFlowSums* spans = positions.empty() ? nullptr : Spans(data, in);
     const TaskList list{data.m_lineWorkItems, positions.data()};
     RunDispatchFlows(data, in, list, static_cast<int>(positions.size()), nullptr, spans);
@@ -1823,7 +1865,7 @@ void GatherChangedColumns(KeptFlowSums& kept, const FlowGroups* groups, const st
 bool ScreenDispatchFlowPool(TQData& data, const FlowInputs& given, const std::vector<int>& positions,
                             std::vector<float>& low, std::vector<float>& high) {
     FlowInputs byArea;
-    const FlowInputs& in = GroupedInputs(data, given, byArea);
+    const FlowInputs& in = GroupedInputs(data, given, byArea, false, data.m_lineWorkItems, &positions);
     const std::vector<LineFlowTask>& tasks = data.m_lineWorkItems;
     if (!data.m_keptFlowSums || !KeptFor(*data.m_keptFlowSums, data, in, tasks.size())) return false;
     KeptFlowSums& kept = *data.m_keptFlowSums;
@@ -1924,16 +1966,21 @@ bool ShiftFactorRowFinite(TQData& data, int row) {
     return known == 1;
 }
 
-int RunBaseLineFlowTasks(TQData& data, const FlowInputs& in, const std::vector<LineFlowTask>& tasks,
+int RunBaseLineFlowTasks(TQData& data, const FlowInputs& given, const std::vector<LineFlowTask>& tasks,
                          const std::vector<int>& positions) {
+    FlowInputs byArea;
+    const FlowInputs& in =
+        positions.empty() ? given : GroupedInputs(data, given, byArea, true, tasks, &positions);
     const KeptFlowSums* spans = positions.empty() ? nullptr : Spans(data, in);
     const TaskList list{tasks, positions.data()};
     RunBaseLineFlows(data, in, list, static_cast<int>(positions.size()), spans);
     return 0;
 }
 
-int RunBaseLineFlowPool(TQData& data, const FlowInputs& in) {
+int RunBaseLineFlowPool(TQData& data, const FlowInputs& given) {
     const std::vector<LineFlowTask>& tasks = data.m_dynLineWorkItems;
+    FlowInputs byArea;
+    const FlowInputs& in = tasks.empty() ? given : GroupedInputs(data, given, byArea, true, tasks);
     const KeptFlowSums* spans = tasks.empty() ? nullptr : Spans(data, in);
     const TaskList list{tasks};
     RunBaseLineFlows(data, in, list, static_cast<int>(tasks.size()), spans);
