@@ -518,29 +518,86 @@ const std::vector<float>* DispatchInjections(const TQData& data, const FlowInput
     return in.injections;
 }
 
-// The flow of a dispatch-flow task; `busSum`: its bus columns' part (BusSums),
-// or null to sum it here.
-float DispatchFlowValue(const TQData& data, const FlowInputs& in, const LineFlowTask& task, const double* busSum) {
+// What a dispatch-flow task's flow adds to its bus columns' part, found once
+// for any number of bus sums (a screening's bounds take two): each term as
+// the flow adds it, so that a flow from the tail has the bits of the flow
+// summed at once.
+struct DispatchTail {
+    static constexpr int kMostTerms = 32;
+    const std::vector<float>* row = nullptr;
+    const std::vector<float>* inj = nullptr;
+    const std::vector<int>* nonZero = nullptr;
+    float baseFlow = 0.0f;
+    bool pumping = false;
+    double pumpingTerm = 0.0;
+    // The terms of the DC-line, phase-shifter and load-area columns added to
+    // the bus sum in column order; past kMostTerms (`longTerms`) they are
+    // summed as each flow is formed.
+    bool longTerms = false;
+    int terms = 0;
+    double term[kMostTerms];
+    bool group = false;
+    double groupTerm = 0.0;
+    bool lost = false;
+    double lostTerm = 0.0;
+    bool shed = false;
+    double shedTerm = 0.0;
+};
+
+void MakeDispatchTail(const TQData& data, const FlowInputs& in, const LineFlowTask& task, DispatchTail& tail) {
     const std::vector<float>& row = data.m_network.m_gsf.Row(task.row);
+    tail.row = &row;
+    tail.baseFlow = task.baseFlow;
     const Contingency* contingency =
         task.contingency >= 0 ? &data.ContingencyV[static_cast<std::size_t>(task.contingency)] : nullptr;
     const bool generatorOutage = contingency != nullptr && task.checkLine >= 0 && contingency->GeneratorOutageCount() > 0;
     const bool loadOutage = contingency != nullptr && task.checkLine >= 0 && contingency->LoadOutageCount() > 0;
 
-    const std::vector<int>* nonZero = nullptr;
-    const std::vector<float>* inj = DispatchInjections(data, in, task, nonZero);
-    double sum = 0.0;
-    if (PumpingProtection(data, task)) sum += PumpingTerm(data, in, row, true);
-    if (inj != nullptr) sum += InjectionSum(data, in, row, *inj, nonZero, true, busSum);
-    if (in.loadGroups != nullptr) sum += LoadGroupTerm(*in.loadGroups, task.row);
-    float result = static_cast<float>(task.baseFlow + sum);
+    tail.inj = DispatchInjections(data, in, task, tail.nonZero);
+    tail.pumping = PumpingProtection(data, task);
+    if (tail.pumping) tail.pumpingTerm = PumpingTerm(data, in, row, true);
+    if (tail.inj != nullptr) {
+        // The columns after the bus columns, as InjectionSum adds them.
+        const std::vector<float>& inj = *tail.inj;
+        const int columns = static_cast<int>(std::min(row.size(), inj.size()));
+        const int busEnd = BusEnd(in, row, inj);
+        const int dcEnd = std::min(columns, busEnd + in.dcColumns);
+        const bool withAngle = data.TQControl.m_parStartPrevAngle && in.shifterShift != nullptr;
+        const int shifterEnd = std::min(columns, dcEnd + in.shifterColumns);
+        const int areaEnd = std::min(columns, shifterEnd + in.areaColumns);
+        auto add = [&tail](double term) {
+            if (tail.terms == DispatchTail::kMostTerms) {
+                tail.longTerms = true;
+                return;
+            }
+            tail.term[tail.terms++] = term;
+        };
+        int c = busEnd;
+        for (; c < dcEnd && !tail.longTerms; ++c) add(row[static_cast<std::size_t>(c)] * inj[static_cast<std::size_t>(c)]);
+        c = dcEnd;
+        for (int k = 0; c < shifterEnd && !tail.longTerms; ++c, ++k) {
+            const double shift = withAngle && k < static_cast<int>(in.shifterShift->size())
+                                     ? (*in.shifterShift)[static_cast<std::size_t>(k)]
+                                     : 0.0;
+            const float value = static_cast<float>(inj[static_cast<std::size_t>(c)] + shift);
+            add(row[static_cast<std::size_t>(c)] * value);
+        }
+        c = shifterEnd;
+        for (; c < areaEnd && !tail.longTerms; ++c) {
+            const float v = inj[static_cast<std::size_t>(c)];
+            if (v != 0.0f) add(row[static_cast<std::size_t>(c)] * v);
+        }
+    }
+    tail.group = in.loadGroups != nullptr;
+    if (tail.group) tail.groupTerm = LoadGroupTerm(*in.loadGroups, task.row);
 
+    tail.lost = generatorOutage;
     if (generatorOutage) {
         const bool useOutputs =
             in.useUnitOutputs == nullptr || task.contingency >= static_cast<int>(in.useUnitOutputs->size()) ||
             (*in.useUnitOutputs)[static_cast<std::size_t>(task.contingency)] != 0;
-        const double lost = LostGeneration(data, row, *contingency, task.checkLine,
-                                           [&](int kind, int unit, int i, float& amount) {
+        tail.lostTerm = LostGeneration(data, row, *contingency, task.checkLine,
+                                       [&](int kind, int unit, int i, float& amount) {
             if (kind != kThermal && kind != kHydro && kind != kPumped && kind != kHourly && kind != kStorage &&
                 kind != kDispatchLoad && kind != kCAES && kind != kBid)
                 return false;
@@ -552,8 +609,8 @@ float DispatchFlowValue(const TQData& data, const FlowInputs& in, const LineFlow
             }
             return true;
         });
-        result = static_cast<float>(result - lost);
     }
+    tail.shed = loadOutage;
     if (loadOutage) {
         double shed = 0.0;
         const int hour = data.m_hour;
@@ -566,9 +623,44 @@ float DispatchFlowValue(const TQData& data, const FlowInputs& in, const LineFlow
             }
             shed += Gsf(row, BusColumn(data, contingency->m_droppedLoadBus[k])) * value;
         }
-        result = static_cast<float>(result + shed);
+        tail.shedTerm = shed;
     }
+}
+
+// The flow of a dispatch-flow task from its tail; `busSum`: its bus columns'
+// part (BusSums), or null to sum it here.
+float TailFlow(const TQData& data, const FlowInputs& in, const DispatchTail& tail, const double* busSum) {
+    double sum = 0.0;
+    if (tail.pumping) sum += tail.pumpingTerm;
+    if (tail.inj != nullptr) {
+        if (tail.longTerms) {
+            sum += InjectionSum(data, in, *tail.row, *tail.inj, tail.nonZero, true, busSum);
+        } else {
+            double injection = 0.0;
+            if (busSum != nullptr) {
+                injection = *busSum;
+            } else {
+                const std::vector<float>* one = tail.row;
+                BusSums<false>(&one, 1, *tail.inj, tail.nonZero, 0, BusEnd(in, *tail.row, *tail.inj), &injection,
+                               nullptr);
+            }
+            for (int k = 0; k < tail.terms; ++k) injection += tail.term[k];
+            sum += injection;
+        }
+    }
+    if (tail.group) sum += tail.groupTerm;
+    float result = static_cast<float>(tail.baseFlow + sum);
+    if (tail.lost) result = static_cast<float>(result - tail.lostTerm);
+    if (tail.shed) result = static_cast<float>(result + tail.shedTerm);
     return result;
+}
+
+// The flow of a dispatch-flow task; `busSum`: its bus columns' part (BusSums),
+// or null to sum it here.
+float DispatchFlowValue(const TQData& data, const FlowInputs& in, const LineFlowTask& task, const double* busSum) {
+    DispatchTail tail;
+    MakeDispatchTail(data, in, task, tail);
+    return TailFlow(data, in, tail, busSum);
 }
 
 void DispatchFlow(const TQData& data, const FlowInputs& in, const LineFlowTask& task, const double* busSum) {
@@ -1032,8 +1124,10 @@ bool FlowBounds(const TQData& data, const FlowInputs& in, std::size_t t, const L
         ++e.changes;
     }
     e.seen = kept.screenings;
+    DispatchTail tail;
+    MakeDispatchTail(data, in, task, tail);
     if (e.change == 0.0 && std::isfinite(e.sum)) {
-        low = high = DispatchFlowValue(data, in, task, &e.sum);
+        low = high = TailFlow(data, in, tail, &e.sum);
         e.exactAt = kept.screenings;
         return true;
     }
@@ -1043,8 +1137,8 @@ bool FlowBounds(const TQData& data, const FlowInputs& in, std::size_t t, const L
     const double room = 2.0 * bound + 2.0 * DBL_EPSILON * std::fabs(e.estimate) + 1e-300;
     if (!std::isfinite(e.estimate) || !std::isfinite(room)) return false;
     const double lowSum = e.estimate - room, highSum = e.estimate + room;
-    low = DispatchFlowValue(data, in, task, &lowSum);
-    high = DispatchFlowValue(data, in, task, &highSum);
+    low = TailFlow(data, in, tail, &lowSum);
+    high = TailFlow(data, in, tail, &highSum);
     return low <= high;
 }
 
