@@ -476,6 +476,13 @@ struct LoadGroupRun {
     std::vector<std::uint8_t> use;
     std::vector<double> levels;
     int areas = 0;
+    // Per row of the table, its area terms (each taken area's injection
+    // times the row's factor, in area order), made with the factors of the
+    // rows the runs read, for the areas and the factors as they are: dropped
+    // when the areas are found again, the table or the shares change.
+    std::vector<double> rowTerms;
+    std::vector<std::uint8_t> termMade;
+    std::uint64_t termKey[3] = {0, 0, 0};
 };
 
 // A run's injections without the taken areas' loads: the bus columns of them
@@ -493,7 +500,7 @@ namespace {
 
 // The row's area terms: each taken area's injection times its factor, in
 // area order.
-double LoadGroupTerm(const LoadGroupRun& run, int row) {
+double AreaTerms(const LoadGroupRun& run, int row) {
     const double* factors[2] = {run.inUse[0] ? run.factors[0].Row(row) : nullptr,
                                 run.inUse[1] ? run.factors[1].Row(row) : nullptr};
     double sum = 0.0;
@@ -502,6 +509,9 @@ double LoadGroupTerm(const LoadGroupRun& run, int row) {
     }
     return sum;
 }
+
+// The same, as made for the run's rows (FindAreas).
+double LoadGroupTerm(const LoadGroupRun& run, int row) { return run.rowTerms[static_cast<std::size_t>(row)]; }
 
 }  // namespace
 
@@ -1664,6 +1674,7 @@ void FindAreas(TQData& data, const FlowInputs& in, const std::vector<LineFlowTas
             }
         }
         run.found = true;
+        run.termMade.clear();
     }
     if (run.areas == 0) return;
 
@@ -1689,6 +1700,28 @@ void FindAreas(TQData& data, const FlowInputs& in, const std::vector<LineFlowTas
             for (int i = begin; i < end; ++i) factors.Make(table, shares, missing[static_cast<std::size_t>(i)]);
         });
     }
+    // The rows' area terms, for the areas and factors as they are now.
+    const std::uint64_t key[3] = {table.Stamp(), run.shares[0].Generation(), run.shares[1].Generation()};
+    if (!std::equal(key, key + 3, run.termKey) || run.termMade.size() != static_cast<std::size_t>(table.RowCount())) {
+        std::copy(key, key + 3, run.termKey);
+        run.termMade.assign(static_cast<std::size_t>(table.RowCount()), 0);
+        run.rowTerms.assign(static_cast<std::size_t>(table.RowCount()), 0.0);
+    }
+    std::vector<int> missing;
+    for (std::size_t i = 0; i < listed; ++i) {
+        const std::size_t t = positions != nullptr ? static_cast<std::size_t>((*positions)[i]) : i;
+        const int r = tasks[t].row;
+        if (r >= 0 && r < table.RowCount() && run.termMade[static_cast<std::size_t>(r)] == 0) {
+            run.termMade[static_cast<std::size_t>(r)] = 1;
+            missing.push_back(r);
+        }
+    }
+    data.LinePool().RunTasks(static_cast<int>(missing.size()), [&](int begin, int end) {
+        for (int i = begin; i < end; ++i) {
+            const int r = missing[static_cast<std::size_t>(i)];
+            run.rowTerms[static_cast<std::size_t>(r)] = AreaTerms(run, r);
+        }
+    });
 }
 
 // The inputs of a flow run with the loads of the areas whose bus loads keep
