@@ -483,17 +483,26 @@ struct LoadGroupRun {
     std::vector<double> rowTerms;
     std::vector<std::uint8_t> termMade;
     std::uint64_t termKey[3] = {0, 0, 0};
+    // The bus columns holding taken loads, ascending: the bus of the
+    // column's last load, whether every load there is taken, the column's
+    // loads (0 less each load, added in bus-load order) and its taken loads.
+    struct TakenColumn {
+        int column = -1;
+        int bus = -1;
+        bool allTaken = true;
+        double loads = 0.0;
+        double taken = 0.0;
+    };
+    std::vector<TakenColumn> takenColumns;
 };
 
-// A run's injections without the taken areas' loads: the bus columns of them
-// that are not 0, and per bus column its loads as the run's injections hold
-// them and the taken loads. One per kind of run (dispatch, base line).
+// A run's injections without the taken areas' loads, the bus columns of them
+// that are not 0, and the columns with shed load. One per kind of run
+// (dispatch, base line).
 struct LoadGroupColumns {
     std::vector<float> injections;
     std::vector<int> nonZero;
-    std::vector<double> busLoads, taken;
-    std::vector<std::uint8_t> takenOnly;
-    std::vector<int> columnBus;
+    std::vector<int> shedColumns;
 };
 
 namespace {
@@ -1675,6 +1684,31 @@ void FindAreas(TQData& data, const FlowInputs& in, const std::vector<LineFlowTas
         }
         run.found = true;
         run.termMade.clear();
+        // The columns of the taken loads.
+        std::vector<int> place(static_cast<std::size_t>(std::max(busColumns, 0)), -1);
+        std::vector<LoadGroupRun::TakenColumn> columns;
+        for (std::size_t k = 0; k < count; ++k) {
+            const int g = run.loadGroup[k];
+            const int c = run.loadColumn[k];
+            if (c < 0 || g < 0 || run.use[static_cast<std::size_t>(g)] == 0) continue;
+            if (place[static_cast<std::size_t>(c)] < 0) {
+                place[static_cast<std::size_t>(c)] = static_cast<int>(columns.size());
+                columns.emplace_back().column = c;
+            }
+        }
+        for (std::size_t k = 0; k < count; ++k) {
+            const int c = run.loadColumn[k];
+            if (c < 0 || place[static_cast<std::size_t>(c)] < 0) continue;
+            LoadGroupRun::TakenColumn& column = columns[static_cast<std::size_t>(place[static_cast<std::size_t>(c)])];
+            column.bus = data.BusLoadV[k].m_busPosition;
+            column.loads += 0.0 - double(run.loads[k]);
+            const int g = run.loadGroup[k];
+            if (g >= 0 && run.use[static_cast<std::size_t>(g)] != 0) column.taken += double(run.loads[k]);
+            else column.allTaken = false;
+        }
+        std::sort(columns.begin(), columns.end(),
+                  [](const LoadGroupRun::TakenColumn& a, const LoadGroupRun::TakenColumn& b) { return a.column < b.column; });
+        run.takenColumns = std::move(columns);
     }
     if (run.areas == 0) return;
 
@@ -1743,47 +1777,56 @@ const FlowInputs& GroupedInputs(TQData& data, const FlowInputs& in, FlowInputs& 
     const std::size_t count = run.loadColumn.size();
 
     // The bus columns without the taken loads. A column holding nothing but
-    // taken loads without shed is 0; any other takes its loads back.
-    const std::size_t columns = static_cast<std::size_t>(std::max(busColumns, 0));
-    own.busLoads.assign(columns, 0.0);
-    own.taken.assign(columns, 0.0);
-    own.takenOnly.assign(columns, 1);
-    own.columnBus.assign(columns, -1);
-    for (std::size_t k = 0; k < count; ++k) {
-        const int c = run.loadColumn[k];
-        if (c < 0) continue;
-        const std::size_t u = static_cast<std::size_t>(c);
-        own.columnBus[u] = data.BusLoadV[k].m_busPosition;
-        const float shed = baseLine ? 0.0f : dr.m_busLoads[k].m_shedLoad;
-        own.busLoads[u] += double(shed) - double(run.loads[k]);
-        const int g = run.loadGroup[k];
-        if (g >= 0 && run.use[static_cast<std::size_t>(g)] != 0) {
-            own.taken[u] += double(run.loads[k]);
-            if (shed != 0.0f) own.takenOnly[u] = 0;
-        } else {
-            own.takenOnly[u] = 0;
+    // taken loads without shed is 0; any other takes its loads back. A
+    // dispatch run's columns with shed load first.
+    own.shedColumns.clear();
+    if (!baseLine) {
+        for (std::size_t k = 0; k < count; ++k) {
+            const int c = run.loadColumn[k];
+            if (c >= 0 && dr.m_busLoads[k].m_shedLoad != 0.0f) own.shedColumns.push_back(c);
         }
+        std::sort(own.shedColumns.begin(), own.shedColumns.end());
     }
     own.injections = inj;
-    own.nonZero.clear();
-    for (std::size_t c = 0; c < columns; ++c) {
+    std::size_t shedAt = 0;
+    for (const LoadGroupRun::TakenColumn& column : run.takenColumns) {
+        const std::size_t c = static_cast<std::size_t>(column.column);
+        while (shedAt < own.shedColumns.size() && own.shedColumns[shedAt] < column.column) ++shedAt;
+        const bool shed = shedAt < own.shedColumns.size() && own.shedColumns[shedAt] == column.column;
         float& value = own.injections[c];
-        if (own.taken[c] == 0.0) {
-            // No taken load: the column as it is.
-        } else if (own.takenOnly[c] != 0 && value == static_cast<float>(own.busLoads[c])) {
+        if (column.allTaken && !shed && value == static_cast<float>(column.loads)) {
             value = 0.0f;
         } else {
             // A dispatch run: from the bus's injection before its rounding
             // where the column is that injection (then the same bits hour
             // after hour while the units stay, for the screening), else from
             // the column.
-            const int b = own.columnBus[c];
+            const int b = column.bus;
             const bool known = !baseLine && b >= 0 && static_cast<std::size_t>(b) < dr.m_busInjection.size() &&
                                static_cast<float>(dr.m_busInjection[static_cast<std::size_t>(b)]) == value;
             value = static_cast<float>(
-                (known ? dr.m_busInjection[static_cast<std::size_t>(b)] : double(value)) + own.taken[c]);
+                (known ? dr.m_busInjection[static_cast<std::size_t>(b)] : double(value)) + column.taken);
         }
-        if (value != 0.0f) own.nonZero.push_back(static_cast<int>(c));
+    }
+    // The columns other than 0: those of the run's list and the taken ones.
+    own.nonZero.clear();
+    auto keep = [&own](int c) {
+        if (own.injections[static_cast<std::size_t>(c)] != 0.0f) own.nonZero.push_back(c);
+    };
+    if (in.busNonZero == nullptr) {
+        for (int c = 0; c < busColumns; ++c) keep(c);
+    } else {
+        const std::vector<int>& listed = *in.busNonZero;
+        std::size_t i = 0, j = 0;
+        while (i < listed.size() || j < run.takenColumns.size()) {
+            const int a = i < listed.size() ? listed[i] : std::numeric_limits<int>::max();
+            const int t = j < run.takenColumns.size() ? run.takenColumns[j].column : std::numeric_limits<int>::max();
+            const int c = std::min(a, t);
+            if (c >= busColumns) break;
+            keep(c);
+            if (a == c) ++i;
+            if (t == c) ++j;
+        }
     }
 
     out = in;

@@ -866,6 +866,7 @@ struct AreaLoadTable {
     std::vector<float> injections, slots;
     std::vector<double> units;
     std::vector<float> shares;
+    std::vector<int> nonZero;
     FlowInputs in;
 
     AreaLoadTable(int rows, int buses) {
@@ -921,11 +922,15 @@ struct AreaLoadTable {
         injections.resize(units.size());
         std::vector<double>& kept = data.m_dispatchRecords.m_busInjection;
         kept.resize(units.size());
+        nonZero.clear();
         for (std::size_t b = 0; b < units.size(); ++b) {
             kept[b] = bus[b] + units[b];
             injections[b] = static_cast<float>(kept[b]);
+            if (injections[b] != 0.0f) nonZero.push_back(static_cast<int>(b));
         }
     }
+    // Runs given the list of the bus columns other than 0, or not.
+    void ListNonZero(bool on) { in.busNonZero = on ? &nonZero : nullptr; }
     std::vector<float> Flows(bool byArea, int workers, bool keep = false) {
         EXPECT_EQ(data.SetPoolWorkerCount(workers), 0);
         in.busLoadsByArea = byArea;
@@ -1025,6 +1030,9 @@ TEST(FlowPools, FlowsFromAreaFactorsMatchTheBusColumnSums) {
         }
         if (step.areas == 0) EXPECT_TRUE(SameBits(byArea, bus));
         for (int workers : {0, 1, 10}) EXPECT_TRUE(SameBits(t.Flows(true, workers), byArea)) << workers << " workers";
+        t.ListNonZero(true);
+        EXPECT_TRUE(SameBits(t.Flows(true, 4), byArea)) << "the columns other than 0 listed";
+        t.ListNonZero(false);
 
         // The base line: the loads without their shed, the same areas.
         t.Hour(step.hour, true);
@@ -1038,6 +1046,9 @@ TEST(FlowPools, FlowsFromAreaFactorsMatchTheBusColumnSums) {
         if (step.areas == 0) EXPECT_TRUE(SameBits(baseByArea, baseBus));
         for (int workers : {0, 1, 10})
             EXPECT_TRUE(SameBits(t.BaseLineFlows(true, workers), baseByArea)) << workers << " workers, base line";
+        t.ListNonZero(true);
+        EXPECT_TRUE(SameBits(t.BaseLineFlows(true, 4), baseByArea)) << "the columns other than 0 listed, base line";
+        t.ListNonZero(false);
         // Listed tasks alone (deferred rows) get the bits of the whole pool.
         const std::vector<int> listed = {3, 17, 18, 64, 119};
         const std::vector<float> some = t.BaseLineFlows(true, 4, &listed);
