@@ -468,6 +468,8 @@ struct LoadGroupRun {
     // Per bus load: its column, area, the two references and its load now.
     std::vector<int> loadColumn, loadGroup;
     std::vector<float> reference[2], loads;
+    // What the columns and areas were read for (FindAreas).
+    std::uint64_t columnKey[6] = {0, 0, 0, 0, 0, 0};
     // Whether `use`, `levels` and `areas` were found from the vectors above
     // as they are (false: find them again).
     bool found = false;
@@ -1650,12 +1652,25 @@ void FindAreas(TQData& data, const FlowInputs& in, const std::vector<LineFlowTas
             same = false;
         }
     };
+    // The loads' columns and areas belong to the network of the table: read
+    // again for another table, bus records or bus loads.
+    const std::uint64_t columnKey[6] = {std::as_const(data).m_network.m_gsf.Stamp(),
+                                        reinterpret_cast<std::uintptr_t>(data.BusV.data()),
+                                        data.BusV.size(),
+                                        reinterpret_cast<std::uintptr_t>(data.BusLoadV.data()),
+                                        count,
+                                        static_cast<std::uint64_t>(busColumns)};
+    if (!same || !std::equal(columnKey, columnKey + 6, run.columnKey)) {
+        std::copy(columnKey, columnKey + 6, run.columnKey);
+        for (std::size_t k = 0; k < count; ++k) {
+            const BusLoad& load = data.BusLoadV[k];
+            int column = BusColumn(data, load.m_busPosition);
+            if (column >= busColumns) column = -1;
+            take(run.loadColumn[k], column);
+            take(run.loadGroup[k], column >= 0 && load.m_loadAreaPosition >= 0 ? load.m_loadAreaPosition : -1);
+        }
+    }
     for (std::size_t k = 0; k < count; ++k) {
-        const BusLoad& load = data.BusLoadV[k];
-        int column = BusColumn(data, load.m_busPosition);
-        if (column >= busColumns) column = -1;
-        take(run.loadColumn[k], column);
-        take(run.loadGroup[k], column >= 0 && load.m_loadAreaPosition >= 0 ? load.m_loadAreaPosition : -1);
         const BusLoadDispatch& l = dr.m_busLoads[k];
         take(run.reference[0][k], l.m_areaShare);
         take(run.reference[1][k], l.m_dayLoad[0]);
@@ -1977,6 +1992,7 @@ int FinishScreenedFlows(TQData& data, const FlowInputs& given) {
 }
 
 int RunDispatchFlowTasks(TQData& data, const FlowInputs& given, const std::vector<int>& positions) {
+    if (positions.empty()) return 0;
     FlowInputs byArea;
     const FlowInputs& in = GroupedInputs(data, given, byArea, false, data.m_lineWorkItems, &positions);
     const KeptFlowSums* spans = positions.empty() ? nullptr : Spans(data, in);
