@@ -1727,29 +1727,14 @@ void FindAreas(TQData& data, const FlowInputs& in, const std::vector<LineFlowTas
     }
     if (run.areas == 0) return;
 
-    // The area factors of the rows the tasks read, made once per table and shares.
+    // The area factors of the rows the tasks read, made once per table and
+    // shares, and their area terms, made once per hour's areas as well: the
+    // rows without terms are those to look at.
     const GSFMatrix& table = std::as_const(data).m_network.m_gsf;
     const int groups = run.shares[0].GroupCount();
-    const std::size_t listed = positions != nullptr ? positions->size() : tasks.size();
     for (int set = 0; set < 2; ++set) {
-        if (!run.inUse[set]) continue;
-        LoadGroupFactors& factors = run.factors[set];
-        factors.Use(table.Stamp(), table.RowCount(), run.shares[set].Generation(), groups);
-        std::vector<int> missing;
-        for (std::size_t i = 0; i < listed; ++i) {
-            const std::size_t t = positions != nullptr ? static_cast<std::size_t>((*positions)[i]) : i;
-            const int r = tasks[t].row;
-            if (r >= 0 && r < table.RowCount() && !factors.Made(r)) missing.push_back(r);
-        }
-        if (missing.empty()) continue;
-        std::sort(missing.begin(), missing.end());
-        missing.erase(std::unique(missing.begin(), missing.end()), missing.end());
-        const LoadGroupShares& shares = run.shares[set];
-        data.LinePool().RunTasks(static_cast<int>(missing.size()), [&](int begin, int end) {
-            for (int i = begin; i < end; ++i) factors.Make(table, shares, missing[static_cast<std::size_t>(i)]);
-        });
+        if (run.inUse[set]) run.factors[set].Use(table.Stamp(), table.RowCount(), run.shares[set].Generation(), groups);
     }
-    // The rows' area terms, for the areas and factors as they are now.
     const std::uint64_t key[3] = {table.Stamp(), run.shares[0].Generation(), run.shares[1].Generation()};
     if (!std::equal(key, key + 3, run.termKey) || run.termMade.size() != static_cast<std::size_t>(table.RowCount())) {
         std::copy(key, key + 3, run.termKey);
@@ -1757,6 +1742,7 @@ void FindAreas(TQData& data, const FlowInputs& in, const std::vector<LineFlowTas
         run.rowTerms.assign(static_cast<std::size_t>(table.RowCount()), 0.0);
     }
     std::vector<int> missing;
+    const std::size_t listed = positions != nullptr ? positions->size() : tasks.size();
     for (std::size_t i = 0; i < listed; ++i) {
         const std::size_t t = positions != nullptr ? static_cast<std::size_t>((*positions)[i]) : i;
         const int r = tasks[t].row;
@@ -1764,6 +1750,20 @@ void FindAreas(TQData& data, const FlowInputs& in, const std::vector<LineFlowTas
             run.termMade[static_cast<std::size_t>(r)] = 1;
             missing.push_back(r);
         }
+    }
+    if (missing.empty()) return;
+    std::sort(missing.begin(), missing.end());
+    for (int set = 0; set < 2; ++set) {
+        if (!run.inUse[set]) continue;
+        LoadGroupFactors& factors = run.factors[set];
+        std::vector<int> lacking;
+        for (const int r : missing) {
+            if (!factors.Made(r)) lacking.push_back(r);
+        }
+        const LoadGroupShares& shares = run.shares[set];
+        data.LinePool().RunTasks(static_cast<int>(lacking.size()), [&](int begin, int end) {
+            for (int i = begin; i < end; ++i) factors.Make(table, shares, lacking[static_cast<std::size_t>(i)]);
+        });
     }
     data.LinePool().RunTasks(static_cast<int>(missing.size()), [&](int begin, int end) {
         for (int i = begin; i < end; ++i) {
