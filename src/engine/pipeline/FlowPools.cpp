@@ -369,25 +369,20 @@ void BusSums(const std::vector<float>* const* rows, int n, const std::vector<flo
 #endif
 }
 
-// Steps 4 to 6 of both tasks: bus columns, (DC-line columns), phase-shifter
-// columns, load-area columns. `busSum`: the bus columns' part already summed
-// (BusSums), or null.
-double InjectionSum(const TQData& data, const FlowInputs& in, const std::vector<float>& row,
-                    const std::vector<float>& inj, const std::vector<int>* nonZero, bool dispatch,
-                    const double* busSum = nullptr) {
+// The terms of the columns after the bus columns, in column order, each
+// given to `add` (false from `add`: stop): DC-line columns (a dispatch
+// flow), phase-shifter columns, load-area columns.
+template <class Add>
+void AfterBusTerms(const TQData& data, const FlowInputs& in, const std::vector<float>& row,
+                   const std::vector<float>& inj, bool dispatch, Add add) {
     const int columns = static_cast<int>(std::min(row.size(), inj.size()));
     const int busEnd = BusEnd(in, row, inj);
-    double sum = 0.0;
-    if (busSum != nullptr) {
-        sum = *busSum;
-    } else {
-        const std::vector<float>* one = &row;
-        BusSums<false>(&one, 1, inj, nonZero, 0, busEnd, &sum, nullptr);
-    }
     int c = busEnd;
     const int dcEnd = std::min(columns, busEnd + in.dcColumns);
     if (dispatch) {
-        for (; c < dcEnd; ++c) sum += row[static_cast<std::size_t>(c)] * inj[static_cast<std::size_t>(c)];
+        for (; c < dcEnd; ++c) {
+            if (!add(row[static_cast<std::size_t>(c)] * inj[static_cast<std::size_t>(c)])) return;
+        }
     }
     c = dcEnd;
     const bool withAngle = data.TQControl.m_parStartPrevAngle && in.shifterShift != nullptr;
@@ -398,16 +393,35 @@ double InjectionSum(const TQData& data, const FlowInputs& in, const std::vector<
                                  : 0.0;
         if (dispatch) {
             const float value = static_cast<float>(inj[static_cast<std::size_t>(c)] + shift);
-            sum += row[static_cast<std::size_t>(c)] * value;
+            if (!add(row[static_cast<std::size_t>(c)] * value)) return;
         } else if (withAngle) {
-            sum += row[static_cast<std::size_t>(c)] * static_cast<float>(shift);
+            if (!add(row[static_cast<std::size_t>(c)] * static_cast<float>(shift))) return;
         }
     }
     const int areaEnd = std::min(columns, shifterEnd + in.areaColumns);
     for (; c < areaEnd; ++c) {
         const float v = inj[static_cast<std::size_t>(c)];
-        if (v != 0.0f) sum += row[static_cast<std::size_t>(c)] * v;
+        if (v != 0.0f && !add(row[static_cast<std::size_t>(c)] * v)) return;
     }
+}
+
+// Steps 4 to 6 of both tasks: bus columns, (DC-line columns), phase-shifter
+// columns, load-area columns. `busSum`: the bus columns' part already summed
+// (BusSums), or null.
+double InjectionSum(const TQData& data, const FlowInputs& in, const std::vector<float>& row,
+                    const std::vector<float>& inj, const std::vector<int>* nonZero, bool dispatch,
+                    const double* busSum = nullptr) {
+    double sum = 0.0;
+    if (busSum != nullptr) {
+        sum = *busSum;
+    } else {
+        const std::vector<float>* one = &row;
+        BusSums<false>(&one, 1, inj, nonZero, 0, BusEnd(in, row, inj), &sum, nullptr);
+    }
+    AfterBusTerms(data, in, row, inj, dispatch, [&sum](double term) {
+        sum += term;
+        return true;
+    });
     return sum;
 }
 
@@ -579,35 +593,14 @@ void MakeDispatchTail(const TQData& data, const FlowInputs& in, const LineFlowTa
     if (tail.pumping) tail.pumpingTerm = PumpingTerm(data, in, row, true);
     if (tail.inj != nullptr) {
         // The columns after the bus columns, as InjectionSum adds them.
-        const std::vector<float>& inj = *tail.inj;
-        const int columns = static_cast<int>(std::min(row.size(), inj.size()));
-        const int busEnd = BusEnd(in, row, inj);
-        const int dcEnd = std::min(columns, busEnd + in.dcColumns);
-        const bool withAngle = data.TQControl.m_parStartPrevAngle && in.shifterShift != nullptr;
-        const int shifterEnd = std::min(columns, dcEnd + in.shifterColumns);
-        const int areaEnd = std::min(columns, shifterEnd + in.areaColumns);
-        auto add = [&tail](double term) {
+        AfterBusTerms(data, in, row, *tail.inj, true, [&tail](double term) {
             if (tail.terms == DispatchTail::kMostTerms) {
                 tail.longTerms = true;
-                return;
+                return false;
             }
             tail.term[tail.terms++] = term;
-        };
-        int c = busEnd;
-        for (; c < dcEnd && !tail.longTerms; ++c) add(row[static_cast<std::size_t>(c)] * inj[static_cast<std::size_t>(c)]);
-        c = dcEnd;
-        for (int k = 0; c < shifterEnd && !tail.longTerms; ++c, ++k) {
-            const double shift = withAngle && k < static_cast<int>(in.shifterShift->size())
-                                     ? (*in.shifterShift)[static_cast<std::size_t>(k)]
-                                     : 0.0;
-            const float value = static_cast<float>(inj[static_cast<std::size_t>(c)] + shift);
-            add(row[static_cast<std::size_t>(c)] * value);
-        }
-        c = shifterEnd;
-        for (; c < areaEnd && !tail.longTerms; ++c) {
-            const float v = inj[static_cast<std::size_t>(c)];
-            if (v != 0.0f) add(row[static_cast<std::size_t>(c)] * v);
-        }
+            return true;
+        });
     }
     tail.group = in.loadGroups != nullptr;
     if (tail.group) tail.groupTerm = LoadGroupTerm(*in.loadGroups, task.row);
