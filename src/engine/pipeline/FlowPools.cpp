@@ -1622,9 +1622,10 @@ bool MakeGroups(TQData& data, KeptFlowSums& kept, const FlowInputs& in) {
 // The hour's areas whose bus loads keep their shares (see LoadGroupRun):
 // found again only when what they are found from changed. Their factors are
 // made for the rows of `tasks` (the listed positions; null: every task) that
-// have none yet.
+// have none yet. With `shedColumns`, the columns of the loads with shed
+// load go there (in bus-load order).
 void FindAreas(TQData& data, const FlowInputs& in, const std::vector<LineFlowTask>& tasks,
-               const std::vector<int>* positions) {
+               const std::vector<int>* positions, std::vector<int>* shedColumns) {
     LoadGroupRun& run = KeptSums(data).loadGroups;
     const DispatchRecords& dr = data.m_dispatchRecords;
     const int busColumns = std::min(in.busColumns, static_cast<int>(in.injections->size()));
@@ -1663,11 +1664,14 @@ void FindAreas(TQData& data, const FlowInputs& in, const std::vector<LineFlowTas
             take(run.loadGroup[k], column >= 0 && load.m_loadAreaPosition >= 0 ? load.m_loadAreaPosition : -1);
         }
     }
+    if (shedColumns != nullptr) shedColumns->clear();
     for (std::size_t k = 0; k < count; ++k) {
         const BusLoadDispatch& l = dr.m_busLoads[k];
         take(run.reference[0][k], l.m_areaShare);
         take(run.reference[1][k], l.m_dayLoad[0]);
         take(run.loads[k], l.m_dayLoad[hour]);
+        if (shedColumns != nullptr && l.m_shedLoad != 0.0f && run.loadColumn[k] >= 0)
+            shedColumns->push_back(run.loadColumn[k]);
     }
     if (!same) {
         for (int set = 0; set < 2; ++set) {
@@ -1775,26 +1779,19 @@ void FindAreas(TQData& data, const FlowInputs& in, const std::vector<LineFlowTas
 const FlowInputs& GroupedInputs(TQData& data, const FlowInputs& in, FlowInputs& out, bool baseLine,
                                 const std::vector<LineFlowTask>& tasks, const std::vector<int>* positions = nullptr) {
     if (!in.busLoadsByArea || in.injections == nullptr || in.exemptInjections != nullptr) return in;
-    FindAreas(data, in, tasks, positions);
+    LoadGroupColumns& own = baseLine ? KeptSums(data).baseLineColumns : KeptSums(data).dispatchColumns;
+    FindAreas(data, in, tasks, positions, baseLine ? nullptr : &own.shedColumns);
     const LoadGroupRun& run = KeptSums(data).loadGroups;
     if (run.areas == 0) return in;
-    LoadGroupColumns& own = baseLine ? KeptSums(data).baseLineColumns : KeptSums(data).dispatchColumns;
     const DispatchRecords& dr = data.m_dispatchRecords;
     const std::vector<float>& inj = *in.injections;
     const int busColumns = std::min(in.busColumns, static_cast<int>(inj.size()));
-    const std::size_t count = run.loadColumn.size();
 
     // The bus columns without the taken loads. A column holding nothing but
     // taken loads without shed is 0; any other takes its loads back. A
     // dispatch run's columns with shed load first.
-    own.shedColumns.clear();
-    if (!baseLine) {
-        for (std::size_t k = 0; k < count; ++k) {
-            const int c = run.loadColumn[k];
-            if (c >= 0 && dr.m_busLoads[k].m_shedLoad != 0.0f) own.shedColumns.push_back(c);
-        }
-        std::sort(own.shedColumns.begin(), own.shedColumns.end());
-    }
+    if (baseLine) own.shedColumns.clear();
+    std::sort(own.shedColumns.begin(), own.shedColumns.end());
     own.injections = inj;
     std::size_t shedAt = 0;
     for (const LoadGroupRun::TakenColumn& column : run.takenColumns) {
