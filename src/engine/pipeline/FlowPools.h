@@ -116,7 +116,8 @@ bool ShiftFactorRowSpan(const TQData& data, int row, int& first, int& last);
 // the data object's owner thread only.
 bool ShiftFactorRowFinite(TQData& data, int row);
 
-// How the last dispatch-flow run of the data object summed its loads: the
+// How the last flow run (dispatch or base line) of the data object that was
+// given the hour's loads by area (FlowInputs::busLoadsByArea) summed them: the
 // load areas taken as one term each (0: every load in its bus column) and
 // how many rows have their area factors made for the current table (per set
 // of shares in use, added).
