@@ -1043,7 +1043,9 @@ TEST(FlowPools, FlowsFromAreaFactorsMatchTheBusColumnSums) {
             const std::size_t k = static_cast<std::size_t>(r);
             EXPECT_NEAR(baseByArea[k], baseBus[k], 1e-6 * (1.0 + t.Magnitude(r))) << "base line, row " << r;
         }
-        if (step.areas == 0) EXPECT_TRUE(SameBits(baseByArea, baseBus));
+        if (step.areas == 0) {
+            EXPECT_TRUE(SameBits(baseByArea, baseBus));
+        }
         for (int workers : {0, 1, 10})
             EXPECT_TRUE(SameBits(t.BaseLineFlows(true, workers), baseByArea)) << workers << " workers, base line";
         t.ListNonZero(true);
@@ -1054,8 +1056,11 @@ TEST(FlowPools, FlowsFromAreaFactorsMatchTheBusColumnSums) {
         const std::vector<float> some = t.BaseLineFlows(true, 4, &listed);
         for (std::size_t r = 0; r < some.size(); ++r) {
             const bool inList = std::find(listed.begin(), listed.end(), static_cast<int>(r)) != listed.end();
-            if (inList) EXPECT_TRUE(SameBits({some[r]}, {baseByArea[r]})) << "listed row " << r;
-            else EXPECT_EQ(some[r], -99.0f) << "row " << r;
+            if (inList) {
+                EXPECT_TRUE(SameBits({some[r]}, {baseByArea[r]})) << "listed row " << r;
+            } else {
+                EXPECT_EQ(some[r], -99.0f) << "row " << r;
+            }
         }
     }
 }
