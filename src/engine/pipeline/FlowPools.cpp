@@ -1749,7 +1749,6 @@ void FindAreas(TQData& data, const FlowInputs& in, const std::vector<LineFlowTas
         }
     }
     if (missing.empty()) return;
-    std::sort(missing.begin(), missing.end());
     for (int set = 0; set < 2; ++set) {
         if (!run.inUse[set]) continue;
         LoadGroupFactors& factors = run.factors[set];
