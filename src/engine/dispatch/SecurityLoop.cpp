@@ -737,6 +737,7 @@ void ComputeDeferredBaseLine(TQData& data, DeferredBaseLine& d, const std::vecto
     in.shifterColumns = d.shifterColumns;
     in.areaColumns = d.areaColumns;
     in.shifterShift = &d.shifts;
+    in.busLoadsByArea = true;
     RunBaseLineFlowTasks(data, in, d.tasks, tasks);
     for (int i : tasks) d.pending[std::size_t(i)] = 0;
 }
@@ -861,6 +862,7 @@ int BaseLineDisp(TQData& data) {
         NonZeroBusColumns(exempt, in.busColumns, exemptNonZero);
         in.exemptBusNonZero = &exemptNonZero;
     }
+    in.busLoadsByArea = true;
     RunBaseLineFlowPool(data, in);
     deferred.table = std::as_const(data).m_network.m_gsf.Rows().data();
     deferred.tableRows = data.m_network.m_gsf.RowCount();

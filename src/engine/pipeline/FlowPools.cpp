@@ -369,25 +369,20 @@ void BusSums(const std::vector<float>* const* rows, int n, const std::vector<flo
 #endif
 }
 
-// Steps 4 to 6 of both tasks: bus columns, (DC-line columns), phase-shifter
-// columns, load-area columns. `busSum`: the bus columns' part already summed
-// (BusSums), or null.
-double InjectionSum(const TQData& data, const FlowInputs& in, const std::vector<float>& row,
-                    const std::vector<float>& inj, const std::vector<int>* nonZero, bool dispatch,
-                    const double* busSum = nullptr) {
+// The terms of the columns after the bus columns, in column order, each
+// given to `add` (false from `add`: stop): DC-line columns (a dispatch
+// flow), phase-shifter columns, load-area columns.
+template <class Add>
+void AfterBusTerms(const TQData& data, const FlowInputs& in, const std::vector<float>& row,
+                   const std::vector<float>& inj, bool dispatch, Add add) {
     const int columns = static_cast<int>(std::min(row.size(), inj.size()));
     const int busEnd = BusEnd(in, row, inj);
-    double sum = 0.0;
-    if (busSum != nullptr) {
-        sum = *busSum;
-    } else {
-        const std::vector<float>* one = &row;
-        BusSums<false>(&one, 1, inj, nonZero, 0, busEnd, &sum, nullptr);
-    }
     int c = busEnd;
     const int dcEnd = std::min(columns, busEnd + in.dcColumns);
     if (dispatch) {
-        for (; c < dcEnd; ++c) sum += row[static_cast<std::size_t>(c)] * inj[static_cast<std::size_t>(c)];
+        for (; c < dcEnd; ++c) {
+            if (!add(row[static_cast<std::size_t>(c)] * inj[static_cast<std::size_t>(c)])) return;
+        }
     }
     c = dcEnd;
     const bool withAngle = data.TQControl.m_parStartPrevAngle && in.shifterShift != nullptr;
@@ -398,16 +393,35 @@ double InjectionSum(const TQData& data, const FlowInputs& in, const std::vector<
                                  : 0.0;
         if (dispatch) {
             const float value = static_cast<float>(inj[static_cast<std::size_t>(c)] + shift);
-            sum += row[static_cast<std::size_t>(c)] * value;
+            if (!add(row[static_cast<std::size_t>(c)] * value)) return;
         } else if (withAngle) {
-            sum += row[static_cast<std::size_t>(c)] * static_cast<float>(shift);
+            if (!add(row[static_cast<std::size_t>(c)] * static_cast<float>(shift))) return;
         }
     }
     const int areaEnd = std::min(columns, shifterEnd + in.areaColumns);
     for (; c < areaEnd; ++c) {
         const float v = inj[static_cast<std::size_t>(c)];
-        if (v != 0.0f) sum += row[static_cast<std::size_t>(c)] * v;
+        if (v != 0.0f && !add(row[static_cast<std::size_t>(c)] * v)) return;
     }
+}
+
+// Steps 4 to 6 of both tasks: bus columns, (DC-line columns), phase-shifter
+// columns, load-area columns. `busSum`: the bus columns' part already summed
+// (BusSums), or null.
+double InjectionSum(const TQData& data, const FlowInputs& in, const std::vector<float>& row,
+                    const std::vector<float>& inj, const std::vector<int>* nonZero, bool dispatch,
+                    const double* busSum = nullptr) {
+    double sum = 0.0;
+    if (busSum != nullptr) {
+        sum = *busSum;
+    } else {
+        const std::vector<float>* one = &row;
+        BusSums<false>(&one, 1, inj, nonZero, 0, BusEnd(in, row, inj), &sum, nullptr);
+    }
+    AfterBusTerms(data, in, row, inj, dispatch, [&sum](double term) {
+        sum += term;
+        return true;
+    });
     return sum;
 }
 
@@ -452,10 +466,11 @@ double LostGeneration(const TQData& data, const std::vector<float>& row, const C
 
 }  // namespace
 
-// The load areas of a dispatch-flow run taken as one term each (see
+// The load areas of a flow run taken as one term each (see
 // FlowInputs::busLoadsByArea), kept per data object: the shares, the rows'
-// area factors, and the run's areas, their loads and its bus columns
-// without them.
+// area factors, and the hour's areas and their loads. What a run's loads are
+// found from is kept as well: while it stays the same bits (the same hour's
+// loads), a run takes the areas found before without testing their fit again.
 struct LoadGroupRun {
     // Two sets of shares: 0 the bus loads' fixed shares of their area's load,
     // 1 the loads of the day's first hour (bus load distributions, loads
@@ -467,26 +482,50 @@ struct LoadGroupRun {
     // Per bus load: its column, area, the two references and its load now.
     std::vector<int> loadColumn, loadGroup;
     std::vector<float> reference[2], loads;
+    // What the columns and areas were read for (FindAreas).
+    std::uint64_t columnKey[6] = {0, 0, 0, 0, 0, 0};
+    // Whether `use`, `levels` and `areas` were found from the vectors above
+    // as they are (false: find them again).
+    bool found = false;
     // Per area: left in the bus columns (0) or taken as a term with shares
     // 1 + the set, and its injection (minus its load).
     std::vector<std::uint8_t> use;
     std::vector<double> levels;
     int areas = 0;
-    // The run's injections without the areas' loads, the bus columns of them
-    // that are not 0, and per bus column its loads as the dispatch adds them
-    // and the taken loads.
+    // Per row of the table, its area terms (each taken area's injection
+    // times the row's factor, in area order), made with the factors of the
+    // rows the runs read, for the areas and the factors as they are: dropped
+    // when the areas are found again, the table or the shares change.
+    std::vector<double> rowTerms;
+    std::vector<std::uint8_t> termMade;
+    std::uint64_t termKey[3] = {0, 0, 0};
+    // The bus columns holding taken loads, ascending: the bus of the
+    // column's last load, whether every load there is taken, the column's
+    // loads (0 less each load, added in bus-load order) and its taken loads.
+    struct TakenColumn {
+        int column = -1;
+        int bus = -1;
+        bool allTaken = true;
+        double loads = 0.0;
+        double taken = 0.0;
+    };
+    std::vector<TakenColumn> takenColumns;
+};
+
+// A run's injections without the taken areas' loads, the bus columns of them
+// that are not 0, and the columns with shed load. One per kind of run
+// (dispatch, base line).
+struct LoadGroupColumns {
     std::vector<float> injections;
     std::vector<int> nonZero;
-    std::vector<double> busLoads, taken;
-    std::vector<std::uint8_t> takenOnly;
-    std::vector<int> columnBus;
+    std::vector<int> shedColumns;
 };
 
 namespace {
 
 // The row's area terms: each taken area's injection times its factor, in
 // area order.
-double LoadGroupTerm(const LoadGroupRun& run, int row) {
+double AreaTerms(const LoadGroupRun& run, int row) {
     const double* factors[2] = {run.inUse[0] ? run.factors[0].Row(row) : nullptr,
                                 run.inUse[1] ? run.factors[1].Row(row) : nullptr};
     double sum = 0.0;
@@ -495,6 +534,9 @@ double LoadGroupTerm(const LoadGroupRun& run, int row) {
     }
     return sum;
 }
+
+// The same, as made for the run's rows (FindAreas).
+double LoadGroupTerm(const LoadGroupRun& run, int row) { return run.rowTerms[static_cast<std::size_t>(row)]; }
 
 }  // namespace
 
@@ -511,29 +553,65 @@ const std::vector<float>* DispatchInjections(const TQData& data, const FlowInput
     return in.injections;
 }
 
-// The flow of a dispatch-flow task; `busSum`: its bus columns' part (BusSums),
-// or null to sum it here.
-float DispatchFlowValue(const TQData& data, const FlowInputs& in, const LineFlowTask& task, const double* busSum) {
+// What a dispatch-flow task's flow adds to its bus columns' part, found once
+// for any number of bus sums (a screening's bounds take two): each term as
+// the flow adds it, so that a flow from the tail has the bits of the flow
+// summed at once.
+struct DispatchTail {
+    static constexpr int kMostTerms = 32;
+    const std::vector<float>* row = nullptr;
+    const std::vector<float>* inj = nullptr;
+    const std::vector<int>* nonZero = nullptr;
+    float baseFlow = 0.0f;
+    bool pumping = false;
+    double pumpingTerm = 0.0;
+    // The terms of the DC-line, phase-shifter and load-area columns added to
+    // the bus sum in column order; past kMostTerms (`longTerms`) they are
+    // summed as each flow is formed.
+    bool longTerms = false;
+    int terms = 0;
+    double term[kMostTerms];
+    bool group = false;
+    double groupTerm = 0.0;
+    bool lost = false;
+    double lostTerm = 0.0;
+    bool shed = false;
+    double shedTerm = 0.0;
+};
+
+void MakeDispatchTail(const TQData& data, const FlowInputs& in, const LineFlowTask& task, DispatchTail& tail) {
     const std::vector<float>& row = data.m_network.m_gsf.Row(task.row);
+    tail.row = &row;
+    tail.baseFlow = task.baseFlow;
     const Contingency* contingency =
         task.contingency >= 0 ? &data.ContingencyV[static_cast<std::size_t>(task.contingency)] : nullptr;
     const bool generatorOutage = contingency != nullptr && task.checkLine >= 0 && contingency->GeneratorOutageCount() > 0;
     const bool loadOutage = contingency != nullptr && task.checkLine >= 0 && contingency->LoadOutageCount() > 0;
 
-    const std::vector<int>* nonZero = nullptr;
-    const std::vector<float>* inj = DispatchInjections(data, in, task, nonZero);
-    double sum = 0.0;
-    if (PumpingProtection(data, task)) sum += PumpingTerm(data, in, row, true);
-    if (inj != nullptr) sum += InjectionSum(data, in, row, *inj, nonZero, true, busSum);
-    if (in.loadGroups != nullptr) sum += LoadGroupTerm(*in.loadGroups, task.row);
-    float result = static_cast<float>(task.baseFlow + sum);
+    tail.inj = DispatchInjections(data, in, task, tail.nonZero);
+    tail.pumping = PumpingProtection(data, task);
+    if (tail.pumping) tail.pumpingTerm = PumpingTerm(data, in, row, true);
+    if (tail.inj != nullptr) {
+        // The columns after the bus columns, as InjectionSum adds them.
+        AfterBusTerms(data, in, row, *tail.inj, true, [&tail](double term) {
+            if (tail.terms == DispatchTail::kMostTerms) {
+                tail.longTerms = true;
+                return false;
+            }
+            tail.term[tail.terms++] = term;
+            return true;
+        });
+    }
+    tail.group = in.loadGroups != nullptr;
+    if (tail.group) tail.groupTerm = LoadGroupTerm(*in.loadGroups, task.row);
 
+    tail.lost = generatorOutage;
     if (generatorOutage) {
         const bool useOutputs =
             in.useUnitOutputs == nullptr || task.contingency >= static_cast<int>(in.useUnitOutputs->size()) ||
             (*in.useUnitOutputs)[static_cast<std::size_t>(task.contingency)] != 0;
-        const double lost = LostGeneration(data, row, *contingency, task.checkLine,
-                                           [&](int kind, int unit, int i, float& amount) {
+        tail.lostTerm = LostGeneration(data, row, *contingency, task.checkLine,
+                                       [&](int kind, int unit, int i, float& amount) {
             if (kind != kThermal && kind != kHydro && kind != kPumped && kind != kHourly && kind != kStorage &&
                 kind != kDispatchLoad && kind != kCAES && kind != kBid)
                 return false;
@@ -545,8 +623,8 @@ float DispatchFlowValue(const TQData& data, const FlowInputs& in, const LineFlow
             }
             return true;
         });
-        result = static_cast<float>(result - lost);
     }
+    tail.shed = loadOutage;
     if (loadOutage) {
         double shed = 0.0;
         const int hour = data.m_hour;
@@ -559,9 +637,44 @@ float DispatchFlowValue(const TQData& data, const FlowInputs& in, const LineFlow
             }
             shed += Gsf(row, BusColumn(data, contingency->m_droppedLoadBus[k])) * value;
         }
-        result = static_cast<float>(result + shed);
+        tail.shedTerm = shed;
     }
+}
+
+// The flow of a dispatch-flow task from its tail; `busSum`: its bus columns'
+// part (BusSums), or null to sum it here.
+float TailFlow(const TQData& data, const FlowInputs& in, const DispatchTail& tail, const double* busSum) {
+    double sum = 0.0;
+    if (tail.pumping) sum += tail.pumpingTerm;
+    if (tail.inj != nullptr) {
+        if (tail.longTerms) {
+            sum += InjectionSum(data, in, *tail.row, *tail.inj, tail.nonZero, true, busSum);
+        } else {
+            double injection = 0.0;
+            if (busSum != nullptr) {
+                injection = *busSum;
+            } else {
+                const std::vector<float>* one = tail.row;
+                BusSums<false>(&one, 1, *tail.inj, tail.nonZero, 0, BusEnd(in, *tail.row, *tail.inj), &injection,
+                               nullptr);
+            }
+            for (int k = 0; k < tail.terms; ++k) injection += tail.term[k];
+            sum += injection;
+        }
+    }
+    if (tail.group) sum += tail.groupTerm;
+    float result = static_cast<float>(tail.baseFlow + sum);
+    if (tail.lost) result = static_cast<float>(result - tail.lostTerm);
+    if (tail.shed) result = static_cast<float>(result + tail.shedTerm);
     return result;
+}
+
+// The flow of a dispatch-flow task; `busSum`: its bus columns' part (BusSums),
+// or null to sum it here.
+float DispatchFlowValue(const TQData& data, const FlowInputs& in, const LineFlowTask& task, const double* busSum) {
+    DispatchTail tail;
+    MakeDispatchTail(data, in, task, tail);
+    return TailFlow(data, in, tail, busSum);
 }
 
 void DispatchFlow(const TQData& data, const FlowInputs& in, const LineFlowTask& task, const double* busSum) {
@@ -577,6 +690,7 @@ void BaseLineFlow(const TQData& data, const FlowInputs& in, const LineFlowTask& 
     double sum = 0.0;
     if (PumpingProtection(data, task)) sum += PumpingTerm(data, in, row, false);
     if (in.injections != nullptr) sum += InjectionSum(data, in, row, *in.injections, in.busNonZero, false, busSum);
+    if (in.loadGroups != nullptr) sum += LoadGroupTerm(*in.loadGroups, task.row);
     float result = static_cast<float>(sum) + task.baseFlow;
 
     if (generatorOutage) {
@@ -740,6 +854,7 @@ struct KeptFlowSums {
     std::vector<int> heldNonZero[2];
     // The load areas taken as one term (FlowInputs::busLoadsByArea).
     LoadGroupRun loadGroups;
+    LoadGroupColumns dispatchColumns, baseLineColumns;
 };
 
 namespace {
@@ -1023,8 +1138,10 @@ bool FlowBounds(const TQData& data, const FlowInputs& in, std::size_t t, const L
         ++e.changes;
     }
     e.seen = kept.screenings;
+    DispatchTail tail;
+    MakeDispatchTail(data, in, task, tail);
     if (e.change == 0.0 && std::isfinite(e.sum)) {
-        low = high = DispatchFlowValue(data, in, task, &e.sum);
+        low = high = TailFlow(data, in, tail, &e.sum);
         e.exactAt = kept.screenings;
         return true;
     }
@@ -1034,8 +1151,8 @@ bool FlowBounds(const TQData& data, const FlowInputs& in, std::size_t t, const L
     const double room = 2.0 * bound + 2.0 * DBL_EPSILON * std::fabs(e.estimate) + 1e-300;
     if (!std::isfinite(e.estimate) || !std::isfinite(room)) return false;
     const double lowSum = e.estimate - room, highSum = e.estimate + room;
-    low = DispatchFlowValue(data, in, task, &lowSum);
-    high = DispatchFlowValue(data, in, task, &highSum);
+    low = TailFlow(data, in, tail, &lowSum);
+    high = TailFlow(data, in, tail, &highSum);
     return low <= high;
 }
 
@@ -1502,125 +1619,224 @@ bool MakeGroups(TQData& data, KeptFlowSums& kept, const FlowInputs& in) {
 #endif
 }
 
-// The inputs of a dispatch-flow run with the loads of the areas whose bus
-// loads keep their shares this hour taken as one term each (see
-// FlowInputs::busLoadsByArea), written to `out`; `in` itself when no area is
-// taken (the bus columns hold every load, as before) or the run sums
-// exempted injections as well.
-const FlowInputs& GroupedInputs(TQData& data, const FlowInputs& in, FlowInputs& out) {
-    if (!in.busLoadsByArea || in.injections == nullptr || in.exemptInjections != nullptr) return in;
+// The hour's areas whose bus loads keep their shares (see LoadGroupRun):
+// found again only when what they are found from changed. Their factors are
+// made for the rows of `tasks` (the listed positions; null: every task) that
+// have none yet. With `shedColumns`, the columns of the loads with shed
+// load go there (in bus-load order).
+void FindAreas(TQData& data, const FlowInputs& in, const std::vector<LineFlowTask>& tasks,
+               const std::vector<int>* positions, std::vector<int>* shedColumns) {
     LoadGroupRun& run = KeptSums(data).loadGroups;
-    run.areas = 0;
     const DispatchRecords& dr = data.m_dispatchRecords;
-    const std::vector<float>& inj = *in.injections;
-    const int busColumns = std::min(in.busColumns, static_cast<int>(inj.size()));
+    const int busColumns = std::min(in.busColumns, static_cast<int>(in.injections->size()));
     const std::size_t count = std::min({static_cast<std::size_t>(std::max(data.m_busLoadCount, 0)),
                                         data.BusLoadV.size(), dr.m_busLoads.size()});
     const std::size_t hour = static_cast<std::size_t>(std::clamp(data.m_hour, 1, 24) - 1);
+    bool same = run.found && run.loadColumn.size() == count;
     run.loadColumn.resize(count);
     run.loadGroup.resize(count);
     run.reference[0].resize(count);
     run.reference[1].resize(count);
     run.loads.resize(count);
+    // The values are compared as bits: a load of another sign of 0 or a NaN
+    // of other bits finds the areas again.
+    auto take = [&same](auto& slot, auto value) {
+        if (std::memcmp(&slot, &value, sizeof value) != 0) {
+            slot = value;
+            same = false;
+        }
+    };
+    // The loads' columns and areas belong to the network of the table: read
+    // again for another table, bus records or bus loads.
+    const std::uint64_t columnKey[6] = {std::as_const(data).m_network.m_gsf.Stamp(),
+                                        reinterpret_cast<std::uintptr_t>(data.BusV.data()),
+                                        data.BusV.size(),
+                                        reinterpret_cast<std::uintptr_t>(data.BusLoadV.data()),
+                                        count,
+                                        static_cast<std::uint64_t>(busColumns)};
+    if (!same || !std::equal(columnKey, columnKey + 6, run.columnKey)) {
+        std::copy(columnKey, columnKey + 6, run.columnKey);
+        for (std::size_t k = 0; k < count; ++k) {
+            const BusLoad& load = data.BusLoadV[k];
+            int column = BusColumn(data, load.m_busPosition);
+            if (column >= busColumns) column = -1;
+            take(run.loadColumn[k], column);
+            take(run.loadGroup[k], column >= 0 && load.m_loadAreaPosition >= 0 ? load.m_loadAreaPosition : -1);
+        }
+    }
+    if (shedColumns != nullptr) shedColumns->clear();
     for (std::size_t k = 0; k < count; ++k) {
-        const BusLoad& load = data.BusLoadV[k];
-        int column = BusColumn(data, load.m_busPosition);
-        if (column >= busColumns) column = -1;
-        run.loadColumn[k] = column;
-        run.loadGroup[k] = column >= 0 && load.m_loadAreaPosition >= 0 ? load.m_loadAreaPosition : -1;
-        run.reference[0][k] = dr.m_busLoads[k].m_areaShare;
-        run.reference[1][k] = dr.m_busLoads[k].m_dayLoad[0];
-        run.loads[k] = dr.m_busLoads[k].m_dayLoad[hour];
+        const BusLoadDispatch& l = dr.m_busLoads[k];
+        take(run.reference[0][k], l.m_areaShare);
+        take(run.reference[1][k], l.m_dayLoad[0]);
+        take(run.loads[k], l.m_dayLoad[hour]);
+        if (shedColumns != nullptr && l.m_shedLoad != 0.0f && run.loadColumn[k] >= 0)
+            shedColumns->push_back(run.loadColumn[k]);
     }
-    for (int set = 0; set < 2; ++set) {
-        if (!run.shares[set].MadeFrom(run.loadColumn, run.loadGroup, run.reference[set]))
-            run.shares[set].Make(run.loadColumn, run.loadGroup, run.reference[set]);
-    }
-    const int groups = run.shares[0].GroupCount();
-    run.use.assign(static_cast<std::size_t>(groups), 0);
-    run.levels.assign(static_cast<std::size_t>(groups), 0.0);
-    run.inUse[0] = run.inUse[1] = false;
-    for (int g = 0; g < groups; ++g) {
+    if (!same) {
         for (int set = 0; set < 2; ++set) {
-            double total = 0.0;
-            if (!run.shares[set].Fits(g, run.loads, total)) continue;
-            run.use[static_cast<std::size_t>(g)] = static_cast<std::uint8_t>(1 + set);
-            run.levels[static_cast<std::size_t>(g)] = -total;
-            run.inUse[set] = true;
-            ++run.areas;
-            break;
+            if (!run.shares[set].MadeFrom(run.loadColumn, run.loadGroup, run.reference[set]))
+                run.shares[set].Make(run.loadColumn, run.loadGroup, run.reference[set]);
         }
+        const int groups = run.shares[0].GroupCount();
+        run.areas = 0;
+        run.use.assign(static_cast<std::size_t>(groups), 0);
+        run.levels.assign(static_cast<std::size_t>(groups), 0.0);
+        run.inUse[0] = run.inUse[1] = false;
+        for (int g = 0; g < groups; ++g) {
+            for (int set = 0; set < 2; ++set) {
+                double total = 0.0;
+                if (!run.shares[set].Fits(g, run.loads, total)) continue;
+                run.use[static_cast<std::size_t>(g)] = static_cast<std::uint8_t>(1 + set);
+                run.levels[static_cast<std::size_t>(g)] = -total;
+                run.inUse[set] = true;
+                ++run.areas;
+                break;
+            }
+        }
+        run.found = true;
+        run.termMade.clear();
+        // The columns of the taken loads.
+        std::vector<int> place(static_cast<std::size_t>(std::max(busColumns, 0)), -1);
+        std::vector<LoadGroupRun::TakenColumn> columns;
+        for (std::size_t k = 0; k < count; ++k) {
+            const int g = run.loadGroup[k];
+            const int c = run.loadColumn[k];
+            if (c < 0 || g < 0 || run.use[static_cast<std::size_t>(g)] == 0) continue;
+            if (place[static_cast<std::size_t>(c)] < 0) {
+                place[static_cast<std::size_t>(c)] = static_cast<int>(columns.size());
+                columns.emplace_back().column = c;
+            }
+        }
+        for (std::size_t k = 0; k < count; ++k) {
+            const int c = run.loadColumn[k];
+            if (c < 0 || place[static_cast<std::size_t>(c)] < 0) continue;
+            LoadGroupRun::TakenColumn& column = columns[static_cast<std::size_t>(place[static_cast<std::size_t>(c)])];
+            column.bus = data.BusLoadV[k].m_busPosition;
+            column.loads += 0.0 - double(run.loads[k]);
+            const int g = run.loadGroup[k];
+            if (g >= 0 && run.use[static_cast<std::size_t>(g)] != 0) column.taken += double(run.loads[k]);
+            else column.allTaken = false;
+        }
+        std::sort(columns.begin(), columns.end(),
+                  [](const LoadGroupRun::TakenColumn& a, const LoadGroupRun::TakenColumn& b) { return a.column < b.column; });
+        run.takenColumns = std::move(columns);
     }
-    if (run.areas == 0) return in;
+    if (run.areas == 0) return;
 
-    // The bus columns without the taken loads. A column holding nothing but
-    // taken loads without shed is 0; any other takes its loads back.
-    const std::size_t columns = static_cast<std::size_t>(std::max(busColumns, 0));
-    run.busLoads.assign(columns, 0.0);
-    run.taken.assign(columns, 0.0);
-    run.takenOnly.assign(columns, 1);
-    run.columnBus.assign(columns, -1);
-    for (std::size_t k = 0; k < count; ++k) {
-        const int c = run.loadColumn[k];
-        if (c < 0) continue;
-        const std::size_t u = static_cast<std::size_t>(c);
-        run.columnBus[u] = data.BusLoadV[k].m_busPosition;
-        const float shed = dr.m_busLoads[k].m_shedLoad;
-        run.busLoads[u] += double(shed) - double(run.loads[k]);
-        const int g = run.loadGroup[k];
-        if (g >= 0 && run.use[static_cast<std::size_t>(g)] != 0) {
-            run.taken[u] += double(run.loads[k]);
-            if (shed != 0.0f) run.takenOnly[u] = 0;
-        } else {
-            run.takenOnly[u] = 0;
-        }
-    }
-    run.injections = inj;
-    run.nonZero.clear();
-    for (std::size_t c = 0; c < columns; ++c) {
-        float& value = run.injections[c];
-        if (run.taken[c] == 0.0) {
-            // No taken load: the column as it is.
-        } else if (run.takenOnly[c] != 0 && value == static_cast<float>(run.busLoads[c])) {
-            value = 0.0f;
-        } else {
-            // From the bus's injection before its rounding where the column
-            // is that injection (then the same bits hour after hour while the
-            // units stay), else from the column.
-            const int b = run.columnBus[c];
-            const bool known = b >= 0 && static_cast<std::size_t>(b) < dr.m_busInjection.size() &&
-                               static_cast<float>(dr.m_busInjection[static_cast<std::size_t>(b)]) == value;
-            value = static_cast<float>(
-                (known ? dr.m_busInjection[static_cast<std::size_t>(b)] : double(value)) + run.taken[c]);
-        }
-        if (value != 0.0f) run.nonZero.push_back(static_cast<int>(c));
-    }
-
-    // The area factors of the rows the tasks read, made once per table and shares.
+    // The area factors of the rows the tasks read, made once per table and
+    // shares, and their area terms, made once per hour's areas as well: the
+    // rows without terms are those to look at.
     const GSFMatrix& table = std::as_const(data).m_network.m_gsf;
-    std::vector<std::uint8_t> listed;
+    const int groups = run.shares[0].GroupCount();
+    for (int set = 0; set < 2; ++set) {
+        if (run.inUse[set]) run.factors[set].Use(table.Stamp(), table.RowCount(), run.shares[set].Generation(), groups);
+    }
+    const std::uint64_t key[3] = {table.Stamp(), run.shares[0].Generation(), run.shares[1].Generation()};
+    if (!std::equal(key, key + 3, run.termKey) || run.termMade.size() != static_cast<std::size_t>(table.RowCount())) {
+        std::copy(key, key + 3, run.termKey);
+        run.termMade.assign(static_cast<std::size_t>(table.RowCount()), 0);
+        run.rowTerms.assign(static_cast<std::size_t>(table.RowCount()), 0.0);
+    }
+    std::vector<int> missing;
+    const std::size_t listed = positions != nullptr ? positions->size() : tasks.size();
+    for (std::size_t i = 0; i < listed; ++i) {
+        const std::size_t t = positions != nullptr ? static_cast<std::size_t>((*positions)[i]) : i;
+        const int r = tasks[t].row;
+        if (r >= 0 && r < table.RowCount() && run.termMade[static_cast<std::size_t>(r)] == 0) {
+            run.termMade[static_cast<std::size_t>(r)] = 1;
+            missing.push_back(r);
+        }
+    }
+    if (missing.empty()) return;
     for (int set = 0; set < 2; ++set) {
         if (!run.inUse[set]) continue;
         LoadGroupFactors& factors = run.factors[set];
-        factors.Use(table.Stamp(), table.RowCount(), run.shares[set].Generation(), groups);
-        std::vector<int> missing;
-        listed.assign(static_cast<std::size_t>(table.RowCount()), 0);
-        for (const LineFlowTask& task : data.m_lineWorkItems) {
-            const int r = task.row;
-            if (r < 0 || r >= table.RowCount() || factors.Made(r) || listed[static_cast<std::size_t>(r)] != 0) continue;
-            listed[static_cast<std::size_t>(r)] = 1;
-            missing.push_back(r);
+        std::vector<int> lacking;
+        for (const int r : missing) {
+            if (!factors.Made(r)) lacking.push_back(r);
         }
         const LoadGroupShares& shares = run.shares[set];
-        data.LinePool().RunTasks(static_cast<int>(missing.size()), [&](int begin, int end) {
-            for (int i = begin; i < end; ++i) factors.Make(table, shares, missing[static_cast<std::size_t>(i)]);
+        data.LinePool().RunTasks(static_cast<int>(lacking.size()), [&](int begin, int end) {
+            for (int i = begin; i < end; ++i) factors.Make(table, shares, lacking[static_cast<std::size_t>(i)]);
         });
+    }
+    data.LinePool().RunTasks(static_cast<int>(missing.size()), [&](int begin, int end) {
+        for (int i = begin; i < end; ++i) {
+            const int r = missing[static_cast<std::size_t>(i)];
+            run.rowTerms[static_cast<std::size_t>(r)] = AreaTerms(run, r);
+        }
+    });
+}
+
+// The inputs of a flow run with the loads of the areas whose bus loads keep
+// their shares this hour taken as one term each (see
+// FlowInputs::busLoadsByArea), written to `out`; `in` itself when no area is
+// taken (the bus columns hold every load, as before) or the run sums
+// exempted injections as well. A dispatch run's bus columns hold the loads
+// less their shed load; a base-line run's hold the loads alone.
+const FlowInputs& GroupedInputs(TQData& data, const FlowInputs& in, FlowInputs& out, bool baseLine,
+                                const std::vector<LineFlowTask>& tasks, const std::vector<int>* positions = nullptr) {
+    if (!in.busLoadsByArea || in.injections == nullptr || in.exemptInjections != nullptr) return in;
+    LoadGroupColumns& own = baseLine ? KeptSums(data).baseLineColumns : KeptSums(data).dispatchColumns;
+    FindAreas(data, in, tasks, positions, baseLine ? nullptr : &own.shedColumns);
+    const LoadGroupRun& run = KeptSums(data).loadGroups;
+    if (run.areas == 0) return in;
+    const DispatchRecords& dr = data.m_dispatchRecords;
+    const std::vector<float>& inj = *in.injections;
+    const int busColumns = std::min(in.busColumns, static_cast<int>(inj.size()));
+
+    // The bus columns without the taken loads. A column holding nothing but
+    // taken loads without shed is 0; any other takes its loads back. A
+    // dispatch run's columns with shed load first.
+    if (baseLine) own.shedColumns.clear();
+    std::sort(own.shedColumns.begin(), own.shedColumns.end());
+    own.injections = inj;
+    std::size_t shedAt = 0;
+    for (const LoadGroupRun::TakenColumn& column : run.takenColumns) {
+        const std::size_t c = static_cast<std::size_t>(column.column);
+        while (shedAt < own.shedColumns.size() && own.shedColumns[shedAt] < column.column) ++shedAt;
+        const bool shed = shedAt < own.shedColumns.size() && own.shedColumns[shedAt] == column.column;
+        float& value = own.injections[c];
+        if (column.allTaken && !shed && value == static_cast<float>(column.loads)) {
+            value = 0.0f;
+        } else {
+            // A dispatch run: from the bus's injection before its rounding
+            // where the column is that injection (then the same bits hour
+            // after hour while the units stay, for the screening), else from
+            // the column.
+            const int b = column.bus;
+            const bool known = !baseLine && b >= 0 && static_cast<std::size_t>(b) < dr.m_busInjection.size() &&
+                               static_cast<float>(dr.m_busInjection[static_cast<std::size_t>(b)]) == value;
+            value = static_cast<float>(
+                (known ? dr.m_busInjection[static_cast<std::size_t>(b)] : double(value)) + column.taken);
+        }
+    }
+    // The columns other than 0: those of the run's list and the taken ones.
+    own.nonZero.clear();
+    auto keep = [&own](int c) {
+        if (own.injections[static_cast<std::size_t>(c)] != 0.0f) own.nonZero.push_back(c);
+    };
+    if (in.busNonZero == nullptr) {
+        for (int c = 0; c < busColumns; ++c) keep(c);
+    } else {
+        const std::vector<int>& listed = *in.busNonZero;
+        std::size_t i = 0, j = 0;
+        while (i < listed.size() || j < run.takenColumns.size()) {
+            const int a = i < listed.size() ? listed[i] : std::numeric_limits<int>::max();
+            const int t = j < run.takenColumns.size() ? run.takenColumns[j].column : std::numeric_limits<int>::max();
+            const int c = std::min(a, t);
+            if (c >= busColumns) break;
+            keep(c);
+            if (a == c) ++i;
+            if (t == c) ++j;
+        }
     }
 
     out = in;
     out.busLoadsByArea = false;
-    out.injections = &run.injections;
-    out.busNonZero = &run.nonZero;
+    out.injections = &own.injections;
+    out.busNonZero = &own.nonZero;
     out.loadGroups = &run;
     return out;
 }
@@ -1711,7 +1927,7 @@ void CalcBaseLineFlow(const TQData& data, const FlowInputs& in, const LineFlowTa
 
 int RunDispatchFlowPool(TQData& data, const FlowInputs& given, bool keep) {
     FlowInputs byArea;
-    const FlowInputs& in = GroupedInputs(data, given, byArea);
+    const FlowInputs& in = GroupedInputs(data, given, byArea, false, data.m_lineWorkItems);
     const std::vector<LineFlowTask>& tasks = data.m_lineWorkItems;
     KeptFlowSums* kept = nullptr;
     if (keep) {
@@ -1745,7 +1961,7 @@ int RunDispatchFlowPool(TQData& data, const FlowInputs& given, bool keep) {
 // their sums kept for the next screening as after a full kept run.
 int FinishScreenedFlows(TQData& data, const FlowInputs& given) {
     FlowInputs byArea;
-    const FlowInputs& in = GroupedInputs(data, given, byArea);
+    const FlowInputs& in = GroupedInputs(data, given, byArea, false, data.m_lineWorkItems);
     const std::vector<LineFlowTask>& tasks = data.m_lineWorkItems;
     if (!data.m_keptFlowSums || !KeptFor(*data.m_keptFlowSums, data, in, tasks.size())) {
         return RunDispatchFlowPool(data, in, true);
@@ -1765,8 +1981,9 @@ int FinishScreenedFlows(TQData& data, const FlowInputs& given) {
 }
 
 int RunDispatchFlowTasks(TQData& data, const FlowInputs& given, const std::vector<int>& positions) {
+    if (positions.empty()) return 0;
     FlowInputs byArea;
-    const FlowInputs& in = GroupedInputs(data, given, byArea);
+    const FlowInputs& in = GroupedInputs(data, given, byArea, false, data.m_lineWorkItems, &positions);
     const KeptFlowSums* spans = positions.empty() ? nullptr : Spans(data, in);
     const TaskList list{data.m_lineWorkItems, positions.data()};
     RunDispatchFlows(data, in, list, static_cast<int>(positions.size()), nullptr, spans);
@@ -1823,7 +2040,7 @@ void GatherChangedColumns(KeptFlowSums& kept, const FlowGroups* groups, const st
 bool ScreenDispatchFlowPool(TQData& data, const FlowInputs& given, const std::vector<int>& positions,
                             std::vector<float>& low, std::vector<float>& high) {
     FlowInputs byArea;
-    const FlowInputs& in = GroupedInputs(data, given, byArea);
+    const FlowInputs& in = GroupedInputs(data, given, byArea, false, data.m_lineWorkItems, &positions);
     const std::vector<LineFlowTask>& tasks = data.m_lineWorkItems;
     if (!data.m_keptFlowSums || !KeptFor(*data.m_keptFlowSums, data, in, tasks.size())) return false;
     KeptFlowSums& kept = *data.m_keptFlowSums;
@@ -1924,16 +2141,21 @@ bool ShiftFactorRowFinite(TQData& data, int row) {
     return known == 1;
 }
 
-int RunBaseLineFlowTasks(TQData& data, const FlowInputs& in, const std::vector<LineFlowTask>& tasks,
+int RunBaseLineFlowTasks(TQData& data, const FlowInputs& given, const std::vector<LineFlowTask>& tasks,
                          const std::vector<int>& positions) {
+    FlowInputs byArea;
+    const FlowInputs& in =
+        positions.empty() ? given : GroupedInputs(data, given, byArea, true, tasks, &positions);
     const KeptFlowSums* spans = positions.empty() ? nullptr : Spans(data, in);
     const TaskList list{tasks, positions.data()};
     RunBaseLineFlows(data, in, list, static_cast<int>(positions.size()), spans);
     return 0;
 }
 
-int RunBaseLineFlowPool(TQData& data, const FlowInputs& in) {
+int RunBaseLineFlowPool(TQData& data, const FlowInputs& given) {
     const std::vector<LineFlowTask>& tasks = data.m_dynLineWorkItems;
+    FlowInputs byArea;
+    const FlowInputs& in = tasks.empty() ? given : GroupedInputs(data, given, byArea, true, tasks);
     const KeptFlowSums* spans = tasks.empty() ? nullptr : Spans(data, in);
     const TaskList list{tasks};
     RunBaseLineFlows(data, in, list, static_cast<int>(tasks.size()), spans);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <cstring>
@@ -865,6 +866,7 @@ struct AreaLoadTable {
     std::vector<float> injections, slots;
     std::vector<double> units;
     std::vector<float> shares;
+    std::vector<int> nonZero;
     FlowInputs in;
 
     AreaLoadTable(int rows, int buses) {
@@ -908,27 +910,46 @@ struct AreaLoadTable {
                     static_cast<float>(double(shares[k]) * (3.0 + area) * (1.0 + 0.03 * h));
         }
     }
-    void Hour(int hour) {
+    // The hour's injections; a base line's hold no shed load.
+    void Hour(int hour, bool baseLine = false) {
         data.m_hour = hour;
         std::vector<double> bus(units.size(), 0.0);
         for (std::size_t k = 0; k < shares.size(); ++k) {
             const BusLoadDispatch& l = data.m_dispatchRecords.m_busLoads[k];
             bus[static_cast<std::size_t>(data.BusLoadV[k].m_busPosition)] +=
-                double(l.m_shedLoad) - double(l.m_dayLoad[static_cast<std::size_t>(hour - 1)]);
+                (baseLine ? 0.0 : double(l.m_shedLoad)) - double(l.m_dayLoad[static_cast<std::size_t>(hour - 1)]);
         }
         injections.resize(units.size());
         std::vector<double>& kept = data.m_dispatchRecords.m_busInjection;
         kept.resize(units.size());
+        nonZero.clear();
         for (std::size_t b = 0; b < units.size(); ++b) {
             kept[b] = bus[b] + units[b];
             injections[b] = static_cast<float>(kept[b]);
+            if (injections[b] != 0.0f) nonZero.push_back(static_cast<int>(b));
         }
     }
+    // Runs given the list of the bus columns other than 0, or not.
+    void ListNonZero(bool on) { in.busNonZero = on ? &nonZero : nullptr; }
     std::vector<float> Flows(bool byArea, int workers, bool keep = false) {
         EXPECT_EQ(data.SetPoolWorkerCount(workers), 0);
         in.busLoadsByArea = byArea;
         std::fill(slots.begin(), slots.end(), -99.0f);
         RunDispatchFlowPool(data, in, keep);
+        return slots;
+    }
+    // The base-line flows of every row: the whole pool, or the listed tasks
+    // of a list of their own (the rest stay -99).
+    std::vector<float> BaseLineFlows(bool byArea, int workers, const std::vector<int>* listed = nullptr) {
+        EXPECT_EQ(data.SetPoolWorkerCount(workers), 0);
+        in.busLoadsByArea = byArea;
+        std::fill(slots.begin(), slots.end(), -99.0f);
+        if (listed != nullptr) {
+            RunBaseLineFlowTasks(data, in, data.m_lineWorkItems, *listed);
+        } else {
+            data.m_dynLineWorkItems = data.m_lineWorkItems;
+            RunBaseLineFlowPool(data, in);
+        }
         return slots;
     }
     // Per row, the sum of its terms' magnitudes.
@@ -988,6 +1009,10 @@ TEST(FlowPools, FlowsFromAreaFactorsMatchTheBusColumnSums) {
          0, 0},
         {"one area's loads drawn", 9, [&](AreaLoadTable& t) { load(t, 4, 9) *= 1.07f; }, 2, 120},
         {"shed load", 10, [](AreaLoadTable& t) { t.data.m_dispatchRecords.m_busLoads[3].m_shedLoad = 0.25f; }, 3, 120},
+        // The areas found for an hour's loads are found again when a load of
+        // the same hour changes.
+        {"the same hour, one load drawn", 10, [&](AreaLoadTable& t) { load(t, 4, 10) *= 1.07f; }, 2, 120},
+        {"the same hour, the day again", 10, [](AreaLoadTable& t) { t.SetDay(); }, 3, 120},
     };
     for (const Step& step : steps) {
         SCOPED_TRACE(step.name);
@@ -1005,6 +1030,38 @@ TEST(FlowPools, FlowsFromAreaFactorsMatchTheBusColumnSums) {
         }
         if (step.areas == 0) EXPECT_TRUE(SameBits(byArea, bus));
         for (int workers : {0, 1, 10}) EXPECT_TRUE(SameBits(t.Flows(true, workers), byArea)) << workers << " workers";
+        t.ListNonZero(true);
+        EXPECT_TRUE(SameBits(t.Flows(true, 4), byArea)) << "the columns other than 0 listed";
+        t.ListNonZero(false);
+
+        // The base line: the loads without their shed, the same areas.
+        t.Hour(step.hour, true);
+        const std::vector<float> baseBus = t.BaseLineFlows(false, 4);
+        const std::vector<float> baseByArea = t.BaseLineFlows(true, 4);
+        EXPECT_EQ(LoadGroupsOfLastRun(t.data).areas, step.areas);
+        for (int r = 0; r < 120; ++r) {
+            const std::size_t k = static_cast<std::size_t>(r);
+            EXPECT_NEAR(baseByArea[k], baseBus[k], 1e-6 * (1.0 + t.Magnitude(r))) << "base line, row " << r;
+        }
+        if (step.areas == 0) {
+            EXPECT_TRUE(SameBits(baseByArea, baseBus));
+        }
+        for (int workers : {0, 1, 10})
+            EXPECT_TRUE(SameBits(t.BaseLineFlows(true, workers), baseByArea)) << workers << " workers, base line";
+        t.ListNonZero(true);
+        EXPECT_TRUE(SameBits(t.BaseLineFlows(true, 4), baseByArea)) << "the columns other than 0 listed, base line";
+        t.ListNonZero(false);
+        // Listed tasks alone (deferred rows) get the bits of the whole pool.
+        const std::vector<int> listed = {3, 17, 18, 64, 119};
+        const std::vector<float> some = t.BaseLineFlows(true, 4, &listed);
+        for (std::size_t r = 0; r < some.size(); ++r) {
+            const bool inList = std::find(listed.begin(), listed.end(), static_cast<int>(r)) != listed.end();
+            if (inList) {
+                EXPECT_TRUE(SameBits({some[r]}, {baseByArea[r]})) << "listed row " << r;
+            } else {
+                EXPECT_EQ(some[r], -99.0f) << "row " << r;
+            }
+        }
     }
 }
 
