@@ -14,11 +14,14 @@
 // stops early is reported with the hours it simulated and the error line it
 // stopped at.
 //
-//   run_year_bench [rts|activsg2000|activsg10k|activsg10k-year|activsg10k-winter|activsg10k-lookahead]...
+//   run_year_bench [rts|activsg2000|activsg10k|activsg10k-year|activsg10k-winter|activsg10k-feb29|activsg10k-lookahead]...
 //
 // (rts, activsg2000 and activsg10k when none is named; activsg10k-year runs
 // the ACTIVSg10k year in both modes in place of its week, and projects
 // nothing; activsg10k-winter runs its first quarter in both modes;
+// activsg10k-feb29 runs 29 February 2016 alone with every unit committed,
+// the winter day of the highest peak memory, without the pass floor unless
+// TQ_LP_FLOOR is set;
 // activsg10k-lookahead runs two ACTIVSg10k days with look-ahead stages.) The
 // year and the quarter also print the days' first hours' share of the time
 // and the worst first hour against its day's median hour; they time no pass
@@ -111,7 +114,8 @@ void Bench(const char* title, const std::string& dataPath, const std::string& bu
     std::printf("   %-16s %8.2f s\n", (std::string(span) + " (hours)").c_str(), yearSeconds);
     if (log.hours > 0) std::printf("   per hour         %8.3f ms\n", log.hourMilliseconds / log.hours);
     if (firstHours) PrintFirstHours(log);
-    if (log.hours > 0 && std::string(span) != "year") {
+    // A single winter day says nothing of a year's hour time: it is not projected.
+    if (log.hours > 0 && std::string(span) != "year" && std::string(span) != "day") {
         std::printf("   year projected   %8.1f s  (8,784 hours at this hour time)\n",
                     log.hourMilliseconds / log.hours * 8784.0 / 1000.0);
     }
@@ -155,7 +159,7 @@ int main(int argc, char** argv) {
     const std::string repo = TQ_REPO_DIR;
     const std::string data = std::filesystem::path(repo).parent_path() / "shared" / "data";
     bool rts = argc < 2, activ = argc < 2, activ10k = argc < 2, activ10kYear = false, activ10kAhead = false,
-         activ10kWinter = false;
+         activ10kWinter = false, activ10kFeb29 = false;
     for (int i = 1; i < argc; ++i) {
         const std::string which = argv[i];
         if (which == "rts") rts = true;
@@ -164,9 +168,12 @@ int main(int argc, char** argv) {
         else if (which == "activsg10k-year") activ10kYear = true;
         else if (which == "activsg10k-lookahead") activ10kAhead = true;
         else if (which == "activsg10k-winter") activ10kWinter = true;
+        else if (which == "activsg10k-feb29") activ10kFeb29 = true;
         else {
             std::fprintf(stderr,
-                         "usage: run_year_bench [rts|activsg2000|activsg10k|activsg10k-year|activsg10k-winter|activsg10k-lookahead]...\n");
+                         "usage: run_year_bench "
+                         "[rts|activsg2000|activsg10k|activsg10k-year|activsg10k-winter|activsg10k-feb29|"
+                         "activsg10k-lookahead]...\n");
             return 2;
         }
     }
@@ -223,6 +230,14 @@ int main(int argc, char** argv) {
                   builder10k, {"--start", "1/1/2016", "--end", "3/31/2016"}, "quarter", true);
             Bench("ACTIVSg10k, 1 January - 31 March 2016, LP commitment", data + "/matpower/case_ACTIVSg10k.m",
                   builder10k, {"--start", "1/1/2016", "--end", "3/31/2016", "--lp-commitment"}, "quarter", true);
+        });
+    }
+    // One winter day with every unit committed, for its peak memory: the
+    // floor's model copies would add to it.
+    if (activ10kFeb29) {
+        withoutFloor([&] {
+            Bench("ACTIVSg10k, 29 February 2016, every unit committed", data + "/matpower/case_ACTIVSg10k.m", builder10k,
+                  {"--start", "2/29/2016", "--end", "2/29/2016"}, "day");
         });
     }
     // ACTIVSg10k in look-ahead stages (a data object per stage, in threads of
