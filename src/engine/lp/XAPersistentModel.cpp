@@ -26,6 +26,12 @@ struct MatrixRoom : CoinPackedMatrix {
   static CoinBigIndex Capacity(const CoinPackedMatrix& matrix) { return matrix.*(&MatrixRoom::maxSize_); }
 };
 
+// Whether the solver's matrix is the column-ordered one without gaps that
+// the room below is kept in.
+bool ColumnsWithoutGaps(const CoinPackedMatrix* matrix) {
+  return matrix != nullptr && matrix->isColOrdered() && !matrix->hasGaps();
+}
+
 // Makes room in the solver's column-ordered matrix, which has no gaps, for
 // `elements` more coefficients and `columns` more columns. The room grows by
 // at least the matrix's size, so appends cost in proportion to what they add.
@@ -54,7 +60,7 @@ bool AppendRowsInPlace(ClpSimplex& model, int k, const double* lower, const doub
                        const std::vector<CoinBigIndex>& start, const std::vector<int>& col,
                        const std::vector<double>& val, std::vector<CoinBigIndex>& fill) {
   CoinPackedMatrix* const matrix = model.matrix();
-  if (!matrix || !matrix->isColOrdered() || matrix->hasGaps() || matrix->getMajorDim() == 0) return false;
+  if (!ColumnsWithoutGaps(matrix) || matrix->getMajorDim() == 0) return false;
   const int major = matrix->getMajorDim();
   const CoinBigIndex added = start[std::size_t(k)];
   const int firstRow = model.numberRows();
@@ -864,9 +870,7 @@ bool XAPersistentModel::Sync(std::unique_ptr<ClpSimplex>& clp, const XAModelData
       }
     }
     // After the last column: room kept at the end takes them in place.
-    if (CoinPackedMatrix* const matrix = model.matrix(); matrix && matrix->isColOrdered() && !matrix->hasGaps()) {
-      ReserveMatrixRoom(*matrix, start[std::size_t(k)], k);
-    }
+    if (ColumnsWithoutGaps(model.matrix())) ReserveMatrixRoom(*model.matrix(), start[std::size_t(k)], k);
     model.addColumns(k, m_colLower.data() + oldCols, m_colUpper.data() + oldCols, m_colCost.data() + oldCols,
                      start.data(), row.data(), val.data());
     for (int j = oldCols; j < int(n); ++j) {

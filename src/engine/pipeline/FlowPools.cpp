@@ -405,19 +405,24 @@ void AfterBusTerms(const TQData& data, const FlowInputs& in, const std::vector<f
     }
 }
 
+// The bus columns' part of a row's flow: `busSum` where it is already
+// summed (BusSums), else summed here.
+double BusPart(const FlowInputs& in, const std::vector<float>& row, const std::vector<float>& inj,
+               const std::vector<int>* nonZero, const double* busSum) {
+    if (busSum != nullptr) return *busSum;
+    double sum = 0.0;
+    const std::vector<float>* one = &row;
+    BusSums<false>(&one, 1, inj, nonZero, 0, BusEnd(in, row, inj), &sum, nullptr);
+    return sum;
+}
+
 // Steps 4 to 6 of both tasks: bus columns, (DC-line columns), phase-shifter
 // columns, load-area columns. `busSum`: the bus columns' part already summed
 // (BusSums), or null.
 double InjectionSum(const TQData& data, const FlowInputs& in, const std::vector<float>& row,
                     const std::vector<float>& inj, const std::vector<int>* nonZero, bool dispatch,
                     const double* busSum = nullptr) {
-    double sum = 0.0;
-    if (busSum != nullptr) {
-        sum = *busSum;
-    } else {
-        const std::vector<float>* one = &row;
-        BusSums<false>(&one, 1, inj, nonZero, 0, BusEnd(in, row, inj), &sum, nullptr);
-    }
+    double sum = BusPart(in, row, inj, nonZero, busSum);
     AfterBusTerms(data, in, row, inj, dispatch, [&sum](double term) {
         sum += term;
         return true;
@@ -650,14 +655,7 @@ float TailFlow(const TQData& data, const FlowInputs& in, const DispatchTail& tai
         if (tail.longTerms) {
             sum += InjectionSum(data, in, *tail.row, *tail.inj, tail.nonZero, true, busSum);
         } else {
-            double injection = 0.0;
-            if (busSum != nullptr) {
-                injection = *busSum;
-            } else {
-                const std::vector<float>* one = tail.row;
-                BusSums<false>(&one, 1, *tail.inj, tail.nonZero, 0, BusEnd(in, *tail.row, *tail.inj), &injection,
-                               nullptr);
-            }
+            double injection = BusPart(in, *tail.row, *tail.inj, tail.nonZero, busSum);
             for (int k = 0; k < tail.terms; ++k) injection += tail.term[k];
             sum += injection;
         }
@@ -1984,7 +1982,7 @@ int RunDispatchFlowTasks(TQData& data, const FlowInputs& given, const std::vecto
     if (positions.empty()) return 0;
     FlowInputs byArea;
     const FlowInputs& in = GroupedInputs(data, given, byArea, false, data.m_lineWorkItems, &positions);
-    const KeptFlowSums* spans = positions.empty() ? nullptr : Spans(data, in);
+    const KeptFlowSums* spans = Spans(data, in);
     const TaskList list{data.m_lineWorkItems, positions.data()};
     RunDispatchFlows(data, in, list, static_cast<int>(positions.size()), nullptr, spans);
     return 0;
