@@ -201,6 +201,9 @@ struct BranchPlanFields {
 
 struct SecurityLoopLists {
     BranchPlanFields branches;
+    // Scratch of a check plan: each monitored line's shift-factor row, then
+    // its task's place (-1: none).
+    std::vector<int> planRows, planTasks;
     ViolationRowColumns rowColumns;
     FlowCheckPlan plan;
     DeferredBaseLine baseLine;
@@ -1029,8 +1032,6 @@ CheckedElement& NewElement(std::vector<CheckedElement>& elements, int kind, int 
 void BuildCheckPlan(TQData& data, const BranchPlanFields* branches, std::vector<LineFlowTask>& items,
                     std::vector<CheckedElement>& elements) {
     DispatchRecords& dr = data.m_dispatchRecords;
-    items.clear();
-    elements.clear();
     auto add = [&](int row, int contingency, int checkLine, float baseFlow, float* result, int marker) {
         AppendFlowTask(data, items, row, contingency, checkLine, baseFlow, result, marker);
     };
@@ -1038,17 +1039,60 @@ void BuildCheckPlan(TQData& data, const BranchPlanFields* branches, std::vector<
     auto added = [&](std::size_t before) { return items.size() > before ? int(before) : -1; };
     const GSFLayout& layout = data.m_network.m_layout;
     const NetworkNames& nn = dr.m_network;
-    for (std::size_t k = 0; k < layout.m_monitoredLines.size(); ++k) {
-        const MonitoredLine& m = layout.m_monitoredLines[k];
-        const std::size_t before = items.size();
-        add(PlanRow(data, branches, m.m_branchIndex), -1, -1, PlanBaseFlow(data, branches, m.m_branchIndex),
-            &dr.m_monitoredFlows[k].m_flow, -1);
-        CheckedElement& e = NewElement(elements, LimitViolation::MonitoredLine, int(k), -1);
-        PlanFlowLimits(data, branches, m.m_branchIndex, m.m_limit, e.upper, e.lower);
-        e.rowBase = k < nn.m_monitoredRow.size() ? nn.m_monitoredRow[k] : -1;
-        e.flow = &dr.m_monitoredFlows[k].m_flow;
-        e.task = added(before);
-    }
+    // The monitored lines come first, one element each and a task each that
+    // has a row. They are most of a large network's plan, and a plan is made
+    // for each hour and pass kind, its lists cold by then: their rows are
+    // read first, then every line writes its element and task at its own
+    // place, by the line pool. The lists stay as long as they were (only
+    // what they gain is written twice) and come out as the lines would make
+    // them one after another.
+    SecurityLoopLists& lists = Lists(data);
+    const MonitoredLine* const monitored = layout.m_monitoredLines.data();
+    const int lines = int(layout.m_monitoredLines.size());
+    std::vector<int>& rows = lists.planRows;
+    std::vector<int>& tasks = lists.planTasks;
+    rows.resize(std::size_t(lines));
+    tasks.resize(std::size_t(lines));
+    WorkerPool& pool = data.LinePool();
+    pool.RunTasks(
+        lines,
+        [&](int begin, int end) {
+            for (int k = begin; k < end; ++k) rows[std::size_t(k)] = PlanRow(data, branches, monitored[k].m_branchIndex);
+        },
+        WorkerPool::kMinSharedRecordTasks);
+    int taskCount = 0;
+    for (int k = 0; k < lines; ++k) tasks[std::size_t(k)] = rows[std::size_t(k)] >= 0 ? taskCount++ : -1;
+    items.resize(std::size_t(taskCount));
+    elements.resize(std::size_t(lines));
+    LineFlowTask* const taskAt = items.data();
+    CheckedElement* const elementAt = elements.data();
+    pool.RunTasks(
+        lines,
+        [&](int begin, int end) {
+            for (int k = begin; k < end; ++k) {
+                const std::size_t K = std::size_t(k);
+                const MonitoredLine& m = monitored[k];
+                float* const flow = &dr.m_monitoredFlows[K].m_flow;
+                const int t = tasks[K];
+                if (t >= 0) {
+                    LineFlowTask& task = taskAt[t];
+                    task = LineFlowTask{};
+                    task.data = &data;
+                    task.row = rows[K];
+                    task.baseFlow = PlanBaseFlow(data, branches, m.m_branchIndex);
+                    task.result = flow;
+                }
+                CheckedElement& e = elementAt[k];
+                e = CheckedElement{};
+                e.kind = LimitViolation::MonitoredLine;
+                e.index = k;
+                PlanFlowLimits(data, branches, m.m_branchIndex, m.m_limit, e.upper, e.lower);
+                e.rowBase = K < nn.m_monitoredRow.size() ? nn.m_monitoredRow[K] : -1;
+                e.flow = flow;
+                e.task = t;
+            }
+        },
+        WorkerPool::kMinSharedRecordTasks);
     for (std::size_t k = 0; k < layout.m_recordedLines.size(); ++k) {
         const int b = layout.m_recordedLines[k].m_branchIndex;
         add(PlanRow(data, branches, b), -1, -1, PlanBaseFlow(data, branches, b), &dr.m_recordedFlows[k].m_flow, -1);
