@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cstring>
 #include <limits>
+#include <memory>
 
+#include <ClpPackedMatrix.hpp>
 #include <ClpSimplex.hpp>
 #include <CoinError.hpp>
 #include <CoinFinite.hpp>
@@ -36,17 +38,22 @@ bool ColumnsWithoutGaps(const CoinPackedMatrix* matrix) {
 // `elements` more coefficients and `columns` more columns. The room grows by
 // at least the matrix's size, so appends cost in proportion to what they add.
 // Every column keeps its place and its coefficients.
+// The storage for `need` coefficients of a matrix that holds `size`: at
+// least the matrix's size more.
+CoinBigIndex RoomFor(CoinBigIndex size, long long need) {
+  const long long want = need + std::max<long long>(size, 4096);
+  constexpr long long most = std::numeric_limits<CoinBigIndex>::max();
+  return CoinBigIndex(want <= most ? want : std::min(need, most));
+}
+
 void ReserveMatrixRoom(CoinPackedMatrix& matrix, CoinBigIndex elements, int columns) {
   const int major = matrix.getMajorDim();
   const CoinBigIndex size = matrix.getNumElements();
   const bool majorRoom = major + columns <= matrix.getMaxMajorDim();
   if (size + elements <= MatrixRoom::Capacity(matrix) && majorRoom) return;
   const long long wantMajors = majorRoom ? matrix.getMaxMajorDim() : 2LL * (major + columns) + 64;
-  const long long need = (long long)size + elements;
-  const long long want = need + std::max<long long>(size, 4096);
-  constexpr long long most = std::numeric_limits<CoinBigIndex>::max();
   const int majors = int(std::min<long long>(wantMajors, std::numeric_limits<int>::max()));
-  matrix.reserve(std::max(majors, major + columns), CoinBigIndex(want <= most ? want : std::min(need, most)));
+  matrix.reserve(std::max(majors, major + columns), RoomFor(size, (long long)size + elements));
 }
 
 // Appends `k` rows (bounds `lower`, `upper`; coefficients by row in `start`,
@@ -890,32 +897,33 @@ void XAPersistentModel::Build(std::unique_ptr<ClpSimplex>& clp) {
   const int m = int(m_rowKeys.size());
   const int n = int(m_colKeys.size());
   const std::size_t z = m_elemRow.size();
-  // The column-ordered matrix, in storage kept from build to build.
-  std::vector<CoinBigIndex>& start = m_buildStart;
-  std::vector<int>& index = m_buildIndex;
-  std::vector<double>& value = m_buildValue;
+  // The column-ordered matrix, made in storage the solver takes over as it
+  // is (a large model's matrix is not copied twice more), with room kept
+  // for the rows to come as ReserveMatrixRoom keeps it.
   // The loops read and write through plain pointers: stores through a
   // vector's element would make the compiler fetch every vector's data
   // pointer again at each element.
   const double* const elemValue = m_elemValue.data();
   const int* const elemCol = m_elemCol.data();
   const int* const elemRow = m_elemRow.data();
-  start.assign(std::size_t(n) + 1, 0);
+  std::unique_ptr<CoinBigIndex[]> start(new CoinBigIndex[std::size_t(n) + 1]());
   {
-    CoinBigIndex* const count = start.data() + 1;
+    CoinBigIndex* const count = start.get() + 1;
     for (std::size_t e = 0; e < z; ++e) {
       if (elemValue[e] != 0.0) ++count[elemCol[e]];
     }
   }
   for (int j = 0; j < n; ++j) start[std::size_t(j) + 1] += start[std::size_t(j)];
-  index.resize(static_cast<std::size_t>(start[std::size_t(n)]));
-  value.resize(index.size());
+  const CoinBigIndex size = start[std::size_t(n)];
+  const CoinBigIndex capacity = RoomFor(size, size);
+  std::unique_ptr<int[]> index(new int[std::size_t(capacity)]);
+  std::unique_ptr<double[]> value(new double[std::size_t(capacity)]);
   {
     std::vector<CoinBigIndex>& fillKept = m_buildFill;
-    fillKept.assign(start.begin(), start.end() - 1);
+    fillKept.assign(start.get(), start.get() + n);
     CoinBigIndex* const fill = fillKept.data();
-    int* const indexAt = index.data();
-    double* const valueAt = value.data();
+    int* const indexAt = index.get();
+    double* const valueAt = value.get();
     for (std::size_t e = 0; e < z; ++e) {
       const double v = elemValue[e];
       if (v == 0.0) continue;
@@ -924,10 +932,26 @@ void XAPersistentModel::Build(std::unique_ptr<ClpSimplex>& clp) {
       valueAt[p] = v;
     }
   }
+  auto matrix = std::make_unique<CoinPackedMatrix>();
+  {
+    double* elements = value.release();
+    int* rows = index.release();
+    CoinBigIndex* starts = start.release();
+    int* lengths = nullptr; // from the starts
+    matrix->assignMatrix(true, m, n, size, elements, rows, starts, lengths, n, capacity);
+  }
   auto fresh = std::make_unique<ClpSimplex>();
   fresh->setLogLevel(0);
-  fresh->loadProblem(n, m, start.data(), index.data(), value.data(), m_colLower.data(), m_colUpper.data(),
+  // Bounds and costs with a matrix of the model's size and no coefficients;
+  // then the matrix itself.
+  m_buildFill.assign(std::size_t(n) + 1, 0);
+  const int noRow = 0;
+  const double noValue = 0.0;
+  fresh->loadProblem(n, m, m_buildFill.data(), &noRow, &noValue, m_colLower.data(), m_colUpper.data(),
                      m_colCost.data(), m_rowLower.data(), m_rowUpper.data());
+  auto packed = std::make_unique<ClpPackedMatrix>(matrix.get());
+  matrix.release(); // the packed matrix owns it
+  fresh->replaceMatrix(packed.release(), true);
   if (clp && m_loaded) {
     // Handles never move: the basis carries over by position.
     const ClpSimplex& old = *clp;

@@ -294,10 +294,8 @@ private:
 
   // What the solver model holds (valid for the first m_loadedRows/... entries).
   std::vector<double> m_rowLower, m_rowUpper, m_colLower, m_colUpper, m_colCost, m_elemValue;
-  // The matrix a build hands the solver (column starts, row indexes, values).
-  std::vector<int> m_buildIndex;
-  std::vector<double> m_buildValue;
-  std::vector<CoinBigIndex> m_buildStart, m_buildFill;
+  // Scratch of a build and of rows appended in place.
+  std::vector<CoinBigIndex> m_buildFill;
   // Coefficients of elements the solver holds that this sync changes.
   struct ChangedElement {
     int elem;
