@@ -416,11 +416,9 @@ FlowInputs Inputs(TQData& data, std::vector<double>& shifts, std::vector<float>&
     return in;
 }
 
-// One flow task of a pool run; a row of -1 (no shift factors) adds nothing.
-void AppendFlowTask(TQData& data, std::vector<LineFlowTask>& items, int row, int contingency, int checkLine,
-                    float baseFlow, float* result, int marker) {
-    if (row < 0) return;
-    LineFlowTask& t = items.emplace_back();
+// Writes one flow task of a pool run in place.
+void SetFlowTask(LineFlowTask& t, TQData& data, int row, int contingency, int checkLine, float baseFlow,
+                 float* result, int marker) {
     t.data = &data;
     t.row = row;
     t.contingency = contingency;
@@ -428,6 +426,13 @@ void AppendFlowTask(TQData& data, std::vector<LineFlowTask>& items, int row, int
     t.baseFlow = baseFlow;
     t.result = result;
     t.exemptIndex = marker;
+}
+
+// One flow task of a pool run; a row of -1 (no shift factors) adds nothing.
+void AppendFlowTask(TQData& data, std::vector<LineFlowTask>& items, int row, int contingency, int checkLine,
+                    float baseFlow, float* result, int marker) {
+    if (row < 0) return;
+    SetFlowTask(items.emplace_back(), data, row, contingency, checkLine, baseFlow, result, marker);
 }
 
 float InterfaceBaseFlow(const TQData& data, int k) {
@@ -1015,14 +1020,19 @@ Screening ScreenedCheck(TQData& data, const FlowInputs& in, const std::vector<Ch
     return ChooseWorst(elements, worst) ? Screening::Chosen : Screening::NoneAbove;
 }
 
-// A new element at the end of the list, made in place (a copy of one just
-// written field by field waits on the stores).
-CheckedElement& NewElement(std::vector<CheckedElement>& elements, int kind, int index, int sub) {
-    CheckedElement& e = elements.emplace_back();
+// An element as new, of `kind`, `index` and `sub`.
+CheckedElement& ResetElement(CheckedElement& e, int kind, int index, int sub) {
+    e = CheckedElement{};
     e.kind = kind;
     e.index = index;
     e.sub = sub;
     return e;
+}
+
+// A new element at the end of the list, made in place (a copy of one just
+// written field by field waits on the stores).
+CheckedElement& NewElement(std::vector<CheckedElement>& elements, int kind, int index, int sub) {
+    return ResetElement(elements.emplace_back(), kind, index, sub);
 }
 
 // The flow tasks of a check (monitored lines, recorded lines, interfaces,
@@ -1075,17 +1085,10 @@ void BuildCheckPlan(TQData& data, const BranchPlanFields* branches, std::vector<
                 float* const flow = &dr.m_monitoredFlows[K].m_flow;
                 const int t = tasks[K];
                 if (t >= 0) {
-                    LineFlowTask& task = taskAt[t];
-                    task = LineFlowTask{};
-                    task.data = &data;
-                    task.row = rows[K];
-                    task.baseFlow = PlanBaseFlow(data, branches, m.m_branchIndex);
-                    task.result = flow;
+                    SetFlowTask(taskAt[t], data, rows[K], -1, -1, PlanBaseFlow(data, branches, m.m_branchIndex), flow,
+                                -1);
                 }
-                CheckedElement& e = elementAt[k];
-                e = CheckedElement{};
-                e.kind = LimitViolation::MonitoredLine;
-                e.index = k;
+                CheckedElement& e = ResetElement(elementAt[k], LimitViolation::MonitoredLine, k, -1);
                 PlanFlowLimits(data, branches, m.m_branchIndex, m.m_limit, e.upper, e.lower);
                 e.rowBase = K < nn.m_monitoredRow.size() ? nn.m_monitoredRow[K] : -1;
                 e.flow = flow;

@@ -34,18 +34,18 @@ bool ColumnsWithoutGaps(const CoinPackedMatrix* matrix) {
   return matrix != nullptr && matrix->isColOrdered() && !matrix->hasGaps();
 }
 
-// Makes room in the solver's column-ordered matrix, which has no gaps, for
-// `elements` more coefficients and `columns` more columns. The room grows by
-// at least the matrix's size, so appends cost in proportion to what they add.
-// Every column keeps its place and its coefficients.
 // The storage for `need` coefficients of a matrix that holds `size`: at
-// least the matrix's size more.
+// least the matrix's size more, so appends cost in proportion to what they
+// add.
 CoinBigIndex RoomFor(CoinBigIndex size, long long need) {
   const long long want = need + std::max<long long>(size, 4096);
   constexpr long long most = std::numeric_limits<CoinBigIndex>::max();
   return CoinBigIndex(want <= most ? want : std::min(need, most));
 }
 
+// Makes room in the solver's column-ordered matrix, which has no gaps, for
+// `elements` more coefficients and `columns` more columns (RoomFor). Every
+// column keeps its place and its coefficients.
 void ReserveMatrixRoom(CoinPackedMatrix& matrix, CoinBigIndex elements, int columns) {
   const int major = matrix.getMajorDim();
   const CoinBigIndex size = matrix.getNumElements();
