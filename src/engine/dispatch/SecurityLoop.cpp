@@ -416,9 +416,10 @@ FlowInputs Inputs(TQData& data, std::vector<double>& shifts, std::vector<float>&
     return in;
 }
 
-// Writes one flow task of a pool run in place.
+// Writes one flow task of a pool run in place, as a new one would be made.
 void SetFlowTask(LineFlowTask& t, TQData& data, int row, int contingency, int checkLine, float baseFlow,
                  float* result, int marker) {
+    t = LineFlowTask{};
     t.data = &data;
     t.row = row;
     t.contingency = contingency;
