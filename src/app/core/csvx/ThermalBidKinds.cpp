@@ -166,11 +166,12 @@ Outcome ImportThermalBidCurve(ExchangeEnv& env, const CatalogueEntry& e, const s
         while (s.file.ReadPlain(f)) {
             NeedFields(s, f, 11);
             const db::Value unit = *units.Find(f[0]);
+            db::Params values{unit};
+            for (std::size_t i = 0; i < 10; ++i) values.push_back(NumberAt(s, f, i + 1, cols[i]));
+            // The unit's old row goes only once its new one has been read.
             remove.Reset();
             remove.BindAll({unit});
             remove.Execute();
-            db::Params values{unit};
-            for (std::size_t i = 0; i < 10; ++i) values.push_back(NumberAt(s, f, i + 1, cols[i]));
             insert.Reset();
             insert.BindAll(values);
             insert.Execute();
