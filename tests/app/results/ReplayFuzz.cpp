@@ -32,13 +32,15 @@ std::string ReadAll(const fs::path& path) {
     return text.str();
 }
 
-// Every entry under a folder (links not followed) with its bytes.
-std::map<std::string, std::string> Listing(const fs::path& folder) {
+// Every entry under a folder (links not followed) with its bytes; the
+// entries under `skipped` are left out (the folder itself is listed).
+std::map<std::string, std::string> Listing(const fs::path& folder, const fs::path& skipped = {}) {
     std::map<std::string, std::string> files;
     std::error_code ec;
     for (auto it = fs::recursive_directory_iterator(folder, ec); !ec && it != fs::recursive_directory_iterator();
          it.increment(ec)) {
         const fs::path& p = it->path();
+        if (!skipped.empty() && p == skipped) it.disable_recursion_pending();
         if (it->is_symlink()) files[p.string()] = "-> " + fs::read_symlink(p).string();
         else if (it->is_regular_file()) files[p.string()] = ReadAll(p);
         else files[p.string()] = "<folder>";
@@ -92,7 +94,7 @@ struct FuzzCase {
         dump = tq::schema::DumpDatabase(database);
         caseFiles = Listing(folder);
         outsideFiles = Listing(outside);
-        rootEntries = Listing(root);
+        rootEntries = Listing(root, folder);
         context.CasePath = folder.string();
         context.CaseConnection.Open(database, db::OpenMode::ReadOnly);
         prompt = std::make_unique<HeadlessPrompt>([this](const std::string& text) { boxes += text + "\n"; });
@@ -137,15 +139,7 @@ ReplayInputResult RunReplayInput(const std::uint8_t* data, std::size_t size) {
     }
     if (ReadAll(macro) != macroText) throw std::logic_error("the macro changed");
     if (Listing(c.outside) != c.outsideFiles) throw std::logic_error("a file outside the case folder changed");
-    auto rootNow = Listing(c.root);
-    std::erase_if(rootNow, [&](const auto& e) {
-        return e.first.rfind(c.folder.string() + "/", 0) == 0 && e.first != c.folder.string();
-    });
-    auto rootBefore = c.rootEntries;
-    std::erase_if(rootBefore, [&](const auto& e) {
-        return e.first.rfind(c.folder.string() + "/", 0) == 0 && e.first != c.folder.string();
-    });
-    if (rootNow != rootBefore) throw std::logic_error("a file beside the case folder appeared");
+    if (Listing(c.root, c.folder) != c.rootEntries) throw std::logic_error("a file beside the case folder appeared");
     // The outputs are removed: every input starts from the same case.
     for (const auto& [path, bytes] : now) {
         if (c.caseFiles.count(path) || path == macro.string() || path == (c.folder / kReplayLogName).string())
