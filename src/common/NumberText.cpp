@@ -85,3 +85,22 @@ std::string NumberText(double value) {
     const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
     return std::string(buffer, result.ptr);
 }
+
+std::string SingleText(double value) {
+    constexpr double kFloatMax = 3.4028234663852886e38;
+    if (!std::isfinite(value) || std::fabs(value) > kFloatMax) return NumberText(value);
+    const float single = static_cast<float>(value);
+    const float magnitude = std::fabs(single);
+    const bool plain = magnitude == 0.0f || (magnitude >= 1e-6f && magnitude < 1e15f);
+    char buffer[64];
+    const auto result = plain ? std::to_chars(buffer, buffer + sizeof buffer, single, std::chars_format::fixed)
+                              : std::to_chars(buffer, buffer + sizeof buffer, single);
+    return std::string(buffer, result.ptr);
+}
+
+double SingleStored(double value) {
+    const std::string text = SingleText(value);
+    double stored = value;
+    std::from_chars(text.data(), text.data() + text.size(), stored);
+    return stored;
+}

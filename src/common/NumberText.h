@@ -27,3 +27,14 @@ double LeadingNumber(std::string_view text);
 // A number as decimal text in the C locale, shortest form that reads back
 // (integral values without a decimal point).
 std::string NumberText(double value);
+
+// What a single-precision column holds, as the shortest decimal text that
+// reads back as the same float (C locale; plain digits from 1e-6 to below
+// 1e15, an exponent outside). A stored double stands for the float nearest
+// it: 2.113990068435669 and 2.11399 both show as "2.11399". A value beyond
+// the float range keeps its double's text.
+std::string SingleText(double value);
+// The number a single-precision column is given for `value`: the double of
+// SingleText(value), so that every reader, whether it takes a float or a
+// double, gets the single's value and prints it as the single's text.
+double SingleStored(double value);

@@ -3,6 +3,7 @@
 #include "app/core/fuels/FuelGroups.h"
 #include "app/core/fuels/FuelPrices.h"
 #include "app/fuels/FuelsFixture.h"
+#include "common/NumberText.h"
 
 namespace tq::test {
 namespace {
@@ -150,6 +151,56 @@ TEST_F(FuelEditors, PriceEntryChecksEachAnswer) {
     EXPECT_EQ(Number("SELECT V1 FROM FuelCostSchedule WHERE FuelID = 20"), 5.0);
     EXPECT_EQ(Number("SELECT V3 FROM FuelCostSchedule WHERE FuelID = 20"), 2.5);
     EXPECT_EQ(Number("SELECT V12 FROM FuelCostSchedule WHERE FuelID = 20"), 5.0);
+}
+
+// Prices are single-precision: each shows as the single it holds, an entered
+// price is stored as typed, and the prices not entered keep their stored
+// values to the last bit (a schedule written by another program holds
+// 2.11399, not the single's 2.113990068435669).
+TEST_F(FuelEditors, AnEnteredMonthLeavesTheOtherPricesAsStored) {
+    m_case->AddFuel(20, "Coal", 0, 3.0);
+    std::string set;
+    for (int m = 1; m <= 12; ++m) set += (m > 1 ? ", V" : "V") + std::to_string(m) + " = 2.11399";
+    Db().Execute("UPDATE FuelCostSchedule SET " + set + " WHERE FuelID = 20");
+    Db().Execute("INSERT INTO FuelCostDaily (Year, Month, FuelID, Day1, Day2, Day3) VALUES (0, 1, 20, 2.11399, 2.11399, "
+                 "2.11399)");
+    {
+        auto editor = Schedule(20, false);
+        editor.Load();
+        EXPECT_EQ(SingleText(editor.Rows()[0].prices[5]), "2.11399");
+        m_prompt.QueueText("2.5");
+        editor.ApplyPrice(0, 1);
+        m_prompt.QueueText("4.664664");
+        editor.ApplyPrice(0, 12);
+        EXPECT_EQ(SingleText(editor.Rows()[0].prices[11]), "4.664664");
+        editor.Ok();
+    }
+    EXPECT_EQ(Number("SELECT V1 FROM FuelCostSchedule WHERE FuelID = 20"), 2.5);
+    EXPECT_EQ(Number("SELECT V12 FROM FuelCostSchedule WHERE FuelID = 20"), 4.664664);
+    for (int m = 2; m <= 11; ++m)
+        EXPECT_EQ(Number("SELECT V" + std::to_string(m) + " FROM FuelCostSchedule WHERE FuelID = 20"), 2.11399) << m;
+
+    app::DailyFuelPrices daily(Db(), m_prompt, 20);
+    daily.Load();
+    m_prompt.QueueText("7.1");
+    daily.Edit(0, 2 + 1);  // Day2
+    EXPECT_EQ(m_prompt.Shown().back().text, "Input the cost for Day2");
+    ASSERT_TRUE(daily.Ok());
+    EXPECT_EQ(Number("SELECT Day1 FROM FuelCostDaily WHERE FuelID = 20"), 2.11399);
+    EXPECT_EQ(Number("SELECT Day2 FROM FuelCostDaily WHERE FuelID = 20"), 7.1);
+    EXPECT_EQ(Number("SELECT Day3 FROM FuelCostDaily WHERE FuelID = 20"), 2.11399);
+
+    // A group renamed keeps the variation it was shown with; a typed
+    // percentile is stored as typed.
+    m_case->AddFuelGroup(3);
+    Db().Execute("UPDATE FuelGroup SET MCVariation = 0.1, MCPercentile = 50 WHERE FuelGroupID = 3");
+    app::FuelGroups groups(Db(), m_prompt);
+    groups.Load("G3");
+    const auto& g = groups.Rows()[static_cast<std::size_t>(groups.Current())];
+    ASSERT_EQ(SingleText(g.variation), "0.1");
+    EXPECT_TRUE(groups.Update("Gas group", SingleText(g.variation), "12.3", 0));
+    EXPECT_EQ(Number("SELECT MCVariation FROM FuelGroup WHERE FuelGroupID = 3"), 0.1);
+    EXPECT_EQ(Number("SELECT MCPercentile FROM FuelGroup WHERE FuelGroupID = 3"), 12.3);
 }
 
 TEST_F(FuelEditors, YearsAreCheckedAndYearZeroStays) {

@@ -2,6 +2,7 @@
 
 #include "app/core/shell/PublicText.h"
 #include "app/prompt/Prompt.h"
+#include "common/NumberText.h"
 #include "common/TextCase.h"
 #include "common/db/Connection.h"
 #include "common/db/Recordset.h"
@@ -87,10 +88,14 @@ bool FuelGroups::Update(const std::string& name, const std::string& variation, c
             unique = false;
         }
     if (!unique) return false;
+    // A number left as the form shows it keeps its stored value; a typed
+    // one is stored as the single it stands for.
+    const bool newVariation = TrimBlanks(variation) != SingleText(row.variation);
+    const bool newPercentile = TrimBlanks(percentile) != SingleText(row.percentile);
     m_db.Execute(
-        "UPDATE FuelGroup SET FuelGroupName = ?1, MCVariation = ?2, MCPercentile = ?3, MCDistribution = ?4 "
-        "WHERE FuelGroupID = ?5",
-        {trimmed, v, p, distribution, row.id});
+        "UPDATE FuelGroup SET FuelGroupName = ?1, MCVariation = CASE WHEN ?6 THEN ?2 ELSE MCVariation END, "
+        "MCPercentile = CASE WHEN ?7 THEN ?3 ELSE MCPercentile END, MCDistribution = ?4 WHERE FuelGroupID = ?5",
+        {trimmed, SingleStored(v), SingleStored(p), distribution, row.id, newVariation, newPercentile});
     row.name = trimmed;
     row.variation = v;
     row.percentile = p;

@@ -3,8 +3,8 @@
 #include "app/core/shell/CaseDataHelpers.h"
 #include "app/core/shell/InputDialogs.h"
 #include "app/core/shell/PublicText.h"
-#include "app/core/simsetup/GeneralNumber.h"
 #include "app/prompt/Prompt.h"
+#include "common/NumberText.h"
 #include "common/TextCase.h"
 #include "common/db/Connection.h"
 #include "common/db/Recordset.h"
@@ -28,6 +28,14 @@ std::string MonthColumns() {
     std::string cols;
     for (int m = 1; m <= 12; ++m) cols += ", V" + std::to_string(m);
     return cols;
+}
+
+// "V1 = ?1, V2 = ?1, ...": columns first to last of a numbered series set
+// to parameter 1.
+std::string PriceColumns(const char* stem, int first, int last) {
+    std::string set;
+    for (int i = first; i <= last; ++i) set += (set.empty() ? "" : ", ") + std::string(stem) + std::to_string(i) + " = ?1";
+    return set;
 }
 
 std::string DayColumns() {
@@ -92,16 +100,9 @@ void FuelPriceSchedule::Reload() {
     }
 }
 
-void FuelPriceSchedule::SaveRow(const Row& row) {
-    std::string sql = "UPDATE FuelCostSchedule SET Year = ?1";
-    tq::db::Params params{row.year};
-    for (int m = 0; m < 12; ++m) {
-        sql += ", V" + std::to_string(m + 1) + " = ?" + std::to_string(m + 2);
-        params.emplace_back(row.prices[m]);
-    }
-    sql += " WHERE rowid = ?14";
-    params.emplace_back(row.rowid);
-    m_db.Execute(sql, params);
+void FuelPriceSchedule::SavePrices(const Row& row, int first, int last, double typed) {
+    m_db.Execute("UPDATE FuelCostSchedule SET " + PriceColumns("V", first, last) + " WHERE rowid = ?2",
+                 {SingleStored(typed), row.rowid});
 }
 
 void FuelPriceSchedule::ApplyPrice(int row, int column) {
@@ -127,14 +128,21 @@ void FuelPriceSchedule::ApplyPrice(int row, int column) {
         m_prompt.MessageBox("Please input proper data type!", MsgButtons::OK, MsgIcon::Information);
         return;
     }
-    const float value = static_cast<float>(NumberOf(answer));
+    const double typed = NumberOf(answer);
+    const float value = static_cast<float>(typed);
     if (value <= 0.0f) {
         m_prompt.MessageBox("fule cost cannot be negative!", MsgButtons::OK, MsgIcon::Information);
         return;
     }
-    if (column == kRowSelector) r.prices.fill(value);
-    else if (column >= 1 && column <= 12) r.prices[static_cast<std::size_t>(column - 1)] = value;
-    SaveRow(r);
+    // Only the months entered are written: the others keep their stored
+    // values to the last bit.
+    if (column == kRowSelector) {
+        r.prices.fill(value);
+        SavePrices(r, 1, 12, typed);
+    } else if (column >= 1 && column <= 12) {
+        r.prices[static_cast<std::size_t>(column - 1)] = value;
+        SavePrices(r, column, column, typed);
+    }
 }
 
 void FuelPriceSchedule::AddYear() {
@@ -267,17 +275,6 @@ bool DailyFuelPrices::IsYearMonthFree(int year, int month) const {
     return true;
 }
 
-void DailyFuelPrices::SaveRow(const Row& row) {
-    std::string sql = "UPDATE FuelCostDaily SET Year = ?1, Month = ?2";
-    tq::db::Params params{row.year, row.month};
-    for (int d = 0; d < 31; ++d) {
-        sql += ", Day" + std::to_string(d + 1) + " = ?" + std::to_string(d + 3);
-        params.emplace_back(row.prices[d]);
-    }
-    sql += " WHERE rowid = ?34";
-    params.emplace_back(row.rowid);
-    m_db.Execute(sql, params);
-}
 
 void DailyFuelPrices::Add() {
     const auto yearValue =
@@ -302,12 +299,8 @@ void DailyFuelPrices::Add() {
     r.month = *month;
     r.prices.fill(static_cast<float>(*value));
     std::string sql = "INSERT INTO FuelCostDaily (Year, Month, FuelID" + DayColumns() + ") VALUES (?1, ?2, ?3";
-    tq::db::Params params{r.year, r.month, m_fuelId};
-    for (int d = 0; d < 31; ++d) {
-        sql += ", ?" + std::to_string(d + 4);
-        params.emplace_back(r.prices[d]);
-    }
-    m_db.Execute(sql + ")", params);
+    for (int d = 0; d < 31; ++d) sql += ", ?4";
+    m_db.Execute(sql + ")", {r.year, r.month, m_fuelId, SingleStored(*value)});
     r.rowid = m_db.LastInsertId();
     m_rows.push_back(r);
 }
@@ -331,31 +324,36 @@ void DailyFuelPrices::Edit(int row, int column) {
             return;
         }
         r.prices.fill(static_cast<float>(*value));
+        SaveColumns(r, PriceColumns("Day", 1, 31), SingleStored(*value));
     } else if (column == kYearColumn) {
         const auto value = AskNumber(m_prompt, "Input a year (0 for default year):", std::to_string(r.year));
         if (!value) return;
         const int year = WholeOf(*value);
         if (!IsYearMonthFree(year, r.month)) return taken();
         r.year = year;
+        SaveColumns(r, "Year = ?1", year);
     } else if (column == 1) {
         const auto month = AskMonth(m_prompt, std::to_string(r.month));
         if (!month) return;
         if (!IsYearMonthFree(r.year, *month)) return taken();
         r.month = *month;
+        SaveColumns(r, "Month = ?1", *month);
     } else if (column >= 2 && column <= 32) {
         const int day = column - 1;
         const auto value = AskNumber(m_prompt, "Input the cost for Day" + std::to_string(day),
-                                     GeneralSingle(r.prices[static_cast<std::size_t>(day - 1)]));
+                                     SingleText(r.prices[static_cast<std::size_t>(day - 1)]));
         if (!value) return;
         if (*value < 0) {
             m_prompt.MessageBox("Fuel Cost must be non-negative.");
             return;
         }
         r.prices[static_cast<std::size_t>(day - 1)] = static_cast<float>(*value);
-    } else {
-        return;
+        SaveColumns(r, PriceColumns("Day", day, day), SingleStored(*value));
     }
-    SaveRow(r);
+}
+
+void DailyFuelPrices::SaveColumns(const Row& row, const std::string& set, const tq::db::Value& value) {
+    m_db.Execute("UPDATE FuelCostDaily SET " + set + " WHERE rowid = ?2", {value, row.rowid});
 }
 
 void DailyFuelPrices::DeleteRow(int row) {

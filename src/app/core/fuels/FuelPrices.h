@@ -66,7 +66,9 @@ public:
 
 private:
     void Reload();
-    void SaveRow(const Row& row);
+    // Writes months first to last (1-12) of the row as the typed number:
+    // only the cells entered change, every other keeps its stored bytes.
+    void SavePrices(const Row& row, int first, int last, double typed);
 
     tq::db::Connection& m_db;
     Prompt& m_prompt;
@@ -111,7 +113,8 @@ public:
 
 private:
     bool IsYearMonthFree(int year, int month) const;
-    void SaveRow(const Row& row);
+    // Sets the columns of `set` ("Day1 = ?1, ...") of the row to value.
+    void SaveColumns(const Row& row, const std::string& set, const tq::db::Value& value);
 
     tq::db::Connection& m_db;
     Prompt& m_prompt;

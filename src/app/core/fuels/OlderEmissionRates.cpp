@@ -3,6 +3,7 @@
 #include "app/core/shell/InputDialogs.h"
 #include "app/core/shell/PublicText.h"
 #include "app/prompt/Prompt.h"
+#include "common/NumberText.h"
 #include "common/TextCase.h"
 #include "common/db/Connection.h"
 #include "common/db/Recordset.h"
@@ -58,17 +59,24 @@ void OlderEmissionRates::Reload() {
     }
 }
 
-void OlderEmissionRates::Store(const Row& row) {
+void OlderEmissionRates::Store(const Row& row, int column) {
+    // Only the cells entered are written: the others keep their stored
+    // values to the last bit. A value is stored as the single it is.
+    const double costAdder = SingleStored(row.costAdder);
     for (int type = 0; type < 3; ++type) {
+        const double rate = SingleStored(row.rates[static_cast<std::size_t>(type)]);
+        const bool setRate = column == kWholeRow || column == kSo2 + type;
+        const bool setAdder = column == kWholeRow || column == kCostAdder;
         const int changed = m_db.Execute(
-            "UPDATE EmissionRate SET EmissionRate = ?1, CostAdder = ?2 WHERE GeneratorKey = ?3 AND Year = ?4 AND "
-            "FuelID = ?5 AND EmissionType = ?6",
-            {row.rates[static_cast<std::size_t>(type)], row.costAdder, m_key, row.year, row.fuelId, type});
+            "UPDATE EmissionRate SET EmissionRate = CASE WHEN ?7 THEN ?1 ELSE EmissionRate END, CostAdder = CASE "
+            "WHEN ?8 THEN ?2 ELSE CostAdder END WHERE GeneratorKey = ?3 AND Year = ?4 AND FuelID = ?5 AND "
+            "EmissionType = ?6",
+            {rate, costAdder, m_key, row.year, row.fuelId, type, setRate, setAdder});
         if (changed == 0)  // a pollutant row the unit lacked; EmissionUnit keeps its default
             m_db.Execute(
                 "INSERT INTO EmissionRate (GeneratorKey, Year, FuelID, EmissionType, EmissionRate, CostAdder) "
                 "VALUES (?1, ?2, ?3, ?4, ?5, ?6)",
-                {m_key, row.year, row.fuelId, type, row.rates[static_cast<std::size_t>(type)], row.costAdder});
+                {m_key, row.year, row.fuelId, type, rate, costAdder});
     }
 }
 
@@ -96,7 +104,7 @@ void OlderEmissionRates::AddYearRow(int slot) {
         return;
     }
     Row row{year, m_fuels[static_cast<std::size_t>(slot == 1 ? 1 : 0)], {}, 0.0f};
-    Store(row);
+    Store(row, kWholeRow);
     m_rows.push_back(row);
 }
 
@@ -146,7 +154,7 @@ void OlderEmissionRates::Apply(int row, int column) {
     } else {
         r.rates[static_cast<std::size_t>(column - kSo2)] = value;
     }
-    Store(r);
+    Store(r, column);
 }
 
 void OlderEmissionRates::Ok() {

@@ -45,7 +45,9 @@ public:
 
 private:
     void Reload();
-    void Store(const Row& row);
+    // Writes the row's cells of `column` (kWholeRow: all) into its three
+    // EmissionRate rows, adding a row the unit lacks.
+    void Store(const Row& row, int column);
 
     tq::db::Connection& m_db;
     Prompt& m_prompt;
