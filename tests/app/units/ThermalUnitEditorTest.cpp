@@ -185,6 +185,48 @@ TEST_F(ThermalEditorTest, SaveWritesEveryTableAndOkHandsBackTheSlots) {
     EXPECT_EQ(m_context.CurrentGenerator[15].AsText(), "NORTH");
 }
 
+// Single-precision columns show the single they hold (a double stored by
+// another program, 69.99999999999999 or 3582.8748115999997, shows as 70 and
+// 3582.8748); a save without edits writes every stored value back to the
+// last bit, and a typed value is stored as typed.
+TEST_F(ThermalEditorTest, SingleColumnsShowWhatTheyHoldAndKeepTheirBytesUntouched) {
+    Db().Execute("UPDATE IOCurve SET NumBlock = 2, MinCap = 20.000000000000004, MinInput = 200, IncCap2 = "
+                 "49.99999999999999, IncHR2 = 3582.8748115999997 WHERE GeneratorKey = ?1",
+                 {m_key});
+    Db().Execute("UPDATE Generator SET \"FOR\" = 0.05000000074505806 WHERE GeneratorKey = ?1", {m_key});
+    const auto stored = [&] {
+        return Text("SELECT printf('%!.17g/%!.17g/%!.17g', MinCap, IncCap2, IncHR2) FROM IOCurve WHERE GeneratorKey = ?1",
+                    {m_key}) +
+               Text("SELECT printf('/%!.17g/%!.17g', \"FOR\", PSSEMaxCap) FROM Generator WHERE GeneratorKey = ?1", {m_key});
+    };
+    const std::string before = stored();
+    {
+        ThermalUnitEditor e(m_context, m_prompt);
+        ASSERT_TRUE(e.Load());
+        EXPECT_EQ(e.f.minCap, "20");
+        EXPECT_EQ(e.f.incCap[2], "50");
+        EXPECT_EQ(e.f.capacity, "70");
+        EXPECT_EQ(e.f.heatRate[2], "3582.8748");
+        EXPECT_EQ(e.f.forcedOutageRate, "0.05");
+        m_prompt.ClearShown();
+        ASSERT_TRUE(e.Ok()) << ::testing::PrintToString(m_prompt.Messages());
+    }
+    EXPECT_EQ(stored(), before);
+    {
+        ThermalUnitEditor e(m_context, m_prompt);
+        ASSERT_TRUE(e.Load());
+        e.f.heatRate[2] = "3600.5";
+        e.f.incCap[2] = "50.1";
+        ASSERT_TRUE(e.Ok()) << ::testing::PrintToString(m_prompt.Messages());
+    }
+    EXPECT_EQ(Text("SELECT printf('%!.17g/%!.17g/%!.17g', MinCap, IncCap2, IncHR2) FROM IOCurve WHERE GeneratorKey = ?1",
+                   {m_key}),
+              "20.000000000000004/50.100000000000001/3600.5");
+    // The capacity of changed blocks is the single of their sum.
+    EXPECT_EQ(Text("SELECT printf('%!.17g', PSSEMaxCap) FROM Generator WHERE GeneratorKey = ?1", {m_key}),
+              "70.099999999999994");
+}
+
 TEST_F(ThermalEditorTest, AnAreaWithoutRegionKeepsTheEditOpen) {
     Db().Execute("INSERT INTO LoadArea (LoadAreaID, LoadAreaName, RegionID) VALUES (9, 'Orphan', 99)");
     auto e = Open();

@@ -89,7 +89,7 @@ bool HydroUnitEditor::Load() {
     f.unitId = text("GeneratorID");
     f.subType = text("SubType");
     f.inService = g.IsNull("ServiceStatus") || g.GetBool("ServiceStatus");
-    f.initialDispatch = Shown(g.GetValue("InitialDispatch"));
+    f.initialDispatch = unitfields::ShownColumn(g.GetValue("InitialDispatch"), "Generator", "InitialDispatch");
     f.longName = text("LongName");
     f.longId = text("LongID");
     m_storedArea = g.GetLong("LoadAreaID");
@@ -101,8 +101,8 @@ bool HydroUnitEditor::Load() {
     m_storedMode = h.GetLong("ScheduleMode");
     f.mode = m_storedMode >= 1 && m_storedMode <= 3 ? static_cast<int>(m_storedMode) - 1 : -1;
     f.spillage = !h.IsNull("Spillage") && h.GetBool("Spillage");
-    f.multiplier = Shown(h.GetValue("Multiplier"));
-    f.capacity = Shown(h.GetValue("Capacity"));
+    f.multiplier = unitfields::ShownColumn(h.GetValue("Multiplier"), "Hydro", "Multiplier");
+    f.capacity = unitfields::ShownColumn(h.GetValue("Capacity"), "Hydro", "Capacity");
 
     m_level = db.BeginTrans();
     RefreshAreas();

@@ -5,6 +5,7 @@
 #include "app/core/shell/InputDialogs.h"
 #include "app/core/shell/Module1.h"
 #include "app/core/shell/PublicText.h"
+#include "app/core/units/UnitFieldText.h"
 #include "app/prompt/Prompt.h"
 #include "common/db/Recordset.h"
 
@@ -16,6 +17,11 @@ const char* kMonthCaptions[12] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
                                   "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
 
 }  // namespace
+
+std::string ScheduleRow::MonthText(int m) const {
+    return unitfields::ShownColumn(months[static_cast<std::size_t>(m)], "MonthlyVariableSchedule",
+                                   "V" + std::to_string(m + 1));
+}
 
 const std::vector<ScheduleType>& ThermalScheduleTypes() {
     static const std::vector<ScheduleType> types = {

@@ -38,6 +38,9 @@ const std::vector<ScheduleType>& ThermalScheduleTypes();
 struct ScheduleRow {
     int year = 0;
     std::array<tq::db::Value, 12> months;
+    // Month m (0-11) as the grid shows it: empty for Null, else the single
+    // it holds.
+    std::string MonthText(int m) const;
 };
 
 class MonthlySchedules {

@@ -2,8 +2,8 @@
 
 #include "app/core/units/PumpedStorageEditor.h"
 #include "app/core/units/UnitFieldText.h"
-#include "app/core/simsetup/GeneralNumber.h"
 #include "app/prompt/Prompt.h"
+#include "common/NumberText.h"
 #include "common/db/Recordset.h"
 
 namespace tq::app {
@@ -18,7 +18,7 @@ using unitfields::Trim;
 const char* kLabels[8] = {"Plant ID",         "Plant Name",       "Maximum Pond Size", "Minimum Pond Size",
                           "Start Volume",     "Plant Efficiency", "Plant Capacity Factor", "Cost Benefit Ratio"};
 
-std::string Text(double v) { return GeneralSingle(static_cast<float>(v)); }
+std::string Text(double v) { return SingleText(v); }
 
 }  // namespace
 
@@ -39,6 +39,10 @@ PSPlantEdit::PSPlantEdit(tq::db::Connection& db, Prompt& prompt, PSPlantRecord r
     texts = {std::to_string(m_record.PlantID), m_record.PlantName, Text(m_record.MaxPondSize),
              Text(m_record.MinPondSize),       Text(m_record.StartVolume), Text(m_record.PlantEfficiency),
              Text(m_record.PlantCapFactor),    Text(m_record.CostBenefitRatio)};
+    const double numbers[8] = {0, 0, m_record.MaxPondSize, m_record.MinPondSize, m_record.StartVolume,
+                               m_record.PlantEfficiency, m_record.PlantCapFactor, m_record.CostBenefitRatio};
+    for (std::size_t i = 2; i < 8; ++i) m_kept.Keep(&texts[i], numbers[i]);
+    m_kept.Seal();
     fixedPumping = m_record.FixedPumping;
     scheduleOption = m_record.ScheduleMode == 3 ? 0 : m_record.ScheduleMode == 4 ? 1 : -1;
     Recordset rs;
@@ -102,13 +106,19 @@ bool PSPlantEdit::Ok() {
     }
     m_record.PlantID = id;
     m_record.PlantName = name;
-    m_record.MaxPondSize = f(2);
-    m_record.MinPondSize = f(3);
-    m_record.StartVolume = f(4);
-    m_record.EndVolume = f(4);
-    m_record.PlantEfficiency = f(5);
-    m_record.PlantCapFactor = f(6);
-    m_record.CostBenefitRatio = f(7);
+    // A number left as shown keeps its stored value; a typed one is the
+    // single it stands for.
+    const auto number = [&](int i) {
+        const std::string& t = texts[static_cast<std::size_t>(i)];
+        return m_kept.Untouched(t) ? m_kept.Number(t, kLabels[i]).AsDouble() : SingleStored(Number(t));
+    };
+    m_record.MaxPondSize = number(2);
+    m_record.MinPondSize = number(3);
+    m_record.StartVolume = number(4);
+    m_record.EndVolume = number(4);
+    m_record.PlantEfficiency = number(5);
+    m_record.PlantCapFactor = number(6);
+    m_record.CostBenefitRatio = number(7);
     m_record.FixedPumping = fixedPumping;
     if (scheduleOption == 0) m_record.ScheduleMode = 3;
     if (scheduleOption == 1) m_record.ScheduleMode = 4;

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "app/core/units/UnitFieldText.h"
 #include "common/db/Connection.h"
 
 namespace tq::app {
@@ -48,6 +49,7 @@ private:
     tq::db::Connection& m_db;
     Prompt& m_prompt;
     PSPlantRecord m_record;
+    unitfields::KeptFields m_kept;  // the numbers behind the texts of an edited plant
     long long m_openedId = 0;
     std::string m_openedName;
 };

@@ -53,20 +53,20 @@ bool PumpedStorageEditor::Load() {
                             "Error in database -- Table Generator");
         return false;
     }
-    f.pCap = Shown(ps.GetValue(0));
-    f.pCapMin = Shown(ps.GetValue(1));
-    f.gCap = Shown(ps.GetValue(2));
-    f.gCapMin = Shown(ps.GetValue(3));
-    f.pumpingPrice = Shown(ps.GetValue(4));
-    f.generatingPrice = Shown(ps.GetValue(5));
-    f.weeklyEnergy = Shown(ps.GetValue(6));
+    f.pCap = unitfields::ShownColumn(ps.GetValue(0), "PumpedStorage", "PCap");
+    f.pCapMin = unitfields::ShownColumn(ps.GetValue(1), "PumpedStorage", "PCapMin");
+    f.gCap = unitfields::ShownColumn(ps.GetValue(2), "PumpedStorage", "GCap");
+    f.gCapMin = unitfields::ShownColumn(ps.GetValue(3), "PumpedStorage", "GCapMin");
+    f.pumpingPrice = unitfields::ShownColumn(ps.GetValue(4), "PumpedStorage", "PumpingPrice");
+    f.generatingPrice = unitfields::ShownColumn(ps.GetValue(5), "PumpedStorage", "GeneratingPrice");
+    f.weeklyEnergy = unitfields::ShownColumn(ps.GetValue(6), "PumpedStorage", "WeeklyEnergy");
     m_plantId = ps.IsNull(7) ? 0 : ps.GetLong(7);
     const auto text = [&](int i) { return g.IsNull(i) ? std::string() : g.GetText(i); };
     f.name = text(0);
     f.unitId = text(1);
     f.longId = text(2);
     f.longName = text(3);
-    f.initialDispatch = Shown(g.GetValue(4));
+    f.initialDispatch = unitfields::ShownColumn(g.GetValue(4), "Generator", "InitialDispatch");
     f.inService = g.IsNull(5) || g.GetBool(5);
     f.bus = Shown(g.GetValue(6));
     m_storedArea = g.IsNull(7) ? 0 : g.GetLong(7);
@@ -108,9 +108,9 @@ void PumpedStorageEditor::RefreshPlants() {
     for (; !rs.IsEOF(); rs.MoveNext()) {
         if (rs.GetLong(0) == m_plantId) {
             f.plant = static_cast<int>(plants.size());
-            f.cycleEfficiency = Shown(rs.GetValue(2));
+            f.cycleEfficiency = unitfields::ShownColumn(rs.GetValue(2), "PumpedStoragePlant", "PlantEfficiency");
         }
-        plants.push_back({rs.GetLong(0), rs.IsNull(1) ? std::string() : rs.GetText(1), Shown(rs.GetValue(2))});
+        plants.push_back({rs.GetLong(0), rs.IsNull(1) ? std::string() : rs.GetText(1), unitfields::ShownColumn(rs.GetValue(2), "PumpedStoragePlant", "PlantEfficiency")});
     }
 }
 

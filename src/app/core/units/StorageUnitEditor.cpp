@@ -116,15 +116,15 @@ bool StorageUnitEditor::Load() {
     f.area = g.IsNull(10) ? -1 : IndexOf(areas, g.GetLong(10));
 
     f.values.clear();
-    for (const StorageColumn& c : m_kind.numbers) f.values.push_back(Shown(s.GetValue(c.column)));
+    for (const StorageColumn& c : m_kind.numbers) f.values.push_back(unitfields::ShownColumn(s.GetValue(c.column), m_kind.table, c.column));
     m_storedTarget = s.IsNull("IndexAreaRegion") ? 0 : s.GetLong("IndexAreaRegion");
     const long long mode = s.IsNull("ScheduleMode") ? 0 : s.GetLong("ScheduleMode");
     SetScheduleMode(mode == 1 || mode == 2 ? static_cast<int>(mode) - 1 : -1);
     if (m_kind.profile) f.profile = s.IsNull("InCurve") ? -1 : IndexOf(shapes, s.GetLong("InCurve"));
     if (m_kind.fuel) f.fuel = s.IsNull("FuelID") ? -1 : IndexOf(fuels, s.GetLong("FuelID"));
     if (m_kind.chargingHours) {
-        f.startHour = Shown(s.GetValue("ChargingStartTime"));
-        f.endHour = Shown(s.GetValue("ChargingEndTime"));
+        f.startHour = unitfields::ShownColumn(s.GetValue("ChargingStartTime"), m_kind.table, "ChargingStartTime");
+        f.endHour = unitfields::ShownColumn(s.GetValue("ChargingEndTime"), m_kind.table, "ChargingEndTime");
     }
     m_kept.Clear();
     unitfields::KeepGeneralFields(m_kept, f, db, m_key);

@@ -7,10 +7,10 @@
 #include "app/core/shell/AppContext.h"
 #include "app/core/shell/CaseDataHelpers.h"
 #include "app/core/shell/PublicText.h"
-#include "app/core/simsetup/GeneralNumber.h"
 #include "app/core/units/UnitFieldText.h"
 #include "app/core/units/UnitTypes.h"
 #include "app/prompt/Prompt.h"
+#include "common/NumberText.h"
 #include "common/TextCase.h"
 #include "common/db/Recordset.h"
 
@@ -131,8 +131,11 @@ bool ThermalUnitEditor::LoadUnit() {
     // Rows the editor finds missing are added inside the edit's level, so
     // that Cancel takes them away again.
     if (m_level == 0) m_level = db.BeginTrans();
-    const auto keep = [&](std::string& field, const Value& stored, const char* nullText = "") {
-        field = Shown(stored, nullText);
+    // A number field from column `column` of `table`, read from rs.
+    const auto keep = [&](std::string& field, const Recordset& rs, const char* table, const std::string& column,
+                          const char* nullText = "") {
+        const Value stored = rs.GetValue(column);
+        field = unitfields::ShownColumn(stored, table, column, nullText);
         m_kept.Keep(&field, stored);
     };
     const auto keepText = [&](std::string& field, const Value& stored) {
@@ -155,11 +158,11 @@ bool ThermalUnitEditor::LoadUnit() {
     keepText(f.longId, g.GetValue("LongID"));
     keepText(f.longName, g.GetValue("LongName"));
     keepText(f.unitId, g.GetValue("GeneratorID"));
-    keep(f.initialDispatch, g.GetValue("InitialDispatch"));
-    keep(f.mdt, g.GetValue("MinimumDownTime"));
-    keep(f.mut, g.GetValue("MinimumUpTime"));
-    keep(f.forcedOutageRate, g.GetValue("FOR"));
-    keep(f.outageDuration, g.GetValue("OutageDuration"));
+    keep(f.initialDispatch, g, "Generator", "InitialDispatch");
+    keep(f.mdt, g, "Generator", "MinimumDownTime");
+    keep(f.mut, g, "Generator", "MinimumUpTime");
+    keep(f.forcedOutageRate, g, "Generator", "FOR");
+    keep(f.outageDuration, g, "Generator", "OutageDuration");
     f.commission = g.GetDate("CommissionDate");
     f.retirement = g.GetDate("RetirementDate");
     m_kept.Keep(&f.commission, g.GetValue("CommissionDate"));
@@ -172,7 +175,7 @@ bool ThermalUnitEditor::LoadUnit() {
     flag(f.mustRun, g.GetValue("MustRun"));
     flag(f.saveToBinary, g.GetValue("SaveToBinary"));
     flag(f.cogen, g.GetValue("Cogen"));
-    keep(f.bus, g.GetValue("BusID"), "0");
+    keep(f.bus, g, "Generator", "BusID", "0");
     m_storedMaxCap = g.GetDouble("PSSEMaxCap");
     m_storedFuel = g.GetLong("FuelID");
     m_storedFuel2 = g.GetLong("SecondaryFuel");
@@ -195,20 +198,20 @@ bool ThermalUnitEditor::LoadUnit() {
     f.commitType = io.IsNull("CommitmentType") ? 0 : io.GetInt("CommitmentType");
     if (f.commitType < 1 || f.commitType > 3) f.commitType = 0;
     m_kept.Keep(&f.commitType, io.GetValue("CommitmentType"));
-    keep(f.estimatedCF, io.GetValue("Estimated CF"));
-    keep(f.rampRate, io.GetValue("RampRate"));
-    keep(f.rampDownRate, io.GetValue("RampDownRate"));
-    keep(f.stcap, io.GetValue("STCAP"));
-    keep(f.spinMW, io.GetValue("SpinMW"));
-    keep(f.summer, io.GetValue("SummerCapMultiplier"));
+    keep(f.estimatedCF, io, "IOCurve", "Estimated CF");
+    keep(f.rampRate, io, "IOCurve", "RampRate");
+    keep(f.rampDownRate, io, "IOCurve", "RampDownRate");
+    keep(f.stcap, io, "IOCurve", "STCAP");
+    keep(f.spinMW, io, "IOCurve", "SpinMW");
+    keep(f.summer, io, "IOCurve", "SummerCapMultiplier");
     flag(f.quickStart, io.GetValue("QuickStart"));
     f.numBlock = std::clamp(io.IsNull("NumBlock") ? 1 : io.GetInt("NumBlock"), 1, 7);
     m_kept.Keep(&f.numBlock, io.GetValue("NumBlock"));
-    keep(f.minCap, io.GetValue("MinCap"), "0");
-    keep(f.minFuel, io.GetValue("MinInput"), "0");
+    keep(f.minCap, io, "IOCurve", "MinCap", "0");
+    keep(f.minFuel, io, "IOCurve", "MinInput", "0");
     for (int i = 2; i <= 7; ++i) {
-        keep(f.incCap[static_cast<std::size_t>(i)], io.GetValue(Col("IncCap", i)), "0");
-        keep(f.heatRate[static_cast<std::size_t>(i)], io.GetValue(Col("IncHR", i)), "0");
+        keep(f.incCap[static_cast<std::size_t>(i)], io, "IOCurve", Col("IncCap", i), "0");
+        keep(f.heatRate[static_cast<std::size_t>(i)], io, "IOCurve", Col("IncHR", i), "0");
     }
     flag(f.useBid, io.GetValue("UseBid"));
     f.reserveType = std::clamp(io.IsNull("ReserveTypeProvided") ? 3 : io.GetInt("ReserveTypeProvided"), 1, 3);
@@ -226,11 +229,11 @@ bool ThermalUnitEditor::LoadUnit() {
         f.startCostBid = "0";
         f.useBid = false;
     } else {
-        keep(f.minInputBid, bid.GetValue("MinInputBid"), "0");
-        for (int i = 2; i <= 7; ++i) keep(f.baseBid[static_cast<std::size_t>(i)], bid.GetValue(Col("Bid", i)), "0");
-        keep(f.mutBid, bid.GetValue("MUTBid"), "1");
-        keep(f.mdtBid, bid.GetValue("MDTBid"), "1");
-        keep(f.startCostBid, bid.GetValue("StartupCostBid"), "0");
+        keep(f.minInputBid, bid, "BidCurve", "MinInputBid", "0");
+        for (int i = 2; i <= 7; ++i) keep(f.baseBid[static_cast<std::size_t>(i)], bid, "BidCurve", Col("Bid", i), "0");
+        keep(f.mutBid, bid, "BidCurve", "MUTBid", "1");
+        keep(f.mdtBid, bid, "BidCurve", "MDTBid", "1");
+        keep(f.startCostBid, bid, "BidCurve", "StartupCostBid", "0");
     }
     f.blockCap[1] = f.minCap;
     for (int i = 2; i <= 7; ++i) f.blockCap[static_cast<std::size_t>(i)] = f.incCap[static_cast<std::size_t>(i)];
@@ -238,9 +241,9 @@ bool ThermalUnitEditor::LoadUnit() {
     ApplyBlockStates();
 
     flag(f.fuelSwitch, g.GetValue("FSWEnabled"));
-    keep(f.fswCap, g.GetValue("CAP_Multiplier"));
-    keep(f.fswHR, g.GetValue("HR_Multiplier"));
-    keep(f.fswTol, g.GetValue("FSW_TOL"));
+    keep(f.fswCap, g, "FuelSwitch", "CAP_Multiplier");
+    keep(f.fswHR, g, "FuelSwitch", "HR_Multiplier");
+    keep(f.fswTol, g, "FuelSwitch", "FSW_TOL");
 
     m_schedules = std::make_unique<MonthlySchedules>(db, m_prompt, m_key, ThermalScheduleTypes());
     m_schedules->Select(0);
@@ -252,11 +255,11 @@ bool ThermalUnitEditor::LoadUnit() {
         m_prompt.MessageBox(kFuelAssignment);
         return false;
     }
-    keep(f.primShare[1], fa.GetValue("PctPrim_MinCap"), "0");
-    keep(f.secdShare[1], fa.GetValue("PctSecd_MinCap"), "0");
+    keep(f.primShare[1], fa, "FuelAssignment", "PctPrim_MinCap", "0");
+    keep(f.secdShare[1], fa, "FuelAssignment", "PctSecd_MinCap", "0");
     for (int i = 2; i <= 7; ++i) {
-        keep(f.primShare[static_cast<std::size_t>(i)], fa.GetValue(Col("PctPrim_IncCap", i)), "0");
-        keep(f.secdShare[static_cast<std::size_t>(i)], fa.GetValue(Col("PctSecd_IncCap", i)), "0");
+        keep(f.primShare[static_cast<std::size_t>(i)], fa, "FuelAssignment", Col("PctPrim_IncCap", i), "0");
+        keep(f.secdShare[static_cast<std::size_t>(i)], fa, "FuelAssignment", Col("PctSecd_IncCap", i), "0");
     }
     ApplyBlockStates();
 
@@ -268,9 +271,9 @@ bool ThermalUnitEditor::LoadUnit() {
                    {m_key, g.GetValue("StartupCost"), g.GetValue("FuelID")});
         su.Open(db, "SELECT * FROM GenStartupCost WHERE GeneratorKey = ?1 ORDER BY rowid", {m_key});
     }
-    keep(f.coldStartCost, su.GetValue("ColdStartCost"), "0");
-    keep(f.startupFixed, su.GetValue("StartupCostFixed"), "0");
-    keep(f.alpha, su.GetValue("Alpha"), "0");
+    keep(f.coldStartCost, su, "GenStartupCost", "ColdStartCost", "0");
+    keep(f.startupFixed, su, "GenStartupCost", "StartupCostFixed", "0");
+    keep(f.alpha, su, "GenStartupCost", "Alpha", "0");
     f.startupFuel = lists.startupFuels.empty() ? "" : lists.startupFuels.front();
     const Value startupName =
         db.Scalar("SELECT FuelName FROM Fuel WHERE FuelID = ?1", {su.GetValue("StartupFuelID")});
@@ -314,7 +317,7 @@ std::array<std::optional<double>, 8> ThermalUnitEditor::AccruedCapacities() cons
 void ThermalUnitEditor::UpdateCapacity() {
     double total = Number(f.minCap);
     for (int i = 2; i <= 7; ++i) total += Number(f.incCap[static_cast<std::size_t>(i)]);
-    f.capacity = unitfields::ExactText(total);
+    f.capacity = SingleText(total);
 }
 
 int ThermalUnitEditor::ApplyTemplate(long long id) {
@@ -323,11 +326,11 @@ int ThermalUnitEditor::ApplyTemplate(long long id) {
     if (t.IsEOF()) return 0;
     const float cap = static_cast<float>(m_storedMaxCap);
     const int n = std::clamp(t.GetInt("NumBlock"), 1, 7);
-    f.minCap = GeneralSingle(static_cast<float>(t.GetDouble("MinCap")) * cap);
-    f.minFuel = Shown(t.GetValue("MinInput"), "0");
+    f.minCap = SingleText(static_cast<float>(t.GetDouble("MinCap")) * cap);
+    f.minFuel = unitfields::ShownColumn(t.GetValue("MinInput"), "IOTemplate", "MinInput", "0");
     for (int i = 2; i <= n; ++i) {
-        f.incCap[static_cast<std::size_t>(i)] = GeneralSingle(static_cast<float>(t.GetDouble(Col("IncCap", i))) * cap);
-        f.heatRate[static_cast<std::size_t>(i)] = Shown(t.GetValue(Col("IncHR", i)), "0");
+        f.incCap[static_cast<std::size_t>(i)] = SingleText(static_cast<float>(t.GetDouble(Col("IncCap", i))) * cap);
+        f.heatRate[static_cast<std::size_t>(i)] = unitfields::ShownColumn(t.GetValue(Col("IncHR", i)), "IOTemplate", Col("IncHR", i), "0");
     }
     SetBlockCount(n);
     f.templateId = id;
@@ -365,10 +368,10 @@ void ThermalUnitEditor::DefaultBaseBid() {
                             .AsInt64() > 0;
     if (found) {
         const float p = static_cast<float>(price.AsDouble());
-        f.minInputBid = GeneralSingle(static_cast<float>(Number(f.minFuel)) * p);
+        f.minInputBid = SingleText(static_cast<float>(Number(f.minFuel)) * p);
         for (int i = 2; i <= f.numBlock; ++i)
             f.baseBid[static_cast<std::size_t>(i)] =
-                GeneralSingle(static_cast<float>(Number(f.heatRate[static_cast<std::size_t>(i)])) * p);
+                SingleText(static_cast<float>(Number(f.heatRate[static_cast<std::size_t>(i)])) * p);
         if (p == 0.0f)
             m_prompt.MessageBox("The base fuel cost is zero! You may want to edit the fuel cost and try again.",
                                 MsgButtons::OK, MsgIcon::None, "Set Base Bid");
@@ -638,7 +641,7 @@ void ThermalUnitEditor::WriteRows() {
         double total = Number(f.minCap);
         for (int i = 2; i <= 7; ++i) total += Number(f.incCap[static_cast<std::size_t>(i)]);
         db.Execute("UPDATE Generator SET PSSEMaxCap = ?1, PSSEMinCap = ?2 WHERE GeneratorKey = ?3",
-                   {total, Number(f.minCap), m_key});
+                   {SingleStored(total), SingleStored(Number(f.minCap)), m_key});
     }
 
     // GenStartupCost

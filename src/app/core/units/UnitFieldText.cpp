@@ -7,6 +7,8 @@
 #include "app/core/shell/PublicText.h"
 #include "app/core/simsetup/GeneralNumber.h"
 #include "app/prompt/Prompt.h"
+#include "app/schema/CaseSchema.h"
+#include "common/NumberText.h"
 #include "common/TextCase.h"
 #include "common/db/Recordset.h"
 
@@ -29,6 +31,16 @@ std::string Shown(const tq::db::Value& v, const char* nullText) {
     case tq::db::ValueType::Real: return ExactText(v.Real());
     default: return v.AsText();
     }
+}
+
+std::string ShownColumn(const tq::db::Value& v, std::string_view table, std::string_view column,
+                        const char* nullText) {
+    if (v.Type() == tq::db::ValueType::Real) {
+        const schema::TableDef* t = schema::FindCaseTable(table);
+        const schema::ColumnDef* c = t ? t->FindColumn(std::string(column)) : nullptr;
+        if (c && c->type == schema::FieldType::Single) return SingleText(v.Real());
+    }
+    return Shown(v, nullText);
 }
 
 bool IsNumber(const std::string& text) { return IsNumericText(text); }

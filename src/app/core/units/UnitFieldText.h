@@ -6,6 +6,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "common/OleDateTime.h"
 #include "common/db/Connection.h"
@@ -26,6 +27,12 @@ std::string ExactText(double value);
 // A stored number as a form shows it (exactly, see ExactText); nullText for
 // Null.
 std::string Shown(const tq::db::Value& v, const char* nullText = "");
+// A stored number of the case table's column as a form shows it: a
+// single-precision column to the precision it holds (SingleText: 69.99999999999999
+// shows as "70"), any other column as Shown. A field left as shown still
+// writes back the stored value itself (KeptFields).
+std::string ShownColumn(const tq::db::Value& v, std::string_view table, std::string_view column,
+                        const char* nullText = "");
 bool IsNumber(const std::string& text);
 // The text's number, 0 when it holds none.
 double Number(const std::string& text);
@@ -134,7 +141,7 @@ void ReadGeneralRow(const tq::db::Recordset& g, Fields& f) {
     f.longId = text(2);
     f.bus = Shown(g.GetValue(3));
     f.unitId = text(4);
-    f.initialDispatch = Shown(g.GetValue(5));
+    f.initialDispatch = ShownColumn(g.GetValue(5), "Generator", "InitialDispatch");
     f.commission = g.GetDate(6);
     f.retirement = g.GetDate(7);
     f.inService = !g.IsNull(8) && g.GetBool(8);

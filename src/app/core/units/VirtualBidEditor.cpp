@@ -66,8 +66,8 @@ bool VirtualBidEditor::Load() {
         const auto* cap = find("CAP" + std::to_string(n));
         const auto* price = find("PRICE" + std::to_string(n));
         if (!cap && !price) continue;
-        if (cap) lastCap = Shown(*cap);
-        if (price) lastPrice = Shown(*price);
+        if (cap) lastCap = unitfields::ShownColumn(*cap, "VirtualBid", "Value");
+        if (price) lastPrice = unitfields::ShownColumn(*price, "VirtualBid", "Value");
         const std::size_t k = static_cast<std::size_t>(n);
         f.cap[k] = lastCap;
         f.price[k] = lastPrice;
