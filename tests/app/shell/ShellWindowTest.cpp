@@ -166,6 +166,60 @@ TEST_F(ShellWindowTest, OpeningACaseUpgradesShowsHistoryAndHoldsTheCase) {
     EXPECT_FALSE(window->Menus().buttonEnabled[7]);
 }
 
+// Forms closed without a change leave the open case open and the tree as it
+// was; the questions before something that cannot be undone default to No;
+// a project command without a selected project says so.
+TEST_F(ShellWindowTest, ClosedFormsKeepTheCaseAndCommandsSayWhatTheyNeed) {
+    StartWindow();
+    RegisterProject("P1", {"C1"});
+    window->InitTreeView();
+    Click({"Default", "P1"});
+    Click({"Default", "P1", "C1"});
+    ASSERT_TRUE(window->CaseIsOpen()) << ::testing::PrintToString(Messages());
+    TreeNode* c1 = Node({"Default", "P1", "C1"});
+
+    // Workspace > New cancelled, Batch Mode Simulation closed without a run.
+    for (const char* command : {"mnuWSNew", "mnuBatchMode"}) {
+        openers.Register(command == std::string("mnuWSNew") ? "WorkspaceNew" : "frmBatchMode",
+                         [this](const FormRequest& r) { opened.push_back(r.form); });
+        window->RunCommand(command);
+        EXPECT_TRUE(window->CaseIsOpen()) << command;
+        EXPECT_EQ(window->Tree().Selected(), c1) << command;
+    }
+    // Project > Unload with the case selected: a message, nothing removed.
+    prompt.ClearShown();
+    window->RunCommand("mnuProjectRemoveItem");
+    EXPECT_EQ(Messages(), std::vector<std::string>{"Please select a project first."});
+    EXPECT_EQ(context.SystemConnection.Scalar("SELECT COUNT(*) FROM Projects").AsInt64(), 1);
+    EXPECT_TRUE(window->CaseIsOpen());
+
+    // A workspace added shows in the tree built anew.
+    openers.Register("WorkspaceNew", [this](const FormRequest&) { CreateWorkspace(context, prompt, "Studies", "me", ""); });
+    window->RunCommand("mnuWSNew");
+    EXPECT_NE(Node({"Studies"}), nullptr);
+    // A batch run leaves no case open: the tree is built anew.
+    Click({"Default", "P1"});
+    Click({"Default", "P1", "C1"});
+    ASSERT_TRUE(window->CaseIsOpen());
+    openers.Register("frmBatchMode", [this](const FormRequest&) {
+        context.CaseConnection.Close();
+        context.CasePath.clear();
+    });
+    window->RunCommand("mnuBatchMode");
+    EXPECT_EQ(window->Tree().Selected(), window->Tree().Root());
+
+    // Workspace > Unload asks with No as the default answer.
+    window->RightClick(Node({"Studies"}));
+    prompt.ClearShown();
+    prompt.QueueAnswer(MsgResult::No);
+    window->RunCommand("pop.ws.unload");
+    ASSERT_FALSE(prompt.Shown().empty());
+    EXPECT_EQ(prompt.Shown().front().text,
+              "All workpsace-project relation info will be deleted. Do you want to continue?");
+    EXPECT_EQ(prompt.Shown().front().buttons, MsgButtons::YesNoDefaultNo);
+    EXPECT_NE(Node({"Studies"}), nullptr);
+}
+
 TEST_F(ShellWindowTest, ExclusiveUseDecidesTheOpening) {
     StartWindow();
     RegisterProject("P1", {"C1"});

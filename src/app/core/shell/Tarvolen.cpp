@@ -602,10 +602,14 @@ void Tarvolen::RunCommand(const std::string& id) {
             return m_openers.Open(FormRequest{form, caption, std::move(members)}, m_prompt);
         };
         if (id == "mnuWSNew") {
+            // The tree is built anew only for a workspace added: a cancelled
+            // form leaves the open case and the tree as they were.
+            const auto changes = m_context.SystemConnection.TotalChanges();
             openShellForm("WorkspaceNew", "New WorkSpace");
-            InitTreeView();
+            if (m_context.SystemConnection.TotalChanges() != changes) InitTreeView();
         } else if (id == "mnuWSDelete" || id == "pop.ws.unload") {
-            if (m_prompt.Question("All workpsace-project relation info will be deleted. Do you want to continue?"))
+            if (m_prompt.MessageBox("All workpsace-project relation info will be deleted. Do you want to continue?",
+                                    MsgButtons::YesNoDefaultNo, MsgIcon::Question) == MsgResult::Yes)
                 UnloadWorkspace();
             InitTreeView();
         } else if (id == "pop.ws.edit") {
@@ -671,8 +675,12 @@ void Tarvolen::RunCommand(const std::string& id) {
                 return;
             openShellForm("ReportCRRFTR", "CRR Allocation");
         } else if (id == "mnuBatchMode") {
+            // A run leaves no case open and the tree is built anew; closed
+            // without a run, the open case stays open.
+            const bool caseWasOpen = CaseIsOpen();
+            const std::string casePath = m_context.CasePath;
             openShellForm("frmBatchMode", "Batch Mode Simulation");
-            InitTreeView();
+            if (!caseWasOpen || !CaseIsOpen() || m_context.CasePath != casePath) InitTreeView();
         } else if (id == "mnuHelpContents") {
             const std::string manual = m_context.InstallFile("Tarvolen.pdf");
             std::error_code ec;

@@ -127,8 +127,11 @@ public:
     void SaveWorkspaceInfo();
     void ProjectLoad();
     void ProjectRefresh();
+    // Unload and Destroy act on the project node selected in the tree; with
+    // another node selected they say so and do nothing.
     void ProjectUnload();
     void ProjectDestroy();
+    bool ProjectNodeSelected();
     void SaveProjectInfo();
     void CaseLoad();
     void CaseUnload();

@@ -142,9 +142,15 @@ void Tarvolen::RemoveProjectFromRegistry(const ProjectTarget& project, bool) {
     tx.Commit();
 }
 
+bool Tarvolen::ProjectNodeSelected() {
+    if (GetNodeKind(m_tree.Selected()) == "Project") return true;
+    m_prompt.MessageBox("Please select a project first.", MsgButtons::OK, MsgIcon::Information);
+    return false;
+}
+
 void Tarvolen::ProjectUnload() {
+    if (!ProjectNodeSelected()) return;
     TreeNode* node = m_tree.Selected();
-    if (GetNodeKind(node) != "Project") return;
     const ProjectTarget target = ProjectOfNode(node);
     if (m_prompt.MessageBox("Project '" + node->text +
                                 "' WILL BE removed from the workspace.\r\n\r\nBut the related directories/files WILL "
@@ -167,8 +173,8 @@ void Tarvolen::ProjectUnload() {
 }
 
 void Tarvolen::ProjectDestroy() {
+    if (!ProjectNodeSelected()) return;
     TreeNode* node = m_tree.Selected();
-    if (GetNodeKind(node) != "Project") return;
     const ProjectTarget target = ProjectOfNode(node);
     if (m_prompt.MessageBox("Are you sure that you want to delete the project PHYSICALLY and PERMANENTLY from your "
                             "system?",
