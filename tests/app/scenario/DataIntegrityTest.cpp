@@ -108,6 +108,54 @@ TEST_F(DataIntegrityTest, RunWritesTheHeadAndEveryTickedCategoryInOrder) {
     EXPECT_EQ(*(region + 1), "    Warning: Internal Region is NOT loss modeled for region: 'North'");
 }
 
+// The Error and Warning boxes choose the kinds of findings a run writes to
+// its log; every finding is counted, and the line under the status says
+// which kinds were left out.
+TEST_F(DataIntegrityTest, TheMessageSelectionChoosesWhatTheLogHolds) {
+    Exec("INSERT INTO Generator (GeneratorKey, GeneratorName, BusID, GeneratorID, GeneratorType, ServiceStatus, "
+         "LoadAreaID) VALUES (1, 'U1', 101, '1', 2, -1, 1)");
+    Exec("UPDATE Bus SET Type = 1 WHERE Type = 3");  // no swing bus: an error
+    DataIntegrityState state;
+    state.boxes[app::kChkBus] = true;
+    state.boxes[app::kChkRegion] = true;  // warnings
+    ASSERT_TRUE(m_check->Run(state));
+    const std::vector<std::string> all = ReadLines(m_check->LogPath());
+    const std::size_t errors = Occurrences(all, "    Error: "), warnings = Occurrences(all, "    Warning: ");
+    ASSERT_EQ(errors, 1u);
+    ASSERT_GE(warnings, 2u);
+    const std::string w = std::to_string(warnings);
+    struct Case {
+        bool errors, warnings;
+        std::string countLine;
+    };
+    const Case cases[] = {
+        {true, true, "1 error, " + w + " warnings in "},
+        {false, true, "1 error (left out of the log), " + w + " warnings in "},
+        {true, false, "1 error, " + w + " warnings (left out of the log) in "},
+        {false, false, "1 error (left out of the log), " + w + " warnings (left out of the log) in "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.countLine);
+        state.errors = c.errors;
+        state.warnings = c.warnings;
+        ASSERT_TRUE(m_check->Run(state));
+        const std::vector<std::string> lines = ReadLines(m_check->LogPath());
+        EXPECT_EQ(Occurrences(lines, "    Error: "), c.errors ? errors : 0u);
+        EXPECT_EQ(Occurrences(lines, "    Warning: "), c.warnings ? warnings : 0u);
+        // Headings, sub-headings and every other line stay whatever is chosen.
+        EXPECT_EQ(lines.size(), all.size() - (c.errors ? 0 : errors) - (c.warnings ? 0 : warnings));
+        EXPECT_EQ(Occurrences(lines, "  Bus Type Varification:"), 1u);
+        EXPECT_EQ(m_check->ErrorCount(), 1);
+        EXPECT_EQ(m_check->WarningCount(), static_cast<int>(warnings));
+        app::DataCheckFindings found = app::ReadDataCheckFindings(m_check->LogPath(), true, true);
+        found.errors = m_check->ErrorCount();
+        found.warnings = m_check->WarningCount();
+        found.errorsLeftOut = !c.errors;
+        found.warningsLeftOut = !c.warnings;
+        EXPECT_EQ(app::DataCheckLogLine(found, m_check->LogPath()), c.countLine + m_check->LogPath());
+    }
+}
+
 // The findings the dialog shows after a run: the Error and Warning boxes
 // choose the findings listed; the counts and the log's path are named.
 TEST_F(DataIntegrityTest, FindingsOfTheChosenKindsAndTheLogNamed) {

@@ -239,8 +239,11 @@ DataCheckFindings ReadDataCheckFindings(const std::string& logPath, bool errors,
 
 std::string DataCheckLogLine(const DataCheckFindings& findings, const std::string& logPath) {
     if (!findings.readable) return "The log " + logPath + " cannot be read.";
-    auto count = [](int n, const char* word) { return std::to_string(n) + " " + word + (n == 1 ? "" : "s"); };
-    return count(findings.errors, "error") + ", " + count(findings.warnings, "warning") + " in " + logPath;
+    auto count = [](int n, const char* word, bool leftOut) {
+        return std::to_string(n) + " " + word + (n == 1 ? "" : "s") + (leftOut && n > 0 ? " (left out of the log)" : "");
+    };
+    return count(findings.errors, "error", findings.errorsLeftOut) + ", " +
+           count(findings.warnings, "warning", findings.warningsLeftOut) + " in " + logPath;
 }
 
 std::string DataIntegrity::LogPath() const { return m_case.casePath + "/DataChecking_Log.txt"; }
@@ -269,6 +272,15 @@ void DataIntegrity::CloseLog() {
 }
 
 void DataIntegrity::Line(const std::string& text) {
+    // A category's findings stand four blanks in; the message selection
+    // decides which kinds are written.
+    if (text.rfind("    Error: ", 0) == 0) {
+        ++m_errorCount;
+        if (!m_writeErrors) return;
+    } else if (text.rfind("    Warning: ", 0) == 0) {
+        ++m_warningCount;
+        if (!m_writeWarnings) return;
+    }
     m_log << text << "\r\n";
     m_log.flush();
     if (!m_log) throw std::runtime_error("the log " + LogPath() + " cannot be written");
@@ -352,6 +364,9 @@ bool DataIntegrity::Run(const DataIntegrityState& state, const StatusSink& statu
     if (!ValidateBaseYear(state)) return false;
     int box = -1;
     m_where.clear();
+    m_writeErrors = state.errors;
+    m_writeWarnings = state.warnings;
+    m_errorCount = m_warningCount = 0;
     try {
         OpenLog();
         if (LoadReferenceLists()) {

@@ -56,10 +56,15 @@ enum DataIntegrityBox : int {
 const char* DataIntegrityBoxCaption(int box);
 const char* DataIntegrityHeading(int box);
 
-// What the dialog holds between runs: the ticks and the base-year text.
+// What the dialog holds between runs: the ticks, the base-year text and the
+// message selection: a category's "Error: " and "Warning: " findings are
+// written to the log only when their box is ticked (every other line is
+// always written, and every finding is counted).
 struct DataIntegrityState {
     std::array<bool, kDataIntegrityBoxCount> boxes{};
     std::string baseYear;
+    bool errors = true;
+    bool warnings = true;
     void SelectAll(bool ticked) { boxes.fill(ticked); }
 };
 
@@ -87,6 +92,10 @@ struct DataCheckFindings {
     int errors = 0;
     int warnings = 0;
     bool readable = false;
+    // The run found findings of the kind but left them out of the log (its
+    // box was clear): the counts are the run's, the line says so.
+    bool errorsLeftOut = false;
+    bool warningsLeftOut = false;
 };
 DataCheckFindings ReadDataCheckFindings(const std::string& logPath, bool errors, bool warnings);
 // The line under "Checking is done." naming the counts and the log's path.
@@ -145,6 +154,10 @@ public:
     void CheckOwners();
     InterfaceScope ClassifyInterfaceScope(const std::string& interfaceName);
 
+    // The findings of the last run, written to the log or left out.
+    int ErrorCount() const { return m_errorCount; }
+    int WarningCount() const { return m_warningCount; }
+
     // Sorted key lists of the run (loaded by LoadReferenceLists).
     const std::vector<std::int32_t>& BusIDs() const { return m_busIds; }
     const std::vector<std::int32_t>& BranchIDs() const { return m_branchIds; }
@@ -183,6 +196,10 @@ private:
     std::vector<std::int32_t> m_loadAreaIds;
     std::vector<std::int32_t> m_invalidMaintenanceKeys;
     std::string m_where;
+    bool m_writeErrors = true;
+    bool m_writeWarnings = true;
+    int m_errorCount = 0;
+    int m_warningCount = 0;
 };
 
 }  // namespace tq::app
