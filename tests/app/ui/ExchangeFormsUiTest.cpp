@@ -52,6 +52,12 @@ TEST_F(ExchangeFormsUi, MenuFormsOpenFromTheRegistry) {
     }
     EXPECT_EQ(m_prompt.PendingAnswers(), 0u);
     EXPECT_TRUE(m_prompt.Messages().empty());
+    // Each file dialog is titled after its menu entry, not just "Open".
+    std::vector<std::string> titles;
+    for (const auto& shown : m_prompt.Shown())
+        if (shown.kind == app::ShownPrompt::Kind::OpenFile) titles.push_back(shown.text);
+    EXPECT_EQ(titles, (std::vector<std::string>{"Identify Network Changes - PSS/E",
+                                                "Identify Network Changes - PSLF V17"}));
 }
 
 TEST_F(ExchangeFormsUi, SnapshotControlsFollowTheOptionsAndTheHour) {

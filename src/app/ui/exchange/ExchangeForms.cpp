@@ -606,9 +606,14 @@ private:
 
 // The two change reports of the main window's menu: the file from the Open
 // dialog (cancelled: nothing), then the report, shown in the spreadsheet
-// program.
+// program. The dialog is titled after the menu entry, with the PSLF version.
+std::string ChangeReportTitle(bool epc, const std::string& version) {
+    return epc ? "Identify Network Changes - PSLF V" + version : "Identify Network Changes - PSS/E";
+}
+
 void RunChangeReport(app::AppContext& app, app::Prompt& prompt, bool epc, const std::string& version) {
-    const auto file = prompt.OpenFileDialog("Open", epc ? "*.epc|*.epc" : "*.raw|*.raw", app.CasePath);
+    const auto file =
+        prompt.OpenFileDialog(ChangeReportTitle(epc, version), epc ? "*.epc|*.epc" : "*.raw|*.raw", app.CasePath);
     if (!file || file->empty()) return;
     QLabel* none = nullptr;
     LabelHost host(none, prompt);

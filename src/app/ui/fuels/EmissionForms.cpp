@@ -12,7 +12,7 @@
 #include "app/core/csvx/EmissionKinds.h"
 #include "app/core/fuels/EmissionCatalog.h"
 #include "app/core/fuels/OlderEmissionRates.h"
-#include "app/core/simsetup/GeneralNumber.h"
+#include "common/NumberText.h"
 #include "app/core/fuels/UnitEmissionData.h"
 #include "app/core/shell/AppContext.h"
 #include "app/core/shell/PublicText.h"
@@ -255,7 +255,7 @@ private:
             SetCell(m_fuelGrid, r, 0, rates[i].fuel);
             SetCell(m_fuelGrid, r, 1, rates[i].type);
             SetCell(m_fuelGrid, r, 2, std::to_string(rates[i].year));
-            SetCell(m_fuelGrid, r, 3, std::to_string(rates[i].rate));
+            SetCell(m_fuelGrid, r, 3, SingleText(rates[i].rate));
         }
         auto& curves = m_data.Curves();
         m_curveGrid->setRowCount(static_cast<int>(curves.size()));
@@ -364,8 +364,8 @@ private:
             const int r = static_cast<int>(i);
             SetCell(m_table, r, 0, std::to_string(rows[i].year));
             SetCell(m_table, r, 1, std::to_string(rows[i].fuelId));
-            for (int k = 0; k < 3; ++k) SetCell(m_table, r, 2 + k, app::GeneralSingle(rows[i].rates[static_cast<std::size_t>(k)]));
-            SetCell(m_table, r, 5, app::GeneralSingle(rows[i].costAdder));
+            for (int k = 0; k < 3; ++k) SetCell(m_table, r, 2 + k, SingleText(rows[i].rates[static_cast<std::size_t>(k)]));
+            SetCell(m_table, r, 5, SingleText(rows[i].costAdder));
         }
     }
 

@@ -10,6 +10,7 @@
 #include <QListWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cstdlib>
 
 #include "app/core/fuels/FuelCatalog.h"
@@ -17,11 +18,11 @@
 #include "app/core/fuels/FuelPrices.h"
 #include "app/core/shell/AppContext.h"
 #include "app/core/shell/ShellHost.h"
-#include "app/core/simsetup/GeneralNumber.h"
 #include "app/prompt/Prompt.h"
 #include "app/ui/fuels/FuelFormParts.h"
 #include "app/ui/fuels/LoadForms.h"
 #include "app/ui/shell/FitColumns.h"
+#include "common/NumberText.h"
 
 namespace tq::ui {
 
@@ -218,7 +219,12 @@ public:
         layout->addLayout(ButtonRow(this, {{"&Add", "cmdAdd"}, {"&Delete", "cmdDelete"}, {"OK", "cmdOK"},
                                            {"Cancel", "cmdCancel"}},
                                     b));
-        connect(b[0], &QPushButton::clicked, this, [this] { Run([&] { m_editor.AddYear(); }); });
+        connect(b[0], &QPushButton::clicked, this, [this] {
+            const std::size_t before = m_editor.Rows().size();
+            Run([&] { m_editor.AddYear(); });
+            // The added year is the grid's last row.
+            if (m_editor.Rows().size() > before) m_table->setCurrentCell(m_table->rowCount() - 1, CurrentColumn());
+        });
         connect(b[1], &QPushButton::clicked, this, [this] { Run([&] { m_editor.DeleteRow(m_table->currentRow()); }); });
         connect(b[2], &QPushButton::clicked, this, [this] {
             m_editor.SetGroupIndex(m_groups->currentIndex());
@@ -239,6 +245,12 @@ public:
             m_groups->setCurrentIndex(m_editor.GroupIndex());
         }
         Refresh();
+        // The months share one width, wide enough for the prices shown and
+        // for a typical price typed later, so that entering a price does not
+        // move the columns under the pointer.
+        int monthWidth = m_table->fontMetrics().horizontalAdvance("00000.000") + 12;
+        for (int c = 1; c < 13; ++c) monthWidth = std::max(monthWidth, m_table->columnWidth(c));
+        for (int c = 1; c < 13; ++c) m_table->setColumnWidth(c, monthWidth);
         resize(900, 360);
     }
     // The close box and Esc: roll back as Cancel answered Yes does.
@@ -248,18 +260,24 @@ public:
     }
 
 private:
+    int CurrentColumn() const { return std::max(m_table->currentColumn(), 0); }
+    // Runs a command and keeps the cell the user was at (the next row when
+    // that row was deleted, the last row when it was the last one), so that
+    // the next double-click lands where the user looks.
     void Run(const std::function<void()>& fn) {
         const int row = m_table->currentRow();
+        const int column = CurrentColumn();
         GuardedCall(m_env.prompt, fn);
         Refresh();
-        if (row >= 0 && row < m_table->rowCount()) m_table->setCurrentCell(row, 0);
+        const int rows = m_table->rowCount();
+        if (row >= 0 && rows > 0) m_table->setCurrentCell(std::min(row, rows - 1), column);
     }
     void Refresh() {
         const auto& rows = m_editor.Rows();
         m_table->setRowCount(static_cast<int>(rows.size()));
         for (std::size_t i = 0; i < rows.size(); ++i) {
             SetCell(m_table, static_cast<int>(i), 0, std::to_string(rows[i].year));
-            for (int m = 0; m < 12; ++m) SetCell(m_table, static_cast<int>(i), m + 1, app::GeneralSingle(rows[i].prices[m]));
+            for (int m = 0; m < 12; ++m) SetCell(m_table, static_cast<int>(i), m + 1, SingleText(rows[i].prices[m]));
         }
         WidenColumnsToContents(m_table);
     }
@@ -325,7 +343,7 @@ private:
             const int r = static_cast<int>(i);
             SetCell(m_table, r, 0, std::to_string(rows[i].year));
             SetCell(m_table, r, 1, std::to_string(rows[i].month));
-            for (int d = 0; d < 31; ++d) SetCell(m_table, r, d + 2, app::GeneralSingle(rows[i].prices[d]));
+            for (int d = 0; d < 31; ++d) SetCell(m_table, r, d + 2, SingleText(rows[i].prices[d]));
         }
     }
 
@@ -423,8 +441,8 @@ private:
             const int r = static_cast<int>(i);
             SetCell(m_table, r, 0, std::to_string(rows[i].id));
             SetCell(m_table, r, 1, rows[i].name);
-            SetCell(m_table, r, 2, app::GeneralSingle(rows[i].variation));
-            SetCell(m_table, r, 3, app::GeneralSingle(rows[i].percentile));
+            SetCell(m_table, r, 2, SingleText(rows[i].variation));
+            SetCell(m_table, r, 3, SingleText(rows[i].percentile));
             SetCell(m_table, r, 4, std::to_string(rows[i].distribution));
         }
         if (m_groups.Current() >= 0) m_table->selectRow(m_groups.Current());
@@ -437,8 +455,8 @@ private:
         const auto& g = m_groups.Rows()[static_cast<std::size_t>(c)];
         m_id->setText(QString::number(g.id));
         m_name->setText(Qs(g.name));
-        m_variation->setText(Qs(app::GeneralSingle(g.variation)));
-        m_percentile->setText(Qs(app::GeneralSingle(g.percentile)));
+        m_variation->setText(Qs(SingleText(g.variation)));
+        m_percentile->setText(Qs(SingleText(g.percentile)));
         m_pdf->setCurrentIndex(g.distribution);
         m_frame->setTitle(Qs("Fuel Group:" + g.name));
         for (const auto& f : m_groups.Fuels()) m_fuels->addItem(Qs(f));

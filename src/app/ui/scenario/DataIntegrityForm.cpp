@@ -101,7 +101,8 @@ DataIntegrityForm::DataIntegrityForm(QWidget* parent, app::AppContext& context, 
     box(app::kChkPricingZone, areaGrid, 0, 3);
     layout->addWidget(areas);
 
-    // Which findings of the finished run the findings box lists.
+    // Which findings a run writes to its log, and which of the finished
+    // run's findings the findings box lists.
     auto* messages = new QGroupBox("Message Selection", this);
     messages->setObjectName("Frame3");
     auto* messageRow = new QHBoxLayout(messages);
@@ -175,6 +176,8 @@ app::DataIntegrityState DataIntegrityForm::State() const {
     app::DataIntegrityState state;
     for (std::size_t i = 0; i < m_boxes.size(); ++i) state.boxes[i] = m_boxes[i]->isChecked();
     state.baseYear = m_baseYear->text().toStdString();
+    state.errors = m_error->isChecked();
+    state.warnings = m_warning->isChecked();
     return state;
 }
 
@@ -193,28 +196,34 @@ void DataIntegrityForm::Run() {
     for (QPushButton* b : {m_selectAll, m_unselectAll, m_run, m_close}) b->setEnabled(false);
     m_worker = std::thread([this, state, where] {
         bool ok = false;
+        int errors = 0, warnings = 0;
         try {
             app::DataIntegrity check(m_context.CaseConnection, *m_workerPrompt, where);
             ok = check.Run(state, [this](const std::string& text) {
                 QMetaObject::invokeMethod(
                     m_status, [this, t = QString::fromStdString(text)] { m_status->setText(t); }, Qt::QueuedConnection);
             });
+            errors = check.ErrorCount();
+            warnings = check.WarningCount();
         } catch (const std::exception& e) {
             const std::string message = e.what();
             QMetaObject::invokeMethod(
                 this, [this, message] { m_prompt.MessageBox("Data Sanity Checking Error: " + message); },
                 Qt::BlockingQueuedConnection);
         }
-        QMetaObject::invokeMethod(this, [this, ok] { Finished(ok); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this, ok, errors, warnings, state] { Finished(ok, {errors, warnings, state.errors, state.warnings}); },
+            Qt::QueuedConnection);
     });
 }
 
-void DataIntegrityForm::Finished(bool ok) {
+void DataIntegrityForm::Finished(bool ok, RunCounts counts) {
     if (m_worker.joinable()) m_worker.join();
     m_running = false;
     unsetCursor();
     for (QPushButton* b : {m_selectAll, m_unselectAll, m_run, m_close}) b->setEnabled(true);
     if (!ok) return;
+    m_counts = counts;
     m_logPath = m_context.CasePath + "/DataChecking_Log.txt";
     ShowFindings();
     if (m_openLog) m_openLog(m_logPath);
@@ -222,8 +231,12 @@ void DataIntegrityForm::Finished(bool ok) {
 
 void DataIntegrityForm::ShowFindings() {
     if (m_logPath.empty()) return;
-    const app::DataCheckFindings found =
-        app::ReadDataCheckFindings(m_logPath, m_error->isChecked(), m_warning->isChecked());
+    app::DataCheckFindings found = app::ReadDataCheckFindings(m_logPath, m_error->isChecked(), m_warning->isChecked());
+    // The run's own counts, also of the kinds it left out of the log.
+    found.errors = m_counts.errors;
+    found.warnings = m_counts.warnings;
+    found.errorsLeftOut = !m_counts.wroteErrors;
+    found.warningsLeftOut = !m_counts.wroteWarnings;
     m_logLine->setText(QString::fromStdString(app::DataCheckLogLine(found, m_logPath)));
     QStringList lines;
     for (const std::string& l : found.lines) lines << QString::fromLocal8Bit(l.c_str());

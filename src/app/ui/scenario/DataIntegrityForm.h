@@ -1,8 +1,9 @@
 // "Data Sanity Checking" (frmDataIntegrity): the category boxes, the base
 // year and Run; the run works on a worker thread while the status line shows
-// the category it is at; when it ends the dialog lists the findings of the
-// kinds the Error and Warning boxes choose, names the log with its counts,
-// and the log opens.
+// the category it is at. The Error and Warning boxes choose the kinds of
+// findings the run writes to its log; when it ends the dialog lists the
+// findings of the ticked kinds, names the log with the counts of what the run
+// found, and the log opens.
 #pragma once
 
 #include <QDialog>
@@ -55,8 +56,15 @@ public:
     void reject() override;
 
 private:
+    // What the finished run found and which kinds it wrote to its log.
+    struct RunCounts {
+        int errors = 0;
+        int warnings = 0;
+        bool wroteErrors = true;
+        bool wroteWarnings = true;
+    };
     app::DataIntegrityState State() const;
-    void Finished(bool ok);
+    void Finished(bool ok, RunCounts counts);
     void ShowFindings();
 
     app::AppContext& m_context;
@@ -71,6 +79,7 @@ private:
     QLabel* m_logLine = nullptr;
     QPlainTextEdit* m_findings = nullptr;
     std::string m_logPath;  // the finished run's log
+    RunCounts m_counts;
     QPushButton* m_selectAll = nullptr;
     QPushButton* m_unselectAll = nullptr;
     QPushButton* m_run = nullptr;

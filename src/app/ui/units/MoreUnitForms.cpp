@@ -21,6 +21,7 @@
 #include "app/prompt/Prompt.h"
 #include "app/ui/network/NetworkUi.h"
 #include "app/ui/network/NetworkWidgets.h"
+#include "app/ui/shell/FitColumns.h"
 
 namespace tq::ui {
 
@@ -81,6 +82,7 @@ void GenMultiFuelForm::Show() {
         m_grid->setItem(r, 1, new QTableWidgetItem(DateText(p.fromDate)));
         m_grid->setItem(r, 2, new QTableWidgetItem(DateText(p.toDate)));
     }
+    WidenColumnsToContents(m_grid);
 }
 
 // ---------------------------------------------------------------- frmIOTemplate

@@ -18,16 +18,15 @@
 #include "app/core/shell/AppContext.h"
 #include "app/core/shell/Module1.h"
 #include "app/core/shell/ShellHost.h"
-#include "app/core/simsetup/GeneralNumber.h"
 #include "app/core/units/UnitFieldText.h"
 #include "app/prompt/Prompt.h"
+#include "common/NumberText.h"
 #include "app/ui/network/NetworkUi.h"
 #include "app/ui/network/NetworkWidgets.h"
+#include "app/ui/shell/FitColumns.h"
 #include "app/ui/units/UnitFormsImpl.h"
 
 namespace tq::ui {
-
-using app::GeneralSingle;
 
 namespace {
 
@@ -102,7 +101,7 @@ QWidget* ThermalGeneratorForm::GeneralTab() {
     a->addRow("Unit ID:", Text(&f.unitId, "TxtUnitID"));
     a->addRow("Initial Dispatch (MW):", Text(&f.initialDispatch, "TxtInitD"));
     auto* cap = Text(&f.capacity, "TxtCAP");
-    cap->setReadOnly(true);
+    ShowOnly(cap, "The sum of the block capacities on the Heat Rates & Bids tab; change the blocks there.");
     a->addRow("Capacity (MW):", cap);
     m_dev = new QComboBox;
     m_dev->setObjectName("cmbDev");
@@ -215,7 +214,7 @@ QWidget* ThermalGeneratorForm::BidsTab() {
         auto* capBox = Text(&f.incCap[k], "TxtCapacity");
         auto* hr = Text(&f.heatRate[k], "TxtHeatRate");
         m_accrued[i] = new QLineEdit;
-        m_accrued[i]->setReadOnly(true);
+        ShowOnly(m_accrued[i], "The capacity of the minimum block and the blocks up to this one.");
         m_bidFields[i] = Text(&f.baseBid[k], "TxtBaseBid");
         m_blockFields[i] = {capBox, hr};
         blocks->addWidget(capBox, i - 1, 1);
@@ -331,11 +330,7 @@ void ThermalGeneratorForm::ShowSchedules() {
     for (int r = 0; r < static_cast<int>(s.Rows().size()); ++r) {
         const app::ScheduleRow& row = s.Rows()[static_cast<std::size_t>(r)];
         m_schedule->setItem(r, 0, new QTableWidgetItem(QString::number(row.year)));
-        for (int m = 0; m < 12; ++m) {
-            const tq::db::Value& v = row.months[static_cast<std::size_t>(m)];
-            m_schedule->setItem(r, m + 1, new QTableWidgetItem(v.IsNull() ? QString()
-                                                                          : Q(GeneralSingle(static_cast<float>(v.AsDouble())))));
-        }
+        for (int m = 0; m < 12; ++m) m_schedule->setItem(r, m + 1, new QTableWidgetItem(Q(row.MonthText(m))));
     }
 }
 
@@ -401,9 +396,10 @@ void ThermalGeneratorForm::ShowWindows() {
         const QString cells[] = {DateText(w.windowStart),  DateText(w.windowEnd),       QString::number(w.duration),
                                  Q(w.option),              DateText(w.maintStart),      QString::number(w.maintStartHour),
                                  DateText(w.maintEnd),     QString::number(w.maintEndHour),
-                                 Q(GeneralSingle(static_cast<float>(w.deratedCap)))};
+                                 Q(SingleText(w.deratedCap))};
         for (int c = 0; c < 9; ++c) m_windows->setItem(r, c, new QTableWidgetItem(cells[c]));
     }
+    WidenColumnsToContents(m_windows);
 }
 
 QWidget* ThermalGeneratorForm::FuelSwitchTab() {
@@ -413,7 +409,7 @@ QWidget* ThermalGeneratorForm::FuelSwitchTab() {
     auto* form = new QFormLayout;
     auto* prim = new QLineEdit;
     prim->setObjectName("TxtPrimFuelName");
-    prim->setReadOnly(true);
+    ShowOnly(prim, "The default fuel chosen on the General Info tab.");
     if (const auto fuel = m_editor.ShownFuel()) prim->setText(Q(fuel->second));
     form->addRow("Primary Fuel", prim);
     m_fuel2 = new QComboBox;
@@ -432,7 +428,7 @@ QWidget* ThermalGeneratorForm::FuelSwitchTab() {
         const auto k = static_cast<std::size_t>(i);
         blocks->addWidget(new QLabel(i == 1 ? QString("Min. Block") : QString("Block %1").arg(i)), i, 0);
         auto* cap = Text(&f.blockCap[k], "txtCapacity2");
-        cap->setReadOnly(true);
+        ShowOnly(cap, "The block's capacity from the Heat Rates & Bids tab.");
         auto* p = Text(&f.primShare[k], "TxtPrimF");
         auto* s = Text(&f.secdShare[k], "TxtSecdF");
         blocks->addWidget(cap, i, 1);
@@ -507,7 +503,7 @@ void ThermalGeneratorForm::ApplyBlockEnables() {
 void ThermalGeneratorForm::ShowCapacities() {
     const auto acc = m_editor.AccruedCapacities();
     for (int j = 2; j <= 7; ++j)
-        m_accrued[j]->setText(acc[static_cast<std::size_t>(j)] ? Q(app::unitfields::ExactText(*acc[static_cast<std::size_t>(j)]))
+        m_accrued[j]->setText(acc[static_cast<std::size_t>(j)] ? Q(SingleText(*acc[static_cast<std::size_t>(j)]))
                                                                : QString());
     // The capacity is the sum of the blocks: shown, never typed.
     m_editor.UpdateCapacity();

@@ -31,9 +31,9 @@
 #include "app/core/units/UnitRows.h"
 #include "app/core/units/UnitTypes.h"
 #include "app/prompt/Prompt.h"
+#include "common/NumberText.h"
 #include "app/ui/network/NetworkUi.h"
 #include "app/ui/network/NetworkWidgets.h"
-#include "app/core/simsetup/GeneralNumber.h"
 
 namespace tq::ui {
 
@@ -198,12 +198,7 @@ void ScheduleGridBox::Show() {
     for (int r = 0; r < static_cast<int>(rows.size()); ++r) {
         const app::ScheduleRow& row = rows[static_cast<std::size_t>(r)];
         m_grid->setItem(r, 0, new QTableWidgetItem(QString::number(row.year)));
-        for (int m = 0; m < 12; ++m) {
-            const tq::db::Value& v = row.months[static_cast<std::size_t>(m)];
-            m_grid->setItem(r, m + 1,
-                            new QTableWidgetItem(v.IsNull() ? QString()
-                                                            : Q(app::GeneralSingle(static_cast<float>(v.AsDouble())))));
-        }
+        for (int m = 0; m < 12; ++m) m_grid->setItem(r, m + 1, new QTableWidgetItem(Q(row.MonthText(m))));
     }
 }
 
@@ -771,7 +766,7 @@ PumpedStorageForm::PumpedStorageForm(UnitsEnv& env)
                                        m_editor.RefreshAreas();
                                        FillAreas(m_general->Area(), m_editor.areas, m_editor.f.area);
                                    });
-    m_general->Box("TxtSubtype")->setReadOnly(true);
+    ShowOnly(m_general->Box("TxtSubtype"), "The unit's sub type, which this editor does not change.");
     AcceptOnly(m_general->Box("TxtGenLongID"), kDigits);
     AcceptOnly(m_general->Box("txtBus"), kDigits);
     columns->addWidget(m_general, 1);
@@ -800,7 +795,7 @@ PumpedStorageForm::PumpedStorageForm(UnitsEnv& env)
     auto* fform = new QFormLayout(flexible);
     m_cycle = new QLineEdit;
     m_cycle->setObjectName("txtCycleEff");
-    m_cycle->setReadOnly(true);
+    ShowOnly(m_cycle, "The chosen plant's efficiency; change it with Edit Pumped Storage PLant.");
     fform->addRow("Cycle Efficiency:", m_cycle);
     AcceptOnly(text(fform, &f.pCap, "TxtPcap", "Pumping Maximum Capacity (MW):"), kDigitsAndPoint);
     AcceptOnly(text(fform, &f.pCapMin, "TxtPMinCap", "Pumping Minimum Capacity (MW):"), kDigitsAndPoint);
@@ -897,7 +892,7 @@ app::PSPlantRecord PSPlantListForm::AskPlant(const app::PSPlantRecord& record) {
 void PSPlantListForm::Show() {
     const auto& rows = m_plants.Rows();
     m_grid->setRowCount(static_cast<int>(rows.size()));
-    const auto num = [](double v) { return Q(app::GeneralSingle(static_cast<float>(v))); };
+    const auto num = [](double v) { return Q(SingleText(v)); };
     for (int r = 0; r < static_cast<int>(rows.size()); ++r) {
         const app::PSPlantRecord& p = rows[static_cast<std::size_t>(r)];
         const QStringList cells = {QString::number(p.PlantID), Q(p.PlantName), QString::number(p.NumUnits),
@@ -1030,7 +1025,7 @@ void PSOptionForm::Show() {
             m_grid->setItem(r, c,
                             new QTableWidgetItem(v.IsNull() ? QString()
                                                  : c < 2    ? QString::number(v.AsInt64())
-                                                            : Q(app::GeneralSingle(static_cast<float>(v.AsDouble())))));
+                                                            : Q(SingleText(v.AsDouble()))));
         }
 }
 
@@ -1110,7 +1105,7 @@ PowerDatForm::PowerDatForm(UnitsEnv& env, const std::string& path)
             case 1: return Q(b.name);
             case 2: return Q(b.type);
             case 3: return Q(b.baseKV);
-            case 4: return Q(app::GeneralSingle(static_cast<float>(b.capacity)));
+            case 4: return Q(SingleText(b.capacity));
             case 5: return Q(b.area);
             case 6: return Q(b.zone);
             default: return Q(b.matched);

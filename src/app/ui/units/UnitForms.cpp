@@ -9,6 +9,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPalette>
 #include <QPushButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -90,6 +91,16 @@ AddGeneratorDialog::AddGeneratorDialog(UnitsEnv& env, bool duplicating, int sour
     AddButton(row, this, "cmdCancel", "Cancel", [this] { reject(); });
     layout->addLayout(row);
     resize(560, 420);
+}
+
+void ShowOnly(QLineEdit* box, const QString& whereFrom) {
+    box->setReadOnly(true);
+    QPalette palette = box->palette();
+    palette.setColor(QPalette::Base, palette.color(QPalette::Window));
+    box->setPalette(palette);
+    box->setFocusPolicy(Qt::ClickFocus);
+    box->setToolTip(whereFrom);
+    box->setStatusTip(whereFrom);
 }
 
 void AddGeneratorDialog::Ok() {

@@ -35,6 +35,12 @@ struct UnitsEnv {
     app::FormOpeners& openers;
 };
 
+// A field that shows what the form works out or keeps elsewhere (a sum of
+// blocks, a name chosen on another tab): read-only, drawn on the window's
+// background so that it does not look typed into, passed over by Tab, and
+// its tool tip says where the value comes from.
+void ShowOnly(QLineEdit* box, const QString& whereFrom);
+
 // "Add Generator": the new unit's name, unit ID, type and bus. For a
 // duplicate the type is the source's and cannot be changed.
 class AddGeneratorDialog : public QDialog {

@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDialog>
+#include <QHeaderView>
 #include <QPushButton>
 #include <QTableView>
 #include <QTableWidget>
@@ -138,6 +139,39 @@ TEST_F(FuelFormsUi, ThePriceEditorsCloseBoxRollsBack) {
     form->reject();
     EXPECT_EQ(Count("SELECT COUNT(*) FROM FuelCostSchedule WHERE FuelID = 2"), 1);
     EXPECT_EQ(m_context.CaseConnection.TransDepth(), 0);
+}
+
+// Entering prices month after month: the cell entered stays current and the
+// columns keep their places, so the next double-click lands on the month the
+// user sees; the price shows as typed.
+TEST_F(FuelFormsUi, APriceEntryKeepsTheCellAndTheColumns) {
+    auto form = ui::MakeFuelForm(*m_env, app::FormRequest{"FuelCostForm", "",
+                                                          {{"activeFuelID", "2"}, {"activeFuelName", "Coal"},
+                                                           {"activeFuelGroupID", "3"}, {"newOrEdit", "0"}}});
+    auto* grid = form->findChild<QTableWidget*>("DataGrid1");
+    ASSERT_NE(grid, nullptr);
+    const auto positions = [grid] {
+        std::vector<int> p;
+        for (int c = 0; c < grid->columnCount(); ++c) p.push_back(grid->horizontalHeader()->sectionPosition(c));
+        return p;
+    };
+    const std::vector<int> before = positions();
+    for (int c = 2; c < 13; ++c) EXPECT_EQ(grid->columnWidth(c), grid->columnWidth(1)) << c;
+    for (const auto& [column, typed] : {std::pair{12, "4.664664"}, std::pair{11, "12.125"}, std::pair{1, "3.1"}}) {
+        grid->setCurrentCell(0, column);
+        m_prompt.QueueText(typed);
+        emit grid->cellDoubleClicked(0, column);
+        EXPECT_EQ(grid->currentRow(), 0);
+        EXPECT_EQ(grid->currentColumn(), column);
+        EXPECT_EQ(grid->item(0, column)->text().toStdString(), typed);
+        EXPECT_EQ(positions(), before) << typed;
+    }
+    // An added year is the current row, in the month column the user was at.
+    m_prompt.QueueText("2030");
+    ClickButton(form.get(), "cmdAdd");
+    EXPECT_EQ(grid->currentRow(), 1);
+    EXPECT_EQ(grid->currentColumn(), 1);
+    form->reject();
 }
 
 TEST_F(FuelFormsUi, TheEeiEditorWritesItsFileOnClose) {

@@ -85,6 +85,13 @@ TEST_F(DataIntegrityUi, OpensTickedWithTheStartYearAndRunsOnItsThread) {
     form.WarningBox()->setChecked(false);
     EXPECT_FALSE(form.Findings()->toPlainText().contains("Warning: "));
     EXPECT_TRUE(form.Findings()->toPlainText().contains("Region Data Checking..."));
+    // A run with Warning clear writes no warning into the log, and says so.
+    form.RunButton()->click();
+    QTRY_VERIFY_WITH_TIMEOUT(!form.Running(), 20000);
+    ASSERT_EQ(opened.size(), 2u);
+    EXPECT_EQ(ReadFile(opened[1]).find("Warning: "), std::string::npos);
+    EXPECT_TRUE(form.LogLine()->text().startsWith("0 errors, 2 warnings (left out of the log) in "))
+        << form.LogLine()->text().toStdString();
 }
 
 TEST_F(DataIntegrityUi, FormScreenshot) {

@@ -7,6 +7,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPalette>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTest>
@@ -184,6 +185,17 @@ TEST_F(UnitFormsUi, ThermalCapacityFollowsTheBlocks) {
     caps[1]->setText("2.5");
     caps[1]->editingFinished();
     EXPECT_EQ(capacity->text(), "52.5");
+    // A sum of singles shows as a single: 20 + 30.1 + 2.2 is not 52.300000000000004.
+    caps[0]->setText("30.1");
+    caps[1]->setText("2.2");
+    caps[1]->editingFinished();
+    EXPECT_EQ(capacity->text(), "52.3");
+    // It does not look typed into: the window's background, passed over by
+    // Tab, and its tip says where the value comes from.
+    EXPECT_EQ(capacity->palette().color(QPalette::Base), capacity->palette().color(QPalette::Window));
+    EXPECT_NE(capacity->palette().color(QPalette::Base), caps[0]->palette().color(QPalette::Base));
+    EXPECT_FALSE(capacity->focusPolicy() & Qt::TabFocus);
+    EXPECT_NE(capacity->toolTip().indexOf("sum of the block capacities"), -1);
     m_prompt.QueueAnswer(app::MsgResult::Yes);
     ClickButton(&form, "cmdClose");
 }
