@@ -26,8 +26,11 @@ TEST_F(GisContourBuses, TheMessageSaysWhenNoBusIsMonitored) {
     };
     const Case cases[] = {
         {"UPDATE Bus SET ClearingPriceMonitored = 0, Latitude = 30, Longitude = -97", 0,
-         none + "\nNo bus is monitored for prices: choose the buses to monitor (Bus Monitoring) first."},
-        {"UPDATE Bus SET ClearingPriceMonitored = -1, Latitude = 0, Longitude = 0", 0, none},
+         none + "\nNo bus is monitored for prices, so the run recorded no bus prices to contour. Tick the buses "
+                "under Edit > Bus Monitoring, then run the simulation again."},
+        {"UPDATE Bus SET ClearingPriceMonitored = -1, Latitude = 0, Longitude = 0", 0,
+         none + "\nNone of the buses monitored for prices has a latitude and longitude. Give them their places "
+                "under Edit > GIS Data Collection."},
         {"UPDATE Bus SET ClearingPriceMonitored = -1, Latitude = 30, Longitude = -97", 6, ""},
     };
     for (const Case& c : cases) {
@@ -70,9 +73,16 @@ TEST(GisContourData, ValuesOfAnHourOfTrialThreeAndPeriods) {
     r.monteCarlo = true;
     r.trial = 3;
     std::string error;
-    ASSERT_TRUE(CollectBusValues(buses, r, error)) << error;
+    std::size_t unmatched = 99;
+    ASSERT_TRUE(CollectBusValues(buses, r, error, &unmatched)) << error;
     EXPECT_DOUBLE_EQ(buses[0].value, 21.12);  // record 17520 + 11, rounded to two decimals
     EXPECT_DOUBLE_EQ(buses[1].value, 0.0);    // another name in the file
+    // The bus the file does not price is counted, and the note says so.
+    EXPECT_EQ(unmatched, 1u);
+    EXPECT_EQ(UnpricedBusNote(unmatched, buses.size()),
+              "1 of the 2 buses monitored for prices have no prices in the results of the last run (they were "
+              "monitored after it ran) and are contoured at 0. Run the simulation again to price them.");
+    EXPECT_EQ(UnpricedBusNote(0, 2), "");
 
     r.period = ContourPeriod::AllHours;
     ASSERT_TRUE(CollectBusValues(buses, r, error)) << error;

@@ -24,7 +24,10 @@ TEST(GisContourRamp, LegendBandsAndValues) {
     ColorRamp flat;
     flat.values = {5, 5, 5, 5, 5};
     EXPECT_FALSE(flat.Drawable());
-    EXPECT_EQ(flat.AtValue(5), (RGBColor{255, 0, 0}));
+    // A flat ramp paints every value, even one a rounding puts just beside
+    // it, in the Normal colour (not the blue of the Minimum, which would
+    // hide the blue 230 kV lines).
+    for (double v : {5.0, 5.0 - 1e-9, 5.0 + 1e-9, 7.0}) EXPECT_EQ(flat.AtValue(v), (RGBColor{0, 255, 0})) << v;
 }
 
 class GisContourRun : public ::testing::Test {
@@ -162,6 +165,18 @@ TEST_F(GisContourRun, DisplayReadsCellsAndBusSquaresBrightened) {
     ASSERT_NE(hover, nullptr);
     EXPECT_EQ(hover->value, 12.5);
     EXPECT_EQ(HoverBus(list, -97.26, 30.25), nullptr);
+    // With the reach the map gives at its zoom (a few pixels), a pointer
+    // near the square finds its bus; of several in reach the nearest wins.
+    EXPECT_EQ(HoverBus(list, -97.26, 30.25, 0.02), &list[0]);
+    std::vector<ContourBusEntry> two{{"101", 30.5, -97.0, 30.0, {}}, {"102", 31.5, -97.05, 30.0, {}}};
+    const struct {
+        double lon, reach;
+        const char* id;  // nullptr: none
+    } nearest[] = {{-97.01, 0.03, "101"}, {-97.04, 0.03, "102"}, {-97.025, 0.03, "102"}, {-97.2, 0.03, nullptr}};
+    for (const auto& n : nearest) {
+        const ContourBusEntry* b = HoverBus(two, n.lon, 30.0, n.reach);
+        EXPECT_EQ(b ? b->id : std::string("none"), n.id ? n.id : "none") << n.lon;
+    }
 
     // An index outside the count names the file and the record.
     std::ofstream(buses, std::ios::trunc) << "1\n4,\"B 7\",12.5,-97.25,30.25,0,0,255\n";

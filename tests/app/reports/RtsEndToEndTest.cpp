@@ -139,6 +139,43 @@ TEST_F(RtsReportsSlow, CrrValuesBranchCostsComparisonAndSubtypes) {
         }
     EXPECT_GT(equal, 0);
 
+    // The units' marginal hours and full-load average cost are recorded, and
+    // the area sheets end with the system: generation the regions' sum, the
+    // average LMP within the regions' range.
+    MultipleCaseSettings units;
+    units.cases = {{rts, "7/1/2020", "7/3/2020", "Run"}};
+    units.generator = {10, 11};
+    units.areaRegion = {0, 3};
+    const auto unitBook = BuildMultipleCaseWorkbook(units, errors);
+    ASSERT_EQ(unitBook.Sheets().size(), 4u);
+    for (int sheet : {0, 1}) {
+        double positive = 0;
+        for (const auto& [cell, value] : unitBook.Sheets()[static_cast<std::size_t>(sheet)].Cells())
+            if (cell.second == 4 && cell.first > 1 && value.number > 0) ++positive;
+        EXPECT_GT(positive, 0) << unitBook.Sheets()[static_cast<std::size_t>(sheet)].Name();
+    }
+    for (int sheet : {2, 3}) {
+        const auto& ars = unitBook.Sheets()[static_cast<std::size_t>(sheet)];
+        double regions = 0, low = 1e30, high = -1e30, system = 0;
+        bool found = false;
+        for (const auto& [cell, value] : ars.Cells()) {
+            if (cell.second != 2 || cell.first < 2) continue;
+            const auto* figure = ars.Cell(cell.first, 3);
+            ASSERT_NE(figure, nullptr);
+            if (value.text == "Region") {
+                regions += figure->number;
+                low = std::min(low, figure->number);
+                high = std::max(high, figure->number);
+            } else if (value.text == "System") {
+                system = figure->number;
+                found = true;
+            }
+        }
+        ASSERT_TRUE(found) << ars.Name();
+        if (sheet == 3) EXPECT_NEAR(system, regions, 1e-3 * std::max(1.0, regions));  // GWh
+        else EXPECT_TRUE(system >= low - 1e-3 && system <= high + 1e-3) << system << " " << low << " " << high;
+    }
+
     // Subtype totals of Trevasco.py = the SummaryGenerator generation of the units of that subtype.
     std::map<std::string, std::string> subtypeOf;
     for (db::Statement st = c.Prepare("SELECT GeneratorName, SubType FROM Generator"); st.Step();)

@@ -82,15 +82,40 @@ TEST(ElementListModel, LabelsOfEachKindAndTheSortToggle) {
     std::vector<ElementRow> mixed = BusRows(1, 100);
     mixed.push_back(BusRows(1, 20)[0]);
     m.SetAvailable(mixed);
-    EXPECT_EQ(m.Available()[0].cells[0], "100");  // text order: 100 before 20
+    EXPECT_EQ(m.Available()[0].cells[0], "20");  // numbers by value: 20 before 100
     m.SortBy(false, 1);  // ascending
     EXPECT_EQ(m.Available()[0].cells[1], "BUS 0");
     m.SortBy(false, 0);  // descending
-    EXPECT_EQ(m.Available()[0].cells[0], "20");
+    EXPECT_EQ(m.Available()[0].cells[0], "100");
     m.SortBy(false, 2);  // a third click on any column: ascending
     m.SortBy(false, 0);
     m.SortBy(false, 0);
-    EXPECT_EQ(m.Available()[0].cells[0], "100");
+    EXPECT_EQ(m.Available()[0].cells[0], "20");
+}
+
+// The most congested line is found by a click on the "TCH(Hr)" header:
+// hours by value, lines without figures ("NA") after the others both ways,
+// names as text.
+TEST(ElementListModel, ColumnsSortNumbersByValue) {
+    ElementListModel lines(ElementKind::Line);
+    const int tch = ColumnOf(ElementKind::Line, "TCH(Hr)");
+    ASSERT_GE(tch, 0);
+    std::vector<ElementRow> rows;
+    const char* hours[] = {"3.5", "100", "NA", "20", "0"};
+    for (int i = 0; i < 5; ++i)
+        rows.push_back({{std::to_string(i + 1), "10" + std::to_string(i), "B" + std::to_string(i), "200", "T", "1",
+                         hours[i], "0"},
+                        ""});
+    lines.SetAvailable(rows);
+    const auto column = [&lines, tch] {
+        std::vector<std::string> out;
+        for (const auto& r : lines.Available()) out.push_back(r.cells[static_cast<std::size_t>(tch)]);
+        return out;
+    };
+    lines.SortBy(false, tch);  // first click: ascending
+    EXPECT_EQ(column(), (std::vector<std::string>{"0", "3.5", "20", "100", "NA"}));
+    lines.SortBy(false, tch);  // then descending: the most congested first
+    EXPECT_EQ(column(), (std::vector<std::string>{"100", "20", "3.5", "0", "NA"}));
 }
 
 TEST(ElementListModel, LimitBoxRuleOfEachKind) {

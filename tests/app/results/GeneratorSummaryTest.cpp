@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <sstream>
 
 #include <gtest/gtest.h>
 
@@ -15,6 +16,7 @@
 #include "app/core/results/ExpandedVariables.h"
 #include "app/core/results/GeneratorAccess.h"
 #include "app/core/results/GeneratorSummary.h"
+#include "app/core/results/StudySummary.h"
 #include "app/core/results/SummaryViews.h"
 #include "app/core/shell/AppContext.h"
 #include "app/prompt/Prompt.h"
@@ -207,10 +209,105 @@ TEST(GeneratorSummary, EmissionsAndAncillaryServicesByType) {
     // The study's emission costs in M$, as its header says.
     std::vector<GeneratorYearSummary> study;
     AddGeneratorYearToStudy(r.year, study);
-    CloseGeneratorStudy(study, 1, r.hours);
+    CloseGeneratorStudy(study, 1, r.hours, r.onPeakHours);
     const std::string studyText = GeneratorSummaryReport(c, 2020, study, Units(), true);
     EXPECT_NE(studyText.find("CO2 Cost (M$),"), std::string::npos);
     EXPECT_NE(studyText.find(",48,0.00048,"), std::string::npos);
+}
+
+// The sample standard deviation of the values.
+double SampleStd(const std::vector<double>& v) {
+    double sum = 0, squares = 0;
+    for (double x : v) sum += x, squares += x * x;
+    const double n = static_cast<double>(v.size()), mean = sum / n;
+    return std::sqrt((squares - n * mean * mean) / (n - 1));
+}
+
+// The on- and off-peak blocks carry the extremes and the spread of their
+// own hours' LMP, from the month to the study and into the report; a run
+// without the cost recorded gets it as revenue less net revenue; a sum
+// that rounding leaves near zero is written 0.
+TEST(GeneratorSummary, PeakBlocksHaveTheirLmpSpreadAndTheCostFollowsTheRevenue) {
+    // Flag 6 (the cost) off: the file's positions skip it. Net revenue is
+    // revenue less cost, as the engine writes it.
+    const ExpandedVariables vars =
+        ExpandVariables(ExpandedKind::Generator, "11111011111111111111100000", 0, 0);
+    ASSERT_EQ(vars.Position(6), -1);
+    const auto consistent = [](int t, int u, int l, int x) {
+        return x == 8 ? Rule(t, u, l, 7) - Rule(t, u, l, 6) : Rule(t, u, l, x);
+    };
+    SummaryFile f("peaks", {"A", "B"}, 1,
+                  [&](int t, int u, int l, int position) {
+                      for (int x = 1; x <= vars.Count(); ++x)
+                          if (vars.Position(x) == position) return consistent(t, u, l, x);
+                      return 0.0f;
+                  },
+                  &vars);
+    GeneratorYearResult r;
+    std::string error;
+    ASSERT_TRUE(Summarize(f, 1, 1, r, error)) << error;
+    // LMP = hour of day + 10: on-peak hours 7..23 give 17..33, the others
+    // 11..16 and 34, on both days.
+    std::vector<double> onValues, offValues;
+    for (int day = 0; day < 2; ++day)
+        for (int hour = 1; hour <= 24; ++hour) (hour >= 7 && hour <= 23 ? onValues : offValues).push_back(hour + 10);
+    const GeneratorSummaryBlock& on = r.months[0][0].blocks[kGenOnPeak];
+    const GeneratorSummaryBlock& off = r.months[0][0].blocks[kGenOffPeak];
+    EXPECT_DOUBLE_EQ(on.minLmp, 17);
+    EXPECT_DOUBLE_EQ(on.maxLmp, 33);
+    EXPECT_NEAR(on.stdLmp, SampleStd(onValues), 1e-9);
+    EXPECT_DOUBLE_EQ(off.minLmp, 11);
+    EXPECT_DOUBLE_EQ(off.maxLmp, 34);
+    EXPECT_NEAR(off.stdLmp, SampleStd(offValues), 1e-9);
+    EXPECT_EQ(r.onPeakHours, 34);
+    // The year's and the study's block sums come from the months' averages,
+    // whose divisors carry 0.000001 more than the hours: as close as that.
+    const GeneratorSummaryBlock& yearOn = r.year[0].blocks[kGenOnPeak];
+    EXPECT_NEAR(yearOn.stdLmp, SampleStd(onValues), 1e-5);
+    std::vector<GeneratorYearSummary> study;
+    AddGeneratorYearToStudy(r.year, study);
+    CloseGeneratorStudy(study, 1, r.hours, r.onPeakHours);
+    EXPECT_NEAR(study[0].blocks[kGenOffPeak].stdLmp, SampleStd(offValues), 1e-5);
+    EXPECT_DOUBLE_EQ(study[0].blocks[kGenOffPeak].maxLmp, 34);
+    // Cost without its variable: 100 an hour on day 2 from 90 - (-10), k$;
+    // the uplift follows it.
+    const GeneratorSummaryBlock& all = r.months[0][0].blocks[kGenAllHours];
+    EXPECT_NEAR(all.cost, 2.4, 1e-9);
+    EXPECT_NEAR(all.uplift, 24 * 10 / 1000.0, 1e-9);
+
+    GeneratorReportContext c;
+    c.vars = &vars;
+    c.startYear = c.endYear = 2020;
+    c.startMonth = c.endMonth = 1;
+    c.startDay = 1;
+    c.endDay = 2;
+    std::vector<GeneratorYearSummary> year = r.year;
+    year[1].blocks[kGenAllHours].revenue = 9.26e-11;  // hours that cancel
+    const std::string text = GeneratorSummaryReport(c, 2020, year, Units(), true);
+    const auto rowOf = [&text](const std::string& section, const std::string& unit) {
+        const std::size_t at = text.find(section);
+        const std::size_t row = text.find("\r\n" + unit + ",", at);
+        return text.substr(row + 2, text.find("\r\n", row + 2) - row - 2);
+    };
+    const auto fields = [](const std::string& line) {
+        std::vector<std::string> f;
+        std::stringstream in(line);
+        for (std::string x; std::getline(in, x, ',');) f.push_back(x);
+        return f;
+    };
+    // Fields: 11 information, 3 weighted LMPs, summer and winter capacity,
+    // generation, pumping, pumping cost, capacity factor, cost (20),
+    // revenue (21), ..., simple LMPs (31..33), min, max, std (34..36).
+    const auto onRow = fields(rowOf("================On-Peak only", "A"));
+    ASSERT_GT(onRow.size(), 36u);
+    EXPECT_EQ(onRow[34], "17");
+    EXPECT_EQ(onRow[35], "33");
+    EXPECT_NEAR(std::stod(onRow[36]), SampleStd(onValues), 1e-5);
+    const auto allRow = fields(rowOf("================On-Peak and Off-Peak mixed", "A"));
+    EXPECT_NEAR(std::stod(allRow[20]), 0.0024, 1e-12);  // M$, not "NA"
+    EXPECT_EQ(fields(rowOf("================On-Peak and Off-Peak mixed", "B"))[21], "0");
+    EXPECT_EQ(FigureText(-9.26e-11), "0");
+    EXPECT_EQ(FigureText(2.5e-9), "2.5e-09");
 }
 
 TEST(GeneratorSummary, MonthsAreMeansOverTheTrials) {
@@ -269,7 +366,7 @@ TEST(GeneratorSummary, StudyOfTwoEqualYears) {
     std::vector<GeneratorYearSummary> study;
     AddGeneratorYearToStudy(r.year, study);
     AddGeneratorYearToStudy(r.year, study);
-    CloseGeneratorStudy(study, 2, 2 * r.hours);
+    CloseGeneratorStudy(study, 2, 2 * r.hours, 2 * r.onPeakHours);
     const GeneratorSummaryBlock& s = study[0].blocks[kGenAllHours];
     EXPECT_DOUBLE_EQ(s.generation, 2400);
     EXPECT_DOUBLE_EQ(s.uplift, 0);  // not carried into the study

@@ -42,9 +42,12 @@ RGBColor ColorRamp::AtPosition(double y) const {
 }
 
 RGBColor ColorRamp::AtValue(double value) const {
+    // A flat ramp (every value alike, as the prices of an hour without
+    // congestion or losses) paints in the Normal colour: taking Maximum or
+    // Minimum then depends on the last digit of a rounding.
+    if (!Drawable()) return colors[2];
     if (value >= values[0]) return colors[0];
     if (value <= values[4]) return colors[4];
-    if (!Drawable()) return colors[2];
     return AtPosition((value - values[4]) * 40.0 / (values[0] - values[4]));
 }
 
@@ -396,10 +399,18 @@ MapLayer ReadContourLayer(const std::string& cellPath, const std::string& busPat
     return layer;
 }
 
-const ContourBusEntry* HoverBus(const std::vector<ContourBusEntry>& buses, double lon, double lat) {
+const ContourBusEntry* HoverBus(const std::vector<ContourBusEntry>& buses, double lon, double lat, double reach) {
     const ContourBusEntry* found = nullptr;
-    for (const ContourBusEntry& e : buses)
-        if (std::fabs(e.longitude - lon) < 0.001 && std::fabs(e.latitude - lat) < 0.001) found = &e;
+    double best = 0;
+    for (const ContourBusEntry& e : buses) {
+        const double dx = std::fabs(e.longitude - lon), dy = std::fabs(e.latitude - lat);
+        if (dx >= reach || dy >= reach) continue;
+        const double d = std::hypot(dx, dy);
+        if (!found || d <= best) {
+            found = &e;
+            best = d;
+        }
+    }
     return found;
 }
 

@@ -97,8 +97,12 @@ struct ContourBusEntry {
 MapLayer ReadContourLayer(const std::string& cellPath, const std::string& busPath, int brightness,
                           double resolution, std::vector<ContourBusEntry>& buses);
 
-// The last bus within 0.001 degree of (lon, lat) each way, or null.
-const ContourBusEntry* HoverBus(const std::vector<ContourBusEntry>& buses, double lon, double lat);
+// The bus nearest to (lon, lat) among those within `reach` degrees of it
+// each way (the last of equally near ones), or null. The map passes the
+// larger of 0.001 degree and a few pixels at its zoom, so that a pointer
+// on a bus square finds the bus.
+const ContourBusEntry* HoverBus(const std::vector<ContourBusEntry>& buses, double lon, double lat,
+                                double reach = 0.001);
 
 inline constexpr const char* kContourLayer = "Contour.tab";
 

@@ -46,11 +46,17 @@ struct BusValueRequest {
     std::function<bool(int, int, int, int)> onPeak;
 };
 
-// Fills the buses' values; matched by id and name (case ignored). False
-// with `error` (values untouched) for a start after the end ("Export Start
-// Date cannot be later than the Export End Data."), trial "All", an
+// Fills the buses' values; matched by id and name (case ignored); buses the
+// file does not hold keep 0, and `unmatched`, when given, gets their count.
+// False with `error` (values untouched) for a start after the end ("Export
+// Start Date cannot be later than the Export End Data."), trial "All", an
 // unrecorded variable or a file error.
-bool CollectBusValues(std::vector<GisBus>& buses, const BusValueRequest& request, std::string& error);
+bool CollectBusValues(std::vector<GisBus>& buses, const BusValueRequest& request, std::string& error,
+                      std::size_t* unmatched = nullptr);
+// The note shown when `unmatched` of the `buses` price-monitored buses have
+// no prices in the run's results (monitored after the run): they are
+// contoured at 0 until the simulation runs again. "" for none.
+std::string UnpricedBusNote(std::size_t unmatched, std::size_t buses);
 
 // "ID, Latitude, Longitude, Value", then a bus a line.
 std::string BusValueFileText(const std::vector<GisBus>& buses);

@@ -3,8 +3,12 @@
 #include "app/core/shell/PublicText.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstdlib>
 #include <stdexcept>
 #include <string_view>
+
+#include "common/TextCase.h"
 
 namespace tq::app {
 
@@ -187,6 +191,36 @@ void ElementListModel::SortSelectedByFirstColumn() {
     Resort(true);
 }
 
+namespace {
+
+// A cell's sort key: numbers (IDs, hours, costs, prices) by their value,
+// texts as text; so the most congested line comes first or last, not "100"
+// before "20". Cells that are no number ("NA") follow the numbers in both
+// directions.
+struct SortKey {
+    bool number = false;
+    double value = 0;
+    std::string_view text;
+};
+
+bool Before(const SortKey& a, const SortKey& b, bool descending) {
+    if (a.number != b.number) return a.number;
+    if (a.number) return descending ? b.value < a.value : a.value < b.value;
+    return descending ? b.text < a.text : a.text < b.text;
+}
+
+SortKey KeyOf(std::string_view cell) {
+    SortKey k{false, 0, cell};
+    const std::string trimmed(TrimWhitespace(cell));
+    if (trimmed.empty()) return k;
+    char* end = nullptr;
+    const double v = std::strtod(trimmed.c_str(), &end);
+    if (end == trimmed.c_str() + trimmed.size() && std::isfinite(v)) k = {true, v, cell};
+    return k;
+}
+
+}  // namespace
+
 void ElementListModel::Resort(bool selectedList) {
     const int l = selectedList ? 1 : 0;
     auto& rows = selectedList ? m_selected : m_available;
@@ -196,16 +230,12 @@ void ElementListModel::Resort(bool selectedList) {
         return col < r.cells.size() ? std::string_view(r.cells[col])
                                     : (col == r.cells.size() ? std::string_view(r.plot) : std::string_view());
     };
-    const auto before = [&](const ElementRow& a, const ElementRow& b) {
-        return desc ? cell(b) < cell(a) : cell(a) < cell(b);
-    };
-    if (std::is_sorted(rows.begin(), rows.end(), before)) return;
     // Sort positions by their keys, then move each row once.
-    std::vector<std::pair<std::string_view, std::size_t>> order(rows.size());
-    for (std::size_t i = 0; i < order.size(); ++i) order[i] = {cell(rows[i]), i};
-    std::stable_sort(order.begin(), order.end(), [desc](const auto& a, const auto& b) {
-        return desc ? b.first < a.first : a.first < b.first;
-    });
+    std::vector<std::pair<SortKey, std::size_t>> order(rows.size());
+    for (std::size_t i = 0; i < order.size(); ++i) order[i] = {KeyOf(cell(rows[i])), i};
+    const auto before = [desc](const auto& a, const auto& b) { return Before(a.first, b.first, desc); };
+    if (std::is_sorted(order.begin(), order.end(), before)) return;
+    std::stable_sort(order.begin(), order.end(), before);
     std::vector<ElementRow> sorted;
     sorted.reserve(rows.size());
     for (const auto& o : order) sorted.push_back(std::move(rows[o.second]));
@@ -255,6 +285,12 @@ LimitBoxState ElementListModel::LimitBox(const std::vector<bool>& boxes, bool to
             break;
     }
     return s;
+}
+
+std::string ElementListModel::LimitBoxHint(const LimitBoxState& state) const {
+    if (!state.visible || state.enabled || m_kind != ElementKind::Line) return {};
+    return "The flow limit is drawn for one line: mark exactly one selected line \"Yes\" in its Plot column "
+           "(double-click it; " + std::to_string(m_plotCount) + " marked now) and tick \"Power Flow (MW)\".";
 }
 
 }  // namespace tq::app

@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <memory>
 #include <mutex>
 #include <thread>
 
@@ -164,16 +165,9 @@ bool OpenWithDesktop(const std::string& path) {
     return child.Start({"xdg-open", path}, error);
 }
 
-std::string OpenWithDesktopProblem(const std::string& path, int waitMs) {
-    ChildProcess child;
-    std::string error;
-    if (!child.Start({"xdg-open", path}, error)) return error;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMs);
-    int code = 0;
-    while (!child.Poll(code)) {
-        if (std::chrono::steady_clock::now() > deadline) return {};  // still opening: left to finish
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
+namespace {
+
+std::string OpenerExitProblem(int code) {
     switch (code) {
         case 0: return {};
         case 1: return "xdg-open refused the file name (exit code 1)";
@@ -182,6 +176,53 @@ std::string OpenWithDesktopProblem(const std::string& path, int waitMs) {
         case 4: return "the program xdg-open chose failed (exit code 4)";
         default: return "xdg-open ended with exit code " + std::to_string(code);
     }
+}
+
+// xdg-open runs still busy when their caller stopped waiting.
+struct WatchedOpen {
+    std::unique_ptr<ChildProcess> child;
+    std::string path;
+};
+std::mutex g_watchedMutex;
+std::vector<WatchedOpen> g_watched;
+
+}  // namespace
+
+std::optional<std::string> OpenWithDesktopWatched(const std::string& path, int waitMs) {
+    auto child = std::make_unique<ChildProcess>();
+    std::string error;
+    if (!child->Start({"xdg-open", path}, error)) return error;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMs);
+    int code = 0;
+    while (!child->Poll(code)) {
+        if (std::chrono::steady_clock::now() > deadline) {
+            std::lock_guard lock(g_watchedMutex);
+            g_watched.push_back({std::move(child), path});
+            return std::nullopt;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return OpenerExitProblem(code);
+}
+
+std::vector<LateOpenProblem> TakeLateOpenProblems() {
+    std::vector<LateOpenProblem> out;
+    std::lock_guard lock(g_watchedMutex);
+    for (auto it = g_watched.begin(); it != g_watched.end();) {
+        int code = 0;
+        if (!it->child->Poll(code)) {
+            ++it;
+            continue;
+        }
+        if (std::string problem = OpenerExitProblem(code); !problem.empty())
+            out.push_back({it->path, std::move(problem)});
+        it = g_watched.erase(it);
+    }
+    return out;
+}
+
+std::string OpenWithDesktopProblem(const std::string& path, int waitMs) {
+    return OpenWithDesktopWatched(path, waitMs).value_or(std::string());
 }
 
 }  // namespace tq::app

@@ -2,6 +2,7 @@
 // shell), watched without blocking.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <sys/types.h>
 #include <vector>
@@ -54,8 +55,21 @@ bool OpenWithDesktop(const std::string& path);
 
 // Opens a file with the desktop's default program (xdg-open) and watches
 // xdg-open for up to waitMs: empty when it started a program (or is still
-// busy doing so), otherwise why the file was not opened ("xdg-open: No such
-// file or directory", "xdg-open found no program for it (exit code 3)").
+// busy doing so: then watched as OpenWithDesktopWatched says), otherwise
+// why the file was not opened ("xdg-open: No such file or directory",
+// "xdg-open found no program for it (exit code 3)").
 std::string OpenWithDesktopProblem(const std::string& path, int waitMs = 3000);
+
+// The same, but an xdg-open still busy after waitMs is kept watched rather
+// than taken for a success (a slow search of the desktop's programs can
+// take longer and still end in "no method available"): nullopt then, and
+// TakeLateOpenProblems later reports it when it ends without opening.
+std::optional<std::string> OpenWithDesktopWatched(const std::string& path, int waitMs);
+struct LateOpenProblem {
+    std::string path, problem;
+};
+// The watched xdg-open runs that have ended without opening their file
+// since the last call; those still running stay watched. Never blocks.
+std::vector<LateOpenProblem> TakeLateOpenProblems();
 
 }  // namespace tq::app

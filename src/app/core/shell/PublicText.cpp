@@ -3,7 +3,9 @@
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
+#include <optional>
 #include <stdexcept>
+#include <utility>
 
 #include "app/core/shell/ChildProcess.h"
 #include "app/prompt/Prompt.h"
@@ -87,14 +89,43 @@ long CountFileLines(const std::string& path) {
 
 bool IsFileOpen(const std::string&) { return false; }
 
-void OpenInNotepad(const std::string& path) { OpenWithDesktop(path); }
+namespace {
 
-void OpenInExcel(const std::string& path, Prompt& prompt) {
-    const std::string problem = OpenWithDesktopProblem(path);
-    if (!problem.empty())
-        prompt.MessageBox("The file '" + path + "' was written, but it could not be opened: " + problem + ".",
-                          MsgButtons::OK, MsgIcon::Information);
+WrittenFileNotices& Notices() {
+    static WrittenFileNotices notices;
+    return notices;
 }
+
+// The one routine behind OpenInExcel and OpenInNotepad.
+void ShowWrittenFile(const std::string& path, Prompt* prompt) {
+    if (Notices().status) Notices().status("Written to " + path);
+    // An opener still busy after this wait is watched and, if it fails,
+    // reported later (LateWrittenFileMessages).
+    constexpr int kWaitMs = 1500;
+    const std::optional<std::string> problem = OpenWithDesktopWatched(path, kWaitMs);
+    if (!problem || problem->empty()) return;
+    const std::string text = WrittenFileMessage(path, *problem);
+    if (prompt) prompt->MessageBox(text, MsgButtons::OK, MsgIcon::Information);
+    else if (Notices().message) Notices().message(text);
+}
+
+}  // namespace
+
+std::string WrittenFileMessage(const std::string& path, const std::string& problem) {
+    return "The file was written to\n" + path + "\nbut no program opened it: " + problem + ".";
+}
+
+void SetWrittenFileNotices(WrittenFileNotices notices) { Notices() = std::move(notices); }
+
+std::vector<std::string> LateWrittenFileMessages() {
+    std::vector<std::string> out;
+    for (const LateOpenProblem& p : TakeLateOpenProblems()) out.push_back(WrittenFileMessage(p.path, p.problem));
+    return out;
+}
+
+void OpenInNotepad(const std::string& path) { ShowWrittenFile(path, nullptr); }
+
+void OpenInExcel(const std::string& path, Prompt& prompt) { ShowWrittenFile(path, &prompt); }
 
 bool IsNumericText(const std::string& text) {
     const std::string t(TrimBlanks(text));

@@ -2,6 +2,7 @@
 // "/" as the folder separator.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -38,12 +39,27 @@ long CountFileLines(const std::string& path);
 // Whether another program holds the file open. No platform here reports
 // sharing violations, so this is false.
 bool IsFileOpen(const std::string& path);
-// Shows a log or text file to the user (the desktop's text viewer).
+// Showing a file just written (an export, a report, a log) in the
+// desktop's program for it. Both routines tell the user the file's full
+// path: at once as a status text ("Written to <path>", when the program has
+// set WrittenFileNotices), and, when no program opens the file, in a box
+// saying where it was written and why it was not opened (the write itself
+// succeeded, so this is no error). OpenInExcel shows that box through its
+// prompt; OpenInNotepad, whose callers have none, through the notices.
 void OpenInNotepad(const std::string& path);
-// Opens a report or export just written in the desktop's program for it;
-// when no program opens it, says that the file was written and why it could
-// not be opened (the write itself succeeded, so this is no error).
 void OpenInExcel(const std::string& path, Prompt& prompt);
+// "The file was written to\n<path>\nbut no program opened it: <problem>."
+std::string WrittenFileMessage(const std::string& path, const std::string& problem);
+// How the program tells the user about written files: `status` shows a short
+// text in the main window's status bar, `message` a box (on the window's
+// thread). Unset, nothing is shown but the prompt's box. Set once at start.
+struct WrittenFileNotices {
+    std::function<void(const std::string&)> status, message;
+};
+void SetWrittenFileNotices(WrittenFileNotices notices);
+// The boxes owed for openers that failed only after the routines above
+// stopped waiting for them (the window asks now and then).
+std::vector<std::string> LateWrittenFileMessages();
 // Field checks: true when the trimmed text is numeric (positive: read as a
 // number, at least 0). Otherwise the information box "The field should be
 // numeric !" / "The field should be positive!" and false; the form selects

@@ -481,10 +481,13 @@ bool GisContourForm::GetData() {
         tou->LoadHolidays(m_context.CaseConnection);
         tou->LoadSettings(m_context.CaseConnection);
         r.onPeak = [tou](int m, int d, int y, int h) { return tou->IsOnPeakHour(m, d, y, h); };
-        if (!CollectBusValues(buses, r, error)) {
+        std::size_t unmatched = 0;
+        if (!CollectBusValues(buses, r, error, &unmatched)) {
             m_prompt.MessageBox(error, app::MsgButtons::OK, app::MsgIcon::Exclamation);
             return false;
         }
+        if (const std::string note = UnpricedBusNote(unmatched, buses.size()); !note.empty())
+            m_prompt.MessageBox(note, app::MsgButtons::OK, app::MsgIcon::Information);
     } catch (const std::exception& e) {
         m_prompt.MessageBox(e.what(), app::MsgButtons::OK, app::MsgIcon::Critical);
         return false;

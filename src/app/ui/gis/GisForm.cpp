@@ -539,6 +539,9 @@ void GisForm::SaveLayers() {
 void GisForm::Clear() {
     for (const char* name : {kContourLayer, kBranchLayer, kBusLayer, kMaskLayer}) m_layers.Remove(name);
     m_canvas->ShowLayers(m_layers);
+    // The colour legend goes with the contour it explains; the next
+    // contour brings it back.
+    m_rampLegend->parentWidget()->hide();
 }
 
 void GisForm::OrderLayers() { OrderMapLayers(m_layers, m_areaSelectionIndex); }
@@ -608,6 +611,7 @@ void GisForm::DrawColorLegend(bool withValues) {
     m_rampMin->setText(label(m_ramp.values[4]));
     m_rampLegend->update();
     m_rampLegend->parentWidget()->adjustSize();
+    m_rampLegend->parentWidget()->show();
 }
 
 void GisForm::LastResult() {
@@ -626,11 +630,18 @@ void GisForm::LastResult() {
     }
     OrderLayers();
     m_canvas->ShowLayers(m_layers);
+    // The legend of a contour drawn while the form is open comes back with
+    // its layer; an older contour's ramp is not known.
+    if (m_contour && m_layers.Find(kContourLayer)) m_rampLegend->parentWidget()->show();
 }
 
 void GisForm::Hover(double lon, double lat) {
     if (!m_contourShown || !m_contour) return;
-    if (const ContourBusEntry* bus = HoverBus(m_contour->buses, lon, lat)) {
+    // A bus is found within a few pixels of the pointer at any zoom (at
+    // least the 0.001 degree of a close look).
+    constexpr double kReachPixels = 6;
+    const double reach = std::max(0.001, kReachPixels * m_canvas->DegreesPerPixel());
+    if (const ContourBusEntry* bus = HoverBus(m_contour->buses, lon, lat, reach)) {
         m_hoverId->setText(QString::fromStdString(bus->id));
         m_hoverValue->setText(QString::number(bus->value));
     }

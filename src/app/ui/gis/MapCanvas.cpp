@@ -198,6 +198,11 @@ double MapCanvas::Zoom() const {
     return app::gis::ZoomMiles(r.width(), r.center().y());
 }
 
+double MapCanvas::DegreesPerPixel() const {
+    const int width = viewport()->width();
+    return width > 0 ? VisibleDegrees().width() / width : 0.0;
+}
+
 void MapCanvas::SetTool(Tool tool) {
     m_tool = tool;
     setCursor(tool == Tool::Arrow ? Qt::ArrowCursor : tool == Tool::Pan ? Qt::OpenHandCursor : Qt::CrossCursor);
@@ -223,6 +228,11 @@ void MapCanvas::mousePressEvent(QMouseEvent* event) {
         m_panFrom = event->position();
         m_panning = true;
         return;
+    }
+    // A click with the arrow reads the point as the pointer passing it does.
+    if (onPointer) {
+        const QPointF p = mapToScene(event->position().toPoint());
+        onPointer(p.x(), -p.y());
     }
     QGraphicsView::mousePressEvent(event);
 }

@@ -33,6 +33,8 @@ public:
     QRectF VisibleDegrees() const;
     // The visible width in miles.
     double Zoom() const;
+    // Degrees of longitude one pixel of the view spans.
+    double DegreesPerPixel() const;
     void SetTool(Tool tool);
     Tool CurrentTool() const { return m_tool; }
     void ZoomBy(double factor, QPointF sceneCentre);

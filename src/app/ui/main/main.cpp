@@ -1,7 +1,14 @@
 // TQ, the desktop application: the command-line mode when the program gets
 // a non-blank command line, else the splash and the main window.
 #include <QApplication>
+#include <QMainWindow>
+#include <QMetaObject>
+#include <QPointer>
+#include <QStatusBar>
+#include <QThread>
+#include <QTimer>
 
+#include <functional>
 #include <iostream>
 #include <memory>
 #include <string>
@@ -10,6 +17,7 @@
 #include "app/core/allservices/AllServices.h"
 #include "app/core/shell/AppContext.h"
 #include "app/core/shell/CommandLine.h"
+#include "app/core/shell/PublicText.h"
 #include "app/prompt/Prompt.h"
 #include "app/core/shell/ShellHost.h"
 #include "app/core/shell/Tarvolen.h"
@@ -17,6 +25,42 @@
 #include "app/ui/shell/SplashForm.h"
 #include "app/ui/shell/TarvolenWindow.h"
 #include "app/ui/allforms/AllForms.h"
+
+namespace {
+
+// Files written by exports, reports and jobs: their path in the status bar,
+// and a box when no program opens one (also when the opener fails only
+// after its caller stopped waiting: looked for every second).
+void TellWrittenFiles(QMainWindow& window, tq::app::Prompt& prompt) {
+    QPointer<QMainWindow> w(&window);
+    const auto onWindowThread = [w](std::function<void()> f) {
+        if (!w) return;
+        if (QThread::currentThread() == w->thread()) f();
+        else QMetaObject::invokeMethod(w, std::move(f), Qt::QueuedConnection);
+    };
+    tq::app::WrittenFileNotices notices;
+    notices.status = [w, onWindowThread](const std::string& text) {
+        onWindowThread([w, text] {
+            if (w) w->statusBar()->showMessage(QString::fromStdString(text), 30000);
+        });
+    };
+    notices.message = [&prompt, onWindowThread](const std::string& text) {
+        onWindowThread([&prompt, text] { prompt.MessageBox(text, tq::app::MsgButtons::OK, tq::app::MsgIcon::Information); });
+    };
+    tq::app::SetWrittenFileNotices(std::move(notices));
+    auto* timer = new QTimer(&window);
+    QObject::connect(timer, &QTimer::timeout, &window, [&prompt] {
+        static bool showing = false;  // a box's own event loop runs this timer too
+        if (showing) return;
+        showing = true;
+        for (const std::string& text : tq::app::LateWrittenFileMessages())
+            prompt.MessageBox(text, tq::app::MsgButtons::OK, tq::app::MsgIcon::Information);
+        showing = false;
+    });
+    timer->start(1000);
+}
+
+}  // namespace
 
 int main(int argc, char* argv[]) {
     std::vector<std::string> args(argv + 1, argv + argc);
@@ -48,6 +92,7 @@ int main(int argc, char* argv[]) {
         window = std::make_unique<tq::ui::TarvolenWindow>(context, prompt, openers);
         forms = tq::ui::RegisterAllForms(*window, context, prompt, openers);
         prompt.SetParent(window.get());
+        TellWrittenFiles(*window, prompt);
         window->show();
         window->LoadWindow();
     });

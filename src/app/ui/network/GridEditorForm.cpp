@@ -20,7 +20,7 @@
 
 #include "app/core/network/GridEditorData.h"
 #include "app/core/network/GridEditors.h"
-#include "app/core/shell/ChildProcess.h"
+#include "app/core/shell/PublicText.h"
 #include "app/core/network/RecordFilter.h"
 #include "app/core/shell/AppContext.h"
 #include "app/core/shell/InputDialogs.h"
@@ -506,9 +506,7 @@ void GridEditorForm::ConnectionCountingCommand() {
     if (!Guarded(m_env.prompt,
                  [&] { path = app::WriteBusConnectionCounting(m_env.context.CaseConnection, m_env.context.CasePath); }))
         return;
-    if (!app::OpenWithDesktop(path))
-        m_env.prompt.MessageBox("The connection count was written to " + path + ".", app::MsgButtons::OK,
-                                app::MsgIcon::Information);
+    app::OpenInExcel(path, m_env.prompt);
 }
 
 void GridEditorForm::BusSelectionCommand() {

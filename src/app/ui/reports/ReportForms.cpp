@@ -17,6 +17,8 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
+#include <memory>
+
 #include "app/core/pslf/ReportWorkbook.h"
 #include "app/core/reports/SystemSummary.h"
 #include "app/core/shell/AppContext.h"
@@ -207,9 +209,14 @@ void RegisterReportForms(QWidget* parent, app::AppContext& context, app::Prompt&
         form.openReport = [&prompt](const std::string& path) { app::OpenInExcel(path, prompt); };
         form.exec();
     });
-    openers.Register("MultipleCaseResultSummary", [parent, &context, &prompt](const app::FormRequest&) {
+    // The case list and the ticked variables outlive the form: opened again
+    // in the same session, it shows what was chosen before.
+    auto chosen = std::make_shared<app::MultipleCaseSettings>();
+    openers.Register("MultipleCaseResultSummary", [parent, &context, &prompt, chosen](const app::FormRequest&) {
         MultipleCaseForm form(context, prompt, parent);
+        form.Restore(*chosen);
         form.exec();
+        *chosen = form.Settings();
     });
     openers.Register("frmCongestionReport", [parent, &context, &prompt](const app::FormRequest&) {
         CongestionReportForm form(context, prompt, parent);

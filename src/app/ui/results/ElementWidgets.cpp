@@ -144,14 +144,18 @@ ElementListsPanel::ElementListsPanel(app::ElementListModel& model, QWidget* pare
         m_model.TogglePlot(rows.empty() ? std::nullopt : std::optional<int>(rows.front()));
         Changed(true);
     });
-    QObject::connect(m_available->header(), &QHeaderView::sectionClicked, this, [this](int column) {
-        m_model.SortBy(false, column);
-        Refill();
-    });
-    QObject::connect(m_selected->header(), &QHeaderView::sectionClicked, this, [this](int column) {
-        m_model.SortBy(true, column);
-        Refill();
-    });
+    // A header click sorts the list by that column (numbers by value); the
+    // header shows the column and direction.
+    for (const bool selected : {false, true}) {
+        QTreeWidget* list = selected ? m_selected : m_available;
+        QObject::connect(list->header(), &QHeaderView::sectionClicked, this, [this, list, selected](int column) {
+            m_model.SortBy(selected, column);
+            Refill();
+            list->header()->setSortIndicatorShown(true);
+            list->header()->setSortIndicator(column,
+                                             m_model.SortDescending(selected) ? Qt::DescendingOrder : Qt::AscendingOrder);
+        });
+    }
     Refill();
 }
 
@@ -237,8 +241,20 @@ VariableOptionsPanel::VariableOptionsPanel(app::PlotOptions& options, app::Promp
                                                                                                 : "ChkShowLimit");
     QObject::connect(m_limit, &QCheckBox::clicked, this, [this](bool on) { m_options.limit.checked = on; });
     layout->addWidget(m_limit);
+    m_limitHint = new QLabel(this);
+    m_limitHint->setObjectName("lblLimitHint");
+    m_limitHint->setWordWrap(true);
+    m_limitHint->setEnabled(false);  // drawn grey, as a note
+    m_limitHint->hide();
+    layout->addWidget(m_limitHint);
     layout->addStretch();
     Sync();
+}
+
+void VariableOptionsPanel::SetLimitHint(const std::string& hint) {
+    m_limit->setToolTip(Q(hint));
+    m_limitHint->setText(Q(hint));
+    m_limitHint->setVisible(!hint.empty());
 }
 
 void VariableOptionsPanel::Sync() {

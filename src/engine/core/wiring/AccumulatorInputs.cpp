@@ -50,6 +50,10 @@ void FillAccumulatorInputs(TQData& data, TQOutputAccumulator& acc) {
         h.m_commitReason = t.m_commitReason;
         h.m_capacity = t.m_availableCapacity;
         h.m_orderCost = t.m_orderCost;
+        // On the margin when the dispatch left a block between its limits;
+        // the hour's full-load average cost is the one its offer was built on.
+        h.m_marginalCode = t.m_isMarginal;
+        h.m_fullLoadAverageCost = unit.m_hour.FullLoadAvgCost;
         h.m_outageState = unit.OutageState;
         h.m_maintenanceState = unit.MaintenanceState;
     }
@@ -60,6 +64,9 @@ void FillAccumulatorInputs(TQData& data, TQOutputAccumulator& acc) {
     // Pumped storage and CAES: what the dispatch changed of the unit's schedule.
     CopyParallel(acc.m_units[kUnitPumpedStorage], dr.m_pumpedStorage, CopyAdjustments);
     CopyParallel(acc.m_units[kUnitCAES], dr.m_caes, CopyAdjustments);
+    // Virtual bids keep their marginal mark as the dispatch gave it.
+    CopyParallel(acc.m_units[kUnitVirtualBid], dr.m_virtualBid,
+                 [](UnitHour& to, const UnitColumns& from) { to.m_marginalCode = from.m_isMarginal; });
     // Hourly resources: what the hour's shape makes available is also the
     // unit's capacity of the hour (MW).
     const float mva = data.TQControl.m_baseMVA;

@@ -7,6 +7,8 @@
 #include "../NetworkUiFixture.h"
 #include "../Screenshot.h"
 #include "app/ui/reports/MultipleCaseForm.h"
+#include "app/ui/reports/ReportForms.h"
+#include "app/core/shell/ShellHost.h"
 
 namespace tq::test {
 namespace {
@@ -73,6 +75,30 @@ TEST_F(MultipleCaseFormUi, CaseListFileRoundTripAndChecks) {
     EXPECT_EQ(form.CreateReport(), "");
     EXPECT_EQ(FirstMessage(), "Case '/cases/E' is not successfully simulated.");
     EXPECT_EQ(form.Settings().constraint, std::vector<int>{1});
+}
+
+// Opened again from the menu, the form shows the cases and ticks of its
+// last opening.
+TEST_F(MultipleCaseFormUi, TheCaseListOutlivesTheForm) {
+    QWidget window;
+    app::FormOpeners openers;
+    ui::RegisterReportForms(&window, m_context, m_prompt, openers);
+    WhenShown<ui::MultipleCaseForm>([](ui::MultipleCaseForm& form) {
+        form.SetCases(FiveCases());
+        form.findChild<QCheckBox*>("chkARZ_3")->setChecked(true);
+        form.close();
+    });
+    openers.Open(app::FormRequest{"MultipleCaseResultSummary", "", {}}, m_prompt);
+    std::vector<std::string> headers;
+    app::MultipleCaseSettings again;
+    WhenShown<ui::MultipleCaseForm>([&](ui::MultipleCaseForm& form) {
+        headers = Headers(form);
+        again = form.Settings();
+        form.close();
+    });
+    openers.Open(app::FormRequest{"MultipleCaseResultSummary", "", {}}, m_prompt);
+    EXPECT_EQ(headers, (std::vector<std::string>{"E", "D", "C", "B", "A"}));
+    EXPECT_EQ(again.areaRegion, std::vector<int>{3});
 }
 
 TEST_F(MultipleCaseFormUi, Screenshot_MultipleCaseResultSummary) {

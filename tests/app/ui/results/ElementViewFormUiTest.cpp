@@ -10,6 +10,8 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QHeaderView>
+#include <QLabel>
 #include <QPushButton>
 #include <QTreeWidget>
 #include <gtest/gtest.h>
@@ -83,13 +85,57 @@ TEST_F(BusViewRun, LineFormChartsTheRunsLineWithItsLimit) {
     prompt.QueuePath(out);
     form.ExportButton()->click();
     EXPECT_TRUE(std::filesystem::exists(out));
-    const std::string study = context.CasePath + "/StudySummary_Branch_.csv";
+    // The study summary is offered under the study's first year, as the
+    // hourly export is.
+    const std::string study = context.CasePath + "/StudySummary_Branch_2020.csv";
     prompt.QueuePath(study);
     form.StudyButton()->click();
+    std::string offered;
+    for (const auto& shown : prompt.Shown())
+        if (shown.kind == app::ShownPrompt::Kind::SaveFile) offered = shown.proposedName;
+    EXPECT_EQ(offered, "StudySummary_Branch_2020.csv");
     std::ifstream in(study, std::ios::binary);
     std::string first;
     std::getline(in, first);
     EXPECT_EQ(first, "Line Study Summary\r");
+}
+
+// With several lines marked for the chart "Show Line Flow Limit" is greyed
+// out and says why; with one it is offered again. A header click sorts and
+// shows its direction.
+TEST_F(BusViewRun, TheLimitBoxSaysWhyItIsGreyedOut) {
+    ElementViewForm form(app::ElementKind::Line, context, prompt, charts, {});
+    // The run's line and a second one beside it.
+    std::vector<app::ElementRow> rows = form.Model().Available();
+    ASSERT_EQ(rows.size(), 1u);
+    rows.push_back(rows[0]);
+    rows[1].cells[0] = "2";
+    rows[1].cells[5] = "2";
+    form.Model().SetAvailable(rows);
+    form.Lists()->Refill();
+    form.Lists()->AddAllButton()->click();
+    QCheckBox* limit = form.Variables()->LimitBox();
+    EXPECT_FALSE(limit->isEnabled());
+    EXPECT_FALSE(form.Variables()->LimitHint()->isHidden());
+    EXPECT_EQ(form.Variables()->LimitHint()->text().toStdString().rfind("The flow limit is drawn for one line", 0), 0u)
+        << form.Variables()->LimitHint()->text().toStdString();
+    EXPECT_EQ(limit->toolTip(), form.Variables()->LimitHint()->text());
+    // Every mark but the first taken off (a double click toggles it).
+    QTreeWidget* selected = form.Lists()->SelectedList();
+    for (int i = selected->topLevelItemCount() - 1; i >= 1; --i) {
+        selected->clearSelection();
+        selected->topLevelItem(i)->setSelected(true);
+        emit selected->itemDoubleClicked(selected->topLevelItem(i), 0);
+    }
+    EXPECT_TRUE(limit->isEnabled());
+    EXPECT_TRUE(form.Variables()->LimitHint()->isHidden());
+    EXPECT_TRUE(limit->toolTip().isEmpty());
+
+    emit selected->header()->sectionClicked(1);
+    emit selected->header()->sectionClicked(1);
+    EXPECT_TRUE(selected->header()->isSortIndicatorShown());
+    EXPECT_EQ(selected->header()->sortIndicatorSection(), 1);
+    EXPECT_EQ(selected->header()->sortIndicatorOrder(), Qt::DescendingOrder);
 }
 
 TEST_F(BusViewRun, Screenshot_PlotLine) {
