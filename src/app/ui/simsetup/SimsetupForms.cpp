@@ -644,11 +644,12 @@ void SimsetupForms::Impl::PythonCommand() {
         prompt.MessageBox("Simulation is not conducted or not successful!", app::MsgButtons::OK, app::MsgIcon::Exclamation);
         return;
     }
-    // One or more scripts, run one after the other in the order chosen.
+    // One or more scripts of one folder, run one after the other in the order chosen.
     const std::vector<std::string> files = prompt.OpenFilesDialog("Open Python Files:", "*.py|*.py", context.CasePath);
-    std::vector<std::vector<std::string>> commands;
-    for (const std::string& file : files)
-        if (!file.empty()) commands.push_back({app::PythonProgram(), file});
+    if (files.empty()) return;
+    std::string list;
+    for (const std::string& file : files) list += app::GetFileName(file) + "\n";
+    std::vector<std::vector<std::string>> commands = app::ScriptCommands(list, app::GetParentFolder(files.front()));
     if (commands.empty()) return;
     python = std::make_unique<app::ScriptRunner>(
         app::SystemLauncher(), std::move(commands), "Python post processing has been running for ", 0,
