@@ -36,7 +36,7 @@ std::vector<std::string> ScriptedPrompt::Messages() const {
 
 MsgResult ScriptedPrompt::MessageBox(const std::string& text, MsgButtons buttons, MsgIcon icon,
                                      const std::string& title) {
-    m_shown.push_back({ShownPrompt::Kind::Message, text, buttons, icon, title, {}});
+    m_shown.push_back({ShownPrompt::Kind::Message, text, buttons, icon, title, {}, {}});
     if (buttons == MsgButtons::OK) return MsgResult::OK;
     if (m_answers.empty())
         throw std::logic_error("No scripted answer for the message box \"" + text + "\"");
@@ -47,15 +47,16 @@ MsgResult ScriptedPrompt::MessageBox(const std::string& text, MsgButtons buttons
 
 std::optional<std::string> ScriptedPrompt::InputBox(const std::string& text, const std::string& title,
                                                     const std::string&) {
-    m_shown.push_back({ShownPrompt::Kind::Input, text, MsgButtons::OKCancel, MsgIcon::None, title, {}});
+    m_shown.push_back({ShownPrompt::Kind::Input, text, MsgButtons::OKCancel, MsgIcon::None, title, {}, {}});
     if (m_texts.empty()) throw std::logic_error("No scripted text for the input box \"" + text + "\"");
     auto answer = std::move(m_texts.front());
     m_texts.pop_front();
     return answer;
 }
 
-std::optional<std::string> ScriptedPrompt::NextPath(ShownPrompt::Kind kind, const std::string& title) {
-    m_shown.push_back({kind, title, MsgButtons::OKCancel, MsgIcon::None, title, {}});
+std::optional<std::string> ScriptedPrompt::NextPath(ShownPrompt::Kind kind, const std::string& title,
+                                                    const std::string& folder) {
+    m_shown.push_back({kind, title, MsgButtons::OKCancel, MsgIcon::None, title, {}, folder});
     if (m_paths.empty()) throw std::logic_error("No scripted path for the dialog \"" + title + "\"");
     auto answer = std::move(m_paths.front());
     m_paths.pop_front();
@@ -63,14 +64,15 @@ std::optional<std::string> ScriptedPrompt::NextPath(ShownPrompt::Kind kind, cons
 }
 
 std::optional<std::string> ScriptedPrompt::OpenFileDialog(const std::string& title, const std::string&,
-                                                          const std::string&, const std::string& proposedName) {
-    auto answer = NextPath(ShownPrompt::Kind::OpenFile, title);
+                                                          const std::string& initialFolder,
+                                                          const std::string& proposedName) {
+    auto answer = NextPath(ShownPrompt::Kind::OpenFile, title, initialFolder);
     m_shown.back().proposedName = proposedName;
     return answer;
 }
 
 std::optional<PickedDate> ScriptedPrompt::PickDate(const std::string& label, const PickedDate& offered) {
-    m_shown.push_back({ShownPrompt::Kind::Date, label, MsgButtons::OKCancel, MsgIcon::None, label, {}});
+    m_shown.push_back({ShownPrompt::Kind::Date, label, MsgButtons::OKCancel, MsgIcon::None, label, {}, {}});
     if (m_dates.empty())
         throw std::logic_error("No scripted date for the date dialog \"" + label + "\"");
     auto answer = m_dates.front();
@@ -79,7 +81,7 @@ std::optional<PickedDate> ScriptedPrompt::PickDate(const std::string& label, con
 }
 
 std::optional<PickedColor> ScriptedPrompt::PickColor(const std::string& title, const PickedColor&) {
-    m_shown.push_back({ShownPrompt::Kind::Color, title, MsgButtons::OKCancel, MsgIcon::None, title, {}});
+    m_shown.push_back({ShownPrompt::Kind::Color, title, MsgButtons::OKCancel, MsgIcon::None, title, {}, {}});
     if (m_colors.empty()) throw std::logic_error("No scripted colour for the colour dialog \"" + title + "\"");
     auto answer = m_colors.front();
     m_colors.pop_front();
@@ -117,14 +119,15 @@ std::optional<PickedDate> Prompt::PickDate(const std::string& label, const Picke
 }
 
 std::optional<std::string> ScriptedPrompt::SaveFileDialog(const std::string& title, const std::string&,
-                                                          const std::string&, const std::string& defaultName) {
-    auto answer = NextPath(ShownPrompt::Kind::SaveFile, title);
+                                                          const std::string& initialFolder,
+                                                          const std::string& defaultName) {
+    auto answer = NextPath(ShownPrompt::Kind::SaveFile, title, initialFolder);
     m_shown.back().proposedName = defaultName;
     return answer;
 }
 
-std::optional<std::string> ScriptedPrompt::FolderDialog(const std::string& title, const std::string&) {
-    return NextPath(ShownPrompt::Kind::Folder, title);
+std::optional<std::string> ScriptedPrompt::FolderDialog(const std::string& title, const std::string& initialFolder) {
+    return NextPath(ShownPrompt::Kind::Folder, title, initialFolder);
 }
 
 }  // namespace tq::app

@@ -107,6 +107,7 @@ struct ShownPrompt {
     MsgIcon icon = MsgIcon::None;
     std::string title;
     std::string proposedName;  // OpenFile: the file name the dialog offered
+    std::string folder;        // file and folder dialogs: the folder they start in
 };
 
 // Answers from a queue and records everything shown. A box with only an OK
@@ -146,7 +147,7 @@ public:
     std::optional<PickedColor> PickColor(const std::string& title, const PickedColor& offered) override;
 
 private:
-    std::optional<std::string> NextPath(ShownPrompt::Kind kind, const std::string& title);
+    std::optional<std::string> NextPath(ShownPrompt::Kind kind, const std::string& title, const std::string& folder);
 
     std::deque<MsgResult> m_answers;
     std::deque<std::optional<std::string>> m_texts;

@@ -99,14 +99,22 @@ TEST_F(DatYearShiftTest, LeapBaseToCommonYearAndNames) {
 }
 
 TEST_F(DatYearShiftTest, EmptyFolderExistingTargetAndDecline) {
+    // The status line: each text with the number of boxes shown before it.
+    std::vector<std::pair<std::string, std::size_t>> statuses;
+    const auto status = [&](const std::string& text) { statuses.push_back({text, m_prompt.Messages().size()}); };
     m_prompt.QueueAnswer(MsgResult::No);
-    EXPECT_FALSE(ShiftDatFiles(m_prompt, m_dir.string(), 2015, 2016).ran);
+    EXPECT_FALSE(ShiftDatFiles(m_prompt, m_dir.string(), 2015, 2016, status).ran);
     EXPECT_FALSE(fs::exists(m_dir / "DatShift_Log.txt"));
+    EXPECT_TRUE(statuses.empty());  // declined: nothing processed
 
     m_prompt.QueueAnswer(MsgResult::Yes);
-    EXPECT_TRUE(ShiftDatFiles(m_prompt, m_dir.string(), 2015, 2016).ran);
+    EXPECT_TRUE(ShiftDatFiles(m_prompt, m_dir.string(), 2015, 2016, status).ran);
     EXPECT_EQ(fs::file_size(m_dir / "DatShift_Log.txt"), 0u);
     EXPECT_EQ(m_prompt.Messages().back(), "Load creation has been completed.");
+    // "Processing" after the backup question, "finished" before the closing message.
+    const std::size_t shown = m_prompt.Messages().size();
+    EXPECT_EQ(statuses, (std::vector<std::pair<std::string, std::size_t>>{
+                            {"Processing Dat File...", shown - 1}, {"Dat Shifiting finished!", shown - 1}}));
 
     // A shift whose output would replace another input skips that file.
     WriteYear("A_2015.DAT", 2015);
@@ -122,8 +130,11 @@ TEST_F(DatYearShiftTest, EmptyFolderExistingTargetAndDecline) {
     fs::remove(m_dir / "A_2016.DAT");
     { std::ofstream(m_dir / "A_2015.DAT", std::ios::binary) << "0101151             00001\r\n"; }
     m_prompt.QueueAnswer(MsgResult::Yes);
-    EXPECT_FALSE(ShiftDatFiles(m_prompt, m_dir.string(), 2015, 2016).ran);
+    statuses.clear();
+    EXPECT_FALSE(ShiftDatFiles(m_prompt, m_dir.string(), 2015, 2016, status).ran);
     EXPECT_EQ(m_prompt.Messages().back().rfind("Create Load Error: ", 0), 0u);
+    ASSERT_EQ(statuses.size(), 2u);
+    EXPECT_EQ(statuses.back(), std::make_pair(std::string("Dat Shifiting finished!"), m_prompt.Messages().size() - 1));
 }
 
 TEST(LoadModule, LinesValuesAndFiles) {

@@ -199,9 +199,21 @@ TEST_F(CaseCommandsTest, CaseDefinitionRoundTripAndCreate) {
         log << "Apply scenario " << scenario << "\r\n";
         return 0L;
     };
+    // The status line follows the work, and "Close" is off while it runs.
+    std::vector<std::string> statuses;
+    bool closeOffThroughout = true;
+    form.statusChanged = [&] {
+        if (statuses.empty() || statuses.back() != form.StatusText()) statuses.push_back(form.StatusText());
+        if (form.StatusText() == "Processing scenario: B ......" && form.CloseEnabled()) closeOffThroughout = false;
+    };
     prompt.QueueAnswer(MsgResult::Yes);
     ASSERT_TRUE(form.Create()) << ::testing::PrintToString(Messages());
     EXPECT_EQ(applied, (std::vector<std::string>{"A", "B"}));
+    EXPECT_EQ(statuses, (std::vector<std::string>{"", "Copying reference case ......", "Processing scenario: A ......",
+                                                  "Processing scenario: B ......", "",
+                                                  "Running database check for the created case...",
+                                                  "Case definition has been completed."}));
+    EXPECT_TRUE(closeOffThroughout);
     EXPECT_TRUE(form.CloseEnabled());
     EXPECT_EQ(Messages().back(), "The case has been created successfully.");
     CaseDefinitionForm reopened(*window);

@@ -58,6 +58,12 @@ protected:
     TreeNode* Node(const std::vector<std::string>& texts);
     void Click(const std::vector<std::string>& texts);
     std::vector<std::string> Messages() const { return prompt.Messages(); }
+    // The last file or folder dialog shown.
+    ShownPrompt LastDialog() const {
+        for (auto it = prompt.Shown().rbegin(); it != prompt.Shown().rend(); ++it)
+            if (it->kind != ShownPrompt::Kind::Message && it->kind != ShownPrompt::Kind::Input) return *it;
+        return {};
+    }
 
     std::filesystem::path root;
     std::string work;  // where projects are made

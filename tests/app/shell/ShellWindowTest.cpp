@@ -422,6 +422,7 @@ TEST_F(ShellWindowTest, ProjectCommands) {
     prompt.QueuePath(folder + "/" + kProjectDBName);
     window->RunCommand("mnuProjectLoadItem");
     ASSERT_NE(Node({"Default", "Loaded"}), nullptr) << ::testing::PrintToString(Messages());
+    EXPECT_EQ(LastDialog().proposedName, kProjectDBName);  // the chooser offers the project database
     prompt.QueuePath(folder + "/" + kProjectDBName);
     window->RunCommand("mnuProjectLoadItem");
     EXPECT_EQ(Messages().back(), "The selected project is already in the workspace!\r\nTo replace, delete it first and open again!");
@@ -430,6 +431,8 @@ TEST_F(ShellWindowTest, ProjectCommands) {
     Click({"Default", "Loaded"});
     prompt.QueuePath(folder + "/C1/" + kCaseDBName);
     window->RunCommand("mnuCaseLoadItem");
+    EXPECT_EQ(LastDialog().proposedName, kCaseDBName);
+    EXPECT_EQ(LastDialog().folder, folder);
     ASSERT_NE(Node({"Default", "Loaded"}), nullptr);
     EXPECT_TRUE(Node({"Default", "Loaded"})->expanded);
     EXPECT_NE(Node({"Default", "Loaded", "C1"}), nullptr);

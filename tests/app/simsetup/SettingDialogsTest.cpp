@@ -212,7 +212,7 @@ TEST_F(SettingDialogs, RampingMinutes) {
         {{"10", "20", "10", "10", "61", "20"}, "The ramping minutes for non-spin reserve is not valid."},
         {{"15", "10", "10", "10", "20", "20"},
          "The ramping minutes for regulation down should be less than or equla to load following down."},
-        {{"10", "x", "10", "10", "20", "20"}, "The field should be numeric !"},
+        {{"10", "x", "10", "10", "20", "20"}, "The ramping minutes for load following down is not valid."},
     };
     for (const Case& k : cases) {
         r.minutes = k.m;

@@ -14,6 +14,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QStatusBar>
 #include <QTest>
@@ -21,6 +22,7 @@
 
 #include <gtest/gtest.h>
 
+#include "app/core/shell/CsvImport.h"
 #include "app/core/shell/MenuTable.h"
 #include "app/ui/NetworkUiFixture.h"
 #include "app/ui/network/AreaForms.h"
@@ -228,7 +230,7 @@ TEST_F(AreaFormsUi, BusAssignmentOkAndCancel) {
     Db().Execute("UPDATE Bus SET LoadAreaID = 0 WHERE BusID = 202");
     {
         ui::AssignmentForm form(*m_env, app::AssignmentDialog::Kind::BusToArea, 3, "S1");
-        EXPECT_EQ(form.windowTitle(), "Assign buses to Load Area: S1");
+        EXPECT_EQ(form.windowTitle(), "Bus Assignment to Load Area: S1");
         form.Lists()->Button(">>")->click();
         EXPECT_EQ(form.Dialog().LeftLabel(), "No bus to select:");
         ClickButton(&form, "cmdResetFilter");
@@ -244,6 +246,143 @@ TEST_F(AreaFormsUi, BusAssignmentOkAndCancel) {
     }
     EXPECT_EQ(Count("SELECT COUNT(*) FROM Bus WHERE LoadAreaID = 1"), 3);
     EXPECT_EQ(Db().TransDepth(), 0);
+}
+
+// The CSV import's "?" says what the import does; its file choosers start in
+// the case folder.
+TEST_F(AreaFormsUi, CsvImportHelpAndFolders) {
+    ui::RegisterNetworkForms(nullptr, m_context, m_prompt, m_openers);
+    m_prompt.QueuePath(std::nullopt);
+    WhenShown<QDialog>([&](QDialog& d) {
+        ClickButton(&d, "cmdHelp");
+        for (QPushButton* b : d.findChildren<QPushButton*>())
+            if (b->text() == "...") {
+                b->click();  // cancelled
+                break;
+            }
+        d.reject();
+    });
+    m_openers.Open(app::FormRequest{"CSV2MDB", "Import CSV to MDB", {}}, m_prompt);
+    ASSERT_GE(m_prompt.Shown().size(), 2u);
+    EXPECT_EQ(m_prompt.Shown()[0].text, app::CsvImportHelpText());
+    EXPECT_EQ(m_prompt.Shown()[0].text.rfind("The function imports the data of Excel CSV file into Access database.", 0),
+              0u);
+    EXPECT_EQ(m_prompt.Shown()[1].kind, app::ShownPrompt::Kind::SaveFile);
+    EXPECT_EQ(m_prompt.Shown()[1].folder, m_context.CasePath);
+}
+
+// The region and combined lists: their captions, a row added selected, and
+// a command without a selected row named as the list says.
+TEST_F(AreaFormsUi, NamedListsCaptionsSelectionAndNoSelectionMessages) {
+    for (const bool combined : {false, true}) {
+        SCOPED_TRACE(combined ? "combined" : "region");
+        std::unique_ptr<ui::NamedListForm> form;
+        if (combined) form = std::make_unique<ui::CombinedListForm>(*m_env);
+        else form = std::make_unique<ui::RegionListForm>(*m_env);
+        for (const auto& [name, caption] : {std::pair<const char*, const char*>{"cmdAdd", "Add "},
+                                            {"cmdDel", "Delete "}, {"cmdEdit", "Edit"}, {"cmdExit", "Exit"}}) {
+            auto* b = form->findChild<QPushButton*>(name);
+            ASSERT_NE(b, nullptr) << name;
+            EXPECT_EQ(b->text(), caption);
+        }
+        bool label = false;
+        for (QLabel* l : form->findChildren<QLabel*>()) label = label || l->text() == "Region List:";
+        EXPECT_TRUE(label);
+        // Nothing selected: each command that needs a row says so.
+        form->List()->clearSelection();
+        m_prompt.ClearShown();
+        form->EditCommand();
+        form->DeleteCommand();
+        const char* none = combined ? "No Combined Areas and Regions is selected! Please select one first"
+                                    : "No Region selected! Please select one first";
+        EXPECT_EQ(m_prompt.Messages(), (std::vector<std::string>{none, none}));
+        // A row added is the one selected, not the first.
+        m_prompt.QueueText(std::string(" Zeta "));
+        form->AddCommand();
+        ASSERT_EQ(form->List()->selectedItems().size(), 1);
+        EXPECT_EQ(form->List()->selectedItems().front()->text(0), "Zeta");
+    }
+}
+
+// Define Group shows the group editor in place of the region list, which
+// comes back when the editor closes.
+TEST_F(AreaFormsUi, RegionListStepsAsideForTheGroupEditor) {
+    ui::RegionListForm form(*m_env);
+    form.show();
+    SelectRows(form.List(), {0});
+    bool listShownUnder = true;
+    QString editor;
+    WhenShown<QDialog>([&](QDialog& d) {
+        editor = d.windowTitle();
+        listShownUnder = form.isVisible();
+        d.reject();
+    });
+    ClickButton(&form, "cmdGroup");
+    EXPECT_EQ(editor, "Reserve Sharing Group Editor");
+    EXPECT_FALSE(listShownUnder);
+    EXPECT_TRUE(form.isVisible());
+}
+
+// The two-list editors sort their lists by a column-header click: ascending
+// first, then alternately.
+TEST_F(AreaFormsUi, TwoListHeadersSortAscendingThenDescending) {
+    ui::RegionEditForm form(*m_env, 2, "South");
+    QTreeWidget* left = form.Lists()->Left();
+    ASSERT_EQ(Texts(left), (QStringList{"N1", "N2"}));
+    left->header()->sectionClicked(0);
+    EXPECT_EQ(Texts(left), (QStringList{"N1", "N2"}));
+    left->header()->sectionClicked(0);
+    EXPECT_EQ(Texts(left), (QStringList{"N2", "N1"}));
+    // The moves still take the row shown.
+    SelectRows(left, {0});
+    form.Lists()->Button(">")->click();
+    EXPECT_EQ(Texts(form.Lists()->Right()), (QStringList{"S1", "N2"}));
+
+    Db().Execute("INSERT INTO CombinedAreaRegion (CombinedAreaRegionID, Name) VALUES (1, 'C1')");
+    ui::CombinedEditForm combined(*m_env, 1, "C1");
+    EXPECT_EQ(combined.windowTitle(), "One Combined Areas and Regions Editor");
+    QStringList labels;
+    for (QLabel* l : combined.findChildren<QLabel*>()) labels << l->text();
+    for (const char* l : {"Areas not assigned:", "Areas and regions assigned:", "Regions not assigned:"})
+        EXPECT_TRUE(labels.contains(l)) << l;
+    EXPECT_EQ(combined.AssignedList()->headerItem()->text(1), "Area/Region");
+    EXPECT_EQ(combined.AssignedList()->headerItem()->text(2), "Assigned Region");
+    EXPECT_EQ(combined.RegionList()->headerItem()->text(1), "External");
+    EXPECT_EQ(combined.RegionList()->topLevelItem(0)->text(1), "No");
+    combined.AreaList()->header()->sectionClicked(1);  // by region: North, North, South
+    combined.AreaList()->header()->sectionClicked(1);
+    EXPECT_EQ(Texts(combined.AreaList()), (QStringList{"S1", "N1", "N2"}));
+    SelectRows(combined.RegionList(), {1});  // South
+    combined.Button("btnRegionAdd")->click();
+    ASSERT_EQ(combined.AssignedList()->topLevelItemCount(), 1);
+    EXPECT_EQ(combined.AssignedList()->topLevelItem(0)->text(1), "Region");
+    EXPECT_EQ(combined.AssignedList()->topLevelItem(0)->text(2), "South");
+}
+
+// The group editor's "?" and the assignment dialogs' captions and progress bar.
+TEST_F(AreaFormsUi, GroupHelpAndAssignmentProgress) {
+    ui::ReserveGroupForm groups(*m_env, 1, "North");
+    EXPECT_EQ(groups.windowTitle(), "Reserve Sharing Group Editor");
+    ClickButton(&groups, "cmdHelp");
+    ASSERT_FALSE(m_prompt.Shown().empty());
+    EXPECT_EQ(m_prompt.Shown().back().text, "Reserve = (Base Load Percent)% * (Reserve Percent)% * Load(MW) + (MW Reserve)");
+    EXPECT_EQ(m_prompt.Shown().back().title, "Definition of reserve");
+    EXPECT_EQ(m_prompt.Shown().back().icon, app::MsgIcon::None);
+
+    {
+        ui::AssignmentForm units(*m_env, app::AssignmentDialog::Kind::GeneratorToArea, 1, "N1");
+        EXPECT_EQ(units.windowTitle(), "Generator Assignment to Load Area: N1");
+    }
+    ui::AssignmentForm buses(*m_env, app::AssignmentDialog::Kind::BusToArea, 1, "N1");
+    auto* bar = buses.findChild<QProgressBar*>("ProgressBar1");
+    ASSERT_NE(bar, nullptr);
+    EXPECT_FALSE(bar->isVisibleTo(&buses));
+    std::vector<std::pair<std::size_t, std::size_t>> steps;
+    buses.Dialog().Ok([&](std::size_t done, std::size_t total) { steps.push_back({done, total}); });
+    const std::size_t members = static_cast<std::size_t>(Count("SELECT COUNT(*) FROM Bus WHERE LoadAreaID = 1"));
+    ASSERT_EQ(steps.size(), members + 1);
+    EXPECT_EQ(steps.front(), std::make_pair(std::size_t{1}, members));
+    EXPECT_EQ(steps.back(), std::make_pair(std::size_t{0}, std::size_t{0}));
 }
 
 TEST_F(AreaFormsUi, OwnersFromFirstToLast) {

@@ -228,26 +228,31 @@ std::string AssignmentDialog::RightLabel() const {
     return std::to_string(lists.right.size()) + " " + what + (IsBus() ? "es selected:" : "s selected:");
 }
 
-void AssignmentDialog::Ok() {
+void AssignmentDialog::Ok(const std::function<void(std::size_t done, std::size_t total)>& progress) {
     if (!m_open) return;
+    const char* release = nullptr;
+    const char* write = nullptr;
     switch (m_kind) {
     case Kind::BusToArea:
-        m_db.Execute("UPDATE Bus SET LoadAreaID = 0 WHERE LoadAreaID = ?1", {m_target});
-        for (const ListRow& r : lists.right)
-            m_db.Execute("UPDATE Bus SET LoadAreaID = ?1 WHERE BusID = ?2", {m_target, r.key});
+        release = "UPDATE Bus SET LoadAreaID = 0 WHERE LoadAreaID = ?1";
+        write = "UPDATE Bus SET LoadAreaID = ?1 WHERE BusID = ?2";
         break;
     case Kind::GeneratorToArea:
-        m_db.Execute("UPDATE Generator SET LoadAreaID = 0 WHERE LoadAreaID = ?1", {m_target});
-        for (const ListRow& r : lists.right)
-            m_db.Execute("UPDATE Generator SET LoadAreaID = ?1 WHERE GeneratorKey = ?2", {m_target, r.key});
+        release = "UPDATE Generator SET LoadAreaID = 0 WHERE LoadAreaID = ?1";
+        write = "UPDATE Generator SET LoadAreaID = ?1 WHERE GeneratorKey = ?2";
         break;
     case Kind::GeneratorToOwner:
-        m_db.Execute("DELETE FROM Ownership_Gen WHERE OwnerID = ?1", {m_target});
-        for (const ListRow& r : lists.right)
-            m_db.Execute("INSERT INTO Ownership_Gen (OwnerID, GenKey, Percentage) VALUES (?1, ?2, 100)",
-                         {m_target, r.key});
+        release = "DELETE FROM Ownership_Gen WHERE OwnerID = ?1";
+        write = "INSERT INTO Ownership_Gen (OwnerID, GenKey, Percentage) VALUES (?1, ?2, 100)";
         break;
     }
+    m_db.Execute(release, {m_target});
+    const std::size_t total = lists.right.size();
+    for (std::size_t i = 0; i < total; ++i) {
+        m_db.Execute(write, {m_target, lists.right[i].key});
+        if (progress) progress(i + 1, total);
+    }
+    if (progress && total > 0) progress(0, 0);
     m_db.CommitTrans();
     m_open = false;
 }

@@ -7,6 +7,8 @@
 
 #include "app/core/network/TwoListModel.h"
 
+#include <cstddef>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -72,7 +74,9 @@ public:
     std::string RightLabel() const;
 
     // Writes and commits; throws (the level stays open) on a database error.
-    void Ok();
+    // progress(done, total) follows the rows of the right list as they are
+    // written; total 0 says the writing is over.
+    void Ok(const std::function<void(std::size_t done, std::size_t total)>& progress = {});
     // Rolls the level back (nothing when OK already committed).
     void Cancel();
     bool IsOpen() const { return m_open; }

@@ -1,5 +1,7 @@
 #include "app/core/shell/CaseDataHelpers.h"
 
+#include "app/core/shell/ShellErrors.h"
+
 #include "common/db/Catalog.h"
 #include "common/db/Connection.h"
 #include "common/db/Statement.h"
@@ -72,8 +74,12 @@ std::string ValidateBusID(tq::db::Connection& db, std::string_view text) {
     char* end = nullptr;
     const double number = t.empty() ? 0.0 : std::strtod(t.c_str(), &end);
     if (t.empty() || end != t.c_str() + t.size()) return "The Bus ID is not a numeric number.";
-    if (db.Scalar("SELECT COUNT(*) FROM Bus WHERE BusID = ?1", {number}).AsInt64() == 0)
-        return "The Bus ID is not existing in Bus list.";
+    try {
+        if (db.Scalar("SELECT COUNT(*) FROM Bus WHERE BusID = ?1", {number}).AsInt64() == 0)
+            return "The Bus ID is not existing in Bus list.";
+    } catch (const std::exception& e) {
+        return "Error Occured during validating BusID. Err=" + ErrorDescription(e);
+    }
     return {};
 }
 

@@ -31,8 +31,9 @@ bool IsUniqueValue(tq::db::Connection& db, const tq::db::Value& value, std::stri
                    std::string_view table);
 
 // Empty when the trimmed text is the number of an existing bus; otherwise the
-// message to show: "The Bus ID is not a numeric number." or "The Bus ID is
-// not existing in Bus list.".
+// message to show: "The Bus ID is not a numeric number.", "The Bus ID is
+// not existing in Bus list." or, when the lookup fails, "Error Occured during
+// validating BusID. Err=" and the error.
 std::string ValidateBusID(tq::db::Connection& db, std::string_view text);
 
 // Deletes the rows of the eight tables that refer to the branch.

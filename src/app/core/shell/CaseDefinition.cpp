@@ -189,14 +189,24 @@ void CaseDefinitionForm::Import() {
     }
 }
 
+void CaseDefinitionForm::SetStatus(std::string text) {
+    m_status = std::move(text);
+    if (statusChanged) statusChanged();
+}
+
+void CaseDefinitionForm::SetCloseEnabled(bool enabled) {
+    m_closeEnabled = enabled;
+    if (statusChanged) statusChanged();
+}
+
 bool CaseDefinitionForm::Create() {
     AppContext& context = m_window.Context();
     Prompt& prompt = m_window.GetPrompt();
-    m_closeEnabled = false;
+    SetCloseEnabled(false);
     struct Reenable {
-        bool& flag;
-        ~Reenable() { flag = true; }
-    } reenable{m_closeEnabled};
+        CaseDefinitionForm& form;
+        ~Reenable() { form.SetCloseEnabled(true); }
+    } reenable{*this};
     if (prompt.MessageBox("The database in current case will be permanently deleted.\r\nNew database will be created "
                           "based on the reference case and scenarios.\r\nContinue?",
                           MsgButtons::YesNo, MsgIcon::Exclamation) != MsgResult::Yes)
@@ -229,7 +239,7 @@ bool CaseDefinitionForm::Create() {
     try {
         m_window.Host().SetBusy(true);
         m_window.CloseCase();
-        m_status = "Copying reference case ......";
+        SetStatus("Copying reference case ......");
         // Copied beside the case first, so that a failed copy leaves the case as it was.
         const std::string incoming = caseDb + ".incoming";
         fs::copy_file(m_reference, incoming, fs::copy_options::overwrite_existing);
@@ -238,11 +248,11 @@ bool CaseDefinitionForm::Create() {
         log.open(context.CasePath + "/CaseMngt_Log.txt", std::ios::binary | std::ios::trunc);
         log << "Create new case based on reference case: " << m_reference << "\r\n";
         for (const auto& s : m_scenarios) {
-            m_status = "Processing scenario: " + s + " ......";
+            SetStatus("Processing scenario: " + s + " ......");
             if (apply(caseDb, ScenarioDatabase(s), log) > 0) ++failedScenarios;
         }
         DeleteTempCaseFiles(context.CasePath);
-        m_status.clear();
+        SetStatus({});
         m_window.OpenCase();
         db::Connection& c = context.CaseConnection;
         const std::string author(TrimBlanks(LoginUserName()));
@@ -282,7 +292,7 @@ bool CaseDefinitionForm::Create() {
             c.Execute("INSERT INTO _Info_CaseDefinition (Type, Value) VALUES ('Scenario', ?1)", {s});
         log << "The case has been created successfully!\r\n";
         log.close();
-        m_status = "Running database check for the created case...";
+        SetStatus("Running database check for the created case...");
         m_window.Host().SetBusy(false);
         m_window.SelectCase(context.WorkspaceName, context.ProjectName, context.CaseName);
     } catch (const std::exception& e) {
@@ -298,7 +308,7 @@ bool CaseDefinitionForm::Create() {
                               ") have been found when scenarios are applied. Please refer to the CaseMngt_Log.txt log "
                               "file for details.",
                           MsgButtons::OK, MsgIcon::Information);
-    m_status = "Case definition has been completed.";
+    SetStatus("Case definition has been completed.");
     return true;
 }
 

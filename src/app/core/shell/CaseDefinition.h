@@ -3,6 +3,7 @@
 // and on Create the open case's database is rebuilt from it.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -42,12 +43,17 @@ public:
     static std::string InfoText();
     const std::string& StatusText() const { return m_status; }
     bool CloseEnabled() const { return m_closeEnabled; }
+    // Runs whenever the status text or the state of "Close" changes, so that
+    // the form shows them while "Create" works.
+    std::function<void()> statusChanged;
 
     // The scenario database of a name in the current project.
     std::string ScenarioDatabase(const std::string& name) const;
 
 private:
     void EnsureCaseOpen();
+    void SetStatus(std::string text);
+    void SetCloseEnabled(bool enabled);
 
     Tarvolen& m_window;
     std::string m_reference;

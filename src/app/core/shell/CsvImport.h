@@ -33,6 +33,9 @@ std::string ScanCsvField(std::string_view line, std::size_t& pos, CsvFieldRules 
 // One CSV line split into fields (n commas give n + 1 fields).
 std::vector<std::string> ParseCsvFields(std::string_view line, CsvFieldRules rules = CsvFieldRules::Excel);
 
+// The form's "?": what the import does and what it needs.
+std::string CsvImportHelpText();
+
 // The form's Run: messages and the create question go through the prompt.
 // Returns true when the data was imported. headerRow is the text of the
 // "Row Number of Header:" box.

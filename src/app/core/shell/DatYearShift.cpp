@@ -78,11 +78,16 @@ std::string ShiftedDatFileName(const std::string& inputName, int baseYear, int n
     return stem + "_" + std::to_string(newYear) + p.extension().string();
 }
 
-DatShiftResult ShiftDatFiles(Prompt& prompt, const std::string& folder, int baseYear, int newYear) {
+DatShiftResult ShiftDatFiles(Prompt& prompt, const std::string& folder, int baseYear, int newYear,
+                             const std::function<void(const std::string&)>& status) {
     DatShiftResult result;
     if (!prompt.Question("To avoid unexpected error, please backup the dat files before you continue. Continue?",
                          MsgIcon::Exclamation))
         return result;
+    const auto show = [&status](const char* text) {
+        if (status) status(text);
+    };
+    show("Processing Dat File...");
     const int db = DaysInYear(baseYear);
     const std::string logPath = (fs::path(folder) / "DatShift_Log.txt").string();
     std::ofstream log(logPath, std::ios::binary | std::ios::trunc);
@@ -137,10 +142,12 @@ DatShiftResult ShiftDatFiles(Prompt& prompt, const std::string& folder, int base
             result.written.push_back(target.string());
         }
     } catch (const std::exception& e) {
+        show("Dat Shifiting finished!");
         prompt.MessageBox(std::string("Create Load Error: ") + e.what());
         return result;
     }
     log.close();
+    show("Dat Shifiting finished!");
     result.ran = true;
     if (!result.skipped.empty()) {
         if (prompt.Question("Load creation was partially completed. Please refer to the following log file.\r\n" +

@@ -6,6 +6,7 @@
 // input is never overwritten.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -26,7 +27,10 @@ std::vector<float> ShiftYearSeries(const std::vector<float>& base, int baseYear,
 std::string ShiftedDatFileName(const std::string& inputName, int baseYear, int newYear);
 
 // The utility's Shift: asks for confirmation, writes "DatShift_Log.txt" in
-// the folder, reports through the prompt.
-DatShiftResult ShiftDatFiles(Prompt& prompt, const std::string& folder, int baseYear, int newYear);
+// the folder, reports through the prompt. status gets the form's status line:
+// "Processing Dat File..." once confirmed, "Dat Shifiting finished!" when the
+// files are done (or an error ended the run), before the closing message.
+DatShiftResult ShiftDatFiles(Prompt& prompt, const std::string& folder, int baseYear, int newYear,
+                             const std::function<void(const std::string&)>& status = {});
 
 }  // namespace tq::app

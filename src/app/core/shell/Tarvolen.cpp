@@ -401,13 +401,23 @@ void Tarvolen::GetWorkspaceInfo(const std::string& name) {
 
 void Tarvolen::GetProjectInfo(const std::string& key) {
     try {
-        FindCurrentProject(KeyIdentifier(key));
+        ReadProjectInfo(KeyIdentifier(key));
     } catch (const std::exception& e) {
         ReportError(ErrorText(e), "Get Project Info");
     }
 }
 
-void Tarvolen::FindCurrentProject(long projectId) {
+bool Tarvolen::FindCurrentProject(long projectId) {
+    try {
+        ReadProjectInfo(projectId);
+        return true;
+    } catch (const std::exception& e) {
+        ReportError(ErrorText(e), "Find Current Project");
+        return false;
+    }
+}
+
+void Tarvolen::ReadProjectInfo(long projectId) {
     db::Recordset rs;
     rs.Open(m_context.SystemConnection, "SELECT * FROM Projects WHERE ProjectID = ?1", {projectId});
     if (rs.IsEOF()) return;
@@ -432,7 +442,9 @@ void Tarvolen::GetCaseInfo(const std::string& key) {
         m_panel.txtCaseCreation = FormatShortDate(rs.GetDate("DateOfCreation"));
         m_panel.txtLastSimulation = FormatShortDate(rs.GetDate("DateOfLastSimulation"));
         const long projectId = static_cast<long>(rs.GetLong("ProjectID"));
-        FindCurrentProject(projectId);
+        // The case's folder lies in its project's: without the project the case is not opened.
+        if (!FindCurrentProject(projectId))
+            throw std::runtime_error("The project of the case " + m_panel.txtCaseName + " could not be read.");
         m_context.ProjectName = m_panel.projectName;
         m_context.ProjectID = m_panel.projectId;
         m_context.ProjectLocation = m_panel.projectLocation;

@@ -154,7 +154,10 @@ private:
     void AddCaseNodes(long projectId);
     void GetWorkspaceInfo(const std::string& name);
     void GetProjectInfo(const std::string& key);
-    void FindCurrentProject(long projectId);
+    // The project of a case into the panel; false after the error was shown.
+    bool FindCurrentProject(long projectId);
+    // The project row's fields into the panel; throws on a database error.
+    void ReadProjectInfo(long projectId);
     void GetCaseInfo(const std::string& key);
     void RemoveProjectFromRegistry(const ProjectTarget& project, bool hadCases);
     void RemoveCaseFromRegistry(const CaseTarget& target);

@@ -65,7 +65,7 @@ void Tarvolen::SaveWorkspaceInfo() {
 // ---------------------------------------------------------------- projects
 
 void Tarvolen::ProjectLoad() {
-    auto path = m_prompt.OpenFileDialog("Load Project", "*.mdb|*.mdb");
+    auto path = m_prompt.OpenFileDialog("Load Project", "*.mdb|*.mdb", {}, kProjectDBName);
     if (!path) return;
     try {
         const std::string folder = GetParentFolder(*path);
@@ -271,7 +271,7 @@ void Tarvolen::CaseLoad() {
         m_prompt.MessageBox("Please select a project first.", MsgButtons::OK, MsgIcon::Information);
         return;
     }
-    auto path = m_prompt.OpenFileDialog("Load Case", "*.mdb|*.mdb", m_context.ProjectFolder());
+    auto path = m_prompt.OpenFileDialog("Load Case", "*.mdb|*.mdb", m_context.ProjectFolder(), kCaseDBName);
     if (!path) return;
     try {
         const std::string folder = GetParentFolder(*path);

@@ -430,9 +430,9 @@ void ASRampingSettings::Load(db::Connection& db) {
 std::optional<ConfigError> ASRampingSettings::Save(db::Connection& db) const {
     std::array<long long, 6> v{};
     for (std::size_t i = 0; i < 6; ++i) {
+        // A text that is no number is as invalid as one outside 1 to 60.
         const auto w = ParseWholeNumber(minutes[i]);
-        if (!w) return Error("The field should be numeric !", MsgIcon::Exclamation, "Txt" + std::to_string(i));
-        if (*w < 1 || *w > 60)
+        if (!w || *w < 1 || *w > 60)
             return Error(std::string("The ramping minutes for ") + kRampNames[i] + " is not valid.");
         v[i] = *w;
     }

@@ -267,6 +267,9 @@ void SimulationRun::Finish() {
         m_host.SetRunBusy(false);
         m_busy = false;
     }
+    // Only a run that started the engine is a last simulation: saving the
+    // parameters alone, or a data check that stops the run, leaves the
+    // case's date of last simulation as it was.
     if (m_engineStarted) {
         try {
             StampLastSimulation(m_context.SystemConnection, m_context.CaseID, m_context.ProjectDatabasePath(),

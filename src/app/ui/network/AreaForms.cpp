@@ -1,5 +1,6 @@
 #include "app/ui/network/AreaForms.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGridLayout>
@@ -10,6 +11,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QProgressBar>
 #include <QListWidget>
 #include <QPushButton>
 #include <QStatusBar>
@@ -112,16 +114,17 @@ NamedListForm::NamedListForm(NetworkEnv& env, const Kind& kind) : QDialog(env.pa
     setWindowTitle(kind.caption);
     setObjectName(kind.objectName);
     auto* layout = new QVBoxLayout(this);
+    layout->addWidget(new QLabel("Region List:", this));
     m_list = MakeList(kind.headers, this);
     m_list->setObjectName("ListView1");
     m_list->setSelectionMode(QAbstractItemView::SingleSelection);
     layout->addWidget(m_list, 1);
     m_buttons = new QHBoxLayout;
-    AddButton(m_buttons, this, "cmdAdd", "Add", [this] { AddCommand(); });
-    m_rowButtons.push_back(AddButton(m_buttons, this, "cmdDel", "Delete", [this] { DeleteCommand(); }));
+    AddButton(m_buttons, this, "cmdAdd", "Add ", [this] { AddCommand(); });
+    m_rowButtons.push_back(AddButton(m_buttons, this, "cmdDel", "Delete ", [this] { DeleteCommand(); }));
     m_rowButtons.push_back(AddButton(m_buttons, this, "cmdEdit", "Edit", [this] { EditCommand(); }));
     m_buttons->addStretch(1);
-    AddButton(m_buttons, this, "cmdClose", "Close", [this] { accept(); });
+    AddButton(m_buttons, this, "cmdExit", "Exit", [this] { accept(); });
     layout->addLayout(m_buttons);
     connect(m_list, &QTreeWidget::itemDoubleClicked, this, [this] { EditCommand(); });
     m_list->viewport()->installEventFilter(this);
@@ -160,6 +163,14 @@ void NamedListForm::AddRowButton(const char* name, const char* caption,
     b->setEnabled(m_list->topLevelItemCount() > 0);
 }
 
+void NamedListForm::StepAside(const std::function<void()>& show) {
+    // QWidget's own setVisible: QDialog's would end the list's modal loop.
+    const bool shown = isVisible();
+    if (shown) QWidget::setVisible(false);
+    show();
+    if (shown) QWidget::setVisible(true);
+}
+
 void NamedListForm::Refresh() {
     Guarded(m_env.prompt, [&] { FillList(m_list, m_env.context.CaseConnection, m_kind.sql); });
     const bool any = m_list->topLevelItemCount() > 0;
@@ -170,11 +181,23 @@ void NamedListForm::Refresh() {
 void NamedListForm::AddCommand() {
     const auto name = m_env.prompt.InputBox(m_kind.addPrompt, m_kind.addTitle);
     if (!name) return;
+    bool added = false;
     Guarded(m_env.prompt, [&] {
         const std::string message = m_kind.add(m_env.context.CaseConnection, *name);
         if (!message.empty()) m_env.prompt.MessageBox(message, app::MsgButtons::OK, app::MsgIcon::Exclamation);
+        added = message.empty() && !QString::fromStdString(*name).trimmed().isEmpty();
     });
     Refresh();
+    if (!added) return;
+    // The new row becomes the selected one.
+    const QString text = QString::fromStdString(*name).trimmed();
+    for (int i = 0; i < m_list->topLevelItemCount(); ++i)
+        if (m_list->topLevelItem(i)->text(0) == text) {
+            m_list->clearSelection();
+            m_list->setCurrentItem(m_list->topLevelItem(i));
+            m_list->topLevelItem(i)->setSelected(true);
+            break;
+        }
 }
 
 void NamedListForm::DeleteCommand() {
@@ -225,11 +248,13 @@ RegionListForm::RegionListForm(NetworkEnv& env)
     List()->setColumnHidden(1, true);
     AddRowButton("cmdGroup", "Define Group", [this](long long id, const std::string& name) {
         ReserveGroupForm form(m_env, id, name);
-        form.exec();
+        StepAside([&] { form.exec(); });
     });
     AddRowButton("cmdLoadAdjust", "Adjust Load", [this](long long id, const std::string& name) {
-        OpenForm(m_env, "frmAreaLoadAdjust", "Adjust Load",
-                 {{"ActiveRegionName", name}, {"ActiveRegionID", std::to_string(id)}});
+        StepAside([&] {
+            OpenForm(m_env, "frmAreaLoadAdjust", "Adjust Load",
+                     {{"ActiveRegionName", name}, {"ActiveRegionID", std::to_string(id)}});
+        });
     });
     resize(1100, 420);
 }
@@ -253,7 +278,8 @@ CombinedListForm::CombinedListForm(NetworkEnv& env)
                           [](NetworkEnv& e, long long id, const std::string& name) {
                               CombinedEditForm form(e, id, name);
                               if (form.Loaded()) form.exec();
-                          }}) {
+                          },
+                          "No Combined Areas and Regions is selected! Please select one first"}) {
     List()->setColumnHidden(1, true);
 }
 
@@ -356,8 +382,10 @@ LoadAreaForm::LoadAreaForm(NetworkEnv& env) : QDialog(env.parent), m_env(env) {
     m_reserve = new RequirementPanel(env, m_editor.requirements, this);
     right->addWidget(m_reserve);
     auto* lower = new QHBoxLayout;
-    auto* mc = new QGroupBox("Monte Carlo, Loss and Load");
+    auto* mc = new QGroupBox("Monte Carlo Simulation ");
     auto* mcForm = new QGridLayout(mc);
+    auto* lossBox = new QGroupBox("Load Area Loss Configuration");
+    auto* lossForm = new QGridLayout(lossBox);
     const auto box = [](const char* name) {
         auto* e = new QLineEdit;
         e->setObjectName(name);
@@ -382,13 +410,20 @@ LoadAreaForm::LoadAreaForm(NetworkEnv& env) : QDialog(env.parent), m_env(env) {
     mcHelp->setObjectName("cmdMCHelp");
     mcHelp->setAutoDefault(false);
     mcForm->addWidget(mcHelp, 1, 3);
-    mcForm->addWidget(new QLabel("Loss Percentage (%):"), 2, 0);
-    mcForm->addWidget(m_loss, 2, 1);
-    mcForm->addWidget(new QLabel("Load (MW):"), 2, 2);
-    mcForm->addWidget(m_baseLoadMW, 2, 3);
-    mcForm->addWidget(new QLabel("Load Profile Scalar (%):"), 3, 0);
-    mcForm->addWidget(m_scalar, 3, 1);
-    lower->addWidget(mc, 1);
+    // Loss in % of the load, the load in MW, the profile scalar in %.
+    lossForm->addWidget(new QLabel("Loss Percentage:"), 0, 0);
+    lossForm->addWidget(m_loss, 0, 1);
+    lossForm->addWidget(new QLabel("%"), 0, 2);
+    lossForm->addWidget(new QLabel("Load:"), 1, 0);
+    lossForm->addWidget(m_baseLoadMW, 1, 1);
+    lossForm->addWidget(new QLabel("MW"), 1, 2);
+    lossForm->addWidget(new QLabel("Load Profile Scalar:"), 2, 0);
+    lossForm->addWidget(m_scalar, 2, 1);
+    lossForm->addWidget(new QLabel("%"), 2, 2);
+    auto* mcAndLoss = new QVBoxLayout;
+    mcAndLoss->addWidget(mc);
+    mcAndLoss->addWidget(lossBox);
+    lower->addLayout(mcAndLoss, 1);
     auto* yearsBox = new QGroupBox("Load Profile");
     auto* yearsLayout = new QHBoxLayout(yearsBox);
     m_years = new QListWidget;
@@ -437,7 +472,7 @@ LoadAreaForm::LoadAreaForm(NetworkEnv& env) : QDialog(env.parent), m_env(env) {
     });
     connect(mcHelp, &QPushButton::clicked, this, [this] {
         const auto [title, text] = app::ReserveDefinition(app::ReserveForm::LoadAreaMonteCarlo);
-        m_env.prompt.MessageBox(text, app::MsgButtons::OK, app::MsgIcon::Information, title);
+        m_env.prompt.MessageBox(text, app::MsgButtons::OK, app::MsgIcon::None, title);
     });
     connect(m_areas, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem* item) {
         QTreeWidgetItem* root = m_areas->topLevelItem(0);
@@ -671,20 +706,29 @@ void LoadAreaForm::AssignCommand(app::AssignmentDialog::Kind kind) {
 
 CombinedEditForm::CombinedEditForm(NetworkEnv& env, long long combinedId, const std::string& name)
     : QDialog(env.parent), m_env(env), m_id(combinedId), m_active(name) {
-    setWindowTitle("Combined Areas and Regions Editor");
+    setWindowTitle("One Combined Areas and Regions Editor");
     setObjectName("EditCombinedAreaRegion");
     auto* layout = new QVBoxLayout(this);
     m_name = AddNameAndPanel(layout, "Combined Areas and Regions Name:", name);
     m_reserve = new RequirementPanel(env, m_requirements, this);
     layout->addWidget(m_reserve);
     auto* lists = new QHBoxLayout;
-    m_areaView = MakeList({"Area Name", "Region"}, this);
+    m_areaView = MakeList({"Area Name", "Assigned Region"}, this);
     m_areaView->setObjectName("ListView1");
-    m_assignedView = MakeList({"Name", "Type"}, this);
+    m_assignedView = MakeList({"Name", "Area/Region", "Assigned Region"}, this);
     m_assignedView->setObjectName("ListView2");
-    m_regionView = MakeList({"Region Name", "Type"}, this);
+    m_regionView = MakeList({"Region Name", "External"}, this);
     m_regionView->setObjectName("ListView3");
     for (QTreeWidget* v : {m_areaView, m_assignedView, m_regionView}) v->setSortingEnabled(false);
+    SortOnHeaderClick(m_areaView, m_lists.areas, m_areaSort, [this] { Show(); });
+    SortOnHeaderClick(m_assignedView, m_lists.assigned, m_assignedSort, [this] { Show(); });
+    // Each list under its label.
+    const auto labelled = [this](const char* label, QTreeWidget* view) {
+        auto* column = new QVBoxLayout;
+        column->addWidget(new QLabel(label, this));
+        column->addWidget(view, 1);
+        return column;
+    };
     const auto moves = [this](const char* prefix, std::vector<app::ListRow>& source, const char* kind) {
         auto* col = new QVBoxLayout;
         col->addStretch(1);
@@ -710,11 +754,11 @@ CombinedEditForm::CombinedEditForm(NetworkEnv& env, long long combinedId, const 
         col->addStretch(1);
         return col;
     };
-    lists->addWidget(m_areaView, 1);
+    lists->addLayout(labelled("Areas not assigned:", m_areaView), 1);
     lists->addLayout(moves("btnArea", m_lists.areas, "Area"));
-    lists->addWidget(m_assignedView, 1);
+    lists->addLayout(labelled("Areas and regions assigned:", m_assignedView), 1);
     lists->addLayout(moves("btnRegion", m_lists.regions, "Region"));
-    lists->addWidget(m_regionView, 1);
+    lists->addLayout(labelled("Regions not assigned:", m_regionView), 1);
     layout->addLayout(lists, 1);
     layout->addLayout(OkCancel(this, [this] {
         if (Apply()) accept();
@@ -759,6 +803,11 @@ void CombinedEditForm::Mark() {
 
 void CombinedEditForm::Show() {
     for (app::ListRow& r : m_lists.areas) r.sub = m_lists.areaRegion[r.key];  // an area back from the members
+    // "Assigned Region" of a member: an area's region, a region's own name.
+    for (app::ListRow& r : m_lists.assigned) r.more = {r.sub == "Area" ? m_lists.areaRegion[r.key] : r.text};
+    // Only study-system regions are offered, so "External" reads "No"
+    // (moving a region in marks it "Region" again).
+    for (app::ListRow& r : m_lists.regions) r.sub = "No";
     ShowRows(m_areaView, m_lists.areas);
     ShowRows(m_assignedView, m_lists.assigned);
     ShowRows(m_regionView, m_lists.regions);
@@ -784,25 +833,36 @@ bool CombinedEditForm::Apply() {
 
 ReserveGroupForm::ReserveGroupForm(NetworkEnv& env, long long regionId, const std::string& regionName)
     : QDialog(env.parent), m_env(env), m_region(regionId) {
-    setWindowTitle(Q("Reserve Sharing Groups of " + regionName));
+    setWindowTitle("Reserve Sharing Group Editor");
     setObjectName("EditGroup");
     auto* layout = new QVBoxLayout(this);
+    auto* region = new QLabel(Q(regionName), this);
+    region->setObjectName("TxtRegionName");
+    layout->addWidget(region);
     auto* top = new QHBoxLayout;
+    auto* groupColumn = new QVBoxLayout;
+    groupColumn->addWidget(new QLabel("Shared reserve groups for this region:", this));
     m_groups = MakeList({"Reserve Group Name", "Assigned Region"}, this);
     m_groups->setObjectName("ListView3");
     m_groups->setSelectionMode(QAbstractItemView::SingleSelection);
-    top->addWidget(m_groups, 1);
+    groupColumn->addWidget(m_groups, 1);
+    top->addLayout(groupColumn, 1);
     auto* groupButtons = new QVBoxLayout;
-    AddButton(groupButtons, this, "cmdAddGroup", "Add Group", [this] { AddGroupCommand(); });
-    AddButton(groupButtons, this, "cmdDelGroup", "Delete Group", [this] { DeleteGroupCommand(); });
+    AddButton(groupButtons, this, "cmdAddGroup", "Add", [this] { AddGroupCommand(); });
+    AddButton(groupButtons, this, "cmdDelGroup", "Delete", [this] { DeleteGroupCommand(); });
     AddButton(groupButtons, this, "cmdEdit", "Edit", [this] { EditCommand(); });
+    AddButton(groupButtons, this, "cmdHelp", "?", [this] {
+        const auto [title, text] = app::ReserveDefinition(app::ReserveForm::Group);
+        m_env.prompt.MessageBox(text, app::MsgButtons::OK, app::MsgIcon::None, title);
+    });
     groupButtons->addStretch(1);
     top->addLayout(groupButtons);
     m_reserve = new ReservePanel(false, this);
     m_reserve->setEnabled(false);
     top->addWidget(m_reserve, 1);
     layout->addLayout(top);
-    m_listsWidget = new TwoListWidget(m_lists, {"Area Name", "Assigned Group"}, "Areas", "Areas of the group", this);
+    m_listsWidget = new TwoListWidget(m_lists, {"Area Name", "Assigned Group"}, "Areas in the current region",
+                                      "Areas in the selected group:", this);
     m_listsWidget->setEnabled(false);
     layout->addWidget(m_listsWidget, 1);
     layout->addLayout(OkCancel(this, [this] {
@@ -918,7 +978,10 @@ AssignmentForm::AssignmentForm(NetworkEnv& env, app::AssignmentDialog::Kind kind
                                const std::string& targetName)
     : QDialog(env.parent), m_env(env) {
     const bool bus = kind == app::AssignmentDialog::Kind::BusToArea;
-    setWindowTitle(Q((bus ? "Assign buses to Load Area: " : "Generator Assignment For: ") + targetName));
+    const char* caption = bus ? "Bus Assignment to Load Area: "
+                          : kind == app::AssignmentDialog::Kind::GeneratorToArea ? "Generator Assignment to Load Area: "
+                                                                                 : "Generator Assignment For: ";
+    setWindowTitle(Q(caption + targetName));
     setObjectName(bus ? "SetBusAreaID" : "SetGeneratorAreaID");
     m_dialog = std::make_unique<app::AssignmentDialog>(env.context.CaseConnection, kind, targetId);
     auto* layout = new QVBoxLayout(this);
@@ -984,12 +1047,17 @@ AssignmentForm::AssignmentForm(NetworkEnv& env, app::AssignmentDialog::Kind kind
     m_listsWidget->SetMove(">>", [this] { m_dialog->MoveAllRight(); });
     m_listsWidget->SetMove("<", [this] { m_dialog->MoveSelectedLeft(); });
     m_listsWidget->SetMove("<<", [this] { m_dialog->MoveAllLeft(); });
-    for (const char* c : {">", ">>", "<", "<<"})
-        connect(m_listsWidget->Button(c), &QPushButton::clicked, this, [this] { ShowLabels(); });
+    m_listsWidget->SetAfterShow([this] { ShowLabels(); });
+    // The bus lists alternate the direction of a header sort; the unit lists sort ascending.
+    m_listsWidget->SetHeaderSortAlternates(bus);
     connect(m_listsWidget->Left(), &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem* item) {
         m_dialog->ClickLeft(static_cast<std::size_t>(m_listsWidget->Left()->indexOfTopLevelItem(item)));
     });
     layout->addWidget(m_listsWidget, 1);
+    m_progress = new QProgressBar(this);
+    m_progress->setObjectName("ProgressBar1");
+    m_progress->hide();
+    layout->addWidget(m_progress);
     auto* row = new QHBoxLayout;
     AddButton(row, this, "cmdResetFilter", "Reset Filter", [this] { ResetFilterCommand(); });
     row->addStretch(1);
@@ -1011,7 +1079,19 @@ void AssignmentForm::ShowLabels() {
 }
 
 void AssignmentForm::OkCommand() {
-    if (Guarded(m_env.prompt, [&] { m_dialog->Ok(); })) accept();
+    const auto progress = [this](std::size_t done, std::size_t total) {
+        if (total == 0) {
+            m_progress->hide();
+            return;
+        }
+        m_progress->setMaximum(static_cast<int>(total));
+        m_progress->setValue(static_cast<int>(done));
+        m_progress->show();
+        QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    };
+    const bool ok = Guarded(m_env.prompt, [&] { m_dialog->Ok(progress); });
+    m_progress->hide();
+    if (ok) accept();
 }
 
 void AssignmentForm::ResetFilterCommand() {

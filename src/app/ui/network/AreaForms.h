@@ -18,6 +18,7 @@
 #include "app/core/network/LoadAreaEditor.h"
 #include "app/core/network/ReserveRequirements.h"
 #include "app/core/network/TwoListModel.h"
+#include "app/ui/network/NetworkWidgets.h"
 
 class QCheckBox;
 class QComboBox;
@@ -25,6 +26,7 @@ class QLabel;
 class QHBoxLayout;
 class QLineEdit;
 class QListWidget;
+class QProgressBar;
 class QPushButton;
 class QTreeWidget;
 
@@ -39,8 +41,9 @@ class ReservePanel;
 class RequirementPanel;
 class TwoListWidget;
 
-// A list of named reserve holders with Add, Delete, Edit and Close; buttons
-// that act on the selected row are enabled only while the list has rows.
+// A list of named reserve holders ("Region List:") with "Add ", "Delete ",
+// "Edit" and "Exit"; buttons that act on the selected row are enabled only
+// while the list has rows. A row added becomes the selected one.
 class NamedListForm : public QDialog {
 public:
     struct Kind {
@@ -71,6 +74,8 @@ protected:
     long long SelectedOrSay();
     // A button acting on the selected row (id and name).
     void AddRowButton(const char* name, const char* caption, std::function<void(long long, const std::string&)> act);
+    // Hides the list while show() runs another form modally, then shows it again.
+    void StepAside(const std::function<void()>& show);
     NetworkEnv& m_env;
 
 private:
@@ -201,6 +206,7 @@ private:
     QTreeWidget* m_areaView;
     QTreeWidget* m_assignedView;
     QTreeWidget* m_regionView;
+    HeaderSortState m_areaSort, m_assignedSort;
 };
 
 class ReserveGroupForm : public QDialog {
@@ -257,6 +263,7 @@ private:
     QComboBox* m_kvTo = nullptr;
     QLineEdit* m_busFrom = nullptr;
     QLineEdit* m_busTo = nullptr;
+    QProgressBar* m_progress = nullptr;  // "ProgressBar1": the rows OK writes
 };
 
 }  // namespace tq::ui

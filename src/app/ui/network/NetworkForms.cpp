@@ -318,7 +318,7 @@ void ShowComponentFilter(NetworkEnv& env, const app::FormRequest& r) {
     filter.reset();
 }
 
-void ShowCsvImport(QWidget* parent, app::Prompt& prompt) {
+void ShowCsvImport(QWidget* parent, app::Prompt& prompt, const std::string& caseFolder) {
     QDialog dialog(parent);
     dialog.setWindowTitle("Import CSV to MDB");
     auto* grid = new QGridLayout(&dialog);
@@ -339,17 +339,23 @@ void ShowCsvImport(QWidget* parent, app::Prompt& prompt) {
     grid->addWidget(new QLabel("Row Number of Header:"), 3, 0);
     grid->addWidget(header, 3, 1);
     auto* run = new QPushButton("Run");
+    auto* help = new QPushButton("?");
+    help->setObjectName("cmdHelp");
     auto* close = new QPushButton("Close");
     grid->addWidget(run, 4, 1);
-    grid->addWidget(close, 4, 2);
+    grid->addWidget(help, 4, 2);
+    grid->addWidget(close, 4, 3);
+    QObject::connect(help, &QPushButton::clicked, [&] {
+        prompt.MessageBox(app::CsvImportHelpText(), app::MsgButtons::OK, app::MsgIcon::Information);
+    });
     QObject::connect(pickCsv, &QPushButton::clicked, [&] {
-        if (const auto p = prompt.SaveFileDialog("", "*.csv|*.csv")) {
+        if (const auto p = prompt.SaveFileDialog("", "*.csv|*.csv", caseFolder)) {
             csv->setText(QString::fromStdString(*p));
             table->setText(QString::fromStdString(app::ProposeCsvTableName(*p, table->text().toStdString())));
         }
     });
     QObject::connect(pickMdb, &QPushButton::clicked, [&] {
-        if (const auto p = prompt.SaveFileDialog("", "*.mdb|*.mdb")) mdb->setText(QString::fromStdString(*p));
+        if (const auto p = prompt.SaveFileDialog("", "*.mdb|*.mdb", caseFolder)) mdb->setText(QString::fromStdString(*p));
     });
     QObject::connect(run, &QPushButton::clicked, [&] {
         app::CSV2MDB(prompt, csv->text().trimmed().toStdString(), mdb->text().trimmed().toStdString(),
@@ -372,6 +378,7 @@ void ShowDatYearShift(QWidget* parent, app::Prompt& prompt) {
         target->addItem(QString::number(y));
     }
     auto* status = new QLabel;
+    status->setObjectName("labStatus");
     grid->addWidget(new QLabel("Directory for Dat File"), 0, 0);
     grid->addWidget(folder, 0, 1);
     grid->addWidget(load, 0, 2);
@@ -382,16 +389,19 @@ void ShowDatYearShift(QWidget* parent, app::Prompt& prompt) {
     auto* shift = new QPushButton("Shift");
     auto* close = new QPushButton("Close");
     grid->addWidget(status, 3, 0, 1, 2);
+    status->hide();  // until a shift starts
     grid->addWidget(shift, 4, 1);
     grid->addWidget(close, 4, 2);
     QObject::connect(load, &QPushButton::clicked, [&] {
         if (const auto f = prompt.FolderDialog("Select a Directory")) folder->setText(QString::fromStdString(*f));
     });
     QObject::connect(shift, &QPushButton::clicked, [&] {
-        status->setText("Processing Dat File...");
+        status->show();
         app::ShiftDatFiles(prompt, folder->text().toStdString(), base->currentText().toInt(),
-                           target->currentText().toInt());
-        status->setText("Dat Shifiting finished!");
+                           target->currentText().toInt(), [status](const std::string& text) {
+                               status->setText(QString::fromStdString(text));
+                               status->repaint();
+                           });
     });
     QObject::connect(close, &QPushButton::clicked, &dialog, &QDialog::accept);
     dialog.exec();
@@ -436,7 +446,9 @@ void RegisterNetworkForms(QWidget* parent, app::AppContext& context, app::Prompt
         form.exec();
     });
     openers.Register("frmFilter", [env](const app::FormRequest& r) { ShowComponentFilter(*env, r); });
-    openers.Register("CSV2MDB", [parent, &prompt](const app::FormRequest&) { ShowCsvImport(parent, prompt); });
+    openers.Register("CSV2MDB", [env](const app::FormRequest&) {
+        ShowCsvImport(env->parent, env->prompt, env->context.CasePath);
+    });
     openers.Register("frmDatYearShift", [parent, &prompt](const app::FormRequest&) { ShowDatYearShift(parent, prompt); });
 }
 

@@ -1,5 +1,7 @@
 #include "app/ui/network/NetworkWidgets.h"
 
+#include <algorithm>
+
 #include <QCheckBox>
 #include <QDoubleValidator>
 #include <QFormLayout>
@@ -16,6 +18,7 @@
 #include "app/prompt/Prompt.h"
 #include "app/core/shell/ShellHost.h"
 #include "app/ui/network/NetworkUi.h"
+#include "app/ui/shell/ListSort.h"
 #include "common/db/Connection.h"
 #include "common/db/Statement.h"
 
@@ -61,6 +64,28 @@ void MarkSelectedRows(const QTreeWidget* view, std::vector<app::ListRow>& rows) 
         const QTreeWidgetItem* item = view->topLevelItem(static_cast<int>(i));
         rows[i].selected = item && item->isSelected();
     }
+}
+
+void SortOnHeaderClick(QTreeWidget* view, std::vector<app::ListRow>& rows, HeaderSortState& state,
+                       std::function<void()> show) {
+    // The view keeps the model's order (moves go by row position), so the
+    // model's rows are sorted and drawn again.
+    view->header()->setSectionsClickable(true);
+    QObject::connect(view->header(), &QHeaderView::sectionClicked, view,
+                     [&rows, &state, show = std::move(show)](int column) {
+                         const auto cell = [column](const app::ListRow& r) {
+                             if (column <= 0) return Q(r.text);
+                             if (column == 1) return Q(r.sub);
+                             const std::size_t i = static_cast<std::size_t>(column - 2);
+                             return i < r.more.size() ? Q(r.more[i]) : QString();
+                         };
+                         const bool ascending = state.ascending;
+                         std::stable_sort(rows.begin(), rows.end(), [&](const app::ListRow& a, const app::ListRow& b) {
+                             return ascending ? SortLess(cell(a), cell(b)) : SortLess(cell(b), cell(a));
+                         });
+                         if (state.alternate) state.ascending = !state.ascending;
+                         show();
+                     });
 }
 
 QTreeWidget* MakeList(const QStringList& headers, QWidget* parent) {
@@ -130,9 +155,11 @@ TwoListWidget::TwoListWidget(app::TwoListModel& model, const QStringList& header
     m_left->setObjectName("ListView1");
     m_right = MakeList(headers, this);
     m_right->setObjectName("ListView2");
-    // Rows stay in the model's order; a header click sorts the view only.
+    // Rows stay in the model's order; a header click sorts the model.
     m_left->setSortingEnabled(false);
     m_right->setSortingEnabled(false);
+    SortOnHeaderClick(m_left, m_model.left, m_leftSort, [this] { Show(); });
+    SortOnHeaderClick(m_right, m_model.right, m_rightSort, [this] { Show(); });
     m_leftLabel = new QLabel(this);
     m_rightLabel = new QLabel(this);
     auto* buttons = new QVBoxLayout;
@@ -180,11 +207,17 @@ void TwoListWidget::MarkSelection() {
     MarkSelectedRows(m_right, m_model.right);
 }
 
+void TwoListWidget::SetHeaderSortAlternates(bool alternates) {
+    m_leftSort = {alternates, true};
+    m_rightSort = {alternates, true};
+}
+
 void TwoListWidget::Show() {
     ShowRows(m_left, m_model.left);
     ShowRows(m_right, m_model.right);
-    m_leftLabel->setText(QString("%1 (%2)").arg(m_leftCaption).arg(m_model.left.size()));
-    m_rightLabel->setText(QString("%1 (%2)").arg(m_rightCaption).arg(m_model.right.size()));
+    m_leftLabel->setText(m_leftCaption);
+    m_rightLabel->setText(m_rightCaption);
+    if (m_afterShow) m_afterShow();
 }
 
 ReservePanel::ReservePanel(bool withSpin, QWidget* parent) : QGroupBox("Reserve Requirement", parent) {

@@ -42,6 +42,17 @@ bool Guarded(app::Prompt& prompt, const std::function<void()>& command, const st
 // The model's rows shown in a list, and the list's selection marked on them.
 void ShowRows(QTreeWidget* view, const std::vector<app::ListRow>& rows);
 void MarkSelectedRows(const QTreeWidget* view, std::vector<app::ListRow>& rows);
+// A list's header sort: the first click sorts ascending; with alternate,
+// each further click (on any column) sorts the other way.
+struct HeaderSortState {
+    bool alternate = true;
+    bool ascending = true;
+};
+// A click on a column header of view sorts rows (the model behind it) by that
+// column, cells compared as the report lists compare them (SortLess), equal
+// cells keeping their order; then show draws the lists again.
+void SortOnHeaderClick(QTreeWidget* view, std::vector<app::ListRow>& rows, HeaderSortState& state,
+                       std::function<void()> show);
 
 // A report view sorted by header clicks; each row keeps its key (UserRole).
 QTreeWidget* MakeList(const QStringList& headers, QWidget* parent = nullptr);
@@ -69,9 +80,16 @@ public:
     QPushButton* Button(const char* caption) const;
     // Replaces what a button does (after MarkSelection, before Show).
     void SetMove(const char* caption, std::function<void()> move);
+    // A header click sorts ascending; by default further clicks alternate,
+    // without they sort ascending again.
+    void SetHeaderSortAlternates(bool alternates);
+    // Runs after every redraw (moves and header sorts).
+    void SetAfterShow(std::function<void()> after) { m_afterShow = std::move(after); }
 
 private:
     app::TwoListModel& m_model;
+    HeaderSortState m_leftSort, m_rightSort;
+    std::function<void()> m_afterShow;
     QTreeWidget* m_left;
     QTreeWidget* m_right;
     QLabel* m_leftLabel;

@@ -159,7 +159,7 @@ RequirementPanel::RequirementPanel(NetworkEnv& env, app::ReserveRequirements& mo
         const auto [title, text] = app::ReserveDefinition(m_model.Owner() == app::ReserveOwner::LoadArea
                                                               ? app::ReserveForm::LoadArea
                                                               : app::ReserveForm::Region);
-        m_env.prompt.MessageBox(text, app::MsgButtons::OK, app::MsgIcon::Information, title);
+        m_env.prompt.MessageBox(text, app::MsgButtons::OK, app::MsgIcon::None, title);
     });
 }
 

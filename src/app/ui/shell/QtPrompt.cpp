@@ -12,6 +12,8 @@
 #include <QInputDialog>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QRegularExpression>
+#include <QRegularExpressionValidator>
 
 #include "app/core/shell/PublicText.h"
 
@@ -20,6 +22,11 @@ namespace tq::ui {
 namespace {
 QString Q(const std::string& s) { return QString::fromStdString(s); }
 QString Title(const std::string& t) { return t.empty() ? QStringLiteral("Tarvolen") : Q(t); }
+// Only digits and the full stop are typed into a bus number (backspace and
+// delete edit as usual).
+void KeepBusKeys(QComboBox* box) {
+    box->setValidator(new QRegularExpressionValidator(QRegularExpression("[0-9.]*"), box));
+}
 // The window a prompt belongs to: the modal dialog being shown, when one is,
 // so that the prompt stays above the dialog that asked; else the main window.
 QWidget* Owner(QWidget* fallback) {
@@ -94,18 +101,25 @@ std::optional<std::string> QtPrompt::InputBox(const std::string& text, const std
 }
 
 std::optional<std::string> QtPrompt::Input1(const app::InputRequest& request) {
-    if (request.kind == 0 || request.items.empty()) return InputBox(request.prompt, request.caption, request.preselected);
+    // The dialog's caption until its caller sets one.
+    const std::string caption = request.caption.empty() ? "Input" : request.caption;
+    if (request.kind == 0 || request.items.empty()) return InputBox(request.prompt, caption, request.preselected);
+    QInputDialog dialog(Owner(m_parent));
+    dialog.setWindowTitle(Q(caption));
+    dialog.setLabelText(Q(request.prompt));
     QStringList items;
     int current = 0;
     for (const std::string& item : request.items) {
         if (item == request.preselected) current = items.size();
         items << Q(item);
     }
-    bool ok = false;
-    const QString answer = QInputDialog::getItem(Owner(m_parent), Title(request.caption), Q(request.prompt), items, current,
-                                                 request.kind == 2, &ok);
-    if (!ok) return std::nullopt;
-    return answer.toStdString();
+    dialog.setComboBoxItems(items);
+    dialog.setComboBoxEditable(request.kind == 2);
+    dialog.setTextValue(items.value(current));
+    if (request.kind == 2)
+        if (auto* box = dialog.findChild<QComboBox*>()) KeepBusKeys(box);
+    if (dialog.exec() != QDialog::Accepted) return std::nullopt;
+    return dialog.textValue().toStdString();
 }
 
 std::optional<std::pair<std::string, std::string>> QtPrompt::Input2(const std::vector<std::string>& busIds,
@@ -116,6 +130,9 @@ std::optional<std::pair<std::string, std::string>> QtPrompt::Input2(const std::v
     auto* bus = new QComboBox;
     auto* load = new QComboBox;
     for (QComboBox* box : {bus, load}) box->setEditable(true);
+    bus->setObjectName("cboBusID");
+    load->setObjectName("cboAreaID");
+    KeepBusKeys(bus);
     for (const std::string& b : busIds) bus->addItem(Q(b));
     for (const std::string& l : loadIds) load->addItem(Q(l));
     form->addRow("BusID:", bus);

@@ -185,7 +185,8 @@ void ShowCaseNew(QWidget* parent, app::Tarvolen& window, const std::string& proj
     auto* buttons = OkCancel(&dialog, "&OK", "&Cancel");
     form->addRow(buttons);
     QObject::connect(browse, &QPushButton::clicked, &dialog, [&] {
-        if (auto path = prompt.OpenFileDialog("Reference Case", "*.mdb|*.mdb", window.Context().ProjectLocation))
+        if (auto path = prompt.OpenFileDialog("Reference Case", "*.mdb|*.mdb", window.Context().ProjectLocation,
+                                              app::kCaseDBName))
             reference->setText(Q(app::GetParentFolder(*path) + "/"));
     });
     QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, [&] {
@@ -280,6 +281,13 @@ void ShowCaseDefinition(QWidget* parent, app::Tarvolen& window) {
         close->setEnabled(logic.CloseEnabled());
     };
     show();
+    // "Create" says what it is doing while it works.
+    logic.statusChanged = [&] {
+        status->setText(Q(logic.StatusText()));
+        close->setEnabled(logic.CloseEnabled());
+        status->repaint();
+        close->repaint();
+    };
     auto guarded = [&](auto&& action) {
         return [&, action] {
             try {

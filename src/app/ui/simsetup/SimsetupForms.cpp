@@ -553,7 +553,7 @@ void SimsetupForms::Impl::ShowBatch() {
     list->setHeaderLabels({"Case", "Project", "Full Path"});
     list->setRootIsDecorated(false);
     v->addWidget(list);
-    auto* progress = new QLabel("", &dialog);
+    auto* progress = new QLabel("Progress", &dialog);  // the case being run, empty after a run
     progress->setObjectName("lblProg");
     v->addWidget(progress);
     auto* row = new QHBoxLayout;
@@ -575,7 +575,7 @@ void SimsetupForms::Impl::ShowBatch() {
     QObject::connect(list, &QTreeWidget::currentItemChanged, &dialog,
                      [&](QTreeWidgetItem* item) { batch.selected = item ? list->indexOfTopLevelItem(item) : -1; });
     QObject::connect(add("cmdAdd", "Add"), &QPushButton::clicked, &dialog, [&] {
-        auto file = prompt.OpenFileDialog("Case", "(*.mdb)|*.mdb", context.CasePath);
+        auto file = prompt.OpenFileDialog("Case", "(*.mdb)|*.mdb", context.CasePath, app::kCaseDBName);
         if (!file || file->empty()) return;
         if (auto msg = batch.Add(*file)) prompt.MessageBox(*msg, app::MsgButtons::OK, app::MsgIcon::Exclamation);
         fill();
@@ -584,7 +584,8 @@ void SimsetupForms::Impl::ShowBatch() {
     QObject::connect(add("cmdMoveUp", "Move Up"), &QPushButton::clicked, &dialog, [&] { batch.MoveUp(); fill(); });
     QObject::connect(add("cmdMoveDown", "Move Dn"), &QPushButton::clicked, &dialog, [&] { batch.MoveDown(); fill(); });
     QObject::connect(add("cmdLoad", "Load"), &QPushButton::clicked, &dialog, [&] {
-        auto file = prompt.OpenFileDialog("Case List", "(*.csv)|*.csv", context.CasePath);
+        auto file = prompt.OpenFileDialog("Case List", "(*.csv)|*.csv", context.CasePath,
+                                          "Batch_Mode_Simulation_List.csv");
         if (!file || file->empty()) return;
         try {
             if (auto msg = batch.Load(*file)) prompt.MessageBox(*msg, app::MsgButtons::OK, app::MsgIcon::Exclamation);
@@ -643,11 +644,15 @@ void SimsetupForms::Impl::PythonCommand() {
         prompt.MessageBox("Simulation is not conducted or not successful!", app::MsgButtons::OK, app::MsgIcon::Exclamation);
         return;
     }
-    auto file = prompt.OpenFileDialog("Open Python Files:", "*.py|*.py", context.CasePath);
-    if (!file || file->empty()) return;
+    // One or more scripts of one folder, run one after the other in the order chosen.
+    const std::vector<std::string> files = prompt.OpenFilesDialog("Open Python Files:", "*.py|*.py", context.CasePath);
+    if (files.empty()) return;
+    std::string list;
+    for (const std::string& file : files) list += app::GetFileName(file) + "\n";
+    std::vector<std::vector<std::string>> commands = app::ScriptCommands(list, app::GetParentFolder(files.front()));
+    if (commands.empty()) return;
     python = std::make_unique<app::ScriptRunner>(
-        app::SystemLauncher(), std::vector<std::vector<std::string>>{{app::PythonProgram(), *file}},
-        "Python post processing has been running for ", 0,
+        app::SystemLauncher(), std::move(commands), "Python post processing has been running for ", 0,
         [this](const std::string& t) { window.SetStatusPanel(3, t, true); });
     python->Start();
     for (const std::string& e : python->Errors()) prompt.MessageBox(e, app::MsgButtons::OK, app::MsgIcon::Critical);
