@@ -47,6 +47,7 @@ QStackedWidget* FilterPanels(const app::BranchChoices& choices, bool nonSelected
     };
     for (int i = 0; i < 7; ++i) {
         combos[i] = new QComboBox;
+        combos[i]->setObjectName(kBranchChoiceNames[i]);
         const std::vector<std::string>& src = i == 2 ? choices.kvs : (i == 0 || i == 3 || i == 4) ? choices.areas
                                                                                                    : choices.regions;
         for (const std::string& s : src) combos[i]->addItem(Qs(s));
@@ -205,6 +206,7 @@ InterfaceBranchForm::InterfaceBranchForm(QWidget* parent, tq::db::Connection& db
     for (const std::string& n : app::BranchFilterNames()) m_method->addItem(Qs(n));
     filterRow->addWidget(m_method);
     m_panels = FilterPanels(m_core.choices, true, m_combos);
+    m_panels->setObjectName("InterfaceSelect");
     filterRow->addWidget(m_panels, 1);
     AddButton(filterRow, this, "cmdShowList", "Show Branch", [this] {
         Pull();
