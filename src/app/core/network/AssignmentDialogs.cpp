@@ -112,7 +112,11 @@ AssignmentFilterChoices AssignmentDialog::FilterChoices() const {
     return c;
 }
 
-bool AssignmentDialog::ExecuteFilter(const AssignmentFilter& f, Prompt& prompt) {
+bool AssignmentDialog::ExecuteFilter(const AssignmentFilter& f, Prompt& prompt,
+                                     const std::function<void(int)>& progress) {
+    const auto step = [&progress](int percent) {
+        if (progress) progress(percent);
+    };
     const double kvFrom = std::strtod(f.kvFrom.c_str(), nullptr);
     const double kvTo = std::strtod(f.kvTo.c_str(), nullptr);
     if (kvFrom > kvTo) {
@@ -150,12 +154,16 @@ bool AssignmentDialog::ExecuteFilter(const AssignmentFilter& f, Prompt& prompt) 
     // What is already in the right list is left out (generators by key).
     std::set<long long> right;
     for (const ListRow& r : lists.right) right.insert(r.key);
-    std::vector<ListRow> found;
+    step(5);
     tq::db::Statement st = m_db.Prepare(sql);
     st.BindAll(params);
-    while (st.Step())
+    bool more = st.Step();
+    step(IsBus() ? 90 : 95);
+    std::vector<ListRow> found;
+    for (; more; more = st.Step())
         if (!right.count(st.GetInt64(0))) found.push_back(RowOf(st));
     lists.left = std::move(found);
+    step(100);
     m_leftClicked.clear();
     m_filterReset = false;
     return true;
@@ -163,6 +171,10 @@ bool AssignmentDialog::ExecuteFilter(const AssignmentFilter& f, Prompt& prompt) 
 
 void AssignmentDialog::ClickLeft(std::size_t row) {
     if (row < lists.left.size()) m_leftClicked = lists.left[row].text;
+}
+
+void AssignmentDialog::ClickRight(std::size_t row) {
+    if (row < lists.right.size()) m_rightClicked = lists.right[row].text;
 }
 
 namespace {
@@ -199,7 +211,12 @@ std::string AssignmentDialog::MoveSelectedRight() {
     return {};
 }
 
-void AssignmentDialog::MoveSelectedLeft() { MoveRows(lists.right, lists.left, false, !IsBus()); }
+std::string AssignmentDialog::MoveSelectedLeft() {
+    if (IsBus() && m_rightClicked.empty()) return "Please select a bus from the right list first.";
+    MoveRows(lists.right, lists.left, false, !IsBus());
+    if (lists.right.empty()) m_rightClicked.clear();
+    return {};
+}
 
 void AssignmentDialog::MoveAllRight() {
     MoveRows(lists.left, lists.right, true, !IsBus());
@@ -207,7 +224,10 @@ void AssignmentDialog::MoveAllRight() {
     m_filterReset = false;
 }
 
-void AssignmentDialog::MoveAllLeft() { MoveRows(lists.right, lists.left, true, !IsBus()); }
+void AssignmentDialog::MoveAllLeft() {
+    MoveRows(lists.right, lists.left, true, !IsBus());
+    m_rightClicked.clear();
+}
 
 void AssignmentDialog::ResetFilter() {
     lists.left.clear();
@@ -228,26 +248,31 @@ std::string AssignmentDialog::RightLabel() const {
     return std::to_string(lists.right.size()) + " " + what + (IsBus() ? "es selected:" : "s selected:");
 }
 
-void AssignmentDialog::Ok() {
+void AssignmentDialog::Ok(const std::function<void(std::size_t done, std::size_t total)>& progress) {
     if (!m_open) return;
+    const char* release = nullptr;
+    const char* write = nullptr;
     switch (m_kind) {
     case Kind::BusToArea:
-        m_db.Execute("UPDATE Bus SET LoadAreaID = 0 WHERE LoadAreaID = ?1", {m_target});
-        for (const ListRow& r : lists.right)
-            m_db.Execute("UPDATE Bus SET LoadAreaID = ?1 WHERE BusID = ?2", {m_target, r.key});
+        release = "UPDATE Bus SET LoadAreaID = 0 WHERE LoadAreaID = ?1";
+        write = "UPDATE Bus SET LoadAreaID = ?1 WHERE BusID = ?2";
         break;
     case Kind::GeneratorToArea:
-        m_db.Execute("UPDATE Generator SET LoadAreaID = 0 WHERE LoadAreaID = ?1", {m_target});
-        for (const ListRow& r : lists.right)
-            m_db.Execute("UPDATE Generator SET LoadAreaID = ?1 WHERE GeneratorKey = ?2", {m_target, r.key});
+        release = "UPDATE Generator SET LoadAreaID = 0 WHERE LoadAreaID = ?1";
+        write = "UPDATE Generator SET LoadAreaID = ?1 WHERE GeneratorKey = ?2";
         break;
     case Kind::GeneratorToOwner:
-        m_db.Execute("DELETE FROM Ownership_Gen WHERE OwnerID = ?1", {m_target});
-        for (const ListRow& r : lists.right)
-            m_db.Execute("INSERT INTO Ownership_Gen (OwnerID, GenKey, Percentage) VALUES (?1, ?2, 100)",
-                         {m_target, r.key});
+        release = "DELETE FROM Ownership_Gen WHERE OwnerID = ?1";
+        write = "INSERT INTO Ownership_Gen (OwnerID, GenKey, Percentage) VALUES (?1, ?2, 100)";
         break;
     }
+    m_db.Execute(release, {m_target});
+    const std::size_t total = lists.right.size();
+    for (std::size_t i = 0; i < total; ++i) {
+        m_db.Execute(write, {m_target, lists.right[i].key});
+        if (progress) progress(i + 1, total);
+    }
+    if (progress && total > 0) progress(0, 0);
     m_db.CommitTrans();
     m_open = false;
 }
