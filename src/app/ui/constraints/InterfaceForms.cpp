@@ -193,8 +193,10 @@ InterfaceBranchForm::InterfaceBranchForm(QWidget* parent, tq::db::Connection& db
     m_penalty->setObjectName("txtPenalty");
     settings->addWidget(m_penalty);
     m_commit = new QCheckBox("Commitment");
+    m_commit->setObjectName("chkCommitment");
     m_commit->setChecked(m_core.commitment);
     m_dispatch = new QCheckBox("Dispatch");
+    m_dispatch->setObjectName("chkDispatch");
     m_dispatch->setChecked(m_core.dispatch);
     settings->addWidget(m_commit);
     settings->addWidget(m_dispatch);
@@ -218,7 +220,9 @@ InterfaceBranchForm::InterfaceBranchForm(QWidget* parent, tq::db::Connection& db
 
     auto* lists = new QGridLayout;
     m_leftLabel = new QLabel;
+    m_leftLabel->setObjectName("lblLeft");
     m_rightLabel = new QLabel;
+    m_rightLabel->setObjectName("lblRight");
     lists->addWidget(m_leftLabel, 0, 0);
     lists->addWidget(m_rightLabel, 0, 2);
     m_left = NewList({"FrBusID", "FrBusName", "ToBusID", "ToBusName", "CKT"});
