@@ -14,7 +14,7 @@ namespace tq::app {
 
 // YesNoDefaultNo: Yes and No with No as the default button, so that Enter
 // answers No (the questions before something that cannot be undone).
-enum class MsgButtons { OK, OKCancel, YesNo, YesNoCancel, YesNoDefaultNo };
+enum class MsgButtons { OK, OKCancel, YesNo, YesNoCancel, YesNoDefaultNo, CancelTryContinue };
 enum class MsgIcon { None, Critical, Question, Exclamation, Information };
 enum class MsgResult { OK, Cancel, Yes, No };
 

@@ -27,6 +27,12 @@ TEST_F(AssignmentTest, BusDialogListsLabelsAndSave) {
         d.ClickLeft(1);
         EXPECT_EQ(d.MoveSelectedRight(), "");
         EXPECT_EQ(d.lists.right.back().key, 302);
+        // "<" likewise needs a click on the right list first.
+        d.lists.right.front().selected = true;
+        EXPECT_EQ(d.MoveSelectedLeft(), "Please select a bus from the right list first.");
+        d.ClickRight(0);
+        EXPECT_EQ(d.MoveSelectedLeft(), "");
+        EXPECT_EQ(d.lists.left.back().key, 201);
         d.MoveAllRight();
         EXPECT_EQ(d.LeftLabel(), "No bus to select:");
         d.ResetFilter();
@@ -127,7 +133,9 @@ TEST_F(AssignmentFilterTest, BusFilterAreasRangesAndChecks) {
     EXPECT_EQ(c.busMax, "202");
     ScriptedPrompt prompt;
     AssignmentFilter f{{3, 5}, {0}, "115", "345", "101", "202"};
-    ASSERT_TRUE(d.ExecuteFilter(f, prompt));
+    std::vector<int> progress;
+    ASSERT_TRUE(d.ExecuteFilter(f, prompt, [&](int p) { progress.push_back(p); }));
+    EXPECT_EQ(progress, (std::vector<int>{5, 90, 100}));  // the bar under the lists
     EXPECT_EQ(Keys(d.lists.left), (std::vector<long long>{101, 102, 103}));  // 201 is already on the right
     ASSERT_EQ(d.lists.left[0].more.size(), 3u);
     EXPECT_EQ(d.lists.left[0].more[2], "230");

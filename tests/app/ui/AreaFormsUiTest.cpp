@@ -18,6 +18,7 @@
 #include <QPushButton>
 #include <QStatusBar>
 #include <QTest>
+#include <QToolButton>
 #include <QTreeWidget>
 
 #include <gtest/gtest.h>
@@ -145,9 +146,9 @@ TEST_F(AreaFormsUi, LoadAreaEditorDefaultsMWAndYearDelete) {
         Db().Execute("DELETE FROM LoadArea");
         ui::LoadAreaForm empty(*m_env);
         EXPECT_EQ(empty.PercentileBox()->text(), "0.5");
-        EXPECT_EQ(empty.findChild<QLineEdit*>("txtReservePercent")->text(), "10");
-        EXPECT_EQ(empty.findChild<QLineEdit*>("txtBaseLoadPercent")->text(), "100");
-        EXPECT_FALSE(empty.findChild<QPushButton*>("cmdBusAssign")->isEnabled());
+        EXPECT_EQ(empty.findChild<QLineEdit*>("TxtReserve")->text(), "10");
+        EXPECT_EQ(empty.findChild<QLineEdit*>("TxtBaseLoad")->text(), "100");
+        EXPECT_FALSE(empty.findChild<QPushButton*>("cmdBusID")->isEnabled());
         empty.accept();
     }
     Db().ExecuteScript(
@@ -163,10 +164,10 @@ TEST_F(AreaFormsUi, LoadAreaEditorDefaultsMWAndYearDelete) {
     ASSERT_EQ(form.CurrentArea(), 4);
     ASSERT_EQ(form.Years()->count(), 2);
     form.findChild<QPushButton*>("cmdAutoMW")->click();
-    EXPECT_EQ(form.findChild<QLineEdit*>("txtMWReserve")->text(), "420");
+    EXPECT_EQ(form.findChild<QLineEdit*>("TxtMWReserve")->text(), "420");
     form.Years()->setCurrentRow(0);
     m_prompt.QueueAnswer(app::MsgResult::Yes);
-    ClickButton(&form, "cmdDelYear");
+    ClickButton(&form, "cmdDeleteTime");
     EXPECT_EQ(Text("SELECT GROUP_CONCAT(Year) FROM LoadAreaLoad WHERE LoadAreaID = 4"), "2026");
     EXPECT_FALSE(fs::exists(m_folder / "Load_North_2025.dat"));
     EXPECT_TRUE(fs::exists(m_folder / "Load_North_2026.dat"));
@@ -192,7 +193,7 @@ TEST_F(AreaFormsUi, CombinedEditorMovesOnlyTheKindBesideTheButtons) {
         "(1, 1, 2), (1, 2, 2);");
     ui::CombinedEditForm form(*m_env, 1, "C1");
     ASSERT_EQ(Texts(form.AssignedList()), (QStringList{"N1", "South", "N2"}));
-    form.Button("btnAreaDeleteall")->click();
+    form.Button("btnAreaDeleteAll")->click();
     EXPECT_EQ(Texts(form.AssignedList()), QStringList{"South"});
     EXPECT_EQ(Texts(form.AreaList()).size(), 3);
     SelectRows(form.RegionList(), {0});  // North
@@ -205,10 +206,10 @@ TEST_F(AreaFormsUi, CombinedEditorMovesOnlyTheKindBesideTheButtons) {
         "INSERT INTO Generator (GeneratorKey, GeneratorName, LoadAreaID, PSSEMaxCap) VALUES (1, 'U1', 2, 150), "
         "(2, 'U2', 3, 420);");
     form.findChild<QPushButton*>("cmdAutoMW")->click();
-    EXPECT_EQ(form.findChild<QLineEdit*>("txtMWReserve")->text(), "420");
+    EXPECT_EQ(form.findChild<QLineEdit*>("TxtMWReserve")->text(), "420");
     Db().Execute("UPDATE Generator SET LoadAreaID = 9 WHERE GeneratorKey = 2");
     form.findChild<QPushButton*>("cmdAutoMW")->click();
-    EXPECT_EQ(form.findChild<QLineEdit*>("txtMWReserve")->text(), "150");
+    EXPECT_EQ(form.findChild<QLineEdit*>("TxtMWReserve")->text(), "150");
 }
 
 TEST_F(AreaFormsUi, ReserveGroupsNeedAGroupToEdit) {
@@ -219,11 +220,35 @@ TEST_F(AreaFormsUi, ReserveGroupsNeedAGroupToEdit) {
     m_prompt.QueueText(std::string("G1"));
     form.AddGroupCommand();
     ASSERT_TRUE(form.EditCommand());
+    EXPECT_TRUE(form.Editing());
     form.Lists()->Button(">>")->click();
+    // The percent boxes step with their up-down controls and are checked on
+    // OK; the MW box is not (a text counts 0).
+    auto* base = form.findChild<QLineEdit*>("txtBaseLoadPercent");
+    auto* reserve = form.findChild<QLineEdit*>("txtReservePercent");
+    ASSERT_NE(base, nullptr);
+    ASSERT_NE(reserve, nullptr);
+    form.findChild<QWidget*>("UpDownBaseLoad")->findChild<QToolButton*>("down")->click();
+    EXPECT_EQ(base->text(), "99");
+    form.findChild<QWidget*>("UpDownReserve")->findChild<QToolButton*>("up")->click();
+    EXPECT_EQ(reserve->text(), "11");
+    reserve->setText("abc");
+    m_prompt.ClearShown();
+    EXPECT_FALSE(form.Apply());
+    EXPECT_EQ(FirstMessage(), "Please set a number between 0 and 100 for reserve percent!");
+    EXPECT_TRUE(form.Editing());
+    reserve->setText("100");
+    form.findChild<QLineEdit*>("txtMWReserve")->setText("x");
+    ClickButton(&form, "cmdHelp");
+    EXPECT_EQ(m_prompt.Messages().back(), "Reserve = (Base Load Percent)% * (Reserve Percent)% * Load(MW) + (MW Reserve)");
     ASSERT_TRUE(form.Apply());
+    EXPECT_FALSE(form.Editing());  // back to the group list
     EXPECT_EQ(Text("SELECT GROUP_CONCAT(LoadAreaID) FROM LoadArea WHERE ReserveGroupID = "
                    "(SELECT GroupID FROM ReserveGroup WHERE Name = 'G1')"),
               "1,2");
+    EXPECT_EQ(Text("SELECT BaseLoadPercent || ',' || CommitmentReserve || ',' || MWReserve FROM ReserveGroup "
+                   "WHERE Name = 'G1'"),
+              "0.99,1.0,0.0");
 }
 
 TEST_F(AreaFormsUi, BusAssignmentOkAndCancel) {
@@ -484,13 +509,43 @@ TEST_F(AreaFormsUi, CombinedRegionsAndTheirAreasExcludeEachOther) {
     EXPECT_EQ(Texts(form.AssignedList()), (QStringList{"N1", "N2", "South"}));
     EXPECT_EQ(Texts(form.AreaList()), QStringList{"S1"});
     EXPECT_EQ(form.AreaList()->topLevelItem(0)->text(1), "South");
-    // An area of an assigned region is refused.
+    // An area of an assigned region is refused, singly and by ">>"; the
+    // box offers Cancel, Try Again and Continue and its answer is not used.
     m_prompt.ClearShown();
     SelectRows(form.AreaList(), {0});
+    m_prompt.QueueAnswer(app::MsgResult::Cancel);
     form.Button("btnAreaAdd")->click();
-    EXPECT_EQ(FirstMessage(), "This area's region is alreaded added!");
+    ASSERT_EQ(m_prompt.Shown().size(), 1u);
+    EXPECT_EQ(m_prompt.Shown()[0].text, "This area's region is alreaded added!");
+    EXPECT_EQ(m_prompt.Shown()[0].title, "Confirm");
+    EXPECT_EQ(m_prompt.Shown()[0].buttons, app::MsgButtons::CancelTryContinue);
+    m_prompt.QueueAnswer(app::MsgResult::OK);
+    form.Button("btnAreaAddall")->click();
+    EXPECT_EQ(m_prompt.Messages().back(), "S1's region is alreaded added!");
     EXPECT_EQ(Texts(form.AreaList()), QStringList{"S1"});
     EXPECT_EQ(m_prompt.PendingAnswers(), 0u);
+}
+
+// Adding all regions asks about their assigned areas once; No ends the click
+// and keeps the regions added before it. A member whose area or region is
+// gone is not listed.
+TEST_F(AreaFormsUi, CombinedRegionsAddAllAsksOnce) {
+    Db().ExecuteScript(
+        "INSERT INTO CombinedAreaRegion (CombinedAreaRegionID, Name) VALUES (1, 'C1');"
+        "INSERT INTO CombinedAreaRegionDefinition (CombinedAreaRegionID, Type, AreaOrRegionID) VALUES (1, 2, 3), "
+        "(1, 1, 77), (1, 2, 88);");
+    ui::CombinedEditForm form(*m_env, 1, "C1");
+    ASSERT_EQ(Texts(form.AssignedList()), QStringList{"S1"});
+    m_prompt.QueueAnswer(app::MsgResult::No);
+    form.Button("btnRegionAddall")->click();
+    EXPECT_EQ(Texts(form.AssignedList()), (QStringList{"S1", "North"}));
+    EXPECT_EQ(Texts(form.RegionList()), QStringList{"South"});
+    m_prompt.QueueAnswer(app::MsgResult::Yes);
+    form.Button("btnRegionAddall")->click();
+    EXPECT_EQ(Texts(form.AssignedList()), (QStringList{"North", "South"}));
+    EXPECT_EQ(m_prompt.PendingAnswers(), 0u);
+    ASSERT_TRUE(form.Apply());
+    EXPECT_EQ(Text("SELECT GROUP_CONCAT(Type || ':' || AreaOrRegionID) FROM CombinedAreaRegionDefinition"), "1:1,1:2");
 }
 
 namespace {

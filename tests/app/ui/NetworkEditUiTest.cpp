@@ -15,6 +15,7 @@
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QTableView>
 #include <QTest>
 #include <QTimer>
@@ -227,6 +228,81 @@ TEST_F(GridEditorUi, CellDialogChecksTheAnswerBeforeWriting) {
     EXPECT_EQ(Count("SELECT COUNT(*) FROM Bus WHERE Name = 'North 1'"), 0);
 }
 
+// The branch editor asks again after a refused answer: a CKT longer than
+// two characters with "Enter branch identifier CKT:", other columns with
+// their own prompt; an empty answer to a repeated prompt stands for the
+// cell's value, which must pass as well.
+TEST_F(GridEditorUi, BranchCellAsksAgainUntilTheAnswerPasses) {
+    Db().Execute("UPDATE Branch SET Penalty = 0");
+    ui::GridEditorForm form(*m_env, app::GridKind::Branch);
+    const int row = 0;
+    const std::string id = form.Row(row)[0];
+    struct Case {
+        int column;
+        std::vector<std::optional<std::string>> answers;
+        std::vector<std::string> shown;  // inputs and messages in order
+        const char* field;
+        const char* stored;
+    };
+    const Case cases[] = {
+        {7,
+         {"ABC", "XY"},
+         {"Enter branch CKT (max two characters):", "CKT cannot be longer than two characters.",
+          "Enter branch identifier CKT:"},
+         "CKT",
+         "XY"},
+        {25,
+         {"-5", std::nullopt, "7"},
+         {"Enter a positive real number for Penalty:", "Please input a positive value.",
+          "Enter a positive real number for Penalty:", "Please input a positive value.",
+          "Enter a positive real number for Penalty:"},
+         "Penalty",
+         "7.0"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.column);
+        m_prompt.ClearShown();
+        for (const auto& a : c.answers) m_prompt.QueueText(a);
+        form.EditCell(FindRow(form, id), c.column);
+        std::vector<std::string> shown;
+        for (const auto& p : m_prompt.Shown()) shown.push_back(p.text);
+        EXPECT_EQ(shown, c.shown);
+        EXPECT_EQ(m_prompt.PendingAnswers(), 0u);
+        EXPECT_EQ(
+            Db().Scalar(std::string("SELECT CAST(") + c.field + " AS TEXT) FROM Branch WHERE BranchID = " + id).AsText(),
+            c.stored);
+    }
+    m_prompt.QueueAnswer(app::MsgResult::No);  // "Update?"
+    ClickButton(&form, "costCLOSE");
+}
+
+// The bus editor's lists over the PSS/E area, zone, owner and load-area
+// cells: one shows over the current cell of its column, and a choice writes
+// the ID of the chosen name.
+TEST_F(GridEditorUi, BusLookupListsShowOverTheirCells) {
+    ui::GridEditorForm form(*m_env, app::GridKind::Bus);
+    form.show();
+    const int row = FindRow(form, "101");
+    QTableView* grid = form.Grid();
+    grid->setCurrentIndex(grid->model()->index(row, 9));
+    QComboBox* areas = form.Lookup(9);
+    ASSERT_NE(areas, nullptr);
+    EXPECT_EQ(areas->objectName(), "Combo_LoadArea");
+    EXPECT_TRUE(areas->isVisible());
+    EXPECT_EQ(areas->currentText(), "N1");
+    EXPECT_FALSE(form.Lookup(6)->isVisible());
+    form.ChooseLookup(9, areas->findText("S1"));
+    EXPECT_EQ(Count("SELECT LoadAreaID FROM Bus WHERE BusID = 101"), 3);
+    EXPECT_TRUE(form.HasChanges());
+    EXPECT_FALSE(areas->isVisible());
+    // A double click on such a cell opens no dialog.
+    m_prompt.ClearShown();
+    form.EditCell(FindRow(form, "101"), 9);
+    EXPECT_TRUE(m_prompt.Shown().empty());
+    m_prompt.QueueAnswer(app::MsgResult::No);  // "Save updates?"
+    ClickButton(&form, "cmdClose");
+}
+
 TEST_F(GridEditorUi, UpdateCommitsAndCloseAnsweredNoDiscardsTheRest) {
     {
         ui::GridEditorForm form(*m_env, app::GridKind::Branch);
@@ -424,7 +500,10 @@ TEST_F(GridEditorUi, RecordFilterShowsOnlyMatchingRows) {
                 EXPECT_EQ(d.findChild<QComboBox*>("Text1")->count(), 0);
             set("Combo2", s.op);
             set("Text1", s.value);
-            set("Combo5", s.connective);
+            for (QRadioButton* r : d.findChildren<QRadioButton*>())
+                if (r->text() == s.connective) r->setChecked(true);
+            // "None" leaves the second condition out of reach.
+            EXPECT_EQ(d.findChild<QComboBox*>("Combo3")->isEnabled(), std::string(s.connective) != "None");
             set("Combo3", s.column2);
             if (std::string(s.column2) == "LoadAreaName")  // the lookup's names are offered
                 EXPECT_EQ(d.findChild<QComboBox*>("Text2")->count(), 3);
@@ -437,6 +516,11 @@ TEST_F(GridEditorUi, RecordFilterShowsOnlyMatchingRows) {
         ClickButton(&form, "CmdFilter");
         EXPECT_EQ(form.RowCount(), s.rows) << s.column << s.op << s.value << " " << s.connective;
     }
+    // "Remove Filter" shows every row again.
+    const long long all = Count("SELECT COUNT(*) FROM Bus");
+    WhenShown<QDialog>([](QDialog& d) { ClickButton(&d, "CmdRemove"); });
+    ClickButton(&form, "CmdFilter");
+    EXPECT_EQ(form.RowCount(), all);
     ClickButton(&form, "cmdClose");
 }
 

@@ -324,7 +324,7 @@ void ContingencyEditor::AddOutBranches(Prompt& prompt) {
             } else if (islanded == -1) {
                 prompt.MessageBox(
                     "Warning: The program does not know whether there will be islands or not \r\n"
-                    "due to an out-of-stack problem. However, you may consider \r\n"
+                    "due to an out-of-stack problem with Microsoft. However, you may consider \r\n"
                     "add this line because the run-time simulation will preform island-checking as safeguard.",
                     MsgButtons::OK, MsgIcon::Information);
                 go = prompt.Question("Add this line anyway?");

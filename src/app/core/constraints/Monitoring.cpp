@@ -172,19 +172,25 @@ void LineMonitoring::Abandon() {
 
 // ---------------------------------------------------------------- bus prices
 
-BusPriceTags::BusPriceTags(tq::db::Connection& db) : m_db(db) {
+BusPriceTags::BusPriceTags(tq::db::Connection& db, const std::function<void(int)>& progress) : m_db(db) {
+    const auto step = [&progress](int n) {
+        if (progress) progress(n);
+    };
     {
         tq::db::Statement st = m_db.Prepare("SELECT DISTINCT LoadAreaName FROM LoadArea ORDER BY LoadAreaName");
         while (st.Step()) areas.push_back(st.GetText(0));
     }
+    step(1);
     {
         tq::db::Statement st = m_db.Prepare("SELECT DISTINCT RegionName FROM Region ORDER BY RegionName");
         while (st.Step()) regions.push_back(st.GetText(0));
     }
+    step(2);
     {
         tq::db::Statement st = m_db.Prepare("SELECT DISTINCT BaseKV FROM Bus ORDER BY BaseKV");
         while (st.Step()) kvs.push_back(st.GetValue(0).AsText());
     }
+    step(3);
     if (!regions.empty()) region = regions.front();
     if (!kvs.empty()) fromKV = toKV = kvs.front();
     m_db.BeginTrans();

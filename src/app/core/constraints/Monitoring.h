@@ -7,6 +7,7 @@
 #include "app/core/constraints/BranchFilter.h"
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -87,8 +88,9 @@ inline const std::vector<std::string>& BusSelectionMethods() {
 
 class BusPriceTags {
 public:
-    // Opens the level and lists all buses.
-    explicit BusPriceTags(tq::db::Connection& db);
+    // Reads the choice lists (progress(step) after each of the three), then
+    // opens the level and lists all buses.
+    explicit BusPriceTags(tq::db::Connection& db, const std::function<void(int)>& progress = {});
     ~BusPriceTags();
     BusPriceTags(const BusPriceTags&) = delete;
     BusPriceTags& operator=(const BusPriceTags&) = delete;

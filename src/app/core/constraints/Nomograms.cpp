@@ -163,26 +163,31 @@ NomogramEditor::NomogramEditor(tq::db::Connection& db, long long nomogramId, std
 }
 
 void NomogramEditor::LoadPickLists() {
-    {
-        tq::db::Statement st = m_db.Prepare(
-            "SELECT Generator.GeneratorKey, Generator.GeneratorName, Generator.BusID, Bus.Name, Generator.GeneratorID, "
-            "Bus.BaseKV FROM Generator JOIN Bus ON Bus.BusID = Generator.BusID ORDER BY Generator.GeneratorName");
-        while (st.Step()) generators.push_back({st.GetInt64(0), {Text(st, 1), Text(st, 2), Text(st, 3), Text(st, 4),
-                                                                  Text(st, 5)}});
-    }
-    {
-        tq::db::Statement st = m_db.Prepare("SELECT InterfaceID, InterfaceName FROM Interface ORDER BY InterfaceName");
-        while (st.Step()) interfaces.push_back({st.GetInt64(0), {Text(st, 1)}});
-    }
-    {
-        tq::db::Statement st = m_db.Prepare("SELECT BusID, Name, BaseKV FROM Bus WHERE BusID IN "
-                                            "(SELECT BusID FROM PSSELoad) ORDER BY Name");
-        while (st.Step()) loadBuses.push_back({st.GetInt64(0), {Text(st, 1), Text(st, 0), Text(st, 2)}});
-    }
-    tq::db::Statement st = m_db.Prepare(
-        "SELECT LoadArea.LoadAreaID, LoadArea.LoadAreaName, Region.RegionName FROM Region JOIN LoadArea ON "
-        "Region.RegionID = LoadArea.RegionID ORDER BY LoadArea.LoadAreaName, Region.RegionName");
-    while (st.Step()) areas.push_back({st.GetInt64(0), {Text(st, 1), Text(st, 2)}});
+    // A list that cannot be filled is reported and left empty.
+    const auto fill = [this](std::vector<PickRow>& rows, const char* failure, const char* sql, auto&& row) {
+        try {
+            tq::db::Statement st = m_db.Prepare(sql);
+            while (st.Step()) rows.push_back(row(st));
+        } catch (const std::exception& e) {
+            rows.clear();
+            loadErrors.push_back(failure + std::string(e.what()));
+        }
+    };
+    fill(generators, "Error in InitListGenerator!",
+         "SELECT Generator.GeneratorKey, Generator.GeneratorName, Generator.BusID, Bus.Name, Generator.GeneratorID, "
+         "Bus.BaseKV FROM Generator JOIN Bus ON Bus.BusID = Generator.BusID ORDER BY Generator.GeneratorName",
+         [](const tq::db::Statement& st) {
+             return PickRow{st.GetInt64(0), {Text(st, 1), Text(st, 2), Text(st, 3), Text(st, 4), Text(st, 5)}};
+         });
+    fill(loadBuses, "Error in InitListLoadBus!",
+         "SELECT BusID, Name, BaseKV FROM Bus WHERE BusID IN (SELECT BusID FROM PSSELoad) ORDER BY Name",
+         [](const tq::db::Statement& st) { return PickRow{st.GetInt64(0), {Text(st, 1), Text(st, 0), Text(st, 2)}}; });
+    fill(interfaces, "Error in InitListInterface!", "SELECT InterfaceID, InterfaceName FROM Interface ORDER BY InterfaceName",
+         [](const tq::db::Statement& st) { return PickRow{st.GetInt64(0), {Text(st, 1)}}; });
+    fill(areas, "",
+         "SELECT LoadArea.LoadAreaID, LoadArea.LoadAreaName, Region.RegionName FROM Region JOIN LoadArea ON "
+         "Region.RegionID = LoadArea.RegionID ORDER BY LoadArea.LoadAreaName, Region.RegionName",
+         [](const tq::db::Statement& st) { return PickRow{st.GetInt64(0), {Text(st, 1), Text(st, 2)}}; });
 }
 
 void NomogramEditor::AddItem(Prompt& prompt, int option) {

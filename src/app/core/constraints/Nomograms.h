@@ -87,6 +87,9 @@ public:
     // "BuskV"), interfaces ("Name"), load buses ("BusName", "BusID", "KV"),
     // load areas ("Area", "Region").
     std::vector<PickRow> generators, interfaces, loadBuses, areas;
+    // Why a pick list could not be filled ("Error in InitListGenerator!" and
+    // the description, ...): the dialog shows these; the other lists load.
+    std::vector<std::string> loadErrors;
 
     // The picks of the item face: a row index of the list, -1 for none.
     int pickedUnit = -1;

@@ -21,11 +21,18 @@ float Single(const std::string& text) {
 
 }  // namespace
 
-OverloadPenalty::OverloadPenalty(tq::db::Connection& db) : m_db(db) {
+OverloadPenalty::OverloadPenalty(tq::db::Connection& db, const std::function<void(int)>& progress) : m_db(db) {
+    const auto step = [&progress](int n) {
+        if (progress) progress(n);
+    };
     m_db.BeginTrans();
     m_open = true;
     m_changesAtOpen = m_db.TotalChanges();
+    // The branch list itself is read by Show.
+    step(1);
+    step(7);
     choices.Load(m_db);
+    step(8);
     {
         // Voltages of buses that lie in a load area.
         choices.kvs.clear();
@@ -33,8 +40,10 @@ OverloadPenalty::OverloadPenalty(tq::db::Connection& db) : m_db(db) {
                                             "Bus.LoadAreaID = LoadArea.LoadAreaID ORDER BY Bus.BaseKV DESC");
         while (st.Step()) choices.kvs.push_back(st.GetValue(0).AsText());
     }
+    step(9);
     tq::db::Statement st = m_db.Prepare("SELECT InterfaceID, InterfaceName FROM Interface ORDER BY InterfaceName");
     while (st.Step()) interfaces.emplace_back(st.GetInt64(0), st.GetText(1));
+    step(10);
     if (!choices.areas.empty()) filter.area = filter.fromArea = filter.toArea = choices.areas.front();
     if (!choices.regions.empty()) filter.region = filter.fromRegion = filter.toRegion = choices.regions.front();
     if (!choices.kvs.empty()) filter.kv = choices.kvs.front();

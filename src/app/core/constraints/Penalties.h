@@ -6,6 +6,7 @@
 #include "app/core/constraints/BranchFilter.h"
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -33,7 +34,9 @@ inline const std::vector<std::string>& PenaltyMethodNames() {
 
 class OverloadPenalty {
 public:
-    explicit OverloadPenalty(tq::db::Connection& db);
+    // Opens the level and reads the choice lists; progress(step) reports
+    // the loading in ten steps.
+    explicit OverloadPenalty(tq::db::Connection& db, const std::function<void(int)>& progress = {});
     ~OverloadPenalty();
     OverloadPenalty(const OverloadPenalty&) = delete;
     OverloadPenalty& operator=(const OverloadPenalty&) = delete;

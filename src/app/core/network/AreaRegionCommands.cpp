@@ -278,15 +278,28 @@ void DeleteCombinedAreaRegion(tq::db::Connection& db, long long combinedId) {
 
 CombinedLists FillCombinedLists(tq::db::Connection& db, long long combinedId) {
     CombinedLists lists;
-    std::set<long long> areas, regions;
+    {
+        tq::db::Statement st = db.Prepare("SELECT RegionID, COALESCE(ExternalSys, 0) <> 0 FROM Region");
+        while (st.Step()) lists.regionExternal[st.GetInt64(0)] = st.GetInt64(1) != 0;
+    }
     {
         tq::db::Statement st = db.Prepare(
-            "SELECT d.Type, d.AreaOrRegionID, COALESCE(CASE d.Type WHEN 1 THEN r.RegionName ELSE a.LoadAreaName END, '') "
+            "SELECT LoadArea.LoadAreaID, Region.RegionName FROM LoadArea INNER JOIN Region ON "
+            "LoadArea.RegionID = Region.RegionID");
+        while (st.Step()) lists.areaRegion[st.GetInt64(0)] = st.GetText(1);
+    }
+    std::set<long long> areas, regions;
+    {
+        // A member whose region or area no longer exists is left out (and
+        // so dropped by the next OK).
+        tq::db::Statement st = db.Prepare(
+            "SELECT d.Type, d.AreaOrRegionID, CASE d.Type WHEN 1 THEN r.RegionName ELSE a.LoadAreaName END "
             "FROM CombinedAreaRegionDefinition AS d LEFT JOIN Region AS r ON d.Type = 1 AND r.RegionID = d.AreaOrRegionID "
             "LEFT JOIN LoadArea AS a ON d.Type = 2 AND a.LoadAreaID = d.AreaOrRegionID "
-            "WHERE d.CombinedAreaRegionID = ?1 ORDER BY d.rowid");
+            "WHERE d.CombinedAreaRegionID = ?1 AND d.Type IN (1, 2) ORDER BY d.rowid");
         st.Bind(1, combinedId);
         while (st.Step()) {
+            if (st.IsNull(2)) continue;
             const bool region = st.GetInt64(0) == 1;
             (region ? regions : areas).insert(st.GetInt64(1));
             lists.assigned.push_back({st.GetText(2), region ? "Region" : "Area", st.GetInt64(1), false});
@@ -296,10 +309,8 @@ CombinedLists FillCombinedLists(tq::db::Connection& db, long long combinedId) {
         tq::db::Statement st = db.Prepare(
             "SELECT LoadArea.LoadAreaID, LoadArea.LoadAreaName, Region.RegionName FROM LoadArea INNER JOIN Region ON "
             "LoadArea.RegionID = Region.RegionID WHERE COALESCE(Region.ExternalSys, 0) = 0 ORDER BY LoadArea.LoadAreaName");
-        while (st.Step()) {
-            lists.areaRegion[st.GetInt64(0)] = st.GetText(2);
+        while (st.Step())
             if (!areas.count(st.GetInt64(0))) lists.areas.push_back({st.GetText(1), st.GetText(2), st.GetInt64(0), false});
-        }
     }
     {
         tq::db::Statement st = db.Prepare(
@@ -312,18 +323,6 @@ CombinedLists FillCombinedLists(tq::db::Connection& db, long long combinedId) {
 
 namespace {
 
-// The rows ">" (the first selected) or ">>" (all) moves, taken out of from.
-std::vector<ListRow> TakeRows(std::vector<ListRow>& from, bool all) {
-    std::vector<ListRow> taken, kept;
-    for (ListRow& r : from) {
-        const bool take = all || (r.selected && taken.empty());
-        r.selected = false;
-        (take ? taken : kept).push_back(std::move(r));
-    }
-    from = std::move(kept);
-    return taken;
-}
-
 bool RegionAssigned(const CombinedLists& lists, const std::string& region) {
     for (const ListRow& r : lists.assigned)
         if (r.sub == "Region" && r.text == region) return true;
@@ -333,38 +332,74 @@ bool RegionAssigned(const CombinedLists& lists, const std::string& region) {
 }  // namespace
 
 void AddCombinedAreas(CombinedLists& lists, bool all, Prompt& prompt) {
-    for (ListRow& r : TakeRows(lists.areas, all)) {
-        if (RegionAssigned(lists, lists.areaRegion[r.key])) {
-            prompt.MessageBox("This area's region is alreaded added!", MsgButtons::OK, MsgIcon::Exclamation);
-            lists.areas.push_back(std::move(r));
-            continue;
+    std::vector<bool> take(lists.areas.size(), false);
+    if (all) {
+        for (std::size_t i = lists.areas.size(); i-- > 0;) {
+            take[i] = !RegionAssigned(lists, lists.areaRegion[lists.areas[i].key]);
+            if (!take[i])
+                prompt.MessageBox(lists.areas[i].text + "'s region is alreaded added!", MsgButtons::CancelTryContinue,
+                                  MsgIcon::Exclamation, "Confirm");
         }
-        r.sub = "Area";
-        lists.assigned.push_back(std::move(r));
+    } else {
+        for (std::size_t i = 0; i < lists.areas.size(); ++i) {
+            if (!lists.areas[i].selected) continue;
+            take[i] = !RegionAssigned(lists, lists.areaRegion[lists.areas[i].key]);
+            if (!take[i])
+                prompt.MessageBox("This area's region is alreaded added!", MsgButtons::CancelTryContinue,
+                                  MsgIcon::Exclamation, "Confirm");
+            break;
+        }
     }
+    std::vector<ListRow> kept;
+    for (std::size_t i = 0; i < lists.areas.size(); ++i) {
+        ListRow& r = lists.areas[i];
+        r.selected = false;
+        if (take[i]) {
+            r.sub = "Area";
+            lists.assigned.push_back(std::move(r));
+        } else {
+            kept.push_back(std::move(r));
+        }
+    }
+    lists.areas = std::move(kept);
 }
 
 void AddCombinedRegions(CombinedLists& lists, bool all, Prompt& prompt) {
-    for (ListRow& region : TakeRows(lists.regions, all)) {
+    bool asked = false;
+    std::vector<ListRow> kept;
+    bool stopped = false;
+    bool first = true;
+    for (ListRow& region : lists.regions) {
+        const bool candidate = !stopped && (all || (region.selected && first));
+        region.selected = false;
+        if (!candidate) {
+            kept.push_back(std::move(region));
+            continue;
+        }
+        first = false;
         std::vector<std::size_t> inside;
         for (std::size_t i = 0; i < lists.assigned.size(); ++i)
             if (lists.assigned[i].sub == "Area" && lists.areaRegion[lists.assigned[i].key] == region.text)
                 inside.push_back(i);
-        if (!inside.empty()) {
-            if (!prompt.Question("There are areas in the same region. Are you sure you want to delete those areas?")) {
-                lists.regions.push_back(std::move(region));
+        if (!inside.empty() && !asked) {
+            asked = true;
+            if (!prompt.Question("There are areas in the same region. Are you sure you want to delete those areas?",
+                                 MsgIcon::Question, "Confirm delete")) {
+                stopped = true;
+                kept.push_back(std::move(region));
                 continue;
             }
-            for (auto it = inside.rbegin(); it != inside.rend(); ++it) {
-                ListRow area = lists.assigned[*it];
-                area.sub = lists.areaRegion[area.key];
-                lists.assigned.erase(lists.assigned.begin() + static_cast<std::ptrdiff_t>(*it));
-                lists.areas.push_back(std::move(area));
-            }
+        }
+        for (auto it = inside.rbegin(); it != inside.rend(); ++it) {
+            ListRow area = lists.assigned[*it];
+            area.sub = lists.areaRegion[area.key];
+            lists.assigned.erase(lists.assigned.begin() + static_cast<std::ptrdiff_t>(*it));
+            lists.areas.push_back(std::move(area));
         }
         region.sub = "Region";
         lists.assigned.push_back(std::move(region));
     }
+    lists.regions = std::move(kept);
 }
 
 void SaveCombinedMembers(tq::db::Connection& db, long long combinedId, const std::vector<ListRow>& assigned) {

@@ -108,21 +108,26 @@ void MoveAllMembersBack(std::vector<ListRow>& assigned, std::vector<ListRow>& ta
 
 // The combined editor's three lists: areas of study-system regions not yet
 // assigned (sub: the area's region), the assigned members (sub "Area" or
-// "Region"), study-system regions not yet assigned (sub "Region").
+// "Region"; a member whose area or region is gone is not listed), study-system
+// regions not yet assigned (sub "Region").
 struct CombinedLists {
     std::vector<ListRow> areas;
     std::vector<ListRow> assigned;
     std::vector<ListRow> regions;
-    std::map<long long, std::string> areaRegion;  // region name of every listed area
+    std::map<long long, std::string> areaRegion;  // region name of every area whose region exists
+    std::map<long long, bool> regionExternal;     // ExternalSys of every region
 };
 CombinedLists FillCombinedLists(tq::db::Connection& db, long long combinedId);
-// ">" / ">>" beside the areas: the first selected (or every) area joins the
-// assigned list, except an area whose region is assigned ("This area's
-// region is alreaded added!").
+// ">" beside the areas: the first selected area joins the assigned list,
+// unless its region is assigned ("This area's region is alreaded added!").
+// ">>": every area, visited from the last; one whose region is assigned
+// stays ("<area>'s region is alreaded added!"). Both boxes are titled
+// "Confirm" with Cancel, Try Again and Continue; the answer is not used.
 void AddCombinedAreas(CombinedLists& lists, bool all, Prompt& prompt);
-// ">" / ">>" beside the regions: a region whose areas are assigned asks
-// "There are areas in the same region. Are you sure you want to delete those
-// areas?"; Yes takes those areas out and adds the region, No leaves both.
+// ">" / ">>" beside the regions: a region whose areas are assigned asks,
+// once per click, "There are areas in the same region. Are you sure you want
+// to delete those areas?"; Yes takes those areas out and adds the region, No
+// ends the click (regions added before it stay).
 void AddCombinedRegions(CombinedLists& lists, bool all, Prompt& prompt);
 // Rewrites the definition rows from the assigned list (Type 1 region, 2
 // area), in one transaction level.

@@ -112,7 +112,11 @@ AssignmentFilterChoices AssignmentDialog::FilterChoices() const {
     return c;
 }
 
-bool AssignmentDialog::ExecuteFilter(const AssignmentFilter& f, Prompt& prompt) {
+bool AssignmentDialog::ExecuteFilter(const AssignmentFilter& f, Prompt& prompt,
+                                     const std::function<void(int)>& progress) {
+    const auto step = [&progress](int percent) {
+        if (progress) progress(percent);
+    };
     const double kvFrom = std::strtod(f.kvFrom.c_str(), nullptr);
     const double kvTo = std::strtod(f.kvTo.c_str(), nullptr);
     if (kvFrom > kvTo) {
@@ -150,12 +154,16 @@ bool AssignmentDialog::ExecuteFilter(const AssignmentFilter& f, Prompt& prompt) 
     // What is already in the right list is left out (generators by key).
     std::set<long long> right;
     for (const ListRow& r : lists.right) right.insert(r.key);
-    std::vector<ListRow> found;
+    step(5);
     tq::db::Statement st = m_db.Prepare(sql);
     st.BindAll(params);
-    while (st.Step())
+    bool more = st.Step();
+    step(IsBus() ? 90 : 95);
+    std::vector<ListRow> found;
+    for (; more; more = st.Step())
         if (!right.count(st.GetInt64(0))) found.push_back(RowOf(st));
     lists.left = std::move(found);
+    step(100);
     m_leftClicked.clear();
     m_filterReset = false;
     return true;
@@ -163,6 +171,10 @@ bool AssignmentDialog::ExecuteFilter(const AssignmentFilter& f, Prompt& prompt) 
 
 void AssignmentDialog::ClickLeft(std::size_t row) {
     if (row < lists.left.size()) m_leftClicked = lists.left[row].text;
+}
+
+void AssignmentDialog::ClickRight(std::size_t row) {
+    if (row < lists.right.size()) m_rightClicked = lists.right[row].text;
 }
 
 namespace {
@@ -199,7 +211,12 @@ std::string AssignmentDialog::MoveSelectedRight() {
     return {};
 }
 
-void AssignmentDialog::MoveSelectedLeft() { MoveRows(lists.right, lists.left, false, !IsBus()); }
+std::string AssignmentDialog::MoveSelectedLeft() {
+    if (IsBus() && m_rightClicked.empty()) return "Please select a bus from the right list first.";
+    MoveRows(lists.right, lists.left, false, !IsBus());
+    if (lists.right.empty()) m_rightClicked.clear();
+    return {};
+}
 
 void AssignmentDialog::MoveAllRight() {
     MoveRows(lists.left, lists.right, true, !IsBus());
@@ -207,7 +224,10 @@ void AssignmentDialog::MoveAllRight() {
     m_filterReset = false;
 }
 
-void AssignmentDialog::MoveAllLeft() { MoveRows(lists.right, lists.left, true, !IsBus()); }
+void AssignmentDialog::MoveAllLeft() {
+    MoveRows(lists.right, lists.left, true, !IsBus());
+    m_rightClicked.clear();
+}
 
 void AssignmentDialog::ResetFilter() {
     lists.left.clear();

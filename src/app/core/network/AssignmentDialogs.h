@@ -56,15 +56,21 @@ public:
     // "Execute Filter": the checks (each shows its message through the
     // prompt), then the left list refilled with the matching elements that
     // are not in the right list. False, the left list unchanged, when a
-    // check failed.
-    bool ExecuteFilter(const AssignmentFilter& filter, Prompt& prompt);
+    // check failed. progress(percent) follows the search: 5 once the query
+    // is built, 90 (buses) or 95 (generators) once it has run, 100 at the end.
+    bool ExecuteFilter(const AssignmentFilter& filter, Prompt& prompt,
+                       const std::function<void(int)>& progress = {});
 
-    // Remembers the clicked row of the left list (the text ">" checks).
+    // Remembers the clicked row of the left (right) list: the bus dialog's
+    // ">" (and "<") needs one.
     void ClickLeft(std::size_t row);
+    void ClickRight(std::size_t row);
     // ">": every selected left row, in order; "Please select a bus from the
     // left list first." when no left row was clicked (bus dialog).
     std::string MoveSelectedRight();
-    void MoveSelectedLeft();
+    // "<": the mirror image ("Please select a bus from the right list
+    // first.").
+    std::string MoveSelectedLeft();
     void MoveAllRight();
     void MoveAllLeft();
     // "Reset Filter": the left list emptied, its label counting 0.
@@ -91,6 +97,7 @@ private:
     bool m_open = false;
     bool m_filterReset = false;
     std::string m_leftClicked;
+    std::string m_rightClicked;
 };
 
 }  // namespace tq::app

@@ -2,10 +2,12 @@
 
 #include "app/core/network/AreaRegionCommands.h"
 #include "app/core/network/TwoListModel.h"
+#include "app/core/shell/PublicText.h"
 #include "common/db/Connection.h"
 #include "common/db/Statement.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 
 namespace tq::app {
@@ -166,12 +168,14 @@ ReserveFields ReadReserveFields(tq::db::Connection& db, ReserveTable table, long
     return f;
 }
 
-std::string CheckReserveFields(const ReserveFields& f) {
-    const auto within = [](double v) { return v >= 0.0 && v <= 100.0; };
-    if (!within(f.baseLoadPercent)) return "Please set a number between 0 and 100 for base load percent!";
-    if (!within(f.reservePercent)) return "Please set a number between 0 and 100 for reserve percent!";
-    if (!within(f.spinPercent)) return "Please set a number between 0 and 100 for spin percent!";
-    if (f.mwReserve < 0.0) return "Please set a positive number for MW reserve!";
+std::string CheckReservePercents(const std::string& baseLoad, const std::string& reserve) {
+    const auto within = [](const std::string& text) {
+        if (!IsNumericText(text)) return false;
+        const double v = std::strtod(text.c_str(), nullptr);
+        return v >= 0.0 && v <= 100.0;
+    };
+    if (!within(baseLoad)) return "Please set a number between 0 and 100 for base load percent!";
+    if (!within(reserve)) return "Please set a number between 0 and 100 for reserve percent!";
     return {};
 }
 

@@ -78,8 +78,10 @@ struct ReserveFields {
     double spinPercent = 100.0;  // not kept for groups
 };
 ReserveFields ReadReserveFields(tq::db::Connection& db, ReserveTable table, long long id);
-// "" when the values may be written, else the message naming the box.
-std::string CheckReserveFields(const ReserveFields& fields);
+// The group editor's OK: the base load and reserve percent boxes must hold
+// numbers from 0 to 100; "" when they do, else the message naming the box.
+// The MW box is not checked (a text that is no number counts 0).
+std::string CheckReservePercents(const std::string& baseLoad, const std::string& reserve);
 void WriteReserveFields(tq::db::Connection& db, ReserveTable table, long long id, const ReserveFields& fields);
 
 // Number text as the editors show a Single: shortest form, no trailing zeros.

@@ -70,6 +70,11 @@ const char* ServiceInfix(int index) { return kInfixes[index]; }
 
 std::string PercentText(double fraction) { return FormatSingle(100.0 * fraction); }
 
+std::string StepPercentText(const std::string& text, bool up) {
+    const double v = LeadingNumber(text) + (up ? 1.0 : -1.0);
+    return FormatSingle(v < 0.0 ? 0.0 : v > 100.0 ? 100.0 : v);
+}
+
 std::string ShapeNameProblem(std::string_view name) {
     if (name.empty()) return "The shape name cannot be empty.";
     if (name.size() > 40) return "The shape name must not be longer than 40 characters.";

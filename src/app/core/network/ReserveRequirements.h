@@ -134,5 +134,8 @@ std::string ReserveShapeFileText(float value);
 
 // Number as a percent box shows a stored fraction (100 x value).
 std::string PercentText(double fraction);
+// The text an up-down control beside a percent box gives it: the number the
+// box begins with (0 when none) one up or down, kept within 0 to 100.
+std::string StepPercentText(const std::string& text, bool up);
 
 }  // namespace tq::app

@@ -137,7 +137,11 @@ std::string GSFReport::CheckFlags() const {
     return {};
 }
 
-std::string GSFReport::Write(const std::string& path, const std::string& selection) const {
+std::string GSFReport::Write(const std::string& path, const std::string& selection,
+                             const std::function<void(std::size_t done, std::size_t of)>& progress) const {
+    const auto step = [&progress](std::size_t done, std::size_t of) {
+        if (progress) progress(done, of);
+    };
     struct Pick {
         std::int64_t index;  // 0-based row or column
         std::string label;
@@ -173,6 +177,7 @@ std::string GSFReport::Write(const std::string& path, const std::string& selecti
         in.read(reinterpret_cast<char*>(row.data()), static_cast<std::streamsize>(row.size() * 4));
         if (!in) throw std::runtime_error("Cannot read row " + std::to_string(rows[r].index + 1) + " of '" + file + "'.");
         for (std::size_t c = 0; c < cols.size(); ++c) values[r][c] = row[static_cast<std::size_t>(cols[c].index)];
+        step(r + 1, rows.size());
     }
 
     std::string out =
@@ -191,6 +196,7 @@ std::string GSFReport::Write(const std::string& path, const std::string& selecti
         for (std::size_t a = 0; a < across.size(); ++a)
             out += Factor(constraintsAsRows ? values[d][a] : values[a][d]) + ",";
         out += "\r\n";
+        step(d + 1, down.size());
     }
     WriteOutputFile(path, out);
     if (across.size() <= 256) return {};

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <array>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -46,8 +47,10 @@ public:
     // GSF.bin ("Default") or GSF_<selection>.bin of the case folder. Throws
     // std::runtime_error naming the file when it cannot be read or its
     // counts differ from GSF.bin's. Returns the 256-column warning to show
-    // ("" when none).
-    std::string Write(const std::string& path, const std::string& selection) const;
+    // ("" when none). progress(done, of) counts the flagged constraints as
+    // their rows are read, then the lines as they are written.
+    std::string Write(const std::string& path, const std::string& selection,
+                      const std::function<void(std::size_t done, std::size_t of)>& progress = {}) const;
     // The output recording's block for the export name and target path.
     std::string RecordingBlock(const std::string& exportName, const std::string& path) const;
     // The label an item has in the report.

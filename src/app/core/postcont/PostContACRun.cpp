@@ -104,6 +104,14 @@ bool RunACPostContingency(exchange::ExchangeContext& context, exchange::ProgramR
         pc.vmin = s.vmin;
         exchange::WriteACParameterFile(context.db, (folder / exchange::kACParameterFile).string(), &pc);
         std::error_code ec;
+        // Each file the AC program reads is looked for once it is written.
+        const auto missing = [&](const fs::path& file, const char* message) {
+            if (fs::exists(file, ec)) return false;
+            prompt.MessageBox(message, MsgButtons::OK, MsgIcon::Critical);
+            return true;
+        };
+        if (missing(folder / exchange::kACParameterFile, "cannot find AC power flow related parameter file."))
+            return false;
         for (const char* stale : {kPostContListFile, kPostContResultsFile, kPostContVoltageFile, kQuarvinLogFile})
             fs::remove(folder / stale, ec);
         if (WritePostContList(context.db, (folder / kPostContListFile).string()) == 0) {
@@ -111,6 +119,7 @@ bool RunACPostContingency(exchange::ExchangeContext& context, exchange::ProgramR
                               MsgIcon::Exclamation);
             return false;
         }
+        if (missing(folder / kPostContListFile, "cannot find PostContList.DAT.")) return false;
         // The hourly records' flags are checked before anything runs.
         exchange::CheckedHourRecordValues(context.caseFolder);
         exchange::SingleHourPowerFlow flow(context, runner, programsFolder);
@@ -127,11 +136,11 @@ bool RunACPostContingency(exchange::ExchangeContext& context, exchange::ProgramR
         exchange::ExportPSSE exporter(context);
         const std::string raw = (folder / kPostContRawFile).string();
         if (exporter.OutputPSSERAW(raw, exchange::SnapshotDate{when->year, when->month, when->day},
-                                   static_cast<int>(s.hour), "V26") != 0 ||
-            !fs::exists(raw, ec)) {
+                                   static_cast<int>(s.hour), "V26") != 0) {
             prompt.MessageBox(kACFailed, MsgButtons::OK, MsgIcon::Exclamation);
             return false;
         }
+        if (missing(raw, "cannot find PostCont.raw.")) return false;
         int exitCode = 0;
         if (!runner.Run(QuarvinPostContArgv(programsFolder, context.caseFolder), exitCode, error))
             throw std::runtime_error(error.empty() ? "Quarvin cannot be started" : error);

@@ -141,7 +141,7 @@ bool PostContEventEditor::Load(db::Connection& db, Prompt& prompt, const std::st
         frequency = CellText(st, 3);
         duration = CellText(st, 4);
     }
-    FillLists(db);
+    FillLists(db, prompt);
     territories.clear();
     territory.clear();
     db::Statement terr(db, "SELECT Name FROM PostContingencyMonTerr ORDER BY ID");
@@ -154,42 +154,45 @@ bool PostContEventEditor::Load(db::Connection& db, Prompt& prompt, const std::st
     return true;
 }
 
-void PostContEventEditor::FillLists(db::Connection& db) {
-    branches = Query(db,
-                     "SELECT br.FromBus, fb.BaseKV, br.ToBus, tb.BaseKV, br.CKT FROM Branch br "
-                     "JOIN Bus fb ON fb.BusID = br.FromBus JOIN Bus tb ON tb.BusID = br.ToBus "
-                     "WHERE br.BranchID NOT IN (SELECT TQBranchID FROM PostContingencyCircuits "
-                     "WHERE ContingencyID = ?1 AND TQBranchID IS NOT NULL) ORDER BY br.BranchID",
-                     m_id);
-    eventBranches = Query(db,
-                          "SELECT br.FromBus, fb.BaseKV, br.ToBus, tb.BaseKV, br.CKT, c.Operation "
-                          "FROM PostContingencyCircuits c JOIN Branch br ON br.BranchID = c.TQBranchID "
-                          "JOIN Bus fb ON fb.BusID = br.FromBus JOIN Bus tb ON tb.BusID = br.ToBus "
-                          "WHERE c.ContingencyID = ?1 ORDER BY c.rowid",
-                          m_id, 5);
-    units = Query(db,
-                  "SELECT g.BusID, b.BaseKV, g.GeneratorID FROM Generator g JOIN Bus b ON b.BusID = g.BusID "
-                  "WHERE g.ServiceStatus = -1 AND g.GeneratorKey NOT IN (SELECT TQGenID FROM PostContingencyUnits "
-                  "WHERE ContingencyID = ?1 AND TQGenID IS NOT NULL) ORDER BY g.GeneratorKey",
-                  m_id);
-    eventUnits = Query(db,
-                       "SELECT u.Bus, b.BaseKV, u.UnitID, u.CapChangeInPer, u.CapChangeInMW "
-                       "FROM PostContingencyUnits u JOIN Bus b ON b.BusID = u.Bus WHERE u.ContingencyID = ?1 "
-                       "ORDER BY u.rowid",
-                       m_id);
-    fromBuses = Query(db,
-                      "SELECT BusID, BaseKV FROM Bus WHERE BusID NOT IN (SELECT BusID FROM PostContingencyLoads "
-                      "WHERE ContingencyID = ?1 AND BusID IS NOT NULL) ORDER BY BusID",
-                      m_id);
-    toBuses = Query(db,
-                    "SELECT BusID, BaseKV FROM Bus WHERE BusID NOT IN (SELECT ToBusID FROM PostContingencyLoads "
-                    "WHERE ContingencyID = ?1 AND ToBusID IS NOT NULL) ORDER BY BusID",
-                    m_id);
-    transfers = Query(db,
-                      "SELECT l.BusID, fb.BaseKV, l.ToBusID, tb.BaseKV, l.LoadChangeInPer FROM PostContingencyLoads l "
-                      "JOIN Bus fb ON fb.BusID = l.BusID JOIN Bus tb ON tb.BusID = l.ToBusID "
-                      "WHERE l.ContingencyID = ?1 ORDER BY l.rowid",
-                      m_id);
+void PostContEventEditor::FillLists(db::Connection& db, Prompt& prompt) {
+    // A list that fails to load says so and stays empty; the others load.
+    const auto fill = [&](PostContList& list, const char* failure, const char* sql, int boolColumn = -1) {
+        try {
+            list = Query(db, sql, m_id, boolColumn);
+        } catch (const std::exception& e) {
+            list.clear();
+            prompt.MessageBox(std::string(failure) + e.what());
+        }
+    };
+    fill(branches, "Error in generating list of unaffected branches -- ",
+         "SELECT br.FromBus, fb.BaseKV, br.ToBus, tb.BaseKV, br.CKT FROM Branch br "
+         "JOIN Bus fb ON fb.BusID = br.FromBus JOIN Bus tb ON tb.BusID = br.ToBus "
+         "WHERE br.BranchID NOT IN (SELECT TQBranchID FROM PostContingencyCircuits "
+         "WHERE ContingencyID = ?1 AND TQBranchID IS NOT NULL) ORDER BY br.BranchID");
+    fill(eventBranches, "Error in generating contingency branches -- ",
+         "SELECT br.FromBus, fb.BaseKV, br.ToBus, tb.BaseKV, br.CKT, c.Operation "
+         "FROM PostContingencyCircuits c JOIN Branch br ON br.BranchID = c.TQBranchID "
+         "JOIN Bus fb ON fb.BusID = br.FromBus JOIN Bus tb ON tb.BusID = br.ToBus "
+         "WHERE c.ContingencyID = ?1 ORDER BY c.rowid",
+         5);
+    fill(units, "Error in generating list of unaffected generators -- ",
+         "SELECT g.BusID, b.BaseKV, g.GeneratorID FROM Generator g JOIN Bus b ON b.BusID = g.BusID "
+         "WHERE g.ServiceStatus = -1 AND g.GeneratorKey NOT IN (SELECT TQGenID FROM PostContingencyUnits "
+         "WHERE ContingencyID = ?1 AND TQGenID IS NOT NULL) ORDER BY g.GeneratorKey");
+    fill(eventUnits, "Error in generating contingency generators -- ",
+         "SELECT u.Bus, b.BaseKV, u.UnitID, u.CapChangeInPer, u.CapChangeInMW "
+         "FROM PostContingencyUnits u JOIN Bus b ON b.BusID = u.Bus WHERE u.ContingencyID = ?1 "
+         "ORDER BY u.rowid");
+    fill(fromBuses, "Error in generating list of From Buses -- ",
+         "SELECT BusID, BaseKV FROM Bus WHERE BusID NOT IN (SELECT BusID FROM PostContingencyLoads "
+         "WHERE ContingencyID = ?1 AND BusID IS NOT NULL) ORDER BY BusID");
+    fill(toBuses, "Error in generating list of To Buses -- ",
+         "SELECT BusID, BaseKV FROM Bus WHERE BusID NOT IN (SELECT ToBusID FROM PostContingencyLoads "
+         "WHERE ContingencyID = ?1 AND ToBusID IS NOT NULL) ORDER BY BusID");
+    fill(transfers, "Error in generating contingency load transfer -- ",
+         "SELECT l.BusID, fb.BaseKV, l.ToBusID, tb.BaseKV, l.LoadChangeInPer FROM PostContingencyLoads l "
+         "JOIN Bus fb ON fb.BusID = l.BusID JOIN Bus tb ON tb.BusID = l.ToBusID "
+         "WHERE l.ContingencyID = ?1 ORDER BY l.rowid");
 }
 
 void PostContEventEditor::AddBranches() { MoveSelected(branches, eventBranches, 5, {"OPEN"}); }

@@ -101,7 +101,7 @@ public:
     bool Apply(tq::db::Connection& db, Prompt& prompt);
 
 private:
-    void FillLists(tq::db::Connection& db);
+    void FillLists(tq::db::Connection& db, Prompt& prompt);
     long long m_id = 0;
     bool m_add = true;
 };

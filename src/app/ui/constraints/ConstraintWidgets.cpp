@@ -1,5 +1,7 @@
 #include "app/ui/constraints/ConstraintWidgets.h"
 
+#include "app/core/shell/ShellHost.h"
+
 #include <QHeaderView>
 #include <QSignalBlocker>
 #include <QTreeWidget>
@@ -50,6 +52,21 @@ void SelectIndex(QTreeWidget* list, int index) {
         const bool hit = item->data(0, Qt::UserRole).toInt() == index;
         item->setSelected(hit);
         if (hit) list->scrollToItem(item);
+    }
+}
+
+std::function<void(int)> ShowLoading(QWidget* window, const std::string& text, int maximum) {
+    auto* host = dynamic_cast<app::ShellHost*>(window);
+    if (!host) return {};
+    host->SetStatusPanel(3, text, true);
+    host->SetProgress(0, true);
+    return [host, maximum](int step) { host->SetProgress(step * 100 / maximum, true); };
+}
+
+void HideLoading(QWidget* window) {
+    if (auto* host = dynamic_cast<app::ShellHost*>(window)) {
+        host->SetProgress(0, false);
+        host->SetStatusPanel(3, "", false);
     }
 }
 

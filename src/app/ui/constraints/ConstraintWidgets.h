@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,11 @@ namespace tq::ui {
 
 inline QString Qs(const std::string& s) { return QString::fromStdString(s); }
 
+// The choice boxes of the branch selection methods, by index: area, region,
+// kV, from and to area, from and to region, and the penalty's interface.
+inline constexpr const char* kBranchChoiceNames[8] = {"cmbArea",     "cmbRegion",     "cmbKV",       "cmbFromArea",
+                                                      "cmbToArea",   "cmbFromRegion", "cmbToRegion", "cmbInterface"};
+
 // A sorted report list; multi: several rows can be selected.
 QTreeWidget* NewList(const QStringList& headers, bool multi = true, QWidget* parent = nullptr);
 // Refills the list; checks (when given) sets a check box per row. Signals
@@ -25,6 +31,12 @@ void FillRows(QTreeWidget* list, const std::vector<QStringList>& rows, const std
 std::vector<int> SelectedIndexes(const QTreeWidget* list);
 int FirstSelected(const QTreeWidget* list);
 void SelectIndex(QTreeWidget* list, int index);
+
+// A form loading over the main window (window, when it is the main window):
+// ShowLoading writes text into status panel 3, shows the progress bar and
+// gives the steps (step of maximum) that move it; HideLoading hides both.
+std::function<void(int)> ShowLoading(QWidget* window, const std::string& text, int maximum);
+void HideLoading(QWidget* window);
 // Marks each core row's `selected` from the list.
 template <class Row>
 void MarkRows(const QTreeWidget* list, std::vector<Row>& rows) {

@@ -305,9 +305,11 @@ SubstituteBusForm::SubstituteBusForm(QWidget* parent, tq::db::Connection& db, lo
     grids->addWidget(new QLabel("Bus list:"), 0, 0);
     grids->addWidget(new QLabel("Bus substitute list:"), 0, 2);
     m_buses = new QTableWidget(0, 3);
+    m_buses->setObjectName("MSFlexGrid_Bus");
     m_buses->setHorizontalHeaderLabels({"BusName", "BusID", "BusKV"});
     m_buses->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_substitutes = new QTableWidget(0, 4);
+    m_substitutes->setObjectName("MSFlexGrid_BusList");
     m_substitutes->setHorizontalHeaderLabels({"BusName", "BusID", "BusKV", "Weight"});
     for (QTableWidget* t : {m_buses, m_substitutes}) t->setSelectionBehavior(QAbstractItemView::SelectRows);
     grids->addWidget(m_buses, 1, 0);

@@ -47,6 +47,7 @@ QStackedWidget* FilterPanels(const app::BranchChoices& choices, bool nonSelected
     };
     for (int i = 0; i < 7; ++i) {
         combos[i] = new QComboBox;
+        combos[i]->setObjectName(kBranchChoiceNames[i]);
         const std::vector<std::string>& src = i == 2 ? choices.kvs : (i == 0 || i == 3 || i == 4) ? choices.areas
                                                                                                    : choices.regions;
         for (const std::string& s : src) combos[i]->addItem(Qs(s));
@@ -192,8 +193,10 @@ InterfaceBranchForm::InterfaceBranchForm(QWidget* parent, tq::db::Connection& db
     m_penalty->setObjectName("txtPenalty");
     settings->addWidget(m_penalty);
     m_commit = new QCheckBox("Commitment");
+    m_commit->setObjectName("chkCommitment");
     m_commit->setChecked(m_core.commitment);
     m_dispatch = new QCheckBox("Dispatch");
+    m_dispatch->setObjectName("chkDispatch");
     m_dispatch->setChecked(m_core.dispatch);
     settings->addWidget(m_commit);
     settings->addWidget(m_dispatch);
@@ -205,6 +208,7 @@ InterfaceBranchForm::InterfaceBranchForm(QWidget* parent, tq::db::Connection& db
     for (const std::string& n : app::BranchFilterNames()) m_method->addItem(Qs(n));
     filterRow->addWidget(m_method);
     m_panels = FilterPanels(m_core.choices, true, m_combos);
+    m_panels->setObjectName("InterfaceSelect");
     filterRow->addWidget(m_panels, 1);
     AddButton(filterRow, this, "cmdShowList", "Show Branch", [this] {
         Pull();
@@ -216,7 +220,9 @@ InterfaceBranchForm::InterfaceBranchForm(QWidget* parent, tq::db::Connection& db
 
     auto* lists = new QGridLayout;
     m_leftLabel = new QLabel;
+    m_leftLabel->setObjectName("lblLeft");
     m_rightLabel = new QLabel;
+    m_rightLabel->setObjectName("lblRight");
     lists->addWidget(m_leftLabel, 0, 0);
     lists->addWidget(m_rightLabel, 0, 2);
     m_left = NewList({"FrBusID", "FrBusName", "ToBusID", "ToBusName", "CKT"});

@@ -3,6 +3,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGridLayout>
+#include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -30,6 +31,7 @@ QStackedWidget* ChoicePanels(QComboBox** combos, int count, const std::vector<st
     auto* panels = new QStackedWidget;
     for (int i = 0; i < count; ++i) {
         combos[i] = new QComboBox;
+        combos[i]->setObjectName(kBranchChoiceNames[i]);
         for (const std::string& s : sources[static_cast<std::size_t>(i)]) combos[i]->addItem(Qs(s));
     }
     for (const auto& boxes : pages) {
@@ -145,7 +147,8 @@ NomogramEditorForm::NomogramEditorForm(QWidget* parent, tq::db::Connection& db, 
     m_faces = new QStackedWidget;
     layout->addWidget(m_faces);
 
-    auto* basic = new QWidget;
+    auto* basic = new QGroupBox("Basic Definition");
+    basic->setObjectName("Frame2");
     auto* b = new QVBoxLayout(basic);
     auto* form = new QGridLayout;
     m_name = new QLineEdit(Qs(m_core.name));
@@ -159,8 +162,10 @@ NomogramEditorForm::NomogramEditorForm(QWidget* parent, tq::db::Connection& db, 
     const char* labels[] = {"Limit for Commitment*:", "Limit for Disptach*:", "Penalty for Commitment*:",
                             "Penalty for Disptach*:"};
     const std::string values[] = {m_core.limitUC, m_core.limitED, m_core.penaltyUC, m_core.penaltyED};
+    const char* boxNames[] = {"txtLimitUC", "txtLimitED", "txtPenaltyUC", "txtPenaltyED"};
     for (int i = 0; i < 4; ++i) {
         m_boxes[i] = new QLineEdit(Qs(values[i]));
+        m_boxes[i]->setObjectName(boxNames[i]);
         form->addWidget(new QLabel(labels[i]), 2 + i, 0);
         form->addWidget(m_boxes[i], 2 + i, 1);
     }
@@ -194,7 +199,8 @@ NomogramEditorForm::NomogramEditorForm(QWidget* parent, tq::db::Connection& db, 
     });
     m_faces->addWidget(basic);
 
-    auto* itemFace = new QWidget;
+    auto* itemFace = new QGroupBox("Nomogram Item Definition");
+    itemFace->setObjectName("Frame1");
     auto* it = new QHBoxLayout(itemFace);
     auto* options = new QVBoxLayout;
     const char* optionCaptions[] = {"Select a generator", "Select an interface ", "Select a load bus",
@@ -217,6 +223,9 @@ NomogramEditorForm::NomogramEditorForm(QWidget* parent, tq::db::Connection& db, 
             m_pickPages->setCurrentIndex(i);
         });
         m_picks[i] = NewList(headers[i], false);
+        static const char* const pickNames[] = {"ListGenerator", "ListInterface",        "ListLoadBus",
+                                                "lvwLoadArea",   "ListGeneratorAS_Down", "ListGeneratorAS_Up"};
+        m_picks[i]->setObjectName(pickNames[i]);
         std::vector<QStringList> rows;
         for (const app::PickRow& r : *sources[i]) {
             QStringList cells;
@@ -247,6 +256,7 @@ NomogramEditorForm::NomogramEditorForm(QWidget* parent, tq::db::Connection& db, 
     it->addWidget(m_pickPages, 1);
     m_faces->addWidget(itemFace);
     ShowItems();
+    for (const std::string& failure : m_core.loadErrors) m_prompt.MessageBox(failure);
 }
 
 void NomogramEditorForm::Pull() {
@@ -270,7 +280,7 @@ void NomogramEditorForm::ShowItems() {
 // ---------------------------------------------------------------- penalties
 
 PenaltyForm::PenaltyForm(QWidget* parent, tq::db::Connection& db, app::Prompt& prompt)
-    : QDialog(parent), m_prompt(prompt), m_core(db) {
+    : QDialog(parent), m_prompt(prompt), m_core(db, ShowLoading(parent, "Loading penalty data...", 10)) {
     setObjectName("frmOverLoadPenalty");
     setWindowTitle("Assign Overloading Penalty");
     resize(1120, 560);
@@ -288,7 +298,9 @@ PenaltyForm::PenaltyForm(QWidget* parent, tq::db::Connection& db, app::Prompt& p
     auto pages = kBranchPages;
     pages.push_back({{"Interface:", 7}});
     m_panels = ChoicePanels(m_combos, 8, sources, pages);
+    m_panels->setObjectName("PenaltySelect");
     m_interfacePenalty = new QLineEdit;
+    m_interfacePenalty->setObjectName("txtInterfacePenalty");
     m_interfacePenalty->setReadOnly(true);
     static_cast<QHBoxLayout*>(m_panels->widget(6)->layout())->addWidget(new QLabel("Interface penalty:"));
     m_panels->widget(6)->layout()->addWidget(m_interfacePenalty);
@@ -351,6 +363,7 @@ PenaltyForm::PenaltyForm(QWidget* parent, tq::db::Connection& db, app::Prompt& p
     });
     connect(this, &QDialog::rejected, this, [this] { Guarded(m_prompt, [this] { m_core.Abandon(); }); });
     Show();
+    HideLoading(parent);
 }
 
 void PenaltyForm::Pull() {
@@ -436,6 +449,7 @@ LineMonitoringForm::LineMonitoringForm(QWidget* parent, tq::db::Connection& db, 
     for (const std::string& n : app::BranchFilterNames()) m_method->addItem(Qs(n));
     top->addWidget(m_method);
     m_panels = ChoicePanels(m_combos, 7, BranchSources(m_core.choices), kBranchPages);
+    m_panels->setObjectName("InterfaceSelect");
     top->addWidget(m_panels, 1);
     connect(m_method, &QComboBox::currentIndexChanged, m_panels, &QStackedWidget::setCurrentIndex);
     AddButton(top, this, "cmdShowList", "Show List", [this] {
@@ -501,7 +515,8 @@ void LineMonitoringForm::Show() {
 // ---------------------------------------------------------------- bus prices
 
 BusPriceForm::BusPriceForm(QWidget* parent, tq::db::Connection& db, app::Prompt& prompt)
-    : QDialog(parent), m_prompt(prompt), m_core(db) {
+    : QDialog(parent), m_prompt(prompt), m_core(db, ShowLoading(parent, "Loading penalty data...", 3)) {
+    HideLoading(parent);
     setObjectName("frmBusEdit");
     setWindowTitle("Bus Clearing Price Tag Editor");
     resize(760, 560);
@@ -513,15 +528,20 @@ BusPriceForm::BusPriceForm(QWidget* parent, tq::db::Connection& db, app::Prompt&
     for (const std::string& n : app::BusSelectionMethods()) m_method->addItem(Qs(n));
     top->addWidget(m_method);
     m_panels = new QStackedWidget;
+    m_panels->setObjectName("PenaltySelect");
     m_panels->addWidget(new QLabel("No need to do anything here"));
     m_areas = new QListWidget;
+    m_areas->setObjectName("ListArea");
     m_areas->setSelectionMode(QAbstractItemView::MultiSelection);
     for (const std::string& a : m_core.areas) m_areas->addItem(Qs(a));
     m_areas->setMaximumHeight(80);
     m_region = new QComboBox;
+    m_region->setObjectName("cmbRegion");
     for (const std::string& r : m_core.regions) m_region->addItem(Qs(r));
     m_fromKV = new QComboBox;
+    m_fromKV->setObjectName("cmbFrKV");
     m_toKV = new QComboBox;
+    m_toKV->setObjectName("cmbToKV");
     for (const std::string& k : m_core.kvs) {
         m_fromKV->addItem(Qs(k));
         m_toKV->addItem(Qs(k));

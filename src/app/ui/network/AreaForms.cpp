@@ -14,6 +14,7 @@
 #include <QProgressBar>
 #include <QListWidget>
 #include <QPushButton>
+#include <QStackedWidget>
 #include <QStatusBar>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -98,11 +99,11 @@ bool ApplyRequirementEditor(NetworkEnv& env, RequirementPanel* panel, app::Reser
     return ok;
 }
 
-QHBoxLayout* OkCancel(QDialog* dialog, std::function<void()> ok) {
+QHBoxLayout* OkCancel(QDialog* dialog, std::function<void()> ok, const char* cancelName = "cmdExit") {
     auto* row = new QHBoxLayout;
     row->addStretch(1);
     AddButton(row, dialog, "cmdApply", "OK", std::move(ok));
-    AddButton(row, dialog, "cmdCancel", "Cancel", [dialog] { dialog->reject(); });
+    AddButton(row, dialog, cancelName, "Cancel", [dialog] { dialog->reject(); });
     return row;
 }
 
@@ -392,8 +393,8 @@ LoadAreaForm::LoadAreaForm(NetworkEnv& env) : QDialog(env.parent), m_env(env) {
         e->setMaximumWidth(90);
         return e;
     };
-    m_variation = box("txtVariation");
-    m_percentile = box("txtPercentile");
+    m_variation = box("Variation");
+    m_percentile = box("Percentile");
     m_loss = box("TextLossPercentage");
     m_baseLoadMW = box("TextBaseLoadMW");
     m_scalar = box("TextBaseLoadAdjust");
@@ -427,23 +428,23 @@ LoadAreaForm::LoadAreaForm(NetworkEnv& env) : QDialog(env.parent), m_env(env) {
     auto* yearsBox = new QGroupBox("Load Profile");
     auto* yearsLayout = new QHBoxLayout(yearsBox);
     m_years = new QListWidget;
-    m_years->setObjectName("lstYear");
+    m_years->setObjectName("listviewYear");
     m_years->setFlow(QListView::LeftToRight);
     m_years->setWrapping(true);
     yearsLayout->addWidget(m_years, 1);
     auto* yearButtons = new QVBoxLayout;
     m_yearNew = AddButton(yearButtons, this, "cmdNew", "New", [this] { NewYearCommand(); });
     m_yearEdit = AddButton(yearButtons, this, "cmdEdit", "Edit", [this] { EditYearCommand(); });
-    m_yearDelete = AddButton(yearButtons, this, "cmdDelYear", "Delete", [this] { DeleteYearCommand(); });
+    m_yearDelete = AddButton(yearButtons, this, "cmdDeleteTime", "Delete", [this] { DeleteYearCommand(); });
     yearsLayout->addLayout(yearButtons);
     lower->addWidget(yearsBox, 1);
     right->addLayout(lower);
     layout->addLayout(right, 1);
 
     auto* row = new QHBoxLayout;
-    m_areaButtons.push_back(AddButton(row, this, "cmdBusAssign", "Bus Assignment",
+    m_areaButtons.push_back(AddButton(row, this, "cmdBusID", "Bus Assignment",
                                       [this] { AssignCommand(app::AssignmentDialog::Kind::BusToArea); }));
-    m_areaButtons.push_back(AddButton(row, this, "cmdGenAssign", "Generator Assignment",
+    m_areaButtons.push_back(AddButton(row, this, "cmdGenerator", "Generator Assignment",
                                       [this] { AssignCommand(app::AssignmentDialog::Kind::GeneratorToArea); }));
     m_areaButtons.push_back(m_reserve->MWButton());
     AddButton(row, this, "cmdCreateAllLoad", "Create Loads For Load Areas", [this] {
@@ -591,6 +592,7 @@ void LoadAreaForm::NewAreaCommand() {
         return;
     }
     Refresh();
+    m_status[1]->clear();  // the new area has no region yet
     if (m_env.prompt.MessageBox("The new load area needs to be assigned to a region, otherwise, unexpectable results "
                                 "may happen.\r\nDo it now?",
                                 app::MsgButtons::YesNo, app::MsgIcon::Exclamation) == app::MsgResult::Yes)
@@ -749,7 +751,7 @@ CombinedEditForm::CombinedEditForm(NetworkEnv& env, long long combinedId, const 
         AddButton(col, this, (std::string(prefix) + "Addall").c_str(), ">>", act([add] { add(true); }));
         AddButton(col, this, (std::string(prefix) + "Delete").c_str(), "<",
                   act([this, list, k] { app::MoveFirstSelectedMemberBack(m_lists.assigned, *list, k); }));
-        AddButton(col, this, (std::string(prefix) + "Deleteall").c_str(), "<<",
+        AddButton(col, this, (std::string(prefix) + "DeleteAll").c_str(), "<<",
                   act([this, list, k] { app::MoveAllMembersBack(m_lists.assigned, *list, k); }));
         col->addStretch(1);
         return col;
@@ -787,7 +789,8 @@ CombinedEditForm::CombinedEditForm(NetworkEnv& env, long long combinedId, const 
             return;
         }
         m_reserve->Show();
-        m_lists = app::FillCombinedLists(m_env.context.CaseConnection, m_id);
+        Guarded(m_env.prompt, [&] { m_lists = app::FillCombinedLists(m_env.context.CaseConnection, m_id); },
+                "In fill list 2 ");
     });
     Show();
     resize(900, 720);
@@ -836,45 +839,68 @@ ReserveGroupForm::ReserveGroupForm(NetworkEnv& env, long long regionId, const st
     setWindowTitle("Reserve Sharing Group Editor");
     setObjectName("EditGroup");
     auto* layout = new QVBoxLayout(this);
-    auto* region = new QLabel(Q(regionName), this);
+    m_faces = new QStackedWidget(this);
+    layout->addWidget(m_faces);
+    // The group list.
+    auto* listFace = new QWidget;
+    auto* list = new QVBoxLayout(listFace);
+    auto* regionRow = new QHBoxLayout;
+    regionRow->addWidget(new QLabel("Region Name:"));
+    auto* region = new QLabel(Q(regionName));
     region->setObjectName("TxtRegionName");
-    layout->addWidget(region);
-    auto* top = new QHBoxLayout;
-    auto* groupColumn = new QVBoxLayout;
-    groupColumn->addWidget(new QLabel("Shared reserve groups for this region:", this));
+    regionRow->addWidget(region, 1);
+    list->addLayout(regionRow);
+    list->addWidget(new QLabel("Shared reserve groups for this region:"));
     m_groups = MakeList({"Reserve Group Name", "Assigned Region"}, this);
     m_groups->setObjectName("ListView3");
     m_groups->setSelectionMode(QAbstractItemView::SingleSelection);
-    groupColumn->addWidget(m_groups, 1);
-    top->addLayout(groupColumn, 1);
-    auto* groupButtons = new QVBoxLayout;
+    list->addWidget(m_groups, 1);
+    auto* groupButtons = new QHBoxLayout;
     AddButton(groupButtons, this, "cmdAddGroup", "Add", [this] { AddGroupCommand(); });
     AddButton(groupButtons, this, "cmdDelGroup", "Delete", [this] { DeleteGroupCommand(); });
-    AddButton(groupButtons, this, "cmdEdit", "Edit", [this] { EditCommand(); });
-    AddButton(groupButtons, this, "cmdHelp", "?", [this] {
+    AddButton(groupButtons, this, "cmdEditGroup", "Edit", [this] { EditCommand(); });
+    groupButtons->addStretch(1);
+    AddButton(groupButtons, this, "cmdExit", "Exit", [this] { accept(); });
+    list->addLayout(groupButtons);
+    connect(m_groups, &QTreeWidget::itemDoubleClicked, this, [this] { EditCommand(); });
+    m_faces->addWidget(listFace);
+    // One group: its requirement and its areas.
+    auto* editFace = new QWidget;
+    auto* edit = new QVBoxLayout(editFace);
+    auto* names = new QFormLayout;
+    names->addRow("Region Name:", new QLabel(Q(regionName)));
+    m_groupName = new QLabel;
+    m_groupName->setObjectName("lblGroupName");
+    names->addRow("Group Name:", m_groupName);
+    edit->addLayout(names);
+    m_reserve = new ReservePanel(false, this);
+    edit->addWidget(m_reserve);
+    m_listsWidget = new TwoListWidget(m_lists, {"Area Name", "Assigned Group"}, "Areas in the current region",
+                                      "Areas in the selected group:", this);
+    edit->addWidget(m_listsWidget, 1);
+    auto* editButtons = new QHBoxLayout;
+    AddButton(editButtons, this, "cmdHelp", "?", [this] {
         const auto [title, text] = app::ReserveDefinition(app::ReserveForm::Group);
         m_env.prompt.MessageBox(text, app::MsgButtons::OK, app::MsgIcon::None, title);
     });
-    groupButtons->addStretch(1);
-    top->addLayout(groupButtons);
-    m_reserve = new ReservePanel(false, this);
-    m_reserve->setEnabled(false);
-    top->addWidget(m_reserve, 1);
-    layout->addLayout(top);
-    m_listsWidget = new TwoListWidget(m_lists, {"Area Name", "Assigned Group"}, "Areas in the current region",
-                                      "Areas in the selected group:", this);
-    m_listsWidget->setEnabled(false);
-    layout->addWidget(m_listsWidget, 1);
-    layout->addLayout(OkCancel(this, [this] {
-        if (Apply()) accept();
-    }));
+    editButtons->addStretch(1);
+    AddButton(editButtons, this, "cmdApply", "OK", [this] { Apply(); });
+    AddButton(editButtons, this, "cmdCancel", "Cancel", [this] { ShowGroupList(); });
+    edit->addLayout(editButtons);
+    m_faces->addWidget(editFace);
     connect(m_reserve->MWButton(), &QPushButton::clicked, this, [this] {
         Guarded(m_env.prompt, [&] {
             ShowAutoMW(m_env.prompt, m_reserve, app::AutoMWForAreas(m_env.context.CaseConnection, Names(m_lists.right)));
         });
     });
     RefreshGroups();
-    resize(700, 560);
+    ShowGroupList();
+}
+
+void ReserveGroupForm::ShowGroupList() {
+    m_group = 0;
+    m_faces->setCurrentIndex(0);
+    resize(420, 480);
 }
 
 void ReserveGroupForm::RefreshGroups() {
@@ -895,7 +921,8 @@ bool ReserveGroupForm::EditCommand() {
     std::optional<app::GroupFields> g;
 
     if (!Guarded(m_env.prompt,
-                 [&] { g = app::LoadGroup(m_env.context.CaseConnection, S(SelectedText(m_groups)), &message); }))
+                 [&] { g = app::LoadGroup(m_env.context.CaseConnection, S(SelectedText(m_groups)), &message); },
+                 "Error in loading Group Editor -- "))
         return false;
     if (!g) {
         m_env.prompt.MessageBox(message, app::MsgButtons::OK, app::MsgIcon::Exclamation, "Group not selected");
@@ -911,16 +938,19 @@ bool ReserveGroupForm::EditCommand() {
         return false;
     }
     m_group = g->groupId;
+    m_groupName->setText(Q(g->name));
     app::ReserveFields f;
     f.enforceReserve = g->enforceReserve;
     f.baseLoadPercent = g->baseLoadPercent;
     f.reservePercent = g->reservePercent;
     f.mwReserve = g->mwReserve;
     m_reserve->Set(f);
-    Guarded(m_env.prompt, [&] { app::FillGroupAreaLists(m_env.context.CaseConnection, m_region, m_group, m_lists); });
+    m_lists = {};
+    Guarded(m_env.prompt, [&] { app::FillGroupAreaLists(m_env.context.CaseConnection, m_region, m_group, m_lists); },
+            "Error in FillList1 -- ");
     m_listsWidget->Show();
-    m_reserve->setEnabled(true);
-    m_listsWidget->setEnabled(true);
+    m_faces->setCurrentIndex(1);
+    resize(640, 560);
     return true;
 }
 
@@ -946,13 +976,6 @@ void ReserveGroupForm::DeleteGroupCommand() {
     }
     if (!m_env.prompt.Question(app::DeleteGroupQuestion())) return;
     Guarded(m_env.prompt, [&] { app::DeleteReserveGroup(m_env.context.CaseConnection, id); });
-    if (id == m_group) {
-        m_group = 0;
-        m_lists = {};
-        m_listsWidget->Show();
-        m_reserve->setEnabled(false);
-        m_listsWidget->setEnabled(false);
-    }
     RefreshGroups();
 }
 
@@ -964,12 +987,17 @@ bool ReserveGroupForm::Apply() {
         m_env.prompt.MessageBox(message, app::MsgButtons::OK, app::MsgIcon::Exclamation);
         return false;
     }
-    return Guarded(m_env.prompt, [&] {
+    m_listsWidget->MarkSelection();
+    const bool saved = Guarded(m_env.prompt, [&] {
         tq::db::Transaction tx(m_env.context.CaseConnection);
-        app::WriteReserveFields(m_env.context.CaseConnection, app::ReserveTable::Group, m_group, fields);
         app::SaveGroupAreas(m_env.context.CaseConnection, m_group, m_lists);
+        app::WriteReserveFields(m_env.context.CaseConnection, app::ReserveTable::Group, m_group, fields);
         tx.Commit();
     });
+    if (!saved) return false;
+    RefreshGroups();
+    ShowGroupList();
+    return true;
 }
 
 // Assignment dialogs ------------------------------------------------------------------
@@ -1035,6 +1063,12 @@ AssignmentForm::AssignmentForm(NetworkEnv& env, app::AssignmentDialog::Kind kind
     go->setAutoDefault(false);
     connect(go, &QPushButton::clicked, this, [this] { ExecuteFilterCommand(); });
     filter->addWidget(go, 3, 3, 1, 2);
+    // The search's progress, shown while it runs.
+    m_searchBar = new QProgressBar(this);
+    m_searchBar->setObjectName("ProgressBar2");
+    m_searchBar->setRange(0, 100);
+    m_searchBar->hide();
+    filter->addWidget(m_searchBar, 4, 0, 1, 5);
     layout->addWidget(filterBox);
     m_listsWidget = new TwoListWidget(m_dialog->lists,
                                       bus ? QStringList{"BusID", "Name", "PSSEArea", "PSSEZone", "kV"}
@@ -1045,13 +1079,19 @@ AssignmentForm::AssignmentForm(NetworkEnv& env, app::AssignmentDialog::Kind kind
         if (!message.empty()) m_env.prompt.MessageBox(message, app::MsgButtons::OK, app::MsgIcon::Exclamation);
     });
     m_listsWidget->SetMove(">>", [this] { m_dialog->MoveAllRight(); });
-    m_listsWidget->SetMove("<", [this] { m_dialog->MoveSelectedLeft(); });
+    m_listsWidget->SetMove("<", [this] {
+        const std::string message = m_dialog->MoveSelectedLeft();
+        if (!message.empty()) m_env.prompt.MessageBox(message, app::MsgButtons::OK, app::MsgIcon::Exclamation);
+    });
     m_listsWidget->SetMove("<<", [this] { m_dialog->MoveAllLeft(); });
     m_listsWidget->SetAfterShow([this] { ShowLabels(); });
     // The bus lists alternate the direction of a header sort; the unit lists sort ascending.
     m_listsWidget->SetHeaderSortAlternates(bus);
     connect(m_listsWidget->Left(), &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem* item) {
         m_dialog->ClickLeft(static_cast<std::size_t>(m_listsWidget->Left()->indexOfTopLevelItem(item)));
+    });
+    connect(m_listsWidget->Right(), &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem* item) {
+        m_dialog->ClickRight(static_cast<std::size_t>(m_listsWidget->Right()->indexOfTopLevelItem(item)));
     });
     layout->addWidget(m_listsWidget, 1);
     m_progress = new QProgressBar(this);
@@ -1110,7 +1150,16 @@ void AssignmentForm::ExecuteFilterCommand() {
     app::AssignmentFilter f{chosen(m_areaFilter), chosen(m_zoneFilter), S(m_kvFrom->currentText()),
                             S(m_kvTo->currentText()), S(m_busFrom->text().trimmed()), S(m_busTo->text().trimmed())};
     m_listsWidget->MarkSelection();
-    if (!Guarded(m_env.prompt, [&] { m_dialog->ExecuteFilter(f, m_env.prompt); })) return;
+    m_searchBar->setValue(0);
+    m_searchBar->setVisible(true);
+    const bool searched = Guarded(m_env.prompt, [&] {
+        m_dialog->ExecuteFilter(f, m_env.prompt, [this](int percent) {
+            m_searchBar->setValue(percent);
+            QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        });
+    });
+    m_searchBar->setVisible(false);
+    if (!searched) return;
     m_listsWidget->Show();
     ShowLabels();
 }

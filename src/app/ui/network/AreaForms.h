@@ -28,6 +28,7 @@ class QLineEdit;
 class QListWidget;
 class QProgressBar;
 class QPushButton;
+class QStackedWidget;
 class QTreeWidget;
 
 namespace tq::db {
@@ -209,27 +210,36 @@ private:
     HeaderSortState m_areaSort, m_assignedSort;
 };
 
+// "EditGroup": the reserve sharing groups of a region. The group list
+// (Add, Delete, Edit, Exit) and one group's requirement and areas (OK saves
+// and returns to the list, Cancel returns without saving) take turns.
 class ReserveGroupForm : public QDialog {
 public:
     ReserveGroupForm(NetworkEnv& env, long long regionId, const std::string& regionName);
     QTreeWidget* Groups() const { return m_groups; }
     TwoListWidget* Lists() const { return m_listsWidget; }
     ReservePanel* Reserve() const { return m_reserve; }
+    // True while one group is being edited.
+    bool Editing() const { return m_group != 0; }
     // "Edit": the selected group's fields and areas; false with "Please
     // select a group to edit!" when none is selected.
     bool EditCommand();
     void AddGroupCommand();
     void DeleteGroupCommand();
+    // OK of the group: false (the group stays open) after a refused box.
     bool Apply();
 
 private:
     void RefreshGroups();
+    void ShowGroupList();
 
     NetworkEnv& m_env;
     long long m_region;
     long long m_group = 0;
     app::TwoListModel m_lists;
+    QStackedWidget* m_faces;
     QTreeWidget* m_groups;
+    QLabel* m_groupName;
     ReservePanel* m_reserve;
     TwoListWidget* m_listsWidget;
 };
@@ -259,6 +269,7 @@ private:
     TwoListWidget* m_listsWidget;
     QListWidget* m_areaFilter = nullptr;
     QListWidget* m_zoneFilter = nullptr;
+    QProgressBar* m_searchBar = nullptr;  // "ProgressBar2": a search of Execute Filter
     QComboBox* m_kvFrom = nullptr;
     QComboBox* m_kvTo = nullptr;
     QLineEdit* m_busFrom = nullptr;

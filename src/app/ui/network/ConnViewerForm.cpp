@@ -192,10 +192,14 @@ ConnViewerForm::ConnViewerForm(NetworkEnv& env) : QDialog(env.parent), m_env(env
         m_checks[s]->hide();
         connect(m_checks[s], &QCheckBox::clicked, this, [this, s](bool t) { StatusClicked(s + 1, t); });
         m_ckt[s] = SlotLabel(m_canvas, 5150, y - 300, 900, 255);
+        m_ckt[s]->setObjectName(QString("lblCKT_%1").arg(s));
         m_far[s] = SlotLabel(m_canvas, 7560, y - 300, 1575, 700);
+        m_far[s]->setObjectName(QString("lblConnBus_%1").arg(s));
         m_left[s] = SlotLabel(m_canvas, 120, y - 300, 1575, 495);
+        m_left[s]->setObjectName(QString("lblLeft_%1").arg(s));
     }
     m_mainInfo = SlotLabel(m_canvas, 2880, 1560, 1800, 3615);
+    m_mainInfo->setObjectName("lblMainBusInfo");
     middle->addWidget(m_canvas);
     auto* pages = new QVBoxLayout;
     m_up = new QPushButton("Up");

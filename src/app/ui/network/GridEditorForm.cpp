@@ -159,6 +159,20 @@ GridEditorForm::GridEditorForm(NetworkEnv& env, app::GridKind kind)
             [this](const QModelIndex& i) { EditCell(i.row(), i.column()); });
     connect(m_grid->horizontalHeader(), &QHeaderView::sectionClicked, this, [this](int c) { HeaderClicked(c); });
 
+    if (kind == app::GridKind::Bus) {
+        // The four lists over the area, zone, owner and load-area cells.
+        const char* const names[] = {"Combo_PSSEArea", "Combo_PSSEZone", "Combo_Owner", "Combo_LoadArea"};
+        for (int i = 0; i < 4; ++i) {
+            m_lookups[i] = new QComboBox(m_grid->viewport());
+            m_lookups[i]->setObjectName(names[i]);
+            m_lookups[i]->hide();
+            Guard("", [&] { m_lookupChoices[i] = app::GridLookupChoices(env.context.CaseConnection, 6 + i); });
+            for (const auto& [name, id] : m_lookupChoices[i]) m_lookups[i]->addItem(Q(name));
+            connect(m_lookups[i], &QComboBox::activated, this, [this, i](int index) { ChooseLookup(6 + i, index); });
+        }
+        connect(m_grid->selectionModel(), &QItemSelectionModel::currentChanged, this,
+                [this](const QModelIndex& current) { PlaceLookup(current); });
+    }
     m_session = std::make_unique<app::GridEditorSession>(env.context.CaseConnection);
     m_find = std::make_unique<app::GridFind>();
     m_sort = std::make_unique<app::HeaderSort>();
@@ -219,6 +233,43 @@ void GridEditorForm::SelectRow(int row) {
 
 bool GridEditorForm::HasChanges() const { return m_session && m_session->HasChanges(); }
 
+QComboBox* GridEditorForm::Lookup(int column) const {
+    return column >= 6 && column <= 9 ? m_lookups[static_cast<std::size_t>(column - 6)] : nullptr;
+}
+
+void GridEditorForm::PlaceLookup(const QModelIndex& current) {
+    QComboBox* list = current.isValid() ? Lookup(current.column()) : nullptr;
+    if (!list) return;  // another column leaves the lists as they are
+    HideLookups();
+    list->setGeometry(m_grid->visualRect(current));
+    // The cell's name; none selected for an empty cell.
+    list->setCurrentIndex(list->findText(Q(Row(current.row())[static_cast<std::size_t>(current.column())]),
+                                         Qt::MatchExactly | Qt::MatchCaseSensitive));
+    list->show();
+}
+
+void GridEditorForm::HideLookups() {
+    for (QComboBox* list : m_lookups)
+        if (list) list->hide();
+}
+
+void GridEditorForm::ChooseLookup(int column, int index) {
+    const int row = CurrentRow();
+    const auto& choices = m_lookupChoices[static_cast<std::size_t>(column - 6)];
+    if (!Lookup(column) || row < 0 || index < 0 || index >= static_cast<int>(choices.size())) return;
+    const auto& [name, id] = choices[static_cast<std::size_t>(index)];
+    if (name == Row(row)[static_cast<std::size_t>(column)]) return;
+    const long long key = m_model->rows.keys[static_cast<std::size_t>(row)];
+    Guard("", [&] {
+        app::WriteGridLookup(m_env.context.CaseConnection, key, column, id);
+        m_session->MarkChanged();
+        Requery();
+    });
+    HideLookups();
+    for (int r = 0; r < RowCount(); ++r)
+        if (m_model->rows.keys[static_cast<std::size_t>(r)] == key) SelectRow(r);
+}
+
 void GridEditorForm::Requery() {
     m_model->Set(app::LoadGridRows(m_env.context.CaseConnection, m_kind, m_filter));
     if (m_kind == app::GridKind::Bus) m_caption->setText(QString("Bus Data (%1)").arg(RowCount()));
@@ -230,12 +281,14 @@ bool GridEditorForm::Guard(const std::string& what, const std::function<void()>&
 }
 
 void GridEditorForm::UpdateCommand() {
+    HideLookups();
     Guard("", [&] {
         if (m_session->Update()) Requery();
     });
 }
 
 void GridEditorForm::UndoCommand() {
+    HideLookups();
     Guard("", [&] {
         if (m_session->Undo()) Requery();
     });
@@ -291,25 +344,10 @@ void GridEditorForm::EditCell(int row, int column) {
                                 m_kind == app::GridKind::Bus ? app::MsgIcon::Information : app::MsgIcon::Exclamation);
         return;
     }
+    // The lookup columns are edited only through their lists over the cell.
+    if (app::IsGridLookupColumn(m_kind, column)) return;
     Guard("", [&] {
-        if (app::IsGridLookupColumn(m_kind, column)) {
-            // The lookup columns pick a name from their table.
-            const auto choices = app::GridLookupChoices(m_env.context.CaseConnection, column);
-            app::InputRequest request;
-            request.caption = "Edit data of Bus #" + cells[0];
-            request.prompt = app::GridSpec(m_kind).columns[static_cast<std::size_t>(column)] + " :";
-            request.kind = 1;
-            for (const auto& c : choices) request.items.push_back(c.first);
-            request.preselected = cells[static_cast<std::size_t>(column)];
-            const auto answer = m_env.prompt.Input1(request);
-            if (!answer || *answer == cells[static_cast<std::size_t>(column)]) return;
-            for (const auto& [name, id] : choices)
-                if (name == *answer) {
-                    app::WriteGridLookup(m_env.context.CaseConnection, key, column, id);
-                    m_session->MarkChanged();
-                    break;
-                }
-        } else {
+        {
             std::string caption;
             if (m_kind == app::GridKind::Bus) caption = "Edit data of Bus #" + cells[0];
             else if (m_kind == app::GridKind::Load) caption = "Edit data of Load: " + cells[5] + " on Bus #" + cells[0];
@@ -321,10 +359,16 @@ void GridEditorForm::EditCell(int row, int column) {
             request.preselected = cells[static_cast<std::size_t>(column)];
             std::string answer;
             if (!app::RunInput1(m_env.prompt, request, answer) || answer.empty()) return;
-            const std::string message = app::ValidateGridCell(m_kind, column, answer);
-            if (!message.empty()) {
+            // A refused answer: the bus and load editors stop; the branch
+            // editor asks again (for a CKT with its own prompt), and an empty
+            // answer then stands for the cell's value, which must pass too.
+            for (std::string message; !(message = app::ValidateGridCell(m_kind, column, answer)).empty();) {
                 m_env.prompt.MessageBox(message, app::MsgButtons::OK, app::MsgIcon::Exclamation);
-                return;
+                if (m_kind != app::GridKind::Branch) return;
+                if (column == 7) request.prompt = "Enter branch identifier CKT:";
+                answer.clear();
+                app::RunInput1(m_env.prompt, request, answer);
+                if (answer.empty()) answer = cells[static_cast<std::size_t>(column)];
             }
             app::WriteGridCell(m_env.context.CaseConnection, m_kind, key, column, answer);
             m_session->MarkChanged();
@@ -335,6 +379,7 @@ void GridEditorForm::EditCell(int row, int column) {
 }
 
 void GridEditorForm::DeleteCommand() {
+    HideLookups();
     const std::vector<int> rows = SelectedRows();
     if (rows.empty()) return;
     Guard("", [&] {
@@ -405,8 +450,9 @@ bool AskBranchEnds(app::Prompt& prompt, tq::db::Connection& db, bool duplicate, 
 }  // namespace
 
 void GridEditorForm::AddCommand() {
+    HideLookups();
     tq::db::Connection& db = m_env.context.CaseConnection;
-    Guard("", [&] {
+    Guard(m_kind == app::GridKind::Branch ? "In add" : "", [&] {
         std::string message;
         std::string select;
         if (m_kind == app::GridKind::Bus) {

@@ -6,8 +6,10 @@
 
 #include <QDialog>
 
+#include <array>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/core/network/GridEditorData.h"
@@ -15,6 +17,7 @@
 class QComboBox;
 class QLabel;
 class QLineEdit;
+class QModelIndex;
 class QPushButton;
 class QTableView;
 
@@ -64,6 +67,11 @@ public:
     void EditCell(int row, int column);
     void HeaderClicked(int column);
     bool HasChanges() const;
+    // Bus editor: the drop-down list of a PSS/E area, zone, owner or load
+    // area cell (columns 6 to 9), placed over the current cell of that
+    // column; choosing a name writes its ID into the bus.
+    QComboBox* Lookup(int column) const;
+    void ChooseLookup(int column, int index);
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -71,6 +79,8 @@ protected:
 
 private:
     void Requery();
+    void PlaceLookup(const QModelIndex& current);
+    void HideLookups();
     bool Guard(const std::string& what, const std::function<void()>& action);
 
     NetworkEnv& m_env;
@@ -84,6 +94,8 @@ private:
     QLabel* m_caption = nullptr;
     QComboBox* m_fields = nullptr;
     QLineEdit* m_search = nullptr;
+    std::array<QComboBox*, 4> m_lookups{};
+    std::array<std::vector<std::pair<std::string, long long>>, 4> m_lookupChoices;
     bool m_closed = false;
 };
 

@@ -190,9 +190,13 @@ void ShowComponentFilter(NetworkEnv& env, const app::FormRequest& r) {
 
     auto* lists = new QGridLayout;
     auto* candidatesLabel = new QLabel;
+    candidatesLabel->setObjectName("LabelListView1");
     auto* selectedLabel = new QLabel;
+    selectedLabel->setObjectName("LabelListView2");
     auto* left = new QTableView;
+    left->setObjectName("ListView1");
     auto* right = new QTableView;
+    right->setObjectName("ListView2");
     // Mode 7 lists its candidates without the kV column (the items keep it).
     auto* leftModel = new FilterListModel(filter->candidates, mode == 7 ? headers.mid(0, 2) : headers, &dialog);
     auto* rightModel = new FilterListModel(filter->selection, headers, &dialog);
@@ -205,9 +209,13 @@ void ShowComponentFilter(NetworkEnv& env, const app::FormRequest& r) {
     }
     auto* buttons = new QVBoxLayout;
     auto* add = new QPushButton(">");
+    add->setObjectName("btnAdd");
     auto* addAll = new QPushButton(">>");
+    addAll->setObjectName("btnAddall");
     auto* remove = new QPushButton("<");
+    remove->setObjectName("btnDelete");
     auto* removeAll = new QPushButton("<<");
+    removeAll->setObjectName("btnDeleteAll");
     for (QPushButton* b : {add, addAll, remove, removeAll}) buttons->addWidget(b);
     lists->addWidget(candidatesLabel, 0, 0);
     lists->addWidget(selectedLabel, 0, 2);
@@ -217,7 +225,9 @@ void ShowComponentFilter(NetworkEnv& env, const app::FormRequest& r) {
     layout->addLayout(lists, 1);
     auto* okRow = new QHBoxLayout;
     auto* ok = new QPushButton("OK");
+    ok->setObjectName("cmdOK");
     auto* cancel = new QPushButton("Cancel");
+    cancel->setObjectName("cmdCancel");
     auto* importButton = new QPushButton("Import");
     importButton->setObjectName("cmdImport");
     auto* exportButton = new QPushButton("Export");

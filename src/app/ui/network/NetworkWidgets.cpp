@@ -11,14 +11,17 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QToolButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include "app/core/network/ReserveRequirements.h"
 #include "app/core/network/TwoListModel.h"
 #include "app/prompt/Prompt.h"
 #include "app/core/shell/ShellHost.h"
 #include "app/ui/network/NetworkUi.h"
 #include "app/ui/shell/ListSort.h"
+#include "common/NumberText.h"
 #include "common/db/Connection.h"
 #include "common/db/Statement.h"
 
@@ -48,6 +51,24 @@ bool OpenForm(NetworkEnv& env, const std::string& form, const std::string& capti
               std::vector<std::pair<std::string, std::string>> members) {
     return Guarded(env.prompt,
                    [&] { env.openers.Open(app::FormRequest{form, caption, std::move(members)}, env.prompt); });
+}
+
+QWidget* PercentUpDown(const std::string& name, QLineEdit* box) {
+    auto* control = new QWidget;
+    control->setObjectName(Q(name));
+    auto* arrows = new QVBoxLayout(control);
+    arrows->setContentsMargins(0, 0, 0, 0);
+    arrows->setSpacing(0);
+    for (const bool up : {true, false}) {
+        auto* arrow = new QToolButton(control);
+        arrow->setObjectName(up ? "up" : "down");
+        arrow->setArrowType(up ? Qt::UpArrow : Qt::DownArrow);
+        arrow->setFixedHeight(11);
+        arrows->addWidget(arrow);
+        QObject::connect(arrow, &QToolButton::clicked, box,
+                         [box, up] { box->setText(Q(app::StepPercentText(S(box->text()), up))); });
+    }
+    return control;
 }
 
 void ShowRows(QTreeWidget* view, const std::vector<app::ListRow>& rows) {
@@ -227,7 +248,6 @@ ReservePanel::ReservePanel(bool withSpin, QWidget* parent) : QGroupBox("Reserve 
     const auto box = [](const char* name) {
         auto* e = new QLineEdit;
         e->setObjectName(name);
-        e->setValidator(new QDoubleValidator(e));
         return e;
     };
     m_base = box("txtBaseLoadPercent");
@@ -236,13 +256,16 @@ ReservePanel::ReservePanel(bool withSpin, QWidget* parent) : QGroupBox("Reserve 
     m_spin = box("txtSpinPercent");
     m_mwButton = new QPushButton("MW");
     m_mwButton->setObjectName("cmdAutoMW");
-    auto* mwRow = new QHBoxLayout;
-    mwRow->addWidget(m_mw, 1);
-    mwRow->addWidget(m_mwButton);
+    const auto row = [](QWidget* field, QWidget* beside) {
+        auto* r = new QHBoxLayout;
+        r->addWidget(field, 1);
+        r->addWidget(beside);
+        return r;
+    };
     form->addRow(m_enforce);
-    form->addRow("Base Load %:", m_base);
-    form->addRow("Reserve %:", m_reserve);
-    form->addRow("MW Reserve Adder:", mwRow);
+    form->addRow("Base Load %:", row(m_base, PercentUpDown("UpDownBaseLoad", m_base)));
+    form->addRow("Reserve %:", row(m_reserve, PercentUpDown("UpDownReserve", m_reserve)));
+    form->addRow("MW Reserve:", row(m_mw, m_mwButton));
     form->addRow("Spin %:", m_spin);
     m_spin->setVisible(withSpin);
     form->labelForField(m_spin)->setVisible(withSpin);
@@ -257,19 +280,14 @@ void ReservePanel::Set(const app::ReserveFields& f) {
 }
 
 bool ReservePanel::Get(app::ReserveFields& f, std::string& message) const {
-    bool ok[4] = {};
+    message = app::CheckReservePercents(S(m_base->text().trimmed()), S(m_reserve->text().trimmed()));
+    if (!message.empty()) return false;
     f.enforceReserve = m_enforce->isChecked();
-    f.baseLoadPercent = m_base->text().toDouble(&ok[0]);
-    f.reservePercent = m_reserve->text().toDouble(&ok[1]);
-    f.mwReserve = m_mw->text().toDouble(&ok[2]);
-    f.spinPercent = m_spin->text().toDouble(&ok[3]);
-    for (bool b : ok)
-        if (!b) {
-            message = "Please input numbers in the reserve boxes.";
-            return false;
-        }
-    message = app::CheckReserveFields(f);
-    return message.empty();
+    f.baseLoadPercent = m_base->text().trimmed().toDouble();
+    f.reservePercent = m_reserve->text().trimmed().toDouble();
+    f.mwReserve = LeadingNumber(S(m_mw->text()));
+    f.spinPercent = m_spin->text().trimmed().toDouble();
+    return true;
 }
 
 }  // namespace tq::ui

@@ -98,13 +98,18 @@ private:
     std::vector<std::pair<QPushButton*, std::function<void()>>> m_moves;
 };
 
-// "Enforce Reserve", "Base Load %", "Reserve %", "MW Reserve" with its "MW"
-// button, "Spin %".
+// An up-down control named `name` beside a percent box: its arrows "up" and
+// "down" step the box's number by one within 0 to 100.
+QWidget* PercentUpDown(const std::string& name, QLineEdit* box);
+
+// The reserve sharing group's requirement: "Enforce Reserve", "Base Load %:"
+// and "Reserve %:" with their up-down controls, "MW Reserve:" with its "MW"
+// button (and "Spin %:" withSpin).
 class ReservePanel : public QGroupBox {
 public:
     explicit ReservePanel(bool withSpin, QWidget* parent = nullptr);
     void Set(const app::ReserveFields& fields);
-    // nullopt after telling the user what is wrong.
+    // False after telling (message) which percent box is refused.
     bool Get(app::ReserveFields& fields, std::string& message) const;
     QPushButton* MWButton() const { return m_mwButton; }
     QLineEdit* MWBox() const { return m_mw; }

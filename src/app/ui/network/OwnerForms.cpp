@@ -200,12 +200,16 @@ TransSchedForm::TransSchedForm(NetworkEnv& env) : QDialog(env.parent), m_env(env
     }
     m_fromInfo = new QLabel;
     m_toInfo = new QLabel;
+    m_fromKV = new QLabel;
+    m_toKV = new QLabel;
     grid->addWidget(new QLabel("From Bus:"), 0, 0);
     grid->addWidget(m_from, 0, 1);
     grid->addWidget(m_fromInfo, 0, 2);
+    grid->addWidget(m_fromKV, 0, 3);
     grid->addWidget(new QLabel("To Bus:"), 1, 0);
     grid->addWidget(m_to, 1, 1);
     grid->addWidget(m_toInfo, 1, 2);
+    grid->addWidget(m_toKV, 1, 3);
     grid->addWidget(new QLabel("CKT:"), 2, 0);
     grid->addWidget(m_ckt, 2, 1);
     grid->addWidget(new QLabel("Mode:"), 2, 2);
@@ -278,6 +282,16 @@ void TransSchedForm::SetEditing(bool editing) {
     }
 }
 
+namespace {
+
+// The base kV of the first bus of that name ("" when there is none).
+std::string BusKV(tq::db::Connection& db, const std::string& name) {
+    const tq::db::Value kv = db.Scalar("SELECT BaseKV FROM Bus WHERE Name = ?1", {name});
+    return kv.IsNull() ? std::string() : app::FormatSingle(kv.AsDouble());
+}
+
+}  // namespace
+
 void TransSchedForm::FromPicked() {
     const std::string from = S(m_from->currentText());
     m_to->clear();
@@ -287,6 +301,7 @@ void TransSchedForm::FromPicked() {
         for (const std::string& t : app::ScheduleToBuses(db, from)) m_to->addItem(Q(t));
         const tq::db::Value id = db.Scalar("SELECT BusID FROM Bus WHERE Name = ?1", {from});
         m_fromInfo->setText(Q("ID=" + id.AsText()));
+        m_fromKV->setText(Q("KV=" + BusKV(db, from)));
     });
     ToPicked();
 }
@@ -299,6 +314,7 @@ void TransSchedForm::ToPicked() {
             m_ckt->addItem(Q(c));
         const tq::db::Value id = db.Scalar("SELECT BusID FROM Bus WHERE Name = ?1", {S(m_to->currentText())});
         m_toInfo->setText(Q("ID=" + id.AsText()));
+        m_toKV->setText(Q("KV=" + BusKV(db, S(m_to->currentText()))));
     });
 }
 
@@ -439,11 +455,13 @@ BusLoadDistForm::BusLoadDistForm(NetworkEnv& env) : QDialog(env.parent), m_env(e
     const char* choices[3] = {"24 Hours", "On-peak", "Off-peak"};
     for (int i = 0; i < 3; ++i) {
         m_choices[i] = new QRadioButton(choices[i]);
+        m_choices[i]->setObjectName(QString("OptTOU_%1").arg(i));
         timeGrid->addWidget(m_choices[i], 2, i * 2, 1, 2);
     }
     m_choices[0]->setChecked(true);
     layout->addWidget(time, 3, 0, 1, 2);
     m_powerFlowFrame = new QGroupBox("Import");
+    m_powerFlowFrame->setObjectName("framePF");
     auto* pf = new QHBoxLayout(m_powerFlowFrame);
     auto* psse = new QRadioButton("PSS/E (raw)");
     psse->setObjectName("OptPSSE");
@@ -455,6 +473,7 @@ BusLoadDistForm::BusLoadDistForm(NetworkEnv& env) : QDialog(env.parent), m_env(e
     pf->addWidget(psse);
     pf->addWidget(pslf);
     AddButton(pf, this, "cmdPowerFlow", "Read Power Flow", [this, pslf] { ReadPowerFlowCommand(pslf->isChecked()); });
+    pf->addWidget(new QLabel("Power Flow Case:"));
     pf->addWidget(m_powerFlow, 1);
     layout->addWidget(m_powerFlowFrame, 4, 0, 1, 2);
     auto* closeRow = new QHBoxLayout;

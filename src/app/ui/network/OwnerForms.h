@@ -84,6 +84,8 @@ private:
     QComboBox* m_hour2;
     QLabel* m_fromInfo;
     QLabel* m_toInfo;
+    QLabel* m_fromKV;
+    QLabel* m_toKV;
 };
 
 class BusLoadDistForm : public QDialog {

@@ -2,11 +2,14 @@
 
 #include <QComboBox>
 #include <QDialog>
-#include <QDialogButtonBox>
 #include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QRadioButton>
 
 #include "app/prompt/Prompt.h"
 #include "app/ui/network/NetworkUi.h"
+#include "app/ui/network/NetworkWidgets.h"
 
 namespace tq::ui {
 
@@ -17,6 +20,9 @@ bool AskRecordFilter(QWidget* parent, app::Prompt& prompt, app::RecordKind kind,
     dialog.setWindowTitle("Filter");
     dialog.setObjectName("frmRSFilter");
     auto* grid = new QGridLayout(&dialog);
+    grid->addWidget(new QLabel("Column Name"), 0, 0);
+    grid->addWidget(new QLabel("Condition"), 0, 1);
+    grid->addWidget(new QLabel("Content"), 0, 2);
     QComboBox* columns[2];
     QComboBox* operators[2];
     QComboBox* values[2];
@@ -43,19 +49,35 @@ bool AskRecordFilter(QWidget* parent, app::Prompt& prompt, app::RecordKind kind,
         columns[i]->setObjectName(i == 0 ? "Combo1" : "Combo3");
         operators[i]->setObjectName(i == 0 ? "Combo2" : "Combo4");
         values[i]->setObjectName(i == 0 ? "Text1" : "Text2");
-        grid->addWidget(columns[i], i * 2, 0);
-        grid->addWidget(operators[i], i * 2, 1);
-        grid->addWidget(values[i], i * 2, 2);
+        grid->addWidget(columns[i], 1 + i * 2, 0);
+        grid->addWidget(operators[i], 1 + i * 2, 1);
+        grid->addWidget(values[i], 1 + i * 2, 2);
     }
-    auto* connective = new QComboBox;
-    connective->setObjectName("Combo5");
-    connective->addItems({"None", "AND", "OR"});
-    grid->addWidget(connective, 1, 1);
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
-    grid->addWidget(buttons, 4, 0, 1, 3);
-    QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
-    QObject::connect(buttons, &QDialogButtonBox::accepted, [&] {
-        const std::string conn = connective->currentText() == "None" ? "" : S(connective->currentText());
+    // How the two conditions combine: "None" leaves the second one out.
+    auto* combine = new QHBoxLayout;
+    QRadioButton* connectives[3];
+    const char* const captions[] = {"None", "AND", "OR"};
+    for (int i = 0; i < 3; ++i) {
+        connectives[i] = new QRadioButton(captions[i]);
+        connectives[i]->setObjectName(QString("Option1_%1").arg(i));
+        combine->addWidget(connectives[i]);
+        QObject::connect(connectives[i], &QRadioButton::toggled, &dialog, [i, columns, operators, values](bool on) {
+            if (!on) return;
+            for (QWidget* w : {static_cast<QWidget*>(columns[1]), static_cast<QWidget*>(operators[1]),
+                               static_cast<QWidget*>(values[1])})
+                w->setEnabled(i != 0);
+        });
+    }
+    connectives[0]->setChecked(true);
+    for (QWidget* w : {static_cast<QWidget*>(columns[1]), static_cast<QWidget*>(operators[1]),
+                       static_cast<QWidget*>(values[1])})
+        w->setEnabled(false);
+    grid->addLayout(combine, 2, 0, 1, 3);
+    auto* buttons = new QHBoxLayout;
+    AddButton(buttons, &dialog, "CmdOK", "OK", [&] {
+        std::string conn;
+        for (int i = 1; i < 3; ++i)
+            if (connectives[i]->isChecked()) conn = captions[i];
         app::RecordCondition a{S(columns[0]->currentText()), S(operators[0]->currentText()),
                                S(values[0]->currentText())};
         app::RecordCondition b{S(columns[1]->currentText()), S(operators[1]->currentText()),
@@ -68,6 +90,13 @@ bool AskRecordFilter(QWidget* parent, app::Prompt& prompt, app::RecordKind kind,
             prompt.MessageBox(e.what(), app::MsgButtons::OK, app::MsgIcon::Exclamation);
         }
     });
+    // "Remove Filter": the list shows all its rows again.
+    AddButton(buttons, &dialog, "CmdRemove", "Remove Filter", [&] {
+        filter = {};
+        dialog.accept();
+    });
+    AddButton(buttons, &dialog, "CmdCancel", "Cancel", [&] { dialog.reject(); });
+    grid->addLayout(buttons, 5, 0, 1, 3);
     return dialog.exec() == QDialog::Accepted;
 }
 

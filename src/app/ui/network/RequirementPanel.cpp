@@ -49,6 +49,16 @@ void AddPair(QGridLayout* grid, int row, int col, const char* label, QWidget* fi
     grid->addWidget(new QLabel(label), row, col);
     grid->addWidget(field, row, col + 1);
 }
+// A percent box with its up-down control beside it.
+QWidget* WithUpDown(QLineEdit* box, const std::string& upDown) {
+    auto* pair = new QWidget;
+    auto* row = new QHBoxLayout(pair);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(0);
+    row->addWidget(box);
+    row->addWidget(PercentUpDown(upDown, box));
+    return pair;
+}
 
 void ShowCombo(QComboBox* box, const std::vector<std::string>& items, const std::string& selected) {
     box->clear();
@@ -68,16 +78,16 @@ RequirementPanel::RequirementPanel(NetworkEnv& env, app::ReserveRequirements& mo
                                                                                 : "Reserve Requirement");
     auto* grid = new QGridLayout(totalBox);
     TotalControls& t = m_total;
-    t.baseLoad = Box("txtBaseLoadPercent");
-    t.reserve = Box("txtReservePercent");
+    t.baseLoad = Box("TxtBaseLoad");
+    t.reserve = Box("TxtReserve");
     t.generation = Box(area ? "TxtRevGeneration" : "TxtRev_Generation");
-    t.mw = Box("txtMWReserve");
+    t.mw = Box("TxtMWReserve");
     t.capMultiplier = Box("TxtMultiplier");
     t.shapeMultiplier = Box("TextShapeAdder");
-    t.spin = Box("txtSpinPercent");
+    t.spin = Box("txtSpinPortion");
     t.largestUnit = Check("ChkLargeComUnit", "Largest Committed Unit");
     t.shapeFlag = Check(area ? "CheckReserveShape" : "ChkShapeAdder", "Shape Adder");
-    t.enforce = Check("chkEnforceReserve", "Enforce Reserve");
+    t.enforce = Check("ChkEnforceReserve", "Enforce Reserve");
     t.commit = Check("ChkCommit", "Commitment");
     t.dispatch = Check("ChkDispatch", "Dispatch");
     t.shape = Combo("ComboShapeAdder");
@@ -90,9 +100,13 @@ RequirementPanel::RequirementPanel(NetworkEnv& env, app::ReserveRequirements& mo
     flags->addStretch(1);
     flags->addWidget(help);
     grid->addLayout(flags, 0, 0, 1, 6);
-    AddPair(grid, 1, 0, "Load %:", t.baseLoad);
-    AddPair(grid, 1, 2, area ? "Rev % for Load:" : "Res % for Load:", t.reserve);
-    AddPair(grid, 1, 4, area ? "Rev % for Generation:" : "Res % for Generation:", t.generation);
+    // The percent boxes with their up-down controls (the load area editor
+    // names these UpDown1, UpDown2 and UpDownGeneration).
+    AddPair(grid, 1, 0, "Load %:", WithUpDown(t.baseLoad, area ? "UpDown1" : "UpDownBaseLoad"));
+    AddPair(grid, 1, 2, area ? "Rev % for Load:" : "Res % for Load:",
+            WithUpDown(t.reserve, area ? "UpDown2" : "UpDownReserve"));
+    AddPair(grid, 1, 4, area ? "Rev % for Generation:" : "Res % for Generation:",
+            WithUpDown(t.generation, area ? "UpDownGeneration" : "UpDownRev_Generation"));
     auto* mwRow = new QHBoxLayout;
     mwRow->addWidget(t.mw);
     mwRow->addWidget(m_mwButton);
@@ -133,8 +147,8 @@ RequirementPanel::RequirementPanel(NetworkEnv& env, app::ReserveRequirements& mo
         auto* page = new QWidget;
         auto* g = new QGridLayout(page);
         g->addWidget(s.enforce, 0, 0, 1, 2);
-        AddPair(g, 1, 0, "Load %:", s.baseLoad);
-        AddPair(g, 1, 2, "Generation %:", s.generation);
+        AddPair(g, 1, 0, "Load %:", WithUpDown(s.baseLoad, "UpDown_AS_" + x));
+        AddPair(g, 1, 2, "Generation %:", WithUpDown(s.generation, "UpDown_AS_" + x + "_Generation"));
         AddPair(g, 1, 4, "MW:", s.mw);
         g->addWidget(s.largestUnit, 2, 0, 1, 2);
         AddPair(g, 2, 2, "Multiplier: ", s.capMultiplier);

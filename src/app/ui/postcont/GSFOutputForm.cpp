@@ -18,6 +18,7 @@
 #include "app/core/shell/AppContext.h"
 #include "app/core/shell/PublicText.h"
 #include "app/core/shell/ShellErrors.h"
+#include "app/core/shell/ShellHost.h"
 #include "app/prompt/Prompt.h"
 #include "app/ui/postcont/PostContForms.h"
 #include "app/ui/shell/ListSort.h"
@@ -178,12 +179,19 @@ private:
             m_context.RecordingStream->flush();
         }
         QApplication::setOverrideCursor(Qt::WaitCursor);
+        // The main window's progress bar follows the rows read, then the
+        // lines written.
+        auto* host = dynamic_cast<app::ShellHost*>(parentWidget());
         std::string warning, error;
         try {
-            warning = m_report.Write(*path, m_selection->currentText().toStdString());
+            warning = m_report.Write(*path, m_selection->currentText().toStdString(),
+                                     [host](std::size_t done, std::size_t of) {
+                                         if (host && of > 0) host->SetProgress(static_cast<int>(done * 100 / of), true);
+                                     });
         } catch (const std::exception& e) {
             error = "Error Occured. Err=" + app::ErrorDescription(e);
         }
+        if (host) host->SetProgress(0, false);
         QApplication::restoreOverrideCursor();
         if (!error.empty()) {
             m_prompt.MessageBox(error);

@@ -81,6 +81,11 @@ app::MsgResult QtPrompt::MessageBox(const std::string& text, app::MsgButtons but
         case app::MsgButtons::YesNoCancel:
             box.setStandardButtons(QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
             break;
+        case app::MsgButtons::CancelTryContinue:
+            box.setStandardButtons(QMessageBox::Cancel);
+            box.addButton("Try Again", QMessageBox::AcceptRole);
+            box.addButton("Continue", QMessageBox::AcceptRole);
+            break;
     }
     switch (box.exec()) {
         case QMessageBox::Yes: return app::MsgResult::Yes;

@@ -111,6 +111,46 @@ TEST_F(ConstraintFormsUi, PenaltyFormAppliesAndCancelRestores) {
     EXPECT_EQ(Count("SELECT COUNT(*) FROM Branch WHERE Penalty = 250"), 0);
 }
 
+// A main window that keeps what its status panel 3 and progress bar were told.
+class LoadingHost : public QWidget, public app::ShellHost {
+public:
+    std::vector<std::pair<std::string, bool>> panel3;
+    std::vector<std::pair<int, bool>> progress;
+    void SetStatusPanel(int panel, const std::string& text, bool visible) override {
+        if (panel == 3) panel3.emplace_back(text, visible);
+    }
+    void SetProgress(int percent, bool visible) override { progress.emplace_back(percent, visible); }
+    void SetBusy(bool) override {}
+    void Refresh() override {}
+    void Quit(int) override {}
+    void Pause(int) override {}
+};
+
+// The overload penalties and the bus clearing price tags say in the main
+// window that they load, with its progress bar in ten and in three steps.
+TEST_F(ConstraintFormsUi, PenaltyAndPriceTagFormsShowTheirLoading) {
+    using Panel = std::vector<std::pair<std::string, bool>>;
+    using Bar = std::vector<std::pair<int, bool>>;
+    {
+        LoadingHost host;
+        ui::PenaltyForm form(&host, Db(), m_prompt);
+        EXPECT_EQ(host.panel3, (Panel{{"Loading penalty data...", true}, {"", false}}));
+        EXPECT_EQ(host.progress,
+                  (Bar{{0, true}, {10, true}, {70, true}, {80, true}, {90, true}, {100, true}, {0, false}}));
+        form.close();
+    }
+    {
+        LoadingHost host;
+        ui::BusPriceForm form(&host, Db(), m_prompt);
+        EXPECT_EQ(host.panel3, (Panel{{"Loading penalty data...", true}, {"", false}}));
+        EXPECT_EQ(host.progress, (Bar{{0, true}, {33, true}, {66, true}, {100, true}, {0, false}}));
+        for (const char* name : {"ListArea", "cmbRegion", "cmbFrKV", "cmbToKV"})
+            EXPECT_NE(form.findChild<QWidget*>(name), nullptr) << name;
+        form.close();
+    }
+    EXPECT_EQ(Db().TransDepth(), 0);
+}
+
 // ---------------------------------------------------------------- the look
 
 TEST_F(ConstraintFormsUi, ContingencyFormsScreenshot) {

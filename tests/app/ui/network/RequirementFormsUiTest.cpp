@@ -9,6 +9,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QToolButton>
 #include <QTreeWidget>
 #include <QTableView>
 #include <QDialog>
@@ -51,10 +52,10 @@ TEST_F(RequirementFormsUi, RegionRenameStaysWhenAPercentCheckFails) {
     ui::RegionEditForm form(*m_env, 2, "South");
     ASSERT_TRUE(form.Loaded());
     EXPECT_EQ(Count("SELECT COUNT(*) FROM AreaRegionAS WHERE Type = 2 AND ID = 2"), 0);  // added on save
-    EXPECT_EQ(Child<QLineEdit>(form, "txtBaseLoadPercent")->text(), "100");
+    EXPECT_EQ(Child<QLineEdit>(form, "TxtBaseLoad")->text(), "100");
     form.NameBox()->setText(" Southern ");
     Child<QLineEdit>(form, "TxtAS_FD_Generation")->setText("100.5");
-    Child<QLineEdit>(form, "txtMWReserve")->setText("77");
+    Child<QLineEdit>(form, "TxtMWReserve")->setText("77");
     EXPECT_FALSE(form.Apply());
     EXPECT_EQ(FirstMessage(), "Please set a number between 0 and 100 for AS load following down generation percent!");
     EXPECT_EQ(Text("SELECT RegionName FROM Region WHERE RegionID = 2"), "Southern");
@@ -64,7 +65,7 @@ TEST_F(RequirementFormsUi, RegionRenameStaysWhenAPercentCheckFails) {
     // an external flag cleared keeps losses modelled.
     m_prompt.ClearShown();
     Child<QLineEdit>(form, "TxtAS_FD_Generation")->setText("100");
-    Child<QLineEdit>(form, "txtBaseLoadPercent")->setText("10");
+    Child<QLineEdit>(form, "TxtBaseLoad")->setText("10");
     Child<QLineEdit>(form, "Txt_AS_RD_MW")->setText("abc");
     Child<QLineEdit>(form, "TextShapeAdder")->setText("x");
     Db().Execute("UPDATE Region SET ReserveSelect = 2, ExtLossModeled = 0 WHERE RegionID = 2");
@@ -84,17 +85,62 @@ TEST_F(RequirementFormsUi, RegionRenameStaysWhenAPercentCheckFails) {
     EXPECT_EQ(FirstMessage(), "Error has been detected in database!");
 }
 
+// Every percent box of the panel has its up-down control in the three
+// editors: the arrows step the box by one within 0 to 100.
+TEST_F(RequirementFormsUi, PercentBoxesStepWithTheirUpDownControls) {
+    ui::RegionEditForm region(*m_env, 2, "South");
+    ui::CombinedEditForm combined(*m_env, 1, "C1");
+    ui::LoadAreaForm area(*m_env);
+    struct Pair {
+        QDialog* form;
+        std::string upDown, box;
+    };
+    std::vector<Pair> pairs;
+    for (QDialog* f : {static_cast<QDialog*>(&region), static_cast<QDialog*>(&combined)}) {
+        pairs.push_back({f, "UpDownBaseLoad", "TxtBaseLoad"});
+        pairs.push_back({f, "UpDownReserve", "TxtReserve"});
+        pairs.push_back({f, "UpDownRev_Generation", "TxtRev_Generation"});
+    }
+    pairs.push_back({&area, "UpDown1", "TxtBaseLoad"});
+    pairs.push_back({&area, "UpDown2", "TxtReserve"});
+    pairs.push_back({&area, "UpDownGeneration", "TxtRevGeneration"});
+    for (QDialog* f : {static_cast<QDialog*>(&region), static_cast<QDialog*>(&combined), static_cast<QDialog*>(&area)})
+        for (const char* x : {"RD", "FD", "RU", "SR", "NS", "FU"}) {
+            pairs.push_back({f, std::string("UpDown_AS_") + x, std::string("TxtAS_") + x + "_BaseLoad"});
+            pairs.push_back({f, std::string("UpDown_AS_") + x + "_Generation", std::string("TxtAS_") + x + "_Generation"});
+        }
+    struct Step {
+        const char* before;
+        const char* arrow;
+        const char* after;
+    };
+    const Step steps[] = {{"50", "up", "51"}, {"50", "down", "49"}, {"100", "up", "100"}, {"0", "down", "0"},
+                          {"abc", "up", "1"}, {"12.5", "down", "11.5"}};
+    for (const Pair& p : pairs) {
+        SCOPED_TRACE(p.form->objectName().toStdString() + " " + p.upDown);
+        auto* control = p.form->findChild<QWidget*>(QString::fromStdString(p.upDown));
+        auto* box = p.form->findChild<QLineEdit*>(QString::fromStdString(p.box));
+        ASSERT_NE(control, nullptr);
+        ASSERT_NE(box, nullptr);
+        for (const Step& s : steps) {
+            box->setText(s.before);
+            control->findChild<QToolButton*>(s.arrow)->click();
+            EXPECT_EQ(box->text().toStdString(), s.after) << s.before << " " << s.arrow;
+        }
+    }
+}
+
 TEST_F(RequirementFormsUi, CombinedEditorFirstCheckAndEmptyMembers) {
     Db().Execute("INSERT INTO CombinedAreaRegionDefinition (CombinedAreaRegionID, Type, AreaOrRegionID) VALUES (1, 1, 1)");
     ui::CombinedEditForm form(*m_env, 1, "C1");
     ASSERT_TRUE(form.Loaded());
-    for (const char* name : {"txtBaseLoadPercent", "txtReservePercent", "TxtRev_Generation", "txtSpinPercent"})
+    for (const char* name : {"TxtBaseLoad", "TxtReserve", "TxtRev_Generation", "txtSpinPortion"})
         Child<QLineEdit>(form, name)->setText("");
     EXPECT_FALSE(form.Apply());
     EXPECT_EQ(FirstMessage(), "Please set a number between 0 and 100 for base load percent!");
-    for (const char* name : {"txtBaseLoadPercent", "txtReservePercent", "TxtRev_Generation", "txtSpinPercent"})
+    for (const char* name : {"TxtBaseLoad", "TxtReserve", "TxtRev_Generation", "txtSpinPortion"})
         Child<QLineEdit>(form, name)->setText("0");
-    form.Button("btnRegionDeleteall")->click();
+    form.Button("btnRegionDeleteAll")->click();
     ASSERT_TRUE(form.Apply());
     EXPECT_EQ(Count("SELECT COUNT(*) FROM CombinedAreaRegionDefinition WHERE CombinedAreaRegionID = 1"), 0);
 }
@@ -196,7 +242,7 @@ TEST_F(RequirementFormsUi, LoadAreaEditorButtonsAndNoArea) {
     ASSERT_EQ(empty.Areas()->topLevelItemCount(), 1);
     EXPECT_EQ(empty.Areas()->topLevelItem(0)->text(0), "Area");
     EXPECT_EQ(empty.Areas()->topLevelItem(0)->childCount(), 0);
-    for (const char* b : {"cmdNew", "cmdBusAssign", "cmdGenAssign", "cmdDelete", "cmdAutoMW"})
+    for (const char* b : {"cmdNew", "cmdBusID", "cmdGenerator", "cmdDelete", "cmdAutoMW"})
         EXPECT_FALSE(empty.findChild<QPushButton*>(b)->isEnabled()) << b;
     ClickButton(&empty, "cmdExit");
     EXPECT_EQ(Count("SELECT COUNT(*) FROM AreaRegionAS"), 0);
