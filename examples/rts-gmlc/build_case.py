@@ -9,7 +9,7 @@ The data folder defaults to ../shared/data/rts-gmlc next to the repository.
 The case holds: three regions with one load area and load file each; every
 bus (the "Ref" bus as the reference bus, Type 3) with its load as a bus load;
 every branch, monitored, with its continuous, long-term and short-term
-ratings; the HVDC link; the thermal units with heat-rate blocks, fuel prices,
+ratings and an overloading penalty of 1000 $/MWh; the HVDC link; the thermal units with heat-rate blocks, fuel prices,
 VOM, start-up heat and cost, minimum up and down times, ramp rates, forced
 outage rates and repair times; PV, rooftop PV and wind units as hourly
 resources with their DAY_AHEAD shapes; the hydro units as hydro units whose
