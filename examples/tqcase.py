@@ -254,15 +254,12 @@ class CaseWriter:
         self.monthly_values(key, 2, year, 0.0)
 
     def hourly_resource(self, key, name, bus, area, year, shape_id, shape_name, capacity, shape_values,
-                        fuel_type="NA"):
+                        fuel_type="NA", generator_id="1"):
         """A unit whose hourly output is capacity x its shape (values 0..1)."""
         shape_file = shape_name + ".dat"
         self.write_shape_file(shape_file, year, shape_values)
         self.insert("Shape", {"ShapeID": shape_id, "ShapeName": shape_name, "ShapeFile": shape_file})
-        self.insert("Generator", {
-            "GeneratorKey": key, "GeneratorName": name, "BusID": bus, "GeneratorID": "1", "GeneratorType": 4,
-            "ServiceStatus": -1, "DevStatus": 0, "InitialDispatch": 0.0, "LoadAreaID": area,
-            "PSSEMaxCap": capacity, "PSSEMinCap": 0.0, "SaveToBinary": -1, "FuelType": fuel_type})
+        self._unit_row(key, name, bus, area, 4, capacity, generator_id, fuel_type)
         self.insert("HourlyResource", {
             "GeneratorKey": key, "CommitmentMultiplier": capacity, "CommitmentShapeID": shape_id,
             "DispatchMultiplier": capacity, "DispatchShapeID": shape_id, "Capacity": capacity, "Spillage": -1})
