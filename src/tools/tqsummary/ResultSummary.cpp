@@ -454,7 +454,7 @@ std::string FormatCongestion(const CongestionYear& c) {
     std::string text = "  Congestion\n";
     char line[160];
     if (!c.linesRecorded) {
-        text += "    Lines                not recorded (no hourly line shadow prices)\n";
+        text += "    Lines                not recorded (the run wrote no line shadow prices)\n";
     } else {
         std::snprintf(line, sizeof line, "    Hours with a binding line %10d\n", c.bindingHours);
         text += line;
@@ -468,7 +468,7 @@ std::string FormatCongestion(const CongestionYear& c) {
         text += c.most.empty() ? " none\n" : "\n";
     }
     if (!c.pricesRecorded) {
-        text += "    Bus LMP              not recorded (no bus is monitored for prices)\n";
+        text += "    Bus LMP              not recorded (the run wrote no bus prices)\n";
         return text;
     }
     std::snprintf(line, sizeof line, "    Lowest hourly bus LMP     %10.2f $/MWh (bus %d, hour %d)\n", c.lowestLmp,

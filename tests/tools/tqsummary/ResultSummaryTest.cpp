@@ -165,8 +165,8 @@ void CheckSummary(int emissionTypes, int asTypes, bool network) {
     EXPECT_EQ(c.linesRecorded, network);
     EXPECT_EQ(c.pricesRecorded, network);
     if (!network) {
-        EXPECT_NE(text.find("  Congestion\n    Lines                not recorded (no hourly line shadow prices)\n"
-                            "    Bus LMP              not recorded (no bus is monitored for prices)\n"),
+        EXPECT_NE(text.find("  Congestion\n    Lines                not recorded (the run wrote no line shadow prices)\n"
+                            "    Bus LMP              not recorded (the run wrote no bus prices)\n"),
                   std::string::npos)
             << text;
         return;
