@@ -30,6 +30,11 @@ function(tq_library name)
   target_link_libraries(${name} PUBLIC ${ARG_DEPS} Threads::Threads)
 endfunction()
 
+# The public grids (RTS-GMLC, MATPOWER) the tests and benchmarks read: the
+# shared data folder beside the repository, or another one named with
+# -DTQ_SHARED_DATA_DIR=<folder> (a worktree kept elsewhere).
+set(TQ_SHARED_DATA_DIR "${PROJECT_SOURCE_DIR}/../shared/data" CACHE PATH "Folder of the shared public grids")
+
 # tq_test(<name> SOURCES <files>... [LIBS <targets>...] [LABELS <labels>...]
 #         [ENVIRONMENT <VAR=value>...])
 # A GoogleTest executable whose tests are registered one by one with CTest.
@@ -43,7 +48,7 @@ function(tq_test name)
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
   target_compile_definitions(${name} PRIVATE
     TQ_TEST_DATA_DIR="${CMAKE_CURRENT_SOURCE_DIR}/data"
-    TQ_SHARED_DATA_DIR="${PROJECT_SOURCE_DIR}/../shared/data"
+    TQ_SHARED_DATA_DIR="${TQ_SHARED_DATA_DIR}"
     TQ_INSTALL_DIR="${TQ_INSTALL_DIR}")
   set(_labels fast)
   if(ARG_LABELS)
@@ -66,7 +71,7 @@ function(tq_bench name)
   target_include_directories(${name} PRIVATE "${TQ_SOURCE_ROOT}" "${PROJECT_SOURCE_DIR}/bench")
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} benchmark::benchmark)
   target_compile_definitions(${name} PRIVATE
-    TQ_SHARED_DATA_DIR="${PROJECT_SOURCE_DIR}/../shared/data")
+    TQ_SHARED_DATA_DIR="${TQ_SHARED_DATA_DIR}")
 endfunction()
 
 # Adds every immediate sub-folder of the calling folder that has a CMakeLists.txt,

@@ -3,8 +3,11 @@
 A case is a folder holding "TQ Case Template.mdb" (made by `tqschema
 create-case`) and the load and shape files its tables name. The writer fills
 the template with bound parameters only, counts the rows it writes per table,
-and writes the hourly text files in the engine's half-day line layout.
-Python 3 standard library only.
+and writes the hourly text files in the engine's half-day line layout. Every
+case it writes enforces its limits: each monitored branch (and each branch a
+contingency check line names, each monitored interface) gets the overloading
+penalty, which must lie between the costliest unit's marginal cost and the
+load-shedding penalty. Python 3 standard library only.
 """
 
 import calendar
@@ -15,6 +18,11 @@ import subprocess
 import sys
 
 CASE_FILE = "TQ Case Template.mdb"
+# $/MWh of flow above a monitored branch's rating (the overload-penalty
+# form's default). An empty penalty reads as 0 in the engine, and a limit
+# whose slack costs nothing constrains nothing.
+OVERLOAD_PENALTY = 1000.0
+LOAD_SHEDDING_PENALTY = 31  # SimulationControl parameter, $/MWh
 
 
 class InputError(Exception):
@@ -27,6 +35,11 @@ class InputError(Exception):
         if column:
             where += ": column '%s'" % column
         super().__init__("%s: %s" % (where, message))
+
+
+class CaseError(Exception):
+    """A case that would not model what it claims: names the table and the
+    value at fault."""
 
 
 class CsvTable:
@@ -136,6 +149,7 @@ class CaseWriter:
         self.db = sqlite3.connect(os.path.join(self.folder, CASE_FILE))
         self.counts = {}
         self.files = 0
+        self.costliest = None  # (marginal cost $/MWh, unit name) of the costliest thermal unit
 
     @property
     def database(self):
@@ -217,6 +231,14 @@ class CaseWriter:
         for k in range(1, len(caps)):
             bid["Bid%d" % (k + 1)] = inc_hr[k - 1] * fuel_price + vom
         self.insert("BidCurve", bid)
+        # Its marginal cost: the dearest block, or the cost per MW at its
+        # minimum when it has no block above it.
+        if len(caps) > 1:
+            marginal = max(bid["Bid%d" % (k + 1)] for k in range(1, len(caps)))
+        else:
+            marginal = bid["MinInputBid"] / caps[0] if caps[0] > 0 else 0.0
+        if self.costliest is None or marginal > self.costliest[0]:
+            self.costliest = (marginal, name)
         # Every block burns the primary fuel: a share left empty would read
         # as 0 % and price the block's fuel at nothing.
         shares = {"GeneratorKey": key, "PctPrim_MinCap": 100, "PctSecd_MinCap": 0}
@@ -232,15 +254,12 @@ class CaseWriter:
         self.monthly_values(key, 2, year, 0.0)
 
     def hourly_resource(self, key, name, bus, area, year, shape_id, shape_name, capacity, shape_values,
-                        fuel_type="NA"):
+                        fuel_type="NA", generator_id="1"):
         """A unit whose hourly output is capacity x its shape (values 0..1)."""
         shape_file = shape_name + ".dat"
         self.write_shape_file(shape_file, year, shape_values)
         self.insert("Shape", {"ShapeID": shape_id, "ShapeName": shape_name, "ShapeFile": shape_file})
-        self.insert("Generator", {
-            "GeneratorKey": key, "GeneratorName": name, "BusID": bus, "GeneratorID": "1", "GeneratorType": 4,
-            "ServiceStatus": -1, "DevStatus": 0, "InitialDispatch": 0.0, "LoadAreaID": area,
-            "PSSEMaxCap": capacity, "PSSEMinCap": 0.0, "SaveToBinary": -1, "FuelType": fuel_type})
+        self._unit_row(key, name, bus, area, 4, capacity, generator_id, fuel_type)
         self.insert("HourlyResource", {
             "GeneratorKey": key, "CommitmentMultiplier": capacity, "CommitmentShapeID": shape_id,
             "DispatchMultiplier": capacity, "DispatchShapeID": shape_id, "Capacity": capacity, "Spillage": -1})
@@ -322,6 +341,37 @@ class CaseWriter:
         self.monthly_values(key, 7, year, start_mwh)
         self.monthly_values(key, 8, year, capacity_factor)
 
+    def parameter(self, parameter_id):
+        row = self.db.execute("SELECT Value FROM SimulationControl WHERE ParameterID = ?", (parameter_id,)).fetchone()
+        return None if row is None else row[0]
+
+    def enforce_limits(self, penalty=OVERLOAD_PENALTY):
+        """Gives every monitored branch, every branch a contingency check line
+        names and every monitored interface the overloading penalty. The
+        penalty must lie above the costliest unit's marginal cost, so a line
+        is overloaded only where relieving it costs more than any unit does,
+        and below the load-shedding penalty, so a line is never held by
+        shedding load. Returns the number of monitored branches and the
+        load-shedding penalty."""
+        text = self.parameter(LOAD_SHEDDING_PENALTY)
+        try:
+            shedding = float(text)
+        except (TypeError, ValueError):
+            raise CaseError("%s: table SimulationControl: the load-shedding penalty (parameter %d) is '%s', not a "
+                            "number" % (self.database, LOAD_SHEDDING_PENALTY, text)) from None
+        if self.costliest is not None and not penalty > self.costliest[0]:
+            raise CaseError("%s: table Branch: the overloading penalty %g $/MWh is not above the marginal cost "
+                            "%.2f $/MWh of unit %s; a line would be overloaded rather than relieved by a unit"
+                            % (self.database, penalty, self.costliest[0], self.costliest[1]))
+        if not penalty < shedding:
+            raise CaseError("%s: table Branch: the overloading penalty %g $/MWh is not below the load-shedding "
+                            "penalty %g $/MWh (parameter %d); a line would be held by shedding load"
+                            % (self.database, penalty, shedding, LOAD_SHEDDING_PENALTY))
+        self.db.execute("UPDATE Branch SET Penalty = ? WHERE LineFlowMonitored <> 0 OR BranchID IN "
+                        "(SELECT BranchID FROM ContingencyCheckLines)", (penalty,))
+        self.db.execute("UPDATE Interface SET Penalty = ? WHERE Monitored <> 0", (penalty,))
+        return self.db.execute("SELECT COUNT(*) FROM Branch WHERE LineFlowMonitored <> 0").fetchone()[0], shedding
+
     def close(self):
         self.db.commit()
         self.db.close()
@@ -359,11 +409,16 @@ def write_case(folder, tqschema, repo_root, title, build):
     try:
         case = CaseWriter(folder, tqschema)
         result = build(case)
+        monitored, shedding = case.enforce_limits()
         case.close()
-    except (InputError, FileExistsError) as e:
+    except (InputError, CaseError, FileExistsError) as e:
         sys.stderr.write("error: %s\n" % e)
         return 1, None
     print("%s case written to %s" % (title, case.database))
     print("Rows per table:")
     case.report(sys.stdout)
+    costliest = "" if case.costliest is None else (
+        "above the costliest unit's marginal cost %.2f $/MWh (%s), " % (case.costliest[0], case.costliest[1]))
+    print("Monitored branches: %d, overloading penalty %g $/MWh (%sbelow the load-shedding penalty %g $/MWh)"
+          % (monitored, OVERLOAD_PENALTY, costliest, shedding))
     return 0, result

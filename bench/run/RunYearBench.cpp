@@ -10,7 +10,10 @@
 // of its kind, timed by the engine) and the hour's ratio to it, solves per
 // hour, the LP time per hour (all solves' time spread over the hours) with
 // the hour's ratio to it, the engine's peak memory and its most threads at
-// once (sampled while it runs), against the machine's cores. A run that
+// once (sampled while it runs), against the machine's cores, and the
+// congestion the run shows (the line-hours at a monitored line's limit, the
+// hours with a binding line and the lines most often at theirs; every case
+// gives its monitored lines the builders' overloading penalty). A run that
 // stops early is reported with the hours it simulated and the error line it
 // stopped at.
 //
@@ -37,6 +40,7 @@
 #include <vector>
 
 #include "BenchProgram.h"
+#include "tools/tqsummary/ResultSummary.h"
 
 namespace {
 
@@ -80,6 +84,33 @@ void PrintFirstHours(const EngineLogFigures& log) {
         std::printf("   worst first hour %8.2f x its day's median hour  (day %zu of the run; the first day left out)\n",
                     worst, worstDay);
         std::printf("   days above 3x    %8zu  (first hour above 3x its day's median hour)\n", above3x);
+    }
+}
+
+// The congestion of each year the run wrote: line-hours at their limit (a
+// shadow price not 0), hours with at least one, and the three lines most often
+// at their limit.
+void PrintCongestion(const std::string& caseFolder) {
+    std::vector<int> years;
+    for (const auto& entry : std::filesystem::directory_iterator(caseFolder)) {
+        const std::string name = entry.path().filename().string();
+        int year = 0;
+        if (std::sscanf(name.c_str(), "HourlyBranch_%4d.bin", &year) == 1 && name.size() == 21) years.push_back(year);
+    }
+    std::sort(years.begin(), years.end());
+    if (years.empty()) std::printf("   binding lines         n/a  (no hourly line file)\n");
+    for (int year : years) {
+        CongestionYear c;
+        std::string error;
+        if (!SummarizeCongestion(caseFolder, year, c, error)) {
+            std::printf("   binding lines         n/a  (%s)\n", error.c_str());
+            continue;
+        }
+        std::string most;
+        for (const CongestedLine& line : c.most)
+            most += (most.empty() ? "" : ", ") + line.name + " " + std::to_string(line.hours) + " h";
+        std::printf("   binding line-hours %6d  (%d: %d hours with a binding line; most: %s)\n", c.bindingLineHours,
+                    year, c.bindingHours, most.empty() ? "none" : most.c_str());
     }
 }
 
@@ -148,6 +179,7 @@ void Bench(const char* title, const std::string& dataPath, const std::string& bu
     }
     std::printf("   peak memory      %8.1f MB\n", run.peakKilobytes / 1024.0);
     std::printf("   peak threads     %8d  (on %u cores)\n", run.peakThreads, std::thread::hardware_concurrency());
+    PrintCongestion(caseFolder);
     std::printf("   exit code        %8d\n", run.exitCode);
     if (run.exitCode != 0) std::printf("   stopped at: %s\n", log.firstError.c_str());
     std::filesystem::remove_all(work);
@@ -157,7 +189,7 @@ void Bench(const char* title, const std::string& dataPath, const std::string& bu
 
 int main(int argc, char** argv) {
     const std::string repo = TQ_REPO_DIR;
-    const std::string data = std::filesystem::path(repo).parent_path() / "shared" / "data";
+    const std::string data = TQ_SHARED_DATA_DIR;
     bool rts = argc < 2, activ = argc < 2, activ10k = argc < 2, activ10kYear = false, activ10kAhead = false,
          activ10kWinter = false, activ10kFeb29 = false;
     for (int i = 1; i < argc; ++i) {

@@ -2,9 +2,9 @@
 """Builds the ACTIVSg10k benchmark case: the synthetic 10,000-bus grid of
 case_ACTIVSg10k.m, as a 2016 study, by the rules of build_activsg2000.py
 (one region with the case's areas as load areas, every bus with its load,
-every rated branch monitored, every generator in service a thermal unit of
-three blocks of its quadratic cost, every unit committed unless
---lp-commitment is given).
+every rated branch monitored with an overloading penalty of 1000 $/MWh,
+every generator in service a thermal unit of three blocks of its quadratic
+cost, every unit committed unless --lp-commitment is given).
 
     python3 bench/run/build_activsg10k.py <new case folder> [--data <matpower folder>]
                                           [--start M/D/2016] [--end M/D/2016] [--lp-commitment]

@@ -9,7 +9,8 @@ scenarios_ACTIVSg2000.m, as a 2016 study.
 
 One region with the case's eight areas as load areas (a load file each);
 every bus with its load as a bus load and the reference bus as Type 3; every
-branch, monitored at its rating; every generator in service as a thermal unit
+branch, monitored at its rating with an overloading penalty of 1000 $/MWh
+(branches without a rating are not monitored); every generator in service as a thermal unit
 whose quadratic cost c2 P^2 + c1 P + c0 becomes three blocks between Pmin and
 Pmax on a fuel priced 1 $/MMBtu (fuel input = cost). Python 3 standard
 library only; the case writer is the one of the example cases.

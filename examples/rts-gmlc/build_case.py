@@ -9,7 +9,7 @@ The data folder defaults to ../shared/data/rts-gmlc next to the repository.
 The case holds: three regions with one load area and load file each; every
 bus (the "Ref" bus as the reference bus, Type 3) with its load as a bus load;
 every branch, monitored, with its continuous, long-term and short-term
-ratings; the HVDC link; the thermal units with heat-rate blocks, fuel prices,
+ratings and an overloading penalty of 1000 $/MWh; the HVDC link; the thermal units with heat-rate blocks, fuel prices,
 VOM, start-up heat and cost, minimum up and down times, ramp rates, forced
 outage rates and repair times; PV, rooftop PV and wind units as hourly
 resources with their DAY_AHEAD shapes; the hydro units as hydro units whose
@@ -18,7 +18,9 @@ hours, re-dispatched daily against the prices by the hydro LP, and the
 run-of-river unit as a hydro unit that runs its hourly series; the CSP plant as
 an energy-storage unit fed by its natural inflow; the battery as a storage
 unit that charges from the grid (a pumped-storage unit with its own plant);
-and a spinning reserve in each region. It prints the rows written per table,
+and a spinning reserve in each region. The units of a bus are numbered 1, 2,
+... (their unit IDs), and runs of heat-rate blocks of one incremental heat rate
+are one block. It prints the rows written per table,
 what it left out and notes on what has no counterpart in the demo.
 """
 
@@ -74,6 +76,22 @@ def monthly_energy(hourly, year):
         out.append(sum(hourly[k:k + hours]))
         k += hours
     return out
+
+
+def merge_equal_increments(caps, inc_hr):
+    """`caps` (MinCap, then the increments) and `inc_hr` with each run of
+    increments of one heat rate written as one increment, their MW summed:
+    the same cost curve, which the thermal editor (whose incremental heat
+    rates must rise) keeps as it is. Only the nuclear unit has such a run:
+    three increments at 0 MMBtu/MWh."""
+    out_caps, out_hr = [caps[0]], []
+    for cap, rate in zip(caps[1:], inc_hr):
+        if out_hr and rate == out_hr[-1]:
+            out_caps[-1] += cap
+        else:
+            out_caps.append(cap)
+            out_hr.append(rate)
+    return out_caps, out_hr
 
 
 def build(case, data, start, end, out, plain=False, services=False):
@@ -192,6 +210,16 @@ def build(case, data, start, end, out, plain=False, services=False):
     # offers a unit's whole capacity at no cost.
     service_units = []
 
+    units_at_bus = {}
+
+    def unit_id(bus):
+        """The next unit ID at `bus`. RTS-GMLC numbers its units per type
+        (101_CT_1 and 101_PV_1 are both unit 1 at bus 101), while a bus and a
+        unit ID name one unit: the units written at a bus are numbered 1, 2,
+        ... in the order of gen.csv."""
+        units_at_bus[bus] = units_at_bus.get(bus, 0) + 1
+        return str(units_at_bus[bus])
+
     def series(relative, uid, line):
         path = os.path.join(series_dir, relative)
         if path not in series_cache:
@@ -233,6 +261,7 @@ def build(case, data, start, end, out, plain=False, services=False):
                 raise InputError(gens.path, row[0], "Output_pct_0", "no output point")
             caps = [points[0] * pmax] + [(points[k] - points[k - 1]) * pmax for k in range(1, len(points))]
             inc_hr = [gens.number(row, "HR_incr_%d" % k) / 1000.0 for k in range(1, len(points))]
+            caps, inc_hr = merge_equal_increments(caps, inc_hr)
             key += 1
             case.thermal(
                 key, uid, bus, area, FUEL_IDS[fuel], YEAR, caps,
@@ -242,7 +271,7 @@ def build(case, data, start, end, out, plain=False, services=False):
                 ramp_mw_per_hour=gens.number(row, "Ramp Rate MW/Min") * 60.0,
                 forced_outage_rate=gens.number(row, "FOR"), repair_hours=gens.number(row, "MTTR Hr"),
                 startup_cost=gens.number(row, "Non Fuel Start Cost $"),
-                startup_heat=gens.number(row, "Start Heat Cold MBTU"), generator_id=gens.text(row, "Gen ID"),
+                startup_heat=gens.number(row, "Start Heat Cold MBTU"), generator_id=unit_id(bus),
                 initial_dispatch=gens.number(row, "PMin MW"), fuel_price=price, fuel_type=fuel)
             offers.append((key, gens.text(row, "Category"), gens.number(row, "Ramp Rate MW/Min"), pmax - caps[0]))
         elif unit_type in RESOURCE_SERIES or (plain and unit_type in PLAIN_RESOURCE_SERIES):
@@ -253,7 +282,7 @@ def build(case, data, start, end, out, plain=False, services=False):
             key += 1
             shape_id += 1
             case.hourly_resource(key, uid, bus, area, YEAR, shape_id, "Shape_" + uid, pmax, shape,
-                                 fuel_type=gens.text(row, "Fuel"))
+                                 fuel_type=gens.text(row, "Fuel"), generator_id=unit_id(bus))
         elif unit_type in ("HYDRO", "ROR"):
             if pmax <= 0:
                 raise InputError(gens.path, row[0], "PMax MW", "a hydro unit needs a capacity above 0")
@@ -264,7 +293,7 @@ def build(case, data, start, end, out, plain=False, services=False):
                 curve_id += 1
                 curve = (curve_id, "Hydro_" + uid, hourly)
             case.hydro(key, uid, bus, area, YEAR, pmax, monthly_energy(hourly, YEAR), curve=curve,
-                       generator_id=gens.text(row, "Gen ID"))
+                       generator_id=unit_id(bus))
             service_units.append((key, gens.text(row, "Category")))
             if curve is None:
                 case.monthly_values(key, 10, YEAR, 0.5)  # the price re-dispatch's P value
@@ -280,7 +309,7 @@ def build(case, data, start, end, out, plain=False, services=False):
                                 max_to_storage=storage.number(head, "Inflow Limit GWh") * 1000.0,
                                 max_from_storage=rating,
                                 initial_storage=storage.number(head, "Initial Volume GWh") * 1000.0,
-                                fuel_type=gens.text(row, "Fuel"), generator_id=gens.text(row, "Gen ID"))
+                                fuel_type=gens.text(row, "Fuel"), generator_id=unit_id(bus))
         elif unit_type == "STORAGE" and not plain:
             head = storage_row(uid, row[0])
             key += 1
@@ -290,7 +319,7 @@ def build(case, data, start, end, out, plain=False, services=False):
                                                                                         default=pmax),
                                 gen_mw=pmax, storage_mwh=storage.number(head, "Max Volume GWh") * 1000.0,
                                 start_mwh=storage.number(head, "Initial Volume GWh") * 1000.0,
-                                cycle_efficiency=efficiency, generator_id=gens.text(row, "Gen ID"),
+                                cycle_efficiency=efficiency, generator_id=unit_id(bus),
                                 # One full cycle of the store a day.
                                 capacity_factor=min(1.0, storage.number(head, "Max Volume GWh") * 1000.0 /
                                                     (pmax * 24.0)))

@@ -2,15 +2,18 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <regex>
 #include <set>
 
+#include "common/BinaryWriters.h"
 #include "common/db/Connection.h"
 #include "common/db/Statement.h"
 #include "common/results/ResultFileLayout.h"
@@ -229,6 +232,95 @@ bool ServiceShortfallHours(const std::string& folder, int year, const OutputSele
     return true;
 }
 
+// A shadow price of at most this ($/MWh) counts as 0: the line does not bind.
+constexpr float kBindingPrice = 1e-3f;
+
+// Calls `visit` with the number (from 0) and the values of every hour record
+// of `path`, reading one record at a time (a year of a large grid's lines
+// does not fit in memory whole). `found` is false, and nothing visited, when
+// the file does not exist.
+bool ForEachHour(const std::string& path, ResultFile file, DirectoryKind kind, const OutputSelection& selection,
+                 ResultDirectory& dir, bool& found,
+                 const std::function<void(std::uint64_t, const std::vector<float>&)>& visit, std::string& error) {
+    found = std::filesystem::exists(path);
+    if (!found) return true;
+    if (!ReadResultDirectory(path, kind, dir, error)) return false;
+    const std::uint64_t recordBytes = RecordBytes(file, dir, selection);
+    const std::uint64_t records = RecordCount(dir, recordBytes);
+    std::ifstream in(path, std::ios::binary);
+    in.seekg(static_cast<std::streamoff>(dir.DataOffset()));
+    std::vector<unsigned char> record(static_cast<std::size_t>(recordBytes));
+    std::vector<float> values(record.size() / 4);
+    for (std::uint64_t h = 0; h < records; ++h) {
+        if (!in.read(reinterpret_cast<char*>(record.data()), static_cast<std::streamsize>(record.size()))) {
+            error = path + ": record " + std::to_string(h) + " cannot be read";
+            return false;
+        }
+        for (std::size_t k = 0; k < values.size(); ++k) values[k] = LoadFloat32LE(record.data() + 4 * k);
+        visit(h, values);
+    }
+    return true;
+}
+
+bool CongestionOfYear(const std::string& folder, int year, const OutputSelection& selection, CongestionYear& out,
+                      std::string& error) {
+    out = CongestionYear();
+    ResultDirectory dir;
+    bool found = false;
+    if (selection.branch[1]) {
+        const std::size_t perLine = static_cast<std::size_t>(BranchValuesPerElement(selection.branch, kBranchVariables));
+        const std::size_t priceAt = static_cast<std::size_t>(VariableOffset(selection.branch, 1));
+        std::vector<int> hours;
+        const auto visit = [&](std::uint64_t, const std::vector<float>& values) {
+            hours.resize(dir.branches.size(), 0);
+            int binding = 0;
+            for (std::size_t k = 0; k < dir.branches.size(); ++k) {
+                if (std::fabs(values[k * perLine + priceAt]) <= kBindingPrice) continue;
+                ++hours[k];
+                ++binding;
+            }
+            out.bindingLineHours += binding;
+            out.bindingHours += binding > 0 ? 1 : 0;
+        };
+        if (!ForEachHour(folder + ResultFileName(ResultFile::HourlyBranch, year, false), ResultFile::HourlyBranch,
+                         DirectoryKind::Branch, selection, dir, found, visit, error))
+            return false;
+        out.linesRecorded = found;
+        // Most hours first; lines of equal hours in the file's order.
+        std::vector<std::size_t> order;
+        for (std::size_t k = 0; k < hours.size(); ++k)
+            if (hours[k] > 0) order.push_back(k);
+        std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return hours[a] > hours[b]; });
+        for (std::size_t i = 0; i < order.size() && i < 3; ++i) {
+            const BranchIdentity& line = dir.branches[order[i]].branch;
+            out.most.push_back({std::to_string(line.fromBus) + "_" + std::to_string(line.toBus) + "_" + line.circuit,
+                                hours[order[i]]});
+        }
+    }
+    if (!selection.bus[0]) return true;
+    dir = ResultDirectory();
+    const std::size_t perBus = static_cast<std::size_t>(BusValuesPerElement(selection.bus, kBusVariables));
+    const auto visit = [&](std::uint64_t h, const std::vector<float>& values) {
+        for (std::size_t b = 0; b < dir.buses.size(); ++b) {
+            const float lmp = values[kLeadingSystemPriceValues + b * perBus];
+            const int hour = static_cast<int>(h) + 1;
+            if (!out.pricesRecorded || lmp < out.lowestLmp) {
+                out.lowestLmp = lmp;
+                out.lowestBus = dir.buses[b].busId;
+                out.lowestHour = hour;
+            }
+            if (!out.pricesRecorded || lmp > out.highestLmp) {
+                out.highestLmp = lmp;
+                out.highestBus = dir.buses[b].busId;
+                out.highestHour = hour;
+            }
+            out.pricesRecorded = true;
+        }
+    };
+    return ForEachHour(folder + ResultFileName(ResultFile::HourlyBus, year, false), ResultFile::HourlyBus,
+                       DirectoryKind::Bus, selection, dir, found, visit, error);
+}
+
 bool SummarizeYear(const std::string& folder, int year, const OutputSelection& selection,
                    const std::map<std::string, std::string>& groups, const CaseFacts& facts, YearSummary& out,
                    std::string& error) {
@@ -333,6 +425,7 @@ bool SummarizeYear(const std::string& folder, int year, const OutputSelection& s
         out.hydro.push_back({static_cast<int>(m) + 1, targets == facts.hydroTargets.end() ? 0.0 : targets->second[m],
                              hydroByMonth[m], hoursByMonth[m]});
     }
+    if (!CongestionOfYear(folder, year, selection, out.congestion, error)) return false;
     std::set<std::uint64_t> shortHours;
     bool servicesRecorded = false;
     if (!ServiceShortfallHours(folder, year, selection, shortHours, servicesRecorded, error)) return false;
@@ -357,7 +450,48 @@ std::string HourRanges(const std::vector<int>& hours) {
     return text.empty() ? "none" : text;
 }
 
+std::string FormatCongestion(const CongestionYear& c) {
+    std::string text = "  Congestion\n";
+    char line[160];
+    if (!c.linesRecorded) {
+        text += "    Lines                not recorded (the run wrote no line shadow prices)\n";
+    } else {
+        std::snprintf(line, sizeof line, "    Hours with a binding line %10d\n", c.bindingHours);
+        text += line;
+        std::snprintf(line, sizeof line, "    Line-hours at the limit   %10d\n", c.bindingLineHours);
+        text += line;
+        text += "    Most congested lines     ";
+        for (std::size_t i = 0; i < c.most.size(); ++i) {
+            std::snprintf(line, sizeof line, "%s %s (%d h)", i ? "," : "", c.most[i].name.c_str(), c.most[i].hours);
+            text += line;
+        }
+        text += c.most.empty() ? " none\n" : "\n";
+    }
+    if (!c.pricesRecorded) {
+        text += "    Bus LMP              not recorded (the run wrote no bus prices)\n";
+        return text;
+    }
+    std::snprintf(line, sizeof line, "    Lowest hourly bus LMP     %10.2f $/MWh (bus %d, hour %d)\n", c.lowestLmp,
+                  c.lowestBus, c.lowestHour);
+    text += line;
+    std::snprintf(line, sizeof line, "    Highest hourly bus LMP    %10.2f $/MWh (bus %d, hour %d)\n", c.highestLmp,
+                  c.highestBus, c.highestHour);
+    text += line;
+    return text;
+}
+
 }  // namespace
+
+bool SummarizeCongestion(const std::string& caseFolder, int year, CongestionYear& out, std::string& error) {
+    try {
+        tq::db::Connection db;
+        db.Open(caseFolder + kCaseFile, tq::db::OpenMode::ReadOnly);
+        return CongestionOfYear(caseFolder, year, SelectionOf(db), out, error);
+    } catch (const std::exception& e) {
+        error = caseFolder + kCaseFile + ": " + e.what();
+        return false;
+    }
+}
 
 bool SummarizeRun(const std::string& caseFolder, std::vector<YearSummary>& years, std::string& error) {
     years.clear();
@@ -443,6 +577,7 @@ std::string FormatSummary(const std::vector<YearSummary>& years) {
         std::snprintf(line, sizeof line, "  Shed load               %12.1f MWh in %zu hours: ", y.shedMWh,
                       y.shedHours.size());
         text += line + HourRanges(y.shedHours) + "\n";
+        text += FormatCongestion(y.congestion);
     }
     return text;
 }

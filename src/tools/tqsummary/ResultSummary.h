@@ -2,9 +2,10 @@
 // (M$), energy by fuel (GWh) and the mean system price ($/MWh, the hourly
 // load-weighted average LMP of the system), the storage units' energy
 // charged and released, the hydro units' energy of each month against their
-// monthly targets, the hours short of spinning reserve, and the dumped energy
-// and shed load with the hours they occur, for each study year with an
-// HourlySystem file in the case folder. Units are grouped by the fuel type of
+// monthly targets, the hours short of spinning reserve, the dumped energy
+// and shed load with the hours they occur, and the congestion of the
+// network (monitored lines at their limit, the spread of the bus prices),
+// for each study year with an HourlySystem file in the case folder. Units are grouped by the fuel type of
 // their Generator row (FuelType), else their fuel's name, else their kind.
 #pragma once
 
@@ -28,6 +29,26 @@ struct HydroMonth {
     int hours = 0;              // simulated hours of the month
 };
 
+// A monitored line and the hours it was at its limit.
+struct CongestedLine {
+    std::string name;  // FromBus_ToBus_CKT
+    int hours = 0;
+};
+
+// The network's year: a line binds in an hour when its shadow price is not
+// 0 (its limit is what holds the dispatch back); the bus prices are those of
+// the buses monitored for prices.
+struct CongestionYear {
+    bool linesRecorded = false;       // the run recorded the lines' shadow prices
+    int bindingHours = 0;             // hours with at least one binding line
+    int bindingLineHours = 0;         // line-hours at the limit
+    std::vector<CongestedLine> most;  // up to three lines, most hours first
+    bool pricesRecorded = false;      // the run recorded LMPs of at least one bus
+    float lowestLmp = 0.0f, highestLmp = 0.0f;
+    int lowestBus = 0, highestBus = 0;    // bus IDs
+    int lowestHour = 0, highestHour = 0;  // hours of the year's file, from 1
+};
+
 struct YearSummary {
     int year = 0;
     int hours = 0;
@@ -44,7 +65,13 @@ struct YearSummary {
     int reserveShortfallHours = -1;
     double dumpedMWh = 0.0, shedMWh = 0.0;
     std::vector<int> dumpHours, shedHours;  // hours of the year's file (from 1) with more than 0.1 MWh
+    CongestionYear congestion;
 };
+
+// The congestion of `year` of the run in the case folder (ending with '/'),
+// read a record at a time, with the variables the case's parameters record.
+// False with `error` naming the file and what is wrong.
+bool SummarizeCongestion(const std::string& caseFolder, int year, CongestionYear& out, std::string& error);
 
 // Reads every year of the case folder (ending with '/'). False with `error`
 // naming the file and what is wrong.

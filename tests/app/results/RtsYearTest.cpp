@@ -1,7 +1,8 @@
 // The RTS-GMLC year through the engine and the result views: every bus of
 // the year's HourlyBus file is listed; the LMP export of every listed bus
-// holds the file's values hour by hour; the study summary's congestion hours
-// of every line equal the run's branch summary; the units' study generation
+// holds the file's values hour by hour; the line list's and the study
+// summary's congestion hours of every line follow the hourly file, each by its
+// own rule; the units' study generation
 // agrees with tqsummary's energy by fuel, and the areas' generation adds up
 // to the system's. Slow: it runs only with
 // TQ_SLOW_TESTS=1 (the ctest entry app_results_rts_year, label "slow"), and
@@ -179,7 +180,14 @@ TEST(RtsGmlcYearSlow, LmpExportOfEveryBusEqualsTheHourlyFile) {
     EXPECT_EQ(differing, 0u);
 }
 
-TEST(RtsGmlcYearSlow, StudyCongestionHoursEqualTheBranchSummary) {
+// With the lines' limits enforced, lines bind: the line list's congestion
+// hours (the branch summary's, counted by the engine where the shadow price
+// is above 1e-6 in size) equal those hours of the hourly file, and the study
+// summary's congestion hours equal the hours of the hourly file whose
+// congestion cost is above 0, its own rule. A line at its limit whose shadow
+// price is only the solver's rounding (1e-9 $/MWh, a congestion cost of
+// 1e-6 $) counts in the second and not in the first.
+TEST(RtsGmlcYearSlow, StudyCongestionHoursFollowTheHourlyFile) {
     NEED_YEAR_RUN();
     RtsViews v(folder);
     const StudySettings s = StudySettings::Read(folder, ElementKind::Line);
@@ -197,9 +205,31 @@ TEST(RtsGmlcYearSlow, StudyCongestionHoursEqualTheBranchSummary) {
         listed[{r.cells[1], r.cells[3], r.cells[5]}] = std::stod(r.cells[6]);
         congested += std::stod(r.cells[6]);
     }
-    PlotOptions options(ElementKind::Line, s.map, s.TrialChoices());
+    // The same counts from the hourly file, by both rules.
+    ResultFileAccess hourly;
+    ASSERT_TRUE(hourly.OpenHourly(s.HourlyPath(year), ElementKind::Line, s.map.values, error)) << error;
+    const auto& lineDir = hourly.Directory().branches;
+    const std::size_t k = static_cast<std::size_t>(hourly.ValuesPerElement());
+    const std::size_t priceAt = static_cast<std::size_t>(s.map.Position(2) - 1);
+    const std::size_t costAt = static_cast<std::size_t>(s.map.Position(3) - 1);
+    std::map<Key, double> priced, costed;
     YearSelection selection;
     ASSERT_TRUE(SelectYear(s, year, selection, error)) << error;
+    const std::int64_t hours = PeriodHours(selection.fileStart, selection.fileEnd);
+    std::vector<float> record;
+    for (std::int64_t h = 0; h < hours; ++h) {
+        ASSERT_TRUE(hourly.ReadRecord(TrialHourOffset(selection.file, 1) + h, record, error)) << error;
+        for (std::size_t b = 0; b < lineDir.size(); ++b) {
+            const Key key{std::to_string(lineDir[b].branch.fromBus), std::to_string(lineDir[b].branch.toBus),
+                          lineDir[b].branch.circuit};
+            priced[key] += std::fabs(record[b * k + priceAt]) > 1e-6f ? 1 : 0;
+            costed[key] += record[b * k + costAt] > 0.0f ? 1 : 0;
+        }
+    }
+    for (const auto& [key, tch] : listed) EXPECT_EQ(tch, priced[key]) << std::get<0>(key) << "_" << std::get<1>(key);
+    EXPECT_GT(congested, 1000.0) << "the limits bind";
+
+    PlotOptions options(ElementKind::Line, s.map, s.TrialChoices());
     const ViewState view{s, options, model, year, selection.fileStart, selection.fileEnd};
     ViewServices services = v.Services(folder + "StudySummary_Branch_.csv");
     ASSERT_TRUE(line_view::ExportSummary(view, services, false, true))
@@ -211,15 +241,20 @@ TEST(RtsGmlcYearSlow, StudyCongestionHoursEqualTheBranchSummary) {
     ASSERT_LT(at, lines.size());
     EXPECT_EQ(CsvCells(lines[at])[8], "Congestion Hours (Hrs)");
     std::size_t rows = 0;
+    double exported = 0;
     for (++at; at < lines.size() && !lines[at].empty(); ++at, ++rows) {
         const auto c = CsvCells(lines[at]);
         ASSERT_GE(c.size(), 9u) << lines[at];
-        const auto it = listed.find({c[0], c[2], c[4]});
-        ASSERT_NE(it, listed.end()) << lines[at];
-        EXPECT_EQ(std::stod(c[8]), it->second) << lines[at];
+        const Key key{c[0], c[2], c[4]};
+        ASSERT_NE(listed.find(key), listed.end()) << lines[at];
+        EXPECT_EQ(std::stod(c[8]), costed[key]) << lines[at];
+        EXPECT_GE(std::stod(c[8]), listed[key]) << lines[at];
+        exported += std::stod(c[8]);
     }
     EXPECT_EQ(rows, model.Selected().size());
-    std::printf("RTS-GMLC %d: %zu lines, %g congestion hours in all\n", year, rows, congested);
+    std::printf("RTS-GMLC %d: %zu lines, %g congestion hours in the list (shadow price), %g in the study summary "
+                "(congestion cost)\n",
+                year, rows, congested, exported);
 }
 
 // The data rows of the first ("mixed") block of a summary file: fields 1 to

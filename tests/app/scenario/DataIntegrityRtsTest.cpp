@@ -1,9 +1,12 @@
 // The data sanity check on the RTS-GMLC demo case (skipped without the
-// public data): every category runs to its end, the only change is the
-// start-up cost rows it adds, and the demo's first three days still run.
+// public data): every category runs to its end, finds no shared unit ID and no
+// monitored line without a penalty, the only change is the start-up cost rows
+// it adds, and the demo's first three days still run.
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 
 #include "app/core/scenario/DataIntegrity.h"
 #include "app/prompt/Prompt.h"
@@ -15,6 +18,13 @@
 namespace {
 
 const std::string kRtsData = std::string(TQ_SHARED_DATA_DIR) + "/rts-gmlc";
+
+std::string ReadLog(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
 
 TEST(DataIntegrityRts, DemoCaseChangesOnlyByTheStartupRowsAdded) {
     if (!std::filesystem::is_directory(kRtsData + "/SourceData")) GTEST_SKIP() << "RTS-GMLC data not found at " << kRtsData;
@@ -41,6 +51,11 @@ TEST(DataIntegrityRts, DemoCaseChangesOnlyByTheStartupRowsAdded) {
         ASSERT_FALSE(statuses.empty());
         EXPECT_EQ(statuses.back(), "Checking is done.");
         EXPECT_EQ(statuses.size(), 19u);  // eighteen categories and the end
+        // Every unit of a bus has its own unit ID, and every monitored line
+        // its penalty: no error line names either.
+        const std::string log = ReadLog(check.LogPath());
+        EXPECT_EQ(log.find("DUPLICATE combination of Bus ID and Unit ID"), std::string::npos) << log;
+        EXPECT_EQ(log.find("Line flow violation penalty"), std::string::npos) << log;
         db.Execute("DELETE FROM GenStartupCost WHERE rowid > ?", {lastRow});
         EXPECT_EQ(tq::schema::DumpDatabase(db), before);
     }

@@ -11,6 +11,7 @@
 #include "app/core/scenario/DataIntegrity.h"
 #include "app/network/NetworkFixture.h"
 #include "app/prompt/Prompt.h"
+#include "engine/fixtures/CaseBuilder.h"
 
 namespace tq::test {
 namespace {
@@ -551,6 +552,52 @@ TEST_F(DataIntegrityTest, BranchToAMissingBusGoesWithItsReferences) {
                               "Ownership_Branch"})
         EXPECT_EQ(Count(std::string("SELECT COUNT(*) FROM ") + table + " WHERE BranchID = 7"), 0) << table;
     EXPECT_EQ(Count("SELECT COUNT(*) FROM PostContingencyCircuits WHERE TQBranchID = 7"), 0);
+}
+
+// The engine reads an empty penalty as 0, so a limit without one costs
+// nothing to pass: an empty penalty is reported where a limit is enforced (a
+// monitored branch, a branch a contingency check line names), nowhere else.
+TEST_F(DataIntegrityTest, AnEmptyPenaltyIsReportedWhereALimitIsEnforced) {
+    Exec("UPDATE Branch SET R = 0.01, X = 0.1, RateA = 100, RateB = 100, RateC = 100, Ratio = 0, Penalty = NULL, "
+         "DerateA = 1, DerateB = 1, DerateC = 1, Cost = 1, PhaseShiftUB = 0, PhaseShiftLB = 0, PhaseShiftMWUB = 0, "
+         "PhaseShiftMWLB = 0, LineFlowMonitored = 0;"
+         "UPDATE Branch SET LineFlowMonitored = -1 WHERE BranchID IN (1, 6);"
+         "UPDATE Branch SET Penalty = 1000 WHERE BranchID = 6;"
+         "UPDATE Branch SET Penalty = 0 WHERE BranchID = 5;"
+         // A check line of type 2 names an interface, not a branch.
+         "INSERT INTO ContingencyCheckLines (ContingencyID, BranchID, CheckLineType) VALUES (1, 2, 1), (1, 3, 2);");
+    EXPECT_EQ(Lines([](DataIntegrity& c) { c.CheckBranches(); }),
+              (std::vector<std::string>{
+                  "    Error: Line flow violation penalty <=0 for Branch: A_B_1 with bus ID 101_102_1",
+                  "    Error: Line flow violation penalty <=0 for Branch: B_C_1 with bus ID 102_103_1",
+                  "    Error: Line flow violation penalty <=0 for Branch: D_E_1 with bus ID 104_201_1",
+              }));
+}
+
+// The triangle whose line 1-3 the engine lets pass its rating while the
+// penalty is empty: the check lists each of its monitored lines until they
+// have a penalty.
+TEST(DataIntegrityTriangle, ListsTheMonitoredLinesWithoutAPenalty) {
+    CaseBuilder c;
+    c.BuildTriangleCase(2020);
+    const auto branchLines = [&] {
+        app::HeadlessPrompt prompt([](const std::string&) {});
+        DataIntegrity check(c.Db(), prompt, app::DataIntegrityCase{c.Folder(), "Triangle", "Project P"});
+        check.OpenLog();
+        check.LoadReferenceLists();
+        check.CheckBranches();
+        check.CloseLog();
+        std::vector<std::string> lines = ReadLines(check.LogPath());
+        lines.erase(lines.begin(), lines.begin() + 3);
+        return lines;
+    };
+    EXPECT_EQ(branchLines(), (std::vector<std::string>{
+                                 "    Error: Line flow violation penalty <=0 for Branch: B1_B2_1 with bus ID 1_2_1",
+                                 "    Error: Line flow violation penalty <=0 for Branch: B2_B3_1 with bus ID 2_3_1",
+                                 "    Error: Line flow violation penalty <=0 for Branch: B1_B3_1 with bus ID 1_3_1",
+                             }));
+    c.Exec("UPDATE Branch SET Penalty = 1000");
+    EXPECT_EQ(branchLines(), std::vector<std::string>{});
 }
 
 TEST_F(DataIntegrityTest, LoadsAndTransmissionScheduling) {

@@ -12,7 +12,9 @@
 // 2 against the swing bus is -1). With a phase shifter beside line 1 the
 // interface's limit costs nothing (the shifter moves the rest of the flow
 // onto its own branch): the interface may sit at its limit, yet its shadow
-// price is rightly 0.
+// price is rightly 0. On a triangle of three buses a line's rating holds only
+// when its overload costs something, and then each bus's congestion price is
+// the line's shadow price times the bus's shift factor on it.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -227,5 +229,58 @@ INSTANTIATE_TEST_SUITE_P(OneBindingConstraint, ConstraintPriceRun,
                                            PriceCase{"InterfaceBesideAPhaseShifter", Binding::BesideAShifter},
                                            PriceCase{"NothingBinds", Binding::None}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// The triangle of three buses whose line 1-3 is rated below its flow: without
+// an overload penalty its violation row's slack costs nothing, so the flow
+// passes the rating and no price sees the line; with the penalty the flow
+// holds at the rating, and each bus's congestion price is the line's shadow
+// price times the bus's shift factor on the line.
+TEST(TriangleLimit, ALimitHoldsOnlyWithAnOverloadPenalty) {
+    const double shiftFactor[3] = {0.0, -1.0 / 3.0, -2.0 / 3.0};
+    for (const bool penalised : {false, true}) {
+        SCOPED_TRACE(penalised ? "penalty 1000 $/MWh" : "penalty empty");
+        CaseBuilder c;
+        c.BuildTriangleCase(2020);
+        if (penalised) c.Exec("UPDATE Branch SET Penalty = 1000");
+        const OutputSelection selection = SelectionOfCase(c);
+        const CaseRun run = RunCase(TARVOLEN_PATH, c);
+        ASSERT_EQ(run.exitCode, 0) << run.log << run.console;
+        const std::string folder = c.Folder();
+
+        ResultDirectory busDir, lineDir;
+        const auto buses = HourRecords(folder + ResultFileName(ResultFile::HourlyBus, 2020, false),
+                                       ResultFile::HourlyBus, DirectoryKind::Bus, selection, busDir);
+        const auto lines = HourRecords(folder + ResultFileName(ResultFile::HourlyBranch, 2020, false),
+                                       ResultFile::HourlyBranch, DirectoryKind::Branch, selection, lineDir);
+        ASSERT_EQ(buses.size(), 24u);
+        ASSERT_EQ(lines.size(), 24u);
+        ASSERT_EQ(busDir.buses.size(), 3u);
+        std::size_t line13 = lineDir.branches.size();
+        for (std::size_t k = 0; k < lineDir.branches.size(); ++k)
+            if (lineDir.branches[k].branch.fromBus == 1 && lineDir.branches[k].branch.toBus == 3) line13 = k;
+        ASSERT_LT(line13, lineDir.branches.size());
+        const std::size_t busK = static_cast<std::size_t>(BusValuesPerElement(selection.bus, kBusVariables));
+        const std::size_t lineK = static_cast<std::size_t>(BranchValuesPerElement(selection.branch, kBranchVariables));
+        const auto flow = Series(lines, 0, lineK, line13, 0);
+        const auto shadow = Series(lines, 0, lineK, line13, 1);
+        std::vector<std::vector<float>> congestion;
+        for (std::size_t b = 0; b < 3; ++b) congestion.push_back(Series(buses, kLeadingSystemPriceValues, busK, b, 1));
+        for (std::size_t h = 0; h < 24; ++h) {
+            SCOPED_TRACE("hour " + std::to_string(h + 1));
+            if (!penalised) {
+                EXPECT_NEAR(flow[h], 350.0 / 3.0, 0.01) << "the rating costs nothing to pass";
+                EXPECT_EQ(shadow[h], 0.0f);
+            } else {
+                EXPECT_NEAR(flow[h], 110.0, 0.01);
+                EXPECT_NEAR(shadow[h], -27.0, 0.01);
+            }
+            for (std::size_t b = 0; b < 3; ++b) {
+                const std::size_t bus = static_cast<std::size_t>(busDir.buses[b].busId - 1);
+                ASSERT_LT(bus, 3u);
+                EXPECT_NEAR(congestion[b][h], double(shadow[h]) * shiftFactor[bus], 1e-3) << "bus " << bus + 1;
+            }
+        }
+    }
+}
 
 }  // namespace

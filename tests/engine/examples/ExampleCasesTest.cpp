@@ -78,6 +78,13 @@ TEST(RtsGmlcExample, BuildsACaseThatTheReadersLoadWhole) {
     EXPECT_NE(built.console.find("reserve Reg_Up"), std::string::npos) << built.console;
     EXPECT_NE(built.console.find("Note: regulation and flexible reserve"), std::string::npos) << built.console;
     EXPECT_NE(built.console.find("  Generator                   155\n"), std::string::npos) << built.console;
+    // Every line is monitored and costs 1000 $/MWh to overload, between the
+    // dearest unit's marginal cost and the load-shedding penalty.
+    EXPECT_NE(built.console.find("Monitored branches: 121, overloading penalty 1000 $/MWh (above the costliest unit's "
+                                 "marginal cost 133.64 $/MWh (115_STEAM_1), below the load-shedding penalty 2000 "
+                                 "$/MWh)\n"),
+              std::string::npos)
+        << built.console;
 
     TQData data;
     ASSERT_NO_FATAL_FAILURE(LoadSystemData(caseFolder, data));
@@ -90,10 +97,11 @@ TEST(RtsGmlcExample, BuildsACaseThatTheReadersLoadWhole) {
     EXPECT_EQ(data.m_thermalCount, 73);
     // Thermal units keep their capacity through the summer months.
     for (const ThermalUnit& unit : data.TGenV) EXPECT_EQ(unit.SummerCapMultiplier, 1.0f) << unit.GeneratorName;
-    // Lines keep their ratings in summer.
+    // Lines keep their ratings in summer, and their limits cost to pass.
     for (const Branch& branch : data.BranchV) {
         EXPECT_EQ(branch.DerateA, 1.0f);
         EXPECT_EQ(branch.DerateC, 1.0f);
+        EXPECT_EQ(branch.Penalty, 1000.0f);
     }
     // Wind, PV and rooftop PV as hourly resources; the hydro units (one of
     // them run of river), the CSP plant as energy storage with its inflow
@@ -157,6 +165,44 @@ TEST(RtsGmlcExample, OnlyTheEligibleUnitKindsOfferReserves) {
     EXPECT_EQ(nuclear, 1);
     EXPECT_EQ(H, 20u);
     EXPECT_EQ(P, 1u);
+}
+
+// The case writer every builder uses refuses an overloading penalty that a
+// unit's marginal cost reaches (a line would be overloaded rather than
+// relieved) or that reaches the load-shedding penalty (a line would be held
+// by shedding load), naming the case, the table and the values.
+TEST(CaseWriter, RefusesAnOverloadPenaltyOutsideTheUnitCostsAndTheSheddingPenalty) {
+    struct Bad {
+        const char* build;
+        const char* message;
+    };
+    const Bad cases[] = {
+        {"case.thermal(1, 'PEAKER', 1, 1, 11, 2020, [10, 10], min_input=100, inc_hr=[120.0], vom=0, fuel_price=10.0)",
+         "table Branch: the overloading penalty 1000 $/MWh is not above the marginal cost 1200.00 $/MWh of unit "
+         "PEAKER; a line would be overloaded rather than relieved by a unit"},
+        {"case.set_parameter(31, '1000')",
+         "table Branch: the overloading penalty 1000 $/MWh is not below the load-shedding penalty 1000 $/MWh "
+         "(parameter 31); a line would be held by shedding load"},
+    };
+    for (const Bad& bad : cases) {
+        SCOPED_TRACE(bad.build);
+        TempFolder work;
+        const std::string script = "import sys\nsys.path.insert(0, '" + std::string(TQ_EXAMPLES_DIR) +
+                                   "')\nimport tqcase\n"
+                                   "def build(case):\n"
+                                   "    case.insert('Branch', {'BranchID': 1, 'FromBus': 1, 'ToBus': 2, "
+                                   "'LineFlowMonitored': -1})\n"
+                                   "    " + std::string(bad.build) + "\n"
+                                   "sys.exit(tqcase.write_case(sys.argv[1], sys.argv[2], '.', 'Test', build)[0])\n";
+        work.Write("make.py", script);
+        const ProgramOutcome made =
+            RunProgram(TQ_PYTHON3_PATH, work.Path(), {work.File("make.py"), work.File("case"), TQSCHEMA_PATH});
+        EXPECT_EQ(made.exitCode, 1) << made.console;
+        EXPECT_NE(made.console.find("error: " + work.File("case") + "/TQ Case Template.mdb: " + bad.message),
+                  std::string::npos)
+            << made.console;
+        EXPECT_EQ(made.console.find("case written"), std::string::npos) << made.console;
+    }
 }
 
 TEST(RtsGmlcExample, BadSourceDataIsRefusedNamingFileLineAndColumn) {

@@ -1,5 +1,6 @@
 // The run summary from result files laid out as the writers lay them out:
-// two hours of a system and two units of two fuels.
+// two hours of a system and units of several kinds, and three hours of five
+// lines and two buses for the congestion.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -34,11 +35,47 @@ std::string Header() {
     return bytes;
 }
 
+// The network's files of three hours: five lines, of which a shadow price
+// above 0.001 $/MWh binds (hour 1: lines 1 and 4; hour 2: none; hour 3: lines
+// 2, 4 and 5), and two buses monitored for prices.
+void WriteNetworkFiles(TempFolder& folder) {
+    const int perLine = 4, perBus = 8;  // every variable recorded
+    std::string lines = Header();
+    const std::int32_t ends[5][2] = {{101, 102}, {102, 103}, {103, 101}, {101, 104}, {104, 201}};
+    PutInt(lines, 5);
+    for (const auto& end : ends) {
+        PutInt(lines, end[0]);
+        PutInt(lines, end[1]);
+        PutText(lines, "1", 2);
+        PutFloat(lines, 100.0f);
+    }
+    const float shadow[3][5] = {{-5.0f, 0.0f, 0.0005f, 12.0f, 0.0f}, {}, {0.0f, 2.0f, 0.0f, 4.0f, -1.0f}};
+    std::string buses = Header();
+    PutInt(buses, 2);
+    for (std::int32_t bus : {101, 102}) {
+        PutInt(buses, bus);
+        PutFloat(buses, 230.0f);
+        PutText(buses, "B" + std::to_string(bus), 20);
+    }
+    const float lmp[3][2] = {{20.0f, 25.0f}, {18.0f, -4.0f}, {41.0f, 40.0f}};
+    for (int h = 0; h < 3; ++h) {
+        for (int l = 0; l < 5; ++l)
+            for (int v = 0; v < perLine; ++v) PutFloat(lines, v == 1 ? shadow[h][l] : 90.0f);
+        PutFloat(buses, 22.0f);
+        for (int b = 0; b < 2; ++b)
+            for (int v = 0; v < perBus; ++v) PutFloat(buses, v == 0 ? lmp[h][b] : 1.0f);
+    }
+    folder.Write(ResultFileName(ResultFile::HourlyBranch, 2020, false), lines);
+    folder.Write(ResultFileName(ResultFile::HourlyBus, 2020, false), buses);
+}
+
 // A run with `emissionTypes` monitored emission types (emissions modelled)
 // and `asTypes` ancillary services on: the records carry one value per type
-// for each expanded variable, as the engine writes them.
-void CheckSummary(int emissionTypes, int asTypes) {
-    SCOPED_TRACE("E=" + std::to_string(emissionTypes) + " A=" + std::to_string(asTypes));
+// for each expanded variable, as the engine writes them. With `network` the
+// run also left its hourly line and bus files.
+void CheckSummary(int emissionTypes, int asTypes, bool network) {
+    SCOPED_TRACE("E=" + std::to_string(emissionTypes) + " A=" + std::to_string(asTypes) +
+                 (network ? " with lines and buses" : ""));
     TempFolder folder;
     tq::schema::CreateCaseDatabase(folder.Path());
     {
@@ -98,6 +135,7 @@ void CheckSummary(int emissionTypes, int asTypes) {
     }
     folder.Write(ResultFileName(ResultFile::HourlySystem, 2020, false), system);
     folder.Write(ResultFileName(ResultFile::HourlyGenerator, 2020, false), units);
+    if (network) WriteNetworkFiles(folder);
 
     std::vector<YearSummary> years;
     std::string error;
@@ -122,11 +160,36 @@ void CheckSummary(int emissionTypes, int asTypes) {
     // Every system value not looked at is 7: unserved load and dump in both hours.
     EXPECT_NE(text.find("Dumped energy                   14.0 MWh in 2 hours: 1-2"), std::string::npos) << text;
     EXPECT_NE(text.find("Shed load                       14.0 MWh in 2 hours: 1-2"), std::string::npos) << text;
+
+    const CongestionYear& c = years[0].congestion;
+    EXPECT_EQ(c.linesRecorded, network);
+    EXPECT_EQ(c.pricesRecorded, network);
+    if (!network) {
+        EXPECT_NE(text.find("  Congestion\n    Lines                not recorded (the run wrote no line shadow prices)\n"
+                            "    Bus LMP              not recorded (the run wrote no bus prices)\n"),
+                  std::string::npos)
+            << text;
+        return;
+    }
+    EXPECT_EQ(c.bindingHours, 2);
+    EXPECT_EQ(c.bindingLineHours, 5);
+    EXPECT_NE(text.find("  Congestion\n"
+                        "    Hours with a binding line          2\n"
+                        "    Line-hours at the limit            5\n"
+                        "    Most congested lines      101_104_1 (2 h), 101_102_1 (1 h), 102_103_1 (1 h)\n"
+                        "    Lowest hourly bus LMP          -4.00 $/MWh (bus 102, hour 2)\n"
+                        "    Highest hourly bus LMP         41.00 $/MWh (bus 101, hour 3)\n"),
+              std::string::npos)
+        << text;
 }
 
+// Cost, energy by fuel and the mean price; and the congestion: the hours
+// with a binding line, the line-hours at the limit, the three lines most
+// often at their limit and the lowest and highest bus price, or the note that
+// the run did not record them.
 TEST(ResultSummary, SumsCostAndEnergyByFuelAndAveragesThePrice) {
     for (const auto& [emissionTypes, asTypes] : {std::pair{0, 0}, std::pair{2, 0}, std::pair{0, 3}, std::pair{1, 2}}) {
-        CheckSummary(emissionTypes, asTypes);
+        CheckSummary(emissionTypes, asTypes, emissionTypes == 0);
     }
 }
 

@@ -315,8 +315,11 @@ TEST_F(DemoCaseUi, UnitEditorsOkWithoutEditsKeepEveryByte) {
     if (HasFatalFailure()) return;
     db::Connection& db = m_context.CaseConnection;
     AddVirtualBid();
+    // The nuclear unit's flat heat-rate curve is one block, which the
+    // editor's rule that incremental heat rates rise accepts.
     std::vector<std::pair<std::string, long long>> units = {{"123_STEAM_3", KeyOf("123_STEAM_3")},
-                                                            {"101_CT_1", KeyOf("101_CT_1")}};
+                                                            {"101_CT_1", KeyOf("101_CT_1")},
+                                                            {"121_NUCLEAR_1", KeyOf("121_NUCLEAR_1")}};
     for (const app::UnitType& t : app::UnitTypes()) {
         const db::Value key =
             db.Scalar("SELECT MIN(GeneratorKey) FROM Generator WHERE GeneratorType = ?1", {static_cast<long long>(t.code)});
