@@ -92,6 +92,13 @@ bool ScreenLargestViolations(TQData& data, int count, LimitViolation& worst, std
 // one per row.
 int ViolationRowsPerCheck(int violatedChecks);
 int ModifyDispatch(TQData& data, const LimitViolation& violation);
+// The violation rows `data` has built (replayed ones included) and the
+// coefficients they held, for the benchmarks.
+struct ViolationRowTally {
+    long long rows = 0;
+    long long coefficients = 0;
+};
+ViolationRowTally GetViolationRowTally(const TQData& data);
 // The violation list a day starts with: when it has been emptied for a later
 // day of the same trial and year, the rows of the days before whose element's
 // flow came near the limit of their side at the end of some security loop

@@ -209,6 +209,8 @@ struct SecurityLoopLists {
     DeferredBaseLine baseLine;
     RowScans scans;
     KeptSources sources;
+    // Violation rows built and their coefficients (benchmarks).
+    ViolationRowTally tally;
 };
 
 namespace {
@@ -1298,6 +1300,10 @@ bool ScreenLargestViolations(TQData& data, int count, LimitViolation& worst, std
     return CheckFlows(data, worst, true, count, &more);
 }
 
+ViolationRowTally GetViolationRowTally(const TQData& data) {
+    return data.m_securityLoopLists ? data.m_securityLoopLists->tally : ViolationRowTally{};
+}
+
 int ModifyDispatch(TQData& data, const LimitViolation& v) {
     DispatchRecords& dr = data.m_dispatchRecords;
     const NetworkNames& nn = dr.m_network;
@@ -1368,7 +1374,10 @@ int ModifyDispatch(TQData& data, const LimitViolation& v) {
     auto entry = [&](int column) { return (column >= 0 && std::size_t(column) < gsf.size()) ? double(gsf[std::size_t(column)]) : 0.0; };
     const bool skipCoefficients = interfaceRow && dr.m_coefficientsAdded[std::size_t(v.m_index)];
     if (!skipCoefficients) {
-        AddViolationCoefficients(data, rowName, gsfRow, contingency, checkLine, exempt, v.m_kind);
+        const int sent = AddViolationCoefficients(data, rowName, gsfRow, contingency, checkLine, exempt, v.m_kind);
+        ViolationRowTally& tally = Lists(data).tally;
+        ++tally.rows;
+        tally.coefficients += sent;
         if (interfaceRow) dr.m_coefficientsAdded[std::size_t(v.m_index)] = 1;
     }
     double loadShare = 0.0;
@@ -1588,8 +1597,8 @@ ViolationRowRun* ViolationRowRun::Of(const TQData& data) {
     return nullptr;
 }
 
-void AddViolationCoefficients(TQData& data, const std::string& row, int gsfRow, const Contingency* contingency,
-                              int checkLine, bool exempt, int kind, const InjectionWalk& walk) {
+int AddViolationCoefficients(TQData& data, const std::string& row, int gsfRow, const Contingency* contingency,
+                             int checkLine, bool exempt, int kind, const InjectionWalk& walk) {
     const ViolationRowColumns& rc = RowColumns(data);
     RowScans::Scan& scan = ScanOf(data, rc, gsfRow);
     const std::vector<float>& gsf = std::as_const(data).m_network.m_gsf.Row(gsfRow);
@@ -1831,7 +1840,7 @@ void AddViolationCoefficients(TQData& data, const std::string& row, int gsfRow, 
         if (others == kept.othersEnd - kept.unitsEnd && network == kept.size - kept.busLoadsEnd &&
             sameAsKept(0, kept, kept.unitsEnd, others) && sameAsKept(others, kept, kept.busLoadsEnd, network)) {
             data.xalp->AddRowItems(row, kept.columns.data(), kept.values.data(), int(kept.size), c.m_multiPeriod);
-            return;
+            return int(kept.size);
         }
         listSize = 0;
     }
@@ -1940,6 +1949,7 @@ void AddViolationCoefficients(TQData& data, const std::string& row, int gsfRow, 
     kept.shedSource = shedSource;
     kept.valid = true;
     data.xalp->AddRowItems(row, kept.columns.data(), kept.values.data(), int(listSize), c.m_multiPeriod);
+    return int(listSize);
 }
 
 // ---- The violation rows a day starts with ----
