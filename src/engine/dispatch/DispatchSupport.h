@@ -59,6 +59,9 @@ struct InjectionWalk {
     bool distributionFactors = true; // a distributed unit uses its own shift factors (else its bus)
     bool skipTinyBusLoads = false;   // bus loads below 1e-6 pu this hour stay out
     bool swingInCommitment = true;   // commitment pass: thermal units and bids tested against the system swing bus
+    // Shed columns of bus loads and load areas only where the day's solutions
+    // have needed them (TakeShedColumnsTheSolutionNeeds): violation rows.
+    bool shedWhereNeeded = false;
 };
 // Returns the number of coefficients sent.
 int AddViolationCoefficients(TQData& data, const std::string& row, int gsfRow, const Contingency* contingency,
