@@ -7,7 +7,7 @@
 // every hour whose dispatch differs, named with whether its objective is
 // tied (the objective of the hour's last LP, from the "Pass figures" lines
 // of each run's Tarvolen_Log.txt, which runs made with TQ_PASS_FIGURES=1
-// hold; within 1e-9 relative). Hours of the same dispatch whose prices
+// hold; within the solver's optimality tolerance, see Tied). Hours of the same dispatch whose prices
 // differ are named too. Exit 0 when every hour passes (a differing dispatch
 // only where the objective is tied), 1 otherwise, 2 on a usage or file
 // error.
@@ -82,7 +82,8 @@ bool ReadSeries(const fs::path& folder, ResultFile file, int leading, int variab
         if (!ParseResultDirectory(bytes, info.directory, path.string(), dir, error)) return false;
         const int days = DaysCovered(dir.header);
         const std::uint64_t values = (bytes.size() - dir.DataOffset()) / sizeof(float);
-        if (days <= 0 || dir.count <= 0 || values % (std::uint64_t(days) * 24) != 0) {
+        if (dir.count <= 0 || values == 0) continue;  // no element of the kind
+        if (days <= 0 || values % (std::uint64_t(days) * 24) != 0) {
             error = path.string() + ": the values do not split into " + std::to_string(days * 24) + " hours";
             return false;
         }
@@ -112,7 +113,8 @@ bool ReadSeries(const fs::path& folder, ResultFile file, int leading, int variab
 
 struct Run {
     Series generation, lmp, flows, contingencyFlows, interfaceFlows, generationCost, unservedCost;
-    std::vector<double> objectives;  // per hour line; NaN where not logged
+    std::vector<double> objectives;  // per hour of the files; NaN where not logged
+    std::vector<double> logged;      // per hour line of the log, repeat passes of a day included
 };
 
 bool ReadRun(const fs::path& folder, Run& run, std::string& error) {
@@ -143,13 +145,26 @@ bool ReadRun(const fs::path& folder, Run& run, std::string& error) {
                                             run.unservedCost, error));
     if (!ok) return false;
     const EngineLogFigures log = ReadEngineLog(ReadBenchFile((folder / "Tarvolen_Log.txt").string()));
-    if (log.havePasses) run.objectives = log.hourObjectives;
+    run.logged = log.hourObjectives;
+    const std::size_t hours = run.generation.hours.size();
+    if (log.havePasses && hours > 0 && hours % 24 == 0 && log.hourObjectives.size() % hours == 0) {
+        // A day run k times over (a repeat pass of a day) logs k x 24 hour
+        // lines a day; the files hold its last.
+        const std::size_t k = log.hourObjectives.size() / hours;
+        for (std::size_t h = 0; h < hours; ++h)
+            run.objectives.push_back(log.hourObjectives[(h / 24) * 24 * k + (k - 1) * 24 + h % 24]);
+    }
     return true;
 }
 
 bool Within(double a, double b, double relative, double absolute) {
     return std::fabs(a - b) <= std::max(relative * std::max(std::fabs(a), std::fabs(b)), absolute);
 }
+
+// Two objectives of one hour tie within the solver's optimality tolerance:
+// a reduced cost of 1e-9 per unit of column activity, over activities of at
+// most tens of per unit, moves an optimum's objective by up to about 1e-8.
+bool Tied(double a, double b) { return std::fabs(a - b) <= 1e-8 + 1e-9 * std::max(std::fabs(a), std::fabs(b)); }
 
 // The largest difference of one kind over the hours of the same dispatch.
 struct Tally {
@@ -267,7 +282,7 @@ int main(int argc, char** argv) {
         ++differing;
         std::string tie = "objective not logged";
         if (haveObjectives && !std::isnan(a.objectives[h]) && !std::isnan(b.objectives[h])) {
-            const bool tied = Within(a.objectives[h], b.objectives[h], 1e-9, 0.0);
+            const bool tied = Tied(a.objectives[h], b.objectives[h]);
             char text[128];
             std::snprintf(text, sizeof text, "objective %.10g and %.10g: %s", a.objectives[h], b.objectives[h],
                           tied ? "tied" : "NOT tied");
@@ -319,11 +334,21 @@ int main(int argc, char** argv) {
     if (haveObjectives) {
         std::size_t objectiveHours = 0;
         for (std::size_t h = 0; h < hours; ++h) {
-            if (!std::isnan(a.objectives[h]) && !std::isnan(b.objectives[h]) &&
-                !Within(a.objectives[h], b.objectives[h], 1e-9, 0.0))
+            if (!std::isnan(a.objectives[h]) && !std::isnan(b.objectives[h]) && !Tied(a.objectives[h], b.objectives[h]))
                 ++objectiveHours;
         }
-        std::printf("%-28s %zu hours beyond 1e-9 rel\n", "objective", objectiveHours);
+        std::printf("%-28s %zu hours not tied\n", "objective", objectiveHours);
+        // The first LP whose objective is not the same to the bit, repeat
+        // passes included: where the runs part, an hour's results feed the
+        // next hours and days (storage schedules, ramps, commitment).
+        for (std::size_t i = 0; i < std::min(a.logged.size(), b.logged.size()); ++i) {
+            if (a.logged[i] == b.logged[i] || (std::isnan(a.logged[i]) && std::isnan(b.logged[i]))) continue;
+            const std::size_t perDay = hours > 0 ? 24 * (a.logged.size() / hours) : 24;
+            std::printf("%-28s first at hour line %zu of the log (day %zu, pass %zu, hour %zu): %.17g and %.17g, %s\n",
+                        "objectives part", i + 1, i / perDay + 1, (i % perDay) / 24 + 1, i % 24 + 1, a.logged[i],
+                        b.logged[i], Tied(a.logged[i], b.logged[i]) ? "tied" : "NOT tied");
+            break;
+        }
     } else {
         std::printf("%-28s not logged by both runs (TQ_PASS_FIGURES=1)\n", "objective");
     }
