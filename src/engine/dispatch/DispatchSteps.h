@@ -102,6 +102,10 @@ int ModifyDispatch(TQData& data, const LimitViolation& violation);
 // solved again; they stay in the rows for the rest of the day); -1 when a
 // read of the solution failed (reported).
 int TakeShedColumnsTheSolutionNeeds(TQData& data);
+// The reduced cost of load area `area`'s shed column over the full
+// violation rows, from its reduced cost in the LP of the last solve (the
+// rows may leave its coefficients out).
+double LoadAreaShedReducedCost(TQData& data, int area, double reducedInLP);
 // A new LP of a pass: none of its violation rows built yet.
 void StartViolationRowsOfPass(TQData& data);
 // Tests: violation rows with every shed column (true), or only with those

@@ -7,10 +7,12 @@
 #include <chrono>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <limits>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -222,6 +224,8 @@ struct ShedColumnsInRows {
     std::vector<int> positions, factorColumns, owners;
     std::vector<double> values, reducedCosts, duals;
     std::vector<int> dualRows;
+    // `duals` and `dualRows` are those of the last solve's binding rows.
+    bool dualsOfLastSolve = false;
 };
 
 struct SecurityLoopLists {
@@ -1337,7 +1341,15 @@ bool ScreenLargestViolations(TQData& data, int count, LimitViolation& worst, std
 
 namespace {
 
-std::atomic<bool> s_fullViolationRows{false};
+// TQ_FULL_VIOLATION_ROWS=1, for benchmarks and result checks: every
+// violation row holds every shed column, as the rows were built before they
+// left some out.
+bool FullViolationRowsFromEnvironment() {
+    const char* text = std::getenv("TQ_FULL_VIOLATION_ROWS");
+    return text != nullptr && std::string_view(text) == "1";
+}
+
+std::atomic<bool> s_fullViolationRows{FullViolationRowsFromEnvironment()};
 
 // Violation rows leave out the shed columns their solutions do not need
 // (not in multi-period runs, whose LP holds several hours).
@@ -1354,7 +1366,9 @@ ViolationRowTally GetViolationRowTally(const TQData& data) {
 }
 
 void StartViolationRowsOfPass(TQData& data) {
-    if (data.m_securityLoopLists) data.m_securityLoopLists->shed.passRows.clear();
+    if (!data.m_securityLoopLists) return;
+    data.m_securityLoopLists->shed.passRows.clear();
+    data.m_securityLoopLists->shed.dualsOfLastSolve = false;
 }
 
 int ModifyDispatch(TQData& data, const LimitViolation& v) {
@@ -2057,6 +2071,7 @@ constexpr double kReducedCostTolerance = 1e-9;
 int TakeShedColumnsTheSolutionNeeds(TQData& data) {
     if (!data.m_securityLoopLists) return 0;
     ShedColumnsInRows& shed = data.m_securityLoopLists->shed;
+    shed.dualsOfLastSolve = false;
     if (shed.passRows.empty()) return 0;
     const DispatchRecords& dr = data.m_dispatchRecords;
     const ViolationRowColumns& rc = RowColumns(data);
@@ -2111,6 +2126,7 @@ int TakeShedColumnsTheSolutionNeeds(TQData& data) {
             shed.dualRows.push_back(int(i));
         }
     }
+    shed.dualsOfLastSolve = true;
     const std::size_t n = positions.size();
     shed.values.resize(n);
     shed.reducedCosts.resize(n);
@@ -2176,6 +2192,21 @@ int TakeShedColumnsTheSolutionNeeds(TQData& data) {
         }
     }
     return 1;
+}
+
+double LoadAreaShedReducedCost(TQData& data, int area, double reducedInLP) {
+    if (!data.m_securityLoopLists) return reducedInLP;
+    const ShedColumnsInRows& shed = data.m_securityLoopLists->shed;
+    const bool inRows = area >= 0 && std::size_t(area) < shed.area.size() && shed.area[std::size_t(area)];
+    if (shed.passRows.empty() || inRows || !shed.dualsOfLastSolve) return reducedInLP;
+    const int column = ColumnLayout(data).Area(area);
+    const GSFMatrix& table = std::as_const(data).m_network.m_gsf;
+    double reduced = reducedInLP;
+    for (std::size_t t = 0; t < shed.dualRows.size(); ++t) {
+        const std::vector<float>& row = table.Row(shed.passRows[std::size_t(shed.dualRows[t])].second);
+        if (column >= 0 && std::size_t(column) < row.size()) reduced -= shed.duals[t] * double(row[std::size_t(column)]);
+    }
+    return reduced;
 }
 
 // ---- The violation rows a day starts with ----

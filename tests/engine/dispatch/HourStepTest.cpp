@@ -574,7 +574,10 @@ TEST(HourStepTest, RowsWithoutTheShedColumnsGiveTheFullRowsResults) {
                 note("bus " + std::to_string(b + 1) + " LMP", data.BusV[b].m_lmp);
                 note("bus " + std::to_string(b + 1) + " congestion", data.BusV[b].m_lmpCongestion);
             }
-            if (c.areaLoadMW > 0) note("area price", data.LoadAreaV[0].m_areaLevelLoadPrice);
+            if (c.areaLoadMW > 0) {
+                note("area price", data.LoadAreaV[0].m_areaLevelLoadPrice);
+                note("area unserved energy price", dr.m_loadAreas[0].m_unservedEnergyPrice);
+            }
             note("energy price", RowDual(data, "EBA"));
             note("objective", Activity(data, "OBJ"));
             if (full) continue;
