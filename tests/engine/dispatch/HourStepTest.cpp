@@ -528,14 +528,18 @@ TEST(HourStepTest, RowsWithoutTheShedColumnsGiveTheFullRowsResults) {
         float penalty;      // of its shedding, $/MWh
         float areaLoadMW;   // of the load area's own (0: none)
         float areaPenalty;  // of its shedding
-        bool busLoadBack, areaBack;  // shed columns whose coefficients come back
+        float bus2LoadMW;   // of a second bus load, at bus 2 (0: none)
+        bool busLoadBack, areaBack, bus2Back;  // shed columns whose coefficients come back
     } cases[] = {
-        {"line 1-3 binds, bus 3 at 60 $/MWh", 300, 500, 0, 4000, false, false},
-        {"bus 3's price reaches its shedding penalty", 300, 50, 0, 4000, true, false},
-        {"bus 3 sheds: the units fall short", 650, 500, 0, 4000, true, false},
-        {"a load area's own load beside bus 3", 300, 500, 20, 4000, false, false},
-        {"the area's price reaches its shedding penalty", 300, 500, 20, 45, false, true},
-        {"both prices reach their penalties", 300, 50, 20, 45, true, true},
+        {"line 1-3 binds, bus 3 at 60 $/MWh", 300, 500, 0, 4000, 0, false, false, false},
+        {"bus 3's price reaches its shedding penalty", 300, 50, 0, 4000, 0, true, false, false},
+        {"bus 3 sheds: the units fall short", 650, 500, 0, 4000, 0, true, false, false},
+        {"a load area's own load beside bus 3", 300, 500, 20, 4000, 0, false, false, false},
+        {"the area's price reaches its shedding penalty", 300, 500, 20, 45, 0, false, true, false},
+        {"both prices reach their penalties", 300, 50, 20, 45, 0, true, true, false},
+        // Bus 2 at 40 $/MWh stays below the penalty that bus 3 reaches.
+        {"a load at bus 2: only bus 3's price reaches the penalty", 300, 50, 0, 4000, 20, true, false, false},
+        {"a load at bus 2 below both prices: both shed", 300, 35, 0, 4000, 20, true, false, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -549,6 +553,14 @@ TEST(HourStepTest, RowsWithoutTheShedColumnsGiveTheFullRowsResults) {
             TQData& data = *d;
             data.TQControl.m_loadSheddingPenalty = c.penalty;
             data.TQControl.m_penalty32 = c.areaPenalty;
+            if (c.bus2LoadMW > 0) {
+                data.m_busLoadCount = 2;
+                data.BusLoadV.resize(2);
+                data.BusLoadV[1].m_busID = 2;
+                data.BusLoadV[1].m_busPosition = 1;
+                SizeDispatchRecords(data);
+                data.m_dispatchRecords.m_busLoads[1].m_dayLoad.fill(c.bus2LoadMW / 100.0f);
+            }
             data.m_dispatchRecords.m_busLoads[0].m_dayLoad.fill(c.loadMW / 100.0f);
             if (c.areaLoadMW > 0) AddAreaLoad(data, c.areaLoadMW);
             ASSERT_EQ(HOLAXA(data), 0);
@@ -563,6 +575,7 @@ TEST(HourStepTest, RowsWithoutTheShedColumnsGiveTheFullRowsResults) {
             const auto& dr = data.m_dispatchRecords;
             for (const auto& u : data.TGenV) note(u.GeneratorName + " output", u.m_output);
             note("bus 3 shed", dr.m_busLoads[0].m_shedLoad);
+            if (c.bus2LoadMW > 0) note("bus 2 shed", dr.m_busLoads[1].m_shedLoad);
             if (c.areaLoadMW > 0) note("area shed", dr.m_loadAreas[0].m_shedLoad);
             for (std::size_t k = 0; k < dr.m_monitoredFlows.size(); ++k) {
                 const std::string line = "line " + std::to_string(k) + " ";
@@ -590,6 +603,9 @@ TEST(HourStepTest, RowsWithoutTheShedColumnsGiveTheFullRowsResults) {
             for (int i = from; i < data.xalp->NumItems; ++i) columns.insert(std::string(data.xalp->SlotColumnName(i)));
             data.xalp->NumItems = from;
             EXPECT_EQ(columns.count(std::string(ColumnName(data, dr.m_busLoads[0].m_shedColumn))) == 1, c.busLoadBack);
+            if (c.bus2LoadMW > 0) {
+                EXPECT_EQ(columns.count(std::string(ColumnName(data, dr.m_busLoads[1].m_shedColumn))) == 1, c.bus2Back);
+            }
             if (c.areaLoadMW > 0) {
                 EXPECT_EQ(columns.count(std::string(ColumnName(data, dr.m_loadAreas[0].m_shedColumn))) == 1, c.areaBack);
             }
@@ -599,7 +615,8 @@ TEST(HourStepTest, RowsWithoutTheShedColumnsGiveTheFullRowsResults) {
             EXPECT_NEAR(results[1][k], results[0][k], 1e-6 * std::max(1.0, std::fabs(results[0][k]))) << what[k];
         }
         // A column that comes back costs a solve more.
-        EXPECT_EQ(solves[1] > solves[0], c.busLoadBack || c.areaBack) << solves[0] << " and " << solves[1] << " solves";
+        EXPECT_EQ(solves[1] > solves[0], c.busLoadBack || c.areaBack || c.bus2Back)
+            << solves[0] << " and " << solves[1] << " solves";
     }
 }
 
