@@ -29,7 +29,10 @@
 // and the worst first hour against its day's median hour, naming the days
 // above 3x whose first hour needs more passes than the day's median hour;
 // they time no pass floor unless TQ_LP_FLOOR is set.
-// TQ_BENCH_TARVOLEN=<program> runs another build's engine on the same cases.
+// TQ_BENCH_TARVOLEN=<program> runs another build's engine on the same cases;
+// TQ_FULL_VIOLATION_ROWS=1, passed on to the engine, has it build every
+// violation row with every shed column (the rows' size before they left the
+// columns the solutions do not need out).
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>

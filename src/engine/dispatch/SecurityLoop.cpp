@@ -2183,12 +2183,15 @@ int TakeShedColumnsTheSolutionNeeds(TQData& data) {
             shed.area[std::size_t(-owner - 1)] = 1;
         }
     }
+    ViolationRowTally& tally = data.m_securityLoopLists->tally;
     for (const auto& [row, gsfRow] : shed.passRows) {
         const std::vector<float>& factors = table.Row(gsfRow);
         const std::string_view rowName = RowName(data, row);
         for (const std::size_t j : taken) {
             const double value = entry(factors, factorColumns[j]);
-            if (value != 0.0) AddXAItem(data, rowName, ColumnName(data, positions[j]), value);
+            if (value == 0.0) continue;
+            AddXAItem(data, rowName, ColumnName(data, positions[j]), value);
+            ++tally.coefficients;
         }
     }
     return 1;
