@@ -8,13 +8,13 @@
 // the cold first solves apart), the ratio of the hour time to it, the pass
 // floor (each pass's final LP re-solved from the previous hour's final basis
 // of its kind, timed by the engine) and the hour's ratio to it, solves per
-// hour, the passes per hour (the LP solves of the hour's passes: mean and
-// largest) and the coefficients per violation row (mean, from the engine's
-// "Pass figures" lines), the LP time per hour (all solves' time spread over
-// the hours) with the hour's ratio to it, the engine's peak memory and its most threads at
+// hour, the LP time per hour (all solves' time spread over the hours) with
+// the hour's ratio to it, the engine's peak memory and its most threads at
 // once (sampled while it runs), against the machine's cores. A run that
 // stops early is reported with the hours it simulated and the error line it
-// stopped at.
+// stopped at. Beside the solves per hour it prints the passes per hour (the
+// LP solves of the hour's passes: mean and largest) and the coefficients per
+// violation row (mean), from the engine's "Pass figures" lines.
 //
 //   run_year_bench [rts|activsg2000|activsg10k|activsg10k-year|activsg10k-winter|activsg10k-feb29|activsg10k-lookahead]...
 //
