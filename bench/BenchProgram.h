@@ -19,6 +19,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <limits>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -136,6 +137,14 @@ struct EngineLogFigures {
     bool haveSteps = false;
     double flowSeconds = 0.0, priceSeconds = 0.0;
     long long violationRows = 0;
+    // From the engine's "Pass figures" lines (TQ_PASS_FIGURES=1), by hour
+    // line: the LP solves of the hour's passes and the objective of its last
+    // LP (NaN when not logged); and the violation rows built, replays
+    // included, with their coefficients.
+    bool havePasses = false;
+    std::vector<int> hourPasses;
+    std::vector<double> hourObjectives;
+    long long rowsBuilt = 0, rowCoefficients = 0;
     std::string firstError;
     long long Solves() const { return coldSolves + warmSolves; }
 };
@@ -143,10 +152,26 @@ struct EngineLogFigures {
 inline EngineLogFigures ReadEngineLog(const std::string& log) {
     EngineLogFigures figures;
     std::istringstream lines(log);
+    int passes = 0;
+    double objective = std::numeric_limits<double>::quiet_NaN();
     for (std::string line; std::getline(lines, line);) {
-        int hour = 0, y = 0, m = 0, d = 0;
-        double ms = 0.0;
-        if (std::sscanf(line.c_str(), "Hour %d done in %lf ms", &hour, &ms) == 2) {
+        int hour = 0, y = 0, m = 0, d = 0, solves = 0;
+        long long rows = 0, coefficients = 0;
+        double ms = 0.0, value = 0.0;
+        const int passFields = std::sscanf(line.c_str(),
+                                           "Pass figures: %d solves, %lld violation rows, %lld coefficients, objective %lf",
+                                           &solves, &rows, &coefficients, &value);
+        if (passFields >= 3) {
+            figures.havePasses = true;
+            passes += solves;
+            figures.rowsBuilt += rows;
+            figures.rowCoefficients += coefficients;
+            objective = passFields == 4 ? value : std::numeric_limits<double>::quiet_NaN();
+        } else if (std::sscanf(line.c_str(), "Hour %d done in %lf ms", &hour, &ms) == 2) {
+            figures.hourPasses.push_back(passes);
+            figures.hourObjectives.push_back(objective);
+            passes = 0;
+            objective = std::numeric_limits<double>::quiet_NaN();
             if (figures.hours == 0) figures.firstHourMilliseconds = ms;
             figures.hourTimes.push_back(ms);
             figures.hourNumbers.push_back(hour);

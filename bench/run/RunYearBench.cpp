@@ -15,7 +15,9 @@
 // hours with a binding line and the lines most often at theirs; every case
 // gives its monitored lines the builders' overloading penalty). A run that
 // stops early is reported with the hours it simulated and the error line it
-// stopped at.
+// stopped at. Beside the solves per hour it prints the passes per hour (the
+// LP solves of the hour's passes: mean and largest) and the coefficients per
+// violation row (mean), from the engine's "Pass figures" lines.
 //
 //   run_year_bench [rts|activsg2000|activsg10k|activsg10k-year|activsg10k-winter|activsg10k-feb29|activsg10k-lookahead]...
 //
@@ -27,9 +29,13 @@
 // TQ_LP_FLOOR is set;
 // activsg10k-lookahead runs two ACTIVSg10k days with look-ahead stages.) The
 // year and the quarter also print the days' first hours' share of the time
-// and the worst first hour against its day's median hour; they time no pass
-// floor unless TQ_LP_FLOOR is set.
-// TQ_BENCH_TARVOLEN=<program> runs another build's engine on the same cases.
+// and the worst first hour against its day's median hour, naming the days
+// above 3x whose first hour needs more passes than the day's median hour;
+// they time no pass floor unless TQ_LP_FLOOR is set.
+// TQ_BENCH_TARVOLEN=<program> runs another build's engine on the same cases;
+// TQ_FULL_VIOLATION_ROWS=1, passed on to the engine, has it build every
+// violation row with every shed column (the rows' size before they left the
+// columns the solutions do not need out).
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -56,12 +62,20 @@ std::string EngineProgram() {
 // its day (days in the log's order, each from its hour 1).
 void PrintFirstHours(const EngineLogFigures& log) {
     std::vector<std::vector<double>> days;
+    // Each hour's passes, by day, when the log has them.
+    std::vector<std::vector<int>> dayPasses;
+    const bool passes = log.havePasses && log.hourPasses.size() == log.hourTimes.size();
     for (std::size_t i = 0; i < log.hourTimes.size(); ++i) {
-        if (log.hourNumbers[i] == 1 || days.empty()) days.emplace_back();
+        if (log.hourNumbers[i] == 1 || days.empty()) {
+            days.emplace_back();
+            if (passes) dayPasses.emplace_back();
+        }
         days.back().push_back(log.hourTimes[i]);
+        if (passes) dayPasses.back().push_back(log.hourPasses[i]);
     }
     double first = 0.0, all = 0.0, worst = 0.0;
-    std::size_t worstDay = 0, above3x = 0;
+    std::size_t worstDay = 0, above3x = 0, aboveWithMorePasses = 0;
+    std::string morePasses;
     for (std::size_t d = 0; d < days.size(); ++d) {
         std::vector<double> hours = days[d];
         for (double ms : hours) all += ms;
@@ -71,7 +85,25 @@ void PrintFirstHours(const EngineLogFigures& log) {
                                                     : 0.5 * (hours[hours.size() / 2 - 1] + hours[hours.size() / 2]);
         // The run's first day starts cold: its models are built and solved
         // for the first time.
-        if (d > 0 && median > 0.0 && days[d].front() / median > 3.0) ++above3x;
+        if (d > 0 && median > 0.0 && days[d].front() / median > 3.0) {
+            ++above3x;
+            // A first hour that needs more passes than the day's median hour.
+            if (!dayPasses.empty()) {
+                std::vector<int> passes = dayPasses[d];
+                std::sort(passes.begin(), passes.end());
+                const double medianPasses = passes.size() % 2 == 1
+                                                ? passes[passes.size() / 2]
+                                                : 0.5 * (passes[passes.size() / 2 - 1] + passes[passes.size() / 2]);
+                if (dayPasses[d].front() > medianPasses) {
+                    char text[96];
+                    std::snprintf(text, sizeof text, "%sday %zu (%.1fx, %d passes against %.1f)",
+                                  morePasses.empty() ? "" : ", ", d + 1, days[d].front() / median,
+                                  dayPasses[d].front(), medianPasses);
+                    morePasses += text;
+                    ++aboveWithMorePasses;
+                }
+            }
+        }
         if (d > 0 && median > 0.0 && days[d].front() / median > worst) {
             worst = days[d].front() / median;
             worstDay = d + 1;
@@ -84,6 +116,28 @@ void PrintFirstHours(const EngineLogFigures& log) {
         std::printf("   worst first hour %8.2f x its day's median hour  (day %zu of the run; the first day left out)\n",
                     worst, worstDay);
         std::printf("   days above 3x    %8zu  (first hour above 3x its day's median hour)\n", above3x);
+        if (passes) {
+            std::printf("   of which         %8zu  with more passes in the first hour than in the day's median hour%s%s\n",
+                        aboveWithMorePasses, morePasses.empty() ? "" : ": ", morePasses.c_str());
+        }
+    }
+}
+
+// Passes per hour (the LP solves of the hour's passes) and the
+// coefficients of a violation row as built, replays included.
+void PrintPassFigures(const EngineLogFigures& log) {
+    if (!log.havePasses || log.hourPasses.empty()) return;
+    long long all = 0;
+    int largest = 0;
+    for (const int p : log.hourPasses) {
+        all += p;
+        largest = std::max(largest, p);
+    }
+    std::printf("   passes per hour  %8.2f mean, %d largest  (LP solves of the hour's passes)\n",
+                static_cast<double>(all) / static_cast<double>(log.hourPasses.size()), largest);
+    if (log.rowsBuilt > 0) {
+        std::printf("   coefficients per violation row %8.1f mean  (%lld rows built, replays included)\n",
+                    static_cast<double>(log.rowCoefficients) / static_cast<double>(log.rowsBuilt), log.rowsBuilt);
     }
 }
 
@@ -157,6 +211,7 @@ void Bench(const char* title, const std::string& dataPath, const std::string& bu
             std::printf("   hour / LP floor  %8.2f\n", log.hourMilliseconds / log.hours / log.warmMean);
             std::printf("   solves per hour  %8.2f\n",
                         static_cast<double>(log.coldSolves + log.warmSolves) / log.hours);
+            PrintPassFigures(log);
             // Every solve of the year at its own mean, spread evenly over the
             // hours: the warm solves at the warm mean plus the few cold first
             // solves at theirs. An hour with 2.19 solves can never come within
@@ -214,6 +269,8 @@ int main(int argc, char** argv) {
     // ACTIVSg10k year and quarter run without it unless TQ_LP_FLOOR is set:
     // its per-hour copies of the 10k models add about 20 minutes to the year
     // (shown as load and set-up) and say nothing the week does not.
+    // The engine logs each hour's passes and violation rows.
+    setenv("TQ_PASS_FIGURES", "1", 1);
     const bool floorChosen = std::getenv("TQ_LP_FLOOR") != nullptr;
     setenv("TQ_LP_FLOOR", "1", 0);
     auto withoutFloor = [floorChosen](auto&& run) {

@@ -9,6 +9,7 @@
 #include "common/Log.h"
 #include "engine/core/TQData.h"
 #include "engine/dispatch/DispatchLP.h"
+#include "engine/dispatch/DispatchSteps.h"
 #include "engine/dispatch/DispatchSupport.h"
 #include "engine/lp/XA.h"
 #include "engine/lp/XALP.h"
@@ -190,6 +191,7 @@ int CallXARCCI(TQData& data) {
                                    ", MaxNumCols=" + std::to_string(lp.MaxNumCols) +
                                    ", MaxNonZeros=" + std::to_string(lp.MaxNonZeros));
     }
+    StartViolationRowsOfPass(data);
     // One kept model per pass kind: commitment passes and dispatch passes
     // each re-solve from their own previous basis.
     if (XARCCIPass(lp, data.m_dispatchMode ? 1 : 0, lp.MaxNumRows, lp.MaxNumCols, lp.MaxNonZeros) != 0) {
@@ -254,7 +256,15 @@ int SolveDispatch(TQData& data) {
             // A result that is not a finite number would reach the result
             // files: the run ends here, naming the hour and the column.
             const std::string nonFinite = XANonFiniteResult(lp);
-            if (nonFinite.empty()) return 0;
+            if (nonFinite.empty()) {
+                // Optimal for the rows the LP holds; for the full violation
+                // rows too unless a left-out shed column has to come in.
+                const int taken = TakeShedColumnsTheSolutionNeeds(data);
+                if (taken < 0) return 1;
+                if (taken == 0) return 0;
+                if (Finalize(data) != 0) return 1;
+                continue;
+            }
             LogError(std::to_string(data.m_month) + "/" + std::to_string(data.m_day) + "/" +
                      std::to_string(data.m_year) + " hour " + std::to_string(data.m_hour) + ", " +
                      (data.m_dispatchMode ? "dispatch pass" : "commitment pass") + ": the LP result of " +

@@ -5,6 +5,7 @@
 #include "common/Log.h"
 #include "engine/core/TQData.h"
 #include "engine/dispatch/DispatchLP.h"
+#include "engine/dispatch/DispatchSteps.h"
 #include "engine/dispatch/DispatchSupport.h"
 #include "engine/lp/XA.h"
 #include "engine/lp/XALP.h"
@@ -384,8 +385,10 @@ int GetDispResults(TQData& data) {
             r.m_operationCost = float(std::fabs(rate * r.m_shift));
         }
     }
-    // 12. Load areas.
-    for (auto& z : dr.m_loadAreas) {
+    // 12. Load areas (the reduced cost of the shed column over the full
+    // violation rows).
+    for (std::size_t a = 0; a < dr.m_loadAreas.size(); ++a) {
+        ZoneDispatch& z = dr.m_loadAreas[a];
         if (!ColumnInUse(data, z.m_shedColumn)) {
             z.m_shedLoad = 0.0f;
             continue;
@@ -394,7 +397,7 @@ int GetDispResults(TQData& data) {
         dr.m_totalUnservedEnergy += z.m_shedLoad;
         double reduced = 0;
         if (read.Dual(ColumnName(data, z.m_shedColumn), "GetDispResults()-11.1", reduced)) {
-            z.m_unservedEnergyPrice = double(c.m_penalty32) - reduced;
+            z.m_unservedEnergyPrice = double(c.m_penalty32) - LoadAreaShedReducedCost(data, int(a), reduced);
         }
     }
     // 13. Transactions between control areas (per unit; 0 when inactive).

@@ -92,6 +92,32 @@ bool ScreenLargestViolations(TQData& data, int count, LimitViolation& worst, std
 // one per row.
 int ViolationRowsPerCheck(int violatedChecks);
 int ModifyDispatch(TQData& data, const LimitViolation& violation);
+// A violation row leaves out the coefficients of the shed columns of bus
+// loads and load areas (each at a fixed penalty) while such a column stays
+// at 0 and its reduced cost over the full rows is not negative: at 0 it
+// changes no row, so the solution and its duals are then optimal for the
+// full rows too. Called after each optimal solve of the dispatch LP: 0 when
+// every left-out column passes; 1 when some did not, their coefficients now
+// added to every violation row of the pass that holds them (the LP is to be
+// solved again; they stay in the rows for the rest of the day); -1 when a
+// read of the solution failed (reported).
+int TakeShedColumnsTheSolutionNeeds(TQData& data);
+// The reduced cost of load area `area`'s shed column over the full
+// violation rows, from its reduced cost in the LP of the last solve (the
+// rows may leave its coefficients out).
+double LoadAreaShedReducedCost(TQData& data, int area, double reducedInLP);
+// A new LP of a pass: none of its violation rows built yet.
+void StartViolationRowsOfPass(TQData& data);
+// Tests: violation rows with every shed column (true), or only with those
+// the solutions need (false, the engine's way).
+void SetFullViolationRows(bool full);
+// The violation rows `data` has built (replayed ones included) and the
+// coefficients they held, for the benchmarks.
+struct ViolationRowTally {
+    long long rows = 0;
+    long long coefficients = 0;
+};
+ViolationRowTally GetViolationRowTally(const TQData& data);
 // The violation list a day starts with: when it has been emptied for a later
 // day of the same trial and year, the rows of the days before whose element's
 // flow came near the limit of their side at the end of some security loop

@@ -59,9 +59,13 @@ struct InjectionWalk {
     bool distributionFactors = true; // a distributed unit uses its own shift factors (else its bus)
     bool skipTinyBusLoads = false;   // bus loads below 1e-6 pu this hour stay out
     bool swingInCommitment = true;   // commitment pass: thermal units and bids tested against the system swing bus
+    // Shed columns of bus loads and load areas only where the day's solutions
+    // have needed them (TakeShedColumnsTheSolutionNeeds): violation rows.
+    bool shedWhereNeeded = false;
 };
-void AddViolationCoefficients(TQData& data, const std::string& row, int gsfRow, const Contingency* contingency,
-                              int checkLine, bool exempt, int kind, const InjectionWalk& walk = InjectionWalk());
+// Returns the number of coefficients sent.
+int AddViolationCoefficients(TQData& data, const std::string& row, int gsfRow, const Contingency* contingency,
+                             int checkLine, bool exempt, int kind, const InjectionWalk& walk = InjectionWalk());
 
 // Adds the time of its scope to the flow or price step times.
 class StepTimer {

@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <optional>
 #include <string>
 #include <vector>
@@ -521,7 +522,44 @@ void ReplayCommitmentCodes(TQData& data, const std::vector<int>& codes) {
     }
 }
 
+namespace {
+
+// The benchmarks ask for a line of figures per hour (TQ_PASS_FIGURES=1).
+bool PassFiguresWanted() {
+    static const bool wanted = [] {
+        const char* v = std::getenv("TQ_PASS_FIGURES");
+        return v != nullptr && *v != '\0' && *v != '0';
+    }();
+    return wanted;
+}
+
+int UCEDOfHour(TQData& data, DispatchHooks& hooks);
+
+} // namespace
+
 int UCEDForEnergyAndAS(TQData& data, DispatchHooks& hooks) {
+    if (!PassFiguresWanted()) return UCEDOfHour(data, hooks);
+    const int solves = data.xalp->SolveCount;
+    const ViolationRowTally rows = GetViolationRowTally(data);
+    const int result = UCEDOfHour(data, hooks);
+    const ViolationRowTally now = GetViolationRowTally(data);
+    // The objective of the hour's last LP, to 17 digits: two runs' hours
+    // compare exactly.
+    double objective = 0.0;
+    char line[200];
+    const int n = std::snprintf(line, sizeof line, "Pass figures: %d solves, %lld violation rows, %lld coefficients",
+                                data.xalp->SolveCount - solves, now.rows - rows.rows,
+                                now.coefficients - rows.coefficients);
+    if (result == 0 && XAACTC(*data.xalp, "OBJ", &objective) == 0 && n > 0 && std::size_t(n) < sizeof line) {
+        std::snprintf(line + n, sizeof line - std::size_t(n), ", objective %.17g", objective);
+    }
+    LogQuiet(line);
+    return result;
+}
+
+namespace {
+
+int UCEDOfHour(TQData& data, DispatchHooks& hooks) {
     const TQControl& c = data.TQControl;
     DispatchRecords& dr = data.m_dispatchRecords;
     if (data.m_psOption == 4 && dr.m_finalDayPass && !c.m_hydroThermalCoordination) {
@@ -592,3 +630,5 @@ int UCEDForEnergyAndAS(TQData& data, DispatchHooks& hooks) {
     if (c.m_quickStartUC && hooks.QuickStartReDispatch(data) != 0) return 1;
     return 0;
 }
+
+} // namespace

@@ -7,10 +7,12 @@
 #include <chrono>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <limits>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -28,6 +30,7 @@
 #include "engine/dispatch/DispatchSteps.h"
 #include "engine/dispatch/DispatchSupport.h"
 #include "engine/pipeline/FlowPools.h"
+#include "engine/lp/XA.h"
 #include "engine/lp/XALP.h"
 
 // Where each thermal unit and bus load reads its shift factor in a violation
@@ -199,6 +202,32 @@ struct BranchPlanFields {
     std::vector<BranchPlanField> fields;
 };
 
+// The shed columns of bus loads and load areas that the violation rows hold
+// (the others' coefficients are left out while the solutions do not need
+// them), with the violation rows of the open pass that left some out.
+struct ShedColumnsInRows {
+    // 1: in the rows for the rest of the day (by bus load, by load area).
+    std::vector<std::uint8_t> busLoad, area;
+    // The bus loads' shed columns as the rows take them: the records' list
+    // where in the rows, else -1. Made from the records' list of generation
+    // `madeFrom` (unless `stale`), with a generation of its own that changes
+    // when the list does.
+    std::vector<std::int32_t> columns;
+    std::uint64_t madeFrom = 0, generation = 0;
+    bool stale = true;
+    // Bus loads in the rows; the generation of an empty list of them.
+    int busLoadsInRows = 0;
+    std::uint64_t noneGeneration = 0;
+    // The violation rows of the open pass: row position, shift-factor row.
+    std::vector<std::pair<int, int>> passRows;
+    // Scratch of the check after a solve.
+    std::vector<int> positions, factorColumns, owners;
+    std::vector<double> values, reducedCosts, duals;
+    std::vector<int> dualRows;
+    // `duals` and `dualRows` are those of the last solve's binding rows.
+    bool dualsOfLastSolve = false;
+};
+
 struct SecurityLoopLists {
     BranchPlanFields branches;
     // Scratch of a check plan: each monitored line's shift-factor row, then
@@ -209,6 +238,9 @@ struct SecurityLoopLists {
     DeferredBaseLine baseLine;
     RowScans scans;
     KeptSources sources;
+    ShedColumnsInRows shed;
+    // Violation rows built and their coefficients (benchmarks).
+    ViolationRowTally tally;
 };
 
 namespace {
@@ -789,6 +821,15 @@ int BaseLineDisp(TQData& data) {
         data.m_securityLoopLists->rowColumns.valid = false;
         data.m_securityLoopLists->plan.valid = false;
     }
+    // The shed columns the violation rows took in are taken for the day: a
+    // pass that starts without rows starts without them.
+    if (data.m_violationHistory.Violations.empty() && data.m_securityLoopLists) {
+        ShedColumnsInRows& shed = data.m_securityLoopLists->shed;
+        if (shed.busLoadsInRows > 0) shed.stale = true;
+        shed.busLoadsInRows = 0;
+        shed.busLoad.clear();
+        shed.area.clear();
+    }
     // A new day's list first: its rows' base-line flows are computed with
     // the others below.
     StartDayRows(data);
@@ -1298,6 +1339,38 @@ bool ScreenLargestViolations(TQData& data, int count, LimitViolation& worst, std
     return CheckFlows(data, worst, true, count, &more);
 }
 
+namespace {
+
+// TQ_FULL_VIOLATION_ROWS=1, for benchmarks and result checks: every
+// violation row holds every shed column, as the rows were built before they
+// left some out.
+bool FullViolationRowsFromEnvironment() {
+    const char* text = std::getenv("TQ_FULL_VIOLATION_ROWS");
+    return text != nullptr && std::string_view(text) == "1";
+}
+
+std::atomic<bool> s_fullViolationRows{FullViolationRowsFromEnvironment()};
+
+// Violation rows leave out the shed columns their solutions do not need
+// (not in multi-period runs, whose LP holds several hours).
+bool ShedColumnsLeftOut(const TQData& data) {
+    return !s_fullViolationRows.load(std::memory_order_relaxed) && !data.TQControl.m_multiPeriod;
+}
+
+} // namespace
+
+void SetFullViolationRows(bool full) { s_fullViolationRows.store(full, std::memory_order_relaxed); }
+
+ViolationRowTally GetViolationRowTally(const TQData& data) {
+    return data.m_securityLoopLists ? data.m_securityLoopLists->tally : ViolationRowTally{};
+}
+
+void StartViolationRowsOfPass(TQData& data) {
+    if (!data.m_securityLoopLists) return;
+    data.m_securityLoopLists->shed.passRows.clear();
+    data.m_securityLoopLists->shed.dualsOfLastSolve = false;
+}
+
 int ModifyDispatch(TQData& data, const LimitViolation& v) {
     DispatchRecords& dr = data.m_dispatchRecords;
     const NetworkNames& nn = dr.m_network;
@@ -1368,7 +1441,14 @@ int ModifyDispatch(TQData& data, const LimitViolation& v) {
     auto entry = [&](int column) { return (column >= 0 && std::size_t(column) < gsf.size()) ? double(gsf[std::size_t(column)]) : 0.0; };
     const bool skipCoefficients = interfaceRow && dr.m_coefficientsAdded[std::size_t(v.m_index)];
     if (!skipCoefficients) {
-        AddViolationCoefficients(data, rowName, gsfRow, contingency, checkLine, exempt, v.m_kind);
+        InjectionWalk walk;
+        walk.shedWhereNeeded = ShedColumnsLeftOut(data);
+        ShedColumnsInRows& shed = Lists(data).shed;
+        const int sent = AddViolationCoefficients(data, rowName, gsfRow, contingency, checkLine, exempt, v.m_kind, walk);
+        if (walk.shedWhereNeeded) shed.passRows.emplace_back(row, gsfRow);
+        ViolationRowTally& tally = Lists(data).tally;
+        ++tally.rows;
+        tally.coefficients += sent;
         if (interfaceRow) dr.m_coefficientsAdded[std::size_t(v.m_index)] = 1;
     }
     double loadShare = 0.0;
@@ -1588,8 +1668,8 @@ ViolationRowRun* ViolationRowRun::Of(const TQData& data) {
     return nullptr;
 }
 
-void AddViolationCoefficients(TQData& data, const std::string& row, int gsfRow, const Contingency* contingency,
-                              int checkLine, bool exempt, int kind, const InjectionWalk& walk) {
+int AddViolationCoefficients(TQData& data, const std::string& row, int gsfRow, const Contingency* contingency,
+                             int checkLine, bool exempt, int kind, const InjectionWalk& walk) {
     const ViolationRowColumns& rc = RowColumns(data);
     RowScans::Scan& scan = ScanOf(data, rc, gsfRow);
     const std::vector<float>& gsf = std::as_const(data).m_network.m_gsf.Row(gsfRow);
@@ -1782,9 +1862,12 @@ void AddViolationCoefficients(TQData& data, const std::string& row, int gsfRow, 
             }
         }
         for (int i = 0; i < data.m_internalShifterCount; ++i) add(dr.m_network.m_shifterColumn[std::size_t(i)], entry(cols.Shifter(i)));
+        const std::vector<std::uint8_t>* const areaInRows = walk.shedWhereNeeded ? &Lists(data).shed.area : nullptr;
         for (int a = 0; a < data.m_loadAreaCount; ++a) {
             const ZoneDispatch& z = dr.m_loadAreas[std::size_t(a)];
-            if (z.m_shedFlag) add(z.m_shedColumn, entry(cols.Area(a)));
+            if (!z.m_shedFlag) continue;
+            if (areaInRows && (std::size_t(a) >= areaInRows->size() || !(*areaInRows)[std::size_t(a)])) continue;
+            add(z.m_shedColumn, entry(cols.Area(a)));
         }
     };
     ViolationRowRun* const run = adjusted ? nullptr : ViolationRowRun::Of(data);
@@ -1804,7 +1887,16 @@ void AddViolationCoefficients(TQData& data, const std::string& row, int gsfRow, 
                                kept.swingTest == swingTest;
     const bool busLoadsKeepable = !walk.skipTinyBusLoads;
     std::uint64_t shedSource = 0;
-    if (busLoadsKeepable) {
+    // The bus loads' shed columns the row takes (-1: none).
+    const std::int32_t* shedColumnOf = nullptr;
+    ShedColumnsInRows* const shed = walk.shedWhereNeeded ? &Lists(data).shed : nullptr;
+    if (busLoadsKeepable && shed && shed->busLoadsInRows == 0) {
+        // No bus load's shed column in the rows: an empty part, the same
+        // whatever the records' list.
+        KeptSources& sources = Lists(data).sources;
+        if (shed->noneGeneration == 0) shed->noneGeneration = ++sources.next;
+        shedSource = shed->noneGeneration;
+    } else if (busLoadsKeepable) {
         std::vector<std::int32_t>& shedColumns = data.m_dispatchRecords.m_busShedColumn;
         if (shedColumns.size() != dr.m_busLoads.size()) {
             shedColumns.resize(dr.m_busLoads.size());
@@ -1819,6 +1911,24 @@ void AddViolationCoefficients(TQData& data, const std::string& row, int gsfRow, 
             sources.shedGeneration = ++sources.next;
         }
         shedSource = sources.shedGeneration;
+        shedColumnOf = shedColumns.data();
+        if (shed) {
+            if (shed->stale || shed->madeFrom != sources.shedGeneration) {
+                thread_local std::vector<std::int32_t> columns;
+                columns.assign(shedColumns.size(), -1);
+                for (std::size_t k = 0; k < std::min(columns.size(), shed->busLoad.size()); ++k) {
+                    if (shed->busLoad[k]) columns[k] = shedColumns[k];
+                }
+                if (shed->generation == 0 || columns != shed->columns) {
+                    shed->columns.swap(columns);
+                    shed->generation = ++sources.next;
+                }
+                shed->madeFrom = sources.shedGeneration;
+                shed->stale = false;
+            }
+            shedSource = shed->generation;
+            shedColumnOf = shed->columns.data();
+        }
     }
     const bool busLoadsFromKept = busLoadsKeepable && kept.valid && kept.busLoadsKept && kept.shedSource == shedSource;
     if (unitsFromKept && busLoadsFromKept) {
@@ -1831,7 +1941,7 @@ void AddViolationCoefficients(TQData& data, const std::string& row, int gsfRow, 
         if (others == kept.othersEnd - kept.unitsEnd && network == kept.size - kept.busLoadsEnd &&
             sameAsKept(0, kept, kept.unitsEnd, others) && sameAsKept(others, kept, kept.busLoadsEnd, network)) {
             data.xalp->AddRowItems(row, kept.columns.data(), kept.values.data(), int(kept.size), c.m_multiPeriod);
-            return;
+            return int(kept.size);
         }
         listSize = 0;
     }
@@ -1897,13 +2007,17 @@ void AddViolationCoefficients(TQData& data, const std::string& row, int gsfRow, 
         const double value = double(gsfData[busLoadColumn[k]]);
         const BusLoadDispatch& b = dr.m_busLoads[std::size_t(k)];
         if (!b.m_shedFlag) return;
+        if (walk.shedWhereNeeded) {
+            const std::vector<std::uint8_t>& inRows = Lists(data).shed.busLoad;
+            if (std::size_t(k) >= inRows.size() || !inRows[std::size_t(k)]) return;
+        }
         if (walk.skipTinyBusLoads && std::fabs(HourLoad(b, data.m_hour)) < 1e-6f) return;
         add(b.m_shedColumn, value);
     };
     if (busLoadsFromKept) {
         appendKept(kept, kept.othersEnd, kept.busLoadsEnd - kept.othersEnd);
-    } else if (busLoadsKeepable) {
-        const std::int32_t* const shedColumn = data.m_dispatchRecords.m_busShedColumn.data();
+    } else if (busLoadsKeepable && shedColumnOf) {
+        const std::int32_t* const shedColumn = shedColumnOf;
         // As `add`, written in place.
         room(scan.busLoad.size());
         std::size_t n = listSize;
@@ -1919,7 +2033,7 @@ void AddViolationCoefficients(TQData& data, const std::string& row, int gsfRow, 
             n += std::size_t(column >= 0 && value != 0.0);
         }
         listSize = n;
-    } else {
+    } else if (!busLoadsKeepable) {
         for (const int k : scan.busLoad) busLoad(k);
     }
     const std::size_t busLoadsEnd = listSize;
@@ -1940,6 +2054,162 @@ void AddViolationCoefficients(TQData& data, const std::string& row, int gsfRow, 
     kept.shedSource = shedSource;
     kept.valid = true;
     data.xalp->AddRowItems(row, kept.columns.data(), kept.values.data(), int(listSize), c.m_multiPeriod);
+    return int(listSize);
+}
+
+// ---- The shed columns the violation rows leave out ----
+
+namespace {
+
+// A left-out shed column above this (per unit) would change its rows.
+constexpr double kShedAtZero = 1e-9;
+// A reduced cost below -(this x the size of its terms) is negative.
+constexpr double kReducedCostTolerance = 1e-9;
+
+} // namespace
+
+int TakeShedColumnsTheSolutionNeeds(TQData& data) {
+    if (!data.m_securityLoopLists) return 0;
+    ShedColumnsInRows& shed = data.m_securityLoopLists->shed;
+    shed.dualsOfLastSolve = false;
+    if (shed.passRows.empty()) return 0;
+    const DispatchRecords& dr = data.m_dispatchRecords;
+    const ViolationRowColumns& rc = RowColumns(data);
+    const Columns cols = ColumnLayout(data);
+    const GSFMatrix& table = std::as_const(data).m_network.m_gsf;
+    // The left-out columns in use: their positions in the column table and
+    // the shift-factor columns their coefficients read; the bus loads' first,
+    // then the load areas'.
+    // Each one's owner: bus load k, or load area a as -(a + 1).
+    std::vector<int>& positions = shed.positions;
+    std::vector<int>& factorColumns = shed.factorColumns;
+    std::vector<int>& owners = shed.owners;
+    positions.clear();
+    factorColumns.clear();
+    owners.clear();
+    const std::size_t loads = std::min(dr.m_busLoads.size(), rc.busLoad.size());
+    for (std::size_t k = 0; k < loads; ++k) {
+        const BusLoadDispatch& b = dr.m_busLoads[k];
+        if (!b.m_shedFlag || b.m_shedColumn < 0 || rc.busLoad[k] < 0) continue;
+        if (k < shed.busLoad.size() && shed.busLoad[k]) continue;
+        positions.push_back(b.m_shedColumn);
+        factorColumns.push_back(rc.busLoad[k]);
+        owners.push_back(int(k));
+    }
+    const std::size_t areas = std::min(std::size_t(std::max(data.m_loadAreaCount, 0)), dr.m_loadAreas.size());
+    for (std::size_t a = 0; a < areas; ++a) {
+        const ZoneDispatch& z = dr.m_loadAreas[a];
+        if (!z.m_shedFlag || z.m_shedColumn < 0) continue;
+        if (a < shed.area.size() && shed.area[a]) continue;
+        positions.push_back(z.m_shedColumn);
+        factorColumns.push_back(cols.Area(int(a)));
+        owners.push_back(-int(a) - 1);
+    }
+    if (positions.empty()) return 0;
+    // Each row once (a row's dual counts once).
+    std::sort(shed.passRows.begin(), shed.passRows.end());
+    shed.passRows.erase(std::unique(shed.passRows.begin(), shed.passRows.end()), shed.passRows.end());
+
+    // The rows' duals (rows that do not bind add nothing), then each
+    // column's value and reduced cost over the rows it holds now.
+    XALP& lp = *data.xalp;
+    shed.duals.clear();
+    shed.dualRows.clear();
+    for (std::size_t i = 0; i < shed.passRows.size(); ++i) {
+        double y = 0.0;
+        if (XADUALC(lp, RowName(data, shed.passRows[i].first), &y) != 0) {
+            lp.ReportError("TakeShedColumnsTheSolutionNeeds()-1");
+            return -1;
+        }
+        if (y != 0.0) {
+            shed.duals.push_back(y);
+            shed.dualRows.push_back(int(i));
+        }
+    }
+    shed.dualsOfLastSolve = true;
+    const std::size_t n = positions.size();
+    shed.values.resize(n);
+    shed.reducedCosts.resize(n);
+    if (XAColumnResults(lp, positions.data(), int(n), shed.values.data(), shed.reducedCosts.data()) != 0) {
+        lp.ReportError("TakeShedColumnsTheSolutionNeeds()-2");
+        return -1;
+    }
+    // Over the full rows: less each binding row's dual times the left-out
+    // coefficient. The size of the terms bounds the rounding of the sum.
+    std::vector<double>& reduced = shed.reducedCosts;
+    thread_local std::vector<double> size;
+    size.resize(n);
+    for (std::size_t j = 0; j < n; ++j) size[j] = 1.0 + std::fabs(reduced[j]);
+    auto entry = [&](const std::vector<float>& row, int column) {
+        return column >= 0 && std::size_t(column) < row.size() ? double(row[std::size_t(column)]) : 0.0;
+    };
+    for (std::size_t t = 0; t < shed.dualRows.size(); ++t) {
+        const std::vector<float>& row = table.Row(shed.passRows[std::size_t(shed.dualRows[t])].second);
+        const double y = shed.duals[t];
+        for (std::size_t j = 0; j < n; ++j) {
+            const double term = y * entry(row, factorColumns[j]);
+            reduced[j] -= term;
+            size[j] += std::fabs(term);
+        }
+    }
+    thread_local std::vector<std::size_t> taken;
+    taken.clear();
+    for (std::size_t j = 0; j < n; ++j) {
+        bool needed = reduced[j] < -kReducedCostTolerance * size[j];
+        if (!needed && shed.values[j] > kShedAtZero) {
+            // Above 0 it moves every row that has a coefficient for it.
+            for (const auto& [row, gsfRow] : shed.passRows) {
+                if (entry(table.Row(gsfRow), factorColumns[j]) != 0.0) {
+                    needed = true;
+                    break;
+                }
+            }
+        }
+        if (needed) taken.push_back(j);
+    }
+    if (taken.empty()) return 0;
+
+    // The failing columns are in the rows from now on (for the day); the
+    // rows of this pass take their coefficients at once.
+    shed.busLoad.resize(dr.m_busLoads.size(), 0);
+    shed.area.resize(areas, 0);
+    for (const std::size_t j : taken) {
+        const int owner = owners[j];
+        if (owner >= 0) {
+            shed.busLoad[std::size_t(owner)] = 1;
+            ++shed.busLoadsInRows;
+            shed.stale = true;
+        } else {
+            shed.area[std::size_t(-owner - 1)] = 1;
+        }
+    }
+    ViolationRowTally& tally = data.m_securityLoopLists->tally;
+    for (const auto& [row, gsfRow] : shed.passRows) {
+        const std::vector<float>& factors = table.Row(gsfRow);
+        const std::string_view rowName = RowName(data, row);
+        for (const std::size_t j : taken) {
+            const double value = entry(factors, factorColumns[j]);
+            if (value == 0.0) continue;
+            AddXAItem(data, rowName, ColumnName(data, positions[j]), value);
+            ++tally.coefficients;
+        }
+    }
+    return 1;
+}
+
+double LoadAreaShedReducedCost(TQData& data, int area, double reducedInLP) {
+    if (!data.m_securityLoopLists) return reducedInLP;
+    const ShedColumnsInRows& shed = data.m_securityLoopLists->shed;
+    const bool inRows = area >= 0 && std::size_t(area) < shed.area.size() && shed.area[std::size_t(area)];
+    if (shed.passRows.empty() || inRows || !shed.dualsOfLastSolve) return reducedInLP;
+    const int column = ColumnLayout(data).Area(area);
+    const GSFMatrix& table = std::as_const(data).m_network.m_gsf;
+    double reduced = reducedInLP;
+    for (std::size_t t = 0; t < shed.dualRows.size(); ++t) {
+        const std::vector<float>& row = table.Row(shed.passRows[std::size_t(shed.dualRows[t])].second);
+        if (column >= 0 && std::size_t(column) < row.size()) reduced -= shed.duals[t] * double(row[std::size_t(column)]);
+    }
+    return reduced;
 }
 
 // ---- The violation rows a day starts with ----

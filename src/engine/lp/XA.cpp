@@ -124,6 +124,11 @@ short XAVAR(XALP& lp, int mode, std::string_view column, XAVarResult* result) {
   return lp.Solver()->Variable(lp, column, result);
 }
 
+short XAColumnResults(XALP& lp, const int* positions, int count, double* values, double* reducedCosts) {
+  if (!lp.Solver()) return NotStarted(lp);
+  return lp.Solver()->ColumnResults(lp, positions, count, values, reducedCosts);
+}
+
 short XAVAR(XALP& lp, int mode, std::string_view column, double outputs[8]) {
   XAVarResult r;
   const short rc = XAVAR(lp, mode, column, &r);

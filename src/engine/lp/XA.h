@@ -170,6 +170,11 @@ short XADUALC(XALP& lp, std::string_view name, double* value);
 // Value, status word and bounds of a column (`mode` -2: the only mode).
 short XAVAR(XALP& lp, int mode, std::string_view column, XAVarResult* result);
 short XAVAR(XALP& lp, int mode, std::string_view column, double outputs[8]);
+// Values and reduced costs of the columns at positions `positions` of
+// lp.ColumnTable, in order, in one call (no name is looked up where the
+// kept model knows the position). 0: all read; 1: a column the open model
+// does not hold, or has not solved (nothing is written from it on).
+short XAColumnResults(XALP& lp, const int* positions, int count, double* values, double* reducedCosts);
 // Logs the text of the last error of the context.
 short XAMSG(XALP& lp);
 

@@ -170,6 +170,11 @@ public:
     m_syncedPass = 0;
   }
 
+  // Pass position of column handle `h` (-1: not named by the open pass).
+  int PassColumnOfHandle(int h) const {
+    return h >= 0 && std::size_t(h) < m_colPos.size() ? m_colPos[std::size_t(h)] : -1;
+  }
+
   int Rows() const { return int(m_rowKeys.size()); }
   int Columns() const { return int(m_colKeys.size()); }
   const std::vector<XANameKey>& RowKeys() const { return m_rowKeys; }

@@ -1532,6 +1532,44 @@ short XASolverContext::Dual(XALP& lp, std::string_view name, double* value) {
   return Fail(lp, kXAUnknownName, "The model has no row or column \"" + std::string(name) + "\"");
 }
 
+short XASolverContext::ColumnResults(XALP& lp, const int* positions, int count, double* values,
+                                     double* reducedCosts) {
+  if ((count > 0 && (!positions || !values || !reducedCosts)) || count < 0) {
+    return Fail(lp, kXABadArgument, "XAColumnResults needs its positions and outputs");
+  }
+  if (!m_modelOpen) return Fail(lp, kXANoModel, "No model is open (XARCCI)");
+  const std::vector<XANameEntry>& table = lp.ColumnTable;
+  XAPersistentModel* const kept = m_kind >= 0 ? m_slots[std::size_t(m_kind)].model.get() : nullptr;
+  if (kept) kept->CheckColumnTable(table);
+  // Without a solver model nothing has been solved: the first column fails.
+  const double* const x = m_clp ? m_clp->primalColumnSolution() : nullptr;
+  const double* const dj = m_clp ? m_clp->dualColumnSolution() : nullptr;
+  for (int k = 0; k < count; ++k) {
+    const int pos = positions[k];
+    if (pos < 0 || std::size_t(pos) >= table.size()) {
+      return Fail(lp, kXABadArgument, "Column position " + std::to_string(pos) + " is outside the column table");
+    }
+    // A position the kept model has resolved names its column by handle;
+    // one found by its name is resolved for the next reads.
+    const int handle = kept ? kept->PositionColumn(pos) : -1;
+    int j = -1;
+    if (handle >= 0) {
+      j = kept->PassColumnOfHandle(handle);
+    } else {
+      const XANameKey key = SlotKey(table[std::size_t(pos)].name);
+      j = FindColumn(key);
+      if (kept && j >= 0) kept->ResolvePosition(pos, kept->ColumnHandle(j), key);
+    }
+    const std::string_view name = table[std::size_t(pos)].Name();
+    if (j < 0) return Fail(lp, kXAUnknownName, "The model has no column \"" + std::string(name) + "\"");
+    if (j >= m_solvedCols) return Fail(lp, kXANoSolution, "Column \"" + std::string(name) + "\" has not been solved");
+    const int c = ClpCol(j);
+    values[k] = x[c];
+    reducedCosts[k] = dj[c];
+  }
+  return Ok(lp);
+}
+
 short XASolverContext::Variable(XALP& lp, std::string_view column, XAVarResult* result) {
   if (!result) return Fail(lp, kXABadArgument, "XAVAR needs an output");
   if (!m_modelOpen) return Fail(lp, kXANoModel, "No model is open (XARCCI)");

@@ -229,6 +229,8 @@ public:
   short Activity(XALP& lp, std::string_view name, double* value);
   short Dual(XALP& lp, std::string_view name, double* value);
   short Variable(XALP& lp, std::string_view column, XAVarResult* result);
+  // XAColumnResults.
+  short ColumnResults(XALP& lp, const int* positions, int count, double* values, double* reducedCosts);
 
   const std::string& LastMessage() const { return m_lastMessage; }
   // After a solve that found no solution: the names of the rows and columns

@@ -4,7 +4,9 @@
 #include <cmath>
 #include <cstring>
 #include <map>
+#include <optional>
 #include <random>
+#include <set>
 
 #include "engine/core/EngineMain.h"
 #include "engine/core/LimitViolation.h"
@@ -490,6 +492,132 @@ TEST(HourStepTest, OneAndTenWorkersGiveTheSameBits) {
     }
     ASSERT_EQ(results[0].size(), results[1].size());
     EXPECT_EQ(std::memcmp(results[0].data(), results[1].data(), results[0].size() * sizeof(float)), 0);
+}
+
+// The hand case with one load area of its own load beside bus 3's, whose
+// column reads the shift factors of bus 3.
+void AddAreaLoad(TQData& data, float loadMW) {
+    data.m_loadAreaCount = 1;
+    data.LoadAreaV.resize(1);
+    data.LoadAreaV[0].m_regionPosition = -1;
+    data.m_network.m_loadAreas.resize(1);
+    data.m_network.m_loadAreas[0].m_islandIndex = 0;
+    data.m_network.m_gsf.Resize(3, 4);
+    const float gsf[3][4] = {{0, -0.75f, -0.5f, -0.5f}, {0, 0.25f, -0.5f, -0.5f}, {0, -0.25f, -0.5f, -0.5f}};
+    for (int r = 0; r < 3; ++r) {
+        for (int c = 0; c < 4; ++c) data.m_network.m_gsf.Row(r)[std::size_t(c)] = gsf[r][c];
+    }
+    SizeDispatchRecords(data);
+    data.m_dispatchRecords.m_loadAreas[0].m_areaLevelLoad.fill(loadMW / 100.0f);
+}
+
+// Violation rows built with every shed column for the life of the object.
+struct FullViolationRows {
+    FullViolationRows() { SetFullViolationRows(true); }
+    ~FullViolationRows() { SetFullViolationRows(false); }
+};
+
+// A violation row leaves out the shed columns of bus loads and load areas
+// unless the solution needs them: the hour's solution and prices are those
+// of rows with every shed column, also where a shed column has to come
+// back because its price reaches its penalty or it sheds load.
+TEST(HourStepTest, RowsWithoutTheShedColumnsGiveTheFullRowsResults) {
+    struct Case {
+        const char* name;
+        float loadMW;       // at bus 3
+        float penalty;      // of its shedding, $/MWh
+        float areaLoadMW;   // of the load area's own (0: none)
+        float areaPenalty;  // of its shedding
+        float bus2LoadMW;   // of a second bus load, at bus 2 (0: none)
+        bool busLoadBack, areaBack, bus2Back;  // shed columns whose coefficients come back
+    } cases[] = {
+        {"line 1-3 binds, bus 3 at 60 $/MWh", 300, 500, 0, 4000, 0, false, false, false},
+        {"bus 3's price reaches its shedding penalty", 300, 50, 0, 4000, 0, true, false, false},
+        {"bus 3 sheds: the units fall short", 650, 500, 0, 4000, 0, true, false, false},
+        {"a load area's own load beside bus 3", 300, 500, 20, 4000, 0, false, false, false},
+        {"the area's price reaches its shedding penalty", 300, 500, 20, 45, 0, false, true, false},
+        {"both prices reach their penalties", 300, 50, 20, 45, 0, true, true, false},
+        // Bus 2 at 40 $/MWh stays below the penalty that bus 3 reaches.
+        {"a load at bus 2: only bus 3's price reaches the penalty", 300, 50, 0, 4000, 20, true, false, false},
+        {"a load at bus 2 below both prices: both shed", 300, 35, 0, 4000, 20, true, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<double> results[2];
+        std::vector<std::string> what;
+        int solves[2] = {0, 0};
+        for (const bool full : {true, false}) {
+            std::optional<FullViolationRows> fullRows;
+            if (full) fullRows.emplace();
+            auto d = HandCase();
+            TQData& data = *d;
+            data.TQControl.m_loadSheddingPenalty = c.penalty;
+            data.TQControl.m_penalty32 = c.areaPenalty;
+            if (c.bus2LoadMW > 0) {
+                data.m_busLoadCount = 2;
+                data.BusLoadV.resize(2);
+                data.BusLoadV[1].m_busID = 2;
+                data.BusLoadV[1].m_busPosition = 1;
+                SizeDispatchRecords(data);
+                data.m_dispatchRecords.m_busLoads[1].m_dayLoad.fill(c.bus2LoadMW / 100.0f);
+            }
+            data.m_dispatchRecords.m_busLoads[0].m_dayLoad.fill(c.loadMW / 100.0f);
+            if (c.areaLoadMW > 0) AddAreaLoad(data, c.areaLoadMW);
+            ASSERT_EQ(HOLAXA(data), 0);
+            RecordingHooks hooks;
+            ASSERT_EQ(UCEDForEnergyAndAS(data, hooks), 0);
+            solves[full ? 0 : 1] = data.xalp->SolveCount;
+            std::vector<double>& r = results[full ? 0 : 1];
+            auto note = [&](const std::string& name, double value) {
+                r.push_back(value);
+                if (full) what.push_back(name);
+            };
+            const auto& dr = data.m_dispatchRecords;
+            for (const auto& u : data.TGenV) note(u.GeneratorName + " output", u.m_output);
+            note("bus 3 shed", dr.m_busLoads[0].m_shedLoad);
+            if (c.bus2LoadMW > 0) note("bus 2 shed", dr.m_busLoads[1].m_shedLoad);
+            if (c.areaLoadMW > 0) note("area shed", dr.m_loadAreas[0].m_shedLoad);
+            for (std::size_t k = 0; k < dr.m_monitoredFlows.size(); ++k) {
+                const std::string line = "line " + std::to_string(k) + " ";
+                note(line + "flow", dr.m_monitoredFlows[k].m_flow);
+                note(line + "forward price", dr.m_monitoredFlows[k].m_shadowPriceForward);
+                note(line + "backward price", dr.m_monitoredFlows[k].m_shadowPriceBackward);
+            }
+            for (std::size_t b = 0; b < data.BusV.size(); ++b) {
+                note("bus " + std::to_string(b + 1) + " LMP", data.BusV[b].m_lmp);
+                note("bus " + std::to_string(b + 1) + " congestion", data.BusV[b].m_lmpCongestion);
+            }
+            if (c.areaLoadMW > 0) {
+                note("area price", data.LoadAreaV[0].m_areaLevelLoadPrice);
+                note("area unserved energy price", dr.m_loadAreas[0].m_unservedEnergyPrice);
+            }
+            note("energy price", RowDual(data, "EBA"));
+            note("objective", Activity(data, "OBJ"));
+            if (full) continue;
+            // The row of line 1-3 holds the shed columns that came back.
+            InjectionWalk walk;
+            walk.shedWhereNeeded = true;
+            const int from = data.xalp->NumItems;
+            AddViolationCoefficients(data, "ROW", 2, nullptr, -1, false, LimitViolation::MonitoredLine, walk);
+            std::set<std::string> columns;
+            for (int i = from; i < data.xalp->NumItems; ++i) columns.insert(std::string(data.xalp->SlotColumnName(i)));
+            data.xalp->NumItems = from;
+            EXPECT_EQ(columns.count(std::string(ColumnName(data, dr.m_busLoads[0].m_shedColumn))) == 1, c.busLoadBack);
+            if (c.bus2LoadMW > 0) {
+                EXPECT_EQ(columns.count(std::string(ColumnName(data, dr.m_busLoads[1].m_shedColumn))) == 1, c.bus2Back);
+            }
+            if (c.areaLoadMW > 0) {
+                EXPECT_EQ(columns.count(std::string(ColumnName(data, dr.m_loadAreas[0].m_shedColumn))) == 1, c.areaBack);
+            }
+        }
+        ASSERT_EQ(results[0].size(), results[1].size());
+        for (std::size_t k = 0; k < results[0].size(); ++k) {
+            EXPECT_NEAR(results[1][k], results[0][k], 1e-6 * std::max(1.0, std::fabs(results[0][k]))) << what[k];
+        }
+        // A column that comes back costs a solve more.
+        EXPECT_EQ(solves[1] > solves[0], c.busLoadBack || c.areaBack || c.bus2Back)
+            << solves[0] << " and " << solves[1] << " solves";
+    }
 }
 
 } // namespace

@@ -220,3 +220,51 @@ TEST(XARowListTest, KeptModelCountsEachPassItsOwnItems) {
   EXPECT_EQ(lp.NumItems, 4);
   EXPECT_EQ(lp.TotNumItems, 7); // the limit, then one more for the item kept
 }
+
+// Values and reduced costs read by column-table position, in one call, are
+// those the columns' names read, on a kept model (positions its lists
+// resolved and positions read by name first) and on a plain one; a column
+// the open model does not hold, one it has not solved yet and a position
+// outside the table fail.
+TEST(XARowListTest, ColumnResultsByPositionAreThoseOfTheNames) {
+  const std::vector<RowList> rows = {{"F1", {0, 2, 4}, {1.0, -0.5, 0.25}, 0.3}, {"F2", {1, 3}, {0.75, 0.5}, 0.2}};
+  for (const bool kept : {true, false}) {
+    SCOPED_TRACE(kept ? "kept model" : "plain model");
+    XALP lp;
+    StartContext(lp);
+    NameColumns(lp);
+    for (int pass = 0; pass < 2; ++pass) {
+      if (kept) {
+        ASSERT_EQ(XARCCIPass(lp, 0, 100, 100, 1000), 0);
+      } else {
+        Open(lp);
+      }
+      SendPass(lp, rows, true);
+      const std::vector<int> positions = {9, 0, 4, 7, 6, 2, 1, 3, 8, 5};
+      std::vector<double> values(positions.size()), reduced(positions.size());
+      if (pass == 0) {
+        // Nothing solved yet.
+        EXPECT_EQ(XAColumnResults(lp, positions.data(), int(positions.size()), values.data(), reduced.data()), 1);
+        EXPECT_EQ(lp.ErrorCode(), kXANoSolution);
+      }
+      ASSERT_EQ(Solve(lp).modelStatus, kXAModelOptimal);
+      ASSERT_EQ(XAColumnResults(lp, positions.data(), int(positions.size()), values.data(), reduced.data()), 0)
+          << XALastMessage(lp);
+      for (std::size_t k = 0; k < positions.size(); ++k) {
+        XAVarResult byName;
+        ASSERT_EQ(XAVAR(lp, -2, kColumns[positions[k]], &byName), 0);
+        EXPECT_EQ(values[k], byName.value) << kColumns[positions[k]];
+        EXPECT_EQ(reduced[k], byName.reducedCost) << kColumns[positions[k]];
+      }
+    }
+    const int outside = kColumnCount;
+    double value = 0, reducedCost = 0;
+    EXPECT_EQ(XAColumnResults(lp, &outside, 1, &value, &reducedCost), 1);
+    EXPECT_EQ(lp.ErrorCode(), kXABadArgument);
+    // A name the pass did not send.
+    lp.ColumnTable.emplace_back();
+    lp.ColumnTable.back().SetName("X9");
+    EXPECT_EQ(XAColumnResults(lp, &outside, 1, &value, &reducedCost), 1);
+    EXPECT_EQ(lp.ErrorCode(), kXAUnknownName);
+  }
+}
