@@ -8,6 +8,7 @@
 #include <string>
 
 #include "common/Log.h"
+#include "common/OpenForWriting.h"
 #include "common/RandomGenerator.h"
 #include "engine/core/TQData.h"
 #include "engine/elements/LoadPattern.h"
@@ -238,9 +239,10 @@ int TQData::DrawTrial(int trial) {
     if (control.m_loadUncertaintyModel == 1) DrawLoadPattern(trial);
     m_trialLog = nullptr;
 
-    std::FILE* file = std::fopen(path.c_str(), "w");
+    std::string openError;
+    std::FILE* file = OpenStdioForWriting(path, "w", openError);
     if (file == nullptr) {
-        LogError("Can't open file: " + path);
+        LogOpenError(openError);
         return 1;
     }
     const bool written = std::fwrite(log.data(), 1, log.size(), file) == log.size();
