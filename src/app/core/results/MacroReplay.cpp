@@ -9,11 +9,13 @@
 
 namespace tq::app {
 
-ReplayLog::ReplayLog(std::string path) : m_path(std::move(path)), m_out(m_path, std::ios::binary | std::ios::trunc) {}
+ReplayLog::ReplayLog(std::string path) : m_path(std::move(path)) {
+    m_out.TryOpen(m_path, WriteMode::Truncate, m_openError);
+}
 
 void ReplayLog::Line(const std::string& text) {
     m_lines.push_back(text);
-    if (m_out) {
+    if (m_out.is_open() && m_out) {
         m_out << text << "\r\n";
         m_out.flush();
     }
@@ -34,9 +36,17 @@ ReplayOutcome RunAutomaticOutput(AppContext& context, const ReplayRegistry& regi
         ~AutoFlag() { c.IsAutoOutput = false; }
     } flag(context);
     ReplayLog log(context.CasePath + "/" + kReplayLogName);
+    ReplayOutcome outcome;
+    // A log that cannot be opened (a link at its name, a second name of
+    // another file) ends the replay before anything is written.
+    if (!log.OpenError().empty()) {
+        outcome.kind = ReplayOutcome::EndedEarly;
+        outcome.error = log.OpenError();
+        outcome.logPath = log.Path();
+        return outcome;
+    }
     ReplayContext replay{log, afterRun, unattended, status};
     MacroReader reader(context.CasePath);
-    ReplayOutcome outcome;
     // A step's error ends the replay; it carries the block's description.
     struct StepError : std::runtime_error {
         using std::runtime_error::runtime_error;
