@@ -243,6 +243,7 @@ int TQData::DrawTrial(int trial) {
     std::FILE* file = OpenStdioForWriting(path, "w", openError);
     if (file == nullptr) {
         LogOpenError(openError);
+        LogError("Can't open file: " + path);
         return 1;
     }
     const bool written = std::fwrite(log.data(), 1, log.size(), file) == log.size();

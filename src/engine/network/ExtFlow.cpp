@@ -410,6 +410,7 @@ int WriteBaseFlowBin(NetworkData& net) {
     FilePtr file(OpenStdioForWriting(path, "wb", openError));
     if (!file) {
         LogOpenError(openError);
+        LogError("Can't open file: " + path);
         return 1;
     }
     for (std::int32_t value : Header(net)) WriteInt32(file.get(), value);

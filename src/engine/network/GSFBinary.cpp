@@ -283,6 +283,7 @@ int WriteGSFBinary(NetworkData& net, const std::string& name) {
     FilePtr file(OpenStdioForWriting(path, "wb", openError));
     if (!file) {
         LogOpenError(openError);
+        LogError("Can't open file: " + path);
         return 1;
     }
     std::FILE* f = file.get();

@@ -349,6 +349,7 @@ int LossModel::CalculateLossMatrix(NetworkData& net) {
     FilePtr file(OpenStdioForWriting(path, "wb", openError));
     if (!file) {
         LogOpenError(openError);
+        LogError("Can't open file: " + path);
         return 1;
     }
     std::vector<std::int32_t> head = {1, t};

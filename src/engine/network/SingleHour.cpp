@@ -168,6 +168,7 @@ int WritePowerFlowFiles(const NetworkData& net, const SingleHourFlow& flow) {
     FilePtr angles(OpenStdioForWriting(anglesPath, "wb", openError));
     if (!angles) {
         LogOpenError(openError);
+        LogError("Can't open file: " + anglesPath);
         return 1;
     }
     std::vector<char> swing(net.m_buses.size(), 0);
@@ -190,6 +191,7 @@ int WritePowerFlowFiles(const NetworkData& net, const SingleHourFlow& flow) {
     FilePtr losses(OpenStdioForWriting(lossPath, "wb", openError));
     if (!losses) {
         LogOpenError(openError);
+        LogError("Can't open file: " + lossPath);
         return 1;
     }
     std::vector<float> values;
@@ -491,6 +493,7 @@ int PostContAnalysis::Run(const std::vector<PostContingencyEvent>& events, const
     FilePtr file(OpenStdioForWriting(m_request.m_resultPath, "wb", openError));
     if (!file) {
         LogOpenError(openError);
+        LogError("Can't open file: " + m_request.m_resultPath);
         return 1;
     }
     BuildInjections();

@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include "ShellFixture.h"
+#include "LinkedNames.h"
 #include "TestFiles.h"
 #include "app/core/csvx/Catalogue.h"
 #include "app/core/csvx/ExchangeProtocol.h"
@@ -121,22 +122,13 @@ TEST_F(CaseFilesNotFollowed, EveryWrittenFileRefusesOrReplacesALinkAtItsName) {
         {"SimulationControl.txt", Replaced,
          [&] { WriteRunControlFile(context.CaseConnection, folder, {"\"TQ.exe Last Modified Date\" x"}); }},
     };
-    struct Link {
-        const char* what;
-        std::function<void(const fs::path&)> make;
-    };
-    const Link links[] = {
-        {"link to the database", [&](const fs::path& p) { fs::create_symlink(database, p); }},
-        {"link outside the case", [&](const fs::path& p) { fs::create_symlink(outside / "victim.txt", p); }},
-        {"second name of the database", [&](const fs::path& p) { fs::create_hard_link(database, p); }},
-    };
     const std::string databaseBytes = ReadWholeFile(database);
     for (const Operation& op : operations) {
-        for (const Link& link : links) {
-            SCOPED_TRACE(std::string(op.file) + ", " + link.what);
+        for (int kind = 0; kind < kLinkKinds; ++kind) {
+            SCOPED_TRACE(std::string(op.file) + ", " + LinkKindText(kind));
             const fs::path name = fs::path(folder) / op.file;
             fs::remove(name);
-            link.make(name);
+            MakeLinkAtName(kind, name, database, outside / "victim.txt");
             const std::string said = Said(op.run);
             if (op.outcome == Refused) {
                 EXPECT_NE(said.find(name.string()), std::string::npos) << said;

@@ -14,6 +14,8 @@
 #include "engine/core/EngineMain.h"
 #include "engine/core/EngineServices.h"
 #include "engine/core/TQData.h"
+#include "LinkedNames.h"
+#include "TestFiles.h"
 
 namespace {
 
@@ -388,22 +390,13 @@ TEST_F(EngineMainTest, AFileThatIsALinkOrASecondNameEndsTheRunNamingIt) {
         {"TQStatus_PostCont.txt", postCont, none},
         {"TQStatus_SingleHourPF.txt", powerFlow, none},
     };
-    struct Link {
-        const char* what;
-        std::function<void(const fs::path&)> make;
-    };
-    const Link links[] = {
-        {"link to the database", [&](const fs::path& p) { fs::create_symlink(database, p); }},
-        {"link outside the case", [&](const fs::path& p) { fs::create_symlink(outside / "victim.txt", p); }},
-        {"second name of the database", [&](const fs::path& p) { fs::create_hard_link(database, p); }},
-    };
     for (const Case& c : cases) {
-        for (const Link& link : links) {
+        for (int kind = 0; kind < kLinkKinds; ++kind) {
             SCOPED_TRACE(std::string(c.file) + " " + (c.arguments.empty() ? "full run" : c.arguments[0]) + ", " +
-                         link.what);
+                         LinkKindText(kind));
             const fs::path name = folder.File(c.file);
             fs::remove(name);
-            link.make(name);
+            MakeLinkAtName(kind, name, database, outside / "victim.txt");
             fakes.configure = c.configure;
             ::testing::internal::CaptureStderr();
             EXPECT_EQ(Run(c.arguments), 1);

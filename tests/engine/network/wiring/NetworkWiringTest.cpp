@@ -12,6 +12,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "LinkedNames.h"
 #include "TestFiles.h"
 #include "common/Log.h"
 #include "common/db/Connection.h"
@@ -580,13 +581,11 @@ TEST_F(NetworkWiring, SingleHourResultsAreNeverWrittenThroughALink) {
     };
     const Case cases[] = {{"BusAngle.bin", powerFlow}, {"GenForLoss.bin", powerFlow}, {"PostContResults.bin", postCont}};
     for (const Case& c : cases) {
-        for (int kind = 0; kind < 3; ++kind) {
-            SCOPED_TRACE(std::string(c.file) + " " + std::to_string(kind));
+        for (int kind = 0; kind < kLinkKinds; ++kind) {
+            SCOPED_TRACE(std::string(c.file) + ", " + LinkKindText(kind));
             const fs::path name = fs::path(folder) / c.file;
             fs::remove(name);
-            if (kind == 0) fs::create_symlink(database, name);
-            else if (kind == 1) fs::create_symlink(outside / "victim.bin", name);
-            else fs::create_hard_link(database, name);
+            MakeLinkAtName(kind, name, database, outside / "victim.bin");
             ::testing::internal::CaptureStderr();
             EXPECT_NE(c.run(), 0);
             const std::string error = ::testing::internal::GetCapturedStderr();
