@@ -5,6 +5,7 @@
 #include <stdexcept>
 
 #include "app/core/shell/AppContext.h"
+#include "app/core/shell/CaseInputFiles.h"
 #include "common/ReplaceFile.h"
 
 namespace tq::app {
@@ -77,15 +78,21 @@ ReplayOutcome RunAutomaticOutput(AppContext& context, const ReplayRegistry& regi
                 return skip(s, "The output file " + s.outputPath + " of a " + s.blockType +
                                    " block lies outside the case folder.");
             // The output as it resolves (links followed): inside the case
-            // folder or the confirmed one, and none of the case's own files.
+            // folder or the confirmed one, and none of the case's own files
+            // (those it reads and its logs included).
             // (A folder that does not exist is the step's error to report.)
+            // The report by subtype names a plain file of the case folder.
+            if (s.blockType == "GenerationBySubtype" && IsSafeFileNamePart(s.outputPath) &&
+                IsCaseInputFile(context.CasePath + "/" + s.outputPath))
+                return skip(s, "The output file \"" + ShownFileName(s.outputPath) +
+                                   "\" is a file of the case and is not written over.");
             std::error_code ec;
             const std::filesystem::path folder = std::filesystem::path(s.outputPath).parent_path();
             if (!s.outputPath.empty() && s.blockType != "GenerationBySubtype" &&
                 std::filesystem::is_directory(folder, ec)) {
                 std::vector<std::string> folders{context.CasePath};
                 if (outsideConfirmed) folders.push_back(folder.string());
-                const std::string problem = OutputPathProblem(s.outputPath, folders);
+                const std::string problem = NamedOutputProblem(s.outputPath, folders);
                 if (!problem.empty()) return skip(s, problem);
             }
             try {
