@@ -12,16 +12,11 @@
 #include <sstream>
 #include <string>
 
+#include "TestFiles.h"
+
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string ReadAll(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 void Write(const fs::path& path, const std::string& text) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
@@ -128,8 +123,8 @@ TEST_F(OpenForWritingCase, LinksFoldersPipesAndSecondNamesAreRefused) {
             EXPECT_FALSE(o.open(name.string(), error)) << t.what << " / " << o.what;
             EXPECT_NE(error.find(name.string()), std::string::npos) << t.what << " / " << o.what << ": " << error;
             EXPECT_NE(error.find(t.reason), std::string::npos) << t.what << " / " << o.what << ": " << error;
-            EXPECT_EQ(ReadAll(database), "the database") << t.what << " / " << o.what;
-            EXPECT_EQ(ReadAll(victim), "outside") << t.what << " / " << o.what;
+            EXPECT_EQ(ReadWholeFile(database), "the database") << t.what << " / " << o.what;
+            EXPECT_EQ(ReadWholeFile(victim), "outside") << t.what << " / " << o.what;
             EXPECT_EQ(fs::symlink_status(name).type(), before) << t.what << " / " << o.what;
             EXPECT_FALSE(fs::exists(root / "outside" / "none.txt")) << t.what << " / " << o.what;
         }
@@ -157,7 +152,7 @@ TEST_F(OpenForWritingCase, ModesWriteAsTheySay) {
         ASSERT_NE(f, nullptr) << c.mode << ": " << error;
         std::fputs("new", f);
         EXPECT_EQ(std::fclose(f), 0);
-        EXPECT_EQ(ReadAll(file), c.expected) << c.mode;
+        EXPECT_EQ(ReadWholeFile(file), c.expected) << c.mode;
     }
     std::string error;
     EXPECT_EQ(OpenStdioForWriting(file.string(), "rb", error), nullptr);
@@ -173,12 +168,12 @@ TEST_F(OpenForWritingCase, ModesWriteAsTheySay) {
         EXPECT_TRUE(out.close());
         EXPECT_FALSE(out.is_open());
     }
-    EXPECT_EQ(ReadAll(file), "head," + big + std::string(70000, 'y'));
+    EXPECT_EQ(ReadWholeFile(file), "head," + big + std::string(70000, 'y'));
     {
         FileWriter out(file.string(), WriteMode::Append);
         out << "\r\ntail";
     }
-    EXPECT_EQ(ReadAll(file).substr(5 + big.size() + 70000), "\r\ntail");
+    EXPECT_EQ(ReadWholeFile(file).substr(5 + big.size() + 70000), "\r\ntail");
 }
 
 // A copy makes its target with the source's permissions, empties a shorter
@@ -189,14 +184,14 @@ TEST_F(OpenForWritingCase, CopyFileContentsCopiesOntoPlainFilesOnly) {
     fs::permissions(source, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
     const fs::path target = root / "case" / "Area1_Load_2020.dat";
     CopyFileContents(source.string(), target.string());
-    EXPECT_EQ(ReadAll(target), "load lines");
+    EXPECT_EQ(ReadWholeFile(target), "load lines");
     EXPECT_EQ(fs::status(target).permissions() & fs::perms::all,
               fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
     Write(target, "a much longer text than the source holds");
     CopyFileContents(source.string(), target.string());
-    EXPECT_EQ(ReadAll(target), "load lines");
+    EXPECT_EQ(ReadWholeFile(target), "load lines");
     EXPECT_THROW(CopyFileContents((root / "outside" / "missing").string(), target.string()), std::runtime_error);
-    EXPECT_EQ(ReadAll(target), "load lines");
+    EXPECT_EQ(ReadWholeFile(target), "load lines");
 }
 
 }  // namespace

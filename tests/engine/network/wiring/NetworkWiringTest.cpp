@@ -445,16 +445,34 @@ std::vector<std::vector<float>> StoreHour200(TQData& data, const std::string& fo
     return generator;
 }
 
-TEST_F(NetworkWiring, SingleHourPowerFlowOfAStoredHour) {
-    auto data = Load();
-    const std::string folder = m_case.Folder();
-    std::vector<std::vector<float>> generator = StoreHour200(*data, folder);
-    ASSERT_EQ(m_network.CheckSystemTopology(*data), 0);
+// The requests of the single-hour tools for the stored hour 200 of 2020.
+SingleHourFlowRequest Hour200FlowRequest() {
     SingleHourFlowRequest request;
     request.m_hourOfYear = 200;
     request.m_year = 2020;
     request.m_generatorResultArg = 21;
     request.m_areaResultArg = 12;
+    return request;
+}
+
+PostContingencyRequest Hour200PostContRequest() {
+    PostContingencyRequest request;
+    request.m_hourOfYear = 200;
+    request.m_year = 2020;
+    request.m_rating = 1;
+    request.m_ratingMultiplier = 1.0f;
+    request.m_overloadThreshold = 100.0f;
+    request.m_genValuesPerHour = 21;
+    request.m_areaValuesPerHour = 12;
+    return request;
+}
+
+TEST_F(NetworkWiring, SingleHourPowerFlowOfAStoredHour) {
+    auto data = Load();
+    const std::string folder = m_case.Folder();
+    std::vector<std::vector<float>> generator = StoreHour200(*data, folder);
+    ASSERT_EQ(m_network.CheckSystemTopology(*data), 0);
+    const SingleHourFlowRequest request = Hour200FlowRequest();
     ASSERT_EQ(m_network.RunSingleHourPowerFlow(*data, request), 0) << m_console.str();
     const std::string angles = ReadWholeFile(folder + "BusAngle.bin");
     ASSERT_EQ(angles.size(), 48u);
@@ -513,14 +531,7 @@ TEST_F(NetworkWiring, PostContingencyAnalysisOfAStoredHour) {
     data->PostContingencyEventV = {event};
     data->TQControl.m_runMode = 1;
     ASSERT_EQ(m_network.CheckSystemTopology(*data), 0);
-    PostContingencyRequest request;
-    request.m_hourOfYear = 200;
-    request.m_year = 2020;
-    request.m_rating = 1;
-    request.m_ratingMultiplier = 1.0f;
-    request.m_overloadThreshold = 100.0f;
-    request.m_genValuesPerHour = 21;
-    request.m_areaValuesPerHour = 12;
+    PostContingencyRequest request = Hour200PostContRequest();
     ASSERT_EQ(m_network.RunPostContingency(*data, request), 0) << m_console.str();
     const std::string bytes = ReadWholeFile(folder + "PostContResults.bin");
     ASSERT_EQ(bytes.size(), 638u);
@@ -555,25 +566,12 @@ TEST_F(NetworkWiring, SingleHourResultsAreNeverWrittenThroughALink) {
     fs::create_directories(outside);
     std::ofstream(outside / "victim.bin") << "outside bytes";
     const auto powerFlow = [&] {
-        SingleHourFlowRequest request;
-        request.m_hourOfYear = 200;
-        request.m_year = 2020;
-        request.m_generatorResultArg = 21;
-        request.m_areaResultArg = 12;
         data->TQControl.m_runMode = 3;
-        return m_network.RunSingleHourPowerFlow(*data, request);
+        return m_network.RunSingleHourPowerFlow(*data, Hour200FlowRequest());
     };
     const auto postCont = [&] {
-        PostContingencyRequest request;
-        request.m_hourOfYear = 200;
-        request.m_year = 2020;
-        request.m_rating = 1;
-        request.m_ratingMultiplier = 1.0f;
-        request.m_overloadThreshold = 100.0f;
-        request.m_genValuesPerHour = 21;
-        request.m_areaValuesPerHour = 12;
         data->TQControl.m_runMode = 1;
-        return m_network.RunPostContingency(*data, request);
+        return m_network.RunPostContingency(*data, Hour200PostContRequest());
     };
     struct Case {
         const char* file;
