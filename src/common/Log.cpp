@@ -1,6 +1,7 @@
 #include "common/Log.h"
 
-#include <fstream>
+#include "common/OpenForWriting.h"
+
 #include <iostream>
 #include <mutex>
 #include <string>
@@ -12,8 +13,9 @@ namespace {
 // writes out whatever the log file still buffers.
 struct LogState {
     std::mutex mutex;
-    std::ofstream file;
+    FileWriter file;
     std::ostream* console = nullptr;  // nullptr = standard output
+    bool openErrorLogged = false;     // since the log was last opened
 };
 
 LogState& State() {
@@ -78,13 +80,36 @@ void LogConsole(std::string_view message) {
     WriteLine(std::string(message), Target::ConsoleOnly, true);
 }
 
-bool OpenLogFile(const std::string& path) {
+bool OpenLogFile(const std::string& path, bool append, std::string* error) {
     LogState& state = State();
     std::lock_guard<std::mutex> lock(state.mutex);
     if (state.file.is_open()) state.file.close();
     state.file.clear();
-    state.file.open(path, std::ios::out | std::ios::trunc);
-    return state.file.is_open();
+    state.openErrorLogged = false;
+    std::string why;
+    const bool opened = state.file.TryOpen(path, append ? WriteMode::Append : WriteMode::Truncate, why);
+    if (!opened && error) *error = why;
+    return opened;
+}
+
+void LogOpenError(std::string_view message) {
+    std::string line;
+    line.reserve(message.size() + 8);
+    line.append("Error: ").append(message).append(" ");
+    LogState& state = State();
+    std::lock_guard<std::mutex> lock(state.mutex);
+    state.openErrorLogged = true;
+    if (state.file.is_open() && state.file.good()) {
+        state.file << line << '\n';
+        state.file.flush();
+    }
+    std::cerr << line << '\n' << std::flush;
+}
+
+bool OpenErrorLogged() {
+    LogState& state = State();
+    std::lock_guard<std::mutex> lock(state.mutex);
+    return state.openErrorLogged;
 }
 
 void CloseLogFile() {

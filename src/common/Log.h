@@ -8,6 +8,7 @@
 //   LogInfo           message                              log and console, flushed
 //   LogQuiet          message                              log only, flushed
 //   LogConsole        message                              console only, flushed
+//   LogOpenError      "Error: " + message + " "            log and standard error, flushed
 #pragma once
 
 #include <iosfwd>
@@ -22,9 +23,18 @@ void LogQuiet(std::string_view message);
 // The console copy alone (flushed): lines the log gets in another form.
 void LogConsole(std::string_view message);
 
-// Opens (truncating) the log file. Returns false when it cannot be opened; the
-// routines then write only their console copies.
-bool OpenLogFile(const std::string& path);
+// Opens the log file, emptied or (append) kept with the new lines after its
+// own. The file is opened as every file this program writes is
+// (OpenForWriting.h): a link or a second name of another file is refused.
+// Returns false, with `error` naming the file and why, when it cannot be
+// opened; the routines then write only their console copies.
+bool OpenLogFile(const std::string& path, bool append = false, std::string* error = nullptr);
+// "Error: " + message + " " to the log (when open) and to standard error: a
+// file the run needs that cannot be opened, which ends the run.
+void LogOpenError(std::string_view message);
+// True when LogOpenError was called since the log was last opened: the
+// process then ends with a non-zero exit code, whatever its mode.
+bool OpenErrorLogged();
 // Flushes and closes the log file; later lines reach only the console.
 void CloseLogFile();
 // Flushes both streams (at a normal or an error end of the process).

@@ -1,5 +1,7 @@
 #include "common/ReplaceFile.h"
 
+#include "common/OpenForWriting.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -73,16 +75,6 @@ bool Inside(const fs::path& file, const fs::path& folder) {
         if (f == file.end() || *f != *d) return false;
     }
     return f != file.end();
-}
-
-void WriteAll(int fd, const char* data, std::size_t size, const std::string& shownPath) {
-    while (size > 0) {
-        const ssize_t n = ::write(fd, data, size);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) throw std::runtime_error("Cannot write \"" + shownPath + "\": " + std::strerror(errno));
-        data += n;
-        size -= static_cast<std::size_t>(n);
-    }
 }
 
 }  // namespace
@@ -175,35 +167,6 @@ void CheckOutputPath(const std::string& path, const std::vector<std::string>& al
     if (!problem.empty()) throw OutputFileError(problem);
 }
 
-// The temporary file's buffer: 64 KiB handed to the descriptor at a time.
-struct OutputFile::Buffer : std::streambuf {
-    int fd = -1;
-    std::string shown;
-    char data[1 << 16];
-    bool failed = false;
-    Buffer() { setp(data, data + sizeof data); }
-    bool Drain() {
-        if (failed) return false;
-        try {
-            WriteAll(fd, pbase(), static_cast<std::size_t>(pptr() - pbase()), shown);
-        } catch (const std::exception&) {
-            failed = true;
-            return false;
-        }
-        setp(data, data + sizeof data);
-        return true;
-    }
-    int_type overflow(int_type c) override {
-        if (!Drain()) return traits_type::eof();
-        if (!traits_type::eq_int_type(c, traits_type::eof())) {
-            *pptr() = traits_type::to_char_type(c);
-            pbump(1);
-        }
-        return traits_type::not_eof(c);
-    }
-    int sync() override { return Drain() ? 0 : -1; }
-};
-
 OutputFile::OutputFile(const std::string& path, const std::vector<std::string>& allowedFolders) : m_path(path) {
     CheckOutputPath(path, allowedFolders);
     Open();
@@ -225,8 +188,7 @@ void OutputFile::Open() {
     if (base.size() > 120) base.resize(120);
     static std::atomic<unsigned> counter{0};
     thread_local std::mt19937 random{std::random_device{}()};
-    m_buffer = std::make_unique<Buffer>();
-    m_buffer->shown = Shown(path);
+    m_buffer = std::make_unique<DescriptorWriteBuffer>();
     for (int attempt = 0; attempt < 100; ++attempt) {
         const std::string temp = (folder / ("." + base + "." + std::to_string(::getpid()) + "-" +
                                             std::to_string(counter++) + "-" + std::to_string(random() % 1000000) +
@@ -238,7 +200,7 @@ void OutputFile::Open() {
             struct stat st {};
             if (::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) (void)::fchmod(fd, st.st_mode & 07777);
             m_temp = temp;
-            m_buffer->fd = fd;
+            m_buffer->Attach(fd);
             m_stream = std::make_unique<std::ostream>(m_buffer.get());
             return;
         }
@@ -253,13 +215,14 @@ std::ostream& OutputFile::Stream() { return *m_stream; }
 
 void OutputFile::Finish() {
     if (m_finished) return;
-    if (m_buffer->fd < 0) throw std::runtime_error("Cannot write \"" + Shown(m_path) + "\": the file was discarded");
+    const int fd = m_buffer->Descriptor();
+    if (fd < 0) throw std::runtime_error("Cannot write \"" + Shown(m_path) + "\": the file was discarded");
     m_stream->flush();
-    const bool ok = *m_stream && !m_buffer->failed;
-    const int closed = ::close(m_buffer->fd);
-    m_buffer->fd = -1;
+    const bool ok = *m_stream && m_buffer->Detach() && !m_buffer->Failed();
+    std::string why = m_buffer->FailureText();
+    const int closed = ::close(fd);
+    if (closed != 0 && why.empty()) why = std::strerror(errno);
     if (!ok || closed != 0) {
-        const std::string why = std::strerror(errno);
         Discard();
         throw std::runtime_error("Cannot write \"" + Shown(m_path) + "\": " + why);
     }
@@ -278,9 +241,10 @@ void OutputFile::Commit() {
 }
 
 void OutputFile::Discard() noexcept {
-    if (m_buffer && m_buffer->fd >= 0) {
-        ::close(m_buffer->fd);
-        m_buffer->fd = -1;
+    if (m_buffer && m_buffer->Descriptor() >= 0) {
+        const int fd = m_buffer->Descriptor();
+        m_buffer->Detach();
+        ::close(fd);
     }
     if (!m_temp.empty()) {
         ::unlink(m_temp.c_str());

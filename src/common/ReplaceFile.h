@@ -25,6 +25,8 @@
 #include <string_view>
 #include <vector>
 
+class DescriptorWriteBuffer;
+
 class OutputFileError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
@@ -94,9 +96,8 @@ private:
     OutputFile(const std::string& path, OwnFile);
     void Open();
 
-    struct Buffer;
     std::string m_path, m_temp;
-    std::unique_ptr<Buffer> m_buffer;
+    std::unique_ptr<DescriptorWriteBuffer> m_buffer;
     std::unique_ptr<std::ostream> m_stream;
     bool m_finished = false;
 };

@@ -95,6 +95,50 @@ TEST_F(LogTest, OpeningTruncates) {
     EXPECT_EQ(ReadWholeFile(m_logPath), "new run\n");
 }
 
+// The single-hour modes keep the study's log; a link or a second name at the
+// log's name is refused naming it, and the refusal itself reaches standard
+// error and marks the process as failed.
+TEST_F(LogTest, AppendsOrRefusesALinkNamingIt) {
+    {
+        std::ofstream old(m_logPath);
+        old << "the study's lines\n";
+    }
+    ASSERT_TRUE(OpenLogFile(m_logPath.string(), true));
+    EXPECT_FALSE(OpenErrorLogged());
+    LogQuiet("single hour");
+    CloseLogFile();
+    EXPECT_EQ(ReadWholeFile(m_logPath), "the study's lines\nsingle hour\n");
+
+    const fs::path database = m_dir / "TQ Case Template.mdb";
+    {
+        std::ofstream db(database);
+        db << "database bytes";
+    }
+    for (bool hard : {false, true}) {
+        SCOPED_TRACE(hard ? "hard link" : "symbolic link");
+        fs::remove(m_logPath);
+        if (hard) fs::create_hard_link(database, m_logPath);
+        else fs::create_symlink(database, m_logPath);
+        std::string error;
+        EXPECT_FALSE(OpenLogFile(m_logPath.string(), false, &error));
+        EXPECT_NE(error.find(m_logPath.string()), std::string::npos) << error;
+        testing::internal::CaptureStderr();
+        LogOpenError(error);
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), "Error: " + error + " \n");
+        EXPECT_TRUE(OpenErrorLogged());
+        LogInfo("a line");
+        EXPECT_EQ(ReadWholeFile(database), "database bytes");
+    }
+    fs::remove(m_logPath);
+    ASSERT_TRUE(OpenLogFile(m_logPath.string()));
+    EXPECT_FALSE(OpenErrorLogged());  // a new log starts clean
+    testing::internal::CaptureStderr();
+    LogOpenError("Cannot write \"x.bin\": it is a folder.");
+    testing::internal::GetCapturedStderr();
+    CloseLogFile();
+    EXPECT_EQ(ReadWholeFile(m_logPath), "Error: Cannot write \"x.bin\": it is a folder. \n");
+}
+
 TEST_F(LogTest, FailedLogFileKeepsConsoleCopies) {
     EXPECT_FALSE(OpenLogFile((m_dir / "missing" / "Tarvolen_Log.txt").string()));
     LogError("still shown");

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <set>
 
+#include "common/OpenForWriting.h"
 #include "common/TextCase.h"
 #include "app/prompt/Prompt.h"
 #include "app/schema/CaseSchema.h"
@@ -372,8 +373,9 @@ double ParseNumber(const std::string& text) {
 // ---- log files ----
 
 LogFile::LogFile(std::string path) : m_path(std::move(path)) {
-    m_file = std::fopen(m_path.c_str(), "wb");
-    if (!m_file) throw std::runtime_error("Cannot write the log file " + m_path);
+    std::string error;
+    m_file = OpenStdioForWriting(m_path, "wb", error);
+    if (!m_file) throw std::runtime_error(error);
 }
 
 LogFile::~LogFile() { Close(); }

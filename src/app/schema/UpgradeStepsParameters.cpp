@@ -5,6 +5,7 @@
 #include <map>
 #include <sstream>
 
+#include "common/ReplaceFile.h"
 #include "common/TextCase.h"
 #include "app/schema/ParameterCatalogue.h"
 #include "app/schema/SimulationControlFile.h"
@@ -145,7 +146,6 @@ void RewriteSelectionsInTxt(UpgradeContext& ctx, const std::map<std::string, std
     namespace fs = std::filesystem;
     const std::string path = ctx.CaseFile(kSimulationControlFileName);
     if (!fs::exists(path)) return;
-    const std::string tmp = ctx.CaseFile("SimulationControl.TMP");
     std::ifstream in(path, std::ios::binary);
     if (!in) throw std::runtime_error("Cannot read " + path);
     std::ostringstream out;
@@ -161,14 +161,9 @@ void RewriteSelectionsInTxt(UpgradeContext& ctx, const std::map<std::string, std
         out << line << "\r\n";
     }
     in.close();
-    {
-        std::ofstream o(tmp, std::ios::binary | std::ios::trunc);
-        o << out.str();
-        o.close();
-        if (!o) throw std::runtime_error("Cannot write " + tmp);
-    }
-    fs::copy_file(tmp, path, fs::copy_options::overwrite_existing);
-    fs::remove(tmp);
+    // Replaced whole, as the application writes every file: never through a
+    // link at its name.
+    ReplaceFileContents(path, out.str());
 }
 
 }  // namespace

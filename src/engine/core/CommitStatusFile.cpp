@@ -113,7 +113,11 @@ int CommitStatusFile::Open(const std::string& caseFolder, std::string_view readC
     positions.assign(units.size(), 0);
 
     if (m_saving) {
-        m_out.open(m_fileName, std::ios::out | std::ios::trunc | std::ios::binary);
+        std::string error;
+        if (!m_out.TryOpen(m_fileName, WriteMode::Truncate, error)) {
+            LogOpenError(error);
+            return 1;
+        }
         m_out << DateText(start.GetDay(), start.GetMonth(), start.GetYear()) << "\r\n"
               << DateText(end.GetDay(), end.GetMonth(), end.GetYear()) << "\r\n";
         return 0;

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "common/CalendarDate.h"
+#include "common/OpenForWriting.h"
 
 // What identifies a thermal unit in the unit block.
 struct CommitUnitIdentity {
@@ -94,7 +95,7 @@ private:
     std::string m_fileName;
     bool m_saving = false;
     bool m_unitListWritten = false;
-    std::ofstream m_out;
+    FileWriter m_out;
     std::ifstream m_in;
     long long m_lineNumber = 0;  // lines read so far
     std::mutex m_writeMutex;     // stage threads may write hour lines at once

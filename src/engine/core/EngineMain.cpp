@@ -6,6 +6,7 @@
 #include <string>
 
 #include "common/Log.h"
+#include "common/OpenForWriting.h"
 #include "engine/core/GuardedStep.h"
 #include "common/Stopwatch.h"
 #include "engine/core/EngineServices.h"
@@ -27,10 +28,21 @@ void NowTexts(std::string& date, std::string& time) {
     time = buffer;
 }
 
-// A single-hour analysis' result code as decimal text, no line end.
-void WriteResultCode(const std::string& path, int code) {
-    std::ofstream out(path, std::ios::out | std::ios::trunc | std::ios::binary);
+// A single-hour analysis' result code as decimal text, no line end. False
+// after logging why when the file cannot be written.
+bool WriteResultCode(const std::string& path, int code) {
+    FileWriter out;
+    std::string error;
+    if (!out.TryOpen(path, WriteMode::Truncate, error)) {
+        LogOpenError(error);
+        return false;
+    }
     out << code;
+    if (!out.close()) {
+        LogError("Can't write file: " + path);
+        return false;
+    }
+    return true;
 }
 
 void SetClockToStudyStart(TQData& data) {
@@ -123,14 +135,14 @@ int RunFull(EngineInstances& instances, EngineServices& services, RunFiles& file
     NetworkService& network = *services.network;
 
     if (files.OpenStatusFile(control.m_caseFolder) != 0) return 1;
-    if (control.m_rampConstraint) files.OpenReport(RunFiles::RampingConstraintSP, control.m_caseFolder);
+    if (control.m_rampConstraint && files.OpenReport(RunFiles::RampingConstraintSP, control.m_caseFolder) != 0)
+        return 1;
     if (control.m_lookAheadLogic && services.pipeline->CreateStageThreads(instances) != 0) return 1;
-    if (control.m_monteCarlo) {
-        files.OpenReport(RunFiles::RandomOutageSummaryMC, control.m_caseFolder);
-        files.OpenReport(RunFiles::LoadSheddingSummaryMC, control.m_caseFolder);
-    }
+    if (control.m_monteCarlo && (files.OpenReport(RunFiles::RandomOutageSummaryMC, control.m_caseFolder) != 0 ||
+                                 files.OpenReport(RunFiles::LoadSheddingSummaryMC, control.m_caseFolder) != 0))
+        return 1;
     if (OpenCommitStatusFile(data) != 0) return 1;
-    if (control.m_enableSpillage) files.OpenReport(RunFiles::EnergySpillage, control.m_caseFolder);
+    if (control.m_enableSpillage && files.OpenReport(RunFiles::EnergySpillage, control.m_caseFolder) != 0) return 1;
 
     SetClockToStudyStart(data);
     if (network.ApplyBranchMaintenance(data) != 0) return 1;
@@ -252,22 +264,25 @@ int EngineMain(int argc, const char* const argv[], EngineServices& services) {
                 return 1;
             }
             LogInfo("Single-hour post-contingency analysis is done.");
-            WriteResultCode(control.m_caseFolder + "TQStatus_PostCont.txt", result);
-            return 0;
+            // A file of the analysis that could not be opened fails the process too.
+            const bool written = WriteResultCode(control.m_caseFolder + "TQStatus_PostCont.txt", result);
+            return written && !OpenErrorLogged() ? 0 : 1;
         }
         case 2:
             return RunLossPreprocessing(data, *services.network);
         case 3: {
             LogInfo("Starting single-hour power flow analysis...");
             const int result = services.network->RunSingleHourPowerFlow(data, data.m_singleHourFlow);
-            WriteResultCode(control.m_caseFolder + "TQStatus_SingleHourPF.txt", result < 0 ? 1 : result);
-            return result < 0 ? 1 : 0;
+            const bool written = WriteResultCode(control.m_caseFolder + "TQStatus_SingleHourPF.txt", result < 0 ? 1 : result);
+            return written && result >= 0 && !OpenErrorLogged() ? 0 : 1;
         }
         default:
             break;
     }
 
-    if (RunFull(instances, services, files) != 0) {
+    // A file the run could not open (a link at its name, a second name of
+    // another file) fails the run even where the run could go on without it.
+    if (RunFull(instances, services, files) != 0 || OpenErrorLogged()) {
         files.CloseAll();
         return 1;
     }

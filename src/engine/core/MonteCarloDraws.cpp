@@ -8,6 +8,7 @@
 #include <string>
 
 #include "common/Log.h"
+#include "common/OpenForWriting.h"
 #include "common/RandomGenerator.h"
 #include "engine/core/TQData.h"
 #include "engine/elements/LoadPattern.h"
@@ -238,8 +239,10 @@ int TQData::DrawTrial(int trial) {
     if (control.m_loadUncertaintyModel == 1) DrawLoadPattern(trial);
     m_trialLog = nullptr;
 
-    std::FILE* file = std::fopen(path.c_str(), "w");
+    std::string openError;
+    std::FILE* file = OpenStdioForWriting(path, "w", openError);
     if (file == nullptr) {
+        LogOpenError(openError);
         LogError("Can't open file: " + path);
         return 1;
     }

@@ -30,8 +30,9 @@ const char* RunFiles::ReportHeader(Report report) {
 }
 
 int RunFiles::OpenStatusFile(const std::string& caseFolder) {
-    m_status.open(caseFolder + "TQStatus.txt", std::ios::out | std::ios::trunc | std::ios::binary);
-    if (!m_status.is_open()) {
+    std::string error;
+    if (!m_status.TryOpen(caseFolder + "TQStatus.txt", WriteMode::Truncate, error)) {
+        LogOpenError(error);
         LogError("Can't open file: TQStatus.txt");
         return 1;
     }
@@ -45,17 +46,22 @@ void RunFiles::WriteSuccessMark() {
     m_status.close();
 }
 
-void RunFiles::OpenReport(Report report, const std::string& caseFolder) {
+int RunFiles::OpenReport(Report report, const std::string& caseFolder) {
     std::lock_guard<std::mutex> lock(m_reportMutex);
-    std::ofstream& stream = m_reports[report];
-    stream.open(caseFolder + ReportFileName(report), std::ios::out | std::ios::trunc | std::ios::binary);
+    FileWriter& stream = m_reports[report];
+    std::string error;
+    if (!stream.TryOpen(caseFolder + ReportFileName(report), WriteMode::Truncate, error)) {
+        LogOpenError(error);
+        return 1;
+    }
     stream << ReportHeader(report) << '\n';
     stream.flush();
+    return 0;
 }
 
 void RunFiles::AppendReport(Report report, std::string_view text) {
     std::lock_guard<std::mutex> lock(m_reportMutex);
-    std::ofstream& stream = m_reports[report];
+    FileWriter& stream = m_reports[report];
     if (stream.is_open()) stream << text;
 }
 

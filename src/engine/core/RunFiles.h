@@ -4,11 +4,11 @@
 // run; every data object points to it (TQDataState::m_runFiles).
 #pragma once
 
-#include <fstream>
 #include <mutex>
 #include <string>
 #include <string_view>
 
+#include "common/OpenForWriting.h"
 #include "engine/core/CommitStatusFile.h"
 
 class RunFiles {
@@ -24,7 +24,7 @@ public:
     static const char* ReportFileName(Report report);
     static const char* ReportHeader(Report report);  // the header line without its line end
 
-    // Creates TQStatus.txt empty in the case folder. 1 after logging
+    // Creates TQStatus.txt empty in the case folder. 1 after logging why and
     // "Can't open file: TQStatus.txt", else 0.
     int OpenStatusFile(const std::string& caseFolder);
     bool IsStatusFileOpen() const { return m_status.is_open(); }
@@ -32,8 +32,8 @@ public:
     void WriteSuccessMark();
 
     // Opens (truncating) a report in the case folder and writes its header
-    // line. A report that cannot be opened loses its rows silently.
-    void OpenReport(Report report, const std::string& caseFolder);
+    // line. 1 after logging why when it cannot be opened (the run ends).
+    int OpenReport(Report report, const std::string& caseFolder);
     bool IsReportOpen(Report report) const { return m_reports[report].is_open(); }
     // Appends text (whole lines, with their line ends) to an open report.
     void AppendReport(Report report, std::string_view text);
@@ -45,8 +45,8 @@ public:
     void CloseAll();
 
 private:
-    std::ofstream m_status;
-    std::ofstream m_reports[kReportCount];
+    FileWriter m_status;
+    FileWriter m_reports[kReportCount];
     std::mutex m_reportMutex;
     CommitStatusFile m_commitStatus;
 };

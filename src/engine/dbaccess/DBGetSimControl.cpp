@@ -399,7 +399,7 @@ int DBReader::GetSimControl(TQData* data) {
         rows.MoveNext();
     }
 
-    WriteSimulationControlEcho(control.m_caseFolder, rows, rowCount);
+    if (WriteSimulationControlEcho(control.m_caseFolder, rows, rowCount) != 0) return 1;
     rows.Close();
 
     if (!control.m_useLossModel) control.m_distributedReference = false;

@@ -4,9 +4,11 @@
 #include <unistd.h>
 
 #include <ctime>
-#include <fstream>
+#include <ostream>
 #include <string_view>
 
+#include "common/Log.h"
+#include "common/OpenForWriting.h"
 #include "engine/dbaccess/RstSimulationCtrl.h"
 
 namespace {
@@ -16,7 +18,7 @@ bool IsBlank(std::string_view text) { return text.find_first_not_of(" \t") == st
 // The modification line of one program file: its ctime text, or the status
 // call's result when the file cannot be looked at. Programs of this platform
 // carry no version resource, so no version line follows.
-void WriteProgramLines(std::ofstream& out, const std::string& program) {
+void WriteProgramLines(std::ostream& out, const std::string& program) {
     out << '"' << program << " Last Modified Date\" ";
     struct stat status {};
     const int result = ::stat(program.c_str(), &status);
@@ -34,9 +36,13 @@ void WriteProgramLines(std::ofstream& out, const std::string& program) {
 
 }  // namespace
 
-void WriteSimulationControlEcho(const std::string& caseFolder, RstSimulationCtrl& rows, int rowCount) {
-    std::ofstream out(caseFolder + "SimulationControl.txt", std::ios::out | std::ios::trunc | std::ios::binary);
-    if (!out.is_open()) return;
+int WriteSimulationControlEcho(const std::string& caseFolder, RstSimulationCtrl& rows, int rowCount) {
+    FileWriter out;
+    std::string openError;
+    if (!out.TryOpen(caseFolder + "SimulationControl.txt", WriteMode::Truncate, openError)) {
+        LogOpenError(openError);
+        return 1;
+    }
     rows.MoveFirst();
     for (int i = 0; i < rowCount && !rows.IsEOF(); ++i) {
         if (!IsBlank(rows.m_Name)) out << '"' << rows.m_Name << "\" " << rows.m_Value << "\r\n";
@@ -46,4 +52,5 @@ void WriteSimulationControlEcho(const std::string& caseFolder, RstSimulationCtrl
     const std::string folder = ::getcwd(buffer, sizeof buffer - 1) ? std::string(buffer) : std::string();
     WriteProgramLines(out, folder + "/TQ");
     WriteProgramLines(out, folder + "/Tarvolen");
+    return 0;
 }

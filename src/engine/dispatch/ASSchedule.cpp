@@ -5,6 +5,7 @@
 #include <iostream>
 
 #include "common/Log.h"
+#include "common/OpenForWriting.h"
 #include "engine/core/TQData.h"
 
 namespace {
@@ -104,8 +105,10 @@ int ASSchedule::Initialize(TQData& data) {
 int ASSchedule::OpenOutputFile(const TQData& data) {
     CloseOutputFile();
     const std::string path = data.TQControl.m_caseFolder + "HourlyAncillaryService.csv";
-    m_outputFile = std::fopen(path.c_str(), "w");
+    std::string openError;
+    m_outputFile = OpenStdioForWriting(path, "w", openError);
     if (!m_outputFile) {
+        LogOpenError(openError);
         std::cout << "Error: Can't open file: HourlyAncillaryService.csv. \n";
         return 1;
     }

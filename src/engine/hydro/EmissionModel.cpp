@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "common/Log.h"
+#include "common/OpenForWriting.h"
 #include "engine/core/TQData.h"
 #include "engine/output/writers/EmissionPrices.h"
 
@@ -352,8 +354,10 @@ int EmissionModel::WriteYearlyEmission(const std::string& folder, int year, cons
     char name[64];
     std::snprintf(name, sizeof name, "YearlyEM_Year%d_Iter%d.csv", year, m_iteration);
     const std::string path = folder + name;
-    std::FILE* file = std::fopen(path.c_str(), "w");
+    std::string openError;
+    std::FILE* file = OpenStdioForWriting(path, "w", openError);
     if (file == nullptr) {
+        LogOpenError(openError);
         std::printf("Error: Can't open file: %s \n", path.c_str());
         return 1;
     }
@@ -401,8 +405,10 @@ int EmissionModel::WriteMER(const std::string& folder, int year) const {
     char name[64];
     std::snprintf(name, sizeof name, "MER_Year%d.csv", year);
     const std::string path = folder + name;
-    std::FILE* file = std::fopen(path.c_str(), "w");
+    std::string openError;
+    std::FILE* file = OpenStdioForWriting(path, "w", openError);
     if (file == nullptr) {
+        LogOpenError(openError);
         std::printf("Error: Can't open file: %s \n", path.c_str());
         return 1;
     }

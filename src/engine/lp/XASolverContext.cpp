@@ -14,6 +14,8 @@
 #include <mutex>
 #include <tuple>
 
+#include <unistd.h>
+
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -25,6 +27,7 @@
 #include <CoinPackedMatrix.hpp>
 
 #include "common/Log.h"
+#include "common/OpenForWriting.h"
 
 namespace {
 
@@ -1455,6 +1458,15 @@ void XASolverContext::WriteListing(int number) {
   for (const auto& k : rowKeys) rowNames.push_back(k.Text());
   for (const auto& k : colKeys) colNames.push_back(k.Text());
   clp.copyNames(rowNames, colNames);
+  // The solver library writes the file itself: its name is checked (and
+  // the file made) first, so that a link at the name is never written through.
+  std::string openError;
+  const int checked = TryOpenForWriting(path, WriteMode::Truncate, openError);
+  if (checked < 0) {
+    LogOpenError(openError);
+    return;
+  }
+  ::close(checked);
   if (clp.writeMps(path.c_str(), 0, 2, 0.0) != 0) {
     LogWarning("LP listing file \"" + path + "\" could not be written");
   }
@@ -1462,8 +1474,9 @@ void XASolverContext::WriteListing(int number) {
 
 std::FILE* XASolverContext::OpenListingLog(int number) const {
   const std::string path = ListingPath(number) + ".log";
-  std::FILE* f = std::fopen(path.c_str(), "w");
-  if (!f) LogWarning("LP listing file \"" + path + "\" could not be written");
+  std::string openError;
+  std::FILE* f = OpenStdioForWriting(path, "w", openError);
+  if (!f) LogOpenError(openError);
   return f;
 }
 

@@ -10,6 +10,7 @@
 #include <sstream>
 
 #include "common/Log.h"
+#include "common/OpenForWriting.h"
 #include "engine/network/FilePtr.h"
 #include "engine/network/ContingencyGSF.h"
 #include "engine/network/GSFBinary.h"
@@ -405,8 +406,10 @@ int ReadBaseFlowBin(NetworkData& net) {
 
 int WriteBaseFlowBin(NetworkData& net) {
     const std::string path = net.m_params.m_caseFolder + kBaseFlowFile;
-    FilePtr file(std::fopen(path.c_str(), "wb"));
+    std::string openError;
+    FilePtr file(OpenStdioForWriting(path, "wb", openError));
     if (!file) {
+        LogOpenError(openError);
         LogError("Can't open file: " + path);
         return 1;
     }
@@ -419,14 +422,22 @@ int WriteBaseFlowBin(NetworkData& net) {
         LogError("Can't write file: " + path);
         return 1;
     }
-    std::ofstream key(net.m_params.m_caseFolder + kBaseFlowKeyFile, std::ios::binary | std::ios::trunc);
+    FileWriter key;
+    if (!key.TryOpen(net.m_params.m_caseFolder + kBaseFlowKeyFile, WriteMode::Truncate, openError)) {
+        LogOpenError(openError);
+        return 1;
+    }
     key << KeyText(net);
     return 0;
 }
 
-void WriteBaseFlowCsv(const NetworkData& net) {
-    std::ofstream out(net.m_params.m_caseFolder + kBaseFlowReport, std::ios::binary | std::ios::trunc);
-    if (!out) return;
+int WriteBaseFlowCsv(const NetworkData& net) {
+    FileWriter out;
+    std::string openError;
+    if (!out.TryOpen(net.m_params.m_caseFolder + kBaseFlowReport, WriteMode::Truncate, openError)) {
+        LogOpenError(openError);
+        return 1;
+    }
     const double base = net.m_params.m_baseMVA;
     auto mw = [base](double pu) { return Number(pu * base); };
     out << "Base Flow Report due to External System\n";
@@ -467,15 +478,14 @@ void WriteBaseFlowCsv(const NetworkData& net) {
             out << label << ", " << mw(line.m_baseFlow) << ", " << mw(line.m_limit) << "\n";
         }
     }
+    return 0;
 }
 
 int CalculateExternalFlow(NetworkData& net) {
     ResetBaseFlows(net);
     if (!net.HasExternalElements() || net.m_params.m_resetBaseFlowToZero) {
         for (Branch& br : net.m_branches) br.m_baseFlow = 0.0;
-        WriteBaseFlowBin(net);
-        WriteBaseFlowCsv(net);
-        return 0;
+        return WriteBaseFlowBin(net) != 0 || WriteBaseFlowCsv(net) != 0 ? 1 : 0;
     }
     ScaleInitialGeneration(net);
     bool calculate = net.m_params.m_flag1011;
@@ -490,9 +500,9 @@ int CalculateExternalFlow(NetworkData& net) {
     }
     if (calculate) {
         if (CalcAllBaseFlows(net) != 0) return 1;
-        WriteBaseFlowBin(net);
+        if (WriteBaseFlowBin(net) != 0) return 1;
     }
-    WriteBaseFlowCsv(net);
+    if (WriteBaseFlowCsv(net) != 0) return 1;
     CalcExternalNetLoad(net);
     CalcAreaNetExport(net);
     CalcIslandNetExport(net);

@@ -37,9 +37,11 @@ void CalcAreaNetExport(NetworkData& net);
 
 // BaseFlow.bin with its fingerprint file BaseFlow.bin.key. Read: 0 when the
 // file fits the case (header and fingerprint), else 1 and nothing changed.
+// Write (and the report BaseFlow.csv): 0, or 1 after logging a file that
+// cannot be opened or written.
 int ReadBaseFlowBin(NetworkData& net);
 int WriteBaseFlowBin(NetworkData& net);
-void WriteBaseFlowCsv(const NetworkData& net);
+int WriteBaseFlowCsv(const NetworkData& net);
 
 constexpr const char* kBaseFlowFile = "BaseFlow.bin";
 constexpr const char* kBaseFlowKeyFile = "BaseFlow.bin.key";

@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "common/Log.h"
+#include "common/OpenForWriting.h"
 #include "engine/network/FilePtr.h"
 #include "engine/network/NetworkModel.h"
 #include "engine/output/BinaryWriteBuffer.h"
@@ -137,8 +138,12 @@ std::string FingerprintPath(const NetworkData& net) {
 }
 
 bool WriteFingerprint(const NetworkData& net) {
-    FilePtr file(std::fopen(FingerprintPath(net).c_str(), "wb"));
-    if (!file) return false;
+    std::string openError;
+    FilePtr file(OpenStdioForWriting(FingerprintPath(net), "wb", openError));
+    if (!file) {
+        LogOpenError(openError);
+        return false;
+    }
     const bool ok = std::fprintf(file.get(), "%016" PRIx64 "\n", GSFBinary::Fingerprint(net)) > 0;
     return std::fclose(file.release()) == 0 && ok;
 }
@@ -274,8 +279,10 @@ int WriteGSFBinary(NetworkData& net, const std::string& name) {
     }
     // The old fingerprint goes first: a file that fails half-way is never reused.
     if (name.empty()) std::remove(FingerprintPath(net).c_str());
-    FilePtr file(std::fopen(path.c_str(), "wb"));
+    std::string openError;
+    FilePtr file(OpenStdioForWriting(path, "wb", openError));
     if (!file) {
+        LogOpenError(openError);
         LogError("Can't open file: " + path);
         return 1;
     }

@@ -15,6 +15,7 @@
 #include <sstream>
 
 #include "common/Log.h"
+#include "common/OpenForWriting.h"
 #include "engine/network/FilePtr.h"
 #include "engine/network/ExtFlow.h"
 #include "engine/network/LossModel.h"
@@ -286,15 +287,20 @@ std::vector<double> ExternalAngles(NetworkData& net, bool& failed) {
     return angles;
 }
 
-void WriteReferenceBuses(const NetworkData& net, int injectionBuses) {
-    std::ofstream out(net.m_params.m_caseFolder + LossModel::kReferenceFile, std::ios::binary | std::ios::trunc);
-    if (!out) return;
+int WriteReferenceBuses(const NetworkData& net, int injectionBuses) {
+    FileWriter out;
+    std::string openError;
+    if (!out.TryOpen(net.m_params.m_caseFolder + LossModel::kReferenceFile, WriteMode::Truncate, openError)) {
+        LogOpenError(openError);
+        return 1;
+    }
     if (net.m_params.m_distributedReference) {
         out << net.m_distributedReference.size() << " , " << injectionBuses << "\n";
         for (const DistributedReferenceBus& ref : net.m_distributedReference) out << ref.m_busIndex << " , " << ref.m_weight << "\n";
     } else {
         out << "1 , " << injectionBuses << "\n" << net.m_swingBus << " , 1.00\n";
     }
+    return 0;
 }
 
 }  // namespace
@@ -339,8 +345,10 @@ int LossModel::CalculateLossMatrix(NetworkData& net) {
     }
     const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - start).count();
     const std::string path = net.m_params.m_caseFolder + kMatrixFile;
-    FilePtr file(std::fopen(path.c_str(), "wb"));
+    std::string openError;
+    FilePtr file(OpenStdioForWriting(path, "wb", openError));
     if (!file) {
+        LogOpenError(openError);
         LogError("Can't open file: " + path);
         return 1;
     }
@@ -355,6 +363,5 @@ int LossModel::CalculateLossMatrix(NetworkData& net) {
     }
     std::cout << "\nLoss Matrix Calculation Time: " << seconds << " s\n" << std::flush;
     LogQuiet("Loss Matrix Calculation Time: " + std::to_string(seconds) + " s.");
-    WriteReferenceBuses(net, t);
-    return 0;
+    return WriteReferenceBuses(net, t);
 }

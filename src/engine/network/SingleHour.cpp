@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "common/Log.h"
+#include "common/OpenForWriting.h"
 #include "common/results/PostContLayout.h"
 #include "engine/network/FilePtr.h"
 #include "engine/elements/PostContingencyEvent.h"
@@ -163,8 +164,10 @@ void CalcLosses(const NetworkData& net, const StoredHour& hour, SingleHourFlow& 
 
 int WritePowerFlowFiles(const NetworkData& net, const SingleHourFlow& flow) {
     const std::string anglesPath = net.m_params.m_caseFolder + "BusAngle.bin";
-    FilePtr angles(std::fopen(anglesPath.c_str(), "wb"));
+    std::string openError;
+    FilePtr angles(OpenStdioForWriting(anglesPath, "wb", openError));
     if (!angles) {
+        LogOpenError(openError);
         LogError("Can't open file: " + anglesPath);
         return 1;
     }
@@ -185,8 +188,9 @@ int WritePowerFlowFiles(const NetworkData& net, const SingleHourFlow& flow) {
         return 1;
     }
     const std::string lossPath = net.m_params.m_caseFolder + "GenForLoss.bin";
-    FilePtr losses(std::fopen(lossPath.c_str(), "wb"));
+    FilePtr losses(OpenStdioForWriting(lossPath, "wb", openError));
     if (!losses) {
+        LogOpenError(openError);
         LogError("Can't open file: " + lossPath);
         return 1;
     }
@@ -485,8 +489,10 @@ void PostContAnalysis::WriteEventRecord(std::FILE* file, const PostContingencyEv
 }
 
 int PostContAnalysis::Run(const std::vector<PostContingencyEvent>& events, const std::function<void()>& setClock) {
-    FilePtr file(std::fopen(m_request.m_resultPath.c_str(), "wb"));
+    std::string openError;
+    FilePtr file(OpenStdioForWriting(m_request.m_resultPath, "wb", openError));
     if (!file) {
+        LogOpenError(openError);
         LogError("Can't open file: " + m_request.m_resultPath);
         return 1;
     }
@@ -526,7 +532,15 @@ int PostContAnalysis::Run(const std::vector<PostContingencyEvent>& events, const
         for (const auto& [index, status] : closed) m_net.m_branches[static_cast<size_t>(index)].Status = status;
     }
     for (size_t j = 0; j < m_net.m_buses.size(); ++j) m_net.m_buses[j].m_reference = m_baseGrounded[j];
-    if (std::fclose(file.release()) != 0) {
+    bool written = true;
+    if (events.empty()) {
+        // Nothing to analyse: the file says so with its header alone.
+        LogInfo("No active post-contingency event to analyse.");
+        std::string header;
+        tq::results::postcont::AppendFileHeader(header, 0);
+        written = std::fwrite(header.data(), 1, header.size(), file.get()) == header.size();
+    }
+    if (std::fclose(file.release()) != 0 || !written) {
         LogError("Can't write file: " + m_request.m_resultPath);
         return 1;
     }

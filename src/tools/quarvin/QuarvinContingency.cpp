@@ -14,6 +14,7 @@
 #include <sstream>
 #include <system_error>
 
+#include "common/ReplaceFile.h"
 #include "common/results/PostContLayout.h"
 #include "tools/quarvin/Quarvin.h"
 
@@ -34,23 +35,9 @@ std::string Number(const char* format, double value) {
     return text;
 }
 
-// Written under a temporary name and renamed when complete.
-void WriteFile(const std::string& path, const std::string& bytes) {
-    const std::string temporary = path + ".tmp";
-    {
-        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-        if (!out) throw std::runtime_error(temporary + ": the file cannot be created");
-        out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-        out.flush();
-        if (!out) throw std::runtime_error(temporary + ": the file cannot be written");
-    }
-    std::error_code ec;
-    std::filesystem::rename(temporary, path, ec);
-    if (ec) {
-        std::filesystem::remove(temporary, ec);
-        throw std::runtime_error(path + ": the file cannot be put in place");
-    }
-}
+// Written whole under a temporary name and renamed when complete, as every
+// file of the case folder is.
+void WriteFile(const std::string& path, const std::string& bytes) { ReplaceFileContents(path, bytes); }
 
 // Islands of the in-service buses over the branches left in service.
 int CountIslands(const Network& net, const std::vector<bool>& open) {

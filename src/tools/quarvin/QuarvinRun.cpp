@@ -2,8 +2,11 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <system_error>
 
+#include "common/OpenForWriting.h"
+#include "common/ReplaceFile.h"
 #include "tools/quarvin/Quarvin.h"
 
 namespace tq::quarvin {
@@ -21,10 +24,8 @@ std::string Number(const char* format, double value) {
 }  // namespace
 
 void WriteSolution(const std::string& path, const Network& net, const Solution& sol) {
-    const std::string temporary = path + ".tmp";
+    std::ostringstream out;
     {
-        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-        if (!out) throw std::runtime_error(temporary + ": the file cannot be created");
         std::size_t buses = 0, units = 0;
         for (const Bus& b : net.buses) buses += b.type != 4 && !b.internal ? 1 : 0;
         for (const Unit& u : net.units) {
@@ -45,15 +46,9 @@ void WriteSolution(const std::string& path, const Network& net, const Solution& 
             out << unit.bus << "," << unit.id << "," << Number("%.4f", sol.unitP[u]) << "," << Number("%.4f", sol.unitQ[u])
                 << "\r\n";
         }
-        out.flush();
-        if (!out) throw std::runtime_error(temporary + ": the file cannot be written");
     }
-    std::error_code ec;
-    std::filesystem::rename(temporary, path, ec);
-    if (ec) {
-        std::filesystem::remove(temporary, ec);
-        throw std::runtime_error(path + ": the solution cannot be put in place");
-    }
+    // Replaced whole: a solution of an earlier run never stays half-written.
+    ReplaceFileContents(path, out.str());
 }
 
 int Run(const std::vector<std::string>& args, std::vector<std::string>& log) {
@@ -78,7 +73,12 @@ int Run(const std::vector<std::string>& args, std::vector<std::string>& log) {
             log.push_back(std::string("Error: ") + e.what());
         }
         // The log also goes to the case folder, where the caller reads why a run failed.
-        std::ofstream out((folder / kContingencyLogFile).string(), std::ios::binary | std::ios::trunc);
+        FileWriter out;
+        std::string error;
+        if (!out.TryOpen((folder / kContingencyLogFile).string(), WriteMode::Truncate, error)) {
+            log.push_back("Error: " + error);
+            return 1;
+        }
         for (const std::string& line : log) out << line << "\r\n";
         return code;
     }

@@ -13,6 +13,7 @@
 
 #include "app/core/csvx/Catalogue.h"
 #include "app/core/csvx/TQImEx.h"
+#include "app/core/shell/CaseInputFiles.h"
 #include "app/core/shell/ShellHost.h"
 #include "app/prompt/Prompt.h"
 #include "app/schema/CaseSchema.h"
@@ -104,6 +105,13 @@ int RunCsvCommand(const std::vector<std::string>& args) {
             unlisted = tq::csvx::ExchangeCatalogue().Find(args[2], args[3]);
             if (unlisted == nullptr || unlisted->listed) {
                 std::cerr << "tqexchange: no item \"" << args[3] << "\" in \"" << args[2] << "\"\n";
+                return 1;
+            }
+        }
+        // An export never replaces a file the case reads, a log or the case's own files.
+        if (command == "csv-export") {
+            if (const std::string problem = tq::app::NamedOutputProblem(args[4]); !problem.empty()) {
+                std::cerr << "tqexchange: " << problem << "\n";
                 return 1;
             }
         }

@@ -58,6 +58,7 @@
 #include "app/core/pslf/OutputToPSSE.h"
 #include "app/core/psse/ACLoadFlowStep.h"
 #include "app/core/shell/AppContext.h"
+#include "app/core/shell/CaseInputFiles.h"
 #include "app/prompt/Prompt.h"
 #include "app/core/pslf/UpdateFromEPC.h"
 #include "app/core/psse/ExchangeHost.h"
@@ -162,6 +163,11 @@ int Snapshot(const std::string& folder, const std::string& target, const std::ve
     }
     SnapshotDate date;
     if (!ParseShortDate(dateText, date) || hour < 1 || hour > 8784) return Usage();
+    // An existing target is overwritten, but never one of the case's files.
+    if (const std::string problem = tq::app::NamedOutputProblem(target); !problem.empty()) {
+        std::cerr << "tqexchange: " << problem << "\n";
+        return 1;
+    }
     using Option = OutputToPSSEForm::FileOption;
     Option option;
     if (format == "26") option = Option::PSSE26;
@@ -297,7 +303,7 @@ int ExportHour(const std::string& folder, const std::string& target, const std::
     SnapshotDate date;
     if (!ParseShortDate(dateText, date) || hour < 1 || hour > 8784) return Usage();
     // Never one of the case's own files, a folder or a link out of its folder.
-    if (const std::string problem = OutputPathProblem(target); !problem.empty()) {
+    if (const std::string problem = tq::app::NamedOutputProblem(target); !problem.empty()) {
         std::cerr << "tqexchange: " << problem << "\n";
         return 1;
     }

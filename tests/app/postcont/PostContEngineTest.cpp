@@ -20,6 +20,32 @@
 using namespace tq::app;
 namespace fs = std::filesystem;
 
+namespace {
+
+// The ring's finished hour with the post-contingency tables made; its year
+// (0 when the case could not be made).
+int PrepareRing(ExchangeCase& c, int hour) {
+    const int year = tq::exchange::PrepareRingHour(c, hour);
+    ScriptedPrompt prompt;
+    return year != 0 && PreparePostContTables(c.Db(), prompt, c.context.caseFolder) ? year : 0;
+}
+
+// Runs the engine's DC analysis the way the form starts it, to its end.
+void RunDCAnalysis(ExchangeCase& c, const PostContSettings& s, int expectedGeneratorValues = -1) {
+    const HourRecordCounts counts = CountHourRecordValues(c.context.caseFolder);
+    if (expectedGeneratorValues >= 0) EXPECT_EQ(counts.generator, expectedGeneratorValues);
+    const fs::path programs = fs::path(TARVOLEN_PATH).parent_path();
+    DCPostContRun run;
+    std::string error, status;
+    ASSERT_TRUE(run.Start(SystemLauncher(), DCPostContArgv(programs.string(), c.context.caseFolder, s, counts),
+                          c.context.caseFolder, error))
+        << error;
+    for (int i = 0; i < 1200 && run.Tick(status); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    ASSERT_FALSE(run.Running());
+}
+
+}  // namespace
+
 // The run reads the hour's unit records with the flags SimulationControl.txt
 // names: the fixture's three values per unit, and the value a case made from
 // the template carries (sixteen flags, fifteen values; the flags after them
@@ -35,10 +61,9 @@ TEST(PostContEngine, DCRunOfAnEditedEventThroughTheEngine) {
         SCOPED_TRACE(k.flags);
         ExchangeCase c;
         const int hour = 30;
-        const int year = tq::exchange::PrepareRingHour(c, hour);
+        const int year = PrepareRing(c, hour);
         ASSERT_NE(year, 0);
         ScriptedPrompt prompt;
-        ASSERT_TRUE(PreparePostContTables(c.Db(), prompt, c.context.caseFolder));
         PostContEventEditor editor;
         ASSERT_TRUE(editor.Load(c.Db(), prompt, ""));
         bool found = false;
@@ -75,15 +100,8 @@ TEST(PostContEngine, DCRunOfAnEditedEventThroughTheEngine) {
         s.year = year;
         s.hour = hour;
         s.threshold = "0";
-        const HourRecordCounts counts = CountHourRecordValues(c.context.caseFolder);
-        EXPECT_EQ(counts.generator, k.values);
-        const fs::path programs = fs::path(TARVOLEN_PATH).parent_path();
-        std::vector<std::string> argv = DCPostContArgv(programs.string(), c.context.caseFolder, s, counts);
-        DCPostContRun run;
-        std::string error, status;
-        ASSERT_TRUE(run.Start(SystemLauncher(), argv, c.context.caseFolder, error)) << error;
-        for (int i = 0; i < 1200 && run.Tick(status); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        ASSERT_FALSE(run.Running());
+        RunDCAnalysis(c, s, k.values);
+        if (HasFatalFailure()) return;
         ASSERT_TRUE(PostContSucceeded(c.context.caseFolder)) << c.Read("Tarvolen_Log.txt");
 
         const std::string bin = c.context.caseFolder + "/PostContResults.bin";
@@ -98,3 +116,28 @@ TEST(PostContEngine, DCRunOfAnEditedEventThroughTheEngine) {
         EXPECT_TRUE(fs::exists(xlsx));
     }
 }
+
+// Without an active event the form says so and starts nothing; the engine,
+// started anyway, succeeds with results that hold no event, and adds its
+// lines to the study's log instead of replacing it.
+TEST(PostContEngine, ARunWithoutEventsHasNothingToAnalyseAndKeepsTheLog) {
+    ExchangeCase c;
+    const int hour = 30;
+    const int year = PrepareRing(c, hour);
+    ASSERT_NE(year, 0);
+    EXPECT_EQ(CountActivePostContEvents(c.Db()), 0);
+    c.builder.Close();
+    c.Write("SimulationControl.txt", hourfiles::ControlFile(false));
+    c.Write("Tarvolen_Log.txt", "The study's own lines.\n");
+    PostContSettings s;
+    s.year = year;
+    s.hour = hour;
+    RunDCAnalysis(c, s);
+    if (HasFatalFailure()) return;
+    const std::string log = c.Read("Tarvolen_Log.txt");
+    ASSERT_TRUE(PostContSucceeded(c.context.caseFolder)) << log;
+    EXPECT_TRUE(ReadPostContResults(c.context.caseFolder + "/PostContResults.bin").empty());
+    EXPECT_EQ(log.rfind("The study's own lines.\nTarvolen Starting...\n", 0), 0u) << log;
+    EXPECT_NE(log.find("No active post-contingency event to analyse."), std::string::npos) << log;
+}
+

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <stdexcept>
 #include <sstream>
@@ -12,6 +14,8 @@
 #include "engine/core/EngineMain.h"
 #include "engine/core/EngineServices.h"
 #include "engine/core/TQData.h"
+#include "LinkedNames.h"
+#include "TestFiles.h"
 
 namespace {
 
@@ -347,6 +351,78 @@ TEST_F(EngineMainTest, ReadModeWithoutACommitmentFileStopsTheRun) {
               std::string::npos);
     EXPECT_EQ(folder.Read("TQStatus.txt"), "");
     EXPECT_FALSE(fakes.Called("BuildGSF"));
+}
+
+// Every file the engine's main routine opens in the case folder, with a link
+// at its name to the case database, a link to a file outside the case and a
+// second name of the database: the engine ends with exit code 1 and names the
+// file on standard error, the database and the outside file keep their bytes.
+TEST_F(EngineMainTest, AFileThatIsALinkOrASecondNameEndsTheRunNamingIt) {
+    namespace fs = std::filesystem;
+    const fs::path database = folder.File("TQ Case Template.mdb");
+    const fs::path outside = folder.File("outside");
+    fs::create_directories(outside);
+    folder.Write("TQ Case Template.mdb", "database bytes");
+    std::ofstream(outside / "victim.txt") << "outside bytes";
+    struct Case {
+        const char* file;
+        std::vector<std::string> arguments;
+        std::function<void(TQData&)> configure;
+    };
+    const auto full = [](TQData& data) {
+        data.TQControl.m_readCommitment = "0";
+        data.TQControl.m_rampConstraint = true;
+        data.TQControl.m_monteCarlo = true;
+        data.TQControl.m_enableSpillage = true;
+    };
+    const auto none = [](TQData&) {};
+    const std::vector<std::string> postCont = {"1", "4000", "2021", "2", "1.1", "95.5", "27", "29"};
+    const std::vector<std::string> powerFlow = {"3", "12", "2020", "5", "6"};
+    const Case cases[] = {
+        {"Tarvolen_Log.txt", {}, full},
+        {"Tarvolen_Log.txt", postCont, none},
+        {"TQStatus.txt", {}, full},
+        {"UC_0-0-0_0-0-0.SAV", {}, full},
+        {"RampingConstraintSP.csv", {}, full},
+        {"RandomOutage_Summary_MC.csv", {}, full},
+        {"LoadShedding_Summary_MC.csv", {}, full},
+        {"EnergySpillage.csv", {}, full},
+        {"TQStatus_PostCont.txt", postCont, none},
+        {"TQStatus_SingleHourPF.txt", powerFlow, none},
+    };
+    for (const Case& c : cases) {
+        for (int kind = 0; kind < kLinkKinds; ++kind) {
+            SCOPED_TRACE(std::string(c.file) + " " + (c.arguments.empty() ? "full run" : c.arguments[0]) + ", " +
+                         LinkKindText(kind));
+            const fs::path name = folder.File(c.file);
+            fs::remove(name);
+            MakeLinkAtName(kind, name, database, outside / "victim.txt");
+            fakes.configure = c.configure;
+            ::testing::internal::CaptureStderr();
+            EXPECT_EQ(Run(c.arguments), 1);
+            const std::string error = ::testing::internal::GetCapturedStderr();
+            EXPECT_NE(error.find("Cannot write \"" + name.string() + "\""), std::string::npos) << error;
+            EXPECT_EQ(folder.Read("TQ Case Template.mdb"), "database bytes");
+            EXPECT_EQ(folder.Read("outside/victim.txt"), "outside bytes");
+            fs::remove(name);
+        }
+    }
+    EXPECT_EQ(fs::hard_link_count(database), 1u);
+}
+
+// The single-hour tools add their lines to the study's log; a run starts its own.
+TEST_F(EngineMainTest, SingleHourToolsKeepTheStudysLog) {
+    folder.Write("Tarvolen_Log.txt", "the study's log\n");
+    fakes.analysisResult = 0;
+    EXPECT_EQ(Run({"1", "4000", "2021", "2", "1.1", "95.5", "27", "29"}), 0);
+    EXPECT_EQ(Run({"3", "12", "2020", "5", "6"}), 0);
+    const std::string log = Log();
+    EXPECT_EQ(log.rfind("the study's log\nTarvolen Starting...\n", 0), 0u) << log;
+    EXPECT_NE(log.find("Single-hour post-contingency analysis is done."), std::string::npos) << log;
+    EXPECT_NE(log.find("Starting single-hour power flow analysis..."), std::string::npos) << log;
+    fakes.configure = [](TQData& data) { data.TQControl.m_readCommitment = "0"; };
+    EXPECT_EQ(Run(), 0);
+    EXPECT_EQ(Log().rfind("Tarvolen Starting...\n", 0), 0u);
 }
 
 }  // namespace

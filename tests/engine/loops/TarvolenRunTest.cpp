@@ -5,15 +5,19 @@
 // file. While a subsystem the run needs is still a placeholder in this
 // build, the run stops there and the test is skipped, naming it.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <functional>
 #include <map>
 #include <sstream>
 #include <string>
 
 #include "engine/fixtures/CaseBuilder.h"
 #include "engine/fixtures/ProgramRun.h"
+#include "LinkedNames.h"
 #include "TestFiles.h"
 #include "common/results/ResultFileReader.h"
 
@@ -170,6 +174,71 @@ TEST(TarvolenRun, AParameterThatCannotBeUsedEndsTheRunBeforeAnyResultFile) {
         EXPECT_TRUE(ResultFiles(c).empty());
         EXPECT_FALSE(c.Files().Exists("SimulationControl.txt"));
     }
+}
+
+// The engine program with a link at the name of each file a run writes in
+// the case folder (to the case database, or to a file outside the case), or
+// a second name of the database there: the run ends with exit code 1 and
+// names the file on standard error, and the database and the outside file
+// keep their bytes.
+TEST(LinkedFiles, EveryFileOfARunRefusesALinkOrASecondName) {
+    namespace fs = std::filesystem;
+    struct Case {
+        const char* file;
+        std::function<void(CaseBuilder&)> configure;
+    };
+    const auto plain = [](CaseBuilder&) {};
+    const auto monteCarlo = [](CaseBuilder& c) {
+        c.SetParameter(21, "1");
+        c.SetParameter(22, "1");
+    };
+    const auto lossModel = [](CaseBuilder& c) { c.SetParameter(401, "1"); };
+    const Case cases[] = {
+        {"Tarvolen_Log.txt", plain},
+        {"SimulationControl.txt", plain},
+        {"TQStatus.txt", plain},
+        {"BaseFlow.bin", plain},
+        {"BaseFlow.bin.key", plain},
+        {"BaseFlow.csv", plain},
+        {"GSF.bin", plain},
+        {"HourlyBus_2020.bin.partial", plain},
+        {"SummaryGenerator_2020.bin.partial", plain},
+        {"ThermalCommitRecord_2020.csv.partial", plain},
+        {"UC_1-1-2020_1-1-2020.SAV", plain},
+        // Monte Carlo: the draws of trial 1 and the outage summary.
+        {"LogFile_1.csv", monteCarlo},
+        {"RandomOutage_Summary_MC.csv", monteCarlo},
+        // The loss model: its matrix and reference buses.
+        {"CMatrixForLoss.bin", lossModel},
+        {"ReferenceBuses.txt", lossModel},
+    };
+    const fs::path outsideFolder = fs::temp_directory_path() / ("tq_linked_outside_" + std::to_string(::getpid()));
+    fs::create_directories(outsideFolder);
+    const fs::path victim = outsideFolder / "victim.txt";
+    std::ofstream(victim) << "outside bytes";
+    for (const Case& c : cases) {
+        for (int kind = 0; kind < kLinkKinds; ++kind) {
+            SCOPED_TRACE(std::string(c.file) + ", " + LinkKindText(kind));
+            CaseBuilder builder;
+            BuildTwoDayCase(builder);
+            builder.SetParameter(12, "1/1/2020");  // one day
+            c.configure(builder);
+            builder.Close();
+            const fs::path database = builder.DatabasePath();
+            const std::string databaseBytes = ReadWholeFile(database.string());
+            const fs::path name = fs::path(builder.Folder()) / c.file;
+            MakeLinkAtName(kind, name, database, victim);
+            const ProgramOutcome run = RunProgram(TARVOLEN_PATH, builder.Folder(), {builder.DatabasePath()});
+            EXPECT_EQ(run.exitCode, 1) << run.console;
+            EXPECT_NE(run.console.find("Cannot write \"" + name.string() + "\""), std::string::npos) << run.console;
+            EXPECT_EQ(ReadWholeFile(database.string()), databaseBytes);
+            EXPECT_EQ(ReadWholeFile(victim.string()), "outside bytes");
+            if (std::string(c.file) != "TQStatus.txt" && builder.Files().Exists("TQStatus.txt")) {
+                EXPECT_EQ(builder.Files().Read("TQStatus.txt"), "");  // never marked a success
+            }
+        }
+    }
+    fs::remove_all(outsideFolder);
 }
 
 }  // namespace

@@ -135,9 +135,12 @@ TEST(PostCont, OpeningACircuitOverloadsTheTerritory) {
     EXPECT_NEAR(DoubleAt(bytes, overload + 73), 1.0, 1e-6);
     EXPECT_EQ(net.m_branches[2].m_trippedByPostContEvent, 1);
 
-    // No events: the file stays empty.
+    // No events: the file holds its header alone, with no event.
     ASSERT_EQ(RunPostCont(net, hour, {}, request, [] {}), 0);
-    EXPECT_EQ(ReadWholeFile(request.m_resultPath).size(), 0u);
+    const std::string empty = ReadWholeFile(request.m_resultPath);
+    ASSERT_EQ(empty.size(), 8u);
+    EXPECT_EQ(IntAt(empty, 0), 0);
+    EXPECT_EQ(IntAt(empty, 4), 0);
 }
 
 TEST(PostCont, ClosedCircuitGetsItsStatusBackAndRequestsAreChecked) {

@@ -2,6 +2,7 @@
 
 #include "app/core/shell/PublicText.h"
 #include "app/prompt/Prompt.h"
+#include "common/OpenForWriting.h"
 #include "common/TextCase.h"
 #include "common/db/Connection.h"
 #include "common/db/DbError.h"
@@ -19,9 +20,11 @@ bool CloseWithExternalLog(Prompt& prompt, const std::string& casePath, const std
     if (names.empty()) return true;
     const std::string path = casePath + "/" + fileName;
     {
-        std::ofstream out(path, std::ios::binary | std::ios::trunc);
-        if (!out) {
-            prompt.MessageBox("The log file " + path + " cannot be written.", MsgButtons::OK, MsgIcon::Critical);
+        FileWriter out;
+        std::string error;
+        if (!out.TryOpen(path, WriteMode::Truncate, error)) {
+            prompt.MessageBox("The log file " + path + " cannot be written.\r\n" + error, MsgButtons::OK,
+                              MsgIcon::Critical);
             return true;
         }
         out << heading << "\r\n";

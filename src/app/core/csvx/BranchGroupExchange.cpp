@@ -3,6 +3,7 @@
 // test every line before they replace their table.
 #include "app/core/csvx/KindHelpers.h"
 #include "app/core/csvx/NetworkKinds.h"
+#include "common/OpenForWriting.h"
 
 #include <fstream>
 #include <map>
@@ -78,8 +79,7 @@ Outcome ExportBranchGroupDefinition(ExchangeEnv& env, const CatalogueEntry& e, c
                                       [&](ExchangeWriter& w, Progress&) {
         w.Line(e.keyword);
         w.Line("GroupID,GroupName,FrBusID,FrBusName,FrBusKV,ToBusID,ToBusName,ToBusKV,CKT");
-        std::ofstream log(logPath, std::ios::binary | std::ios::trunc);
-        if (!log) throw ExchangeError("cannot write '" + logPath + "'");
+        FileWriter log(logPath);
         const auto rows = QueryRows(
             env.db,
             "SELECT g.ID, g.Name, g.BranchID, br.BranchID, br.FromBus, fb.Name, fb.BaseKV, br.ToBus, tb.Name, tb.BaseKV, "

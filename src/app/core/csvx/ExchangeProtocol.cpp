@@ -78,8 +78,8 @@ std::string ZonedText(const std::vector<std::string>& items) {
 
 void ImportLog::Create(const std::string& casePath, const std::string& name) {
     m_path = casePath + "/" + name;
-    m_out.open(m_path, std::ios::binary | std::ios::trunc);
-    if (!m_out) throw ExchangeError("cannot write '" + m_path + "'");
+    std::string error;
+    if (!m_out.TryOpen(m_path, WriteMode::Truncate, error)) throw ExchangeError(error);
     m_lines = 0;
 }
 

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "app/core/csvx/ExchangeFile.h"
+#include "common/OpenForWriting.h"
 #include "common/ReplaceFile.h"
 #include "app/prompt/Prompt.h"
 
@@ -114,7 +115,7 @@ public:
 
 private:
     std::string m_path;
-    std::ofstream m_out;
+    FileWriter m_out;
     int m_lines = 0;
 };
 

@@ -7,6 +7,7 @@
 #include "app/prompt/Prompt.h"
 #include "common/CalendarDate.h"
 #include "common/CaseFiles.h"
+#include "common/OpenForWriting.h"
 #include "common/ReplaceFile.h"
 #include "common/db/Connection.h"
 #include "common/db/Recordset.h"
@@ -106,7 +107,12 @@ bool LoadProfileCreator::Import() {
 int LoadProfileCreator::Create(int baseYear, int newYear, bool replace) {
     if (rows.empty()) return 0;
     m_partial = false;
-    std::ofstream log(LogPath(), std::ios::binary | std::ios::trunc);
+    FileWriter log;
+    std::string logError;
+    if (!log.TryOpen(LogPath(), WriteMode::Truncate, logError)) {
+        m_prompt.MessageBox("Create Load Error: " + logError);
+        return 0;
+    }
     const auto logLine = [&](const std::string& text) {
         log << text << "\r\n";
         m_partial = true;

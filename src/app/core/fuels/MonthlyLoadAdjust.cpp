@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include "common/OpenForWriting.h"
 #include "common/TextCase.h"
 
 namespace tq::app {
@@ -107,7 +108,12 @@ bool MonthlyLoadAdjust::Adjust() {
         return false;
     }
     m_partial = false;
-    std::ofstream log(LogPath(), std::ios::binary | std::ios::trunc);
+    FileWriter log;
+    std::string logError;
+    if (!log.TryOpen(LogPath(), WriteMode::Truncate, logError)) {
+        m_prompt.MessageBox("System error: " + logError, MsgButtons::OK, MsgIcon::Information, kTitle);
+        return false;
+    }
     const auto logLine = [&](const std::string& text) {
         log << text << "\r\n";
         m_partial = true;

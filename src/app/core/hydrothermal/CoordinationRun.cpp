@@ -1,6 +1,7 @@
 #include "app/core/hydrothermal/CoordinationRun.h"
 
 #include "app/core/shell/PublicCalendar.h"
+#include "common/OpenForWriting.h"
 #include "common/db/Statement.h"
 
 #include <filesystem>
@@ -75,7 +76,11 @@ void CoordinationRun::Status(const std::string& text) {
 
 void CoordinationRun::Log(const std::string& text) {
     if (text.empty()) return;
-    std::ofstream out(m_env.caseFolder + kLogFile, std::ios::binary | std::ios::app);
+    // The run opened its log first; a name that cannot be opened now takes
+    // no lines (and is never written through).
+    FileWriter out;
+    std::string error;
+    if (!out.TryOpen(m_env.caseFolder + kLogFile, WriteMode::Append, error)) return;
     out << text;
     if (text.back() != '\n') out << "\r\n";
 }
@@ -106,7 +111,12 @@ CoordinationOutcome CoordinationRun::Run(const CoordinationInputs& in) {
     Status("");
     // 3. The run log starts empty.
     {
-        std::ofstream log(folder + kLogFile, std::ios::binary | std::ios::trunc);
+        FileWriter log;
+        std::string error;
+        if (!log.TryOpen(folder + kLogFile, WriteMode::Truncate, error)) {
+            m_prompt.MessageBox(error, MsgButtons::OK, MsgIcon::Critical);
+            return out;
+        }
     }
     const size_t stageIndex = longTerm ? 0 : static_cast<size_t>(in.stage - 1);
     if (in.stages.empty() || stageIndex >= in.stages.size()) {

@@ -9,6 +9,7 @@
 #include "app/core/psse/FieldValues.h"
 #include "app/core/psse/NetworkDataExIm.h"
 #include "app/prompt/Prompt.h"
+#include "common/OpenForWriting.h"
 #include "common/db/Connection.h"
 #include "common/db/DbError.h"
 #include "common/db/Statement.h"
@@ -580,6 +581,10 @@ std::string ImportPSSEContingencies(db::Connection& db, Prompt& prompt, const st
             return {};
         }
     }
+    // The log is opened first: one that cannot be opened ends the import
+    // before the case changes.
+    const std::string logPath = (fs::path(caseFolder) / "ImportContingency_Log.txt").string();
+    FileWriter logFile(logPath);
     PSSEContingencyReader reader(db);
     {
         db::Transaction tr(db);
@@ -588,8 +593,6 @@ std::string ImportPSSEContingencies(db::Connection& db, Prompt& prompt, const st
         tr.Commit();
     }
     for (const std::string& m : reader.messages) prompt.MessageBox(m);
-    const std::string logPath = (fs::path(caseFolder) / "ImportContingency_Log.txt").string();
-    std::ofstream logFile(logPath, std::ios::binary | std::ios::trunc);
     for (const std::string& l : reader.log) logFile << '"' << l << "\"\r\n";
     logFile.close();
     const bool isPartial = !reader.log.empty() || !reader.messages.empty();

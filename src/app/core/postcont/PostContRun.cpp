@@ -15,6 +15,7 @@
 #include "app/core/simsetup/HourConverter.h"
 #include "app/core/simsetup/ScriptRunner.h"
 #include "common/OleDateTime.h"
+#include "common/OpenForWriting.h"
 #include "common/db/Connection.h"
 #include "common/db/Statement.h"
 #include "common/results/PostContLayout.h"
@@ -97,6 +98,10 @@ bool DCPostContRun::Tick(std::string& status) {
     return m_program != nullptr;
 }
 
+long long CountActivePostContEvents(db::Connection& db) {
+    return db.Scalar("SELECT COUNT(*) FROM PostContingency WHERE Active <> 0").AsInt64();
+}
+
 bool PostContSucceeded(const std::string& caseFolder) {
     std::ifstream in(fs::path(caseFolder) / "TQStatus_PostCont.txt", std::ios::binary);
     std::string text;
@@ -124,7 +129,7 @@ int WritePostContList(db::Connection& db, const std::string& path) {
         ++lines;
     }
     if (lines == 0) return 0;
-    std::ofstream file(path, std::ios::binary | std::ios::trunc);
+    FileWriter file(path);
     file << out;
     if (!file.flush()) throw std::runtime_error("Cannot write '" + path + "'.");
     return lines;

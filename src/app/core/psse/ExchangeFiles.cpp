@@ -15,8 +15,8 @@ std::string ExchangeContext::CaseFile(const std::string& name) const {
 void TextWriter::Create(const std::string& path) {
     Close();
     m_path = path;
-    m_out.open(path, std::ios::binary | std::ios::trunc);
-    if (!m_out) throw ImportError("Cannot create the file '" + path + "'.");
+    std::string error;
+    if (!m_out.TryOpen(path, WriteMode::Truncate, error)) throw ImportError(error);
 }
 
 void TextWriter::CreateOutput(const std::string& path) {

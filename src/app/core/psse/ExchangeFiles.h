@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "common/OpenForWriting.h"
 #include "common/ReplaceFile.h"
 
 namespace tq::db {
@@ -60,7 +61,7 @@ public:
     const std::string& Path() const { return m_path; }
 
 private:
-    std::ofstream m_out;
+    FileWriter m_out;
     std::unique_ptr<OutputFile> m_output;
     std::string m_path;
 };

@@ -9,6 +9,7 @@
 #include "app/core/psse/FieldValues.h"
 #include "app/core/psse/HourResults.h"
 #include "app/schema/CaseSchema.h"
+#include "common/OpenForWriting.h"
 
 namespace tq::exchange {
 
@@ -29,7 +30,7 @@ std::vector<std::string> SingleHourPowerFlow::Argv(long hourOfYear, int year) co
 SingleHourPowerFlow::Outcome SingleHourPowerFlow::Run(long hourOfYear, int year, std::string& error) {
     const std::string statusPath = m_context.CaseFile(kSingleHourStatusFile);
     {
-        std::ofstream out(statusPath, std::ios::binary | std::ios::trunc);
+        FileWriter out(statusPath);
         out << "99";
         if (!out) throw std::runtime_error("Cannot write '" + statusPath + "'.");
     }

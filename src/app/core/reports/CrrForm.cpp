@@ -8,6 +8,7 @@
 #include "app/core/market/ExternalLMP.h"
 #include "app/core/results/MacroFormat.h"
 #include "app/core/shell/PublicText.h"
+#include "common/OpenForWriting.h"
 #include "common/ReplaceFile.h"
 #include "common/TextCase.h"
 
@@ -165,7 +166,7 @@ bool RunCongestionCost(db::Connection& db, const TimeOfUse& tou, const CrrValuat
     refusal = sel.refusal;
     log = sel.log;
     auto writeLog = [&] {
-        std::ofstream out(run.casePath + "/" + kCrrLogName, std::ios::binary | std::ios::trunc);
+        FileWriter out(run.casePath + "/" + kCrrLogName);
         for (const auto& l : log) out << l << "\r\n";
     };
     if (!refusal.empty() || !log.empty()) {
@@ -217,7 +218,7 @@ bool RunMwAllocation(db::Connection& db, const TimeOfUse& tou, const CrrValuatio
         ReadCrrSelection(db, run.entries, "AllocateCRR", run.applyReportDates, run.reportStart, run.reportEnd);
     refusal = sel.refusal;
     log = sel.log;
-    std::ofstream logFile(run.casePath + "/" + kCrrLogName, std::ios::binary | std::ios::trunc);
+    FileWriter logFile(run.casePath + "/" + kCrrLogName);
     for (const auto& l : log) logFile << l << "\r\n";
     if (!refusal.empty() || !log.empty()) return false;
     if (status) status("Retrieving Simulation Data ...");
@@ -262,7 +263,7 @@ bool RunCrrValuation(db::Connection& db, const TimeOfUse& tou, const CrrValuatio
     refusal = sel.refusal;
     log = sel.log;
     auto writeLog = [&] {
-        std::ofstream out(run.casePath + "/" + kCrrLogName, std::ios::binary | std::ios::trunc);
+        FileWriter out(run.casePath + "/" + kCrrLogName);
         for (const auto& l : log) out << l << "\r\n";
     };
     if (!refusal.empty() || !log.empty()) {

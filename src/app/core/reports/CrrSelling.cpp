@@ -8,6 +8,7 @@
 #include "app/core/fuels/LoadModule.h"
 #include "app/core/simsetup/GeneralNumber.h"
 #include "common/CalendarDate.h"
+#include "common/OpenForWriting.h"
 #include "common/ReplaceFile.h"
 #include "common/TextCase.h"
 #include "common/db/Statement.h"
@@ -108,7 +109,7 @@ bool RunSellingOption(db::Connection& db, const TimeOfUse& tou, const CrrValuati
         ReadCrrSelection(db, run.entries, "OptimizeCRR", run.applyReportDates, run.reportStart, run.reportEnd);
     refusal = sel.refusal;
     log = sel.log;
-    std::ofstream logFile(run.casePath + "/" + kCrrLogName, std::ios::binary | std::ios::trunc);
+    FileWriter logFile(run.casePath + "/" + kCrrLogName);
     for (const auto& l : log) logFile << l << "\r\n";
     if (!refusal.empty()) return false;
     // A CRR is valid when every source and sink has its definition.
@@ -498,7 +499,7 @@ bool RunCrrOptimization(db::Connection& db, const TimeOfUse& tou, const CrrValua
             ReadCrrSelection(db, run.entries, "OptimizeCRR", run.applyReportDates, run.reportStart, run.reportEnd);
         refusal = sel.refusal;
         log = sel.log;
-        std::ofstream logFile(run.casePath + "/" + kCrrLogName, std::ios::binary | std::ios::trunc);
+        FileWriter logFile(run.casePath + "/" + kCrrLogName);
         for (const auto& l : log) logFile << l << "\r\n";
         if (!refusal.empty() || !log.empty()) {
             result = false;

@@ -9,6 +9,7 @@
 #include "app/core/results/MacroFormat.h"
 #include "app/core/shell/PublicText.h"
 #include "app/core/simsetup/ScriptRunner.h"
+#include "common/OpenForWriting.h"
 
 namespace tq::app {
 
@@ -96,7 +97,7 @@ void WriteGenerationBlock(std::ostream& out, const std::string& trial, const std
 }
 
 void AppendSummaryLog(const std::string& casePath, const std::string& message, const std::string& shortDate) {
-    std::ofstream log(casePath + "/" + kSummaryLogName, std::ios::binary | std::ios::app);
+    FileWriter log(casePath + "/" + kSummaryLogName, WriteMode::Append);
     log << " \r\n"
         << "----------------- Simulation started on " << shortDate << " ----------------------\r\n"
         << message << "\r\n"

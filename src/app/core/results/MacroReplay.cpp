@@ -5,15 +5,18 @@
 #include <stdexcept>
 
 #include "app/core/shell/AppContext.h"
+#include "app/core/shell/CaseInputFiles.h"
 #include "common/ReplaceFile.h"
 
 namespace tq::app {
 
-ReplayLog::ReplayLog(std::string path) : m_path(std::move(path)), m_out(m_path, std::ios::binary | std::ios::trunc) {}
+ReplayLog::ReplayLog(std::string path) : m_path(std::move(path)) {
+    m_out.TryOpen(m_path, WriteMode::Truncate, m_openError);
+}
 
 void ReplayLog::Line(const std::string& text) {
     m_lines.push_back(text);
-    if (m_out) {
+    if (m_out.is_open() && m_out) {
         m_out << text << "\r\n";
         m_out.flush();
     }
@@ -34,9 +37,17 @@ ReplayOutcome RunAutomaticOutput(AppContext& context, const ReplayRegistry& regi
         ~AutoFlag() { c.IsAutoOutput = false; }
     } flag(context);
     ReplayLog log(context.CasePath + "/" + kReplayLogName);
+    ReplayOutcome outcome;
+    // A log that cannot be opened (a link at its name, a second name of
+    // another file) ends the replay before anything is written.
+    if (!log.OpenError().empty()) {
+        outcome.kind = ReplayOutcome::EndedEarly;
+        outcome.error = log.OpenError();
+        outcome.logPath = log.Path();
+        return outcome;
+    }
     ReplayContext replay{log, afterRun, unattended, status};
     MacroReader reader(context.CasePath);
-    ReplayOutcome outcome;
     // A step's error ends the replay; it carries the block's description.
     struct StepError : std::runtime_error {
         using std::runtime_error::runtime_error;
@@ -67,15 +78,21 @@ ReplayOutcome RunAutomaticOutput(AppContext& context, const ReplayRegistry& regi
                 return skip(s, "The output file " + s.outputPath + " of a " + s.blockType +
                                    " block lies outside the case folder.");
             // The output as it resolves (links followed): inside the case
-            // folder or the confirmed one, and none of the case's own files.
+            // folder or the confirmed one, and none of the case's own files
+            // (those it reads and its logs included).
             // (A folder that does not exist is the step's error to report.)
+            // The report by subtype names a plain file of the case folder.
+            if (s.blockType == "GenerationBySubtype" && IsSafeFileNamePart(s.outputPath) &&
+                IsCaseInputFile(context.CasePath + "/" + s.outputPath))
+                return skip(s, "The output file \"" + ShownFileName(s.outputPath) +
+                                   "\" is a file of the case and is not written over.");
             std::error_code ec;
             const std::filesystem::path folder = std::filesystem::path(s.outputPath).parent_path();
             if (!s.outputPath.empty() && s.blockType != "GenerationBySubtype" &&
                 std::filesystem::is_directory(folder, ec)) {
                 std::vector<std::string> folders{context.CasePath};
                 if (outsideConfirmed) folders.push_back(folder.string());
-                const std::string problem = OutputPathProblem(s.outputPath, folders);
+                const std::string problem = NamedOutputProblem(s.outputPath, folders);
                 if (!problem.empty()) return skip(s, problem);
             }
             try {

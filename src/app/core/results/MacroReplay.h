@@ -3,13 +3,13 @@
 // OutputRecording_Log.txt, and the run of a macro without dialogs.
 #pragma once
 
-#include <fstream>
 #include <functional>
 #include <map>
 #include <string>
 
 #include "app/core/results/MacroFormat.h"
 #include "app/core/shell/ShellHost.h"
+#include "common/OpenForWriting.h"
 
 namespace tq::app {
 
@@ -19,8 +19,9 @@ struct AppContext;
 // could not produce.
 class ReplayLog {
 public:
-    // Creates (replaces) the log file; a log that cannot be created keeps
-    // its lines in memory only.
+    // Creates (replaces) the log file, opened as every written file is; a
+    // log that cannot be opened keeps its lines in memory only, and the
+    // replay does not start (OpenError).
     explicit ReplayLog(std::string path);
     void Line(const std::string& text);
     // A line the user should read: the log is opened at the end of a replay
@@ -33,10 +34,13 @@ public:
     bool NeedsAttention() const { return m_attention; }
     const std::vector<std::string>& Lines() const { return m_lines; }
     const std::string& Path() const { return m_path; }
+    // Why the log could not be opened ("" when it is open).
+    const std::string& OpenError() const { return m_openError; }
 
 private:
     std::string m_path;
-    std::ofstream m_out;
+    FileWriter m_out;
+    std::string m_openError;
     std::vector<std::string> m_lines;
     bool m_attention = false;
 };

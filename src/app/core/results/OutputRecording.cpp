@@ -11,6 +11,7 @@
 #include "app/core/shell/ResultChecks.h"
 #include "app/prompt/Prompt.h"
 
+#include "common/OpenForWriting.h"
 #include "common/TextCase.h"
 
 namespace tq::app {
@@ -78,9 +79,11 @@ bool OutputRecording::Start() {
                                             MsgIcon::Exclamation) != MsgResult::Yes)
         return false;
     // The file first: a recording that cannot be written never starts.
-    auto stream = std::make_shared<std::ofstream>(path, std::ios::binary | std::ios::trunc);
-    if (!*stream) {
-        m_prompt.MessageBox("The recording file " + path + " cannot be created.", MsgButtons::OK, MsgIcon::Exclamation);
+    auto stream = std::make_shared<FileWriter>();
+    std::string error;
+    if (!stream->TryOpen(path, WriteMode::Truncate, error)) {
+        m_prompt.MessageBox("The recording file " + path + " cannot be created.\r\n" + error, MsgButtons::OK,
+                            MsgIcon::Exclamation);
         return false;
     }
     MacroWriter(*stream).Header(m_context.CasePath, FormatGeneralDate(Now()));

@@ -13,6 +13,7 @@
 #include "app/prompt/Prompt.h"
 #include "common/CaseFiles.h"
 #include "common/OleDateTime.h"
+#include "common/OpenForWriting.h"
 #include "common/TextCase.h"
 #include "common/db/Connection.h"
 
@@ -182,11 +183,11 @@ void CreateCaseFromMacro(const CaseMngtTask& task, AppContext& context) {
             const std::string ext = ToLowerAscii(entry.path().extension().string());
             if (ext != ".dat" && ext != ".mdb") continue;
             if (ext == ".mdb") database = true;
-            fs::copy_file(entry.path(), folder / entry.path().filename(), fs::copy_options::overwrite_existing);
+            CopyFileContents(entry.path(), folder / entry.path().filename());
         }
         if (!database) throw std::runtime_error("No database file (*.mdb) in the folder '" + from.string() + "'.");
     } else {
-        fs::copy_file(context.InstallFile(kCaseDBName), folder / kCaseDBName, fs::copy_options::overwrite_existing);
+        CopyFileContents(context.InstallFile(kCaseDBName), folder / kCaseDBName);
     }
     CaseRow row{task.TargetCaseName, task.TargetCaseName, task.CaseCreator, Today(), Today(), OleDateTime(1900, 1, 1)};
     db::Connection projectDb(task.ProjectDbPath, db::OpenMode::ReadWrite);
@@ -270,8 +271,7 @@ long RunCaseMngtMacro(const std::string& macroPath, AppContext& context, Prompt&
     try {
         const MacroCheck check = CheckCaseMngtMacro(tasks, context);
         {
-            std::ofstream log(checkLog, std::ios::binary | std::ios::trunc);
-            if (!log) throw std::runtime_error("The log file '" + checkLog + "' cannot be written.");
+            FileWriter log(checkLog);
             for (const auto& line : check.lines) log << line << kCrLf;
         }
         if (!check.failedTasks.empty()) {
@@ -286,10 +286,12 @@ long RunCaseMngtMacro(const std::string& macroPath, AppContext& context, Prompt&
         return 1;
     }
     const std::string runLog = context.CasePath + "/CaseMngt_Log.txt";
-    std::ofstream log(runLog, std::ios::binary | std::ios::trunc);
+    FileWriter log;
+    std::string logError;
+    const bool logOpen = log.TryOpen(runLog, WriteMode::Truncate, logError);
     std::vector<std::string> failed;
     try {
-        if (!log) throw std::runtime_error("The log file '" + runLog + "' cannot be written.");
+        if (!logOpen) throw std::runtime_error(logError);
         log << "Reference Base Case: " << context.CasePath << kCrLf;
         log << "Append scenario on " << FormatGeneralDate(Now()) << kCrLf << kCrLf;
         busy.Start();

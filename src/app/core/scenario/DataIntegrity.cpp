@@ -260,8 +260,7 @@ bool DataIntegrity::ValidateBaseYear(const DataIntegrityState& state) {
 
 void DataIntegrity::OpenLog() {
     CloseLog();
-    m_log.open(LogPath(), std::ios::out | std::ios::binary | std::ios::trunc);
-    if (!m_log) throw std::runtime_error("the log " + LogPath() + " cannot be written");
+    m_log.open(LogPath());
     Line("Data Sanity Checking on " + FormatGeneralDate(Now()));
     Line("Case '" + m_case.caseName + "' in Project '" + m_case.projectName + "'");
     Line("");

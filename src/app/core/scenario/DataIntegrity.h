@@ -16,6 +16,8 @@
 #include <string>
 #include <vector>
 
+#include "common/OpenForWriting.h"
+
 namespace tq::db {
 class Connection;
 class Value;
@@ -189,7 +191,7 @@ private:
     db::Connection& m_db;
     Prompt& m_prompt;
     DataIntegrityCase m_case;
-    std::ofstream m_log;
+    FileWriter m_log;
     std::vector<std::int32_t> m_busIds;
     std::vector<std::int32_t> m_branchIds;
     std::vector<std::int32_t> m_generatorKeys;

@@ -21,6 +21,7 @@
 #include "app/core/shell/Module1.h"
 #include "app/schema/CaseSchema.h"
 #include "app/schema/SchemaSql.h"
+#include "common/OpenForWriting.h"
 #include "common/db/DbError.h"
 #include "common/db/Statement.h"
 
@@ -424,8 +425,7 @@ std::map<std::string, std::vector<std::string>> SchemaColumns(db::Connection& da
 
 bool CompareSchemas(db::Connection& a, db::Connection& b, const ScenarioEnv& env) {
     const fs::path logPath = fs::path(env.logFolder.empty() ? "." : env.logFolder) / kCompareErrorLog;
-    std::ofstream log(logPath, std::ios::binary | std::ios::trunc);
-    if (!log) throw std::runtime_error("Cannot write the log " + logPath.string());
+    FileWriter log(logPath);
     bool differ = false;
     auto line = [&](const std::string& text) {
         log << text << "\r\n";
@@ -539,8 +539,7 @@ int CreateDifferenceDatabase(const std::string& databaseA, const std::string& da
                       {db::Value(Now()), env.user, role, "DB_A: " + databaseA, "DB_B: " + databaseB});
             task = "checking the keys of the difference";
             const fs::path keyLog = fs::path(LogFolder(env, diffPath)) / kDiffCheckingLog;
-            std::ofstream log(keyLog, std::ios::binary | std::ios::trunc);
-            if (!log) throw std::runtime_error("Cannot write the log " + keyLog.string());
+            FileWriter log(keyLog);
             if (CheckDifferenceKeys(c, meta, log)) result = kDiffKeysRemoved;
             log.close();
             task = "compacting the difference database";

@@ -9,6 +9,7 @@
 #include "app/core/shell/AppContext.h"
 #include "app/core/shell/ShellErrors.h"
 #include "app/prompt/Prompt.h"
+#include "common/OpenForWriting.h"
 #include "common/TextCase.h"
 #include "common/db/Catalog.h"
 #include "common/db/Connection.h"
@@ -314,8 +315,7 @@ bool DbCompare::TableComparison(const std::string& pathA, const std::string& pat
     const std::string report = m_context.CasePath + "/Diff_Table_Identification.txt";
     try {
         const auto lines = TableComparisonLines(WorkDatabase(), pathA, pathB, progress);
-        std::ofstream out(report, std::ios::binary | std::ios::trunc);
-        if (!out) throw std::runtime_error("The report '" + report + "' cannot be written.");
+        FileWriter out(report);
         for (const auto& l : lines) out << l << "\r\n";
         out.close();
         if (!out) throw std::runtime_error("The report '" + report + "' cannot be written.");

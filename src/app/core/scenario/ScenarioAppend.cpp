@@ -9,6 +9,7 @@
 #include "app/core/shell/ShellErrors.h"
 #include "app/prompt/Prompt.h"
 #include "common/CaseFiles.h"
+#include "common/OpenForWriting.h"
 #include "common/TextCase.h"
 #include "common/db/Connection.h"
 #include "common/db/Statement.h"
@@ -156,8 +157,10 @@ long ScenarioAppend::Apply(const std::function<void(const std::string&)>& label)
     const std::string logPath = m_context.CasePath + "/CaseMngt_Log.txt";
     long failures = 0;
     try {
-        std::ofstream log(logPath, std::ios::binary | std::ios::trunc);
-        if (!log) throw std::runtime_error("The log file or the database was set as read only. Please check.");
+        FileWriter log;
+        std::string logError;
+        if (!log.TryOpen(logPath, WriteMode::Truncate, logError))
+            throw std::runtime_error("The log file or the database was set as read only. Please check.\r\n" + logError);
         log << "Reference Base Case: " << m_context.CasePath << "\r\n";
         log << "Append scenario on " << FormatGeneralDate(Now()) << "\r\n\r\n";
         std::vector<std::vector<bool>> failed(cases.size(), std::vector<bool>(m_selected.size(), false));
@@ -215,8 +218,7 @@ long ScenarioAppend::Append() {
     const std::string logPath = m_context.CasePath + "/CaseMngt_Log.txt";
     long errors = 0;
     try {
-        std::ofstream log(logPath, std::ios::binary | std::ios::trunc);
-        if (!log) throw std::runtime_error("The log file '" + logPath + "' cannot be written.");
+        FileWriter log(logPath);
         log << "Referece Base Case: " << m_context.CasePath << "\r\n";
         log << "Append scenario on " << FormatGeneralDate(Now()) << "\r\n\r\n";
         for (const auto& s : m_selected) {

@@ -12,6 +12,7 @@
 #include "app/prompt/Prompt.h"
 #include "app/schema/UpgradeSteps.h"
 #include "common/CaseFiles.h"
+#include "common/OpenForWriting.h"
 #include "common/TextCase.h"
 #include "common/ReplaceFile.h"
 
@@ -237,7 +238,7 @@ void ScenarioMngt::ImportOne() {
     std::error_code ec;
     try {
         fs::create_directories(ScenarioFolder(m_context));
-        fs::copy_file(*chosen, temp, fs::copy_options::overwrite_existing);
+        CopyFileContents(*chosen, temp);
         {
             db::Connection db(temp, db::OpenMode::ReadWrite);
             schema::upgrade::ConvertScenarioFile(db, target);
@@ -263,8 +264,7 @@ void ScenarioMngt::ImportList() {
     try {
         std::ifstream in(*chosen, std::ios::binary);
         if (!in) throw std::runtime_error("The list file '" + *chosen + "' cannot be read.");
-        std::ofstream log(logPath, std::ios::binary | std::ios::trunc);
-        if (!log) throw std::runtime_error("The log file '" + logPath + "' cannot be written.");
+        FileWriter log(logPath);
         bool exists = false, error = false;
         std::string text;
         long lineNo = 0;
@@ -327,7 +327,7 @@ void ScenarioMngt::ImportList() {
             const std::string from = line.folder + "/" + line.name + ".mdb";
             const std::string to = ScenarioFilePath(m_context, line.name);
             std::error_code ec;
-            if (!fs::equivalent(from, to, ec)) fs::copy_file(from, to, fs::copy_options::overwrite_existing);
+            if (!fs::equivalent(from, to, ec)) CopyFileContents(from, to);
             m_rows.push_back({line.name, Now_(), line.source, m_context.CurrentUser, line.comment});
         }
         m_prompt.MessageBox("Import is successfully completed.", MsgButtons::OK, MsgIcon::Information);

@@ -12,6 +12,7 @@
 #include "app/prompt/Prompt.h"
 #include "common/CaseFiles.h"
 #include "common/OleDateTime.h"
+#include "common/OpenForWriting.h"
 #include "common/TextCase.h"
 #include "common/db/Connection.h"
 #include "common/db/Statement.h"
@@ -131,7 +132,7 @@ void TrackChange::EndTrack(const DiffEngineFn& engine, const std::function<void(
     try {
         if (!IsRegularFile(CopyPath())) throw std::runtime_error("The tracking copy '" + CopyPath() + "' does not exist.");
         if (!backup.empty())
-            fs::copy_file(CopyPath(), m_context.CasePath + "/" + backup, fs::copy_options::overwrite_existing);
+            CopyFileContents(CopyPath(), m_context.CasePath + "/" + backup);
         result = engine(CaseDatabase(), CopyPath(), m_context.CasePath + "/" + row.name + ".mdb", "Change", progress);
     } catch (const std::exception& e) {
         m_prompt.MessageBox(ErrorDescription(e), MsgButtons::OK, MsgIcon::Critical);
@@ -218,7 +219,7 @@ void TrackChange::CreateScenario(std::optional<std::size_t> selected) {
         if (!FileNameProblem(row.name).empty() || !IsRegularFile(from))
             throw std::runtime_error("The change file '" + from + "' does not exist.");
         fs::create_directories(ScenarioFolder(m_context));
-        fs::copy_file(from, ScenarioFilePath(m_context, name), fs::copy_options::overwrite_existing);
+        CopyFileContents(from, ScenarioFilePath(m_context, name));
         projectDb.Execute(
             "INSERT INTO Scenario (Name, CreatedDate, Author, CaseSource, Comment) VALUES (?1, ?2, ?3, ?4, '')",
             {name, FormatGeneralDate(Now()), m_context.CurrentUser, m_context.CasePath});

@@ -16,6 +16,7 @@
 #include "app/core/shell/Tarvolen.h"
 #include "app/schema/CaseSchema.h"
 #include "app/schema/SchemaSql.h"
+#include "common/OpenForWriting.h"
 #include "common/TextCase.h"
 #include "common/db/Catalog.h"
 #include "common/db/Connection.h"
@@ -234,18 +235,21 @@ bool CaseDefinitionForm::Create() {
         return false;
     }
     const std::string caseDb = context.CasePath + "/" + kCaseDBName;
-    std::ofstream log;
+    FileWriter log;
     int failedScenarios = 0;
     try {
+        // The log first: one that cannot be opened leaves the case as it was.
+        log.open(context.CasePath + "/CaseMngt_Log.txt");
         m_window.Host().SetBusy(true);
         m_window.CloseCase();
         SetStatus("Copying reference case ......");
-        // Copied beside the case first, so that a failed copy leaves the case as it was.
+        // Copied beside the case first, so that a failed copy leaves the case
+        // as it was; whatever stood at that name (a link too) goes first.
         const std::string incoming = caseDb + ".incoming";
-        fs::copy_file(m_reference, incoming, fs::copy_options::overwrite_existing);
+        fs::remove(incoming);
+        fs::copy_file(m_reference, incoming);
         fs::permissions(incoming, fs::perms::owner_read | fs::perms::owner_write, fs::perm_options::add);
         fs::rename(incoming, caseDb);
-        log.open(context.CasePath + "/CaseMngt_Log.txt", std::ios::binary | std::ios::trunc);
         log << "Create new case based on reference case: " << m_reference << "\r\n";
         for (const auto& s : m_scenarios) {
             SetStatus("Processing scenario: " + s + " ......");

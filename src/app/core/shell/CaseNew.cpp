@@ -16,6 +16,7 @@
 #include "app/core/shell/Tarvolen.h"
 #include "app/schema/CaseSchema.h"
 #include "app/schema/SchemaSql.h"
+#include "common/OpenForWriting.h"
 #include "common/TextCase.h"
 #include "common/db/Catalog.h"
 #include "common/db/Connection.h"
@@ -131,7 +132,7 @@ bool CreateCase(Tarvolen& window, const CaseNewInput& input) {
             if (!CreateFolderPath(caseFolder, prompt)) return false;
             window.Host().SetBusy(true);
             for (const std::string& file : ReferenceFilesToCopy(reference, input))
-                fs::copy_file(reference + file, caseFolder + "/" + file, fs::copy_options::overwrite_existing);
+                CopyFileContents(reference + file, caseFolder + "/" + file);
             window.Host().SetBusy(false);
         }
         fs::permissions(caseFolder + "/" + kCaseDBName, fs::perms::owner_read | fs::perms::owner_write,

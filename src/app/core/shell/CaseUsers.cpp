@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -12,6 +13,7 @@
 #include <stdexcept>
 
 #include "app/core/shell/AppContext.h"
+#include "common/OpenForWriting.h"
 #include "common/TextCase.h"
 
 namespace tq::app {
@@ -27,11 +29,11 @@ struct Entry {
 class LockedFile {
 public:
     explicit LockedFile(const std::string& path, bool create) : m_path(path) {
-        m_fd = open(path.c_str(), (create ? O_CREAT : 0) | O_RDWR | O_CLOEXEC, 0666);
-        if (m_fd < 0) {
-            if (!create && errno == ENOENT) return;
-            throw std::runtime_error("Cannot open " + path + ": " + std::string(strerror(errno)));
-        }
+        struct stat st {};
+        if (!create && ::lstat(path.c_str(), &st) != 0 && errno == ENOENT) return;
+        std::string error;
+        m_fd = TryOpenForWriting(path, WriteMode::Update, error);
+        if (m_fd < 0) throw std::runtime_error(error);
         while (flock(m_fd, LOCK_EX) != 0)
             if (errno != EINTR) throw std::runtime_error("Cannot lock " + path);
     }

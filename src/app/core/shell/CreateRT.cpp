@@ -16,6 +16,7 @@
 #include "app/core/shell/ShellErrors.h"
 #include "app/core/shell/ShellHost.h"
 #include "app/core/shell/Tarvolen.h"
+#include "common/OpenForWriting.h"
 #include "common/TextCase.h"
 #include "common/db/Connection.h"
 #include "common/db/Recordset.h"
@@ -96,8 +97,7 @@ void BuildRTCompanion(const RTCompanionPlan& plan, const std::string& projectDat
     const std::string& rtFolder = plan.rtFolder;
     Step("Create the folder " + rtFolder, [&] { fs::create_directories(rtFolder); });
     Step("Copy the commitment file", [&] {
-        fs::copy_file(da + "/" + plan.commitmentFile, rtFolder + "/" + plan.commitmentFile,
-                      fs::copy_options::overwrite_existing);
+        CopyFileContents(da + "/" + plan.commitmentFile, rtFolder + "/" + plan.commitmentFile);
     });
     Step("Copy the case files", [&] {
         for (const auto& entry : fs::directory_iterator(da)) {
@@ -107,7 +107,7 @@ void BuildRTCompanion(const RTCompanionPlan& plan, const std::string& projectDat
             const bool database = plan.copyAllDatabases ? fnmatch("*.MDB", name.c_str(), FNM_CASEFOLD) == 0
                                                         : name == kCaseDBName;
             if (dat || database)
-                fs::copy_file(entry.path(), rtFolder + "/" + name, fs::copy_options::overwrite_existing);
+                CopyFileContents(entry.path(), rtFolder + "/" + name);
         }
     });
     Step("Register the case in the project", [&] {
@@ -131,7 +131,7 @@ void BuildRTCompanion(const RTCompanionPlan& plan, const std::string& projectDat
     });
     for (const std::string& name : plan.scenarios)
         Step("Apply the scenario " + name, [&] {
-            std::ofstream log(rtFolder + "/CaseMngt_Log.txt", std::ios::app | std::ios::binary);
+            FileWriter log(rtFolder + "/CaseMngt_Log.txt", WriteMode::Append);
             services.applyScenario(rtFolder + "/" + kCaseDBName,
                                    GetFilePath(plan.dayAheadFolder) + "Scenario/" + name + ".mdb", log);
         });

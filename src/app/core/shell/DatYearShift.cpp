@@ -5,6 +5,7 @@
 #include "app/prompt/Prompt.h"
 #include "app/core/shell/PublicText.h"
 #include "common/CalendarDate.h"
+#include "common/OpenForWriting.h"
 #include "common/TextCase.h"
 
 #include <algorithm>
@@ -90,7 +91,12 @@ DatShiftResult ShiftDatFiles(Prompt& prompt, const std::string& folder, int base
     show("Processing Dat File...");
     const int db = DaysInYear(baseYear);
     const std::string logPath = (fs::path(folder) / "DatShift_Log.txt").string();
-    std::ofstream log(logPath, std::ios::binary | std::ios::trunc);
+    FileWriter log;
+    std::string logError;
+    if (!log.TryOpen(logPath, WriteMode::Truncate, logError)) {
+        prompt.MessageBox(std::string("Create Load Error: ") + logError);
+        return result;
+    }
 
     std::vector<fs::path> inputs;
     std::error_code ec;

@@ -3,6 +3,7 @@
 #include "app/core/fuels/LoadModule.h"
 #include "app/prompt/Prompt.h"
 #include "common/CalendarDate.h"
+#include "common/OpenForWriting.h"
 
 #include <array>
 #include <cstdio>
@@ -166,7 +167,12 @@ std::string ApplyLoadForecast(const std::string& caseFolder, const std::string& 
             return "'" + zone.string() + "' has no records for the forecast days.";
         }
         const fs::path fresh = zone.string() + "_";
-        std::ofstream out(fresh, std::ios::binary | std::ios::trunc);
+        FileWriter out;
+        std::string openError;
+        if (!out.TryOpen(fresh.string(), WriteMode::Truncate, openError)) {
+            discard();
+            return openError;
+        }
         for (std::size_t i = 0; i < first; ++i) out << old[i] << "\r\n";
         for (int d = 0; d < kDays; ++d) out << records[z][d][0] << "\r\n" << records[z][d][1] << "\r\n";
         for (std::size_t i = after; i < old.size(); ++i) out << old[i] << "\r\n";

@@ -69,8 +69,16 @@ struct MenuState {
     int checkedCategory = -1;                 // -1: none checked
     std::array<ShortcutButton, kShortcutButtons> buttons{};
     std::array<bool, kShortcutButtons> buttonEnabled{};
+    // The engine (or a batch of runs) is running: every menu, category and
+    // button is off, whatever the fields above say, until the run ends.
+    bool runBusy = false;
 
     bool ItemEnabled(const std::string& id) const;
+    // What the window shows: the fields above, all off while runBusy.
+    bool CategoryShownEnabled(int index) const {
+        return !runBusy && categoryEnabled[static_cast<std::size_t>(index)];
+    }
+    bool ButtonShownEnabled(int index) const { return !runBusy && buttonEnabled[static_cast<std::size_t>(index)]; }
 };
 
 // The three routines of the menu states.

@@ -552,8 +552,10 @@ void Tarvolen::SetCategory(int index) {
     }
 }
 
+void Tarvolen::SetRunBusy(bool busy) { m_menus.runBusy = busy; }
+
 void Tarvolen::CategoryClick(int index) {
-    if (index < 0 || index >= kShortcutCategories) return;
+    if (index < 0 || index >= kShortcutCategories || m_menus.runBusy) return;
     switch (index) {
         case 3:
             m_menus.checkedCategory = 3;
@@ -574,7 +576,9 @@ void Tarvolen::CategoryClick(int index) {
 
 void Tarvolen::ShortcutClick(int button) {
     const int category = m_menus.checkedCategory;
-    if (category < 0 || category == 3 || category == 4 || button < 0 || button >= kShortcutButtons) return;
+    if (category < 0 || category == 3 || category == 4 || button < 0 || button >= kShortcutButtons ||
+        m_menus.runBusy)
+        return;
     const ShortcutButton& b = m_menus.buttons[static_cast<std::size_t>(button)];
     if (b.command.empty() || !m_menus.buttonEnabled[static_cast<std::size_t>(button)]) return;
     RunCommand(b.command);
@@ -592,6 +596,7 @@ void Tarvolen::OpenMenuForm(const MenuEntry& entry) {
 }
 
 void Tarvolen::RunCommand(const std::string& id) {
+    if (m_menus.runBusy) return;  // the run ends first
     try {
         const MenuEntry* entry = FindMenuEntry(id);
         if (entry && entry->action != MenuAction::Shell) {

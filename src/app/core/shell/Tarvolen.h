@@ -85,6 +85,11 @@ public:
     void RunCommand(const std::string& id);
     void CategoryClick(int index);
     void ShortcutClick(int button);
+    // The engine runs (true) or has ended: while it runs no menu command,
+    // category or shortcut button does anything, so that the case it writes
+    // into stays open and whole.
+    void SetRunBusy(bool busy);
+    bool RunBusy() const { return m_menus.runBusy; }
 
     // Revision grid events.
     void RevisionDoubleClick(std::size_t row, int column);

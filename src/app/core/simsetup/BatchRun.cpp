@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <stdexcept>
 
 #include "app/core/shell/AppContext.h"
@@ -129,9 +130,9 @@ bool BatchRun::Start() {
     m_errors = 0;
     m_descriptions.clear();
     fs::create_directories(m_context.folders.user);
-    m_log.open(LogPath(), std::ios::binary | std::ios::trunc);
-    if (!m_log) {
-        m_prompt.MessageBox("Cannot write '" + LogPath() + "'.", MsgButtons::OK, MsgIcon::Critical);
+    std::string error;
+    if (!m_log.TryOpen(LogPath(), WriteMode::Truncate, error)) {
+        m_prompt.MessageBox(error, MsgButtons::OK, MsgIcon::Critical);
         return false;
     }
     m_running = true;

@@ -4,11 +4,12 @@
 // BatchSimulation.txt in the per-user data folder and ends with one message.
 #pragma once
 
-#include <fstream>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "common/OpenForWriting.h"
 
 namespace tq::app {
 
@@ -68,7 +69,7 @@ private:
     std::size_t m_index = 0;
     int m_errors = 0;
     std::vector<std::string> m_descriptions;
-    std::ofstream m_log;
+    FileWriter m_log;
     std::string m_progress;
     std::unique_ptr<ScriptRunner> m_runner;
 };

@@ -17,6 +17,7 @@
 #include "app/core/simsetup/SimsetupText.h"
 #include "app/core/simsetup/SingleHourTool.h"
 #include "app/schema/SimulationControlFile.h"
+#include "common/OpenForWriting.h"
 #include "common/db/Connection.h"
 #include "common/db/Statement.h"
 #include "common/results/ResultFileReader.h"
@@ -96,11 +97,14 @@ void CopyRange(int in, std::uint64_t inOffset, int out, std::uint64_t outOffset,
     }
 }
 
+// A descriptor owned: a source opened for reading, or the merged file as
+// every written file is opened.
 class Fd {
 public:
-    Fd(const std::string& path, int flags) : m_fd(::open(path.c_str(), flags | O_CLOEXEC, 0644)) {
+    explicit Fd(const std::string& path) : m_fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC)) {
         if (m_fd < 0) throw std::runtime_error("Cannot open '" + path + "'.");
     }
+    explicit Fd(int fd) : m_fd(fd) {}
     ~Fd() {
         if (m_fd >= 0) ::close(m_fd);
     }
@@ -419,15 +423,15 @@ bool MergeCases::MergeFiles(std::vector<std::string>& errors) {
                                              std::to_string(src.dir.DataOffset() + src.blocks * R) + ").");
             }
             {
-                Fd out(part, O_WRONLY | O_CREAT | O_TRUNC);
+                Fd out(OpenForWriting(part, WriteMode::Truncate));
                 const Source& first = sources.front();
                 std::string head;
                 {
-                    Fd in(first.path, O_RDONLY);
+                    Fd in(first.path);
                     head = ReadBytes(in.get(), 0, static_cast<std::size_t>(first.dir.DataOffset()), first.path);
                 }
                 if (!monteCarlo && sources.size() > 1) {
-                    Fd last(sources.back().path, O_RDONLY);
+                    Fd last(sources.back().path);
                     head.replace(12, 12, ReadBytes(last.get(), 12, 12, sources.back().path));
                 }
                 WriteBytes(out.get(), 0, head);
@@ -439,7 +443,7 @@ bool MergeCases::MergeFiles(std::vector<std::string>& errors) {
                     std::vector<double> acc(values, 0.0);
                     double totalHours = 0;
                     for (const Source& src : sources) {
-                        Fd in(src.path, O_RDONLY);
+                        Fd in(src.path);
                         const std::string block =
                             ReadBytes(in.get(), src.dir.DataOffset(), static_cast<std::size_t>(R), src.path);
                         const double hours = 24.0 * results::DaysCovered(src.dir.header);
@@ -457,7 +461,7 @@ bool MergeCases::MergeFiles(std::vector<std::string>& errors) {
                     WriteBytes(out.get(), pos, block);
                 } else {
                     for (const Source& src : sources) {
-                        Fd in(src.path, O_RDONLY);
+                        Fd in(src.path);
                         CopyRange(in.get(), src.dir.DataOffset(), out.get(), pos, src.blocks * R, src.path);
                         pos += src.blocks * R;
                     }
@@ -490,10 +494,18 @@ bool MergeCases::Merge() {
         m_prompt.MessageBox("Please select cases first.", MsgButtons::OK, MsgIcon::Exclamation);
         return false;
     }
+    // The log is opened first: one that cannot be opened ends the merge
+    // before anything of the case changes.
     const std::string logPath = m_context.CasePath + "/Merge_Log.txt";
+    FileWriter log;
+    std::string logError;
+    if (!log.TryOpen(logPath, WriteMode::Truncate, logError)) {
+        m_prompt.MessageBox(logError, MsgButtons::OK, MsgIcon::Critical);
+        return false;
+    }
     auto writeLog = [&](const std::string& text) {
-        std::ofstream log(logPath, std::ios::binary | std::ios::trunc);
         log << text;
+        log.flush();
     };
     if (auto broken = CheckMergingRules()) {
         writeLog(*broken + "\r\n");
@@ -516,8 +528,10 @@ bool MergeCases::Merge() {
         ok = MergeFiles(errors);
         if (ok) {
             if (status) status("Creating TQStatus.txt file...");
-            fs::copy_file(rows.front().folder + "/TQStatus.txt", m_context.CasePath + "/TQStatus.txt.merging",
-                          fs::copy_options::overwrite_existing);
+            const std::string statusPath = rows.front().folder + "/TQStatus.txt";
+            std::ifstream statusIn(statusPath, std::ios::binary);
+            const std::string statusBytes((std::istreambuf_iterator<char>(statusIn)), std::istreambuf_iterator<char>());
+            if (!statusIn && !statusIn.eof()) throw std::runtime_error("Cannot read '" + statusPath + "'.");
             if (status) status("Creating SimulationControl.txt file...");
             db::Connection first(rows.front().folder + "/" + m_context.CaseDBName, db::OpenMode::ReadOnly);
             std::vector<schema::ParameterDef> params;
@@ -534,7 +548,7 @@ bool MergeCases::Merge() {
                 params.push_back(std::move(p));
             }
             schema::WriteSimulationControlFile(m_context.CasePath + "/" + schema::kSimulationControlFileName, params);
-            fs::rename(m_context.CasePath + "/TQStatus.txt.merging", m_context.CasePath + "/TQStatus.txt");
+            ReplaceFileContents(m_context.CasePath + "/TQStatus.txt", statusBytes);
         }
     } catch (const std::exception& e) {
         errors.push_back(std::string("Error Occured. Err=") + e.what());
@@ -542,10 +556,9 @@ bool MergeCases::Merge() {
     }
     if (status) status("");
     if (!ok) {
-        fs::remove(m_context.CasePath + "/TQStatus.txt.merging", ec);
         fs::remove(m_context.CasePath + "/TQStatus.txt", ec);
-        std::ofstream log(logPath, std::ios::binary | std::ios::app);
         for (const std::string& e : errors) log << e << "\r\n";
+        log.flush();
         std::string text = "Merge failed; the merged case has no valid results.";
         for (const std::string& e : errors) text += "\r\n" + e;
         m_prompt.MessageBox(text, MsgButtons::OK, MsgIcon::Critical);

@@ -1,11 +1,11 @@
 #include "app/core/simsetup/PreDataCheck.h"
 
-#include <fstream>
 #include <functional>
 #include <stdexcept>
 #include <vector>
 
 #include "app/core/simsetup/ParameterChecks.h"
+#include "common/OpenForWriting.h"
 #include "common/db/Connection.h"
 #include "common/db/Statement.h"
 
@@ -15,9 +15,7 @@ namespace {
 
 class CheckLog {
 public:
-    explicit CheckLog(const std::string& path) : m_path(path), m_out(path, std::ios::binary | std::ios::trunc) {
-        if (!m_out) throw std::runtime_error("Cannot write '" + path + "'.");
-    }
+    explicit CheckLog(const std::string& path) : m_path(path), m_out(path) {}
     void Line(const std::string& text) { m_out << '"' << text << "\"\r\n"; }
     void Finding(const std::string& text) {
         Line(text);
@@ -31,7 +29,7 @@ public:
 
 private:
     std::string m_path;
-    std::ofstream m_out;
+    FileWriter m_out;
 };
 
 // Runs one section's reads; a failed read is reported as a finding.

@@ -30,6 +30,7 @@
 #include "app/core/shell/AppContext.h"
 #include "app/core/shell/PublicCalendar.h"
 #include "app/prompt/Prompt.h"
+#include "common/OpenForWriting.h"
 #include "common/ReplaceFile.h"
 
 namespace tq::ui {
@@ -493,7 +494,12 @@ bool GisContourForm::GetData() {
         return false;
     }
     {
-        std::ofstream out(fs::path(m_context.CasePath) / kBusValueFile, std::ios::trunc);
+        FileWriter out;
+        std::string openError;
+        if (!out.TryOpen(fs::path(m_context.CasePath) / kBusValueFile, WriteMode::Truncate, openError)) {
+            m_prompt.MessageBox(openError, app::MsgButtons::OK, app::MsgIcon::Critical);
+            return false;
+        }
         out << BusValueFileText(buses);
     }
     std::vector<double> values;
@@ -521,7 +527,12 @@ bool GisContourForm::Draw() {
     }
     const fs::path folder = work->path().toStdString();
     {
-        std::ofstream out(folder / kGridColorFile, std::ios::trunc);
+        FileWriter out;
+        std::string openError;
+        if (!out.TryOpen(folder / kGridColorFile, WriteMode::Truncate, openError)) {
+            m_prompt.MessageBox(openError, app::MsgButtons::OK, app::MsgIcon::Critical);
+            return false;
+        }
         out << GridColorConfigText(m_ramp);
     }
     const QStringList args{QString::fromStdString(folder.string()), QString::fromStdString(m_context.CasePath),

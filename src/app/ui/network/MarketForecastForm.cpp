@@ -13,7 +13,6 @@
 #include <QNetworkRequest>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QSaveFile>
 #include <QSettings>
 #include <QTimer>
 #include <QUrl>
@@ -23,6 +22,7 @@
 #include "app/prompt/Prompt.h"
 #include "app/ui/network/NetworkUi.h"
 #include "app/ui/shell/DateField.h"
+#include "common/ReplaceFile.h"
 
 namespace tq::ui {
 
@@ -56,9 +56,10 @@ bool QtForecastDownloader::Download(const std::string& url, const std::string& f
     if (!ok) m_error = S(reply->errorString());
     reply->deleteLater();
     if (!ok) return false;
-    QSaveFile out(Q(file));
-    if (!out.open(QIODevice::WriteOnly) || out.write(body) != body.size() || !out.commit()) {
-        m_error = "Cannot write '" + file + "'.";
+    try {
+        ReplaceFileContents(file, std::string_view(body.constData(), static_cast<std::size_t>(body.size())));
+    } catch (const std::exception& e) {
+        m_error = e.what();
         return false;
     }
     return true;

@@ -15,6 +15,7 @@
 #include <QRegularExpression>
 #include <QRegularExpressionValidator>
 
+#include "app/core/shell/CaseInputFiles.h"
 #include "app/core/shell/PublicText.h"
 
 namespace tq::ui {
@@ -165,6 +166,9 @@ std::optional<std::string> QtPrompt::SaveFileDialog(const std::string& title, co
     if (!defaultName.empty()) start = start.isEmpty() ? Q(defaultName) : start + "/" + Q(defaultName);
     QString path = QFileDialog::getSaveFileName(Owner(m_parent), Title(title), start, Q(QtNameFilters(filter)));
     if (path.isEmpty()) return std::nullopt;
+    // A file the case reads (or one of its logs) is replaced only when the
+    // user says so once more; No is the default.
+    if (!app::ConfirmSaveOverCaseFile(*this, path.toStdString())) return std::nullopt;
     return path.toStdString();
 }
 

@@ -314,6 +314,13 @@ void TarvolenWindow::SetBusy(bool busy) {
     }
 }
 
+void TarvolenWindow::SetRunBusy(bool busy) {
+    m_logic->SetRunBusy(busy);
+    menuBar()->setEnabled(!busy);
+    m_tree->setEnabled(!busy);
+    ShowMenuStates();
+}
+
 void TarvolenWindow::Refresh() {
     RebuildTree();
     ShowPanel();
@@ -395,25 +402,27 @@ void TarvolenWindow::ShowGrid() {
 
 void TarvolenWindow::ShowMenuStates() {
     const app::MenuState& state = m_logic->Menus();
+    // While the engine runs every menu, category and button stays off.
+    const bool idle = !state.runBusy;
     for (const auto& [caption, menu] : m_menus) {
         auto it = state.menuEnabled.find(caption);
-        menu->menuAction()->setEnabled(it == state.menuEnabled.end() || it->second);
+        menu->menuAction()->setEnabled(idle && (it == state.menuEnabled.end() || it->second));
     }
     for (const auto& [id, action] : m_actions) {
         auto it = state.itemEnabled.find(id);
-        action->setEnabled(it == state.itemEnabled.end() || it->second);
+        action->setEnabled(idle && (it == state.itemEnabled.end() || it->second));
     }
     if (QAction* a = Action("mnuCaseOpenExclusively")) a->setChecked(state.accessExclusively);
     for (int i = 0; i < app::kShortcutCategories; ++i) {
         m_categories[i]->setChecked(state.checkedCategory == i);
-        m_categories[i]->setEnabled(state.categoryEnabled[static_cast<std::size_t>(i)]);
+        m_categories[i]->setEnabled(state.CategoryShownEnabled(i));
     }
     for (int i = 0; i < app::kShortcutButtons; ++i) {
         const app::ShortcutButton& b = state.buttons[static_cast<std::size_t>(i)];
         m_buttons[i]->setText(Q(b.caption));
         m_buttons[i]->setToolTip(Q(b.toolTip));
         m_buttons[i]->setVisible(!b.caption.empty());
-        m_buttons[i]->setEnabled(state.buttonEnabled[static_cast<std::size_t>(i)]);
+        m_buttons[i]->setEnabled(state.ButtonShownEnabled(i));
     }
 }
 

@@ -67,6 +67,9 @@ public:
     bool RunOffGuiThread(const std::function<void()>& work) override;
     // A run of RunOffGuiThread is going on.
     bool RunningOffGuiThread() const { return m_runningOffGuiThread; }
+    // The engine runs (true) or has ended: the menus, the tree, every
+    // shortcut category and button (the output row too) are off meanwhile.
+    void SetRunBusy(bool busy);
 
 protected:
     void closeEvent(QCloseEvent* event) override;

@@ -59,12 +59,7 @@ public:
         : m_window(window), m_context(context), m_prompt(prompt), m_openers(openers) {}
 
     void SetRunBusy(bool busy) override {
-        m_window.menuBar()->setEnabled(!busy);
-        m_window.Tree()->setEnabled(!busy);
-        for (int i = 0; i < 10; ++i)
-            if (QPushButton* b = m_window.ShortcutButton(i)) b->setEnabled(!busy);
-        for (int i = 0; i < 7; ++i)
-            if (QCheckBox* c = m_window.ShortcutCategory(i)) c->setEnabled(!busy);
+        m_window.SetRunBusy(busy);
         m_window.SetProgress(100, busy);
     }
     void SetRunStatus(const std::string& text, bool visible) override { m_window.SetStatusPanel(3, text, visible); }

@@ -6,6 +6,7 @@
 #include "common/CalendarDate.h"
 #include "common/Log.h"
 #include "common/OleDateTime.h"
+#include "common/OpenForWriting.h"
 #include "engine/core/TQData.h"
 #include "engine/core/WorkerPool.h"
 #include "engine/network/BranchAvailability.h"
@@ -41,7 +42,9 @@ int SetClockToHour(TQData& data, NetworkData& net, int year, int hourOfYear) {
 }
 
 void WriteEmptyFile(const std::string& path) {
-    if (std::FILE* file = std::fopen(path.c_str(), "wb")) std::fclose(file);
+    std::string openError;
+    if (std::FILE* file = OpenStdioForWriting(path, "wb", openError)) std::fclose(file);
+    else LogOpenError(openError);
 }
 
 }  // namespace

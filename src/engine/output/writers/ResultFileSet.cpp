@@ -7,6 +7,7 @@
 
 #include "common/BinaryWriters.h"
 #include "common/Log.h"
+#include "common/OpenForWriting.h"
 #include "engine/core/TQData.h"
 #include "engine/output/BinaryWriteBuffer.h"
 #include "engine/output/StagedRecords.h"
@@ -125,8 +126,10 @@ int TQData::OpenOutputFiles() {
             }
             slot.startLength = length;
         }
-        slot.file = std::fopen(slot.writePath.c_str(), create ? "wb" : "a+b");
+        std::string openError;
+        slot.file = OpenStdioForWriting(slot.writePath, create ? "wb" : "a+b", openError);
         if (slot.file == nullptr) {
+            LogOpenError(openError);
             LogError("Can't open file: " + slot.finalPath);
             slot.writePath.clear();  // nothing of ours to remove or cut back
             AbandonSet(m_outputFiles);

@@ -12,6 +12,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "app/core/postcont/PostContRun.h"
 #include "app/core/psse/ACLoadFlowStep.h"
 
 #include "app/core/simsetup/ScriptRunner.h"
@@ -124,4 +125,23 @@ TEST_F(SingleHourPostContUi, ScreenshotPostContingency) {
     ASSERT_NE(form, nullptr);
     ShowForScreenshot(*form, "frmPostContingency");
     form->close();
+}
+
+// A DC run without an active event says there is nothing to analyse and
+// starts nothing; View Report of results that hold no event says so too.
+TEST_F(SingleHourPostContUi, NothingToAnalyseIsSaid) {
+    Db().Execute("UPDATE SimulationControl SET Value = '1/1/2015' WHERE Name = 'Simulation Start Date'");
+    NoLauncher launcher;
+    auto form = ui::MakePostContingencyForm(nullptr, m_context, m_prompt, m_openers, launcher, nullptr, 10);
+    ASSERT_NE(form, nullptr);
+    ASSERT_EQ(app::CountActivePostContEvents(Db()), 0);
+    ClickButton(form.get(), "cmdGo");
+    EXPECT_EQ(m_prompt.Messages().back(), app::kNoActivePostContEvent);
+    EXPECT_EQ(launcher.started, 0);
+    // The engine's results of a run without events: the header alone.
+    const char header[8] = {0, 0, 0, 0, 0, 0, 0, 0};
+    std::ofstream(m_folder / "PostContResults.bin", std::ios::binary).write(header, 8);
+    ClickButton(form.get(), "cmdView");
+    EXPECT_EQ(m_prompt.Messages().back(), app::kNoPostContEventResults);
+    EXPECT_FALSE(std::filesystem::exists(m_folder / "PostContResults.xlsx"));
 }

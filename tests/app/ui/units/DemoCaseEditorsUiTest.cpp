@@ -2,17 +2,23 @@
 // form opened and closed leaves the case as it was; each unit editor's OK
 // without an edit writes back exactly what it read; a thermal unit with
 // empty fields opens showing them empty (a picture in the Xvfb run); and
-// (slow) a unit saved without changes runs as before. Skipped without the
-// public data.
+// (slow) a unit saved without changes runs as before. While the engine runs a
+// day of it, unload, destroy, every other shortcut button and the output row
+// are off and do nothing; outputs named after the case's own files are
+// refused by a replay and the command line, and asked about by a save dialog.
+// Skipped without the public data.
 #include <QApplication>
 #include <QCheckBox>
 #include <QDialog>
 #include <QLineEdit>
+#include <QMenuBar>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
 
 #include <gtest/gtest.h>
+
+#include "TestFiles.h"
 
 #include <cstdlib>
 #include <filesystem>
@@ -25,6 +31,7 @@
 #include "app/core/results/ResultFileAccess.h"
 #include "app/core/results/StudySettings.h"
 #include "app/core/shell/AppContext.h"
+#include "app/core/shell/CaseInputFiles.h"
 #include "app/core/shell/MenuTable.h"
 #include "app/core/shell/ChildProcess.h"
 #include "app/core/shell/ShellHost.h"
@@ -38,6 +45,7 @@
 #include "app/ui/shell/DateField.h"
 #include "app/ui/shell/TarvolenWindow.h"
 #include "common/db/Connection.h"
+#include "common/db/Statement.h"
 #include "common/db/Recordset.h"
 #include "engine/fixtures/ProgramRun.h"
 #include "engine/fixtures/RtsCase.h"
@@ -557,5 +565,151 @@ TEST_F(DemoCaseUi, AUnitSavedWithoutChangesRunsAsBeforeSlow) {
         const auto it = after.files.find(name);
         ASSERT_NE(it, after.files.end()) << name;
         EXPECT_TRUE(it->second == bytes) << name << " differs after the save";
+    }
+}
+
+namespace {
+
+// The shortcut bar's categories and buttons, each off.
+void ExpectShortcutBarOff(ui::TarvolenWindow& window, const std::string& when) {
+    for (int i = 0; i < app::kShortcutCategories; ++i)
+        EXPECT_FALSE(window.ShortcutCategory(i)->isEnabled()) << when << ": category " << i;
+    for (int i = 0; i < app::kShortcutButtons; ++i)
+        EXPECT_FALSE(window.ShortcutButton(i)->isEnabled())
+            << when << ": button " << i << " " << window.ShortcutButton(i)->text().toStdString();
+}
+
+}  // namespace
+
+TEST_F(DemoCaseUi, UnloadDestroyAndTheOutputBarAreOffWhileTheEngineRuns) {
+    if (HasFatalFailure()) return;
+    // One day of the demo case, run by the engine from the programs folder.
+    m_context.CaseConnection.Execute(
+        "UPDATE SimulationControl SET Value = '7/1/2020' WHERE Name = 'Simulation End Date'");
+    fs::create_directories(m_context.folders.programs);
+    fs::copy_file(TARVOLEN_PATH, m_context.folders.programs + "/Tarvolen");
+    app::Tarvolen& logic = m_window->Logic();
+    // Simulation > Start Simulation, "Go" with the case's own period.
+    bool pressed = false;
+    QTimer::singleShot(200, [&] {
+        QWidget* form = QApplication::activeModalWidget();
+        ASSERT_NE(form, nullptr);
+        auto* go = form->findChild<QPushButton*>("cmdUpdate");
+        ASSERT_NE(go, nullptr);
+        pressed = true;
+        go->click();
+    });
+    m_window->Action("mnuStartSimulation")->trigger();
+    ASSERT_TRUE(pressed);
+    ASSERT_TRUE(logic.RunBusy()) << ::testing::PrintToString(m_prompt.Messages());
+    QTest::qWait(300);
+
+    // The output row is showing, and it is off like the rest of the bar.
+    EXPECT_EQ(logic.Menus().checkedCategory, 5);
+    EXPECT_EQ(m_window->ShortcutButton(0)->text().toStdString(), "bus");
+    ExpectShortcutBarOff(*m_window, "output row");
+    EXPECT_FALSE(m_window->menuBar()->isEnabled());
+    EXPECT_FALSE(m_window->Tree()->isEnabled());
+    // A click on the output row, the project row or its unload and destroy
+    // does nothing: no warning, no question, the case stays open and whole.
+    QTest::mouseClick(m_window->ShortcutButton(0), Qt::LeftButton);
+    logic.ShortcutClick(0);
+    logic.CategoryClick(0);
+    EXPECT_EQ(logic.Menus().checkedCategory, 5);
+    for (const char* command : {"mnuCaseRemoveItem", "mnuCaseDeleteItem", "mnuProjectRemoveItem", "mnuPlotBus"})
+        logic.RunCommand(command);
+    m_window->Refresh();
+    ExpectShortcutBarOff(*m_window, "after the clicks");
+    EXPECT_TRUE(logic.CaseIsOpen());
+    EXPECT_TRUE(fs::is_regular_file(m_caseDb));
+    EXPECT_EQ(m_prompt.Messages(), std::vector<std::string>{});
+
+    // The run ends normally and the bar comes back.
+    for (int i = 0; i < 3000 && logic.RunBusy(); ++i) QTest::qWait(200);
+    ASSERT_FALSE(logic.RunBusy());
+    const auto shown = m_prompt.Messages();
+    ASSERT_FALSE(shown.empty());
+    EXPECT_EQ(shown.back().rfind("Simulation successfully completed on ", 0), 0u) << shown.back();
+    EXPECT_TRUE(m_window->menuBar()->isEnabled());
+    EXPECT_TRUE(m_window->Tree()->isEnabled());
+    EXPECT_TRUE(m_window->ShortcutButton(0)->isEnabled());
+    logic.CategoryClick(0);
+    EXPECT_TRUE(m_window->ShortcutButton(6)->isEnabled());  // "c unld"
+    EXPECT_TRUE(m_window->ShortcutButton(7)->isEnabled());  // "c dsty"
+}
+
+// The demo case's own files, each named as the output of a replay block, of
+// a command-line export and in a save dialog: the replay and the command
+// line refuse it naming it, the dialog asks with No as the default, and no
+// file changes.
+TEST_F(DemoCaseUi, OutputsNamedAfterTheCasesFilesAreRefused) {
+    if (HasFatalFailure()) return;
+    const std::string folder = m_project + "/C1";
+    db::Connection& db = m_context.CaseConnection;
+    const auto first = [&](const std::string& sql) {
+        db::Statement st(db, sql);
+        return st.Step() ? st.GetText(0) : std::string();
+    };
+    std::map<std::string, std::string> names = {
+        {"load", first("SELECT LoadFile FROM LoadAreaLoad WHERE LoadFile <> '' ORDER BY LoadAreaID")},
+        {"shape", first("SELECT ShapeFile FROM Shape WHERE ShapeFile <> 'Shape_None.dat' ORDER BY ShapeID")},
+        {"reserve shape", "Shape_None.dat"},
+        {"hydro", first("SELECT CurveFile FROM HydroCurve ORDER BY CurveID")},
+        {"inflow", "Inflow_Hydro.dat"},
+        {"commitment", "UC_1-7-2020_1-7-2020.SAV"},
+        {"substation", "SubStationOutage.DAT"},
+        {"log", "Import_Log.txt"},
+    };
+    // What the demo case does not hold yet, the application would write.
+    if (names["hydro"].empty()) {
+        db.Execute("INSERT INTO HydroCurve (CurveID, CurveName, CurveFile) VALUES (901, 'Lake', 'Hydro_Lake.csv')");
+        names["hydro"] = "Hydro_Lake.csv";
+    }
+    std::map<std::string, std::string> before;
+    for (const auto& [kind, name] : names) {
+        ASSERT_FALSE(name.empty()) << kind;
+        const fs::path file = fs::path(folder) / name;
+        if (!fs::exists(file)) std::ofstream(file, std::ios::binary) << kind << " bytes\r\n";
+        before[name] = ReadWholeFile(file);
+    }
+    std::string macro;
+    for (const auto& [kind, name] : names) {
+        SCOPED_TRACE(kind + ": " + name);
+        const std::string path = folder + "/" + name;
+        const std::string problem = app::NamedOutputProblem(path);
+        EXPECT_NE(problem.find(name), std::string::npos) << problem;
+        // The command line.
+        const ProgramOutcome cli = RunProgram(TQEXCHANGE_PATH, folder + "/",
+                                              {"csv-export", folder, "Fuel", "Fuel List", path});
+        EXPECT_EQ(cli.exitCode, 1) << cli.console;
+        EXPECT_NE(cli.console.find(name), std::string::npos) << cli.console;
+        const ProgramOutcome raw = RunProgram(TQEXCHANGE_PATH, folder + "/",
+                                              {"export-raw", folder, path, "--date", "7/1/2020", "--hour", "4370"});
+        EXPECT_EQ(raw.exitCode, 1) << raw.console;
+        EXPECT_NE(raw.console.find("is a file of the case"), std::string::npos) << raw.console;
+        // The save dialog's second question, No being the default.
+        app::ScriptedPrompt dialog;
+        dialog.QueueAnswer(app::MsgResult::No);
+        EXPECT_FALSE(app::ConfirmSaveOverCaseFile(dialog, path));
+        ASSERT_EQ(dialog.Shown().size(), 1u);
+        EXPECT_EQ(dialog.Shown()[0].buttons, app::MsgButtons::YesNoDefaultNo);
+        EXPECT_NE(dialog.Shown()[0].text.find(name), std::string::npos);
+        macro += "<BUS Start>\r\n\t@Year:\r\n\t\t2020\r\n\t@Export:\r\n\t\tHourly\r\n\t@File Name:\r\n\t\t" + name +
+                 "\r\n\t@Variable:\r\n\t\tLMP ($/MWh)\r\n\t@Item:\r\n\t\tALL\r\n<BUS End>\r\n";
+    }
+    // A file the case does not read passes, and the dialog does not ask.
+    EXPECT_EQ(app::NamedOutputProblem(folder + "/HourlyData_Bus_2020.csv"), "");
+    app::ScriptedPrompt quiet;
+    EXPECT_TRUE(app::ConfirmSaveOverCaseFile(quiet, folder + "/HourlyData_Bus_2020.csv"));
+    EXPECT_TRUE(quiet.Shown().empty());
+    // The replay, as after a run: every block is skipped naming its file.
+    std::ofstream(folder + "/names.rec", std::ios::binary) << macro;
+    ASSERT_TRUE(m_openers.services.runAutomaticOutput);
+    const app::ReplayOutcome outcome = m_openers.services.runAutomaticOutput(folder + "/", "names.rec", false, true);
+    EXPECT_EQ(outcome.skippedBlocks, static_cast<int>(names.size())) << ReadWholeFile(outcome.logPath);
+    const std::string log = ReadWholeFile(folder + "/OutputRecording_Log.txt");
+    for (const auto& [name, bytes] : before) {
+        EXPECT_NE(log.find(name), std::string::npos) << name << "\n" << log;
+        EXPECT_EQ(ReadWholeFile(fs::path(folder) / name), bytes) << name;
     }
 }

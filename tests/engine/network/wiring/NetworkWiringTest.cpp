@@ -6,11 +6,13 @@
 #include <filesystem>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <sstream>
 #include <stdexcept>
 #include <string>
 
+#include "LinkedNames.h"
 #include "TestFiles.h"
 #include "common/Log.h"
 #include "common/db/Connection.h"
@@ -443,16 +445,34 @@ std::vector<std::vector<float>> StoreHour200(TQData& data, const std::string& fo
     return generator;
 }
 
-TEST_F(NetworkWiring, SingleHourPowerFlowOfAStoredHour) {
-    auto data = Load();
-    const std::string folder = m_case.Folder();
-    std::vector<std::vector<float>> generator = StoreHour200(*data, folder);
-    ASSERT_EQ(m_network.CheckSystemTopology(*data), 0);
+// The requests of the single-hour tools for the stored hour 200 of 2020.
+SingleHourFlowRequest Hour200FlowRequest() {
     SingleHourFlowRequest request;
     request.m_hourOfYear = 200;
     request.m_year = 2020;
     request.m_generatorResultArg = 21;
     request.m_areaResultArg = 12;
+    return request;
+}
+
+PostContingencyRequest Hour200PostContRequest() {
+    PostContingencyRequest request;
+    request.m_hourOfYear = 200;
+    request.m_year = 2020;
+    request.m_rating = 1;
+    request.m_ratingMultiplier = 1.0f;
+    request.m_overloadThreshold = 100.0f;
+    request.m_genValuesPerHour = 21;
+    request.m_areaValuesPerHour = 12;
+    return request;
+}
+
+TEST_F(NetworkWiring, SingleHourPowerFlowOfAStoredHour) {
+    auto data = Load();
+    const std::string folder = m_case.Folder();
+    std::vector<std::vector<float>> generator = StoreHour200(*data, folder);
+    ASSERT_EQ(m_network.CheckSystemTopology(*data), 0);
+    const SingleHourFlowRequest request = Hour200FlowRequest();
     ASSERT_EQ(m_network.RunSingleHourPowerFlow(*data, request), 0) << m_console.str();
     const std::string angles = ReadWholeFile(folder + "BusAngle.bin");
     ASSERT_EQ(angles.size(), 48u);
@@ -511,14 +531,7 @@ TEST_F(NetworkWiring, PostContingencyAnalysisOfAStoredHour) {
     data->PostContingencyEventV = {event};
     data->TQControl.m_runMode = 1;
     ASSERT_EQ(m_network.CheckSystemTopology(*data), 0);
-    PostContingencyRequest request;
-    request.m_hourOfYear = 200;
-    request.m_year = 2020;
-    request.m_rating = 1;
-    request.m_ratingMultiplier = 1.0f;
-    request.m_overloadThreshold = 100.0f;
-    request.m_genValuesPerHour = 21;
-    request.m_areaValuesPerHour = 12;
+    PostContingencyRequest request = Hour200PostContRequest();
     ASSERT_EQ(m_network.RunPostContingency(*data, request), 0) << m_console.str();
     const std::string bytes = ReadWholeFile(folder + "PostContResults.bin");
     ASSERT_EQ(bytes.size(), 638u);
@@ -530,6 +543,56 @@ TEST_F(NetworkWiring, PostContingencyAnalysisOfAStoredHour) {
     EXPECT_EQ(m_network.RunPostContingency(*data, request), 1);
     EXPECT_EQ(ReadWholeFile(folder + "PostContResults.bin").size(), 0u);
     EXPECT_EQ(Count("The result file ends before the hour's record: " + folder + "HourlyGenerator_2020.bin"), 1);
+}
+
+// The single-hour results with a link at their names to the case database,
+// a link outside the case or a second name of the database: the analysis
+// fails naming the file on standard error, and no target changes.
+TEST_F(NetworkWiring, SingleHourResultsAreNeverWrittenThroughALink) {
+    namespace fs = std::filesystem;
+    auto data = Load();
+    const std::string folder = m_case.Folder();
+    StoreHour200(*data, folder);
+    PostContingencyEvent event;
+    event.m_id = 3;
+    event.m_name = "Open 1-3";
+    event.m_circuits = {{3, 1, 3, "1", false}};
+    event.m_monitoredBranchIDs = {1, 2};
+    data->PostContingencyEventV = {event};
+    ASSERT_EQ(m_network.CheckSystemTopology(*data), 0);
+    const std::string database = m_case.DatabasePath();
+    const std::string databaseBytes = ReadWholeFile(database);
+    const fs::path outside = fs::path(folder) / "outside";
+    fs::create_directories(outside);
+    std::ofstream(outside / "victim.bin") << "outside bytes";
+    const auto powerFlow = [&] {
+        data->TQControl.m_runMode = 3;
+        return m_network.RunSingleHourPowerFlow(*data, Hour200FlowRequest());
+    };
+    const auto postCont = [&] {
+        data->TQControl.m_runMode = 1;
+        return m_network.RunPostContingency(*data, Hour200PostContRequest());
+    };
+    struct Case {
+        const char* file;
+        std::function<int()> run;
+    };
+    const Case cases[] = {{"BusAngle.bin", powerFlow}, {"GenForLoss.bin", powerFlow}, {"PostContResults.bin", postCont}};
+    for (const Case& c : cases) {
+        for (int kind = 0; kind < kLinkKinds; ++kind) {
+            SCOPED_TRACE(std::string(c.file) + ", " + LinkKindText(kind));
+            const fs::path name = fs::path(folder) / c.file;
+            fs::remove(name);
+            MakeLinkAtName(kind, name, database, outside / "victim.bin");
+            ::testing::internal::CaptureStderr();
+            EXPECT_NE(c.run(), 0);
+            const std::string error = ::testing::internal::GetCapturedStderr();
+            EXPECT_NE(error.find("Cannot write \"" + name.string() + "\""), std::string::npos) << error;
+            EXPECT_EQ(ReadWholeFile(database), databaseBytes);
+            EXPECT_EQ(ReadWholeFile((outside / "victim.bin").string()), "outside bytes");
+            fs::remove(name);
+        }
+    }
 }
 
 TEST_F(NetworkWiring, LeaseLendsTheRecordsOnceAndReturnsThemOnAnException) {
