@@ -55,8 +55,9 @@ TEST_F(PostContingencyExchange, UnknownElementsAreLoggedAndBadRecordsChangeNothi
     const std::string file = File({"2,\"E2\",\"d\",1,1,1", "\"\",\" ckt \",20,10,\"1\",\"close\"",
                                    "\"\",\"GEN\",10,\"9\",\"\",\"\""});
     ASSERT_EQ(Import("PostContingencyEventsCsv", file, {MsgResult::No}), Outcome::Rejected);
-    EXPECT_EQ(LogText(), "\"Tarvolen Branch not found for contingency # 1 (CKT 20 10 1)\"\r\n"
-                         "\"Tarvolen Generator not found for contingency # 1 (GEN 10 9)\"\r\n");
+    // Each logged line names its record's line, though the events are stored after the file is read.
+    EXPECT_EQ(LogText(), "events.csv line 6: \"Tarvolen Branch not found for contingency # 1 (CKT 20 10 1)\"\r\n"
+                         "events.csv line 7: \"Tarvolen Generator not found for contingency # 1 (GEN 10 9)\"\r\n");
     EXPECT_EQ(m_db.Scalar("SELECT count(*) FROM PostContingencyCircuits WHERE ContingencyID = 2 AND Operation <> 0 "
                           "AND TQBranchID IS NULL").AsInt64(), 1);
     EXPECT_EQ(m_db.Scalar("SELECT CapChangeInPer FROM PostContingencyUnits WHERE ContingencyID = 2").AsDouble(), -100);
