@@ -1,9 +1,9 @@
 // The classes of bad input the CSV imports refuse or reject, each as one
 // small file imported into the RTS-GMLC demo case by tqexchange csv-import:
 // a refused file exits 1, names its file, line and column on standard error
-// and leaves the case's dump as it was; a file whose records the kind rejects
-// one by one exits 2 and names each record's file and line on standard error
-// and in the import log. Each file is the kind's export of the case cut to
+// and in the import log (of the kinds that keep one) and leaves the case's dump as it was; a file whose
+// records the kind rejects one by one exits 2 and names each record's file and
+// line on standard error and in the import log. Each file is the kind's export of the case cut to
 // its first record (or written here), with one fault. Skipped without the data.
 #include "CsvxFixture.h"
 #include "ImportChecks.h"
@@ -118,6 +118,24 @@ std::vector<Refusal> Refusals() {
              return lines;
          },
          1, {"CSP_Storage_General_Info.csv line 4", "given twice: on line 3 and on line 4"}},
+        {"an interface ramp given twice", "Interface", "Ramping Rate", "InterfaceRamping.csv", 4,
+         [](FileLines lines) {
+             lines.push_back(lines[4]);
+             return lines;
+         },
+         1, {"InterfaceRamping.csv line 6", "'1, 1' is given twice: on line 5 and on line 6"}},
+        {"a pumped storage monthly schedule given twice", "Pumped Storage", "Monthly Variable Schedule",
+         "Pumped_Storage_Monthly_Schedule.csv", 2,
+         [](FileLines lines) {
+             lines.push_back(lines[2]);
+             return lines;
+         },
+         1, {"Pumped_Storage_Monthly_Schedule.csv line 4", "is given twice: on line 3 and on line 4"}},
+        {"an ancillary-service requirement given twice", "Ancillary Service", "AS Req by Area/Region/Combined",
+         "AS_Requirement_Area_Region.csv", 4,
+         Append({"\"Area 1\",\"AREA\",4,\"YES\",0.03,0,0,\"NO\",1,\"NO\",1,\"None\"",
+                 "\"area 1\",\"AREA\",4,\"YES\",0.05,0,0,\"NO\",1,\"NO\",1,\"None\""}),
+         1, {"AS_Requirement_Area_Region.csv line 6", "is given twice: on line 5 and on line 6"}, 0},
         // Keys that point at nothing.
         {"a share of an owner that is not there", "Ownership", "Generator Ownership", "Owner_Generator.csv", 5,
          SetField(5, 0, 2, "99"), 1, {"Owner_Generator.csv line 6", "column 3 (OwnerID): '99' names no owner"}},
@@ -141,6 +159,12 @@ std::vector<Refusal> Refusals() {
          SetField(4, 0, 5, "-1.5"), 1, {"InterfaceRamping.csv line 5", "column 6 (RampUpPenalty)", "outside 0 to"}},
         {"a negative nomogram penalty", "Nomogram", "General Information", "Nomogram_General.csv", 2,
          SetField(2, 0, 4, "-3"), 1, {"Nomogram_General.csv line 3", "column 5", "outside 0 to"}},
+        {"a negative branch penalty", "Branch", "General", "Branch.csv", 2, SetField(2, 0, 24, "-5"), 1,
+         {"Branch.csv line 3", "column 25 (Penalty($/MWh))", "outside 0 to"}},
+        {"a negative interface penalty", "Interface", "General Information", "InterfaceGeneral.csv", 5,
+         SetField(5, 0, 3, "-1"), 1, {"InterfaceGeneral.csv line 6", "column 4 (Penalty)", "outside 0 to"}},
+        {"a negative load-shedding cost", "Area", "General Information", "Area_General.csv", 6,
+         SetField(6, 0, 14, "-1"), 1, {"Area_General.csv line 7", "column 15 (Cost_UB)", "outside 0 to"}},
         // Yes/No fields.
         {"a Yes/No field with a Latin-1 byte", "Region", "General Information", "Region_General.csv", 5,
          SetField(5, 0, 14, "\"YES\xE9\""), 1, {"Region_General.csv line 6", "column 15 (Commitment)", "neither YES nor NO"}},
@@ -150,6 +174,14 @@ std::vector<Refusal> Refusals() {
         {"a storage unit that is not there", "CSP Storage", "General Information", "CSP_Storage_General_Info.csv", 2,
          SetField(2, 0, 0, "NoSuchUnit"), 1,
          {"CSP_Storage_General_Info.csv line 3, column 1", "GeneratorName is not valid: NoSuchUnit"}},
+        {"a bid curve of a unit that is not there", "Thermal", "Bid Curve", "Thermal_Unit_Bid_Curve.csv", 2,
+         SetField(2, 0, 0, "NoSuchUnit"), 1, {"Thermal_Unit_Bid_Curve.csv line 3: Invalid UnitName: NoSuchUnit"}},
+        {"a monthly schedule of an hourly resource that is not there", "Hourly Resource", "Monthly Variable Schedule",
+         "Hourly_Resource_Monthly_Schedule.csv", 2, SetField(2, 0, 0, "NoSuchUnit"), 1,
+         {"Hourly_Resource_Monthly_Schedule.csv line 3: Invalid generator name: NoSuchUnit"}},
+        {"a monthly schedule of a pumped storage unit that is not there", "Pumped Storage",
+         "Monthly Variable Schedule", "Pumped_Storage_Monthly_Schedule.csv", 2, SetField(2, 0, 0, "NoSuchUnit"), 1,
+         {"Pumped_Storage_Monthly_Schedule.csv line 3: Invalid generator name: NoSuchUnit"}},
         {"a ramp of an interface that is not there", "Interface", "Ramping Rate", "InterfaceRamping.csv", 4,
          [](FileLines lines) { return SetField(4, 1, 0, "77")(lines); }, 2, {"InterfaceRamping.csv line 6: "}, 2},
     };
@@ -242,9 +274,12 @@ TEST_F(DemoCaseRefusals, EachClassOfBadInputIsRefusedNamingFileLineAndColumnOrIt
         const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         EXPECT_EQ(imported.exitCode, r.exitCode) << imported.console;
         for (const std::string& text : r.named) EXPECT_NE(imported.console.find(text), std::string::npos) << text << "\n" << imported.console;
-        if (r.exitCode == 2)
-            for (const std::string& text : r.named)
-                EXPECT_NE(Slurp(folder / "Import_Log.txt").find(text), std::string::npos) << text;
+        // The import log, where the kind keeps one (always when it rejects
+        // records), names the file and line too.
+        const fs::path logPath = folder / "Import_Log.txt";
+        if (r.exitCode == 2) EXPECT_TRUE(fs::exists(logPath));
+        const std::string log = fs::exists(logPath) ? Slurp(logPath) : imported.console;
+        for (const std::string& text : r.named) EXPECT_NE(log.find(text), std::string::npos) << text << "\n" << log;
         if (r.exitCode == 1) {
             db::Connection db(caseDb);
             EXPECT_EQ(CsvxCase::DumpDifference(before, schema::DumpDatabase(db)), "");
