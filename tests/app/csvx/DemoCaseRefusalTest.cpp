@@ -25,13 +25,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string Slurp(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
 using FileLines = std::vector<std::string>;
 
 // One file of a class: the dialog's category and item, the file (made from the
@@ -64,6 +57,14 @@ std::function<FileLines(FileLines)> SetField(std::size_t head, std::size_t at, s
 std::function<FileLines(FileLines)> Append(FileLines extra) {
     return [=](FileLines lines) {
         lines.insert(lines.end(), extra.begin(), extra.end());
+        return lines;
+    };
+}
+
+// The file with line `at` given again at its end.
+std::function<FileLines(FileLines)> RepeatLine(std::size_t at) {
+    return [=](FileLines lines) {
+        lines.push_back(lines[at]);
         return lines;
     };
 }
@@ -102,10 +103,7 @@ std::vector<Refusal> Refusals() {
           "Area 3,AREA,AREA_LOAD_MULTIPLIER,1/1/1900,1,12/31/2100,24,2"}},
         // Duplicates and look-alikes.
         {"an owner defined twice", "Ownership", "Owner Definition", "Owner_Definition.csv", 4,
-         [](FileLines lines) {
-             lines.push_back(lines[4]);
-             return lines;
-         },
+         RepeatLine(4),
          1, {"Owner_Definition.csv line 6", "given twice: on line 5 and on line 6"}},
         {"a storage unit again under a look-alike name", "CSP Storage", "General Information",
          "CSP_Storage_General_Info.csv", 2,
@@ -119,17 +117,11 @@ std::vector<Refusal> Refusals() {
          },
          1, {"CSP_Storage_General_Info.csv line 4", "given twice: on line 3 and on line 4"}},
         {"an interface ramp given twice", "Interface", "Ramping Rate", "InterfaceRamping.csv", 4,
-         [](FileLines lines) {
-             lines.push_back(lines[4]);
-             return lines;
-         },
+         RepeatLine(4),
          1, {"InterfaceRamping.csv line 6", "'1, 1' is given twice: on line 5 and on line 6"}},
         {"a pumped storage monthly schedule given twice", "Pumped Storage", "Monthly Variable Schedule",
          "Pumped_Storage_Monthly_Schedule.csv", 2,
-         [](FileLines lines) {
-             lines.push_back(lines[2]);
-             return lines;
-         },
+         RepeatLine(2),
          1, {"Pumped_Storage_Monthly_Schedule.csv line 4", "is given twice: on line 3 and on line 4"}},
         {"an ancillary-service requirement given twice", "Ancillary Service", "AS Req by Area/Region/Combined",
          "AS_Requirement_Area_Region.csv", 4,

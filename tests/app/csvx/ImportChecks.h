@@ -7,10 +7,20 @@
 #include "common/db/Connection.h"
 #include "common/db/Statement.h"
 
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
 namespace tq::test {
+
+// A file's bytes ("" when it cannot be read).
+inline std::string Slurp(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
 
 // A line's fields as written (quotes kept), split at the commas outside quotes.
 inline std::vector<std::string> RawFields(const std::string& line) {
