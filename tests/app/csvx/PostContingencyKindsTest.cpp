@@ -70,6 +70,14 @@ TEST_F(PostContingencyExchange, UnknownElementsAreLoggedAndBadRecordsChangeNothi
         EXPECT_NE(m_prompt.Messages().back().find("events.csv"), std::string::npos) << m_prompt.Messages().back();
         EXPECT_EQ(DumpDifference(before, Dump()), "");
     }
+    // A bus number with a fraction names no bus: the file is refused naming line and column.
+    for (const auto& [record, named] :
+         {std::pair{"\"\",\"CKT\",10,20.5,\"1\",\"OPEN\"", "events.csv line 6, column 4 (ToBus)"},
+          std::pair{"\"\",\"GEN\",10.0000001,\"1\",\"\",\"\"", "events.csv line 6, column 3 (Bus)"}}) {
+        EXPECT_EQ(Import("PostContingencyEventsCsv", File({"1,\"E\",\"\",1,1,1", record})), Outcome::Failed);
+        EXPECT_NE(m_prompt.Messages().back().find(named), std::string::npos) << m_prompt.Messages().back();
+        EXPECT_EQ(DumpDifference(before, Dump()), "");
+    }
     EXPECT_EQ(Import("PostContingencyEventsCsv", File({"0,\"E\",\"\",1,1,1"})), Outcome::Failed);
     EXPECT_EQ(m_prompt.Messages().back(), "Error in import file " + Path("events.csv") + " in Contingency 0");
 }

@@ -36,6 +36,14 @@ struct Event {
 
 long long Rounded(const std::string& text) { return std::llround(LeadingNumber(Trim(text))); }
 
+// A bus number of a circuit or unit line: a number with a fraction names no
+// bus and stops the import naming its column; any other text is read as
+// before (an element not found is logged when the events are stored).
+long long BusNumber(const ImportSession& s, const std::string& text, const char* column) {
+    const std::string t = Trim(text);
+    return IsNumberText(t) ? WholeNumberAt(s, t, column) : Rounded(t);
+}
+
 Outcome ImportPostContingencyEvents(ExchangeEnv& env, const CatalogueEntry& e, const std::string&) {
     ImportSpec spec;
     spec.confirm = "Continue to import may change all the existing Post-Contingency events!\r\nAre you sure to continue?";
@@ -81,9 +89,10 @@ Outcome ImportPostContingencyEvents(ExchangeEnv& env, const CatalogueEntry& e, c
                 refuse(where + ". Incorrect event tag (CKT, GEN).");
             if (tag == "CKT")
                 events.back().circuits.push_back(
-                    {Rounded(f[2]), Rounded(f[3]), f[4], ToUpper(Trim(f[5])) != "OPEN", s.file.Where()});
+                    {BusNumber(s, f[2], "column 3 (FromBus)"), BusNumber(s, f[3], "column 4 (ToBus)"), f[4],
+                     ToUpper(Trim(f[5])) != "OPEN", s.file.Where()});
             else
-                events.back().units.push_back({Rounded(f[2]), f[3], s.file.Where()});
+                events.back().units.push_back({BusNumber(s, f[2], "column 3 (Bus)"), f[3], s.file.Where()});
         }
 
         env.db.Execute("DELETE FROM PostContingency");
