@@ -45,7 +45,8 @@ enum class Family : std::uint8_t {
     Capacity,   // MW and MVA: capacities, ratings, loads, limits, reserves
     Energy,     // MWh: storage sizes and contents, energy requirements
     Scheduled,  // monthly schedule values (capacities, energies or prices)
-    Cost,       // costs and prices: $, $/MWh, $/MMBtu, $ per start, penalties
+    Cost,       // costs and prices: $, $/MWh, $/MMBtu, $ per start (a bid or a price may be negative)
+    Penalty,    // violation and load-shedding penalties in $/MWh (never negative)
     HeatRate,   // heat rates and fuel input at minimum (never negative)
     Rate,       // ramp rates, MW per minute or per hour
     Hours,      // durations in hours: minimum up and down times, start-up time

@@ -52,6 +52,45 @@ void RefuseDanglingReference(tq::db::Connection& database, std::string_view tabl
                          "which is no " + std::string(what));
 }
 
+const char* const kLoadedThermalUnits =
+    "SELECT Generator.GeneratorKey, Generator.GeneratorName FROM (Generator INNER JOIN Bus ON Generator.BusID = "
+    "Bus.BusID) INNER JOIN (LoadArea INNER JOIN Region ON LoadArea.RegionID = Region.RegionID) ON "
+    "Generator.LoadAreaID = LoadArea.LoadAreaID WHERE (Bus.Type <= 3 AND Generator.ServiceStatus <> 0 AND "
+    "Generator.GeneratorType = 1 AND Region.ExternalSys = 0) ORDER BY Generator.GeneratorKey";
+
+std::string FirstRecordWithoutRow(tq::db::Connection& database, std::string_view records, std::string_view table,
+                                  std::string_view column) {
+    tq::db::Statement rows(database, std::string(records));
+    tq::db::Statement has(database, "SELECT 1 FROM [" + std::string(table) + "] WHERE [" + std::string(column) +
+                                        "] = ?1 LIMIT 1");
+    while (rows.Step()) {
+        has.Reset();
+        has.Bind(1, rows.GetValue(0));
+        if (has.Step()) continue;
+        return rows.ColumnName(0) + " " + rows.GetValue(0).AsText() + " '" + rows.GetValue(1).AsText() + "'";
+    }
+    return {};
+}
+
+std::string RowsMatchingNothing(tq::db::Connection& database, std::string_view table, std::string_view column,
+                                std::string_view targets, std::string_view what) {
+    const std::string t(table), c(column);
+    tq::db::Statement rows(database, "SELECT DISTINCT [" + c + "] FROM [" + t + "] WHERE [" + c + "] IS NULL OR [" +
+                                         c + "] NOT IN (" + std::string(targets) + ") ORDER BY 1 LIMIT 6");
+    std::string keys;
+    int count = 0;
+    while (rows.Step()) {
+        if (++count > 5) {
+            keys += ", ...";
+            break;
+        }
+        const tq::db::Value key = rows.GetValue(0);
+        keys += (keys.empty() ? "" : ", ") + (key.IsNull() ? std::string("(empty)") : key.AsText());
+    }
+    if (keys.empty()) return {};
+    return c + " " + keys + " of its rows name" + (count == 1 ? "s" : "") + " no " + std::string(what);
+}
+
 void CheckWholeColumn(tq::db::Connection& database, std::string_view table, std::string_view column,
                       std::string_view nameColumn) {
     const std::string t(table), c(column);

@@ -31,6 +31,24 @@ void BuildReportedKeyIndex(std::string_view table, std::string_view keyColumn, c
 void RefuseDanglingReference(tq::db::Connection& database, std::string_view table, std::string_view column,
                              std::string_view targets, std::string_view what);
 
+// For the error line of a table that holds no row a reader can use: the
+// first record of `records` (a constant SELECT of a key and a name, in the
+// order to search) that has no row of `table` by `column`, named as
+// "<key column> 10 'U10'"; "" when every record has one.
+std::string FirstRecordWithoutRow(tq::db::Connection& database, std::string_view records, std::string_view table,
+                                  std::string_view column);
+
+// The text of the rows of `table` whose `column` matches no key of `targets`
+// (a constant SELECT of one column): "ContingencyID 99, 100 of its rows name
+// no <what>", at most five keys named; "" when there are none.
+std::string RowsMatchingNothing(tq::db::Connection& database, std::string_view table, std::string_view column,
+                                std::string_view targets, std::string_view what);
+
+// The thermal units the run loads (in service, on an in-service bus, in a
+// region that is not an external system): GeneratorKey and GeneratorName,
+// by key.
+extern const char* const kLoadedThermalUnits;
+
 // Checks every row of a whole-number column that a reader's query filters or
 // joins on (rows such a query drops never reach the reader's checked reads):
 // a value that is not a whole number within 32 bits throws the CaseValueError

@@ -11,6 +11,7 @@
 #include "engine/core/TQData.h"
 #include "engine/dbaccess/CheckedRead.h"
 #include "engine/dbaccess/DBReader.h"
+#include "engine/dbaccess/ReaderSupport.h"
 #include "engine/dbaccess/RstContCheckLines.h"
 #include "engine/dbaccess/RstContOutages.h"
 #include "engine/dbaccess/RstContingency.h"
@@ -47,6 +48,9 @@ int DBReader::GetBranchGroups(TQData* data) {
 }
 
 namespace {
+
+// The active contingencies, by ID and name.
+constexpr const char* kActiveContingencies = "SELECT ID, Name FROM Contingency WHERE Active <> 0 ORDER BY ID";
 
 // Kinds searched for an outaged unit, in this order.
 const std::vector<int> kOutageUnitKinds = {1, 2, 3, 4, 5, 6, 8, 9};
@@ -104,8 +108,15 @@ int DBReader::GetContingency(TQData* data) {
         return 1;
     }
     if (GetRecordCount(*outages) == 0) {
-        LogError("Contingency Definition Table empty.");
         outages->Close();
+        // Name the contingency without rows and the rows whose contingency is not there.
+        const std::string first = FirstRecordWithoutRow(Database(), kActiveContingencies, "ContingencyDefinition",
+                                                        "ContingencyID");
+        const std::string orphans = RowsMatchingNothing(Database(), "ContingencyDefinition", "ContingencyID",
+                                                        "SELECT ID FROM Contingency WHERE Active <> 0",
+                                                        "active contingency of table Contingency");
+        LogError("Contingency Definition Table empty. Table ContingencyDefinition has no row for contingency " + first +
+                 (orphans.empty() ? std::string(".") : "; " + orphans + "."));
         return 1;
     }
     auto checkLines = std::make_unique<RstContCheckLines>(Database());
@@ -116,11 +127,7 @@ int DBReader::GetContingency(TQData* data) {
         LogError("Failed to open recordset for Contingency monitored lines");
         return 1;
     }
-    if (GetRecordCount(*checkLines) == 0) {
-        LogError("Contingency Check Line Table empty.");
-        checkLines->Close();
-        return 1;
-    }
+    // A contingency without check lines is skipped below with a warning.
 
     // B. The contingency list.
     contingencies->MoveLast();
@@ -229,6 +236,14 @@ int DBReader::GetContingency(TQData* data) {
     }
     checkLines->Close();
     contingencies->Close();
+    // A contingency whose check lines are all missing (none given, or none the
+    // run loads) has nothing to monitor: it is skipped, named in the log.
+    for (Contingency& c : data->ContingencyV) {
+        if (!c.m_active || c.CheckLineCount() > 0) continue;
+        c.m_active = 0;
+        LogWarning("Contingency ID " + std::to_string(c.ID) + " '" + c.Name +
+                   "' has no monitored line or interface the run loads in table ContingencyCheckLines; it is skipped.");
+    }
 
     // E. Closing steps.
     for (Contingency& c : data->ContingencyV) {

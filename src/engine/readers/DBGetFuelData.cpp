@@ -78,7 +78,10 @@ int GetFuelAssignment(DBReader& reader, TQData* data) {
     RstFuelAssignment rs(reader.Database());
     if (!OpenOrLog(rs)) return 1;
     if (rs.IsEOF()) {
-        LogError("Fuel Assignment table empty.");
+        rs.Close();
+        const std::string unit = FirstRecordWithoutRow(reader.Database(), kLoadedThermalUnits, "FuelAssignment", "GeneratorKey");
+        LogError("Fuel Assignment table empty." +
+                 (unit.empty() ? std::string() : " Table FuelAssignment has no row for thermal unit " + unit + "."));
         return 1;
     }
     data->FuelAssignmentV.clear();
@@ -103,7 +106,13 @@ int GetFuelSwitch(DBReader& reader, TQData* data) {
     RstFuelSwitch rs(reader.Database());
     if (!OpenOrLog(rs)) return 1;
     if (rs.IsEOF()) {
-        LogError("Fuel Switching table empty.");
+        rs.Close();
+        // Rows of units that are not thermal are named as such; else the first unit without a row.
+        RefuseDanglingReference(reader.Database(), "FuelSwitch", "GeneratorKey",
+                                "SELECT GeneratorKey FROM Generator WHERE GeneratorType = 1", "thermal unit's key");
+        const std::string unit = FirstRecordWithoutRow(reader.Database(), kLoadedThermalUnits, "FuelSwitch", "GeneratorKey");
+        LogError("Fuel Switching table empty." +
+                 (unit.empty() ? std::string() : " Table FuelSwitch has no row for thermal unit " + unit + "."));
         return 1;
     }
     data->FuelSwitchV.clear();

@@ -164,7 +164,10 @@ int DBReader::GetIOnBid(TQData* data) {
     if (!OpenRecordsetReported(io)) return 1;
     const int ioCount = GetRecordCount(io);
     if (ioCount == 0) {
-        LogError("IO Curve table empty.");
+        RefuseDanglingReference(Database(), "IOCurve", "GeneratorKey", "SELECT GeneratorKey FROM Generator WHERE GeneratorType = 1", "thermal unit's key");
+        const std::string unit = FirstRecordWithoutRow(Database(), kLoadedThermalUnits, "IOCurve", "GeneratorKey");
+        LogError("IO Curve table empty." +
+                 (unit.empty() ? std::string() : " Table IOCurve has no row for thermal unit " + unit + "."));
         return 1;
     }
     if (ioCount != data->m_thermalCount) {

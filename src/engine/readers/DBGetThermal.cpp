@@ -79,7 +79,9 @@ int GetGenMultiFuel(DBReader& reader, TQData* data) {
     for (; !rs.IsEOF(); rs.MoveNext()) {
         int first = -1, last = -1;
         if (!FuelRecords(*data, rs.m_FuelID, first, last)) {
-            LogError("Fuel cost not defined for thermal unit in GenMultiFuel table.");
+            LogError("Fuel cost not defined for thermal unit in GenMultiFuel table. Its row of GeneratorKey " +
+                     std::to_string(rs.m_GeneratorKey) + " names FuelID " + std::to_string(rs.m_FuelID) +
+                     ", which has no row in table FuelCostSchedule.");
             return 1;
         }
         const int unit = ThermalPosition(*data, rs.m_GeneratorKey);
@@ -338,12 +340,17 @@ int DBReader::GetThermal(TQData* data) {
 
     if (GetGenStartupCost(*this, data) != 0) return 1;
 
-    // Fuels of every unit.
+    // Fuels of every unit; a fuel without prices stops the run naming the unit.
+    const auto noFuelCost = [](const ThermalUnit& t, const char* which, int fuel) {
+        LogError("Fuel cost not defined for thermal unit. Unit GeneratorKey " + std::to_string(t.GeneratorKey) + " '" +
+                 t.GeneratorName + "' has " + which + " " + std::to_string(fuel) +
+                 ", which has no row in table FuelCostSchedule.");
+    };
     for (ThermalUnit& t : data->TGenV) {
         int first = -1, last = -1;
         if (!FuelRecords(*data, t.CurrentFuelID, first, last)) {
             RefuseDanglingReference(Database(), "FuelCostSchedule", "FuelID", "SELECT FuelID FROM Fuel", "fuel's FuelID");
-            LogError("Fuel cost not defined for thermal unit.");
+            noFuelCost(t, "FuelID", t.CurrentFuelID);
             return 1;
         }
         t.m_fuelFirstPos[0] = first;
@@ -356,7 +363,7 @@ int DBReader::GetThermal(TQData* data) {
         }
         if (InFuelRange(*data, t.SecondaryFuelID)) {
             if (!FuelRecords(*data, t.SecondaryFuelID, first, last)) {
-                LogError("Fuel cost not defined for thermal unit.");
+                noFuelCost(t, "secondary fuel (FuelSwitch.SecondaryFuel)", t.SecondaryFuelID);
                 return 1;
             }
             t.m_fuelFirstPos[1] = first;
@@ -367,7 +374,8 @@ int DBReader::GetThermal(TQData* data) {
         if (t.FuelAssignIndex < 0) {
             RefuseDanglingReference(Database(), "FuelAssignment", "GeneratorKey", "SELECT GeneratorKey FROM Generator WHERE GeneratorType = 1",
                                     "thermal unit's key");
-            LogError("FuelAssignIndex not defined for thermal unit.");
+            LogError("FuelAssignIndex not defined for thermal unit. Unit GeneratorKey " + std::to_string(t.GeneratorKey) +
+                     " '" + t.GeneratorName + "' has no row in table FuelAssignment.");
             return 1;
         }
         t.SwitchBlock.fill(false);
@@ -381,7 +389,9 @@ int DBReader::GetThermal(TQData* data) {
             t.FixedStartupCost = 0.0f;
         }
         if (!FuelRecords(*data, t.StartupFuelID, first, last)) {
-            LogError("Startup fuel cost not defined for thermal unit.");
+            LogError("Startup fuel cost not defined for thermal unit. Unit GeneratorKey " + std::to_string(t.GeneratorKey) +
+                     " '" + t.GeneratorName + "' has start-up fuel (GenStartupCost.StartupFuelID) " +
+                     std::to_string(t.StartupFuelID) + ", which has no row in table FuelCostSchedule.");
             return 1;
         }
         t.m_fuelFirstPos[2] = first;

@@ -118,6 +118,9 @@ int RunCsvCommand(const std::vector<std::string>& args) {
         tq::db::Connection db(folder + "/" + tq::schema::kCaseDatabaseName, tq::db::OpenMode::ReadWrite);
         CsvPrompt prompt(args[4], sync);
         tq::csvx::ExchangeEnv env{db, prompt, folder, {}, {}, {}, {}};
+        // What the import log gets, on standard error as well: every refused
+        // record with its file and line.
+        env.logEcho = [](const std::string& line) { std::cerr << line << "\n"; };
         env.openForm = [&](const tq::app::FormRequest&) {
             std::cerr << args[3] << " is not available from the command line.\n";
             return false;

@@ -95,17 +95,26 @@ TEST_F(AncillaryServiceExchange, BidsReplaceTheTableSkippingUnnamedRecords) {
     const std::string file = Bids({
         "\"UNIT A\",11,2,\"LFD\",\" yes \",1,2,\"Yes\"",
         "\"\",10,4,\"SR\",\"YES\",1,2,\"NO\"",          // no generator name: skipped
-        "\"GHOST\",99,5,\"NSR\",\"Y\",3,4,\"TRUE\"",      // unknown key: stored all the same
-        "\"UNIT A\",11,2.5,\"LFD\",\"-1\",1,2,\"NO\"",    // half to even
+        "\"UNIT A\",11,3,\"LFD\",\"no\",1,2,\"NO\"",
     });
     ASSERT_EQ(Import("ASBidCsv", file), Outcome::Imported);
     EXPECT_EQ(m_prompt.Shown().back().title, "Import Ancillary Service - Bid");
     EXPECT_EQ(Rows("SELECT GeneratorKey, ASType, Available != 0, BidAmount, [BidPrice($/MWh)], PeakHour != 0 "
                    "FROM ASBidInfo ORDER BY rowid"),
-              "11,2,1,1,2,1, 99,5,0,3,4,0, 11,2,0,1,2,0, ");
-    // The unknown generator's bid stays out of the next export.
+              "11,2,1,1,2,1, 11,3,0,1,2,0, ");
     ASSERT_EQ(Export("ASBidCsv", Path("out.csv")), Outcome::Exported);
     EXPECT_EQ(FileLines(Path("out.csv")).size(), 7u);
+    // A unit the case does not have, a word that is neither YES nor NO and a
+    // fraction of a key refuse the file, naming line and column.
+    const std::string imported = Dump();
+    for (const auto& [record, named] :
+         {std::pair{"\"GHOST\",99,5,\"NSR\",\"YES\",3,4,\"NO\"", "line 6, column 2 (GeneratorKey): '99' names no unit"},
+          std::pair{"\"UNIT A\",11,5,\"NSR\",\"Y\",3,4,\"NO\"", "line 6, column 5 (Available): 'Y' is neither YES nor NO"},
+          std::pair{"\"UNIT A\",11,2.5,\"LFD\",\"NO\",1,2,\"NO\"", "line 6, ASTypeID: '2.5' is not a whole number"}}) {
+        EXPECT_EQ(Import("ASBidCsv", Bids({record})), Outcome::Failed) << record;
+        EXPECT_NE(m_prompt.Messages().back().find(named), std::string::npos) << m_prompt.Messages().back();
+        EXPECT_EQ(DumpDifference(imported, Dump()), "") << record;
+    }
     // A file without records empties the table after the question.
     ASSERT_EQ(Import("ASBidCsv", Bids({}), {app::MsgResult::Yes}), Outcome::Imported);
     EXPECT_EQ(m_db.Scalar("SELECT count(*) FROM ASBidInfo").AsInt64(), 0);
@@ -125,8 +134,10 @@ TEST_F(AncillaryServiceExchange, RequirementsLogUnmatchedNamesAndResolveShapes) 
     EXPECT_EQ(Rows("SELECT ID, Type, ASType, ShapeAdderID FROM AreaRegionAS ORDER BY rowid"),
               "2,1,5,2, 5,2,6,-1, 3,3,2,-1, ");
     EXPECT_EQ(LogText(),
-              "\"Unmatched name : 'NORTH'at record: \",\"NORTH\",\" Area\",\"1\",\"NO\",\"x\",\"0\",\"0\",\"NO\"\r\n"
-              "\"Unmatched name : 'EAST'at record: \",\"EAST\",\"Area\",\"1\",\"NO\",\"0\",\"0\",\"0\",\"NO\"\r\n");
+              "AS_Requirement_Area_Region.csv line 8: \"Unmatched name : 'NORTH'at record: \",\"NORTH\",\" Area\",\"1\","
+              "\"NO\",\"x\",\"0\",\"0\",\"NO\"\r\n"
+              "AS_Requirement_Area_Region.csv line 9: \"Unmatched name : 'EAST'at record: \",\"EAST\",\"Area\",\"1\","
+              "\"NO\",\"0\",\"0\",\"0\",\"NO\"\r\n");
 }
 
 TEST_F(AncillaryServiceExchange, AFailingRecordLeavesEverythingAsItWas) {

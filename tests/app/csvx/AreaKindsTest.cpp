@@ -80,7 +80,7 @@ TEST_F(AreaExchange, AreaGeneralAddsUnknownAreasAndLogsUnknownShapes) {
     const std::string shape = WriteFile("a2.csv", {"\"Area_General\",\"x\"", "a", "b", "c", "\"\"", "h",
                                                    "1,\"North\",\"\"" + tail + "\"Ramp\""});
     ASSERT_EQ(Import("AreaGeneralCsv", shape, {MsgResult::No}), Outcome::Rejected);
-    EXPECT_EQ(LogText().substr(0, 30), "Error for Shape file name-- 1 ");
+    EXPECT_EQ(LogText().substr(0, 45), "a2.csv line 7: Error for Shape file name-- 1 ");
     EXPECT_EQ(m_db.Scalar("SELECT ShapeAdderID FROM LoadArea WHERE LoadAreaID = 1").AsInt64(), 0);
 
     // A line with fewer fields than a record: refused naming the line; nothing kept.
@@ -100,8 +100,8 @@ TEST_F(AreaExchange, BusAssignmentMovesBusesWithTheirUnits) {
     ASSERT_EQ(Import("LoadAreaBusAssignmentCsv", file, {MsgResult::No}), Outcome::Rejected);
     EXPECT_EQ(m_prompt.Shown().back().text,
               "Import was partially successful. Please refer to the log file to get the warning.\r\nOpen the log file?");
-    EXPECT_EQ(LogText(), "Invalid bus number:         206           C             69            North         \r\n"
-                         "Invalid load area:          101           A             138           West          \r\n");
+    EXPECT_EQ(LogText(), "b.csv line 4: Invalid bus number:         206           C             69            North         \r\n"
+                         "b.csv line 5: Invalid load area:          101           A             138           West          \r\n");
     EXPECT_EQ(m_db.Scalar("SELECT LoadAreaID FROM Bus WHERE BusID = 205").AsInt64(), 1);
     EXPECT_EQ(m_db.Scalar("SELECT LoadAreaID FROM Generator WHERE GeneratorKey = 1").AsInt64(), 1);
     EXPECT_EQ(m_db.Scalar("SELECT LoadAreaID FROM Bus WHERE BusID = 101").AsInt64(), 1);
@@ -149,7 +149,7 @@ TEST_F(AreaExchange, UncertaintyPatternsAndProbabilities) {
     // An unknown area in record 2: the message names it, the table is as before.
     EXPECT_EQ(Import("AreaLoadUncertaintyPatternCsv", WriteFile("p3.csv", {"h", "North,Mid" + months, "West,X" + months})),
               Outcome::Failed);
-    EXPECT_EQ(m_prompt.Messages().back(), "No found load area: West");
+    EXPECT_EQ(m_prompt.Messages().back(), "No found load area: West\r\np3.csv line 3, column 1");
     EXPECT_EQ(DumpDifference(before, Dump()), "");
 
     ASSERT_EQ(Import("AreaLoadUncertaintyPatternProbabilityCsv", WriteFile("q.csv", {"h", "High,0.5", "Low,0.4"})),
@@ -161,7 +161,7 @@ TEST_F(AreaExchange, UncertaintyPatternsAndProbabilities) {
               Outcome::Imported);
     EXPECT_EQ(m_prompt.Shown().back().text, "Importing successful!");
     EXPECT_EQ(Import("AreaLoadUncertaintyPatternProbabilityCsv", WriteFile("q3.csv", {"h", "None,1"})), Outcome::Failed);
-    EXPECT_EQ(m_prompt.Messages().back(), "No found pattern: None");
+    EXPECT_EQ(m_prompt.Messages().back(), "No found pattern: None\r\nq3.csv line 2, column 1");
 }
 
 }  // namespace

@@ -117,9 +117,9 @@ TEST_F(BranchScheduleExchange, SchedulingModesDatesAndDuplicates) {
                   "8,\"\",1,1,\"\",\"\",2,1,\"\",\"1\",0,\"NA\",\"NA\",\"NA\",\"NA\""});
     ASSERT_EQ(Import("TransmissionSchedulingCsv", file, {MsgResult::No}), Outcome::Rejected);
     EXPECT_EQ(LogText(),
-              "If Mode=1(Maintenance), Date1 should be no later than Date2. At:      BranchID=9, Mode=1, "
+              "s.csv line 8: If Mode=1(Maintenance), Date1 should be no later than Date2. At:      BranchID=9, Mode=1, "
               "Date1=2/5/2020, Date2=2/1/2020\r\n"
-              "Invalid Mode! Range of Mode = {0,1,2,3}. At:            BranchID=9, Mode=7, Date1=2/5/2020, "
+              "s.csv line 9: Invalid Mode! Range of Mode = {0,1,2,3}. At:            BranchID=9, Mode=7, Date1=2/5/2020, "
               "Date2=2/1/2020\r\n");
     EXPECT_EQ(m_prompt.Shown().back().title, "Import Transmission Scheduling");
     // Mode 2 gets Date2 1/1/2099; two equal rows leave one, with the later ID; mode 0 adds nothing.
@@ -156,8 +156,8 @@ TEST_F(BranchScheduleExchange, ForcedOutageEventsBranchesAndActions) {
                    "\"X\",3,4,1,\"\",0,3,\"\",0,\"A\",\"shut\"", "\"W\",1,1,1,\"\",0,3,\"\",0,\"A\",\"close\"",
                    "\"Z\",5,6,1,\"\",0,2,\"\",0,\"2\",\"Close\""});
     ASSERT_EQ(Import("TransmissionForcedOutageCsv", file, {MsgResult::No}), Outcome::Rejected);
-    EXPECT_EQ(LogText(), "\"Branch 2_1_1 for Outage Event 'Y' doesn't exist in the case database.\"\r\n"
-                         "\"Action of Branch 1_3_A for Outage Event 'X' cannot be identified.\"\r\n");
+    EXPECT_EQ(LogText(), "fo.csv line 8: \"Branch 2_1_1 for Outage Event 'Y' doesn't exist in the case database.\"\r\n"
+                         "fo.csv line 9: \"Action of Branch 1_3_A for Outage Event 'X' cannot be identified.\"\r\n");
     // Rejected rows add no event; events are numbered 1, 2 in order of first row.
     std::string events;
     db::Statement st = m_db.Prepare(
@@ -173,12 +173,12 @@ TEST_F(BranchScheduleExchange, GroupAndLossFunctionFilesAreRefusedWholeOnAnUnkno
     const std::string groups = WriteFile("g.csv", {"BRANCH_GROUP_DEFINITION", "h", "5,New,1,A,138,2,B,138, 1 ",
                                                    "5,New,2,B,138,1,A,138,1"});
     EXPECT_EQ(Import("BranchGroupDefinitionCsv", groups, {MsgResult::No}), Outcome::Failed);
-    EXPECT_EQ(LogText(), "Invalid branch:             5             New           2             B             138"
+    EXPECT_EQ(LogText(), "g.csv line 4: Invalid branch:             5             New           2             B             138"
                          "           1             A             138           1\r\n");
     EXPECT_EQ(m_prompt.Shown().back().text, "Error was found from import file.\r\nOpen log file?");
     const std::string loss = WriteFile("d.csv", {"DC_LOSS_FUNCTION", "h", "3,1,2,3", "12,1,2,3"});
     EXPECT_EQ(Import("DCLossFunctionCsv", loss, {MsgResult::No}), Outcome::Failed);
-    EXPECT_EQ(LogText(), "Invalid branch ID:          12            1             2             3\r\n");
+    EXPECT_EQ(LogText(), "d.csv line 4: Invalid branch ID:          12            1             2             3\r\n");
     EXPECT_EQ(DumpDifference(before, Dump()), "");
 
     // A circuit with blanks around it matches; the table is replaced.

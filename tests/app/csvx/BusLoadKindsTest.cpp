@@ -62,7 +62,7 @@ TEST_F(BusLoadExchange, MissingBaseLoadsAreLoggedAndNothingElseIsLost) {
     m_prompt.QueuePath(file);
     m_prompt.QueueAnswer(MsgResult::No);
     ASSERT_EQ(csvx::StartImport(m_env, *e, e->item), Outcome::Rejected);
-    EXPECT_EQ(LogText(), "Load 1 at bus 42 cannot be found: Base,42,Z,1,x,y,5,-1\r\n");
+    EXPECT_EQ(LogText(), "d.csv line 3: Load 1 at bus 42 cannot be found: Base,42,Z,1,x,y,5,-1\r\n");
     EXPECT_EQ(m_db.Scalar("SELECT PL FROM PSSELoad WHERE BusID = 10 AND LoadID = '2'").AsDouble(), 12);
     EXPECT_EQ(m_db.Scalar("SELECT group_concat(Name || BusID || PTotal) FROM BusLoadDist").AsText(), "Winter307.0");
 
@@ -74,12 +74,20 @@ TEST_F(BusLoadExchange, MissingBaseLoadsAreLoggedAndNothingElseIsLost) {
     EXPECT_EQ(m_prompt.Messages().back(), "ImportBusLoadDistribution error: d2.csv line 3, BusID: Type mismatch: 'x' is not a number");
     EXPECT_EQ(DumpDifference(before, Dump()), "");
 
-    // An area-level record sets every load of its bus; a bus without loads changes nothing.
+    // An area-level record sets every load of its bus.
     const std::string al = WriteFile("al.csv", {"\"AREALEVEL_LOAD\",\"x\"", "", "", "", "", "", "\"\"", "h", "10,\"A\",25,1",
-                                                "30,\"C\",5,5", "\"\",\"\",1,1"});
+                                                "\"\",\"\",1,1"});
     ASSERT_EQ(Import("AreaLevelLoadCsv", al), Outcome::Imported);
     EXPECT_EQ(m_db.Scalar("SELECT group_concat(PercentNILA || '/' || MWAdderNILA) FROM PSSELoad WHERE BusID = 10").AsText(),
               "25.0/1.0,25.0/1.0");
+    // A bus without loads would change nothing: the file is refused, naming the line.
+    const std::string imported = Dump();
+    const std::string none = WriteFile("al2.csv", {"\"AREALEVEL_LOAD\",\"x\"", "", "", "", "", "", "\"\"", "h", "10,\"A\",20,1",
+                                                   "30,\"C\",5,5"});
+    EXPECT_EQ(Import("AreaLevelLoadCsv", none), Outcome::Failed);
+    EXPECT_NE(m_prompt.Messages().back().find("al2.csv line 10, column 1: '30' names no bus with a load"), std::string::npos)
+        << m_prompt.Messages().back();
+    EXPECT_EQ(DumpDifference(imported, Dump()), "");
 }
 
 }  // namespace

@@ -51,7 +51,21 @@ TEST_F(CombinedAreaExchange, KindsReadBackTheirOwnFiles) {
 TEST_F(CombinedAreaExchange, NewIdentifiersPercentagesTypesAndLoggedMembers) {
     const std::string general = WriteFile(
         "g.csv", {"\"CombinedAreaRegion_General\",\"x\"", "a", "b", "\"\"", "h",
-                  "7,\"New\",\"yes\",\"YES\",\"NO\",5,abc,0,1,0,\"NO\",1,#FALSE#,100,\"Peak\""});
+                  "7,\"New\",\"NO\",\"YES\",\"NO\",5,0,0,1,0,\"NO\",1,#FALSE#,100,\"Peak\""});
+    // A word that is neither YES nor NO (its case counts here) and a text
+    // where a number stands refuse the file, naming line and column.
+    const std::string empty = Dump();
+    for (const auto& [record, named] :
+         {std::pair{"7,\"New\",\"yes\",\"YES\",\"NO\",5,0,0,1,0,\"NO\",1,#FALSE#,100,\"Peak\"",
+                    "g2.csv line 6, column 3: 'yes' is neither YES nor NO"},
+          std::pair{"7,\"New\",\"NO\",\"YES\",\"NO\",5,abc,0,1,0,\"NO\",1,#FALSE#,100,\"Peak\"",
+                    "g2.csv line 6, column 7: Type mismatch: 'abc' is not a number"}}) {
+        const std::string bad = WriteFile("g2.csv", {"\"CombinedAreaRegion_General\",\"x\"", "a", "b", "\"\"", "h", record});
+        EXPECT_EQ(Import("CombinedAreaRegionGeneralCsv", bad, {MsgResult::No}), Outcome::Failed);
+        EXPECT_NE(m_prompt.Shown()[m_prompt.Shown().size() - 2].text.find(named), std::string::npos)
+            << m_prompt.Shown()[m_prompt.Shown().size() - 2].text;
+        EXPECT_EQ(DumpDifference(empty, Dump()), "");
+    }
     ASSERT_EQ(Import("CombinedAreaRegionGeneralCsv", general), Outcome::Imported);
     EXPECT_EQ(LogText(), "\"CombinedAreaRegionID: 7 not found in the CombinedAreaRegion table\"\r\n");
     EXPECT_EQ(m_db.Scalar("SELECT Name || '|' || EnforceReserve || '|' || IfApplyUC || '|' || CommitmentReserve || '|' "
@@ -65,8 +79,8 @@ TEST_F(CombinedAreaExchange, NewIdentifiersPercentagesTypesAndLoggedMembers) {
                   "7,\"New\",\"Region\",\"Nowhere\"", "8,\"Gone\",\"Region\",\"East\"", "7,\"New\",\"Region\",\"west\""});
     ASSERT_EQ(Import("CombinedAreaRegionAssignmentCsv", members, {MsgResult::No}), Outcome::Rejected);
     EXPECT_EQ(m_prompt.Shown().back().title, "Import Combined Area Region Assignment Data");
-    EXPECT_EQ(LogText(), "\"RegionName: Nowhere not found in the Region table\"\r\n"
-                         "\"Gone not found in the CombinedAreaRegion table\"\r\n");
+    EXPECT_EQ(LogText(), "m.csv line 7: \"RegionName: Nowhere not found in the Region table\"\r\n"
+                         "m.csv line 8: \"Gone not found in the CombinedAreaRegion table\"\r\n");
     EXPECT_EQ(m_db.Scalar("SELECT group_concat(CombinedAreaRegionID || ':' || Type || ':' || AreaOrRegionID, ' ') FROM "
                           "CombinedAreaRegionDefinition")
                   .AsText(),

@@ -61,12 +61,26 @@ TEST_F(ContingencyExchange, BothKindsReadBackTheirOwnFilesUnchanged) {
     EXPECT_EQ(outages[8], "1,\"C1\",230,138,0,102,\"SOUTH\",103,\"EAST\",\" 1 \",\"NA\"");
 }
 
-TEST_F(ContingencyExchange, NamesReplaceTheListAndReadLimitsLeniently) {
+TEST_F(ContingencyExchange, NamesReplaceTheListAndReadYesNoWordsAndLimitsStrictly) {
+    // Yes/No words other than YES and NO, and limits that are no numbers, refuse the file.
+    const std::string before = Dump();
+    for (const auto& [record, named] :
+         {std::pair{"2,\"A\",\"YES\",\"Y\",\"NO\",1", "column 4: 'Y' is neither YES nor NO"},
+          std::pair{"2,\"A\",\"-1\",\"NO\",\"NO\",1", "column 3: '-1' is neither YES nor NO"},
+          std::pair{"2,\"A\",\"NO\",\"NO\",\"NO\",\"12.5MW\"", "column 6: Type mismatch: '12.5MW' is not a number"},
+          std::pair{"2,\"A\",\"NO\",\"NO\",\"NO\",\"1 000\"", "column 6: Type mismatch: '1 000' is not a number"}}) {
+        const std::string bad = WriteFile("bad.csv", {"\"CONTINGENCY_NAME\",\"x\"", "\"\",\"n\"", "\"\",\"n\"", "\"\",\"n\"",
+                                                      "\"header\"", record});
+        EXPECT_EQ(Import("ContingencyNameCsv", bad), Outcome::Failed) << record;
+        EXPECT_NE(m_prompt.Messages().back().find("bad.csv line 6, " + std::string(named)), std::string::npos)
+            << m_prompt.Messages().back();
+        EXPECT_EQ(DumpDifference(before, Dump()), "") << record;
+    }
     const std::string file = WriteFile(
         "ContingencyName.csv",
         {"\"CONTINGENCY_NAME\",\"x\"", "\"\",\"n\"", "\"\",\"n\"", "\"\",\"n\"", "\"header\"",
-         "2,\" A \",\" yes \",\"Y\",\"TRUE\",\"12.5MW\"", "3,\"B\",\"-1\",\"YES\",\"Yes\",\"1 000\"",
-         "4,\"C\",\"NO\",\"NO\",\"NO\",\"\"", "6,\"D\",\"NO\",\"NO\",\"NO\",\"abc\"", "\"  \",\"skipped\",\"YES\",\"YES\",\"YES\",1"});
+         "2,\" A \",\" yes \",\"no\",\"NO\",\"12.5\"", "3,\"B\",\"NO\",\"YES\",\"Yes\",\"1000\"",
+         "4,\"C\",\"NO\",\"NO\",\"NO\",\"\"", "6,\"D\",\"NO\",\"NO\",\"NO\",\"0\"", "\"  \",\"skipped\",\"YES\",\"YES\",\"YES\",1"});
     ASSERT_EQ(Import("ContingencyNameCsv", file), Outcome::Imported);
     EXPECT_EQ(m_prompt.Shown().back().title, "Import Contingency Name");
     const auto rows = csvx::QueryRows(m_db, "SELECT ID, Name, Active, Commitment, Dispatch, MaxLimit FROM Contingency "
@@ -307,9 +321,11 @@ TEST_F(MonitoredExchange, RatingWordsLineTypesAndGroups) {
 TEST_F(MonitoredExchange, InterfacesAreMatchedByNameAndCountedOnce) {
     const std::string file = WriteFile("i.csv", {"\"CONTINGENCY_MONITOR_INTERFACES\",\"x\"", "\"\",\"n\"", "\"\",\"n\"",
                                                  "\"\",\"n\"", "\"h\"", "1,\"C1\",\"IF_B\",\"70\"", "1,\"C1\",\"IF_B\",\"TQ\"",
-                                                 "1,\"C1\",\" IF_A\",\"TQ\"", "7,\"N7\",\"IF_A\",\"TQ\""});
+                                                 "1,\"C1\",\" if_a\",\"TQ\"", "7,\"N7\",\"IF_A\",\"TQ\"",
+                                                 "1,\"C1\",\"IF_Z\",\"TQ\""});
     ASSERT_EQ(Import("ContingencyMonitoredInterfacesCsv", file, {MsgResult::No}), Outcome::Rejected);
-    EXPECT_EQ(Monitored(2), "1:6:70 6:4:5 7:4:-1 ");
+    // " if_a" names IF_A: names compare without blanks around them and without regard to case.
+    EXPECT_EQ(Monitored(2), "1:4:-1 1:6:70 6:4:5 7:4:-1 ");
     const auto log = FileLines(Path("Import_Log.txt"));
     ASSERT_EQ(log.size(), 3u);
     EXPECT_NE(log[1].find(": This interface was already counted for this contingency!"), std::string::npos);
@@ -349,7 +365,7 @@ TEST_F(ContingencyExchange, N1ListsBuildOneContingencyPerBranchMonitoringTheOthe
     // A swapped entry changes nothing.
     EXPECT_EQ(Import("N1ContingencyCsv", list({"102,SOUTH,230,101,NORTH,230,1"})), Outcome::Failed);
     EXPECT_EQ(m_prompt.Shown().back().text, "Certain branch(es) cannot be found in the database. Please verify.");
-    EXPECT_EQ(LogText(), "\"102_101_1\"\r\n");
+    EXPECT_EQ(LogText(), "n1.csv line 6: \"102_101_1\"\r\n");
     EXPECT_EQ(DumpDifference(before, Dump()), "");
 
     // Recreate keeps a unit-only contingency and rebuilds the list.

@@ -161,8 +161,8 @@ TEST_F(CrrExchange, PairsByNameMatchExactlyAndLogTheRest) {
                                             "Do you want to open log file?");
     EXPECT_EQ(Rows("SELECT FTRID, ElementType, ElementID, ElementWeight FROM FTR_Element ORDER BY rowid"),
               "3,Source,7,0.5, 3,Sink,4,1, ");
-    EXPECT_EQ(LogText(), "Accounding to the name, PNode cannot be found: lap s\r\n"
-                         "Accounding to the name, PNode cannot be found: GEN A\r\n");
+    EXPECT_EQ(LogText(), "CRR_SourceSink_Pair.csv line 7: Accounding to the name, PNode cannot be found: lap s\r\n"
+                         "CRR_SourceSink_Pair.csv line 8: Accounding to the name, PNode cannot be found: GEN A\r\n");
     // By identifier nothing is looked up.
     ASSERT_EQ(Import("CRRPairCsv", Pairs({"9,\"\",\"sink\",99,2,\"\""}, "ById.csv")), Outcome::Imported);
     EXPECT_EQ(Rows("SELECT FTRID, ElementType, ElementID, ElementWeight FROM FTR_Element"), "9,Sink,99,2, ");
@@ -201,13 +201,9 @@ TEST_F(CrrExchange, CancelAndFailingRecordsLeaveEverythingAsItWas) {
 TEST_F(CrrExchange, ElementsReadBackTheirOwnFileUnchanged) {
     AddElements();
     m_db.ExecuteScript("UPDATE Bus SET ClearingPriceMonitored = -1 WHERE BusID = 101;");
-    const std::string before = Dump();
     const std::string file = Path("def.csv");
     ASSERT_EQ(Export("CRRDefCsv", file), Outcome::Exported);
-    ASSERT_EQ(Import("CRRDefCsv", file), Outcome::Imported) << ReadFile(file);
-    EXPECT_EQ(m_prompt.Messages().back(), "Importing successful!");
-    EXPECT_EQ(DumpDifference(before, Dump()), "") << ReadFile(file);
-    const auto lines = FileLines(file);
+    auto lines = FileLines(file);
     ASSERT_EQ(lines.size(), 8u);
     EXPECT_EQ(lines[2], kDefHead[2]);
     EXPECT_EQ(lines[3], "\"Source\",3,\"HUB N\",101,\"NORTH\",\"BUS\",2");
@@ -215,6 +211,20 @@ TEST_F(CrrExchange, ElementsReadBackTheirOwnFileUnchanged) {
     EXPECT_EQ(lines[5], "\"Source\",7,\"GEN A\",6,\"ZONE\",\"HUB\",0.5");
     EXPECT_EQ(lines[6], "\"Source\",7,\"GEN A\",55,\"\",\"BUS\",1");  // no such bus: no name
     EXPECT_EQ(lines[7], "\"Sink\",4,\"LAP S\",103,\"EAST\",\"BUS\",1");
+    // The element of no bus is refused when the file is read back, naming its line and column.
+    const std::string stored = Dump();
+    EXPECT_EQ(Import("CRRDefCsv", file), Outcome::Failed);
+    EXPECT_NE(m_prompt.Messages().back().find("def.csv line 7, column 4 (TQ_Element_ID): '55' names no bus"),
+              std::string::npos)
+        << m_prompt.Messages().back();
+    EXPECT_EQ(DumpDifference(stored, Dump()), "");
+    // Without it the file reads back unchanged.
+    m_db.ExecuteScript("DELETE FROM FTR_Source_Element WHERE ElementID = 55;");
+    const std::string before = Dump();
+    ASSERT_EQ(Export("CRRDefCsv", file), Outcome::Exported);
+    ASSERT_EQ(Import("CRRDefCsv", file), Outcome::Imported) << ReadFile(file);
+    EXPECT_EQ(m_prompt.Messages().back(), "Importing successful!");
+    EXPECT_EQ(DumpDifference(before, Dump()), "") << ReadFile(file);
     // Without source elements the file ends after its head.
     m_db.ExecuteScript("DELETE FROM FTR_Source_Element;");
     ASSERT_EQ(Export("CRRDefCsv", file), Outcome::Exported);
@@ -234,7 +244,8 @@ TEST_F(CrrExchange, ElementsReplaceBothTablesAndFlagTheirBuses) {
     EXPECT_EQ(Rows("SELECT SourceID, ElementID, ElementType, Weight FROM FTR_Source_Element"), "20,102,1,1, ");
     EXPECT_EQ(Rows("SELECT SinkID, ElementID, ElementType, Weight FROM FTR_Sink_Element ORDER BY rowid"),
               "21,1,2,3, 21,6,3,0.25, ");
-    EXPECT_EQ(LogText(), "\"Unknown TQ_Element_Type 'NODE' of Source 23, element 101: record skipped.\"\r\n");
+    EXPECT_EQ(LogText(), "CRR_SourceSink_Definition.csv line 8: \"Unknown TQ_Element_Type 'NODE' of Source 23, element "
+                         "101: record skipped.\"\r\n");
     // 102 is flagged now; 103 is an element no more but keeps its flag.
     EXPECT_EQ(Rows("SELECT BusID, ClearingPriceMonitored != 0 FROM Bus ORDER BY BusID"), "101,0, 102,1, 103,1, ");
 }
@@ -302,7 +313,7 @@ TEST_F(CrrUpdate, RebuildsSourcesAndSinksAndTheSeasonalDistributions) {
                    "FROM PSSELoad WHERE BusID = 3"),
               "3,B3,1,1,4,6,1,100, ");
     EXPECT_EQ(LogText(),
-              "\"Unknown time of use 'MID' of APNode GEN_B at bus 1: row skipped.\"\r\n"
+              "update.csv line 10: \"Unknown time of use 'MID' of APNode GEN_B at bus 1: row skipped.\"\r\n"
               "\"BusID 2 doesn't exist in ANNode X_DLAP_N for Season1_OnPeak bus load distribution but defined in "
               "PSSELoad table.\"\r\n"
               "\"BusID 3 doesn't exist in ANNode X_DLAP_N for Season1_OnPeak bus load distribution and not defined "

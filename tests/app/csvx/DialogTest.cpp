@@ -152,6 +152,7 @@ TEST_F(CsvxCase, CommandLineListExportAndImport) {
     ASSERT_EQ(list.exitCode, 0);
     EXPECT_EQ(list.console, ReadFile(std::string(TQ_CSVX_TEST_DATA) + "/csv-list.golden"));
 
+    m_db.Execute("INSERT INTO Generator (GeneratorKey, GeneratorName, GeneratorType) VALUES (77, 'U', 1)");
     m_db.Close();
     const std::string fuels = Path("fuels.csv");
     EXPECT_EQ(run({"csv-export", m_folder.string(), "Fuel", "Fuel List", fuels}).exitCode, 0);

@@ -69,9 +69,9 @@ TEST_F(EmissionExchange, TypesAndFuelRates) {
     EXPECT_EQ(Import("FuelEmissionRateCsv", rates, {MsgResult::No}), Outcome::Rejected);
     EXPECT_EQ(m_prompt.Shown().back().text, "Import partially completed.\r\nOpen log file?");
     EXPECT_EQ(FileLines(Path("Import_Log.txt")),
-              (std::vector<std::string>{": Fuel cannot be found.,Peat,Hg,2020,1",
-                                        ": Emission type cannot be found.,Coal,SO2,2020,1",
-                                        ": Emission rate should not be negative,Gas,Hg,2021,-0.5"}));
+              (std::vector<std::string>{"r.csv line 5: : Fuel cannot be found.,Peat,Hg,2020,1",
+                                        "r.csv line 6: : Emission type cannot be found.,Coal,SO2,2020,1",
+                                        "r.csv line 7: : Emission rate should not be negative,Gas,Hg,2021,-0.5"}));
     EXPECT_EQ(m_db.Scalar("SELECT count(*) FROM EmissionFuel").AsInt64(), 1);
 
     // A stop message after the table was emptied: the table comes back.
@@ -97,7 +97,7 @@ TEST_F(EmissionExchange, GroupsThroughThePublicReader) {
               "9West0");
     EXPECT_EQ(m_db.Scalar("SELECT group_concat(GeneratorKey || ':' || EmissionID, ';') FROM EmissionGroup").AsText(),
               "10:0;11:1");
-    EXPECT_EQ(LogText(), "\"9\",\"West\",\"SO2\",\"H20\",\"1\",\": Generator can't be found! \"\r\n");
+    EXPECT_EQ(LogText(), "g.csv line 11: \"9\",\"West\",\"SO2\",\"H20\",\"1\",\": Generator can't be found! \"\r\n");
 
     m_prompt.QueuePath(Path("out.csv"));
     EXPECT_EQ(csvx::ExportEmissionGroup(m_env), Outcome::Exported);
@@ -115,9 +115,9 @@ TEST_F(EmissionExchange, Allowances) {
     EXPECT_EQ(Import("EmissionAllowanceCsv", file, {MsgResult::No}), Outcome::Rejected);
     EXPECT_EQ(FileLines(Path("Import_Log.txt")),
               (std::vector<std::string>{
-                  "\"Unmatched name : 'Nowhere'at record: \",\"0\",\"Nowhere\",\"0\",\"NO\",\"10\",\"1/1/2020\","
-                  "\"2/1/2020\",\"0\",\"0\"",
-                  "Begin Date > End Date for 'EmGroupID=1EmGroupOption=NorthEmType=0'"}));
+                  "a.csv line 8: \"Unmatched name : 'Nowhere'at record: \",\"0\",\"Nowhere\",\"0\",\"NO\",\"10\","
+                  "\"1/1/2020\",\"2/1/2020\",\"0\",\"0\"",
+                  "a.csv line 9: Begin Date > End Date for 'EmGroupID=1EmGroupOption=NorthEmType=0'"}));
     // Type 2 stores group 0 whatever its name; an end less than a day before the start is stored.
     EXPECT_EQ(m_db.Scalar("SELECT group_concat(EmGroupType || ':' || EmGroupID || ':' || Enforced, ';') "
                           "FROM EmissionAllowance")

@@ -1,11 +1,17 @@
 // Every catalogue kind with a reader and a writer, in a case with rows for
 // it: its export read back changes nothing and exports again to the same
 // bytes; the same file with a byte order mark reads the same; and the bad
-// inputs every reader refuses (a number out of range, # text, NaN, too many
-// or too few fields, a file of its keyword line alone or of binary garbage,
-// for kinds with a key a repeated record) stop the import with the case as
-// it was and a message naming the file.
+// inputs every reader refuses (a number out of range, in quotes or not, # text,
+// NaN, a line break inside a field, too many or too few fields, a file of its
+// keyword line alone or of binary garbage, for kinds with a key a repeated
+// record, also one that differs in case and blanks) stop the import with the
+// case as it was and a message naming the file (or, in a kind that rejects
+// records one by one, are rejected with the log naming the line). Then every
+// field of a record given a #TRUE# or #date# marker is either refused with
+// the case as it was, or taken without a text or a number that is not finite
+// stored in a number column.
 #include "CsvxFixture.h"
+#include "ImportChecks.h"
 #include "UnitCase.h"
 
 #include "app/core/csvx/Catalogue.h"
@@ -20,47 +26,6 @@
 
 namespace tq::test {
 namespace {
-
-// A line's fields as written (quotes kept), split at the commas outside quotes.
-std::vector<std::string> RawFields(const std::string& line) {
-    std::vector<std::string> out(1);
-    bool quoted = false;
-    for (const char c : line) {
-        if (c == '"') quoted = !quoted;
-        if (c == ',' && !quoted) {
-            out.emplace_back();
-            continue;
-        }
-        out.back() += c;
-    }
-    return out;
-}
-
-std::string Joined(const std::vector<std::string>& fields) {
-    std::string line;
-    for (std::size_t i = 0; i < fields.size(); ++i) line += (i > 0 ? "," : "") + fields[i];
-    return line;
-}
-
-std::vector<std::string> Lines(const std::string& text) {
-    std::vector<std::string> lines;
-    std::size_t start = 0;
-    while (start < text.size()) {
-        std::size_t end = text.find('\n', start);
-        if (end == std::string::npos) end = text.size();
-        std::string l = text.substr(start, end - start);
-        if (!l.empty() && l.back() == '\r') l.pop_back();
-        lines.push_back(l);
-        start = end + 1;
-    }
-    return lines;
-}
-
-std::string Text(const std::vector<std::string>& lines) {
-    std::string text;
-    for (const auto& l : lines) text += l + "\r\n";
-    return text;
-}
 
 struct KindGroup {
     const char* name;
@@ -106,6 +71,7 @@ struct BadInput {
     const char* name;
     std::function<std::vector<std::string>(std::vector<std::string>, std::size_t)> make;
     bool keyedOnly = false;  // applies to kinds whose records have a key
+    bool quotedOnly = false;  // applies to kinds of the quoted form (the plain form has no quotes)
 };
 
 // The first field of a record line written as a bare number.
@@ -131,6 +97,10 @@ const std::vector<BadInput>& BadInputs() {
         {"large", [](auto lines, std::size_t first) { return WithNumber(lines, first, "1e37"); }},
         {"digits", [](auto lines, std::size_t first) { return WithNumber(lines, first, std::string(5000, '9')); }},
         {"hash text", [](auto lines, std::size_t first) { return WithNumber(lines, first, "#abc#"); }},
+        {"quoted digits",
+         [](auto lines, std::size_t first) { return WithNumber(lines, first, "\"" + std::string(1024, '9') + "\""); },
+         false, true},
+        {"line break", [](auto lines, std::size_t first) { return WithNumber(lines, first, "\"12\r3\""); }},
         {"NaN", [](auto lines, std::size_t first) { return WithNumber(lines, first, "NaN"); }},
         {"too many fields",
          [](auto lines, std::size_t first) {
@@ -148,6 +118,29 @@ const std::vector<BadInput>& BadInputs() {
          [](auto lines, std::size_t first) {
              if (first >= lines.size()) return std::vector<std::string>{};
              lines.insert(lines.begin() + static_cast<long>(first) + 1, lines[first]);
+             return lines;
+         },
+         true},
+        // The record again with its texts in upper case, a blank before and a
+        // no-break space after them, and its whole numbers written with a
+        // decimal point: the same record by the way names compare.
+        {"look-alike record",
+         [](auto lines, std::size_t first) {
+             if (first >= lines.size()) return std::vector<std::string>{};
+             auto fields = RawFields(lines[first]);
+             for (auto& field : fields) {
+                 if (field.size() >= 2 && field.front() == '"' && field.back() == '"' && field.size() > 2) {
+                     std::string inner = field.substr(1, field.size() - 2);
+                     for (char& c : inner) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+                     field = "\" " + inner + "\xC2\xA0\"";
+                 } else if (!field.empty() && field.find_first_not_of("0123456789") == std::string::npos) {
+                     field += ".0";
+                 } else if (!field.empty() && field.front() != '#' && !csvx::IsNumberText(field)) {
+                     for (char& c : field) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+                     field = " " + field + "\xC2\xA0";
+                 }
+             }
+             lines.insert(lines.begin() + static_cast<long>(first) + 1, Joined(fields));
              return lines;
          },
          true},
@@ -196,7 +189,61 @@ const std::set<std::string> kRewriting = {"N1ContingencyCsv", "TemporalDataCsv"}
 class ExchangeValueRules : public CsvxCase {
 protected:
     void CheckGroup(const KindGroup& group);
+    void SweepMarkers(const KindGroup& group);
 };
+
+// Each field of the first record of each kind's export in turn given each
+// marker: the import either stops with the case as it was, or stores no text
+// in a number column and no number that is not finite.
+void ExchangeValueRules::SweepMarkers(const KindGroup& group) {
+    AnsweringPrompt prompt;
+    csvx::ExchangeEnv env{m_db, prompt, m_folder.string(), {}, {}, {}, {}};
+    group.fill(m_db);
+    ASSERT_EQ(StoredValueProblem(m_db), "") << group.name;
+    std::string deviations;
+    int imports = 0;
+    for (const auto& [kind, itemText] : group.kinds) {
+        const csvx::CatalogueEntry* e = csvx::ExchangeCatalogue().FindKind(kind);
+        ASSERT_NE(e, nullptr) << kind;
+        if (!e->reader || !e->writer) continue;
+        const std::string item = itemText.empty() ? e->item : itemText;
+        m_db.BeginTrans();
+        prompt.file = Path("exported.csv");
+        EXPECT_EQ(csvx::StartExport(env, *e, item), csvx::Outcome::Exported) << kind;
+        const std::vector<std::string> lines = Lines(ReadFile(prompt.file));
+        const std::size_t first = e->linesSkipped < 0 ? lines.size() : static_cast<std::size_t>(e->linesSkipped);
+        if (first >= lines.size()) {
+            m_db.RollbackTrans();
+            continue;
+        }
+        const std::vector<std::string> fields = RawFields(lines[first]);
+        const std::string before = Dump();  // each import below is rolled back
+        for (std::size_t at = 0; at < fields.size(); ++at) {
+            for (const char* marker : {"#TRUE#", "#2020-01-01#"}) {
+                std::vector<std::string> changed = fields;
+                changed[at] = marker;
+                std::vector<std::string> made = lines;
+                made[first] = Joined(changed);
+                prompt.file = Path("marked.csv");
+                std::ofstream(prompt.file, std::ios::binary | std::ios::trunc) << Text(made);
+                m_db.BeginTrans();
+                csvx::Outcome outcome{};
+                ASSERT_NO_THROW(outcome = csvx::StartImport(env, *e, item)) << kind << " field " << at;
+                ++imports;
+                const std::string what = kind + " field " + std::to_string(at + 1) + " " + marker;
+                if (outcome == csvx::Outcome::Failed) {
+                    if (!DumpDifference(before, Dump()).empty()) deviations += what + ": stopped but changed the case\n";
+                } else if (const std::string problem = StoredValueProblem(m_db); !problem.empty()) {
+                    deviations += what + ": stored " + problem + "\n";
+                }
+                m_db.RollbackTrans();
+            }
+        }
+        m_db.RollbackTrans();
+    }
+    EXPECT_EQ(deviations, "") << group.name;
+    EXPECT_GT(imports, 30) << group.name;
+}
 
 void ExchangeValueRules::CheckGroup(const KindGroup& group) {
     AnsweringPrompt prompt;
@@ -254,6 +301,7 @@ void ExchangeValueRules::CheckGroup(const KindGroup& group) {
         const csvx::RecordRules* rules = csvx::RulesOfKind(kind);
         for (const BadInput& bad : BadInputs()) {
             if (bad.keyedOnly && (!rules || rules->key.empty())) continue;
+            if (bad.quotedOnly && e->written.rfind("Q", 0) != 0) continue;
             if (PartBehaviour().contains({kind, bad.name})) continue;
             const std::vector<std::string> made = bad.make(lines, first);
             if (made.empty()) continue;
@@ -269,7 +317,9 @@ void ExchangeValueRules::CheckGroup(const KindGroup& group) {
             const bool named = !prompt.messages.empty() &&
                                (prompt.messages.back().find("bad.csv") != std::string::npos ||
                                 prompt.messages.back().find("format") != std::string::npos);
-            if (outcome != csvx::Outcome::Failed || !diff.empty() || !named)
+            // A kind that rejects records one by one may reject the bad one: its log names it.
+            const bool rejected = outcome == csvx::Outcome::Rejected && LogText().find("bad.csv line ") != std::string::npos;
+            if (!rejected && (outcome != csvx::Outcome::Failed || !diff.empty() || !named))
                 deviations += what + ", " + bad.name + ": outcome " + std::to_string(static_cast<int>(outcome)) +
                               (diff.empty() ? "" : ", the case changed") + ", message '" +
                               (prompt.messages.empty() ? "" : prompt.messages.back().substr(0, 160)) + "'\n";
@@ -288,6 +338,11 @@ TEST_F(ExchangeValueRules, ConstraintKindsRoundTripExactlyAndRefuseBadInputWithT
     CheckGroup(Groups()[2]);
 }
 TEST_F(ExchangeValueRules, MarketKindsRoundTripExactlyAndRefuseBadInputWithTheCaseUnchanged) { CheckGroup(Groups()[3]); }
+
+TEST_F(ExchangeValueRules, UnitKindsStoreNoMarkerInANumberColumn) { SweepMarkers(Groups()[0]); }
+TEST_F(ExchangeValueRules, NetworkKindsStoreNoMarkerInANumberColumn) { SweepMarkers(Groups()[1]); }
+TEST_F(ExchangeValueRules, ConstraintKindsStoreNoMarkerInANumberColumn) { SweepMarkers(Groups()[2]); }
+TEST_F(ExchangeValueRules, MarketKindsStoreNoMarkerInANumberColumn) { SweepMarkers(Groups()[3]); }
 
 }  // namespace
 }  // namespace tq::test

@@ -48,7 +48,7 @@ TEST_F(FuelExchange, EveryFuelKindReadsBackItsOwnFileUnchanged) {
 
 TEST_F(FuelExchange, FuelListRenamesByIdentifierAndAddsUnknownOnes) {
     const std::string file = WriteFile("f.csv", {"\"FUELLIST\",\"x\"", "\"\",\"note\"", "\"FuelID\",\"Fuel Name\"",
-                                                 "\" 1abc\",\"Hard coal\"", "9001,\"Oil\"", "\"\",\"Gas\"", "5,\"  \""});
+                                                 "\" 1\",\"Hard coal\"", "9001,\"Oil\"", "\"\",\"Gas\"", "5,\"  \""});
     ASSERT_EQ(Import("FuelListCsv", file, {MsgResult::No}), Outcome::Rejected);  // No: do not open the log
     EXPECT_EQ(m_db.Scalar("SELECT FuelName FROM Fuel WHERE FuelID = 1").AsText(), "Hard coal");
     // Unknown 9001 and an empty identifier add fuels under new keys, group 0, a Year-0 row of zeros.
@@ -60,7 +60,7 @@ TEST_F(FuelExchange, FuelListRenamesByIdentifierAndAddsUnknownOnes) {
                           {oil})
                   .AsInt64(),
               1);
-    EXPECT_EQ(LogText(), "\"5\",\"  \",\": Fuel name cannot be empty !\"\r\n");
+    EXPECT_EQ(LogText(), "f.csv line 7: \"5\",\"  \",\": Fuel name cannot be empty !\"\r\n");
     EXPECT_TRUE(m_notepad.empty());
     EXPECT_EQ(m_prompt.Shown().back().text, "Errors in importing! Do you want to see what went wrong?");
     EXPECT_EQ(m_prompt.Shown().back().icon, app::MsgIcon::Critical);
@@ -110,8 +110,9 @@ TEST_F(FuelExchange, MonthlyPricesWithOneBadLineStoreNothing) {
     EXPECT_EQ(m_prompt.Shown().back().text, "Error was found from import file.\r\nOpen log file?");
     EXPECT_EQ(m_notepad, std::vector<std::string>{Path("Import_Log.txt")});
     EXPECT_EQ(FileLines(Path("Import_Log.txt")),
-              (std::vector<std::string>{"\"Peat\",2021,1,1,1,1,1,1,1,1,1,1,1,1: : Invalid fuel name, ",
-                                        "\"Coal\",2021,1,1,1,1,1,-1,1,1,1,1,1,1:  :negative value is not allowed"}));
+              (std::vector<std::string>{"m.csv line 4: \"Peat\",2021,1,1,1,1,1,1,1,1,1,1,1,1: : Invalid fuel name, ",
+                                        "m.csv line 5: \"Coal\",2021,1,1,1,1,1,-1,1,1,1,1,1,1:  :negative value is not "
+                                        "allowed"}));
     EXPECT_EQ(DumpDifference(before, Dump()), "");
 
     // Without the bad lines the good one is stored, the name matched as the database compares text.
@@ -153,7 +154,7 @@ TEST_F(FuelExchange, DailyRowsWithNegativeValuesOrUnknownFuelsAreLogged) {
 
 TEST_F(FuelExchange, FuelGroups) {
     const std::string file = WriteFile(
-        "g.csv", {"\"FUELGROUP\",\"x\"", "h", "3,\"Gas 2\",\"12abc\",0.5,\"normal\"", "7,\"New\",1,0.5,\"Normal\"",
+        "g.csv", {"\"FUELGROUP\",\"x\"", "h", "3,\"Gas 2\",\"12\",0.5,\"normal\"", "7,\"New\",1,0.5,\"Normal\"",
                   "\"\",\"Nameless id\",1,1,\"Uniform\"", "8,\"  \",1,1,\"Uniform\""});
     EXPECT_EQ(Import("FuelGroupCsv", file, {MsgResult::No}), Outcome::Rejected);
     // Distribution differing in case only: other columns change, the distribution stays.
@@ -163,8 +164,18 @@ TEST_F(FuelExchange, FuelGroups) {
               "Gas 2/12.0/2");
     EXPECT_EQ(m_db.Scalar("SELECT MCDistribution FROM FuelGroup WHERE FuelGroupID = 7").AsInt64(), 1);
     EXPECT_EQ(FileLines(Path("Import_Log.txt")),
-              (std::vector<std::string>{"\"\",\"Nameless id\",\"1\",\"1\",\"Uniform\",\": Fuel Group ID is not defined\"",
-                                        "\"8\",\"  \",\"1\",\"1\",\"Uniform\",\" :Fuel Group Name is not defined\""}));
+              (std::vector<std::string>{"g.csv line 5: \"\",\"Nameless id\",\"1\",\"1\",\"Uniform\",\": Fuel Group ID is not "
+                                        "defined\"",
+                                        "g.csv line 6: \"8\",\"  \",\"1\",\"1\",\"Uniform\",\" :Fuel Group Name is not "
+                                        "defined\""}));
+    // A number column holding a text, or an identifier with a fraction, refuses the file.
+    const std::string imported = Dump();
+    for (const auto& [record, named] : {std::pair{"3,\"Gas 2\",\"12abc\",0.5,\"normal\"", "g2.csv line 3, column 3"},
+                                        std::pair{"3.5,\"Gas 2\",1,0.5,\"normal\"", "g2.csv line 3, column 1"}}) {
+        EXPECT_EQ(Import("FuelGroupCsv", WriteFile("g2.csv", {"\"FUELGROUP\",\"x\"", "h", record})), Outcome::Failed);
+        EXPECT_NE(m_prompt.Messages().back().find(named), std::string::npos) << m_prompt.Messages().back();
+        EXPECT_EQ(DumpDifference(imported, Dump()), "");
+    }
 }
 
 }  // namespace

@@ -48,8 +48,17 @@ TEST_F(GeneratorDataExchange, EveryKindReadsBackItsOwnFileUnchanged) {
 }
 
 TEST_F(GeneratorDataExchange, DistributionChecksEveryLineBeforeStoring) {
+    // A share that is no number ("0.5x") refuses the file, naming line and column.
+    const std::string empty = Dump();
+    EXPECT_EQ(Import("GenerationDistributionCsv",
+                     WriteFile("x.csv", {"GENERATION_DISTRIBUTION", "h", " U11 ,3, bus , 1203 ,0.5x"})),
+              Outcome::Failed);
+    EXPECT_NE(m_prompt.Messages().back().find("x.csv line 3, Percentage: '0.5x' is not a number"),
+              std::string::npos)
+        << m_prompt.Messages().back();
+    EXPECT_EQ(DumpDifference(empty, Dump()), "");
     // " bus " / " 1203 " passes and is stored as BUS/1203.
-    const std::string good = WriteFile("g.csv", {"GENERATION_DISTRIBUTION", "h", " U11 ,3, bus , 1203 ,0.5x"});
+    const std::string good = WriteFile("g.csv", {"GENERATION_DISTRIBUTION", "h", " U11 ,3, bus , 1203 ,0.5"});
     EXPECT_EQ(Import("GenerationDistributionCsv", good), Outcome::Imported);
     EXPECT_EQ(m_db.Scalar("SELECT GeneratorName || '/' || Type || '/' || Name || '/' || Percentage || '/' || GeneratorKey"
                           " FROM GenerationDistribution")
@@ -63,15 +72,16 @@ TEST_F(GeneratorDataExchange, DistributionChecksEveryLineBeforeStoring) {
     EXPECT_EQ(m_prompt.Shown().back().text, "Error was found from import file.\r\nOpen log file?");
     EXPECT_EQ(m_notepad.size(), 1u);
     EXPECT_EQ(FileLines(Path("Import_Log.txt")),
-              (std::vector<std::string>{"Invalid name: U10,1,BUS,12a,1", "Invalid generator name: U99,1,AREA,A4,1",
-                                        "Invalid name: U10,1,AREA,Nowhere,1"}));
+              (std::vector<std::string>{"b.csv line 3: Invalid name: U10,1,BUS,12a,1",
+                                        "b.csv line 4: Invalid generator name: U99,1,AREA,A4,1",
+                                        "b.csv line 5: Invalid name: U10,1,AREA,Nowhere,1"}));
     EXPECT_EQ(DumpDifference(before, Dump()), "");
 
     // Reserve: an unknown region is logged; SYSTEM passes the check and fails when stored.
     EXPECT_EQ(Import("ReserveCapacityDistributionCsv",
                      WriteFile("r.csv", {"RESERVECAPACITY_DISTRIBUTION", "h", "U10,Region,South,1,0"}), {MsgResult::No}),
               Outcome::Failed);
-    EXPECT_EQ(LogText(), "Invalid name: U10,Region,South,1,0\r\n");
+    EXPECT_EQ(LogText(), "r.csv line 3: Invalid name: U10,Region,South,1,0\r\n");
     EXPECT_EQ(Import("ReserveCapacityDistributionCsv",
                      WriteFile("s.csv", {"RESERVECAPACITY_DISTRIBUTION", "h", "U10,AREA,A4,1,0", "U10,SYSTEM,All,1,0"})),
               Outcome::Failed);
@@ -85,11 +95,11 @@ TEST_F(GeneratorDataExchange, DerationAndTransitionRatesStopAtAnUnknownName) {
         "d.csv", {"h", "U10,A4,1,1,2,2,3,3,4,4,5,5", "U11,A5,1,1,2,2,3,3,4,4,5,5", "U11,A9,1,1,2,2,3,3,4,4,5,5",
                   "U12,A4,1,1,2,2,3,3,4,4,5,5"});
     EXPECT_EQ(Import("GeneratorCapacityDerationCsv", file), Outcome::Failed);
-    EXPECT_EQ(m_prompt.Messages().back(), "No found load area: A9");
+    EXPECT_EQ(m_prompt.Messages().back(), "No found load area: A9\r\nd.csv line 4, column 2");
     EXPECT_EQ(m_prompt.Shown().back().title, "");
     EXPECT_EQ(DumpDifference(before, Dump()), "");
     EXPECT_EQ(Import("GeneratorTransitionRateCsv", WriteFile("t.csv", {"h", "U12,1,1,1,0,0,0,0,0,0,0"})), Outcome::Failed);
-    EXPECT_EQ(m_prompt.Messages().back(), "No found generator: U12");
+    EXPECT_EQ(m_prompt.Messages().back(), "No found generator: U12\r\nt.csv line 2, column 1");
     EXPECT_EQ(DumpDifference(before, Dump()), "");
 }
 

@@ -109,8 +109,8 @@ TEST_F(GeneratorListExchange, FailuresChangeNothing) {
     csvx::ExchangeReader r(Path("Import_Log.txt"));
     std::vector<std::string> f;
     ASSERT_TRUE(r.ReadRecord(34, f));
-    EXPECT_EQ(f[0], "9001");
-    EXPECT_EQ(f[33], "Error description: g.csv line 4, Area Name: no load area is named 'Nowhere'");
+    EXPECT_EQ(f[0], "g.csv line 4: \"9001\"");  // the log line names the record's file and line first
+    EXPECT_EQ(f[33], "Error description: Area Name: no load area is named 'Nowhere'");
     EXPECT_EQ(m_prompt.Messages().back(), "g.csv line 4, Area Name: no load area is named 'Nowhere'; nothing was imported");
     EXPECT_EQ(m_notepad, std::vector<std::string>{Path("Import_Log.txt")});
     EXPECT_EQ(DumpDifference(before, Dump()), "");

@@ -57,9 +57,10 @@ TEST_F(HydroExchange, GeneralChecksAndSpillage) {
                   "\"U10\",\"NA\",3,1,1,#TRUE#,1,1,1", "\"H20\",\"Ocean\",3,1.5,1,#true#,1,1,1"});
     EXPECT_EQ(Import("HydroGeneralCsv", file, {MsgResult::No}), Outcome::Rejected);
     EXPECT_EQ(FileLines(Path("Import_Log.txt")),
-              (std::vector<std::string>{"\"Hydro Unit 'H20' : Multiplier should be a non-negative value\"",
-                                        "\"Hydro Genertor 'U10' cannot be found in TQ database\"",
-                                        "\"Curve 'Ocean' of Hydro Unit 'H20' cannot be found in TQ database.\""}));
+              (std::vector<std::string>{"g.csv line 4: \"Hydro Unit 'H20' : Multiplier should be a non-negative value\"",
+                                        "g.csv line 5: \"Hydro Genertor 'U10' cannot be found in TQ database\"",
+                                        "g.csv line 6: \"Curve 'Ocean' of Hydro Unit 'H20' cannot be found in TQ "
+                                        "database.\""}));
     // The unknown curve stores 0; "#true#" is False; the unit keeps its plant.
     EXPECT_EQ(m_db.Scalar("SELECT CurveID || ':' || Multiplier || ':' || Spillage || ':' || PlantID FROM Hydro "
                           "WHERE GeneratorKey = 20")
@@ -118,9 +119,9 @@ TEST_F(HydroExchange, DailyPatternRewritesTheStudyYearOfTheCurveFile) {
                      {MsgResult::No}),
               Outcome::Rejected);
     EXPECT_EQ(FileLines(Path("Import_Log.txt")),
-              (std::vector<std::string>{"Hydro Genertor 'H20' Month value is wrong",
-                                        "Hydro Unit 'H21' : Multiplier should be a positive value",
-                                        "Hydro Genertor 'H99' cannot be found in TQ database"}));
+              (std::vector<std::string>{"p.csv line 2: Hydro Genertor 'H20' Month value is wrong",
+                                        "p.csv line 3: Hydro Unit 'H21' : Multiplier should be a positive value",
+                                        "p.csv line 4: Hydro Genertor 'H99' cannot be found in TQ database"}));
     EXPECT_EQ(ReadFile(Path("river.dat")), river);
     EXPECT_EQ(ReadFile(Path("lake.dat")), lake);
 

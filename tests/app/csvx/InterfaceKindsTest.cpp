@@ -82,9 +82,20 @@ TEST_F(InterfaceExchange, BothKindsReadBackTheirOwnFilesUnchanged) {
 }
 
 TEST_F(InterfaceExchange, GeneralUpdatesByIdentifierAddsNewOnesAndRemovesTheRest) {
+    // A Monitored word that is neither YES nor NO refuses the file, naming line and column.
+    const std::string before = Dump();
+    for (const char* word : {"Y", "TRUE", "-1"}) {
+        EXPECT_EQ(Import("InterfaceGeneralCsv", General({"9,\"C\",\"" + std::string(word) + "\",5,#TRUE#,#TRUE#"})),
+                  Outcome::Failed)
+            << word;
+        EXPECT_NE(m_prompt.Messages().back().find("line 6, column 3 (Monitored): '" + std::string(word) + "' is neither YES nor NO"),
+                  std::string::npos)
+            << m_prompt.Messages().back();
+        EXPECT_EQ(DumpDifference(before, Dump()), "") << word;
+    }
     const std::string file = General({"4,\" A2 \",\" YES \",300,#FALSE#,#TRUE#", "\"\",\"skipped\",\"YES\",1,#TRUE#,#TRUE#",
-                                      "9,\"C\",\"Y\",5,#TRUE#,#TRUE#", "10,\"D\",\"TRUE\",5,#TRUE#,#TRUE#",
-                                      "11,\"E\",\"-1\",5,#TRUE#,#TRUE#", "12,\"F\",\"yes\",5,#TRUE#,#TRUE#"});
+                                      "9,\"C\",\"NO\",5,#TRUE#,#TRUE#", "10,\"D\",\"no\",5,#TRUE#,#TRUE#",
+                                      "11,\"E\",\" No \",5,#TRUE#,#TRUE#", "12,\"F\",\"yes\",5,#TRUE#,#TRUE#"});
     ASSERT_EQ(Import("InterfaceGeneralCsv", file), Outcome::Imported);
     EXPECT_EQ(m_prompt.Shown().back().title, "Import Interface");
     const auto rows = csvx::QueryRows(m_db, "SELECT InterfaceID, InterfaceName, Monitored, Penalty, Commitment, "
@@ -95,7 +106,7 @@ TEST_F(InterfaceExchange, GeneralUpdatesByIdentifierAddsNewOnesAndRemovesTheRest
     EXPECT_EQ(rows[0][3].AsDouble(), 300);
     EXPECT_FALSE(rows[0][4].AsBool());
     EXPECT_TRUE(rows[0][5].AsBool());
-    for (int i = 1; i <= 3; ++i) EXPECT_FALSE(rows[i][2].AsBool()) << rows[i][1].AsText();  // Y, TRUE, -1
+    for (int i = 1; i <= 3; ++i) EXPECT_FALSE(rows[i][2].AsBool()) << rows[i][1].AsText();  // NO in any case
     EXPECT_TRUE(rows[4][2].AsBool());
 }
 
@@ -136,7 +147,8 @@ TEST_F(InterfaceExchange, AssignmentReplacesTheBranchesOfTheInterfacesItNames) {
     EXPECT_EQ(m_prompt.Shown().back().title, "Import Interface Branch Assignments");
     EXPECT_EQ(Branches(4), "1:F:0.75 2:F:3 ");  // branch 3 removed
     EXPECT_EQ(Branches(7), "1:T:1 ");           // not named: kept
-    EXPECT_EQ(LogText(), "\"Interface GHOST: Branch 101_102_9 doesn't exist in the case database.\"\r\n");
+    EXPECT_EQ(LogText(), "InterfaceBranchAssignment.csv line 9: \"Interface GHOST: Branch 101_102_9 doesn't exist in the "
+                         "case database.\"\r\n");
     EXPECT_EQ(m_db.Scalar("SELECT count(*) FROM Interface WHERE InterfaceName = 'GHOST'").AsInt64(), 0);
     const auto created = m_db.Scalar("SELECT InterfaceID FROM Interface WHERE InterfaceName = 'NEW'");
     ASSERT_FALSE(created.IsNull());
@@ -169,7 +181,7 @@ TEST_F(InterfaceExchange, RampingAndTransitionRatesReadBackTheirOwnFilesUnchange
     m_db.ExecuteScript(
         "DELETE FROM InterfaceRampingRate; DELETE FROM InterfaceTransitionRate;"
         "INSERT INTO InterfaceRampingRate (InterfaceID, IfUseRampingPenalty, HourReference, RampUpLimit, RampUpPenalty,"
-        " RampDownLimit, RampDownPenalty) VALUES (4, -1, 1, 50, 10, 40, 12.5), (4, 0, 1, 60, 0, 0, 0),"
+        " RampDownLimit, RampDownPenalty) VALUES (4, -1, 1, 50, 10, 40, 12.5), (4, 0, 2, 60, 0, 0, 0),"
         " (7, 0, 3, 1, 2, 3, 4);"
         "INSERT INTO InterfaceTransitionRate (Name, BlockKey, B1, B2, B3, B4, B5, B6, B7) VALUES"
         " ('B', 2, 0.5, 1, 2, 3, 4, 5, 6), ('A', 1, 0.125, 0, 0, 0, 0, 0, 7);");
@@ -191,9 +203,11 @@ TEST_F(InterfaceExchange, RampingAndTransitionRatesReadBackTheirOwnFilesUnchange
 
 TEST_F(InterfaceExchange, RampingSkipsUnknownIdentifiersAndTransitionRatesStopAtAnUnknownName) {
     const std::string ramping = WriteFile("r.csv", {"\"INTERFACE_RAMPING\",\"x\"", "\"n\"", "\"\"", "\"header\"",
-                                                    "4,\"A\",\" yes \",1,1,1,1,1", "4,\"A\",\"NO\",1,2,2,2,2",
+                                                    "4,\"A\",\" yes \",1,1,1,1,1", "4,\"A\",\"NO\",2,2,2,2,2",
                                                     "99,\"Z\",\"NO\",1,2,2,2,2", "\" \",\"Z\",\"NO\",x,2,2,2,2"});
-    ASSERT_EQ(Import("InterfaceRampingCsv", ramping), Outcome::Imported);
+    // The line of an interface the case does not have is rejected and logged.
+    ASSERT_EQ(Import("InterfaceRampingCsv", ramping, {MsgResult::No}), Outcome::Rejected);
+    EXPECT_EQ(LogText(), "r.csv line 7: \"99\",\"Z\",\" -- this row's interface ID cannot be found in the database\"\r\n");
     EXPECT_EQ(m_prompt.Shown().back().title, "Import Interface Ramping Rate");
     EXPECT_EQ(m_db.Scalar("SELECT group_concat(IfUseRampingPenalty || ':' || RampUpLimit) FROM InterfaceRampingRate "
                           "WHERE InterfaceID = 4")
@@ -206,7 +220,7 @@ TEST_F(InterfaceExchange, RampingSkipsUnknownIdentifiersAndTransitionRatesStopAt
     const std::string rates = WriteFile("t.csv", {"anything", "A,1,1,2,3,4,5,6,7", "B,1,1,2,3,4,5,6,7",
                                                   "NOPE,1,1,2,3,4,5,6,7", "A,2,1,2,3,4,5,6,7"});
     EXPECT_EQ(Import("InterfaceTransitionRateCsv", rates), Outcome::Failed);
-    EXPECT_EQ(m_prompt.Shown().back().text, "No found interface: NOPE");
+    EXPECT_EQ(m_prompt.Shown().back().text, "No found interface: NOPE\r\nt.csv line 4, column 1");
     EXPECT_EQ(m_prompt.Shown().back().icon, app::MsgIcon::None);
     EXPECT_EQ(DumpDifference(before, Dump()), "");  // nothing kept of a stopped import
     const std::string injected = WriteFile("i.csv", {"h", "A,1,1);DELETE FROM Interface;--,2,3,4,5,6,7"});
@@ -275,10 +289,10 @@ TEST_F(InterfaceLimitExchange, BothKindsReadBackTheirOwnFilesUnchanged) {
 
 TEST_F(InterfaceLimitExchange, RecordsUpdateByKeyAddTheRestAndLogUnknownNames) {
     const std::string monthly = Monthly({"\"A\",0,\"max\"" + Values("50", 12), "\"A\",2025,\"MAX\"" + Values("60", 12),
-                                         "\"A\",2025,\"MAX\"" + Values("70", 12), "\" A\",0,\"MAX\"" + Values("1", 12)});
+                                         "\"A\",2025,\"MAX\"" + Values("70", 12), "\" Q\",0,\"MAX\"" + Values("1", 12)});
     ASSERT_EQ(Import("InterfaceLimitMonthlyCsv", monthly, {MsgResult::No}), Outcome::Rejected);
     EXPECT_EQ(m_prompt.Shown().back().title, "Import Interface Limit Schedules");
-    EXPECT_EQ(LogText(), "\" A\",\"0\",\" -- this row's InterfaceName cannot be found in the database\"\r\n");
+    EXPECT_EQ(LogText(), "InterfaceLimitMonthly.csv line 8: \" Q\",\"0\",\" -- this row's InterfaceName cannot be found in the database\"\r\n");
     // The mode matches without case and takes the file's letters; the later record of a key wins.
     const auto rows = csvx::QueryRows(m_db, "SELECT Year, Mode, V1, V12 FROM InterfaceLimitMonthly WHERE "
                                             "InterfaceID = 4 ORDER BY Year, Mode");

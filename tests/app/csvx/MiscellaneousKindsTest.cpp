@@ -92,7 +92,16 @@ TEST_F(LossAndConditionalExchange, BothKindsReadBackTheirOwnFilesUnchanged) {
 
 TEST_F(LossAndConditionalExchange, LossMonitorsKeepTheirIdentifiersAndNeedAreas) {
     const std::string file = WriteFile("l.csv", {"\"LOSS_MONITOR\",\"x\"", "\"\",\"n\"", "\"\"", "\"h\"",
-                                                 "R1_Region, TrUe ", "WEST_Area,yes"});
+                                                 "R1_Region, TrUe ", "WEST_Area,no"});
+    // A word that is neither TRUE nor FALSE (or NO) refuses the file, naming line and column.
+    const std::string empty = Dump();
+    EXPECT_EQ(Import("LossMonitorCsv", WriteFile("y.csv", {"\"LOSS_MONITOR\",\"x\"", "\"\",\"n\"", "\"\"", "\"h\"",
+                                                           "WEST_Area,yes"})),
+              Outcome::Failed);
+    EXPECT_NE(m_prompt.Messages().back().find("y.csv line 5, column 2: 'yes' is neither TRUE nor NO or FALSE"),
+              std::string::npos)
+        << m_prompt.Messages().back();
+    EXPECT_EQ(DumpDifference(empty, Dump()), "");
     ASSERT_EQ(Import("LossMonitorCsv", file), Outcome::Imported);
     EXPECT_EQ(m_prompt.Shown().back().text, "Import successfully completed.");
     EXPECT_EQ(m_db.Scalar("SELECT group_concat(LossInterfaceID || LossInterfaceName || Monitored) FROM LossInterface "
@@ -112,8 +121,8 @@ TEST_F(LossAndConditionalExchange, ConditionalConstraintsAreCheckedWholeBeforeAn
                                                 "N,then,1,area,load,east,3"});
     EXPECT_EQ(Import("ConditionalConstraintCsv", bad), Outcome::Rejected);
     EXPECT_EQ(m_prompt.Shown().back().text, "Error was found in the import file.\r\nImport was terminated.");
-    EXPECT_EQ(LogText(), " No found for element 'GEN_X' from record: Nif1generatormwGEN_X1\r\n"
-                         " No support for Type 'XYZ' from record: Nthen1XYZab2\r\n");
+    EXPECT_EQ(LogText(), "c.csv line 2:  No found for element 'GEN_X' from record: Nif1generatormwGEN_X1\r\n"
+                         "c.csv line 4:  No support for Type 'XYZ' from record: Nthen1XYZab2\r\n");
     ASSERT_EQ(m_notepad.size(), 1u);
     EXPECT_EQ(Import("ConditionalConstraintCsv", WriteFile("n.csv", {"h", "N,if,1,BRANCH,x,y,abc"})), Outcome::Failed);
     EXPECT_EQ(m_prompt.Messages().back(), "System error:n.csv line 2, Coefficient: Type mismatch: 'abc' is not a number");

@@ -5,6 +5,7 @@
 // load area editor's new year, the one row no exchange writes). The engine
 // then runs the 2001 study and the area's load follows the profile.
 #include "CsvxFixture.h"
+#include "ImportChecks.h"
 
 #include "app/core/network/LoadAreaEditor.h"
 #include "common/db/Statement.h"
@@ -23,13 +24,6 @@ namespace tq::test {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string Slurp(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
 
 // The profile of hour h (0-based) of 2001.
 double Profile(int h) { return 100 + h % 24; }

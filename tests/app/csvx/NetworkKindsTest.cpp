@@ -105,7 +105,7 @@ TEST_F(NetworkExchange, BusGeneralNotAssignedNamesNewBusesAndRefusedNames) {
         "Bus3.csv", {"BUS_GENERAL", "header", "1,A,138,1,1,0,0,0,True,North,PA1,N/A,N/A,1",
                      "60,D,138,1,1,0,0,0,True,West,PA9,N/A,Hub,1"});
     EXPECT_EQ(Import("BusGeneralCsv", bad2, {MsgResult::No}), Outcome::Failed);
-    EXPECT_EQ(LogText(), "60,D,138,1,1,0,0,0,True,West,PA9,N/A,Hub,1: Invalid LoadArea, Invalid PSSEArea, \r\n");
+    EXPECT_EQ(LogText(), "Bus3.csv line 4: 60,D,138,1,1,0,0,0,True,West,PA9,N/A,Hub,1: Invalid LoadArea, Invalid PSSEArea, \r\n");
     EXPECT_EQ(m_prompt.Shown().back().text, "Error was found from import file.\r\nOpen log file?");
     EXPECT_EQ(m_prompt.Shown().back().icon, MsgIcon::Exclamation);
     EXPECT_EQ(DumpDifference(before, Dump()), "");
@@ -123,7 +123,7 @@ TEST_F(NetworkExchange, BusCoordinatesOfMissingBusesAreLogged) {
     const std::string file = WriteFile("Bus_GIS.csv", {"\"BUS_GIS\",\"x\"", "h", "42,\"X\",138,1,2",
                                                        "3,\"C\",230,45.000000123456,-100.25"});
     ASSERT_EQ(Import("BusCoordinateCsv", file, {MsgResult::No}), Outcome::Rejected);
-    EXPECT_EQ(LogText(), "\"Bus 42 cannot be found in exsiting database.\"\r\n");
+    EXPECT_EQ(LogText(), "Bus_GIS.csv line 3: \"Bus 42 cannot be found in exsiting database.\"\r\n");
     EXPECT_EQ(m_prompt.Shown().back().text,
               "Importing was partially complete. Please refer message in log file.\r\nDo you want to open log file?");
     EXPECT_EQ(m_prompt.Shown().back().title, "Import Data");
@@ -159,16 +159,15 @@ TEST_F(NetworkExchange, EmptyBusTableGivesHeadLinesAndNoSpreadsheetForCoordinate
 }
 
 TEST_F(NetworkExchange, BranchXABCNumbersNewBranchesAndLogsUnknownOnes) {
-    const std::string tail = ",#TRUE#,0.5,abc,10,20,30,1,0,#FALSE#,#FALSE#,,,,,0,0,0,0,0,0,1,1,1";
+    const std::string tail = ",#TRUE#,0.5,0,10,20,30,1,0,#FALSE#,#FALSE#,,,,,0,0,0,0,0,0,1,1,1";
     const std::string file =
         WriteFile("Branch.csv", {"\"BRANCH\"", "h", "0,3,\"C\",1,\"A\",\" 4 \"" + tail, "99,1,\"\",2,\"\",\"1\"" + tail,
                                  "0,2,\"B\",1,\"A\",\"5\"" + tail, "5,8,\"\",9,\"\",\"z\"" + tail});
     ASSERT_EQ(Import("BranchXABCCsv", file, {MsgResult::No}), Outcome::Rejected);
-    EXPECT_EQ(LogText(), "\"BranchID: 99 not found in the Branch table\"\r\n");
+    EXPECT_EQ(LogText(), "Branch.csv line 4: \"BranchID: 99 not found in the Branch table\"\r\n");
     EXPECT_EQ(m_prompt.Shown().back().title, "Import Branch XABC Data");
     EXPECT_EQ(m_prompt.Shown().back().text, "Errors in importing! Do you want to see what went wrong?");
-    // New branches take 8 and 9 (the highest was 7); an existing branch keeps its buses;
-    // X is a lenient number ("abc" gives 0).
+    // New branches take 8 and 9 (the highest was 7); an existing branch keeps its buses.
     const auto branch = [&](int id) {
         return m_db.Scalar("SELECT FromBus || '|' || ToBus || '|' || CKT || '|' || X || '|' || RateC FROM Branch "
                            "WHERE BranchID = ?1",
@@ -188,13 +187,26 @@ TEST_F(NetworkExchange, BranchXABCNumbersNewBranchesAndLogsUnknownOnes) {
     const auto& shown = m_prompt.Shown();
     ASSERT_GE(shown.size(), 2u);
     EXPECT_EQ(shown[shown.size() - 2].text,
-              "System error: Branch2.csv line 4, Type mismatch: 'x5' is not a number.\r\nYou may re-export data using "
+              "System error: Branch2.csv line 4, column 1: Type mismatch: 'x5' is not a number.\r\nYou may re-export data using "
               "the menu of Export|BranchXABC.");
     EXPECT_EQ(shown[shown.size() - 2].title, "Import BranchXABC Data");
     EXPECT_EQ(shown.back().title, "Import Branch XABC Data");
-    EXPECT_EQ(LogText(), "\"x5\",\"1\",\"\",\"2\",\"\",\"1\",\"#TRUE#\",\"0.5\",\"abc\",\"10\",\"20\",\"30\",\"1\","
-                         "\"0\",\"#FALSE#\",\"#FALSE#\",\"\",\"\",\"\",\"\",\"0\",\"0\",\"0\",\"0\",\"0\",\"0\",\"1\"\r\n");
+    EXPECT_EQ(LogText(), "Branch2.csv line 4: \"x5\",\"1\",\"\",\"2\",\"\",\"1\",\"#TRUE#\",\"0.5\",\"0\",\"10\",\"20\",\"30\",\"1\","
+                         "\"0\",\"#FALSE#\",\"#FALSE#\",\"\",\"\",\"\",\"\",\"0\",\"0\",\"0\",\"0\",\"0\",\"0\",\"1\"\r\n"
+                         "Branch2.csv line 4, column 1: Type mismatch: 'x5' is not a number\r\n");
     EXPECT_EQ(DumpDifference(before, Dump()), "");
+
+    // A text or a fraction where a number or a key stands refuses the file, naming the column.
+    for (const auto& [record, named] :
+         {std::pair{std::string("0,3,\"C\",1,\"A\",\"6\",#TRUE#,0.5,abc,10,20,30,1,0,#FALSE#,#FALSE#,,,,,0,0,0,0,0,0,1,1,1"),
+                    std::string("Branch3.csv line 3, column 9: Type mismatch: 'abc' is not a number")},
+          std::pair{"7.5,1,\"\",2,\"\",\"1\"" + tail, std::string("Branch3.csv line 3, column 1: '7.5' is not a whole number")}}) {
+        const std::string file3 = WriteFile("Branch3.csv", {"\"BRANCH\"", "h", record});
+        EXPECT_EQ(Import("BranchXABCCsv", file3, {MsgResult::No}), Outcome::Failed);
+        EXPECT_NE(m_prompt.Shown()[m_prompt.Shown().size() - 2].text.find(named), std::string::npos)
+            << m_prompt.Shown()[m_prompt.Shown().size() - 2].text;
+        EXPECT_EQ(DumpDifference(before, Dump()), "");
+    }
 
     // Line 1 must contain the keyword.
     const std::string other = WriteFile("Other.csv", {"\"BUS_GIS\"", "h"});
@@ -208,7 +220,7 @@ TEST_F(NetworkExchange, BranchRatingsBecomeRatingsAndFactors) {
                                                              "2,B,138,3,C,230,2,0,10,20,50,5,40,",
                                                              "2,B,138,3,C,230,9,1,1,1,1,1,1,"});
     ASSERT_EQ(Import("BranchRatingCsv", file, {MsgResult::No}), Outcome::Rejected);
-    EXPECT_EQ(LogText(), "Branch cannot be found: 2,B,138,3,C,230,9,1,1,1,1,1,1,\r\n");
+    EXPECT_EQ(LogText(), "Branch_Rating.csv line 5: Branch cannot be found: 2,B,138,3,C,230,9,1,1,1,1,1,1,\r\n");
     EXPECT_EQ(m_prompt.Shown().back().text, "Error was found from import file.\r\nOpen log file?");
     const auto row = [&](int id) {
         return m_db.Scalar("SELECT RateA || '|' || RateB || '|' || RateC || '|' || DerateA || '|' || DerateB || '|' || "
@@ -244,7 +256,7 @@ TEST_F(NetworkExchange, PricingZoneWeightsRoundTripAndMissingBusesAddNoZone) {
     const std::string file = WriteFile("z.csv", {"\"LMP_WEIGHT_PRIZINGZONE\",\"x\"", "n", "h", "7,\"Seven \",2,\"B\",0.25",
                                                  "8,\"Eight\",42,\"X\",1", "\"\",\"\",\"\",\"\",\"\""});
     ASSERT_EQ(Import("PricingZoneLMPWeightCsv", file, {MsgResult::No}), Outcome::Rejected);
-    EXPECT_EQ(LogText(), "Bus '42' cannot be found in present case.\r\n");
+    EXPECT_EQ(LogText(), "z.csv line 5: Bus '42' cannot be found in present case.\r\n");
     EXPECT_EQ(m_db.Scalar("SELECT PricingZoneID || '|' || PZLMPWeight FROM Bus WHERE BusID = 2").AsText(), "7|0.25");
     EXPECT_EQ(m_db.Scalar("SELECT group_concat(PricingZoneID || ':' || PricingZoneName) FROM PricingZone").AsText(),
               "1:Entire System,2:Hub,7:Seven ");

@@ -59,11 +59,11 @@ TEST_F(NomogramExchange, GeneralUpdatesByNameAndNumbersNewOnesAfterTheLargest) {
     const std::string fifty(50, 'x');
     const std::string file = File("g.csv", "NOMOGRAM_GENERAL",
                                   {"\"N2\",\" yes \",1,2,3,4", "\"" + fifty + "\",\"NO\",0,0,0,0",
-                                   "\"" + fifty + "y\",\"NO\",abc,0,0,0", "\"NEW\",\"Y\",9,9,9,9"});
+                                   "\"" + fifty + "y\",\"NO\",abc,0,0,0", "\"NEW\",\"NO\",9,9,9,9"});
     ASSERT_EQ(Import("NomogramGeneralCsv", file, {MsgResult::No}), Outcome::Rejected);
     EXPECT_EQ(m_prompt.Shown().back().text, "Errors in importing! Do you want to see what went wrong?");
     EXPECT_EQ(m_prompt.Shown().back().title, "Import Nomogram");
-    EXPECT_EQ(LogText(), "Nomogram Name is longer than 50 characters: " + fifty + "y\r\n");
+    EXPECT_EQ(LogText(), "g.csv line 5: Nomogram Name is longer than 50 characters: " + fifty + "y\r\n");
     const auto rows = csvx::QueryRows(m_db, "SELECT ID, Name, Active, C, Penalty2 FROM NomogramList ORDER BY ID");
     ASSERT_EQ(rows.size(), 4u);
     EXPECT_EQ(rows[1][0].AsInt64(), 7);
@@ -74,6 +74,13 @@ TEST_F(NomogramExchange, GeneralUpdatesByNameAndNumbersNewOnesAfterTheLargest) {
     EXPECT_EQ(rows[3][0].AsInt64(), 9);
     EXPECT_FALSE(rows[3][2].AsBool());
     EXPECT_EQ(m_db.Scalar("SELECT count(*) FROM NomogramDef").AsInt64(), 5);  // items untouched
+    // A Yes/No word that is neither YES nor NO refuses the file, naming its line and column.
+    const std::string before = Dump();
+    EXPECT_EQ(Import("NomogramGeneralCsv", File("y.csv", "NOMOGRAM_GENERAL", {"\"NEW2\",\"Y\",9,9,9,9"})),
+              Outcome::Failed);
+    EXPECT_NE(m_prompt.Messages().back().find("y.csv line 3, column 2"), std::string::npos) << m_prompt.Messages().back();
+    EXPECT_NE(m_prompt.Messages().back().find("'Y' is neither YES nor NO"), std::string::npos);
+    EXPECT_EQ(DumpDifference(before, Dump()), "");
 }
 
 TEST_F(NomogramExchange, DefinitionReplacesEverythingOnlyWhenEveryRecordResolves) {
@@ -86,11 +93,11 @@ TEST_F(NomogramExchange, DefinitionReplacesEverythingOnlyWhenEveryRecordResolves
                                             "first. Do you want to see what went wrong?");
     EXPECT_EQ(DumpDifference(before, Dump()), "");
     const auto log = FileLines(Path("Import_Log.txt"));
-    ASSERT_EQ(log.size(), 4u);
+    ASSERT_EQ(log.size(), 3u);  // " IF_A" names IF_A: names compare without the blanks around them
     EXPECT_EQ(log[0], "NomogramID    NomogramName  ItemID        ItemName      ItemC         : Error description");
-    EXPECT_EQ(log[1], "Error is found in record: N1" + std::string(14, ' ') + "1" + std::string(13, ' ') + " IF_A" +
-                          std::string(9, ' ') + "1");  // each item at the next 14-column zone
-    EXPECT_EQ(log[3].substr(0, 29), "Error is found in record: N1 ");
+    EXPECT_EQ(log[1], "d.csv line 5: Error is found in record: N9" + std::string(14, ' ') + "5" + std::string(13, ' ') +
+                          "x" + std::string(13, ' ') + "1");  // each item at the next 14-column zone
+    EXPECT_EQ(log[2].substr(0, 43), "d.csv line 6: Error is found in record: N1 ");
 
     // A general file fails the item reader's keyword test; a failing number leaves all as it was.
     EXPECT_EQ(Import("NomogramDefinitionCsv", File("g.csv", "NOMOGRAM_GENERAL", {})), Outcome::Failed);

@@ -5,6 +5,7 @@
 #include "app/core/csvx/Catalogue.h"
 
 #include <gtest/gtest.h>
+#include <tuple>
 
 namespace tq::test {
 namespace {
@@ -79,19 +80,24 @@ TEST_F(OwnershipExchange, RecordsSkipBlankKeysAndNotAssignedOwnersAndOwnerTypesF
 
     const std::string shares = WriteFile("g.csv", {"\"OWNER_GENERATOR\",\"x\"", "\"\",\"n\"", "\"\",\"n\"", "\"\"",
                                                    "\"h\"", "10,\"GEN_A\",1,\"N/A\",40", "\" \",\"\",1,\"U\",5",
-                                                   "11,\"GEN_B\",7,\"NOBODY\",30"});
+                                                   "11,\"GEN_B\",2,\"NOBODY\",30"});
     ASSERT_EQ(Import("GeneratorOwnershipCsv", shares), Outcome::Imported);
     EXPECT_EQ(m_prompt.Shown().back().title, "Import Ownership of Generators");
-    EXPECT_EQ(m_db.Scalar("SELECT group_concat(OwnerID || ':' || GenKey) FROM Ownership_Gen").AsText(), "7:11");
-    // A share given twice, or shares above 100 % together, refuse the file.
+    EXPECT_EQ(m_db.Scalar("SELECT group_concat(OwnerID || ':' || GenKey) FROM Ownership_Gen").AsText(), "2:11");
+    // A share given twice, shares above 100 % together, and a share of an owner
+    // or a unit the case does not have refuse the file, naming the line (and the column).
     const std::string owned = Dump();
-    for (const auto& [name, last] : {std::pair{"twice.csv", "11,\"GEN_B\",7,\"NOBODY\",30"},
-                                     std::pair{"over.csv", "11,\"GEN_B\",8,\"OTHER\",80"}}) {
+    for (const auto& [name, last, named] :
+         {std::tuple{"twice.csv", "11,\"GEN_B\",2,\"NOBODY\",30", "given twice: on line 6 and on line 7"},
+          std::tuple{"over.csv", "11,\"GEN_B\",1,\"OTHER\",80", "come to 110 %"},
+          std::tuple{"owner.csv", "11,\"GEN_B\",7,\"OTHER\",10", "column 3: '7' names no owner"},
+          std::tuple{"unit.csv", "12,\"GEN_C\",1,\"OTHER\",10", "column 1: '12' names no unit"}}) {
         const std::string file = WriteFile(name, {"\"OWNER_GENERATOR\",\"x\"", "\"\",\"n\"", "\"\",\"n\"", "\"\"", "\"h\"",
-                                                  "11,\"GEN_B\",7,\"NOBODY\",30", last});
+                                                  "11,\"GEN_B\",2,\"NOBODY\",30", last});
         EXPECT_EQ(Import("GeneratorOwnershipCsv", file), Outcome::Failed) << name;
         EXPECT_NE(m_prompt.Messages().back().find(std::string(name) + " line 7"), std::string::npos)
             << m_prompt.Messages().back();
+        EXPECT_NE(m_prompt.Messages().back().find(named), std::string::npos) << m_prompt.Messages().back();
         EXPECT_EQ(DumpDifference(owned, Dump()), "") << name;
     }
 
@@ -104,11 +110,12 @@ TEST_F(OwnershipExchange, RecordsSkipBlankKeysAndNotAssignedOwnersAndOwnerTypesF
 
 TEST_F(OwnershipExchange, AFailingRecordLeavesEverythingAsItWas) {
     const std::string before = Dump();
-    for (const auto& [kind, line] : {std::pair{"BusLoadOwnershipCsv", "101,\"NORTH\",1,\"UTIL\",\"n/a\""},
-                                     std::pair{"InterfaceOwnershipCsv", "4,\"IF_A\",x,\"UTIL\",5"}}) {
+    for (const auto& [kind, first, line] :
+         {std::tuple{"BusLoadOwnershipCsv", "102,\"SOUTH\",2,\"IPP CO\",50", "101,\"NORTH\",1,\"UTIL\",\"n/a\""},
+          std::tuple{"InterfaceOwnershipCsv", "5,\"IF_B\",2,\"IPP CO\",50", "4,\"IF_A\",x,\"UTIL\",5"}}) {
         const auto* e = csvx::ExchangeCatalogue().FindKind(kind);
         const std::string file = WriteFile("bad.csv", {"\"" + e->keyword + "\",\"x\"", "\"\"", "\"\"", "\"\"", "\"h\"",
-                                                       "102,\"SOUTH\",2,\"IPP CO\",50", line});
+                                                       first, line});
         EXPECT_EQ(Import(kind, file), Outcome::Failed) << kind;
         EXPECT_EQ(m_prompt.Messages().back().rfind("System error:bad.csv line 7", 0), 0u) << m_prompt.Messages().back();
         EXPECT_EQ(DumpDifference(before, Dump()), "") << kind;

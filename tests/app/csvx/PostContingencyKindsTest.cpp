@@ -55,8 +55,9 @@ TEST_F(PostContingencyExchange, UnknownElementsAreLoggedAndBadRecordsChangeNothi
     const std::string file = File({"2,\"E2\",\"d\",1,1,1", "\"\",\" ckt \",20,10,\"1\",\"close\"",
                                    "\"\",\"GEN\",10,\"9\",\"\",\"\""});
     ASSERT_EQ(Import("PostContingencyEventsCsv", file, {MsgResult::No}), Outcome::Rejected);
-    EXPECT_EQ(LogText(), "\"Tarvolen Branch not found for contingency # 1 (CKT 20 10 1)\"\r\n"
-                         "\"Tarvolen Generator not found for contingency # 1 (GEN 10 9)\"\r\n");
+    // Each logged line names its record's line, though the events are stored after the file is read.
+    EXPECT_EQ(LogText(), "events.csv line 6: \"Tarvolen Branch not found for contingency # 1 (CKT 20 10 1)\"\r\n"
+                         "events.csv line 7: \"Tarvolen Generator not found for contingency # 1 (GEN 10 9)\"\r\n");
     EXPECT_EQ(m_db.Scalar("SELECT count(*) FROM PostContingencyCircuits WHERE ContingencyID = 2 AND Operation <> 0 "
                           "AND TQBranchID IS NULL").AsInt64(), 1);
     EXPECT_EQ(m_db.Scalar("SELECT CapChangeInPer FROM PostContingencyUnits WHERE ContingencyID = 2").AsDouble(), -100);
@@ -67,6 +68,14 @@ TEST_F(PostContingencyExchange, UnknownElementsAreLoggedAndBadRecordsChangeNothi
                                 std::vector<std::string>{"1,\"E\",\"\",1,1,1", "\"\",\"GEN\",10"}}) {
         EXPECT_EQ(Import("PostContingencyEventsCsv", File(records)), Outcome::Failed);
         EXPECT_NE(m_prompt.Messages().back().find("events.csv"), std::string::npos) << m_prompt.Messages().back();
+        EXPECT_EQ(DumpDifference(before, Dump()), "");
+    }
+    // A bus number with a fraction names no bus: the file is refused naming line and column.
+    for (const auto& [record, named] :
+         {std::pair{"\"\",\"CKT\",10,20.5,\"1\",\"OPEN\"", "events.csv line 6, column 4 (ToBus)"},
+          std::pair{"\"\",\"GEN\",10.0000001,\"1\",\"\",\"\"", "events.csv line 6, column 3 (Bus)"}}) {
+        EXPECT_EQ(Import("PostContingencyEventsCsv", File({"1,\"E\",\"\",1,1,1", record})), Outcome::Failed);
+        EXPECT_NE(m_prompt.Messages().back().find(named), std::string::npos) << m_prompt.Messages().back();
         EXPECT_EQ(DumpDifference(before, Dump()), "");
     }
     EXPECT_EQ(Import("PostContingencyEventsCsv", File({"0,\"E\",\"\",1,1,1"})), Outcome::Failed);

@@ -73,8 +73,8 @@ TEST_F(RegionExchange, TransactionHoursPeriodsAndNumbering) {
                      {MsgResult::No}),
               Outcome::Rejected);
     EXPECT_EQ(ReadFile(Path("Multi-Market Transactions.txt")),
-              "Begin Date > End Date for Transaction Name = 'Bad'\r\nMin Amount > Max Amount for Transaction Name = "
-              "'C'\r\n");
+              "t.csv line 5: Begin Date > End Date for Transaction Name = 'Bad'\r\n"
+              "t.csv line 9: Min Amount > Max Amount for Transaction Name = 'C'\r\n");
     EXPECT_EQ(m_db.Scalar("SELECT group_concat(TransID || ':' || TransName || ':' || Seller || ':' || BeginHour || ':' "
                           "|| EndHour || ':' || BeginDate || ':' || Comments, ' ') FROM (SELECT * FROM "
                           "TransMultiControlArea ORDER BY TransID)")

@@ -97,7 +97,8 @@ TEST_F(StorageUnitExchange, MonthlySchedulesCheckNamesAndWordsFirst) {
                                                 "P30,Head,2020,1,1,1,1,1,1,1,1,1,1,1,1"});
     EXPECT_EQ(Import("PumpedStorageMonthlyScheduleCsv", bad, {MsgResult::No}), Outcome::Failed);
     EXPECT_EQ(FileLines(Path("Import_Log.txt")),
-              (std::vector<std::string>{"Invalid generator name: P99,VOMCost,2020,1", "Invalid data type: Head,P30,2020,1"}));
+              (std::vector<std::string>{"b.csv line 3: Invalid generator name: P99,VOMCost,2020,1",
+                                        "b.csv line 4: Invalid data type: Head,P30,2020,1"}));
     EXPECT_EQ(DumpDifference(before, Dump()), "");
     // " storage level " gives 7; the rows of data type 3 stay.
     const std::string good = WriteFile("g.csv", {"PUMPED_STORAGE_MONTHLY_SCHEDULE", "h",

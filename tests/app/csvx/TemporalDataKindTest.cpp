@@ -118,8 +118,8 @@ TEST_F(TemporalExchange, ListRoundTripAndRowsOutsideTheItem) {
     const std::string file = WriteFile("b.csv", {"TEMPORAL_DATA", "h", "L2,BRANCH,STATUS,,1/1/2011,1,1",
                                                  "G1,THERMAL,MAX_CAP,NA,1/1/2011,1,5"});
     ASSERT_EQ(ImportItem("Branch", file, {MsgResult::No}), Outcome::Rejected);
-    EXPECT_EQ(LogText(), "Type 'THERMAL' is not temporal data of Branch, the line is skipped:,G1,THERMAL,MAX_CAP,NA,"
-                         "1/1/2011,1,5\r\n");
+    EXPECT_EQ(LogText(), "b.csv line 4: Type 'THERMAL' is not temporal data of Branch, the line is skipped:,G1,"
+                         "THERMAL,MAX_CAP,NA,1/1/2011,1,5\r\n");
     EXPECT_EQ(m_db.Scalar("SELECT group_concat(Name) FROM (SELECT Name FROM Temporal_Data ORDER BY Name)").AsText(),
               "G1,L2,North");
 

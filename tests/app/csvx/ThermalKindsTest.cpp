@@ -86,9 +86,11 @@ TEST_F(ThermalExchange, MultiFuelPeriodsOfOneUnitMustNotShareADay) {
     EXPECT_EQ(Import("GeneratorMultiFuelOptionsCsv", file, {MsgResult::No}), Outcome::Rejected);
     EXPECT_EQ(FileLines(Path("Import_Log.txt")),
               (std::vector<std::string>{
-                  "\"This record has an overlapped duration with a previous input. ==> U10, Coal, 1/31/2021, 2/28/2021\"",
-                  "\"The ending date of this record is earlier than its starting date. ==>U11, Coal, 3/5/2021, 3/1/2021\"",
-                  "\"Generator 'U12' not found.\""}));
+                  "f.csv line 4: \"This record has an overlapped duration with a previous input. ==> U10, Coal, "
+                  "1/31/2021, 2/28/2021\"",
+                  "f.csv line 6: \"The ending date of this record is earlier than its starting date. ==>U11, Coal, "
+                  "3/5/2021, 3/1/2021\"",
+                  "f.csv line 7: \"Generator 'U12' not found.\""}));
     EXPECT_EQ(m_db.Scalar("SELECT group_concat(GenMultiFuelID || ':' || GeneratorKey || ':' || FromHour || ':' || ToHour)"
                           " FROM GenMultiFuel")
                   .AsText(),
@@ -124,26 +126,33 @@ TEST_F(ThermalExchange, PlainReadersStopOrTestFirst) {
                      {MsgResult::No}),
               Outcome::Failed);
     EXPECT_EQ(FileLines(Path("Import_Log.txt")),
-              (std::vector<std::string>{"Invalid plant name: Plant Z,U99,0", "Invalid unit name: U99,Plant Z,0"}));
+              (std::vector<std::string>{"b.csv line 3: Invalid plant name: Plant Z,U99,0",
+                                        "b.csv line 3: Invalid unit name: U99,Plant Z,0"}));
     // Bid curve: a unit that is not thermal fails the test pass.
     EXPECT_EQ(Import("ThermalBidCurveCsv", WriteFile("c.csv", {"THERMAL_BID_CURVE", "h", "H20,1,2,3,4,5,6,7,8,9,10"}),
                      {MsgResult::No}),
               Outcome::Failed);
-    EXPECT_EQ(LogText(), "Invalid UnitName: H20,1,2,3,4,5,6,7,8,9,10\r\n");
+    EXPECT_EQ(LogText(), "c.csv line 3: Invalid UnitName: H20,1,2,3,4,5,6,7,8,9,10\r\n");
     // Start-up cost with an unknown fuel, ramping penalty with "yes": stop messages.
     EXPECT_EQ(Import("GeneratorStartupCostCsv", WriteFile("s.csv", {"GENERATOR_STARTUP_COST", "h", "U10,1,2,N/A,1,1,"})),
               Outcome::Failed);
-    EXPECT_EQ(m_prompt.Messages().back(), "FuelName is not valid: N/A");
+    EXPECT_EQ(m_prompt.Messages().back(), "FuelName is not valid: N/A\r\ns.csv line 3, column 4");
     std::string zeros;
     for (int i = 0; i < 21; ++i) zeros += ",0";
     EXPECT_EQ(Import("GeneratorRampingRatePenaltyCsv", WriteFile("r.csv", {"GENERATOR_RAMPING_RATE_PENALTY", "h", "U10,yes" + zeros})),
               Outcome::Failed);
-    EXPECT_EQ(m_prompt.Messages().back(), "Generator IfUseRampingPenalty is not valid: yes");
+    EXPECT_EQ(m_prompt.Messages().back(), "Generator IfUseRampingPenalty is not valid: yes\r\nr.csv line 3, column 2");
     EXPECT_EQ(DumpDifference(before, Dump()), "");
 
-    // Initial commit status: "NO", 5 → 0 and -5; " YES" is not committed; other units keep their rows.
+    // Initial commit status: " YES" (a blank before it) is neither YES nor NO: the file is refused.
     EXPECT_EQ(Import("GeneratorInitialCommitStatusCsv",
                      WriteFile("i.csv", {"GENERATOR_INITIAL_COMMIT_STATUS", "h", "U10,NO,5", "H20, YES,3"})),
+              Outcome::Failed);
+    EXPECT_NE(m_prompt.Messages().back().find("i.csv line 4, column 2"), std::string::npos) << m_prompt.Messages().back();
+    EXPECT_EQ(DumpDifference(before, Dump()), "");
+    // "NO", 5 → 0 and -5; "no" is not committed either; other units keep their rows.
+    EXPECT_EQ(Import("GeneratorInitialCommitStatusCsv",
+                     WriteFile("i.csv", {"GENERATOR_INITIAL_COMMIT_STATUS", "h", "U10,NO,5", "H20,no,3"})),
               Outcome::Imported);
     EXPECT_EQ(m_db.Scalar("SELECT group_concat(GeneratorKey || ':' || InitialCommitStatus || ':' || "
                           "InitialAccumulateCommitHours) FROM ThermalInitCommitStatus")

@@ -101,7 +101,8 @@ TEST_F(ThermalScheduleExchange, MaintenanceDerivesWindowsAndDates) {
               "Synchronize Maintenance Window and Duration based on User-defined Maintenance Schedule?");
     EXPECT_EQ(Maint(), "1:11:2021-01-01:2021-12-31:3:2021-06-02:2021-06-04:1:24;"
                        "2:10:2021-03-01:2021-06-30:10:2021-03-01:2021-03-10:1:24");
-    EXPECT_EQ(LogText(), "\"U10\",\"12/1/2021\",\"1/31/2022\",\" : Year of WindowStart should be the same as the WindowEnd\"\r\n");
+    EXPECT_EQ(LogText(), "m.csv line 7: \"U10\",\"12/1/2021\",\"1/31/2022\",\" : Year of WindowStart should be the same as "
+                         "the WindowEnd\"\r\n");
 
     // USER with synchronise Yes: 1/1 to 12/31 of its year, whatever the window says.
     const std::string user = Maintenance({"10,\"U10\",\"3/1/2021\",\"3/31/2021\",2,\"USER\",\"7/1/2021\",1,\"7/2/2021\",24,0"});
@@ -122,7 +123,7 @@ TEST_F(ThermalScheduleExchange, OperationalLimitationLogsUnknownNames) {
         "o.csv", {"THERMAL_OPERATIONAL_LIMITATION", "h", "\"U11\",3,\"Y\",100", "U99,1,D,1"});
     EXPECT_EQ(Import("ThermalOperationalLimitationCsv", file, {MsgResult::No}), Outcome::Rejected);
     EXPECT_EQ(m_prompt.Shown().back().text, "Error was found from import file.\r\nOpen log file?");
-    EXPECT_EQ(LogText(), "Generator name cannot be found: U99,1,D,1\r\n");
+    EXPECT_EQ(LogText(), "o.csv line 4: Generator name cannot be found: U99,1,D,1\r\n");
     EXPECT_EQ(m_db.Scalar("SELECT group_concat(GeneratorName || DataType || TimePeriod || Value) FROM "
                           "ThermalOperationConstraint")
                   .AsText(),

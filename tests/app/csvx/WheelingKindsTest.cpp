@@ -45,8 +45,9 @@ TEST_F(WheelingExchange, AssignmentsCreateChargesOnlyFromAcceptedRecords) {
                                                  "\"GHOST\",\"To Region\",\"R9\"", "\"GHOST2\",\"From Region \",\"R1\""});
     ASSERT_EQ(Import("WheelingChargeAssignmentCsv", file, {MsgResult::No}), Outcome::Rejected);
     EXPECT_EQ(m_prompt.Shown().back().title, "Import Wheeling Charge Assignments");
-    EXPECT_EQ(LogText(), "\"WheelingCharge Definition GHOST for region R9 doesn't exist in the case database.\"\r\n"
-                         "\"Unknown From /To Type 'From Region ' of WheelingCharge Definition GHOST2.\"\r\n");
+    EXPECT_EQ(LogText(), "a.csv line 6: \"WheelingCharge Definition GHOST for region R9 doesn't exist in the case "
+                         "database.\"\r\n"
+                         "a.csv line 7: \"Unknown From /To Type 'From Region ' of WheelingCharge Definition GHOST2.\"\r\n");
     EXPECT_EQ(m_db.Scalar("SELECT group_concat(Name) FROM WheelingCharge ORDER BY ID").AsText(), "W3,NEW");
     EXPECT_EQ(m_db.Scalar("SELECT Type || IfExempt || ForwardTariff FROM WheelingCharge WHERE Name = 'NEW'").AsText(),
               "Wheeling-10.0");

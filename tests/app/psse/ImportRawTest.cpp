@@ -256,6 +256,12 @@ TEST(ImportRaw, CheckRawBaseCaseRefusesWhatTheMenuRefuses) {
     float mva = 0;
     EXPECT_EQ(CheckRawBaseCase(c.context, c.Write("c.raw", "0, 250.0, 33\n"), &mva), std::nullopt);
     EXPECT_EQ(mva, 250.0f);
+    // A header value that does not fit is named by its line and field.
+    const std::string big = c.Write("d.raw", "0, 1e39, 33\n");
+    EXPECT_EQ(CheckRawBaseCase(c.context, big), big + ", line 1, field 2: the number '1e39' does not fit its field (Overflow)");
+    const std::string code = c.Write("e.raw", "1e400, 100, 33\n");
+    EXPECT_EQ(CheckRawBaseCase(c.context, code),
+              code + ", line 1, field 1: the number '1e400' does not fit its field (Overflow)");
 }
 
 TEST(ImportRaw, CrLfInputGivesTheSameRowsAndLongLinesAreKeptWhole) {
@@ -384,8 +390,6 @@ TEST(ImportRaw, RecordsOnBusesOutsideTheBusSectionEndTheImport) {
         {"load", 30, rawfix::Load, "112,'1',1,1,1,5,0,0,0,0,0,1\n", "112,'1'", 1, "bus 112 is not in the bus section."},
         {"generator at a negative bus", 30, rawfix::Generator, "-101,'1',10,0,0,0,1,0,100,0,1,0,0,1,1,100,20,0\n",
          "-101,'1'", 1, "bus -101 is not a bus number."},
-        {"generator regulating a missing bus", 30, rawfix::Generator,
-         "101,'1',10,0,0,0,1,113,100,0,1,0,0,1,1,100,20,0\n", "101,'1'", 8, "bus 113 is not in the bus section."},
         {"fixed shunt", 32, rawfix::FixedShunt, "112,'1',1,0,10\n", "112,'1',1", 1,
          "bus 112 is not in the bus section."},
         {"branch at a metered end", 30, rawfix::Branch, "101,-112,'1',0.01,0.1,0,100,0,0,0,0,0,0,1,3,1,1.0\n",
@@ -412,6 +416,32 @@ TEST(ImportRaw, RecordsOnBusesOutsideTheBusSectionEndTheImport) {
         {"FACTS device", 30, rawfix::FACTS, "'F1',112,0,1\n", "'F1',112", 2, "bus 112 is not in the bus section."},
     };
     for (const Refused& k : cases) ExpectRefused(k);
+}
+
+// A generator's regulated bus (IREG) and a switched shunt's remote bus
+// (SWREM) play no part in a DC study: one missing from the bus section is
+// kept as read, and the log names its line and field.
+TEST(ImportRaw, RegulatedAndRemoteBusesOutsideTheBusSectionAreKeptAndLogged) {
+    ExchangeCase c;
+    const std::string text = File(30, {{rawfix::Bus, kTwoBuses},
+                                       {rawfix::Generator, "101,'1',10,0,0,0,1,113,100,0,1,0,0,1,1,100,20,0\n"},
+                                       {rawfix::SwitchedShunt, "102,1,1.05,0.95,114,100,'',10,1,10\n"}});
+    const std::string path = c.Write("remote.raw", text);
+    ImportPSSE import(c.context);
+    import.ImportPSSERAW(path, "30");
+    EXPECT_FALSE(import.Failed()) << import.ErrorMessage();
+    EXPECT_EQ(c.Rows("SELECT GeneratorKey, BusID FROM Generator"), "1|101\n");
+    EXPECT_EQ(c.Rows("SELECT IREG_igregbus FROM NT_Generator"), "113\n");
+    EXPECT_EQ(c.Count("NT_SwitchedShunt_RAW"), 1);
+    const std::string log = c.Read(kPsseLogName);
+    EXPECT_NE(log.find(path + ", line " + std::to_string(LineOf(text, "101,'1',10")) +
+                       ", field 8: bus 113 is not in the bus section; the record keeps it as read."),
+              std::string::npos)
+        << log;
+    EXPECT_NE(log.find(path + ", line " + std::to_string(LineOf(text, "102,1,1.05")) +
+                       ", field 5: bus 114 is not in the bus section; the record keeps it as read."),
+              std::string::npos)
+        << log;
 }
 
 // The DC branch line of a file written by another tool, blank fields that

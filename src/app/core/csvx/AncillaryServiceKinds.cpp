@@ -25,7 +25,7 @@ std::string ServiceShortName(const db::Value& type) {
 }
 
 XValue YesNo(const db::Value& v) { return XValue::Text(!v.IsNull() && v.AsBool() ? "YES" : "NO"); }
-bool IsYes(const std::string& text) { return ToUpper(Trim(text)) == "YES"; }
+bool IsYes(const std::string& text) { return YesNoWordField(text); }
 
 // A strict number: an empty text is no number either.
 double Number(const ImportSession& s, const std::string& text, const std::string& column) {
@@ -36,11 +36,7 @@ double Number(const ImportSession& s, const std::string& text, const std::string
     }
 }
 std::int32_t Whole(const ImportSession& s, const std::string& text, const std::string& column) {
-    try {
-        return ToInt32(text);
-    } catch (const ExchangeError& err) {
-        s.Fail(column + ": " + err.what());
-    }
+    return WholeNumberAt(s, text, column);
 }
 
 Outcome ExportASBid(ExchangeEnv& env, const CatalogueEntry& e, const std::string&) {
@@ -78,11 +74,14 @@ Outcome ImportASBid(ExchangeEnv& env, const CatalogueEntry& e, const std::string
         env.db.Execute("DELETE FROM ASBidInfo");
         db::Statement add = env.db.Prepare("INSERT INTO ASBidInfo (GeneratorKey, ASType, Available, BidAmount, "
                                            "[BidPrice($/MWh)], PeakHour) VALUES (?1, ?2, ?3, ?4, ?5, ?6)");
+        // A bid names a unit of the case.
+        const KeySet units(env.db, "SELECT GeneratorKey FROM Generator");
         Fields f;
         while (s.file.ReadRecord(8, f)) {
             if (Trim(f[0]).empty()) continue;
             db::Params values{Whole(s, f[1], "GeneratorKey"), Whole(s, f[2], "ASTypeID"), IsYes(f[4]),
                               Number(s, f[5], "BidAmount(MW)"), Number(s, f[6], "BidPrice($MWh)"), IsYes(f[7])};
+            if (!units.Has(values[0].AsInt64())) RefuseField(s, f, 1, "names no unit");
             add.Reset();
             add.BindAll(values);
             add.Execute();
@@ -204,6 +203,11 @@ void RegisterAncillaryServiceKinds(Catalogue& c) {
     RegisterRules("ASBidCsv", std::move(bids));
     c.RegisterReader("ASBidCsv", ImportASBid, 5);
     c.RegisterWriter("ASBidCsv", ExportASBid);
+    // One requirement per element and service.
+    RecordRules requirements;
+    requirements.key = {0, 1, 2};
+    requirements.fields = {{.column = 2, .name = "ASType", .check = FieldCheck::Whole, .nullable = true}};
+    RegisterRules("ASRequirementCsv", std::move(requirements));
     c.RegisterReader("ASRequirementCsv", ImportASRequirement, 4);
     c.RegisterWriter("ASRequirementCsv", ExportASRequirement);
 }

@@ -85,7 +85,7 @@ Outcome ImportAreaGeneral(ExchangeEnv& env, const CatalogueEntry& e, const std::
                 db::Params v{db::Value(row), f[1], shape};
                 for (std::size_t i = 0; i < std::size(kAreaColumns); ++i) {
                     const std::string& x = f[3 + i];
-                    if (i < 3) v.push_back(db::Value(x == "YES"));
+                    if (i < 3) v.push_back(db::Value(YesNoWordField(x, "YES", "NO", WordMatch::Exact)));
                     else if (i == 17) v.push_back(YesNoAnyField(x));
                     else if (kAreaColumns[i].percent) v.push_back(PercentField(x));
                     else v.push_back(LenientField(x));
@@ -213,6 +213,12 @@ Outcome ExportLoadAreaBusAssignment(ExchangeEnv& env, const CatalogueEntry& e, c
 }  // namespace
 
 void RegisterAreaKinds(Catalogue& c) {
+    // The load-shedding cost bounds are penalties, never negative.
+    RecordRules areas;
+    areas.fields = {{.column = 14, .name = "Cost_UB", .nullable = true, .low = 0},
+                    {.column = 15, .name = "Cost_LB", .nullable = true, .low = 0}};
+    RegisterRules("AreaGeneralCsv", std::move(areas));
+    AddWholeColumns("AreaGeneralCsv", {{0, "LoadAreaID"}});
     c.RegisterReader("AreaGeneralCsv", ImportAreaGeneral, 6);
     c.RegisterWriter("AreaGeneralCsv", ExportAreaGeneral);
     c.RegisterReader("LoadAreaBusAssignmentCsv", ImportLoadAreaBusAssignment, 2);

@@ -120,7 +120,7 @@ Outcome ImportAreaLoadUncertaintyPattern(ExchangeEnv& env, const CatalogueEntry&
         std::set<std::string> areas;
         {
             db::Statement st = env.db.Prepare("SELECT LoadAreaName FROM LoadArea WHERE LoadAreaName IS NOT NULL");
-            while (st.Step()) areas.insert(ToLowerAscii(st.GetText(0)));
+            while (st.Step()) areas.insert(NameKey(st.GetText(0)));
         }
         EmptyTable(env.db, "LoadAreaLoadPattern");
         db::Statement insert = env.db.Prepare(
@@ -129,7 +129,7 @@ Outcome ImportAreaLoadUncertaintyPattern(ExchangeEnv& env, const CatalogueEntry&
         Fields f;
         while (s.file.ReadRecord(14, f)) {
             // An area the case does not have stops the import; nothing is kept.
-            if (!areas.count(ToLowerAscii(f[0]))) s.Stop("No found load area: " + f[0], MsgIcon::None);
+            if (!areas.count(NameKey(f[0]))) s.StopAt(0, "No found load area: " + f[0], MsgIcon::None);
             db::Params v{f[0], f[1]};
             for (int m = 1; m <= 12; ++m) v.push_back(NumberOf(s, f[1 + m], "M" + std::to_string(m)));
             insert.Reset();
@@ -146,7 +146,7 @@ Outcome ImportAreaLoadUncertaintyPatternProbability(ExchangeEnv& env, const Cata
         {
             db::Statement st = env.db.Prepare("SELECT DISTINCT PatternName FROM LoadAreaLoadPattern WHERE PatternName IS "
                                               "NOT NULL");
-            while (st.Step()) patterns.insert(ToLowerAscii(st.GetText(0)));
+            while (st.Step()) patterns.insert(NameKey(st.GetText(0)));
         }
         EmptyTable(env.db, "LoadAreaLoadPatternProb");
         db::Statement insert =
@@ -154,8 +154,8 @@ Outcome ImportAreaLoadUncertaintyPatternProbability(ExchangeEnv& env, const Cata
         float total = 0;
         Fields f;
         while (s.file.ReadRecord(2, f)) {
-            if (!patterns.empty() && !patterns.count(ToLowerAscii(f[0])))
-                s.Stop("No found pattern: " + f[0], MsgIcon::None);
+            if (!patterns.empty() && !patterns.count(NameKey(f[0])))
+                s.StopAt(0, "No found pattern: " + f[0], MsgIcon::None);
             const db::Value p = NumberOf(s, f[1], "Probability");
             insert.Reset();
             insert.BindAll({f[0], p});

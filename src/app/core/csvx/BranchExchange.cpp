@@ -4,6 +4,7 @@
 #include "app/core/csvx/NetworkKinds.h"
 
 #include <algorithm>
+#include <cmath>
 #include <functional>
 #include <unordered_map>
 
@@ -23,6 +24,13 @@ const char* kBranchHeader[kBranchFields] = {
     "Ratio",          "Angle",         "FlowMonitored", "FlowRecorded", "PAR_Angle_Max", "PAR_Angle_Min",
     "PAR_MW_Max",     "PAR_MW_Min",    "DCLineNum",     "DCMWLevel",  "FromTariff",  "ToTariff",
     "Penalty($/MWh)", "Cost($/MWh)",   "DerateA",       "DerateB",    "DerateC"};
+
+// A whole-number key field (a branch or bus number); a fraction throws FieldValueError.
+double WholeField(const std::string& field) {
+    const double value = ToNumber(field);
+    if (std::floor(value) != value) throw FieldValueError("'" + field + "' is not a whole number", field);
+    return value;
+}
 
 // The record's values of CKT and fields 6 to 28 in the order of the
 // update and insert statements.
@@ -128,9 +136,9 @@ Outcome ImportBranchXABC(ExchangeEnv& env, const CatalogueEntry& e, const std::s
         try {
             while (s.file.ReadRecord(kBranchFields, f)) {
                 s.progress.Step();
-                const double id = ToNumber(f[0]);
+                const double id = WholeField(f[0]);
                 if (id != 0) {
-                    const auto it = rows.find(static_cast<long long>(LeadingNumber(f[0])));
+                    const auto it = rows.find(static_cast<long long>(id));
                     if (it == rows.end()) {
                         s.log.Quoted({}, "BranchID: " + f[0] + " not found in the Branch table");
                         continue;
@@ -142,7 +150,7 @@ Outcome ImportBranchXABC(ExchangeEnv& env, const CatalogueEntry& e, const std::s
                     update.BindAll(v);
                     update.Execute();
                 } else {
-                    db::Params v{db::Value(++last), LenientField(f[1]), LenientField(f[3])};
+                    db::Params v{db::Value(++last), db::Value(WholeField(f[1])), db::Value(WholeField(f[3]))};
                     const db::Params values = BranchValues(s, f);
                     v.insert(v.end(), values.begin(), values.end());
                     insert.Reset();
@@ -254,7 +262,14 @@ Outcome ImportBranchRating(ExchangeEnv& env, const CatalogueEntry& e, const std:
                     if (sameRate && Summer(row.derate[k], row.rate[k]) == Trim(f[10 + k])) p.push_back(row.derate[k]);
                     else if (summer[k].IsNull()) p.push_back(db::Value());
                     else if (rate[k].IsNull() || rate[k].AsDouble() == 0) p.push_back(db::Value(1.0));
-                    else p.push_back(db::Value(summer[k].AsDouble() / rate[k].AsDouble()));
+                    else
+                        try {
+                            // The derating factor is stored: it must be a number the engine takes.
+                            p.push_back(db::Value(CheckedResult(summer[k].AsDouble() / rate[k].AsDouble(),
+                                                               std::string(headers[3 + k]) + " / " + headers[k])));
+                        } catch (const ExchangeError& err) {
+                            RefuseField(s, f, 10 + k, err.what());
+                        }
                 }
                 update.Reset();
                 update.BindAll(p);
@@ -293,6 +308,10 @@ Outcome ExportBranchRating(ExchangeEnv& env, const CatalogueEntry& e, const std:
 }  // namespace
 
 void RegisterBranchKinds(Catalogue& c) {
+    // A flow violation penalty is never negative.
+    RecordRules branches;
+    branches.fields = {{.column = 24, .name = "Penalty($/MWh)", .nullable = true, .low = 0}};
+    RegisterRules("BranchXABCCsv", std::move(branches));
     c.RegisterReader("BranchXABCCsv", ImportBranchXABC, 2);
     c.RegisterWriter("BranchXABCCsv", ExportBranchXABC);
     c.RegisterReader("BranchRatingCsv", ImportBranchRating, 2);

@@ -32,11 +32,7 @@ OleDateTime DateAt(const ImportSession& s, const std::string& field, const char*
 }
 
 std::int32_t Int32At(const ImportSession& s, const std::string& field, const char* column) {
-    try {
-        return ToInt32(field);
-    } catch (const ExchangeError& x) {
-        s.Fail(std::string(column) + ": " + x.what());
-    }
+    return WholeNumberAt(s, field, column);
 }
 
 Outcome ImportTransmissionScheduling(ExchangeEnv& env, const CatalogueEntry& e, const std::string&) {

@@ -238,6 +238,11 @@ Outcome ExportBusCoordinate(ExchangeEnv& env, const CatalogueEntry& e, const std
 }  // namespace
 
 void RegisterBusKinds(Catalogue& c) {
+    // A bus number is a whole number above 0.
+    RecordRules buses;
+    buses.fields = {{.column = 0, .name = "BusID", .check = FieldCheck::Whole, .low = 1, .high = 2147483647}};
+    RegisterRules("BusGeneralCsv", std::move(buses));
+    AddWholeColumns("BusCoordinateCsv", {{0, "BusID"}});
     c.RegisterReader("BusGeneralCsv", ImportBusGeneral, 2);
     c.RegisterWriter("BusGeneralCsv", ExportBusGeneral);
     c.RegisterReader("BusCoordinateCsv", ImportBusCoordinate, 2);

@@ -64,7 +64,9 @@ Outcome ImportAreaLevelLoad(ExchangeEnv& env, const CatalogueEntry& e, const std
             update.Reset();
             // #NULL# (a null the writer wrote) stays null.
             update.BindAll({BusAt(s, f[0], "BusID"), NumberAt(s, f, 2, "Multiplier(%)"), NumberAt(s, f, 3, "Adder(MW)")});
+            const std::int64_t before = env.db.TotalChanges();
             update.Execute();
+            if (env.db.TotalChanges() == before) RefuseField(s, f, 0, "names no bus with a load");
         }
         show(true);
     });
@@ -123,6 +125,7 @@ Outcome ImportBusLoadDistribution(ExchangeEnv& env, const CatalogueEntry& e, con
             "YP = CASE WHEN YP IS NULL THEN NULL ELSE 0 END, Status = ?3 WHERE rowid = ?1");
         db::Statement insert =
             env.db.Prepare("INSERT INTO BusLoadDist (Name, BusID, LoadID, PTotal, Status) VALUES (?1, ?2, ?3, ?4, ?5)");
+        const KeySet buses(env.db, "SELECT BusID FROM Bus");
         Fields f;
         while (s.file.ReadRecord(8, f)) {
             const db::Value bus = BusAt(s, f[1], "BusID");
@@ -140,6 +143,7 @@ Outcome ImportBusLoadDistribution(ExchangeEnv& env, const CatalogueEntry& e, con
                 continue;
             }
             if (name == "0") continue;
+            if (!buses.Has(bus.AsInt64())) RefuseField(s, f, 1, "names no bus");
             insert.Reset();
             insert.BindAll({db::Value(f[0]), bus, db::Value(f[3]), NumberOf(s, f[6], "PTotal"), YesNoAnyField(f[7])});
             insert.Execute();

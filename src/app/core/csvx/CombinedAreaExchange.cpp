@@ -96,7 +96,7 @@ Outcome ImportCombinedAreaRegionGeneral(ExchangeEnv& env, const CatalogueEntry& 
                 for (std::size_t i = 0; i < std::size(kColumns); ++i) {
                     const std::string& x = f[2 + i];
                     switch (kColumns[i].form) {
-                        case Form::YesNo: v.push_back(db::Value(x == "YES")); break;
+                        case Form::YesNo: v.push_back(db::Value(YesNoWordField(x, "YES", "NO", WordMatch::Exact))); break;
                         case Form::Percent: v.push_back(PercentField(x)); break;
                         case Form::Number: v.push_back(LenientField(x)); break;
                         case Form::Flag: v.push_back(YesNoAnyField(x)); break;
@@ -215,6 +215,8 @@ Outcome ExportCombinedAreaRegionAssignment(ExchangeEnv& env, const CatalogueEntr
 }  // namespace
 
 void RegisterCombinedAreaKinds(Catalogue& c) {
+    AddWholeColumns("CombinedAreaRegionGeneralCsv", {{0, "CombinedAreaRegionID"}});
+    AddWholeColumns("CombinedAreaRegionAssignmentCsv", {{0, "CombinedAreaRegionID"}});
     c.RegisterReader("CombinedAreaRegionGeneralCsv", ImportCombinedAreaRegionGeneral, 5);
     c.RegisterWriter("CombinedAreaRegionGeneralCsv", ExportCombinedAreaRegionGeneral);
     c.RegisterReader("CombinedAreaRegionAssignmentCsv", ImportCombinedAreaRegionAssignment, 5);

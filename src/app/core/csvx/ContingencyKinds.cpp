@@ -26,15 +26,7 @@ using Fields = std::vector<std::string>;
 const char* const kNameTitle = "Import Contingency Name";
 const char* const kDefinitionTitle = "Import Contingency Definition";
 
-bool YesText(const std::string& text) { return ToUpper(Trim(text)) == "YES"; }
-
-// The number a text begins with, blanks anywhere ignored ("1 000" is 1000).
-double Lenient(const std::string& text) {
-    std::string packed;
-    for (char c : text)
-        if (c != ' ' && c != '\t') packed += c;
-    return LeadingNumber(packed);
-}
+bool YesText(const std::string& text) { return YesNoWordField(text); }
 
 // The whole number of a field, blanks around it ignored.
 long long WholeAt(const ImportSession& s, const std::string& text, const std::string& column) {
@@ -75,9 +67,10 @@ Outcome ImportContingencyName(ExchangeEnv& env, const CatalogueEntry& e, const s
             if (Trim(f[0]).empty()) continue;
             const long long id = WholeAt(s, f[0], "ID");
             dropped.erase(id);
+            const db::Params values{id, Trim(f[1]), YesText(f[2]), YesText(f[3]), YesText(f[4]), NumberOrZero(f[5])};
             try {
                 add.Reset();
-                add.BindAll({id, Trim(f[1]), YesText(f[2]), YesText(f[3]), YesText(f[4]), Lenient(f[5])});
+                add.BindAll(values);
                 add.Execute();
             } catch (const std::exception& err) {
                 s.Fail("contingency " + std::to_string(id) + ": " + err.what());

@@ -34,11 +34,7 @@ ImportSpec CrrSpec(const CatalogueEntry& e, const std::string& confirm, int skip
 }
 
 std::int32_t Whole(const ImportSession& s, const std::string& text, const std::string& column) {
-    try {
-        return ToInt32(Trim(text));
-    } catch (const ExchangeError& err) {
-        s.Fail(column + ": " + err.what());
-    }
+    return WholeNumberAt(s, Trim(text), column);
 }
 double Number(const ImportSession& s, const std::string& text, const std::string& column) {
     try {
@@ -252,11 +248,15 @@ struct ElementWord {
     const char* word;
     int type;
     const char* name;  // the element's name by identifier
+    const char* keys;  // the identifiers of the elements
+    const char* what;  // what an element is called in a refusal
 };
 const ElementWord kElementWords[] = {
-    {"BUS", 1, "SELECT Name FROM Bus WHERE BusID = ?1 ORDER BY rowid LIMIT 1"},
-    {"LOADAREA", 2, "SELECT LoadAreaName FROM LoadArea WHERE LoadAreaID = ?1 ORDER BY rowid LIMIT 1"},
-    {"HUB", 3, "SELECT PricingZoneName FROM PricingZone WHERE PricingZoneID = ?1 ORDER BY rowid LIMIT 1"}};
+    {"BUS", 1, "SELECT Name FROM Bus WHERE BusID = ?1 ORDER BY rowid LIMIT 1", "SELECT BusID FROM Bus", "bus"},
+    {"LOADAREA", 2, "SELECT LoadAreaName FROM LoadArea WHERE LoadAreaID = ?1 ORDER BY rowid LIMIT 1",
+     "SELECT LoadAreaID FROM LoadArea", "load area"},
+    {"HUB", 3, "SELECT PricingZoneName FROM PricingZone WHERE PricingZoneID = ?1 ORDER BY rowid LIMIT 1",
+     "SELECT PricingZoneID FROM PricingZone", "pricing zone"}};
 
 // The name of a source's or sink's element; "" when there is none or its type is unknown.
 std::string CrrElementName(db::Connection& db, const db::Value& id, const db::Value& type) {
@@ -308,6 +308,9 @@ Outcome ImportCrrDef(ExchangeEnv& env, const CatalogueEntry& e, const std::strin
             "INSERT INTO FTR_Source_Element (SourceID, ElementID, ElementType, Weight) VALUES (?1, ?2, ?3, ?4)");
         db::Statement sink =
             env.db.Prepare("INSERT INTO FTR_Sink_Element (SinkID, ElementID, ElementType, Weight) VALUES (?1, ?2, ?3, ?4)");
+        // Each record names an element of the case.
+        std::vector<KeySet> elements;
+        for (const auto& k : kElementWords) elements.emplace_back(env.db, k.keys);
         Fields f;
         while (s.file.ReadRecord(7, f)) {
             const std::string side = ToUpper(Trim(f[0]));
@@ -323,6 +326,8 @@ Outcome ImportCrrDef(ExchangeEnv& env, const CatalogueEntry& e, const std::strin
             }
             db::Params values{Whole(s, f[1], "PNode_ID"), Whole(s, f[3], "TQ_Element_ID"), type,
                               Number(s, f[6], "TQ_Element_Weight")};
+            if (!elements[static_cast<std::size_t>(type - 1)].Has(values[1].AsInt64()))
+                RefuseField(s, f, 3, std::string("names no ") + kElementWords[type - 1].what);
             add->Reset();
             add->BindAll(values);
             add->Execute();
@@ -358,6 +363,8 @@ Outcome ImportCrrDefUpdate(ExchangeEnv& env, const CatalogueEntry& e, const std:
     spec.test = KeywordTest::None;
     return RunImport(env, spec, [&](ImportSession& s) {
         const auto logLine = [&](const std::string& text) { s.log.Line(QuotedLine({XValue::Text(text)})); };
+        // Lines about the distributions the nodes make, after the file is read.
+        const auto note = [&](const std::string& text) { s.log.Note(QuotedLine({XValue::Text(text)})); };
         Fields f;  // the header line is skipped before the records
         std::vector<ApNode> sinks, sources;
         while (s.file.ReadRecord(7, f)) {
@@ -452,11 +459,11 @@ Outcome ImportCrrDefUpdate(ExchangeEnv& env, const CatalogueEntry& e, const std:
                     if (row.empty()) {
                         const auto load = loads.find(bus);
                         if (load == loads.end()) {
-                            logLine(head + "doesn't exist in ANNode " + n.name + " for " + dist +
+                            note(head + "doesn't exist in ANNode " + n.name + " for " + dist +
                                     " bus load distribution and not defined in PSSELoad table.");
                             const auto b = buses.find(bus);
                             if (b == buses.end()) {
-                                logLine(head + "doesn't exist in ANNode " + n.name + " for " + dist +
+                                note(head + "doesn't exist in ANNode " + n.name + " for " + dist +
                                         " bus load distribution and not defined in Bus table.");
                                 continue;
                             }
@@ -469,14 +476,14 @@ Outcome ImportCrrDefUpdate(ExchangeEnv& env, const CatalogueEntry& e, const std:
                                            {static_cast<long long>(bus), b->second[1], b->second[2], b->second[3]});
                             loads.emplace(bus, db::Value(std::string("1")));
                         } else {
-                            logLine(head + "doesn't exist in ANNode " + n.name + " for " + dist +
+                            note(head + "doesn't exist in ANNode " + n.name + " for " + dist +
                                     " bus load distribution but defined in PSSELoad table.");
                             env.db.Execute("INSERT INTO BusLoadDist (Name, BusID, LoadID, PTotal, Status) VALUES "
                                            "(?1, ?2, ?3, ?4, -1)",
                                            {dist, static_cast<long long>(bus), load->second, factor});
                         }
                     } else if (!row[0][1].IsNull() && row[0][1].AsDouble() > 0) {
-                        logLine(head + "already defined before ANNode " + n.name + " for " + dist +
+                        note(head + "already defined before ANNode " + n.name + " for " + dist +
                                 " bus load distribution.");
                     } else {
                         env.db.Execute("UPDATE BusLoadDist SET PTotal = ?2 WHERE rowid = ?1", {row[0][0], factor});

@@ -33,7 +33,7 @@ double RoundHalfEven(double v) {
 std::int64_t ToWhole(std::string_view text, double low, double high) {
     const double v = ToNumber(text);
     const double r = RoundHalfEven(v);
-    if (r < low || r > high) throw ExchangeError("Overflow: '" + std::string(text) + "'");
+    if (r < low || r > high) throw FieldValueError("Overflow: '" + std::string(text) + "'", std::string(text));
     return static_cast<std::int64_t>(r);
 }
 
@@ -207,18 +207,36 @@ void ExchangeReader::Refuse(const std::string& what) const {
 
 namespace {
 
-// A field as a message shows it: long ones cut.
+// A field as a message shows it: long ones cut, line breaks shown as \r and \n.
 std::string Shown(std::string_view text) {
     constexpr std::size_t kShown = 40;
-    if (text.size() <= kShown) return "'" + std::string(text) + "'";
-    return "'" + std::string(text.substr(0, kShown)) + "...' (" + std::to_string(text.size()) + " characters)";
-}
-
-std::string ColumnName(int column, const std::string& name) {
-    return "column " + std::to_string(column + 1) + (name.empty() ? std::string() : " (" + name + ")");
+    std::string shown;
+    for (const char c : text.substr(0, kShown)) {
+        if (c == '\r') shown += "\\r";
+        else if (c == '\n') shown += "\\n";
+        else shown += c;
+    }
+    if (text.size() <= kShown) return "'" + shown + "'";
+    return "'" + shown + "...' (" + std::to_string(text.size()) + " characters)";
 }
 
 }  // namespace
+
+std::string ExchangeReader::ColumnText(int column, const std::string& name) const {
+    std::string named = name;
+    if (named.empty() && column >= 0 && static_cast<std::size_t>(column) < m_header.size())
+        named = std::string(TrimWhitespace(m_header[static_cast<std::size_t>(column)]));
+    return "column " + std::to_string(column + 1) + (named.empty() ? std::string() : " (" + named + ")");
+}
+
+std::string ExchangeReader::ColumnHolding(std::string_view text) const {
+    for (std::size_t i = 0; i < m_fields.size(); ++i)
+        if (m_fields[i] == text) return ColumnText(static_cast<int>(i));
+    const std::string_view trimmed = TrimWhitespace(text);
+    for (std::size_t i = 0; i < m_fields.size(); ++i)
+        if (TrimWhitespace(m_fields[i]) == trimmed) return ColumnText(static_cast<int>(i));
+    return {};
+}
 
 void ExchangeReader::CheckFields(const std::vector<std::string>& fields, const std::vector<FieldRule>& rules) const {
     for (const FieldRule& rule : rules) {
@@ -226,16 +244,17 @@ void ExchangeReader::CheckFields(const std::vector<std::string>& fields, const s
         const std::string_view text = at < fields.size() ? std::string_view(fields[at]) : std::string_view();
         const bool quoted = at < m_quoted.size() && m_quoted[at];
         const std::string problem = FieldProblem(text, rule, quoted);
-        if (!problem.empty()) Refuse(ColumnName(rule.column, rule.name) + ": " + Shown(text) + " " + problem);
+        if (!problem.empty()) Refuse(ColumnText(rule.column, rule.name) + ": " + Shown(text) + " " + problem);
     }
 }
 
 void ExchangeReader::CheckRecord(const std::vector<std::string>& fields, const std::vector<bool>& quoted,
                                  bool quotedForm) {
     ++m_records;
+    m_fields = fields;
     for (std::size_t i = 0; i < fields.size(); ++i) {
         const std::string problem = ValueProblem(fields[i], quotedForm, i < quoted.size() && quoted[i]);
-        if (!problem.empty()) Refuse(ColumnName(static_cast<int>(i), {}) + ": " + Shown(fields[i]) + " " + problem);
+        if (!problem.empty()) Refuse(ColumnText(static_cast<int>(i)) + ": " + Shown(fields[i]) + " " + problem);
     }
     if (!m_rules) return;
     if (!quotedForm && static_cast<int>(fields.size()) < m_rules->plainFields)
@@ -247,7 +266,8 @@ void ExchangeReader::CheckRecord(const std::vector<std::string>& fields, const s
     bool named = false;  // a record whose key fields are all empty names nothing
     for (const int column : m_rules->key) {
         const std::size_t at = static_cast<std::size_t>(column);
-        std::string part = at < fields.size() ? ToLowerAscii(TrimWhitespace(fields[at])) : std::string();
+        // Names compare as names do: blanks and no-break spaces around and case aside.
+        std::string part = at < fields.size() ? NameKey(fields[at]) : std::string();
         // Numbers name the same record however they are written ("7" and "7.0").
         double number = 0;
         if (IsNumberText(part) && TryParseNumber(part, number)) part = NumberText(number);
@@ -320,6 +340,7 @@ bool ExchangeReader::ReadRecord(int count, std::vector<std::string>& fields) {
         fields.push_back(app::ScanCsvField(m_line, m_pos, app::CsvFieldRules::Exchange));
         if (m_pos > m_line.size()) m_hasLine = false;
     }
+    m_fields = fields;
     if (!m_checked) return true;
     // The rest of the line: fields up to the header's width are passed over,
     // and beyond it only empty ones are taken.
@@ -329,7 +350,7 @@ bool ExchangeReader::ReadRecord(int count, std::vector<std::string>& fields) {
         if (m_pos > m_line.size()) m_hasLine = false;
         if (column >= m_headerWidth && (quoted || !TrimWhitespace(extra).empty()))
             Refuse("the line has more fields than its header (" + std::to_string(std::max(count, m_headerWidth)) +
-                   "): " + ColumnName(column, {}) + " holds " + Shown(extra));
+                   "): " + ColumnText(column) + " holds " + Shown(extra));
     }
     CheckRecord(fields, m_quoted, true);
     return true;
@@ -347,12 +368,14 @@ bool ExchangeReader::ReadPlain(std::vector<std::string>& fields) {
     } while (std::string(TrimWhitespace(line)).empty());
     m_checked = checked;
     fields = SplitPlain(line);
+    m_quoted.clear();  // the plain form has no quotes
+    m_fields = fields;
     if (!m_checked) return true;
     const int width = std::max(m_headerWidth, m_rules ? m_rules->plainFields : 0);
     for (std::size_t column = static_cast<std::size_t>(width); width > 0 && column < fields.size(); ++column)
         if (!TrimWhitespace(fields[column]).empty())
             Refuse("the line has more fields than its header (" + std::to_string(width) + "): " +
-                   ColumnName(static_cast<int>(column), {}) + " holds " + Shown(fields[column]));
+                   ColumnText(static_cast<int>(column)) + " holds " + Shown(fields[column]));
     CheckRecord(fields, {}, false);
     return true;
 }
@@ -415,13 +438,24 @@ bool AreFieldsNumeric(const std::vector<std::string>& fields, int first, int las
 }
 
 double ToNumber(std::string_view text) {
-    if (!IsNumberText(text)) throw ExchangeError("Type mismatch: '" + std::string(text) + "' is not a number");
-    return std::strtod(std::string(TrimWhitespace(text)).c_str(), nullptr);
+    if (!IsNumberText(text))
+        throw FieldValueError("Type mismatch: '" + std::string(text) + "' is not a number", std::string(text));
+    const double value = std::strtod(std::string(TrimWhitespace(text)).c_str(), nullptr);
+    if (!(std::fabs(value) < kNumberLimit))
+        throw FieldValueError("'" + std::string(text) + "' is out of range (a number is below 1e15 in magnitude)",
+                              std::string(text));
+    return value;
 }
+
+double NumberOrZero(std::string_view text) { return TrimWhitespace(text).empty() ? 0.0 : ToNumber(text); }
 
 int ToInt16(std::string_view text) { return static_cast<int>(ToWhole(text, -32768.0, 32767.0)); }
 
 std::int32_t ToInt32(std::string_view text) {
+    // A 32-bit number is a key or a count: a fraction names nothing.
+    const double value = ToNumber(text);
+    if (std::floor(value) != value)
+        throw FieldValueError("'" + std::string(text) + "' is not a whole number", std::string(text));
     return static_cast<std::int32_t>(ToWhole(text, -2147483648.0, 2147483647.0));
 }
 
@@ -478,13 +512,15 @@ std::string Bounds(double low, double high) { return NumberText(low) + " to " + 
 }  // namespace
 
 std::string ValueProblem(std::string_view text, bool, bool quoted) {
-    if (quoted) return {};
+    if (text.find_first_of("\r\n") != std::string_view::npos) return "holds a line break";
     const std::string_view t = TrimWhitespace(text);
     if (t.empty()) return {};
     double value = 0;
     bool outOfRange = false;
+    // A number in quotes is a number all the same where a number column reads it.
     if (NumberValue(t, value, outOfRange))
         return outOfRange ? "is out of range (a number is below 1e15 in magnitude)" : std::string();
+    if (quoted) return {};
     std::string_view word = t;
     if (word.front() == '+' || word.front() == '-') word.remove_prefix(1);
     if (EqualsNoCase(word, "nan") || EqualsNoCase(word, "inf") || EqualsNoCase(word, "infinity") ||
@@ -512,7 +548,7 @@ std::string FieldProblem(std::string_view text, const FieldRule& rule, bool quot
     }
     double value = 0;
     bool outOfRange = false;
-    if (quoted || !NumberValue(t, value, outOfRange)) return "is not a number";
+    if (!NumberValue(t, value, outOfRange)) return "is not a number";
     if (outOfRange) return "is out of range (a number is below 1e15 in magnitude)";
     switch (rule.check) {
         case FieldCheck::Number:
@@ -546,7 +582,6 @@ std::string DropMarkers(std::string_view text) {
 db::Value NumberField(std::string_view text) {
     const std::string_view t = TrimWhitespace(text);
     if (t.empty() || EqualsNoCase(t, "#NULL#")) return db::Value();
-    if (t.size() >= 2 && t.front() == '#') return db::Value(DropMarkers(t));
     const double v = ToNumber(t);
     if (std::floor(v) == v && std::fabs(v) < 9.0e15 && t.find_first_of(".eE") == std::string_view::npos)
         return db::Value(static_cast<long long>(v));
@@ -556,8 +591,49 @@ db::Value NumberField(std::string_view text) {
 db::Value YesNoField(std::string_view text) {
     const std::string u = Upper(TrimWhitespace(text));
     if (u.empty() || u == "#NULL#") return db::Value();
-    if (u.find("TRUE") != std::string::npos || u == "-1" || u == "1" || u == "YES") return db::Value(true);
-    return db::Value(false);
+    if (u == "#TRUE#" || u == "TRUE" || u == "YES" || u == "-1" || u == "1") return db::Value(true);
+    if (u == "#FALSE#" || u == "FALSE" || u == "NO" || u == "0") return db::Value(false);
+    throw FieldValueError("'" + std::string(text) + "' is neither Yes nor No", std::string(text));
+}
+
+bool YesNoWordField(std::string_view text, std::string_view yesWord, std::string_view noWord, WordMatch match) {
+    const bool exact = match == WordMatch::Exact;
+    const std::string_view t = match == WordMatch::AnyCase ? TrimWhitespace(text) : text;
+    const auto same = [&](std::string_view word) { return exact ? t == word : EqualsNoCase(t, word); };
+    if (same(yesWord)) return true;
+    if (same("NO") || same(noWord)) return false;
+    throw FieldValueError("'" + std::string(text) + "' is neither " + std::string(yesWord) + " nor " +
+                              (EqualsNoCase(noWord, "NO") ? std::string("NO") : "NO or " + std::string(noWord)),
+                          std::string(text));
+}
+
+double CheckedResult(double value, const std::string& what) {
+    if (!(std::fabs(value) < kNumberLimit))
+        throw ExchangeError(what + " comes to " + NumberText(value) + ", out of range (a number is below 1e15 in magnitude)");
+    return value;
+}
+
+std::string NameKey(std::string_view name) {
+    // Blanks, tabs and no-break spaces (UTF-8 C2 A0, Latin-1 A0) at either end.
+    const auto byte = [](std::string_view t, std::size_t i) { return static_cast<unsigned char>(t[i]); };
+    for (;;) {
+        if (!name.empty() && (name.front() == ' ' || name.front() == '\t' || byte(name, 0) == 0xA0))
+            name.remove_prefix(1);
+        else if (name.size() >= 2 && byte(name, 0) == 0xC2 && byte(name, 1) == 0xA0)
+            name.remove_prefix(2);
+        else
+            break;
+    }
+    for (;;) {
+        const std::size_t n = name.size();
+        if (n >= 2 && byte(name, n - 2) == 0xC2 && byte(name, n - 1) == 0xA0)
+            name.remove_suffix(2);
+        else if (n >= 1 && (name.back() == ' ' || name.back() == '\t' || byte(name, n - 1) == 0xA0))
+            name.remove_suffix(1);
+        else
+            break;
+    }
+    return ToLowerAscii(name);
 }
 
 }  // namespace tq::csvx

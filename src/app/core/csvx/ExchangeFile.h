@@ -27,6 +27,22 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// A field whose text does not convert to what its column holds (a number, a
+// whole number, Yes or No). It keeps the text, so that the import can name
+// the column of the record that holds it.
+class FieldValueError : public ExchangeError {
+public:
+    FieldValueError(const std::string& what, std::string text) : ExchangeError(what), m_text(std::move(text)) {}
+    const std::string& Text() const { return m_text; }
+
+private:
+    std::string m_text;
+};
+
+// A name as names are compared: without blanks, tabs and no-break spaces
+// (UTF-8 or Latin-1) at either end, ASCII letters in lower case.
+std::string NameKey(std::string_view name);
+
 // The value reader's rules for the fields of one kind's records. Every field
 // of every record is read by them before the kind's reader sees it; a field
 // that fails refuses the whole file.
@@ -68,10 +84,10 @@ struct RecordRules {
 // written in double quotes.
 std::string FieldProblem(std::string_view text, const FieldRule& rule, bool quoted);
 // Why a field fails the rules every field of a file follows, whatever its
-// column ("" when it passes): a number text is finite and below kNumberLimit
-// in magnitude (a value too small for a double is no number either); an
-// unquoted field starting with # is #NULL#, #TRUE#, #FALSE# or a #date#;
-// "NaN" and "Infinity" are no values.
+// column ("" when it passes): it holds no line break; a number text, quoted
+// or not, is finite and below kNumberLimit in magnitude (a value too small
+// for a double is no number either); an unquoted field starting with # is
+// #NULL#, #TRUE#, #FALSE# or a #date#; "NaN" and "Infinity" are no values.
 std::string ValueProblem(std::string_view text, bool quotedForm, bool quoted);
 
 // A file the value reader refuses: nothing of it is stored. Not an
@@ -189,10 +205,21 @@ public:
     std::string FileName() const;
     // "IOCurve.csv line 9" for the record last read.
     std::string Where() const;
+    // The column names of the header line, for messages.
+    void SetHeader(std::vector<std::string> names) { m_header = std::move(names); }
+    const std::vector<std::string>& Header() const { return m_header; }
+    // "column 3 (Penalty)": a 0-based column by its number and its name (the
+    // name given, else the header's).
+    std::string ColumnText(int column, const std::string& name = {}) const;
+    // The column of the record last read whose field is `text` ("" when no
+    // field is), as ColumnText gives it.
+    std::string ColumnHolding(std::string_view text) const;
+    // Refuses the file at the record last read (throws RefusedFile naming
+    // file and line before what).
+    [[noreturn]] void Refuse(const std::string& what) const;
 
 private:
     bool NextRawLine(std::string& line);
-    [[noreturn]] void Refuse(const std::string& what) const;
     void CheckRecord(const std::vector<std::string>& fields, const std::vector<bool>& quoted, bool quotedForm);
 
     std::string m_path;
@@ -207,6 +234,8 @@ private:
     const RecordRules* m_rules = nullptr;
     int m_headerWidth = 0;
     std::vector<bool> m_quoted;                    // the fields of the record last read written in quotes
+    std::vector<std::string> m_fields;             // the fields of the record last read
+    std::vector<std::string> m_header;             // the header's column names
     std::unordered_map<std::string, long> m_keys;  // key → line it was first read at
 };
 
@@ -231,18 +260,33 @@ bool AreFieldsNumeric(const std::vector<std::string>& fields, int first, int las
 bool AreFieldsNonNegative(const std::vector<std::string>& fields, int first, int last, bool asReal);
 // A text as a 16-bit integer (half to even); throws as above.
 int ToInt16(std::string_view text);
-// A text as a 32-bit integer (half to even); throws as above.
+// A text as a 32-bit integer; a fraction throws FieldValueError ("is not a
+// whole number"), and otherwise it throws as above.
 std::int32_t ToInt32(std::string_view text);
-// A text as a number; throws ExchangeError "Type mismatch" when it is none.
+// A text as a number; throws FieldValueError "Type mismatch" when it is none,
+// and one saying so when it is not below kNumberLimit in magnitude.
 double ToNumber(std::string_view text);
+// The same, with 0 for an empty (or blank) field.
+double NumberOrZero(std::string_view text);
 
-// A field of the quoted form as a stored value: "#NULL#" and an empty field
-// are Null, a "#...#" date its date text, otherwise a number (ExchangeError
-// when it is none).
+// A field of a number column as a stored value: "#NULL#" and an empty field
+// are Null, otherwise a number; anything else (a #TRUE#, #FALSE# or #date#
+// marker included) throws FieldValueError.
 db::Value NumberField(std::string_view text);
-// A Yes/No field: "#TRUE#"/"#FALSE#" (any case, blanks around), "True",
-// "-1", "1", "Yes" are true; Null for "#NULL#" and empty.
+// A Yes/No field: "#TRUE#", "True", "Yes", "-1" and "1" are true, "#FALSE#",
+// "False", "No" and "0" false (any case, blanks around); Null for "#NULL#"
+// and empty. Any other text throws FieldValueError.
 db::Value YesNoField(std::string_view text);
+// A Yes/No word of a kind that writes its own yes word: the yes word is
+// true, "NO" or `noWord` false; empty and any other text throw
+// FieldValueError. AnyCase: blanks around and case aside; AnyCaseUntrimmed:
+// case aside, blanks count; Exact: the words as they stand.
+enum class WordMatch { AnyCase, AnyCaseUntrimmed, Exact };
+bool YesNoWordField(std::string_view text, std::string_view yesWord = "YES", std::string_view noWord = "NO",
+                    WordMatch match = WordMatch::AnyCase);
+// A computed value that is stored (a ratio, a sum): finite and below
+// kNumberLimit in magnitude, else ExchangeError naming it.
+double CheckedResult(double value, const std::string& what);
 // A field with its # markers dropped ("#2010-01-01#" → "2010-01-01").
 std::string DropMarkers(std::string_view text);
 

@@ -83,14 +83,30 @@ void ImportLog::Create(const std::string& casePath, const std::string& name) {
     m_lines = 0;
 }
 
-void ImportLog::Line(const std::string& text) {
+void ImportLog::Write(const std::string& text, bool echo) {
     if (m_out.is_open()) m_out << text << "\r\n";
+    if (echo && m_echo) m_echo(text);
+}
+
+void ImportLog::Line(const std::string& text) {
+    const std::string where = m_where ? m_where() : std::string();
+    Write(where.empty() ? text : where + ": " + text, true);
     ++m_lines;
 }
 
-void ImportLog::Head(const std::string& text) {
-    if (m_out.is_open()) m_out << text << "\r\n";
+void ImportLog::LineFor(const std::string& where, const std::string& text) {
+    Write(where + ": " + text, true);
+    ++m_lines;
 }
+
+void ImportLog::Note(const std::string& text) {
+    Write(text, true);
+    ++m_lines;
+}
+
+void ImportLog::Head(const std::string& text) { Write(text, true); }
+
+void ImportLog::Refusal(const std::string& text, bool echo) { Write(text, echo); }
 
 void ImportLog::Quoted(const std::vector<std::string>& fields, const std::string& reason) {
     std::vector<XValue> values;
@@ -110,10 +126,18 @@ void ImportSession::Stop(const std::string& text, MsgIcon icon, const std::strin
     throw ImportStop{};
 }
 
+void ImportSession::StopAt(int column, const std::string& text, MsgIcon icon, const std::string& title) {
+    const std::string where = file.Where() + ", " + file.ColumnText(column);
+    log.Refusal(where + ": " + text);
+    Stop(text + "\r\n" + where, icon, title);
+}
+
 void ImportSession::Fail(const std::string& what) const { throw ExchangeError(file.Where() + ", " + what); }
 
 void ImportSession::Rewind() {
+    std::vector<std::string> header = file.Header();
     file = ExchangeReader(file.Path());
+    file.SetHeader(std::move(header));
     file.SkipLines(spec.skipLines);
     file.CheckRecords(rules, headerWidth);
 }
@@ -125,6 +149,13 @@ int FieldCount(std::string_view line) {
     int count = 0;
     for (std::size_t pos = 0; pos <= line.size(); ++count) app::ScanCsvField(line, pos, app::CsvFieldRules::Exchange);
     return count;
+}
+
+// The column names of a header line (quoted-field rules).
+std::vector<std::string> HeaderNames(std::string_view line) {
+    std::vector<std::string> names;
+    for (std::size_t pos = 0; pos <= line.size();) names.push_back(app::ScanCsvField(line, pos, app::CsvFieldRules::Exchange));
+    return names;
 }
 
 // Runs the writes of one import as one transaction: what the reader stored
@@ -152,6 +183,14 @@ private:
 
 }  // namespace
 
+std::string ErrorText(const ExchangeReader& file, const std::exception& error) {
+    std::string what = error.what();
+    if (what.rfind(file.FileName() + " line ", 0) == 0) return what;
+    std::string column;
+    if (const auto* value = dynamic_cast<const FieldValueError*>(&error)) column = file.ColumnHolding(value->Text());
+    return file.Where() + ", " + (column.empty() ? std::string() : column + ": ") + what;
+}
+
 namespace {
 
 std::map<std::string, RecordRules>& RuleRegistry() {
@@ -169,6 +208,12 @@ const RecordRules* RulesOfKind(const std::string& kind) {
 
 void RegisterRules(const std::string& kind, RecordRules rules) { RuleRegistry()[kind] = std::move(rules); }
 
+void AddWholeColumns(const std::string& kind, std::initializer_list<std::pair<int, const char*>> columns) {
+    RecordRules& rules = RuleRegistry()[kind];
+    for (const auto& [column, name] : columns)
+        rules.fields.push_back({.column = column, .name = name, .check = FieldCheck::Whole, .nullable = true});
+}
+
 Outcome RunImport(ExchangeEnv& env, const ImportSpec& spec, const std::function<void(ImportSession&)>& records) {
     if (!spec.confirm.empty() &&
         env.prompt.MessageBox(spec.confirm, MsgButtons::YesNo, spec.confirmIcon, spec.confirmTitle) != MsgResult::Yes)
@@ -181,13 +226,13 @@ Outcome RunImport(ExchangeEnv& env, const ImportSpec& spec, const std::function<
     std::optional<ExchangeReader> file;
     StagedOutputFiles files;
     bool writesFiles = false;
-    const auto systemError = [&](std::string what) {
+    const auto systemError = [&](const std::exception& error) {
         if (!files.Empty()) writesFiles = true;
         files.Discard();
-        log.Close();
         if (progress.State().visible) progress.Finish();
-        // Every error names the file and the line where reading stood.
-        if (file && what.rfind(file->FileName() + " line ", 0) != 0) what = file->Where() + ", " + what;
+        std::string what = file ? ErrorText(*file, error) : std::string(error.what());
+        log.Refusal(what);
+        log.Close();
         if (writesFiles) what += "\r\nNothing was imported.";
         env.prompt.MessageBox(spec.systemErrorPrefix + what, MsgButtons::OK, MsgIcon::Information,
                               spec.errorTitled ? spec.title : std::string());
@@ -196,6 +241,7 @@ Outcome RunImport(ExchangeEnv& env, const ImportSpec& spec, const std::function<
     try {
         if (spec.keepsLog) log.Create(env.casePath, spec.logName);
         file.emplace(*path);
+        log.SetSource([&] { return file->Where(); }, env.logEcho);
         std::string line1;
         const bool hasLine = file->ReadLine(line1);
         if ((spec.test == KeywordTest::Field && (!hasLine || !KeywordFieldTest(line1, spec.keyword))) ||
@@ -223,7 +269,11 @@ Outcome RunImport(ExchangeEnv& env, const ImportSpec& spec, const std::function<
         for (int i = 0; i < skip; ++i) {
             std::string line;
             if (!file->ReadLine(line)) break;
-            if (i == skip - 1 && spec.skipLines >= 2) headerWidth = FieldCount(line);
+            if (i == skip - 1 && spec.skipLines >= 2) {
+                headerWidth = FieldCount(line);
+                // A header of one field names no columns.
+                if (headerWidth >= 2) file->SetHeader(HeaderNames(line));
+            }
         }
 
         ImportTransaction transaction(env.db);
@@ -250,6 +300,7 @@ Outcome RunImport(ExchangeEnv& env, const ImportSpec& spec, const std::function<
             if (progress.State().visible) progress.Finish();
             return stop.outcome;
         } catch (const RefusedFile& refused) {
+            log.Refusal(refused.what);
             log.Close();
             if (progress.State().visible) progress.Finish();
             env.prompt.MessageBox(spec.systemErrorPrefix + refused.what, MsgButtons::OK, MsgIcon::Exclamation,
@@ -266,7 +317,7 @@ Outcome RunImport(ExchangeEnv& env, const ImportSpec& spec, const std::function<
             // The rows are in: only a file could not be put into place.
             files.Discard();
             writesFiles = false;
-            return systemError(std::string(e.what()) + "\r\nThe rows were imported; the file was not replaced.");
+            return systemError(ExchangeError(std::string(e.what()) + "\r\nThe rows were imported; the file was not replaced."));
         }
         if (log.Lines() == 0) {
             env.prompt.MessageBox(spec.success, MsgButtons::OK, spec.successIcon,
@@ -282,9 +333,9 @@ Outcome RunImport(ExchangeEnv& env, const ImportSpec& spec, const std::function<
         return Outcome::Rejected;
     } catch (const OutputFileError& e) {
         writesFiles = true;
-        return systemError(e.what());
+        return systemError(e);
     } catch (const std::exception& e) {
-        return systemError(e.what());
+        return systemError(e);
     }
 }
 

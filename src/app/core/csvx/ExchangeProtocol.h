@@ -49,6 +49,9 @@ struct ExchangeEnv {
     // The catalogue kind being imported (StartImport sets it): its value
     // reader's rules.
     std::string kind = {};
+    // Gets every line an import writes to its log, as written (may be empty):
+    // the command line shows them.
+    std::function<void(const std::string&)> logEcho = {};
 };
 
 // How an exchange ended.
@@ -100,9 +103,25 @@ class ImportLog {
 public:
     ImportLog() = default;
     void Create(const std::string& casePath, const std::string& name = kImportLogName);
+    // Each line that rejects a record starts with where(): ("IOCurve.csv line
+    // 9: "); each line written goes to echo too. Either may be empty.
+    void SetSource(std::function<std::string()> where, std::function<void(const std::string&)> echo) {
+        m_where = std::move(where);
+        m_echo = std::move(echo);
+    }
+    // A rejected record: counted, written after where().
     void Line(const std::string& text);
+    // A rejected record logged after the file was read on: written after
+    // `where` ("events.csv line 7"), which names it.
+    void LineFor(const std::string& where, const std::string& text);
+    // A counted line about what the whole file made (no one record of it),
+    // written as it is.
+    void Note(const std::string& text);
     // A head line of the log: written, not counted as a rejection.
     void Head(const std::string& text);
+    // The refusal that stopped the import, written last (not counted; echoed
+    // when told, else its message shows it).
+    void Refusal(const std::string& text, bool echo = false);
     // Quoted form: the record's fields as texts, then the reason.
     void Quoted(const std::vector<std::string>& fields, const std::string& reason);
     // Plain form: the reason, then the fields joined by ",".
@@ -114,9 +133,12 @@ public:
     void Close() { if (m_out.is_open()) m_out.close(); }
 
 private:
+    void Write(const std::string& text, bool echo);
     std::string m_path;
     FileWriter m_out;
     int m_lines = 0;
+    std::function<std::string()> m_where;
+    std::function<void(const std::string&)> m_echo;
 };
 
 inline constexpr const char* kReaderFilter = "(*.csv)|*.csv";
@@ -177,16 +199,30 @@ struct ImportSession {
     // A message box; then the import stops and is rolled back.
     [[noreturn]] void Stop(const std::string& text, app::MsgIcon icon = app::MsgIcon::Information,
                            const std::string& title = {});
+    // The same for a field of the record last read: the message's text is
+    // followed by a line naming the file, line and column, and the log gets
+    // them with the text.
+    [[noreturn]] void StopAt(int column, const std::string& text, app::MsgIcon icon = app::MsgIcon::Information,
+                             const std::string& title = {});
     // Reopens the file for the second pass of a two-pass reader and skips the same lines.
     void Rewind();
     // An error naming the file and line of the record last read.
     [[noreturn]] void Fail(const std::string& what) const;
 };
 
+// The text of an error of an import: it names the file and the line where
+// reading stood (unless it does so already) and, for a field that does not
+// convert, the column that holds it.
+std::string ErrorText(const ExchangeReader& file, const std::exception& error);
+
 // The value reader's rules of a catalogue kind; null when it has none beyond
 // the rules of every file. Kinds register theirs with their readers.
 const RecordRules* RulesOfKind(const std::string& kind);
 void RegisterRules(const std::string& kind, RecordRules rules);
+// Adds to a kind's rules columns that hold whole-number keys or codes
+// (0-based column and name): a fraction there is refused; empty fields are
+// left to the reader.
+void AddWholeColumns(const std::string& kind, std::initializer_list<std::pair<int, const char*>> columns);
 
 // Runs a reader: the question, the open dialog, the log, the keyword test,
 // the skipped lines, then records(session) inside one transaction that is

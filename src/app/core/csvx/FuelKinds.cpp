@@ -50,7 +50,7 @@ Outcome ImportFuelList(ExchangeEnv& env, const CatalogueEntry& e, const std::str
             const std::string id = Trim(f[0]);
             if (!id.empty()) {
                 rename.Reset();
-                rename.BindAll({f[1], static_cast<long long>(LeadingNumber(id))});
+                rename.BindAll({f[1], static_cast<long long>(ToInt32(id))});
                 if (rename.Execute() > 0) continue;
             }
             add.Reset();
@@ -95,10 +95,10 @@ Outcome ImportFuelGroup(ExchangeEnv& env, const CatalogueEntry& e, const std::st
             db::Value distribution;
             for (std::size_t i = 0; i < kDistributionNames.size(); ++i)
                 if (Trim(f[4]) == kDistributionNames[i]) distribution = db::Value(static_cast<int>(i));
-            const double variation = LeadingNumber(f[2]), percentile = LeadingNumber(f[3]);
+            const double variation = NumberOrZero(f[2]), percentile = NumberOrZero(f[3]);
             const std::string id = Trim(f[0]);
             if (!id.empty()) {
-                const long long key = static_cast<long long>(LeadingNumber(id));
+                const long long key = ToInt32(id);
                 const int changed =
                     distribution.IsNull()
                         ? env.db.Execute("UPDATE FuelGroup SET FuelGroupName = ?1, MCVariation = ?2, MCPercentile = ?3 "
@@ -300,6 +300,8 @@ Outcome ExportFuelCostDaily(ExchangeEnv& env, const CatalogueEntry& e, const std
 }  // namespace
 
 void RegisterFuelKinds(Catalogue& c) {
+    AddWholeColumns("FuelListCsv", {{0, "FuelID"}});
+    AddWholeColumns("FuelGroupCsv", {{0, "FuelGroupID"}});
     c.RegisterReader("FuelListCsv", ImportFuelList, 3);
     c.RegisterWriter("FuelListCsv", ExportFuelList);
     c.RegisterReader("FuelGroupCsv", ImportFuelGroup, 2);

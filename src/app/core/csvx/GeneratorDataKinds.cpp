@@ -110,14 +110,7 @@ Outcome ImportDistribution(ExchangeEnv& env, const CatalogueEntry& e, bool reser
                 failed = true;
             }
         }
-        if (failed) {
-            s.log.Close();
-            if (env.prompt.MessageBox("Error was found from import file.\r\nOpen log file?", app::MsgButtons::YesNo,
-                                      MsgIcon::Exclamation) == app::MsgResult::Yes &&
-                env.openInNotepad)
-                env.openInNotepad(s.log.Path());
-            throw ImportStop{};
-        }
+        if (failed) StopAfterCheckPass(s);
         s.Rewind();
         EmptyTable(env.db, reserve ? "GenerationReserveDistribution" : "GenerationDistribution");
         while (s.file.ReadPlain(f)) {
@@ -129,7 +122,7 @@ Outcome ImportDistribution(ExchangeEnv& env, const CatalogueEntry& e, bool reser
             if (!reserve) {
                 env.db.Execute("INSERT INTO GenerationDistribution (GeneratorName, GeneratorID, Type, Name, Percentage, "
                                "GeneratorKey) VALUES (?1, ?2, ?3, ?4, ?5, ?6)",
-                               {name, Trim(f[1]), type, element, LeadingNumber(f[4]), key});
+                               {name, Trim(f[1]), type, element, NumberAt(s, f, 4, "Percentage"), key});
                 continue;
             }
             const auto id = type == "AREA" ? areas.Find(element) : regions.Find(element);
@@ -191,8 +184,8 @@ Outcome ImportGeneratorCapacityDeration(ExchangeEnv& env, const CatalogueEntry& 
         EmptyTable(env.db, "GenCapacityDeration");
         Fields f;
         while (s.file.ReadRecord(12, f)) {
-            if (!units.Find(f[0])) s.Stop("No found generator: " + f[0], MsgIcon::None);
-            if (!areas.Find(f[1])) s.Stop("No found load area: " + f[1], MsgIcon::None);
+            if (!units.Find(f[0])) s.StopAt(0, "No found generator: " + f[0], MsgIcon::None);
+            if (!areas.Find(f[1])) s.StopAt(1, "No found load area: " + f[1], MsgIcon::None);
             db::Params values{f[0], f[1]};
             for (std::size_t i = 2; i < 12; ++i)
                 values.push_back(NumberAt(s, f, i, (i % 2 == 0 ? "L" : "M") + std::to_string(i / 2)));
@@ -222,7 +215,7 @@ Outcome ImportGeneratorTransitionRate(ExchangeEnv& env, const CatalogueEntry& e,
         Fields f;
         while (s.file.ReadRecord(11, f)) {
             const auto unit = units.Find(f[0]);
-            if (!unit) s.Stop("No found generator: " + f[0], MsgIcon::None);
+            if (!unit) s.StopAt(0, "No found generator: " + f[0], MsgIcon::None);
             db::Params values{*unit, NumberAt(s, f, 3, "Block Key")};
             for (std::size_t i = 4; i < 11; ++i) values.push_back(NumberAt(s, f, i, "B" + std::to_string(i - 3)));
             env.db.Execute("INSERT INTO GenTransitionRate (GenKey, BlockKey, B1, B2, B3, B4, B5, B6, B7) "

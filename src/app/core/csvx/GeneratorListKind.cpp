@@ -46,7 +46,26 @@ db::Value DateValue(const std::string& field, const char* column) {
 }
 
 std::string OrNA(const std::string& text) { return text.empty() ? "NA" : text; }
-bool IsYesText(const std::string& text) { return ToUpper(text) == "YES"; }
+
+// A Yes/No word ("Yes" or "No", any case) of a column.
+bool IsYesText(const std::string& text, const char* column) {
+    try {
+        return YesNoWordField(text, "YES", "NO", WordMatch::AnyCaseUntrimmed);
+    } catch (const ExchangeError& err) {
+        throw RecordError{std::string(column) + ": " + err.what()};
+    }
+}
+
+// A Yes/No flag (#TRUE#, #FALSE#, ...) of a column; empty and #NULL# are No
+// when `emptyIsNo`, else Null.
+db::Value Flag(const std::string& text, const char* column, bool emptyIsNo) {
+    try {
+        const db::Value flag = YesNoField(text);
+        return emptyIsNo && flag.IsNull() ? db::Value(false) : flag;
+    } catch (const ExchangeError& err) {
+        throw RecordError{std::string(column) + ": " + err.what()};
+    }
+}
 
 // The completion of the unit tables: rows of units of another type removed,
 // default rows for units of the table's type that have none. `status` gets
@@ -210,7 +229,7 @@ Outcome ImportGeneratorList(ExchangeEnv& env, const CatalogueEntry& e, const std
                                   f[5],
                                   type,
                                   OrNA(f[7]),
-                                  IsYesText(f[8]),
+                                  IsYesText(f[8], "Cogen"),
                                   OrNA(f[9]),
                                   OrNA(f[10]),
                                   DateValue(f[11], "Commission Date"),
@@ -218,15 +237,15 @@ Outcome ImportGeneratorList(ExchangeEnv& env, const CatalogueEntry& e, const std
                                   status.value_or(db::Value(0)),
                                   Stored(f[14], "FOR"),
                                   outage,
-                                  ToUpper(f[16]).find("TRUE") != std::string::npos,
+                                  Flag(f[16], "ServiceStatus", true),
                                   Stored(f[17], "InitialDispatch(MW)"),
                                   Stored(f[18], "MinCap(MW)"),
                                   Stored(f[19], "MaxCap(MW)"),
-                                  YesNoField(f[20]),
+                                  Flag(f[20], "Must Run", false),
                                   Stored(f[21], "Minimum Up Time(Hr)"),
                                   Stored(f[22], "Minimum Down Time(Hr)"),
                                   area.value_or(db::Value()),
-                                  IsYesText(f[25]),
+                                  IsYesText(f[25], "Save To Binary"),
                                   f[26],
                                   f[27],
                                   f[28],
@@ -256,7 +275,7 @@ Outcome ImportGeneratorList(ExchangeEnv& env, const CatalogueEntry& e, const std
             }
             if (!reason.empty()) {
                 // The first record that fails stops the import; the log opens at once.
-                s.log.Quoted(f, "Error description: " + s.file.Where() + ", " + reason);
+                s.log.Quoted(f, "Error description: " + reason);
                 s.log.Close();
                 if (env.openInNotepad) env.openInNotepad(s.log.Path());
                 env.prompt.MessageBox(s.file.Where() + ", " + reason + "; nothing was imported", app::MsgButtons::OK,

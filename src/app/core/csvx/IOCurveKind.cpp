@@ -284,6 +284,7 @@ Outcome ExportIOCurve(ExchangeEnv& env, const CatalogueEntry& e, const std::stri
 }  // namespace
 
 void RegisterIOCurveKind(Catalogue& c) {
+    AddWholeColumns("IOCurveCsv", {{0, "GeneratorKey"}});
     c.RegisterReader("IOCurveCsv", ImportIOCurve, 3);
     c.RegisterWriter("IOCurveCsv", ExportIOCurve);
 }

@@ -21,11 +21,7 @@ const char* const kInterfaceTitle = "Import Interface";
 const char* const kAssignmentTitle = "Import Interface Branch Assignments";
 
 std::int32_t WholeAt(const ImportSession& s, const std::string& text, const char* column) {
-    try {
-        return ToInt32(TrimWhitespace(text));
-    } catch (const ExchangeError& err) {
-        s.Fail(std::string(column) + ": " + err.what());
-    }
+    return WholeNumberAt(s, TrimWhitespace(text), column);
 }
 
 double RealAt(const ImportSession& s, const std::string& text, const char* column) {
@@ -56,7 +52,7 @@ Outcome ImportInterfaceGeneral(ExchangeEnv& env, const CatalogueEntry& e, const 
         while (s.file.ReadRecord(6, f)) {
             if (Trim(f[0]).empty()) continue;
             const long long id = WholeAt(s, f[0], "ID");
-            const db::Params values{id, Trim(f[1]), ToUpper(Trim(f[2])) == "YES", RealAt(s, f[3], "Penalty"),
+            const db::Params values{id, Trim(f[1]), YesNoWordField(f[2]), RealAt(s, f[3], "Penalty"),
                                     YesNoField(f[4]), YesNoField(f[5])};
             if (env.db.Execute("UPDATE Interface SET InterfaceName = ?2, Monitored = ?3, Penalty = ?4, "
                                "Commitment = ?5, Dispatch = ?6 WHERE InterfaceID = ?1",
@@ -409,13 +405,16 @@ Outcome ImportInterfaceRamping(ExchangeEnv& env, const CatalogueEntry& e, const 
             if (Trim(f[0]).empty()) continue;
             const std::int32_t id = WholeAt(s, f[0], "ID");
             const db::Params values{id,
-                                    ToUpper(Trim(f[2])) == "YES",
+                                    YesNoWordField(f[2]),
                                     WholeAt(s, f[3], "HourReference"),
                                     RealAt(s, f[4], "RampUpLimit (MW)"),
                                     RealAt(s, f[5], "RampUpPenalty"),
                                     RealAt(s, f[6], "RampDownLimit (MW)"),
                                     RealAt(s, f[7], "RampDownPenalty")};
-            if (!ids.Find(std::to_string(id))) continue;  // not an interface of the case
+            if (!ids.Find(std::to_string(id))) {  // not an interface of the case: the line is rejected
+                s.log.Quoted({f[0], f[1]}, " -- this row's interface ID cannot be found in the database");
+                continue;
+            }
             env.db.Execute("INSERT INTO InterfaceRampingRate (InterfaceID, IfUseRampingPenalty, HourReference, "
                            "RampUpLimit, RampUpPenalty, RampDownLimit, RampDownPenalty) VALUES (?1, ?2, ?3, ?4, ?5, "
                            "?6, ?7)",
@@ -460,7 +459,7 @@ Outcome ImportInterfaceTransitionRate(ExchangeEnv& env, const CatalogueEntry& e,
         Fields f;
         while (s.file.ReadRecord(9, f)) {
             // A name the case does not have stops the import; nothing is kept.
-            if (!names.Find(f[0])) s.Stop("No found interface: " + f[0], MsgIcon::None);
+            if (!names.Find(f[0])) s.StopAt(0, "No found interface: " + f[0], MsgIcon::None);
             db::Params values{f[0]};
             try {
                 values.push_back(ToInt16(f[1]));
@@ -501,6 +500,12 @@ long long AddInterface(db::Connection& db, const std::string& name) {
 }
 
 void RegisterInterfaceKinds(Catalogue& c) {
+    {
+        // A violation penalty is never negative.
+        RecordRules rules;
+        rules.fields = {{.column = 3, .name = "Penalty", .nullable = true, .low = 0}};
+        RegisterRules("InterfaceGeneralCsv", std::move(rules));
+    }
     c.RegisterReader("InterfaceGeneralCsv", ImportInterfaceGeneral, 5);
     c.RegisterWriter("InterfaceGeneralCsv", ExportInterfaceGeneral);
     c.RegisterReader("InterfaceBranchAssignmentCsv", ImportInterfaceBranchAssignment, 4);
@@ -509,6 +514,14 @@ void RegisterInterfaceKinds(Catalogue& c) {
     c.RegisterWriter("InterfaceLimitMonthlyCsv", ExportInterfaceLimitMonthly);
     c.RegisterReader("InterfaceLimitHourlyCsv", ImportInterfaceLimitHourly, 4);
     c.RegisterWriter("InterfaceLimitHourlyCsv", ExportInterfaceLimitHourly);
+    {
+        // One line per interface and hour of reference; a penalty is a cost, never negative.
+        RecordRules rules;
+        rules.key = {0, 3};
+        rules.fields = {{.column = 5, .name = "RampUpPenalty", .nullable = true, .low = 0},
+                        {.column = 7, .name = "RampDownPenalty", .nullable = true, .low = 0}};
+        RegisterRules("InterfaceRampingCsv", std::move(rules));
+    }
     c.RegisterReader("InterfaceRampingCsv", ImportInterfaceRamping, 4);
     c.RegisterWriter("InterfaceRampingCsv", ExportInterfaceRamping);
     {

@@ -48,6 +48,26 @@ void MonthlyRows::Upsert(const db::Value& generatorKey, const db::Value& dataTyp
     m_rows.emplace(key, m_db.LastInsertId());
 }
 
+void RefuseField(const ImportSession& s, const std::vector<std::string>& f, std::size_t column,
+                 const std::string& why) {
+    const std::string text = column < f.size() ? f[column] : std::string();
+    s.file.Refuse(s.file.ColumnText(static_cast<int>(column)) + ": '" + text + "' " + why);
+}
+
+KeySet::KeySet(db::Connection& db, const std::string& sql) {
+    db::Statement st = db.Prepare(sql);
+    const int n = st.ColumnCount();
+    std::vector<std::int64_t> key(static_cast<std::size_t>(n));
+    while (st.Step()) {
+        bool whole = true;
+        for (int i = 0; i < n && whole; ++i) {
+            whole = st.ColumnType(i) == db::ValueType::Integer;
+            if (whole) key[static_cast<std::size_t>(i)] = st.GetInt64(i);
+        }
+        if (whole) m_keys.insert(key);
+    }
+}
+
 void StopAfterCheckPass(ImportSession& s) {
     s.log.Close();
     if (s.env.prompt.MessageBox("Error was found from import file.\r\nOpen log file?", app::MsgButtons::YesNo,
@@ -63,12 +83,12 @@ NameMap::NameMap(db::Connection& db, const std::string& sql) {
 }
 
 std::optional<db::Value> NameMap::Find(std::string_view name) const {
-    const auto it = m_keys.find(ToLowerAscii(name));
+    const auto it = m_keys.find(NameKey(name));
     if (it == m_keys.end()) return std::nullopt;
     return it->second;
 }
 
-void NameMap::Add(std::string_view name, const db::Value& key) { m_keys.emplace(ToLowerAscii(name), key); }
+void NameMap::Add(std::string_view name, const db::Value& key) { m_keys.emplace(NameKey(name), key); }
 
 namespace {
 

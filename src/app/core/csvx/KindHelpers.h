@@ -10,6 +10,7 @@
 
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
@@ -40,7 +41,9 @@ inline void WriteQuotedRows(ExchangeWriter& w, Progress& p, const std::vector<st
     }
 }
 
-// The whole number of a field; one out of range stops the import naming its column.
+// The whole number of a field (blanks around it allowed); a text that is no
+// number, a fraction or a number beyond 32 bits stops the import naming its
+// column.
 std::int32_t WholeNumberAt(const ImportSession& s, std::string_view text, const std::string& column);
 
 inline std::string Trim(std::string_view s) { return std::string(TrimWhitespace(s)); }
@@ -55,8 +58,9 @@ inline std::string ToUpper(std::string_view s) {
 // so a table read back from its own file gets the keys it had.
 void EmptyTable(db::Connection& db, const std::string& table);
 
-// Names to keys, matched as the database compares text (ASCII case ignored),
-// loaded once per import. The first row of a name wins.
+// Names to keys, matched as names compare (NameKey: blanks and no-break
+// spaces around and ASCII case aside), loaded once per import. The first row
+// of a name wins.
 class NameMap {
 public:
     NameMap() = default;
@@ -164,6 +168,26 @@ private:
 void AppendValue(std::string& line, const db::Value& value);
 // The same for a number column (XValue::Number): text written bare.
 void AppendNumber(std::string& line, const db::Value& value);
+
+// Refuses the file at the record last read, naming its file, line and the
+// column with its text: "Owner_Generator.csv line 7, column 3 (OwnerID):
+// '99' names no owner".
+[[noreturn]] void RefuseField(const ImportSession& s, const std::vector<std::string>& f, std::size_t column,
+                              const std::string& why);
+
+// The keys of the rows of a table, each a tuple of whole numbers (rows with
+// a key that is no whole number are left out), loaded once per import, for
+// checking that a record names an element that exists.
+class KeySet {
+public:
+    // sql: SELECT key1[, key2 ...] FROM ...
+    KeySet(db::Connection& db, const std::string& sql);
+    bool Has(const std::vector<std::int64_t>& key) const { return m_keys.contains(key); }
+    bool Has(std::int64_t key) const { return m_keys.contains({key}); }
+
+private:
+    std::set<std::vector<std::int64_t>> m_keys;
+};
 
 // Writes a two-pass reader's outcome when its check pass logged lines: the
 // question "Error was found from import file." / "Open log file?", then

@@ -115,7 +115,7 @@ Outcome ImportLossMonitor(ExchangeEnv& env, const CatalogueEntry& e, const std::
         std::set<long long> kept;
         Fields f;
         while (s.file.ReadRecord(2, f)) {
-            const bool monitored = ToUpper(Trim(f[1])) == "TRUE";
+            const bool monitored = YesNoWordField(f[1], "TRUE", "FALSE");
             if (const auto id = entries.Find(f[0])) {
                 env.db.Execute("UPDATE LossInterface SET Monitored = ?2 WHERE LossInterfaceID = ?1", {*id, monitored});
                 kept.insert(id->AsInt64());

@@ -27,7 +27,7 @@ bool IsNullField(const std::string& field) {
 }
 
 db::Value LenientField(const std::string& field) {
-    return IsNullField(field) ? db::Value() : db::Value(LeadingNumber(field));
+    return IsNullField(field) ? db::Value() : db::Value(ToNumber(field));
 }
 
 XValue PercentValue(const db::Value& fraction) {
@@ -52,7 +52,8 @@ db::Value YesNoAnyField(const std::string& field) {
     if (u.empty() || u == "#NULL#") return db::Value();
     if (u == "#TRUE#" || u == "TRUE" || u == "YES") return db::Value(true);
     if (u == "#FALSE#" || u == "FALSE" || u == "NO") return db::Value(false);
-    return db::Value(LeadingNumber(u) != 0);
+    if (!IsNumberText(u)) throw FieldValueError("'" + field + "' is neither Yes nor No", field);
+    return db::Value(ToNumber(u) != 0);
 }
 
 XValue YesNoWord(const db::Value& value) { return XValue::Text(!value.IsNull() && value.AsBool() ? "YES" : "NO"); }
@@ -68,11 +69,11 @@ std::string FirstRowJoin(const std::string& join, const std::string& table, cons
 void StopWithReexport(ImportSession& s, const std::exception& error, const std::vector<std::string>& record,
                       std::size_t logged, const std::string& words, const std::string& title,
                       const std::string& questionTitle) {
-    std::string what = error.what();
-    if (what.rfind(s.file.FileName() + " line ", 0) != 0) what = s.file.Where() + ", " + what;
+    const std::string what = ErrorText(s.file, error);
     if (record.size() >= logged && logged > 0)
         s.log.Quoted(std::vector<std::string>(record.begin(), record.begin() + static_cast<long>(logged) - 1),
                      record[logged - 1]);
+    s.log.Refusal(what);
     if (s.progress.State().visible) s.progress.Finish();
     s.log.Close();
     s.env.prompt.MessageBox("System error: " + what + ".\r\nYou may re-export data using the menu of Export|" + words + ".",

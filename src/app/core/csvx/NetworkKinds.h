@@ -31,16 +31,17 @@ void RegisterNetworkKinds(Catalogue& catalogue);
 
 // "#NULL#" or an empty field.
 bool IsNullField(const std::string& field);
-// A lenient number (the number the text begins with, 0 when none); a null
-// field stays null so that a row reads back what its file holds.
+// A number field: a null field stays null so that a row reads back what its
+// file holds; a text that is no number throws FieldValueError.
 db::Value LenientField(const std::string& field);
 // A fraction written as a percentage: the shortest text of 100 times the
 // value that reads back (divided by 100) as the value itself, so 0.15 is 15.
 XValue PercentValue(const db::Value& fraction);
-// A percentage field read back as a fraction (lenient; null stays null).
+// A percentage field read back as a fraction (null stays null).
 db::Value PercentField(const std::string& field);
 // A Yes/No field: #TRUE#/#FALSE#, True/False, YES/NO (any case) or a
-// number (0 is No); empty and #NULL# are null.
+// number (0 is No); empty and #NULL# are null; any other text throws
+// FieldValueError.
 db::Value YesNoAnyField(const std::string& field);
 // "YES" for a true value, otherwise "NO" (a null included).
 XValue YesNoWord(const db::Value& value);

@@ -33,11 +33,7 @@ double RealAt(const ImportSession& s, const std::string& text, const std::string
 }
 
 std::int32_t WholeAt(const ImportSession& s, const std::string& text, const std::string& column) {
-    try {
-        return ToInt32(text);
-    } catch (const ExchangeError& err) {
-        s.Fail(column + ": " + err.what());
-    }
+    return WholeNumberAt(s, text, column);
 }
 
 // ---- General information ----
@@ -60,7 +56,7 @@ Outcome ImportNomogramGeneral(ExchangeEnv& env, const CatalogueEntry& e, const s
                 s.log.Line("Nomogram Name is longer than 50 characters: " + f[0]);
                 continue;
             }
-            const db::Value active(ToUpper(Trim(f[1])) == "YES");
+            const db::Value active(YesNoWordField(f[1]));
             const double c = RealAt(s, f[2], "Limit_UC"), c2 = RealAt(s, f[3], "Limit_ED");
             const double penalty = RealAt(s, f[4], "Penalty_UC($/MWh)"), penalty2 = RealAt(s, f[5], "Penalty_ED($/MWh)");
             if (const auto id = names.Find(f[0])) {
@@ -92,18 +88,18 @@ Outcome ExportNomogramGeneral(ExchangeEnv& env, const CatalogueEntry& e, const s
 
 // ---- Items and coefficients ----
 
-// Item names of one type: the name as the database compares it → key and stored name.
+// Item names of one type, compared as names are (NameKey) → key and stored name.
 class ItemNames {
 public:
     ItemNames() = default;
     ItemNames(db::Connection& db, const std::string& sql) {
         for (const auto& r : QueryRows(db, sql)) {
             if (r[0].IsNull()) continue;
-            m_items.emplace(ToUpper(r[0].AsText()), std::pair{r[1], r[0]});
+            m_items.emplace(NameKey(r[0].AsText()), std::pair{r[1], r[0]});
         }
     }
     const std::pair<db::Value, db::Value>* Find(const std::string& name) const {
-        const auto at = m_items.find(ToUpper(name));
+        const auto at = m_items.find(NameKey(name));
         return at == m_items.end() ? nullptr : &at->second;
     }
 
@@ -189,6 +185,11 @@ std::string Zoned(const std::vector<std::string>& items) {
 }
 
 void RegisterNomogramKinds(Catalogue& c) {
+    // Violation penalties are never negative.
+    RecordRules nomograms;
+    nomograms.fields = {{.column = 4, .name = "Penalty_UC($/MWh)", .nullable = true, .low = 0},
+                        {.column = 5, .name = "Penalty_ED($/MWh)", .nullable = true, .low = 0}};
+    RegisterRules("NomogramGeneralCsv", std::move(nomograms));
     c.RegisterReader("NomogramGeneralCsv", ImportNomogramGeneral, 2);
     c.RegisterWriter("NomogramGeneralCsv", ExportNomogramGeneral);
     RecordRules items;

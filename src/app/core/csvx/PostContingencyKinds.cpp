@@ -18,10 +18,12 @@ struct EventCircuit {
     long long from, to;
     std::string ckt;
     bool close;
+    std::string where;  // the file and line of its record
 };
 struct EventUnit {
     long long bus;
     std::string unit;
+    std::string where;
 };
 struct Event {
     long long id;
@@ -33,6 +35,14 @@ struct Event {
 };
 
 long long Rounded(const std::string& text) { return std::llround(LeadingNumber(Trim(text))); }
+
+// A bus number of a circuit or unit line: a number with a fraction names no
+// bus and stops the import naming its column; any other text is read as
+// before (an element not found is logged when the events are stored).
+long long BusNumber(const ImportSession& s, const std::string& text, const char* column) {
+    const std::string t = Trim(text);
+    return IsNumberText(t) ? WholeNumberAt(s, t, column) : Rounded(t);
+}
 
 Outcome ImportPostContingencyEvents(ExchangeEnv& env, const CatalogueEntry& e, const std::string&) {
     ImportSpec spec;
@@ -78,9 +88,11 @@ Outcome ImportPostContingencyEvents(ExchangeEnv& env, const CatalogueEntry& e, c
             if ((tag != "CKT" && tag != "GEN") || events.empty())
                 refuse(where + ". Incorrect event tag (CKT, GEN).");
             if (tag == "CKT")
-                events.back().circuits.push_back({Rounded(f[2]), Rounded(f[3]), f[4], ToUpper(Trim(f[5])) != "OPEN"});
+                events.back().circuits.push_back(
+                    {BusNumber(s, f[2], "column 3 (FromBus)"), BusNumber(s, f[3], "column 4 (ToBus)"), f[4],
+                     ToUpper(Trim(f[5])) != "OPEN", s.file.Where()});
             else
-                events.back().units.push_back({Rounded(f[2]), f[3]});
+                events.back().units.push_back({BusNumber(s, f[2], "column 3 (Bus)"), f[3], s.file.Where()});
         }
 
         env.db.Execute("DELETE FROM PostContingency");
@@ -103,8 +115,9 @@ Outcome ImportPostContingencyEvents(ExchangeEnv& env, const CatalogueEntry& e, c
                 db::Value key;
                 if (branch.Step()) key = branch.GetValue(0);
                 if (key.IsNull())
-                    s.log.Quoted({}, "Tarvolen Branch not found for contingency # " + number + " (CKT " +
-                                         std::to_string(c.from) + " " + std::to_string(c.to) + " " + c.ckt + ")");
+                    s.log.LineFor(c.where, QuotedLine({XValue::Text("Tarvolen Branch not found for contingency # " +
+                                                                    number + " (CKT " + std::to_string(c.from) + " " +
+                                                                    std::to_string(c.to) + " " + c.ckt + ")")}));
                 env.db.Execute("INSERT INTO PostContingencyCircuits (ContingencyID, TQBranchID, FromBus, ToBus, CktID, "
                                "Operation) VALUES (?1, ?2, ?3, ?4, ?5, ?6)",
                                {ev.id, key, c.from, c.to, c.ckt, c.close});
@@ -115,8 +128,9 @@ Outcome ImportPostContingencyEvents(ExchangeEnv& env, const CatalogueEntry& e, c
                 db::Value key;
                 if (unit.Step()) key = unit.GetValue(0);
                 if (key.IsNull())
-                    s.log.Quoted({}, "Tarvolen Generator not found for contingency # " + number + " (GEN " +
-                                         std::to_string(u.bus) + " " + u.unit + ")");
+                    s.log.LineFor(u.where, QuotedLine({XValue::Text("Tarvolen Generator not found for contingency # " +
+                                                                    number + " (GEN " + std::to_string(u.bus) + " " +
+                                                                    u.unit + ")")}));
                 // Every imported unit goes fully out.
                 env.db.Execute("INSERT INTO PostContingencyUnits (ContingencyID, TQGenID, Bus, UnitID, CapChangeUnit, "
                                "CapChangeInPer, CapChangeInMW) VALUES (?1, ?2, ?3, ?4, 1, -100, 0)",

@@ -199,6 +199,8 @@ void RegisterPumpedStorageKinds(Catalogue& c) {
     c.RegisterWriter("PumpedStorageGeneralCsv", ExportPumpedStorageGeneral);
     c.RegisterReader("PumpedStoragePlantCsv", ImportPumpedStoragePlant, 4);
     c.RegisterWriter("PumpedStoragePlantCsv", ExportPumpedStoragePlant);
+    AddWholeColumns("PumpedStorageMonthlyModeCsv", {{0, "GeneratorKey"}});
+    AddWholeColumns("PumpedStorageHourlyCapCsv", {{0, "GeneratorKey"}});
     c.RegisterReader("PumpedStorageMonthlyModeCsv", ImportPumpedStorageMonthlyMode, 2);
     c.RegisterWriter("PumpedStorageMonthlyModeCsv", ExportPumpedStorageMonthlyMode);
     c.RegisterReader("PumpedStorageHourlyCapCsv", ImportPumpedStorageHourlyCap, 2);

@@ -83,9 +83,9 @@ ImportSpec PlainSpec(const CatalogueEntry& e) {
 }
 
 // A name that is not found stops the import (rolled back) with its message.
-db::Value Resolve(ImportSession& s, const NameMap& map, const std::string& name, const std::string& message) {
-    const auto key = map.Find(name);
-    if (!key) s.Stop(message, MsgIcon::None);
+db::Value Resolve(ImportSession& s, const NameMap& map, const Fields& f, std::size_t at, const std::string& message) {
+    const auto key = map.Find(f[at]);
+    if (!key) s.StopAt(static_cast<int>(at), message, MsgIcon::None);
     return *key;
 }
 
@@ -117,27 +117,27 @@ Outcome ImportUnitTable(ExchangeEnv& env, const CatalogueEntry& e, const std::st
         while (s.file.ReadPlain(f)) {
             if (f.size() < count)
                 s.Fail("the line has " + std::to_string(f.size()) + " fields, " + std::to_string(count) + " expected");
-            db::Params values{Resolve(s, units, f[0], "GeneratorName is not valid: " + f[0])};
+            db::Params values{Resolve(s, units, f, 0, "GeneratorName is not valid: " + f[0])};
             std::size_t i = 1;
             for (const auto& c : t.columns) {
                 switch (c.kind) {
                     case Column::Kind::Value: values.push_back(NumberAt(s, f, i, c.column)); break;
                     case Column::Kind::Shape:  // "N/A": no input profile
                         values.push_back(f[i] == "N/A" ? db::Value(0)
-                                                       : Resolve(s, shapes, f[i], "ShapeName is not valid: " + f[0]));
+                                                       : Resolve(s, shapes, f, i, "ShapeName is not valid: " + f[0]));
                         break;
                     case Column::Kind::Fuel:
                         values.push_back(f[i] == "N/A" ? db::Value(0)
-                                                       : Resolve(s, fuels, f[i], "FuelName is not valid: " + f[0]));
+                                                       : Resolve(s, fuels, f, i, "FuelName is not valid: " + f[0]));
                         break;
                     case Column::Kind::Schedule: {
                         const std::string mode = ToLowerAscii(Trim(f[i]));
                         if (mode == "area") {
                             values.push_back(1);
-                            values.push_back(Resolve(s, areas, f[i + 1], "LoadAreaName is not valid: " + f[0]));
+                            values.push_back(Resolve(s, areas, f, i + 1, "LoadAreaName is not valid: " + f[0]));
                         } else if (mode == "region") {
                             values.push_back(2);
-                            values.push_back(Resolve(s, regions, f[i + 1], "RegionName is not valid: " + f[0]));
+                            values.push_back(Resolve(s, regions, f, i + 1, "RegionName is not valid: " + f[0]));
                         } else {
                             values.push_back(0);
                             values.push_back(0);
@@ -219,8 +219,8 @@ Outcome ImportVirtualBid(ExchangeEnv& env, const CatalogueEntry& e, const std::s
         Fields f;
         while (s.file.ReadPlain(f)) {
             if (f.size() < 2) s.Fail("the line has " + std::to_string(f.size()) + " fields, 22 expected");
-            const db::Value key = Resolve(s, units, f[0], "GeneratorName is not valid: " + f[0]);
-            if (f[1] != "1" && f[1] != "2") s.Stop("Virtual bid yype is not valid: " + f[1], MsgIcon::None);
+            const db::Value key = Resolve(s, units, f, 0, "GeneratorName is not valid: " + f[0]);
+            if (f[1] != "1" && f[1] != "2") s.StopAt(1, "Virtual bid yype is not valid: " + f[1], MsgIcon::None);
             add(key, "VBType", std::stoi(f[1]));
             for (int b = 0; b < 10; ++b) {
                 const std::size_t ci = 2 + 2 * static_cast<std::size_t>(b);
@@ -282,6 +282,10 @@ Outcome ExportVirtualBid(ExchangeEnv& env, const CatalogueEntry& e, const std::s
 
 void RegisterStorageKinds(Catalogue& c) {
     for (const auto& t : UnitTables()) {
+        // One line per unit.
+        RecordRules rules;
+        rules.key = {0};
+        RegisterRules(t.kind, std::move(rules));
         c.RegisterReader(t.kind, ImportUnitTable, 2);
         c.RegisterWriter(t.kind, ExportUnitTable);
     }

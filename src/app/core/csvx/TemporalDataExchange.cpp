@@ -179,6 +179,52 @@ void NeedFields(const ImportSession& s, const Fields& f, std::size_t count) {
         s.Fail("the line has " + std::to_string(f.size()) + " fields, " + std::to_string(count) + " expected");
 }
 
+// The most hourly rows a range line may expand to (ten years of hours) and an
+// import may write in all (ten such lines).
+constexpr long long kRangeHoursPerLine = 10 * 8784;
+constexpr long long kRangeHoursPerFile = 10 * kRangeHoursPerLine;
+
+// The rules of a range line's fields. A template year (above 9900) stands
+// only in the from date, and in the to date of a line whose from date has one.
+std::vector<FieldRule> RangeRules(bool templateLine) {
+    return {{.column = 3, .name = "FromDate", .check = FieldCheck::Date, .templateYears = true},
+            {.column = 4, .name = "FromHour", .check = FieldCheck::Hour, .low = 0, .high = 25},
+            {.column = 5, .name = "ToDate", .check = FieldCheck::Date, .templateYears = templateLine},
+            {.column = 6, .name = "ToHour", .check = FieldCheck::Hour, .low = 0, .high = 25},
+            {.column = 7, .name = "Value"}};
+}
+
+// Checks every range line before a row is written: its fields, and the hours
+// it expands to, one line and all lines together within their limits.
+void CheckRanges(ImportSession& s) {
+    Fields f;
+    long long total = 0;
+    while (s.file.ReadPlain(f)) {
+        NeedFields(s, f, 8);
+        s.file.CheckFields(f, {RangeRules(true).front()});  // the from date says which rules the line follows
+        const OleDateTime fromDate(std::floor(DateAt(s, f[3], "FromDate").Value()));
+        const bool templateLine = fromDate.GetYear() > 9900;
+        s.file.CheckFields(f, RangeRules(templateLine));
+        if (templateLine) {
+            total += 2;
+            continue;
+        }
+        const OleDateTime toDate(std::floor(DateAt(s, f[5], "ToDate").Value()));
+        const long long from = HourNumber(fromDate, std::llround(LeadingNumber(f[4])));
+        const long long to = HourNumber(toDate, std::llround(LeadingNumber(f[6])));
+        if (to < from) continue;
+        const long long hours = to - from + 1;
+        if (hours > kRangeHoursPerLine)
+            s.file.Refuse("the range from " + Trim(f[3]) + " hour " + Trim(f[4]) + " to " + Trim(f[5]) + " hour " +
+                          Trim(f[6]) + " holds " + std::to_string(hours) + " hours, more than a line may hold (" +
+                          std::to_string(kRangeHoursPerLine) + ", ten years of hours)");
+        total += hours + 1;
+        if (total > kRangeHoursPerFile)
+            s.file.Refuse("the ranges up to this line hold " + std::to_string(total) +
+                          " hourly rows, more than an import may write (" + std::to_string(kRangeHoursPerFile) + ")");
+    }
+}
+
 Outcome ImportTemporalData(ExchangeEnv& env, const CatalogueEntry& e, const std::string& item) {
     ImportSpec spec;
     spec.confirm = "Continue to import may change all the existing data!\r\nContinue?";
@@ -189,6 +235,10 @@ Outcome ImportTemporalData(ExchangeEnv& env, const CatalogueEntry& e, const std:
     spec.skipLines = 2;
     spec.errorTitled = false;
     return RunImport(env, spec, [&](ImportSession& s) {
+        if (item == "Area") {
+            CheckRanges(s);
+            s.Rewind();
+        }
         const std::vector<std::string> types = ItemTypes(item);
         {
             db::Params params;
@@ -290,15 +340,8 @@ Outcome ImportTemporalData(ExchangeEnv& env, const CatalogueEntry& e, const std:
             };
             std::optional<Open> open;
             double before = 0;
-            const std::vector<FieldRule> rules{
-                {.column = 3, .name = "FromDate", .check = FieldCheck::Date, .templateYears = true},
-                {.column = 4, .name = "FromHour", .check = FieldCheck::Hour, .low = 0, .high = 25},
-                {.column = 5, .name = "ToDate", .check = FieldCheck::Date, .templateYears = true},
-                {.column = 6, .name = "ToHour", .check = FieldCheck::Hour, .low = 0, .high = 25},
-                {.column = 7, .name = "Value"}};
             while (s.file.ReadPlain(f)) {
                 NeedFields(s, f, 8);
-                s.file.CheckFields(f, rules);
                 const OleDateTime fromDate(std::floor(DateAt(s, f[3], "FromDate").Value()));
                 const long long fromHour = std::llround(LeadingNumber(f[4]));
                 const OleDateTime toDate(std::floor(DateAt(s, f[5], "ToDate").Value()));

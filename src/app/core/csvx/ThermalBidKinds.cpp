@@ -39,9 +39,9 @@ void NeedFields(const ImportSession& s, const Fields& f, std::size_t count) {
         s.Fail("the line has " + std::to_string(f.size()) + " fields, " + std::to_string(count) + " expected");
 }
 
-db::Value Resolve(ImportSession& s, const NameMap& map, const std::string& name, const std::string& message) {
-    const auto key = map.Find(name);
-    if (!key) s.Stop(message, MsgIcon::None);
+db::Value Resolve(ImportSession& s, const NameMap& map, const Fields& f, std::size_t at, const std::string& message) {
+    const auto key = map.Find(f[at]);
+    if (!key) s.StopAt(static_cast<int>(at), message, MsgIcon::None);
     return *key;
 }
 
@@ -204,8 +204,8 @@ Outcome ImportGeneratorStartupCost(ExchangeEnv& env, const CatalogueEntry& e, co
         Fields f;
         while (s.file.ReadPlain(f)) {
             NeedFields(s, f, 6);
-            const db::Value unit = Resolve(s, units, f[0], "GeneratorName is not valid: " + f[0]);
-            const db::Value fuel = Resolve(s, fuels, f[3], "FuelName is not valid: " + f[3]);
+            const db::Value unit = Resolve(s, units, f, 0, "GeneratorName is not valid: " + f[0]);
+            const db::Value fuel = Resolve(s, fuels, f, 3, "FuelName is not valid: " + f[3]);
             env.db.Execute("INSERT INTO GenStartupCost (GeneratorKey, StartupCostFixed, ColdStartCost, StartupFuelID, "
                            "Alpha, StartupTime) VALUES (?1, ?2, ?3, ?4, ?5, ?6)",
                            {unit, NumberAt(s, f, 1, "Fixed Startup Cost"), NumberAt(s, f, 2, "Cold Start Cost"), fuel,
@@ -247,9 +247,9 @@ Outcome ImportGeneratorRampingRatePenalty(ExchangeEnv& env, const CatalogueEntry
         Fields f;
         while (s.file.ReadPlain(f)) {
             NeedFields(s, f, 2);
-            const db::Value unit = Resolve(s, units, f[0], "GeneratorName is not valid: " + f[0]);
+            const db::Value unit = Resolve(s, units, f, 0, "GeneratorName is not valid: " + f[0]);
             if (f[1] != "Yes" && f[1] != "No")
-                s.Stop("Generator IfUseRampingPenalty is not valid: " + f[1], MsgIcon::None);
+                s.StopAt(1, "Generator IfUseRampingPenalty is not valid: " + f[1], MsgIcon::None);
             add(unit, "IfUseRampingPenalty", f[1] == "Yes" ? 1 : 0);
             for (int k = 0; k < 7; ++k) {
                 const std::size_t at = 2 + 3 * static_cast<std::size_t>(k);
@@ -398,6 +398,7 @@ void RegisterThermalBidKinds(Catalogue& c) {
     c.RegisterWriter("ThermalBidCurveCsv", ExportThermalBidCurve);
     c.RegisterReader("GeneratorMultiFuelOptionsCsv", ImportGeneratorMultiFuelOptions, 2);
     c.RegisterWriter("GeneratorMultiFuelOptionsCsv", ExportGeneratorMultiFuelOptions);
+    AddWholeColumns("GeneratorBidPatternCsv", {{0, "GeneratorKey"}});
     c.RegisterReader("GeneratorBidPatternCsv", ImportGeneratorBidPattern, 2);
     c.RegisterWriter("GeneratorBidPatternCsv", ExportGeneratorBidPattern);
     c.RegisterReader("GeneratorStartupCostCsv", ImportGeneratorStartupCost, 2);

@@ -222,6 +222,8 @@ Outcome ImportGeneratorMaintenance(ExchangeEnv& env, const CatalogueEntry& e, co
                               "Synchronize Maintenance Window and Duration based on User-defined Maintenance Schedule?",
                               app::MsgButtons::YesNo, MsgIcon::Question, "Import Maintenance Data") == app::MsgResult::Yes;
         EmptyTable(env.db, "GenMaint");
+        // A maintenance row names a unit of the case.
+        const KeySet units(env.db, "SELECT GeneratorKey FROM Generator");
         long long counter = 0;
         Fields f;
         const auto isNA = [](const std::string& t) { return ToUpper(Trim(t)) == "NA"; };
@@ -229,6 +231,8 @@ Outcome ImportGeneratorMaintenance(ExchangeEnv& env, const CatalogueEntry& e, co
             if (Trim(f[0]).empty()) continue;
             const std::string option = ToUpper(Trim(f[5]));
             if (option != "TQ" && option != "USER") continue;
+            const std::int32_t unit = WholeNumberAt(s, Trim(f[0]), "GeneratorKey");
+            if (!units.Has(unit)) RefuseField(s, f, 0, "names no unit");
             OleDateTime windowStart, windowEnd, maintStart, maintEnd;
             long long duration = 0;
             const auto window = [&] {
@@ -287,7 +291,7 @@ Outcome ImportGeneratorMaintenance(ExchangeEnv& env, const CatalogueEntry& e, co
             env.db.Execute("INSERT INTO GenMaint (ID, SubID, GeneratorKey, WindowStart, WindowEnd, ScheduleOption, Duration, "
                            "MaintStart, MaintStartHour, MaintEnd, MaintEndHour, DeratedCap) VALUES (?1, 1, ?2, ?3, ?4, ?5, "
                            "?6, ?7, ?8, ?9, ?10, ?11)",
-                           {++counter, static_cast<long long>(LeadingNumber(f[0])), windowStart, windowEnd, option,
+                           {++counter, unit, windowStart, windowEnd, option,
                             duration, maintStart, startHour, maintEnd, endHour, derated});
         }
     });
@@ -381,6 +385,7 @@ Outcome ExportThermalOperationalLimitation(ExchangeEnv& env, const CatalogueEntr
 }  // namespace
 
 void RegisterThermalScheduleKinds(Catalogue& c) {
+    AddWholeColumns("GeneratorMaintenanceCsv", {{0, "GeneratorKey"}});
     c.RegisterReader("GeneratorMaintenanceCsv", ImportGeneratorMaintenance, 4);
     c.RegisterWriter("GeneratorMaintenanceCsv", ExportGeneratorMaintenance);
     c.RegisterReader("ThermalMonthlyVarScheduleCsv", ImportThermalMonthlyVarSchedule, 2);

@@ -46,8 +46,8 @@ Outcome ImportWheelingChargeGeneral(ExchangeEnv& env, const CatalogueEntry& e, c
                 s.Fail(std::string("ID: ") + err.what());
             }
             values.push_back(Trim(f[1]));
-            values.push_back(ToUpper(Trim(f[2])) == "YES");
-            values.push_back(ToUpper(Trim(f[3])) == "YES");
+            values.push_back(YesNoWordField(f[2]));
+            values.push_back(YesNoWordField(f[3]));
             for (std::size_t i = 0; i < kColumns.size(); ++i) {
                 const std::string& text = f[4 + i];
                 const std::string column = kColumns[i];

@@ -92,18 +92,24 @@ std::optional<std::string> CheckRawBaseCase(const ExchangeContext& context, cons
         return std::string("The file is reserved for backup purpose. Please rename it to continue.");
     LineSource source;
     FieldSet fields(2);
+    int field = 0;  // the field being read: a value that does not convert is named by it
     try {
         source.Open(path);
         source.SetRawRecords(true);
         ParseRecordFields(source.ReadLine(), fields, 2, 0);
+        field = 1;
         if (FieldNumber(fields[1]) != 0) return std::string("The specified file is not a PSSE base case.");
         // A blank system base is the format's 100 MVA.
+        field = 2;
         const float sbase = fields[2].IsEmpty() ? 100.0f : FieldSingle(fields[2]);
         if (RoundToLong(sbase) <= 0)
             return std::string("The specified PSSE base case does not have a valid system base MVA.");
         if (baseMVA != nullptr) *baseMVA = sbase;
     } catch (const std::exception& e) {
-        return path + ": " + e.what();
+        if (field == 0) return path + ": " + e.what();
+        const std::string what = e.what();
+        return path + ", line " + std::to_string(source.LineNumber()) + ", field " + std::to_string(field) + ": " +
+               (what == "Overflow" ? "the number '" + fields[field].Text() + "' does not fit its field (Overflow)" : what);
     }
     return std::nullopt;
 }
@@ -236,12 +242,20 @@ bool ImportPSSE::ReadRecord(std::string& line) {
     return !IsRawEndLine(line);
 }
 
-void ImportPSSE::CheckBus(const FieldSet& fields, int k, BusUse use, std::int64_t line) const {
+void ImportPSSE::CheckBus(const FieldSet& fields, int k, BusUse use, std::int64_t line) {
     if (!m_checkBuses) return;
     const std::int32_t bus = FieldLong(fields[k]);
     if (bus == 0) {
-        if (use == BusUse::Optional) return;
+        if (use == BusUse::Optional || use == BusUse::Remote) return;
         throw FieldError(k, "the record names no bus.", line);
+    }
+    if (use == BusUse::Remote) {
+        const std::int64_t number = bus < 0 ? -static_cast<std::int64_t>(bus) : bus;
+        if (!m_busIDs.count(number))
+            m_log.Warn(m_source.Path() + ", line " + std::to_string(line > 0 ? line : m_source.LineNumber()) +
+                       ", field " + std::to_string(k) + ": bus " + std::to_string(number) +
+                       " is not in the bus section; the record keeps it as read.");
+        return;
     }
     if (use == BusUse::Own && bus < 0)
         throw FieldError(k, "bus " + std::to_string(bus) + " is not a bus number.", line);
@@ -365,7 +379,7 @@ void ImportPSSE::RunSteps(const Step* steps, std::size_t count) {
             if (m_version == RawVersion::V32)
                 StoreRawSection("NT_SwitchedShunt_RAW", "Reading Switched Shunt data...", {1});
             else
-                StoreRawSection("NT_SwitchedShunt_RAW", "Reading Switched Shunt data...", {1}, {5});
+                StoreRawSection("NT_SwitchedShunt_RAW", "Reading Switched Shunt data...", {1}, {}, {5});
             break;
         case S::ImpedanceCorrection:
             StoreRawSection("NT_XfmrZCorrection", "Reading transformer impedance correction data...");

@@ -1,10 +1,18 @@
 // libFuzzer entry of the CSV imports of a handful of kinds. The first byte
 // picks the kind, the rest is the file. Every input starts from the same small
 // case (a copy of its database). An import that stops must leave the case's
-// dump as it was; one that ends with everything imported must leave a case
-// the engine's readers load. Either fault aborts (a crash for libFuzzer).
-// The seeds are the kinds' exports of the case, written into the corpus
-// folder (the first argument that is not an option) when the fuzzer starts.
+// dump as it was; one that stores anything must leave no text in a number
+// column and no number that is not finite; one that ends with everything
+// imported must leave a case the engine's readers load (but for a bus file,
+// which may add a second swing bus). Each fault aborts (a crash for
+// libFuzzer).
+// The seeds are the kinds' exports of the case and, made from each, the
+// classes of bad input the imports refuse or reject: a #TRUE# or #date#
+// marker in a number column, a quoted number of 1,024 digits, a record again
+// under a look-alike name, a key that names nothing, a negative number (a
+// penalty), and for the date-keyed values a range of years. They are written
+// into the corpus folder (the first argument that is not an option) when the
+// fuzzer starts.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -14,8 +22,12 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <vector>
 
+#include "app/csvx/ImportChecks.h"
 #include "app/core/csvx/Catalogue.h"
+#include "app/core/csvx/ExchangeFile.h"
 #include "app/prompt/Prompt.h"
 #include "app/schema/DatabaseDump.h"
 #include "common/db/Connection.h"
@@ -26,9 +38,16 @@
 
 namespace {
 
-const char* const kKinds[] = {"GeneratorListCsv",   "ThermalBidCurveCsv",    "FuelListCsv",
+using tq::test::Joined;
+using tq::test::Lines;
+using tq::test::RawFields;
+
+const char* const kKinds[] = {"GeneratorListCsv",      "ThermalBidCurveCsv",    "FuelListCsv",
                               "NomogramDefinitionCsv", "GeneratorOwnershipCsv", "ContingencyNameCsv",
-                              "TemporalDataCsv",    "HourlyResourceMonthlyScheduleCsv"};
+                              "TemporalDataCsv",       "HourlyResourceMonthlyScheduleCsv",
+                              "OwnerDefinitionCsv",    "InterfaceRampingCsv",   "BranchRatingCsv",
+                              "AreaLevelLoadCsv",      "BusGeneralCsv",         "RegionGeneralCsv",
+                              "GeneratorMaintenanceCsv", "NomogramGeneralCsv"};
 constexpr std::size_t kKindCount = sizeof kKinds / sizeof kKinds[0];
 
 // Yes to the first question, No to the others; the input to every file dialog.
@@ -72,6 +91,15 @@ struct FuzzCase {
         builder.Exec("INSERT INTO Temporal_Data (Name, Type, Attribute, AttParameter, Date, Hour, Value) VALUES "
                      "('A1', 'AREA', 'AREA_LOAD_MULTIPLIER', 'NA', '2020-01-01 00:00:00', 1, 2), "
                      "('A1', 'AREA', 'AREA_LOAD_MULTIPLIER', 'NA', '2020-01-01 00:00:00', 5, 1)");
+        builder.Exec("INSERT INTO Interface (InterfaceID, InterfaceName, Monitored, Penalty) VALUES (1, 'I1', -1, 100)");
+        builder.Exec("INSERT INTO InterfaceBranches (InterfaceID, BranchID, UseDefaultDirection, Coefficient) "
+                     "VALUES (1, 1, -1, 1)");
+        builder.Exec("INSERT INTO InterfaceRampingRate (InterfaceID, IfUseRampingPenalty, HourReference, RampUpLimit, "
+                     "RampUpPenalty, RampDownLimit, RampDownPenalty) VALUES (1, -1, 1, 50, 10, 50, 10)");
+        builder.Exec("INSERT INTO GenMaint (ID, SubID, GeneratorKey, WindowStart, WindowEnd, ScheduleOption, Duration, "
+                     "MaintStart, MaintStartHour, MaintEnd, MaintEndHour, DeratedCap) VALUES (1, 1, 10, "
+                     "'2020-03-01 00:00:00', '2020-03-31 00:00:00', 'USER', 3, '2020-03-02 00:00:00', 1, "
+                     "'2020-03-04 00:00:00', 24, 0)");
         builder.Close();
         pristine = builder.Folder() + "/pristine.mdb";
         std::filesystem::copy_file(builder.DatabasePath(), pristine, std::filesystem::copy_options::overwrite_existing);
@@ -101,6 +129,59 @@ FuzzCase& Case() {
     return fuzzCase;
 }
 
+// The classes of bad input, each made from a kind's export (its lines and the
+// first record line); an empty result: the class does not apply.
+using Made = std::vector<std::string>;
+// The first record line with its first number field (its last one when
+// `last`) set to `value`.
+Made WithNumber(Made lines, std::size_t first, const std::string& value, bool last = false) {
+    if (first >= lines.size()) return {};
+    auto fields = RawFields(lines[first]);
+    for (std::size_t i = 0; i < fields.size(); ++i) {
+        auto& field = fields[last ? fields.size() - 1 - i : i];
+        if (tq::csvx::IsNumberText(field)) {
+            field = value;
+            lines[first] = Joined(fields);
+            return lines;
+        }
+    }
+    return {};
+}
+Made LookAlike(Made lines, std::size_t first) {
+    if (first >= lines.size()) return {};
+    auto fields = RawFields(lines[first]);
+    for (auto& field : fields)
+        if (field.size() > 2 && field.front() == '"' && field.back() == '"')
+            field = "\" " + field.substr(1, field.size() - 2) + "\xC2\xA0\"";
+        else if (!field.empty() && field.front() != '#' && !tq::csvx::IsNumberText(field))
+            field = " " + field + "\xA0";
+    lines.insert(lines.begin() + static_cast<long>(first) + 1, Joined(fields));
+    return lines;
+}
+// A range line of date-keyed values (Name, Type, Attribute, FromDate,
+// FromHour, ToDate, ToHour, Value) from `from` to `to`.
+Made LongRange(Made lines, std::size_t first, bool ranges, const char* from, const char* to) {
+    if (!ranges || first >= lines.size()) return {};
+    auto fields = RawFields(lines[first]);
+    if (fields.size() != 8) return {};
+    fields[3] = from;
+    fields[5] = to;
+    lines[first] = Joined(fields);
+    return lines;
+}
+
+std::vector<std::pair<std::string, Made>> BadInputs(const Made& lines, std::size_t first, bool ranges) {
+    // A key is most often the first number of a record, a penalty the last.
+    return {{"marker", WithNumber(lines, first, "#TRUE#")},
+            {"date", WithNumber(lines, first, "#2020-01-01#")},
+            {"quoted", WithNumber(lines, first, "\"" + std::string(1024, '9') + "\"")},
+            {"lookalike", LookAlike(lines, first)},
+            {"dangling", WithNumber(lines, first, "99999")},
+            {"negative", WithNumber(lines, first, "-1.5", true)},
+            {"template", LongRange(lines, first, ranges, "1/1/2020", "12/31/9999")},
+            {"century", LongRange(lines, first, ranges, "1/1/1900", "12/31/2100")}};
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
@@ -118,10 +199,19 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
         if (tq::csvx::StartExport(env, *e, e->kind == "TemporalDataCsv" ? "Area" : e->item) !=
             tq::csvx::Outcome::Exported)
             continue;
-        std::ifstream in(exported, std::ios::binary);
-        std::ofstream out(corpus + "/seed_" + kKinds[k], std::ios::binary | std::ios::trunc);
-        out.put(static_cast<char>(k));
-        out << in.rdbuf();
+        const std::string text = tq::test::Slurp(exported);
+        const auto write = [&](const std::string& name, const std::string& body) {
+            std::ofstream out(corpus + "/seed_" + kKinds[k] + name, std::ios::binary | std::ios::trunc);
+            out.put(static_cast<char>(k));
+            out << body;
+        };
+        write("", text);
+        const Made lines = Lines(text);
+        const std::size_t first = e->linesSkipped < 0 ? lines.size() : static_cast<std::size_t>(e->linesSkipped);
+        for (const auto& [name, made] : BadInputs(lines, first, e->kind == "TemporalDataCsv")) {
+            if (made.empty()) continue;
+            write("_" + name, tq::test::Text(made));
+        }
     }
     return 0;
 }
@@ -147,8 +237,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             std::fprintf(stderr, "csv fuzz: %s stopped but changed the case\n", kind);
             std::abort();
         }
+        if (outcome == tq::csvx::Outcome::Imported || outcome == tq::csvx::Outcome::Rejected) {
+            const std::string problem = tq::test::StoredValueProblem(db);
+            if (!problem.empty()) {
+                std::fprintf(stderr, "csv fuzz: %s stored %s\n", kind, problem.c_str());
+                std::abort();
+            }
+        }
     }
-    if (outcome == tq::csvx::Outcome::Imported && !c.Loads()) {
+    // A bus file may add buses: a second swing bus among them is for the data
+    // check to report ("More than ONE swing buses"), and the engine stops on it.
+    if (outcome == tq::csvx::Outcome::Imported && std::string_view(kind) != "BusGeneralCsv" && !c.Loads()) {
         std::fprintf(stderr, "csv fuzz: %s imported a case the engine does not load\n", kind);
         std::abort();
     }

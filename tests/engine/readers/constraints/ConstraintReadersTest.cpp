@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include "engine/readers/WheelingChargeInterfaces.h"
+#include "engine/core/CaseValueError.h"
 #include "engine/core/TQData.h"
+#include "engine/dbaccess/CheckedRead.h"
 #include "engine/dbaccess/DBReader.h"
 #include "engine/fixtures/CaseBuilder.h"
 
@@ -232,6 +234,68 @@ TEST_F(ContingencyReader, OutagesPickupBusesAndCheckLines) {
     EXPECT_EQ(type3.m_outageKinds, 3);
     EXPECT_EQ(type3.CheckLineCount(), 0);
     EXPECT_NE(f.LogText().find("Data extraction on contingency successful."), std::string::npos);
+}
+
+// Definition rows that name no active contingency stop the load naming the
+// table, a contingency without a row and the keys that match nothing.
+TEST_F(ConstraintReaders, ContingencyDefinitionsThatMatchNothingAreNamed) {
+    f.Exec("INSERT INTO Contingency (ID, Name, Active) VALUES (1, 'N-1 Line A', -1), (2, 'Gen out', -1)");
+    f.Exec("INSERT INTO ContingencyDefinition (ContingencyID, BranchID, OutageType) VALUES (99, 3, 2), (98, 1, 2)");
+    f.Exec("INSERT INTO ContingencyCheckLines (ContingencyID, BranchID, Rating, CheckLineType) VALUES (1, 1, -1, 1)");
+    EXPECT_EQ(f.Reader().GetContingency(&d), 1);
+    EXPECT_NE(f.LogText().find("Error: Contingency Definition Table empty. Table ContingencyDefinition has no row for "
+                               "contingency ID 1 'N-1 Line A'; ContingencyID 98, 99 of its rows name no active "
+                               "contingency of table Contingency."),
+              std::string::npos)
+        << f.LogText();
+}
+
+// Without any check line of an active contingency the load goes on: each
+// contingency is skipped, named in a warning.
+TEST_F(ConstraintReaders, ContingenciesWithoutCheckLinesAreSkipped) {
+    f.Exec("INSERT INTO Contingency (ID, Name, Active) VALUES (1, 'N-1 Line A', -1)");
+    f.Exec("INSERT INTO ContingencyDefinition (ContingencyID, BranchID, OutageType) VALUES (1, 3, 2)");
+    f.Exec("INSERT INTO ContingencyCheckLines (ContingencyID, BranchID, Rating, CheckLineType) VALUES (7, 1, -1, 1)");
+    EXPECT_EQ(f.Reader().GetContingency(&d), 0);
+    EXPECT_FALSE(d.ContingencyV[0].m_active);
+    EXPECT_NE(f.LogText().find("Warning: Contingency ID 1 'N-1 Line A' has no monitored line or interface the run "
+                               "loads in table ContingencyCheckLines; it is skipped."),
+              std::string::npos)
+        << f.LogText();
+}
+
+// A contingency whose check lines are missing is skipped; the others load.
+TEST_F(ContingencyReader, AContingencyLeftWithoutCheckLinesIsSkipped) {
+    f.Exec("DELETE FROM ContingencyCheckLines WHERE ContingencyID = 2");
+    ASSERT_EQ(f.Reader().GetInterface(&d), 0);
+    ASSERT_EQ(f.Reader().GetContingency(&d), 0);
+    EXPECT_TRUE(d.ContingencyV[0].m_active);
+    EXPECT_FALSE(d.ContingencyV[1].m_active);
+    EXPECT_NE(f.LogText().find("Warning: Contingency ID 2 'Gen out' has no monitored line"), std::string::npos)
+        << f.LogText();
+    EXPECT_NE(f.LogText().find("Data extraction on contingency successful."), std::string::npos);
+}
+
+// Negative violation penalties are refused by the checked read, naming table,
+// column and record; a negative price stays a price.
+TEST_F(ConstraintReaders, NegativePenaltiesAreRefusedNamingTheRecord) {
+    f.Exec("INSERT INTO Interface (InterfaceID, InterfaceName, Monitored, Penalty) VALUES (5, 'NorthTie', -1, -1.5)");
+    try {
+        f.Reader().GetInterface(&d);
+        ADD_FAILURE() << "a negative interface penalty was read";
+    } catch (const CaseValueError& error) {
+        EXPECT_NE(std::string(error.what()).find("Interface.Penalty of InterfaceID 5 has the value '-1.5', which is "
+                                                 "outside 0 to 1e+09, the range a penalty in $/MWh (never negative) "
+                                                 "may take"),
+                  std::string::npos)
+            << error.what();
+    }
+    EXPECT_EQ(checked_read::FamilyOf("InterfaceRampingRate", "RampUpPenalty"), checked_read::Family::Penalty);
+    EXPECT_EQ(checked_read::FamilyOf("NomogramList", "Penalty2"), checked_read::Family::Penalty);
+    EXPECT_EQ(checked_read::FamilyOf("Branch", "Penalty"), checked_read::Family::Penalty);
+    EXPECT_EQ(checked_read::FamilyOf("LoadArea", "Cost_UB"), checked_read::Family::Penalty);
+    EXPECT_EQ(checked_read::CheckFamily(checked_read::Family::Cost, -25.0), nullptr);
+    EXPECT_NE(checked_read::CheckFamily(checked_read::Family::Penalty, -25.0), nullptr);
 }
 
 TEST_F(ContingencyReader, CheckLineTemporalDataNames) {

@@ -212,10 +212,18 @@ TEST_F(ReaderCase, ThermalUnitsAndClasses) {
 TEST_F(ReaderCase, ThermalLoadErrors) {
     struct Case { const char* sql; const char* error; };
     const Case cases[] = {
-        {"UPDATE Generator SET FuelID = 7 WHERE GeneratorKey = 11", "Error: Fuel cost not defined for thermal unit. "},
+        {"UPDATE Generator SET FuelID = 7 WHERE GeneratorKey = 11",
+         "Error: Fuel cost not defined for thermal unit. Unit GeneratorKey 11 'G11' has FuelID 7, which has no row in "
+         "table FuelCostSchedule. "},
         // Units above the development-status limit still have fuel assignments.
         {"UPDATE Generator SET DevStatus = 5", "Error: No thermal generator found in Generator table. "},
-        {"DELETE FROM FuelAssignment", "Error: Fuel Assignment table empty. "},
+        {"DELETE FROM FuelAssignment",
+         "Error: Fuel Assignment table empty. Table FuelAssignment has no row for thermal unit GeneratorKey 10 'G10'. "},
+        {"DELETE FROM FuelSwitch",
+         "Error: Fuel Switching table empty. Table FuelSwitch has no row for thermal unit GeneratorKey 10 'G10'. "},
+        {"DELETE FROM FuelAssignment WHERE GeneratorKey = 11",
+         "Error: FuelAssignIndex not defined for thermal unit. Unit GeneratorKey 11 'G11' has no row in table "
+         "FuelAssignment. "},
     };
     for (const Case& c : cases) {
         CaseBuilder other;
