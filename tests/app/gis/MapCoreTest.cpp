@@ -195,7 +195,14 @@ TEST_F(GisIndex, FlowShadowAndCongestionIndexes) {
         return {0.f, -1.f, h % 4 == 0 ? 5.f : 0.f, 0.f};
     });
     std::string error;
-    ASSERT_TRUE(ComputeSolutionIndex(m_db, Request(GisFeature::LineFlow, path), error)) << error;
+    // The progress counts the 24 hours read, then the 3 lines stored.
+    testing::ProgressSteps steps;
+    IndexRequest counted = Request(GisFeature::LineFlow, path);
+    counted.progress = steps.Callback();
+    ASSERT_TRUE(ComputeSolutionIndex(m_db, counted, error)) << error;
+    auto expected = testing::ProgressSteps::Counting(24);
+    for (const auto& step : testing::ProgressSteps::Counting(3)) expected.push_back(step);
+    EXPECT_EQ(steps.seen, expected);
     EXPECT_LT(Index(1), 1.0);
     EXPECT_GT(Index(1), 0.999999);
     EXPECT_NEAR(Index(4), 2.0, 1e-6);

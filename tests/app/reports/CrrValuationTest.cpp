@@ -152,6 +152,9 @@ TEST(CrrDateCheck, PeriodsAndCoverage) {
     auto r = CheckCrrReportDates({entry("1/1/2010", "2/15/2010")}, OleDateTime(2010, 1, 1), OleDateTime(2010, 2, 15),
                                  CrrPeriod::Quarterly, no);
     EXPECT_EQ(r.message.rfind("Quarterly report requires that ", 0), 0u);
+    // Period refusals are errors; the report dates' send the focus to the start date, a CRR's to the list.
+    EXPECT_TRUE(r.error);
+    EXPECT_EQ(r.focus, CrrDateCheck::Focus::ReportStart);
     EXPECT_FALSE(CheckCrrReportDates({entry("2/1/2010", "4/30/2010")}, OleDateTime(2010, 2, 1),
                                      OleDateTime(2010, 4, 30), CrrPeriod::Quarterly, no).ok);
     EXPECT_TRUE(CheckCrrReportDates({entry("2/1/2010", "2/28/2010")}, OleDateTime(2010, 1, 1),
@@ -160,6 +163,18 @@ TEST(CrrDateCheck, PeriodsAndCoverage) {
                             OleDateTime(2010, 1, 1), OleDateTime(2010, 3, 31), CrrPeriod::Monthly, no);
     EXPECT_FALSE(r.ok);
     EXPECT_EQ(r.message.substr(r.message.size() - 3), "\r\n7");
+    EXPECT_TRUE(r.error);
+    EXPECT_EQ(r.focus, CrrDateCheck::Focus::SelectedList);
+    // A "No" to the coverage question and reversed dates: warnings with the focus on the start date.
+    r = CheckCrrReportDates({entry("1/1/2010", "5/1/2010")}, OleDateTime(2010, 1, 1), OleDateTime(2010, 3, 31),
+                            CrrPeriod::Daily, no);
+    EXPECT_FALSE(r.ok);
+    EXPECT_EQ(r.focus, CrrDateCheck::Focus::ReportStart);
+    r = CheckCrrReportDates({entry("1/1/2010", "5/1/2010")}, OleDateTime(2010, 3, 1), OleDateTime(2010, 1, 1),
+                            CrrPeriod::Daily, no);
+    EXPECT_EQ(r.message, "Report Start Date cannot be later than Report End Date.");
+    EXPECT_FALSE(r.error);
+    EXPECT_EQ(r.focus, CrrDateCheck::Focus::ReportStart);
     r = CheckCrrReportDates({entry("1/1/2010", "5/1/2010")}, OleDateTime(2010, 1, 1), OleDateTime(2010, 3, 31),
                             CrrPeriod::Monthly, [] { return true; });
     EXPECT_TRUE(r.ok);
@@ -196,7 +211,10 @@ TEST_F(CrrValuationTest, CongestionCostOfTheSourceGeneration) {
     run.outputPath = Path("Congestion_Payment_Daily_Report.csv");
     std::string refusal;
     std::vector<std::string> log;
-    ASSERT_TRUE(RunCongestionCost(db, tou, run, true, refusal, log));
+    std::vector<std::string> said;
+    ASSERT_TRUE(RunCongestionCost(db, tou, run, true, refusal, log, [&](const std::string& s) { said.push_back(s); }));
+    EXPECT_EQ(said, (std::vector<std::string>{"Retrieving Simulation Data ...", "Calculating CRR1 on # 1day ...",
+                                              "Calculating was completed."}));
     auto read = [](const std::string& p) {
         std::ifstream in(p, std::ios::binary);
         return std::string((std::istreambuf_iterator<char>(in)), {});
@@ -240,7 +258,14 @@ TEST_F(CrrValuationTest, MwAllocationLadder) {
     run.outputPath = Path("Allocate_CRR_Report.csv");
     std::string refusal;
     std::vector<std::string> log;
-    ASSERT_TRUE(RunMwAllocation(db, tou, run, refusal, log));
+    std::vector<std::string> said;
+    ASSERT_TRUE(RunMwAllocation(db, tou, run, refusal, log, [&](const std::string& s) { said.push_back(s); }));
+    // The one day at each of the 21 sizes, between the retrieval and the end.
+    ASSERT_EQ(said.size(), 2u + 21u);
+    EXPECT_EQ(said[0], "Retrieving Simulation Data ...");
+    EXPECT_EQ(said[1], "Calculating congestion cost on # 1 day at CRR 0 MW ...");
+    EXPECT_EQ(said[21], "Calculating congestion cost on # 1 day at CRR 100 MW ...");
+    EXPECT_EQ(said.back(), "Calculating was completed.");
     std::ifstream in(run.outputPath, std::ios::binary);
     const std::string text((std::istreambuf_iterator<char>(in)), {});
     EXPECT_EQ(text.rfind(std::string(kAllocationHeader) + "\r\n\r\n0,7200,4800,2400\r\n5,6840,4560,2280\r\n", 0), 0u)
@@ -282,7 +307,10 @@ TEST_F(CrrValuationTest, AnAreaSourceTakesItsSeriesByName) {
     run.outputPath = Path("out.csv");
     std::string refusal;
     std::vector<std::string> log;
-    ASSERT_TRUE(RunCrrValuation(db, tou, run, refusal, log));
+    std::vector<std::string> said;
+    ASSERT_TRUE(RunCrrValuation(db, tou, run, refusal, log, [&](const std::string& s) { said.push_back(s); }));
+    EXPECT_EQ(said, (std::vector<std::string>{"Retrieving Simulation Data ...", "Calculating CRR1 on # 1day ...",
+                                              "Calculating was completed."}));
     std::ifstream in(run.outputPath, std::ios::binary);
     const std::string text((std::istreambuf_iterator<char>(in)), {});
     EXPECT_NE(text.find("\r\n0,1,CRR1,1/6/2010,10,36,40,240,36,40,160,36,40,80\r\n"), std::string::npos) << text;

@@ -349,7 +349,7 @@ long long Count(const std::vector<std::string>& items, const std::string& path) 
 }  // namespace
 
 MapLayer ReadContourLayer(const std::string& cellPath, const std::string& busPath, int brightness, double resolution,
-                          std::vector<ContourBusEntry>& buses) {
+                          std::vector<ContourBusEntry>& buses, const Progress& progress) {
     const auto cells = Items(cellPath);
     const auto busItems = Items(busPath);
     const long long r = Count(cells, cellPath), b = Count(busItems, busPath);
@@ -363,6 +363,7 @@ MapLayer ReadContourLayer(const std::string& cellPath, const std::string& busPat
         layer.features.push_back(f);
     };
     for (long long k = 0; k < r; ++k) {
+        Report(progress, k + 1, r + b);
         const std::size_t at = 1 + 8 * static_cast<std::size_t>(k);
         const double index = ItemNumber(cells, at, cellPath, k);
         if (index < 0 || index >= static_cast<double>(r))
@@ -376,6 +377,7 @@ MapLayer ReadContourLayer(const std::string& cellPath, const std::string& busPat
     buses.assign(static_cast<std::size_t>(b), ContourBusEntry{});
     const double d = 0.1 * resolution;
     for (long long k = 0; k < b; ++k) {
+        Report(progress, r + k + 1, r + b);
         const std::size_t at = 1 + 8 * static_cast<std::size_t>(k);
         const double index = ItemNumber(busItems, at, busPath, k);
         if (index < 0 || index >= static_cast<double>(b))

@@ -93,9 +93,10 @@ struct ContourBusEntry {
 // Reads the calculator's result files into the layer "Contour.tab"
 // (rectangles, then bus squares of half side 0.1 x resolution, colours
 // brightened) and the hover list. Throws naming the file and the record
-// for a short file, a bad number or an index outside its count.
+// for a short file, a bad number or an index outside its count. The
+// progress counts the rectangles, then the buses.
 MapLayer ReadContourLayer(const std::string& cellPath, const std::string& busPath, int brightness,
-                          double resolution, std::vector<ContourBusEntry>& buses);
+                          double resolution, std::vector<ContourBusEntry>& buses, const Progress& progress = {});
 
 // The bus nearest to (lon, lat) among those within `reach` degrees of it
 // each way (the last of equally near ones), or null. The map passes the

@@ -169,20 +169,28 @@ void ResetBusPlaces(db::Connection& db) {
     t.Commit();
 }
 
-int PlaceBranchLabels(db::Connection& db, SubstationStore& store) {
+int PlaceBranchLabels(db::Connection& db, SubstationStore& store, const Progress& progress) {
     db::Transaction t(db);
     db.Execute("UPDATE Branch SET Latitude = 0, Longitude = 0, GIShow = 0");
-    db::Statement q = db.Prepare(
-        "SELECT Branch.BranchID, FrBus.SubID, ToBus.SubID, FrBus.Latitude, FrBus.Longitude, ToBus.Latitude,"
-        " ToBus.Longitude FROM (Branch INNER JOIN Bus AS FrBus ON Branch.FromBus = FrBus.BusID)"
+    const std::string placedEnds =
+        " FROM (Branch INNER JOIN Bus AS FrBus ON Branch.FromBus = FrBus.BusID)"
         " INNER JOIN Bus AS ToBus ON Branch.ToBus = ToBus.BusID"
         " WHERE FrBus.GISConfidence > 0 AND ToBus.GISConfidence > 0"
         " AND FrBus.SubID IS NOT NULL AND FrBus.Latitude IS NOT NULL AND FrBus.Longitude IS NOT NULL"
-        " AND ToBus.SubID IS NOT NULL AND ToBus.Latitude IS NOT NULL AND ToBus.Longitude IS NOT NULL"
-        " ORDER BY Branch.rowid");
+        " AND ToBus.SubID IS NOT NULL AND ToBus.Latitude IS NOT NULL AND ToBus.Longitude IS NOT NULL";
+    long long total = 0;
+    if (progress) {
+        db::Statement count = db.Prepare("SELECT COUNT(*)" + placedEnds);
+        if (count.Step()) total = count.GetInt64(0);
+    }
+    db::Statement q = db.Prepare(
+        "SELECT Branch.BranchID, FrBus.SubID, ToBus.SubID, FrBus.Latitude, FrBus.Longitude, ToBus.Latitude,"
+        " ToBus.Longitude" +
+        placedEnds + " ORDER BY Branch.rowid");
     db::Statement up = db.Prepare("UPDATE Branch SET Latitude = ?1, Longitude = ?2 WHERE BranchID = ?3");
     int placed = 0;
     while (q.Step()) {
+        Report(progress, placed + 1LL, total);
         double y = (q.GetDouble(3) + q.GetDouble(5)) / 2, x = (q.GetDouble(4) + q.GetDouble(6)) / 2;
         if (const auto line = store.LineBetween(q.GetInt64(1), q.GetInt64(2))) y = line->midY, x = line->midX;
         up.Reset();

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "app/core/gis/MapLayers.h"
 #include "common/db/Connection.h"
 
 namespace tq::app::gis {
@@ -85,7 +86,7 @@ std::optional<long long> EnterBusPlace(db::Connection& db, const std::string& na
 void ResetBusPlaces(db::Connection& db);
 // "Done": every branch with both ends placed gets the midpoint of the line
 // between their substations, else the midpoint of the buses. Returns the
-// branches placed.
-int PlaceBranchLabels(db::Connection& db, SubstationStore& store);
+// branches placed. The progress counts the branches.
+int PlaceBranchLabels(db::Connection& db, SubstationStore& store, const Progress& progress = {});
 
 }  // namespace tq::app::gis

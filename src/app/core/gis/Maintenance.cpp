@@ -147,17 +147,27 @@ int DrawMaintenance(db::Connection& db, const MaintenanceOptions& options, Layer
         RGBColor color;
     };
     std::vector<Label> labels;
-    db::Statement q = db.Prepare(
-        "SELECT Branch.BranchID, Branch.DCLineNumber, FrBus.Latitude, FrBus.Longitude, FrBus.BaseKV,"
-        " ToBus.Latitude, ToBus.Longitude, ToBus.BaseKV, BranchMER.Mode, BranchMER.Date1, BranchMER.Date2"
+    // The rows the progress counts: a line without windows is one row.
+    auto count = [&db, &options](const std::string& from) {
+        if (!options.progress) return 0LL;
+        db::Statement c = db.Prepare("SELECT COUNT(*)" + from);
+        return c.Step() ? c.GetInt64(0) : 0LL;
+    };
+    const std::string lineRows =
         " FROM ((Branch INNER JOIN Bus AS FrBus ON Branch.FromBus = FrBus.BusID)"
         " INNER JOIN Bus AS ToBus ON Branch.ToBus = ToBus.BusID)"
-        " LEFT JOIN BranchMER ON Branch.BranchID = BranchMER.BranchID"
-        " ORDER BY Branch.BranchID, BranchMER.Date1, BranchMER.Date2");
+        " LEFT JOIN BranchMER ON Branch.BranchID = BranchMER.BranchID";
+    const long long lineCount = count(lineRows);
+    db::Statement q = db.Prepare(
+        "SELECT Branch.BranchID, Branch.DCLineNumber, FrBus.Latitude, FrBus.Longitude, FrBus.BaseKV,"
+        " ToBus.Latitude, ToBus.Longitude, ToBus.BaseKV, BranchMER.Mode, BranchMER.Date1, BranchMER.Date2" +
+        lineRows + " ORDER BY Branch.BranchID, BranchMER.Date1, BranchMER.Date2");
     long long previous = 0;
     bool labelled = false;  // the current branch has a label entry
     int drawn = 0;
+    long long row = 0;
     while (q.Step()) {
+        Report(options.progress, ++row, lineCount);
         const double y1 = q.GetDouble(2), x1 = q.GetDouble(3), y2 = q.GetDouble(5), x2 = q.GetDouble(6);
         if (x1 == 0 || y1 == 0 || x2 == 0 || y2 == 0) continue;
         const bool dc = q.GetInt64(1) != 0;
@@ -209,10 +219,14 @@ int DrawMaintenance(db::Connection& db, const MaintenanceOptions& options, Layer
         }
     }
     if (options.status) options.status("Refreshing Bus");
-    db::Statement buses = db.Prepare(
-        "SELECT BusID, Name, Longitude, Latitude, BaseKV FROM Bus WHERE Longitude <> 0 AND Latitude <> 0 ORDER BY Name");
+    const std::string placedBuses = " FROM Bus WHERE Longitude <> 0 AND Latitude <> 0";
+    const long long busCount = count(placedBuses);
+    db::Statement buses =
+        db.Prepare("SELECT BusID, Name, Longitude, Latitude, BaseKV" + placedBuses + " ORDER BY Name");
     MapPoint last{0, 0};
+    row = 0;
     while (buses.Step()) {
+        Report(options.progress, ++row, busCount);
         if (!options.checks[static_cast<std::size_t>(VoltageClass(buses.GetDouble(4)))]) continue;
         const MapPoint at{buses.GetDouble(2), buses.GetDouble(3)};
         const bool out = IsSubstationOut(options.outages, buses.GetInt64(0), options.from, options.to);

@@ -52,6 +52,7 @@ struct MaintenanceOptions {
     // Told "Refreshing Line" and then "Refreshing Bus" as the drawing
     // reaches the lines and the buses (may be empty).
     std::function<void(const std::string&)> status;
+    Progress progress;  // the line rows, then the buses
 };
 
 // What the map starts with on a case: the maintenance range is the case's

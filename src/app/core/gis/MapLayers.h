@@ -5,10 +5,18 @@
 // ("Branch.tab", "Bus.tab", ...), rewritten in one transaction.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
 namespace tq::app::gis {
+
+// How far a long drawing or computation has come: `done` of `total` steps.
+// The forms move their progress bar with it; may be empty.
+using Progress = std::function<void(long long done, long long total)>;
+inline void Report(const Progress& progress, long long done, long long total) {
+    if (progress) progress(done, total);
+}
 
 struct RGBColor {
     int red = 0, green = 0, blue = 0;

@@ -58,19 +58,24 @@ double LabelSizeForZoom(double zoom) {
     return 0.5;
 }
 
-int RefreshLabelSize(MapLayer& layer, double lon1, double lat1, double lon2, double lat2, double zoom) {
+int RefreshLabelSize(MapLayer& layer, double lon1, double lat1, double lon2, double lat2, double zoom,
+                     const Progress& progress) {
     const double size = LabelSizeForZoom(zoom);
     const double x1 = std::min(lon1, lon2), x2 = std::max(lon1, lon2);
     const double y1 = std::min(lat1, lat2), y2 = std::max(lat1, lat2);
-    int changed = 0;
+    std::vector<MapFeature*> found;
     for (MapFeature& f : layer.features) {
         if (f.kind != FeatureKind::Text || f.points.empty()) continue;
         const MapPoint& p = f.points.front();
         if (p.x < x1 || p.x > x2 || p.y < y1 || p.y > y2) continue;
-        f.size = size;
-        ++changed;
+        found.push_back(&f);
     }
-    return changed;
+    const auto total = static_cast<long long>(found.size());
+    for (long long i = 0; i < total; ++i) {
+        Report(progress, i + 1, total);
+        found[static_cast<std::size_t>(i)]->size = size;
+    }
+    return static_cast<int>(total);
 }
 
 }  // namespace tq::app::gis

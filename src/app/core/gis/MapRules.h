@@ -39,7 +39,9 @@ double LabelSizeForZoom(double zoom);
 
 // Sets the size of every text feature of `layer` lying inside the visible
 // rectangle lon1..lon2, lat1..lat2 by the zoom; returns the texts changed.
-int RefreshLabelSize(MapLayer& layer, double lon1, double lat1, double lon2, double lat2, double zoom);
+// The progress counts the texts found (not told when there are none).
+int RefreshLabelSize(MapLayer& layer, double lon1, double lat1, double lon2, double lat2, double zoom,
+                     const Progress& progress = {});
 
 // The state and province selection of the contour mask: 51 states (the
 // order of the contouring form's boxes, AK ... WY with DC) and 12 provinces

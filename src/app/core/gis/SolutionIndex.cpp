@@ -82,6 +82,7 @@ bool ComputeSolutionIndex(db::Connection& db, const IndexRequest& request, std::
     const std::size_t k = static_cast<std::size_t>(file.ValuesPerElement());
     for (std::int64_t j = 0; j < hours; ++j) {
         if (!file.ReadRecord(first + j, record, error)) return false;
+        Report(request.progress, j + 1, hours);
         if (position <= 0) continue;
         const std::size_t offset = static_cast<std::size_t>(position - 1);
         // Elements whose value lies inside the record.
@@ -124,6 +125,7 @@ bool ComputeSolutionIndex(db::Connection& db, const IndexRequest& request, std::
         }
         db::Statement up = db.Prepare("UPDATE Branch SET GIShow = -1, GISindex = ?1 WHERE rowid = ?2");
         for (std::size_t b = 0; b < entries.size(); ++b) {
+            Report(request.progress, static_cast<long long>(b) + 1, static_cast<long long>(entries.size()));
             const auto found = rows.find({entries[b].branch.fromBus, entries[b].branch.toBus, entries[b].branch.circuit});
             if (found == rows.end()) continue;
             const double h = static_cast<double>(hours);
@@ -173,15 +175,24 @@ int DrawSolutionIndex(db::Connection& db, const IndexDrawOptions& options, Layer
     layers.Ensure(kBusLayer);
     MapLayer& branchLayer = *layers.Find(kBranchLayer);
     MapLayer& busLayer = *layers.Find(kBusLayer);
+    const std::string flagged =
+        " FROM (Branch INNER JOIN Bus AS FrBus ON Branch.FromBus = FrBus.BusID)"
+        " INNER JOIN Bus AS ToBus ON Branch.ToBus = ToBus.BusID"
+        " WHERE Branch.GIShow <> 0";
+    long long rows = 0;
+    if (options.progress) {
+        db::Statement count = db.Prepare("SELECT COUNT(*)" + flagged);
+        if (count.Step()) rows = count.GetInt64(0);
+    }
     db::Statement q = db.Prepare(
         "SELECT Branch.BranchID, Branch.GISindex, Branch.DCLineNumber,"
         " FrBus.BusID, FrBus.Name, FrBus.BaseKV, FrBus.Latitude, FrBus.Longitude,"
-        " ToBus.BusID, ToBus.Name, ToBus.BaseKV, ToBus.Latitude, ToBus.Longitude"
-        " FROM (Branch INNER JOIN Bus AS FrBus ON Branch.FromBus = FrBus.BusID)"
-        " INNER JOIN Bus AS ToBus ON Branch.ToBus = ToBus.BusID"
-        " WHERE Branch.GIShow <> 0 ORDER BY Branch.DCLineNumber, Branch.rowid");
+        " ToBus.BusID, ToBus.Name, ToBus.BaseKV, ToBus.Latitude, ToBus.Longitude" +
+        flagged + " ORDER BY Branch.DCLineNumber, Branch.rowid");
     int drawn = 0;
+    long long row = 0;
     while (q.Step()) {
+        Report(options.progress, ++row, rows);
         const double y1 = q.GetDouble(6), x1 = q.GetDouble(7), y2 = q.GetDouble(11), x2 = q.GetDouble(12);
         if (x1 == 0 || y1 == 0 || x2 == 0 || y2 == 0) continue;
         const double index = q.GetDouble(1);

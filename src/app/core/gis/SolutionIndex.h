@@ -43,6 +43,7 @@ struct IndexRequest {
     int endMonth = 1, endDay = 1, endYear = 0;
     bool monteCarlo = false;
     int trial = 1;       // 1-based; 0 stands for "All", refused
+    Progress progress;   // the hours read, then the lines stored
 };
 
 // Computes the index of every line of the file and stores it (GIShow reset
@@ -57,6 +58,7 @@ struct IndexDrawOptions {
     bool showBusName = false;
     // Appended to a bus name when set (the bus price label).
     std::function<std::string(long long busId)> priceLabel;
+    Progress progress;  // the flagged lines
 };
 
 // Draws the lines flagged in Branch.GIShow into the layers "Branch.tab" and

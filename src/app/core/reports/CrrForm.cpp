@@ -194,8 +194,9 @@ bool RunCongestionCost(db::Connection& db, const TimeOfUse& tou, const CrrValuat
             log = missing;
             writeLog();
         }
-        WriteCongestionCost(main, detail, pnodeOut ? &pnodeOut->Stream() : nullptr, trial, sel, prices, tou,
-                            {run.period, run.reportStart, run.reportEnd, run.monteCarlo});
+        CrrReportOptions options{run.period, run.reportStart, run.reportEnd, run.monteCarlo};
+        options.status = status;
+        WriteCongestionCost(main, detail, pnodeOut ? &pnodeOut->Stream() : nullptr, trial, sel, prices, tou, options);
     }
     if (!main || !detail) throw std::runtime_error("Cannot write " + run.outputPath);
     detailOut.Finish();
@@ -276,8 +277,10 @@ bool RunCrrValuation(db::Connection& db, const TimeOfUse& tou, const CrrValuatio
     if (run.externalPrices) {
         // Imported prices have no trials: one pass, option hours unused.
         const ExternalDayRows rows = ExternalPriceRows(run.casePath);
+        if (status) status("Retrieving Simulation Data ...");
         CrrReportOptions options{run.period, run.reportStart, run.reportEnd, false};
         options.external = &rows;
+        options.status = status;
         WriteCrrValuation(out, run.trials.empty() ? 0 : run.trials.front(), sel, CrrPrices{}, tou, options);
     }
     for (int trial : run.externalPrices ? std::vector<int>{} : run.trials) {
@@ -291,7 +294,9 @@ bool RunCrrValuation(db::Connection& db, const TimeOfUse& tou, const CrrValuatio
             writeLog();
         }
         if (sel.hasOption) ComputeOptionHours(sel, prices, run.reportStart);
-        WriteCrrValuation(out, trial, sel, prices, tou, {run.period, run.reportStart, run.reportEnd, run.monteCarlo});
+        CrrReportOptions options{run.period, run.reportStart, run.reportEnd, run.monteCarlo};
+        options.status = status;
+        WriteCrrValuation(out, trial, sel, prices, tou, options);
     }
     if (!out) throw std::runtime_error("Cannot write " + run.outputPath);
     output.Commit();

@@ -211,7 +211,7 @@ bool RunSellingOption(db::Connection& db, const TimeOfUse& tou, const CrrValuati
         const float mw = static_cast<float>(c.mw);
         for (int day = 0; day <= days; ++day) {
             const OleDateTime date = c.start.AddDays(day);
-            if (status) status("Calculating " + c.name + " on # " + std::to_string(day + 1) + "day ...");
+            if (status) status(CrrDayLabel(c.name, day + 1));
             Figures src{}, snk{};
             if (!(date < run.reportStart || date > run.reportEnd)) {
                 const auto& on = IsWeekday(tou, date) ? weekdayWindow : weekendWindow;
@@ -567,6 +567,7 @@ bool RunCrrOptimization(db::Connection& db, const TimeOfUse& tou, const CrrValua
             one.crrs = {optimised};
             CrrReportOptions options{run.period, run.reportStart, run.reportEnd, run.monteCarlo, true, false};
             if (external) options.external = &external;
+            options.status = status;
             WriteCrrValuation(out, trial, one, prices, tou, options);
         }
     }

@@ -166,13 +166,19 @@ CrrDateCheck CheckCrrReportDates(const std::vector<CrrListEntry>& entries, const
                                  const OleDateTime& end, CrrPeriod period,
                                  const std::function<bool()>& coverageAnswer) {
     CrrDateCheck r;
-    auto refuse = [&](const std::string& m) {
+    using Focus = CrrDateCheck::Focus;
+    auto refuse = [&](const std::string& m, Focus focus = Focus::None, bool error = false) {
         r.ok = false;
         r.message = m;
+        r.focus = focus;
+        r.error = error;
         return r;
     };
+    // A period check refuses the report dates or a CRR.
+    auto refuseDates = [&](const std::string& m) { return refuse(m, Focus::ReportStart, true); };
+    auto refuseCrr = [&](const std::string& m) { return refuse(m, Focus::SelectedList, true); };
     if (entries.empty()) return refuse("Please select the CRR for export results.");
-    if (start > end) return refuse("Report Start Date cannot be later than Report End Date.");
+    if (start > end) return refuse("Report Start Date cannot be later than Report End Date.", Focus::ReportStart);
     std::vector<std::pair<OleDateTime, OleDateTime>> dates;
     bool outside = false;
     for (const auto& e : entries) {
@@ -185,16 +191,16 @@ CrrDateCheck CheckCrrReportDates(const std::vector<CrrListEntry>& entries, const
             r.applyReportDates = true;
             return r;
         }
-        return refuse("");
+        return refuse("", Focus::ReportStart);
     }
     const std::string offenders = "The following selected CRRs cannot meet the request:\r\n";
     if (period == CrrPeriod::Monthly) {
         if (!IsMonthStart(start) || !IsMonthEnd(end))
-            return refuse("Monthly report requires that \r\nreport start date begins with first day of the month and "
+            return refuseDates("Monthly report requires that \r\nreport start date begins with first day of the month and "
                           "\r\nreport end date ends by last day of the month.");
         for (std::size_t i = 0; i < entries.size(); ++i)
             if (!IsMonthStart(dates[i].first) || !IsMonthEnd(dates[i].second))
-                return refuse("Monthly report requests that the selected CRRs must \r\nstart with first day of any "
+                return refuseCrr("Monthly report requests that the selected CRRs must \r\nstart with first day of any "
                               "month and end with the last day of any month.\r\n" +
                               offenders + std::to_string(entries[i].id));
     } else if (period == CrrPeriod::Quarterly) {
@@ -202,20 +208,20 @@ CrrDateCheck CheckCrrReportDates(const std::vector<CrrListEntry>& entries, const
             "start with January 1st or April 1st or July 1st or October 1st, and \r\nreport end date ends by March "
             "31th or June 30th or September 30th or December 31th.";
         if (!IsQuarterStart(start) || !IsQuarterEnd(end))
-            return refuse("Quarterly report requires that \r\nreport start date begins with January 1st or April 1st "
+            return refuseDates("Quarterly report requires that \r\nreport start date begins with January 1st or April 1st "
                           "or July 1st or October 1st, and \r\nreport end date ends by March 31th or June 30th or "
                           "September 30th or December 31th.");
         for (std::size_t i = 0; i < entries.size(); ++i)
             if (!IsQuarterStart(dates[i].first) || !IsQuarterEnd(dates[i].second))
-                return refuse("Quarterly report requests that the selected CRRs must \r\n" + days + "\r\n" +
+                return refuseCrr("Quarterly report requests that the selected CRRs must \r\n" + days + "\r\n" +
                               offenders + std::to_string(entries[i].id));
     } else if (period == CrrPeriod::Yearly) {
         if (!IsYearStart(start) || !IsYearEnd(end))
-            return refuse("Yearly report requires that \r\nreport start date begins with January 1st \r\nreport end "
+            return refuseDates("Yearly report requires that \r\nreport start date begins with January 1st \r\nreport end "
                           "date ends by December 31th.");
         for (std::size_t i = 0; i < entries.size(); ++i)
             if (!IsYearStart(dates[i].first) || !IsYearEnd(dates[i].second))
-                return refuse("Yearly report requests that the selected CRRs must \r\nstart with January 1st and end "
+                return refuseCrr("Yearly report requests that the selected CRRs must \r\nstart with January 1st and end "
                               "with December 31th.\r\n" +
                               offenders + std::to_string(entries[i].id));
     }
@@ -766,6 +772,10 @@ std::string QuarterName(int month) {
 
 }  // namespace
 
+std::string CrrDayLabel(const std::string& name, int k) {
+    return "Calculating " + name + " on # " + std::to_string(k) + "day ...";
+}
+
 void WriteCrrValuation(std::ostream& out, int trial, const CrrSelection& sel, const CrrPrices& prices,
                        const TimeOfUse& tou, const CrrReportOptions& o) {
     const bool ercot = tou.EnableERCOTCRR();
@@ -777,6 +787,7 @@ void WriteCrrValuation(std::ostream& out, int trial, const CrrSelection& sel, co
         const float mw = static_cast<float>(c.mw);
         const int days = DaysBetween(c.start, c.end);
         for (int k = 1; k <= days + 1; ++k) {
+            if (o.status) o.status(CrrDayLabel(c.name, k));
             const OleDateTime date = c.start.AddDays(k - 1);
             const DayFacts& facts = calendar.Of(date);
             const Day d = ValueDay(c, k, date, facts, sel, prices, tou, o);
@@ -891,6 +902,7 @@ void WriteCongestionCost(std::ostream& main, std::ostream& detail, std::ostream*
         int z = 0, zw = 0;
         const int days = DaysBetween(c.start, c.end);
         for (int k = 1; k <= days + 1; ++k) {
+            if (o.status) o.status(CrrDayLabel(c.name, k));
             const OleDateTime date = c.start.AddDays(k - 1);
             std::array<float, 4> kDay{};
             double genDay = 0;
@@ -1041,9 +1053,13 @@ void WriteMwAllocation(std::ostream& out, const CrrSelection& sel, const CrrPric
         }
     }
     for (std::int32_t size : CrrLadder(c.mw)) {
-        if (status) status("Calculating congestion cost at CRR " + std::to_string(size) + " MW ...");
         double total = 0, on = 0, off = 0;
-        for (const Hour& h : hours) {
+        for (std::size_t i = 0; i < hours.size(); ++i) {
+            // Each day of the CRR is told as it is summed for this size.
+            if (status && i % 24 == 0)
+                status("Calculating congestion cost on # " + std::to_string(i / 24 + 1) + " day at CRR " +
+                       std::to_string(size) + " MW ...");
+            const Hour& h = hours[i];
             const float cost = static_cast<float>((h.g - size) * h.diff);
             total += cost;
             (h.on ? on : off) += cost;

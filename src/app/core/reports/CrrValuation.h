@@ -88,6 +88,11 @@ struct CrrDateCheck {
     bool applyReportDates = false;
     bool askCoverage = false;  // the coverage question must be asked (Yes: apply the dates)
     std::string message;       // a refusal
+    // How the refusal is shown: the period checks are errors, the others
+    // warnings; the focus goes to the report start date or to the selected
+    // list.
+    bool error = false;
+    enum class Focus { None, ReportStart, SelectedList } focus = Focus::None;
 };
 inline constexpr const char* kCrrCoverageQuestion =
     "Dates of the selected CRR are not fully covered by the dates in report setting.\r\n"
@@ -173,7 +178,13 @@ struct CrrReportOptions {
     bool blankBeforeCrr = true;  // an empty line ahead of each CRR's rows
     // Imported prices in place of the simulated series (no option rule).
     const ExternalDayRows* external = nullptr;
+    // Told each day of each CRR as it is valued (`CrrDayLabel`; may be empty).
+    std::function<void(const std::string&)> status;
 };
+
+// The label of a CRR's day k (from 1) while it is valued:
+// "Calculating <name> on # <k>day ...".
+std::string CrrDayLabel(const std::string& name, int k);
 
 // Whole days from `from` to `to`.
 int DaysBetweenReport(const OleDateTime& from, const OleDateTime& to);

@@ -113,7 +113,7 @@ std::string CheckPlainName(const std::string& name) {
 }
 
 long RunScript(ProgramLauncher& launcher, const std::vector<std::string>& argv, const std::function<void(long)>& tick,
-               const std::function<void()>& pause) {
+               const std::function<void()>& pause, bool* waitFailed) {
     std::string error;
     std::unique_ptr<RunningProgram> program = launcher.Start(argv, error);
     if (!program) throw std::runtime_error(error.empty() ? "Cannot start " + argv.front() : error);
@@ -127,6 +127,7 @@ long RunScript(ProgramLauncher& launcher, const std::vector<std::string>& argv, 
         ++seconds;
         if (tick) tick(seconds);
     }
+    if (waitFailed) *waitFailed = exitCode < 0;
     return seconds;
 }
 

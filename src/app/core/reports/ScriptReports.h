@@ -59,7 +59,10 @@ std::string CheckPlainName(const std::string& name);
 // elapsed seconds (the caller shows the text and yields to the window
 // system; `pause` sleeps one second, tests replace it). Returns the elapsed
 // seconds; throws std::runtime_error when the program cannot be started.
+// When the program could not be waited on (it ended with no exit status,
+// code below 0) and `waitFailed` is given, *waitFailed is set.
 long RunScript(ProgramLauncher& launcher, const std::vector<std::string>& argv,
-               const std::function<void(long)>& tick, const std::function<void()>& pause);
+               const std::function<void(long)>& tick, const std::function<void()>& pause,
+               bool* waitFailed = nullptr);
 
 }  // namespace tq::app

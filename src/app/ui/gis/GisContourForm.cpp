@@ -76,7 +76,7 @@ GisContourForm::GisContourForm(app::AppContext& context, app::Prompt& prompt, Ar
                                int& areaSelectionIndex, QWidget* parent)
     : QDialog(parent), m_context(context), m_prompt(prompt), m_selection(selection), m_areaIndex(areaSelectionIndex) {
     setObjectName("frmGISContour");
-    setWindowTitle("Contour Map");
+    setWindowTitle("Contouring Options");
     program = (fs::path(m_context.folders.programs) / "Dorimble").string();
     auto* top = new QHBoxLayout(this);
 
@@ -185,13 +185,7 @@ GisContourForm::GisContourForm(app::AppContext& context, app::Prompt& prompt, Ar
             value -= m_step;
             ShowBreakpoints();
         });
-        connect(box, &QLineEdit::textEdited, this, [this, &value](const QString& text) {
-            bool ok = false;
-            const float v = text.trimmed().toFloat(&ok);
-            if (!ok) return;  // a text that is no number is ignored
-            value = v;
-            m_legend->update();
-        });
+        connect(box, &QLineEdit::textEdited, this, [this, i] { ReadBreakpoint(i); });
         // A click on the swatch picks the breakpoint's colour.
         auto* swatch = new QPushButton(plot);
         swatch->setObjectName(swatchNames[i]);
@@ -202,7 +196,18 @@ GisContourForm::GisContourForm(app::AppContext& context, app::Prompt& prompt, Ar
     }
     m_unitLabel = new QLabel("( Unit: )", plot);
     m_unitLabel->setObjectName("lblUnit");
-    pg->addWidget(m_unitLabel, 5, 0, 1, 6);
+    pg->addWidget(m_unitLabel, 5, 0, 1, 2);
+    // Ticking either box only takes its breakpoint from the box again.
+    auto* ignoreMax = new QCheckBox("Ignore Above Max", plot);
+    ignoreMax->setObjectName("ChkMax");
+    auto* ignoreMin = new QCheckBox("Ignore Below Min", plot);
+    ignoreMin->setObjectName("ChkMin");
+    connect(ignoreMax, &QCheckBox::clicked, this, [this] { ReadBreakpoint(0); });
+    connect(ignoreMin, &QCheckBox::clicked, this, [this] { ReadBreakpoint(4); });
+    auto* ignoreRow = new QHBoxLayout;
+    ignoreRow->addWidget(ignoreMax);
+    ignoreRow->addWidget(ignoreMin);
+    pg->addLayout(ignoreRow, 5, 2, 1, 4);
     auto slider = [&](const char* name, const char* caption, int position, int at) {
         auto* s = new QSlider(Qt::Horizontal, plot);
         s->setObjectName(name);
@@ -369,6 +374,15 @@ void GisContourForm::FillYear() {
         }
     } catch (const std::exception&) {
     }
+}
+
+void GisContourForm::ReadBreakpoint(int breakpoint) {
+    const auto i = static_cast<std::size_t>(breakpoint);
+    bool ok = false;
+    const float v = m_breaks[i]->text().trimmed().toFloat(&ok);
+    if (!ok) return;
+    m_ramp.values[i] = v;
+    m_legend->update();
 }
 
 void GisContourForm::ShowBreakpoints() {

@@ -75,6 +75,9 @@ public:
 
 private:
     void ShowBreakpoints();
+    // The breakpoint takes its box's number (a text that is no number is
+    // ignored) and the legend is redrawn.
+    void ReadBreakpoint(int breakpoint);
     void PaintSwatches();
     // The colour dialog for breakpoint i (0 Maximum .. 4 Minimum).
     void PickColor(int breakpoint);

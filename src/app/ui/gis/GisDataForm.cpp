@@ -9,6 +9,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QToolButton>
@@ -143,6 +144,11 @@ GisDataForm::GisDataForm(app::AppContext& context, app::Prompt& prompt, QWidget*
     m_canvas->PaintLinesAsOneItem(kLinesLayer);
     m_canvas->setMinimumSize(520, 420);
     right->addWidget(m_canvas, 1);
+    m_progress = new QProgressBar(this);
+    m_progress->setObjectName("ProgressBar1");
+    m_progress->setTextVisible(false);
+    m_progress->hide();
+    right->addWidget(m_progress);
     top->addLayout(right, 1);
     for (int i = 0; i < 4; ++i)
         connect(tools[static_cast<std::size_t>(i)], &QToolButton::clicked, this, [this, tools, i] {
@@ -332,9 +338,14 @@ void GisDataForm::DrawTransmissionLayer() {
         return;
     }
     m_canvas->setVisible(true);
+    m_progress->show();
+    const Progress bar = BarProgress(m_progress);
+    bar(0, static_cast<long long>(m_listed.size()));
     if (m_selectedSub > 0)
         for (const TransmissionLine& l : m_store->LinesOf(m_selectedSub)) add(l, {255, 0, 0});
+    long long row = 0;
     for (const Substation& s : m_listed) {
+        bar(++row, static_cast<long long>(m_listed.size()));
         if (s.subId == m_selectedSub) continue;
         for (const TransmissionLine& l : m_store->LinesOf(s.subId)) add(l, {255, 0, 255});
         lines.features.push_back([&] {
@@ -345,6 +356,7 @@ void GisDataForm::DrawTransmissionLayer() {
             return f;
         }());
     }
+    m_progress->hide();
     m_canvas->ShowLayers(layers);
 }
 
@@ -392,9 +404,12 @@ void GisDataForm::Reset() {
 
 void GisDataForm::Done() {
     QApplication::setOverrideCursor(Qt::WaitCursor);
+    m_progress->show();
     try {
-        PlaceBranchLabels(m_context.CaseConnection, *m_store);
+        PlaceBranchLabels(m_context.CaseConnection, *m_store, BarProgress(m_progress));
+        m_progress->hide();
     } catch (const std::exception& e) {
+        m_progress->hide();
         QApplication::restoreOverrideCursor();
         m_prompt.MessageBox(e.what(), app::MsgButtons::OK, app::MsgIcon::Critical, kCollectorTitle);
         return;

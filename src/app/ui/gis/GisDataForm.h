@@ -16,6 +16,7 @@ class QCheckBox;
 class QComboBox;
 class QLabel;
 class QLineEdit;
+class QProgressBar;
 class QPushButton;
 class QSpinBox;
 class QTreeWidget;
@@ -73,6 +74,7 @@ private:
     QTreeWidget* m_subList = nullptr;
     QCheckBox* m_mapOk = nullptr;
     MapCanvas* m_canvas = nullptr;
+    QProgressBar* m_progress = nullptr;  // shown while lines are drawn or branches placed
 
     std::vector<app::gis::BusChoice> m_buses;
     std::vector<app::gis::Substation> m_listed;

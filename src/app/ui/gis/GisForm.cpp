@@ -14,6 +14,7 @@
 #include <QTemporaryDir>
 #include <QPainter>
 #include <QPointer>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -146,7 +147,7 @@ GisForm::GisForm(app::AppContext& context, app::Prompt& prompt, QWidget* parent)
         l->setFont(small);
     }
     m_rampLegend = new RampLegend(m_ramp, rampBox);
-    m_rampLegend->setObjectName("picColorLegend");
+    m_rampLegend->setObjectName("ContourColorCtrl2");
     rampLayout->addWidget(m_rampMax);
     rampLayout->addWidget(m_rampLegend);
     rampLayout->addWidget(m_rampMin);
@@ -316,7 +317,7 @@ GisForm::GisForm(app::AppContext& context, app::Prompt& prompt, QWidget* parent)
 
     auto* buttons = new QVBoxLayout;
     auto* update = new QPushButton("Update", this);
-    update->setObjectName("cmdUpdate");
+    update->setObjectName("cmdGISUpdate");
     auto* clear = new QPushButton("Clear", this);
     clear->setObjectName("cmdClear");
     auto* close = new QPushButton("Close", this);
@@ -327,6 +328,13 @@ GisForm::GisForm(app::AppContext& context, app::Prompt& prompt, QWidget* parent)
     buttons->addWidget(clear);
     buttons->addWidget(close);
     buttons->addWidget(m_refreshing);
+    m_progress = new QProgressBar(this);
+    m_progress->setObjectName("ProgressBar1");
+    m_progress->setRange(0, 1);
+    m_progress->setValue(0);
+    m_progress->setTextVisible(false);
+    m_progress->setMaximumWidth(120);
+    buttons->addWidget(m_progress);
     buttons->addStretch();
     bottom->addLayout(buttons);
     top->addLayout(bottom);
@@ -432,7 +440,7 @@ void GisForm::FillYear() {
     const QDate last(sel.file.endYear, sel.file.endMonth, sel.file.endDay);
     for (DateField* d : {m_start, m_end}) d->setDateRange(first, last);
     m_start->setDate(first);
-    m_end->setDate(first);
+    m_end->setDate(last);
 }
 
 void GisForm::Update() {
@@ -464,6 +472,7 @@ void GisForm::Update() {
         options.showAllDates = m_showAllDates->isChecked();
         if (m_outages) options.outages = m_outages->list;
         options.status = [this](const std::string& text) { m_refreshing->setText(QString::fromStdString(text)); };
+        options.progress = BarProgress(m_progress);
         try {
             DrawMaintenance(m_context.CaseConnection, options, m_layers);
         } catch (const std::exception& e) {
@@ -481,6 +490,7 @@ void GisForm::Update() {
         } else {
             IndexRequest r;
             r.feature = feature;
+            r.progress = BarProgress(m_progress);
             r.path = m_study->settings.HourlyPath(m_year->currentText().toInt());
             r.lines = m_study->settings.map;
             r.startMonth = m_start->date().month();
@@ -504,6 +514,7 @@ void GisForm::Update() {
         options.checks = Checks();
         options.showValue = m_showValue->isChecked();
         options.showBusName = m_showName->isChecked();
+        options.progress = BarProgress(m_progress);
         if (m_showLmp->isChecked() && m_study) {
             const BusPriceList* prices = &m_study->prices;
             options.priceLabel = [prices](long long bus) { return prices->Label(bus); };
@@ -570,7 +581,7 @@ bool GisForm::ShowContour(const std::string& exchangeFolder, int brightness, dou
     try {
         layer = ReadContourLayer((fs::path(exchangeFolder) / kCellFile).string(),
                                  (fs::path(exchangeFolder) / kBusColorFile).string(), brightness, resolution,
-                                 contour->buses);
+                                 contour->buses, BarProgress(m_progress));
     } catch (const std::exception& e) {
         m_prompt.MessageBox(e.what(), app::MsgButtons::OK, app::MsgIcon::Critical);
         return false;
@@ -650,7 +661,16 @@ void GisForm::Hover(double lon, double lat) {
 void GisForm::RefreshLabelSize() {
     if (MapLayer* branch = m_layers.Find(kBranchLayer)) {
         const QRectF r = m_canvas->VisibleDegrees();
-        app::gis::RefreshLabelSize(*branch, r.left(), r.top(), r.right(), r.bottom(), m_canvas->Zoom());
+        const app::gis::Progress bar = BarProgress(m_progress);
+        bool shown = false;
+        const int found = app::gis::RefreshLabelSize(
+            *branch, r.left(), r.top(), r.right(), r.bottom(), m_canvas->Zoom(),
+            [this, &bar, &shown](long long done, long long total) {
+                if (!shown) m_refreshing->setText("Refreshing...");
+                shown = true;
+                bar(done, total);
+            });
+        if (found > 0) m_refreshing->clear();
     }
     m_canvas->ShowLayers(m_layers);
 }

@@ -15,6 +15,7 @@
 class QCheckBox;
 class QComboBox;
 class QLabel;
+class QProgressBar;
 class QToolButton;
 
 namespace tq::app {
@@ -98,6 +99,7 @@ private:
     QLabel* m_lon = nullptr;
     QLabel* m_lat = nullptr;
     QLabel* m_refreshing = nullptr;
+    QProgressBar* m_progress = nullptr;
     QLineEdit* m_hoverId = nullptr;
     QLineEdit* m_hoverValue = nullptr;
     bool m_contourShown = false;

@@ -8,9 +8,11 @@
 #include <QPainterPath>
 #include <QPainter>
 #include <QPen>
+#include <QProgressBar>
 #include <QStyleOptionGraphicsItem>
 
 #include <algorithm>
+#include <climits>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -18,6 +20,14 @@
 #include "app/core/gis/MapRules.h"
 
 namespace tq::ui {
+
+app::gis::Progress BarProgress(QProgressBar* bar) {
+    return [bar](long long done, long long total) {
+        const int top = static_cast<int>(std::clamp<long long>(total, 1, INT_MAX));
+        if (bar->maximum() != top || bar->minimum() != 0) bar->setRange(0, top);
+        bar->setValue(static_cast<int>(std::clamp<long long>(done, 0, top)));
+    };
+}
 
 using app::gis::FeatureKind;
 using app::gis::MapFeature;

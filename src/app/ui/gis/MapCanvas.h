@@ -12,7 +12,13 @@
 
 #include "app/core/gis/MapLayers.h"
 
+class QProgressBar;
+
 namespace tq::ui {
+
+// Moves `bar` with a drawing's progress; the bar repaints at once, no window
+// events are handled meanwhile.
+app::gis::Progress BarProgress(QProgressBar* bar);
 
 class MapCanvas : public QGraphicsView {
 public:

@@ -18,6 +18,7 @@
 #include <filesystem>
 #include <fstream>
 #include <initializer_list>
+#include <memory>
 #include <utility>
 
 #include "app/core/results/StudySettings.h"
@@ -68,6 +69,13 @@ QTreeWidget* CrrList(QWidget* parent, const char* name) {
     for (int i = 0; i < 7; ++i) list->setColumnWidth(i, widths[i]);
     list->setSortingEnabled(true);
     list->sortByColumn(0, Qt::AscendingOrder);
+    // A header click sorts by that column, ascending and descending in turn;
+    // the turn belongs to the list, not to the column clicked.
+    auto ascendingNext = std::make_shared<bool>(true);
+    QObject::connect(list->header(), &QHeaderView::sectionClicked, list, [list, ascendingNext](int column) {
+        list->sortByColumn(column, *ascendingNext ? Qt::AscendingOrder : Qt::DescendingOrder);
+        *ascendingNext = !*ascendingNext;
+    });
     return list;
 }
 
@@ -463,7 +471,10 @@ std::string CrrReportForm::RunReport(Kind kind) {
     }
     if (!check.ok) {
         if (!check.message.empty())
-            m_prompt.MessageBox(check.message, app::MsgButtons::OK, app::MsgIcon::Exclamation);
+            m_prompt.MessageBox(check.message, app::MsgButtons::OK,
+                                check.error ? app::MsgIcon::Critical : app::MsgIcon::Exclamation);
+        if (check.focus == app::CrrDateCheck::Focus::ReportStart) m_reportStart->setFocus();
+        if (check.focus == app::CrrDateCheck::Focus::SelectedList) m_selected->setFocus();
         return "";
     }
     app::TimeOfUse tou;

@@ -111,9 +111,18 @@ MultipleCaseForm::MultipleCaseForm(app::AppContext& context, app::Prompt& prompt
     m_parameters = new QCheckBox("Comparison of simulation parameters", this);
     m_parameters->setObjectName("chkCompareSimuPara");
     options->addWidget(m_parameters);
+    // These boxes are offered but no sheet depends on them yet.
     auto* mc = new QCheckBox("Monte Carlo Simulation", this);
     mc->setObjectName("chkMCSimulation");
     options->addWidget(mc);
+    const char* unused[3][2] = {{"Check1", "Avg LMP Weighted by Generation($/MWh)"},
+                                {"Check2", "Total Gen (MWh)"},
+                                {"Check3", "Revenue (M$)"}};
+    for (const auto& [name, caption] : unused) {
+        auto* box = new QCheckBox(caption, this);
+        box->setObjectName(name);
+        options->addWidget(box);
+    }
     options->addStretch();
     layout->addLayout(options);
     m_progVar = new QLabel(this);

@@ -78,7 +78,8 @@ std::string ShortDateToday() {
     return std::to_string(d.GetMonth()) + "/" + std::to_string(d.GetDay()) + "/" + std::to_string(d.GetYear());
 }
 
-long Run(const ScriptReportHost& host, const std::vector<std::string>& argv, QLabel* status) {
+long Run(const ScriptReportHost& host, const std::vector<std::string>& argv, QLabel* status,
+         bool* waitFailed = nullptr) {
     app::ProgramLauncher& launcher = host.launcher ? *host.launcher : app::SystemLauncher();
     return app::RunScript(
         launcher, argv,
@@ -86,7 +87,7 @@ long Run(const ScriptReportHost& host, const std::vector<std::string>& argv, QLa
             status->setText(Q(app::ProcessingText(seconds)));
             QApplication::processEvents();
         },
-        host.pause ? host.pause : std::function<void()>(WaitOneSecond));
+        host.pause ? host.pause : std::function<void()>(WaitOneSecond), waitFailed);
 }
 
 }  // namespace
@@ -250,9 +251,16 @@ std::string SummaryReportForm::Generate() {
     }
     m_status->show();
     try {
+        bool waitFailed = false;
         const long seconds = Run(host, app::SummaryReportArgv(app::PythonProgram(), m_context.folders.programs,
                                                               m_context.CasePath, templ, name, whole, owners),
-                                 m_status);
+                                 m_status, &waitFailed);
+        if (waitFailed) {
+            // The label keeps the last elapsed time; the workbook is not looked for.
+            m_prompt.MessageBox(
+                "Error has been detected while generating summary report. Please see the log file for details.");
+            return "";
+        }
         m_status->setText(Q(app::SummaryFinishedText(seconds)));
     } catch (const std::exception& e) {
         m_prompt.MessageBox(e.what());
@@ -272,7 +280,7 @@ std::string SummaryReportForm::Generate() {
 GenerationReportForm::GenerationReportForm(app::AppContext& context, app::Prompt& prompt, QWidget* parent)
     : QDialog(parent), m_context(context), m_prompt(prompt) {
     setObjectName("frmGenReportBySubType");
-    setWindowTitle("Generation Report By Subtype");
+    setWindowTitle("Generation  Report ");
     host.openWorkbook = [&prompt](const std::string& path) { app::OpenInExcel(path, prompt); };
     auto* layout = new QVBoxLayout(this);
     auto* scopes = new QHBoxLayout;
@@ -288,6 +296,7 @@ GenerationReportForm::GenerationReportForm(app::AppContext& context, app::Prompt
     m_regions = Named(new QListWidget(this), "lstRegion");
     m_regions->setSelectionMode(QAbstractItemView::MultiSelection);
     auto* genColumn = new QVBoxLayout;
+    genColumn->addWidget(new QLabel("Generation Subtype", this));
     m_subtypes = Named(new QListWidget(this), "lstGen");
     m_subtypes->setSelectionMode(QAbstractItemView::MultiSelection);
     auto* all = Named(new QCheckBox("Select All", this), "CheckAll");
@@ -302,7 +311,7 @@ GenerationReportForm::GenerationReportForm(app::AppContext& context, app::Prompt
     grid->addWidget(new QLabel("Monte Carlo", this), 1, 0);
     m_trial = Named(new QComboBox(this), "cmbMonteCarlo");
     grid->addWidget(m_trial, 1, 1);
-    grid->addWidget(new QLabel("File Name: ", this), 2, 0);
+    grid->addWidget(new QLabel("Generation Report File Name: ", this), 2, 0);
     m_name = Named(new QLineEdit(this), "txtFileName");
     grid->addWidget(m_name, 2, 1);
     layout->addLayout(grid);

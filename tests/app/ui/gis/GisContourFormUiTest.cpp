@@ -43,6 +43,25 @@ TEST_F(GisContourUi, SlidersBreakpointsAndRefusals) {
     for (int i = 0; i < 3; ++i) form.findChild<QToolButton*>("CmbUpDown1_Up")->click();
     EXPECT_EQ(form.findChild<QLineEdit*>("TxtMax")->text(), "10600");
     EXPECT_DOUBLE_EQ(form.Ramp().values[0], 10600);
+    EXPECT_EQ(form.windowTitle(), "Contouring Options");
+    // The two ignore boxes take their breakpoint from its box again, nothing more.
+    auto* ignoreMax = form.findChild<QCheckBox*>("ChkMax");
+    auto* ignoreMin = form.findChild<QCheckBox*>("ChkMin");
+    ASSERT_TRUE(ignoreMax && ignoreMin);
+    EXPECT_EQ(ignoreMax->text(), "Ignore Above Max");
+    EXPECT_EQ(ignoreMin->text(), "Ignore Below Min");
+    form.findChild<QLineEdit*>("TxtMax")->setText("12000");  // a programmatic text is no edit
+    form.findChild<QLineEdit*>("TxtMin")->setText("-900");
+    EXPECT_DOUBLE_EQ(form.Ramp().values[0], 10600);
+    ignoreMax->click();
+    EXPECT_DOUBLE_EQ(form.Ramp().values[0], 12000);
+    EXPECT_DOUBLE_EQ(form.Ramp().values[4], -10000);
+    ignoreMin->click();
+    EXPECT_DOUBLE_EQ(form.Ramp().values[4], -900);
+    form.findChild<QLineEdit*>("TxtMax")->setText("10600");
+    form.findChild<QLineEdit*>("TxtMin")->setText("-10000");
+    ignoreMax->click();
+    ignoreMin->click();
 
     // No bus is price-monitored with a place: the message says so on a second line.
     EXPECT_FALSE(form.GetData());

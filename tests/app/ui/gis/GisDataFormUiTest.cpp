@@ -2,6 +2,7 @@
 // database in the install folder.
 #include <QComboBox>
 #include <QLineEdit>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTreeWidget>
@@ -50,6 +51,11 @@ TEST_F(GisDataUi, AutomaticSearchEnterAndDone) {
     // "ALPHA 101*" ... "ALPHA 1*" list nothing; "ALPHA*" lists the three of 345 kV or more.
     EXPECT_EQ(Child<QLineEdit>(form, "TxtSearchStr")->text(), "ALPHA*");
     EXPECT_EQ(form.Listed().size(), 3u);
+    // The progress bar went through the three listed substations and is hidden again.
+    auto* bar = Child<QProgressBar>(form, "ProgressBar1");
+    EXPECT_TRUE(bar->isHidden());
+    EXPECT_EQ(bar->maximum(), 3);
+    EXPECT_EQ(bar->value(), 3);
 
     // Enter within 0.01 degree of ALPHA SOUTH.
     Child<QLineEdit>(form, "TxtLatitude")->setText("30.004");
@@ -83,6 +89,7 @@ TEST_F(GisDataUi, AutomaticSearchEnterAndDone) {
     EXPECT_EQ(Db().Scalar("SELECT SearchStr FROM Bus WHERE BusID = 201").AsText(), "N/A");
 
     form.Done();
+    EXPECT_TRUE(bar->isHidden());
     // Branch 1 (101 -> 102, substations 2 -> 1): only 1 -> 2 is known, so the bus midpoint.
     EXPECT_DOUBLE_EQ(Db().Scalar("SELECT Latitude FROM Branch WHERE BranchID = 1").AsDouble(), 31.002);
 }

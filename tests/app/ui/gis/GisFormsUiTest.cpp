@@ -11,6 +11,7 @@
 #include <QApplication>
 #include <QImage>
 #include <QPainter>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QTest>
 
@@ -144,8 +145,14 @@ TEST_F(GisFormUi, StoredIndexDrawsAndReopensFromTheCaseFolder) {
     form.findChild<QCheckBox*>("ChkValue")->setChecked(true);
     for (int i = 0; i < kVoltageClasses; ++i)
         form.findChild<QCheckBox*>(QString("chkLinekV_%1").arg(i))->setChecked(i < 3);
-    form.findChild<QPushButton*>("cmdUpdate")->click();
+    form.findChild<QPushButton*>("cmdGISUpdate")->click();
     EXPECT_TRUE(m_prompt.Messages().empty()) << FirstMessage();
+    // The progress bar went to its end (the labels resized last), the status text is gone.
+    auto* bar = form.findChild<QProgressBar*>("ProgressBar1");
+    ASSERT_NE(bar, nullptr);
+    EXPECT_GT(bar->maximum(), 1);
+    EXPECT_EQ(bar->value(), bar->maximum());
+    EXPECT_EQ(form.findChild<QLabel*>("lblRefreshing")->text(), "");
     // The 765/500/345 kV classes: every line touching a 345 kV bus, the DC line; not 201-202 (230 kV).
     EXPECT_EQ(Count(form.Layers().Find(kBranchLayer), FeatureKind::Line), 5);
     EXPECT_GT(form.Canvas().ItemCount(), 0);
@@ -463,7 +470,7 @@ TEST_F(GisFormUi, GisLegendsScreenshot) {
     for (QLabel* l : mtn->findChildren<QLabel*>()) captions << l->text();
     EXPECT_EQ(captions, (QStringList{"In Service", "Maintance", "Expansion", "Retirement"}));
     EXPECT_TRUE(mtn->isVisibleTo(&form));
-    auto* ramp = form.findChild<QWidget*>("picColorLegend");
+    auto* ramp = form.findChild<QWidget*>("ContourColorCtrl2");
     ASSERT_NE(ramp, nullptr);
     EXPECT_TRUE(ramp->isVisibleTo(&form));
     EXPECT_EQ(form.findChild<QLabel*>("Lbl2Max")->text(), "");

@@ -1,6 +1,7 @@
 // The CRR workbench on the six-bus case: two CRRs from bus 101 to bus 202.
 #include <QComboBox>
 #include <QLabel>
+#include <QHeaderView>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTreeWidget>
@@ -173,7 +174,19 @@ TEST_F(CrrFormUi, ErcotPatternsTrialsAndExternalDates) {
     trials->setCurrentText("All");
     form.AddAll();
     auto* selected = form.findChild<QTreeWidget*>("ListView2");
-    delete selected->takeTopLevelItem(1);
+    // Header clicks sort ascending and descending in turn, whichever column is clicked.
+    auto names = [selected] {
+        return std::make_pair(selected->topLevelItem(0)->text(1), selected->topLevelItem(1)->text(1));
+    };
+    selected->header()->sectionClicked(1);
+    EXPECT_EQ(names(), std::make_pair(QString("CRR1"), QString("CRR2")));
+    selected->header()->sectionClicked(1);
+    EXPECT_EQ(names(), std::make_pair(QString("CRR2"), QString("CRR1")));
+    selected->header()->sectionClicked(4);  // MW: 10 before 5 as text, ascending
+    EXPECT_EQ(names(), std::make_pair(QString("CRR1"), QString("CRR2")));
+    selected->header()->sectionClicked(0);  // ID, descending now
+    EXPECT_EQ(names(), std::make_pair(QString("CRR2"), QString("CRR1")));
+    delete selected->takeTopLevelItem(0);
     EXPECT_EQ(form.RunAllocation(), "");
     EXPECT_EQ(FirstMessage(), "Allocate CRR works on one trial: please choose a trial number.");
 }

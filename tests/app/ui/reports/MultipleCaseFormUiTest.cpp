@@ -65,8 +65,14 @@ TEST_F(MultipleCaseFormUi, CaseListFileRoundTripAndChecks) {
     m_prompt.QueuePath(list);
     form.Import();
     EXPECT_EQ(Headers(form), (std::vector<std::string>{"E", "D", "C", "B", "A"}));
-    // Only the parameter comparison: no variable.
+    // Only the parameter comparison and the boxes no sheet depends on: no variable.
     form.findChild<QCheckBox*>("chkCompareSimuPara")->setChecked(true);
+    for (const char* name : {"chkMCSimulation", "Check1", "Check2", "Check3"}) {
+        auto* box = form.findChild<QCheckBox*>(name);
+        ASSERT_NE(box, nullptr) << name;
+        box->setChecked(true);
+    }
+    EXPECT_EQ(form.findChild<QCheckBox*>("Check1")->text(), "Avg LMP Weighted by Generation($/MWh)");
     m_prompt.ClearShown();
     EXPECT_EQ(form.CreateReport(), "");
     EXPECT_EQ(FirstMessage(), "No variable is selected.");

@@ -27,18 +27,21 @@ public:
         if (!output.empty()) std::ofstream(output) << "xlsx";
         struct P : app::RunningProgram {
             int left;
+            int exitCode;
             bool Poll(int& code) override {
-                code = 0;
+                code = exitCode;
                 return left-- <= 0;
             }
         };
         auto p = std::make_unique<P>();
         p->left = seconds;
+        p->exitCode = exitCode;
         return p;
     }
     std::vector<std::vector<std::string>> started;
     std::string output;  // the workbook the script writes ("" none)
     int seconds = 0;
+    int exitCode = 0;  // below 0: the wait on the program failed
 };
 
 class ScriptReportsUi : public NetworkFormsUi {
@@ -97,6 +100,20 @@ TEST_F(ScriptReportsUi, SummaryReportRunsMarlowenWithItsArguments) {
               "Something wrong with the summary report program has been detected. Please see the log file for details.");
     EXPECT_EQ(form.findChild<QLabel*>("labStatus")->text(), "Python finished in00:00:12.");
     ASSERT_EQ(m_script.started.size(), 1u);
+    // A wait that fails: its own message, the label keeps the elapsed time, no workbook is looked for.
+    m_prompt.ClearShown();
+    m_script.seconds = 3;
+    m_script.exitCode = -1;
+    m_script.output = Workbook("Sum_Six");
+    EXPECT_EQ(form.Generate(), "");
+    EXPECT_EQ(FirstMessage(),
+              "Error has been detected while generating summary report. Please see the log file for details.");
+    EXPECT_EQ(form.findChild<QLabel*>("labStatus")->text(), "Python processing for 00:00:03");
+    EXPECT_EQ(m_opened, "");
+    std::filesystem::remove(Workbook("Sum_Six"));
+    m_script.started.pop_back();
+    m_script.exitCode = 0;
+    m_script.output.clear();
     EXPECT_EQ(m_script.started[0].back(), "SYSTEM");
     EXPECT_EQ(m_script.started[0][1], (m_app / "Marlowen.py").string());
     // Owners A and C checked: they end the command line, and the block is recorded.
@@ -163,6 +180,11 @@ TEST_F(ScriptReportsUi, ReplayedSummaryBlockWritesTheCaseWorkbookWithoutDialogs)
 TEST_F(ScriptReportsUi, GenerationReportRunsTrevasco) {
     ui::GenerationReportForm form(m_context, m_prompt);
     Hook(form);
+    EXPECT_EQ(form.windowTitle(), "Generation  Report ");
+    QStringList labels;
+    for (const QLabel* l : form.findChildren<QLabel*>()) labels << l->text();
+    EXPECT_TRUE(labels.contains("Generation Subtype"));
+    EXPECT_TRUE(labels.contains("Generation Report File Name: "));
     EXPECT_EQ(Text("SELECT Value FROM SimulationControl WHERE ParameterID = 112"), "0");
     auto* subtypes = form.findChild<QListWidget*>("lstGen");
     ASSERT_EQ(subtypes->count(), 2);
