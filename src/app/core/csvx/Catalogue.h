@@ -81,6 +81,11 @@ void RegisterUnitKinds(Catalogue& catalogue);
 // Starts the reader or writer of an entry. A kind whose reader or writer is
 // not built answers "<item> is not available in this build." (exclamation).
 Outcome StartImport(ExchangeEnv& env, const CatalogueEntry& entry, const std::string& item);
+
+// The most hourly rows one date-range line of an area's date-keyed values may
+// expand to (ten years of hours unless set); an import writes at most ten
+// times that. The import fuzzer lowers it so that every input stays quick.
+void SetRangeHoursPerLine(long long hours);
 Outcome StartExport(ExchangeEnv& env, const CatalogueEntry& entry, const std::string& item);
 
 }  // namespace tq::csvx

@@ -1,6 +1,7 @@
 // Temporal data (Temporal_Data-<item>.csv): the dated changes of element
 // attributes, row by row (list form) or, for areas, as runs of equal values
 // over consecutive hours (range form).
+#include "app/core/csvx/Catalogue.h"
 #include "app/core/csvx/KindHelpers.h"
 #include "app/core/csvx/NetworkKinds.h"
 #include "app/core/shell/Module1.h"
@@ -181,8 +182,7 @@ void NeedFields(const ImportSession& s, const Fields& f, std::size_t count) {
 
 // The most hourly rows a range line may expand to (ten years of hours) and an
 // import may write in all (ten such lines).
-constexpr long long kRangeHoursPerLine = 10 * 8784;
-constexpr long long kRangeHoursPerFile = 10 * kRangeHoursPerLine;
+long long g_rangeHoursPerLine = 10 * 8784;
 
 // The rules of a range line's fields. A template year (above 9900) stands
 // only in the from date, and in the to date of a line whose from date has one.
@@ -214,14 +214,15 @@ void CheckRanges(ImportSession& s) {
         const long long to = HourNumber(toDate, std::llround(LeadingNumber(f[6])));
         if (to < from) continue;
         const long long hours = to - from + 1;
-        if (hours > kRangeHoursPerLine)
+        if (hours > g_rangeHoursPerLine)
             s.file.Refuse("the range from " + Trim(f[3]) + " hour " + Trim(f[4]) + " to " + Trim(f[5]) + " hour " +
                           Trim(f[6]) + " holds " + std::to_string(hours) + " hours, more than a line may hold (" +
-                          std::to_string(kRangeHoursPerLine) + ", ten years of hours)");
+                          std::to_string(g_rangeHoursPerLine) + ", ten years of hours)");
         total += hours + 1;
-        if (total > kRangeHoursPerFile)
+        if (total > 10 * g_rangeHoursPerLine)
             s.file.Refuse("the ranges up to this line hold " + std::to_string(total) +
-                          " hourly rows, more than an import may write (" + std::to_string(kRangeHoursPerFile) + ")");
+                          " hourly rows, more than an import may write (" + std::to_string(10 * g_rangeHoursPerLine) +
+                          ")");
     }
 }
 
@@ -390,5 +391,7 @@ void RegisterTemporalDataKinds(Catalogue& c) {
     c.RegisterReader("TemporalDataCsv", ImportTemporalData, 2);
     c.RegisterWriter("TemporalDataCsv", ExportTemporalData);
 }
+
+void SetRangeHoursPerLine(long long hours) { g_rangeHoursPerLine = hours; }
 
 }  // namespace tq::csvx

@@ -185,6 +185,10 @@ std::vector<std::pair<std::string, Made>> BadInputs(const Made& lines, std::size
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+    // A range line of a few days exercises the same refusals as one of ten
+    // years, and a sanitized import of ten years' rows would pass the
+    // fuzzer's time limit for each input.
+    tq::csvx::SetRangeHoursPerLine(24 * 7);
     std::string corpus;
     for (int i = 1; i < *argc && corpus.empty(); ++i)
         if ((*argv)[i][0] != '-') corpus = (*argv)[i];
