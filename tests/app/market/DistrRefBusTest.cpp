@@ -84,9 +84,26 @@ TEST_F(DistrRefBusTest, CandidatesByKind) {
     bad.load = "";
     EXPECT_FALSE(form.Search(bad));
     EXPECT_EQ(LastMessage(), "Please fill out the base load value.");
+    EXPECT_EQ(form.focus, "txtLoad");
+    bad = Only(true, true, true);
+    bad.genCap = "";
+    EXPECT_FALSE(form.Search(bad));
+    EXPECT_EQ(LastMessage(), "Please fill out the base unit capacity value.");
+    EXPECT_EQ(form.focus, "txtGenCap");
     bad = Only(true, true, true);
     bad.areas.clear();
     EXPECT_FALSE(form.Search(bad));
+    EXPECT_EQ(form.focus, "");
+}
+
+// A database error while the form loads is told as "Form_Load: " and its
+// description; the form keeps what was read.
+TEST_F(DistrRefBusTest, LoadingErrorIsToldAsFormLoad) {
+    m_db.Execute("DROP TABLE DistributedReference");
+    EditDistrRefBus form(m_db, m_prompt);
+    EXPECT_EQ(LastMessage().rfind("Form_Load: ", 0), 0u) << LastMessage();
+    EXPECT_GT(form.AreaNames().size(), 1u);
+    EXPECT_TRUE(form.reference.empty());
 }
 
 TEST_F(DistrRefBusTest, MovesWeightsAndLabels) {

@@ -53,20 +53,21 @@ TEST_F(ExternalLMPTest, SelectionAndFirstImport) {
     EXPECT_EQ(m_prompt.Shown()[m_prompt.Shown().size() - 2].proposedName, "N1_LMP.csv");
     EXPECT_EQ(LastMessage(), "PNode 'N1' LMP was saved successfully.");
     EXPECT_EQ(form.status, "Importing Records 2");
-    EXPECT_EQ(Rows("N1"), "2020-01-02 00:00:00@1=35.12 2020-01-02 00:00:00@2=36.0");
+    // Prices are kept to single precision: 35.12 as the float nearest to it.
+    EXPECT_EQ(Rows("N1"), "2020-01-02 00:00:00@1=35.1199989318848 2020-01-02 00:00:00@2=36.0");
 
     // The same file again changes nothing; other hours are added; the sink
     // N1 shares the table.
     ASSERT_TRUE(form.ImportFile("N1", file));
     form.ChooseSink(true);
     ASSERT_TRUE(form.ImportFile("N1", Write("more.csv", kHeader + "1/2/2020,3,40,30,1,9\r\n1/2/2020,2,37,30,1,6\r\n")));
-    EXPECT_EQ(Rows("N1"), "2020-01-02 00:00:00@1=35.12 2020-01-02 00:00:00@2=37.0 2020-01-02 00:00:00@3=40.0");
+    EXPECT_EQ(Rows("N1"), "2020-01-02 00:00:00@1=35.1199989318848 2020-01-02 00:00:00@2=37.0 2020-01-02 00:00:00@3=40.0");
 
     ExternalLmpStore store(m_folder.string());
     const auto day = store.Day("N1", OleDateTime(2020, 1, 2));
     ASSERT_EQ(day.size(), 3u);
-    EXPECT_EQ(day[0].totalLMP, 35.12);
-    EXPECT_EQ(day[0].congestion, 4.12);
+    EXPECT_EQ(day[0].totalLMP, static_cast<double>(35.12f));
+    EXPECT_EQ(day[0].congestion, static_cast<double>(4.12f));
     EXPECT_TRUE(store.Day("Other", OleDateTime(2020, 1, 2)).empty());
 }
 
@@ -87,6 +88,9 @@ TEST_F(ExternalLMPTest, HeaderOnlyOddNamesAndBadLines) {
     EXPECT_NE(LastMessage().find("ImportLMP error: " + bad + " line 40"), std::string::npos) << LastMessage();
     EXPECT_EQ(Rows("N1"), "");
     EXPECT_FALSE(form.ImportFile("N1", Write("short.csv", kHeader + "1/5/2020,1,10\r\n")));
+    // The hour is a 16-bit number.
+    EXPECT_FALSE(form.ImportFile("N1", Write("hour.csv", kHeader + "1/5/2020,40000,10,10,0,0\r\n")));
+    EXPECT_NE(LastMessage().find("'40000' is not a whole hour."), std::string::npos) << LastMessage();
     for (const char* name : {"sqlite_master", "bad\nname"}) {
         EXPECT_FALSE(form.ImportFile(name, bad));
         EXPECT_EQ(LastMessage().rfind("ImportLMP error: ", 0), 0u);

@@ -53,9 +53,10 @@ TEST_F(WheelingTest, DerivationListsBothDirections) {
     EXPECT_EQ(a.areas.size(), 1u);
     EXPECT_EQ(a.regions.size(), 2u);
 
-    // N1 on one side, its region on the other: inner branches both ways.
+    // N1 on one side, its region on the other: inner branches both ways,
+    // listed by the text of the from-bus ID.
     WheelingChargeEdit b(m_db, m_prompt, "W_B", true);
-    EXPECT_EQ(Rows(b.Branches()), "1+ 2+ 3+ 1- 2- 3- 4+");
+    EXPECT_EQ(Rows(b.Branches()), "1+ 1- 2+ 2- 4+ 3+ 3-");
     EXPECT_EQ(b.BranchLabel(), "Branches and directions for this wheeling charge: (Branch Number 7)");
     EXPECT_TRUE(m_prompt.Messages().empty());
 }
@@ -98,7 +99,9 @@ TEST_F(WheelingTest, MovesBetweenTheLists) {
     ASSERT_TRUE(e.AddRegions(false));
     ASSERT_EQ(e.fromList.size(), 1u);
     EXPECT_TRUE(e.fromList[0].region);
-    EXPECT_EQ(e.areas.size(), 3u);
+    ASSERT_EQ(e.areas.size(), 3u);
+    // The areas moved back take their places by name.
+    EXPECT_EQ(e.areas[0].name + e.areas[1].name + e.areas[2].name, "N1N2S1");
     EXPECT_EQ(m_prompt.PendingAnswers(), 0u);
 
     // An area whose region is on that side already: the notice, no move.
@@ -110,14 +113,15 @@ TEST_F(WheelingTest, MovesBetweenTheLists) {
     for (auto& a : e.areas) a.selected = a.name == "S1";
     ASSERT_TRUE(e.AddAreas(true));
     ASSERT_TRUE(e.UpdateBranches());
-    EXPECT_EQ(Rows(e.Branches()), "8+ 7- 5+");
+    EXPECT_EQ(Rows(e.Branches()), "8+ 5+ 7-");
 
     e.fromList[0].selected = true;
     e.RemoveAreas(false);  // a region entry stays
     EXPECT_EQ(e.fromList.size(), 1u);
     e.RemoveRegions(false);
     EXPECT_TRUE(e.fromList.empty());
-    EXPECT_EQ(e.regions.size(), 2u);
+    ASSERT_EQ(e.regions.size(), 2u);
+    EXPECT_EQ(e.regions[0].name, "North");
 }
 
 TEST_F(WheelingTest, SaveWritesChargeDefinitionAndRename) {

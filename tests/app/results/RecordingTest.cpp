@@ -391,8 +391,15 @@ TEST_F(RecordingCase, ReportReplaysFillTheirSettings) {
                               "<BUS Start>\r\n<BUS End>\r\n");
     EXPECT_FALSE(RunAutomaticOutput(context, registry, macro, false));
     EXPECT_EQ(gens.size(), 1u);
+    // A block of a type without a replay step (BUS here, Foo anywhere) is
+    // read and dropped: no log line, not counted as skipped.
     const std::string log = ReadAll(dir + "/OutputRecording_Log.txt");
-    EXPECT_NE(log.find("Output for BUS is not available in this build."), std::string::npos);
+    EXPECT_EQ(log.find("Output for BUS"), std::string::npos) << log;
+    testing::WriteText(macro, "<Foo Start>\r\n\t@Year:\r\n\t\t2012\r\n<Foo End>\r\n<BUS Start>\r\n<BUS End>\r\n");
+    const ReplayOutcome dropped = RunAutomaticOutput(context, registry, macro, false);
+    EXPECT_EQ(dropped.kind, ReplayOutcome::Completed);
+    EXPECT_EQ(dropped.skippedBlocks, 0);
+    EXPECT_EQ(ReadAll(dir + "/OutputRecording_Log.txt"), "");
 }
 
 // An output outside the case folder is skipped with a log line, unless an

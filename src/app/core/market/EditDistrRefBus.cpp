@@ -55,6 +55,14 @@ std::string Placeholders(int first, std::size_t n) {
 EditDistrRefBus::EditDistrRefBus(tq::db::Connection& db, Prompt& prompt) : m_db(db), m_prompt(prompt) {
     m_areaNames = {"All"};
     m_regionNames = {"All"};
+    try {
+        Load();
+    } catch (const std::exception& e) {
+        m_prompt.MessageBox(std::string("Form_Load: ") + e.what(), MsgButtons::OK, MsgIcon::Critical);
+    }
+}
+
+void EditDistrRefBus::Load() {
     {
         tq::db::Statement st = m_db.Prepare("SELECT LoadAreaID, LoadAreaName FROM LoadArea ORDER BY LoadAreaName");
         while (st.Step()) {
@@ -95,12 +103,15 @@ std::vector<long long> EditDistrRefBus::SelectedIds(const std::vector<std::strin
 }
 
 bool EditDistrRefBus::Search(const RefBusFilter& f) {
+    focus.clear();
     if (Trim(f.load).empty() || !ParseNumber(f.load)) {
         m_prompt.MessageBox("Please fill out the base load value.", MsgButtons::OK, MsgIcon::Exclamation);
+        focus = "txtLoad";
         return false;
     }
     if (Trim(f.genCap).empty() || !ParseNumber(f.genCap)) {
         m_prompt.MessageBox("Please fill out the base unit capacity value.", MsgButtons::OK, MsgIcon::Exclamation);
+        focus = "txtGenCap";
         return false;
     }
     candidates.clear();

@@ -32,7 +32,9 @@ struct RefBusFilter {
 
 class EditDistrRefBus {
 public:
-    // Reads the lookup lists and the stored reference buses.
+    // Reads the lookup lists and the stored reference buses; a database
+    // error shows "Form_Load: " and its description, and the form keeps what
+    // was read.
     EditDistrRefBus(tq::db::Connection& db, Prompt& prompt);
 
     static const std::vector<std::string>& VoltageRelations();  // "=", "<>", "<", ">", "<=", ">="
@@ -49,7 +51,10 @@ public:
     SortFlag candidateSort, referenceSort;
 
     // "Refresh Available Bus List"; false when a message was shown instead.
+    // An empty load or capacity value leaves in `focus` its box ("txtLoad",
+    // "txtGenCap").
     bool Search(const RefBusFilter& filter);
+    std::string focus;
     // ">" with the selected candidate rows, ">>", "<" with the selected
     // reference row, "<<".
     void AddCandidates(const std::vector<int>& rows);
@@ -76,6 +81,7 @@ public:
     bool Import();
 
 private:
+    void Load();
     std::vector<long long> SelectedIds(const std::vector<std::string>& names, bool areas) const;
 
     tq::db::Connection& m_db;

@@ -6,7 +6,9 @@
 #include "common/db/Connection.h"
 #include "common/db/Statement.h"
 
+#include <cmath>
 #include <filesystem>
+#include <limits>
 #include <fstream>
 #include <stdexcept>
 
@@ -131,14 +133,17 @@ bool ExternalLMP::ImportFile(const std::string& nodeIn, const std::string& csvPa
             if (f.size() < 6) throw std::runtime_error(where + ": fewer than six fields.");
             const OleDateTime date = ParseDateText(Trim(f[0]));
             if (!date.IsValid()) throw std::runtime_error(where + ": '" + f[0] + "' is not a date.");
+            // The hour is a 16-bit whole number, the prices single-precision
+            // numbers (stored in the double columns as such).
             const auto hour = ParseNumber(f[1]);
-            if (!hour || *hour != static_cast<double>(static_cast<int>(*hour)))
+            if (!hour || *hour < -32768.0 || *hour > 32767.0 || *hour != static_cast<double>(static_cast<int>(*hour)))
                 throw std::runtime_error(where + ": '" + f[1] + "' is not a whole hour.");
             tq::db::Params p{date, static_cast<int>(*hour)};
             for (int i = 2; i < 6; ++i) {
                 const auto v = ParseNumber(f[static_cast<std::size_t>(i)]);
-                if (!v) throw std::runtime_error(where + ": '" + f[static_cast<std::size_t>(i)] + "' is not a number.");
-                p.emplace_back(*v);
+                if (!v || std::fabs(*v) > std::numeric_limits<float>::max())
+                    throw std::runtime_error(where + ": '" + f[static_cast<std::size_t>(i)] + "' is not a number.");
+                p.emplace_back(static_cast<double>(static_cast<float>(*v)));
             }
             up.BindAll(p);
             up.Execute();

@@ -91,6 +91,22 @@ bool FTRCombination::Create() {
     return true;
 }
 
+void FTRCombination::SortCandidates(int column) {
+    std::vector<ListRow> rows;
+    for (std::size_t i = 0; i < candidates.size(); ++i)
+        rows.push_back({{std::to_string(candidates[i].number), candidates[i].title, std::to_string(i)}});
+    candidateSort.Sort(rows, column);
+    std::vector<CRRCombination> sorted;
+    int shown = -1;
+    for (const ListRow& r : rows) {
+        const std::size_t from = std::stoul(r.cells[2]);
+        if (static_cast<int>(from) == displayed) shown = static_cast<int>(sorted.size());
+        sorted.push_back(std::move(candidates[from]));
+    }
+    candidates = std::move(sorted);
+    displayed = shown;
+}
+
 std::string FTRCombination::FrameCaption() const {
     return displayed >= 0 ? candidates[displayed].title : "CRR: ";
 }

@@ -48,6 +48,10 @@ public:
     OleDateTime startDate, endDate;
 
     std::vector<CRRCombination> candidates;
+    SortFlag candidateSort;
+    // A header click on the candidate list (0 the number, 1 the title); the
+    // candidate shown stays the one shown.
+    void SortCandidates(int column);
     // "Create CRR Combination": false with the message when nothing was built.
     bool Create();
     // The candidate shown: its PNode rows (ID, Name, Type, Weight).

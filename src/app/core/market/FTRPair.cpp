@@ -86,6 +86,10 @@ void FTRPair::ShowCRR(long id, const std::string& title) {
     m_current = id;
 }
 
+void FTRPair::Save() {
+    if (m_current) ShowCRR(*m_current, m_caption.substr(std::string("CRR: ").size()));
+}
+
 void FTRPair::ClickCRR(int row) {
     if (row < 0 || row >= static_cast<int>(crrs.size())) return;
     ShowCRR(std::stol(crrs[row].cells[0]), crrs[row].cells[1]);
@@ -95,6 +99,7 @@ bool FTRPair::Add(const std::string& idIn, const std::string& titleIn, const Ole
                   const OleDateTime& end, const std::string& mwIn, const std::string& pattern,
                   const std::string& type) {
     const std::string idText = Trim(idIn), title = Trim(titleIn), mw = Trim(mwIn);
+    focus.clear();
     if (idText.empty()) {
         m_prompt.MessageBox("Please give a interger number for the new CRR/FTR ID.", MsgButtons::OK,
                             MsgIcon::Exclamation);
@@ -102,6 +107,7 @@ bool FTRPair::Add(const std::string& idIn, const std::string& titleIn, const Ole
     }
     if (title.empty()) {
         m_prompt.MessageBox("Please give a name for the new CRR/FTR.", MsgButtons::OK, MsgIcon::Exclamation);
+        focus = "txtFTRTitle";
         return false;
     }
     const auto id = ParseNumber(idText);
@@ -117,11 +123,13 @@ bool FTRPair::Add(const std::string& idIn, const std::string& titleIn, const Ole
         }
     if (mw.empty()) {
         m_prompt.MessageBox("Please give the MW value for the new CRR/FTR.", MsgButtons::OK, MsgIcon::Exclamation);
+        focus = "txtFTRMW";
         return false;
     }
     if (start > end) {
         m_prompt.MessageBox("Start date cannot be later than end date for the new CRR/FTR.\nPlease modify.",
                             MsgButtons::OK, MsgIcon::Exclamation);
+        focus = "dtpStartDate";
         return false;
     }
     const auto mwValue = ParseNumber(mw);

@@ -44,8 +44,13 @@ public:
     void ShowCRR(long id, const std::string& title);
     // Click on a row of the CRR list.
     void ClickCRR(int row);
-    // Writes the current CRR's PNode lists (Save).
+    // Writes the current CRR's PNode lists.
     void WriteBack();
+    // "Save": writes the current CRR's PNode lists back and shows them again.
+    void Save();
+    // "Add"; a refused entry leaves in `focus` the box that gets the focus
+    // ("txtFTRTitle", "txtFTRMW", "dtpStartDate"; empty for none).
+    std::string focus;
     bool Add(const std::string& idText, const std::string& title, const OleDateTime& start, const OleDateTime& end,
              const std::string& mwText, const std::string& pattern, const std::string& type);
     bool Remove(int row);

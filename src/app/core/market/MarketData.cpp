@@ -73,4 +73,14 @@ void SortFlag::Sort(std::vector<ListRow>& rows, int column) {
     });
 }
 
+void SortFlag::Sort(std::vector<ListRow>& rows, std::vector<char>& ticks, int column) {
+    for (std::size_t i = 0; i < rows.size(); ++i) rows[i].cells.push_back(i < ticks.size() && ticks[i] ? "1" : "0");
+    Sort(rows, column);
+    ticks.assign(rows.size(), 0);
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        ticks[i] = rows[i].cells.back() == "1";
+        rows[i].cells.pop_back();
+    }
+}
+
 }  // namespace tq::app::market

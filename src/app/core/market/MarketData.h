@@ -43,6 +43,8 @@ struct ListRow {
 class SortFlag {
 public:
     void Sort(std::vector<ListRow>& rows, int column);
+    // The same for a list with check boxes: the ticks move with their rows.
+    void Sort(std::vector<ListRow>& rows, std::vector<char>& ticks, int column);
 
 private:
     bool m_descendingNext = false;

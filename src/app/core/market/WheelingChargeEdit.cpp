@@ -162,11 +162,14 @@ WheelingChargeEdit::WheelingChargeEdit(tq::db::Connection& db, Prompt& prompt, c
     }
     for (const auto& r : m_net->Regions())
         if (!usedRegions.count(r.id)) regions.push_back({r.name, r.id, true, r.name, r.external});
-    const auto byName = [](const AreaRegionEntry& a, const AreaRegionEntry& b) { return a.name < b.name; };
-    std::stable_sort(areas.begin(), areas.end(), byName);
-    std::stable_sort(regions.begin(), regions.end(), byName);
+    SortLists();
     m_loaded = true;
     UpdateBranches();
+}
+
+void WheelingChargeEdit::SortLists() {
+    const auto byName = [](const AreaRegionEntry& a, const AreaRegionEntry& b) { return a.name < b.name; };
+    for (auto* list : {&fromList, &toList, &areas, &regions}) std::stable_sort(list->begin(), list->end(), byName);
 }
 
 bool WheelingChargeEdit::CheckSides(bool warn) {
@@ -188,12 +191,19 @@ bool WheelingChargeEdit::CheckSides(bool warn) {
 bool WheelingChargeEdit::UpdateBranches() {
     if (!CheckSides(m_ifWarning)) return false;
     m_branches = m_net->Derive(fromList, toList);
+    std::stable_sort(m_branches.begin(), m_branches.end(), [](const WheelingBranch& a, const WheelingBranch& b) {
+        return std::to_string(a.fromBus) < std::to_string(b.fromBus);
+    });
     m_label = "Branches and directions for this wheeling charge: (Branch Number " + std::to_string(m_branches.size()) +
               ")";
     return true;
 }
 
 bool WheelingChargeEdit::AddAreas(bool toSide) {
+    struct Resort {
+        WheelingChargeEdit& e;
+        ~Resort() { e.SortLists(); }
+    } resort{*this};
     std::vector<AreaRegionEntry>& target = toSide ? toList : fromList;
     for (std::size_t k = areas.size(); k-- > 0;) {
         if (!areas[k].selected) continue;
@@ -211,6 +221,10 @@ bool WheelingChargeEdit::AddAreas(bool toSide) {
 }
 
 bool WheelingChargeEdit::AddRegions(bool toSide) {
+    struct Resort {
+        WheelingChargeEdit& e;
+        ~Resort() { e.SortLists(); }
+    } resort{*this};
     std::vector<AreaRegionEntry>& target = toSide ? toList : fromList;
     bool asked = false;
     for (std::size_t k = regions.size(); k-- > 0;) {
@@ -228,7 +242,7 @@ bool WheelingChargeEdit::AddRegions(bool toSide) {
             target[j].selected = true;
             any = true;
         }
-        if (any) RemoveAreas(toSide);
+        if (any) MoveAreasBack(toSide);
         AreaRegionEntry moved = regions[k];
         moved.selected = false;
         target.push_back(std::move(moved));
@@ -238,6 +252,11 @@ bool WheelingChargeEdit::AddRegions(bool toSide) {
 }
 
 void WheelingChargeEdit::RemoveAreas(bool toSide) {
+    MoveAreasBack(toSide);
+    SortLists();
+}
+
+void WheelingChargeEdit::MoveAreasBack(bool toSide) {
     std::vector<AreaRegionEntry>& side = toSide ? toList : fromList;
     for (std::size_t k = side.size(); k-- > 0;) {
         if (!side[k].selected || side[k].region) continue;
@@ -259,6 +278,7 @@ void WheelingChargeEdit::RemoveRegions(bool toSide) {
         regions.push_back(std::move(moved));
         side.erase(side.begin() + static_cast<std::ptrdiff_t>(k));
     }
+    SortLists();
 }
 
 bool WheelingChargeEdit::Save() {

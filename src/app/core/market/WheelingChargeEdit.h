@@ -113,7 +113,8 @@ public:
     std::vector<AreaRegionEntry> fromList, toList, areas, regions;
 
     // Moves with the entries marked selected; false when a notice or a No
-    // ended the walk.
+    // ended the walk. The four lists stay sorted by name, and the branches
+    // by the text of their from-bus ID.
     bool AddAreas(bool toSide);
     bool AddRegions(bool toSide);
     void RemoveAreas(bool toSide);
@@ -134,6 +135,8 @@ public:
 
 private:
     bool CheckSides(bool warn);
+    void MoveAreasBack(bool toSide);
+    void SortLists();
 
     tq::db::Connection& m_db;
     Prompt& m_prompt;

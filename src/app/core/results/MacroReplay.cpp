@@ -65,12 +65,9 @@ ReplayOutcome RunAutomaticOutput(AppContext& context, const ReplayRegistry& regi
     };
     try {
         read = reader.ReadFile(macroPath, [&](const AutoSettings& s) {
+            // A block of a type no step knows is read and dropped.
             const ReplayStep* step = registry.Find(s.blockType);
-            if (!step) {
-                log.Line("Output for " + s.blockType + " is not available in this build.");
-                ++outcome.skippedBlocks;
-                return;
-            }
+            if (!step) return;
             if (!s.outputProblem.empty()) return skip(s, s.outputProblem);
             if (s.outputOutside && allowOutside && !outsideAllowed) outsideAllowed = allowOutside(s.outputPath);
             const bool outsideConfirmed = s.outputOutside && outsideAllowed.value_or(false);

@@ -73,8 +73,9 @@ inline constexpr const char* kReplayLogName = "OutputRecording_Log.txt";
 
 // Replays the macro at `macroPath`: sets IsAutoOutput while it runs,
 // creates <CasePath>/OutputRecording_Log.txt, and at each block end runs the
-// registered step. A block without step, or whose output file holds "..",
-// is skipped with a log line; so is a block whose output lies outside the
+// registered step; a block of a type without a step is read and dropped.
+// A block whose output file holds ".." is skipped with a log line; so is a
+// block whose output lies outside the
 // case folder, unless `allowOutside` (an interactive Run) is given and
 // answers yes: it is asked once, at the first such block, and its answer
 // holds for the replay. A value that does not convert, a missing macro or

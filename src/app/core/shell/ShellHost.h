@@ -25,7 +25,7 @@ struct ReplayOutcome {
     bool needsAttention = false;
     std::string error;
     std::string logPath;  // the replay log
-    int skippedBlocks = 0;  // blocks that did not run (their output file refused, no step)
+    int skippedBlocks = 0;  // blocks that did not run (their output file refused)
     int failedBlocks = 0;   // blocks whose step failed (command line: the replay went on)
     explicit operator bool() const { return kind == Completed; }
 };

@@ -11,6 +11,7 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "app/core/hydrothermal/CoordinationRun.h"
@@ -122,7 +123,11 @@ std::unique_ptr<QDialog> MakeHourlyForm(QWidget* parent, app::AppContext& contex
     main->addTab(inputTab, "Short-term Scheduling Data Input");
     auto* storageTab = new QWidget(main);
     auto* sv = new QVBoxLayout(storageTab);
-    sv->addWidget(new QLabel("(Unit: kaf)", storageTab));
+    auto* storageHead = new QHBoxLayout;
+    storageHead->addWidget(new QLabel("(Unit: kaf)", storageTab));
+    storageHead->addStretch();
+    Button(storageTab, storageHead, "cmdStageStroageNotes", "?");  // no action on this form
+    sv->addLayout(storageHead);
     auto* storageGrid = Table(storageTab, "MSFGStorage");
     storageGrid->setSelectionMode(QAbstractItemView::MultiSelection);
     sv->addWidget(storageGrid, 1);
@@ -143,9 +148,11 @@ std::unique_ptr<QDialog> MakeHourlyForm(QWidget* parent, app::AppContext& contex
         if (it == stageStorage->end() || static_cast<size_t>(stageIndex - 1) >= it->second.size()) return "";
         return app::GeneralSingle(it->second[static_cast<size_t>(stageIndex - 1)]);
     };
+    // The daily inputs of the accepted stage; before any stage was accepted,
+    // those of the first stage (the entry the form opens on).
     auto showInput = [=] {
-        if (*accepted < 0) return;
-        auto& grid = (*days)[static_cast<size_t>(*accepted)];
+        if (n == 0) return;
+        auto& grid = (*days)[static_cast<size_t>(std::max(*accepted, 0))];
         if (typeGroup->checkedId() >= 0) grid.ShowInputType(typeGroup->checkedId());
         QStringList heads;
         for (int d = 1; d <= grid.NumPeriods(); ++d) heads << QString("D%1").arg(d);
@@ -282,6 +289,7 @@ std::unique_ptr<QDialog> MakeHourlyForm(QWidget* parent, app::AppContext& contex
     QObject::connect(close, &QPushButton::clicked, self, &QDialog::accept);
     typeGroup->button(0)->setChecked(true);
     if (n > 0) selectStage(0);
+    showInput();
     self->resize(1150, 620);
     return form;
 }

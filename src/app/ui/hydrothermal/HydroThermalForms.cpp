@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRegularExpressionValidator>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
@@ -26,6 +27,7 @@
 #include "app/ui/shell/DateField.h"
 #include "app/ui/shell/ListSort.h"
 
+#include <algorithm>
 #include <array>
 
 namespace tq::ui {
@@ -172,34 +174,38 @@ std::unique_ptr<QDialog> MakeHydroCascadingSystemForm(QWidget* parent, app::AppC
                                                       app::Prompt& prompt) {
     auto form = std::make_unique<HydroDialog>(parent);
     form->setObjectName("frmHydroCascadingSystem");
-    form->setWindowTitle("Hydraulic Cascading System");
+    form->setWindowTitle("Hydraulic Relationship");
     auto editor = std::make_shared<hy::CascadeEditor>();
     const std::string folder = CaseFolderOf(context);
     editor->Load(context.CaseConnection, folder);
     HydroDialog* self = form.get();
     auto* v = new QVBoxLayout(self);
-    auto* list = List(self, "lvwHYRelation",
-                      {"Present Hydro Plant", "Upstream Hydro Plant", "Flow Amount Ratio", "Cascading Delay"});
+    auto* list = List(self, "lvwHydroRelation",
+                      {"Present Plant", "Upstream Plant", "Water Flow Ratio", "Cascading Delay"});
+    list->setSelectionMode(QAbstractItemView::ExtendedSelection);
     EnableHeaderSort(list);
-    list->header()->resizeSection(0, 170);
-    list->header()->resizeSection(1, 170);
+    for (int c = 0; c < 4; ++c) list->header()->resizeSection(c, 133);
     v->addWidget(list);
     auto* g = new QGridLayout;
     auto* present = Named(new QComboBox(self), "cmbCurrRes");
     auto* upstream = Named(new QComboBox(self), "cmbUpStreamRes");
     auto* ratio = Named(new QLineEdit("1", self), "txtWaterRatio");
-    auto* delay = Named(new QLineEdit("0", self), "txtCascadingDelay");
-    for (const auto& [id, name] : editor->Plants()) {
+    auto* delay = Named(new QLineEdit("1", self), "txtCascadingDelay");
+    // The plant names in name order (the file's IDs come from PlantID order).
+    std::vector<std::string> byName;
+    for (const auto& [id, name] : editor->Plants()) byName.push_back(name);
+    std::stable_sort(byName.begin(), byName.end());
+    for (const std::string& name : byName) {
         present->addItem(Q(name));
         upstream->addItem(Q(name));
     }
-    g->addWidget(new QLabel("Present Hydro Plant:", self), 0, 0);
+    g->addWidget(new QLabel("Present Plant: ", self), 0, 0);
     g->addWidget(present, 0, 1);
-    g->addWidget(new QLabel("Upstream Hydro Plant:", self), 0, 2);
+    g->addWidget(new QLabel(" Upstream Plant: ", self), 0, 2);
     g->addWidget(upstream, 0, 3);
-    g->addWidget(new QLabel("Flow Amount Ratio:", self), 1, 0);
+    g->addWidget(new QLabel("Flow Amount Ratio: ", self), 1, 0);
     g->addWidget(ratio, 1, 1);
-    g->addWidget(new QLabel("Cascading Delay (Hour):", self), 1, 2);
+    g->addWidget(new QLabel("Cascading Delay: ", self), 1, 2);
     g->addWidget(delay, 1, 3);
     v->addLayout(g);
     auto* buttons = new QHBoxLayout;
@@ -234,13 +240,22 @@ std::unique_ptr<QDialog> MakeHydroCascadingSystemForm(QWidget* parent, app::AppC
         editor->Update(S(present->currentText()), S(upstream->currentText()), S(ratio->text()), S(delay->text()));
         refill();
     });
+    // Delete removes the first selected row in display order; the other
+    // selected rows stay.
+    const auto firstSelected = [list]() -> QTreeWidgetItem* {
+        for (int i = 0; i < list->topLevelItemCount(); ++i)
+            if (list->topLevelItem(i)->isSelected()) return list->topLevelItem(i);
+        return nullptr;
+    };
     QObject::connect(del, &QPushButton::clicked, self, [=] {
-        auto* item = list->currentItem();
-        if (!item || !item->isSelected()) return;
+        auto* item = firstSelected();
+        if (!item) return;
         editor->Delete(RowIndex(item));
         refill();
     });
-    QObject::connect(list, &QTreeWidget::itemClicked, self, [=, &prompt](QTreeWidgetItem* item) {
+    QObject::connect(list, &QTreeWidget::itemClicked, self, [=, &prompt] {
+        auto* item = firstSelected();
+        if (!item) return;
         int a = present->findText(item->text(0)), b = upstream->findText(item->text(1));
         if (a < 0 && b < 0) {
             prompt.MessageBox("Area name is wrong in the selected item.\r\nPlease delete it and add again.",
@@ -282,7 +297,7 @@ std::unique_ptr<QDialog> MakeAreaEnergyExchangeForm(QWidget* parent, app::AppCon
                                                     app::Prompt& prompt) {
     auto form = std::make_unique<HydroDialog>(parent);
     form->setObjectName("frmHydroThermal_AreaEnergyExchange");
-    form->setWindowTitle("Area Energy Exchange");
+    form->setWindowTitle("Area Energy Transfer");
     auto editor = std::make_shared<hy::ExchangeEditor>();
     const std::string folder = CaseFolderOf(context);
     editor->Load(context.CaseConnection, folder);
@@ -292,6 +307,7 @@ std::unique_ptr<QDialog> MakeAreaEnergyExchangeForm(QWidget* parent, app::AppCon
                       {"From Area", "To Area", "Wheeling Cost", "Upper Limit", "Long-term CF", "Mid-term CF",
                        "Short-term CF"});
     EnableHeaderSort(list);
+    for (int c = 0; c < 7; ++c) list->header()->resizeSection(c, c < 4 ? 100 : 80);
     v->addWidget(list);
     auto* g = new QGridLayout;
     auto* from = Named(new QComboBox(self), "cmbFromArea");
@@ -469,6 +485,8 @@ std::unique_ptr<QDialog> MakeHydroPlantForm(QWidget* parent, app::AppContext& co
     grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
     grid->setSelectionBehavior(QAbstractItemView::SelectRows);
     grid->setSelectionMode(QAbstractItemView::SingleSelection);
+    const int twips[8] = {1200, 1000, 1200, 1200, 1200, 1000, 833, 833};  // 15 to a pixel
+    for (int c = 0; c < 8; ++c) grid->setColumnWidth(c, twips[c] / 15);
     v->addWidget(grid);
     auto* frame = Named(new QLabel("Hydro Plant:", self), "Frame1");
     v->addWidget(frame);
@@ -479,8 +497,11 @@ std::unique_ptr<QDialog> MakeHydroPlantForm(QWidget* parent, app::AppContext& co
                              "End Volume:", "Efficiency:", "Ramping Rate:"};
     const char* units[7] = {"", "(kcfs)", "(kcfs)", "(kaf)", "(kaf)", "", "(kcfs/hr)"};
     std::array<QLineEdit*, 7> edits{};
+    // The six numeric boxes take digits and the decimal point only.
+    const QRegularExpression numeric("[0-9.]*");
     for (int i = 0; i < 7; ++i) {
         edits[static_cast<size_t>(i)] = Named(new QLineEdit(self), names[i]);
+        if (i > 0) edits[static_cast<size_t>(i)]->setValidator(new QRegularExpressionValidator(numeric, self));
         g->addWidget(new QLabel(labels[i], self), i, 0);
         g->addWidget(edits[static_cast<size_t>(i)], i, 1);
         g->addWidget(new QLabel(units[i], self), i, 2);

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <QButtonGroup>
+#include <QGroupBox>
 #include <QHeaderView>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -74,20 +75,22 @@ inline QTableWidget* Table(QWidget* parent, const char* name) {
     return t;
 }
 
-// The radio buttons of the hydro input data types, added to layout; the
-// button ids are the type numbers.
+// The radio buttons of the hydro input data types in the frame "Data Type",
+// added to layout; the button ids are the type numbers.
 inline QButtonGroup* AddInputTypes(QWidget* tab, QVBoxLayout* layout) {
     static const char* const kTypeNames[6] = {"optInflow",     "optWaterHead", "optMaxStorage",
                                               "optMinStorage", "optMaxSpill",  "optMinSpill"};
-    auto* types = new QHBoxLayout;
+    auto* frame = new QGroupBox("Data Type", tab);
+    frame->setObjectName("Frame1");
+    auto* types = new QHBoxLayout(frame);
     auto* group = new QButtonGroup(tab);
     for (int k = 0; k < app::hydro::kNumHydroTypes; ++k) {
-        auto* b = new QRadioButton(app::hydro::kHydroTypeLabels[static_cast<size_t>(k)], tab);
+        auto* b = new QRadioButton(app::hydro::kHydroTypeLabels[static_cast<size_t>(k)], frame);
         b->setObjectName(kTypeNames[k]);
         group->addButton(b, k);
         types->addWidget(b);
     }
-    layout->addLayout(types);
+    layout->addWidget(frame);
     return group;
 }
 
@@ -110,15 +113,17 @@ inline SolutionTabs AddSolutionTabs(QTabWidget* main, const char* energyUnit, co
     s.tabs->setObjectName("tabHYLTResult");
     auto* hydroPage = new QWidget(s.tabs);
     auto* hv = new QVBoxLayout(hydroPage);
-    auto* typeRow = new QHBoxLayout;
+    auto* frame = new QGroupBox("Result Data", hydroPage);
+    frame->setObjectName("Frame2");
+    auto* typeRow = new QHBoxLayout(frame);
     s.types = new QButtonGroup(hydroPage);
     for (int k = 0; k < 3; ++k) {
-        auto* b = new QRadioButton(kCaptions[k], hydroPage);
+        auto* b = new QRadioButton(kCaptions[k], frame);
         b->setObjectName(kNames[k]);
         s.types->addButton(b, k);
         typeRow->addWidget(b);
     }
-    hv->addLayout(typeRow);
+    hv->addWidget(frame);
     s.hydro = Table(hydroPage, "msgHYOptResult");
     hv->addWidget(s.hydro, 1);
     s.tabs->addTab(hydroPage, "Hydro Long-term Scheduling");

@@ -5,14 +5,17 @@
 #include <QChartView>
 #include <QComboBox>
 #include <QGridLayout>
+#include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
+#include <QPen>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QSignalBlocker>
 #include <QTableWidget>
 #include <QValueAxis>
+#include <QXYSeries>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -67,7 +70,9 @@ std::unique_ptr<QDialog> MakeHydroInflowProfileForm(QWidget* parent, app::AppCon
     unit->setObjectName("Label2");
     top->addWidget(unit);
     v->addLayout(top);
-    auto* grid = new QTableWidget(self);
+    auto* dataFrame = new QGroupBox("Inflow Profile Data", self);
+    auto* dataLayout = new QVBoxLayout(dataFrame);
+    auto* grid = new QTableWidget(dataFrame);
     grid->setObjectName("MSFlexGrid1");
     grid->setColumnCount(12);
     QStringList heads;
@@ -75,16 +80,18 @@ std::unique_ptr<QDialog> MakeHydroInflowProfileForm(QWidget* parent, app::AppCon
     grid->setHorizontalHeaderLabels(heads);
     grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
     for (int c = 0; c < 12; ++c) grid->setColumnWidth(c, 52);
-    v->addWidget(grid, 1);
-    auto* chartHost = new QVBoxLayout;
-    v->addLayout(chartHost, 1);
+    dataLayout->addWidget(grid);
+    v->addWidget(dataFrame, 1);
+    auto* plotFrame = new QGroupBox("Inflow Profile Plot", self);
+    auto* chartHost = new QVBoxLayout(plotFrame);
+    v->addWidget(plotFrame, 1);
     // Moves the chart's one-week window; the grid follows.
-    state->chartScroll = new QScrollBar(Qt::Horizontal, self);
+    state->chartScroll = new QScrollBar(Qt::Horizontal, plotFrame);
     state->chartScroll->setObjectName("hsbPesgo1");
     state->chartScroll->setRange(0, 0);
     state->chartScroll->setSingleStep(12);
     state->chartScroll->setPageStep(168);
-    v->addWidget(state->chartScroll);
+    chartHost->addWidget(state->chartScroll);
     auto* buttons = new QHBoxLayout;
     auto* import = Button(self, buttons, "cmdImport", "Import");
     auto* exportButton = Button(self, buttons, "cmdExport", "Export");
@@ -118,12 +125,19 @@ std::unique_ptr<QDialog> MakeHydroInflowProfileForm(QWidget* parent, app::AppCon
         // Hour 1 of the chart is the profile's first hour.
         request.dateStart = "1/1/2000";
         request.names = {"Inflow"};
-        request.yLabel = "kcfs";
-        state->chart = BuildEmbeddedChart(request, self);
+        request.yLabel = "MW";
+        state->chart = BuildEmbeddedChart(request, plotFrame);
         state->chart->setObjectName("Pesgo1");
-        state->chart->chart()->setTitle("");
+        // No titles, the axis titles "MW" and "Hours", a grey background and
+        // the curve in light red.
+        QChart* chart = state->chart->chart();
+        chart->setTitle("");
+        for (auto* axis : chart->axes(Qt::Horizontal)) axis->setTitleText("Hours");
+        chart->setBackgroundBrush(QColor(192, 192, 192));
+        for (auto* series : chart->series())
+            if (auto* line = qobject_cast<QXYSeries*>(series)) line->setPen(QPen(QColor(255, 0, 0), 1.0));
         state->chart->setMinimumHeight(200);
-        chartHost->addWidget(state->chart);
+        chartHost->insertWidget(0, state->chart, 1);
         window();
     };
     auto fillGrid = [=] {

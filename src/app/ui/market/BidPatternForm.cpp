@@ -146,6 +146,8 @@ BidPatternForm::BidPatternForm(MarketEnv env, long long generatorKey, const std:
         Guarded(m_env.prompt, [&] { saved = m_model->Ok(); });
         QApplication::restoreOverrideCursor();
         if (saved) accept();
+        // Refused for want of a curve file: the focus goes to "...".
+        else if (m_model->useCurveFile && app::market::Trim(m_model->curveFile).empty()) m_assign->setFocus();
     });
     AddButton(bottom, this, "cmdCancel", "Cancel", [this] { reject(); });
     layout->addLayout(bottom);
@@ -224,6 +226,7 @@ void BidPatternForm::Draw(const app::PlotRequest& request) {
     try {
         QChartView* view = BuildEmbeddedChart(request, m_chart);
         view->setObjectName("BidPatternChart");
+        for (auto* axis : view->chart()->axes(Qt::Horizontal)) axis->setTitleText("Hours");
         area->addWidget(view);
     } catch (const std::exception& e) {
         m_env.prompt.MessageBox(e.what(), app::MsgButtons::OK, app::MsgIcon::Exclamation);

@@ -1,6 +1,8 @@
 #include "app/ui/market/CrrForms.h"
 
 #include <QApplication>
+
+#include <functional>
 #include <QComboBox>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -246,13 +248,15 @@ FTRPairForm::FTRPairForm(MarketEnv env) : QDialog(env.parent), m_env(env) {
                          S(m_mw->text()), S(m_pattern->currentText()), S(m_type->currentText()));
         });
         ShowAll();
+        if (QWidget* box = m_model->focus.empty() ? nullptr : findChild<QWidget*>(Q(m_model->focus))) box->setFocus();
     });
     AddButton(buttons, this, "cmdDelete", "Remove", [this] {
         Guarded(m_env.prompt, [&] { m_model->Remove(First(m_crrs)); });
         ShowAll();
     });
     AddButton(buttons, this, "cmdSave", "Save", [this] {
-        Guarded(m_env.prompt, [&] { m_model->WriteBack(); });
+        Guarded(m_env.prompt, [&] { m_model->Save(); });
+        ShowCurrent();
     });
     const auto reload = [this](const char* form, const char* caption) {
         Guarded(m_env.prompt, [&] { m_model->WriteBack(); });
@@ -446,6 +450,19 @@ FTRCombinationForm::FTRCombinationForm(MarketEnv env) : QDialog(env.parent), m_e
     connect(m_curSinks, &QTreeWidget::itemDoubleClicked, this, [this] {
         if (m_model->EditWeight(true, First(m_curSinks))) ShowCandidate();
     });
+    // A header click sorts the available lists and the candidates, their
+    // ticks moving with them.
+    const auto sortOn = [this](QTreeWidget* list, std::function<void(int)> sort) {
+        connect(list->header(), &QHeaderView::sectionClicked, this, [this, sort](int c) {
+            TakeChecks();
+            sort(c);
+            ShowAll();
+        });
+    };
+    app::market::FTRCombination* m = m_model.get();
+    sortOn(m_sources, [m](int c) { m->sourceSort.Sort(m->sources, m->sourceChecked, c); });
+    sortOn(m_sinks, [m](int c) { m->sinkSort.Sort(m->sinks, m->sinkChecked, c); });
+    sortOn(m_candidates, [m](int c) { m->SortCandidates(c); });
     ShowAll();
     resize(1000, 640);
 }
@@ -533,15 +550,7 @@ ExternalLMPForm::ExternalLMPForm(MarketEnv env) : QDialog(env.parent), m_env(env
     });
     connect(m_nodes->header(), &QHeaderView::sectionClicked, this, [this](int c) {
         TakeChecks();
-        // Rows and their ticks move together.
-        std::vector<ListRow> rows = m_model->nodes;
-        for (std::size_t i = 0; i < rows.size(); ++i) rows[i].cells.push_back(m_model->checked[i] ? "1" : "0");
-        m_model->sort.Sort(rows, c);
-        for (std::size_t i = 0; i < rows.size(); ++i) {
-            m_model->checked[i] = rows[i].cells.back() == "1";
-            rows[i].cells.pop_back();
-        }
-        m_model->nodes = rows;
+        m_model->sort.Sort(m_model->nodes, m_model->checked, c);
         ShowNodes();
     });
     ShowNodes();

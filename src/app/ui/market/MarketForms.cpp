@@ -15,6 +15,7 @@
 #include <QRegularExpression>
 #include <QRegularExpressionValidator>
 #include <QStackedWidget>
+#include <QStyledItemDelegate>
 #include <QTableWidget>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -93,6 +94,20 @@ std::vector<std::string> ChosenTexts(const QListWidget* list) {
 }
 
 app::ShellHost* HostOf(QWidget* parent) { return dynamic_cast<app::ShellHost*>(parent); }
+
+// The in-place editor of an exemption percentage takes digits, letters, the
+// minus sign, the full stop and the slash; other keys are dropped.
+class PercentageCellDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option,
+                          const QModelIndex& index) const override {
+        QWidget* editor = QStyledItemDelegate::createEditor(parent, option, index);
+        if (auto* line = qobject_cast<QLineEdit*>(editor))
+            line->setValidator(new QRegularExpressionValidator(QRegularExpression("[0-9A-Za-z./-]*"), line));
+        return editor;
+    }
+};
 
 }  // namespace
 
@@ -325,6 +340,8 @@ void DistrRefBusForm::Search() {
     QApplication::setOverrideCursor(Qt::WaitCursor);
     m_model->Search(f);
     QApplication::restoreOverrideCursor();
+    if (m_model->focus == "txtLoad") m_loadValue->setFocus();
+    if (m_model->focus == "txtGenCap") m_genCap->setFocus();
     ShowLists();
 }
 
@@ -401,7 +418,9 @@ TariffForm::TariffForm(MarketEnv env) : QDialog(env.parent), m_env(env) {
     m_grid->setColumnHidden(11, true);
     m_grid->verticalHeader()->setVisible(false);
     m_grid->verticalHeader()->setDefaultSectionSize(22);
-    m_grid->horizontalHeader()->setDefaultSectionSize(76);
+    // The column widths of the branch view, in twips (15 to a pixel).
+    const int twips[11] = {900, 900, 500, 600, 600, 1000, 1000, 1000, 1000, 700, 700};
+    for (int c = 0; c < 11; ++c) m_grid->setColumnWidth(c, twips[c] / 15);
     layout->addWidget(m_grid, 1);
 
     auto* apply = new QGroupBox("Apply Tariffs");
@@ -787,6 +806,7 @@ GeneratorExemptForm::GeneratorExemptForm(MarketEnv env, long long wheelingId) : 
     m_grid->setHorizontalHeaderLabels({"Unit Name", "MaxCap", "GenKey", "Exempt Percentage"});
     m_grid->setColumnHidden(2, true);
     m_grid->verticalHeader()->setVisible(false);
+    m_grid->setItemDelegateForColumn(3, new PercentageCellDelegate(m_grid));
     gridCol->addWidget(m_grid);
     middle->addLayout(gridCol, 2);
     layout->addLayout(middle, 1);

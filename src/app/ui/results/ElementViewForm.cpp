@@ -37,13 +37,14 @@ QVBoxLayout* Labelled(const char* caption, QWidget* widget, QWidget* parent) {
 
 ElementViewForm::ElementViewForm(app::ElementKind kind, app::AppContext& context, app::Prompt& prompt,
                                  app::ChartWindows& charts, std::function<void(const std::string&)> openFile,
-                                 QWidget* parent)
+                                 QWidget* parent, std::function<void()> openPattern)
     : QDialog(parent),
       m_kind(kind),
       m_context(context),
       m_prompt(prompt),
       m_charts(charts),
       m_openFile(std::move(openFile)),
+      m_openPattern(std::move(openPattern)),
       m_settings(app::StudySettings::Read(context.CasePath, kind)),
       m_model(kind),
       m_options(kind, m_settings.map, m_settings.TrialChoices()) {
@@ -52,6 +53,7 @@ ElementViewForm::ElementViewForm(app::ElementKind kind, app::AppContext& context
     const bool interface = kind == app::ElementKind::Interface;
     const bool contingency = kind == app::ElementKind::Contingency;
     const bool shifter = kind == app::ElementKind::Shifter || kind == app::ElementKind::DCLine;
+    const bool busView = kind == app::ElementKind::Bus;
     setObjectName(line ? "PlotLine"
                   : nomogram ? "PlotNomogram"
                   : interface ? "PlotInterface"
@@ -63,7 +65,9 @@ ElementViewForm::ElementViewForm(app::ElementKind kind, app::AppContext& context
     auto* left = new QVBoxLayout;
     m_study = new StudyBoxesPanel(m_settings, m_options, prompt, this);
     left->addWidget(m_study);
-    auto* filters = new QGroupBox("Filter", this);
+    // Lines and shifters filter by load areas or by regions ("Filter by
+    // Load Area" / "Filter by Region"); buses by both at once.
+    auto* filters = new QGroupBox(line || shifter ? "Filter by Load Area" : "Filter", this);
     auto* fl = new QHBoxLayout(filters);
     m_first = new QListWidget(filters);
     m_second = new QListWidget(filters);
@@ -94,7 +98,11 @@ ElementViewForm::ElementViewForm(app::ElementKind kind, app::AppContext& context
         row->addWidget(m_update);
         left->addLayout(row);
     } else {
-        m_update = new QPushButton(line ? "Refresh Line List" : "Update", filters);
+        m_update = new QPushButton(line      ? "Refresh Line List"
+                                   : shifter ? "Refresh Shifter List"
+                                   : busView ? "Refresh Bus List"
+                                             : "Update",
+                                   filters);
         fl->addWidget(m_update, 0, Qt::AlignBottom);
     }
     m_update->setObjectName("cmdUpdate");
@@ -118,9 +126,10 @@ ElementViewForm::ElementViewForm(app::ElementKind kind, app::AppContext& context
     m_lists = new ElementListsPanel(m_model, this);
     left->addWidget(m_lists, 1);
     m_selection = new SelectionButtons(
-        m_model, context.CasePath, prompt, [this] { Refresh(); }, [this] { m_lists->Refill(); }, this);
+        m_model, context.CasePath, prompt, [this] { Reopen(); }, [this] { m_lists->Refill(); }, this);
     left->addWidget(m_selection);
-    if (!line) {
+    m_selection->setVisible(!shifter);  // shifters and DC lines have no selection files
+    if (busView) {
         auto* note = new QLabel(
             "Note: Buses here include Monitored Buses, Load Buses, and the Buses in Pricing Zone list with non-zero "
             "weights.",
@@ -135,7 +144,7 @@ ElementViewForm::ElementViewForm(app::ElementKind kind, app::AppContext& context
         m_options, prompt, [this] { return static_cast<int>(m_model.Selected().size()); }, this);
     right->addWidget(m_variables);
     if (line) {
-        auto* show = new QGroupBox("Show Lines By", this);
+        auto* show = new QGroupBox("Line Presentation", this);
         auto* sl = new QHBoxLayout(show);
         m_busId = new QRadioButton("Bus ID", show);
         m_busId->setObjectName("optShowBusID");
@@ -151,10 +160,9 @@ ElementViewForm::ElementViewForm(app::ElementKind kind, app::AppContext& context
     m_plot = new QPushButton("Plot", this);
     m_plot->setObjectName("cmdPlot");
     m_export = new QPushButton("Hourly Export", this);
-    const bool busView = kind == app::ElementKind::Bus;
     m_export->setObjectName(busView ? "cmdExport" : "cmdHourExport");
-    m_close = new QPushButton(busView ? "Close" : "Exit", this);
-    m_close->setObjectName("cmdClose");
+    m_close = new QPushButton("Exit", this);
+    m_close->setObjectName("cmdExit");
     right->addWidget(m_plot);
     right->addWidget(m_export);
     if (line || shifter || interface || nomogram || contingency) {
@@ -170,6 +178,18 @@ ElementViewForm::ElementViewForm(app::ElementKind kind, app::AppContext& context
         QObject::connect(m_monthly, &QPushButton::clicked, this, [this] { ExportSummary(true, false); });
         QObject::connect(m_yearly, &QPushButton::clicked, this, [this] { ExportSummary(false, false); });
     }
+    if (!busView) {
+        // "New On/Off Peak Pattern": the time-of-use and holiday settings;
+        // the next on-peak and off-peak export uses what was saved there.
+        m_newPattern = new QPushButton("New On/Off Peak Pattern", this);
+        m_newPattern->setObjectName("cmdNewPattern");
+        right->addWidget(m_newPattern);
+        QObject::connect(m_newPattern, &QPushButton::clicked, this, [this] {
+            if (m_openPattern) m_openPattern();
+            m_timeOfUse.LoadHolidays(m_context.CaseConnection);
+            m_timeOfUse.LoadSettings(m_context.CaseConnection);
+        });
+    }
     right->addStretch(1);
     right->addWidget(m_close);
     layout->addLayout(right);
@@ -177,8 +197,12 @@ ElementViewForm::ElementViewForm(app::ElementKind kind, app::AppContext& context
     FillIdFilter(m_first, context.CaseConnection, kAreaQuery);
     FillIdFilter(m_second, context.CaseConnection, line || shifter ? kAreaQuery : kRegionQuery);
     if (m_filterKind)
-        QObject::connect(m_filterKind, &QComboBox::activated, this, [this](int index) {
-            const char* sql = index == 1 ? kRegionQuery : kAreaQuery;
+        QObject::connect(m_filterKind, &QComboBox::activated, this, [this, filters](int index) {
+            const bool region = index == 1;
+            filters->setTitle(region ? "Filter by Region" : "Filter by Load Area");
+            m_first->setObjectName(region ? "FromRegionList" : "FromAreaList");
+            m_second->setObjectName(region ? "ToRegionList" : "ToAreaList");
+            const char* sql = region ? kRegionQuery : kAreaQuery;
             FillIdFilter(m_first, m_context.CaseConnection, sql);
             FillIdFilter(m_second, m_context.CaseConnection, sql);
         });
@@ -211,6 +235,20 @@ ElementViewForm::ElementViewForm(app::ElementKind kind, app::AppContext& context
     m_variables->Sync();
     syncButtons();
     resize(1120, 660);
+}
+
+void ElementViewForm::Reopen() {
+    // The opening's choices: the first year and trial, the default options
+    // (first variable box, "No Aggregation", "Chronological", lines by bus
+    // ID), then the available list of that year.
+    if (m_study->YearBox()->count() > 0) m_study->SelectYear(0);
+    m_study->TrialBox()->setCurrentIndex(0);
+    m_options = app::PlotOptions(m_kind, m_settings.map, m_settings.TrialChoices());
+    if (m_busId) m_busId->setChecked(true);
+    Refresh();
+    m_variables->Sync();
+    m_plot->setEnabled(m_options.plotEnabled);
+    m_export->setEnabled(m_options.hourlyExportEnabled);
 }
 
 void ElementViewForm::Refresh() {

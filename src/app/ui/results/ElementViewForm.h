@@ -39,12 +39,19 @@ public:
     // kind: any element kind. Reads the run's settings and files (throws
     // std::runtime_error naming the file when SimulationControl.txt cannot
     // be read).
+    // openPattern opens the time-of-use and holiday settings ("New On/Off
+    // Peak Pattern", every kind but buses).
     ElementViewForm(app::ElementKind kind, app::AppContext& context, app::Prompt& prompt, app::ChartWindows& charts,
-                    std::function<void(const std::string&)> openFile, QWidget* parent = nullptr);
+                    std::function<void(const std::string&)> openFile, QWidget* parent = nullptr,
+                    std::function<void()> openPattern = {});
 
-    // "Update" / "Refresh Line List": the available list from the filters
-    // and the year's files.
+    // "Refresh Bus List" / "Refresh Line List" / "Refresh Shifter List" and
+    // the other kinds' refresh: the available list from the filters and
+    // the year's files.
     void Refresh();
+    // The opening steps again, before a selection file is loaded: the first
+    // year and trial, the default options and the refreshed lists.
+    void Reopen();
     void Plot();
     void ExportHourly();
     // Every kind but buses and contingencies: "Study Export", "Monthly
@@ -57,6 +64,7 @@ public:
     QPushButton* PlotButton() const { return m_plot; }
     QPushButton* ExportButton() const { return m_export; }
     QPushButton* UpdateButton() const { return m_update; }
+    QPushButton* NewPatternButton() const { return m_newPattern; }
     QPushButton* StudyButton() const { return m_study_; }
     QPushButton* MonthlyButton() const { return m_monthly; }
     QPushButton* YearlyButton() const { return m_yearly; }
@@ -71,6 +79,7 @@ private:
     app::Prompt& m_prompt;
     app::ChartWindows& m_charts;
     std::function<void(const std::string&)> m_openFile;
+    std::function<void()> m_openPattern;
     app::StudySettings m_settings;
     app::ElementListModel m_model;
     app::PlotOptions m_options;
@@ -85,7 +94,7 @@ private:
     QListWidget* m_second = nullptr;    // buses: regions; lines: to side
     QRadioButton *m_busId = nullptr, *m_busName = nullptr;
     QPushButton *m_plot = nullptr, *m_export = nullptr, *m_update = nullptr, *m_close = nullptr;
-    QPushButton *m_study_ = nullptr, *m_monthly = nullptr, *m_yearly = nullptr;
+    QPushButton *m_study_ = nullptr, *m_monthly = nullptr, *m_yearly = nullptr, *m_newPattern = nullptr;
 };
 
 }  // namespace tq::ui

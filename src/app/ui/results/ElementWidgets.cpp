@@ -108,6 +108,12 @@ ElementListsPanel::ElementListsPanel(app::ElementListModel& model, QWidget* pare
     m_addAll = new QPushButton(">>", this);
     m_remove = new QPushButton("<", this);
     m_removeAll = new QPushButton("<<", this);
+    m_availableLabel->setObjectName("Label2");
+    m_selectedLabel->setObjectName("Label3");
+    m_add->setObjectName("cmdAdd");
+    m_addAll->setObjectName("cmdAddAll");
+    m_remove->setObjectName("cmdDel");
+    m_removeAll->setObjectName("cmdDelAll");
     buttons->addStretch();
     for (QPushButton* b : {m_add, m_addAll, m_remove, m_removeAll}) {
         b->setFixedWidth(40);
@@ -154,6 +160,9 @@ ElementListsPanel::ElementListsPanel(app::ElementListModel& model, QWidget* pare
             list->header()->setSortIndicatorShown(true);
             list->header()->setSortIndicator(column,
                                              m_model.SortDescending(selected) ? Qt::DescendingOrder : Qt::AscendingOrder);
+            // The contingency form applies its limit-box rule after sorting
+            // its selected list.
+            if (selected && m_model.Kind() == app::ElementKind::Contingency && listsChanged) listsChanged(false);
         });
     }
     Refill();

@@ -37,6 +37,7 @@ OutputRecordingForm::OutputRecordingForm(app::AppContext& context, app::Prompt& 
     m_run = new QPushButton("Run", this);
     m_close = new QPushButton("Close", this);
     auto* help = new QPushButton("?", this);
+    help->setObjectName("cmdHelp");
     m_start->setObjectName("cmdStart");
     m_stop->setObjectName("cmdEnd");
     edit->setObjectName("cmdEdit");
@@ -70,7 +71,6 @@ OutputRecordingForm::OutputRecordingForm(app::AppContext& context, app::Prompt& 
     });
     QObject::connect(m_run, &QPushButton::clicked, this, [this] {
         Take();
-        m_status->setText("Running ...");
         m_logic.Run();
         m_status->clear();
         Show();

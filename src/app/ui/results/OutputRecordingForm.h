@@ -24,6 +24,8 @@ public:
     QPushButton* StopButton() const { return m_stop; }
     QPushButton* RunButton() const { return m_run; }
     QPushButton* CloseButton() const { return m_close; }
+    // lblStatus: the texts of the replay's steps while Run replays.
+    QLabel* StatusLabel() const { return m_status; }
 
 private:
     void Show();

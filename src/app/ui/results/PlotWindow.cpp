@@ -29,6 +29,7 @@ ChartWindowBase::ChartWindowBase(const app::PlotRequest& request, app::Prompt& p
     setModal(true);
     auto* chart = new QChart;
     m_view = new QChartView(chart, this);
+    m_view->setObjectName("Pesgo1");
     m_view->setRenderHint(QPainter::Antialiasing);
     m_view->setMinimumSize(600, 450);
 }
@@ -125,6 +126,8 @@ void PlotWindow::BuildControls() {
     m_dateEnd = new QLineEdit(Q(r.dateEnd), this);
     m_dateStart->setObjectName("DateStart");
     m_dateEnd->setObjectName("DateEnd");
+    l1->setObjectName("Label1");
+    l2->setObjectName("Label2");
     m_dateStart->setReadOnly(true);
     m_dateEnd->setReadOnly(true);
     for (QWidget* w : {static_cast<QWidget*>(l1), static_cast<QWidget*>(m_dateStart), static_cast<QWidget*>(l2),
@@ -163,6 +166,10 @@ void PlotWindow::BuildControls() {
     m_unselectAll = new QPushButton("Unselect All", this);
     m_rePlot = new QPushButton("Re-Plot", this);
     auto* close = new QPushButton("Close", this);
+    m_selectAll->setObjectName("cmdSelectAll");
+    m_unselectAll->setObjectName("cmdUnselectAll");
+    m_rePlot->setObjectName("cmdRePlot");
+    close->setObjectName("cmdClose");
     for (QPushButton* b : {m_selectAll, m_unselectAll, m_rePlot, close}) right->addWidget(b);
     main->addLayout(right);
     const auto selectAll = [this](bool on) {
@@ -198,6 +205,8 @@ void PlotWindow_MultiY::BuildControls() {
     auto* row = new QHBoxLayout;
     m_dateStart = new QLineEdit(Q(r.dateStart), this);
     m_dateEnd = new QLineEdit(Q(r.dateEnd), this);
+    m_dateStart->setObjectName("DateStart");
+    m_dateEnd->setObjectName("DateEnd");
     m_dateStart->setReadOnly(true);
     m_dateEnd->setReadOnly(true);
     row->addWidget(new QLabel("Start Date: ", this));
@@ -207,6 +216,8 @@ void PlotWindow_MultiY::BuildControls() {
     row->addWidget(MakeReadout(this), 1);
     auto* replot = new QPushButton("Re-Plot", this);
     auto* close = new QPushButton("Close", this);
+    replot->setObjectName("cmdReplot");
+    close->setObjectName("Command1");
     row->addWidget(replot);
     row->addWidget(close);
     main->addLayout(row);

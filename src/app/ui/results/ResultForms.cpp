@@ -5,6 +5,8 @@
 #include <memory>
 
 #include <QAction>
+#include <QCoreApplication>
+#include <QLabel>
 #include <QPointer>
 #include <QWidget>
 
@@ -32,10 +34,20 @@ void RegisterResultForms(QWidget* parent, app::AppContext& context, app::Prompt&
     // The replay steps by block type; the report steps log that a report
     // is not available until the report forms give their entry points.
     app::RegisterReportReplays(*registry, {}, context.folders.programs);
+    // A replay shows its steps' texts: after a run in panel 3 of the main
+    // window, and in the label of the Output Recording form while it runs
+    // one.
+    auto replayLabel = std::make_shared<std::function<void(const std::string&)>>();
+    app::ShellHost* host = dynamic_cast<app::ShellHost*>(parent);
     if (!openers.services.runAutomaticOutput)
-        openers.services.runAutomaticOutput = [&context, &prompt, registry](const std::string& folder,
-                                                                            const std::string& file, bool afterRun,
-                                                                            bool unattended) {
+        openers.services.runAutomaticOutput = [&context, &prompt, registry, host, replayLabel](
+                                                  const std::string& folder, const std::string& file, bool afterRun,
+                                                  bool unattended) {
+            const auto status = [host, replayLabel, afterRun](const std::string& panel, const std::string& label) {
+                if (host && afterRun) host->SetStatusPanel(3, panel, !panel.empty());
+                if (*replayLabel) (*replayLabel)(label);
+                if (host || *replayLabel) QCoreApplication::processEvents();
+            };
             // Only the Run button asks before writing outside the case folder.
             std::function<bool(const std::string&)> allowOutside;
             if (!afterRun && !unattended)
@@ -43,7 +55,8 @@ void RegisterResultForms(QWidget* parent, app::AppContext& context, app::Prompt&
                     return prompt.Question(app::OutsideOutputQuestion(path, context.CasePath),
                                            app::MsgIcon::Exclamation);
                 };
-            return app::RunAutomaticOutput(context, *registry, folder + file, afterRun, {}, unattended, allowOutside);
+            return app::RunAutomaticOutput(context, *registry, folder + file, afterRun, status, unattended,
+                                           allowOutside);
         };
     // The menu entry shows that a recording runs.
     QPointer<QWidget> window = parent ? parent->window() : nullptr;
@@ -57,9 +70,14 @@ void RegisterResultForms(QWidget* parent, app::AppContext& context, app::Prompt&
     auto charts = std::make_shared<QtChartWindows>(prompt, parent);
     app::RegisterElementReplays(*registry, context, prompt, charts);
     app::RegisterGSFReplay(*registry, context);
-    const auto showView = [parent, &context, &prompt, charts](app::ElementKind kind) {
+    // "New On/Off Peak Pattern" of the result forms opens the time-of-use
+    // and holiday settings.
+    app::FormOpeners* all = &openers;
+    const auto newPattern = [all, &prompt] { all->Open({"frmHoliday", "Time-Of-Use and Holiday", {}}, prompt); };
+    const auto showView = [parent, &context, &prompt, charts, newPattern](app::ElementKind kind) {
         ElementViewForm view(kind, context, prompt, *charts,
-                             [&prompt](const std::string& path) { app::OpenInExcel(path, prompt); }, parent);
+                             [&prompt](const std::string& path) { app::OpenInExcel(path, prompt); }, parent,
+                             newPattern);
         view.exec();
     };
     const auto viewOf = [showView](app::ElementKind kind) {
@@ -76,10 +94,7 @@ void RegisterResultForms(QWidget* parent, app::AppContext& context, app::Prompt&
         if (!app::SetShifterType(kind, std::atoi(request.Member("setType").c_str()), prompt)) return;
         showView(kind);
     });
-    // The unit form and the aggregate form of the menu entry's setType;
-    // "New On/Off Peak Pattern" opens the time-of-use and holiday settings.
-    app::FormOpeners* all = &openers;
-    const auto newPattern = [all, &prompt] { all->Open({"frmHoliday", "Time-Of-Use and Holiday", {}}, prompt); };
+    // The unit form and the aggregate form of the menu entry's setType.
     openers.Register("PlotGenerator", [parent, &context, &prompt, charts, newPattern](const app::FormRequest&) {
         SummaryViewForm view(nullptr, context, prompt, *charts,
                              [&prompt](const std::string& path) { app::OpenInExcel(path, prompt); }, parent,
@@ -94,9 +109,12 @@ void RegisterResultForms(QWidget* parent, app::AppContext& context, app::Prompt&
                              newPattern);
         view.exec();
     });
-    openers.Register("frmOutputRecording", [parent, &context, &prompt, all](const app::FormRequest&) {
+    openers.Register("frmOutputRecording", [parent, &context, &prompt, all, replayLabel](const app::FormRequest&) {
         OutputRecordingForm form(context, prompt, all->services.runAutomaticOutput, parent);
+        QLabel* label = form.StatusLabel();
+        *replayLabel = [label](const std::string& text) { label->setText(QString::fromStdString(text)); };
         form.exec();
+        *replayLabel = nullptr;
     });
 }
 

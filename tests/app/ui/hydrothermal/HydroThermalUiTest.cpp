@@ -5,6 +5,7 @@
 #include <QChartView>
 #include <QComboBox>
 #include <QDialog>
+#include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -95,8 +96,14 @@ TEST_F(HydroThermalUi, LauncherGuardsTheSchedulingFormsByTheStageFile) {
 
 TEST_F(HydroThermalUi, CascadeFormAddsAndWritesTheCaseFileOnClose) {
     auto form = ui::MakeHydroCascadingSystemForm(nullptr, m_context, m_prompt);
-    auto* list = form->findChild<QTreeWidget*>("lvwHYRelation");
+    EXPECT_EQ(form->windowTitle(), "Hydraulic Relationship");
+    auto* list = form->findChild<QTreeWidget*>("lvwHydroRelation");
     ASSERT_EQ(list->topLevelItemCount(), 1);
+    EXPECT_EQ(list->headerItem()->text(2), "Water Flow Ratio");
+    // The plants in name order, the delay's default 1.
+    EXPECT_EQ(form->findChild<QComboBox*>("cmbCurrRes")->itemText(0), "Lower");
+    EXPECT_EQ(form->findChild<QComboBox*>("cmbUpStreamRes")->itemText(0), "Lower");
+    EXPECT_EQ(form->findChild<QLineEdit*>("txtCascadingDelay")->text(), "1");
     form->findChild<QComboBox*>("cmbCurrRes")->setCurrentText("Upper");
     form->findChild<QComboBox*>("cmbUpStreamRes")->setCurrentText("Upper");
     Click(*form, "cmdAddHYRela");
@@ -115,10 +122,11 @@ TEST_F(HydroThermalUi, CascadeFormAddsAndWritesTheCaseFileOnClose) {
 }
 
 // Header clicks sort the relations with delays as numbers (2 before 10);
-// Delete removes the selected relation wherever the sort put it.
+// Delete removes the selected relation wherever the sort put it, and of
+// several selected rows only the first in display order.
 TEST_F(HydroThermalUi, CascadeListSortsByNumberAndDeletesTheSelectedRelation) {
     auto form = ui::MakeHydroCascadingSystemForm(nullptr, m_context, m_prompt);
-    auto* list = form->findChild<QTreeWidget*>("lvwHYRelation");
+    auto* list = form->findChild<QTreeWidget*>("lvwHydroRelation");
     ASSERT_EQ(list->topLevelItemCount(), 1);
     const QString fixtureDelay = list->topLevelItem(0)->text(3);
     ASSERT_EQ(fixtureDelay, "2");
@@ -135,10 +143,19 @@ TEST_F(HydroThermalUi, CascadeListSortsByNumberAndDeletesTheSelectedRelation) {
     Click(*form, "cmdDelHYRela");
     ASSERT_EQ(list->topLevelItemCount(), 1);
     EXPECT_EQ(list->topLevelItem(0)->text(3), "10");
+    form->findChild<QComboBox*>("cmbCurrRes")->setCurrentText("Lower");
+    form->findChild<QComboBox*>("cmbUpStreamRes")->setCurrentText("Upper");
+    Click(*form, "cmdAddHYRela");
+    ASSERT_EQ(list->topLevelItemCount(), 2);
+    for (int i = 0; i < 2; ++i) list->topLevelItem(i)->setSelected(true);
+    const QString second = list->topLevelItem(1)->text(0);
+    Click(*form, "cmdDelHYRela");
+    ASSERT_EQ(list->topLevelItemCount(), 1);
+    EXPECT_EQ(list->topLevelItem(0)->text(0), second);
     form->reject();
     auto rows = hy::ParseCascadeFile(m_case.Files().Read(hy::kCascadeFile)).Relations;
     ASSERT_EQ(rows.size(), 1u);
-    EXPECT_EQ(rows[0].PresentName, "Upper");
+    EXPECT_EQ(rows[0].PresentName, second.toStdString());
 }
 
 TEST_F(HydroThermalUi, StageDialogMovesABoundaryAndWritesOnClose) {
@@ -171,6 +188,7 @@ TEST_F(HydroThermalUi, HydroCascadingSystemScreenshot) {
 
 TEST_F(HydroThermalUi, AreaEnergyExchangeScreenshot) {
     auto form = ui::MakeAreaEnergyExchangeForm(nullptr, m_context, m_prompt);
+    EXPECT_EQ(form->windowTitle(), "Area Energy Transfer");
     EXPECT_EQ(form->findChild<QTreeWidget*>("lvwEnergyTrans")->topLevelItemCount(), 2);
     ShowForScreenshot(*form, "frmHydroThermal_AreaEnergyExchange");
     form->close();
@@ -228,6 +246,7 @@ void WriteInflow(const CaseBuilder& c, const std::string& plant, int days) {
 TEST_F(HydroThermalUi, InflowFormLoadsEditsAndSaves) {
     WriteInflow(m_case, "Lower", 14);
     auto form = ui::MakeHydroInflowProfileForm(nullptr, m_context, m_prompt);
+    EXPECT_EQ(form->windowTitle(), "Inflow Profile");
     auto* grid = form->findChild<QTableWidget*>("MSFlexGrid1");
     ASSERT_EQ(grid->rowCount(), 28);
     EXPECT_EQ(grid->verticalHeaderItem(27)->text(), "1/14/2011 (PM)");
@@ -235,7 +254,13 @@ TEST_F(HydroThermalUi, InflowFormLoadsEditsAndSaves) {
     ASSERT_NE(chart, nullptr);
     auto axes = chart->chart()->axes(Qt::Vertical);
     ASSERT_FALSE(axes.empty());
-    EXPECT_EQ(axes.front()->titleText(), "kcfs");
+    EXPECT_EQ(axes.front()->titleText(), "MW");
+    EXPECT_EQ(chart->chart()->axes(Qt::Horizontal).front()->titleText(), "Hours");
+    EXPECT_EQ(chart->chart()->backgroundBrush().color(), QColor(192, 192, 192));
+    // The grid and the chart in their frames.
+    std::vector<std::string> frames;
+    for (auto* box : form->findChildren<QGroupBox*>()) frames.push_back(box->title().toStdString());
+    EXPECT_EQ(frames, (std::vector<std::string>{"Inflow Profile Data", "Inflow Profile Plot"}));
     m_prompt.QueueText(std::string("-1"));
     emit grid->cellDoubleClicked(0, 0);
     EXPECT_EQ(m_prompt.Messages().back(), "Please input positive value!");
@@ -410,6 +435,14 @@ TEST_F(HydroThermalUi, HourlyFormNeedsTheDailySolutionOfItsStage) {
               "first.");
     EXPECT_FALSE(form->findChild<QPushButton*>("cmdRunSTOneStage")->isEnabled());
     EXPECT_FALSE(form->findChild<QPushButton*>("cmdRunSTOneDay")->isEnabled());
+    // The input grid shows the daily inputs of the first stage all the same;
+    // the storage tab has its "?" and the frames their captions.
+    auto* input = form->findChild<QTableWidget*>("MSFGStageInput");
+    EXPECT_EQ(input->rowCount(), 2);
+    EXPECT_GT(input->columnCount(), 0);
+    EXPECT_NE(form->findChild<QPushButton*>("cmdStageStroageNotes"), nullptr);
+    EXPECT_EQ(form->findChild<QGroupBox*>("Frame1")->title(), "Data Type");
+    EXPECT_EQ(form->findChild<QGroupBox*>("Frame2")->title(), "Result Data");
 }
 
 TEST_F(HydroThermalUi, HydroThermalHourlyResultScreenshot) {

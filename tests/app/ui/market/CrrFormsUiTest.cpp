@@ -1,4 +1,5 @@
 // The CRR forms on the six-bus case with two sources, a sink and one CRR.
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -7,6 +8,7 @@
 #include "app/ui/NetworkUiFixture.h"
 #include "app/ui/Screenshot.h"
 #include "app/ui/market/CrrForms.h"
+#include "app/ui/shell/DateField.h"
 
 namespace tq::test {
 
@@ -69,6 +71,62 @@ TEST_F(CrrFormsUi, CombinationScreenshot) {
     ShowForScreenshot(form, "market_crr_combination");
     ClickButton(&form, "cmdAddCRR");
     EXPECT_EQ(Count("SELECT COUNT(*) FROM FTR"), 4);
+}
+
+// A refused new CRR puts the focus on the box to mend: the title, the MW,
+// the start date; the ID message leaves it where it was.
+TEST_F(CrrFormsUi, AllocationAddFocusesTheBoxToMend) {
+    ui::FTRPairForm form(Env());
+    form.show();
+    auto* id = form.findChild<QLineEdit*>("txtFTRID");
+    auto* title = form.findChild<QLineEdit*>("txtFTRTitle");
+    auto* mw = form.findChild<QLineEdit*>("txtFTRMW");
+    auto* start = form.findChild<QWidget*>("dtpStartDate");
+    auto* end = form.findChild<ui::DateField*>("dtpEndDate");
+    id->setText("8");
+    ClickButton(&form, "cmdAdd");
+    EXPECT_EQ(m_prompt.Messages().back(), "Please give a name for the new CRR/FTR.");
+    EXPECT_EQ(form.focusWidget(), title);
+    title->setText("C8");
+    ClickButton(&form, "cmdAdd");
+    EXPECT_EQ(m_prompt.Messages().back(), "Please give the MW value for the new CRR/FTR.");
+    EXPECT_EQ(form.focusWidget(), mw);
+    mw->setText("5");
+    static_cast<ui::DateField*>(start)->setDate(QDate(2021, 1, 1));
+    end->setDate(QDate(2020, 1, 1));
+    ClickButton(&form, "cmdAdd");
+    EXPECT_EQ(m_prompt.Messages().back(), "Start date cannot be later than end date for the new CRR/FTR.\nPlease modify.");
+    EXPECT_EQ(form.focusWidget(), start);
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM FTR"), 1);
+}
+
+// Header clicks sort the combination form's lists; the ticks move with
+// their rows and the sorted candidates keep their numbers (and so their
+// CRR IDs).
+TEST_F(CrrFormsUi, CombinationListsSortWithTheirTicks) {
+    ui::FTRCombinationForm form(Env());
+    auto* sources = form.findChild<QTreeWidget*>("lvwAvailable_SR");
+    auto* sinks = form.findChild<QTreeWidget*>("lvwAvailable_SK");
+    auto* candidates = form.findChild<QTreeWidget*>("lvwCRR");
+    ASSERT_EQ(sources->topLevelItem(0)->text(1), "S1");
+    sources->topLevelItem(0)->setCheckState(0, Qt::Checked);  // S1
+    emit sources->header()->sectionClicked(1);  // by name, ascending
+    emit sources->header()->sectionClicked(1);  // descending: S2, S1
+    EXPECT_EQ(sources->topLevelItem(0)->text(1), "S2");
+    EXPECT_EQ(sources->topLevelItem(0)->checkState(0), Qt::Unchecked);
+    EXPECT_EQ(sources->topLevelItem(1)->checkState(0), Qt::Checked);
+    sources->topLevelItem(0)->setCheckState(0, Qt::Checked);
+    sinks->topLevelItem(0)->setCheckState(0, Qt::Checked);
+    ClickButton(&form, "cmdCreateCRRComb");
+    ASSERT_EQ(candidates->topLevelItemCount(), 3);
+    emit candidates->header()->sectionClicked(0);  // by number, ascending
+    emit candidates->header()->sectionClicked(0);  // descending
+    EXPECT_EQ(candidates->topLevelItem(0)->text(0), "3");
+    EXPECT_EQ(candidates->topLevelItem(2)->text(0), "1");
+    candidates->topLevelItem(0)->setCheckState(0, Qt::Unchecked);  // candidate 3
+    ClickButton(&form, "cmdAddCRR");
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM FTR WHERE ID IN (8, 9)"), 2);  // 7 + 1, 7 + 2
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM FTR WHERE ID = 10"), 0);
 }
 
 TEST_F(CrrFormsUi, ExternalPricesScreenshot) {

@@ -5,6 +5,10 @@
 
 #include <filesystem>
 
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QListWidget>
 #include <QPushButton>
 #include <QTreeWidget>
 #include <gtest/gtest.h>
@@ -107,6 +111,40 @@ TEST_F(WrittenResults, Screenshot_PlotContingency) {
     ChartAndShow(app::ElementKind::Contingency, "PlotContingency", 3);
 }
 
+
+// The shifter form: its refresh caption, no selection files, the on-peak
+// pattern button, "Exit", no bus note, and the filter frame that follows
+// the load-area / region choice.
+TEST_F(WrittenResults, ShifterFormControls) {
+    int patterns = 0;
+    ElementViewForm form(app::ElementKind::Shifter, context, prompt, charts, {}, nullptr, [&] { ++patterns; });
+    EXPECT_EQ(form.UpdateButton()->text(), "Refresh Shifter List");
+    EXPECT_FALSE(form.findChild<QPushButton*>("cmdSaveSelection")->isVisibleTo(&form));
+    EXPECT_FALSE(form.findChild<QPushButton*>("cmdLoadSelection")->isVisibleTo(&form));
+    EXPECT_EQ(form.findChild<QPushButton*>("cmdExit")->text(), "Exit");
+    for (auto* label : form.findChildren<QLabel*>()) EXPECT_FALSE(label->text().startsWith("Note:"));
+    auto* pattern = form.findChild<QPushButton*>("cmdNewPattern");
+    ASSERT_NE(pattern, nullptr);
+    EXPECT_EQ(pattern->text(), "New On/Off Peak Pattern");
+    pattern->click();
+    EXPECT_EQ(patterns, 1);
+    auto* frame = qobject_cast<QGroupBox*>(form.findChild<QListWidget*>("FromAreaList")->parentWidget());
+    ASSERT_NE(frame, nullptr);
+    EXPECT_EQ(frame->title(), "Filter by Load Area");
+    auto* filter = form.findChild<QComboBox*>("cmbFilter");
+    filter->setCurrentIndex(1);
+    emit filter->activated(1);
+    EXPECT_EQ(frame->title(), "Filter by Region");
+    EXPECT_NE(form.findChild<QListWidget*>("FromRegionList"), nullptr);
+    EXPECT_NE(form.findChild<QListWidget*>("ToRegionList"), nullptr);
+    // The list panel's controls under their names.
+    EXPECT_EQ(form.findChild<QLabel*>("Label2")->text(), "1 Available Lines:");
+    EXPECT_EQ(form.findChild<QLabel*>("Label3")->text(), "No Selected Lines:");
+    form.findChild<QPushButton*>("cmdAddAll")->click();
+    EXPECT_EQ(form.findChild<QLabel*>("Label3")->text(), "1 Selected Lines:");
+    form.findChild<QPushButton*>("cmdDelAll")->click();
+    EXPECT_EQ(form.findChild<QLabel*>("Label3")->text(), "No Selected Lines:");
+}
 
 // The interface list shows the congestion hours of the chosen year and
 // trial: choosing another trial or year lists that one's; the refresh

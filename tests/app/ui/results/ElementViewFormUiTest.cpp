@@ -10,9 +10,11 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QGroupBox>
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QTreeWidget>
 #include <gtest/gtest.h>
 
@@ -63,6 +65,34 @@ TEST_F(BusViewRun, ButtonsExportAndChartTheRunsBuses) {
     EXPECT_EQ(charts.shown[0].mainTitle, "LMP ($/MWh)");
 }
 
+// The bus form's own controls, and "Load Selection", which opens the form
+// afresh (first year and trial, default options) before it takes the file.
+TEST_F(BusViewRun, BusFormControlsAndALoadedSelection) {
+    ElementViewForm form(app::ElementKind::Bus, context, prompt, charts, {});
+    EXPECT_EQ(form.UpdateButton()->text(), "Refresh Bus List");
+    EXPECT_EQ(form.findChild<QPushButton*>("cmdExit")->text(), "Exit");
+    EXPECT_EQ(form.findChild<QPushButton*>("cmdNewPattern"), nullptr);
+    int notes = 0;
+    for (auto* label : form.findChildren<QLabel*>()) notes += label->text().startsWith("Note: Buses here include");
+    EXPECT_EQ(notes, 1);
+    form.Lists()->AddAllButton()->click();
+    const std::string sel = context.CasePath + "/Buses.SEL";
+    prompt.QueuePath(sel);
+    form.findChild<QPushButton*>("cmdSaveSelection")->click();
+    form.Options().aggregation = app::kSum;
+    form.Options().duration = true;
+    form.Options().hourlyLayout = 1;
+    prompt.QueuePath(sel);
+    form.findChild<QPushButton*>("cmdLoadSelection")->click();
+    EXPECT_EQ(form.Lists()->SelectedList()->topLevelItemCount(), 2);
+    EXPECT_EQ(form.Options().aggregation, app::kNoAggregation);
+    EXPECT_FALSE(form.Options().duration);
+    EXPECT_EQ(form.Options().hourlyLayout, 0);
+    EXPECT_EQ(form.Options().CheckedVariables(), std::vector<int>{0});
+    EXPECT_EQ(form.Study()->YearBox()->currentIndex(), 0);
+    EXPECT_EQ(form.Study()->TrialBox()->currentIndex(), 0);
+}
+
 TEST_F(BusViewRun, Screenshot_PlotBus) {
     ElementViewForm form(app::ElementKind::Bus, context, prompt, charts, {});
     form.Lists()->AvailableList()->topLevelItem(0)->setSelected(true);
@@ -74,6 +104,8 @@ TEST_F(BusViewRun, Screenshot_PlotBus) {
 TEST_F(BusViewRun, LineFormChartsTheRunsLineWithItsLimit) {
     ElementViewForm form(app::ElementKind::Line, context, prompt, charts, {});
     ASSERT_GE(form.Lists()->AvailableList()->topLevelItemCount(), 1);
+    EXPECT_EQ(qobject_cast<QGroupBox*>(form.findChild<QRadioButton*>("optShowBusID")->parentWidget())->title(),
+              "Line Presentation");
     form.Lists()->AvailableList()->topLevelItem(0)->setSelected(true);
     form.Lists()->AddButton()->click();
     form.Options().limit.checked = true;

@@ -89,6 +89,10 @@ TEST(PlotWindowUi, BoxesSelectAllAndRePlot) {
     app::ScriptedPrompt prompt;
     PlotWindow w(Curves(3, 48), prompt);
     EXPECT_EQ(w.windowTitle(), "Tarvolen Plotting: Hourly Report");
+    EXPECT_EQ(w.findChild<QPushButton*>("cmdSelectAll"), w.SelectAllButton());
+    EXPECT_EQ(w.findChild<QPushButton*>("cmdRePlot"), w.RePlotButton());
+    EXPECT_NE(w.findChild<QPushButton*>("cmdClose"), nullptr);
+    EXPECT_EQ(w.findChild<QLabel*>("Label1")->text(), "From Date: ");
     for (int i = 0; i < app::kMaxCurves; ++i) {
         EXPECT_EQ(w.Box(i)->isVisibleTo(&w), i < 3) << i;
         EXPECT_EQ(w.Box(i)->isChecked(), i < 3) << i;
@@ -212,6 +216,8 @@ TEST(PlotWindowUi, MultiAxisChartHasOneColouredAxisPerCurve) {
     EXPECT_EQ(axes[4]->titleText(), "Delivery Factor");
     EXPECT_EQ(static_cast<QValueAxis*>(axes[4])->labelsColor(), QColor(176, 48, 96));  // not black
     EXPECT_EQ(w.Info()->text(), "Bus 101, BUS A, 138 kV");
+    EXPECT_NE(w.findChild<QPushButton*>("cmdReplot"), nullptr);
+    EXPECT_EQ(w.findChild<QPushButton*>("Command1")->text(), "Close");
 }
 
 TEST(PlotWindowUi, LongCurvesKeepTheirExtremesAndPicksUseEveryPoint) {
