@@ -5,6 +5,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QListWidget>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QVBoxLayout>
@@ -25,13 +26,6 @@ QString Q(const std::string& s) { return QString::fromStdString(s); }
 
 const char* kAreaQuery = "SELECT LoadAreaID,LoadAreaName FROM LoadArea Order By LoadAreaName";
 const char* kRegionQuery = "SELECT RegionID,RegionName FROM Region Order By RegionName";
-
-QVBoxLayout* Labelled(const char* caption, QWidget* widget, QWidget* parent) {
-    auto* l = new QVBoxLayout;
-    l->addWidget(new QLabel(caption, parent));
-    l->addWidget(widget);
-    return l;
-}
 
 }  // namespace
 
@@ -120,7 +114,7 @@ ElementViewForm::ElementViewForm(app::ElementKind kind, app::AppContext& context
     m_selection = new SelectionButtons(
         m_model, context.CasePath, prompt, [this] { Refresh(); }, [this] { m_lists->Refill(); }, this);
     left->addWidget(m_selection);
-    if (!line) {
+    if (kind == app::ElementKind::Bus) {
         auto* note = new QLabel(
             "Note: Buses here include Monitored Buses, Load Buses, and the Buses in Pricing Zone list with non-zero "
             "weights.",
@@ -170,6 +164,10 @@ ElementViewForm::ElementViewForm(app::ElementKind kind, app::AppContext& context
         QObject::connect(m_monthly, &QPushButton::clicked, this, [this] { ExportSummary(true, false); });
         QObject::connect(m_yearly, &QPushButton::clicked, this, [this] { ExportSummary(false, false); });
     }
+    m_chartProgress = MakeProgressBar("ProgressBar1", this);
+    m_exportProgress = MakeProgressBar("ProgressBar2", this);
+    right->addWidget(m_chartProgress);
+    right->addWidget(m_exportProgress);
     right->addStretch(1);
     right->addWidget(m_close);
     layout->addLayout(right);
@@ -239,8 +237,16 @@ app::ViewState ElementViewForm::View() const {
                           m_study->EndDate()->OleDate()};
 }
 
+app::ViewServices ElementViewForm::Services(QProgressBar* bar, app::ChartWindows& charts) {
+    app::ViewServices services{m_context, m_prompt, charts, m_timeOfUse, m_openFile, {}, {}, {}};
+    services.progress = ProgressOf(bar);
+    return services;
+}
+
 void ElementViewForm::Plot() {
-    app::ViewServices services{m_context, m_prompt, m_charts, m_timeOfUse, m_openFile, {}, {}, {}};
+    const BarInUse bar(m_chartProgress);
+    ChartsAfterReading charts(m_charts, m_chartProgress);
+    app::ViewServices services = Services(m_chartProgress, charts);
     if (m_kind == app::ElementKind::Shifter || m_kind == app::ElementKind::DCLine)
         app::shifter_view::Plot(View(), services);
     else if (m_kind == app::ElementKind::Interface)
@@ -256,7 +262,8 @@ void ElementViewForm::Plot() {
 }
 
 void ElementViewForm::ExportHourly() {
-    app::ViewServices services{m_context, m_prompt, m_charts, m_timeOfUse, m_openFile, {}, {}, {}};
+    const BarInUse bar(m_exportProgress);
+    app::ViewServices services = Services(m_exportProgress, m_charts);
     if (m_kind == app::ElementKind::Shifter || m_kind == app::ElementKind::DCLine)
         app::shifter_view::ExportHourly(View(), services);
     else if (m_kind == app::ElementKind::Interface)
@@ -272,7 +279,8 @@ void ElementViewForm::ExportHourly() {
 }
 
 void ElementViewForm::ExportSummary(bool monthly, bool study) {
-    app::ViewServices services{m_context, m_prompt, m_charts, m_timeOfUse, m_openFile, {}, {}, {}};
+    const BarInUse bar(m_exportProgress);
+    app::ViewServices services = Services(m_exportProgress, m_charts);
     if (m_kind == app::ElementKind::Line)
         app::line_view::ExportSummary(View(), services, monthly, study);
     else if (m_kind == app::ElementKind::Interface)
