@@ -172,6 +172,13 @@ TEST_F(ContingencyViewTest, MonthlySummaryOfAOneDayFile) {
     EXPECT_EQ(lines[3], "======================On-Peak and Off-Peak Mixed======================");
     EXPECT_EQ(lines[4], "Month:,Jan");
     EXPECT_EQ(lines[6], "Loss of B,101,A,102,B,1 ,30,2,NA,NA," + GeneralDouble(30 / (100 + 0.000001)));
+
+    // A section that cannot be written is told and nothing counts as written.
+    std::filesystem::create_directories(dir / "taken.csv");
+    ViewServices taken = Services((dir / "taken.csv").string());
+    EXPECT_FALSE(contingency_view::ExportSummary(View(), taken, false));
+    ASSERT_FALSE(prompt.Messages().empty());
+    EXPECT_EQ(prompt.Messages().back().rfind("Error occured in PlotContingency:MonthYearOutput().\r\nErr=", 0), 0u);
 }
 
 }  // namespace

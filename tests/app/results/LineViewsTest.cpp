@@ -320,6 +320,31 @@ TEST_F(LineSummaryTest, YearlySectionsAndTheStudyMeanOverTheTurnOfTheYear) {
         << lines[13];
 }
 
+// A section that cannot be written is told with its writer's name and the
+// export goes on with the next year (or trial); nothing counts as written.
+TEST_F(LineSummaryTest, ASectionThatCannotBeWrittenIsToldAndTheNextYearFollows) {
+    WriteYears(1);
+    const std::filesystem::path folder = dir / "taken.csv";  // a folder: no file can take its name
+    std::filesystem::create_directories(folder);
+    for (const bool study : {false, true}) {
+        prompt.ClearShown();
+        opened.clear();
+        ViewServices s = Services(folder.string());
+        std::string written = "x";
+        EXPECT_FALSE(line_view::ExportSummary(View(), s, false, study, &written));
+        const auto messages = prompt.Messages();
+        ASSERT_EQ(messages.size(), study ? 1u : 2u);  // one section per year, one per trial for the study
+        for (const auto& m : messages)
+            EXPECT_EQ(m.rfind(study ? "Error occured in PlotLine:StudyOutput().\r\nErr="
+                                    : "Error occured in PlotLine:MonthYearOutput().\r\nErr=",
+                              0),
+                      0u)
+                << m;
+        EXPECT_TRUE(written.empty());
+        EXPECT_TRUE(opened.empty());
+    }
+}
+
 TEST_F(LineSummaryTest, AllTrialsMakeOneSectionPerDraw) {
     WriteYears(3);
     options->trial = "All";

@@ -112,11 +112,15 @@ TEST(MacroReader, ReadsBlocksByTheFormatRules) {
         "\t@End Date:\r\n\t\tDEFAULT\r\n\t@File Name:\r\n\t\t..\\x.csv\r\n\t@Item:\r\n\r\n\t\t  12\t,BUS 12\t,138  \r\n"
         "<BUS Start>\r\n<TransmissionLine End>\r\n"
         "<Interface Start>\r\n\t@Year:\r\n\t\tDefault\r\n\t@File Name:\r\n\t\t/elsewhere/out.csv\r\n"
-        "\t@Variable:\r\n<Interface End>\r\n";
+        "\t@Variable:\r\n<Interface End>\r\n"
+        "<Nomogram Start><Nomogram End>\r\n\t\t2010\r\n";
     std::istringstream in(text);
     std::vector<AutoSettings> blocks;
     MacroReader(dir).Read(in, [&](const AutoSettings& s) { blocks.push_back(s); });
-    ASSERT_EQ(blocks.size(), 4u);  // Foo dropped, the stray end does nothing
+    ASSERT_EQ(blocks.size(), 5u);  // Foo dropped, the stray end does nothing
+    // A line holding both the start and the end runs its block at once.
+    EXPECT_EQ(blocks[4].blockType, "Nomogram");
+    EXPECT_EQ(blocks[4].year, 0);
     EXPECT_EQ(blocks[0].blockType, "BUS");
     EXPECT_EQ(blocks[1].blockType, "BUS");
     EXPECT_EQ(blocks[0].year, 2015);

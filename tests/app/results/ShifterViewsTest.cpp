@@ -164,6 +164,13 @@ TEST_F(ShifterViewTest, SummariesOfShiftersAndDCLines) {
                         "101,A,102,B,1,12,40,7.2E-05,9.6E-05,\r\n"),
               std::string::npos)
         << text;
+
+    // A section that cannot be written is told under the section writer's name.
+    std::filesystem::create_directories(dir / "taken.csv");
+    ViewServices taken = Services((dir / "taken.csv").string());
+    EXPECT_FALSE(shifter_view::ExportSummary(View(shifter), taken, false, false));
+    ASSERT_FALSE(prompt.Messages().empty());
+    EXPECT_EQ(prompt.Messages().back().rfind("Error occured in DedoZUD_IZIV:MonthYearOutput().\r\nErr=", 0), 0u);
 }
 
 }  // namespace

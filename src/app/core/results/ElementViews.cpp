@@ -182,6 +182,24 @@ bool FinishExport(const std::string& path, const std::string& text, ViewServices
     return true;
 }
 
+void SummarySections::Add(const std::string& section) {
+    std::string error;
+    if (!WriteTextFile(m_path, m_text + section, error)) {
+        m_prompt.MessageBox(m_failure + "\r\nErr=" + error);
+        m_failed = true;
+        return;
+    }
+    m_text += section;
+    m_created = true;
+}
+
+bool SummarySections::Finish(ViewServices& services, std::string* written) const {
+    if (!m_created) return false;
+    if (written) *written = m_path;
+    if (!services.Automatic() && services.openFile) services.openFile(m_path);
+    return !m_failed;
+}
+
 std::optional<std::string> ChooseExportFile(const ViewState& view, ViewServices& services,
                                             const std::string& proposedName) {
     if (services.Automatic()) return services.autoOutputPath;
@@ -226,7 +244,9 @@ struct PlotMessages {
     std::string allTrialsText = "Cannot plot hourly Monte Carlo simulation variables!";
 };
 
-bool BuildChart(const ViewState& view, const ChartSpec& spec, PlotRequest& request, std::string& error) {
+// `progress` gets the hours read after every hour.
+bool BuildChart(const ViewState& view, const ChartSpec& spec, PlotRequest& request, std::string& error,
+                const std::function<void(std::int64_t, std::int64_t)>& progress = {}) {
     std::vector<const ElementRow*> marked;
     for (const auto& r : view.model.Selected())
         if (r.plot == "Yes") marked.push_back(&r);
@@ -269,7 +289,7 @@ bool BuildChart(const ViewState& view, const ChartSpec& spec, PlotRequest& reque
             }
         }
     };
-    if (!ReadHourRange(file, first, hours, visit, {}, error)) return false;
+    if (!ReadHourRange(file, first, hours, visit, progress, error)) return false;
 
     request = PlotRequest{};
     request.dateStart = FormatDateMDY(view.start);
@@ -346,7 +366,7 @@ bool ShowChart(const ViewState& view, ViewServices& services, const ChartSpec& s
     RecordView(view, services, "Plot", PictureName(spec.kind, services.now.empty() ? NowText() : services.now));
     PlotRequest request;
     std::string error;
-    if (!BuildChart(view, spec, request, error)) {
+    if (!BuildChart(view, spec, request, error, services.progress)) {
         prompt.MessageBox(error);
         return false;
     }
@@ -832,6 +852,9 @@ bool WalkMonths(const ResultFileAccess& file, int trial, const TimeOfUse& timeOf
     const results::DateHeader& h = file.Header();
     std::int64_t record = TrialHourOffset(h, trial);
     int dayOfYear = GetDayOfYear(h.startMonth, h.startDay, h.startYear);
+    const std::int64_t total =
+        static_cast<std::int64_t>(GetDayOfYear(h.endMonth, h.endDay, h.endYear) - dayOfYear + 1) * 24;
+    std::int64_t done = 0;
     std::vector<float> values;
     for (int month = h.startMonth; month <= h.endMonth; ++month) {
         const int first = month == h.startMonth ? h.startDay : 1;
@@ -843,6 +866,7 @@ bool WalkMonths(const ResultFileAccess& file, int trial, const TimeOfUse& timeOf
             if (on) ++onPeak;
             if (!file.ReadRecord(record++, values, error)) return false;
             walk.hour(values, on);
+            if (walk.progress) walk.progress(++done, total);
             if (m % 24 == 0) ++dayOfYear;
         }
         walk.monthEnd(month, hours, onPeak);
@@ -930,7 +954,11 @@ bool ExportSummary(const ViewState& view, ViewServices& services, bool monthly, 
     const std::size_t n = selected.size();
     std::vector<int> positions(4);
     for (int v = 1; v <= 4; ++v) positions[static_cast<std::size_t>(v - 1)] = st.map.Position(v);
-    std::string out;
+    // Sections go to the file as they are made; a year or trial that cannot
+    // be written is told and the export goes on.
+    SummarySections sections(*path, prompt,
+                             study ? "Error occured in PlotLine:StudyOutput()."
+                                   : "Error occured in PlotLine:MonthYearOutput().");
     std::string error;
     const int years = st.endYear - st.startYear + 1;
     for (int trial = 1; trial <= trials; ++trial) {
@@ -939,7 +967,7 @@ bool ExportSummary(const ViewState& view, ViewServices& services, bool monthly, 
             ResultFileAccess file;
             if (!file.OpenHourly(st.HourlyPath(y), ElementKind::Line, st.map.values, error)) {
                 prompt.MessageBox(error);
-                if (!out.empty()) WriteTextFile(*path, out, error);
+                sections.Finish(services, written);
                 return false;
             }
             const std::vector<int> columnOf = MatchLines(file, selected);
@@ -961,6 +989,7 @@ bool ExportSummary(const ViewState& view, ViewServices& services, bool monthly, 
             const std::size_t lead = static_cast<std::size_t>(KindInfo(ElementKind::Line).leadingValues);
             const std::size_t k = static_cast<std::size_t>(file.ValuesPerElement());
             MonthWalk walk;
+            walk.progress = services.progress;
             // The matched lines, found once; each hour adds their values to
             // the month's all-hours sums and to its on- or off-peak sums.
             std::vector<std::pair<std::size_t, std::size_t>> matched;  // (directory line, row)
@@ -1004,7 +1033,7 @@ bool ExportSummary(const ViewState& view, ViewServices& services, bool monthly, 
             };
             if (!WalkMonths(file, allTrials ? trial : chosenTrial, services.timeOfUse, walk, error)) {
                 prompt.MessageBox(error);
-                if (!out.empty()) WriteTextFile(*path, out, error);
+                sections.Finish(services, written);
                 return false;
             }
             const double classHours[kHourClasses] = {static_cast<double>(yearHours), yearOnPeak + kTiny,
@@ -1017,6 +1046,7 @@ bool ExportSummary(const ViewState& view, ViewServices& services, bool monthly, 
             const std::string period = "(From " + DateText(h.startYear, h.startMonth, h.startDay) + " to " +
                                        DateText(h.endYear, h.endMonth, h.endDay) + ")\r\n\r\n";
             const std::string h12 = std::string(kH11) + ", Flow Limit (MW)\r\n";
+            std::string out;
             if (!study && monthly) {
                 out += DrawHeading(trial, trials) + "Line Monthly summary for " + std::to_string(y) + "\r\n" + period;
                 for (int c = 0; c < kHourClasses; ++c) {
@@ -1042,6 +1072,7 @@ bool ExportSummary(const ViewState& view, ViewServices& services, bool monthly, 
                     }
                 }
             }
+            if (!study) sections.Add(out);
             for (std::size_t j = 0; j < n; ++j) {
                 LineRecord& s = studyRecords[j];
                 const LineRecord& r = yearRecords[j];
@@ -1057,7 +1088,7 @@ bool ExportSummary(const ViewState& view, ViewServices& services, bool monthly, 
                 for (auto& f : s.figures)
                     for (int i : {static_cast<int>(kFlow), static_cast<int>(kPrice), static_cast<int>(kLoading)})
                         f[static_cast<std::size_t>(i)] /= years;
-            out += DrawHeading(trial, trials) + "Line Study Summary\r\n(From " +
+            std::string out = DrawHeading(trial, trials) + "Line Study Summary\r\n(From " +
                    DateText(st.startYear, st.startMonth, st.startDay) + " to " +
                    DateText(st.endYear, st.endMonth, st.endDay) + ")\r\n\r\n";
             for (int c = 0; c < kHourClasses; ++c) {
@@ -1067,9 +1098,10 @@ bool ExportSummary(const ViewState& view, ViewServices& services, bool monthly, 
                 for (const auto& s : studyRecords) out += Row(s, s.figures[static_cast<std::size_t>(c)], nullptr) + "\r\n";
             }
             out += "\r\n";
+            sections.Add(out);
         }
     }
-    return FinishExport(*path, out, services, written);
+    return sections.Finish(services, written);
 }
 
 }  // namespace line_view
@@ -1767,7 +1799,10 @@ bool ExportSummary(const ViewState& view, ViewServices& services, bool monthly, 
     const auto dateText = [](int y, int m, int d) {
         return std::to_string(m) + "/" + std::to_string(d) + "/" + std::to_string(y);
     };
-    std::string out, error;
+    // The section writer's sections reach the file one by one; one that
+    // cannot be written is told and the export goes on.
+    SummarySections sections(*path, prompt, "Error occured in DedoZUD_IZIV:MonthYearOutput().");
+    std::string error;
     const int years = st.endYear - st.startYear + 1;
     for (int trial = 1; trial <= trials; ++trial) {
         std::vector<Record> yearRecords(n), studyRecords(n);
@@ -1775,7 +1810,7 @@ bool ExportSummary(const ViewState& view, ViewServices& services, bool monthly, 
             ResultFileAccess file;
             if (!file.OpenHourly(st.HourlyPath(y), kind, 4, error)) {
                 prompt.MessageBox(error);
-                if (!out.empty()) WriteTextFile(*path, out, error);
+                sections.Finish(services, written);
                 return false;
             }
             const std::vector<int> columnOf = MatchShifters(file, selected);
@@ -1796,6 +1831,7 @@ bool ExportSummary(const ViewState& view, ViewServices& services, bool monthly, 
             std::vector<std::pair<int, std::vector<Sums>>> monthValues;
             long yearHours = 0, yearOnPeak = 0;
             MonthWalk walk;
+            walk.progress = services.progress;
             walk.hour = [&](const std::vector<float>& rec, bool onPeak) {
                 for (std::size_t b = 0; b < columnOf.size(); ++b) {
                     if (columnOf[b] < 0) continue;
@@ -1822,7 +1858,7 @@ bool ExportSummary(const ViewState& view, ViewServices& services, bool monthly, 
             };
             if (!WalkMonths(file, allTrials ? trial : chosenTrial, services.timeOfUse, walk, error)) {
                 prompt.MessageBox(error);
-                if (!out.empty()) WriteTextFile(*path, out, error);
+                sections.Finish(services, written);
                 return false;
             }
             for (std::size_t j = 0; j < n; ++j) {
@@ -1832,6 +1868,7 @@ bool ExportSummary(const ViewState& view, ViewServices& services, bool monthly, 
             const results::DateHeader& h = file.Header();
             const std::string period = "(From " + dateText(h.startYear, h.startMonth, h.startDay) + " to " +
                                        dateText(h.endYear, h.endMonth, h.endDay) + ")\r\n\r\n";
+            std::string out;
             if (!study && monthly) {
                 out += DrawHeading(trial, trials) + "Line Monthly summary for " + std::to_string(y) + "\r\n" + period;
                 for (int c = 0; c < kHourClasses; ++c) {
@@ -1853,6 +1890,7 @@ bool ExportSummary(const ViewState& view, ViewServices& services, bool monthly, 
                     for (const auto& r : yearRecords) out += row(r, r.values[static_cast<std::size_t>(c)]);
                 }
             }
+            if (!study) sections.Add(out);
             for (std::size_t j = 0; j < n; ++j) {
                 Record& sr = studyRecords[j];
                 const Record& yr = yearRecords[j];
@@ -1870,7 +1908,7 @@ bool ExportSummary(const ViewState& view, ViewServices& services, bool monthly, 
                     q[0] /= years;
                     if (!dc) q[1] /= years;
                 }
-            out += DrawHeading(trial, trials) + word + " Study Summary\r\n(From " +
+            std::string out = DrawHeading(trial, trials) + word + " Study Summary\r\n(From " +
                    dateText(st.startYear, st.startMonth, st.startDay) + " to " +
                    dateText(st.endYear, st.endMonth, st.endDay) + ")\r\n\r\n";
             for (int c = 0; c < kHourClasses; ++c) {
@@ -1879,9 +1917,10 @@ bool ExportSummary(const ViewState& view, ViewServices& services, bool monthly, 
                        "\r\n";
                 for (const auto& r : studyRecords) out += row(r, r.values[static_cast<std::size_t>(c)]);
             }
+            sections.Add(out);
         }
     }
-    return FinishExport(*path, out, services, written);
+    return sections.Finish(services, written);
 }
 
 }  // namespace shifter_view
@@ -1940,8 +1979,13 @@ bool ExportNamedSummary(const ViewState& view, ViewServices& services, bool mont
     const auto dateText = [](int y, int m, int d) {
         return std::to_string(m) + "/" + std::to_string(d) + "/" + std::to_string(y);
     };
-    std::string out, error;
+    std::string error;
     bool created = false;
+    // Monthly and yearly sections reach the file one year at a time; one
+    // that cannot be written is told and the export goes on.
+    SummarySections sections(*path, prompt,
+                             interface ? "Error occured in PlotInterface:MonthYearOutput()."
+                                       : "Error occured in PlotNomogram:MonthYearOutput().");
     const int years = st.endYear - st.startYear + 1;
     for (int trial = 1; trial <= trials; ++trial) {
         std::vector<ElementTotals> yearTotals(n), studyTotals(n);
@@ -1962,6 +2006,7 @@ bool ExportNamedSummary(const ViewState& view, ViewServices& services, bool mont
             std::vector<std::pair<int, std::vector<Sums>>> monthFigures;
             long yearHours = 0, yearOnPeak = 0;
             MonthWalk walk;
+            walk.progress = services.progress;
             walk.hour = [&](const std::vector<float>& rec, bool onPeak) {
                 for (std::size_t b = 0; b < columnOf.size(); ++b) {
                     if (columnOf[b] < 0) continue;
@@ -2006,7 +2051,7 @@ bool ExportNamedSummary(const ViewState& view, ViewServices& services, bool mont
             const std::string period = "(From " + dateText(h.startYear, h.startMonth, h.startDay) + " to " +
                                        dateText(h.endYear, h.endMonth, h.endDay) + ")\r\n\r\n";
             if (!study) {
-                out += DrawHeading(trial, trials);
+                std::string out = DrawHeading(trial, trials);
                 if (monthly) {
                     out += word + " Monthly summary for " + std::to_string(y) + "\r\n" + period;
                     for (int c = 0; c < kHourClasses; ++c) {
@@ -2028,6 +2073,7 @@ bool ExportNamedSummary(const ViewState& view, ViewServices& services, bool mont
                     }
                 }
                 if (interface) out += "\r\n";
+                sections.Add(out);
             }
             for (std::size_t j = 0; j < n; ++j) {
                 if (!yearTotals[j].name.empty()) studyTotals[j].name = yearTotals[j].name;
@@ -2051,11 +2097,8 @@ bool ExportNamedSummary(const ViewState& view, ViewServices& services, bool mont
             created = true;
         }
     }
-    if (!study && !WriteTextFile(*path, out, error)) {
-        prompt.MessageBox(error);
-        return false;
-    }
-    if (study && !created) return false;
+    if (!study) return sections.Finish(services, written);
+    if (!created) return false;
     if (written) *written = *path;
     if (!services.Automatic() && services.openFile) services.openFile(*path);
     return true;
@@ -2152,12 +2195,15 @@ bool ExportSummary(const ViewState& view, ViewServices& services, bool monthly, 
     const std::string period = "(From " + std::to_string(h.startMonth) + "/" + std::to_string(h.startDay) + "/" +
                                std::to_string(h.startYear) + " to " + std::to_string(h.endMonth) + "/" +
                                std::to_string(h.endDay) + "/" + std::to_string(h.endYear) + ")\r\n\r\n";
-    std::string out;
+    // One section per trial, written as it is made; one that cannot be
+    // written is told and the export goes on with the next trial.
+    SummarySections sections(*path, prompt, "Error occured in PlotContingency:MonthYearOutput().");
     for (int trial = 1; trial <= trials; ++trial) {
         std::vector<Classes> monthSums(n), yearSums(n);
         std::vector<std::pair<int, std::vector<Classes>>> monthFigures;
         long yearHours = 0, yearOnPeak = 0;
         MonthWalk walk;
+        walk.progress = services.progress;
         walk.hour = [&](const std::vector<float>& rec, bool onPeak) {
             for (std::size_t e = 0; e < columnOf.size(); ++e) {
                 if (columnOf[e] < 0) continue;
@@ -2193,10 +2239,10 @@ bool ExportSummary(const ViewState& view, ViewServices& services, bool monthly, 
         };
         if (!WalkMonths(file, allTrials ? trial : chosenTrial, services.timeOfUse, walk, error)) {
             prompt.MessageBox(error);
-            if (!out.empty()) WriteTextFile(*path, out, error);
+            sections.Finish(services, written);
             return false;
         }
-        out += DrawHeading(trial, trials);
+        std::string out = DrawHeading(trial, trials);
         if (monthly) {
             out += "Line Monthly summary for " + std::to_string(view.year) + "\r\n" + period;
             for (int c = 0; c < kHourClasses; ++c) {
@@ -2219,8 +2265,9 @@ bool ExportSummary(const ViewState& view, ViewServices& services, bool monthly, 
                     out += row(j, finish(yearSums[j][static_cast<std::size_t>(c)], classHours[c], ids[j].rating));
             }
         }
+        sections.Add(out);
     }
-    return FinishExport(*path, out, services, written);
+    return sections.Finish(services, written);
 }
 
 }  // namespace contingency_view

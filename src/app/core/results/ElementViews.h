@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/core/results/ElementListModel.h"
@@ -105,6 +106,8 @@ std::string NameKey(const ElementRow& row);
 struct MonthWalk {
     std::function<void(const std::vector<float>& record, bool onPeak)> hour;
     std::function<void(int month, long hours, long onPeakHours)> monthEnd;
+    // Hours read of the file's hours, after every hour (may be empty).
+    std::function<void(std::int64_t done, std::int64_t total)> progress;
 };
 bool WalkMonths(const ResultFileAccess& file, int trial, const TimeOfUse& timeOfUse, const MonthWalk& walk,
                 std::string& error);
@@ -195,6 +198,28 @@ std::optional<std::string> ChooseExportFile(const ViewState& view, ViewServices&
 // Writes an export's text (a message says why when it cannot), gives its path
 // in `written` and opens it, except in automatic output.
 bool FinishExport(const std::string& path, const std::string& text, ViewServices& services, std::string* written);
+
+// The file of a summary export written section by section (a year's or a
+// trial's): the first section creates it, each later one is added to what
+// is there. A section that cannot be written shows "<failure>", a line
+// break, "Err=" and the reason, and the export goes on with the next one.
+class SummarySections {
+public:
+    SummarySections(std::string path, Prompt& prompt, std::string failure)
+        : m_path(std::move(path)), m_prompt(prompt), m_failure(std::move(failure)) {}
+    void Add(const std::string& section);
+    // The end of the export: the file, when a section reached it, goes to
+    // `written` and is opened (except in automatic output). True when every
+    // section was written.
+    bool Finish(ViewServices& services, std::string* written) const;
+
+private:
+    std::string m_path;
+    Prompt& m_prompt;
+    std::string m_failure;
+    std::string m_text;  // what the file holds
+    bool m_created = false, m_failed = false;
+};
 
 // Appends the view's block to an open recording.
 void RecordView(const ViewState& view, ViewServices& services, const std::string& exportKind,

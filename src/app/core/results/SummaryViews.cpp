@@ -561,7 +561,9 @@ bool ExportSummary(const ViewState& view, ViewServices& services, bool monthly, 
     if (study) {
         CloseGeneratorStudy(studyRecords, years, studyHours, studyOnPeakHours);
         TakePeriod(c, s);
-        return FinishExport(*path, GeneratorSummaryReport(c, s.endYear, studyRecords, units, true), services, written);
+        SummarySections report(*path, prompt, "Error occured in PlotGenerator:StudyOutput().");
+        report.Add(GeneratorSummaryReport(c, s.endYear, studyRecords, units, true));
+        return report.Finish(services, written);
     }
     return FinishYears(*path, years, s.startYear, services, written);
 }
@@ -828,6 +830,11 @@ bool ExportHourly(const ViewState& view, ViewServices& services, bool exchangeCh
 
 bool ExportExchange(const ViewState& view, ViewServices& services, std::string* written) {
     Prompt& prompt = services.prompt;
+    // Errors other than the refusals are told under the export's name.
+    const auto fail = [&prompt](const std::string& error) {
+        prompt.MessageBox("RegionAreaExchange Error: " + error);
+        return false;
+    };
     const AggregateKind& kind = KindOf(view);
     const bool byRegion = kind.code == 3;
     const auto& rows = view.model.Selected();
@@ -846,10 +853,7 @@ bool ExportExchange(const ViewState& view, ViewServices& services, std::string* 
     if (!log.empty()) {
         const std::string logPath = view.settings.casePath + "/Export_Log.txt";
         std::string error;
-        if (!WriteTextFile(logPath, log, error)) {
-            prompt.MessageBox(error);
-            return false;
-        }
+        if (!WriteTextFile(logPath, log, error)) return fail(error);
         if (prompt.MessageBox(UntrackedTieQuestion(byRegion, logPath), MsgButtons::YesNo, MsgIcon::Exclamation) ==
             MsgResult::Yes)
             OpenInNotepad(logPath);
@@ -872,21 +876,21 @@ bool ExportExchange(const ViewState& view, ViewServices& services, std::string* 
     std::string error;
     if (!branchFile.OpenHourly(view.settings.casePath + "/" +
                                    HourlyFileName(ElementKind::Line, view.year, view.settings.monteCarlo),
-                               ElementKind::Line, values, error)) {
-        prompt.MessageBox(error);
-        return false;
-    }
+                               ElementKind::Line, values, error))
+        return fail(error);
     const long hours = static_cast<long>(PeriodHours(view.start, view.end));
     std::vector<std::vector<float>> exchange;
     if (!ComputeExchange(branchFile, neighbours, FirstRecord(view, branchFile.Header(), ChosenTrial(view)), hours,
-                         exchange, error)) {
-        prompt.MessageBox(error);
-        return false;
-    }
-    return FinishExport(*path,
-                        ExchangeFileText(name, view.year, view.start, view.end, neighbours, exchange, hours,
-                                         services.timeOfUse),
-                        services, written);
+                         exchange, error))
+        return fail(error);
+    if (!WriteTextFile(*path,
+                       ExchangeFileText(name, view.year, view.start, view.end, neighbours, exchange, hours,
+                                        services.timeOfUse),
+                       error))
+        return fail(error);
+    if (written) *written = *path;
+    if (!services.Automatic() && services.openFile) services.openFile(*path);
+    return true;
 }
 
 bool PlotHistogram(const ViewState& view, ViewServices& services) {

@@ -5,6 +5,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QListWidget>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QVBoxLayout>
@@ -25,13 +26,6 @@ QString Q(const std::string& s) { return QString::fromStdString(s); }
 
 const char* kAreaQuery = "SELECT LoadAreaID,LoadAreaName FROM LoadArea Order By LoadAreaName";
 const char* kRegionQuery = "SELECT RegionID,RegionName FROM Region Order By RegionName";
-
-QVBoxLayout* Labelled(const char* caption, QWidget* widget, QWidget* parent) {
-    auto* l = new QVBoxLayout;
-    l->addWidget(new QLabel(caption, parent));
-    l->addWidget(widget);
-    return l;
-}
 
 }  // namespace
 
@@ -190,6 +184,10 @@ ElementViewForm::ElementViewForm(app::ElementKind kind, app::AppContext& context
             m_timeOfUse.LoadSettings(m_context.CaseConnection);
         });
     }
+    m_chartProgress = MakeProgressBar("ProgressBar1", this);
+    m_exportProgress = MakeProgressBar("ProgressBar2", this);
+    right->addWidget(m_chartProgress);
+    right->addWidget(m_exportProgress);
     right->addStretch(1);
     right->addWidget(m_close);
     layout->addLayout(right);
@@ -277,8 +275,16 @@ app::ViewState ElementViewForm::View() const {
                           m_study->EndDate()->OleDate()};
 }
 
+app::ViewServices ElementViewForm::Services(QProgressBar* bar, app::ChartWindows& charts) {
+    app::ViewServices services{m_context, m_prompt, charts, m_timeOfUse, m_openFile, {}, {}, {}};
+    services.progress = ProgressOf(bar);
+    return services;
+}
+
 void ElementViewForm::Plot() {
-    app::ViewServices services{m_context, m_prompt, m_charts, m_timeOfUse, m_openFile, {}, {}, {}};
+    const BarInUse bar(m_chartProgress);
+    ChartsAfterReading charts(m_charts, m_chartProgress);
+    app::ViewServices services = Services(m_chartProgress, charts);
     if (m_kind == app::ElementKind::Shifter || m_kind == app::ElementKind::DCLine)
         app::shifter_view::Plot(View(), services);
     else if (m_kind == app::ElementKind::Interface)
@@ -294,7 +300,8 @@ void ElementViewForm::Plot() {
 }
 
 void ElementViewForm::ExportHourly() {
-    app::ViewServices services{m_context, m_prompt, m_charts, m_timeOfUse, m_openFile, {}, {}, {}};
+    const BarInUse bar(m_exportProgress);
+    app::ViewServices services = Services(m_exportProgress, m_charts);
     if (m_kind == app::ElementKind::Shifter || m_kind == app::ElementKind::DCLine)
         app::shifter_view::ExportHourly(View(), services);
     else if (m_kind == app::ElementKind::Interface)
@@ -310,7 +317,8 @@ void ElementViewForm::ExportHourly() {
 }
 
 void ElementViewForm::ExportSummary(bool monthly, bool study) {
-    app::ViewServices services{m_context, m_prompt, m_charts, m_timeOfUse, m_openFile, {}, {}, {}};
+    const BarInUse bar(m_exportProgress);
+    app::ViewServices services = Services(m_exportProgress, m_charts);
     if (m_kind == app::ElementKind::Line)
         app::line_view::ExportSummary(View(), services, monthly, study);
     else if (m_kind == app::ElementKind::Interface)

@@ -18,6 +18,7 @@
 
 class QComboBox;
 class QListWidget;
+class QProgressBar;
 class QPushButton;
 class QRadioButton;
 
@@ -25,6 +26,7 @@ namespace tq::app {
 struct AppContext;
 class Prompt;
 struct ViewState;
+struct ViewServices;
 }  // namespace tq::app
 
 namespace tq::ui {
@@ -70,9 +72,14 @@ public:
     QPushButton* YearlyButton() const { return m_yearly; }
     app::ElementListModel& Model() { return m_model; }
     app::PlotOptions& Options() { return m_options; }
+    // "ProgressBar1" runs over the hours a chart reads, "ProgressBar2" over
+    // those of an export; each is hidden again when its procedure ends.
+    QProgressBar* ChartProgress() const { return m_chartProgress; }
+    QProgressBar* ExportProgress() const { return m_exportProgress; }
 
 private:
     app::ViewState View() const;
+    app::ViewServices Services(QProgressBar* bar, app::ChartWindows& charts);
 
     app::ElementKind m_kind;
     app::AppContext& m_context;
@@ -95,6 +102,7 @@ private:
     QRadioButton *m_busId = nullptr, *m_busName = nullptr;
     QPushButton *m_plot = nullptr, *m_export = nullptr, *m_update = nullptr, *m_close = nullptr;
     QPushButton *m_study_ = nullptr, *m_monthly = nullptr, *m_yearly = nullptr, *m_newPattern = nullptr;
+    QProgressBar *m_chartProgress = nullptr, *m_exportProgress = nullptr;
 };
 
 }  // namespace tq::ui

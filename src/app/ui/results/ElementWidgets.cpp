@@ -1,16 +1,19 @@
 #include "app/ui/results/ElementWidgets.h"
 
 #include <algorithm>
+#include <limits>
 
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QListWidget>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTreeWidget>
@@ -72,6 +75,46 @@ std::string LimitCaption(app::ElementKind kind) {
 }
 
 }  // namespace
+
+QVBoxLayout* Labelled(const char* caption, QWidget* widget, QWidget* parent) {
+    auto* l = new QVBoxLayout;
+    l->addWidget(new QLabel(caption, parent));
+    l->addWidget(widget);
+    return l;
+}
+
+QProgressBar* MakeProgressBar(const char* name, QWidget* parent) {
+    auto* b = new QProgressBar(parent);
+    b->setObjectName(name);
+    b->setTextVisible(false);
+    b->hide();
+    return b;
+}
+
+std::function<void(std::int64_t, std::int64_t)> ProgressOf(QProgressBar* bar) {
+    const auto number = [](std::int64_t n) {
+        return static_cast<int>(std::clamp<std::int64_t>(n, 0, std::numeric_limits<int>::max()));
+    };
+    return [bar, number](std::int64_t done, std::int64_t total) {
+        bar->setMaximum(number(total));
+        bar->setValue(number(done));
+        bar->show();
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    };
+}
+
+BarInUse::BarInUse(QProgressBar* bar) : m_bar(bar) {
+    if (m_bar) m_bar->reset();
+}
+
+BarInUse::~BarInUse() {
+    if (m_bar) m_bar->hide();
+}
+
+void ChartsAfterReading::Show(const app::PlotRequest& request) {
+    m_bar->hide();
+    m_charts.Show(request);
+}
 
 void FillIdFilter(QListWidget* list, db::Connection& db, const char* sql) {
     list->clear();
@@ -306,9 +349,11 @@ StudyBoxesPanel::StudyBoxesPanel(const app::StudySettings& settings, app::PlotOp
     grid->addWidget(m_year, 0, 1);
     grid->addWidget(new QLabel(settings.kind == app::ElementKind::Bus ? "M. C.: " : "Monte Carlo:", this), 0, 2);
     grid->addWidget(m_trial, 0, 3);
-    grid->addWidget(new QLabel("Start Date:", this), 1, 0);
+    // The bus and unit forms name the pickers after the chart's period.
+    const bool plotPeriod = settings.kind == app::ElementKind::Bus || settings.kind == app::ElementKind::Generator;
+    grid->addWidget(new QLabel(plotPeriod ? "Plot start date:" : "Start Date:", this), 1, 0);
     grid->addWidget(m_start, 1, 1);
-    grid->addWidget(new QLabel("End Date:", this), 1, 2);
+    grid->addWidget(new QLabel(plotPeriod ? "Plot end date:" : "End Date:", this), 1, 2);
     grid->addWidget(m_end, 1, 3);
     for (const std::string& t : settings.TrialChoices()) m_trial->addItem(Q(t));
     m_trial->setEnabled(settings.TrialBoxEnabled());
@@ -365,7 +410,12 @@ SelectionButtons::SelectionButtons(app::ElementListModel& model, const std::stri
     });
     QObject::connect(m_load, &QPushButton::clicked, this, [&model, caseFolder, &prompt, reopen, loaded] {
         const auto path = app::AskSelectionFile(model.Kind(), caseFolder, prompt);
-        if (!path) return;
+        if (!path) {
+            // The unit form says so; the other forms end silently.
+            if (model.Kind() == app::ElementKind::Generator)
+                prompt.MessageBox("Cancelled!", app::MsgButtons::OK, app::MsgIcon::None, "Save Selections");
+            return;
+        }
         if (reopen) reopen();
         std::string error;
         if (!app::LoadSelection(*path, model, error)) prompt.MessageBox("Error Occured. Err=" + error);

@@ -4,6 +4,7 @@
 // buttons. Each works on its headless model; a form assembles them.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <vector>
 
@@ -12,6 +13,7 @@
 #include "app/core/results/ElementListModel.h"
 #include "app/core/results/ElementQueries.h"
 #include "app/core/results/PlotOptions.h"
+#include "app/core/results/PlotRequest.h"
 #include "app/core/results/StudySettings.h"
 #include "app/ui/shell/DateField.h"
 
@@ -20,9 +22,11 @@ class QCheckBox;
 class QComboBox;
 class QLabel;
 class QListWidget;
+class QProgressBar;
 class QPushButton;
 class QRadioButton;
 class QTreeWidget;
+class QVBoxLayout;
 
 namespace tq::app {
 class Prompt;
@@ -33,6 +37,40 @@ class Connection;
 }
 
 namespace tq::ui {
+
+// A caption above a widget.
+QVBoxLayout* Labelled(const char* caption, QWidget* widget, QWidget* parent);
+
+// A form's progress bar (hidden until a procedure moves it).
+QProgressBar* MakeProgressBar(const char* name, QWidget* parent);
+// The progress callback of a view procedure on `bar`: its range and value,
+// painted at once (clicks wait until the procedure has ended).
+std::function<void(std::int64_t done, std::int64_t total)> ProgressOf(QProgressBar* bar);
+
+// A bar cleared when a procedure starts and hidden when it ends, however
+// it ends.
+class BarInUse {
+public:
+    explicit BarInUse(QProgressBar* bar);
+    ~BarInUse();
+    BarInUse(const BarInUse&) = delete;
+    BarInUse& operator=(const BarInUse&) = delete;
+
+private:
+    QProgressBar* m_bar;
+};
+
+// The form's charts, shown once the values are read: the bar is hidden
+// before a chart window opens.
+class ChartsAfterReading : public app::ChartWindows {
+public:
+    ChartsAfterReading(app::ChartWindows& charts, QProgressBar* bar) : m_charts(charts), m_bar(bar) {}
+    void Show(const app::PlotRequest& request) override;
+
+private:
+    app::ChartWindows& m_charts;
+    QProgressBar* m_bar;
+};
 
 // A filter list: "All" and the rows of an (ID, name) query, each entry
 // carrying its ID; several entries selectable, "All" selected.

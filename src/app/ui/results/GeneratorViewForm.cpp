@@ -1,11 +1,7 @@
 #include "app/ui/results/GeneratorViewForm.h"
 
-#include <algorithm>
-#include <limits>
-
 #include <QCheckBox>
 #include <QComboBox>
-#include <QCoreApplication>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -36,62 +32,11 @@ const char* kAreaQuery =
     "Region.RegionID Where Region.ExternalSys=0 Order By LoadArea.LoadAreaName";
 const char* kRegionQuery = "SELECT RegionID,RegionName FROM Region Where ExternalSys=0 Order By RegionName";
 
-QVBoxLayout* Labelled(const char* caption, QWidget* widget, QWidget* parent) {
-    auto* l = new QVBoxLayout;
-    l->addWidget(new QLabel(caption, parent));
-    l->addWidget(widget);
-    return l;
-}
-
 QPushButton* Button(const char* caption, const char* name, QWidget* parent) {
     auto* b = new QPushButton(caption, parent);
     b->setObjectName(name);
     return b;
 }
-
-QProgressBar* Bar(const char* name, QWidget* parent) {
-    auto* b = new QProgressBar(parent);
-    b->setObjectName(name);
-    b->setTextVisible(false);
-    b->hide();
-    return b;
-}
-
-int BarNumber(std::int64_t n) {
-    return static_cast<int>(std::clamp<std::int64_t>(n, 0, std::numeric_limits<int>::max()));
-}
-
-// A bar cleared when a procedure starts and hidden when it ends, however
-// it ends.
-class BarInUse {
-public:
-    explicit BarInUse(QProgressBar* bar) : m_bar(bar) {
-        if (m_bar) m_bar->reset();
-    }
-    ~BarInUse() {
-        if (m_bar) m_bar->hide();
-    }
-    BarInUse(const BarInUse&) = delete;
-    BarInUse& operator=(const BarInUse&) = delete;
-
-private:
-    QProgressBar* m_bar;
-};
-
-// The form's charts, shown once the values are read: the bar is hidden
-// before a chart window opens.
-class ChartsAfterReading : public app::ChartWindows {
-public:
-    ChartsAfterReading(app::ChartWindows& charts, QProgressBar* bar) : m_charts(charts), m_bar(bar) {}
-    void Show(const app::PlotRequest& request) override {
-        m_bar->hide();
-        m_charts.Show(request);
-    }
-
-private:
-    app::ChartWindows& m_charts;
-    QProgressBar* m_bar;
-};
 
 }  // namespace
 
@@ -196,10 +141,10 @@ SummaryViewForm::SummaryViewForm(const app::AggregateKind* aggregate, app::AppCo
     buttons->addWidget(m_pattern, 4, 0);
     buttons->addWidget(m_close, 4, 1);
     right->addLayout(buttons);
-    m_chartProgress = Bar("ProgressBar1", this);
+    m_chartProgress = MakeProgressBar("ProgressBar1", this);
     right->addWidget(m_chartProgress);
     if (!aggregate) {
-        m_exportProgress = Bar("ProgressBar2", this);
+        m_exportProgress = MakeProgressBar("ProgressBar2", this);
         right->addWidget(m_exportProgress);
     }
     right->addStretch(1);
@@ -267,13 +212,7 @@ void SummaryViewForm::Sync() {
 
 app::ViewServices SummaryViewForm::Services(QProgressBar* bar, app::ChartWindows* charts) {
     app::ViewServices services{m_context, m_prompt, charts ? *charts : m_charts, m_timeOfUse, m_openFile, {}, {}, {}};
-    services.progress = [bar](std::int64_t done, std::int64_t total) {
-        bar->setMaximum(BarNumber(total));
-        bar->setValue(BarNumber(done));
-        bar->show();
-        // Paint the bar; clicks wait until the procedure has ended.
-        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-    };
+    services.progress = ProgressOf(bar);
     return services;
 }
 

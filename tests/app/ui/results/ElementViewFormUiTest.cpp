@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <memory>
 
@@ -13,6 +14,7 @@
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QLabel>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTreeWidget>
@@ -63,6 +65,26 @@ TEST_F(BusViewRun, ButtonsExportAndChartTheRunsBuses) {
     EXPECT_EQ(charts.shown[0].NumPlot(), 2);
     EXPECT_EQ(charts.shown[0].DataPoints(), 48);
     EXPECT_EQ(charts.shown[0].mainTitle, "LMP ($/MWh)");
+    // Only the bus form carries the note on which buses it lists.
+    const auto notes = [](const QWidget& w) {
+        int n = 0;
+        for (const QLabel* l : w.findChildren<QLabel*>()) n += l->text().startsWith("Note: Buses here include");
+        return n;
+    };
+    EXPECT_EQ(notes(form), 1);
+    ElementViewForm lineForm(app::ElementKind::Line, context, prompt, charts, {});
+    EXPECT_EQ(notes(lineForm), 0);
+}
+
+// The values a bar takes during one press: it runs up to the hours read and
+// is hidden again.
+std::vector<int> BarValues(QProgressBar* bar, const std::function<void()>& press) {
+    std::vector<int> values;
+    const auto c = QObject::connect(bar, &QProgressBar::valueChanged, [&values](int v) { values.push_back(v); });
+    press();
+    QObject::disconnect(c);
+    EXPECT_TRUE(bar->isHidden());
+    return values;
 }
 
 // The bus form's own controls, and "Load Selection", which opens the form
@@ -109,7 +131,9 @@ TEST_F(BusViewRun, LineFormChartsTheRunsLineWithItsLimit) {
     form.Lists()->AvailableList()->topLevelItem(0)->setSelected(true);
     form.Lists()->AddButton()->click();
     form.Options().limit.checked = true;
-    form.PlotButton()->click();
+    const std::vector<int> chart = BarValues(form.ChartProgress(), [&] { form.PlotButton()->click(); });
+    ASSERT_FALSE(chart.empty());
+    EXPECT_EQ(chart.back(), 48);  // the two days' hours
     ASSERT_EQ(charts.shown.size(), 1u) << (prompt.Messages().empty() ? "" : prompt.Messages().back());
     EXPECT_EQ(charts.shown[0].NumPlot(), 3);
     EXPECT_EQ(charts.shown[0].names[1].rfind("Max Limit of Line '", 0), 0u);
@@ -121,7 +145,9 @@ TEST_F(BusViewRun, LineFormChartsTheRunsLineWithItsLimit) {
     // hourly export is.
     const std::string study = context.CasePath + "/StudySummary_Branch_2020.csv";
     prompt.QueuePath(study);
-    form.StudyButton()->click();
+    const std::vector<int> summary = BarValues(form.ExportProgress(), [&] { form.StudyButton()->click(); });
+    ASSERT_FALSE(summary.empty());
+    EXPECT_EQ(summary.back(), 48);  // the study's hours
     std::string offered;
     for (const auto& shown : prompt.Shown())
         if (shown.kind == app::ShownPrompt::Kind::SaveFile) offered = shown.proposedName;

@@ -10,6 +10,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QLabel>
 #include <QListWidget>
 #include <QProgressBar>
 #include <QPushButton>
@@ -110,6 +111,11 @@ TEST_F(SummaryViewRun, GeneratorFormOpensWithTheRunsUnitsAndBoxes) {
     // Filters: "All" then the areas and regions.
     ASSERT_GE(form.AreaList()->count(), 2);
     EXPECT_EQ(form.AreaList()->item(0)->text().toStdString(), "All");
+    // The date pickers are named after the chart's period.
+    QStringList labels;
+    for (const QLabel* l : form.findChildren<QLabel*>()) labels << l->text();
+    EXPECT_TRUE(labels.contains("Plot start date:")) << labels.join("|").toStdString();
+    EXPECT_TRUE(labels.contains("Plot end date:"));
 }
 
 TEST_F(SummaryViewRun, WithoutTheSummaryFileTheUnitsListWithoutAverageLmp) {
@@ -360,6 +366,18 @@ TEST_F(SummaryViewRun, GeneratorSelectionFileRoundTrip) {
     ASSERT_EQ(form.Model().Selected().size(), 1u);
     EXPECT_EQ(form.Model().Selected()[0].cells[0], name);
     EXPECT_EQ(form.Model().Selected()[0].plot, "Yes");
+
+    // A cancelled save ends silently; a cancelled load says so and keeps
+    // the selection.
+    prompt.ClearShown();
+    prompt.QueuePath(std::nullopt);
+    form.findChild<QPushButton*>("cmdSaveSelection")->click();
+    EXPECT_TRUE(prompt.Messages().empty());
+    prompt.QueuePath(std::nullopt);
+    form.findChild<QPushButton*>("cmdLoadSelection")->click();
+    ASSERT_EQ(prompt.Messages(), std::vector<std::string>{"Cancelled!"});
+    EXPECT_EQ(prompt.Shown().back().title, "Save Selections");
+    EXPECT_EQ(form.Model().Selected().size(), 1u);
 }
 
 TEST_F(SummaryViewRun, DecoupleLmpShowsForOneMarkedUnitWithItsLmp) {
