@@ -39,11 +39,12 @@ inline std::filesystem::path TempDir(const std::string& stem) {
 }
 
 // The demo case of the days from `start` to `end` (M/D/YYYY) built in
-// <root>/<name>; "" (and a test failure) when the builder fails.
+// <root>/<name> (the builder's console in <root>); "" (and a test failure)
+// when the builder fails.
 inline std::string BuildDemoCase(const std::filesystem::path& root, const std::string& name, const std::string& start,
                                  const std::string& end) {
-    const ProgramOutcome built =
-        BuildRtsCase(root.string(), (root / name).string() + "/", RtsDataFolder(), {"--start", start, "--end", end});
+    const ProgramOutcome built = BuildRtsCase(root.string() + "/", (root / name).string() + "/", RtsDataFolder(),
+                                              {"--start", start, "--end", end});
     EXPECT_EQ(built.exitCode, 0) << built.console;
     return built.exitCode == 0 ? (root / name).string() : std::string();
 }
