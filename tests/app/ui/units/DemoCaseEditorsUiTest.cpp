@@ -42,6 +42,7 @@
 #include "app/ui/MainWindowDriver.h"
 #include "app/ui/Screenshot.h"
 #include "app/ui/allforms/AllForms.h"
+#include "app/ui/DemoCaseDriving.h"
 #include "app/ui/shell/DateField.h"
 #include "app/ui/shell/TarvolenWindow.h"
 #include "common/db/Connection.h"
@@ -52,119 +53,31 @@
 
 namespace fs = std::filesystem;
 using namespace tq;
+using namespace tq::test::demo;
 
 namespace {
-
-fs::path TempDir(const std::string& stem) {
-    std::string pattern = (fs::temp_directory_path() / (stem + "XXXXXX")).string();
-    if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
-    return pattern;
-}
-
-// A user who looks and closes: every question is closed unanswered (the
-// close box), every dialog cancelled; queued answers still come first.
-class LookingPrompt : public app::ScriptedPrompt {
-public:
-    app::MsgResult MessageBox(const std::string& text, app::MsgButtons buttons, app::MsgIcon icon,
-                              const std::string& title) override {
-        try {
-            return ScriptedPrompt::MessageBox(text, buttons, icon, title);
-        } catch (const std::logic_error&) {
-            return app::MsgResult::Cancel;
-        }
-    }
-    std::optional<std::string> InputBox(const std::string& text, const std::string& title,
-                                        const std::string& defaultText) override {
-        try {
-            return ScriptedPrompt::InputBox(text, title, defaultText);
-        } catch (const std::logic_error&) {
-            return std::nullopt;
-        }
-    }
-    std::optional<std::string> OpenFileDialog(const std::string& title, const std::string& filter,
-                                              const std::string& initialFolder, const std::string& name) override {
-        try {
-            return ScriptedPrompt::OpenFileDialog(title, filter, initialFolder, name);
-        } catch (const std::logic_error&) {
-            return std::nullopt;
-        }
-    }
-    std::optional<std::string> SaveFileDialog(const std::string&, const std::string&, const std::string&,
-                                              const std::string&) override {
-        return std::nullopt;
-    }
-    std::optional<std::string> FolderDialog(const std::string&, const std::string&) override { return std::nullopt; }
-    std::optional<app::PickedDate> PickDate(const std::string&, const app::PickedDate&) override {
-        return std::nullopt;
-    }
-    std::optional<app::PickedColor> PickColor(const std::string&, const app::PickedColor&) override {
-        return std::nullopt;
-    }
-};
 
 // The demo case over three days of July 2020, built once for the tests of
 // this file; each test works on its own copy in a project.
 const std::string& DemoCase() {
     static std::string folder;
-    if (!folder.empty()) return folder;
-    const fs::path root = TempDir("tq_demo_case_");
-    const ProgramOutcome built = BuildRtsCase(root.string(), (root / "rts").string() + "/", RtsDataFolder(),
-                                              {"--start", "7/1/2020", "--end", "7/3/2020"});
-    EXPECT_EQ(built.exitCode, 0) << built.console;
-    if (built.exitCode == 0) folder = (root / "rts").string();
+    if (folder.empty()) folder = BuildDemoCase(TempDir("tq_demo_case_"), "rts", "7/1/2020", "7/3/2020");
     return folder;
 }
 
-// Runs `open`, and `driven` on the modal dialog (other than `over`) that it
-// shows; rejects the dialog if `driven` leaves it open. False when none shows.
-bool DriveModal(const std::function<void()>& open, const std::function<void(QDialog&)>& driven,
-                const QWidget* over = nullptr) {
-    bool shown = false;
-    QTimer::singleShot(0, [&] {
-        QDialog* form = nullptr;
-        QTest::qWaitFor(
-            [&] {
-                form = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-                return form && form != over && form->isVisible();
-            },
-            5000);
-        if (!form || form == over) return;
-        shown = true;
-        driven(*form);
-        if (form->isVisible()) form->reject();
-    });
-    open();
-    return shown;
-}
-
-class DemoCaseUi : public ::testing::Test {
+class DemoCaseUi : public DemoProjectWindow {
 protected:
     void SetUp() override {
         if (!fs::is_directory(RtsDataFolder() + "/SourceData"))
             GTEST_SKIP() << "RTS-GMLC data not found at " << RtsDataFolder();
         const std::string demo = DemoCase();
         ASSERT_FALSE(demo.empty());
-        m_root = TempDir("tq_demo_ui_");
-        m_project = (m_root / "P1").string();
-        ASSERT_EQ(app::RunAndCapture({TQSCHEMA_PROGRAM, "create-project", m_project + "/TQ Project.mdb"}, 60000).exitCode,
-                  0);
+        MakeProject("tq_demo_ui_");
+        if (HasFatalFailure()) return;
         fs::copy(demo, m_project + "/C1", fs::copy_options::recursive);
         m_caseDb = m_project + "/C1/" + app::kCaseDBName;
-        m_context.folders.programs = (m_root / "bin").string();
-        m_context.folders.install = TQ_INSTALL_DIR;
-        m_context.folders.user = (m_root / "home").string();
-        m_window = std::make_unique<ui::TarvolenWindow>(m_context, m_prompt, m_openers);
-        m_forms = ui::RegisterAllForms(*m_window, m_context, m_prompt, m_openers);
-        m_window->show();
-        m_window->LoadWindow();
+        ShowWindow();
         OpenProjectAndCase(*m_window, m_prompt, m_project + "/TQ Project.mdb", m_caseDb);
-    }
-    void TearDown() override {
-        if (m_window) m_window->close();
-        m_forms.reset();
-        m_window.reset();
-        m_context.CaseConnection.Close();
-        if (!m_root.empty()) fs::remove_all(m_root);
     }
     // The case as stored (what other connections see).
     std::string Dump() const { return schema::DumpDatabase(m_caseDb); }
@@ -211,23 +124,8 @@ protected:
                    "SELECT 1, BranchID, -(BranchID % 2), 0.95 FROM Branch ORDER BY BranchID LIMIT 2");
     }
 
-    fs::path m_root;
-    std::string m_project, m_caseDb;
-    app::AppContext m_context;
-    LookingPrompt m_prompt;
-    app::FormOpeners m_openers;
-    std::unique_ptr<ui::TarvolenWindow> m_window;
-    std::unique_ptr<ui::AllForms> m_forms;
+    std::string m_caseDb;
 };
-
-void ClickOk(QDialog& form) {
-    for (QPushButton* b : form.findChildren<QPushButton*>())
-        if (QString(b->text()).remove('&') == "OK" && b->isVisible()) {
-            b->click();
-            return;
-        }
-    ADD_FAILURE() << form.objectName().toStdString() << " has no OK button";
-}
 
 // Closes whatever modal form is open: reject first (the form's own Cancel
 // path), then, for a form that stays, hides it.
@@ -350,12 +248,6 @@ TEST_F(DemoCaseUi, UnitEditorsOkWithoutEditsKeepEveryByte) {
 }
 
 namespace {
-
-void Click(QWidget& form, const char* button) {
-    auto* b = form.findChild<QPushButton*>(button);
-    ASSERT_NE(b, nullptr) << button;
-    b->click();
-}
 
 void Type(QWidget& form, const char* field, const QString& text) {
     auto* e = form.findChild<QLineEdit*>(field);
