@@ -4,10 +4,12 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDialog>
+#include <QGroupBox>
 #include <QHeaderView>
 #include <QPushButton>
 #include <QTableView>
 #include <QTableWidget>
+#include <QTest>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -305,6 +307,40 @@ TEST_F(FuelFormsUi, TheUnitEmissionDialogStoresNormalisedShares) {
               1.0);
     EXPECT_EQ(Count("SELECT COUNT(*) FROM EmissionRateForSingleUnit WHERE GeneratorKey = 10 AND MinCap = 80"), 1);
     EXPECT_EQ(Count("SELECT COUNT(*) FROM EmissionRateForSingleUnit WHERE GeneratorKey = 10"), 1);
+}
+
+// The unit-based grid's editor takes only digits, letters, "-", "." and "/";
+// every other key is dropped.
+TEST_F(FuelFormsUi, TheGridEditorsTakeOnlyTheirKeys) {
+    auto form = ui::MakeFuelForm(*m_env, app::FormRequest{"frmEmissionRate", "", {{"setType", "1"}}});
+    form->show();
+    auto* curves = form->findChild<QTableWidget*>("MSFGEmissionForSingleUnit");
+    curves->setCurrentCell(0, 4);
+    curves->editItem(curves->item(0, 4));
+    auto* editor = curves->viewport()->findChild<QLineEdit*>();
+    ASSERT_NE(editor, nullptr);
+    editor->selectAll();
+    QTest::keyClicks(editor, "1 2,5x-.7/");
+    EXPECT_EQ(editor->text(), "125x-.7/");
+    form->reject();
+}
+
+// After an import the curve editor's grid frame names the curve's file.
+TEST_F(FuelFormsUi, TheCurveEditorNamesItsFileAfterAnImport) {
+    std::vector<float> hours(8784, 5.0f);
+    app::WriteEEIYearFile(m_folder + "/Import2008.dat", 2008, hours, app::EEIWidthRule::Always5);
+    auto form = ui::MakeFuelForm(*m_env, app::FormRequest{"CurveEditForm", "", {{"activeid", "4"}, {"CurveName", "Spring"}}});
+    const auto frameTitles = [&] {
+        QStringList titles;
+        for (const QGroupBox* box : form->findChildren<QGroupBox*>()) titles << box->title();
+        return titles;
+    };
+    EXPECT_TRUE(frameTitles().contains("Hourly Schedule Profile"));
+    m_prompt.QueuePath(m_folder + "/Import2008.dat");
+    ClickButton(form.get(), "cmdImport");
+    EXPECT_TRUE(frameTitles().contains("Curve file: Shape1.dat")) << frameTitles().join("|").toStdString();
+    m_prompt.QueueAnswer(app::MsgResult::No);  // the imported values are not saved
+    ClickButton(form.get(), "cmdExit");
 }
 
 }  // namespace
