@@ -27,6 +27,8 @@ public:
     std::string Caption() const { return "Curve: " + m_curveName; }
     bool TableMode() const { return m_curveFile == "0"; }
     bool HasCurve() const { return !m_curveFile.empty(); }
+    // HydroCurve.CurveFile of the curve ("0" for the table).
+    const std::string& CurveFile() const { return m_curveFile; }
     HalfDayGrid& Grid() { return m_grid; }
     // "Day: 1 (1/1/2008) AM" (after an import: the source's dates).
     std::string RowTitle(int row) const;

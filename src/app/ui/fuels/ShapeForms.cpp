@@ -1,4 +1,5 @@
 // The EEI data editor.
+#include <QApplication>
 #include <QButtonGroup>
 #include <QComboBox>
 #include <QGroupBox>
@@ -76,7 +77,11 @@ public:
         });
         connect(b[2], &QPushButton::clicked, this,
                 [this] { GuardedCall(m_env.prompt, [&] { m_file.ExportCsv(m_one->isChecked()); }); });
-        connect(b[3], &QPushButton::clicked, this, [this] { m_file.StoreGrid(); });
+        connect(b[3], &QPushButton::clicked, this, [this] {
+            QApplication::setOverrideCursor(Qt::WaitCursor);
+            m_file.StoreGrid();
+            QApplication::restoreOverrideCursor();
+        });
         connect(b[4], &QPushButton::clicked, this, [this] {
             m_file.Close();
             accept();
@@ -193,11 +198,16 @@ public:
             bool done = false;
             GuardedCall(m_env.prompt, [&] { done = m_schedule.Import(); });
             if (!done) return;
+            m_gridBox->setTitle(Qs("Curve file: " + m_schedule.CurveFile()));
             m_model->Reset();
             Draw(0);
         });
         connect(b[1], &QPushButton::clicked, this, [this] { GuardedCall(m_env.prompt, [&] { m_schedule.Export(); }); });
-        connect(b[2], &QPushButton::clicked, this, [this] { GuardedCall(m_env.prompt, [&] { m_schedule.Save(); }); });
+        connect(b[2], &QPushButton::clicked, this, [this] {
+            QApplication::setOverrideCursor(Qt::WaitCursor);
+            GuardedCall(m_env.prompt, [&] { m_schedule.Save(); });
+            QApplication::restoreOverrideCursor();
+        });
         connect(b[3], &QPushButton::clicked, this, [this] {
             GuardedCall(m_env.prompt, [&] { m_schedule.Exit(); });
             accept();

@@ -1,4 +1,5 @@
 // The load tools: regional adjustment, monthly adjustment and load creation.
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGridLayout>
@@ -7,10 +8,14 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QRadioButton>
-#include <QSpinBox>
+#include <QTimer>
 #include <QVBoxLayout>
 
+#include <algorithm>
+#include <cmath>
+#include <memory>
 #include <cstdlib>
+#include <functional>
 
 #include "app/core/fuels/MonthlyLoadAdjust.h"
 #include "app/core/fuels/LoadProfileCreator.h"
@@ -19,9 +24,11 @@
 #include "app/core/shell/Module1.h"
 #include "app/core/shell/ShellHost.h"
 #include "app/core/simsetup/GeneralNumber.h"
+#include "common/NumberText.h"
 #include "app/prompt/Prompt.h"
 #include "app/ui/fuels/FuelFormParts.h"
 #include "app/ui/fuels/ProfileWidgets.h"
+#include "app/ui/shell/UpDownArrows.h"
 
 namespace tq::ui {
 
@@ -34,6 +41,53 @@ QLineEdit* Box(QWidget* parent, const char* name, bool readOnly = true) {
     e->setMaximumWidth(120);
     return e;
 }
+
+// A percentage box and its up-down arrows: the box takes any text, kept as
+// typed; an arrow steps the box's number by 1 to the next whole number within
+// [low, high], writes it into the box and then runs `stepped` (from a text
+// that is no number it steps from its last value).
+class PercentField {
+public:
+    PercentField(QWidget* parent, const char* boxName, const char* arrowsName, int low, int high,
+                 std::function<void()> stepped = {})
+        : box(new QLineEdit("100", parent)),
+          arrows(MakeUpDownArrows(parent, arrowsName, [this](bool up) { Step(up); })),
+          m_low(low),
+          m_high(high),
+          m_stepped(std::move(stepped)) {
+        box->setObjectName(boxName);
+    }
+    std::string Text() const { return box->text().toStdString(); }
+    void SetText(const std::string& text) { box->setText(Qs(text)); }
+    // The box with its arrows beside it, for one cell of a grid.
+    QHBoxLayout* Row() const {
+        auto* row = new QHBoxLayout;
+        row->setSpacing(0);
+        row->addWidget(box);
+        row->addWidget(arrows);
+        return row;
+    }
+
+    QLineEdit* box;
+    QWidget* arrows;
+
+private:
+    void Step(bool up) {
+        double value = m_last;
+        try {
+            if (!TryParseNumber(Text(), value)) value = m_last;
+        } catch (const NumberOverflow&) {
+            value = m_last;
+        }
+        value = std::clamp(up ? std::floor(value) + 1 : std::ceil(value) - 1, double(m_low), double(m_high));
+        m_last = static_cast<int>(value);
+        box->setText(QString::number(m_last));
+        if (m_stepped) m_stepped();
+    }
+    int m_low, m_high;
+    std::function<void()> m_stepped;
+    int m_last = 100;
+};
 
 // ---- frmAreaLoadAdjust ------------------------------------------------------------------
 
@@ -93,14 +147,15 @@ public:
         m_oldPeak = Box(this, "TxtOldPeak");
         m_oldEnergy = Box(this, "TxtOldEnergy");
         m_oldLF = Box(this, "TxtOldLF");
-        m_peakPct = new QSpinBox(this);
-        m_peakPct->setObjectName("PeakUpDown");
-        m_energyPct = new QSpinBox(this);
-        m_energyPct->setObjectName("EnergyUpDown");
-        for (QSpinBox* s : {m_peakPct, m_energyPct}) {
-            s->setRange(50, 150);
-            s->setValue(100);
-        }
+        // The arrows recompute the targets; typing into the boxes does not.
+        const auto stepped = [this] {
+            m_tool.peakPct = m_peakPct->Text();
+            m_tool.energyPct = m_energyPct->Text();
+            m_tool.UpdateTargets();
+            ShowStats();
+        };
+        m_peakPct = std::make_unique<PercentField>(this, "TxtPeakPct", "PeakUpDown", 50, 150, stepped);
+        m_energyPct = std::make_unique<PercentField>(this, "TxtEnergyPct", "EnergyUpDown", 50, 150, stepped);
         m_targetPeak = Box(this, "TxtTargetPeak", false);
         m_targetEnergy = Box(this, "TxtTargetEnergy", false);
         m_targetLF = Box(this, "TxtTgtLF");
@@ -108,12 +163,12 @@ public:
         m_rstEnergy = Box(this, "TxtRstEnergy");
         m_rstLF = Box(this, "TxtRstLF");
         rl->addWidget(m_oldPeak, 1, 0);
-        rl->addWidget(m_peakPct, 1, 1);
+        rl->addLayout(m_peakPct->Row(), 1, 1);
         rl->addWidget(new QLabel("="), 1, 2);
         rl->addWidget(m_targetPeak, 1, 3);
         rl->addWidget(m_rstPeak, 1, 4);
         rl->addWidget(m_oldEnergy, 2, 0);
-        rl->addWidget(m_energyPct, 2, 1);
+        rl->addLayout(m_energyPct->Row(), 2, 1);
         rl->addWidget(new QLabel("="), 2, 2);
         rl->addWidget(m_targetEnergy, 2, 3);
         rl->addWidget(m_rstEnergy, 2, 4);
@@ -146,17 +201,25 @@ public:
         m_adjust = b[0];
         m_ok = b[1];
         connect(tb[0], &QPushButton::clicked, this, [this] {
-            if (!GuardedCall(m_env.prompt, [&] { m_tool.ShowRegion(); })) return;
+            if (m_area->currentIndex() < 0 || m_year->currentIndex() < 0) return;
+            QApplication::setOverrideCursor(Qt::WaitCursor);
+            const bool shown = GuardedCall(m_env.prompt, [&] { m_tool.ShowRegion(); });
+            QApplication::restoreOverrideCursor();
+            if (!shown) return;
             m_chartBox->setTitle("Regional load profile for the selected year");
             Draw();
         });
         connect(tb[1], &QPushButton::clicked, this, [this] {
+            QApplication::setOverrideCursor(Qt::WaitCursor);
+            QTimer::singleShot(0, [] { QApplication::restoreOverrideCursor(); });  // the editor shows: loaded
             OpenFuelForm(m_env, "frmLoadArea", "Load Area");
             Fill();
         });
         connect(b[0], &QPushButton::clicked, this, [this] {
             ReadTargets();
+            QApplication::setOverrideCursor(Qt::WaitCursor);
             GuardedCall(m_env.prompt, [&] { m_tool.Adjust(m_smallest->isChecked()); });
+            QApplication::restoreOverrideCursor();
             ShowStats();
         });
         connect(b[1], &QPushButton::clicked, this, [this] {
@@ -167,16 +230,8 @@ public:
         connect(b[2], &QPushButton::clicked, this, &QDialog::reject);
         connect(m_area, &QComboBox::activated, this, [this](int) { Select(); });
         connect(m_year, &QComboBox::activated, this, [this](int) { Select(); });
-        for (QSpinBox* s : {m_peakPct, m_energyPct})
-            connect(s, &QSpinBox::valueChanged, this, [this](int) {
-                if (m_showing) return;
-                m_tool.peakPct = std::to_string(m_peakPct->value());
-                m_tool.energyPct = std::to_string(m_energyPct->value());
-                m_tool.UpdateTargets();
-                ShowStats();
-            });
-        Fill();
         resize(1200, 700);
+        Fill();
     }
     void reject() override {
         m_tool.Close();
@@ -193,11 +248,16 @@ private:
         m_adjust->setEnabled(m_tool.CanAdjust());
         m_ok->setEnabled(m_tool.CanAdjust());
         m_year->setEnabled(m_tool.CanAdjust());
+        m_area->setEnabled(!m_tool.Areas().empty());
+        // Without a usable year the form keeps to its upper part.
+        ShowChartFrame(false);
         if (m_tool.CanAdjust()) Select();
     }
     void Select() {
         if (m_area->currentIndex() < 0 || m_year->currentIndex() < 0) return;
+        QApplication::setOverrideCursor(Qt::WaitCursor);
         GuardedCall(m_env.prompt, [&] { m_tool.Select(m_area->currentIndex(), m_year->currentText().toInt()); });
+        QApplication::restoreOverrideCursor();
         m_chartBox->setTitle("Load profile for the selected area and year");
         ShowStats();
     }
@@ -206,7 +266,6 @@ private:
         m_tool.targetEnergy = m_targetEnergy->text().toStdString();
     }
     void ShowStats() {
-        m_showing = true;
         const auto set = [](QLineEdit* e, const app::LoadStats& s, int which) {
             e->setText(Qs(which == 0   ? app::GeneralSingle(s.peak)
                           : which == 1 ? app::GeneralDouble(s.energy)
@@ -218,15 +277,22 @@ private:
             set(std::array<QLineEdit*, 3>{m_resPeak, m_resEnergy, m_resLF}[k], m_tool.areaAfter, k);
             set(std::array<QLineEdit*, 3>{m_rstPeak, m_rstEnergy, m_rstLF}[k], m_tool.regionAfter, k);
         }
-        m_peakPct->setValue(std::atoi(m_tool.peakPct.c_str()));
-        m_energyPct->setValue(std::atoi(m_tool.energyPct.c_str()));
+        m_peakPct->SetText(m_tool.peakPct);
+        m_energyPct->SetText(m_tool.energyPct);
         m_targetPeak->setText(Qs(m_tool.targetPeak));
         m_targetEnergy->setText(Qs(m_tool.targetEnergy));
         m_targetLF->setText(Qs(m_tool.targetLF));
-        m_showing = false;
         Draw();
     }
+    // The chart's frame shows only while there is a curve to draw; without
+    // it the form shrinks to its upper part.
+    void ShowChartFrame(bool shown) {
+        if (m_chartBox->isVisibleTo(this) == shown) return;
+        m_chartBox->setVisible(shown);
+        resize(width(), shown ? std::max(height(), 700) : sizeHint().height());
+    }
     void Draw() {
+        ShowChartFrame(!m_tool.curve.empty());
         m_title->setText(Qs(m_tool.chartTitle));
         m_chart->DrawTwo(m_tool.curve, "Original Load Curve", m_tool.adjustedCurve, "Adjusted Load Curve", 0);
     }
@@ -237,12 +303,11 @@ private:
     QRadioButton* m_smallest;
     QLineEdit *m_histPeak, *m_histEnergy, *m_histLF, *m_oldPeak, *m_oldEnergy, *m_oldLF, *m_targetPeak, *m_targetEnergy,
         *m_targetLF, *m_rstPeak, *m_rstEnergy, *m_rstLF, *m_resPeak, *m_resEnergy, *m_resLF;
-    QSpinBox *m_peakPct, *m_energyPct;
+    std::unique_ptr<PercentField> m_peakPct, m_energyPct;
     QGroupBox* m_chartBox;
     QLabel* m_title;
     WeekChart* m_chart;
     QPushButton *m_adjust, *m_ok;
-    bool m_showing = false;
 };
 
 // ---- frmLoadDataAdjust ------------------------------------------------------------------
@@ -257,6 +322,7 @@ public:
         for (int m = 1; m <= 12; ++m) headers << QString::number(m);
         m_grid = MakeTable(this, headers, "PeakAndEnergyGrid");
         m_grid->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::AnyKeyPressed);
+        AcceptCellKeys(m_grid);
         m_grid->setColumnWidth(0, 110);
         m_grid->setColumnWidth(1, 120);
         m_grid->setColumnWidth(2, 50);
@@ -375,18 +441,14 @@ public:
         layout->addWidget(m_list, 1);
         auto* side = new QVBoxLayout;
         auto* pct = new QGridLayout;
-        m_peak = new QSpinBox(this);
-        m_peak->setObjectName("txtPeak");
-        m_energy = new QSpinBox(this);
-        m_energy->setObjectName("txtEnergy");
-        for (QSpinBox* s : {m_peak, m_energy}) {
-            s->setRange(0, 200);
-            s->setValue(100);
-        }
+        m_peak = std::make_unique<PercentField>(this, "txtPeak", "UpDown1", 0, 200);
+        m_energy = std::make_unique<PercentField>(this, "txtEnergy", "UpDown2", 0, 200);
         pct->addWidget(new QLabel("Peak (%):"), 0, 0);
-        pct->addWidget(m_peak, 0, 1);
+        pct->addWidget(m_peak->box, 0, 1);
+        pct->addWidget(m_peak->arrows, 0, 2);
         pct->addWidget(new QLabel("Energy (%):"), 1, 0);
-        pct->addWidget(m_energy, 1, 1);
+        pct->addWidget(m_energy->box, 1, 1);
+        pct->addWidget(m_energy->arrows, 1, 2);
         m_base = new QComboBox(this);
         m_base->setObjectName("cmbBaseYear");
         m_new = new QComboBox(this);
@@ -424,11 +486,11 @@ public:
         layout->addLayout(side);
         connect(b[0], &QPushButton::clicked, this, [this] {
             Take();
-            m_tool.ApplyChecked(std::to_string(m_peak->value()), std::to_string(m_energy->value()));
+            m_tool.ApplyChecked(m_peak->Text(), m_energy->Text());
             Fill();
         });
         connect(b[1], &QPushButton::clicked, this, [this] {
-            m_tool.ApplyAll(std::to_string(m_peak->value()), std::to_string(m_energy->value()));
+            m_tool.ApplyAll(m_peak->Text(), m_energy->Text());
             Fill();
         });
         connect(b[2], &QPushButton::clicked, this, [this] {
@@ -456,8 +518,8 @@ public:
         connect(b[7], &QPushButton::clicked, this, &QDialog::accept);
         connect(m_list, &QTableWidget::cellClicked, this, [this](int row, int) {
             const auto& r = m_tool.rows[static_cast<std::size_t>(row)];
-            m_peak->setValue(std::atoi(r.peakPct.c_str()));
-            m_energy->setValue(std::atoi(r.energyPct.c_str()));
+            m_peak->SetText(r.peakPct);
+            m_energy->SetText(r.energyPct);
         });
         connect(m_list->horizontalHeader(), &QHeaderView::sectionClicked, this, [this](int column) {
             Take();
@@ -505,7 +567,7 @@ private:
     FuelEnv& m_env;
     app::LoadProfileCreator m_tool;
     QTableWidget* m_list;
-    QSpinBox *m_peak, *m_energy;
+    std::unique_ptr<PercentField> m_peak, m_energy;
     QComboBox *m_base, *m_new;
     QRadioButton* m_replace;
     int m_sortColumn = 1;

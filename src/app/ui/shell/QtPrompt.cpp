@@ -10,6 +10,7 @@
 #include <QFileDialog>
 #include <QFormLayout>
 #include <QInputDialog>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -188,14 +189,22 @@ std::optional<std::string> QtPrompt::FolderDialog(const std::string& title, cons
 }
 
 std::optional<app::PickedDate> QtPrompt::PickDate(const std::string& label, const app::PickedDate& offered) {
+    // "Date Selection": the caller's prompt above the calendar.
     QDialog dialog(Owner(m_parent));
-    dialog.setWindowTitle(Title(label));
+    dialog.setObjectName("AddMaintance");
+    dialog.setWindowTitle("Date Selection");
     auto* layout = new QVBoxLayout(&dialog);
+    auto* prompt = new QLabel(label.empty() ? QStringLiteral("Select the date:") : Q(label), &dialog);
+    prompt->setObjectName("Label1");
+    layout->addWidget(prompt);
     auto* calendar = new QCalendarWidget(&dialog);
+    calendar->setObjectName("DTPicker1");
     const QDate start(offered.year, offered.month, offered.day);
     if (start.isValid()) calendar->setSelectedDate(start);
     layout->addWidget(calendar);
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
+    buttons->button(QDialogButtonBox::Ok)->setObjectName("cmdOK");
+    buttons->button(QDialogButtonBox::Cancel)->setObjectName("cmdCancel");
     layout->addWidget(buttons);
     QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
     QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);

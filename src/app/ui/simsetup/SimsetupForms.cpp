@@ -17,7 +17,6 @@
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTimer>
-#include <QToolButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
@@ -40,6 +39,7 @@
 #include "app/ui/shell/DateField.h"
 #include "app/ui/shell/FitToScreen.h"
 #include "app/ui/shell/TarvolenWindow.h"
+#include "app/ui/shell/UpDownArrows.h"
 #include "app/ui/simsetup/SimsetupDialogs.h"
 
 namespace tq::ui {
@@ -427,22 +427,12 @@ void SimsetupForms::Impl::ShowConfiguration(const app::FormRequest& request) {
         auto* g = qobject_cast<QGridLayout*>(field->parentWidget()->layout());
         int row = 0, column = 0, rowSpan = 0, span = 0;
         g->getItemPosition(g->indexOf(field), &row, &column, &rowSpan, &span);
-        auto* box = new QWidget;
-        box->setObjectName(name);
-        auto* h = new QHBoxLayout(box);
-        h->setContentsMargins(0, 0, 0, 0);
-        h->setSpacing(0);
-        for (const bool up : {true, false}) {
-            auto* arrow = new QToolButton(box);
-            arrow->setObjectName(up ? "up" : "down");
-            arrow->setArrowType(up ? Qt::UpArrow : Qt::DownArrow);
-            h->addWidget(arrow);
-            QObject::connect(arrow, &QToolButton::clicked, &dialog, [&, up, name = std::string(name)] {
-                logic.Step(name, up);
-                refresh();
-            });
-        }
-        g->addWidget(box, row, 2);
+        g->addWidget(MakeUpDownArrows(nullptr, name,
+                                      [&, name = std::string(name)](bool up) {
+                                          logic.Step(name, up);
+                                          refresh();
+                                      }),
+                     row, 2);
     };
     stepper("UpDown1", "txtLineRatingMultiplier");
     stepper("UpDownLSP1", "txtLoadSheddingPenalty");

@@ -148,8 +148,10 @@ MaintenanceForm::MaintenanceForm(UnitsEnv& env) : QDialog(env.parent), m_env(env
     top->addWidget(new QLabel("Year:"));
     top->addWidget(m_year);
     m_area = AddButton(top, this, "cmdLoadArea", "Edit Area", [this] {
-        Guarded(m_env.prompt,
-                [&] { m_env.openers.Open(app::FormRequest{"frmLoadArea", "Edit Area", {}}, m_env.prompt); });
+        OpenWaiting(m_env.parent, false, [&] {
+            Guarded(m_env.prompt,
+                    [&] { m_env.openers.Open(app::FormRequest{"frmLoadArea", "Edit Area", {}}, m_env.prompt); });
+        });
         Guarded(m_env.prompt, [&] { m_scheduler->RefreshRegion(); });
         ShowRegion();
     });
@@ -184,7 +186,9 @@ MaintenanceForm::MaintenanceForm(UnitsEnv& env) : QDialog(env.parent), m_env(env
                                                               env.context.CasePath);
     for (const auto& [id, name] : m_scheduler->Regions()) m_region->addItem(Q(name));
     connect(m_region, qOverload<int>(&QComboBox::activated), this, [this](int index) {
+        QApplication::setOverrideCursor(Qt::WaitCursor);
         Guarded(m_env.prompt, [&] { m_scheduler->SelectRegion(index); });
+        QApplication::restoreOverrideCursor();
         ShowRegion();
     });
     connect(m_year, qOverload<int>(&QComboBox::activated), this, [this](int index) {
@@ -260,6 +264,7 @@ void MaintenanceForm::Schedule() {
     m_status->setText("Please wait...");
     m_status->show();
     QApplication::processEvents();
+    QApplication::setOverrideCursor(Qt::WaitCursor);
     m_progress->setRange(0, 1);
     m_progress->setValue(0);
     m_progress->show();
@@ -275,6 +280,7 @@ void MaintenanceForm::Schedule() {
     m_progress->hide();
     m_status->hide();
     Enable();
+    QApplication::restoreOverrideCursor();
     Draw(4, 0, m_scheduler->Curves().hours);
 }
 

@@ -214,6 +214,7 @@ QWidget* ThermalGeneratorForm::BidsTab() {
         auto* capBox = Text(&f.incCap[k], "TxtCapacity");
         auto* hr = Text(&f.heatRate[k], "TxtHeatRate");
         m_accrued[i] = new QLineEdit;
+        m_accrued[i]->setObjectName("TxtAccCap");
         ShowOnly(m_accrued[i], "The capacity of the minimum block and the blocks up to this one.");
         m_bidFields[i] = Text(&f.baseBid[k], "TxtBaseBid");
         m_blockFields[i] = {capBox, hr};

@@ -1,9 +1,11 @@
 #include "app/ui/units/UnitEditorForms.h"
 
 #include <QAbstractTableModel>
+#include <QApplication>
 #include <QButtonGroup>
 #include <QTableView>
 #include <QCloseEvent>
+#include <QEvent>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFormLayout>
@@ -796,6 +798,7 @@ PumpedStorageForm::PumpedStorageForm(UnitsEnv& env)
     m_cycle = new QLineEdit;
     m_cycle->setObjectName("txtCycleEff");
     ShowOnly(m_cycle, "The chosen plant's efficiency; change it with Edit Pumped Storage PLant.");
+    m_cycle->installEventFilter(this);
     fform->addRow("Cycle Efficiency:", m_cycle);
     AcceptOnly(text(fform, &f.pCap, "TxtPcap", "Pumping Maximum Capacity (MW):"), kDigitsAndPoint);
     AcceptOnly(text(fform, &f.pCapMin, "TxtPMinCap", "Pumping Minimum Capacity (MW):"), kDigitsAndPoint);
@@ -817,10 +820,18 @@ PumpedStorageForm::PumpedStorageForm(UnitsEnv& env)
     columns->addLayout(right, 1);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
-    AddButton(buttons, this, "cmdOk", "OK", [this] { Ok(); });
+    m_ok = AddButton(buttons, this, "cmdOk", "OK", [this] { Ok(); });
     AddButton(buttons, this, "cmdCancel", "Cancel", [this] { reject(); });
     layout->addLayout(buttons);
     Push();
+}
+
+bool PumpedStorageForm::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == m_cycle && event->type() == QEvent::FocusIn && m_ok) {
+        m_ok->setFocus(Qt::OtherFocusReason);
+        m_editor.CycleEfficiencyFocused();
+    }
+    return QDialog::eventFilter(watched, event);
 }
 
 void PumpedStorageForm::Push() {
@@ -1184,8 +1195,10 @@ PowerDatForm::PowerDatForm(UnitsEnv& env, const std::string& path)
     AddButton(buttons, this, "cmdCancel", "Exit", [this] { accept(); });
     layout->addLayout(buttons);
     connect(m_range, qOverload<int>(&QComboBox::activated), this, [this](int index) {
+        QApplication::setOverrideCursor(Qt::WaitCursor);
         Guarded(m_env.prompt, [&] { m_mapper.SetRange(index); });
         ShowAll();
+        QApplication::restoreOverrideCursor();
     });
     connect(m_buses, &QTableView::clicked, this, [this](const QModelIndex& index) {
         m_mapper.SelectBus(m_busModel->Source(index.row()));

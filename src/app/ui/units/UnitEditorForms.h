@@ -230,6 +230,11 @@ public:
     app::PumpedStorageEditor& Editor() { return m_editor; }
     void Ok();
 
+protected:
+    // The cycle efficiency taking the focus: the plant's efficiency is
+    // changed with the plant, so the focus goes on to OK with a warning.
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void Push();
     void Pull();
@@ -241,6 +246,7 @@ private:
     std::vector<std::pair<std::string*, QLineEdit*>> m_texts;  // the other text boxes
     QComboBox* m_plant = nullptr;
     QLineEdit* m_cycle = nullptr;
+    QPushButton* m_ok = nullptr;
 };
 
 // "Pumped Storage Plant": the plant list.

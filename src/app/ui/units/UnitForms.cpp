@@ -1,5 +1,7 @@
 #include "app/ui/units/UnitForms.h"
 
+#include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFormLayout>
@@ -11,6 +13,7 @@
 #include <QLineEdit>
 #include <QPalette>
 #include <QPushButton>
+#include <QTimer>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
@@ -103,6 +106,27 @@ void ShowOnly(QLineEdit* box, const QString& whereFrom) {
     box->setStatusTip(whereFrom);
 }
 
+void OpenWaiting(QWidget* mainWindow, bool pleaseWait, const std::function<void()>& open) {
+    auto* host = pleaseWait ? dynamic_cast<app::ShellHost*>(mainWindow) : nullptr;
+    if (host) {
+        host->SetStatusPanel(3, "Please wait...", true);
+        // Painted now, before the form loads; no other event runs meanwhile.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        mainWindow->repaint();
+    }
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    auto waiting = std::make_shared<bool>(true);
+    const auto loaded = [waiting, host] {
+        if (!*waiting) return;
+        *waiting = false;
+        if (host) host->SetStatusPanel(3, "", false);
+        QApplication::restoreOverrideCursor();
+    };
+    QTimer::singleShot(0, loaded);
+    open();
+    loaded();
+}
+
 void AddGeneratorDialog::Ok() {
     app::NewUnit unit;
     unit.name = S(m_name->text());
@@ -152,6 +176,9 @@ GeneratorListForm::GeneratorListForm(UnitsEnv& env, long long viewerBus, const s
     labels->addWidget(new QLabel("Selected Generator:"));
     m_selected = new QLabel("none");
     m_selected->setObjectName("Label3");
+    QFont selectedFont = m_selected->font();
+    selectedFont.setPointSize(10);
+    m_selected->setFont(selectedFont);
     labels->addWidget(m_selected);
     left->addLayout(labels);
     layout->addLayout(left, 1);
@@ -179,12 +206,14 @@ GeneratorListForm::GeneratorListForm(UnitsEnv& env, long long viewerBus, const s
     AddButton(buttons, this, "cmdConnView", "Connectivity", [this] {
         const auto bus = m_list->ConnectivityBus();
         if (!bus) return;
-        OpenNamedForm(m_env, "frmConnViewer", "Connectivity", {{"ConnViewerBusID", std::to_string(*bus)}});
+        OpenWaiting(m_env.parent, false, [&] {
+            OpenNamedForm(m_env, "frmConnViewer", "Connectivity", {{"ConnViewerBusID", std::to_string(*bus)}});
+        });
     });
     AddButton(buttons, this, "cmdBidPattern", "Bid Pattern", [this] {
         if (!m_list->BidPatternAllowed()) return;
         hide();
-        OpenNamedForm(m_env, "frmBidPattern", "Bid Pattern");
+        OpenWaiting(m_env.parent, false, [&] { OpenNamedForm(m_env, "frmBidPattern", "Bid Pattern"); });
         show();
     });
     buttons->addStretch();
@@ -207,6 +236,13 @@ GeneratorListForm::GeneratorListForm(UnitsEnv& env, long long viewerBus, const s
         m_list->Click(m_view->indexOfTopLevelItem(item));
         Edit();
     });
+    // Enter in the list opens the current unit's editor, as "Edit" does.
+    auto* enter = new QAction(m_view);
+    enter->setObjectName("ListView1Enter");
+    enter->setShortcuts({QKeySequence(Qt::Key_Return), QKeySequence(Qt::Key_Enter)});
+    enter->setShortcutContext(Qt::WidgetShortcut);
+    m_view->addAction(enter);
+    connect(enter, &QAction::triggered, this, [this] { Edit(); });
     connect(m_view->header(), &QHeaderView::sectionClicked, this, [this](int column) {
         m_list->SortByColumn(column);
         Redraw();
@@ -245,7 +281,7 @@ void GeneratorListForm::Redraw() {
 void GeneratorListForm::Edit() {
     const std::string form = m_list->EditTarget();
     if (form.empty()) return;
-    OpenNamedForm(m_env, form, "Edit");
+    OpenWaiting(m_env.parent, true, [&] { OpenNamedForm(m_env, form, "Edit"); });
     m_list->RefreshCurrentRow();
     Redraw();
 }

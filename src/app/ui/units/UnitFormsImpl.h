@@ -3,6 +3,7 @@
 
 #include <QDialog>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -40,6 +41,11 @@ struct UnitsEnv {
 // background so that it does not look typed into, passed over by Tab, and
 // its tool tip says where the value comes from.
 void ShowOnly(QLineEdit* box, const QString& whereFrom);
+
+// Opens a form under the hourglass, with "Please wait..." in the main
+// window's third status panel when pleaseWait is set; both go as soon as the
+// form is loaded and shows (its modal loop has begun), or when open returns.
+void OpenWaiting(QWidget* mainWindow, bool pleaseWait, const std::function<void()>& open);
 
 // "Add Generator": the new unit's name, unit ID, type and bus. For a
 // duplicate the type is the source's and cannot be changed.

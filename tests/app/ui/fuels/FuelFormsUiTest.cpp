@@ -4,10 +4,12 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDialog>
+#include <QGroupBox>
 #include <QHeaderView>
 #include <QPushButton>
 #include <QTableView>
 #include <QTableWidget>
+#include <QTest>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -26,6 +28,9 @@
 #include <QScrollBar>
 #include <QRadioButton>
 #include <filesystem>
+#include <fstream>
+#include <QToolButton>
+#include "app/core/simsetup/GeneralNumber.h"
 #include "common/CalendarDate.h"
 #include "engine/fixtures/CaseBuilder.h"
 
@@ -305,6 +310,135 @@ TEST_F(FuelFormsUi, TheUnitEmissionDialogStoresNormalisedShares) {
               1.0);
     EXPECT_EQ(Count("SELECT COUNT(*) FROM EmissionRateForSingleUnit WHERE GeneratorKey = 10 AND MinCap = 80"), 1);
     EXPECT_EQ(Count("SELECT COUNT(*) FROM EmissionRateForSingleUnit WHERE GeneratorKey = 10"), 1);
+}
+
+// The unit-based grid's editor takes only digits, letters, "-", "." and "/";
+// every other key is dropped.
+TEST_F(FuelFormsUi, TheGridEditorsTakeOnlyTheirKeys) {
+    auto form = ui::MakeFuelForm(*m_env, app::FormRequest{"frmEmissionRate", "", {{"setType", "1"}}});
+    form->show();
+    auto* curves = form->findChild<QTableWidget*>("MSFGEmissionForSingleUnit");
+    curves->setCurrentCell(0, 4);
+    curves->editItem(curves->item(0, 4));
+    auto* editor = curves->viewport()->findChild<QLineEdit*>();
+    ASSERT_NE(editor, nullptr);
+    editor->selectAll();
+    QTest::keyClicks(editor, "1 2,5x-.7/");
+    EXPECT_EQ(editor->text(), "125x-.7/");
+    form->reject();
+}
+
+// After an import the curve editor's grid frame names the curve's file.
+TEST_F(FuelFormsUi, TheCurveEditorNamesItsFileAfterAnImport) {
+    std::vector<float> hours(8784, 5.0f);
+    app::WriteEEIYearFile(m_folder + "/Import2008.dat", 2008, hours, app::EEIWidthRule::Always5);
+    auto form = ui::MakeFuelForm(*m_env, app::FormRequest{"CurveEditForm", "", {{"activeid", "4"}, {"CurveName", "Spring"}}});
+    const auto frameTitles = [&] {
+        QStringList titles;
+        for (const QGroupBox* box : form->findChildren<QGroupBox*>()) titles << box->title();
+        return titles;
+    };
+    EXPECT_TRUE(frameTitles().contains("Hourly Schedule Profile"));
+    m_prompt.QueuePath(m_folder + "/Import2008.dat");
+    ClickButton(form.get(), "cmdImport");
+    EXPECT_TRUE(frameTitles().contains("Curve file: Shape1.dat")) << frameTitles().join("|").toStdString();
+    m_prompt.QueueAnswer(app::MsgResult::No);  // the imported values are not saved
+    ClickButton(form.get(), "cmdExit");
+}
+
+// Without a usable year the regional adjustment keeps to its upper part: no
+// chart frame, no Adjust; with one, the selected area's curve shows.
+TEST_F(FuelFormsUi, TheRegionalAdjustmentShowsItsChartOnlyWithACurve) {
+    const auto chartShown = [](const QDialog& form) {
+        for (const QGroupBox* box : form.findChildren<QGroupBox*>())
+            if (box->title().startsWith("Load profile for the selected area")) return box->isVisibleTo(&form);
+        return false;
+    };
+    auto empty = ui::MakeFuelForm(*m_env, app::FormRequest{"frmAreaLoadAdjust", "", {{"ActiveRegionName", "R9"},
+                                                                                     {"ActiveRegionID", "9"}}});
+    EXPECT_FALSE(chartShown(*empty));
+    EXPECT_FALSE(empty->findChild<QPushButton*>("CmdAdjust")->isEnabled());
+    auto region = ui::MakeFuelForm(*m_env, app::FormRequest{"frmAreaLoadAdjust", "", {{"ActiveRegionName", "R1"},
+                                                                                      {"ActiveRegionID", "1"}}});
+    EXPECT_TRUE(chartShown(*region)) << ::testing::PrintToString(m_prompt.Messages());
+    EXPECT_TRUE(region->findChild<QPushButton*>("CmdAdjust")->isEnabled());
+
+    // The percentages' arrows step within 50 to 150 and recompute the
+    // targets; a typed percentage waits for the arrows.
+    auto* peakPct = region->findChild<QLineEdit*>("TxtPeakPct");
+    auto* energyPct = region->findChild<QLineEdit*>("TxtEnergyPct");
+    ASSERT_NE(peakPct, nullptr);
+    ASSERT_NE(energyPct, nullptr);
+    EXPECT_EQ(peakPct->text(), "100");
+    const QString oldPeak = region->findChild<QLineEdit*>("TxtOldPeak")->text();
+    auto* targetPeak = region->findChild<QLineEdit*>("TxtTargetPeak");
+    EXPECT_EQ(targetPeak->text(), oldPeak);
+    const auto arrow = [&](const char* upDown, const char* which) {
+        region->findChild<QWidget*>(upDown)->findChild<QToolButton*>(which)->click();
+    };
+    peakPct->setText("110");
+    EXPECT_EQ(targetPeak->text(), oldPeak);
+    arrow("PeakUpDown", "up");
+    EXPECT_EQ(peakPct->text(), "111");
+    EXPECT_EQ(targetPeak->text().toStdString(),
+              app::GeneralSingle(static_cast<float>(oldPeak.toDouble() * 111 / 100.0)));
+    peakPct->setText("150");
+    arrow("PeakUpDown", "up");
+    EXPECT_EQ(peakPct->text(), "150");
+    energyPct->setText("50");
+    arrow("EnergyUpDown", "down");
+    EXPECT_EQ(energyPct->text(), "50");
+}
+
+// The percentages are texts, taken as typed: one read from the area list's
+// file keeps its fraction through a click on its row and "Apply Selected";
+// the up-down arrows step to the next whole number within 0 to 200; a text
+// that is no number reaches the list as typed.
+TEST_F(FuelFormsUi, TheLoadCreationTakesThePercentagesAsTyped) {
+    {
+        std::ofstream csv(m_folder + "/Load_Profile_Creation.csv");
+        csv << "LoadAreaID,LoadAreaName,RegionName,Peak,Energy\n7,Z7,R1,102.5,98.25\n";
+    }
+    auto form = ui::MakeFuelForm(*m_env, app::FormRequest{"frmLoadAreaLoadCreating", "", {}});
+    auto* peak = form->findChild<QLineEdit*>("txtPeak");
+    auto* energy = form->findChild<QLineEdit*>("txtEnergy");
+    ASSERT_NE(peak, nullptr);
+    ASSERT_NE(energy, nullptr);
+    EXPECT_EQ(peak->text(), "100");
+    m_prompt.QueuePath(m_folder + "/Load_Profile_Creation.csv");
+    ClickButton(form.get(), "cmdImport");
+    auto* list = form->findChild<QTableWidget*>("lvwLoadArea");
+    ASSERT_EQ(list->rowCount(), 1);
+    emit list->cellClicked(0, 1);
+    EXPECT_EQ(peak->text(), "102.5");
+    EXPECT_EQ(energy->text(), "98.25");
+    list->item(0, 0)->setCheckState(Qt::Checked);
+    ClickButton(form.get(), "cmdApply");
+    EXPECT_EQ(list->item(0, 3)->text(), "102.5");
+    EXPECT_EQ(list->item(0, 4)->text(), "98.25");
+
+    const auto arrow = [&](const char* upDown, const char* which) {
+        form->findChild<QWidget*>(upDown)->findChild<QToolButton*>(which)->click();
+    };
+    struct Step {
+        const char* upDown;
+        const char* which;
+        QString before;
+        QString after;
+    };
+    for (const Step& s : {Step{"UpDown1", "up", "102.5", "103"}, Step{"UpDown1", "down", "102.5", "102"},
+                          Step{"UpDown1", "up", "200", "200"}, Step{"UpDown1", "down", "0", "0"},
+                          // no number: from the arrows' last value, 0
+                          Step{"UpDown1", "up", "abc", "1"}, Step{"UpDown2", "up", "98.25", "99"}}) {
+        QLineEdit* box = std::string(s.upDown) == "UpDown1" ? peak : energy;
+        box->setText(s.before);
+        arrow(s.upDown, s.which);
+        EXPECT_EQ(box->text(), s.after) << s.upDown << " " << s.which << " from " << s.before.toStdString();
+    }
+
+    peak->setText("1o5");
+    ClickButton(form.get(), "cmdApplyAll");
+    EXPECT_EQ(list->item(0, 3)->text(), "1o5");
 }
 
 }  // namespace

@@ -1,8 +1,11 @@
 // The date field every form shows dates in: whole typed dates, an empty
 // field that stays empty where a date may be missing, the last date kept for
-// an unreadable text; and the questions' close box, which answers neither
-// Yes nor No.
+// an unreadable text; the date dialog with the caller's prompt; and the
+// questions' close box, which answers neither Yes nor No.
 #include <QApplication>
+#include <QCalendarWidget>
+#include <QDialog>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
@@ -110,4 +113,40 @@ TEST(DateFieldUi, EscapeOnAYesNoQuestionIsNoAnswer) {
     });
     EXPECT_EQ(prompt.MessageBox("Discard all the changes?", app::MsgButtons::YesNo, app::MsgIcon::None, "T"),
               app::MsgResult::No);
+}
+
+namespace {
+
+// Drives the next date dialog: checks its caption and prompt, picks `pick`
+// (an invalid date: leaves the offered one) and presses `button`.
+void DriveDateDialog(const QString& prompt, const QDate& offered, const QDate& pick, const char* button) {
+    QTimer::singleShot(0, [=] {
+        QDialog* dialog = nullptr;
+        QTest::qWaitFor([&] { return (dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget())); }, 5000);
+        ASSERT_NE(dialog, nullptr);
+        EXPECT_EQ(dialog->windowTitle(), "Date Selection");
+        auto* label = dialog->findChild<QLabel*>("Label1");
+        ASSERT_NE(label, nullptr);
+        EXPECT_EQ(label->text(), prompt);
+        auto* picker = dialog->findChild<QCalendarWidget*>("DTPicker1");
+        ASSERT_NE(picker, nullptr);
+        EXPECT_EQ(picker->selectedDate(), offered);
+        if (pick.isValid()) picker->setSelectedDate(pick);
+        dialog->findChild<QPushButton*>(button)->click();
+    });
+}
+
+}  // namespace
+
+// The date dialog is captioned "Date Selection" and shows the caller's prompt
+// above the picker; OK hands back the picked date, Cancel none.
+TEST(DateFieldUi, TheDateDialogShowsTheCallersPrompt) {
+    ui::QtPrompt prompt;
+    DriveDateDialog("Select the starting date of maintenance:", QDate(2012, 5, 5), QDate(), "cmdOK");
+    auto picked = prompt.PickDate("Select the starting date of maintenance:", app::PickedDate{2012, 5, 5});
+    ASSERT_TRUE(picked.has_value());
+    EXPECT_EQ(picked->year * 10000 + picked->month * 100 + picked->day, 20120505);
+
+    DriveDateDialog("Select the date:", QDate(2012, 5, 5), QDate(2013, 1, 2), "cmdCancel");
+    EXPECT_FALSE(prompt.PickDate("", app::PickedDate{2012, 5, 5}).has_value());
 }

@@ -3,9 +3,11 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QTableView>
 #include <QTableWidget>
+#include <QTest>
 #include <QTreeWidget>
 
 #include <gtest/gtest.h>
@@ -219,6 +221,25 @@ TEST_F(UnitEditorFormsUi, PumpedStorageAddsAPlantThroughThePlantList) {
     EXPECT_EQ(form.result(), QDialog::Accepted) << ::testing::PrintToString(m_prompt.Messages());
     EXPECT_EQ(Count("SELECT PlantID FROM PumpedStorage WHERE GeneratorKey = ?1", {ps}), 4);
     EXPECT_EQ(Count("SELECT NumUnits FROM PumpedStoragePlant WHERE PlantID = 4"), 1);
+}
+
+// The cycle efficiency is the plant's: clicking into it warns and moves the
+// focus on to OK.
+TEST_F(UnitEditorFormsUi, PumpedStorageCycleEfficiencyWarnsAndPassesTheFocusOn) {
+    m_context.CurrentGenerator[0] = app::AddUnit(Db(), m_prompt, {"PS 1", "7", 102, 3})->key;
+    ui::PumpedStorageForm form(*m_env);
+    ASSERT_TRUE(form.Loaded());
+    form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+    auto* cycle = form.findChild<QLineEdit*>("txtCycleEff");
+    ASSERT_NE(cycle, nullptr);
+    QTest::mouseClick(cycle, Qt::LeftButton);
+    ASSERT_FALSE(m_prompt.Messages().empty());
+    EXPECT_EQ(m_prompt.Messages().back(),
+              "Please modify pumped storage plant efficiency.\nCycle efficiency of pumped storage generators will be "
+              "decided by the one of corresponding plant.");
+    EXPECT_EQ(QApplication::focusWidget(), form.findChild<QPushButton*>("cmdOk"));
+    form.reject();
 }
 
 // A PowerDat data set of `plants` plants in the case folder, the case's buses

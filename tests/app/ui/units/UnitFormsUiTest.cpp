@@ -269,6 +269,54 @@ TEST_F(UnitFormsUi, KeyboardAndMouseSelectTheUnitEditOpens) {
     EXPECT_TRUE(thermal);
 }
 
+// The main window as the list sees it: what its third status panel shows.
+class StatusPanelHost : public QWidget, public app::ShellHost {
+public:
+    std::vector<std::string> panel3;  // each text shown, "" when hidden
+    void Pause(int) override {}
+    void Quit(int) override {}
+    void Refresh() override {}
+    void SetBusy(bool) override {}
+    void SetProgress(int, bool) override {}
+    void SetStatusPanel(int panel, const std::string& text, bool visible) override {
+        if (panel == 3) panel3.push_back(visible ? text : "");
+    }
+};
+
+// Enter in the list opens the current unit's editor; the editor loads under
+// the hourglass with "Please wait..." in the main window's status bar, and
+// both are gone once it has loaded.
+TEST_F(UnitFormsUi, EnterEditsTheUnitWhichLoadsUnderPleaseWait) {
+    StatusPanelHost host;
+    ui::UnitsEnv env{&host, m_context, m_prompt, m_openers};
+    ui::GeneratorListForm list(env);
+    EXPECT_EQ(list.findChild<QLabel*>("Label3")->font().pointSize(), 10);
+    int loads = 0;
+    m_openers.Register("ThermalGenerator", [&](const app::FormRequest&) {
+        ++loads;
+        ASSERT_NE(QApplication::overrideCursor(), nullptr);
+        EXPECT_EQ(QApplication::overrideCursor()->shape(), Qt::WaitCursor);
+        ASSERT_FALSE(host.panel3.empty());
+        EXPECT_EQ(host.panel3.back(), "Please wait...");
+    });
+    list.show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&list));
+    list.View()->setFocus();
+    // Enter must not reach the dialog's default button ("Add").
+    QTimer::singleShot(0, &list, [] {
+        if (auto* add = dynamic_cast<ui::AddGeneratorDialog*>(QApplication::activeModalWidget())) {
+            ADD_FAILURE() << "Enter opened the add dialog";
+            add->reject();
+        }
+    });
+    QTest::keyClick(list.View(), Qt::Key_Return);
+    EXPECT_EQ(loads, 1);
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+    ASSERT_FALSE(host.panel3.empty());
+    EXPECT_EQ(host.panel3.back(), "");
+    list.close();
+}
+
 TEST_F(UnitFormsUi, ThermalEditorOpensTheFuelDialogsAndCancelUndoesThem) {
     app::FormRequest cost;
     m_openers.Register("FuelCostForm", [&cost](const app::FormRequest& r) { cost = r; });
