@@ -21,6 +21,7 @@
 #include "app/core/shell/ShellHost.h"
 #include "app/ui/network/NetworkUi.h"
 #include "app/ui/shell/ListSort.h"
+#include "app/ui/shell/UpDownArrows.h"
 #include "common/NumberText.h"
 #include "common/db/Connection.h"
 #include "common/db/Statement.h"
@@ -54,21 +55,9 @@ bool OpenForm(NetworkEnv& env, const std::string& form, const std::string& capti
 }
 
 QWidget* PercentUpDown(const std::string& name, QLineEdit* box) {
-    auto* control = new QWidget;
-    control->setObjectName(Q(name));
-    auto* arrows = new QVBoxLayout(control);
-    arrows->setContentsMargins(0, 0, 0, 0);
-    arrows->setSpacing(0);
-    for (const bool up : {true, false}) {
-        auto* arrow = new QToolButton(control);
-        arrow->setObjectName(up ? "up" : "down");
-        arrow->setArrowType(up ? Qt::UpArrow : Qt::DownArrow);
-        arrow->setFixedHeight(11);
-        arrows->addWidget(arrow);
-        QObject::connect(arrow, &QToolButton::clicked, box,
-                         [box, up] { box->setText(Q(app::StepPercentText(S(box->text()), up))); });
-    }
-    return control;
+    return MakeUpDownArrows(
+        nullptr, name.c_str(), [box](bool up) { box->setText(Q(app::StepPercentText(S(box->text()), up))); },
+        true);
 }
 
 void ShowRows(QTreeWidget* view, const std::vector<app::ListRow>& rows) {
