@@ -187,7 +187,7 @@ struct Sheets {
             {results::ResultFile::SummaryRegion, results::DirectoryKind::Region, "Region"},
         };
         // The whole system of each case, in a last row below the regions.
-        std::vector<float> system(s.cases.size());
+        std::vector<float> systemValues(s.cases.size());
         for (const auto& b : blocks) {
             Block block;
             for (std::size_t i = 0; i < s.cases.size(); ++i) {
@@ -198,12 +198,12 @@ struct Sheets {
                 const SummaryColumn col = ReadSummary(c.casePath, b.file, b.kind, StartYear(c), monteCarlo,
                                                       results::kAreaSummaryValues, variable + 1);
                 PutColumn(sheet, block, next, col, b.type, static_cast<int>(i) + 3);
-                if (b.kind == results::DirectoryKind::Region) system[i] = SystemValue(c, monteCarlo, variable, col);
+                if (b.kind == results::DirectoryKind::Region) systemValues[i] = SystemValue(c, monteCarlo, variable, col);
             }
         }
         Block block;
         for (std::size_t i = 0; i < s.cases.size(); ++i)
-            PutColumn(sheet, block, next, SummaryColumn{{"System"}, {}, {system[i]}}, "System", static_cast<int>(i) + 3);
+            PutColumn(sheet, block, next, SummaryColumn{{"System"}, {}, {systemValues[i]}}, "System", static_cast<int>(i) + 3);
     }
 
     // Variable `variable` (0-based) of the whole system of a case. The
