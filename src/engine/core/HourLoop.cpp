@@ -36,11 +36,13 @@ std::atomic<long long> g_floorNanoseconds{0};
 
 }  // namespace
 
+bool EnvironmentSwitch(const char* name) {
+    const char* v = std::getenv(name);
+    return v != nullptr && *v != '\0' && *v != '0';
+}
+
 bool LPFloorWanted() {
-    static const bool wanted = [] {
-        const char* v = std::getenv("TQ_LP_FLOOR");
-        return v != nullptr && *v != '\0' && *v != '0';
-    }();
+    static const bool wanted = EnvironmentSwitch("TQ_LP_FLOOR");
     return wanted;
 }
 

@@ -26,6 +26,10 @@ bool ShouldRedrawOutages(int psOption, bool bidMarkup, bool markupPass, bool htc
 // plus a fifth of the day's range), 3 the peak hours, 2 the others.
 std::array<int, 24> ClassifyDayHours(const std::array<float, 24>& netLoad);
 
+// A benchmark switch of the environment: on when the variable is set, not
+// empty and not "0".
+bool EnvironmentSwitch(const char* name);
+
 // Benchmarks only: with TQ_LP_FLOOR set in the environment, after each hour
 // the final LP of each pass that kept one (commitment, dispatch) is re-solved
 // on a copy from the previous hour's final basis of its kind, the solve alone

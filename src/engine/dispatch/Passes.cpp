@@ -4,7 +4,6 @@
 #include <atomic>
 #include <cmath>
 #include <cstdio>
-#include <cstdlib>
 #include <optional>
 #include <string>
 #include <vector>
@@ -12,6 +11,7 @@
 #include "common/Log.h"
 #include "common/SplitString.h"
 #include "engine/core/CommitStatusFile.h"
+#include "engine/core/LoopRules.h"
 #include "engine/core/RunFiles.h"
 #include "engine/core/TQData.h"
 #include "engine/dispatch/DeviceRows.h"
@@ -526,10 +526,7 @@ namespace {
 
 // The benchmarks ask for a line of figures per hour (TQ_PASS_FIGURES=1).
 bool PassFiguresWanted() {
-    static const bool wanted = [] {
-        const char* v = std::getenv("TQ_PASS_FIGURES");
-        return v != nullptr && *v != '\0' && *v != '0';
-    }();
+    static const bool wanted = EnvironmentSwitch("TQ_PASS_FIGURES");
     return wanted;
 }
 

@@ -7,7 +7,6 @@
 #include <chrono>
 #include <cmath>
 #include <cstdint>
-#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <limits>
@@ -24,6 +23,7 @@
 #include "common/Log.h"
 #include "common/Prefetch.h"
 #include "engine/core/CpuFeatures.h"
+#include "engine/core/LoopRules.h"
 #include "engine/core/TQData.h"
 #include "engine/core/WorkerPool.h"
 #include "engine/dispatch/DispatchLP.h"
@@ -1344,12 +1344,7 @@ namespace {
 // TQ_FULL_VIOLATION_ROWS=1, for benchmarks and result checks: every
 // violation row holds every shed column, as the rows were built before they
 // left some out.
-bool FullViolationRowsFromEnvironment() {
-    const char* text = std::getenv("TQ_FULL_VIOLATION_ROWS");
-    return text != nullptr && std::string_view(text) == "1";
-}
-
-std::atomic<bool> s_fullViolationRows{FullViolationRowsFromEnvironment()};
+std::atomic<bool> s_fullViolationRows{EnvironmentSwitch("TQ_FULL_VIOLATION_ROWS")};
 
 // Violation rows leave out the shed columns their solutions do not need
 // (not in multi-period runs, whose LP holds several hours).
