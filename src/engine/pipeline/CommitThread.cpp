@@ -182,19 +182,28 @@ int CommitThread::LookAheadAdjust() {
         ThermalDispatch& record = d.m_dispatchRecords.m_thermal[i];
         record.m_lookAheadCostAdder = units[i].costAdder;
         record.m_lookAheadFLAC1 = units[i].lookAheadFLAC;
+    }
+    // The traced units' window sums, then (once every unit has its values)
+    // their adders.
+    for (std::size_t i = 0; i < count; ++i) {
         const ThermalUnit& unit = d.TGenV[i];
         if (!TracedUnit(unit.GeneratorKey)) continue;
         const LookAheadWindowSums& s = units[i].sums;
-        std::ostringstream first, second;
+        std::ostringstream first;
         first << d.m_instanceName << " LookAheadAdjust -- Thermal Name, " << unit.GeneratorName << ", LoadType, "
               << units[i].loadType << ", FirstCommitHours," << s.firstHours << ", SecondCommitHours," << s.secondHours
               << ", FirstTotalRevenue," << s.firstRevenue << ", FirstTotalCost," << s.firstCost
               << ", SecondTotalRevenue," << s.secondRevenue << ", SecondTotalCost," << s.secondCost << ", FLAC_1,"
               << units[i].flac1;
+        LogQuiet(first.str());
+    }
+    for (std::size_t i = 0; i < count; ++i) {
+        const ThermalUnit& unit = d.TGenV[i];
+        if (!TracedUnit(unit.GeneratorKey)) continue;
+        std::ostringstream second;
         second << d.m_instanceName << " LookAheadAdjust 2 -- Thermal Name, " << unit.GeneratorName << ", LoadType, "
                << units[i].loadType << ", LookAheadCostAdder," << units[i].costAdder << ", LookAheadFLAC_1,"
                << units[i].lookAheadFLAC;
-        LogQuiet(first.str());
         LogQuiet(second.str());
     }
     return Guarded("commitment order", [&] { return ConstructCommitmentOrder(d); });

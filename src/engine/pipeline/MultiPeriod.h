@@ -70,6 +70,10 @@ std::vector<double> MultiPeriodCommitmentCosts(const TQData& data);
 // ---- Steps of the day ----
 int RunMultiPeriodSimulation(TQData& data);
 int RunMultiPeriodDay(TQData& data, int day, int month, int year, int firstDay, int firstMonth);
+// The timing lines of a step ("Commit Process", "Dispatch Process"): the
+// console's has " ms " before the island note, the log's " ms".
+void FormatMultiPeriodTiming(const char* label, int year, int month, int day, int hour, double milliseconds, int islands,
+                             std::string& logLine, std::string& consoleLine);
 int MultiPeriod_Commit(TQData& data);
 int MultiPeriod_Dispatch(TQData& data);
 int MultiPeriod_BuildThermalBlackList(TQData& data);

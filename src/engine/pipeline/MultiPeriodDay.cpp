@@ -54,20 +54,13 @@ std::string HourKey(int day, int month, int year, int hour) {
     return std::to_string(day) + "-" + std::to_string(month) + "-" + std::to_string(year) + "-" + std::to_string(hour);
 }
 
-// "<label> - y/m/d Hour h done in ms ms " plus the island note, to the
-// console and the log.
 void TimingLine(TQData& data, const char* label, int hour, Clock::time_point started) {
     const double ms = std::chrono::duration<double, std::milli>(Clock::now() - started).count();
-    char text[160];
-    std::snprintf(text, sizeof text, "%s - %d/%d/%d Hour %d done in %.2f ms ", label, data.m_year, data.m_month,
-                  data.m_day, hour, ms);
-    std::string line = text;
-    const int islands = data.m_loopSteps->IslandCount(data);
-    if (islands >= 2) {
-        std::snprintf(text, sizeof text, "...%d systems in this hour.", islands);
-        line += text;
-    }
-    LogInfo(line);
+    std::string logLine, consoleLine;
+    FormatMultiPeriodTiming(label, data.m_year, data.m_month, data.m_day, hour, ms, data.m_loopSteps->IslandCount(data),
+                            logLine, consoleLine);
+    LogConsole(consoleLine);
+    LogQuiet(logLine);
 }
 
 // The inflexible units of the minimum-generation check: both minimum times
@@ -614,6 +607,20 @@ int MultiPeriod_BuildThermalBlackList(TQData& data) {
     }
     if (restore() != 0) return 1;
     return failed;
+}
+
+void FormatMultiPeriodTiming(const char* label, int year, int month, int day, int hour, double milliseconds, int islands,
+                             std::string& logLine, std::string& consoleLine) {
+    char text[160];
+    std::snprintf(text, sizeof text, "%s - %d/%d/%d Hour %d done in %.2f ms", label, year, month, day, hour, milliseconds);
+    std::string note;
+    if (islands >= 2) {
+        char count[64];
+        std::snprintf(count, sizeof count, "...%d systems in this hour.", islands);
+        note = count;
+    }
+    logLine = text + note;
+    consoleLine = std::string(text) + " " + note;
 }
 
 int RunMultiPeriodDay(TQData& data, int day, int month, int year, int firstDay, int firstMonth) {

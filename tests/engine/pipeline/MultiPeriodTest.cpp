@@ -607,3 +607,15 @@ TEST(MultiPeriodHorizon, ShorterHorizonThanADayIsRefusedNamingParameter58) {
 }
 
 }  // namespace
+
+// The step timing lines: the console's has " ms " before the island note, the
+// log's " ms"; one island writes no note.
+TEST(MultiPeriodTiming, ConsoleAndLogLinesOfAStep) {
+    std::string log, console;
+    FormatMultiPeriodTiming("Commit Process", 2012, 7, 15, 3, 12.5, 2, log, console);
+    EXPECT_EQ(log, "Commit Process - 2012/7/15 Hour 3 done in 12.50 ms...2 systems in this hour.");
+    EXPECT_EQ(console, "Commit Process - 2012/7/15 Hour 3 done in 12.50 ms ...2 systems in this hour.");
+    FormatMultiPeriodTiming("Dispatch Process", 2012, 7, 15, 24, 1.0, 1, log, console);
+    EXPECT_EQ(log, "Dispatch Process - 2012/7/15 Hour 24 done in 1.00 ms");
+    EXPECT_EQ(console, "Dispatch Process - 2012/7/15 Hour 24 done in 1.00 ms ");
+}
