@@ -71,7 +71,9 @@ int DBReader::GetCAEStorage(TQData* data) {
         const int first = LookupKeyIndex(unit.FuelID, data->m_minFuelID, data->m_maxFuelID, data->m_fuelFirstIndex);
         const int last = LookupKeyIndex(unit.FuelID, data->m_minFuelID, data->m_maxFuelID, data->m_fuelLastIndex);
         if (first < 0 || last < 0) {
-            LogError("Fuel cost data not set up yet for .");
+            LogError("Fuel cost data not set up yet for . Unit GeneratorKey " + std::to_string(unit.GeneratorKey) + " '" +
+                     unit.GeneratorName + "' has FuelID (CAEStorage.FuelID) " + std::to_string(unit.FuelID) +
+                     ", which has no row in table FuelCostSchedule.");
             return 1;
         }
         unit.m_fuelFirstRecord = first;

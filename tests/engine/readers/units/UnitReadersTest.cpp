@@ -209,7 +209,9 @@ TEST(StorageReaders, CaesFaultsStopTheLoad) {
         const char* line;
     } cases[] = {
         {"(30, 85, 0, 4)", "Error: CAEStorage.PumpRequired of generator C30 (row 1) has the value '0', which is not above 0"},
-        {"(30, 85, 0.8, 9)", "Error: Fuel cost data not set up yet for . \n"},
+        {"(30, 85, 0.8, 9)",
+         "Error: Fuel cost data not set up yet for . Unit GeneratorKey 30 'C30' has FuelID (CAEStorage.FuelID) 9, "
+         "which has no row in table FuelCostSchedule. \n"},
     };
     for (const Case& c : cases) {
         CaseBuilder f{CaseLayout::Units};
