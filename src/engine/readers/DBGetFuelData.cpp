@@ -44,7 +44,8 @@ int GetFuelCostDaily(DBReader& reader, TQData* data) {
     for (; !rs.IsEOF(); rs.MoveNext()) {
         const int first = LookupKeyIndex(rs.m_FuelID, data->m_minFuelID, data->m_maxFuelID, data->m_fuelFirstIndex);
         if (first < 0) {
-            LogError("Fuel not defined for thermal unit in Fuel table.");
+            LogError("Fuel not defined for thermal unit in Fuel table. FuelCostDaily names FuelID " +
+                     std::to_string(rs.m_FuelID) + ", which is no fuel of the Fuel table.");
             return 1;
         }
         if (rs.m_Month < 1 || rs.m_Month > 12) {

@@ -219,7 +219,9 @@ int DBReader::GetIOnBid(TQData* data) {
     }
     if (bidCount != data->m_thermalCount) {
         RefuseDanglingReference(Database(), "BidCurve", "GeneratorKey", "SELECT GeneratorKey FROM Generator WHERE GeneratorType = 1", "thermal unit's key");
-        LogError("No of bidding data not equal to no of thermals.");
+        const std::string unit = FirstRecordWithoutRow(Database(), kLoadedThermalUnits, "BidCurve", "GeneratorKey");
+        LogError("No of bidding data not equal to no of thermals." +
+                 (unit.empty() ? std::string() : " Table BidCurve has no row for thermal unit " + unit + "."));
         return 1;
     }
     data->BidModifierV.assign(static_cast<std::size_t>(data->m_thermalCount), BidModifier{});

@@ -188,7 +188,8 @@ TEST(ThermalSideErrors, BadRowsFailTheLoad) {
         {"INSERT INTO FuelCostDaily (Year, Month, FuelID, Day1) VALUES (2020, 0, 2, 1)", false,
          "Error: FuelCostDaily: Month 0 of fuel 2 is not a month."},
         {"INSERT INTO FuelCostDaily (Year, Month, FuelID, Day1) VALUES (2020, 1, 9, 1)", false,
-         "Error: Fuel not defined for thermal unit in Fuel table."},
+         "Error: Fuel not defined for thermal unit in Fuel table. FuelCostDaily names FuelID 9, which is no fuel of "
+         "the Fuel table."},
     };
     for (const Case& c : cases) {
         CaseBuilder other;
@@ -200,6 +201,17 @@ TEST(ThermalSideErrors, BadRowsFailTheLoad) {
         EXPECT_EQ(LoadThermal(other), 1) << c.sql;
         EXPECT_NE(other.ConsoleText().find(c.error), std::string::npos) << c.error << "\n" << other.ConsoleText();
     }
+}
+
+// A loaded unit without its bid curve row stops the load naming the unit.
+TEST_F(ThermalSide, UnitWithoutBidCurveRowFailsTheLoad) {
+    m_case.Exec("DELETE FROM BidCurve WHERE GeneratorKey = 11");
+    ASSERT_EQ(LoadThermal(m_case), 0);
+    EXPECT_EQ(m_case.Reader().GetIOnBid(&d), 1);
+    EXPECT_NE(m_case.ConsoleText().find("Error: No of bidding data not equal to no of thermals. Table BidCurve has no row "
+                                        "for thermal unit GeneratorKey 11 'G11'."),
+              std::string::npos)
+        << m_case.ConsoleText();
 }
 
 TEST_F(ThermalSide, HourlyBidFiles) {

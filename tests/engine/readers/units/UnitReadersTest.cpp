@@ -36,7 +36,7 @@ TEST(HydroReaders, UnitWithoutHydroRowFailsTheLoad) {
     f.AddGenerator(6, "H6", 2);
     f.Exec("INSERT INTO Hydro (GeneratorKey, CurveID, Multiplier) VALUES (5, 1, 1)");
     EXPECT_EQ(f.Reader().GetHydro(&f.Data()), 1);
-    EXPECT_NE(f.LogText().find("Error: Missing Hydro data records \n"), std::string::npos);
+    EXPECT_NE(f.LogText().find("Error: Missing Hydro data records. Table Hydro has no row for hydro unit GeneratorKey 6 'H6'. \n"), std::string::npos);
 }
 
 TEST(HydroReaders, UnitsCurvesFixedScheduleAndSchedulingRegions) {
