@@ -46,9 +46,12 @@ TEST(ContingencyComparison, RowsByLowerBoundSideAndArea) {
     };
     std::string shown;
     form.openReport = [&](const std::string& p) { shown = p; };
+    std::vector<bool> pointer;  // the hourglass on and off
+    form.hourglass = [&](bool on) { pointer.push_back(on); };
     prompt.QueuePath(c.Write("report.txt", report));
     form.SelectFile();
     EXPECT_EQ(form.baseCases, (std::vector<std::string>{"A", "B", "Z"}));
+    EXPECT_EQ(pointer, (std::vector<bool>{true, false}));
     // No two ticks yet; a third tick is refused.
     EXPECT_FALSE(form.GenerateReport());
     EXPECT_EQ(prompt.Messages().back(), "Please select two basecases to make the comparison.");
@@ -58,6 +61,7 @@ TEST(ContingencyComparison, RowsByLowerBoundSideAndArea) {
     EXPECT_EQ(prompt.Messages().back(), "Only two cases can be selected to make comparison.");
     EXPECT_EQ(form.ticked, (std::vector<bool>{true, true, false}));
     ASSERT_TRUE(form.GenerateReport());
+    EXPECT_EQ(pointer, (std::vector<bool>{true, false, true, false}));
     const ReportSheet& s = form.Workbook().Sheets().at(0);
     EXPECT_EQ(Cell(s, 1, 1), "Comparison of A  /  B");
     EXPECT_EQ(Cell(s, 3, 3) + "|" + Cell(s, 3, 8), "A|B");
@@ -83,8 +87,12 @@ TEST(ContingencyComparison, BadReportsAndKeys) {
     ExchangeCase c;
     tq::app::ScriptedPrompt prompt;
     ComparePSLFContForm form(c.builder.Folder(), prompt);
+    // The pointer is normal again before the error message shows.
+    std::vector<std::pair<bool, std::size_t>> pointer;  // (hourglass, messages shown by then)
+    form.hourglass = [&](bool on) { pointer.emplace_back(on, prompt.Messages().size()); };
     EXPECT_FALSE(form.ReadContingencyReport(c.Write("short.txt", "a;b;c\n")));
     EXPECT_EQ(prompt.Messages().back().rfind("Reading File Error: ", 0), 0u);
+    EXPECT_EQ(pointer, (std::vector<std::pair<bool, std::size_t>>{{true, 0}, {false, 0}}));
     EXPECT_FALSE(form.ReadContingencyReport(c.Write("bad.txt", "C;L;R;abc;1;;1;1;;x;y;;;;A\n")));
     EXPECT_TRUE(form.baseCases.empty());
     prompt.QueuePath(std::nullopt);

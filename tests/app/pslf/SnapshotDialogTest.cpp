@@ -190,3 +190,41 @@ TEST(SnapshotDialog, ChecksOfTheRunStopTheExport) {
     EXPECT_EQ(d.prompt.Messages().back(),
               "The source file " + d.c.context.CaseFile("HourlyBus_2024.bin") + " does not exist.");
 }
+
+TEST(SnapshotDialog, AReferenceFileReadAgainShowsItsProgressOnTheMainWindow) {
+    // The main window's third status panel, hidden again afterwards.
+    class WindowPanel : public RecordingHost {
+    public:
+        void HideStatus() override { ++hidden; }
+        int hidden = 0;
+    };
+    Dialog d;
+    WindowPanel window;
+    d.form.referenceHost = &window;
+    d.form.ChooseFileOption(Form::FileOption::PSSE30);
+    std::string raw = "0, 100.0, 30\nFIRST\nSECOND\n";
+    for (int k = 0; k < 20; ++k) raw += "0\n";
+    d.prompt.QueueAnswer(tq::app::MsgResult::Yes);  // import a reference case
+    d.prompt.QueuePath(d.c.Write("reference.raw", raw));
+    d.form.Export();
+    ASSERT_FALSE(window.statuses.empty());
+    EXPECT_EQ(window.statuses.front(), "Opening PSSE RAW file... ");
+    EXPECT_EQ(window.hidden, 1);
+    for (const auto& text : d.c.host.statuses) EXPECT_NE(text, "Opening PSSE RAW file... ");
+    EXPECT_EQ(d.c.Scalar("SELECT Value FROM NT_GenInfo WHERE ID = 1").AsText(), "FIRST");
+}
+
+TEST(SnapshotDialog, TheStatusLineAndHourglassFollowTheExport) {
+    Dialog d;
+    d.form.ChooseFileOption(Form::FileOption::PSSE26);
+    d.runner.status = "1";
+    std::vector<std::pair<bool, bool>> running;  // (lblStatus shown, hourglass)
+    d.form.runningChanged = [&] { running.emplace_back(d.form.statusVisible, d.form.busy); };
+    d.prompt.QueueAnswer(tq::app::MsgResult::No);  // no reference import
+    EXPECT_FALSE(d.form.Export());
+    // Shown from the start, the hourglass over the engine's run, the pointer
+    // back before the failure message, the line hidden after it.
+    EXPECT_EQ(running, (std::vector<std::pair<bool, bool>>{{true, false}, {true, true}, {true, false}, {false, false}}));
+    EXPECT_EQ(d.c.host.statuses, (std::vector<std::string>{"Opening files ...", "Running DC power flow ..."}));
+    EXPECT_EQ(d.prompt.Messages().back(), "Single Hour Snap Shot failed on 3/1/2024 at 10:00:00 AM.");
+}

@@ -347,12 +347,19 @@ TEST(UpdateDialog, FileTypesAreasAndTheChecksOfThePress) {
     form.ClickArea(0);
     prompt.QueueAnswer(tq::app::MsgResult::No);
     EXPECT_FALSE(form.Update());
-    // A run: the closing message and the log's last line.
+    // A run: lblStatus shows under the hourglass while the update works, the
+    // pointer is back before the closing message; then the log's last line.
     form.modify = true;
+    std::vector<std::pair<bool, bool>> running;  // (lblStatus shown, hourglass)
+    form.runningChanged = [&] { running.emplace_back(form.statusVisible, form.busy); };
+    const std::size_t statusesBefore = c.host.statuses.size();
     prompt.QueueAnswer(tq::app::MsgResult::Yes);
     EXPECT_TRUE(form.Update());
+    EXPECT_EQ(running, (std::vector<std::pair<bool, bool>>{{true, true}, {true, false}, {false, false}}));
+    EXPECT_GT(c.host.statuses.size(), statusesBefore);  // its progress texts
     EXPECT_EQ(prompt.Messages().back().rfind("The selected data has been updated.", 0), 0u);
     EXPECT_EQ(c.Read(kUpdateLogName), "Update Tarvolen system successfully!\r\n");
+    form.runningChanged = nullptr;
     // The EPC path with Branch checked carries the DC line note; unwired it
     // fails loudly and leaves the case and the log as they were.
     form.ChooseFileType(UpdateTQWithPSSEForm::FileType::PSLF18);

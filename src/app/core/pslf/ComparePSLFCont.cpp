@@ -96,6 +96,7 @@ bool ComparePSLFContForm::ReadContingencyReport(const std::string& path) {
     baseCases.clear();
     ticked.clear();
     std::vector<std::string> cases;
+    Hourglass(true);
     try {
         std::ifstream in(path, std::ios::binary);
         if (!in) throw std::runtime_error("cannot open '" + path + "'");
@@ -129,11 +130,13 @@ bool ComparePSLFContForm::ReadContingencyReport(const std::string& path) {
                 cases.push_back(baseCase);
         }
     } catch (const std::exception& e) {
+        Hourglass(false);
         violations.clear();
         diverged.clear();
         m_prompt.MessageBox(std::string("Reading File Error: ") + e.what());
         return false;
     }
+    Hourglass(false);
     baseCases = cases;
     ticked.assign(baseCases.size(), false);
     return true;
@@ -161,6 +164,7 @@ bool ComparePSLFContForm::GenerateReport() {
                             app::MsgIcon::Exclamation);
         return false;
     }
+    Hourglass(true);
     try {
         double limit = 0;
         if (!TryParseNumber(diffLimit, limit)) throw std::runtime_error("'" + diffLimit + "' is not a number");
@@ -239,10 +243,12 @@ bool ComparePSLFContForm::GenerateReport() {
             if (d.baseCase == a || d.baseCase == b) sheet.SetText(++row, 1, d.contingency + " of " + d.baseCase);
         m_written = WriteReportWorkbook(m_book, m_caseFolder, "PSLF Contingency Comparison");
     } catch (const std::exception& e) {
+        Hourglass(false);
         m_prompt.MessageBox(std::string("Generate Report Error: ") + e.what());
         return false;
     }
     if (openReport) openReport(m_written);
+    Hourglass(false);
     return true;
 }
 

@@ -61,11 +61,19 @@ public:
     // Shows the written workbook; today's date for the footer (the clock).
     std::function<void(const std::string&)> openReport;
     std::function<std::tm()> today;
+    // The hourglass while the report file is read and while the comparison
+    // is built: on (true) and back to normal (false, before any error
+    // message).
+    std::function<void(bool)> hourglass;
 
     const ReportWorkbook& Workbook() const { return m_book; }
     const std::string& WrittenPath() const { return m_written; }
 
 private:
+    void Hourglass(bool on) const {
+        if (hourglass) hourglass(on);
+    }
+
     std::string m_caseFolder;
     app::Prompt& m_prompt;
     ReportWorkbook m_book;

@@ -4,6 +4,7 @@
 #include "app/core/psse/ExchangeFiles.h"
 #include "app/core/psse/ExchangeHost.h"
 #include "app/core/psse/ImportPSSE.h"
+#include "app/core/shell/ShellHost.h"
 
 namespace tq::exchange {
 
@@ -24,33 +25,62 @@ int CaseImporters::ImportPSLFEPC(const std::string& file, bool append, const std
 namespace {
 
 // The shell's commands report "successfully completed" only after a run
-// that returned; a refused file or a cancel returns false before that.
+// that returned; a refused file or a cancel returns false before that. The
+// window shows its hourglass and third status panel from the moment the
+// reader starts until the command has reported (or, on a failure, until it
+// shows its error).
 class Tracking : public CaseImporters {
 public:
-    using CaseImporters::CaseImporters;
+    Tracking(ExchangeContext& context, app::ShellHost* window) : CaseImporters(context), m_window(window) {}
+    ~Tracking() override { Hide(); }
     int ImportPSSERAW(const std::string& file, const std::string& version) override {
-        const int warnings = CaseImporters::ImportPSSERAW(file, version);
-        succeeded = true;
-        return warnings;
+        return Run([&] { return CaseImporters::ImportPSSERAW(file, version); });
     }
     int ImportPSLFEPC(const std::string& file, bool append, const std::string& version) override {
-        const int warnings = CaseImporters::ImportPSLFEPC(file, append, version);
-        succeeded = true;
-        return warnings;
+        return Run([&] { return CaseImporters::ImportPSLFEPC(file, append, version); });
     }
     bool succeeded = false;
+
+private:
+    // A failed import restores the pointer before the command shows its error.
+    template <class Import>
+    int Run(const Import& import) {
+        if (m_window != nullptr) {
+            m_window->SetBusy(true);
+            m_window->SetStatusPanel(3, "", true);
+            m_shown = true;
+        }
+        try {
+            const int warnings = import();
+            succeeded = true;
+            return warnings;
+        } catch (...) {
+            Hide();
+            throw;
+        }
+    }
+    void Hide() {
+        if (!m_shown) return;
+        m_shown = false;
+        m_window->SetBusy(false);
+        m_window->SetStatusPanel(3, "", false);
+    }
+    app::ShellHost* m_window;
+    bool m_shown = false;
 };
 
 }  // namespace
 
-bool RunPSSEImport(app::Prompt& prompt, ExchangeContext& context, const std::string& version) {
-    Tracking importers(context);
+bool RunPSSEImport(app::Prompt& prompt, ExchangeContext& context, const std::string& version,
+                   app::ShellHost* window) {
+    Tracking importers(context, window);
     app::ImportPSSERawFile(prompt, importers, context.caseFolder, version);
     return importers.succeeded;
 }
 
-bool RunPSLFImport(app::Prompt& prompt, ExchangeContext& context, const std::string& version) {
-    Tracking importers(context);
+bool RunPSLFImport(app::Prompt& prompt, ExchangeContext& context, const std::string& version,
+                   app::ShellHost* window) {
+    Tracking importers(context, window);
     app::ImportPSLFEpcFile(prompt, importers, context.caseFolder, version);
     return importers.succeeded;
 }

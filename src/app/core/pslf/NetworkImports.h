@@ -1,7 +1,8 @@
 // The main window's network imports (Im/Ex > "Import Network Data - PSS/E"
 // V26/V30/V32 and "Import Network Data - PSLF" V14 to V18) on the exchange
 // readers: the menu's question, file chooser, checks and reports of the
-// shell's network data commands, with the RAW and EPC imports doing the work.
+// shell's network data commands, with the RAW and EPC imports doing the work
+// under the window's hourglass and their progress in its third status panel.
 // An import that fails keeps nothing (the readers roll the case back) and the
 // menu's error message says so.
 #pragma once
@@ -12,7 +13,8 @@
 
 namespace tq::app {
 class Prompt;
-}
+class ShellHost;
+}  // namespace tq::app
 
 namespace tq::exchange {
 
@@ -34,8 +36,13 @@ private:
 inline constexpr const char* kNothingImported = "Nothing was imported; the case was left as it was.";
 
 // One menu entry's import on the open case: version "26", "30", "32" (RAW)
-// or "14" to "18" (EPC). True when the reader ran and succeeded.
-bool RunPSSEImport(app::Prompt& prompt, ExchangeContext& context, const std::string& version);
-bool RunPSLFImport(app::Prompt& prompt, ExchangeContext& context, const std::string& version);
+// or "14" to "18" (EPC). True when the reader ran and succeeded. With a
+// window, once the checks have passed the window shows the hourglass and its
+// third status panel (where context's host puts the reader's progress) until
+// the outcome has been reported.
+bool RunPSSEImport(app::Prompt& prompt, ExchangeContext& context, const std::string& version,
+                   app::ShellHost* window = nullptr);
+bool RunPSLFImport(app::Prompt& prompt, ExchangeContext& context, const std::string& version,
+                   app::ShellHost* window = nullptr);
 
 }  // namespace tq::exchange

@@ -128,8 +128,22 @@ bool OutputToPSSEForm::HourFieldLeft() {
 }
 
 void OutputToPSSEForm::Fail(const std::string& message) {
+    SetRunning(statusVisible, false);
     m_prompt.MessageBox(message, MsgButtons::OK, MsgIcon::Critical);
-    statusVisible = false;
+    SetRunning(false, false);
+}
+
+void OutputToPSSEForm::ShowStatus(const std::string& text) {
+    status = text;
+    SetRunning(true, busy);
+    m_context.host.ShowStatus(text);
+}
+
+void OutputToPSSEForm::SetRunning(bool statusShown, bool hourglass) {
+    if (statusVisible == statusShown && busy == hourglass) return;
+    statusVisible = statusShown;
+    busy = hourglass;
+    if (runningChanged) runningChanged();
 }
 
 // The reference records the export copies from. The tables are emptied only
@@ -137,25 +151,32 @@ void OutputToPSSEForm::Fail(const std::string& message) {
 bool OutputToPSSEForm::ImportReference(bool raw) {
     const auto file = m_prompt.OpenFileDialog("Open", raw ? "(*.raw)|*.raw" : "(*.epc)|*.epc", m_context.caseFolder);
     if (!file) return false;
+    ExchangeContext reference{m_context.db, m_context.caseFolder,
+                              referenceHost != nullptr ? *referenceHost : m_context.host};
+    bool ok = false;
     if (raw) {
-        status = "Importing Original PSSE RAW File ...";
+        ShowStatus("Importing Original PSSE RAW File ...");
         NetworkDataExIm::ClearRawRecordTables(m_context);
-        ImportPSSE import(m_context);
+        ImportPSSE import(reference);
         import.SavePSSERawNonTQInfo(*file, fileOption == FileOption::PSSE26 ? "V26" : "V30");
-        return !import.Failed();
+        ok = !import.Failed();
+    } else {
+        ShowStatus("Importing Original PSLF epc File ...");
+        for (const char* table :
+             {"EPC_GenInfo", "EPC_Bus", "EPC_Branch", "EPC_Load", "EPC_Generator", "EPC_Transformer", "EPC_Others"})
+            m_context.db.Execute(std::string("DELETE FROM ") + table);
+        ImportPSLF_Old store(reference);
+        store.SavePSLFEpcRecords(*file, fileOption == FileOption::PSLF16 ? "16" : "18");
+        ok = !store.Failed();
     }
-    status = "Importing Original PSLF epc File ...";
-    for (const char* table :
-         {"EPC_GenInfo", "EPC_Bus", "EPC_Branch", "EPC_Load", "EPC_Generator", "EPC_Transformer", "EPC_Others"})
-        m_context.db.Execute(std::string("DELETE FROM ") + table);
-    ImportPSLF_Old store(m_context);
-    store.SavePSLFEpcRecords(*file, fileOption == FileOption::PSLF16 ? "16" : "18");
-    return !store.Failed();
+    reference.host.HideStatus();
+    return ok;
 }
 
 // Runs the engine's single-hour power flow; true when its status file says 0.
 bool OutputToPSSEForm::RunSingleHourPowerFlow(long hour) {
-    status = "Running DC power flow ...";
+    SetRunning(true, true);
+    ShowStatus("Running DC power flow ...");
     SingleHourPowerFlow run(m_context, m_runner, m_programFolder);
     run.pause = pause;
     std::string error;
@@ -169,8 +190,14 @@ bool OutputToPSSEForm::Export() {
         m_prompt.MessageBox(kNoDate, MsgButtons::OK, MsgIcon::Exclamation);
         return false;
     }
-    statusVisible = true;
-    status = "Opening files ...";
+    const bool exported = ExportFile();
+    // Every way out restores the pointer and hides the status line.
+    SetRunning(false, false);
+    return exported;
+}
+
+bool OutputToPSSEForm::ExportFile() {
+    ShowStatus("Opening files ...");
     const bool raw = IsRaw(fileOption);
     const std::string target = NetworkDataExIm::Trim(raw ? targetRaw : targetEpc);
     try {
@@ -178,16 +205,11 @@ bool OutputToPSSEForm::Export() {
             const std::string question = "This may re-write '" + target + "' file. Do you want to continue?";
             const MsgResult answer = raw ? m_prompt.MessageBox(question, MsgButtons::YesNo, MsgIcon::Exclamation)
                                          : m_prompt.MessageBox(question, MsgButtons::OKCancel, MsgIcon::Question);
-            if (answer == MsgResult::No || answer == MsgResult::Cancel) {
-                statusVisible = false;
-                return false;
-            }
+            if (answer == MsgResult::No || answer == MsgResult::Cancel) return false;
         }
         if (m_prompt.Question("Do you want to import the reference power flow case for this export?") &&
-            !ImportReference(raw)) {
-            statusVisible = false;
+            !ImportReference(raw))
             return false;
-        }
         const bool held =
             raw ? !m_context.db.Scalar("SELECT Value FROM NT_GenInfo WHERE ID = 0").IsNull()
                 : m_context.db.Scalar("SELECT COUNT(*) FROM EPC_GenInfo").AsInt64() > 0;
@@ -197,10 +219,7 @@ bool OutputToPSSEForm::Export() {
                                     : "There is not enough information of PSLF epc data in the database of present "
                                       "case.\r\nPlease provide the original PSLF power flow case to be refered.",
                                 MsgButtons::OK, MsgIcon::Information);
-            if (!ImportReference(raw)) {
-                statusVisible = false;
-                return false;
-            }
+            if (!ImportReference(raw)) return false;
         }
         const long hour = SelectedHourOfYear();
         int check = 0;
@@ -251,11 +270,10 @@ bool OutputToPSSEForm::Export() {
             m_prompt.MessageBox(raw ? "File can not be exported. Please refer to 'ExportPSSELog.txt' for details. "
                                     : "File can not be exported.",
                                 MsgButtons::OK, MsgIcon::Information);
-            statusVisible = false;
             return false;
         }
         if (raw && loadFlow == LoadFlow::AC) {
-            status = "Running AC power flow ...";
+            ShowStatus("Running AC power flow ...");
             ACLoadFlowStep ac(m_context, m_runner, m_programFolder);
             if (pause) ac.SetPause(pause);
             if (!ac.CallACPF(target)) {
@@ -263,16 +281,12 @@ bool OutputToPSSEForm::Export() {
                      "DC power flow.\r\n" + target);
                 return false;
             }
-            if (!ac.ExportACPSSE(target)) {
-                statusVisible = false;
-                return false;
-            }
+            if (!ac.ExportACPSSE(target)) return false;
         }
         m_prompt.MessageBox("File is exported successfully!", MsgButtons::OK, MsgIcon::Information);
-        statusVisible = false;
         return true;
     } catch (const std::exception& e) {
-        statusVisible = false;
+        SetRunning(false, false);
         m_prompt.MessageBox(std::string("OutputNetworkFile: ") + e.what());
         return false;
     }

@@ -19,6 +19,7 @@ class Prompt;
 namespace tq::exchange {
 
 struct ExchangeContext;
+class ExchangeHost;
 class ProgramRunner;
 
 class OutputToPSSEForm {
@@ -66,8 +67,18 @@ public:
     std::string targetRaw, targetEpc;
     std::string status;
     bool statusVisible = false;
+    // The hourglass: on from the engine's run until the outcome is reported.
+    bool busy = false;
+    // Called whenever statusVisible or busy changes during an export, so the
+    // form shows lblStatus (its texts come through the context's host) and
+    // the pointer at once.
+    std::function<void()> runningChanged;
     bool monteCarlo = false;
 
+    // Where the re-read of a reference RAW file or the store of a reference
+    // EPC file shows its progress: the main window's third status panel,
+    // hidden again afterwards (nullptr: the dialog's status line).
+    ExchangeHost* referenceHost = nullptr;
     // Waits one second between two reads of the engine's status file (the
     // clock; tests give one that returns at once). Ten reads at most.
     std::function<void()> pause;
@@ -77,6 +88,10 @@ public:
     std::function<std::pair<std::string, std::string>()> now;
 
 private:
+    bool ExportFile();
+    // The status line: shown, with text, at once.
+    void ShowStatus(const std::string& text);
+    void SetRunning(bool statusShown, bool hourglass);
     bool ImportReference(bool raw);
     bool RunSingleHourPowerFlow(long hour);
     void Fail(const std::string& message);

@@ -18,6 +18,8 @@ public:
     virtual ~ExchangeHost() = default;
     // The third panel of the main window's status bar.
     virtual void ShowStatus(const std::string& text) = 0;
+    // Hides that panel again (a host without one does nothing).
+    virtual void HideStatus() {}
     // Lets pending window messages run (called every 100 records).
     virtual void Yield() {}
     // A message box with an OK button.

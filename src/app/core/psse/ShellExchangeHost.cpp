@@ -8,6 +8,8 @@ namespace tq::exchange {
 
 void ShellExchangeHost::ShowStatus(const std::string& text) { m_shell.SetStatusPanel(3, text, true); }
 
+void ShellExchangeHost::HideStatus() { m_shell.SetStatusPanel(3, "", false); }
+
 void ShellExchangeHost::Yield() { m_shell.Pause(0); }
 
 void ShellExchangeHost::ShowMessage(const std::string& text) { m_prompt.MessageBox(text); }

@@ -17,6 +17,7 @@ class ShellExchangeHost : public ExchangeHost {
 public:
     ShellExchangeHost(app::ShellHost& shell, app::Prompt& prompt) : m_shell(shell), m_prompt(prompt) {}
     void ShowStatus(const std::string& text) override;
+    void HideStatus() override;
     void Yield() override;
     void ShowMessage(const std::string& text) override;
 

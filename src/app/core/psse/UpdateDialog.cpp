@@ -112,7 +112,7 @@ bool UpdateTQWithPSSEForm::Update() {
                 return false;
             }
         }
-        statusVisible = true;
+        SetRunning(true, true);
         change = std::make_unique<CaseChange>(m_context);
         log.Create(change->Stage(kUpdateLogName));
         bool ok = false;
@@ -141,6 +141,7 @@ bool UpdateTQWithPSSEForm::Update() {
         // Only an update that had no failure says it succeeded.
         log.WriteLine(ok ? "Update Tarvolen system successfully!" : "Update Tarvolen system failed.");
         log.Close();
+        SetRunning(true, false);
         std::string message = "The selected data has been updated. You may check other related information "
                               "through Edit menus to ensure data consistency and network topology rationality.";
         if (ok) {
@@ -162,15 +163,22 @@ bool UpdateTQWithPSSEForm::Update() {
         } else {
             m_prompt.MessageBox(message, MsgButtons::OK, MsgIcon::Exclamation, kTitle);
         }
-        statusVisible = false;
+        SetRunning(false, false);
         return true;
     } catch (const std::exception& e) {
         log.Close();
         change.reset();
-        statusVisible = false;
+        SetRunning(false, false);
         m_prompt.MessageBox(std::string("Error Occured. Err=") + e.what());
         return false;
     }
+}
+
+void UpdateTQWithPSSEForm::SetRunning(bool statusShown, bool hourglass) {
+    if (statusVisible == statusShown && busy == hourglass) return;
+    statusVisible = statusShown;
+    busy = hourglass;
+    if (runningChanged) runningChanged();
 }
 
 }  // namespace tq::exchange

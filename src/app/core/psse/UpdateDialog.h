@@ -50,6 +50,12 @@ public:
     bool updateBus = false, updateLoad = false, updateGen = false, updateBranch = false;
     std::string status;
     bool statusVisible = false;
+    // The hourglass: on from the start of the update's work until its
+    // outcome is about to be reported.
+    bool busy = false;
+    // Called whenever statusVisible or busy changes during an update, so the
+    // form shows lblStatus (and its progress texts) and the pointer at once.
+    std::function<void()> runningChanged;
 
     // Set by the EPC path when it skipped generators (see the log).
     bool generatorsNotAdded = false;
@@ -62,6 +68,8 @@ public:
     std::function<void(const std::string&)> openLog;
 
 private:
+    void SetRunning(bool statusShown, bool hourglass);
+
     ExchangeContext& m_context;
     app::Prompt& m_prompt;
 };

@@ -12,9 +12,13 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMainWindow>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QStatusBar>
 #include <QVBoxLayout>
+
+#include <optional>
 
 #include "app/core/pslf/ComparePSLFCont.h"
 #include "app/core/pslf/DiffWithPSLF.h"
@@ -56,6 +60,72 @@ private:
     app::Prompt& m_prompt;
 };
 
+// The hourglass on while busy; hourglass: whether this caller has set it.
+void SetHourglass(bool busy, bool& hourglass) {
+    if (busy == hourglass) return;
+    hourglass = busy;
+    if (busy)
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+    else
+        QApplication::restoreOverrideCursor();
+}
+
+// A dialog's long run: its status label shown while `shown`, the hourglass
+// while `busy`, painted at once.
+void ShowRunning(QLabel* status, bool shown, bool busy, bool& hourglass) {
+    status->setVisible(shown);
+    SetHourglass(busy, hourglass);
+    QApplication::processEvents();
+}
+
+// The main window's third status panel, painted at once: the exchanges run
+// on the window's thread, so a text would otherwise show only once they end.
+// Only the status bar is painted; no command of the window can start
+// meanwhile.
+class WindowPanelHost : public exchange::ShellExchangeHost {
+public:
+    WindowPanelHost(QWidget* window, app::ShellHost& shell, app::Prompt& prompt)
+        : ShellExchangeHost(shell, prompt), m_window(window) {}
+    void ShowStatus(const std::string& text) override {
+        ShellExchangeHost::ShowStatus(text);
+        Paint();
+    }
+    void HideStatus() override {
+        ShellExchangeHost::HideStatus();
+        Paint();
+    }
+    void Yield() override { Paint(); }
+
+private:
+    void Paint() {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        if (auto* main = qobject_cast<QMainWindow*>(m_window))
+            main->statusBar()->repaint();
+        else
+            m_window->repaint();
+    }
+    QWidget* m_window;
+};
+
+// The progress of an exchange started from the main window: its third status
+// panel when parent is the main window, nowhere otherwise.
+class WindowProgress {
+public:
+    WindowProgress(QWidget* parent, app::Prompt& prompt)
+        : window(dynamic_cast<app::ShellHost*>(parent)), m_quiet(m_none, prompt) {
+        if (window != nullptr) m_shell.emplace(parent, *window, prompt);
+    }
+    exchange::ExchangeHost& Host() {
+        return m_shell ? static_cast<exchange::ExchangeHost&>(*m_shell) : static_cast<exchange::ExchangeHost&>(m_quiet);
+    }
+    app::ShellHost* const window;
+
+private:
+    QLabel* m_none = nullptr;
+    LabelHost m_quiet;
+    std::optional<WindowPanelHost> m_shell;
+};
+
 QPushButton* Button(QWidget* parent, QLayout* layout, const char* name, const char* caption) {
     auto* b = new QPushButton(caption, parent);
     b->setObjectName(name);
@@ -95,7 +165,11 @@ public:
           m_context{app.CaseConnection, app.CasePath, m_host},
           m_form(m_context, prompt, m_runner, app.folders.programs),
           m_prompt(prompt),
-          m_openers(openers) {
+          m_openers(openers),
+          m_reference(parent, prompt) {
+        // A reference file read again shows its progress on the main window.
+        if (m_reference.window != nullptr) m_form.referenceHost = &m_reference.Host();
+        m_form.runningChanged = [this] { ShowRunning(m_status, m_form.statusVisible, m_form.busy, m_hourglass); };
         setWindowTitle("Output Hourly Dispatch Snapshot");
         setObjectName("frmOutputToPSSE");
         auto* layout = new QVBoxLayout(this);
@@ -268,6 +342,8 @@ private:
     exchange::OutputToPSSEForm m_form;
     app::Prompt& m_prompt;
     app::FormOpeners& m_openers;
+    WindowProgress m_reference;
+    bool m_hourglass = false;
     bool m_showing = false;
     QRadioButton* m_file[4] = {};
     DateField* m_date = nullptr;
@@ -293,6 +369,8 @@ public:
             return update.UpdateFromEPC(r, log, notAdded);
         };
         m_form.openLog = [](const std::string& path) { app::OpenInNotepad(path); };
+        // While the update works: lblStatus with its progress, the hourglass.
+        m_form.runningChanged = [this] { ShowRunning(m_status, m_form.statusVisible, m_form.busy, m_hourglass); };
         auto* layout = new QGridLayout(this);
         auto* areas = Named(new QGroupBox("Area Selection", this), "Frame1");
         auto* al = new QVBoxLayout(areas);
@@ -389,6 +467,7 @@ private:
     }
 
     QLabel* m_status = nullptr;
+    bool m_hourglass = false;
     LabelHost m_host;
     exchange::ExchangeContext m_context;
     exchange::UpdateTQWithPSSEForm m_form;
@@ -409,6 +488,7 @@ public:
         setWindowTitle("PSLF Contingency Comparision");
         setObjectName("frmComparePSLFCont");
         m_form.openReport = [&prompt](const std::string& path) { app::OpenInExcel(path, prompt); };
+        m_form.hourglass = [this](bool on) { SetHourglass(on, m_hourglass); };
         auto* layout = new QVBoxLayout(this);
         auto* fl = new QHBoxLayout;
         m_file = Named(new QLineEdit(this), "txtFileName");
@@ -465,6 +545,7 @@ private:
     QLineEdit *m_file = nullptr, *m_limit = nullptr;
     QListWidget* m_cases = nullptr;
     bool m_showing = false;
+    bool m_hourglass = false;
 };
 
 // ---- AC Load Flow Parameters
@@ -535,75 +616,6 @@ private:
     QRadioButton *m_tap = nullptr, *m_shifter = nullptr, *m_var = nullptr, *m_shunt = nullptr;
 };
 
-// Im/Ex > "Import Network Data - PSS/E" (V26, V30, V32) and "- PSLF" (V14 to
-// V18): the case the import replaces or adds to, the version of the entry
-// (another may be chosen), and Import, which asks the menu's question, shows
-// the file chooser and runs the import with its progress in the status line.
-class ImportNetworkDialog : public QDialog {
-public:
-    ImportNetworkDialog(QWidget* parent, app::AppContext& app, app::Prompt& prompt, bool epc,
-                        const std::string& version)
-        : QDialog(parent), m_app(app), m_prompt(prompt), m_epc(epc) {
-        setObjectName(epc ? "ImportPSLFEPC" : "ImportPSSERAW");
-        setWindowTitle(epc ? "Import Network Data - PSLF" : "Import Network Data - PSS/E");
-        auto* layout = new QGridLayout(this);
-        int row = 0;
-        layout->addWidget(new QLabel("Case folder:", this), row, 0);
-        auto* folder = Named(new QLabel(Q(app.CasePath), this), "lblCaseFolder");
-        folder->setTextInteractionFlags(Qt::TextSelectableByMouse);
-        layout->addWidget(folder, row++, 1);
-        layout->addWidget(new QLabel(epc ? "PSLF EPC version:" : "PSS/E RAW version:", this), row, 0);
-        m_version = Named(new QComboBox(this), "cboVersion");
-        const std::vector<std::string> versions =
-            epc ? std::vector<std::string>{"14", "15", "16", "17", "18"} : std::vector<std::string>{"26", "30", "32"};
-        for (const auto& v : versions) m_version->addItem(Q("V" + v), Q(v));
-        const int chosen = m_version->findData(Q(version));
-        m_version->setCurrentIndex(chosen >= 0 ? chosen : m_version->count() - 1);
-        layout->addWidget(m_version, row++, 1);
-        auto* note = new QLabel(epc ? "A new case replaces the network and generator data of the case; an appended "
-                                      "one adds to them."
-                                    : "The import replaces the network and generator data of the case.",
-                                this);
-        note->setWordWrap(true);
-        layout->addWidget(note, row++, 0, 1, 2);
-        m_status = Named(new QLabel(this), "lblStatus");
-        layout->addWidget(m_status, row++, 0, 1, 2);
-        auto* buttons = new QHBoxLayout;
-        buttons->addStretch();
-        connect(Button(this, buttons, "cmdImport", "Import..."), &QPushButton::clicked, this, [this] { Import(); });
-        connect(Button(this, buttons, "cmdClose", "Close"), &QPushButton::clicked, this, &QDialog::reject);
-        layout->addLayout(buttons, row, 0, 1, 2);
-        setMinimumWidth(460);
-    }
-
-    // The import of the chosen version; true when it ran and succeeded.
-    bool Import() {
-        LabelHost host(m_status, m_prompt);
-        exchange::ExchangeContext context = exchange::ContextOfOpenCase(m_app, host);
-        const std::string version = S(m_version->currentData().toString());
-        QApplication::setOverrideCursor(Qt::WaitCursor);
-        bool ok = false;
-        try {
-            ok = m_epc ? exchange::RunPSLFImport(m_prompt, context, version)
-                       : exchange::RunPSSEImport(m_prompt, context, version);
-        } catch (...) {
-            QApplication::restoreOverrideCursor();
-            throw;
-        }
-        QApplication::restoreOverrideCursor();
-        m_status->setText(ok ? "The import was completed." : "");
-        if (ok) accept();
-        return ok;
-    }
-
-private:
-    app::AppContext& m_app;
-    app::Prompt& m_prompt;
-    bool m_epc;
-    QComboBox* m_version = nullptr;
-    QLabel* m_status = nullptr;
-};
-
 // The two change reports of the main window's menu: the file from the Open
 // dialog (cancelled: nothing), then the report, shown in the spreadsheet
 // program. The dialog is titled after the menu entry, with the PSLF version.
@@ -611,26 +623,48 @@ std::string ChangeReportTitle(bool epc, const std::string& version) {
     return epc ? "Identify Network Changes - PSLF V" + version : "Identify Network Changes - PSS/E";
 }
 
-void RunChangeReport(app::AppContext& app, app::Prompt& prompt, bool epc, const std::string& version) {
+// Under the main window (parent) the report shows the hourglass and its
+// progress in the third status panel, which it hides again once the report
+// is shown; after a failure the panel keeps its last text.
+void RunChangeReport(QWidget* parent, app::AppContext& app, app::Prompt& prompt, bool epc,
+                     const std::string& version) {
     const auto file =
         prompt.OpenFileDialog(ChangeReportTitle(epc, version), epc ? "*.epc|*.epc" : "*.raw|*.raw", app.CasePath);
     if (!file || file->empty()) return;
-    QLabel* none = nullptr;
-    LabelHost host(none, prompt);
-    exchange::ExchangeContext context{app.CaseConnection, app.CasePath, host};
+    WindowProgress progress(parent, prompt);
+    app::ShellHost* window = progress.window;
+    exchange::ExchangeContext context = exchange::ContextOfOpenCase(app, progress.Host());
     auto show = [&prompt](const std::string& path) { app::OpenInExcel(path, prompt); };
+    if (window != nullptr) window->SetBusy(true);
+    bool ok = false;
     if (epc) {
         exchange::DiffWithPSLF diff(context);
         diff.openReport = show;
-        diff.DiffFromPSLF(*file, version);
+        ok = diff.DiffFromPSLF(*file, version);
     } else {
         exchange::DiffWithPSSE diff(context);
         diff.openReport = show;
-        diff.DiffFromPSSE(*file);
+        ok = diff.DiffFromPSSE(*file);
+    }
+    if (window != nullptr) {
+        window->SetBusy(false);
+        if (ok) window->SetStatusPanel(3, "", false);
     }
 }
 
 }  // namespace
+
+// Im/Ex > "Import Network Data - PSS/E" (V26, V30, V32) and "- PSLF" (V14 to
+// V18): the menu's question, the file chooser and the import of the entry's
+// version, with the reader's progress in the main window's third status
+// panel (parent is the main window; without one the progress is not shown).
+bool ImportNetworkData(QWidget* parent, app::AppContext& app, app::Prompt& prompt, bool epc,
+                       const std::string& version) {
+    WindowProgress progress(parent, prompt);
+    exchange::ExchangeContext context = exchange::ContextOfOpenCase(app, progress.Host());
+    return epc ? exchange::RunPSLFImport(prompt, context, version, progress.window)
+               : exchange::RunPSSEImport(prompt, context, version, progress.window);
+}
 
 std::unique_ptr<QDialog> MakeACPFParaForm(QWidget* parent, app::AppContext& context, app::Prompt& prompt) {
     return std::make_unique<ACPFParaDialog>(parent, context, prompt);
@@ -646,41 +680,44 @@ std::unique_ptr<QDialog> MakeUpdateTQWithPSSEForm(QWidget* parent, app::AppConte
 std::unique_ptr<QDialog> MakeComparePSLFContForm(QWidget* parent, app::AppContext& context, app::Prompt& prompt) {
     return std::make_unique<CompareDialog>(parent, context, prompt);
 }
-std::unique_ptr<QDialog> MakeImportNetworkForm(QWidget* parent, app::AppContext& context, app::Prompt& prompt,
-                                               bool epc, const std::string& version) {
-    return std::make_unique<ImportNetworkDialog>(parent, context, prompt, epc, version);
-}
-bool RunImportNetworkForm(QDialog& form) {
-    auto* dialog = dynamic_cast<ImportNetworkDialog*>(&form);
-    return dialog != nullptr && dialog->Import();
-}
-
 void RegisterExchangeForms(QWidget* parent, app::AppContext& context, app::Prompt& prompt,
                            app::FormOpeners& openers) {
     openers.Register("frmOutputToPSSE", [=, &context, &prompt, &openers](const app::FormRequest&) {
         MakeOutputToPSSEForm(parent, context, prompt, openers)->exec();
     });
     openers.Register("frmUpdateTQWithPSSE", [=, &context, &prompt](const app::FormRequest&) {
-        MakeUpdateTQWithPSSEForm(parent, context, prompt)->exec();
+        // The form loads (the case's areas) under the hourglass.
+        bool hourglass = false;
+        SetHourglass(true, hourglass);
+        std::unique_ptr<QDialog> form;
+        try {
+            form = MakeUpdateTQWithPSSEForm(parent, context, prompt);
+        } catch (...) {
+            SetHourglass(false, hourglass);
+            throw;
+        }
+        SetHourglass(false, hourglass);
+        form->exec();
     });
     // Built here unless the constraint forms registered their own already.
     if (!openers.Has("frmACPFPara"))
         openers.Register("frmACPFPara", [=, &context, &prompt](const app::FormRequest&) {
             MakeACPFParaForm(parent, context, prompt)->exec();
         });
-    openers.Register("DiffFromPSSE",
-                     [&context, &prompt](const app::FormRequest&) { RunChangeReport(context, prompt, false, ""); });
-    openers.Register("DiffFromPSLF", [&context, &prompt](const app::FormRequest& r) {
-        RunChangeReport(context, prompt, true, r.Member("version"));
+    openers.Register("DiffFromPSSE", [=, &context, &prompt](const app::FormRequest&) {
+        RunChangeReport(parent, context, prompt, false, "");
+    });
+    openers.Register("DiffFromPSLF", [=, &context, &prompt](const app::FormRequest& r) {
+        RunChangeReport(parent, context, prompt, true, r.Member("version"));
     });
     openers.Register("frmComparePSLFCont", [=, &context, &prompt](const app::FormRequest&) {
         MakeComparePSLFContForm(parent, context, prompt)->exec();
     });
     openers.Register("ImportPSSERAW", [=, &context, &prompt](const app::FormRequest& r) {
-        MakeImportNetworkForm(parent, context, prompt, false, r.Member("version"))->exec();
+        ImportNetworkData(parent, context, prompt, false, r.Member("version"));
     });
     openers.Register("ImportPSLFEPC", [=, &context, &prompt](const app::FormRequest& r) {
-        MakeImportNetworkForm(parent, context, prompt, true, r.Member("version"))->exec();
+        ImportNetworkData(parent, context, prompt, true, r.Member("version"));
     });
 }
 

@@ -31,11 +31,12 @@ std::unique_ptr<QDialog> MakeOutputToPSSEForm(QWidget* parent, app::AppContext& 
 std::unique_ptr<QDialog> MakeUpdateTQWithPSSEForm(QWidget* parent, app::AppContext& context, app::Prompt& prompt);
 std::unique_ptr<QDialog> MakeComparePSLFContForm(QWidget* parent, app::AppContext& context, app::Prompt& prompt);
 // Im/Ex > "Import Network Data - PSS/E" ("ImportPSSERAW", epc false, version
-// "26", "30" or "32") and "- PSLF" ("ImportPSLFEPC", "14" to "18").
-std::unique_ptr<QDialog> MakeImportNetworkForm(QWidget* parent, app::AppContext& context, app::Prompt& prompt,
-                                               bool epc, const std::string& version);
-// The form's Import (what its button does); true when the import succeeded.
-bool RunImportNetworkForm(QDialog& form);
+// "26", "30" or "32") and "- PSLF" ("ImportPSLFEPC", "14" to "18"): the
+// menu's question, file chooser and import, with the progress in the third
+// status panel of parent when it is the main window. True when the import
+// ran and succeeded.
+bool ImportNetworkData(QWidget* parent, app::AppContext& context, app::Prompt& prompt, bool epc,
+                       const std::string& version);
 // "AC Load Flow Parameters" (frmACPFPara), opened by the snapshot's Setting.
 std::unique_ptr<QDialog> MakeACPFParaForm(QWidget* parent, app::AppContext& context, app::Prompt& prompt);
 

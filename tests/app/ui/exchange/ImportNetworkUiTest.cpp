@@ -1,10 +1,10 @@
-// Im/Ex > "Import Network Data - PSS/E" and "- PSLF": the entries open their
-// form through the registry, and the form's Import runs the menu's question,
-// file chooser and messages on the exchange readers (the RTS-GMLC RAW file of
-// the shared data; skipped when it is absent).
-#include <QComboBox>
-#include <QDialog>
-#include <QLabel>
+// Im/Ex > "Import Network Data - PSS/E" and "- PSLF": each entry asks the
+// menu's question at once, then shows the file chooser and runs the import
+// of its version on the exchange readers, with the hourglass and the
+// reader's progress in the main window's third status panel (the RTS-GMLC
+// RAW file of the shared data; skipped when it is absent).
+#include <QApplication>
+#include <QWidget>
 
 #include <filesystem>
 #include <fstream>
@@ -13,12 +13,11 @@
 
 #include "app/core/pslf/NetworkImports.h"
 #include "app/core/shell/MenuTable.h"
+#include "app/core/shell/ShellHost.h"
 #include "app/ui/NetworkUiFixture.h"
-#include "app/ui/Screenshot.h"
 #include "app/ui/exchange/ExchangeForms.h"
 
 using namespace tq;
-using tq::test::WhenShown;
 
 namespace {
 
@@ -30,59 +29,85 @@ std::string RtsRaw() {
     return std::filesystem::exists(path) ? path.string() : std::string();
 }
 
+// A main window that records its third status panel and its hourglass.
+class RecordingWindow : public QWidget, public app::ShellHost {
+public:
+    void SetStatusPanel(int panel, const std::string& text, bool visible) override {
+        if (panel == 3) panel3.emplace_back(text, visible);
+    }
+    void SetProgress(int, bool) override {}
+    void SetBusy(bool on) override {
+        busy = on;
+        if (on) ++busyCount;
+    }
+    void Refresh() override {}
+    void Quit(int) override {}
+    void Pause(int) override {}
+    bool Shown(const std::string& text) const {
+        for (const auto& [t, visible] : panel3)
+            if (t == text && visible) return true;
+        return false;
+    }
+    std::vector<std::pair<std::string, bool>> panel3;
+    bool busy = false;
+    int busyCount = 0;
+};
+
 }  // namespace
 
-TEST_F(ImportNetworkUi, EveryImportEntryOpensItsFormWithItsVersion) {
+// Every entry goes straight to the menu's question (no form of its own) and
+// imports its own version; Cancel stops before anything else.
+TEST_F(ImportNetworkUi, EveryImportEntryAsksTheMenuQuestionFirst) {
     ui::RegisterExchangeForms(nullptr, m_context, m_prompt, m_openers);
-    const std::tuple<const char*, const char*, const char*> entries[] = {
-        {"menuImportPSSERAW26", "ImportPSSERAW", "V26"},   {"menuImportPSSERAW30", "ImportPSSERAW", "V30"},
-        {"menuImportPSSERAW32", "ImportPSSERAW", "V32"},   {"menuImportPSLFEPC_V14", "ImportPSLFEPC", "V14"},
-        {"menuImportPSLFEPC_V17", "ImportPSLFEPC", "V17"}, {"menuImportPSLFEPC_V18", "ImportPSLFEPC", "V18"}};
-    for (const auto& [menu, name, version] : entries) {
+    const std::string raw = "New network data import will delete all existing network and generator data of present "
+                            "case.\r\nDo you want to continue?\r\nNote: Please make sure all data in raw file are "
+                            "divided by COMMA (NOT SPACE).";
+    const std::string epc =
+        "Are you importing a base case and building a new Tarvolen database?\r\nYes - Program will build a new "
+        "Tarvolen case and delete all existing network and generator data.\r\nNo - Program will import append "
+        "network data and keep existing records in database.";
+    const std::pair<const char*, const std::string*> entries[] = {
+        {"menuImportPSSERAW26", &raw},   {"menuImportPSSERAW30", &raw},   {"menuImportPSSERAW32", &raw},
+        {"menuImportPSLFEPC_V14", &epc}, {"menuImportPSLFEPC_V17", &epc}, {"menuImportPSLFEPC_V18", &epc}};
+    for (const auto& [menu, question] : entries) {
         SCOPED_TRACE(menu);
         const app::MenuEntry* entry = app::FindMenuEntry(menu);
         ASSERT_NE(entry, nullptr);
-        QString shown;
-        QString chosen;
-        WhenShown<QDialog>([&](QDialog& d) {
-            shown = d.objectName();
-            if (auto* box = d.findChild<QComboBox*>("cboVersion")) chosen = box->currentText();
-            d.reject();
-        });
+        const std::size_t before = m_prompt.Messages().size();
+        m_prompt.QueueAnswer(app::MsgResult::Cancel);
         EXPECT_TRUE(m_openers.Open(app::FormRequest{entry->form, entry->caption, entry->members}, m_prompt));
-        EXPECT_EQ(shown, name);
-        EXPECT_EQ(chosen, version);
+        EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+        const auto messages = m_prompt.Messages();
+        ASSERT_EQ(messages.size(), before + 1);
+        EXPECT_EQ(messages.back(), *question);
+        EXPECT_EQ(m_prompt.PendingAnswers(), 0u);
     }
-    EXPECT_TRUE(m_prompt.Messages().empty());
 }
 
-TEST_F(ImportNetworkUi, ImportPSSERAWScreenshot) {
-    auto form = ui::MakeImportNetworkForm(nullptr, m_context, m_prompt, false, "32");
-    ShowForScreenshot(*form, "ImportPSSERAW");
-    EXPECT_EQ(form->windowTitle(), "Import Network Data - PSS/E");
-    form->close();
-}
-
-TEST_F(ImportNetworkUi, ImportPSLFEPCScreenshot) {
-    auto form = ui::MakeImportNetworkForm(nullptr, m_context, m_prompt, true, "17");
-    ShowForScreenshot(*form, "ImportPSLFEPC");
-    EXPECT_EQ(form->findChild<QComboBox*>("cboVersion")->currentText(), "V17");
-    form->close();
-}
-
-TEST_F(ImportNetworkUi, TheFormImportsTheRtsGmlcRawAndABadFileChangesNothing) {
+TEST_F(ImportNetworkUi, TheCommandImportsTheRtsGmlcRawWithItsProgressOnTheWindow) {
     const std::string rts = RtsRaw();
     if (rts.empty()) GTEST_SKIP() << "RTS-GMLC.RAW not found under the shared data folder";
-    auto form = ui::MakeImportNetworkForm(nullptr, m_context, m_prompt, false, "32");
-    // Cancelled at the question: nothing runs.
+    RecordingWindow window;
+    // Cancelled at the question: nothing runs and the window stays as it was.
     m_prompt.QueueAnswer(app::MsgResult::Cancel);
-    EXPECT_FALSE(ui::RunImportNetworkForm(*form));
+    EXPECT_FALSE(ui::ImportNetworkData(&window, m_context, m_prompt, false, "32"));
+    EXPECT_TRUE(window.panel3.empty());
+    EXPECT_EQ(window.busyCount, 0);
     EXPECT_GT(Count("SELECT COUNT(*) FROM Bus"), 0);
     EXPECT_NE(Count("SELECT COUNT(*) FROM Bus"), 73);
 
     m_prompt.QueueAnswer(app::MsgResult::OK);
     m_prompt.QueuePath(rts);
-    EXPECT_TRUE(ui::RunImportNetworkForm(*form));
+    EXPECT_TRUE(ui::ImportNetworkData(&window, m_context, m_prompt, false, "32"));
+    // The reader's progress went to the window's third panel, under the
+    // hourglass; both are gone once the outcome has been reported.
+    EXPECT_TRUE(window.Shown("Clearing network data of database... "));
+    EXPECT_TRUE(window.Shown("Importing bus data..."));
+    EXPECT_TRUE(window.Shown("Set default Emission related data..."));
+    EXPECT_EQ(window.busyCount, 1);
+    EXPECT_FALSE(window.busy);
+    ASSERT_FALSE(window.panel3.empty());
+    EXPECT_FALSE(window.panel3.back().second);
     EXPECT_EQ(Count("SELECT COUNT(*) FROM Bus"), 73);
     EXPECT_EQ(Count("SELECT COUNT(*) FROM Branch"), 120);
     EXPECT_EQ(Count("SELECT COUNT(*) FROM Generator"), 160);
@@ -99,7 +124,9 @@ TEST_F(ImportNetworkUi, TheFormImportsTheRtsGmlcRawAndABadFileChangesNothing) {
     }
     m_prompt.QueueAnswer(app::MsgResult::OK);
     m_prompt.QueuePath(bad);
-    EXPECT_FALSE(ui::RunImportNetworkForm(*form));
+    EXPECT_FALSE(ui::ImportNetworkData(&window, m_context, m_prompt, false, "32"));
+    EXPECT_FALSE(window.busy);
+    EXPECT_FALSE(window.panel3.back().second);
     const auto messages = m_prompt.Messages();
     ASSERT_GE(messages.size(), 2u);
     EXPECT_NE(messages[messages.size() - 2].find(bad + ", line 4, field 3: Type mismatch"), std::string::npos)
@@ -110,7 +137,6 @@ TEST_F(ImportNetworkUi, TheFormImportsTheRtsGmlcRawAndABadFileChangesNothing) {
 }
 
 TEST_F(ImportNetworkUi, AFirstLineOfBlankFieldsIsABaseCaseOf100MVA) {
-    auto form = ui::MakeImportNetworkForm(nullptr, m_context, m_prompt, false, "32");
     const std::string path = (m_folder / "blank.raw").string();
     {
         std::ofstream out(path);
@@ -118,9 +144,27 @@ TEST_F(ImportNetworkUi, AFirstLineOfBlankFieldsIsABaseCaseOf100MVA) {
     }
     m_prompt.QueueAnswer(app::MsgResult::OK);
     m_prompt.QueuePath(path);
-    EXPECT_TRUE(ui::RunImportNetworkForm(*form));
+    EXPECT_TRUE(ui::ImportNetworkData(nullptr, m_context, m_prompt, false, "32"));
     EXPECT_EQ(m_prompt.Messages().back(), "Import from '" + path + "' was successfully completed.");
     EXPECT_EQ(Text("SELECT Name FROM Bus"), "NORTH");
     EXPECT_EQ(Text("SELECT Value FROM SimulationControl WHERE ParameterID = 101"), "100");
     EXPECT_EQ(m_prompt.PendingAnswers(), 0u);
+}
+
+// The change reports of the same menu show the hourglass and their progress
+// in the window's third panel; after a failure the panel keeps its last text.
+TEST_F(ImportNetworkUi, AChangeReportShowsItsProgressOnTheWindow) {
+    RecordingWindow window;
+    ui::RegisterExchangeForms(&window, m_context, m_prompt, m_openers);
+    const app::MenuEntry* entry = app::FindMenuEntry("menuDiffFromPSLF_V17");
+    ASSERT_NE(entry, nullptr);
+    m_prompt.QueuePath((m_folder / "missing.epc").string());
+    EXPECT_TRUE(m_openers.Open(app::FormRequest{entry->form, entry->caption, entry->members}, m_prompt));
+    EXPECT_TRUE(window.Shown("Reading data from epc file..."));
+    EXPECT_EQ(window.busyCount, 1);
+    EXPECT_FALSE(window.busy);
+    ASSERT_FALSE(m_prompt.Messages().empty());
+    EXPECT_EQ(m_prompt.Messages().back().rfind("Error Occured. Err=", 0), 0u) << m_prompt.Messages().back();
+    ASSERT_FALSE(window.panel3.empty());
+    EXPECT_TRUE(window.panel3.back().second);
 }
