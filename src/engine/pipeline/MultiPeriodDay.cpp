@@ -59,15 +59,18 @@ std::string HourKey(int day, int month, int year, int hour) {
 void TimingLine(TQData& data, const char* label, int hour, Clock::time_point started) {
     const double ms = std::chrono::duration<double, std::milli>(Clock::now() - started).count();
     char text[160];
-    std::snprintf(text, sizeof text, "%s - %d/%d/%d Hour %d done in %.2f ms ", label, data.m_year, data.m_month,
+    std::snprintf(text, sizeof text, "%s - %d/%d/%d Hour %d done in %.2f ms", label, data.m_year, data.m_month,
                   data.m_day, hour, ms);
-    std::string line = text;
+    const std::string head = text;
+    std::string suffix;
     const int islands = data.m_loopSteps->IslandCount(data);
     if (islands >= 2) {
         std::snprintf(text, sizeof text, "...%d systems in this hour.", islands);
-        line += text;
+        suffix = text;
     }
-    LogInfo(line);
+    // The console line has a blank after "ms", the log line none.
+    LogQuiet(head + suffix);
+    LogConsole(head + " " + suffix);
 }
 
 // The inflexible units of the minimum-generation check: both minimum times
