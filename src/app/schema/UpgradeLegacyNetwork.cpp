@@ -179,8 +179,14 @@ bool AddLoadAreaBaseLoadAndLosses(UpgradeContext& ctx) {
 // ---- branches and transmission outages ----
 
 bool CreateBranchMERTable(UpgradeContext& ctx) {
-    const Probe table = QueryProbe(ctx, "BranchMER");
-    const Probe id = table == Probe::Present ? QueryProbe(ctx, "BranchMER", {"ID"}) : table;
+    Probe table, id;
+    try {
+        table = QueryProbe(ctx, "BranchMER");
+        id = table == Probe::Present ? QueryProbe(ctx, "BranchMER", {"ID"}) : table;
+    } catch (const std::exception& e) {
+        ReportOwnFailure(ctx, "Error in creating Transmissiont Scheduling table -- ", e);
+        return true;
+    }
     if (id == Probe::Present) return true;
     if (table == Probe::TableMissing)
         CreateTableWith(ctx, "BranchMER", 20030510, {"BranchID", "Mode", "Date1", "Date2"});

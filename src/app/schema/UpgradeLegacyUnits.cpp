@@ -658,7 +658,14 @@ bool CreateHydroPlantWeeklyVariableTable(UpgradeContext& ctx) {
 }
 
 bool CreateHydroScenarioTable(UpgradeContext& ctx) {
-    if (QueryProbe(ctx, "HydroScenario") != Probe::TableMissing) return true;
+    // Any other probe error ends the step without a message; the group is
+    // still retried at the next open.
+    try {
+        if (QueryProbe(ctx, "HydroScenario") != Probe::TableMissing) return true;
+    } catch (const std::exception&) {
+        ctx.MarkIncomplete();
+        return true;
+    }
     CreateDeclaredTable(ctx, "HydroScenario");
     ctx.Db().Execute("INSERT INTO HydroScenario (ScenarioID, ScenarioName) VALUES (1, 'Scen0')");
     return true;

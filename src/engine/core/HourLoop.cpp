@@ -117,7 +117,9 @@ int TQData::RunHoursOfDay(int day, int month, int year, int firstDay, int firstM
         if (GuardedStep("hourly update", [&] { return steps.UpdateHourlyData(*this); }) != 0) return 1;
 
         const bool firstHourOfYear = m_hour == 1 && month == firstMonth && day == firstDay;
-        if (GuardedStep("UC and ED", [&] {
+        // The emission passes name their steps as their own loop does.
+        const bool emissionPass = m_emissionSteps != nullptr;
+        if (GuardedStep(emissionPass ? "SC UC and ED" : "UC and ED", [&] {
                 for (;;) {
                     if (redo && initializePending) {
                         if (steps.InitializeCommitStatus(*this) != 0) return 1;
@@ -155,7 +157,8 @@ int TQData::RunHoursOfDay(int day, int month, int year, int firstDay, int firstM
             return 1;
         }
         if (m_finalPass && m_writeHourResults &&
-            GuardedStep("output writer", [&] { return steps.WriteHourlyOutput(*this); }) != 0) {
+            GuardedStep(emissionPass ? "output prosessor" : "output writer",
+                        [&] { return steps.WriteHourlyOutput(*this); }) != 0) {
             return 1;
         }
         if (steps.UpdateCommitHistory(*this) != 0) return 1;
@@ -194,6 +197,12 @@ int TQData::RunHoursOfDay(int day, int month, int year, int firstDay, int firstM
             std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count() -
             floorMilliseconds;
         std::string logLine, consoleLine;
+        if (emissionPass) {
+            // Every hour of an emission pass goes to the console and the log.
+            FormatHourTiming(m_hour, milliseconds, 0, logLine, consoleLine);
+            LogInfo(logLine);
+            continue;
+        }
         FormatHourTiming(m_hour, milliseconds, steps.IslandCount(*this), logLine, consoleLine);
         LogQuiet(logLine);
         if (!consoleLine.empty()) LogConsole(consoleLine);

@@ -91,9 +91,10 @@ int CaseDatabaseLoader::RetrieveSystemData(TQData& data) {
         return 1;
     }
 
-    // Not guarded here: an exception reaches the engine's own catch-all.
-    if (r.GetGenerationDistribution(d) != 0) return 1;
-    if (r.GetGenerationReserveDistribution(d) != 0) return 1;
-
-    return GuardedStep("closing Tarvolen database", [&] { return r.CloseDatabase(); });
+    // The distribution readers and the close share the last step's handler.
+    return GuardedStep("closing Tarvolen database", [&] {
+        if (r.GetGenerationDistribution(d) != 0) return 1;
+        if (r.GetGenerationReserveDistribution(d) != 0) return 1;
+        return r.CloseDatabase();
+    });
 }

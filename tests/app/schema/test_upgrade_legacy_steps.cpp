@@ -395,6 +395,27 @@ TEST_F(LegacyStepTest, AnUnexpectedProbeErrorIsTheStepsOwnAndWithholdsTheStamp) 
         << prompt.Messages()[0];
 }
 
+TEST_F(LegacyStepTest, ProbeErrorsOfTheScheduleAndScenarioStepsAreTheirOwn) {
+    // A view that cannot be read fails the probe with neither a missing table nor a missing column.
+    db.ExecuteScript("CREATE VIEW BranchMER AS SELECT * FROM BranchMER;"
+                     "CREATE VIEW HydroScenario AS SELECT * FROM HydroScenario;");
+    {
+        UpgradeContext ctx(db, host, 2);
+        EXPECT_TRUE(CreateBranchMERTable(ctx));
+        EXPECT_TRUE(ctx.TakeIncomplete());
+        ASSERT_EQ(prompt.Messages().size(), 1u);
+        EXPECT_EQ(prompt.Messages()[0].rfind("Error in creating Transmissiont Scheduling table -- ", 0), 0u)
+            << prompt.Messages()[0];
+    }
+    {
+        // The scenario step ends without a message, and the upgrade goes on.
+        UpgradeContext ctx(db, host, 2);
+        EXPECT_TRUE(CreateHydroScenarioTable(ctx));
+        EXPECT_TRUE(ctx.TakeIncomplete());
+        EXPECT_EQ(prompt.Messages().size(), 1u);
+    }
+}
+
 TEST_F(LegacyStepTest, ScenarioChangeTablesOnlyInScenarioFiles) {
     const fs::path project = folder / "Project";
     host.projectFolder = project.string();

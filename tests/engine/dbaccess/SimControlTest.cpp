@@ -249,16 +249,25 @@ TEST(CaseLoaderTest, ParameterFailureStopsTheLoadBeforeLaterReaders) {
 }
 
 TEST(CaseLoaderTest, AMissingTableEndsTheStepWithItsActivity) {
-    CaseBuilder fixture{CaseLayout::Template};
-    fixture.SetParameters({{11, "Start", "1/1/2010"}});
-    fixture.Db().Execute("DROP TABLE GSFRecordTime");
-    fixture.Close();
-    EngineServices services;
-    CaseDatabaseLoader loader(*services.loader);
-    EXPECT_EQ(loader.RetrieveSystemData(fixture.Data()), 1);
-    EXPECT_NE(fixture.ConsoleText().find("Error: Unknown exception in getting sumulation control data. "),
-              std::string::npos)
-        << fixture.ConsoleText();
+    const struct {
+        const char* table;
+        const char* message;
+    } cases[] = {
+        {"GSFRecordTime", "Error: Unknown exception in getting sumulation control data. "},
+        // The distribution readers fail under the step that closes the database.
+        {"GenerationDistribution", "Error: Unknown exception in closing Tarvolen database. "},
+    };
+    for (const auto& c : cases) {
+        CaseBuilder fixture{CaseLayout::Template};
+        // A case every reader before the distribution tables accepts.
+        fixture.BuildTriangleCase(2010);
+        fixture.Db().Execute(std::string("DROP TABLE ") + c.table);
+        fixture.Close();
+        EngineServices services;
+        CaseDatabaseLoader loader(*services.loader);
+        EXPECT_EQ(loader.RetrieveSystemData(fixture.Data()), 1) << c.table;
+        EXPECT_NE(fixture.ConsoleText().find(c.message), std::string::npos) << fixture.ConsoleText();
+    }
 }
 
 }  // namespace

@@ -172,4 +172,28 @@ TEST(EmissionIteration, AFailingStepEndsTheRun) {
     EXPECT_EQ(run.emission.Count("FinishPass"), 0);
 }
 
+TEST(EmissionIteration, HoursAreReportedOnTheConsoleAndStepsByTheirPassNames) {
+    EmissionRun run(1, false);
+    run.Run();
+    ASSERT_EQ(run.exitCode, 0);
+    EXPECT_NE(run.console.str().find("Hour  1 done in "), std::string::npos) << run.console.str();
+    EXPECT_NE(run.console.str().find("Hour 24 done in "), std::string::npos);
+    EXPECT_NE(run.Log().find("Hour 24 done in "), std::string::npos);
+
+    const struct {
+        const char* step;
+        const char* message;
+    } cases[] = {
+        {"UCEDForEnergyAndAS", "Error: Unknown exception in SC UC and ED. "},
+        {"WriteHourlyOutput", "Error: Unknown exception in output prosessor. "},
+    };
+    for (const auto& c : cases) {
+        EmissionRun failing(1, false);
+        failing.steps.throwing = c.step;
+        failing.Run();
+        EXPECT_EQ(failing.exitCode, 1) << c.step;
+        EXPECT_NE(failing.Log().find(c.message), std::string::npos) << failing.Log();
+    }
+}
+
 }  // namespace

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <fstream>
 #include <map>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <tuple>
@@ -196,6 +197,10 @@ TEST(MultiPeriodDay, CheapUnitServesUpToItsCapacityAndMatchesTheHourByHourRun) {
     ASSERT_EQ(mp.exitCode, 0) << mp.log;
     EXPECT_NE(mp.log.find("Commit Process - 2020/1/1 Hour 24 done in "), std::string::npos) << mp.log;
     EXPECT_NE(mp.log.find("Dispatch Process - 2020/1/1 Hour 24 done in "), std::string::npos) << mp.log;
+    // One island: the log's timing lines end with " ms", without the console's blank.
+    EXPECT_TRUE(std::regex_search(mp.log, std::regex("Commit Process - 2020/1/1 Hour 24 done in +[0-9.]+ ms\r?\n")))
+        << mp.log;
+    EXPECT_EQ(mp.log.find(" ms \n"), std::string::npos);
     d.multiPeriod = false;
     const DayResult hourly = RunDay(d);
     ASSERT_EQ(hourly.exitCode, 0) << hourly.log;
