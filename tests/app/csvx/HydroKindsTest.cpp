@@ -66,6 +66,11 @@ TEST_F(HydroExchange, GeneralChecksAndSpillage) {
                           "WHERE GeneratorKey = 20")
                   .AsText(),
               "0:1.5:0:7");
+    EXPECT_EQ(m_prompt.Shown().back().title, "Import Hydro General Data");
+    // Another kind's file: the format message under its own title.
+    EXPECT_EQ(Import("HydroGeneralCsv", WriteFile("x.csv", {"\"HYDROPLANT\",\"x\"", "n", "h"})), Outcome::Failed);
+    EXPECT_EQ(m_prompt.Shown().back().text, "Selected file is not in the proper format!");
+    EXPECT_EQ(m_prompt.Shown().back().title, "Import Hydro General");
 }
 
 TEST_F(HydroExchange, MonthlyYears) {
@@ -130,6 +135,22 @@ TEST_F(HydroExchange, DailyPatternRewritesTheStudyYearOfTheCurveFile) {
               Outcome::Failed);
     EXPECT_EQ(ReadFile(Path("river.dat")), river);
     EXPECT_FALSE(std::filesystem::exists(Path("river.dat.tqnew")));
+    EXPECT_EQ(m_prompt.Shown().back().text.rfind("System error:", 0), 0u);
+    EXPECT_EQ(m_prompt.Shown().back().title, "Import Hydro Monthly Schedules");
+
+    // A unit whose curve is gone, then no curve at all, then no Hydro row at all.
+    const auto logged = [&](const char* script) {
+        m_db.ExecuteScript(script);
+        EXPECT_EQ(Import("HydroDailyPatternCsv", WriteFile("p.csv", {header, Pattern("H20", "1", "1")}), {MsgResult::No}),
+                  Outcome::Rejected);
+        const auto log = FileLines(Path("Import_Log.txt"));
+        return log.empty() ? std::string() : log[0];
+    };
+    EXPECT_EQ(logged("DELETE FROM HydroCurve WHERE CurveID = 5;"),
+              "p.csv line 2: CurveID '5' of Hydro Unit 'H20' cannot be found in TQ database.");
+    EXPECT_EQ(logged("DELETE FROM HydroCurve;"), "p.csv line 2: Curve '5' of Hydro Unit 'H20' cannot be found in TQ database.");
+    EXPECT_EQ(logged("DELETE FROM Hydro WHERE GeneratorKey = 20;"), "p.csv line 2: Hydro Unit 'H20' does not have a curve.");
+    EXPECT_EQ(logged("DELETE FROM Hydro;"), "p.csv line 2: Hydro Unit 'H20' cannot be found in TQ database.");
 }
 
 }  // namespace

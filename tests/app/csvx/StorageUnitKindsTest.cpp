@@ -54,6 +54,31 @@ TEST_F(StorageUnitExchange, EveryKindReadsBackItsOwnFileUnchanged) {
     EXPECT_EQ(FileLines(Path("HourlyResourceGeneralCsv.csv"))[2].substr(0, 24), "41,\"S41\",\"Solar\",2,\"Sun\"");
 }
 
+TEST_F(StorageUnitExchange, OptionTwoTitles) {
+    const struct {
+        const char* kind;
+        const char* question;
+        const char* closing;
+        const char* exportError;
+    } kinds[] = {
+        {"PumpedStorageMonthlyModeCsv", "Import Pumped Storage - Monthly Mode", "Import Pumped Storage - Monthly Mode",
+         "Export Pumped Storage - Monthly Mode"},
+        {"PumpedStorageHourlyCapCsv", "Import Pumped Storage - Hourly Cap", "Import Pumped Storage - Hourly Capacity",
+         "Export Pumped Storage - ourly Capacity"},
+    };
+    for (const auto& k : kinds) {
+        const std::string file = Path(std::string(k.kind) + ".csv");
+        ASSERT_EQ(Export(k.kind, file), Outcome::Exported) << k.kind;
+        m_prompt.ClearShown();
+        ASSERT_EQ(Import(k.kind, file), Outcome::Imported) << k.kind;
+        EXPECT_EQ(m_prompt.Shown().front().title, k.question);
+        EXPECT_EQ(m_prompt.Shown().back().text, "Importing successful!");
+        EXPECT_EQ(m_prompt.Shown().back().title, k.closing);
+        EXPECT_EQ(Export(k.kind, Path("no such folder/x.csv")), Outcome::Failed) << k.kind;
+        EXPECT_EQ(m_prompt.Shown().back().title, k.exportError);
+    }
+}
+
 TEST_F(StorageUnitExchange, PumpedStorageRules) {
     // A plant's end volume is its start volume; cycle 24, curves 1.
     const std::string plant = WriteFile("p.csv", {"\"PS_PLANT\",\"PS_PLANT\"", "n", "n", "h", "2,\"Lake\",3,10,1,7,0.9,0.4,4,90"});

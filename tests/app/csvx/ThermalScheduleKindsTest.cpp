@@ -99,6 +99,11 @@ TEST_F(ThermalScheduleExchange, MaintenanceDerivesWindowsAndDates) {
     EXPECT_EQ(Import("GeneratorMaintenanceCsv", file, {MsgResult::No, MsgResult::No}), Outcome::Rejected);
     EXPECT_EQ(m_prompt.Shown()[2].text,
               "Synchronize Maintenance Window and Duration based on User-defined Maintenance Schedule?");
+    // The question and the synchronise question are titled as the import, the closing boxes otherwise.
+    EXPECT_EQ(m_prompt.Shown()[0].title, "Import Maintenance Data");
+    EXPECT_EQ(m_prompt.Shown()[2].title, "Import Maintenance Data");
+    EXPECT_EQ(m_prompt.Shown().back().text, "Errors in importing! Do you want to see what went wrong?");
+    EXPECT_EQ(m_prompt.Shown().back().title, "Import Maintenance Windows Data");
     EXPECT_EQ(Maint(), "1:11:2021-01-01:2021-12-31:3:2021-06-02:2021-06-04:1:24;"
                        "2:10:2021-03-01:2021-06-30:10:2021-03-01:2021-03-10:1:24");
     EXPECT_EQ(LogText(), "m.csv line 7: \"U10\",\"12/1/2021\",\"1/31/2022\",\" : Year of WindowStart should be the same as "
@@ -108,6 +113,17 @@ TEST_F(ThermalScheduleExchange, MaintenanceDerivesWindowsAndDates) {
     const std::string user = Maintenance({"10,\"U10\",\"3/1/2021\",\"3/31/2021\",2,\"USER\",\"7/1/2021\",1,\"7/2/2021\",24,0"});
     EXPECT_EQ(Import("GeneratorMaintenanceCsv", user, {MsgResult::Yes}), Outcome::Imported);
     EXPECT_EQ(Maint(), "1:10:2021-01-01:2021-12-31:2:2021-07-01:2021-07-02:1:24");
+    EXPECT_EQ(m_prompt.Shown().back().text, "Importing successful!");
+    EXPECT_EQ(m_prompt.Shown().back().title, "Import Maintenance Windows Data");
+
+    // A window date that reads as no date: the system error, titled as the original titles it.
+    EXPECT_EQ(Import("GeneratorMaintenanceCsv",
+                     Maintenance({"10,\"U10\",\"soon\",\"3/31/2021\",2,\"TQ\",\"NA\",\"NA\",\"NA\",\"NA\",0"}),
+                     {MsgResult::No}),
+              Outcome::Failed);
+    EXPECT_EQ(m_prompt.Shown().back().text.rfind("System error:", 0), 0u) << m_prompt.Shown().back().text;
+    EXPECT_EQ(m_prompt.Shown().back().title, "Import Maintenance Need Data");
+    EXPECT_EQ(Maint(), "1:10:2021-01-01:2021-12-31:2:2021-07-01:2021-07-02:1:24");
 
     // A bid-pattern file is refused with the format message.
     const std::string before = Dump();
@@ -115,6 +131,7 @@ TEST_F(ThermalScheduleExchange, MaintenanceDerivesWindowsAndDates) {
                      WriteFile("b.csv", {"\"GENERATOR_MAINTENANCE\",\"x\"", "\"GeneratorKey\",\"Generator Name\"", "1"})),
               Outcome::Failed);
     EXPECT_EQ(m_prompt.Messages().back(), "Selected file is not in the proper format!");
+    EXPECT_EQ(m_prompt.Shown().back().title, "Import Maintenance Data");
     EXPECT_EQ(DumpDifference(before, Dump()), "");
 }
 

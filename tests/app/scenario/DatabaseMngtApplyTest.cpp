@@ -156,6 +156,29 @@ TEST_F(DatabaseMngtApply, ADatabaseErrorRollsTheWholeApplicationBack) {
     EXPECT_EQ(m_messages[0], lines.back());
 }
 
+TEST_F(DatabaseMngtApply, FaultyCompareMetadataIsNamedAndChangesNothing) {
+    m_db.Execute("UPDATE Branch SET RateA = 750 WHERE BranchID = 1");
+    EXPECT_EQ(Diff(), app::kDiffWritten);
+    const std::string systemDb = (m_folder / "TQ System.mdb").string();
+    schema::CreateSystemDatabase(systemDb);
+    {
+        db::Connection s(systemDb);
+        s.Execute("UPDATE ColumnCompare SET Value = '99' WHERE \"Table\" = 'Branch' AND Attribute = 'CompareValue' "
+                  "AND Value = '1'");
+    }
+    m_env.systemDatabase = systemDb;
+    db::Connection before(m_target, db::OpenMode::ReadOnly);
+    const std::string dump = schema::DumpDatabase(before);
+    before.Close();
+    EXPECT_EQ(app::ApplyScenario(m_target, m_diff, m_log, m_env), 1);
+    db::Connection after(m_target, db::OpenMode::ReadOnly);
+    EXPECT_EQ(schema::DumpDatabase(after), dump);
+    ASSERT_EQ(m_messages.size(), 1u);
+    EXPECT_EQ(m_messages[0].rfind("Error has been detected while creating column compare data. Error: ", 0), 0u)
+        << m_messages[0];
+    EXPECT_NE(m_messages[0].find("Branch"), std::string::npos);
+}
+
 TEST_F(DatabaseMngtApply, FilesThatAreNoScenarioChangeNothing) {
     EXPECT_EQ(app::ApplyScenario(m_target, m_b, m_log, m_env), 1);  // a case database
     EXPECT_EQ(app::ApplyScenario(m_target, (m_folder / "missing.mdb").string(), m_log, m_env), 1);

@@ -131,7 +131,7 @@ TEST_F(DatabaseMngtDiff, AFailedTableComparisonLeavesNoFileAndAnExistingOneAlone
     EXPECT_EQ(Diff(), app::kDiffFailed);
     EXPECT_EQ(Bytes(m_diff), "keep me");
     ASSERT_EQ(m_messages.size(), 1u);
-    EXPECT_EQ(m_messages[0].rfind("Error has been detected while creating compare table. Error: ", 0), 0u) << m_messages[0];
+    EXPECT_EQ(m_messages[0].rfind("Error has been detected while creating column compare data. Error: ", 0), 0u) << m_messages[0];
     EXPECT_NE(m_messages[0].find("Generator"), std::string::npos);
     EXPECT_FALSE(std::filesystem::exists(m_folder / "RC_Build_Diff.mdb"));
 

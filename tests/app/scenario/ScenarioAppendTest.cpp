@@ -6,6 +6,7 @@
 
 #include "ScenarioFixture.h"
 #include "app/core/scenario/ScenarioAppend.h"
+#include "app/core/shell/MenuTable.h"
 #include "common/db/Connection.h"
 
 namespace fs = std::filesystem;
@@ -175,6 +176,30 @@ TEST_F(ScenarioAppendTest, AppendGoesOnTheOpenCase) {
     EXPECT_EQ(applied, (std::vector<std::string>{"A<-A1", "A<-C1"}));
     EXPECT_NE(ReadText(CaseFolder("A") + "/CaseMngt_Log.txt").find("Append Scenario 'C1.mdb' on Case '" + CaseDb("A")),
               std::string::npos);
+}
+
+// The main window's commands of the scenario dialogs and the exchange dialog
+// under their own names and captions.
+TEST(ScenarioMenuTest, CommandsOpenTheirDialogs) {
+    const struct {
+        const char* id;
+        const char* caption;
+        const char* form;
+    } commands[] = {
+        {"mnuScenarioHistory", "Case History", "frmScenarioHistory"},
+        {"mnuRunCaseMngtMacro", "Case Management Macro", ""},
+        {"munScenarioAppendSelf", "Apply Scenario", "frmScenarioAppend"},
+        {"mnuDataChecking", "Data Sanity Checking", "frmDataIntegrity"},
+        {"mnuTQImEx", "Import & Export", "frmTQImEx"},
+        {"mnuScenarioMngt", "Scenario Management", "frmScenarioMngt"},
+        {"mnuScenarioMngt2", "Scenario Management", "frmScenarioMngt"},
+    };
+    for (const auto& c : commands) {
+        const MenuEntry* entry = FindMenuEntry(c.id);
+        ASSERT_NE(entry, nullptr) << c.id;
+        EXPECT_EQ(PlainCaption(entry->caption), c.caption) << c.id;
+        EXPECT_EQ(entry->form, c.form) << c.id;
+    }
 }
 
 }  // namespace

@@ -226,6 +226,10 @@ Outcome RunImport(ExchangeEnv& env, const ImportSpec& spec, const std::function<
     std::optional<ExchangeReader> file;
     StagedOutputFiles files;
     bool writesFiles = false;
+    const std::string errorTitle = !spec.errorTitled         ? std::string()
+                                   : spec.errorTitle.empty() ? spec.title
+                                                             : spec.errorTitle;
+    const std::string formatTitle = spec.formatTitle.empty() ? spec.title : spec.formatTitle;
     const auto systemError = [&](const std::exception& error) {
         if (!files.Empty()) writesFiles = true;
         files.Discard();
@@ -234,8 +238,7 @@ Outcome RunImport(ExchangeEnv& env, const ImportSpec& spec, const std::function<
         log.Refusal(what);
         log.Close();
         if (writesFiles) what += "\r\nNothing was imported.";
-        env.prompt.MessageBox(spec.systemErrorPrefix + what, MsgButtons::OK, MsgIcon::Information,
-                              spec.errorTitled ? spec.title : std::string());
+        env.prompt.MessageBox(spec.systemErrorPrefix + what, MsgButtons::OK, MsgIcon::Information, errorTitle);
         return Outcome::Failed;
     };
     try {
@@ -246,8 +249,7 @@ Outcome RunImport(ExchangeEnv& env, const ImportSpec& spec, const std::function<
         const bool hasLine = file->ReadLine(line1);
         if ((spec.test == KeywordTest::Field && (!hasLine || !KeywordFieldTest(line1, spec.keyword))) ||
             (spec.test == KeywordTest::Contains && (!hasLine || line1.find(spec.keyword) == std::string::npos))) {
-            env.prompt.MessageBox(spec.formatMessage, MsgButtons::OK, MsgIcon::Information,
-                                  spec.formatTitle.empty() ? spec.title : spec.formatTitle);
+            env.prompt.MessageBox(spec.formatMessage, MsgButtons::OK, MsgIcon::Information, formatTitle);
             return Outcome::Failed;
         }
         if (spec.test == KeywordTest::Line && (!hasLine || !KeywordLineTest(line1, spec.keyword))) {
@@ -259,7 +261,7 @@ Outcome RunImport(ExchangeEnv& env, const ImportSpec& spec, const std::function<
         if (spec.headerTest) {
             std::string line2;
             if (!file->ReadLine(line2) || !spec.headerTest(line2)) {
-                env.prompt.MessageBox(spec.formatMessage, MsgButtons::OK, MsgIcon::Information, spec.title);
+                env.prompt.MessageBox(spec.formatMessage, MsgButtons::OK, MsgIcon::Information, formatTitle);
                 return Outcome::Failed;
             }
             --skip;
@@ -304,7 +306,7 @@ Outcome RunImport(ExchangeEnv& env, const ImportSpec& spec, const std::function<
             log.Close();
             if (progress.State().visible) progress.Finish();
             env.prompt.MessageBox(spec.systemErrorPrefix + refused.what, MsgButtons::OK, MsgIcon::Exclamation,
-                                  spec.errorTitled ? spec.title : std::string());
+                                  errorTitle);
             return Outcome::Failed;
         }
         if (progress.State().visible) progress.Finish();

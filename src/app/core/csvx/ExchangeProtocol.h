@@ -176,6 +176,7 @@ struct ImportSpec {
     bool rejectedTitled = true;
     std::string rejectedTitle;                     // the rejected box's own title (empty: title)
     bool errorTitled = true;                       // the system-error box
+    std::string errorTitle;                        // the system-error box's own title (empty: title)
 };
 
 // A reader stops after showing its own message: the import is rolled back.

@@ -26,6 +26,7 @@ ImportSpec QuotedSpec(const CatalogueEntry& e, const std::string& confirm, MsgIc
 Outcome ImportHydroGeneral(ExchangeEnv& env, const CatalogueEntry& e, const std::string&) {
     ImportSpec spec = QuotedSpec(e, "Continue to import may change all existing hydro General Data.", MsgIcon::Exclamation,
                                  "Import Hydro General Data", 3);
+    spec.formatTitle = "Import Hydro General";
     return RunImport(env, spec, [&](ImportSession& s) {
         s.progress.Start();
         const NameMap units(env.db, "SELECT GeneratorName, GeneratorKey FROM Generator WHERE GeneratorType = 2 ORDER BY rowid");

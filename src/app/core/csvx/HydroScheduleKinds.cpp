@@ -113,6 +113,7 @@ Outcome ImportHydroDailyPattern(ExchangeEnv& env, const CatalogueEntry& e, const
     spec.confirmIcon = MsgIcon::Exclamation;
     spec.confirmTitle = "Import Hydro Monthly Schedule Data";
     spec.title = "Import Hydro Monthly Variable Schedules";
+    spec.errorTitle = "Import Hydro Monthly Schedules";
     spec.proposedFile = e.ProposedFile(e.item, true);
     spec.test = KeywordTest::None;
     spec.skipLines = 1;
@@ -122,6 +123,9 @@ Outcome ImportHydroDailyPattern(ExchangeEnv& env, const CatalogueEntry& e, const
         const int year = app::GetStartYear(env.db);
         const int days = app::GetDaysInYear(year);
         const NameMap units(env.db, "SELECT GeneratorName, GeneratorKey FROM Generator WHERE GeneratorType = 2 ORDER BY rowid");
+        // An empty Hydro or HydroCurve table is told apart from a unit without a row or a curve.
+        const bool hydroRows = env.db.Scalar("SELECT EXISTS (SELECT 1 FROM Hydro)").AsInt64() != 0;
+        const bool curves = env.db.Scalar("SELECT EXISTS (SELECT 1 FROM HydroCurve)").AsInt64() != 0;
         Fields f;
         while (s.file.ReadRecord(26, f)) {
             s.progress.Step();
@@ -134,7 +138,8 @@ Outcome ImportHydroDailyPattern(ExchangeEnv& env, const CatalogueEntry& e, const
             }
             const auto hydro = QueryRows(env.db, "SELECT CurveID, Multiplier FROM Hydro WHERE GeneratorKey = ?1", {*unit});
             if (hydro.empty()) {
-                fail("Hydro Unit '" + name + "' does not have a curve.");
+                fail(hydroRows ? "Hydro Unit '" + name + "' does not have a curve."
+                               : "Hydro Unit '" + name + "' cannot be found in TQ database.");
                 continue;
             }
             const db::Value curveId = hydro[0][0];
@@ -142,7 +147,8 @@ Outcome ImportHydroDailyPattern(ExchangeEnv& env, const CatalogueEntry& e, const
             const auto curve = QueryRows(env.db, "SELECT CurveFile FROM HydroCurve WHERE CurveID = ?1 ORDER BY rowid LIMIT 1",
                                          {curveId});
             if (curve.empty()) {
-                fail("CurveID '" + curveId.AsText() + "' of Hydro Unit '" + name + "' cannot be found in TQ database.");
+                fail((curves ? "CurveID '" : "Curve '") + curveId.AsText() + "' of Hydro Unit '" + name +
+                     "' cannot be found in TQ database.");
                 continue;
             }
             std::string path, error;

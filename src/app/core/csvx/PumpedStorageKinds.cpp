@@ -102,19 +102,21 @@ struct Option2 {
     const char* second;                  // the second key column
     std::vector<std::string> columns;    // the value columns
     const char* title;
+    const char* confirmTitle;  // the question's title
     const char* logName;
 };
 
 const Option2& MonthlyMode() {
     static const Option2 o{"PS Option2 Monthly Mode", "Year",
                            {"Jan", "Feb", "Mar", "Apr", "May", "June", "July", "Aug", "Sept", "Oct", "Nov", "Dec"},
-                           "Import Pumped Storage - Monthly Mode", "PS_MonthlyMode.txt"};
+                           "Import Pumped Storage - Monthly Mode", "Import Pumped Storage - Monthly Mode", "PS_MonthlyMode.txt"};
     return o;
 }
 
 const Option2& HourlyCap() {
     static const Option2 o = [] {
-        Option2 x{"PS Option2 Hourly Cap", "Mode", {}, "Import Pumped Storage - Hourly Capacity", "PS_HourlyCap.txt"};
+        Option2 x{"PS Option2 Hourly Cap", "Mode", {}, "Import Pumped Storage - Hourly Capacity",
+                  "Import Pumped Storage - Hourly Cap", "PS_HourlyCap.txt"};
         for (int h = 1; h <= 24; ++h) x.columns.push_back("Hour" + std::to_string(h));
         return x;
     }();
@@ -123,6 +125,7 @@ const Option2& HourlyCap() {
 
 Outcome ImportOption2(ExchangeEnv& env, const CatalogueEntry& e, const Option2& o) {
     ImportSpec spec = Spec(e, o.title, MsgIcon::Exclamation, 2);
+    spec.confirmTitle = o.confirmTitle;
     spec.keepsLog = true;
     spec.logName = o.logName;
     return RunImport(env, spec, [&](ImportSession& s) {
@@ -183,7 +186,7 @@ Outcome ImportPumpedStorageHourlyCap(ExchangeEnv& env, const CatalogueEntry& e, 
     return ImportOption2(env, e, HourlyCap());
 }
 Outcome ExportPumpedStorageHourlyCap(ExchangeEnv& env, const CatalogueEntry& e, const std::string&) {
-    return ExportOption2(env, e, HourlyCap(), "Export Pumped Storage - Hourly Capacity", "GeneratorKey");
+    return ExportOption2(env, e, HourlyCap(), "Export Pumped Storage - ourly Capacity", "GeneratorKey");
 }
 
 }  // namespace

@@ -211,7 +211,9 @@ Outcome ImportGeneratorMaintenance(ExchangeEnv& env, const CatalogueEntry& e, co
     ImportSpec spec;
     spec.confirm = "Continue to import may change all the existing maintenance data!\r\nAre you sure to continue?";
     spec.confirmIcon = MsgIcon::Critical;
-    spec.confirmTitle = spec.title = "Import Maintenance Data";
+    spec.confirmTitle = spec.formatTitle = "Import Maintenance Data";
+    spec.title = "Import Maintenance Windows Data";  // the closing boxes
+    spec.errorTitle = "Import Maintenance Need Data";
     spec.proposedFile = e.ProposedFile(e.item, true);
     spec.keyword = e.keyword;
     spec.skipLines = 4;

@@ -57,10 +57,14 @@ public:
     Applier(db::Connection& target, const ScenarioMetadata& meta, const std::string& scenarioPath, std::ostream& log)
         : m_target(target), m_meta(meta), m_path(scenarioPath), m_log(log) {}
 
-    void Load(const std::string& table) {
+    // task names the step for the caller's error message.
+    void Load(const std::string& table, std::string& task) {
         m_table = table;
+        task = "creating column compare data";
         m_cc = m_meta.LoadColumnCompare(table);
+        task = "creating column def data";
         m_defs = m_meta.LoadColumnDef(table, m_target);
+        task = "reading the changes of table " + table;
         m_adds.clear();
         m_removals.clear();
         m_pairs.clear();
@@ -458,7 +462,9 @@ long ApplyScenario(const std::string& casePath, const std::string& scenarioPath,
         for (const auto& t : tables) {
             Say(env, "Pre-processing: Data " + t + "......");
             // Records are found by identity: one index over it.
+            task = "creating column compare data";
             const ColumnCompareInfo cc = meta.LoadColumnCompare(t);
+            task = "applying scenario " + scenarioPath;
             CreateStagingOfChanges(target, t, cc);
             std::string columns;
             for (std::size_t i = 0; i < cc.compareColumns.size(); ++i)
@@ -470,7 +476,7 @@ long ApplyScenario(const std::string& casePath, const std::string& scenarioPath,
         }
         for (const auto& t : tables) {
             Say(env, "Processing: Data " + t + "......");
-            applier.Load(t);
+            applier.Load(t, task);
             task = "adding new data into table " + t;
             count += applier.Additions();
             task = "modifing old data in table " + t;
@@ -478,7 +484,7 @@ long ApplyScenario(const std::string& casePath, const std::string& scenarioPath,
         }
         for (auto it = tables.rbegin(); it != tables.rend(); ++it) {
             Say(env, "Removing: Data " + *it + "......");
-            applier.Load(*it);
+            applier.Load(*it, task);
             task = "removing old data from table " + *it;
             count += applier.Deletions();
             target.Execute("DROP TABLE IF EXISTS " + Qualified("temp", *it + "_Temp_CM"));

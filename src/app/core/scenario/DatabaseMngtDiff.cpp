@@ -473,6 +473,7 @@ int CreateDifferenceDatabase(const std::string& databaseA, const std::string& da
         db::Connection connectionA(databaseA, db::OpenMode::ReadOnly), connectionB(databaseB, db::OpenMode::ReadOnly);
         db::Connection* sides[2] = {&connectionA, &connectionB};
         if (!CompareSchemas(connectionA, connectionB, env)) return kDiffSchemasDiffer;
+        task = "creating column compare data";
         const ScenarioMetadata meta = ScenarioMetadata::Load(env.systemDatabase);
         RemoveQuietly(building);
         RemoveQuietly(compacted);
@@ -482,7 +483,6 @@ int CreateDifferenceDatabase(const std::string& databaseA, const std::string& da
             // A scratch file: it becomes the difference database only through
             // the compacted copy renamed into place at the end.
             c.ExecuteScript("PRAGMA journal_mode = MEMORY; PRAGMA synchronous = OFF; PRAGMA temp_store = MEMORY;");
-            task = "creating compare table";
             // The tables with rows on either side, with their identity and values.
             const std::vector<std::string>& tables = ScenarioTables();
             const std::vector<bool> rowsA = NonEmpty(connectionA, tables), rowsB = NonEmpty(connectionB, tables);
@@ -494,6 +494,7 @@ int CreateDifferenceDatabase(const std::string& databaseA, const std::string& da
                 if (!rowsA[i] && !rowsB[i]) continue;
                 jobs.push_back({tables[i], i, std::move(cc)});
             }
+            task = "creating compare table";
             // Each side read by two workers, each through a connection of its
             // own: A's on threads of their own, B's on one thread and this one,
             // where the progress is told table by table. A worker whose

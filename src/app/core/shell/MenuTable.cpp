@@ -64,17 +64,17 @@ std::vector<MenuEntry> BuildEntries() {
     shell("mnuExit", kWs, "", "E&xit");
 
     // Database
-    form("mnuCaseHistory", kDb, "", "Case History", "frmScenarioHistory", true);
+    form("mnuScenarioHistory", kDb, "", "Case History", "frmScenarioHistory", true);
     shell("munCaseDefinition2", kDb, "", "Case Definition");
-    shell("mnuCaseMngtMacro", kDb, "", "Case Management Macro");
+    shell("mnuRunCaseMngtMacro", kDb, "", "Case Management Macro");
     form("mnuScenarioMngt2", kDb, "", "Scenario Management", "frmScenarioMngt", true);
     form("mnuTrackChange", kDb, "", "Track Change", "frmTrackChange", true);
-    form("mnuApplyScenario", kDb, "", "Apply Scenario", "frmScenarioAppend", true)->members = {
+    form("munScenarioAppendSelf", kDb, "", "Apply Scenario", "frmScenarioAppend", true)->members = {
         {"AppendWhom", "2"}, {"FormType", "1"}};
     form("mnuMergeScenarios", kDb, "", "Merge Scenarios", "frmScenarioMerge");
     form("mnuDBCompare", kDb, "", "Database Comparison", "frmDBCompare");
     form("mnuReviewDiff", kDb, "", "Review Diff", "frmTrackChangeDetail", true)->members = {{"ChangeFile", ""}};
-    form("mnuDataIntegrity", kDb, "", "Data Sanity Checking", "frmDataIntegrity");
+    form("mnuDataChecking", kDb, "", "Data Sanity Checking", "frmDataIntegrity");
 
     // Edit
     form("mnuGenerator", kEdit, "", "Generator", "Generator", true, true);
@@ -115,7 +115,7 @@ std::vector<MenuEntry> BuildEntries() {
     form("mnuGISData", kEdit, "", "GIS Data Collection", "frmGISData", true);
 
     // Im/Ex
-    form("mnuImportExport", kImEx, "", "Import && Export", "frmTQImEx")->members = {{"strCat", ""}};
+    form("mnuTQImEx", kImEx, "", "Import && Export", "frmTQImEx")->members = {{"strCat", ""}};
     form("mnuImportYearlyBusLMP", kImEx, "", "Import Yearly Bus LMP", "TQImport.ImportYearlyBusLMP");
     for (const char* v : {"26", "30", "32"}) {
         MenuEntry* m = form("", kImEx, "Import Network Data - PSS/E", "", "ImportPSSERAW");
@@ -263,11 +263,11 @@ std::array<ShortcutButton, kShortcutButtons> ShortcutButtonsOf(int category) {
         case 1:
             set({{"track", "Track Change", "mnuTrackChange"},
                  {"scnro", "Scenario Management", "mnuScenarioMngt"},
-                 {"hist", "Scenario History", "mnuCaseHistory"},
-                 {"apply", "Apply Scenario", "mnuApplyScenario"},
+                 {"hist", "Scenario History", "mnuScenarioHistory"},
+                 {"apply", "Apply Scenario", "munScenarioAppendSelf"},
                  {"review", "Review Diff", "mnuReviewDiff"},
                  {"comp", "Database Comparison", "mnuDBCompare"},
-                 {"check", "Data Sanity Checking", "mnuDataIntegrity"}});
+                 {"check", "Data Sanity Checking", "mnuDataChecking"}});
             break;
         case 2:
             set({{"fuel", "Fuel", "mnuFuel"},

@@ -560,7 +560,7 @@ void Tarvolen::CategoryClick(int index) {
         case 3:
             m_menus.checkedCategory = 3;
             m_menus.buttons = ShortcutButtonsOf(3);
-            RunCommand("mnuImportExport");
+            RunCommand("mnuTQImEx");
             if (m_menus.checkedCategory == 3) m_menus.checkedCategory = -1;
             break;
         case 4:
@@ -609,7 +609,7 @@ void Tarvolen::RunCommand(const std::string& id) {
                 if (!entry->resultKind.empty() && !CheckResultFiles(m_context, entry->resultKind, m_prompt)) return;
             }
             OpenMenuForm(*entry);
-            if (id == "mnuImportExport") SetCategory(2);
+            if (id == "mnuTQImEx") SetCategory(2);
             if (id == "mnuStartSimulation") SetCategory(5);
             RefreshView();
             return;
@@ -683,7 +683,7 @@ void Tarvolen::RunCommand(const std::string& id) {
         } else if (id == "mnuExit") {
             m_context.SystemConnection.Close();
             m_host.Quit(0);
-        } else if (id == "mnuCaseMngtMacro") {
+        } else if (id == "mnuRunCaseMngtMacro") {
             CaseManagementMacro();
         } else if (id == "mnuNetworkGenerator") {
         } else if (id == "mnuCRRAllocation") {

@@ -67,6 +67,7 @@ public:
 private:
     void OpenFile(const std::string& path);
     void ShowListing();
+    void ShowStatus(const std::string& text);
     void PairSelection();
 
     ScenarioFormEnv m_env;

@@ -32,6 +32,9 @@ TrackChangeForm::TrackChangeForm(ScenarioFormEnv env)
     for (int c = 0; c < 6; ++c) m_list->setColumnWidth(c, c == 0 || c == 3 ? 110 : 150);
     layout->addWidget(m_list);
     m_txtProg = AddProgressLine(this, layout);
+    QFont progressFont = m_txtProg->font();
+    progressFont.setPointSize(10);
+    m_txtProg->setFont(progressFont);
     auto* buttons = new QHBoxLayout;
     m_start = AddNamedButton(this, buttons, "cmdStart", "Start Track");
     m_end = AddNamedButton(this, buttons, "cmdEnd", "End Track");
@@ -205,15 +208,30 @@ void DiffReviewForm::ListRecords() {
         if (selected.isEmpty()) return;
         current = selected.front();
     }
+    // The table's name heads the record label while its groups are read.
+    const QString table = current->text();
+    bool headed = false;
     try {
-        m_listing = m_review.List(current->text().toStdString(), m_chkNew->isChecked(), m_chkRemoved->isChecked(),
-                                  m_chkModified->isChecked(),
-                                  [this](const std::string& s) { m_txtStatus->setText(QString::fromStdString(s)); });
+        m_listing = m_review.List(table.toStdString(), m_chkNew->isChecked(), m_chkRemoved->isChecked(),
+                                  m_chkModified->isChecked(), [this, table, &headed](const std::string& s) {
+                                      if (!headed) {
+                                          headed = true;
+                                          m_lblRecord->setText("Changed Record: " + table + "_");
+                                          m_lblRecord->repaint();
+                                      }
+                                      ShowStatus(s);
+                                  });
     } catch (const std::exception& e) {
         m_env.prompt.MessageBox("Error has been detected while reading diff data. Error: " + app::ErrorDescription(e));
         return;
     }
     ShowListing();
+}
+
+// The status line is painted at once: the listing runs on this thread.
+void DiffReviewForm::ShowStatus(const std::string& text) {
+    m_txtStatus->setText(QString::fromStdString(text));
+    m_txtStatus->repaint();
 }
 
 void DiffReviewForm::ShowListing() {
@@ -314,8 +332,7 @@ void DiffReviewForm::DeleteTinyDiff() {
     m_records->clear();
     m_listing = {};
     try {
-        m_review.DeleteTinyDiff(current->text().toStdString(),
-                                [this](const std::string& s) { m_txtStatus->setText(QString::fromStdString(s)); });
+        m_review.DeleteTinyDiff(current->text().toStdString(), [this](const std::string& s) { ShowStatus(s); });
     } catch (const std::exception& e) {
         m_env.prompt.MessageBox(app::ErrorDescription(e), app::MsgButtons::OK, app::MsgIcon::Critical);
     }

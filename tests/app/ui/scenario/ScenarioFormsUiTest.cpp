@@ -13,6 +13,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 
 #include "app/core/allservices/AllServices.h"
@@ -47,6 +48,23 @@ std::string ReadAll(const std::string& path) {
     s << in.rdbuf();
     return s.str();
 }
+
+// The texts a widget showed when it was painted.
+class PaintedTexts : public QObject {
+public:
+    PaintedTexts(QWidget* widget, std::function<QString()> text) : m_text(std::move(text)) {
+        widget->installEventFilter(this);
+    }
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Paint) m_shown.push_back(m_text());
+        return false;
+    }
+    bool Shown(const QString& text) const { return m_shown.contains(text); }
+
+private:
+    std::function<QString()> m_text;
+    QStringList m_shown;
+};
 
 // The main window as the macro run sees it: what panel 3 and the pointer
 // were last told, and whether the hourglass came on.
@@ -277,6 +295,8 @@ TEST_F(ScenarioUi, TrackChangeButtonsFollowTheTrackedChange) {
     ui::TrackChangeForm form(Env());
     EXPECT_TRUE(form.StartButton()->isEnabled());
     EXPECT_FALSE(form.EndButton()->isEnabled());
+    ASSERT_NE(form.findChild<QLineEdit*>("txtProg"), nullptr);
+    EXPECT_EQ(form.findChild<QLineEdit*>("txtProg")->font().pointSize(), 10);
     prompt.QueueText(std::string("Change_1"));
     form.StartButton()->click();
     EXPECT_FALSE(form.StartButton()->isEnabled());
@@ -303,9 +323,22 @@ TEST_F(ScenarioUi, ReviewShowsDifferingCellsInRed) {
     ui::DiffReviewForm form(Env(), diff);
     EXPECT_EQ(form.windowTitle(), "Review Change/Scenario: Change_1.mdb");
     EXPECT_EQ(form.TableLabel()->text(), "Changed Table List: 1");
+    form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    // What the status line and the record label show while the groups are read.
+    auto* status = form.findChild<QLineEdit*>("txtStatus");
+    ASSERT_NE(status, nullptr);
+    PaintedTexts painted(status, [status] { return status->text(); });
+    PaintedTexts headed(form.RecordLabel(), [&form] { return form.RecordLabel()->text(); });
     form.Tables()->setCurrentRow(0);
     form.ListRecords();
+    for (const char* text : {"Pre-processing Added Record ... ", "Reading Added Record ... 100 %",
+                             "Pre-processing Removed Record ... ", "Pre-processing Modified Record ... ",
+                             "Reading Modified Record ... 100 %"})
+        EXPECT_TRUE(painted.Shown(text)) << text;
+    EXPECT_TRUE(headed.Shown("Changed Record: Region_"));
     EXPECT_EQ(form.RecordLabel()->text().toStdString(), "Changed Record: 'Region' ADD - 1, RMV - 0, MDF - 1");
+    EXPECT_TRUE(status->text().isEmpty());
     QTreeWidgetItem* newer = form.Records()->topLevelItem(2);
     ASSERT_NE(newer, nullptr);
     EXPECT_EQ(newer->text(1), "MDF-NEW");
@@ -591,7 +624,7 @@ public:
         if (window && window->RunningOffGuiThread()) {
             // The window is asked again while the run goes on: refused.
             const std::size_t shown = Shown().size();
-            window->Action("mnuCaseMngtMacro")->trigger();
+            window->Action("mnuRunCaseMngtMacro")->trigger();
             refusedWhileRunning = Shown().size() == shown && !window->close();
             QMetaObject::invokeMethod(
                 QCoreApplication::instance(), [this] { postedCallRan = true; }, Qt::QueuedConnection);
@@ -648,7 +681,7 @@ TEST_F(ScenarioUi, MainWindowRunsTheMacroOffTheGuiThreadWithLivePanel) {
     window.show();
     watcher.QueuePath(macroFor("B"));
     watcher.QueueAnswer(app::MsgResult::No);  // the closing box: no log opened
-    window.Action("mnuCaseMngtMacro")->trigger();
+    window.Action("mnuRunCaseMngtMacro")->trigger();
     EXPECT_EQ(watcher.PendingAnswers(), 0u);
 
     const std::string notScenario = "Error: '" + plain + "' is not a scenario database.";

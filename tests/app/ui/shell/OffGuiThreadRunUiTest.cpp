@@ -28,7 +28,7 @@ TEST(OffGuiThreadRunUi, WorkRunsOnAWorkerAndTheWindowComesBackAsItWas) {
     app::FormOpeners openers;
     ui::TarvolenWindow window(context, prompt, openers);
     window.show();
-    QAction* off = window.Action("mnuCaseMngtMacro");
+    QAction* off = window.Action("mnuRunCaseMngtMacro");
     ASSERT_NE(off, nullptr);
     off->setEnabled(false);  // a command that was off stays off
 
