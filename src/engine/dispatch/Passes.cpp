@@ -347,10 +347,18 @@ int InitializeDispatch(TQData& data, DispatchHooks& hooks) {
             if (Finalize(data) != 0) return 1;
         }
     }
-    if (c.m_rampConstraint && !data.IsFirstHourOfStudy() && (!c.m_lookAheadLogic || c.m_passType > 1)) {
-        if (hooks.AddRampRows(data) > 0) return 1;
-    }
+    if (RampRowsInModel(data) && hooks.AddRampRows(data) > 0) return 1;
     return 0;
+}
+
+bool RampRowsInModel(const TQData& data) {
+    const TQControl& c = data.TQControl;
+    if (!c.m_rampConstraint || data.IsFirstHourOfStudy()) return false;
+    // A multi-period horizon's first step has no earlier step to ramp from.
+    const bool mp = c.m_multiPeriod;
+    const bool laterStep = mp && data.m_mpState.m_stepIndex > 0;
+    if (c.m_lookAheadLogic) return (c.m_passType > 1 && !mp) || laterStep;
+    return !mp || laterStep;
 }
 
 // ---- Passes ----

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "engine/dispatch/DispatchFixture.h"
+#include "engine/dispatch/DispatchSteps.h"
 
 namespace {
 
@@ -225,6 +226,44 @@ TEST(DispatchRulesTest, CommitHistory) {
     d->m_dispatchRecords.m_thermal[0].m_commitStatus = 0;
     ASSERT_EQ(UpdateCommitHistory(*d), 0);
     EXPECT_EQ(d->TGenV[0].HoursInState, -1000);
+}
+
+// Ramp rows need an earlier hour: none in the study's first hour, none on the
+// first step of a multi-period horizon, and in a pipelined run only in the
+// later stage pairs (or a later step of a multi-period horizon).
+TEST(DispatchRulesTest, RampRowsOnlyWhereAnEarlierHourExists) {
+    struct Case {
+        const char* what;
+        bool ramp;
+        int hour;
+        bool pipelined;
+        int passType;
+        bool multiPeriod;
+        int step;
+        bool expected;
+    };
+    const Case cases[] = {
+        {"ramp limits off", false, 5, false, 2, false, 0, false},
+        {"first hour of the study", true, 1, false, 2, false, 0, false},
+        {"a later hour", true, 5, false, 2, false, 0, true},
+        {"first step of a multi-period horizon", true, 5, false, 2, true, 0, false},
+        {"a later step of a multi-period horizon", true, 5, false, 2, true, 3, true},
+        {"first stage pair", true, 5, true, 1, false, 0, false},
+        {"later stage pair", true, 5, true, 2, false, 0, true},
+        {"later stage pair, first multi-period step", true, 5, true, 3, true, 0, false},
+        {"first stage pair, later multi-period step", true, 5, true, 1, true, 2, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto d = OneBusCase({{"A", {50, 100}, {0, 20}}}, 100, c.hour);
+        d->TQControl.m_startDate = CalendarDate(2020, 1, 1);
+        d->TQControl.m_rampConstraint = c.ramp;
+        d->TQControl.m_lookAheadLogic = c.pipelined;
+        d->TQControl.m_passType = c.passType;
+        d->TQControl.m_multiPeriod = c.multiPeriod;
+        d->m_mpState.m_stepIndex = c.step;
+        EXPECT_EQ(RampRowsInModel(*d), c.expected);
+    }
 }
 
 TEST(DispatchRulesTest, TransmissionLimitsOfThePass) {
