@@ -312,7 +312,9 @@ int InitializeDispatch(TQData& data, DispatchHooks& hooks) {
     // Every pass opens its model (kept per pass kind by the LP layer): a row
     // of an earlier hour can never act in this one.
     if (CallXARCCI(data) != 0) return 1;
-    if (!AS(data)) {
+    // The commitment reserve rows; a multi-period horizon makes up its
+    // reserve by its own commitment steps instead.
+    if (!AS(data) && !c.m_multiPeriod) {
         if (hooks.MakeupSpinReserve(data) > 0 || hooks.MakeupNonSpinReserve(data) > 0 ||
             hooks.MakeupUnitReserveLimits(data) > 0)
             return 1;

@@ -266,6 +266,31 @@ TEST(DispatchRulesTest, RampRowsOnlyWhereAnEarlierHourExists) {
     }
 }
 
+// A pipelined run keeps the units of its thermal black list out of the
+// commitment LP: their commitment segments are bounded at 0.
+TEST(DispatchRulesTest, BlackListedUnitsAreKeptOutOfThePipelinedCommitment) {
+    for (const bool pipelined : {false, true}) {
+        SCOPED_TRACE(pipelined ? "pipelined" : "not pipelined");
+        auto d = OneBusCase({{"A", {50, 100}, {0, 20}, 100}, {"B", {50, 100}, {0, 40}, 100}}, 100);
+        d->TQControl.m_lookAheadLogic = pipelined;
+        auto& th = d->m_dispatchRecords.m_thermal;
+        th[0].m_firstSegmentWidth = th[1].m_firstSegmentWidth = 150;
+        th[0].m_orderCost = 20.001;
+        th[1].m_orderCost = 40.001;
+        d->m_mpState.m_thermalBlackList = {0};
+        ASSERT_EQ(HOLAXA(*d), 0);
+        d->m_dispatchMode = false;
+        ASSERT_EQ(CallXARCCI(*d), 0);
+        ASSERT_EQ(SetColumnBounds(*d), 0);
+        ASSERT_EQ(SetColumnCosts(*d), 0);
+        ASSERT_EQ(AddSystemEnergyBalance(*d), 0);
+        ASSERT_EQ(Finalize(*d), 0);
+        ASSERT_EQ(SolveDispatch(*d), 0);
+        EXPECT_NEAR(Activity(*d, "G0"), pipelined ? 0.0 : 1.0, 1e-6);
+        EXPECT_NEAR(Activity(*d, "G10"), pipelined ? 1.0 : 0.0, 1e-6);
+    }
+}
+
 TEST(DispatchRulesTest, TransmissionLimitsOfThePass) {
     auto d = OneBusCase({{"A", {50, 100}, {0, 20}}}, 100);
     d->BranchV.resize(2);
@@ -567,6 +592,24 @@ void SolveCancelledScheduleAgain(TQData& d, int taken) {
     EXPECT_FALSE(d.m_dispatchRecords.m_resolveRequested);
     const auto& r = ps.m_adjustResult;
     EXPECT_NEAR(r[0] + ps.m_scheduledOutput - r[1] - r[2] + r[3], 0.0, 1e-9);
+}
+
+// The prices need every pumped-storage unit's plant, whether or not the
+// protection scheme is on: a unit whose plant is missing fails them with the
+// line naming its plant identifier.
+TEST(DispatchRulesTest, PricesOfAPumpedStorageUnitWithoutItsPlantFail) {
+    for (const bool plantThere : {true, false}) {
+        SCOPED_TRACE(plantThere ? "plant there" : "plant missing");
+        auto d = OneBusCase({{"A", {10, 300}, {0, 20}}}, 100);
+        AddReDispatchedPumpedStorage(*d, 100, 100);
+        d->m_psOption = 3;
+        if (!plantThere) d->PSGenV[0].PlantID = 8;
+        ASSERT_EQ(HOLAXA(*d), 0);
+        ASSERT_EQ(RunPass(*d, true), 0);
+        LogCapture log;
+        EXPECT_EQ(Perturbation(*d), plantThere ? 0 : 1);
+        EXPECT_EQ(log.Text().find("Error: PSPlant ID 8 not found!") != std::string::npos, !plantThere);
+    }
 }
 
 TEST(DispatchRulesTest, PartialPumpedStorageIsFixedAndSolvedAgain) {
