@@ -9,6 +9,7 @@
 #include "engine/dispatch/DispatchLP.h"
 #include "engine/dispatch/DispatchSupport.h"
 #include "engine/lp/XALP.h"
+#include "engine/pipeline/MultiPeriod.h"
 
 namespace {
 
@@ -20,20 +21,24 @@ void ThermalCommitmentBounds(TQData& data, XAColumnRuns& runs) {
     for (int i = 0; i < data.m_thermalCount; ++i) {
         ThermalDispatch& t = dr.m_thermal[std::size_t(i)];
         if (t.m_commitStatus <= 0) continue;
+        // A pipelined run keeps the units of its thermal black list out of
+        // the commitment.
+        const bool blackListed = data.TQControl.m_lookAheadLogic && IsBlackListed(data, i);
         const int first = t.m_blockColumns[0];
-        runs.Add(XALP::kMax, first, t.m_energyCapActive ? double(t.m_energyCap) : t.m_firstSegmentWidth / base);
+        const double firstWidth = t.m_energyCapActive ? double(t.m_energyCap) : t.m_firstSegmentWidth / base;
+        runs.Add(XALP::kMax, first, blackListed ? 0.0 : firstWidth);
         MarkColumn(data, first);
         if (t.m_secondSegmentWidth > 0.0) {
-            runs.Add(XALP::kMax, t.m_blockColumns[1], t.m_secondSegmentWidth / base);
+            runs.Add(XALP::kMax, t.m_blockColumns[1], blackListed ? 0.0 : t.m_secondSegmentWidth / base);
             MarkColumn(data, t.m_blockColumns[1]);
         }
         if (!data.TQControl.m_asEnabled && t.m_providesReserve) {
-            if (t.m_reserveType == 1 || t.m_reserveType == 3) {
+            if (!blackListed && (t.m_reserveType == 1 || t.m_reserveType == 3)) {
                 runs.Add(XALP::kMax, t.m_spinColumn, t.m_rampSpinCapability / base);
             } else {
                 runs.Add(XALP::kFix, t.m_spinColumn, 0.0);
             }
-            if (t.m_reserveType == 2 || t.m_reserveType == 3) {
+            if (!blackListed && (t.m_reserveType == 2 || t.m_reserveType == 3)) {
                 runs.Add(XALP::kMax, t.m_nonSpinColumn, t.m_offlineCapability / base);
             } else {
                 runs.Add(XALP::kFix, t.m_nonSpinColumn, 0.0);

@@ -165,6 +165,10 @@ int EstimateRegionLosses(TQData& data);
 
 // ---- Passes ----
 int InitializeDispatch(TQData& data, DispatchHooks& hooks);
+// Whether the model of the pass takes the thermal ramp rows: ramp limits on,
+// not the study's first hour, and in a pipelined run only the later stage
+// pairs; in multi-period mode not on the first step of the horizon.
+bool RampRowsInModel(const TQData& data);
 int RunUnitCommitment(TQData& data, DispatchHooks& hooks);
 int RunEconomicDispatch(TQData& data, DispatchHooks& hooks);
 int RunReserveCommitment(TQData& data, DispatchHooks& hooks);

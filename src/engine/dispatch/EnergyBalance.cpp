@@ -223,6 +223,9 @@ void CollectRow(TQData& data, const std::string& row, RowScope scope, BalanceSum
             s.upperBound += f * load;
             ++s.items;
         }
+        // A region's row, like the system's, counts every bus load: a load
+        // without a shed-load column (many records, below the MW threshold)
+        // would otherwise be served by nobody in its control area.
         if (island < 0 || b.m_shedFlag || load <= 0.0f) s.busLoad += f * load;
     }
     // Load areas.

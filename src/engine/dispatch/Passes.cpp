@@ -312,7 +312,9 @@ int InitializeDispatch(TQData& data, DispatchHooks& hooks) {
     // Every pass opens its model (kept per pass kind by the LP layer): a row
     // of an earlier hour can never act in this one.
     if (CallXARCCI(data) != 0) return 1;
-    if (!AS(data)) {
+    // The commitment reserve rows; a multi-period horizon makes up its
+    // reserve by its own commitment steps instead.
+    if (!AS(data) && !c.m_multiPeriod) {
         if (hooks.MakeupSpinReserve(data) > 0 || hooks.MakeupNonSpinReserve(data) > 0 ||
             hooks.MakeupUnitReserveLimits(data) > 0)
             return 1;
@@ -347,10 +349,18 @@ int InitializeDispatch(TQData& data, DispatchHooks& hooks) {
             if (Finalize(data) != 0) return 1;
         }
     }
-    if (c.m_rampConstraint && !data.IsFirstHourOfStudy() && (!c.m_lookAheadLogic || c.m_passType > 1)) {
-        if (hooks.AddRampRows(data) > 0) return 1;
-    }
+    if (RampRowsInModel(data) && hooks.AddRampRows(data) > 0) return 1;
     return 0;
+}
+
+bool RampRowsInModel(const TQData& data) {
+    const TQControl& c = data.TQControl;
+    if (!c.m_rampConstraint || data.IsFirstHourOfStudy()) return false;
+    // A multi-period horizon's first step has no earlier step to ramp from.
+    const bool mp = c.m_multiPeriod;
+    const bool laterStep = mp && data.m_mpState.m_stepIndex > 0;
+    if (c.m_lookAheadLogic) return (c.m_passType > 1 && !mp) || laterStep;
+    return !mp || laterStep;
 }
 
 // ---- Passes ----

@@ -312,7 +312,9 @@ int Perturbation(TQData& data) {
 
     // Pumped-storage buses of pumping plants under the protection scheme:
     // the contingency part of the congestion price comes off, once per bus.
-    if (c.m_spsInPumpingMode && data.m_psOption == 4 && dr.m_finalDayPass) {
+    // Every unit needs its plant, whether or not the scheme is on.
+    const bool sps = c.m_spsInPumpingMode && data.m_psOption == 4 && dr.m_finalDayPass;
+    {
         std::set<int> corrected;
         for (int i = 0; i < data.m_psUnitCount; ++i) {
             const PumpedStorageUnit& unit = data.PSGenV[std::size_t(i)];
@@ -321,6 +323,7 @@ int Perturbation(TQData& data) {
                 LogQuiet("Error: PSPlant ID " + std::to_string(unit.PlantID) + " not found!");
                 return 1;
             }
+            if (!sps) continue;
             bool pumps = false;
             for (int u : data.PSPlantV[std::size_t(plant)].m_unitIndex) {
                 const auto& a = dr.m_pumpedStorage[std::size_t(u)].m_adjustResult;

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "engine/dispatch/DispatchFixture.h"
+#include "engine/dispatch/DispatchSteps.h"
 
 namespace {
 
@@ -225,6 +226,69 @@ TEST(DispatchRulesTest, CommitHistory) {
     d->m_dispatchRecords.m_thermal[0].m_commitStatus = 0;
     ASSERT_EQ(UpdateCommitHistory(*d), 0);
     EXPECT_EQ(d->TGenV[0].HoursInState, -1000);
+}
+
+// Ramp rows need an earlier hour: none in the study's first hour, none on the
+// first step of a multi-period horizon, and in a pipelined run only in the
+// later stage pairs (or a later step of a multi-period horizon).
+TEST(DispatchRulesTest, RampRowsOnlyWhereAnEarlierHourExists) {
+    struct Case {
+        const char* what;
+        bool ramp;
+        int hour;
+        bool pipelined;
+        int passType;
+        bool multiPeriod;
+        int step;
+        bool expected;
+    };
+    const Case cases[] = {
+        {"ramp limits off", false, 5, false, 2, false, 0, false},
+        {"first hour of the study", true, 1, false, 2, false, 0, false},
+        {"a later hour", true, 5, false, 2, false, 0, true},
+        {"first step of a multi-period horizon", true, 5, false, 2, true, 0, false},
+        {"a later step of a multi-period horizon", true, 5, false, 2, true, 3, true},
+        {"first stage pair", true, 5, true, 1, false, 0, false},
+        {"later stage pair", true, 5, true, 2, false, 0, true},
+        {"later stage pair, first multi-period step", true, 5, true, 3, true, 0, false},
+        {"first stage pair, later multi-period step", true, 5, true, 1, true, 2, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto d = OneBusCase({{"A", {50, 100}, {0, 20}}}, 100, c.hour);
+        d->TQControl.m_startDate = CalendarDate(2020, 1, 1);
+        d->TQControl.m_rampConstraint = c.ramp;
+        d->TQControl.m_lookAheadLogic = c.pipelined;
+        d->TQControl.m_passType = c.passType;
+        d->TQControl.m_multiPeriod = c.multiPeriod;
+        d->m_mpState.m_stepIndex = c.step;
+        EXPECT_EQ(RampRowsInModel(*d), c.expected);
+    }
+}
+
+// A pipelined run keeps the units of its thermal black list out of the
+// commitment LP: their commitment segments are bounded at 0.
+TEST(DispatchRulesTest, BlackListedUnitsAreKeptOutOfThePipelinedCommitment) {
+    for (const bool pipelined : {false, true}) {
+        SCOPED_TRACE(pipelined ? "pipelined" : "not pipelined");
+        auto d = OneBusCase({{"A", {50, 100}, {0, 20}, 100}, {"B", {50, 100}, {0, 40}, 100}}, 100);
+        d->TQControl.m_lookAheadLogic = pipelined;
+        auto& th = d->m_dispatchRecords.m_thermal;
+        th[0].m_firstSegmentWidth = th[1].m_firstSegmentWidth = 150;
+        th[0].m_orderCost = 20.001;
+        th[1].m_orderCost = 40.001;
+        d->m_mpState.m_thermalBlackList = {0};
+        ASSERT_EQ(HOLAXA(*d), 0);
+        d->m_dispatchMode = false;
+        ASSERT_EQ(CallXARCCI(*d), 0);
+        ASSERT_EQ(SetColumnBounds(*d), 0);
+        ASSERT_EQ(SetColumnCosts(*d), 0);
+        ASSERT_EQ(AddSystemEnergyBalance(*d), 0);
+        ASSERT_EQ(Finalize(*d), 0);
+        ASSERT_EQ(SolveDispatch(*d), 0);
+        EXPECT_NEAR(Activity(*d, "G0"), pipelined ? 0.0 : 1.0, 1e-6);
+        EXPECT_NEAR(Activity(*d, "G10"), pipelined ? 1.0 : 0.0, 1e-6);
+    }
 }
 
 TEST(DispatchRulesTest, TransmissionLimitsOfThePass) {
@@ -528,6 +592,24 @@ void SolveCancelledScheduleAgain(TQData& d, int taken) {
     EXPECT_FALSE(d.m_dispatchRecords.m_resolveRequested);
     const auto& r = ps.m_adjustResult;
     EXPECT_NEAR(r[0] + ps.m_scheduledOutput - r[1] - r[2] + r[3], 0.0, 1e-9);
+}
+
+// The prices need every pumped-storage unit's plant, whether or not the
+// protection scheme is on: a unit whose plant is missing fails them with the
+// line naming its plant identifier.
+TEST(DispatchRulesTest, PricesOfAPumpedStorageUnitWithoutItsPlantFail) {
+    for (const bool plantThere : {true, false}) {
+        SCOPED_TRACE(plantThere ? "plant there" : "plant missing");
+        auto d = OneBusCase({{"A", {10, 300}, {0, 20}}}, 100);
+        AddReDispatchedPumpedStorage(*d, 100, 100);
+        d->m_psOption = 3;
+        if (!plantThere) d->PSGenV[0].PlantID = 8;
+        ASSERT_EQ(HOLAXA(*d), 0);
+        ASSERT_EQ(RunPass(*d, true), 0);
+        LogCapture log;
+        EXPECT_EQ(Perturbation(*d), plantThere ? 0 : 1);
+        EXPECT_EQ(log.Text().find("Error: PSPlant ID 8 not found!") != std::string::npos, !plantThere);
+    }
 }
 
 TEST(DispatchRulesTest, PartialPumpedStorageIsFixedAndSolvedAgain) {

@@ -277,6 +277,26 @@ TEST(HourStepTest, SolveLimitOfAPass) {
     }
 }
 
+// The commitment reserve rows are part of every model of an hourly pass; a
+// multi-period horizon makes up its reserve by its own steps and its models
+// carry none.
+TEST(HourStepTest, MultiPeriodModelsCarryNoCommitmentReserveRows) {
+    for (const bool multiPeriod : {false, true}) {
+        SCOPED_TRACE(multiPeriod ? "multi-period" : "hourly");
+        auto d = HandCase();
+        TQData& data = *d;
+        ASSERT_EQ(HOLAXA(data), 0);
+        data.TQControl.m_multiPeriod = multiPeriod;
+        RecordingHooks hooks;
+        data.m_dispatchMode = false;
+        SetTransmissionLimits(data);
+        ASSERT_EQ(BaseLineDisp(data), 0);
+        ASSERT_EQ(InitializeDispatch(data, hooks), 0);
+        const std::vector<std::string> reserve = {"MakeupSpinReserve", "MakeupNonSpinReserve", "MakeupUnitReserveLimits"};
+        EXPECT_EQ(hooks.calls, multiPeriod ? std::vector<std::string>{} : reserve);
+    }
+}
+
 TEST(HourStepTest, WholeHourStepCallsItsNeighboursInOrder) {
     auto d = HandCase();
     ASSERT_EQ(HOLAXA(*d), 0);

@@ -53,6 +53,14 @@ inline void AddPumpedStorage(TQData& data, float gcap, float pcap, float contrib
     p.ReserveContribution = contribution;
     p.LoadAreaIndex = 0;
     p.RegionIndex = 0;
+    p.PlantID = 1;
+    data.m_psPlantCount = 1;
+    data.PSPlantV.resize(1);
+    data.PSPlantV[0].PlantID = 1;
+    data.PSPlantV[0].NumUnits = 1;
+    data.PSPlantV[0].m_unitIndex = {0};
+    data.m_minPSPlantID = data.m_maxPSPlantID = 1;
+    data.m_psPlantIndex = {0};
     SizeDispatchRecords(data);
     data.m_dispatchRecords.m_loadAreas[0].m_plants.m_psPlants.Append(0);
     const std::size_t services = std::size_t(std::max(0, data.TQControl.m_asTypeCount));
