@@ -39,6 +39,7 @@ Outcome ImportTransmissionScheduling(ExchangeEnv& env, const CatalogueEntry& e, 
     ImportSpec spec;
     spec.confirm = "Continue to import may change all the existing data!\r\nAre you sure to continue?";
     spec.confirmTitle = spec.title = "Import Transmission Scheduling";
+    spec.confirmButtons = MsgButtons::OKCancel;
     spec.proposedFile = e.ProposedFile(e.item, true);
     spec.keyword = e.keyword;
     spec.skipLines = 6;
@@ -200,6 +201,8 @@ Outcome ImportTransmissionForcedOutage(ExchangeEnv& env, const CatalogueEntry& e
     spec.confirmIcon = MsgIcon::Critical;
     spec.confirmTitle = "Import Transmission Forced Outage ";
     spec.title = "Import Transmission Forced Outage";
+    spec.confirmAfterFile = true;  // the file is chosen before the question
+    spec.errorTitle = "Import";
     spec.proposedFile = e.ProposedFile(e.item, true);
     spec.keyword = e.keyword;
     spec.skipLines = 6;

@@ -215,11 +215,17 @@ void AddWholeColumns(const std::string& kind, std::initializer_list<std::pair<in
 }
 
 Outcome RunImport(ExchangeEnv& env, const ImportSpec& spec, const std::function<void(ImportSession&)>& records) {
-    if (!spec.confirm.empty() &&
-        env.prompt.MessageBox(spec.confirm, MsgButtons::YesNo, spec.confirmIcon, spec.confirmTitle) != MsgResult::Yes)
-        return Outcome::Cancelled;
+    const auto confirmed = [&] {
+        if (spec.confirm.empty()) return true;
+        const bool okCancel = spec.confirmButtons == MsgButtons::OKCancel;
+        return env.prompt.MessageBox(spec.confirm, okCancel ? MsgButtons::OKCancel : MsgButtons::YesNo,
+                                     spec.confirmIcon, spec.confirmTitle) == (okCancel ? MsgResult::OK : MsgResult::Yes);
+    };
+    if (!spec.confirmAfterFile && !confirmed()) return Outcome::Cancelled;
     const auto path = env.prompt.OpenFileDialog("Open", kReaderFilter, env.casePath, spec.proposedFile);
     if (!path) return Outcome::Cancelled;
+    if (spec.confirmAfterFile && !confirmed()) return Outcome::Cancelled;
+    const std::string errorTitle = !spec.errorTitled ? std::string() : spec.errorTitle.empty() ? spec.title : spec.errorTitle;
 
     ImportLog log;
     Progress progress(env.progress);
@@ -234,8 +240,7 @@ Outcome RunImport(ExchangeEnv& env, const ImportSpec& spec, const std::function<
         log.Refusal(what);
         log.Close();
         if (writesFiles) what += "\r\nNothing was imported.";
-        env.prompt.MessageBox(spec.systemErrorPrefix + what, MsgButtons::OK, MsgIcon::Information,
-                              spec.errorTitled ? spec.title : std::string());
+        env.prompt.MessageBox(spec.systemErrorPrefix + what, MsgButtons::OK, spec.errorIcon, errorTitle);
         return Outcome::Failed;
     };
     try {
@@ -246,8 +251,10 @@ Outcome RunImport(ExchangeEnv& env, const ImportSpec& spec, const std::function<
         const bool hasLine = file->ReadLine(line1);
         if ((spec.test == KeywordTest::Field && (!hasLine || !KeywordFieldTest(line1, spec.keyword))) ||
             (spec.test == KeywordTest::Contains && (!hasLine || line1.find(spec.keyword) == std::string::npos))) {
-            env.prompt.MessageBox(spec.formatMessage, MsgButtons::OK, MsgIcon::Information,
-                                  spec.formatTitle.empty() ? spec.title : spec.formatTitle);
+            env.prompt.MessageBox(spec.formatMessage, MsgButtons::OK, spec.formatIcon,
+                                  !spec.formatTitled            ? std::string()
+                                  : spec.formatTitle.empty() ? spec.title
+                                                             : spec.formatTitle);
             return Outcome::Failed;
         }
         if (spec.test == KeywordTest::Line && (!hasLine || !KeywordLineTest(line1, spec.keyword))) {
@@ -304,7 +311,7 @@ Outcome RunImport(ExchangeEnv& env, const ImportSpec& spec, const std::function<
             log.Close();
             if (progress.State().visible) progress.Finish();
             env.prompt.MessageBox(spec.systemErrorPrefix + refused.what, MsgButtons::OK, MsgIcon::Exclamation,
-                                  spec.errorTitled ? spec.title : std::string());
+                                  errorTitle);
             return Outcome::Failed;
         }
         if (progress.State().visible) progress.Finish();
@@ -321,7 +328,9 @@ Outcome RunImport(ExchangeEnv& env, const ImportSpec& spec, const std::function<
         }
         if (log.Lines() == 0) {
             env.prompt.MessageBox(spec.success, MsgButtons::OK, spec.successIcon,
-                                  spec.successTitled ? spec.title : std::string());
+                                  !spec.successTitled          ? std::string()
+                                  : spec.successTitle.empty() ? spec.title
+                                                              : spec.successTitle);
             return Outcome::Imported;
         }
         if (env.prompt.MessageBox(spec.rejected, MsgButtons::YesNo, spec.rejectedIcon,
@@ -350,7 +359,7 @@ Outcome RunExport(ExchangeEnv& env, const ExportSpec& spec,
         writer.Close();
     } catch (const std::exception& e) {
         if (progress.State().visible) progress.Finish();
-        env.prompt.MessageBox(spec.errorPrefix + e.what(), MsgButtons::OK, MsgIcon::Information, spec.title);
+        env.prompt.MessageBox(spec.errorPrefix + e.what(), MsgButtons::OK, spec.errorIcon, spec.title);
         return Outcome::Failed;
     }
     const bool done = progress.State().visible;
