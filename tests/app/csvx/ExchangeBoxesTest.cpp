@@ -85,6 +85,18 @@ TEST_F(ExchangeBoxes, QuestionsTakeTheirButtonsAndComeInTheirOrder) {
     EXPECT_EQ(DumpDifference(before, Dump()), "");
 }
 
+// The forced outages tell a case without branches before they look at the
+// file's keyword.
+TEST_F(ExchangeBoxes, ForcedOutagesTellACaseWithoutBranchesFirst) {
+    m_db.ExecuteScript("DELETE FROM Branch;");
+    const std::string before = Dump();
+    const std::string other = WriteFile("o.csv", {"\"OTHER\",\"x\"", "a", "b", "c", "d", "h"});
+    EXPECT_EQ(Run("TransmissionForcedOutageCsv", other, {MsgResult::Yes}), Outcome::Failed);
+    EXPECT_EQ(LastBox().text, "Table 'Branch' of the case database is empty. Importing aborted!");
+    EXPECT_EQ(LastBox().title, "Import Transmission Forced Outage");
+    EXPECT_EQ(DumpDifference(before, Dump()), "");
+}
+
 // Title, icon and text of the box that ends an import, per kind: a file of
 // another kind, a record that does not convert or ends early (refused with
 // the warning icon before the reader stores it), and a file the kind wrote.

@@ -247,6 +247,10 @@ Outcome RunImport(ExchangeEnv& env, const ImportSpec& spec, const std::function<
         if (spec.keepsLog) log.Create(env.casePath, spec.logName);
         file.emplace(*path);
         log.SetSource([&] { return file->Where(); }, env.logEcho);
+        if (spec.caseTest && !spec.caseTest()) {
+            log.Close();
+            return Outcome::Failed;
+        }
         std::string line1;
         const bool hasLine = file->ReadLine(line1);
         if ((spec.test == KeywordTest::Field && (!hasLine || !KeywordFieldTest(line1, spec.keyword))) ||

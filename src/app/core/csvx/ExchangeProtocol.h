@@ -170,6 +170,9 @@ struct ImportSpec {
     // A test of line 2 (the header) for kinds that share a keyword; a file
     // that fails it gets formatMessage.
     std::function<bool(const std::string& line2)> headerTest;
+    // A test of the case before the keyword test: false (after its own
+    // message) ends the import with nothing changed.
+    std::function<bool()> caseTest;
     std::string title = "Import Data";             // title of the closing boxes
     std::string systemErrorPrefix = "System error:";
     // The closing boxes (with the title unless said otherwise).
