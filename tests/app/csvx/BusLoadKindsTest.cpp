@@ -71,7 +71,7 @@ TEST_F(BusLoadExchange, MissingBaseLoadsAreLoggedAndNothingElseIsLost) {
     const std::string bad = WriteFile("d2.csv", {"h", "Winter,30,C,1,x,y,7,True", "Winter,x,C,1,x,y,7,True"});
     m_prompt.QueuePath(bad);
     EXPECT_EQ(csvx::StartImport(m_env, *e, e->item), Outcome::Failed);
-    EXPECT_EQ(m_prompt.Messages().back(), "ImportBusLoadDistribution error: d2.csv line 3, BusID: Type mismatch: 'x' is not a number");
+    EXPECT_EQ(m_prompt.Messages().back(), "d2.csv line 3, BusID: Type mismatch: 'x' is not a number");
     EXPECT_EQ(DumpDifference(before, Dump()), "");
 
     // An area-level record sets every load of its bus.

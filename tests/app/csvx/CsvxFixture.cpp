@@ -81,7 +81,8 @@ csvx::Outcome CsvxCase::Import(const std::string& kind, const std::string& file,
                                const std::vector<app::MsgResult>& later) {
     const auto* e = csvx::ExchangeCatalogue().FindKind(kind);
     EXPECT_NE(e, nullptr) << kind;
-    m_prompt.QueueAnswer(app::MsgResult::Yes);
+    // The schedule's question has OK and Cancel, the others Yes and No.
+    m_prompt.QueueAnswer(kind == "TransmissionSchedulingCsv" ? app::MsgResult::OK : app::MsgResult::Yes);
     m_prompt.QueuePath(file);
     for (auto a : later) m_prompt.QueueAnswer(a);
     return csvx::StartImport(m_env, *e, e->item);

@@ -9,7 +9,8 @@ app::MsgResult AnsweringPrompt::MessageBox(const std::string& text, app::MsgButt
                                            const std::string&) {
     messages.push_back(text);
     if (buttons == app::MsgButtons::OK) return app::MsgResult::OK;
-    return ToLowerAscii(text).find("continue") != std::string::npos ? app::MsgResult::Yes : app::MsgResult::No;
+    if (ToLowerAscii(text).find("continue") == std::string::npos) return app::MsgResult::No;
+    return buttons == app::MsgButtons::OKCancel ? app::MsgResult::OK : app::MsgResult::Yes;
 }
 
 std::vector<const csvx::CatalogueEntry*> UnitKindEntries() {

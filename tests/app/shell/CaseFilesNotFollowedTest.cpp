@@ -88,7 +88,7 @@ TEST_F(CaseFilesNotFollowed, EveryWrittenFileRefusesOrReplacesALinkAtItsName) {
              csvx::ExchangeEnv env{context.CaseConnection, prompt, folder, {}, {}, {}, {}};
              const csvx::CatalogueEntry* e = csvx::ExchangeCatalogue().FindKind("TransmissionSchedulingCsv");
              ASSERT_NE(e, nullptr);
-             prompt.QueueAnswer(MsgResult::Yes);
+             prompt.QueueAnswer(MsgResult::OK);
              prompt.QueuePath(folder + "/schedule.csv");
              EXPECT_EQ(csvx::StartImport(env, *e, e->item), csvx::Outcome::Failed);
          }},

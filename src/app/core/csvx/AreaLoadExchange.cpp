@@ -51,7 +51,9 @@ Outcome ExportAreaLoadStatistics(ExchangeEnv& env, const CatalogueEntry& e, cons
         env.prompt.MessageBox("No area load is defined in the present database.", MsgButtons::OK, MsgIcon::Exclamation);
         return Outcome::Message;
     }
-    return RunExport(env, {e.ProposedFile(e.item, false), "", "ExportAreaLoadStatistics: "}, [&](ExchangeWriter& w,
+    ExportSpec spec{e.ProposedFile(e.item, false), "", "ExportAreaLoadStatistics: "};
+    spec.errorIcon = MsgIcon::None;
+    return RunExport(env, spec, [&](ExchangeWriter& w,
                                                                                                   Progress&) {
         static const char* months[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
                                        "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};

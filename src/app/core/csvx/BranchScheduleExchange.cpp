@@ -39,6 +39,7 @@ Outcome ImportTransmissionScheduling(ExchangeEnv& env, const CatalogueEntry& e, 
     ImportSpec spec;
     spec.confirm = "Continue to import may change all the existing data!\r\nAre you sure to continue?";
     spec.confirmTitle = spec.title = "Import Transmission Scheduling";
+    spec.confirmButtons = MsgButtons::OKCancel;
     spec.proposedFile = e.ProposedFile(e.item, true);
     spec.keyword = e.keyword;
     spec.skipLines = 6;
@@ -200,9 +201,18 @@ Outcome ImportTransmissionForcedOutage(ExchangeEnv& env, const CatalogueEntry& e
     spec.confirmIcon = MsgIcon::Critical;
     spec.confirmTitle = "Import Transmission Forced Outage ";
     spec.title = "Import Transmission Forced Outage";
+    spec.confirmAfterFile = true;  // the file is chosen before the question
+    spec.errorTitle = "Import";
     spec.proposedFile = e.ProposedFile(e.item, true);
     spec.keyword = e.keyword;
     spec.skipLines = 6;
+    // A case without branches is told before the file's keyword is looked at.
+    spec.caseTest = [&] {
+        if (env.db.Scalar("SELECT count(*) FROM Branch").AsInt64() > 0) return true;
+        env.prompt.MessageBox("Table 'Branch' of the case database is empty. Importing aborted!", MsgButtons::OK,
+                              MsgIcon::Information, spec.title);
+        return false;
+    };
     return RunImport(env, spec, [&](ImportSession& s) {
         // Branches by from-bus, to-bus and trimmed circuit (case included), first in table order.
         std::map<std::string, long long> branches;
@@ -212,8 +222,6 @@ Outcome ImportTransmissionForcedOutage(ExchangeEnv& env, const CatalogueEntry& e
                 branches.emplace(st.GetValue(0).AsText() + "_" + st.GetValue(1).AsText() + "_" + Trim(st.GetText(2)),
                                  st.GetInt64(3));
         }
-        if (branches.empty())
-            s.Stop("Table 'Branch' of the case database is empty. Importing aborted!", MsgIcon::Information, spec.title);
         EmptyTable(env.db, "ForcedOutage_Trans");
         EmptyTable(env.db, "ForcedOutage_Trans_Branches");
         std::map<std::string, long long> events;  // trimmed name → ID

@@ -104,8 +104,9 @@ Outcome ImportBusLoadDistribution(ExchangeEnv& env, const CatalogueEntry& e, con
     spec.proposedFile = e.ProposedFile(e.item, true);
     spec.test = KeywordTest::None;
     spec.skipLines = 1;
-    spec.systemErrorPrefix = "ImportBusLoadDistribution error: ";
+    spec.systemErrorPrefix = "";  // the bare description
     spec.errorTitled = false;
+    spec.errorIcon = MsgIcon::None;
     spec.success = "Import successfully.";
     spec.successTitled = false;
     spec.title = "Import Bus Load Distribution";
@@ -152,7 +153,9 @@ Outcome ImportBusLoadDistribution(ExchangeEnv& env, const CatalogueEntry& e, con
 }
 
 Outcome ExportBusLoadDistribution(ExchangeEnv& env, const CatalogueEntry& e, const std::string&) {
-    return RunExport(env, {e.ProposedFile(e.item, false), "", "ExportBusLoadDistribution error: "}, [&](ExchangeWriter& w,
+    ExportSpec spec{e.ProposedFile(e.item, false), "", "ExportBusLoadDistribution error: "};
+    spec.errorIcon = MsgIcon::None;
+    return RunExport(env, spec, [&](ExchangeWriter& w,
                                                                                                           Progress&) {
         w.Line("DistName, BusID, BusName, LoadID, LoadArea, Region, PTotal, Status");
         const auto joins = [&](const std::string& bus) {

@@ -39,6 +39,7 @@ ImportSpec CombinedSpec(const CatalogueEntry& e, const std::string& title) {
     spec.confirmIcon = MsgIcon::Critical;
     spec.confirmTitle = spec.title = title;
     spec.rejectedTitle = title + " Data";
+    spec.successTitle = "Import Area General";
     spec.proposedFile = e.ProposedFile(e.item, true);
     spec.keyword = e.keyword;
     spec.skipLines = 5;

@@ -5,6 +5,7 @@
 #include "app/core/constraints/ContingencyList.h"
 #include "app/core/csvx/ConstraintKinds.h"
 #include "app/core/csvx/KindHelpers.h"
+#include "app/core/shell/PublicText.h"
 
 #include <sqlite3.h>
 
@@ -50,6 +51,7 @@ Outcome ImportContingencyName(ExchangeEnv& env, const CatalogueEntry& e, const s
     spec.confirmIcon = MsgIcon::Critical;
     spec.confirmTitle = "Import Contingency Names";
     spec.title = kNameTitle;
+    spec.errorTitle = "Import Contingnecy Name";  // the error box's title is spelt so
     spec.proposedFile = e.ProposedFile(e.item, true);
     spec.keyword = e.keyword;
     spec.skipLines = 5;
@@ -815,8 +817,11 @@ Outcome ImportN1Contingency(ExchangeEnv& env, const CatalogueEntry& e, const std
     spec.successTitled = false;
     spec.systemErrorPrefix = "Import N-1 Contingency Error: ";
     spec.errorTitled = false;
+    spec.errorIcon = MsgIcon::None;
     return RunImport(env, spec, [&](ImportSession& s) {
-        s.progress.Start(100);
+        // Both passes count the records against the file's lines less its head.
+        const int steps = static_cast<int>(std::max(1L, app::CountFileLines(s.file.Path()) - 4));
+        s.progress.Start(steps);
         // The branches by their buses, each with the first row of either bus
         // (as the join finds them): read once, matched in memory. The
         // circuit is compared as SQLite's trim() leaves it (blanks only).
@@ -912,7 +917,7 @@ Outcome ImportN1Contingency(ExchangeEnv& env, const CatalogueEntry& e, const std
             for (std::size_t k = 0; k < list.size(); ++k)
                 if (k != j) execute(addWatched, {id, list[k].id});
         };
-        s.progress.Start(std::max<int>(1, static_cast<int>(list.size())));
+        s.progress.Start(steps);
         for (std::size_t j = 0; j < list.size(); ++j) {
             s.progress.Step();
             if (!append) {

@@ -215,21 +215,26 @@ void AddWholeColumns(const std::string& kind, std::initializer_list<std::pair<in
 }
 
 Outcome RunImport(ExchangeEnv& env, const ImportSpec& spec, const std::function<void(ImportSession&)>& records) {
-    if (!spec.confirm.empty() &&
-        env.prompt.MessageBox(spec.confirm, MsgButtons::YesNo, spec.confirmIcon, spec.confirmTitle) != MsgResult::Yes)
-        return Outcome::Cancelled;
+    const auto confirmed = [&] {
+        if (spec.confirm.empty()) return true;
+        const bool okCancel = spec.confirmButtons == MsgButtons::OKCancel;
+        return env.prompt.MessageBox(spec.confirm, okCancel ? MsgButtons::OKCancel : MsgButtons::YesNo,
+                                     spec.confirmIcon, spec.confirmTitle) == (okCancel ? MsgResult::OK : MsgResult::Yes);
+    };
+    if (!spec.confirmAfterFile && !confirmed()) return Outcome::Cancelled;
     const auto path = env.prompt.OpenFileDialog("Open", kReaderFilter, env.casePath, spec.proposedFile);
     if (!path) return Outcome::Cancelled;
+    if (spec.confirmAfterFile && !confirmed()) return Outcome::Cancelled;
+    const std::string errorTitle = !spec.errorTitled ? std::string() : spec.errorTitle.empty() ? spec.title : spec.errorTitle;
+    const std::string formatTitle = !spec.formatTitled         ? std::string()
+                                    : spec.formatTitle.empty() ? spec.title
+                                                               : spec.formatTitle;
 
     ImportLog log;
     Progress progress(env.progress);
     std::optional<ExchangeReader> file;
     StagedOutputFiles files;
     bool writesFiles = false;
-    const std::string errorTitle = !spec.errorTitled         ? std::string()
-                                   : spec.errorTitle.empty() ? spec.title
-                                                             : spec.errorTitle;
-    const std::string formatTitle = spec.formatTitle.empty() ? spec.title : spec.formatTitle;
     const auto systemError = [&](const std::exception& error) {
         if (!files.Empty()) writesFiles = true;
         files.Discard();
@@ -238,18 +243,22 @@ Outcome RunImport(ExchangeEnv& env, const ImportSpec& spec, const std::function<
         log.Refusal(what);
         log.Close();
         if (writesFiles) what += "\r\nNothing was imported.";
-        env.prompt.MessageBox(spec.systemErrorPrefix + what, MsgButtons::OK, MsgIcon::Information, errorTitle);
+        env.prompt.MessageBox(spec.systemErrorPrefix + what, MsgButtons::OK, spec.errorIcon, errorTitle);
         return Outcome::Failed;
     };
     try {
         if (spec.keepsLog) log.Create(env.casePath, spec.logName);
         file.emplace(*path);
         log.SetSource([&] { return file->Where(); }, env.logEcho);
+        if (spec.caseTest && !spec.caseTest()) {
+            log.Close();
+            return Outcome::Failed;
+        }
         std::string line1;
         const bool hasLine = file->ReadLine(line1);
         if ((spec.test == KeywordTest::Field && (!hasLine || !KeywordFieldTest(line1, spec.keyword))) ||
             (spec.test == KeywordTest::Contains && (!hasLine || line1.find(spec.keyword) == std::string::npos))) {
-            env.prompt.MessageBox(spec.formatMessage, MsgButtons::OK, MsgIcon::Information, formatTitle);
+            env.prompt.MessageBox(spec.formatMessage, MsgButtons::OK, spec.formatIcon, formatTitle);
             return Outcome::Failed;
         }
         if (spec.test == KeywordTest::Line && (!hasLine || !KeywordLineTest(line1, spec.keyword))) {
@@ -261,7 +270,7 @@ Outcome RunImport(ExchangeEnv& env, const ImportSpec& spec, const std::function<
         if (spec.headerTest) {
             std::string line2;
             if (!file->ReadLine(line2) || !spec.headerTest(line2)) {
-                env.prompt.MessageBox(spec.formatMessage, MsgButtons::OK, MsgIcon::Information, formatTitle);
+                env.prompt.MessageBox(spec.formatMessage, MsgButtons::OK, spec.formatIcon, formatTitle);
                 return Outcome::Failed;
             }
             --skip;
@@ -323,7 +332,9 @@ Outcome RunImport(ExchangeEnv& env, const ImportSpec& spec, const std::function<
         }
         if (log.Lines() == 0) {
             env.prompt.MessageBox(spec.success, MsgButtons::OK, spec.successIcon,
-                                  spec.successTitled ? spec.title : std::string());
+                                  !spec.successTitled          ? std::string()
+                                  : spec.successTitle.empty() ? spec.title
+                                                              : spec.successTitle);
             return Outcome::Imported;
         }
         if (env.prompt.MessageBox(spec.rejected, MsgButtons::YesNo, spec.rejectedIcon,
@@ -352,7 +363,7 @@ Outcome RunExport(ExchangeEnv& env, const ExportSpec& spec,
         writer.Close();
     } catch (const std::exception& e) {
         if (progress.State().visible) progress.Finish();
-        env.prompt.MessageBox(spec.errorPrefix + e.what(), MsgButtons::OK, MsgIcon::Information, spec.title);
+        env.prompt.MessageBox(spec.errorPrefix + e.what(), MsgButtons::OK, spec.errorIcon, spec.title);
         return Outcome::Failed;
     }
     const bool done = progress.State().visible;

@@ -154,6 +154,9 @@ struct ImportSpec {
     std::string confirm;                           // the question (two lines)
     app::MsgIcon confirmIcon = app::MsgIcon::Exclamation;
     std::string confirmTitle;
+    // Yes and No, or OK and Cancel (then only OK goes on).
+    app::MsgButtons confirmButtons = app::MsgButtons::YesNo;
+    bool confirmAfterFile = false;                 // the open dialog comes before the question
     std::string proposedFile;                      // the open dialog's proposed name
     bool keepsLog = true;
     std::string logName = kImportLogName;          // the log's file name in the case folder
@@ -161,22 +164,29 @@ struct ImportSpec {
     std::string keyword;
     std::string formatMessage = "Selected file is not in the proper format!";  // field test failed
     std::string formatTitle;                       // the format message's own title (empty: title)
+    app::MsgIcon formatIcon = app::MsgIcon::Information;
+    bool formatTitled = true;                      // false: the format message has no title
     int skipLines = 0;                             // lines before the first record, line 1 included
     // A test of line 2 (the header) for kinds that share a keyword; a file
     // that fails it gets formatMessage.
     std::function<bool(const std::string& line2)> headerTest;
+    // A test of the case before the keyword test: false (after its own
+    // message) ends the import with nothing changed.
+    std::function<bool()> caseTest;
     std::string title = "Import Data";             // title of the closing boxes
     std::string systemErrorPrefix = "System error:";
     // The closing boxes (with the title unless said otherwise).
     std::string success = "Importing successful!";
     app::MsgIcon successIcon = app::MsgIcon::Information;
     bool successTitled = true;
+    std::string successTitle;                      // the success box's own title (empty: title)
     std::string rejected = "Errors in importing! Do you want to see what went wrong?";
     app::MsgIcon rejectedIcon = app::MsgIcon::Critical;
     bool rejectedTitled = true;
     std::string rejectedTitle;                     // the rejected box's own title (empty: title)
     bool errorTitled = true;                       // the system-error box
     std::string errorTitle;                        // the system-error box's own title (empty: title)
+    app::MsgIcon errorIcon = app::MsgIcon::Information;
 };
 
 // A reader stops after showing its own message: the import is rolled back.
@@ -240,6 +250,7 @@ struct ExportSpec {
     // The spreadsheet opens only when the rows' progress ran (the done flag):
     // a file of head lines alone is not shown.
     bool opensOnlyWhenDone = false;
+    app::MsgIcon errorIcon = app::MsgIcon::Information;
 };
 
 // Runs a writer: the save dialog, lines(writer) and the file opened in the

@@ -71,7 +71,7 @@ Outcome ImportInterfaceGeneral(ExchangeEnv& env, const CatalogueEntry& e, const 
 }
 
 Outcome ExportInterfaceGeneral(ExchangeEnv& env, const CatalogueEntry& e, const std::string&) {
-    return RunExport(env, {e.ProposedFile(e.item, false), "Export Interface"}, [&](ExchangeWriter& w, Progress&) {
+    return RunExport(env, {e.ProposedFile(e.item, false), "Export Interface"}, [&](ExchangeWriter& w, Progress& p) {
         WriteKeywordLine(w, e.keyword);
         WriteTexts(w, {"ID does not need to be continuous, but must be unique integer numbers."});
         WriteTexts(w, {"ID should not be changed for an existing interface."});
@@ -79,11 +79,15 @@ Outcome ExportInterfaceGeneral(ExchangeEnv& env, const CatalogueEntry& e, const 
                        "ID numbers."});
         WriteTexts(w, {"ID", "Name", "Monitored", "Penalty", "Commitment", "Dispatch"});
         const auto flag = [](const db::Value& v) { return v.IsNull() ? XValue::Null() : XValue::Bool(v.AsBool()); };
-        for (const auto& r : QueryRows(env.db, "SELECT InterfaceID, InterfaceName, Monitored, Penalty, Commitment, "
-                                               "Dispatch FROM Interface ORDER BY InterfaceID"))
+        const auto rows = QueryRows(env.db, "SELECT InterfaceID, InterfaceName, Monitored, Penalty, Commitment, "
+                                            "Dispatch FROM Interface ORDER BY InterfaceID");
+        if (!rows.empty()) p.Start(static_cast<int>(rows.size()));
+        for (const auto& r : rows) {
             w.Quoted({XValue::Number(r[0]), XValue::Text(Trim(r[1].AsText())),
                       XValue::Text(!r[2].IsNull() && r[2].AsBool() ? "YES" : "NO"), XValue::Number(r[3]), flag(r[4]),
                       flag(r[5])});
+            p.Step();
+        }
     });
 }
 
@@ -127,7 +131,7 @@ Outcome ImportInterfaceBranchAssignment(ExchangeEnv& env, const CatalogueEntry& 
 
         NameMap interfaces(env.db, "SELECT InterfaceName, InterfaceID FROM Interface ORDER BY rowid");
         const long long count = env.db.Scalar("SELECT count(*) FROM Interface").AsInt64();
-        s.progress.Start(std::max<int>(1, static_cast<int>(count)));
+        s.progress.StartDoubling(static_cast<int>(count));
 
         std::vector<Assignment> list;
         Fields f;
@@ -209,7 +213,7 @@ Outcome ImportInterfaceBranchAssignment(ExchangeEnv& env, const CatalogueEntry& 
 
 Outcome ExportInterfaceBranchAssignment(ExchangeEnv& env, const CatalogueEntry& e, const std::string&) {
     return RunExport(
-        env, {e.ProposedFile(e.item, false), "Export Interface Branch Assignments"}, [&](ExchangeWriter& w, Progress&) {
+        env, {e.ProposedFile(e.item, false), "Export Interface Branch Assignments"}, [&](ExchangeWriter& w, Progress& p) {
             WriteKeywordLine(w, e.keyword);
             WriteTexts(w, {"The name of existing interfaces must not be changed in any way! However, you can add new "
                            "interfaces (the name of the same interface must be in consistence)!"});
@@ -217,16 +221,20 @@ Outcome ExportInterfaceBranchAssignment(ExchangeEnv& env, const CatalogueEntry& 
                            "BusName and BusKV are for info only."});
             WriteTexts(w, {"Interface-Name", "Br-From_Bus_Num", "Br-From_Bus_Name", "Br-From_Bus_kV", "Br-To_Bus_Num",
                            "Br-To_Bus_Name", "Br-To_Bus_kV", "Br-CKT", "Br-Normal_Direction", "Br-Coefficient"});
-            for (const auto& r : QueryRows(
-                     env.db, "SELECT i.InterfaceName, f.BusID, f.Name, f.BaseKV, t.BusID, t.Name, t.BaseKV, br.CKT, "
-                             "ib.UseDefaultDirection, ib.Coefficient FROM InterfaceBranches ib "
-                             "INNER JOIN Interface i ON i.InterfaceID = ib.InterfaceID "
-                             "INNER JOIN Branch br ON br.BranchID = ib.BranchID "
-                             "INNER JOIN Bus f ON f.BusID = br.FromBus INNER JOIN Bus t ON t.BusID = br.ToBus "
-                             "ORDER BY i.InterfaceName, ib.rowid"))
+            const auto rows = QueryRows(
+                env.db, "SELECT i.InterfaceName, f.BusID, f.Name, f.BaseKV, t.BusID, t.Name, t.BaseKV, br.CKT, "
+                        "ib.UseDefaultDirection, ib.Coefficient FROM InterfaceBranches ib "
+                        "INNER JOIN Interface i ON i.InterfaceID = ib.InterfaceID "
+                        "INNER JOIN Branch br ON br.BranchID = ib.BranchID "
+                        "INNER JOIN Bus f ON f.BusID = br.FromBus INNER JOIN Bus t ON t.BusID = br.ToBus "
+                        "ORDER BY i.InterfaceName, ib.rowid");
+            if (!rows.empty()) p.Start(static_cast<int>(rows.size()));
+            for (const auto& r : rows) {
                 w.Quoted({XValue::Of(r[0]), XValue::Number(r[1]), XValue::Of(r[2]), XValue::Number(r[3]),
                           XValue::Number(r[4]), XValue::Of(r[5]), XValue::Number(r[6]), XValue::Of(r[7]),
                           r[8].IsNull() ? XValue::Null() : XValue::Bool(r[8].AsBool()), XValue::Number(r[9])});
+                p.Step();
+            }
         });
 }
 
@@ -274,7 +282,7 @@ Outcome ImportInterfaceLimits(ExchangeEnv& env, const CatalogueEntry& e, const L
                             : "Continue to import may change all the existing interface limit schedules!\r\n"
                               "Are you sure to continue?";
     spec.confirmIcon = k.hourly ? MsgIcon::Critical : MsgIcon::Exclamation;
-    spec.confirmTitle = k.hourly ? "Import Interface Limit - Hourly" : kLimitTitle;
+    spec.confirmTitle = spec.formatTitle = k.hourly ? "Import Interface Limit - Hourly" : kLimitTitle;
     spec.title = kLimitTitle;
     spec.proposedFile = e.ProposedFile(e.item, true);
     spec.keyword = e.keyword;
@@ -297,7 +305,7 @@ Outcome ImportInterfaceLimits(ExchangeEnv& env, const CatalogueEntry& e, const L
         db::Statement update = env.db.Prepare(std::string("UPDATE ") + k.table + " SET " + sets + " WHERE rowid = ?" +
                                               std::to_string(k.values + 4));
         const long long count = env.db.Scalar("SELECT count(*) FROM Interface").AsInt64();
-        s.progress.Start(std::max<int>(1, static_cast<int>(count)));
+        s.progress.StartDoubling(static_cast<int>(count));
         Fields f;
         while (s.file.ReadRecord(k.values + 3, f)) {
             s.progress.Step();
@@ -425,21 +433,25 @@ Outcome ImportInterfaceRamping(ExchangeEnv& env, const CatalogueEntry& e, const 
 
 Outcome ExportInterfaceRamping(ExchangeEnv& env, const CatalogueEntry& e, const std::string&) {
     return RunExport(env, {e.ProposedFile(e.item, false), "Export Interface Ramping Rate"},
-                     [&](ExchangeWriter& w, Progress&) {
+                     [&](ExchangeWriter& w, Progress& p) {
                          WriteKeywordLine(w, e.keyword);
                          WriteTexts(w, {"ID should not be changed for an existing interface."});
                          WriteTexts(w, {""});
                          WriteTexts(w, {"ID", "Name", "Monitored", "HourReference", "RampUpLimit (MW)", "RampUpPenalty",
                                         "RampDownLimit (MW)", "RampDownPenalty"});
-                         for (const auto& r : QueryRows(
-                                  env.db, "SELECT i.InterfaceID, i.InterfaceName, r.IfUseRampingPenalty, "
-                                          "r.HourReference, r.RampUpLimit, r.RampUpPenalty, r.RampDownLimit, "
-                                          "r.RampDownPenalty FROM InterfaceRampingRate r INNER JOIN Interface i ON "
-                                          "r.InterfaceID = i.InterfaceID ORDER BY i.InterfaceID, r.rowid"))
+                         const auto rows = QueryRows(
+                             env.db, "SELECT i.InterfaceID, i.InterfaceName, r.IfUseRampingPenalty, "
+                                     "r.HourReference, r.RampUpLimit, r.RampUpPenalty, r.RampDownLimit, "
+                                     "r.RampDownPenalty FROM InterfaceRampingRate r INNER JOIN Interface i ON "
+                                     "r.InterfaceID = i.InterfaceID ORDER BY i.InterfaceID, r.rowid");
+                         if (!rows.empty()) p.Start(static_cast<int>(rows.size()));
+                         for (const auto& r : rows) {
                              w.Quoted({XValue::Number(r[0]), XValue::Text(Trim(r[1].IsNull() ? "" : r[1].AsText())),
                                        XValue::Text(!r[2].IsNull() && r[2].AsBool() ? "YES" : "NO"),
                                        XValue::Number(r[3]), XValue::Number(r[4]), XValue::Number(r[5]),
                                        XValue::Number(r[6]), XValue::Number(r[7])});
+                             p.Step();
+                         }
                      });
 }
 

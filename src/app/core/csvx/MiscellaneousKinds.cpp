@@ -104,6 +104,7 @@ Outcome ImportLossMonitor(ExchangeEnv& env, const CatalogueEntry& e, const std::
     spec.successTitled = false;
     spec.systemErrorPrefix = "";
     spec.errorTitled = false;
+    spec.errorIcon = MsgIcon::None;
     return RunImport(env, spec, [&](ImportSession& s) {
         if (QueryRows(env.db, "SELECT 1 FROM LoadArea LIMIT 1").empty())
             s.Stop("LoadArea is not defined. Input stops.", MsgIcon::Exclamation);
@@ -134,7 +135,9 @@ Outcome ImportLossMonitor(ExchangeEnv& env, const CatalogueEntry& e, const std::
 }
 
 Outcome ExportLossMonitor(ExchangeEnv& env, const CatalogueEntry& e, const std::string&) {
-    return RunExport(env, {e.ProposedFile(e.item, false), "", ""}, [&](ExchangeWriter& w, Progress&) {
+    ExportSpec spec{e.ProposedFile(e.item, false), "", ""};
+    spec.errorIcon = MsgIcon::None;  // the bare description
+    return RunExport(env, spec, [&](ExchangeWriter& w, Progress&) {
         WriteKeywordLine(w, e.keyword);
         WriteTexts(w, {"", "Monitor can be set to TRUE or FALSE."});
         WriteTexts(w, {""});

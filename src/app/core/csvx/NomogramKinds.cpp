@@ -75,14 +75,18 @@ Outcome ImportNomogramGeneral(ExchangeEnv& env, const CatalogueEntry& e, const s
 }
 
 Outcome ExportNomogramGeneral(ExchangeEnv& env, const CatalogueEntry& e, const std::string&) {
-    return RunExport(env, {e.ProposedFile(e.item, false), "Export Nomogram"}, [&](ExchangeWriter& w, Progress&) {
+    return RunExport(env, {e.ProposedFile(e.item, false), "Export Nomogram"}, [&](ExchangeWriter& w, Progress& p) {
         WriteTexts(w, {e.keyword});
         WriteTexts(w, {"Name", "Monitored", "Limit_UC", "Limit_ED", "Penalty_UC($/MWh)", "Penalty_ED($/MWh)"});
-        for (const auto& r : QueryRows(env.db, "SELECT Name, Active, C, C2, Penalty, Penalty2 FROM NomogramList "
-                                               "ORDER BY Name, rowid"))
+        const auto rows = QueryRows(env.db, "SELECT Name, Active, C, C2, Penalty, Penalty2 FROM NomogramList "
+                                            "ORDER BY Name, rowid");
+        if (!rows.empty()) p.Start(static_cast<int>(rows.size()));
+        for (const auto& r : rows) {
             w.Quoted({XValue::Text(Trim(r[0].IsNull() ? "" : r[0].AsText())),
                       XValue::Text(!r[1].IsNull() && r[1].AsBool() ? "YES" : "NO"), XValue::Number(r[2]),
                       XValue::Number(r[3]), XValue::Number(r[4]), XValue::Number(r[5])});
+            p.Step();
+        }
     });
 }
 
@@ -163,26 +167,23 @@ Outcome ImportNomogramDefinition(ExchangeEnv& env, const CatalogueEntry& e, cons
 
 Outcome ExportNomogramDefinition(ExchangeEnv& env, const CatalogueEntry& e, const std::string&) {
     return RunExport(env, {e.ProposedFile(e.item, false), "Export Nomogram Definitions"},
-                     [&](ExchangeWriter& w, Progress&) {
+                     [&](ExchangeWriter& w, Progress& p) {
                          WriteTexts(w, {e.keyword});
                          WriteTexts(w, {"NomogramName", "ItemTypeID", "ItemName", "ItemCoefficient"});
-                         for (const auto& r : QueryRows(env.db, "SELECT l.Name, d.Type, d.ItemName, d.ItemC FROM "
-                                                                "NomogramList l INNER JOIN NomogramDef d ON l.ID = d.ID "
-                                                                "ORDER BY l.ID, d.Type, d.ItemName, d.rowid"))
+                         const auto rows = QueryRows(env.db, "SELECT l.Name, d.Type, d.ItemName, d.ItemC FROM "
+                                                             "NomogramList l INNER JOIN NomogramDef d ON l.ID = d.ID "
+                                                             "ORDER BY l.ID, d.Type, d.ItemName, d.rowid");
+                         if (!rows.empty()) p.Start(static_cast<int>(rows.size()));
+                         for (const auto& r : rows) {
                              w.Quoted({XValue::Of(r[0]), XValue::Number(r[1]), XValue::Of(r[2]), XValue::Number(r[3])});
+                             p.Step();
+                         }
                      });
 }
 
 }  // namespace
 
-std::string Zoned(const std::vector<std::string>& items) {
-    std::string line;
-    for (std::size_t i = 0; i < items.size(); ++i) {
-        if (i > 0) line.append((line.size() / 14 + 1) * 14 - line.size(), ' ');
-        line += items[i];
-    }
-    return line;
-}
+std::string Zoned(const std::vector<std::string>& items) { return ZonedText(items); }
 
 void RegisterNomogramKinds(Catalogue& c) {
     // Violation penalties are never negative.

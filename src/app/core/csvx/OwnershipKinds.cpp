@@ -315,7 +315,13 @@ bool WriteBranchShares(db::Connection& db, ExchangeWriter& w, Progress& p) {
 
 Outcome ExportOwnership(ExchangeEnv& env, const CatalogueEntry& e, const std::string&) {
     const OwnershipKind& k = KindOf(e);
-    return RunExport(env, {e.ProposedFile(e.item, false), k.exportTitle, k.exportError},
+    ExportSpec spec{e.ProposedFile(e.item, false), k.exportTitle, k.exportError};
+    if (spec.errorPrefix != "System error: ") {
+        // The writers with an error text of their own show it in a plain box.
+        spec.title.clear();
+        spec.errorIcon = MsgIcon::None;
+    }
+    return RunExport(env, spec,
                      [&](ExchangeWriter& w, Progress& p) {
                          WriteOwnershipHead(w, e, k);
                          if (e.kind == "BranchOwnershipCsv" && WriteBranchShares(env.db, w, p)) return;
@@ -354,6 +360,7 @@ Outcome ImportOwnerDefinition(ExchangeEnv& env, const CatalogueEntry& e, const s
     ImportSpec spec;
     spec.confirm = "Continue to import may change all the existing data!\r\nAre you sure to continue?";
     spec.confirmTitle = spec.title = "Import Owner Definition";
+    spec.formatTitle = "Import Ownership Definition";
     spec.proposedFile = e.ProposedFile(e.item, true);
     spec.keyword = e.keyword;
     spec.skipLines = 4;

@@ -23,7 +23,7 @@ Outcome ImportPricingZoneLMPWeight(ExchangeEnv& env, const CatalogueEntry& e, co
     spec.skipLines = 3;
     spec.rejected = "Importing was partially complete. Please refer message in log file.\r\nDo you want to open log file?";
     spec.rejectedIcon = MsgIcon::Information;
-    spec.rejectedTitle = "Import Data";
+    spec.rejectedTitle = spec.successTitle = "Import Data";
     return RunImport(env, spec, [&](ImportSession& s) {
         std::unordered_set<long long> buses;
         {

@@ -233,6 +233,8 @@ Outcome ImportTemporalData(ExchangeEnv& env, const CatalogueEntry& e, const std:
     spec.test = KeywordTest::Contains;
     spec.keyword = e.keyword;
     spec.formatMessage = "The selected import file is not in proper format.";
+    spec.formatIcon = app::MsgIcon::Exclamation;
+    spec.formatTitled = false;
     spec.skipLines = 2;
     spec.errorTitled = false;
     return RunImport(env, spec, [&](ImportSession& s) {

@@ -127,7 +127,7 @@ Outcome ImportWheelingChargeAssignment(ExchangeEnv& env, const CatalogueEntry& e
         const NameMap areas(env.db, "SELECT LoadAreaName, LoadAreaID FROM LoadArea ORDER BY rowid");
         env.db.Execute("DELETE FROM WheelingChargeDefinition");
         const long long count = env.db.Scalar("SELECT count(*) FROM WheelingCharge").AsInt64();
-        s.progress.Start(std::max<int>(1, static_cast<int>(count)));
+        s.progress.StartDoubling(static_cast<int>(count));
         Fields f;
         while (s.file.ReadRecord(3, f)) {
             s.progress.Step();

@@ -1,0 +1,181 @@
+// The boxes of the network and constraint exchanges as the user sees them:
+// the buttons of a question and when it comes, the titles and icons of the
+// format, success and error boxes, and the progress bar of writers and of
+// readers that double their bar.
+#include "CsvxFixture.h"
+
+#include "app/core/csvx/Catalogue.h"
+
+#include <algorithm>
+
+#include <gtest/gtest.h>
+
+namespace tq::test {
+namespace {
+
+using app::MsgButtons;
+using app::MsgIcon;
+using app::MsgResult;
+using app::ShownPrompt;
+using csvx::Outcome;
+
+class ExchangeBoxes : public CsvxCase {
+protected:
+    void SetUp() override {
+        CsvxCase::SetUp();
+        m_db.ExecuteScript(
+            "DELETE FROM Interface; DELETE FROM InterfaceBranches; DELETE FROM InterfaceLimitMonthly;"
+            "DELETE FROM InterfaceRampingRate; DELETE FROM NomogramList; DELETE FROM NomogramDef;"
+            "DELETE FROM Branch; DELETE FROM Bus; DELETE FROM ForcedOutage_Trans;"
+            "INSERT INTO Bus (BusID, Name, BaseKV) VALUES (101, 'NORTH', 230), (102, 'SOUTH', 230);"
+            "INSERT INTO Branch (BranchID, FromBus, ToBus, CKT) VALUES (1, 101, 102, '1');"
+            "INSERT INTO Interface (InterfaceID, InterfaceName, Monitored, Penalty, Commitment, Dispatch)"
+            " VALUES (4, 'A', -1, 250.5, -1, 0);"
+            "INSERT INTO InterfaceBranches (InterfaceID, BranchID, UseDefaultDirection, Coefficient) VALUES (4, 1, -1, 1);"
+            "INSERT INTO InterfaceRampingRate (InterfaceID, IfUseRampingPenalty, HourReference, RampUpLimit,"
+            " RampUpPenalty, RampDownLimit, RampDownPenalty) VALUES (4, -1, 1, 10, 5, 10, 5);"
+            "INSERT INTO NomogramList (ID, Name, Active, C, C2, Penalty, Penalty2) VALUES (1, 'N1', -1, 100, 100, 1, 1);"
+            "INSERT INTO NomogramDef (ID, ItemID, Type, ItemName, ItemC) VALUES (1, 4, 1, 'A', 1);"
+            "INSERT INTO ForcedOutage_Trans (ID, Name, Frequency, Duration) VALUES (1, 'Ev1', 0.5, 10);"
+            "DELETE FROM PricingZone; INSERT INTO PricingZone (PricingZoneID, PricingZoneName) VALUES (1, 'Entire System');"
+            "UPDATE Bus SET PricingZoneID = 1, PZLMPWeight = 1;"
+            "DELETE FROM CombinedAreaRegion; INSERT INTO CombinedAreaRegion (CombinedAreaRegionID, Name) VALUES (1, 'C1');");
+    }
+    // The message box shown last.
+    const ShownPrompt& LastBox() const {
+        const auto& shown = m_prompt.Shown();
+        const auto it = std::find_if(shown.rbegin(), shown.rend(),
+                                     [](const ShownPrompt& p) { return p.kind == ShownPrompt::Kind::Message; });
+        EXPECT_NE(it, shown.rend());
+        return *it;
+    }
+    // Runs the import of a kind: the answers to its questions in order, the file between them.
+    Outcome Run(const std::string& kind, const std::string& file, const std::vector<MsgResult>& answers) {
+        const auto* e = csvx::ExchangeCatalogue().FindKind(kind);
+        EXPECT_NE(e, nullptr) << kind;
+        for (auto a : answers) m_prompt.QueueAnswer(a);
+        m_prompt.QueuePath(file);
+        return csvx::StartImport(m_env, *e, e->item);
+    }
+};
+
+// The schedule asks with OK and Cancel (Cancel changes nothing); the forced
+// outages choose the file before they ask.
+TEST_F(ExchangeBoxes, QuestionsTakeTheirButtonsAndComeInTheirOrder) {
+    const std::string schedule = WriteFile("s.csv", {"\"TRANSMISSION_SCHEDULING\"", "a", "b", "c", "d", "h"});
+    const std::string before = Dump();
+    EXPECT_EQ(Run("TransmissionSchedulingCsv", schedule, {MsgResult::Cancel}), Outcome::Cancelled);
+    ASSERT_FALSE(m_prompt.Shown().empty());
+    const ShownPrompt& ask = m_prompt.Shown().front();
+    EXPECT_EQ(ask.buttons, MsgButtons::OKCancel);
+    EXPECT_EQ(ask.icon, MsgIcon::Exclamation);
+    EXPECT_EQ(ask.title, "Import Transmission Scheduling");
+    EXPECT_EQ(m_prompt.Shown().size(), 1u) << "Cancel ends before the file is chosen";
+    EXPECT_EQ(DumpDifference(before, Dump()), "");
+
+    m_prompt.ClearShown();
+    const std::string outages = WriteFile("o.csv", {"\"TRANSMISSION_FORCED_OUTAGE\",\"x\"", "a", "b", "c", "d", "h"});
+    EXPECT_EQ(Run("TransmissionForcedOutageCsv", outages, {MsgResult::No}), Outcome::Cancelled);
+    ASSERT_EQ(m_prompt.Shown().size(), 2u);
+    EXPECT_EQ(m_prompt.Shown()[0].kind, ShownPrompt::Kind::OpenFile);
+    EXPECT_EQ(m_prompt.Shown()[1].text,
+              "Continue to import may change all the existing Transmission Forced Outage Data!\r\nAre you sure to "
+              "continue?");
+    EXPECT_EQ(m_prompt.Shown()[1].title, "Import Transmission Forced Outage ");
+    EXPECT_EQ(DumpDifference(before, Dump()), "");
+}
+
+// The forced outages tell a case without branches before they look at the
+// file's keyword.
+TEST_F(ExchangeBoxes, ForcedOutagesTellACaseWithoutBranchesFirst) {
+    m_db.ExecuteScript("DELETE FROM Branch;");
+    const std::string before = Dump();
+    const std::string other = WriteFile("o.csv", {"\"OTHER\",\"x\"", "a", "b", "c", "d", "h"});
+    EXPECT_EQ(Run("TransmissionForcedOutageCsv", other, {MsgResult::Yes}), Outcome::Failed);
+    EXPECT_EQ(LastBox().text, "Table 'Branch' of the case database is empty. Importing aborted!");
+    EXPECT_EQ(LastBox().title, "Import Transmission Forced Outage");
+    EXPECT_EQ(DumpDifference(before, Dump()), "");
+}
+
+// Title, icon and text of the box that ends an import, per kind: a file of
+// another kind, a record that does not convert or ends early (refused with
+// the warning icon before the reader stores it), and a file the kind wrote.
+TEST_F(ExchangeBoxes, ClosingBoxesCarryTheirKindsTitleAndIcon) {
+    struct Case {
+        const char* kind;
+        std::vector<std::string> lines;  // none: the file the kind's writer writes
+        Outcome outcome;
+        const char* text;  // the box's text begins so
+        const char* title;
+        MsgIcon icon;
+    };
+    const Case cases[] = {
+        {"InterfaceLimitHourlyCsv", {"\"OTHER\",\"x\"", "a", "b", "h"}, Outcome::Failed,
+         "Selected file is not in the proper format!", "Import Interface Limit - Hourly", MsgIcon::Information},
+        {"InterfaceLimitMonthlyCsv", {"\"OTHER\",\"x\"", "a", "b", "h"}, Outcome::Failed,
+         "Selected file is not in the proper format!", "Import Interface Limit Schedules", MsgIcon::Information},
+        {"OwnerDefinitionCsv", {"\"OTHER\",\"x\"", "a", "b", "h"}, Outcome::Failed,
+         "Selected file is not in the proper format!", "Import Ownership Definition", MsgIcon::Information},
+        {"TemporalDataCsv", {"OTHER", "h"}, Outcome::Failed, "The selected import file is not in proper format.", "",
+         MsgIcon::Exclamation},
+        {"ContingencyNameCsv", {"\"CONTINGENCY_NAME\",\"x\"", "a", "b", "c", "h", "1,\"C\",YES,YES,YES,0", "2,"},
+         Outcome::Failed, "System error:", "Import Contingnecy Name", MsgIcon::Exclamation},
+        {"N1ContingencyCsv", {"k", "a", "b", "c", "h", "x,\"NORTH\",230,102,\"SOUTH\",230,\"1\""}, Outcome::Failed,
+         "Import N-1 Contingency Error: ", "", MsgIcon::None},
+        {"TransmissionForcedOutageCsv",
+         {"\"TRANSMISSION_FORCED_OUTAGE\",\"x\"", "a", "b", "c", "d", "h",
+          "\"Ev1\",0.5,10,101,\"NORTH\",230,102,\"SOUTH\",230,\"1\",\"OPEN\"", "\"Ev2\""},
+         Outcome::Failed, "System error:", "Import", MsgIcon::Exclamation},
+        {"PricingZoneLMPWeightCsv", {}, Outcome::Imported, "Importing successful!", "Import Data", MsgIcon::Information},
+        {"CombinedAreaRegionGeneralCsv", {}, Outcome::Imported, "Importing successful!", "Import Area General",
+         MsgIcon::Information},
+    };
+    for (const Case& c : cases) {
+        m_prompt.ClearShown();
+        std::string file = Path("f.csv");
+        if (c.lines.empty())
+            ASSERT_EQ(Export(c.kind, file), Outcome::Exported) << c.kind;
+        else
+            WriteFile("f.csv", c.lines);
+        const auto* e = csvx::ExchangeCatalogue().FindKind(c.kind);
+        ASSERT_NE(e, nullptr) << c.kind;
+        // The one question: the confirmation, or the N-1 import's choice (Yes: append).
+        m_prompt.QueueAnswer(MsgResult::Yes);
+        m_prompt.QueuePath(file);
+        EXPECT_EQ(csvx::StartImport(m_env, *e, e->item == "*" ? "All" : e->item), c.outcome)
+            << c.kind << ": " << (m_prompt.Messages().empty() ? "" : m_prompt.Messages().back());
+        EXPECT_EQ(m_prompt.PendingAnswers(), 0u) << c.kind;
+        const ShownPrompt& box = LastBox();
+        EXPECT_EQ(box.text.rfind(c.text, 0), 0u) << c.kind << ": " << box.text;
+        EXPECT_EQ(box.title, c.title) << c.kind;
+        EXPECT_EQ(box.icon, c.icon) << c.kind;
+    }
+}
+
+// Writers of interfaces and nomograms move the bar once per row; readers of
+// interface limits double the bar's maximum when it is reached.
+TEST_F(ExchangeBoxes, WritersShowTheirRowsAndLimitReadersDoubleTheBar) {
+    for (const char* kind : {"InterfaceGeneralCsv", "InterfaceBranchAssignmentCsv", "InterfaceRampingCsv",
+                             "NomogramGeneralCsv", "NomogramDefinitionCsv"}) {
+        m_progress.clear();
+        ASSERT_EQ(Export(kind, Path(std::string(kind) + ".csv")), Outcome::Exported) << kind;
+        ASSERT_GE(m_progress.size(), 2u) << kind;
+        EXPECT_TRUE(m_progress.front().visible) << kind;
+        EXPECT_EQ(m_progress.front().maximum, 1) << kind;
+        EXPECT_FALSE(m_progress.back().visible) << kind;
+    }
+
+    m_progress.clear();
+    const std::string file = WriteFile(
+        "m.csv", {"\"INTERFACELIMITSCHEDULE_MONTHLY\",\"x\"", "a", "b", "h",
+                  "\"A\",2020,\"MAX\",1,1,1,1,1,1,1,1,1,1,1,1", "\"A\",2021,\"MAX\",1,1,1,1,1,1,1,1,1,1,1,1",
+                  "\"A\",2022,\"MAX\",1,1,1,1,1,1,1,1,1,1,1,1"});
+    ASSERT_EQ(Import("InterfaceLimitMonthlyCsv", file), Outcome::Imported) << m_prompt.Messages().back();
+    std::vector<int> maxima;
+    for (const auto& s : m_progress)
+        if (s.visible && (maxima.empty() || maxima.back() != s.maximum)) maxima.push_back(s.maximum);
+    EXPECT_EQ(maxima, (std::vector<int>{1, 2, 4}));
+}
+
+}  // namespace
+}  // namespace tq::test
