@@ -85,6 +85,14 @@ protected:
         if (m_network.PrepareInjectionBuses(data, 0) != 0) return 1;
         return m_network.BuildGSF(data);
     }
+    // The case's one unit spreads its output: 60 % at bus 2, 40 % over area North.
+    static void DistributeTheUnit(TQData& data) {
+        ASSERT_EQ(data.TGenV.size(), 1u);
+        GenerationDistributionItem atBus{"BUS", "B2", 2, -1, 0.6f};
+        GenerationDistributionItem inArea{"AREA", "North", -1, 0, 0.4f};
+        data.TGenV[0].GenerationDistribution = {atBus, inArea};
+        data.m_hasGenerationDistribution = 1;
+    }
     std::string LogText() const {
         FlushLog();
         return ReadWholeFile(m_case.Folder() + "Tarvolen_Log.txt");
@@ -154,11 +162,7 @@ TEST_F(NetworkWiring, InterfaceRowsAndUnitDistributionsComeBackToTheRecords) {
     itf.m_branchDirections = {-1.0f};
     itf.m_branchCoefficients = {2.0f};
     data->InterfaceV.push_back(itf);
-    ASSERT_EQ(data->TGenV.size(), 1u);
-    GenerationDistributionItem atBus{"BUS", "B2", 2, -1, 0.6f};
-    GenerationDistributionItem inArea{"AREA", "North", -1, 0, 0.4f};
-    data->TGenV[0].GenerationDistribution = {atBus, inArea};
-    data->m_hasGenerationDistribution = 1;
+    DistributeTheUnit(*data);
     ASSERT_EQ(Prepare(*data), 0) << m_console.str();
 
     const GSFMatrix& gsf = data->m_network.m_gsf;
@@ -180,11 +184,7 @@ TEST_F(NetworkWiring, InterfaceRowsAndUnitDistributionsComeBackToTheRecords) {
 // cut columns, not its own sum cut afterwards.
 TEST_F(NetworkWiring, TheThresholdCutsTheColumnsADistributedUnitsRowIsSummedFrom) {
     auto data = Load();
-    ASSERT_EQ(data->TGenV.size(), 1u);
-    GenerationDistributionItem atBus{"BUS", "B2", 2, -1, 0.6f};
-    GenerationDistributionItem inArea{"AREA", "North", -1, 0, 0.4f};
-    data->TGenV[0].GenerationDistribution = {atBus, inArea};
-    data->m_hasGenerationDistribution = 1;
+    DistributeTheUnit(*data);
     ASSERT_EQ(Prepare(*data), 0) << m_console.str();
 
     const int area = data->m_network.m_loadAreas[0].m_column;
