@@ -52,15 +52,17 @@ double BlockHeatRate(const ThermalUnit& u, int block) {
     return u.IOCurveInput[std::size_t(block)];
 }
 
-// The rate term of an output-based curve (lb/MWh): the block's rate, or for
-// block 0 the MW-weighted rate of the unit's blocks over its capacity.
+// The rate term of an output-based curve (lb/MWh): the rate the hourly update
+// mapped onto the unit's block, or for block 0 the MW-weighted rate of the
+// unit's blocks over its capacity.
 double CurveRate(const TQData& data, int unit, const UnitEmissionCurve& curve, int block) {
-    if (block >= 1) return block < int(curve.m_blockRate.size()) ? curve.m_blockRate[std::size_t(block)] : 0.0;
+    const auto& rates = curve.m_unitBlockRate;
+    if (block >= 1) return block < int(rates.size()) ? rates[std::size_t(block)] : 0.0;
     const ThermalDispatch& t = data.m_dispatchRecords.m_thermal[std::size_t(unit)];
     const ThermalUnit& u = data.TGenV[std::size_t(unit)];
     double s = 0.0;
-    for (int k = 0; k < t.m_blockCount && k < int(curve.m_blockRate.size()); ++k) {
-        s += double(curve.m_blockRate[std::size_t(k)]) * t.m_blockMW[std::size_t(k)];
+    for (int k = 0; k < t.m_blockCount && k < int(rates.size()); ++k) {
+        s += double(rates[std::size_t(k)]) * t.m_blockMW[std::size_t(k)];
     }
     const double capacity = u.TotalCap;
     return s > 0.0 && capacity > 0.0 ? s / capacity : 0.0;

@@ -40,6 +40,10 @@ struct UnitEmissionCurve {
     std::array<float, 7> m_blockCap{};    // MinCap, IncCap2..IncCap7
     std::array<float, 7> m_blockRate{};   // IncEmissionRate1..7
     float m_costAdder = 0;                // CostAdder truncated toward zero
+    // The rate of each of the unit's effective blocks of the hour (lb/MWh),
+    // mapped from the curve's blocks by the unit's hourly update; a block the
+    // mapping does not reach keeps its last rate.
+    std::array<float, 7> m_unitBlockRate{};
 };
 
 // One user-defined emission group (EmissionGroupDef row) and its members.

@@ -17,6 +17,13 @@ float FuelEmissionRateOf(const std::vector<FuelEmissionRate>& rates, int typeID,
 // `year`; nullptr when none.
 const UnitEmissionCurve* FindUnitEmissionCurve(const UnitEmissionData& unit, int typeID, int fuelID, int year);
 
+// Maps every curve of `unit` onto the effective blocks of its hour (the
+// minimum block, then blocks 2 to `blocks`): each unit block takes the
+// emission of the curve's MW it covers over its own MW. The curve's blocks
+// are walked beside the unit's, the part of a curve block a unit block does
+// not take carried to the next one.
+void MapEmissionCurvesToBlocks(UnitEmissionData& unit, float effMin, const float* effBlock, int blocks);
+
 // lb of `mw` walked over the curve's segments (the part beyond its last
 // segment emits nothing).
 float CurveEmission(const UnitEmissionCurve& curve, float mw);

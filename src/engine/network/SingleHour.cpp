@@ -159,7 +159,7 @@ void CalcLosses(const NetworkData& net, const StoredHour& hour, SingleHourFlow& 
     std::ostringstream text;
     text << "TotalLoss=" << t << ", Load=" << hour.m_loadOfHour << ", LossRatio=" << t / hour.m_loadOfHour;
     LogQuiet(text.str());
-    LogInfo("Internal system " + text.str());
+    LogConsole("Internal system " + text.str());
 }
 
 int WritePowerFlowFiles(const NetworkData& net, const SingleHourFlow& flow) {

@@ -80,14 +80,17 @@ void AddEmissionData(TQData& data) {
     c1.m_fuelID = 1;
     c1.m_year = 2018;
     c1.m_blockRate = {0.5f, 1.0f};
+    c1.m_unitBlockRate = c1.m_blockRate;  // as mapped onto blocks of the curve's widths
     c1.m_costAdder = 4;
     UnitEmissionCurve later = c1;  // a later year: not in force
     later.m_year = 2025;
     later.m_costAdder = 99;
     later.m_blockRate = {50.0f, 50.0f};
+    later.m_unitBlockRate = later.m_blockRate;
     UnitEmissionCurve c2 = c1;     // the secondary fuel's curve
     c2.m_fuelID = 2;
     c2.m_blockRate = {2.0f, 4.0f};
+    c2.m_unitBlockRate = c2.m_blockRate;
     c2.m_costAdder = 6;
     data.m_thermalEmission.assign(2, UnitEmissionData{});
     UnitEmissionData& e = data.m_thermalEmission[0];

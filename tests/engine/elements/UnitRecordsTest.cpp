@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <array>
 #include <vector>
 
 #include "common/CalendarDate.h"
 #include "engine/dbaccess/TemporalDataRoll.h"
 #include "engine/elements/BidModifier.h"
+#include "engine/elements/EmissionData.h"
+#include "engine/elements/EmissionRates.h"
 #include "engine/elements/Fuel.h"
 #include "engine/elements/ThermalUnit.h"
 #include "engine/elements/LogCapture.h"
@@ -206,3 +209,43 @@ TEST(OperatingConstraintTest, MonthlyAndYearlyCountersReset) {
 }
 
 }  // namespace
+
+// A unit's emission curve mapped onto the effective blocks of its hour: each
+// unit block takes the emission of the curve MW it covers over its own MW; a
+// block the walk does not reach keeps its last rate (-7 here).
+TEST(EmissionCurveMapping, UnitBlocksTakeTheEmissionOfTheCurveMWTheyCover) {
+    struct Case {
+        const char* name;
+        std::vector<float> curveMW, curveRate;
+        std::vector<float> unitMW;  // the minimum block first
+        std::vector<float> expected;
+    };
+    const Case cases[] = {
+        {"blocks of the curve's widths", {100, 50, 50}, {1, 2, 3}, {100, 50, 50}, {1, 2, 3}},
+        {"derated increments end inside a curve block", {100, 50, 50}, {1, 2, 3}, {100, 25, 25}, {1, 2, 2}},
+        {"one curve block split over two unit blocks", {100}, {2}, {60, 40}, {2, 2}},
+        {"two curve blocks in one unit block", {50, 50, 100}, {1, 3, 2}, {100, 100}, {2, 2}},
+        {"a remainder and the next curve block", {120, 60}, {1, 2}, {100, 80}, {1, 1.75f}},
+        {"an empty unit block is passed over", {100, 50}, {1, 2}, {100, 0, 50}, {1, -7, 2}},
+        {"the curve ends first", {100}, {1}, {100, 50}, {1, -7}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        UnitEmissionData unit;
+        UnitEmissionCurve curve;
+        curve.m_numBlock = static_cast<int>(c.curveMW.size());
+        for (size_t k = 0; k < c.curveMW.size(); ++k) {
+            curve.m_blockCap[k] = c.curveMW[k];
+            curve.m_blockRate[k] = c.curveRate[k];
+        }
+        curve.m_unitBlockRate.fill(-7.0f);
+        unit.m_emissionCurves = {curve, curve};
+        std::array<float, 7> blocks{};
+        for (size_t j = 0; j < c.unitMW.size(); ++j) blocks[j] = c.unitMW[j];
+        MapEmissionCurvesToBlocks(unit, c.unitMW[0], blocks.data(), static_cast<int>(c.unitMW.size()));
+        for (const UnitEmissionCurve& mapped : unit.m_emissionCurves) {
+            for (size_t j = 0; j < c.expected.size(); ++j) EXPECT_NEAR(mapped.m_unitBlockRate[j], c.expected[j], 1e-6) << j;
+            EXPECT_EQ(mapped.m_unitBlockRate[c.expected.size()], -7.0f);
+        }
+    }
+}

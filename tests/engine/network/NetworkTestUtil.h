@@ -174,6 +174,11 @@ public:
         return ReadWholeFile(m_path);
     }
     bool Contains(const std::string& text) const { return Text().find(text) != std::string::npos; }
+    // What reached the console.
+    std::string Console() const {
+        FlushLog();
+        return m_console.str();
+    }
     static std::string UniqueName(const std::string& suffix) {
         const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
         return std::string("tqnet_") + info->test_suite_name() + "_" + info->name() + "_" + suffix;

@@ -72,7 +72,11 @@ TEST(SingleHourPF, FlowsAnglesLossesAndTheirFiles) {
     EXPECT_NEAR(FloatAt(losses, 0), 4.671875f, 1e-6);
     EXPECT_NEAR(FloatAt(losses, 4), 4.671875f, 1e-6);
     EXPECT_TRUE(log.Contains("Internal and External system LossRatio =1\n"));
+    // The loss line: plain in the log file, named for the internal system on
+    // the console.
     EXPECT_TRUE(log.Contains("TotalLoss=4.6718"));
+    EXPECT_FALSE(log.Contains("Internal system TotalLoss"));
+    EXPECT_NE(log.Console().find("Internal system TotalLoss=4.6718"), std::string::npos);
 }
 
 TEST(SingleHourPF, HeadroomLimitsTheCoveredLossAndTheLossModelWritesOneZero) {

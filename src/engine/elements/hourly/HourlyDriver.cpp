@@ -7,6 +7,8 @@
 #include "common/ThreadTeam.h"
 #include "engine/core/TQData.h"
 #include "engine/core/UnitParts.h"
+#include "engine/elements/EmissionData.h"
+#include "engine/elements/EmissionRates.h"
 #include "engine/elements/hourly/HourlyCallees.h"
 #include "engine/elements/hourly/ThermalHourly.h"
 #include "engine/elements/hourly/UnitsHourly.h"
@@ -163,6 +165,12 @@ int TQHourlyUpdater::update(TQData& data, HourlyCallees& callees, const Calendar
             extras.m_maxCapacity = maxCapacity;
             extras.m_maxCapacityDeration = maxCapacity;
             UpdateHourlyOffer(unit, data, month, weekday, hour, i, data.m_periodStartDate, day);
+            // The unit's emission curves on the blocks of the hour.
+            if (static_cast<size_t>(i) < data.m_thermalEmission.size()) {
+                const ThermalHourState& h = unit.m_hour;
+                MapEmissionCurvesToBlocks(data.m_thermalEmission[static_cast<size_t>(i)], h.EffMin, h.EffBlock.data(),
+                                          h.NumBlock);
+            }
             if (static_cast<size_t>(i) < dispatch.size()) PublishOffer(unit, dispatch[static_cast<size_t>(i)]);
         }
     });

@@ -300,6 +300,9 @@ int TQData::ApplyGSFThreshold() {
                 if (std::fabs(v) < x) v = 0.0f;
             }
         });
+        // The units' own rows are sums over the table's columns: built again
+        // from the columns as the threshold left them.
+        BuildUnitGSF();
     }
     state.m_gsfRowsWritten = false;
     return 0;

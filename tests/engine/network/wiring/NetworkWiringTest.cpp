@@ -3,6 +3,7 @@
 // the hourly helpers, and a stage copy of the data object.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 #include <cstring>
 #include <fstream>
@@ -84,6 +85,14 @@ protected:
         if (m_network.PrepareInjectionBuses(data, 0) != 0) return 1;
         return m_network.BuildGSF(data);
     }
+    // The case's one unit spreads its output: 60 % at bus 2, 40 % over area North.
+    static void DistributeTheUnit(TQData& data) {
+        ASSERT_EQ(data.TGenV.size(), 1u);
+        GenerationDistributionItem atBus{"BUS", "B2", 2, -1, 0.6f};
+        GenerationDistributionItem inArea{"AREA", "North", -1, 0, 0.4f};
+        data.TGenV[0].GenerationDistribution = {atBus, inArea};
+        data.m_hasGenerationDistribution = 1;
+    }
     std::string LogText() const {
         FlushLog();
         return ReadWholeFile(m_case.Folder() + "Tarvolen_Log.txt");
@@ -153,11 +162,7 @@ TEST_F(NetworkWiring, InterfaceRowsAndUnitDistributionsComeBackToTheRecords) {
     itf.m_branchDirections = {-1.0f};
     itf.m_branchCoefficients = {2.0f};
     data->InterfaceV.push_back(itf);
-    ASSERT_EQ(data->TGenV.size(), 1u);
-    GenerationDistributionItem atBus{"BUS", "B2", 2, -1, 0.6f};
-    GenerationDistributionItem inArea{"AREA", "North", -1, 0, 0.4f};
-    data->TGenV[0].GenerationDistribution = {atBus, inArea};
-    data->m_hasGenerationDistribution = 1;
+    DistributeTheUnit(*data);
     ASSERT_EQ(Prepare(*data), 0) << m_console.str();
 
     const GSFMatrix& gsf = data->m_network.m_gsf;
@@ -171,6 +176,40 @@ TEST_F(NetworkWiring, InterfaceRowsAndUnitDistributionsComeBackToTheRecords) {
             EXPECT_NEAR(gsf[4][static_cast<size_t>(r)], -2.0f * gsf[0][static_cast<size_t>(r)], 1e-6) << r;
         }
         EXPECT_NEAR(unit[static_cast<size_t>(r)], 0.6f * gsf[r][1] + 0.4f * gsf[r][static_cast<size_t>(area)], 1e-6) << r;
+    }
+}
+
+// The negligible-factor threshold of the hour cuts the table's factors first;
+// a distributed unit's own row is then the distribution-weighted sum of the
+// cut columns, not its own sum cut afterwards.
+TEST_F(NetworkWiring, TheThresholdCutsTheColumnsADistributedUnitsRowIsSummedFrom) {
+    auto data = Load();
+    DistributeTheUnit(*data);
+    ASSERT_EQ(Prepare(*data), 0) << m_console.str();
+
+    const int area = data->m_network.m_loadAreas[0].m_column;
+    const GSFMatrix before = data->m_network.m_gsf;
+    const float threshold = 0.3f;
+    auto cut = [threshold](float v) { return std::fabs(v) < threshold ? 0.0f : v; };
+    // The fixture has a row where cutting before and after summing differ.
+    bool differs = false;
+    for (int r = 0; r < before.RowCount(); ++r) {
+        const float a = before[r][1], b = before[r][static_cast<size_t>(area)];
+        differs = differs || std::fabs((0.6f * cut(a) + 0.4f * cut(b)) - cut(0.6f * a + 0.4f * b)) > 1e-3f;
+    }
+    ASSERT_TRUE(differs);
+
+    data->TQControl.m_gsfThreshold = threshold;
+    data->m_hourlyState.m_gsfRowsWritten = true;  // as after the hour's loss adjustment
+    ASSERT_EQ(data->ApplyGSFThreshold(), 0);
+    const GSFMatrix& gsf = data->m_network.m_gsf;
+    const std::vector<float>& unit = data->TGenV[0].m_distributionGSF;
+    ASSERT_EQ(unit.size(), static_cast<size_t>(gsf.RowCount()));
+    for (int r = 0; r < gsf.RowCount(); ++r) {
+        EXPECT_EQ(gsf[r][1], cut(before[r][1])) << r;
+        EXPECT_NEAR(unit[static_cast<size_t>(r)], 0.6f * cut(before[r][1]) + 0.4f * cut(before[r][static_cast<size_t>(area)]),
+                    1e-6)
+            << r;
     }
 }
 
