@@ -197,15 +197,14 @@ int TQData::RunHoursOfDay(int day, int month, int year, int firstDay, int firstM
             std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count() -
             floorMilliseconds;
         std::string logLine, consoleLine;
+        FormatHourTiming(m_hour, milliseconds, emissionPass ? 0 : steps.IslandCount(*this), logLine, consoleLine);
         if (emissionPass) {
             // Every hour of an emission pass goes to the console and the log.
-            FormatHourTiming(m_hour, milliseconds, 0, logLine, consoleLine);
             LogInfo(logLine);
-            continue;
+        } else {
+            LogQuiet(logLine);
+            if (!consoleLine.empty()) LogConsole(consoleLine);
         }
-        FormatHourTiming(m_hour, milliseconds, steps.IslandCount(*this), logLine, consoleLine);
-        LogQuiet(logLine);
-        if (!consoleLine.empty()) LogConsole(consoleLine);
     }
     return 0;
 }

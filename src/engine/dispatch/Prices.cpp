@@ -314,41 +314,39 @@ int Perturbation(TQData& data) {
     // the contingency part of the congestion price comes off, once per bus.
     // Every unit needs its plant, whether or not the scheme is on.
     const bool sps = c.m_spsInPumpingMode && data.m_psOption == 4 && dr.m_finalDayPass;
-    {
-        std::set<int> corrected;
-        for (int i = 0; i < data.m_psUnitCount; ++i) {
-            const PumpedStorageUnit& unit = data.PSGenV[std::size_t(i)];
-            const int plant = LookupKeyIndex(unit.PlantID, data.m_minPSPlantID, data.m_maxPSPlantID, data.m_psPlantIndex);
-            if (plant < 0) {
-                LogQuiet("Error: PSPlant ID " + std::to_string(unit.PlantID) + " not found!");
-                return 1;
-            }
-            if (!sps) continue;
-            bool pumps = false;
-            for (int u : data.PSPlantV[std::size_t(plant)].m_unitIndex) {
-                const auto& a = dr.m_pumpedStorage[std::size_t(u)].m_adjustResult;
-                if (a[0] + data.PSGenV[std::size_t(u)].m_output - a[1] - a[2] + a[3] < 0.0f) pumps = true;
-            }
-            const int bus = LookupKeyIndex(unit.BusID, data.m_minBusID, data.m_maxBusID, data.m_busIndex);
-            if (!pumps || bus < 0 || !corrected.insert(bus).second) continue;
-            const int column = data.BusV[std::size_t(bus)].m_injectionColumn;
-            if (column < 0) continue;
-            double s = 0.0;
-            for (std::size_t ci = 0; ci < data.ContingencyV.size(); ++ci) {
-                const Contingency& ct = data.ContingencyV[ci];
-                for (std::size_t l = 0; l < ct.m_checkLines.size(); ++l) {
-                    if (!ct.m_checkLines[l].m_selected || ct.m_checkLines[l].m_gsfRow < 0) continue;
-                    const auto& row = std::as_const(data).m_network.m_gsf.Row(ct.m_checkLines[l].m_gsfRow);
-                    const double g = std::size_t(column) < row.size() ? row[std::size_t(column)] : 0.0;
-                    const int base = dr.m_network.m_checkLineRow[ci][l];
-                    if (RowInUse(data, base)) s += g * dr.m_checkLineFlows[ci][l].m_shadowPriceForward;
-                    if (base >= 0 && RowInUse(data, base + 1)) s += g * dr.m_checkLineFlows[ci][l].m_shadowPriceBackward;
-                }
-            }
-            Bus& b = data.BusV[std::size_t(bus)];
-            b.m_lmp = float(b.m_lmp - s);
-            b.m_lmpCongestion = float(b.m_lmpCongestion - s);
+    std::set<int> corrected;
+    for (int i = 0; i < data.m_psUnitCount; ++i) {
+        const PumpedStorageUnit& unit = data.PSGenV[std::size_t(i)];
+        const int plant = LookupKeyIndex(unit.PlantID, data.m_minPSPlantID, data.m_maxPSPlantID, data.m_psPlantIndex);
+        if (plant < 0) {
+            LogQuiet("Error: PSPlant ID " + std::to_string(unit.PlantID) + " not found!");
+            return 1;
         }
+        if (!sps) continue;
+        bool pumps = false;
+        for (int u : data.PSPlantV[std::size_t(plant)].m_unitIndex) {
+            const auto& a = dr.m_pumpedStorage[std::size_t(u)].m_adjustResult;
+            if (a[0] + data.PSGenV[std::size_t(u)].m_output - a[1] - a[2] + a[3] < 0.0f) pumps = true;
+        }
+        const int bus = LookupKeyIndex(unit.BusID, data.m_minBusID, data.m_maxBusID, data.m_busIndex);
+        if (!pumps || bus < 0 || !corrected.insert(bus).second) continue;
+        const int column = data.BusV[std::size_t(bus)].m_injectionColumn;
+        if (column < 0) continue;
+        double s = 0.0;
+        for (std::size_t ci = 0; ci < data.ContingencyV.size(); ++ci) {
+            const Contingency& ct = data.ContingencyV[ci];
+            for (std::size_t l = 0; l < ct.m_checkLines.size(); ++l) {
+                if (!ct.m_checkLines[l].m_selected || ct.m_checkLines[l].m_gsfRow < 0) continue;
+                const auto& row = std::as_const(data).m_network.m_gsf.Row(ct.m_checkLines[l].m_gsfRow);
+                const double g = std::size_t(column) < row.size() ? row[std::size_t(column)] : 0.0;
+                const int base = dr.m_network.m_checkLineRow[ci][l];
+                if (RowInUse(data, base)) s += g * dr.m_checkLineFlows[ci][l].m_shadowPriceForward;
+                if (base >= 0 && RowInUse(data, base + 1)) s += g * dr.m_checkLineFlows[ci][l].m_shadowPriceBackward;
+            }
+        }
+        Bus& b = data.BusV[std::size_t(bus)];
+        b.m_lmp = float(b.m_lmp - s);
+        b.m_lmpCongestion = float(b.m_lmpCongestion - s);
     }
     if (data.m_dispatchMode) RunAreaPricePool(data, in);
     return read.Result();

@@ -198,6 +198,13 @@ std::map<std::string, RecordRules>& RuleRegistry() {
     return rules;
 }
 
+// A closing box's title: none when the box is untitled, else its own, else
+// the import's.
+std::string BoxTitle(bool titled, const std::string& own, const std::string& title) {
+    if (!titled) return {};
+    return own.empty() ? title : own;
+}
+
 }  // namespace
 
 const RecordRules* RulesOfKind(const std::string& kind) {
@@ -225,10 +232,8 @@ Outcome RunImport(ExchangeEnv& env, const ImportSpec& spec, const std::function<
     const auto path = env.prompt.OpenFileDialog("Open", kReaderFilter, env.casePath, spec.proposedFile);
     if (!path) return Outcome::Cancelled;
     if (spec.confirmAfterFile && !confirmed()) return Outcome::Cancelled;
-    const std::string errorTitle = !spec.errorTitled ? std::string() : spec.errorTitle.empty() ? spec.title : spec.errorTitle;
-    const std::string formatTitle = !spec.formatTitled         ? std::string()
-                                    : spec.formatTitle.empty() ? spec.title
-                                                               : spec.formatTitle;
+    const std::string errorTitle = BoxTitle(spec.errorTitled, spec.errorTitle, spec.title);
+    const std::string formatTitle = BoxTitle(spec.formatTitled, spec.formatTitle, spec.title);
 
     ImportLog log;
     Progress progress(env.progress);
@@ -332,15 +337,11 @@ Outcome RunImport(ExchangeEnv& env, const ImportSpec& spec, const std::function<
         }
         if (log.Lines() == 0) {
             env.prompt.MessageBox(spec.success, MsgButtons::OK, spec.successIcon,
-                                  !spec.successTitled          ? std::string()
-                                  : spec.successTitle.empty() ? spec.title
-                                                              : spec.successTitle);
+                                  BoxTitle(spec.successTitled, spec.successTitle, spec.title));
             return Outcome::Imported;
         }
         if (env.prompt.MessageBox(spec.rejected, MsgButtons::YesNo, spec.rejectedIcon,
-                                  !spec.rejectedTitled ? std::string()
-                                  : spec.rejectedTitle.empty() ? spec.title
-                                                               : spec.rejectedTitle) == MsgResult::Yes &&
+                                  BoxTitle(spec.rejectedTitled, spec.rejectedTitle, spec.title)) == MsgResult::Yes &&
             env.openInNotepad)
             env.openInNotepad(log.Path());
         return Outcome::Rejected;

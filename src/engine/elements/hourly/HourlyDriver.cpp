@@ -237,8 +237,8 @@ int TQHourlyUpdater::update(TQData& data, HourlyCallees& callees, const Calendar
     if (updateIslandNetExp(data, callees, changed) != 0) return 1;
     if (removeNILAUnderIslands(data) != 0) return 1;
     if (calcDeliveryFactor(data, callees) != 0) return 1;
-    // The refreshed table and the units' own rows (built from it by the
-    // refresh) are final; the threshold runs over rows written since.
+    // The threshold runs over the table rows written since it last ran and
+    // builds the units' own rows again from the columns it left.
     if (data.ApplyGSFThreshold() != 0) return 1;
     return 0;
 }

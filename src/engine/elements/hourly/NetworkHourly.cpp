@@ -16,7 +16,6 @@
 #include "engine/network/NetworkOfHour.h"
 #include "engine/network/service/EngineNetworkService.h"
 #include "engine/network/service/NetworkLease.h"
-#include "engine/network/service/UnitOrder.h"
 
 namespace {
 
@@ -291,19 +290,10 @@ int TQData::ApplyGSFThreshold() {
     // The threshold is idempotent: rows not written since it last ran are done.
     if (!state.m_gsfRowsWritten) return 0;
     ApplyGSFThresholdToRows(m_network.m_gsf, x);
-    if (m_hasGenerationDistribution) {
-        const bool virtualBids = TQControl.m_marketType == 1;
-        ForEachNetworkUnit(*this, [x, virtualBids](Generator& unit, UnitKind kind) {
-            if (kind == kUnitFixedExternal || (kind == kUnitVirtualBid && !virtualBids)) return;
-            if (unit.GenerationDistribution.empty()) return;
-            for (float& v : unit.m_distributionGSF) {
-                if (std::fabs(v) < x) v = 0.0f;
-            }
-        });
-        // The units' own rows are sums over the table's columns: built again
-        // from the columns as the threshold left them.
-        BuildUnitGSF();
-    }
+    // The units' own rows are sums over the table's columns: built again
+    // from the columns as the threshold left them (every unit row is made
+    // there, so none is cut on its own).
+    if (m_hasGenerationDistribution) BuildUnitGSF();
     state.m_gsfRowsWritten = false;
     return 0;
 }
