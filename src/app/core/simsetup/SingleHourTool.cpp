@@ -260,6 +260,7 @@ RunSettings ReadRunSettings(const std::string& casePath) {
 std::vector<std::string> TrialChoices(const RunSettings& s) {
     std::vector<std::string> out;
     for (int i = 1; i <= s.trials; ++i) out.push_back(std::to_string(i));
+    if (s.monteCarlo && s.trials > 1) out.push_back("All");
     return out;
 }
 
@@ -306,6 +307,7 @@ void SingleHourTool::Open() {
         m_db.Scalar("SELECT Value FROM SimulationControl WHERE Name = 'Simulation Start Date'").AsText());
     int h, mi, s;
     if (start.IsValid()) start.GetParts(year, month, day, h, mi, s);
+    analysisYear = year;
     clock = 12;
     pm = false;
     m_settings = ReadRunSettings(m_casePath);
@@ -315,7 +317,7 @@ void SingleHourTool::Open() {
 }
 
 std::string SingleHourTool::HourlyPath(const std::string& kind) const {
-    return m_casePath + "/" + results::ResultFileName(FileOfKind(kind).file, year, m_settings.monteCarlo);
+    return m_casePath + "/" + results::ResultFileName(FileOfKind(kind).file, analysisYear, m_settings.monteCarlo);
 }
 
 namespace {
@@ -393,13 +395,13 @@ std::optional<std::string> SingleHourTool::CheckTicks(std::size_t ticked, bool l
            (lmp ? "LMP congestion analysis." : "flow analysis.");
 }
 
-bool SingleHourTool::EnsureDirectory(const std::string& file, std::vector<std::string>& messages) {
+bool SingleHourTool::EnsureDirectory(const std::string& file, std::vector<Notice>& messages) {
     if (m_gsf.IsCurrent(file)) return true;
     std::string error;
     if (m_gsf.Load(file, error)) return true;
     m_gsf = GSFDirectory{};
-    messages.push_back("Error Occured. Err = " + error +
-                       "\r\nThe GSF is from a previous version and you need to re-run the GSF calculation.");
+    messages.push_back({"Error Occured. Err = " + error +
+                        "\r\nThe GSF is from a previous version and you need to re-run the GSF calculation."});
     return false;
 }
 
@@ -413,7 +415,7 @@ std::string SingleHourTool::Heading(const char* title, const char* note1, const 
     return out + "\r\n";
 }
 
-bool SingleHourTool::PrepareDirectory(std::vector<std::string>& messages) {
+bool SingleHourTool::PrepareDirectory(std::vector<Notice>& messages) {
     const std::string file =
         m_casePath + "/" + SelectGSFFile(m_casePath, year, month, day, AnalysisHourOfDay(clock, pm));
     return EnsureDirectory(file, messages);
@@ -435,6 +437,7 @@ HourData ReadHour(const std::string& path, DirectoryKind kind, std::int64_t elem
     std::string error;
     if (!results::ReadResultDirectory(path, kind, d.dir, error)) throw std::runtime_error(error);
     if (!readRecord) return d;
+    if (trial < 1) throw std::runtime_error("'All' names no single Monte Carlo trial; choose one trial to analyse the hour.");
     const std::int64_t n = elements >= 0 ? elements : d.dir.count;
     const auto index = HourRecordIndex(d.dir.header, month, day, year, hourOfDay, trial);
     if (!index) throw std::runtime_error("The hour lies outside the period of '" + path + "'.");
@@ -510,11 +513,11 @@ private:
 };
 
 // One report section: its error ends it with a message, the next one runs.
-void RunSection(std::vector<std::string>& messages, const char* prefix, const std::function<void()>& body) {
+void RunSection(std::vector<SingleHourTool::Notice>& messages, const char* prefix, const std::function<void()>& body) {
     try {
         body();
     } catch (const std::exception& e) {
-        messages.push_back(prefix + std::string(e.what()));
+        messages.push_back({prefix + std::string(e.what())});
     }
 }
 
@@ -530,8 +533,9 @@ bool WriteText(const std::string& path, const std::string& text) {
 }  // namespace
 
 bool SingleHourTool::WriteLMPReport(const std::string& path, const std::vector<std::size_t>& ticked,
-                                    std::vector<std::string>& messages) {
+                                    std::vector<Notice>& messages) {
     const int h = AnalysisHourOfDay(clock, pm);
+    analysisYear = year;
     const bool haveDirectory = PrepareDirectory(messages);
     const auto& g = m_gsf;
     const std::int64_t L = g.counts.B, I = g.counts.I, Q = g.counts.C, R = g.counts.Rows();
@@ -560,11 +564,11 @@ bool SingleHourTool::WriteLMPReport(const std::string& path, const std::vector<s
 
     std::vector<std::vector<float>> gsf;
     if (haveDirectory) {
-        if (R <= 0) messages.push_back("There is no constraint to report.");
+        if (R <= 0) messages.push_back({"There is no constraint to report.", MsgIcon::Exclamation});
         try {
             gsf = ReadColumns(g, cols);
         } catch (const std::exception& e) {
-            messages.push_back(std::string("Error Occured. Err = ") + e.what());
+            messages.push_back({std::string("Error Occured. Err = ") + e.what()});
         }
     }
     auto line = [&](int row, const char* kind, const std::string& search, const std::string& longName, float price) {
@@ -645,15 +649,16 @@ bool SingleHourTool::WriteLMPReport(const std::string& path, const std::vector<s
         }
     });
     if (!WriteText(path, out)) {
-        messages.push_back("LMP Congestion Report Error: \r\nCannot write '" + path + "'.");
+        messages.push_back({"LMP Congestion Report Error: \r\nCannot write '" + path + "'.", MsgIcon::Critical});
         return false;
     }
     return true;
 }
 
 bool SingleHourTool::WriteFlowReport(const std::string& path, const std::vector<std::size_t>& ticked,
-                                     std::vector<std::string>& messages) {
+                                     std::vector<Notice>& messages) {
     const int h = AnalysisHourOfDay(clock, pm);
+    analysisYear = year;
     const bool haveDirectory = PrepareDirectory(messages);
     const auto& g = m_gsf;
     const std::int64_t L = g.counts.B, I = g.counts.I, Q = g.counts.C, R = g.counts.Rows();
@@ -687,11 +692,11 @@ bool SingleHourTool::WriteFlowReport(const std::string& path, const std::vector<
 
     std::vector<std::vector<float>> gsf(rows.size());
     if (haveDirectory) {
-        if (C <= 0) messages.push_back("There is no injection to report. ");
+        if (C <= 0) messages.push_back({"There is no injection to report. ", MsgIcon::Exclamation});
         try {
             for (std::size_t j = 0; j < rows.size(); ++j) gsf[j] = ReadRowValues(g, rows[j]);
         } catch (const std::exception& e) {
-            messages.push_back(std::string("Error Occured. Err = ") + e.what());
+            messages.push_back({std::string("Error Occured. Err = ") + e.what()});
         }
     }
     auto line = [&](int col, const char* kind, const std::string& name, double injection, bool single) {
@@ -726,8 +731,8 @@ bool SingleHourTool::WriteFlowReport(const std::string& path, const std::vector<
                     name = it->second.first;
                     bus = it->second.second;
                 } else {
-                    messages.push_back("Generator '" + gen.name + "' with GeneratorKey = " +
-                                       std::to_string(gen.keyOrBus) + " doesn't exist in the database. Please check!");
+                    messages.push_back({"Generator '" + gen.name + "' with GeneratorKey = " +
+                                        std::to_string(gen.keyOrBus) + " doesn't exist in the database. Please check!"});
                 }
             }
             const int col = haveDirectory ? g.BusColumn(bus) : -1;
@@ -793,7 +798,7 @@ bool SingleHourTool::WriteFlowReport(const std::string& path, const std::vector<
         }
     });
     if (!WriteText(path, out)) {
-        messages.push_back("Flow Report Error: \r\nCannot write '" + path + "'.");
+        messages.push_back({"Flow Report Error: \r\nCannot write '" + path + "'.", MsgIcon::Critical});
         return false;
     }
     return true;

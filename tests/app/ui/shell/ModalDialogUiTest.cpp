@@ -147,6 +147,8 @@ TEST(ModalDialogScreenshot, ARefusedCaseNewKeepsTheDialogAndLeavesTheMouseToTheT
     QTreeWidget* tree = window->Tree();
     prompt.paths.push_back(project + "/TQ Project.mdb");
     window->Action("mnuProjectLoadItem")->trigger();
+    ShowProjectInDefault(*window, [&] { prompt.paths.push_back(project + "/TQ Project.mdb"); });
+    if (HasFatalFailure()) return;
     // Clicks may rebuild the tree: its items are looked up afresh each time.
     auto workspaceItem = [&] { return tree->topLevelItem(0)->child(0); };
     auto projectItem = [&] {

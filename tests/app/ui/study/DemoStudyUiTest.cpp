@@ -301,10 +301,10 @@ protected:
         EXPECT_TRUE(m_window->Tree()->isEnabled());
     }
 
-    // Edit > Network > Generator: the unit's "Edit", its retirement date
+    // Edit > Generator: the unit's "Edit", its retirement date
     // typed, OK, Close.
     void RetireUnit() {
-        FromMenu("mnuNetworkGenerator", [this](QDialog& list) {
+        FromMenu("mnuGenerator", [this](QDialog& list) {
             auto* units = list.findChild<QTreeWidget*>("ListView1");
             ASSERT_NE(units, nullptr);
             const auto found = units->findItems(kUnit, Qt::MatchExactly, 0);
