@@ -84,7 +84,7 @@ std::vector<AllocatedSource> AllocateSellingSources(const std::vector<float>& ga
             if (!chosen[i] && gains[i] > 0 && (best < 0 || gains[i] > gains[static_cast<std::size_t>(best)]))
                 best = static_cast<int>(i);
         if (best < 0) {
-            mw = static_cast<std::int32_t>(std::lround(static_cast<float>(mw) - remaining));
+            mw = static_cast<std::int32_t>(WholeMegawatts(static_cast<double>(static_cast<float>(mw) - remaining)));
             break;
         }
         const auto b = static_cast<std::size_t>(best);

@@ -18,8 +18,9 @@ struct AllocatedSource {
 
 // Places `mw` on the sources with the largest gain above 0, best first
 // (the first of equal gains wins), each up to its weight. Returns the chosen
-// sources in list order; `mw` becomes the MW placed when the sources cannot
-// take all of it.
+// sources in list order; `mw` becomes the MW placed, rounded to a whole
+// number with a half to the even neighbour, when the sources cannot take
+// all of it.
 std::vector<AllocatedSource> AllocateSellingSources(const std::vector<float>& gains, const std::vector<float>& weights,
                                                     std::int32_t& mw);
 
