@@ -171,19 +171,6 @@ app::MultipleCaseSettings MultipleCaseForm::Settings() const {
     return s;
 }
 
-void MultipleCaseForm::Restore(const app::MultipleCaseSettings& settings) {
-    SetCases(settings.cases);
-    const auto tick = [](const std::vector<QCheckBox*>& boxes, const std::vector<int>& ticked) {
-        for (int i : ticked)
-            if (i >= 0 && static_cast<std::size_t>(i) < boxes.size()) boxes[static_cast<std::size_t>(i)]->setChecked(true);
-    };
-    tick(m_constraint, settings.constraint);
-    tick(m_generator, settings.generator);
-    tick(m_arz, settings.areaRegion);
-    m_parameters->setChecked(settings.compareParameters);
-    if (!settings.cases.empty()) ShowCaseCount();
-}
-
 void MultipleCaseForm::ShowCaseCount() {
     m_count->setText(QString("Combine results from the following %1 case(s) in the sequence of appearance:")
                          .arg(m_list->topLevelItemCount()));
