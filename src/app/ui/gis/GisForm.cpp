@@ -7,12 +7,14 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QIcon>
 #include <QLabel>
 #include <QLineEdit>
 #include <QRegularExpressionValidator>
 #include <QStackedWidget>
 #include <QTemporaryDir>
 #include <QPainter>
+#include <QPixmap>
 #include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
@@ -66,6 +68,54 @@ constexpr const char* kNoSolution =
 
 QString Coordinate(double v) { return QString::number(v, 'f', 4); }
 
+// The toolbar's images (ToolImages): arrow, zoom in, zoom out, pan, copy.
+constexpr int kToolImageSize = 20;
+
+QIcon ToolImage(int button) {
+    const int n = kToolImageSize;
+    QPixmap image(n, n);
+    image.fill(Qt::transparent);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(Qt::black, 1.5));
+    const auto magnifier = [&p](bool plus) {
+        p.setBrush(Qt::white);
+        p.drawEllipse(QRectF(2, 2, 11, 11));
+        p.setPen(QPen(Qt::black, 3, Qt::SolidLine, Qt::RoundCap));
+        p.drawLine(QPointF(12, 12), QPointF(17.5, 17.5));
+        p.setPen(QPen(Qt::black, 1.5));
+        p.drawLine(QPointF(5, 7.5), QPointF(10, 7.5));
+        if (plus) p.drawLine(QPointF(7.5, 5), QPointF(7.5, 10));
+    };
+    switch (button) {
+    case 0: {  // the pointer arrow
+        const QPointF arrow[] = {{5, 2}, {5, 16}, {8.5, 12.5}, {11, 18}, {13, 17}, {10.5, 11.5}, {15, 11.5}};
+        p.setBrush(Qt::white);
+        p.drawPolygon(arrow, 7);
+        break;
+    }
+    case 1: magnifier(true); break;
+    case 2: magnifier(false); break;
+    case 3: {  // four arrows: the map moves with the pointer
+        p.drawLine(QPointF(10, 2), QPointF(10, 18));
+        p.drawLine(QPointF(2, 10), QPointF(18, 10));
+        p.setBrush(Qt::black);
+        const QPointF up[] = {{10, 1}, {7, 5}, {13, 5}}, down[] = {{10, 19}, {7, 15}, {13, 15}};
+        const QPointF left[] = {{1, 10}, {5, 7}, {5, 13}}, right[] = {{19, 10}, {15, 7}, {15, 13}};
+        for (const QPointF* head : {up, down, left, right}) p.drawPolygon(head, 3);
+        break;
+    }
+    default: {  // two pages: the map image to the clipboard
+        p.setBrush(Qt::white);
+        p.drawRect(QRectF(2.5, 2.5, 9, 11));
+        p.drawRect(QRectF(8.5, 6.5, 9, 11));
+        break;
+    }
+    }
+    p.end();
+    return QIcon(image);
+}
+
 // A sample line of a drawing pattern, for a legend.
 class PatternSample : public QWidget {
 public:
@@ -100,6 +150,9 @@ GisForm::GisForm(app::AppContext& context, app::Prompt& prompt, QWidget* parent)
         auto* b = new QToolButton(this);
         b->setObjectName(QString("Toolbar1_") + QString(keys[i]).remove(' '));
         b->setText(keys[i]);
+        b->setIcon(ToolImage(i));
+        b->setIconSize(QSize(kToolImageSize, kToolImageSize));
+        b->setToolButtonStyle(Qt::ToolButtonIconOnly);
         b->setToolTip(tips[i]);
         b->setCheckable(i < 4);
         connect(b, &QToolButton::clicked, this, [this, i] { PressTool(i); });
@@ -243,6 +296,8 @@ GisForm::GisForm(app::AppContext& context, app::Prompt& prompt, QWidget* parent)
     m_showName->setObjectName("ChkSSName");
     m_showLmp = new QCheckBox("Show Bus LMP", present);
     m_showLmp->setObjectName("chkShowLMP");
+    m_showValue->setChecked(true);
+    m_showName->setChecked(true);
     grid->addWidget(m_updateIndex, 3, 0, 1, 2);
     grid->addWidget(m_showValue, 3, 2, 1, 2);
     grid->addWidget(m_showName, 4, 0, 1, 2);
@@ -320,13 +375,10 @@ GisForm::GisForm(app::AppContext& context, app::Prompt& prompt, QWidget* parent)
     update->setObjectName("cmdGISUpdate");
     auto* clear = new QPushButton("Clear", this);
     clear->setObjectName("cmdClear");
-    auto* close = new QPushButton("Close", this);
-    close->setObjectName("cmdClose");
     m_refreshing = new QLabel(this);
     m_refreshing->setObjectName("lblRefreshing");
     buttons->addWidget(update);
     buttons->addWidget(clear);
-    buttons->addWidget(close);
     buttons->addWidget(m_refreshing);
     m_progress = new QProgressBar(this);
     m_progress->setObjectName("ProgressBar1");
@@ -341,7 +393,6 @@ GisForm::GisForm(app::AppContext& context, app::Prompt& prompt, QWidget* parent)
 
     connect(update, &QPushButton::clicked, this, [this] { Update(); });
     connect(clear, &QPushButton::clicked, this, [this] { Clear(); });
-    connect(close, &QPushButton::clicked, this, &QDialog::accept);
     connect(m_year, &QComboBox::currentIndexChanged, this, [this](int) { FillYear(); });
     connect(m_feature, &QComboBox::currentIndexChanged, this,
             [legend, mtnLegend, pages](int index) {
@@ -351,7 +402,6 @@ GisForm::GisForm(app::AppContext& context, app::Prompt& prompt, QWidget* parent)
             });
 
     resize(1180, 700);
-    ApplyCaseDefaults();
     try {
         LoadBaseMap(m_context.folders.install, m_layers);
     } catch (const std::exception& e) {
@@ -366,21 +416,6 @@ GisForm::GisForm(app::AppContext& context, app::Prompt& prompt, QWidget* parent)
 }
 
 GisForm::~GisForm() = default;
-
-void GisForm::ApplyCaseDefaults() {
-    if (!m_context.CaseConnection.IsOpen()) return;
-    MapDefaults defaults;
-    try {
-        defaults = CaseMapDefaults(m_context.CaseConnection);
-    } catch (const std::exception& e) {
-        m_prompt.MessageBox(e.what(), app::MsgButtons::OK, app::MsgIcon::Exclamation);
-        return;
-    }
-    m_mtnStart->setDate(QDate(defaults.from.GetYear(), defaults.from.GetMonth(), defaults.from.GetDay()));
-    m_mtnEnd->setDate(QDate(defaults.to.GetYear(), defaults.to.GetMonth(), defaults.to.GetDay()));
-    for (int i = 0; i < kVoltageClasses; ++i)
-        m_kv[static_cast<std::size_t>(i)]->setChecked(defaults.checks[static_cast<std::size_t>(i)]);
-}
 
 VoltageChecks GisForm::Checks() const {
     VoltageChecks checks{};
