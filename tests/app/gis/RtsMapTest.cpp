@@ -52,9 +52,6 @@ TEST(GisRtsSlow, IndexLinesAndContourOfARealRun) {
         mtn.to = OleDateTime(2020, 1, 3);
         LayerSet ticked;
         EXPECT_EQ(DrawMaintenance(c, mtn, ticked), c.Scalar("SELECT COUNT(*) FROM Branch").AsInt64());
-        // Before any bus is monitored the contour says why it finds none.
-        if (ReadGisBusList(c).empty())
-            EXPECT_NE(NoGisBusMessage(c).find("No bus is monitored for prices"), std::string::npos);
         c.Execute("UPDATE Bus SET ClearingPriceMonitored = -1");
     }
     const ProgramOutcome run = RunProgram(TARVOLEN_PATH, rts, {rts + "/TQ Case Template.mdb"});

@@ -48,6 +48,10 @@ bool RunSellingOption(db::Connection& db, const TimeOfUse& tou, const CrrValuati
 // sink (no option hours). False with `refusal` or `log` when the
 // definitions fail.
 std::string OptimisedValuationHeader(bool ercot);
+// A side file of the optimisation in the case folder:
+// <report file name without its last four characters>_<suffix>.<extension>
+// ("Full_Source_Congestion_List", "MC_Summary").
+std::string CrrOptimizationSideFile(const CrrValuationRun& run, const std::string& suffix);
 inline constexpr const char* kSourceCongestionHeader =
     "MC_Trial, Source_Name, Source_Capacity(MW), Source_Congestion($-SR_SK_1MW_Diff), Avg_Source_Congestion(TOU)";
 bool RunCrrOptimization(db::Connection& db, const TimeOfUse& tou, const CrrValuationRun& run, std::string& refusal,

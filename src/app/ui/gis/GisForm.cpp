@@ -7,14 +7,12 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
-#include <QIcon>
 #include <QLabel>
 #include <QLineEdit>
 #include <QRegularExpressionValidator>
 #include <QStackedWidget>
 #include <QTemporaryDir>
 #include <QPainter>
-#include <QPixmap>
 #include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
@@ -68,54 +66,6 @@ constexpr const char* kNoSolution =
 
 QString Coordinate(double v) { return QString::number(v, 'f', 4); }
 
-// The toolbar's images (ToolImages): arrow, zoom in, zoom out, pan, copy.
-constexpr int kToolImageSize = 20;
-
-QIcon ToolImage(int button) {
-    const int n = kToolImageSize;
-    QPixmap image(n, n);
-    image.fill(Qt::transparent);
-    QPainter p(&image);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(QPen(Qt::black, 1.5));
-    const auto magnifier = [&p](bool plus) {
-        p.setBrush(Qt::white);
-        p.drawEllipse(QRectF(2, 2, 11, 11));
-        p.setPen(QPen(Qt::black, 3, Qt::SolidLine, Qt::RoundCap));
-        p.drawLine(QPointF(12, 12), QPointF(17.5, 17.5));
-        p.setPen(QPen(Qt::black, 1.5));
-        p.drawLine(QPointF(5, 7.5), QPointF(10, 7.5));
-        if (plus) p.drawLine(QPointF(7.5, 5), QPointF(7.5, 10));
-    };
-    switch (button) {
-    case 0: {  // the pointer arrow
-        const QPointF arrow[] = {{5, 2}, {5, 16}, {8.5, 12.5}, {11, 18}, {13, 17}, {10.5, 11.5}, {15, 11.5}};
-        p.setBrush(Qt::white);
-        p.drawPolygon(arrow, 7);
-        break;
-    }
-    case 1: magnifier(true); break;
-    case 2: magnifier(false); break;
-    case 3: {  // four arrows: the map moves with the pointer
-        p.drawLine(QPointF(10, 2), QPointF(10, 18));
-        p.drawLine(QPointF(2, 10), QPointF(18, 10));
-        p.setBrush(Qt::black);
-        const QPointF up[] = {{10, 1}, {7, 5}, {13, 5}}, down[] = {{10, 19}, {7, 15}, {13, 15}};
-        const QPointF left[] = {{1, 10}, {5, 7}, {5, 13}}, right[] = {{19, 10}, {15, 7}, {15, 13}};
-        for (const QPointF* head : {up, down, left, right}) p.drawPolygon(head, 3);
-        break;
-    }
-    default: {  // two pages: the map image to the clipboard
-        p.setBrush(Qt::white);
-        p.drawRect(QRectF(2.5, 2.5, 9, 11));
-        p.drawRect(QRectF(8.5, 6.5, 9, 11));
-        break;
-    }
-    }
-    p.end();
-    return QIcon(image);
-}
-
 // A sample line of a drawing pattern, for a legend.
 class PatternSample : public QWidget {
 public:
@@ -150,8 +100,8 @@ GisForm::GisForm(app::AppContext& context, app::Prompt& prompt, QWidget* parent)
         auto* b = new QToolButton(this);
         b->setObjectName(QString("Toolbar1_") + QString(keys[i]).remove(' '));
         b->setText(keys[i]);
-        b->setIcon(ToolImage(i));
-        b->setIconSize(QSize(kToolImageSize, kToolImageSize));
+        b->setIcon(MapToolImage(i));
+        b->setIconSize(QSize(kMapToolImageSize, kMapToolImageSize));
         b->setToolButtonStyle(Qt::ToolButtonIconOnly);
         b->setToolTip(tips[i]);
         b->setCheckable(i < 4);
@@ -393,7 +343,6 @@ GisForm::GisForm(app::AppContext& context, app::Prompt& prompt, QWidget* parent)
 
     connect(update, &QPushButton::clicked, this, [this] { Update(); });
     connect(clear, &QPushButton::clicked, this, [this] { Clear(); });
-    connect(m_year, &QComboBox::currentIndexChanged, this, [this](int) { FillYear(); });
     connect(m_feature, &QComboBox::currentIndexChanged, this,
             [legend, mtnLegend, pages](int index) {
                 legend->setVisible(index >= 1);
@@ -451,6 +400,9 @@ void GisForm::LoadStudy() {
     for (const std::string& t : m_study->settings.TrialChoices()) m_trial->addItem(QString::fromStdString(t));
     m_trial->setEnabled(m_study->settings.TrialBoxEnabled());
     for (int y : m_study->settings.Years()) m_year->addItem(QString::number(y));
+    // The date range of the first study year's file; another year chosen
+    // later keeps these dates (only their month and day count there).
+    FillYear();
     if (m_study->prices.Read((fs::path(m_context.CasePath) / kBusPriceListFile).string())) {
         std::string error;
         try {
@@ -585,9 +537,6 @@ void GisForm::SaveLayers() {
 void GisForm::Clear() {
     for (const char* name : {kContourLayer, kBranchLayer, kBusLayer, kMaskLayer}) m_layers.Remove(name);
     m_canvas->ShowLayers(m_layers);
-    // The colour legend goes with the contour it explains; the next
-    // contour brings it back.
-    m_rampLegend->parentWidget()->hide();
 }
 
 void GisForm::OrderLayers() { OrderMapLayers(m_layers, m_areaSelectionIndex); }
@@ -676,18 +625,11 @@ void GisForm::LastResult() {
     }
     OrderLayers();
     m_canvas->ShowLayers(m_layers);
-    // The legend of a contour drawn while the form is open comes back with
-    // its layer; an older contour's ramp is not known.
-    if (m_contour && m_layers.Find(kContourLayer)) m_rampLegend->parentWidget()->show();
 }
 
 void GisForm::Hover(double lon, double lat) {
     if (!m_contourShown || !m_contour) return;
-    // A bus is found within a few pixels of the pointer at any zoom (at
-    // least the 0.001 degree of a close look).
-    constexpr double kReachPixels = 6;
-    const double reach = std::max(0.001, kReachPixels * m_canvas->DegreesPerPixel());
-    if (const ContourBusEntry* bus = HoverBus(m_contour->buses, lon, lat, reach)) {
+    if (const ContourBusEntry* bus = HoverBus(m_contour->buses, lon, lat)) {
         m_hoverId->setText(QString::fromStdString(bus->id));
         m_hoverValue->setText(QString::number(bus->value));
     }

@@ -152,8 +152,8 @@ std::vector<app::CaseListRow> MultipleCaseForm::Cases() const {
 void MultipleCaseForm::SetCases(const std::vector<app::CaseListRow>& rows) {
     m_list->clear();
     for (const auto& r : rows) {
-        auto* it = new QTreeWidgetItem(m_list, {Q(r.casePath), Q(r.startDate), Q(r.endDate), Q(r.header)});
-        it->setFlags(it->flags() | Qt::ItemIsEditable);
+        // Texts change only through the form's own editing (the header's input box).
+        new QTreeWidgetItem(m_list, {Q(r.casePath), Q(r.startDate), Q(r.endDate), Q(r.header)});
     }
 }
 
