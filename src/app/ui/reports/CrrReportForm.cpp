@@ -251,6 +251,9 @@ CrrReportForm::CrrReportForm(app::AppContext& context, app::Prompt& prompt, app:
     m_reportEnd->SetOleDate(m_simEnd);
     m_daily->setChecked(true);
     UpdateCounts();
+    // At load the trial list serves a Monte Carlo run only; choosing
+    // "Tarvolen Simulated" later enables it whatever the run.
+    m_trial->setEnabled(m_monteCarlo);
     connect(m_simulated, &QRadioButton::toggled, this, [this](bool on) { SetExternal(!on); });
 
     connect(m_selected, &QTreeWidget::itemSelectionChanged, this, [this, crr] {
@@ -332,7 +335,7 @@ void CrrReportForm::SetExternal(bool external) {
         d->setDateRange(first, last);
         if (!d->IsEmpty()) d->setDate(d->date());
     }
-    m_trial->setEnabled(!external && m_monteCarlo);
+    m_trial->setEnabled(!external);
     m_congestionCost->setEnabled(!external);
     m_allocate->setEnabled(!external);
 }

@@ -61,6 +61,14 @@ TEST_F(CrrFormUi, ValuesTheSelectedCrrsAndRecordsOneBlock) {
     form.openReport = [&](const std::string& p) { opened = p; };
     ASSERT_EQ(form.Available().size(), 2u);
     EXPECT_EQ(form.Available()[0].startDate, "1/6/2010");
+    // A run without trials: the trial list is off at load; choosing
+    // "External Imported" and then "Tarvolen Simulated" again enables it.
+    auto* trials = form.findChild<QComboBox*>("cmbMonteCarlo");
+    EXPECT_FALSE(trials->isEnabled());
+    form.findChild<QRadioButton*>("optExternalLMP")->setChecked(true);
+    form.findChild<QRadioButton*>("optTQLMP")->setChecked(true);
+    EXPECT_TRUE(trials->isEnabled());
+    EXPECT_EQ(trials->count(), 1);
     // Nothing selected: the check refuses.
     EXPECT_EQ(form.RunValuation(), "");
     EXPECT_EQ(FirstMessage(), "Please select the CRR for export results.");
