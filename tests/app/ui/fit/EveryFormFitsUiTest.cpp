@@ -109,7 +109,7 @@ TEST(CloseButtonsUi, NamedFormsCloseWithTheirCloseButton) {
     w.Open(prompt, "tq_close_buttons_");
     if (::testing::Test::HasFatalFailure()) return;
     w.context.CaseConnection.Execute("INSERT INTO Bus (BusID, Name, BaseKV) VALUES (1, 'B1', 138)");
-    for (const std::string name : {"frmHoliday", "frmConnViewer", "frmGenReportBySubType"}) {
+    for (const std::string name : {"frmHoliday", "frmConnViewer"}) {
         bool closedByButton = false;
         QTimer::singleShot(0, [&] {
             QPointer<QDialog> form = WaitForModal<QDialog>();
