@@ -401,18 +401,10 @@ MapLayer ReadContourLayer(const std::string& cellPath, const std::string& busPat
     return layer;
 }
 
-const ContourBusEntry* HoverBus(const std::vector<ContourBusEntry>& buses, double lon, double lat, double reach) {
+const ContourBusEntry* HoverBus(const std::vector<ContourBusEntry>& buses, double lon, double lat) {
     const ContourBusEntry* found = nullptr;
-    double best = 0;
-    for (const ContourBusEntry& e : buses) {
-        const double dx = std::fabs(e.longitude - lon), dy = std::fabs(e.latitude - lat);
-        if (dx >= reach || dy >= reach) continue;
-        const double d = std::hypot(dx, dy);
-        if (!found || d <= best) {
-            found = &e;
-            best = d;
-        }
-    }
+    for (const ContourBusEntry& e : buses)
+        if (std::fabs(e.longitude - lon) < 0.001 && std::fabs(e.latitude - lat) < 0.001) found = &e;
     return found;
 }
 

@@ -111,32 +111,6 @@ long long DurationDays(const std::string& text, std::string& error) {
     return static_cast<long long>(std::nearbyint(v));  // the default rounding mode: halves to even
 }
 
-MapDefaults CaseMapDefaults(db::Connection& db) {
-    MapDefaults d;
-    const auto date = [&db](int parameter) {
-        db::Statement st = db.Prepare("SELECT Value FROM SimulationControl WHERE ParameterID = ?1");
-        st.BindInt64(1, parameter);
-        return st.Step() && !st.IsNull(0) ? ParseDateText(st.GetText(0)) : OleDateTime();
-    };
-    const OleDateTime from = date(11), to = date(12);
-    if (from.IsValid() && to.IsValid() && !(to < from)) {
-        d.from = from;
-        d.to = to;
-    }
-    VoltageChecks seen{};
-    bool any = false;
-    db::Statement lines = db.Prepare(
-        "SELECT DISTINCT MAX(IFNULL(FrBus.BaseKV, 0), IFNULL(ToBus.BaseKV, 0))"
-        " FROM (Branch INNER JOIN Bus AS FrBus ON Branch.FromBus = FrBus.BusID)"
-        " INNER JOIN Bus AS ToBus ON Branch.ToBus = ToBus.BusID");
-    while (lines.Step()) {
-        seen[static_cast<std::size_t>(VoltageClass(lines.GetDouble(0)))] = true;
-        any = true;
-    }
-    if (any) d.checks = seen;
-    return d;
-}
-
 int DrawMaintenance(db::Connection& db, const MaintenanceOptions& options, LayerSet& layers) {
     if (options.status) options.status("Refreshing Line");
     const BranchGeometry geometry = ReadBranchGeometry(db);

@@ -77,6 +77,14 @@ int CrrPatternCode(const std::string& text) {
 
 int CrrHedgeCode(const std::string& text) { return text == "Obligation" ? 1 : text == "Option" ? 2 : 0; }
 
+double WholeMegawatts(double mw) {
+    const int previous = std::fegetround();
+    std::fesetround(FE_TONEAREST);
+    const double r = std::nearbyint(mw);
+    std::fesetround(previous);
+    return r;
+}
+
 std::int32_t CrrMegawatts(const std::string& text) {
     const std::string t(TrimWhitespace(text));
     std::size_t used = 0;
@@ -87,11 +95,8 @@ std::int32_t CrrMegawatts(const std::string& text) {
         used = 0;
     }
     if (used == 0 || used != t.size()) throw std::runtime_error("The MW \"" + text + "\" is not a number.");
-    const int previous = std::fegetround();
-    std::fesetround(FE_TONEAREST);
-    const double r = std::nearbyint(v);
-    std::fesetround(previous);
-    if (r < -2147483648.0 || r > 2147483647.0) throw std::runtime_error("The MW \"" + text + "\" is out of range.");
+    const double r = WholeMegawatts(v);
+    if (!(r >= -32768.0 && r <= 32767.0)) throw std::runtime_error("The MW \"" + text + "\" is out of range.");
     return static_cast<std::int32_t>(r);
 }
 

@@ -317,31 +317,21 @@ GenerationReportForm::GenerationReportForm(app::AppContext& context, app::Prompt
     layout->addLayout(grid);
     auto* buttons = new QHBoxLayout;
     auto* run = Named(new QPushButton("Generate Report", this), "cmdGenReportBySubType");
-    auto* close = Named(new QPushButton("Close", this), "cmdClose");
     buttons->addStretch();
     buttons->addWidget(run);
-    buttons->addWidget(close);
     layout->addLayout(buttons);
-    connect(close, &QPushButton::clicked, this, &QDialog::reject);
     m_status = Named(new QLabel(this), "labStatus");
     layout->addWidget(m_status);
+    m_status->hide();  // shown by a run
     resize(560, 420);
 
     try {
         FillRegions();
         db::Statement st = context.CaseConnection.Prepare("SELECT DISTINCT SubType FROM Generator ORDER BY SubType");
         while (st.Step()) m_subtypes->addItem(Q(st.GetText(0)));
-        db::Statement p = context.CaseConnection.Prepare("SELECT Value FROM SimulationControl WHERE ParameterID = ?");
-        p.BindInt64(1, app::kGenerationParameterID);
-        if (p.Step()) {
-            m_python->setChecked(std::string(TrimWhitespace(p.GetText(0))) == "1");
-        } else {
-            m_python->setChecked(false);
-            context.CaseConnection.Execute(
-                "INSERT INTO SimulationControl (ParameterID, Name, Value, Comments) VALUES (?, ?, '0', ?)",
-                {static_cast<std::int64_t>(app::kGenerationParameterID), app::kGenerationParameterName,
-                 app::kGenerationParameterName});
-        }
+        // A case without the row shows the box unticked; the row is added
+        // by the first run (opening the form writes nothing to the case).
+        m_python->setChecked(app::ReadUsePythonOption(context.CaseConnection).value_or(false));
     } catch (const std::exception& e) {
         prompt.MessageBox(e.what(), app::MsgButtons::OK, app::MsgIcon::Critical);
     }
@@ -411,9 +401,7 @@ std::string GenerationReportForm::Generate() {
     if (m_area->isChecked() && regions.empty()) return warn("No areas are seleced!");
     if (subtypes.empty()) return warn("No generation subtypes are seleced!");
     try {
-        m_context.CaseConnection.Execute("UPDATE SimulationControl SET Value = ? WHERE ParameterID = ?",
-                                         {m_python->isChecked() ? "1" : "0",
-                                          static_cast<std::int64_t>(app::kGenerationParameterID)});
+        app::SaveUsePythonOption(m_context.CaseConnection, m_python->isChecked());
     } catch (const std::exception& e) {
         m_prompt.MessageBox(e.what());
         return "";

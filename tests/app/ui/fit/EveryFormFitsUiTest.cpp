@@ -121,7 +121,7 @@ TEST(CloseButtonsUi, NamedFormsCloseWithTheirCloseButton) {
     w.openers.Open(app::FormRequest{"frmHoliday", "frmHoliday", {}}, prompt);
     QTest::qWait(20);
     EXPECT_FALSE(holidayHasClose);
-    for (const std::string name : {"frmConnViewer", "frmGenReportBySubType"}) {
+    for (const std::string name : {"frmConnViewer"}) {
         bool closedByButton = false;
         QTimer::singleShot(0, [&] {
             QPointer<QDialog> form = WaitForModal<QDialog>();

@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPushButton>
 #include <QRadioButton>
 
 #include <filesystem>
@@ -185,7 +186,14 @@ TEST_F(ScriptReportsUi, GenerationReportRunsTrevasco) {
     for (const QLabel* l : form.findChildren<QLabel*>()) labels << l->text();
     EXPECT_TRUE(labels.contains("Generation Subtype"));
     EXPECT_TRUE(labels.contains("Generation Report File Name: "));
-    EXPECT_EQ(Text("SELECT Value FROM SimulationControl WHERE ParameterID = 112"), "0");
+    // The form names one button, "Generate Report"; the window's close box closes it.
+    const auto buttons = form.findChildren<QPushButton*>();
+    ASSERT_EQ(buttons.size(), 1);
+    EXPECT_EQ(buttons.front()->text(), "Generate Report");
+    EXPECT_TRUE(form.findChild<QLabel*>("labStatus")->isHidden());
+    // Opening writes nothing: the missing row 112 is added by the first run.
+    EXPECT_EQ(Text("SELECT COUNT(*) FROM SimulationControl WHERE ParameterID = 112"), "0");
+    EXPECT_FALSE(form.findChild<QCheckBox*>("CheckIfUsePython")->isChecked());
     auto* subtypes = form.findChild<QListWidget*>("lstGen");
     ASSERT_EQ(subtypes->count(), 2);
     EXPECT_EQ(form.Generate(), "");
@@ -195,6 +203,7 @@ TEST_F(ScriptReportsUi, GenerationReportRunsTrevasco) {
     m_prompt.ClearShown();
     EXPECT_EQ(form.Generate(), "");
     EXPECT_EQ(FirstMessage(), "No areas are seleced!");
+    EXPECT_EQ(Text("SELECT COUNT(*) FROM SimulationControl WHERE ParameterID = 112"), "0");
     auto* areas = form.findChild<QListWidget*>("lstRegion");
     ASSERT_EQ(areas->count(), 3);
     areas->item(0)->setSelected(true);

@@ -434,13 +434,15 @@ TEST_F(DemoStudyUi, RetiringACoalUnitAndDearerGasOnTheDemoWeekSlow) {
         ASSERT_NE(canvas, nullptr);
         const auto at = [&] { return canvas->mapFromScene(QPointF(lon, -lat)); };
         map.findChild<QToolButton*>("Toolbar1_ZoomIn")->click();
-        for (int i = 0; i < 8 && canvas->DegreesPerPixel() > 0.002; ++i)
+        // Close enough that the pointer on the bus's pixel lies within
+        // 0.001 degree of it.
+        for (int i = 0; i < 12 && canvas->DegreesPerPixel() > 0.0005; ++i)
             QTest::mouseClick(canvas->viewport(), Qt::LeftButton, {}, at());
         map.findChild<QToolButton*>("Toolbar1_Arrow")->click();
-        QTest::mouseClick(canvas->viewport(), Qt::LeftButton, {}, at());
+        QTest::mouseMove(canvas->viewport(), at());
         readId = map.findChild<QLineEdit*>("TxtBusID")->text();
         readValue = map.findChild<QLineEdit*>("TxtBusValue")->text();
-        Click(map, "cmdClose");
+        map.reject();
     });
     EXPECT_EQ(readId.toLongLong(), bus);
     {
@@ -565,21 +567,22 @@ TEST_F(DemoStudyUi, RetiringACoalUnitAndDearerGasOnTheDemoWeekSlow) {
     EXPECT_EQ(after.unitOutputRetired, 0);
     EXPECT_LT(after.unitOutput, before.unitOutput);
 
-    // The cost: the System row is the units' hourly cost summed (M$); the
-    // regions' rows their hourly generation cost.
+    // The cost: the regions' rows their hourly generation cost, together the
+    // units' hourly cost summed (M$).
     const Cells& cost = SheetOf(sheets, "ARS_TotGenCost");
-    const int system = RowOf(cost, "System", "System");
-    ASSERT_GT(system, 0);
-    const double costBefore = NumberAt(cost, 'C', system), costAfter = NumberAt(cost, 'D', system);
-    EXPECT_TRUE(Near(costBefore, before.cost / 1e6, 1e-4));
-    EXPECT_TRUE(Near(costAfter, after.cost / 1e6, 1e-4));
-    EXPECT_GT(costAfter, costBefore);
+    double costBefore = 0, costAfter = 0;
     for (const auto& [name, k] : before.regionCost) {
         const int row = RowOf(cost, name, "Region");
         ASSERT_GT(row, 0) << name;
         EXPECT_TRUE(Near(NumberAt(cost, 'C', row), k / 1000, 1e-4)) << name;
         EXPECT_TRUE(Near(NumberAt(cost, 'D', row), after.regionCost.at(name) / 1000, 1e-4)) << name;
+        costBefore += NumberAt(cost, 'C', row);
+        costAfter += NumberAt(cost, 'D', row);
     }
+    EXPECT_EQ(RowOf(cost, "System", "System"), 0);
+    EXPECT_TRUE(Near(costBefore, before.cost / 1e6, 1e-4));
+    EXPECT_TRUE(Near(costAfter, after.cost / 1e6, 1e-4));
+    EXPECT_GT(costAfter, costBefore);
 
     // The regions' average LMP: the hours' average of their load-weighted LMP.
     const Cells& prices = SheetOf(sheets, "ARS_AvgLMP");
