@@ -287,10 +287,4 @@ LimitBoxState ElementListModel::LimitBox(const std::vector<bool>& boxes, bool to
     return s;
 }
 
-std::string ElementListModel::LimitBoxHint(const LimitBoxState& state) const {
-    if (!state.visible || state.enabled || m_kind != ElementKind::Line) return {};
-    return "The flow limit is drawn for one line: mark exactly one selected line \"Yes\" in its Plot column "
-           "(double-click it; " + std::to_string(m_plotCount) + " marked now) and tick \"Power Flow (MW)\".";
-}
-
 }  // namespace tq::app
