@@ -11,12 +11,14 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTest>
 #include <QTreeWidget>
 #include <gtest/gtest.h>
 
@@ -158,42 +160,107 @@ TEST_F(BusViewRun, LineFormChartsTheRunsLineWithItsLimit) {
     EXPECT_EQ(first, "Line Study Summary\r");
 }
 
-// With several lines marked for the chart "Show Line Flow Limit" is greyed
-// out and says why; with one it is offered again. A header click sorts and
-// shows its direction.
-TEST_F(BusViewRun, TheLimitBoxSaysWhyItIsGreyedOut) {
-    ElementViewForm form(app::ElementKind::Line, context, prompt, charts, {});
-    // The run's line and a second one beside it.
+// The run's line and `copies` more beside it (other circuits), in the
+// form's available list.
+void AddCircuits(ElementViewForm& form, int copies) {
     std::vector<app::ElementRow> rows = form.Model().Available();
     ASSERT_EQ(rows.size(), 1u);
-    rows.push_back(rows[0]);
-    rows[1].cells[0] = "2";
-    rows[1].cells[5] = "2";
+    for (int i = 0; i < copies; ++i) {
+        rows.push_back(rows[0]);
+        rows.back().cells[0] = std::to_string(i + 2);
+        rows.back().cells[5] = std::to_string(i + 2);
+    }
     form.Model().SetAvailable(rows);
     form.Lists()->Refill();
-    form.Lists()->AddAllButton()->click();
-    QCheckBox* limit = form.Variables()->LimitBox();
-    EXPECT_FALSE(limit->isEnabled());
-    EXPECT_FALSE(form.Variables()->LimitHint()->isHidden());
-    EXPECT_EQ(form.Variables()->LimitHint()->text().toStdString().rfind("The flow limit is drawn for one line", 0), 0u)
-        << form.Variables()->LimitHint()->text().toStdString();
-    EXPECT_EQ(limit->toolTip(), form.Variables()->LimitHint()->text());
-    // Every mark but the first taken off (a double click toggles it).
+}
+
+// Marks only the first selected line "Yes" (a double click toggles a mark).
+void KeepOneMark(ElementViewForm& form) {
     QTreeWidget* selected = form.Lists()->SelectedList();
     for (int i = selected->topLevelItemCount() - 1; i >= 1; --i) {
         selected->clearSelection();
         selected->topLevelItem(i)->setSelected(true);
         emit selected->itemDoubleClicked(selected->topLevelItem(i), 0);
     }
-    EXPECT_TRUE(limit->isEnabled());
-    EXPECT_TRUE(form.Variables()->LimitHint()->isHidden());
-    EXPECT_TRUE(limit->toolTip().isEmpty());
+}
 
+// With several lines marked for the chart "Show Line Flow Limit" is greyed
+// out; with one it is offered again. A header click sorts and shows its
+// direction.
+TEST_F(BusViewRun, TheLimitBoxFollowsTheMarkedLines) {
+    ElementViewForm form(app::ElementKind::Line, context, prompt, charts, {});
+    ASSERT_NO_FATAL_FAILURE(AddCircuits(form, 1));
+    form.Lists()->AddAllButton()->click();
+    QCheckBox* limit = form.Variables()->LimitBox();
+    EXPECT_FALSE(limit->isEnabled());
+    EXPECT_FALSE(limit->isHidden());
+    KeepOneMark(form);
+    EXPECT_TRUE(limit->isEnabled());
+
+    QTreeWidget* selected = form.Lists()->SelectedList();
     emit selected->header()->sectionClicked(1);
     emit selected->header()->sectionClicked(1);
     EXPECT_TRUE(selected->header()->isSortIndicatorShown());
     EXPECT_EQ(selected->header()->sortIndicatorSection(), 1);
     EXPECT_EQ(selected->header()->sortIndicatorOrder(), Qt::DescendingOrder);
+}
+
+// The line form's controls keep their places while lines are moved and
+// marked and variables ticked: the buttons do not move between two clicks,
+// and the variable boxes keep their full height side by side.
+TEST_F(BusViewRun, LineFormControlsKeepTheirPlaces) {
+    ElementViewForm form(app::ElementKind::Line, context, prompt, charts, {});
+    ASSERT_NO_FATAL_FAILURE(AddCircuits(form, 11));
+    form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    std::vector<QWidget*> watched;
+    for (QPushButton* b : form.findChildren<QPushButton*>())
+        if (b->isVisible()) watched.push_back(b);
+    std::vector<QCheckBox*> boxes;
+    for (int i = 0; i < 4; ++i) boxes.push_back(form.Variables()->VariableBox(i));
+    watched.insert(watched.end(), boxes.begin(), boxes.end());
+    watched.push_back(form.Variables()->LimitBox());
+    // Each control's place in the form: "x,y wxh".
+    const auto places = [&] {
+        QCoreApplication::processEvents();
+        std::vector<std::string> out;
+        for (QWidget* w : watched) {
+            const QPoint at = w->mapTo(&form, QPoint(0, 0));
+            out.push_back(std::to_string(at.x()) + "," + std::to_string(at.y()) + " " + std::to_string(w->width()) +
+                          "x" + std::to_string(w->height()));
+        }
+        return out;
+    };
+    const std::vector<std::string> first = places();
+    const auto expectSamePlaces = [&](const char* after) {
+        SCOPED_TRACE(after);
+        const std::vector<std::string> now = places();
+        for (std::size_t i = 0; i < watched.size(); ++i)
+            EXPECT_EQ(now[i], first[i]) << watched[i]->objectName().toStdString();
+        for (std::size_t i = 0; i < boxes.size(); ++i) {
+            EXPECT_GE(boxes[i]->height(), boxes[i]->minimumSizeHint().height()) << i;
+            for (std::size_t j = i + 1; j < boxes.size(); ++j)
+                EXPECT_FALSE(boxes[i]->geometry().intersects(boxes[j]->geometry())) << i << " " << j;
+        }
+    };
+    form.Lists()->AddAllButton()->click();  // twelve lines, ten marked: the limit box greyed out
+    ASSERT_FALSE(form.Variables()->LimitBox()->isEnabled());
+    expectSamePlaces(">>");
+    form.Variables()->VariableBox(1)->click();  // several lines: the shadow price alone
+    ASSERT_EQ(form.Options().CheckedVariables(), std::vector<int>{1});
+    expectSamePlaces("Shadow Price ($/MW)");
+    form.Lists()->RemoveAllButton()->click();
+    form.Lists()->AvailableList()->topLevelItem(0)->setSelected(true);
+    form.Lists()->AvailableList()->topLevelItem(1)->setSelected(true);
+    form.Lists()->AddButton()->click();
+    KeepOneMark(form);
+    form.Variables()->VariableBox(0)->click();
+    expectSamePlaces("two lines, one marked");
+    form.Lists()->RemoveButton()->click();
+    form.Variables()->VariableBox(1)->click();
+    form.Variables()->VariableBox(1)->click();
+    expectSamePlaces("one line, two variables and back");
+    form.close();
 }
 
 TEST_F(BusViewRun, Screenshot_PlotLine) {

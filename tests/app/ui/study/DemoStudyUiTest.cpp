@@ -466,7 +466,7 @@ TEST_F(DemoStudyUi, RetiringACoalUnitAndDearerGasOnTheDemoWeekSlow) {
     // Output > Transmission Line: the list sorted by its congestion hours
     // (two clicks: the most congested first), that line's study summary.
     const std::string summary = retired + "/StudySummary_Branch_2020.csv";
-    std::string from, to, circuit, listedHours;
+    std::string from, to, circuit, listedHours, listedCost;
     FromMenu("mnuPlotLine", [&](QDialog& dialog) {
         auto* form = dynamic_cast<ui::ElementViewForm*>(&dialog);
         ASSERT_NE(form, nullptr);
@@ -486,7 +486,9 @@ TEST_F(DemoStudyUi, RetiringACoalUnitAndDearerGasOnTheDemoWeekSlow) {
             if (caption == "FrBusID") from = top->text(c).toStdString();
             if (caption == "ToBusID") to = top->text(c).toStdString();
             if (caption == "CKT") circuit = top->text(c).trimmed().toStdString();
+            if (caption == "TCC(k$)") listedCost = top->text(c).remove(',').toStdString();
         }
+        EXPECT_FALSE(listedCost.empty()) << "the list's cost column is headed TCC(k$)";
         listedHours = top->text(hoursColumn).toStdString();
         EXPECT_GE(lines->topLevelItem(0)->text(hoursColumn).toDouble(), lines->topLevelItem(1)->text(hoursColumn).toDouble());
         ClickItem(lines, top);
@@ -531,6 +533,9 @@ TEST_F(DemoStudyUi, RetiringACoalUnitAndDearerGasOnTheDemoWeekSlow) {
         EXPECT_TRUE(Near(std::stod(row[7]), costSum / 1000, 1e-5)) << "congestion cost";
         EXPECT_EQ(std::stod(row[8]), congested) << "congestion hours";
         EXPECT_EQ(std::stod(listedHours), congested) << "TCH(Hr) of the list";
+        // The list's cost and the study export's are the same number of k$.
+        ASSERT_FALSE(listedCost.empty());
+        EXPECT_NEAR(std::stod(listedCost), std::stod(row[7]), 0.01) << "TCC(k$) of the list";
         EXPECT_GT(congested, 0);
         std::cout << "Most congested line " << from << "-" << to << " (" << circuit << "): average flow " << row[5]
                   << " MW, congestion cost " << row[7] << " k$, " << row[8] << " congested hours" << std::endl;
