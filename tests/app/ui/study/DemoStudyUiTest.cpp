@@ -12,7 +12,9 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QHeaderView>
+#include <QApplication>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QTableWidget>
 #include <QToolButton>
 #include <QTreeWidget>
@@ -439,7 +441,10 @@ TEST_F(DemoStudyUi, RetiringACoalUnitAndDearerGasOnTheDemoWeekSlow) {
         for (int i = 0; i < 12 && canvas->DegreesPerPixel() > 0.0005; ++i)
             QTest::mouseClick(canvas->viewport(), Qt::LeftButton, {}, at());
         map.findChild<QToolButton*>("Toolbar1_Arrow")->click();
-        QTest::mouseMove(canvas->viewport(), at());
+        // The pointer comes to rest on the bus (a move without a button).
+        QMouseEvent move(QEvent::MouseMove, QPointF(at()), canvas->viewport()->mapToGlobal(QPointF(at())), Qt::NoButton,
+                         Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(canvas->viewport(), &move);
         readId = map.findChild<QLineEdit*>("TxtBusID")->text();
         readValue = map.findChild<QLineEdit*>("TxtBusValue")->text();
         map.reject();
