@@ -130,6 +130,9 @@ def _declared(stmt):
             # Declaring an alias of the same type again is allowed: the type
             # is part of the name.
             return stmt[1] + "=" + "".join(stmt[3:])
+        if len(stmt) > 2 and stmt[1] != "namespace" and stmt[-2] == "::":
+            # A using-declaration, using a::b::Name: repeating it is allowed.
+            return stmt[-1] + "=using " + "".join(stmt[1:])
         return None
     if head in ("static_assert", "namespace", "friend", "asm", "__asm__"):
         return None
@@ -169,7 +172,9 @@ def _declared(stmt):
                 return None
             if k >= 2 and stmt[k - 2] == "::":
                 return None  # a qualified name: a member or another namespace's
-            if re.match(r"[A-Za-z_]\w*$", prev) and not re.fullmatch(r"[A-Z][A-Z0-9_]*", prev):
+            if k == 1 and re.fullmatch(r"[A-Z][A-Z0-9_]*", prev):
+                return None  # a macro's use at file scope: TEST(...), ...
+            if re.match(r"[A-Za-z_]\w*$", prev):
                 return prev
             return None
         prev = tok
@@ -214,10 +219,11 @@ def names(path):
                 if top in ("anon", "ns", "extern"):
                     lead = [t for t in core if t not in _SKIP_LEADING]
                     is_type = bool(lead) and (lead[0] in _CLASS_KEYS or lead[0] == "enum") and "(" not in core
-                    if local or is_type:
-                        name = _declared(stmt)
-                        if name:
-                            found.add(name)
+                    name = _declared(stmt)
+                    if name and (local or is_type or (core[:1] == ["static"])):
+                        found.add(name)
+                    elif name and "=" not in name:
+                        found.add("+" + name)  # a function with external linkage
                     unscoped_enum = (bool(lead) and lead[0] == "enum" and (len(lead) < 2 or lead[1] not in _CLASS_KEYS))
                     if unscoped_enum:
                         stack.append("enum-local")
@@ -257,30 +263,52 @@ def names(path):
             local = top == "anon"
             core = [t for t in _skip_template(stmt) if t not in ("inline",)]
             internal = bool(core) and (core[0] == "static" or (core[0] in ("const", "constexpr") and "(" not in core))
-            if local or internal:
-                name = _declared(stmt)
-                if name:
-                    found.add(name)
+            if stmt[:2] == ["using", "namespace"]:
+                used = "".join(stmt[2:])
+                if used != "std" and not used.startswith("std::"):
+                    found.add("using namespace " + used)
+                stmt = []
+                continue
+            name = _declared(stmt) if stmt else None
+            if name and (local or internal):
+                found.add(name)
+            elif name and top in ("ns", "extern") and "=" not in name:
+                found.add("+" + name)  # declared with external linkage
             stmt = []
             continue
         stmt.append(tok)
     return found
 
 
+def _form(key):
+    """(name, form) of a key: form "" for a file-scope name, "=<type>" for an alias, "+" for a name
+    with external linkage."""
+    if key.startswith("+"):
+        return key[1:], "+"
+    name, alias, form = key.partition("=")
+    return name, alias + form
+
+
 def _take(taken, mine):
-    """Adds a source's names to its batch's: name -> its forms (an alias's type, or "")."""
+    """Adds a source's names to its batch's: name -> its forms."""
     for key in mine:
-        name, _, form = key.partition("=")
+        name, form = _form(key)
         taken.setdefault(name, set()).add(form)
 
 
 def _clash(taken, mine):
-    """Whether a source declares a name its batch has, other than the same alias of the same type."""
+    """Whether a source declares a name its batch has: two names with external linkage do not
+    clash (the plain build links them), nor the same alias of the same type; all else does."""
     for key in mine:
-        name, alias, form = key.partition("=")
+        name, form = _form(key)
         forms = taken.get(name)
-        if forms and (not alias or forms != {form}):
-            return True
+        if not forms:
+            continue
+        if form == "+" and forms == {"+"}:
+            continue
+        if form.startswith("=") and forms == {form}:
+            continue
+        return True
     return False
 
 
@@ -299,7 +327,7 @@ def plan(sources_file, groups_file, batch):
     cache = {}
     out = []
     for target, sources in by_target.items():
-        groups = []  # (names, count)
+        groups = []  # (names, count, using-directives)
         for source in sources:
             if users[(folder_of[target], source)] > 1:
                 out.append((target, source, "solo_" + re.sub(r"\W", "_", source.rsplit("/", 1)[-1])))
@@ -312,16 +340,21 @@ def plan(sources_file, groups_file, batch):
             mine = cache[source]
             if mine is None:
                 continue  # unreadable (made at build time?): compiled on its own
-            for index, (taken, count) in enumerate(groups):
-                if count < batch and not _clash(taken, mine):
+            # A file-scope using-directive makes a namespace's names seen
+            # unqualified in the files after it: only files with the same
+            # directives share a batch.
+            usings = frozenset(k for k in mine if k.startswith("using namespace "))
+            mine = mine - usings
+            for index, (taken, count, theirs) in enumerate(groups):
+                if count < batch and theirs == usings and not _clash(taken, mine):
                     _take(taken, mine)
-                    groups[index] = (taken, count + 1)
+                    groups[index] = (taken, count + 1, theirs)
                     break
             else:
                 index = len(groups)
                 taken = {}
                 _take(taken, mine)
-                groups.append((taken, 1))
+                groups.append((taken, 1, usings))
             out.append((target, source, str(index)))
     with open(groups_file, "w", encoding="utf-8") as f:
         for target, source, group in out:
