@@ -41,6 +41,17 @@ int Find(const std::unordered_map<std::string, int>& index, const std::string& n
 
 }  // namespace
 
+namespace {
+
+// A sum of shares as the error lines show it ("1.2").
+std::string SumText(float sum) {
+    std::ostringstream text;
+    text << sum;
+    return text.str();
+}
+
+}  // namespace
+
 int DBReader::GetGenerationDistribution(TQData* data) {
     EngineRecordset rs(Database());
     rs.Open("SELECT GeneratorName, Type, Name, Percentage FROM GenerationDistribution ORDER BY rowid");
@@ -92,7 +103,7 @@ int DBReader::GetGenerationDistribution(TQData* data) {
             } else {
                 LogError("Generator " + unit.GeneratorName + "'s generation distribution percentage is wrong. Table "
                          "GenerationDistribution, column Percentage: the rows of GeneratorName '" + unit.GeneratorName +
-                         "' add up to " + std::to_string(sum) + ", not above 0.");
+                         "' add up to " + SumText(sum) + ", not above 0.");
             }
         }
     }
@@ -177,7 +188,7 @@ int DBReader::GetGenerationReserveDistribution(TQData* data) {
             if (sum < 0.0f || sum > 1.0f) {
                 LogError("Generator " + unit.GeneratorName + "'s reserve capacity distribution percentage is wrong. "
                          "Table GenerationReserveDistribution, column Percentage: the rows of GeneratorName '" +
-                         unit.GeneratorName + "' add up to " + std::to_string(sum) + ", outside 0 to 1.");
+                         unit.GeneratorName + "' add up to " + SumText(sum) + ", outside 0 to 1.");
                 continue;
             }
             // The unit's own load area and region take the remainder.
