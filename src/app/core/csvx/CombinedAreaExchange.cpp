@@ -216,13 +216,10 @@ Outcome ExportCombinedAreaRegionAssignment(ExchangeEnv& env, const CatalogueEntr
 }  // namespace
 
 void RegisterCombinedAreaKinds(Catalogue& c) {
-    {
-        // A combined area or region not in the case is added under its identifier and name.
-        RecordRules rules;
-        rules.names = {{.column = 1, .what = "combined area or region",
-                        .existing = "SELECT Name, CombinedAreaRegionID FROM CombinedAreaRegion", .keyColumn = 0}};
-        RegisterRules("CombinedAreaRegionGeneralCsv", std::move(rules));
-    }
+    // A combined area or region not in the case is added under its identifier and name.
+    AddNameColumns("CombinedAreaRegionGeneralCsv",
+                   {{.column = 1, .what = "combined area or region",
+                     .existing = "SELECT Name, CombinedAreaRegionID FROM CombinedAreaRegion", .keyColumn = 0}});
     AddWholeColumns("CombinedAreaRegionGeneralCsv", {{0, "CombinedAreaRegionID"}});
     {
         // A member is given once to a combined area or region.

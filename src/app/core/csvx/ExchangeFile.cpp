@@ -271,8 +271,6 @@ void ExchangeReader::CheckNames(const std::vector<std::string>& fields) {
         return column >= 0 && static_cast<std::size_t>(column) < fields.size() ? std::string_view(fields[column])
                                                                                  : std::string_view();
     };
-    bool holdsAnything = false;
-    for (const std::string& f : fields) holdsAnything = holdsAnything || !TrimWhitespace(f).empty();
     for (std::size_t i = 0; i < m_rules->names.size(); ++i) {
         const NameRule& rule = m_rules->names[i];
         const std::string_view text = field(rule.column);
@@ -282,10 +280,7 @@ void ExchangeReader::CheckNames(const std::vector<std::string>& fields) {
         if (trimmed.size() >= 2 && trimmed.front() == '#' && trimmed.back() == '#')
             Refuse(column + ": " + Shown(text) + " is not a name (the " + rule.what + " needs one)");
         const std::string look = LookAlikeKey(text);
-        if (look.empty()) {
-            if (holdsAnything) Refuse(column + ": the " + rule.what + " has no name");
-            continue;
-        }
+        if (look.empty()) continue;  // the kind's own case
         const std::string same = NameKey(text);
         const std::string key = rule.keyColumn >= 0 ? ElementKey(field(rule.keyColumn)) : same;
         auto& known = m_names[i];

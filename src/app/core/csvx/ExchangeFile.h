@@ -67,7 +67,7 @@ struct FieldRule {
 };
 // A column that names an element of the case (a region, an interface, a
 // unit) and may make a new one. Its field must be a name: not #NULL# or
-// another # marker, and not empty in a record that holds anything else. A
+// another # marker (an empty one is the kind's to handle). A
 // name that only looks like the name of another element, before it in the
 // file or in the case (their LookAlikeKey is one, the names are not the same
 // as NameKey compares them), is refused; where the file names its elements

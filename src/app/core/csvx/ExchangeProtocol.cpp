@@ -224,6 +224,11 @@ void AddWholeColumns(const std::string& kind, std::initializer_list<std::pair<in
         rules.fields.push_back({.column = column, .name = name, .check = FieldCheck::Whole, .nullable = true});
 }
 
+void AddNameColumns(const std::string& kind, std::initializer_list<NameRule> names) {
+    RecordRules& rules = RuleRegistry()[kind];
+    rules.names.insert(rules.names.end(), names.begin(), names.end());
+}
+
 Outcome RunImport(ExchangeEnv& env, const ImportSpec& spec, const std::function<void(ImportSession&)>& records) {
     const auto confirmed = [&] {
         if (spec.confirm.empty()) return true;

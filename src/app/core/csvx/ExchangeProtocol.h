@@ -239,6 +239,8 @@ void RegisterRules(const std::string& kind, RecordRules rules);
 // (0-based column and name): a fraction there is refused; empty fields are
 // left to the reader.
 void AddWholeColumns(const std::string& kind, std::initializer_list<std::pair<int, const char*>> columns);
+// Adds to a kind's rules columns that name elements (NameRule).
+void AddNameColumns(const std::string& kind, std::initializer_list<NameRule> names);
 
 // Runs a reader: the question, the open dialog, the log, the keyword test,
 // the skipped lines, then records(session) inside one transaction that is

@@ -300,6 +300,8 @@ Outcome ExportFuelCostDaily(ExchangeEnv& env, const CatalogueEntry& e, const std
 void RegisterFuelKinds(Catalogue& c) {
     AddWholeColumns("FuelListCsv", {{0, "FuelID"}});
     AddWholeColumns("FuelGroupCsv", {{0, "FuelGroupID"}});
+    // A fuel not in the case is added under its name.
+    AddNameColumns("FuelListCsv", {{.column = 1, .what = "fuel", .existing = "SELECT FuelName FROM Fuel"}});
     c.RegisterReader("FuelListCsv", ImportFuelList, 3);
     c.RegisterWriter("FuelListCsv", ExportFuelList);
     c.RegisterReader("FuelGroupCsv", ImportFuelGroup, 2);

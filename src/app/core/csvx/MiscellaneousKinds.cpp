@@ -227,6 +227,9 @@ Outcome ExportConditionalConstraint(ExchangeEnv& env, const CatalogueEntry& e, c
 }  // namespace
 
 void RegisterMiscellaneousKinds(Catalogue& c) {
+    // A loss monitor not in the case is added under its name.
+    AddNameColumns("LossMonitorCsv",
+                   {{.column = 0, .what = "loss monitor", .existing = "SELECT LossInterfaceName FROM LossInterface"}});
     c.RegisterReader("LossMonitorCsv", ImportLossMonitor, 4);
     c.RegisterWriter("LossMonitorCsv", ExportLossMonitor);
     c.RegisterReader("ConditionalConstraintCsv", ImportConditionalConstraint, 1);

@@ -144,6 +144,8 @@ Outcome ExportGeneratorInitialCommitStatus(ExchangeEnv& env, const CatalogueEntr
 }  // namespace
 
 void RegisterThermalPlantKinds(Catalogue& c) {
+    // The file holds every plant: its names are compared with each other.
+    AddNameColumns("ThermalPlantCsv", {{.column = 1, .what = "plant", .existing = "", .keyColumn = 0}});
     c.RegisterReader("ThermalPlantCsv", ImportThermalPlant, 2);
     c.RegisterWriter("ThermalPlantCsv", ExportThermalPlant);
     c.RegisterReader("ThermalPlantAssignmentCsv", ImportThermalPlantAssignment, 2);
