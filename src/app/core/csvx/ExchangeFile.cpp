@@ -310,7 +310,6 @@ void ExchangeReader::Refuse(const std::string& what) const {
     throw RefusedFile{FileName() + " line " + std::to_string(m_recordLine) + ", " + what};
 }
 
-
 std::string ExchangeReader::ColumnText(int column, const std::string& name) const {
     std::string named = name;
     if (named.empty() && column >= 0 && static_cast<std::size_t>(column) < m_header.size())
