@@ -216,9 +216,12 @@ void RegisterAreaKinds(Catalogue& c) {
     // The load-shedding cost bounds are penalties, never negative.
     RecordRules areas;
     areas.fields = {{.column = 14, .name = "Cost_UB", .nullable = true, .low = 0},
-                    {.column = 15, .name = "Cost_LB", .nullable = true, .low = 0}};
+                    {.column = 15, .name = "Cost_LB", .nullable = true, .low = 0},
+                    // An area not in the case is added under its identifier and name.
+                    {.column = 0, .name = "LoadAreaID", .check = FieldCheck::Whole}};
+    areas.names = {{.column = 1, .what = "area", .existing = "SELECT LoadAreaName, LoadAreaID FROM LoadArea",
+                    .keyColumn = 0}};
     RegisterRules("AreaGeneralCsv", std::move(areas));
-    AddWholeColumns("AreaGeneralCsv", {{0, "LoadAreaID"}});
     c.RegisterReader("AreaGeneralCsv", ImportAreaGeneral, 6);
     c.RegisterWriter("AreaGeneralCsv", ExportAreaGeneral);
     c.RegisterReader("LoadAreaBusAssignmentCsv", ImportLoadAreaBusAssignment, 2);

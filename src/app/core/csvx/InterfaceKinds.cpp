@@ -516,8 +516,14 @@ void RegisterInterfaceKinds(Catalogue& c) {
         // A violation penalty is never negative.
         RecordRules rules;
         rules.fields = {{.column = 3, .name = "Penalty", .nullable = true, .low = 0}};
+        // The file holds every interface (the others are removed): its names
+        // are compared with each other.
+        rules.names = {{.column = 1, .what = "interface", .existing = "", .keyColumn = 0}};
         RegisterRules("InterfaceGeneralCsv", std::move(rules));
     }
+    // An interface not in the case is added under its name.
+    AddNameColumns("InterfaceBranchAssignmentCsv",
+                   {{.column = 0, .what = "interface", .existing = "SELECT InterfaceName FROM Interface"}});
     c.RegisterReader("InterfaceGeneralCsv", ImportInterfaceGeneral, 5);
     c.RegisterWriter("InterfaceGeneralCsv", ExportInterfaceGeneral);
     c.RegisterReader("InterfaceBranchAssignmentCsv", ImportInterfaceBranchAssignment, 4);

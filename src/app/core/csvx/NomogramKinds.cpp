@@ -136,8 +136,9 @@ Outcome ImportNomogramDefinition(ExchangeEnv& env, const CatalogueEntry& e, cons
             const std::int32_t type = WholeAt(s, f[1], "ItemTypeID");
             RealAt(s, f[3], "ItemCoefficient");
             const bool itemFound = type < 0 || type > 5 || items[static_cast<std::size_t>(type)].Find(f[2]);
-            if (!nomograms.Find(f[0]) || !itemFound)
-                s.log.Line(Zoned({"Error is found in record: " + f[0], f[1], f[2], f[3]}));
+            const bool nomogramFound = nomograms.Find(f[0]).has_value();
+            if (!nomogramFound || !itemFound)
+                s.log.Line(Zoned({"Error is found in record: " + f[0], f[1], f[2], f[3]}), nomogramFound ? 2 : 0);
         }
         if (s.log.Lines() > 0) {
             s.log.Close();
@@ -190,6 +191,8 @@ void RegisterNomogramKinds(Catalogue& c) {
     RecordRules nomograms;
     nomograms.fields = {{.column = 4, .name = "Penalty_UC($/MWh)", .nullable = true, .low = 0},
                         {.column = 5, .name = "Penalty_ED($/MWh)", .nullable = true, .low = 0}};
+    // A nomogram not in the case is added under its name.
+    nomograms.names = {{.column = 0, .what = "nomogram", .existing = "SELECT Name FROM NomogramList"}};
     RegisterRules("NomogramGeneralCsv", std::move(nomograms));
     c.RegisterReader("NomogramGeneralCsv", ImportNomogramGeneral, 2);
     c.RegisterWriter("NomogramGeneralCsv", ExportNomogramGeneral);
