@@ -35,6 +35,7 @@
 #include "engine/fixtures/CaseRun.h"
 #include "TwoDayRun.h"
 #include "TestFiles.h"
+#include "engine/fixtures/ProgramRun.h"
 
 namespace tq::ui {
 namespace {
@@ -490,11 +491,10 @@ TEST_F(BusViewRun, ProgramReplayOfFailingReportBlocksExitsOne) {
         const std::string macro = "failing" + std::to_string(n++) + ".rec";
         std::ofstream(copy / macro, std::ios::binary) << c.macro;
         if (c.make) c.make();
-        const app::ProcessResult r = app::RunAndCapture({TQ_PROGRAM, "\"" + database + "\",1," + macro}, 180000);
-        ASSERT_TRUE(r.started);
-        EXPECT_EQ(r.exitCode, c.exitCode) << r.output << r.error;
-        for (const std::string& part : c.named) EXPECT_NE(r.error.find(part), std::string::npos) << part << "\n" << r.error;
-        if (*c.written) EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(copy / c.written))) << r.output << r.error;
+        const ProgramOutcome r = RunProgram(TQ_PROGRAM, outside.string() + "/", {"\"" + database + "\",1," + macro}, 180);
+        EXPECT_EQ(r.exitCode, c.exitCode) << r.console;
+        for (const std::string& part : c.named) EXPECT_NE(r.console.find(part), std::string::npos) << part << "\n" << r.console;
+        if (*c.written) EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(copy / c.written))) << r.console;
         EXPECT_EQ(ReadWholeFile(database), databaseBytes);
         EXPECT_EQ(ReadWholeFile(outside / "victim.txt"), "outside bytes");
         EXPECT_EQ(ReadWholeFile(database + ".users"), "otherhost 4242\n");
