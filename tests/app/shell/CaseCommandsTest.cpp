@@ -290,14 +290,16 @@ TEST_F(CaseCommandsTest, CommandLineMode) {
     EXPECT_EQ(RunCommandLine(context, prompt, openers.services, caseFolder + "/TQ Case Template.mdb,1,a.rec", err), 1);
     EXPECT_NE(err.find("a.rec, Line 2 (@Year): bad"), std::string::npos) << err;
     // A block skipped for its output or a block that failed (the others ran)
-    // exits 1 naming the log.
+    // exits 1 naming the log and what each such block's log line says.
     for (const auto& [skipped, failed, text] :
          {std::tuple{1, 0, "skipped 1 block(s) and 0 block(s) failed"}, std::tuple{0, 2, "skipped 0 block(s) and 2"}}) {
-        outcome = ReplayOutcome{ReplayOutcome::Noted, false, {}, caseFolder + "/OutputRecording_Log.txt", skipped, failed};
+        outcome = ReplayOutcome{ReplayOutcome::Noted, false, {}, caseFolder + "/OutputRecording_Log.txt", skipped, failed,
+                                {"Output for Summary failed: \"/c/Sum.xlsx\" is a folder.", "second"}};
         err.clear();
         EXPECT_EQ(RunCommandLine(context, prompt, openers.services, caseFolder + "/TQ Case Template.mdb,1,a.rec", err), 1);
         EXPECT_NE(err.find(text), std::string::npos) << err;
         EXPECT_NE(err.find(caseFolder + "/OutputRecording_Log.txt"), std::string::npos) << err;
+        EXPECT_NE(err.find("\nOutput for Summary failed: \"/c/Sum.xlsx\" is a folder.\nsecond"), std::string::npos) << err;
     }
     outcome = ReplayOutcome{};
     replayed.resize(2);

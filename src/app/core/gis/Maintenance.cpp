@@ -7,6 +7,7 @@
 #include "app/core/gis/SolutionIndex.h"
 #include "app/core/shell/Module1.h"
 #include "app/core/shell/PublicCalendar.h"
+#include "common/OpenForReading.h"
 #include "common/TextCase.h"
 #include "common/db/Connection.h"
 #include "common/db/Statement.h"
@@ -28,7 +29,7 @@ bool Overlaps(const OleDateTime& d1, const OleDateTime& d2, const OleDateTime& f
 
 std::vector<SubstationOutage> ReadSubstationOutages(const std::string& path) {
     std::vector<SubstationOutage> out;
-    std::ifstream in(path);
+    FileReader in(path);
     if (!in) return out;
     std::string line;
     int number = 0;

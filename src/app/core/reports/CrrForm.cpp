@@ -8,6 +8,7 @@
 #include "app/core/market/ExternalLMP.h"
 #include "app/core/results/MacroFormat.h"
 #include "app/core/shell/PublicText.h"
+#include "common/OpenForReading.h"
 #include "common/OpenForWriting.h"
 #include "common/ReplaceFile.h"
 #include "common/TextCase.h"
@@ -59,7 +60,7 @@ void WriteCrrSelectionFile(const std::string& path, const std::vector<CrrListEnt
 
 std::vector<CrrListEntry> ReadCrrSelectionFile(const std::string& path,
                                            const std::function<std::string(std::int32_t)>& hedgeOf) {
-    std::ifstream in(path, std::ios::binary);
+    FileReader in(path);
     if (!in) throw std::runtime_error("Cannot open " + path);
     std::vector<CrrListEntry> entries;
     std::string line;

@@ -12,6 +12,7 @@
 #include "app/core/results/StudySettings.h"
 #include "app/core/simsetup/GeneralNumber.h"
 #include "app/core/simsetup/SingleHourTool.h"
+#include "common/OpenForReading.h"
 #include "common/results/ResultFileReader.h"
 #include "common/CalendarDate.h"
 #include "common/TextCase.h"
@@ -279,7 +280,7 @@ void CrrPrices::ReadGeneration(const std::string& casePath, const OleDateTime& r
                     24;
         if (run.monteCarlo && trial > 0) first += TrialHourOffset(h, trial);
         const std::int64_t recordFloats = 1 + static_cast<std::int64_t>(dir.generators.size()) * gen.values;
-        std::ifstream in(path, std::ios::binary);
+        FileReader in(path);
         std::vector<float> record(static_cast<std::size_t>(recordFloats));
         for (std::int64_t r = 0; r < count && !units.empty(); ++r) {
             in.seekg(static_cast<std::streamoff>(dir.DataOffset() + static_cast<std::uint64_t>((first + r) * recordFloats * 4)));
@@ -434,7 +435,7 @@ void CrrPrices::ReadAreasZones(db::Connection& db, const std::string& casePath, 
                         24;
             if (run.monteCarlo && trial > 0) first += TrialHourOffset(h, trial);
             const std::int64_t recordFloats = static_cast<std::int64_t>(dir.positioned.size()) * k;
-            std::ifstream in(path, std::ios::binary);
+            FileReader in(path);
             std::vector<float> record(static_cast<std::size_t>(recordFloats));
             auto at = [&](std::size_t entry, const VariablePosition& v) {
                 return v.position > 0 ? record[entry * static_cast<std::size_t>(k) + static_cast<std::size_t>(v.position - 1)]

@@ -9,6 +9,7 @@
 #include "app/core/shell/PublicCalendar.h"
 #include "app/core/shell/ResultChecks.h"
 #include "app/schema/SimulationControlFile.h"
+#include "common/OpenForReading.h"
 #include "common/TextCase.h"
 #include "common/db/Connection.h"
 #include "common/db/Statement.h"
@@ -101,7 +102,7 @@ SummaryColumn ReadSummary(const std::string& folder, results::ResultFile file, r
     }
     const std::size_t elements = col.keys.size();
     std::vector<float> block(elements * static_cast<std::size_t>(valuesPerElement));
-    std::ifstream in(path, std::ios::binary);
+    FileReader in(path);
     in.seekg(static_cast<std::streamoff>(dir.DataOffset()));
     in.read(reinterpret_cast<char*>(block.data()), static_cast<std::streamsize>(block.size() * sizeof(float)));
     if (!in) throw std::runtime_error("The summary file " + path + " is shorter than its first block.");
@@ -293,7 +294,7 @@ void WriteCaseSelection(const std::string& path, const std::vector<CaseListRow>&
 std::vector<CaseListRow> ReadCaseSelection(const std::string& path, std::string& error) {
     error.clear();
     std::vector<CaseListRow> rows;
-    std::ifstream in(path, std::ios::binary);
+    FileReader in(path);
     if (!in) {
         error = "Cannot open " + path;
         return rows;

@@ -13,6 +13,7 @@
 #include "app/core/simsetup/ScriptRunner.h"
 #include "app/core/simsetup/SimsetupText.h"
 #include "app/core/simsetup/SimulationRun.h"
+#include "common/OpenForReading.h"
 #include "common/db/Connection.h"
 #include "common/ReplaceFile.h"
 
@@ -95,7 +96,7 @@ void BatchRun::Save(const std::string& path) const {
 }
 
 std::optional<std::string> BatchRun::Load(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
+    FileReader in(path);
     if (!in) throw std::runtime_error("Cannot read '" + path + "'.");
     std::string line;
     std::getline(in, line);

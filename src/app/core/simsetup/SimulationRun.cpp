@@ -17,6 +17,7 @@
 #include "app/core/simsetup/SimsetupText.h"
 #include "app/core/simsetup/SimulationConfig.h"
 #include "app/schema/SimulationControlFile.h"
+#include "common/OpenForReading.h"
 #include "common/db/Connection.h"
 #include "common/db/Statement.h"
 #include "common/ReplaceFile.h"
@@ -105,7 +106,7 @@ std::string AssembleRecording(const std::string& list, const std::string& caseFo
         const auto q = list.find('"', pos);
         const std::string piece = Trim(list.substr(pos, q == std::string::npos ? std::string::npos : q - pos));
         if (!piece.empty()) {
-            std::ifstream in(piece, std::ios::binary);
+            FileReader in(piece);
             if (!in) throw std::runtime_error("Cannot read '" + piece + "'.");
             std::string line;
             while (std::getline(in, line)) {

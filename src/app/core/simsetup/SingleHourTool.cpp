@@ -17,6 +17,7 @@
 #include "common/db/Connection.h"
 #include "common/db/Statement.h"
 #include "common/results/ResultFileReader.h"
+#include "common/OpenForReading.h"
 #include "common/ReplaceFile.h"
 
 namespace tq::app {
@@ -47,7 +48,7 @@ bool FileStamp(const std::string& path, std::int64_t& mtime, std::int64_t& size)
     return true;
 }
 
-bool ReadAt(std::ifstream& in, std::int64_t offset, std::size_t bytes, std::vector<unsigned char>& out) {
+bool ReadAt(std::istream& in, std::int64_t offset, std::size_t bytes, std::vector<unsigned char>& out) {
     out.resize(bytes);
     in.clear();
     in.seekg(offset);
@@ -127,8 +128,12 @@ bool GSFDirectory::Load(const std::string& file, std::string& error) {
     columns.clear();
     path.clear();
     std::int64_t mtime = 0, bytes = 0;
-    std::ifstream in(file, std::ios::binary);
-    if (!in || !FileStamp(file, mtime, bytes)) {
+    FileReader in(file);
+    if (!in) {
+        error = in.Error();
+        return false;
+    }
+    if (!FileStamp(file, mtime, bytes)) {
         error = "Cannot open '" + file + "'.";
         return false;
     }
@@ -445,7 +450,7 @@ HourData ReadHour(const std::string& path, DirectoryKind kind, std::int64_t elem
     const std::uint64_t offset = d.dir.DataOffset() + static_cast<std::uint64_t>(*index) * bytes;
     if (offset + bytes > d.dir.fileBytes)
         throw std::runtime_error("'" + path + "' ends before record " + std::to_string(*index) + ".");
-    std::ifstream in(path, std::ios::binary);
+    FileReader in(path);
     std::vector<unsigned char> buf;
     if (!ReadAt(in, static_cast<std::int64_t>(offset), bytes, buf)) throw std::runtime_error("Cannot read '" + path + "'.");
     d.record.resize(bytes / 4);
@@ -464,7 +469,7 @@ std::vector<std::vector<float>> ReadColumns(const GSFDirectory& g, const std::ve
     std::vector<std::vector<float>> out(cols.size(), std::vector<float>(static_cast<std::size_t>(g.counts.Rows()), 0.0f));
     const std::int64_t C = g.counts.Columns(), R = g.counts.Rows();
     if (R <= 0 || C <= 0) return out;
-    std::ifstream in(g.path, std::ios::binary);
+    FileReader in(g.path);
     const std::int64_t rowBytes = 4 * C;
     const std::int64_t rowsPerChunk = std::max<std::int64_t>(1, (8 << 20) / rowBytes);
     std::vector<unsigned char> buf;
@@ -483,7 +488,7 @@ std::vector<std::vector<float>> ReadColumns(const GSFDirectory& g, const std::ve
 std::vector<float> ReadRowValues(const GSFDirectory& g, int row) {
     std::vector<float> out(static_cast<std::size_t>(g.counts.Columns()), 0.0f);
     if (row < 0 || out.empty()) return out;
-    std::ifstream in(g.path, std::ios::binary);
+    FileReader in(g.path);
     std::vector<unsigned char> buf;
     if (!ReadAt(in, g.counts.RowOffset(row), out.size() * 4, buf))
         throw std::runtime_error("Cannot read the shift factors of '" + g.path + "'.");

@@ -36,6 +36,8 @@
 #include "engine/fixtures/CaseBuilder.h"
 #include "engine/fixtures/CaseRun.h"
 #include "TwoDayRun.h"
+#include "TestFiles.h"
+#include "engine/fixtures/ProgramRun.h"
 
 namespace tq::ui {
 namespace {
@@ -482,6 +484,95 @@ TEST_F(BusViewRun, ProgramReplaysTheReportBlocks) {
     }();
     EXPECT_NE(crr.find("CRR1"), std::string::npos) << crr;
     fs::remove_all(copy);
+}
+
+// Report blocks that write nothing, and names that would lead a workbook or
+// an export into a file of the case, each replayed by TQ "<case
+// database>",1,<macro>: a failing block exits 1 naming what failed; a link
+// where the workbook script once put its temporary file leaves it and its
+// target alone. The case database, the file outside, the list of the case's
+// users and the case's dump keep their bytes.
+TEST_F(BusViewRun, ProgramReplayOfFailingReportBlocksExitsOne) {
+    namespace fs = std::filesystem;
+    const fs::path copy = fs::temp_directory_path() / ("tq_cl_failing_" + std::to_string(::getpid()));
+    const fs::path outside = fs::temp_directory_path() / ("tq_cl_failing_out_" + std::to_string(::getpid()));
+    fs::remove_all(copy);
+    fs::remove_all(outside);
+    fs::copy(builder->Folder(), copy, fs::copy_options::recursive);
+    fs::create_directories(outside);
+    std::ofstream(outside / "victim.txt", std::ios::binary) << "outside bytes";
+    const std::string database = (copy / app::kCaseDBName).string();
+    {
+        db::Connection c(database);
+        // The report form adds its parameter row when it loads; here it is there already.
+        c.ExecuteScript(
+            "UPDATE Generator SET SubType = 'CT';"
+            "DELETE FROM SimulationControl WHERE ParameterID = 112;"
+            "INSERT INTO SimulationControl (ParameterID, Name, Value, Comments) VALUES (112, "
+            "'GenerationBySubtype Report If Use Python Script File', '0', "
+            "'GenerationBySubtype Report If Use Python Script File');");
+    }
+    std::ofstream(database + ".users", std::ios::binary) << "otherhost 4242\n";
+    const std::string programs = fs::path(TQ_PROGRAM).parent_path().string();
+    const auto summary = [&](const std::string& name) {
+        return "<Summary Report Start>\r\n\t@MC Trial:\r\n\t\t1\r\n\t@Export:\r\n\t\tWhole System\r\n"
+               "\t@File Name:\r\n\t\t" + name + "\r\n\t@Template Name:\r\n\t\t" + programs +
+               "/Report_Default_Template.xlsx\r\n\t@Variable:\r\n\t\tN/A\r\n\t@Item:\r\n\t\tN/A\r\n"
+               "<Summary Report End>\r\n";
+    };
+    const auto generation = [](const std::string& name, const std::string& subtype) {
+        return "<GenerationBySubtype Start>\r\n\t@MC Trial:\r\n\t\t1\r\n\t@Export:\r\n\t\tWhole System\r\n"
+               "\t@Variable:\r\n\t\tWhole System\r\n\t@File Name:\r\n\t\t" + name + "\r\n\t@Item:\r\n\t\t" +
+               subtype + "\r\n<GenerationBySubtype End>\r\n";
+    };
+    const std::string bus = "<BUS Start>\r\n\t@Year:\r\n\t\t2020\r\n\t@Export:\r\n\t\tHourly\r\n\t@File Name:\r\n"
+                            "\t\tTQ Case Template.mdb.users\r\n\t@Variable:\r\n\t\tLMP ($/MWh)\r\n\t@Item:\r\n"
+                            "\t\tALL\r\n<BUS End>\r\n";
+    fs::create_directories(copy / "Sum_F.xlsx" / "inside");
+    struct Case {
+        const char* what;
+        std::string macro;
+        std::function<void()> make;
+        int exitCode;
+        std::vector<std::string> named;  // parts of the program's error output
+        const char* written;             // the workbook written ("" none)
+    };
+    const Case cases[] = {
+        {"a folder at the summary workbook", summary("Sum_F"), {}, 1,
+         {"Output for Summary failed", "\"" + (copy / "Sum_F.xlsx").string() + "\" is a folder"}, ""},
+        {"a generation block that selects nothing", generation("Gen_N", "No Such Subtype"), {}, 1,
+         {"Output for GenerationBySubtype failed", "No generation subtypes are seleced!"}, ""},
+        {"an export onto the list of the case's users", bus, {}, 1,
+         {"TQ Case Template.mdb.users\" is a file of the case"}, ""},
+        {"a link to the database at the old temporary name", summary("Sum_L"),
+         [&] { fs::create_symlink(database, copy / "Sum_L.xlsx.part"); }, 0, {}, "Sum_L.xlsx"},
+        {"a link outside at the old temporary name", generation("Gen_L", "CT"),
+         [&] { fs::create_symlink(outside / "victim.txt", copy / "Gen_L.xlsx.part"); }, 0, {}, "Gen_L.xlsx"},
+    };
+    const std::string databaseBytes = ReadWholeFile(database);
+    const app::ProcessResult dumped = app::RunAndCapture({TQSCHEMA_PROGRAM, "dump", database}, 60000);
+    ASSERT_EQ(dumped.exitCode, 0) << dumped.error;
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string macro = "failing" + std::to_string(n++) + ".rec";
+        std::ofstream(copy / macro, std::ios::binary) << c.macro;
+        if (c.make) c.make();
+        const ProgramOutcome r = RunProgram(TQ_PROGRAM, outside.string() + "/", {"\"" + database + "\",1," + macro}, 180);
+        EXPECT_EQ(r.exitCode, c.exitCode) << r.console;
+        for (const std::string& part : c.named) EXPECT_NE(r.console.find(part), std::string::npos) << part << "\n" << r.console;
+        if (*c.written) EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(copy / c.written))) << r.console;
+        EXPECT_EQ(ReadWholeFile(database), databaseBytes);
+        EXPECT_EQ(ReadWholeFile(outside / "victim.txt"), "outside bytes");
+        EXPECT_EQ(ReadWholeFile(database + ".users"), "otherhost 4242\n");
+        EXPECT_TRUE(fs::is_directory(copy / "Sum_F.xlsx" / "inside"));
+        EXPECT_FALSE(fs::exists(copy / "Gen_N.xlsx"));
+        EXPECT_EQ(app::RunAndCapture({TQSCHEMA_PROGRAM, "dump", database}, 60000).output, dumped.output);
+    }
+    EXPECT_TRUE(fs::is_symlink(copy / "Sum_L.xlsx.part"));
+    EXPECT_TRUE(fs::is_symlink(copy / "Gen_L.xlsx.part"));
+    fs::remove_all(copy);
+    fs::remove_all(outside);
 }
 
 }  // namespace
