@@ -16,12 +16,6 @@
 
 namespace tq::app::market {
 
-namespace {
-
-std::string KeyText(long long key) { return std::to_string(key); }
-
-}  // namespace
-
 BidPattern::BidPattern(tq::db::Connection& db, Prompt& prompt, long long generatorKey, std::string name)
     : m_db(db), m_prompt(prompt), m_key(generatorKey), m_name(std::move(name)) {
     m_db.BeginTrans();

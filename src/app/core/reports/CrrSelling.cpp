@@ -574,7 +574,7 @@ bool RunCrrOptimization(db::Connection& db, const TimeOfUse& tou, const CrrValua
             }
             CrrSelection one = sel;
             one.crrs = {optimised};
-            CrrReportOptions options{run.period, run.reportStart, run.reportEnd, run.monteCarlo, true, false};
+            CrrReportOptions options{run.period, run.reportStart, run.reportEnd, run.monteCarlo, true, false, nullptr, {}};
             if (external) options.external = &external;
             options.status = status;
             WriteCrrValuation(out, trial, one, prices, tou, options);
