@@ -385,7 +385,7 @@ int MultiPeriod_Commit(TQData& data) {
             return EstimateTransferAfterUC_AreaAndRegion(data) > 0 || AcctCapForReserveAndReport(data) > 0 ||
                    AdjustReserveObligation(data) > 0;
         };
-        if (steps.RunUnitCommitment(data) != 0) LogError("Unit commitment failed. Exit...");
+        if (steps.RunUnitCommitment(data) != 0) LogError("Error: Unit commitment failed. Exit...");
         else mp.m_modelBuilt = true;
         if (accounts()) return 1;
         if (CommitForCapacityShortage(data, 1)) {
