@@ -143,6 +143,8 @@ inline void AppendEvent(std::string& out, const Event& e) {
 
 // The events of a file's bytes; throws std::runtime_error naming `file`.
 inline std::vector<Event> DecodeEvents(const std::string& bytes, const std::string& file) {
+    // A run without events leaves the file empty: its header comes with the first record.
+    if (bytes.empty()) return {};
     detail::Reader b(bytes, file);
     b.Get<std::int32_t>();
     const auto count = b.Get<std::int32_t>();

@@ -13,18 +13,9 @@ namespace {
 // The zones' settings in zone order: load areas, regions, combined areas/regions.
 template <class Visit>
 void ForZoneSettings(const TQData& data, Visit visit) {
-    for (const LoadArea& a : data.LoadAreaV) visit(a, &a.m_asRequirementSeries, "Load area " + a.m_loadAreaName);
-    for (const Region& r : data.RegionV) visit(r, &r.m_asRequirementSeries, "Region " + r.m_regionName);
-    for (const CombinedAreaRegion& c : data.CombinedAreaRegionV)
-        visit(c, &c.m_asRequirementSeries, "Combined area/region " + c.m_name);
-}
-
-// Position of a type code among the keyword series (AS_RDR, AS_RUR, AS_SR,
-// AS_NSR, AS_FDR, AS_FUR).
-int SeriesOfType(int code) {
-    static constexpr int kSeries[6] = {kASRequirementRDR, kASRequirementFDR, kASRequirementRUR,
-                                       kASRequirementSR,  kASRequirementNSR, kASRequirementFUR};
-    return code >= 0 && code < 6 ? kSeries[code] : -1;
+    for (const LoadArea& a : data.LoadAreaV) visit(a);
+    for (const Region& r : data.RegionV) visit(r);
+    for (const CombinedAreaRegion& c : data.CombinedAreaRegionV) visit(c);
 }
 
 }  // namespace
@@ -52,7 +43,7 @@ int ASSchedule::SetASTypeIndices(const int* codes) {
 
 bool ASSchedule::IsRequirementEnforced(const TQData& data) const {
     bool enforced = false;
-    ForZoneSettings(data, [&](const ASAreaSettings& s, const ASRequirementSeries*, const std::string&) {
+    ForZoneSettings(data, [&](const ASAreaSettings& s) {
         for (int p = 0; p < m_numTypes && !enforced; ++p) {
             const int k = ASTypeIndices[p];
             if (k >= 0 && k < 6 && s.m_asEnforce[k]) enforced = true;
@@ -82,23 +73,6 @@ int ASSchedule::Initialize(TQData& data) {
     }
     data.m_hasDownASRequirement = data.m_hasDownASRequirement && down;
     data.m_hasUpASRequirement = data.m_hasUpASRequirement && up;
-    // The hourly requirement keeps its own formula: the temporal requirement
-    // series and the largest-unit term of a service take no part in it.
-    ForZoneSettings(data, [&](const ASAreaSettings& s, const ASRequirementSeries* series, const std::string& zone) {
-        for (int p = 0; p < m_numTypes; ++p) {
-            const int k = ASTypeIndices[p];
-            bool temporal = false;
-            if (series) {
-                for (const TemporalDataSeries& kind : (*series)[std::size_t(SeriesOfType(k))]) temporal = temporal || !kind.empty();
-            }
-            if (temporal)
-                LogWarning(zone + ": its AS_" + m_codes[std::size_t(p)] +
-                           " Temporal_Data entries do not change the ancillary-service requirement.");
-            if (s.m_asLargestOnLineUnit[k])
-                LogWarning(zone + ": LargestOnLineUnit does not change its " + m_codes[std::size_t(p)] +
-                           " ancillary-service requirement.");
-        }
-    });
     return OpenOutputFile(data);
 }
 

@@ -446,7 +446,7 @@ int RunReserveCommitment(TQData& data, DispatchHooks& hooks) {
         return (hooks.EstimateTransferAfterUC(data) > 0 || hooks.AcctCapForReserveAndReport(data) > 0) ? 1 : 0;
     }
     if (RunUnitCommitment(data, hooks) != 0) {
-        LogError("Unit commitment failed. Exit...");
+        LogError("Error: Unit commitment failed. Exit...");
         return 1;
     }
     if (AS(data)) {
@@ -607,7 +607,7 @@ int UCEDOfHour(TQData& data, DispatchHooks& hooks) {
                 return hooks.EstimateTransferAfterUC(data) > 0 || hooks.AcctCapForReserveAndReport(data) > 0 ||
                        hooks.AdjustReserveObligation(data) > 0;
             };
-            if (RunUnitCommitment(data, hooks) != 0) LogError("Unit commitment failed. Exit...");
+            if (RunUnitCommitment(data, hooks) != 0) LogError("Error: Unit commitment failed. Exit...");
             if (reserve()) return 1;
             if (hooks.CommitForCapacityShortage(data, 1)) {
                 RunUnitCommitment(data, hooks);

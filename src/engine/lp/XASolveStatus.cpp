@@ -27,13 +27,15 @@ const char* ModelStatusText(short modelStatus) {
 XASolveVerdict XACheckSolveStatus(std::string_view instanceName, short callResult, short modelStatus,
                                   short solutionStatus, bool monteCarlo, std::string_view where,
                                   const std::vector<std::string>& conflictNames) {
-  // What an infeasible or unbounded hour adds to its line.
-  const auto explained = [&](std::string text) {
-    if (!where.empty()) text += " on " + std::string(where);
+  // An infeasible or unbounded hour: a line of its own after the status
+  // line says when, in which pass, and what conflicts.
+  const auto explain = [&](const char* what) {
+    if (where.empty()) return;
+    std::string text = std::string(what) + " on " + std::string(where);
     for (std::size_t k = 0; k < conflictNames.size(); ++k) {
       text += (k == 0 ? "; conflicting rows and columns: " : ", ") + conflictNames[k];
     }
-    return text;
+    LogError(text);
   };
   XASolveVerdict v;
   if (callResult > 0) {
@@ -52,11 +54,11 @@ XASolveVerdict XACheckSolveStatus(std::string_view instanceName, short callResul
     if (!monteCarlo) v.result = 1;
   }
   if (modelStatus == 4) {
-    LogError(explained(std::string(instanceName) + " modsts == 4: Infeasible solution"));
-  } else if (modelStatus == 3) {
-    LogError(explained(ModelStatusText(modelStatus)));
+    LogError(std::string(instanceName) + " modsts == 4: Infeasible solution");
+    explain("No solution");
   } else if (const char* text = ModelStatusText(modelStatus)) {
     LogError(text);
+    if (modelStatus == 3) explain("Unbounded solution");
   }
   if (modelStatus > 2 && !monteCarlo) v.result = 1;
   return v;

@@ -18,9 +18,10 @@ struct XASolveVerdict {
 // the text of the model status (3 to 99; status 4 as "<name> modsts == 4:
 // Infeasible solution"). The result is 1 for a failed call, an abnormal
 // solution status or a model status above 2, except in a Monte Carlo run,
-// where it is always 0. An infeasible or unbounded model's line goes on with
-// " on <where>" when `where` (date, hour and pass) is given and with
-// "; conflicting rows and columns: <names>" when the solver named some.
+// where it is always 0. When `where` (date, hour and pass) is given, an
+// infeasible or unbounded model's line is followed by the error line
+// "No solution on <where>" (or "Unbounded solution on <where>"), which goes
+// on with "; conflicting rows and columns: <names>" when the solver named some.
 XASolveVerdict XACheckSolveStatus(std::string_view instanceName, short callResult, short modelStatus,
                                   short solutionStatus, bool monteCarlo, std::string_view where = {},
                                   const std::vector<std::string>& conflictNames = {});

@@ -486,7 +486,11 @@ int CalculateExternalFlow(NetworkData& net) {
     ResetBaseFlows(net);
     if (!net.HasExternalElements() || net.m_params.m_resetBaseFlowToZero) {
         for (Branch& br : net.m_branches) br.m_baseFlow = 0.0;
-        return WriteBaseFlowBin(net) != 0 || WriteBaseFlowCsv(net) != 0 ? 1 : 0;
+        // The cache and the report are written where they can be; the run
+        // goes on with the flows it holds either way (a failure is logged).
+        WriteBaseFlowBin(net);
+        WriteBaseFlowCsv(net);
+        return 0;
     }
     ScaleInitialGeneration(net);
     bool calculate = net.m_params.m_flag1011;
@@ -501,9 +505,9 @@ int CalculateExternalFlow(NetworkData& net) {
     }
     if (calculate) {
         if (CalcAllBaseFlows(net) != 0) return 1;
-        if (WriteBaseFlowBin(net) != 0) return 1;
+        WriteBaseFlowBin(net);
     }
-    if (WriteBaseFlowCsv(net) != 0) return 1;
+    WriteBaseFlowCsv(net);
     CalcExternalNetLoad(net);
     CalcAreaNetExport(net);
     CalcIslandNetExport(net);

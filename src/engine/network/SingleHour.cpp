@@ -432,7 +432,8 @@ void PostContAnalysis::CalcEventFlows(const PostContingencyEvent& event) {
         const double h = br.m_type == kBranchDCLine ? DCFlow(br) : AngleFlow(br);
         br.m_postEventFlow = static_cast<float>(h);
         const double limit = Rating(br) / base * m_request.m_multiplier;
-        const double loading = limit == 0.0 ? 999999.0 : 100.0 * std::fabs(h / limit);
+        // A rating of 0 gives an infinite loading, reported for any threshold.
+        const double loading = 100.0 * std::fabs(h / limit);
         br.m_loading = static_cast<float>(loading);
         if (loading >= m_request.m_threshold) {
             const double ratio = opened == 0.0 ? 999999.0 : (h - m_baseFlows[static_cast<size_t>(index)]) / opened;
@@ -532,15 +533,8 @@ int PostContAnalysis::Run(const std::vector<PostContingencyEvent>& events, const
         for (const auto& [index, status] : closed) m_net.m_branches[static_cast<size_t>(index)].Status = status;
     }
     for (size_t j = 0; j < m_net.m_buses.size(); ++j) m_net.m_buses[j].m_reference = m_baseGrounded[j];
-    bool written = true;
-    if (events.empty()) {
-        // Nothing to analyse: the file says so with its header alone.
-        LogInfo("No active post-contingency event to analyse.");
-        std::string header;
-        tq::results::postcont::AppendFileHeader(header, 0);
-        written = std::fwrite(header.data(), 1, header.size(), file.get()) == header.size();
-    }
-    if (std::fclose(file.release()) != 0 || !written) {
+    // Without an event the file stays empty: the header comes with the first record.
+    if (std::fclose(file.release()) != 0) {
         LogError("Can't write file: " + m_request.m_resultPath);
         return 1;
     }
@@ -574,10 +568,6 @@ int CheckPostContRequest(const PostContRequest& request) {
     if (request.m_hourOfYear < 1 || request.m_hourOfYear > 8784) {
         LogError("The hour of the post-contingency analysis must lie between 1 and 8784; it is " +
                  std::to_string(request.m_hourOfYear) + ".");
-        return 1;
-    }
-    if (!(request.m_multiplier > 0.0f)) {
-        LogError("The rating multiplier of the post-contingency analysis must be positive.");
         return 1;
     }
     return 0;

@@ -1,8 +1,6 @@
 // The stream handles of one year's result files, held by the data object that
-// writes results. Files created anew ("wb") are written under a temporary
-// name next to their final one and renamed when the year's set closes
-// cleanly; files appended to by a later Monte Carlo trial ("a+b") remember
-// their length before the trial, so a failed trial can be cut back.
+// writes results: created ("wb") by trial 1 (every opening in emission mode
+// 2), appended to ("a+b") by a later Monte Carlo trial.
 #pragma once
 
 #include <array>
@@ -15,10 +13,7 @@
 
 struct ResultFileSlot {
     std::FILE* file = nullptr;
-    std::string finalPath;       // the name readers know
-    std::string writePath;       // where the bytes go until the set closes
-    bool appending = false;      // opened "a+b" by a later trial
-    std::uintmax_t startLength = 0;  // appending: the file's length before this trial
+    std::string path;            // the file's name in the case folder
     // Hour records not yet handed to the stream (see StagedRecords.h): the
     // first stagedCount values of staged.
     std::vector<float> staged;

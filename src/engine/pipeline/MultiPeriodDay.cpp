@@ -158,12 +158,12 @@ bool PriceCurvePlant(const PSPlant& plant) {
 }
 
 
-// The look-ahead commitment of a step; its failure ends the day.
-int LookAheadStep(TQData& data, bool firstHourOfYear) {
-    if (data.m_loopSteps->RunLookAheadHour(data, firstHourOfYear) == 0) return 0;
+// The look-ahead commitment of a step. Its failure is named in the log and
+// the day goes on with the next step.
+void LookAheadStep(TQData& data, bool firstHourOfYear) {
+    if (data.m_loopSteps->RunLookAheadHour(data, firstHourOfYear) == 0) return;
     LogError("Look-ahead commitment failed at " + std::to_string(data.m_year) + "/" + std::to_string(data.m_month) + "/" +
              std::to_string(data.m_day) + " Hour " + std::to_string(data.m_hour) + ".");
-    return 1;
 }
 
 // The three hour values a repeated pass replays for a thermal unit: output,
@@ -201,7 +201,7 @@ int CommitPass(TQData& data, const CalendarDate& today, bool firstDayOfYearLoop)
         if (firstHourOfYear) SetCommitChangeFlags(data, true);
         return GuardedStep("UC and ED", [&] {
             if (LookAheadTakesStep(data)) {
-                if (LookAheadStep(data, firstHourOfYear) != 0) return 1;
+                LookAheadStep(data, firstHourOfYear);
             } else if (c.m_bidMarkupModel) {
                 if (steps.RunBidMarkupHour(data) != 0) return 1;
             } else {
@@ -236,7 +236,7 @@ int DispatchPass(TQData& data, const CalendarDate& today, bool firstDayOfYearLoo
         if (GuardedStep("MultiPeriod ED", [&] {
                 for (int repeat = 0; repeat < 2; ++repeat) {
                     if (LookAheadTakesStep(data)) {
-                        if (LookAheadStep(data, firstHourOfYear) != 0) return 1;
+                        LookAheadStep(data, firstHourOfYear);
                     } else if (c.m_bidMarkupModel) {
                         if (steps.RunBidMarkupHour(data) != 0) return 1;
                     } else {
@@ -386,7 +386,7 @@ int MultiPeriod_Commit(TQData& data) {
             return EstimateTransferAfterUC_AreaAndRegion(data) > 0 || AcctCapForReserveAndReport(data) > 0 ||
                    AdjustReserveObligation(data) > 0;
         };
-        if (steps.RunUnitCommitment(data) != 0) LogError("Unit commitment failed. Exit...");
+        if (steps.RunUnitCommitment(data) != 0) LogError("Error: Unit commitment failed. Exit...");
         else mp.m_modelBuilt = true;
         if (accounts()) return 1;
         if (CommitForCapacityShortage(data, 1)) {

@@ -99,12 +99,15 @@ TEST(ASScheduleTest, NoEnforcedServiceSwitchesTheModelOff) {
     EXPECT_NE(text.find("Warning: Ancillary service is disabled, since no requirement is enforced."), std::string::npos)
         << text;
 
-    // Modelled and enforced with a largest-unit term: one warning for it.
+    // Modelled and enforced with a largest-unit term: the set-up says
+    // nothing more than its own lines.
     auto e = ScheduleCase("000100", folder);
     e->LoadAreaV[0].m_asEnforce[3] = true;
     e->LoadAreaV[0].m_asLargestOnLineUnit[3] = true;
+    const std::size_t before = log.Text().size();
     ASSERT_EQ(e->TQASSchedule.Initialize(*e), 0);
-    EXPECT_NE(log.Text().find("Load area North: LargestOnLineUnit does not change its SR"), std::string::npos);
+    EXPECT_TRUE(e->TQControl.m_asEnabled);
+    EXPECT_EQ(log.Text().substr(before), "");
 
     // Counts outside 1 to 6 and bad codes fail.
     ASSchedule s;

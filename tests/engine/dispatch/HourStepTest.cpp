@@ -323,6 +323,22 @@ TEST(HourStepTest, PlaceholdersStopTheHourLoudly) {
               std::string::npos);
 }
 
+// A commitment pass that fails stops the hour with the pass's own line,
+// "Error: Unit commitment failed. Exit..." logged as an error.
+TEST(HourStepTest, FailedCommitmentSaysSo) {
+    class FailingReserveRows : public RecordingHooks {
+    public:
+        int MakeupSpinReserve(TQData&) override { return 1; }
+    };
+    LogCapture log;
+    auto d = HandCase();
+    ASSERT_EQ(HOLAXA(*d), 0);
+    FailingReserveRows hooks;
+    d->m_dispatchMode = false;
+    EXPECT_EQ(RunReserveCommitment(*d, hooks), 1);
+    EXPECT_NE(log.Text().find("Error: Error: Unit commitment failed. Exit... \n"), std::string::npos) << log.Text();
+}
+
 TEST(HourStepTest, ReplayOfACommitmentLine) {
     auto d = OneBusCase({{"A", {50, 100}, {0, 20}}, {"B", {50, 100}, {0, 20}}, {"C", {50, 100}, {0, 20}},
                          {"D", {50, 100}, {0, 20}}, {"E", {50, 100}, {0, 20}}, {"F", {50, 100}, {0, 20}}},

@@ -167,8 +167,10 @@ TEST(EnergyStorageRun, AnInfeasibleHourSaysWhenAndWhat) {
     const ProgramOutcome run = RunProgram(TARVOLEN_PATH, c.Folder(), {c.DatabasePath()});
     const std::string log = c.Files().Exists("Tarvolen_Log.txt") ? c.Files().Read("Tarvolen_Log.txt") : "";
     EXPECT_EQ(run.exitCode, 1) << log;
-    const std::size_t at = log.find("Error:  modsts == 4: Infeasible solution on 1/1/2020 hour ");
-    ASSERT_NE(at, std::string::npos) << log;
+    ASSERT_NE(log.find("Error:  modsts == 4: Infeasible solution \nError: No solution on 1/1/2020 hour "),
+              std::string::npos)
+        << log;
+    const std::size_t at = log.find("Error: No solution on 1/1/2020 hour ");
     const std::string line = log.substr(at, log.find('\n', at) - at);
     EXPECT_NE(line.find(", dispatch pass; conflicting rows and columns: EBA, ES0"), std::string::npos) << line;
 }

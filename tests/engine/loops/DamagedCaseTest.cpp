@@ -439,11 +439,9 @@ TEST(DamagedCase, AnLpResultThatIsNotFiniteEndsTheRunNamingTheHourPassAndColumn)
         EXPECT_NE(log.find(one.line), std::string::npos) << log;
         std::size_t written = 0;
         for (const auto& entry : std::filesystem::directory_iterator(work.Path())) {
-            std::string name = entry.path().filename().string();
+            const std::string name = entry.path().filename().string();
             if (!IsResultFile(name)) continue;
             const std::string bytes = work.Read(name);
-            // A result file the run left unfinished keeps its ".partial" name.
-            if (name.size() > 8 && name.compare(name.size() - 8, 8, ".partial") == 0) name.resize(name.size() - 8);
             if (!bytes.empty()) EXPECT_EQ(NonFiniteIn(name, bytes), "") << name;
             written += bytes.size();
         }

@@ -201,9 +201,9 @@ TEST(LinkedFiles, EveryFileOfARunRefusesALinkOrASecondName) {
         {"BaseFlow.bin.key", plain},
         {"BaseFlow.csv", plain},
         {"GSF.bin", plain},
-        {"HourlyBus_2020.bin.partial", plain},
-        {"SummaryGenerator_2020.bin.partial", plain},
-        {"ThermalCommitRecord_2020.csv.partial", plain},
+        {"HourlyBus_2020.bin", plain},
+        {"SummaryGenerator_2020.bin", plain},
+        {"ThermalCommitRecord_2020.csv", plain},
         {"UC_1-1-2020_1-1-2020.SAV", plain},
         // Monte Carlo: the draws of trial 1 and the outage summary.
         {"LogFile_1.csv", monteCarlo},

@@ -578,11 +578,14 @@ TEST(XAConflictNamesTest, AnInfeasibleHourSaysWhenAndWhat) {
             1);
   EXPECT_EQ(XACheckSolveStatus("", 0, kXAModelUnbounded, 1, false, "1/2/2020 hour 3, commitment pass", {}).result, 1);
   SetLogConsole(nullptr);
-  EXPECT_NE(console.str().find("DispatchData modsts == 4: Infeasible solution on 1/1/2020 hour 11, dispatch pass; "
-                               "conflicting rows and columns: EBA, DUMP, ES0"),
+  // The status lines stand as they are; a line of its own follows each.
+  EXPECT_NE(console.str().find("Error: DispatchData modsts == 4: Infeasible solution \n"
+                               "Error: No solution on 1/1/2020 hour 11, dispatch pass; "
+                               "conflicting rows and columns: EBA, DUMP, ES0 \n"),
             std::string::npos)
       << console.str();
-  EXPECT_NE(console.str().find("modsts == 3: Unbound solution on 1/2/2020 hour 3, commitment pass"),
+  EXPECT_NE(console.str().find("Error: modsts == 3: Unbound solution \n"
+                               "Error: Unbounded solution on 1/2/2020 hour 3, commitment pass \n"),
             std::string::npos)
       << console.str();
 }

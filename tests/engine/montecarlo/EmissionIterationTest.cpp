@@ -40,10 +40,9 @@ public:
         ++hours;
         return 0;
     }
-    int FinishPass(TQData&, bool& converged, std::string& shortGroups) override {
+    int FinishPass(TQData&, bool& converged) override {
         ++iteration;
         converged = iteration >= convergeAt || iteration == limit;
-        if (iteration == limit && iteration < convergeAt) shortGroups = "System (SO2)";
         return Call("FinishPass");
     }
     int UpdateCostAdders(TQData&) override { return Call("UpdateCostAdders"); }
@@ -143,7 +142,7 @@ TEST(EmissionIteration, TheMarginalRatePassRaisesLoadsAndWritesNoResults) {
     EXPECT_EQ(single.emission.Count("FinishMERPass"), 1);
 }
 
-TEST(EmissionIteration, TheIterationLimitEndsTheYearWithAWarningNamingTheShortGroups) {
+TEST(EmissionIteration, TheIterationLimitEndsTheYearAsConverged) {
     EmissionRun run(3, false);
     run.emission.convergeAt = 9;
     run.Run();
@@ -151,11 +150,11 @@ TEST(EmissionIteration, TheIterationLimitEndsTheYearWithAWarningNamingTheShortGr
     EXPECT_EQ(run.emission.Count("FinishPass"), 3);
     EXPECT_EQ(run.emission.Count("UpdateCostAdders"), 2);
     EXPECT_EQ(run.steps.Count("OpenOutputFiles"), 3);
-    const std::string log = run.Log();
-    EXPECT_NE(log.find("Warning: Year 2020 reached the emission iteration limit with groups short of their allowance: "
-                       "System (SO2)"),
+    EXPECT_NE(run.console.str().find("Emission iteration completes for Year 2020. Total iteration number is: 3 \n"),
               std::string::npos)
-        << log;
+        << run.console.str();
+    const std::string log = run.Log();
+    EXPECT_EQ(log.find("Warning:"), std::string::npos) << log;
 }
 
 TEST(EmissionIteration, AFailingStepEndsTheRun) {

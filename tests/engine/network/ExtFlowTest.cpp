@@ -66,6 +66,21 @@ TEST(ExtFlow, ExternalUnitPushesItsFlowThroughTheNetworkAndTheCheckLines) {
     EXPECT_TRUE(log.Contains("Loading the binary file for External Flow failed. Re-Calculating..."));
 }
 
+// A cache or report that cannot be created is named in the log and the run
+// goes on with the flows it computed.
+TEST(ExtFlow, FilesThatCannotBeCreatedLeaveTheFlowsInPlace) {
+    LogCapture log;
+    TempCaseFolder dir;
+    NetworkData net;
+    ExternalCase(net, dir.Path(), true);
+    std::filesystem::create_directory(dir.Path() + "BaseFlow.bin");
+    std::filesystem::create_directory(dir.Path() + "BaseFlow.csv");
+    ASSERT_EQ(ExtFlow::CalculateExternalFlow(net), 0);
+    EXPECT_TRUE(log.Contains("Error: Can't open file: " + dir.Path() + "BaseFlow.bin")) << log.Text();
+    EXPECT_NEAR(net.m_branches[3].m_baseFlow, -0.2, 1e-9);
+    EXPECT_NEAR(net.m_loadAreas[0].m_netExport, -0.2, 1e-9);
+}
+
 TEST(ExtFlow, SplittingContingencySolvesWithoutItsBranches) {
     LogCapture log;
     TempCaseFolder dir;

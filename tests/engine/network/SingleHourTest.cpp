@@ -1,5 +1,6 @@
 #include <cmath>
 #include <cstring>
+#include <filesystem>
 
 #include "NetworkTestUtil.h"
 #include "common/OleDateTime.h"
@@ -139,12 +140,10 @@ TEST(PostCont, OpeningACircuitOverloadsTheTerritory) {
     EXPECT_NEAR(DoubleAt(bytes, overload + 73), 1.0, 1e-6);
     EXPECT_EQ(net.m_branches[2].m_trippedByPostContEvent, 1);
 
-    // No events: the file holds its header alone, with no event.
+    // No events: the file is created and stays empty (no header).
     ASSERT_EQ(RunPostCont(net, hour, {}, request, [] {}), 0);
-    const std::string empty = ReadWholeFile(request.m_resultPath);
-    ASSERT_EQ(empty.size(), 8u);
-    EXPECT_EQ(IntAt(empty, 0), 0);
-    EXPECT_EQ(IntAt(empty, 4), 0);
+    EXPECT_TRUE(std::filesystem::exists(request.m_resultPath));
+    EXPECT_EQ(ReadWholeFile(request.m_resultPath), "");
 }
 
 TEST(PostCont, ClosedCircuitGetsItsStatusBackAndRequestsAreChecked) {
@@ -167,11 +166,10 @@ TEST(PostCont, ClosedCircuitGetsItsStatusBackAndRequestsAreChecked) {
     net.m_branches[1].RateB = 0.0f;
     ASSERT_EQ(RunPostCont(net, hour, {event}, request, [] {}), 0);
     EXPECT_EQ(net.m_branches[1].Status, 7);
-    EXPECT_EQ(net.m_branches[1].m_loading, 999999.0f);
+    EXPECT_TRUE(std::isinf(net.m_branches[1].m_loading));
     const PostContRequest bad[] = {
         {0, 0, 4, 1.0f, 0.0f, 365, request.m_resultPath},
         {8785, 0, 1, 1.0f, 0.0f, 365, request.m_resultPath},
-        {5, 0, 1, 0.0f, 0.0f, 365, request.m_resultPath},
     };
     for (const PostContRequest& r : bad) EXPECT_EQ(RunPostCont(net, hour, {event}, r, [] {}), 1);
 }

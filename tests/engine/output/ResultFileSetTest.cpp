@@ -95,70 +95,58 @@ TEST(ResultFileSet, AFolderThatCannotTakeFilesFailsAtHourlyBusAndLeavesNothing) 
     EXPECT_EQ(d.CloseOutputFiles(), 0);  // nothing left open
 }
 
-TEST(ResultFileSet, AFailedOpenHalfwayRemovesWhatItOpened) {
+TEST(ResultFileSet, AFailedOpenHalfwayStopsThereAndKeepsWhatItOpened) {
     OutputFixture f;
     TQData& d = f.Data();
     d.m_year = 2013;
-    // A folder in the way of the seventh file's temporary name.
-    std::filesystem::create_directory(f.Folder().File("SummaryBranch_2013.bin.partial"));
+    // A folder in the way of the seventh file.
+    std::filesystem::create_directory(f.Folder().File("SummaryBranch_2013.bin"));
     EXPECT_EQ(d.OpenOutputFiles(), 1);
     EXPECT_NE(f.Log().find("Error: Can't open file: " + f.Folder().File("SummaryBranch_2013.bin")), std::string::npos);
-    EXPECT_EQ(CountFilesIn(f.Folder().Path()), 0);
+    // The six files opened before it stay open; nothing after it is opened.
+    EXPECT_NE(d.m_outputFiles[ResultFile::HourlyNomogram], nullptr);
+    EXPECT_EQ(d.m_outputFiles[ResultFile::SummaryInterface], nullptr);
+    EXPECT_EQ(d.CloseOutputFiles(), 0);
+    EXPECT_EQ(CountFilesIn(f.Folder().Path()), 6);
 }
 
-TEST(ResultFileSet, AFailedWriteNamesTheFileAndLeavesNoFileOfTheYear) {
-    OutputFixture f;
-    TQData& d = f.Data();
-    d.m_year = 2013;
-    ASSERT_EQ(d.OpenOutputFiles(), 0);
-    ASSERT_EQ(d.WriteOutputHeaders(), 0);
-    // Swap the branch file's stream for one that cannot be written.
-    ResultFileSlot& slot = d.m_outputFiles.Slot(ResultFile::HourlyBranch);
-    FlushWriteBuffer();
-    std::fclose(slot.file);
-    slot.file = std::fopen(slot.writePath.c_str(), "rb");
-    ASSERT_NE(slot.file, nullptr);
-    for (int i = 0; i < 2000; ++i) WriteFloat32(slot.file, 1.0f);
-    EXPECT_EQ(d.CloseOutputFiles(), 1);
-    EXPECT_NE(f.Log().find("Error: Can't write file: " + f.Folder().File("HourlyBranch_2013.bin")),
-              std::string::npos)
-        << f.Log();
-    EXPECT_EQ(CountFilesIn(f.Folder().Path()), 0);
-}
-
-TEST(ResultFileSet, AFailedLaterTrialLeavesExactlyTheEarlierTrialsBytes) {
-    OutputFixture f;
-    TQData& d = f.Data();
-    d.TQControl.m_monteCarlo = true;
-    ASSERT_EQ(f.WriteYear(2013), 0);
-    std::string before[kResultFileCount];
-    for (int i = 0; i < kResultFileCount; ++i) before[i] = f.Read(FileNameOf(ResultFileInfoAt(i).file, 2013));
-    d.m_trial = 2;
-    ASSERT_EQ(d.OpenOutputFiles(), 0);
-    for (int i = 0; i < kResultFileCount; ++i) {
-        std::FILE* file = d.m_outputFiles.slots[static_cast<std::size_t>(i)].file;
-        if (IsBinary(ResultFileInfoAt(i).file)) WriteFloat32(file, 3.0f);
-        else std::fputs("row\r\n", file);
-    }
-    ResultFileSlot& slot = d.m_outputFiles.Slot(ResultFile::HourlySystem);
-    FlushWriteBuffer();
-    std::fclose(slot.file);
-    slot.file = std::fopen(slot.writePath.c_str(), "rb");
-    WriteFloat32(slot.file, 1.0f);
-    EXPECT_EQ(d.CloseOutputFiles(), 1);
-    for (int i = 0; i < kResultFileCount; ++i) {
-        EXPECT_EQ(f.Read(FileNameOf(ResultFileInfoAt(i).file, 2013)), before[i]) << ResultFileInfoAt(i).name;
+// A write error is not lost: the closing names the file and fails, in the
+// first trial and in a later one that appends.
+TEST(ResultFileSet, AFailedWriteNamesTheFileAtTheClosing) {
+    for (const int trial : {1, 2}) {
+        OutputFixture f;
+        TQData& d = f.Data();
+        d.TQControl.m_monteCarlo = true;
+        if (trial == 2) ASSERT_EQ(f.WriteYear(2013), 0);
+        d.m_trial = trial;
+        d.m_year = 2013;
+        ASSERT_EQ(d.OpenOutputFiles(), 0);
+        if (trial == 1) ASSERT_EQ(d.WriteOutputHeaders(), 0);
+        // Swap the branch file's stream for one that cannot be written.
+        ResultFileSlot& slot = d.m_outputFiles.Slot(ResultFile::HourlyBranch);
+        FlushWriteBuffer();
+        std::fclose(slot.file);
+        slot.file = std::fopen(slot.path.c_str(), "rb");
+        ASSERT_NE(slot.file, nullptr);
+        for (int i = 0; i < 2000; ++i) WriteFloat32(slot.file, 1.0f);
+        EXPECT_EQ(d.CloseOutputFiles(), 1) << trial;
+        EXPECT_NE(f.Log().find("Error: Can't write file: " + f.Folder().File("HourlyBranch_2013_MonteCarlo.bin")),
+                  std::string::npos)
+            << f.Log();
+        // The files stand under their names; the failed run says it failed.
+        EXPECT_EQ(CountFilesIn(f.Folder().Path()), kResultFileCount) << trial;
     }
 }
 
-TEST(ResultFileSet, ReopeningAYearReplacesLastRunsFilesOnlyWhenTheSetCloses) {
+TEST(ResultFileSet, ReopeningAYearStartsLastRunsFilesAfresh) {
     OutputFixture f;
     TQData& d = f.Data();
     f.Folder().Write("HourlyBus_2013.bin", "stale");
     d.m_year = 2013;
     ASSERT_EQ(d.OpenOutputFiles(), 0);
-    // While the set is open no file of it stands under its final name.
-    EXPECT_FALSE(f.Exists("HourlyBus_2013.bin"));
+    // Opened for writing under its own name: last run's bytes are gone.
+    FlushWriteBuffer();
+    EXPECT_EQ(f.Read("HourlyBus_2013.bin"), "");
     ASSERT_EQ(d.WriteOutputHeaders(), 0);
     ASSERT_EQ(d.CloseOutputFiles(), 0);
     EXPECT_EQ(HeaderOf(f.Read("HourlyBus_2013.bin")), (DateHeader{2013, 1, 1, 2013, 12, 31}));

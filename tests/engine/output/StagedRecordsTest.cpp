@@ -30,8 +30,8 @@ std::size_t FileBytes(const TempFolder& folder, const std::string& name) { retur
 
 // Opens a slot's stream as the file set does for staged files.
 void OpenSlot(ResultFileSlot& slot, const TempFolder& folder, const std::string& name) {
-    slot.writePath = folder.File(name);
-    slot.file = std::fopen(slot.writePath.c_str(), "wb");
+    slot.path = folder.File(name);
+    slot.file = std::fopen(slot.path.c_str(), "wb");
     ASSERT_NE(slot.file, nullptr);
     std::setvbuf(slot.file, nullptr, _IONBF, 0);
 }

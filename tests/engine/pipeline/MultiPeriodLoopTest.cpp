@@ -265,7 +265,7 @@ TEST(MultiPeriodOutages, FirstPassDrawsEachStepOnceAndKeepsTheDaysHours) {
 
 // ---- Look-ahead commitment ----
 
-TEST(MultiPeriodLookAhead, FailedLookAheadCommitmentEndsTheDayWithItsLine) {
+TEST(MultiPeriodLookAhead, FailedLookAheadCommitmentIsNamedAndTheDayGoesOn) {
     struct Case {
         const char* name;
         int failAt;            // look-ahead call that fails (0: none)
@@ -275,9 +275,9 @@ TEST(MultiPeriodLookAhead, FailedLookAheadCommitmentEndsTheDayWithItsLine) {
     };
     // Calls 1-24 commit pass 0, 25-48 pass 1, 49-72 dispatch the day.
     const Case cases[] = {
-        {"first step of the first pass", 1, 1, 0, "Error: Look-ahead commitment failed at 2020/1/1 Hour 1. "},
-        {"step 5 of the second pass", 29, 1, 0, "Error: Look-ahead commitment failed at 2020/1/1 Hour 5. "},
-        {"step 3 of the dispatch pass", 51, 1, 2, "Error: Look-ahead commitment failed at 2020/1/1 Hour 3. "},
+        {"first step of the first pass", 1, 0, 24, "Error: Look-ahead commitment failed at 2020/1/1 Hour 1. "},
+        {"step 5 of the second pass", 29, 0, 24, "Error: Look-ahead commitment failed at 2020/1/1 Hour 5. "},
+        {"step 3 of the dispatch pass", 51, 0, 24, "Error: Look-ahead commitment failed at 2020/1/1 Hour 3. "},
         {"every step succeeds", 0, 0, 24, nullptr},
     };
     for (const Case& k : cases) {
@@ -289,7 +289,7 @@ TEST(MultiPeriodLookAhead, FailedLookAheadCommitmentEndsTheDayWithItsLine) {
         run.steps.failLookAheadAt = k.failAt;
         EXPECT_EQ(run.Run(), k.result);
         EXPECT_EQ(run.steps.Count("WriteHourlyOutput"), k.writtenHours);
-        EXPECT_EQ(run.steps.Count("RunLookAheadHour"), k.failAt > 0 ? k.failAt : 72);
+        EXPECT_EQ(run.steps.Count("RunLookAheadHour"), 72);
         // The look-ahead takes the step in place of the program's own commitment.
         EXPECT_EQ(run.steps.Count("RunUnitCommitment"), 0);
         if (k.line != nullptr) {

@@ -1,10 +1,5 @@
 // The year's file set of the data object that writes results: paths, opening,
-// date headers and the closing that makes a year's files visible only when
-// every byte of them reached the disk.
-#include <cerrno>
-#include <filesystem>
-#include <system_error>
-
+// date headers and closing.
 #include "common/BinaryWriters.h"
 #include "common/Log.h"
 #include "common/OpenForWriting.h"
@@ -19,12 +14,7 @@ using tq::results::kResultFileCount;
 
 namespace {
 
-namespace fs = std::filesystem;
-
 constexpr std::size_t kStreamBufferBytes = 1 << 18;
-
-// Files created anew are written here until the set closes cleanly.
-std::string TemporaryPathOf(const std::string& finalPath) { return finalPath + ".partial"; }
 
 // The closing order: hourly bus .. nomogram, the nine summaries, then the rest.
 constexpr ResultFile kCloseOrder[kResultFileCount] = {
@@ -52,39 +42,6 @@ bool CloseSlot(ResultFileSlot& slot) {
     return ok;
 }
 
-// Leaves no file of the failed trial that could look complete: a file created
-// by this trial goes, an appended one is cut back to its length before it.
-void DiscardSlot(ResultFileSlot& slot) {
-    std::error_code ec;
-    if (slot.writePath.empty()) return;
-    if (slot.appending) {
-        fs::resize_file(slot.writePath, slot.startLength, ec);
-        if (ec) LogError("Can't restore file: " + slot.finalPath);
-    } else {
-        fs::remove(slot.writePath, ec);
-    }
-}
-
-void ForgetSlots(ResultFileHandles& files) {
-    for (ResultFileSlot& slot : files.slots) slot = ResultFileSlot{};
-    files.open = false;
-}
-
-// Closes everything open and throws the trial's files away (after a failed
-// open or a failed write).
-void AbandonSet(ResultFileHandles& files) {
-    FlushWriteBuffer();
-    for (ResultFileSlot& slot : files.slots) {
-        if (slot.file != nullptr) {
-            TakeWriteBufferError(slot.file);
-            std::fclose(slot.file);
-            slot.file = nullptr;
-        }
-        DiscardSlot(slot);
-    }
-    ForgetSlots(files);
-}
-
 }  // namespace
 
 std::string TQData::MakeOutputPath(int year, const std::string& name, const std::string& extension) const {
@@ -103,37 +60,22 @@ std::string TQData::MakeBinOutputPath(int year, const std::string& name) const {
 }
 
 int TQData::OpenOutputFiles() {
-    if (m_outputFiles.open) AbandonSet(m_outputFiles);
-    const bool create = TQControl.m_modelEmission == 2 || m_trial == 1;
+    // A set left open (a year that ended early) is closed first.
+    if (m_outputFiles.open) CloseOutputFiles();
+    const char* mode = TQControl.m_modelEmission == 2 || m_trial == 1 ? "wb" : "a+b";
     m_outputFiles.year = m_year;
     m_outputFiles.open = true;
+    for (ResultFileSlot& slot : m_outputFiles.slots) slot = ResultFileSlot{};
     for (int i = 0; i < kResultFileCount; ++i) {
         const tq::results::ResultFileInfo& info = ResultFileInfoAt(i);
         ResultFileSlot& slot = m_outputFiles.slots[static_cast<std::size_t>(i)];
-        slot = ResultFileSlot{};
-        slot.finalPath = MakeOutputPath(m_year, info.name, info.extension);
-        slot.appending = !create;
-        slot.writePath = create ? TemporaryPathOf(slot.finalPath) : slot.finalPath;
-        if (slot.appending) {
-            std::error_code ec;
-            const std::uintmax_t length = fs::file_size(slot.writePath, ec);
-            // A later trial appends behind trial 1; a file that is not there
-            // means the earlier trials' results are gone.
-            if (ec) {
-                LogError("Can't open file: " + slot.finalPath);
-                slot.writePath.clear();
-                AbandonSet(m_outputFiles);
-                return 1;
-            }
-            slot.startLength = length;
-        }
+        slot.path = MakeOutputPath(m_year, info.name, info.extension);
         std::string openError;
-        slot.file = OpenStdioForWriting(slot.writePath, create ? "wb" : "a+b", openError);
+        slot.file = OpenStdioForWriting(slot.path, mode, openError);
         if (slot.file == nullptr) {
+            // The opening stops here; the files opened before stay open.
             LogOpenError(openError);
-            LogError("Can't open file: " + slot.finalPath);
-            slot.writePath.clear();  // nothing of ours to remove or cut back
-            AbandonSet(m_outputFiles);
+            LogError("Can't open file: " + slot.path);
             return 1;
         }
         // The hour records of the staged files come in blocks of their own
@@ -143,14 +85,6 @@ int TQData::OpenOutputFiles() {
         if (IsStagedResultFile(info.file)) std::setvbuf(slot.file, nullptr, _IONBF, 0);
         else std::setvbuf(slot.file, nullptr, _IOFBF, kStreamBufferBytes);
     }
-    if (create) {
-        // Creating the set replaces last run's files of the year: none of
-        // them may stand beside a set that is not yet complete.
-        for (const ResultFileSlot& slot : m_outputFiles.slots) {
-            std::error_code ec;
-            fs::remove(slot.finalPath, ec);
-        }
-    }
     return 0;
 }
 
@@ -158,40 +92,18 @@ int TQData::CloseOutputFiles() {
     if (!m_outputFiles.open) return 0;
     WriteAllStagedValues(m_outputFiles);
     FlushWriteBuffer();
+    // Every file is closed; one whose bytes did not all reach the disk is
+    // named and fails the run.
     bool ok = true;
     for (ResultFile file : kCloseOrder) {
         ResultFileSlot& slot = m_outputFiles.Slot(file);
         if (!CloseSlot(slot)) {
-            LogError("Can't write file: " + slot.finalPath);
+            LogError("Can't write file: " + slot.path);
             ok = false;
         }
     }
-    if (!ok) {
-        for (ResultFileSlot& slot : m_outputFiles.slots) DiscardSlot(slot);
-        ForgetSlots(m_outputFiles);
-        return 1;
-    }
-    for (ResultFileSlot& slot : m_outputFiles.slots) {
-        if (slot.appending || slot.writePath.empty()) continue;
-        std::error_code ec;
-        fs::rename(slot.writePath, slot.finalPath, ec);
-        if (ec) {
-            LogError("Can't write file: " + slot.finalPath);
-            ok = false;
-        }
-    }
-    if (!ok) {
-        // Renamed files of the set go again with the rest: the year is
-        // complete or absent.
-        for (ResultFileSlot& slot : m_outputFiles.slots) {
-            std::error_code ec;
-            if (!slot.appending) {
-                fs::remove(slot.finalPath, ec);
-                fs::remove(slot.writePath, ec);
-            }
-        }
-    }
-    ForgetSlots(m_outputFiles);
+    for (ResultFileSlot& slot : m_outputFiles.slots) slot = ResultFileSlot{};
+    m_outputFiles.open = false;
     return ok ? 0 : 1;
 }
 

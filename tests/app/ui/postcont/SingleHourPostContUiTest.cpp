@@ -138,9 +138,8 @@ TEST_F(SingleHourPostContUi, NothingToAnalyseIsSaid) {
     ClickButton(form.get(), "cmdGo");
     EXPECT_EQ(m_prompt.Messages().back(), app::kNoActivePostContEvent);
     EXPECT_EQ(launcher.started, 0);
-    // The engine's results of a run without events: the header alone.
-    const char header[8] = {0, 0, 0, 0, 0, 0, 0, 0};
-    std::ofstream(m_folder / "PostContResults.bin", std::ios::binary).write(header, 8);
+    // The engine's results of a run without events: an empty file.
+    std::ofstream(m_folder / "PostContResults.bin", std::ios::binary).close();
     ClickButton(form.get(), "cmdView");
     EXPECT_EQ(m_prompt.Messages().back(), app::kNoPostContEventResults);
     EXPECT_FALSE(std::filesystem::exists(m_folder / "PostContResults.xlsx"));
