@@ -128,7 +128,15 @@ int DBReader::GetRegionNArea(TQData* data) {
     areaLoadSet.m_strSort = "LoadAreaID,Year";
     if (!OpenRecordsetReported(areaLoadSet)) return 1;
     if (GetRecordCount(areaLoadSet) == 0) {
-        LogError("No load files were found for the speciffied simulation years.");
+        // The line names the load areas left without a profile: every one of them, the first by name.
+        const int areas = GetRecordCount(areaSet);
+        LogError("No load files were found for the speciffied simulation years. Table LoadAreaLoad has no row of " +
+                 (startYear == endYear ? "the year " + std::to_string(startYear)
+                                       : "the years " + std::to_string(startYear) + " to " + std::to_string(endYear)) +
+                 " for load area LoadAreaID " + std::to_string(areaSet.m_LoadAreaID) + " '" +
+                 areaSet.m_LoadAreaName + "'" +
+                 (areas > 1 ? " nor for the " + std::to_string(areas - 1) + " other load areas" : std::string()) +
+                 ".");
         return 1;
     }
 

@@ -166,13 +166,9 @@ const std::vector<BadInput>& BadInputs() {
 
 // Kinds whose readers take a bad input class as their format says (kind, class).
 const std::set<std::pair<std::string, std::string>>& PartBehaviour() {
-    // A file without units completes the unit tables; one without transition
-    // rates or GSF record times empties the table (after the question).
+    // A file without units completes the unit tables.
     static const std::set<std::pair<std::string, std::string>> allowed = {
-        {"GeneratorListCsv", "keyword line alone"},
-        {"InterfaceTransitionRateCsv", "keyword line alone"},
-        {"GSFRecordTimeCsv", "keyword line alone"},
-        {"ASBidCsv", "keyword line alone"}};
+        {"GeneratorListCsv", "keyword line alone"}};
     return allowed;
 }
 

@@ -536,11 +536,6 @@ void RegisterInterfaceKinds(Catalogue& c) {
     }
     c.RegisterReader("InterfaceRampingCsv", ImportInterfaceRamping, 4);
     c.RegisterWriter("InterfaceRampingCsv", ExportInterfaceRamping);
-    {
-        RecordRules rules;
-        rules.emptied = "every interface transition rate";  // a file without records empties it
-        RegisterRules("InterfaceTransitionRateCsv", std::move(rules));
-    }
     c.RegisterReader("InterfaceTransitionRateCsv", ImportInterfaceTransitionRate, 1);
     c.RegisterWriter("InterfaceTransitionRateCsv", ExportInterfaceTransitionRate);
 }
