@@ -19,8 +19,8 @@ namespace {
 // stored in.
 struct StoredField {
     int column;
-    const char* stored;  // "Table.Column"
-    bool rounded = false;  // the reader rounds it to a whole number itself
+    std::string stored;             // "Table.Column"
+    bool rounded = false;           // the reader rounds it to a whole number itself
     bool negativeRejected = false;  // the reader rejects a record with a negative value itself
 };
 
@@ -29,32 +29,121 @@ struct KindFields {
     std::vector<StoredField> fields;
 };
 
+// Fields first, first + 1, ... stored in the columns of `table` named.
+std::vector<StoredField> Run(int first, const std::string& table, std::initializer_list<const char*> columns) {
+    std::vector<StoredField> fields;
+    for (const char* column : columns) fields.push_back({first++, table + "." + column});
+    return fields;
+}
+
+// Fields first, first + 1, ... stored in the columns stem + from, stem + from + 1, ... to.
+std::vector<StoredField> Numbered(int first, const std::string& table, const std::string& stem, int from, int to) {
+    std::vector<StoredField> fields;
+    for (int n = from; n <= to; ++n) fields.push_back({first++, table + "." + stem + std::to_string(n)});
+    return fields;
+}
+
+std::vector<StoredField> Joined(std::initializer_list<std::vector<StoredField>> parts) {
+    std::vector<StoredField> fields;
+    for (const auto& part : parts) fields.insert(fields.end(), part.begin(), part.end());
+    return fields;
+}
+
 const std::vector<KindFields>& StoredFields() {
     static const std::vector<KindFields> table = {
-        // clang-format off
+        // Units
+        {"GeneratorListCsv", {{15, "Generator.OutageDuration", true}, {17, "Generator.InitialDispatch"},
+                              {18, "Generator.PSSEMinCap"}, {19, "Generator.PSSEMaxCap"},
+                              {21, "Generator.MinimumUpTime"}, {22, "Generator.MinimumDownTime"}}},
+        {"GenDevDefinitionCsv", {{0, "GenDevStatus.ID"}}},
+        {"GeneratorTransitionRateCsv", {{3, "GenTransitionRate.BlockKey"}}},
         // The curve's own blocks: a record with a negative value is rejected by the reader.
-        {"IOCurveCsv", {
-            {2, "IOCurve.IOCurveTemplateID"}, {3, "IOCurve.NumBlock", false, true},
-            {4, "Generator.PSSEMaxCap", false, true}, {5, "IOCurve.MinCap", false, true},
-            {6, "IOCurve.MinInput", false, true}, {7, "IOCurve.IncCap2", false, true},
-            {8, "IOCurve.IncHR2", false, true}, {9, "IOCurve.IncCap3", false, true},
-            {10, "IOCurve.IncHR3", false, true}, {11, "IOCurve.IncCap4", false, true},
-            {12, "IOCurve.IncHR4", false, true}, {13, "IOCurve.IncCap5", false, true},
-            {14, "IOCurve.IncHR5", false, true}, {15, "IOCurve.IncCap6", false, true},
-            {16, "IOCurve.IncHR6", false, true}, {17, "IOCurve.IncCap7", false, true},
-            {18, "IOCurve.IncHR7", false, true},
-            {20, "IOCurve.SummerCapMultiplier"}, {21, "IOCurve.CommitmentType"}, {22, "IOCurve.Estimated CF"},
-            {24, "IOCurve.STCAP"}, {25, "IOCurve.RampRate"}, {26, "IOCurve.SpinMW"},
-            {29, "FuelSwitch.CAP_Multiplier"}, {30, "FuelSwitch.HR_Multiplier"}, {31, "FuelSwitch.FSW_TOL"},
-            {32, "FuelAssignment.PctPrim_MinCap"}, {33, "FuelAssignment.PctSecd_MinCap"},
-            {34, "FuelAssignment.PctPrim_IncCap2"}, {35, "FuelAssignment.PctSecd_IncCap2"},
-            {36, "FuelAssignment.PctPrim_IncCap3"}, {37, "FuelAssignment.PctSecd_IncCap3"},
-            {38, "FuelAssignment.PctPrim_IncCap4"}, {39, "FuelAssignment.PctSecd_IncCap4"},
-            {40, "FuelAssignment.PctPrim_IncCap5"}, {41, "FuelAssignment.PctSecd_IncCap5"},
-            {42, "FuelAssignment.PctPrim_IncCap6"}, {43, "FuelAssignment.PctSecd_IncCap6"},
-            {44, "FuelAssignment.PctPrim_IncCap7"}, {45, "FuelAssignment.PctSecd_IncCap7"},
-            {46, "IOCurve.RampDownRate"}, {48, "IOCurve.ReserveTypeProvided"}}},
-        // clang-format on
+        {"IOCurveCsv", Joined({{{2, "IOCurve.IOCurveTemplateID"}, {3, "IOCurve.NumBlock", false, true},
+                                {4, "Generator.PSSEMaxCap", false, true}, {5, "IOCurve.MinCap", false, true},
+                                {6, "IOCurve.MinInput", false, true}, {7, "IOCurve.IncCap2", false, true},
+                                {8, "IOCurve.IncHR2", false, true}, {9, "IOCurve.IncCap3", false, true},
+                                {10, "IOCurve.IncHR3", false, true}, {11, "IOCurve.IncCap4", false, true},
+                                {12, "IOCurve.IncHR4", false, true}, {13, "IOCurve.IncCap5", false, true},
+                                {14, "IOCurve.IncHR5", false, true}, {15, "IOCurve.IncCap6", false, true},
+                                {16, "IOCurve.IncHR6", false, true}, {17, "IOCurve.IncCap7", false, true},
+                                {18, "IOCurve.IncHR7", false, true}},
+                               Run(20, "IOCurve", {"SummerCapMultiplier", "CommitmentType", "Estimated CF"}),
+                               Run(24, "IOCurve", {"STCAP", "RampRate", "SpinMW"}),
+                               Run(29, "FuelSwitch", {"CAP_Multiplier", "HR_Multiplier", "FSW_TOL"}),
+                               Run(32, "FuelAssignment",
+                                   {"PctPrim_MinCap", "PctSecd_MinCap", "PctPrim_IncCap2", "PctSecd_IncCap2",
+                                    "PctPrim_IncCap3", "PctSecd_IncCap3", "PctPrim_IncCap4", "PctSecd_IncCap4",
+                                    "PctPrim_IncCap5", "PctSecd_IncCap5", "PctPrim_IncCap6", "PctSecd_IncCap6",
+                                    "PctPrim_IncCap7", "PctSecd_IncCap7"}),
+                               {{46, "IOCurve.RampDownRate"}, {48, "IOCurve.ReserveTypeProvided"}}})},
+        {"ThermalBidCurveCsv", Joined({Run(1, "BidCurve", {"MinInputBid"}), Numbered(2, "BidCurve", "Bid", 2, 7),
+                                       Run(8, "BidCurve", {"StartupCostBid", "MUTBid", "MDTBid"})})},
+        {"GeneratorMaintenanceCsv", {{10, "GenMaint.DeratedCap"}}},
+        {"ThermalMonthlyVarScheduleCsv", Numbered(4, "MonthlyVariableSchedule", "V", 1, 12)},
+        {"ThermalOperationalLimitationCsv", {{1, "ThermalOperationConstraint.DataType"}}},
+        {"ThermalPlantAssignmentCsv", {{2, "ThermalPlantAssignment.StandAlone"}}},
+        {"GeneratorStartupCostCsv", {{1, "GenStartupCost.StartupCostFixed"}, {2, "GenStartupCost.ColdStartCost"},
+                                     {5, "GenStartupCost.StartupTime"}}},
+        {"HydroGeneralCsv", {{2, "Hydro.ScheduleMode"}, {4, "Hydro.Capacity"}, {6, "Hydro.RampUpRate"},
+                             {7, "Hydro.RampDownRate"}}},
+        {"HydroMonthlyVarScheduleCsv", Numbered(4, "MonthlyVariableSchedule", "V", 1, 12)},
+        {"HydroPlantInfoCsv", {{0, "HydroPlant.PlantID"}, {2, "HydroPlant.NumUnits"}}},
+        {"PumpedStorageGeneralCsv", Joined({Run(3, "PumpedStorage", {"PCap", "GCap", "WeeklyEnergy", "PCapMin", "GCapMin"}),
+                                            Run(10, "PumpedStorage", {"PumpingPrice", "GeneratingPrice"})})},
+        {"PumpedStoragePlantCsv", Joined({{{0, "PumpedStoragePlant.PlantID"}},
+                                          Run(2, "PumpedStoragePlant",
+                                              {"NumUnits", "MaxPondSize", "MinPondSize", "StartVolume"})})},
+        {"PumpedStorageMonthlyModeCsv",
+         Run(2, "PS Option2 Monthly Mode",
+             {"Jan", "Feb", "Mar", "Apr", "May", "June", "July", "Aug", "Sept", "Oct", "Nov", "Dec"})},
+        {"PumpedStorageHourlyCapCsv", Numbered(2, "PS Option2 Hourly Cap", "Hour", 1, 24)},
+        {"PumpedStorageMonthlyScheduleCsv", Numbered(3, "MonthlyVariableSchedule", "V", 1, 12)},
+        {"HourlyResourceGeneralCsv", Joined({Run(3, "HourlyResource", {"CommitmentShapeID"}),
+                                             Run(5, "HourlyResource", {"CommitmentMultiplier", "DispatchShapeID"}),
+                                             Run(8, "HourlyResource", {"DispatchMultiplier"}),
+                                             Run(10, "HourlyResource", {"CommitmentPdf"}),
+                                             Run(12, "HourlyResource", {"DispatchPdf", "Capacity"})})},
+        {"HourlyResourceMonthlyScheduleCsv", Numbered(2, "MonthlyVariableSchedule", "V", 1, 12)},
+        {"CSPStorageGeneralInfoCsv",
+         Joined({Run(1, "EnergyStorage", {"InitialStorage"}),
+                 Run(3, "EnergyStorage", {"InMultiplier", "StorageMAX", "StorageMin", "Gen_Max", "Gen_Min"}),
+                 Run(12, "EnergyStorage", {"RedispatchPrice", "MaxToStorage", "MaxFromStorage", "MaxSpin"})})},
+        {"DispatchableLoadPHEVGeneralInfoCsv", Run(5, "DispatchableLoad_PHEV", {"ChargingStartTime", "ChargingEndTime"})},
+        {"CAESGeneralInfoCsv",
+         Joined({Run(1, "CAEStorage", {"MaxStorage", "MinStorage", "InitialStorage", "MaxGenCap", "MinGenCap",
+                                       "MaxPumpCap", "MinPumpCap", "MaxPumpPrice", "SpinReserve"}),
+                 Run(11, "CAEStorage", {"HeatRate"}), Run(13, "CAEStorage", {"RampRate", "StartupCost"})})},
+        // Fuels and emissions
+        {"FuelCostMonthlyCsv", Numbered(2, "FuelCostSchedule", "V", 1, 12)},
+        {"FuelCostDailyCsv", Numbered(3, "FuelCostDaily", "Day", 1, 31)},
+        {"FuelEmissionRateCsv", {{2, "EmissionFuel.Year"}}},
+        {"UnitEmissionRateCsv", {{3, "EmissionRateForSingleUnit.Year"}, {5, "EmissionRateForSingleUnit.NumBlock"}}},
+        {"EmissionAllowanceCsv", {{8, "EmissionAllowance.CreditCost"}}},
+        // Ancillary services, areas, regions and loads
+        {"ASBidCsv", Run(5, "ASBidInfo", {"BidAmount", "BidPrice($/MWh)"})},
+        {"ASRequirementCsv", {{6, "AreaRegionAS.MWReserve"}}},
+        {"AreaGeneralCsv", Joined({{{9, "LoadArea.MWReserve"}},
+                                   Run(13, "LoadArea", {"MCDistribution", "Cost_UB", "Cost_LB", "Cost_Blocks",
+                                                        "BaseLoadMW"})})},
+        {"RegionGeneralCsv", {{5, "Region.MWReserve"}}},
+        {"CombinedAreaRegionGeneralCsv", {{8, "CombinedAreaRegion.MWReserve"}}},
+        {"AreaLevelLoadCsv", {{3, "PSSELoad.MWAdderNILA"}}},
+        {"BusLoadDistributionCsv", {{6, "PSSELoad.PL"}}},
+        // Network and constraints
+        {"BusGeneralCsv", {{3, "Bus.Type"}}},
+        {"BranchXABCCsv", Joined({Run(9, "Branch", {"RateA", "RateB", "RateC"}),
+                                  Run(18, "Branch", {"PhaseShiftMWUB", "PhaseShiftMWLB", "DCLineNumber",
+                                                     "DCLineMWLevel", "TariffFrom", "TariffTo", "Penalty", "Cost"})})},
+        {"BranchRatingCsv", Run(7, "Branch", {"RateA", "RateB", "RateC"})},
+        {"InterfaceGeneralCsv", {{3, "Interface.Penalty"}}},
+        {"InterfaceLimitMonthlyCsv", Numbered(3, "InterfaceLimitMonthly", "V", 1, 12)},
+        {"InterfaceRampingCsv", {{5, "InterfaceRampingRate.RampUpPenalty"}, {7, "InterfaceRampingRate.RampDownPenalty"}}},
+        {"NomogramGeneralCsv", Run(2, "NomogramList", {"C", "C2", "Penalty", "Penalty2"})},
+        {"ContingencyMonitoredLinesCsv", {{10, "ContingencyCheckLines.Rating"}}},
+        {"ContingencyMonitoredInterfacesCsv", {{3, "ContingencyCheckLines.Rating"}}},
+        {"WheelingChargeGeneralCsv",
+         Run(8, "WheelingCharge", {"ForwardMW2", "BackwardMW2", "ForwardTariff2", "BackwardTariff2", "ForwardMW3",
+                                   "BackwardMW3", "ForwardTariff3", "BackwardTariff3"})},
     };
     return table;
 }
