@@ -304,10 +304,11 @@ Outcome RunImport(ExchangeEnv& env, const ImportSpec& spec, const std::function<
         try {
             records(session);
             if (file->Records() == 0 && !(session.rules && session.rules->emptyTakes)) {
+                const std::string refusal = file->FileName() + " holds no records; nothing was imported";
+                log.Refusal(refusal);
                 log.Close();
                 if (progress.State().visible) progress.Finish();
-                env.prompt.MessageBox(file->FileName() + " holds no records; nothing was imported", MsgButtons::OK,
-                                      MsgIcon::Exclamation, spec.title);
+                env.prompt.MessageBox(refusal, MsgButtons::OK, MsgIcon::Exclamation, spec.title);
                 return Outcome::Failed;
             }
         } catch (const ImportStop& stop) {

@@ -213,7 +213,7 @@ void CheckRanges(ImportSession& s) {
         if (templateLine) {
             // A date beyond 12/31/9999 has no year.
             if (RowOf(to + 1).first.GetYear() < 0)
-                s.file.Refuse(s.file.ColumnText(5) + ": '" + Trim(f[5]) + "' hour " + Trim(f[6]) +
+                s.file.Refuse(s.file.ColumnText(5, "ToDate") + ": '" + Trim(f[5]) + "' hour " + Trim(f[6]) +
                               " ends the range where no hour follows, so its reset row has no date (the last date "
                               "is 12/31/9999)");
             total += 1;
