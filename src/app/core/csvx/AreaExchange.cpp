@@ -213,11 +213,6 @@ Outcome ExportLoadAreaBusAssignment(ExchangeEnv& env, const CatalogueEntry& e, c
 }  // namespace
 
 void RegisterAreaKinds(Catalogue& c) {
-    // The load-shedding cost bounds are penalties, never negative.
-    RecordRules areas;
-    areas.fields = {{.column = 14, .name = "Cost_UB", .nullable = true, .low = 0},
-                    {.column = 15, .name = "Cost_LB", .nullable = true, .low = 0}};
-    RegisterRules("AreaGeneralCsv", std::move(areas));
     AddWholeColumns("AreaGeneralCsv", {{0, "LoadAreaID"}});
     c.RegisterReader("AreaGeneralCsv", ImportAreaGeneral, 6);
     c.RegisterWriter("AreaGeneralCsv", ExportAreaGeneral);

@@ -512,12 +512,6 @@ long long AddInterface(db::Connection& db, const std::string& name) {
 }
 
 void RegisterInterfaceKinds(Catalogue& c) {
-    {
-        // A violation penalty is never negative.
-        RecordRules rules;
-        rules.fields = {{.column = 3, .name = "Penalty", .nullable = true, .low = 0}};
-        RegisterRules("InterfaceGeneralCsv", std::move(rules));
-    }
     c.RegisterReader("InterfaceGeneralCsv", ImportInterfaceGeneral, 5);
     c.RegisterWriter("InterfaceGeneralCsv", ExportInterfaceGeneral);
     c.RegisterReader("InterfaceBranchAssignmentCsv", ImportInterfaceBranchAssignment, 4);
@@ -527,11 +521,9 @@ void RegisterInterfaceKinds(Catalogue& c) {
     c.RegisterReader("InterfaceLimitHourlyCsv", ImportInterfaceLimitHourly, 4);
     c.RegisterWriter("InterfaceLimitHourlyCsv", ExportInterfaceLimitHourly);
     {
-        // One line per interface and hour of reference; a penalty is a cost, never negative.
+        // One line per interface and hour of reference.
         RecordRules rules;
         rules.key = {0, 3};
-        rules.fields = {{.column = 5, .name = "RampUpPenalty", .nullable = true, .low = 0},
-                        {.column = 7, .name = "RampDownPenalty", .nullable = true, .low = 0}};
         RegisterRules("InterfaceRampingCsv", std::move(rules));
     }
     c.RegisterReader("InterfaceRampingCsv", ImportInterfaceRamping, 4);
