@@ -65,7 +65,8 @@ struct FieldRule {
     bool templateYears = false;    // Date: the template years above 9900 are taken too
     std::vector<std::string> words;  // texts taken besides the values ("N/A")
     // The case column the field is stored in ("IOCurve.RampRate"), when its
-    // bounds are that column's (StoredColumnRule); named when a fraction is refused.
+    // bounds are that column's (StoredColumnRule): named when a fraction is
+    // refused. A text that is no number is left to the kind's reader there.
     std::string stored;
     // What a value outside [low, high] is told ("outside -1e+07 to 1e+07, the
     // range a capacity in MW may take"); null: "outside <low> to <high>".
