@@ -99,8 +99,14 @@ function(tq_ui_library name)
 endfunction()
 
 # The Qt Widgets headers nearly every form includes, precompiled once per
-# target: they take most of a form file's compile time.
+# target: they take most of a form file's compile time. In a unity build a
+# batch reads them once anyway, and the precompiling costs more than it saves
+# in a target of a few batches: there only targets marked UNITY (many
+# batches) precompile them.
 function(tq_qt_precompiled_headers target)
+  if(CMAKE_UNITY_BUILD AND NOT "UNITY" IN_LIST ARGN)
+    return()
+  endif()
   target_precompile_headers(${target} PRIVATE
     <QWidget> <QDialog> <QLabel> <QLineEdit> <QPushButton> <QComboBox> <QCheckBox>
     <QTableView> <QTableWidget> <QHeaderView> <QListWidget> <QTreeWidget> <QBoxLayout>

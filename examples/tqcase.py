@@ -7,7 +7,9 @@ and writes the hourly text files in the engine's half-day line layout. Every
 case it writes enforces its limits: each monitored branch (and each branch a
 contingency check line names, each monitored interface) gets the overloading
 penalty, which must lie between the costliest unit's marginal cost and the
-load-shedding penalty. Python 3 standard library only.
+load-shedding penalty. Files are read and written through the report
+scripts' TqFiles (inputs must be regular files; a written file replaces its
+name whole and never goes through a link). Python 3 standard library only.
 """
 
 import calendar
@@ -16,6 +18,10 @@ import os
 import sqlite3
 import subprocess
 import sys
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), os.pardir, "src", "app", "ui", "reports",
+                                "scripts"))
+from TqFiles import FileRefused, open_input, write_file  # noqa: E402
 
 CASE_FILE = "TQ Case Template.mdb"
 # $/MWh of flow above a monitored branch's rating (the overload-penalty
@@ -49,7 +55,7 @@ class CsvTable:
     def __init__(self, path):
         self.path = path
         try:
-            with open(path, newline="", encoding="utf-8-sig") as f:
+            with open_input(path, "r", encoding="utf-8-sig", newline="") as f:
                 reader = csv.reader(f)
                 try:
                     self.header = [h.strip() for h in next(reader)]
@@ -60,6 +66,8 @@ class CsvTable:
                     if not values or all(not v.strip() for v in values):
                         continue
                     self.rows.append((reader.line_num, values))
+        except FileRefused as e:
+            raise InputError(path, None, None, "cannot be read (%s)" % e) from None
         except OSError as e:
             raise InputError(path, None, None, "cannot be read (%s)" % e.strerror) from None
         self.index = {name: i for i, name in enumerate(self.header)}
@@ -176,8 +184,7 @@ class CaseWriter:
         self.db.execute("DELETE FROM [%s]" % table)
 
     def write_text(self, name, text):
-        with open(os.path.join(self.folder, name), "w", newline="", encoding="ascii") as f:
-            f.write(text)
+        write_file(os.path.join(self.folder, name), text)
         self.files += 1
 
     def write_load_file(self, name, year, hourly_mw):
@@ -411,7 +418,7 @@ def write_case(folder, tqschema, repo_root, title, build):
         result = build(case)
         monitored, shedding = case.enforce_limits()
         case.close()
-    except (InputError, CaseError, FileExistsError) as e:
+    except (InputError, CaseError, FileExistsError, FileRefused) as e:
         sys.stderr.write("error: %s\n" % e)
         return 1, None
     print("%s case written to %s" % (title, case.database))

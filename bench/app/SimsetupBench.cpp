@@ -230,10 +230,10 @@ int main(int argc, char** argv) {
         tool.month = 1, tool.day = 1, tool.clock = 12, tool.pm = true;
         std::vector<std::size_t> ticked;
         for (std::size_t i = 0; i < tool.lmpList.size(); ++i) ticked.push_back(i);
-        std::vector<std::string> messages;
+        std::vector<tq::app::SingleHourTool::Notice> messages;
         t0 = Clock::now();
         if (!tool.WriteLMPReport(cp + "/LMP_Report.csv", ticked, messages) || !messages.empty()) {
-            std::fprintf(stderr, "report failed: %s\n", messages.empty() ? "" : messages.front().c_str());
+            std::fprintf(stderr, "report failed: %s\n", messages.empty() ? "" : messages.front().text.c_str());
             return 1;
         }
         reportBest = std::min(reportBest, Seconds(t0));

@@ -52,14 +52,11 @@ bool CaseTextFile::Open(const std::string& path) {
     Close();
     m_path = path;
     m_lineNumber = 0;
-    if (!IsRegularFile(path)) return false;
-    m_stream.open(path, std::ios::in | std::ios::binary);
-    return m_stream.is_open();
+    return m_stream.open(path);
 }
 
 void CaseTextFile::Close() {
-    if (m_stream.is_open()) m_stream.close();
-    m_stream.clear();
+    m_stream.close();
 }
 
 bool CaseTextFile::ReadLine(std::string& line) {

@@ -14,6 +14,8 @@
 #include <string>
 #include <string_view>
 
+#include "common/OpenForReading.h"
+
 // Forms the full path of a file named in the case database: the case folder
 // (which ends with a separator) followed by the name, with '\' taken as a
 // separator too. An empty name gives the case folder itself (which no reader
@@ -31,8 +33,8 @@ bool IsRegularFile(const std::string& path);
 // line end is never part of a line).
 class CaseTextFile {
 public:
-    // Opens a regular file for reading; false when it does not exist, is not a
-    // regular file or cannot be read.
+    // Opens a regular file for reading (OpenForReading.h); false when it does
+    // not exist, is not a regular file (a folder, a pipe) or cannot be read.
     bool Open(const std::string& path);
     void Close();
     bool IsOpen() const { return m_stream.is_open(); }
@@ -45,7 +47,7 @@ public:
     const std::string& Path() const { return m_path; }
 
 private:
-    std::ifstream m_stream;
+    FileReader m_stream;
     std::string m_path;
     int m_lineNumber = 0;
 };

@@ -100,8 +100,9 @@ bool IsSameFile(const std::string& a, const std::string& b) {
 
 bool IsProtectedCaseFile(const std::string& path) {
     const std::string name = Lower(fs::path(path).filename().string());
-    // A database and its journal files.
-    for (const char* tail : {".mdb", ".mdb-journal", ".mdb-wal", ".mdb-shm", ".db", ".db-journal", ".sqlite"})
+    // A database, its journal files and the desktop's list of its users.
+    for (const char* tail : {".mdb", ".mdb-journal", ".mdb-wal", ".mdb-shm", ".mdb.users", ".db", ".db-journal",
+                             ".sqlite"})
         if (EndsWith(name, tail)) return true;
     // The engine's control, result, status and log files, and the replay log.
     if (EndsWith(name, ".bin") || name.starts_with("tqstatus")) return true;

@@ -8,8 +8,8 @@
 // An output whose name comes from a user, a macro or an exchange file is
 // checked first (WriteOutputFile, OutputFile): the name holds no control
 // character, the target (its links resolved) lies in an allowed folder, is
-// not a folder, and is none of the files a case lives on: a database and its
-// journal, SimulationControl.txt, the engine's result, status and log files,
+// not a folder, and is none of the files a case lives on: a database, its
+// journal and its list of users ("<database>.users"), SimulationControl.txt, the engine's result, status and log files,
 // the replay log, and any file held by a ProtectedFileScope (the running
 // macro). Every refusal throws OutputFileError naming the file.
 //

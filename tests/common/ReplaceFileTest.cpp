@@ -46,7 +46,8 @@ protected:
         outside = root / "outside";
         fs::create_directories(caseFolder / "sub");
         fs::create_directories(outside);
-        for (const char* name : {"TQ Case Template.mdb", "TQ Case Template.mdb-journal", "SimulationControl.txt",
+        for (const char* name : {"TQ Case Template.mdb", "TQ Case Template.mdb-journal", "TQ Case Template.mdb.users",
+                                 "SimulationControl.txt",
                                  "HourlyBus_2012.bin", "TQStatus.txt", "OutputRecording_Log.txt", "m.rec",
                                  "kept.csv"})
             Write(caseFolder / name, std::string("old ") + name);
@@ -96,6 +97,7 @@ TEST_F(ReplaceFileCase, RefusedTargetsChangeNothing) {
         {db, {}, "is a file of the case"},
         {"tq case template.MDB", {}, "is a file of the case"},
         {db + "-journal", {"case"}, "is a file of the case"},
+        {db + ".users", {"case"}, "is a file of the case"},  // the desktop's list of the case's users
         {"SimulationControl.txt", {"case"}, "is a file of the case"},
         {"HourlyBus_2012.bin", {"case"}, "is a file of the case"},
         {"TQStatus.txt", {"case"}, "is a file of the case"},

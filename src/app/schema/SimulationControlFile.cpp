@@ -7,6 +7,7 @@
 #include <fstream>
 #include <stdexcept>
 
+#include "common/OpenForReading.h"
 #include "common/ReplaceFile.h"
 
 namespace tq::schema {
@@ -71,8 +72,8 @@ bool ParseSimulationControlLine(const std::string& line, std::string& name, std:
 }
 
 SimulationControlValues ReadSimulationControlFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) throw std::runtime_error("Cannot open \"" + path + "\": " + std::strerror(errno));
+    FileReader in;
+    if (std::string error; !in.TryOpen(path, error)) throw std::runtime_error(error);
     SimulationControlValues values;
     std::string line, name, value;
     while (std::getline(in, line)) {

@@ -5,6 +5,7 @@
 #include <map>
 #include <sstream>
 
+#include "common/OpenForReading.h"
 #include "common/ReplaceFile.h"
 #include "common/TextCase.h"
 #include "app/schema/ParameterCatalogue.h"
@@ -146,7 +147,7 @@ void RewriteSelectionsInTxt(UpgradeContext& ctx, const std::map<std::string, std
     namespace fs = std::filesystem;
     const std::string path = ctx.CaseFile(kSimulationControlFileName);
     if (!fs::exists(path)) return;
-    std::ifstream in(path, std::ios::binary);
+    FileReader in(path);
     if (!in) throw std::runtime_error("Cannot read " + path);
     std::ostringstream out;
     std::string line;

@@ -1,3 +1,4 @@
+#include "common/OpenForReading.h"
 #include "common/db/Connection.h"
 
 #include "common/db/DbError.h"
@@ -27,7 +28,7 @@ constexpr char kSqliteHeader[16] = {'S', 'Q', 'L', 'i', 't', 'e', ' ', 'f',
 // An existing file must start with SQLite's header; an empty file is refused
 // too (SQLite would take it for an empty database and turn it into one).
 void CheckIsSqliteFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
+    FileReader in(path);
     if (!in) CannotOpen(path, "the file cannot be read");
     char header[16] = {};
     in.read(header, sizeof header);

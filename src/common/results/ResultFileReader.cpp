@@ -6,6 +6,7 @@
 #include <iterator>
 
 #include "common/BinaryWriters.h"
+#include "common/OpenForReading.h"
 
 namespace tq::results {
 
@@ -230,7 +231,7 @@ bool ParseResultDirectory(const std::string& bytes, DirectoryKind kind, const st
 
 bool ReadResultDirectory(const std::filesystem::path& path, DirectoryKind kind, ResultDirectory& out,
                          std::string& error) {
-    std::ifstream in(path, std::ios::binary);
+    FileReader in(path.string());
     std::error_code ec;
     const std::uint64_t fileBytes = in ? std::filesystem::file_size(path, ec) : 0;
     if (!in || ec) {

@@ -123,7 +123,7 @@ int CommitStatusFile::Open(const std::string& caseFolder, std::string_view readC
         return 0;
     }
 
-    m_in.open(m_fileName, std::ios::in | std::ios::binary);
+    m_in.open(m_fileName);
     if (!m_in.is_open()) {
         LogInfo("Unit commitment status file '" + m_fileName + "' can not be found.");
         return 1;

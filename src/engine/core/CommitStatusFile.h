@@ -20,6 +20,7 @@
 
 #include "common/CalendarDate.h"
 #include "common/OpenForWriting.h"
+#include "common/OpenForReading.h"
 
 // What identifies a thermal unit in the unit block.
 struct CommitUnitIdentity {
@@ -96,7 +97,7 @@ private:
     bool m_saving = false;
     bool m_unitListWritten = false;
     FileWriter m_out;
-    std::ifstream m_in;
+    FileReader m_in;
     long long m_lineNumber = 0;  // lines read so far
     std::mutex m_writeMutex;     // stage threads may write hour lines at once
 };

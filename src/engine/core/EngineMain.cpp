@@ -13,6 +13,7 @@
 #include "engine/core/ReferenceBusCheck.h"
 #include "engine/core/RunFiles.h"
 #include "engine/core/TQData.h"
+#include "common/OpenForReading.h"
 
 namespace {
 
@@ -94,7 +95,7 @@ int PrepareTwoNetworkStates(TQData& data, NetworkService& network) {
 int PrepareLossModel(TQData& data, NetworkService& network) {
     ::TQControl& control = data.TQControl;
     {
-        std::ifstream matrix(control.m_caseFolder + "CMatrixForLoss.bin", std::ios::in | std::ios::binary);
+        FileReader matrix(control.m_caseFolder + "CMatrixForLoss.bin");
         if (!matrix.is_open()) control.m_recalcLossMatrix = true;
     }
     ReferenceBusCheckResult check;

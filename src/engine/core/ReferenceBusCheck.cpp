@@ -7,17 +7,18 @@
 #include "common/Log.h"
 #include "engine/core/CommandLine.h"
 #include "engine/core/TQData.h"
+#include "common/OpenForReading.h"
 
 namespace {
 
-bool ReadLine(std::ifstream& in, std::string& line) {
+bool ReadLine(std::istream& in, std::string& line) {
     if (!std::getline(in, line)) return false;
     if (!line.empty() && line.back() == '\r') line.pop_back();
     return true;
 }
 
 // "<bus> , <weight>": the bus as an integer, the weight as a float.
-bool ReadBusLine(std::ifstream& in, int& bus, float& weight) {
+bool ReadBusLine(std::istream& in, int& bus, float& weight) {
     std::string line;
     if (!ReadLine(in, line)) return false;
     const size_t comma = line.find(',');
@@ -33,7 +34,7 @@ bool WeightsAgree(float a, float b) { return std::fabs(a - b) <= kReferenceWeigh
 ReferenceBusCheckResult CheckReferenceBuses(TQData& data) {
     ReferenceBusCheckResult result;
     ::TQControl& control = data.TQControl;
-    std::ifstream in(control.m_caseFolder + "ReferenceBuses.txt", std::ios::in | std::ios::binary);
+    FileReader in(control.m_caseFolder + "ReferenceBuses.txt");
     if (!in.is_open()) {
         LogError("Can't open file: ReferenceBuses.txt");
         control.m_recalcLossMatrix = true;

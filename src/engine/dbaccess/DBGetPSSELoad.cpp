@@ -67,7 +67,8 @@ int DBReader::GetPSSELoad(TQData* data) {
         loadSet.m_strSort = kLoadSort;
         if (!OpenRecordsetReported(loadSet)) return 1;
         if (GetRecordCount(loadSet) == 0) {
-            LogError("No PSSE Load found.");
+            LogError("No PSSE Load found. Table PSSELoad has no row in service (Status set) at a bus of Type 3 or "
+                     "less outside the external regions.");
             return 1;
         }
         data->PSSELoadV.clear();

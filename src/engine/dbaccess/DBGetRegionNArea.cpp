@@ -78,11 +78,12 @@ int CheckLoadFiles(const TQData& data) {
             std::string error;
             const bool inside = ResolveCaseFile(caseFolder, fileName, fullPath, error);
             if (fullPath.empty()) {
-                LogError("Can't find Loadfile for Area: " + fullPath);
+                LogError("Can't find Loadfile for Area: " + fullPath + " Table LoadAreaLoad, column LoadFile of area '" +
+                         area.m_loadAreaName + "' names no file.");
                 result = 1;
             }
             if (!inside) {
-                LogError(error);
+                LogError(error + " Table LoadAreaLoad, column LoadFile of area '" + area.m_loadAreaName + "'.");
                 result = 1;
                 continue;
             }
@@ -91,7 +92,8 @@ int CheckLoadFiles(const TQData& data) {
                 if (fullPath.find(".dat") != std::string::npos)
                     LogError("Can't open file: " + fullPath);
                 else
-                    LogError("Can't open load file for area: " + area.m_loadAreaName);
+                    LogError("Can't open load file for area: " + area.m_loadAreaName + ". Table LoadAreaLoad, column "
+                             "LoadFile of area '" + area.m_loadAreaName + "': '" + fileName + "'.");
                 result = 1;
             }
         }
@@ -129,13 +131,13 @@ int DBReader::GetRegionNArea(TQData* data) {
     regionSet.m_strSort = "RegionID";
     if (!OpenRecordsetReported(regionSet)) return 1;
     if (GetRecordCount(regionSet) == 0) {
-        LogError("Region table empty.");
+        LogError("Region table empty. Table Region has no row.");
         return 1;
     }
     areaSet.m_strSort = "LoadAreaID";
     if (!OpenRecordsetReported(areaSet)) return 1;
     if (GetRecordCount(areaSet) == 0) {
-        LogError("LoadArea table empty.");
+        LogError("LoadArea table empty. Table LoadArea has no row.");
         return 1;
     }
     CheckWholeColumn(Database(), "LoadAreaLoad", "Year");

@@ -14,10 +14,11 @@ namespace {
 // file could not be read.
 template <typename Element>
 bool ApplyReserveShape(TQData& data, std::vector<Element>& elements, int id, const std::string& shapeFile) {
+    const std::string source = " Table AreaRegionReserveShape, column ShapeFile of ID " + std::to_string(id) + ".";
     for (Element& element : elements) {
         if (element.m_shapeAdderID != id) continue;
         element.m_shapeFile = shapeFile;
-        if (!ReadShapeFileYear(data, shapeFile, element.m_reserveShape.data())) return false;
+        if (!ReadShapeFileYear(data, shapeFile, element.m_reserveShape.data(), source)) return false;
     }
     return true;
 }

@@ -39,13 +39,14 @@ int DBReader::GetShape(TQData* data) {
     for (ShapeRecord& shape : data->ShapeV) {
         std::string path;
         std::string error;
+        const std::string source = " Table Shape, column ShapeFile of ShapeID " + std::to_string(shape.m_shapeID) + ".";
         if (!ResolveCaseFile(data->TQControl.m_caseFolder, shape.m_shapeFile, path, error)) {
-            LogError(error);
+            LogError(error + source);
             failed = true;
         } else {
             CaseTextFile file;
             if (!file.Open(path)) {
-                LogError("Can't open file: " + path);
+                LogError("Can't open file: " + path + source);
                 failed = true;
             }
         }

@@ -96,22 +96,23 @@ bool SeekYearSection(CaseTextFile& file, int year, std::string& error) {
     return true;
 }
 
-bool ReadShapeFileYear(const std::string& caseFolder, int year, const std::string& fileName, float* values) {
+bool ReadShapeFileYear(const std::string& caseFolder, int year, const std::string& fileName, float* values,
+                       const std::string& source) {
     std::string path;
     std::string error;
     if (!ResolveCaseFile(caseFolder, fileName, path, error)) {
-        LogError(error);
+        LogError(error + source);
         return false;
     }
     CaseTextFile file;
     if (!file.Open(path)) {
-        LogError("Can't open file: " + path);
+        LogError("Can't open file: " + path + source);
         return false;
     }
     const int days = DaysInYear(year);
     std::string sectionError;
     if (!SeekYearSection(file, year, sectionError)) {
-        LogError(sectionError);
+        LogError(sectionError + source);
         return false;
     }
 
@@ -121,11 +122,11 @@ bool ReadShapeFileYear(const std::string& caseFolder, int year, const std::strin
     for (int n = 0; n < days * 2; ++n) {
         // The end of the file, or of the section when the next one starts.
         if (!file.ReadLine(line) || IsSectionLine(line)) {
-            LogError("EOF encountered reading load file data: " + path);
+            LogError("EOF encountered reading load file data: " + path + source);
             return true;
         }
         if (!ParseLoadLineValues(line, lineValues)) {
-            LogError("Data line " + std::to_string(file.LineNumber()) + " holds no values in file: " + path);
+            LogError("Data line " + std::to_string(file.LineNumber()) + " holds no values in file: " + path + source);
             return false;
         }
         for (float v : lineValues) values[slot++] = v;
@@ -133,6 +134,7 @@ bool ReadShapeFileYear(const std::string& caseFolder, int year, const std::strin
     return true;
 }
 
-bool ReadShapeFileYear(const TQData& data, const std::string& fileName, float* values) {
-    return ReadShapeFileYear(data.TQControl.m_caseFolder, data.TQControl.m_startDate.GetYear(), fileName, values);
+bool ReadShapeFileYear(const TQData& data, const std::string& fileName, float* values, const std::string& source) {
+    return ReadShapeFileYear(data.TQControl.m_caseFolder, data.TQControl.m_startDate.GetYear(), fileName, values,
+                             source);
 }

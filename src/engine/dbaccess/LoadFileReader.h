@@ -46,6 +46,9 @@ bool SeekYearSection(CaseTextFile& file, int year, std::string& error);
 // the slots read so far; so does a section that ends (at the next section
 // line) before the year is complete, as a 365-day section read for a leap
 // year does.
-bool ReadShapeFileYear(const std::string& caseFolder, int year, const std::string& fileName, float* values);
+// `source` (" Table Shape, column ShapeFile of ShapeID 1.") follows each
+// error line: the row that names the file.
+bool ReadShapeFileYear(const std::string& caseFolder, int year, const std::string& fileName, float* values,
+                       const std::string& source = {});
 // The same for the study start year of `data`, from its case folder.
-bool ReadShapeFileYear(const TQData& data, const std::string& fileName, float* values);
+bool ReadShapeFileYear(const TQData& data, const std::string& fileName, float* values, const std::string& source = {});

@@ -52,6 +52,25 @@ void RefuseDanglingReference(tq::db::Connection& database, std::string_view tabl
                          "which is no " + std::string(what));
 }
 
+std::string UnitJoinsMatchingNothing(tq::db::Connection& database) {
+    struct Join {
+        const char* table;
+        const char* column;
+        const char* targets;
+        const char* what;
+    };
+    static constexpr Join kJoins[] = {
+        {"Generator", "BusID", "SELECT BusID FROM Bus", "bus"},
+        {"Generator", "LoadAreaID", "SELECT LoadAreaID FROM LoadArea", "load area"},
+        {"LoadArea", "RegionID", "SELECT RegionID FROM Region", "region"},
+    };
+    for (const Join& join : kJoins) {
+        const std::string rows = RowsMatchingNothing(database, join.table, join.column, join.targets, join.what);
+        if (!rows.empty()) return "Table " + std::string(join.table) + ": " + rows + ".";
+    }
+    return {};
+}
+
 const char* const kLoadedThermalUnits =
     "SELECT Generator.GeneratorKey, Generator.GeneratorName FROM (Generator INNER JOIN Bus ON Generator.BusID = "
     "Bus.BusID) INNER JOIN (LoadArea INNER JOIN Region ON LoadArea.RegionID = Region.RegionID) ON "
@@ -70,6 +89,24 @@ std::string FirstRecordWithoutRow(tq::db::Connection& database, std::string_view
         return rows.ColumnName(0) + " " + rows.GetValue(0).AsText() + " '" + rows.GetValue(1).AsText() + "'";
     }
     return {};
+}
+
+std::string UnitRowMismatch(tq::db::Connection& database, std::string_view table, std::string_view what,
+                            const std::vector<std::pair<int, std::string>>& units) {
+    tq::db::Statement rows(database, "SELECT count(*) FROM [" + std::string(table) + "] WHERE GeneratorKey = ?1");
+    const auto named = [&](const std::pair<int, std::string>& unit) {
+        return std::string(what) + " unit GeneratorKey " + std::to_string(unit.first) + " '" + unit.second + "'.";
+    };
+    std::string extra;
+    for (const auto& unit : units) {
+        rows.Reset();
+        rows.Bind(1, tq::db::Value(unit.first));
+        const long long n = rows.Step() ? rows.GetInt64(0) : 0;
+        if (n == 0) return "Table " + std::string(table) + " has no row for " + named(unit);
+        if (n > 1 && extra.empty())
+            extra = "Table " + std::string(table) + " has " + std::to_string(n) + " rows for " + named(unit);
+    }
+    return extra;
 }
 
 std::string RowsMatchingNothing(tq::db::Connection& database, std::string_view table, std::string_view column,

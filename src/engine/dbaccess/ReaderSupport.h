@@ -5,6 +5,7 @@
 
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 class EngineRecordset;
@@ -38,11 +39,34 @@ void RefuseDanglingReference(tq::db::Connection& database, std::string_view tabl
 std::string FirstRecordWithoutRow(tq::db::Connection& database, std::string_view records, std::string_view table,
                                   std::string_view column);
 
+// For the error line of a unit table whose rows do not match the units a
+// reader loaded (GeneratorKey and GeneratorName, in load order) one to one:
+// "Table Hydro has no row for hydro unit GeneratorKey 20 'H20'." for the
+// first unit without a row, else "Table Hydro has 2 rows for hydro unit
+// GeneratorKey 20 'H20'." for the first with more than one; "" when each has
+// one.
+std::string UnitRowMismatch(tq::db::Connection& database, std::string_view table, std::string_view what,
+                            const std::vector<std::pair<int, std::string>>& units);
+// The GeneratorKey and GeneratorName of each unit of a reader's list.
+template <class Units>
+std::vector<std::pair<int, std::string>> UnitKeys(const Units& units) {
+    std::vector<std::pair<int, std::string>> keys;
+    keys.reserve(units.size());
+    for (const auto& unit : units) keys.emplace_back(unit.GeneratorKey, unit.GeneratorName);
+    return keys;
+}
+
 // The text of the rows of `table` whose `column` matches no key of `targets`
 // (a constant SELECT of one column): "ContingencyID 99, 100 of its rows name
 // no <what>", at most five keys named; "" when there are none.
 std::string RowsMatchingNothing(tq::db::Connection& database, std::string_view table, std::string_view column,
                                 std::string_view targets, std::string_view what);
+
+// Why the units of a reader's joins may all be left out: "Table LoadArea:
+// RegionID 1 of its rows names no region." for the first join of Generator
+// to Bus, Generator to LoadArea and LoadArea to Region whose key matches
+// nothing; "" when every key matches.
+std::string UnitJoinsMatchingNothing(tq::db::Connection& database);
 
 // The thermal units the run loads (in service, on an in-service bus, in a
 // region that is not an external system): GeneratorKey and GeneratorName,

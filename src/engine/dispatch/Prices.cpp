@@ -319,7 +319,9 @@ int Perturbation(TQData& data) {
         const PumpedStorageUnit& unit = data.PSGenV[std::size_t(i)];
         const int plant = LookupKeyIndex(unit.PlantID, data.m_minPSPlantID, data.m_maxPSPlantID, data.m_psPlantIndex);
         if (plant < 0) {
-            LogQuiet("Error: PSPlant ID " + std::to_string(unit.PlantID) + " not found!");
+            LogQuiet("Error: PSPlant ID " + std::to_string(unit.PlantID) + " not found! Table PumpedStorage, column "
+                     "PlantID: the row of GeneratorKey " + std::to_string(unit.GeneratorKey) + " '" + unit.GeneratorName +
+                     "' names no row of PumpedStoragePlant.");
             return 1;
         }
         if (!sps) continue;

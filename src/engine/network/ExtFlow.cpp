@@ -17,6 +17,7 @@
 #include "engine/network/NetworkModel.h"
 #include "engine/output/BinaryWriteBuffer.h"
 #include "engine/sparse/SparseMatrix.h"
+#include "common/OpenForReading.h"
 
 namespace {
 
@@ -385,13 +386,13 @@ int CalcIslandNetExport(NetworkData& net) {
 
 int ReadBaseFlowBin(NetworkData& net) {
     const std::string path = net.m_params.m_caseFolder + kBaseFlowFile;
-    FilePtr file(std::fopen(path.c_str(), "rb"));
+    FilePtr file(OpenStdioForReading(path));
     if (!file) return 1;
     const std::vector<std::int32_t> expected = Header(net);
     std::vector<std::int32_t> header(expected.size());
     if (std::fread(header.data(), 4, header.size(), file.get()) != header.size() || header != expected) return 1;
     {
-        std::ifstream key(net.m_params.m_caseFolder + kBaseFlowKeyFile, std::ios::binary);
+        FileReader key(net.m_params.m_caseFolder + kBaseFlowKeyFile);
         std::string text((std::istreambuf_iterator<char>(key)), std::istreambuf_iterator<char>());
         if (text != KeyText(net)) return 1;
     }

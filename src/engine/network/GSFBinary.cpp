@@ -13,6 +13,7 @@
 #include "engine/network/FilePtr.h"
 #include "engine/network/NetworkModel.h"
 #include "engine/output/BinaryWriteBuffer.h"
+#include "common/OpenForReading.h"
 
 namespace {
 
@@ -149,7 +150,7 @@ bool WriteFingerprint(const NetworkData& net) {
 }
 
 bool FingerprintMatches(const NetworkData& net) {
-    FilePtr file(std::fopen(FingerprintPath(net).c_str(), "rb"));
+    FilePtr file(OpenStdioForReading(FingerprintPath(net)));
     if (!file) return false;
     char text[32] = {};
     if (std::fgets(text, sizeof text, file.get()) == nullptr) return false;
@@ -341,7 +342,7 @@ int WriteGSFBinary(NetworkData& net, const std::string& name) {
 
 int LoadGSFBinary(NetworkData& net, const std::string& fileName) {
     const std::string path = net.m_params.m_caseFolder + (fileName.empty() ? std::string("GSF.bin") : fileName);
-    FilePtr file(std::fopen(path.c_str(), "rb"));
+    FilePtr file(OpenStdioForReading(path));
     if (!file) {
         LogWarning("Can't open file: " + path);
         return 1;

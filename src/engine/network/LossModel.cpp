@@ -10,6 +10,7 @@
 #include "common/Log.h"
 #include "engine/network/FilePtr.h"
 #include "engine/network/NetworkModel.h"
+#include "common/OpenForReading.h"
 
 namespace {
 
@@ -28,7 +29,7 @@ std::uintmax_t MatrixBytes(std::int64_t n, std::int64_t areas, bool withImpact) 
 // of this case, 3 without the external-impact block it needs.
 int CheckMatrixFile(const NetworkData& net, std::int32_t& n) {
     const std::string path = MatrixPath(net);
-    FilePtr file(std::fopen(path.c_str(), "rb"));
+    FilePtr file(OpenStdioForReading(path));
     if (!file) return 1;
     std::int32_t header[2] = {0, 0};
     if (std::fread(header, 4, 2, file.get()) != 2 || header[0] != 1 || header[1] < 0) return 2;
@@ -94,7 +95,7 @@ int LossModel::LoadLossMatrix(const NetworkData& net) {
             LogError("File " + path + " is not a loss matrix of this case. Please run Loss Analysis first.");
             return 1;
     }
-    FilePtr file(std::fopen(path.c_str(), "rb"));
+    FilePtr file(OpenStdioForReading(path));
     if (!file) {
         LogError("File CMatrixForLoss.Bin not found. Please run Loss Analysis first.");
         return 1;

@@ -24,6 +24,7 @@
 #include "engine/dispatch/DispatchSupport.h"
 #include "engine/dispatch/ReserveSteps.h"
 #include "engine/pipeline/MultiPeriod.h"
+#include "common/OpenForReading.h"
 
 namespace {
 
@@ -80,7 +81,7 @@ int IndexReplayFile(TQData& data) {
         data.m_runFiles != nullptr && !data.m_runFiles->CommitStatus().FileName().empty()
             ? data.m_runFiles->CommitStatus().FileName()
             : CommitStatusFileName(data.TQControl.m_caseFolder, data.TQControl.m_startDate, data.TQControl.m_endDate);
-    std::ifstream in(name, std::ios::binary);
+    FileReader in(name);
     if (!in) {
         LogError("Unit commitment status file '" + name + "' cannot be read");
         return 1;

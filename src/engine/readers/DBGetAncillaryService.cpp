@@ -159,7 +159,8 @@ int ReadASShapeAdders(DBReader& reader, TQData* data) {
                 s.m_asShape[j].resize(8784, 0.0f);
                 if (s.m_asShapeAdderID[j] != id) continue;
                 s.m_asShapeFile[j] = file;
-                if (!ReadShapeFileYear(*data, file, s.m_asShape[j].data())) {
+                if (!ReadShapeFileYear(*data, file, s.m_asShape[j].data(),
+                                       " Table AreaRegionReserveShape, column ShapeFile of ID " + std::to_string(id) + ".")) {
                     rs.Close();
                     return 1;
                 }

@@ -105,7 +105,7 @@ int DBReader::GetBranchData(TQData* data) {
     RstBranch rs(Database());
     if (!OpenRecordsetReported(rs)) return 1;
     if (GetRecordCount(rs) == 0) {
-        LogError("Branch table empty.");
+        LogError("Branch table empty. Table Branch has no row whose FromBus and ToBus are buses of Type 3 or less.");
         return 1;
     }
 

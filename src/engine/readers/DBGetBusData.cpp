@@ -19,7 +19,7 @@ int ReadDistributedReference(DBReader& reader, TQData* data) {
     RstDistRef rs(reader.Database());
     if (!OpenRecordsetReported(rs)) return 1;
     if (reader.GetRecordCount(rs) == 0) {
-        LogError("Distributed Reference Buses table empty.");
+        LogError("Distributed Reference Buses table empty. Table DistributedReference has no row.");
         return 1;
     }
     data->m_distRefBusIndex.clear();
@@ -57,7 +57,7 @@ int DBReader::GetBusData(TQData* data) {
     rs.m_strSort = "BusID";
     if (!OpenRecordsetReported(rs)) return 1;
     if (GetRecordCount(rs) == 0) {
-        LogError("Bus table empty.");
+        LogError("Bus table empty. Table Bus has no row of Type 3 or less.");
         return 1;
     }
 
@@ -108,7 +108,13 @@ int DBReader::GetBusData(TQData* data) {
     int swingCount = 0;
     for (const Bus& bus : data->BusV) swingCount += bus.m_isSwing ? 1 : 0;
     if (swingCount != 1) {
-        LogError("No swing bus or more than one swing buses identified. Please check your bus data.");
+        // The table, the column and the buses at fault.
+        std::string swings;
+        for (const Bus& bus : data->BusV)
+            if (bus.m_isSwing) swings += (swings.empty() ? "BusID " : ", ") + std::to_string(bus.BusID);
+        LogError("No swing bus or more than one swing buses identified. Please check your bus data. Table Bus, column "
+                 "Type: " + (swings.empty() ? std::string("no row of the buses in service has Type 3.")
+                                            : swings + " have Type 3."));
         return 1;
     }
     LogInfo("Data extraction on network bus successful.");

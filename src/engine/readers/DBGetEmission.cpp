@@ -73,7 +73,8 @@ int ReadEmissionTypes(DBReader& reader, TQData* data) {
     rs.Close();
     if (data->m_EMTypeID.empty()) {
         // Loading ends here, so this is an error, not only information.
-        LogError("No emission type is monitored.");
+        LogError("No emission type is monitored. Table EmissionType has no row with Monitor set (and an ID of 0 or "
+                 "more).");
         return 1;
     }
     data->m_EMTypeIndex.assign(static_cast<std::size_t>(data->m_EMTypeID.back() + 1), 0);
@@ -175,7 +176,7 @@ void ReadEmissionGroupDef(DBReader& reader, TQData* data, int& failed) {
     }
     rs.Close();
     if (data->m_emissionGroupList.empty()) {
-        LogError("Empty emission group definition table.");
+        LogError("Empty emission group definition table. Table EmissionGroupDef has no row.");
         failed = 1;
         return;
     }

@@ -82,7 +82,8 @@ int GetFuelAssignment(DBReader& reader, TQData* data) {
         rs.Close();
         const std::string unit = FirstRecordWithoutRow(reader.Database(), kLoadedThermalUnits, "FuelAssignment", "GeneratorKey");
         LogError("Fuel Assignment table empty." +
-                 (unit.empty() ? std::string() : " Table FuelAssignment has no row for thermal unit " + unit + "."));
+                 (unit.empty() ? " " + UnitJoinsMatchingNothing(reader.Database())
+                               : " Table FuelAssignment has no row for thermal unit " + unit + "."));
         return 1;
     }
     data->FuelAssignmentV.clear();
@@ -113,7 +114,8 @@ int GetFuelSwitch(DBReader& reader, TQData* data) {
                                 "SELECT GeneratorKey FROM Generator WHERE GeneratorType = 1", "thermal unit's key");
         const std::string unit = FirstRecordWithoutRow(reader.Database(), kLoadedThermalUnits, "FuelSwitch", "GeneratorKey");
         LogError("Fuel Switching table empty." +
-                 (unit.empty() ? std::string() : " Table FuelSwitch has no row for thermal unit " + unit + "."));
+                 (unit.empty() ? " " + UnitJoinsMatchingNothing(reader.Database())
+                               : " Table FuelSwitch has no row for thermal unit " + unit + "."));
         return 1;
     }
     data->FuelSwitchV.clear();
@@ -139,7 +141,7 @@ int GetFuelGroup(DBReader& reader, TQData* data) {
     RstFuelGroup rs(reader.Database());
     if (!OpenOrLog(rs)) return 1;
     if (rs.IsEOF()) {
-        LogError("Fuel table empty.");
+        LogError("Fuel table empty. Table FuelGroup has no row.");
         return 1;
     }
     data->FuelGroupV.clear();
@@ -202,7 +204,8 @@ int DBReader::GetFuelData(TQData* data) {
     rs.m_strSort = "FuelCostSchedule.FuelID, FuelCostSchedule.Year";
     if (!OpenOrLog(rs)) return 1;
     if (rs.IsEOF()) {
-        LogError("FuelCost table empty.");
+        LogError("FuelCost table empty. Table FuelCostSchedule has no row of a fuel up to the year " +
+                 std::to_string(data->TQControl.m_endDate.GetYear()) + ".");
         return 1;
     }
     data->FuelV.clear();

@@ -41,6 +41,17 @@ int Find(const std::unordered_map<std::string, int>& index, const std::string& n
 
 }  // namespace
 
+namespace {
+
+// A sum of shares as the error lines show it ("1.2").
+std::string SumText(float sum) {
+    std::ostringstream text;
+    text << sum;
+    return text.str();
+}
+
+}  // namespace
+
 int DBReader::GetGenerationDistribution(TQData* data) {
     EngineRecordset rs(Database());
     rs.Open("SELECT GeneratorName, Type, Name, Percentage FROM GenerationDistribution ORDER BY rowid");
@@ -90,7 +101,9 @@ int DBReader::GetGenerationDistribution(TQData* data) {
             if (sum > 0.0f) {
                 for (auto& e : unit.GenerationDistribution) e.Share /= sum;
             } else {
-                LogError("Generator " + unit.GeneratorName + "'s generation distribution percentage is wrong.");
+                LogError("Generator " + unit.GeneratorName + "'s generation distribution percentage is wrong. Table "
+                         "GenerationDistribution, column Percentage: the rows of GeneratorName '" + unit.GeneratorName +
+                         "' add up to " + SumText(sum) + ", not above 0.");
             }
         }
     }
@@ -157,11 +170,15 @@ int DBReader::GetGenerationReserveDistribution(TQData* data) {
             std::vector<ReserveDistributionEntry> counted;
             for (const ReserveDistributionEntry& e : list) {
                 if (e.Type != listType) {
-                    LogError("Generator " + unit.GeneratorName + "'s reserve capacity distribution type is wrong.");
+                    LogError("Generator " + unit.GeneratorName + "'s reserve capacity distribution type is wrong. Table "
+                             "GenerationReserveDistribution, column Type: a row of GeneratorName '" + unit.GeneratorName +
+                             "' has '" + e.Type + "' where its first row has '" + listType + "'.");
                     continue;
                 }
                 if (e.IfExempt != flag) {
-                    LogError("Generator " + unit.GeneratorName + "'s reserve capacity distribution IfExempt is wrong.");
+                    LogError("Generator " + unit.GeneratorName + "'s reserve capacity distribution IfExempt is wrong. "
+                             "Table GenerationReserveDistribution, column IfExempt: the rows of GeneratorName '" +
+                             unit.GeneratorName + "' differ.");
                     continue;
                 }
                 logEntry(entryName(e), e.Percentage);
@@ -169,7 +186,9 @@ int DBReader::GetGenerationReserveDistribution(TQData* data) {
                 counted.push_back(e);
             }
             if (sum < 0.0f || sum > 1.0f) {
-                LogError("Generator " + unit.GeneratorName + "'s reserve capacity distribution percentage is wrong.");
+                LogError("Generator " + unit.GeneratorName + "'s reserve capacity distribution percentage is wrong. "
+                         "Table GenerationReserveDistribution, column Percentage: the rows of GeneratorName '" +
+                         unit.GeneratorName + "' add up to " + SumText(sum) + ", outside 0 to 1.");
                 continue;
             }
             // The unit's own load area and region take the remainder.

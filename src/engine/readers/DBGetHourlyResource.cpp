@@ -27,14 +27,17 @@ int DBReader::GetHourlyResource(TQData* data) {
     if (GetRecordCount(rs) != data->m_hourlyResourceCount) {
         RefuseDanglingReference(Database(), "HourlyResource", "GeneratorKey", "SELECT GeneratorKey FROM Generator WHERE GeneratorType = 4",
                                 "hourly resource's key");
-        LogError("Missing Hourly Resource data records");
+        const std::string unit =
+            UnitRowMismatch(Database(), "HourlyResource", "hourly-resource", UnitKeys(data->HourlyResourceV));
+        LogError("Missing Hourly Resource data records" + (unit.empty() ? std::string() : ". " + unit));
         return 1;
     }
     for (int row = 1; !rs.IsEOF(); rs.MoveNext(), ++row) {
         const int i = LookupKeyIndex(rs.m_GeneratorKey, data->m_minHourlyResourceKey, data->m_maxHourlyResourceKey,
                                      data->m_hourlyResourceKeyIndex);
         if (i < 0) {
-            LogError("Missing Hourly Resource data records");
+            LogError("Missing Hourly Resource data records. Table HourlyResource, row " + std::to_string(row) +
+                     ": GeneratorKey " + std::to_string(rs.m_GeneratorKey) + " is no hourly-resource unit the run loads.");
             return 1;
         }
         HourlyResourceUnit& unit = data->HourlyResourceV[i];

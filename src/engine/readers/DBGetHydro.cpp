@@ -36,27 +36,18 @@ int DBReader::GetHydro(TQData* data) {
     if (!OpenRecordsetReported(rs)) return 1;
     if (GetRecordCount(rs) != data->m_hydroCount) {
         RefuseDanglingReference(Database(), "Hydro", "GeneratorKey", "SELECT GeneratorKey FROM Generator WHERE GeneratorType = 2", "hydro unit's key");
-        // Name the first loaded unit the table has no row for.
-        std::vector<std::uint8_t> hasRow(data->HydroGenV.size(), 0);
-        for (; !rs.IsEOF(); rs.MoveNext()) {
-            const int i = LookupKeyIndex(rs.m_GeneratorKey, data->m_minHydroKey, data->m_maxHydroKey, data->m_hydroKeyIndex);
-            if (i >= 0) hasRow[static_cast<std::size_t>(i)] = 1;
-        }
-        std::string unit;
-        for (std::size_t i = 0; i < hasRow.size() && unit.empty(); ++i) {
-            if (hasRow[i] == 0)
-                unit = ". Table Hydro has no row for hydro unit GeneratorKey " +
-                       std::to_string(data->HydroGenV[i].GeneratorKey) + " '" + data->HydroGenV[i].GeneratorName + "'.";
-        }
-        LogError("Missing Hydro data records" + unit);
+        // Name the first loaded unit the table has no row for (or more than one).
+        const std::string unit = UnitRowMismatch(Database(), "Hydro", "hydro", UnitKeys(data->HydroGenV));
+        LogError("Missing Hydro data records" + (unit.empty() ? std::string() : ". " + unit));
         return 1;
     }
-    for (; !rs.IsEOF(); rs.MoveNext()) {
+    for (int row = 1; !rs.IsEOF(); rs.MoveNext(), ++row) {
         const int i = LookupKeyIndex(rs.m_GeneratorKey, data->m_minHydroKey, data->m_maxHydroKey, data->m_hydroKeyIndex);
         if (i < 0) {
             // Same filter as the units, so every row has its unit; a unit
             // without a row has been reported by the count above.
-            LogError("Missing Hydro data records");
+            LogError("Missing Hydro data records. Table Hydro, row " + std::to_string(row) + ": GeneratorKey " +
+                     std::to_string(rs.m_GeneratorKey) + " is no hydro unit the run loads.");
             return 1;
         }
         HydroUnit& unit = data->HydroGenV[i];
@@ -105,18 +96,19 @@ int DBReader::GetHydroCurve(TQData* data) {
     for (const HydroCurve& curve : data->HydroCurveV) {
         if (curve.CurveFile == "0") continue;
         std::string path, error;
+        const std::string source = " Table HydroCurve, column CurveFile of CurveID " + std::to_string(curve.CurveID) + ".";
         if (!ResolveCaseFile(data->TQControl.m_caseFolder, curve.CurveFile, path, error)) {
-            LogError(error);
+            LogError(error + source);
             failed = true;
             continue;
         }
         if (curve.CurveFile.empty() || path.empty()) {
-            LogError("Can't find hydro curve file: " + path);
+            LogError("Can't find hydro curve file: " + path + source);
             failed = true;
         }
         CaseTextFile file;
         if (!file.Open(path)) {
-            LogError("Can't open file: " + path);
+            LogError("Can't open file: " + path + source);
             failed = true;
         }
     }

@@ -120,13 +120,15 @@ void GetHourlyBidCurve(DBReader& reader, TQData* data) {
         const auto found = byKey.find(static_cast<int>(rs.GetLong("GenKey")));
         if (found == byKey.end()) continue;
         std::string path, error;
+        const std::string source =
+            " Table BidHourlyCurve, column Curve of GenKey " + std::to_string(data->TGenV[found->second].GeneratorKey) + ".";
         if (!ResolveCaseFile(control.m_caseFolder, rs.GetFieldValue("Curve").AsText(), path, error)) {
-            LogError(error);
+            LogError(error + source);
             continue;
         }
         CaseTextFile file;
         if (!file.Open(path)) {
-            LogError("Can't open file: " + path);
+            LogError("Can't open file: " + path + source);
             continue;
         }
         ThermalUnit& t = data->TGenV[found->second];
@@ -172,7 +174,8 @@ int DBReader::GetIOnBid(TQData* data) {
     }
     if (ioCount != data->m_thermalCount) {
         RefuseDanglingReference(Database(), "IOCurve", "GeneratorKey", "SELECT GeneratorKey FROM Generator WHERE GeneratorType = 1", "thermal unit's key");
-        LogError("No of IO curves not equal to no of thermal generators.");
+        const std::string unit = UnitRowMismatch(Database(), "IOCurve", "thermal", UnitKeys(data->TGenV));
+        LogError("No of IO curves not equal to no of thermal generators." + (unit.empty() ? std::string() : " " + unit));
         return 1;
     }
     for (; !io.IsEOF(); io.MoveNext()) {
@@ -214,14 +217,15 @@ int DBReader::GetIOnBid(TQData* data) {
     if (!OpenRecordsetReported(bid)) return 1;
     const int bidCount = GetRecordCount(bid);
     if (bidCount == 0) {
-        LogError("No bid data found in bid table.");
+        RefuseDanglingReference(Database(), "BidCurve", "GeneratorKey", "SELECT GeneratorKey FROM Generator WHERE GeneratorType = 1", "thermal unit's key");
+        const std::string unit = UnitRowMismatch(Database(), "BidCurve", "thermal", UnitKeys(data->TGenV));
+        LogError("No bid data found in bid table." + (unit.empty() ? std::string() : " " + unit));
         return 1;
     }
     if (bidCount != data->m_thermalCount) {
         RefuseDanglingReference(Database(), "BidCurve", "GeneratorKey", "SELECT GeneratorKey FROM Generator WHERE GeneratorType = 1", "thermal unit's key");
-        const std::string unit = FirstRecordWithoutRow(Database(), kLoadedThermalUnits, "BidCurve", "GeneratorKey");
-        LogError("No of bidding data not equal to no of thermals." +
-                 (unit.empty() ? std::string() : " Table BidCurve has no row for thermal unit " + unit + "."));
+        const std::string unit = UnitRowMismatch(Database(), "BidCurve", "thermal", UnitKeys(data->TGenV));
+        LogError("No of bidding data not equal to no of thermals." + (unit.empty() ? std::string() : " " + unit));
         return 1;
     }
     data->BidModifierV.assign(static_cast<std::size_t>(data->m_thermalCount), BidModifier{});

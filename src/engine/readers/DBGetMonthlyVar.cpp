@@ -54,7 +54,8 @@ int DBReader::GetMonthlyVar(TQData* data) {
     rs.m_strSort = "Generator.GeneratorKey, MonthlyVariableSchedule.DataTypeID, MonthlyVariableSchedule.[Year]";
     if (!OpenRecordsetReported(rs)) return 1;
     if (rs.IsEOF()) {
-        LogError("MonthlyVariableSchedule table empty.");
+        LogError("MonthlyVariableSchedule table empty. Table MonthlyVariableSchedule has no row of a unit in service up "
+                 "to the year " + std::to_string(data->TQControl.m_endDate.GetYear()) + ".");
         return 1;
     }
     TQData& d = *data;
@@ -110,7 +111,9 @@ int DBReader::GetMonthlyVar(TQData* data) {
                                          d.m_virtualBidKeyIndex), type);
             break;
         default:
-            LogError("Invalid Genertator type for generator " + std::to_string(key));
+            LogError("Invalid Genertator type for generator " + std::to_string(key) +
+                     ". Table Generator, column GeneratorType: GeneratorKey " + std::to_string(key) + " has type " +
+                     std::to_string(rs.m_GeneratorType) + ", whose MonthlyVariableSchedule rows the engine does not read.");
             return 1;
         }
         if (schedule != nullptr) schedule->push_back(row);

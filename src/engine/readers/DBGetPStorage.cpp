@@ -35,13 +35,15 @@ int ReadPSUnits(DBReader& reader, TQData* data) {
     if (reader.GetRecordCount(rs) != data->m_psUnitCount) {
         RefuseDanglingReference(reader.Database(), "PumpedStorage", "GeneratorKey", "SELECT GeneratorKey FROM Generator WHERE GeneratorType = 3",
                                 "pumped-storage unit's key");
-        LogError("Missing Pumped storage data records");
+        const std::string unit = UnitRowMismatch(reader.Database(), "PumpedStorage", "pumped-storage", UnitKeys(data->PSGenV));
+        LogError("Missing Pumped storage data records" + (unit.empty() ? std::string() : ". " + unit));
         return 1;
     }
-    for (; !rs.IsEOF(); rs.MoveNext()) {
+    for (int row = 1; !rs.IsEOF(); rs.MoveNext(), ++row) {
         const int i = PSUnitPosition(*data, rs.m_GeneratorKey);
         if (i < 0) {
-            LogError("Missing Pumped storage data records");
+            LogError("Missing Pumped storage data records. Table PumpedStorage, row " + std::to_string(row) +
+                     ": GeneratorKey " + std::to_string(rs.m_GeneratorKey) + " is no pumped-storage unit the run loads.");
             return 1;
         }
         PumpedStorageUnit& unit = data->PSGenV[i];
@@ -64,7 +66,12 @@ int ReadPSMonthlyMode(DBReader& reader, TQData* data) {
     RstPSMonthlyMode rs(reader.Database());
     if (!OpenRecordsetReported(rs)) return 1;
     if (rs.IsEOF()) {
-        LogError("Missing 'Pumped storage Option2 Monthly Mode' data records");
+        const std::string unit = data->PSGenV.empty() ? std::string()
+                                                      : " Table PS Option2 Monthly Mode has no row for pumped-storage "
+                                                        "unit GeneratorKey " +
+                                                            std::to_string(data->PSGenV.front().GeneratorKey) + " '" +
+                                                            data->PSGenV.front().GeneratorName + "'.";
+        LogError("Missing 'Pumped storage Option2 Monthly Mode' data records." + unit);
         return 1;
     }
     const int startYear = data->TQControl.m_startDate.GetYear();
@@ -86,8 +93,9 @@ int ReadPSMonthlyMode(DBReader& reader, TQData* data) {
 int ReadPSHourlyCap(DBReader& reader, TQData* data) {
     RstPSHourlyCap rs(reader.Database());
     if (!OpenRecordsetReported(rs)) return 1;
-    if (reader.GetRecordCount(rs) < 3) {
-        LogError("Missing 'Pumped storage Option2 Hourly Cap' data records");
+    if (const int rows = reader.GetRecordCount(rs); rows < 3) {
+        LogError("Missing 'Pumped storage Option2 Hourly Cap' data records. Table PS Option2 Hourly Cap has " +
+                 std::to_string(rows) + " row" + (rows == 1 ? "" : "s") + "; the modes 1, 2 and 3 need one each.");
         return 1;
     }
     for (int row = 1; !rs.IsEOF(); rs.MoveNext(), ++row) {

@@ -13,14 +13,10 @@ float VirtualBidUnit::GetMonthlyFOM(int month) const {
 }
 
 bool VirtualBidUnit::CheckMonthlyVariables() {
-    if (m_monthlyVOM.empty()) {
-        LogError("No VOM cost defined for VirtualBid unit: " + GeneratorName);
+    if (!CheckRequiredSchedules({{m_monthlyVOM, "No VOM cost defined for VirtualBid unit: "},
+                                 {m_monthlyFOM, "No FOM cost defined for VirtualBid unit: "}},
+                                GeneratorName))
         return false;
-    }
-    if (m_monthlyFOM.empty()) {
-        LogError("No FOM cost defined for VirtualBid unit: " + GeneratorName);
-        return false;
-    }
     m_monthlyRow.fill(0);
     return true;
 }

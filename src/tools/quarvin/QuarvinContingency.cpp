@@ -14,6 +14,7 @@
 #include <sstream>
 #include <system_error>
 
+#include "common/OpenForReading.h"
 #include "common/ReplaceFile.h"
 #include "common/results/PostContLayout.h"
 #include "tools/quarvin/Quarvin.h"
@@ -90,7 +91,7 @@ int RunContingencies(const std::string& folderText, const std::string& rawPath, 
     std::filesystem::remove(resultPath, ec);
     std::filesystem::remove(voltagePath, ec);
 
-    std::ifstream listFile(listPath, std::ios::binary);
+    FileReader listFile(listPath);
     if (!listFile) throw InputError(listPath + ": the file cannot be opened");
     std::ostringstream listText;
     listText << listFile.rdbuf();

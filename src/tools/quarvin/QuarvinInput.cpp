@@ -6,6 +6,7 @@
 #include <sstream>
 #include <unordered_map>
 
+#include "common/OpenForReading.h"
 #include "common/TextCase.h"
 #include "tools/quarvin/Quarvin.h"
 
@@ -16,7 +17,7 @@ namespace {
 std::string Trim(const std::string& text) { return std::string(TrimWhitespace(text)); }
 
 std::string ReadText(const std::string& path, bool& exists) {
-    std::ifstream in(path, std::ios::binary);
+    FileReader in(path);
     exists = static_cast<bool>(in);
     std::ostringstream text;
     if (exists) text << in.rdbuf();

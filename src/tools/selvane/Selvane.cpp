@@ -2,6 +2,7 @@
 
 #include "app/core/hydrothermal/CoordinationFiles.h"
 #include "app/core/simsetup/GeneralNumber.h"
+#include "common/OpenForReading.h"
 
 #include <ClpSimplex.hpp>
 #include <CoinPackedMatrix.hpp>
@@ -73,7 +74,7 @@ bool Exists(const std::string& folder, const std::string& name) {
 }
 
 InputFile Load(const std::string& folder, const std::string& name) {
-    std::ifstream in(folder + name, std::ios::binary);
+    FileReader in(folder + name);
     if (!in) throw InputError(name + ": cannot be opened");
     std::ostringstream o;
     o << in.rdbuf();

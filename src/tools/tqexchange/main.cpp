@@ -75,6 +75,7 @@
 #include "common/ReplaceFile.h"
 #include "common/TextCase.h"
 #include "common/db/Connection.h"
+#include "common/OpenForReading.h"
 
 namespace {
 
@@ -392,8 +393,8 @@ int main(int argc, char** argv) {
     std::unique_ptr<NewCase> made;
     try {
         // A source that cannot be read changes nothing, not even with --new.
-        if (!std::ifstream(file, std::ios::binary)) {
-            std::cerr << file << ": Cannot open the file '" << file << "'.\n";
+        if (FileReader source(file); !source) {
+            std::cerr << file << ": Cannot open the file '" << file << "'. " << source.Error() << "\n";
             return 1;
         }
         if (create && !std::filesystem::exists(database)) made = std::make_unique<NewCase>(folder);

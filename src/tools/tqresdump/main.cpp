@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "common/OpenForReading.h"
 #include "common/results/ResultFileLayout.h"
 #include "common/results/ResultFileReader.h"
 
@@ -79,9 +80,9 @@ int main(int argc, char** argv) {
     const OutputSelection selection =
         argc == 9 ? OutputSelection::FromTexts(argv[2], argv[3], argv[4], argv[5], argv[6], std::atoi(argv[7]), std::atoi(argv[8]))
                   : OutputSelection::FromTexts(all, all, all, all, all, 0, 0);
-    std::ifstream in(path, std::ios::binary);
+    FileReader in(path.string());
     if (!in) {
-        std::fprintf(stderr, "Can't open file: %s\n", argv[1]);
+        std::fprintf(stderr, "Can't open file: %s\n%s\n", argv[1], in.Error().c_str());
         return 1;
     }
     const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());

@@ -17,6 +17,7 @@
 #include "common/db/Connection.h"
 #include "common/db/Statement.h"
 #include "common/results/ResultFileLayout.h"
+#include "common/OpenForReading.h"
 #include "common/results/ResultFileReader.h"
 
 using namespace tq::results;
@@ -26,7 +27,7 @@ namespace {
 const char* kCaseFile = "TQ Case Template.mdb";
 
 bool ReadBytes(const std::string& path, std::string& bytes) {
-    std::ifstream in(path, std::ios::binary);
+    FileReader in(path);
     if (!in) return false;
     bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     return true;
@@ -247,7 +248,7 @@ bool ForEachHour(const std::string& path, ResultFile file, DirectoryKind kind, c
     if (!ReadResultDirectory(path, kind, dir, error)) return false;
     const std::uint64_t recordBytes = RecordBytes(file, dir, selection);
     const std::uint64_t records = RecordCount(dir, recordBytes);
-    std::ifstream in(path, std::ios::binary);
+    FileReader in(path);
     in.seekg(static_cast<std::streamoff>(dir.DataOffset()));
     std::vector<unsigned char> record(static_cast<std::size_t>(recordBytes));
     std::vector<float> values(record.size() / 4);

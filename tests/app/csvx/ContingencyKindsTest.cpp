@@ -109,7 +109,8 @@ TEST_F(ContingencyExchange, TheBranchCheckRefusesASwappedBranchBeforeAnythingCha
                                       "1,\"C1\",230,230,0,102,\"SOUTH\",101,\"NORTH\",\"1\",\"NA\""});
     EXPECT_EQ(Import("BranchOutageDefinitionCsv", file, {MsgResult::No}), Outcome::Failed);
     EXPECT_EQ(m_prompt.Shown().back().text, "Error was found from import file. Import is terminated.\r\nOpen log file?");
-    EXPECT_EQ(LogText(), "1,\"C1\",230,230,0,102,\"SOUTH\",101,\"NORTH\",\"1\",\"NA\": Branch cannot be found.\r\n");
+    EXPECT_EQ(LogText(), "BranchOutageDefinition.csv line 10, column 6: 1,\"C1\",230,230,0,102,\"SOUTH\",101,\"NORTH\",\"1\",\"NA\": Branch "
+              "cannot be found.\r\n");
     EXPECT_EQ(DumpDifference(before, Dump()), "");
 }
 

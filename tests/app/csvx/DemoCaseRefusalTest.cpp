@@ -73,10 +73,26 @@ std::function<FileLines(FileLines)> Unchanged() {
     return [](FileLines lines) { return lines; };
 }
 
+// A name written with a character that only looks like its own, or that
+// does not show: each makes a second "Region 1" unless refused.
+struct LookAlike {
+    const char* what;
+    const char* name;
+};
+const LookAlike kRegionLookAlikes[] = {
+    {"a zero-width space", "Region\xE2\x80\x8B 1"},
+    {"a narrow no-break space", "Region\xE2\x80\xAF" "1"},
+    {"an ideographic space", "Region\xE3\x80\x80" "1"},
+    {"a byte order mark", "\xEF\xBB\xBFRegion 1"},
+    {"a soft hyphen", "Re\xC2\xADgion 1"},
+    {"a Cyrillic e", "R\xD0\xB5gion 1"},
+    {"fullwidth letters", "\xEF\xBC\xB2\xEF\xBD\x85gion 1"},
+};
+
 // The refusals; the head counts and columns follow each kind's writer.
 std::vector<Refusal> Refusals() {
     const std::string digits(1024, '9');
-    return {
+    std::vector<Refusal> refusals = {
         // Text in number columns.
         {"a date marker in a key column", "Area", "General Information", "Area_General.csv", 6,
          SetField(6, 0, 0, "#2020-01-01#"), 1, {"Area_General.csv line 7", "column 1 (LoadAreaID)"}},
@@ -132,7 +148,7 @@ std::vector<Refusal> Refusals() {
          SetField(4, 0, 0, "1.5"), 1, {"PS_Plant.csv line 5", "column 1 (Plant ID): '1.5' is not a whole number"}},
         {"a fraction of a pumped-storage unit's plant", "Pumped Storage", "General Information",
          "PumpedStorage_General.csv", 2, SetField(2, 0, 8, "1.5"), 1,
-         {"PumpedStorage_General.csv line 3", "PlantID: '1.5' is not a whole number"}},
+         {"PumpedStorage_General.csv line 3", "column 9 (PlantID): '1.5' is not a whole number"}},
         {"a fraction of a commitment shape ID", "Hourly Resource", "General Information", "HourlyResource_General.csv", 2,
          SetField(2, 0, 3, "1.5"), 1,
          {"HourlyResource_General.csv line 3", "column 4 (CommitmentShapeID): '1.5' is not a whole number"}},
@@ -182,7 +198,64 @@ std::vector<Refusal> Refusals() {
          Append({"\"Area 1\",\"AREA\",4,\"YES\",0.03,0,0,\"NO\",1,\"NO\",1,\"None\"",
                  "\"area 1\",\"AREA\",4,\"YES\",0.05,0,0,\"NO\",1,\"NO\",1,\"None\""}),
          1, {"AS_Requirement_Area_Region.csv line 6", "is given twice: on line 5 and on line 6"}, 0},
+        // Names that only look like an element's.
+        {"an interface again under a look-alike name", "Interface", "General Information", "InterfaceGeneral.csv", 5,
+         Append({"4,\"IF_\xD0\x90\",\"YES\",100,#TRUE#,#TRUE#"}), 1,
+         {"InterfaceGeneral.csv line 9", "column 2 (Name): 'IF_\xD0\x90' only looks like the name of the interface 'IF_A' on "
+                                         "line 8"},
+         3},
+        {"a nomogram under a name with a fullwidth digit", "Nomogram", "General Information", "Nomogram_General.csv", 2,
+         SetField(2, 0, 0, "\"NG_\xEF\xBC\x91\""), 1,
+         {"Nomogram_General.csv line 3", "column 1", "only looks like the name of the nomogram 'NG_1'"}},
+        // Records given twice, line for line.
+        {"a start-up cost given twice", "Thermal", "Start-up Cost", "Generator_Startup_Cost.csv", 2, RepeatLine(2), 1,
+         {"Generator_Startup_Cost.csv line 4", "is given twice: on line 3 and on line 4"}},
+        {"an hourly resource's monthly schedule given twice", "Hourly Resource", "Monthly Variable Schedule",
+         "Hourly_Resource_Monthly_Schedule.csv", 2, RepeatLine(2), 1,
+         {"Hourly_Resource_Monthly_Schedule.csv line 4", "is given twice: on line 3 and on line 4"}},
+        {"a member of a combined area given twice", "Combined Areas and Regions", "Areas and Regions Assignment",
+         "CombinedAreaRegion_Assignment.csv", 5, Unchanged(), 1,
+         {"CombinedAreaRegion_Assignment.csv line 7", "'1, Region, Region 1' is given twice: on line 6 and on line 7"}, 0,
+         {"\"CombinedAreaRegion_Assignment\",\"Please don't change this row, otherwise this file may not be valid "
+          "anymore!\"",
+          ",\"Combined Area Region assignment\"", ",\"Do Not Change ID and Name\"", "\"\"",
+          "\"CombinedAreaRegionID\",\"Name\",\"Type\",\"Area/Region Name\"", "1,\"CR_1\",\"Region\",\"Region 1\"",
+          "1,\"CR_1\",\"Region\",\"Region 1\""}},
+        {"a generator's temporal value given twice", "Temporal Data", "Generator", "Temporal_Data-Generator.csv", 2,
+         Unchanged(), 1, {"Temporal_Data-Generator.csv line 4", "is given twice: on line 3 and on line 4"}, 0,
+         {"TEMPORAL_DATA, For Interface Ramping", "Name,Type,Attribute,AttributeParameter,Date,Hour,Value",
+          "101_CT_1,THERMAL,MAX_CAP,,1/1/2020,1,10", "101_CT_1,THERMAL,MAX_CAP,,1/1/2020,1,10"}},
+        {"an interface's temporal value given twice", "Temporal Data", "Interface", "Temporal_Data-Interface.csv", 2,
+         Unchanged(), 1, {"Temporal_Data-Interface.csv line 4", "is given twice: on line 3 and on line 4"}, 0,
+         {"TEMPORAL_DATA, For Interface Ramping", "Name,Type,Attribute,AttributeParameter,Date,Hour,Value",
+          "IF_1,INTERFACE,LIMIT_FORWARD,,1/1/2020,1,100", "IF_1,INTERFACE,LIMIT_FORWARD,,2020-01-01,1.0,100"}},
+        {"an area's temporal range given twice", "Temporal Data", "Area", "Temporal_Data-Area.csv", 2, Unchanged(), 1,
+         {"Temporal_Data-Area.csv line 4", "is given twice: on line 3 and on line 4"}, 0,
+         {"TEMPORAL_DATA, For Interface Ramping", "Name,Type,Attribute,FromDate,FromHour,ToDate,ToHour,Value",
+          "Area 1,AREA,AREA_LOAD_MULTIPLIER,1/1/2020,1,1/1/2020,24,2",
+          "Area 1,AREA,AREA_LOAD_MULTIPLIER,1/1/2020,1,1/1/2020,24,2"}},
+        // #NULL# where an element's name or key stands.
+        {"a region named #NULL#", "Region", "General Information", "Region_General.csv", 5, SetField(5, 0, 0, "#NULL#"), 1,
+         {"Region_General.csv line 6", "column 1 (Region Name): '#NULL#' is not a name (the region needs one)"}},
+        {"an interface named #NULL#", "Interface", "General Information", "InterfaceGeneral.csv", 5,
+         SetField(5, 0, 1, "#NULL#"), 1,
+         {"InterfaceGeneral.csv line 6", "column 2 (Name): '#NULL#' is not a name (the interface needs one)"}},
+        {"a nomogram named #NULL#", "Nomogram", "General Information", "Nomogram_General.csv", 2,
+         SetField(2, 0, 0, "#NULL#"), 1, {"Nomogram_General.csv line 3", "column 1 (Name): '#NULL#' is not a name"}},
+        {"an area with a #NULL# identifier", "Area", "General Information", "Area_General.csv", 6,
+         SetField(6, 0, 0, "#NULL#"), 1, {"Area_General.csv line 7", "column 1 (LoadAreaID)", "is empty; a value is needed"}},
         // Keys that point at nothing.
+        {"a pumped-storage row of a unit that is not there", "Pumped Storage", "General Information",
+         "PumpedStorage_General.csv", 2, SetField(2, 0, 0, "99999"), 1,
+         {"PumpedStorage_General.csv line 3", "column 1 (GeneratorKey): '99999' names no pumped-storage unit"}},
+        {"a pumped-storage unit of a plant that is not there", "Pumped Storage", "General Information",
+         "PumpedStorage_General.csv", 2, SetField(2, 0, 8, "99999"), 1,
+         {"PumpedStorage_General.csv line 3", "column 9 (PlantID): '99999' names no pumped-storage plant"}},
+        {"an hourly-resource row of a unit that is not there", "Hourly Resource", "General Information",
+         "HourlyResource_General.csv", 2, SetField(2, 0, 0, "99999"), 1,
+         {"HourlyResource_General.csv line 3", "column 1 (GeneratorKey): '99999' names no hourly-resource unit"}},
+        {"a unit renumbered away from its rows", "Generator", "General Information", "GeneratorList.csv", 2,
+         SetField(2, 0, 0, "99999"), 1, {"GeneratorList.csv line 3", "column 2 (Name)", "is the name of the unit of GeneratorKey"}},
         {"a share of an owner that is not there", "Ownership", "Generator Ownership", "Owner_Generator.csv", 5,
          SetField(5, 0, 2, "99"), 1, {"Owner_Generator.csv line 6", "column 3 (OwnerID): '99' names no owner"}},
         {"a share of a unit that is not there", "Ownership", "Generator Ownership", "Owner_Generator.csv", 5,
@@ -216,21 +289,28 @@ std::vector<Refusal> Refusals() {
          SetField(5, 0, 14, "\"YES\xE9\""), 1, {"Region_General.csv line 6", "column 15 (Commitment)", "neither YES nor NO"}},
         // Refusals that name their line.
         {"a bus of a load area that is not there", "Bus", "General", "Bus.csv", 2, SetField(2, 0, 9, "Nowhere"), 1,
-         {"Bus.csv line 3: ", "Invalid LoadArea"}},
+         {"Bus.csv line 3, column 10 (LoadArea): ", "Invalid LoadArea"}},
         {"a storage unit that is not there", "CSP Storage", "General Information", "CSP_Storage_General_Info.csv", 2,
          SetField(2, 0, 0, "NoSuchUnit"), 1,
          {"CSP_Storage_General_Info.csv line 3, column 1", "GeneratorName is not valid: NoSuchUnit"}},
         {"a bid curve of a unit that is not there", "Thermal", "Bid Curve", "Thermal_Unit_Bid_Curve.csv", 2,
-         SetField(2, 0, 0, "NoSuchUnit"), 1, {"Thermal_Unit_Bid_Curve.csv line 3: Invalid UnitName: NoSuchUnit"}},
+         SetField(2, 0, 0, "NoSuchUnit"), 1, {"Thermal_Unit_Bid_Curve.csv line 3, column 1 (UnitName): Invalid UnitName: NoSuchUnit"}},
         {"a monthly schedule of an hourly resource that is not there", "Hourly Resource", "Monthly Variable Schedule",
          "Hourly_Resource_Monthly_Schedule.csv", 2, SetField(2, 0, 0, "NoSuchUnit"), 1,
-         {"Hourly_Resource_Monthly_Schedule.csv line 3: Invalid generator name: NoSuchUnit"}},
+         {"Hourly_Resource_Monthly_Schedule.csv line 3, column 1 (Generator): Invalid generator name: NoSuchUnit"}},
         {"a monthly schedule of a pumped storage unit that is not there", "Pumped Storage",
          "Monthly Variable Schedule", "Pumped_Storage_Monthly_Schedule.csv", 2, SetField(2, 0, 0, "NoSuchUnit"), 1,
-         {"Pumped_Storage_Monthly_Schedule.csv line 3: Invalid generator name: NoSuchUnit"}},
+         {"Pumped_Storage_Monthly_Schedule.csv line 3, column 1 (Generator): Invalid generator name: NoSuchUnit"}},
         {"a ramp of an interface that is not there", "Interface", "Ramping Rate", "InterfaceRamping.csv", 4,
          [](FileLines lines) { return SetField(4, 1, 0, "77")(lines); }, 2, {"InterfaceRamping.csv line 6: "}, 2},
     };
+    for (const LookAlike& l : kRegionLookAlikes)
+        refusals.push_back({l.what, "Region", "General Information", "Region_General.csv", 5,
+                            SetField(5, 0, 0, "\"" + std::string(l.name) + "\""), 1,
+                            {"Region_General.csv line 6",
+                             "column 1 (Region Name): '" + std::string(l.name) +
+                                 "' only looks like the name of the region 'Region 1'"}});
+    return refusals;
 }
 
 // The demo case, built once, with the rows the classes need: an owner and its
@@ -259,7 +339,8 @@ protected:
             "INSERT INTO Ownership_Branch (OwnerID, BranchID, Percentage) SELECT 1, BranchID, 100 FROM Branch "
             " ORDER BY BranchID LIMIT 2;"
             "INSERT INTO Interface (InterfaceID, InterfaceName, Monitored, Penalty, Commitment, Dispatch) VALUES"
-            " (1, 'IF_1', -1, 100, -1, -1), (2, 'IF_2', -1, 100, -1, -1);"
+            " (1, 'IF_1', -1, 100, -1, -1), (2, 'IF_2', -1, 100, -1, -1), (3, 'IF_A', -1, 100, -1, -1);"
+            "INSERT INTO CombinedAreaRegion (CombinedAreaRegionID, Name) VALUES (1, 'CR_1');"
             "INSERT INTO InterfaceRampingRate (InterfaceID, IfUseRampingPenalty, HourReference, RampUpLimit,"
             " RampUpPenalty, RampDownLimit, RampDownPenalty) VALUES (1, -1, 1, 50, 10, 50, 10),"
             " (2, -1, 1, 60, 10, 60, 10);"

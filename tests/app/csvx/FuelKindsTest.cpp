@@ -110,8 +110,8 @@ TEST_F(FuelExchange, MonthlyPricesWithOneBadLineStoreNothing) {
     EXPECT_EQ(m_prompt.Shown().back().text, "Error was found from import file.\r\nOpen log file?");
     EXPECT_EQ(m_notepad, std::vector<std::string>{Path("Import_Log.txt")});
     EXPECT_EQ(FileLines(Path("Import_Log.txt")),
-              (std::vector<std::string>{"m.csv line 4: \"Peat\",2021,1,1,1,1,1,1,1,1,1,1,1,1: : Invalid fuel name, ",
-                                        "m.csv line 5: \"Coal\",2021,1,1,1,1,1,-1,1,1,1,1,1,1:  :negative value is not "
+              (std::vector<std::string>{"m.csv line 4, column 1 (Fuel Name): \"Peat\",2021,1,1,1,1,1,1,1,1,1,1,1,1: : Invalid fuel name, ",
+                                        "m.csv line 5, column 8: \"Coal\",2021,1,1,1,1,1,-1,1,1,1,1,1,1:  :negative value is not "
                                         "allowed"}));
     EXPECT_EQ(DumpDifference(before, Dump()), "");
 

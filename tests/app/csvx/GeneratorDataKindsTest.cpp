@@ -72,16 +72,16 @@ TEST_F(GeneratorDataExchange, DistributionChecksEveryLineBeforeStoring) {
     EXPECT_EQ(m_prompt.Shown().back().text, "Error was found from import file.\r\nOpen log file?");
     EXPECT_EQ(m_notepad.size(), 1u);
     EXPECT_EQ(FileLines(Path("Import_Log.txt")),
-              (std::vector<std::string>{"b.csv line 3: Invalid name: U10,1,BUS,12a,1",
-                                        "b.csv line 4: Invalid generator name: U99,1,AREA,A4,1",
-                                        "b.csv line 5: Invalid name: U10,1,AREA,Nowhere,1"}));
+              (std::vector<std::string>{"b.csv line 3, column 4: Invalid name: U10,1,BUS,12a,1",
+                                        "b.csv line 4, column 1: Invalid generator name: U99,1,AREA,A4,1",
+                                        "b.csv line 5, column 4: Invalid name: U10,1,AREA,Nowhere,1"}));
     EXPECT_EQ(DumpDifference(before, Dump()), "");
 
     // Reserve: an unknown region is logged; SYSTEM passes the check and fails when stored.
     EXPECT_EQ(Import("ReserveCapacityDistributionCsv",
                      WriteFile("r.csv", {"RESERVECAPACITY_DISTRIBUTION", "h", "U10,Region,South,1,0"}), {MsgResult::No}),
               Outcome::Failed);
-    EXPECT_EQ(LogText(), "r.csv line 3: Invalid name: U10,Region,South,1,0\r\n");
+    EXPECT_EQ(LogText(), "r.csv line 3, column 3: Invalid name: U10,Region,South,1,0\r\n");
     EXPECT_EQ(Import("ReserveCapacityDistributionCsv",
                      WriteFile("s.csv", {"RESERVECAPACITY_DISTRIBUTION", "h", "U10,AREA,A4,1,0", "U10,SYSTEM,All,1,0"})),
               Outcome::Failed);

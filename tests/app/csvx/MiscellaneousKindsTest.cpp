@@ -120,8 +120,8 @@ TEST_F(LossAndConditionalExchange, ConditionalConstraintsAreCheckedWholeBeforeAn
                                                 "N,then,1,area,load,east,3"});
     EXPECT_EQ(Import("ConditionalConstraintCsv", bad), Outcome::Rejected);
     EXPECT_EQ(m_prompt.Shown().back().text, "Error was found in the import file.\r\nImport was terminated.");
-    EXPECT_EQ(LogText(), "c.csv line 2:  No found for element 'GEN_X' from record: Nif1generatormwGEN_X1\r\n"
-                         "c.csv line 4:  No support for Type 'XYZ' from record: Nthen1XYZab2\r\n");
+    EXPECT_EQ(LogText(), "c.csv line 2, column 6:  No found for element 'GEN_X' from record: Nif1generatormwGEN_X1\r\n"
+                         "c.csv line 4, column 4:  No support for Type 'XYZ' from record: Nthen1XYZab2\r\n");
     ASSERT_EQ(m_notepad.size(), 1u);
     EXPECT_EQ(Import("ConditionalConstraintCsv", WriteFile("n.csv", {"h", "N,if,1,BRANCH,x,y,abc"})), Outcome::Failed);
     EXPECT_EQ(m_prompt.Messages().back(), "System error:n.csv line 2, Coefficient: Type mismatch: 'abc' is not a number");

@@ -105,7 +105,7 @@ TEST_F(NetworkExchange, BusGeneralNotAssignedNamesNewBusesAndRefusedNames) {
         "Bus3.csv", {"BUS_GENERAL", "header", "1,A,138,1,1,0,0,0,True,North,PA1,N/A,N/A,1",
                      "60,D,138,1,1,0,0,0,True,West,PA9,N/A,Hub,1"});
     EXPECT_EQ(Import("BusGeneralCsv", bad2, {MsgResult::No}), Outcome::Failed);
-    EXPECT_EQ(LogText(), "Bus3.csv line 4: 60,D,138,1,1,0,0,0,True,West,PA9,N/A,Hub,1: Invalid LoadArea, Invalid PSSEArea, \r\n");
+    EXPECT_EQ(LogText(), "Bus3.csv line 4, column 10: 60,D,138,1,1,0,0,0,True,West,PA9,N/A,Hub,1: Invalid LoadArea, Invalid PSSEArea, \r\n");
     EXPECT_EQ(m_prompt.Shown().back().text, "Error was found from import file.\r\nOpen log file?");
     EXPECT_EQ(m_prompt.Shown().back().icon, MsgIcon::Exclamation);
     EXPECT_EQ(DumpDifference(before, Dump()), "");

@@ -95,9 +95,9 @@ TEST_F(NomogramExchange, DefinitionReplacesEverythingOnlyWhenEveryRecordResolves
     const auto log = FileLines(Path("Import_Log.txt"));
     ASSERT_EQ(log.size(), 3u);  // " IF_A" names IF_A: names compare without the blanks around them
     EXPECT_EQ(log[0], "NomogramID    NomogramName  ItemID        ItemName      ItemC         : Error description");
-    EXPECT_EQ(log[1], "d.csv line 5: Error is found in record: N9" + std::string(14, ' ') + "5" + std::string(13, ' ') +
+    EXPECT_EQ(log[1], "d.csv line 5, column 1: Error is found in record: N9" + std::string(14, ' ') + "5" + std::string(13, ' ') +
                           "x" + std::string(13, ' ') + "1");  // each item at the next 14-column zone
-    EXPECT_EQ(log[2].substr(0, 43), "d.csv line 6: Error is found in record: N1 ");
+    EXPECT_EQ(log[2].substr(0, 53), "d.csv line 6, column 3: Error is found in record: N1 ");
 
     // A general file fails the item reader's keyword test; a failing number leaves all as it was.
     EXPECT_EQ(Import("NomogramDefinitionCsv", File("g.csv", "NOMOGRAM_GENERAL", {})), Outcome::Failed);

@@ -79,7 +79,9 @@ TEST_F(PostContingencyExchange, UnknownElementsAreLoggedAndBadRecordsChangeNothi
         EXPECT_EQ(DumpDifference(before, Dump()), "");
     }
     EXPECT_EQ(Import("PostContingencyEventsCsv", File({"0,\"E\",\"\",1,1,1"})), Outcome::Failed);
-    EXPECT_EQ(m_prompt.Messages().back(), "Error in import file " + Path("events.csv") + " in Contingency 0");
+    // The box's text, then the line and the column at fault.
+    EXPECT_EQ(m_prompt.Messages().back(),
+              "Error in import file " + Path("events.csv") + " in Contingency 0\r\nevents.csv line 5, column 1");
 }
 
 }  // namespace

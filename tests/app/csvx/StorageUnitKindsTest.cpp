@@ -87,11 +87,33 @@ TEST_F(StorageUnitExchange, PumpedStorageRules) {
                           "PriceCurveID FROM PumpedStoragePlant")
                   .AsText(),
               "7.0/7.0/24/1/1");
-    // Key 40000 is stored (32-bit).
+    // A row of a pumped-storage unit and a plant of the case is stored; a key
+    // or a plant that names nothing refuses the file (the engine would stop
+    // on it), naming line and column.
     const std::string general = WriteFile(
-        "g.csv", {"\"PS_GENERAL\",\"PS_GENERAL\"", "h", "40000,\"X\",0.7,1,1,1,1,1,2,\"Lake\",1,1,1"});
+        "g.csv", {"\"PS_GENERAL\",\"PS_GENERAL\"", "h", "30,\"P30\",0.7,1,1,1,1,1,2,\"Lake\",1,1,1"});
     EXPECT_EQ(Import("PumpedStorageGeneralCsv", general), Outcome::Imported);
-    EXPECT_EQ(m_db.Scalar("SELECT GeneratorKey FROM PumpedStorage").AsInt64(), 40000);
+    EXPECT_EQ(m_db.Scalar("SELECT GeneratorKey FROM PumpedStorage").AsInt64(), 30);
+    const struct {
+        const char* line;
+        const char* named;
+    } dangling[] = {
+        {"40000,\"X\",0.7,1,1,1,1,1,2,\"Lake\",1,1,1", "g.csv line 3, column 1 (GeneratorKey): '40000' names no pumped-storage unit"},
+        {"10,\"U10\",0.7,1,1,1,1,1,2,\"Lake\",1,1,1", "g.csv line 3, column 1 (GeneratorKey): '10' names no pumped-storage unit"},
+        {"30,\"P30\",0.7,1,1,1,1,1,9,\"Lake\",1,1,1", "g.csv line 3, column 9 (PlantID): '9' names no pumped-storage plant"},
+    };
+    for (const auto& d : dangling) {
+        SCOPED_TRACE(d.line);
+        const std::string before = Dump();
+        WriteFile("g.csv", {"\"PS_GENERAL\",\"PS_GENERAL\"",
+                            "\"GeneratorKey\",\"GeneratorName\",\"CycleEfficiency\",\"PCap\",\"GCap\",\"WeeklyEnergy\","
+                            "\"PCapMin\",\"GCapMin\",\"PlantID\",\"PlantName\",\"PumpingPrice\",\"GeneratingPrice\","
+                            "\"ReserveContribution\"",
+                            d.line});
+        EXPECT_EQ(Import("PumpedStorageGeneralCsv", general), Outcome::Failed);
+        EXPECT_NE(m_prompt.Messages().back().find(d.named), std::string::npos) << m_prompt.Messages().back();
+        EXPECT_EQ(DumpDifference(before, Dump()), "");
+    }
     // A new monthly-mode row is noted in its own log; the import still succeeds.
     const std::string mode = WriteFile("m.csv", {"\"PS_MONTHLYMODE\",\"x\"", "h", "030,2020,2,2,2,2,2,2,2,2,2,2,2,2",
                                                  "30,2021,1,1,1,1,1,1,1,1,1,1,1,1"});
@@ -122,8 +144,8 @@ TEST_F(StorageUnitExchange, MonthlySchedulesCheckNamesAndWordsFirst) {
                                                 "P30,Head,2020,1,1,1,1,1,1,1,1,1,1,1,1"});
     EXPECT_EQ(Import("PumpedStorageMonthlyScheduleCsv", bad, {MsgResult::No}), Outcome::Failed);
     EXPECT_EQ(FileLines(Path("Import_Log.txt")),
-              (std::vector<std::string>{"b.csv line 3: Invalid generator name: P99,VOMCost,2020,1",
-                                        "b.csv line 4: Invalid data type: Head,P30,2020,1"}));
+              (std::vector<std::string>{"b.csv line 3, column 1: Invalid generator name: P99,VOMCost,2020,1",
+                                        "b.csv line 4, column 2: Invalid data type: Head,P30,2020,1"}));
     EXPECT_EQ(DumpDifference(before, Dump()), "");
     // " storage level " gives 7; the rows of data type 3 stay.
     const std::string good = WriteFile("g.csv", {"PUMPED_STORAGE_MONTHLY_SCHEDULE", "h",

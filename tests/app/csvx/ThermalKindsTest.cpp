@@ -126,13 +126,13 @@ TEST_F(ThermalExchange, PlainReadersStopOrTestFirst) {
                      {MsgResult::No}),
               Outcome::Failed);
     EXPECT_EQ(FileLines(Path("Import_Log.txt")),
-              (std::vector<std::string>{"b.csv line 3: Invalid plant name: Plant Z,U99,0",
-                                        "b.csv line 3: Invalid unit name: U99,Plant Z,0"}));
+              (std::vector<std::string>{"b.csv line 3, column 1: Invalid plant name: Plant Z,U99,0",
+                                        "b.csv line 3, column 2: Invalid unit name: U99,Plant Z,0"}));
     // Bid curve: a unit that is not thermal fails the test pass.
     EXPECT_EQ(Import("ThermalBidCurveCsv", WriteFile("c.csv", {"THERMAL_BID_CURVE", "h", "H20,1,2,3,4,5,6,7,8,9,10"}),
                      {MsgResult::No}),
               Outcome::Failed);
-    EXPECT_EQ(LogText(), "c.csv line 3: Invalid UnitName: H20,1,2,3,4,5,6,7,8,9,10\r\n");
+    EXPECT_EQ(LogText(), "c.csv line 3, column 1: Invalid UnitName: H20,1,2,3,4,5,6,7,8,9,10\r\n");
     // Start-up cost with an unknown fuel, ramping penalty with "yes": stop messages.
     EXPECT_EQ(Import("GeneratorStartupCostCsv", WriteFile("s.csv", {"GENERATOR_STARTUP_COST", "h", "U10,1,2,N/A,1,1,"})),
               Outcome::Failed);

@@ -15,29 +15,17 @@ namespace fs = std::filesystem;
 
 using GisContourBuses = test::NetworkCase;
 
-// No bus for the contour: the message, with a second line when no bus is
-// monitored for prices at all.
-TEST_F(GisContourBuses, TheMessageSaysWhenNoBusIsMonitored) {
-    const std::string none = "No bus with GIS information is available.";
-    struct Case {
-        const char* sql;
-        std::size_t buses;
-        std::string message;
+// The contour's buses: price-monitored and placed, both.
+TEST_F(GisContourBuses, PriceMonitoredPlacedBusesOnly) {
+    const std::pair<const char*, std::size_t> cases[] = {
+        {"UPDATE Bus SET ClearingPriceMonitored = 0, Latitude = 30, Longitude = -97", 0},
+        {"UPDATE Bus SET ClearingPriceMonitored = -1, Latitude = 0, Longitude = 0", 0},
+        {"UPDATE Bus SET ClearingPriceMonitored = -1, Latitude = 30, Longitude = -97", 6},
     };
-    const Case cases[] = {
-        {"UPDATE Bus SET ClearingPriceMonitored = 0, Latitude = 30, Longitude = -97", 0,
-         none + "\nNo bus is monitored for prices, so the run recorded no bus prices to contour. Tick the buses "
-                "under Edit > Bus Monitoring, then run the simulation again."},
-        {"UPDATE Bus SET ClearingPriceMonitored = -1, Latitude = 0, Longitude = 0", 0,
-         none + "\nNone of the buses monitored for prices has a latitude and longitude. Give them their places "
-                "under Edit > GIS Data Collection."},
-        {"UPDATE Bus SET ClearingPriceMonitored = -1, Latitude = 30, Longitude = -97", 6, ""},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.sql);
-        m_db.Execute(c.sql);
-        EXPECT_EQ(ReadGisBusList(m_db).size(), c.buses);
-        if (c.buses == 0) EXPECT_EQ(NoGisBusMessage(m_db), c.message);
+    for (const auto& [sql, count] : cases) {
+        SCOPED_TRACE(sql);
+        m_db.Execute(sql);
+        EXPECT_EQ(ReadGisBusList(m_db).size(), count);
     }
 }
 
@@ -73,16 +61,9 @@ TEST(GisContourData, ValuesOfAnHourOfTrialThreeAndPeriods) {
     r.monteCarlo = true;
     r.trial = 3;
     std::string error;
-    std::size_t unmatched = 99;
-    ASSERT_TRUE(CollectBusValues(buses, r, error, &unmatched)) << error;
+    ASSERT_TRUE(CollectBusValues(buses, r, error)) << error;
     EXPECT_DOUBLE_EQ(buses[0].value, 21.12);  // record 17520 + 11, rounded to two decimals
     EXPECT_DOUBLE_EQ(buses[1].value, 0.0);    // another name in the file
-    // The bus the file does not price is counted, and the note says so.
-    EXPECT_EQ(unmatched, 1u);
-    EXPECT_EQ(UnpricedBusNote(unmatched, buses.size()),
-              "1 of the 2 buses monitored for prices have no prices in the results of the last run (they were "
-              "monitored after it ran) and are contoured at 0. Run the simulation again to price them.");
-    EXPECT_EQ(UnpricedBusNote(0, 2), "");
 
     r.period = ContourPeriod::AllHours;
     ASSERT_TRUE(CollectBusValues(buses, r, error)) << error;
@@ -95,10 +76,15 @@ TEST(GisContourData, ValuesOfAnHourOfTrialThreeAndPeriods) {
     ASSERT_TRUE(CollectBusValues(buses, r, error)) << error;
     EXPECT_NEAR(buses[0].value, 21.62, 1e-9);
 
-    r.end = OleDateTime(2005, 12, 31);
-    EXPECT_FALSE(CollectBusValues(buses, r, error));
-    EXPECT_EQ(error, "Export Start Date cannot be later than the Export End Data.");
-    r.end = r.start;
+    // The period's dates in the wrong order stop either time option.
+    r.periodStart = OleDateTime(2006, 1, 1);
+    r.periodEnd = OleDateTime(2005, 12, 31);
+    for (ContourPeriod p : {ContourPeriod::OffPeak, ContourPeriod::IndividualHour}) {
+        r.period = p;
+        EXPECT_FALSE(CollectBusValues(buses, r, error));
+        EXPECT_EQ(error, "Export Start Date cannot be later than the Export End Data.");
+    }
+    r.periodEnd = r.periodStart;
     r.trial = 0;
     EXPECT_FALSE(CollectBusValues(buses, r, error));
     r.trial = 1;

@@ -165,17 +165,16 @@ TEST_F(GisContourRun, DisplayReadsCellsAndBusSquaresBrightened) {
     ASSERT_NE(hover, nullptr);
     EXPECT_EQ(hover->value, 12.5);
     EXPECT_EQ(HoverBus(list, -97.26, 30.25), nullptr);
-    // With the reach the map gives at its zoom (a few pixels), a pointer
-    // near the square finds its bus; of several in reach the nearest wins.
-    EXPECT_EQ(HoverBus(list, -97.26, 30.25, 0.02), &list[0]);
-    std::vector<ContourBusEntry> two{{"101", 30.5, -97.0, 30.0, {}}, {"102", 31.5, -97.05, 30.0, {}}};
+    EXPECT_EQ(HoverBus(list, -97.2511, 30.25), nullptr);
+    // Of several within 0.001 degree each way the last in the list wins.
+    std::vector<ContourBusEntry> two{{"101", 30.5, -97.0, 30.0, {}}, {"102", 31.5, -97.0008, 30.0, {}}};
     const struct {
-        double lon, reach;
+        double lon;
         const char* id;  // nullptr: none
-    } nearest[] = {{-97.01, 0.03, "101"}, {-97.04, 0.03, "102"}, {-97.025, 0.03, "102"}, {-97.2, 0.03, nullptr}};
-    for (const auto& n : nearest) {
-        const ContourBusEntry* b = HoverBus(two, n.lon, 30.0, n.reach);
-        EXPECT_EQ(b ? b->id : std::string("none"), n.id ? n.id : "none") << n.lon;
+    } cases[] = {{-97.0001, "102"}, {-96.9995, "101"}, {-96.9991, "101"}, {-97.0017, "102"}, {-97.002, nullptr}};
+    for (const auto& c : cases) {
+        const ContourBusEntry* b = HoverBus(two, c.lon, 30.0);
+        EXPECT_EQ(b ? b->id : std::string("none"), c.id ? c.id : "none") << c.lon;
     }
 
     // An index outside the count names the file and the record.

@@ -117,45 +117,29 @@ TEST_F(GisMaintenance, LinesLabelsAndOutagedSubstations) {
 // The map starts from the case: its study period and the voltage classes
 // of its lines, so that "Update" on the defaults draws the network (the
 // fixed 765/500/345 kV boxes draw nothing of a 138 kV case).
-TEST_F(GisMaintenance, DefaultsFollowTheStudyAndTheCasesVoltages) {
-    m_db.Execute("DELETE FROM SimulationControl WHERE ParameterID IN (11, 12)");
-    m_db.Execute("INSERT INTO SimulationControl (ParameterID, Name, Value) VALUES (11, 'Simulation Start Date', "
-                 "'1/1/2020'), (12, 'Simulation End Date', '1/3/2020')");
+// The boxes ticked at load are 765, 500 and 345 kV whatever the case holds:
+// lines of a lower class are left out, except the DC line.
+TEST_F(GisMaintenance, TheLoadTicksDrawTheTopClassesAndTheDcLine) {
+    EXPECT_EQ(DefaultVoltageChecks(), (VoltageChecks{true, true, true, false, false, false}));
     struct Case {
         const char* sql;
-        VoltageChecks checks;
+        int lines;
     };
     const Case cases[] = {
-        {"UPDATE Bus SET BaseKV = 138", {false, false, false, false, true, false}},
-        {"UPDATE Bus SET BaseKV = CASE WHEN BusID = 101 THEN 500 ELSE 230 END", {false, true, false, true, false, false}},
-        {"UPDATE Bus SET BaseKV = 765", {true, false, false, false, false, false}},
+        {"UPDATE Bus SET BaseKV = 138", 1},
+        {"UPDATE Bus SET BaseKV = CASE WHEN BusID = 101 THEN 500 ELSE 230 END", 3},
+        {"UPDATE Bus SET BaseKV = 765", 6},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.sql);
         m_db.Execute(c.sql);
-        const MapDefaults d = CaseMapDefaults(m_db);
-        EXPECT_EQ(d.checks, c.checks);
-        EXPECT_EQ(d.from, D(2020, 1, 1));
-        EXPECT_EQ(d.to, D(2020, 1, 3));
         MaintenanceOptions options;
-        options.checks = d.checks;
-        options.from = d.from;
-        options.to = d.to;
+        options.checks = DefaultVoltageChecks();
+        options.from = D(2006, 1, 1);
+        options.to = D(2006, 12, 31);
         LayerSet set;
-        EXPECT_EQ(DrawMaintenance(m_db, options, set), 6);
+        EXPECT_EQ(DrawMaintenance(m_db, options, set), c.lines);
     }
-    // On the fixed boxes a 138 kV case shows its DC line only.
-    m_db.Execute("UPDATE Bus SET BaseKV = 138");
-    LayerSet none;
-    MaintenanceOptions fixed;
-    EXPECT_EQ(DrawMaintenance(m_db, fixed, none), 1);
-    // Without lines or readable dates: the fixed boxes and 2006.
-    m_db.Execute("DELETE FROM Branch");
-    m_db.Execute("UPDATE SimulationControl SET Value = 'x' WHERE ParameterID = 11");
-    const MapDefaults d = CaseMapDefaults(m_db);
-    EXPECT_EQ(d.checks, DefaultVoltageChecks());
-    EXPECT_EQ(d.from, D(2006, 1, 1));
-    EXPECT_EQ(d.to, D(2006, 12, 31));
 }
 
 TEST_F(GisMaintenance, PatternsAndDateLabelsOverTheYear) {

@@ -44,22 +44,14 @@ TEST(GisRtsSlow, IndexLinesAndContourOfARealRun) {
     ASSERT_EQ(built.exitCode, 0) << built.console;
     {
         db::Connection c(rts + "/TQ Case Template.mdb");
-        // The map on its defaults: the three days and the case's 138 and
-        // 230 kV classes draw every line of the case.
-        const MapDefaults defaults = CaseMapDefaults(c);
-        EXPECT_EQ(defaults.from, OleDateTime(2020, 1, 1));
-        EXPECT_EQ(defaults.to, OleDateTime(2020, 1, 3));
-        EXPECT_EQ(defaults.checks, (VoltageChecks{false, false, false, true, true, false}));
+        // The three days with the case's 138 and 230 kV classes ticked draw
+        // every line of the case.
         MaintenanceOptions mtn;
-        mtn.checks = defaults.checks;
-        mtn.from = defaults.from;
-        mtn.to = defaults.to;
-        LayerSet onDefaults;
-        EXPECT_EQ(DrawMaintenance(c, mtn, onDefaults),
-                  c.Scalar("SELECT COUNT(*) FROM Branch").AsInt64());
-        // Before any bus is monitored the contour says why it finds none.
-        if (ReadGisBusList(c).empty())
-            EXPECT_NE(NoGisBusMessage(c).find("No bus is monitored for prices"), std::string::npos);
+        mtn.checks = VoltageChecks{false, false, false, true, true, false};
+        mtn.from = OleDateTime(2020, 1, 1);
+        mtn.to = OleDateTime(2020, 1, 3);
+        LayerSet ticked;
+        EXPECT_EQ(DrawMaintenance(c, mtn, ticked), c.Scalar("SELECT COUNT(*) FROM Branch").AsInt64());
         c.Execute("UPDATE Bus SET ClearingPriceMonitored = -1");
     }
     const ProgramOutcome run = RunProgram(TARVOLEN_PATH, rts, {rts + "/TQ Case Template.mdb"});

@@ -121,7 +121,7 @@ TEST_F(AreaRegionTest, DeletingAYearRemovesExactlyItsRowAndFile) {
     std::filesystem::remove(m_folder.parent_path() / "outside_2025.dat");
 }
 
-TEST_F(AreaRegionTest, DeletingAnAreaLeavesNoDanglingReferencesAndOnlyItsOwnFiles) {
+TEST_F(AreaRegionTest, DeletingAnAreaKeepsItsReferencesAndYearlyFilesAndDeletesOnlyItsOwnTextFiles) {
     m_db.ExecuteScript(
         "UPDATE LoadArea SET LoadAreaName = 'Sim' WHERE LoadAreaID = 1;"
         "UPDATE LoadArea SET LoadAreaName = 'SimEast' WHERE LoadAreaID = 2;"
@@ -136,17 +136,18 @@ TEST_F(AreaRegionTest, DeletingAnAreaLeavesNoDanglingReferencesAndOnlyItsOwnFile
         Touch(f);
     EXPECT_NE(DeleteAreaQuestion().find("\nIf you choose Yes"), std::string::npos);
     const auto removed = DeleteArea(m_db, m_folder.string(), 1, "Sim");
-    EXPECT_EQ(removed.size(), 3u);
-    for (const char* gone : {"Load_Sim_2025.dat", "Sim.txt", "Sim_notes.TXT"}) EXPECT_FALSE(Exists(gone)) << gone;
-    for (const char* kept : {"Load_Sim_2030.dat", "SimEast_a.txt", "SimulationControl.txt", "Sim.dat", "Other.txt"})
+    EXPECT_EQ(removed.size(), 2u);
+    for (const char* gone : {"Sim.txt", "Sim_notes.TXT"}) EXPECT_FALSE(Exists(gone)) << gone;
+    for (const char* kept : {"Load_Sim_2025.dat", "Load_Sim_2030.dat", "SimEast_a.txt", "SimulationControl.txt",
+                             "Sim.dat", "Other.txt"})
         EXPECT_TRUE(Exists(kept)) << kept;
     EXPECT_EQ(Count("SELECT COUNT(*) FROM LoadArea WHERE LoadAreaID = 1"), 0);
     EXPECT_EQ(Count("SELECT COUNT(*) FROM LoadAreaLoad"), 0);
-    EXPECT_EQ(Count("SELECT COUNT(*) FROM Bus WHERE LoadAreaID = 0"), 3);
-    EXPECT_EQ(Count("SELECT LoadAreaID FROM Generator WHERE GeneratorKey = 1"), 0);
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM Bus WHERE LoadAreaID = 0"), 0);
+    EXPECT_EQ(Count("SELECT LoadAreaID FROM Generator WHERE GeneratorKey = 1"), 1);
     EXPECT_EQ(Count("SELECT LoadAreaID FROM Generator WHERE GeneratorKey = 2"), 3);
-    EXPECT_EQ(Count("SELECT COUNT(*) FROM AreaRegionAS"), 2);
-    EXPECT_EQ(Count("SELECT COUNT(*) FROM CombinedAreaRegionDefinition"), 1);
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM AreaRegionAS"), 3);
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM CombinedAreaRegionDefinition"), 2);
     EXPECT_EQ(Count("SELECT COUNT(*) FROM Temporal_Data"), 1);
     EXPECT_EQ(Count("SELECT COUNT(*) FROM LoadAreaLoadPattern"), 1);
 }

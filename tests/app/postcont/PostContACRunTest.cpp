@@ -51,6 +51,9 @@ public:
         runs.push_back(argv);
         if (fs::path(argv[0]).filename() == "Tarvolen") {
             std::ofstream(m_folder + "/" + tq::exchange::kSingleHourStatusFile, std::ios::trunc) << engineStatus;
+            // The hour's power flow, as run mode 3 leaves it.
+            if (engineStatus == "0" && writeAngles)
+                hourfiles::WriteBusAngles(m_folder + "/BusAngle.bin", {{101, 0.0f, 3}, {102, -2.5f, 1}, {103, -1.5f, 2}});
             exitCode = 0;
         } else {
             std::ofstream(m_folder + "/QuarvinLog.txt") << "Error: PostContList.DAT, line 1: bad\r\n";
@@ -60,6 +63,7 @@ public:
     }
     std::vector<std::vector<std::string>> runs;
     std::string engineStatus = "0";
+    bool writeAngles = true;
     int quarvinExit = 1;
 
 private:
@@ -113,6 +117,19 @@ TEST(PostContACRun, FilesArgvAndFailures) {
     ASSERT_EQ(second.Messages().size(), 1u);
     EXPECT_EQ(second.Messages()[0],
               "AC Post-Contingency failed: Quarvin ended with code 1.\r\nError: PostContList.DAT, line 1: bad");
+
+    // The engine leaves no BusAngle.bin: the RAW export stops, Quarvin does not run.
+    fs::remove(folder + "/BusAngle.bin");
+    fs::remove(folder + "/PostCont.raw");
+    runner.writeAngles = false;
+    runner.runs.clear();
+    ScriptedPrompt noAngles;
+    EXPECT_FALSE(RunACPostContingency(c.context, runner, noAngles, "/opt/tq", s));
+    EXPECT_EQ(runner.runs.size(), 1u);
+    ASSERT_EQ(noAngles.Messages().size(), 1u);
+    EXPECT_EQ(noAngles.Messages()[0], "AC Post-Contingency failed.\r\nIf applicable, please run DC Post-Contingency instead.");
+    EXPECT_FALSE(fs::exists(folder + "/PostCont.raw"));
+    runner.writeAngles = true;
 
     // A generator flag value holding a letter: refused naming SimulationControl.txt, nothing runs.
     c.Write("SimulationControl.txt", "\"Hour Var Selection Generator\" 111111111111111111111111x\r\n");

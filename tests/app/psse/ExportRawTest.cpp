@@ -16,6 +16,16 @@
 #include "common/db/Statement.h"
 #include "common/results/ResultFileLayout.h"
 #include "tools/quarvin/Quarvin.h"
+#include "app/schema/DatabaseDump.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <functional>
+
+#ifdef TQEXCHANGE_PATH
+#include "engine/fixtures/ProgramRun.h"
+#endif
 
 using namespace tq::exchange;
 
@@ -406,21 +416,73 @@ TEST(ExportRaw, RtsGmlcRoundTrip) {
     }
 }
 
-TEST(ExportRaw, MissingOrCutBusAnglesLeaveTableValues) {
-    for (const char* bytes : {"", "\x65\0\0\0\0\0\x90\xc0\1\0\0\0\x66\0"}) {
+// BusAngle.bin missing, cut short, or not a regular file at its name: the
+// export stops naming the file, writes no RAW file (an earlier one keeps its
+// bytes) and no trace, and returns 1; the command line exits 1 saying so
+// with the case's dump unchanged. A longer file gives the first records.
+TEST(ExportRaw, MissingCutOrUnreadableBusAnglesStopTheExport) {
+    struct Case {
+        const char* what;
+        std::function<void(const std::string&)> make;
+        const char* named;  // part of the message besides the file's name
+    };
+    const Case cases[] = {
+        {"missing", [](const std::string& p) { std::filesystem::remove(p); }, "No such file"},
+        {"cut inside a record",
+         [](const std::string& p) { ASSERT_EQ(::truncate(p.c_str(), 14), 0); }, "ends inside a record"},
+        {"one record for three buses",
+         [](const std::string& p) { ASSERT_EQ(::truncate(p.c_str(), 12), 0); }, "holds 1 bus records, the case has 3"},
+        {"a folder",
+         [](const std::string& p) {
+             std::filesystem::remove(p);
+             std::filesystem::create_directory(p);
+         },
+         "it is a folder"},
+        {"a pipe",
+         [](const std::string& p) {
+             std::filesystem::remove(p);
+             ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0);
+         },
+         "not a regular file"},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
         ExchangeCase c;
         Import(c, 26);
         WriteResults(c, 5, {});
         const std::string angles = c.context.caseFolder + "/BusAngle.bin";
-        if (*bytes == '\0') std::filesystem::remove(angles);
-        else c.Write("BusAngle.bin", std::string(bytes, 14));
+        k.make(angles);
+        c.Write("out.raw", "earlier");
+        const std::string dump = tq::schema::DumpDatabase(c.Db());
         ExportPSSE exporter(c.context);
-        ASSERT_EQ(exporter.OutputPSSERAW(c.context.caseFolder + "/out.raw", {2010, 1, 1}, 5, "V26"), 0);
-        const auto lines = Lines(c.Read("out.raw"));
-        // Bus 102 keeps its table type and angle.
-        EXPECT_TRUE(Has(lines, "  102,'BUS B   ', 138.0000, 3,     0.000,     0.000,   5,   7,1.00000,    0.0000,   3"));
-        EXPECT_TRUE(Contains(lines, "  103,'BUS C   ', 345.0000, 1,")) << c.Read("out.raw");
+        EXPECT_EQ(exporter.OutputPSSERAW(c.context.caseFolder + "/out.raw", {2010, 1, 1}, 5, "V26"), 1);
         ASSERT_FALSE(c.host.messages.empty());
-        EXPECT_EQ(c.host.messages.front().rfind("Error Occured. Err=", 0), 0u);
+        const std::string& message = c.host.messages.back();
+        EXPECT_EQ(message.rfind("OutputPSSERAW: Error Occured. Err=", 0), 0u) << message;
+        EXPECT_NE(message.find(angles), std::string::npos) << message;
+        EXPECT_NE(message.find(k.named), std::string::npos) << message;
+        EXPECT_EQ(c.Read("out.raw"), "earlier");
+        EXPECT_FALSE(std::filesystem::exists(c.context.caseFolder + "/Testing"));
+#ifdef TQEXCHANGE_PATH
+        const ProgramOutcome run =
+            RunProgram(TQEXCHANGE_PATH, c.context.caseFolder + "/",
+                       {"export-raw", c.context.caseFolder, c.context.caseFolder + "/out.raw", "--date", "1/1/2010",
+                        "--hour", "5", "--version", "26"});
+        EXPECT_EQ(run.exitCode, 1) << run.console;
+        EXPECT_NE(run.console.find(angles), std::string::npos) << run.console;
+        EXPECT_EQ(c.Read("out.raw"), "earlier");
+        EXPECT_EQ(tq::schema::DumpDatabase(c.Db()), dump);
+#endif
     }
+    // Records past the case's buses are not read.
+    ExchangeCase c;
+    Import(c, 26);
+    WriteResults(c, 5, {});
+    hourfiles::WriteBusAngles(c.context.caseFolder + "/BusAngle.bin",
+                              {{101, -4.5f, 1}, {102, 0.0f, 3}, {103, 2.25f, 1}, {104, 9.0f, 1}});
+    ExportPSSE exporter(c.context);
+    ASSERT_EQ(exporter.OutputPSSERAW(c.context.caseFolder + "/out.raw", {2010, 1, 1}, 5, "V26"), 0)
+        << exporter.ErrorMessage();
+    EXPECT_TRUE(Contains(Lines(c.Read("out.raw")), "  103,'BUS C   ', 345.0000, 1,"));
+    EXPECT_EQ(Lines(c.Read("Testing")).size(), 3u);
 }

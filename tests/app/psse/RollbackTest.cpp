@@ -287,6 +287,7 @@ TEST(ExchangeRollback, TqexchangeExportsNeverReplaceACaseFile) {
                   .exitCode,
               0);
     std::ofstream(folder + "/hour.raw") << "earlier";
+    std::ofstream(folder + "/TQ Case Template.mdb.users") << "host 1\n";
     std::ofstream(root / "outside" / "victim.raw") << "outside";
     fs::create_symlink(root / "outside" / "victim.raw", folder + "/link.raw");
     const std::string database = folder + "/TQ Case Template.mdb";
@@ -310,6 +311,7 @@ TEST(ExchangeRollback, TqexchangeExportsNeverReplaceACaseFile) {
         {folder + "/hour.raw", ""},
         {database, "is a file of the case"},
         {folder + "/TQ Case Template.mdb-journal", "is a file of the case"},
+        {folder + "/TQ Case Template.mdb.users", "is a file of the case"},
         {folder + "/SimulationControl.txt", "is a file of the case"},
         {folder + "/HourlyBus_2010.bin", "is a file of the case"},
         {folder + "/link.raw", "lies outside"},
@@ -325,6 +327,13 @@ TEST(ExchangeRollback, TqexchangeExportsNeverReplaceACaseFile) {
             EXPECT_EQ(tq::schema::DumpDatabase(database), dump) << c.target;
             EXPECT_EQ(listing(), before) << command << " " << c.target;
         }
+        // A CSV export of the case's data names the same files and refuses them.
+        if (c.message.empty() || c.message == "control character") continue;
+        const ProgramOutcome csv = RunProgram(TQEXCHANGE_PATH, root.string(), {"csv-export", folder, "Bus", "General", c.target});
+        EXPECT_EQ(csv.exitCode, 1) << c.target << "\n" << csv.console;
+        EXPECT_NE(csv.console.find(c.message), std::string::npos) << csv.console;
+        EXPECT_EQ(tq::schema::DumpDatabase(database), dump) << c.target;
+        EXPECT_EQ(listing(), before) << "csv-export " << c.target;
     }
     fs::remove_all(root);
 }

@@ -344,6 +344,27 @@ TEST(CrrSelling, AllocationTakesTheBestGainsFirst) {
     EXPECT_EQ(mw, 0);
 }
 
+// A CRR the positive sources cannot fill keeps the MW placed, rounded to a
+// whole number with a half to the even neighbour.
+TEST(CrrSelling, LoweredMwRoundsHalfToEven) {
+    const std::pair<float, std::int32_t> cases[] = {{2.5f, 2},   {3.5f, 4},   {40.5f, 40}, {41.5f, 42},
+                                                    {40.4f, 40}, {40.6f, 41}, {0.5f, 0},   {1.5f, 2}};
+    for (const auto& [capacity, lowered] : cases) {
+        std::int32_t mw = 100;
+        const auto chosen = AllocateSellingSources({7, -1}, {capacity, 50}, mw);
+        ASSERT_EQ(chosen.size(), 1u) << capacity;
+        EXPECT_FLOAT_EQ(chosen[0].mw, capacity);
+        EXPECT_EQ(mw, lowered) << capacity;
+    }
+    // Two sources whose capacities add up to a half.
+    std::int32_t mw = 30;
+    AllocateSellingSources({3, 2}, {10.25f, 12.25f}, mw);
+    EXPECT_EQ(mw, 22);
+    EXPECT_EQ(CrrMegawatts("32767"), 32767);
+    EXPECT_THROW(CrrMegawatts("32768"), std::runtime_error);
+    EXPECT_THROW(CrrMegawatts("-32769"), std::runtime_error);
+}
+
 TEST_F(CrrValuationTest, SellingOptionListsTheSourcesAndValuesTheMix) {
     Exec("INSERT INTO FTR_Source (ID, Name, SubType) VALUES (4,'S4','TH'),(5,'S5','TH');"
          "INSERT INTO FTR_Source_Element (SourceID, ElementType, ElementID, Weight) VALUES (4,1,202,1),(5,1,101,1);"

@@ -105,11 +105,9 @@ TEST_F(MultipleCaseTest, RowsFollowFirstAppearanceAndColumnsTheCaseList) {
     EXPECT_TRUE(start);
 }
 
-// The Area/Region/System sheets end with the system: the sum of the
-// regions for totals; for the average LMP and its parts the hourly system
-// figure averaged over the year, or, without it, the regions' averages
-// weighted by their load.
-TEST_F(MultipleCaseTest, AreaSheetsEndWithTheSystem) {
+// The Area/Region/System sheets hold two blocks, the areas and then the
+// regions, and nothing below them.
+TEST_F(MultipleCaseTest, AreaSheetsHoldAreasThenRegions) {
     const std::string dir = MakeCase("CaseS", 2010, {{1, 2}}, 1);
     // Two areas of two regions, 15 values each: value j of element e is
     // 100 e + j (j = 1 the average LMP, 5 the total load).
@@ -130,32 +128,22 @@ TEST_F(MultipleCaseTest, AreaSheetsEndWithTheSystem) {
     s.cases = {Row(dir, 2010, "S")};
     s.areaRegion = {0, 4};  // AvgLMP, TotLD
     std::vector<std::string> errors;
-    auto cells = [&] {
-        errors.clear();
-        const auto book = BuildMultipleCaseWorkbook(s, errors);
-        return testing::ReadXlsx(exchange::WriteWorkbook(book, folder.string(), "System"));
-    };
-    // No hourly system prices recorded: the load-weighted regions.
-    auto sheets = cells();
+    const auto book = BuildMultipleCaseWorkbook(s, errors);
     ASSERT_TRUE(errors.empty()) << errors.front();
+    const auto sheets = testing::ReadXlsx(exchange::WriteWorkbook(book, folder.string(), "Areas"));
     ASSERT_EQ(sheets.size(), 2u);
     auto lmp = sheets[0].second;
-    EXPECT_EQ(lmp["A6"], "System");
-    EXPECT_EQ(lmp["B6"], "System");
-    EXPECT_NEAR(std::stod(lmp["C6"]), (101.0 * 105 + 201.0 * 205) / (105 + 205), 1e-3);
-    EXPECT_EQ(sheets[1].second["C6"], "310");  // the regions' loads summed
-    // The system's hourly load-weighted LMP (variable 2), recorded: its
-    // average over the file's 24 hours.
-    testing::WriteText(dir + "/SimulationControl.txt",
-                       testing::ControlText(0, 1, "1/1/2010", "1/1/2010") +
-                           "\"Hour Var Selection ARZ\" 0100000000000000110000000000\r\n");
-    ResultBytes h;
-    h.Header(2010, 1, 1, 2010, 1, 1).I32(1).I32(1).Field("System", 20);
-    for (int hour = 0; hour < 24; ++hour) h.F32(30.0f + static_cast<float>(hour)).F32(1).F32(2);
-    h.Save(dir + "/HourlySystem_2010.bin");
-    sheets = cells();
-    ASSERT_TRUE(errors.empty()) << errors.front();
-    EXPECT_EQ(sheets[0].second["C6"], "41.5");
+    const char* const names[] = {"A1", "A2", "R1", "R2"};
+    for (int r = 0; r < 4; ++r) {
+        EXPECT_EQ(lmp["A" + std::to_string(r + 2)], names[r]);
+        EXPECT_EQ(lmp["B" + std::to_string(r + 2)], r < 2 ? "Area" : "Region");
+    }
+    EXPECT_EQ(lmp["C2"], "101");
+    EXPECT_EQ(lmp["C5"], "201");
+    EXPECT_EQ(lmp.count("A6"), 0u);
+    auto load = sheets[1].second;
+    EXPECT_EQ(load["C5"], "205");
+    EXPECT_EQ(load.count("A6"), 0u);
 }
 
 TEST_F(MultipleCaseTest, ChecksStopTheRun) {

@@ -154,26 +154,19 @@ TEST_F(RtsReportsSlow, CrrValuesBranchCostsComparisonAndSubtypes) {
             if (cell.second == 4 && cell.first > 1 && value.number > 0) ++positive;
         EXPECT_GT(positive, 0) << unitBook.Sheets()[static_cast<std::size_t>(sheet)].Name();
     }
+    // The area/region sheets list the areas, then the regions; no system row.
     for (int sheet : {2, 3}) {
         const auto& ars = unitBook.Sheets()[static_cast<std::size_t>(sheet)];
-        double regions = 0, low = 1e30, high = -1e30, system = 0;
-        bool found = false;
+        int regions = 0;
+        bool system = false;
         for (const auto& [cell, value] : ars.Cells()) {
             if (cell.second != 2 || cell.first < 2) continue;
-            const auto* figure = ars.Cell(cell.first, 3);
-            ASSERT_NE(figure, nullptr);
-            if (value.text == "Region") {
-                regions += figure->number;
-                low = std::min(low, figure->number);
-                high = std::max(high, figure->number);
-            } else if (value.text == "System") {
-                system = figure->number;
-                found = true;
-            }
+            ASSERT_NE(ars.Cell(cell.first, 3), nullptr);
+            if (value.text == "Region") ++regions;
+            else if (value.text == "System") system = true;
         }
-        ASSERT_TRUE(found) << ars.Name();
-        if (sheet == 3) EXPECT_NEAR(system, regions, 1e-3 * std::max(1.0, regions));  // GWh
-        else EXPECT_TRUE(system >= low - 1e-3 && system <= high + 1e-3) << system << " " << low << " " << high;
+        EXPECT_GT(regions, 0) << ars.Name();
+        EXPECT_FALSE(system) << ars.Name();
     }
 
     // Subtype totals of Trevasco.py = the SummaryGenerator generation of the units of that subtype.

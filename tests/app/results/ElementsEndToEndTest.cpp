@@ -251,6 +251,11 @@ TEST_P(ElementsEndToEnd, LineStudySummaryAgreesWithTheBranchSummary) {
     const auto lines = FileLines(folder + "/StudySummary_Branch_.csv");
     std::size_t at = LineStartingWith(lines, "From_Bus_ID,");
     ASSERT_LT(at, lines.size());
+    // The list's cost column is headed with the unit of the number it shows,
+    // the export's thousands of dollars.
+    EXPECT_EQ(ColumnOf(ElementKind::Line, "TCC(k$)"), 7);
+    EXPECT_EQ(ColumnOf(ElementKind::Line, "TCC(M$)"), -1);
+    EXPECT_EQ(CsvCells(lines[at]).at(7), "Congestion Cost (K$)");
     std::size_t rows = 0;
     for (++at; at < lines.size() && !lines[at].empty(); ++at, ++rows) {
         const auto c = CsvCells(lines[at]);

@@ -404,6 +404,16 @@ TEST_F(RecordingCase, ReportReplaysFillTheirSettings) {
     EXPECT_EQ(dropped.kind, ReplayOutcome::Completed);
     EXPECT_EQ(dropped.skippedBlocks, 0);
     EXPECT_EQ(ReadAll(dir + "/OutputRecording_Log.txt"), "");
+    // Unattended (the command line, a batch run) a block that cannot run
+    // fails, and the outcome names it.
+    std::filesystem::remove(dir + "/app/Trevasco.py");
+    testing::WriteText(macro, "<GenerationBySubtype Start>\r\n\t@File Name:\r\n\t\tGen\r\n<GenerationBySubtype End>\r\n");
+    const ReplayOutcome unattended = RunAutomaticOutput(context, registry, macro, false, {}, true);
+    EXPECT_EQ(unattended.failedBlocks, 1);
+    const std::string failed = "Output for GenerationBySubtype failed: Trevasco.py do not exist. Output for Generation By "
+                               "Subtype cannot be completed.";
+    EXPECT_EQ(ReadAll(dir + "/OutputRecording_Log.txt"), failed + "\r\n");
+    EXPECT_EQ(unattended.problems, std::vector<std::string>{failed});
 }
 
 // An output outside the case folder is skipped with a log line, unless an
@@ -532,6 +542,7 @@ TEST(ReplayOutputs, NamesThatWouldDestroyTheCaseAreSkipped) {
         {"TQ Case Template.mdb", "\"" + folder + "/TQ Case Template.mdb\" is a file of the case", {}},
         {"tq case template.MDB", "is a file of the case", {}},
         {"TQ Case Template.mdb-journal", "is a file of the case", {}},
+        {"TQ Case Template.mdb.users", "is a file of the case", {}},
         {"SimulationControl.txt", "is a file of the case", {}},
         {"HourlyBus_2012.bin", "is a file of the case", {}},
         {"TQStatus.txt", "is a file of the case", {}},
@@ -553,6 +564,8 @@ TEST(ReplayOutputs, NamesThatWouldDestroyTheCaseAreSkipped) {
             continue;
         }
         EXPECT_EQ(r.outcome.skippedBlocks, 1) << shown;
+        ASSERT_EQ(r.outcome.problems.size(), 1u) << shown;
+        EXPECT_NE(r.outcome.problems[0].find(c.logPart), std::string::npos) << shown;
         EXPECT_EQ(r.outcome.kind, ReplayOutcome::Noted) << shown;
         EXPECT_EQ(r.log.rfind("Line 15 (@File Name): ", 0), 0u) << shown << "\n" << r.log;
         EXPECT_NE(r.log.find(c.logPart), std::string::npos) << shown << "\n" << r.log;

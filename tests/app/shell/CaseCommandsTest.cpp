@@ -100,11 +100,33 @@ TEST_F(CaseCommandsTest, CaseFromAReferenceCopiesTheChosenGroups) {
     Connection c(work + "/P1/FromRef/" + kCaseDBName);
     EXPECT_EQ(c.Scalar("SELECT Value FROM _Info_CaseDefinition").AsText(), ref + kCaseDBName);
     EXPECT_EQ(c.Scalar("SELECT Comment FROM ScenarioHistory").AsText(), "Reference Case");
-    // A reference path without the closing "/" is refused.
-    in.name = "NoSlash";
-    in.referenceFolder = work + "/P1/C1";
-    EXPECT_FALSE(CreateCase(*window, in));
-    EXPECT_EQ(Messages().back(), "Please make sure that the selected reference case does exist!");
+    // The same reference typed without the closing "/", or as the path of
+    // its case database (in any letter case), is taken alike; a path that
+    // names no case database is refused.
+    const std::vector<std::pair<std::string, std::string>> taken = {
+        {"NoSlash", work + "/P1/C1"},
+        {"DbPath", ref + kCaseDBName},
+        {"DbPathUpper", ref + "TQ CASE TEMPLATE.MDB"},
+        {"Trailing", "  " + ref + "  "}};
+    for (const auto& [name, typed] : taken) {
+        SCOPED_TRACE(typed);
+        in.name = name;
+        in.referenceFolder = typed;
+        ASSERT_TRUE(CreateCase(*window, in)) << ::testing::PrintToString(Messages());
+        Connection made(work + "/P1/" + name + "/" + kCaseDBName);
+        EXPECT_EQ(made.Scalar("SELECT Value FROM _Info_CaseDefinition").AsText(), ref + kCaseDBName);
+        EXPECT_EQ(made.Scalar("SELECT Name FROM ScenarioHistory").AsText(), ref + kCaseDBName);
+        EXPECT_TRUE(fs::exists(work + "/P1/" + name + "/Load_A_2010.dat"));
+        EXPECT_EQ(context.CaseName, name);
+    }
+    for (const std::string& typed : {ref + "notes.txt", work + "/P1/Nowhere", work + "/P1/Nowhere/"}) {
+        SCOPED_TRACE(typed);
+        in.name = "Refused";
+        in.referenceFolder = typed;
+        EXPECT_FALSE(CreateCase(*window, in));
+        EXPECT_EQ(Messages().back(), "Please make sure that the selected reference case does exist!");
+        EXPECT_FALSE(fs::exists(work + "/P1/Refused"));
+    }
 }
 
 TEST_F(CaseCommandsTest, RealTimeCompanionCase) {
@@ -268,14 +290,16 @@ TEST_F(CaseCommandsTest, CommandLineMode) {
     EXPECT_EQ(RunCommandLine(context, prompt, openers.services, caseFolder + "/TQ Case Template.mdb,1,a.rec", err), 1);
     EXPECT_NE(err.find("a.rec, Line 2 (@Year): bad"), std::string::npos) << err;
     // A block skipped for its output or a block that failed (the others ran)
-    // exits 1 naming the log.
+    // exits 1 naming the log and what each such block's log line says.
     for (const auto& [skipped, failed, text] :
          {std::tuple{1, 0, "skipped 1 block(s) and 0 block(s) failed"}, std::tuple{0, 2, "skipped 0 block(s) and 2"}}) {
-        outcome = ReplayOutcome{ReplayOutcome::Noted, false, {}, caseFolder + "/OutputRecording_Log.txt", skipped, failed};
+        outcome = ReplayOutcome{ReplayOutcome::Noted, false, {}, caseFolder + "/OutputRecording_Log.txt", skipped, failed,
+                                {"Output for Summary failed: \"/c/Sum.xlsx\" is a folder.", "second"}};
         err.clear();
         EXPECT_EQ(RunCommandLine(context, prompt, openers.services, caseFolder + "/TQ Case Template.mdb,1,a.rec", err), 1);
         EXPECT_NE(err.find(text), std::string::npos) << err;
         EXPECT_NE(err.find(caseFolder + "/OutputRecording_Log.txt"), std::string::npos) << err;
+        EXPECT_NE(err.find("\nOutput for Summary failed: \"/c/Sum.xlsx\" is a folder.\nsecond"), std::string::npos) << err;
     }
     outcome = ReplayOutcome{};
     replayed.resize(2);

@@ -27,7 +27,17 @@
 #include "app/core/simsetup/MergeCases.h"
 #include "app/core/simsetup/PreDataCheck.h"
 #include "app/core/simsetup/SimulationRun.h"
+#include "app/core/simsetup/SingleHourTool.h"
+#include "app/core/postcont/PostContRun.h"
+#include "app/core/psse/HourResults.h"
+#include "app/core/shell/ResultChecks.h"
+#include "app/schema/DatabaseDump.h"
+#include "app/schema/SimulationControlFile.h"
+#include "common/CaseFiles.h"
 #include "common/db/Connection.h"
+#include "common/results/ResultFileReader.h"
+
+#include <sys/stat.h>
 
 namespace tq::app::testing {
 namespace {
@@ -142,6 +152,82 @@ TEST_F(CaseFilesNotFollowed, EveryWrittenFileRefusesOrReplacesALinkAtItsName) {
         }
     }
     EXPECT_EQ(fs::hard_link_count(database), 1u);
+}
+
+// "read", or what a reader said when it did not read.
+std::string ReadOutcome(bool read, const std::string& said) { return read ? std::string("read") : said; }
+
+// The inputs read at their fixed names, each a folder and then a pipe
+// (nothing writes into it: a reader that opened it for reading would wait
+// for ever): every reader comes back at once, refusing the name (its text
+// names the file) or taking the file as missing. The case's dump stays as
+// it was.
+TEST_F(CaseFilesNotFollowed, EveryFixedNameInputRefusesAFolderOrAPipe) {
+    struct Reader {
+        const char* file;
+        // What the reader said ("" when it took the file as missing).
+        std::function<std::string(const std::string& path)> read;
+    };
+    const Reader readers[] = {
+        {"SimulationControl.txt", [](const std::string& p) {
+             schema::ReadSimulationControlFile(p);
+             return std::string("read");
+         }},
+        {"SimulationControl.txt", [&](const std::string&) {
+             const bool ok = ReadSaveGenKeyOption(context, folder, prompt);
+             return ReadOutcome(ok, prompt.Messages().empty() ? std::string() : prompt.Messages().back());
+         }},
+        {"SimulationControl.txt", [](const std::string& p) {
+             CaseTextFile file;
+             return ReadOutcome(file.Open(p), "");
+         }},
+        {"TQStatus.txt", [&](const std::string&) { return ReadOutcome(IsSimulationSuccessfulIn(folder), ""); }},
+        {"TQStatus_PostCont.txt", [&](const std::string&) { return ReadOutcome(PostContSucceeded(folder), ""); }},
+        {"HourlyBus_2020.bin", [](const std::string& p) {
+             results::ResultDirectory dir;
+             std::string e;
+             return ReadOutcome(results::ReadResultDirectory(p, results::DirectoryKind::Bus, dir, e), e);
+         }},
+        {"BusAngle.bin", [](const std::string& p) {
+             std::vector<exchange::BusAngleRow> rows;
+             std::string e;
+             return ReadOutcome(exchange::ReadBusAngleFile(p, rows, e), e);
+         }},
+        {"GenForLoss.bin", [](const std::string& p) {
+             float total = 0;
+             std::vector<float> units;
+             std::string e;
+             return ReadOutcome(exchange::ReadGenForLossFile(p, total, units, e), e);
+         }},
+        {"GSF.bin", [](const std::string& p) {
+             GSFDirectory dir;
+             std::string e;
+             return ReadOutcome(dir.Load(p, e), e);
+         }},
+        {"PostContResults.bin", [](const std::string& p) {
+             ReadPostContResults(p);
+             return std::string("read");
+         }},
+    };
+    const std::string dump = schema::DumpDatabase(context.CaseConnection);
+    for (const Reader& r : readers) {
+        for (const bool pipe : {false, true}) {
+            SCOPED_TRACE(std::string(r.file) + (pipe ? ", a pipe" : ", a folder"));
+            const fs::path name = fs::path(folder) / r.file;
+            fs::remove_all(name);
+            if (pipe) ASSERT_EQ(::mkfifo(name.c_str(), 0600), 0);
+            else fs::create_directory(name);
+            prompt.ClearShown();
+            const std::string said = Said([&] {
+                const std::string text = r.read(name.string());
+                if (text != "read") throw std::runtime_error(text);
+                ADD_FAILURE() << "read as a file";
+            });
+            if (!said.empty() && said != "\n") EXPECT_NE(said.find(r.file), std::string::npos) << said;
+            fs::remove_all(name);
+        }
+    }
+    EXPECT_EQ(schema::DumpDatabase(context.CaseConnection), dump);
 }
 
 }  // namespace

@@ -154,39 +154,43 @@ TEST_F(ShellWindowTest, OpeningACaseUpgradesShowsHistoryAndHoldsTheCase) {
     EXPECT_TRUE(window->Menus().buttonEnabled[7]);
 
     // Workspace > Unload answered No: the tree is built anew and the case
-    // closes with it; "c unld" and "c dsty" have no case any more.
+    // closes with it; the root leaves Case > Unload and Destroy as they were.
     prompt.QueueAnswer(MsgResult::No);
     window->RunCommand("mnuWSDelete");
     EXPECT_FALSE(window->CaseIsOpen());
     EXPECT_EQ(context.SystemConnection.Scalar("SELECT COUNT(*) FROM Workspace").AsInt64(), 1);
-    EXPECT_FALSE(window->Menus().ItemEnabled("mnuCaseRemoveItem"));
-    EXPECT_FALSE(window->Menus().ItemEnabled("mnuCaseDeleteItem"));
+    EXPECT_TRUE(window->Menus().ItemEnabled("mnuCaseRemoveItem"));
+    EXPECT_TRUE(window->Menus().ItemEnabled("mnuCaseDeleteItem"));
     window->CategoryClick(0);
-    EXPECT_FALSE(window->Menus().buttonEnabled[6]);
-    EXPECT_FALSE(window->Menus().buttonEnabled[7]);
+    EXPECT_TRUE(window->Menus().buttonEnabled[6]);
+    EXPECT_TRUE(window->Menus().buttonEnabled[7]);
 }
 
-// Forms closed without a change leave the open case open and the tree as it
-// was; the questions before something that cannot be undone default to No;
-// a project command without a selected project says so.
-TEST_F(ShellWindowTest, ClosedFormsKeepTheCaseAndCommandsSayWhatTheyNeed) {
+// Workspace > New and Batch Mode Simulation build the tree anew when their
+// form closes, which closes the open case; Workspace > Unload asks Yes/No; a
+// project command without a selected project says so.
+TEST_F(ShellWindowTest, ClosedFormsRebuildTheTreeAndCommandsSayWhatTheyNeed) {
     StartWindow();
     RegisterProject("P1", {"C1"});
     window->InitTreeView();
     Click({"Default", "P1"});
     Click({"Default", "P1", "C1"});
     ASSERT_TRUE(window->CaseIsOpen()) << ::testing::PrintToString(Messages());
-    TreeNode* c1 = Node({"Default", "P1", "C1"});
 
     // Workspace > New cancelled, Batch Mode Simulation closed without a run.
     for (const char* command : {"mnuWSNew", "mnuBatchMode"}) {
+        Click({"Default", "P1"});
+        Click({"Default", "P1", "C1"});
+        ASSERT_TRUE(window->CaseIsOpen()) << command;
         openers.Register(command == std::string("mnuWSNew") ? "WorkspaceNew" : "frmBatchMode",
                          [this](const FormRequest& r) { opened.push_back(r.form); });
         window->RunCommand(command);
-        EXPECT_TRUE(window->CaseIsOpen()) << command;
-        EXPECT_EQ(window->Tree().Selected(), c1) << command;
+        EXPECT_FALSE(window->CaseIsOpen()) << command;
+        EXPECT_EQ(window->Tree().Selected(), window->Tree().Root()) << command;
     }
     // Project > Unload with the case selected: a message, nothing removed.
+    Click({"Default", "P1"});
+    Click({"Default", "P1", "C1"});
     prompt.ClearShown();
     window->RunCommand("mnuProjectRemoveItem");
     EXPECT_EQ(Messages(), std::vector<std::string>{"Please select a project first."});
@@ -208,7 +212,7 @@ TEST_F(ShellWindowTest, ClosedFormsKeepTheCaseAndCommandsSayWhatTheyNeed) {
     window->RunCommand("mnuBatchMode");
     EXPECT_EQ(window->Tree().Selected(), window->Tree().Root());
 
-    // Workspace > Unload asks with No as the default answer.
+    // Workspace > Unload asks Yes/No.
     window->RightClick(Node({"Studies"}));
     prompt.ClearShown();
     prompt.QueueAnswer(MsgResult::No);
@@ -216,7 +220,7 @@ TEST_F(ShellWindowTest, ClosedFormsKeepTheCaseAndCommandsSayWhatTheyNeed) {
     ASSERT_FALSE(prompt.Shown().empty());
     EXPECT_EQ(prompt.Shown().front().text,
               "All workpsace-project relation info will be deleted. Do you want to continue?");
-    EXPECT_EQ(prompt.Shown().front().buttons, MsgButtons::YesNoDefaultNo);
+    EXPECT_EQ(prompt.Shown().front().buttons, MsgButtons::YesNo);
     EXPECT_NE(Node({"Studies"}), nullptr);
 }
 
@@ -415,41 +419,60 @@ TEST_F(ShellWindowTest, ProjectCommands) {
     EXPECT_TRUE(fs::exists(work + "/NewP/" + kProjectDBName));
     EXPECT_FALSE(CreateProject(context, prompt, "NewP", work, "me", "", 1));
 
-    // Load of a database made by `tqschema create-project` (no Projects row).
+    // Load of a database made by `tqschema create-project` (no Projects row):
+    // the project and its cases are registered, and no workspace shows it
+    // until the workspace editor adds it.
     const std::string folder = MakeProjectFolder("Loaded");
     MakeCaseFolder(folder, "C1");
     window->InitTreeView();
     prompt.QueuePath(folder + "/" + kProjectDBName);
     window->RunCommand("mnuProjectLoadItem");
-    ASSERT_NE(Node({"Default", "Loaded"}), nullptr) << ::testing::PrintToString(Messages());
     EXPECT_EQ(LastDialog().proposedName, kProjectDBName);  // the chooser offers the project database
+    EXPECT_EQ(Node({"Default", "Loaded"}), nullptr);
+    const long loadedId = context.SystemConnection
+                              .Scalar("SELECT ProjectID FROM Projects WHERE ProjectName = 'Loaded'")
+                              .AsInt64();
+    EXPECT_EQ(context.SystemConnection.Scalar("SELECT COUNT(*) FROM WSProjRelation WHERE ProjectID = ?1", {loadedId})
+                  .AsInt64(),
+              0);
     prompt.QueuePath(folder + "/" + kProjectDBName);
     window->RunCommand("mnuProjectLoadItem");
     EXPECT_EQ(Messages().back(), "The selected project is already in the workspace!\r\nTo replace, delete it first and open again!");
+    const auto showInDefault = [&] {
+        context.WorkspaceID = 1;
+        AssignProj editor(context, prompt);
+        prompt.QueuePath(folder + "/" + kProjectDBName);
+        editor.LoadProject();
+        window->InitTreeView();
+    };
+    showInDefault();
+    ASSERT_NE(Node({"Default", "Loaded"}), nullptr) << ::testing::PrintToString(Messages());
 
-    // Case > Load, twice. The project stays open with its new case.
+    // Case > Load, twice; each Load builds the tree anew (root selected).
     Click({"Default", "Loaded"});
     prompt.QueuePath(folder + "/C1/" + kCaseDBName);
     window->RunCommand("mnuCaseLoadItem");
     EXPECT_EQ(LastDialog().proposedName, kCaseDBName);
     EXPECT_EQ(LastDialog().folder, folder);
-    ASSERT_NE(Node({"Default", "Loaded"}), nullptr);
-    EXPECT_TRUE(Node({"Default", "Loaded"})->expanded);
+    EXPECT_EQ(window->Tree().Selected(), window->Tree().Root());
+    Click({"Default", "Loaded"});
     EXPECT_NE(Node({"Default", "Loaded", "C1"}), nullptr);
-    EXPECT_EQ(window->Tree().Selected(), Node({"Default", "Loaded"}));
     // So does Project > Refresh.
     window->RunCommand("mnuProjectRefresh");
-    ASSERT_NE(Node({"Default", "Loaded"}), nullptr);
-    EXPECT_TRUE(Node({"Default", "Loaded"})->expanded);
-    EXPECT_NE(Node({"Default", "Loaded", "C1"}), nullptr);
+    EXPECT_EQ(window->Tree().Selected(), window->Tree().Root());
     Click({"Default", "Loaded"});
     ASSERT_NE(Node({"Default", "Loaded", "C1"}), nullptr);
     prompt.QueuePath(folder + "/C1/" + kCaseDBName);
     window->RunCommand("mnuCaseLoadItem");
     EXPECT_EQ(Messages().back(), "This case is already loaded!");
+    Click({"Default", "Loaded"});
     prompt.QueuePath(caseDir + "/" + kCaseDBName);
     window->RunCommand("mnuCaseLoadItem");
     EXPECT_EQ(Messages().back(), "You cannot load a case which was not originally created in this project!");
+    // A cancelled dialog is told as Load's other errors are.
+    prompt.QueuePath(std::nullopt);
+    window->RunCommand("mnuCaseLoadItem");
+    EXPECT_EQ(Messages().back(), "Cancel was selected.");
 
     // Destroy whose registry step fails: no folder deleted, no success.
     Click({"Default", "Loaded"});
@@ -477,24 +500,35 @@ TEST_F(ShellWindowTest, ProjectCommands) {
     EXPECT_TRUE(fs::exists(outside + "/" + kCaseDBName));
     EXPECT_TRUE(fs::is_symlink(folder + "/Linked"));
 
-    // Destroy of a project with everything in it; "p dsty" runs it.
+    // "p dsty" runs Project > Unload, as "p unld" does: the files stay.
     window->InitTreeView();
     Click({"Default", "Loaded"});
     window->CategoryClick(0);
-    prompt.QueueAnswer(MsgResult::Yes);
+    EXPECT_EQ(window->Menus().buttons[3].caption, std::string("p dsty"));
     prompt.QueueAnswer(MsgResult::Yes);
     window->ShortcutClick(3);
+    EXPECT_TRUE(HasMessage(Messages(), "Selected project was removed from workspace!"));
+    EXPECT_TRUE(fs::exists(folder + "/" + kProjectDBName));
+    EXPECT_EQ(Node({"Default", "Loaded"}), nullptr);
+
+    // Destroy of a project with everything in it.
+    prompt.QueuePath(folder + "/" + kProjectDBName);
+    window->RunCommand("mnuProjectLoadItem");
+    showInDefault();
+    Click({"Default", "Loaded"});
+    prompt.QueueAnswer(MsgResult::Yes);
+    prompt.QueueAnswer(MsgResult::Yes);
+    window->RunCommand("mnuProjectDeleteItem");
     EXPECT_TRUE(HasMessage(Messages(), "Selected project was removed and deleted successfully!"));
     EXPECT_FALSE(fs::exists(folder));
     EXPECT_TRUE(fs::exists(outside + "/" + kCaseDBName));
     EXPECT_EQ(Node({"Default", "Loaded"}), nullptr);
-    // Every question of Destroy Project and Destroy Case has No as its
-    // default answer (Enter deletes nothing).
+    // Every question of Destroy Project and Destroy Case is a Yes/No question.
     int destroyQuestions = 0;
     for (const auto& shown : prompt.Shown()) {
         if (shown.title.rfind("Destroy ", 0) != 0 || shown.buttons == MsgButtons::OK) continue;
         ++destroyQuestions;
-        EXPECT_EQ(shown.buttons, MsgButtons::YesNoDefaultNo) << shown.text;
+        EXPECT_EQ(shown.buttons, MsgButtons::YesNo) << shown.text;
     }
     EXPECT_EQ(destroyQuestions, 6);
 }

@@ -101,5 +101,41 @@ TEST_F(BatchRunTest, OneFailingCaseOfThree) {
     EXPECT_EQ(host.unattendedReplays, (std::vector<bool>{true, true}));
 }
 
+// An error inside a case (here its parameters cannot be read) is shown when
+// it happens; the case gets its log line and the next row still runs.
+TEST_F(BatchRunTest, AnErrorInsideACaseIsShownAtOnce) {
+    fs::copy_file(TQ_STANDIN_ENGINE, context.folders.programs + "/Tarvolen");
+    NullRunHost host;
+    BatchRun batch(context, prompt, host, SystemLauncher());
+    std::vector<std::string> folders;
+    for (const char* name : {"E1", "E2"}) {
+        const std::string folder = (root / "batch" / name).string();
+        schema::CreateCaseDatabase(folder);
+        WriteFile(folder + "/StandIn.txt", "status 0");
+        ASSERT_EQ(batch.Add(folder + "/TQ Case Template.mdb"), std::nullopt);
+        folders.push_back(folder);
+    }
+    {
+        db::Connection broken(folders[0] + "/TQ Case Template.mdb");
+        broken.Execute("DROP TABLE SimulationControl");
+    }
+    ASSERT_TRUE(batch.Start());
+    // The box came before the second case was started.
+    ASSERT_EQ(prompt.Messages().size(), 1u);
+    EXPECT_EQ(prompt.Messages()[0].rfind("Error has been detected while running batch simulation. Error: ", 0), 0u)
+        << prompt.Messages()[0];
+    EXPECT_EQ(prompt.Shown()[0].buttons, MsgButtons::OK);
+    EXPECT_EQ(prompt.Shown()[0].icon, MsgIcon::None);
+    for (int i = 0; i < 2000 && batch.Tick(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    EXPECT_EQ(batch.ErrorCount(), 1);
+    EXPECT_TRUE(fs::exists(folders[1] + "/StandInArgs.txt"));
+    EXPECT_EQ(ReadFile(batch.LogPath()),
+              "Error has been detected while running simulation for " + folders[0] + ".\r\n");
+    ASSERT_EQ(prompt.Messages().size(), 2u);
+    EXPECT_EQ(prompt.Messages()[1],
+              "Error has been detected while running simulation. Please check the BatchSimulation log file under the "
+              "software deployment path.");
+}
+
 }  // namespace
 }  // namespace tq::app::testing

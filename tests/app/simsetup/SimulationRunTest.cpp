@@ -1,5 +1,8 @@
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -122,6 +125,9 @@ TEST_F(SimulationRunTest, MonteCarloConfirmationAndDataCheck) {
     EXPECT_FALSE(run2.Start({true, 1, 0}));
     EXPECT_EQ(prompt.Messages().back(), "Simulation aborted! Do you want to review the log file?");
     EXPECT_TRUE(host.busy.empty());
+    // A data check that stops the run still ends with the date stamps; the
+    // declined Monte Carlo question above did not.
+    EXPECT_NE(LastSimulation().substr(0, 4), "1900");
 }
 
 TEST_F(SimulationRunTest, EngineRowMustNameAProgramInTheProgramsFolder) {
@@ -175,6 +181,32 @@ TEST(ScriptRunnerTest, TwoScriptsContinueTheCount) {
     }
     EXPECT_EQ(last, "Python post processing has been running for 00:01:30");
     EXPECT_EQ(launcher.started.size(), 2u);
+}
+
+// Scripts picked by the post-processing command run by their bare names in
+// their own folder: the interpreter's current folder is the scripts' folder.
+TEST(ScriptRunnerTest, ScriptsRunInTheirOwnFolder) {
+    char pattern[] = "/tmp/tq_scripts_XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    const std::string folder = fs::path(pattern).string();
+    for (const char* name : {"first.py", "second.py"})
+        std::ofstream(folder + "/" + name) << "import os, sys\nopen('" << name
+                                           << ".out', 'w').write(os.getcwd() + '|' + sys.argv[0])\n";
+    const auto commands = ScriptCommands("first.py\nsecond.py\n", "");
+    ASSERT_EQ(commands.size(), 2u);
+    EXPECT_EQ(commands[0], (std::vector<std::string>{PythonProgram(), "first.py"}));
+    ScriptRunner runner(SystemLauncher(), commands, "Python post processing has been running for ", 0, {});
+    runner.SetWorkingFolder(folder);
+    runner.Start();
+    for (int i = 0; i < 3000 && runner.Tick(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    EXPECT_TRUE(runner.Errors().empty()) << runner.Errors().front();
+    const std::string canonical = fs::canonical(folder).string();
+    for (const char* name : {"first.py", "second.py"}) {
+        std::ifstream in(folder + "/" + name + ".out");
+        std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        EXPECT_EQ(text, canonical + "|" + name);
+    }
+    fs::remove_all(folder);
 }
 
 }  // namespace

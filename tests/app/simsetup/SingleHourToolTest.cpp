@@ -142,6 +142,12 @@ TEST_F(SingleHourToolTest, ListsAndDirectory) {
     EXPECT_EQ(tool.FillFlowList("Interface"), "");
     EXPECT_EQ(tool.flowList.size(), 2u);
     EXPECT_EQ(TrialChoices(tool.Settings()), std::vector<std::string>{"1"});
+    RunSettings mc;
+    mc.monteCarlo = true;
+    mc.trials = 3;
+    EXPECT_EQ(TrialChoices(mc), (std::vector<std::string>{"1", "2", "3", "All"}));
+    mc.trials = 1;
+    EXPECT_EQ(TrialChoices(mc), std::vector<std::string>{"1"});
 
     GSFDirectory dir;
     std::string error;
@@ -171,10 +177,10 @@ TEST_F(SingleHourToolTest, LMPReport) {
     SingleHourTool tool(context.CaseConnection, context.CasePath);
     tool.Open();
     tool.month = 1, tool.day = 2, tool.clock = 12, tool.pm = true;
-    std::vector<std::string> msgs;
+    std::vector<SingleHourTool::Notice> msgs;
     const std::string out = context.CasePath + "/LMP_Report.csv";
     ASSERT_TRUE(tool.WriteLMPReport(out, {0}, msgs));
-    EXPECT_TRUE(msgs.empty()) << msgs.front();
+    EXPECT_TRUE(msgs.empty()) << msgs.front().text;
     const auto lines = Lines(out);
     ASSERT_EQ(lines.size(), 10u);
     EXPECT_EQ(lines[0], "LMP Analysis     on 1/2/2021 at 12:00 PM");
@@ -190,10 +196,10 @@ TEST_F(SingleHourToolTest, FlowReportAndDirectoryReread) {
     SingleHourTool tool(context.CaseConnection, context.CasePath);
     tool.Open();
     tool.month = 1, tool.day = 2, tool.clock = 12, tool.pm = true;
-    std::vector<std::string> msgs;
+    std::vector<SingleHourTool::Notice> msgs;
     const std::string out = context.CasePath + "/Flow_Report.csv";
     ASSERT_TRUE(tool.WriteFlowReport(out, {0, 2}, msgs));
-    EXPECT_TRUE(msgs.empty()) << msgs.front();
+    EXPECT_TRUE(msgs.empty()) << msgs.front().text;
     auto lines = Lines(out);
     ASSERT_EQ(lines.size(), 9u);
     EXPECT_EQ(lines[0], "Flow Analysis      on 1/2/2021 at 12:00 PM");
@@ -210,6 +216,53 @@ TEST_F(SingleHourToolTest, FlowReportAndDirectoryReread) {
     lines = Lines(out);
     EXPECT_EQ(lines[6], "Bus:100      B100  230,Generator,G1,50,not found,,");
     EXPECT_EQ(tool.Directory().rows[1], "Path9");
+}
+
+// The lists read the hourly files of the year of the last analysis: a picked
+// date of another year changes them only once an analysis has run.
+TEST_F(SingleHourToolTest, ListsKeepTheYearOfTheLastAnalysis) {
+    const std::string cp = context.CasePath;
+    Bytes bus;
+    bus.Header(2022, 1, 1, 2022, 1, 2).I32(1).I32(300).F32(115).Field("B300", 20);
+    bus.Save(cp + "/HourlyBus_2022.bin");
+    SingleHourTool tool(context.CaseConnection, cp);
+    tool.Open();
+    ASSERT_EQ(tool.lmpList.size(), 2u);
+    tool.year = 2022, tool.month = 1, tool.day = 1;
+    EXPECT_EQ(tool.FillLMPList("Bus"), "");
+    ASSERT_EQ(tool.lmpList.size(), 2u);
+    EXPECT_EQ(tool.lmpList[0].line, "100      B100  230 kV");
+    std::vector<SingleHourTool::Notice> msgs;
+    tool.WriteLMPReport(cp + "/LMP_Report.csv", {}, msgs);
+    EXPECT_EQ(tool.analysisYear, 2022);
+    EXPECT_EQ(tool.FillLMPList("Bus"), "");
+    ASSERT_EQ(tool.lmpList.size(), 1u);
+    EXPECT_EQ(tool.lmpList[0].line, "300      B300  115 kV");
+}
+
+// "All" names no single trial: every section of a report fails with its
+// error box, and the report keeps its heading.
+TEST_F(SingleHourToolTest, AllTrialsFailEverySection) {
+    const std::string cp = context.CasePath;
+    WriteFile(cp + "/SimulationControl.txt", "\"Monte Carlo Simulation\" 1\r\n\"Number of Monte Carlo Trials\" 3\r\n"
+                                             "\"Hour Var Selection Line\" 1111\r\n");
+    for (const auto& entry : fs::directory_iterator(cp)) {
+        const std::string name = entry.path().filename().string();
+        if (name.rfind("Hourly", 0) == 0 && name.size() > 8 && name.substr(name.size() - 9) == "_2021.bin")
+            fs::copy_file(entry.path(), cp + "/" + name.substr(0, name.size() - 4) + "_MonteCarlo.bin");
+    }
+    SingleHourTool tool(context.CaseConnection, cp);
+    tool.Open();
+    tool.month = 1, tool.day = 2, tool.clock = 12, tool.pm = true, tool.trial = 0;
+    std::vector<SingleHourTool::Notice> msgs;
+    ASSERT_TRUE(tool.WriteLMPReport(context.CasePath + "/LMP_Report.csv", {0}, msgs));
+    ASSERT_EQ(msgs.size(), 3u);  // branch, interface, nomogram (no contingency has rows)
+    for (const auto& m : msgs) {
+        EXPECT_EQ(m.text.rfind("Error: ", 0), 0u) << m.text;
+        EXPECT_NE(m.text.find("'All'"), std::string::npos) << m.text;
+        EXPECT_EQ(m.icon, MsgIcon::None);
+    }
+    EXPECT_EQ(Lines(context.CasePath + "/LMP_Report.csv").size(), 6u);
 }
 
 }  // namespace

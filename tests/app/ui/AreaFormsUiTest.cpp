@@ -96,7 +96,13 @@ TEST_F(AreaFormsUi, RegionListDeletesARegionAndReleasesItsAreas) {
     m_prompt.QueueAnswer(app::MsgResult::Yes);
     ClickButton(&form, "cmdDel");
     EXPECT_EQ(m_prompt.Messages().back(), "Are you sure you want to delete Region 'North'?");
+    EXPECT_EQ(m_prompt.Shown().back().title, "Confirm delete");
+    EXPECT_EQ(m_prompt.Shown().back().buttons, app::MsgButtons::YesNo);
+    EXPECT_EQ(m_prompt.Shown().back().icon, app::MsgIcon::None);
     EXPECT_EQ(Texts(form.List()), QStringList{"South"});
+    // The first remaining row is the selected one.
+    ASSERT_EQ(form.List()->selectedItems().size(), 1);
+    EXPECT_EQ(form.List()->selectedItems().front()->text(0), "South");
     EXPECT_EQ(Count("SELECT COUNT(*) FROM LoadArea WHERE RegionID = 0"), 2);
     SelectRows(form.List(), {0});
     m_prompt.QueueAnswer(app::MsgResult::Yes);

@@ -4,11 +4,15 @@
 #pragma once
 
 #include <QApplication>
+#include <QDialog>
+#include <QPushButton>
+#include <QTimer>
 #include <QPointer>
 #include <QTest>
 #include <QTreeWidget>
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 
 #include "app/prompt/Prompt.h"
@@ -20,13 +24,54 @@ inline void ClickItem(QTreeWidget* tree, QTreeWidgetItem* item) {
     QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualItemRect(item).center());
 }
 
-// Loads the project database `projectDb`, adds the case `caseDb` to it and
-// clicks the case, which opens it.
+// The application's modal widget of type T once it shows; nullptr when none
+// shows within `ms` milliseconds. Called from a timer while the command that
+// opens it runs.
+template <class T>
+T* WaitForModal(int ms = 5000) {
+    QPointer<T> modal;
+    (void)QTest::qWaitFor(
+        [&] {
+            modal = qobject_cast<T*>(QApplication::activeModalWidget());
+            return modal && modal->isVisible();
+        },
+        ms);
+    return modal.data();
+}
+
+// Adds the project of `projectDb` to the workspace "Default" as a user does:
+// the workspace's pop-up "Edit Workspace", its "Load Project" on the project
+// database, "Exit". Project > Load registers a project without showing it.
+// queuePath gives the project database as the answer of the next file dialog.
+inline void ShowProjectInDefault(tq::ui::TarvolenWindow& window, const std::function<void()>& queuePath) {
+    QTreeWidget* tree = window.Tree();
+    QTreeWidgetItem* ws = tree->topLevelItem(0)->child(0);
+    ASSERT_NE(ws, nullptr);
+    ClickItem(tree, ws);
+    window.Logic().RightClick(window.Logic().Tree().Selected());
+    queuePath();
+    bool edited = false;
+    QTimer::singleShot(0, [&] {
+        auto* editor = WaitForModal<QDialog>();
+        ASSERT_NE(editor, nullptr);
+        for (QPushButton* b : editor->findChildren<QPushButton*>())
+            if (b->text() == "Load Project") b->click();
+        edited = true;
+        editor->reject();
+    });
+    window.Logic().RunCommand("pop.ws.edit");
+    ASSERT_TRUE(edited);
+}
+
+// Loads the project database `projectDb`, shows it in the workspace
+// "Default", adds the case `caseDb` to it and clicks the case, which opens it.
 inline void OpenProjectAndCase(tq::ui::TarvolenWindow& window, tq::app::ScriptedPrompt& prompt,
                                const std::string& projectDb, const std::string& caseDb) {
     QTreeWidget* tree = window.Tree();
     prompt.QueuePath(projectDb);
     window.Action("mnuProjectLoadItem")->trigger();
+    ShowProjectInDefault(window, [&] { prompt.QueuePath(projectDb); });
+    if (::testing::Test::HasFatalFailure()) return;
     QTreeWidgetItem* ws = tree->topLevelItem(0)->child(0);
     ASSERT_NE(ws, nullptr);
     tree->expandItem(ws);
@@ -42,17 +87,3 @@ inline void OpenProjectAndCase(tq::ui::TarvolenWindow& window, tq::app::Scripted
     ASSERT_TRUE(window.Logic().CaseIsOpen()) << ::testing::PrintToString(prompt.Messages());
 }
 
-// The application's modal widget of type T once it shows; nullptr when none
-// shows within `ms` milliseconds. Called from a timer while the command that
-// opens it runs.
-template <class T>
-T* WaitForModal(int ms = 5000) {
-    QPointer<T> modal;
-    QTest::qWaitFor(
-        [&] {
-            modal = qobject_cast<T*>(QApplication::activeModalWidget());
-            return modal && modal->isVisible();
-        },
-        ms);
-    return modal.data();
-}

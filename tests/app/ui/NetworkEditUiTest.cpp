@@ -14,6 +14,7 @@
 #include <QDialog>
 #include <QHeaderView>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTableView>
@@ -35,6 +36,7 @@
 #include "app/ui/network/GridEditorForm.h"
 #include "app/ui/network/NetworkForms.h"
 #include "app/ui/network/NetworkUi.h"
+#include "app/ui/shell/QtPrompt.h"
 #include "app/ui/shell/TarvolenWindow.h"
 #include "common/db/Connection.h"
 #include "engine/fixtures/CaseBuilder.h"
@@ -324,6 +326,58 @@ TEST_F(GridEditorUi, UpdateCommitsAndCloseAnsweredNoDiscardsTheRest) {
     EXPECT_EQ(Count("SELECT COUNT(*) FROM Branch"), 5);
     EXPECT_EQ(Count("SELECT COUNT(*) FROM Branch WHERE BranchID = 1"), 0);
     EXPECT_EQ(Db().TransDepth(), 0);
+}
+
+// The branch editor's "Update?" on closing with a change is a real Yes/No
+// question: its close box and Escape leave it open with the change still
+// pending (neither saved nor discarded) until Yes or No answers it.
+TEST_F(GridEditorUi, UpdateQuestionWaitsForYesOrNo) {
+    ui::QtPrompt boxes;  // real message boxes
+    ui::NetworkEnv env(nullptr, m_context, boxes, m_openers);
+    const auto nextBox = [] {
+        QMessageBox* box = nullptr;
+        static_cast<void>(QTest::qWaitFor(
+            [&] { return (box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) != nullptr; }, 5000));
+        return box;
+    };
+    for (const QMessageBox::StandardButton answer : {QMessageBox::Yes, QMessageBox::No}) {
+        SCOPED_TRACE(answer == QMessageBox::Yes ? "Yes" : "No");
+        const long long before = Count("SELECT COUNT(*) FROM Branch");
+        std::string deleted, asked;
+        bool stayedOpen = false;
+        long long pendingRows = -1;
+        int pendingDepth = 0;
+        {
+            ui::GridEditorForm form(env, app::GridKind::Branch);
+            form.SelectRow(0);
+            QTimer::singleShot(0, [&] {
+                QMessageBox* box = nextBox();
+                ASSERT_NE(box, nullptr);
+                deleted = box->text().toStdString();
+                box->button(QMessageBox::Yes)->click();
+            });
+            ClickButton(&form, "costDEL");
+            QTimer::singleShot(0, [&] {
+                QMessageBox* box = nextBox();
+                ASSERT_NE(box, nullptr);
+                asked = box->text().toStdString();
+                box->close();
+                QTest::keyClick(box, Qt::Key_Escape);
+                stayedOpen = box->isVisible();
+                pendingRows = Count("SELECT COUNT(*) FROM Branch");
+                pendingDepth = Db().TransDepth();
+                box->button(answer)->click();
+            });
+            form.close();  // the frame: Close with its question
+        }
+        EXPECT_EQ(deleted.rfind("Delete '", 0), 0u) << deleted;
+        EXPECT_EQ(asked, "Update?");
+        EXPECT_TRUE(stayedOpen);
+        EXPECT_EQ(pendingRows, before - 1) << "the deletion still pending while the question is up";
+        EXPECT_GT(pendingDepth, 0);
+        EXPECT_EQ(Count("SELECT COUNT(*) FROM Branch"), answer == QMessageBox::Yes ? before - 1 : before);
+        EXPECT_EQ(Db().TransDepth(), 0);
+    }
 }
 
 TEST_F(GridEditorUi, ShiftClickSelectsTheRangeEitherWay) {

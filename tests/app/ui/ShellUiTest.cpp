@@ -94,9 +94,15 @@ TEST(MainWindowUi, FirstCaseEndToEnd) {
     // Project > Load, then Case > Load on the project node.
     prompt.QueuePath(project + "/TQ Project.mdb");
     window->Action("mnuProjectLoadItem")->trigger();
+    // Registered, shown in no workspace until the workspace editor adds it.
     QTreeWidgetItem* ws = tree->topLevelItem(0)->child(0);
     ASSERT_NE(ws, nullptr);
     EXPECT_EQ(ws->text(0), "Default");
+    tree->expandItem(ws);
+    EXPECT_EQ(ws->childCount(), 0);
+    ShowProjectInDefault(*window, [&] { prompt.QueuePath(project + "/TQ Project.mdb"); });
+    if (HasFatalFailure()) return;
+    ws = tree->topLevelItem(0)->child(0);
     tree->expandItem(ws);
     ASSERT_EQ(ws->childCount(), 1) << ::testing::PrintToString(prompt.Messages());
     ClickItem(tree, ws->child(0));

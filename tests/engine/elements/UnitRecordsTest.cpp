@@ -47,7 +47,8 @@ TEST(MonthlyScheduleTest, ThermalUnitWithoutFOMIsReported) {
     unit.GeneratorName = "Coal 7";
     unit.m_monthlyVOM = {Row(2010, 1)};
     EXPECT_FALSE(unit.CheckMonthlyVariables());
-    EXPECT_NE(log.Console().find("Error: No FOM cost defined for thermal unit Coal 7 \n"), std::string::npos)
+    EXPECT_NE(log.Console().find("Error: No FOM cost defined for thermal unit Coal 7. Table MonthlyVariableSchedule "
+                                     "has no row of DataTypeID 2 for unit 'Coal 7' up to the study's last year. \n"), std::string::npos)
         << log.Console();
     EXPECT_EQ(unit.m_vomRow, -1);
 }

@@ -127,7 +127,8 @@ TEST(CaseLoadProgram, AThermalUnitWithoutItsIOCurveRowEndsTheRunWithExitCodeOne)
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_FALSE(run.statusFile);
     EXPECT_NE(run.log.find("Data extraction on thermal unit successful."), std::string::npos) << run.log;
-    EXPECT_NE(run.log.find("Error: No of IO curves not equal to no of thermal generators. \n"), std::string::npos)
+    EXPECT_NE(run.log.find("Error: No of IO curves not equal to no of thermal generators. Table IOCurve has no row for "
+                           "thermal unit GeneratorKey 11 'G11'. \n"), std::string::npos)
         << run.log;
     EXPECT_EQ(run.log.find("Retrieving system data successful!"), std::string::npos) << run.log;
 }

@@ -3,10 +3,12 @@
 // emptied. A run of one day either ends normally with finite numbers in every
 // result file, or ends with exit code 1 and one error line naming the table
 // and the column, before any result file is written; never by a signal.
+// Every stop names the table and the record (or the emptied table) at fault.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <atomic>
+#include <cctype>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -339,6 +341,55 @@ TEST(DamagedCase, CostsCapacitiesAndHeatRatesBeyondTheirFamilysRangeAreRefused) 
     }
 }
 
+// A stop on a row that is missing, repeated or names nothing keeps the
+// reader's own text at its start and names the table, the column where one
+// is at fault, and the record.
+TEST(DamagedCase, EachStopOnAMissingOrRepeatedRowNamesTheTableAndTheRecord) {
+    struct Stop {
+        const char* sql;
+        const char* line;
+    };
+    const Stop stops[] = {
+        {"DELETE FROM HourlyResource",
+         "Error: Missing Hourly Resource data records. Table HourlyResource has no row for hourly-resource unit "
+         "GeneratorKey 24 'W24'."},
+        {"DELETE FROM PumpedStorage",
+         "Error: Missing Pumped storage data records. Table PumpedStorage has no row for pumped-storage unit "
+         "GeneratorKey 21 'P21'."},
+        {"DELETE FROM Hydro",
+         "Error: Missing Hydro data records. Table Hydro has no row for hydro unit GeneratorKey 20 'H20'."},
+        {"INSERT INTO HourlyResource (GeneratorKey, CommitmentMultiplier, CommitmentShapeID, DispatchMultiplier, "
+         "DispatchShapeID, Capacity) VALUES (24, 20, 2, 20, 2, 20)",
+         "Error: Missing Hourly Resource data records. Table HourlyResource has 2 rows for hourly-resource unit "
+         "GeneratorKey 24 'W24'."},
+        {"DELETE FROM BidCurve WHERE GeneratorKey = 11",
+         "Error: No of bidding data not equal to no of thermals. Table BidCurve has no row for thermal unit "
+         "GeneratorKey 11 'G11'."},
+        {"INSERT INTO IOCurve (GeneratorKey, NumBlock, MinCap, MinInput) VALUES (10, 1, 10, 100)",
+         "Error: No of IO curves not equal to no of thermal generators. Table IOCurve has 2 rows for thermal unit "
+         "GeneratorKey 10 'G10'."},
+        {"DELETE FROM MonthlyVariableSchedule WHERE GeneratorKey = 24 AND DataTypeID = 1",
+         "Error: No VOM cost defined for hourly resource unit: W24. Table MonthlyVariableSchedule has no row of "
+         "DataTypeID 1 for unit 'W24'"},
+        {"UPDATE Bus SET Type = 3 WHERE BusID = 2",
+         "Error: No swing bus or more than one swing buses identified. Please check your bus data. Table Bus, column "
+         "Type: BusID 1, 2 have Type 3."},
+        {"DELETE FROM PumpedStoragePlant",
+         "Error: PSPlant ID 7 not found! Table PumpedStorage, column PlantID: the row of GeneratorKey 21 'P21' names "
+         "no row of PumpedStoragePlant."},
+    };
+    for (const Stop& stop : stops) {
+        SCOPED_TRACE(stop.sql);
+        TempFolder work;
+        const Outcome run = RunChanged(work, stop.sql, {});
+        EXPECT_EQ(run.exitCode, 1) << run.log;
+        EXPECT_EQ(run.signal, 0);
+        const std::vector<std::string> errors = ErrorLines(run.log);
+        ASSERT_FALSE(errors.empty()) << run.log;
+        EXPECT_NE(errors.front().find(stop.line), std::string::npos) << errors.front();
+    }
+}
+
 // ---- a solver result that is not finite ----
 
 // The dispatch checks the result of every solve: when one holds a number that
@@ -526,13 +577,37 @@ std::vector<Mutation> SeededMutations(unsigned seed) {
     return list;
 }
 
+// Whether an error line names a table of the case (as a word) and, unless
+// the table was emptied or left without a row the reader needs, a record: a
+// key or a row by its number, or a name in quotes. A parameter is named by
+// its identifier and name (its table is SimulationControl).
+bool NamesTableAndRecord(const std::string& line, const Mutation& m, const std::vector<std::string>& tables) {
+    if (line.find("Error: parameter ") != std::string::npos) return true;
+    const auto isWordChar = [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; };
+    bool table = false;
+    for (const std::string& t : tables) {
+        for (std::size_t at = line.find(t); at != std::string::npos && !table; at = line.find(t, at + 1)) {
+            const std::size_t end = at + t.size();
+            table = (at == 0 || !isWordChar(line[at - 1])) && (end >= line.size() || !isWordChar(line[end]));
+        }
+        if (table) break;
+    }
+    if (!table) return false;
+    if (m.what.size() > 9 && m.what.compare(m.what.size() - 9, 9, ": emptied") == 0) return true;
+    if (line.find(" has no row") != std::string::npos) return true;
+    const std::string text = line.substr(line.find("Error: ") + 7);
+    return text.find_first_of("0123456789") != std::string::npos || text.find('\'') != std::string::npos;
+}
+
 // What is wrong with the outcome of a mutation; "" when it is acceptable.
-std::string Judge(const Mutation& m, const Outcome& run) {
+std::string Judge(const Mutation& m, const Outcome& run, const std::vector<std::string>& tables) {
     if (run.signal != 0) return "ended by signal " + std::to_string(run.signal);
     if (run.exitCode == 0) return run.nonFinite.empty() ? "" : "non-finite result: " + run.nonFinite;
     if (run.exitCode != 1) return "exit code " + std::to_string(run.exitCode);
     const std::vector<std::string> errors = ErrorLines(run.log);
     if (errors.empty()) return "exit code 1 without an error line";
+    // Every stop names the table and the record that stopped it.
+    if (!NamesTableAndRecord(errors.front(), m, tables)) return "stopped without naming table and record: " + errors.front();
     // Values the readers refuse end the load before any result file. Data
     // that goes missing (a deleted row, a key or year that now points
     // elsewhere) may be missed only by the year's step, after the year's
@@ -547,6 +622,14 @@ std::string Judge(const Mutation& m, const Outcome& run) {
 TEST(DamagedCase, SeededSingleChangesEndNormallyOrWithALineNamingTableAndColumn) {
     std::vector<Mutation> mutations = SeededMutations(72);
     ASSERT_GT(mutations.size(), 100u);
+    std::vector<std::string> tables;
+    {
+        std::map<std::string, int> rows;
+        for (const auto& [table, columns] : FilledTables(DamageCaseFolder().File(kCaseFile), rows)) tables.push_back(table);
+        // Tables the readers name that the case leaves empty.
+        for (const char* more : {"FuelCostSchedule", "PumpedStoragePlant", "PSPlant", "ContingencyDefinition"})
+            tables.push_back(more);
+    }
     // TQ_DAMAGE_ONLY=<text> runs only the changes whose description holds it
     // (to look at one change again).
     if (const char* only = std::getenv("TQ_DAMAGE_ONLY")) {
@@ -571,7 +654,7 @@ TEST(DamagedCase, SeededSingleChangesEndNormallyOrWithALineNamingTableAndColumn)
                 ++skipped;
                 continue;
             }
-            const std::string problem = Judge(m, run);
+            const std::string problem = Judge(m, run, tables);
             std::lock_guard<std::mutex> lock(guard);
             (run.exitCode == 0 ? normal : refused) += 1;
             if (!problem.empty()) problems.push_back(m.what + ": " + problem);

@@ -1,3 +1,4 @@
+#include <sys/stat.h>
 #include <cinttypes>
 #include <cstdio>
 #include <cstring>
@@ -194,6 +195,13 @@ TEST(GSFBinary, AFileThatDoesNotFitIsNotLoadedAndChangesNothing) {
     // Nor a missing one, with a warning.
     EXPECT_EQ(LoadGSFBinary(truncated, "GSF_none.bin"), 1);
     EXPECT_TRUE(log.Contains("Warning: Can't open file: " + folder + "GSF_none.bin"));
+    // Nor a folder or a pipe at the name: refused at once, never waited on.
+    std::filesystem::create_directory(folder + "GSF_folder.bin");
+    ASSERT_EQ(::mkfifo((folder + "GSF_pipe.bin").c_str(), 0600), 0);
+    for (const char* name : {"GSF_folder.bin", "GSF_pipe.bin"}) {
+        EXPECT_EQ(LoadGSFBinary(truncated, name), 1) << name;
+        EXPECT_TRUE(log.Contains("Warning: Can't open file: " + folder + name)) << name;
+    }
 }
 
 TEST(GSFBinary, ExtraCheckLineOfTheCaseIsDroppedOnLoad) {

@@ -213,7 +213,12 @@ Outcome ExportLoadAreaBusAssignment(ExchangeEnv& env, const CatalogueEntry& e, c
 }  // namespace
 
 void RegisterAreaKinds(Catalogue& c) {
-    AddWholeColumns("AreaGeneralCsv", {{0, "LoadAreaID"}});
+    RecordRules areas;
+    // An area not in the case is added under its identifier and name.
+    areas.fields = {{.column = 0, .name = "LoadAreaID", .check = FieldCheck::Whole}};
+    areas.names = {{.column = 1, .what = "area", .existing = "SELECT LoadAreaName, LoadAreaID FROM LoadArea",
+                    .keyColumn = 0}};
+    RegisterRules("AreaGeneralCsv", std::move(areas));
     c.RegisterReader("AreaGeneralCsv", ImportAreaGeneral, 6);
     c.RegisterWriter("AreaGeneralCsv", ExportAreaGeneral);
     c.RegisterReader("LoadAreaBusAssignmentCsv", ImportLoadAreaBusAssignment, 2);

@@ -89,11 +89,15 @@ Outcome ImportBusGeneral(ExchangeEnv& env, const CatalogueEntry& e, const std::s
             s.progress.Step();
             NeedFields(s, f, kBusFields);
             std::string reasons;
+            int column = -1;  // the first name at fault
             for (std::size_t i = 0; i < 4; ++i) {
                 const std::string& name = f[9 + i];
-                if (!IsNotAssigned(name) && !Trim(name).empty() && !maps[i].Find(name)) reasons += kLookups[i].reason;
+                if (!IsNotAssigned(name) && !Trim(name).empty() && !maps[i].Find(name)) {
+                    reasons += kLookups[i].reason;
+                    if (column < 0) column = static_cast<int>(9 + i);
+                }
             }
-            if (!reasons.empty()) s.log.Line(PlainLine(f) + ": " + reasons);
+            if (!reasons.empty()) s.log.Line(PlainLine(f) + ": " + reasons, column);
         }
         if (s.log.Lines() > 0) StopAfterCheckPass(s);
 

@@ -216,7 +216,17 @@ Outcome ExportCombinedAreaRegionAssignment(ExchangeEnv& env, const CatalogueEntr
 }  // namespace
 
 void RegisterCombinedAreaKinds(Catalogue& c) {
+    // A combined area or region not in the case is added under its identifier and name.
+    AddNameColumns("CombinedAreaRegionGeneralCsv",
+                   {{.column = 1, .what = "combined area or region",
+                     .existing = "SELECT Name, CombinedAreaRegionID FROM CombinedAreaRegion", .keyColumn = 0}});
     AddWholeColumns("CombinedAreaRegionGeneralCsv", {{0, "CombinedAreaRegionID"}});
+    {
+        // A member is given once to a combined area or region.
+        RecordRules rules;
+        rules.key = {0, 2, 3};
+        RegisterRules("CombinedAreaRegionAssignmentCsv", std::move(rules));
+    }
     AddWholeColumns("CombinedAreaRegionAssignmentCsv", {{0, "CombinedAreaRegionID"}});
     c.RegisterReader("CombinedAreaRegionGeneralCsv", ImportCombinedAreaRegionGeneral, 5);
     c.RegisterWriter("CombinedAreaRegionGeneralCsv", ExportCombinedAreaRegionGeneral);

@@ -1049,7 +1049,8 @@ bool CheckContingencyBranches(ExchangeEnv& env, const std::string& path) {
                                 std::to_string(pieces.size()) + " fields, 10 expected");
         if (pieces[2] == "BRANCHGROUP") continue;
         if (!keys.contains(pieces[5] + "_" + pieces[7] + "_" + Trim(pieces[9]))) {
-            log.Line(line + ": Branch cannot be found.");
+            // The from-bus, to-bus and circuit name the branch: the from-bus is named.
+            log.LineFor(file.Where() + ", column 6", line + ": Branch cannot be found.");
             failed = true;
         }
     }

@@ -453,6 +453,8 @@ Outcome ExportEmissionGroup(ExchangeEnv& env) {
 }
 
 void RegisterEmissionKinds(Catalogue& c) {
+    // The file holds every emission type: its names are compared with each other.
+    AddNameColumns("EmissionTypeCsv", {{.column = 1, .what = "emission type", .existing = "", .keyColumn = 0}});
     c.RegisterReader("EmissionTypeCsv", ImportEmissionType, 4);
     c.RegisterWriter("EmissionTypeCsv", ExportEmissionType);
     c.RegisterReader("FuelEmissionRateCsv", ImportFuelEmissionRate, 3);

@@ -3,6 +3,7 @@
 #include "app/core/shell/CsvImport.h"
 #include "app/core/shell/PublicCalendar.h"
 #include "app/core/shell/PublicText.h"
+#include "common/NameKey.h"
 #include "common/TextCase.h"
 
 #include <algorithm>
@@ -192,19 +193,6 @@ bool ExchangeReader::ReadLine(std::string& line) {
     return true;
 }
 
-void ExchangeReader::CheckRecords(const RecordRules* rules, int headerWidth) {
-    m_checked = true;
-    m_rules = rules;
-    // A header of one field names no columns: records are then as wide as read.
-    m_headerWidth = headerWidth >= 2 ? headerWidth : 0;
-    m_keys.clear();
-    m_records = 0;
-}
-
-void ExchangeReader::Refuse(const std::string& what) const {
-    throw RefusedFile{FileName() + " line " + std::to_string(m_recordLine) + ", " + what};
-}
-
 namespace {
 
 // A field as a message shows it: long ones cut, line breaks shown as \r and \n.
@@ -221,6 +209,106 @@ std::string Shown(std::string_view text) {
 }
 
 }  // namespace
+
+void ExchangeReader::CheckRecords(const RecordRules* rules, int headerWidth) {
+    m_checked = true;
+    m_rules = rules;
+    // A header of one field names no columns: records are then as wide as read.
+    m_headerWidth = headerWidth >= 2 ? headerWidth : 0;
+    m_keys.clear();
+    m_records = 0;
+    m_names = m_caseNames;
+    if (m_rules) m_names.resize(m_rules->names.size());
+}
+
+namespace {
+
+// A key field as records compare it: look-alike names as one, numbers by
+// their value ("7" and "7.0").
+std::string KeyPart(std::string_view text) {
+    std::string part = LookAlikeKey(text);
+    double number = 0;
+    if (IsNumberText(part) && TryParseNumber(part, number)) part = NumberText(number);
+    return part;
+}
+
+// An element's key as names compare it: its number, or its text as a name.
+std::string ElementKey(std::string_view text) {
+    const std::string_view t = TrimWhitespace(text);
+    double number = 0;
+    if (IsNumberText(t) && TryParseNumber(t, number)) return NumberText(number);
+    return NameKey(t);
+}
+
+}  // namespace
+
+void ExchangeReader::SetCaseNames(const std::vector<std::vector<std::pair<std::string, std::string>>>& names) {
+    m_caseNames.assign(names.size(), {});
+    for (std::size_t i = 0; i < names.size(); ++i)
+        for (const auto& [name, key] : names[i]) {
+            std::string look = LookAlikeKey(name);
+            if (!look.empty())
+                m_caseNames[i].emplace(std::move(look), KnownName{NameKey(name), ElementKey(key), name, 0});
+        }
+    m_names = m_caseNames;
+    if (m_rules) m_names.resize(m_rules->names.size());
+}
+
+void ExchangeReader::CheckUnique(const std::vector<std::string>& parts, const std::string& shown) {
+    std::string key;
+    for (const std::string& part : parts) {
+        key += part;
+        key += '\x1f';
+    }
+    const auto [it, added] = m_keys.emplace(key, m_recordLine);
+    if (!added)
+        Refuse("the record '" + shown + "' is given twice: on line " + std::to_string(it->second) + " and on line " +
+               std::to_string(m_recordLine));
+}
+
+void ExchangeReader::CheckNames(const std::vector<std::string>& fields) {
+    const auto field = [&](int column) {
+        return column >= 0 && static_cast<std::size_t>(column) < fields.size() ? std::string_view(fields[column])
+                                                                                 : std::string_view();
+    };
+    for (std::size_t i = 0; i < m_rules->names.size(); ++i) {
+        const NameRule& rule = m_rules->names[i];
+        const std::string_view text = field(rule.column);
+        const std::string_view trimmed = TrimWhitespace(text);
+        if (rule.keyColumn >= 0 && TrimWhitespace(field(rule.keyColumn)).empty()) continue;  // the kind's own case
+        const std::string column = ColumnText(rule.column);
+        if (trimmed.size() >= 2 && trimmed.front() == '#' && trimmed.back() == '#')
+            Refuse(column + ": " + Shown(text) + " is not a name (the " + rule.what + " needs one)");
+        const std::string look = LookAlikeKey(text);
+        if (look.empty()) continue;  // the kind's own case
+        const std::string same = NameKey(text);
+        const std::string key = rule.keyColumn >= 0 ? ElementKey(field(rule.keyColumn)) : same;
+        auto& known = m_names[i];
+        const auto [first, last] = known.equal_range(look);
+        for (auto it = first; it != last; ++it) {
+            const KnownName& other = it->second;
+            const std::string where = other.line == 0 ? std::string() : " on line " + std::to_string(other.line);
+            if (other.same != same && (rule.keyColumn < 0 || other.key != key))
+                Refuse(column + ": " + Shown(text) + " only looks like the name of the " + rule.what + " '" +
+                       other.shown + "'" + where +
+                       " (the names differ only in letter width, invisible characters or letters of another script "
+                       "that look alike)");
+            if (rule.keyColumn >= 0 && other.key != key) {
+                const std::size_t k = static_cast<std::size_t>(rule.keyColumn);
+                const std::string keyName =
+                    k < m_header.size() ? std::string(TrimWhitespace(m_header[k])) : ColumnText(rule.keyColumn);
+                Refuse(column + ": " + Shown(text) + " is the name of the " + rule.what + " of " + keyName + " " +
+                       other.key + where);
+            }
+        }
+        if (first == last || rule.keyColumn >= 0)
+            known.emplace(look, KnownName{same, key, std::string(trimmed), m_recordLine});
+    }
+}
+
+void ExchangeReader::Refuse(const std::string& what) const {
+    throw RefusedFile{FileName() + " line " + std::to_string(m_recordLine) + ", " + what};
+}
 
 std::string ExchangeReader::ColumnText(int column, const std::string& name) const {
     std::string named = name;
@@ -261,31 +349,21 @@ void ExchangeReader::CheckRecord(const std::vector<std::string>& fields, const s
         Refuse("the line has " + std::to_string(fields.size()) + " fields, " + std::to_string(m_rules->plainFields) +
                " needed");
     CheckFields(fields, m_rules->fields);
-    if (m_rules->key.empty()) return;
-    std::string key;
-    bool named = false;  // a record whose key fields are all empty names nothing
-    for (const int column : m_rules->key) {
-        const std::size_t at = static_cast<std::size_t>(column);
-        // Names compare as names do: blanks and no-break spaces around and case aside.
-        std::string part = at < fields.size() ? NameKey(fields[at]) : std::string();
-        // Numbers name the same record however they are written ("7" and "7.0").
-        double number = 0;
-        if (IsNumberText(part) && TryParseNumber(part, number)) part = NumberText(number);
-        named = named || !part.empty();
-        key += part;
-        key += '\x1f';
-    }
-    if (!named) return;
-    const auto [it, added] = m_keys.emplace(key, m_recordLine);
-    if (!added) {
-        std::string names;
+    if (!m_rules->key.empty()) {
+        std::vector<std::string> parts;
+        std::string shown;
+        bool named = false;  // a record whose key fields are all empty names nothing
         for (const int column : m_rules->key) {
-            if (!names.empty()) names += ", ";
-            names += static_cast<std::size_t>(column) < fields.size() ? fields[static_cast<std::size_t>(column)] : "";
+            const std::size_t at = static_cast<std::size_t>(column);
+            // Names compare as names do, look-alikes as one; numbers by their value.
+            parts.push_back(at < fields.size() ? KeyPart(fields[at]) : std::string());
+            named = named || !parts.back().empty();
+            if (!shown.empty()) shown += ", ";
+            shown += at < fields.size() ? fields[at] : "";
         }
-        Refuse("the record '" + names + "' is given twice: on line " + std::to_string(it->second) + " and on line " +
-               std::to_string(m_recordLine));
+        if (named) CheckUnique(parts, shown);
     }
+    CheckNames(fields);
 }
 
 void ExchangeReader::SkipLines(int count) {

@@ -72,6 +72,27 @@ struct FieldRule {
     // range a capacity in MW may take"); null: "outside <low> to <high>".
     const char* outside = nullptr;
 };
+// A column that names an element of the case (a region, an interface, a
+// unit) and may make a new one. Its field must be a name: not #NULL# or
+// another # marker (an empty one is the kind's to handle). A
+// name that only looks like the name of another element, before it in the
+// file or in the case (their LookAlikeKey is one, the names are not the same
+// as NameKey compares them), is refused; where the file names its elements
+// by a key column, so is the name of an element of another key.
+struct NameRule {
+    int column = 0;         // 0-based
+    std::string what;       // the element's kind, for messages: "region"
+    std::string existing;   // SELECT name[, key] of the case's elements; empty: the file's names only
+    int keyColumn = -1;     // the column of the element's key; -1: its name is its key
+};
+// The names of the case's elements of each name rule: look-alike key →
+// (the name as NameKey gives it, the key's text, the name as stored).
+struct KnownName {
+    std::string same, key, shown;
+    long line = 0;  // the line that named it (0: the case)
+};
+using KnownNames = std::vector<std::unordered_multimap<std::string, KnownName>>;
+
 struct RecordRules {
     std::vector<FieldRule> fields;
     // The columns that name a record (texts compared without ASCII case); a
@@ -83,6 +104,8 @@ struct RecordRules {
     // A file without records is refused (it would empty a kind's table)
     // unless it changes nothing else of the kind (emptyTakes).
     bool emptyTakes = false;
+    // The columns that name elements.
+    std::vector<NameRule> names;
 };
 
 // Why a field fails its rule ("" when it passes). quoted: the field was
@@ -194,6 +217,16 @@ public:
     // passing ValueProblem and the rules (may be null), its key not repeated.
     // A failing record throws RefusedFile.
     void CheckRecords(const RecordRules* rules, int headerWidth);
+    // The names of the case's elements, one table per name rule (the rows
+    // of each rule's `existing`: name and key as stored); records read after
+    // CheckRecords are compared with them. Kept by CheckRecords.
+    void SetCaseNames(const std::vector<std::vector<std::pair<std::string, std::string>>>& names);
+    const KnownNames& CaseNames() const { return m_caseNames; }
+    void SetCaseNames(KnownNames names) { m_caseNames = std::move(names); }
+    // Refuses the record last read when its key `parts` (texts as the kind
+    // compares them) were given by a record before it since CheckRecords,
+    // naming both lines; `shown` is the key as the message shows it.
+    void CheckUnique(const std::vector<std::string>& parts, const std::string& shown);
     // Applies field rules to a record's fields (for a kind whose layout
     // depends on more than its kind); a failing field throws RefusedFile.
     void CheckFields(const std::vector<std::string>& fields, const std::vector<FieldRule>& rules) const;
@@ -242,6 +275,9 @@ private:
     std::vector<std::string> m_fields;             // the fields of the record last read
     std::vector<std::string> m_header;             // the header's column names
     std::unordered_map<std::string, long> m_keys;  // key → line it was first read at
+    KnownNames m_caseNames;                        // the case's names of each name rule
+    KnownNames m_names;                            // those and the names of the records read
+    void CheckNames(const std::vector<std::string>& fields);
 };
 
 // Plain-form split: pieces between commas, n commas give n + 1 pieces, no quoting.

@@ -88,8 +88,9 @@ void ImportLog::Write(const std::string& text, bool echo) {
     if (echo && m_echo) m_echo(text);
 }
 
-void ImportLog::Line(const std::string& text) {
-    const std::string where = m_where ? m_where() : std::string();
+void ImportLog::Line(const std::string& text, int column) {
+    std::string where = m_where ? m_where() : std::string();
+    if (!where.empty() && column >= 0 && m_column) where += ", " + m_column(column);
     Write(where.empty() ? text : where + ": " + text, true);
     ++m_lines;
 }
@@ -108,17 +109,17 @@ void ImportLog::Head(const std::string& text) { Write(text, true); }
 
 void ImportLog::Refusal(const std::string& text, bool echo) { Write(text, echo); }
 
-void ImportLog::Quoted(const std::vector<std::string>& fields, const std::string& reason) {
+void ImportLog::Quoted(const std::vector<std::string>& fields, const std::string& reason, int column) {
     std::vector<XValue> values;
     for (const auto& f : fields) values.push_back(XValue::Text(f));
     values.push_back(XValue::Text(reason));
-    Line(QuotedLine(values));
+    Line(QuotedLine(values), column);
 }
 
-void ImportLog::Plain(const std::string& reason, const std::vector<std::string>& fields) {
+void ImportLog::Plain(const std::string& reason, const std::vector<std::string>& fields, int column) {
     std::string line = reason;
     for (const auto& f : fields) line += "," + f;
-    Line(line);
+    Line(line, column);
 }
 
 void ImportSession::Stop(const std::string& text, MsgIcon icon, const std::string& title) {
@@ -136,8 +137,10 @@ void ImportSession::Fail(const std::string& what) const { throw ExchangeError(fi
 
 void ImportSession::Rewind() {
     std::vector<std::string> header = file.Header();
+    KnownNames names = file.CaseNames();
     file = ExchangeReader(file.Path());
     file.SetHeader(std::move(header));
+    file.SetCaseNames(std::move(names));
     file.SkipLines(spec.skipLines);
     file.CheckRecords(rules, headerWidth);
 }
@@ -227,6 +230,11 @@ void AddWholeColumns(const std::string& kind, std::initializer_list<std::pair<in
     AddFieldRules(kind, std::move(fields));
 }
 
+void AddNameColumns(const std::string& kind, std::initializer_list<NameRule> names) {
+    RecordRules& rules = RuleRegistry()[kind];
+    rules.names.insert(rules.names.end(), names.begin(), names.end());
+}
+
 Outcome RunImport(ExchangeEnv& env, const ImportSpec& spec, const std::function<void(ImportSession&)>& records) {
     const auto confirmed = [&] {
         if (spec.confirm.empty()) return true;
@@ -261,6 +269,7 @@ Outcome RunImport(ExchangeEnv& env, const ImportSpec& spec, const std::function<
         if (spec.keepsLog) log.Create(env.casePath, spec.logName);
         file.emplace(*path);
         log.SetSource([&] { return file->Where(); }, env.logEcho);
+        log.SetColumns([&](int column) { return file->ColumnText(column); });
         if (spec.caseTest && !spec.caseTest()) {
             log.Close();
             return Outcome::Failed;
@@ -301,6 +310,18 @@ Outcome RunImport(ExchangeEnv& env, const ImportSpec& spec, const std::function<
         ImportTransaction transaction(env.db);
         ImportSession session{env, *file, log, progress, spec, files, RulesOfKind(env.kind), headerWidth};
         file->CheckRecords(session.rules, headerWidth);
+        if (session.rules && !session.rules->names.empty()) {
+            // The names of the case's elements the records' names are compared with.
+            std::vector<std::vector<std::pair<std::string, std::string>>> names;
+            for (const NameRule& rule : session.rules->names) {
+                names.emplace_back();
+                if (rule.existing.empty()) continue;
+                for (const auto& row : QueryRows(env.db, rule.existing))
+                    names.back().emplace_back(row[0].IsNull() ? std::string() : row[0].AsText(),
+                                              row.size() > 1 && !row[1].IsNull() ? row[1].AsText() : std::string());
+            }
+            file->SetCaseNames(names);
+        }
         try {
             records(session);
             if (file->Records() == 0 && !(session.rules && session.rules->emptyTakes)) {

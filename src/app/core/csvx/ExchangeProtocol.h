@@ -109,8 +109,12 @@ public:
         m_where = std::move(where);
         m_echo = std::move(echo);
     }
-    // A rejected record: counted, written after where().
-    void Line(const std::string& text);
+    // Names a column of the record ("column 3 (Penalty)") for the lines of
+    // a rejected record that give the column at fault.
+    void SetColumns(std::function<std::string(int column)> columnText) { m_column = std::move(columnText); }
+    // A rejected record: counted, written after where() and, when column
+    // is not -1, the column (0-based) at fault.
+    void Line(const std::string& text, int column = -1);
     // A rejected record logged after the file was read on: written after
     // `where` ("events.csv line 7"), which names it.
     void LineFor(const std::string& where, const std::string& text);
@@ -123,11 +127,11 @@ public:
     // when told, else its message shows it).
     void Refusal(const std::string& text, bool echo = false);
     // Quoted form: the record's fields as texts, then the reason.
-    void Quoted(const std::vector<std::string>& fields, const std::string& reason);
+    void Quoted(const std::vector<std::string>& fields, const std::string& reason, int column = -1);
     // Plain form: the reason, then the fields joined by ",".
-    void Plain(const std::string& reason, const std::vector<std::string>& fields);
+    void Plain(const std::string& reason, const std::vector<std::string>& fields, int column = -1);
     // Zoned form: each item after the first starts at the next print zone.
-    void Zoned(const std::vector<std::string>& items) { Line(ZonedText(items)); }
+    void Zoned(const std::vector<std::string>& items, int column = -1) { Line(ZonedText(items), column); }
     int Lines() const { return m_lines; }
     const std::string& Path() const { return m_path; }
     void Close() { if (m_out.is_open()) m_out.close(); }
@@ -139,6 +143,7 @@ private:
     int m_lines = 0;
     std::function<std::string()> m_where;
     std::function<void(const std::string&)> m_echo;
+    std::function<std::string(int)> m_column;
 };
 
 inline constexpr const char* kReaderFilter = "(*.csv)|*.csv";
@@ -236,6 +241,8 @@ void AddFieldRules(const std::string& kind, std::vector<FieldRule> fields);
 // (0-based column and name): a fraction there is refused; empty fields are
 // left to the reader.
 void AddWholeColumns(const std::string& kind, std::initializer_list<std::pair<int, const char*>> columns);
+// Adds to a kind's rules columns that name elements (NameRule).
+void AddNameColumns(const std::string& kind, std::initializer_list<NameRule> names);
 
 // The rule of a field stored as it stands in a column of the case ("Table.
 // Column" as the case declares it): a whole number where the engine reads one

@@ -155,28 +155,26 @@ Outcome ImportFuelCostMonthly(ExchangeEnv& env, const CatalogueEntry& e, const s
             Fields f = SplitPlain(line);
             for (auto& field : f) std::erase(field, '"');
             std::string reasons;
-            if (!fuels.Find(f[0])) reasons += ": Invalid fuel name, ";
+            int column = -1;  // the first field at fault
+            if (!fuels.Find(f[0])) {
+                reasons += ": Invalid fuel name, ";
+                column = 0;
+            }
             for (std::size_t i = 1; i <= 13; ++i) {
                 const std::string v = i < f.size() ? f[i] : std::string();
                 if (!IsNumberText(v)) s.Fail("field " + std::to_string(i + 1) + ": '" + v + "' is not a number");
                 if (ToNumber(v) < 0) {
                     reasons += " :negative value is not allowed";
+                    if (column < 0) column = static_cast<int>(i);
                     break;
                 }
             }
             if (!reasons.empty()) {
-                s.log.Line(line + ": " + reasons);
+                s.log.Line(line + ": " + reasons, column);
                 failed = true;
             }
         }
-        if (failed) {
-            s.log.Close();
-            if (env.prompt.MessageBox("Error was found from import file.\r\nOpen log file?", app::MsgButtons::YesNo,
-                                      MsgIcon::Exclamation) == app::MsgResult::Yes &&
-                env.openInNotepad)
-                env.openInNotepad(s.log.Path());
-            throw ImportStop{};
-        }
+        if (failed) StopAfterCheckPass(s);
         // Pass 2.
         s.Rewind();
         s.progress.Start();
@@ -302,6 +300,8 @@ Outcome ExportFuelCostDaily(ExchangeEnv& env, const CatalogueEntry& e, const std
 void RegisterFuelKinds(Catalogue& c) {
     AddWholeColumns("FuelListCsv", {{0, "FuelID"}});
     AddWholeColumns("FuelGroupCsv", {{0, "FuelGroupID"}});
+    // A fuel not in the case is added under its name.
+    AddNameColumns("FuelListCsv", {{.column = 1, .what = "fuel", .existing = "SELECT FuelName FROM Fuel"}});
     c.RegisterReader("FuelListCsv", ImportFuelList, 3);
     c.RegisterWriter("FuelListCsv", ExportFuelList);
     c.RegisterReader("FuelGroupCsv", ImportFuelGroup, 2);

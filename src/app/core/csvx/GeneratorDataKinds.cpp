@@ -87,7 +87,7 @@ Outcome ImportDistribution(ExchangeEnv& env, const CatalogueEntry& e, bool reser
             NeedFields(s, f, 5);
             const Fields rest(f.begin() + 1, f.begin() + 5);
             if (anyUnit && !units.Find(Trim(f[0]))) {
-                s.log.Plain("Invalid generator name: " + f[0], rest);
+                s.log.Plain("Invalid generator name: " + f[0], rest, 0);
                 failed = true;
             }
             const std::string type = ToUpper(Trim(f[ti]));
@@ -106,7 +106,7 @@ Outcome ImportDistribution(ExchangeEnv& env, const CatalogueEntry& e, bool reser
                 }
             }
             if (!ok) {
-                s.log.Plain("Invalid name: " + f[0], rest);
+                s.log.Plain("Invalid name: " + f[0], rest, static_cast<int>(ti) + 1);
                 failed = true;
             }
         }

@@ -3,6 +3,7 @@
 #include "app/core/csvx/KindHelpers.h"
 #include "app/core/csvx/UnitKinds.h"
 
+#include <algorithm>
 #include <map>
 
 namespace tq::csvx {
@@ -24,6 +25,8 @@ Outcome ImportHourlyResourceGeneral(ExchangeEnv& env, const CatalogueEntry& e, c
     spec.skipLines = 2;
     spec.keepsLog = false;
     return RunImport(env, spec, [&](ImportSession& s) {
+        // A row of a unit that is not there would stop every run.
+        const KeySet units(env.db, "SELECT GeneratorKey FROM Generator WHERE GeneratorType = 4");
         EmptyTable(env.db, "HourlyResource");
         Fields f;
         while (s.file.ReadRecord(15, f)) {
@@ -33,6 +36,7 @@ Outcome ImportHourlyResourceGeneral(ExchangeEnv& env, const CatalogueEntry& e, c
             } catch (const ExchangeError& err) {
                 s.Fail(std::string("GeneratorKey: ") + err.what());
             }
+            if (!units.Has(key)) RefuseField(s, f, 0, "names no hourly-resource unit");
             const std::string type = ToUpper(Trim(f[2]));
             const auto num = [&](std::size_t i, const char* c) { return NumberAt(s, f, i, c); };
             env.db.Execute("INSERT INTO HourlyResource (GeneratorKey, Type, CommitmentShapeID, CommitmentMultiplier, "
@@ -128,10 +132,10 @@ Outcome ImportMonthlySchedule(ExchangeEnv& env, const CatalogueEntry& e, const M
             f.resize(std::max(f.size(), std::size_t{4}));
             const Fields rest{f[1], f[2], f[3]};
             if (anyUnit && !units.Find(Trim(f[0]))) {
-                s.log.Plain("Invalid generator name: " + f[0], rest);
+                s.log.Plain("Invalid generator name: " + f[0], rest, 0);
                 failed = true;
             } else if (DataTypeOf(m, f[1]) < 0) {
-                s.log.Plain("Invalid data type: " + f[1], {f[0], f[2], f[3]});
+                s.log.Plain("Invalid data type: " + f[1], {f[0], f[2], f[3]}, 1);
                 failed = true;
             }
         }
@@ -150,6 +154,8 @@ Outcome ImportMonthlySchedule(ExchangeEnv& env, const CatalogueEntry& e, const M
                                                        "ORDER BY g.GeneratorName, m.DataTypeID, m.Year, m.rowid"))
                 years[{r[0].AsInt64(), r[1].AsInt64()}].push_back(r[2]);
         std::map<std::pair<std::int64_t, std::int64_t>, std::size_t> taken;
+        // The line that first gave a unit's data type (for a line that gives it again).
+        std::map<std::pair<std::int64_t, std::int64_t>, long> givenAt;
         // Only the data types the file can carry are replaced.
         env.db.Execute("DELETE FROM MonthlyVariableSchedule WHERE GeneratorKey IN (SELECT GeneratorKey FROM Generator "
                        "WHERE GeneratorType = " + std::to_string(m.generatorType) + ") AND DataTypeID IN (" +
@@ -169,7 +175,16 @@ Outcome ImportMonthlySchedule(ExchangeEnv& env, const CatalogueEntry& e, const M
                 const std::pair<std::int64_t, std::int64_t> at{unit->Integer(), DataTypeOf(m, f[1])};
                 const auto known = years.find(at);
                 const std::size_t n = taken[at]++;
-                if (known != years.end() && n < known->second.size()) year = known->second[n];
+                const std::size_t rows = known == years.end() ? 0 : known->second.size();
+                if (n < rows) year = known->second[n];
+                // A unit's data type is one row (of year 0), or one per year the
+                // case has for it: a line beyond those gives a row again.
+                const auto [first, added] = givenAt.emplace(at, s.file.RecordLine());
+                if (!added && n >= std::max<std::size_t>(rows, 1))
+                    s.file.Refuse("the record '" + f[0] + ", " + f[1] + "' is given twice: on line " +
+                                  std::to_string(first->second) + " and on line " +
+                                  std::to_string(s.file.RecordLine()) + " (the case has " + std::to_string(rows) +
+                                  " row" + (rows == 1 ? "" : "s") + " of it)");
             }
             db::Params values{*unit, DataTypeOf(m, f[1]), year};
             const std::size_t first = m.hasYear ? 3 : 2;

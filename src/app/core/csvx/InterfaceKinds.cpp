@@ -512,6 +512,16 @@ long long AddInterface(db::Connection& db, const std::string& name) {
 }
 
 void RegisterInterfaceKinds(Catalogue& c) {
+    {
+        // The file holds every interface (the others are removed): its names
+        // are compared with each other.
+        RecordRules rules;
+        rules.names = {{.column = 1, .what = "interface", .existing = "", .keyColumn = 0}};
+        RegisterRules("InterfaceGeneralCsv", std::move(rules));
+    }
+    // An interface not in the case is added under its name.
+    AddNameColumns("InterfaceBranchAssignmentCsv",
+                   {{.column = 0, .what = "interface", .existing = "SELECT InterfaceName FROM Interface"}});
     c.RegisterReader("InterfaceGeneralCsv", ImportInterfaceGeneral, 5);
     c.RegisterWriter("InterfaceGeneralCsv", ExportInterfaceGeneral);
     c.RegisterReader("InterfaceBranchAssignmentCsv", ImportInterfaceBranchAssignment, 4);

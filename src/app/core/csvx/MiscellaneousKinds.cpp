@@ -172,11 +172,11 @@ Outcome ImportConditionalConstraint(ExchangeEnv& env, const CatalogueEntry& e, c
             for (const auto& field : f) all += field;
             if (type == "AREA" || type == "GENERATOR") {
                 if (!(type == "AREA" ? areas : units).Find(f[5])) {
-                    s.log.Line(" No found for element '" + f[5] + "' from record: " + all);
+                    s.log.Line(" No found for element '" + f[5] + "' from record: " + all, 5);
                     failed = true;
                 }
             } else if (!kUnchecked.contains(type)) {
-                s.log.Line(" No support for Type '" + type + "' from record: " + all);
+                s.log.Line(" No support for Type '" + type + "' from record: " + all, 3);
                 failed = true;
             }
         }
@@ -227,6 +227,9 @@ Outcome ExportConditionalConstraint(ExchangeEnv& env, const CatalogueEntry& e, c
 }  // namespace
 
 void RegisterMiscellaneousKinds(Catalogue& c) {
+    // A loss monitor not in the case is added under its name.
+    AddNameColumns("LossMonitorCsv",
+                   {{.column = 0, .what = "loss monitor", .existing = "SELECT LossInterfaceName FROM LossInterface"}});
     c.RegisterReader("LossMonitorCsv", ImportLossMonitor, 4);
     c.RegisterWriter("LossMonitorCsv", ExportLossMonitor);
     c.RegisterReader("ConditionalConstraintCsv", ImportConditionalConstraint, 1);

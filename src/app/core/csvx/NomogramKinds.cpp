@@ -136,8 +136,9 @@ Outcome ImportNomogramDefinition(ExchangeEnv& env, const CatalogueEntry& e, cons
             const std::int32_t type = WholeAt(s, f[1], "ItemTypeID");
             RealAt(s, f[3], "ItemCoefficient");
             const bool itemFound = type < 0 || type > 5 || items[static_cast<std::size_t>(type)].Find(f[2]);
-            if (!nomograms.Find(f[0]) || !itemFound)
-                s.log.Line(Zoned({"Error is found in record: " + f[0], f[1], f[2], f[3]}));
+            const bool nomogramFound = nomograms.Find(f[0]).has_value();
+            if (!nomogramFound || !itemFound)
+                s.log.Line(Zoned({"Error is found in record: " + f[0], f[1], f[2], f[3]}), nomogramFound ? 2 : 0);
         }
         if (s.log.Lines() > 0) {
             s.log.Close();
@@ -186,6 +187,10 @@ Outcome ExportNomogramDefinition(ExchangeEnv& env, const CatalogueEntry& e, cons
 std::string Zoned(const std::vector<std::string>& items) { return ZonedText(items); }
 
 void RegisterNomogramKinds(Catalogue& c) {
+    // A nomogram not in the case is added under its name.
+    RecordRules nomograms;
+    nomograms.names = {{.column = 0, .what = "nomogram", .existing = "SELECT Name FROM NomogramList"}};
+    RegisterRules("NomogramGeneralCsv", std::move(nomograms));
     c.RegisterReader("NomogramGeneralCsv", ImportNomogramGeneral, 2);
     c.RegisterWriter("NomogramGeneralCsv", ExportNomogramGeneral);
     RecordRules items;

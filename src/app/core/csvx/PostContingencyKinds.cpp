@@ -67,9 +67,10 @@ Outcome ImportPostContingencyEvents(ExchangeEnv& env, const CatalogueEntry& e, c
             }
         }
         s.file.SkipLines(3);
-        const auto refuse = [&](const std::string& text) {
-            s.log.Quoted({}, text);
-            s.Stop(text, MsgIcon::Critical, kEventsTitle);
+        // The text, then the line and the column at fault (the box's second line).
+        const auto refuse = [&](const std::string& text, int column) {
+            s.log.Quoted({}, text, column);
+            s.Stop(text + "\r\n" + s.file.Where() + ", " + s.file.ColumnText(column), MsgIcon::Critical, kEventsTitle);
         };
         std::vector<Event> events;
         Fields f;
@@ -79,14 +80,14 @@ Outcome ImportPostContingencyEvents(ExchangeEnv& env, const CatalogueEntry& e, c
             const std::string where = "Error in import file " + s.file.Path() + " in Contingency " +
                                       std::to_string(events.size());
             if (!first.empty()) {
-                if (!(LeadingNumber(first) > 0)) refuse(where);
+                if (!(LeadingNumber(first) > 0)) refuse(where, 0);
                 events.push_back({Rounded(first), f[1], f[2], static_cast<float>(LeadingNumber(Trim(f[3]))),
                                   static_cast<float>(LeadingNumber(Trim(f[4]))), Trim(f[5]) == "1", {}, {}});
                 continue;
             }
             const std::string tag = ToUpper(Trim(f[1]));
             if ((tag != "CKT" && tag != "GEN") || events.empty())
-                refuse(where + ". Incorrect event tag (CKT, GEN).");
+                refuse(where + ". Incorrect event tag (CKT, GEN).", 1);
             if (tag == "CKT")
                 events.back().circuits.push_back(
                     {BusNumber(s, f[2], "column 3 (FromBus)"), BusNumber(s, f[3], "column 4 (ToBus)"), f[4],

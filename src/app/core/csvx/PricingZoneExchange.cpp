@@ -96,6 +96,10 @@ Outcome ExportPricingZoneLMPWeight(ExchangeEnv& env, const CatalogueEntry& e, co
 }  // namespace
 
 void RegisterPricingZoneKinds(Catalogue& c) {
+    // A pricing zone not in the case is added under its identifier and name.
+    AddNameColumns("PricingZoneLMPWeightCsv", {{.column = 1, .what = "pricing zone",
+                                                .existing = "SELECT PricingZoneName, PricingZoneID FROM PricingZone",
+                                                .keyColumn = 0}});
     c.RegisterReader("PricingZoneLMPWeightCsv", ImportPricingZoneLMPWeight, 3);
     c.RegisterWriter("PricingZoneLMPWeightCsv", ExportPricingZoneLMPWeight);
 }

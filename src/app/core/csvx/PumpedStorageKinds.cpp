@@ -31,11 +31,16 @@ std::int32_t Int32At(const ImportSession& s, const Fields& f, std::size_t i, con
 
 Outcome ImportPumpedStorageGeneral(ExchangeEnv& env, const CatalogueEntry& e, const std::string&) {
     return RunImport(env, Spec(e, "Import Data - PumpedStorage", MsgIcon::Critical, 2), [&](ImportSession& s) {
+        // A row of a unit or a plant that is not there would stop every run.
+        const KeySet units(env.db, "SELECT GeneratorKey FROM Generator WHERE GeneratorType = 3");
+        const KeySet plants(env.db, "SELECT PlantID FROM PumpedStoragePlant");
         EmptyTable(env.db, "PumpedStorage");
         Fields f;
         while (s.file.ReadRecord(13, f)) {
             // Keys and plant IDs as 32-bit whole numbers; the names are not stored.
             db::Params values{Int32At(s, f, 0, "GeneratorKey")};
+            if (!units.Has(values[0].AsInt64())) RefuseField(s, f, 0, "names no pumped-storage unit");
+            if (!plants.Has(Int32At(s, f, 8, "PlantID"))) RefuseField(s, f, 8, "names no pumped-storage plant");
             for (std::size_t i = 2; i < 13; ++i) {
                 if (i == 9) continue;
                 values.push_back(i == 8 ? db::Value(Int32At(s, f, 8, "PlantID")) : NumberAt(s, f, i, kGeneralColumns[i]));

@@ -252,6 +252,8 @@ Outcome ExportMultiMarketTransactions(ExchangeEnv& env, const CatalogueEntry& e,
 }  // namespace
 
 void RegisterRegionKinds(Catalogue& c) {
+    // A region not in the case is added under its name.
+    AddNameColumns("RegionGeneralCsv", {{.column = 0, .what = "region", .existing = "SELECT RegionName FROM Region"}});
     c.RegisterReader("RegionGeneralCsv", ImportRegionGeneral, 5);
     c.RegisterWriter("RegionGeneralCsv", ExportRegionGeneral);
     c.RegisterReader("MultiMarketTransactionsCsv", ImportMultiMarketTransactions, 4);

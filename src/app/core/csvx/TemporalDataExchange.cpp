@@ -211,6 +211,10 @@ void CheckRanges(ImportSession& s) {
         const long long from = HourNumber(fromDate, std::llround(LeadingNumber(f[4])));
         const long long to = HourNumber(toDate, std::llround(LeadingNumber(f[6])));
         if (templateLine) {
+            // A template date's value is given once.
+            s.file.CheckUnique({NameKey(f[0]), ToUpperAscii(Trim(f[1])), ToUpperAscii(Trim(f[2])),
+                                std::to_string(from)},
+                               f[0] + ", " + f[1] + ", " + f[2] + ", " + Trim(f[3]) + " hour " + Trim(f[4]));
             // A date beyond 12/31/9999 has no year.
             if (RowOf(to + 1).first.GetYear() < 0)
                 s.file.Refuse(s.file.ColumnText(5, "ToDate") + ": '" + Trim(f[5]) + "' hour " + Trim(f[6]) +
@@ -219,6 +223,11 @@ void CheckRanges(ImportSession& s) {
             total += 1;
             continue;
         }
+        // A series' range is given once.
+        s.file.CheckUnique({NameKey(f[0]), ToUpperAscii(Trim(f[1])), ToUpperAscii(Trim(f[2])), std::to_string(from),
+                            std::to_string(to)},
+                           f[0] + ", " + f[1] + ", " + f[2] + ", " + Trim(f[3]) + " hour " + Trim(f[4]) + " to " +
+                               Trim(f[5]) + " hour " + Trim(f[6]));
         if (to < from) continue;
         const long long hours = to - from + 1;
         if (hours > g_rangeHoursPerLine)
@@ -271,10 +280,15 @@ Outcome ImportTemporalData(ExchangeEnv& env, const CatalogueEntry& e, const std:
                     s.log.Plain("Type '" + f[1] + "' is not temporal data of " + item + ", the line is skipped:", f);
                     continue;
                 }
+                const OleDateTime date = DateAt(s, f[4], "Date");
+                const db::Value hour = NumberOf(s, f[5], "Hour");
+                // An element's attribute has one value at a date and hour.
+                s.file.CheckUnique({NameKey(f[0]), ToUpperAscii(Trim(f[1])), ToUpperAscii(Trim(f[2])), NameKey(f[3]),
+                                    NumberText(date.Value()), hour.AsText()},
+                                   f[0] + ", " + f[1] + ", " + f[2] + ", " + f[3] + ", " + f[4] + ", " + f[5]);
                 insert.Reset();
                 // An empty parameter is the null the writer wrote empty.
-                insert.BindAll({f[0], f[1], f[2], f[3].empty() ? db::Value() : db::Value(f[3]),
-                                db::Value(DateAt(s, f[4], "Date")), NumberOf(s, f[5], "Hour"),
+                insert.BindAll({f[0], f[1], f[2], f[3].empty() ? db::Value() : db::Value(f[3]), db::Value(date), hour,
                                 NumberOf(s, f[6], "Value")});
                 insert.Execute();
             }

@@ -142,18 +142,11 @@ Outcome ImportThermalBidCurve(ExchangeEnv& env, const CatalogueEntry& e, const s
         while (s.file.ReadPlain(f)) {
             NeedFields(s, f, 11);
             if (!units.Find(f[0])) {
-                s.log.Plain("Invalid UnitName: " + f[0], Fields(f.begin() + 1, f.begin() + 11));
+                s.log.Plain("Invalid UnitName: " + f[0], Fields(f.begin() + 1, f.begin() + 11), 0);
                 failed = true;
             }
         }
-        if (failed) {
-            s.log.Close();
-            if (env.prompt.MessageBox("Error was found from import file.\r\nOpen log file?", app::MsgButtons::YesNo,
-                                      MsgIcon::Exclamation) == app::MsgResult::Yes &&
-                env.openInNotepad)
-                env.openInNotepad(s.log.Path());
-            throw ImportStop{};
-        }
+        if (failed) StopAfterCheckPass(s);
         s.Rewind();
         // A file's units take its rows; the units it leaves out keep theirs, so
         // that every thermal unit still has the one bid row the engine needs.
@@ -401,6 +394,12 @@ void RegisterThermalBidKinds(Catalogue& c) {
     AddWholeColumns("GeneratorBidPatternCsv", {{0, "GeneratorKey"}});
     c.RegisterReader("GeneratorBidPatternCsv", ImportGeneratorBidPattern, 2);
     c.RegisterWriter("GeneratorBidPatternCsv", ExportGeneratorBidPattern);
+    {
+        // One start-up cost per unit.
+        RecordRules rules;
+        rules.key = {0};
+        RegisterRules("GeneratorStartupCostCsv", std::move(rules));
+    }
     c.RegisterReader("GeneratorStartupCostCsv", ImportGeneratorStartupCost, 2);
     c.RegisterWriter("GeneratorStartupCostCsv", ExportGeneratorStartupCost);
     c.RegisterReader("GeneratorRampingRatePenaltyCsv", ImportGeneratorRampingRatePenalty, 2);

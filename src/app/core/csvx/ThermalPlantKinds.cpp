@@ -73,22 +73,15 @@ Outcome ImportThermalPlantAssignment(ExchangeEnv& env, const CatalogueEntry& e, 
         while (s.file.ReadPlain(f)) {
             NeedFields(s, f, 3);
             if (!plants.Find(f[0])) {
-                s.log.Plain("Invalid plant name: " + f[0], {f[1], f[2]});
+                s.log.Plain("Invalid plant name: " + f[0], {f[1], f[2]}, 0);
                 failed = true;
             }
             if (!units.Find(f[1])) {
-                s.log.Plain("Invalid unit name: " + f[1], {f[0], f[2]});
+                s.log.Plain("Invalid unit name: " + f[1], {f[0], f[2]}, 1);
                 failed = true;
             }
         }
-        if (failed) {
-            s.log.Close();
-            if (env.prompt.MessageBox("Error was found from import file.\r\nOpen log file?", app::MsgButtons::YesNo,
-                                      MsgIcon::Exclamation) == app::MsgResult::Yes &&
-                env.openInNotepad)
-                env.openInNotepad(s.log.Path());
-            throw ImportStop{};
-        }
+        if (failed) StopAfterCheckPass(s);
         s.Rewind();
         EmptyTable(env.db, "ThermalPlantAssignment");
         while (s.file.ReadPlain(f)) {
@@ -151,6 +144,8 @@ Outcome ExportGeneratorInitialCommitStatus(ExchangeEnv& env, const CatalogueEntr
 }  // namespace
 
 void RegisterThermalPlantKinds(Catalogue& c) {
+    // The file holds every plant: its names are compared with each other.
+    AddNameColumns("ThermalPlantCsv", {{.column = 1, .what = "plant", .existing = "", .keyColumn = 0}});
     c.RegisterReader("ThermalPlantCsv", ImportThermalPlant, 2);
     c.RegisterWriter("ThermalPlantCsv", ExportThermalPlant);
     c.RegisterReader("ThermalPlantAssignmentCsv", ImportThermalPlantAssignment, 2);

@@ -194,6 +194,9 @@ Outcome ExportWheelingChargeAssignment(ExchangeEnv& env, const CatalogueEntry& e
 void RegisterWheelingKinds(Catalogue& c) {
     c.RegisterReader("WheelingChargeGeneralCsv", ImportWheelingChargeGeneral, 5);
     c.RegisterWriter("WheelingChargeGeneralCsv", ExportWheelingChargeGeneral);
+    // A wheeling charge not in the case is added under its name.
+    AddNameColumns("WheelingChargeAssignmentCsv",
+                   {{.column = 0, .what = "wheeling charge", .existing = "SELECT Name FROM WheelingCharge"}});
     c.RegisterReader("WheelingChargeAssignmentCsv", ImportWheelingChargeAssignment, 3);
     c.RegisterWriter("WheelingChargeAssignmentCsv", ExportWheelingChargeAssignment);
 }

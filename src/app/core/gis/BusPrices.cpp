@@ -7,6 +7,7 @@
 
 #include "app/core/results/ResultFileAccess.h"
 #include "app/core/shell/PublicCalendar.h"
+#include "common/OpenForReading.h"
 #include "common/TextCase.h"
 
 namespace tq::app::gis {
@@ -23,7 +24,7 @@ std::string FormatPrice(double value) {
 
 bool BusPriceList::Read(const std::string& path) {
     m_entries.clear();
-    std::ifstream in(path);
+    FileReader in(path);
     if (!in) return false;
     std::vector<std::string> items;
     std::string line;

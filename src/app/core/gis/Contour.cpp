@@ -9,6 +9,7 @@
 #include <stdexcept>
 #include <unordered_map>
 
+#include "common/OpenForReading.h"
 #include "common/TextCase.h"
 #include "common/ReplaceFile.h"
 
@@ -95,7 +96,7 @@ std::string GridColorConfigText(const ColorRamp& ramp) {
 }
 
 ColorRamp ReadGridColorConfig(const std::string& path) {
-    std::ifstream in(path);
+    FileReader in(path);
     if (!in) throw std::runtime_error(path + ": cannot be read");
     ColorRamp ramp;
     std::string line;
@@ -119,7 +120,7 @@ ColorRamp ReadGridColorConfig(const std::string& path) {
 }
 
 std::vector<ContourBus> ReadBusValues(const std::string& path) {
-    std::ifstream in(path);
+    FileReader in(path);
     if (!in) throw std::runtime_error(path + ": cannot be read");
     std::vector<ContourBus> buses;
     std::string line;
@@ -312,7 +313,7 @@ namespace {
 
 // The items of a result file: fields split at commas and line ends, quotes taken off.
 std::vector<std::string> Items(const std::string& path) {
-    std::ifstream in(path);
+    FileReader in(path);
     if (!in) throw std::runtime_error(path + ": cannot be read");
     std::vector<std::string> items;
     std::string line;
@@ -401,18 +402,10 @@ MapLayer ReadContourLayer(const std::string& cellPath, const std::string& busPat
     return layer;
 }
 
-const ContourBusEntry* HoverBus(const std::vector<ContourBusEntry>& buses, double lon, double lat, double reach) {
+const ContourBusEntry* HoverBus(const std::vector<ContourBusEntry>& buses, double lon, double lat) {
     const ContourBusEntry* found = nullptr;
-    double best = 0;
-    for (const ContourBusEntry& e : buses) {
-        const double dx = std::fabs(e.longitude - lon), dy = std::fabs(e.latitude - lat);
-        if (dx >= reach || dy >= reach) continue;
-        const double d = std::hypot(dx, dy);
-        if (!found || d <= best) {
-            found = &e;
-            best = d;
-        }
-    }
+    for (const ContourBusEntry& e : buses)
+        if (std::fabs(e.longitude - lon) < 0.001 && std::fabs(e.latitude - lat) < 0.001) found = &e;
     return found;
 }
 

@@ -98,12 +98,9 @@ struct ContourBusEntry {
 MapLayer ReadContourLayer(const std::string& cellPath, const std::string& busPath, int brightness,
                           double resolution, std::vector<ContourBusEntry>& buses, const Progress& progress = {});
 
-// The bus nearest to (lon, lat) among those within `reach` degrees of it
-// each way (the last of equally near ones), or null. The map passes the
-// larger of 0.001 degree and a few pixels at its zoom, so that a pointer
-// on a bus square finds the bus.
-const ContourBusEntry* HoverBus(const std::vector<ContourBusEntry>& buses, double lon, double lat,
-                                double reach = 0.001);
+// The last bus of the list whose longitude and latitude each lie less than
+// 0.001 degree from (lon, lat), or null.
+const ContourBusEntry* HoverBus(const std::vector<ContourBusEntry>& buses, double lon, double lat);
 
 inline constexpr const char* kContourLayer = "Contour.tab";
 

@@ -23,20 +23,6 @@ std::vector<GisBus> ReadGisBusList(db::Connection& db) {
     return out;
 }
 
-std::string NoGisBusMessage(db::Connection& db) {
-    std::string text = "No bus with GIS information is available.";
-    // The contour needs buses that are both priced by the run and placed on
-    // the map; the second line says which of the two is missing and where
-    // to set it.
-    if (db.Scalar("SELECT COUNT(*) FROM Bus WHERE ClearingPriceMonitored <> 0").AsInt64() == 0)
-        text += "\nNo bus is monitored for prices, so the run recorded no bus prices to contour. Tick the buses "
-                "under Edit > Bus Monitoring, then run the simulation again.";
-    else
-        text += "\nNone of the buses monitored for prices has a latitude and longitude. Give them their places "
-                "under Edit > GIS Data Collection.";
-    return text;
-}
-
 namespace {
 
 std::string Lower(std::string s) {
@@ -48,18 +34,11 @@ int DayOfYear(const OleDateTime& d) { return GetDayOfYear(d.GetMonth(), d.GetDay
 
 }  // namespace
 
-std::string UnpricedBusNote(std::size_t unmatched, std::size_t buses) {
-    if (unmatched == 0) return {};
-    return std::to_string(unmatched) + " of the " + std::to_string(buses) +
-           " buses monitored for prices have no prices in the results of the last run (they were monitored after "
-           "it ran) and are contoured at 0. Run the simulation again to price them.";
-}
-
-bool CollectBusValues(std::vector<GisBus>& buses, const BusValueRequest& request, std::string& error,
-                      std::size_t* unmatched) {
+bool CollectBusValues(std::vector<GisBus>& buses, const BusValueRequest& request, std::string& error) {
     const bool individual = request.period == ContourPeriod::IndividualHour;
-    if (!individual && std::floor(request.start.Value()) > std::floor(request.end.Value())) {
-        error = "Export Start Date cannot be later than the Export End Data.";
+    if (request.periodStart.IsValid() && request.periodEnd.IsValid() &&
+        std::floor(request.periodStart.Value()) > std::floor(request.periodEnd.Value())) {
+        error = kExportDateOrder;
         return false;
     }
     if (request.monteCarlo && request.trial < 1) {
@@ -114,12 +93,6 @@ bool CollectBusValues(std::vector<GisBus>& buses, const BusValueRequest& request
     }
     for (std::size_t j = 0; j < buses.size(); ++j)
         buses[j].value = individual ? picked[j] : (taken > 0 ? sums[j] / static_cast<double>(taken) : 0.0);
-    if (unmatched) {
-        std::vector<char> found(buses.size(), 0);
-        for (long long m : match)
-            if (m >= 0) found[static_cast<std::size_t>(m)] = 1;
-        *unmatched = static_cast<std::size_t>(std::count(found.begin(), found.end(), 0));
-    }
     return true;
 }
 

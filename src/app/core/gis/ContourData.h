@@ -26,10 +26,8 @@ struct GisBus {
 
 // Price-monitored buses with both coordinates, by BusID.
 std::vector<GisBus> ReadGisBusList(db::Connection& db);
-// What the contour says when ReadGisBusList finds no bus: "No bus with GIS
-// information is available.", with a second line when the reason is that
-// no bus of the case is monitored for prices.
-std::string NoGisBusMessage(db::Connection& db);
+// What "Get data" says when ReadGisBusList finds no bus.
+inline constexpr const char* kNoGisBus = "No bus with GIS information is available.";
 
 enum class ContourPeriod { IndividualHour, AllHours, OnPeak, OffPeak };
 
@@ -39,6 +37,9 @@ struct BusValueRequest {
     int variable = 1;         // 1..7
     ContourPeriod period = ContourPeriod::IndividualHour;
     OleDateTime start, end;   // the day (IndividualHour) or the period
+    // The period's dates as the form shows them: their order is checked
+    // whichever time option is chosen.
+    OleDateTime periodStart, periodEnd;
     int hour = 1;             // 1..24 of the day
     bool monteCarlo = false;
     int trial = 1;            // 0 for "All": refused
@@ -47,16 +48,11 @@ struct BusValueRequest {
 };
 
 // Fills the buses' values; matched by id and name (case ignored); buses the
-// file does not hold keep 0, and `unmatched`, when given, gets their count.
-// False with `error` (values untouched) for a start after the end ("Export
-// Start Date cannot be later than the Export End Data."), trial "All", an
-// unrecorded variable or a file error.
-bool CollectBusValues(std::vector<GisBus>& buses, const BusValueRequest& request, std::string& error,
-                      std::size_t* unmatched = nullptr);
-// The note shown when `unmatched` of the `buses` price-monitored buses have
-// no prices in the run's results (monitored after the run): they are
-// contoured at 0 until the simulation runs again. "" for none.
-std::string UnpricedBusNote(std::size_t unmatched, std::size_t buses);
+// file does not hold keep 0. False with `error` (values untouched) for a
+// period start after its end (kExportDateOrder), trial "All", an unrecorded
+// variable or a file error.
+inline constexpr const char* kExportDateOrder = "Export Start Date cannot be later than the Export End Data.";
+bool CollectBusValues(std::vector<GisBus>& buses, const BusValueRequest& request, std::string& error);
 
 // "ID, Latitude, Longitude, Value", then a bus a line.
 std::string BusValueFileText(const std::vector<GisBus>& buses);

@@ -7,6 +7,7 @@
 #include "app/core/gis/SolutionIndex.h"
 #include "app/core/shell/Module1.h"
 #include "app/core/shell/PublicCalendar.h"
+#include "common/OpenForReading.h"
 #include "common/TextCase.h"
 #include "common/db/Connection.h"
 #include "common/db/Statement.h"
@@ -28,7 +29,7 @@ bool Overlaps(const OleDateTime& d1, const OleDateTime& d2, const OleDateTime& f
 
 std::vector<SubstationOutage> ReadSubstationOutages(const std::string& path) {
     std::vector<SubstationOutage> out;
-    std::ifstream in(path);
+    FileReader in(path);
     if (!in) return out;
     std::string line;
     int number = 0;
@@ -109,32 +110,6 @@ long long DurationDays(const std::string& text, std::string& error) {
         return -1;
     }
     return static_cast<long long>(std::nearbyint(v));  // the default rounding mode: halves to even
-}
-
-MapDefaults CaseMapDefaults(db::Connection& db) {
-    MapDefaults d;
-    const auto date = [&db](int parameter) {
-        db::Statement st = db.Prepare("SELECT Value FROM SimulationControl WHERE ParameterID = ?1");
-        st.BindInt64(1, parameter);
-        return st.Step() && !st.IsNull(0) ? ParseDateText(st.GetText(0)) : OleDateTime();
-    };
-    const OleDateTime from = date(11), to = date(12);
-    if (from.IsValid() && to.IsValid() && !(to < from)) {
-        d.from = from;
-        d.to = to;
-    }
-    VoltageChecks seen{};
-    bool any = false;
-    db::Statement lines = db.Prepare(
-        "SELECT DISTINCT MAX(IFNULL(FrBus.BaseKV, 0), IFNULL(ToBus.BaseKV, 0))"
-        " FROM (Branch INNER JOIN Bus AS FrBus ON Branch.FromBus = FrBus.BusID)"
-        " INNER JOIN Bus AS ToBus ON Branch.ToBus = ToBus.BusID");
-    while (lines.Step()) {
-        seen[static_cast<std::size_t>(VoltageClass(lines.GetDouble(0)))] = true;
-        any = true;
-    }
-    if (any) d.checks = seen;
-    return d;
 }
 
 int DrawMaintenance(db::Connection& db, const MaintenanceOptions& options, LayerSet& layers) {

@@ -55,18 +55,6 @@ struct MaintenanceOptions {
     Progress progress;  // the line rows, then the buses
 };
 
-// What the map starts with on a case: the maintenance range is the case's
-// study period (Simulation Start and End Date; 1/1 to 12/31 of 2006 when
-// they cannot be read), and the voltage boxes ticked are the classes of the
-// lines the case has (a line's class by the larger BaseKV of its ends; the
-// 765, 500 and 345 kV classes for a case without lines).
-struct MapDefaults {
-    OleDateTime from = OleDateTime(2006, 1, 1);
-    OleDateTime to = OleDateTime(2006, 12, 31);
-    VoltageChecks checks = DefaultVoltageChecks();
-};
-MapDefaults CaseMapDefaults(db::Connection& db);
-
 // Draws the lines and buses into layer "Branch.tab". Returns the lines drawn.
 int DrawMaintenance(db::Connection& db, const MaintenanceOptions& options, LayerSet& layers);
 

@@ -5,6 +5,7 @@
 #include "app/core/shell/PublicCalendar.h"
 #include "app/core/shell/PublicText.h"
 #include "app/prompt/Prompt.h"
+#include "common/OpenForReading.h"
 #include "common/TextCase.h"
 #include "common/db/Connection.h"
 #include "common/db/Statement.h"
@@ -174,7 +175,7 @@ std::string BidPattern::CurveTitle(int year) const {
 
 std::optional<BidPattern::FileCurve> BidPattern::ReadCurveFile(const std::string& caseFolder) {
     const std::string path = caseFolder + "/" + curveFile;
-    std::ifstream in(path, std::ios::binary);
+    FileReader in(path);
     if (Trim(curveFile).empty() || !in) {
         m_prompt.MessageBox("The following hourly bid curve does not exist. Please modify\n" + path, MsgButtons::OK,
                             MsgIcon::Exclamation);

@@ -222,12 +222,6 @@ std::string DeleteAreaQuestion() {
 std::vector<std::string> DeleteArea(tq::db::Connection& db, const std::string& caseFolder, long long areaId,
                                     std::string_view areaName) {
     const std::string name(areaName);
-    std::vector<long long> years;
-    {
-        tq::db::Statement st = db.Prepare("SELECT Year FROM LoadAreaLoad WHERE LoadAreaID = ?1");
-        st.Bind(1, areaId);
-        while (st.Step()) years.push_back(st.GetInt64(0));
-    }
     std::vector<std::string> longerNames;
     {
         tq::db::Statement st = db.Prepare("SELECT LoadAreaName FROM LoadArea WHERE LoadAreaID <> ?1");
@@ -245,14 +239,11 @@ std::vector<std::string> DeleteArea(tq::db::Connection& db, const std::string& c
         db.Execute("DELETE FROM LoadAreaLoadPattern WHERE AreaName = ?1", {name});
         db.Execute("DELETE FROM GenCapacityDeration WHERE AreaName = ?1", {name});
         db.Execute("DELETE FROM Temporal_Data WHERE ID = ?1 AND Type = 'AREA'", {areaId});
-        db.Execute("DELETE FROM AreaRegionAS WHERE ID = ?1 AND Type = 1", {areaId});
-        db.Execute("DELETE FROM CombinedAreaRegionDefinition WHERE Type = 2 AND AreaOrRegionID = ?1", {areaId});
-        db.Execute("UPDATE Bus SET LoadAreaID = 0 WHERE LoadAreaID = ?1", {areaId});
-        db.Execute("UPDATE Generator SET LoadAreaID = 0 WHERE LoadAreaID = ?1", {areaId});
         tx.Commit();
     }
+    // The area's buses and units keep their LoadAreaID; its service rows,
+    // combined memberships and yearly load files stay. Its own text files go.
     std::vector<std::string> removed;
-    for (long long y : years) RemoveCaseFile(caseFolder, LoadFileName(name, y), &removed);
     if (name.empty()) return removed;
     std::vector<std::string> own;
     std::error_code ec;

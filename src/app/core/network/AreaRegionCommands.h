@@ -78,12 +78,12 @@ std::string DeleteAreaYearQuestion();
 void DeleteAreaYear(tq::db::Connection& db, const std::string& caseFolder, long long areaId,
                     std::string_view areaName, int year);
 std::string DeleteAreaQuestion();
-// Deletes the area and what hangs on it: its yearly loads (rows and their
-// "Load_<area>_<year>.dat" files), ownership, load patterns, deration rows,
-// AREA Temporal_Data, AreaRegionAS Type-1 and combined-definition rows; its
-// buses and units get LoadAreaID 0. Its own text files ("<area>*.txt" in the
-// case folder) go, except files a longer area name claims and the case's
-// fixed files. Returns the files deleted.
+// Deletes the area with its yearly load rows, ownership, load patterns,
+// deration rows and AREA Temporal_Data. Its buses and units keep their
+// LoadAreaID; its AreaRegionAS and combined-definition rows and its yearly
+// load files stay. Its own text files ("<area>*.txt" in the case folder) go,
+// except files a longer area name claims and the case's fixed files.
+// Returns the files deleted.
 std::vector<std::string> DeleteArea(tq::db::Connection& db, const std::string& caseFolder, long long areaId,
                                     std::string_view areaName);
 

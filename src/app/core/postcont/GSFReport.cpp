@@ -9,6 +9,7 @@
 #include <stdexcept>
 
 #include "common/OleDateTime.h"
+#include "common/OpenForReading.h"
 #include "common/db/Connection.h"
 #include "common/db/Statement.h"
 #include "common/ReplaceFile.h"
@@ -163,8 +164,8 @@ std::string GSFReport::Write(const std::string& path, const std::string& selecti
             a.A != b.A)
             throw std::runtime_error("'" + name + "' holds other rows or columns than GSF.bin.");
     }
-    std::ifstream in(file, std::ios::binary);
-    if (!in) throw std::runtime_error("Cannot open '" + file + "'.");
+    FileReader in;
+    if (std::string error; !in.TryOpen(file, error)) throw std::runtime_error(error);
     in.seekg(0, std::ios::end);
     if (static_cast<std::int64_t>(in.tellg()) != m_counts.FileBytes())
         throw std::runtime_error("'" + file + "' does not match the layout of GSF.bin.");

@@ -14,6 +14,7 @@
 #include "app/core/psse/SingleHourPowerFlow.h"
 #include "app/core/simsetup/HourConverter.h"
 #include "app/prompt/Prompt.h"
+#include "common/OpenForReading.h"
 #include "common/TextCase.h"
 #include "common/db/Connection.h"
 #include "common/db/Statement.h"
@@ -30,7 +31,7 @@ const char* kACFailed = "AC Post-Contingency failed.\r\nIf applicable, please ru
 
 // The last non-empty line of a text file ("" when there is none).
 std::string LastLine(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
+    FileReader in(path);
     std::string line, last;
     while (std::getline(in, line)) {
         if (!line.empty() && line.back() == '\r') line.pop_back();
@@ -46,7 +47,7 @@ void AddEventDetails(db::Connection& db, const std::string& path) {
     namespace layout = results::postcont;
     std::string bytes;
     {
-        std::ifstream in(path, std::ios::binary);
+        FileReader in(path);
         if (!in) throw std::runtime_error("Cannot open '" + path + "'.");
         bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     }

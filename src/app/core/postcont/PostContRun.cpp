@@ -15,6 +15,7 @@
 #include "app/core/simsetup/HourConverter.h"
 #include "app/core/simsetup/ScriptRunner.h"
 #include "common/OleDateTime.h"
+#include "common/OpenForReading.h"
 #include "common/OpenForWriting.h"
 #include "common/db/Connection.h"
 #include "common/db/Statement.h"
@@ -103,7 +104,7 @@ long long CountActivePostContEvents(db::Connection& db) {
 }
 
 bool PostContSucceeded(const std::string& caseFolder) {
-    std::ifstream in(fs::path(caseFolder) / "TQStatus_PostCont.txt", std::ios::binary);
+    FileReader in(fs::path(caseFolder) / "TQStatus_PostCont.txt");
     std::string text;
     if (!in || !(in >> text)) return false;
     double v = 0;
@@ -138,8 +139,8 @@ int WritePostContList(db::Connection& db, const std::string& path) {
 // PostContResults.bin ------------------------------------------------------------
 
 std::vector<PostContEventResult> ReadPostContResults(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) throw std::runtime_error("Cannot open '" + path + "'.");
+    FileReader in;
+    if (std::string error; !in.TryOpen(path, error)) throw std::runtime_error(error);
     std::stringstream s;
     s << in.rdbuf();
     std::vector<PostContEventResult> out;
@@ -214,7 +215,7 @@ exchange::ReportWorkbook PostContWorkbook(const std::string& resultsPath, const 
     std::error_code ec;
     if (!voltagePath.empty() && fs::is_regular_file(voltagePath, ec)) {
         exchange::ReportSheet& vs = book.AddSheet("Voltages");
-        std::ifstream in(voltagePath, std::ios::binary);
+        FileReader in(voltagePath);
         std::string line;
         int r = 1;
         while (std::getline(in, line)) {

@@ -9,6 +9,7 @@
 #include "app/core/psse/FieldValues.h"
 #include "app/core/psse/NetworkDataExIm.h"
 #include "app/prompt/Prompt.h"
+#include "common/OpenForReading.h"
 
 namespace tq::exchange {
 
@@ -98,7 +99,7 @@ bool ComparePSLFContForm::ReadContingencyReport(const std::string& path) {
     std::vector<std::string> cases;
     Hourglass(true);
     try {
-        std::ifstream in(path, std::ios::binary);
+        FileReader in(path);
         if (!in) throw std::runtime_error("cannot open '" + path + "'");
         std::string line;
         long number = 0;

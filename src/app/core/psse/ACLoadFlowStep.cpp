@@ -13,6 +13,7 @@
 #include "app/core/psse/ExportFormat.h"
 #include "app/core/psse/FieldValues.h"
 #include "app/core/shell/ChildProcess.h"
+#include "common/OpenForReading.h"
 #include "common/TextCase.h"
 #include "common/db/Connection.h"
 
@@ -160,7 +161,7 @@ void ACLoadFlowStep::ReadACSolution() {
     m_buses.clear();
     m_generators.clear();
     const std::string path = m_context.CaseFile(kACSolutionFile);
-    std::ifstream in(path, std::ios::binary);
+    FileReader in(path);
     long long lineNumber = 0;
     try {
         if (!in) throw std::runtime_error("Can't open file: " + path);
@@ -206,13 +207,13 @@ bool ACLoadFlowStep::ExportACPSSE(const std::string& rawPath) {
     ReadACSolution();
     const std::filesystem::path raw(rawPath);
     const std::string acPath = (raw.parent_path() / kACRawFile).string();
-    std::ifstream in;
+    FileReader in;
     TextWriter out;
     try {
         std::error_code ec;
         std::filesystem::remove(acPath, ec);
         m_context.host.ShowStatus("Writing AC solution to raw file ...");
-        in.open(rawPath, std::ios::binary);
+        in.open(rawPath);
         if (!in) throw std::runtime_error("Can't open file: " + rawPath);
         out.Create(acPath);
         long long lineNumber = 0;

@@ -120,8 +120,7 @@ struct ExportPSSE::State {
         float baseKV = 0.0f;
     };
     std::map<std::int32_t, BusInfo> buses;  // case bus list
-    std::map<std::int32_t, BusAngleRow> angles;
-    bool anglesRead = false;
+    std::map<std::int32_t, BusAngleRow> angles;  // read before the first section
 
     struct LoadRow {
         std::int32_t bus = 0;
@@ -166,19 +165,28 @@ struct ExportPSSE::State {
         if (a == areaSums.end()) return;
         (generation ? a->second.generation : a->second.load) += mw;
     }
-    void ReadAngles() {
-        if (anglesRead) return;
-        anglesRead = true;
+    // The bus angles of the hour's power flow: one record of BusAngle.bin
+    // for every bus in service (Type other than 4), copied into the trace
+    // file "Testing". A file that is missing, unreadable or holds fewer
+    // records gives why ("" when read): the export then writes nothing
+    // rather than buses with angles of 0.
+    std::string ReadAngles() {
+        const std::string path = ctx.CaseFile("BusAngle.bin");
+        const std::int64_t count = db.Scalar("SELECT Count(*) FROM Bus WHERE Type <> 4").AsInt64();
         std::vector<BusAngleRow> rows;
         std::string error;
-        const bool ok = ReadBusAngleFile(ctx.CaseFile("BusAngle.bin"), rows, error);
+        if (!ReadBusAngleFile(path, rows, error)) return error;
+        if (static_cast<std::int64_t>(rows.size()) < count)
+            return "Input past end of file: " + path + " holds " + std::to_string(rows.size()) +
+                   " bus records, the case has " + std::to_string(count) + " buses in service";
+        rows.resize(static_cast<std::size_t>(count));
         for (const BusAngleRow& r : rows) angles.emplace(r.bus, r);
         TextWriter trace;
         trace.Create(ctx.CaseFile("Testing"));
         for (const BusAngleRow& r : rows)
             trace.WriteLine(std::to_string(r.bus) + "," + Plain(r.angle) + "," + std::to_string(r.type));
         trace.Close();
-        if (!ok) ctx.host.ShowMessage("Error Occured. Err=" + error);
+        return "";
     }
 };
 
@@ -331,7 +339,6 @@ void SetLoadHourValues(const State& s, std::int32_t bus, const std::string& id, 
 // ---- sections ----
 
 void ExportBus(State& s) {
-    s.ReadAngles();
     db::Statement st = s.db.Prepare(
         "SELECT BusID, Name, BaseKV, Type, GL, BL, VM, VA, PSSEAreaID, PSSEZoneID, Owner FROM Bus ORDER BY BusID");
     long long count = 0;
@@ -544,7 +551,6 @@ void ExportTransformer(State& s) {
         return it == status.end() ? 0 : it->second;
     };
     db::Statement st = s.db.Prepare("SELECT SubID, I, K, Record FROM NT_Transformer ORDER BY ID, SubID");
-    s.ReadAngles();
     long long count = 0;
     while (st.Step()) {
         s.Progress("Exporting Transformer", count++, 10);
@@ -763,6 +769,7 @@ int ExportPSSE::OutputPSSERAW(const std::string& target, const SnapshotDate& dat
             s.db.Scalar("SELECT Comments FROM NT_GenInfo WHERE Name = ?", {std::string("CaseType")});
         const double sourceRevision = revision.IsNull() ? 0 : std::atof(revision.AsText().c_str());
         s.sourceV32 = sourceRevision >= 31 && sourceRevision <= 33;
+        if (const std::string error = s.ReadAngles(); !error.empty()) return fail("Error Occured. Err=" + error);
         const bool v26 = version == "V26", v30 = version == "V30";
         s.Write("0 " + Plain(s.baseMVA) + (v26 ? " 26" : v30 ? " 30" : ""));
         s.Write(second.AsText());

@@ -8,6 +8,7 @@
 
 #include "app/core/results/ExpandedVariables.h"
 #include "app/schema/SimulationControlFile.h"
+#include "common/OpenForReading.h"
 #include "common/db/Connection.h"
 #include "common/db/Statement.h"
 #include "common/results/ResultFileLayout.h"
@@ -39,12 +40,7 @@ class ResultFile {
 public:
     bool Open(const std::string& path, std::string& error) {
         m_path = path;
-        m_in.open(path, std::ios::binary);
-        if (!m_in) {
-            error = "Can't open file: " + path;
-            return false;
-        }
-        return true;
+        return m_in.TryOpen(path, error);
     }
     bool Read(std::uint64_t offset, void* data, std::size_t bytes, std::string& error) {
         m_in.clear();
@@ -73,7 +69,7 @@ public:
     }
 
 private:
-    std::ifstream m_in;
+    FileReader m_in;
     std::string m_path;
 };
 
@@ -251,11 +247,8 @@ bool ReadAreaHourLoads(const std::string& path, const HourFileSelection& selecti
 bool ReadGenForLossFile(const std::string& path, float& total, std::vector<float>& perUnit, std::string& error) {
     perUnit.clear();
     total = 0;
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        error = "Can't open file: " + path;
-        return false;
-    }
+    FileReader in;
+    if (!in.TryOpen(path, error)) return false;
     if (!in.read(reinterpret_cast<char*>(&total), 4)) {
         error = "Input past end of file: " + path + " holds no total";
         return false;
@@ -280,11 +273,8 @@ int ResolveGeneratorKeys(db::Connection& db, std::vector<UnitHourResult>& units)
 
 bool ReadBusAngleFile(const std::string& path, std::vector<BusAngleRow>& out, std::string& error) {
     out.clear();
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        error = "Can't open file: " + path;
-        return false;
-    }
+    FileReader in;
+    if (!in.TryOpen(path, error)) return false;
     unsigned char record[12];
     while (in.read(reinterpret_cast<char*>(record), sizeof record)) {
         BusAngleRow row;

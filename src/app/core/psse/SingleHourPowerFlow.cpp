@@ -9,6 +9,7 @@
 #include "app/core/psse/FieldValues.h"
 #include "app/core/psse/HourResults.h"
 #include "app/schema/CaseSchema.h"
+#include "common/OpenForReading.h"
 #include "common/OpenForWriting.h"
 
 namespace tq::exchange {
@@ -38,7 +39,7 @@ SingleHourPowerFlow::Outcome SingleHourPowerFlow::Run(long hourOfYear, int year,
     int exitCode = 0;
     if (!m_runner.Run(argv, exitCode, error)) return Outcome::NotStarted;
     for (int attempt = 0; attempt <= 10; ++attempt) {
-        std::ifstream in(statusPath, std::ios::binary);
+        FileReader in(statusPath);
         if (!in) return Outcome::Failed;
         std::string text;
         std::getline(in, text);

@@ -8,6 +8,7 @@
 #include "app/core/market/ExternalLMP.h"
 #include "app/core/results/MacroFormat.h"
 #include "app/core/shell/PublicText.h"
+#include "common/OpenForReading.h"
 #include "common/OpenForWriting.h"
 #include "common/ReplaceFile.h"
 #include "common/TextCase.h"
@@ -59,7 +60,7 @@ void WriteCrrSelectionFile(const std::string& path, const std::vector<CrrListEnt
 
 std::vector<CrrListEntry> ReadCrrSelectionFile(const std::string& path,
                                            const std::function<std::string(std::int32_t)>& hedgeOf) {
-    std::ifstream in(path, std::ios::binary);
+    FileReader in(path);
     if (!in) throw std::runtime_error("Cannot open " + path);
     std::vector<CrrListEntry> entries;
     std::string line;
@@ -158,6 +159,13 @@ std::vector<int> CrrTrials(bool monteCarlo, const std::string& chosen, const std
     }
 }
 
+CrrSelection ReadCrrSelectionForReport(db::Connection& db, const CrrValuationRun& run, const std::string& kind) {
+    CrrSelection sel = ReadCrrSelection(db, run.entries, kind, run.applyReportDates, run.reportStart, run.reportEnd);
+    FileWriter out(run.casePath + "/" + kCrrLogName);
+    for (const auto& l : sel.log) out << l << "\r\n";
+    return sel;
+}
+
 bool RunCongestionCost(db::Connection& db, const TimeOfUse& tou, const CrrValuationRun& run, bool pnodeFile,
                        std::string& refusal, std::vector<std::string>& log,
                        const std::function<void(const std::string&)>& status) {
@@ -193,6 +201,7 @@ bool RunCongestionCost(db::Connection& db, const TimeOfUse& tou, const CrrValuat
         if (!missing.empty()) {
             log = missing;
             writeLog();
+            if (run.busesMissing) run.busesMissing(missing);
         }
         CrrReportOptions options{run.period, run.reportStart, run.reportEnd, run.monteCarlo};
         options.status = status;
@@ -230,7 +239,9 @@ bool RunMwAllocation(db::Connection& db, const TimeOfUse& tou, const CrrValuatio
     prices.ReadAreasZones(db, run.casePath, sel, run.reportStart, run.reportEnd, trial);
     prices.ReadGeneration(run.casePath, run.reportStart, run.reportEnd, trial);
     for (const auto& l : missing) logFile << l << "\r\n";
+    logFile.flush();
     log = missing;
+    if (!missing.empty() && run.busesMissing) run.busesMissing(missing);
     OutputFile output(run.outputPath);
     std::ostream& out = output.Stream();
     WriteMwAllocation(out, sel, prices, tou, run.reportStart, status);
@@ -274,27 +285,24 @@ bool RunCrrValuation(db::Connection& db, const TimeOfUse& tou, const CrrValuatio
     OutputFile output(run.outputPath);
     std::ostream& out = output.Stream();
     out << CrrValuationHeader(tou.EnableERCOTCRR()) << "\r\n";
-    if (run.externalPrices) {
-        // Imported prices have no trials: one pass, option hours unused.
-        const ExternalDayRows rows = ExternalPriceRows(run.casePath);
-        if (status) status("Retrieving Simulation Data ...");
-        CrrReportOptions options{run.period, run.reportStart, run.reportEnd, false};
-        options.external = &rows;
-        options.status = status;
-        WriteCrrValuation(out, run.trials.empty() ? 0 : run.trials.front(), sel, CrrPrices{}, tou, options);
-    }
-    for (int trial : run.externalPrices ? std::vector<int>{} : run.trials) {
+    // Imported prices: one store for every trial, no option rule.
+    const ExternalDayRows rows = run.externalPrices ? ExternalPriceRows(run.casePath) : ExternalDayRows{};
+    for (int trial : run.trials) {
         if (status) status("Retrieving Simulation Data ...");
         CrrPrices prices;
-        std::vector<std::string> missing;
-        prices.ReadBuses(run.casePath, sel, run.reportStart, run.reportEnd, trial, missing);
-        prices.ReadAreasZones(db, run.casePath, sel, run.reportStart, run.reportEnd, trial);
-        if (!missing.empty()) {
-            log = missing;
-            writeLog();
+        if (!run.externalPrices) {
+            std::vector<std::string> missing;
+            prices.ReadBuses(run.casePath, sel, run.reportStart, run.reportEnd, trial, missing);
+            prices.ReadAreasZones(db, run.casePath, sel, run.reportStart, run.reportEnd, trial);
+            if (!missing.empty()) {
+                log = missing;
+                writeLog();
+                if (run.busesMissing) run.busesMissing(missing);
+            }
+            if (sel.hasOption) ComputeOptionHours(sel, prices, run.reportStart);
         }
-        if (sel.hasOption) ComputeOptionHours(sel, prices, run.reportStart);
         CrrReportOptions options{run.period, run.reportStart, run.reportEnd, run.monteCarlo};
+        if (run.externalPrices) options.external = &rows;
         options.status = status;
         WriteCrrValuation(out, trial, sel, prices, tou, options);
     }

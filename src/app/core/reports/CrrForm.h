@@ -55,7 +55,18 @@ struct CrrValuationRun {
     // "External Imported": the CRR Report values from the imported
     // pricing-node prices of the case folder instead of the result files.
     bool externalPrices = false;
+    // Told, on the thread of the run, each time a trial's bus prices are
+    // read with bus elements the bus file lacks (the log lines just written
+    // to OutputCRR_Log.txt); may be empty.
+    std::function<void(const std::vector<std::string>&)> busesMissing;
+    // The optimisation tells each trial whose definitions fail: the
+    // one-sink refusal, or the log lines of the missing definitions.
+    std::function<void(const std::string& refusal, const std::vector<std::string>& log)> selectionFailed;
 };
+
+// The definitions as a report button reads them ahead of its file dialog:
+// OutputCRR_Log.txt is rewritten with the selection's log lines.
+CrrSelection ReadCrrSelectionForReport(db::Connection& db, const CrrValuationRun& run, const std::string& kind);
 
 // Shown when "External Imported" is chosen and the case folder has no
 // imported price database.

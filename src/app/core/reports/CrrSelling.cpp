@@ -84,7 +84,7 @@ std::vector<AllocatedSource> AllocateSellingSources(const std::vector<float>& ga
             if (!chosen[i] && gains[i] > 0 && (best < 0 || gains[i] > gains[static_cast<std::size_t>(best)]))
                 best = static_cast<int>(i);
         if (best < 0) {
-            mw = static_cast<std::int32_t>(std::lround(static_cast<float>(mw) - remaining));
+            mw = static_cast<std::int32_t>(WholeMegawatts(static_cast<double>(static_cast<float>(mw) - remaining)));
             break;
         }
         const auto b = static_cast<std::size_t>(best);
@@ -132,6 +132,8 @@ bool RunSellingOption(db::Connection& db, const TimeOfUse& tou, const CrrValuati
     prices.ReadAreasZones(db, run.casePath, sel, run.reportStart, run.reportEnd, trial);
     prices.ReadGeneration(run.casePath, run.reportStart, run.reportEnd, trial);
     for (const auto& l : missing) logFile << l << "\r\n";
+    logFile.flush();
+    if (!missing.empty() && run.busesMissing) run.busesMissing(missing);
     const std::array<bool, 25> weekdayWindow = DayTypeWindow(tou, true), weekendWindow = DayTypeWindow(tou, false);
     // The gains always come from the simulated hours; with "External
     // Imported" the valuation takes the imported figures of the nodes named
@@ -285,6 +287,13 @@ bool RunSellingOption(db::Connection& db, const TimeOfUse& tou, const CrrValuati
     return true;
 }
 
+
+std::string CrrOptimizationSideFile(const CrrValuationRun& run, const std::string& suffix) {
+    const std::string name = GetFileNameOf(run.outputPath);
+    const auto dot = run.outputPath.rfind('.');
+    const std::string ext = dot == std::string::npos ? run.outputPath : run.outputPath.substr(dot + 1);
+    return run.casePath + "/" + name.substr(0, name.size() >= 4 ? name.size() - 4 : 0) + "_" + suffix + "." + ext;
+}
 
 std::string OptimisedValuationHeader(bool ercot) {
     if (ercot)
@@ -462,11 +471,7 @@ bool RunCrrOptimization(db::Connection& db, const TimeOfUse& tou, const CrrValua
     OutputFile output(run.outputPath);
     std::ostream& out = output.Stream();
     out << OptimisedValuationHeader(tou.EnableERCOTCRR()) << "\r\n";
-    const std::string name = GetFileNameOf(run.outputPath);
-    const auto dot = run.outputPath.rfind('.');
-    const std::string ext = dot == std::string::npos ? run.outputPath : run.outputPath.substr(dot + 1);
-    const std::string listPath = run.casePath + "/" + name.substr(0, name.size() >= 4 ? name.size() - 4 : 0) +
-                                 "_Full_Source_Congestion_List." + ext;
+    const std::string listPath = CrrOptimizationSideFile(run, "Full_Source_Congestion_List");
     OutputFile listOutput(listPath);
     std::ostream& list = listOutput.Stream();
     list << kSourceCongestionHeader << "\r\n\r\n";
@@ -503,6 +508,8 @@ bool RunCrrOptimization(db::Connection& db, const TimeOfUse& tou, const CrrValua
         for (const auto& l : log) logFile << l << "\r\n";
         if (!refusal.empty() || !log.empty()) {
             result = false;
+            logFile.close();
+            if (run.selectionFailed) run.selectionFailed(refusal, log);
             continue;
         }
         if (status) status("Retrieving Simulation Data ...");
@@ -512,6 +519,8 @@ bool RunCrrOptimization(db::Connection& db, const TimeOfUse& tou, const CrrValua
             prices.ReadBuses(run.casePath, sel, run.reportStart, run.reportEnd, trial, missing);
             prices.ReadAreasZones(db, run.casePath, sel, run.reportStart, run.reportEnd, trial);
             for (const auto& l : missing) logFile << l << "\r\n";
+            logFile.flush();
+            if (!missing.empty() && run.busesMissing) run.busesMissing(missing);
             if (sel.hasOption) ComputeOptionHours(sel, prices, run.reportStart);
         }
         for (SelectedCrr& c : sel.crrs) {
@@ -576,10 +585,7 @@ bool RunCrrOptimization(db::Connection& db, const TimeOfUse& tou, const CrrValua
     listOutput.Finish();
     output.Commit();
     listOutput.Commit();
-    if (run.allTrials)
-        WriteMonteCarloSummary(run.casePath + "/" + name.substr(0, name.size() >= 4 ? name.size() - 4 : 0) +
-                                   "_MC_Summary." + ext,
-                               table, trialCount);
+    if (run.allTrials) WriteMonteCarloSummary(CrrOptimizationSideFile(run, "MC_Summary"), table, trialCount);
     if (status) status("Calculating was completed.");
     return result;
 }

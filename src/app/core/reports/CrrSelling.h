@@ -18,8 +18,9 @@ struct AllocatedSource {
 
 // Places `mw` on the sources with the largest gain above 0, best first
 // (the first of equal gains wins), each up to its weight. Returns the chosen
-// sources in list order; `mw` becomes the MW placed when the sources cannot
-// take all of it.
+// sources in list order; `mw` becomes the MW placed, rounded to a whole
+// number with a half to the even neighbour, when the sources cannot take
+// all of it.
 std::vector<AllocatedSource> AllocateSellingSources(const std::vector<float>& gains, const std::vector<float>& weights,
                                                     std::int32_t& mw);
 
@@ -47,6 +48,10 @@ bool RunSellingOption(db::Connection& db, const TimeOfUse& tou, const CrrValuati
 // sink (no option hours). False with `refusal` or `log` when the
 // definitions fail.
 std::string OptimisedValuationHeader(bool ercot);
+// A side file of the optimisation in the case folder:
+// <report file name without its last four characters>_<suffix>.<extension>
+// ("Full_Source_Congestion_List", "MC_Summary").
+std::string CrrOptimizationSideFile(const CrrValuationRun& run, const std::string& suffix);
 inline constexpr const char* kSourceCongestionHeader =
     "MC_Trial, Source_Name, Source_Capacity(MW), Source_Congestion($-SR_SK_1MW_Diff), Avg_Source_Congestion(TOU)";
 bool RunCrrOptimization(db::Connection& db, const TimeOfUse& tou, const CrrValuationRun& run, std::string& refusal,

@@ -12,6 +12,7 @@
 #include "app/core/results/StudySettings.h"
 #include "app/core/simsetup/GeneralNumber.h"
 #include "app/core/simsetup/SingleHourTool.h"
+#include "common/OpenForReading.h"
 #include "common/results/ResultFileReader.h"
 #include "common/CalendarDate.h"
 #include "common/TextCase.h"
@@ -77,6 +78,14 @@ int CrrPatternCode(const std::string& text) {
 
 int CrrHedgeCode(const std::string& text) { return text == "Obligation" ? 1 : text == "Option" ? 2 : 0; }
 
+double WholeMegawatts(double mw) {
+    const int previous = std::fegetround();
+    std::fesetround(FE_TONEAREST);
+    const double r = std::nearbyint(mw);
+    std::fesetround(previous);
+    return r;
+}
+
 std::int32_t CrrMegawatts(const std::string& text) {
     const std::string t(TrimWhitespace(text));
     std::size_t used = 0;
@@ -87,11 +96,8 @@ std::int32_t CrrMegawatts(const std::string& text) {
         used = 0;
     }
     if (used == 0 || used != t.size()) throw std::runtime_error("The MW \"" + text + "\" is not a number.");
-    const int previous = std::fegetround();
-    std::fesetround(FE_TONEAREST);
-    const double r = std::nearbyint(v);
-    std::fesetround(previous);
-    if (r < -2147483648.0 || r > 2147483647.0) throw std::runtime_error("The MW \"" + text + "\" is out of range.");
+    const double r = WholeMegawatts(v);
+    if (!(r >= -32768.0 && r <= 32767.0)) throw std::runtime_error("The MW \"" + text + "\" is out of range.");
     return static_cast<std::int32_t>(r);
 }
 
@@ -274,7 +280,7 @@ void CrrPrices::ReadGeneration(const std::string& casePath, const OleDateTime& r
                     24;
         if (run.monteCarlo && trial > 0) first += TrialHourOffset(h, trial);
         const std::int64_t recordFloats = 1 + static_cast<std::int64_t>(dir.generators.size()) * gen.values;
-        std::ifstream in(path, std::ios::binary);
+        FileReader in(path);
         std::vector<float> record(static_cast<std::size_t>(recordFloats));
         for (std::int64_t r = 0; r < count && !units.empty(); ++r) {
             in.seekg(static_cast<std::streamoff>(dir.DataOffset() + static_cast<std::uint64_t>((first + r) * recordFloats * 4)));
@@ -429,7 +435,7 @@ void CrrPrices::ReadAreasZones(db::Connection& db, const std::string& casePath, 
                         24;
             if (run.monteCarlo && trial > 0) first += TrialHourOffset(h, trial);
             const std::int64_t recordFloats = static_cast<std::int64_t>(dir.positioned.size()) * k;
-            std::ifstream in(path, std::ios::binary);
+            FileReader in(path);
             std::vector<float> record(static_cast<std::size_t>(recordFloats));
             auto at = [&](std::size_t entry, const VariablePosition& v) {
                 return v.position > 0 ? record[entry * static_cast<std::size_t>(k) + static_cast<std::size_t>(v.position - 1)]

@@ -60,7 +60,11 @@ struct SelectedCrr {
 
 int CrrPatternCode(const std::string& text);  // exact letter case
 int CrrHedgeCode(const std::string& text);
-// The MW text as a whole number: nearest, a half to the even neighbour.
+// A MW figure as a whole number: nearest, a half to the even neighbour
+// (2.5 gives 2, 3.5 gives 4).
+double WholeMegawatts(double mw);
+// The MW text as a whole number, rounded as above; a text that is not a
+// number or lies outside -32768 .. 32767 is refused.
 std::int32_t CrrMegawatts(const std::string& text);
 
 // The selected CRRs and the distinct definitions they use.

@@ -6,11 +6,10 @@
 #include <map>
 #include <stdexcept>
 
-#include "app/core/results/AggregateAccess.h"
-#include "app/core/results/ExpandedVariables.h"
 #include "app/core/shell/PublicCalendar.h"
 #include "app/core/shell/ResultChecks.h"
 #include "app/schema/SimulationControlFile.h"
+#include "common/OpenForReading.h"
 #include "common/TextCase.h"
 #include "common/db/Connection.h"
 #include "common/db/Statement.h"
@@ -103,7 +102,7 @@ SummaryColumn ReadSummary(const std::string& folder, results::ResultFile file, r
     }
     const std::size_t elements = col.keys.size();
     std::vector<float> block(elements * static_cast<std::size_t>(valuesPerElement));
-    std::ifstream in(path, std::ios::binary);
+    FileReader in(path);
     in.seekg(static_cast<std::streamoff>(dir.DataOffset()));
     in.read(reinterpret_cast<char*>(block.data()), static_cast<std::streamsize>(block.size() * sizeof(float)));
     if (!in) throw std::runtime_error("The summary file " + path + " is shorter than its first block.");
@@ -186,8 +185,6 @@ struct Sheets {
             {results::ResultFile::SummaryArea, results::DirectoryKind::Area, "Area"},
             {results::ResultFile::SummaryRegion, results::DirectoryKind::Region, "Region"},
         };
-        // The whole system of each case, in a last row below the regions.
-        std::vector<float> systemValues(s.cases.size());
         for (const auto& b : blocks) {
             Block block;
             for (std::size_t i = 0; i < s.cases.size(); ++i) {
@@ -198,53 +195,8 @@ struct Sheets {
                 const SummaryColumn col = ReadSummary(c.casePath, b.file, b.kind, StartYear(c), monteCarlo,
                                                       results::kAreaSummaryValues, variable + 1);
                 PutColumn(sheet, block, next, col, b.type, static_cast<int>(i) + 3);
-                if (b.kind == results::DirectoryKind::Region) systemValues[i] = SystemValue(c, monteCarlo, variable, col);
             }
         }
-        Block block;
-        for (std::size_t i = 0; i < s.cases.size(); ++i)
-            PutColumn(sheet, block, next, SummaryColumn{{"System"}, {}, {systemValues[i]}}, "System", static_cast<int>(i) + 3);
-    }
-
-    // Variable `variable` (0-based) of the whole system of a case. The
-    // regions of the summary file are the case's internal regions, so the
-    // system's totals are their sums. Its average prices are those of the
-    // hourly system file (load-weighted LMP, congestion and loss components
-    // of each hour, averaged over the first trial's hours of the year, as
-    // the regions' own are); when the run did not record them, the regions'
-    // averages weighted by their load of the year.
-    static float SystemValue(const CaseListRow& c, bool monteCarlo, int variable, const SummaryColumn& regions) {
-        double sum = 0;
-        if (variable >= 3) {
-            for (float v : regions.values) sum += v;
-            return static_cast<float>(sum);
-        }
-        const int year = StartYear(c);
-        const int hourly[3] = {2, 18, 17};  // Avg LMP Weighted by Load, congestion and loss components
-        const ExpandedVariables vars = ReadExpandedVariables(c.casePath, ExpandedKind::Aggregate);
-        const AggregateKind& kind = *AggregateKindOf(4);
-        AggregateFile file;
-        std::string error;
-        if (vars.Position(hourly[variable]) > 0 &&
-            file.Open(c.casePath + "/" + AggregateHourlyFileName(kind, year, monteCarlo), kind, vars, error) &&
-            file.Count() > 0) {
-            const std::int64_t hours = static_cast<std::int64_t>(results::DaysCovered(file.Header())) * 24;
-            std::vector<float> records;
-            if (!file.ReadRecords(0, hours, records, error)) throw std::runtime_error(error);
-            const std::size_t stride = static_cast<std::size_t>(file.Count()) * static_cast<std::size_t>(vars.values);
-            for (std::int64_t h = 0; h < hours; ++h)
-                sum += file.Value(records.data() + static_cast<std::size_t>(h) * stride, stride, 0, hourly[variable]);
-            return hours > 0 ? static_cast<float>(sum / static_cast<double>(hours)) : 0.0f;
-        }
-        const SummaryColumn load = ReadSummary(c.casePath, results::ResultFile::SummaryRegion,
-                                               results::DirectoryKind::Region, year, monteCarlo,
-                                               results::kAreaSummaryValues, 5);
-        double weights = 0;
-        for (std::size_t r = 0; r < regions.values.size() && r < load.values.size(); ++r) {
-            sum += static_cast<double>(regions.values[r]) * load.values[r];
-            weights += load.values[r];
-        }
-        return weights != 0 ? static_cast<float>(sum / weights) : 0.0f;
     }
 
     void Unit(exchange::ReportSheet& sheet, int variable) {
@@ -342,7 +294,7 @@ void WriteCaseSelection(const std::string& path, const std::vector<CaseListRow>&
 std::vector<CaseListRow> ReadCaseSelection(const std::string& path, std::string& error) {
     error.clear();
     std::vector<CaseListRow> rows;
-    std::ifstream in(path, std::ios::binary);
+    FileReader in(path);
     if (!in) {
         error = "Cannot open " + path;
         return rows;

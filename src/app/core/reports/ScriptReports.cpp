@@ -10,6 +10,8 @@
 #include "app/core/shell/PublicText.h"
 #include "app/core/simsetup/ScriptRunner.h"
 #include "common/OpenForWriting.h"
+#include "common/TextCase.h"
+#include "common/db/Statement.h"
 
 namespace tq::app {
 
@@ -18,6 +20,24 @@ namespace {
 std::string Two(long v) { return (v <= 9 ? "0" : "") + std::to_string(v); }
 
 }  // namespace
+
+std::optional<bool> ReadUsePythonOption(db::Connection& db) {
+    db::Statement st = db.Prepare("SELECT Value FROM SimulationControl WHERE ParameterID = ?");
+    st.BindInt64(1, kGenerationParameterID);
+    if (!st.Step()) return std::nullopt;
+    return std::string(TrimWhitespace(st.GetText(0))) == "1";
+}
+
+void SaveUsePythonOption(db::Connection& db, bool use) {
+    const char* value = use ? "1" : "0";
+    if (ReadUsePythonOption(db))
+        db.Execute("UPDATE SimulationControl SET Value = ? WHERE ParameterID = ?",
+                   {value, static_cast<std::int64_t>(kGenerationParameterID)});
+    else
+        db.Execute("INSERT INTO SimulationControl (ParameterID, Name, Value, Comments) VALUES (?, ?, ?, ?)",
+                   {static_cast<std::int64_t>(kGenerationParameterID), kGenerationParameterName, value,
+                    kGenerationParameterName});
+}
 
 std::string ElapsedFields(long seconds) {
     return Two(seconds / 3600) + ":" + Two((seconds % 3600) / 60) + ":" + Two(seconds % 60);

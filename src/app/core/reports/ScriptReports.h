@@ -6,9 +6,12 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
+
+#include "common/db/Connection.h"
 
 namespace tq::app {
 
@@ -20,6 +23,12 @@ inline constexpr const char* kDefaultTemplate = "Report_Default_Template.xlsx";
 inline constexpr const char* kSummaryLogName = "Summary Report_Log.txt";
 inline constexpr int kGenerationParameterID = 112;
 inline constexpr const char* kGenerationParameterName = "GenerationBySubtype Report If Use Python Script File";
+
+// The generation report's "Use Python Script File" (SimulationControl row
+// 112): nullopt when the case has no such row. Saving adds the row when it
+// is missing; the form saves it at a run, never when it only opens.
+std::optional<bool> ReadUsePythonOption(db::Connection& db);
+void SaveUsePythonOption(db::Connection& db, bool use);
 
 // "hh:mm:ss" of whole seconds (hours with all their digits above 99).
 std::string ElapsedFields(long seconds);

@@ -1,6 +1,5 @@
 #include "app/core/reports/SystemSummary.h"
 
-#include "common/SplitString.h"
 #include "common/db/Statement.h"
 
 namespace tq::app {
@@ -58,29 +57,6 @@ std::string SystemDataSummary(db::Connection& db) {
     }
     text += (found == 1 ? line : std::string(kSwingBusError)) + "\r\n";
     return text;
-}
-
-exchange::ReportWorkbook SystemDataSummaryWorkbook(const std::string& summary) {
-    exchange::ReportWorkbook book;
-    exchange::ReportSheet& sheet = book.AddSheet("System Data Summary");
-    std::vector<std::string> lines;
-    SplitString(lines, summary, "\n");
-    if (!lines.empty() && lines.back().empty()) lines.pop_back();  // after the last line's end
-    int row = 0;
-    for (std::string& line : lines) {
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        ++row;
-        // "Caption: count": the count as a number beside its caption.
-        const std::size_t colon = line.rfind(": ");
-        const std::string count = colon == std::string::npos ? std::string() : line.substr(colon + 2);
-        if (!count.empty() && count.find_first_not_of("0123456789") == std::string::npos) {
-            sheet.SetText(row, 1, line.substr(0, colon + 1));
-            sheet.SetNumber(row, 2, std::stod(count));
-        } else {
-            sheet.SetText(row, 1, line);
-        }
-    }
-    return book;
 }
 
 std::string ReportWrittenText(const std::string& path) { return "The report is written to " + path; }

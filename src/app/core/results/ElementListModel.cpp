@@ -16,7 +16,7 @@ const std::vector<ListColumn>& ListColumns(ElementKind kind) {
     static const std::vector<ListColumn> bus = {{"ID", 800}, {"Name", 1700}, {"BasekV", 800}, {"avgLMP", 800}};
     static const std::vector<ListColumn> line = {{"BranchID", 0},  {"FrBusID", 800},   {"FrBusName", 1000},
                                                  {"ToBusID", 900}, {"ToBusName", 1100}, {"CKT", 500},
-                                                 {"TCH(Hr)", 800}, {"TCC(M$)", 1000}};
+                                                 {"TCH(Hr)", 800}, {"TCC(k$)", 1000}};
     static const std::vector<ListColumn> contingency = {
         {"ConChkBranchID", 0}, {"Con. Name", 1500}, {"FrBusID", 800},  {"FrBusName", 1000}, {"ToBusID", 900},
         {"ToBusName", 1100},   {"CKT", 500},        {"TCH(Hr)", 800}, {"TCC(k$)", 1000}};
@@ -285,12 +285,6 @@ LimitBoxState ElementListModel::LimitBox(const std::vector<bool>& boxes, bool to
             break;
     }
     return s;
-}
-
-std::string ElementListModel::LimitBoxHint(const LimitBoxState& state) const {
-    if (!state.visible || state.enabled || m_kind != ElementKind::Line) return {};
-    return "The flow limit is drawn for one line: mark exactly one selected line \"Yes\" in its Plot column "
-           "(double-click it; " + std::to_string(m_plotCount) + " marked now) and tick \"Power Flow (MW)\".";
 }
 
 }  // namespace tq::app

@@ -12,6 +12,7 @@
 #include "app/core/shell/PublicText.h"
 #include "app/schema/SimulationControlFile.h"
 
+#include "common/OpenForReading.h"
 #include "common/ReplaceFile.h"
 #include "common/TextCase.h"
 
@@ -331,7 +332,7 @@ void MacroReader::Read(std::istream& in, const BlockHandler& onBlock) {
 }
 
 bool MacroReader::ReadFile(const std::string& path, const BlockHandler& onBlock, std::string& error) {
-    std::ifstream in(path, std::ios::binary);
+    FileReader in(path);
     if (!in) {
         error = "Can't open the macro file " + path;
         return false;

@@ -59,8 +59,11 @@ ReplayOutcome RunAutomaticOutput(AppContext& context, const ReplayRegistry& regi
     const ProtectedFileScope macroHeld(macroPath);
     const ProtectedFileScope logHeld(log.Path());
     const auto skip = [&](const AutoSettings& s, const std::string& why) {
-        log.Line((s.outputLine > 0 ? "Line " + std::to_string(s.outputLine) + " (@File Name): " : std::string()) +
-                 why + " Output for " + s.blockType + " is skipped.");
+        const std::string line =
+            (s.outputLine > 0 ? "Line " + std::to_string(s.outputLine) + " (@File Name): " : std::string()) + why +
+            " Output for " + s.blockType + " is skipped.";
+        log.Line(line);
+        outcome.problems.push_back(line);
         ++outcome.skippedBlocks;
     };
     try {
@@ -99,6 +102,7 @@ ReplayOutcome RunAutomaticOutput(AppContext& context, const ReplayRegistry& regi
                 // Unattended, the other blocks still run; the outcome counts the failure.
                 if (!unattended) throw StepError(what);
                 log.Line(what);
+                outcome.problems.push_back(what);
                 ++outcome.failedBlocks;
             }
         }, error);

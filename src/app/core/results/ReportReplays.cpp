@@ -1,6 +1,7 @@
 #include "app/core/results/ReportReplays.h"
 
 #include <filesystem>
+#include <stdexcept>
 
 #include "app/core/shell/PublicText.h"
 
@@ -15,6 +16,13 @@ void Status(ReplayContext& r, const std::string& panel, const std::string& label
     if (r.status) r.status(r.afterRun ? panel : std::string(), label);
 }
 
+// A block that cannot run: its log line; unattended (the command line, a
+// batch run) the block fails, so the replay does not end as a success.
+void CannotComplete(ReplayContext& r, const std::string& text) {
+    if (r.unattended) throw std::runtime_error(text);
+    r.log.Line(text);
+}
+
 // Unattended: each box of the form becomes a log line naming the block.
 ReplayBoxSink BoxSink(ReplayContext& r, const std::string& blockType) {
     if (!r.unattended) return {};
@@ -27,8 +35,8 @@ ReplayBoxSink BoxSink(ReplayContext& r, const std::string& blockType) {
 void ReplaySummaryReport(const AutoSettings& s, const ReportEntryPoints& reports, ReplayContext& replay) {
     Status(replay, "Summary report exporting ...", "Summary report exporting ...");
     if (!reports.summaryReport) {
-        replay.log.Line("The Summary Report is not available in this build. Output for Summary cannot be completed.");
-        return;
+        return CannotComplete(replay,
+                              "The Summary Report is not available in this build. Output for Summary cannot be completed.");
     }
     SummaryReportSettings r;
     r.logBox = BoxSink(replay, s.blockType);
@@ -50,20 +58,18 @@ void ReplayGenerationBySubtype(const AutoSettings& s, const ReportEntryPoints& r
     Status(replay, "Generation By Subtype processing ...", "GenerationBySubType exporting ...");
     std::error_code ec;
     if (!std::filesystem::exists(std::filesystem::path(appFolder) / "Trevasco.py", ec)) {
-        replay.log.Line("Trevasco.py do not exist. Output for Generation By Subtype cannot be completed.");
-        return;
+        return CannotComplete(replay, "Trevasco.py do not exist. Output for Generation By Subtype cannot be completed.");
     }
     const std::string& name = s.outputPath;
     if (!IsSafeFileNamePart(name) || IsProtectedCaseFile(name)) {
-        replay.log.Line("The file name \"" + ShownFileName(name) +
-                        "\" is not a plain file name. Output for Generation By Subtype cannot be completed.");
-        return;
+        return CannotComplete(replay, "The file name \"" + ShownFileName(name) +
+                                          "\" is not a plain file name. Output for Generation By Subtype cannot be "
+                                          "completed.");
     }
     if (!reports.generationBySubtype) {
-        replay.log.Line(
-            "The Generation Report By Subtype is not available in this build. Output for Generation By Subtype "
-            "cannot be completed.");
-        return;
+        return CannotComplete(replay,
+                              "The Generation Report By Subtype is not available in this build. Output for Generation "
+                              "By Subtype cannot be completed.");
     }
     GenerationBySubtypeSettings r;
     r.logBox = BoxSink(replay, s.blockType);
@@ -78,8 +84,7 @@ void ReplayGenerationBySubtype(const AutoSettings& s, const ReportEntryPoints& r
 void ReplayCRR(const AutoSettings& s, const ReportEntryPoints& reports, ReplayContext& replay) {
     Status(replay, "CRR exporting ...", "CRR exporting ...");
     if (!reports.crr) {
-        replay.log.Line("The CRR Report is not available in this build. Output for CRR cannot be completed.");
-        return;
+        return CannotComplete(replay, "The CRR Report is not available in this build. Output for CRR cannot be completed.");
     }
     CRRReportSettings r;
     r.logBox = BoxSink(replay, s.blockType);

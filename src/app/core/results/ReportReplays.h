@@ -1,7 +1,9 @@
 // The replay steps of the report blocks ("Summary", "GenerationBySubtype",
 // "CRR"): each fills the settings of its report's entry point from the
 // block. The report forms provide the entry points; until they are
-// registered a replay logs that the report is not available.
+// registered a replay logs that the report is not available. A block that
+// cannot run (no entry point, no script, a name that is not a plain file
+// name) is a log line, or, in an unattended replay, a failed block.
 #pragma once
 
 #include <functional>

@@ -10,6 +10,7 @@
 #include <stdexcept>
 
 #include "app/core/shell/PublicCalendar.h"
+#include "common/OpenForReading.h"
 
 namespace tq::app {
 
@@ -129,12 +130,8 @@ bool ResultFileAccess::Open(const std::string& path, ElementKind kind, std::stri
     m_path = path;
     m_dir = {};
     if (!results::ReadResultDirectory(path, KindInfo(kind).directory, m_dir, error)) return false;
-    m_fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (m_fd < 0) {
-        error = "Can't open file: " + path;
-        return false;
-    }
-    return true;
+    m_fd = TryOpenForReading(path, error);
+    return m_fd >= 0;
 }
 
 bool ResultFileAccess::OpenLayout(const std::string& path, results::DirectoryKind directory, std::string& error) {
@@ -144,12 +141,8 @@ bool ResultFileAccess::OpenLayout(const std::string& path, results::DirectoryKin
     m_values = 0;
     m_summary = false;
     if (!results::ReadResultDirectory(path, directory, m_dir, error)) return false;
-    m_fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (m_fd < 0) {
-        error = "Can't open file: " + path;
-        return false;
-    }
-    return true;
+    m_fd = TryOpenForReading(path, error);
+    return m_fd >= 0;
 }
 
 bool ResultFileAccess::OpenHourly(const std::string& path, ElementKind kind, int values, std::string& error) {
@@ -274,11 +267,8 @@ bool ReadSummaryBlockLike(const std::string& path, const ResultFileAccess& like,
     const results::ResultDirectory& d = like.Directory();
     const std::int64_t at = SummaryValueOffset(kind, d.count, d.totalOutaged, d.totalChecked, trial, 1, 1);
     std::vector<float> block(static_cast<std::size_t>(n * s));
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        error = "Can't open file: " + path;
-        return false;
-    }
+    const int fd = TryOpenForReading(path, error);
+    if (fd < 0) return false;
     const std::size_t bytes = block.size() * 4;
     std::size_t done = 0;
     while (done < bytes) {

@@ -5,6 +5,7 @@
 
 #include "app/prompt/Prompt.h"
 
+#include "common/OpenForReading.h"
 #include "common/TextCase.h"
 #include "common/ReplaceFile.h"
 
@@ -93,7 +94,7 @@ bool LoadSelection(const std::string& path, ElementListModel& model, std::string
     const ElementKind kind = model.Kind();
     std::vector<int> columns;
     for (const std::string& c : SelectionKeyColumns(kind)) columns.push_back(ColumnOf(kind, c));
-    std::ifstream in(path, std::ios::binary);
+    FileReader in(path);
     if (!in) {
         error = "Can't open " + path;
         return false;

@@ -5,6 +5,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "common/OpenForReading.h"
 #include "common/ReplaceFile.h"
 
 namespace tq::app {
@@ -43,7 +44,7 @@ bool StudyOutput(ElementKind kind, int trial, int trials, const std::string& pat
     // earlier trials wrote, and the whole file is replaced.
     std::string out;
     if (trial != 1) {
-        std::ifstream earlier(path, std::ios::binary);
+        FileReader earlier(path);
         if (!earlier) {
             error = "Can't open " + path;
             return false;

@@ -13,6 +13,7 @@
 #include "app/core/shell/PublicCalendar.h"
 #include "app/core/shell/PublicStatistics.h"
 #include "app/prompt/Prompt.h"
+#include "common/OpenForReading.h"
 #include "common/CaseFiles.h"
 #include "common/TextCase.h"
 #include "common/db/Connection.h"
@@ -219,7 +220,7 @@ DataIntegrityState DataIntegrity::InitialState(db::Connection& db) {
 
 DataCheckFindings ReadDataCheckFindings(const std::string& logPath, bool errors, bool warnings) {
     DataCheckFindings out;
-    std::ifstream in(logPath, std::ios::binary);
+    FileReader in(logPath);
     if (!in) return out;
     out.readable = true;
     std::string line;

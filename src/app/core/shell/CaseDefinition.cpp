@@ -317,7 +317,7 @@ bool CaseDefinitionForm::Create() {
 }
 
 std::string CaseDefinitionForm::InfoText() {
-    return "How case definition works:\r\n"
+    return "Specification:\r\n"
            "- After clicking 'Create', the database of current case will be permanently deleted.\r\n"
            "  And a new database will be created based on the reference case and selected scenarios.\r\n"
            "- The reference case can be located in any project.\r\n"

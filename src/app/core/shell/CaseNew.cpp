@@ -70,6 +70,14 @@ std::vector<std::string> ReferenceFilesToCopy(const std::string& referenceFolder
     return files;
 }
 
+std::string ReferenceCaseFolder(const std::string& reference) {
+    if (reference.empty() || reference.back() == '/') return reference;
+    std::error_code ec;
+    if (fs::is_directory(reference, ec)) return reference + "/";
+    if (EqualsNoCase(GetFileName(reference), kCaseDBName)) return GetParentFolder(reference) + "/";
+    return reference;
+}
+
 void AddReferenceCaseHistory(const std::string& databasePath, const std::string& name, const std::string& user) {
     db::Connection caseDb(databasePath, db::OpenMode::ReadWrite);
     caseDb.Execute("INSERT INTO ScenarioHistory (Name, AppendTime, Author, Comment) VALUES (?1, ?2, ?3, 'Reference Case')",
@@ -121,9 +129,9 @@ bool CreateCase(Tarvolen& window, const CaseNewInput& input) {
             if (!CreateFolderPath(caseFolder, prompt)) return false;
             fs::copy_file(context.InstallFile(kCaseDBName), caseFolder + "/" + kCaseDBName);
         } else {
-            if (reference.back() == '/')
-                for (const auto& f : Matching(reference, "*"))
-                    if (EqualsNoCase(f, kCaseDBName)) referenceDb = reference + f;
+            const std::string referenceFolder = ReferenceCaseFolder(reference);
+            for (const auto& f : Matching(referenceFolder, "*"))
+                if (EqualsNoCase(f, kCaseDBName)) referenceDb = referenceFolder + f;
             if (referenceDb.empty()) {
                 prompt.MessageBox("Please make sure that the selected reference case does exist!", MsgButtons::OK,
                                   MsgIcon::Exclamation, "Add a new case");
@@ -131,8 +139,8 @@ bool CreateCase(Tarvolen& window, const CaseNewInput& input) {
             }
             if (!CreateFolderPath(caseFolder, prompt)) return false;
             window.Host().SetBusy(true);
-            for (const std::string& file : ReferenceFilesToCopy(reference, input))
-                CopyFileContents(reference + file, caseFolder + "/" + file);
+            for (const std::string& file : ReferenceFilesToCopy(referenceFolder, input))
+                CopyFileContents(referenceFolder + file, caseFolder + "/" + file);
             window.Host().SetBusy(false);
         }
         fs::permissions(caseFolder + "/" + kCaseDBName, fs::perms::owner_read | fs::perms::owner_write,

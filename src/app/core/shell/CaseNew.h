@@ -11,7 +11,9 @@ class Tarvolen;
 
 struct CaseNewInput {
     std::string name, creator, description;
-    std::string referenceFolder;  // the reference case's folder, ending in "/"; empty: a brand-new case
+    // The reference case: its folder, with or without the closing "/", or
+    // the path of its case database; empty: a brand-new case.
+    std::string referenceFolder;
     bool copyText = false;        // *.csv, *.txt, *.raw, *.sel, *.xlsx, *.rec
     bool copyInputBinaries = false;
     bool copyOutputBinaries = false;
@@ -23,6 +25,10 @@ bool CreateCase(Tarvolen& window, const CaseNewInput& input);
 // The files copied from a reference folder, in order, by the chosen groups.
 // TQStatus.txt comes only with the result files; GSF.bin.key with GSF.bin.
 std::vector<std::string> ReferenceFilesToCopy(const std::string& referenceFolder, const CaseNewInput& input);
+// The folder, ending in "/", of a reference case given by its folder (with
+// or without the closing "/") or by its case database's path; any other
+// text comes back as it is (and names no case database).
+std::string ReferenceCaseFolder(const std::string& reference);
 // Writes the reference case line of a new case's ScenarioHistory.
 void AddReferenceCaseHistory(const std::string& databasePath, const std::string& name, const std::string& user);
 // Deletes the scenario engine's work databases of a case folder.

@@ -49,7 +49,8 @@ ChildProcess::~ChildProcess() {
     }
 }
 
-bool ChildProcess::Start(const std::vector<std::string>& argv, std::string& error, bool captureOutput) {
+bool ChildProcess::Start(const std::vector<std::string>& argv, std::string& error, bool captureOutput,
+                         const std::string& workingFolder) {
     ReapOrphans();
     if (argv.empty()) {
         error = "no program given";
@@ -61,6 +62,7 @@ bool ChildProcess::Start(const std::vector<std::string>& argv, std::string& erro
 
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
+    if (!workingFolder.empty()) posix_spawn_file_actions_addchdir_np(&actions, workingFolder.c_str());
     int pipeFds[2] = {-1, -1};
     if (captureOutput) {
         if (pipe2(pipeFds, O_CLOEXEC) != 0) {

@@ -18,9 +18,11 @@ public:
 
     // Starts argv[0] (looked up on PATH when it holds no "/") with argv.
     // With captureOutput, the child's standard output is collected (read it
-    // with Output() after it ended). Returns false and fills error when the
+    // with Output() after it ended). A non-empty workingFolder is the
+    // child's current folder. Returns false and fills error when the
     // program cannot be started.
-    bool Start(const std::vector<std::string>& argv, std::string& error, bool captureOutput = false);
+    bool Start(const std::vector<std::string>& argv, std::string& error, bool captureOutput = false,
+               const std::string& workingFolder = {});
     // True once the child has ended; exitCode then holds its exit status
     // (128 + signal when it was killed). Never blocks.
     bool Poll(int& exitCode);

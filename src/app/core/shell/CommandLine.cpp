@@ -82,6 +82,7 @@ int RunCommandLine(AppContext& context, Prompt& prompt, const ShellServices& ser
         err = "TQ: the replay of " + folder + file + " skipped " + std::to_string(outcome.skippedBlocks) +
               " block(s) and " + std::to_string(outcome.failedBlocks) + " block(s) failed; see " + outcome.logPath +
               ".";
+        for (const std::string& problem : outcome.problems) err += "\n" + problem;
         return 1;
     }
     return 0;

@@ -4,6 +4,7 @@
 #include "app/core/shell/Module1.h"
 #include "app/prompt/Prompt.h"
 #include "app/core/shell/PublicText.h"
+#include "common/OpenForReading.h"
 #include "common/CalendarDate.h"
 #include "common/OpenForWriting.h"
 #include "common/TextCase.h"
@@ -112,7 +113,7 @@ DatShiftResult ShiftDatFiles(Prompt& prompt, const std::string& folder, int base
     };
     try {
         for (const fs::path& path : inputs) {
-            std::ifstream in(path, std::ios::binary);
+            FileReader in(path);
             std::vector<float> series;
             series.reserve(static_cast<std::size_t>(24) * db);
             int lines = 0;

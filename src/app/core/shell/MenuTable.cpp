@@ -109,7 +109,7 @@ std::vector<MenuEntry> BuildEntries() {
     form("mnuNetworkBranch", kEdit, "Network", "B&ranch", "Branch", true);
     form("mnuNetworkLoad", kEdit, "Network", "&Load Distribution", "frmLoad", true);
     form("mnuConnViewer", kEdit, "Network", "Connectivity Viewer", "frmConnViewer", true);
-    form("mnuNetworkGenerator", kEdit, "Network", "Generator", "Generator", true, true);
+    shell("mnuNetworkGenerator", kEdit, "Network", "Generator");  // no action
     form("mnuEEIData", kEdit, "", "EEI Data", "ShapeEditForm")->members = {{"setType", "3"}};
     form("nemuImportPowerDat", kEdit, "", "Map to RDI PowerDat", "frmPowerDat");
     form("mnuGISData", kEdit, "", "GIS Data Collection", "frmGISData", true);
@@ -248,11 +248,11 @@ std::array<ShortcutButton, kShortcutButtons> ShortcutButtonsOf(int category) {
     };
     switch (category) {
         case 0:
-            // "p dsty" destroys the project, as its caption says.
+            // "p dsty" runs Project > Unload, as "p unld" does.
             set({{"p new", "Project - New", "mnuProjectNewItem"},
                  {"p load", "Project - Load", "mnuProjectLoadItem"},
                  {"p unld", "Project - Unload", "mnuProjectRemoveItem"},
-                 {"p dsty", "Project - Destroy", "mnuProjectDeleteItem"},
+                 {"p dsty", "Project - Destroy", "mnuProjectRemoveItem"},
                  {"c new", "Case - New", "mnuCaseNewItem"},
                  {"c load", "Case - Load", "mnuCaseLoadItem"},
                  {"c unld", "Case - Unload", "mnuCaseRemoveItem"},
@@ -327,9 +327,6 @@ void DisableCaseMenus(MenuState& s) {
     SetCaseMenus(s, false);
     s.categoryEnabled[6] = false;
     s.categoryEnabled[0] = true;
-    // No case is selected any more: nothing to unload or destroy.
-    s.itemEnabled["mnuCaseRemoveItem"] = false;
-    s.itemEnabled["mnuCaseDeleteItem"] = false;
 }
 
 void EnableProjectMenus(MenuState& s) {

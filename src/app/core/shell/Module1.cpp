@@ -8,6 +8,7 @@
 
 #include "app/core/shell/ChildProcess.h"
 #include "app/prompt/Prompt.h"
+#include "common/OpenForReading.h"
 
 namespace fs = std::filesystem;
 
@@ -87,7 +88,7 @@ std::string EngineVersionLabel(const std::string& version) {
 }
 
 std::string VersionLabel(const std::string& installFolder) {
-    std::ifstream in(installFolder + "/About.txt");
+    FileReader in(installFolder + "/About.txt");
     if (!in) return "About.txt is missing!";
     std::string line;
     std::getline(in, line);

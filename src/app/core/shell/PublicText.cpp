@@ -105,7 +105,10 @@ void ShowWrittenFile(const std::string& path, Prompt* prompt) {
     const std::optional<std::string> problem = OpenWithDesktopWatched(path, kWaitMs);
     if (!problem || problem->empty()) return;
     const std::string text = WrittenFileMessage(path, *problem);
-    if (prompt) prompt->MessageBox(text, MsgButtons::OK, MsgIcon::Information);
+    // The spreadsheet opener reports its failure as "Error Occured. Error ="
+    // and the description; a log has no box of its own (the program's
+    // notices show it).
+    if (prompt) prompt->MessageBox("Error Occured. Error =" + text, MsgButtons::OK, MsgIcon::None);
     else if (Notices().message) Notices().message(text);
 }
 

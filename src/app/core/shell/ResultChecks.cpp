@@ -8,6 +8,7 @@
 #include "app/core/shell/AppContext.h"
 #include "app/core/shell/PublicCalendar.h"
 #include "app/prompt/Prompt.h"
+#include "common/OpenForReading.h"
 #include "common/results/ResultFileLayout.h"
 
 namespace fs = std::filesystem;
@@ -76,7 +77,7 @@ bool IsSimulationSuccessfulIn(const std::string& folder) {
     std::error_code ec;
     if (!fs::exists(status, ec)) return false;
     if (fs::file_size(status, ec) == 0 || ec) return false;
-    std::ifstream in(status, std::ios::binary);
+    FileReader in(status);
     unsigned char bytes[4] = {};
     if (!in.read(reinterpret_cast<char*>(bytes), 4)) throw std::runtime_error("Input past end of file: " + status.string());
     const std::int32_t value = static_cast<std::int32_t>(bytes[0] | (bytes[1] << 8) | (bytes[2] << 16) |
@@ -99,7 +100,7 @@ std::vector<std::string> RequiredResultFiles(const std::string& kind, int startY
 
 bool CheckResultFiles(AppContext& context, const std::string& kind, Prompt& prompt) {
     const fs::path control = fs::path(context.CasePath) / "SimulationControl.txt";
-    std::ifstream in(control, std::ios::binary);
+    FileReader in(control);
     if (!in) {
         prompt.MessageBox(kMissingControlFile, MsgButtons::OK, MsgIcon::Critical);
         return false;
@@ -130,7 +131,7 @@ bool CheckResultFiles(AppContext& context, const std::string& kind, Prompt& prom
 }
 
 bool ReadSaveGenKeyOption(AppContext& context, const std::string& caseFolder, Prompt& prompt) {
-    std::ifstream in(fs::path(caseFolder) / "SimulationControl.txt", std::ios::binary);
+    FileReader in(fs::path(caseFolder) / "SimulationControl.txt");
     if (!in) {
         prompt.MessageBox(kMissingControlFile, MsgButtons::OK, MsgIcon::Critical);
         return false;
@@ -158,7 +159,7 @@ int CheckSnapshotHour(const AppContext& context, int year, long hourOfYear, Prom
     try {
         const OleDateTime date = ParseDateText(GetDateOfDay(GetDayOfHour(hourOfYear), year));
         const fs::path control = fs::path(context.CasePath) / "SimulationControl.txt";
-        std::ifstream in(control, std::ios::binary);
+        FileReader in(control);
         if (!in) throw std::runtime_error("File not found: " + control.string());
         std::string raw;
         ControlLine line;

@@ -27,6 +27,7 @@ struct ReplayOutcome {
     std::string logPath;  // the replay log
     int skippedBlocks = 0;  // blocks that did not run (their output file refused)
     int failedBlocks = 0;   // blocks whose step failed (command line: the replay went on)
+    std::vector<std::string> problems;  // the log lines of the skipped and the failed blocks
     explicit operator bool() const { return kind == Completed; }
 };
 

@@ -619,14 +619,11 @@ void Tarvolen::RunCommand(const std::string& id) {
             return m_openers.Open(FormRequest{form, caption, std::move(members)}, m_prompt);
         };
         if (id == "mnuWSNew") {
-            // The tree is built anew only for a workspace added: a cancelled
-            // form leaves the open case and the tree as they were.
-            const auto changes = m_context.SystemConnection.TotalChanges();
             openShellForm("WorkspaceNew", "New WorkSpace");
-            if (m_context.SystemConnection.TotalChanges() != changes) InitTreeView();
+            InitTreeView();
         } else if (id == "mnuWSDelete" || id == "pop.ws.unload") {
             if (m_prompt.MessageBox("All workpsace-project relation info will be deleted. Do you want to continue?",
-                                    MsgButtons::YesNoDefaultNo, MsgIcon::Question) == MsgResult::Yes)
+                                    MsgButtons::YesNo, MsgIcon::Question) == MsgResult::Yes)
                 UnloadWorkspace();
             InitTreeView();
         } else if (id == "pop.ws.edit") {
@@ -692,21 +689,12 @@ void Tarvolen::RunCommand(const std::string& id) {
                 return;
             openShellForm("ReportCRRFTR", "CRR Allocation");
         } else if (id == "mnuBatchMode") {
-            // A run leaves no case open and the tree is built anew; closed
-            // without a run, the open case stays open.
-            const bool caseWasOpen = CaseIsOpen();
-            const std::string casePath = m_context.CasePath;
+            // A batch run leaves no case open: the tree is built anew.
             openShellForm("frmBatchMode", "Batch Mode Simulation");
-            if (!caseWasOpen || !CaseIsOpen() || m_context.CasePath != casePath) InitTreeView();
+            InitTreeView();
         } else if (id == "mnuHelpContents") {
-            const std::string manual = m_context.InstallFile("Tarvolen.pdf");
-            std::error_code ec;
-            if (!std::filesystem::is_regular_file(manual, ec))
-                m_prompt.MessageBox("The help file '" + manual + "' was not found.", MsgButtons::OK,
-                                    MsgIcon::Exclamation);
-            else if (const std::string problem = OpenWithDesktopProblem(manual); !problem.empty())
-                m_prompt.MessageBox("The help file '" + manual + "' could not be opened: " + problem + ".",
-                                    MsgButtons::OK, MsgIcon::Exclamation);
+            // The help document opens with the desktop's program; a failure is not reported.
+            OpenWithDesktop(m_context.InstallFile("Tarvolen.pdf"));
         } else if (id == "mnuAbout") {
             openShellForm("AboutTQ", "About Tarvolen");
         } else if (id == "pop.info.add") {

@@ -77,18 +77,14 @@ void Tarvolen::ProjectLoad() {
                                 MsgButtons::OK, MsgIcon::Exclamation, "Open an existing project");
             return;
         }
-        // The workspace that shows the project: the one of the selected node, else "Default".
-        long workspaceId = 1;
-        for (TreeNode* n = m_tree.Selected(); n; n = n->parent)
-            if (n->image == kWorkspaceImage) workspaceId = std::strtol(n->key.substr(1).c_str(), nullptr, 10);
+        // The project is registered with its cases; no workspace shows it
+        // until the workspace editor adds it.
         db::Transaction tx(m_context.SystemConnection);
         const long projectId = RegisterProject(m_context.SystemConnection, projectDb, folder, m_context.CurrentUser);
         m_context.ProjectLocation = GetParentFolder(folder);
         m_context.ProjectName = folder.substr(m_context.ProjectLocation.size() + 1);
         m_context.ProjectID = projectId;
         for (const CaseRow& row : ReadProjectCases(projectDb)) InsertSystemCase(m_context.SystemConnection, row, projectId);
-        m_context.SystemConnection.Execute("INSERT INTO WSProjRelation (WorkspaceID, ProjectID) VALUES (?1, ?2)",
-                                           {workspaceId, projectId});
         tx.Commit();
     } catch (const std::exception& e) {
         m_prompt.MessageBox(ErrorDescription(e));
@@ -128,11 +124,8 @@ void Tarvolen::ProjectRefresh() {
     } catch (const std::exception& e) {
         m_prompt.MessageBox(ErrorText(e), MsgButtons::OK, MsgIcon::None, "Refresh Project");
     }
-    const std::string workspace = m_context.WorkspaceName, project = m_context.ProjectName;
     ReinitApplication();
     InitTreeView();
-    // The refreshed project stays open in the tree.
-    SelectProject(workspace, project);
 }
 
 void Tarvolen::RemoveProjectFromRegistry(const ProjectTarget& project, bool) {
@@ -178,13 +171,13 @@ void Tarvolen::ProjectDestroy() {
     const ProjectTarget target = ProjectOfNode(node);
     if (m_prompt.MessageBox("Are you sure that you want to delete the project PHYSICALLY and PERMANENTLY from your "
                             "system?",
-                            MsgButtons::YesNoDefaultNo, MsgIcon::Exclamation,
+                            MsgButtons::YesNo, MsgIcon::Exclamation,
                             "Destroy project : remove a project from the workspace and delete related "
                             "directories/files") != MsgResult::Yes)
         return;
     if (m_prompt.MessageBox("The project will be deleted PHYSICALLY and PERMANENTLY and cannot be recovered.\r\n"
                             "Continue?",
-                            MsgButtons::YesNoDefaultNo, MsgIcon::Exclamation, "Destroy project") != MsgResult::Yes)
+                            MsgButtons::YesNo, MsgIcon::Exclamation, "Destroy project") != MsgResult::Yes)
         return;
     std::string failure;
     try {
@@ -272,7 +265,11 @@ void Tarvolen::CaseLoad() {
         return;
     }
     auto path = m_prompt.OpenFileDialog("Load Case", "*.mdb|*.mdb", m_context.ProjectFolder(), kCaseDBName);
-    if (!path) return;
+    if (!path) {
+        // Every error of Load is told, the cancelled dialog's included.
+        m_prompt.MessageBox("Cancel was selected.");
+        return;
+    }
     try {
         const std::string folder = GetParentFolder(*path);
         if (GetParentFolder(folder) != m_context.ProjectFolder()) {
@@ -310,10 +307,7 @@ void Tarvolen::CaseLoad() {
         m_prompt.MessageBox(ErrorDescription(e));
         return;
     }
-    const std::string workspace = m_context.WorkspaceName, project = m_context.ProjectName;
     InitTreeView();
-    // The project stays open in the tree, showing the case just loaded.
-    SelectProject(workspace, project);
 }
 
 void Tarvolen::RemoveCaseFromRegistry(const CaseTarget& target) {
@@ -349,13 +343,13 @@ void Tarvolen::CaseDestroy() {
     if (GetNodeKind(node) != "Case") return;
     const CaseTarget target = CaseOfNode(node);
     if (m_prompt.MessageBox("Are you sure you want to delete the case PHYSICALLY and PERMANENTLY from your system?",
-                            MsgButtons::YesNoDefaultNo, MsgIcon::Critical,
+                            MsgButtons::YesNo, MsgIcon::Critical,
                             "Destroy case : remove a case from the workspace and delete related directories/files") !=
         MsgResult::Yes)
         return;
     if (m_prompt.MessageBox("The case will be deleted PHYSICALLY and PERMANENTLY and cannot be recovered.\r\n"
                             "Continue?",
-                            MsgButtons::YesNoDefaultNo, MsgIcon::Exclamation, "Destroy case") != MsgResult::Yes)
+                            MsgButtons::YesNo, MsgIcon::Exclamation, "Destroy case") != MsgResult::Yes)
         return;
     std::string failure;
     const std::string folder = target.Folder();

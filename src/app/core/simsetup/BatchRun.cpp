@@ -13,6 +13,7 @@
 #include "app/core/simsetup/ScriptRunner.h"
 #include "app/core/simsetup/SimsetupText.h"
 #include "app/core/simsetup/SimulationRun.h"
+#include "common/OpenForReading.h"
 #include "common/db/Connection.h"
 #include "common/ReplaceFile.h"
 
@@ -95,7 +96,7 @@ void BatchRun::Save(const std::string& path) const {
 }
 
 std::optional<std::string> BatchRun::Load(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
+    FileReader in(path);
     if (!in) throw std::runtime_error("Cannot read '" + path + "'.");
     std::string line;
     std::getline(in, line);
@@ -128,7 +129,6 @@ std::string BatchRun::LogPath() const { return m_context.folders.user + "/BatchS
 bool BatchRun::Start() {
     if (rows.empty() || m_running) return false;
     m_errors = 0;
-    m_descriptions.clear();
     fs::create_directories(m_context.folders.user);
     std::string error;
     if (!m_log.TryOpen(LogPath(), WriteMode::Truncate, error)) {
@@ -145,11 +145,11 @@ bool BatchRun::Start() {
 void BatchRun::CaseError(const std::string& description) {
     ++m_errors;
     m_log << "Error has been detected while running simulation for " << m_context.CasePath << ".\r\n";
-    if (!description.empty()) {
-        m_log << "Error: " << description << "\r\n";
-        m_descriptions.push_back(description);
-    }
     m_log.flush();
+    // An error inside a case is shown when it happens; the run goes on with
+    // the next row once the box is answered.
+    if (!description.empty())
+        m_prompt.MessageBox("Error has been detected while running batch simulation. Error: " + description);
 }
 
 void BatchRun::StartCase() {
@@ -224,10 +224,14 @@ void BatchRun::EndCase() {
 
 bool BatchRun::Tick() {
     if (!m_running) return false;
+    // A tick that comes while a box of this run is open waits for it.
+    if (m_inTick) return true;
+    m_inTick = true;
     if (m_runner && !m_runner->Tick()) {
         EndCase();
         StartCase();
     }
+    m_inTick = false;
     return m_running;
 }
 
@@ -245,11 +249,9 @@ void BatchRun::Finish(const std::string& fatal) {
         return;
     }
     if (m_errors > 0) {
-        std::string text =
+        m_prompt.MessageBox(
             "Error has been detected while running simulation. Please check the BatchSimulation log file under the "
-            "software deployment path.";
-        for (const std::string& d : m_descriptions) text += "\r\n" + d;
-        m_prompt.MessageBox(text);
+            "software deployment path.");
     } else {
         m_prompt.MessageBox("Simulation is successfully completed.", MsgButtons::OK, MsgIcon::Information);
     }

@@ -1,7 +1,8 @@
 // Batch runs: a list of case databases run one after another without
 // questions. The list is edited, saved and loaded as a CSV file; a run
-// advances by the window's one-second tick, writes failures to
-// BatchSimulation.txt in the per-user data folder and ends with one message.
+// advances by the window's one-second tick, shows an error inside a case when
+// it happens, writes failures to BatchSimulation.txt in the per-user data
+// folder and ends with one message.
 #pragma once
 
 #include <memory>
@@ -68,7 +69,7 @@ private:
     bool m_running = false;
     std::size_t m_index = 0;
     int m_errors = 0;
-    std::vector<std::string> m_descriptions;
+    bool m_inTick = false;
     FileWriter m_log;
     std::string m_progress;
     std::unique_ptr<ScriptRunner> m_runner;

@@ -17,6 +17,7 @@
 #include "app/core/simsetup/SimsetupText.h"
 #include "app/core/simsetup/SingleHourTool.h"
 #include "app/schema/SimulationControlFile.h"
+#include "common/OpenForReading.h"
 #include "common/OpenForWriting.h"
 #include "common/db/Connection.h"
 #include "common/db/Statement.h"
@@ -293,7 +294,7 @@ void MergeCases::Export(const std::string& path) const {
 }
 
 void MergeCases::Import(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
+    FileReader in(path);
     if (!in) {
         m_prompt.MessageBox("Error:Cannot read '" + path + "'.", MsgButtons::OK, MsgIcon::Information);
         return;
@@ -529,7 +530,7 @@ bool MergeCases::Merge() {
         if (ok) {
             if (status) status("Creating TQStatus.txt file...");
             const std::string statusPath = rows.front().folder + "/TQStatus.txt";
-            std::ifstream statusIn(statusPath, std::ios::binary);
+            FileReader statusIn(statusPath);
             const std::string statusBytes((std::istreambuf_iterator<char>(statusIn)), std::istreambuf_iterator<char>());
             if (!statusIn && !statusIn.eof()) throw std::runtime_error("Cannot read '" + statusPath + "'.");
             if (status) status("Creating SimulationControl.txt file...");

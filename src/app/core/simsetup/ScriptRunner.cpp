@@ -11,7 +11,9 @@ namespace {
 
 class ChildProgram : public RunningProgram {
 public:
-    bool Start(const std::vector<std::string>& argv, std::string& error) { return m_child.Start(argv, error); }
+    bool Start(const std::vector<std::string>& argv, const std::string& folder, std::string& error) {
+        return m_child.Start(argv, error, false, folder);
+    }
     bool Poll(int& exitCode) override { return m_child.Poll(exitCode); }
 
 private:
@@ -21,8 +23,12 @@ private:
 class ChildLauncher : public ProgramLauncher {
 public:
     std::unique_ptr<RunningProgram> Start(const std::vector<std::string>& argv, std::string& error) override {
+        return StartIn(argv, {}, error);
+    }
+    std::unique_ptr<RunningProgram> StartIn(const std::vector<std::string>& argv, const std::string& folder,
+                                            std::string& error) override {
         auto p = std::make_unique<ChildProgram>();
-        if (!p->Start(argv, error)) return nullptr;
+        if (!p->Start(argv, folder, error)) return nullptr;
         return p;
     }
 };
@@ -54,7 +60,7 @@ void ScriptRunner::Advance() {
         if (m_next >= m_commands.size()) return;
         const auto& argv = m_commands[m_next++];
         std::string error;
-        m_current = m_launcher.Start(argv, error);
+        m_current = m_folder.empty() ? m_launcher.Start(argv, error) : m_launcher.StartIn(argv, m_folder, error);
         if (!m_current) m_errors.push_back("Cannot start '" + argv.front() + "': " + error);
     }
 }
@@ -73,7 +79,7 @@ std::vector<std::vector<std::string>> ScriptCommands(const std::string& list, co
     while (pos <= list.size()) {
         const auto nl = list.find('\n', pos);
         const std::string name = Trim(list.substr(pos, nl == std::string::npos ? std::string::npos : nl - pos));
-        if (!name.empty()) out.push_back({PythonProgram(), folder + "/" + name});
+        if (!name.empty()) out.push_back({PythonProgram(), folder.empty() ? name : folder + "/" + name});
         if (nl == std::string::npos) break;
         pos = nl + 1;
     }

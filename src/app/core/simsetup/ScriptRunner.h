@@ -24,6 +24,13 @@ public:
     virtual ~ProgramLauncher() = default;
     // nullptr with error set when the program cannot be started.
     virtual std::unique_ptr<RunningProgram> Start(const std::vector<std::string>& argv, std::string& error) = 0;
+    // The same with folder as the program's current folder (stand-ins that
+    // have no folder start it as Start does).
+    virtual std::unique_ptr<RunningProgram> StartIn(const std::vector<std::string>& argv, const std::string& folder,
+                                                    std::string& error) {
+        (void)folder;
+        return Start(argv, error);
+    }
 };
 
 // Starts real processes through ChildProcess (argv, never a shell).
@@ -38,6 +45,8 @@ class ScriptRunner {
 public:
     ScriptRunner(ProgramLauncher& launcher, std::vector<std::vector<std::string>> commands, std::string label,
                  long startSeconds, std::function<void(const std::string&)> status);
+    // The programs' current folder (empty: the application's).
+    void SetWorkingFolder(std::string folder) { m_folder = std::move(folder); }
     // Starts the first program. A program that cannot start is reported to
     // error (the "Cannot start ..." text) and skipped.
     void Start();
@@ -55,13 +64,16 @@ private:
     std::string m_label;
     long m_elapsed;
     std::function<void(const std::string&)> m_status;
+    std::string m_folder;
     std::size_t m_next = 0;
     std::unique_ptr<RunningProgram> m_current;
     std::vector<std::string> m_errors;
 };
 
 // The scripts of a list (one name per line, names in folder): each
-// non-empty trimmed line once, as "python <folder>/<name>".
+// non-empty trimmed line once, as "python <folder>/<name>", or as "python
+// <name>" when folder is empty (the script then lies in the programs'
+// working folder).
 std::vector<std::vector<std::string>> ScriptCommands(const std::string& list, const std::string& folder);
 
 }  // namespace tq::app

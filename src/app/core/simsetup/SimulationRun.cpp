@@ -17,6 +17,7 @@
 #include "app/core/simsetup/SimsetupText.h"
 #include "app/core/simsetup/SimulationConfig.h"
 #include "app/schema/SimulationControlFile.h"
+#include "common/OpenForReading.h"
 #include "common/db/Connection.h"
 #include "common/db/Statement.h"
 #include "common/ReplaceFile.h"
@@ -105,7 +106,7 @@ std::string AssembleRecording(const std::string& list, const std::string& caseFo
         const auto q = list.find('"', pos);
         const std::string piece = Trim(list.substr(pos, q == std::string::npos ? std::string::npos : q - pos));
         if (!piece.empty()) {
-            std::ifstream in(piece, std::ios::binary);
+            FileReader in(piece);
             if (!in) throw std::runtime_error("Cannot read '" + piece + "'.");
             std::string line;
             while (std::getline(in, line)) {
@@ -253,6 +254,15 @@ void SimulationRun::EngineEnded() {
     if (m_runner->Done()) Tick();
 }
 
+void StampConfigurationDates(AppContext& context, Prompt& prompt, RunHost& host) {
+    try {
+        StampLastSimulation(context.SystemConnection, context.CaseID, context.ProjectDatabasePath(), context.CaseName);
+        host.LastSimulationStamped();
+    } catch (const std::exception& e) {
+        prompt.MessageBox(e.what(), MsgButtons::OK, MsgIcon::Critical);
+    }
+}
+
 void SimulationRun::FailureMessage() {
     if (m_prompt.MessageBox("Simulation failed on " + NowDateText() + " at " + NowTimeText() +
                                 ".\r\nDo you want to open 'Tarvolen_Log.txt' file?",
@@ -267,18 +277,9 @@ void SimulationRun::Finish() {
         m_host.SetRunBusy(false);
         m_busy = false;
     }
-    // Only a run that started the engine is a last simulation: saving the
-    // parameters alone, or a data check that stops the run, leaves the
-    // case's date of last simulation as it was.
-    if (m_engineStarted) {
-        try {
-            StampLastSimulation(m_context.SystemConnection, m_context.CaseID, m_context.ProjectDatabasePath(),
-                                m_context.CaseName);
-            m_host.LastSimulationStamped();
-        } catch (const std::exception& e) {
-            m_prompt.MessageBox(e.what(), MsgButtons::OK, MsgIcon::Critical);
-        }
-    }
+    // The dates are stamped after every run command that went past the
+    // Monte Carlo question, a stopped data check and a failed run included.
+    StampConfigurationDates(m_context, m_prompt, m_host);
     if (m_request.go && m_succeeded && m_request.marketType == 3 && m_request.rtStatus == 0) m_host.CreateRTCase();
 }
 

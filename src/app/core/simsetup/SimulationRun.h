@@ -101,6 +101,11 @@ std::vector<std::string> ProgramDateLines(const std::string& programs, const std
 // table. Throws std::runtime_error naming the file on failure.
 void WriteRunControlFile(db::Connection& caseConnection, const std::string& casePath,
                          const std::vector<std::string>& programLines);
+// The bookkeeping that ends the configuration's command, "OK" or "Go": the
+// case's dates of last simulation and last access become today in the
+// system and project databases and the window shows the date. A failure is
+// shown (critical icon).
+void StampConfigurationDates(AppContext& context, Prompt& prompt, RunHost& host);
 // Builds TempOutputRecording.rec from a list of quoted paths; its path.
 // Throws std::runtime_error naming a file that cannot be read or written.
 std::string AssembleRecording(const std::string& list, const std::string& caseFolder);

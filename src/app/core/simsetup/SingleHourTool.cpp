@@ -17,6 +17,7 @@
 #include "common/db/Connection.h"
 #include "common/db/Statement.h"
 #include "common/results/ResultFileReader.h"
+#include "common/OpenForReading.h"
 #include "common/ReplaceFile.h"
 
 namespace tq::app {
@@ -47,7 +48,7 @@ bool FileStamp(const std::string& path, std::int64_t& mtime, std::int64_t& size)
     return true;
 }
 
-bool ReadAt(std::ifstream& in, std::int64_t offset, std::size_t bytes, std::vector<unsigned char>& out) {
+bool ReadAt(std::istream& in, std::int64_t offset, std::size_t bytes, std::vector<unsigned char>& out) {
     out.resize(bytes);
     in.clear();
     in.seekg(offset);
@@ -127,8 +128,12 @@ bool GSFDirectory::Load(const std::string& file, std::string& error) {
     columns.clear();
     path.clear();
     std::int64_t mtime = 0, bytes = 0;
-    std::ifstream in(file, std::ios::binary);
-    if (!in || !FileStamp(file, mtime, bytes)) {
+    FileReader in(file);
+    if (!in) {
+        error = in.Error();
+        return false;
+    }
+    if (!FileStamp(file, mtime, bytes)) {
         error = "Cannot open '" + file + "'.";
         return false;
     }
@@ -260,6 +265,7 @@ RunSettings ReadRunSettings(const std::string& casePath) {
 std::vector<std::string> TrialChoices(const RunSettings& s) {
     std::vector<std::string> out;
     for (int i = 1; i <= s.trials; ++i) out.push_back(std::to_string(i));
+    if (s.monteCarlo && s.trials > 1) out.push_back("All");
     return out;
 }
 
@@ -306,6 +312,7 @@ void SingleHourTool::Open() {
         m_db.Scalar("SELECT Value FROM SimulationControl WHERE Name = 'Simulation Start Date'").AsText());
     int h, mi, s;
     if (start.IsValid()) start.GetParts(year, month, day, h, mi, s);
+    analysisYear = year;
     clock = 12;
     pm = false;
     m_settings = ReadRunSettings(m_casePath);
@@ -315,7 +322,7 @@ void SingleHourTool::Open() {
 }
 
 std::string SingleHourTool::HourlyPath(const std::string& kind) const {
-    return m_casePath + "/" + results::ResultFileName(FileOfKind(kind).file, year, m_settings.monteCarlo);
+    return m_casePath + "/" + results::ResultFileName(FileOfKind(kind).file, analysisYear, m_settings.monteCarlo);
 }
 
 namespace {
@@ -393,13 +400,13 @@ std::optional<std::string> SingleHourTool::CheckTicks(std::size_t ticked, bool l
            (lmp ? "LMP congestion analysis." : "flow analysis.");
 }
 
-bool SingleHourTool::EnsureDirectory(const std::string& file, std::vector<std::string>& messages) {
+bool SingleHourTool::EnsureDirectory(const std::string& file, std::vector<Notice>& messages) {
     if (m_gsf.IsCurrent(file)) return true;
     std::string error;
     if (m_gsf.Load(file, error)) return true;
     m_gsf = GSFDirectory{};
-    messages.push_back("Error Occured. Err = " + error +
-                       "\r\nThe GSF is from a previous version and you need to re-run the GSF calculation.");
+    messages.push_back({"Error Occured. Err = " + error +
+                        "\r\nThe GSF is from a previous version and you need to re-run the GSF calculation."});
     return false;
 }
 
@@ -413,7 +420,7 @@ std::string SingleHourTool::Heading(const char* title, const char* note1, const 
     return out + "\r\n";
 }
 
-bool SingleHourTool::PrepareDirectory(std::vector<std::string>& messages) {
+bool SingleHourTool::PrepareDirectory(std::vector<Notice>& messages) {
     const std::string file =
         m_casePath + "/" + SelectGSFFile(m_casePath, year, month, day, AnalysisHourOfDay(clock, pm));
     return EnsureDirectory(file, messages);
@@ -435,6 +442,7 @@ HourData ReadHour(const std::string& path, DirectoryKind kind, std::int64_t elem
     std::string error;
     if (!results::ReadResultDirectory(path, kind, d.dir, error)) throw std::runtime_error(error);
     if (!readRecord) return d;
+    if (trial < 1) throw std::runtime_error("'All' names no single Monte Carlo trial; choose one trial to analyse the hour.");
     const std::int64_t n = elements >= 0 ? elements : d.dir.count;
     const auto index = HourRecordIndex(d.dir.header, month, day, year, hourOfDay, trial);
     if (!index) throw std::runtime_error("The hour lies outside the period of '" + path + "'.");
@@ -442,7 +450,7 @@ HourData ReadHour(const std::string& path, DirectoryKind kind, std::int64_t elem
     const std::uint64_t offset = d.dir.DataOffset() + static_cast<std::uint64_t>(*index) * bytes;
     if (offset + bytes > d.dir.fileBytes)
         throw std::runtime_error("'" + path + "' ends before record " + std::to_string(*index) + ".");
-    std::ifstream in(path, std::ios::binary);
+    FileReader in(path);
     std::vector<unsigned char> buf;
     if (!ReadAt(in, static_cast<std::int64_t>(offset), bytes, buf)) throw std::runtime_error("Cannot read '" + path + "'.");
     d.record.resize(bytes / 4);
@@ -461,7 +469,7 @@ std::vector<std::vector<float>> ReadColumns(const GSFDirectory& g, const std::ve
     std::vector<std::vector<float>> out(cols.size(), std::vector<float>(static_cast<std::size_t>(g.counts.Rows()), 0.0f));
     const std::int64_t C = g.counts.Columns(), R = g.counts.Rows();
     if (R <= 0 || C <= 0) return out;
-    std::ifstream in(g.path, std::ios::binary);
+    FileReader in(g.path);
     const std::int64_t rowBytes = 4 * C;
     const std::int64_t rowsPerChunk = std::max<std::int64_t>(1, (8 << 20) / rowBytes);
     std::vector<unsigned char> buf;
@@ -480,7 +488,7 @@ std::vector<std::vector<float>> ReadColumns(const GSFDirectory& g, const std::ve
 std::vector<float> ReadRowValues(const GSFDirectory& g, int row) {
     std::vector<float> out(static_cast<std::size_t>(g.counts.Columns()), 0.0f);
     if (row < 0 || out.empty()) return out;
-    std::ifstream in(g.path, std::ios::binary);
+    FileReader in(g.path);
     std::vector<unsigned char> buf;
     if (!ReadAt(in, g.counts.RowOffset(row), out.size() * 4, buf))
         throw std::runtime_error("Cannot read the shift factors of '" + g.path + "'.");
@@ -510,11 +518,11 @@ private:
 };
 
 // One report section: its error ends it with a message, the next one runs.
-void RunSection(std::vector<std::string>& messages, const char* prefix, const std::function<void()>& body) {
+void RunSection(std::vector<SingleHourTool::Notice>& messages, const char* prefix, const std::function<void()>& body) {
     try {
         body();
     } catch (const std::exception& e) {
-        messages.push_back(prefix + std::string(e.what()));
+        messages.push_back({prefix + std::string(e.what())});
     }
 }
 
@@ -530,8 +538,9 @@ bool WriteText(const std::string& path, const std::string& text) {
 }  // namespace
 
 bool SingleHourTool::WriteLMPReport(const std::string& path, const std::vector<std::size_t>& ticked,
-                                    std::vector<std::string>& messages) {
+                                    std::vector<Notice>& messages) {
     const int h = AnalysisHourOfDay(clock, pm);
+    analysisYear = year;
     const bool haveDirectory = PrepareDirectory(messages);
     const auto& g = m_gsf;
     const std::int64_t L = g.counts.B, I = g.counts.I, Q = g.counts.C, R = g.counts.Rows();
@@ -560,11 +569,11 @@ bool SingleHourTool::WriteLMPReport(const std::string& path, const std::vector<s
 
     std::vector<std::vector<float>> gsf;
     if (haveDirectory) {
-        if (R <= 0) messages.push_back("There is no constraint to report.");
+        if (R <= 0) messages.push_back({"There is no constraint to report.", MsgIcon::Exclamation});
         try {
             gsf = ReadColumns(g, cols);
         } catch (const std::exception& e) {
-            messages.push_back(std::string("Error Occured. Err = ") + e.what());
+            messages.push_back({std::string("Error Occured. Err = ") + e.what()});
         }
     }
     auto line = [&](int row, const char* kind, const std::string& search, const std::string& longName, float price) {
@@ -645,15 +654,16 @@ bool SingleHourTool::WriteLMPReport(const std::string& path, const std::vector<s
         }
     });
     if (!WriteText(path, out)) {
-        messages.push_back("LMP Congestion Report Error: \r\nCannot write '" + path + "'.");
+        messages.push_back({"LMP Congestion Report Error: \r\nCannot write '" + path + "'.", MsgIcon::Critical});
         return false;
     }
     return true;
 }
 
 bool SingleHourTool::WriteFlowReport(const std::string& path, const std::vector<std::size_t>& ticked,
-                                     std::vector<std::string>& messages) {
+                                     std::vector<Notice>& messages) {
     const int h = AnalysisHourOfDay(clock, pm);
+    analysisYear = year;
     const bool haveDirectory = PrepareDirectory(messages);
     const auto& g = m_gsf;
     const std::int64_t L = g.counts.B, I = g.counts.I, Q = g.counts.C, R = g.counts.Rows();
@@ -687,11 +697,11 @@ bool SingleHourTool::WriteFlowReport(const std::string& path, const std::vector<
 
     std::vector<std::vector<float>> gsf(rows.size());
     if (haveDirectory) {
-        if (C <= 0) messages.push_back("There is no injection to report. ");
+        if (C <= 0) messages.push_back({"There is no injection to report. ", MsgIcon::Exclamation});
         try {
             for (std::size_t j = 0; j < rows.size(); ++j) gsf[j] = ReadRowValues(g, rows[j]);
         } catch (const std::exception& e) {
-            messages.push_back(std::string("Error Occured. Err = ") + e.what());
+            messages.push_back({std::string("Error Occured. Err = ") + e.what()});
         }
     }
     auto line = [&](int col, const char* kind, const std::string& name, double injection, bool single) {
@@ -726,8 +736,8 @@ bool SingleHourTool::WriteFlowReport(const std::string& path, const std::vector<
                     name = it->second.first;
                     bus = it->second.second;
                 } else {
-                    messages.push_back("Generator '" + gen.name + "' with GeneratorKey = " +
-                                       std::to_string(gen.keyOrBus) + " doesn't exist in the database. Please check!");
+                    messages.push_back({"Generator '" + gen.name + "' with GeneratorKey = " +
+                                        std::to_string(gen.keyOrBus) + " doesn't exist in the database. Please check!"});
                 }
             }
             const int col = haveDirectory ? g.BusColumn(bus) : -1;
@@ -793,7 +803,7 @@ bool SingleHourTool::WriteFlowReport(const std::string& path, const std::vector<
         }
     });
     if (!WriteText(path, out)) {
-        messages.push_back("Flow Report Error: \r\nCannot write '" + path + "'.");
+        messages.push_back({"Flow Report Error: \r\nCannot write '" + path + "'.", MsgIcon::Critical});
         return false;
     }
     return true;

@@ -14,6 +14,7 @@
 #include "common/results/GSFLayout.h"
 #include "common/results/ResultFileLayout.h"
 #include "common/results/ResultFileReader.h"
+#include "app/prompt/Prompt.h"
 
 namespace tq::db {
 class Connection;
@@ -72,7 +73,9 @@ struct RunSettings {
 };
 // Throws std::runtime_error naming the file when it cannot be read.
 RunSettings ReadRunSettings(const std::string& casePath);
-// Trial choices "1".."N" (no "All": an analysis needs one trial).
+// Trial choices "1".."N", then "All" for a Monte Carlo run of several
+// trials. An analysis needs one trial: with "All" (trial 0) every report
+// section fails with its error message.
 std::vector<std::string> TrialChoices(const RunSettings& settings);
 
 // Values per element K and the 1-based position of a variable's flag
@@ -92,10 +95,15 @@ public:
     // Reads SimulationControl.txt; fills the bus and line lists.
     void Open();
 
-    // The chosen hour.
+    // The chosen hour: the picked date, the clock hour and its half of the
+    // day. trial 0 is "All".
     int month = 1, day = 1, year = 2001, clock = 12;
     bool pm = false;
     int trial = 1;
+    // The year whose hourly files the lists read: the study start's at
+    // opening, then the picked date's year as of the last analysis. Picking
+    // another date does not change it.
+    int analysisYear = 2001;
 
     struct Entry {
         std::string text;                 // list item text (bus number, from bus, name)
@@ -105,8 +113,8 @@ public:
     // "Bus", "Generator" or "Area"; "Branch", "Contingency", "Interface" or "Nomogram".
     std::string lmpKind = "Bus", flowKind = "Branch";
     std::vector<Entry> lmpList, flowList;
-    // Refills a list from the hourly file of its kind for `year`. Returns
-    // the message to show when the file cannot be read ("" otherwise).
+    // Refills a list from the hourly file of its kind for `analysisYear`.
+    // Returns the message to show when the file cannot be read ("" otherwise).
     std::string FillLMPList(const std::string& kind);
     std::string FillFlowList(const std::string& kind);
 
@@ -114,25 +122,35 @@ public:
     // time for LMP congestion analysis." / "... for flow analysis.").
     static std::optional<std::string> CheckTicks(std::size_t ticked, bool lmp);
 
+    // A box the form shows: its text and icon (OK button).
+    struct Notice {
+        std::string text;
+        MsgIcon icon = MsgIcon::None;
+    };
     // Writes a report of the ticked entries (positions in the list) to
-    // path. Messages of sections that failed go to messages; the report
-    // keeps the lines written. False when the report could not be written.
+    // path; the analysis year becomes the picked date's. Messages of
+    // sections that failed go to messages, in the order they arose; the
+    // report keeps the lines written. False when the report could not be
+    // written.
     bool WriteLMPReport(const std::string& path, const std::vector<std::size_t>& ticked,
-                        std::vector<std::string>& messages);
+                        std::vector<Notice>& messages);
     bool WriteFlowReport(const std::string& path, const std::vector<std::size_t>& ticked,
-                         std::vector<std::string>& messages);
+                         std::vector<Notice>& messages);
+    // The generator key setting the generator list reads (the result-file
+    // check sets it from the case's SimulationControl.txt).
+    void UseSaveGeneratorKey(bool on) { m_settings.saveGeneratorKey = on; }
 
     const GSFDirectory& Directory() const { return m_gsf; }
     const RunSettings& Settings() const { return m_settings; }
     std::string HourlyPath(const std::string& kind) const;
 
 private:
-    bool EnsureDirectory(const std::string& file, std::vector<std::string>& messages);
+    bool EnsureDirectory(const std::string& file, std::vector<Notice>& messages);
     // The six header lines of a report.
     std::string Heading(const char* title, const char* note1, const char* note2, const char* lead,
                         const std::string& labels, const char* columns, const char* pair, std::size_t entries) const;
     // The shift-factor directory of the chosen hour's file; false when it cannot be read.
-    bool PrepareDirectory(std::vector<std::string>& messages);
+    bool PrepareDirectory(std::vector<Notice>& messages);
 
     db::Connection& m_db;
     std::string m_casePath;

@@ -408,7 +408,7 @@ void GisContourForm::PaintSwatches() {
 }
 
 bool GisContourForm::SaveConfig() {
-    const auto path = m_prompt.SaveFileDialog("Save", "Text Files (*.txt)|*.txt", m_context.CasePath,
+    const auto path = m_prompt.SaveFileDialog("Save", "*.txt|*.txt", m_context.CasePath,
                                               "ContourColorConfig.txt");
     if (!path) return false;
     ContourConfig c;
@@ -425,20 +425,20 @@ bool GisContourForm::SaveConfig() {
         if (m_selection.FindCanada(i)) c.provinces.push_back(i);
     try {
         WriteOutputFile(*path, ContourConfigText(c));
-    } catch (const std::exception&) {
-        m_prompt.MessageBox(*path + ": cannot be written", app::MsgButtons::OK, app::MsgIcon::Critical);
+    } catch (const std::exception& e) {
+        m_prompt.MessageBox(std::string("Error Occured. Err=") + e.what());
         return false;
     }
     return true;
 }
 
 bool GisContourForm::LoadConfig() {
-    const auto path = m_prompt.OpenFileDialog("Load", "Text Files (*.txt)|*.txt", m_context.CasePath,
+    const auto path = m_prompt.OpenFileDialog("Load", "*.txt|*.txt", m_context.CasePath,
                                               "ContourColorConfig.txt");
     if (!path) return false;
     std::ifstream in(*path);
     if (!in) {
-        m_prompt.MessageBox(*path + ": cannot be read", app::MsgButtons::OK, app::MsgIcon::Critical);
+        m_prompt.MessageBox("Error Occured. Err=" + *path + " cannot be read.");
         return false;
     }
     std::stringstream text;
@@ -474,7 +474,7 @@ double GisContourForm::Resolution() const { return ResolutionOfPosition(m_resolu
 bool GisContourForm::GetData() {
     std::vector<GisBus> buses = ReadGisBusList(m_context.CaseConnection);
     if (buses.empty()) {
-        m_prompt.MessageBox(NoGisBusMessage(m_context.CaseConnection), app::MsgButtons::OK, app::MsgIcon::Exclamation);
+        m_prompt.MessageBox(kNoGisBus, app::MsgButtons::OK, app::MsgIcon::Exclamation);
         return false;
     }
     std::string error;
@@ -489,6 +489,9 @@ bool GisContourForm::GetData() {
         const QDate a = single ? m_date->date() : m_start->date(), b = single ? m_date->date() : m_end->date();
         r.start = OleDateTime(a.year(), a.month(), a.day());
         r.end = OleDateTime(b.year(), b.month(), b.day());
+        const QDate ps = m_start->date(), pe = m_end->date();
+        r.periodStart = OleDateTime(ps.year(), ps.month(), ps.day());
+        r.periodEnd = OleDateTime(pe.year(), pe.month(), pe.day());
         r.hour = m_hour->currentIndex() + 1;
         r.monteCarlo = m_monteCarlo;
         r.trial = m_trial->currentText() == "All" ? 0 : m_trial->currentText().trimmed().toInt();
@@ -496,13 +499,10 @@ bool GisContourForm::GetData() {
         tou->LoadHolidays(m_context.CaseConnection);
         tou->LoadSettings(m_context.CaseConnection);
         r.onPeak = [tou](int m, int d, int y, int h) { return tou->IsOnPeakHour(m, d, y, h); };
-        std::size_t unmatched = 0;
-        if (!CollectBusValues(buses, r, error, &unmatched)) {
+        if (!CollectBusValues(buses, r, error)) {
             m_prompt.MessageBox(error, app::MsgButtons::OK, app::MsgIcon::Exclamation);
             return false;
         }
-        if (const std::string note = UnpricedBusNote(unmatched, buses.size()); !note.empty())
-            m_prompt.MessageBox(note, app::MsgButtons::OK, app::MsgIcon::Information);
     } catch (const std::exception& e) {
         m_prompt.MessageBox(e.what(), app::MsgButtons::OK, app::MsgIcon::Critical);
         return false;

@@ -130,7 +130,11 @@ GisDataForm::GisDataForm(app::AppContext& context, app::Prompt& prompt, QWidget*
     std::vector<QToolButton*> tools;
     for (int i = 0; i < 4; ++i) {
         auto* b = new QToolButton(this);
+        b->setObjectName(QString("Toolbar1_") + QString(keys[i]).remove(' '));
         b->setText(keys[i]);
+        b->setIcon(MapToolImage(i));
+        b->setIconSize(QSize(kMapToolImageSize, kMapToolImageSize));
+        b->setToolButtonStyle(Qt::ToolButtonIconOnly);
         b->setToolTip(QString(keys[i]) + " Tool");
         b->setCheckable(true);
         b->setChecked(i == 0);

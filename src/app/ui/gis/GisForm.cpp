@@ -100,6 +100,9 @@ GisForm::GisForm(app::AppContext& context, app::Prompt& prompt, QWidget* parent)
         auto* b = new QToolButton(this);
         b->setObjectName(QString("Toolbar1_") + QString(keys[i]).remove(' '));
         b->setText(keys[i]);
+        b->setIcon(MapToolImage(i));
+        b->setIconSize(QSize(kMapToolImageSize, kMapToolImageSize));
+        b->setToolButtonStyle(Qt::ToolButtonIconOnly);
         b->setToolTip(tips[i]);
         b->setCheckable(i < 4);
         connect(b, &QToolButton::clicked, this, [this, i] { PressTool(i); });
@@ -243,6 +246,8 @@ GisForm::GisForm(app::AppContext& context, app::Prompt& prompt, QWidget* parent)
     m_showName->setObjectName("ChkSSName");
     m_showLmp = new QCheckBox("Show Bus LMP", present);
     m_showLmp->setObjectName("chkShowLMP");
+    m_showValue->setChecked(true);
+    m_showName->setChecked(true);
     grid->addWidget(m_updateIndex, 3, 0, 1, 2);
     grid->addWidget(m_showValue, 3, 2, 1, 2);
     grid->addWidget(m_showName, 4, 0, 1, 2);
@@ -320,13 +325,10 @@ GisForm::GisForm(app::AppContext& context, app::Prompt& prompt, QWidget* parent)
     update->setObjectName("cmdGISUpdate");
     auto* clear = new QPushButton("Clear", this);
     clear->setObjectName("cmdClear");
-    auto* close = new QPushButton("Close", this);
-    close->setObjectName("cmdClose");
     m_refreshing = new QLabel(this);
     m_refreshing->setObjectName("lblRefreshing");
     buttons->addWidget(update);
     buttons->addWidget(clear);
-    buttons->addWidget(close);
     buttons->addWidget(m_refreshing);
     m_progress = new QProgressBar(this);
     m_progress->setObjectName("ProgressBar1");
@@ -341,8 +343,6 @@ GisForm::GisForm(app::AppContext& context, app::Prompt& prompt, QWidget* parent)
 
     connect(update, &QPushButton::clicked, this, [this] { Update(); });
     connect(clear, &QPushButton::clicked, this, [this] { Clear(); });
-    connect(close, &QPushButton::clicked, this, &QDialog::accept);
-    connect(m_year, &QComboBox::currentIndexChanged, this, [this](int) { FillYear(); });
     connect(m_feature, &QComboBox::currentIndexChanged, this,
             [legend, mtnLegend, pages](int index) {
                 legend->setVisible(index >= 1);
@@ -351,7 +351,6 @@ GisForm::GisForm(app::AppContext& context, app::Prompt& prompt, QWidget* parent)
             });
 
     resize(1180, 700);
-    ApplyCaseDefaults();
     try {
         LoadBaseMap(m_context.folders.install, m_layers);
     } catch (const std::exception& e) {
@@ -366,21 +365,6 @@ GisForm::GisForm(app::AppContext& context, app::Prompt& prompt, QWidget* parent)
 }
 
 GisForm::~GisForm() = default;
-
-void GisForm::ApplyCaseDefaults() {
-    if (!m_context.CaseConnection.IsOpen()) return;
-    MapDefaults defaults;
-    try {
-        defaults = CaseMapDefaults(m_context.CaseConnection);
-    } catch (const std::exception& e) {
-        m_prompt.MessageBox(e.what(), app::MsgButtons::OK, app::MsgIcon::Exclamation);
-        return;
-    }
-    m_mtnStart->setDate(QDate(defaults.from.GetYear(), defaults.from.GetMonth(), defaults.from.GetDay()));
-    m_mtnEnd->setDate(QDate(defaults.to.GetYear(), defaults.to.GetMonth(), defaults.to.GetDay()));
-    for (int i = 0; i < kVoltageClasses; ++i)
-        m_kv[static_cast<std::size_t>(i)]->setChecked(defaults.checks[static_cast<std::size_t>(i)]);
-}
 
 VoltageChecks GisForm::Checks() const {
     VoltageChecks checks{};
@@ -416,6 +400,9 @@ void GisForm::LoadStudy() {
     for (const std::string& t : m_study->settings.TrialChoices()) m_trial->addItem(QString::fromStdString(t));
     m_trial->setEnabled(m_study->settings.TrialBoxEnabled());
     for (int y : m_study->settings.Years()) m_year->addItem(QString::number(y));
+    // The date range of the first study year's file; another year chosen
+    // later keeps these dates (only their month and day count there).
+    FillYear();
     if (m_study->prices.Read((fs::path(m_context.CasePath) / kBusPriceListFile).string())) {
         std::string error;
         try {
@@ -550,9 +537,6 @@ void GisForm::SaveLayers() {
 void GisForm::Clear() {
     for (const char* name : {kContourLayer, kBranchLayer, kBusLayer, kMaskLayer}) m_layers.Remove(name);
     m_canvas->ShowLayers(m_layers);
-    // The colour legend goes with the contour it explains; the next
-    // contour brings it back.
-    m_rampLegend->parentWidget()->hide();
 }
 
 void GisForm::OrderLayers() { OrderMapLayers(m_layers, m_areaSelectionIndex); }
@@ -641,18 +625,11 @@ void GisForm::LastResult() {
     }
     OrderLayers();
     m_canvas->ShowLayers(m_layers);
-    // The legend of a contour drawn while the form is open comes back with
-    // its layer; an older contour's ramp is not known.
-    if (m_contour && m_layers.Find(kContourLayer)) m_rampLegend->parentWidget()->show();
 }
 
 void GisForm::Hover(double lon, double lat) {
     if (!m_contourShown || !m_contour) return;
-    // A bus is found within a few pixels of the pointer at any zoom (at
-    // least the 0.001 degree of a close look).
-    constexpr double kReachPixels = 6;
-    const double reach = std::max(0.001, kReachPixels * m_canvas->DegreesPerPixel());
-    if (const ContourBusEntry* bus = HoverBus(m_contour->buses, lon, lat, reach)) {
+    if (const ContourBusEntry* bus = HoverBus(m_contour->buses, lon, lat)) {
         m_hoverId->setText(QString::fromStdString(bus->id));
         m_hoverValue->setText(QString::number(bus->value));
     }

@@ -65,9 +65,6 @@ public:
 
 private:
     void LoadStudy();
-    // The maintenance dates and voltage boxes of the open case (its study
-    // period, the voltage classes of its lines).
-    void ApplyCaseDefaults();
     app::gis::VoltageChecks Checks() const;
     void FillYear();
     void RefreshLabelSize();

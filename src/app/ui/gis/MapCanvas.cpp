@@ -1,6 +1,7 @@
 #include "app/ui/gis/MapCanvas.h"
 
 #include <QGraphicsEllipseItem>
+#include <QIcon>
 #include <QGraphicsPathItem>
 #include <QGraphicsScene>
 #include <QGraphicsSimpleTextItem>
@@ -8,6 +9,7 @@
 #include <QPainterPath>
 #include <QPainter>
 #include <QPen>
+#include <QPixmap>
 #include <QProgressBar>
 #include <QStyleOptionGraphicsItem>
 
@@ -20,6 +22,51 @@
 #include "app/core/gis/MapRules.h"
 
 namespace tq::ui {
+
+QIcon MapToolImage(int button) {
+    const int n = kMapToolImageSize;
+    QPixmap image(n, n);
+    image.fill(Qt::transparent);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(Qt::black, 1.5));
+    const auto magnifier = [&p](bool plus) {
+        p.setBrush(Qt::white);
+        p.drawEllipse(QRectF(2, 2, 11, 11));
+        p.setPen(QPen(Qt::black, 3, Qt::SolidLine, Qt::RoundCap));
+        p.drawLine(QPointF(12, 12), QPointF(17.5, 17.5));
+        p.setPen(QPen(Qt::black, 1.5));
+        p.drawLine(QPointF(5, 7.5), QPointF(10, 7.5));
+        if (plus) p.drawLine(QPointF(7.5, 5), QPointF(7.5, 10));
+    };
+    switch (button) {
+    case 0: {  // the pointer arrow
+        const QPointF arrow[] = {{5, 2}, {5, 16}, {8.5, 12.5}, {11, 18}, {13, 17}, {10.5, 11.5}, {15, 11.5}};
+        p.setBrush(Qt::white);
+        p.drawPolygon(arrow, 7);
+        break;
+    }
+    case 1: magnifier(true); break;
+    case 2: magnifier(false); break;
+    case 3: {  // four arrows: the map moves with the pointer
+        p.drawLine(QPointF(10, 2), QPointF(10, 18));
+        p.drawLine(QPointF(2, 10), QPointF(18, 10));
+        p.setBrush(Qt::black);
+        const QPointF up[] = {{10, 1}, {7, 5}, {13, 5}}, down[] = {{10, 19}, {7, 15}, {13, 15}};
+        const QPointF left[] = {{1, 10}, {5, 7}, {5, 13}}, right[] = {{19, 10}, {15, 7}, {15, 13}};
+        for (const QPointF* head : {up, down, left, right}) p.drawPolygon(head, 3);
+        break;
+    }
+    default: {  // two pages: the map image to the clipboard
+        p.setBrush(Qt::white);
+        p.drawRect(QRectF(2.5, 2.5, 9, 11));
+        p.drawRect(QRectF(8.5, 6.5, 9, 11));
+        break;
+    }
+    }
+    p.end();
+    return QIcon(image);
+}
 
 app::gis::Progress BarProgress(QProgressBar* bar) {
     return [bar](long long done, long long total) {
@@ -238,11 +285,6 @@ void MapCanvas::mousePressEvent(QMouseEvent* event) {
         m_panFrom = event->position();
         m_panning = true;
         return;
-    }
-    // A click with the arrow reads the point as the pointer passing it does.
-    if (onPointer) {
-        const QPointF p = mapToScene(event->position().toPoint());
-        onPointer(p.x(), -p.y());
     }
     QGraphicsView::mousePressEvent(event);
 }

@@ -12,6 +12,7 @@
 
 #include "app/core/gis/MapLayers.h"
 
+class QIcon;
 class QProgressBar;
 
 namespace tq::ui {
@@ -19,6 +20,11 @@ namespace tq::ui {
 // Moves `bar` with a drawing's progress; the bar repaints at once, no window
 // events are handled meanwhile.
 app::gis::Progress BarProgress(QProgressBar* bar);
+
+// The images of the map toolbars, drawn here: 0 arrow, 1 zoom in, 2 zoom
+// out, 3 pan, 4 copy.
+inline constexpr int kMapToolImageSize = 20;
+QIcon MapToolImage(int button);
 
 class MapCanvas : public QGraphicsView {
 public:

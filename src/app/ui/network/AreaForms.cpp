@@ -68,12 +68,15 @@ bool ApplyRequirementEditor(NetworkEnv& env, RequirementPanel* panel, app::Reser
                             const std::function<void()>& after) {
     tq::db::Connection& db = env.context.CaseConnection;
     std::string message;
-    if (!Guarded(env.prompt, [&] {
-            tq::db::Transaction tx(db);
-            message = rename();
-            if (message.empty()) tx.Commit();
-        }))
+    try {
+        tq::db::Transaction tx(db);
+        message = rename();
+        if (message.empty()) tx.Commit();
+    } catch (const std::exception& e) {
+        // The name check's error, as the region and combined editors tell it.
+        env.prompt.MessageBox(std::string("Error occured when updating Region Name. Err: ") + e.what());
         return false;
+    }
     if (!message.empty()) {
         env.prompt.MessageBox(message, app::MsgButtons::OK, app::MsgIcon::Exclamation);
         return false;
@@ -130,7 +133,15 @@ NamedListForm::NamedListForm(NetworkEnv& env, const Kind& kind) : QDialog(env.pa
     connect(m_list, &QTreeWidget::itemDoubleClicked, this, [this] { EditCommand(); });
     m_list->viewport()->installEventFilter(this);
     Refresh();
+    SelectFirst();
     resize(640, 400);
+}
+
+void NamedListForm::SelectFirst() {
+    if (m_list->topLevelItemCount() == 0) return;
+    m_list->clearSelection();
+    m_list->setCurrentItem(m_list->topLevelItem(0));
+    m_list->topLevelItem(0)->setSelected(true);
 }
 
 // A double click beside the rows (an empty list) asks for a selection as Edit does.
@@ -176,7 +187,6 @@ void NamedListForm::Refresh() {
     Guarded(m_env.prompt, [&] { FillList(m_list, m_env.context.CaseConnection, m_kind.sql); });
     const bool any = m_list->topLevelItemCount() > 0;
     for (QPushButton* b : m_rowButtons) b->setEnabled(any);
-    if (any && m_list->selectedItems().isEmpty()) m_list->topLevelItem(0)->setSelected(true);
 }
 
 void NamedListForm::AddCommand() {
@@ -204,21 +214,29 @@ void NamedListForm::AddCommand() {
 void NamedListForm::DeleteCommand() {
     const long long id = SelectedOrSay();
     if (id == 0) return;
-    if (!m_env.prompt.Question(m_kind.deleteQuestion(S(SelectedText(m_list))))) return;
-    Guarded(m_env.prompt, [&] {
-        tq::db::Transaction tx(m_env.context.CaseConnection);
-        m_kind.remove(m_env.context.CaseConnection, id);
-        tx.Commit();
-    });
+    if (m_env.prompt.MessageBox(m_kind.deleteQuestion(S(SelectedText(m_list))), app::MsgButtons::YesNo,
+                                app::MsgIcon::None, "Confirm delete") != app::MsgResult::Yes)
+        return;
+    const bool deleted = Guarded(
+        m_env.prompt,
+        [&] {
+            tq::db::Transaction tx(m_env.context.CaseConnection);
+            m_kind.remove(m_env.context.CaseConnection, id);
+            tx.Commit();
+        },
+        "In cmdDelete!  ");
+    if (!deleted) return;
     Refresh();
+    SelectFirst();
 }
 
 void NamedListForm::EditCommand() {
     const long long id = SelectedOrSay();
     if (id == 0) return;
     m_kind.edit(m_env, id, S(SelectedText(m_list)));
+    // The list is filled anew with no row selected.
     Refresh();
-    SelectKey(m_list, id);
+    m_list->clearSelection();
 }
 
 RegionListForm::RegionListForm(NetworkEnv& env)
@@ -660,7 +678,9 @@ void LoadAreaForm::EditYearCommand() {
 void LoadAreaForm::DeleteYearCommand() {
     QListWidgetItem* item = m_years->currentItem();
     if (!item || m_editor.currentNode < 0) return;
-    if (!m_env.prompt.Question(app::DeleteAreaYearQuestion())) return;
+    if (m_env.prompt.MessageBox(app::DeleteAreaYearQuestion(), app::MsgButtons::YesNo, app::MsgIcon::Exclamation,
+                                "Confirm Load Area Delete") != app::MsgResult::Yes)
+        return;
     Take();  // the boxes keep what was typed
     const int year = item->text().toInt();
     Guarded(m_env.prompt, [&] {
@@ -673,8 +693,13 @@ void LoadAreaForm::DeleteYearCommand() {
 }
 
 void LoadAreaForm::DeleteAreaCommand() {
-    if (m_editor.currentNode < 0) return;
-    if (!m_env.prompt.Question(app::DeleteAreaQuestion())) return;
+    if (m_editor.currentNode < 0) {
+        m_env.prompt.MessageBox("Please select load area first");
+        return;
+    }
+    if (m_env.prompt.MessageBox(app::DeleteAreaQuestion(), app::MsgButtons::YesNo, app::MsgIcon::Exclamation,
+                                "Confirm Load Area Delete") != app::MsgResult::Yes)
+        return;
     Guarded(m_env.prompt, [&] {
         tq::db::Transaction tx(m_env.context.CaseConnection);
         app::DeleteArea(m_env.context.CaseConnection, m_env.context.CasePath, m_editor.currentId,

@@ -65,6 +65,7 @@ public:
     NamedListForm(NetworkEnv& env, const Kind& kind);
     QTreeWidget* List() const { return m_list; }
     void Refresh();
+    void SelectFirst();
     void AddCommand();
     void DeleteCommand();
     void EditCommand();

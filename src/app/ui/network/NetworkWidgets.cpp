@@ -145,17 +145,6 @@ QString SelectedText(const QTreeWidget* list) {
     return items.isEmpty() ? QString() : items.front()->text(0);
 }
 
-void SelectKey(QTreeWidget* list, long long key) {
-    for (int i = 0; i < list->topLevelItemCount(); ++i) {
-        QTreeWidgetItem* item = list->topLevelItem(i);
-        if (RowKey(item) == key) {
-            list->setCurrentItem(item);
-            item->setSelected(true);
-            return;
-        }
-    }
-}
-
 TwoListWidget::TwoListWidget(app::TwoListModel& model, const QStringList& headers, const QString& leftCaption,
                              const QString& rightCaption, QWidget* parent)
     : QWidget(parent), m_model(model), m_leftCaption(leftCaption), m_rightCaption(rightCaption) {

@@ -65,7 +65,6 @@ void FillList(QTreeWidget* list, tq::db::Connection& db, const std::string& sql,
 // The selected row's key, or 0.
 long long SelectedKey(const QTreeWidget* list);
 QString SelectedText(const QTreeWidget* list);
-void SelectKey(QTreeWidget* list, long long key);
 
 // Two lists with ">", ">>", "<", "<<" between them, over a TwoListModel:
 // the widgets' selection is marked on the model's rows before each move.

@@ -32,6 +32,7 @@
 #include "app/core/simsetup/SingleHourTool.h"
 #include "app/prompt/Prompt.h"
 #include "app/ui/reports/ReportWorker.h"
+#include "app/ui/shell/GuiThreadPrompt.h"
 #include "common/db/Statement.h"
 
 namespace tq::ui {
@@ -87,17 +88,6 @@ app::CrrListEntry EntryOf(const QTreeWidgetItem* it) {
 QStringList Texts(const app::CrrListEntry& e) {
     return {QString::number(e.id), Q(e.name), Q(e.startDate), Q(e.endDate), Q(e.mw), Q(e.pattern), Q(e.hedge)};
 }
-
-// ID column sorts by number.
-class CrrItem : public QTreeWidgetItem {
-public:
-    using QTreeWidgetItem::QTreeWidgetItem;
-    bool operator<(const QTreeWidgetItem& other) const override {
-        const int c = treeWidget() ? treeWidget()->sortColumn() : 0;
-        if (c == 0) return text(0).toInt() < other.text(0).toInt();
-        return text(c) < other.text(c);
-    }
-};
 
 }  // namespace
 
@@ -261,6 +251,9 @@ CrrReportForm::CrrReportForm(app::AppContext& context, app::Prompt& prompt, app:
     m_reportEnd->SetOleDate(m_simEnd);
     m_daily->setChecked(true);
     UpdateCounts();
+    // At load the trial list serves a Monte Carlo run only; choosing
+    // "Tarvolen Simulated" later enables it whatever the run.
+    m_trial->setEnabled(m_monteCarlo);
     connect(m_simulated, &QRadioButton::toggled, this, [this](bool on) { SetExternal(!on); });
 
     connect(m_selected, &QTreeWidget::itemSelectionChanged, this, [this, crr] {
@@ -342,7 +335,7 @@ void CrrReportForm::SetExternal(bool external) {
         d->setDateRange(first, last);
         if (!d->IsEmpty()) d->setDate(d->date());
     }
-    m_trial->setEnabled(!external && m_monteCarlo);
+    m_trial->setEnabled(!external);
     m_congestionCost->setEnabled(!external);
     m_allocate->setEnabled(!external);
 }
@@ -361,7 +354,7 @@ std::vector<app::CrrListEntry> CrrReportForm::Selected() const {
 
 void CrrReportForm::SetEntries(QTreeWidget* list, const std::vector<app::CrrListEntry>& entries) {
     list->clear();
-    for (const auto& e : entries) list->addTopLevelItem(new CrrItem(Texts(e)));
+    for (const auto& e : entries) list->addTopLevelItem(new QTreeWidgetItem(Texts(e)));  // texts sort as texts
 }
 
 void CrrReportForm::Move(QTreeWidget* from, QTreeWidget* to, bool all) {
@@ -490,6 +483,33 @@ std::string CrrReportForm::RunReport(Kind kind) {
     for (int i = 0; i < m_trial->count(); ++i) choices.push_back(S(m_trial->itemText(i)));
     run.trials = app::CrrTrials(m_monteCarlo, S(m_trial->currentText()), choices);
     run.allTrials = m_monteCarlo && m_trial->currentText() == "All";
+    run.externalPrices = m_external->isChecked() && (kind == Kind::Valuation || selling || optimization);
+    const std::string logPath = m_context.CasePath + "/" + app::kCrrLogName;
+    const auto askLog = [this, &logPath](const std::string& first) {
+        if (m_prompt.MessageBox(first + "\r\n" + logPath + "\r\nDo you want to open log file?", app::MsgButtons::YesNo,
+                                app::MsgIcon::Information, "Output CRR") == app::MsgResult::Yes)
+            app::OpenInNotepad(logPath);
+    };
+    // The definitions are read ahead of the file dialog; the optimisation
+    // reads them in each of its trials instead.
+    if (!optimization) {
+        try {
+            const app::CrrSelection sel = app::ReadCrrSelectionForReport(
+                m_context.CaseConnection, run,
+                selling ? "OptimizeCRR" : allocation ? "AllocateCRR" : congestionCost ? "ActualCongCost" : "CRR_Report");
+            if (!sel.refusal.empty()) {
+                m_prompt.MessageBox(sel.refusal, app::MsgButtons::OK, app::MsgIcon::Exclamation);
+                return "";
+            }
+            if (!selling && !sel.log.empty()) {
+                askLog("GetSelectedFTR wrong. Please refer to the following log file.");
+                return "";
+            }
+        } catch (const std::exception& e) {
+            m_prompt.MessageBox(prefix + e.what());
+            return "";
+        }
+    }
     const bool automatic = m_context.IsAutoOutput;
     std::string path;
     if (automatic) {
@@ -510,7 +530,6 @@ std::string CrrReportForm::RunReport(Kind kind) {
         path = *file;
     }
     run.outputPath = path;
-    run.externalPrices = m_external->isChecked() && (kind == Kind::Valuation || selling || optimization);
     if (m_context.IsRecording && m_context.RecordingStream && !selling) {
         app::CrrBlock block;
         block.simulated = m_simulated->isChecked();
@@ -530,6 +549,19 @@ std::string CrrReportForm::RunReport(Kind kind) {
     const bool pnodes =
         congestionCost && (automatic || m_prompt.Question("Do you want to export detailed LMP information for "
                                                           "individual PNode, too?"));
+    // Told while the run goes on, trial by trial: bus elements the bus file
+    // lacks, and (the optimisation) a trial whose definitions fail.
+    run.busesMissing = [&askLog](const std::vector<std::string>&) {
+        RunOnGuiThread([&] { askLog("GetBusLMPCong wrong. Please refer to the following log file."); });
+    };
+    run.selectionFailed = [this, &askLog](const std::string& refusal, const std::vector<std::string>&) {
+        RunOnGuiThread([&] {
+            if (!refusal.empty())
+                m_prompt.MessageBox(refusal, app::MsgButtons::OK, app::MsgIcon::Exclamation);
+            else
+                askLog("GetSelectedFTR wrong. Please refer to the following log file.");
+        });
+    };
     QApplication::setOverrideCursor(Qt::WaitCursor);
     std::string refusal;
     std::vector<std::string> log;
@@ -553,39 +585,22 @@ std::string CrrReportForm::RunReport(Kind kind) {
         return "";
     }
     QApplication::restoreOverrideCursor();
-    const std::string logPath = m_context.CasePath + "/" + app::kCrrLogName;
-    if (!done && optimization) {
-        if (!refusal.empty()) m_prompt.MessageBox(refusal, app::MsgButtons::OK, app::MsgIcon::Exclamation);
-        if (m_prompt.MessageBox("Output CRR was partially completed. Please refer to the following log file.\r\n" +
-                                    logPath + "\r\nDo you want to open log file?",
-                                app::MsgButtons::YesNo, app::MsgIcon::Information, "Output CRR") == app::MsgResult::Yes)
-            app::OpenInNotepad(logPath);
-        return "";
-    }
-    if (!done) {
-        if (!refusal.empty()) {
+    if (optimization) {
+        // Trials whose definitions failed still leave the report file.
+        if (!done) askLog("Output CRR was partially completed. Please refer to the following log file.");
+    } else if (!done) {
+        if (!refusal.empty())
             m_prompt.MessageBox(refusal, app::MsgButtons::OK, app::MsgIcon::Exclamation);
-        } else if (m_prompt.MessageBox("GetSelectedFTR wrong. Please refer to the following log file.\r\n" + logPath +
-                                           "\r\nDo you want to open log file?",
-                                       app::MsgButtons::YesNo, app::MsgIcon::Information,
-                                       "Output CRR") == app::MsgResult::Yes) {
-            app::OpenInNotepad(logPath);
-        }
+        else
+            askLog("GetSelectedFTR wrong. Please refer to the following log file.");
         return "";
+    } else if (selling && !log.empty()) {
+        askLog("Output CRR was partially completed. Please refer to the following log file.");
     }
-    if (selling && !log.empty()) {
-        if (m_prompt.MessageBox("Output CRR was partially completed. Please refer to the following log file.\r\n" +
-                                    logPath + "\r\nDo you want to open log file?",
-                                app::MsgButtons::YesNo, app::MsgIcon::Information, "Output CRR") == app::MsgResult::Yes)
-            app::OpenInNotepad(logPath);
-    } else if (!log.empty() && !automatic &&
-        m_prompt.MessageBox("GetBusLMPCong wrong. Please refer to the following log file.\r\n" + logPath +
-                                "\r\nDo you want to open log file?",
-                            app::MsgButtons::YesNo, app::MsgIcon::Information, "Output CRR") == app::MsgResult::Yes)
-        app::OpenInNotepad(logPath);
     if (!automatic && openReport) {
         openReport(path);
         if (pnodes) openReport(app::AddFileSuffix(path, "PNode_Hourly_LMP"));
+        if (optimization && run.allTrials) openReport(app::CrrOptimizationSideFile(run, "MC_Summary"));
     }
     return path;
 }

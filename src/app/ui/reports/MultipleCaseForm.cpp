@@ -152,8 +152,8 @@ std::vector<app::CaseListRow> MultipleCaseForm::Cases() const {
 void MultipleCaseForm::SetCases(const std::vector<app::CaseListRow>& rows) {
     m_list->clear();
     for (const auto& r : rows) {
-        auto* it = new QTreeWidgetItem(m_list, {Q(r.casePath), Q(r.startDate), Q(r.endDate), Q(r.header)});
-        it->setFlags(it->flags() | Qt::ItemIsEditable);
+        // Texts change only through the form's own editing (the header's input box).
+        new QTreeWidgetItem(m_list, {Q(r.casePath), Q(r.startDate), Q(r.endDate), Q(r.header)});
     }
 }
 
@@ -169,19 +169,6 @@ app::MultipleCaseSettings MultipleCaseForm::Settings() const {
     ticked(m_arz, app::AreaRegionVariables().size(), s.areaRegion);
     s.compareParameters = m_parameters->isChecked();
     return s;
-}
-
-void MultipleCaseForm::Restore(const app::MultipleCaseSettings& settings) {
-    SetCases(settings.cases);
-    const auto tick = [](const std::vector<QCheckBox*>& boxes, const std::vector<int>& ticked) {
-        for (int i : ticked)
-            if (i >= 0 && static_cast<std::size_t>(i) < boxes.size()) boxes[static_cast<std::size_t>(i)]->setChecked(true);
-    };
-    tick(m_constraint, settings.constraint);
-    tick(m_generator, settings.generator);
-    tick(m_arz, settings.areaRegion);
-    m_parameters->setChecked(settings.compareParameters);
-    if (!settings.cases.empty()) ShowCaseCount();
 }
 
 void MultipleCaseForm::ShowCaseCount() {

@@ -28,8 +28,6 @@ public:
     std::vector<app::CaseListRow> Cases() const;
     void SetCases(const std::vector<app::CaseListRow>& rows);
     app::MultipleCaseSettings Settings() const;
-    // Shows the cases and ticks of an earlier opening.
-    void Restore(const app::MultipleCaseSettings& settings);
 
     // The buttons' handlers.
     void Add();

@@ -50,7 +50,7 @@ public:
 
 }  // namespace
 
-SysSumForm::SysSumForm(app::AppContext& context, QWidget* parent) : QDialog(parent), m_casePath(context.CasePath) {
+SysSumForm::SysSumForm(app::AppContext& context, QWidget* parent) : QDialog(parent) {
     setObjectName("frmSysSum");
     setWindowTitle("System Data Summary");
     auto* layout = new QVBoxLayout(this);
@@ -65,38 +65,15 @@ SysSumForm::SysSumForm(app::AppContext& context, QWidget* parent) : QDialog(pare
     }
     m_sum->setText(text.trimmed());
     layout->addWidget(m_sum);
-    m_written = Named(new QLabel(this), "lblWritten");
-    m_written->setWordWrap(true);
-    m_written->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    layout->addWidget(m_written);
-    auto* save = Named(new QPushButton("Export", this), "cmdExport");
-    save->setAutoDefault(false);
-    connect(save, &QPushButton::clicked, this, [this] { Export(); });
     auto* ok = Named(new QPushButton("OK", this), "Command1");
     connect(ok, &QPushButton::clicked, this, &QDialog::accept);
     auto* row = new QHBoxLayout;
-    row->addWidget(save);
     row->addStretch();
     row->addWidget(ok);
     layout->addLayout(row);
 }
 
 QString SysSumForm::Text() const { return m_sum->text(); }
-
-std::string SysSumForm::Export() {
-    std::string path;
-    try {
-        QString text = m_sum->text();
-        path = exchange::WriteReportWorkbook(app::SystemDataSummaryWorkbook(text.toStdString()), m_casePath,
-                                             "System Data Summary");
-    } catch (const std::exception& e) {
-        m_written->setText(Q(e.what()));
-        return "";
-    }
-    m_written->setText(Q(app::ReportWrittenText(path)));
-    if (openReport) openReport(path);
-    return path;
-}
 
 CongestionReportForm::CongestionReportForm(app::AppContext& context, app::Prompt& prompt, QWidget* parent)
     : QDialog(parent), m_context(context), m_prompt(prompt) {
@@ -204,19 +181,13 @@ void RegisterReportForms(QWidget* parent, app::AppContext& context, app::Prompt&
         GenerationReportForm form(context, prompt, parent);
         form.exec();
     });
-    openers.Register("frmSysSum", [parent, &context, &prompt](const app::FormRequest&) {
+    openers.Register("frmSysSum", [parent, &context](const app::FormRequest&) {
         SysSumForm form(context, parent);
-        form.openReport = [&prompt](const std::string& path) { app::OpenInExcel(path, prompt); };
         form.exec();
     });
-    // The case list and the ticked variables outlive the form: opened again
-    // in the same session, it shows what was chosen before.
-    auto chosen = std::make_shared<app::MultipleCaseSettings>();
-    openers.Register("MultipleCaseResultSummary", [parent, &context, &prompt, chosen](const app::FormRequest&) {
+    openers.Register("MultipleCaseResultSummary", [parent, &context, &prompt](const app::FormRequest&) {
         MultipleCaseForm form(context, prompt, parent);
-        form.Restore(*chosen);
         form.exec();
-        *chosen = form.Settings();
     });
     openers.Register("frmCongestionReport", [parent, &context, &prompt](const app::FormRequest&) {
         CongestionReportForm form(context, prompt, parent);

@@ -29,15 +29,9 @@ class SysSumForm : public QDialog {
 public:
     SysSumForm(app::AppContext& context, QWidget* parent = nullptr);
     QString Text() const;
-    // "Export": writes the summary as a workbook into the case folder, says
-    // where and opens it; returns its path ("" when nothing was written).
-    std::string Export();
-    std::function<void(const std::string&)> openReport;
 
 private:
-    std::string m_casePath;
     QLabel* m_sum = nullptr;
-    QLabel* m_written = nullptr;
 };
 
 class CongestionReportForm : public QDialog {

@@ -18,6 +18,7 @@
 #include <QVBoxLayout>
 
 #include <filesystem>
+#include <stdexcept>
 
 #include "app/core/reports/ScriptReports.h"
 #include "app/core/shell/AppContext.h"
@@ -26,6 +27,7 @@
 #include "app/core/simsetup/ScriptRunner.h"
 #include "app/core/simsetup/SingleHourTool.h"
 #include "app/prompt/Prompt.h"
+#include "common/ReplaceFile.h"
 #include "common/TextCase.h"
 #include "common/db/Statement.h"
 
@@ -184,30 +186,38 @@ void SummaryReportForm::Apply(const app::SummaryReportSettings& s) {
 
 std::string SummaryReportForm::Generate() {
     const bool automatic = m_context.IsAutoOutput;
+    m_failure.clear();
     m_exit->setEnabled(false);
     struct Restore {
         QPushButton* exit;
         ~Restore() { exit->setEnabled(true); }
     } restore{m_exit};
+    // A run that ends without a workbook keeps why; `box` shows the text.
+    const auto fail = [this](const std::string& why, const std::string& box = {}) {
+        m_failure = why;
+        if (!box.empty()) m_prompt.MessageBox(box);
+        return std::string();
+    };
     const std::string name = Trimmed(m_name->text());
     if (const std::string refused = app::CheckPlainName(name); !refused.empty()) {
         if (!automatic) {
             m_prompt.MessageBox(refused, app::MsgButtons::OK, app::MsgIcon::Exclamation);
             m_name->setFocus();
         }
-        return "";
+        return fail(refused);
     }
     const std::string workbook = m_context.CasePath + "/" + name + ".xlsx";
+    // A folder, a pipe or a link out of the case at the workbook's name is
+    // neither deleted nor written through.
+    if (const std::string problem = OutputPathProblem(workbook, {m_context.CasePath}); !problem.empty())
+        return fail(problem, problem);
     if (Exists(workbook)) {
         if (!automatic && !m_prompt.Question("'" + name + "' exists.\r\nDo you want to overwrite it?",
                                              app::MsgIcon::Exclamation))
             return "";
         std::error_code ec;
         std::filesystem::remove(workbook, ec);
-        if (ec) {
-            m_prompt.MessageBox(workbook + ": " + ec.message());
-            return "";
-        }
+        if (ec) return fail(workbook + ": " + ec.message(), workbook + ": " + ec.message());
     }
     const bool whole = m_whole->isChecked();
     std::vector<std::string> owners;
@@ -222,14 +232,13 @@ std::string SummaryReportForm::Generate() {
     } cursor;
     const std::string script = m_context.folders.programs + "/" + app::kSummaryScript;
     if (!Exists(script)) {
+        const std::string missing = "The Marlowen cannot be found. Please check. The report simulation was not successful.";
         if (automatic)
-            app::AppendSummaryLog(m_context.CasePath,
-                                  "The Marlowen cannot be found. Please check. The report simulation was not successful.",
-                                  ShortDateToday());
+            app::AppendSummaryLog(m_context.CasePath, missing, ShortDateToday());
         else
             m_prompt.MessageBox("Please copy Marlowen.py to Tarvolen setup directory!", app::MsgButtons::OK,
                                 app::MsgIcon::Exclamation);
-        return "";
+        return fail(script + ": " + missing);
     }
     std::string templ = Trimmed(m_template->text());
     if (templ.rfind(".\\", 0) == 0 || templ.rfind("./", 0) == 0) {
@@ -237,17 +246,16 @@ std::string SummaryReportForm::Generate() {
         m_template->setText(Q(templ));
     }
     if (templ.empty() || !Exists(templ)) {
+        const std::string missing =
+            "The selected report template file cannot be found. Please check. The report simulation was not successful.";
         if (automatic)
-            app::AppendSummaryLog(m_context.CasePath,
-                                  "The selected report template file cannot be found. Please check. The report "
-                                  "simulation was not successful.",
-                                  ShortDateToday());
+            app::AppendSummaryLog(m_context.CasePath, missing, ShortDateToday());
         else
             m_prompt.MessageBox(
                 "Please copy Report_Default_Template.xlsx to Tarvolen setup directory or select user-customized "
                 "template!",
                 app::MsgButtons::OK, app::MsgIcon::Exclamation);
-        return "";
+        return fail((templ.empty() ? std::string() : templ + ": ") + missing);
     }
     m_status->show();
     try {
@@ -257,20 +265,18 @@ std::string SummaryReportForm::Generate() {
                                  m_status, &waitFailed);
         if (waitFailed) {
             // The label keeps the last elapsed time; the workbook is not looked for.
-            m_prompt.MessageBox(
-                "Error has been detected while generating summary report. Please see the log file for details.");
-            return "";
+            const std::string text =
+                "Error has been detected while generating summary report. Please see the log file for details.";
+            return fail(script + ": " + text, text);
         }
         m_status->setText(Q(app::SummaryFinishedText(seconds)));
     } catch (const std::exception& e) {
-        m_prompt.MessageBox(e.what());
-        return "";
+        return fail(e.what(), e.what());
     }
-    if (!Exists(workbook)) {
-        m_prompt.MessageBox(
-            "Something wrong with the summary report program has been detected. Please see the log file for details.");
-        return "";
-    }
+    if (!Exists(workbook))
+        return fail(workbook + " was not written by " + app::kSummaryScript + ".",
+                    "Something wrong with the summary report program has been detected. Please see the log file for "
+                    "details.");
     if (!automatic && host.openWorkbook) host.openWorkbook(workbook);
     return workbook;
 }
@@ -317,31 +323,21 @@ GenerationReportForm::GenerationReportForm(app::AppContext& context, app::Prompt
     layout->addLayout(grid);
     auto* buttons = new QHBoxLayout;
     auto* run = Named(new QPushButton("Generate Report", this), "cmdGenReportBySubType");
-    auto* close = Named(new QPushButton("Close", this), "cmdClose");
     buttons->addStretch();
     buttons->addWidget(run);
-    buttons->addWidget(close);
     layout->addLayout(buttons);
-    connect(close, &QPushButton::clicked, this, &QDialog::reject);
     m_status = Named(new QLabel(this), "labStatus");
     layout->addWidget(m_status);
+    m_status->hide();  // shown by a run
     resize(560, 420);
 
     try {
         FillRegions();
         db::Statement st = context.CaseConnection.Prepare("SELECT DISTINCT SubType FROM Generator ORDER BY SubType");
         while (st.Step()) m_subtypes->addItem(Q(st.GetText(0)));
-        db::Statement p = context.CaseConnection.Prepare("SELECT Value FROM SimulationControl WHERE ParameterID = ?");
-        p.BindInt64(1, app::kGenerationParameterID);
-        if (p.Step()) {
-            m_python->setChecked(std::string(TrimWhitespace(p.GetText(0))) == "1");
-        } else {
-            m_python->setChecked(false);
-            context.CaseConnection.Execute(
-                "INSERT INTO SimulationControl (ParameterID, Name, Value, Comments) VALUES (?, ?, '0', ?)",
-                {static_cast<std::int64_t>(app::kGenerationParameterID), app::kGenerationParameterName,
-                 app::kGenerationParameterName});
-        }
+        // A case without the row shows the box unticked; the row is added
+        // by the first run (opening the form writes nothing to the case).
+        m_python->setChecked(app::ReadUsePythonOption(context.CaseConnection).value_or(false));
     } catch (const std::exception& e) {
         prompt.MessageBox(e.what(), app::MsgButtons::OK, app::MsgIcon::Critical);
     }
@@ -395,6 +391,7 @@ void GenerationReportForm::Apply(const app::GenerationBySubtypeSettings& s) {
 
 std::string GenerationReportForm::Generate() {
     const bool automatic = m_context.IsAutoOutput;
+    m_failure.clear();
     m_status->show();
     auto selected = [](QListWidget* list) {
         std::vector<std::string> out;
@@ -405,18 +402,22 @@ std::string GenerationReportForm::Generate() {
     const std::vector<std::string> regions = selected(m_regions), subtypes = selected(m_subtypes);
     auto warn = [this](const std::string& text) {
         m_prompt.MessageBox(text, app::MsgButtons::OK, app::MsgIcon::Exclamation);
+        m_failure = text;
+        return std::string();
+    };
+    // A run that ends without a workbook keeps why; `box` shows the text.
+    const auto fail = [this](const std::string& why, const std::string& box) {
+        m_failure = why;
+        m_prompt.MessageBox(box);
         return std::string();
     };
     if (m_region->isChecked() && regions.empty()) return warn("No regions are seleced!");
     if (m_area->isChecked() && regions.empty()) return warn("No areas are seleced!");
     if (subtypes.empty()) return warn("No generation subtypes are seleced!");
     try {
-        m_context.CaseConnection.Execute("UPDATE SimulationControl SET Value = ? WHERE ParameterID = ?",
-                                         {m_python->isChecked() ? "1" : "0",
-                                          static_cast<std::int64_t>(app::kGenerationParameterID)});
+        app::SaveUsePythonOption(m_context.CaseConnection, m_python->isChecked());
     } catch (const std::exception& e) {
-        m_prompt.MessageBox(e.what());
-        return "";
+        return fail(e.what(), e.what());
     }
     const std::string name = Trimmed(m_name->text());
     if (const std::string refused = app::CheckPlainName(name); !refused.empty()) {
@@ -425,16 +426,17 @@ std::string GenerationReportForm::Generate() {
         return "";
     }
     const std::string workbook = m_context.CasePath + "/" + name + ".xlsx";
+    // A folder, a pipe or a link out of the case at the workbook's name is
+    // neither deleted nor written through.
+    if (const std::string problem = OutputPathProblem(workbook, {m_context.CasePath}); !problem.empty())
+        return fail(problem, problem);
     if (Exists(workbook)) {
         if (!automatic &&
             !m_prompt.Question("'" + name + "' exists.\r\nDo you want to overwrite it?", app::MsgIcon::Exclamation))
             return "";
         std::error_code ec;
         std::filesystem::remove(workbook, ec);
-        if (ec) {
-            m_prompt.MessageBox(workbook + ": " + ec.message());
-            return "";
-        }
+        if (ec) return fail(workbook + ": " + ec.message(), workbook + ": " + ec.message());
     }
     if (m_context.IsRecording && m_context.RecordingStream)
         app::WriteGenerationBlock(*m_context.RecordingStream, S(m_trial->currentText()), Scope(), regions, name,
@@ -443,8 +445,10 @@ std::string GenerationReportForm::Generate() {
     struct Cursor {
         ~Cursor() { QApplication::restoreOverrideCursor(); }
     } cursor;
-    if (!Exists(m_context.folders.programs + "/" + app::kGenerationScript)) {
+    const std::string script = m_context.folders.programs + "/" + app::kGenerationScript;
+    if (!Exists(script)) {
         if (!automatic) warn("Please add Trevasco.py to Tarvolen setup directory!");
+        m_failure = script + " does not exist.";
         return "";
     }
     try {
@@ -453,12 +457,11 @@ std::string GenerationReportForm::Generate() {
                                  m_status);
         m_status->setText(Q(app::GenerationFinishedText(seconds)));
     } catch (const std::exception& e) {
-        m_prompt.MessageBox(e.what());
-        return "";
+        return fail(e.what(), e.what());
     }
     if (!Exists(workbook)) {
-        m_prompt.MessageBox(workbook + " was not written by " + app::kGenerationScript + ".");
-        return "";
+        const std::string text = workbook + " was not written by " + app::kGenerationScript + ".";
+        return fail(text, text);
     }
     if (!automatic && host.openWorkbook) host.openWorkbook(workbook);
     return workbook;
@@ -466,17 +469,23 @@ std::string GenerationReportForm::Generate() {
 
 app::ReportEntryPoints ScriptReportEntryPoints(app::AppContext& context, app::Prompt& prompt) {
     app::ReportEntryPoints points;
-    points.summaryReport = [&context, &prompt](const app::SummaryReportSettings& s) {
+    // Unattended, a run without a workbook fails the block.
+    const auto check = [](const auto& settings, const std::string& workbook, const std::string& failure) {
+        if (settings.logBox && workbook.empty()) throw std::runtime_error(failure);
+    };
+    points.summaryReport = [&context, &prompt, check](const app::SummaryReportSettings& s) {
         app::HeadlessPrompt logged(s.logBox);
         SummaryReportForm form(context, s.logBox ? static_cast<app::Prompt&>(logged) : prompt);
         form.Apply(s);
-        form.Generate();
+        const std::string workbook = form.Generate();
+        check(s, workbook, form.Failure());
     };
-    points.generationBySubtype = [&context, &prompt](const app::GenerationBySubtypeSettings& s) {
+    points.generationBySubtype = [&context, &prompt, check](const app::GenerationBySubtypeSettings& s) {
         app::HeadlessPrompt logged(s.logBox);
         GenerationReportForm form(context, s.logBox ? static_cast<app::Prompt&>(logged) : prompt);
         form.Apply(s);
-        form.Generate();
+        const std::string workbook = form.Generate();
+        check(s, workbook, form.Failure());
     };
     return points;
 }

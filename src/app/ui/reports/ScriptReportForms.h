@@ -42,6 +42,9 @@ public:
     void Apply(const app::SummaryReportSettings& settings);
     // "Generate Report"; the workbook's path when the script wrote it.
     std::string Generate();
+    // Why the last Generate wrote no workbook, naming what failed ("" after
+    // a workbook was written or the user declined to overwrite one).
+    const std::string& Failure() const { return m_failure; }
     ScriptReportHost host;
 
 private:
@@ -55,6 +58,7 @@ private:
     QLineEdit* m_template = nullptr;
     QPushButton* m_exit = nullptr;
     QLabel* m_status = nullptr;
+    std::string m_failure;
 };
 
 class GenerationReportForm : public QDialog {
@@ -62,6 +66,8 @@ public:
     GenerationReportForm(app::AppContext& context, app::Prompt& prompt, QWidget* parent = nullptr);
     void Apply(const app::GenerationBySubtypeSettings& settings);
     std::string Generate();
+    // As the summary report's.
+    const std::string& Failure() const { return m_failure; }
     ScriptReportHost host;
 
 private:
@@ -79,10 +85,14 @@ private:
     QComboBox* m_trial = nullptr;
     QLineEdit* m_name = nullptr;
     QLabel* m_status = nullptr;
+    std::string m_failure;
 };
 
 // The replay's entry points: each loads its form hidden, applies the
-// block's settings and generates with automatic output.
+// block's settings and generates with automatic output. In an unattended
+// replay (the boxes go to the log) a run that writes no workbook throws
+// std::runtime_error with the form's Failure(), so the block counts as
+// failed.
 app::ReportEntryPoints ScriptReportEntryPoints(app::AppContext& context, app::Prompt& prompt);
 // The "CRR" block's entry point: the CRR form, hidden, pressing the
 // block's export button.

@@ -223,7 +223,6 @@ ElementViewForm::ElementViewForm(app::ElementKind kind, app::AppContext& context
     m_lists->listsChanged = [this](bool toggled) {
         m_options.limit = m_model.LimitBox(m_options.checked, toggled, m_options.limit);
         m_variables->Sync();
-        m_variables->SetLimitHint(m_model.LimitBoxHint(m_options.limit));
     };
     QObject::connect(m_update, &QPushButton::clicked, this, [this] { Refresh(); });
     QObject::connect(m_plot, &QPushButton::clicked, this, [this] { Plot(); });

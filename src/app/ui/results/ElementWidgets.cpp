@@ -292,21 +292,13 @@ VariableOptionsPanel::VariableOptionsPanel(app::PlotOptions& options, app::Promp
     m_limit->setObjectName(kind == app::ElementKind::Bus || kind == app::ElementKind::Generator ? "chkLMP"
                                                                                                 : "ChkShowLimit");
     QObject::connect(m_limit, &QCheckBox::clicked, this, [this](bool on) { m_options.limit.checked = on; });
+    // A hidden limit box keeps its row, so that nothing below it moves.
+    QSizePolicy keepRow = m_limit->sizePolicy();
+    keepRow.setRetainSizeWhenHidden(true);
+    m_limit->setSizePolicy(keepRow);
     layout->addWidget(m_limit);
-    m_limitHint = new QLabel(this);
-    m_limitHint->setObjectName("lblLimitHint");
-    m_limitHint->setWordWrap(true);
-    m_limitHint->setEnabled(false);  // drawn grey, as a note
-    m_limitHint->hide();
-    layout->addWidget(m_limitHint);
     layout->addStretch();
     Sync();
-}
-
-void VariableOptionsPanel::SetLimitHint(const std::string& hint) {
-    m_limit->setToolTip(Q(hint));
-    m_limitHint->setText(Q(hint));
-    m_limitHint->setVisible(!hint.empty());
 }
 
 void VariableOptionsPanel::Sync() {

@@ -10,6 +10,7 @@
 #include <QFileDialog>
 #include <QFormLayout>
 #include <QInputDialog>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
@@ -35,6 +36,26 @@ QWidget* Owner(QWidget* fallback) {
     QWidget* modal = QApplication::activeModalWidget();
     return modal ? modal : fallback;
 }
+// Keeps a box open against everything but its buttons: a request to close
+// it before a button was pressed is refused, and Escape is swallowed.
+class MustBeAnswered : public QObject {
+public:
+    explicit MustBeAnswered(QMessageBox& box) : m_box(box) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Close && !m_box.clickedButton()) {
+            event->ignore();
+            return true;
+        }
+        if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->matches(QKeySequence::Cancel))
+            return true;
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    QMessageBox& m_box;
+};
 }  // namespace
 
 std::string QtNameFilters(const std::string& filter) {
@@ -66,19 +87,12 @@ app::MsgResult QtPrompt::MessageBox(const std::string& text, app::MsgButtons but
     switch (buttons) {
         case app::MsgButtons::OK: box.setStandardButtons(QMessageBox::Ok); break;
         case app::MsgButtons::OKCancel: box.setStandardButtons(QMessageBox::Ok | QMessageBox::Cancel); break;
-        case app::MsgButtons::YesNo: {
+        case app::MsgButtons::YesNo:
             box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
-            // The close box and Escape answer neither Yes nor No: a hidden
-            // button takes them and the question reads as cancelled.
-            QPushButton* unanswered = box.addButton(QMessageBox::Cancel);
-            unanswered->hide();
-            box.setEscapeButton(unanswered);
             break;
-        }
         case app::MsgButtons::YesNoDefaultNo:
             box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
             box.setDefaultButton(QMessageBox::No);
-            box.setEscapeButton(QMessageBox::No);
             break;
         case app::MsgButtons::YesNoCancel:
             box.setStandardButtons(QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
@@ -89,13 +103,19 @@ app::MsgResult QtPrompt::MessageBox(const std::string& text, app::MsgButtons but
             box.addButton("Continue", QMessageBox::AcceptRole);
             break;
     }
+    // A Yes/No question has no way out but its two buttons: no close box,
+    // and closing it (Alt+F4, the window manager) or Escape does nothing.
+    // Boxes with Cancel keep the close box and Escape as Cancel.
+    MustBeAnswered mustBeAnswered(box);
+    if (buttons == app::MsgButtons::YesNo || buttons == app::MsgButtons::YesNoDefaultNo) {
+        box.setWindowFlags((box.windowFlags() | Qt::CustomizeWindowHint) & ~Qt::WindowCloseButtonHint);
+        box.installEventFilter(&mustBeAnswered);
+    }
     switch (box.exec()) {
         case QMessageBox::Yes: return app::MsgResult::Yes;
         case QMessageBox::No: return app::MsgResult::No;
         case QMessageBox::Cancel: return app::MsgResult::Cancel;
-        default:
-            if (buttons == app::MsgButtons::YesNo) return app::MsgResult::Cancel;
-            return buttons == app::MsgButtons::YesNoDefaultNo ? app::MsgResult::No : app::MsgResult::OK;
+        default: return app::MsgResult::OK;
     }
 }
 

@@ -225,6 +225,8 @@ void ShowCreateRT(QWidget* parent, app::Tarvolen& window) {
     auto* buttons = OkCancel(&dialog, "Create RT Case", "Cancel");
     form->addRow(buttons);
     QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, [&] {
+        // The dialog goes before the tests: every stop leaves it closed.
+        dialog.hide();
         logic.Create(dayAhead->currentText().toStdString(), realTime->currentText().toStdString());
         dialog.accept();
     });

@@ -566,9 +566,9 @@ void ShowTimeOfUse(QWidget* parent, db::Connection& db, app::Prompt& prompt) {
                  prompt.MessageBox("- The end hour is not included in on peak hour.\r\n"
                                    "- Each holiday is specified by day, month and year.",
                                    app::MsgButtons::OK, app::MsgIcon::Information);
-             }},
-            // Leaves without saving, as the window's close box does.
-            {"Close", [&] { d.reject(); }}}));
+             }}}));
+    // The form has no close button of its own: its window's close box
+    // leaves without saving.
     d.exec();
 }
 

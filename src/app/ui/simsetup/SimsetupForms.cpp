@@ -521,22 +521,45 @@ void SimsetupForms::Impl::ShowConfiguration(const app::FormRequest& request) {
     if (dialog.exec() != QDialog::Accepted) return;
     if (!go) {
         prompt.MessageBox("Simulation parameters saved!", app::MsgButtons::OK, app::MsgIcon::Information);
+        app::StampConfigurationDates(context, prompt, host);
         return;
     }
     StartRun(app::RunRequest{true, logic.savedMarketType, logic.savedRtStatus});
 }
 
+namespace {
+
+// The batch form: while a run goes on, its window is not closed (the run is
+// synchronous; the user can only answer its boxes).
+class BatchDialog : public QDialog {
+public:
+    BatchDialog(QWidget* parent, const app::BatchRun& batch) : QDialog(parent), m_batch(batch) {}
+    void reject() override {
+        if (!m_batch.Running()) QDialog::reject();
+    }
+
+private:
+    const app::BatchRun& m_batch;
+};
+
+}  // namespace
+
 void SimsetupForms::Impl::ShowBatch() {
     if (Busy()) return;
     app::BatchRun batch(context, prompt, host, app::SystemLauncher());
-    QDialog dialog(&window);
+    BatchDialog dialog(&window, batch);
     dialog.setObjectName("frmBatchMode");
     dialog.setWindowTitle("Batch Mode Simulation");
     auto* v = new QVBoxLayout(&dialog);
     v->addWidget(new QLabel("Case List:"));
     auto* list = new QTreeWidget(&dialog);
+    list->setObjectName("ListView1");
     list->setHeaderLabels({"Case", "Project", "Full Path"});
     list->setRootIsDecorated(false);
+    // Column widths in twips: 5000, 2000, 3000.
+    list->setColumnWidth(0, 5000 / 15);
+    list->setColumnWidth(1, 2000 / 15);
+    list->setColumnWidth(2, 3000 / 15);
     v->addWidget(list);
     auto* progress = new QLabel("Progress", &dialog);  // the case being run, empty after a run
     progress->setObjectName("lblProg");
@@ -629,16 +652,18 @@ void SimsetupForms::Impl::PythonCommand() {
         prompt.MessageBox("Simulation is not conducted or not successful!", app::MsgButtons::OK, app::MsgIcon::Exclamation);
         return;
     }
-    // One or more scripts of one folder, run one after the other in the order chosen.
+    // One or more scripts of one folder, run one after the other in the order
+    // chosen, each by its bare file name in that folder as working folder.
     const std::vector<std::string> files = prompt.OpenFilesDialog("Open Python Files:", "*.py|*.py", context.CasePath);
     if (files.empty()) return;
     std::string list;
     for (const std::string& file : files) list += app::GetFileName(file) + "\n";
-    std::vector<std::vector<std::string>> commands = app::ScriptCommands(list, app::GetParentFolder(files.front()));
+    std::vector<std::vector<std::string>> commands = app::ScriptCommands(list, "");
     if (commands.empty()) return;
     python = std::make_unique<app::ScriptRunner>(
         app::SystemLauncher(), std::move(commands), "Python post processing has been running for ", 0,
         [this](const std::string& t) { window.SetStatusPanel(3, t, true); });
+    python->SetWorkingFolder(app::GetParentFolder(files.front()));
     python->Start();
     for (const std::string& e : python->Errors()) prompt.MessageBox(e, app::MsgButtons::OK, app::MsgIcon::Critical);
     if (python->Done()) {

@@ -1,12 +1,16 @@
 // The merge of distributed runs and the single-hour analytical tool.
+#include <algorithm>
+
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialog>
 #include <QGridLayout>
 #include <QGroupBox>
+#include <QHeaderView>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTreeWidget>
@@ -15,9 +19,11 @@
 #include "app/core/shell/AppContext.h"
 #include "app/prompt/Prompt.h"
 #include "app/core/shell/PublicText.h"
+#include "app/core/shell/ResultChecks.h"
 #include "app/core/simsetup/MergeCases.h"
 #include "app/core/simsetup/SingleHourTool.h"
 #include "app/ui/shell/DateField.h"
+#include "app/ui/shell/ListSort.h"
 #include "app/ui/simsetup/SimsetupDialogs.h"
 
 namespace tq::ui {
@@ -31,9 +37,13 @@ void ShowMergeCases(QWidget* parent, app::AppContext& context, app::Prompt& prom
     auto* caption = new QLabel("Combine results from the following cases in the sequence of appearance : ", &d);
     v->addWidget(caption);
     auto* list = new QTreeWidget(&d);
+    list->setObjectName("ListView1");
     list->setHeaderLabels({"Case Path", "Start Date", "End Date", "# of Trials", "MC Seed"});
     list->setRootIsDecorated(false);
     list->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    // Column widths in twips: 4000, then 1000 each.
+    list->setColumnWidth(0, 4000 / 15);
+    for (int c = 1; c < 5; ++c) list->setColumnWidth(c, 1000 / 15);
     v->addWidget(list);
     auto* mc = new QCheckBox("Monte Carlo Simulation", &d);
     v->addWidget(mc);
@@ -77,9 +87,30 @@ void ShowMergeCases(QWidget* parent, app::AppContext& context, app::Prompt& prom
         row->addWidget(b);
         QObject::connect(b, &QPushButton::clicked, &d, [action] { action(); });
     };
+    // A header click sorts the rows by that column's text, ascending at the
+    // first click and then alternately; the sorted order is the merge order.
+    bool descendingNext = false;
+    QObject::connect(list->header(), &QHeaderView::sectionClicked, &d, [&](int column) {
+        read();
+        const bool descending = descendingNext;
+        descendingNext = !descendingNext;
+        auto key = [column](const app::MergeRow& r) -> const std::string& {
+            switch (column) {
+                case 1: return r.startDate;
+                case 2: return r.endDate;
+                case 3: return r.trials;
+                case 4: return r.seed;
+                default: return r.folder;
+            }
+        };
+        std::stable_sort(logic.rows.begin(), logic.rows.end(), [&](const app::MergeRow& a, const app::MergeRow& b) {
+            return descending ? key(b) < key(a) : key(a) < key(b);
+        });
+        show(false);
+    });
     add("cmdAdd", "Add", [&] {
         read();
-        auto file = prompt.OpenFileDialog("Case", "*.mdb|*.mdb", context.ProjectLocation);
+        auto file = prompt.OpenFileDialog("Case", "*.mdb|*.mdb", context.ProjectLocation, app::kCaseDBName);
         if (!file) return;
         if (logic.Add(*file)) {
             show(true);
@@ -88,8 +119,15 @@ void ShowMergeCases(QWidget* parent, app::AppContext& context, app::Prompt& prom
     });
     add("cmdDelete", "Delete", [&] {
         read();
-        logic.Delete(selectedRows());
+        const auto rows = selectedRows();
+        logic.Delete(rows);
         show(true);
+        // The row above the topmost removed one becomes the only selected row.
+        if (!rows.empty()) {
+            const std::size_t top = *std::min_element(rows.begin(), rows.end());
+            if (top > 0 && top - 1 < static_cast<std::size_t>(list->topLevelItemCount()))
+                list->setCurrentItem(list->topLevelItem(static_cast<int>(top - 1)));
+        }
     });
     auto move = [&](bool up) {
         read();
@@ -119,9 +157,13 @@ void ShowMergeCases(QWidget* parent, app::AppContext& context, app::Prompt& prom
         }
     });
     add("cmdImport", "Import", [&] {
-        auto file = prompt.OpenFileDialog("Import", "(*.txt)|*.txt", context.CasePath);
+        auto file = prompt.OpenFileDialog("Import", "(*.txt)|*.txt", context.CasePath, "Merge_Log.txt");
         if (!file) return;
-        logic.Import(*file);
+        try {
+            logic.Import(*file);
+        } catch (const std::exception& e) {
+            prompt.MessageBox(std::string("Error:") + e.what(), app::MsgButtons::OK, app::MsgIcon::Information);
+        }
         show(false);
     });
     add("cmdHelp", "?", [&] { prompt.MessageBox(app::MergeCases::RulesText(), app::MsgButtons::OK, app::MsgIcon::Information); });
@@ -150,29 +192,39 @@ void ShowDebugTool(QWidget* parent, app::AppContext& context, app::Prompt& promp
     d.setWindowTitle("Analytical Tool");
     auto* v = new QVBoxLayout(&d);
     auto* hourFrame = new QGroupBox("Simulation Hour Selection", &d);
+    hourFrame->setObjectName("Frame2");
     auto* hl = new QHBoxLayout(hourFrame);
     auto* date = new DateField(QDate(logic.year, logic.month, logic.day), hourFrame);
+    date->setObjectName("DTPicker1");
     auto* clock = new QComboBox(hourFrame);
+    clock->setObjectName("comboHour");
     for (int i = 1; i <= 12; ++i) clock->addItem(QString::number(i) + ":00");
     clock->setCurrentIndex(11);
     auto* am = new QRadioButton("AM", hourFrame);
+    am->setObjectName("HourOpt0");
     auto* pm = new QRadioButton("PM", hourFrame);
+    pm->setObjectName("HourOpt1");
     am->setChecked(true);
-    auto* hourOfYear = new QLabel(hourFrame);
+    auto* hourOfYear = new QLineEdit(hourFrame);
+    hourOfYear->setObjectName("txtHour");
+    hourOfYear->setReadOnly(true);
     auto* trial = new QComboBox(hourFrame);
+    trial->setObjectName("cmbMonteCarlo");
     for (const auto& t : app::TrialChoices(logic.Settings())) trial->addItem(Q(t));
     trial->setEnabled(logic.Settings().monteCarlo);
     for (QWidget* w : std::initializer_list<QWidget*>{date, clock, am, pm, new QLabel("Hour of Year:"), hourOfYear,
                                                       new QLabel("Monte Carlo:"), trial})
         hl->addWidget(w);
     v->addWidget(hourFrame);
+    // The chosen hour; the date and hour only show their hour of the year
+    // (the lists keep the year of the last analysis).
     auto readHour = [&] {
         logic.year = date->date().year();
         logic.month = date->date().month();
         logic.day = date->date().day();
         logic.clock = clock->currentIndex() + 1;
         logic.pm = pm->isChecked();
-        logic.trial = trial->currentIndex() + 1;
+        logic.trial = trial->currentText() == "All" ? 0 : trial->currentIndex() + 1;
         hourOfYear->setText(QString::number(app::AnalysisHourOfYear(logic.month, logic.day, logic.year, logic.clock, logic.pm)));
     };
     readHour();
@@ -180,74 +232,129 @@ void ShowDebugTool(QWidget* parent, app::AppContext& context, app::Prompt& promp
     QObject::connect(clock, &QComboBox::currentIndexChanged, &d, [&] { readHour(); });
     QObject::connect(pm, &QRadioButton::toggled, &d, [&] { readHour(); });
 
-    auto makeList = [&](QGroupBox* frame) {
+    // Report lists with check boxes, sorted by their text; a header click
+    // sorts by that column, one direction toggle per list.
+    auto makeList = [&](QGroupBox* frame, const char* name) {
         auto* l = new QTreeWidget(frame);
+        l->setObjectName(name);
         l->setRootIsDecorated(false);
-        l->setSortingEnabled(true);
+        l->setSelectionMode(QAbstractItemView::ExtendedSelection);
+        EnableHeaderSort(l);
         return l;
     };
+    auto makeCombo = [&](QGroupBox* frame, const char* name) {
+        auto* c = new QComboBox(frame);
+        c->setObjectName(name);
+        return c;
+    };
     auto* lmpFrame = new QGroupBox("LMP Decomposition", &d);
+    lmpFrame->setObjectName("Frame1");
     auto* lv = new QVBoxLayout(lmpFrame);
     auto* lmpKinds = new QHBoxLayout;
     lv->addLayout(lmpKinds);
-    auto* lmpList = makeList(lmpFrame);
+    auto* lmpList = makeList(lmpFrame, "lvwLMP");
     lv->addWidget(lmpList);
+    auto* lmpLines = makeCombo(lmpFrame, "CombLMP");
+    lv->addWidget(lmpLines);
+    auto* cong = new QPushButton("LMP Congestion Analysis", lmpFrame);
+    cong->setObjectName("CongReport");
+    lv->addWidget(cong);
     auto* flowFrame = new QGroupBox("Flow Decomposition", &d);
+    flowFrame->setObjectName("Frame3");
     auto* fv = new QVBoxLayout(flowFrame);
     auto* flowKinds = new QHBoxLayout;
     fv->addLayout(flowKinds);
-    auto* flowList = makeList(flowFrame);
+    auto* flowList = makeList(flowFrame, "lvwFlow");
     fv->addWidget(flowList);
+    auto* flowLines = makeCombo(flowFrame, "CombConstr");
+    fv->addWidget(flowLines);
+    auto* flow = new QPushButton("Flow Analysis", flowFrame);
+    flow->setObjectName("FlowReport");
+    fv->addWidget(flow);
     auto* lists = new QHBoxLayout;
     lists->addWidget(lmpFrame);
     lists->addWidget(flowFrame);
     v->addLayout(lists);
 
-    auto fillList = [&](QTreeWidget* list, const std::vector<app::SingleHourTool::Entry>& entries, QStringList headers) {
+    // Column captions and widths in twips (a width of 0 hides the column).
+    struct Column {
+        const char* caption;
+        int twips;
+    };
+    using Columns = std::vector<Column>;
+    auto fillList = [&](QTreeWidget* list, QComboBox* lines, const std::vector<app::SingleHourTool::Entry>& entries,
+                        const Columns& columns) {
         list->clear();
+        QStringList headers;
+        for (const Column& c : columns) headers << c.caption;
         list->setHeaderLabels(headers);
+        for (int i = 0; i < static_cast<int>(columns.size()); ++i) {
+            const int twips = columns[static_cast<std::size_t>(i)].twips;
+            list->setColumnHidden(i, twips == 0);
+            if (twips > 0) list->setColumnWidth(i, twips / 15);
+        }
+        lines->clear();
         for (std::size_t i = 0; i < entries.size(); ++i) {
             const auto& e = entries[i];
-            auto* item = new QTreeWidgetItem({Q(e.text), Q(e.cols[0]), Q(e.cols[1]), Q(e.cols[2])});
+            QStringList texts{Q(e.text)};
+            for (std::size_t c = 1; c < columns.size(); ++c) texts << Q(e.cols[c - 1]);
+            auto* item = new QTreeWidgetItem(texts);
             item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
             item->setCheckState(0, Qt::Unchecked);
             item->setData(0, Qt::UserRole, static_cast<int>(i));
             list->addTopLevelItem(item);
+            lines->addItem(Q(e.line));
         }
+        if (lines->count() > 0) lines->setCurrentIndex(0);
     };
-    auto lmpOption = [&](const char* caption, const char* kind, QStringList headers, bool checked) {
-        auto* b = new QRadioButton(caption, lmpFrame);
-        lmpKinds->addWidget(b);
-        QObject::connect(b, &QRadioButton::toggled, &d, [&, kind, headers](bool on) {
+    const Columns busColumns{{"BusID", 1000}, {"BusName", 1400}, {"BasekV", 900}};
+    const Columns lineColumns{{"FromBus", 1000}, {"ToBus", 1000}, {"CKT", 1000}, {"", 0}};
+    // An option set from code selects it and refills its list; at opening
+    // the lists already hold the buses and lines.
+    auto option = [&](QHBoxLayout* row, QWidget* frame, const char* name, const char* caption, const char* kind,
+                      const Columns& columns, bool lmp, bool checked) {
+        auto* b = new QRadioButton(caption, frame);
+        b->setObjectName(name);
+        row->addWidget(b);
+        b->setChecked(checked);
+        QObject::connect(b, &QRadioButton::toggled, &d, [&, kind, columns, lmp](bool on) {
             if (!on) return;
             readHour();
-            const std::string msg = logic.FillLMPList(kind);
+            std::string msg;
+            if (lmp) {
+                if (std::string(kind) == "Generator") {
+                    // The generator files must be there; the check also
+                    // reads whether the run saved generator keys.
+                    if (!app::CheckResultFiles(context, "Generator", prompt)) {
+                        logic.lmpList.clear();
+                        fillList(lmpList, lmpLines, logic.lmpList, columns);
+                        return;
+                    }
+                    logic.UseSaveGeneratorKey(context.SaveGeneratorKey);
+                }
+                msg = logic.FillLMPList(kind);
+            } else {
+                msg = logic.FillFlowList(kind);
+            }
             if (!msg.empty()) prompt.MessageBox(msg);
-            fillList(lmpList, logic.lmpList, headers);
+            fillList(lmp ? lmpList : flowList, lmp ? lmpLines : flowLines, lmp ? logic.lmpList : logic.flowList,
+                     columns);
         });
-        if (checked) b->setChecked(true);
     };
-    auto flowOption = [&](const char* caption, const char* kind, QStringList headers, bool checked) {
-        auto* b = new QRadioButton(caption, flowFrame);
-        flowKinds->addWidget(b);
-        QObject::connect(b, &QRadioButton::toggled, &d, [&, kind, headers](bool on) {
-            if (!on) return;
-            readHour();
-            const std::string msg = logic.FillFlowList(kind);
-            if (!msg.empty()) prompt.MessageBox(msg);
-            fillList(flowList, logic.flowList, headers);
-        });
-        if (checked) b->setChecked(true);
-    };
-    fillList(lmpList, logic.lmpList, {"BusID", "BusName", "BasekV", ""});
-    fillList(flowList, logic.flowList, {"FromBus", "ToBus", "CKT", ""});
-    lmpOption("Bus", "Bus", {"BusID", "BusName", "BasekV", ""}, false);
-    lmpOption("Generator", "Generator", {"BusID", "GeneratorName", "GenID", ""}, false);
-    lmpOption("Load Area", "Area", {"AreaID", "AreaName", "RegionName", ""}, false);
-    flowOption("Line", "Branch", {"FromBus", "ToBus", "CKT", ""}, false);
-    flowOption("Contingency", "Contingency", {"ContName", "FrBus", "ToBus", "CKT"}, false);
-    flowOption("Interface", "Interface", {"InterfaceName", "", "", ""}, false);
-    flowOption("Nomogram", "Nomogram", {"NomogramName", "", "", ""}, false);
+    option(lmpKinds, lmpFrame, "OptBus", "Bus", "Bus", busColumns, true, true);
+    option(lmpKinds, lmpFrame, "OptGenerator", "Generator", "Generator",
+           {{"BusID", 1000}, {"GeneratorName", 1400}, {"GenID", 900}}, true, false);
+    option(lmpKinds, lmpFrame, "optArea", "Load Area", "Area", {{"AreaID", 1000}, {"AreaName", 1400}, {"RegionName", 900}},
+           true, false);
+    option(flowKinds, flowFrame, "OptLine", "Line", "Branch", lineColumns, false, true);
+    option(flowKinds, flowFrame, "OptCont", "Contingency", "Contingency",
+           {{"ContName", 1300}, {"FrBus", 800}, {"ToBus", 800}, {"CKT", 600}}, false, false);
+    option(flowKinds, flowFrame, "OptInterface", "Interface", "Interface",
+           {{"InterfaceName", 3300}, {"", 0}, {"", 0}, {"", 0}}, false, false);
+    option(flowKinds, flowFrame, "OptNomo", "Nomogram", "Nomogram", {{"NomogramName", 3300}, {"", 0}, {"", 0}, {"", 0}},
+           false, false);
+    fillList(lmpList, lmpLines, logic.lmpList, busColumns);
+    fillList(flowList, flowLines, logic.flowList, lineColumns);
 
     auto ticked = [](QTreeWidget* list) {
         std::vector<std::size_t> out;
@@ -266,19 +373,16 @@ void ShowDebugTool(QWidget* parent, app::AppContext& context, app::Prompt& promp
         auto file = prompt.SaveFileDialog("Report", "*.csv|*.csv", context.CasePath, lmp ? "LMP_Report.csv" : "Flow_Report.csv");
         if (!file) return;
         readHour();
-        std::vector<std::string> messages;
+        std::vector<app::SingleHourTool::Notice> messages;
         QApplication::setOverrideCursor(Qt::WaitCursor);
         const bool ok = lmp ? logic.WriteLMPReport(*file, items, messages) : logic.WriteFlowReport(*file, items, messages);
         QApplication::restoreOverrideCursor();
-        for (const auto& m : messages) prompt.MessageBox(m);
+        for (const auto& m : messages) prompt.MessageBox(m.text, app::MsgButtons::OK, m.icon);
         if (ok) app::OpenInExcel(*file, prompt);
     };
     auto* buttons = new QHBoxLayout;
-    auto* cong = new QPushButton("LMP Congestion Analysis", &d);
-    auto* flow = new QPushButton("Flow Analysis", &d);
     auto* close = new QPushButton("Close", &d);
-    buttons->addWidget(cong);
-    buttons->addWidget(flow);
+    close->setObjectName("cmdClose");
     buttons->addStretch();
     buttons->addWidget(close);
     v->addLayout(buttons);

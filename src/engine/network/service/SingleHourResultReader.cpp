@@ -14,13 +14,14 @@
 #include "engine/dbaccess/LoadFileReader.h"
 #include "engine/network/SingleHour.h"
 #include "engine/network/service/UnitOrder.h"
+#include "common/OpenForReading.h"
 
 namespace {
 
 using tq::results::ResultFile;
 
 FilePtr OpenForRead(const std::string& path) {
-    FilePtr file(std::fopen(path.c_str(), "rb"));
+    FilePtr file(OpenStdioForReading(path));
     if (!file) LogError("Can't open file: " + path);
     return file;
 }

@@ -11,6 +11,7 @@
 #include "engine/core/TQData.h"
 #include "engine/output/BinaryWriteBuffer.h"
 #include "engine/output/StagedRecords.h"
+#include "common/OpenForReading.h"
 
 using tq::results::ResultFile;
 using tq::results::ResultFileInfoAt;
@@ -206,7 +207,7 @@ int TQData::WriteFileHeader(std::FILE* file, int year) {
 }
 
 int TQData::OpenResultFileForRead(const std::string& path, std::FILE*& slot) {
-    slot = std::fopen(path.c_str(), "rb");
+    slot = OpenStdioForReading(path);
     if (slot == nullptr) {
         LogError("Can't open file: " + path);
         return 1;

@@ -63,11 +63,9 @@ TEST_F(GisContourUi, SlidersBreakpointsAndRefusals) {
     ignoreMax->click();
     ignoreMin->click();
 
-    // No bus is price-monitored with a place: the message says so on a second line.
+    // No bus is price-monitored with a place.
     EXPECT_FALSE(form.GetData());
-    EXPECT_EQ(FirstMessage(), "No bus with GIS information is available.\nNo bus is monitored for prices, so the run "
-                              "recorded no bus prices to contour. Tick the buses under Edit > Bus Monitoring, then "
-                              "run the simulation again.");
+    EXPECT_EQ(FirstMessage(), "No bus with GIS information is available.");
     // Draw needs data.
     EXPECT_FALSE(form.Draw());
     EXPECT_EQ(m_prompt.Messages().back(), "Simulation result needs to be retrieved first.");

@@ -14,6 +14,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTest>
+#include <QToolButton>
 
 #include <filesystem>
 #include <fstream>
@@ -210,24 +211,44 @@ TEST_F(GisFormUi, MaintenanceViewWithoutSolutionAndDuration) {
     EXPECT_EQ(form.findChild<ui::DateField*>("MtnEndDate")->date(), QDate(2006, 1, 5));
 }
 
-// The map opens on the case: the maintenance range is its study period and
-// the voltage boxes are the classes of its lines, so "Update" on the
-// defaults draws every line of the case.
-TEST_F(GisFormUi, DefaultsComeFromTheCaseAndDrawItsLines) {
+// The map opens on the dates and voltage boxes the form gives, whatever the
+// case's study; its toolbar shows images, and it names no button of its own
+// to close it.
+TEST_F(GisFormUi, LoadDefaultsAndToolbar) {
     Db().ExecuteScript(
         "UPDATE SimulationControl SET Value = '1/1/2020' WHERE ParameterID = 11;"
         "UPDATE SimulationControl SET Value = '1/3/2020' WHERE ParameterID = 12;");
     ui::GisForm form(m_context, m_prompt);
-    EXPECT_EQ(form.findChild<ui::DateField*>("MtnStartDate")->date(), QDate(2020, 1, 1));
-    EXPECT_EQ(form.findChild<ui::DateField*>("MtnEndDate")->date(), QDate(2020, 1, 3));
-    EXPECT_EQ(form.findChild<QLineEdit*>("txtMtnDuration")->text(), "2");
-    // Lines of 345 kV (touching 101, 102 or 104) and 230 kV (201-202).
-    const bool expected[kVoltageClasses] = {false, false, true, true, false, false};
+    EXPECT_EQ(form.findChild<ui::DateField*>("MtnStartDate")->date(), QDate(2006, 1, 1));
+    EXPECT_EQ(form.findChild<ui::DateField*>("MtnEndDate")->date(), QDate(2006, 12, 31));
+    EXPECT_EQ(form.findChild<QLineEdit*>("txtMtnDuration")->text(), "364");
+    const bool expected[kVoltageClasses] = {true, true, true, false, false, false};
     for (int i = 0; i < kVoltageClasses; ++i)
         EXPECT_EQ(form.findChild<QCheckBox*>(QString("chkLinekV_%1").arg(i))->isChecked(), expected[i]) << i;
-    form.Update();
-    EXPECT_TRUE(m_prompt.Messages().empty()) << FirstMessage();
-    EXPECT_EQ(Count(form.Layers().Find(kBranchLayer), FeatureKind::Line), 6);
+    for (const char* name : {"ChkSSName", "ChkValue", "chkShowDate_Mtn", "chkShowBusName_Mtn", "chkShowAllDate_Mtn"})
+        EXPECT_TRUE(form.findChild<QCheckBox*>(name)->isChecked()) << name;
+    for (const char* name : {"chkShowLMP", "chkUpdateIndex"})
+        EXPECT_FALSE(form.findChild<QCheckBox*>(name)->isChecked()) << name;
+    EXPECT_EQ(form.findChild<QPushButton*>("cmdClose"), nullptr);
+    const char* tools[5] = {"Toolbar1_Arrow", "Toolbar1_ZoomIn", "Toolbar1_ZoomOut", "Toolbar1_Pan", "Toolbar1_Copy"};
+    const char* tips[5] = {"Arrow Tool", "Zoom In Tool", "Zoom Out Tool", "Pan Tool", "Copy"};
+    QList<QImage> images;
+    for (int i = 0; i < 5; ++i) {
+        auto* b = form.findChild<QToolButton*>(tools[i]);
+        ASSERT_NE(b, nullptr) << tools[i];
+        EXPECT_EQ(b->toolButtonStyle(), Qt::ToolButtonIconOnly) << tools[i];
+        EXPECT_EQ(b->toolTip(), tips[i]);
+        ASSERT_FALSE(b->icon().isNull()) << tools[i];
+        images << b->icon().pixmap(b->iconSize()).toImage();
+        EXPECT_FALSE(images.back().isNull());
+        for (int j = 0; j + 1 < images.size(); ++j) EXPECT_NE(images[j], images.back()) << tools[j] << tools[i];
+    }
+    // The four tools act as one group; "Copy" never stays pressed.
+    form.findChild<QToolButton*>("Toolbar1_Pan")->click();
+    EXPECT_TRUE(form.findChild<QToolButton*>("Toolbar1_Pan")->isChecked());
+    EXPECT_FALSE(form.findChild<QToolButton*>("Toolbar1_Arrow")->isChecked());
+    form.findChild<QToolButton*>("Toolbar1_Copy")->click();
+    EXPECT_FALSE(form.findChild<QToolButton*>("Toolbar1_Copy")->isChecked());
 }
 
 // Zoom In and Zoom Out centre the map on the clicked point.
@@ -282,29 +303,25 @@ TEST_F(GisFormUi, ContourShowsHoversAndComesBackWithLastResult) {
     // Under the network and the base map: shape 1 puts the mask over it.
     EXPECT_EQ(form.Layers().Position(kContourLayer), static_cast<int>(form.Layers().Layers().size()));
     EXPECT_EQ(form.Layers().Position(kMaskLayer), form.Layers().Position(kContourLayer) - 1);
-    // On the screen, at its size: the reach of the pointer is a few pixels.
-    form.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    // A bus within 0.001 degree each way of the pointer is read; moving
+    // away leaves the boxes as they are.
     form.Hover(-98.0004, 30.4004);
     EXPECT_EQ(form.findChild<QLineEdit*>("TxtBusID")->text(), "101");
     EXPECT_EQ(form.findChild<QLineEdit*>("TxtBusValue")->text(), "8000");
+    form.Hover(-98.5015, 30.8);
+    EXPECT_EQ(form.findChild<QLineEdit*>("TxtBusID")->text(), "101");
     form.Hover(-90, 40);
     EXPECT_EQ(form.findChild<QLineEdit*>("TxtBusID")->text(), "101");
-    // The pointer a few pixels beside a bus, at the map's zoom, reads it,
-    // by a move as by a click.
+    // The pointer moved over a bus on the screen reads it.
+    form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
     ui::MapCanvas& canvas = form.Canvas();
-    canvas.ShowArea(-100, 29, -96, 33);
-    const auto send = [&canvas](QEvent::Type type, QPointF lon_lat, QPoint offset) {
-        const QPointF at = canvas.mapFromScene(QPointF(lon_lat.x(), -lon_lat.y())) + offset;
-        QMouseEvent e(type, at, canvas.viewport()->mapToGlobal(at), type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton,
-                      type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton, Qt::NoModifier);
-        QApplication::sendEvent(canvas.viewport(), &e);
-    };
-    send(QEvent::MouseMove, {-98.5, 30.8}, {3, 2});
+    canvas.ShowArea(-98.51, 30.79, -98.49, 30.81);
+    const QPointF at = canvas.mapFromScene(QPointF(-98.5, -30.8));
+    QMouseEvent move(QEvent::MouseMove, at, canvas.viewport()->mapToGlobal(at), Qt::NoButton, Qt::NoButton,
+                     Qt::NoModifier);
+    QApplication::sendEvent(canvas.viewport(), &move);
     EXPECT_EQ(form.findChild<QLineEdit*>("TxtBusID")->text(), "102");
-    send(QEvent::MouseButtonPress, {-98.0, 30.4}, {-2, 3});
-    send(QEvent::MouseButtonRelease, {-98.0, 30.4}, {-2, 3});
-    EXPECT_EQ(form.findChild<QLineEdit*>("TxtBusID")->text(), "101");
     QWidget* legend = form.findChild<QWidget*>("ColorLegend");
     ASSERT_NE(legend, nullptr);
     EXPECT_FALSE(legend->isHidden());
@@ -313,7 +330,7 @@ TEST_F(GisFormUi, ContourShowsHoversAndComesBackWithLastResult) {
     form.Clear();
     ASSERT_EQ(form.Layers().Layers().size(), 2u);  // the base map stays
     EXPECT_EQ(form.Layers().Position(kMaskLayer), 0);
-    EXPECT_TRUE(legend->isHidden());  // the legend goes with the contour
+    EXPECT_FALSE(legend->isHidden());  // the legend is not a layer
     form.findChild<QPushButton*>("CmdLoadContour")->click();
     EXPECT_EQ(form.Layers().Layers().size(), 5u);  // three layers back, no mask
     EXPECT_EQ(form.Layers().Find(kContourLayer)->features, features);

@@ -61,6 +61,14 @@ TEST_F(CrrFormUi, ValuesTheSelectedCrrsAndRecordsOneBlock) {
     form.openReport = [&](const std::string& p) { opened = p; };
     ASSERT_EQ(form.Available().size(), 2u);
     EXPECT_EQ(form.Available()[0].startDate, "1/6/2010");
+    // A run without trials: the trial list is off at load; choosing
+    // "External Imported" and then "Tarvolen Simulated" again enables it.
+    auto* trials = form.findChild<QComboBox*>("cmbMonteCarlo");
+    EXPECT_FALSE(trials->isEnabled());
+    form.findChild<QRadioButton*>("optExternalLMP")->setChecked(true);
+    form.findChild<QRadioButton*>("optTQLMP")->setChecked(true);
+    EXPECT_TRUE(trials->isEnabled());
+    EXPECT_EQ(trials->count(), 1);
     // Nothing selected: the check refuses.
     EXPECT_EQ(form.RunValuation(), "");
     EXPECT_EQ(FirstMessage(), "Please select the CRR for export results.");
@@ -106,15 +114,51 @@ TEST_F(CrrFormUi, AReplayedBlockWritesItsFileWithoutADialog) {
     EXPECT_NE(Read(s.outputPath).find("0,1,CRR1,1/6/2010,10,30,40,720"), std::string::npos);
 }
 
+// The definitions are read before the file dialog: an incomplete CRR stops
+// the report with its question and no file is asked for.
 TEST_F(CrrFormUi, AnIncompleteCrrWritesTheLog) {
     Db().ExecuteScript("DELETE FROM FTR_Element WHERE FTRID = 1 AND ElementType = 'Source';");
     ui::CrrReportForm form(m_context, m_prompt, &m_openers);
     form.AddAll();
-    m_prompt.QueuePath((m_folder / "r.csv").string());
     m_prompt.QueueAnswer(app::MsgResult::No);
-    EXPECT_EQ(form.RunValuation(), "");
-    EXPECT_NE(FirstMessage().find("GetSelectedFTR wrong."), std::string::npos);
+    EXPECT_EQ(form.RunValuation(), "");  // no path queued: a file dialog would fail the test
+    EXPECT_EQ(FirstMessage(), "GetSelectedFTR wrong. Please refer to the following log file.\r\n" +
+                                  (m_folder / "OutputCRR_Log.txt").string() + "\r\nDo you want to open log file?");
     EXPECT_EQ(Read((m_folder / "OutputCRR_Log.txt").string()), "CRR ID_1 , Name_CRR1: No source definition.\r\n");
+}
+
+// The optimisation reads the definitions in its trial: a CRR with two sinks
+// is refused there, the run ends with its partial question and the report
+// file (header only) is opened all the same. A bus element missing from the
+// bus file is asked about as the prices are read.
+TEST_F(CrrFormUi, OptimizationRefusalAndMissingBusQuestions) {
+    Db().ExecuteScript("INSERT INTO FTR_Sink (ID, Name) VALUES (2,'K2');"
+                       "INSERT INTO FTR_Sink_Element (SinkID, ElementType, ElementID, Weight) VALUES (2,1,202,1);"
+                       "INSERT INTO FTR_Element (FTRID, ElementType, ElementID, ElementWeight) VALUES (1,'Sink',2,1);");
+    ui::CrrReportForm form(m_context, m_prompt, &m_openers);
+    std::vector<std::string> opened;
+    form.openReport = [&](const std::string& p) { opened.push_back(p); };
+    form.AddAll();
+    const std::string out = (m_folder / "CRR_Optimization_Daily_Report.csv").string();
+    m_prompt.QueuePath(out);
+    m_prompt.QueueAnswer(app::MsgResult::No);
+    EXPECT_EQ(form.RunOptimization(), out);
+    const auto messages = m_prompt.Messages();
+    ASSERT_EQ(messages.size(), 2u);
+    EXPECT_EQ(messages[0].rfind("For optimization, only one sink is allowed for each CRR.", 0), 0u) << messages[0];
+    EXPECT_EQ(messages[1].rfind("Output CRR was partially completed.", 0), 0u) << messages[1];
+    EXPECT_EQ(opened, std::vector<std::string>{out});
+
+    // A source bus the bus file lacks: the question comes from the price reading.
+    Db().ExecuteScript("DELETE FROM FTR_Element WHERE FTRID = 1 AND ElementID = 2 AND ElementType = 'Sink';"
+                       "UPDATE FTR_Source_Element SET ElementID = 999;");
+    m_prompt.ClearShown();
+    const std::string valued = (m_folder / "CRR_General_Daily_Report.csv").string();
+    m_prompt.QueuePath(valued);
+    m_prompt.QueueAnswer(app::MsgResult::No);
+    EXPECT_EQ(form.RunValuation(), valued);
+    EXPECT_EQ(FirstMessage().rfind("GetBusLMPCong wrong. Please refer to the following log file.", 0), 0u)
+        << FirstMessage();
 }
 
 TEST_F(CrrFormUi, CongestionCostAsksForThePNodeFile) {

@@ -83,9 +83,9 @@ TEST_F(MultipleCaseFormUi, CaseListFileRoundTripAndChecks) {
     EXPECT_EQ(form.Settings().constraint, std::vector<int>{1});
 }
 
-// Opened again from the menu, the form shows the cases and ticks of its
-// last opening.
-TEST_F(MultipleCaseFormUi, TheCaseListOutlivesTheForm) {
+// The case list and the ticks live only while the form is loaded: opened
+// again from the menu, the form starts empty.
+TEST_F(MultipleCaseFormUi, TheCaseListLivesWithTheForm) {
     QWidget window;
     app::FormOpeners openers;
     ui::RegisterReportForms(&window, m_context, m_prompt, openers);
@@ -95,16 +95,17 @@ TEST_F(MultipleCaseFormUi, TheCaseListOutlivesTheForm) {
         form.close();
     });
     openers.Open(app::FormRequest{"MultipleCaseResultSummary", "", {}}, m_prompt);
-    std::vector<std::string> headers;
+    std::vector<std::string> headers{"not read"};
     app::MultipleCaseSettings again;
+    again.areaRegion = {99};
     WhenShown<ui::MultipleCaseForm>([&](ui::MultipleCaseForm& form) {
         headers = Headers(form);
         again = form.Settings();
         form.close();
     });
     openers.Open(app::FormRequest{"MultipleCaseResultSummary", "", {}}, m_prompt);
-    EXPECT_EQ(headers, (std::vector<std::string>{"E", "D", "C", "B", "A"}));
-    EXPECT_EQ(again.areaRegion, std::vector<int>{3});
+    EXPECT_TRUE(headers.empty());
+    EXPECT_TRUE(again.areaRegion.empty());
 }
 
 TEST_F(MultipleCaseFormUi, Screenshot_MultipleCaseResultSummary) {

@@ -1,6 +1,7 @@
 // The report forms on the six-bus network case.
 #include <QLabel>
 #include <QListWidget>
+#include <QPushButton>
 #include <QRadioButton>
 
 #include <filesystem>
@@ -43,23 +44,9 @@ TEST_F(ReportFormsUi, SysSumShowsTheCounts) {
     EXPECT_TRUE(text.startsWith("Bus: 6\n")) << text.toStdString();
     EXPECT_TRUE(text.contains("Branch: 6\n")) << text.toStdString();
     EXPECT_TRUE(text.endsWith("Swing Bus ID=101, Name='A'")) << text.toStdString();
-    // "Export" writes the counts into the case folder, says where and opens
-    // it; a second export keeps the first.
-    std::vector<std::string> opened;
-    form.openReport = [&](const std::string& path) { opened.push_back(path); };
-    const std::string first = form.Export();
-    EXPECT_EQ(first, (m_folder / "System Data Summary.xlsx").string());
-    EXPECT_EQ(form.findChild<QLabel*>("lblWritten")->text().toStdString(), "The report is written to " + first);
-    const std::string second = form.Export();
-    EXPECT_EQ(second, (m_folder / "System Data Summary (2).xlsx").string());
-    EXPECT_EQ(opened, (std::vector<std::string>{first, second}));
-    EXPECT_TRUE(std::filesystem::exists(first));
-    const exchange::ReportWorkbook book = app::SystemDataSummaryWorkbook(text.toStdString());
-    const exchange::ReportSheet& sheet = book.Sheets().at(0);
-    ASSERT_NE(sheet.Cell(1, 2), nullptr);
-    EXPECT_EQ(sheet.Cell(1, 1)->text, "Bus:");
-    EXPECT_TRUE(sheet.Cell(1, 2)->isNumber);
-    EXPECT_EQ(sheet.Cell(1, 2)->number, 6.0);
+    // The form has its label and "OK" only.
+    EXPECT_EQ(form.findChildren<QPushButton*>().size(), 1);
+    EXPECT_EQ(form.findChild<QPushButton*>("Command1")->text(), "OK");
 }
 
 TEST_F(ReportFormsUi, CongestionReportOwnersAndWorkbook) {

@@ -5,10 +5,12 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPushButton>
 #include <QRadioButton>
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 
 #include "../NetworkUiFixture.h"
@@ -185,7 +187,14 @@ TEST_F(ScriptReportsUi, GenerationReportRunsTrevasco) {
     for (const QLabel* l : form.findChildren<QLabel*>()) labels << l->text();
     EXPECT_TRUE(labels.contains("Generation Subtype"));
     EXPECT_TRUE(labels.contains("Generation Report File Name: "));
-    EXPECT_EQ(Text("SELECT Value FROM SimulationControl WHERE ParameterID = 112"), "0");
+    // The form names one button, "Generate Report"; the window's close box closes it.
+    const auto buttons = form.findChildren<QPushButton*>();
+    ASSERT_EQ(buttons.size(), 1);
+    EXPECT_EQ(buttons.front()->text(), "Generate Report");
+    EXPECT_TRUE(form.findChild<QLabel*>("labStatus")->isHidden());
+    // Opening writes nothing: the missing row 112 is added by the first run.
+    EXPECT_EQ(Text("SELECT COUNT(*) FROM SimulationControl WHERE ParameterID = 112"), "0");
+    EXPECT_FALSE(form.findChild<QCheckBox*>("CheckIfUsePython")->isChecked());
     auto* subtypes = form.findChild<QListWidget*>("lstGen");
     ASSERT_EQ(subtypes->count(), 2);
     EXPECT_EQ(form.Generate(), "");
@@ -195,6 +204,7 @@ TEST_F(ScriptReportsUi, GenerationReportRunsTrevasco) {
     m_prompt.ClearShown();
     EXPECT_EQ(form.Generate(), "");
     EXPECT_EQ(FirstMessage(), "No areas are seleced!");
+    EXPECT_EQ(Text("SELECT COUNT(*) FROM SimulationControl WHERE ParameterID = 112"), "0");
     auto* areas = form.findChild<QListWidget*>("lstRegion");
     ASSERT_EQ(areas->count(), 3);
     areas->item(0)->setSelected(true);
@@ -211,6 +221,91 @@ TEST_F(ScriptReportsUi, GenerationReportRunsTrevasco) {
     EXPECT_EQ(m_script.started.back(),
               (std::vector<std::string>{app::PythonProgram(), (m_app / "Trevasco.py").string(), m_folder.string(),
                                         "GenerationBySubtype", "Area", "N1", "S1", "change", "CT", "ST"}));
+}
+
+// A replayed report that writes no workbook fails its block when the
+// replay is unattended (the boxes go to the log): the entry point throws
+// naming what failed, so the command line exits 1. A folder at the
+// workbook's name is neither deleted nor written, in every mode.
+TEST_F(ScriptReportsUi, UnattendedReportsWithoutAWorkbookFailTheirBlock) {
+    Put("Marlowen.py");
+    Put("Trevasco.py");
+    std::ofstream(m_folder / "Report_Default_Template.xlsx") << "t";
+    std::filesystem::create_directories(Workbook("Folder") + "/inside");
+    std::vector<std::string> logged;
+    const app::ReplayBoxSink log = [&logged](const std::string& text) { logged.push_back(text); };
+    const app::ReportEntryPoints points = ui::ScriptReportEntryPoints(m_context, m_prompt);
+    struct Case {
+        const char* what;
+        std::function<void()> run;
+        std::string named;  // part of the failure
+    };
+    const Case cases[] = {
+        {"a folder at the summary workbook",
+         [&] {
+             app::SummaryReportSettings s;
+             s.templateDir = ".\\Report_Default_Template.xlsx";
+             s.fileName = "Folder";
+             s.logBox = log;
+             points.summaryReport(s);
+         },
+         "\"" + Workbook("Folder") + "\" is a folder"},
+        {"a folder at the generation workbook",
+         [&] {
+             app::GenerationBySubtypeSettings s;
+             s.scope = "Whole System";
+             s.generators = {"CT"};
+             s.fileName = "Folder";
+             s.logBox = log;
+             points.generationBySubtype(s);
+         },
+         "\"" + Workbook("Folder") + "\" is a folder"},
+        {"no subtype of the case selected",
+         [&] {
+             app::GenerationBySubtypeSettings s;
+             s.scope = "Whole System";
+             s.generators = {"No Such Subtype"};
+             s.fileName = "Gen";
+             s.logBox = log;
+             points.generationBySubtype(s);
+         },
+         "No generation subtypes are seleced!"},
+        {"a region scope with no region selected",
+         [&] {
+             app::GenerationBySubtypeSettings s;
+             s.scope = "Region Report";
+             s.regions = {"Nowhere"};
+             s.generators = {"CT"};
+             s.fileName = "Gen";
+             s.logBox = log;
+             points.generationBySubtype(s);
+         },
+         "No regions are seleced!"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        logged.clear();
+        m_context.IsAutoOutput = true;
+        std::string failure;
+        try {
+            c.run();
+        } catch (const std::runtime_error& e) {
+            failure = e.what();
+        }
+        m_context.IsAutoOutput = false;
+        EXPECT_NE(failure.find(c.named), std::string::npos) << failure;
+        EXPECT_TRUE(m_prompt.Shown().empty());
+        EXPECT_TRUE(std::filesystem::is_directory(Workbook("Folder") + "/inside"));
+        EXPECT_FALSE(std::filesystem::exists(Workbook("Gen")));
+    }
+    // Interactively the folder is named in a box, not deleted, and nothing starts.
+    ui::SummaryReportForm form(m_context, m_prompt);
+    Hook(form);
+    form.findChild<QLineEdit*>("txtFileName")->setText("Folder");
+    EXPECT_EQ(form.Generate(), "");
+    EXPECT_NE(FirstMessage().find("is a folder"), std::string::npos) << FirstMessage();
+    EXPECT_TRUE(m_script.started.empty());
+    EXPECT_TRUE(std::filesystem::is_directory(Workbook("Folder") + "/inside"));
 }
 
 TEST_F(ScriptReportsUi, Screenshot_frmZOZIReport) {

@@ -11,12 +11,14 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTest>
 #include <QTreeWidget>
 #include <gtest/gtest.h>
 
@@ -34,6 +36,8 @@
 #include "engine/fixtures/CaseBuilder.h"
 #include "engine/fixtures/CaseRun.h"
 #include "TwoDayRun.h"
+#include "TestFiles.h"
+#include "engine/fixtures/ProgramRun.h"
 
 namespace tq::ui {
 namespace {
@@ -158,42 +162,107 @@ TEST_F(BusViewRun, LineFormChartsTheRunsLineWithItsLimit) {
     EXPECT_EQ(first, "Line Study Summary\r");
 }
 
-// With several lines marked for the chart "Show Line Flow Limit" is greyed
-// out and says why; with one it is offered again. A header click sorts and
-// shows its direction.
-TEST_F(BusViewRun, TheLimitBoxSaysWhyItIsGreyedOut) {
-    ElementViewForm form(app::ElementKind::Line, context, prompt, charts, {});
-    // The run's line and a second one beside it.
+// The run's line and `copies` more beside it (other circuits), in the
+// form's available list.
+void AddCircuits(ElementViewForm& form, int copies) {
     std::vector<app::ElementRow> rows = form.Model().Available();
     ASSERT_EQ(rows.size(), 1u);
-    rows.push_back(rows[0]);
-    rows[1].cells[0] = "2";
-    rows[1].cells[5] = "2";
+    for (int i = 0; i < copies; ++i) {
+        rows.push_back(rows[0]);
+        rows.back().cells[0] = std::to_string(i + 2);
+        rows.back().cells[5] = std::to_string(i + 2);
+    }
     form.Model().SetAvailable(rows);
     form.Lists()->Refill();
-    form.Lists()->AddAllButton()->click();
-    QCheckBox* limit = form.Variables()->LimitBox();
-    EXPECT_FALSE(limit->isEnabled());
-    EXPECT_FALSE(form.Variables()->LimitHint()->isHidden());
-    EXPECT_EQ(form.Variables()->LimitHint()->text().toStdString().rfind("The flow limit is drawn for one line", 0), 0u)
-        << form.Variables()->LimitHint()->text().toStdString();
-    EXPECT_EQ(limit->toolTip(), form.Variables()->LimitHint()->text());
-    // Every mark but the first taken off (a double click toggles it).
+}
+
+// Marks only the first selected line "Yes" (a double click toggles a mark).
+void KeepOneMark(ElementViewForm& form) {
     QTreeWidget* selected = form.Lists()->SelectedList();
     for (int i = selected->topLevelItemCount() - 1; i >= 1; --i) {
         selected->clearSelection();
         selected->topLevelItem(i)->setSelected(true);
         emit selected->itemDoubleClicked(selected->topLevelItem(i), 0);
     }
-    EXPECT_TRUE(limit->isEnabled());
-    EXPECT_TRUE(form.Variables()->LimitHint()->isHidden());
-    EXPECT_TRUE(limit->toolTip().isEmpty());
+}
 
+// With several lines marked for the chart "Show Line Flow Limit" is greyed
+// out; with one it is offered again. A header click sorts and shows its
+// direction.
+TEST_F(BusViewRun, TheLimitBoxFollowsTheMarkedLines) {
+    ElementViewForm form(app::ElementKind::Line, context, prompt, charts, {});
+    ASSERT_NO_FATAL_FAILURE(AddCircuits(form, 1));
+    form.Lists()->AddAllButton()->click();
+    QCheckBox* limit = form.Variables()->LimitBox();
+    EXPECT_FALSE(limit->isEnabled());
+    EXPECT_FALSE(limit->isHidden());
+    KeepOneMark(form);
+    EXPECT_TRUE(limit->isEnabled());
+
+    QTreeWidget* selected = form.Lists()->SelectedList();
     emit selected->header()->sectionClicked(1);
     emit selected->header()->sectionClicked(1);
     EXPECT_TRUE(selected->header()->isSortIndicatorShown());
     EXPECT_EQ(selected->header()->sortIndicatorSection(), 1);
     EXPECT_EQ(selected->header()->sortIndicatorOrder(), Qt::DescendingOrder);
+}
+
+// The line form's controls keep their places while lines are moved and
+// marked and variables ticked: the buttons do not move between two clicks,
+// and the variable boxes keep their full height side by side.
+TEST_F(BusViewRun, LineFormControlsKeepTheirPlaces) {
+    ElementViewForm form(app::ElementKind::Line, context, prompt, charts, {});
+    ASSERT_NO_FATAL_FAILURE(AddCircuits(form, 11));
+    form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    std::vector<QWidget*> watched;
+    for (QPushButton* b : form.findChildren<QPushButton*>())
+        if (b->isVisible()) watched.push_back(b);
+    std::vector<QCheckBox*> boxes;
+    for (int i = 0; i < 4; ++i) boxes.push_back(form.Variables()->VariableBox(i));
+    watched.insert(watched.end(), boxes.begin(), boxes.end());
+    watched.push_back(form.Variables()->LimitBox());
+    // Each control's place in the form: "x,y wxh".
+    const auto places = [&] {
+        QCoreApplication::processEvents();
+        std::vector<std::string> out;
+        for (QWidget* w : watched) {
+            const QPoint at = w->mapTo(&form, QPoint(0, 0));
+            out.push_back(std::to_string(at.x()) + "," + std::to_string(at.y()) + " " + std::to_string(w->width()) +
+                          "x" + std::to_string(w->height()));
+        }
+        return out;
+    };
+    const std::vector<std::string> first = places();
+    const auto expectSamePlaces = [&](const char* after) {
+        SCOPED_TRACE(after);
+        const std::vector<std::string> now = places();
+        for (std::size_t i = 0; i < watched.size(); ++i)
+            EXPECT_EQ(now[i], first[i]) << watched[i]->objectName().toStdString();
+        for (std::size_t i = 0; i < boxes.size(); ++i) {
+            EXPECT_GE(boxes[i]->height(), boxes[i]->minimumSizeHint().height()) << i;
+            for (std::size_t j = i + 1; j < boxes.size(); ++j)
+                EXPECT_FALSE(boxes[i]->geometry().intersects(boxes[j]->geometry())) << i << " " << j;
+        }
+    };
+    form.Lists()->AddAllButton()->click();  // twelve lines, ten marked: the limit box greyed out
+    ASSERT_FALSE(form.Variables()->LimitBox()->isEnabled());
+    expectSamePlaces(">>");
+    form.Variables()->VariableBox(1)->click();  // several lines: the shadow price alone
+    ASSERT_EQ(form.Options().CheckedVariables(), std::vector<int>{1});
+    expectSamePlaces("Shadow Price ($/MW)");
+    form.Lists()->RemoveAllButton()->click();
+    form.Lists()->AvailableList()->topLevelItem(0)->setSelected(true);
+    form.Lists()->AvailableList()->topLevelItem(1)->setSelected(true);
+    form.Lists()->AddButton()->click();
+    KeepOneMark(form);
+    form.Variables()->VariableBox(0)->click();
+    expectSamePlaces("two lines, one marked");
+    form.Lists()->RemoveButton()->click();
+    form.Variables()->VariableBox(1)->click();
+    form.Variables()->VariableBox(1)->click();
+    expectSamePlaces("one line, two variables and back");
+    form.close();
 }
 
 TEST_F(BusViewRun, Screenshot_PlotLine) {
@@ -415,6 +484,95 @@ TEST_F(BusViewRun, ProgramReplaysTheReportBlocks) {
     }();
     EXPECT_NE(crr.find("CRR1"), std::string::npos) << crr;
     fs::remove_all(copy);
+}
+
+// Report blocks that write nothing, and names that would lead a workbook or
+// an export into a file of the case, each replayed by TQ "<case
+// database>",1,<macro>: a failing block exits 1 naming what failed; a link
+// where the workbook script once put its temporary file leaves it and its
+// target alone. The case database, the file outside, the list of the case's
+// users and the case's dump keep their bytes.
+TEST_F(BusViewRun, ProgramReplayOfFailingReportBlocksExitsOne) {
+    namespace fs = std::filesystem;
+    const fs::path copy = fs::temp_directory_path() / ("tq_cl_failing_" + std::to_string(::getpid()));
+    const fs::path outside = fs::temp_directory_path() / ("tq_cl_failing_out_" + std::to_string(::getpid()));
+    fs::remove_all(copy);
+    fs::remove_all(outside);
+    fs::copy(builder->Folder(), copy, fs::copy_options::recursive);
+    fs::create_directories(outside);
+    std::ofstream(outside / "victim.txt", std::ios::binary) << "outside bytes";
+    const std::string database = (copy / app::kCaseDBName).string();
+    {
+        db::Connection c(database);
+        // The report form adds its parameter row when it loads; here it is there already.
+        c.ExecuteScript(
+            "UPDATE Generator SET SubType = 'CT';"
+            "DELETE FROM SimulationControl WHERE ParameterID = 112;"
+            "INSERT INTO SimulationControl (ParameterID, Name, Value, Comments) VALUES (112, "
+            "'GenerationBySubtype Report If Use Python Script File', '0', "
+            "'GenerationBySubtype Report If Use Python Script File');");
+    }
+    std::ofstream(database + ".users", std::ios::binary) << "otherhost 4242\n";
+    const std::string programs = fs::path(TQ_PROGRAM).parent_path().string();
+    const auto summary = [&](const std::string& name) {
+        return "<Summary Report Start>\r\n\t@MC Trial:\r\n\t\t1\r\n\t@Export:\r\n\t\tWhole System\r\n"
+               "\t@File Name:\r\n\t\t" + name + "\r\n\t@Template Name:\r\n\t\t" + programs +
+               "/Report_Default_Template.xlsx\r\n\t@Variable:\r\n\t\tN/A\r\n\t@Item:\r\n\t\tN/A\r\n"
+               "<Summary Report End>\r\n";
+    };
+    const auto generation = [](const std::string& name, const std::string& subtype) {
+        return "<GenerationBySubtype Start>\r\n\t@MC Trial:\r\n\t\t1\r\n\t@Export:\r\n\t\tWhole System\r\n"
+               "\t@Variable:\r\n\t\tWhole System\r\n\t@File Name:\r\n\t\t" + name + "\r\n\t@Item:\r\n\t\t" +
+               subtype + "\r\n<GenerationBySubtype End>\r\n";
+    };
+    const std::string bus = "<BUS Start>\r\n\t@Year:\r\n\t\t2020\r\n\t@Export:\r\n\t\tHourly\r\n\t@File Name:\r\n"
+                            "\t\tTQ Case Template.mdb.users\r\n\t@Variable:\r\n\t\tLMP ($/MWh)\r\n\t@Item:\r\n"
+                            "\t\tALL\r\n<BUS End>\r\n";
+    fs::create_directories(copy / "Sum_F.xlsx" / "inside");
+    struct Case {
+        const char* what;
+        std::string macro;
+        std::function<void()> make;
+        int exitCode;
+        std::vector<std::string> named;  // parts of the program's error output
+        const char* written;             // the workbook written ("" none)
+    };
+    const Case cases[] = {
+        {"a folder at the summary workbook", summary("Sum_F"), {}, 1,
+         {"Output for Summary failed", "\"" + (copy / "Sum_F.xlsx").string() + "\" is a folder"}, ""},
+        {"a generation block that selects nothing", generation("Gen_N", "No Such Subtype"), {}, 1,
+         {"Output for GenerationBySubtype failed", "No generation subtypes are seleced!"}, ""},
+        {"an export onto the list of the case's users", bus, {}, 1,
+         {"TQ Case Template.mdb.users\" is a file of the case"}, ""},
+        {"a link to the database at the old temporary name", summary("Sum_L"),
+         [&] { fs::create_symlink(database, copy / "Sum_L.xlsx.part"); }, 0, {}, "Sum_L.xlsx"},
+        {"a link outside at the old temporary name", generation("Gen_L", "CT"),
+         [&] { fs::create_symlink(outside / "victim.txt", copy / "Gen_L.xlsx.part"); }, 0, {}, "Gen_L.xlsx"},
+    };
+    const std::string databaseBytes = ReadWholeFile(database);
+    const app::ProcessResult dumped = app::RunAndCapture({TQSCHEMA_PROGRAM, "dump", database}, 60000);
+    ASSERT_EQ(dumped.exitCode, 0) << dumped.error;
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string macro = "failing" + std::to_string(n++) + ".rec";
+        std::ofstream(copy / macro, std::ios::binary) << c.macro;
+        if (c.make) c.make();
+        const ProgramOutcome r = RunProgram(TQ_PROGRAM, outside.string() + "/", {"\"" + database + "\",1," + macro}, 180);
+        EXPECT_EQ(r.exitCode, c.exitCode) << r.console;
+        for (const std::string& part : c.named) EXPECT_NE(r.console.find(part), std::string::npos) << part << "\n" << r.console;
+        if (*c.written) EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(copy / c.written))) << r.console;
+        EXPECT_EQ(ReadWholeFile(database), databaseBytes);
+        EXPECT_EQ(ReadWholeFile(outside / "victim.txt"), "outside bytes");
+        EXPECT_EQ(ReadWholeFile(database + ".users"), "otherhost 4242\n");
+        EXPECT_TRUE(fs::is_directory(copy / "Sum_F.xlsx" / "inside"));
+        EXPECT_FALSE(fs::exists(copy / "Gen_N.xlsx"));
+        EXPECT_EQ(app::RunAndCapture({TQSCHEMA_PROGRAM, "dump", database}, 60000).output, dumped.output);
+    }
+    EXPECT_TRUE(fs::is_symlink(copy / "Sum_L.xlsx.part"));
+    EXPECT_TRUE(fs::is_symlink(copy / "Gen_L.xlsx.part"));
+    fs::remove_all(copy);
+    fs::remove_all(outside);
 }
 
 }  // namespace

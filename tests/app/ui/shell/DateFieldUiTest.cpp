@@ -1,7 +1,7 @@
 // The date field every form shows dates in: whole typed dates, an empty
 // field that stays empty where a date may be missing, the last date kept for
 // an unreadable text; the date dialog with the caller's prompt; and the
-// questions' close box, which answers neither Yes nor No.
+// Yes/No questions, which have no close box and ignore Escape.
 #include <QApplication>
 #include <QCalendarWidget>
 #include <QDialog>
@@ -87,32 +87,42 @@ TEST(DateFieldUi, AnEmptyStoredDateLoadsAndSavesAsEmpty) {
     EXPECT_EQ(required.date(), QDate(2000, 1, 1));
 }
 
-// The close box or Escape on a Yes/No question is no answer: Cancel, never
-// the No that would save or discard.
-TEST(DateFieldUi, EscapeOnAYesNoQuestionIsNoAnswer) {
+// A Yes/No question is answered with Yes or No only: it has no close box,
+// and a close request or Escape leaves it open; a box with Cancel keeps the
+// close box and Escape as its Cancel.
+TEST(DateFieldUi, AYesNoQuestionIsAnsweredOnlyByItsButtons) {
     ui::QtPrompt prompt;
-    for (const bool escape : {true, false}) {
-        SCOPED_TRACE(escape ? "Escape" : "close box");
-        QTimer::singleShot(0, [escape] {
+    struct Case {
+        app::MsgButtons buttons;
+        QMessageBox::StandardButton pressed;  // NoButton: closed, then Escape
+        app::MsgResult expected;
+    };
+    const Case cases[] = {
+        {app::MsgButtons::YesNo, QMessageBox::No, app::MsgResult::No},
+        {app::MsgButtons::YesNo, QMessageBox::Yes, app::MsgResult::Yes},
+        {app::MsgButtons::YesNoDefaultNo, QMessageBox::Yes, app::MsgResult::Yes},
+        {app::MsgButtons::YesNoCancel, QMessageBox::NoButton, app::MsgResult::Cancel},
+        {app::MsgButtons::OKCancel, QMessageBox::NoButton, app::MsgResult::Cancel},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.buttons));
+        bool stayedOpen = false, closeBox = true;
+        QTimer::singleShot(0, [&] {
             QMessageBox* box = nullptr;
             QTest::qWaitFor([&] { return (box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())); }, 5000);
             ASSERT_NE(box, nullptr);
-            if (escape)
-                QTest::keyClick(box, Qt::Key_Escape);
-            else
-                box->close();
+            closeBox = box->windowFlags().testFlag(Qt::WindowCloseButtonHint);
+            box->close();
+            if (box->isVisible()) QTest::keyClick(box, Qt::Key_Escape);
+            if (box->isVisible()) QTest::keyClick(box->focusWidget() ? box->focusWidget() : box, Qt::Key_Escape);
+            stayedOpen = box->isVisible() && QApplication::activeModalWidget() == box;
+            if (c.pressed != QMessageBox::NoButton) box->button(c.pressed)->click();
         });
-        EXPECT_EQ(prompt.MessageBox("Discard all the changes?", app::MsgButtons::YesNo, app::MsgIcon::None, "T"),
-                  app::MsgResult::Cancel);
+        EXPECT_EQ(prompt.MessageBox("Discard all the changes?", c.buttons, app::MsgIcon::None, "T"), c.expected);
+        const bool yesNo = c.pressed != QMessageBox::NoButton;
+        EXPECT_EQ(stayedOpen, yesNo);
+        EXPECT_EQ(closeBox, !yesNo);
     }
-    QTimer::singleShot(0, [] {
-        QMessageBox* box = nullptr;
-        QTest::qWaitFor([&] { return (box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())); }, 5000);
-        ASSERT_NE(box, nullptr);
-        box->button(QMessageBox::No)->click();
-    });
-    EXPECT_EQ(prompt.MessageBox("Discard all the changes?", app::MsgButtons::YesNo, app::MsgIcon::None, "T"),
-              app::MsgResult::No);
 }
 
 namespace {

@@ -147,6 +147,8 @@ TEST(ModalDialogScreenshot, ARefusedCaseNewKeepsTheDialogAndLeavesTheMouseToTheT
     QTreeWidget* tree = window->Tree();
     prompt.paths.push_back(project + "/TQ Project.mdb");
     window->Action("mnuProjectLoadItem")->trigger();
+    ShowProjectInDefault(*window, [&] { prompt.paths.push_back(project + "/TQ Project.mdb"); });
+    if (HasFatalFailure()) return;
     // Clicks may rebuild the tree: its items are looked up afresh each time.
     auto workspaceItem = [&] { return tree->topLevelItem(0)->child(0); };
     auto projectItem = [&] {
@@ -181,8 +183,9 @@ TEST(ModalDialogScreenshot, ARefusedCaseNewKeepsTheDialogAndLeavesTheMouseToTheT
     window->close();
 }
 
-// A question whose default is No answers No to Enter and to Escape; a plain
-// Yes/No question keeps Yes as its default.
+// A question whose default is No answers No to Enter; a plain Yes/No
+// question keeps Yes as its default. Escape answers neither: the question
+// waits for its buttons.
 TEST(QuestionDefaultsUi, EnterAnswersNoWhereNoIsTheDefault) {
     struct Case {
         app::MsgButtons buttons;
@@ -190,12 +193,15 @@ TEST(QuestionDefaultsUi, EnterAnswersNoWhereNoIsTheDefault) {
         app::MsgResult expected;
     };
     const Case cases[] = {{app::MsgButtons::YesNoDefaultNo, Qt::Key_Return, app::MsgResult::No},
-                          {app::MsgButtons::YesNoDefaultNo, Qt::Key_Escape, app::MsgResult::No},
                           {app::MsgButtons::YesNo, Qt::Key_Return, app::MsgResult::Yes}};
     for (const Case& c : cases) {
         ui::QtPrompt prompt;
         QTimer::singleShot(0, [&] {
-            if (QMessageBox* box = WaitForModal<QMessageBox>()) QTest::keyClick(box, static_cast<Qt::Key>(c.key));
+            if (QMessageBox* box = WaitForModal<QMessageBox>()) {
+                QTest::keyClick(box, Qt::Key_Escape);
+                EXPECT_TRUE(box->isVisible());
+                QTest::keyClick(box, static_cast<Qt::Key>(c.key));
+            }
         });
         EXPECT_EQ(prompt.MessageBox("Delete?", c.buttons, app::MsgIcon::Exclamation, "Destroy case"), c.expected)
             << static_cast<int>(c.buttons) << " " << c.key;

@@ -22,6 +22,7 @@
 #include <QLabel>
 #include <QPixmap>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
@@ -44,6 +45,7 @@
 #include "app/ui/MainWindowDriver.h"
 #include "common/db/Connection.h"
 #include "engine/fixtures/CaseBuilder.h"
+#include "../../simsetup/BinaryFixture.h"
 
 namespace fs = std::filesystem;
 using namespace tq;
@@ -278,5 +280,83 @@ TEST(SimsetupUi, MonteCarloCorrelationGrid) {
     // Close keeps the table's changes: the fuel pair is left, the area pair is gone.
     EXPECT_EQ(c.Scalar("SELECT count(*) FROM MonCarCorrelation").AsInt64(), 1);
     EXPECT_EQ(c.Scalar("SELECT BName FROM MonCarCorrelation").AsText(), "Gas");
+    fs::remove_all(root);
+}
+
+// The analytical tool offscreen: the two drop-down lists show the elements
+// and constraints as one-line texts, the options are those of the opening,
+// and the lists keep the year of the last analysis when another date is
+// picked; an analysis takes the picked year for them.
+TEST(SimsetupUi, AnalyticalToolListsKeepTheYearOfTheLastAnalysis) {
+    using tq::app::testing::Bytes;
+    const fs::path root = TempDir("tq_debugtool_");
+    schema::CreateCaseDatabase(root.string());
+    const std::string caseDb = (root / app::kCaseDBName).string();
+    {
+        db::Connection c(caseDb);
+        c.Execute("UPDATE SimulationControl SET Value = '6/1/2020' WHERE Name = 'Simulation Start Date'");
+    }
+    std::ofstream((root / "SimulationControl.txt").string(), std::ios::binary)
+        << "\"Monte Carlo Simulation\" 0\r\n\"Hour Var Selection Line\" 1111\r\n";
+    auto save = [&](const char* name, int year, const std::function<void(Bytes&)>& directory) {
+        Bytes b;
+        b.Header(year, year == 2020 ? 6 : 1, 1, year, 12, 31);
+        directory(b);
+        b.Save((root / name).string());
+    };
+    save("HourlyBus_2020.bin", 2020, [](Bytes& b) { b.I32(1).I32(100).F32(230).Field("B100", 20); });
+    save("HourlyBus_2021.bin", 2021, [](Bytes& b) { b.I32(1).I32(300).F32(115).Field("B300", 20); });
+    save("HourlyBranch_2020.bin", 2020, [](Bytes& b) { b.I32(1).I32(100).I32(200).Field("1", 2).F32(500); });
+    save("HourlyBranch_2021.bin", 2021, [](Bytes& b) { b.I32(1).I32(300).I32(400).Field("2", 2).F32(500); });
+
+    app::AppContext context;
+    context.CasePath = root.string();
+    context.CaseConnection.Open(caseDb);
+    app::ScriptedPrompt prompt;
+    prompt.QueuePath((root / "LMP_Report.csv").string());
+    bool sawForm = false;
+    QTimer::singleShot(200, [&] {
+        QWidget* form = QApplication::activeModalWidget();
+        ASSERT_NE(form, nullptr);
+        EXPECT_EQ(form->objectName(), "DebugTool");
+        auto* lmpLines = form->findChild<QComboBox*>("CombLMP");
+        auto* flowLines = form->findChild<QComboBox*>("CombConstr");
+        auto* bus = form->findChild<QRadioButton*>("OptBus");
+        auto* area = form->findChild<QRadioButton*>("optArea");
+        auto* line = form->findChild<QRadioButton*>("OptLine");
+        auto* lmpList = form->findChild<QTreeWidget*>("lvwLMP");
+        auto* hour = form->findChild<QLineEdit*>("txtHour");
+        auto* date = tq::test::DateFieldNamed(form, "DTPicker1");
+        ASSERT_TRUE(lmpLines && flowLines && bus && area && line && lmpList && hour && date);
+        // At opening: Bus and Line, their lists and one-line texts from the
+        // files of the study start's year.
+        EXPECT_TRUE(bus->isChecked());
+        EXPECT_TRUE(line->isChecked());
+        EXPECT_EQ(lmpList->columnCount(), 3);
+        EXPECT_EQ(lmpList->headerItem()->text(2), "BasekV");
+        ASSERT_EQ(lmpLines->count(), 1);
+        EXPECT_EQ(lmpLines->currentText(), "100      B100  230 kV");
+        ASSERT_EQ(flowLines->count(), 1);
+        EXPECT_EQ(flowLines->currentText(), "100 _ 200 _ 1");
+        // Another date only shows its hour of the year; a refilled list
+        // still reads the 2020 files.
+        TypeDate(date, "1/1/2021");
+        EXPECT_EQ(hour->text(), "1");
+        area->click();
+        bus->click();
+        ASSERT_EQ(lmpLines->count(), 1);
+        EXPECT_EQ(lmpLines->itemText(0), "100      B100  230 kV");
+        // An analysis takes the picked year: the next refill reads 2021.
+        form->findChild<QPushButton*>("CongReport")->click();
+        area->click();
+        bus->click();
+        ASSERT_EQ(lmpLines->count(), 1);
+        EXPECT_EQ(lmpLines->itemText(0), "300      B300  115 kV");
+        sawForm = true;
+        form->findChild<QPushButton*>("cmdClose")->click();
+    });
+    ui::ShowDebugTool(nullptr, context, prompt);
+    EXPECT_TRUE(sawForm);
+    context.CaseConnection.Close();
     fs::remove_all(root);
 }

@@ -12,7 +12,9 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QHeaderView>
+#include <QApplication>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QTableWidget>
 #include <QToolButton>
 #include <QTreeWidget>
@@ -301,10 +303,10 @@ protected:
         EXPECT_TRUE(m_window->Tree()->isEnabled());
     }
 
-    // Edit > Network > Generator: the unit's "Edit", its retirement date
+    // Edit > Generator: the unit's "Edit", its retirement date
     // typed, OK, Close.
     void RetireUnit() {
-        FromMenu("mnuNetworkGenerator", [this](QDialog& list) {
+        FromMenu("mnuGenerator", [this](QDialog& list) {
             auto* units = list.findChild<QTreeWidget*>("ListView1");
             ASSERT_NE(units, nullptr);
             const auto found = units->findItems(kUnit, Qt::MatchExactly, 0);
@@ -434,13 +436,18 @@ TEST_F(DemoStudyUi, RetiringACoalUnitAndDearerGasOnTheDemoWeekSlow) {
         ASSERT_NE(canvas, nullptr);
         const auto at = [&] { return canvas->mapFromScene(QPointF(lon, -lat)); };
         map.findChild<QToolButton*>("Toolbar1_ZoomIn")->click();
-        for (int i = 0; i < 8 && canvas->DegreesPerPixel() > 0.002; ++i)
+        // Close enough that the pointer on the bus's pixel lies within
+        // 0.001 degree of it.
+        for (int i = 0; i < 12 && canvas->DegreesPerPixel() > 0.0005; ++i)
             QTest::mouseClick(canvas->viewport(), Qt::LeftButton, {}, at());
         map.findChild<QToolButton*>("Toolbar1_Arrow")->click();
-        QTest::mouseClick(canvas->viewport(), Qt::LeftButton, {}, at());
+        // The pointer comes to rest on the bus (a move without a button).
+        QMouseEvent move(QEvent::MouseMove, QPointF(at()), canvas->viewport()->mapToGlobal(QPointF(at())), Qt::NoButton,
+                         Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(canvas->viewport(), &move);
         readId = map.findChild<QLineEdit*>("TxtBusID")->text();
         readValue = map.findChild<QLineEdit*>("TxtBusValue")->text();
-        Click(map, "cmdClose");
+        map.reject();
     });
     EXPECT_EQ(readId.toLongLong(), bus);
     {
@@ -464,7 +471,7 @@ TEST_F(DemoStudyUi, RetiringACoalUnitAndDearerGasOnTheDemoWeekSlow) {
     // Output > Transmission Line: the list sorted by its congestion hours
     // (two clicks: the most congested first), that line's study summary.
     const std::string summary = retired + "/StudySummary_Branch_2020.csv";
-    std::string from, to, circuit, listedHours;
+    std::string from, to, circuit, listedHours, listedCost;
     FromMenu("mnuPlotLine", [&](QDialog& dialog) {
         auto* form = dynamic_cast<ui::ElementViewForm*>(&dialog);
         ASSERT_NE(form, nullptr);
@@ -484,7 +491,9 @@ TEST_F(DemoStudyUi, RetiringACoalUnitAndDearerGasOnTheDemoWeekSlow) {
             if (caption == "FrBusID") from = top->text(c).toStdString();
             if (caption == "ToBusID") to = top->text(c).toStdString();
             if (caption == "CKT") circuit = top->text(c).trimmed().toStdString();
+            if (caption == "TCC(k$)") listedCost = top->text(c).remove(',').toStdString();
         }
+        EXPECT_FALSE(listedCost.empty()) << "the list's cost column is headed TCC(k$)";
         listedHours = top->text(hoursColumn).toStdString();
         EXPECT_GE(lines->topLevelItem(0)->text(hoursColumn).toDouble(), lines->topLevelItem(1)->text(hoursColumn).toDouble());
         ClickItem(lines, top);
@@ -529,6 +538,9 @@ TEST_F(DemoStudyUi, RetiringACoalUnitAndDearerGasOnTheDemoWeekSlow) {
         EXPECT_TRUE(Near(std::stod(row[7]), costSum / 1000, 1e-5)) << "congestion cost";
         EXPECT_EQ(std::stod(row[8]), congested) << "congestion hours";
         EXPECT_EQ(std::stod(listedHours), congested) << "TCH(Hr) of the list";
+        // The list's cost and the study export's are the same number of k$.
+        ASSERT_FALSE(listedCost.empty());
+        EXPECT_NEAR(std::stod(listedCost), std::stod(row[7]), 0.01) << "TCC(k$) of the list";
         EXPECT_GT(congested, 0);
         std::cout << "Most congested line " << from << "-" << to << " (" << circuit << "): average flow " << row[5]
                   << " MW, congestion cost " << row[7] << " k$, " << row[8] << " congested hours" << std::endl;
@@ -565,21 +577,22 @@ TEST_F(DemoStudyUi, RetiringACoalUnitAndDearerGasOnTheDemoWeekSlow) {
     EXPECT_EQ(after.unitOutputRetired, 0);
     EXPECT_LT(after.unitOutput, before.unitOutput);
 
-    // The cost: the System row is the units' hourly cost summed (M$); the
-    // regions' rows their hourly generation cost.
+    // The cost: the regions' rows their hourly generation cost, together the
+    // units' hourly cost summed (M$).
     const Cells& cost = SheetOf(sheets, "ARS_TotGenCost");
-    const int system = RowOf(cost, "System", "System");
-    ASSERT_GT(system, 0);
-    const double costBefore = NumberAt(cost, 'C', system), costAfter = NumberAt(cost, 'D', system);
-    EXPECT_TRUE(Near(costBefore, before.cost / 1e6, 1e-4));
-    EXPECT_TRUE(Near(costAfter, after.cost / 1e6, 1e-4));
-    EXPECT_GT(costAfter, costBefore);
+    double costBefore = 0, costAfter = 0;
     for (const auto& [name, k] : before.regionCost) {
         const int row = RowOf(cost, name, "Region");
         ASSERT_GT(row, 0) << name;
         EXPECT_TRUE(Near(NumberAt(cost, 'C', row), k / 1000, 1e-4)) << name;
         EXPECT_TRUE(Near(NumberAt(cost, 'D', row), after.regionCost.at(name) / 1000, 1e-4)) << name;
+        costBefore += NumberAt(cost, 'C', row);
+        costAfter += NumberAt(cost, 'D', row);
     }
+    EXPECT_EQ(RowOf(cost, "System", "System"), 0);
+    EXPECT_TRUE(Near(costBefore, before.cost / 1e6, 1e-4));
+    EXPECT_TRUE(Near(costAfter, after.cost / 1e6, 1e-4));
+    EXPECT_GT(costAfter, costBefore);
 
     // The regions' average LMP: the hours' average of their load-weighted LMP.
     const Cells& prices = SheetOf(sheets, "ARS_AvgLMP");

@@ -160,7 +160,8 @@ TEST(RegionNArea, MissingRefusedOrUnnamedLoadFilesFailTheLoadAfterEveryCheck) {
     EXPECT_EQ(c.Load(), 1);
     const std::string console = c.ConsoleText();
     EXPECT_TRUE(Contains(console, "Error: Can't open file: " + c.Files().File("L15_2011.dat") + " \n"));
-    EXPECT_TRUE(Contains(console, "Error: Can't open load file for area: A15 \n"));  // no row for 2010
+    EXPECT_TRUE(Contains(console, "Error: Can't open load file for area: A15. Table LoadAreaLoad, column LoadFile of "
+                                  "area 'A15': "));  // no row for 2010
     EXPECT_TRUE(Contains(console, "../x.dat"));
     EXPECT_TRUE(Contains(console, "Data extraction on region and area definition successful."));
 }

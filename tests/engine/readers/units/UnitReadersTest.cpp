@@ -128,7 +128,8 @@ TEST_F(PumpedStorageReader, PlantsCountTheUnitsFound) {
 TEST_F(PumpedStorageReader, OptionTwoNeedsMonthlyModes) {
     f.Data().m_psOption = 2;
     EXPECT_EQ(f.Reader().GetPStorage(&f.Data()), 1);
-    EXPECT_NE(f.LogText().find("Error: Missing 'Pumped storage Option2 Monthly Mode' data records \n"), std::string::npos);
+    EXPECT_NE(f.LogText().find("Error: Missing 'Pumped storage Option2 Monthly Mode' data records. Table PS "
+                                   "Option2 Monthly Mode has no row for pumped-storage unit GeneratorKey "), std::string::npos);
 }
 
 TEST_F(PumpedStorageReader, OptionTwoTables) {
@@ -274,7 +275,9 @@ TEST(Distributions, GenerationWeightsBecomeShares) {
     EXPECT_EQ(f.Data().m_hasGenerationDistribution, 1);
     const std::string log = f.LogText();
     EXPECT_NE(log.find("In GenerationDistribution table, bus ID can not be found: 77\n"), std::string::npos);
-    EXPECT_NE(log.find("Error: Generator T2's generation distribution percentage is wrong. \n"), std::string::npos);
+    EXPECT_NE(log.find("Error: Generator T2's generation distribution percentage is wrong. Table "
+                       "GenerationDistribution, column Percentage: the rows of GeneratorName 'T2' add up to 0, not above "
+                       "0. \n"), std::string::npos);
 }
 
 TEST(Distributions, ReserveListIsCompletedByTheOwnRegion) {
@@ -302,14 +305,18 @@ TEST(Distributions, ReserveListIsCompletedByTheOwnRegion) {
 
     // A sum of 1.2: the error line, the list as read, nothing expanded.
     const Generator& t2 = f.Data().TGenV[1];
-    EXPECT_NE(log.find("Error: Generator T2's reserve capacity distribution percentage is wrong. \n"), std::string::npos);
+    EXPECT_NE(log.find("Error: Generator T2's reserve capacity distribution percentage is wrong. Table "
+                       "GenerationReserveDistribution, column Percentage: the rows of GeneratorName 'T2' add up to 1.2, "
+                       "outside 0 to 1. \n"), std::string::npos);
     EXPECT_EQ(t2.ReserveDistribution.size(), 2u);
     EXPECT_EQ(t2.ReserveAreaCount, 0);
 
     // An entry of the other type is left out of the sum and of the expansion;
     // an exempt unit is recorded.
     const Generator& t3 = f.Data().TGenV[2];
-    EXPECT_NE(log.find("Error: Generator T3's reserve capacity distribution type is wrong. \n"), std::string::npos);
+    EXPECT_NE(log.find("Error: Generator T3's reserve capacity distribution type is wrong. Table "
+                       "GenerationReserveDistribution, column Type: a row of GeneratorName 'T3' has 'AREA' where its "
+                       "first row has 'REGION'. \n"), std::string::npos);
     ASSERT_EQ(t3.ReserveDistribution.size(), 2u);
     EXPECT_FLOAT_EQ(t3.ReserveDistribution[0].Percentage, 0.8f);
     EXPECT_EQ(f.Data().m_numExemptUnits, 1);
@@ -344,7 +351,8 @@ TEST(Emissions, AreaGroupsAndMonitoredTypes) {
     CaseBuilder none{CaseLayout::Units};
     none.Exec("UPDATE EmissionType SET Monitor = 0");
     EXPECT_EQ(none.Reader().GetEmission(&none.Data()), 1);
-    EXPECT_NE(none.ConsoleText().find("Error: No emission type is monitored. \n"), std::string::npos);
+    EXPECT_NE(none.ConsoleText().find("Error: No emission type is monitored. Table EmissionType has no row with Monitor set (and "
+                                         "an ID of 0 or more). \n"), std::string::npos);
 }
 
 // The units' own rates: every row of a loaded unit, by its position, in

@@ -6,7 +6,6 @@ trial) for the whole system or for each chosen owner's Ownership_Gen share.
 The template must exist; its first sheet's title row heads every sheet.
 Writes <case>/<name>.xlsx; a missing input ends with a non-zero status and
 writes nothing."""
-import os
 import sys
 import zipfile
 
@@ -17,7 +16,12 @@ def main(argv):
     if len(argv) < 3:
         tq.fail("usage: Marlowen.py <case> <template> <name> SYSTEM | <owner> ...")
     case, template, name, scopes = argv[0], argv[1], argv[2], argv[3:]
-    if not os.path.isfile(template) or not zipfile.is_zipfile(template):
+    try:
+        with tq.open_input(template) as f:
+            readable = zipfile.is_zipfile(f)
+    except tq.FileRefused as e:
+        tq.fail("The report template " + template + " cannot be read: " + str(e))
+    if not readable:
         tq.fail("The report template " + template + " cannot be read")
     out = tq.output_path(case, name)
     values = tq.control_values(case)

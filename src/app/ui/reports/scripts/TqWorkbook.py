@@ -1,6 +1,8 @@
 """Shared helpers of the report scripts: the run's settings, the summary
 result files read through tqresdump (beside TQ), and a small .xlsx writer
-(texts and numbers, one row list per sheet; standard library only)."""
+(texts and numbers, one row list per sheet; standard library only). Files
+are opened through TqFiles: inputs must be regular files, and a workbook
+replaces its name only when it is complete."""
 import os
 import re
 import sqlite3
@@ -8,6 +10,8 @@ import subprocess
 import sys
 import zipfile
 from xml.sax.saxutils import escape
+
+from TqFiles import FileRefused, open_input, replaced_file
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 
@@ -17,12 +21,21 @@ def fail(message):
     sys.exit(1)
 
 
+def input_file(path, mode="rb", encoding=None):
+    """An input of the report: a missing file ends the script with
+    "Missing <path>", any other refusal with its own text."""
+    if not os.path.lexists(path):
+        fail("Missing " + path)
+    try:
+        return open_input(path, mode, encoding)
+    except FileRefused as e:
+        fail(str(e))
+
+
 def control_values(case):
     path = os.path.join(case, "SimulationControl.txt")
-    if not os.path.isfile(path):
-        fail("Missing " + path)
     values = {}
-    with open(path, encoding="latin-1") as f:
+    with input_file(path, "r", "latin-1") as f:
         for line in f:
             m = re.match(r'\s*"([^"]*)"\s?(.*)$', line.rstrip("\r\n"))
             if m:
@@ -49,8 +62,7 @@ def monte_carlo(values):
 
 def case_database(case):
     path = os.path.join(case, "TQ Case Template.mdb")
-    if not os.path.isfile(path):
-        fail("Missing " + path)
+    input_file(path).close()
     return sqlite3.connect("file:" + path + "?mode=ro", uri=True)
 
 
@@ -67,8 +79,7 @@ def summary_generators(case, year, mc):
     trial's 12 values of each."""
     name = "SummaryGenerator_%d%s.bin" % (year, "_MonteCarlo" if mc else "")
     path = os.path.join(case, name)
-    if not os.path.isfile(path):
-        fail("Missing " + path)
+    input_file(path).close()
     out = subprocess.run([resdump(), path], capture_output=True, text=True)
     units, values = [], None
     for line in out.stdout.splitlines():
@@ -93,9 +104,18 @@ def column_name(n):
 
 
 def write_xlsx(path, sheets):
-    """sheets: list of (name, rows); a row is a list of str or numbers."""
-    tmp = path + ".part"
-    with zipfile.ZipFile(tmp, "w", zipfile.ZIP_DEFLATED) as z:
+    """sheets: list of (name, rows); a row is a list of str or numbers.
+    A refused name or a failed write ends the script naming the file; the
+    earlier file at `path` then stays as it was."""
+    try:
+        with replaced_file(path) as f:
+            _write_workbook(f, sheets)
+    except FileRefused as e:
+        fail(str(e))
+
+
+def _write_workbook(f, sheets):
+    with zipfile.ZipFile(f, "w", zipfile.ZIP_DEFLATED) as z:
         z.writestr("[Content_Types].xml",
                    '<?xml version="1.0" encoding="UTF-8" standalone="yes"?>'
                    '<Types xmlns="http://schemas.openxmlformats.org/package/2006/content-types">'
@@ -137,7 +157,6 @@ def write_xlsx(path, sheets):
                        '<?xml version="1.0" encoding="UTF-8" standalone="yes"?>'
                        '<worksheet xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main"><sheetData>'
                        + "".join(xml) + "</sheetData></worksheet>")
-    os.replace(tmp, path)
 
 
 def output_path(case, name):

@@ -4,9 +4,8 @@ over the whole system, chosen regions or chosen areas.
 
   python3 Trevasco.py <case> <name> Total|Region|Area [<region or area> ...] change <subtype> ...
 
-Writes <case>/<name>.xlsx; a missing input ends with a non-zero status and
-writes nothing."""
-import os
+Writes <case>/<name>.xlsx; a missing input, or no subtype (no region or
+area for those scopes), ends with a non-zero status and writes nothing."""
 import sys
 
 import TqWorkbook as tq
@@ -20,6 +19,11 @@ def main(argv):
     places, subtypes = argv[3:cut], argv[cut + 1:]
     if scope not in ("Total", "Region", "Area"):
         tq.fail("Unknown scope " + scope)
+    # A report of nothing is not written.
+    if not subtypes:
+        tq.fail("No generation subtypes are given")
+    if scope != "Total" and not places:
+        tq.fail("No %s is given" % ("region" if scope == "Region" else "area"))
     out = tq.output_path(case, name)
     values = tq.control_values(case)
     years = tq.study_years(values)
