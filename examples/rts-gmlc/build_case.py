@@ -120,8 +120,9 @@ def build(case, data, start, end, out, plain=False, services=False):
 
     # ---- Buses, regions and load areas ----
     buses = CsvTable(os.path.join(src, "bus.csv"))
-    buses.require("Bus ID", "Bus Name", "BaseKV", "Bus Type", "MW Load", "Area", "lat", "lng")
+    buses.require("Bus ID", "Bus Name", "BaseKV", "Bus Type", "MW Load", "Area", "Zone", "lat", "lng")
     bus_area = {}
+    bus_zone = {}
     areas = set()
     for row in buses.rows:
         bus_type = buses.text(row, "Bus Type")
@@ -129,6 +130,7 @@ def build(case, data, start, end, out, plain=False, services=False):
             raise InputError(buses.path, row[0], "Bus Type", "unknown type '%s'" % bus_type)
         buses.number(row, "MW Load")
         bus_area[buses.integer(row, "Bus ID")] = buses.integer(row, "Area")
+        bus_zone[buses.integer(row, "Bus ID")] = buses.integer(row, "Zone")
         areas.add(buses.integer(row, "Area"))
     if sorted(BUS_TYPES[buses.text(r, "Bus Type")] for r in buses.rows).count(3) != 1:
         raise InputError(buses.path, None, "Bus Type", "exactly one 'Ref' bus is needed")
@@ -142,16 +144,24 @@ def build(case, data, start, end, out, plain=False, services=False):
         load_file = "Area%d_Load_%d.dat" % (area, YEAR)
         case.write_load_file(load_file, YEAR, loads[str(area)])
         case.insert("LoadAreaLoad", {"LoadAreaID": area, "Year": YEAR, "LoadFile": load_file})
+        # The area as a power-flow file numbers and names it: a RAW or EPC
+        # export writes the buses in their areas, and a case built from that
+        # file gets the load area of each again.
+        case.insert("PSSEArea", {"PSSEAreaID": area, "PSSEAreaName": "Area %d" % area})
+    for zone in sorted(set(bus_zone.values())):
+        case.insert("PSSEZone", {"PSSEZoneID": zone, "PSSEZoneName": "Zone %d" % zone})
 
     for row in buses.rows:
         bus = buses.integer(row, "Bus ID")
         case.insert("Bus", {
             "BusID": bus, "Name": buses.text(row, "Bus Name"), "BaseKV": buses.number(row, "BaseKV"),
             "Type": BUS_TYPES[buses.text(row, "Bus Type")], "LoadAreaID": bus_area[bus], "VM": 1.0,
+            "PSSEAreaID": bus_area[bus], "PSSEZoneID": bus_zone[bus],
             "Latitude": buses.number(row, "lat"), "Longitude": buses.number(row, "lng")})
         mw = buses.number(row, "MW Load")
         if mw > 0:
-            case.insert("PSSELoad", {"BusID": bus, "LoadID": "1", "Status": -1, "PL": mw})
+            case.insert("PSSELoad", {"BusID": bus, "LoadID": "1", "Status": -1, "PL": mw,
+                                     "PSSELoadAreaID": bus_area[bus], "PSSELoadZoneID": bus_zone[bus]})
 
     # ---- Branches and the DC link ----
     branches = CsvTable(os.path.join(src, "branch.csv"))

@@ -12,8 +12,8 @@
 // bound as infinite. NULL keeps reading as 0, false, "" and the Null date.
 //
 // Columns of a known kind (capacities, costs, heat rates, ...) keep within
-// the narrower range of their family, listed once in CheckedRead.cpp by
-// table and column:
+// the narrower range of their family, listed once by table and column in the
+// case's range table (common/ValueRanges.cpp):
 //
 //   GenStartupCost.StartupCostFixed of GeneratorKey 10 has the value '1e+25',
 //   which is outside -1e+09 to 1e+09, the range a cost in $ may take
@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "common/OleDateTime.h"
+#include "common/ValueRanges.h"
 #include "common/db/Value.h"
 
 namespace tq::db {
@@ -33,32 +34,15 @@ class Statement;
 
 namespace checked_read {
 
-// The largest magnitude a number of the case may have.
-inline constexpr double kLargestMagnitude = 1e30;
-// The largest magnitude of a whole number.
-inline constexpr std::int64_t kLargestWhole = 2147483647;
+// The ranges and families are those of the case's one range table
+// (common/ValueRanges.h), which the imports check too.
+using value_ranges::Family;
+using value_ranges::FamilyHighest;
+using value_ranges::FamilyLowest;
+using value_ranges::FamilyOf;
+using value_ranges::kLargestMagnitude;
+using value_ranges::kLargestWhole;
 
-// The families of columns whose numbers have a narrower range than any
-// number's. A value of a family column outside its range is refused.
-enum class Family : std::uint8_t {
-    None,       // any number below 1e30 in magnitude
-    Capacity,   // MW and MVA: capacities, ratings, loads, limits, reserves
-    Energy,     // MWh: storage sizes and contents, energy requirements
-    Scheduled,  // monthly schedule values (capacities, energies or prices)
-    Cost,       // costs and prices: $, $/MWh, $/MMBtu, $ per start (a bid or a price may be negative)
-    Penalty,    // violation and load-shedding penalties in $/MWh (never negative)
-    HeatRate,   // heat rates and fuel input at minimum (never negative)
-    Rate,       // ramp rates, MW per minute or per hour
-    Hours,      // durations in hours: minimum up and down times, start-up time
-    FuelShare,  // a block's share of a fuel, in percent
-};
-
-// The family of a column of a table (None when it has none); names compare
-// without regard to case.
-Family FamilyOf(std::string_view table, std::string_view column);
-// The lowest and the highest value of a family.
-double FamilyLowest(Family family);
-double FamilyHighest(Family family);
 // nullptr when `value` lies within its family's range, else the reason
 // ("which is outside ... may take").
 const char* CheckFamily(Family family, double value);

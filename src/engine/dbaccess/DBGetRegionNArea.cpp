@@ -103,6 +103,22 @@ int CheckLoadFiles(const TQData& data) {
 
 }  // namespace
 
+std::string DBReader::AreasWithoutLoadFiles(int startYear, int endYear) {
+    // The load areas of internal regions need a load file for each study year
+    // (those of external regions none); the first of them is named.
+    EngineRecordset areas(*m_database);
+    areas.Open("SELECT LoadArea.LoadAreaID, LoadArea.LoadAreaName FROM LoadArea INNER JOIN Region ON "
+               "LoadArea.RegionID = Region.RegionID WHERE Region.ExternalSys = 0 ORDER BY LoadArea.LoadAreaID");
+    if (areas.IsEOF()) return "Table LoadArea has no load area of an internal region.";
+    const int count = GetRecordCount(areas);
+    const std::string years = startYear == endYear ? "the year " + std::to_string(startYear)
+                                                   : "the years " + std::to_string(startYear) + " to " +
+                                                         std::to_string(endYear);
+    return "Table LoadAreaLoad has no row of " + years + " for load area LoadAreaID " +
+           std::to_string(areas.GetLong("LoadAreaID")) + " '" + areas.GetFieldValue("LoadAreaName").AsText() + "'" +
+           (count > 1 ? " nor for the " + std::to_string(count - 1) + " other load areas of internal regions" : "") + ".";
+}
+
 int DBReader::GetRegionNArea(TQData* data) {
     TQControl& control = data->TQControl;
     const int startYear = control.m_startDate.GetYear();
@@ -130,8 +146,8 @@ int DBReader::GetRegionNArea(TQData* data) {
     areaLoadSet.m_strSort = "LoadAreaID,Year";
     if (!OpenRecordsetReported(areaLoadSet)) return 1;
     if (GetRecordCount(areaLoadSet) == 0) {
-        LogError("No load files were found for the speciffied simulation years. Table LoadAreaLoad has no row of the "
-                 "years " + std::to_string(startYear) + " to " + std::to_string(endYear) + ".");
+        LogError("No load files were found for the speciffied simulation years. " +
+                 AreasWithoutLoadFiles(startYear, endYear));
         return 1;
     }
 

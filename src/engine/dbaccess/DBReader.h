@@ -43,6 +43,9 @@ public:
     int GetReserveShapes(TQData* data);
     int GetAreaRegionTemporalData(TQData* data);
     int GetLossInterface(TQData* data);
+    // What the stop on a study without load files adds: the first load area
+    // of an internal region, which has no LoadAreaLoad row of the study years.
+    std::string AreasWithoutLoadFiles(int startYear, int endYear);
     // ---- end system data ----
 
     // ---- Buses, branches, thermal units and fuels ----

@@ -115,9 +115,10 @@ TEST_F(AncillaryServiceExchange, BidsReplaceTheTableSkippingUnnamedRecords) {
         EXPECT_NE(m_prompt.Messages().back().find(named), std::string::npos) << m_prompt.Messages().back();
         EXPECT_EQ(DumpDifference(imported, Dump()), "") << record;
     }
-    // A file without records empties the table after the question.
-    ASSERT_EQ(Import("ASBidCsv", Bids({}), {app::MsgResult::Yes}), Outcome::Imported);
-    EXPECT_EQ(m_db.Scalar("SELECT count(*) FROM ASBidInfo").AsInt64(), 0);
+    // A file without records is refused: the table keeps its bids.
+    EXPECT_EQ(Import("ASBidCsv", Bids({})), Outcome::Failed);
+    EXPECT_NE(m_prompt.Messages().back().find("holds no records; nothing was imported"), std::string::npos);
+    EXPECT_EQ(DumpDifference(imported, Dump()), "");
 }
 
 TEST_F(AncillaryServiceExchange, RequirementsLogUnmatchedNamesAndResolveShapes) {

@@ -137,9 +137,11 @@ TEST_F(ContingencyExchange, BranchOutagesReplaceEveryBranchOutageAndLogRejectedR
     EXPECT_NE(log[3].find(": LineType, FromBusName,ToBusName or CKT not defined!"), std::string::npos);
     EXPECT_NE(log[4].find(": ContingencyID must be a number!"), std::string::npos);
 
-    // The head lines alone remove every branch outage; unit outages stay.
-    ASSERT_EQ(Import("BranchOutageDefinitionCsv", Outages({})), Outcome::Imported);
-    EXPECT_EQ(Definitions(), "5:10:1 ");
+    // The head lines alone are refused: every outage stays.
+    const std::string imported = Dump();
+    EXPECT_EQ(Import("BranchOutageDefinitionCsv", Outages({})), Outcome::Failed);
+    EXPECT_NE(m_prompt.Messages().back().find("holds no records; nothing was imported"), std::string::npos);
+    EXPECT_EQ(DumpDifference(imported, Dump()), "");
 }
 
 TEST_F(ContingencyExchange, AFailingRecordLeavesEverythingAsItWas) {

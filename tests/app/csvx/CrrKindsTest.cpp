@@ -327,11 +327,11 @@ TEST_F(CrrUpdate, RebuildsSourcesAndSinksAndTheSeasonalDistributions) {
     EXPECT_EQ(Rows("SELECT BusID, ClearingPriceMonitored != 0 FROM Bus ORDER BY BusID"), "1,1, 2,1, 3,1, 9,1, ");
 }
 
-TEST_F(CrrUpdate, AHeaderOnlyFileEmptiesTheNodesAndABadRowChangesNothing) {
-    ASSERT_EQ(Import("CRRDefUpdateCsv", Update({}), {app::MsgResult::Yes}), Outcome::Imported);  // after the question
-    EXPECT_EQ(m_db.Scalar("SELECT count(*) FROM FTR_Source").AsInt64() + m_db.Scalar("SELECT count(*) FROM FTR_Sink").AsInt64(), 0);
-    EXPECT_EQ(m_db.Scalar("SELECT count(*) FROM FTR").AsInt64(), 2);  // the rights stay
+TEST_F(CrrUpdate, AHeaderOnlyFileOrABadRowChangesNothing) {
     const std::string before = Dump();
+    EXPECT_EQ(Import("CRRDefUpdateCsv", Update({})), Outcome::Failed);
+    EXPECT_NE(m_prompt.Messages().back().find("holds no records; nothing was imported"), std::string::npos);
+    EXPECT_EQ(DumpDifference(before, Dump()), "");
     EXPECT_EQ(Import("CRRDefUpdateCsv", Update({"\"A\",\"\",1,1,\"G\",\"S1\",\"ON\"", "\"A\",\"\",x,1,\"G\",\"S1\",\"ON\""}, "bad.csv")),
               Outcome::Failed);
     EXPECT_EQ(m_prompt.Messages().back().rfind("ImportCRRDef error:", 0), 0u) << m_prompt.Messages().back();

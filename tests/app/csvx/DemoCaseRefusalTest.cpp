@@ -117,6 +117,60 @@ std::vector<Refusal> Refusals() {
           "Area 1,AREA,AREA_LOAD_MULTIPLIER,1/1/1900,1,12/31/2100,24,2",
           "Area 2,AREA,AREA_LOAD_MULTIPLIER,1/1/1900,1,12/31/2100,24,2",
           "Area 3,AREA,AREA_LOAD_MULTIPLIER,1/1/1900,1,12/31/2100,24,2"}},
+        {"a template range whose reset row would fall after 12/31/9999", "Temporal Data", "Area",
+         "Temporal_Data-Area.csv", 2, Unchanged(), 1,
+         {"Temporal_Data-Area.csv line 3", "column 6 (ToDate): '12/31/9999' hour 24", "no hour follows"}, 0,
+         {"TEMPORAL_DATA, For Interface Ramping", "Name,Type,Attribute,FromDate,FromHour,ToDate,ToHour,Value",
+          "Area 1,AREA,AREA_LOAD_MULTIPLIER,1/1/9999,1,12/31/9999,24,2"}},
+        // Values the engine refuses as it loads a case: beyond the range of
+        // their column's family, or a fraction where it reads a whole number.
+        {"a rating of 2e7 MW", "Branch", "General", "Branch.csv", 2, SetField(2, 0, 9, "2e7"), 1,
+         {"Branch.csv line 3", "column 10 (RateA): '2e7' is outside -1e+07 to 1e+07, the range a capacity in MW may take"}},
+        {"a maximum capacity of 2e7 MW", "Thermal", "I/O Curve", "IOCurve.csv", 3, SetField(3, 0, 4, "2e7"), 1,
+         {"IOCurve.csv line 4", "column 5 (MaxCap): '2e7' is outside -1e+07 to 1e+07"}},
+        {"a start-up cost above 1e9 $", "Thermal", "Start-up Cost", "Generator_Startup_Cost.csv", 2,
+         SetField(2, 0, 1, "1000000001"), 1,
+         {"Generator_Startup_Cost.csv line 3", "column 2 (Fixed Startup Cost)",
+          "outside -1e+09 to 1e+09, the range a cost in $ may take"}},
+        {"a fraction of a commitment type", "Thermal", "I/O Curve", "IOCurve.csv", 3, SetField(3, 0, 21, "1.5"), 1,
+         {"IOCurve.csv line 4", "column 22 (CommitmentType): '1.5' is not a whole number (IOCurve.CommitmentType"}},
+        {"a fraction of a start-up capacity", "Thermal", "I/O Curve", "IOCurve.csv", 3, SetField(3, 0, 24, "1.5"), 1,
+         {"IOCurve.csv line 4", "column 25 (STCAP): '1.5' is not a whole number"}},
+        {"a fraction of a ramp rate", "Thermal", "I/O Curve", "IOCurve.csv", 3, SetField(3, 0, 25, "1.5"), 1,
+         {"IOCurve.csv line 4", "column 26 (RampUpRate): '1.5' is not a whole number (IOCurve.RampRate"}},
+        {"a fraction of a spinning capacity", "Thermal", "I/O Curve", "IOCurve.csv", 3, SetField(3, 0, 26, "1.5"), 1,
+         {"IOCurve.csv line 4", "column 27 (SpinMW): '1.5' is not a whole number"}},
+        {"a fraction of a hydro schedule mode", "Hydro", "General Information", "HydroGeneral.csv", 3,
+         SetField(3, 0, 2, "1.5"), 1, {"HydroGeneral.csv line 4", "column 3 (ScheduleMode): '1.5' is not a whole number"}},
+        {"a fraction of a plant's number of units", "Pumped Storage", "Plant Information", "PS_Plant.csv", 4,
+         SetField(4, 0, 2, "1.5"), 1, {"PS_Plant.csv line 5", "column 3 (Number of Units): '1.5' is not a whole number"}},
+        {"a fraction of a plant ID", "Pumped Storage", "Plant Information", "PS_Plant.csv", 4,
+         SetField(4, 0, 0, "1.5"), 1, {"PS_Plant.csv line 5", "column 1 (Plant ID): '1.5' is not a whole number"}},
+        {"a fraction of a pumped-storage unit's plant", "Pumped Storage", "General Information",
+         "PumpedStorage_General.csv", 2, SetField(2, 0, 8, "1.5"), 1,
+         {"PumpedStorage_General.csv line 3", "column 9 (PlantID): '1.5' is not a whole number"}},
+        {"a fraction of a commitment shape ID", "Hourly Resource", "General Information", "HourlyResource_General.csv", 2,
+         SetField(2, 0, 3, "1.5"), 1,
+         {"HourlyResource_General.csv line 3", "column 4 (CommitmentShapeID): '1.5' is not a whole number"}},
+        {"a fraction of a dispatch shape ID", "Hourly Resource", "General Information", "HourlyResource_General.csv", 2,
+         SetField(2, 0, 6, "1.5"), 1,
+         {"HourlyResource_General.csv line 3",
+          "column 7 (DispatchShapeID): '1.5' is not a whole number (HourlyResource.DispatchShapeID holds whole numbers)"}},
+        {"a fraction of an area's cost blocks", "Area", "General Information", "Area_General.csv", 6,
+         SetField(6, 0, 16, "1.5"), 1, {"Area_General.csv line 7", "column 17 (Cost_Blocks): '1.5' is not a whole number"}},
+        // Files of their head lines alone: the tables keep their rows.
+        {"ancillary-service bids of a file without records", "Ancillary Service", "AS Bid", "AncillaryService_Bid.csv",
+         5, Unchanged(), 1, {"AncillaryService_Bid.csv holds no records; nothing was imported"}, 0},
+        {"branch outages of a file without records", "Contingency", "Branch Outage Definition",
+         "BranchOutageDefinition.csv", 8, Unchanged(), 1,
+         {"BranchOutageDefinition.csv holds no records; nothing was imported"}, 0},
+        {"monitored lines of a file without records", "Contingency", "Monitored Lines", "ContingencyMonitoredLines.csv",
+         8, Unchanged(), 1, {"ContingencyMonitoredLines.csv holds no records; nothing was imported"}, 0},
+        // A unit's type changed where that drops the data of its type.
+        {"a thermal unit made a hydro unit", "Generator", "General Information", "GeneratorList.csv", 2,
+         SetField(2, 0, 6, "2"), 1,
+         {"GeneratorList.csv line 3", "column 7 (Generator TypeID): '2' would change the type of unit 1 '101_CT_1' from 1",
+          "delete its rows of IOCurve, BidCurve, GenStartupCost, FuelSwitch, FuelAssignment"}},
         // Duplicates and look-alikes.
         {"an owner defined twice", "Ownership", "Owner Definition", "Owner_Definition.csv", 4,
          RepeatLine(4),
@@ -292,6 +346,11 @@ protected:
             " (2, -1, 1, 60, 10, 60, 10);"
             "INSERT INTO NomogramList (ID, Name, Active, C, C2, Penalty, Penalty2) VALUES (1, 'NG_1', -1, 100, 110, 1000,"
             " 1100);"
+            "INSERT INTO ASBidInfo (GeneratorKey, ASType, Available, BidAmount, \"BidPrice($/MWh)\", PeakHour)"
+            " SELECT GeneratorKey, 4, -1, 10, 5, 0 FROM Generator WHERE GeneratorType = 1;"
+            "INSERT INTO Contingency (ID, Name, Active, MaxLimit) VALUES (1, 'C_1', -1, 0);"
+            "INSERT INTO ContingencyDefinition (ContingencyID, BranchID, OutageType, LoadID) VALUES (1, 1, 2, 'NA');"
+            "INSERT INTO ContingencyCheckLines (ContingencyID, BranchID, Rating, CheckLineType) VALUES (1, 2, 0, 1);"
             "INSERT INTO FTR_Source (ID, Name, SubType, Description) VALUES (1, 'SRC', 'HUB', 'source');"
             "INSERT INTO FTR_Sink (ID, Name, SubType, Description) VALUES (2, 'SNK', 'LAP', 'sink');"
             "INSERT INTO FTR_Source_Element (SourceID, ElementID, ElementType, Weight) VALUES (1, 101, 1, 1);"

@@ -166,13 +166,9 @@ const std::vector<BadInput>& BadInputs() {
 
 // Kinds whose readers take a bad input class as their format says (kind, class).
 const std::set<std::pair<std::string, std::string>>& PartBehaviour() {
-    // A file without units completes the unit tables; one without transition
-    // rates or GSF record times empties the table (after the question).
+    // A file without units completes the unit tables.
     static const std::set<std::pair<std::string, std::string>> allowed = {
-        {"GeneratorListCsv", "keyword line alone"},
-        {"InterfaceTransitionRateCsv", "keyword line alone"},
-        {"GSFRecordTimeCsv", "keyword line alone"},
-        {"ASBidCsv", "keyword line alone"}};
+        {"GeneratorListCsv", "keyword line alone"}};
     return allowed;
 }
 
@@ -194,12 +190,15 @@ protected:
 
 // Each field of the first record of each kind's export in turn given each
 // marker: the import either stops with the case as it was, or stores no text
-// in a number column and no number that is not finite.
+// in a number column and no number that is not finite. A number with a
+// fraction beyond every family's range (a cost in $ included) is either
+// refused or stored nowhere the engine would refuse it.
 void ExchangeValueRules::SweepMarkers(const KindGroup& group) {
     AnsweringPrompt prompt;
     csvx::ExchangeEnv env{m_db, prompt, m_folder.string(), {}, {}, {}, {}};
     group.fill(m_db);
     ASSERT_EQ(StoredValueProblem(m_db), "") << group.name;
+    ASSERT_EQ(EngineValueProblem(m_db), "") << group.name;
     std::string deviations;
     int imports = 0;
     for (const auto& [kind, itemText] : group.kinds) {
@@ -219,7 +218,7 @@ void ExchangeValueRules::SweepMarkers(const KindGroup& group) {
         const std::vector<std::string> fields = RawFields(lines[first]);
         const std::string before = Dump();  // each import below is rolled back
         for (std::size_t at = 0; at < fields.size(); ++at) {
-            for (const char* marker : {"#TRUE#", "#2020-01-01#"}) {
+            for (const char* marker : {"#TRUE#", "#2020-01-01#", "1234567890.5"}) {
                 std::vector<std::string> changed = fields;
                 changed[at] = marker;
                 std::vector<std::string> made = lines;
@@ -235,6 +234,8 @@ void ExchangeValueRules::SweepMarkers(const KindGroup& group) {
                     if (!DumpDifference(before, Dump()).empty()) deviations += what + ": stopped but changed the case\n";
                 } else if (const std::string problem = StoredValueProblem(m_db); !problem.empty()) {
                     deviations += what + ": stored " + problem + "\n";
+                } else if (const std::string refused = EngineValueProblem(m_db); !refused.empty()) {
+                    deviations += what + ": stored " + refused + ", which the engine refuses\n";
                 }
                 m_db.RollbackTrans();
             }

@@ -72,14 +72,32 @@ TEST_F(GeneratorListExchange, NewUnitsGetTheDefaultRowsOfTheirType) {
     EXPECT_EQ(m_db.Scalar("SELECT count(*) FROM Hydro WHERE GeneratorKey = 20").AsInt64(), 1);
 }
 
-TEST_F(GeneratorListExchange, ATypeChangeMovesTheUnitsRows) {
+// A type change that would delete the data of the unit's type is refused,
+// naming the unit and what it would lose; one that deletes nothing moves the
+// unit's rows to its new type.
+TEST_F(GeneratorListExchange, ATypeChangeThatDropsTheUnitsDataIsRefused) {
     ASSERT_EQ(Import("GeneratorListCsv", File({})), Outcome::Imported);  // completes the case
     ASSERT_GT(m_db.Scalar("SELECT count(*) FROM MonthlyVariableSchedule WHERE GeneratorKey = 20").AsInt64(), 0);
     m_db.Execute("UPDATE MonthlyVariableSchedule SET Year = 2020 WHERE GeneratorKey = 20");
-    ASSERT_EQ(Import("GeneratorListCsv", File({Record(20, 1, "0", "50")})), Outcome::Imported);
-    EXPECT_EQ(m_db.Scalar("SELECT count(*) FROM Hydro WHERE GeneratorKey = 20").AsInt64(), 0);
-    // The type-2 monthly rows are gone; the type-1 rows are there.
-    EXPECT_EQ(m_db.Scalar("SELECT count(*) FROM MonthlyVariableSchedule WHERE GeneratorKey = 20 AND Year = 2020").AsInt64(), 0);
+    const struct {
+        int key, type;
+        const char* named;
+    } refused[] = {
+        {20, 1, "g.csv line 3, column 7: '1' would change the type of unit 20 'H20' from 2 and "
+                "delete its rows of Hydro, MonthlyVariableSchedule"},
+        {10, 2, "g.csv line 3, column 7: '2' would change the type of unit 10 'U10' from 1 and "
+                "delete its rows of IOCurve, BidCurve, GenStartupCost, FuelSwitch, FuelAssignment"},
+    };
+    const std::string before = Dump();
+    for (const auto& r : refused) {
+        EXPECT_EQ(Import("GeneratorListCsv", File({Record(r.key, r.type, "0", "50")})), Outcome::Failed);
+        EXPECT_NE(m_prompt.Messages().back().find(r.named), std::string::npos) << m_prompt.Messages().back();
+        EXPECT_EQ(DumpDifference(before, Dump()), "");
+    }
+    // Without data of its type the unit changes type and gets the rows of the new one.
+    m_db.ExecuteScript("DELETE FROM Hydro WHERE GeneratorKey = 20; DELETE FROM MonthlyVariableSchedule WHERE GeneratorKey = 20;");
+    ASSERT_EQ(Import("GeneratorListCsv", File({Record(20, 1, "0", "50")})), Outcome::Imported) << LogText();
+    EXPECT_EQ(m_db.Scalar("SELECT GeneratorType FROM Generator WHERE GeneratorKey = 20").AsInt64(), 1);
     EXPECT_EQ(m_db.Scalar("SELECT count(*) FROM MonthlyVariableSchedule WHERE GeneratorKey = 20").AsInt64(),
               m_db.Scalar("SELECT count(*) FROM MonthlyVariableScheduleType WHERE GeneratorType = 1").AsInt64());
     for (const char* table : {"BidCurve", "GenStartupCost", "IOCurve", "FuelSwitch", "FuelAssignment"})

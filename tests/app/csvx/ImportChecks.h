@@ -4,6 +4,8 @@
 // files from exported ones.
 #pragma once
 
+#include "app/schema/CaseSchema.h"
+#include "common/ValueRanges.h"
 #include "common/db/Connection.h"
 #include "common/db/Statement.h"
 
@@ -95,6 +97,41 @@ inline std::string StoredValueProblem(db::Connection& database) {
                                                 quoted(column) + ") IS NOT 0.0) LIMIT 1");
             if (st.Step())
                 return table + "." + column + " rowid " + std::to_string(st.GetInt64(0)) + ": '" + st.GetText(1) + "'";
+        }
+    }
+    return {};
+}
+
+// The first stored number of the case that the engine refuses as it loads
+// the case, as "Table.Column rowid N: 'text'": a fraction in a column of
+// whole numbers (declared Byte, Integer or Long, or read as whole numbers), a
+// whole number beyond 32 bits, or a value outside the range of the column's
+// family; "" when there is none.
+inline std::string EngineValueProblem(db::Connection& database) {
+    const auto quoted = [](const std::string& name) { return "\"" + name + "\""; };
+    for (const schema::TableDef& table : schema::CaseTables()) {
+        if (!database.Scalar("SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name = ?1 COLLATE NOCASE",
+                             {db::Value(table.name)})
+                 .AsInt64())
+            continue;
+        for (const schema::ColumnDef& column : table.columns) {
+            using schema::FieldType;
+            const FieldType type = column.type;
+            const bool whole = type == FieldType::Byte || type == FieldType::Integer || type == FieldType::Long ||
+                               type == FieldType::AutoNumber || value_ranges::ReadAsWhole(table.name, column.name);
+            const value_ranges::Family family = value_ranges::FamilyOf(table.name, column.name);
+            if (!whole && family == value_ranges::Family::None) continue;
+            const std::string c = quoted(column.name);
+            std::string where = "typeof(" + c + ") IN ('integer', 'real') AND (0";
+            if (whole) where += " OR " + c + " <> CAST(" + c + " AS INTEGER) OR abs(" + c + ") > 2147483647";
+            if (family != value_ranges::Family::None)
+                where += " OR " + c + " < " + std::to_string(value_ranges::FamilyLowest(family)) + " OR " + c + " > " +
+                         std::to_string(value_ranges::FamilyHighest(family));
+            db::Statement st = database.Prepare("SELECT rowid, CAST(" + c + " AS TEXT) FROM " + quoted(table.name) +
+                                                " WHERE " + where + ") LIMIT 1");
+            if (st.Step())
+                return table.name + "." + column.name + " rowid " + std::to_string(st.GetInt64(0)) + ": '" +
+                       st.GetText(1) + "'";
         }
     }
     return {};

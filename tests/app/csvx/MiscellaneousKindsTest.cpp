@@ -53,11 +53,10 @@ TEST_F(MiscellaneousExchange, KeywordTestsTrimmingAndFailingLines) {
     EXPECT_EQ(Import("HolidayDefinitionCsv", cut), Outcome::Failed);
     EXPECT_EQ(m_prompt.Messages().back().rfind("ImportHolidayDefinition error:", 0), 0u);
     EXPECT_EQ(DumpDifference(before, Dump()), "");
-    // A file without records empties the table after the question.
-    ASSERT_EQ(Import("GSFRecordTimeCsv", WriteFile("e.csv", {"GSF_RECORD_TIME", "Date,Hour"}), {app::MsgResult::Yes}),
-              Outcome::Imported)
-        << m_prompt.Messages().back();
-    EXPECT_EQ(m_db.Scalar("SELECT count(*) FROM GSFRecordTime").AsInt64(), 0);
+    // A file without records is refused: the table keeps its times.
+    EXPECT_EQ(Import("GSFRecordTimeCsv", WriteFile("e.csv", {"GSF_RECORD_TIME", "Date,Hour"})), Outcome::Failed);
+    EXPECT_EQ(m_prompt.Messages().back(), "e.csv holds no records; nothing was imported");
+    EXPECT_EQ(DumpDifference(before, Dump()), "");
 }
 
 class LossAndConditionalExchange : public CsvxCase {

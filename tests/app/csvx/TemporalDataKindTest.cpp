@@ -159,6 +159,70 @@ TEST_F(TemporalExchange, ImportedRowsTakeTheirElementsIdentifiers) {
 // hours and take the reset row already written), a series whose type
 // changes between lines, types and names in other cases, a gap inside a
 // series, a far-future line, a reversed range, an area the case lacks.
+// The limits of the range form: a line of ten years of hours (87,840) and a
+// file of ten such lines are taken, an hour more is refused before any row
+// is written; a template range whose reset row would fall after 12/31/9999
+// is refused naming its line and column.
+TEST_F(TemporalExchange, RangeLimitsTakeTheirMaximumAndTemplateRangesEndInTime) {
+    // Line k covers the 3,660 days (87,840 hours) from 1 January 1900 + 11 k years, for series k.
+    const auto tenYears = [](int k) {
+        const int year = 1900 + 11 * k;
+        const OleDateTime end(OleDateTime(year, 1, 1).Value() + 3659);
+        return "S" + std::to_string(k) + ",AREA,AREA_LOAD_ADDER,1/1/" + std::to_string(year) + ",1," +
+               std::to_string(end.GetMonth()) + "/" + std::to_string(end.GetDay()) + "/" +
+               std::to_string(end.GetYear()) + ",24,3";
+    };
+    std::vector<std::string> maximum{"TEMPORAL_DATA, note", "h"};
+    for (int k = 0; k < 10; ++k) maximum.push_back(tenYears(k));
+    const struct {
+        const char* what;
+        std::vector<std::string> lines;
+        std::string refusal;  // empty: taken
+    } cases[] = {
+        {"ten years and a day on one line",
+         {"TEMPORAL_DATA, note", "h", "North,AREA,AREA_LOAD_ADDER,1/1/1900,1,1/9/1910,1,3"},
+         "t.csv line 3, the range from 1/1/1900 hour 1 to 1/9/1910 hour 1 holds 87841 hours, more than a line may hold "
+         "(87840, ten years of hours)"},
+        {"an hour beyond ten such lines",
+         [&] {
+             auto lines = maximum;
+             lines.push_back("North,AREA,AREA_LOAD_ADDER,1/1/2020,5,1/1/2020,5,3");
+             return lines;
+         }(),
+         "t.csv line 13, the ranges up to this line hold 878401 hours, more than an import may write (878400)"},
+        {"a template range to the last hour of 9999",
+         {"TEMPORAL_DATA, note", "h", "North,AREA,AREA_LOAD_ADDER,1/1/2002,1,1/1/2002,2,3",
+          "North,AREA,RESERVE_PROFILE,1/1/9999,1,12/31/9999,24,7"},
+         "t.csv line 4, column 6 (ToDate): '12/31/9999' hour 24 ends the range where no hour follows, so its reset row "
+         "has no date (the last date is 12/31/9999)"},
+        {"a template range to the hour before", {"TEMPORAL_DATA, note", "h",
+                                                "North,AREA,RESERVE_PROFILE,1/1/9999,1,12/31/9999,23,7"}, ""},
+        {"ten lines of ten years", maximum, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        m_db.BeginTrans();
+        const std::string before = Dump();
+        const Outcome outcome = ImportItem("Area", WriteFile("t.csv", c.lines));
+        if (c.refusal.empty()) {
+            EXPECT_EQ(outcome, Outcome::Imported) << m_prompt.Messages().back();
+            // Every row has its date: the ranges' hours and a reset row after each range.
+            EXPECT_EQ(m_db.Scalar("SELECT count(*) FROM Temporal_Data WHERE Date IS NULL").AsInt64(), 0);
+        } else {
+            EXPECT_EQ(outcome, Outcome::Failed);
+            EXPECT_EQ(m_prompt.Messages().back(), "System error:" + c.refusal);
+            EXPECT_EQ(DumpDifference(before, Dump()), "");
+        }
+        if (std::string(c.what) == "ten lines of ten years")
+            EXPECT_EQ(m_db.Scalar("SELECT count(*) FROM Temporal_Data").AsInt64(), 878400 + 10);
+        if (std::string(c.what) == "a template range to the hour before")
+            EXPECT_EQ(Rows("WHERE Attribute = 'RESERVE_PROFILE'"),
+                      "North|AREA|RESERVE_PROFILE|NA|9999-01-01 00:00:00|1|7|4\n"
+                      "North|AREA|RESERVE_PROFILE|null|9999-12-31 00:00:00|24|0|4\n");
+        m_db.RollbackTrans();
+    }
+}
+
 TEST_F(TemporalExchange, RangeImportWritesTheGoldenRows) {
     m_db.ExecuteScript("INSERT INTO LoadArea (LoadAreaID, LoadAreaName) VALUES (9, 'SOUTH');");
     const std::string file = WriteFile(

@@ -123,6 +123,22 @@ TEST(RtsGmlcExample, BuildsACaseThatTheReadersLoadWhole) {
     EXPECT_EQ(data.TQControl.m_startDate.GetYear(), 2020);
     EXPECT_EQ(data.TQControl.m_numStudyHours, 8784);
     EXPECT_EQ(data.TQControl.m_readCommitment, "0");
+
+    // Each bus and load is in its RTS-GMLC area and zone as a power-flow file
+    // numbers them, the areas named as the load areas: a RAW or EPC export
+    // writes them, and a case built from that file gets its load areas again.
+    tq::db::Connection db;
+    db.Open(caseFolder + "TQ Case Template.mdb", tq::db::OpenMode::ReadOnly);
+    const auto count = [&](const char* sql) { return db.Scalar(sql).AsInt64(); };
+    EXPECT_EQ(count("SELECT count(*) FROM Bus WHERE PSSEAreaID IS NOT LoadAreaID OR PSSEZoneID IS NULL"), 0);
+    EXPECT_EQ(count("SELECT count(*) FROM PSSELoad l INNER JOIN Bus b ON b.BusID = l.BusID WHERE "
+                    "l.PSSELoadAreaID IS NOT b.PSSEAreaID OR l.PSSELoadZoneID IS NOT b.PSSEZoneID"),
+              0);
+    EXPECT_EQ(count("SELECT count(*) FROM PSSEArea a INNER JOIN LoadArea l ON l.LoadAreaID = a.PSSEAreaID AND "
+                    "l.LoadAreaName = a.PSSEAreaName"),
+              3);
+    EXPECT_EQ(count("SELECT count(*) FROM PSSEZone"), count("SELECT count(DISTINCT PSSEZoneID) FROM Bus"));
+    EXPECT_EQ(count("SELECT count(*) FROM PSSEZone WHERE PSSEZoneName = 'Zone 11'"), 1);
 }
 
 // With --ancillary-services only the unit kinds that reserves.csv lists as
@@ -209,9 +225,9 @@ TEST(RtsGmlcExample, BadSourceDataIsRefusedNamingFileLineAndColumn) {
     TempFolder work;
     std::filesystem::create_directories(work.File("data/SourceData"));
     work.Write("data/SourceData/bus.csv",
-               "Bus ID,Bus Name,BaseKV,Bus Type,MW Load,Area,lat,lng\n"
-               "101,Abel,138.0,Ref,108.0,1,33.3,-113.8\n"
-               "102,Adams,138.0,PV,many,1,33.3,-113.8\n");
+               "Bus ID,Bus Name,BaseKV,Bus Type,MW Load,Area,Zone,lat,lng\n"
+               "101,Abel,138.0,Ref,108.0,1,11.0,33.3,-113.8\n"
+               "102,Adams,138.0,PV,many,1,11.0,33.3,-113.8\n");
     const ProgramOutcome bad = BuildRtsCase(work.Path(), work.File("case") + "/", work.File("data"));
     EXPECT_EQ(bad.exitCode, 1);
     EXPECT_NE(bad.console.find("bus.csv:3: column 'MW Load': 'many' is not a number"), std::string::npos)

@@ -199,7 +199,6 @@ Outcome ImportASRequirement(ExchangeEnv& env, const CatalogueEntry& e, const std
 void RegisterAncillaryServiceKinds(Catalogue& c) {
     RecordRules bids;
     bids.key = {1, 2};
-    bids.emptied = "every ancillary-service bid";  // a file without records empties the table
     RegisterRules("ASBidCsv", std::move(bids));
     c.RegisterReader("ASBidCsv", ImportASBid, 5);
     c.RegisterWriter("ASBidCsv", ExportASBid);

@@ -213,12 +213,9 @@ Outcome ExportLoadAreaBusAssignment(ExchangeEnv& env, const CatalogueEntry& e, c
 }  // namespace
 
 void RegisterAreaKinds(Catalogue& c) {
-    // The load-shedding cost bounds are penalties, never negative.
     RecordRules areas;
-    areas.fields = {{.column = 14, .name = "Cost_UB", .nullable = true, .low = 0},
-                    {.column = 15, .name = "Cost_LB", .nullable = true, .low = 0},
-                    // An area not in the case is added under its identifier and name.
-                    {.column = 0, .name = "LoadAreaID", .check = FieldCheck::Whole}};
+    // An area not in the case is added under its identifier and name.
+    areas.fields = {{.column = 0, .name = "LoadAreaID", .check = FieldCheck::Whole}};
     areas.names = {{.column = 1, .what = "area", .existing = "SELECT LoadAreaName, LoadAreaID FROM LoadArea",
                     .keyColumn = 0}};
     RegisterRules("AreaGeneralCsv", std::move(areas));

@@ -308,10 +308,6 @@ Outcome ExportBranchRating(ExchangeEnv& env, const CatalogueEntry& e, const std:
 }  // namespace
 
 void RegisterBranchKinds(Catalogue& c) {
-    // A flow violation penalty is never negative.
-    RecordRules branches;
-    branches.fields = {{.column = 24, .name = "Penalty($/MWh)", .nullable = true, .low = 0}};
-    RegisterRules("BranchXABCCsv", std::move(branches));
     c.RegisterReader("BranchXABCCsv", ImportBranchXABC, 2);
     c.RegisterWriter("BranchXABCCsv", ExportBranchXABC);
     c.RegisterReader("BranchRatingCsv", ImportBranchRating, 2);

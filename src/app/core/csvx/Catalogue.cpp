@@ -302,6 +302,7 @@ const Catalogue& ExchangeCatalogue() {
         RegisterUnitKinds(c);
         RegisterNetworkKinds(c);
         RegisterConstraintKinds(c);
+        RegisterStoredColumns();
         return c;
     }();
     return catalogue;

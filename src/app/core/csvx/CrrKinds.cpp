@@ -534,11 +534,6 @@ void RegisterCrrKinds(Catalogue& c) {
     c.RegisterWriter("CRRPairCsv", ExportCrrPair);
     c.RegisterReader("CRRDefCsv", ImportCrrDef, 3);
     c.RegisterWriter("CRRDefCsv", ExportCrrDef);
-    {
-        RecordRules rules;
-        rules.emptied = "every source and sink";  // a file without records empties it
-        RegisterRules("CRRDefUpdateCsv", std::move(rules));
-    }
     c.RegisterReader("CRRDefUpdateCsv", ImportCrrDefUpdate, 1);
 }
 

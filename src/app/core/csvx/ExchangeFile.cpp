@@ -367,9 +367,13 @@ void ExchangeReader::CheckRecord(const std::vector<std::string>& fields, const s
 }
 
 void ExchangeReader::SkipLines(int count) {
+    // Lines skipped are no records, whatever they hold.
     std::string line;
-    for (int i = 0; i < count; ++i)
-        if (!ReadLine(line)) break;
+    for (int i = 0; i < count; ++i) {
+        m_hasLine = false;
+        if (!NextRawLine(line)) break;
+        m_recordLine = m_lineNumber;
+    }
 }
 
 void ExchangeReader::SkipLine() {
@@ -626,18 +630,23 @@ std::string FieldProblem(std::string_view text, const FieldRule& rule, bool quot
     }
     double value = 0;
     bool outOfRange = false;
-    if (!NumberValue(t, value, outOfRange)) return "is not a number";
+    // A text in a stored column is left to the reader, which rejects or refuses it as its kind does.
+    if (!NumberValue(t, value, outOfRange)) return rule.stored.empty() ? "is not a number" : "";
     if (outOfRange) return "is out of range (a number is below 1e15 in magnitude)";
+    const auto outside = [&rule](double low, double high) {
+        return rule.outside ? "is " + std::string(rule.outside) : "is outside " + Bounds(low, high);
+    };
     switch (rule.check) {
         case FieldCheck::Number:
-            if (value < rule.low || value > rule.high) return "is outside " + Bounds(rule.low, rule.high);
+            if (value < rule.low || value > rule.high) return outside(rule.low, rule.high);
             return {};
         case FieldCheck::Whole:
         case FieldCheck::Hour: {
-            if (std::floor(value) != value) return "is not a whole number";
+            if (std::floor(value) != value)
+                return "is not a whole number" + (rule.stored.empty() ? "" : " (" + rule.stored + " holds whole numbers)");
             const double low = rule.check == FieldCheck::Hour && rule.low == -kNumberLimit ? 1 : rule.low;
             const double high = rule.check == FieldCheck::Hour && rule.high == kNumberLimit ? 24 : rule.high;
-            if (value < low || value > high) return "is outside " + Bounds(low, high);
+            if (value < low || value > high) return outside(low, high);
             return {};
         }
         case FieldCheck::Code: {

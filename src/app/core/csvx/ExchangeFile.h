@@ -64,6 +64,13 @@ struct FieldRule {
     std::vector<long long> codes;  // Code: the listed values
     bool templateYears = false;    // Date: the template years above 9900 are taken too
     std::vector<std::string> words;  // texts taken besides the values ("N/A")
+    // The case column the field is stored in ("IOCurve.RampRate"), when its
+    // bounds are that column's (StoredColumnRule): named when a fraction is
+    // refused. A text that is no number is left to the kind's reader there.
+    std::string stored;
+    // What a value outside [low, high] is told ("outside -1e+07 to 1e+07, the
+    // range a capacity in MW may take"); null: "outside <low> to <high>".
+    const char* outside = nullptr;
 };
 // A column that names an element of the case (a region, an interface, a
 // unit) and may make a new one. Its field must be a name: not #NULL# or
@@ -94,10 +101,8 @@ struct RecordRules {
     // The fewest fields a plain-form line needs (quoted-form records are read
     // with the count the reader asks for).
     int plainFields = 0;
-    // A file without records: refused unless it empties the kind's table as
-    // its format says (after the question, with emptied naming what goes) or
-    // changes nothing else of the kind (emptyTakes).
-    std::string emptied;
+    // A file without records is refused (it would empty a kind's table)
+    // unless it changes nothing else of the kind (emptyTakes).
     bool emptyTakes = false;
     // The columns that name elements.
     std::vector<NameRule> names;

@@ -218,10 +218,16 @@ const RecordRules* RulesOfKind(const std::string& kind) {
 
 void RegisterRules(const std::string& kind, RecordRules rules) { RuleRegistry()[kind] = std::move(rules); }
 
-void AddWholeColumns(const std::string& kind, std::initializer_list<std::pair<int, const char*>> columns) {
+void AddFieldRules(const std::string& kind, std::vector<FieldRule> fields) {
     RecordRules& rules = RuleRegistry()[kind];
+    for (FieldRule& field : fields) rules.fields.push_back(std::move(field));
+}
+
+void AddWholeColumns(const std::string& kind, std::initializer_list<std::pair<int, const char*>> columns) {
+    std::vector<FieldRule> fields;
     for (const auto& [column, name] : columns)
-        rules.fields.push_back({.column = column, .name = name, .check = FieldCheck::Whole, .nullable = true});
+        fields.push_back({.column = column, .name = name, .check = FieldCheck::Whole, .nullable = true});
+    AddFieldRules(kind, std::move(fields));
 }
 
 void AddNameColumns(const std::string& kind, std::initializer_list<NameRule> names) {
@@ -319,17 +325,12 @@ Outcome RunImport(ExchangeEnv& env, const ImportSpec& spec, const std::function<
         try {
             records(session);
             if (file->Records() == 0 && !(session.rules && session.rules->emptyTakes)) {
-                if (!session.rules || session.rules->emptied.empty()) {
-                    log.Close();
-                    if (progress.State().visible) progress.Finish();
-                    env.prompt.MessageBox(file->FileName() + " holds no records; nothing was imported",
-                                          MsgButtons::OK, MsgIcon::Exclamation, spec.title);
-                    return Outcome::Failed;
-                }
-                if (env.prompt.MessageBox(file->FileName() + " holds no records: importing it deletes " +
-                                              session.rules->emptied + ".\r\nContinue?",
-                                          MsgButtons::YesNo, MsgIcon::Exclamation, spec.title) != MsgResult::Yes)
-                    throw ImportStop{Outcome::Cancelled};
+                const std::string refusal = file->FileName() + " holds no records; nothing was imported";
+                log.Refusal(refusal);
+                log.Close();
+                if (progress.State().visible) progress.Finish();
+                env.prompt.MessageBox(refusal, MsgButtons::OK, MsgIcon::Exclamation, spec.title);
+                return Outcome::Failed;
             }
         } catch (const ImportStop& stop) {
             files.Discard();

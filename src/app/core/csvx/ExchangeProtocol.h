@@ -235,12 +235,27 @@ std::string ErrorText(const ExchangeReader& file, const std::exception& error);
 // the rules of every file. Kinds register theirs with their readers.
 const RecordRules* RulesOfKind(const std::string& kind);
 void RegisterRules(const std::string& kind, RecordRules rules);
+// Adds field rules to a kind's rules.
+void AddFieldRules(const std::string& kind, std::vector<FieldRule> fields);
 // Adds to a kind's rules columns that hold whole-number keys or codes
 // (0-based column and name): a fraction there is refused; empty fields are
 // left to the reader.
 void AddWholeColumns(const std::string& kind, std::initializer_list<std::pair<int, const char*>> columns);
 // Adds to a kind's rules columns that name elements (NameRule).
 void AddNameColumns(const std::string& kind, std::initializer_list<NameRule> names);
+
+// The rule of a field stored as it stands in a column of the case ("Table.
+// Column" as the case declares it): a whole number where the engine reads one
+// (the column's declared type, or the case's range table says so), within
+// the range of the column's family in that table (common/ValueRanges.h). An
+// empty field is left to the reader. `rounded`: the reader rounds the field
+// itself, so only its range is checked. Throws std::logic_error for a column
+// the case does not declare, or one that holds no numbers.
+FieldRule StoredColumnRule(int column, std::string_view stored, bool rounded = false);
+// The fields of every kind that are stored as they stand, with the rules of
+// the columns they are stored in: added to the kinds' rules once every kind
+// has registered its own.
+void RegisterStoredColumns();
 
 // Runs a reader: the question, the open dialog, the log, the keyword test,
 // the skipped lines, then records(session) inside one transaction that is

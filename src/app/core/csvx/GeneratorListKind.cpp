@@ -67,6 +67,32 @@ db::Value Flag(const std::string& text, const char* column, bool emptyIsNo) {
     }
 }
 
+// The tables whose rows of a unit hold the data of its type: the completion
+// removes them when the unit is of another type.
+std::vector<const char*> TypeTables(long long type) {
+    switch (type) {
+        case 1: return {"IOCurve", "BidCurve", "GenStartupCost", "FuelSwitch", "FuelAssignment", "EmissionGroup", "GenMaint"};
+        case 2: return {"Hydro"};
+        case 3: return {"PumpedStorage"};
+        case 4: return {"HourlyResource"};
+        default: return {};
+    }
+}
+
+// The tables a change of a unit's type from `from` would take its rows from
+// (its monthly schedules go with any change) that hold rows of the unit.
+std::string TablesLost(db::Connection& db, const db::Value& key, long long from) {
+    std::string lost;
+    std::vector<const char*> tables = TypeTables(from);
+    tables.push_back("MonthlyVariableSchedule");
+    for (const char* table : tables) {
+        if (db.Scalar(std::string("SELECT count(*) FROM ") + table + " WHERE GeneratorKey = ?1", {key}).AsInt64() == 0)
+            continue;
+        lost += (lost.empty() ? "" : ", ") + std::string(table);
+    }
+    return lost;
+}
+
 // The completion of the unit tables: rows of units of another type removed,
 // default rows for units of the table's type that have none. `status` gets
 // the text of each step as it starts.
@@ -177,7 +203,7 @@ Outcome ImportGeneratorList(ExchangeEnv& env, const CatalogueEntry& e, const std
         const NameMap areas(env.db, "SELECT LoadAreaName, LoadAreaID FROM LoadArea ORDER BY LoadAreaID");
         const NameMap statuses(env.db, "SELECT DevDefinition, ID FROM GenDevStatus ORDER BY ID");
         const db::Value firstFuel = env.db.Scalar("SELECT FuelID FROM Fuel ORDER BY rowid LIMIT 1");
-        db::Statement typeOf = env.db.Prepare("SELECT GeneratorType FROM Generator WHERE GeneratorKey = ?1");
+        db::Statement typeOf = env.db.Prepare("SELECT GeneratorType, GeneratorName FROM Generator WHERE GeneratorKey = ?1");
         const char* setList =
             "GeneratorName = ?2, BusID = ?3, GeneratorID = ?4, GeneratorType = ?5, SubType = ?6, Cogen = ?7, "
             "LongID = ?8, LongName = ?9, CommissionDate = ?10, RetirementDate = ?11, DevStatus = ?12, FOR = ?13, "
@@ -215,6 +241,7 @@ Outcome ImportGeneratorList(ExchangeEnv& env, const CatalogueEntry& e, const std
                 typeOf.BindAll({key});
                 const bool exists = typeOf.Step();
                 const db::Value oldType = exists ? typeOf.GetValue(0) : db::Value();
+                const std::string oldName = exists ? typeOf.GetValue(1).AsText() : std::string();
                 typeOf.Reset();
                 // At least one hour (a Null duration stays Null).
                 const db::Value outageRead = Stored(f[15], "Outage Duration(Hr)");
@@ -254,9 +281,20 @@ Outcome ImportGeneratorList(ExchangeEnv& env, const CatalogueEntry& e, const std
                                   f[31],
                                   f[32]};
                 if (exists && area) {
-                    if (!(oldType == type) && !(oldType.IsNull() && type.IsNull()) &&
-                        db::CompareValues(oldType, type) != 0)
+                    const bool retyped = !(oldType == type) && !(oldType.IsNull() && type.IsNull()) &&
+                                         db::CompareValues(oldType, type) != 0;
+                    // A unit's type changes only where the change drops none of its data.
+                    if (retyped) {
+                        const long long from = oldType.Type() == db::ValueType::Integer ? oldType.Integer() : 0;
+                        if (const std::string lost = TablesLost(env.db, key, from); !lost.empty())
+                            RefuseField(s, f, 6,
+                                        "would change the type of unit " + key.AsText() + " '" + oldName + "' from " +
+                                            (oldType.IsNull() ? std::string("none") : oldType.AsText()) +
+                                            " and delete its rows of " + lost +
+                                            "; an import changes no unit's type that drops its data (Change Type "
+                                            "in the generator list does)");
                         env.db.Execute("DELETE FROM MonthlyVariableSchedule WHERE GeneratorKey = ?1", {key});
+                    }
                     update.Reset();
                     update.BindAll(values);
                     update.Execute();

@@ -513,11 +513,9 @@ long long AddInterface(db::Connection& db, const std::string& name) {
 
 void RegisterInterfaceKinds(Catalogue& c) {
     {
-        // A violation penalty is never negative.
-        RecordRules rules;
-        rules.fields = {{.column = 3, .name = "Penalty", .nullable = true, .low = 0}};
         // The file holds every interface (the others are removed): its names
         // are compared with each other.
+        RecordRules rules;
         rules.names = {{.column = 1, .what = "interface", .existing = "", .keyColumn = 0}};
         RegisterRules("InterfaceGeneralCsv", std::move(rules));
     }
@@ -533,20 +531,13 @@ void RegisterInterfaceKinds(Catalogue& c) {
     c.RegisterReader("InterfaceLimitHourlyCsv", ImportInterfaceLimitHourly, 4);
     c.RegisterWriter("InterfaceLimitHourlyCsv", ExportInterfaceLimitHourly);
     {
-        // One line per interface and hour of reference; a penalty is a cost, never negative.
+        // One line per interface and hour of reference.
         RecordRules rules;
         rules.key = {0, 3};
-        rules.fields = {{.column = 5, .name = "RampUpPenalty", .nullable = true, .low = 0},
-                        {.column = 7, .name = "RampDownPenalty", .nullable = true, .low = 0}};
         RegisterRules("InterfaceRampingCsv", std::move(rules));
     }
     c.RegisterReader("InterfaceRampingCsv", ImportInterfaceRamping, 4);
     c.RegisterWriter("InterfaceRampingCsv", ExportInterfaceRamping);
-    {
-        RecordRules rules;
-        rules.emptied = "every interface transition rate";  // a file without records empties it
-        RegisterRules("InterfaceTransitionRateCsv", std::move(rules));
-    }
     c.RegisterReader("InterfaceTransitionRateCsv", ImportInterfaceTransitionRate, 1);
     c.RegisterWriter("InterfaceTransitionRateCsv", ExportInterfaceTransitionRate);
 }

@@ -236,11 +236,6 @@ void RegisterMiscellaneousKinds(Catalogue& c) {
     c.RegisterWriter("ConditionalConstraintCsv", ExportConditionalConstraint);
     c.RegisterReader("HolidayDefinitionCsv", ImportHolidayDefinition, 2);
     c.RegisterWriter("HolidayDefinitionCsv", ExportHolidayDefinition);
-    {
-        RecordRules rules;
-        rules.emptied = "every GSF record time";  // a file without records empties it
-        RegisterRules("GSFRecordTimeCsv", std::move(rules));
-    }
     c.RegisterReader("GSFRecordTimeCsv", ImportGSFRecordTime, 2);
     c.RegisterWriter("GSFRecordTimeCsv", ExportGSFRecordTime);
 }

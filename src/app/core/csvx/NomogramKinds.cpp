@@ -187,11 +187,8 @@ Outcome ExportNomogramDefinition(ExchangeEnv& env, const CatalogueEntry& e, cons
 std::string Zoned(const std::vector<std::string>& items) { return ZonedText(items); }
 
 void RegisterNomogramKinds(Catalogue& c) {
-    // Violation penalties are never negative.
-    RecordRules nomograms;
-    nomograms.fields = {{.column = 4, .name = "Penalty_UC($/MWh)", .nullable = true, .low = 0},
-                        {.column = 5, .name = "Penalty_ED($/MWh)", .nullable = true, .low = 0}};
     // A nomogram not in the case is added under its name.
+    RecordRules nomograms;
     nomograms.names = {{.column = 0, .what = "nomogram", .existing = "SELECT Name FROM NomogramList"}};
     RegisterRules("NomogramGeneralCsv", std::move(nomograms));
     c.RegisterReader("NomogramGeneralCsv", ImportNomogramGeneral, 2);

@@ -180,8 +180,9 @@ void NeedFields(const ImportSession& s, const Fields& f, std::size_t count) {
         s.Fail("the line has " + std::to_string(f.size()) + " fields, " + std::to_string(count) + " expected");
 }
 
-// The most hourly rows a range line may expand to (ten years of hours) and an
-// import may write in all (ten such lines).
+// The most hours a range line may expand to (ten years of hours) and the
+// lines of an import may cover in all (ten such lines). Each line also writes
+// the reset row after its range, which these counts leave out.
 long long g_rangeHoursPerLine = 10 * 8784;
 
 // The rules of a range line's fields. A template year (above 9900) stands
@@ -194,8 +195,9 @@ std::vector<FieldRule> RangeRules(bool templateLine) {
             {.column = 7, .name = "Value"}};
 }
 
-// Checks every range line before a row is written: its fields, and the hours
-// it expands to, one line and all lines together within their limits.
+// Checks every range line before a row is written: its fields, the hours it
+// expands to, one line and all lines together within their limits, and the
+// hour after its range, where its reset row goes, a date a row can hold.
 void CheckRanges(ImportSession& s) {
     Fields f;
     long long total = 0;
@@ -205,17 +207,22 @@ void CheckRanges(ImportSession& s) {
         const OleDateTime fromDate(std::floor(DateAt(s, f[3], "FromDate").Value()));
         const bool templateLine = fromDate.GetYear() > 9900;
         s.file.CheckFields(f, RangeRules(templateLine));
-        if (templateLine) {
-            // A template date's value is given once.
-            s.file.CheckUnique({NameKey(f[0]), ToUpperAscii(Trim(f[1])), ToUpperAscii(Trim(f[2])),
-                                std::to_string(HourNumber(fromDate, std::llround(LeadingNumber(f[4]))))},
-                               f[0] + ", " + f[1] + ", " + f[2] + ", " + Trim(f[3]) + " hour " + Trim(f[4]));
-            total += 2;
-            continue;
-        }
         const OleDateTime toDate(std::floor(DateAt(s, f[5], "ToDate").Value()));
         const long long from = HourNumber(fromDate, std::llround(LeadingNumber(f[4])));
         const long long to = HourNumber(toDate, std::llround(LeadingNumber(f[6])));
+        if (templateLine) {
+            // A template date's value is given once.
+            s.file.CheckUnique({NameKey(f[0]), ToUpperAscii(Trim(f[1])), ToUpperAscii(Trim(f[2])),
+                                std::to_string(from)},
+                               f[0] + ", " + f[1] + ", " + f[2] + ", " + Trim(f[3]) + " hour " + Trim(f[4]));
+            // A date beyond 12/31/9999 has no year.
+            if (RowOf(to + 1).first.GetYear() < 0)
+                s.file.Refuse(s.file.ColumnText(5, "ToDate") + ": '" + Trim(f[5]) + "' hour " + Trim(f[6]) +
+                              " ends the range where no hour follows, so its reset row has no date (the last date "
+                              "is 12/31/9999)");
+            total += 1;
+            continue;
+        }
         // A series' range is given once.
         s.file.CheckUnique({NameKey(f[0]), ToUpperAscii(Trim(f[1])), ToUpperAscii(Trim(f[2])), std::to_string(from),
                             std::to_string(to)},
@@ -227,11 +234,10 @@ void CheckRanges(ImportSession& s) {
             s.file.Refuse("the range from " + Trim(f[3]) + " hour " + Trim(f[4]) + " to " + Trim(f[5]) + " hour " +
                           Trim(f[6]) + " holds " + std::to_string(hours) + " hours, more than a line may hold (" +
                           std::to_string(g_rangeHoursPerLine) + ", ten years of hours)");
-        total += hours + 1;
+        total += hours;
         if (total > 10 * g_rangeHoursPerLine)
             s.file.Refuse("the ranges up to this line hold " + std::to_string(total) +
-                          " hourly rows, more than an import may write (" + std::to_string(10 * g_rangeHoursPerLine) +
-                          ")");
+                          " hours, more than an import may write (" + std::to_string(10 * g_rangeHoursPerLine) + ")");
     }
 }
 

@@ -183,7 +183,12 @@ TEST(RegionNArea, EmptyTablesAndUnknownRegionsAreReported) {
         AreaCase c;
         c.Db().Execute("UPDATE LoadAreaLoad SET Year = 2005");
         EXPECT_EQ(c.Load(), 1);
-        EXPECT_TRUE(Contains(c.ConsoleText(), "Error: No load files were found for the speciffied simulation years. "));
+        // The stop names the first load area left without a profile (area 12 is external and needs none).
+        EXPECT_TRUE(Contains(c.ConsoleText(),
+                             "Error: No load files were found for the speciffied simulation years. Table LoadAreaLoad "
+                             "has no row of the years 2010 to 2011 for load area LoadAreaID 10 'A10' nor for the 1 "
+                             "other load areas of internal regions. \n"))
+            << c.ConsoleText();
     }
     {
         AreaCase c;
