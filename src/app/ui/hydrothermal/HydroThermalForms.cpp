@@ -64,11 +64,12 @@ QTreeWidget* List(QWidget* parent, const char* name, const QStringList& headers)
     return l;
 }
 
-// A row of an editor's list, which sorts on header clicks: the row keeps
-// its position in the editor's rows.
+// A row of an editor's list, which sorts on header clicks by the clicked
+// column's text (the list control's own order): the row keeps its position
+// in the editor's rows.
 void AddEditorRow(QTreeWidget* list, const QStringList& texts) {
     const int index = list->topLevelItemCount();
-    AddSortRow(list, texts)->setData(0, Qt::UserRole, index);
+    (new QTreeWidgetItem(list, texts))->setData(0, Qt::UserRole, index);
 }
 
 size_t RowIndex(const QTreeWidgetItem* item) { return static_cast<size_t>(item->data(0, Qt::UserRole).toInt()); }
