@@ -94,9 +94,6 @@ public:
     // The limit-box rule after the lists changed (toggled: after a "Plot"
     // toggle) with the variable boxes as they are.
     LimitBoxState LimitBox(const std::vector<bool>& checkedBoxes, bool toggled, LimitBoxState current) const;
-    // Why the limit box is greyed out, for the line view whose box stays
-    // on the form ("" when it is enabled or hidden).
-    std::string LimitBoxHint(const LimitBoxState& state) const;
     // The column and direction of a list's last sort.
     int SortColumn(bool selectedList) const { return m_sortColumn[selectedList ? 1 : 0]; }
     bool SortDescending(bool selectedList) const { return m_descending[selectedList ? 1 : 0]; }

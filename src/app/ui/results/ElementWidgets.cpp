@@ -193,7 +193,7 @@ ElementListsPanel::ElementListsPanel(app::ElementListModel& model, QWidget* pare
         m_model.TogglePlot(rows.empty() ? std::nullopt : std::optional<int>(rows.front()));
         Changed(true);
     });
-    // A header click sorts the list by that column (numbers by value); the
+    // A header click sorts the list by that column (by its text); the
     // header shows the column and direction.
     for (const bool selected : {false, true}) {
         QTreeWidget* list = selected ? m_selected : m_available;
@@ -293,20 +293,8 @@ VariableOptionsPanel::VariableOptionsPanel(app::PlotOptions& options, app::Promp
                                                                                                 : "ChkShowLimit");
     QObject::connect(m_limit, &QCheckBox::clicked, this, [this](bool on) { m_options.limit.checked = on; });
     layout->addWidget(m_limit);
-    m_limitHint = new QLabel(this);
-    m_limitHint->setObjectName("lblLimitHint");
-    m_limitHint->setWordWrap(true);
-    m_limitHint->setEnabled(false);  // drawn grey, as a note
-    m_limitHint->hide();
-    layout->addWidget(m_limitHint);
     layout->addStretch();
     Sync();
-}
-
-void VariableOptionsPanel::SetLimitHint(const std::string& hint) {
-    m_limit->setToolTip(Q(hint));
-    m_limitHint->setText(Q(hint));
-    m_limitHint->setVisible(!hint.empty());
 }
 
 void VariableOptionsPanel::Sync() {

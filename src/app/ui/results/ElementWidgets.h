@@ -117,8 +117,6 @@ public:
     QCheckBox* LimitBox() const { return m_limit; }
     // Why the limit box is greyed out: its tool tip and a line under it
     // (hidden for an empty text).
-    void SetLimitHint(const std::string& hint);
-    QLabel* LimitHint() const { return m_limitHint; }
     QRadioButton* AggregationChoice(int i) const { return m_aggregation[static_cast<std::size_t>(i)]; }
     std::function<void()> optionsChanged;
 
@@ -131,7 +129,6 @@ private:
     QRadioButton *m_chronological = nullptr, *m_duration = nullptr;
     QRadioButton *m_layoutElements = nullptr, *m_layoutHours = nullptr;
     QCheckBox* m_limit = nullptr;
-    QLabel* m_limitHint = nullptr;
 };
 
 class StudyBoxesPanel : public QWidget {
