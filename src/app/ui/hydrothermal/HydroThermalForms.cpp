@@ -138,10 +138,10 @@ std::unique_ptr<QDialog> MakeHydroThermalCoodForm(QWidget* parent, app::AppConte
     auto* grid = new QGridLayout(form.get());
     auto* data = new QVBoxLayout;
     auto* runs = new QVBoxLayout;
-    grid->addWidget(Named(new QLabel("Data preparation", form.get()), "lblData"), 0, 0);
-    grid->addWidget(Named(new QLabel("Scheduling", form.get()), "lblScheduling"), 0, 1);
-    grid->addLayout(data, 1, 0);
-    grid->addLayout(runs, 1, 1, Qt::AlignTop);
+    // Nothing but buttons: the data editors on the left, the scheduling
+    // forms and Close on the right.
+    grid->addLayout(data, 0, 0);
+    grid->addLayout(runs, 0, 1, Qt::AlignTop);
     QDialog* self = form.get();
     auto open = [&openers, &prompt](const char* target, const char* caption) {
         openers.Open(app::FormRequest{target, caption, {}}, prompt);

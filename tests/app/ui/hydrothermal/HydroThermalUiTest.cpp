@@ -80,6 +80,8 @@ TEST_F(HydroThermalUi, LauncherGuardsTheSchedulingFormsByTheStageFile) {
                           "frmLoadArea"})
         m_openers.Register(f, [&opened, f](const app::FormRequest&) { opened.push_back(f); });
     auto form = ui::MakeHydroThermalCoodForm(nullptr, m_context, m_prompt, m_openers);
+    EXPECT_TRUE(form->findChildren<QLabel*>().isEmpty());  // nothing but buttons
+    EXPECT_EQ(form->findChildren<QPushButton*>().size(), 9);
     for (const char* b : {"cmdLongTerm", "cmdMidTerm", "cmdShortTerm"}) Click(*form, b);
     EXPECT_TRUE(opened.empty());
     ASSERT_EQ(m_prompt.Messages().size(), 3u);
