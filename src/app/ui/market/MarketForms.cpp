@@ -123,9 +123,7 @@ public:
 PricingZoneForm::PricingZoneForm(MarketEnv env) : QDialog(env.parent), m_env(env) {
     setWindowTitle("Edit Pricing Zone");
     setObjectName("frmEditPricingZone");
-    if (auto* host = HostOf(env.parent)) host->SetStatusPanel(3, "Loading pricing zone data...", true);
     m_model = std::make_unique<app::market::EditPricingZone>(env.context.CaseConnection, env.prompt);
-    if (auto* host = HostOf(env.parent)) host->SetStatusPanel(3, "", false);
     auto* layout = new QHBoxLayout(this);
     m_list = PlainList({"Pricing Zone Name"}, "ListView1", false);
     layout->addWidget(m_list, 1);
