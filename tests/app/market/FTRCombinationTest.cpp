@@ -55,6 +55,14 @@ TEST_F(FTRCombinationTest, NineCandidatesInOrder) {
     form.baseTitle = "  ";
     ASSERT_TRUE(form.Create());
     EXPECT_EQ(form.candidates[8].title, "9");
+    // The list keeps itself sorted by the text of its numbers: 21
+    // candidates run 1, 10 .. 19, 2, 20, 21, 3 .. 9.
+    form.sourceChecked = {1, 1, 1};
+    ASSERT_TRUE(form.Create());
+    ASSERT_EQ(form.candidates.size(), 21u);
+    std::vector<long> numbers;
+    for (const auto& c : form.candidates) numbers.push_back(c.number);
+    EXPECT_EQ(numbers, (std::vector<long>{1, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 2, 20, 21, 3, 4, 5, 6, 7, 8, 9}));
 }
 
 TEST_F(FTRCombinationTest, StoresCheckedCandidatesAfterTheLargestID) {

@@ -55,7 +55,8 @@ TEST(ChartLogic, XValuesAndLabelsOfEachChart) {
         {"histogram", histogram, 10, 12.5, "LMP ($/MWh)", "Tarvolen Plotting: Histogram"},
         {"trial", trial, 0, 1, "Number of Trial", "Tarvolen Plotting: Hourly Report"},
         {"multi-axis", multi, 745, 746, "Hour", "Tarvolen Plotting: Hourly Report"},
-        {"multi-axis duration", multiSorted, 1, 2, "Duration Hour", "Tarvolen Plotting: Hourly Report"},
+        // The multi-axis window sorts but keeps the hours of the year.
+        {"multi-axis duration", multiSorted, 745, 746, "Hour", "Tarvolen Plotting: Hourly Report"},
         {"multi-axis trial", multiTrial, 0, 1, "Trial", "Tarvolen Plotting: Hourly Report"},
     };
     for (const Case& c : cases) {
@@ -131,7 +132,7 @@ TEST(ChartLogic, PickedPointTime) {
         {Hourly(1, 24), 8784, std::nullopt, "The hour of year is out of range. Please correct."},
         {Hourly(1, 24), 0, std::nullopt, "The hour of year is out of range. Please correct."},
         {leap, 8784, "12/31/2016 24:00", ""},
-        {sorted, 24, std::nullopt, ""},  // a duration rank is no hour
+        {sorted, 24, "1/1/2015 24:00", ""},  // a duration chart reads x as an hour too
     };
     for (const Case& c : cases) {
         const ChartLogic logic(c.request);
@@ -154,11 +155,16 @@ TEST(ChartLogic, MultiAxisLabelsTitlesAndColours) {
     EXPECT_EQ(logic.Curves()->size(), 5u);
     r.option = 3;
     EXPECT_EQ(ChartLogic(r).AxisLabel(0), "LMP ($/MWh)");
-    // All ten colours are distinct and none is black.
+    // The one-axis window has ten colours, none black; the multi-axis
+    // window draws a fifth and further axis black.
     for (std::size_t i = 0; i < CurveColors().size(); ++i) {
         const Rgb c = CurveColors()[i];
         EXPECT_NE(c.r + c.g + c.b, 0);
     }
+    const auto rgb = [](const Rgb& c) { return std::make_tuple(c.r, c.g, c.b); };
+    EXPECT_EQ(rgb(logic.Color(3)), std::make_tuple(0, 255, 255));
+    EXPECT_EQ(rgb(logic.Color(4)), std::make_tuple(0, 0, 0));
+    EXPECT_EQ(rgb(ChartLogic(Hourly(5, 24)).Color(4)), std::make_tuple(176, 48, 96));
 }
 
 TEST(ChartLogic, RefusesRequestsOutsideTheLimits) {

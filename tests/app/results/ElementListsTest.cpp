@@ -82,21 +82,20 @@ TEST(ElementListModel, LabelsOfEachKindAndTheSortToggle) {
     std::vector<ElementRow> mixed = BusRows(1, 100);
     mixed.push_back(BusRows(1, 20)[0]);
     m.SetAvailable(mixed);
-    EXPECT_EQ(m.Available()[0].cells[0], "20");  // numbers by value: 20 before 100
+    EXPECT_EQ(m.Available()[0].cells[0], "100");  // identifiers as text: 100 before 20
     m.SortBy(false, 1);  // ascending
     EXPECT_EQ(m.Available()[0].cells[1], "BUS 0");
     m.SortBy(false, 0);  // descending
-    EXPECT_EQ(m.Available()[0].cells[0], "100");
+    EXPECT_EQ(m.Available()[0].cells[0], "20");
     m.SortBy(false, 2);  // a third click on any column: ascending
     m.SortBy(false, 0);
     m.SortBy(false, 0);
-    EXPECT_EQ(m.Available()[0].cells[0], "20");
+    EXPECT_EQ(m.Available()[0].cells[0], "100");
 }
 
-// The most congested line is found by a click on the "TCH(Hr)" header:
-// hours by value, lines without figures ("NA") after the others both ways,
-// names as text.
-TEST(ElementListModel, ColumnsSortNumbersByValue) {
+// Every column sorts by its text, figures too: "100" comes before "20" and
+// "NA" after the digits; the second click reverses the whole order.
+TEST(ElementListModel, ColumnsSortFiguresAsText) {
     ElementListModel lines(ElementKind::Line);
     const int tch = ColumnOf(ElementKind::Line, "TCH(Hr)");
     ASSERT_GE(tch, 0);
@@ -113,9 +112,9 @@ TEST(ElementListModel, ColumnsSortNumbersByValue) {
         return out;
     };
     lines.SortBy(false, tch);  // first click: ascending
-    EXPECT_EQ(column(), (std::vector<std::string>{"0", "3.5", "20", "100", "NA"}));
-    lines.SortBy(false, tch);  // then descending: the most congested first
-    EXPECT_EQ(column(), (std::vector<std::string>{"100", "20", "3.5", "0", "NA"}));
+    EXPECT_EQ(column(), (std::vector<std::string>{"0", "100", "20", "3.5", "NA"}));
+    lines.SortBy(false, tch);  // then descending
+    EXPECT_EQ(column(), (std::vector<std::string>{"NA", "3.5", "20", "100", "0"}));
 }
 
 TEST(ElementListModel, LimitBoxRuleOfEachKind) {

@@ -209,7 +209,7 @@ TEST(GeneratorSummary, EmissionsAndAncillaryServicesByType) {
     // The study's emission costs in M$, as its header says.
     std::vector<GeneratorYearSummary> study;
     AddGeneratorYearToStudy(r.year, study);
-    CloseGeneratorStudy(study, 1, r.hours, r.onPeakHours);
+    CloseGeneratorStudy(study, 1, r.hours);
     const std::string studyText = GeneratorSummaryReport(c, 2020, study, Units(), true);
     EXPECT_NE(studyText.find("CO2 Cost (M$),"), std::string::npos);
     EXPECT_NE(studyText.find(",48,0.00048,"), std::string::npos);
@@ -223,13 +223,12 @@ double SampleStd(const std::vector<double>& v) {
     return std::sqrt((squares - n * mean * mean) / (n - 1));
 }
 
-// The on- and off-peak blocks carry the extremes and the spread of their
-// own hours' LMP, from the month to the study and into the report; a run
-// without the cost recorded gets it as revenue less net revenue; a sum
-// that rounding leaves near zero is written 0.
-TEST(GeneratorSummary, PeakBlocksHaveTheirLmpSpreadAndTheCostFollowsTheRevenue) {
-    // Flag 6 (the cost) off: the file's positions skip it. Net revenue is
-    // revenue less cost, as the engine writes it.
+// The extremes and the spread of the LMP are of all hours only: on- and
+// off-peak rows leave them empty. A cost the run did not record is "NA"
+// and adds nothing, even with revenue and net revenue recorded. Figures are
+// written as they are, however small.
+TEST(GeneratorSummary, PeakRowsLeaveTheLmpSpreadEmptyAndAnUnrecordedCostIsNA) {
+    // Flag 6 (the cost) off: the file's positions skip it.
     const ExpandedVariables vars =
         ExpandVariables(ExpandedKind::Generator, "11111011111111111111100000", 0, 0);
     ASSERT_EQ(vars.Position(6), -1);
@@ -246,34 +245,15 @@ TEST(GeneratorSummary, PeakBlocksHaveTheirLmpSpreadAndTheCostFollowsTheRevenue) 
     GeneratorYearResult r;
     std::string error;
     ASSERT_TRUE(Summarize(f, 1, 1, r, error)) << error;
-    // LMP = hour of day + 10: on-peak hours 7..23 give 17..33, the others
-    // 11..16 and 34, on both days.
-    std::vector<double> onValues, offValues;
+    // LMP = hour of day + 10: 11..34 on both days.
+    std::vector<double> values;
     for (int day = 0; day < 2; ++day)
-        for (int hour = 1; hour <= 24; ++hour) (hour >= 7 && hour <= 23 ? onValues : offValues).push_back(hour + 10);
-    const GeneratorSummaryBlock& on = r.months[0][0].blocks[kGenOnPeak];
-    const GeneratorSummaryBlock& off = r.months[0][0].blocks[kGenOffPeak];
-    EXPECT_DOUBLE_EQ(on.minLmp, 17);
-    EXPECT_DOUBLE_EQ(on.maxLmp, 33);
-    EXPECT_NEAR(on.stdLmp, SampleStd(onValues), 1e-9);
-    EXPECT_DOUBLE_EQ(off.minLmp, 11);
-    EXPECT_DOUBLE_EQ(off.maxLmp, 34);
-    EXPECT_NEAR(off.stdLmp, SampleStd(offValues), 1e-9);
-    EXPECT_EQ(r.onPeakHours, 34);
-    // The year's and the study's block sums come from the months' averages,
-    // whose divisors carry 0.000001 more than the hours: as close as that.
-    const GeneratorSummaryBlock& yearOn = r.year[0].blocks[kGenOnPeak];
-    EXPECT_NEAR(yearOn.stdLmp, SampleStd(onValues), 1e-5);
-    std::vector<GeneratorYearSummary> study;
-    AddGeneratorYearToStudy(r.year, study);
-    CloseGeneratorStudy(study, 1, r.hours, r.onPeakHours);
-    EXPECT_NEAR(study[0].blocks[kGenOffPeak].stdLmp, SampleStd(offValues), 1e-5);
-    EXPECT_DOUBLE_EQ(study[0].blocks[kGenOffPeak].maxLmp, 34);
-    // Cost without its variable: 100 an hour on day 2 from 90 - (-10), k$;
-    // the uplift follows it.
+        for (int hour = 1; hour <= 24; ++hour) values.push_back(hour + 10);
     const GeneratorSummaryBlock& all = r.months[0][0].blocks[kGenAllHours];
-    EXPECT_NEAR(all.cost, 2.4, 1e-9);
-    EXPECT_NEAR(all.uplift, 24 * 10 / 1000.0, 1e-9);
+    EXPECT_DOUBLE_EQ(all.minLmp, 11);
+    EXPECT_DOUBLE_EQ(all.maxLmp, 34);
+    EXPECT_NEAR(all.stdLmp, SampleStd(values), 1e-9);
+    EXPECT_DOUBLE_EQ(all.cost, 0);  // not recorded: nothing to add
 
     GeneratorReportContext c;
     c.vars = &vars;
@@ -281,9 +261,7 @@ TEST(GeneratorSummary, PeakBlocksHaveTheirLmpSpreadAndTheCostFollowsTheRevenue) 
     c.startMonth = c.endMonth = 1;
     c.startDay = 1;
     c.endDay = 2;
-    std::vector<GeneratorYearSummary> year = r.year;
-    year[1].blocks[kGenAllHours].revenue = 9.26e-11;  // hours that cancel
-    const std::string text = GeneratorSummaryReport(c, 2020, year, Units(), true);
+    const std::string text = GeneratorSummaryReport(c, 2020, r.year, Units(), true);
     const auto rowOf = [&text](const std::string& section, const std::string& unit) {
         const std::size_t at = text.find(section);
         const std::size_t row = text.find("\r\n" + unit + ",", at);
@@ -298,15 +276,18 @@ TEST(GeneratorSummary, PeakBlocksHaveTheirLmpSpreadAndTheCostFollowsTheRevenue) 
     // Fields: 11 information, 3 weighted LMPs, summer and winter capacity,
     // generation, pumping, pumping cost, capacity factor, cost (20),
     // revenue (21), ..., simple LMPs (31..33), min, max, std (34..36).
-    const auto onRow = fields(rowOf("================On-Peak only", "A"));
-    ASSERT_GT(onRow.size(), 36u);
-    EXPECT_EQ(onRow[34], "17");
-    EXPECT_EQ(onRow[35], "33");
-    EXPECT_NEAR(std::stod(onRow[36]), SampleStd(onValues), 1e-5);
     const auto allRow = fields(rowOf("================On-Peak and Off-Peak mixed", "A"));
-    EXPECT_NEAR(std::stod(allRow[20]), 0.0024, 1e-12);  // M$, not "NA"
-    EXPECT_EQ(fields(rowOf("================On-Peak and Off-Peak mixed", "B"))[21], "0");
-    EXPECT_EQ(FigureText(-9.26e-11), "0");
+    ASSERT_GT(allRow.size(), 36u);
+    EXPECT_EQ(allRow[20], "NA");
+    EXPECT_EQ(allRow[34], "11");
+    EXPECT_EQ(allRow[35], "34");
+    for (const char* section : {"================On-Peak only", "================Off-Peak only"}) {
+        const auto row = fields(rowOf(section, "A"));
+        ASSERT_GT(row.size(), 36u) << section;
+        EXPECT_EQ(row[20], "NA") << section;
+        for (std::size_t k = 34; k <= 36; ++k) EXPECT_EQ(row[k], "") << section << " field " << k;
+    }
+    EXPECT_EQ(FigureText(-9.26e-11), "-9.26e-11");
     EXPECT_EQ(FigureText(2.5e-9), "2.5e-09");
 }
 
@@ -366,7 +347,7 @@ TEST(GeneratorSummary, StudyOfTwoEqualYears) {
     std::vector<GeneratorYearSummary> study;
     AddGeneratorYearToStudy(r.year, study);
     AddGeneratorYearToStudy(r.year, study);
-    CloseGeneratorStudy(study, 2, 2 * r.hours, 2 * r.onPeakHours);
+    CloseGeneratorStudy(study, 2, 2 * r.hours);
     const GeneratorSummaryBlock& s = study[0].blocks[kGenAllHours];
     EXPECT_DOUBLE_EQ(s.generation, 2400);
     EXPECT_DOUBLE_EQ(s.uplift, 0);  // not carried into the study

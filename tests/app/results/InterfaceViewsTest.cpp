@@ -158,7 +158,7 @@ TEST_F(InterfaceViewTest, SummariesLoadTheLargerHourlyLimit) {
     names.QueuePath((dir / "s.csv").string());
     ViewServices dialog{context, names, charts, tou, {}, {}, {}, {}};
     ASSERT_TRUE(interface_view::ExportSummary(View(), dialog, false, true));
-    EXPECT_EQ(names.offered, "StudySummary_Interface__All_2012.csv");
+    EXPECT_EQ(names.offered, "StudySummary_Interface__All.csv");
     const auto study = FileLines((dir / "s.csv").string());
     EXPECT_EQ(study[0], "===============================");
     EXPECT_EQ(study[1], "Monte Carlo Simulation Draw #1");

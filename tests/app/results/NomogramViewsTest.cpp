@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <tuple>
 
 #include <gtest/gtest.h>
 
@@ -166,6 +167,16 @@ TEST_F(NomogramViewTest, MonthlySummaryOnTheDirectoryLimit) {
                         GeneralDouble(loading / 24) + "\r\nSouth,10,0,0,0," + GeneralDouble(10 / (80 + 0.00000001)) + "\r\n"),
               std::string::npos)
         << text;
+    // Without Monte Carlo the offered names keep the "_" before ".csv".
+    ViewServices dialog = Services();
+    for (const auto& [monthly, study, name] :
+         std::vector<std::tuple<bool, bool, std::string>>{{false, true, "StudySummary_Nomogram_.csv"},
+                                                          {true, false, "MonthSummary_Nomogram_.csv"},
+                                                          {false, false, "YearSummary_Nomogram_.csv"}}) {
+        prompt.QueuePath((dir / "d.csv").string());
+        ASSERT_TRUE(nomogram_view::ExportSummary(View(), dialog, monthly, study));
+        EXPECT_EQ(prompt.Shown().back().proposedName, name);
+    }
 }
 
 }  // namespace

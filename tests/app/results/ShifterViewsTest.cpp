@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <tuple>
 
 #include <gtest/gtest.h>
 
@@ -164,6 +165,17 @@ TEST_F(ShifterViewTest, SummariesOfShiftersAndDCLines) {
                         "101,A,102,B,1,12,40,7.2E-05,9.6E-05,\r\n"),
               std::string::npos)
         << text;
+
+    // The save dialog offers "<kind>Summary_<ElementKind>.csv": no year.
+    ViewServices dialog = Services();
+    for (const auto& [monthly, study, name] :
+         std::vector<std::tuple<bool, bool, std::string>>{{false, true, "StudySummary_Shifter.csv"},
+                                                          {true, false, "MonthlySummary_Shifter.csv"},
+                                                          {false, false, "YearlySummary_Shifter.csv"}}) {
+        prompt.QueuePath((dir / "d.csv").string());
+        ASSERT_TRUE(shifter_view::ExportSummary(View(shifter), dialog, monthly, study));
+        EXPECT_EQ(prompt.Shown().back().proposedName, name);
+    }
 
     // A section that cannot be written is told under the section writer's name.
     std::filesystem::create_directories(dir / "taken.csv");

@@ -88,14 +88,20 @@ bool FTRCombination::Create() {
         m_prompt.MessageBox(std::string("Create Combination Error: ") + e.what());
         return false;
     }
+    // The list keeps its sort order: "10" comes before "2".
+    OrderCandidates([this](std::vector<ListRow>& rows) { candidateSort.Keep(rows); });
     return true;
 }
 
 void FTRCombination::SortCandidates(int column) {
+    OrderCandidates([&](std::vector<ListRow>& rows) { candidateSort.Sort(rows, column); });
+}
+
+void FTRCombination::OrderCandidates(const std::function<void(std::vector<ListRow>&)>& order) {
     std::vector<ListRow> rows;
     for (std::size_t i = 0; i < candidates.size(); ++i)
         rows.push_back({{std::to_string(candidates[i].number), candidates[i].title, std::to_string(i)}});
-    candidateSort.Sort(rows, column);
+    order(rows);
     std::vector<CRRCombination> sorted;
     int shown = -1;
     for (const ListRow& r : rows) {
@@ -129,6 +135,8 @@ std::vector<ListRow> FTRCombination::Rows(bool sink) const {
                 rows.push_back({{a.cells[0], a.cells[1], a.cells[2], FormatSingle(weights[i])}});
                 break;
             }
+    // The list shows them sorted by the text of their first column.
+    SortFlag().Keep(rows);
     return rows;
 }
 

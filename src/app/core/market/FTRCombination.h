@@ -6,6 +6,7 @@
 // the user is asked first.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -67,6 +68,9 @@ public:
 
 private:
     std::vector<ListRow> Rows(bool sink) const;
+    // Puts the candidates into the order `order` gives their rows (number,
+    // title); the displayed candidate stays displayed.
+    void OrderCandidates(const std::function<void(std::vector<ListRow>&)>& order);
 
     tq::db::Connection& m_db;
     Prompt& m_prompt;

@@ -1,6 +1,7 @@
 #include "app/core/market/MarketData.h"
 
 #include "app/core/shell/Registry.h"
+#include "common/ListViewOrder.h"
 #include "common/TextCase.h"
 #include "common/db/Connection.h"
 #include "common/db/Statement.h"
@@ -59,23 +60,33 @@ std::vector<tq::db::Value> ColumnValues(tq::db::Connection& db, std::string_view
 }
 
 void SortFlag::Sort(std::vector<ListRow>& rows, int column) {
-    const bool descending = m_descendingNext;
+    m_column = column;
+    m_descending = m_descendingNext;
     m_descendingNext = !m_descendingNext;
-    const auto cell = [column](const ListRow& r) -> std::string_view {
-        return static_cast<std::size_t>(column) < r.cells.size() ? std::string_view(r.cells[column]) : std::string_view();
-    };
-    std::stable_sort(rows.begin(), rows.end(), [&](const ListRow& a, const ListRow& b) {
-        const std::string_view x = cell(descending ? b : a), y = cell(descending ? a : b);
-        const auto nx = ParseNumber(x), ny = ParseNumber(y);
-        if (nx && ny) return *nx < *ny;
-        if (nx.has_value() != ny.has_value()) return nx.has_value();
-        return x < y;
-    });
+    Keep(rows);
 }
 
 void SortFlag::Sort(std::vector<ListRow>& rows, std::vector<char>& ticks, int column) {
+    m_column = column;
+    m_descending = m_descendingNext;
+    m_descendingNext = !m_descendingNext;
+    Keep(rows, ticks);
+}
+
+void SortFlag::Keep(std::vector<ListRow>& rows) const {
+    const auto cell = [this](const ListRow& r) -> std::string_view {
+        return static_cast<std::size_t>(m_column) < r.cells.size() ? std::string_view(r.cells[m_column])
+                                                                  : std::string_view();
+    };
+    std::stable_sort(rows.begin(), rows.end(), [&](const ListRow& a, const ListRow& b) {
+        return m_descending ? ListTextLess(cell(b), cell(a)) : ListTextLess(cell(a), cell(b));
+    });
+}
+
+void SortFlag::Keep(std::vector<ListRow>& rows, std::vector<char>& ticks) const {
     for (std::size_t i = 0; i < rows.size(); ++i) rows[i].cells.push_back(i < ticks.size() && ticks[i] ? "1" : "0");
-    Sort(rows, column);
+    // The tick rides along as the last cell, which is never the sort column.
+    Keep(rows);
     ticks.assign(rows.size(), 0);
     for (std::size_t i = 0; i < rows.size(); ++i) {
         ticks[i] = rows[i].cells.back() == "1";

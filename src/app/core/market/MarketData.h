@@ -34,19 +34,27 @@ bool TableExists(tq::db::Connection& db, const std::string& table);
 std::vector<tq::db::Value> ColumnValues(tq::db::Connection& db, std::string_view sql,
                                         const tq::db::Params& params = {});
 
-// Text rows of a list view with a sort flag per list: the first click sorts
-// ascending, every further click reverses. Numbers compare by value, before
-// texts.
+// Text rows of a list view with its sort state. A list view keeps its rows
+// sorted by its sort column as text (at first the first column,
+// ascending); a click on a column header sorts by that column, ascending
+// at the first click on the list, then alternately descending and
+// ascending, whatever the column.
 struct ListRow {
     std::vector<std::string> cells;
 };
 class SortFlag {
 public:
+    // A header click.
     void Sort(std::vector<ListRow>& rows, int column);
     // The same for a list with check boxes: the ticks move with their rows.
     void Sort(std::vector<ListRow>& rows, std::vector<char>& ticks, int column);
+    // Puts rows filled or added since into the list's order.
+    void Keep(std::vector<ListRow>& rows) const;
+    void Keep(std::vector<ListRow>& rows, std::vector<char>& ticks) const;
 
 private:
+    int m_column = 0;
+    bool m_descending = false;
     bool m_descendingNext = false;
 };
 

@@ -295,13 +295,6 @@ PlotRequest AggregateSlotsRequest(const std::string& kindName, const std::string
     return r;
 }
 
-std::string AggregateVariablesTitle(const std::string& kindName, int year, const OleDateTime& start,
-                                    const OleDateTime& end) {
-    return kindName + " Hourly Data for Year " + std::to_string(year) + "\r\n\r\n" + "(From the first hour of " +
-           FormatDateMDY(start) + " to the last hour of " + FormatDateMDY(end) + ". One line per " + kindName +
-           " and hour)\r\n\r\n";
-}
-
 std::string AggregateHourlyText(const std::string& kindName, const std::string& caption, int year,
                                 const OleDateTime& start, const OleDateTime& end,
                                 const std::vector<std::string>& rowNames, const std::vector<float>& cells, long hours,

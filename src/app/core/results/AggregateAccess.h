@@ -126,12 +126,6 @@ PlotRequest AggregateSlotsRequest(const std::string& kindName, const std::string
                                   const std::vector<std::string>& labels, const std::vector<float>& cells, long hours,
                                   const std::string& dateStart, const std::string& dateEnd, bool duration);
 
-// The heading lines of the several-variable aggregate export: "<Kind>
-// Hourly Data for Year <year>", an empty line, "(From the first hour of
-// <start> to the last hour of <end>. One line per <Kind> and hour)", an
-// empty line.
-std::string AggregateVariablesTitle(const std::string& kindName, int year, const OleDateTime& start,
-                                    const OleDateTime& end);
 // The one-variable, one-trial aggregate export: heading lines, "Date, Hour,
 // TOU" and the row names, one line per hour. cells[l * M + j].
 std::string AggregateHourlyText(const std::string& kindName, const std::string& caption, int year,

@@ -1,6 +1,7 @@
 #include "app/core/results/ElementListModel.h"
 
 #include "app/core/shell/PublicText.h"
+#include "common/ListViewOrder.h"
 
 #include <algorithm>
 #include <cmath>
@@ -191,36 +192,6 @@ void ElementListModel::SortSelectedByFirstColumn() {
     Resort(true);
 }
 
-namespace {
-
-// A cell's sort key: numbers (IDs, hours, costs, prices) by their value,
-// texts as text; so the most congested line comes first or last, not "100"
-// before "20". Cells that are no number ("NA") follow the numbers in both
-// directions.
-struct SortKey {
-    bool number = false;
-    double value = 0;
-    std::string_view text;
-};
-
-bool Before(const SortKey& a, const SortKey& b, bool descending) {
-    if (a.number != b.number) return a.number;
-    if (a.number) return descending ? b.value < a.value : a.value < b.value;
-    return descending ? b.text < a.text : a.text < b.text;
-}
-
-SortKey KeyOf(std::string_view cell) {
-    SortKey k{false, 0, cell};
-    const std::string trimmed(TrimWhitespace(cell));
-    if (trimmed.empty()) return k;
-    char* end = nullptr;
-    const double v = std::strtod(trimmed.c_str(), &end);
-    if (end == trimmed.c_str() + trimmed.size() && std::isfinite(v)) k = {true, v, cell};
-    return k;
-}
-
-}  // namespace
-
 void ElementListModel::Resort(bool selectedList) {
     const int l = selectedList ? 1 : 0;
     auto& rows = selectedList ? m_selected : m_available;
@@ -230,10 +201,12 @@ void ElementListModel::Resort(bool selectedList) {
         return col < r.cells.size() ? std::string_view(r.cells[col])
                                     : (col == r.cells.size() ? std::string_view(r.plot) : std::string_view());
     };
-    // Sort positions by their keys, then move each row once.
-    std::vector<std::pair<SortKey, std::size_t>> order(rows.size());
-    for (std::size_t i = 0; i < order.size(); ++i) order[i] = {KeyOf(cell(rows[i])), i};
-    const auto before = [desc](const auto& a, const auto& b) { return Before(a.first, b.first, desc); };
+    // Sort positions by their cells' texts, then move each row once.
+    std::vector<std::pair<std::string_view, std::size_t>> order(rows.size());
+    for (std::size_t i = 0; i < order.size(); ++i) order[i] = {cell(rows[i]), i};
+    const auto before = [desc](const auto& a, const auto& b) {
+        return desc ? ListTextLess(b.first, a.first) : ListTextLess(a.first, b.first);
+    };
     if (std::is_sorted(order.begin(), order.end(), before)) return;
     std::stable_sort(order.begin(), order.end(), before);
     std::vector<ElementRow> sorted;

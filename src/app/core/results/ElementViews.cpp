@@ -119,10 +119,6 @@ bool SummaryRowsChosen(const ViewState& view, Prompt& prompt, const std::string&
     return false;
 }
 
-std::string SummaryFileName(const std::string& stem, int startYear) {
-    return stem + (stem.empty() || stem.back() == '_' ? "" : "_") + std::to_string(startYear) + ".csv";
-}
-
 namespace {
 
 // Selected rows of a bus view: its ID and upper-case name, the match key.
@@ -931,8 +927,7 @@ LineFigures Averages(const LineFigures& sums, double hours, double limit) {
 }
 
 std::string ProposedSummaryName(const ViewState& view, const char* stem) {
-    return SummaryFileName(std::string(stem) + (view.settings.monteCarlo ? view.options.trial : std::string()),
-                           view.settings.startYear);
+    return std::string(stem) + (view.settings.monteCarlo ? view.options.trial : std::string()) + ".csv";
 }
 
 }  // namespace
@@ -1759,8 +1754,7 @@ bool ExportSummary(const ViewState& view, ViewServices& services, bool monthly, 
     const int chosenTrial = st.monteCarlo && !allTrials ? static_cast<int>(WholeNumber(view.options.trial)) : 1;
     const std::string what = study ? "Study" : monthly ? "Monthly" : "Yearly";
     const std::string proposed =
-        SummaryFileName(what + "Summary_" + word + (st.monteCarlo ? "_" + view.options.trial : std::string()),
-                        st.startYear);
+        what + "Summary_" + word + (st.monteCarlo ? "_" + view.options.trial : std::string()) + ".csv";
     const std::optional<std::string> path = ChooseExportFile(view, services, proposed);
     if (!path) return false;
     RecordView(view, services, what, *path);
@@ -1945,8 +1939,7 @@ bool ExportNamedSummary(const ViewState& view, ViewServices& services, bool mont
     const int chosenTrial = st.monteCarlo && !allTrials ? static_cast<int>(WholeNumber(view.options.trial)) : 1;
     const std::string stem = study ? "StudySummary_" : monthly ? "MonthSummary_" : "YearSummary_";
     const std::string proposed =
-        SummaryFileName(stem + word + "_" + (st.monteCarlo ? (interface ? "_" : "") + view.options.trial : std::string()),
-                        st.startYear);
+        stem + word + "_" + (st.monteCarlo ? (interface ? "_" : "") + view.options.trial : std::string()) + ".csv";
     const std::optional<std::string> path = ChooseExportFile(view, services, proposed);
     if (!path) return false;
     RecordView(view, services, study ? "Study" : monthly ? "Monthly" : "Yearly", *path);

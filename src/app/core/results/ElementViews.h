@@ -179,12 +179,6 @@ bool AllTrials(const ViewState& view);
 // row is chosen ("You must have at least one <word> in the selected <word>
 // list to export!"). False when refused.
 bool SummaryRowsChosen(const ViewState& view, Prompt& prompt, const std::string& word, std::string* written);
-// The proposed name of a summary export over the study: the stem (with its
-// trial) followed by the study's first year, as the hourly, unit and
-// aggregate exports name theirs: "StudySummary_Branch_" gives
-// "StudySummary_Branch_2020.csv", "StudySummary_Interface__All" gives
-// "StudySummary_Interface__All_2020.csv".
-std::string SummaryFileName(const std::string& stem, int startYear);
 
 // Writes `text` to `path` (created or replaced). False with `error` naming
 // the file.

@@ -5,7 +5,6 @@
 #include <unordered_map>
 
 #include "app/core/results/GeneratorAccess.h"
-#include "app/core/results/StudySummary.h"
 #include "app/core/shell/Module1.h"
 #include "app/core/shell/PublicCalendar.h"
 #include "app/core/simsetup/GeneralNumber.h"
@@ -235,11 +234,9 @@ bool SummarizeGeneratorYear(const GeneratorFile& file, const std::vector<int>& u
     for (auto& u : out.months)
         for (auto& m : u) m.Clear(e, a);
     for (auto& r : out.year) r.Clear(e, a);
-    // Sums over all trials of the hourly LMP and its square, per unit, month
-    // and block ([month x 3 + block]), and the on-peak hours of each month.
-    std::vector<std::vector<double>> allSum(n, std::vector<double>(3 * static_cast<std::size_t>(monthCount))),
+    // Sums over all trials of the hourly LMP and its square, per unit and month.
+    std::vector<std::vector<double>> allSum(n, std::vector<double>(static_cast<std::size_t>(monthCount))),
         allSquares = allSum;
-    std::vector<long> monthOnPeak(static_cast<std::size_t>(monthCount));
     const int s0 = GetDayOfYear(summer.startMonth, summer.startDay, y);
     const int s1 = GetDayOfYear(summer.endMonth, summer.endDay, y);
     long summerDays = 0, winterDays = 0, summerOn = 0, winterOn = 0;
@@ -258,10 +255,6 @@ bool SummarizeGeneratorYear(const GeneratorFile& file, const std::vector<int>& u
     const int count = vars.Count();
     std::vector<int> place(static_cast<std::size_t>(count) + 1, -1);
     for (int x = 1; x <= count; ++x) place[static_cast<std::size_t>(x)] = vars.Position(x) - 1;
-    // A run that recorded revenue and net revenue but not the cost: the
-    // hour's cost is their difference (the engine's net revenue is revenue
-    // less cost).
-    const bool costFromRevenue = vars.Position(6) < 0 && vars.Position(7) > 0 && vars.Position(8) > 0;
     std::vector<double> values(static_cast<std::size_t>(std::max(count, 21)) + 1, 0.0);
     const std::int64_t perUnit = vars.values;
     const std::size_t perType = static_cast<std::size_t>(2 * e + 3 * a);
@@ -313,7 +306,6 @@ bool SummarizeGeneratorYear(const GeneratorFile& file, const std::vector<int>& u
                         }
                         const auto v = [&values](int x) { return values[static_cast<std::size_t>(x)]; };
                         const double g = v(5), ag = std::fabs(g);
-                        const double cost = costFromRevenue ? v(7) - v(8) : v(6);
                         const int sections[2] = {kGenAllHours, onPeak ? kGenOnPeak : kGenOffPeak};
                         for (int s : sections) {
                             GeneratorSummaryBlock& b = trialMonth[u].blocks[s];
@@ -326,13 +318,6 @@ bool SummarizeGeneratorYear(const GeneratorFile& file, const std::vector<int>& u
                             b.sumLmp += v(1);
                             b.sumCongestion += v(2);
                             b.sumLoss += v(3);
-                            // 3. the LMP's extremes and spread, of all hours and
-                            // of the hour's on- or off-peak block alike
-                            if (v(1) > b.maxLmp) b.maxLmp = v(1);
-                            if (v(1) < b.minLmp) b.minLmp = v(1);
-                            b.sumSquares += v(1) * v(1);
-                            allSum[u][mi * 3 + static_cast<std::size_t>(s)] += v(1);
-                            allSquares[u][mi * 3 + static_cast<std::size_t>(s)] += v(1) * v(1);
                             // 4. seasonal capacity of the year (kept in the month
                             // record until the month goes into the year)
                             const bool counted = static_cast<float>(v(4)) > 0.0001f;
@@ -351,10 +336,10 @@ bool SummarizeGeneratorYear(const GeneratorFile& file, const std::vector<int>& u
                                 b.pumping += -g;
                                 b.pumpingCost += -g * v(1);
                             }
-                            b.cost += cost;
+                            b.cost += v(6);
                             b.revenue += v(7);
                             b.netRevenue += v(8);
-                            b.dayCost += static_cast<float>(cost);
+                            b.dayCost += static_cast<float>(v(6));
                             b.dayRevenue += static_cast<float>(v(7));
                             // 8. maintenance and outage, or reused and bank energy
                             if (!hydro[u]) {
@@ -390,7 +375,15 @@ bool SummarizeGeneratorYear(const GeneratorFile& file, const std::vector<int>& u
                                     b.dayRevenue += static_cast<float>(v(l + 2 * a + i));
                             }
                         }
+                        // 3. the statistics of all hours
+                        GeneratorSummaryBlock& x = trialMonth[u].blocks[kGenAllHours];
+                        if (v(1) > x.maxLmp) x.maxLmp = v(1);
+                        if (v(1) < x.minLmp) x.minLmp = v(1);
+                        x.sumSquares += v(1) * v(1);
+                        allSum[u][mi] += v(1);
+                        allSquares[u][mi] += v(1) * v(1);
                         previousCommit[u] = RoundEven(v(11));
+                
                     }
                 }
                 // Day end: the uplift of thermal units, then fresh day sums.
@@ -416,7 +409,6 @@ bool SummarizeGeneratorYear(const GeneratorFile& file, const std::vector<int>& u
             // Month end, month to year, then into the all-trials months.
             const double hours[3] = {static_cast<double>(hm), c + kEps, hm - c + kEps};
             const double exact[3] = {static_cast<double>(hm), static_cast<double>(c), static_cast<double>(hm - c)};
-            monthOnPeak[mi] = c;
             for (std::size_t u = 0; u < n; ++u) {
                 for (int s = 0; s < 3; ++s) {
                     GeneratorSummaryBlock& b = trialMonth[u].blocks[s];
@@ -434,7 +426,7 @@ bool SummarizeGeneratorYear(const GeneratorFile& file, const std::vector<int>& u
                     if (b.lossWeighted == 0) b.lossWeighted = b.simpleLoss;
                     if (std::fabs(b.spillage) < 1e-10) b.spillage = 0;
                     if (s == kGenOnPeak && std::fabs(b.reused) < 1e-10) b.reused = 0;
-                    b.stdLmp = Std(b.sumSquares, exact[s], exact[s] > 0 ? b.sumLmp / exact[s] : 0.0);
+                    if (s == kGenAllHours) b.stdLmp = Std(b.sumSquares, static_cast<double>(hm), b.simpleLmp);
                     // Month to year.
                     GeneratorSummaryBlock& yb = out.year[u].blocks[s];
                     const double wy = yb.generation + yb.pumping, wm = b.generation + b.pumping;
@@ -481,18 +473,12 @@ bool SummarizeGeneratorYear(const GeneratorFile& file, const std::vector<int>& u
             if (h.startMonth == h.endMonth) days = h.endDay - h.startDay + 1;
             else if (m == h.startMonth) days = days - h.startDay + 1;
             else if (m == h.endMonth) days = h.endDay;
-            const double blockHours[3] = {24.0 * days, static_cast<double>(monthOnPeak[mi]),
-                                          24.0 * days - static_cast<double>(monthOnPeak[mi])};
-            for (int s = 0; s < 3; ++s) {
-                const double count = blockHours[s] * trials;
-                const std::size_t at = mi * 3 + static_cast<std::size_t>(s);
-                out.months[u][mi].blocks[s].stdLmp =
-                    Std(allSquares[u][at], count, count > 0 ? allSum[u][at] / count : 0.0);
-            }
+            const double count = 24.0 * days * trials;
+            GeneratorSummaryBlock& x = out.months[u][mi].blocks[kGenAllHours];
+            x.stdLmp = Std(allSquares[u][mi], count, allSum[u][mi] / count);
         }
     // Year end (all counters cover every trial).
     out.hours = 24 * (summerDays + winterDays);
-    out.onPeakHours = summerOn + winterOn;
     const long hy = out.hours, p = summerOn + winterOn;
     const long summerOff = 24 * summerDays - summerOn, winterOff = 24 * winterDays - winterOn;
     const double hours[3] = {static_cast<double>(hy), p + kEps, hy - p + kEps};
@@ -509,8 +495,7 @@ bool SummarizeGeneratorYear(const GeneratorFile& file, const std::vector<int>& u
             b.simpleLmp = b.sumLmp / hours[s];
             b.simpleCongestion = b.sumCongestion / hours[s];
             b.simpleLoss = b.sumLoss / hours[s];
-            const double exact = s == kGenAllHours ? hy : s == kGenOnPeak ? p : hy - p;
-            b.stdLmp = Std(b.sumSquares, exact, exact > 0 ? b.sumLmp / exact : 0.0);
+            if (s == kGenAllHours) b.stdLmp = Std(b.sumSquares, static_cast<double>(hy), b.simpleLmp);
             if (b.lmpWeighted == 0) b.lmpWeighted = b.simpleLmp;
             if (b.congestionWeighted == 0) b.congestionWeighted = b.simpleCongestion;
             if (b.lossWeighted == 0) b.lossWeighted = b.simpleLoss;
@@ -529,20 +514,19 @@ void AddGeneratorYearToStudy(const std::vector<GeneratorYearSummary>& year, std:
                 st.Clear(static_cast<int>(yb.emissionAmount.size()), static_cast<int>(yb.asServed.size()));
             }
             GeneratorSummaryBlock add = yb;
-            // All hours: the year's sums behind the averages, not the
-            // averages. The on- and off-peak blocks add their averages (the
-            // study divides them by its years) and keep the sums for the
-            // spread of their LMP.
-            if (s == kGenAllHours) add.simpleLmp = add.simpleCongestion = add.simpleLoss = 0;
-            st.sumLmp += yb.sumLmp;
-            st.sumCongestion += yb.sumCongestion;
-            st.sumLoss += yb.sumLoss;
+            if (s == kGenAllHours) {
+                // All hours: the year's sums behind the averages, not the averages.
+                add.simpleLmp = add.simpleCongestion = add.simpleLoss = 0;
+                st.sumLmp += yb.sumLmp;
+                st.sumCongestion += yb.sumCongestion;
+                st.sumLoss += yb.sumLoss;
+            }
             add.stdLmp = 0;
             AddBlock(st, add, false);
         }
 }
 
-void CloseGeneratorStudy(std::vector<GeneratorYearSummary>& study, int years, long hours, long onPeakHours) {
+void CloseGeneratorStudy(std::vector<GeneratorYearSummary>& study, int years, long hours) {
     const double y = years > 0 ? years : 1;
     for (auto& r : study)
         for (int s = 0; s < 3; ++s) {
@@ -563,8 +547,6 @@ void CloseGeneratorStudy(std::vector<GeneratorYearSummary>& study, int years, lo
                 b.simpleLmp /= y;
                 b.simpleCongestion /= y;
                 b.simpleLoss /= y;
-                const double block = static_cast<double>(s == kGenOnPeak ? onPeakHours : hours - onPeakHours);
-                b.stdLmp = Std(b.sumSquares, block, block > 0 ? b.sumLmp / block : 0.0);
             }
         }
 }
@@ -624,13 +606,11 @@ std::string Header(const GeneratorReportContext& c, FileKind kind) {
 }
 
 std::string Row(const GeneratorReportContext& c, FileKind kind, const GeneratorSummaryUnit& unit,
-                const GeneratorSummaryBlock& b) {
+                const GeneratorSummaryBlock& b, int section) {
     const ExpandedVariables& vars = *c.vars;
-    const auto number = [](double value) { return GeneralDouble(Denoised(value)); };
-    const auto rec = [&](int x, double value) { return vars.Position(x) < 0 ? std::string("NA") : number(value); };
-    // The cost is the revenue less the net revenue when the run recorded
-    // those two but not the cost itself.
-    const bool costKnown = vars.Position(6) > 0 || (vars.Position(7) > 0 && vars.Position(8) > 0);
+    const auto rec = [&](int x, double value) {
+        return vars.Position(x) < 0 ? std::string("NA") : GeneralDouble(value);
+    };
     const bool monthly = kind == FileKind::Monthly, study = kind == FileKind::Study;
     const GeneratorUnitInfo& i = unit.info;
     std::vector<std::string> f = {i.name,     i.loadArea,        i.region,          i.state,    i.unitType,
@@ -648,7 +628,7 @@ std::string Row(const GeneratorReportContext& c, FileKind kind, const GeneratorS
     f.push_back(rec(5, b.pumping));
     f.push_back(rec(5, b.pumpingCost));
     f.push_back(rec(5, b.capFactor));
-    f.push_back(costKnown ? number(b.cost) : std::string("NA"));
+    f.push_back(rec(6, b.cost));
     f.push_back(rec(7, b.revenue));
     f.push_back(rec(8, b.netRevenue));
     const bool hydro = unit.Hydro();
@@ -663,10 +643,14 @@ std::string Row(const GeneratorReportContext& c, FileKind kind, const GeneratorS
     f.push_back(rec(1, b.simpleLmp));
     f.push_back(rec(2, b.simpleCongestion));
     f.push_back(rec(3, b.simpleLoss));
-    // The extremes and the spread of the LMP itself, of each block's hours.
-    f.push_back(rec(1, b.minLmp));
-    f.push_back(rec(1, b.maxLmp));
-    f.push_back(rec(1, b.stdLmp));
+    if (section == kGenAllHours) {
+        // The extremes and the spread are of the LMP itself.
+        f.push_back(rec(1, b.minLmp));
+        f.push_back(rec(1, b.maxLmp));
+        f.push_back(rec(1, b.stdLmp));
+    } else {
+        f.insert(f.end(), {"", "", ""});
+    }
     f.push_back(rec(17, b.fuel1));
     f.push_back(rec(18, b.fuel2));
     f.push_back(rec(19, b.fuelGen1));
@@ -678,12 +662,12 @@ std::string Row(const GeneratorReportContext& c, FileKind kind, const GeneratorS
         const double cost = b.emissionCost[static_cast<std::size_t>(k - 1)] / (study ? 1000.0 : 1.0);
         f.push_back(rec(vars.baseVars + e + k, cost));
     }
-    for (double v : b.asServed) f.push_back(number(v));
-    for (double v : b.asPrice) f.push_back(number(v));
-    for (double v : b.asRevenue) f.push_back(number(v));
+    for (double v : b.asServed) f.push_back(GeneralDouble(v));
+    for (double v : b.asPrice) f.push_back(GeneralDouble(v));
+    for (double v : b.asRevenue) f.push_back(GeneralDouble(v));
     f.push_back(rec(21, static_cast<double>(b.margin)));
     f.push_back(std::to_string(b.starts));
-    if (!study) f.push_back(number(monthly ? b.uplift / 1000.0 : b.uplift));
+    if (!study) f.push_back(GeneralDouble(monthly ? b.uplift / 1000.0 : b.uplift));
     if (!b.asRevenue.empty()) {
         double as = 0;
         for (double v : b.asRevenue) as += v;
@@ -722,7 +706,7 @@ std::string GeneratorMonthlyReport(const GeneratorReportContext& c, int year, co
                                   : std::to_string(m)) +
                  "\r\n" + header;
             for (std::size_t u = 0; u < units.size() && u < result.months.size(); ++u)
-                s += Row(c, FileKind::Monthly, units[u], result.months[u][mi].blocks[section]);
+                s += Row(c, FileKind::Monthly, units[u], result.months[u][mi].blocks[section], section);
             s += "\r\n";
         }
     }
@@ -743,7 +727,7 @@ std::string GeneratorSummaryReport(const GeneratorReportContext& c, int year,
         for (std::size_t u = 0; u < units.size() && u < records.size(); ++u) {
             GeneratorSummaryBlock b = records[u].blocks[section];
             if (c.trials > 1) DivideSums(b, c.trials);
-            s += Row(c, kind, units[u], b);
+            s += Row(c, kind, units[u], b, section);
         }
     }
     return s;

@@ -100,7 +100,6 @@ struct GeneratorYearResult {
     std::vector<std::vector<GeneratorMonthSummary>> months;  // [unit][month - firstMonth]
     std::vector<GeneratorYearSummary> year;                   // [unit]
     long hours = 0;         // Hy: 24 x (summer + winter days), all trials
-    long onPeakHours = 0;   // the on-peak hours among them
 };
 
 // Reads the year's file for trials first..last (one read per hour record);
@@ -116,7 +115,7 @@ bool SummarizeGeneratorYear(const GeneratorFile& file, const std::vector<int>& u
 // The study records: the years added (year to study), then closed over
 // `years` years and `hours` hours (the sum of the years' Hy).
 void AddGeneratorYearToStudy(const std::vector<GeneratorYearSummary>& year, std::vector<GeneratorYearSummary>& study);
-void CloseGeneratorStudy(std::vector<GeneratorYearSummary>& study, int years, long hours, long onPeakHours);
+void CloseGeneratorStudy(std::vector<GeneratorYearSummary>& study, int years, long hours);
 
 // Directory positions matched to the selected rows: by key (savedKeys),
 // else name, unit ID (prefixes of the directory's, any case) and bus. The

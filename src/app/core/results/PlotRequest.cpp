@@ -119,8 +119,9 @@ ChartLogic::ChartLogic(PlotRequest request) : m_request(std::move(request)) {
     if (trial) {
         m_offset = 0.0;
         m_xLabel = r.multiY ? "Trial" : "Number of Trial";
-    } else if (r.sorted) {
-        // A duration chart is drawn over ranks, in both windows.
+    } else if (r.sorted && !r.multiY) {
+        // The one-axis window draws a duration chart over ranks; the
+        // multi-axis window keeps the chronological x values.
         m_offset = 1.0;
         m_xLabel = "Duration Hour";
     } else {
@@ -149,10 +150,17 @@ bool ChartLogic::Bars() const {
     return m_request.histogram || (!m_request.multiY && m_request.option == kHistogramChart);
 }
 
-bool ChartLogic::Chronological() const {
-    if (m_request.sorted) return false;
-    return m_request.multiY ? m_request.option != kHistogramChart
-                            : m_request.option != kHistogramChart && m_request.option != kTrialChart;
+bool ChartLogic::ShowsTime() const {
+    // The histogram of the one-axis window and the trial chart of the
+    // multi-axis window (both option 3) have no dates.
+    return !Trimmed(m_request.dateStart).empty() && m_request.option != kHistogramChart;
+}
+
+Rgb ChartLogic::Color(int curve) const {
+    // The multi-axis window fills only the first four colours: a fifth and
+    // further axis is drawn black.
+    if (m_request.multiY && curve >= 4) return {0, 0, 0};
+    return CurveColors()[static_cast<std::size_t>(std::clamp(curve, 0, kMaxCurves - 1))];
 }
 
 void ChartLogic::SetBox(int box, bool checked) {
@@ -195,7 +203,7 @@ std::optional<std::vector<ChartCurve>> ChartLogic::Curves() const {
 
 std::optional<std::string> ChartLogic::PickedTime(double x, std::string& warning) const {
     warning.clear();
-    if (Trimmed(m_request.dateStart).empty() || !Chronological() || m_startYear <= 0) return std::nullopt;
+    if (!ShowsTime() || m_startYear <= 0) return std::nullopt;
     const long h = std::lround(x);
     const int year = m_startYear;
     if (h <= 0 || h > (IsLeapYear(year) ? 8784 : 8760)) {

@@ -99,7 +99,11 @@ public:
     bool Bars() const;
     bool ShowStatistics() const { return !m_request.multiY && m_request.option == kHistogramChart; }
     bool ShowDates() const { return m_request.multiY || m_request.option != kHistogramChart; }
-    bool Chronological() const;
+    // A picked point shows its time: a start date is given and the chart is
+    // no option-3 chart.
+    bool ShowsTime() const;
+    // The colour of curve (or axis) k.
+    Rgb Color(int curve) const;
 
     // Curve boxes 0..9: visible (and enabled) for the request's curves.
     bool BoxVisible(int box) const { return box >= 0 && box < m_request.NumPlot(); }
@@ -117,7 +121,7 @@ public:
     std::string AxisLabel(int curve) const;
 
     // The time shown for a picked x value: the text for the time label, or
-    // nullopt when none is shown (duration, histogram and trial charts);
+    // nullopt when none is shown (no start date, option-3 charts);
     // `warning` is set (and nullopt returned) when x is not an hour of the
     // start date's year.
     std::optional<std::string> PickedTime(double x, std::string& warning) const;

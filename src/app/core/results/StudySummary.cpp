@@ -1,6 +1,5 @@
 #include "app/core/results/StudySummary.h"
 
-#include <cmath>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
@@ -29,11 +28,8 @@ void ClearAll(std::vector<ElementTotals>& totals) {
     for (auto& t : totals) t.Clear();
 }
 
-double Denoised(double value) { return std::fabs(value) < 1e-9 ? 0.0 : value; }
-
 std::string FigureText(double value) {
     char buf[40];
-    value = Denoised(value);
     std::snprintf(buf, sizeof buf, "%.15g", value == 0.0 ? 0.0 : value);
     return buf;
 }

@@ -56,10 +56,7 @@ bool StudyOutput(ElementKind kind, int trial, int trials, const std::string& pat
 // The error box text of a failed StudyOutput.
 std::string StudyOutputErrorText(ElementKind kind, const std::string& description);
 
-// A summed figure that float rounding left within 1e-9 of zero (a revenue
-// of 9.26e-11 M$ from hours that cancel) is zero.
-double Denoised(double value);
-// A figure as plain decimal text (up to 15 significant digits), denoised.
+// A figure as plain decimal text (up to 15 significant digits).
 std::string FigureText(double value);
 
 }  // namespace tq::app

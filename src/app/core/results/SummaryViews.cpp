@@ -530,7 +530,7 @@ bool ExportSummary(const ViewState& view, ViewServices& services, bool monthly, 
     c.trialRead = firstTrial;
     std::vector<GeneratorYearSummary> studyRecords(rows.size());
     for (auto& r : studyRecords) r.Clear(e, vars.asTypes);
-    long studyHours = 0, studyOnPeakHours = 0;
+    long studyHours = 0;
     const int years = s.endYear - s.startYear + 1;
     std::string error;
     for (int y = s.startYear; y <= s.endYear; ++y) {
@@ -545,7 +545,6 @@ bool ExportSummary(const ViewState& view, ViewServices& services, bool monthly, 
         }
         AddGeneratorYearToStudy(result.year, studyRecords);
         studyHours += result.hours;
-        studyOnPeakHours += result.onPeakHours;
         if (study) continue;
         const auto& h = file.Header();
         TakePeriod(c, h);
@@ -559,7 +558,7 @@ bool ExportSummary(const ViewState& view, ViewServices& services, bool monthly, 
         }
     }
     if (study) {
-        CloseGeneratorStudy(studyRecords, years, studyHours, studyOnPeakHours);
+        CloseGeneratorStudy(studyRecords, years, studyHours);
         TakePeriod(c, s);
         SummarySections report(*path, prompt, "Error occured in PlotGenerator:StudyOutput().");
         report.Add(GeneratorSummaryReport(c, s.endYear, studyRecords, units, true));
@@ -759,10 +758,7 @@ bool ExportHourly(const ViewState& view, ViewServices& services, bool exchangeCh
             prompt.MessageBox(error);
             return false;
         }
-        // The title block of the one-variable export, so that the file says
-        // what it holds, for which year and hours.
-        return FinishExport(*path, AggregateVariablesTitle(kind, view.year, view.start, view.end) + text, services,
-                            written);
+        return FinishExport(*path, text, services, written);
     }
     const auto checked = view.options.CheckedVariables();
     const std::string caption = view.options.Captions()[static_cast<std::size_t>(checked.front())];

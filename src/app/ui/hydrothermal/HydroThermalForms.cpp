@@ -64,11 +64,12 @@ QTreeWidget* List(QWidget* parent, const char* name, const QStringList& headers)
     return l;
 }
 
-// A row of an editor's list, which sorts on header clicks: the row keeps
-// its position in the editor's rows.
+// A row of an editor's list, which sorts on header clicks by the clicked
+// column's text (the list control's own order): the row keeps its position
+// in the editor's rows.
 void AddEditorRow(QTreeWidget* list, const QStringList& texts) {
     const int index = list->topLevelItemCount();
-    AddSortRow(list, texts)->setData(0, Qt::UserRole, index);
+    (new QTreeWidgetItem(list, texts))->setData(0, Qt::UserRole, index);
 }
 
 size_t RowIndex(const QTreeWidgetItem* item) { return static_cast<size_t>(item->data(0, Qt::UserRole).toInt()); }
@@ -137,10 +138,10 @@ std::unique_ptr<QDialog> MakeHydroThermalCoodForm(QWidget* parent, app::AppConte
     auto* grid = new QGridLayout(form.get());
     auto* data = new QVBoxLayout;
     auto* runs = new QVBoxLayout;
-    grid->addWidget(Named(new QLabel("Data preparation", form.get()), "lblData"), 0, 0);
-    grid->addWidget(Named(new QLabel("Scheduling", form.get()), "lblScheduling"), 0, 1);
-    grid->addLayout(data, 1, 0);
-    grid->addLayout(runs, 1, 1, Qt::AlignTop);
+    // Nothing but buttons: the data editors on the left, the scheduling
+    // forms and Close on the right.
+    grid->addLayout(data, 0, 0);
+    grid->addLayout(runs, 0, 1, Qt::AlignTop);
     QDialog* self = form.get();
     auto open = [&openers, &prompt](const char* target, const char* caption) {
         openers.Open(app::FormRequest{target, caption, {}}, prompt);

@@ -52,6 +52,17 @@ void Fill(QTreeWidget* list, const std::vector<ListRow>& rows, const std::vector
     }
 }
 
+// A sorted list shows its rows in its sort order: rows read or added since
+// the last fill take their place first.
+void Fill(QTreeWidget* list, const app::market::SortFlag& flag, std::vector<ListRow>& rows,
+          std::vector<char>* checks = nullptr) {
+    if (checks)
+        flag.Keep(rows, *checks);
+    else
+        flag.Keep(rows);
+    Fill(list, rows, checks);
+}
+
 std::vector<int> Selected(const QTreeWidget* list) {
     std::vector<int> rows;
     for (int i = 0; i < list->topLevelItemCount(); ++i)
@@ -182,21 +193,21 @@ QWidget* FTRDefForm::MakeFrame(PNodeSide side, FrameWidgets& w) {
 
 void FTRDefForm::ShowFrame(PNodeSide side) {
     FrameWidgets& w = Of(side);
-    const auto& f = m_model->Of(side);
+    auto& f = m_model->Of(side);
     m_filling = true;
     w.names->clear();
     for (const auto& e : f.entries) w.names->addItem(Q(e.name));
     if (f.selected >= 0) w.names->setCurrentRow(f.selected);
     m_filling = false;
-    Fill(w.elements, f.elements);
+    Fill(w.elements, f.sort, f.elements);
     w.subType->setText(Q(f.subType));
     w.total->setText(Q(f.totalWeight));
 }
 
 void FTRDefForm::ShowAll() {
-    Fill(m_buses, m_model->buses);
-    Fill(m_areas, m_model->areas);
-    Fill(m_zones, m_model->zones);
+    Fill(m_buses, m_model->busSort, m_model->buses);
+    Fill(m_areas, m_model->areaSort, m_model->areas);
+    Fill(m_zones, m_model->zoneSort, m_model->zones);
     ShowFrame(PNodeSide::Source);
     ShowFrame(PNodeSide::Sink);
 }
@@ -343,9 +354,9 @@ FTRPairForm::FTRPairForm(MarketEnv env) : QDialog(env.parent), m_env(env) {
 }
 
 void FTRPairForm::ShowAll() {
-    Fill(m_crrs, m_model->crrs);
-    Fill(m_sources, m_model->sources);
-    Fill(m_sinks, m_model->sinks);
+    Fill(m_crrs, m_model->crrSort, m_model->crrs);
+    Fill(m_sources, m_model->sourceSort, m_model->sources);
+    Fill(m_sinks, m_model->sinkSort, m_model->sinks);
     const QString pattern = m_pattern->currentText(), type = m_type->currentText();
     m_pattern->clear();
     for (const auto& p : m_model->timePatterns) m_pattern->addItem(Q(p));
@@ -357,8 +368,8 @@ void FTRPairForm::ShowAll() {
 }
 
 void FTRPairForm::ShowCurrent() {
-    Fill(m_curSources, m_model->curSources);
-    Fill(m_curSinks, m_model->curSinks);
+    Fill(m_curSources, m_model->curSourceSort, m_model->curSources);
+    Fill(m_curSinks, m_model->curSinkSort, m_model->curSinks);
     m_frame->setText(Q(m_model->FrameCaption()));
 }
 
@@ -484,8 +495,8 @@ void FTRCombinationForm::TakeChecks() {
 
 void FTRCombinationForm::ShowAll() {
     m_filling = true;
-    Fill(m_sources, m_model->sources, &m_model->sourceChecked);
-    Fill(m_sinks, m_model->sinks, &m_model->sinkChecked);
+    Fill(m_sources, m_model->sourceSort, m_model->sources, &m_model->sourceChecked);
+    Fill(m_sinks, m_model->sinkSort, m_model->sinks, &m_model->sinkChecked);
     m_candidates->clear();
     for (const auto& c : m_model->candidates) {
         auto* item = new QTreeWidgetItem(m_candidates, {QString::number(c.number), Q(c.title)});
@@ -562,7 +573,7 @@ void ExternalLMPForm::TakeChecks() {
         m_model->checked[static_cast<std::size_t>(i)] = m_nodes->topLevelItem(i)->checkState(0) == Qt::Checked;
 }
 
-void ExternalLMPForm::ShowNodes() { Fill(m_nodes, m_model->nodes, &m_model->checked); }
+void ExternalLMPForm::ShowNodes() { Fill(m_nodes, m_model->sort, m_model->nodes, &m_model->checked); }
 
 void RegisterCrrForms(const MarketEnv& env) {
     const auto open = [env](auto make) {

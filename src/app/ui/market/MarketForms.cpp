@@ -58,6 +58,13 @@ void FillRows(QTreeWidget* list, const std::vector<app::market::ListRow>& rows) 
     }
 }
 
+// A sorted list shows its rows in its sort order: rows read or added since
+// the last fill take their place first.
+void FillRows(QTreeWidget* list, const app::market::SortFlag& flag, std::vector<app::market::ListRow>& rows) {
+    flag.Keep(rows);
+    FillRows(list, rows);
+}
+
 std::vector<int> RowsSelected(const QTreeWidget* list) {
     std::vector<int> rows;
     for (int i = 0; i < list->topLevelItemCount(); ++i)
@@ -116,9 +123,7 @@ public:
 PricingZoneForm::PricingZoneForm(MarketEnv env) : QDialog(env.parent), m_env(env) {
     setWindowTitle("Edit Pricing Zone");
     setObjectName("frmEditPricingZone");
-    if (auto* host = HostOf(env.parent)) host->SetStatusPanel(3, "Loading pricing zone data...", true);
     m_model = std::make_unique<app::market::EditPricingZone>(env.context.CaseConnection, env.prompt);
-    if (auto* host = HostOf(env.parent)) host->SetStatusPanel(3, "", false);
     auto* layout = new QHBoxLayout(this);
     m_list = PlainList({"Pricing Zone Name"}, "ListView1", false);
     layout->addWidget(m_list, 1);
@@ -346,8 +351,8 @@ void DistrRefBusForm::Search() {
 }
 
 void DistrRefBusForm::ShowLists() {
-    FillRows(m_available, m_model->candidates);
-    FillRows(m_selected, m_model->reference);
+    FillRows(m_available, m_model->candidateSort, m_model->candidates);
+    FillRows(m_selected, m_model->referenceSort, m_model->reference);
     m_availableLabel->setText(Q(m_model->AvailableLabel()));
     m_selectedLabel->setText(Q(m_model->SelectedLabel()));
 }
@@ -833,7 +838,7 @@ void GeneratorExemptForm::TakeGrid() {
 }
 
 void GeneratorExemptForm::ShowLists() {
-    FillRows(m_generators, m_model->generators);
+    FillRows(m_generators, m_model->generatorSort, m_model->generators);
     m_grid->setRowCount(static_cast<int>(m_model->grid.size()));
     for (int r = 0; r < static_cast<int>(m_model->grid.size()); ++r) {
         const auto& g = m_model->grid[static_cast<std::size_t>(r)];

@@ -52,11 +52,6 @@ void AppendDecimated(const std::vector<double>& xs, const std::vector<double>& y
 
 }  // namespace
 
-QColor CurveColor(int source) {
-    const app::Rgb c = app::CurveColors()[static_cast<std::size_t>(std::clamp(source, 0, app::kMaxCurves - 1))];
-    return QColor(c.r, c.g, c.b);
-}
-
 std::vector<DrawnCurve> FillChart(QChart& chart, const app::ChartLogic& logic,
                                   const std::vector<app::ChartCurve>& curves) {
     chart.removeAllSeries();
@@ -84,7 +79,8 @@ std::vector<DrawnCurve> FillChart(QChart& chart, const app::ChartLogic& logic,
     for (const app::ChartCurve& c : curves) {
         DrawnCurve d;
         d.curve = c;
-        const QColor color = CurveColor(c.source);
+        const app::Rgb rgb = logic.Color(c.source);
+        const QColor color(rgb.r, rgb.g, rgb.b);
         double yMin = std::numeric_limits<double>::max(), yMax = std::numeric_limits<double>::lowest();
         QValueAxis* axis = yAxis;
         if (multi) {

@@ -16,8 +16,6 @@ class QWidget;
 
 namespace tq::ui {
 
-QColor CurveColor(int source);
-
 // The series drawn for one curve (several when missing values split it).
 struct DrawnCurve {
     app::ChartCurve curve;

@@ -61,7 +61,7 @@ ElementViewForm::ElementViewForm(app::ElementKind kind, app::AppContext& context
     left->addWidget(m_study);
     // Lines and shifters filter by load areas or by regions ("Filter by
     // Load Area" / "Filter by Region"); buses by both at once.
-    auto* filters = new QGroupBox(line || shifter ? "Filter by Load Area" : "Filter", this);
+    auto* filters = new QGroupBox(line || shifter ? "Filter by Load Area" : "", this);
     auto* fl = new QHBoxLayout(filters);
     m_first = new QListWidget(filters);
     m_second = new QListWidget(filters);
@@ -211,15 +211,12 @@ ElementViewForm::ElementViewForm(app::ElementKind kind, app::AppContext& context
         m_plot->setEnabled(m_options.plotEnabled);
         m_export->setEnabled(m_options.hourlyExportEnabled);
     };
-    // The congestion hours and costs listed for interfaces and nomograms are
-    // those of the chosen year and trial: a change of either lists them again.
-    const bool listsSummaries = nomogram || interface;
-    m_study->trialChanged = [this, syncButtons, listsSummaries] {
+    // The listed congestion hours and costs stay those of the last refresh
+    // until the refresh button lists them again.
+    m_study->trialChanged = [this, syncButtons] {
         m_variables->Sync();
         syncButtons();
-        if (listsSummaries) Refresh();
     };
-    if (listsSummaries) m_study->yearChanged = [this] { Refresh(); };
     m_lists->listsChanged = [this](bool toggled) {
         m_options.limit = m_model.LimitBox(m_options.checked, toggled, m_options.limit);
         m_variables->Sync();

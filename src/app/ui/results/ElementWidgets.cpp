@@ -193,7 +193,7 @@ ElementListsPanel::ElementListsPanel(app::ElementListModel& model, QWidget* pare
         m_model.TogglePlot(rows.empty() ? std::nullopt : std::optional<int>(rows.front()));
         Changed(true);
     });
-    // A header click sorts the list by that column (numbers by value); the
+    // A header click sorts the list by that column (by its text); the
     // header shows the column and direction.
     for (const bool selected : {false, true}) {
         QTreeWidget* list = selected ? m_selected : m_available;

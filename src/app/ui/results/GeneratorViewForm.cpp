@@ -67,7 +67,7 @@ SummaryViewForm::SummaryViewForm(const app::AggregateKind* aggregate, app::AppCo
     m_study = new StudyBoxesPanel(m_settings, m_options, prompt, this);
     left->addWidget(m_study);
     if (!aggregate) {
-        auto* filters = new QGroupBox("Filter", this);
+        auto* filters = new QGroupBox(this);
         auto* fl = new QHBoxLayout(filters);
         m_areas = new QListWidget(filters);
         m_regions = new QListWidget(filters);

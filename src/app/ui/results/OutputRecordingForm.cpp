@@ -80,10 +80,7 @@ OutputRecordingForm::OutputRecordingForm(app::AppContext& context, app::Prompt& 
         accept();
     });
     QObject::connect(help, &QPushButton::clicked, this, [this] {
-        m_prompt.MessageBox(
-            "Start Recording writes every plot, export and report you run into the macro file until you stop it. "
-            "Run replays a macro on the results of the last run.",
-            app::MsgButtons::OK, app::MsgIcon::Information, "Help");
+        m_prompt.MessageBox("Help", app::MsgButtons::OK, app::MsgIcon::Information);
     });
     m_logic.Load();
     Show();

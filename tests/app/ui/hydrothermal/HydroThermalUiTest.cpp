@@ -80,6 +80,8 @@ TEST_F(HydroThermalUi, LauncherGuardsTheSchedulingFormsByTheStageFile) {
                           "frmLoadArea"})
         m_openers.Register(f, [&opened, f](const app::FormRequest&) { opened.push_back(f); });
     auto form = ui::MakeHydroThermalCoodForm(nullptr, m_context, m_prompt, m_openers);
+    EXPECT_TRUE(form->findChildren<QLabel*>().isEmpty());  // nothing but buttons
+    EXPECT_EQ(form->findChildren<QPushButton*>().size(), 9);
     for (const char* b : {"cmdLongTerm", "cmdMidTerm", "cmdShortTerm"}) Click(*form, b);
     EXPECT_TRUE(opened.empty());
     ASSERT_EQ(m_prompt.Messages().size(), 3u);
@@ -121,10 +123,10 @@ TEST_F(HydroThermalUi, CascadeFormAddsAndWritesTheCaseFileOnClose) {
     EXPECT_EQ(rows[1].Ratio, "0.5");
 }
 
-// Header clicks sort the relations with delays as numbers (2 before 10);
+// Header clicks sort the relations by the column's text ("10" before "2");
 // Delete removes the selected relation wherever the sort put it, and of
 // several selected rows only the first in display order.
-TEST_F(HydroThermalUi, CascadeListSortsByNumberAndDeletesTheSelectedRelation) {
+TEST_F(HydroThermalUi, CascadeListSortsByTextAndDeletesTheSelectedRelation) {
     auto form = ui::MakeHydroCascadingSystemForm(nullptr, m_context, m_prompt);
     auto* list = form->findChild<QTreeWidget*>("lvwHydroRelation");
     ASSERT_EQ(list->topLevelItemCount(), 1);
@@ -136,10 +138,10 @@ TEST_F(HydroThermalUi, CascadeListSortsByNumberAndDeletesTheSelectedRelation) {
     Click(*form, "cmdAddHYRela");
     ASSERT_EQ(list->topLevelItemCount(), 2);
     emit list->header()->sectionClicked(3);
-    EXPECT_EQ(list->topLevelItem(0)->text(3), "2");
-    emit list->header()->sectionClicked(3);
     EXPECT_EQ(list->topLevelItem(0)->text(3), "10");
-    list->setCurrentItem(list->topLevelItem(1));  // the fixture's relation
+    emit list->header()->sectionClicked(3);
+    EXPECT_EQ(list->topLevelItem(0)->text(3), "2");
+    list->setCurrentItem(list->topLevelItem(0));  // the fixture's relation
     Click(*form, "cmdDelHYRela");
     ASSERT_EQ(list->topLevelItemCount(), 1);
     EXPECT_EQ(list->topLevelItem(0)->text(3), "10");

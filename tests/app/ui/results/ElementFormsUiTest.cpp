@@ -146,10 +146,10 @@ TEST_F(WrittenResults, ShifterFormControls) {
     EXPECT_EQ(form.findChild<QLabel*>("Label3")->text(), "No Selected Lines:");
 }
 
-// The interface list shows the congestion hours of the chosen year and
-// trial: choosing another trial or year lists that one's; the refresh
-// button lists them again after the files changed.
-TEST_F(WrittenResults, InterfaceListFollowsTheYearAndTrial) {
+// The interface list shows the congestion hours of the year and trial of
+// its last refresh: choosing another trial or year keeps them until the
+// refresh button lists that year's and trial's.
+TEST_F(WrittenResults, InterfaceListFollowsTheYearAndTrialAtRefresh) {
     app::testing::WriteText((dir / "SimulationControl.txt").string(),
                             app::testing::ControlText(1, 2, "12/31/2012", "1/1/2013"));
     const auto write = [&](int year, float firstHours) {
@@ -175,9 +175,11 @@ TEST_F(WrittenResults, InterfaceListFollowsTheYearAndTrial) {
     EXPECT_EQ(hours(), "7");
     study->TrialBox()->setCurrentIndex(1);
     emit study->TrialBox()->activated(1);
-    EXPECT_EQ(hours(), "9");
+    EXPECT_EQ(hours(), "7");
     study->YearBox()->setCurrentIndex(1);
     emit study->YearBox()->activated(1);
+    EXPECT_EQ(hours(), "7");
+    form.findChild<QPushButton*>("cmdUpdate")->click();
     EXPECT_EQ(hours(), "13");
     write(2013, 21);
     EXPECT_EQ(hours(), "13");

@@ -133,7 +133,7 @@ TEST(PlotWindowUi, PickedPoints) {
     PlotWindow rank(sorted, prompt);
     rank.PickPoint(0, 5);
     EXPECT_EQ(rank.XLabel()->text(), "6");
-    EXPECT_EQ(rank.TimeLabel()->text(), "");
+    EXPECT_EQ(rank.TimeLabel()->text(), "1/1/2015 6:00");  // x read as an hour of the year
 }
 
 // The axes read as a user expects: hour ticks on round hours, a flat
@@ -202,7 +202,7 @@ TEST(PlotWindowUi, HistogramBarsStartAtTheOffset) {
     EXPECT_EQ(next.DrawnCurves()[0].series[0]->points().size(), 24);
 }
 
-TEST(PlotWindowUi, MultiAxisChartHasOneColouredAxisPerCurve) {
+TEST(PlotWindowUi, MultiAxisChartHasOneAxisPerCurveInFourColours) {
     app::ScriptedPrompt prompt;
     app::PlotRequest r = Curves(5, 168);
     r.multiY = true;
@@ -214,7 +214,8 @@ TEST(PlotWindowUi, MultiAxisChartHasOneColouredAxisPerCurve) {
     EXPECT_EQ(axes[0]->titleText(), "LMP ");
     EXPECT_EQ(axes[1]->titleText(), "Load ");
     EXPECT_EQ(axes[4]->titleText(), "Delivery Factor");
-    EXPECT_EQ(static_cast<QValueAxis*>(axes[4])->labelsColor(), QColor(176, 48, 96));  // not black
+    EXPECT_EQ(static_cast<QValueAxis*>(axes[3])->labelsColor(), QColor(0, 255, 255));
+    EXPECT_EQ(static_cast<QValueAxis*>(axes[4])->labelsColor(), QColor(0, 0, 0));  // four colours only
     EXPECT_EQ(w.Info()->text(), "Bus 101, BUS A, 138 kV");
     EXPECT_NE(w.findChild<QPushButton*>("cmdReplot"), nullptr);
     EXPECT_EQ(w.findChild<QPushButton*>("Command1")->text(), "Close");

@@ -179,6 +179,8 @@ TEST_F(RunResults, OutputRecordingFormUnderOutput) {
     // The empty recording replays without problems.
     again.RunButton()->click();
     EXPECT_EQ(prompt.Messages().back(), "Output is successfully compeleted.");
+    again.findChild<QPushButton*>("cmdHelp")->click();
+    EXPECT_EQ(prompt.Messages().back(), "Help");
 }
 
 TEST_F(RunResults, Screenshot_OutputRecordingForm) {

@@ -444,14 +444,9 @@ TEST_F(SummaryViewRun, AggregateExportsOneAndSeveralVariablesAndTheSummaries) {
     prompt.QueuePath(several);
     form.ExportButton()->click();
     const auto severalLines = ReadLines(several);
-    ASSERT_EQ(severalLines.size(), 5u + 48u * areas);
-    // The title block says what the file holds, as the one-variable file's does.
-    EXPECT_EQ(severalLines[0], "Area Hourly Data for Year 2020");
-    EXPECT_EQ(severalLines[1], "");
-    EXPECT_EQ(severalLines[2].rfind("(From the first hour of ", 0), 0u) << severalLines[2];
-    EXPECT_TRUE(severalLines[2].ends_with(". One line per Area and hour)")) << severalLines[2];
-    EXPECT_EQ(severalLines[3], "");
-    EXPECT_EQ(severalLines[4], "Date, Hour, TOU, Name,Avg LMP Weighted by Load ($/MWh),Generation (MWh)");
+    // No title block: the header line comes first.
+    ASSERT_EQ(severalLines.size(), 1u + 48u * areas);
+    EXPECT_EQ(severalLines[0], "Date, Hour, TOU, Name,Avg LMP Weighted by Load ($/MWh),Generation (MWh)");
 
     // With the load-weighted LMP and both of its components the energy part
     // follows the LMP: LMP - congestion - loss of the rounded values.
@@ -460,10 +455,10 @@ TEST_F(SummaryViewRun, AggregateExportsOneAndSeveralVariablesAndTheSummaries) {
     prompt.QueuePath(energy);
     form.ExportButton()->click();
     const auto energyLines = ReadLines(energy);
-    ASSERT_EQ(energyLines.size(), 5u + 48u * areas);
-    EXPECT_EQ(energyLines[4], "Date, Hour, TOU, Name,Avg LMP Weighted by Load ($/MWh),LMP - Energy ($/MWh),"
+    ASSERT_EQ(energyLines.size(), 1u + 48u * areas);
+    EXPECT_EQ(energyLines[0], "Date, Hour, TOU, Name,Avg LMP Weighted by Load ($/MWh),LMP - Energy ($/MWh),"
                               "LMP Loss Component ($/MWh),LMP Congestion Component ($/MWh)");
-    for (std::size_t i = 5; i < energyLines.size(); ++i) {
+    for (std::size_t i = 1; i < energyLines.size(); ++i) {
         std::vector<std::string> f;
         std::istringstream in(energyLines[i]);
         for (std::string c; std::getline(in, c, ',');) f.push_back(c);
