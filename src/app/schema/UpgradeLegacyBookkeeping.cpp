@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <filesystem>
 
-#include "app/prompt/Prompt.h"
 #include "app/schema/CaseSchema.h"
 #include "app/schema/LegacyLayouts.h"
 #include "app/schema/SchemaSql.h"
@@ -323,8 +322,9 @@ void UpgradeChangeTables(db::Connection& db) {
 
 bool UpdateScenarioTables(UpgradeContext& ctx) {
     for (const auto& path : ScenarioFolderFiles(ctx)) {
-        // One transaction per file: a file that fails is left as it was, named
-        // in a message, and met again at the next open.
+        // One transaction per file: a file that fails is left as it was. The
+        // failure ends the upgrade through the driver, naming the file; later
+        // files are met at the next open.
         try {
             db::Connection db(path.string(), db::OpenMode::ReadWrite);
             if (!IsScenarioFile(db)) continue;
@@ -332,10 +332,7 @@ bool UpdateScenarioTables(UpgradeContext& ctx) {
             UpgradeChangeTables(db);
             tr.Commit();
         } catch (const std::exception& e) {
-            ctx.Prompt().MessageBox("Error has been detected while upgrading the scenario file " + path.string() +
-                                        ". Error: " + ErrorDescription(e),
-                                    app::MsgButtons::OK);
-            ctx.MarkIncomplete();
+            throw UpgradeError(ErrorNumber(e), ErrorDescription(e) + " (scenario file " + path.string() + ")");
         }
     }
     return true;

@@ -127,6 +127,17 @@ TEST_F(LegacyStepTest, PumpedStorageUnitsBecomePlantsWithLevels) {
         "UPDATE PumpedStoragePlant SET StartVolume = 1200, NumUnits = 2 WHERE PlantID = 0;"
         "UPDATE PumpedStoragePlant SET NumUnits = 0 WHERE PlantID = 1;"
         "INSERT INTO PumpedStorage (GeneratorKey, PCap, PlantID) VALUES (13, 10, 0), (14, 10, NULL), (15, 10, 9);");
+    // A Null PlantID fails the search for its plant: the step ends with an
+    // error for the driver, which rolls the step back.
+    try {
+        Run({AddPSStorageLevelTypes});
+        ADD_FAILURE() << "a unit with a Null PlantID was passed over";
+    } catch (const UpgradeError& e) {
+        EXPECT_EQ(e.Number(), 3001);
+        EXPECT_NE(std::string(e.what()).find("GeneratorKey 14 has no PlantID"), std::string::npos) << e.what();
+    }
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM MonthlyVariableSchedule"), 0);
+    db.Execute("UPDATE PumpedStorage SET PlantID = 9 WHERE GeneratorKey = 14");
     Run({AddPSStorageLevelTypes});
     EXPECT_EQ(Rows("SELECT GeneratorKey, DataTypeID, Year, V1, V12 FROM MonthlyVariableSchedule ORDER BY rowid"),
               (V{"11|7|0|600|600", "11|8|0|0.15|0.15", "12|7|0|0|0", "12|8|0|0.15|0.15", "13|7|0|600|600",
@@ -470,9 +481,12 @@ TEST_F(LegacyStepTest, TransactionsGetBoundsAndOwnershipMovesToBuses) {
     Run({CreateOwnershipBusTable});
     EXPECT_EQ(Rows("SELECT OwnerID, BusID, Percentage FROM Ownership_Bus ORDER BY rowid"), (V{"1|5|60", "2|5|40"}));
     EXPECT_FALSE(db::TableExists(db, "Ownership_Load"));
-    // With Ownership_Bus there, no empty Ownership_Load is made to stay behind.
-    Run({CreateOwnershipLoadTable});
-    EXPECT_FALSE(db::TableExists(db, "Ownership_Load"));
+    // Run again with Ownership_Bus there: an empty Ownership_Load is made, and
+    // Ownership_Bus keeps it.
+    Run({CreateOwnershipLoadTable, CreateOwnershipBusTable});
+    EXPECT_TRUE(db::TableExists(db, "Ownership_Load"));
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM Ownership_Load"), 0);
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM Ownership_Bus"), 2);
 }
 
 TEST_F(LegacyStepTest, PostContingencyTablesOnTheirOwn) {
