@@ -109,24 +109,26 @@ bool RefreshScenarioMetadata(UpgradeContext& ctx) {
         { db::Connection check(update, db::OpenMode::ReadOnly); }
         systemDb.Execute("ATTACH DATABASE ?1 AS upd", {update});
         try {
-            db::Transaction tr(systemDb);
+            // Each table in turn; a table whose rows cannot be copied keeps its
+            // old rows (its delete is undone), the tables before keep the new.
             const std::pair<const char*, const char*> tables[] = {
                 {"ColumnDef", "\"Table\", Attribute, \"Column\", Value"},
                 {"ColumnCompare", "\"Table\", Attribute, \"Column\", Value"},
                 {"Depen_Relationship", "DepenTbl, ParentTbl, DepColumn, ParentColumn"}};
             for (const auto& [table, columns] : tables) {
+                db::Transaction tr(systemDb);
                 systemDb.Execute(std::string("DELETE FROM main.") + Q(table));
                 systemDb.Execute(std::string("INSERT INTO main.") + Q(table) + " (" + columns + ") SELECT " + columns +
                                " FROM upd." + Q(table) + " ORDER BY rowid");
+                tr.Commit();
             }
-            tr.Commit();
         } catch (...) {
             systemDb.Execute("DETACH DATABASE upd");
             throw;
         }
         systemDb.Execute("DETACH DATABASE upd");
     }
-    // Deleted only once the new rows are committed.
+    // Deleted only once all three tables hold the new rows.
     fs::remove(update);
     return true;
 }

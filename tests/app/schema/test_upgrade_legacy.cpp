@@ -233,15 +233,20 @@ TEST_F(LegacyUpgradeTest, ABrokenUpdateDatabaseEndsTheUpgradeAndStays) {
     {
         db::Connection u(update.string(), db::OpenMode::Create);
         u.Execute("CREATE TABLE ColumnDef (\"Table\" TEXT, Attribute TEXT, \"Column\" TEXT, Value TEXT)");
+        u.Execute("INSERT INTO ColumnDef VALUES ('Bus', 'Key', 'BusID', '1')");
     }
-    const auto before = Rows(data / kSystemDatabaseName, "SELECT * FROM ColumnDef");
+    // The update has ColumnDef but no ColumnCompare: ColumnDef takes its new
+    // rows, ColumnCompare keeps its old ones, the upgrade ends.
+    const auto compareBefore = Rows(data / kSystemDatabaseName, "SELECT * FROM ColumnCompare");
+    ASSERT_FALSE(compareBefore.empty());
     testing::WriteLegacyCase(caseFolder.string(), 20111201);
     const auto result = Open(2);
     EXPECT_EQ(result.outcome, UpgradeOutcome::Failed);
     ASSERT_FALSE(result.messages.empty());
     EXPECT_EQ(result.messages.back().rfind(kDriverError, 0), 0u);
     EXPECT_TRUE(fs::exists(update));
-    EXPECT_EQ(Rows(data / kSystemDatabaseName, "SELECT * FROM ColumnDef"), before);
+    EXPECT_EQ(Rows(data / kSystemDatabaseName, "SELECT * FROM ColumnDef"), (std::vector<std::string>{"Bus|Key|BusID|1"}));
+    EXPECT_EQ(Rows(data / kSystemDatabaseName, "SELECT * FROM ColumnCompare"), compareBefore);
     EXPECT_EQ(Param(9999), "20111201");
 }
 
