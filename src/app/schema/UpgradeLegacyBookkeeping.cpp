@@ -162,15 +162,11 @@ bool CreateNTConverterAndTransformerTables(UpgradeContext& ctx) {
 
 bool CreateNTGeneratorTable(UpgradeContext& ctx) {
     if (ctx.TableExists("NT_Generator")) return true;
-    // The machine base defaults to the case's MVA base; 100 when parameter
-    // 101 is missing or not a number.
-    std::string base = "100";
-    if (auto v = ParameterValue(ctx, 101)) {
-        try {
-            base = FormatSingle(ParseNumber(*v));
-        } catch (const UpgradeError&) {
-        }
-    }
+    // The machine base defaults to the case's MVA base. A missing parameter
+    // 101, or one that is not a number, ends the upgrade.
+    const auto mvaBase = ParameterValue(ctx, 101);
+    if (!mvaBase) throw UpgradeError(3021, "SimulationControl has no row with ParameterID 101");
+    const std::string base = FormatSingle(ParseNumber(*mvaBase));
     TableDef t = TableAsOf("NT_Generator", 20070514);
     for (auto& c : t.columns)
         if (c.name == "MBASE_mbase") c.defaultValue = base;

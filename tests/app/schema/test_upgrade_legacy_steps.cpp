@@ -342,11 +342,17 @@ TEST_F(LegacyStepTest, MachineBaseFollowsParameter101) {
         const char* value;
         const char* base;
     };
-    for (const Case& c : {Case{"100", "100"}, Case{"50.5", "50.5"}, Case{"abc", "100"}, Case{nullptr, "100"}}) {
+    // A base that is missing or not a number ends the upgrade; no table is made.
+    for (const Case& c : {Case{"100", "100"}, Case{"50.5", "50.5"}, Case{"abc", nullptr}, Case{nullptr, nullptr}}) {
         SCOPED_TRACE(c.value ? c.value : "no row 101");
         FreshCase();
         Tables(1, {"SimulationControl"});
         if (c.value) db.Execute("INSERT INTO SimulationControl (ParameterID, Name, Value) VALUES (101, 'MVA', ?1)", {c.value});
+        if (c.base == nullptr) {
+            EXPECT_THROW(Run({CreateNTGeneratorTable}), UpgradeError);
+            EXPECT_FALSE(db::TableExists(db, "NT_Generator"));
+            continue;
+        }
         Run({CreateNTGeneratorTable});
         std::string def;
         for (const auto& col : db::ListColumns(db, "NT_Generator"))
