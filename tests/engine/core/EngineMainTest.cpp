@@ -212,12 +212,13 @@ TEST_F(EngineMainTest, SingleHourModesReportTheirCodeInTheirStatusFile) {
     EXPECT_EQ(fakes.postContingency.m_resultFile, folder.File("PostContResults.bin"));
     EXPECT_EQ(fakes.postContingency.m_detailsFile, folder.File("Post-Contingency Results Details.csv"));
 
-    // A failed base B matrix (negative result): status 1, exit code 1.
+    // A failed base B matrix (negative result): exit code 1, no status file.
     fakes.analysisResult = -1;
+    std::filesystem::remove(folder.File("TQStatus_PostCont.txt"));
     EXPECT_EQ(Run({"1", "4000", "2021", "2", "1.1", "95.5", "27", "29"}), 1);
-    EXPECT_EQ(folder.Read("TQStatus_PostCont.txt"), "1");
+    EXPECT_FALSE(folder.Exists("TQStatus_PostCont.txt"));
     EXPECT_EQ(Run({"3", "12", "2020", "5", "6"}), 1);
-    EXPECT_EQ(folder.Read("TQStatus_SingleHourPF.txt"), "1");
+    EXPECT_FALSE(folder.Exists("TQStatus_SingleHourPF.txt"));
 
     fakes.analysisResult = 0;
     EXPECT_EQ(Run({"3", "12", "2020", "5", "6"}), 0);
