@@ -83,8 +83,7 @@ int TQData::RunEmissionIterations(EmissionIterationSteps& emission) {
                 return 1;
             }
             bool converged = false;
-            std::string shortGroups;
-            if (emission.FinishPass(*this, converged, shortGroups) != 0) return 1;
+            if (emission.FinishPass(*this, converged) != 0) return 1;
             if (!converged) {
                 if (emission.UpdateCostAdders(*this) != 0) return 1;
                 continue;
@@ -92,10 +91,6 @@ int TQData::RunEmissionIterations(EmissionIterationSteps& emission) {
             std::snprintf(line, sizeof line, "Emission iteration completes for Year %d. Total iteration number is: %d ",
                           year, emission.IterationNumber());
             LogConsole(line);
-            if (!shortGroups.empty()) {
-                LogWarning("Year " + std::to_string(year) + " reached the emission iteration limit with groups short of "
-                           "their allowance: " + shortGroups);
-            }
             if (emission.SaveMERBaseState(*this) != 0) return 1;
             if (!control.m_marginalEmission) break;
             if (emission.StoreBaseEmission(*this) != 0) return 1;

@@ -25,8 +25,8 @@ public:
     virtual int AccumulateHourlyEmission(TQData& data) = 0;
     // End of a regular pass: counts it, tests convergence, prices the
     // shortage and writes the year's report. `converged` as the model counts
-    // it; `shortGroups` names the groups still outside tolerance ("" none).
-    virtual int FinishPass(TQData& data, bool& converged, std::string& shortGroups) = 0;
+    // it.
+    virtual int FinishPass(TQData& data, bool& converged) = 0;
     virtual int UpdateCostAdders(TQData& data) = 0;
     virtual int StoreBaseEmission(TQData& data) = 0;
     // End of the marginal-rate pass: the rates and their report.

@@ -40,10 +40,9 @@ public:
         ++hours;
         return 0;
     }
-    int FinishPass(TQData&, bool& converged, std::string& shortGroups) override {
+    int FinishPass(TQData&, bool& converged) override {
         ++iteration;
         converged = iteration >= convergeAt || iteration == limit;
-        if (iteration == limit && iteration < convergeAt) shortGroups = "System (SO2)";
         return Call("FinishPass");
     }
     int UpdateCostAdders(TQData&) override { return Call("UpdateCostAdders"); }
@@ -143,7 +142,7 @@ TEST(EmissionIteration, TheMarginalRatePassRaisesLoadsAndWritesNoResults) {
     EXPECT_EQ(single.emission.Count("FinishMERPass"), 1);
 }
 
-TEST(EmissionIteration, TheIterationLimitEndsTheYearWithAWarningNamingTheShortGroups) {
+TEST(EmissionIteration, TheIterationLimitEndsTheYearWithItsLastPassAndNoWarning) {
     EmissionRun run(3, false);
     run.emission.convergeAt = 9;
     run.Run();
@@ -152,10 +151,7 @@ TEST(EmissionIteration, TheIterationLimitEndsTheYearWithAWarningNamingTheShortGr
     EXPECT_EQ(run.emission.Count("UpdateCostAdders"), 2);
     EXPECT_EQ(run.steps.Count("OpenOutputFiles"), 3);
     const std::string log = run.Log();
-    EXPECT_NE(log.find("Warning: Year 2020 reached the emission iteration limit with groups short of their allowance: "
-                       "System (SO2)"),
-              std::string::npos)
-        << log;
+    EXPECT_EQ(log.find("Warning"), std::string::npos) << log;
 }
 
 TEST(EmissionIteration, AFailingStepEndsTheRun) {

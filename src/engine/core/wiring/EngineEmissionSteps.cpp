@@ -1,6 +1,5 @@
 #include "engine/core/wiring/EngineEmissionSteps.h"
 
-#include <algorithm>
 #include <cstdio>
 
 #include "engine/core/TQData.h"
@@ -173,7 +172,7 @@ int EngineEmissionSteps::AccumulateHourlyEmission(TQData& data) {
     return 0;
 }
 
-int EngineEmissionSteps::FinishPass(TQData& data, bool& converged, std::string& shortGroups) {
+int EngineEmissionSteps::FinishPass(TQData& data, bool& converged) {
     ++m_model.m_iteration;
     m_model.CheckConvergence();
     m_model.CalcShortageCost();
@@ -182,16 +181,6 @@ int EngineEmissionSteps::FinishPass(TQData& data, bool& converged, std::string& 
     for (const ThermalUnit& unit : data.TGenV) names.push_back(unit.GeneratorName);
     if (m_model.WriteYearlyEmission(data.TQControl.m_caseFolder, data.m_year, names) != 0) return 1;
     converged = m_model.m_converged;
-    shortGroups.clear();
-    const bool allCapped = std::all_of(m_model.m_requirements.begin(), m_model.m_requirements.end(),
-                                       [](const EMRequirementBase& r) { return r.m_capped; });
-    if (converged && !allCapped) {
-        for (std::size_t g = 0; g < m_model.m_requirements.size(); ++g) {
-            if (m_model.m_requirements[g].m_converged) continue;
-            if (!shortGroups.empty()) shortGroups += ", ";
-            shortGroups += m_model.m_groups[g].m_name + " (group " + std::to_string(g) + ")";
-        }
-    }
     return 0;
 }
 

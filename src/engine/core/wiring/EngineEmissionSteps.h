@@ -18,7 +18,7 @@ public:
     int ResetAccumulators(TQData& data) override;
     int PerturbLoadForMER(TQData& data, int year) override;
     int AccumulateHourlyEmission(TQData& data) override;
-    int FinishPass(TQData& data, bool& converged, std::string& shortGroups) override;
+    int FinishPass(TQData& data, bool& converged) override;
     int UpdateCostAdders(TQData& data) override;
     int StoreBaseEmission(TQData& data) override;
     int FinishMERPass(TQData& data) override;
