@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <map>
 #include <set>
+#include <stdexcept>
 #include <string>
 #include <unordered_map>
 
@@ -151,10 +152,10 @@ int GetThermalOperationConstraint(DBReader& reader, TQData* data) {
         const int value = rs.GetTruncated("Value");
         const std::string text = rs.GetFieldValue("TimePeriod").AsText();
         const int dataType = static_cast<int>(rs.GetLong("DataType"));
-        if (text.empty()) {
-            LogError("In Table ThermalOperationConstraint, Generator " + name + " has no TimePeriod.");
-            return 1;
-        }
+        // An empty TimePeriod cannot be parsed: the load step's handler reports
+        // it ("Unknown exception in getting thermal generator data.").
+        if (text.empty())
+            throw std::runtime_error("In Table ThermalOperationConstraint, Generator " + name + " has no TimePeriod.");
         TimePeriod period;
         period.m_periodType = text.substr(0, 1);
         period.m_periodNumber = text.size() > 1 ? std::atoi(text.c_str() + 1) : 0;
