@@ -40,16 +40,25 @@ std::string RowPosition(const std::string& t) {
 
 }  // namespace
 
-void RefuseDanglingReference(tq::db::Connection& database, std::string_view table, std::string_view column,
-                             std::string_view targets, std::string_view what) {
+std::string DanglingReference(tq::db::Connection& database, std::string_view table, std::string_view column,
+                              std::string_view targets, std::string_view what) {
     const std::string t(table), c(column);
     tq::db::Statement rows(database, "SELECT " + RowPosition(t) + ", r.[" + c +
                                          "] FROM [" + t + "] AS r WHERE r.[" + c + "] IS NULL OR r.[" + c +
                                          "] NOT IN (" + std::string(targets) + ") ORDER BY r.rowid LIMIT 1");
-    if (!rows.Step()) return;
+    if (!rows.Step()) return {};
     const tq::db::Value value = rows.GetValue(1);
-    checked_read::Refuse(table, column, "row " + std::to_string(rows.GetInt64(0)), value.IsNull() ? "" : value.AsText(),
-                         "which is no " + std::string(what));
+    return checked_read::ValueLine(table, column, "row " + std::to_string(rows.GetInt64(0)),
+                                   value.IsNull() ? "" : value.AsText(), "which is no " + std::string(what)) +
+           ".";
+}
+
+std::string WithDetail(std::string_view message, std::string_view detail) {
+    std::string text(message);
+    if (detail.empty()) return text;
+    text += (!text.empty() && text.back() == '.') ? " " : ". ";
+    text += detail;
+    return text;
 }
 
 const char* const kLoadedThermalUnits =
@@ -57,6 +66,8 @@ const char* const kLoadedThermalUnits =
     "Bus.BusID) INNER JOIN (LoadArea INNER JOIN Region ON LoadArea.RegionID = Region.RegionID) ON "
     "Generator.LoadAreaID = LoadArea.LoadAreaID WHERE (Bus.Type <= 3 AND Generator.ServiceStatus <> 0 AND "
     "Generator.GeneratorType = 1 AND Region.ExternalSys = 0) ORDER BY Generator.GeneratorKey";
+
+const char* const kThermalKeys = "SELECT GeneratorKey FROM Generator WHERE GeneratorType = 1";
 
 std::string FirstRecordWithoutRow(tq::db::Connection& database, std::string_view records, std::string_view table,
                                   std::string_view column) {
@@ -124,4 +135,12 @@ void CheckUnitJoinColumns(tq::db::Connection& database) {
         {"LoadArea", "RegionID", "LoadAreaName"},       {"Region", "RegionID", "RegionName"},
     };
     for (const JoinColumn& join : kColumns) CheckWholeColumn(database, join.table, join.column, join.nameColumn);
+}
+
+std::string ThermalRowDetail(tq::db::Connection& database, std::string_view table) {
+    std::string detail = DanglingReference(database, table, "GeneratorKey", kThermalKeys, "thermal unit's key");
+    if (!detail.empty()) return detail;
+    const std::string unit = FirstRecordWithoutRow(database, kLoadedThermalUnits, table, "GeneratorKey");
+    if (unit.empty()) return {};
+    return "Table " + std::string(table) + " has no row for thermal unit " + unit + ".";
 }

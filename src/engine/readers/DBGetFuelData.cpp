@@ -109,11 +109,7 @@ int GetFuelSwitch(DBReader& reader, TQData* data) {
     if (rs.IsEOF()) {
         rs.Close();
         // Rows of units that are not thermal are named as such; else the first unit without a row.
-        RefuseDanglingReference(reader.Database(), "FuelSwitch", "GeneratorKey",
-                                "SELECT GeneratorKey FROM Generator WHERE GeneratorType = 1", "thermal unit's key");
-        const std::string unit = FirstRecordWithoutRow(reader.Database(), kLoadedThermalUnits, "FuelSwitch", "GeneratorKey");
-        LogError("Fuel Switching table empty." +
-                 (unit.empty() ? std::string() : " Table FuelSwitch has no row for thermal unit " + unit + "."));
+        LogError(WithDetail("Fuel Switching table empty.", ThermalRowDetail(reader.Database(), "FuelSwitch")));
         return 1;
     }
     data->FuelSwitchV.clear();

@@ -25,9 +25,10 @@ int DBReader::GetHourlyResource(TQData* data) {
     rs.SetData(data);
     if (!OpenRecordsetReported(rs)) return 1;
     if (GetRecordCount(rs) != data->m_hourlyResourceCount) {
-        RefuseDanglingReference(Database(), "HourlyResource", "GeneratorKey", "SELECT GeneratorKey FROM Generator WHERE GeneratorType = 4",
-                                "hourly resource's key");
-        LogError("Missing Hourly Resource data records");
+        LogError(WithDetail("Missing Hourly Resource data records",
+                            DanglingReference(Database(), "HourlyResource", "GeneratorKey",
+                                              "SELECT GeneratorKey FROM Generator WHERE GeneratorType = 4",
+                                              "hourly resource's key")));
         return 1;
     }
     for (int row = 1; !rs.IsEOF(); rs.MoveNext(), ++row) {

@@ -35,20 +35,22 @@ int DBReader::GetHydro(TQData* data) {
     rs.SetData(data);
     if (!OpenRecordsetReported(rs)) return 1;
     if (GetRecordCount(rs) != data->m_hydroCount) {
-        RefuseDanglingReference(Database(), "Hydro", "GeneratorKey", "SELECT GeneratorKey FROM Generator WHERE GeneratorType = 2", "hydro unit's key");
-        // Name the first loaded unit the table has no row for.
+        // Name a row of no hydro unit, else the first loaded unit the table
+        // has no row for.
+        std::string detail = DanglingReference(Database(), "Hydro", "GeneratorKey",
+                                               "SELECT GeneratorKey FROM Generator WHERE GeneratorType = 2",
+                                               "hydro unit's key");
         std::vector<std::uint8_t> hasRow(data->HydroGenV.size(), 0);
         for (; !rs.IsEOF(); rs.MoveNext()) {
             const int i = LookupKeyIndex(rs.m_GeneratorKey, data->m_minHydroKey, data->m_maxHydroKey, data->m_hydroKeyIndex);
             if (i >= 0) hasRow[static_cast<std::size_t>(i)] = 1;
         }
-        std::string unit;
-        for (std::size_t i = 0; i < hasRow.size() && unit.empty(); ++i) {
+        for (std::size_t i = 0; i < hasRow.size() && detail.empty(); ++i) {
             if (hasRow[i] == 0)
-                unit = ". Table Hydro has no row for hydro unit GeneratorKey " +
-                       std::to_string(data->HydroGenV[i].GeneratorKey) + " '" + data->HydroGenV[i].GeneratorName + "'.";
+                detail = "Table Hydro has no row for hydro unit GeneratorKey " +
+                         std::to_string(data->HydroGenV[i].GeneratorKey) + " '" + data->HydroGenV[i].GeneratorName + "'.";
         }
-        LogError("Missing Hydro data records" + unit);
+        LogError(WithDetail("Missing Hydro data records", detail));
         return 1;
     }
     for (; !rs.IsEOF(); rs.MoveNext()) {

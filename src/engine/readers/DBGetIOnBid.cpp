@@ -164,15 +164,12 @@ int DBReader::GetIOnBid(TQData* data) {
     if (!OpenRecordsetReported(io)) return 1;
     const int ioCount = GetRecordCount(io);
     if (ioCount == 0) {
-        RefuseDanglingReference(Database(), "IOCurve", "GeneratorKey", "SELECT GeneratorKey FROM Generator WHERE GeneratorType = 1", "thermal unit's key");
-        const std::string unit = FirstRecordWithoutRow(Database(), kLoadedThermalUnits, "IOCurve", "GeneratorKey");
-        LogError("IO Curve table empty." +
-                 (unit.empty() ? std::string() : " Table IOCurve has no row for thermal unit " + unit + "."));
+        LogError(WithDetail("IO Curve table empty.", ThermalRowDetail(Database(), "IOCurve")));
         return 1;
     }
     if (ioCount != data->m_thermalCount) {
-        RefuseDanglingReference(Database(), "IOCurve", "GeneratorKey", "SELECT GeneratorKey FROM Generator WHERE GeneratorType = 1", "thermal unit's key");
-        LogError("No of IO curves not equal to no of thermal generators.");
+        LogError(WithDetail("No of IO curves not equal to no of thermal generators.",
+                            DanglingReference(Database(), "IOCurve", "GeneratorKey", kThermalKeys, "thermal unit's key")));
         return 1;
     }
     for (; !io.IsEOF(); io.MoveNext()) {
@@ -218,10 +215,7 @@ int DBReader::GetIOnBid(TQData* data) {
         return 1;
     }
     if (bidCount != data->m_thermalCount) {
-        RefuseDanglingReference(Database(), "BidCurve", "GeneratorKey", "SELECT GeneratorKey FROM Generator WHERE GeneratorType = 1", "thermal unit's key");
-        const std::string unit = FirstRecordWithoutRow(Database(), kLoadedThermalUnits, "BidCurve", "GeneratorKey");
-        LogError("No of bidding data not equal to no of thermals." +
-                 (unit.empty() ? std::string() : " Table BidCurve has no row for thermal unit " + unit + "."));
+        LogError(WithDetail("No of bidding data not equal to no of thermals.", ThermalRowDetail(Database(), "BidCurve")));
         return 1;
     }
     data->BidModifierV.assign(static_cast<std::size_t>(data->m_thermalCount), BidModifier{});

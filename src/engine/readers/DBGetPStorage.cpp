@@ -33,9 +33,10 @@ int ReadPSUnits(DBReader& reader, TQData* data) {
     rs.SetData(data);
     if (!OpenRecordsetReported(rs)) return 1;
     if (reader.GetRecordCount(rs) != data->m_psUnitCount) {
-        RefuseDanglingReference(reader.Database(), "PumpedStorage", "GeneratorKey", "SELECT GeneratorKey FROM Generator WHERE GeneratorType = 3",
-                                "pumped-storage unit's key");
-        LogError("Missing Pumped storage data records");
+        LogError(WithDetail("Missing Pumped storage data records",
+                            DanglingReference(reader.Database(), "PumpedStorage", "GeneratorKey",
+                                              "SELECT GeneratorKey FROM Generator WHERE GeneratorType = 3",
+                                              "pumped-storage unit's key")));
         return 1;
     }
     for (; !rs.IsEOF(); rs.MoveNext()) {

@@ -342,16 +342,19 @@ int DBReader::GetThermal(TQData* data) {
     if (GetGenStartupCost(*this, data) != 0) return 1;
 
     // Fuels of every unit; a fuel without prices stops the run naming the unit.
-    const auto noFuelCost = [](const ThermalUnit& t, const char* which, int fuel) {
-        LogError("Fuel cost not defined for thermal unit. Unit GeneratorKey " + std::to_string(t.GeneratorKey) + " '" +
-                 t.GeneratorName + "' has " + which + " " + std::to_string(fuel) +
-                 ", which has no row in table FuelCostSchedule.");
+    const auto noFuelCost = [](const ThermalUnit& t, const char* which, int fuel, const std::string& dangling = {}) {
+        LogError(WithDetail("Fuel cost not defined for thermal unit.",
+                            dangling.empty() ? "Unit GeneratorKey " + std::to_string(t.GeneratorKey) + " '" +
+                                                   t.GeneratorName + "' has " + which + " " + std::to_string(fuel) +
+                                                   ", which has no row in table FuelCostSchedule."
+                                             : dangling));
     };
     for (ThermalUnit& t : data->TGenV) {
         int first = -1, last = -1;
         if (!FuelRecords(*data, t.CurrentFuelID, first, last)) {
-            RefuseDanglingReference(Database(), "FuelCostSchedule", "FuelID", "SELECT FuelID FROM Fuel", "fuel's FuelID");
-            noFuelCost(t, "FuelID", t.CurrentFuelID);
+            noFuelCost(t, "FuelID", t.CurrentFuelID,
+                       DanglingReference(Database(), "FuelCostSchedule", "FuelID", "SELECT FuelID FROM Fuel",
+                                         "fuel's FuelID"));
             return 1;
         }
         t.m_fuelFirstPos[0] = first;
@@ -373,10 +376,12 @@ int DBReader::GetThermal(TQData* data) {
         t.FuelAssignIndex = LookupKeyIndex(t.GeneratorKey, data->m_minFuelAssignmentKey, data->m_maxFuelAssignmentKey,
                                            data->m_fuelAssignmentIndex);
         if (t.FuelAssignIndex < 0) {
-            RefuseDanglingReference(Database(), "FuelAssignment", "GeneratorKey", "SELECT GeneratorKey FROM Generator WHERE GeneratorType = 1",
-                                    "thermal unit's key");
-            LogError("FuelAssignIndex not defined for thermal unit. Unit GeneratorKey " + std::to_string(t.GeneratorKey) +
-                     " '" + t.GeneratorName + "' has no row in table FuelAssignment.");
+            const std::string dangling =
+                DanglingReference(Database(), "FuelAssignment", "GeneratorKey", kThermalKeys, "thermal unit's key");
+            LogError(WithDetail("FuelAssignIndex not defined for thermal unit.",
+                                dangling.empty() ? "Unit GeneratorKey " + std::to_string(t.GeneratorKey) + " '" +
+                                                       t.GeneratorName + "' has no row in table FuelAssignment."
+                                                 : dangling));
             return 1;
         }
         t.SwitchBlock.fill(false);

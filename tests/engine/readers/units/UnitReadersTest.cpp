@@ -39,6 +39,20 @@ TEST(HydroReaders, UnitWithoutHydroRowFailsTheLoad) {
     EXPECT_NE(f.LogText().find("Error: Missing Hydro data records. Table Hydro has no row for hydro unit GeneratorKey 6 'H6'. \n"), std::string::npos);
 }
 
+// A unit without its row where a Hydro row holds a key of no hydro unit (a
+// mistyped key): the reader's message, then the line naming that row.
+TEST(HydroReaders, RowOfNoHydroUnitFailsWithTheMissingRecordsMessage) {
+    CaseBuilder f{CaseLayout::Units};
+    f.AddGenerator(5, "H5", 2);
+    f.AddGenerator(6, "H6", 2);
+    f.Exec("INSERT INTO Hydro (GeneratorKey, CurveID, Multiplier) VALUES (5, 1, 1), (77, 1, 1)");
+    EXPECT_EQ(f.Reader().GetHydro(&f.Data()), 1);
+    EXPECT_NE(f.LogText().find("Error: Missing Hydro data records. Hydro.GeneratorKey of row 2 has the value '77', "
+                               "which is no hydro unit's key. \n"),
+              std::string::npos)
+        << f.LogText();
+}
+
 TEST(HydroReaders, UnitsCurvesFixedScheduleAndSchedulingRegions) {
     CaseBuilder f{CaseLayout::Units};
     f.AddGenerator(5, "H5", 2, 1, 100.0f);
