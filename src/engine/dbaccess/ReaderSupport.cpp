@@ -24,11 +24,14 @@ void BuildReportedKeyIndex(std::string_view table, std::string_view keyColumn, c
                            int& minKey, int& maxKey, std::vector<int>& keyIndex) {
     checked_read::CheckKeySpan(table, keyColumn, keys);
     if (BuildKeyIndex(keys, minKey, maxKey, keyIndex)) return;
+    // Rows are entered in order, so a repeated key ends at its later row.
     std::unordered_set<int> seen;
-    for (int key : keys)
-        if (!seen.insert(key).second)
-            LogWarning(std::string(table) + ": " + std::string(keyColumn) + " " + std::to_string(key) +
-                       " repeats; the first row keeps it.");
+    for (std::size_t i = 0; i < keys.size(); ++i) {
+        keyIndex[static_cast<std::size_t>(static_cast<long long>(keys[i]) - minKey)] = static_cast<int>(i);
+        if (!seen.insert(keys[i]).second)
+            LogWarning(std::string(table) + ": " + std::string(keyColumn) + " " + std::to_string(keys[i]) +
+                       " repeats; the later row keeps it.");
+    }
 }
 
 namespace {

@@ -17,7 +17,7 @@ class Connection;
 bool OpenRecordsetReported(EngineRecordset& recordset, std::string_view sql = {});
 
 // Builds the key table of `keys` (BuildKeyIndex: -1 for unused keys). A key
-// that repeats keeps its first row; each repeat is logged as a warning naming
+// that repeats keeps its later row; each repeat is logged as a warning naming
 // the table, the key column and the key. Keys that lie too far apart for one
 // table throw CaseValueError (CheckKeySpan).
 void BuildReportedKeyIndex(std::string_view table, std::string_view keyColumn, const std::vector<int>& keys,
