@@ -121,7 +121,7 @@ inline std::string ReadBenchFile(const std::string& path) {
 // The figures of an engine run's log: the hour timing lines, the
 // multi-period steps' "Commit Process" and "Dispatch Process" lines, the
 // closing "LP solves:", "LP floor:" (TQ_LP_FLOOR set) and "Dispatch steps:"
-// lines, and the first error line.
+// lines (these two with TQ_PASS_FIGURES=1), and the first error line.
 struct EngineLogFigures {
     int hours = 0;
     int commitSteps = 0, dispatchSteps = 0;

@@ -159,10 +159,10 @@ bool CompareWorkerWeeks(const ActivCase& c, bool lpCommitment) {
     namespace fs = std::filesystem;
     fs::copy(ten, input, fs::copy_options::recursive);
     const std::set<std::string> inputs = FolderFiles(ten);
-    const EngineRun runOne = RunEngine(ten, {"TQ_POOL_WORKERS=1", "TQ_LP_FLOOR=0"});
+    const EngineRun runOne = RunEngine(ten, {"TQ_POOL_WORKERS=1", "TQ_LP_FLOOR=0", "TQ_PASS_FIGURES=1"});
     fs::rename(ten, one);
     fs::copy(input, ten, fs::copy_options::recursive);
-    const EngineRun runTen = RunEngine(ten, {"TQ_POOL_WORKERS=10", "TQ_LP_FLOOR=0"});
+    const EngineRun runTen = RunEngine(ten, {"TQ_POOL_WORKERS=10", "TQ_LP_FLOOR=0", "TQ_PASS_FIGURES=1"});
     for (const EngineRun* run : {&runOne, &runTen}) {
         const std::string fault = RunFault(*run);
         if (!fault.empty()) {
@@ -204,7 +204,7 @@ bool BenchActivsg2000(const std::string& dataFolder) {
     bool lpCommitment = true;
     std::string built = BuildActivCase(c, "year", {"--lp-commitment"});
     if (built.empty()) return false;
-    EngineRun year = RunEngine(c.work + "/year/", {"TQ_LP_FLOOR=1"}, kYearTimeLimitSeconds);
+    EngineRun year = RunEngine(c.work + "/year/", {"TQ_LP_FLOOR=1", "TQ_PASS_FIGURES=1"}, kYearTimeLimitSeconds);
     if (const std::string fault = RunFault(year); !fault.empty()) {
         std::printf("   LP commitment     failed: %s\n", fault.c_str());
         std::printf("   falling back to the case's own commitment (every unit committed)\n");
@@ -212,7 +212,7 @@ bool BenchActivsg2000(const std::string& dataFolder) {
         std::filesystem::remove_all(c.work + "/year");
         built = BuildActivCase(c, "year", {});
         if (built.empty()) return false;
-        year = RunEngine(c.work + "/year/", {"TQ_LP_FLOOR=1"}, kYearTimeLimitSeconds);
+        year = RunEngine(c.work + "/year/", {"TQ_LP_FLOOR=1", "TQ_PASS_FIGURES=1"}, kYearTimeLimitSeconds);
         if (const std::string again = RunFault(year); !again.empty()) {
             std::printf("   the year failed again: %s\n", again.c_str());
             return false;

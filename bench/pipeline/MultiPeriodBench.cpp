@@ -58,7 +58,8 @@ int main() {
         SetMultiPeriod(folder + "TQ Case Template.mdb", on == 1);
         for (int k = 0; k < kRepeats; ++k) {
             const BenchRunOutcome run =
-                RunBenchProgram({TARVOLEN_PATH, folder + "TQ Case Template.mdb"}, folder, work + "/console.txt");
+                RunBenchProgram({TARVOLEN_PATH, folder + "TQ Case Template.mdb"}, folder, work + "/console.txt",
+                                {"TQ_PASS_FIGURES=1"});
             const EngineLogFigures log = ReadEngineLog(ReadBenchFile(folder + "Tarvolen_Log.txt"));
             if (run.exitCode != 0) {
                 std::printf("   parameter 57 %s: the run stopped: %s\n", on ? "on" : "off", log.firstError.c_str());

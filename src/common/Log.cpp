@@ -80,14 +80,14 @@ void LogConsole(std::string_view message) {
     WriteLine(std::string(message), Target::ConsoleOnly, true);
 }
 
-bool OpenLogFile(const std::string& path, bool append, std::string* error) {
+bool OpenLogFile(const std::string& path, std::string* error) {
     LogState& state = State();
     std::lock_guard<std::mutex> lock(state.mutex);
     if (state.file.is_open()) state.file.close();
     state.file.clear();
     state.openErrorLogged = false;
     std::string why;
-    const bool opened = state.file.TryOpen(path, append ? WriteMode::Append : WriteMode::Truncate, why);
+    const bool opened = state.file.TryOpen(path, WriteMode::Truncate, why);
     if (!opened && error) *error = why;
     return opened;
 }

@@ -23,12 +23,12 @@ void LogQuiet(std::string_view message);
 // The console copy alone (flushed): lines the log gets in another form.
 void LogConsole(std::string_view message);
 
-// Opens the log file, emptied or (append) kept with the new lines after its
-// own. The file is opened as every file this program writes is
-// (OpenForWriting.h): a link or a second name of another file is refused.
+// Opens the log file, emptied. The file is opened as every file this program
+// writes is (OpenForWriting.h): a link or a second name of another file is
+// refused.
 // Returns false, with `error` naming the file and why, when it cannot be
 // opened; the routines then write only their console copies.
-bool OpenLogFile(const std::string& path, bool append = false, std::string* error = nullptr);
+bool OpenLogFile(const std::string& path, std::string* error = nullptr);
 // "Error: " + message + " " to the log (when open) and to standard error: a
 // file the run needs that cannot be opened, which ends the run.
 void LogOpenError(std::string_view message);

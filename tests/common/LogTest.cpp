@@ -95,19 +95,9 @@ TEST_F(LogTest, OpeningTruncates) {
     EXPECT_EQ(ReadWholeFile(m_logPath), "new run\n");
 }
 
-// The single-hour modes keep the study's log; a link or a second name at the
-// log's name is refused naming it, and the refusal itself reaches standard
-// error and marks the process as failed.
-TEST_F(LogTest, AppendsOrRefusesALinkNamingIt) {
-    {
-        std::ofstream old(m_logPath);
-        old << "the study's lines\n";
-    }
-    ASSERT_TRUE(OpenLogFile(m_logPath.string(), true));
-    EXPECT_FALSE(OpenErrorLogged());
-    LogQuiet("single hour");
-    CloseLogFile();
-    EXPECT_EQ(ReadWholeFile(m_logPath), "the study's lines\nsingle hour\n");
+// A link or a second name at the log's name is refused naming it, and the
+// refusal itself reaches standard error and marks the process as failed.
+TEST_F(LogTest, RefusesALinkNamingIt) {
 
     const fs::path database = m_dir / "TQ Case Template.mdb";
     {
@@ -120,7 +110,7 @@ TEST_F(LogTest, AppendsOrRefusesALinkNamingIt) {
         if (hard) fs::create_hard_link(database, m_logPath);
         else fs::create_symlink(database, m_logPath);
         std::string error;
-        EXPECT_FALSE(OpenLogFile(m_logPath.string(), false, &error));
+        EXPECT_FALSE(OpenLogFile(m_logPath.string(), &error));
         EXPECT_NE(error.find(m_logPath.string()), std::string::npos) << error;
         testing::internal::CaptureStderr();
         LogOpenError(error);

@@ -30,7 +30,6 @@ std::string OwnMessage(const UpgradeStep& step, const std::exception& e) {
         case Report::DescriptionOnly:
             return std::string(step.message) + ErrorDescription(e);
         case Report::NumberDirect:
-        case Report::NumberDirectStop:
             return std::to_string(ErrorNumber(e)) + ErrorDescription(e);
         case Report::Driver:
             break;
@@ -61,7 +60,7 @@ StepEnd RunStep(UpgradeContext& ctx, const UpgradeStep& step) {
             return StepEnd::Abort;
         }
         ctx.Prompt().MessageBox(OwnMessage(step, e), app::MsgButtons::OK);
-        return step.report == Report::NumberDirectStop ? StepEnd::Stop : StepEnd::Failed;
+        return StepEnd::Failed;
     }
 }
 

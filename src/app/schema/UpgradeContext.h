@@ -39,6 +39,7 @@ private:
 };
 inline constexpr long kTypeMismatchNumber = 13;
 inline constexpr long kInvalidUseOfNullNumber = 94;
+inline constexpr long kInvalidArgumentNumber = 3001;
 
 // The number and description of any error, as the messages show them.
 long ErrorNumber(const std::exception& e);

@@ -329,7 +329,7 @@ std::vector<UpgradeGroup> BuildGroups() {
          "Something went wrong when updating case info (Info_RevisionHistory). Error: ", false},
         Plain("AddContingencyLoadIDAndMaxLimit", AddContingencyLoadIDAndMaxLimit),
         {"KeyDistributionByGenerator", KeyDistributionByGenerator, Report::NumberDirect, "", false},
-        {"UpdateTemporalData", UpdateTemporalData, Report::NumberDirectStop, "", false},
+        Plain("UpdateTemporalData", UpdateTemporalData),
         Plain("SetCAESPumpCapDefaults", SetCAESPumpCapDefaults),
         Plain("DropBusExportColumns", DropBusExportColumns),
         {"UpdateScenarioFiles", UpdateScenarioFiles, Report::Driver, "", true},

@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <filesystem>
 
-#include "app/prompt/Prompt.h"
 #include "app/schema/CaseSchema.h"
 #include "app/schema/LegacyLayouts.h"
 #include "app/schema/SchemaSql.h"
@@ -110,24 +109,26 @@ bool RefreshScenarioMetadata(UpgradeContext& ctx) {
         { db::Connection check(update, db::OpenMode::ReadOnly); }
         systemDb.Execute("ATTACH DATABASE ?1 AS upd", {update});
         try {
-            db::Transaction tr(systemDb);
+            // Each table in turn; a table whose rows cannot be copied keeps its
+            // old rows (its delete is undone), the tables before keep the new.
             const std::pair<const char*, const char*> tables[] = {
                 {"ColumnDef", "\"Table\", Attribute, \"Column\", Value"},
                 {"ColumnCompare", "\"Table\", Attribute, \"Column\", Value"},
                 {"Depen_Relationship", "DepenTbl, ParentTbl, DepColumn, ParentColumn"}};
             for (const auto& [table, columns] : tables) {
+                db::Transaction tr(systemDb);
                 systemDb.Execute(std::string("DELETE FROM main.") + Q(table));
                 systemDb.Execute(std::string("INSERT INTO main.") + Q(table) + " (" + columns + ") SELECT " + columns +
                                " FROM upd." + Q(table) + " ORDER BY rowid");
+                tr.Commit();
             }
-            tr.Commit();
         } catch (...) {
             systemDb.Execute("DETACH DATABASE upd");
             throw;
         }
         systemDb.Execute("DETACH DATABASE upd");
     }
-    // Deleted only once the new rows are committed.
+    // Deleted only once all three tables hold the new rows.
     fs::remove(update);
     return true;
 }
@@ -161,15 +162,11 @@ bool CreateNTConverterAndTransformerTables(UpgradeContext& ctx) {
 
 bool CreateNTGeneratorTable(UpgradeContext& ctx) {
     if (ctx.TableExists("NT_Generator")) return true;
-    // The machine base defaults to the case's MVA base; 100 when parameter
-    // 101 is missing or not a number.
-    std::string base = "100";
-    if (auto v = ParameterValue(ctx, 101)) {
-        try {
-            base = FormatSingle(ParseNumber(*v));
-        } catch (const UpgradeError&) {
-        }
-    }
+    // The machine base defaults to the case's MVA base. A missing parameter
+    // 101, or one that is not a number, ends the upgrade.
+    const auto mvaBase = ParameterValue(ctx, 101);
+    if (!mvaBase) throw UpgradeError(3021, "SimulationControl has no row with ParameterID 101");
+    const std::string base = FormatSingle(ParseNumber(*mvaBase));
     TableDef t = TableAsOf("NT_Generator", 20070514);
     for (auto& c : t.columns)
         if (c.name == "MBASE_mbase") c.defaultValue = base;
@@ -323,8 +320,9 @@ void UpgradeChangeTables(db::Connection& db) {
 
 bool UpdateScenarioTables(UpgradeContext& ctx) {
     for (const auto& path : ScenarioFolderFiles(ctx)) {
-        // One transaction per file: a file that fails is left as it was, named
-        // in a message, and met again at the next open.
+        // One transaction per file: a file that fails is left as it was. The
+        // failure ends the upgrade through the driver, naming the file; later
+        // files are met at the next open.
         try {
             db::Connection db(path.string(), db::OpenMode::ReadWrite);
             if (!IsScenarioFile(db)) continue;
@@ -332,10 +330,7 @@ bool UpdateScenarioTables(UpgradeContext& ctx) {
             UpgradeChangeTables(db);
             tr.Commit();
         } catch (const std::exception& e) {
-            ctx.Prompt().MessageBox("Error has been detected while upgrading the scenario file " + path.string() +
-                                        ". Error: " + ErrorDescription(e),
-                                    app::MsgButtons::OK);
-            ctx.MarkIncomplete();
+            throw UpgradeError(ErrorNumber(e), ErrorDescription(e) + " (scenario file " + path.string() + ")");
         }
     }
     return true;

@@ -566,8 +566,13 @@ bool AddPSStorageLevelTypes(UpgradeContext& ctx) {
                                  "WHERE PlantID IS NOT NULL ORDER BY rowid"))
         plants.emplace(p.at("PlantID").AsInt64(), std::move(p));
     for (const auto& unit : ReadRows(ctx, "SELECT GeneratorKey, PlantID FROM PumpedStorage ORDER BY rowid")) {
-        // A unit without a plant (a Null PlantID too) gets no level rows.
-        if (unit.at("PlantID").IsNull()) continue;
+        // A Null PlantID fails the search for the unit's plant, which ends the
+        // upgrade; a unit whose plant is not there gets no level rows.
+        if (unit.at("PlantID").IsNull())
+            throw UpgradeError(kInvalidArgumentNumber,
+                               "Arguments are of the wrong type, are out of acceptable range, or are in conflict with "
+                               "one another. (PumpedStorage unit with GeneratorKey " +
+                                   unit.at("GeneratorKey").AsText() + " has no PlantID)");
         const auto found = plants.find(unit.at("PlantID").AsInt64());
         if (found == plants.end()) continue;
         const auto& p = found->second;
@@ -980,9 +985,6 @@ bool CreateOwnershipGenTable(UpgradeContext& ctx) {
     return true;
 }
 bool CreateOwnershipLoadTable(UpgradeContext& ctx) {
-    // The table only feeds Ownership_Bus, which the next step makes from it:
-    // a case that has Ownership_Bus is not given an empty one to keep.
-    if (ctx.TableExists("Ownership_Bus")) return true;
     if (NeedsTable(ctx, "Ownership_Load", Message("Ownership_Load"), {"OwnerID"}))
         CreateTableWith(ctx, "Ownership_Load", 20041015, {"OwnerID", "BusID", "Percentage"});
     return true;

@@ -17,8 +17,7 @@ enum class Report {
     Driver,          // the driver's message; the upgrade ends
     NumberSpace,     // message + number + " " + description; the upgrade goes on
     DescriptionOnly, // message + description; the upgrade goes on
-    NumberDirect,    // number directly followed by the description; the upgrade goes on
-    NumberDirectStop // as NumberDirect, then the upgrade ends
+    NumberDirect     // number directly followed by the description; the upgrade goes on
 };
 
 struct UpgradeStep {

@@ -267,11 +267,13 @@ void ConvertKeyValue(db::Connection& db, const std::string& path, const char* or
     const Entry author = find("Author");
     const Entry a = find("DB_A");
     const Entry b = find("DB_B");
+    db::Transaction tr(db);
     db.Execute("DROP TABLE Info");
     CreateHistoryWithRow(db, {LocalDate(true), author.value + "_" + author.comment,
                               property.value + "_" + property.comment + " (" + created.value + "_" + created.comment +
                                   ")_" + created.comment,
                               "DB_A: " + a.value + "_" + a.comment, "DB_B: " + b.value + "_" + b.comment});
+    tr.Commit();
 }
 
 // Single-record layout: the row with ID 1 describes the scenario.
@@ -292,8 +294,10 @@ void ConvertSingleRecord(db::Connection& db, const char* table, const std::strin
         row.note1 = "DB_A: " + st.GetText(3);
         row.note2 = (table == std::string_view(kInfo) ? "DB_b: " : "DB_B: ") + st.GetText(4);
     }
+    db::Transaction tr(db);
     CreateHistoryWithRow(db, row);
     db.Execute("DROP TABLE " + Q(table));
+    tr.Commit();
 }
 
 // History-record layout, held as Info (origin: the name the file gave it):
@@ -303,6 +307,7 @@ void ConvertHistoryRecord(db::Connection& db, const char* origin) {
     for (const char* column : {"DB_A", "DB_B"})
         if (!Has(db, kInfo, column))
             throw UpgradeError(kNoCurrentRecordNumber, std::string("table ") + origin + " has no column " + column);
+    db::Transaction tr(db);
     CopyRevisionHistory(db, ScenarioHistoryTable(), kInfo, {"DB_A", "DB_B"}, "");
     std::string a, b;
     bool found = false;
@@ -317,6 +322,7 @@ void ConvertHistoryRecord(db::Connection& db, const char* origin) {
         db.Execute("UPDATE _Info_RevisionHistory SET Note1 = ?1, Note2 = ?2 WHERE ID = 1",
                    {"DB_A: " + a, "DB_B: " + b});
     db.Execute("DROP TABLE Info");
+    tr.Commit();
 }
 
 }  // namespace
@@ -372,7 +378,9 @@ void SuffixChangeTables(db::Connection& db) {
         if (t.rfind("MSys", 0) != 0 && t != kHistoryTable) candidates.push_back(t);
     for (const auto& t : candidates)
         if (t.back() == '_') return;
+    db::Transaction tr(db);
     for (const auto& t : candidates) db.Execute("ALTER TABLE " + Q(t) + " RENAME TO " + Q(t + "_"));
+    tr.Commit();
 }
 
 void ConvertScenarioFile(db::Connection& db, const std::string& path) {
@@ -387,18 +395,15 @@ void ConvertScenarioFile(db::Connection& db, const std::string& path) {
 bool UpdateScenarioFiles(UpgradeContext& ctx) {
     ctx.SetStatusText("Updating scenario files...");
     for (const auto& path : ScenarioFolderFiles(ctx)) {
-        // All the work on a file is one transaction: a file that fails is
-        // left exactly as it was and is met again at the next opening. The
-        // level stays open on failure: the connection then rolls it back as
-        // it closes, which leaves the file untouched to the last byte.
+        // Each conversion and the suffixing commit on their own: a file that
+        // fails keeps the work committed before the failure and is met again,
+        // from what it holds then, at the next opening.
         try {
             db::Connection db(path.string(), db::OpenMode::ReadWrite);
             const bool current = IsCurrentScenarioFile(db);
             if (!current && !IsOldScenarioFile(db)) continue;
-            db.BeginTrans();
             if (!current && !db::TableExists(db, kHistoryTable)) ConvertInformationTable(db, path.string());
             SuffixChangeTables(db);
-            db.CommitTrans();
         } catch (const StructureFailure& e) {
             ctx.Prompt().MessageBox(e.what(), app::MsgButtons::OK);
             ctx.MarkIncomplete();

@@ -99,44 +99,53 @@ bool UpdateTemporalData(UpgradeContext& ctx) {
         return false;
     }
 
-    db::Transaction tr(db);
-    if (!ctx.ColumnExists("PKey", "Temporal_Data")) AddDeclaredColumn(ctx, "Temporal_Data", "PKey");
-    AddDeclaredColumn(ctx, "Temporal_Data", "ID");
+    // From here on an error rolls the check back, is shown as its number and
+    // description, and ends the upgrade; errors before this point are the
+    // driver's.
+    try {
+        db::Transaction tr(db);
+        if (!ctx.ColumnExists("PKey", "Temporal_Data")) AddDeclaredColumn(ctx, "Temporal_Data", "PKey");
+        AddDeclaredColumn(ctx, "Temporal_Data", "ID");
 
-    for (const auto& kind : TemporalKinds()) {
-        const std::string match = "SELECT 1 FROM " + Q(kind.table) + " AS O WHERE O." + Q(kind.nameColumn) +
-                                  " = Temporal_Data.Name";
-        for (;;) {
-            db::Params params;
-            const std::string filter = TypeFilter(kind, params);
-            auto st = db.Prepare(
-                "SELECT Name, Type, Attribute, Date, Hour, Value, AttParameter FROM Temporal_Data WHERE " + filter +
-                " AND NOT EXISTS (" + match + ") ORDER BY Name LIMIT 1");
-            st.BindAll(params);
-            if (!st.Step()) break;
-            removed = true;
-            const db::Value name = st.GetValue(0);
-            log.Line(std::string(kind.logPrefix) + name.AsText() +
-                     " in Temporal_Data table is not a valid name. Related data: Type [" + st.GetText(1) +
-                     "] Attribute [" + st.GetText(2) + "] Date [" + st.GetText(3) + "] Hour [" + st.GetText(4) +
-                     "] Value [" + st.GetText(5) + "] AttParameter [" + st.GetText(6) +
-                     "] were removed from the database.");
+        for (const auto& kind : TemporalKinds()) {
+            const std::string match = "SELECT 1 FROM " + Q(kind.table) + " AS O WHERE O." + Q(kind.nameColumn) +
+                                      " = Temporal_Data.Name";
+            for (;;) {
+                db::Params params;
+                const std::string filter = TypeFilter(kind, params);
+                auto st = db.Prepare(
+                    "SELECT Name, Type, Attribute, Date, Hour, Value, AttParameter FROM Temporal_Data WHERE " + filter +
+                    " AND NOT EXISTS (" + match + ") ORDER BY Name LIMIT 1");
+                st.BindAll(params);
+                if (!st.Step()) break;
+                removed = true;
+                const db::Value name = st.GetValue(0);
+                log.Line(std::string(kind.logPrefix) + name.AsText() +
+                         " in Temporal_Data table is not a valid name. Related data: Type [" + st.GetText(1) +
+                         "] Attribute [" + st.GetText(2) + "] Date [" + st.GetText(3) + "] Hour [" + st.GetText(4) +
+                         "] Value [" + st.GetText(5) + "] AttParameter [" + st.GetText(6) +
+                         "] were removed from the database.");
+                log.Line(" ");
+                // Every row of the kind with that name goes; a row without a name
+                // is matched too, so the loop always ends.
+                db::Params delParams;
+                const std::string delFilter = TypeFilter(kind, delParams);
+                delParams.push_back(name);
+                const int deleted = db.Execute("DELETE FROM Temporal_Data WHERE " + delFilter + " AND Name IS ?" +
+                                                   std::to_string(delParams.size()),
+                                               delParams);
+                if (deleted == 0) throw std::logic_error("The orphan rows of Temporal_Data could not be removed");
+            }
+            FillIds(db, kind);
+            log.Line(std::string("Update of ") + kind.identifier + " in Temporal_Data table is done successfully!");
             log.Line(" ");
-            // Every row of the kind with that name goes; a row without a name
-            // is matched too, so the loop always ends.
-            db::Params delParams;
-            const std::string delFilter = TypeFilter(kind, delParams);
-            delParams.push_back(name);
-            const int deleted = db.Execute("DELETE FROM Temporal_Data WHERE " + delFilter + " AND Name IS ?" +
-                                               std::to_string(delParams.size()),
-                                           delParams);
-            if (deleted == 0) throw std::logic_error("The orphan rows of Temporal_Data could not be removed");
         }
-        FillIds(db, kind);
-        log.Line(std::string("Update of ") + kind.identifier + " in Temporal_Data table is done successfully!");
-        log.Line(" ");
+        tr.Commit();
+    } catch (const std::exception& e) {
+        log.Close();
+        ctx.Prompt().MessageBox(std::to_string(ErrorNumber(e)) + ErrorDescription(e), app::MsgButtons::OK);
+        return false;
     }
-    tr.Commit();
     log.Line("Data check of Temporal Data is done.");
     log.Close();
     if (removed &&

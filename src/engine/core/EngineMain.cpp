@@ -259,11 +259,9 @@ int EngineMain(int argc, const char* const argv[], EngineServices& services) {
         case 1: {
             LogInfo("Starting single-hour post-contingency analysis...");
             const int result = services.network->RunPostContingency(data, data.m_postContingency);
-            // Negative: the base B matrix failed; the status says 1 and the process fails.
-            if (result < 0) {
-                WriteResultCode(control.m_caseFolder + "TQStatus_PostCont.txt", 1);
-                return 1;
-            }
+            // Negative: the base B matrix failed; the process ends with exit
+            // code 1 and writes no status file.
+            if (result < 0) return 1;
             LogInfo("Single-hour post-contingency analysis is done.");
             // A file of the analysis that could not be opened fails the process too.
             const bool written = WriteResultCode(control.m_caseFolder + "TQStatus_PostCont.txt", result);
@@ -274,8 +272,9 @@ int EngineMain(int argc, const char* const argv[], EngineServices& services) {
         case 3: {
             LogInfo("Starting single-hour power flow analysis...");
             const int result = services.network->RunSingleHourPowerFlow(data, data.m_singleHourFlow);
-            const bool written = WriteResultCode(control.m_caseFolder + "TQStatus_SingleHourPF.txt", result < 0 ? 1 : result);
-            return written && result >= 0 && !OpenErrorLogged() ? 0 : 1;
+            if (result < 0) return 1;  // as for the post-contingency analysis
+            const bool written = WriteResultCode(control.m_caseFolder + "TQStatus_SingleHourPF.txt", result);
+            return written && !OpenErrorLogged() ? 0 : 1;
         }
         default:
             break;

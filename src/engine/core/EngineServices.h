@@ -78,7 +78,7 @@ public:
     // Every branch available and in the network.
     virtual int SetAllBranchesInNetwork(TQData& data) = 0;
     // The analyses' result codes (0 success, 1 failure; negative when the base
-    // B matrix failed: the status file gets 1 and the process exit code 1).
+    // B matrix failed: no status file and the process exit code 1).
     virtual int RunPostContingency(TQData& data, const PostContingencyRequest& request) = 0;
     virtual int RunSingleHourPowerFlow(TQData& data, const SingleHourFlowRequest& request) = 0;
 };

@@ -31,6 +31,13 @@ std::array<float, 3> ThermalHourValues(const ThermalUnit& unit) {
     return {unit.m_output, static_cast<float>(unit.OutageState), unit.m_hour.AvailableCap};
 }
 
+// A step whose failure the hour does not stop on: a warning naming the step
+// and the object's clock.
+void LogIgnoredHourFailure(const TQData& data, const char* step) {
+    LogWarning(std::string(step) + " failed at " + std::to_string(data.m_year) + "/" + std::to_string(data.m_month) +
+               "/" + std::to_string(data.m_day) + " Hour " + std::to_string(data.m_hour) + "; the hour goes on.");
+}
+
 std::atomic<long long> g_floorHours{0};
 std::atomic<long long> g_floorNanoseconds{0};
 
@@ -126,8 +133,9 @@ int TQData::RunHoursOfDay(int day, int month, int year, int firstDay, int firstM
                         initializePending = false;
                     }
                     if (control.m_lookAheadOn && !control.m_commitAll) {
-                        // A failed look-ahead pass leaves the hour unsolved: it ends the run.
-                        if (steps.RunLookAheadHour(*this, firstHourOfYear) != 0) return 1;
+                        // A failed look-ahead pass does not stop the hour; the log names it.
+                        if (steps.RunLookAheadHour(*this, firstHourOfYear) != 0)
+                            LogIgnoredHourFailure(*this, "Look-ahead commitment");
                         initializePending = firstHourOfYear;
                     } else if (control.m_bidMarkupModel) {
                         if (steps.RunBidMarkupHour(*this) != 0) return 1;
@@ -228,13 +236,16 @@ int TQData::RunHourDispatch() {
     ::TQControl& control = TQControl;
     LoopSteps& steps = *m_loopSteps;
     if (steps.UpdateHourlyResource(*this) > 0) return 1;
-    if (steps.ApplyConditionalConstraints(*this) != 0) return 1;
-    if (steps.SetTransmissionLimits(*this) != 0) return 1;
-    if (control.m_quickStartUC && steps.PrepareQuickStartUnits(*this) != 0) return 1;
-    // A failed dispatch or reserve check leaves the hour unsolved: reported.
-    if (steps.RunEconomicDispatch(*this) != 0) return 1;
-    if (control.m_quickStartUC && steps.QuickStartReDispatch(*this) != 0) return 1;
-    return steps.CheckCommitmentReserve(*this) != 0 ? 1 : 0;
+    steps.ApplyConditionalConstraints(*this);
+    steps.SetTransmissionLimits(*this);
+    if (control.m_quickStartUC) steps.PrepareQuickStartUnits(*this);
+    // The stage goes on after a failed dispatch, re-dispatch or reserve check;
+    // the log names the failed step.
+    if (steps.RunEconomicDispatch(*this) != 0) LogIgnoredHourFailure(*this, "Economic dispatch");
+    if (control.m_quickStartUC && steps.QuickStartReDispatch(*this) != 0)
+        LogIgnoredHourFailure(*this, "Quick-start re-dispatch");
+    if (steps.CheckCommitmentReserve(*this) != 0) LogIgnoredHourFailure(*this, "Commitment reserve check");
+    return 0;
 }
 
 int TQData::ClearCandidateStatus() {

@@ -27,7 +27,9 @@ bool ShouldRedrawOutages(int psOption, bool bidMarkup, bool markupPass, bool htc
 std::array<int, 24> ClassifyDayHours(const std::array<float, 24>& netLoad);
 
 // A benchmark switch of the environment: on when the variable is set, not
-// empty and not "0".
+// empty and not "0". TQ_PASS_FIGURES asks for the figure lines of each hour's
+// passes and, at the end of the trials, of the run's LP solves and dispatch
+// steps.
 bool EnvironmentSwitch(const char* name);
 
 // Benchmarks only: with TQ_LP_FLOOR set in the environment, after each hour

@@ -57,7 +57,6 @@ int TQData::RunTrials(EngineInstances& instances, PipelineService& pipeline) {
         const std::uint32_t seed = control.m_seedFromClock ? static_cast<std::uint32_t>(std::time(nullptr))
                                                            : static_cast<std::uint32_t>(control.m_randomSeed);
         m_randomGenerator.Seed(seed);
-        if (control.m_seedFromClock) LogQuiet("Random number seed: " + std::to_string(seed));
         trials = control.m_numTrials;
     }
     for (m_trial = 1; m_trial <= trials; ++m_trial) {
@@ -79,6 +78,9 @@ int TQData::RunTrials(EngineInstances& instances, PipelineService& pipeline) {
     }
     // The loop leaves the clock's trial one past the last; it stays on the last.
     m_trial = trials;
+    // The benchmarks' closing figures (TQ_PASS_FIGURES=1, as for the hours'
+    // pass figures): the run's LP solves and dispatch steps.
+    if (!EnvironmentSwitch("TQ_PASS_FIGURES")) return 0;
     const XASolveTimes solves = GetXASolveTimes();
     const auto meanMs = [](long long count, double seconds) { return count > 0 ? seconds * 1000.0 / count : 0.0; };
     char line[160];

@@ -134,13 +134,11 @@ int TQData::ParseCommandLine(int argc, const char* const argv[]) {
     TQControl.m_databasePath = argv[1];
     TQControl.m_caseFolder = CaseFolderOf(TQControl.m_databasePath);
     TQControl.m_runMode = argc == 2 ? 0 : LeadingInt(argv[2]);
-    // The single-hour analyses add their lines to the log of the study they
-    // look at; a run starts its own. A log that cannot be opened (a link, a
+    // Every start empties the log. A log that cannot be opened (a link, a
     // second name of another file, a folder) ends the engine before it
     // writes anything.
-    const bool singleHour = TQControl.m_runMode == 1 || TQControl.m_runMode == 3;
     std::string logError;
-    if (!OpenLogFile(TQControl.m_caseFolder + "Tarvolen_Log.txt", singleHour, &logError)) {
+    if (!OpenLogFile(TQControl.m_caseFolder + "Tarvolen_Log.txt", &logError)) {
         LogOpenError(logError);
         return 1;
     }

@@ -399,7 +399,7 @@ int DBReader::GetSimControl(TQData* data) {
         rows.MoveNext();
     }
 
-    if (WriteSimulationControlEcho(control.m_caseFolder, rows, rowCount) != 0) return 1;
+    WriteSimulationControlEcho(control.m_caseFolder, rows, rowCount);
     rows.Close();
 
     if (!control.m_useLossModel) control.m_distributedReference = false;

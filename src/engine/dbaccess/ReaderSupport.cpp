@@ -24,11 +24,14 @@ void BuildReportedKeyIndex(std::string_view table, std::string_view keyColumn, c
                            int& minKey, int& maxKey, std::vector<int>& keyIndex) {
     checked_read::CheckKeySpan(table, keyColumn, keys);
     if (BuildKeyIndex(keys, minKey, maxKey, keyIndex)) return;
+    // Rows are entered in order, so a repeated key ends at its later row.
     std::unordered_set<int> seen;
-    for (int key : keys)
-        if (!seen.insert(key).second)
-            LogWarning(std::string(table) + ": " + std::string(keyColumn) + " " + std::to_string(key) +
-                       " repeats; the first row keeps it.");
+    for (std::size_t i = 0; i < keys.size(); ++i) {
+        keyIndex[static_cast<std::size_t>(static_cast<long long>(keys[i]) - minKey)] = static_cast<int>(i);
+        if (!seen.insert(keys[i]).second)
+            LogWarning(std::string(table) + ": " + std::string(keyColumn) + " " + std::to_string(keys[i]) +
+                       " repeats; the later row keeps it.");
+    }
 }
 
 namespace {
@@ -40,16 +43,25 @@ std::string RowPosition(const std::string& t) {
 
 }  // namespace
 
-void RefuseDanglingReference(tq::db::Connection& database, std::string_view table, std::string_view column,
-                             std::string_view targets, std::string_view what) {
+std::string DanglingReference(tq::db::Connection& database, std::string_view table, std::string_view column,
+                              std::string_view targets, std::string_view what) {
     const std::string t(table), c(column);
     tq::db::Statement rows(database, "SELECT " + RowPosition(t) + ", r.[" + c +
                                          "] FROM [" + t + "] AS r WHERE r.[" + c + "] IS NULL OR r.[" + c +
                                          "] NOT IN (" + std::string(targets) + ") ORDER BY r.rowid LIMIT 1");
-    if (!rows.Step()) return;
+    if (!rows.Step()) return {};
     const tq::db::Value value = rows.GetValue(1);
-    checked_read::Refuse(table, column, "row " + std::to_string(rows.GetInt64(0)), value.IsNull() ? "" : value.AsText(),
-                         "which is no " + std::string(what));
+    return checked_read::ValueLine(table, column, "row " + std::to_string(rows.GetInt64(0)),
+                                   value.IsNull() ? "" : value.AsText(), "which is no " + std::string(what)) +
+           ".";
+}
+
+std::string WithDetail(std::string_view message, std::string_view detail) {
+    std::string text(message);
+    if (detail.empty()) return text;
+    text += (!text.empty() && text.back() == '.') ? " " : ". ";
+    text += detail;
+    return text;
 }
 
 std::string UnitJoinsMatchingNothing(tq::db::Connection& database) {
@@ -76,6 +88,8 @@ const char* const kLoadedThermalUnits =
     "Bus.BusID) INNER JOIN (LoadArea INNER JOIN Region ON LoadArea.RegionID = Region.RegionID) ON "
     "Generator.LoadAreaID = LoadArea.LoadAreaID WHERE (Bus.Type <= 3 AND Generator.ServiceStatus <> 0 AND "
     "Generator.GeneratorType = 1 AND Region.ExternalSys = 0) ORDER BY Generator.GeneratorKey";
+
+const char* const kThermalKeys = "SELECT GeneratorKey FROM Generator WHERE GeneratorType = 1";
 
 std::string FirstRecordWithoutRow(tq::db::Connection& database, std::string_view records, std::string_view table,
                                   std::string_view column) {
@@ -161,4 +175,12 @@ void CheckUnitJoinColumns(tq::db::Connection& database) {
         {"LoadArea", "RegionID", "LoadAreaName"},       {"Region", "RegionID", "RegionName"},
     };
     for (const JoinColumn& join : kColumns) CheckWholeColumn(database, join.table, join.column, join.nameColumn);
+}
+
+std::string ThermalRowDetail(tq::db::Connection& database, std::string_view table) {
+    std::string detail = DanglingReference(database, table, "GeneratorKey", kThermalKeys, "thermal unit's key");
+    if (!detail.empty()) return detail;
+    const std::string unit = FirstRecordWithoutRow(database, kLoadedThermalUnits, table, "GeneratorKey");
+    if (unit.empty()) return {};
+    return "Table " + std::string(table) + " has no row for thermal unit " + unit + ".";
 }

@@ -18,7 +18,7 @@ class Connection;
 bool OpenRecordsetReported(EngineRecordset& recordset, std::string_view sql = {});
 
 // Builds the key table of `keys` (BuildKeyIndex: -1 for unused keys). A key
-// that repeats keeps its first row; each repeat is logged as a warning naming
+// that repeats keeps its later row; each repeat is logged as a warning naming
 // the table, the key column and the key. Keys that lie too far apart for one
 // table throw CaseValueError (CheckKeySpan).
 void BuildReportedKeyIndex(std::string_view table, std::string_view keyColumn, const std::vector<int>& keys,
@@ -26,11 +26,15 @@ void BuildReportedKeyIndex(std::string_view table, std::string_view keyColumn, c
 
 // Where a reader finds the row of a record missing: when a row of `table`
 // refers by `column` to no row that `targets` (a constant SELECT of one
-// column) yields, throws the CaseValueError naming the first such row by its
-// position in the table, "which is no <what>". Returns when there is none
-// (the record's row is simply not there), for the reader's own message.
-void RefuseDanglingReference(tq::db::Connection& database, std::string_view table, std::string_view column,
-                             std::string_view targets, std::string_view what);
+// column) yields, the line naming the first such row by its position in the
+// table, "... which is no <what>."; "" when there is none (the record's row
+// is simply not there).
+std::string DanglingReference(tq::db::Connection& database, std::string_view table, std::string_view column,
+                              std::string_view targets, std::string_view what);
+
+// A reader's error text followed by the line that names the record: "" adds
+// nothing; a text without a closing full stop gets ". " before the detail.
+std::string WithDetail(std::string_view message, std::string_view detail);
 
 // For the error line of a table that holds no row a reader can use: the
 // first record of `records` (a constant SELECT of a key and a name, in the
@@ -72,6 +76,13 @@ std::string UnitJoinsMatchingNothing(tq::db::Connection& database);
 // region that is not an external system): GeneratorKey and GeneratorName,
 // by key.
 extern const char* const kLoadedThermalUnits;
+// Every thermal unit's key in the Generator table, loaded or not.
+extern const char* const kThermalKeys;
+
+// For a thermal table that lacks a unit's row: the line naming a row of the
+// table that refers to no thermal unit, else the first loaded unit without a
+// row ("Table <table> has no row for thermal unit ..."); "" when neither.
+std::string ThermalRowDetail(tq::db::Connection& database, std::string_view table);
 
 // Checks every row of a whole-number column that a reader's query filters or
 // joins on (rows such a query drops never reach the reader's checked reads):

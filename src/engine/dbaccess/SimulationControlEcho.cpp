@@ -7,7 +7,6 @@
 #include <ostream>
 #include <string_view>
 
-#include "common/Log.h"
 #include "common/OpenForWriting.h"
 #include "engine/dbaccess/RstSimulationCtrl.h"
 
@@ -36,13 +35,12 @@ void WriteProgramLines(std::ostream& out, const std::string& program) {
 
 }  // namespace
 
-int WriteSimulationControlEcho(const std::string& caseFolder, RstSimulationCtrl& rows, int rowCount) {
+void WriteSimulationControlEcho(const std::string& caseFolder, RstSimulationCtrl& rows, int rowCount) {
     FileWriter out;
     std::string openError;
-    if (!out.TryOpen(caseFolder + "SimulationControl.txt", WriteMode::Truncate, openError)) {
-        LogOpenError(openError);
-        return 1;
-    }
+    // A file that cannot be created (or a link at its name, which is never
+    // written through) is left out without a message; the load goes on.
+    if (!out.TryOpen(caseFolder + "SimulationControl.txt", WriteMode::Truncate, openError)) return;
     rows.MoveFirst();
     for (int i = 0; i < rowCount && !rows.IsEOF(); ++i) {
         if (!IsBlank(rows.m_Name)) out << '"' << rows.m_Name << "\" " << rows.m_Value << "\r\n";
@@ -52,5 +50,4 @@ int WriteSimulationControlEcho(const std::string& caseFolder, RstSimulationCtrl&
     const std::string folder = ::getcwd(buffer, sizeof buffer - 1) ? std::string(buffer) : std::string();
     WriteProgramLines(out, folder + "/TQ");
     WriteProgramLines(out, folder + "/Tarvolen");
-    return 0;
 }

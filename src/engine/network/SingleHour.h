@@ -25,7 +25,7 @@ struct StoredHour {
 };
 
 // The result of a tool that failed to build the base B matrix: the process
-// ends with exit code 1 after the status file got 1.
+// ends with exit code 1 and writes no status file.
 constexpr int kSingleHourFatal = -1;
 
 struct SingleHourFlow {

@@ -127,7 +127,14 @@ int DBReader::GetContingency(TQData* data) {
         LogError("Failed to open recordset for Contingency monitored lines");
         return 1;
     }
-    // A contingency without check lines is skipped below with a warning.
+    if (GetRecordCount(*checkLines) == 0) {
+        checkLines->Close();
+        const std::string first =
+            FirstRecordWithoutRow(Database(), kActiveContingencies, "ContingencyCheckLines", "ContingencyID");
+        LogError("Contingency Check Line Table empty. Table ContingencyCheckLines has no row for contingency " + first +
+                 ".");
+        return 1;
+    }
 
     // B. The contingency list.
     contingencies->MoveLast();
@@ -236,14 +243,6 @@ int DBReader::GetContingency(TQData* data) {
     }
     checkLines->Close();
     contingencies->Close();
-    // A contingency whose check lines are all missing (none given, or none the
-    // run loads) has nothing to monitor: it is skipped, named in the log.
-    for (Contingency& c : data->ContingencyV) {
-        if (!c.m_active || c.CheckLineCount() > 0) continue;
-        c.m_active = 0;
-        LogWarning("Contingency ID " + std::to_string(c.ID) + " '" + c.Name +
-                   "' has no monitored line or interface the run loads in table ContingencyCheckLines; it is skipped.");
-    }
 
     // E. Closing steps.
     for (Contingency& c : data->ContingencyV) {

@@ -110,12 +110,9 @@ int GetFuelSwitch(DBReader& reader, TQData* data) {
     if (rs.IsEOF()) {
         rs.Close();
         // Rows of units that are not thermal are named as such; else the first unit without a row.
-        RefuseDanglingReference(reader.Database(), "FuelSwitch", "GeneratorKey",
-                                "SELECT GeneratorKey FROM Generator WHERE GeneratorType = 1", "thermal unit's key");
-        const std::string unit = FirstRecordWithoutRow(reader.Database(), kLoadedThermalUnits, "FuelSwitch", "GeneratorKey");
-        LogError("Fuel Switching table empty." +
-                 (unit.empty() ? " " + UnitJoinsMatchingNothing(reader.Database())
-                               : " Table FuelSwitch has no row for thermal unit " + unit + "."));
+        std::string detail = ThermalRowDetail(reader.Database(), "FuelSwitch");
+        if (detail.empty()) detail = UnitJoinsMatchingNothing(reader.Database());
+        LogError(WithDetail("Fuel Switching table empty.", detail));
         return 1;
     }
     data->FuelSwitchV.clear();

@@ -25,11 +25,12 @@ int DBReader::GetHourlyResource(TQData* data) {
     rs.SetData(data);
     if (!OpenRecordsetReported(rs)) return 1;
     if (GetRecordCount(rs) != data->m_hourlyResourceCount) {
-        RefuseDanglingReference(Database(), "HourlyResource", "GeneratorKey", "SELECT GeneratorKey FROM Generator WHERE GeneratorType = 4",
-                                "hourly resource's key");
-        const std::string unit =
-            UnitRowMismatch(Database(), "HourlyResource", "hourly-resource", UnitKeys(data->HourlyResourceV));
-        LogError("Missing Hourly Resource data records" + (unit.empty() ? std::string() : ". " + unit));
+        std::string detail = DanglingReference(Database(), "HourlyResource", "GeneratorKey",
+                                               "SELECT GeneratorKey FROM Generator WHERE GeneratorType = 4",
+                                               "hourly resource's key");
+        if (detail.empty())
+            detail = UnitRowMismatch(Database(), "HourlyResource", "hourly-resource", UnitKeys(data->HourlyResourceV));
+        LogError(WithDetail("Missing Hourly Resource data records", detail));
         return 1;
     }
     for (int row = 1; !rs.IsEOF(); rs.MoveNext(), ++row) {

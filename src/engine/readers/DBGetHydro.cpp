@@ -35,10 +35,13 @@ int DBReader::GetHydro(TQData* data) {
     rs.SetData(data);
     if (!OpenRecordsetReported(rs)) return 1;
     if (GetRecordCount(rs) != data->m_hydroCount) {
-        RefuseDanglingReference(Database(), "Hydro", "GeneratorKey", "SELECT GeneratorKey FROM Generator WHERE GeneratorType = 2", "hydro unit's key");
-        // Name the first loaded unit the table has no row for (or more than one).
-        const std::string unit = UnitRowMismatch(Database(), "Hydro", "hydro", UnitKeys(data->HydroGenV));
-        LogError("Missing Hydro data records" + (unit.empty() ? std::string() : ". " + unit));
+        // Name a row of no hydro unit, else the first loaded unit the table
+        // has no row for (or more than one).
+        std::string detail = DanglingReference(Database(), "Hydro", "GeneratorKey",
+                                               "SELECT GeneratorKey FROM Generator WHERE GeneratorType = 2",
+                                               "hydro unit's key");
+        if (detail.empty()) detail = UnitRowMismatch(Database(), "Hydro", "hydro", UnitKeys(data->HydroGenV));
+        LogError(WithDetail("Missing Hydro data records", detail));
         return 1;
     }
     for (int row = 1; !rs.IsEOF(); rs.MoveNext(), ++row) {

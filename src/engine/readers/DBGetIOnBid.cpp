@@ -166,16 +166,13 @@ int DBReader::GetIOnBid(TQData* data) {
     if (!OpenRecordsetReported(io)) return 1;
     const int ioCount = GetRecordCount(io);
     if (ioCount == 0) {
-        RefuseDanglingReference(Database(), "IOCurve", "GeneratorKey", "SELECT GeneratorKey FROM Generator WHERE GeneratorType = 1", "thermal unit's key");
-        const std::string unit = FirstRecordWithoutRow(Database(), kLoadedThermalUnits, "IOCurve", "GeneratorKey");
-        LogError("IO Curve table empty." +
-                 (unit.empty() ? std::string() : " Table IOCurve has no row for thermal unit " + unit + "."));
+        LogError(WithDetail("IO Curve table empty.", ThermalRowDetail(Database(), "IOCurve")));
         return 1;
     }
     if (ioCount != data->m_thermalCount) {
-        RefuseDanglingReference(Database(), "IOCurve", "GeneratorKey", "SELECT GeneratorKey FROM Generator WHERE GeneratorType = 1", "thermal unit's key");
-        const std::string unit = UnitRowMismatch(Database(), "IOCurve", "thermal", UnitKeys(data->TGenV));
-        LogError("No of IO curves not equal to no of thermal generators." + (unit.empty() ? std::string() : " " + unit));
+        std::string detail = DanglingReference(Database(), "IOCurve", "GeneratorKey", kThermalKeys, "thermal unit's key");
+        if (detail.empty()) detail = UnitRowMismatch(Database(), "IOCurve", "thermal", UnitKeys(data->TGenV));
+        LogError(WithDetail("No of IO curves not equal to no of thermal generators.", detail));
         return 1;
     }
     for (; !io.IsEOF(); io.MoveNext()) {
@@ -217,15 +214,15 @@ int DBReader::GetIOnBid(TQData* data) {
     if (!OpenRecordsetReported(bid)) return 1;
     const int bidCount = GetRecordCount(bid);
     if (bidCount == 0) {
-        RefuseDanglingReference(Database(), "BidCurve", "GeneratorKey", "SELECT GeneratorKey FROM Generator WHERE GeneratorType = 1", "thermal unit's key");
-        const std::string unit = UnitRowMismatch(Database(), "BidCurve", "thermal", UnitKeys(data->TGenV));
-        LogError("No bid data found in bid table." + (unit.empty() ? std::string() : " " + unit));
+        std::string detail = DanglingReference(Database(), "BidCurve", "GeneratorKey", kThermalKeys, "thermal unit's key");
+        if (detail.empty()) detail = UnitRowMismatch(Database(), "BidCurve", "thermal", UnitKeys(data->TGenV));
+        LogError(WithDetail("No bid data found in bid table.", detail));
         return 1;
     }
     if (bidCount != data->m_thermalCount) {
-        RefuseDanglingReference(Database(), "BidCurve", "GeneratorKey", "SELECT GeneratorKey FROM Generator WHERE GeneratorType = 1", "thermal unit's key");
-        const std::string unit = UnitRowMismatch(Database(), "BidCurve", "thermal", UnitKeys(data->TGenV));
-        LogError("No of bidding data not equal to no of thermals." + (unit.empty() ? std::string() : " " + unit));
+        std::string detail = DanglingReference(Database(), "BidCurve", "GeneratorKey", kThermalKeys, "thermal unit's key");
+        if (detail.empty()) detail = UnitRowMismatch(Database(), "BidCurve", "thermal", UnitKeys(data->TGenV));
+        LogError(WithDetail("No of bidding data not equal to no of thermals.", detail));
         return 1;
     }
     data->BidModifierV.assign(static_cast<std::size_t>(data->m_thermalCount), BidModifier{});

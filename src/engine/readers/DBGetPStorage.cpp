@@ -33,10 +33,12 @@ int ReadPSUnits(DBReader& reader, TQData* data) {
     rs.SetData(data);
     if (!OpenRecordsetReported(rs)) return 1;
     if (reader.GetRecordCount(rs) != data->m_psUnitCount) {
-        RefuseDanglingReference(reader.Database(), "PumpedStorage", "GeneratorKey", "SELECT GeneratorKey FROM Generator WHERE GeneratorType = 3",
-                                "pumped-storage unit's key");
-        const std::string unit = UnitRowMismatch(reader.Database(), "PumpedStorage", "pumped-storage", UnitKeys(data->PSGenV));
-        LogError("Missing Pumped storage data records" + (unit.empty() ? std::string() : ". " + unit));
+        std::string detail = DanglingReference(reader.Database(), "PumpedStorage", "GeneratorKey",
+                                               "SELECT GeneratorKey FROM Generator WHERE GeneratorType = 3",
+                                               "pumped-storage unit's key");
+        if (detail.empty())
+            detail = UnitRowMismatch(reader.Database(), "PumpedStorage", "pumped-storage", UnitKeys(data->PSGenV));
+        LogError(WithDetail("Missing Pumped storage data records", detail));
         return 1;
     }
     for (int row = 1; !rs.IsEOF(); rs.MoveNext(), ++row) {

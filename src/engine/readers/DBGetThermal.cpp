@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <map>
 #include <set>
+#include <stdexcept>
 #include <string>
 #include <unordered_map>
 
@@ -151,10 +152,10 @@ int GetThermalOperationConstraint(DBReader& reader, TQData* data) {
         const int value = rs.GetTruncated("Value");
         const std::string text = rs.GetFieldValue("TimePeriod").AsText();
         const int dataType = static_cast<int>(rs.GetLong("DataType"));
-        if (text.empty()) {
-            LogError("In Table ThermalOperationConstraint, Generator " + name + " has no TimePeriod.");
-            return 1;
-        }
+        // An empty TimePeriod cannot be parsed: the load step's handler reports
+        // it ("Unknown exception in getting thermal generator data.").
+        if (text.empty())
+            throw std::runtime_error("In Table ThermalOperationConstraint, Generator " + name + " has no TimePeriod.");
         TimePeriod period;
         period.m_periodType = text.substr(0, 1);
         period.m_periodNumber = text.size() > 1 ? std::atoi(text.c_str() + 1) : 0;
@@ -341,16 +342,19 @@ int DBReader::GetThermal(TQData* data) {
     if (GetGenStartupCost(*this, data) != 0) return 1;
 
     // Fuels of every unit; a fuel without prices stops the run naming the unit.
-    const auto noFuelCost = [](const ThermalUnit& t, const char* which, int fuel) {
-        LogError("Fuel cost not defined for thermal unit. Unit GeneratorKey " + std::to_string(t.GeneratorKey) + " '" +
-                 t.GeneratorName + "' has " + which + " " + std::to_string(fuel) +
-                 ", which has no row in table FuelCostSchedule.");
+    const auto noFuelCost = [](const ThermalUnit& t, const char* which, int fuel, const std::string& dangling = {}) {
+        LogError(WithDetail("Fuel cost not defined for thermal unit.",
+                            dangling.empty() ? "Unit GeneratorKey " + std::to_string(t.GeneratorKey) + " '" +
+                                                   t.GeneratorName + "' has " + which + " " + std::to_string(fuel) +
+                                                   ", which has no row in table FuelCostSchedule."
+                                             : dangling));
     };
     for (ThermalUnit& t : data->TGenV) {
         int first = -1, last = -1;
         if (!FuelRecords(*data, t.CurrentFuelID, first, last)) {
-            RefuseDanglingReference(Database(), "FuelCostSchedule", "FuelID", "SELECT FuelID FROM Fuel", "fuel's FuelID");
-            noFuelCost(t, "FuelID", t.CurrentFuelID);
+            noFuelCost(t, "FuelID", t.CurrentFuelID,
+                       DanglingReference(Database(), "FuelCostSchedule", "FuelID", "SELECT FuelID FROM Fuel",
+                                         "fuel's FuelID"));
             return 1;
         }
         t.m_fuelFirstPos[0] = first;
@@ -372,10 +376,12 @@ int DBReader::GetThermal(TQData* data) {
         t.FuelAssignIndex = LookupKeyIndex(t.GeneratorKey, data->m_minFuelAssignmentKey, data->m_maxFuelAssignmentKey,
                                            data->m_fuelAssignmentIndex);
         if (t.FuelAssignIndex < 0) {
-            RefuseDanglingReference(Database(), "FuelAssignment", "GeneratorKey", "SELECT GeneratorKey FROM Generator WHERE GeneratorType = 1",
-                                    "thermal unit's key");
-            LogError("FuelAssignIndex not defined for thermal unit. Unit GeneratorKey " + std::to_string(t.GeneratorKey) +
-                     " '" + t.GeneratorName + "' has no row in table FuelAssignment.");
+            const std::string dangling =
+                DanglingReference(Database(), "FuelAssignment", "GeneratorKey", kThermalKeys, "thermal unit's key");
+            LogError(WithDetail("FuelAssignIndex not defined for thermal unit.",
+                                dangling.empty() ? "Unit GeneratorKey " + std::to_string(t.GeneratorKey) + " '" +
+                                                       t.GeneratorName + "' has no row in table FuelAssignment."
+                                                 : dangling));
             return 1;
         }
         t.SwitchBlock.fill(false);

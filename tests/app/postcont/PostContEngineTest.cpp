@@ -119,8 +119,8 @@ TEST(PostContEngine, DCRunOfAnEditedEventThroughTheEngine) {
 
 // Without an active event the form says so and starts nothing; the engine,
 // started anyway, succeeds with an empty results file that holds no event,
-// and adds its lines to the study's log instead of replacing it.
-TEST(PostContEngine, ARunWithoutEventsHasNothingToAnalyseAndKeepsTheLog) {
+// in a log of its own.
+TEST(PostContEngine, ARunWithoutEventsHasNothingToAnalyse) {
     ExchangeCase c;
     const int hour = 30;
     const int year = PrepareRing(c, hour);
@@ -137,7 +137,7 @@ TEST(PostContEngine, ARunWithoutEventsHasNothingToAnalyseAndKeepsTheLog) {
     const std::string log = c.Read("Tarvolen_Log.txt");
     ASSERT_TRUE(PostContSucceeded(c.context.caseFolder)) << log;
     EXPECT_TRUE(ReadPostContResults(c.context.caseFolder + "/PostContResults.bin").empty());
-    EXPECT_EQ(log.rfind("The study's own lines.\nTarvolen Starting...\n", 0), 0u) << log;
+    EXPECT_EQ(log.rfind("Tarvolen Starting...\n", 0), 0u) << log;
     EXPECT_EQ(log.find("No active post-contingency event to analyse."), std::string::npos) << log;
     EXPECT_EQ(fs::file_size(c.context.caseFolder + "/PostContResults.bin"), 0u);
 }

@@ -127,8 +127,9 @@ TEST_F(UpgradeTest, MissingVersionRowsAreCreatedAndTheQuestionAsked) {
 
     // Yes: all thirteen groups run; on a case of the current layout they
     // find everything there and change nothing but the version rows, the
-    // default emission group that an empty case is given and the output
-    // selections that the older steps reshape.
+    // default emission group that an empty case is given, the output
+    // selections that the older steps reshape and the empty Ownership_Load
+    // that stays beside an Ownership_Bus.
     const std::string generators = Param(201), buses = Param(202);
     prompt.QueueAnswer(app::MsgResult::Yes);
     EXPECT_EQ(Open(), UpgradeOutcome::Completed);
@@ -139,6 +140,8 @@ TEST_F(UpgradeTest, MissingVersionRowsAreCreatedAndTheQuestionAsked) {
     db.Execute("DELETE FROM SimulationControl WHERE ParameterID IN (9998, 9999)");
     SetParam(201, generators);
     SetParam(202, buses);
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM Ownership_Load"), 0);
+    db.Execute("DROP TABLE Ownership_Load");
     EXPECT_EQ(before, Dump());
 }
 
@@ -259,6 +262,24 @@ TEST_F(UpgradeTest, DuplicateGeneratorNamesStopTheUpgradeUnchanged) {
               "click the case name to run the update process again.");
     const std::string log = ReadWholeFile(caseFolder / "Update_TemporalData_Log.txt");
     EXPECT_NE(log.find("Please check and revise the name at first.\r\nTwin\r\n"), std::string::npos);
+}
+
+TEST_F(UpgradeTest, AFailureInsideTheTemporalCheckRollsItBackAndEndsTheUpgrade) {
+    // The orphan's deletion is refused: the check shows the error's number and
+    // description, undoes its columns and ends the upgrade.
+    db.Execute("ALTER TABLE Temporal_Data DROP COLUMN ID");
+    db.Execute("INSERT INTO Temporal_Data (Name, Type, Attribute, Hour, Value) VALUES ('Ghost', 'THERMAL', 'Cap', 1, 5)");
+    db.Execute("CREATE TRIGGER NoDelete BEFORE DELETE ON Temporal_Data BEGIN SELECT RAISE(ABORT, 'refused'); END");
+    SetParam(9999, "20150101");
+    EXPECT_EQ(Open(), UpgradeOutcome::Stopped);
+    EXPECT_FALSE(db::ColumnExists(db, "ID", "Temporal_Data"));
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM Temporal_Data WHERE Name = 'Ghost'"), 1);
+    EXPECT_EQ(Param(9999), "20150101");
+    ASSERT_EQ(prompt.Messages().size(), 1u);
+    EXPECT_NE(prompt.Messages()[0].find("refused"), std::string::npos) << prompt.Messages()[0];
+    EXPECT_EQ(prompt.Messages()[0].find("Error has been detected"), std::string::npos) << prompt.Messages()[0];
+    const std::string log = ReadWholeFile(caseFolder / "Update_TemporalData_Log.txt");
+    EXPECT_EQ(log.find("Data check of Temporal Data is done."), std::string::npos);
 }
 
 TEST_F(UpgradeTest, AreaRegionASIsSeededForEveryElementAndService) {

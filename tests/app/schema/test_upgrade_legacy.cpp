@@ -233,34 +233,41 @@ TEST_F(LegacyUpgradeTest, ABrokenUpdateDatabaseEndsTheUpgradeAndStays) {
     {
         db::Connection u(update.string(), db::OpenMode::Create);
         u.Execute("CREATE TABLE ColumnDef (\"Table\" TEXT, Attribute TEXT, \"Column\" TEXT, Value TEXT)");
+        u.Execute("INSERT INTO ColumnDef VALUES ('Bus', 'Key', 'BusID', '1')");
     }
-    const auto before = Rows(data / kSystemDatabaseName, "SELECT * FROM ColumnDef");
+    // The update has ColumnDef but no ColumnCompare: ColumnDef takes its new
+    // rows, ColumnCompare keeps its old ones, the upgrade ends.
+    const auto compareBefore = Rows(data / kSystemDatabaseName, "SELECT * FROM ColumnCompare");
+    ASSERT_FALSE(compareBefore.empty());
     testing::WriteLegacyCase(caseFolder.string(), 20111201);
     const auto result = Open(2);
     EXPECT_EQ(result.outcome, UpgradeOutcome::Failed);
     ASSERT_FALSE(result.messages.empty());
     EXPECT_EQ(result.messages.back().rfind(kDriverError, 0), 0u);
     EXPECT_TRUE(fs::exists(update));
-    EXPECT_EQ(Rows(data / kSystemDatabaseName, "SELECT * FROM ColumnDef"), before);
+    EXPECT_EQ(Rows(data / kSystemDatabaseName, "SELECT * FROM ColumnDef"), (std::vector<std::string>{"Bus|Key|BusID|1"}));
+    EXPECT_EQ(Rows(data / kSystemDatabaseName, "SELECT * FROM ColumnCompare"), compareBefore);
     EXPECT_EQ(Param(9999), "20111201");
 }
 
-TEST_F(LegacyUpgradeTest, AFileThatIsNoDatabaseIsNamedAndTheOthersConverted) {
+TEST_F(LegacyUpgradeTest, AFileThatIsNoDatabaseEndsTheUpgradeNamingIt) {
     const fs::path junk = project / "Scenario" / "Notes.mdb";
     { std::ofstream(junk) << "not a database"; }
     testing::WriteLegacyCase(caseFolder.string(), 20111201);
     const auto result = Open(1);
-    // The group of 20141001 keeps its stamp back; the next opens try again.
-    EXPECT_EQ(result.outcome, UpgradeOutcome::Incomplete);
-    bool named = false;
-    for (const auto& m : result.messages) named = named || m.find(junk.string()) != std::string::npos;
-    EXPECT_TRUE(named);
+    // The driver ends the upgrade; the group of 20141001 keeps its stamp back,
+    // and the files after the failing one are not looked at.
+    EXPECT_EQ(result.outcome, UpgradeOutcome::Failed);
+    ASSERT_FALSE(result.messages.empty());
+    EXPECT_EQ(result.messages.back().rfind(kDriverError, 0), 0u) << result.messages.back();
+    EXPECT_NE(result.messages.back().find(junk.string()), std::string::npos) << result.messages.back();
     EXPECT_EQ(ReadWholeFile(junk), "not a database");
-    EXPECT_EQ(Rows(project / "Scenario" / "Old.mdb", "SELECT ScheduleMode FROM Hydro_ ORDER BY rowid"),
-              (std::vector<std::string>{"1", "2", "0"}));
+    EXPECT_EQ(Rows(project / "Scenario" / "Old.mdb", "SELECT UseGivenSchedule FROM Hydro ORDER BY rowid").size(), 3u);
     EXPECT_EQ(Param(9999), "20111201");
     fs::remove(junk);
     EXPECT_EQ(Open(1).outcome, UpgradeOutcome::Completed);
+    EXPECT_EQ(Rows(project / "Scenario" / "Old.mdb", "SELECT ScheduleMode FROM Hydro_ ORDER BY rowid"),
+              (std::vector<std::string>{"1", "2", "0"}));
     EXPECT_EQ(Param(9999), "20160501");
 }
 

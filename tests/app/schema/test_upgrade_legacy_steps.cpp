@@ -127,6 +127,17 @@ TEST_F(LegacyStepTest, PumpedStorageUnitsBecomePlantsWithLevels) {
         "UPDATE PumpedStoragePlant SET StartVolume = 1200, NumUnits = 2 WHERE PlantID = 0;"
         "UPDATE PumpedStoragePlant SET NumUnits = 0 WHERE PlantID = 1;"
         "INSERT INTO PumpedStorage (GeneratorKey, PCap, PlantID) VALUES (13, 10, 0), (14, 10, NULL), (15, 10, 9);");
+    // A Null PlantID fails the search for its plant: the step ends with an
+    // error for the driver, which rolls the step back.
+    try {
+        Run({AddPSStorageLevelTypes});
+        ADD_FAILURE() << "a unit with a Null PlantID was passed over";
+    } catch (const UpgradeError& e) {
+        EXPECT_EQ(e.Number(), 3001);
+        EXPECT_NE(std::string(e.what()).find("GeneratorKey 14 has no PlantID"), std::string::npos) << e.what();
+    }
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM MonthlyVariableSchedule"), 0);
+    db.Execute("UPDATE PumpedStorage SET PlantID = 9 WHERE GeneratorKey = 14");
     Run({AddPSStorageLevelTypes});
     EXPECT_EQ(Rows("SELECT GeneratorKey, DataTypeID, Year, V1, V12 FROM MonthlyVariableSchedule ORDER BY rowid"),
               (V{"11|7|0|600|600", "11|8|0|0.15|0.15", "12|7|0|0|0", "12|8|0|0.15|0.15", "13|7|0|600|600",
@@ -331,11 +342,17 @@ TEST_F(LegacyStepTest, MachineBaseFollowsParameter101) {
         const char* value;
         const char* base;
     };
-    for (const Case& c : {Case{"100", "100"}, Case{"50.5", "50.5"}, Case{"abc", "100"}, Case{nullptr, "100"}}) {
+    // A base that is missing or not a number ends the upgrade; no table is made.
+    for (const Case& c : {Case{"100", "100"}, Case{"50.5", "50.5"}, Case{"abc", nullptr}, Case{nullptr, nullptr}}) {
         SCOPED_TRACE(c.value ? c.value : "no row 101");
         FreshCase();
         Tables(1, {"SimulationControl"});
         if (c.value) db.Execute("INSERT INTO SimulationControl (ParameterID, Name, Value) VALUES (101, 'MVA', ?1)", {c.value});
+        if (c.base == nullptr) {
+            EXPECT_THROW(Run({CreateNTGeneratorTable}), UpgradeError);
+            EXPECT_FALSE(db::TableExists(db, "NT_Generator"));
+            continue;
+        }
         Run({CreateNTGeneratorTable});
         std::string def;
         for (const auto& col : db::ListColumns(db, "NT_Generator"))
@@ -470,9 +487,12 @@ TEST_F(LegacyStepTest, TransactionsGetBoundsAndOwnershipMovesToBuses) {
     Run({CreateOwnershipBusTable});
     EXPECT_EQ(Rows("SELECT OwnerID, BusID, Percentage FROM Ownership_Bus ORDER BY rowid"), (V{"1|5|60", "2|5|40"}));
     EXPECT_FALSE(db::TableExists(db, "Ownership_Load"));
-    // With Ownership_Bus there, no empty Ownership_Load is made to stay behind.
-    Run({CreateOwnershipLoadTable});
-    EXPECT_FALSE(db::TableExists(db, "Ownership_Load"));
+    // Run again with Ownership_Bus there: an empty Ownership_Load is made, and
+    // Ownership_Bus keeps it.
+    Run({CreateOwnershipLoadTable, CreateOwnershipBusTable});
+    EXPECT_TRUE(db::TableExists(db, "Ownership_Load"));
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM Ownership_Load"), 0);
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM Ownership_Bus"), 2);
 }
 
 TEST_F(LegacyStepTest, PostContingencyTablesOnTheirOwn) {

@@ -195,11 +195,12 @@ TEST_F(ScenarioFilesTest, EveryOldLayoutIsConvertedWithItsRows) {
     for (std::size_t i = 0; i < std::size(cases); ++i) EXPECT_TRUE(Unchanged(scenarios / cases[i].file, converted[i]));
 }
 
-TEST_F(ScenarioFilesTest, FilesThatCannotBeConvertedAreReportedAndLeftAsTheyWere) {
+TEST_F(ScenarioFilesTest, FilesThatCannotBeConvertedAreReportedAndKeepWhatCommitted) {
     struct Case {
         const char* file;
         const char* script;  // nullptr: not a database at all
         const char* error;   // part of the description
+        std::vector<std::string> kept;  // tables after a failure that committed work; empty: unchanged
     };
     const Case cases[] = {
         {"a_missing_key.mdb",
@@ -207,15 +208,16 @@ TEST_F(ScenarioFilesTest, FilesThatCannotBeConvertedAreReportedAndLeftAsTheyWere
          "INSERT INTO Info_RevisionHistory_Info VALUES ('Property', 'p', ''), ('Created Time', 't', ''),"
          "('Author', 'a', ''), ('DB_A', 'x', '');"
          "CREATE TABLE Bus (BusID INTEGER);",
-         "Info_RevisionHistory_Info has no row with the key 'DB_B'"},
+         "Info_RevisionHistory_Info has no row with the key 'DB_B'",
+         {"Bus", "Info"}},  // the copy to Info committed
         {"b_no_first_row.mdb",
          "CREATE TABLE Info (ID INTEGER, Property TEXT, CreatedTime TEXT, Author TEXT, DB_A TEXT, DB_B TEXT);"
          "INSERT INTO Info VALUES (2, 'p', '', 'a', 'x', 'y');",
-         "ID 1"},
+         "ID 1", {}},
         {"c_bad_date.mdb",
          "CREATE TABLE Info (ID INTEGER, Property TEXT, CreatedTime TEXT, Author TEXT, DB_A TEXT, DB_B TEXT);"
          "INSERT INTO Info VALUES (1, 'p', 'last spring', 'a', 'x', 'y');",
-         "last spring"},
+         "last spring", {}},
         {"d_two_layouts.mdb",
          "CREATE TABLE Info (ID INTEGER, Date TEXT, Author TEXT, Organization TEXT, Description TEXT, DB_A TEXT,"
          " DB_B TEXT);"
@@ -223,8 +225,9 @@ TEST_F(ScenarioFilesTest, FilesThatCannotBeConvertedAreReportedAndLeftAsTheyWere
          "CREATE TABLE Info_RevisionHistory_Info (Key TEXT, Value TEXT, Comment TEXT);"
          "INSERT INTO Info_RevisionHistory_Info VALUES ('Property', 'p', ''), ('Created Time', 't', ''),"
          "('Author', 'a', ''), ('DB_A', 'x', ''), ('DB_B', 'y', '');",
-         "already exists"},
-        {"e_not_a_database.mdb", nullptr, "e_not_a_database.mdb"},
+         "already exists",
+         {"Info", "_Info_RevisionHistory"}},  // the history record and the copy to Info committed
+        {"e_not_a_database.mdb", nullptr, "e_not_a_database.mdb", {}},
     };
     std::vector<std::string> bytes;
     for (const auto& c : cases) {
@@ -247,7 +250,10 @@ TEST_F(ScenarioFilesTest, FilesThatCannotBeConvertedAreReportedAndLeftAsTheyWere
         const fs::path path = scenarios / cases[i].file;
         EXPECT_EQ(messages[i].rfind(StreamliningMessage(path), 0), 0u) << messages[i];
         EXPECT_NE(messages[i].find(cases[i].error), std::string::npos) << messages[i];
-        EXPECT_TRUE(Unchanged(path, bytes[i]));
+        if (cases[i].kept.empty())
+            EXPECT_TRUE(Unchanged(path, bytes[i]));
+        else
+            EXPECT_EQ(Tables(path), cases[i].kept);
     }
     // The files after a failing one are still converted.
     EXPECT_EQ(History(good).size(), 1u);

@@ -212,12 +212,13 @@ TEST_F(EngineMainTest, SingleHourModesReportTheirCodeInTheirStatusFile) {
     EXPECT_EQ(fakes.postContingency.m_resultFile, folder.File("PostContResults.bin"));
     EXPECT_EQ(fakes.postContingency.m_detailsFile, folder.File("Post-Contingency Results Details.csv"));
 
-    // A failed base B matrix (negative result): status 1, exit code 1.
+    // A failed base B matrix (negative result): exit code 1, no status file.
     fakes.analysisResult = -1;
+    std::filesystem::remove(folder.File("TQStatus_PostCont.txt"));
     EXPECT_EQ(Run({"1", "4000", "2021", "2", "1.1", "95.5", "27", "29"}), 1);
-    EXPECT_EQ(folder.Read("TQStatus_PostCont.txt"), "1");
+    EXPECT_FALSE(folder.Exists("TQStatus_PostCont.txt"));
     EXPECT_EQ(Run({"3", "12", "2020", "5", "6"}), 1);
-    EXPECT_EQ(folder.Read("TQStatus_SingleHourPF.txt"), "1");
+    EXPECT_FALSE(folder.Exists("TQStatus_SingleHourPF.txt"));
 
     fakes.analysisResult = 0;
     EXPECT_EQ(Run({"3", "12", "2020", "5", "6"}), 0);
@@ -410,15 +411,18 @@ TEST_F(EngineMainTest, AFileThatIsALinkOrASecondNameEndsTheRunNamingIt) {
     EXPECT_EQ(fs::hard_link_count(database), 1u);
 }
 
-// The single-hour tools add their lines to the study's log; a run starts its own.
-TEST_F(EngineMainTest, SingleHourToolsKeepTheStudysLog) {
+// Every start, a single-hour tool's too, empties the log.
+TEST_F(EngineMainTest, EveryRunModeStartsItsOwnLog) {
     folder.Write("Tarvolen_Log.txt", "the study's log\n");
     fakes.analysisResult = 0;
     EXPECT_EQ(Run({"1", "4000", "2021", "2", "1.1", "95.5", "27", "29"}), 0);
-    EXPECT_EQ(Run({"3", "12", "2020", "5", "6"}), 0);
-    const std::string log = Log();
-    EXPECT_EQ(log.rfind("the study's log\nTarvolen Starting...\n", 0), 0u) << log;
+    std::string log = Log();
+    EXPECT_EQ(log.rfind("Tarvolen Starting...\n", 0), 0u) << log;
     EXPECT_NE(log.find("Single-hour post-contingency analysis is done."), std::string::npos) << log;
+    EXPECT_EQ(Run({"3", "12", "2020", "5", "6"}), 0);
+    log = Log();
+    EXPECT_EQ(log.rfind("Tarvolen Starting...\n", 0), 0u) << log;
+    EXPECT_EQ(log.find("Single-hour post-contingency analysis is done."), std::string::npos) << log;
     EXPECT_NE(log.find("Starting single-hour power flow analysis..."), std::string::npos) << log;
     fakes.configure = [](TQData& data) { data.TQControl.m_readCommitment = "0"; };
     EXPECT_EQ(Run(), 0);

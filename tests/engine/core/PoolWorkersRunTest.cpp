@@ -68,7 +68,7 @@ TEST(PoolWorkersRun, ResultsAreTheSameBytesForAnyWorkerCount) {
         SCOPED_TRACE(count);
         CaseBuilder c;
         BuildCongestedCase(c);
-        const CaseRun run = RunCase(TARVOLEN_PATH, c, {{"TQ_POOL_WORKERS", count}});
+        const CaseRun run = RunCase(TARVOLEN_PATH, c, {{"TQ_POOL_WORKERS", count}, {"TQ_PASS_FIGURES", "1"}});
         ASSERT_EQ(run.exitCode, 0) << run.log;
         EXPECT_EQ(run.log.find("Error: "), std::string::npos) << run.log;
         const StepLine steps = ReadStepLine(run.log);

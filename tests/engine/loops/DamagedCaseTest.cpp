@@ -214,13 +214,16 @@ std::vector<std::string> ErrorLines(const std::string& log) {
 }
 
 // "Error: <table>.<column> of <record> has the value '...', which ..." for
-// `table` (any table when empty).
+// `table` (any table when empty), also after a reader's own message ("Error:
+// <message>. <table>.<column> of ...").
 bool HasValueLine(const std::string& log, const std::string& table = "") {
     for (const std::string& line : ErrorLines(log)) {
         const std::size_t at = line.find("Error: ");
-        const std::string text = line.substr(at + 7);
-        if (text.find(" has the value '") == std::string::npos || text.find("', which ") == std::string::npos)
-            continue;
+        std::string text = line.substr(at + 7);
+        const std::size_t has = text.find(" has the value '");
+        if (has == std::string::npos || text.find("', which ", has) == std::string::npos) continue;
+        const std::size_t sentence = text.rfind(". ", has);
+        if (sentence != std::string::npos) text.erase(0, sentence + 2);
         const std::size_t dot = text.find('.'), of = text.find(" of ");
         if (dot == std::string::npos || of == std::string::npos || dot > of) continue;
         if (table.empty() || text.compare(0, dot, table) == 0) return true;

@@ -169,12 +169,33 @@ TEST_F(UnitState, ARepeatedDayRestoresTheUnitsAndBranchesOfTheDayStart) {
     EXPECT_EQ(data.TGenV[0].HoursInState, 999);
 }
 
-TEST_F(UnitState, StageHourStepsReportAFailedDispatchOrReserveCheck) {
-    for (const char* step : {"RunEconomicDispatch", "CheckCommitmentReserve", "UpdateHourlyResource"}) {
-        steps.failing = step;
-        EXPECT_EQ(data.RunHourDispatch(), 1) << step;
+TEST_F(UnitState, StageHourStepsGoOnAfterAFailedDispatchOrReserveCheck) {
+    // Only a failed hourly resource update stops the dispatch stage's hour; a
+    // failed dispatch, re-dispatch or reserve check is named in the log and
+    // the later steps still run.
+    data.TQControl.m_quickStartUC = true;
+    data.m_year = 2020;
+    data.m_month = 3;
+    data.m_day = 4;
+    data.m_hour = 5;
+    const struct { const char* step; int result; const char* logged; } cases[] = {
+        {"UpdateHourlyResource", 1, nullptr},
+        {"RunEconomicDispatch", 0, "Warning: Economic dispatch failed at 2020/3/4 Hour 5; the hour goes on."},
+        {"QuickStartReDispatch", 0, "Warning: Quick-start re-dispatch failed at 2020/3/4 Hour 5; the hour goes on."},
+        {"CheckCommitmentReserve", 0, "Warning: Commitment reserve check failed at 2020/3/4 Hour 5; the hour goes on."},
+        {"ApplyConditionalConstraints", 0, nullptr},
+        {"PrepareQuickStartUnits", 0, nullptr},
+    };
+    for (const auto& c : cases) {
+        steps.counts.clear();
+        steps.failing = c.step;
+        EXPECT_EQ(data.RunHourDispatch(), c.result) << c.step;
+        EXPECT_EQ(steps.Count("CheckCommitmentReserve"), c.result == 0 ? 1 : 0) << c.step;
+        if (c.logged != nullptr) EXPECT_NE(Log().find(c.logged), std::string::npos) << c.step << Log();
     }
     steps.failing = "";
+    data.TQControl.m_quickStartUC = false;
+    steps.counts.clear();
     EXPECT_EQ(data.RunHourDispatch(), 0);
     EXPECT_EQ(steps.Count("PrepareQuickStartUnits"), 0);
 
@@ -189,12 +210,21 @@ TEST_F(UnitState, StageHourStepsReportAFailedDispatchOrReserveCheck) {
     for (int i = 0; i < 4; ++i) EXPECT_EQ(data.m_dispatchRecords.m_thermal[i].m_commitStatus, after[i]) << i;
 }
 
-TEST_F(UnitState, ALookAheadPassThatFailsEndsTheDay) {
+TEST_F(UnitState, ALookAheadPassThatFailsDoesNotStopTheHour) {
     data.TQControl.m_lookAheadOn = true;
     data.TQControl.m_commitAll = false;
+    data.m_year = 2020;
+    data.m_month = 1;
+    data.m_day = 1;
     steps.failing = "RunLookAheadHour";
-    EXPECT_EQ(data.RunHoursOfDay(1, 1, 2020, 1, 1), 1);
-    EXPECT_EQ(steps.Count("AccumulateHour"), 0);
+    EXPECT_EQ(data.RunHoursOfDay(1, 1, 2020, 1, 1), 0);
+    EXPECT_EQ(steps.Count("RunLookAheadHour"), 24);
+    EXPECT_EQ(steps.Count("AccumulateHour"), 24);
+    EXPECT_EQ(steps.Count("HandOff"), 24);
+    EXPECT_NE(Log().find("Warning: Look-ahead commitment failed at 2020/1/1 Hour 1; the hour goes on."),
+              std::string::npos)
+        << Log();
+    EXPECT_NE(Log().find("Hour 24 done in"), std::string::npos) << Log();
 }
 
 TEST_F(UnitState, PostLoadPreparationRegistersPlantsAndSetsTheReuseSwitch) {

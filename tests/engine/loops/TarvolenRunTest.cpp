@@ -180,12 +180,13 @@ TEST(TarvolenRun, AParameterThatCannotBeUsedEndsTheRunBeforeAnyResultFile) {
 // the case folder (to the case database, or to a file outside the case), or
 // a second name of the database there: the run ends with exit code 1 and
 // names the file on standard error, and the database and the outside file
-// keep their bytes.
+// keep their bytes. The parameter echo is only left out: the run goes on.
 TEST(LinkedFiles, EveryFileOfARunRefusesALinkOrASecondName) {
     namespace fs = std::filesystem;
     struct Case {
         const char* file;
         std::function<void(CaseBuilder&)> configure;
+        bool endsRun = true;
     };
     const auto plain = [](CaseBuilder&) {};
     const auto monteCarlo = [](CaseBuilder& c) {
@@ -195,7 +196,7 @@ TEST(LinkedFiles, EveryFileOfARunRefusesALinkOrASecondName) {
     const auto lossModel = [](CaseBuilder& c) { c.SetParameter(401, "1"); };
     const Case cases[] = {
         {"Tarvolen_Log.txt", plain},
-        {"SimulationControl.txt", plain},
+        {"SimulationControl.txt", plain, false},
         {"TQStatus.txt", plain},
         {"BaseFlow.bin", plain},
         {"BaseFlow.bin.key", plain},
@@ -229,10 +230,15 @@ TEST(LinkedFiles, EveryFileOfARunRefusesALinkOrASecondName) {
             const fs::path name = fs::path(builder.Folder()) / c.file;
             MakeLinkAtName(kind, name, database, victim);
             const ProgramOutcome run = RunProgram(TARVOLEN_PATH, builder.Folder(), {builder.DatabasePath()});
-            EXPECT_EQ(run.exitCode, 1) << run.console;
-            EXPECT_NE(run.console.find("Cannot write \"" + name.string() + "\""), std::string::npos) << run.console;
             EXPECT_EQ(ReadWholeFile(database.string()), databaseBytes);
             EXPECT_EQ(ReadWholeFile(victim.string()), "outside bytes");
+            if (!c.endsRun) {
+                EXPECT_EQ(run.exitCode, 0) << run.console;
+                EXPECT_EQ(run.console.find(name.string()), std::string::npos) << run.console;
+                continue;
+            }
+            EXPECT_EQ(run.exitCode, 1) << run.console;
+            EXPECT_NE(run.console.find("Cannot write \"" + name.string() + "\""), std::string::npos) << run.console;
             if (std::string(c.file) != "TQStatus.txt" && builder.Files().Exists("TQStatus.txt")) {
                 EXPECT_EQ(builder.Files().Read("TQStatus.txt"), "");  // never marked a success
             }

@@ -154,7 +154,7 @@ TEST(EmissionIteration, TheIterationLimitEndsTheYearAsConverged) {
               std::string::npos)
         << run.console.str();
     const std::string log = run.Log();
-    EXPECT_EQ(log.find("Warning:"), std::string::npos) << log;
+    EXPECT_EQ(log.find("Warning"), std::string::npos) << log;
 }
 
 TEST(EmissionIteration, AFailingStepEndsTheRun) {

@@ -1,6 +1,5 @@
 #include "engine/core/wiring/EngineEmissionSteps.h"
 
-#include <algorithm>
 #include <cstdio>
 
 #include "engine/core/TQData.h"

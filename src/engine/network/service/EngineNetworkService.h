@@ -31,7 +31,7 @@ public:
     int CalculateExternalFlow(TQData& data) override;
     int SetAllBranchesInNetwork(TQData& data) override;
     // 0 done, 1 failed; kSingleHourFatal (negative) when the base B matrix
-    // failed (the process ends with exit code 1 after the status file got 1).
+    // failed (the process ends with exit code 1 and writes no status file).
     int RunPostContingency(TQData& data, const PostContingencyRequest& request) override;
     int RunSingleHourPowerFlow(TQData& data, const SingleHourFlowRequest& request) override;
 };

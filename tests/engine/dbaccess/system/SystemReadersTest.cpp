@@ -398,6 +398,18 @@ TEST(Shape, KeyTableAndAFileCheckOfEveryShape) {
     empty.Db().Execute("INSERT INTO Shape (ShapeID, ShapeName, ShapeFile) VALUES (1, 'n', '')");
     empty.OpenReader();
     EXPECT_EQ(empty.m_reader.GetShape(&empty.Data()), 1);  // the case folder is no file
+
+    // A ShapeID that repeats: both rows are shapes, the key names the later.
+    SystemFixture twice;
+    for (const char* file : {"a.dat", "b.dat"})
+        twice.Db().Execute("INSERT INTO Shape (ShapeID, ShapeName, ShapeFile) VALUES (4, 'n', ?1)", {file});
+    twice.Files().Write("a.dat", NarrowYearLines(365, 1));
+    twice.Files().Write("b.dat", NarrowYearLines(365, 1));
+    twice.OpenReader();
+    EXPECT_EQ(twice.m_reader.GetShape(&twice.Data()), 0);
+    ASSERT_EQ(twice.Data().m_shapeCount, 2);
+    EXPECT_EQ(twice.Data().m_shapeIndex, (std::vector<int>{1}));
+    EXPECT_TRUE(Contains(twice.LogText(), "Warning: Shape: ShapeID 4 repeats; the later row keeps it. \n"));
 }
 
 TEST(PSSELoad, LoadsSummedPerBusExternalLoadsAndDistributionFactors) {

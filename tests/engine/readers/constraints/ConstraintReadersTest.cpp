@@ -250,29 +250,31 @@ TEST_F(ConstraintReaders, ContingencyDefinitionsThatMatchNothingAreNamed) {
         << f.LogText();
 }
 
-// Without any check line of an active contingency the load goes on: each
-// contingency is skipped, named in a warning.
-TEST_F(ConstraintReaders, ContingenciesWithoutCheckLinesAreSkipped) {
+// Without any check line of an active contingency the load stops, naming the
+// contingency without a row.
+TEST_F(ConstraintReaders, AnEmptyCheckLineTableStopsTheLoad) {
     f.Exec("INSERT INTO Contingency (ID, Name, Active) VALUES (1, 'N-1 Line A', -1)");
     f.Exec("INSERT INTO ContingencyDefinition (ContingencyID, BranchID, OutageType) VALUES (1, 3, 2)");
     f.Exec("INSERT INTO ContingencyCheckLines (ContingencyID, BranchID, Rating, CheckLineType) VALUES (7, 1, -1, 1)");
-    EXPECT_EQ(f.Reader().GetContingency(&d), 0);
-    EXPECT_FALSE(d.ContingencyV[0].m_active);
-    EXPECT_NE(f.LogText().find("Warning: Contingency ID 1 'N-1 Line A' has no monitored line or interface the run "
-                               "loads in table ContingencyCheckLines; it is skipped."),
+    EXPECT_EQ(f.Reader().GetContingency(&d), 1);
+    EXPECT_NE(f.LogText().find("Error: Contingency Check Line Table empty. Table ContingencyCheckLines has no row for "
+                               "contingency ID 1 'N-1 Line A'."),
               std::string::npos)
         << f.LogText();
+    EXPECT_EQ(f.LogText().find("Data extraction on contingency successful."), std::string::npos);
 }
 
-// A contingency whose check lines are missing is skipped; the others load.
-TEST_F(ContingencyReader, AContingencyLeftWithoutCheckLinesIsSkipped) {
+// A contingency without check lines, while others have theirs, loads as it
+// is: active, with no check line and no message.
+TEST_F(ContingencyReader, AContingencyWithoutCheckLinesStaysActive) {
     f.Exec("DELETE FROM ContingencyCheckLines WHERE ContingencyID = 2");
     ASSERT_EQ(f.Reader().GetInterface(&d), 0);
     ASSERT_EQ(f.Reader().GetContingency(&d), 0);
     EXPECT_TRUE(d.ContingencyV[0].m_active);
-    EXPECT_FALSE(d.ContingencyV[1].m_active);
-    EXPECT_NE(f.LogText().find("Warning: Contingency ID 2 'Gen out' has no monitored line"), std::string::npos)
-        << f.LogText();
+    EXPECT_TRUE(d.ContingencyV[1].m_active);
+    EXPECT_EQ(d.ContingencyV[1].CheckLineCount(), 0);
+    EXPECT_TRUE(d.ContingencyV[1].m_unitOutageFactors.empty());
+    EXPECT_EQ(f.LogText().find("Warning"), std::string::npos) << f.LogText();
     EXPECT_NE(f.LogText().find("Data extraction on contingency successful."), std::string::npos);
 }
 

@@ -5,10 +5,12 @@
 // sums of the pumped-storage plants, on the minimal case.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
 
+#include "engine/core/GuardedStep.h"
 #include "engine/core/TQData.h"
 #include "engine/dbaccess/DBReader.h"
 #include "engine/fixtures/CaseBuilder.h"
@@ -165,7 +167,8 @@ TEST_F(ThermalSide, SideTablesOfTheUnits) {
     EXPECT_TRUE(g11.m_capacityDeration.m_points.empty());
 }
 
-// Rows that would give a unit no valid data end the load with an error line.
+// Rows that would give a unit no valid data end the load with an error line;
+// an empty TimePeriod ends it through the step's handler.
 TEST(ThermalSideErrors, BadRowsFailTheLoad) {
     struct Case { const char* sql; bool monteCarlo; const char* error; };
     const Case cases[] = {
@@ -182,7 +185,8 @@ TEST(ThermalSideErrors, BadRowsFailTheLoad) {
         {"INSERT INTO GenMultiFuel (GeneratorKey, FuelID) VALUES (999, 7)", false,
          "Error: Fuel cost not defined for thermal unit in GenMultiFuel table."},
         {"INSERT INTO ThermalOperationConstraint (GeneratorName, DataType, TimePeriod, Value) VALUES ('G10', 1, '', 3)",
-         false, "Error: In Table ThermalOperationConstraint, Generator G10 has no TimePeriod."},
+         false, "Error: Unknown exception in getting thermal generator data.\nError: In Table ThermalOperationConstraint, "
+                "Generator G10 has no TimePeriod."},
         {"INSERT INTO FuelCostDaily (Year, Month, FuelID, Day1) VALUES (2020, 13, 2, 1)", false,
          "Error: FuelCostDaily: Month 13 of fuel 2 is not a month."},
         {"INSERT INTO FuelCostDaily (Year, Month, FuelID, Day1) VALUES (2020, 0, 2, 1)", false,
@@ -198,8 +202,15 @@ TEST(ThermalSideErrors, BadRowsFailTheLoad) {
         other.Exec(c.sql);
         StudyYear2020(other.Data());
         other.Data().TQControl.m_monteCarlo = c.monteCarlo;
-        EXPECT_EQ(LoadThermal(other), 1) << c.sql;
-        EXPECT_NE(other.ConsoleText().find(c.error), std::string::npos) << c.error << "\n" << other.ConsoleText();
+        EXPECT_EQ(GuardedStep("getting thermal generator data", [&] { return LoadThermal(other); }), 1) << c.sql;
+        // Each line of the expected text appears in the console.
+        const std::string expected = c.error;
+        for (size_t from = 0; from < expected.size();) {
+            const size_t end = std::min(expected.find('\n', from), expected.size());
+            const std::string line = expected.substr(from, end - from);
+            EXPECT_NE(other.ConsoleText().find(line), std::string::npos) << line << "\n" << other.ConsoleText();
+            from = end + 1;
+        }
     }
 }
 

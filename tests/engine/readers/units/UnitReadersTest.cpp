@@ -30,13 +30,25 @@ void AddThermalUnit(TQData& d, int key, const std::string& name, int loadArea) {
     BuildKeyIndex(keys, d.m_minThermalKey, d.m_maxThermalKey, d.m_thermalKeyIndex);
 }
 
+// A unit without its Hydro row fails the load with the reader's message,
+// naming the unit, or, where a Hydro row holds a key of no hydro unit (a
+// mistyped key), that row.
 TEST(HydroReaders, UnitWithoutHydroRowFailsTheLoad) {
-    CaseBuilder f{CaseLayout::Units};
-    f.AddGenerator(5, "H5", 2);
-    f.AddGenerator(6, "H6", 2);
-    f.Exec("INSERT INTO Hydro (GeneratorKey, CurveID, Multiplier) VALUES (5, 1, 1)");
-    EXPECT_EQ(f.Reader().GetHydro(&f.Data()), 1);
-    EXPECT_NE(f.LogText().find("Error: Missing Hydro data records. Table Hydro has no row for hydro unit GeneratorKey 6 'H6'. \n"), std::string::npos);
+    struct Case { const char* rows; const char* line; };
+    const Case cases[] = {
+        {"(5, 1, 1)", "Error: Missing Hydro data records. Table Hydro has no row for hydro unit GeneratorKey 6 'H6'. \n"},
+        {"(5, 1, 1), (77, 1, 1)",
+         "Error: Missing Hydro data records. Hydro.GeneratorKey of row 2 has the value '77', which is no hydro unit's "
+         "key. \n"},
+    };
+    for (const Case& c : cases) {
+        CaseBuilder f{CaseLayout::Units};
+        f.AddGenerator(5, "H5", 2);
+        f.AddGenerator(6, "H6", 2);
+        f.Exec(std::string("INSERT INTO Hydro (GeneratorKey, CurveID, Multiplier) VALUES ") + c.rows);
+        EXPECT_EQ(f.Reader().GetHydro(&f.Data()), 1) << c.rows;
+        EXPECT_NE(f.LogText().find(c.line), std::string::npos) << f.LogText();
+    }
 }
 
 TEST(HydroReaders, UnitsCurvesFixedScheduleAndSchedulingRegions) {
