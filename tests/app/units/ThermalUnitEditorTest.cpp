@@ -238,10 +238,15 @@ TEST_F(ThermalEditorTest, AnAreaWithoutRegionKeepsTheEditOpen) {
     m_prompt.ClearShown();
     EXPECT_FALSE(e->Ok());
     EXPECT_EQ(m_prompt.Messages(), std::vector<std::string>{"Cannot find load areas and Region for the AreaID!"});
-    EXPECT_TRUE(e->InEdit());  // not committed: OK again or Cancel still work
+    // The edit is saved and committed before the area is looked at; the
+    // dialog stays open, and OK again saves once more.
+    EXPECT_FALSE(e->InEdit());
+    EXPECT_EQ(Db().TransDepth(), 0);
+    EXPECT_EQ(Count("SELECT LoadAreaID FROM Generator WHERE GeneratorKey = ?1", {m_key}), 9);
     e->f.area = 0;
     EXPECT_TRUE(e->Ok());
     EXPECT_EQ(Db().TransDepth(), 0);
+    EXPECT_NE(Count("SELECT LoadAreaID FROM Generator WHERE GeneratorKey = ?1", {m_key}), 9);
 }
 
 TEST_F(ThermalEditorTest, TemplatesAndDefaultBids) {

@@ -92,7 +92,7 @@ void NomogramList::Delete(Prompt& prompt) {
         return;
     }
     if (prompt.Question("This will delete the selected nomogram permenantly. Are you sure to continue?",
-                        MsgIcon::Question, "Confirm to delete a nomogram")) {
+                        MsgIcon::None, "Confirm to delete a nomogram")) {
         try {
             const tq::db::Params id{m_currentId};
             tq::db::Transaction tx(m_db);
@@ -218,7 +218,7 @@ void NomogramEditor::AddItem(Prompt& prompt, int option) {
     default: pick = at(generators, pickedUnit); break;
     }
     if (!pick) {
-        prompt.MessageBox(none, MsgButtons::OK, option == 3 ? MsgIcon::None : MsgIcon::Exclamation);
+        prompt.MessageBox(none, MsgButtons::OK, MsgIcon::Exclamation);
         return;
     }
     if (std::any_of(items.begin(), items.end(),
@@ -242,7 +242,7 @@ void NomogramEditor::DeleteItem(Prompt& prompt, int row) {
         prompt.MessageBox("Please select a nomogram item to delete!");
         return;
     }
-    if (prompt.Question("Do you really want to delete the selected nomogram item?", MsgIcon::Question,
+    if (prompt.Question("Do you really want to delete the selected nomogram item?", MsgIcon::None,
                         "Confirm to delete a nomogram item"))
         items.erase(items.begin() + row);
 }

@@ -281,7 +281,6 @@ bool ThermalUnitEditor::LoadUnit() {
 
     m_loaded = f;
     m_kept.Seal();
-    m_changesAtLoad = db.TotalChanges();
     return true;
 }
 
@@ -669,9 +668,6 @@ bool ThermalUnitEditor::Save() {
 bool ThermalUnitEditor::Ok() {
     if (!Save()) return false;
     tq::db::Connection& db = m_context.CaseConnection;
-    const long long areaId = f.area >= 0 ? lists.areas[static_cast<std::size_t>(f.area)].first : 0;
-    const auto place = unitfields::FindAreaPlace(db, areaId, m_prompt, "Edit a Thermal");
-    if (!place) return false;
     if (m_level > 0 && db.TransDepth() >= m_level) {
         while (db.TransDepth() > m_level) db.CommitTrans();
         db.CommitTrans();
@@ -681,18 +677,18 @@ bool ThermalUnitEditor::Ok() {
     g[1] = f.name;
     g[2] = TrimCopy(f.bus);
     g[3] = f.unitId;
+    // The edit is committed: an area without a region keeps the dialog
+    // open, with nothing left to roll back.
+    const long long areaId = f.area >= 0 ? lists.areas[static_cast<std::size_t>(f.area)].first : 0;
+    const auto place = unitfields::FindAreaPlace(db, areaId, m_prompt, "Edit a Thermal");
+    if (!place) return false;
     g[14] = place->areaName;
     g[15] = place->regionName;
     return true;
 }
 
-bool ThermalUnitEditor::Changed() const {
-    // A schedule or maintenance row written since the load counts as a change.
-    return !(f == m_loaded) || m_context.CaseConnection.TotalChanges() != m_changesAtLoad;
-}
-
 bool ThermalUnitEditor::Cancel() {
-    if (Changed() && m_prompt.MessageBox("You will lose all the changes you have made. Are you sure to continue?",
+    if (m_prompt.MessageBox("You will lose all the changes you have made. Are you sure to continue?",
                             MsgButtons::YesNo, MsgIcon::Exclamation, "Please confirm") != MsgResult::Yes)
         return false;
     unitfields::EndEditLevel(m_context.CaseConnection, m_level, false);

@@ -397,12 +397,18 @@ TEST_F(RequirementFormsUi, BrowsingTheAreasAndClosingWritesNothing) {
 
 namespace {
 
-TEST_F(RequirementFormsUi, ViewerNamesABusThatDoesNotExist) {
+// A refresh on a number no bus has shows no message; the bus shown before
+// stays the element "Edit" would open.
+TEST_F(RequirementFormsUi, ViewerRefreshOnABusThatDoesNotExistSaysNothing) {
     ui::ConnViewerForm viewer(*m_env);
+    const auto kindBefore = m_env->viewerItem.kind;
+    const auto busBefore = m_env->viewerItem.busId;
+    m_prompt.ClearShown();
     viewer.findChild<QComboBox*>("cmbIdList")->setEditText("999");
     ClickButton(&viewer, "cmdRefresh");
-    ASSERT_FALSE(m_prompt.Messages().empty());
-    EXPECT_EQ(m_prompt.Messages().back(), "Bus 999 does not exist in the case.");
+    EXPECT_TRUE(m_prompt.Shown().empty());
+    EXPECT_EQ(m_env->viewerItem.kind, kindBefore);
+    EXPECT_EQ(m_env->viewerItem.busId, busBefore);
 }
 
 }  // namespace
