@@ -216,11 +216,21 @@ TEST_F(DemoCaseUi, EveryFormOpenedAndClosedLeavesTheCaseAsItWas) {
 }
 
 // Each unit editor's OK without an edit writes back exactly what it read,
-// a thermal unit with empty dates and optional fields included.
+// a thermal unit with empty dates included (its number fields must hold
+// numbers to pass the editor's checks).
 TEST_F(DemoCaseUi, UnitEditorsOkWithoutEditsKeepEveryByte) {
     if (HasFatalFailure()) return;
     db::Connection& db = m_context.CaseConnection;
     AddVirtualBid();
+    const char* thermal = "GeneratorKey IN (SELECT GeneratorKey FROM Generator WHERE GeneratorType = 1)";
+    db.Execute(std::string("UPDATE Generator SET \"FOR\" = COALESCE(\"FOR\", 0), OutageDuration = "
+                           "COALESCE(OutageDuration, 0), InitialDispatch = COALESCE(InitialDispatch, 0), "
+                           "MinimumUpTime = COALESCE(MinimumUpTime, 0), MinimumDownTime = COALESCE(MinimumDownTime, 0) "
+                           "WHERE ") + thermal);
+    db.Execute(std::string("UPDATE IOCurve SET SpinMW = COALESCE(SpinMW, 0), SummerCapMultiplier = "
+                           "COALESCE(SummerCapMultiplier, 1), RampRate = COALESCE(RampRate, 0), RampDownRate = "
+                           "COALESCE(RampDownRate, 0), \"Estimated CF\" = COALESCE(\"Estimated CF\", 0), STCAP = "
+                           "COALESCE(STCAP, 0) WHERE ") + thermal);
     // The nuclear unit's flat heat-rate curve is one block, which the
     // editor's rule that incremental heat rates rise accepts.
     std::vector<std::pair<std::string, long long>> units = {{"123_STEAM_3", KeyOf("123_STEAM_3")},
@@ -411,6 +421,7 @@ TEST_F(DemoCaseUi, ThermalUnitWithEmptyFieldsScreenshot) {
             EXPECT_TRUE(field->IsEmpty()) << date;
         }
         if (noSpin) EXPECT_EQ(form.findChild<QLineEdit*>("TxtSpinMW")->text(), "");
+        m_prompt.QueueAnswer(app::MsgResult::Yes);  // the frame asks as Cancel does
         form.reject();
     }));
 }
