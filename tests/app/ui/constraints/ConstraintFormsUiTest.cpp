@@ -1,6 +1,7 @@
 // The constraint editors' forms offscreen on the six-bus case with the
 // constraint data of the core tests: the menu entries open them, their
-// buttons drive the core, and closing by the frame leaves no transaction open.
+// buttons drive the core, and closing by the frame (after its question, where
+// Cancel asks) leaves no transaction open.
 #include <QApplication>
 #include <QCheckBox>
 #include <QDialog>
@@ -58,13 +59,20 @@ TEST_F(ConstraintFormsUi, MenuFormsOpenAndTheFrameEndsTheirTransaction) {
                              "frmAreaRegionInterface", "AddContingency", "MonitoredLine", "frmBusEdit"}) {
         SCOPED_TRACE(name);
         QString shown;
+        // The editors with a Cancel that asks ask by the frame as well.
+        const std::string form = name;
+        const bool asks = form == "frmOverLoadPenalty" || form == "MonitoredLine" || form == "frmBusEdit";
         WhenShown<QDialog>([&](QDialog& d) {
             shown = d.objectName();
             EXPECT_LE(Db().TransDepth(), 1);
+            m_prompt.ClearShown();
+            if (asks) m_prompt.QueueAnswer(app::MsgResult::Yes);
             d.close();
+            EXPECT_EQ(m_prompt.Shown().size(), asks ? 1u : 0u);
         });
         m_openers.Open(app::FormRequest{name, "", {}}, m_prompt);
         EXPECT_EQ(shown, name);
+        EXPECT_EQ(m_prompt.PendingAnswers(), 0u);
         EXPECT_EQ(Db().TransDepth(), 0);
     }
     EXPECT_EQ(Count("SELECT COUNT(*) FROM Contingency"), 2);  // the add dialog's row is gone
@@ -173,18 +181,22 @@ TEST_F(ConstraintFormsUi, InterfaceFormsScreenshot) {
         ui::InterfaceBranchForm branches(nullptr, Db(), 1, "I1", m_prompt);
         ClickButton(&branches, "cmdShowList");
         ShowForScreenshot(branches, "constraints_interface_branches");
+        m_prompt.QueueAnswer(app::MsgResult::Yes);  // the frame asks as Cancel does
         branches.close();
     }
     {
         ui::MonthlyLimitForm monthly(nullptr, Db(), "I1", std::nullopt, m_prompt);
         ShowForScreenshot(monthly, "constraints_monthly_limits");
+        m_prompt.QueueAnswer(app::MsgResult::Yes);  // the frame asks as Cancel does
         monthly.close();
     }
     {
         ui::HourlyLimitForm hourly(nullptr, Db(), "I1", m_prompt);
         ShowForScreenshot(hourly, "constraints_hourly_limits");
+        m_prompt.QueueAnswer(app::MsgResult::Yes);  // the frame asks as Cancel does
         hourly.close();
     }
+    EXPECT_EQ(m_prompt.PendingAnswers(), 0u);
     EXPECT_EQ(Db().TransDepth(), 0);
 }
 
@@ -202,6 +214,7 @@ TEST_F(ConstraintFormsUi, PenaltyAndLossFormsScreenshot) {
         ui::PenaltyForm penalties(nullptr, Db(), m_prompt);
         ClickButton(&penalties, "cmdShowList");
         ShowForScreenshot(penalties, "constraints_penalties");
+        m_prompt.QueueAnswer(app::MsgResult::Yes);  // the frame asks as Cancel does
         penalties.close();
     }
     ui::LossForm loss(nullptr, Db(), m_prompt);
