@@ -7,6 +7,7 @@
 #include <QDialog>
 #include <QLineEdit>
 #include <QTabWidget>
+#include <QTableWidget>
 #include <QTreeWidget>
 
 #include <gtest/gtest.h>
@@ -77,6 +78,31 @@ TEST_F(ConstraintFormsUi, MenuFormsOpenAndTheFrameEndsTheirTransaction) {
     }
     EXPECT_EQ(Count("SELECT COUNT(*) FROM Contingency"), 2);  // the add dialog's row is gone
     EXPECT_TRUE(m_openers.Has("frmNewInterface"));
+}
+
+// The substitute bus list's ">" moves the selected buses; ">>" and "<<"
+// stand on the form and do nothing.
+TEST_F(ConstraintFormsUi, SubstituteBusListMovesOnlyWithItsSingleArrows) {
+    ui::SubstituteBusForm form(nullptr, Db(), 1, m_prompt);
+    auto* buses = form.findChild<QTableWidget*>("MSFlexGrid_Bus");
+    auto* substitutes = form.findChild<QTableWidget*>("MSFlexGrid_BusList");
+    ASSERT_NE(buses, nullptr);
+    ASSERT_NE(substitutes, nullptr);
+    const int busRows = buses->rowCount();
+    const int substituteRows = substitutes->rowCount();
+    ASSERT_GT(busRows, 0);
+    buses->selectRow(0);
+    for (const char* button : {"cmdAddAll", "cmdDelAll"}) {
+        SCOPED_TRACE(button);
+        ClickButton(&form, button);
+        EXPECT_EQ(buses->rowCount(), busRows);
+        EXPECT_EQ(substitutes->rowCount(), substituteRows);
+    }
+    buses->selectRow(0);
+    ClickButton(&form, "cmdAdd");
+    EXPECT_EQ(buses->rowCount(), busRows - 1);
+    EXPECT_EQ(substitutes->rowCount(), substituteRows + 1);
+    EXPECT_TRUE(m_prompt.Shown().empty());
 }
 
 TEST_F(ConstraintFormsUi, ContingencyListAddsTogglesAndEdits) {
