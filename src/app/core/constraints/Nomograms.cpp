@@ -150,14 +150,19 @@ NomogramEditor::NomogramEditor(tq::db::Connection& db, long long nomogramId, std
             m_keptActive = {active, st.GetValue(4)};
         }
     }
-    tq::db::Statement st =
-        m_db.Prepare("SELECT ItemName, Type, ItemC, ItemID FROM NomogramDef WHERE ID = ?1 ORDER BY rowid");
-    st.Bind(1, m_id);
-    while (st.Step()) {
-        const int type = st.GetInt(1);
-        items.push_back({st.GetText(0),
-                         type >= 0 && type <= 5 ? NomogramItemTypes()[static_cast<std::size_t>(type)] : std::string(),
-                         Text(st, 2), st.GetInt64(3), {Text(st, 2), st.GetValue(2)}});
+    // An item list that cannot be read is reported with what it holds so far.
+    try {
+        tq::db::Statement st =
+            m_db.Prepare("SELECT ItemName, Type, ItemC, ItemID FROM NomogramDef WHERE ID = ?1 ORDER BY rowid");
+        st.Bind(1, m_id);
+        while (st.Step()) {
+            const int type = st.GetInt(1);
+            items.push_back({st.GetText(0),
+                             type >= 0 && type <= 5 ? NomogramItemTypes()[static_cast<std::size_t>(type)] : std::string(),
+                             Text(st, 2), st.GetInt64(3), {Text(st, 2), st.GetValue(2)}});
+        }
+    } catch (const std::exception& e) {
+        loadErrors.push_back("Error in ListItemRefresh!" + std::string(e.what()));
     }
     LoadPickLists();
 }
