@@ -12,6 +12,7 @@
 namespace tq::test {
 namespace {
 
+using app::MsgIcon;
 using app::MsgResult;
 
 class ConstraintDialogsTest : public ConstraintCase {};
@@ -236,9 +237,9 @@ void StoreOddValues(db::Connection& db) {
         "UPDATE Branch SET Penalty = 3582.8748;");
 }
 
-// Cancel asks whether to lose the changes only after one: without a change
-// the dialog closes at once; after one, No keeps it open and Yes undoes it.
-TEST_F(ConstraintDialogsTest, CancelAsksOnlyAfterAChange) {
+// Cancel asks whether to lose the changes, changed or not: No keeps the
+// dialog open, Yes undoes everything.
+TEST_F(ConstraintDialogsTest, CancelAlwaysAsks) {
     StoreOddValues(m_db);
     for (const EditorCase& editor : LevelEditors()) {
         for (const bool change : {false, true}) {
@@ -247,19 +248,18 @@ TEST_F(ConstraintDialogsTest, CancelAsksOnlyAfterAChange) {
             app::ScriptedPrompt prompt;
             {
                 const auto d = editor.open(m_db);
-                if (change) {
-                    d->Change(prompt);
-                    prompt.ClearShown();
-                    prompt.QueueAnswer(MsgResult::No);
-                    EXPECT_FALSE(d->Cancel(prompt));
-                    EXPECT_TRUE(d->IsOpen());
-                    ASSERT_EQ(prompt.Shown().size(), 1u);
-                    EXPECT_EQ(prompt.Shown()[0].text, editor.question);
-                    prompt.QueueAnswer(MsgResult::Yes);
-                }
+                if (change) d->Change(prompt);
+                prompt.ClearShown();
+                prompt.QueueAnswer(MsgResult::No);
+                EXPECT_FALSE(d->Cancel(prompt));
+                EXPECT_TRUE(d->IsOpen());
+                ASSERT_EQ(prompt.Shown().size(), 1u);
+                EXPECT_EQ(prompt.Shown()[0].text, editor.question);
+                EXPECT_EQ(prompt.Shown()[0].icon, MsgIcon::Exclamation);
+                prompt.QueueAnswer(MsgResult::Yes);
                 EXPECT_TRUE(d->Cancel(prompt));
                 EXPECT_FALSE(d->IsOpen());
-                EXPECT_EQ(prompt.Shown().size(), change ? 2u : 0u);
+                EXPECT_EQ(prompt.Shown().size(), 2u);
             }
             EXPECT_EQ(m_db.TransDepth(), 0);
             EXPECT_TRUE(schema::DumpDatabase(m_db) == before);

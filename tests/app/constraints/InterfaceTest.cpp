@@ -136,10 +136,18 @@ TEST_F(InterfaceTest, BranchAssignmentFiltersMovesAndCoefficients) {
         EXPECT_EQ(d.selected[1].coeff, c.coeff);
         EXPECT_EQ(prompt.Messages().empty() ? "" : prompt.Messages().back(), c.message ? c.message : "");
     }
+    // A penalty that is no number fails after the branches are committed:
+    // the penalty and flags keep their stored values, the dialog stays open
+    // and a second OK writes them.
+    const auto stored = Dump("SELECT Penalty, Commitment FROM Interface WHERE InterfaceID = 1");
     d.penalty = "abc";
+    d.commitment = false;
     EXPECT_FALSE(d.Ok(prompt));
-    EXPECT_EQ(prompt.Messages().back(), "Penalty is not a real number!");
-    EXPECT_EQ(Dump("SELECT BranchID FROM InterfaceBranches WHERE InterfaceID = 1"), std::vector<std::string>{"2"});
+    EXPECT_EQ(prompt.Messages().back(), "Type mismatch: the penalty 'abc' is not a number.");
+    EXPECT_EQ(m_db.TransDepth(), 0);
+    EXPECT_EQ(Dump("SELECT BranchID FROM InterfaceBranches WHERE InterfaceID = 1 ORDER BY rowid"),
+              (std::vector<std::string>{"2", "3"}));
+    EXPECT_EQ(Dump("SELECT Penalty, Commitment FROM Interface WHERE InterfaceID = 1"), stored);
     d.penalty = "1e3";
     d.commitment = false;
     ASSERT_TRUE(d.Ok(prompt));

@@ -51,6 +51,18 @@ TEST_F(NomogramTest, AddNumbersAfterLargestIdAndDeleteNeedsAPick) {
     EXPECT_EQ(list.CurrentId(), 0);
 }
 
+// An item list that cannot be read is reported with its own prefix; the
+// editor still opens with its other lists.
+TEST_F(NomogramTest, EditorReportsAnUnreadableItemList) {
+    m_db.ExecuteScript("INSERT INTO NomogramList (ID, Name) VALUES (1, 'N1');"
+                       "ALTER TABLE NomogramDef RENAME TO NomogramDefGone;");
+    app::NomogramEditor ed(m_db, 1, "N1", true);
+    ASSERT_EQ(ed.loadErrors.size(), 1u);
+    EXPECT_EQ(ed.loadErrors[0].rfind("Error in ListItemRefresh!", 0), 0u) << ed.loadErrors[0];
+    EXPECT_TRUE(ed.items.empty());
+    EXPECT_FALSE(ed.generators.empty());
+}
+
 TEST_F(NomogramTest, EditorChecksNameItemsAndCoefficients) {
     m_db.ExecuteScript("INSERT INTO NomogramList (ID, Name, C, C2, Active, Penalty, Penalty2) VALUES "
                        "(1, 'N1', 10, 20, -1, 30, 40), (2, 'Other', 0, 0, 0, 0, 0);"

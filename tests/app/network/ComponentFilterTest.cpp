@@ -69,7 +69,8 @@ TEST_F(ComponentFilterTest, SearchMovesAndOwnerWriters) {
     EXPECT_EQ(Count("SELECT BranchID FROM Ownership_Branch WHERE OwnerID = 7"), 4);
 }
 
-TEST_F(ComponentFilterTest, ScheduledLinesAppendOnlyNewBranches) {
+// Every listed branch gets one more row, the ones already scheduled too.
+TEST_F(ComponentFilterTest, ScheduledLinesAppendARowForEveryListedBranch) {
     {
         ComponentFilter f(m_db, 5);
         f.Search("(FromArea='N1')");
@@ -89,8 +90,9 @@ TEST_F(ComponentFilterTest, ScheduledLinesAppendOnlyNewBranches) {
         f.MoveAllToSelection();
         f.Ok();
     }
-    EXPECT_EQ(Count("SELECT COUNT(*) FROM BranchMER"), 6);
-    EXPECT_EQ(Count("SELECT MAX(ID) FROM BranchMER"), 6);
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM BranchMER"), 10);
+    EXPECT_EQ(Count("SELECT MAX(ID) FROM BranchMER"), 10);
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM BranchMER WHERE BranchID = 1"), 2);
 }
 
 TEST_F(ComponentFilterTest, OtherWritersAndRollback) {

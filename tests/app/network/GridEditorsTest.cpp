@@ -164,8 +164,9 @@ TEST_F(ConnectionCountingTest, OneLinePerBusWithItsInServiceBranches) {
 
 }  // namespace
 
-TEST(GridEditorBusType, OnlyThePowerFlowCodes) {
-    for (const char* ok : {"1", "2", "3", "4"}) EXPECT_EQ(tq::app::ValidateBusCell(3, ok), "") << ok;
-    for (const char* bad : {"7", "5", "2.5"}) EXPECT_EQ(tq::app::ValidateBusCell(3, bad), "The bus type must be 1, 2, 3 or 4.") << bad;
+// The bus type, like the base voltage, takes any number above 0.
+TEST(GridEditorBusType, APositiveNumber) {
+    for (const char* ok : {"1", "4", "7"}) EXPECT_EQ(tq::app::ValidateBusCell(3, ok), "") << ok;
     EXPECT_EQ(tq::app::ValidateBusCell(3, "0"), "Please input a positive value.");
+    EXPECT_EQ(tq::app::ValidateBusCell(3, "x"), "Please input a numeric value.");
 }

@@ -77,6 +77,13 @@ TEST_F(ReserveCommandsTest, GroupEditorLookupsAndMembership) {
     lists.MoveAllLeft();
     SaveGroupAreas(m_db, 7, lists);
     EXPECT_EQ(m_db.Scalar("SELECT COUNT(*) FROM LoadArea WHERE ReserveGroupID = 7").AsInt64(), 0);
+    // An area of another region in the group leaves it too: only the areas
+    // of the group list join it again.
+    m_db.Execute("UPDATE LoadArea SET ReserveGroupID = 7 WHERE RegionID <> 1");
+    lists.MoveAllRight();
+    SaveGroupAreas(m_db, 7, lists);
+    EXPECT_EQ(m_db.Scalar("SELECT COUNT(*) FROM LoadArea WHERE ReserveGroupID = 7 AND RegionID <> 1").AsInt64(), 0);
+    EXPECT_EQ(m_db.Scalar("SELECT COUNT(*) FROM LoadArea WHERE ReserveGroupID = 7").AsInt64(), 2);
 }
 
 }  // namespace

@@ -38,8 +38,8 @@ const OwnerCase kOwners[] = {{ReserveOwner::LoadArea, 1, "LoadArea", "LoadAreaID
                              {ReserveOwner::Region, 2, "Region", "RegionID"},
                              {ReserveOwner::Combined, 7, "CombinedAreaRegion", "CombinedAreaRegionID"}};
 
-// Loading shows the missing service rows with the owner's shape and writes
-// nothing; saving adds them, once.
+// Loading an owner without service rows shows six with the owner's shape and
+// writes nothing; saving adds them, once.
 TEST_F(ReserveRequirementsTest, SavingAddsTheMissingServiceRowsWithTheOwnersShape) {
     m_db.Execute("INSERT INTO AreaRegionReserveShape (ID, ShapeName, ShapeFile) VALUES (5, 'Peak', 'Shape_Peak.dat')");
     std::vector<PanelMessage> messages;
@@ -61,16 +61,19 @@ TEST_F(ReserveRequirementsTest, SavingAddsTheMissingServiceRowsWithTheOwnersShap
         panel.SaveServices(m_db, messages);
         EXPECT_EQ(Count(rows), 6);
     }
-    // An owner with the first three rows shows the other three as new, and
-    // no other owner's values show in them.
+    // An owner with three of the six rows gets none added: a service
+    // without its row keeps what its boxes showed, no other owner's values
+    // show in them, and its statements change nothing.
     m_db.Execute("DELETE FROM AreaRegionAS WHERE Type = 2 AND ASType > 3");
     m_db.Execute("UPDATE AreaRegionAS SET MWReserve = 33 WHERE Type = 1");
     ReserveRequirements region(ReserveOwner::Region);
     ASSERT_TRUE(region.Load(m_db, 2));
     EXPECT_EQ(Count("SELECT COUNT(*) FROM AreaRegionAS WHERE Type = 2 AND ID = 2"), 3);
     EXPECT_EQ(region.services[4].mw, "0");
+    region.services[4].mw = "44";
     region.SaveServices(m_db, messages);
-    EXPECT_EQ(Count("SELECT COUNT(*) FROM AreaRegionAS WHERE Type = 2 AND ID = 2"), 6);
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM AreaRegionAS WHERE Type = 2 AND ID = 2"), 3);
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM AreaRegionAS WHERE MWReserve = 44"), 0);
     EXPECT_EQ(region.shapeLists.size(), 7u);
     EXPECT_EQ(region.shapeLists[3], (std::vector<std::string>{"None", "Peak"}));
     EXPECT_FALSE(ReserveRequirements(ReserveOwner::Region).Load(m_db, 99));

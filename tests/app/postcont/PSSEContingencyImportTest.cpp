@@ -206,6 +206,11 @@ TEST_F(PSSEImportTest, BadRecordsAreLoggedAndTheNextBlockRead) {
     EXPECT_EQ(log.find("\"Unfound line: FROM BUS 101 TO BUS 109 CIRCUIT 1\"\r\n"), 0u) << log;
     EXPECT_NE(log.find("t.con line 4: Error Occured. Error="), std::string::npos) << log;
     EXPECT_NE(log.find("t.con line 8: Unknown parameter. Line input =FLY BRANCH"), std::string::npos) << log;
+    // The unknown record and the refused one are shown too, in file order.
+    const auto shown = m_prompt.Messages();
+    ASSERT_GE(shown.size(), 2u);
+    EXPECT_EQ(shown[0].rfind("Error Occured. Error=", 0), 0u) << shown[0];
+    EXPECT_EQ(shown[1], "Unknown parameter. Line input =FLY BRANCH");
     // The rest of a failed block is skipped; the next block is read.
     EXPECT_EQ(Count("SELECT COUNT(*) FROM PostContingencyCircuits WHERE ContingencyID = 1"), 1);
     EXPECT_EQ(Count("SELECT COUNT(*) FROM PostContingencyCircuits WHERE ContingencyID = 2"), 0);

@@ -117,15 +117,14 @@ TEST(PostContEngine, DCRunOfAnEditedEventThroughTheEngine) {
     }
 }
 
-// Without an active event the form says so and starts nothing; the engine,
-// started anyway, succeeds with an empty results file that holds no event,
-// in a log of its own.
+// Without an active event the engine succeeds with an empty results file
+// that holds no event, in a log of its own.
 TEST(PostContEngine, ARunWithoutEventsHasNothingToAnalyse) {
     ExchangeCase c;
     const int hour = 30;
     const int year = PrepareRing(c, hour);
     ASSERT_NE(year, 0);
-    EXPECT_EQ(CountActivePostContEvents(c.Db()), 0);
+    EXPECT_EQ(c.Db().Scalar("SELECT COUNT(*) FROM PostContingency WHERE Active <> 0").AsInt64(), 0);
     c.builder.Close();
     c.Write("SimulationControl.txt", hourfiles::ControlFile(false));
     c.Write("Tarvolen_Log.txt", "The study's own lines.\n");

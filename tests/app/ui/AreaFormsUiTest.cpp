@@ -207,15 +207,17 @@ TEST_F(AreaFormsUi, CombinedEditorMovesOnlyTheKindBesideTheButtons) {
     EXPECT_EQ(Texts(form.AssignedList()), (QStringList{"South", "North"}));
     ASSERT_TRUE(form.Apply());
     EXPECT_EQ(Text("SELECT GROUP_CONCAT(Type || ':' || AreaOrRegionID) FROM CombinedAreaRegionDefinition"), "1:2,1:1");
-    // "MW" over the members: units of area N2 (in North) and of S1 count, not of other areas.
+    // The combined editor's "MW" takes no action: the box keeps its text and
+    // nothing is shown, whatever units the members hold.
     Db().ExecuteScript(
         "INSERT INTO Generator (GeneratorKey, GeneratorName, LoadAreaID, PSSEMaxCap) VALUES (1, 'U1', 2, 150), "
         "(2, 'U2', 3, 420);");
+    auto* mw = form.findChild<QLineEdit*>("TxtMWReserve");
+    mw->setText("12");
+    m_prompt.ClearShown();
     form.findChild<QPushButton*>("cmdAutoMW")->click();
-    EXPECT_EQ(form.findChild<QLineEdit*>("TxtMWReserve")->text(), "420");
-    Db().Execute("UPDATE Generator SET LoadAreaID = 9 WHERE GeneratorKey = 2");
-    form.findChild<QPushButton*>("cmdAutoMW")->click();
-    EXPECT_EQ(form.findChild<QLineEdit*>("TxtMWReserve")->text(), "150");
+    EXPECT_EQ(mw->text(), "12");
+    EXPECT_TRUE(m_prompt.Shown().empty());
 }
 
 TEST_F(AreaFormsUi, ReserveGroupsNeedAGroupToEdit) {
@@ -261,7 +263,7 @@ TEST_F(AreaFormsUi, BusAssignmentOkAndCancel) {
     Db().Execute("UPDATE Bus SET LoadAreaID = 0 WHERE BusID = 202");
     {
         ui::AssignmentForm form(*m_env, app::AssignmentDialog::Kind::BusToArea, 3, "S1");
-        EXPECT_EQ(form.windowTitle(), "Bus Assignment to Load Area: S1");
+        EXPECT_EQ(form.windowTitle(), "Assign buses to Load Area: S1");
         form.Lists()->Button(">>")->click();
         EXPECT_EQ(form.Dialog().LeftLabel(), "No bus to select:");
         ClickButton(&form, "cmdResetFilter");
@@ -402,7 +404,7 @@ TEST_F(AreaFormsUi, GroupHelpAndAssignmentProgress) {
 
     {
         ui::AssignmentForm units(*m_env, app::AssignmentDialog::Kind::GeneratorToArea, 1, "N1");
-        EXPECT_EQ(units.windowTitle(), "Generator Assignment to Load Area: N1");
+        EXPECT_EQ(units.windowTitle(), "Generator Assignment For: N1");
     }
     ui::AssignmentForm buses(*m_env, app::AssignmentDialog::Kind::BusToArea, 1, "N1");
     auto* bar = buses.findChild<QProgressBar*>("ProgressBar1");
@@ -444,22 +446,35 @@ TEST_F(AreaFormsUi, ScheduleSavesTheRowsInScreenOrder) {
     {
         ui::TransSchedForm form(*m_env);
         ASSERT_EQ(form.List()->topLevelItemCount(), 3);
-        form.List()->sortItems(7, Qt::DescendingOrder);  // Date1, newest first
+        // The list is sorted as text by the branch; a header click sorts by
+        // that column, the first click on Date1 newest first.
+        EXPECT_EQ(form.List()->topLevelItem(2)->text(0), "6");
+        emit form.List()->header()->sectionClicked(7);
+        EXPECT_EQ(form.List()->topLevelItem(0)->text(0), "1");
         ASSERT_TRUE(form.OkCommand());
     }
     EXPECT_EQ(Text("SELECT GROUP_CONCAT(ID || ':' || BranchID) FROM (SELECT * FROM BranchMER ORDER BY ID)"),
               "1:1,2:6,3:2");
+    Db().Execute("UPDATE Region SET ExternalSys = -1 WHERE RegionID = 1");
     {
         ui::TransSchedForm form(*m_env);
-        form.AddCommand();  // the first branch from the first bus name
+        // "Add" starts from the first branch whose from-bus lies in the study system.
+        form.AddCommand();
+        EXPECT_EQ(form.FromBox()->currentText(), "E");
+        EXPECT_EQ(form.ToBox()->currentText(), "F");
+        EXPECT_EQ(form.CktBox()->currentText(), "1");
         form.ModeBox()->setCurrentText("1");
         form.Date1()->setDate(QDate(2021, 5, 2));
         form.Date2()->setDate(QDate(2021, 5, 1));
         EXPECT_FALSE(form.DoneCommand());
         EXPECT_EQ(m_prompt.Messages().back(), "Date1 should be no later than Date2 for Mode=1(Maintenance).");
+        EXPECT_EQ(m_prompt.Shown().back().icon, app::MsgIcon::Exclamation);
         form.Date2()->setDate(QDate(2021, 5, 3));
         ASSERT_TRUE(form.DoneCommand());
         EXPECT_EQ(form.List()->topLevelItemCount(), 4);
+        QStringList branches;
+        for (int i = 0; i < 4; ++i) branches << form.List()->topLevelItem(i)->text(0);
+        EXPECT_EQ(branches, (QStringList{"1", "2", "6", "6"}));
         while (form.List()->topLevelItemCount() > 0) {
             form.List()->topLevelItem(0)->setSelected(true);
             m_prompt.QueueAnswer(app::MsgResult::Yes);

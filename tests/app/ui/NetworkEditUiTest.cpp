@@ -231,8 +231,8 @@ TEST_F(GridEditorUi, CellDialogChecksTheAnswerBeforeWriting) {
 }
 
 // The branch editor asks again after a refused answer: a CKT longer than
-// two characters with "Enter branch identifier CKT:", other columns with
-// their own prompt; an empty answer to a repeated prompt stands for the
+// two characters after its message with "Enter branch identifier CKT:",
+// other columns with their own prompt and no message; an empty answer to a repeated prompt stands for the
 // cell's value, which must pass as well.
 TEST_F(GridEditorUi, BranchCellAsksAgainUntilTheAnswerPasses) {
     Db().Execute("UPDATE Branch SET Penalty = 0");
@@ -255,8 +255,7 @@ TEST_F(GridEditorUi, BranchCellAsksAgainUntilTheAnswerPasses) {
          "XY"},
         {25,
          {"-5", std::nullopt, "7"},
-         {"Enter a positive real number for Penalty:", "Please input a positive value.",
-          "Enter a positive real number for Penalty:", "Please input a positive value.",
+         {"Enter a positive real number for Penalty:", "Enter a positive real number for Penalty:",
           "Enter a positive real number for Penalty:"},
          "Penalty",
          "7.0"},

@@ -95,6 +95,11 @@ TEST_F(ThermalEditorTest, ChecksOfTheGeneralFields) {
         {[](ThermalFields& f) { f.bus = "999"; }, "The Bus ID is not existing in Bus list."},
         {[](ThermalFields& f) { f.unitId = ""; }, "Gernerator ID is blank!"},
         {[](ThermalFields& f) { f.rampDownRate = "x"; }, "Ramping Down Rate should be a number!"},
+        // An empty number field is no number either, and a negative ramp
+        // rate is a number.
+        {[](ThermalFields& f) { f.forcedOutageRate = ""; }, "Forced Outage Rate should be a number between 0 and 1!"},
+        {[](ThermalFields& f) { f.spinMW = ""; }, "Spinning Reserve should be a number!"},
+        {[](ThermalFields& f) { f.rampRate = "-50"; }, ""},
         {[](ThermalFields& f) { f.retirement = f.commission; }, ""},
         {[](ThermalFields& f) { f.retirement = OleDateTime(1949, 1, 1); },
          "Commission Date cannot be later than Retirement Date!"},
@@ -103,6 +108,9 @@ TEST_F(ThermalEditorTest, ChecksOfTheGeneralFields) {
         auto e = Open();
         e->f.forcedOutageRate = "0";
         e->f.rampRate = e->f.rampDownRate = e->f.spinMW = e->f.summer = e->f.estimatedCF = e->f.stcap = "1";
+        for (std::string* t : {&e->f.outageDuration, &e->f.initialDispatch, &e->f.mdt, &e->f.mut, &e->f.mutBid,
+                               &e->f.mdtBid, &e->f.startCostBid})
+            if (t->empty()) *t = "1";
         c.edit(e->f);
         EXPECT_EQ(SaveMessage(*e), c.message) << c.message;
     }
@@ -194,6 +202,15 @@ TEST_F(ThermalEditorTest, SingleColumnsShowWhatTheyHoldAndKeepTheirBytesUntouche
                  "49.99999999999999, IncHR2 = 3582.8748115999997 WHERE GeneratorKey = ?1",
                  {m_key});
     Db().Execute("UPDATE Generator SET \"FOR\" = 0.05000000074505806 WHERE GeneratorKey = ?1", {m_key});
+    // Every number field the save checks holds a number.
+    Db().Execute("UPDATE Generator SET OutageDuration = COALESCE(OutageDuration, 1), InitialDispatch = "
+                 "COALESCE(InitialDispatch, 1), MinimumUpTime = COALESCE(MinimumUpTime, 1), MinimumDownTime = "
+                 "COALESCE(MinimumDownTime, 1) WHERE GeneratorKey = ?1",
+                 {m_key});
+    Db().Execute("UPDATE IOCurve SET SpinMW = COALESCE(SpinMW, 1), SummerCapMultiplier = COALESCE(SummerCapMultiplier, 1), "
+                 "RampRate = COALESCE(RampRate, 1), RampDownRate = COALESCE(RampDownRate, 1), \"Estimated CF\" = "
+                 "COALESCE(\"Estimated CF\", 1), STCAP = COALESCE(STCAP, 1) WHERE GeneratorKey = ?1",
+                 {m_key});
     const auto stored = [&] {
         return Text("SELECT printf('%!.17g/%!.17g/%!.17g', MinCap, IncCap2, IncHR2) FROM IOCurve WHERE GeneratorKey = ?1",
                     {m_key}) +
@@ -238,10 +255,15 @@ TEST_F(ThermalEditorTest, AnAreaWithoutRegionKeepsTheEditOpen) {
     m_prompt.ClearShown();
     EXPECT_FALSE(e->Ok());
     EXPECT_EQ(m_prompt.Messages(), std::vector<std::string>{"Cannot find load areas and Region for the AreaID!"});
-    EXPECT_TRUE(e->InEdit());  // not committed: OK again or Cancel still work
+    // The edit is saved and committed before the area is looked at; the
+    // dialog stays open, and OK again saves once more.
+    EXPECT_FALSE(e->InEdit());
+    EXPECT_EQ(Db().TransDepth(), 0);
+    EXPECT_EQ(Count("SELECT LoadAreaID FROM Generator WHERE GeneratorKey = ?1", {m_key}), 9);
     e->f.area = 0;
     EXPECT_TRUE(e->Ok());
     EXPECT_EQ(Db().TransDepth(), 0);
+    EXPECT_NE(Count("SELECT LoadAreaID FROM Generator WHERE GeneratorKey = ?1", {m_key}), 9);
 }
 
 TEST_F(ThermalEditorTest, TemplatesAndDefaultBids) {

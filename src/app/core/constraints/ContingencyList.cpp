@@ -176,7 +176,7 @@ void DeleteContingencyRows(tq::db::Connection& db, const tq::db::Value& id) {
 
 void ContingencyList::Delete(Prompt& prompt, int index) {
     if (!Pick(prompt, index)) return;
-    if (!prompt.Question("Are you sure you want to delete Contingency '" + m_currentName + "'?", MsgIcon::Question,
+    if (!prompt.Question("Are you sure you want to delete Contingency '" + m_currentName + "'?", MsgIcon::None,
                          "Confirm delete"))
         return;
     try {

@@ -121,7 +121,7 @@ bool InterfaceList::CanAssignBranches(Prompt& prompt) {
 
 void InterfaceList::Delete(Prompt& prompt, int index) {
     if (index >= 0 && index < static_cast<int>(m_rows.size()) &&
-        prompt.Question("Are you sure you want to delete [" + m_rows[index].name + "]?", MsgIcon::Question,
+        prompt.Question("Are you sure you want to delete [" + m_rows[index].name + "]?", MsgIcon::None,
                         "Confirm delete")) {
         const tq::db::Params id{m_rows[index].id};
         try {
@@ -312,23 +312,7 @@ void InterfaceBranchDialog::EditCoefficient(Prompt& prompt, int row) {
     selected[row].coeff = *answer;
 }
 
-bool InterfaceBranchDialog::Changed() const {
-    if (penalty != m_keptPenalty.shown || commitment != m_keptCommitment.shown || dispatch != m_keptDispatch.shown ||
-        selected.size() != m_keptBranches.size())
-        return true;
-    return std::any_of(selected.begin(), selected.end(), [&](const BranchListRow& r) {
-        const auto it = m_keptBranches.find(r.id);
-        return it == m_keptBranches.end() || it->second.direction.shown != r.direction ||
-               it->second.coeff.shown != r.coeff;
-    });
-}
-
 bool InterfaceBranchDialog::Ok(Prompt& prompt) {
-    if (!m_open) return true;
-    if (!IsNumericText(penalty)) {
-        prompt.MessageBox("Penalty is not a real number!", MsgButtons::OK, MsgIcon::Critical);
-        return false;
-    }
     try {
         // A branch's coefficient and direction, the penalty and the flags left
         // as loaded keep their stored values.
@@ -343,23 +327,39 @@ bool InterfaceBranchDialog::Ok(Prompt& prompt) {
                          "VALUES (?1, ?2, ?3, ?4)",
                          {m_id, r.id, direction, coeff});
         }
-        m_db.Execute(
-            "UPDATE Interface SET Penalty = ?1, Commitment = ?2, Dispatch = ?3 WHERE InterfaceID = ?4",
-            {m_keptPenalty.Or(penalty, Single(std::strtod(std::string(TrimBlanks(penalty)).c_str(), nullptr))),
-             m_keptCommitment.Or(commitment, commitment), m_keptDispatch.Or(dispatch, dispatch), m_id});
-        m_db.CommitTrans();
-        m_open = false;
+        if (m_open) {
+            m_db.CommitTrans();
+            m_open = false;
+        }
     } catch (const std::exception& e) {
         prompt.MessageBox(e.what());
         return false;
     }
     m_defined = !selected.empty();
+    // The penalty and the two flags, each on its own after the commit: a
+    // penalty that is no number leaves them as stored and the dialog open.
+    if (!IsNumericText(penalty)) {
+        prompt.MessageBox("Type mismatch: the penalty '" + penalty + "' is not a number.");
+        return false;
+    }
+    try {
+        m_db.Execute("UPDATE Interface SET Penalty = ?1 WHERE InterfaceID = ?2",
+                     {m_keptPenalty.Or(penalty, Single(std::strtod(std::string(TrimBlanks(penalty)).c_str(), nullptr))),
+                      m_id});
+        m_db.Execute("UPDATE Interface SET Commitment = ?1 WHERE InterfaceID = ?2",
+                     {m_keptCommitment.Or(commitment, commitment), m_id});
+        m_db.Execute("UPDATE Interface SET Dispatch = ?1 WHERE InterfaceID = ?2",
+                     {m_keptDispatch.Or(dispatch, dispatch), m_id});
+    } catch (const std::exception& e) {
+        prompt.MessageBox(e.what());
+        return false;
+    }
     return true;
 }
 
 bool InterfaceBranchDialog::Cancel(Prompt& prompt) {
-    if (Changed() && !prompt.Question("You will lose all the changes you have made!\r\nAre you sure to continue?",
-                                      MsgIcon::Exclamation, "Assign Branch to Interfcae"))
+    if (!prompt.Question("You will lose all the changes you have made!\r\nAre you sure to continue?",
+                         MsgIcon::Exclamation, "Assign Branch to Interfcae"))
         return false;
     Abandon();
     return true;

@@ -93,21 +93,18 @@ public:
     void MoveAllLeft();
     void EditCoefficient(Prompt& prompt, int row);
 
-    // OK: refuses a penalty that is no number, then writes the branches,
-    // penalty and flags and commits; a value as loaded is written back as
-    // stored. True when done; `Defined` then tells whether any branch was
-    // saved.
+    // OK: writes the branches and commits, then the penalty and the two
+    // flags; a value as loaded is written back as stored. A penalty that is
+    // no number is told after the commit and leaves the penalty and flags as
+    // stored (false). True when done; `Defined` then tells whether any
+    // branch was saved.
     bool Ok(Prompt& prompt);
-    // Cancel: the question when something differs from the load; Yes (or no
-    // change) rolls back (true).
+    // Cancel: the question; Yes rolls back (true).
     bool Cancel(Prompt& prompt);
     // The window frame: rolls back.
     void Abandon();
     bool Defined() const { return m_defined; }
     bool IsOpen() const { return m_open; }
-    // True when the branches, a coefficient or direction, the penalty or a
-    // flag differ from the load.
-    bool Changed() const;
 
 private:
     struct KeptBranch {

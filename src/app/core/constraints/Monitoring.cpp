@@ -67,10 +67,8 @@ LineMonitoring::LineMonitoring(tq::db::Connection& db) : m_db(db) {
         r.to = st.GetValue(3).AsText();
         r.toName = st.GetText(4);
         r.ckt = st.GetText(5);
-        m_loaded.push_back(r.id);
         selection.push_back(std::move(r));
     }
-    std::sort(m_loaded.begin(), m_loaded.end());
     choices.Load(m_db);
     if (!choices.areas.empty()) filter.area = filter.fromArea = filter.toArea = choices.areas.front();
     if (!choices.regions.empty()) filter.region = filter.fromRegion = filter.toRegion = choices.regions.front();
@@ -148,17 +146,9 @@ bool LineMonitoring::Ok(Prompt& prompt) {
     }
 }
 
-bool LineMonitoring::Changed() const {
-    std::vector<long long> now;
-    for (const BranchListRow& r : selection) now.push_back(r.id);
-    std::sort(now.begin(), now.end());
-    now.erase(std::unique(now.begin(), now.end()), now.end());
-    return now != m_loaded;
-}
-
 bool LineMonitoring::Cancel(Prompt& prompt) {
-    if (Changed() && !prompt.Question("You will lose all the changes you have made!\r\nAre you sure to continue?",
-                                      MsgIcon::Exclamation, "Assign Monitored Lines"))
+    if (!prompt.Question("You will lose all the changes you have made!\r\nAre you sure to continue?",
+                         MsgIcon::Exclamation, "Assign Monitored Lines"))
         return false;
     Abandon();
     return true;
@@ -195,7 +185,6 @@ BusPriceTags::BusPriceTags(tq::db::Connection& db, const std::function<void(int)
     if (!kvs.empty()) fromKV = toKV = kvs.front();
     m_db.BeginTrans();
     m_open = true;
-    m_changesAtOpen = m_db.TotalChanges();
     HeadlessPrompt quiet([](const std::string&) {});
     ShowList(quiet);
 }
@@ -270,11 +259,9 @@ void BusPriceTags::Ok() {
     m_db.CommitTrans();
 }
 
-bool BusPriceTags::Changed() const { return m_db.TotalChanges() != m_changesAtOpen; }
-
 bool BusPriceTags::Cancel(Prompt& prompt) {
-    if (Changed() && !prompt.Question("You will lose all the changes you have made.\r\nAre you sure to continue?",
-                                      MsgIcon::Exclamation, "Cancel bus clearing price edition"))
+    if (!prompt.Question("You will lose all the changes you have made.\r\nAre you sure to continue?",
+                         MsgIcon::Exclamation, "Cancel bus clearing price edition"))
         return false;
     Abandon();
     return true;

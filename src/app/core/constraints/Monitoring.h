@@ -62,17 +62,14 @@ public:
     // Writes only the flags that differ from the list: a branch kept in it
     // keeps its stored flag.
     bool Ok(Prompt& prompt);
-    // Asks first when the list of monitored branches differs from the one
-    // loaded; true when the dialog closes.
+    // Asks first; true when the dialog closes (rolled back).
     bool Cancel(Prompt& prompt);
     void Abandon();
     bool IsOpen() const { return m_open; }
-    bool Changed() const;
 
 private:
     tq::db::Connection& m_db;
     bool m_open = false;
-    std::vector<long long> m_loaded;  // the monitored branches at load, sorted
 };
 
 struct PriceTagRow {
@@ -108,17 +105,14 @@ public:
     void SetFlag(int row, bool on);
     void Apply();
     void Ok();
-    // Asks first when a flag was written since the dialog opened; true when
-    // the dialog closes.
+    // Asks first; true when the dialog closes (rolled back).
     bool Cancel(Prompt& prompt);
     void Abandon();
     bool IsOpen() const { return m_open; }
-    bool Changed() const;
 
 private:
     tq::db::Connection& m_db;
     bool m_open = false;
-    std::int64_t m_changesAtOpen = 0;
 };
 
 }  // namespace tq::app

@@ -92,7 +92,7 @@ void NomogramList::Delete(Prompt& prompt) {
         return;
     }
     if (prompt.Question("This will delete the selected nomogram permenantly. Are you sure to continue?",
-                        MsgIcon::Question, "Confirm to delete a nomogram")) {
+                        MsgIcon::None, "Confirm to delete a nomogram")) {
         try {
             const tq::db::Params id{m_currentId};
             tq::db::Transaction tx(m_db);
@@ -150,14 +150,19 @@ NomogramEditor::NomogramEditor(tq::db::Connection& db, long long nomogramId, std
             m_keptActive = {active, st.GetValue(4)};
         }
     }
-    tq::db::Statement st =
-        m_db.Prepare("SELECT ItemName, Type, ItemC, ItemID FROM NomogramDef WHERE ID = ?1 ORDER BY rowid");
-    st.Bind(1, m_id);
-    while (st.Step()) {
-        const int type = st.GetInt(1);
-        items.push_back({st.GetText(0),
-                         type >= 0 && type <= 5 ? NomogramItemTypes()[static_cast<std::size_t>(type)] : std::string(),
-                         Text(st, 2), st.GetInt64(3), {Text(st, 2), st.GetValue(2)}});
+    // An item list that cannot be read is reported with what it holds so far.
+    try {
+        tq::db::Statement st =
+            m_db.Prepare("SELECT ItemName, Type, ItemC, ItemID FROM NomogramDef WHERE ID = ?1 ORDER BY rowid");
+        st.Bind(1, m_id);
+        while (st.Step()) {
+            const int type = st.GetInt(1);
+            items.push_back({st.GetText(0),
+                             type >= 0 && type <= 5 ? NomogramItemTypes()[static_cast<std::size_t>(type)] : std::string(),
+                             Text(st, 2), st.GetInt64(3), {Text(st, 2), st.GetValue(2)}});
+        }
+    } catch (const std::exception& e) {
+        loadErrors.push_back("Error in ListItemRefresh!" + std::string(e.what()));
     }
     LoadPickLists();
 }
@@ -218,7 +223,7 @@ void NomogramEditor::AddItem(Prompt& prompt, int option) {
     default: pick = at(generators, pickedUnit); break;
     }
     if (!pick) {
-        prompt.MessageBox(none, MsgButtons::OK, option == 3 ? MsgIcon::None : MsgIcon::Exclamation);
+        prompt.MessageBox(none, MsgButtons::OK, MsgIcon::Exclamation);
         return;
     }
     if (std::any_of(items.begin(), items.end(),
@@ -242,7 +247,7 @@ void NomogramEditor::DeleteItem(Prompt& prompt, int row) {
         prompt.MessageBox("Please select a nomogram item to delete!");
         return;
     }
-    if (prompt.Question("Do you really want to delete the selected nomogram item?", MsgIcon::Question,
+    if (prompt.Question("Do you really want to delete the selected nomogram item?", MsgIcon::None,
                         "Confirm to delete a nomogram item"))
         items.erase(items.begin() + row);
 }

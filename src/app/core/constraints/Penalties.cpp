@@ -27,7 +27,6 @@ OverloadPenalty::OverloadPenalty(tq::db::Connection& db, const std::function<voi
     };
     m_db.BeginTrans();
     m_open = true;
-    m_changesAtOpen = m_db.TotalChanges();
     // The branch list itself is read by Show.
     step(1);
     step(7);
@@ -161,11 +160,9 @@ void OverloadPenalty::Ok() {
     m_db.CommitTrans();
 }
 
-bool OverloadPenalty::Changed() const { return m_db.TotalChanges() != m_changesAtOpen; }
-
 bool OverloadPenalty::Cancel(Prompt& prompt) {
-    if (Changed() && !prompt.Question("You will lose all the changes you have made. Are you sure to continue?",
-                                      MsgIcon::Exclamation))
+    if (!prompt.Question("You will lose all the changes you have made. Are you sure to continue?",
+                         MsgIcon::Exclamation))
         return false;
     Abandon();
     return true;

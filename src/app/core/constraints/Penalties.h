@@ -63,17 +63,14 @@ public:
     bool EditPenalty(Prompt& prompt, int row, const std::string& text);
 
     void Ok();
-    // Asks first when a penalty was written since the dialog opened; true
-    // when the dialog closes.
+    // Asks first; true when the dialog closes (rolled back).
     bool Cancel(Prompt& prompt);
     void Abandon();
     bool IsOpen() const { return m_open; }
-    bool Changed() const;
 
 private:
     tq::db::Connection& m_db;
     bool m_open = false;
-    std::int64_t m_changesAtOpen = 0;
 };
 
 }  // namespace tq::app

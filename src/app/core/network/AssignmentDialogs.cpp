@@ -57,14 +57,14 @@ AssignmentDialog::AssignmentDialog(tq::db::Connection& db, Kind kind, long long 
     switch (kind) {
     case Kind::BusToArea:
         Fill(db, std::string(kBusColumns) + "WHERE LoadAreaID = ?1 ORDER BY BusID", targetId, lists.right);
-        Fill(db, std::string(kBusColumns) + "WHERE COALESCE(LoadAreaID, 0) = 0 ORDER BY BusID", 0, lists.left);
+        Fill(db, std::string(kBusColumns) + "WHERE LoadAreaID = 0 ORDER BY BusID", 0, lists.left);
         break;
     case Kind::GeneratorToArea:
         Fill(db, std::string(kGenColumns) + "WHERE Generator.LoadAreaID = ?1 ORDER BY Generator.GeneratorKey",
              targetId, lists.right);
         Fill(db,
              std::string(kGenColumns) +
-                 "WHERE COALESCE(Generator.LoadAreaID, 0) = 0 ORDER BY Generator.GeneratorKey",
+                 "WHERE Generator.LoadAreaID = 0 ORDER BY Generator.GeneratorKey",
              0, lists.left);
         break;
     case Kind::GeneratorToOwner:

@@ -229,9 +229,8 @@ void ComponentFilter::Write() {
         return;
     case 5: {
         long long last = m_db.Scalar("SELECT COALESCE(MAX(ID), 0) FROM BranchMER").AsInt64();
-        // Branches scheduled before the dialog opened keep their rows as they are.
+        // Every listed branch gets one more row, also one scheduled before.
         for (const FilterItem& i : items) {
-            if (m_stored.count(i.key)) continue;
             m_db.Execute(
                 "INSERT INTO BranchMER (ID, BranchID, Mode, Date1, Date2) VALUES (?1, ?2, 1, "
                 "'2099-12-31 00:00:00', '2099-12-31 00:00:00')",

@@ -39,7 +39,7 @@ const char* const kBranchSql =
     "Branch.PhaseShiftMWUB AS PARMWUB, Branch.PhaseShiftMWLB AS PARMWLB, Branch.DCLineNumber AS DCNumber, "
     "Branch.DCLineMWLevel AS DCMWLimit, Branch.Penalty AS Penalty, Branch.Cost AS Cost, Branch.DerateA AS DerateA, "
     "Branch.DerateB AS DerateB, Branch.DerateC AS DerateC, Branch.BranchID AS RowKey "
-    "FROM Branch LEFT JOIN Bus ON Branch.FromBus = Bus.BusID LEFT JOIN Bus AS Bus_1 ON Branch.ToBus = Bus_1.BusID "
+    "FROM Branch INNER JOIN Bus ON Branch.FromBus = Bus.BusID INNER JOIN Bus AS Bus_1 ON Branch.ToBus = Bus_1.BusID "
     "ORDER BY Branch.FromBus, Branch.ToBus, Branch.CKT, Branch.BranchID";
 
 const char* const kLoadSql =

@@ -129,8 +129,6 @@ std::string ValidateBusCell(int column, const std::string& answer) {
     case 3:
         if (!IsNumber(answer, &v)) return "Please input a numeric value.";
         if (v <= 0) return "Please input a positive value.";
-        // A bus type is one of the power-flow codes: 1 load, 2 generator, 3 swing, 4 isolated.
-        if (column == 3 && (v != std::floor(v) || v > 4)) return "The bus type must be 1, 2, 3 or 4.";
         return {};
     case 4:
     case 5:

@@ -122,7 +122,7 @@ std::vector<ScheduleListRow> LoadScheduleList(tq::db::Connection& db) {
     tq::db::Statement st = db.Prepare(
         "SELECT m.BranchID, m.Mode, m.Date1, m.Hour1, m.Date2, m.Hour2, f.Name, b.FromBus, t.Name, b.ToBus, b.CKT "
         "FROM BranchMER AS m INNER JOIN Branch AS b ON m.BranchID = b.BranchID "
-        "LEFT JOIN Bus AS f ON b.FromBus = f.BusID LEFT JOIN Bus AS t ON b.ToBus = t.BusID "
+        "INNER JOIN Bus AS f ON b.FromBus = f.BusID INNER JOIN Bus AS t ON b.ToBus = t.BusID "
         "ORDER BY m.BranchID, m.Mode, m.Date1, m.Date2");
     while (st.Step()) {
         ScheduleListRow r;
@@ -179,6 +179,24 @@ std::vector<std::string> ScheduleCircuits(tq::db::Connection& db, const std::str
     st.Bind(1, fromName);
     st.Bind(2, toName);
     return Texts(st);
+}
+
+ScheduleListRow FirstScheduleBranch(tq::db::Connection& db) {
+    ScheduleListRow r;
+    tq::db::Statement st = db.Prepare(
+        "SELECT b.BranchID, f.Name, b.FromBus, t.Name, b.ToBus, TRIM(b.CKT) FROM Branch AS b "
+        "INNER JOIN Bus AS f ON b.FromBus = f.BusID INNER JOIN Bus AS t ON b.ToBus = t.BusID "
+        "INNER JOIN LoadArea AS a ON f.LoadAreaID = a.LoadAreaID INNER JOIN Region AS g ON a.RegionID = g.RegionID "
+        "WHERE COALESCE(g.ExternalSys, 0) = 0 ORDER BY b.FromBus, b.ToBus, b.CKT LIMIT 1");
+    if (st.Step()) {
+        r.row.branchId = st.GetInt64(0);
+        r.fromName = st.GetText(1);
+        r.fromBus = st.GetInt64(2);
+        r.toName = st.GetText(3);
+        r.toBus = st.GetInt64(4);
+        r.ckt = st.GetText(5);
+    }
+    return r;
 }
 
 std::string CheckScheduleDates(const ScheduleRow& row) {

@@ -66,5 +66,9 @@ std::vector<std::string> ScheduleCircuits(tq::db::Connection& db, const std::str
                                           const std::string& toName);
 // "Date1 should be no later than Date2 for Mode=1(Maintenance)." or "".
 std::string CheckScheduleDates(const ScheduleRow& row);
+// The branch "Add" starts from: the first, by from-bus, to-bus and circuit,
+// whose from-bus lies in a load area of a study-system region (branchId 0
+// when there is none); the circuit trimmed.
+ScheduleListRow FirstScheduleBranch(tq::db::Connection& db);
 
 }  // namespace tq::app

@@ -128,7 +128,13 @@ void FillGroupAreaLists(tq::db::Connection& db, long long regionId, long long gr
 }
 
 void SaveGroupAreas(tq::db::Connection& db, long long groupId, const TwoListModel& lists) {
-    SaveAreaMembership(db, AreaMembership::ReserveGroup, groupId, lists);
+    // The group loses all its areas, in every region; then the areas of its
+    // list join it again.
+    tq::db::Transaction tx(db);
+    db.Execute("UPDATE LoadArea SET ReserveGroupID = 0 WHERE ReserveGroupID = ?1", {groupId});
+    for (const ListRow& r : lists.right)
+        db.Execute("UPDATE LoadArea SET ReserveGroupID = ?1 WHERE LoadAreaID = ?2", {groupId, r.key});
+    tx.Commit();
 }
 
 namespace {

@@ -63,8 +63,8 @@ std::optional<GroupFields> LoadGroup(tq::db::Connection& db, std::string_view na
 // Left: the region's areas outside the group; right: the group's areas.
 // Sub-item: the group the area belongs to, or "None".
 void FillGroupAreaLists(tq::db::Connection& db, long long regionId, long long groupId, TwoListModel& lists);
-// Writes LoadArea.ReserveGroupID from the lists (left rows of the group
-// leave it).
+// Writes LoadArea.ReserveGroupID from the lists: every area of the group, in
+// any region, leaves it; the right rows join it.
 void SaveGroupAreas(tq::db::Connection& db, long long groupId, const TwoListModel& lists);
 
 // The requirement columns every reserve editor shows, percentages as the

@@ -111,6 +111,7 @@ bool ReserveRequirements::Load(tq::db::Connection& db, long long ownerId) {
     total.enforce = Flag(st, 10, false);
     total.commit = Flag(st, 11, true);
     total.dispatch = Flag(st, 12, true);
+    ResetServices();
     LoadServices(db, ownerId, shapeId);
     return true;
 }
@@ -125,13 +126,14 @@ void ReserveRequirements::LoadServices(tq::db::Connection& db, long long ownerId
     m_id = ownerId;
     m_ownerShapeId = ownerShapeId;
     const long long type = TypeOf(m_owner);
-    // Every owner keeps one row per service. A missing one is shown as the
-    // new row it will be (the owner's shape, nothing else set) and is added
-    // only when the editor saves (SaveServices): looking changes nothing.
-    const std::array<bool, kServiceCount> have = HaveServiceRows(db, ownerId);
+    // An owner without any service row gets one per service. They are shown
+    // as the new rows they will be (the owner's shape, nothing else set) and
+    // added only when the editor saves (SaveServices): looking changes
+    // nothing. An owner with some of the rows gets none added; a service
+    // without its row keeps what its boxes showed.
     std::string missingRows;
-    for (int k = 1; k <= kServiceCount; ++k)
-        if (!have[static_cast<std::size_t>(k - 1)])
+    if (!HasAnyServiceRow(db, ownerId))
+        for (int k = 1; k <= kServiceCount; ++k)
             missingRows += " UNION ALL SELECT " + std::to_string(k) +
                            ", NULL, NULL, NULL, NULL, NULL, NULL, NULL, ?3, NULL";
 
@@ -225,25 +227,17 @@ void ReserveRequirements::SaveTotalShape(tq::db::Connection& db, std::vector<Pan
     db.Execute(std::string("UPDATE ") + n.table + " SET ShapeAdderID = ?1" + where, {ShapeId(db, total.shape), m_id});
 }
 
-std::array<bool, kServiceCount> ReserveRequirements::HaveServiceRows(tq::db::Connection& db, long long ownerId) const {
-    std::array<bool, kServiceCount> have{};
-    tq::db::Statement st = db.Prepare("SELECT ASType FROM AreaRegionAS WHERE Type = ?1 AND ID = ?2");
-    st.Bind(1, TypeOf(m_owner));
-    st.Bind(2, ownerId);
-    while (st.Step()) {
-        const long long k = st.GetInt64(0);
-        if (k >= 1 && k <= kServiceCount) have[static_cast<std::size_t>(k - 1)] = true;
-    }
-    return have;
+bool ReserveRequirements::HasAnyServiceRow(tq::db::Connection& db, long long ownerId) const {
+    return !db.Scalar("SELECT 1 FROM AreaRegionAS WHERE Type = ?1 AND ID = ?2 LIMIT 1", {TypeOf(m_owner), ownerId})
+                .IsNull();
 }
 
 void ReserveRequirements::SaveServices(tq::db::Connection& db, std::vector<PanelMessage>& messages) const {
     const long long type = TypeOf(m_owner);
-    // The service rows the owner lacked when loaded are added now, with the
+    // An owner without any service row gets its six rows now, with the
     // owner's shape as they were shown.
-    const std::array<bool, kServiceCount> have = HaveServiceRows(db, m_id);
-    for (int k = 1; k <= kServiceCount; ++k)
-        if (!have[static_cast<std::size_t>(k - 1)])
+    if (!HasAnyServiceRow(db, m_id))
+        for (int k = 1; k <= kServiceCount; ++k)
             db.Execute("INSERT INTO AreaRegionAS (ID, Type, ASType, ShapeAdderID) VALUES (?1, ?2, ?3, ?4)",
                        {m_id, type, static_cast<long long>(k), m_ownerShapeId});
     const char* where = " WHERE Type = ?2 AND ASType = ?3 AND ID = ?4";

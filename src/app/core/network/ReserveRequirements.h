@@ -53,11 +53,12 @@ struct TotalBoxes {
     bool operator==(const TotalBoxes&) const = default;
 };
 
-// A message box the form shows (the application's title when title is "").
+// A message box the form shows (the application's title when title is "";
+// no icon unless one is given).
 struct PanelMessage {
     std::string text;
     std::string title;
-    MsgIcon icon = MsgIcon::Exclamation;
+    MsgIcon icon = MsgIcon::None;
 };
 
 inline constexpr int kServiceCount = 6;
@@ -76,9 +77,9 @@ public:
     long long OwnerId() const { return m_id; }
 
     // Fills the total block from the owner row (false when the row is gone),
-    // shows the service rows (a missing one of ASType 1 to 6 as a new row
-    // with the owner's ShapeAdderID, added by SaveServices) and fills the
-    // shape boxes.
+    // shows the service rows (for an owner without any, six new rows with
+    // the owner's ShapeAdderID, added by SaveServices) and fills the shape
+    // boxes.
     bool Load(tq::db::Connection& db, long long ownerId);
     // Service rows and shape boxes only (the load area editor fills its own
     // total block from its field table, then calls this).
@@ -123,8 +124,8 @@ private:
     ReserveOwner m_owner;
     long long m_id = 0;
     long long m_ownerShapeId = 1;  // the shape a service row added at save starts with
-    // Which of the owner's service rows (ASType 1 to 6) are stored.
-    std::array<bool, kServiceCount> HaveServiceRows(tq::db::Connection& db, long long ownerId) const;
+    // True when the owner has a service row of any ASType.
+    bool HasAnyServiceRow(tq::db::Connection& db, long long ownerId) const;
 };
 
 // Why a shape name cannot make a file name ("" when it can).

@@ -49,7 +49,7 @@ bool RenameMonitoredTerritory(db::Connection& db, Prompt& prompt, long long id, 
 }
 
 bool DeleteMonitoredTerritory(db::Connection& db, Prompt& prompt, long long id, const std::string& name) {
-    if (!prompt.Question("Are you sure you want to delete monitored system '" + name + "'?", MsgIcon::Question,
+    if (!prompt.Question("Are you sure you want to delete monitored system '" + name + "'?", MsgIcon::None,
                          "Confirm delete"))
         return false;
     db::Transaction tr(db);

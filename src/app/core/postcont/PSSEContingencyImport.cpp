@@ -298,14 +298,18 @@ bool PSSEContingencyReader::ReadBlock(std::istream& in, const Tokens& header, co
             } else if (key == "REMOVE") {
                 AddUnitRemoval(t, headerText);
             } else {
+                // Shown, and logged so that the import is not told as a success.
+                messages.push_back("Unknown parameter. Line input =" + Trimmed(line));
                 Log(Where() + ": Unknown parameter. Line input =" + Trimmed(line));
                 return false;
             }
         } catch (const db::DbError& e) {
             if (e.Kind() != db::DbErrorKind::Constraint) throw;
+            messages.push_back(std::string("Error Occured. Error=") + e.what());
             Log(Where() + ": Error Occured. Error=" + e.what());
             return false;
         } catch (const std::domain_error& e) {
+            messages.push_back(std::string("Error Occured. Error=") + e.what());
             Log(Where() + ": Error Occured. Error=" + e.what());
             return false;
         }

@@ -29,17 +29,6 @@ namespace {
 
 const char* kACFailed = "AC Post-Contingency failed.\r\nIf applicable, please run DC Post-Contingency instead.";
 
-// The last non-empty line of a text file ("" when there is none).
-std::string LastLine(const std::string& path) {
-    FileReader in(path);
-    std::string line, last;
-    while (std::getline(in, line)) {
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        if (!line.empty()) last = line;
-    }
-    return last;
-}
-
 // Quarvin knows the events by ID only: their name, description, frequency,
 // duration and monitored territory come from the case, as the engine's DC
 // run writes them. The file is rewritten under a temporary name.
@@ -145,14 +134,11 @@ bool RunACPostContingency(exchange::ExchangeContext& context, exchange::ProgramR
         int exitCode = 0;
         if (!runner.Run(QuarvinPostContArgv(programsFolder, context.caseFolder), exitCode, error))
             throw std::runtime_error(error.empty() ? "Quarvin cannot be started" : error);
+        // The run shows nothing when the program ends; a program that left
+        // no results leaves nothing to complete.
         if (exitCode != 0 || !fs::exists(folder / kPostContResultsFile, ec) ||
-            !fs::exists(folder / kPostContVoltageFile, ec)) {
-            const std::string last = LastLine((folder / kQuarvinLogFile).string());
-            prompt.MessageBox("AC Post-Contingency failed: Quarvin ended with code " + std::to_string(exitCode) + "." +
-                                  (last.empty() ? std::string() : "\r\n" + last),
-                              MsgButtons::OK, MsgIcon::Exclamation);
+            !fs::exists(folder / kPostContVoltageFile, ec))
             return false;
-        }
         AddEventDetails(context.db, (folder / kPostContResultsFile).string());
         return true;
     } catch (const std::exception& e) {

@@ -90,7 +90,7 @@ void SetAllPostContEventsActive(db::Connection& db, bool active) {
 }
 
 bool DeletePostContEvent(db::Connection& db, Prompt& prompt, long long id, const std::string& name) {
-    if (!prompt.Question("Are you sure you want to delete Contingency '" + Trimmed(name) + "'?", MsgIcon::Question,
+    if (!prompt.Question("Are you sure you want to delete Contingency '" + Trimmed(name) + "'?", MsgIcon::None,
                          "Confirm delete"))
         return false;
     db::Transaction tr(db);
@@ -102,7 +102,7 @@ bool DeletePostContEvent(db::Connection& db, Prompt& prompt, long long id, const
 }
 
 bool DeleteAllPostContEvents(db::Connection& db, Prompt& prompt) {
-    if (!prompt.Question("Are you sure you want to delete ALL contingencies?", MsgIcon::Question, "Confirm delete"))
+    if (!prompt.Question("Are you sure you want to delete ALL contingencies?", MsgIcon::None, "Confirm delete"))
         return false;
     db::Transaction tr(db);
     for (const char* table :

@@ -99,10 +99,6 @@ bool DCPostContRun::Tick(std::string& status) {
     return m_program != nullptr;
 }
 
-long long CountActivePostContEvents(db::Connection& db) {
-    return db.Scalar("SELECT COUNT(*) FROM PostContingency WHERE Active <> 0").AsInt64();
-}
-
 bool PostContSucceeded(const std::string& caseFolder) {
     FileReader in(fs::path(caseFolder) / "TQStatus_PostCont.txt");
     std::string text;

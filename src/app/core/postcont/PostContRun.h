@@ -77,16 +77,6 @@ private:
     long m_seconds = 0;
 };
 
-// A DC run with no active event has nothing to analyse: GO says so and
-// starts nothing; View Report says so of results that hold no event.
-inline constexpr const char* kNoActivePostContEvent =
-    "There is no active post-contingency event to analyse.\r\n"
-    "Define or activate events with Edit > Post-Contingency Events.";
-inline constexpr const char* kNoPostContEventResults =
-    "The last single-hour post-contingency analysis had no active event to analyse, so it has no report.";
-// The number of active rows of PostContingency.
-long long CountActivePostContEvents(tq::db::Connection& db);
-
 // After the run: true when TQStatus_PostCont.txt holds 0.
 bool PostContSucceeded(const std::string& caseFolder);
 // "Simulation successfully completed on <date> at <time>." or "Simulation

@@ -281,7 +281,6 @@ bool ThermalUnitEditor::LoadUnit() {
 
     m_loaded = f;
     m_kept.Seal();
-    m_changesAtLoad = db.TotalChanges();
     return true;
 }
 
@@ -444,7 +443,6 @@ bool ThermalUnitEditor::Validate() {
         m_prompt.MessageBox(text, MsgButtons::OK, icon, title);
         return false;
     };
-    const auto blank = [](const std::string& text) { return Trim(text).empty(); };
     about = &f.name;
     if (f.name.empty()) return say("Gernerator Name is blank!");
     about = &f.longId;
@@ -464,11 +462,8 @@ bool ThermalUnitEditor::Validate() {
              .IsNull())
         return say("The generator name was already assigned to another generator!", MsgIcon::None,
                    "Generator name duplication warning");
-    // A field the case leaves empty stays empty: the engine reads an empty
-    // number as 0 (no outages, no separate spin limit, no ramp limit...).
     about = &f.forcedOutageRate;
-    if (!blank(f.forcedOutageRate) &&
-        (!IsNumber(f.forcedOutageRate) || Number(f.forcedOutageRate) > 1 || Number(f.forcedOutageRate) < 0))
+    if (!IsNumber(f.forcedOutageRate) || Number(f.forcedOutageRate) > 1 || Number(f.forcedOutageRate) < 0)
         return say("Forced Outage Rate should be a number between 0 and 1!");
     const std::pair<const std::string*, const char*> numbers[] = {
         {&f.outageDuration, "Outage Duration should be a number!"},
@@ -488,20 +483,9 @@ bool ThermalUnitEditor::Validate() {
         {&f.minFuel, "Min Fuel Input should be a number!"},
         {&f.minInputBid, "Min Input Bid should be a number!"},
     };
-    // Min capacity, min fuel input and min input bid (marked "*" or always
-    // filled) must hold a number; the others may be left empty.
     for (const auto& [text, message] : numbers) {
-        const bool required = text == &f.minCap || text == &f.minFuel || text == &f.minInputBid;
         about = text;
-        if ((required || !blank(*text)) && !IsNumber(*text)) return say(message);
-    }
-    const std::pair<const std::string*, const char*> rates[] = {
-        {&f.rampRate, "Ramping Up Rate should not be negative!"},
-        {&f.rampDownRate, "Ramping Down Rate should not be negative!"},
-    };
-    for (const auto& [text, message] : rates) {
-        about = text;
-        if (IsNumber(*text) && Number(*text) < 0) return say(message);
+        if (!IsNumber(*text)) return say(message);
     }
     if (!CheckBlocksAndBids()) return false;
     if (!m_windows->CheckWindowOverlap()) return false;
@@ -669,9 +653,6 @@ bool ThermalUnitEditor::Save() {
 bool ThermalUnitEditor::Ok() {
     if (!Save()) return false;
     tq::db::Connection& db = m_context.CaseConnection;
-    const long long areaId = f.area >= 0 ? lists.areas[static_cast<std::size_t>(f.area)].first : 0;
-    const auto place = unitfields::FindAreaPlace(db, areaId, m_prompt, "Edit a Thermal");
-    if (!place) return false;
     if (m_level > 0 && db.TransDepth() >= m_level) {
         while (db.TransDepth() > m_level) db.CommitTrans();
         db.CommitTrans();
@@ -681,18 +662,18 @@ bool ThermalUnitEditor::Ok() {
     g[1] = f.name;
     g[2] = TrimCopy(f.bus);
     g[3] = f.unitId;
+    // The edit is committed: an area without a region keeps the dialog
+    // open, with nothing left to roll back.
+    const long long areaId = f.area >= 0 ? lists.areas[static_cast<std::size_t>(f.area)].first : 0;
+    const auto place = unitfields::FindAreaPlace(db, areaId, m_prompt, "Edit a Thermal");
+    if (!place) return false;
     g[14] = place->areaName;
     g[15] = place->regionName;
     return true;
 }
 
-bool ThermalUnitEditor::Changed() const {
-    // A schedule or maintenance row written since the load counts as a change.
-    return !(f == m_loaded) || m_context.CaseConnection.TotalChanges() != m_changesAtLoad;
-}
-
 bool ThermalUnitEditor::Cancel() {
-    if (Changed() && m_prompt.MessageBox("You will lose all the changes you have made. Are you sure to continue?",
+    if (m_prompt.MessageBox("You will lose all the changes you have made. Are you sure to continue?",
                             MsgButtons::YesNo, MsgIcon::Exclamation, "Please confirm") != MsgResult::Yes)
         return false;
     unitfields::EndEditLevel(m_context.CaseConnection, m_level, false);

@@ -126,16 +126,12 @@ public:
     // was about no single text).
     bool Validate();
     const std::string* FailedField() const { return m_failedField; }
-    // True when a field differs from what was loaded or a row of the unit
-    // was written since (schedules, maintenance windows).
-    bool Changed() const;
     // Checks and writes; true when saved.
     bool Save();
     // OK: save, commit, hand back slots 1-3, 14, 15. True when the dialog
     // closes.
     bool Ok();
-    // Cancel: asks, only when something changed; true when the dialog
-    // closes (rolled back).
+    // Cancel: asks; Yes rolls back and closes (true).
     bool Cancel();
 
 private:
@@ -151,7 +147,6 @@ private:
     double m_storedMaxCap = 0.0;
     ThermalFields m_loaded;             // the fields as loaded
     tq::db::Value m_storedTemplate;     // IOCurve.IOCurveTemplateID as loaded
-    std::int64_t m_changesAtLoad = 0;   // the connection's change count then
     const std::string* m_failedField = nullptr;
     unitfields::KeptFields m_kept;      // the stored values behind the fields
     long long m_storedFuel = 0;

@@ -18,6 +18,7 @@
 #include "app/core/constraints/Monitoring.h"
 #include "app/core/constraints/Nomograms.h"
 #include "app/core/constraints/Penalties.h"
+#include "app/ui/shell/CancelGuardedDialog.h"
 
 class QCheckBox;
 class QComboBox;
@@ -138,7 +139,7 @@ private:
 };
 
 // The branch assignment of one interface.
-class InterfaceBranchForm : public QDialog {
+class InterfaceBranchForm : public CancelGuardedDialog {
 public:
     InterfaceBranchForm(QWidget* parent, tq::db::Connection& db, long long id, const std::string& name,
                         app::Prompt& prompt);
@@ -165,7 +166,7 @@ private:
 };
 
 // "Interface Limit Schedule Editor".
-class MonthlyLimitForm : public QDialog {
+class MonthlyLimitForm : public CancelGuardedDialog {
 public:
     MonthlyLimitForm(QWidget* parent, tq::db::Connection& db, const std::string& name,
                      std::optional<long long> creationId, app::Prompt& prompt);
@@ -179,7 +180,7 @@ private:
 };
 
 // "Hourly Interface Limit".
-class HourlyLimitForm : public QDialog {
+class HourlyLimitForm : public CancelGuardedDialog {
 public:
     HourlyLimitForm(QWidget* parent, tq::db::Connection& db, const std::string& name, app::Prompt& prompt);
     app::HourlyLimitDialog& Core() { return m_core; }
@@ -235,7 +236,7 @@ private:
 };
 
 // "Assign Overloading Penalty".
-class PenaltyForm : public QDialog {
+class PenaltyForm : public CancelGuardedDialog {
 public:
     PenaltyForm(QWidget* parent, tq::db::Connection& db, app::Prompt& prompt);
     app::OverloadPenalty& Core() { return m_core; }
@@ -271,7 +272,7 @@ private:
 };
 
 // "Line Monitoring Configuration".
-class LineMonitoringForm : public QDialog {
+class LineMonitoringForm : public CancelGuardedDialog {
 public:
     LineMonitoringForm(QWidget* parent, tq::db::Connection& db, app::Prompt& prompt);
     app::LineMonitoring& Core() { return m_core; }
@@ -289,7 +290,7 @@ private:
 };
 
 // "Bus Clearing Price Tag Editor".
-class BusPriceForm : public QDialog {
+class BusPriceForm : public CancelGuardedDialog {
 public:
     BusPriceForm(QWidget* parent, tq::db::Connection& db, app::Prompt& prompt);
     app::BusPriceTags& Core() { return m_core; }

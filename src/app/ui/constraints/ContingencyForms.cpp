@@ -336,6 +336,9 @@ SubstituteBusForm::SubstituteBusForm(QWidget* parent, tq::db::Connection& db, lo
         m_core.Remove(a, b);
         Show();
     });
+    // ">>" and "<<" stand on the form without an action of their own.
+    AddButton(moves, this, "cmdAddAll", ">>", [] {});
+    AddButton(moves, this, "cmdDelAll", "<<", [] {});
     moves->addStretch();
     grids->addLayout(moves, 1, 1);
     grids->addWidget(m_substitutes, 1, 2);

@@ -182,7 +182,7 @@ void InterfaceListForm::AssignBranches(long long id) {
 
 InterfaceBranchForm::InterfaceBranchForm(QWidget* parent, tq::db::Connection& db, long long id,
                                          const std::string& name, app::Prompt& prompt)
-    : QDialog(parent), m_prompt(prompt), m_core(db, id, name) {
+    : CancelGuardedDialog(parent), m_prompt(prompt), m_core(db, id, name) {
     setObjectName("frmInterfaceBranch");
     setWindowTitle(Qs(m_core.Caption()));
     resize(1100, 600);
@@ -265,10 +265,9 @@ InterfaceBranchForm::InterfaceBranchForm(QWidget* parent, tq::db::Connection& db
         Pull();
         if (m_core.Ok(m_prompt)) accept();
     });
-    AddButton(bottom, this, "cmdCancel", "Cancel", [this] {
-        Pull();  // a typed penalty or a ticked direction counts as a change
-        if (m_core.Cancel(m_prompt)) reject();
-    });
+    AddButton(bottom, this, "cmdCancel", "Cancel", [this] { reject(); });
+    // Cancel, the window frame and Escape ask before rolling back.
+    SetCancel([this] { return m_core.Cancel(m_prompt); });
     layout->addLayout(bottom);
     connect(this, &QDialog::rejected, this, [this] { Guarded(m_prompt, [this] { m_core.Abandon(); }); });
     Show();
@@ -303,7 +302,7 @@ void InterfaceBranchForm::Show() {
 
 MonthlyLimitForm::MonthlyLimitForm(QWidget* parent, tq::db::Connection& db, const std::string& name,
                                    std::optional<long long> creationId, app::Prompt& prompt)
-    : QDialog(parent), m_prompt(prompt), m_core(db, name, creationId, prompt) {
+    : CancelGuardedDialog(parent), m_prompt(prompt), m_core(db, name, creationId, prompt) {
     setObjectName("frmEditInterface");
     setWindowTitle("Interface Limit Schedule Editor");
     resize(1200, 420);
@@ -339,9 +338,9 @@ MonthlyLimitForm::MonthlyLimitForm(QWidget* parent, tq::db::Connection& db, cons
         m_core.Ok();
         accept();
     });
-    AddButton(bottom, this, "cmdCancel", "Cancel", [this] {
-        if (m_core.Cancel(m_prompt)) reject();
-    });
+    AddButton(bottom, this, "cmdCancel", "Cancel", [this] { reject(); });
+    // Cancel, the window frame and Escape ask before rolling back.
+    SetCancel([this] { return m_core.Cancel(m_prompt); });
     layout->addLayout(bottom);
     connect(this, &QDialog::rejected, this, [this] { Guarded(m_prompt, [this] { m_core.Abandon(); }); });
     Show();
@@ -362,7 +361,7 @@ void MonthlyLimitForm::Show() {
 
 HourlyLimitForm::HourlyLimitForm(QWidget* parent, tq::db::Connection& db, const std::string& name,
                                  app::Prompt& prompt)
-    : QDialog(parent), m_prompt(prompt), m_core(db, name, prompt) {
+    : CancelGuardedDialog(parent), m_prompt(prompt), m_core(db, name, prompt) {
     setObjectName("frmHourlyInterfaceLimit");
     setWindowTitle("Hourly Interface Limit");
     resize(1340, 420);
@@ -398,9 +397,9 @@ HourlyLimitForm::HourlyLimitForm(QWidget* parent, tq::db::Connection& db, const 
         m_core.Ok();
         accept();
     });
-    AddButton(bottom, this, "cmdCancel", "Cancel", [this] {
-        if (m_core.Cancel(m_prompt)) accept();
-    });
+    AddButton(bottom, this, "cmdCancel", "Cancel", [this] { reject(); });
+    // Cancel, the window frame and Escape ask; No saves as OK does.
+    SetCancel([this] { return m_core.Cancel(m_prompt); });
     layout->addLayout(bottom);
     connect(this, &QDialog::rejected, this, [this] { Guarded(m_prompt, [this] { m_core.Abandon(); }); });
     Show();

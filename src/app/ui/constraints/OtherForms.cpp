@@ -280,7 +280,7 @@ void NomogramEditorForm::ShowItems() {
 // ---------------------------------------------------------------- penalties
 
 PenaltyForm::PenaltyForm(QWidget* parent, tq::db::Connection& db, app::Prompt& prompt)
-    : QDialog(parent), m_prompt(prompt), m_core(db, ShowLoading(parent, "Loading penalty data...", 10)) {
+    : CancelGuardedDialog(parent), m_prompt(prompt), m_core(db, ShowLoading(parent, "Loading penalty data...", 10)) {
     setObjectName("frmOverLoadPenalty");
     setWindowTitle("Assign Overloading Penalty");
     resize(1120, 560);
@@ -338,9 +338,9 @@ PenaltyForm::PenaltyForm(QWidget* parent, tq::db::Connection& db, app::Prompt& p
         m_core.Ok();
         accept();
     });
-    AddButton(bottom, this, "cmdCancel", "Cancel", [this] {
-        if (m_core.Cancel(m_prompt)) reject();
-    });
+    AddButton(bottom, this, "cmdCancel", "Cancel", [this] { reject(); });
+    // Cancel, the window frame and Escape ask before rolling back.
+    SetCancel([this] { return m_core.Cancel(m_prompt); });
     layout->addLayout(bottom);
     connect(m_method, &QComboBox::currentIndexChanged, this, [this](int m) {
         m_panels->setCurrentIndex(m);
@@ -437,7 +437,7 @@ void LossForm::Show() {
 // ---------------------------------------------------------------- lines
 
 LineMonitoringForm::LineMonitoringForm(QWidget* parent, tq::db::Connection& db, app::Prompt& prompt)
-    : QDialog(parent), m_prompt(prompt), m_core(db) {
+    : CancelGuardedDialog(parent), m_prompt(prompt), m_core(db) {
     setObjectName("MonitoredLine");
     setWindowTitle("Line Monitoring Configuration");
     resize(1000, 560);
@@ -488,9 +488,9 @@ LineMonitoringForm::LineMonitoringForm(QWidget* parent, tq::db::Connection& db, 
     AddButton(bottom, this, "cmdOK", "OK", [this] {
         if (m_core.Ok(m_prompt)) accept();
     });
-    AddButton(bottom, this, "cmdCancel", "Cancel", [this] {
-        if (m_core.Cancel(m_prompt)) reject();
-    });
+    AddButton(bottom, this, "cmdCancel", "Cancel", [this] { reject(); });
+    // Cancel, the window frame and Escape ask before rolling back.
+    SetCancel([this] { return m_core.Cancel(m_prompt); });
     layout->addLayout(bottom);
     connect(this, &QDialog::rejected, this, [this] { Guarded(m_prompt, [this] { m_core.Abandon(); }); });
     Show();
@@ -515,7 +515,7 @@ void LineMonitoringForm::Show() {
 // ---------------------------------------------------------------- bus prices
 
 BusPriceForm::BusPriceForm(QWidget* parent, tq::db::Connection& db, app::Prompt& prompt)
-    : QDialog(parent), m_prompt(prompt), m_core(db, ShowLoading(parent, "Loading penalty data...", 3)) {
+    : CancelGuardedDialog(parent), m_prompt(prompt), m_core(db, ShowLoading(parent, "Loading penalty data...", 3)) {
     HideLoading(parent);
     setObjectName("frmBusEdit");
     setWindowTitle("Bus Clearing Price Tag Editor");
@@ -590,9 +590,9 @@ BusPriceForm::BusPriceForm(QWidget* parent, tq::db::Connection& db, app::Prompt&
         m_core.Ok();
         accept();
     });
-    AddButton(bottom, this, "cmdCancel", "Cancel", [this] {
-        if (m_core.Cancel(m_prompt)) reject();
-    });
+    AddButton(bottom, this, "cmdCancel", "Cancel", [this] { reject(); });
+    // Cancel, the window frame and Escape ask before rolling back.
+    SetCancel([this] { return m_core.Cancel(m_prompt); });
     layout->addLayout(bottom);
     connect(m_method, &QComboBox::currentIndexChanged, this, [this](int m) {
         m_panels->setCurrentIndex(m);

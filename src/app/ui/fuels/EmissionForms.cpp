@@ -337,11 +337,7 @@ public:
         connect(b[3], &QPushButton::clicked, this, [this] {
             if (GuardedCall(m_env.prompt, [&] { m_grid.Ok(); })) accept();
         });
-        connect(b[4], &QPushButton::clicked, this, [this] {
-            bool done = false;
-            GuardedCall(m_env.prompt, [&] { done = m_grid.Cancel(); });
-            if (done) QDialog::reject();
-        });
+        connect(b[4], &QPushButton::clicked, this, [this] { reject(); });
         connect(m_table, &QTableWidget::cellDoubleClicked, this,
                 [this](int row, int column) { Run([&] { m_grid.Apply(row, column); }); });
         connect(m_table->verticalHeader(), &QHeaderView::sectionDoubleClicked, this,
@@ -349,9 +345,11 @@ public:
         Fill();
         resize(620, 360);
     }
+    // Cancel, the close box and Esc ask "Discard all the changes?".
     void reject() override {
-        m_grid.CloseBox();
-        QDialog::reject();
+        bool done = false;
+        GuardedCall(m_env.prompt, [&] { done = m_grid.Cancel(); });
+        if (done) QDialog::reject();
     }
 
 private:

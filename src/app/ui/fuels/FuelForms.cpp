@@ -256,12 +256,7 @@ public:
             m_editor.SetGroupIndex(m_groups->currentIndex());
             if (GuardedCall(m_env.prompt, [&] { m_editor.Ok(); })) QDialog::accept();
         });
-        connect(b[3], &QPushButton::clicked, this, [this] {
-            m_editor.SetGroupIndex(m_groups->currentIndex());
-            bool done = false;
-            GuardedCall(m_env.prompt, [&] { done = m_editor.Cancel(); });
-            if (done) QDialog::reject();
-        });
+        connect(b[3], &QPushButton::clicked, this, [this] { reject(); });
         connect(m_table, &QTableWidget::cellDoubleClicked, this,
                 [this](int row, int column) { Run([&] { m_editor.ApplyPrice(row, column == 0 ? app::kYearColumn : column); }); });
         connect(m_table->verticalHeader(), &QHeaderView::sectionDoubleClicked, this,
@@ -279,10 +274,12 @@ public:
         for (int c = 1; c < 13; ++c) m_table->setColumnWidth(c, monthWidth);
         resize(900, 360);
     }
-    // The close box and Esc: roll back as Cancel answered Yes does.
+    // Cancel, the close box and Esc ask "Discard all the changes?".
     void reject() override {
-        m_editor.CloseBox();
-        QDialog::reject();
+        m_editor.SetGroupIndex(m_groups->currentIndex());
+        bool done = false;
+        GuardedCall(m_env.prompt, [&] { done = m_editor.Cancel(); });
+        if (done) QDialog::reject();
     }
 
 private:
@@ -338,11 +335,7 @@ public:
             GuardedCall(m_env.prompt, [&] { done = m_editor.Ok(); });
             if (done) QDialog::accept();
         });
-        connect(b[3], &QPushButton::clicked, this, [this] {
-            bool done = false;
-            GuardedCall(m_env.prompt, [&] { done = m_editor.Cancel(); });
-            if (done) QDialog::reject();
-        });
+        connect(b[3], &QPushButton::clicked, this, [this] { reject(); });
         connect(m_table, &QTableWidget::cellDoubleClicked, this, [this](int row, int column) {
             Run([&] { m_editor.Edit(row, column == 0 ? app::kYearColumn : column); });
         });
@@ -352,9 +345,11 @@ public:
         Refresh();
         resize(1200, 400);
     }
+    // Cancel, the close box and Esc ask "Discard all the changes?".
     void reject() override {
-        m_editor.CloseBox();
-        QDialog::reject();
+        bool done = false;
+        GuardedCall(m_env.prompt, [&] { done = m_editor.Cancel(); });
+        if (done) QDialog::reject();
     }
 
 private:

@@ -39,7 +39,7 @@ namespace {
 template <class Panel>
 void ShowAutoMW(app::Prompt& prompt, Panel* panel, const app::AutoMWResult& r) {
     if (!r.mwText.empty()) panel->MWBox()->setText(Q(r.mwText));
-    if (!r.message.empty()) prompt.MessageBox(r.message, app::MsgButtons::OK, app::MsgIcon::Information, r.title);
+    if (!r.message.empty()) prompt.MessageBox(r.message, app::MsgButtons::OK, app::MsgIcon::None, r.title);
 }
 
 std::vector<std::string> Names(const std::vector<app::ListRow>& rows) {
@@ -78,13 +78,13 @@ bool ApplyRequirementEditor(NetworkEnv& env, RequirementPanel* panel, app::Reser
         return false;
     }
     if (!message.empty()) {
-        env.prompt.MessageBox(message, app::MsgButtons::OK, app::MsgIcon::Exclamation);
+        env.prompt.MessageBox(message);
         return false;
     }
     panel->Take();
     message = req.Check();
     if (!message.empty()) {
-        env.prompt.MessageBox(message, app::MsgButtons::OK, app::MsgIcon::Exclamation);
+        env.prompt.MessageBox(message);
         return false;
     }
     std::vector<app::PanelMessage> messages;
@@ -97,8 +97,7 @@ bool ApplyRequirementEditor(NetworkEnv& env, RequirementPanel* panel, app::Reser
         req.SaveServices(db, messages);
         tx.Commit();
     });
-    for (const app::PanelMessage& m : messages)
-        env.prompt.MessageBox(m.text, app::MsgButtons::OK, app::MsgIcon::Exclamation, m.title);
+    for (const app::PanelMessage& m : messages) env.prompt.MessageBox(m.text, app::MsgButtons::OK, m.icon, m.title);
     return ok;
 }
 
@@ -790,22 +789,7 @@ CombinedEditForm::CombinedEditForm(NetworkEnv& env, long long combinedId, const 
     layout->addLayout(OkCancel(this, [this] {
         if (Apply()) accept();
     }));
-    // "MW": the largest unit of the member areas and of the member regions' areas.
-    connect(m_reserve->MWButton(), &QPushButton::clicked, this, [this] {
-        Guarded(m_env.prompt, [&] {
-            tq::db::Connection& db = m_env.context.CaseConnection;
-            std::vector<std::string> areas;
-            for (const app::ListRow& r : m_lists.assigned) {
-                if (r.sub == "Area") areas.push_back(r.text);
-                else
-                    for (const auto& [areaId, region] : m_lists.areaRegion)
-                        if (region == r.text)
-                            areas.push_back(
-                                db.Scalar("SELECT LoadAreaName FROM LoadArea WHERE LoadAreaID = ?1", {areaId}).AsText());
-            }
-            ShowAutoMW(m_env.prompt, m_reserve, app::AutoMWForAreas(db, areas));
-        });
-    });
+    // The panel's "MW" takes no action in this editor.
     Guarded(m_env.prompt, [&] {
         m_loaded = m_requirements.Load(m_env.context.CaseConnection, m_id);
         if (!m_loaded) {
@@ -950,7 +934,7 @@ bool ReserveGroupForm::EditCommand() {
                  "Error in loading Group Editor -- "))
         return false;
     if (!g) {
-        m_env.prompt.MessageBox(message, app::MsgButtons::OK, app::MsgIcon::Exclamation, "Group not selected");
+        m_env.prompt.MessageBox(message, app::MsgButtons::OK, app::MsgIcon::None, "Group not selected");
         return false;
     }
     // The area lists need a group table with rows (another form may have emptied it).
@@ -958,7 +942,7 @@ bool ReserveGroupForm::EditCommand() {
     Guarded(m_env.prompt,
             [&] { groups = m_env.context.CaseConnection.Scalar("SELECT COUNT(*) FROM ReserveGroup").AsInt64(); });
     if (groups == 0) {
-        m_env.prompt.MessageBox("No group was defined!", app::MsgButtons::OK, app::MsgIcon::Exclamation,
+        m_env.prompt.MessageBox("No group was defined!", app::MsgButtons::OK, app::MsgIcon::None,
                                 "Data consistence check");
         return false;
     }
@@ -980,11 +964,11 @@ bool ReserveGroupForm::EditCommand() {
 }
 
 void ReserveGroupForm::AddGroupCommand() {
-    const auto name = m_env.prompt.InputBox("Please enter a group name:", "Add Group");
+    const auto name = m_env.prompt.InputBox("Please enter a group name:");
     if (!name) return;
     Guarded(m_env.prompt, [&] {
         const std::string message = app::AddReserveGroup(m_env.context.CaseConnection, *name);
-        if (!message.empty()) m_env.prompt.MessageBox(message, app::MsgButtons::OK, app::MsgIcon::Exclamation);
+        if (!message.empty()) m_env.prompt.MessageBox(message);
     });
     RefreshGroups();
     for (int i = 0; i < m_groups->topLevelItemCount(); ++i)
@@ -995,13 +979,23 @@ void ReserveGroupForm::AddGroupCommand() {
 void ReserveGroupForm::DeleteGroupCommand() {
     const long long id = SelectedKey(m_groups);
     if (id == 0) {
-        m_env.prompt.MessageBox("Please select a group to delete!", app::MsgButtons::OK, app::MsgIcon::Exclamation,
+        m_env.prompt.MessageBox("Please select a group to delete!", app::MsgButtons::OK, app::MsgIcon::None,
                                 "Group not selected");
         return;
     }
-    if (!m_env.prompt.Question(app::DeleteGroupQuestion())) return;
+    if (!m_env.prompt.Question(app::DeleteGroupQuestion(), app::MsgIcon::Exclamation, "Confirm to Delete a Group"))
+        return;
+    const auto selected = m_groups->selectedItems();
+    const int at = selected.isEmpty() ? 0 : m_groups->indexOfTopLevelItem(selected.front());
     Guarded(m_env.prompt, [&] { app::DeleteReserveGroup(m_env.context.CaseConnection, id); });
     RefreshGroups();
+    // The row now at the same place, or the last one, is the current group.
+    const int count = m_groups->topLevelItemCount();
+    if (count > 0) {
+        QTreeWidgetItem* row = m_groups->topLevelItem(std::min(at, count - 1));
+        m_groups->setCurrentItem(row);
+        row->setSelected(true);
+    }
 }
 
 bool ReserveGroupForm::Apply() {
@@ -1009,7 +1003,7 @@ bool ReserveGroupForm::Apply() {
     app::ReserveFields fields;
     std::string message;
     if (!m_reserve->Get(fields, message)) {
-        m_env.prompt.MessageBox(message, app::MsgButtons::OK, app::MsgIcon::Exclamation);
+        m_env.prompt.MessageBox(message);
         return false;
     }
     m_listsWidget->MarkSelection();
@@ -1031,9 +1025,7 @@ AssignmentForm::AssignmentForm(NetworkEnv& env, app::AssignmentDialog::Kind kind
                                const std::string& targetName)
     : QDialog(env.parent), m_env(env) {
     const bool bus = kind == app::AssignmentDialog::Kind::BusToArea;
-    const char* caption = bus ? "Bus Assignment to Load Area: "
-                          : kind == app::AssignmentDialog::Kind::GeneratorToArea ? "Generator Assignment to Load Area: "
-                                                                                 : "Generator Assignment For: ";
+    const char* caption = bus ? "Assign buses to Load Area: " : "Generator Assignment For: ";
     setWindowTitle(Q(caption + targetName));
     setObjectName(bus ? "SetBusAreaID" : "SetGeneratorAreaID");
     m_dialog = std::make_unique<app::AssignmentDialog>(env.context.CaseConnection, kind, targetId);
@@ -1101,12 +1093,12 @@ AssignmentForm::AssignmentForm(NetworkEnv& env, app::AssignmentDialog::Kind kind
                                       "", "", this);
     m_listsWidget->SetMove(">", [this] {
         const std::string message = m_dialog->MoveSelectedRight();
-        if (!message.empty()) m_env.prompt.MessageBox(message, app::MsgButtons::OK, app::MsgIcon::Exclamation);
+        if (!message.empty()) m_env.prompt.MessageBox(message);
     });
     m_listsWidget->SetMove(">>", [this] { m_dialog->MoveAllRight(); });
     m_listsWidget->SetMove("<", [this] {
         const std::string message = m_dialog->MoveSelectedLeft();
-        if (!message.empty()) m_env.prompt.MessageBox(message, app::MsgButtons::OK, app::MsgIcon::Exclamation);
+        if (!message.empty()) m_env.prompt.MessageBox(message);
     });
     m_listsWidget->SetMove("<<", [this] { m_dialog->MoveAllLeft(); });
     m_listsWidget->SetAfterShow([this] { ShowLabels(); });

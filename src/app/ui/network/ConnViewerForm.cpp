@@ -280,10 +280,6 @@ void ConnViewerForm::Refresh() {
             m_env.viewerItem.busId = m_bus.busId;
         }
         SetPage(1);
-        // An empty drawing alone would not say why.
-        if (!m_bus.found)
-            m_env.prompt.MessageBox("Bus " + S(m_ids->currentText().trimmed()) + " does not exist in the case.",
-                                    app::MsgButtons::OK, app::MsgIcon::Exclamation);
     } catch (const std::exception& e) {
         m_env.prompt.MessageBox(std::string("Error Occured. Err = ") + e.what());
     }
@@ -365,7 +361,7 @@ bool ConnViewerForm::PickId(const QString& text) {
     bool ok = false;
     const long long id = text.trimmed().toLongLong(&ok);
     if (!ok) {
-        m_env.prompt.MessageBox("Input in Bus ID is not valid.", app::MsgButtons::OK, app::MsgIcon::Critical);
+        m_env.prompt.MessageBox("Input in Bus ID is not valid.");
         return false;
     }
     BusLookup bus;

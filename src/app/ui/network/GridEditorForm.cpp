@@ -317,10 +317,13 @@ void GridEditorForm::FindCommand() {
         const app::GridFind::Result r =
             m_find->Find(m_model->rows.cells, column, app::IsGridTextColumn(m_kind, column), text,
                          std::max(CurrentRow(), 0), app::GridSpec(m_kind).numberMessage);
+        // The bus and branch editors show the two messages with their icons,
+        // the load editor without.
+        const bool load = m_kind == app::GridKind::Load;
         if (r.message == "Search text is not found.") {
-            m_env.prompt.MessageBox(r.message, app::MsgButtons::OK, app::MsgIcon::Exclamation);
+            m_env.prompt.MessageBox(r.message, app::MsgButtons::OK, load ? app::MsgIcon::None : app::MsgIcon::Exclamation);
         } else if (!r.message.empty()) {
-            m_env.prompt.MessageBox(r.message, app::MsgButtons::OK, app::MsgIcon::Critical);
+            m_env.prompt.MessageBox(r.message, app::MsgButtons::OK, load ? app::MsgIcon::None : app::MsgIcon::Critical);
             return;
         }
         SelectRow(r.row);
@@ -359,13 +362,22 @@ void GridEditorForm::EditCell(int row, int column) {
             request.preselected = cells[static_cast<std::size_t>(column)];
             std::string answer;
             if (!app::RunInput1(m_env.prompt, request, answer) || answer.empty()) return;
-            // A refused answer: the bus and load editors stop; the branch
-            // editor asks again (for a CKT with its own prompt), and an empty
-            // answer then stands for the cell's value, which must pass too.
+            // A refused answer: the bus and load editors show why and stop
+            // (the load editor's refusals with the information icon); the
+            // branch editor asks again, after a message only for a CKT, which
+            // gets its own prompt, and an empty answer then stands for the
+            // cell's value, which must pass too.
             for (std::string message; !(message = app::ValidateGridCell(m_kind, column, answer)).empty();) {
-                m_env.prompt.MessageBox(message, app::MsgButtons::OK, app::MsgIcon::Exclamation);
-                if (m_kind != app::GridKind::Branch) return;
-                if (column == 7) request.prompt = "Enter branch identifier CKT:";
+                if (m_kind != app::GridKind::Branch) {
+                    m_env.prompt.MessageBox(message, app::MsgButtons::OK,
+                                            m_kind == app::GridKind::Load ? app::MsgIcon::Information
+                                                                          : app::MsgIcon::Exclamation);
+                    return;
+                }
+                if (column == 7) {
+                    m_env.prompt.MessageBox(message);
+                    request.prompt = "Enter branch identifier CKT:";
+                }
                 answer.clear();
                 app::RunInput1(m_env.prompt, request, answer);
                 if (answer.empty()) answer = cells[static_cast<std::size_t>(column)];
@@ -381,10 +393,15 @@ void GridEditorForm::EditCell(int row, int column) {
 void GridEditorForm::DeleteCommand() {
     HideLookups();
     const std::vector<int> rows = SelectedRows();
+    // The load editor asks before it looks at the selection.
+    const bool askFirst = m_kind == app::GridKind::Load && RowCount() > 0;
+    if (askFirst && m_env.prompt.MessageBox("Delete the selected load?", app::MsgButtons::YesNo,
+                                            app::MsgIcon::Exclamation, "Delete a Load") != app::MsgResult::Yes)
+        return;
     if (rows.empty()) return;
     Guard("", [&] {
         const app::GridQuestion q = app::GridDeleteQuestion(m_env.context.CaseConnection, m_kind, m_model->rows, rows);
-        if (!q.text.empty() &&
+        if (!askFirst && !q.text.empty() &&
             m_env.prompt.MessageBox(q.text, app::MsgButtons::YesNo, app::MsgIcon::Exclamation, q.title) !=
                 app::MsgResult::Yes)
             return;
@@ -418,8 +435,7 @@ long long AskExistingBus(app::Prompt& prompt, tq::db::Connection& db, const std:
         const long long bus = std::atoll(answer.c_str());
         if (bus == 0) return 0;
         if (app::BusExists(db, bus)) return bus;
-        prompt.MessageBox("The selected bus is not existing. Please select again.", app::MsgButtons::OK,
-                          app::MsgIcon::Exclamation);
+        prompt.MessageBox("The selected bus is not existing. Please select again.");
     }
 }
 
@@ -484,7 +500,8 @@ void GridEditorForm::AddCommand() {
             select = bus;
         }
         if (!message.empty()) {
-            m_env.prompt.MessageBox(message, app::MsgButtons::OK, app::MsgIcon::Exclamation);
+            m_env.prompt.MessageBox(message, app::MsgButtons::OK,
+                                    m_kind == app::GridKind::Load ? app::MsgIcon::Information : app::MsgIcon::Exclamation);
             return;
         }
         m_session->MarkChanged();
@@ -508,7 +525,7 @@ void GridEditorForm::DuplicateCommand() {
     const long long source = m_model->rows.keys[static_cast<std::size_t>(row)];
     Guard("", [&] {
         for (const std::string& question : app::DuplicateBranchQuestions(db, source))
-            if (!m_env.prompt.Question(question)) return;
+            if (!m_env.prompt.Question(question, app::MsgIcon::None)) return;
         if (db.Scalar("SELECT COUNT(*) FROM Bus").AsInt64() == 0) {
             m_env.prompt.MessageBox("No Bus is defined in present database.", app::MsgButtons::OK,
                                     app::MsgIcon::Exclamation);
@@ -526,16 +543,16 @@ void GridEditorForm::DuplicateCommand() {
 
 void GridEditorForm::ConnectivityCommand() {
     if (m_kind == app::GridKind::Branch && RowCount() == 0) return;
+    // The bus editor warns with an icon, the branch and load editors without.
+    const app::MsgIcon icon = m_kind == app::GridKind::Bus ? app::MsgIcon::Exclamation : app::MsgIcon::None;
     if (m_env.context.ConnViewerOpen) {
-        m_env.prompt.MessageBox("Connectivity Viewer window is already open.", app::MsgButtons::OK,
-                                app::MsgIcon::Exclamation);
+        m_env.prompt.MessageBox("Connectivity Viewer window is already open.", app::MsgButtons::OK, icon);
         return;
     }
     const int row = CurrentRow();
     if (row < 0) {
         const char* what = m_kind == app::GridKind::Bus ? "bus" : m_kind == app::GridKind::Branch ? "branch" : "load";
-        m_env.prompt.MessageBox(std::string("Please select a ") + what + ".", app::MsgButtons::OK,
-                                app::MsgIcon::Exclamation);
+        m_env.prompt.MessageBox(std::string("Please select a ") + what + ".", app::MsgButtons::OK, icon);
         return;
     }
     m_env.viewerBusId = std::atoll(Row(row)[m_kind == app::GridKind::Branch ? 1 : 0].c_str());

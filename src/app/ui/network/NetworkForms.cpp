@@ -35,6 +35,7 @@
 #include "app/ui/network/MarketForecastForm.h"
 #include "app/ui/network/NetworkUi.h"
 #include "app/ui/network/OwnerForms.h"
+#include "app/ui/shell/CancelGuardedDialog.h"
 
 namespace tq::ui {
 
@@ -104,7 +105,7 @@ void ShowComponentFilter(NetworkEnv& env, const app::FormRequest& r) {
     const QStringList headers = bus ? QStringList{"BusID", "BusName", "BaseKV"}
                                     : QStringList{"FromBus", "FrBusName", "ToBus", "ToBusName", "CKT", "Scope"};
 
-    QDialog dialog(parent);
+    CancelGuardedDialog dialog(parent);
     dialog.setWindowTitle(FilterCaption(mode, busSelection));
     dialog.setObjectName("frmFilter");
     auto* layout = new QVBoxLayout(&dialog);
@@ -172,7 +173,7 @@ void ShowComponentFilter(NetworkEnv& env, const app::FormRequest& r) {
                         v.Type() == tq::db::ValueType::Real ? app::FormatSingle(v.Real()) : v.AsText()));
                 }
             } catch (const std::exception& e) {
-                prompt.MessageBox(e.what(), app::MsgButtons::OK, app::MsgIcon::Critical);
+                prompt.MessageBox(e.what());
             }
         }
         value->setCurrentIndex(value->count() > 0 ? 0 : -1);
@@ -252,7 +253,7 @@ void ShowComponentFilter(NetworkEnv& env, const app::FormRequest& r) {
         try {
             filter->Search(query->text().toStdString());
         } catch (const std::exception& e) {
-            prompt.MessageBox(e.what(), app::MsgButtons::OK, app::MsgIcon::Critical);
+            prompt.MessageBox(e.what());
         }
         refresh();
     });
@@ -314,17 +315,19 @@ void ShowComponentFilter(NetworkEnv& env, const app::FormRequest& r) {
             if (busSelection) env.selectedBusIds = filter->SelectedBusIDs();
             dialog.accept();
         } catch (const std::exception& e) {
-            prompt.MessageBox(e.what(), app::MsgButtons::OK, app::MsgIcon::Critical);
+            prompt.MessageBox(e.what());
         }
     });
-    QObject::connect(cancel, &QPushButton::clicked, [&] {
-        if (prompt.MessageBox(app::ComponentFilter::CancelQuestion(), app::MsgButtons::YesNo, app::MsgIcon::Exclamation,
-                              "Assignment Canceled") == app::MsgResult::Yes)
-            dialog.reject();
+    // Cancel, the window frame and Escape ask before the dialog's writes
+    // are rolled back.
+    dialog.SetCancel([&] {
+        return prompt.MessageBox(app::ComponentFilter::CancelQuestion(), app::MsgButtons::YesNo,
+                                 app::MsgIcon::Exclamation, "Assignment Canceled") == app::MsgResult::Yes;
     });
+    QObject::connect(cancel, &QPushButton::clicked, &dialog, &QDialog::reject);
     dialog.resize(900, 560);
     dialog.exec();
-    // Closing through the frame is Cancel: the filter's level rolls back.
+    // The filter's level rolls back unless OK committed it.
     filter.reset();
 }
 

@@ -7,6 +7,7 @@
 #include <QFormLayout>
 #include <QGridLayout>
 #include <QGroupBox>
+#include <QHeaderView>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QListWidget>
@@ -15,6 +16,7 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <functional>
 
 #include "app/core/shell/AppContext.h"
@@ -161,6 +163,12 @@ TransSchedForm::TransSchedForm(NetworkEnv& env) : QDialog(env.parent), m_env(env
     m_list->setSelectionMode(QAbstractItemView::SingleSelection);
     m_list->setSortingEnabled(false);
     m_list->setColumnHidden(0, true);
+    m_list->header()->setSectionsClickable(true);
+    connect(m_list->header(), &QHeaderView::sectionClicked, this, [this](int column) {
+        m_sortColumn = column;
+        m_sortAscending = !m_sortAscending;
+        ShowList();
+    });
     layout->addWidget(m_list, 1);
     layout->addWidget(new QLabel("Note: Mode 1 = Line Maintenance; 2 = Line Expansion; 3 = Line Retirement."));
     auto* browse = new QHBoxLayout;
@@ -242,7 +250,34 @@ TransSchedForm::TransSchedForm(NetworkEnv& env) : QDialog(env.parent), m_env(env
     resize(900, 560);
 }
 
+namespace {
+
+// The text of a list row's column, as the list shows it.
+QString ScheduleCell(const app::ScheduleListRow& r, int column) {
+    switch (column) {
+    case 0: return QString::number(r.row.branchId);
+    case 1: return Q(r.fromName);
+    case 2: return QString::number(r.fromBus);
+    case 3: return Q(r.toName);
+    case 4: return QString::number(r.toBus);
+    case 5: return Q(r.ckt);
+    case 6: return QString::number(r.row.mode);
+    case 7: return Q(r.row.date1);
+    case 8: return QString::number(r.row.hour1);
+    case 9: return Q(r.row.date2);
+    default: return QString::number(r.row.hour2);
+    }
+}
+
+}  // namespace
+
 void TransSchedForm::ShowList() {
+    // The list stays sorted as text by its sort column (the branch at
+    // first), in the direction of the last header click.
+    std::stable_sort(m_rows.begin(), m_rows.end(), [this](const app::ScheduleListRow& a, const app::ScheduleListRow& b) {
+        const int c = QString::compare(ScheduleCell(a, m_sortColumn), ScheduleCell(b, m_sortColumn), Qt::CaseInsensitive);
+        return m_sortAscending ? c < 0 : c > 0;
+    });
     m_list->clear();
     for (const app::ScheduleListRow& r : m_rows)
         AddListRow(m_list,
@@ -320,12 +355,17 @@ void TransSchedForm::ToPicked() {
 
 void TransSchedForm::AddCommand() {
     m_editRow = -1;
-    if (m_from->count() == 0) {
+    app::ScheduleListRow first;
+    if (!Guarded(m_env.prompt, [&] { first = app::FirstScheduleBranch(m_env.context.CaseConnection); })) return;
+    if (first.row.branchId == 0) {
         m_env.prompt.MessageBox("There is no branch defined. Please check your branch data.");
         return;
     }
-    m_from->setCurrentIndex(0);
+    m_from->setCurrentText(Q(first.fromName));
     FromPicked();
+    m_to->setCurrentText(Q(first.toName));
+    ToPicked();
+    m_ckt->setCurrentText(Q(first.ckt));
     m_mode->setCurrentText("1");
     m_date1->setDate(QDate(2004, 1, 1));
     m_date2->setDate(QDate(2004, 1, 1));
@@ -354,6 +394,13 @@ void TransSchedForm::EditCommand() {
 
 bool TransSchedForm::DoneCommand() {
     app::ScheduleListRow r;
+    r.row.mode = m_mode->currentText().toInt();
+    r.row.date1 = S(m_date1->date().toString("M/d/yyyy"));
+    r.row.date2 = S(m_date2->date().toString("M/d/yyyy"));
+    if (const std::string m = app::CheckScheduleDates(r.row); !m.empty()) {
+        m_env.prompt.MessageBox(m, app::MsgButtons::OK, app::MsgIcon::Exclamation);
+        return false;
+    }
     bool found = false;
     Guarded(m_env.prompt, [&] {
         r = app::FindScheduleBranch(m_env.context.CaseConnection, S(m_from->currentText()), S(m_to->currentText()),
@@ -361,7 +408,7 @@ bool TransSchedForm::DoneCommand() {
         found = r.row.branchId != 0;
     });
     if (!found) {
-        m_env.prompt.MessageBox("The line does not exist. ");
+        m_env.prompt.MessageBox("The line does not exist. ", app::MsgButtons::OK, app::MsgIcon::Exclamation);
         return false;
     }
     r.row.mode = m_mode->currentText().toInt();
@@ -369,10 +416,6 @@ bool TransSchedForm::DoneCommand() {
     r.row.hour1 = m_hour1->currentText().toInt();
     r.row.date2 = r.row.mode == 1 ? S(m_date2->date().toString("M/d/yyyy")) : "12/31/2099";
     r.row.hour2 = m_hour2->currentText().toInt();
-    if (const std::string m = app::CheckScheduleDates(r.row); !m.empty()) {
-        m_env.prompt.MessageBox(m);
-        return false;
-    }
     // The rows as shown (after any header sort) become the model's order.
     std::vector<app::ScheduleListRow> shown;
     for (int i = 0; i < m_list->topLevelItemCount(); ++i) {
@@ -398,8 +441,10 @@ void TransSchedForm::DeleteCommand() {
     const auto selected = m_list->selectedItems();
     if (selected.isEmpty()) return;
     if (m_env.prompt.MessageBox("Are you sure you want to delete the selected row?", app::MsgButtons::YesNo,
-                                app::MsgIcon::Question, "Confirm delete") != app::MsgResult::Yes)
+                                app::MsgIcon::None, "Confirm delete") != app::MsgResult::Yes)
         return;
+    const int at = m_list->indexOfTopLevelItem(selected.front());
+    if (at >= 0 && at < static_cast<int>(m_rows.size())) m_rows.erase(m_rows.begin() + at);
     delete selected.front();
     SetEditing(false);
     if (m_list->topLevelItemCount() > 0) m_list->topLevelItem(0)->setSelected(true);
@@ -418,7 +463,7 @@ void TransSchedForm::AddMultipleCommand() {
 }
 
 void TransSchedForm::reject() {
-    if (m_env.prompt.MessageBox("You may lose the changes. Continue?", app::MsgButtons::YesNo, app::MsgIcon::Question,
+    if (m_env.prompt.MessageBox("You may lose the changes. Continue?", app::MsgButtons::YesNo, app::MsgIcon::None,
                                 "Confirm Cancel") == app::MsgResult::Yes)
         QDialog::reject();
 }
@@ -468,7 +513,7 @@ BusLoadDistForm::BusLoadDistForm(NetworkEnv& env) : QDialog(env.parent), m_env(e
     psse->setChecked(true);
     auto* pslf = new QRadioButton("PSLF (epc)");
     pslf->setObjectName("OptPSLF");
-    m_powerFlow = new QLabel("N/A");
+    m_powerFlow = new QLabel;
     m_powerFlow->setObjectName("lblPowerFlow");
     pf->addWidget(psse);
     pf->addWidget(pslf);
@@ -504,7 +549,7 @@ void BusLoadDistForm::ShowSelected() {
     for (const std::string& line : m_model.PeriodLines(i)) m_periods->addItem(Q(line));
     m_powerFlowFrame->setTitle(Q(m_model.Items()[static_cast<std::size_t>(i)].name));
     const std::string& pf = m_model.Items()[static_cast<std::size_t>(i)].powerFlow;
-    m_powerFlow->setText(pf.empty() ? "N/A" : Q(pf));
+    m_powerFlow->setText(Q(pf));
 }
 
 void BusLoadDistForm::AddCommand() {

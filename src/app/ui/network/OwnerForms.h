@@ -70,7 +70,9 @@ private:
     void ToPicked();
 
     NetworkEnv& m_env;
-    std::vector<app::ScheduleListRow> m_rows;
+    std::vector<app::ScheduleListRow> m_rows;  // in the list's order
+    int m_sortColumn = 0;
+    bool m_sortAscending = true;
     int m_editRow = -1;  // -1: adding
     QTreeWidget* m_list;
     QGroupBox* m_panel;

@@ -87,7 +87,7 @@ bool AskRecordFilter(QWidget* parent, app::Prompt& prompt, app::RecordKind kind,
             filter = predicate ? *predicate : std::function<bool(const tq::db::Recordset&)>();
             dialog.accept();
         } catch (const std::exception& e) {
-            prompt.MessageBox(e.what(), app::MsgButtons::OK, app::MsgIcon::Exclamation);
+            prompt.MessageBox(e.what());
         }
     });
     // "Remove Filter": the list shows all its rows again.

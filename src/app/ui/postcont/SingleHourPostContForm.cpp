@@ -268,16 +268,6 @@ private:
             m_prompt.MessageBox(bad, app::MsgButtons::OK, app::MsgIcon::Exclamation);
             return;
         }
-        // A DC run without an active event has nothing to analyse.
-        try {
-            if (!s.ac && app::CountActivePostContEvents(m_context.CaseConnection) == 0) {
-                m_prompt.MessageBox(app::kNoActivePostContEvent, app::MsgButtons::OK, app::MsgIcon::Exclamation);
-                return;
-            }
-        } catch (const std::exception& e) {
-            m_prompt.MessageBox("Err=" + app::ErrorDescription(e));
-            return;
-        }
         std::error_code ec;
         if (fs::exists(m_output->text().trimmed().toStdString(), ec) &&
             m_prompt.MessageBox("This operation will overwrite the existing result files. Continue?",
@@ -354,10 +344,6 @@ private:
         try {
             if (m_dc->isChecked()) fs::remove(folder / "VLimitChk_Cont.DAT");
             const std::string out = m_output->text().trimmed().toStdString();
-            if (m_dc->isChecked() && app::ReadPostContResults((folder / "PostContResults.bin").string()).empty()) {
-                m_prompt.MessageBox(app::kNoPostContEventResults, app::MsgButtons::OK, app::MsgIcon::Information);
-                return;
-            }
             app::WritePostContWorkbook((folder / "PostContResults.bin").string(),
                                        (folder / "VLimitChk_Cont.DAT").string(), out);
             app::OpenInExcel(out, m_prompt);

@@ -35,7 +35,7 @@ QString DateText(const OleDateTime& d) {
 
 // ---------------------------------------------------------------- frmGenMultiFuel
 
-GenMultiFuelForm::GenMultiFuelForm(UnitsEnv& env, long long key) : QDialog(env.parent), m_env(env) {
+GenMultiFuelForm::GenMultiFuelForm(UnitsEnv& env, long long key) : CancelGuardedDialog(env.parent), m_env(env) {
     setWindowTitle("Define Multiple Fuel Options");
     setObjectName("frmGenMultiFuel");
     m_periods = std::make_unique<app::MultiFuelPeriods>(env.context.CaseConnection, env.prompt, key);
@@ -61,9 +61,9 @@ GenMultiFuelForm::GenMultiFuelForm(UnitsEnv& env, long long key) : QDialog(env.p
     AddButton(row, this, "cmdOK", "OK", [this] {
         if (m_periods->Ok()) accept();
     });
-    AddButton(row, this, "cmdCancel", "Cancel", [this] {
-        if (m_periods->Cancel()) reject();
-    });
+    AddButton(row, this, "cmdCancel", "Cancel", [this] { reject(); });
+    // Cancel, the window frame and Escape ask "Discard all the changes?".
+    SetCancel([this] { return m_periods->Cancel(); });
     layout->addLayout(row);
     connect(m_grid, &QTableWidget::cellDoubleClicked, this, [this](int r, int c) {
         m_periods->DoubleClick(r, c);
@@ -134,7 +134,7 @@ void IOTemplateForm::Show() {
 
 // ---------------------------------------------------------------- frmMaintenance
 
-MaintenanceForm::MaintenanceForm(UnitsEnv& env) : QDialog(env.parent), m_env(env) {
+MaintenanceForm::MaintenanceForm(UnitsEnv& env) : CancelGuardedDialog(env.parent), m_env(env) {
     setWindowTitle("Maintenance Scheduler");
     setObjectName("frmMaintenance");
     auto* layout = new QVBoxLayout(this);
@@ -178,9 +178,9 @@ MaintenanceForm::MaintenanceForm(UnitsEnv& env) : QDialog(env.parent), m_env(env
         m_scheduler->Ok();
         accept();
     });
-    AddButton(bottom, this, "cmdCancel", "Cancel", [this] {
-        if (m_scheduler->Cancel()) reject();
-    });
+    AddButton(bottom, this, "cmdCancel", "Cancel", [this] { reject(); });
+    // Cancel, the window frame and Escape ask before the results are undone.
+    SetCancel([this] { return m_scheduler->Cancel(); });
     layout->addLayout(bottom);
     m_scheduler = std::make_unique<app::MaintenanceScheduler>(env.context.CaseConnection, env.prompt,
                                                               env.context.CasePath);

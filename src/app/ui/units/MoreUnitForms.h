@@ -9,6 +9,7 @@
 #include "app/core/units/IOTemplates.h"
 #include "app/core/units/MaintenanceScheduler.h"
 #include "app/core/units/MultiFuelPeriods.h"
+#include "app/ui/shell/CancelGuardedDialog.h"
 #include "app/ui/units/UnitFormsImpl.h"
 
 class QChart;
@@ -23,7 +24,7 @@ namespace tq::ui {
 
 // "Define Multiple Fuel Options". The close box ends it as Cancel answered
 // Yes: its level is rolled back when the form goes (so for the other two).
-class GenMultiFuelForm : public QDialog {
+class GenMultiFuelForm : public CancelGuardedDialog {
 public:
     GenMultiFuelForm(UnitsEnv& env, long long key);
     app::MultiFuelPeriods& Periods() { return *m_periods; }
@@ -54,7 +55,7 @@ private:
 };
 
 // "Maintenance Scheduler".
-class MaintenanceForm : public QDialog {
+class MaintenanceForm : public CancelGuardedDialog {
 public:
     explicit MaintenanceForm(UnitsEnv& env);
     app::MaintenanceScheduler& Scheduler() { return *m_scheduler; }

@@ -42,7 +42,8 @@ void Fill(QComboBox* box, const std::vector<std::pair<long long, std::string>>& 
 
 }  // namespace
 
-ThermalGeneratorForm::ThermalGeneratorForm(UnitsEnv& env) : QDialog(env.parent), m_env(env), m_editor(env.context, env.prompt) {
+ThermalGeneratorForm::ThermalGeneratorForm(UnitsEnv& env)
+    : CancelGuardedDialog(env.parent), m_env(env), m_editor(env.context, env.prompt) {
     setObjectName("ThermalGenerator");
     setWindowTitle("Thermal Generator Editor");
     m_loaded = Guarded(env.prompt, [&] { m_loaded = m_editor.Load(); }) && m_editor.InEdit();
@@ -61,7 +62,12 @@ ThermalGeneratorForm::ThermalGeneratorForm(UnitsEnv& env) : QDialog(env.parent),
     auto* row = new QHBoxLayout;
     row->addStretch();
     AddButton(row, this, "cmdApply", "OK", [this] { Ok(); });
-    AddButton(row, this, "cmdClose", "Cancel", [this] { CancelAsked(); });
+    AddButton(row, this, "cmdClose", "Cancel", [this] { reject(); });
+    // Cancel, the window frame and Escape ask before the edit is undone.
+    SetCancel([this] {
+        Pull();
+        return m_editor.Cancel();
+    });
     layout->addLayout(row);
     Push();
     resize(900, 600);
@@ -579,11 +585,6 @@ void ThermalGeneratorForm::Ok() {
             box->selectAll();
             break;
         }
-}
-
-void ThermalGeneratorForm::CancelAsked() {
-    Pull();
-    if (m_editor.Cancel()) reject();
 }
 
 }  // namespace tq::ui

@@ -10,6 +10,7 @@
 
 #include "app/core/units/ThermalUnitEditor.h"
 #include "app/core/units/UnitList.h"
+#include "app/ui/shell/CancelGuardedDialog.h"
 #include "app/ui/shell/DateField.h"
 
 class QCheckBox;
@@ -99,7 +100,7 @@ private:
 
 // "Thermal Generator Editor". The close box ends the edit as a confirmed
 // Cancel: the editor's level is rolled back when the form goes.
-class ThermalGeneratorForm : public QDialog {
+class ThermalGeneratorForm : public CancelGuardedDialog {
 public:
     explicit ThermalGeneratorForm(UnitsEnv& env);
     // False when the unit could not be loaded (the form is not to be shown).
@@ -107,7 +108,6 @@ public:
     app::ThermalUnitEditor& Editor() { return m_editor; }
     QTabWidget* Tabs() const { return m_tabs; }
     void Ok();
-    void CancelAsked();
 
 private:
     void Push();  // fields to widgets

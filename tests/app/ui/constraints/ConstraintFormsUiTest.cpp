@@ -1,11 +1,13 @@
 // The constraint editors' forms offscreen on the six-bus case with the
 // constraint data of the core tests: the menu entries open them, their
-// buttons drive the core, and closing by the frame leaves no transaction open.
+// buttons drive the core, and closing by the frame (after its question, where
+// Cancel asks) leaves no transaction open.
 #include <QApplication>
 #include <QCheckBox>
 #include <QDialog>
 #include <QLineEdit>
 #include <QTabWidget>
+#include <QTableWidget>
 #include <QTreeWidget>
 
 #include <gtest/gtest.h>
@@ -58,17 +60,49 @@ TEST_F(ConstraintFormsUi, MenuFormsOpenAndTheFrameEndsTheirTransaction) {
                              "frmAreaRegionInterface", "AddContingency", "MonitoredLine", "frmBusEdit"}) {
         SCOPED_TRACE(name);
         QString shown;
+        // The editors with a Cancel that asks ask by the frame as well.
+        const std::string form = name;
+        const bool asks = form == "frmOverLoadPenalty" || form == "MonitoredLine" || form == "frmBusEdit";
         WhenShown<QDialog>([&](QDialog& d) {
             shown = d.objectName();
             EXPECT_LE(Db().TransDepth(), 1);
+            m_prompt.ClearShown();
+            if (asks) m_prompt.QueueAnswer(app::MsgResult::Yes);
             d.close();
+            EXPECT_EQ(m_prompt.Shown().size(), asks ? 1u : 0u);
         });
         m_openers.Open(app::FormRequest{name, "", {}}, m_prompt);
         EXPECT_EQ(shown, name);
+        EXPECT_EQ(m_prompt.PendingAnswers(), 0u);
         EXPECT_EQ(Db().TransDepth(), 0);
     }
     EXPECT_EQ(Count("SELECT COUNT(*) FROM Contingency"), 2);  // the add dialog's row is gone
     EXPECT_TRUE(m_openers.Has("frmNewInterface"));
+}
+
+// The substitute bus list's ">" moves the selected buses; ">>" and "<<"
+// stand on the form and do nothing.
+TEST_F(ConstraintFormsUi, SubstituteBusListMovesOnlyWithItsSingleArrows) {
+    ui::SubstituteBusForm form(nullptr, Db(), 1, m_prompt);
+    auto* buses = form.findChild<QTableWidget*>("MSFlexGrid_Bus");
+    auto* substitutes = form.findChild<QTableWidget*>("MSFlexGrid_BusList");
+    ASSERT_NE(buses, nullptr);
+    ASSERT_NE(substitutes, nullptr);
+    const int busRows = buses->rowCount();
+    const int substituteRows = substitutes->rowCount();
+    ASSERT_GT(busRows, 0);
+    buses->selectRow(0);
+    for (const char* button : {"cmdAddAll", "cmdDelAll"}) {
+        SCOPED_TRACE(button);
+        ClickButton(&form, button);
+        EXPECT_EQ(buses->rowCount(), busRows);
+        EXPECT_EQ(substitutes->rowCount(), substituteRows);
+    }
+    buses->selectRow(0);
+    ClickButton(&form, "cmdAdd");
+    EXPECT_EQ(buses->rowCount(), busRows - 1);
+    EXPECT_EQ(substitutes->rowCount(), substituteRows + 1);
+    EXPECT_TRUE(m_prompt.Shown().empty());
 }
 
 TEST_F(ConstraintFormsUi, ContingencyListAddsTogglesAndEdits) {
@@ -173,18 +207,22 @@ TEST_F(ConstraintFormsUi, InterfaceFormsScreenshot) {
         ui::InterfaceBranchForm branches(nullptr, Db(), 1, "I1", m_prompt);
         ClickButton(&branches, "cmdShowList");
         ShowForScreenshot(branches, "constraints_interface_branches");
+        m_prompt.QueueAnswer(app::MsgResult::Yes);  // the frame asks as Cancel does
         branches.close();
     }
     {
         ui::MonthlyLimitForm monthly(nullptr, Db(), "I1", std::nullopt, m_prompt);
         ShowForScreenshot(monthly, "constraints_monthly_limits");
+        m_prompt.QueueAnswer(app::MsgResult::Yes);  // the frame asks as Cancel does
         monthly.close();
     }
     {
         ui::HourlyLimitForm hourly(nullptr, Db(), "I1", m_prompt);
         ShowForScreenshot(hourly, "constraints_hourly_limits");
+        m_prompt.QueueAnswer(app::MsgResult::Yes);  // the frame asks as Cancel does
         hourly.close();
     }
+    EXPECT_EQ(m_prompt.PendingAnswers(), 0u);
     EXPECT_EQ(Db().TransDepth(), 0);
 }
 
@@ -202,6 +240,7 @@ TEST_F(ConstraintFormsUi, PenaltyAndLossFormsScreenshot) {
         ui::PenaltyForm penalties(nullptr, Db(), m_prompt);
         ClickButton(&penalties, "cmdShowList");
         ShowForScreenshot(penalties, "constraints_penalties");
+        m_prompt.QueueAnswer(app::MsgResult::Yes);  // the frame asks as Cancel does
         penalties.close();
     }
     ui::LossForm loss(nullptr, Db(), m_prompt);

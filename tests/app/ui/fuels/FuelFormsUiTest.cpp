@@ -134,14 +134,18 @@ TEST_F(FuelFormsUi, AddingAFuelOpensThePriceEditorInNewMode) {
     EXPECT_EQ(table->item(table->currentRow(), 1)->text(), "G3");
 }
 
-TEST_F(FuelFormsUi, ThePriceEditorsCloseBoxRollsBack) {
+// The close box asks as Cancel does; Yes rolls the added year back.
+TEST_F(FuelFormsUi, ThePriceEditorsCloseBoxAsksAndRollsBack) {
     auto form = ui::MakeFuelForm(*m_env, app::FormRequest{"FuelCostForm", "",
                                                           {{"activeFuelID", "2"}, {"activeFuelName", "Coal"},
                                                            {"activeFuelGroupID", "3"}, {"newOrEdit", "0"}}});
     m_prompt.QueueText("2030");
     ClickButton(form.get(), "cmdAdd");
     EXPECT_EQ(form->findChild<QTableWidget*>("DataGrid1")->rowCount(), 2);
+    m_prompt.ClearShown();
+    m_prompt.QueueAnswer(app::MsgResult::Yes);
     form->reject();
+    EXPECT_EQ(m_prompt.Messages(), std::vector<std::string>{"Discard all the changes?"});
     EXPECT_EQ(Count("SELECT COUNT(*) FROM FuelCostSchedule WHERE FuelID = 2"), 1);
     EXPECT_EQ(m_context.CaseConnection.TransDepth(), 0);
 }
@@ -216,7 +220,15 @@ TEST_F(FuelFormsUi, ScreenshotsOfTheFuelEmissionAndEeiForms) {
         ASSERT_NE(form, nullptr);
         if (r.form == "LoadAreaEditForm") ClickButton(form.get(), "cmdDemand");  // with the supply
         ShowForScreenshot(*form, r.form);
+        // The price and older emission rate editors' close box asks as their
+        // Cancel does.
+        const bool asks = r.form == "FuelCostForm" || r.form == "frmDailyFuelPrice" || r.form == "frmEmisRate";
+        if (asks) m_prompt.QueueAnswer(app::MsgResult::Yes);
         form->reject();
+        if (asks) {
+            EXPECT_EQ(m_prompt.Messages(), std::vector<std::string>{"Discard all the changes?"});
+            m_prompt.ClearShown();
+        }
     }
     std::vector<float> profile = app::ReadEEIFile(m_folder + "/Load_Z7_2020.dat").sections[0].hours;
     {

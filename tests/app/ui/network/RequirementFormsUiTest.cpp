@@ -309,6 +309,7 @@ TEST_F(RequirementFormsUi, ComponentFilterBuilderImportAndScreenshot) {
         built = d.findChild<QLineEdit*>("txtFilterStr")->text();
         EXPECT_FALSE(d.findChild<QPushButton*>("cmdImport")->isVisible());
         ShowForScreenshot(d, "component_filter");
+        m_prompt.QueueAnswer(app::MsgResult::Yes);  // the frame asks as Cancel does
         d.reject();
     });
     m_openers.Open(app::FormRequest{"frmFilter", "Line Monitoring", {{"setType", "2"}}}, m_prompt);
@@ -325,11 +326,14 @@ TEST_F(RequirementFormsUi, ComponentFilterBuilderImportAndScreenshot) {
         m_prompt.QueuePath(csv.string());
         ClickButton(&d, "cmdImport");
         after = views[1]->model()->rowCount();
+        m_prompt.QueueAnswer(app::MsgResult::Yes);
         d.reject();
     });
     m_openers.Open(app::FormRequest{"frmFilter", "Bus Monitoring", {{"setType", "1"}}}, m_prompt);
     EXPECT_EQ(before, after);
-    const std::string last = m_prompt.Messages().back();
+    const auto shown = m_prompt.Messages();
+    ASSERT_GE(shown.size(), 2u);
+    const std::string last = shown[shown.size() - 2];  // before the frame's question
     EXPECT_EQ(last.rfind("System error:", 0), 0u) << last;
     EXPECT_NE(last.find("line 3"), std::string::npos) << last;
     EXPECT_EQ(Db().TransDepth(), 0);
@@ -365,6 +369,7 @@ TEST_F(RequirementFormsUi, OwnerBusFilterShowsTwoCandidateColumns) {
         const auto views = d.findChildren<QTableView*>();
         left = views[0]->model()->columnCount();
         right = views[1]->model()->columnCount();
+        m_prompt.QueueAnswer(app::MsgResult::Yes);
         d.reject();
     });
     m_openers.Open(app::FormRequest{"frmFilter", "Select Bus for Owner", {{"setType", "7"}, {"setArg", "1"}}},
@@ -397,12 +402,18 @@ TEST_F(RequirementFormsUi, BrowsingTheAreasAndClosingWritesNothing) {
 
 namespace {
 
-TEST_F(RequirementFormsUi, ViewerNamesABusThatDoesNotExist) {
+// A refresh on a number no bus has shows no message; the bus shown before
+// stays the element "Edit" would open.
+TEST_F(RequirementFormsUi, ViewerRefreshOnABusThatDoesNotExistSaysNothing) {
     ui::ConnViewerForm viewer(*m_env);
+    const auto kindBefore = m_env->viewerItem.kind;
+    const auto busBefore = m_env->viewerItem.busId;
+    m_prompt.ClearShown();
     viewer.findChild<QComboBox*>("cmbIdList")->setEditText("999");
     ClickButton(&viewer, "cmdRefresh");
-    ASSERT_FALSE(m_prompt.Messages().empty());
-    EXPECT_EQ(m_prompt.Messages().back(), "Bus 999 does not exist in the case.");
+    EXPECT_TRUE(m_prompt.Shown().empty());
+    EXPECT_EQ(m_env->viewerItem.kind, kindBefore);
+    EXPECT_EQ(m_env->viewerItem.busId, busBefore);
 }
 
 }  // namespace

@@ -127,20 +127,19 @@ TEST_F(SingleHourPostContUi, ScreenshotPostContingency) {
     form->close();
 }
 
-// A DC run without an active event says there is nothing to analyse and
-// starts nothing; View Report of results that hold no event says so too.
-TEST_F(SingleHourPostContUi, NothingToAnalyseIsSaid) {
+// A DC run without an active event is not refused before it starts: GO
+// goes on to check the hour; View Report of results that hold no event
+// writes the workbook.
+TEST_F(SingleHourPostContUi, NoActiveEventIsNotRefusedBeforehand) {
     Db().Execute("UPDATE SimulationControl SET Value = '1/1/2015' WHERE Name = 'Simulation Start Date'");
     NoLauncher launcher;
     auto form = ui::MakePostContingencyForm(nullptr, m_context, m_prompt, m_openers, launcher, nullptr, 10);
     ASSERT_NE(form, nullptr);
-    ASSERT_EQ(app::CountActivePostContEvents(Db()), 0);
+    ASSERT_EQ(Db().Scalar("SELECT COUNT(*) FROM PostContingency WHERE Active <> 0").AsInt64(), 0);
     ClickButton(form.get(), "cmdGo");
-    EXPECT_EQ(m_prompt.Messages().back(), app::kNoActivePostContEvent);
-    EXPECT_EQ(launcher.started, 0);
+    for (const std::string& m : m_prompt.Messages()) EXPECT_EQ(m.find("no active"), std::string::npos) << m;
     // The engine's results of a run without events: an empty file.
     std::ofstream(m_folder / "PostContResults.bin", std::ios::binary).close();
     ClickButton(form.get(), "cmdView");
-    EXPECT_EQ(m_prompt.Messages().back(), app::kNoPostContEventResults);
-    EXPECT_FALSE(std::filesystem::exists(m_folder / "PostContResults.xlsx"));
+    EXPECT_TRUE(std::filesystem::exists(m_folder / "PostContResults.xlsx"));
 }

@@ -216,11 +216,21 @@ TEST_F(DemoCaseUi, EveryFormOpenedAndClosedLeavesTheCaseAsItWas) {
 }
 
 // Each unit editor's OK without an edit writes back exactly what it read,
-// a thermal unit with empty dates and optional fields included.
+// a thermal unit with empty dates included (its number fields must hold
+// numbers to pass the editor's checks).
 TEST_F(DemoCaseUi, UnitEditorsOkWithoutEditsKeepEveryByte) {
     if (HasFatalFailure()) return;
     db::Connection& db = m_context.CaseConnection;
     AddVirtualBid();
+    const char* thermal = "GeneratorKey IN (SELECT GeneratorKey FROM Generator WHERE GeneratorType = 1)";
+    db.Execute(std::string("UPDATE Generator SET \"FOR\" = COALESCE(\"FOR\", 0), OutageDuration = "
+                           "COALESCE(OutageDuration, 0), InitialDispatch = COALESCE(InitialDispatch, 0), "
+                           "MinimumUpTime = COALESCE(MinimumUpTime, 0), MinimumDownTime = COALESCE(MinimumDownTime, 0) "
+                           "WHERE ") + thermal);
+    db.Execute(std::string("UPDATE IOCurve SET SpinMW = COALESCE(SpinMW, 0), SummerCapMultiplier = "
+                           "COALESCE(SummerCapMultiplier, 1), RampRate = COALESCE(RampRate, 0), RampDownRate = "
+                           "COALESCE(RampDownRate, 0), \"Estimated CF\" = COALESCE(\"Estimated CF\", 0), STCAP = "
+                           "COALESCE(STCAP, 0) WHERE ") + thermal);
     // The nuclear unit's flat heat-rate curve is one block, which the
     // editor's rule that incremental heat rates rise accepts.
     std::vector<std::pair<std::string, long long>> units = {{"123_STEAM_3", KeyOf("123_STEAM_3")},
@@ -267,6 +277,7 @@ struct LevelForm {
     const char* inner;  // the button of `form` opening the editor, or nullptr
     const char* question;
     std::function<void(QDialog&)> change;
+    bool asksUnchanged = true;  // false: asks only after a change
 };
 
 const std::vector<LevelForm>& LevelForms() {
@@ -290,7 +301,8 @@ const std::vector<LevelForm>& LevelForms() {
              Type(f, "txtTariff1", "2");
              Type(f, "txtTariff2", "3");
              Click(f, "cmdApply");
-         }},
+         },
+         false},
         {"frmMonitoredInterface", "cmdAllotBranch",
          "You will lose all the changes you have made!\r\nAre you sure to continue?",
          [](QDialog& f) { Type(f, "txtPenalty", "250"); }},
@@ -300,38 +312,46 @@ const std::vector<LevelForm>& LevelForms() {
 
 }  // namespace
 
-// The constraint and tariff editors ask whether to lose the changes only
-// after one: without a change Cancel closes at once; after one the question
-// closed unanswered keeps the editor open and Yes discards the change.
-TEST_F(DemoCaseUi, ConstraintAndTariffEditorsAskOnlyAfterAChange) {
+// The constraint editors ask whether to lose the changes, changed or not,
+// on Cancel and when the window frame or Escape closes them: the question
+// closed unanswered keeps the editor open and Yes discards everything. The
+// tariff editor asks after a change.
+TEST_F(DemoCaseUi, ConstraintAndTariffEditorsAskOnCancel) {
     if (HasFatalFailure()) return;
     AddInterface();
     for (const LevelForm& editor : LevelForms()) {
         for (const bool change : {false, true}) {
-            SCOPED_TRACE(std::string(editor.form) + (change ? " changed" : " unchanged"));
-            const std::string before = Dump();
-            const auto drive = [&](QDialog& form) {
-                if (change) editor.change(form);
-                m_prompt.ClearShown();
-                Click(form, "cmdCancel");
-                if (change) {
-                    EXPECT_EQ(m_prompt.Messages(), std::vector<std::string>{editor.question});
-                    EXPECT_TRUE(form.isVisible());
-                    m_prompt.QueueAnswer(app::MsgResult::Yes);
-                    Click(form, "cmdCancel");
-                } else {
-                    EXPECT_EQ(m_prompt.Messages(), std::vector<std::string>{});
-                }
-                EXPECT_FALSE(form.isVisible());
-            };
-            EXPECT_TRUE(OpenForm(app::FormRequest{editor.form, editor.form, {}}, [&](QDialog& form) {
-                if (editor.inner)
-                    OnFormOpenedBy(form, editor.inner, drive);
-                else
-                    drive(form);
-            }));
-            EXPECT_EQ(m_context.CaseConnection.TransDepth(), 0);
-            EXPECT_TRUE(Dump() == before);
+            for (const bool frame : {false, true}) {
+                SCOPED_TRACE(std::string(editor.form) + (change ? " changed" : " unchanged") +
+                             (frame ? " closed by its frame" : " cancelled"));
+                const std::string before = Dump();
+                const auto close = [&](QDialog& form) {
+                    if (frame) form.reject();
+                    else Click(form, "cmdCancel");
+                };
+                const auto drive = [&](QDialog& form) {
+                    if (change) editor.change(form);
+                    m_prompt.ClearShown();
+                    close(form);
+                    if (change || editor.asksUnchanged) {
+                        EXPECT_EQ(m_prompt.Messages(), std::vector<std::string>{editor.question});
+                        EXPECT_TRUE(form.isVisible());
+                        m_prompt.QueueAnswer(app::MsgResult::Yes);
+                        close(form);
+                    } else {
+                        EXPECT_EQ(m_prompt.Messages(), std::vector<std::string>{});
+                    }
+                    EXPECT_FALSE(form.isVisible());
+                };
+                EXPECT_TRUE(OpenForm(app::FormRequest{editor.form, editor.form, {}}, [&](QDialog& form) {
+                    if (editor.inner)
+                        OnFormOpenedBy(form, editor.inner, drive);
+                    else
+                        drive(form);
+                }));
+                EXPECT_EQ(m_context.CaseConnection.TransDepth(), 0);
+                EXPECT_TRUE(Dump() == before);
+            }
         }
     }
 }
@@ -401,6 +421,7 @@ TEST_F(DemoCaseUi, ThermalUnitWithEmptyFieldsScreenshot) {
             EXPECT_TRUE(field->IsEmpty()) << date;
         }
         if (noSpin) EXPECT_EQ(form.findChild<QLineEdit*>("TxtSpinMW")->text(), "");
+        m_prompt.QueueAnswer(app::MsgResult::Yes);  // the frame asks as Cancel does
         form.reject();
     }));
 }

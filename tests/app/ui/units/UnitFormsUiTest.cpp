@@ -79,7 +79,8 @@ TEST_F(UnitFormsUi, ListEditsAThermalUnitThroughItsEditor) {
         name->setText("Coal 1b");
         auto* fr = form.findChild<QLineEdit*>("TxtFOR");
         fr->setText("0.1");
-        for (const char* box : {"TxtRampRate", "TxtRampDownRate", "TxtSpinMW", "TxtSummer", "TxtEstCF", "TxtSCATP"})
+        for (const char* box : {"TxtRampRate", "TxtRampDownRate", "TxtSpinMW", "TxtSummer", "TxtEstCF", "TxtSCATP",
+                                "TxtMUTBid", "TxtMDTBid", "TxtStartCostBid"})
             form.findChild<QLineEdit*>(box)->setText("1");
         ClickButton(&form, "cmdApply");
     });
@@ -99,18 +100,32 @@ TEST_F(UnitFormsUi, ListEditsAThermalUnitThroughItsEditor) {
     EXPECT_TRUE(hydroShown);
 }
 
+namespace {
+
+// Fills the thermal editor's empty number boxes with 1.
+void FillEmptyNumbers(QWidget& form) {
+    for (const char* name : {"TxtFOR", "TxtOutDur", "TxtInitD", "TxtSpinMW", "TxtMDT", "TxtMUT", "TxtSummer",
+                             "TxtRampRate", "TxtRampDownRate", "TxtEstCF", "TxtSCATP", "TxtMUTBid", "TxtMDTBid",
+                             "TxtStartCostBid"}) {
+        auto* box = form.findChild<QLineEdit*>(name);
+        ASSERT_NE(box, nullptr) << name;
+        if (box->text().trimmed().isEmpty()) box->setText("1");
+    }
+}
+
+}  // namespace
+
 // A unit as added leaves most fields empty: it opens with empty dates (not
-// the zero date), OK saves it without a question and without changing a
-// byte, and Cancel on an unchanged unit asks nothing.
-TEST_F(UnitFormsUi, ThermalUnitWithEmptyFieldsSavesAsItWas) {
+// the zero date); OK refuses the first empty number field, and Cancel asks,
+// changed or not, and leaves the case as it was.
+TEST_F(UnitFormsUi, ThermalUnitWithEmptyFieldsIsRefusedAndCancelAsks) {
     Db().Execute("UPDATE IOCurve SET MinCap = 2.11399, IncCap2 = 3582.8748, NumBlock = 2, IncHR2 = 10.1 "
                  "WHERE GeneratorKey = ?1",
                  {m_key});
     Db().Execute("UPDATE Generator SET CommissionDate = NULL, RetirementDate = NULL WHERE GeneratorKey = ?1", {m_key});
     const std::string before = schema::DumpDatabase(Db());
     m_context.CurrentGenerator[0] = m_key;
-    for (const char* button : {"cmdClose", "cmdApply"}) {
-        SCOPED_TRACE(button);
+    {
         ui::ThermalGeneratorForm form(*m_env);
         ASSERT_TRUE(form.Loaded());
         for (const char* date : {"DTPicker1", "DTPicker2"}) {
@@ -120,16 +135,37 @@ TEST_F(UnitFormsUi, ThermalUnitWithEmptyFieldsSavesAsItWas) {
         }
         EXPECT_EQ(form.findChild<QLineEdit*>("txtMinCap")->text(), "2.11399");
         m_prompt.ClearShown();
-        ClickButton(&form, button);
-        EXPECT_EQ(m_prompt.Shown().size(), 0u) << ::testing::PrintToString(m_prompt.Messages());
-        EXPECT_EQ(form.result(), std::string(button) == "cmdApply" ? QDialog::Accepted : QDialog::Rejected);
+        ClickButton(&form, "cmdApply");
+        EXPECT_EQ(m_prompt.Messages(), std::vector<std::string>{"Spinning Reserve should be a number!"});
+        EXPECT_NE(form.result(), QDialog::Accepted);
+        m_prompt.ClearShown();
+        m_prompt.QueueAnswer(app::MsgResult::Yes);
+        ClickButton(&form, "cmdClose");
+        ASSERT_EQ(m_prompt.Shown().size(), 1u);
+        EXPECT_EQ(m_prompt.Shown()[0].text, "You will lose all the changes you have made. Are you sure to continue?");
+        EXPECT_EQ(m_prompt.Shown()[0].title, "Please confirm");
+        EXPECT_EQ(form.result(), QDialog::Rejected);
+    }
+    {
+        // The window frame asks as Cancel does; No keeps the editor open.
+        ui::ThermalGeneratorForm form(*m_env);
+        ASSERT_TRUE(form.Loaded());
+        form.show();
+        m_prompt.ClearShown();
+        m_prompt.QueueAnswer(app::MsgResult::No);
+        form.reject();
+        EXPECT_EQ(m_prompt.Shown().size(), 1u);
+        EXPECT_TRUE(form.isVisible());
+        m_prompt.QueueAnswer(app::MsgResult::Yes);
+        form.reject();
+        EXPECT_FALSE(form.isVisible());
     }
     EXPECT_EQ(Db().TransDepth(), 0);
     EXPECT_EQ(schema::DumpDatabase(Db()), before);
 }
 
 // A check that fails names its field, shows its tab and puts the cursor in
-// it; a negative ramp rate is refused.
+// it.
 TEST_F(UnitFormsUi, ThermalChecksShowTheFieldTheyRefuse) {
     struct Case {
         const char* box;
@@ -138,8 +174,8 @@ TEST_F(UnitFormsUi, ThermalChecksShowTheFieldTheyRefuse) {
         int tab;
     };
     const Case cases[] = {
-        {"TxtRampRate", "-50", "Ramping Up Rate should not be negative!", 0},
-        {"TxtRampDownRate", "-1", "Ramping Down Rate should not be negative!", 0},
+        {"TxtRampRate", "x", "Ramping Up Rate should be a number!", 0},
+        {"TxtRampDownRate", "", "Ramping Down Rate should be a number!", 0},
         {"TxtSpinMW", "x", "Spinning Reserve should be a number!", 0},
         {"TxtMUTBid", "x", "Bid Minimum Up Time should be a number!", 1},
         {"TxtEstCF", "x", "Estimated Capacity Factor should be a number!", 5},
@@ -152,6 +188,7 @@ TEST_F(UnitFormsUi, ThermalChecksShowTheFieldTheyRefuse) {
         ASSERT_TRUE(form.Loaded());
         form.show();
         form.Tabs()->setCurrentIndex(c.tab == 0 ? 3 : 0);
+        FillEmptyNumbers(form);
         auto* box = form.findChild<QLineEdit*>(c.box);
         ASSERT_NE(box, nullptr);
         box->setText(c.text);
@@ -160,7 +197,7 @@ TEST_F(UnitFormsUi, ThermalChecksShowTheFieldTheyRefuse) {
         EXPECT_EQ(form.Tabs()->currentIndex(), c.tab);
         EXPECT_EQ(form.focusWidget(), box);
         EXPECT_NE(form.result(), QDialog::Accepted);
-        m_prompt.QueueAnswer(app::MsgResult::Yes);  // changed: Cancel asks
+        m_prompt.QueueAnswer(app::MsgResult::Yes);  // Cancel asks
         ClickButton(&form, "cmdClose");
     }
     EXPECT_EQ(Db().Scalar("SELECT RampRate FROM IOCurve WHERE GeneratorKey = ?1", {m_key}).IsNull(), true);
@@ -258,8 +295,9 @@ TEST_F(UnitFormsUi, KeyboardAndMouseSelectTheUnitEditOpens) {
     EXPECT_EQ(label->text().trimmed(), "Hydro 1");
     EXPECT_EQ(m_context.CurrentGenerator[1].AsText(), "Hydro 1");
     bool thermal = false;
-    tq::test::WhenShown<ui::ThermalGeneratorForm>([&thermal](ui::ThermalGeneratorForm& form) {
+    tq::test::WhenShown<ui::ThermalGeneratorForm>([&](ui::ThermalGeneratorForm& form) {
         thermal = true;
+        m_prompt.QueueAnswer(app::MsgResult::Yes);  // Cancel asks
         ClickButton(&form, "cmdClose");
     });
     const QRect row = view->visualItemRect(view->topLevelItem(0));
@@ -403,6 +441,7 @@ TEST_F(UnitFormsUi, GeneratorFormsScreenshot) {
         scheduler.Schedule();
         EXPECT_EQ(scheduler.Chart()->series().size(), 4);
         ShowForScreenshot(scheduler, "frmMaintenance");
+        m_prompt.QueueAnswer(app::MsgResult::Yes);  // the frame asks as Cancel does
         scheduler.close();
     }
     {
@@ -415,6 +454,7 @@ TEST_F(UnitFormsUi, GeneratorFormsScreenshot) {
         ui::GenMultiFuelForm fuels(*m_env, m_key);
         fuels.Periods().Add();
         ShowForScreenshot(fuels, "frmGenMultiFuel");
+        m_prompt.QueueAnswer(app::MsgResult::Yes);  // the frame asks as Cancel does
         fuels.close();
     }
     EXPECT_EQ(Db().TransDepth(), 0);
@@ -428,7 +468,9 @@ TEST_F(UnitFormsUi, GeneratorFormsScreenshot) {
         form.Tabs()->setCurrentIndex(t);
         ShowForScreenshot(form, names[t]);
     }
+    m_prompt.QueueAnswer(app::MsgResult::Yes);
     form.close();
+    EXPECT_EQ(m_prompt.PendingAnswers(), 0u);
 }
 
 }  // namespace
