@@ -386,8 +386,10 @@ TEST_F(DataIntegrityTest, ThermalUnitChecksAndStartupRows) {
                          "    Error: Curve does not exist in current case directory: 'missing.dat' for generator:  "
                          "with generator Key=99",
                      }));
-    // The added rows burn the unit's own fuel; a Null start-up cost stays Null.
-    EXPECT_EQ(Count("SELECT StartupFuelID FROM GenStartupCost WHERE GeneratorKey = 2"), 2);
+    // The added rows take fuel 1 as their start-up fuel, whatever the unit's
+    // fuel; a Null start-up cost stays Null.
+    EXPECT_EQ(Count("SELECT StartupFuelID FROM GenStartupCost WHERE GeneratorKey = 2"), 1);
+    EXPECT_EQ(Count("SELECT StartupFuelID FROM GenStartupCost WHERE GeneratorKey = 1"), 1);
     EXPECT_TRUE(m_db.Scalar("SELECT StartupCostFixed FROM GenStartupCost WHERE GeneratorKey = 2").IsNull());
     EXPECT_EQ(Count("SELECT StartupCostFixed FROM GenStartupCost WHERE GeneratorKey = 1"), 300);
 }
