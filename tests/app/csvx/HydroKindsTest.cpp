@@ -115,18 +115,27 @@ TEST_F(HydroExchange, DailyPatternRewritesTheStudyYearOfTheCurveFile) {
     EXPECT_EQ(Import("HydroDailyPatternCsv", WriteFile("p.csv", {header, Pattern("H20", "3", "11.5")})), Outcome::Imported);
     EXPECT_EQ(FileLines(Path("river.dat"))[3 + 2 * 60].substr(20, 5), "00006");
 
-    // Month 13, multiplier 0, an unknown unit: logged, files unchanged.
+    // Month 13 and an unknown unit: logged, files unchanged.
     const std::string river = ReadFile(Path("river.dat"));
-    WriteFile("lake.dat", {"**, 2020, "});
-    const std::string lake = ReadFile(Path("lake.dat"));
-    EXPECT_EQ(Import("HydroDailyPatternCsv", WriteFile("p.csv", {header, Pattern("H20", "13", "1"), Pattern("H21", "1", "1"),
-                                                                  Pattern("H99", "1", "1")}),
+    EXPECT_EQ(Import("HydroDailyPatternCsv", WriteFile("p.csv", {header, Pattern("H20", "13", "1"), Pattern("H99", "1", "1")}),
                      {MsgResult::No}),
               Outcome::Rejected);
     EXPECT_EQ(FileLines(Path("Import_Log.txt")),
               (std::vector<std::string>{"p.csv line 2: Hydro Genertor 'H20' Month value is wrong",
-                                        "p.csv line 3: Hydro Unit 'H21' : Multiplier should be a positive value",
-                                        "p.csv line 4: Hydro Genertor 'H99' cannot be found in TQ database"}));
+                                        "p.csv line 3: Hydro Genertor 'H99' cannot be found in TQ database"}));
+    EXPECT_EQ(ReadFile(Path("river.dat")), river);
+
+    // A missing curve file and a multiplier of 0 stop the import with a
+    // system error, the missing file before the month is looked at.
+    EXPECT_EQ(Import("HydroDailyPatternCsv", WriteFile("p.csv", {header, Pattern("H20", "4", "7"), Pattern("H21", "13", "1")})),
+              Outcome::Failed);
+    EXPECT_EQ(m_prompt.Shown().back().text.rfind("System error:", 0), 0u);
+    EXPECT_NE(m_prompt.Shown().back().text.find("lake.dat"), std::string::npos) << m_prompt.Shown().back().text;
+    WriteFile("lake.dat", {"**, 2020, "});
+    const std::string lake = ReadFile(Path("lake.dat"));
+    EXPECT_EQ(Import("HydroDailyPatternCsv", WriteFile("p.csv", {header, Pattern("H20", "4", "7"), Pattern("H21", "1", "1")})),
+              Outcome::Failed);
+    EXPECT_NE(m_prompt.Shown().back().text.find("Division by zero"), std::string::npos) << m_prompt.Shown().back().text;
     EXPECT_EQ(ReadFile(Path("river.dat")), river);
     EXPECT_EQ(ReadFile(Path("lake.dat")), lake);
 

@@ -104,15 +104,15 @@ TEST_F(ThermalExchange, MultiFuelPeriodsOfOneUnitMustNotShareADay) {
     EXPECT_EQ(DumpDifference(before, Dump()), "");
 }
 
-TEST_F(ThermalExchange, BidCurveFileOfSomeUnitsLeavesTheOthersTheirBids) {
-    // The engine needs one bid row per thermal unit: a file that names U11
-    // only replaces U11's row and keeps U10's.
+TEST_F(ThermalExchange, BidCurveFileOfSomeUnitsBecomesTheWholeTable) {
+    // The test pass passed: the table is emptied and holds the file's lines
+    // alone, so a file that names U11 only leaves U10 without a row.
     EXPECT_EQ(Import("ThermalBidCurveCsv", WriteFile("c.csv", {"THERMAL_BID_CURVE", "h", "U11,31,32,,,,,,5,2,3"})),
               Outcome::Imported);
     EXPECT_EQ(m_db.Scalar("SELECT group_concat(GeneratorKey || ':' || MinInputBid || ':' || ifnull(Bid2, '-') || ':' || "
                           "StartupCostBid, ' ') FROM (SELECT * FROM BidCurve ORDER BY GeneratorKey)")
                   .AsText(),
-              "10:20.0:21.0:100.0 11:31.0:32.0:5.0");
+              "11:31.0:32.0:5.0");
 }
 
 TEST_F(ThermalExchange, PlainReadersStopOrTestFirst) {

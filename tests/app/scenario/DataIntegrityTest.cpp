@@ -110,8 +110,7 @@ TEST_F(DataIntegrityTest, RunWritesTheHeadAndEveryTickedCategoryInOrder) {
 }
 
 // The Error and Warning boxes choose the kinds of findings a run writes to
-// its log; every finding is counted, and the line under the status says
-// which kinds were left out.
+// its log.
 TEST_F(DataIntegrityTest, TheMessageSelectionChoosesWhatTheLogHolds) {
     Exec("INSERT INTO Generator (GeneratorKey, GeneratorName, BusID, GeneratorID, GeneratorType, ServiceStatus, "
          "LoadAreaID) VALUES (1, 'U1', 101, '1', 2, -1, 1)");
@@ -124,19 +123,12 @@ TEST_F(DataIntegrityTest, TheMessageSelectionChoosesWhatTheLogHolds) {
     const std::size_t errors = Occurrences(all, "    Error: "), warnings = Occurrences(all, "    Warning: ");
     ASSERT_EQ(errors, 1u);
     ASSERT_GE(warnings, 2u);
-    const std::string w = std::to_string(warnings);
     struct Case {
         bool errors, warnings;
-        std::string countLine;
     };
-    const Case cases[] = {
-        {true, true, "1 error, " + w + " warnings in "},
-        {false, true, "1 error (left out of the log), " + w + " warnings in "},
-        {true, false, "1 error, " + w + " warnings (left out of the log) in "},
-        {false, false, "1 error (left out of the log), " + w + " warnings (left out of the log) in "},
-    };
+    const Case cases[] = {{true, true}, {false, true}, {true, false}, {false, false}};
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.countLine);
+        SCOPED_TRACE(std::to_string(c.errors) + std::to_string(c.warnings));
         state.errors = c.errors;
         state.warnings = c.warnings;
         ASSERT_TRUE(m_check->Run(state));
@@ -146,55 +138,7 @@ TEST_F(DataIntegrityTest, TheMessageSelectionChoosesWhatTheLogHolds) {
         // Headings, sub-headings and every other line stay whatever is chosen.
         EXPECT_EQ(lines.size(), all.size() - (c.errors ? 0 : errors) - (c.warnings ? 0 : warnings));
         EXPECT_EQ(Occurrences(lines, "  Bus Type Varification:"), 1u);
-        EXPECT_EQ(m_check->ErrorCount(), 1);
-        EXPECT_EQ(m_check->WarningCount(), static_cast<int>(warnings));
-        app::DataCheckFindings found = app::ReadDataCheckFindings(m_check->LogPath(), true, true);
-        found.errors = m_check->ErrorCount();
-        found.warnings = m_check->WarningCount();
-        found.errorsLeftOut = !c.errors;
-        found.warningsLeftOut = !c.warnings;
-        EXPECT_EQ(app::DataCheckLogLine(found, m_check->LogPath()), c.countLine + m_check->LogPath());
     }
-}
-
-// The findings the dialog shows after a run: the Error and Warning boxes
-// choose the findings listed; the counts and the log's path are named.
-TEST_F(DataIntegrityTest, FindingsOfTheChosenKindsAndTheLogNamed) {
-    const std::filesystem::path log = m_folder / "DataChecking_Log.txt";
-    std::ofstream(log, std::ios::binary) << "Data Sanity Checking on 1/2/2020\r\nCase 'A' in Project 'P'\r\n\r\n"
-                                            "Bus Data Checking...\r\n    Error: e1\r\n  Sub heading\r\n"
-                                            "    Warning: w1\r\n    Warning: w2\r\n    Action: a1\r\n";
-    struct Case {
-        bool errors, warnings;
-        std::vector<std::string> findings;  // the lines after the head
-    };
-    const Case cases[] = {
-        {true, true, {"Bus Data Checking...", "    Error: e1", "  Sub heading", "    Warning: w1", "    Warning: w2", "    Action: a1"}},
-        {true, false, {"Bus Data Checking...", "    Error: e1", "  Sub heading", "    Action: a1"}},
-        {false, true, {"Bus Data Checking...", "  Sub heading", "    Warning: w1", "    Warning: w2", "    Action: a1"}},
-        {false, false, {"Bus Data Checking...", "  Sub heading", "    Action: a1"}},
-    };
-    for (const Case& c : cases) {
-        const app::DataCheckFindings found = app::ReadDataCheckFindings(log.string(), c.errors, c.warnings);
-        ASSERT_TRUE(found.readable);
-        EXPECT_EQ(found.errors, 1);
-        EXPECT_EQ(found.warnings, 2);
-        ASSERT_GE(found.lines.size(), 3u);
-        EXPECT_EQ(std::vector<std::string>(found.lines.begin() + 3, found.lines.end()), c.findings)
-            << c.errors << c.warnings;
-        EXPECT_EQ(app::DataCheckLogLine(found, log.string()), "1 error, 2 warnings in " + log.string());
-    }
-    // After a real run the dialog's line names the log the run wrote.
-    Exec("INSERT INTO Generator (GeneratorKey, GeneratorName, BusID, GeneratorID, GeneratorType, ServiceStatus, "
-         "LoadAreaID) VALUES (1, 'U1', 101, '1', 2, -1, 1)");
-    DataIntegrityState state;
-    state.boxes[app::kChkRegion] = true;
-    ASSERT_TRUE(m_check->Run(state));
-    const app::DataCheckFindings found = app::ReadDataCheckFindings(m_check->LogPath(), true, true);
-    EXPECT_EQ(app::DataCheckLogLine(found, m_check->LogPath()), "0 errors, 2 warnings in " + log.string());
-    const app::DataCheckFindings none = app::ReadDataCheckFindings((m_folder / "none.txt").string(), true, true);
-    EXPECT_FALSE(none.readable);
-    EXPECT_EQ(app::DataCheckLogLine(none, "x.txt"), "The log x.txt cannot be read.");
 }
 
 TEST_F(DataIntegrityTest, BaseYearIsValidatedWhenAUnitBoxIsTicked) {
@@ -386,8 +330,10 @@ TEST_F(DataIntegrityTest, ThermalUnitChecksAndStartupRows) {
                          "    Error: Curve does not exist in current case directory: 'missing.dat' for generator:  "
                          "with generator Key=99",
                      }));
-    // The added rows burn the unit's own fuel; a Null start-up cost stays Null.
-    EXPECT_EQ(Count("SELECT StartupFuelID FROM GenStartupCost WHERE GeneratorKey = 2"), 2);
+    // The added rows take fuel 1 as their start-up fuel, whatever the unit's
+    // fuel; a Null start-up cost stays Null.
+    EXPECT_EQ(Count("SELECT StartupFuelID FROM GenStartupCost WHERE GeneratorKey = 2"), 1);
+    EXPECT_EQ(Count("SELECT StartupFuelID FROM GenStartupCost WHERE GeneratorKey = 1"), 1);
     EXPECT_TRUE(m_db.Scalar("SELECT StartupCostFixed FROM GenStartupCost WHERE GeneratorKey = 2").IsNull());
     EXPECT_EQ(Count("SELECT StartupCostFixed FROM GenStartupCost WHERE GeneratorKey = 1"), 300);
 }

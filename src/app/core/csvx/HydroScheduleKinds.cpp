@@ -151,14 +151,17 @@ Outcome ImportHydroDailyPattern(ExchangeEnv& env, const CatalogueEntry& e, const
                      "' cannot be found in TQ database.");
                 continue;
             }
+            // The curve file, as an earlier line of this import left it, else
+            // as it is on disk: a file that cannot be read stops the import.
             std::string path, error;
-            if (!ResolveCaseFile(env.casePath + "/", curve[0][0].AsText(), path, error)) {
-                fail("Hydro Unit '" + name + "' : " + error);
-                continue;
-            }
-            if (!(multiplier > 0)) {
-                fail("Hydro Unit '" + name + "' : Multiplier should be a positive value");
-                continue;
+            if (!ResolveCaseFile(env.casePath + "/", curve[0][0].AsText(), path, error))
+                s.Fail("Hydro Unit '" + name + "' : " + error);
+            auto it = changed.find(path);
+            CurveFile file;
+            if (it != changed.end()) {
+                file = it->second;
+            } else if (const std::string problem = ReadCurveFile(path, file); !problem.empty()) {
+                s.Fail("Hydro Unit '" + name + "' : the curve file '" + curve[0][0].AsText() + "' " + problem);
             }
             const int month = Int16At(s, f, 1, "Month");
             if (month < 0 || month > 12) {
@@ -167,25 +170,19 @@ Outcome ImportHydroDailyPattern(ExchangeEnv& env, const CatalogueEntry& e, const
             }
             std::vector<double> pattern;
             for (std::size_t h = 0; h < 24; ++h) {
+                double value = 0;
                 try {
-                    pattern.push_back(std::nearbyint(ToNumber(f[2 + h])) / multiplier);
+                    value = std::nearbyint(ToNumber(f[2 + h]));
                 } catch (const ExchangeError&) {
                     s.Fail("Hour" + std::to_string(h + 1) + ": '" + f[2 + h] + "' is not a number");
                 }
+                if (multiplier == 0) s.Fail("Hydro Unit '" + name + "' : Division by zero (Multiplier is 0)");
+                pattern.push_back(value / multiplier);
             }
             bool fits = true;
             for (double v : pattern) fits = fits && v < 99999.5 && v > -9999.5;
             if (!fits) {
                 fail("Hydro Unit '" + name + "' : a value of 100000 or more does not fit the curve file");
-                continue;
-            }
-            // The file as an earlier line of this import left it, else as it is on disk.
-            auto it = changed.find(path);
-            CurveFile file;
-            if (it != changed.end()) {
-                file = it->second;
-            } else if (const std::string problem = ReadCurveFile(path, file); !problem.empty()) {
-                fail("Hydro Unit '" + name + "' : the curve file '" + curve[0][0].AsText() + "' " + problem);
                 continue;
             }
             // The study year's section; without one, a new one on the values of the last section.

@@ -148,23 +148,18 @@ Outcome ImportThermalBidCurve(ExchangeEnv& env, const CatalogueEntry& e, const s
         }
         if (failed) StopAfterCheckPass(s);
         s.Rewind();
-        // A file's units take its rows; the units it leaves out keep theirs, so
-        // that every thermal unit still has the one bid row the engine needs.
+        // Every name is a thermal unit: the file's lines become the table.
+        EmptyTable(env.db, "BidCurve");
         const char* cols[] = {"MinInputBid", "Bid2", "Bid3", "Bid4", "Bid5", "Bid6", "Bid7", "StartupCostBid", "MUTBid",
                               "MDTBid"};
         db::Statement insert = env.db.Prepare(
             "INSERT INTO BidCurve (GeneratorKey, MinInputBid, Bid2, Bid3, Bid4, Bid5, Bid6, Bid7, StartupCostBid, "
             "MUTBid, MDTBid) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11)");
-        db::Statement remove = env.db.Prepare("DELETE FROM BidCurve WHERE GeneratorKey = ?1");
         while (s.file.ReadPlain(f)) {
             NeedFields(s, f, 11);
             const db::Value unit = *units.Find(f[0]);
             db::Params values{unit};
             for (std::size_t i = 0; i < 10; ++i) values.push_back(NumberAt(s, f, i + 1, cols[i]));
-            // The unit's old row goes only once its new one has been read.
-            remove.Reset();
-            remove.BindAll({unit});
-            remove.Execute();
             insert.Reset();
             insert.BindAll(values);
             insert.Execute();

@@ -218,35 +218,6 @@ DataIntegrityState DataIntegrity::InitialState(db::Connection& db) {
     return state;
 }
 
-DataCheckFindings ReadDataCheckFindings(const std::string& logPath, bool errors, bool warnings) {
-    DataCheckFindings out;
-    FileReader in(logPath);
-    if (!in) return out;
-    out.readable = true;
-    std::string line;
-    while (std::getline(in, line)) {
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        const std::size_t text = line.find_first_not_of(' ');
-        const std::string_view body = text == std::string::npos ? std::string_view() : std::string_view(line).substr(text);
-        const bool error = body.rfind("Error: ", 0) == 0;
-        const bool warning = body.rfind("Warning: ", 0) == 0;
-        out.errors += error ? 1 : 0;
-        out.warnings += warning ? 1 : 0;
-        if ((error && !errors) || (warning && !warnings)) continue;
-        out.lines.push_back(std::move(line));
-    }
-    return out;
-}
-
-std::string DataCheckLogLine(const DataCheckFindings& findings, const std::string& logPath) {
-    if (!findings.readable) return "The log " + logPath + " cannot be read.";
-    auto count = [](int n, const char* word, bool leftOut) {
-        return std::to_string(n) + " " + word + (n == 1 ? "" : "s") + (leftOut && n > 0 ? " (left out of the log)" : "");
-    };
-    return count(findings.errors, "error", findings.errorsLeftOut) + ", " +
-           count(findings.warnings, "warning", findings.warningsLeftOut) + " in " + logPath;
-}
-
 std::string DataIntegrity::LogPath() const { return m_case.casePath + "/DataChecking_Log.txt"; }
 
 bool DataIntegrity::ValidateBaseYear(const DataIntegrityState& state) {
@@ -274,13 +245,8 @@ void DataIntegrity::CloseLog() {
 void DataIntegrity::Line(const std::string& text) {
     // A category's findings stand four blanks in; the message selection
     // decides which kinds are written.
-    if (text.rfind("    Error: ", 0) == 0) {
-        ++m_errorCount;
-        if (!m_writeErrors) return;
-    } else if (text.rfind("    Warning: ", 0) == 0) {
-        ++m_warningCount;
-        if (!m_writeWarnings) return;
-    }
+    if (text.rfind("    Error: ", 0) == 0 && !m_writeErrors) return;
+    if (text.rfind("    Warning: ", 0) == 0 && !m_writeWarnings) return;
     m_log << text << "\r\n";
     m_log.flush();
     if (!m_log) throw std::runtime_error("the log " + LogPath() + " cannot be written");
@@ -366,7 +332,6 @@ bool DataIntegrity::Run(const DataIntegrityState& state, const StatusSink& statu
     m_where.clear();
     m_writeErrors = state.errors;
     m_writeWarnings = state.warnings;
-    m_errorCount = m_warningCount = 0;
     try {
         OpenLog();
         if (LoadReferenceLists()) {

@@ -84,25 +84,6 @@ struct DataIntegrityCase {
     std::string projectName;
 };
 
-// What a finished run found, as the dialog shows it: the log's lines with
-// the findings of the chosen kinds ("Error: " lines when `errors`, "Warning: "
-// lines when `warnings`; every other line always), and the number of each
-// kind in the whole log. A log that cannot be read gives no lines and
-// `readable` false.
-struct DataCheckFindings {
-    std::vector<std::string> lines;
-    int errors = 0;
-    int warnings = 0;
-    bool readable = false;
-    // The run found findings of the kind but left them out of the log (its
-    // box was clear): the counts are the run's, the line says so.
-    bool errorsLeftOut = false;
-    bool warningsLeftOut = false;
-};
-DataCheckFindings ReadDataCheckFindings(const std::string& logPath, bool errors, bool warnings);
-// The line under "Checking is done." naming the counts and the log's path.
-std::string DataCheckLogLine(const DataCheckFindings& findings, const std::string& logPath);
-
 class DataIntegrity {
 public:
     using StatusSink = std::function<void(const std::string&)>;
@@ -156,10 +137,6 @@ public:
     void CheckOwners();
     InterfaceScope ClassifyInterfaceScope(const std::string& interfaceName);
 
-    // The findings of the last run, written to the log or left out.
-    int ErrorCount() const { return m_errorCount; }
-    int WarningCount() const { return m_warningCount; }
-
     // Sorted key lists of the run (loaded by LoadReferenceLists).
     const std::vector<std::int32_t>& BusIDs() const { return m_busIds; }
     const std::vector<std::int32_t>& BranchIDs() const { return m_branchIds; }
@@ -200,8 +177,6 @@ private:
     std::string m_where;
     bool m_writeErrors = true;
     bool m_writeWarnings = true;
-    int m_errorCount = 0;
-    int m_warningCount = 0;
 };
 
 }  // namespace tq::app

@@ -391,11 +391,10 @@ void DataIntegrity::CheckThermalUnits() {
             const db::Value& key = u["GeneratorKey"];
             if (key.IsNull() || withRow.count(key.AsInt64())) continue;
             At("GenStartupCost", "GeneratorKey=" + Text(key));
-            // The start-up fuel is the unit's own fuel, as the generator
-            // list import sets it; the fixed cost is the unit's StartupCost.
+            // The fixed cost is the unit's StartupCost; the start-up fuel is fuel 1.
             m_db.Execute("INSERT INTO GenStartupCost (GeneratorKey, StartupCostFixed, ColdStartCost, StartupFuelID, "
-                         "Alpha) VALUES (?, ?, 0.0, ?, 1.0)",
-                         {key, u["StartupCost"], u["FuelID"]});
+                         "Alpha) VALUES (?, ?, 0.0, 1, 1.0)",
+                         {key, u["StartupCost"]});
             withRow.insert(key.AsInt64());
             Line("    Action: Add startup cost data for thermal unit: " + suffix(u));
         }

@@ -272,7 +272,7 @@ std::optional<std::string> DbCompare::ChooseDatabase(bool sideA, const std::stri
 }
 
 std::optional<std::string> DbCompare::ChooseResultFile() {
-    return m_prompt.SaveFileDialog("Select Excel File", "xlsx(*.xlsx)|*.xlsx", m_context.CasePath,
+    return m_prompt.SaveFileDialog("Select Excel File", "xls(*.xlsx)|*.xlsx", m_context.CasePath,
                                    "ComparisonResult.xlsx");
 }
 

@@ -7,8 +7,6 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPlainTextEdit>
-#include <QStringList>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -101,8 +99,7 @@ DataIntegrityForm::DataIntegrityForm(QWidget* parent, app::AppContext& context, 
     box(app::kChkPricingZone, areaGrid, 0, 3);
     layout->addWidget(areas);
 
-    // Which findings a run writes to its log, and which of the finished
-    // run's findings the findings box lists.
+    // Which findings a run writes to its log.
     auto* messages = new QGroupBox("Message Selection", this);
     messages->setObjectName("Frame3");
     auto* messageRow = new QHBoxLayout(messages);
@@ -116,8 +113,6 @@ DataIntegrityForm::DataIntegrityForm(QWidget* parent, app::AppContext& context, 
     layout->addWidget(messages);
     m_error->setChecked(true);
     m_warning->setChecked(true);
-    connect(m_error, &QCheckBox::toggled, this, [this] { ShowFindings(); });
-    connect(m_warning, &QCheckBox::toggled, this, [this] { ShowFindings(); });
 
     m_status = new QLabel("Status Bar", this);
     m_status->setObjectName("lblStatus");
@@ -125,17 +120,6 @@ DataIntegrityForm::DataIntegrityForm(QWidget* parent, app::AppContext& context, 
     font.setPointSize(10);
     m_status->setFont(font);
     layout->addWidget(m_status);
-    m_logLine = new QLabel(this);
-    m_logLine->setObjectName("lblLogPath");
-    m_logLine->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    m_logLine->setWordWrap(true);
-    layout->addWidget(m_logLine);
-    m_findings = new QPlainTextEdit(this);
-    m_findings->setObjectName("txtFindings");
-    m_findings->setReadOnly(true);
-    m_findings->setLineWrapMode(QPlainTextEdit::NoWrap);
-    m_findings->setMinimumHeight(160);
-    layout->addWidget(m_findings);
 
     auto* buttons = new QHBoxLayout;
     m_selectAll = new QPushButton("Select All", this);
@@ -196,51 +180,28 @@ void DataIntegrityForm::Run() {
     for (QPushButton* b : {m_selectAll, m_unselectAll, m_run, m_close}) b->setEnabled(false);
     m_worker = std::thread([this, state, where] {
         bool ok = false;
-        int errors = 0, warnings = 0;
         try {
             app::DataIntegrity check(m_context.CaseConnection, *m_workerPrompt, where);
             ok = check.Run(state, [this](const std::string& text) {
                 QMetaObject::invokeMethod(
                     m_status, [this, t = QString::fromStdString(text)] { m_status->setText(t); }, Qt::QueuedConnection);
             });
-            errors = check.ErrorCount();
-            warnings = check.WarningCount();
         } catch (const std::exception& e) {
             const std::string message = e.what();
             QMetaObject::invokeMethod(
                 this, [this, message] { m_prompt.MessageBox("Data Sanity Checking Error: " + message); },
                 Qt::BlockingQueuedConnection);
         }
-        QMetaObject::invokeMethod(
-            this, [this, ok, errors, warnings, state] { Finished(ok, {errors, warnings, state.errors, state.warnings}); },
-            Qt::QueuedConnection);
+        QMetaObject::invokeMethod(this, [this, ok] { Finished(ok); }, Qt::QueuedConnection);
     });
 }
 
-void DataIntegrityForm::Finished(bool ok, RunCounts counts) {
+void DataIntegrityForm::Finished(bool ok) {
     if (m_worker.joinable()) m_worker.join();
     m_running = false;
     unsetCursor();
     for (QPushButton* b : {m_selectAll, m_unselectAll, m_run, m_close}) b->setEnabled(true);
-    if (!ok) return;
-    m_counts = counts;
-    m_logPath = m_context.CasePath + "/DataChecking_Log.txt";
-    ShowFindings();
-    if (m_openLog) m_openLog(m_logPath);
-}
-
-void DataIntegrityForm::ShowFindings() {
-    if (m_logPath.empty()) return;
-    app::DataCheckFindings found = app::ReadDataCheckFindings(m_logPath, m_error->isChecked(), m_warning->isChecked());
-    // The run's own counts, also of the kinds it left out of the log.
-    found.errors = m_counts.errors;
-    found.warnings = m_counts.warnings;
-    found.errorsLeftOut = !m_counts.wroteErrors;
-    found.warningsLeftOut = !m_counts.wroteWarnings;
-    m_logLine->setText(QString::fromStdString(app::DataCheckLogLine(found, m_logPath)));
-    QStringList lines;
-    for (const std::string& l : found.lines) lines << QString::fromLocal8Bit(l.c_str());
-    m_findings->setPlainText(lines.join('\n'));
+    if (ok && m_openLog) m_openLog(m_context.CasePath + "/DataChecking_Log.txt");
 }
 
 void DataIntegrityForm::reject() {

@@ -19,7 +19,6 @@
 class QCheckBox;
 class QLabel;
 class QLineEdit;
-class QPlainTextEdit;
 class QPushButton;
 
 namespace tq::app {
@@ -43,8 +42,6 @@ public:
     QCheckBox* Box(int box) const { return m_boxes[static_cast<std::size_t>(box)]; }
     QLineEdit* BaseYear() const { return m_baseYear; }
     QLabel* Status() const { return m_status; }
-    QLabel* LogLine() const { return m_logLine; }
-    QPlainTextEdit* Findings() const { return m_findings; }
     QCheckBox* ErrorBox() const { return m_error; }
     QCheckBox* WarningBox() const { return m_warning; }
     QPushButton* RunButton() const { return m_run; }
@@ -56,16 +53,8 @@ public:
     void reject() override;
 
 private:
-    // What the finished run found and which kinds it wrote to its log.
-    struct RunCounts {
-        int errors = 0;
-        int warnings = 0;
-        bool wroteErrors = true;
-        bool wroteWarnings = true;
-    };
     app::DataIntegrityState State() const;
-    void Finished(bool ok, RunCounts counts);
-    void ShowFindings();
+    void Finished(bool ok);
 
     app::AppContext& m_context;
     app::Prompt& m_prompt;
@@ -76,10 +65,6 @@ private:
     QCheckBox* m_warning = nullptr;
     QLineEdit* m_baseYear = nullptr;
     QLabel* m_status = nullptr;
-    QLabel* m_logLine = nullptr;
-    QPlainTextEdit* m_findings = nullptr;
-    std::string m_logPath;  // the finished run's log
-    RunCounts m_counts;
     QPushButton* m_selectAll = nullptr;
     QPushButton* m_unselectAll = nullptr;
     QPushButton* m_run = nullptr;

@@ -54,9 +54,7 @@ ScenarioMngtForm::ScenarioMngtForm(ScenarioFormEnv env)
     layout->addLayout(row1);
     layout->addLayout(row2);
     m_buttons = {start, m_end, m_review, del, comment, refresh, import, importList, exportList, merge, close, m_list};
-    comment->setToolTip("Double-click a row to edit its comment.");
-    comment->setEnabled(false);  // comments are edited by double click
-    m_buttons.erase(std::find(m_buttons.begin(), m_buttons.end(), comment));
+    // "Comment" does nothing: comments are edited by double click.
     m_end->setEnabled(false);
     m_review->setEnabled(false);
 

@@ -44,9 +44,8 @@ TrackChangeForm::TrackChangeForm(ScenarioFormEnv env)
     auto* scenario = AddNamedButton(this, buttons, "cmdCreateScenario", "Create Scenario");
     auto* close = AddNamedButton(this, buttons, "cmdClose", "Close");
     layout->addLayout(buttons);
-    // Recovery has no settled meaning: the button stays off.
-    recovery->setEnabled(false);
-    m_buttons = {review, del, scenario, close, m_list};
+    // "Recovery" does nothing.
+    m_buttons = {review, del, recovery, scenario, close, m_list};
     connect(m_start, &QPushButton::clicked, this, [this] { Start(); });
     connect(m_end, &QPushButton::clicked, this, [this] { End(); });
     connect(review, &QPushButton::clicked, this, [this] { Review(); });

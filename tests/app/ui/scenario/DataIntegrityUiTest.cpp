@@ -77,21 +77,16 @@ TEST_F(DataIntegrityUi, OpensTickedWithTheStartYearAndRunsOnItsThread) {
     const std::string log = ReadFile(opened[0]);
     EXPECT_NE(log.find("Case 'Case A' in Project 'P'\r\n\r\n\r\nRegion Data Checking...\r\n"), std::string::npos)
         << log;
-    // The findings show in the dialog with the log's path; the Warning box
-    // hides the warnings.
-    EXPECT_TRUE(form.LogLine()->text().endsWith(QString::fromStdString(opened[0])));
-    EXPECT_TRUE(form.LogLine()->text().startsWith("0 errors, 2 warnings in ")) << form.LogLine()->text().toStdString();
-    EXPECT_TRUE(form.Findings()->toPlainText().contains("Warning: Internal Region is NOT loss modeled"));
+    EXPECT_NE(log.find("Warning: Internal Region is NOT loss modeled"), std::string::npos) << log;
+    // The findings are read in the log alone: the dialog holds no list of them.
+    EXPECT_EQ(form.findChild<QPlainTextEdit*>(), nullptr);
+    // A run with Warning clear writes no warning into the log.
     form.WarningBox()->setChecked(false);
-    EXPECT_FALSE(form.Findings()->toPlainText().contains("Warning: "));
-    EXPECT_TRUE(form.Findings()->toPlainText().contains("Region Data Checking..."));
-    // A run with Warning clear writes no warning into the log, and says so.
     form.RunButton()->click();
     QTRY_VERIFY_WITH_TIMEOUT(!form.Running(), 20000);
     ASSERT_EQ(opened.size(), 2u);
     EXPECT_EQ(ReadFile(opened[1]).find("Warning: "), std::string::npos);
-    EXPECT_TRUE(form.LogLine()->text().startsWith("0 errors, 2 warnings (left out of the log) in "))
-        << form.LogLine()->text().toStdString();
+    EXPECT_NE(ReadFile(opened[1]).find("Region Data Checking..."), std::string::npos);
 }
 
 TEST_F(DataIntegrityUi, FormScreenshot) {

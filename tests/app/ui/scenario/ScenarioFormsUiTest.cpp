@@ -301,6 +301,13 @@ TEST_F(ScenarioUi, TrackChangeButtonsFollowTheTrackedChange) {
     form.StartButton()->click();
     EXPECT_FALSE(form.StartButton()->isEnabled());
     EXPECT_TRUE(form.EndButton()->isEnabled());
+    // "Recovery" is there, enabled, and does nothing.
+    ASSERT_NE(form.findChild<QPushButton*>("cmdRecovery"), nullptr);
+    EXPECT_TRUE(form.findChild<QPushButton*>("cmdRecovery")->isEnabled());
+    const std::size_t shown = prompt.Shown().size();
+    ClickButton(&form, "cmdRecovery");
+    EXPECT_EQ(prompt.Shown().size(), shown);
+    EXPECT_EQ(form.List()->topLevelItemCount(), 1);
     form.reject();  // written back
     ui::TrackChangeForm again(Env());
     EXPECT_FALSE(again.StartButton()->isEnabled());
@@ -368,6 +375,14 @@ TEST_F(ScenarioUi, ManagementEnablesEndForACreatingRowAndReviewForAFinishedOne) 
     ui::SelectListRow(form.List(), 0);
     EXPECT_FALSE(end->isEnabled());
     EXPECT_TRUE(review->isEnabled());
+    // "Comment" is there, enabled, and does nothing: comments are edited by
+    // double click.
+    ASSERT_NE(form.findChild<QPushButton*>("cmdComment"), nullptr);
+    EXPECT_TRUE(form.findChild<QPushButton*>("cmdComment")->isEnabled());
+    const std::size_t shown = prompt.Shown().size();
+    ClickButton(&form, "cmdComment");
+    EXPECT_EQ(prompt.Shown().size(), shown);
+    EXPECT_EQ(Texts(form.List()), (std::vector<std::string>{"Done", "New"}));
     form.reject();
     // The Creating row outlives the dialog.
     db::Connection p((root / "P" / app::kProjectDBName).string(), db::OpenMode::ReadOnly);
