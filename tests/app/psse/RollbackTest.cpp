@@ -328,4 +328,73 @@ TEST(ExchangeRollback, TqexchangeExportsNeverReplaceACaseFile) {
     }
     fs::remove_all(root);
 }
+
+// The imports and the snapshot's reference read write their log and backup
+// into the case folder. A folder standing at one of those names is found
+// before anything is kept: the run exits 1 naming the file, the case's dump
+// and its folder's files stay as they were, no staged "*.partial" file is
+// left, and only then is the case said to be left as it was.
+TEST(ExchangeRollback, TqexchangeKeepsNothingWhenASideFileCannotBeWritten) {
+    const fs::path root = fs::temp_directory_path() / ("tq_cli_side_" + std::to_string(::getpid()));
+    fs::remove_all(root);
+    fs::create_directories(root);
+    const std::string raw = std::string(TQ_TEST_DATA_DIR) + "/two_buses_v30.raw";
+    const std::string epc = std::string(TQ_TEST_DATA_DIR) + "/two_buses_v17.epc";
+    const std::string folder = (root / "case").string();
+    ASSERT_EQ(RunProgram(TQEXCHANGE_PATH, root.string(), {"import-raw", folder, raw, "--new"}).exitCode, 0);
+    ASSERT_EQ(RunProgram(TQEXCHANGE_PATH, root.string(), {"store-epc", folder, epc}).exitCode, 0);
+    const std::string database = folder + "/TQ Case Template.mdb";
+    const auto listing = [&] {
+        std::map<std::string, std::string> files;
+        for (const auto& e : fs::recursive_directory_iterator(folder)) {
+            std::ifstream in(e.path(), std::ios::binary);
+            std::ostringstream text;
+            if (e.is_regular_file()) text << in.rdbuf();
+            files[e.path().string()] = e.is_directory() ? "folder" : text.str();
+        }
+        return files;
+    };
+    const std::vector<std::string> snapshot = {"--date", "1/1/2010", "--hour", "1", "--programs",
+                                               fs::path(TARVOLEN_PATH).parent_path().string()};
+    const auto with = [](std::vector<std::string> args, const std::vector<std::string>& more) {
+        args.insert(args.end(), more.begin(), more.end());
+        return args;
+    };
+    struct Case {
+        const char* what;
+        const char* side;  // the name a folder stands at
+        std::vector<std::string> args;
+    } cases[] = {
+        {"RAW import, log", "ImportPSSELog.txt", {"import-raw", folder, raw}},
+        {"RAW import, backup", "TempAAAImportedPSSE.raw", {"import-raw", folder, raw}},
+        {"EPC import, log", "ImportPSLFLog.txt", {"import-epc", folder, epc, "--version", "17"}},
+        {"EPC import, backup", "TempAAAImportedPSLF.epc", {"import-epc", folder, epc, "--version", "17"}},
+        {"snapshot RAW reference, log", "ImportPSSELog.txt",
+         with({"snapshot", folder, (root / "hour.raw").string(), "--format", "30", "--reference", raw}, snapshot)},
+        {"snapshot RAW reference, backup", "TempAAAImportedPSSE.raw",
+         with({"snapshot", folder, (root / "hour.raw").string(), "--format", "30", "--reference", raw}, snapshot)},
+        {"snapshot EPC reference, log", "ImportPSLFLog.txt",
+         with({"snapshot", folder, (root / "hour.epc").string(), "--format", "16", "--reference", epc}, snapshot)},
+        {"snapshot EPC reference, backup", "TempAAAImportedPSLF.epc",
+         with({"snapshot", folder, (root / "hour.epc").string(), "--format", "16", "--reference", epc}, snapshot)},
+    };
+    for (const Case& c : cases) {
+        const fs::path side = fs::path(folder) / c.side;
+        fs::remove(side);
+        fs::create_directories(side);
+        std::ofstream(side / "kept.txt") << "kept";
+        const std::string dump = tq::schema::DumpDatabase(database);
+        const auto before = listing();
+        const ProgramOutcome run = RunProgram(TQEXCHANGE_PATH, root.string(), c.args);
+        EXPECT_EQ(run.exitCode, 1) << c.what << "\n" << run.console;
+        EXPECT_NE(run.console.find("'" + side.string() + "'"), std::string::npos) << c.what << "\n" << run.console;
+        if (c.args[0] != "snapshot")
+            EXPECT_NE(run.console.find("The case was left as it was."), std::string::npos) << c.what << "\n"
+                                                                                            << run.console;
+        EXPECT_EQ(tq::schema::DumpDatabase(database), dump) << c.what;
+        EXPECT_EQ(listing(), before) << c.what;
+        fs::remove_all(side);
+    }
+    fs::remove_all(root);
+}
 #endif

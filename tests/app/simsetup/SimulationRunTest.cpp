@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "CaseHeldElsewhere.h"
 #include "SimsetupFixture.h"
 #include "app/core/simsetup/ScriptRunner.h"
 #include "app/core/simsetup/SimulationRun.h"
@@ -122,6 +123,24 @@ TEST_F(SimulationRunTest, MonteCarloConfirmationAndDataCheck) {
     EXPECT_FALSE(run2.Start({true, 1, 0}));
     EXPECT_EQ(prompt.Messages().back(), "Simulation aborted! Do you want to review the log file?");
     EXPECT_TRUE(host.busy.empty());
+}
+
+// A study already running on the case keeps its files: the run is refused
+// before anything is written or deleted, naming the study.
+TEST_F(SimulationRunTest, AStudyRunningOnTheCaseIsNotDisturbed) {
+    WriteFile(context.CasePath + "/TQStatus.txt", "");
+    WriteFile(context.CasePath + "/SimulationControl.txt", "the study's own");
+    const CaseHeldElsewhere study(context.CaseDatabasePath());
+    ASSERT_FALSE(study.Holder().empty());
+    SimulationRun run(context, prompt, host, SystemLauncher());
+    EXPECT_FALSE(run.Start({true, 3, 0}));
+    EXPECT_FALSE(run.EngineStarted());
+    ASSERT_EQ(prompt.Messages().size(), 1u);
+    EXPECT_EQ(prompt.Messages()[0], CaseInUseMessage("The simulation", context.CaseDatabasePath(), study.Holder()));
+    EXPECT_TRUE(fs::exists(context.CasePath + "/TQStatus.txt"));
+    EXPECT_EQ(ReadFile(context.CasePath + "/SimulationControl.txt"), "the study's own");
+    EXPECT_TRUE(host.busy.empty());
+    EXPECT_EQ(LastSimulation().substr(0, 4), "1900");
 }
 
 TEST_F(SimulationRunTest, EngineRowMustNameAProgramInTheProgramsFolder) {
