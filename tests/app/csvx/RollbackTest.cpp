@@ -202,7 +202,7 @@ private:
 TEST(CsvxFullDisk, AnImportThatFillsTheDiskLeavesTheCaseDatabaseAsItWas) {
     CommandLineCase c;
     ASSERT_FALSE(::testing::Test::HasFailure());
-    const std::string temporal = c.TemporalFile(10);  // 87,600 rows
+    const std::string temporal = c.TemporalFile(10);  // 87,649 rows
     const std::string bytes = ReadWholeFile(c.database);
     const std::string dump = schema::DumpDatabase(c.database);
     ProgramOutcome full;
@@ -221,7 +221,8 @@ TEST(CsvxFullDisk, AnImportThatFillsTheDiskLeavesTheCaseDatabaseAsItWas) {
     const ProgramOutcome imported = c.Run(TQEXCHANGE_PATH, {"csv-import", c.folder, "Temporal Data", "Area", temporal});
     EXPECT_EQ(imported.exitCode, 0) << imported.console;
     db::Connection db(c.database, db::OpenMode::ReadOnly);
-    EXPECT_EQ(db.Scalar("SELECT count(*) FROM Temporal_Data").AsInt64(), 87600);
+    // Every hour of the ten years, and the default back at the hour after.
+    EXPECT_EQ(db.Scalar("SELECT count(*) FROM Temporal_Data").AsInt64(), 87648 + 1);
 }
 
 }  // namespace
