@@ -1,11 +1,13 @@
 // An import that stops part-way leaves the case and its curve files exactly
 // as they were, over every family of readers.
+#include "CaseHeldElsewhere.h"
 #include "CsvxFixture.h"
 #include "ImportChecks.h"
 #include "UnitCase.h"
 
 #include "TestFiles.h"
 #include "app/schema/DatabaseDump.h"
+#include "app/core/csvx/Catalogue.h"
 #include "common/CaseLock.h"
 #include "engine/fixtures/ProgramRun.h"
 
@@ -71,6 +73,26 @@ TEST_F(CsvxCase, ImportsThatStopPartWayChangeNothing) {
         EXPECT_EQ(ReadFile(Path("river.dat")), river) << c.family;
         EXPECT_EQ(m_prompt.PendingAnswers(), 0u) << c.family;
     }
+}
+
+// The Import and Export dialog refuses a case that a running study holds,
+// naming the study, before it asks anything; the case keeps its rows.
+TEST_F(CsvxCase, AnImportRefusesACaseARunningStudyHolds) {
+    const std::string file = WriteFile("Temporal.csv", {"TEMPORAL_DATA, x", "h", "North,AREA,AREA_LOAD_MULTIPLIER,1/1/2002,1,1/1/2002,5,2"});
+    const std::string before = Dump();
+    const CaseHeldElsewhere study(m_db.Path());
+    ASSERT_FALSE(study.Holder().empty());
+    for (const char* kind : {"TemporalDataCsv", "PricingZoneLMPWeightCsv"}) {
+        m_prompt.ClearShown();
+        const auto* entry = csvx::ExchangeCatalogue().FindKind(kind);
+        ASSERT_NE(entry, nullptr) << kind;
+        EXPECT_EQ(csvx::StartImport(m_env, *entry, entry->item), Outcome::Failed) << kind;
+        EXPECT_EQ(m_prompt.Messages(),
+                  std::vector<std::string>{CaseInUseMessage("The import", m_db.Path(), study.Holder())})
+            << kind;
+        EXPECT_EQ(DumpDifference(before, Dump()), "") << kind;
+    }
+    EXPECT_EQ(ReadFile(file).substr(0, 13), "TEMPORAL_DATA");
 }
 
 namespace fs = std::filesystem;

@@ -7,6 +7,8 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <iterator>
 #include <map>
 #include <sstream>
 #include <vector>
@@ -15,6 +17,7 @@
 #include "app/core/pslf/UpdateFromEPC.h"
 #include "app/core/psse/ImportPSSE.h"
 #include "app/core/psse/UpdateFromRAW.h"
+#include "CaseHeldElsewhere.h"
 #include "app/psse/ExchangeCase.h"
 #include "app/schema/DatabaseDump.h"
 #include "common/db/Connection.h"
@@ -220,6 +223,41 @@ TEST(ExchangeRollback, FailedEpcImportsAndUpdatesLeaveTheCaseAsItWas) {
     EXPECT_EQ(rts.c.Count("Bus", "BusID IN (901, 902)"), 0);
     EXPECT_EQ(rts.DumpChange(refused), "");
     EXPECT_EQ(rts.Files(), files);
+}
+
+// A case that a running study holds is not changed by an import, a re-read
+// or an update: each fails naming the study, and the case's dump and files
+// stay as they were.
+TEST(ExchangeRollback, ACaseARunningStudyHoldsIsNotChanged) {
+    ExchangeCase c;
+    const std::string raw = std::string(TQ_TEST_DATA_DIR) + "/two_buses_v30.raw";
+    const std::string epc = std::string(TQ_TEST_DATA_DIR) + "/two_buses_v17.epc";
+    const std::string dump = tq::schema::DumpDatabase(c.Db());
+    const auto files = FolderFiles(c.context.caseFolder, c.Db().Path());
+    const CaseHeldElsewhere study(c.Db().Path());
+    ASSERT_FALSE(study.Holder().empty());
+    const std::string refusal = CaseInUseMessage("The change of the case", c.Db().Path(), study.Holder());
+    const std::function<bool()> runs[] = {
+        [&] { ImportPSSE i(c.context); i.ImportPSSERAW(raw, "30"); return i.Failed(); },
+        [&] { ImportPSSE i(c.context); i.SavePSSERawNonTQInfo(raw, "V30"); return i.Failed(); },
+        [&] { ImportPSLF_Old i(c.context); i.ImportPSLFEPC(epc, 0, "17"); return i.Failed(); },
+        [&] { ImportPSLF_Old i(c.context); i.SavePSLFEpcRecords(epc, "16"); return i.Failed(); },
+        [&] { UpdateTQWithPSSE u(c.context); return !u.UpdateFromRAW(RawUpdateRequest::Everything(raw, "30")); },
+        [&] {
+            UpdateTQWithPSLF u(c.context);
+            std::vector<std::string> log;
+            bool notAdded = false;
+            return !u.UpdateFromEPC(RawUpdateRequest::Everything(epc, "18"), log, notAdded);
+        },
+    };
+    for (std::size_t k = 0; k < std::size(runs); ++k) {
+        c.host.messages.clear();
+        EXPECT_TRUE(runs[k]()) << k;
+        ASSERT_FALSE(c.host.messages.empty()) << k;
+        EXPECT_NE(c.host.messages.back().find(refusal), std::string::npos) << k << ": " << c.host.messages.back();
+        EXPECT_EQ(tq::schema::DumpDatabase(c.Db()), dump) << k;
+        EXPECT_EQ(FolderFiles(c.context.caseFolder, c.Db().Path()), files) << k;
+    }
 }
 
 #ifdef TQEXCHANGE_PATH

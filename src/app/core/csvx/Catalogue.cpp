@@ -1,6 +1,8 @@
 #include "app/core/csvx/Catalogue.h"
 #include "app/core/csvx/ConstraintKinds.h"
 #include "app/core/csvx/NetworkKinds.h"
+#include "common/CaseLock.h"
+#include "common/db/Connection.h"
 
 #include <algorithm>
 #include <stdexcept>
@@ -319,6 +321,12 @@ Outcome NotAvailable(ExchangeEnv& env, const std::string& item) {
 Outcome StartImport(ExchangeEnv& env, const CatalogueEntry& entry, const std::string& item) {
     if (entry.read.empty()) return Outcome::Nothing;
     if (!entry.reader) return NotAvailable(env, item);
+    // A case that a running study or another program holds is not changed.
+    if (const std::string holder = CaseHolder(env.db.Path()); !holder.empty()) {
+        env.prompt.MessageBox(CaseInUseMessage("The import", env.db.Path(), holder), app::MsgButtons::OK,
+                              app::MsgIcon::Critical);
+        return Outcome::Failed;
+    }
     // The kind's value rules hold for this import only.
     struct KindScope {
         ExchangeEnv& env;

@@ -1,7 +1,6 @@
 #include "app/core/csvx/ExchangeProtocol.h"
 
 #include "app/core/shell/CsvImport.h"
-#include "common/CaseLock.h"
 #include "common/db/Connection.h"
 #include "common/db/DbError.h"
 #include "common/db/Statement.h"
@@ -223,12 +222,6 @@ void AddWholeColumns(const std::string& kind, std::initializer_list<std::pair<in
 }
 
 Outcome RunImport(ExchangeEnv& env, const ImportSpec& spec, const std::function<void(ImportSession&)>& records) {
-    // A case that a running study or another program holds is not changed.
-    if (const std::string holder = CaseHolder(env.db.Path()); !holder.empty()) {
-        env.prompt.MessageBox(CaseInUseMessage("The import", env.db.Path(), holder), MsgButtons::OK,
-                              MsgIcon::Critical);
-        return Outcome::Failed;
-    }
     const auto confirmed = [&] {
         if (spec.confirm.empty()) return true;
         const bool okCancel = spec.confirmButtons == MsgButtons::OKCancel;
