@@ -5,22 +5,15 @@
 
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
 
 #include "CaseHeldElsewhere.h"
+#include "TestFiles.h"
 #include "common/CaseLock.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string ReadFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 TEST(CaseLock, AHeldCaseIsRefusedNamingItsHolderAndFreedWhenTheHoldingProcessDies) {
     const fs::path folder = fs::temp_directory_path() / ("tq_case_lock_" + std::to_string(::getpid()));
@@ -41,7 +34,7 @@ TEST(CaseLock, AHeldCaseIsRefusedNamingItsHolderAndFreedWhenTheHoldingProcessDie
         EXPECT_FALSE(mine.IsHeld());
         EXPECT_EQ(refusal, "tqexchange csv-import was refused: the case '" + folder.string() + "' is in use by " +
                                held + ". Try again when it has finished.");
-        EXPECT_EQ(ReadFile(database), "bytes");
+        EXPECT_EQ(ReadWholeFile(database), "bytes");
     }
     // The kernel lets the case go with the killed process; the lock file it
     // left behind is no hold.
@@ -50,7 +43,7 @@ TEST(CaseLock, AHeldCaseIsRefusedNamingItsHolderAndFreedWhenTheHoldingProcessDie
     CaseHold mine;
     std::string refusal;
     ASSERT_TRUE(mine.Take(database, "tqschema upgrade", "tqschema upgrade", refusal)) << refusal;
-    EXPECT_EQ(ReadFile(CaseLockFile(database)).rfind("tqschema upgrade (process " + std::to_string(::getpid()), 0), 0u);
+    EXPECT_EQ(ReadWholeFile(CaseLockFile(database)).rfind("tqschema upgrade (process " + std::to_string(::getpid()), 0), 0u);
     // This process's own hold does not refuse it, and is held once more.
     EXPECT_EQ(CaseHolder(database), "");
     {
@@ -60,7 +53,7 @@ TEST(CaseLock, AHeldCaseIsRefusedNamingItsHolderAndFreedWhenTheHoldingProcessDie
     EXPECT_TRUE(fs::exists(CaseLockFile(database)));
     mine.Release();
     EXPECT_FALSE(fs::exists(CaseLockFile(database)));
-    EXPECT_EQ(ReadFile(database), "bytes");
+    EXPECT_EQ(ReadWholeFile(database), "bytes");
     fs::remove_all(folder);
 }
 

@@ -356,6 +356,18 @@ void ChangeEverything(Connection& db) {
     for (int i = 4001; i <= 8000; ++i) db.Execute("INSERT INTO t (id, name) VALUES (?1, ?2)", {i, std::string(200, 'c')});
 }
 
+// A program that stops in the middle of changing everything (a crash): the
+// file is left changed, the journal beside it.
+int StopInTheMiddleOfAChange(const std::string& path) {
+    return InChildProcess([&] {
+        Connection db(path);
+        db.BeginTrans();
+        ChangeEverything(db);
+        ::_exit(0);
+        return 0;
+    });
+}
+
 // A disk that fills during a transaction: the failed transaction is undone
 // before its level returns, so the program that ran it leaves the file as it
 // was, without a journal, however it ends afterwards. The full disk is a
@@ -399,14 +411,7 @@ TEST(ConnectionFailureTest, AReadOnlyOpenUndoesTheChangeOfAProgramThatStoppedMid
     const std::string path = folder.File("case.mdb");
     FillRows(path);
     const std::string before = ReadWholeFile(path);
-    const int code = InChildProcess([&] {
-        Connection db(path);
-        db.BeginTrans();
-        ChangeEverything(db);
-        ::_exit(0);  // stops in the middle of the transaction
-        return 0;
-    });
-    ASSERT_EQ(code, 0);
+    ASSERT_EQ(StopInTheMiddleOfAChange(path), 0);
     ASSERT_TRUE(std::filesystem::exists(path + "-journal"));
     ASSERT_NE(ReadWholeFile(path), before) << "the change was not written into the file";
     {
@@ -426,14 +431,7 @@ TEST(ConnectionFailureTest, AChangeThatCannotBeUndoneIsExplainedInPlainWords) {
     const std::string path = folder.File("case.mdb");
     FillRows(path);
     const std::string before = ReadWholeFile(path);
-    ASSERT_EQ(InChildProcess([&] {
-                  Connection db(path);
-                  db.BeginTrans();
-                  ChangeEverything(db);
-                  ::_exit(0);
-                  return 0;
-              }),
-              0);
+    ASSERT_EQ(StopInTheMiddleOfAChange(path), 0);
     const std::string message = folder.File("message.txt");
     const int code = InChildProcess([&] {
         ::signal(SIGXFSZ, SIG_IGN);
