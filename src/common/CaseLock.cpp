@@ -197,6 +197,17 @@ bool CaseHold::Take(const std::string& caseDatabasePath, const std::string& hold
     return false;
 }
 
+bool CaseHold::TakeIfThere(const std::string& caseDatabasePath, const std::string& holder,
+                           const std::string& refused, std::string& refusal) {
+    std::error_code ec;
+    if (!std::filesystem::exists(std::filesystem::symlink_status(caseDatabasePath, ec))) {
+        Release();
+        refusal.clear();
+        return true;
+    }
+    return Take(caseDatabasePath, holder, refused, refusal);
+}
+
 void CaseHold::Release() noexcept {
     if (!m_held) return;
     m_held = false;

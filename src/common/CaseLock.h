@@ -55,6 +55,11 @@ public:
     // Lets the case go (removes the lock file when this was its last hold).
     void Release() noexcept;
     bool IsHeld() const { return m_held; }
+    // As Take, for a case that may not be there yet (one a command is about
+    // to make, a case in memory): true, holding nothing, where no file of the
+    // name is there.
+    bool TakeIfThere(const std::string& caseDatabasePath, const std::string& holder, const std::string& refused,
+                     std::string& refusal);
 
 private:
     std::string m_lockFile;

@@ -2,7 +2,6 @@
 
 #include <ctime>
 #include <exception>
-#include <filesystem>
 #include <fstream>
 #include <string>
 
@@ -252,10 +251,10 @@ int EngineMain(int argc, const char* const argv[], EngineServices& services) {
     // opened: a run refused here leaves the files of the run that holds the
     // case (its log above all) as they are.
     CaseHold hold;
-    if (argc >= 2 && std::filesystem::exists(argv[1])) {
+    if (argc >= 2) {
         std::string refusal;
-        if (!hold.Take(argv[1], "Tarvolen running " + RunModeActivity(argc > 2 ? LeadingInt(argv[2]) : 0),
-                       "This run of Tarvolen", refusal)) {
+        if (!hold.TakeIfThere(argv[1], "Tarvolen running " + RunModeActivity(argc > 2 ? LeadingInt(argv[2]) : 0),
+                              "This run of Tarvolen", refusal)) {
             LogError(refusal);
             return 1;
         }

@@ -23,7 +23,6 @@
 #include "common/TextCase.h"
 #include "common/db/Connection.h"
 
-#include <filesystem>
 #include <iostream>
 
 namespace {
@@ -84,11 +83,9 @@ int List() {
 }  // namespace
 
 bool HoldCase(CaseHold& hold, const std::string& folder, const std::string& command) {
-    const std::string database = folder + "/" + tq::schema::kCaseDatabaseName;
     // No case yet: nothing to hold (opening it names the missing file).
-    if (!std::filesystem::exists(database)) return true;
     std::string refusal;
-    if (hold.Take(database, "tqexchange " + command, "tqexchange " + command, refusal)) return true;
+    if (hold.TakeIfThere(folder + "/" + tq::schema::kCaseDatabaseName, "tqexchange " + command, "tqexchange " + command, refusal)) return true;
     std::cerr << refusal << "\n";
     return false;
 }

@@ -14,7 +14,6 @@
 //                                     study or another program holds the case
 #include <cstdio>
 #include <exception>
-#include <filesystem>
 #include <iostream>
 #include <string>
 
@@ -55,7 +54,7 @@ int main(int argc, char** argv) {
             // Never under a running study or another program changing the case.
             CaseHold hold;
             std::string refusal;
-            if (std::filesystem::exists(target) && !hold.Take(target, "tqschema upgrade", "tqschema upgrade", refusal)) {
+            if (!hold.TakeIfThere(target, "tqschema upgrade", "tqschema upgrade", refusal)) {
                 std::cerr << refusal << "\n";
                 return 1;
             }

@@ -23,6 +23,8 @@
 namespace tq::test {
 namespace {
 
+namespace fs = std::filesystem;
+
 using app::MsgResult;
 using csvx::Outcome;
 
@@ -95,7 +97,23 @@ TEST_F(CsvxCase, AnImportRefusesACaseARunningStudyHolds) {
     EXPECT_EQ(ReadFile(file).substr(0, 13), "TEMPORAL_DATA");
 }
 
-namespace fs = std::filesystem;
+// A free case is held for the import's whole run (a study started meanwhile
+// is refused naming the import) and let go after it.
+TEST_F(CsvxCase, AnImportHoldsTheCaseWhileItRuns) {
+    csvx::CatalogueEntry entry = *csvx::ExchangeCatalogue().FindKind("TemporalDataCsv");
+    const std::string lockFile = CaseLockFile(m_db.Path());
+    std::string held;
+    entry.reader = [&](csvx::ExchangeEnv&, const csvx::CatalogueEntry&, const std::string&) {
+        held = ReadWholeFile(lockFile);
+        return Outcome::Imported;
+    };
+    EXPECT_EQ(csvx::StartImport(m_env, entry, entry.item), Outcome::Imported);
+    EXPECT_EQ(held.rfind("TQ importing into the case (process " + std::to_string(::getpid()) + " of ", 0), 0u)
+        << held;
+    EXPECT_FALSE(fs::exists(lockFile));
+    EXPECT_EQ(CaseHolder(m_db.Path()), "");
+}
+
 
 // A case of two buses made by the command line in a work folder of its own.
 struct CommandLineCase {

@@ -18,6 +18,7 @@
 #include "app/core/psse/ImportPSSE.h"
 #include "app/core/psse/UpdateFromRAW.h"
 #include "CaseHeldElsewhere.h"
+#include "TestFiles.h"
 #include "app/psse/ExchangeCase.h"
 #include "app/schema/DatabaseDump.h"
 #include "common/db/Connection.h"
@@ -260,6 +261,26 @@ TEST(ExchangeRollback, ACaseARunningStudyHoldsIsNotChanged) {
     }
 }
 
+// A free case is held by an import from its start to its end (a study
+// started meanwhile is refused naming it) and let go after it.
+TEST(ExchangeRollback, AnImportHoldsTheCaseWhileItRuns) {
+    ExchangeCase c;
+    struct Watcher : RecordingHost {
+        std::string lockFile;
+        std::vector<std::string> seen;
+        void ShowStatus(const std::string&) override { seen.push_back(ReadWholeFile(lockFile)); }
+    } watcher;
+    watcher.lockFile = CaseLockFile(c.Db().Path());
+    ExchangeContext context{c.Db(), c.context.caseFolder, watcher};
+    ImportPSSE import(context);
+    import.ImportPSSERAW(std::string(TQ_TEST_DATA_DIR) + "/two_buses_v30.raw", "30");
+    EXPECT_FALSE(import.Failed()) << import.ErrorMessage();
+    ASSERT_FALSE(watcher.seen.empty());
+    const std::string holder = "TQ changing the case (process " + std::to_string(::getpid()) + " of ";
+    EXPECT_EQ(watcher.seen.back().rfind(holder, 0), 0u) << watcher.seen.back();
+    EXPECT_FALSE(fs::exists(watcher.lockFile));
+}
+
 #ifdef TQEXCHANGE_PATH
 #include "engine/fixtures/ProgramRun.h"
 
@@ -426,9 +447,11 @@ TEST(ExchangeRollback, TqexchangeKeepsNothingWhenASideFileCannotBeWritten) {
         const ProgramOutcome run = RunProgram(TQEXCHANGE_PATH, root.string(), c.args);
         EXPECT_EQ(run.exitCode, 1) << c.what << "\n" << run.console;
         EXPECT_NE(run.console.find("'" + side.string() + "'"), std::string::npos) << c.what << "\n" << run.console;
-        if (c.args[0] != "snapshot")
+        if (c.args[0] != "snapshot") {
             EXPECT_NE(run.console.find("The case was left as it was."), std::string::npos) << c.what << "\n"
                                                                                             << run.console;
+        }
+        EXPECT_EQ(run.console.find("The case was changed"), std::string::npos) << c.what << "\n" << run.console;
         EXPECT_EQ(tq::schema::DumpDatabase(database), dump) << c.what;
         EXPECT_EQ(listing(), before) << c.what;
         fs::remove_all(side);

@@ -172,12 +172,14 @@ void ImportLog::Error(const std::string& line) {
 
 namespace {
 
-// Refuses a case held by a running study or another program.
-const ExchangeContext& Unheld(const ExchangeContext& context) {
-    const std::string database = context.db.Path();
-    if (const std::string holder = CaseHolder(database); !holder.empty())
-        throw ImportError(CaseInUseMessage("The change of the case", database, holder));
-    return context;
+// Holds the case for a change: a case a running study or another program
+// holds is refused, and no study starts on it until the change ends.
+CaseHold HoldFor(const ExchangeContext& context) {
+    CaseHold hold;
+    std::string refusal;
+    if (!hold.TakeIfThere(context.db.Path(), "TQ changing the case", "The change of the case", refusal))
+        throw ImportError(refusal);
+    return hold;
 }
 
 // Throws when a staged file could not replace `path` (a folder stands there).
@@ -190,7 +192,7 @@ void CheckPlaceable(const std::string& path) {
 }  // namespace
 
 CaseChange::CaseChange(const ExchangeContext& context)
-    : m_context(Unheld(context)), m_transaction(std::make_unique<db::Transaction>(context.db)) {}
+    : m_context(context), m_hold(HoldFor(context)), m_transaction(std::make_unique<db::Transaction>(context.db)) {}
 
 CaseChange::~CaseChange() { Rollback(); }
 

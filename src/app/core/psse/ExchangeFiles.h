@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "common/CaseLock.h"
 #include "common/OpenForWriting.h"
 #include "common/ReplaceFile.h"
 
@@ -151,10 +152,11 @@ private:
 // its files move into place when this level commits.
 //
 // A case that a running study or another program holds (common/CaseLock.h)
-// is not changed: the constructor throws ImportError naming the holder. A
-// file whose name cannot take the new file (a folder stands there) is
-// refused when it is staged and again before the commit, so the case is
-// never changed without its files.
+// is not changed: the constructor throws ImportError naming the holder.
+// Otherwise the change holds the case until it ends, so no study starts on
+// it meanwhile. A file whose name cannot take the new file (a folder stands
+// there) is refused when it is staged and again before the commit, so the
+// case is never changed without its files.
 class CaseChange {
 public:
     explicit CaseChange(const ExchangeContext& context);
@@ -181,6 +183,7 @@ public:
 
 private:
     const ExchangeContext& m_context;
+    CaseHold m_hold;  // from before the transaction begins to after it ends
     std::unique_ptr<db::Transaction> m_transaction;
     std::vector<std::string> m_names;
     bool m_committed = false;
