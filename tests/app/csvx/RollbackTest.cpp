@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -263,6 +264,53 @@ TEST(CsvxFullDisk, AnImportThatFillsTheDiskLeavesTheCaseDatabaseAsItWas) {
     db::Connection db(c.database, db::OpenMode::ReadOnly);
     // Every hour of the ten years, and the default back at the hour after.
     EXPECT_EQ(db.Scalar("SELECT count(*) FROM Temporal_Data").AsInt64(), 87648 + 1);
+}
+
+// A program that stopped in the middle of changing the case left the file
+// changed and its journal beside it. A program that reads the case says in
+// plain words what happened and what to do while the change cannot be undone
+// (the disk still full); once there is room it undoes the change and reads
+// the case as it was.
+TEST(CsvxFullDisk, ACaseAStoppedProgramLeftHalfChangedIsReadAsItWasOnceThereIsRoom) {
+    CommandLineCase c;
+    ASSERT_FALSE(::testing::Test::HasFailure());
+    {
+        db::Connection db(c.database);
+        db.ExecuteScript(
+            "CREATE TABLE Filler (ID INTEGER PRIMARY KEY, Text TEXT);"
+            "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 4000)"
+            " INSERT INTO Filler SELECT i, printf('%.200c', 'a') FROM n;");
+    }
+    const std::string bytes = ReadWholeFile(c.database);
+    const std::string dump = schema::DumpDatabase(c.database);
+    // Changes every row on a small page cache, so the change reaches the
+    // file before the stop.
+    const pid_t stopped = ::fork();
+    if (stopped == 0) {
+        db::Connection db(c.database);
+        db.ExecuteScript("PRAGMA cache_size = -64; BEGIN; UPDATE Filler SET Text = printf('%.210c', 'b');");
+        ::_exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(stopped, &status, 0), stopped);
+    ASSERT_TRUE(fs::exists(c.database + "-journal"));
+    ASSERT_NE(ReadWholeFile(c.database), bytes) << "the change did not reach the file";
+    {
+        const FullDisk disk(4096);  // no page past the first can be put back
+        if (!disk.Set()) GTEST_SKIP() << "the file size limit cannot be set";
+        const ProgramOutcome full = c.Run(TQSCHEMA_PATH, {"dump", c.database});
+        EXPECT_EQ(full.exitCode, 1) << full.console.substr(0, 400);
+        EXPECT_NE(full.console.find("'" + c.database + "': it holds an unfinished change of a program that stopped "
+                                    "while writing it"),
+                  std::string::npos)
+            << full.console.substr(0, 400);
+        EXPECT_NE(full.console.find("Make room on the disk"), std::string::npos) << full.console.substr(0, 400);
+    }
+    const ProgramOutcome dumped = c.Run(TQSCHEMA_PATH, {"dump", c.database});
+    EXPECT_EQ(dumped.exitCode, 0) << dumped.console.substr(0, 400);
+    EXPECT_FALSE(fs::exists(c.database + "-journal"));
+    EXPECT_TRUE(ReadWholeFile(c.database) == bytes);
+    EXPECT_EQ(schema::DumpDatabase(c.database), dump);
 }
 
 }  // namespace
