@@ -49,6 +49,53 @@ void ConfigureSqliteOnce() {
 
 std::string SavepointName(int depth) { return "tq_level_" + std::to_string(depth); }
 
+// The rollback journal beside a database: present while a change is written,
+// and left behind ("hot") by a program that stopped in the middle of one.
+std::string JournalOf(const std::string& path) { return path + "-journal"; }
+
+bool HasJournal(const std::string& path) {
+    std::error_code ec;
+    return std::filesystem::file_size(JournalOf(path), ec) > 0 && !ec;
+}
+
+// A read on a read-write handle: SQLite undoes an unfinished change it finds
+// (a hot journal, or a transaction its own failed write left to be undone)
+// before it reads. Waits for no other program's lock.
+int ReadToUndoUnfinishedWrite(sqlite3* db) {
+    sqlite3_busy_timeout(db, 0);
+    const int rc = sqlite3_exec(db, "SELECT count(*) FROM sqlite_schema", nullptr, nullptr, nullptr);
+    sqlite3_busy_timeout(db, kBusyTimeoutMs);
+    return rc;
+}
+
+// The plain words for a database whose unfinished change could not be undone.
+std::string UnfinishedChangeText(const std::string& path, const std::string& why) {
+    return "it holds an unfinished change of a program that stopped while writing it (the journal \"" +
+           std::filesystem::path(JournalOf(path)).filename().string() +
+           "\" beside it), and the change could not be undone (" + why +
+           "). Make room on the disk and give write access to the folder, then open it again: the change is "
+           "undone then and the database is as it was before it";
+}
+
+// Undoes the unfinished change of a database on a short read-write
+// connection of its own. "" when it was undone, else why not.
+std::string UndoUnfinishedChange(const std::string& path) {
+    sqlite3* db = nullptr;
+    int rc = sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
+    std::string why;
+    if (rc == SQLITE_OK && sqlite3_db_readonly(db, "main") == 1) {
+        why = "the file or its folder is read-only";
+    } else if (rc == SQLITE_OK) {
+        sqlite3_busy_timeout(db, kBusyTimeoutMs);
+        rc = sqlite3_exec(db, "SELECT count(*) FROM sqlite_schema", nullptr, nullptr, nullptr);
+        if (rc != SQLITE_OK) why = sqlite3_errmsg(db);
+    } else {
+        why = db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
+    }
+    sqlite3_close_v2(db);
+    return why;
+}
+
 }  // namespace
 
 Connection::Connection(const std::string& path, OpenMode mode) { Open(path, mode); }
@@ -109,16 +156,35 @@ void Connection::Open(const std::string& path, OpenMode mode) {
     }
 
     ConfigureSqliteOnce();
+    const std::string why = OpenHandle(path, flags, mode == OpenMode::ReadOnly);
+    if (why.empty()) return;
+    // A program that stopped in the middle of a change left it to be undone
+    // by the next one that may write the file (a read-write open undoes it
+    // as it reads). A read-only open undoes it first on a connection of its
+    // own, which puts the file back as it was before that change.
+    const int primary = m_openCode & 0xff;
+    const bool undoable = primary == SQLITE_READONLY || primary == SQLITE_IOERR || primary == SQLITE_FULL ||
+                          primary == SQLITE_CANTOPEN || primary == SQLITE_PERM;
+    if (memory || !undoable || !HasJournal(path)) CannotOpen(path, why, m_openCode);
+    if (mode != OpenMode::ReadOnly) CannotOpen(path, UnfinishedChangeText(path, why), m_openCode);
+    if (const std::string undo = UndoUnfinishedChange(path); !undo.empty())
+        CannotOpen(path, UnfinishedChangeText(path, undo), m_openCode);
+    if (const std::string again = OpenHandle(path, flags, true); !again.empty())
+        CannotOpen(path, again, m_openCode);
+}
+
+std::string Connection::OpenHandle(const std::string& path, int flags, bool readOnly) {
     sqlite3* db = nullptr;
     const int rc = sqlite3_open_v2(path.c_str(), &db, flags, nullptr);
+    m_openCode = rc;
     if (rc != SQLITE_OK) {
         const std::string why = db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
         sqlite3_close(db);
-        CannotOpen(path, why, rc);
+        return why.empty() ? "cannot be opened" : why;
     }
     m_db = db;
     m_path = path;
-    m_readOnly = mode == OpenMode::ReadOnly;
+    m_readOnly = readOnly;
     m_depth = 0;
     try {
         Check(sqlite3_extended_result_codes(m_db, 1), {});
@@ -133,8 +199,10 @@ void Connection::Open(const std::string& path, OpenMode mode) {
         ExecuteScript("PRAGMA foreign_keys = ON");
     } catch (const DbError& e) {
         Close();
-        CannotOpen(path, e.Description(), e.SqliteCode());
+        m_openCode = e.SqliteCode();
+        return e.Description();
     }
+    return {};
 }
 
 void Connection::Close() noexcept {
@@ -143,9 +211,18 @@ void Connection::Close() noexcept {
         // Open levels are discarded; nothing to report from a destructor path.
         sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
     }
+    UndoUnfinishedWrite();
     sqlite3_close_v2(m_db);
     m_db = nullptr;
     m_depth = 0;
+}
+
+void Connection::UndoUnfinishedWrite() noexcept {
+    // A write that failed (a full disk, an I/O error) can leave its change to
+    // be undone by the next reader, with the journal beside the file: it is
+    // undone now, so the program never ends with the file changed.
+    if (!m_db || m_readOnly || !sqlite3_get_autocommit(m_db) || !HasJournal(m_path)) return;
+    ReadToUndoUnfinishedWrite(m_db);
 }
 
 sqlite3* Connection::CheckedHandle() const {
@@ -216,6 +293,7 @@ int Connection::CommitTrans() {
         // error that ends the transaction): committing would report a save
         // that did not happen.
         m_depth = 0;
+        UndoUnfinishedWrite();
         throw DbError(DbErrorKind::Other,
                       "The transaction was rolled back by the database after an error; "
                       "nothing was saved",
@@ -230,15 +308,23 @@ int Connection::RollbackTrans() {
     if (m_depth == 0)
         throw DbError(DbErrorKind::Usage, "RollbackTrans without an open transaction", m_path);
     if (sqlite3_get_autocommit(m_db)) {
-        // Nothing left to undo: SQLite has rolled back already.
+        // SQLite has ended the transaction itself after an error; what it
+        // could not undo at once is undone now.
         m_depth = 0;
+        UndoUnfinishedWrite();
         return 0;
     }
     if (m_depth == 1) {
         // The outermost level began the transaction: end it without a commit,
         // so a rolled-back file is left untouched to the last byte.
-        ExecuteScript("ROLLBACK");
-        return --m_depth;
+        try {
+            ExecuteScript("ROLLBACK");
+        } catch (const DbError&) {
+            UndoUnfinishedWrite();
+            if (!sqlite3_get_autocommit(m_db)) throw;
+        }
+        m_depth = 0;
+        return 0;
     }
     const std::string name = SavepointName(m_depth);
     ExecuteScript("ROLLBACK TO " + name + "; RELEASE " + name);

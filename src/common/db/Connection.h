@@ -12,6 +12,15 @@
 // A ReadOnly connection refuses every write with a DbError naming the file.
 // Foreign keys are enforced; a locked file is retried for up to 5 seconds.
 //
+// A file that a program left with an unfinished change (it stopped during a
+// write: a full disk, a crash) is put back as it was before that change: a
+// read-write open undoes it as SQLite does; a read-only open first undoes it
+// on a short read-write connection of its own. When that cannot be done (a
+// read-only folder, still no room) the open fails saying so in plain words.
+// A transaction that failed is undone before its level returns (and at the
+// latest when the connection closes), so no program ends with its failed
+// change in the file.
+//
 // Transactions nest: BeginTrans opens a savepoint inside the current one.
 // CommitTrans of an inner level keeps its writes as part of the outer level;
 // RollbackTrans of an inner level undoes only that level; the outermost
@@ -103,10 +112,18 @@ public:
     sqlite3* CheckedHandle() const;
 
 private:
+    // Opens the handle and reads the schema; "" or why it failed (the handle
+    // is then closed, m_openCode holding SQLite's code).
+    std::string OpenHandle(const std::string& path, int flags, bool readOnly);
+    // After a failed write: a read that lets SQLite undo what the write left
+    // half done (see Close).
+    void UndoUnfinishedWrite() noexcept;
+
     sqlite3* m_db = nullptr;
     std::string m_path;
     bool m_readOnly = false;
     int m_depth = 0;
+    int m_openCode = 0;
 };
 
 // Opens a transaction level and rolls it back when it goes out of scope

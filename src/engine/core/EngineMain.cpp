@@ -5,10 +5,12 @@
 #include <fstream>
 #include <string>
 
+#include "common/CaseLock.h"
 #include "common/Log.h"
 #include "common/OpenForWriting.h"
 #include "engine/core/GuardedStep.h"
 #include "common/Stopwatch.h"
+#include "engine/core/CommandLine.h"
 #include "engine/core/EngineServices.h"
 #include "engine/core/ReferenceBusCheck.h"
 #include "engine/core/RunFiles.h"
@@ -44,6 +46,16 @@ bool WriteResultCode(const std::string& path, int code) {
         return false;
     }
     return true;
+}
+
+// What a run of the mode does, for the case's lock file.
+std::string RunModeActivity(int runMode) {
+    switch (runMode) {
+        case 1: return "the single-hour post-contingency analysis";
+        case 2: return "the loss pre-processing";
+        case 3: return "the single-hour power flow";
+        default: return "a study";
+    }
 }
 
 void SetClockToStudyStart(TQData& data) {
@@ -235,6 +247,19 @@ int EngineMain(int argc, const char* const argv[], EngineServices& services) {
     NowTexts(startDate, startTime);
     Stopwatch stopwatch;
     stopwatch.Start();
+
+    // The case is held for the whole run, before the log or a status file is
+    // opened: a run refused here leaves the files of the run that holds the
+    // case (its log above all) as they are.
+    CaseHold hold;
+    if (argc >= 2) {
+        std::string refusal;
+        if (!hold.TakeIfThere(argv[1], "Tarvolen running " + RunModeActivity(argc > 2 ? LeadingInt(argv[2]) : 0),
+                              "This run of Tarvolen", refusal)) {
+            LogError(refusal);
+            return 1;
+        }
+    }
 
     auto main = std::make_unique<TQData>();
     if (main->ParseCommandLine(argc, argv) != 0) return 1;

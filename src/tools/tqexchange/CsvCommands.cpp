@@ -8,7 +8,9 @@
 //   runs the entry's reader on file, answering Yes to its confirmation and
 //   --sync (default no) to the date synchronisation question; the boxes go to
 //   standard error. Exit 0 after "Importing successful!", 2 after rejected
-//   records (see Import_Log.txt in the case folder), 1 when nothing was imported.
+//   records (see Import_Log.txt in the case folder), 1 when nothing was imported
+//   (or the case is held by a running study or another program: nothing is
+//   touched then).
 #include "CsvCommands.h"
 
 #include "app/core/csvx/Catalogue.h"
@@ -17,6 +19,7 @@
 #include "app/core/shell/ShellHost.h"
 #include "app/prompt/Prompt.h"
 #include "app/schema/CaseSchema.h"
+#include "common/CaseLock.h"
 #include "common/TextCase.h"
 #include "common/db/Connection.h"
 
@@ -79,6 +82,14 @@ int List() {
 
 }  // namespace
 
+bool HoldCase(CaseHold& hold, const std::string& folder, const std::string& command) {
+    // No case yet: nothing to hold (opening it names the missing file).
+    std::string refusal;
+    if (hold.TakeIfThere(folder + "/" + tq::schema::kCaseDatabaseName, "tqexchange " + command, "tqexchange " + command, refusal)) return true;
+    std::cerr << refusal << "\n";
+    return false;
+}
+
 int RunCsvCommand(const std::vector<std::string>& args) {
     const std::string& command = args[0];
     if (command == "csv-list") return args.size() == 1 ? List() : CsvUsage();
@@ -115,6 +126,9 @@ int RunCsvCommand(const std::vector<std::string>& args) {
                 return 1;
             }
         }
+        // An import changes the case: never one a study or another program holds.
+        CaseHold hold;
+        if (command == "csv-import" && !HoldCase(hold, folder, command)) return 1;
         tq::db::Connection db(folder + "/" + tq::schema::kCaseDatabaseName, tq::db::OpenMode::ReadWrite);
         CsvPrompt prompt(args[4], sync);
         tq::csvx::ExchangeEnv env{db, prompt, folder, {}, {}, {}, {}};

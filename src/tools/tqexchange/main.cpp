@@ -40,7 +40,15 @@
 // --version forces a version); an EPC file's to 17. Exit code 0 after a clean import, 2 after
 // an import with warnings (see the log in the case folder), 1 after an error.
 // A failed import, re-read or update leaves the case and its folder's files
-// as they were; a case that --new made for it is removed again.
+// as they were; a case that --new made for it is removed again. Where only a
+// file of the run could not be put in place after its changes were kept, it
+// says so instead.
+//
+// While a study (or another program) holds the case, every command that
+// changes it (all but diff-raw, diff-epc, csv-list and csv-export) is refused
+// with exit code 1 and a line naming the holder, before anything is touched;
+// the others hold the case themselves while they work, except snapshot,
+// whose engine run holds it.
 #include <chrono>
 #include <cstdio>
 #include <optional>
@@ -72,6 +80,7 @@
 #include "app/schema/CaseSchema.h"
 #include "app/schema/TemplateDatabases.h"
 #include "CsvCommands.h"
+#include "common/CaseLock.h"
 #include "common/ReplaceFile.h"
 #include "common/TextCase.h"
 #include "common/db/Connection.h"
@@ -176,7 +185,14 @@ int Snapshot(const std::string& folder, const std::string& target, const std::ve
     else if (format == "16") option = Option::PSLF16;
     else if (format == "18") option = Option::PSLF18;
     else return Usage();
-    tq::db::Connection db(folder + "/" + tq::schema::kCaseDatabaseName, tq::db::OpenMode::ReadWrite);
+    // The engine's single-hour run holds the case itself; a case another
+    // program holds is not touched at all.
+    const std::string database = folder + "/" + tq::schema::kCaseDatabaseName;
+    if (const std::string holder = CaseHolder(database); !holder.empty()) {
+        std::cerr << CaseInUseMessage("tqexchange snapshot", database, holder) << "\n";
+        return 1;
+    }
+    tq::db::Connection db(database, tq::db::OpenMode::ReadWrite);
     ConsoleHost host(verbose);
     ExchangeContext context{db, folder, host};
     CommandPrompt prompt(reference);
@@ -225,6 +241,9 @@ int UpdateOrDiff(const std::string& folder, const std::string& file, const std::
             }
         } else return Usage();
     }
+    // An update changes the case; the change reports only read it.
+    CaseHold hold;
+    if (args[0] == "update" && !HoldCase(hold, folder, args[0])) return 1;
     tq::db::Connection db(folder + "/" + tq::schema::kCaseDatabaseName, tq::db::OpenMode::ReadWrite);
     ConsoleHost host(verbose);
     ExchangeContext context{db, folder, host};
@@ -308,6 +327,9 @@ int ExportHour(const std::string& folder, const std::string& target, const std::
         std::cerr << "tqexchange: " << problem << "\n";
         return 1;
     }
+    // The exports write into the case (work columns and tables, their logs).
+    CaseHold hold;
+    if (!HoldCase(hold, folder, epc ? "export-epc" : "export-raw")) return 1;
     tq::db::Connection db(folder + "/" + tq::schema::kCaseDatabaseName, tq::db::OpenMode::ReadWrite);
     ConsoleHost host(verbose);
     ExchangeContext context{db, folder, host};
@@ -337,8 +359,9 @@ private:
 };
 
 // import-raw, import-epc, reread-raw and store-epc on an existing case.
+// changed: the case's changes were kept (a file of the run may still have failed).
 int ImportCommand(const std::string& command, const std::string& folder, const std::string& file,
-                  std::string version, bool append, bool verbose);
+                  std::string version, bool append, bool verbose, bool& changed);
 
 }  // namespace
 
@@ -391,27 +414,39 @@ int main(int argc, char** argv) {
     // A case made by --new for an import that fails is removed again, so no
     // half-filled case is left behind.
     std::unique_ptr<NewCase> made;
+    // The case is held before anything is written (a case --new makes, as
+    // soon as it is there).
+    CaseHold hold;
+    const auto removeMade = [&] {
+        hold.Release();
+        made->Remove();
+        std::cerr << "The new case in '" << folder << "' was removed.\n";
+    };
     try {
         // A source that cannot be read changes nothing, not even with --new.
         if (FileReader source(file); !source) {
             std::cerr << file << ": Cannot open the file '" << file << "'. " << source.Error() << "\n";
             return 1;
         }
+        if (!HoldCase(hold, folder, command)) return 1;
         if (create && !std::filesystem::exists(database)) made = std::make_unique<NewCase>(folder);
-        const int code = ImportCommand(command, folder, file, version, append, verbose);
+        if (made && !hold.IsHeld() && !HoldCase(hold, folder, command)) {
+            removeMade();
+            return 1;
+        }
+        bool changed = false;
+        const int code = ImportCommand(command, folder, file, version, append, verbose, changed);
         if (made && code == 1) {
-            made->Remove();
-            std::cerr << "The new case in '" << folder << "' was removed.\n";
+            removeMade();
         } else if (code == 1) {
-            std::cerr << "The case was left as it was.\n";
+            // Only a file of the run failed after its changes were kept.
+            std::cerr << (changed ? "The case was changed; the file named above was not written.\n"
+                                  : "The case was left as it was.\n");
         }
         return code;
     } catch (const std::exception& e) {
         std::cerr << "tqexchange: " << e.what() << "\n";
-        if (made) {
-            made->Remove();
-            std::cerr << "The new case in '" << folder << "' was removed.\n";
-        }
+        if (made) removeMade();
         return 1;
     }
 }
@@ -435,7 +470,7 @@ void NewCase::Remove() {
 }
 
 int ImportCommand(const std::string& command, const std::string& folder, const std::string& file,
-                  std::string version, bool append, bool verbose) {
+                  std::string version, bool append, bool verbose, bool& changed) {
     {
         const std::string database = folder + "/" + tq::schema::kCaseDatabaseName;
         tq::db::Connection db(database, tq::db::OpenMode::ReadWrite);
@@ -447,6 +482,7 @@ int ImportCommand(const std::string& command, const std::string& folder, const s
         if (command == "store-epc") {
             ImportPSLF_Old store(context);
             store.SavePSLFEpcRecords(file, version.empty() ? "16" : version);
+            changed = store.Changed();
             if (store.Failed()) return 1;
             std::cout << "The records of '" << file << "' were stored.\n";
             return 0;
@@ -455,6 +491,7 @@ int ImportCommand(const std::string& command, const std::string& folder, const s
             ImportPSLF_Old import(context);
             warnings = import.ImportPSLFEPC(file, append ? -1 : 0, version.empty() ? "17" : version);
             failed = import.Failed();
+            changed = import.Changed();
             log = kPslfLogName;
         } else {
             // --version forces the layout whatever revision the file gives.
@@ -477,6 +514,7 @@ int ImportCommand(const std::string& command, const std::string& folder, const s
                 warnings = import.WarningCount();
             }
             failed = import.Failed();
+            changed = import.Changed();
             log = kPsseLogName;
         }
         if (failed) return 1;

@@ -9,7 +9,9 @@
 //   tqschema upgrade <database> [<data folder> [<project folder>]]
 //                                     brings a case database to the current layout;
 //                                     the data folder holds the system database,
-//                                     the project folder the scenario files
+//                                     the project folder the scenario files;
+//                                     refused (exit 1, naming the holder) while a
+//                                     study or another program holds the case
 #include <cstdio>
 #include <exception>
 #include <iostream>
@@ -18,6 +20,7 @@
 #include "app/schema/DatabaseDump.h"
 #include "app/schema/TemplateDatabases.h"
 #include "app/schema/UpdateCaseDatabase.h"
+#include "common/CaseLock.h"
 
 namespace {
 
@@ -48,6 +51,13 @@ int main(int argc, char** argv) {
                 return 1;
             }
         } else if (command == "upgrade") {
+            // Never under a running study or another program changing the case.
+            CaseHold hold;
+            std::string refusal;
+            if (!hold.TakeIfThere(target, "tqschema upgrade", "tqschema upgrade", refusal)) {
+                std::cerr << refusal << "\n";
+                return 1;
+            }
             tq::schema::UpgradeFolders folders;
             if (argc > 3) folders.dataFolder = argv[3];
             if (argc > 4) folders.projectFolder = argv[4];

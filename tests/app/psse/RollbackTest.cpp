@@ -7,6 +7,8 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <iterator>
 #include <map>
 #include <sstream>
 #include <vector>
@@ -15,6 +17,8 @@
 #include "app/core/pslf/UpdateFromEPC.h"
 #include "app/core/psse/ImportPSSE.h"
 #include "app/core/psse/UpdateFromRAW.h"
+#include "CaseHeldElsewhere.h"
+#include "TestFiles.h"
 #include "app/psse/ExchangeCase.h"
 #include "app/schema/DatabaseDump.h"
 #include "common/db/Connection.h"
@@ -222,6 +226,61 @@ TEST(ExchangeRollback, FailedEpcImportsAndUpdatesLeaveTheCaseAsItWas) {
     EXPECT_EQ(rts.Files(), files);
 }
 
+// A case that a running study holds is not changed by an import, a re-read
+// or an update: each fails naming the study, and the case's dump and files
+// stay as they were.
+TEST(ExchangeRollback, ACaseARunningStudyHoldsIsNotChanged) {
+    ExchangeCase c;
+    const std::string raw = std::string(TQ_TEST_DATA_DIR) + "/two_buses_v30.raw";
+    const std::string epc = std::string(TQ_TEST_DATA_DIR) + "/two_buses_v17.epc";
+    const std::string dump = tq::schema::DumpDatabase(c.Db());
+    const auto files = FolderFiles(c.context.caseFolder, c.Db().Path());
+    const CaseHeldElsewhere study(c.Db().Path());
+    ASSERT_FALSE(study.Holder().empty());
+    const std::string refusal = CaseInUseMessage("The change of the case", c.Db().Path(), study.Holder());
+    const std::function<bool()> runs[] = {
+        [&] { ImportPSSE i(c.context); i.ImportPSSERAW(raw, "30"); return i.Failed(); },
+        [&] { ImportPSSE i(c.context); i.SavePSSERawNonTQInfo(raw, "V30"); return i.Failed(); },
+        [&] { ImportPSLF_Old i(c.context); i.ImportPSLFEPC(epc, 0, "17"); return i.Failed(); },
+        [&] { ImportPSLF_Old i(c.context); i.SavePSLFEpcRecords(epc, "16"); return i.Failed(); },
+        [&] { UpdateTQWithPSSE u(c.context); return !u.UpdateFromRAW(RawUpdateRequest::Everything(raw, "30")); },
+        [&] {
+            UpdateTQWithPSLF u(c.context);
+            std::vector<std::string> log;
+            bool notAdded = false;
+            return !u.UpdateFromEPC(RawUpdateRequest::Everything(epc, "18"), log, notAdded);
+        },
+    };
+    for (std::size_t k = 0; k < std::size(runs); ++k) {
+        c.host.messages.clear();
+        EXPECT_TRUE(runs[k]()) << k;
+        ASSERT_FALSE(c.host.messages.empty()) << k;
+        EXPECT_NE(c.host.messages.back().find(refusal), std::string::npos) << k << ": " << c.host.messages.back();
+        EXPECT_EQ(tq::schema::DumpDatabase(c.Db()), dump) << k;
+        EXPECT_EQ(FolderFiles(c.context.caseFolder, c.Db().Path()), files) << k;
+    }
+}
+
+// A free case is held by an import from its start to its end (a study
+// started meanwhile is refused naming it) and let go after it.
+TEST(ExchangeRollback, AnImportHoldsTheCaseWhileItRuns) {
+    ExchangeCase c;
+    struct Watcher : RecordingHost {
+        std::string lockFile;
+        std::vector<std::string> seen;
+        void ShowStatus(const std::string&) override { seen.push_back(ReadWholeFile(lockFile)); }
+    } watcher;
+    watcher.lockFile = CaseLockFile(c.Db().Path());
+    ExchangeContext context{c.Db(), c.context.caseFolder, watcher};
+    ImportPSSE import(context);
+    import.ImportPSSERAW(std::string(TQ_TEST_DATA_DIR) + "/two_buses_v30.raw", "30");
+    EXPECT_FALSE(import.Failed()) << import.ErrorMessage();
+    ASSERT_FALSE(watcher.seen.empty());
+    const std::string holder = "TQ changing the case (process " + std::to_string(::getpid()) + " of ";
+    EXPECT_EQ(watcher.seen.back().rfind(holder, 0), 0u) << watcher.seen.back();
+    EXPECT_FALSE(fs::exists(watcher.lockFile));
+}
+
 #ifdef TQEXCHANGE_PATH
 #include "engine/fixtures/ProgramRun.h"
 
@@ -334,6 +393,77 @@ TEST(ExchangeRollback, TqexchangeExportsNeverReplaceACaseFile) {
         EXPECT_NE(csv.console.find(c.message), std::string::npos) << csv.console;
         EXPECT_EQ(tq::schema::DumpDatabase(database), dump) << c.target;
         EXPECT_EQ(listing(), before) << "csv-export " << c.target;
+    }
+    fs::remove_all(root);
+}
+
+// The imports and the snapshot's reference read write their log and backup
+// into the case folder. A folder standing at one of those names is found
+// before anything is kept: the run exits 1 naming the file, the case's dump
+// and its folder's files stay as they were, no staged "*.partial" file is
+// left, and only then is the case said to be left as it was.
+TEST(ExchangeRollback, TqexchangeKeepsNothingWhenASideFileCannotBeWritten) {
+    const fs::path root = fs::temp_directory_path() / ("tq_cli_side_" + std::to_string(::getpid()));
+    fs::remove_all(root);
+    fs::create_directories(root);
+    const std::string raw = std::string(TQ_TEST_DATA_DIR) + "/two_buses_v30.raw";
+    const std::string epc = std::string(TQ_TEST_DATA_DIR) + "/two_buses_v17.epc";
+    const std::string folder = (root / "case").string();
+    ASSERT_EQ(RunProgram(TQEXCHANGE_PATH, root.string(), {"import-raw", folder, raw, "--new"}).exitCode, 0);
+    ASSERT_EQ(RunProgram(TQEXCHANGE_PATH, root.string(), {"store-epc", folder, epc}).exitCode, 0);
+    const std::string database = folder + "/TQ Case Template.mdb";
+    const auto listing = [&] {
+        std::map<std::string, std::string> files;
+        for (const auto& e : fs::recursive_directory_iterator(folder)) {
+            std::ifstream in(e.path(), std::ios::binary);
+            std::ostringstream text;
+            if (e.is_regular_file()) text << in.rdbuf();
+            files[e.path().string()] = e.is_directory() ? "folder" : text.str();
+        }
+        return files;
+    };
+    const std::vector<std::string> snapshot = {"--date", "1/1/2010", "--hour", "1", "--programs",
+                                               fs::path(TARVOLEN_PATH).parent_path().string()};
+    const auto with = [](std::vector<std::string> args, const std::vector<std::string>& more) {
+        args.insert(args.end(), more.begin(), more.end());
+        return args;
+    };
+    struct Case {
+        const char* what;
+        const char* side;  // the name a folder stands at
+        std::vector<std::string> args;
+    } cases[] = {
+        {"RAW import, log", "ImportPSSELog.txt", {"import-raw", folder, raw}},
+        {"RAW import, backup", "TempAAAImportedPSSE.raw", {"import-raw", folder, raw}},
+        {"EPC import, log", "ImportPSLFLog.txt", {"import-epc", folder, epc, "--version", "17"}},
+        {"EPC import, backup", "TempAAAImportedPSLF.epc", {"import-epc", folder, epc, "--version", "17"}},
+        {"snapshot RAW reference, log", "ImportPSSELog.txt",
+         with({"snapshot", folder, (root / "hour.raw").string(), "--format", "30", "--reference", raw}, snapshot)},
+        {"snapshot RAW reference, backup", "TempAAAImportedPSSE.raw",
+         with({"snapshot", folder, (root / "hour.raw").string(), "--format", "30", "--reference", raw}, snapshot)},
+        {"snapshot EPC reference, log", "ImportPSLFLog.txt",
+         with({"snapshot", folder, (root / "hour.epc").string(), "--format", "16", "--reference", epc}, snapshot)},
+        {"snapshot EPC reference, backup", "TempAAAImportedPSLF.epc",
+         with({"snapshot", folder, (root / "hour.epc").string(), "--format", "16", "--reference", epc}, snapshot)},
+    };
+    for (const Case& c : cases) {
+        const fs::path side = fs::path(folder) / c.side;
+        fs::remove(side);
+        fs::create_directories(side);
+        std::ofstream(side / "kept.txt") << "kept";
+        const std::string dump = tq::schema::DumpDatabase(database);
+        const auto before = listing();
+        const ProgramOutcome run = RunProgram(TQEXCHANGE_PATH, root.string(), c.args);
+        EXPECT_EQ(run.exitCode, 1) << c.what << "\n" << run.console;
+        EXPECT_NE(run.console.find("'" + side.string() + "'"), std::string::npos) << c.what << "\n" << run.console;
+        if (c.args[0] != "snapshot") {
+            EXPECT_NE(run.console.find("The case was left as it was."), std::string::npos) << c.what << "\n"
+                                                                                            << run.console;
+        }
+        EXPECT_EQ(run.console.find("The case was changed"), std::string::npos) << c.what << "\n" << run.console;
+        EXPECT_EQ(tq::schema::DumpDatabase(database), dump) << c.what;
+        EXPECT_EQ(listing(), before) << c.what;
+        fs::remove_all(side);
     }
     fs::remove_all(root);
 }

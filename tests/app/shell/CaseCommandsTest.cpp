@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include "CaseHeldElsewhere.h"
 #include "ShellFixture.h"
 #include "TestFiles.h"
 #include "app/core/shell/CaseDefinition.h"
@@ -305,6 +306,16 @@ TEST_F(CaseCommandsTest, CommandLineMode) {
     replayed.resize(2);
     EXPECT_EQ(RunCommandLine(context, prompt, openers.services, caseFolder + "/TQ Case Template.mdb,2", err), 0);
     EXPECT_EQ(replayed.size(), 2u);
+    // A case a running study holds: refused naming the study, nothing replayed.
+    {
+        const std::string database = caseFolder + "/TQ Case Template.mdb";
+        const CaseHeldElsewhere study(database);
+        ASSERT_FALSE(study.Holder().empty());
+        err.clear();
+        EXPECT_EQ(RunCommandLine(context, prompt, openers.services, database + ",1,a.rec", err), 1);
+        EXPECT_EQ(err, "TQ: " + CaseInUseMessage("TQ's command-line mode", database, study.Holder()));
+        EXPECT_EQ(replayed.size(), 2u);
+    }
     EXPECT_EQ(RunCommandLine(context, prompt, openers.services, "/no/such/TQ Case Template.mdb,2", err), 1);
     EXPECT_NE(err.find("/no/such/TQ Case Template.mdb"), std::string::npos);
     // No upgrade ran: the version stamps are the template's.

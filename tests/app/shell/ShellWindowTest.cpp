@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include "CaseHeldElsewhere.h"
 #include "ShellFixture.h"
 #include "TestFiles.h"
 #include "app/core/shell/CaseUsers.h"
@@ -254,6 +255,22 @@ TEST_F(ShellWindowTest, ExclusiveUseDecidesTheOpening) {
                 << c.what;
             EXPECT_EQ(GetNodeKind(window->Tree().Selected()), "Tarvolen");
         }
+    }
+    // A case a running study holds is not opened for editing: the refusal
+    // names the study as the exclusive-use one names the user.
+    {
+        Click({"Default"});
+        SetFlag(c1, "0");
+        fs::remove(CaseUsersFile(db));
+        const CaseHeldElsewhere study(db);
+        ASSERT_FALSE(study.Holder().empty());
+        prompt.ClearShown();
+        Click({"Default", "P1"});
+        Click({"Default", "P1", "C1"});
+        EXPECT_FALSE(window->CaseIsOpen());
+        EXPECT_TRUE(HasMessage(Messages(), "The selected case is used exclusively by the following user.\r\n" +
+                                               study.Holder() + "\r\nNo access is allowed at this moment."));
+        EXPECT_EQ(GetNodeKind(window->Tree().Selected()), "Tarvolen");
     }
     fs::remove(CaseUsersFile(db));
     // No MSysInfo: the case always opens.

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include "CaseHeldElsewhere.h"
 #include "SimsetupFixture.h"
 #include "app/core/simsetup/ScriptRunner.h"
 #include "app/core/simsetup/SimulationRun.h"
@@ -128,6 +129,24 @@ TEST_F(SimulationRunTest, MonteCarloConfirmationAndDataCheck) {
     // A data check that stops the run still ends with the date stamps; the
     // declined Monte Carlo question above did not.
     EXPECT_NE(LastSimulation().substr(0, 4), "1900");
+}
+
+// A study already running on the case keeps its files: the run is refused
+// before anything is written or deleted, naming the study.
+TEST_F(SimulationRunTest, AStudyRunningOnTheCaseIsNotDisturbed) {
+    WriteFile(context.CasePath + "/TQStatus.txt", "");
+    WriteFile(context.CasePath + "/SimulationControl.txt", "the study's own");
+    const CaseHeldElsewhere study(context.CaseDatabasePath());
+    ASSERT_FALSE(study.Holder().empty());
+    SimulationRun run(context, prompt, host, SystemLauncher());
+    EXPECT_FALSE(run.Start({true, 3, 0}));
+    EXPECT_FALSE(run.EngineStarted());
+    ASSERT_EQ(prompt.Messages().size(), 1u);
+    EXPECT_EQ(prompt.Messages()[0], CaseInUseMessage("The simulation", context.CaseDatabasePath(), study.Holder()));
+    EXPECT_TRUE(fs::exists(context.CasePath + "/TQStatus.txt"));
+    EXPECT_EQ(ReadFile(context.CasePath + "/SimulationControl.txt"), "the study's own");
+    EXPECT_TRUE(host.busy.empty());
+    EXPECT_EQ(LastSimulation().substr(0, 4), "1900");
 }
 
 TEST_F(SimulationRunTest, EngineRowMustNameAProgramInTheProgramsFolder) {

@@ -5,6 +5,10 @@
 #include "common/db/TempFolder.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <fstream>
 #include <functional>
@@ -314,6 +318,149 @@ TEST(ConnectionOpenTest, OpeningWhatIsNotAnSqliteDatabaseFailsNamingThePath) {
     }
     EXPECT_FALSE(std::filesystem::exists(missing));
     EXPECT_EQ(ReadWholeFile(text), before);
+}
+
+// Runs `body` in a child process (a program of its own, ended with _exit and
+// the body's result) and gives its exit code, -1 when it did not exit.
+int InChildProcess(const std::function<int()>& body) {
+    const pid_t child = ::fork();
+    if (child < 0) return -1;
+    if (child == 0) {
+        int code = 99;
+        try {
+            code = body();
+        } catch (...) {
+            code = 98;
+        }
+        ::_exit(code);
+    }
+    int status = 0;
+    if (::waitpid(child, &status, 0) != child || !WIFEXITED(status)) return -1;
+    return WEXITSTATUS(status);
+}
+
+// A case of 4000 rows of 200 bytes (about 1 MB).
+void FillRows(const std::string& path) {
+    Connection db(path, OpenMode::Create);
+    db.ExecuteScript("CREATE TABLE t (id INTEGER PRIMARY KEY, name TEXT)");
+    Transaction fill(db);
+    for (int i = 1; i <= 4000; ++i) db.Execute("INSERT INTO t (id, name) VALUES (?1, ?2)", {i, std::string(200, 'a')});
+    fill.Commit();
+}
+
+// Changes every row and adds as many again, in one transaction on a small
+// page cache, so SQLite writes changed pages into the file before the end.
+void ChangeEverything(Connection& db) {
+    db.ExecuteScript("PRAGMA cache_size = -64");
+    db.Execute("UPDATE t SET name = ?1", {std::string(210, 'b')});
+    for (int i = 4001; i <= 8000; ++i) db.Execute("INSERT INTO t (id, name) VALUES (?1, ?2)", {i, std::string(200, 'c')});
+}
+
+// A program that stops in the middle of changing everything (a crash): the
+// file is left changed, the journal beside it.
+int StopInTheMiddleOfAChange(const std::string& path) {
+    return InChildProcess([&] {
+        Connection db(path);
+        db.BeginTrans();
+        ChangeEverything(db);
+        ::_exit(0);
+        return 0;
+    });
+}
+
+// A disk that fills during a transaction: the failed transaction is undone
+// before its level returns, so the program that ran it leaves the file as it
+// was, without a journal, however it ends afterwards. The full disk is a
+// file size limit of the process (the signal it raises ignored).
+TEST(ConnectionFailureTest, ATransactionOnAFullDiskIsUndoneBeforeItsLevelReturns) {
+    TempFolder folder;
+    const std::string path = folder.File("case.mdb");
+    FillRows(path);
+    const std::string before = ReadWholeFile(path);
+    const int code = InChildProcess([&] {
+        ::signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit{static_cast<rlim_t>(before.size() + 200000), RLIM_INFINITY};
+        if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) return 3;
+        Connection db(path);
+        try {
+            Transaction change(db);
+            ChangeEverything(db);
+            change.Commit();
+            return 4;  // the disk did not fill
+        } catch (const DbError&) {
+        }
+        // Nothing of the change is left, while the connection is still open.
+        if (std::filesystem::exists(path + "-journal")) return 5;
+        if (ReadWholeFile(path) != before) return 6;
+        ::_exit(0);  // ends at once: no close tidies up after the level
+    });
+    if (code == 3) GTEST_SKIP() << "the file size limit cannot be set";
+    ASSERT_NE(code, 4) << "the file size limit did not stop the transaction";
+    EXPECT_EQ(code, 0) << "5: the journal was left; 6: the file was left changed";
+    EXPECT_FALSE(std::filesystem::exists(path + "-journal"));
+    EXPECT_EQ(ReadWholeFile(path), before);
+    Connection reader(path, OpenMode::ReadOnly);
+    EXPECT_EQ(reader.Scalar("SELECT count(*) FROM t").AsInt64(), 4000);
+}
+
+// A program that stopped in the middle of a change left the file changed and
+// the journal beside it: a read-only open (the engine's, a dump's) puts the
+// file back as it was before that change and reads it.
+TEST(ConnectionFailureTest, AReadOnlyOpenUndoesTheChangeOfAProgramThatStoppedMidWrite) {
+    TempFolder folder;
+    const std::string path = folder.File("case.mdb");
+    FillRows(path);
+    const std::string before = ReadWholeFile(path);
+    ASSERT_EQ(StopInTheMiddleOfAChange(path), 0);
+    ASSERT_TRUE(std::filesystem::exists(path + "-journal"));
+    ASSERT_NE(ReadWholeFile(path), before) << "the change was not written into the file";
+    {
+        Connection reader(path, OpenMode::ReadOnly);
+        EXPECT_EQ(reader.Scalar("SELECT count(*) FROM t WHERE name LIKE 'a%'").AsInt64(), 4000);
+        EXPECT_THROW(reader.Execute("DELETE FROM t"), DbError);
+    }
+    EXPECT_FALSE(std::filesystem::exists(path + "-journal"));
+    EXPECT_EQ(ReadWholeFile(path), before);
+}
+
+// When the change cannot be undone (still no room on the disk), the open
+// says what happened and what to do; once there is room, the next open
+// undoes it.
+TEST(ConnectionFailureTest, AChangeThatCannotBeUndoneIsExplainedInPlainWords) {
+    TempFolder folder;
+    const std::string path = folder.File("case.mdb");
+    FillRows(path);
+    const std::string before = ReadWholeFile(path);
+    ASSERT_EQ(StopInTheMiddleOfAChange(path), 0);
+    const std::string message = folder.File("message.txt");
+    const int code = InChildProcess([&] {
+        ::signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit{4096, RLIM_INFINITY};  // no page past the first can be written back
+        if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) return 3;
+        try {
+            Connection reader(path, OpenMode::ReadOnly);
+            return 4;
+        } catch (const DbError& e) {
+            std::ofstream(message) << (e.Kind() == DbErrorKind::CannotOpen ? "" : "not CannotOpen: ") << e.what();
+        }
+        return 0;
+    });
+    if (code == 3) GTEST_SKIP() << "the file size limit cannot be set";
+    ASSERT_EQ(code, 0) << "4: opened although the change could not be undone";
+    const std::string what = ReadWholeFile(message);
+    EXPECT_EQ(what.rfind("Cannot open database '" + path + "': it holds an unfinished change of a program that "
+                         "stopped while writing it (the journal \"case.mdb-journal\" beside it), and the change could "
+                         "not be undone (",
+                         0),
+              0u)
+        << what;
+    EXPECT_NE(what.find("Make room on the disk and give write access to the folder, then open it again: the change "
+                        "is undone then and the database is as it was before it"),
+              std::string::npos)
+        << what;
+    Connection reader(path, OpenMode::ReadOnly);
+    EXPECT_EQ(reader.Scalar("SELECT count(*) FROM t WHERE name LIKE 'a%'").AsInt64(), 4000);
+    EXPECT_EQ(ReadWholeFile(path), before);
 }
 
 TEST(ConnectionOpenTest, CreateAndOpenModes) {

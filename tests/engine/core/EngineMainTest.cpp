@@ -9,7 +9,10 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 #include "TempFolder.h"
+#include "common/CaseLock.h"
 #include "common/Log.h"
 #include "engine/core/EngineMain.h"
 #include "engine/core/EngineServices.h"
@@ -427,6 +430,38 @@ TEST_F(EngineMainTest, EveryRunModeStartsItsOwnLog) {
     fakes.configure = [](TQData& data) { data.TQControl.m_readCommitment = "0"; };
     EXPECT_EQ(Run(), 0);
     EXPECT_EQ(Log().rfind("Tarvolen Starting...\n", 0), 0u);
+}
+
+// The run holds its case from before its log is opened to its end, its lock
+// file naming what it runs; the case is free again afterwards, however the
+// run ended. (A second run refused by the hold: the csvx CaseHeld test.)
+TEST_F(EngineMainTest, TheRunHoldsItsCaseUntilItEnds) {
+    const std::string database = folder.File("TQ Case Template.mdb");
+    folder.Write("TQ Case Template.mdb", "");
+    struct Case {
+        std::vector<std::string> arguments;
+        std::string failing;
+        const char* holder;
+    } cases[] = {
+        {{}, "", "Tarvolen running a study (process "},
+        {{}, "BuildGSF", "Tarvolen running a study (process "},
+        {{"2"}, "", "Tarvolen running the loss pre-processing (process "},
+        {{"3", "12", "2020", "5", "6"}, "", "Tarvolen running the single-hour power flow (process "},
+        {{"1", "4000", "2021", "2", "1.1", "95.5", "27", "29"}, "",
+         "Tarvolen running the single-hour post-contingency analysis (process "},
+    };
+    for (const Case& c : cases) {
+        std::string held;
+        fakes.failing = c.failing;
+        fakes.configure = [&](TQData& data) {
+            data.TQControl.m_readCommitment = "0";
+            held = folder.Read("TQ Case Template.mdb.lock");
+        };
+        Run(c.arguments);
+        EXPECT_EQ(held.rfind(c.holder + std::to_string(::getpid()) + " of ", 0), 0u) << held;
+        EXPECT_FALSE(std::filesystem::exists(CaseLockFile(database))) << c.holder;
+        EXPECT_EQ(CaseHolder(database), "");
+    }
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 #include "app/core/csvx/Catalogue.h"
 #include "app/core/csvx/ConstraintKinds.h"
 #include "app/core/csvx/NetworkKinds.h"
+#include "common/CaseLock.h"
+#include "common/db/Connection.h"
 
 #include <algorithm>
 #include <stdexcept>
@@ -320,6 +322,14 @@ Outcome NotAvailable(ExchangeEnv& env, const std::string& item) {
 Outcome StartImport(ExchangeEnv& env, const CatalogueEntry& entry, const std::string& item) {
     if (entry.read.empty()) return Outcome::Nothing;
     if (!entry.reader) return NotAvailable(env, item);
+    // A case that a running study or another program holds is not changed;
+    // one that is free is held until the import ends, so no study starts on
+    // it meanwhile.
+    CaseHold hold;
+    if (std::string refusal; !hold.TakeIfThere(env.db.Path(), "TQ importing into the case", "The import", refusal)) {
+        env.prompt.MessageBox(refusal, app::MsgButtons::OK, app::MsgIcon::Critical);
+        return Outcome::Failed;
+    }
     // The kind's value rules hold for this import only.
     struct KindScope {
         ExchangeEnv& env;

@@ -58,6 +58,7 @@ void ImportPSLF_Old::ReadStoreRecord(int count) {
 
 void ImportPSLF_Old::SavePSLFEpcRecords(const std::string& path, const std::string& version) {
     m_failed = false;
+    m_changed = false;
     m_error.clear();
     m_version = Trim(version);
     if (m_version.size() == 3 && (m_version[0] == 'V' || m_version[0] == 'v')) m_version.erase(0, 1);

@@ -45,11 +45,13 @@ bool ImportPSLF_Old::FinishChange(const std::string& failText) {
     try {
         if (m_change) m_change->Commit();
     } catch (const std::exception& e) {
+        m_changed = m_change->Committed();
         m_change.reset();
         Fail(failText + e.what());
         return false;
     }
     m_change.reset();
+    m_changed = true;
     return true;
 }
 
@@ -136,6 +138,7 @@ void ImportPSLF_Old::ClearForNewCase() {
 
 int ImportPSLF_Old::ImportPSLFEPC(const std::string& path, int appendMode, const std::string& version) {
     m_failed = false;
+    m_changed = false;
     m_error.clear();
     m_version = Trim(version);
     if (m_version.size() == 3 && (m_version[0] == 'V' || m_version[0] == 'v')) m_version.erase(0, 1);

@@ -59,6 +59,9 @@ public:
     int ImportPSLFEPC(const std::string& path, int appendMode, const std::string& version);
 
     bool Failed() const { return m_failed; }
+    // True when the run's changes were kept: after a clean run, or when only
+    // a file of the run could not be put in place after the commit.
+    bool Changed() const { return m_changed; }
     const std::string& ErrorMessage() const { return m_error; }
     int WarningCount() const { return m_log.Count(); }
     double SystemMVABase() const { return m_mvaBase; }
@@ -133,6 +136,7 @@ private:
     std::vector<EpcDCLine> m_dcLines;
     std::vector<EpcDCConverter> m_dcConverters;
     bool m_failed = false;
+    bool m_changed = false;
     std::string m_error;
 };
 

@@ -11,14 +11,14 @@ namespace tq::exchange {
 int CaseImporters::ImportPSSERAW(const std::string& file, const std::string& version) {
     ImportPSSE import(m_context);
     const int warnings = import.ImportPSSERAW(file, version);
-    if (import.Failed()) throw ImportError(kNothingImported);
+    if (import.Failed()) throw ImportError(import.Changed() ? kImportedWithoutFile : kNothingImported);
     return warnings;
 }
 
 int CaseImporters::ImportPSLFEPC(const std::string& file, bool append, const std::string& version) {
     ImportPSLF_Old import(m_context);
     const int warnings = import.ImportPSLFEPC(file, append ? -1 : 0, version);
-    if (import.Failed()) throw ImportError(kNothingImported);
+    if (import.Failed()) throw ImportError(import.Changed() ? kImportedWithoutFile : kNothingImported);
     return warnings;
 }
 

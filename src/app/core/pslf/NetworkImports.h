@@ -22,7 +22,8 @@ struct ExchangeContext;
 
 // The readers as the shell's commands call them. A failed run throws
 // ImportError "Nothing was imported; the case was left as it was." after the
-// reader's own message.
+// reader's own message, or, when only a file of the run could not be put in
+// place after the network was kept, kImportedWithoutFile.
 class CaseImporters : public app::NetworkImporters {
 public:
     explicit CaseImporters(ExchangeContext& context) : m_context(context) {}
@@ -34,6 +35,8 @@ private:
 };
 
 inline constexpr const char* kNothingImported = "Nothing was imported; the case was left as it was.";
+inline constexpr const char* kImportedWithoutFile =
+    "The network was imported, but a file of the import could not be written (see the message before).";
 
 // One menu entry's import on the open case: version "26", "30", "32" (RAW)
 // or "14" to "18" (EPC). True when the reader ran and succeeded. With a

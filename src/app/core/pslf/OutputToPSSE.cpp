@@ -154,6 +154,9 @@ bool OutputToPSSEForm::ImportReference(bool raw) {
     ExchangeContext reference{m_context.db, m_context.caseFolder,
                               referenceHost != nullptr ? *referenceHost : m_context.host};
     bool ok = false;
+    // Emptied and refilled as one change: a reference that fails (or whose
+    // log cannot be written) keeps the records there were.
+    db::Transaction change(m_context.db);
     if (raw) {
         ShowStatus("Importing Original PSSE RAW File ...");
         NetworkDataExIm::ClearRawRecordTables(m_context);
@@ -169,6 +172,7 @@ bool OutputToPSSEForm::ImportReference(bool raw) {
         store.SavePSLFEpcRecords(*file, fileOption == FileOption::PSLF16 ? "16" : "18");
         ok = !store.Failed();
     }
+    if (ok) change.Commit();
     reference.host.HideStatus();
     return ok;
 }

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <deque>
 #include <map>
+#include <optional>
 #include <stdexcept>
 #include <unordered_map>
 
@@ -348,7 +349,15 @@ bool UpdateTQWithPSLF::UpdateFromEPC(const RawUpdateRequest& request, std::vecto
                                      bool& generatorsNotAdded) {
     buses = loads = generators = lines = transformers = UpdateCounts{};
     // One change of the case: a failing step leaves nothing of the update behind.
-    CaseChange change(m_context);
+    std::optional<CaseChange> change;
+    try {
+        change.emplace(m_context);
+    } catch (const std::exception& e) {
+        const std::string text = std::string("Error occured. Err=") + e.what();
+        logLines.push_back(text);
+        m_context.host.ShowMessage(text);
+        return false;
+    }
     EPCUpdate update(m_context, request, logLines, generatorsNotAdded);
     bool ok = true;
     auto step = [&](const char* status, auto&& run) {
@@ -373,11 +382,11 @@ bool UpdateTQWithPSLF::UpdateFromEPC(const RawUpdateRequest& request, std::vecto
         step(nullptr, [&] { update.Transformers(transformers); });
     }
     if (!ok) {
-        change.Rollback();
+        change->Rollback();
         buses = loads = generators = lines = transformers = UpdateCounts{};
         return false;
     }
-    step(nullptr, [&] { change.Commit(); });
+    step(nullptr, [&] { change->Commit(); });
     return ok;
 }
 

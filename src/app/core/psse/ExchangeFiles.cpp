@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include "app/core/psse/ExchangeHost.h"
+#include "common/CaseLock.h"
 #include "common/db/Connection.h"
 
 namespace tq::exchange {
@@ -169,12 +170,34 @@ void ImportLog::Error(const std::string& line) {
     if (m_errors++ == 0) m_firstError = line;
 }
 
+namespace {
+
+// Holds the case for a change: a case a running study or another program
+// holds is refused, and no study starts on it until the change ends.
+CaseHold HoldFor(const ExchangeContext& context) {
+    CaseHold hold;
+    std::string refusal;
+    if (!hold.TakeIfThere(context.db.Path(), "TQ changing the case", "The change of the case", refusal))
+        throw ImportError(refusal);
+    return hold;
+}
+
+// Throws when a staged file could not replace `path` (a folder stands there).
+void CheckPlaceable(const std::string& path) {
+    std::error_code ec;
+    if (std::filesystem::is_directory(std::filesystem::symlink_status(path, ec)))
+        throw ImportError("Cannot write the file '" + path + "': a folder has its name.");
+}
+
+}  // namespace
+
 CaseChange::CaseChange(const ExchangeContext& context)
-    : m_context(context), m_transaction(std::make_unique<db::Transaction>(context.db)) {}
+    : m_context(context), m_hold(HoldFor(context)), m_transaction(std::make_unique<db::Transaction>(context.db)) {}
 
 CaseChange::~CaseChange() { Rollback(); }
 
 std::string CaseChange::Stage(const std::string& name) {
+    CheckPlaceable(m_context.CaseFile(name));
     bool known = false;
     for (const auto& n : m_names) known = known || n == name;
     if (!known) m_names.push_back(name);
@@ -183,20 +206,30 @@ std::string CaseChange::Stage(const std::string& name) {
 
 void CaseChange::Commit() {
     if (!m_transaction) return;
+    // Every file must be able to take its place before the rows are kept.
+    for (const auto& name : m_names) CheckPlaceable(m_context.CaseFile(name));
     m_transaction->Commit();
     m_transaction.reset();
-    std::string failed;
+    m_committed = true;
+    std::string failed, why;
     for (const auto& name : m_names) {
         const std::string staged = m_context.CaseFile(StagedName(name));
         std::error_code ec;
         if (!std::filesystem::exists(staged, ec)) continue;
         std::filesystem::rename(staged, m_context.CaseFile(name), ec);
-        if (ec && failed.empty()) failed = name;
+        if (!ec) continue;
+        // No staged copy stays behind; the file keeps what it held.
+        std::error_code ignored;
+        std::filesystem::remove(staged, ignored);
+        if (failed.empty()) {
+            failed = name;
+            why = ec.message();
+        }
     }
     m_names.clear();
     if (!failed.empty())
-        throw ImportError("Cannot move the file '" + m_context.CaseFile(StagedName(failed)) + "' to '" +
-                          m_context.CaseFile(failed) + "'.");
+        throw ImportError("The case was changed, but the file '" + m_context.CaseFile(failed) +
+                          "' could not be written (" + why + ").");
 }
 
 void CaseChange::Rollback() noexcept {

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "common/CaseLock.h"
 #include "common/OpenForWriting.h"
 #include "common/ReplaceFile.h"
 
@@ -149,6 +150,13 @@ private:
 // destroyed without Commit) leaves the database and the folder's files as
 // they were. Inside a transaction of the caller the change is a level of it:
 // its files move into place when this level commits.
+//
+// A case that a running study or another program holds (common/CaseLock.h)
+// is not changed: the constructor throws ImportError naming the holder.
+// Otherwise the change holds the case until it ends, so no study starts on
+// it meanwhile. A file whose name cannot take the new file (a folder stands
+// there) is refused when it is staged and again before the commit, so the
+// case is never changed without its files.
 class CaseChange {
 public:
     explicit CaseChange(const ExchangeContext& context);
@@ -158,20 +166,27 @@ public:
 
     // The temporary path the run writes the case file name to.
     std::string Stage(const std::string& name);
-    // Commits the transaction, then moves the staged files into place.
-    // Throws ImportError naming a file that could not be moved.
+    // Checks that every staged file can take its place, commits the
+    // transaction, then moves the staged files into place. Throws ImportError
+    // naming a file that cannot be placed: before the commit (nothing was
+    // changed), or, when a file still failed to move after it, with
+    // Committed() true (its staged copy is removed).
     void Commit();
     // Undoes the database changes and removes the staged files.
     void Rollback() noexcept;
     bool IsOpen() const { return m_transaction != nullptr; }
+    // True once the transaction committed: the case was changed.
+    bool Committed() const { return m_committed; }
 
     // The temporary name of a staged case file.
     static std::string StagedName(const std::string& name) { return name + ".partial"; }
 
 private:
     const ExchangeContext& m_context;
+    CaseHold m_hold;  // from before the transaction begins to after it ends
     std::unique_ptr<db::Transaction> m_transaction;
     std::vector<std::string> m_names;
+    bool m_committed = false;
 };
 
 }  // namespace tq::exchange

@@ -212,9 +212,11 @@ int ImportPSSE::Finish(const std::string& prefix) {
     try {
         m_change->Commit();
     } catch (const std::exception& e) {
+        m_changed = m_change->Committed();
         return Abandon(prefix, e.what());
     }
     m_change.reset();
+    m_changed = true;
     return m_log.Count();
 }
 
@@ -277,6 +279,7 @@ void ImportPSSE::StartBranchNumbering() {
 
 int ImportPSSE::ImportPSSERAW(const std::string& path, const std::string& version) {
     m_failed = false;
+    m_changed = false;
     m_error.clear();
     const auto parsed = ParseRawVersion(version);
     if (!parsed) {
@@ -321,6 +324,7 @@ int ImportPSSE::ImportPSSERAW(const std::string& path, const std::string& versio
 
 void ImportPSSE::SavePSSERawNonTQInfo(const std::string& path, const std::string& version) {
     m_failed = false;
+    m_changed = false;
     m_error.clear();
     const auto parsed = ParseRawVersion(version);
     if (!parsed || *parsed == RawVersion::V32) {

@@ -66,6 +66,9 @@ public:
     void ForceVersion(bool on) { m_forced = on; }
 
     bool Failed() const { return m_failed; }
+    // True when the run's changes were kept: after a clean run, or when only
+    // a file of the run could not be put in place after the commit.
+    bool Changed() const { return m_changed; }
     const std::string& ErrorMessage() const { return m_error; }
     int WarningCount() const { return m_log.Count(); }
     float SystemMVABase() const { return m_systemMVABase; }
@@ -157,6 +160,7 @@ private:
     bool m_forced = false;
     bool m_checkBuses = false;
     bool m_failed = false;
+    bool m_changed = false;
     std::string m_error;
 };
 

@@ -5,6 +5,7 @@
 #include <deque>
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <set>
 #include <stdexcept>
 #include <tuple>
@@ -471,7 +472,10 @@ bool UpdateTQWithPSSE::UpdateFromRAW(const RawUpdateRequest& request) {
     m_errors.clear();
     buses = loads = generators = branches = UpdateCounts{};
     std::unique_ptr<ImportedFile> file;
+    // One change of the case: a failing step leaves nothing of the update behind.
+    std::optional<CaseChange> change;
     try {
+        change.emplace(m_context);
         // Without branches the update needs the sections up to the units only
         // (single-line records), and reads the file no further.
         int sections = 0;
@@ -485,8 +489,6 @@ bool UpdateTQWithPSSE::UpdateFromRAW(const RawUpdateRequest& request) {
         m_context.host.ShowMessage(m_errors.back());
         return false;
     }
-    // One change of the case: a failing step leaves nothing of the update behind.
-    CaseChange change(m_context);
     RawUpdate update(m_context, request, *file);
     auto step = [&](const char* status, const char* component, auto&& run) {
         m_context.host.ShowStatus(status);
@@ -503,12 +505,12 @@ bool UpdateTQWithPSSE::UpdateFromRAW(const RawUpdateRequest& request) {
     if (request.generators) step("Processing Generators...", "generators", [&] { update.Generators(generators); });
     if (request.branches) step("Processing Branches...", "branches", [&] { update.Branches(branches); });
     if (!m_errors.empty()) {
-        change.Rollback();
+        change->Rollback();
         buses = loads = generators = branches = UpdateCounts{};
         return false;
     }
     try {
-        change.Commit();
+        change->Commit();
     } catch (const std::exception& e) {
         m_errors.push_back(std::string("Error Occured. Err=") + e.what());
         m_context.host.ShowMessage(m_errors.back());

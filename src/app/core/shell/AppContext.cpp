@@ -1,7 +1,6 @@
 #include "app/core/shell/AppContext.h"
 #include "app/schema/ScenarioMetadata.h"
 
-#include <pwd.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -60,17 +59,6 @@ AppFolders DefaultAppFolders() {
 const std::string& ReleaseText() {
     static const std::string text = "Version: 9.7.04, 06/15/2016";
     return text;
-}
-
-std::string LoginUserName() {
-    if (const passwd* pw = getpwuid(getuid()); pw && pw->pw_name) return pw->pw_name;
-    return Env("USER");
-}
-
-std::string HostName() {
-    char buffer[256] = {};
-    if (gethostname(buffer, sizeof buffer - 1) != 0) return "localhost";
-    return buffer;
 }
 
 void InitApplication(AppContext& context) {

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "common/CaseLock.h"
 #include "common/db/Connection.h"
 #include "common/db/Value.h"
 
@@ -105,9 +106,9 @@ const std::string& ReleaseText();
 // std::runtime_error naming the file when the system database cannot be had.
 void InitApplication(AppContext& context);
 
-// The user's login name ("" when there is none).
-std::string LoginUserName();
-// The host name of this computer.
-std::string HostName();
+// The user's login name ("" when there is none) and the host name of this
+// computer (common/CaseLock.h).
+using ::HostName;
+using ::LoginUserName;
 
 }  // namespace tq::app

@@ -7,6 +7,7 @@
 #include "app/core/shell/PublicText.h"
 #include "app/core/shell/ShellErrors.h"
 #include "app/core/shell/ShellHost.h"
+#include "common/CaseLock.h"
 #include "common/TextCase.h"
 
 namespace fs = std::filesystem;
@@ -44,10 +45,17 @@ int RunCommandLine(AppContext& context, Prompt& prompt, const ShellServices& ser
     const ParsedCommandLine parsed = ParseCommandLine(commandLine);
     context.CasePath = parsed.caseFolder;
     const std::string database = context.CaseDatabasePath();
+    // Held while the mode runs: never beside a study running on the case.
+    CaseHold hold;
     try {
         InitApplication(context);
         if (!fs::is_regular_file(database)) {
             err = "TQ: the case database " + database + " does not exist.";
+            return 1;
+        }
+        std::string refusal;
+        if (!hold.Take(database, "TQ in command-line mode", "TQ's command-line mode", refusal)) {
+            err = "TQ: " + refusal;
             return 1;
         }
         context.CaseConnection.Open(database, db::OpenMode::ReadWrite);

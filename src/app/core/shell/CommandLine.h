@@ -25,8 +25,10 @@ struct ParsedCommandLine {
 ParsedCommandLine ParseCommandLine(const std::string& commandLine);
 
 // Runs the mode: InitApplication, the case database opened (no lock test,
-// no upgrade), and for mode 1 the replay of the macro (a bare file name is
-// looked up in the case folder). Gives the exit code: 0 when the case
+// no upgrade; the case is held while the mode runs, and refused with exit
+// code 1 naming the holder when a study or another program holds it), and
+// for mode 1 the replay of the macro (a bare file name is looked up in the
+// case folder). Gives the exit code: 0 when the case
 // opened (and the replay ran every block), else 1 with a line on err naming
 // the file (a replay with a skipped or failed block ran the others).
 int RunCommandLine(AppContext& context, Prompt& prompt, const ShellServices& services, const std::string& commandLine,

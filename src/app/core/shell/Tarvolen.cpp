@@ -15,6 +15,7 @@
 #include "app/core/shell/ShellErrors.h"
 #include "app/core/shell/ShellHost.h"
 #include "app/schema/UpdateCaseDatabase.h"
+#include "common/CaseLock.h"
 #include "common/TextCase.h"
 #include "common/db/Catalog.h"
 #include "common/db/Connection.h"
@@ -350,6 +351,16 @@ bool Tarvolen::SelectCaseNode(TreeNode* node) {
     SetStatus(2, m_status.text[1], true);
     if (removed) return false;
     SetStatus(2, node->text, true);
+    // A case a running study (or a tool changing it) holds is not opened for
+    // editing: the refusal names the holder as the exclusive-use one names
+    // the user.
+    if (const std::string holder = CaseHolder(m_context.CaseDatabasePath()); !holder.empty()) {
+        m_prompt.MessageBox("The selected case is used exclusively by the following user.\r\n" + holder +
+                                "\r\nNo access is allowed at this moment.",
+                            MsgButtons::OK, MsgIcon::Exclamation);
+        InitTreeView();
+        return false;
+    }
     if (TestLockMode(m_context.CaseDatabasePath()) > 0) {
         std::vector<std::string> users = ReadCaseUsers(m_context.CaseDatabasePath());
         m_prompt.MessageBox("The selected case is used exclusively by the following user.\r\n" +

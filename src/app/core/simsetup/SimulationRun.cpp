@@ -17,6 +17,7 @@
 #include "app/core/simsetup/SimsetupText.h"
 #include "app/core/simsetup/SimulationConfig.h"
 #include "app/schema/SimulationControlFile.h"
+#include "common/CaseLock.h"
 #include "common/OpenForReading.h"
 #include "common/db/Connection.h"
 #include "common/db/Statement.h"
@@ -148,6 +149,14 @@ void SimulationRun::WriteControlFile(const std::string& engine) const {
 
 bool SimulationRun::Start(const RunRequest& request) {
     m_request = request;
+    // A study already running on the case (or a tool changing it) keeps its
+    // files: nothing is written or deleted before the engine would start.
+    if (const std::string holder = CaseHolder(m_context.CaseDatabasePath()); !holder.empty()) {
+        m_prompt.MessageBox(CaseInUseMessage("The simulation", m_context.CaseDatabasePath(), holder), MsgButtons::OK,
+                            MsgIcon::Critical);
+        m_phase = Phase::Finished;
+        return false;
+    }
     db::Connection& db = m_context.CaseConnection;
     bool exists = false;
     const std::string monte = Trim(RowValue(db, 21, exists));
