@@ -80,9 +80,7 @@ TEST(DefaultData, AreasRegionsAndBusesWithoutALoadArea) {
     EXPECT_EQ(c.Rows("SELECT GeneratorKey, LoadAreaID FROM Generator ORDER BY GeneratorKey"), "1|2\n2|42\n");
     EXPECT_EQ(log.Count(), 1);
     EXPECT_EQ(c.Read("log.txt"),
-              "Buses of area 7 (1) have no load area; they were put in load area 2.\r\n"
-              "Load area 2 'North' has no hourly load profile yet; add one before running the case.\r\n"
-              "Load area 3 'South' has no hourly load profile yet; add one before running the case.\r\n");
+              "Buses of area 7 (1) have no load area; they were put in load area 2.\r\n");
 
     ExchangeCase none;
     CreateDefaultAreasAndRegions(none.context);

@@ -91,6 +91,12 @@ TEST(RawChangeReport, TheFileACaseWasImportedFromGivesOnlyTitlesAndHeadings) {
         EXPECT_EQ(opened, c.context.CaseFile(kDiffReportName));
         // Lines end in CR LF.
         EXPECT_EQ(c.Read(kDiffReportName).substr(kHead.find('\n') - 0, 2), "\r\n");
+        if (version != 26) continue;
+        // A file whose first line gives no revision reads as version 26.
+        std::string bare = Case30(kLoads, kGens, kLines, 26);
+        bare.replace(0, bare.find('\n'), "0, 100.0");
+        ASSERT_TRUE(diff.DiffFromPSSE(c.Write("bare.raw", bare)));
+        EXPECT_EQ(Report(c), EmptyReport());
     }
 }
 
@@ -147,6 +153,15 @@ TEST(RawChangeReport, AFileThatCannotBeReadIsReported) {
     ASSERT_EQ(c.host.messages.size(), 2u);
     EXPECT_EQ(c.host.messages[0], "Exit. You have no bus in your Tarvolen system. Please check your data.");
     EXPECT_EQ(c.host.messages[1].rfind("Error Occured. Err=", 0), 0u) << c.host.messages[1];
+    EXPECT_FALSE(opened);
+    // With buses in the case, the reader itself reports the section that ends
+    // with the file, and the report stops there.
+    ImportPSSE import(c.context);
+    import.ImportPSSERAW(c.Write("old.raw", Case30(kLoads, kGens, kLines)), "30");
+    ASSERT_FALSE(import.Failed());
+    c.host.messages.clear();
+    EXPECT_FALSE(diff.DiffFromPSSE(c.Write("bad.raw", "0, 100, 30\nA\nB\n101,'A'\n")));
+    EXPECT_EQ(c.host.messages, std::vector<std::string>{"Error Occured. Error = Input past end of file"});
     EXPECT_FALSE(opened);
 }
 

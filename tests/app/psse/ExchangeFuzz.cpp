@@ -147,11 +147,18 @@ int RunExchangeInput(ExchangeTarget target, const std::uint8_t* data, std::size_
             LineSource source;
             source.Open(path);
             source.SetRawRecords(true);
+            std::vector<RAWRecord> records;
             for (RawRecordKind kind : {RawRecordKind::Bus, RawRecordKind::Load, RawRecordKind::FixedShunt,
-                                       RawRecordKind::Generator, RawRecordKind::Branch}) {
-                std::vector<RAWRecord> records;
-                ReadRAWRecords(source, records, kind, 1);
-            }
+                                       RawRecordKind::Generator, RawRecordKind::Branch})
+                ReadRAWRecords(source, records, kind, 1, c.host);
+            // The branch update's sections after the branches, as branch records.
+            if (std::string(version) != "26") ReadTransformersAsBranches(source, records, path, c.host);
+            else SkipRawSection(source);
+            SkipRawSection(source);
+            if (std::string(version) == "32") ReadDCLinesAsBranchesV32(source, records, c.db, c.host);
+            else ReadDCLinesAsBranches(source, records, c.host);
+        } catch (const ReportedError&) {
+            result = -1;
         } catch (const ImportError&) {
             result = -1;
         }

@@ -88,8 +88,7 @@ TEST(ImportRaw, GeneratorCapacitiesAndWarnings) {
               "4|Gen@BUS_101_ID_4|4|100|0|0|-1\n");
     const std::string log = c.Read(kPsseLogName);
     EXPECT_EQ(log, "MaxCap < MinCap for generator: 'Gen@BUS_101_ID_2'\r\n"
-                   "Negative Initial Dispatch for generator: 'Gen@BUS_101_ID_3'\r\n"
-                   "Load area 1 'DummyArea' has no hourly load profile yet; add one before running the case.\r\n");
+                   "Negative Initial Dispatch for generator: 'Gen@BUS_101_ID_3'\r\n");
     EXPECT_EQ(c.Count("NT_Generator"), 4);
 }
 
@@ -420,28 +419,22 @@ TEST(ImportRaw, RecordsOnBusesOutsideTheBusSectionEndTheImport) {
 
 // A generator's regulated bus (IREG) and a switched shunt's remote bus
 // (SWREM) play no part in a DC study: one missing from the bus section is
-// kept as read, and the log names its line and field.
-TEST(ImportRaw, RegulatedAndRemoteBusesOutsideTheBusSectionAreKeptAndLogged) {
+// kept as read, and the import has nothing to warn of.
+TEST(ImportRaw, RegulatedAndRemoteBusesOutsideTheBusSectionAreKeptAsRead) {
     ExchangeCase c;
     const std::string text = File(30, {{rawfix::Bus, kTwoBuses},
                                        {rawfix::Generator, "101,'1',10,0,0,0,1,113,100,0,1,0,0,1,1,100,20,0\n"},
                                        {rawfix::SwitchedShunt, "102,1,1.05,0.95,114,100,'',10,1,10\n"}});
     const std::string path = c.Write("remote.raw", text);
     ImportPSSE import(c.context);
-    import.ImportPSSERAW(path, "30");
+    EXPECT_EQ(import.ImportPSSERAW(path, "30"), 0);
     EXPECT_FALSE(import.Failed()) << import.ErrorMessage();
     EXPECT_EQ(c.Rows("SELECT GeneratorKey, BusID FROM Generator"), "1|101\n");
     EXPECT_EQ(c.Rows("SELECT IREG_igregbus FROM NT_Generator"), "113\n");
     EXPECT_EQ(c.Count("NT_SwitchedShunt_RAW"), 1);
     const std::string log = c.Read(kPsseLogName);
-    EXPECT_NE(log.find(path + ", line " + std::to_string(LineOf(text, "101,'1',10")) +
-                       ", field 8: bus 113 is not in the bus section; the record keeps it as read."),
-              std::string::npos)
-        << log;
-    EXPECT_NE(log.find(path + ", line " + std::to_string(LineOf(text, "102,1,1.05")) +
-                       ", field 5: bus 114 is not in the bus section; the record keeps it as read."),
-              std::string::npos)
-        << log;
+    EXPECT_EQ(log.find("bus 113"), std::string::npos) << log;
+    EXPECT_EQ(log.find("bus 114"), std::string::npos) << log;
 }
 
 // The DC branch line of a file written by another tool, blank fields that

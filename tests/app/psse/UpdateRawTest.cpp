@@ -104,6 +104,125 @@ TEST(RawReader, RecordsOfEachKindTakeTheirDefaultsAndValueRules) {
     EXPECT_EQ(ParseRAWRecord(RawRecordKind::Bus, "1,'A',1,1,0,0,1,1,1,0,1, 99, 'tail'", extra), "99, 'tail'");
 }
 
+// Transformers and two-terminal DC lines read as branch records: one
+// two-winding transformer (CW 1, CZ 2, a phase shifter without ratings), one
+// three-winding transformer (CW 2, CZ 1, STAT 4), two DC lines (power and
+// current control), the DC lines of a version 32 file numbered on from the
+// case's, and each converter's message when its section is cut short or
+// holds a text where a number belongs.
+TEST(RawReader, TransformersAndDCLinesConvertToBranchRecords) {
+    ExchangeCase c;
+    const std::string head = "0, 100.0, 30 / SBASE 100\nHEADING 2\nHEADING 3\n";
+    const std::string transformers =
+        "101,102,0,'1 ',1,2,1,0,0,2,'T1',1,1,1\n"
+        "0.01,0.1,50\n"
+        "1.05,0,5,0,0,0,3,0,1.1,0.9,40,-40,33,0,0,0\n"
+        "1.0,0\n"
+        "101,102,103,'2',2,1,1,0,0,2,'T3',4,1,1\n"
+        "0.01,0.1,100,0.02,0.2,100,0.03,0.3,100,1,0\n"
+        "138,69,0,100,120,0,1,0,1.1,0.9,1.1,0.9,33,0,0,0\n"
+        "1.0,0,0,50,0,0,1,0,1.1,0.9,1.1,0.9,33,0,0,0\n"
+        "1.0,0,0,30,0,0,1,0,1.1,0.9,1.1,0.9,33,0,0,0\n"
+        "0 / END OF TRANSFORMER DATA\n";
+    const std::string dcLines = "5,1,0.5,-100,500,0,0,0,'I',0,0,0\n"
+                                "101,1,20,5,0,0,0,0,0,0,0,0,0,0,0,0,0\n"
+                                "102,1,20,5,0,0,0,0,0,0,0,0,0,0,0,0,0\n"
+                                "7,2,1.0,200,250,0,0,0,'I',0,0,0\n"
+                                "-103,1,20,5,0,0,0,0,0,0,0,0,0,0,0,0,0\n"
+                                "104,1,20,5,0,0,0,0,0,0,0,0,0,0,0,0,0\n"
+                                "0 / END OF DC LINE DATA\n";
+    const std::string path =
+        c.Write("t.raw", head + transformers + "1,101,0,10,'AREA ONE'\n0 / END OF AREA DATA\n" + dcLines + "NEXT\n");
+    LineSource source;
+    source.Open(path);
+    source.SetRawRecords(true);
+    for (int k = 0; k < 3; ++k) source.ReadLine();
+    std::vector<RAWRecord> records(1);  // appended to, never replaced
+    ReadTransformersAsBranches(source, records, path, c.host);
+    SkipRawSection(source);
+    ReadDCLinesAsBranches(source, records, c.host);
+    EXPECT_EQ(source.ReadLine(), "NEXT");
+    EXPECT_TRUE(c.host.messages.empty());
+    ASSERT_EQ(records.size(), 7u);
+
+    // Field: value per record (records 1 to 6 after the one that was there).
+    const std::vector<std::pair<int, std::vector<double>>> expected{
+        {1, {101, 101, 102, 101, 101, 103}},
+        {2, {102, 103, 103, 102, 102, 104}},
+        {4, {0.02, 0.03, 0.02, 0.01, 0.5, 1.0}},
+        {5, {0.2, 0.3, 0.2, 0.1, 0.1, 0.1}},
+        {6, {0, 0, 0, 0, 0, 0}},
+        {7, {9999, 30, 50, 100, 100, 50}},
+        {8, {9999, 30, 50, 120, 100, 50}},
+        {9, {9999, 30, 50, 120, 100, 50}},
+        {10, {1.05, 1, 1, 2, 0, 0}},
+        {11, {5, 0, 0, 0, 100, 100}},
+        {16, {1, 0, 1, 0, 1, 1}},
+        {17, {0, 0, 0, 0, 0, 0}},
+        {30, {0.01, 0, 0, 0, 0.01, 0.01}},
+        {31, {0, 0, 0, 0, 5, 7}},
+    };
+    for (const auto& [field, values] : expected)
+        for (std::size_t k = 0; k < values.size(); ++k)
+            EXPECT_NEAR(records[k + 1].Num(field), values[k], 1e-12) << "record " << k + 1 << " field " << field;
+    const std::vector<std::string> circuits{"1 ", "2", "2", "2", "5", "7"};
+    for (std::size_t k = 0; k < circuits.size(); ++k) EXPECT_EQ(records[k + 1].Text(3), circuits[k]);
+    const double shifter[] = {1.1, 0.9, 40, -40};
+    for (int f = 26; f <= 29; ++f) EXPECT_DOUBLE_EQ(records[1].Num(f), shifter[f - 26]);
+    EXPECT_TRUE(records[2].IsEmpty(26));
+    EXPECT_TRUE(records[1].IsEmpty(31));
+
+    // Version 32: the DC lines are named and numbered on from the case's largest.
+    c.Db().Execute("INSERT INTO Branch (BranchID, FromBus, ToBus, CKT, DCLineNumber) VALUES (90, 1, 2, '1', 7)");
+    const std::string v32 = c.Write("d.raw", head + "'DC A',1,0.5,100,500,0,0,0,'I',0,0,0\n"
+                                                    "101,1,20,5,0,0,0,0,0,0,0,0,0,0,0,0,0\n"
+                                                    "102,1,20,5,0,0,0,0,0,0,0,0,0,0,0,0,0\n"
+                                                    "'DC B',0,0.5,100,500,0,0,0,'I',0,0,0\n"
+                                                    "103,1,20,5,0,0,0,0,0,0,0,0,0,0,0,0,0\n"
+                                                    "104,1,20,5,0,0,0,0,0,0,0,0,0,0,0,0,0\n"
+                                                    "0 / END OF DC LINE DATA\n");
+    LineSource named;
+    named.Open(v32);
+    named.SetRawRecords(true);
+    for (int k = 0; k < 3; ++k) named.ReadLine();
+    records.clear();
+    ReadDCLinesAsBranchesV32(named, records, c.Db(), c.host);
+    ASSERT_EQ(records.size(), 2u);
+    EXPECT_EQ(records[0].Text(3), "8");
+    EXPECT_DOUBLE_EQ(records[0].Num(31), 8);
+    EXPECT_EQ(records[1].Text(3), "9");
+    EXPECT_DOUBLE_EQ(records[1].Num(7), 0);  // MDC 0: no scheduled power
+
+    // A section cut short or a text where a number belongs: the converter's
+    // message, and the records appended before it stay.
+    const struct {
+        std::string body;
+        bool dc;
+        std::size_t kept;
+        std::string message;
+    } failures[] = {
+        {transformers.substr(0, transformers.find("101,102,103")) + "101,102,103,'2',2,1\n0.01\n", false, 1,
+         "Error when updating transformers: Input past end of file"},
+        {"101,102,0,'1',1,X,1\n0.01,0.1,50\n1.0,0\n1.0,0\n", false, 0,
+         "Error when updating transformers: Type mismatch: 'X' is not a number"},
+        {dcLines.substr(0, dcLines.find("7,2")) + "7,2,1.0,200,250\n", true, 1,
+         "Erro when updating DC line: Input past end of file"},
+    };
+    for (const auto& f : failures) {
+        const std::string cut = c.Write("cut.raw", head + f.body);
+        LineSource short_;
+        short_.Open(cut);
+        short_.SetRawRecords(true);
+        for (int k = 0; k < 3; ++k) short_.ReadLine();
+        records.clear();
+        c.host.messages.clear();
+        if (f.dc) ReadDCLinesAsBranches(short_, records, c.host);
+        else ReadTransformersAsBranches(short_, records, cut, c.host);
+        EXPECT_EQ(records.size(), f.kept) << f.message;
+        EXPECT_EQ(c.host.messages, std::vector<std::string>{f.message});
+    }
+}
+
 TEST(RawReader, SectionsEndAtTheirTerminatorAndAShortFileIsAnError) {
     ExchangeCase c;
     const std::string path = c.Write("s.raw", "101, 'BUS A', 138.0, 1\n  0 / END OF BUS DATA  \n201,'1'\n"
@@ -111,11 +230,13 @@ TEST(RawReader, SectionsEndAtTheirTerminatorAndAShortFileIsAnError) {
     LineSource source;
     source.Open(path);
     std::vector<RAWRecord> records;
-    ReadRAWRecords(source, records, RawRecordKind::Bus, 0);
+    ReadRAWRecords(source, records, RawRecordKind::Bus, 0, c.host);
     ASSERT_EQ(records.size(), 2u);
     EXPECT_EQ(records[1].Rest, "0 / END OF BUS DATA");
     SkipRawSection(source);
-    EXPECT_THROW(ReadRAWRecords(source, records, RawRecordKind::Generator, 5000000), ImportError);
+    // A file that ends inside a section: the reader's message, the records read.
+    EXPECT_THROW(ReadRAWRecords(source, records, RawRecordKind::Generator, 5000000, c.host), ReportedError);
+    EXPECT_EQ(c.host.messages, std::vector<std::string>{"Error Occured. Error = Input past end of file"});
     ASSERT_EQ(records.size(), 1u);
     EXPECT_DOUBLE_EQ(records[0].Num(3), 10);
 
@@ -361,7 +482,7 @@ TEST(UpdateDialog, FileTypesAreasAndTheChecksOfThePress) {
     EXPECT_EQ(c.Read(kUpdateLogName), "Update Tarvolen system successfully!\r\n");
     form.runningChanged = nullptr;
     // The EPC path with Branch checked carries the DC line note; unwired it
-    // fails loudly and leaves the case and the log as they were.
+    // fails loudly, leaves the case as it was and says so in a new log.
     form.ChooseFileType(UpdateTQWithPSSEForm::FileType::PSLF18);
     form.fileName = c.Write("x.epc", "");
     form.updateBranch = true;
@@ -369,8 +490,13 @@ TEST(UpdateDialog, FileTypesAreasAndTheChecksOfThePress) {
     prompt.QueueAnswer(tq::app::MsgResult::Yes);
     EXPECT_TRUE(form.Update());
     EXPECT_NE(prompt.Messages().back().find("DC Line data is not updated."), std::string::npos);
-    EXPECT_EQ(c.Read(kUpdateLogName), "Update Tarvolen system successfully!\r\n");
+    EXPECT_EQ(c.Read(kUpdateLogName), "Error: the update from an EPC file is not available in this build. \r\n"
+                                      "Update Tarvolen system failed.\r\n");
     EXPECT_EQ(prompt.Messages().back().rfind("The update did not complete; the case was left as it was.", 0), 0u);
+    // A press that stops at its first check still empties the log.
+    form.updateBranch = form.updateBus = form.updateGen = form.updateLoad = false;
+    EXPECT_FALSE(form.Update());
+    EXPECT_EQ(c.Read(kUpdateLogName), "");
     EXPECT_EQ(prompt.PendingAnswers(), 0u);
 }
 

@@ -40,12 +40,6 @@ void Write(db::Connection& db, const std::string& table, const std::vector<std::
     else InsertRow(db, table, columns, values);
 }
 
-// A failure already shown to the user.
-class ReportedError : public std::runtime_error {
-public:
-    using std::runtime_error::runtime_error;
-};
-
 std::string Key2(std::int64_t bus, const std::string& id) { return std::to_string(bus) + "|" + id; }
 std::string BranchKey(std::int64_t a, std::int64_t b, const std::string& ckt) {
     return std::to_string(std::min(a, b)) + "|" + std::to_string(std::max(a, b)) + "|" + ckt;

@@ -94,7 +94,7 @@ private:
     // The records of the next section without its terminator.
     std::vector<RAWRecord> Read(RawRecordKind kind, std::size_t hint) {
         std::vector<RAWRecord> records;
-        ReadRAWRecords(m_source, records, kind, static_cast<std::int32_t>(hint));
+        ReadRAWRecords(m_source, records, kind, static_cast<std::int32_t>(hint), m_context.host);
         records.pop_back();
         return records;
     }
@@ -274,8 +274,9 @@ DiffWithPSSE::DiffWithPSSE(ExchangeContext& context) : m_context(context) {}
 bool DiffWithPSSE::DiffFromPSSE(const std::string& path) {
     const std::string reportPath = m_context.CaseFile(kDiffReportName);
     try {
-        const std::string version = RawFileVersion(path);
-        if (version.empty()) throw ImportError(path + ", line 1: the revision is not 26, 29 to 33.");
+        // A file that gives no revision is read as version 26.
+        std::string version = RawFileVersion(path);
+        if (version.empty()) version = "26";
         LineSource source;
         source.Open(path);
         source.SetRawRecords(true);
@@ -298,6 +299,10 @@ bool DiffWithPSSE::DiffFromPSSE(const std::string& path) {
         part("Processing Generators...", &Report::Generators);
         part("Processing Branches...", &Report::Branches);
         out.Close();
+    } catch (const ReportedError&) {
+        // The reader said why.
+        m_context.host.ShowStatus("");
+        return false;
     } catch (const std::exception& e) {
         m_context.host.ShowStatus("");
         m_context.host.ShowMessage(std::string("Error Occured. Err=") + e.what());

@@ -30,6 +30,12 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// A failure already shown to the user: whoever catches it says no more.
+class ReportedError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
 // An error in one field of a record: the message of the run names the field
 // and the line it stands on (line 0: the line read last).
 class FieldError : public ImportError {

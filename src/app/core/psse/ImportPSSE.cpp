@@ -248,16 +248,8 @@ void ImportPSSE::CheckBus(const FieldSet& fields, int k, BusUse use, std::int64_
     if (!m_checkBuses) return;
     const std::int32_t bus = FieldLong(fields[k]);
     if (bus == 0) {
-        if (use == BusUse::Optional || use == BusUse::Remote) return;
+        if (use == BusUse::Optional) return;
         throw FieldError(k, "the record names no bus.", line);
-    }
-    if (use == BusUse::Remote) {
-        const std::int64_t number = bus < 0 ? -static_cast<std::int64_t>(bus) : bus;
-        if (!m_busIDs.count(number))
-            m_log.Warn(m_source.Path() + ", line " + std::to_string(line > 0 ? line : m_source.LineNumber()) +
-                       ", field " + std::to_string(k) + ": bus " + std::to_string(number) +
-                       " is not in the bus section; the record keeps it as read.");
-        return;
     }
     if (use == BusUse::Own && bus < 0)
         throw FieldError(k, "bus " + std::to_string(bus) + " is not a bus number.", line);
@@ -379,11 +371,8 @@ void ImportPSSE::RunSteps(const Step* steps, std::size_t count) {
         case S::TwoTerminalDC: ImportTwoTerminalDC(); break;
         case S::VoltageSourceConverter: SkipSection(); break;
         case S::SwitchedShunt:
-            // I, and (versions 26 and 30) the remote bus SWREM.
-            if (m_version == RawVersion::V32)
-                StoreRawSection("NT_SwitchedShunt_RAW", "Reading Switched Shunt data...", {1});
-            else
-                StoreRawSection("NT_SwitchedShunt_RAW", "Reading Switched Shunt data...", {1}, {}, {5});
+            // I; the remote bus SWREM of versions 26 and 30 is kept as read.
+            StoreRawSection("NT_SwitchedShunt_RAW", "Reading Switched Shunt data...", {1});
             break;
         case S::ImpedanceCorrection:
             StoreRawSection("NT_XfmrZCorrection", "Reading transformer impedance correction data...");

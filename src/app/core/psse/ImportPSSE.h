@@ -101,12 +101,12 @@ private:
     // How field k of a record names a bus: the bus of a load, generator or
     // shunt (a bus of the bus section), an end of a branch (its absolute value
     // a bus; a negative number marks the metered end), a bus that may be none
-    // (0), or a bus the record regulates or measures from afar (0 for none),
-    // which plays no part in a DC study. A bus that is not in the bus section
-    // ends the run naming the field and its line (0: the line read last); a
-    // remote one is kept as read and the log names the line and the field.
-    // The re-read, which reads no bus section, checks nothing.
-    enum class BusUse { Own, End, Optional, Remote };
+    // (0). A bus that is not in the bus section ends the run naming the field
+    // and its line (0: the line read last). A bus a record regulates or
+    // measures from afar (a generator's IREG, a switched shunt's SWREM) plays
+    // no part in a DC study and is kept as read, unchecked. The re-read, which
+    // reads no bus section, checks nothing.
+    enum class BusUse { Own, End, Optional };
     void CheckBus(const FieldSet& fields, int k, BusUse use, std::int64_t line = 0);
 
     // Import sections.
@@ -127,10 +127,10 @@ private:
     void SkipSection();
     void ImportMultiTerminalDC();
     void ImportMultiTerminalDCV32();
-    // Every line of the section into table; fields ends, optional and remote
-    // name buses (CheckBus).
+    // Every line of the section into table; fields ends and optional name
+    // buses (CheckBus).
     void StoreRawSection(const char* table, const char* status, std::initializer_list<int> ends = {},
-                         std::initializer_list<int> optional = {}, std::initializer_list<int> remote = {});
+                         std::initializer_list<int> optional = {});
 
     // Re-read sections.
     void ReadPast(const std::string& status, const std::string& progress);

@@ -120,7 +120,6 @@ void ImportPSSE::ImportGenerator() {
                          {{2, "1"}, {5, "9999"}, {6, "-9999"}, {7, "1"}, {11, "1"}, {14, "1"}, {15, "1"}, {16, "100"},
                           {17, "9999"}, {18, "-9999"}});
         CheckBus(f, 1, BusUse::Own);
-        CheckBus(f, 8, BusUse::Remote);  // IREG, the regulated bus
         ++key;
         const std::int32_t bus = FieldLong(f[1]);
         const std::string id = WithoutTrailingBlanks(f[2].Text());
@@ -192,19 +191,18 @@ void ImportPSSE::ImportOwner() {
 }
 
 void ImportPSSE::StoreRawSection(const char* table, const char* status, std::initializer_list<int> ends,
-                                 std::initializer_list<int> optional, std::initializer_list<int> remote) {
+                                 std::initializer_list<int> optional) {
     m_context.host.ShowStatus(status);
     SectionTransaction tx(m_context.db);
     RowWriter rows(m_context.db, table, {"Record"});
     std::string line;
     FieldSet f(16);
     while (ReadRecord(line)) {
-        if (ends.size() + optional.size() + remote.size() > 0) {
+        if (ends.size() + optional.size() > 0) {
             f.Clear();
             ParseRecordFields(line, f, 16, 0);
             for (const int k : ends) CheckBus(f, k, BusUse::End);
             for (const int k : optional) CheckBus(f, k, BusUse::Optional);
-            for (const int k : remote) CheckBus(f, k, BusUse::Remote);
         }
         rows.Insert({Trim(line)});
     }

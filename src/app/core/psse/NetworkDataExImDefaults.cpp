@@ -206,16 +206,6 @@ void CreateDefaultAreasAndRegions(ExchangeContext& context, ImportLog* log) {
                 update.Execute();
             }
         }
-
-        // The engine needs hourly load profiles for every load area.
-        if (log != nullptr) {
-            db::Statement areas = db.Prepare("SELECT LoadAreaID, LoadAreaName FROM LoadArea WHERE LoadAreaID NOT IN "
-                                             "(SELECT LoadAreaID FROM LoadAreaLoad WHERE LoadAreaID IS NOT NULL) "
-                                             "ORDER BY LoadAreaID");
-            while (areas.Step())
-                log->Note("Load area " + areas.GetText(0) + " '" + areas.GetText(1) +
-                          "' has no hourly load profile yet; add one before running the case.");
-        }
     } catch (const std::exception& e) {
         ReportStepError(context, log, e);
     }

@@ -14,8 +14,13 @@
 
 #include "app/core/psse/ImportPSSE.h"
 
+namespace tq::db {
+class Connection;
+}
+
 namespace tq::exchange {
 
+class ExchangeHost;
 class LineSource;
 
 // One record: fields 1 to 50 (each empty, a number or a text) and the text of
@@ -41,9 +46,11 @@ enum class RawRecordKind { Bus, Load, Generator, Branch, FixedShunt };
 
 // Reads the section standing next in source into records (replaced). The
 // list ends with the terminator record; countHint sizes it (never trusted as
-// a bound). A read past the end of the file throws ImportError; records then
-// keeps what was read.
-void ReadRAWRecords(LineSource& source, std::vector<RAWRecord>& records, RawRecordKind kind, std::int32_t countHint);
+// a bound). A failure (a read past the end of the file) is shown on host as
+// "Error Occured. Error = <description>" and ends the caller's run: throws
+// ReportedError, and records keeps what was read.
+void ReadRAWRecords(LineSource& source, std::vector<RAWRecord>& records, RawRecordKind kind, std::int32_t countHint,
+                    ExchangeHost& host);
 
 // Parses one line of a kind into record (defaults first) and returns the rest
 // text after the kind's last field.
@@ -52,6 +59,28 @@ std::string ParseRAWRecord(RawRecordKind kind, const std::string& line, RAWRecor
 // Consumes lines up to and including the next one whose trimmed text begins
 // with "0".
 void SkipRawSection(LineSource& source);
+
+// Converters of transformer and two-terminal DC line records into the record
+// layout of a branch: fields 1 to 17 as on a version 26 branch line, then
+// 26, 27 the phase-shift angle limits, 28, 29 the phase-shift MW limits, 30
+// the cost and 31 the DC line number. Each reads its section from source up
+// to and including the section's closing line and appends to records; a
+// failure (a short file, a field that is not a number) is shown on host and
+// the records appended before it stay.
+//
+// The transformer section of a version 29/30 or 32 file: one record for a
+// two-winding transformer, three (winding pairs 3-1, 2-3, 1-2) for a
+// three-winding one. path names the same file, whose first line gives the
+// system MVA base.
+void ReadTransformersAsBranches(LineSource& source, std::vector<RAWRecord>& records, const std::string& path,
+                                ExchangeHost& host);
+// The two-terminal DC line section of a version 26 or 29/30 file; a DC
+// line's number is its own.
+void ReadDCLinesAsBranches(LineSource& source, std::vector<RAWRecord>& records, ExchangeHost& host);
+// The same for a version 32 file, whose DC lines are named: they are numbered
+// on from the largest DC line number of the case's branches.
+void ReadDCLinesAsBranchesV32(LineSource& source, std::vector<RAWRecord>& records, db::Connection& db,
+                              ExchangeHost& host);
 
 // The revision on the case identification line of a RAW file (its third
 // field; "@!" comment lines before it are passed over) as the version its

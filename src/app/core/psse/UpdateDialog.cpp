@@ -69,10 +69,11 @@ bool UpdateTQWithPSSEForm::Update() {
     generatorsNotAdded = false;
     TextWriter log;
     std::vector<std::string> logLines;
-    // The update and its log are one change of the case: a failed update
-    // leaves the tables and the log file as they were.
+    // A failed update leaves the tables as they were; its log says why.
     std::unique_ptr<CaseChange> change;
     try {
+        // Every press writes the log anew, also one that stops at a check.
+        log.Create(m_context.CaseFile(kUpdateLogName));
         if (!updateBus && !updateLoad && !updateGen && !updateBranch) {
             m_prompt.MessageBox("Please select the network components that need to be updated.", MsgButtons::OK,
                                 MsgIcon::Exclamation);
@@ -114,7 +115,6 @@ bool UpdateTQWithPSSEForm::Update() {
         }
         SetRunning(true, true);
         change = std::make_unique<CaseChange>(m_context);
-        log.Create(change->Stage(kUpdateLogName));
         bool ok = false;
         std::vector<std::string> errors;
         switch (fileType) {

@@ -104,7 +104,7 @@ private:
         source.SetRawRecords(true);
         for (int k = 0; k < 3; ++k) source.ReadLine();
         std::vector<RAWRecord> records;
-        ReadRAWRecords(source, records, RawRecordKind::Bus, 1000);
+        ReadRAWRecords(source, records, RawRecordKind::Bus, 1000, host);
         for (std::size_t k = 0; k + 1 < records.size(); ++k)
             fileBuses.insert(static_cast<std::int64_t>(records[k].Num(1)));
         db::Statement all = db.Prepare("SELECT BusID FROM Bus");
@@ -490,20 +490,22 @@ bool UpdateTQWithPSSE::UpdateFromRAW(const RawUpdateRequest& request) {
         return false;
     }
     RawUpdate update(m_context, request, *file);
-    auto step = [&](const char* status, const char* component, auto&& run) {
+    auto step = [&](const char* status, const char* failure, auto&& run) {
         m_context.host.ShowStatus(status);
         try {
             run();
         } catch (const std::exception& e) {
-            m_errors.push_back(std::string("Error occured in updating ") + component + ". Err=" + e.what());
+            m_errors.push_back(failure + std::string(e.what()));
             m_context.host.ShowMessage(m_errors.back());
         }
     };
-    step("Processing Buses...", "star buses", [&] { update.MapStarBuses(); });
-    if (request.buses) step("Processing Buses...", "buses", [&] { update.Buses(buses); });
-    if (request.loads) step("Processing Loads...", "loads", [&] { update.Loads(loads); });
-    if (request.generators) step("Processing Generators...", "generators", [&] { update.Generators(generators); });
-    if (request.branches) step("Processing Branches...", "branches", [&] { update.Branches(branches); });
+    const char* failed = "Error occured. Err=";
+    step("Processing Buses...", failed, [&] { update.MapStarBuses(); });
+    if (request.buses) step("Processing Buses...", failed, [&] { update.Buses(buses); });
+    if (request.loads) step("Processing Loads...", failed, [&] { update.Loads(loads); });
+    if (request.generators) step("Processing Generators...", failed, [&] { update.Generators(generators); });
+    if (request.branches)
+        step("Processing Branches...", "Error occured in updating branches. Err=", [&] { update.Branches(branches); });
     if (!m_errors.empty()) {
         change->Rollback();
         buses = loads = generators = branches = UpdateCounts{};

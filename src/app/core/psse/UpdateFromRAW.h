@@ -10,6 +10,16 @@
 // them (the common end of the windings with that circuit); two-terminal DC
 // lines match by rectifier and inverter; deletions also remove the rows that
 // depend on what goes.
+//
+// The reader's converters of transformers and DC lines into branch records
+// are not the update's way in: they give a three-winding transformer as three
+// branches between its windings' buses with the pair impedances (where the
+// case, as imported, holds three windings to a star bus), a two-winding
+// transformer with other impedances and ratio than the import, and DC lines
+// with another reactance, angle and cost (and, in version 32 files, new
+// numbers on every run). An update of a case from its own file would add a
+// second transformer or DC line beside each one, or rewrite them with values
+// an import of that file never gives.
 #pragma once
 
 #include <cstdint>
@@ -58,7 +68,8 @@ public:
     explicit UpdateTQWithPSSE(ExchangeContext& context);
 
     // Runs the checked components in file order. A component that fails is
-    // reported ("Error occured in updating <component>. Err=...") and the run
+    // reported ("Error occured. Err=...", for branches "Error occured in
+    // updating branches. Err=...") and the run
     // goes on with the next; false when any step failed (Errors() lists them).
     bool UpdateFromRAW(const RawUpdateRequest& request);
 
