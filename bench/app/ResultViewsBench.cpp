@@ -24,12 +24,14 @@
 #include <vector>
 
 #include <QApplication>
+#include <QColor>
 #include <QImage>
 #include <QPainter>
 #include <QPolygonF>
 
 #include "ResultFilesBench.h"
 #include "app/core/results/ElementQueries.h"
+#include "app/core/results/PlotRequest.h"
 #include "app/core/results/ResultFileAccess.h"
 #include "app/core/results/StudySettings.h"
 #include "app/prompt/Prompt.h"
@@ -197,7 +199,8 @@ int main(int argc, char** argv) {
             poly.reserve(hours);
             for (int p = 0; p < hours; ++p)
                 poly << QPointF(p * 1000.0 / hours, 1000 - r.curves[static_cast<std::size_t>(c)][static_cast<std::size_t>(p)] * 10.0);
-            painter.setPen(ui::CurveColor(c));
+            const app::Rgb rgb = app::CurveColors()[static_cast<std::size_t>(c)];
+            painter.setPen(QColor(rgb.r, rgb.g, rgb.b));
             painter.drawPolyline(poly);
         }
         painter.end();
