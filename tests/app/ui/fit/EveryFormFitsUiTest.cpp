@@ -40,8 +40,10 @@ using namespace tq;
 namespace {
 
 // Opens a form with `open`; once it shows, checks that it fits, saves its
-// picture when `picture` is named, and closes it. False when none showed.
-bool OpensAndFits(const std::string& name, const std::function<void()>& open, const std::string& picture = {}) {
+// picture when `picture` is named, and closes it (a form whose Cancel asks
+// whether to lose the changes is answered Yes). False when none showed.
+bool OpensAndFits(app::ScriptedPrompt& prompt, const std::string& name, const std::function<void()>& open,
+                  const std::string& picture = {}) {
     bool shown = false;
     QTimer::singleShot(0, [&] {
         QPointer<QDialog> form = WaitForModal<QDialog>();
@@ -52,7 +54,11 @@ bool OpensAndFits(const std::string& name, const std::function<void()>& open, co
         const QRect area = form->screen()->availableGeometry();
         EXPECT_LE(form->frameGeometry().width(), area.width()) << name << " is wider than the screen";
         EXPECT_LE(form->frameGeometry().height(), area.height()) << name << " is taller than the screen";
+        const std::size_t pending = prompt.PendingAnswers();
+        prompt.QueueAnswer(app::MsgResult::Yes);
         form->reject();
+        // A form that closed without asking leaves the answer: take it back.
+        if (prompt.PendingAnswers() > pending) prompt.MessageBox({}, app::MsgButtons::YesNo);
     });
     open();
     QTest::qWait(50);
@@ -84,21 +90,21 @@ TEST(EveryFormScreenshot, EachFormAndSettingDialogFitsTheScreen) {
     };
     for (const auto& [name, members] : named) {
         ASSERT_TRUE(openers.Has(name)) << name;
-        EXPECT_TRUE(OpensAndFits(name, [&] { openers.Open(app::FormRequest{name, name, members}, prompt); })) << name;
+        EXPECT_TRUE(OpensAndFits(prompt, name, [&] { openers.Open(app::FormRequest{name, name, members}, prompt); })) << name;
     }
 
     db::Connection& db = w.context.CaseConnection;
     db.Execute("INSERT INTO LoadArea (LoadAreaID, LoadAreaName, RegionID) VALUES (1, 'A1', 1)");
     std::array<std::string, 5> selection{"1111101111111111", "11111", "1111", "111", "1111111111"};
     QWidget* parent = w.window.get();
-    EXPECT_TRUE(OpensAndFits("frmHourVarSetting", [&] { ui::ShowHourVarSetting(parent, selection); },
+    EXPECT_TRUE(OpensAndFits(prompt, "frmHourVarSetting", [&] { ui::ShowHourVarSetting(parent, selection); },
                              "HourlyOutputSetting"));
-    EXPECT_TRUE(OpensAndFits("frmMonteCarloSetting", [&] { ui::ShowMonteCarloSettings(parent, db, prompt); },
+    EXPECT_TRUE(OpensAndFits(prompt, "frmMonteCarloSetting", [&] { ui::ShowMonteCarloSettings(parent, db, prompt); },
                              "MonteCarloSetting"));
-    EXPECT_TRUE(OpensAndFits("frmDeleteLossSettings", [&] { ui::ShowAreaLossSettings(parent, db, prompt); }));
-    EXPECT_TRUE(OpensAndFits("frmHTCSettings", [&] { ui::ShowHTCSettings(parent, db); }));
-    EXPECT_TRUE(OpensAndFits("frmLookAheadSetting", [&] { ui::ShowLookAheadSettings(parent, db, prompt); }));
-    EXPECT_TRUE(OpensAndFits("FrmASRamping", [&] { ui::ShowASRamping(parent, db, prompt); }));
+    EXPECT_TRUE(OpensAndFits(prompt, "frmDeleteLossSettings", [&] { ui::ShowAreaLossSettings(parent, db, prompt); }));
+    EXPECT_TRUE(OpensAndFits(prompt, "frmHTCSettings", [&] { ui::ShowHTCSettings(parent, db); }));
+    EXPECT_TRUE(OpensAndFits(prompt, "frmLookAheadSetting", [&] { ui::ShowLookAheadSettings(parent, db, prompt); }));
+    EXPECT_TRUE(OpensAndFits(prompt, "FrmASRamping", [&] { ui::ShowASRamping(parent, db, prompt); }));
 }
 
 // The forms a user closes with a button of their own: each shows a "Close"
