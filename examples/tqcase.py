@@ -225,8 +225,11 @@ class CaseWriter:
             "PSSEMaxCap": pmax, "PSSEMinCap": caps[0], "SaveToBinary": -1, "FuelType": fuel_type})
         # The summer capacity multiplier has no default: an empty one reads as 0,
         # which would take every unit off line for the summer.
+        # The spinning reserve offer, the estimated capacity factor and STCAP
+        # are 0, as the engine reads them when empty: the thermal unit editor
+        # takes a number in each of its number fields.
         io = {"GeneratorKey": key, "NumBlock": len(caps), "MinCap": caps[0], "MinInput": min_input,
-              "SummerCapMultiplier": 1.0}
+              "SummerCapMultiplier": 1.0, "SpinMW": 0, "Estimated CF": 0.0, "STCAP": 0}
         for k in range(1, len(caps)):
             io["IncCap%d" % (k + 1)] = caps[k]
             io["IncHR%d" % (k + 1)] = inc_hr[k - 1]
