@@ -104,15 +104,26 @@ TEST_F(ThermalExchange, MultiFuelPeriodsOfOneUnitMustNotShareADay) {
     EXPECT_EQ(DumpDifference(before, Dump()), "");
 }
 
-TEST_F(ThermalExchange, BidCurveFileOfSomeUnitsBecomesTheWholeTable) {
-    // The test pass passed: the table is emptied and holds the file's lines
-    // alone, so a file that names U11 only leaves U10 without a row.
-    EXPECT_EQ(Import("ThermalBidCurveCsv", WriteFile("c.csv", {"THERMAL_BID_CURVE", "h", "U11,31,32,,,,,,5,2,3"})),
+TEST_F(ThermalExchange, BidCurveFileBecomesTheWholeTableButKeepsEveryBidUnit) {
+    // A file that leaves out a thermal unit with a bid curve would delete it
+    // (and the engine refuses a thermal unit without one): the test pass names
+    // the unit and nothing changes.
+    const std::string before = Dump();
+    EXPECT_EQ(Import("ThermalBidCurveCsv", WriteFile("c.csv", {"THERMAL_BID_CURVE", "h", "U11,31,32,,,,,,5,2,3"}),
+                     {MsgResult::No}),
+              Outcome::Failed);
+    EXPECT_EQ(LogText(), "c.csv: Missing UnitName: U10\r\n");
+    EXPECT_EQ(DumpDifference(before, Dump()), "");
+    // Every bid unit named: the table is emptied and holds the file's lines
+    // alone; a thermal unit without a bid curve may come in.
+    m_db.ExecuteScript("INSERT INTO Generator (GeneratorKey, GeneratorName, GeneratorType) VALUES (12, 'U12', 1);");
+    EXPECT_EQ(Import("ThermalBidCurveCsv", WriteFile("d.csv", {"THERMAL_BID_CURVE", "h", "U11,31,32,,,,,,5,2,3",
+                                                               "U10,40,,,,,,,1,1,1", "U12,7,8,9,,,,,0,1,1"})),
               Outcome::Imported);
     EXPECT_EQ(m_db.Scalar("SELECT group_concat(GeneratorKey || ':' || MinInputBid || ':' || ifnull(Bid2, '-') || ':' || "
                           "StartupCostBid, ' ') FROM (SELECT * FROM BidCurve ORDER BY GeneratorKey)")
                   .AsText(),
-              "11:31.0:32.0:5.0");
+              "10:40.0:-:1.0 11:31.0:32.0:5.0 12:7.0:8.0:0.0");
 }
 
 TEST_F(ThermalExchange, PlainReadersStopOrTestFirst) {
@@ -132,7 +143,8 @@ TEST_F(ThermalExchange, PlainReadersStopOrTestFirst) {
     EXPECT_EQ(Import("ThermalBidCurveCsv", WriteFile("c.csv", {"THERMAL_BID_CURVE", "h", "H20,1,2,3,4,5,6,7,8,9,10"}),
                      {MsgResult::No}),
               Outcome::Failed);
-    EXPECT_EQ(LogText(), "c.csv line 3, column 1: Invalid UnitName: H20,1,2,3,4,5,6,7,8,9,10\r\n");
+    EXPECT_EQ(LogText(), "c.csv line 3, column 1: Invalid UnitName: H20,1,2,3,4,5,6,7,8,9,10\r\n"
+                         "c.csv: Missing UnitName: U10\r\nc.csv: Missing UnitName: U11\r\n");
     // Start-up cost with an unknown fuel, ramping penalty with "yes": stop messages.
     EXPECT_EQ(Import("GeneratorStartupCostCsv", WriteFile("s.csv", {"GENERATOR_STARTUP_COST", "h", "U10,1,2,N/A,1,1,"})),
               Outcome::Failed);

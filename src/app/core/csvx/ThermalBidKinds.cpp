@@ -139,12 +139,25 @@ Outcome ImportThermalBidCurve(ExchangeEnv& env, const CatalogueEntry& e, const s
                             "SELECT GeneratorName, GeneratorKey FROM Generator WHERE GeneratorType = 1 ORDER BY GeneratorName");
         bool failed = false;
         Fields f;
+        std::set<std::string> named;
         while (s.file.ReadPlain(f)) {
             NeedFields(s, f, 11);
             if (!units.Find(f[0])) {
                 s.log.Plain("Invalid UnitName: " + f[0], Fields(f.begin() + 1, f.begin() + 11), 0);
                 failed = true;
             }
+            named.insert(f[0]);
+        }
+        // The table becomes the file's lines: a thermal unit that has a bid
+        // curve now and no line in the file would lose it, and the engine
+        // refuses a case whose thermal units are not all bid.
+        for (const auto& row : QueryRows(env.db, "SELECT g.GeneratorName FROM BidCurve b INNER JOIN Generator g "
+                                                 "ON g.GeneratorKey = b.GeneratorKey WHERE g.GeneratorType = 1 "
+                                                 "ORDER BY g.GeneratorName")) {
+            const std::string name = row[0].AsText();
+            if (named.count(name) != 0) continue;
+            s.log.LineFor(s.file.FileName(), "Missing UnitName: " + name);
+            failed = true;
         }
         if (failed) StopAfterCheckPass(s);
         s.Rewind();
