@@ -1,7 +1,6 @@
 #include "app/core/units/UnitList.h"
 
 #include <algorithm>
-#include <cctype>
 #include <exception>
 
 #include "app/core/shell/AppContext.h"
@@ -9,6 +8,7 @@
 #include "app/core/units/UnitTypes.h"
 #include "app/prompt/Prompt.h"
 
+#include "common/ListViewOrder.h"
 #include "common/TextCase.h"
 
 namespace tq::app {
@@ -26,11 +26,6 @@ const char* kOuterJoin =
     "FROM Generator LEFT JOIN LoadArea ON LoadArea.LoadAreaID = Generator.LoadAreaID LEFT JOIN Region ON "
     "Region.RegionID = LoadArea.RegionID";
 const char* kStudy = " WHERE Region.ExternalSys = 0";
-
-std::string Lower(std::string s) {
-    for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return s;
-}
 
 }  // namespace
 
@@ -140,8 +135,7 @@ void UnitList::SortByColumn(int column) {
     const long long currentKey = m_current >= 0 ? m_rows[static_cast<std::size_t>(m_current)].key : -1;
     const std::size_t c = static_cast<std::size_t>(column);
     std::stable_sort(m_rows.begin(), m_rows.end(), [&](const UnitListRow& a, const UnitListRow& b) {
-        const std::string x = Lower(a.cells[c]), y = Lower(b.cells[c]);
-        return m_sortDescending ? y < x : x < y;
+        return m_sortDescending ? ListTextLess(b.cells[c], a.cells[c]) : ListTextLess(a.cells[c], b.cells[c]);
     });
     for (std::size_t i = 0; i < m_rows.size(); ++i)
         if (m_rows[i].key == currentKey) m_current = static_cast<int>(i);
