@@ -61,8 +61,11 @@ TEST_F(CsvxCase, MutatedFilesOfEveryUnitKindNeverCorruptTheCase) {
                 EXPECT_EQ(DumpDifference(before, Dump()), "") << e->kind << "\n" << mutated;
                 ASSERT_FALSE(prompt.messages.empty());
                 const std::string& last = prompt.messages.back();
+                // A refusal names the line, or the unit a file leaves out.
                 if (last.rfind("System error", 0) == 0) {
-                    EXPECT_NE(last.find("mutated.csv line "), std::string::npos) << e->kind << ": " << last;
+                    EXPECT_TRUE(last.find("mutated.csv line ") != std::string::npos ||
+                                last.find("mutated.csv has no line for unit ") != std::string::npos)
+                        << e->kind << ": " << last;
                 }
             } else {
                 EXPECT_TRUE(outcome == csvx::Outcome::Imported || outcome == csvx::Outcome::Rejected)

@@ -135,6 +135,16 @@ TEST_F(StorageUnitExchange, HourlyResourceTypesAndSpillage) {
     m_db.Execute("UPDATE HourlyResource SET Type = 5 WHERE GeneratorKey = 41");
     ASSERT_EQ(Export("HourlyResourceGeneralCsv", Path("out.csv")), Outcome::Exported);
     EXPECT_NE(FileLines(Path("out.csv"))[2].find("\"Others\""), std::string::npos);
+    // A file that leaves out a unit with a row would take away the row a run
+    // needs: refused naming the unit, and nothing changes.
+    const std::string before = Dump();
+    EXPECT_EQ(Import("HourlyResourceGeneralCsv",
+                     WriteFile("w.csv", {"\"HR_GENERAL\",\"HR_GENERAL\"", "h",
+                                         "40,\"W40\",\"Wind\",1,\"\",1,1,\"\",1,0,0,0,0,10,#TRUE#"})),
+              Outcome::Failed);
+    EXPECT_EQ(m_prompt.Messages().back(), "System error:w.csv has no line for unit 'S41' (GeneratorKey 41), whose row of "
+                                          "HourlyResource a run needs; nothing was imported");
+    EXPECT_EQ(DumpDifference(before, Dump()), "");
 }
 
 TEST_F(StorageUnitExchange, MonthlySchedulesCheckNamesAndWordsFirst) {

@@ -27,6 +27,7 @@ Outcome ImportHourlyResourceGeneral(ExchangeEnv& env, const CatalogueEntry& e, c
     return RunImport(env, spec, [&](ImportSession& s) {
         // A row of a unit that is not there would stop every run.
         const KeySet units(env.db, "SELECT GeneratorKey FROM Generator WHERE GeneratorType = 4");
+        const auto before = UnitsWithRows(env.db, "HourlyResource", 4);
         EmptyTable(env.db, "HourlyResource");
         Fields f;
         while (s.file.ReadRecord(15, f)) {
@@ -47,6 +48,7 @@ Outcome ImportHourlyResourceGeneral(ExchangeEnv& env, const CatalogueEntry& e, c
                             num(9, "CommitmentVariation"), num(10, "CommitmentPdf"), num(11, "DispatchVariation"),
                             num(12, "DispatchPdf"), num(13, "Capacity"), ToUpper(Trim(f[14])) == "#TRUE#"});
         }
+        RefuseUnitsLeftWithoutRows(s, "HourlyResource", before);
     });
 }
 

@@ -68,6 +68,30 @@ KeySet::KeySet(db::Connection& db, const std::string& sql) {
     }
 }
 
+std::vector<std::pair<std::string, std::int64_t>> UnitsWithRows(db::Connection& db, const std::string& table,
+                                                                int unitType) {
+    std::vector<std::pair<std::string, std::int64_t>> units;
+    db::Statement st = db.Prepare("SELECT g.GeneratorName, g.GeneratorKey FROM Generator g WHERE g.GeneratorType = ?1 "
+                                  "AND EXISTS (SELECT 1 FROM \"" + table + "\" t WHERE t.GeneratorKey = g.GeneratorKey) "
+                                  "ORDER BY g.GeneratorName, g.GeneratorKey");
+    st.BindAll({unitType});
+    while (st.Step()) units.emplace_back(st.GetText(0), st.GetInt64(1));
+    return units;
+}
+
+void RefuseUnitsLeftWithoutRows(const ImportSession& s, const std::string& table,
+                                const std::vector<std::pair<std::string, std::int64_t>>& before) {
+    if (s.file.Records() == 0) return;  // refused as a file without records
+    db::Statement has = s.env.db.Prepare("SELECT 1 FROM \"" + table + "\" WHERE GeneratorKey = ?1 LIMIT 1");
+    for (const auto& [name, key] : before) {
+        has.Reset();
+        has.BindAll({key});
+        if (has.Step()) continue;
+        throw RefusedFile{s.file.FileName() + " has no line for unit '" + name + "' (GeneratorKey " +
+                          std::to_string(key) + "), whose row of " + table + " a run needs; nothing was imported"};
+    }
+}
+
 void StopAfterCheckPass(ImportSession& s) {
     s.log.Close();
     if (s.env.prompt.MessageBox("Error was found from import file.\r\nOpen log file?", app::MsgButtons::YesNo,

@@ -189,6 +189,18 @@ private:
     std::set<std::vector<std::int64_t>> m_keys;
 };
 
+// The units of one type that have a row of a per-unit table a run needs (the
+// engine stops on a unit of the type without one), by name. Read before a
+// whole-table import empties the table: a file that leaves one of them out
+// would take its row away.
+std::vector<std::pair<std::string, std::int64_t>> UnitsWithRows(db::Connection& db, const std::string& table,
+                                                                int unitType);
+// Refuses the file (nothing is imported) when a unit of `before` has no row
+// of `table` now: "HourlyResource.csv has no line for unit 'W1' (GeneratorKey
+// 7), whose row of HourlyResource a run needs; nothing was imported".
+void RefuseUnitsLeftWithoutRows(const ImportSession& s, const std::string& table,
+                                const std::vector<std::pair<std::string, std::int64_t>>& before);
+
 // Writes a two-pass reader's outcome when its check pass logged lines: the
 // question "Error was found from import file." / "Open log file?", then
 // stops the import with nothing changed.

@@ -150,14 +150,14 @@ Outcome ImportThermalBidCurve(ExchangeEnv& env, const CatalogueEntry& e, const s
         }
         // The table becomes the file's lines: a thermal unit that has a bid
         // curve now and no line in the file would lose it, and the engine
-        // refuses a case whose thermal units are not all bid.
-        for (const auto& row : QueryRows(env.db, "SELECT g.GeneratorName FROM BidCurve b INNER JOIN Generator g "
-                                                 "ON g.GeneratorKey = b.GeneratorKey WHERE g.GeneratorType = 1 "
-                                                 "ORDER BY g.GeneratorName")) {
-            const std::string name = row[0].AsText();
-            if (named.count(name) != 0) continue;
-            s.log.LineFor(s.file.FileName(), "Missing UnitName: " + name);
-            failed = true;
+        // refuses a case whose thermal units are not all bid. (A file without
+        // lines is refused as such.)
+        if (!named.empty()) {
+            for (const auto& [name, key] : UnitsWithRows(env.db, "BidCurve", 1)) {
+                if (named.count(name) != 0) continue;
+                s.log.LineFor(s.file.FileName(), "Missing UnitName: " + name);
+                failed = true;
+            }
         }
         if (failed) StopAfterCheckPass(s);
         s.Rewind();
