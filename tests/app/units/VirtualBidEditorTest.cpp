@@ -126,6 +126,15 @@ TEST_F(VirtualBids, OkWithoutEditsKeepsTheStoredBid) {
     }
     EXPECT_EQ(rows(), before);
     EXPECT_TRUE(Db().Scalar("SELECT LongName FROM Generator WHERE GeneratorKey = ?1", {m_key}).IsNull());
+    // The sub type follows the kind the form shows, also on an OK without edits.
+    Db().Execute("UPDATE Generator SET SubType = 'VirtualBid Demand' WHERE GeneratorKey = ?1", {m_key});
+    {
+        VirtualBidEditor e(m_context, m_prompt);
+        ASSERT_TRUE(e.Load());
+        ASSERT_TRUE(e.Ok());
+    }
+    EXPECT_EQ(Text("SELECT SubType FROM Generator WHERE GeneratorKey = ?1", {m_key}), "VirtualBid Supply");
+    EXPECT_EQ(rows(), before);
     {
         VirtualBidEditor e(m_context, m_prompt);
         ASSERT_TRUE(e.Load());

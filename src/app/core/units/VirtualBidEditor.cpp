@@ -141,10 +141,9 @@ bool VirtualBidEditor::Ok() {
             db.Execute("UPDATE Generator SET LoadAreaID = ?1 WHERE GeneratorKey = ?2",
                        {areas[static_cast<std::size_t>(f.area)].first, m_key});
         const char* subType = f.kind == 1 ? "VirtualBid Supply" : f.kind == 2 ? "VirtualBid Demand" : nullptr;
-        // A bid left as loaded keeps its rows (and the sub type) as stored,
-        // unless they hold what the form could not show.
+        // The sub type follows the chosen kind. A bid left as loaded keeps
+        // its rows as stored, unless they hold what the form could not show.
         const bool bidEdited = !(VirtualBidBlocks::Of(f) == m_loadedBlocks) || !m_rowsAsShown;
-        if (!bidEdited) subType = nullptr;
         if (subType)
             db.Execute("UPDATE Generator SET SubType = ?1 WHERE GeneratorKey = ?2", {std::string(subType), m_key});
         if (bidEdited) {
