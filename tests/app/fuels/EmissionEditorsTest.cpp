@@ -112,6 +112,9 @@ TEST_F(EmissionEditors, TheLastGroupCannotBeDeleted) {
     EXPECT_FALSE(catalog.DeleteGroup({}));  // asks, deletes nothing
     m_prompt.QueueAnswer(MsgResult::Yes);
     EXPECT_TRUE(catalog.DeleteGroup({0}));
+    // The members go at Save; a cancelled dialog keeps them.
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM EmissionGroup"), 1);
+    catalog.Save();
     EXPECT_EQ(Count("SELECT COUNT(*) FROM EmissionGroup"), 0);
 }
 

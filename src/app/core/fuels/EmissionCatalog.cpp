@@ -42,6 +42,7 @@ void EmissionCatalog::Load() {
     m_types.clear();
     m_groups.clear();
     m_deletedTypes.clear();
+    m_deletedGroups.clear();
     tq::db::Recordset rs;
     rs.Open(m_db, "SELECT ID, Name, Type, Monitor FROM EmissionType ORDER BY rowid");
     for (; !rs.IsEOF(); rs.MoveNext())
@@ -119,7 +120,8 @@ bool EmissionCatalog::DeleteGroup(const std::vector<int>& selected) {
     if (!m_prompt.Question(kDeleteQuestion, MsgIcon::Exclamation)) return false;
     const int row = FirstSelected(selected, m_groups.size());
     if (row < 0) return false;
-    m_db.Execute("DELETE FROM EmissionGroup WHERE EmGroupID = ?1", {m_groups[row].id});
+    // Its members go at Save, as a deleted type's rows do: Cancel keeps them.
+    m_deletedGroups.push_back(m_groups[row].id);
     m_groups.erase(m_groups.begin() + row);
     return true;
 }
@@ -136,6 +138,7 @@ void EmissionCatalog::Save() {
         m_db.Execute("DELETE FROM EmissionRate WHERE EmissionType = ?1", {id});
         m_db.Execute("DELETE FROM EmissionAllowance WHERE EmType = ?1", {id});
     }
+    for (long long id : m_deletedGroups) m_db.Execute("DELETE FROM EmissionGroup WHERE EmGroupID = ?1", {id});
     m_db.Execute("DELETE FROM EmissionType");
     for (const TypeRow& r : m_types)
         m_db.Execute("INSERT INTO EmissionType (ID, Name, Type, Monitor) VALUES (?1, ?2, ?3, ?4)",
@@ -152,6 +155,7 @@ void EmissionCatalog::Save() {
             {monitor});
     t.Commit();
     m_deletedTypes.clear();
+    m_deletedGroups.clear();
 }
 
 }  // namespace tq::app

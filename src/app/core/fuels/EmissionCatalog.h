@@ -65,6 +65,7 @@ private:
     std::vector<TypeRow> m_types;
     std::vector<GroupRow> m_groups;
     std::vector<long long> m_deletedTypes;
+    std::vector<long long> m_deletedGroups;
 };
 
 }  // namespace tq::app
