@@ -44,13 +44,13 @@ TEST_F(BusLoadExchange, FilesReadBackTheirOwnData) {
                                         "Base, 10,A,1,North,East,50,-1", "Base, 10,A,2,North,East,20,0",
                                         "Base, 20,B,1,North,East,35,-1", "Summer,10,A,1,North,East,45,True",
                                         "Summer,20,B,1,North,East,33.5,False"}));
-    // No question: the file is read at once; base loads become PL = PL + IP + YP, a null part stays null.
+    // No question: the file is read at once; base loads become PL = PL + IP + YP, IP = 0 and YP = 0.
     m_prompt.QueuePath(Path("d.csv"));
     const auto* e = csvx::ExchangeCatalogue().FindKind("BusLoadDistributionCsv");
     ASSERT_EQ(csvx::StartImport(m_env, *e, e->item), Outcome::Imported) << m_prompt.Messages().back();
     EXPECT_EQ(m_prompt.Messages().back(), "Import successfully.");
     EXPECT_EQ(m_db.Scalar("SELECT PL || '|' || IP || '|' || coalesce(YP, 'null') FROM PSSELoad WHERE BusID = 20").AsText(),
-              "35.0|0.0|null");
+              "35.0|0.0|0.0");
     EXPECT_EQ(m_db.Scalar("SELECT group_concat(Name || BusID || LoadID || PTotal || Status) FROM BusLoadDist").AsText(),
               "Summer10145.0-1,Summer20133.50");
 }
@@ -80,14 +80,13 @@ TEST_F(BusLoadExchange, MissingBaseLoadsAreLoggedAndNothingElseIsLost) {
     ASSERT_EQ(Import("AreaLevelLoadCsv", al), Outcome::Imported);
     EXPECT_EQ(m_db.Scalar("SELECT group_concat(PercentNILA || '/' || MWAdderNILA) FROM PSSELoad WHERE BusID = 10").AsText(),
               "25.0/1.0,25.0/1.0");
-    // A bus without loads would change nothing: the file is refused, naming the line.
-    const std::string imported = Dump();
+    // A bus without loads changes nothing and is not reported; the other records are taken.
     const std::string none = WriteFile("al2.csv", {"\"AREALEVEL_LOAD\",\"x\"", "", "", "", "", "", "\"\"", "h", "10,\"A\",20,1",
                                                    "30,\"C\",5,5"});
-    EXPECT_EQ(Import("AreaLevelLoadCsv", none), Outcome::Failed);
-    EXPECT_NE(m_prompt.Messages().back().find("al2.csv line 10, column 1: '30' names no bus with a load"), std::string::npos)
-        << m_prompt.Messages().back();
-    EXPECT_EQ(DumpDifference(imported, Dump()), "");
+    ASSERT_EQ(Import("AreaLevelLoadCsv", none), Outcome::Imported);
+    EXPECT_EQ(m_prompt.Messages().back(), "Import Successful. ");
+    EXPECT_EQ(m_db.Scalar("SELECT group_concat(BusID || ':' || PercentNILA || '/' || MWAdderNILA) FROM PSSELoad").AsText(),
+              "10:20.0/1.0,10:20.0/1.0,20:40.0/2.5");
 }
 
 }  // namespace

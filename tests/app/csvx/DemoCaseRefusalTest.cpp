@@ -268,9 +268,6 @@ std::vector<Refusal> Refusals() {
          "Source & Sink APNode Definition", "CRR_SourceSink_Definition.csv", 3,
          [](FileLines lines) { return SetField(3, 0, 5, "\"HUB\"")(SetField(3, 0, 3, "1001")(lines)); }, 1,
          {"CRR_SourceSink_Definition.csv line 4", "column 4 (TQ_Element_ID): '1001' names no pricing zone"}},
-        {"an area-level load of a bus that is not there", "Bus Load", "Area Level Load Assignment",
-         "AreaLevel_Load.csv", 8, SetField(8, 0, 0, "99999"), 1,
-         {"AreaLevel_Load.csv line 9", "column 1 (BusID): '99999' names no bus with a load"}},
         {"a bus number with a fraction", "Bus", "General", "Bus.csv", 2, SetField(2, 0, 0, "101.0000001"), 1,
          {"Bus.csv line 3", "column 1 (BusID)", "is not a whole number"}},
         // Negative penalties.

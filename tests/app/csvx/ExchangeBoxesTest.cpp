@@ -39,7 +39,9 @@ protected:
             "INSERT INTO ForcedOutage_Trans (ID, Name, Frequency, Duration) VALUES (1, 'Ev1', 0.5, 10);"
             "DELETE FROM PricingZone; INSERT INTO PricingZone (PricingZoneID, PricingZoneName) VALUES (1, 'Entire System');"
             "UPDATE Bus SET PricingZoneID = 1, PZLMPWeight = 1;"
-            "DELETE FROM CombinedAreaRegion; INSERT INTO CombinedAreaRegion (CombinedAreaRegionID, Name) VALUES (1, 'C1');");
+            "DELETE FROM AreaRegionReserveShape; INSERT INTO AreaRegionReserveShape (ID, ShapeName) VALUES (1, 'S1');"
+            "DELETE FROM CombinedAreaRegion; INSERT INTO CombinedAreaRegion (CombinedAreaRegionID, Name, ShapeAdderID)"
+            " VALUES (1, 'C1', 1);");
     }
     // The message box shown last.
     const ShownPrompt& LastBox() const {

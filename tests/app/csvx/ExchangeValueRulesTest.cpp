@@ -179,8 +179,9 @@ const std::set<std::string> kCompleting = {"GeneratorListCsv"};
 // Kinds whose files do not carry everything their rows hold, as their format
 // says: the N-1 contingencies are named and numbered anew on import; the
 // date-keyed values are written anew (new row keys; an area's ranges without
-// their parameter). Their refusals are checked like every other kind's.
-const std::set<std::string> kRewriting = {"N1ContingencyCsv", "TemporalDataCsv"};
+// their parameter); the loss monitors are replaced whole and numbered anew.
+// Their refusals are checked like every other kind's.
+const std::set<std::string> kRewriting = {"N1ContingencyCsv", "TemporalDataCsv", "LossMonitorCsv"};
 
 class ExchangeValueRules : public CsvxCase {
 protected:

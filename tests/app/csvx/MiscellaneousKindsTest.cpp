@@ -41,6 +41,8 @@ TEST_F(MiscellaneousExchange, KeywordTestsTrimmingAndFailingLines) {
     const std::string holidays = WriteFile("h.csv", {"\"HOLIDAY_DEFINITION\"", "\"Name\",\"Date\"", " Xmas , 12/25/2021 "});
     ASSERT_EQ(Import("HolidayDefinitionCsv", holidays), Outcome::Imported);
     EXPECT_EQ(m_db.Scalar("SELECT group_concat(Name || '|' || Date) FROM Holiday").AsText(), "Xmas|12/25/2021");
+    // A holiday import that succeeds ends without a message: the last box is its question.
+    EXPECT_EQ(m_prompt.Messages().back(), "Are you sure to continue?");
 
     const std::string before = Dump();
     const std::string late = WriteFile("g.csv", {"x GSF_RECORD_TIME", "Date,Hour", "3/5/2021,1"});
@@ -78,18 +80,26 @@ protected:
 };
 
 TEST_F(LossAndConditionalExchange, BothKindsReadBackTheirOwnFilesUnchanged) {
+    const auto monitors = [&] {
+        return m_db.Scalar("SELECT group_concat(LossInterfaceName || Monitored) FROM (SELECT * FROM LossInterface "
+                           "ORDER BY LossInterfaceName)").AsText();
+    };
+    const std::string entries = monitors();
     for (const char* kind : {"LossMonitorCsv", "ConditionalConstraintCsv"}) {
         const std::string before = Dump();
         const std::string file = Path(std::string(kind) + ".csv");
         ASSERT_EQ(Export(kind, file), Outcome::Exported) << kind;
         ASSERT_EQ(Import(kind, file), Outcome::Imported) << kind << "\n" << ReadFile(file) << LogText();
-        EXPECT_EQ(DumpDifference(before, Dump()), "") << kind << "\n" << ReadFile(file);
+        // The loss monitors are replaced whole: the same names and flags as new entries.
+        if (std::string(kind) != "LossMonitorCsv") EXPECT_EQ(DumpDifference(before, Dump()), "") << kind << "\n" << ReadFile(file);
     }
+    EXPECT_EQ(monitors(), entries);
+    EXPECT_EQ(m_db.Scalar("SELECT min(LossInterfaceID) > 8 FROM LossInterface").AsInt64(), 1);
     EXPECT_EQ(FileLines(Path("LossMonitorCsv.csv"))[4], "EAST_Area,True");
     EXPECT_EQ(FileLines(Path("ConditionalConstraintCsv.csv"))[1], "CC1,IF,1,GENERATOR,MW,GEN_A,0.5");
 }
 
-TEST_F(LossAndConditionalExchange, LossMonitorsKeepTheirIdentifiersAndNeedAreas) {
+TEST_F(LossAndConditionalExchange, LossMonitorsAreReplacedWholeAndNeedAreas) {
     const std::string file = WriteFile("l.csv", {"\"LOSS_MONITOR\",\"x\"", "\"\",\"n\"", "\"\"", "\"h\"",
                                                  "R1_Region, TrUe ", "WEST_Area,no"});
     // A word that is neither TRUE nor FALSE (or NO) refuses the file, naming line and column.
@@ -103,10 +113,11 @@ TEST_F(LossAndConditionalExchange, LossMonitorsKeepTheirIdentifiersAndNeedAreas)
     EXPECT_EQ(DumpDifference(empty, Dump()), "");
     ASSERT_EQ(Import("LossMonitorCsv", file), Outcome::Imported);
     EXPECT_EQ(m_prompt.Shown().back().text, "Import successfully completed.");
-    EXPECT_EQ(m_db.Scalar("SELECT group_concat(LossInterfaceID || LossInterfaceName || Monitored) FROM LossInterface "
-                          "ORDER BY LossInterfaceID")
+    // The entries the file lacks are gone; the file's are added in its order.
+    EXPECT_EQ(m_db.Scalar("SELECT group_concat(LossInterfaceName || Monitored) FROM (SELECT * FROM LossInterface "
+                          "ORDER BY LossInterfaceID)")
                   .AsText(),
-              "8R1_Region-1,9WEST_Area0");
+              "R1_Region-1,WEST_Area0");
     m_db.ExecuteScript("DELETE FROM LoadArea;");
     const std::string before = Dump();
     EXPECT_EQ(Import("LossMonitorCsv", file), Outcome::Failed);

@@ -78,6 +78,11 @@ TEST_F(PostContingencyExchange, UnknownElementsAreLoggedAndBadRecordsChangeNothi
         EXPECT_NE(m_prompt.Messages().back().find(named), std::string::npos) << m_prompt.Messages().back();
         EXPECT_EQ(DumpDifference(before, Dump()), "");
     }
+    // A circuit line before the first event is an error of the import.
+    EXPECT_EQ(Import("PostContingencyEventsCsv", File({"\"\",\"CKT\",10,20,\"1\",\"OPEN\""})), Outcome::Failed);
+    EXPECT_EQ(m_prompt.Shown().back().title, "Import Post-Contingency Events");
+    EXPECT_EQ(m_prompt.Messages().back().rfind("Import error:events.csv line 5", 0), 0u) << m_prompt.Messages().back();
+    EXPECT_EQ(DumpDifference(before, Dump()), "");
     EXPECT_EQ(Import("PostContingencyEventsCsv", File({"0,\"E\",\"\",1,1,1"})), Outcome::Failed);
     // The box's text, then the line and the column at fault.
     EXPECT_EQ(m_prompt.Messages().back(),

@@ -183,11 +183,27 @@ TEST(CsvxRtsGmlc, EveryConstraintAndMarketKindReadsBackIntoTheDemoCase) {
     EXPECT_EQ(db.Scalar("SELECT count(*) FROM Contingency").AsInt64(), 11);
     EXPECT_EQ(db.Scalar("SELECT count(*) FROM ContingencyCheckLines").AsInt64(), 90);
 
-    const std::string before = schema::DumpDatabase(db);
+    std::string before = schema::DumpDatabase(db);
+    const auto monitors = [&] {
+        return db.Scalar("SELECT group_concat(LossInterfaceName || Monitored) FROM (SELECT * FROM LossInterface ORDER BY "
+                         "LossInterfaceID)").AsText();
+    };
     for (int cycle = 0; cycle < 2; ++cycle)
         for (const char* kind : kCycled) {
+            const std::string entries = monitors();
             run(db, folder, kind, false);
             run(db, folder, kind, true);
+            if (std::string(kind) == "LossMonitorCsv") {
+                // The loss monitors are replaced whole: the same entries in the same order, numbered anew.
+                EXPECT_EQ(monitors(), entries);
+                const std::string after = schema::DumpDatabase(db);
+                const std::string diff = CsvxCase::DumpDifference(before, after);
+                std::stringstream lines(diff);
+                for (std::string line; std::getline(lines, line);)
+                    if (line.rfind("table ", 0) == 0) EXPECT_EQ(line, "table LossInterface") << diff;
+                before = after;
+                continue;
+            }
             EXPECT_EQ(CsvxCase::DumpDifference(before, schema::DumpDatabase(db)), "") << kind << " cycle " << cycle;
         }
     std::error_code ec;

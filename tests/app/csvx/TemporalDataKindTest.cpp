@@ -108,20 +108,24 @@ TEST_F(TemporalExchange, ListRoundTripAndRowsOutsideTheItem) {
     Add("L1", "BRANCH", "STATUS", "2010-03-02", 24, 0);
     m_db.Execute("UPDATE Temporal_Data SET AttParameter = NULL WHERE Type = 'BRANCH'");
     m_db.Execute("UPDATE Temporal_Data SET ID = CASE Type WHEN 'THERMAL' THEN 12 WHEN 'AREA' THEN 4 ELSE -1 END");
-    const std::string before = Rows();
+    std::string before = Rows();
     ExportItem("All");
     ASSERT_EQ(ImportItem("All", Path("out-All.csv")), Outcome::Imported) << m_prompt.Messages().back();
+    // An empty parameter (a null written empty) comes back as an empty text.
+    before.replace(before.find("STATUS|null|"), 12, "STATUS||");
     EXPECT_EQ(Rows(), before);
     EXPECT_EQ(FileLines(Path("out-All.csv"))[2], "G1,THERMAL,MAX_CAP,NA,3/1/2010,5,0.123456789012345");
 
-    // A thermal row in a branch file is logged and skipped; only branch rows were replaced.
+    // A branch file that holds a thermal row: only the branch rows are
+    // replaced, and the thermal row is added beside the thermal rows there.
     const std::string file = WriteFile("b.csv", {"TEMPORAL_DATA", "h", "L2,BRANCH,STATUS,,1/1/2011,1,1",
                                                  "G1,THERMAL,MAX_CAP,NA,1/1/2011,1,5"});
-    ASSERT_EQ(ImportItem("Branch", file, {MsgResult::No}), Outcome::Rejected);
-    EXPECT_EQ(LogText(), "b.csv line 4: Type 'THERMAL' is not temporal data of Branch, the line is skipped:,G1,"
-                         "THERMAL,MAX_CAP,NA,1/1/2011,1,5\r\n");
-    EXPECT_EQ(m_db.Scalar("SELECT group_concat(Name) FROM (SELECT Name FROM Temporal_Data ORDER BY Name)").AsText(),
-              "G1,L2,North");
+    ASSERT_EQ(ImportItem("Branch", file), Outcome::Imported) << m_prompt.Messages().back();
+    EXPECT_EQ(m_prompt.Shown().back().text, "Importing successful!");
+    EXPECT_EQ(LogText(), "");
+    EXPECT_EQ(m_db.Scalar("SELECT group_concat(Name || ':' || Value) FROM (SELECT Name, Value FROM Temporal_Data "
+                          "ORDER BY Name, Value)").AsText(),
+              "G1:0.123456789012345,G1:5.0,L2:1.0,North:7.0");
 
     // A file without the keyword deletes nothing.
     const std::string other = WriteFile("o.csv", {"SOMETHING", "h"});

@@ -1,5 +1,5 @@
-// Wheeling charges: round trips, and assignment records that create a charge
-// only when they are accepted.
+// Wheeling charges: round trips, and assignment records that create the
+// charges they name.
 #include "CsvxFixture.h"
 
 #include "app/core/csvx/Catalogue.h"
@@ -39,7 +39,7 @@ TEST_F(WheelingExchange, BothKindsReadBackTheirOwnFilesUnchanged) {
     EXPECT_EQ(FileLines(Path("WheelingChargeAssignmentCsv.csv"))[3], "\"W3\",\"From Area\",\"A1\"");
 }
 
-TEST_F(WheelingExchange, AssignmentsCreateChargesOnlyFromAcceptedRecords) {
+TEST_F(WheelingExchange, AssignmentsCreateTheChargesTheyNameAndLogWhatTheyCannotAssign) {
     const std::string file = WriteFile("a.csv", {"\"WHEELINGCHARGE_ASSIGNMENT\",\"x\"", "\"\",\"n\"", "\"h\"",
                                                  "\"NEW\",\"from area\",\"A1\"", "\"NEW\",\"TO AREA\",\"A2\"",
                                                  "\"GHOST\",\"To Region\",\"R9\"", "\"GHOST2\",\"From Region \",\"R1\""});
@@ -48,7 +48,11 @@ TEST_F(WheelingExchange, AssignmentsCreateChargesOnlyFromAcceptedRecords) {
     EXPECT_EQ(LogText(), "a.csv line 6: \"WheelingCharge Definition GHOST for region R9 doesn't exist in the case "
                          "database.\"\r\n"
                          "a.csv line 7: \"Unknown From /To Type 'From Region ' of WheelingCharge Definition GHOST2.\"\r\n");
-    EXPECT_EQ(m_db.Scalar("SELECT group_concat(Name) FROM WheelingCharge ORDER BY ID").AsText(), "W3,NEW");
+    // A charge the case lacks is added from its first record, also when that
+    // record's member or side is not found.
+    EXPECT_EQ(m_db.Scalar("SELECT group_concat(Name) FROM WheelingCharge ORDER BY ID").AsText(), "W3,NEW,GHOST,GHOST2");
+    EXPECT_EQ(m_db.Scalar("SELECT count(*) FROM WheelingChargeDefinition d INNER JOIN WheelingCharge w ON w.ID = d.ID "
+                          "WHERE w.Name LIKE 'GHOST%'").AsInt64(), 0);
     EXPECT_EQ(m_db.Scalar("SELECT Type || IfExempt || ForwardTariff FROM WheelingCharge WHERE Name = 'NEW'").AsText(),
               "Wheeling-10.0");
     EXPECT_EQ(m_db.Scalar("SELECT group_concat(d.Type || ':' || d.AreaRegionID) FROM WheelingChargeDefinition d "

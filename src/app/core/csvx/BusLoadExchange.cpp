@@ -63,10 +63,9 @@ Outcome ImportAreaLevelLoad(ExchangeEnv& env, const CatalogueEntry& e, const std
             if (++count % 100 == 0) show(true);
             update.Reset();
             // #NULL# (a null the writer wrote) stays null.
+            // Every load of the bus; a bus without loads changes nothing.
             update.BindAll({BusAt(s, f[0], "BusID"), NumberAt(s, f, 2, "Multiplier(%)"), NumberAt(s, f, 3, "Adder(MW)")});
-            const std::int64_t before = env.db.TotalChanges();
             update.Execute();
-            if (env.db.TotalChanges() == before) RefuseField(s, f, 0, "names no bus with a load");
         }
         show(true);
     });
@@ -122,8 +121,7 @@ Outcome ImportBusLoadDistribution(ExchangeEnv& env, const CatalogueEntry& e, con
             while (st.Step()) loads.emplace(std::make_pair(st.GetInt64(0), Trim(st.GetText(1))), st.GetInt64(2));
         }
         db::Statement base = env.db.Prepare(
-            "UPDATE PSSELoad SET PL = ?2, IP = CASE WHEN IP IS NULL THEN NULL ELSE 0 END, "
-            "YP = CASE WHEN YP IS NULL THEN NULL ELSE 0 END, Status = ?3 WHERE rowid = ?1");
+            "UPDATE PSSELoad SET PL = ?2, IP = 0, YP = 0, Status = ?3 WHERE rowid = ?1");
         db::Statement insert =
             env.db.Prepare("INSERT INTO BusLoadDist (Name, BusID, LoadID, PTotal, Status) VALUES (?1, ?2, ?3, ?4, ?5)");
         const KeySet buses(env.db, "SELECT BusID FROM Bus");

@@ -56,7 +56,7 @@ Outcome ImportCombinedAreaRegionGeneral(ExchangeEnv& env, const CatalogueEntry& 
                                               "CombinedAreaRegionID IS NOT NULL ORDER BY CombinedAreaRegionID, rowid");
             while (st.Step()) rows.emplace(st.GetInt64(0), st.GetInt64(1));
         }
-        std::string set = "Name = ?2, ShapeAdderID = coalesce(?3, ShapeAdderID)";
+        std::string set = "Name = ?2, ShapeAdderID = ?3";
         int n = 4;
         for (const auto& c : kColumns) set += std::string(", ") + c.name + " = ?" + std::to_string(n++);
         db::Statement update = env.db.Prepare("UPDATE CombinedAreaRegion SET " + set + " WHERE rowid = ?1");
@@ -66,17 +66,15 @@ Outcome ImportCombinedAreaRegionGeneral(ExchangeEnv& env, const CatalogueEntry& 
         try {
             while (s.file.ReadRecord(kCombinedFields, f)) {
                 s.progress.Step();
-                // The shape; "N/A" (the writer's word for no shape) keeps the stored one.
-                db::Value shape;
-                if (Trim(f[14]) != "N/A") {
-                    if (const auto found = shapes.Find(f[14])) {
-                        shape = *found;
-                    } else {
-                        shape = db::Value(0LL);
-                        Fields items{"Error for Shape file name--"};
-                        items.insert(items.end(), f.begin(), f.end());
-                        s.log.Zoned(items);
-                    }
+                // The shape by its name; a name of no shape (the writer's "N/A"
+                // included) gives no shape and is logged with the record.
+                db::Value shape(0LL);
+                if (const auto found = shapes.Find(f[14])) {
+                    shape = *found;
+                } else {
+                    Fields items{"Error for Shape file name--"};
+                    items.insert(items.end(), f.begin(), f.end());
+                    s.log.Zoned(items);
                 }
                 const long long id = static_cast<long long>(LeadingNumber(f[0]));
                 long long row;

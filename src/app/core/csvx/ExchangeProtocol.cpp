@@ -358,8 +358,9 @@ Outcome RunImport(ExchangeEnv& env, const ImportSpec& spec, const std::function<
             return systemError(ExchangeError(std::string(e.what()) + "\r\nThe rows were imported; the file was not replaced."));
         }
         if (log.Lines() == 0) {
-            env.prompt.MessageBox(spec.success, MsgButtons::OK, spec.successIcon,
-                                  BoxTitle(spec.successTitled, spec.successTitle, spec.title));
+            if (!spec.success.empty())
+                env.prompt.MessageBox(spec.success, MsgButtons::OK, spec.successIcon,
+                                      BoxTitle(spec.successTitled, spec.successTitle, spec.title));
             return Outcome::Imported;
         }
         if (env.prompt.MessageBox(spec.rejected, MsgButtons::YesNo, spec.rejectedIcon,

@@ -180,7 +180,8 @@ struct ImportSpec {
     std::function<bool()> caseTest;
     std::string title = "Import Data";             // title of the closing boxes
     std::string systemErrorPrefix = "System error:";
-    // The closing boxes (with the title unless said otherwise).
+    // The closing boxes (with the title unless said otherwise); an empty
+    // success text: a successful import ends without a box.
     std::string success = "Importing successful!";
     app::MsgIcon successIcon = app::MsgIcon::Information;
     bool successTitled = true;

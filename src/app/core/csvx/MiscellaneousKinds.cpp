@@ -25,6 +25,7 @@ Outcome ImportHolidayDefinition(ExchangeEnv& env, const CatalogueEntry& e, const
     spec.keyword = e.keyword;
     spec.skipLines = 2;  // the keyword line and the header: the first holiday is the first record
     spec.systemErrorPrefix = "ImportHolidayDefinition error:";
+    spec.success.clear();  // a successful import ends without a message
     return RunImport(env, spec, [&](ImportSession& s) {
         env.db.Execute("DELETE FROM Holiday");
         db::Statement add = env.db.Prepare("INSERT INTO Holiday (Name, Date) VALUES (?1, ?2)");
@@ -106,31 +107,19 @@ Outcome ImportLossMonitor(ExchangeEnv& env, const CatalogueEntry& e, const std::
     spec.errorTitled = false;
     spec.errorIcon = MsgIcon::None;
     return RunImport(env, spec, [&](ImportSession& s) {
+        // The table is replaced whole: the file's entries in its order.
+        env.db.Execute("DELETE FROM LossInterface");
         if (QueryRows(env.db, "SELECT 1 FROM LoadArea LIMIT 1").empty())
             s.Stop("LoadArea is not defined. Input stops.", MsgIcon::Exclamation);
         if (QueryRows(env.db, "SELECT 1 FROM Region LIMIT 1").empty())
             s.Stop("Region is not defined. Input stops.", MsgIcon::Exclamation);
-        // Entries keep their identifiers: updated by name, new names added,
-        // names the file lacks removed.
-        NameMap entries(env.db, "SELECT LossInterfaceName, LossInterfaceID FROM LossInterface ORDER BY LossInterfaceID");
-        std::set<long long> kept;
+        db::Statement add = env.db.Prepare("INSERT INTO LossInterface (LossInterfaceName, Monitored) VALUES (?1, ?2)");
         Fields f;
         while (s.file.ReadRecord(2, f)) {
-            const bool monitored = YesNoWordField(f[1], "TRUE", "FALSE");
-            if (const auto id = entries.Find(f[0])) {
-                env.db.Execute("UPDATE LossInterface SET Monitored = ?2 WHERE LossInterfaceID = ?1", {*id, monitored});
-                kept.insert(id->AsInt64());
-            } else {
-                env.db.Execute("INSERT INTO LossInterface (LossInterfaceName, Monitored) VALUES (?1, ?2)",
-                               {f[0], monitored});
-                const long long added = env.db.LastInsertId();
-                entries.Add(f[0], db::Value(added));
-                kept.insert(added);
-            }
+            add.Reset();
+            add.BindAll({f[0], YesNoWordField(f[1], "TRUE", "FALSE")});
+            add.Execute();
         }
-        for (const auto& r : QueryRows(env.db, "SELECT LossInterfaceID FROM LossInterface"))
-            if (!kept.contains(r[0].AsInt64()))
-                env.db.Execute("DELETE FROM LossInterface WHERE LossInterfaceID = ?1", {r[0]});
     });
 }
 
@@ -227,7 +216,7 @@ Outcome ExportConditionalConstraint(ExchangeEnv& env, const CatalogueEntry& e, c
 }  // namespace
 
 void RegisterMiscellaneousKinds(Catalogue& c) {
-    // A loss monitor not in the case is added under its name.
+    // Loss monitors are named entries.
     AddNameColumns("LossMonitorCsv",
                    {{.column = 0, .what = "loss monitor", .existing = "SELECT LossInterfaceName FROM LossInterface"}});
     c.RegisterReader("LossMonitorCsv", ImportLossMonitor, 4);

@@ -86,8 +86,8 @@ Outcome ImportPostContingencyEvents(ExchangeEnv& env, const CatalogueEntry& e, c
                 continue;
             }
             const std::string tag = ToUpper(Trim(f[1]));
-            if ((tag != "CKT" && tag != "GEN") || events.empty())
-                refuse(where + ". Incorrect event tag (CKT, GEN).", 1);
+            if (tag != "CKT" && tag != "GEN") refuse(where + ". Incorrect event tag (CKT, GEN).", 1);
+            if (events.empty()) s.Fail("a " + tag + " line comes before the first event");
             if (tag == "CKT")
                 events.back().circuits.push_back(
                     {BusNumber(s, f[2], "column 3 (FromBus)"), BusNumber(s, f[3], "column 4 (ToBus)"), f[4],

@@ -276,10 +276,7 @@ Outcome ImportTemporalData(ExchangeEnv& env, const CatalogueEntry& e, const std:
             while (s.file.ReadPlain(f)) {
                 NeedFields(s, f, 7);
                 s.file.CheckFields(f, rules);
-                if (!types.empty() && std::find(types.begin(), types.end(), f[1]) == types.end()) {
-                    s.log.Plain("Type '" + f[1] + "' is not temporal data of " + item + ", the line is skipped:", f);
-                    continue;
-                }
+                // A line of any type is added, whatever the item replaced.
                 const OleDateTime date = DateAt(s, f[4], "Date");
                 const db::Value hour = NumberOf(s, f[5], "Hour");
                 // An element's attribute has one value at a date and hour.
@@ -287,9 +284,7 @@ Outcome ImportTemporalData(ExchangeEnv& env, const CatalogueEntry& e, const std:
                                     NumberText(date.Value()), hour.AsText()},
                                    f[0] + ", " + f[1] + ", " + f[2] + ", " + f[3] + ", " + f[4] + ", " + f[5]);
                 insert.Reset();
-                // An empty parameter is the null the writer wrote empty.
-                insert.BindAll({f[0], f[1], f[2], f[3].empty() ? db::Value() : db::Value(f[3]), db::Value(date), hour,
-                                NumberOf(s, f[6], "Value")});
+                insert.BindAll({f[0], f[1], f[2], f[3], db::Value(date), hour, NumberOf(s, f[6], "Value")});
                 insert.Execute();
             }
         } else {

@@ -131,6 +131,14 @@ Outcome ImportWheelingChargeAssignment(ExchangeEnv& env, const CatalogueEntry& e
         Fields f;
         while (s.file.ReadRecord(3, f)) {
             s.progress.Step();
+            // The record's wheeling charge, added under its name when the case
+            // lacks it, before its side and member are looked at.
+            auto charge = charges.Find(f[0]);
+            if (!charge) {
+                env.db.Execute("INSERT INTO WheelingCharge (Name) VALUES (?1)", {f[0]});
+                charge = db::Value(static_cast<long long>(env.db.LastInsertId()));
+                charges.Add(f[0], *charge);
+            }
             const SideWord* side = nullptr;
             for (const auto& w : kSides)
                 if (ToUpper(f[1]) == ToUpper(w.word)) side = &w;
@@ -143,13 +151,6 @@ Outcome ImportWheelingChargeAssignment(ExchangeEnv& env, const CatalogueEntry& e
                 s.log.Quoted({}, "WheelingCharge Definition " + f[0] + (side->region ? " for region " : " for area ") +
                                      f[2] + " doesn't exist in the case database.");
                 continue;
-            }
-            // Only an accepted record creates its wheeling charge.
-            auto charge = charges.Find(f[0]);
-            if (!charge) {
-                env.db.Execute("INSERT INTO WheelingCharge (Name) VALUES (?1)", {f[0]});
-                charge = db::Value(static_cast<long long>(env.db.LastInsertId()));
-                charges.Add(f[0], *charge);
             }
             env.db.Execute("INSERT INTO WheelingChargeDefinition (ID, Type, AreaRegionID) VALUES (?1, ?2, ?3)",
                            {*charge, side->type, *member});
