@@ -161,8 +161,10 @@ TEST_F(ContingencyViewTest, MonthlySummaryOfAOneDayFile) {
         for (int e = 0; e < 3; ++e) h.Floats({-10.0f * static_cast<float>(e + 1), 2});
     h.Save(settings.HourlyPath(2012));
     options = std::make_unique<PlotOptions>(ElementKind::Contingency, settings.map, settings.TrialChoices());
-    model->SetAvailable({{{"2-7", "Loss of B", "101", "A", "102", "B", "1", "NA", "NA"}, ""}});
-    model->Add({0});
+    // The second row's line is no longer watched under "Gone": zero IDs and empty names.
+    model->SetAvailable({{{"2-7", "Loss of B", "101", "A", "102", "B", "1", "NA", "NA"}, ""},
+                         {{"3-8", "Gone", "102", "B", "103", "C", "A", "NA", "NA"}, ""}});
+    model->Add({0, 1});
     ViewServices s = Services((dir / "m.csv").string());
     ASSERT_TRUE(contingency_view::ExportSummary(View(), s, true));
     const auto lines = FileLines(s.autoOutputPath);
@@ -172,6 +174,7 @@ TEST_F(ContingencyViewTest, MonthlySummaryOfAOneDayFile) {
     EXPECT_EQ(lines[3], "======================On-Peak and Off-Peak Mixed======================");
     EXPECT_EQ(lines[4], "Month:,Jan");
     EXPECT_EQ(lines[6], "Loss of B,101,A,102,B,1 ,30,2,NA,NA," + GeneralDouble(30 / (100 + 0.000001)));
+    EXPECT_EQ(lines[7], "Gone,0,,0,,,0,0,NA,NA,0");
 
     // A section that cannot be written is told and nothing counts as written.
     std::filesystem::create_directories(dir / "taken.csv");

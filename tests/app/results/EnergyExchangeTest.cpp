@@ -93,18 +93,23 @@ TEST_F(EnergyExchangeTest, RegionsUntrackedTiesAndNoBoundary) {
     EXPECT_EQ(UntrackedTieLog(BoundaryBranches(db, false, "Y")), "10_20_1 : From 'X' To 'Y'\r\n");
     EXPECT_TRUE(BoundaryBranches(db, false, "Lone").empty());
     const auto y = BoundaryBranches(db, false, "Y");
-    EXPECT_EQ(ExchangeRefusal(2, false, "Y", y, "1000"), "Please select ONE item to output the energy exchange.");
-    EXPECT_EQ(ExchangeRefusal(1, true, "Y", y, "1000"),
-              "This does not work for 'All' trials of Monte Carlo Simulation.");
-    EXPECT_EQ(ExchangeRefusal(1, false, "Lone", {}, "1000"),
+    EXPECT_EQ(ExchangeSelectionRefusal(2, false), "Please select ONE item to output the energy exchange.");
+    EXPECT_EQ(ExchangeSelectionRefusal(1, true), "This does not work for 'All' trials of Monte Carlo Simulation.");
+    EXPECT_EQ(ExchangeSelectionRefusal(1, false), "");
+    EXPECT_EQ(ExchangeDataRefusal("Lone", {}, "1000"),
               "No branch crosses the boundary of 'Lone': there is no energy exchange to export.");
-    EXPECT_EQ(ExchangeRefusal(1, false, "Y", y, "0111"), "Line flow was not recorded for present simulation.");
-    EXPECT_EQ(ExchangeRefusal(1, false, "Y", y, "1010"), "");
+    EXPECT_EQ(ExchangeDataRefusal("Y", y, "0111"), "Line flow was not recorded for present simulation.");
+    EXPECT_EQ(ExchangeDataRefusal("Y", y, "1010"), "");
+    // Neighbours are every other area or region of the case, crossed or not.
+    EXPECT_TRUE(HasOtherPlaces(db, false, "Lone"));
+    EXPECT_TRUE(HasOtherPlaces(db, true, "R1"));
     EXPECT_NE(UntrackedTieQuestion(true, "/c/Export_Log.txt")
                   .find("\n/c/Export_Log.txt\nTo export region energy exchange, all tie lines between selected region "
                         "and its neighbour regions \nneed"),
               std::string::npos);
     EXPECT_TRUE(BoundaryBranches(db, false, "X' OR '1'='1").empty());
+    db.ExecuteScript("DELETE FROM Region WHERE RegionID=2;");
+    EXPECT_FALSE(HasOtherPlaces(db, true, "R1"));
 }
 
 }  // namespace

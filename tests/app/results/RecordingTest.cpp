@@ -145,6 +145,44 @@ TEST(MacroReader, ReadsBlocksByTheFormatRules) {
     std::filesystem::remove_all(dir);
 }
 
+TEST(MacroReader, ValuesThatDoNotConvertEndTheReadingAtTheirLine) {
+    struct Case {
+        const char* key;
+        const char* value;  // "" stands for an empty value line
+        const char* error;  // "" when the block runs
+    };
+    const Case cases[] = {
+        {"Year", "abc", "Line 3 (@Year): The year \"abc\" is not a number."},
+        {"Year", "", "Line 3 (@Year): The year \"\" is not a number."},
+        {"Start Date", "13/45/2012", "Line 3 (@Start Date): The date \"13/45/2012\" is not a date."},
+        {"End Date", "", "Line 3 (@End Date): The date \"\" is not a date."},
+        {"Daily", "maybe", "Line 3 (@Daily): \"maybe\" is not True or False."},
+        {"Export Hourly Value For All Trials", "", "Line 3 (@Export Hourly Value For All Trials): \"\" is not True or False."},
+        {"Monthly", "tRUE", ""},
+        {"Yearly", "-2", ""},
+        {"Year", "2012", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.key) + "=" + c.value);
+        std::istringstream in(std::string("<CRR Start>\r\n\t@") + c.key + ":\r\n\t\t" + c.value +
+                              "\r\n<CRR End>\r\n");
+        int runs = 0;
+        std::string error;
+        try {
+            MacroReader("/nowhere").Read(in, [&](const AutoSettings&) { ++runs; });
+        } catch (const MacroLineError& e) {
+            error = e.what();
+        }
+        EXPECT_EQ(error, c.error);
+        EXPECT_EQ(runs, *c.error ? 0 : 1);
+    }
+    // A start line without a space has no type word: its block runs nothing.
+    std::istringstream in("<BUSStart>\r\n\t@Year:\r\n\t\t2012\r\n<BUS End>\r\n< BUS Start>\r\n<BUS End>\r\n");
+    std::vector<std::string> types;
+    MacroReader("/nowhere").Read(in, [&](const AutoSettings& s) { types.push_back(s.blockType); });
+    EXPECT_TRUE(types.empty());
+}
+
 class RecordingCase : public ::testing::Test {
 protected:
     void SetUp() override {

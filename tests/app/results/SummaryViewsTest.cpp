@@ -71,13 +71,14 @@ TEST(SummaryViewBlocks, AggregateBlocksCarryTheirKindAndTheAllTrialsFlag) {
                         "\t@Item:\r\n\t\t1\t,North\t,R1\t,Yes\r\n<Area End>\r\n"),
               std::string::npos);
     EXPECT_EQ(text.find("@Column"), std::string::npos);
-    // Combined areas/regions are recorded with their own words.
+    // Combined areas/regions write their keys without start and end lines.
     b.blockType = "CombinedAreaRegion";
     b.allTrials = false;
     const std::string combined = Write(b);
-    EXPECT_EQ(combined.rfind("<CombinedAreaRegion Start>\r\n", 0), 0u);
+    EXPECT_EQ(combined.rfind("\t@Year:\r\n", 0), 0u);
     EXPECT_NE(combined.find("\t\tFalse\r\n"), std::string::npos);
-    EXPECT_NE(combined.find("<CombinedAreaRegion End>\r\n"), std::string::npos);
+    EXPECT_EQ(combined.find("Start>"), std::string::npos);
+    EXPECT_EQ(combined.find("End>"), std::string::npos);
 }
 
 TEST(SummaryViewBlocks, RecordedAggregateBlocksReadBack) {
@@ -92,11 +93,14 @@ TEST(SummaryViewBlocks, RecordedAggregateBlocksReadBack) {
     b.rows = {{{"1", "North"}, "Yes"}};
     RecordingBlock unit = Block(ElementKind::Generator, "Plot");
     unit.rows = {{{"G10", "1", "B1", "1", "230", "TM", "25.5", "10"}, "No"}};
-    std::istringstream in(Write(b) + Write(unit));
+    RecordingBlock area = b;
+    area.blockType = "Area";
+    // The combined block's lines stand outside any block: the replay passes them by.
+    std::istringstream in(Write(b) + Write(area) + Write(unit));
     std::vector<AutoSettings> blocks;
     MacroReader(dir).Read(in, [&](const AutoSettings& s) { blocks.push_back(s); });
     ASSERT_EQ(blocks.size(), 2u);
-    EXPECT_EQ(blocks[0].blockType, "CombinedAreaRegion");
+    EXPECT_EQ(blocks[0].blockType, "Area");
     EXPECT_TRUE(blocks[0].exportAllTrials);
     EXPECT_EQ(blocks[0].items, std::vector<std::string>{"1,North,Yes"});
     EXPECT_EQ(blocks[1].blockType, "Generator");

@@ -439,7 +439,7 @@ void RegisterElementReplays(ReplayRegistry& registry, AppContext& context, Promp
         {"Interface", ReplayInterface}, {"Nomogram", ReplayNomogram},  {"PAR", ReplayShifterOrDCLine},
         {"HVDC", ReplayShifterOrDCLine}, {"Generator", ReplayGenerator}, {"Area", ReplayAggregate},
         {"PricingZone", ReplayAggregate}, {"Region", ReplayAggregate}, {"System", ReplayAggregate},
-        {"Owner", ReplayAggregate},   {"CombinedAreaRegion", ReplayAggregate}};
+        {"Owner", ReplayAggregate}};
     // GSF blocks drive the GSF report, whose replay (app::RegisterGSFReplay
     // of the post-contingency library) replaces this step where it is
     // linked; without it each block says so in the log.

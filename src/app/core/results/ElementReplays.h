@@ -53,8 +53,7 @@ void ReplayContingency(const AutoSettings& s, ReplayContext& replay, AppContext&
 // second column marks one for the chart); an unknown name is skipped.
 void ReplayGenerator(const AutoSettings& s, ReplayContext& replay, AppContext& context, Prompt& prompt,
                      ChartWindows& charts);
-// "Area", "PricingZone", "Region", "System", "Owner" and
-// "CombinedAreaRegion" (setType 1..6).
+// "Area", "PricingZone", "Region", "System" and "Owner" (setType 1..5).
 void ReplayAggregate(const AutoSettings& s, ReplayContext& replay, AppContext& context, Prompt& prompt,
                      ChartWindows& charts);
 // "PAR" and "HVDC".

@@ -798,14 +798,17 @@ bool ExportHourlyVariables(const ViewState& view, ViewServices& services, std::s
     }
     const std::vector<int> vars = view.options.CheckedVariables();
     const ElementRow& line = view.model.Selected().front();
+    const std::optional<std::string> path = ChooseExportFile(view, services, ProposedName(view, "HourlyData_Branch_", true));
+    if (!path) return false;
+    RecordView(view, services, "Hourly", *path);
     ResultFileAccess file;
     std::string error;
     std::int64_t first = 0;
-    // The line is looked up before the output file exists.
     if (!OpenYear(view, file, error) || !FirstHourRecord(view, file, first, error)) {
         prompt.MessageBox(error);
         return false;
     }
+    // A line the year's file does not hold has no values to write.
     const std::vector<int> columnOf = MatchLines(file, {&line});
     const auto found = std::find(columnOf.begin(), columnOf.end(), 0);
     if (found == columnOf.end()) {
@@ -814,9 +817,6 @@ bool ExportHourlyVariables(const ViewState& view, ViewServices& services, std::s
         return false;
     }
     const std::size_t element = static_cast<std::size_t>(found - columnOf.begin());
-    const std::optional<std::string> path = ChooseExportFile(view, services, ProposedName(view, "HourlyData_Branch_", true));
-    if (!path) return false;
-    RecordView(view, services, "Hourly", *path);
     const auto& captions = view.options.Captions();
     std::string out = "Line '" + IdKey(line) + "' Hourly Data for Year " + std::to_string(view.year) + "\r\n";
     out += "From the first hour of " + FormatDateMDY(view.start) + " to the last hour of " + FormatDateMDY(view.end) +
@@ -906,9 +906,11 @@ std::string DateText(int y, int m, int d) {
 // A row; with `recorded` set, figures of variables the run did not record
 // read "NA" (flow and loading follow variable 1, price 2, cost and
 // congested hours 3, wheeling 4).
+// A row whose line the year's file does not hold keeps zero IDs.
 std::string Row(const LineRecord& r, const LineFigures& f, const VariableMap* recorded) {
     static const int variableOf[kLineFigures] = {1, 2, 3, 3, 4, 1};
-    std::string s = r.from + "," + CsvField(r.fromName) + "," + r.to + "," + CsvField(r.toName) + "," + r.circuit;
+    std::string s = (r.from.empty() ? "0" : r.from) + "," + CsvField(r.fromName) + "," +
+                    (r.to.empty() ? "0" : r.to) + "," + CsvField(r.toName) + "," + r.circuit;
     for (int i = 0; i < kLineFigures; ++i)
         s += "," + (recorded && !recorded->Recorded(variableOf[i]) ? std::string("NA") : GeneralDouble(f[static_cast<std::size_t>(i)]));
     return s;
@@ -1128,7 +1130,10 @@ bool ExportColumns(const ViewState& view, ViewServices& services, const ColumnEx
         Warn(prompt, "Only one item can be selected with exporting multiple variables.");
         return false;
     }
-    // Trial "All" is refused before the file is chosen, so no file exists.
+    const std::optional<std::string> path = ChooseExportFile(view, services, spec.proposedName);
+    if (!path) return false;
+    RecordView(view, services, "Hourly", *path);
+    // Trial "All" has no hours to locate; the chosen file is not created.
     if (AllTrials(view)) {
         prompt.MessageBox("Cannot plot hourly Monte Carlo simulation variables!", MsgButtons::OK,
                           MsgIcon::Information, spec.allTrialsTitle);
@@ -1152,9 +1157,6 @@ bool ExportColumns(const ViewState& view, ViewServices& services, const ColumnEx
                           MsgButtons::OK, MsgIcon::Exclamation);
         return false;
     }
-    const std::optional<std::string> path = ChooseExportFile(view, services, spec.proposedName);
-    if (!path) return false;
-    RecordView(view, services, "Hourly", *path);
     const std::int64_t hours = PeriodHours(view.start, view.end);
     const std::size_t lead = static_cast<std::size_t>(KindInfo(spec.kind).leadingValues);
     const std::size_t k = static_cast<std::size_t>(file.ValuesPerElement());
@@ -1771,9 +1773,10 @@ bool ExportSummary(const ViewState& view, ViewServices& services, bool monthly, 
                                       : "Average Angle (Degree),Average Flow (MW), PAR Operation Cost (M$), PAR Revenue (M$)");
     std::string hk = hm;
     for (std::size_t at; (at = hk.find("(M$)")) != std::string::npos;) hk.replace(at, 4, "(K$)");
+    // A line no file of the study names keeps zero IDs and empty names.
     const auto row = [](const Record& r, const std::array<double, 4>& q) {
-        std::string line =
-            r.from + "," + CsvField(r.fromName) + "," + r.to + "," + CsvField(r.toName) + "," + r.circuit + ",";
+        std::string line = (r.from.empty() ? "0" : r.from) + "," + CsvField(r.fromName) + "," +
+                           (r.to.empty() ? "0" : r.to) + "," + CsvField(r.toName) + "," + r.circuit + ",";
         for (double v : q) line += GeneralDouble(v) + ",";
         return line + "\r\n";
     };
@@ -2137,7 +2140,7 @@ bool ExportSummary(const ViewState& view, ViewServices& services, bool monthly, 
     const std::vector<int> columnOf = MatchMonitored(file, selected);
     // Identity and rating of each row from its element.
     struct Identity {
-        std::string from, to, circuit;
+        std::string from, fromName, to, toName, circuit;
         double rating = 0;
     };
     std::vector<Identity> ids(n);
@@ -2150,6 +2153,8 @@ bool ExportSummary(const ViewState& view, ViewServices& services, bool monthly, 
                 Identity& id = ids[static_cast<std::size_t>(j)];
                 id.from = std::to_string(m.branch.fromBus < 0 ? -m.branch.fromBus : m.branch.fromBus);
                 id.to = std::to_string(m.branch.toBus);
+                id.fromName = selected[static_cast<std::size_t>(j)]->cells[3];
+                id.toName = selected[static_cast<std::size_t>(j)]->cells[5];
                 id.circuit = m.branch.circuit;
                 if (id.circuit.size() < 2) id.circuit.resize(2, ' ');
                 id.rating = m.rating;
@@ -2171,9 +2176,10 @@ bool ExportSummary(const ViewState& view, ViewServices& services, bool monthly, 
     };
     const auto row = [&](std::size_t j, const Figures& f) {
         const Identity& id = ids[j];
+        // A row that matches no element of the file keeps zero IDs and empty names.
         return CsvField(selected[j]->cells[1]) + "," + (id.from.empty() ? "0" : id.from) + "," +
-               CsvField(selected[j]->cells[3]) + "," + (id.to.empty() ? "0" : id.to) + "," +
-               CsvField(selected[j]->cells[5]) + "," + id.circuit + "," +
+               CsvField(id.fromName) + "," + (id.to.empty() ? "0" : id.to) + "," + CsvField(id.toName) + "," +
+               id.circuit + "," +
                text(f[kFlow], 1) + "," + text(f[kPrice], 2) + "," + text(f[kCost], 3) + "," + text(f[kHours], 3) +
                "," + text(f[kLoading], 1) + "\r\n";
     };

@@ -65,13 +65,24 @@ std::vector<ExchangeNeighbour> ExchangeNeighbours(const std::vector<BoundaryBran
     return out;
 }
 
-std::string ExchangeRefusal(int selectedRows, bool allTrials, const std::string& name,
-                            const std::vector<BoundaryBranch>& branches, const std::string& lineSelection) {
+std::string ExchangeSelectionRefusal(int selectedRows, bool allTrials) {
     if (selectedRows != 1) return "Please select ONE item to output the energy exchange.";
     if (allTrials) return "This does not work for 'All' trials of Monte Carlo Simulation.";
+    return {};
+}
+
+std::string ExchangeDataRefusal(const std::string& name, const std::vector<BoundaryBranch>& branches,
+                                const std::string& lineSelection) {
     if (branches.empty()) return "No branch crosses the boundary of '" + name + "': there is no energy exchange to export.";
     if (lineSelection.empty() || lineSelection[0] != '1') return "Line flow was not recorded for present simulation.";
     return {};
+}
+
+bool HasOtherPlaces(db::Connection& db, bool byRegion, const std::string& name) {
+    db::Statement q = db.Prepare(byRegion ? "SELECT RegionName FROM Region WHERE RegionName<>?1"
+                                          : "SELECT LoadAreaName FROM LoadArea WHERE LoadAreaName<>?1");
+    q.BindText(1, name);
+    return q.Step();
 }
 
 std::string UntrackedTieQuestion(bool byRegion, const std::string& logPath) {

@@ -28,7 +28,7 @@ struct ValueError : std::runtime_error {
 bool ParseBool(const std::string& text) {
     const std::string u = ToUpperAscii(TrimCopy(text, " "));
     if (u == "TRUE") return true;
-    if (u == "FALSE" || u.empty()) return false;
+    if (u == "FALSE") return false;
     char* end = nullptr;
     const double v = std::strtod(u.c_str(), &end);
     if (end == u.c_str() || *end != '\0') throw ValueError("\"" + text + "\" is not True or False.");
@@ -37,7 +37,6 @@ bool ParseBool(const std::string& text) {
 
 int ParseYear(const std::string& text) {
     const std::string t = TrimCopy(text, " ");
-    if (t.empty()) return 0;
     char* end = nullptr;
     const long v = std::strtol(t.c_str(), &end, 10);
     if (t.empty() || *end != '\0' || v < 0 || v > 9999) throw ValueError("The year \"" + text + "\" is not a number.");
@@ -71,7 +70,7 @@ bool IsKnownBlockType(const std::string& type) {
     static const std::set<std::string> known = {"BUS",    "TransmissionLine", "Interface", "Nomogram", "Contingency",
                                                 "PAR",    "HVDC",             "Generator", "Area",     "PricingZone",
                                                 "Region", "System",           "Owner",     "Summary",  "CRR",
-                                                "GSF",    "GenerationBySubtype", "CombinedAreaRegion"};
+                                                "GSF",    "GenerationBySubtype"};
     return known.count(type) != 0;
 }
 
@@ -150,7 +149,9 @@ void RecordingBlockWriter::Write(const RecordingBlock& b) {
     const bool generator = b.kind == ElementKind::Generator;
     const bool aggregate = b.kind == ElementKind::Aggregate;
     const bool hasColumn = b.kind == ElementKind::Bus || b.kind == ElementKind::Line || generator;
-    w.Start(type);
+    // A combined area/region writes its keys without start and end lines.
+    const bool framed = type != "CombinedAreaRegion";
+    if (framed) w.Start(type);
     w.KeyValue("Year", b.year);
     w.KeyValue("MC Trial", b.trial);
     w.KeyValue("Start Date", b.startDate);
@@ -180,7 +181,7 @@ void RecordingBlockWriter::Write(const RecordingBlock& b) {
         columns.push_back(r.plot);
         w.Row(columns);
     }
-    w.End(type);
+    if (framed) w.End(type);
 }
 
 OleDateTime ReadStudyDate(const std::string& caseFolder, const std::string& which) {
@@ -212,7 +213,7 @@ void MacroReader::Store(AutoSettings& s, const std::string& key, const std::stri
         OleDateTime d = IsDefault(value) ? ReadStudyDate(m_caseFolder, key == "Start Date" ? "START" : "END")
                                          : ParseDateText(value);
         if (!d.IsValid()) {
-            if (!IsDefault(value) && !TrimCopy(value, " ").empty()) throw ValueError("The date \"" + value + "\" is not a date.");
+            if (!IsDefault(value)) throw ValueError("The date \"" + value + "\" is not a date.");
             d = OleDateTime();
         }
         (key == "Start Date" ? s.startDate : s.endDate) = d;
@@ -302,8 +303,9 @@ void MacroReader::Read(std::istream& in, const BlockHandler& onBlock) {
         bool opened = false;
         if (!open && line.find("Start>") != std::string::npos) {
             const auto blank = line.find(' ');
-            s.blockType = line.size() > 1 ? line.substr(1, blank == std::string::npos ? std::string::npos : blank - 1)
-                                          : std::string();
+            // The type word runs from the second character to the first
+            // space; a line without a space has none.
+            s.blockType = blank == std::string::npos ? std::string() : TrimCopy(line.substr(1, blank - 1), " ");
             open = opened = true;
             key.clear();
             // A line that also ends the block runs it at once.

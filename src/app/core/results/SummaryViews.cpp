@@ -135,9 +135,13 @@ void TakePeriod(Report& c, const Period& p) {
 // Year by year summaries are written; the first year's file is the one
 // reported and opened.
 bool FinishYears(const std::string& path, int years, int startYear, ViewServices& services, std::string* written) {
-    const std::string first = years == 1 ? path : YearFileName(path, startYear);
-    if (written) *written = first;
-    if (!services.Automatic() && services.openFile) services.openFile(first);
+    // The chosen file opens when it is one of the year files; a name
+    // without a year opens the first year's file.
+    std::string shown = years == 1 ? path : YearFileName(path, startYear);
+    for (int y = startYear; y < startYear + years; ++y)
+        if (YearFileName(path, y) == path) shown = path;
+    if (written) *written = shown;
+    if (!services.Automatic() && services.openFile) services.openFile(shown);
     return true;
 }
 
@@ -307,7 +311,11 @@ bool Plot(const ViewState& view, ViewServices& services) {
         GeneratorPlotRefusal(static_cast<int>(marked.size()), view.start > view.end, static_cast<int>(slots.size()),
                              static_cast<int>(view.model.Selected().size()), false);
     if (!refusal.empty()) {
-        prompt.MessageBox(refusal);
+        // The selection and the dates are told as information, the variables as warnings.
+        if (marked.empty() || view.start > view.end)
+            Inform(prompt, refusal, "Generator Plot");
+        else
+            Warn(prompt, refusal);
         return false;
     }
     Record(view, services, "Plot", PictureFile("Generator", services));
@@ -426,13 +434,20 @@ bool ExportHourly(const ViewState& view, ViewServices& services, std::string* wr
     }
     // All trials: every trial's values in memory, then the statistics.
     const int trials = view.settings.trials;
+    std::vector<std::string> names;
+    for (const auto& r : rows) names.push_back(r.cells.at(0));
     if (static_cast<double>(g) * 4.0 * trials * static_cast<double>(hours) > 50000000.0 &&
         prompt.MessageBox("This may require 50MB memory and the performance may be slow.\r\n"
                           "You may click 'No' and go back to reduce the number of generators\r\n"
                           "or shorten the duration between the start date and the end date.\r\n"
                           "Continue anyway?",
-                          MsgButtons::YesNo, MsgIcon::Critical, "Warning") != MsgResult::Yes)
-        return false;  // nothing written yet
+                          MsgButtons::YesNo, MsgIcon::Critical, "Warning") != MsgResult::Yes) {
+        // The file keeps the heading lines written before the question.
+        const AllTrialsTexts heading =
+            AllTrialsHourlyTexts("Generator", caption, view.year, view.start, view.end, names, {}, 0, trials, false);
+        if (!WriteTextFile(*path, heading.statistics, error)) prompt.MessageBox(error);
+        return false;
+    }
     std::vector<float> cells(static_cast<std::size_t>(hours) * static_cast<std::size_t>(trials) * g, 0.0f);
     for (int t = 1; t <= trials; ++t) {
         const std::int64_t first = FirstRecord(view, file.Header(), t);
@@ -448,8 +463,6 @@ bool ExportHourly(const ViewState& view, ViewServices& services, std::string* wr
         }
         if (services.progress) services.progress(t, trials);
     }
-    std::vector<std::string> names;
-    for (const auto& r : rows) names.push_back(r.cells.at(0));
     // The bar counts the trials read, then the hours of statistics.
     const AllTrialsTexts texts =
         AllTrialsHourlyTexts("Generator", caption, view.year, view.start, view.end, names, cells,
@@ -613,7 +626,9 @@ bool StatisticsChecks(const ViewState& view, ViewServices& services, const Expan
     }
     Record(view, services, exportKind, PictureFile(KindName(view), services));
     if (checked.empty()) {
-        prompt.MessageBox("Error Occured. Err=No variable is selected.");
+        // The variation tells its failures without the prefix of the other two.
+        prompt.MessageBox(std::string(exportKind == "MCVariation" ? "" : "Error Occured. Err=") +
+                          "No variable is selected.");
         return false;
     }
     box = checked.front() + 1;
@@ -815,11 +830,15 @@ bool ExportHourly(const ViewState& view, ViewServices& services, bool exchangeCh
         std::vector<std::string> errors;
         const std::string text = UnservedLoadFileText(services.context.CaseConnection, view.settings.casePath,
                                                       KindOf(view).code, kind, period, names, cells, trials, errors);
-        if (!WriteTextFile(view.settings.casePath + "/Unserved_Load_Stat_" + kind + ".csv", text, error)) {
+        // A row whose indices cannot be computed is told as it is met.
+        for (const auto& e : errors)
+            prompt.MessageBox("Reliability indices calculation error: \n" + e, MsgButtons::OK, MsgIcon::Critical);
+        const std::string unservedPath = view.settings.casePath + "/Unserved_Load_Stat_" + kind + ".csv";
+        if (!WriteTextFile(unservedPath, text, error)) {
             prompt.MessageBox(error);
             return false;
         }
-        for (const auto& e : errors) prompt.MessageBox("Reliability indices calculation error: \n" + e);
+        if (!services.Automatic() && services.openFile) services.openFile(unservedPath);
     }
     return FinishExport(*path, texts.statistics, services, written);
 }
@@ -834,17 +853,17 @@ bool ExportExchange(const ViewState& view, ViewServices& services, std::string* 
     const AggregateKind& kind = KindOf(view);
     const bool byRegion = kind.code == 3;
     const auto& rows = view.model.Selected();
-    const std::string name = rows.size() == 1 ? Name(rows.front()) : std::string();
-    db::Connection& db = services.context.CaseConnection;
-    const std::vector<BoundaryBranch> branches =
-        rows.size() == 1 ? BoundaryBranches(db, byRegion, name) : std::vector<BoundaryBranch>{};
-    const RunSettings run = ReadRunSettings(view.settings.casePath);
-    const std::string refusal =
-        ExchangeRefusal(static_cast<int>(rows.size()), AllTrials(view), name, branches, run.lineFlags);
-    if (!refusal.empty()) {
-        Warn(prompt, refusal);
+    const std::string selection = ExchangeSelectionRefusal(static_cast<int>(rows.size()), AllTrials(view));
+    if (!selection.empty()) {
+        if (rows.size() != 1)
+            prompt.MessageBox(selection);
+        else
+            Warn(prompt, selection);
         return false;
     }
+    const std::string name = Name(rows.front());
+    db::Connection& db = services.context.CaseConnection;
+    const std::vector<BoundaryBranch> branches = BoundaryBranches(db, byRegion, name);
     const std::string log = UntrackedTieLog(branches);
     if (!log.empty()) {
         const std::string logPath = view.settings.casePath + "/Export_Log.txt";
@@ -855,17 +874,24 @@ bool ExportExchange(const ViewState& view, ViewServices& services, std::string* 
             OpenInNotepad(logPath);
         return false;
     }
-    const auto path = ChooseExportFile(view, services,
-                                       std::string("HourlyData_") + (byRegion ? "RegionExchange_" : "AreaExchange_") +
-                                           std::to_string(view.year) +
-                                           (view.settings.monteCarlo ? "_" + view.options.trial : "") + ".csv");
+    // The exchange is never recorded and always asks for its file.
+    const auto path = prompt.SaveFileDialog("Save As", "(*.csv)|*.csv", view.settings.casePath,
+                                            std::string("HourlyData_") +
+                                                (byRegion ? "RegionExchange_" : "AreaExchange_") +
+                                                std::to_string(view.year) +
+                                                (view.settings.monteCarlo ? "_" + view.options.trial : "") + ".csv");
     if (!path) return false;
-    Record(view, services, "Hourly", *path);
-    const std::vector<ExchangeNeighbour> neighbours = ExchangeNeighbours(branches, name);
-    if (neighbours.empty()) {
+    if (!HasOtherPlaces(db, byRegion, name)) {
         Warn(prompt, "'" + name + "' is the only region in the system.");
         return false;
     }
+    const RunSettings run = ReadRunSettings(view.settings.casePath);
+    const std::string refusal = ExchangeDataRefusal(name, branches, run.lineFlags);
+    if (!refusal.empty()) {
+        Warn(prompt, refusal);
+        return false;
+    }
+    const std::vector<ExchangeNeighbour> neighbours = ExchangeNeighbours(branches, name);
     int values = 0;
     for (std::size_t i = 0; i < 4 && i < run.lineFlags.size(); ++i) values += run.lineFlags[i] == '1' ? 1 : 0;
     ResultFileAccess branchFile;
@@ -1033,7 +1059,7 @@ bool ExportSummary(const ViewState& view, ViewServices& services, bool monthly, 
         const std::string target = years == 1 ? *path : YearFileName(*path, y);
         if (!WriteTextFile(target, text, error)) {
             prompt.MessageBox(error);
-            return false;
+            continue;  // the next year is still written
         }
     }
     if (study) {

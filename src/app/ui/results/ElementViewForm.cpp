@@ -26,6 +26,9 @@ QString Q(const std::string& s) { return QString::fromStdString(s); }
 
 const char* kAreaQuery = "SELECT LoadAreaID,LoadAreaName FROM LoadArea Order By LoadAreaName";
 const char* kRegionQuery = "SELECT RegionID,RegionName FROM Region Order By RegionName";
+// The shifter and DC-line form lists the areas and regions in table order.
+const char* kTableAreaQuery = "SELECT LoadAreaID,LoadAreaName FROM LoadArea";
+const char* kTableRegionQuery = "SELECT RegionID,RegionName FROM Region";
 
 }  // namespace
 
@@ -192,15 +195,17 @@ ElementViewForm::ElementViewForm(app::ElementKind kind, app::AppContext& context
     right->addWidget(m_close);
     layout->addLayout(right);
 
-    FillIdFilter(m_first, context.CaseConnection, kAreaQuery);
-    FillIdFilter(m_second, context.CaseConnection, line || shifter ? kAreaQuery : kRegionQuery);
+    const char* areaSql = shifter ? kTableAreaQuery : kAreaQuery;
+    const char* regionSql = shifter ? kTableRegionQuery : kRegionQuery;
+    FillIdFilter(m_first, context.CaseConnection, areaSql);
+    FillIdFilter(m_second, context.CaseConnection, line || shifter ? areaSql : regionSql);
     if (m_filterKind)
-        QObject::connect(m_filterKind, &QComboBox::activated, this, [this, filters](int index) {
+        QObject::connect(m_filterKind, &QComboBox::activated, this, [this, filters, areaSql, regionSql](int index) {
             const bool region = index == 1;
             filters->setTitle(region ? "Filter by Region" : "Filter by Load Area");
             m_first->setObjectName(region ? "FromRegionList" : "FromAreaList");
             m_second->setObjectName(region ? "ToRegionList" : "ToAreaList");
-            const char* sql = region ? kRegionQuery : kAreaQuery;
+            const char* sql = region ? regionSql : areaSql;
             FillIdFilter(m_first, m_context.CaseConnection, sql);
             FillIdFilter(m_second, m_context.CaseConnection, sql);
         });

@@ -116,8 +116,22 @@ TEST_F(WrittenResults, Screenshot_PlotContingency) {
 // pattern button, "Exit", no bus note, and the filter frame that follows
 // the load-area / region choice.
 TEST_F(WrittenResults, ShifterFormControls) {
+    // The shifter form lists areas and regions in table order, the line
+    // form by name.
+    context.CaseConnection.ExecuteScript("INSERT INTO LoadArea VALUES (1,'East',1);");
+    const auto items = [](QListWidget* list) {
+        std::vector<std::string> out;
+        for (int i = 0; i < list->count(); ++i) out.push_back(list->item(i)->text().toStdString());
+        return out;
+    };
+    {
+        ElementViewForm lines(app::ElementKind::Line, context, prompt, charts, {});
+        EXPECT_EQ(items(lines.findChild<QListWidget*>("FromAreaList")),
+                  (std::vector<std::string>{"All", "East", "North"}));
+    }
     int patterns = 0;
     ElementViewForm form(app::ElementKind::Shifter, context, prompt, charts, {}, nullptr, [&] { ++patterns; });
+    EXPECT_EQ(items(form.findChild<QListWidget*>("FromAreaList")), (std::vector<std::string>{"All", "North", "East"}));
     EXPECT_EQ(form.UpdateButton()->text(), "Refresh Shifter List");
     EXPECT_FALSE(form.findChild<QPushButton*>("cmdSaveSelection")->isVisibleTo(&form));
     EXPECT_FALSE(form.findChild<QPushButton*>("cmdLoadSelection")->isVisibleTo(&form));

@@ -137,6 +137,8 @@ TEST_F(SummaryViewRun, GeneratorChartsOneVariableOfBothUnitsAndSeveralOfOne) {
     // Nothing selected: the core's refusal, no chart.
     form.PlotButton()->click();
     ASSERT_EQ(prompt.Messages(), std::vector<std::string>{"Please select generators to plot!"});
+    EXPECT_EQ(prompt.Shown().back().icon, app::MsgIcon::Information);
+    EXPECT_EQ(prompt.Shown().back().title, "Generator Plot");
     EXPECT_TRUE(charts.shown.empty());
 
     form.Lists()->AddAllButton()->click();
@@ -162,6 +164,7 @@ TEST_F(SummaryViewRun, GeneratorChartsOneVariableOfBothUnitsAndSeveralOfOne) {
     EXPECT_FALSE(form.Variables()->AggregationChoice(1)->isEnabled());
     form.PlotButton()->click();
     EXPECT_EQ(prompt.Messages().back(), "Only one generator can be selected with plotting multiple variables.");
+    EXPECT_EQ(prompt.Shown().back().icon, app::MsgIcon::Exclamation);
     form.Lists()->SelectedList()->topLevelItem(1)->setSelected(true);
     form.Lists()->RemoveButton()->click();
     ASSERT_EQ(form.Model().Selected().size(), 1u);
@@ -484,10 +487,15 @@ TEST_F(SummaryViewRun, AggregateExchangeBoxExcludesTheVariablesAndTheChart) {
     EXPECT_EQ(form.Options().CheckedCount(), 0);
     form.PlotButton()->click();
     EXPECT_EQ(prompt.Messages().back(), "Energy exhcange cannot be plotted. Please do 'Hourly Export'.");
-    // The case's only area has no neighbour: told so, no file.
+    // The case's only area: the file is asked for, then the export is
+    // refused with the words of the one-region case; nothing is recorded
+    // or written.
+    const std::string out = context.CasePath + "/HourlyData_AreaExchange_2020.csv";
+    prompt.QueuePath(out);
     form.ExportButton()->click();
-    EXPECT_EQ(prompt.Messages().back(),
-              "No branch crosses the boundary of 'A1': there is no energy exchange to export.");
+    EXPECT_EQ(prompt.Shown().back().icon, app::MsgIcon::Exclamation);
+    EXPECT_EQ(prompt.Messages().back(), "'A1' is the only region in the system.");
+    EXPECT_FALSE(std::filesystem::exists(out));
     form.Variables()->VariableBox(4)->click();
     EXPECT_FALSE(form.ExchangeBox()->isChecked());
 }
@@ -534,7 +542,9 @@ TEST_F(SummaryViewRun, GeneratorBlocksReplayByUnitName) {
 TEST_F(SummaryViewRun, AggregateBlocksReplayWithTheirKind) {
     app::ReplayRegistry registry;
     app::RegisterElementReplays(registry, context, prompt, charts);
-    for (const char* type : {"Area", "Region", "System", "CombinedAreaRegion"}) {
+    // A combined area/region has no block of its own to replay.
+    EXPECT_EQ(registry.Find("CombinedAreaRegion"), nullptr);
+    for (const char* type : {"Area", "Region", "System"}) {
         SCOPED_TRACE(type);
         ASSERT_NE(registry.Find(type), nullptr);
         app::ReplayLog log(context.CasePath + "/OutputRecording_Log.txt");
@@ -809,6 +819,19 @@ TEST_F(SummaryViewMonteCarlo, StatisticsButtonsChartOneMarkedArea) {
     ASSERT_EQ(charts.shown.size(), 3u);
     const auto variation = ReadLines(context.CasePath + "/MC_Variation.csv");
     EXPECT_EQ(variation.size(), 4u);  // header and three trials
+    // No variable: the histogram and the statistics say so after their
+    // prefix, the variation without it.
+    CheckOnly(form, {});
+    const std::pair<QPushButton*, std::string> says[] = {
+        {form.HistogramButton(), "Error Occured. Err=No variable is selected."},
+        {form.StatisticsButton(), "Error Occured. Err=No variable is selected."},
+        {form.VariationButton(), "No variable is selected."}};
+    for (const auto& [button, text] : says) {
+        button->click();
+        ASSERT_FALSE(prompt.Messages().empty());
+        EXPECT_EQ(prompt.Messages().back(), text);
+    }
+    EXPECT_EQ(charts.shown.size(), 3u);
 }
 
 TEST_F(SummaryViewMonteCarlo, UnderAllTheBarsCountTrials) {
@@ -885,6 +908,20 @@ TEST_F(SummaryViewMonteCarlo, AnAreaBlockUnderAllWritesStatisticsAndEveryTrial) 
     // The every-trial file carries the automatic file's name part.
     EXPECT_TRUE(std::filesystem::exists(context.CasePath + "/Area_MC_All_Unserved Load _Replayed_Area_All.csv"));
     EXPECT_TRUE(std::filesystem::exists(context.CasePath + "/Unserved_Load_Stat_Area.csv"));
+}
+
+TEST_F(SummaryViewMonteCarlo, InteractiveUnservedLoadUnderAllOpensTheIndicesThenTheStatistics) {
+    SummaryViewForm form(app::AggregateKindOf(1), context, prompt, charts,
+                         [this](const std::string& p) { opened.push_back(p); });
+    form.Lists()->AddAllButton()->click();
+    ChooseAll(form);
+    CheckOnly(form, {8});  // "Unserved Load (MWh)"
+    prompt.QueueAnswer(app::MsgResult::No);
+    const std::string out = context.CasePath + "/HourlyData_Area_2020_All.csv";
+    prompt.QueuePath(out);
+    form.ExportButton()->click();
+    EXPECT_EQ(opened, (std::vector<std::string>{context.CasePath + "/Unserved_Load_Stat_Area.csv", out}))
+        << (prompt.Messages().empty() ? "" : prompt.Messages().back());
 }
 
 TEST_F(SummaryViewMonteCarlo, Screenshot_HistogramOfThreeTrials) {
