@@ -69,10 +69,27 @@ TEST_F(EmissionExchange, TypesAndFuelRates) {
     EXPECT_EQ(Import("FuelEmissionRateCsv", rates, {MsgResult::No}), Outcome::Rejected);
     EXPECT_EQ(m_prompt.Shown().back().text, "Import partially completed.\r\nOpen log file?");
     EXPECT_EQ(FileLines(Path("Import_Log.txt")),
-              (std::vector<std::string>{"r.csv line 5: : Fuel cannot be found.,Peat,Hg,2020,1",
-                                        "r.csv line 6: : Emission type cannot be found.,Coal,SO2,2020,1",
-                                        "r.csv line 7: : Emission rate should not be negative,Gas,Hg,2021,-0.5"}));
+              // Printed lines: the fields in print zones, then the message.
+              (std::vector<std::string>{
+                  "r.csv line 5: Peat          Hg            2020          1: Fuel cannot be found.",
+                  "r.csv line 6: Coal          SO2           2020          1: Emission type cannot be found.",
+                  "r.csv line 7: Gas           Hg            2021          -0.5: Emission rate should not be negative"}));
     EXPECT_EQ(m_db.Scalar("SELECT count(*) FROM EmissionFuel").AsInt64(), 1);
+
+    // A unit rate line: its first seven fields, then the message.
+    const std::string unitRates = WriteFile("u.csv", {"\"EMISSION_RATE\",\"x\"", "e", "h",
+                                                      "U10,Hg,Peat,2020,0.5,2,20,900,30,950,0,0,0,0,0,0,0,0,0,0"});
+    EXPECT_EQ(Import("UnitEmissionRateCsv", unitRates, {MsgResult::No}), Outcome::Rejected);
+    EXPECT_EQ(FileLines(Path("Import_Log.txt")),
+              std::vector<std::string>{"u.csv line 4: U10           Hg            Peat          2020          "
+                                       "0.5           2             20: Fuel cannot be found."});
+
+    // An error of these readers shows its description alone: no title, no icon.
+    const std::string badType = WriteFile("b.csv", {"\"EMISSION_TYPE\",\"x\"", "n", "e", "h", "70000,Hg,true,fuel based"});
+    EXPECT_EQ(Import("EmissionTypeCsv", badType), Outcome::Failed);
+    EXPECT_EQ(m_prompt.Shown().back().title, "");
+    EXPECT_EQ(m_prompt.Shown().back().icon, app::MsgIcon::None);
+    EXPECT_EQ(m_prompt.Shown().back().text.rfind("System error", 0), std::string::npos) << m_prompt.Shown().back().text;
 
     // A stop message after the table was emptied: the table comes back.
     m_db.Execute("DELETE FROM Fuel");
@@ -118,11 +135,12 @@ TEST_F(EmissionExchange, Allowances) {
                   "a.csv line 8: \"Unmatched name : 'Nowhere'at record: \",\"0\",\"Nowhere\",\"0\",\"NO\",\"10\","
                   "\"1/1/2020\",\"2/1/2020\",\"0\",\"0\"",
                   "a.csv line 9: Begin Date > End Date for 'EmGroupID=1EmGroupOption=NorthEmType=0'"}));
-    // Type 2 stores group 0 whatever its name; an end less than a day before the start is stored.
+    // Type 2 stores group 0 whatever its name; a name not found is logged and
+    // stored with group 0; an end less than a day before the start is stored.
     EXPECT_EQ(m_db.Scalar("SELECT group_concat(EmGroupType || ':' || EmGroupID || ':' || Enforced, ';') "
                           "FROM EmissionAllowance")
                   .AsText(),
-              "2:0:-1;1:1:0");
+              "2:0:-1;0:0:0;1:1:0");
 }
 
 }  // namespace

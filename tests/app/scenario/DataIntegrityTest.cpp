@@ -500,10 +500,9 @@ TEST_F(DataIntegrityTest, BranchToAMissingBusGoesWithItsReferences) {
     EXPECT_EQ(Count("SELECT COUNT(*) FROM PostContingencyCircuits WHERE TQBranchID = 7"), 0);
 }
 
-// The engine reads an empty penalty as 0, so a limit without one costs
-// nothing to pass: an empty penalty is reported where a limit is enforced (a
-// monitored branch, a branch a contingency check line names), nowhere else.
-TEST_F(DataIntegrityTest, AnEmptyPenaltyIsReportedWhereALimitIsEnforced) {
+// A penalty of 0 or less is reported; an empty one gives no finding, even on
+// a monitored branch or one a contingency check line names.
+TEST_F(DataIntegrityTest, OnlyAPenaltyOfZeroOrLessIsReported) {
     Exec("UPDATE Branch SET R = 0.01, X = 0.1, RateA = 100, RateB = 100, RateC = 100, Ratio = 0, Penalty = NULL, "
          "DerateA = 1, DerateB = 1, DerateC = 1, Cost = 1, PhaseShiftUB = 0, PhaseShiftLB = 0, PhaseShiftMWUB = 0, "
          "PhaseShiftMWLB = 0, LineFlowMonitored = 0;"
@@ -514,16 +513,13 @@ TEST_F(DataIntegrityTest, AnEmptyPenaltyIsReportedWhereALimitIsEnforced) {
          "INSERT INTO ContingencyCheckLines (ContingencyID, BranchID, CheckLineType) VALUES (1, 2, 1), (1, 3, 2);");
     EXPECT_EQ(Lines([](DataIntegrity& c) { c.CheckBranches(); }),
               (std::vector<std::string>{
-                  "    Error: Line flow violation penalty <=0 for Branch: A_B_1 with bus ID 101_102_1",
-                  "    Error: Line flow violation penalty <=0 for Branch: B_C_1 with bus ID 102_103_1",
                   "    Error: Line flow violation penalty <=0 for Branch: D_E_1 with bus ID 104_201_1",
               }));
 }
 
-// The triangle whose line 1-3 the engine lets pass its rating while the
-// penalty is empty: the check lists each of its monitored lines until they
-// have a penalty.
-TEST(DataIntegrityTriangle, ListsTheMonitoredLinesWithoutAPenalty) {
+// The triangle's monitored lines: an empty penalty gives no finding, a
+// penalty of 0 a line for each, a positive one none.
+TEST(DataIntegrityTriangle, ListsTheMonitoredLinesWhosePenaltyIsZero) {
     CaseBuilder c;
     c.BuildTriangleCase(2020);
     const auto branchLines = [&] {
@@ -537,6 +533,8 @@ TEST(DataIntegrityTriangle, ListsTheMonitoredLinesWithoutAPenalty) {
         lines.erase(lines.begin(), lines.begin() + 3);
         return lines;
     };
+    EXPECT_EQ(branchLines(), std::vector<std::string>{});
+    c.Exec("UPDATE Branch SET Penalty = 0");
     EXPECT_EQ(branchLines(), (std::vector<std::string>{
                                  "    Error: Line flow violation penalty <=0 for Branch: B1_B2_1 with bus ID 1_2_1",
                                  "    Error: Line flow violation penalty <=0 for Branch: B2_B3_1 with bus ID 2_3_1",

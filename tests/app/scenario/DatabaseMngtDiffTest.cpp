@@ -109,13 +109,28 @@ TEST_F(DatabaseMngtDiff, SchemaDifferencesStopBeforeAnythingIsWritten) {
         b.Execute("ALTER TABLE Bus ADD COLUMN Extra INTEGER");
         b.Execute("ALTER TABLE Region DROP COLUMN ExternalSys");
     }
+    m_env.openLog = [this](const std::string& path) { m_messages.push_back("open " + path); };
     EXPECT_EQ(Diff(), app::kDiffSchemasDiffer);
     EXPECT_EQ(Bytes(m_diff), "keep me");
     EXPECT_EQ(Log("DBCompareError_Log.txt"),
               "COLUMN'ExternalSys'in TABLE 'Region' exist in database A, but does not exist in database B.\r\n"
               "TABLE 'Fuel' does not exist in database B.\r\n"
               "COLUMN'Extra'in TABLE 'Bus' exist in database B, but does not exist in database A.\r\n");
-    EXPECT_EQ(m_messages, Names{"Error was found in the databases.\r\nDatabase comparison is terminated."});
+    // The box first, then the log shown.
+    EXPECT_EQ(m_messages, (Names{"Error was found in the databases.\r\nDatabase comparison is terminated.",
+                                 "open " + (m_folder / "DBCompareError_Log.txt").string()}));
+}
+
+// A failure after the tables were compared (here the compaction, whose work
+// file cannot be written) is told by its description alone.
+TEST_F(DatabaseMngtDiff, AFailureAfterTheComparisonIsToldByItsDescription) {
+    std::filesystem::create_directories(m_folder / "RC_Temp_Diff.mdb" / "busy");
+    m_db.Execute("UPDATE Branch SET RateA = 750 WHERE BranchID = 1");
+    EXPECT_EQ(Diff(), app::kDiffFailed);
+    ASSERT_EQ(m_messages.size(), 1u);
+    EXPECT_FALSE(m_messages[0].empty());
+    EXPECT_EQ(m_messages[0].find("Error has been detected while"), std::string::npos) << m_messages[0];
+    EXPECT_FALSE(std::filesystem::exists(m_diff));
 }
 
 TEST_F(DatabaseMngtDiff, AFailedTableComparisonLeavesNoFileAndAnExistingOneAlone) {

@@ -40,7 +40,20 @@ ImportSpec RateSpec(const CatalogueEntry& e, const std::string& title, int skip)
     s.rejectedTitled = false;
     s.systemErrorPrefix = "";
     s.errorTitled = false;
+    s.errorIcon = MsgIcon::None;
     return s;
+}
+
+// The writers of types and rates show an error's description alone.
+ExportSpec RateExport(const CatalogueEntry& e) {
+    ExportSpec s{e.ProposedFile(e.item, false), "", ""};
+    s.errorIcon = MsgIcon::None;
+    return s;
+}
+
+// A printed log line: the fields in print zones, then the message.
+void LogPrinted(ImportSession& s, const Fields& fields, const std::string& message) {
+    s.log.Line(ZonedText(fields) + message);
 }
 
 ImportSpec GroupSpec(const CatalogueEntry& e, const std::string& title, int skip) {
@@ -78,7 +91,7 @@ Outcome ImportEmissionType(ExchangeEnv& env, const CatalogueEntry& e, const std:
 }
 
 Outcome ExportEmissionType(ExchangeEnv& env, const CatalogueEntry& e, const std::string&) {
-    return RunExport(env, {e.ProposedFile(e.item, false), "", ""}, [&](ExchangeWriter& w, Progress&) {
+    return RunExport(env, RateExport(e), [&](ExchangeWriter& w, Progress&) {
         WriteKeywordLine(w, e.keyword);
         WriteTexts(w, {"", "Monitor can be set to TRUE or FALSE."});
         WriteTexts(w, {""});
@@ -102,17 +115,17 @@ Outcome ImportFuelEmissionRate(ExchangeEnv& env, const CatalogueEntry& e, const 
         while (s.file.ReadRecord(4, f)) {
             const auto type = types.Find(f[1]);
             if (!type) {
-                s.log.Plain(": Emission type cannot be found.", f);
+                LogPrinted(s, f, ": Emission type cannot be found.");
                 continue;
             }
             const auto fuel = fuels.Find(f[0]);
             if (!fuel) {
-                s.log.Plain(": Fuel cannot be found.", f);
+                LogPrinted(s, f, ": Fuel cannot be found.");
                 continue;
             }
             const db::Value rate = NumberAt(s, f, 3, "EmissionRate");
             if (!rate.IsNull() && rate.AsDouble() < 0) {
-                s.log.Plain(": Emission rate should not be negative", f);
+                LogPrinted(s, f, ": Emission rate should not be negative");
                 continue;
             }
             env.db.Execute("INSERT INTO EmissionFuel (FuelID, EmissionID, EmissionRate, Year) VALUES (?1, ?2, ?3, ?4)",
@@ -122,7 +135,7 @@ Outcome ImportFuelEmissionRate(ExchangeEnv& env, const CatalogueEntry& e, const 
 }
 
 Outcome ExportFuelEmissionRate(ExchangeEnv& env, const CatalogueEntry& e, const std::string&) {
-    return RunExport(env, {e.ProposedFile(e.item, false), "", ""}, [&](ExchangeWriter& w, Progress&) {
+    return RunExport(env, RateExport(e), [&](ExchangeWriter& w, Progress&) {
         WriteKeywordLine(w, e.keyword);
         WriteTexts(w, {""});
         WriteTexts(w, {"FuelName", "EmissionType", "Year", "EmissionRate(lb/MMBtu)"});
@@ -163,17 +176,17 @@ Outcome ImportUnitEmissionRate(ExchangeEnv& env, const CatalogueEntry& e, const 
             const Fields head(f.begin(), f.begin() + 7);
             const auto unit = units.Find(f[0]);
             if (!unit) {
-                s.log.Plain(": Generator cannot be found.", head);
+                LogPrinted(s, head, ": Generator cannot be found.");
                 continue;
             }
             const auto type = types.Find(f[1]);
             if (!type) {
-                s.log.Plain(": Emission type cannot be found.", head);
+                LogPrinted(s, head, ": Emission type cannot be found.");
                 continue;
             }
             const auto fuel = fuels.Find(f[2]);
             if (!fuel) {
-                s.log.Plain(": Fuel cannot be found.", head);
+                LogPrinted(s, head, ": Fuel cannot be found.");
                 continue;
             }
             // File order: Year, CostAdder, NumBlock, MinCap, rate 1, then cap/rate pairs.
@@ -188,7 +201,7 @@ Outcome ImportUnitEmissionRate(ExchangeEnv& env, const CatalogueEntry& e, const 
 }
 
 Outcome ExportUnitEmissionRate(ExchangeEnv& env, const CatalogueEntry& e, const std::string&) {
-    return RunExport(env, {e.ProposedFile(e.item, false), "", ""}, [&](ExchangeWriter& w, Progress&) {
+    return RunExport(env, RateExport(e), [&](ExchangeWriter& w, Progress&) {
         WriteKeywordLine(w, e.keyword);
         WriteTexts(w, {""});
         Fields head{"GeneratorName", "EmissionName", "FuelName", "Year", "CostAdder($/MWh)", "NumBlock", "MinCap(MW)",
@@ -240,10 +253,11 @@ Outcome ImportEmissionAllowance(ExchangeEnv& env, const CatalogueEntry& e, const
             else if (type == 1) group = regions.Find(f[1]);
             else if (type == 3) group = groups.Find(f[1]);
             if (!group) {
+                // Logged, and stored with group 0.
                 std::vector<XValue> line{XValue::Text("Unmatched name : '" + f[1] + "'at record: ")};
                 for (const auto& x : f) line.push_back(XValue::Text(x));
                 s.log.Line(QuotedLine(line));
-                continue;
+                group = db::Value(0);
             }
             const OleDateTime start = app::ParseDateText(DropMarkers(f[5])), end = app::ParseDateText(DropMarkers(f[6]));
             if (!start.IsValid()) s.Fail("StartDate: '" + f[5] + "' is not a date");
@@ -342,7 +356,7 @@ Outcome ImportEmissionGroup(ExchangeEnv& env) {
             }
             const auto type = types.Find(f[2]);
             if (!type) {
-                s.log.Plain(": Emission type cannot be found.", f);
+                LogPrinted(s, f, ": Emission type cannot be found.");
                 continue;
             }
             const auto unit = units.Find(f[3]);

@@ -123,18 +123,6 @@ void DataIntegrity::CheckBranches() {
         return f->second + "_" + t->second + "_" + Text(branch["CKT"]) + " with bus ID " + IdForm(branch);
     };
 
-    // The engine reads an empty penalty as 0, and a limit whose overload costs
-    // nothing constrains nothing: an empty penalty counts as one <= 0 where a
-    // limit is enforced (a monitored branch, or a branch a contingency check
-    // line names).
-    const std::vector<std::int32_t> checkLineBranches =
-        KeyList("SELECT DISTINCT BranchID FROM ContingencyCheckLines WHERE CheckLineType = 1 OR CheckLineType IS NULL "
-                "ORDER BY BranchID");
-    const auto enforced = [&](const Row& branch) {
-        const db::Value& monitored = branch["LineFlowMonitored"];
-        return (!monitored.IsNull() && monitored.AsBool()) || Has(checkLineBranches, branch["BranchID"]);
-    };
-
     for (const Row& br : ReadRows(m_db, "SELECT * FROM Branch ORDER BY BranchID")) {
         At("Branch", "BranchID=" + Text(br["BranchID"]));
         const bool fromMissing = !Has(m_busIds, br["FromBus"]);
@@ -152,8 +140,7 @@ void DataIntegrity::CheckBranches() {
             Line("    Error: UpperBound <= LowerBound for angel of Phase Shifter Branch: " + ref);
         if (Less(br["PhaseShiftMWUB"], br["PhaseShiftMWLB"]))
             Line("    Error: UpperBoundMW <= LowerBoundMW for MW of Phase Shifter Branch: " + ref);
-        if (AtMost(br["Penalty"], 0) || (br["Penalty"].IsNull() && enforced(br)))
-            Line("    Error: Line flow violation penalty <=0 for Branch: " + ref);
+        if (AtMost(br["Penalty"], 0)) Line("    Error: Line flow violation penalty <=0 for Branch: " + ref);
         if (AtMost(br["DerateA"], 0) || AtMost(br["DerateB"], 0) || AtMost(br["DerateC"], 0))
             Line("    Error: Line Derating less equal to 0 for Branch: " + ref);
         if (Above(br["DerateA"], 1) || Above(br["DerateB"], 1) || Above(br["DerateC"], 1))

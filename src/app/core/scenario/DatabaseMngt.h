@@ -33,6 +33,7 @@ namespace tq::app {
 
 using ScenarioProgress = std::function<void(const std::string& text)>;
 using ScenarioMessage = std::function<void(const std::string& text)>;
+using ScenarioOpenLog = std::function<void(const std::string& path)>;
 
 // What the engines need of the application around them.
 struct ScenarioEnv {
@@ -48,6 +49,8 @@ struct ScenarioEnv {
     ScenarioProgress progress;
     // Texts the calling form shows in a message box (warnings and errors).
     ScenarioMessage message;
+    // Shows a log to the user (DBCompareError_Log.txt after its box).
+    ScenarioOpenLog openLog;
 };
 
 // ---- metadata and catalogues ----
@@ -155,8 +158,8 @@ inline constexpr const char* kDiffCheckingLog = "Diff_Checking_log.txt";
 inline constexpr const char* kCompareErrorLog = "DBCompareError_Log.txt";
 
 // True when A and B have every compared table with the same column names;
-// writes the differences to DBCompareError_Log.txt in env.logFolder (which
-// the caller opens when the result is false) and tells env.message.
+// writes the differences to DBCompareError_Log.txt in env.logFolder, tells
+// env.message and then shows the log through env.openLog.
 bool CompareSchemas(const std::string& databaseA, const std::string& databaseB, const ScenarioEnv& env);
 
 // Compares A (changed) with B (base) and writes the difference database at

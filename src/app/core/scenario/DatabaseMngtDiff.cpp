@@ -449,8 +449,10 @@ bool CompareSchemas(db::Connection& a, db::Connection& b, const ScenarioEnv& env
                 line("COLUMN'" + col + "'in TABLE '" + table + "' exist in database B, but does not exist in database A.");
     }
     log.close();
-    if (differ && env.message) env.message("Error was found in the databases.\r\nDatabase comparison is terminated.");
-    return !differ;
+    if (!differ) return true;
+    if (env.message) env.message("Error was found in the databases.\r\nDatabase comparison is terminated.");
+    if (env.openLog) env.openLog(logPath.string());
+    return false;
 }
 
 }  // namespace
@@ -532,18 +534,17 @@ int CreateDifferenceDatabase(const std::string& databaseA, const std::string& da
             }
             tr.Commit();
             Say(env, "Post-processing ......");
-            task = "writing the revision history";
+            // Errors from here on are told by their description alone.
+            task.clear();
             for (const auto& t : schema::ScenarioTables())
                 if (t.name == "_Info_RevisionHistory") c.Execute(schema::CreateTableSql(t));
             c.Execute("INSERT INTO \"_Info_RevisionHistory\" (\"ID\", \"Date\", \"Author\", \"Organization\", "
                       "\"Description\", \"Note1\", \"Note2\") VALUES (0, ?1, ?2, '', ?3, ?4, ?5)",
                       {db::Value(Now()), env.user, role, "DB_A: " + databaseA, "DB_B: " + databaseB});
-            task = "checking the keys of the difference";
             const fs::path keyLog = fs::path(LogFolder(env, diffPath)) / kDiffCheckingLog;
             FileWriter log(keyLog);
             if (CheckDifferenceKeys(c, meta, log)) result = kDiffKeysRemoved;
             log.close();
-            task = "compacting the difference database";
             c.Execute("VACUUM main INTO ?1", {compacted.string()});
         }
         RemoveQuietly(building);
@@ -553,7 +554,9 @@ int CreateDifferenceDatabase(const std::string& databaseA, const std::string& da
     } catch (const std::exception& e) {
         RemoveQuietly(building);
         RemoveQuietly(compacted);
-        if (env.message) env.message("Error has been detected while " + task + ". Error: " + e.what());
+        if (env.message)
+            env.message(task.empty() ? std::string(e.what())
+                                     : "Error has been detected while " + task + ". Error: " + e.what());
         return kDiffFailed;
     }
 }

@@ -20,10 +20,13 @@ ScenarioEnv MakeScenarioEnv(AppContext& context, Prompt& prompt, std::function<v
     return env;
 }
 
-DiffEngineFn MakeDiffEngine(AppContext& context, Prompt& prompt) {
-    return [&context, &prompt](const std::string& a, const std::string& b, const std::string& diff,
-                               const std::string& role, const std::function<void(const std::string&)>& progress) {
-        return CreateDifferenceDatabase(a, b, diff, role, MakeScenarioEnv(context, prompt, progress));
+DiffEngineFn MakeDiffEngine(AppContext& context, Prompt& prompt, std::function<void(const std::string&)> openLog) {
+    return [&context, &prompt, openLog](const std::string& a, const std::string& b, const std::string& diff,
+                                        const std::string& role,
+                                        const std::function<void(const std::string&)>& progress) {
+        ScenarioEnv env = MakeScenarioEnv(context, prompt, progress);
+        env.openLog = openLog;
+        return CreateDifferenceDatabase(a, b, diff, role, env);
     };
 }
 

@@ -25,7 +25,10 @@ struct ScenarioEnv;
 ScenarioEnv MakeScenarioEnv(AppContext& context, Prompt& prompt,
                             std::function<void(const std::string&)> progress = {});
 
-DiffEngineFn MakeDiffEngine(AppContext& context, Prompt& prompt);
+// openLog shows DBCompareError_Log.txt when the two databases differ in
+// tables or columns.
+DiffEngineFn MakeDiffEngine(AppContext& context, Prompt& prompt,
+                            std::function<void(const std::string&)> openLog = {});
 // progress: the engine's per-table texts (may be empty).
 ApplyScenarioFn MakeApplyScenario(AppContext& context, Prompt& prompt,
                                   std::function<void(const std::string&)> progress = {});

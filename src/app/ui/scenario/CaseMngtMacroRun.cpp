@@ -20,9 +20,7 @@ void RegisterCaseMngtMacroRun(app::AppContext& context, app::Prompt& prompt, app
         GuiThreadHost workerHost(host);
         const bool ran = host.RunOffGuiThread([&] {
             result = app::RunCaseMngtMacro(macroFile, context, workerPrompt, app::MakeApplyScenario(context, workerPrompt),
-                                           &workerHost, [](const std::string& log) {
-                                               RunOnGuiThread([&log] { app::OpenInNotepad(log); });
-                                           });
+                                           &workerHost, OpenInNotepadOnGuiThread);
         });
         if (!ran) {
             prompt.MessageBox("Another run is going on. Case Management Macro can start when it has ended.",

@@ -199,7 +199,8 @@ void DbCompareForm::CreateDiff() {
     m_worker.Start(
         this, m_buttons, m_env.prompt,
         [this, a, b, review] {
-            *review = m_logic.CreateDiff(a, b, app::MakeDiffEngine(m_env.context, *m_workerPrompt),
+            *review = m_logic.CreateDiff(a, b,
+                                         app::MakeDiffEngine(m_env.context, *m_workerPrompt, OpenInNotepadOnGuiThread),
                                          [this](const std::string& t) { WorkerRun::Post(m_lblProcess, t); });
         },
         [this, review] {

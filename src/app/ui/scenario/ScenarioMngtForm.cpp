@@ -116,7 +116,7 @@ void ScenarioMngtForm::End() {
     m_worker.Start(
         this, m_buttons, m_env.prompt,
         [this, row] {
-            m_logic.EndCreation(row, app::MakeDiffEngine(m_env.context, *m_workerPrompt),
+            m_logic.EndCreation(row, app::MakeDiffEngine(m_env.context, *m_workerPrompt, OpenInNotepadOnGuiThread),
                                 [this](const std::string& text) { WorkerRun::Post(m_txtProg, text); });
         },
         [this, row] { Show(row); });

@@ -85,7 +85,7 @@ void TrackChangeForm::End() {
     m_worker.Start(
         this, m_buttons, m_env.prompt,
         [this] {
-            m_logic.EndTrack(app::MakeDiffEngine(m_env.context, *m_workerPrompt),
+            m_logic.EndTrack(app::MakeDiffEngine(m_env.context, *m_workerPrompt, OpenInNotepadOnGuiThread),
                              [this](const std::string& text) { WorkerRun::Post(m_txtProg, text); });
         },
         [this] { Show(); });

@@ -1,5 +1,7 @@
 #include "app/ui/shell/GuiThreadPrompt.h"
 
+#include "app/core/shell/PublicText.h"
+
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QMetaObject>
@@ -42,6 +44,10 @@ void RunOnGuiThread(const std::function<void()>& f) {
         f();
         return 0;
     });
+}
+
+void OpenInNotepadOnGuiThread(const std::string& path) {
+    RunOnGuiThread([&path] { app::OpenInNotepad(path); });
 }
 
 void RunOnWorkerThread(const std::function<void()>& work) {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <functional>
+#include <string>
 
 #include "app/prompt/Prompt.h"
 
@@ -12,6 +13,8 @@ namespace tq::ui {
 // Runs f on the GUI thread and waits for it (at once when called there); an
 // exception f throws is thrown again on the calling thread.
 void RunOnGuiThread(const std::function<void()>& f);
+// Shows a log in the desktop's text viewer from any thread.
+void OpenInNotepadOnGuiThread(const std::string& path);
 // Runs work on a worker thread while the calling (GUI) thread goes on
 // processing events, and returns when it has ended and everything it posted
 // to the GUI thread before its end has run; an exception work throws is
