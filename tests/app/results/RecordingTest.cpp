@@ -113,14 +113,14 @@ TEST(MacroReader, ReadsBlocksByTheFormatRules) {
         "<BUS Start>\r\n<TransmissionLine End>\r\n"
         "<Interface Start>\r\n\t@Year:\r\n\t\tDefault\r\n\t@File Name:\r\n\t\t/elsewhere/out.csv\r\n"
         "\t@Variable:\r\n<Interface End>\r\n"
-        "<Nomogram Start><Nomogram End>\r\n\t\t2010\r\n";
+        "<Nomogram Start><Nomogram End>\r\n\t@Year:\r\n\t\t2010\r\n<Nomogram End>\r\n";
     std::istringstream in(text);
     std::vector<AutoSettings> blocks;
     MacroReader(dir).Read(in, [&](const AutoSettings& s) { blocks.push_back(s); });
     ASSERT_EQ(blocks.size(), 5u);  // Foo dropped, the stray end does nothing
-    // A line holding both the start and the end runs its block at once.
+    // A line holding both the start and the end starts its block only.
     EXPECT_EQ(blocks[4].blockType, "Nomogram");
-    EXPECT_EQ(blocks[4].year, 0);
+    EXPECT_EQ(blocks[4].year, 2010);
     EXPECT_EQ(blocks[0].blockType, "BUS");
     EXPECT_EQ(blocks[1].blockType, "BUS");
     EXPECT_EQ(blocks[0].year, 2015);

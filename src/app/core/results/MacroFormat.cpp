@@ -299,18 +299,16 @@ void MacroReader::Read(std::istream& in, const BlockHandler& onBlock) {
         line.erase(std::remove(line.begin(), line.end(), '\r'), line.end());
         line = TrimCopy(line, " ");
         if (line.starts_with("//")) continue;
-        bool opened = false;
         if (!open && line.find("Start>") != std::string::npos) {
             const auto blank = line.find(' ');
             s.blockType = line.size() > 1 ? line.substr(1, blank == std::string::npos ? std::string::npos : blank - 1)
                                           : std::string();
-            open = opened = true;
+            open = true;
             key.clear();
-            // A line that also ends the block runs it at once.
-            if (line.find("End>") == std::string::npos) continue;
+            continue;
         }
         if (!open) continue;
-        if ((opened || line.find("Start>") == std::string::npos) && line.find("End>") != std::string::npos) {
+        if (line.find("Start>") == std::string::npos && line.find("End>") != std::string::npos) {
             if (IsKnownBlockType(s.blockType)) onBlock(s);
             s.Reset();
             key.clear();
