@@ -58,6 +58,16 @@ CoordinationEnvironment Env(const CaseBuilder& b, RecordingStarter& rec) {
     return env;
 }
 
+// The inputs of a run kind with the end storages every kind may need.
+CoordinationInputs InputsWithStorages(const CaseBuilder& b, RunKind kind) {
+    auto in = hydrofixture::Inputs(b, kind);
+    for (long id : {1L, 2L}) {
+        in.stageEndStorage[id] = {150, 150, 150};
+        in.dailyEndStorage[id] = {150, 150};
+    }
+    return in;
+}
+
 std::string FakeProgram(const TempFolder& dir, const std::string& name, const std::string& body) {
     dir.Write(name, "#!/bin/sh\n" + body + "\n");
     ::chmod(dir.File(name).c_str(), 0755);
@@ -315,11 +325,7 @@ TEST(CoordinationRunEndToEnd, FailedOrSilentProgramEndsEveryRunKind) {
             rec.scheduler = fake;
             ScriptedPrompt prompt;
             CoordinationRun run(b.Db(), Env(b, rec), prompt);
-            auto in = hydrofixture::Inputs(b, kind);
-            for (long id : {1L, 2L}) {
-                in.stageEndStorage[id] = {150, 150, 150};
-                in.dailyEndStorage[id] = {150, 150};
-            }
+            auto in = InputsWithStorages(b, kind);
             b.Files().Write(kSolutionFile, "Hydro Outflow\r\n1,1,1\r\n");  // stale
             auto out = run.Run(in);
             std::string what = fake + " kind " + std::to_string(static_cast<int>(kind));
@@ -347,11 +353,7 @@ TEST(CoordinationRunEndToEnd, MissingExchangeFileEndsTheLongAndMidTermRuns) {
         rec.scheduler = writer;
         ScriptedPrompt prompt;
         CoordinationRun run(b.Db(), Env(b, rec), prompt);
-        auto in = hydrofixture::Inputs(b, kind);
-        for (long id : {1L, 2L}) {
-            in.stageEndStorage[id] = {150, 150, 150};
-            in.dailyEndStorage[id] = {150, 150};
-        }
+        auto in = InputsWithStorages(b, kind);
         auto out = run.Run(in);
         const std::string what = "kind " + std::to_string(static_cast<int>(kind));
         EXPECT_EQ(rec.Count("0"), 1) << what;
