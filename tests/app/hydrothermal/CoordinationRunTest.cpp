@@ -58,6 +58,16 @@ CoordinationEnvironment Env(const CaseBuilder& b, RecordingStarter& rec) {
     return env;
 }
 
+// The inputs of a run kind with the end storages every kind may need.
+CoordinationInputs InputsWithStorages(const CaseBuilder& b, RunKind kind) {
+    auto in = hydrofixture::Inputs(b, kind);
+    for (long id : {1L, 2L}) {
+        in.stageEndStorage[id] = {150, 150, 150};
+        in.dailyEndStorage[id] = {150, 150};
+    }
+    return in;
+}
+
 std::string FakeProgram(const TempFolder& dir, const std::string& name, const std::string& body) {
     dir.Write(name, "#!/bin/sh\n" + body + "\n");
     ::chmod(dir.File(name).c_str(), 0755);
@@ -193,9 +203,19 @@ TEST(CoordinationThermal, BlocksNumberedAcrossAreasByTheRealProgram) {
     b.Exec("UPDATE IOCurve SET IncHR2=NULL WHERE GeneratorKey=10");
     EXPECT_FALSE(AggrgThermal(b.Db(), s, rec.Starter(), prompt, blocks));
     EXPECT_TRUE(Shown(prompt, "CalcProdCost: IncHR2 is Null"));
-    s.numBlocksText = "2.5";
+    s.numBlocksText = "abc";
     EXPECT_FALSE(AggrgThermal(b.Db(), s, rec.Starter(), prompt, blocks));
     EXPECT_TRUE(Shown(prompt, "AggrgThermal: "));
+}
+
+// The block count is the text taken as a number and rounded to a whole one.
+TEST(CoordinationThermal, BlockCountOfTheText) {
+    const struct {
+        const char* text;
+        long count;
+    } taken[] = {{"10", 10}, {" 3 ", 3}, {"2.5", 2}, {"3.5", 4}, {"0", 0}, {"32767", 32767}};
+    for (const auto& c : taken) EXPECT_EQ(BlockCount(c.text), c.count) << c.text;
+    for (const char* refused : {"", "abc", "3x", "40000"}) EXPECT_THROW(BlockCount(refused), std::runtime_error) << refused;
 }
 
 // Long-term, daily stage 1 and hourly stage 1 with the real program, each
@@ -260,9 +280,13 @@ TEST(CoordinationRunEndToEnd, ExistingSolutionAndNoLeavesEverything) {
     RecordingStarter rec;
     ScriptedPrompt prompt;
     prompt.QueueAnswer(MsgResult::No);
-    CoordinationRun run(b.Db(), Env(b, rec), prompt);
+    int cleared = 0;
+    CoordinationEnvironment env = Env(b, rec);
+    env.clearResults = [&cleared] { ++cleared; };
+    CoordinationRun run(b.Db(), env, prompt);
     auto out = run.Run(hydrofixture::Inputs(b, RunKind::LongTerm));
     EXPECT_EQ(out.status, CoordinationOutcome::Status::Cancelled);
+    EXPECT_EQ(cleared, 0);  // the result grids keep what they show
     EXPECT_EQ(b.Files().Read(kLogFile), "old log");
     EXPECT_EQ(b.Files().Read("Selvane_Longterm_Solution.csv"), "old");
     EXPECT_TRUE(rec.calls.empty());
@@ -275,9 +299,13 @@ TEST(CoordinationRunEndToEnd, MissingLoadProfileOffersTheLogAndStartsNothing) {
     RecordingStarter rec;
     ScriptedPrompt prompt;
     prompt.QueueAnswer(MsgResult::No);
-    CoordinationRun run(b.Db(), Env(b, rec), prompt);
+    int cleared = 0;
+    CoordinationEnvironment env = Env(b, rec);
+    env.clearResults = [&cleared] { ++cleared; };
+    CoordinationRun run(b.Db(), env, prompt);
     auto out = run.Run(hydrofixture::Inputs(b, RunKind::LongTerm));
     EXPECT_EQ(out.status, CoordinationOutcome::Status::Failed);
+    EXPECT_EQ(cleared, 1);
     EXPECT_TRUE(rec.calls.empty());
     EXPECT_EQ(b.Files().Read(kLogFile), "Load profile of South for year 2011 cannot be found.\r\n");
     EXPECT_TRUE(Shown(prompt, "Do you want to open it now?"));
@@ -297,11 +325,7 @@ TEST(CoordinationRunEndToEnd, FailedOrSilentProgramEndsEveryRunKind) {
             rec.scheduler = fake;
             ScriptedPrompt prompt;
             CoordinationRun run(b.Db(), Env(b, rec), prompt);
-            auto in = hydrofixture::Inputs(b, kind);
-            for (long id : {1L, 2L}) {
-                in.stageEndStorage[id] = {150, 150, 150};
-                in.dailyEndStorage[id] = {150, 150};
-            }
+            auto in = InputsWithStorages(b, kind);
             b.Files().Write(kSolutionFile, "Hydro Outflow\r\n1,1,1\r\n");  // stale
             auto out = run.Run(in);
             std::string what = fake + " kind " + std::to_string(static_cast<int>(kind));
@@ -313,6 +337,35 @@ TEST(CoordinationRunEndToEnd, FailedOrSilentProgramEndsEveryRunKind) {
                 EXPECT_NE(b.Files().Read(kLogFile).find("broken input"), std::string::npos);
             }
         }
+}
+
+// The long- and mid-term runs read the exchange pairs with the solution: a
+// case without the exchange file ends them there; the short-term runs take
+// no pairs.
+TEST(CoordinationRunEndToEnd, MissingExchangeFileEndsTheLongAndMidTermRuns) {
+    TempFolder programs;
+    const std::string writer = FakeProgram(programs, "writer", "echo 'Hydro Outflow' > \"$1/Selvane_Solution.csv\"");
+    for (RunKind kind : {RunKind::LongTerm, RunKind::MidTerm, RunKind::ShortTermDay}) {
+        CaseBuilder b;
+        hydrofixture::BuildCoordinationCase(b);
+        std::filesystem::remove(b.Folder() + kExchangeFile);
+        RecordingStarter rec;
+        rec.scheduler = writer;
+        ScriptedPrompt prompt;
+        CoordinationRun run(b.Db(), Env(b, rec), prompt);
+        auto in = InputsWithStorages(b, kind);
+        auto out = run.Run(in);
+        const std::string what = "kind " + std::to_string(static_cast<int>(kind));
+        EXPECT_EQ(rec.Count("0"), 1) << what;
+        if (kind == RunKind::ShortTermDay) {
+            EXPECT_FALSE(Shown(prompt, "is missing")) << what;  // ends at the short solution instead
+            continue;
+        }
+        EXPECT_EQ(out.status, CoordinationOutcome::Status::Failed) << what;
+        EXPECT_TRUE(Shown(prompt, "Selvane_AreaEnergyExchange.csv is missing")) << what;
+        EXPECT_FALSE(Shown(prompt, kRunSucceeded)) << what;
+        EXPECT_FALSE(b.Files().Exists(HorizonSolutionFileName(in))) << what;
+    }
 }
 
 TEST(CoordinationRunEndToEnd, PlantWithoutTheStorageItNeedsStopsTheRun) {

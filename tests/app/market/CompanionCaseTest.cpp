@@ -110,6 +110,31 @@ TEST_F(CompanionCaseTest, ScenarioNamesAreChecked) {
     EXPECT_FALSE(fs::exists(rt));
 }
 
+TEST_F(CompanionCaseTest, ScenariosAppliedAgainAndCompanionOpenedWhenSelectingFails) {
+    WriteFile(da + "/UC_5-3-2015_4-4-2015.SAV", "commitment");
+    context.CaseConnection.Execute("INSERT INTO _Info_CaseDefinition (Type, Value) VALUES ('Scenario', 'S1'), "
+                                   "('Reference Case', 'R'), ('Scenario', ''), ('Scenario', 'S2')");
+    // A scenario that cannot be applied tells it itself; the next one follows.
+    std::vector<std::string> applied;
+    openers.services.applyScenario = [&](const std::string& caseDb, const std::string& scenario, std::ostream& log) {
+        applied.push_back(fs::relative(scenario, work).string() + " > " + fs::relative(caseDb, work).string());
+        log << "applied " << scenario << "\r\n";
+        return applied.size() == 1 ? 1L : 0L;
+    };
+    context.WorkspaceName = "Not in the tree";
+    ASSERT_TRUE(VirtualBidModule::CreateRTCase(*window)) << ::testing::PrintToString(Messages());
+    EXPECT_EQ(applied, (std::vector<std::string>{"P1/Scenario/S1.mdb > P1/Base_RT/" + std::string(kCaseDBName),
+                                                 "P1/Scenario/S2.mdb > P1/Base_RT/" + std::string(kCaseDBName)}));
+    EXPECT_FALSE(fs::exists(rt + "/CaseMngt_Log.txt"));
+    EXPECT_FALSE(fs::exists(da + "/CaseMngt_Log.txt"));
+    EXPECT_EQ(Parameter(rt, 16), "2");
+    // The tree could not select the companion; it is the open case all the same.
+    ASSERT_TRUE(context.CaseConnection.IsOpen());
+    EXPECT_EQ(fs::path(context.CaseConnection.Path()).parent_path(), fs::path(rt));
+    ASSERT_FALSE(opened.empty());
+    EXPECT_EQ(opened.back(), "SimulationControl");
+}
+
 // A day-ahead-and-real-time run through the configuration form's run: the
 // engine saves the commitment, the run creates Base_RT, and the engine runs
 // the companion on that commitment.

@@ -109,16 +109,28 @@ TEST_F(FTRCombinationTest, FailingStoreLeavesNoRowAndEmptyTableStartsAtOne) {
     EXPECT_EQ(Count("SELECT ID FROM FTR"), 1);
 }
 
-TEST_F(FTRCombinationTest, ManyCandidatesAskFirst) {
+// Many candidates are built without a question; more than memory holds at
+// once are refused.
+TEST_F(FTRCombinationTest, ManyCandidatesBuiltAndTooManyRefused) {
     for (int i = 4; i <= 14; ++i)
         m_db.Execute("INSERT INTO FTR_Source (ID, Name, SubType) VALUES (?1, ?2, 'Hub')", {i, "s" + std::to_string(i)});
     FTRCombination form(m_db, m_prompt);
     form.sourceChecked.assign(form.sources.size(), 1);  // 14 sources: 16383 x 3
     form.sinkChecked = {1, 1};
-    m_prompt.QueueAnswer(tq::app::MsgResult::No);
-    EXPECT_FALSE(form.Create());
-    EXPECT_TRUE(form.candidates.empty());
-    EXPECT_EQ(m_prompt.Shown().back().text, "The selection gives 49149 CRR combinations. Are you sure to continue?");
+    const std::size_t shown = m_prompt.Shown().size();
+    ASSERT_TRUE(form.Create());
+    EXPECT_EQ(form.candidates.size(), 49149u);
+    EXPECT_EQ(m_prompt.Shown().size(), shown);
+
+    for (int i = 15; i <= 24; ++i)
+        m_db.Execute("INSERT INTO FTR_Source (ID, Name, SubType) VALUES (?1, ?2, 'Hub')", {i, "s" + std::to_string(i)});
+    FTRCombination many(m_db, m_prompt);
+    many.sourceChecked.assign(many.sources.size(), 1);  // 24 sources: 16777215 x 1
+    many.sinkChecked = {1, 0};
+    EXPECT_FALSE(many.Create());
+    EXPECT_TRUE(many.candidates.empty());
+    EXPECT_EQ(m_prompt.Shown().back().text.rfind("Create Combination Error: The selection gives 16777215", 0), 0u)
+        << m_prompt.Shown().back().text;
 }
 
 }  // namespace tq::test

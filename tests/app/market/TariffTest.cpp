@@ -141,17 +141,20 @@ TEST_F(TariffTest, CancelUndoesEveryChangeOfTheDialog) {
     EXPECT_EQ(m_db.TransDepth(), 0);
 }
 
-// Looking (listing, sorting) writes nothing, so Cancel closes without
-// asking; after a cell edit it asks (see above).
-TEST_F(TariffTest, CancelWithoutAChangeAsksNothing) {
+// Cancel asks also when nothing was changed: No keeps the dialog open.
+TEST_F(TariffTest, CancelWithoutAChangeAsksToo) {
     Tariff t(m_db, m_prompt);
     ASSERT_TRUE(t.Show());
     t.SortBy(9);
     m_prompt.ClearShown();
-    EXPECT_FALSE(t.Changed());
+    m_prompt.QueueAnswer(MsgResult::No);
+    EXPECT_FALSE(t.Cancel());
+    EXPECT_TRUE(t.IsOpen());
+    m_prompt.QueueAnswer(MsgResult::Yes);
     EXPECT_TRUE(t.Cancel());
     EXPECT_FALSE(t.IsOpen());
-    EXPECT_TRUE(m_prompt.Shown().empty());
+    EXPECT_EQ(m_prompt.Messages(),
+              std::vector<std::string>(2, "You will lose all the changes you have made. Are you sure to continue?"));
     EXPECT_EQ(m_db.TransDepth(), 0);
 }
 

@@ -206,6 +206,20 @@ TEST_F(WheelingTest, MonitoringAddTicksAndDelete) {
     EXPECT_EQ(form.currentName, "W_B");
 }
 
+// A charge without a type shows "Wheeling" in the list and in the editor,
+// which saves it; opening the list writes nothing.
+TEST_F(WheelingTest, ChargeWithoutTypeShownAsWheelingWithoutAWrite) {
+    m_db.Execute("UPDATE WheelingCharge SET Type = NULL WHERE Name = 'W_B'");
+    MonitoredWheelCharge form(m_db, m_prompt);
+    ASSERT_EQ(form.items.size(), 2u);
+    EXPECT_EQ(form.items[1].type, "Wheeling");
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM WheelingCharge WHERE Type IS NULL"), 1);
+    WheelingChargeEdit editor(m_db, m_prompt, "W_B", false);
+    EXPECT_EQ(editor.typeText, "Wheeling");
+    ASSERT_TRUE(editor.Save());
+    EXPECT_EQ(Text("SELECT Type FROM WheelingCharge WHERE Name = 'W_B'"), "Wheeling");
+}
+
 TEST_F(WheelingTest, ExportMatchesTheGoldenFile) {
     MonitoredWheelCharge form(m_db, m_prompt);
     const std::string path = (m_folder / "Wheeling_Branches.csv").string();

@@ -160,6 +160,7 @@ TEST(RecordValues, UnrecordedVariablesReadZeroAndPrintNA) {
     EXPECT_EQ(RecordValue(v, 2), 2.5f);
     EXPECT_EQ(RecordValue(v, -1), 0.0f);
     EXPECT_EQ(RecordValueText(2.5f, 2), "2.5");
+    EXPECT_EQ(RecordValueText(1.5e-5f, 1), "1.5E-05");
     EXPECT_EQ(RecordValueText(0.0f, -1), "NA");
 }
 

@@ -5,6 +5,7 @@
 #include "common/db/Statement.h"
 
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <sstream>
@@ -51,6 +52,20 @@ ProgramEnd StartAndWait(const std::vector<std::string>& argv) {
     return end;
 }
 
+long BlockCount(const std::string& text) {
+    const size_t b = text.find_first_not_of(' ');
+    const size_t e = text.find_last_not_of(' ');
+    const std::string t = b == std::string::npos ? std::string() : text.substr(b, e - b + 1);
+    char* end = nullptr;
+    const double v = t.empty() ? 0 : std::strtod(t.c_str(), &end);
+    if (t.empty() || *end != '\0' || !std::isfinite(v))
+        throw std::runtime_error("Type mismatch: the number of blocks \"" + text + "\" is no number");
+    const double whole = std::nearbyint(v);
+    if (whole < -32768 || whole > 32767)
+        throw std::runtime_error("Overflow: the number of blocks " + t + " does not fit");
+    return static_cast<long>(whole);
+}
+
 float CalcProdCost(db::Connection& caseDb, long generatorKey, long fuelID, float capacity, int year,
                    Prompt& prompt, bool* failed) {
     float result = 0;
@@ -91,20 +106,7 @@ bool AggrgThermal(db::Connection& caseDb, const AggregationSettings& settings,
                   const ProgramStarter& start, Prompt& prompt, std::vector<ThermalBlock>& blocks) {
     blocks.clear();
     try {
-        long maxBlocks = 0;
-        {
-            std::string t = settings.numBlocksText;
-            size_t used = 0;
-            try {
-                maxBlocks = std::stol(t, &used);
-            } catch (const std::exception&) {
-                used = 0;
-            }
-            while (used < t.size() && t[used] == ' ') ++used;
-            if (used == 0 || used != t.size() || maxBlocks < 1 || maxBlocks > 32767)
-                throw std::runtime_error("the number of blocks \"" + t +
-                                         "\" is no whole number from 1");
-        }
+        const long maxBlocks = BlockCount(settings.numBlocksText);
         std::vector<long> areas;
         {
             db::Statement st(caseDb, "SELECT LoadAreaID FROM LoadArea ORDER BY LoadAreaID");

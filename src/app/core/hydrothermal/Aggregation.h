@@ -38,6 +38,11 @@ struct AggregationSettings {
     std::function<void(const std::string&)> log;  // the program's output
 };
 
+// The maximum number of blocks per area from txtNumTHBlock: a number,
+// rounded to a whole one (a half to the even neighbour). Throws
+// std::runtime_error for a text that is no number or a count beyond 16 bits.
+long BlockCount(const std::string& text);
+
 // Rebuilds the block list. Returns false after its message when the
 // aggregation failed (the blocks read so far stay in blocks).
 bool AggrgThermal(db::Connection& caseDb, const AggregationSettings& settings,

@@ -109,6 +109,7 @@ CoordinationOutcome CoordinationRun::Run(const CoordinationInputs& in) {
         return out;
     out.status = CoordinationOutcome::Status::Failed;
     Status("");
+    if (m_env.clearResults) m_env.clearResults();
     // 3. The run log starts empty.
     {
         FileWriter log;
@@ -277,10 +278,13 @@ CoordinationOutcome CoordinationRun::Run(const CoordinationInputs& in) {
         for (int d = 1; d <= stage.NumDays; ++d) days.push_back(d);
     else
         days.push_back(in.kind == RunKind::ShortTermDay ? in.day : 1);
-    std::vector<long> exchangeFrom;
+    // The short-term run counts the exchange pairs once (a case without the
+    // file has none); the long- and mid-term runs when they read the solution.
+    auto countPairs = [&] {
+        return static_cast<int>(ParseExchangeFile(ReadCaseFile(folder + kExchangeFile)).Exchanges.size());
+    };
     int numPairs = 0;
-    if (std::filesystem::exists(folder + kExchangeFile))
-        numPairs = static_cast<int>(ParseExchangeFile(ReadCaseFile(folder + kExchangeFile)).Exchanges.size());
+    if (shortTerm && std::filesystem::exists(folder + kExchangeFile)) numPairs = countPairs();
     std::vector<AreaItem> areaItems;
     for (const auto& a : out.areas) areaItems.push_back({a.AreaID, a.AreaName});
     std::vector<std::string> dates;
@@ -298,7 +302,7 @@ CoordinationOutcome CoordinationRun::Run(const CoordinationInputs& in) {
         Status(running);
         std::filesystem::remove(folder + kSolutionFile);
         auto end = m_env.start({m_env.programPath, folder.substr(0, folder.size() - 1), "0",
-                                std::to_string(std::stol(in.numBlocksText)), "0"});
+                                std::to_string(BlockCount(in.numBlocksText)), "0"});
         Log(end.output);
         if (!end.started) {
             Fail(running, m_env.programPath + " cannot be started: " + end.error);
@@ -315,6 +319,14 @@ CoordinationOutcome CoordinationRun::Run(const CoordinationInputs& in) {
             Fail(running, "Selvane wrote no " + std::string(kSolutionFile));
             if (!shortTerm) Status("");
             return out;
+        }
+        if (!shortTerm) {
+            if (!std::filesystem::exists(folder + kExchangeFile)) {
+                Fail("ReadSolution", folder + kExchangeFile + " is missing");
+                Status("");
+                return out;
+            }
+            numPairs = countPairs();
         }
         auto read = ReadSolutionText(ReadCaseFile(folder + kSolutionFile), static_cast<int>(out.blocks.size()),
                                      static_cast<int>(plantRows.size()), numPairs, out.numPeriods);

@@ -60,6 +60,7 @@ struct CoordinationEnvironment {
     ProgramStarter start = StartAndWait;
     std::function<void(const std::string&)> status;    // ShowStatus
     std::function<void(const std::string&)> openLog;   // shows the log to the user
+    std::function<void()> clearResults;                // empties the form's result grids
     int lookWaitMs = 1000;
 };
 

@@ -60,11 +60,9 @@ bool FTRCombination::Create() {
         }
         if (s.size() >= 31 || k.size() >= 31) throw std::length_error("Too many PNodes are checked to combine them.");
         const double count = (static_cast<double>(1ULL << s.size()) - 1) * (static_cast<double>(1ULL << k.size()) - 1);
-        if (count > kAskAbove &&
-            !m_prompt.Question("The selection gives " + FormatNumber(count) +
-                               " CRR combinations. Are you sure to continue?"))
-            return false;
-        if (count > 2147483647.0) throw std::length_error("More CRR combinations than a CRR ID can number.");
+        if (count > kMaxCandidates)
+            throw std::length_error("The selection gives " + FormatNumber(count) +
+                                    " CRR combinations, more than can be held at once.");
         const std::string base = Trim(baseTitle);
         for (int j = 1; j <= static_cast<int>(s.size()); ++j) {
             const auto as = ListSubsets(j, s);

@@ -33,7 +33,8 @@ struct CRRCombination {
 
 class FTRCombination {
 public:
-    static constexpr long kAskAbove = 10000;
+    // More candidates than memory holds at once are refused.
+    static constexpr double kMaxCandidates = 10000000;
 
     FTRCombination(tq::db::Connection& db, Prompt& prompt);
 

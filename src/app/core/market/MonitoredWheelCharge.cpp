@@ -35,7 +35,6 @@ void MonitoredWheelCharge::FillChargeList() {
     // The network may have changed in the editor: read it again when needed.
     m_net.reset();
     items.clear();
-    m_db.Execute("UPDATE WheelingCharge SET Type = 'Wheeling' WHERE Type IS NULL");
     std::vector<std::pair<std::string, std::string>> regionNames, areaNames;
     tq::db::Statement st = m_db.Prepare(
         "SELECT ID, Name, Monitored, ForwardTariff, BackwardTariff, Type, "
@@ -53,7 +52,9 @@ void MonitoredWheelCharge::FillChargeList() {
         item.monitored = st.GetBool(2);
         item.forwardTariff = FormatSingle(static_cast<float>(st.GetDouble(3)));
         item.backwardTariff = FormatSingle(static_cast<float>(st.GetDouble(4)));
-        item.type = st.GetText(5);
+        // A charge without a type is shown (and saved by the editor) as
+        // "Wheeling"; looking at the list writes nothing.
+        item.type = st.IsNull(5) ? kDefaultWheelingType : st.GetText(5);
         item.defined = st.GetInt64(6) > 0 ? "Yes" : "No";
         sides.Bind(1, item.id);
         while (sides.Step()) {

@@ -53,7 +53,6 @@ Tariff::Tariff(tq::db::Connection& db, Prompt& prompt, std::function<void(int, c
     step(0);
     m_depth = m_db.BeginTrans();
     m_open = true;
-    m_changesAtOpen = m_db.TotalChanges();
     try {
         step(1);
         step(7);
@@ -230,12 +229,10 @@ void Tariff::Ok() {
     m_open = false;
 }
 
-bool Tariff::Changed() const { return m_open && m_db.TotalChanges() != m_changesAtOpen; }
-
 bool Tariff::Cancel() {
     if (!m_open) return true;
-    if (Changed() && !m_prompt.Question("You will lose all the changes you have made. Are you sure to continue?",
-                                        MsgIcon::Exclamation))
+    if (!m_prompt.Question("You will lose all the changes you have made. Are you sure to continue?",
+                           MsgIcon::Exclamation))
         return false;
     m_db.RollbackTrans();
     m_open = false;

@@ -65,11 +65,10 @@ public:
     void SortBy(int column);
 
     void Ok();
-    // Asks when a tariff was written since the dialog opened; true when the
-    // dialog closes (changes rolled back).
+    // Asks whether to lose the changes, made or not; true when the dialog
+    // closes (changes rolled back).
     bool Cancel();
     bool IsOpen() const { return m_open; }
-    bool Changed() const;
 
 private:
     std::string Filter(std::vector<std::string>& params, int first) const;
@@ -78,7 +77,6 @@ private:
     tq::db::Connection& m_db;
     Prompt& m_prompt;
     int m_depth = 0;
-    std::int64_t m_changesAtOpen = 0;
     bool m_open = false;
     bool m_applyEnabled = false;
     bool m_shown = false;

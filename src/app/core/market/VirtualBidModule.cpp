@@ -58,6 +58,17 @@ bool VirtualBidModule::CreateRTCase(Tarvolen& window) {
         return false;
     }
     window.SelectCase(context.WorkspaceName, context.ProjectName, plan.rtName);
+    // Selecting the case tells its own failures; the companion is opened all
+    // the same, so that the configuration form works on it.
+    if (!window.CaseIsOpen() || context.CasePath != plan.rtFolder) {
+        window.CloseCase();
+        context.CasePath = plan.rtFolder;
+        try {
+            window.OpenCase();
+        } catch (const std::exception& e) {
+            prompt.MessageBox(e.what());
+        }
+    }
     window.Openers().Open(FormRequest{"SimulationControl", "Start Simulation", {{"cmdUpdate", "Go"}}}, prompt);
     return true;
 }

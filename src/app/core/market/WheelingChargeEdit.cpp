@@ -123,7 +123,7 @@ WheelingChargeEdit::WheelingChargeEdit(tq::db::Connection& db, Prompt& prompt, c
     ifExempt = st.GetBool(1);
     commitment = st.GetBool(2);
     dispatch = st.GetBool(3);
-    typeText = st.GetText(4);
+    typeText = st.IsNull(4) ? kDefaultWheelingType : st.GetText(4);
     m_keptExempt = {ifExempt, st.GetValue(1)};
     m_keptCommitment = {commitment, st.GetValue(2)};
     m_keptDispatch = {dispatch, st.GetValue(3)};

@@ -27,6 +27,9 @@ class Prompt;
 
 namespace tq::app::market {
 
+// The type a charge without one has ("Type of Wheeling Interface:").
+inline constexpr const char* kDefaultWheelingType = "Wheeling";
+
 // An entry of the side lists and of the available area and region lists.
 struct AreaRegionEntry {
     std::string name;

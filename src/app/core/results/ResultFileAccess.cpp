@@ -10,6 +10,7 @@
 #include <stdexcept>
 
 #include "app/core/shell/PublicCalendar.h"
+#include "app/core/simsetup/GeneralNumber.h"
 #include "common/OpenForReading.h"
 
 namespace tq::app {
@@ -296,9 +297,7 @@ float RecordValue(const std::vector<float>& values, int position) {
 
 std::string RecordValueText(float value, int position) {
     if (position < 1) return "NA";
-    char buf[32];
-    const auto r = std::to_chars(buf, buf + sizeof buf, value);
-    return std::string(buf, r.ptr);
+    return GeneralSingle(value);
 }
 
 }  // namespace tq::app

@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <fnmatch.h>
 #include <fstream>
+#include <ostream>
 #include <stdexcept>
 
 #include "app/core/shell/AppContext.h"
@@ -131,9 +132,14 @@ void BuildRTCompanion(const RTCompanionPlan& plan, const std::string& projectDat
     });
     for (const std::string& name : plan.scenarios)
         Step("Apply the scenario " + name, [&] {
-            FileWriter log(rtFolder + "/CaseMngt_Log.txt", WriteMode::Append);
-            services.applyScenario(rtFolder + "/" + kCaseDBName,
-                                   GetFilePath(plan.dayAheadFolder) + "Scenario/" + name + ".mdb", log);
+            const std::string scenario = GetFilePath(plan.dayAheadFolder) + "Scenario/" + name + ".mdb";
+            if (plan.scenarioLog.empty()) {
+                std::ostream noLog(nullptr);
+                services.applyScenario(rtFolder + "/" + kCaseDBName, scenario, noLog);
+            } else {
+                FileWriter log(plan.scenarioLog, WriteMode::Append);
+                services.applyScenario(rtFolder + "/" + kCaseDBName, scenario, log);
+            }
         });
     Step("Switch the case to real-time replay", [&] {
         db::Connection rtDb(rtFolder + "/" + kCaseDBName, db::OpenMode::ReadWrite);
@@ -196,6 +202,7 @@ bool CreateRTDialog::Create(const std::string& dayAheadIn, const std::string& re
     plan.rtFolder = p + rt;
     plan.rtName = rt;
     plan.copyAllDatabases = true;
+    plan.scenarioLog = plan.rtFolder + "/CaseMngt_Log.txt";
     try {
         db::Connection daDb(p + da + "/" + kCaseDBName, db::OpenMode::ReadWrite);
         const std::string market(TrimBlanks(ParameterText(daDb, "Market Type Selection")));

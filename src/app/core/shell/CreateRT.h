@@ -17,6 +17,7 @@ struct RTCompanionPlan {
     std::string commitmentFile;          // in the day-ahead folder
     std::vector<std::string> scenarios;  // applied again to the copy
     bool copyAllDatabases = false;       // every *.MDB, or only the case database
+    std::string scenarioLog;             // appended to by the scenarios; empty: no log
 };
 
 // Fills commitmentFile and scenarios from the day-ahead case database.

@@ -596,19 +596,19 @@ std::unique_ptr<QDialog> MakeHydroPlantForm(QWidget* parent, app::AppContext& co
             "  - Ramping Rate is measured by the rate of flow speed.",
             app::MsgButtons::OK, app::MsgIcon::Information);
     });
-    QObject::connect(close, &QPushButton::clicked, self, [=, &prompt] {
+    // "Close", the close box and Escape offer to save the shown plant, then
+    // check every plant's area.
+    QObject::connect(close, &QPushButton::clicked, self, [self] { self->accept(); });
+    self->canClose = [=, &prompt] {
         if (*current >= 0 && editor->Differs(static_cast<size_t>(*current), detail()) &&
             prompt.MessageBox("Current hydro plant data is modified.\r\nDo you want to save it?",
                               app::MsgButtons::YesNo, app::MsgIcon::Question) == app::MsgResult::Yes) {
             std::string error = editor->Update(static_cast<size_t>(*current), detail());
             if (!error.empty()) {
                 prompt.MessageBox(error, app::MsgButtons::OK, app::MsgIcon::Critical);
-                return;
+                return false;
             }
         }
-        self->accept();
-    });
-    self->canClose = [=, &prompt] {
         auto bad = editor->FirstWithoutArea();
         if (!bad) return true;
         prompt.MessageBox("Please assign a load area for present hydro plant.", app::MsgButtons::OK,

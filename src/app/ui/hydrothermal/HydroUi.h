@@ -157,9 +157,11 @@ inline app::hydro::CoordinationOutcome RunCoordination(app::AppContext& context,
         QApplication::processEvents();
     };
     env.openLog = [](const std::string& path) { app::OpenInNotepad(path); };
-    solution.hydro->clear();
-    solution.transfers->clear();
-    solution.thermal->clear();
+    env.clearResults = [solution] {
+        solution.hydro->clear();
+        solution.transfers->clear();
+        solution.thermal->clear();
+    };
     app::hydro::CoordinationRun coordination(context.CaseConnection, env, prompt);
     return coordination.Run(in);
 }

@@ -9,6 +9,7 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLineSeries>
 #include <QPen>
 #include <QPushButton>
 #include <QScrollBar>
@@ -24,9 +25,7 @@
 
 #include "app/core/hydrothermal/CoordinationFiles.h"
 #include "app/core/hydrothermal/InflowProfile.h"
-#include "app/core/results/PlotRequest.h"
 #include "app/core/shell/PublicText.h"
-#include "app/ui/results/ChartBuilder.h"
 #include "common/db/Statement.h"
 
 namespace tq::ui {
@@ -111,31 +110,40 @@ std::unique_ptr<QDialog> MakeHydroInflowProfileForm(QWidget* parent, app::AppCon
     auto draw = [=] {
         delete state->chart;
         state->chart = nullptr;
-        app::PlotRequest request;
-        auto values = state->profile.Values();
+        const std::vector<float> values = state->profile.Values();
         {
             const QSignalBlocker quiet(state->chartScroll);
-            state->chartScroll->setRange(0, std::max(0, std::min(static_cast<int>(values.size()), app::kMaxPoints) - 168));
+            state->chartScroll->setRange(0, std::max(0, static_cast<int>(values.size()) - 168));
         }
         if (values.empty()) return;
-        // The chart holds at most a leap year of hours; longer profiles show
-        // their first kMaxPoints hours.
-        if (static_cast<int>(values.size()) > app::kMaxPoints) values.resize(app::kMaxPoints);
-        request.curves = {values};
-        // Hour 1 of the chart is the profile's first hour.
-        request.dateStart = "1/1/2000";
-        request.names = {"Inflow"};
-        request.yLabel = "MW";
-        state->chart = BuildEmbeddedChart(request, plotFrame);
-        state->chart->setObjectName("Pesgo1");
-        // No titles, the axis titles "MW" and "Hours", a grey background and
-        // the curve in light red.
-        QChart* chart = state->chart->chart();
+        // Every hour of the profile against its hour number; no titles, the
+        // axis titles "MW" and "Hours", a grey background and the curve in
+        // light red.
+        auto* chart = new QChart;
+        auto* curve = new QLineSeries;
+        curve->setName("Inflow");
+        QList<QPointF> points;
+        points.reserve(static_cast<qsizetype>(values.size()));
+        for (size_t h = 0; h < values.size(); ++h) points.append(QPointF(static_cast<double>(h + 1), values[h]));
+        curve->replace(points);
+        curve->setPen(QPen(QColor(255, 0, 0), 1.0));
+        chart->addSeries(curve);
+        auto* hours = new QValueAxis;
+        hours->setTitleText("Hours");
+        hours->setLabelFormat("%d");
+        auto* flow = new QValueAxis;
+        flow->setTitleText("MW");
+        const auto [low, high] = std::minmax_element(values.begin(), values.end());
+        flow->setRange(std::min(0.0, static_cast<double>(*low)), *high > 0 ? static_cast<double>(*high) : 1.0);
+        chart->addAxis(hours, Qt::AlignBottom);
+        chart->addAxis(flow, Qt::AlignLeft);
+        curve->attachAxis(hours);
+        curve->attachAxis(flow);
+        chart->legend()->hide();
         chart->setTitle("");
-        for (auto* axis : chart->axes(Qt::Horizontal)) axis->setTitleText("Hours");
         chart->setBackgroundBrush(QColor(192, 192, 192));
-        for (auto* series : chart->series())
-            if (auto* line = qobject_cast<QXYSeries*>(series)) line->setPen(QPen(QColor(255, 0, 0), 1.0));
+        state->chart = new QChartView(chart, plotFrame);
+        state->chart->setObjectName("Pesgo1");
         state->chart->setMinimumHeight(200);
         chartHost->insertWidget(0, state->chart, 1);
         window();

@@ -12,6 +12,7 @@
 #include <QRadioButton>
 #include <QScrollBar>
 #include <QValueAxis>
+#include <QXYSeries>
 #include <QTabWidget>
 #include <QHeaderView>
 #include <QTableWidget>
@@ -225,6 +226,24 @@ TEST_F(HydroThermalUi, PlantFormHoldsTheCloseOnAPlantWithoutArea) {
     EXPECT_EQ(m_context.CaseConnection.Scalar("SELECT LoadAreaID FROM HydroPlant WHERE PlantID=3").AsDouble(), 2.0);
 }
 
+// The close box asks about an edited plant as "Close" does: Yes stores it,
+// No closes without storing.
+TEST_F(HydroThermalUi, PlantFormCloseBoxAsksLikeClose) {
+    for (const bool save : {false, true}) {
+        SCOPED_TRACE(save ? "Yes" : "No");
+        auto form = ui::MakeHydroPlantForm(nullptr, m_context, m_prompt);
+        form->show();
+        form->findChild<QLineEdit*>("txtStartVol")->setText(save ? "77" : "66");
+        m_prompt.QueueAnswer(save ? app::MsgResult::Yes : app::MsgResult::No);
+        form->reject();
+        EXPECT_EQ(m_prompt.Messages().back(), "Current hydro plant data is modified.\r\nDo you want to save it?");
+        EXPECT_FALSE(form->isVisible());
+        EXPECT_EQ(m_context.CaseConnection.Scalar("SELECT COUNT(*) FROM HydroPlant WHERE StartVolume IN (66, 77)")
+                      .AsInt64(),
+                  save ? 1 : 0);
+    }
+}
+
 TEST_F(HydroThermalUi, HydroPlantScreenshot) {
     auto form = ui::MakeHydroPlantForm(nullptr, m_context, m_prompt);
     ShowForScreenshot(*form, "frmHYPlant");
@@ -308,6 +327,20 @@ TEST_F(HydroThermalUi, InflowChartAndGridScrollTogether) {
         EXPECT_EQ(grid->verticalScrollBar()->value(), c.row) << c.start;
     }
     form->hide();
+}
+
+// A profile longer than a year is charted to its last hour.
+TEST_F(HydroThermalUi, InflowChartHoldsEveryHourOfALongProfile) {
+    WriteInflow(m_case, "Lower", 400);
+    auto form = ui::MakeHydroInflowProfileForm(nullptr, m_context, m_prompt);
+    auto* chart = form->findChild<QChartView*>("Pesgo1");
+    ASSERT_NE(chart, nullptr);
+    ASSERT_EQ(chart->chart()->series().size(), 1);
+    auto* curve = qobject_cast<QXYSeries*>(chart->chart()->series().front());
+    ASSERT_NE(curve, nullptr);
+    ASSERT_EQ(curve->count(), 9600);
+    EXPECT_EQ(curve->at(9599), QPointF(9600, 24));
+    EXPECT_EQ(form->findChild<QScrollBar*>("hsbPesgo1")->maximum(), 9600 - 168);
 }
 
 TEST_F(HydroThermalUi, HydroInflowProfileScreenshot) {

@@ -277,7 +277,6 @@ struct LevelForm {
     const char* inner;  // the button of `form` opening the editor, or nullptr
     const char* question;
     std::function<void(QDialog&)> change;
-    bool asksUnchanged = true;  // false: asks only after a change
 };
 
 const std::vector<LevelForm>& LevelForms() {
@@ -301,8 +300,7 @@ const std::vector<LevelForm>& LevelForms() {
              Type(f, "txtTariff1", "2");
              Type(f, "txtTariff2", "3");
              Click(f, "cmdApply");
-         },
-         false},
+         }},
         {"frmMonitoredInterface", "cmdAllotBranch",
          "You will lose all the changes you have made!\r\nAre you sure to continue?",
          [](QDialog& f) { Type(f, "txtPenalty", "250"); }},
@@ -314,8 +312,7 @@ const std::vector<LevelForm>& LevelForms() {
 
 // The constraint editors ask whether to lose the changes, changed or not,
 // on Cancel and when the window frame or Escape closes them: the question
-// closed unanswered keeps the editor open and Yes discards everything. The
-// tariff editor asks after a change.
+// closed unanswered keeps the editor open and Yes discards everything.
 TEST_F(DemoCaseUi, ConstraintAndTariffEditorsAskOnCancel) {
     if (HasFatalFailure()) return;
     AddInterface();
@@ -333,14 +330,10 @@ TEST_F(DemoCaseUi, ConstraintAndTariffEditorsAskOnCancel) {
                     if (change) editor.change(form);
                     m_prompt.ClearShown();
                     close(form);
-                    if (change || editor.asksUnchanged) {
-                        EXPECT_EQ(m_prompt.Messages(), std::vector<std::string>{editor.question});
-                        EXPECT_TRUE(form.isVisible());
-                        m_prompt.QueueAnswer(app::MsgResult::Yes);
-                        close(form);
-                    } else {
-                        EXPECT_EQ(m_prompt.Messages(), std::vector<std::string>{});
-                    }
+                    EXPECT_EQ(m_prompt.Messages(), std::vector<std::string>{editor.question});
+                    EXPECT_TRUE(form.isVisible());
+                    m_prompt.QueueAnswer(app::MsgResult::Yes);
+                    close(form);
                     EXPECT_FALSE(form.isVisible());
                 };
                 EXPECT_TRUE(OpenForm(app::FormRequest{editor.form, editor.form, {}}, [&](QDialog& form) {
