@@ -34,12 +34,18 @@ protected:
 };
 
 TEST_F(AreaExchange, AreaKindsReadBackTheirOwnFilesUnchanged) {
+    // An area without a shape is written "N/A", which names no shape when read
+    // back: the area keeps shape 0, with an error line and the errors question.
+    m_db.Execute("UPDATE LoadArea SET ShapeAdderID = 0 WHERE LoadAreaID = 2");
     for (const char* kind : {"AreaGeneralCsv", "LoadAreaBusAssignmentCsv"}) {
         const std::string before = Dump();
         const std::string file = Path(std::string(kind) + ".csv");
         ASSERT_EQ(Export(kind, file), Outcome::Exported) << kind;
-        const Outcome back = Import(kind, file);
-        EXPECT_EQ(back, Outcome::Imported) << kind << ": " << m_prompt.Messages().back() << "\n" << LogText();
+        const bool areas = std::string(kind) == "AreaGeneralCsv";
+        const Outcome back = Import(kind, file, areas ? std::vector<MsgResult>{MsgResult::No} : std::vector<MsgResult>{});
+        EXPECT_EQ(back, areas ? Outcome::Rejected : Outcome::Imported)
+            << kind << ": " << m_prompt.Messages().back() << "\n" << LogText();
+        if (areas) EXPECT_EQ(LogText().substr(0, 62), "AreaGeneralCsv.csv line 8: Error for Shape file name-- 2      ");
         EXPECT_EQ(DumpDifference(before, Dump()), "") << kind << "\n" << ReadFile(file);
     }
     const auto area = FileLines(Path("AreaGeneralCsv.csv"));
@@ -64,17 +70,22 @@ TEST_F(AreaExchange, AreaGeneralAddsUnknownAreasAndLogsUnknownShapes) {
     const std::string file = WriteFile(
         "a.csv", {"\"Area_General\",\"x\"", "a", "b", "c", "\"\"", "h", "7,\"Seven\",\"\"" + tail + "\"flat\"",
                   "2,\"South2\",\"x\"" + tail + "\"N/A\""});
-    ASSERT_EQ(Import("AreaGeneralCsv", file), Outcome::Imported);
-    EXPECT_EQ(m_prompt.Shown().back().text, "Importing successful!");
+    ASSERT_EQ(Import("AreaGeneralCsv", file, {MsgResult::No}), Outcome::Rejected);
+    EXPECT_EQ(m_prompt.Shown().back().text, "Errors in importing! Do you want to see what went wrong?");
     EXPECT_EQ(m_prompt.Shown().back().title, "Import Area General");
-    EXPECT_EQ(LogText(), "\"LoadAreaID: 7 not found in the LoadArea table\"\r\n");
+    // The new area is logged without counting as an error; "flat" names Flat.
+    EXPECT_EQ(LogText().rfind("\"LoadAreaID: 7 not found in the LoadArea table\"\r\na.csv line 8: Error for Shape file "
+                              "name-- 2 ",
+                              0),
+              0u)
+        << LogText();
     EXPECT_EQ(m_db.Scalar("SELECT LoadAreaName || '|' || SpinPortion || '|' || ShapeAdderID || '|' || ShapeAdderFlag "
                           "|| '|' || IfApplyUC FROM LoadArea WHERE LoadAreaID = 7")
                   .AsText(),
               "Seven|0.15|3|-1|-1");
-    // "N/A" keeps the area's shape.
+    // "N/A" names no shape: the area is read with shape 0.
     EXPECT_EQ(m_db.Scalar("SELECT LoadAreaName || '|' || ShapeAdderID FROM LoadArea WHERE LoadAreaID = 2").AsText(),
-              "South2|9");
+              "South2|0");
 
     // An unknown shape: the area is stored with shape 0, the errors question follows.
     const std::string shape = WriteFile("a2.csv", {"\"Area_General\",\"x\"", "a", "b", "c", "\"\"", "h",

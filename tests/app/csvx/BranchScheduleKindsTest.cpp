@@ -158,14 +158,16 @@ TEST_F(BranchScheduleExchange, ForcedOutageEventsBranchesAndActions) {
     ASSERT_EQ(Import("TransmissionForcedOutageCsv", file, {MsgResult::No}), Outcome::Rejected);
     EXPECT_EQ(LogText(), "fo.csv line 8: \"Branch 2_1_1 for Outage Event 'Y' doesn't exist in the case database.\"\r\n"
                          "fo.csv line 9: \"Action of Branch 1_3_A for Outage Event 'X' cannot be identified.\"\r\n");
-    // Rejected rows add no event; events are numbered 1, 2 in order of first row.
+    // A rejected row still adds its event (or gives it its frequency and
+    // duration); events are numbered in order of their first row, and the
+    // last row of an event decides its values.
     std::string events;
     db::Statement st = m_db.Prepare(
         "SELECT t.ID, t.Name, t.Frequency, t.Duration, b.BranchID, b.Action FROM ForcedOutage_Trans t "
-        "JOIN ForcedOutage_Trans_Branches b ON b.FO_Trans_ID = t.ID ORDER BY b.rowid");
+        "LEFT JOIN ForcedOutage_Trans_Branches b ON b.FO_Trans_ID = t.ID ORDER BY t.ID, b.rowid");
     while (st.Step())
         for (int i = 0; i < 6; ++i) events += st.GetValue(i).AsText() + (i < 5 ? "|" : "\n");
-    EXPECT_EQ(events, "1|Z|5|6|1|0\n2|W|1|1|3|1\n1|Z|5|6|4|1\n");
+    EXPECT_EQ(events, "1|Z|5|6|1|0\n1|Z|5|6|4|1\n2|Y|1|2||\n3|X|3|4||\n4|W|1|1|3|1\n");
 }
 
 TEST_F(BranchScheduleExchange, GroupAndLossFunctionFilesAreRefusedWholeOnAnUnknownBranch) {

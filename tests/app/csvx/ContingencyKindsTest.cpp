@@ -118,7 +118,7 @@ TEST_F(ContingencyExchange, BranchOutagesReplaceEveryBranchOutageAndLogRejectedR
     const std::string file = Outages({
         "7,\"NEW\",230,230,0,101,\"NORTH\",103,\"EAST\",\"2\",\"NA\"",  // creates contingency 7
         "7,\"NEW\",230,230,0,101,\"NORTH\",103,\"EAST\",\"2\",\"NA\"",  // counted already
-        "8,\"LT1\",230,230,1,101,\"NORTH\",102,\"SOUTH\",\"1\",\"NA\"",  // line type 1: no contingency
+        "8,\"LT1\",230,230,1,101,\"NORTH\",102,\"SOUTH\",\"1\",\"NA\"",  // line type 1: contingency, no outage
         "1,\"C1\",230,230,0,101,\"\",102,\"SOUTH\",\"1\",\"NA\"",         // blank from-bus name
         "x,\"C1\",230,230,0,101,\"NORTH\",102,\"SOUTH\",\"1\",\"NA\"",    // not a number
         "1,\"C1\",230,230,0,102,\"SOUTH\",103,\"EAST\",\"1\",\"NA\"",
@@ -128,7 +128,8 @@ TEST_F(ContingencyExchange, BranchOutagesReplaceEveryBranchOutageAndLogRejectedR
     EXPECT_EQ(m_prompt.Shown().back().title, "Import Contingency Definition");
     EXPECT_EQ(Definitions(), "1:2:2 5:10:1 7:3:2 ");
     EXPECT_EQ(m_db.Scalar("SELECT Name || Active || MaxLimit FROM Contingency WHERE ID = 7").AsText(), "NEW-10.0");
-    EXPECT_EQ(m_db.Scalar("SELECT count(*) FROM Contingency WHERE ID = 8").AsInt64(), 0);
+    // A record refused for its line type still makes its contingency.
+    EXPECT_EQ(m_db.Scalar("SELECT Name || Active || MaxLimit FROM Contingency WHERE ID = 8").AsText(), "LT1-10.0");
     const auto log = FileLines(Path("Import_Log.txt"));
     ASSERT_EQ(log.size(), 5u);
     EXPECT_EQ(log[0].substr(0, 28), "ContingencyID ContingencyNam");
@@ -298,7 +299,7 @@ TEST_F(MonitoredExchange, RatingWordsLineTypesAndGroups) {
     const std::string file = Lines({
         "1,\"C1\",0,0,1,101,\"NORTH\",102,\"SOUTH\",\"1\",\" tq \"",
         "8,\"NEW\",0,0,1,102,\"SOUTH\",103,\"EAST\",\" 1 \",\"150\"",     // creates contingency 8
-        "9,\"LT0\",0,0,0,101,\"NORTH\",102,\"SOUTH\",\"1\",\"TQ\"",       // line type 0: no contingency
+        "9,\"LT0\",0,0,0,101,\"NORTH\",102,\"SOUTH\",\"1\",\"TQ\"",       // line type 0: contingency, no line
         "1,\"C1\",0,0,1,101,\"NORTH\",102,\"SOUTH\",\"1\",\"TQ\"",        // counted already
         "1,\"C1\",\"BRANCHGROUP\",\"G2\",\"1\",\"NA\",\"NA\",\"NA\",\"NA\",\"NA\",\"NA\"",
         "1,\"C1\",\"BRANCHGROUP\",\"NOPE\",\"1\",\"NA\",\"NA\",\"NA\",\"NA\",\"NA\",\"NA\"",
@@ -306,7 +307,8 @@ TEST_F(MonitoredExchange, RatingWordsLineTypesAndGroups) {
     });
     ASSERT_EQ(Import("ContingencyMonitoredLinesCsv", file, {MsgResult::No}), Outcome::Rejected) << LogText();
     EXPECT_EQ(Monitored(1), "1:-2:-1 1:1:-1 6:1:10 8:2:150 ");  // 5 had outages: its lines replaced
-    EXPECT_EQ(m_db.Scalar("SELECT count(*) FROM Contingency WHERE ID = 9").AsInt64(), 0);
+    // A record refused for its line type still makes its contingency.
+    EXPECT_EQ(m_db.Scalar("SELECT Name || Active FROM Contingency WHERE ID = 9").AsText(), "LT0-1");
     EXPECT_EQ(m_db.Scalar("SELECT Name FROM Contingency WHERE ID = 8").AsText(), "NEW");
     const std::string log = LogText();
     EXPECT_NE(log.find(": Unknown line type!"), std::string::npos);
@@ -324,15 +326,18 @@ TEST_F(MonitoredExchange, RatingWordsLineTypesAndGroups) {
 TEST_F(MonitoredExchange, InterfacesAreMatchedByNameAndCountedOnce) {
     const std::string file = WriteFile("i.csv", {"\"CONTINGENCY_MONITOR_INTERFACES\",\"x\"", "\"\",\"n\"", "\"\",\"n\"",
                                                  "\"\",\"n\"", "\"h\"", "1,\"C1\",\"IF_B\",\"70\"", "1,\"C1\",\"IF_B\",\"TQ\"",
-                                                 "1,\"C1\",\" if_a\",\"TQ\"", "7,\"N7\",\"IF_A\",\"TQ\"",
-                                                 "1,\"C1\",\"IF_Z\",\"TQ\""});
+                                                 "1,\"C1\",\"if_a\",\"TQ\"", "7,\"N7\",\"IF_A\",\"TQ\"",
+                                                 "1,\"C1\",\"IF_Z\",\"TQ\"", "1,\"C1\",\" IF_A\",\"TQ\""});
     ASSERT_EQ(Import("ContingencyMonitoredInterfacesCsv", file, {MsgResult::No}), Outcome::Rejected);
-    // " if_a" names IF_A: names compare without blanks around them and without regard to case.
+    // "if_a" names IF_A (case aside); " IF_A", with a blank inside the quotes, names none.
     EXPECT_EQ(Monitored(2), "1:4:-1 1:6:70 6:4:5 7:4:-1 ");
     const auto log = FileLines(Path("Import_Log.txt"));
-    ASSERT_EQ(log.size(), 3u);
+    ASSERT_EQ(log.size(), 4u);
     EXPECT_NE(log[1].find(": This interface was already counted for this contingency!"), std::string::npos);
+    EXPECT_NE(log[2].find("IF_Z"), std::string::npos);
     EXPECT_NE(log[2].find(": The Interface Name is not found in the database!"), std::string::npos);
+    EXPECT_NE(log[3].find(" IF_A"), std::string::npos);
+    EXPECT_NE(log[3].find(": The Interface Name is not found in the database!"), std::string::npos);
     m_db.ExecuteScript("DELETE FROM Interface;");
     const std::string before = Dump();
     EXPECT_EQ(Import("ContingencyMonitoredInterfacesCsv", file), Outcome::Failed);
@@ -371,16 +376,37 @@ TEST_F(ContingencyExchange, N1ListsBuildOneContingencyPerBranchMonitoringTheOthe
     EXPECT_EQ(LogText(), "n1.csv line 6: \"102_101_1\"\r\n");
     EXPECT_EQ(DumpDifference(before, Dump()), "");
 
-    // Recreate keeps a unit-only contingency and rebuilds the list.
+    // A single unit outage numbered as a branch is no N-1 contingency of that
+    // branch: append mode gives branch 2 one of its own and leaves the unit's alone.
     m_db.ExecuteScript("INSERT INTO Contingency (ID, Name) VALUES (9, 'UNIT');"
-                       "INSERT INTO ContingencyDefinition (ContingencyID, BranchID, OutageType) VALUES (9, 10, 1);");
+                       "INSERT INTO ContingencyDefinition (ContingencyID, BranchID, OutageType) VALUES (9, 2, 1);"
+                       "INSERT INTO Contingency (ID, Name) VALUES (12, 'MIXED');"
+                       "INSERT INTO ContingencyDefinition (ContingencyID, BranchID, OutageType) VALUES (12, 3, 2),"
+                       " (12, 10, 1);"
+                       "DELETE FROM Contingency WHERE ID = 2; DELETE FROM ContingencyDefinition WHERE ContingencyID = 2;"
+                       "DELETE FROM ContingencyCheckLines WHERE ContingencyID = 2;");
+    ASSERT_EQ(Import("N1ContingencyCsv", list({"102,SOUTH,230,103,EAST,138,1"})), Outcome::Imported);
+    EXPECT_EQ(m_db.Scalar("SELECT group_concat(ID || '=' || Name) FROM Contingency ORDER BY ID").AsText(),
+              "1=101-NORTH_102-SOUTH_1,3=101-NORTH_103-EAST_2,9=UNIT,12=MIXED,13=102-SOUTH_103-EAST_1");
+    EXPECT_EQ(m_db.Scalar("SELECT count(*) FROM ContingencyCheckLines WHERE ContingencyID = 9").AsInt64(), 0);
+    // The writer lists contingencies with one outage row that names a branch,
+    // when that row is a branch outage: not the unit's (its row names branch
+    // 2); the mixed one's unit row names no branch, so its branch is listed.
+    ASSERT_EQ(Export("N1ContingencyCsv", Path("out2.csv")), Outcome::Exported);
+    const auto written = FileLines(Path("out2.csv"));
+    ASSERT_EQ(written.size(), 9u);
+    EXPECT_EQ(written[7], "101,NORTH,230,103,EAST,138,2");  // contingency 12
+    EXPECT_EQ(written[8], "102,SOUTH,230,103,EAST,138, 1 ");  // contingency 13
+
+    // Recreate removes every contingency with one outage row, of whatever
+    // type, and rebuilds the list; the mixed contingency stays as it was.
     m_prompt.QueueAnswer(MsgResult::No);
     m_prompt.QueuePath(list({"101,NORTH,230,103,EAST,138,2", "101,NORTH,230,102,SOUTH,230,1"}));
     const auto* e = csvx::ExchangeCatalogue().FindKind("N1ContingencyCsv");
     ASSERT_EQ(csvx::StartImport(m_env, *e, e->item), Outcome::Imported);
     EXPECT_EQ(m_db.Scalar("SELECT group_concat(ID || '=' || Name) FROM Contingency ORDER BY ID").AsText(),
-              "9=UNIT,10=101-NORTH_103-EAST_2,11=101-NORTH_102-SOUTH_1");
-    EXPECT_EQ(Definitions(), "9:10:1 10:3:2 11:1:2 ");
+              "12=MIXED,13=101-NORTH_103-EAST_2,14=101-NORTH_102-SOUTH_1");
+    EXPECT_EQ(Definitions(), "12:3:2 12:10:1 13:3:2 14:1:2 ");
 }
 
 }  // namespace

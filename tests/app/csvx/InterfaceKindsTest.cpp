@@ -116,20 +116,27 @@ TEST_F(InterfaceExchange, AFailingRecordLeavesEverythingAsItWas) {
         const char* kind;
         std::string file;
         const char* where;
+        const char* title;  // of the error box
     };
     const std::vector<Case> cases = {
         {"InterfaceGeneralCsv", General({"1,\"X\",\"NO\",1,#TRUE#,#TRUE#", "4,\"A\",\"NO\",abc,#TRUE#,#TRUE#"}),
-         "InterfaceGeneral.csv line 7"},
+         "InterfaceGeneral.csv line 7", "Import Interface"},
         {"InterfaceGeneralCsv", General({"1,\"X\",\"NO\",1,#TRUE#,#TRUE#", "x4,\"A\",\"NO\",1,#TRUE#,#TRUE#"}),
-         "InterfaceGeneral.csv line 7"},
+         "InterfaceGeneral.csv line 7", "Import Interface"},
         {"InterfaceBranchAssignmentCsv",
          Assignment({"\"New\",101,\"\",230,102,\"\",230,\"1\",#TRUE#,2", "\"A\",101,\"\",230,103,\"\",138,\"2\",#TRUE#,x"}),
-         "InterfaceBranchAssignment.csv line 6"},
+         "InterfaceBranchAssignment.csv line 6", "Import Interface Branch Assignments"},
+        {"InterfaceRampingCsv",
+         WriteFile("r.csv", {"\"INTERFACE_RAMPING\",\"x\"", "\"n\"", "\"\"", "\"h\"", "4,\"A\",\"YES\",1,abc,1,1,1"}),
+         "r.csv line 5", "Import Interface"},
+        {"InterfaceTransitionRateCsv", WriteFile("t.csv", {"Name, Block Key, B1, B2, B3, B4, B5, B6, B7", "A,1,x,1,1,1,1,1,1"}),
+         "t.csv line 2", "Import Data"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(Import(c.kind, c.file), Outcome::Failed) << c.kind;
         EXPECT_NE(m_prompt.Messages().back().find(c.where), std::string::npos) << m_prompt.Messages().back();
         EXPECT_EQ(m_prompt.Messages().back().rfind("System error:", 0), 0u);
+        EXPECT_EQ(m_prompt.Shown().back().title, c.title) << c.kind;
         EXPECT_EQ(DumpDifference(before, Dump()), "") << c.kind;
     }
 }
@@ -147,7 +154,7 @@ TEST_F(InterfaceExchange, AssignmentReplacesTheBranchesOfTheInterfacesItNames) {
     EXPECT_EQ(m_prompt.Shown().back().title, "Import Interface Branch Assignments");
     EXPECT_EQ(Branches(4), "1:F:0.75 2:F:3 ");  // branch 3 removed
     EXPECT_EQ(Branches(7), "1:T:1 ");           // not named: kept
-    EXPECT_EQ(LogText(), "InterfaceBranchAssignment.csv line 9: \"Interface GHOST: Branch 101_102_9 doesn't exist in the "
+    EXPECT_EQ(LogText(), "InterfaceBranchAssignment.csv line 9: \"Interface GHOST: Branch 101_230_9 doesn't exist in the "
                          "case database.\"\r\n");
     EXPECT_EQ(m_db.Scalar("SELECT count(*) FROM Interface WHERE InterfaceName = 'GHOST'").AsInt64(), 0);
     const auto created = m_db.Scalar("SELECT InterfaceID FROM Interface WHERE InterfaceName = 'NEW'");
@@ -175,6 +182,24 @@ TEST_F(InterfaceExchange, AssignmentRefusesACaseWithoutBranchesBeforeTheLog) {
     EXPECT_EQ(m_prompt.Messages().back(), "Table 'Branch' of the case database is empty. Importing aborted!");
     EXPECT_FALSE(std::filesystem::exists(Path("Import_Log.txt")));
     EXPECT_EQ(DumpDifference(before, Dump()), "");
+    // The empty case is told before the file's keyword is looked at.
+    const std::string other = WriteFile("o.csv", {"\"OTHER\",\"x\"", "a", "b", "h"});
+    EXPECT_EQ(Import("InterfaceBranchAssignmentCsv", other), Outcome::Failed);
+    EXPECT_EQ(m_prompt.Messages().back(), "Table 'Branch' of the case database is empty. Importing aborted!");
+}
+
+// A case without interfaces takes the first interface's name as read; the
+// later records find it by the trimmed name.
+TEST_F(InterfaceExchange, AssignmentToACaseWithoutInterfacesKeepsTheFirstNameAsRead) {
+    m_db.ExecuteScript("DELETE FROM InterfaceBranches; DELETE FROM Interface;");
+    const std::string file = Assignment({"\" A \",101,\"NORTH\",230,102,\"SOUTH\",230,\"1\",#TRUE#,1",
+                                         "\"A\",101,\"NORTH\",230,103,\"EAST\",138,\"2\",#FALSE#,2",
+                                         "\" B \",101,\"NORTH\",230,103,\"EAST\",138,\"2\",#TRUE#,1"});
+    ASSERT_EQ(Import("InterfaceBranchAssignmentCsv", file), Outcome::Imported) << m_prompt.Messages().back();
+    std::string names;
+    for (const auto& r : csvx::QueryRows(m_db, "SELECT InterfaceName FROM Interface ORDER BY InterfaceID"))
+        names += "[" + r[0].AsText() + "]";
+    EXPECT_EQ(names, "[ A ][B]");
 }
 
 TEST_F(InterfaceExchange, RampingAndTransitionRatesReadBackTheirOwnFilesUnchanged) {
@@ -287,20 +312,29 @@ TEST_F(InterfaceLimitExchange, BothKindsReadBackTheirOwnFilesUnchanged) {
 }
 
 TEST_F(InterfaceLimitExchange, RecordsUpdateByKeyAddTheRestAndLogUnknownNames) {
-    const std::string monthly = Monthly({"\"A\",0,\"max\"" + Values("50", 12), "\"A\",2025,\"MAX\"" + Values("60", 12),
-                                         "\"A\",2025,\"MAX\"" + Values("70", 12), "\" Q\",0,\"MAX\"" + Values("1", 12)});
+    const std::string monthly = Monthly({"\"A\",2025,\"MAX\"" + Values("60", 12), "\"A\",2025,\"MAX\"" + Values("70", 12),
+                                         "\" A\",0,\"MAX\"" + Values("1", 12)});
     ASSERT_EQ(Import("InterfaceLimitMonthlyCsv", monthly, {MsgResult::No}), Outcome::Rejected);
     EXPECT_EQ(m_prompt.Shown().back().title, "Import Interface Limit Schedules");
-    EXPECT_EQ(LogText(), "InterfaceLimitMonthly.csv line 8: \" Q\",\"0\",\" -- this row's InterfaceName cannot be found in the database\"\r\n");
-    // The mode matches without case and takes the file's letters; the later record of a key wins.
+    // A blank inside the quotes names no interface.
+    EXPECT_EQ(LogText(), "InterfaceLimitMonthly.csv line 7: \" A\",\"0\",\" -- this row's InterfaceName cannot be found in the database\"\r\n");
+    // The later record of a key wins; rows not in the file are kept.
     const auto rows = csvx::QueryRows(m_db, "SELECT Year, Mode, V1, V12 FROM InterfaceLimitMonthly WHERE "
                                             "InterfaceID = 4 ORDER BY Year, Mode");
     ASSERT_EQ(rows.size(), 3u);
-    EXPECT_EQ(rows[0][1].AsText() + rows[0][2].AsText(), "max50");
-    EXPECT_EQ(rows[1][1].AsText() + rows[1][3].AsText(), "MIN-1");  // not in the file: kept
+    EXPECT_EQ(rows[0][1].AsText() + rows[0][3].AsText(), "MAX12.5");
+    EXPECT_EQ(rows[1][1].AsText() + rows[1][3].AsText(), "MIN-1");
     EXPECT_EQ(rows[2][0].AsInt64(), 2025);
     EXPECT_EQ(rows[2][3].AsDouble(), 70);
+    // A monthly mode matches only with its letter case: "max" makes a new row,
+    // which the table's key refuses.
+    const std::string before = Dump();
+    EXPECT_EQ(Import("InterfaceLimitMonthlyCsv", Monthly({"\"A\",0,\"max\"" + Values("50", 12)})), Outcome::Failed);
+    EXPECT_EQ(m_prompt.Messages().back().rfind("System error:InterfaceLimitMonthly.csv line 5", 0), 0u)
+        << m_prompt.Messages().back();
+    EXPECT_EQ(DumpDifference(before, Dump()), "");
 
+    // An hourly mode matches without case and takes the file's letters.
     const std::string hourly = Hourly({"\"A\",\"3/5/2021\",\"min\"" + Values("7", 24),
                                        "\"B\",#2021-03-02#,\"MAX\"" + Values("8", 24)});
     ASSERT_EQ(Import("InterfaceLimitHourlyCsv", hourly), Outcome::Imported);

@@ -122,7 +122,9 @@ TEST_F(NetworkExchange, BusGeneralNotAssignedNamesNewBusesAndRefusedNames) {
 TEST_F(NetworkExchange, BusCoordinatesOfMissingBusesAreLogged) {
     const std::string file = WriteFile("Bus_GIS.csv", {"\"BUS_GIS\",\"x\"", "h", "42,\"X\",138,1,2",
                                                        "3,\"C\",230,45.000000123456,-100.25"});
+    m_progress.clear();
     ASSERT_EQ(Import("BusCoordinateCsv", file, {MsgResult::No}), Outcome::Rejected);
+    EXPECT_TRUE(m_progress.empty());  // the coordinates' reader shows no progress bar
     EXPECT_EQ(LogText(), "Bus_GIS.csv line 3: \"Bus 42 cannot be found in exsiting database.\"\r\n");
     EXPECT_EQ(m_prompt.Shown().back().text,
               "Importing was partially complete. Please refer message in log file.\r\nDo you want to open log file?");
@@ -246,7 +248,7 @@ TEST_F(NetworkExchange, BranchRatingsBecomeRatingsAndFactors) {
 namespace tq::test {
 namespace {
 
-TEST_F(NetworkExchange, PricingZoneWeightsRoundTripAndMissingBusesAddNoZone) {
+TEST_F(NetworkExchange, PricingZoneWeightsRoundTripAndMissingBusesStillAddTheirZone) {
     const std::string before = Dump();
     ASSERT_EQ(Export("PricingZoneLMPWeightCsv", Path("pz.csv")), Outcome::Exported);
     ASSERT_EQ(Import("PricingZoneLMPWeightCsv", Path("pz.csv")), Outcome::Imported) << m_prompt.Messages().back();
@@ -258,8 +260,9 @@ TEST_F(NetworkExchange, PricingZoneWeightsRoundTripAndMissingBusesAddNoZone) {
     ASSERT_EQ(Import("PricingZoneLMPWeightCsv", file, {MsgResult::No}), Outcome::Rejected);
     EXPECT_EQ(LogText(), "z.csv line 5: Bus '42' cannot be found in present case.\r\n");
     EXPECT_EQ(m_db.Scalar("SELECT PricingZoneID || '|' || PZLMPWeight FROM Bus WHERE BusID = 2").AsText(), "7|0.25");
+    // Bus 42 is missing: its record's zone is added all the same.
     EXPECT_EQ(m_db.Scalar("SELECT group_concat(PricingZoneID || ':' || PricingZoneName) FROM PricingZone").AsText(),
-              "1:Entire System,2:Hub,7:Seven ");
+              "1:Entire System,2:Hub,7:Seven ,8:Eight");
 }
 
 }  // namespace

@@ -93,11 +93,12 @@ TEST_F(NomogramExchange, DefinitionReplacesEverythingOnlyWhenEveryRecordResolves
                                             "first. Do you want to see what went wrong?");
     EXPECT_EQ(DumpDifference(before, Dump()), "");
     const auto log = FileLines(Path("Import_Log.txt"));
-    ASSERT_EQ(log.size(), 3u);  // " IF_A" names IF_A: names compare without the blanks around them
+    ASSERT_EQ(log.size(), 4u);  // " IF_A" names no interface: a blank inside the quotes counts
     EXPECT_EQ(log[0], "NomogramID    NomogramName  ItemID        ItemName      ItemC         : Error description");
-    EXPECT_EQ(log[1], "d.csv line 5, column 1: Error is found in record: N9" + std::string(14, ' ') + "5" + std::string(13, ' ') +
+    EXPECT_EQ(log[1].substr(0, 53), "d.csv line 4, column 3: Error is found in record: N1 ");
+    EXPECT_EQ(log[2], "d.csv line 5, column 1: Error is found in record: N9" + std::string(14, ' ') + "5" + std::string(13, ' ') +
                           "x" + std::string(13, ' ') + "1");  // each item at the next 14-column zone
-    EXPECT_EQ(log[2].substr(0, 53), "d.csv line 6, column 3: Error is found in record: N1 ");
+    EXPECT_EQ(log[3].substr(0, 53), "d.csv line 6, column 3: Error is found in record: N1 ");
 
     // A general file fails the item reader's keyword test; a failing number leaves all as it was.
     EXPECT_EQ(Import("NomogramDefinitionCsv", File("g.csv", "NOMOGRAM_GENERAL", {})), Outcome::Failed);
@@ -106,20 +107,22 @@ TEST_F(NomogramExchange, DefinitionReplacesEverythingOnlyWhenEveryRecordResolves
     EXPECT_EQ(m_prompt.Messages().back(), "System error:n.csv line 3, ItemCoefficient: Type mismatch: 'x' is not a number");
     EXPECT_EQ(DumpDifference(before, Dump()), "");
 
-    // An item type outside 0 to 5 refuses the file.
-    EXPECT_EQ(Import("NomogramDefinitionCsv", File("six.csv", "NOMOGRAM", {"\"N2\",6,\"whatever\",1.5"})),
-              Outcome::Failed);
-    EXPECT_NE(m_prompt.Messages().back().find("six.csv line 3, column 2 (ItemTypeID): '6'"), std::string::npos);
-    EXPECT_EQ(DumpDifference(before, Dump()), "");
-    const std::string good = File("ok.csv", "NOMOGRAM", {"\"N1\",0,\"gen_a\",2", "\"N2\",3,\"area1\",-1"});
-    ASSERT_EQ(Import("NomogramDefinitionCsv", good), Outcome::Imported);
+    // An item type outside 0 to 5 only needs its nomogram: it is stored
+    // without an item.
+    const std::string good = File("ok.csv", "NOMOGRAM", {"\"N1\",0,\"gen_a\",2", "\"N2\",3,\"area1\",-1",
+                                                       "\"N2\",6,\"whatever\",1.5"});
+    ASSERT_EQ(Import("NomogramDefinitionCsv", good), Outcome::Imported) << m_prompt.Messages().back();
     EXPECT_EQ(m_prompt.Shown().back().title, "Import Nomogram Definition");
     const auto rows = csvx::QueryRows(m_db, "SELECT ID, ItemID, Type, ItemName, ItemC FROM NomogramDef ORDER BY rowid");
-    ASSERT_EQ(rows.size(), 2u);
+    ASSERT_EQ(rows.size(), 3u);
     EXPECT_EQ(rows[0][1].AsInt64(), 10);
     EXPECT_EQ(rows[0][3].AsText(), "GEN_A");  // the name as the case writes it
     EXPECT_EQ(rows[1][0].AsInt64(), 7);
     EXPECT_EQ(rows[1][1].AsInt64(), 1);
+    EXPECT_EQ(rows[2][0].AsInt64(), 7);
+    EXPECT_TRUE(rows[2][1].IsNull());
+    EXPECT_EQ(rows[2][3].AsText(), "N/A");  // the column's default
+    EXPECT_EQ(rows[2][4].AsDouble(), 1.5);
 }
 
 }  // namespace

@@ -31,11 +31,21 @@ protected:
 };
 
 TEST_F(RegionExchange, RegionKindsReadBackTheirOwnFilesUnchanged) {
+    // A region without a shape is written "N/A", which names no shape when read
+    // back: the region keeps shape 0, with an error line and the errors question.
+    m_db.Execute("UPDATE Region SET ShapeAdderID = 0 WHERE RegionID = 8");
     for (const char* kind : {"RegionGeneralCsv", "MultiMarketTransactionsCsv"}) {
         const std::string before = Dump();
         const std::string file = Path(std::string(kind) + ".csv");
         ASSERT_EQ(Export(kind, file), Outcome::Exported) << kind;
-        EXPECT_EQ(Import(kind, file), Outcome::Imported) << kind << ": " << m_prompt.Messages().back();
+        const bool regions = std::string(kind) == "RegionGeneralCsv";
+        EXPECT_EQ(Import(kind, file, regions ? std::vector<MsgResult>{MsgResult::No} : std::vector<MsgResult>{}), regions ? Outcome::Rejected : Outcome::Imported)
+            << kind << ": " << m_prompt.Messages().back();
+        if (regions) {
+            EXPECT_EQ(m_prompt.Shown().back().title, "Import Region General Data");
+            EXPECT_NE(LogText().find("Error for Shape file name-- N/A           for Region    West"), std::string::npos)
+                << LogText();
+        }
         EXPECT_EQ(DumpDifference(before, Dump()), "") << kind << "\n" << ReadFile(file);
     }
     const auto region = FileLines(Path("RegionGeneralCsv.csv"));

@@ -42,14 +42,15 @@ Outcome ImportAreaGeneral(ExchangeEnv& env, const CatalogueEntry& e, const std::
     spec.keyword = e.keyword;
     spec.skipLines = 6;
     return RunImport(env, spec, [&](ImportSession& s) {
-        const NameMap shapes(env.db, "SELECT ShapeName, ID FROM AreaRegionReserveShape ORDER BY rowid");
+        const NameMap shapes(env.db, "SELECT ShapeName, ID FROM AreaRegionReserveShape ORDER BY rowid",
+                             NameMap::Match::AsWritten);
         std::unordered_map<long long, long long> areas;  // LoadAreaID → first rowid
         {
             db::Statement st = env.db.Prepare("SELECT LoadAreaID, rowid FROM LoadArea WHERE LoadAreaID IS NOT NULL "
                                               "ORDER BY LoadAreaID, rowid");
             while (st.Step()) areas.emplace(st.GetInt64(0), st.GetInt64(1));
         }
-        std::string set = "LoadAreaName = ?2, ShapeAdderID = coalesce(?3, ShapeAdderID)";
+        std::string set = "LoadAreaName = ?2, ShapeAdderID = ?3";
         int n = 4;
         for (const auto& c : kAreaColumns) set += std::string(", ") + c.name + " = ?" + std::to_string(n++);
         db::Statement update = env.db.Prepare("UPDATE LoadArea SET " + set + " WHERE rowid = ?1");
@@ -59,16 +60,14 @@ Outcome ImportAreaGeneral(ExchangeEnv& env, const CatalogueEntry& e, const std::
         try {
             while (s.file.ReadRecord(kAreaFields, f)) {
                 s.progress.Step();
-                // The shape; "N/A" (the writer's word for no shape) keeps the area's.
-                db::Value shape;
-                if (Trim(f[22]) != "N/A") {
-                    if (const auto found = shapes.Find(f[22])) {
-                        shape = *found;
-                    } else {
-                        shape = db::Value(0LL);
-                        s.log.Zoned({"Error for Shape file name--", f[0], f[1], f[2], f[3], f[4], f[5], f[6], f[7], f[8],
-                                     f[9], f[10], f[11], f[12], f[13], f[14], f[15], f[16], f[17], f[18], f[19]});
-                    }
+                // The shape by its name; a name no shape has (the writer's "N/A"
+                // included) gives 0 and an error line, and the area is still read.
+                db::Value shape(0LL);
+                if (const auto found = shapes.Find(f[22])) {
+                    shape = *found;
+                } else {
+                    s.log.Zoned({"Error for Shape file name--", f[0], f[1], f[2], f[3], f[4], f[5], f[6], f[7], f[8],
+                                 f[9], f[10], f[11], f[12], f[13], f[14], f[15], f[16], f[17], f[18], f[19]});
                 }
                 const auto it = areas.find(static_cast<long long>(LeadingNumber(f[0])));
                 long long row;
@@ -162,10 +161,8 @@ Outcome ImportLoadAreaBusAssignment(ExchangeEnv& env, const CatalogueEntry& e, c
             s.Stop("There is no bus defined in the system. Please check your data. ", MsgIcon::None);
         db::Statement moveBus = env.db.Prepare("UPDATE Bus SET LoadAreaID = ?2 WHERE BusID = ?1");
         db::Statement moveUnits = env.db.Prepare("UPDATE Generator SET LoadAreaID = ?2 WHERE BusID = ?1");
-        s.progress.Start();
         Fields f;
         while (s.file.ReadRecord(5, f)) {
-            s.progress.Step();
             std::int32_t bus = 0;
             try {
                 bus = ToInt32(f[0]);

@@ -238,10 +238,8 @@ Outcome ImportBranchRating(ExchangeEnv& env, const CatalogueEntry& e, const std:
             "UPDATE Branch SET RateA = ?2, RateB = ?3, RateC = ?4, DerateA = ?5, DerateB = ?6, DerateC = ?7 "
             "WHERE rowid = ?1");
         static const char* headers[] = {"Winter A", "Winter B", "Winter C", "Summer A", "Summer B", "Summer C"};
-        s.progress.Start();
         Fields f;
         while (s.file.ReadPlain(f)) {
-            s.progress.Step();
             if (f.size() < 13)
                 s.Fail("the line has " + std::to_string(f.size()) + " fields, 13 expected");
             const auto it = branches.find(ToLowerAscii(f[0] + "_" + f[3] + "_" + f[6]));

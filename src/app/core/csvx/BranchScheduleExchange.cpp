@@ -55,10 +55,8 @@ Outcome ImportTransmissionScheduling(ExchangeEnv& env, const CatalogueEntry& e, 
         // Rows of this file by their values: an equal later row replaces the earlier one.
         std::map<std::string, long long> added;
         long long counter = 0;
-        s.progress.Start();
         Fields f;
         while (s.file.ReadRecord(15, f)) {
-            s.progress.Step();
             if (Trim(f[0]).empty() && Trim(f[5]).empty() && !Trim(f[2]).empty()) {
                 const std::int32_t bus = Int32At(s, f[2], "FromBusID");
                 const int mode = Int16At(s, f, 10, "Mode(=0,1,2,3)");
@@ -247,6 +245,21 @@ Outcome ImportTransmissionForcedOutage(ExchangeEnv& env, const CatalogueEntry& e
             } catch (const ExchangeError& x) {
                 s.Fail(std::string("Duration(hour): ") + x.what());
             }
+            // The event first: a row whose branch or action is rejected still
+            // adds its event, or gives it the row's frequency and duration.
+            long long id;
+            if (const auto it = events.find(name); it != events.end()) {
+                id = it->second;
+                setEvent.Reset();
+                setEvent.BindAll({db::Value(id), db::Value(frequency), db::Value(duration)});
+                setEvent.Execute();
+            } else {
+                id = ++lastId;
+                events.emplace(name, id);
+                addEvent.Reset();
+                addEvent.BindAll({db::Value(id), db::Value(name), db::Value(frequency), db::Value(duration)});
+                addEvent.Execute();
+            }
             from = Int32At(s, f[3], "From_Bus_ID");
             to = Int32At(s, f[6], "To_Bus_ID");
             const std::string branchText = f[3] + "_" + f[6] + "_" + f[9];
@@ -261,19 +274,6 @@ Outcome ImportTransmissionForcedOutage(ExchangeEnv& env, const CatalogueEntry& e
                 s.log.Quoted({}, "Branch " + branchText + " for Outage Event '" + f[0] +
                                      "' doesn't exist in the case database.");
                 continue;
-            }
-            long long id;
-            if (const auto it = events.find(name); it != events.end()) {
-                id = it->second;
-                setEvent.Reset();
-                setEvent.BindAll({db::Value(id), db::Value(frequency), db::Value(duration)});
-                setEvent.Execute();
-            } else {
-                id = ++lastId;
-                events.emplace(name, id);
-                addEvent.Reset();
-                addEvent.BindAll({db::Value(id), db::Value(name), db::Value(frequency), db::Value(duration)});
-                addEvent.Execute();
             }
             addBranch.Reset();
             addBranch.BindAll({db::Value(id), db::Value(branch->second), db::Value(action == "OPEN" ? 0LL : 1LL)});

@@ -199,10 +199,8 @@ Outcome ImportBusCoordinate(ExchangeEnv& env, const CatalogueEntry& e, const std
             while (st.Step()) buses.emplace(st.GetInt64(0), true);
         }
         db::Statement update = env.db.Prepare("UPDATE Bus SET Latitude = ?2, Longitude = ?3 WHERE BusID = ?1");
-        s.progress.Start();
         Fields f;
         while (s.file.ReadPlain(f)) {
-            s.progress.Step();
             NeedFields(s, f, 5);
             std::int32_t id = 0;
             try {

@@ -224,7 +224,13 @@ Outcome ImportBranchOutageDefinition(ExchangeEnv& env, const CatalogueEntry& e, 
                 BranchLineNotFound(s, f);
                 continue;
             }
-            // A rejected record creates no contingency.
+            // The contingency is made before the line type is looked at: a
+            // record of another line type still makes its contingency.
+            if (contingencies.insert(id).second) {
+                addContingency.Reset();
+                addContingency.BindAll({id, f[1]});
+                addContingency.Execute();
+            }
             if (whole(f[4], "LineType") != 0) {
                 reject(": Unknown line type!");
                 continue;
@@ -232,11 +238,6 @@ Outcome ImportBranchOutageDefinition(ExchangeEnv& env, const CatalogueEntry& e, 
             if (!outages.insert({id, found->id}).second) {
                 reject(": This line was already counted as an outage line for this contingency!");
                 continue;
-            }
-            if (contingencies.insert(id).second) {
-                addContingency.Reset();
-                addContingency.BindAll({id, f[1]});
-                addContingency.Execute();
             }
             addOutage.Reset();
             addOutage.BindAll({id, found->id});
@@ -666,7 +667,9 @@ Outcome ImportContingencyMonitoredLines(ExchangeEnv& env, const CatalogueEntry& 
                 notFound();
                 continue;
             }
-            // A rejected record creates no contingency.
+            // The contingency is made before the line type is looked at.
+            if (contingencies.insert(id).second)
+                env.db.Execute("INSERT INTO Contingency (ID, Name, Active) VALUES (?1, ?2, -1)", {id, f[1]});
             if (whole(f[4], "LineType") != 1) {
                 reject(": Unknown line type!");
                 continue;
@@ -676,8 +679,6 @@ Outcome ImportContingencyMonitoredLines(ExchangeEnv& env, const CatalogueEntry& 
                 continue;
             }
             const double rating = RatingAt(s, f[10], false);
-            if (contingencies.insert(id).second)
-                env.db.Execute("INSERT INTO Contingency (ID, Name, Active) VALUES (?1, ?2, -1)", {id, f[1]});
             add.Reset();
             add.BindAll({id, branch, rating});
             add.Execute();
@@ -730,7 +731,8 @@ Outcome ImportContingencyMonitoredInterfaces(ExchangeEnv& env, const CatalogueEn
     spec.skipLines = 5;
     return RunImport(env, spec, [&](ImportSession& s) {
         s.progress.Start(100);
-        const NameMap interfaces(env.db, "SELECT InterfaceName, InterfaceID FROM Interface ORDER BY rowid");
+        const NameMap interfaces(env.db, "SELECT InterfaceName, InterfaceID FROM Interface ORDER BY rowid",
+                                 NameMap::Match::AsWritten);
         if (QueryRows(env.db, "SELECT 1 FROM Interface LIMIT 1").empty())
             s.Stop("Interface table is empty! Import cannot proceed!", MsgIcon::Information, kDefinitionTitle);
         DeleteMonitored(env.db, 2);
@@ -755,13 +757,13 @@ Outcome ImportContingencyMonitoredInterfaces(ExchangeEnv& env, const CatalogueEn
                 reject(": The Interface Name is not found in the database!");
                 continue;
             }
+            if (contingencies.insert(id).second)
+                env.db.Execute("INSERT INTO Contingency (ID, Name, Active) VALUES (?1, ?2, -1)", {id, f[1]});
             if (!monitored.insert({id, iface->AsInt64()}).second) {
                 reject(": This interface was already counted for this contingency!");
                 continue;
             }
             const double rating = RatingAt(s, f[3], false);
-            if (contingencies.insert(id).second)
-                env.db.Execute("INSERT INTO Contingency (ID, Name, Active) VALUES (?1, ?2, -1)", {id, f[1]});
             env.db.Execute("INSERT INTO ContingencyCheckLines (ContingencyID, BranchID, Rating, CheckLineType) "
                            "VALUES (?1, ?2, ?3, 2)",
                            {id, *iface, rating});
@@ -792,9 +794,15 @@ Outcome ExportContingencyMonitoredInterfaces(ExchangeEnv& env, const CatalogueEn
 
 // ---- N-1 contingencies ----
 
-// A contingency with exactly one branch outage is the N-1 contingency of that branch.
-const char* const kN1Sql = "SELECT ContingencyID, min(BranchID) FROM ContingencyDefinition WHERE OutageType = 2 "
-                           "AND ContingencyID IS NOT NULL GROUP BY ContingencyID HAVING count(*) = 1";
+// The contingencies with exactly one outage row: the N-1 contingencies,
+// which a recreating import removes.
+const char* const kSingleOutageSql = "SELECT ContingencyID FROM ContingencyDefinition WHERE ContingencyID IS NOT NULL "
+                                     "GROUP BY ContingencyID HAVING count(*) = 1";
+// The N-1 contingency of a branch: its one outage row takes out that branch
+// (a single generator or bus-load outage whose number equals a branch's is
+// not that branch's).
+const char* const kN1Sql = "SELECT ContingencyID, min(BranchID) FROM ContingencyDefinition WHERE ContingencyID IS NOT "
+                           "NULL GROUP BY ContingencyID HAVING count(*) = 1 AND min(OutageType) = 2";
 
 struct N1Branch {
     long long id;
@@ -824,7 +832,8 @@ Outcome ImportN1Contingency(ExchangeEnv& env, const CatalogueEntry& e, const std
         s.progress.Start(steps);
         // The branches by their buses, each with the first row of either bus
         // (as the join finds them): read once, matched in memory. The
-        // circuit is compared as SQLite's trim() leaves it (blanks only).
+        // circuit is compared as SQLite's trim() leaves it (blanks only),
+        // letter case aside as the column compares.
         struct BusRow {
             db::Value id, name;
         };
@@ -874,7 +883,7 @@ Outcome ImportN1Contingency(ExchangeEnv& env, const CatalogueEntry& e, const std
             const BranchRow* hit = nullptr;
             if (const auto it = branches.find({from, to}); it != branches.end())
                 for (const BranchRow& b : it->second)
-                    if (!b.ckt.IsNull() && blankTrimmed(b.ckt) == ckt) {
+                    if (!b.ckt.IsNull() && ToUpper(blankTrimmed(b.ckt)) == ToUpper(ckt)) {
                         hit = &b;
                         break;
                     }
@@ -895,7 +904,7 @@ Outcome ImportN1Contingency(ExchangeEnv& env, const CatalogueEntry& e, const std
             throw ImportStop{};
         }
         if (!append) {
-            for (const auto& r : QueryRows(env.db, kN1Sql)) app::DeleteContingencyRows(env.db, r[0]);
+            for (const auto& r : QueryRows(env.db, kSingleOutageSql)) app::DeleteContingencyRows(env.db, r[0]);
         }
         const db::Value largest = env.db.Scalar("SELECT max(ID) FROM Contingency");
         long long next = largest.IsNull() ? 1 : largest.AsInt64() + 1;
@@ -941,43 +950,48 @@ Outcome ImportN1Contingency(ExchangeEnv& env, const CatalogueEntry& e, const std
     });
 }
 
-// The N-1 list joined in memory: the contingencies with exactly one branch
-// outage counted from one read of the definitions, their branches and buses
-// looked up by identifier; the lines the database join writes, by
-// contingency. False, with nothing written, when an identifier that matters
-// repeats or is no whole number.
+// The N-1 list joined in memory: the outage rows of each contingency from
+// one read of the definitions, their branches and buses looked up by
+// identifier. A contingency is listed when exactly one of its outage rows
+// names a branch whose two buses exist, and that row is a branch outage; the
+// lines go by contingency. False, with nothing written, when an identifier
+// that matters repeats or is no whole number.
 bool WriteN1Lines(db::Connection& db, ExchangeWriter& w) {
-    struct Single {
-        int outages = 0;
-        std::int64_t branch = 0;
-        bool joins = false;  // the outage names a branch by a whole number
+    struct Outage {
+        std::int64_t branch;
+        bool isBranch;  // a branch outage (not a generator or bus load)
     };
-    std::map<std::int64_t, Single> byContingency;  // ordered: the lines go by contingency
+    std::map<std::int64_t, std::vector<Outage>> byContingency;  // ordered: the lines go by contingency
+    std::unordered_set<std::int64_t> wanted;
     {
-        db::Statement st = db.Prepare("SELECT ContingencyID, BranchID FROM ContingencyDefinition WHERE OutageType = 2");
+        db::Statement st = db.Prepare("SELECT ContingencyID, BranchID, OutageType FROM ContingencyDefinition");
         while (st.Step()) {
             const auto type = st.ColumnType(0);
             if (type == db::ValueType::Null) continue;
             if (type != db::ValueType::Integer) return false;
-            Single& c = byContingency[st.GetInt64(0)];
-            ++c.outages;
-            c.joins = st.ColumnType(1) == db::ValueType::Integer;
-            if (c.joins) c.branch = st.GetInt64(1);
+            if (st.ColumnType(1) != db::ValueType::Integer) continue;  // joins no branch
+            const bool isBranch = st.ColumnType(2) == db::ValueType::Integer && st.GetInt64(2) == 2;
+            byContingency[st.GetInt64(0)].push_back({st.GetInt64(1), isBranch});
+            wanted.insert(st.GetInt64(1));
         }
     }
-    std::unordered_set<std::int64_t> wanted;
-    for (const auto& [id, c] : byContingency)
-        if (c.outages == 1 && c.joins) wanted.insert(c.branch);
     BranchJoin branches;
     if (!branches.Load(db, "Name, BaseKV", &wanted)) return false;
     const auto text = [](std::string& line, const db::Value& v) {
         if (!v.IsNull()) line += v.AsText();
     };
     std::string line;
-    for (const auto& [id, c] : byContingency) {
-        if (c.outages != 1 || !c.joins) continue;
-        const JoinedBranch* b = branches.Find(c.branch);
-        if (!b) continue;
+    for (const auto& [id, outages] : byContingency) {
+        const JoinedBranch* b = nullptr;
+        int joined = 0;
+        bool isBranch = false;
+        for (const Outage& o : outages)
+            if (const JoinedBranch* found = branches.Find(o.branch)) {
+                ++joined;
+                b = found;
+                isBranch = o.isBranch;
+            }
+        if (joined != 1 || !isBranch) continue;
         const auto& from = branches.Buses()[static_cast<std::size_t>(b->fromBus)];
         const auto& to = branches.Buses()[static_cast<std::size_t>(b->toBus)];
         line.clear();
@@ -1013,8 +1027,9 @@ Outcome ExportN1Contingency(ExchangeEnv& env, const CatalogueEntry& e, const std
                  env.db, "SELECT f.BusID, f.Name, f.BaseKV, t.BusID, t.Name, t.BaseKV, br.CKT FROM ContingencyDefinition d "
                          "INNER JOIN Branch br ON br.BranchID = d.BranchID INNER JOIN Bus f ON f.BusID = br.FromBus "
                          "INNER JOIN Bus t ON t.BusID = br.ToBus WHERE d.OutageType = 2 AND d.ContingencyID IN (SELECT "
-                         "ContingencyID FROM ContingencyDefinition WHERE OutageType = 2 GROUP BY ContingencyID HAVING "
-                         "count(*) = 1) ORDER BY d.ContingencyID")) {
+                         "d2.ContingencyID FROM ContingencyDefinition d2 INNER JOIN Branch b2 ON b2.BranchID = "
+                         "d2.BranchID INNER JOIN Bus f2 ON f2.BusID = b2.FromBus INNER JOIN Bus t2 ON t2.BusID = "
+                         "b2.ToBus GROUP BY d2.ContingencyID HAVING count(*) = 1) ORDER BY d.ContingencyID")) {
             Fields line;
             for (std::size_t i = 0; i < r.size(); ++i)
                 line.push_back(r[i].IsNull() ? "" : (i == 1 || i == 4 || i == 6 ? r[i].AsText() : XValue::Number(r[i]).text));

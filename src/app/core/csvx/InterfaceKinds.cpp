@@ -117,16 +117,21 @@ Outcome ImportInterfaceBranchAssignment(ExchangeEnv& env, const CatalogueEntry& 
     spec.keyword = e.keyword;
     spec.skipLines = 4;
     spec.keepsLog = false;  // created below, once the case has branches
-    return RunImport(env, spec, [&](ImportSession& s) {
-        std::vector<BranchRow> branches;
+    // The branches whose two buses exist; none ends the import before the
+    // log is created or the file's keyword is looked at.
+    std::vector<BranchRow> branches;
+    spec.caseTest = [&] {
         for (const auto& r : QueryRows(env.db, "SELECT br.BranchID, br.FromBus, br.ToBus, br.CKT FROM Branch br "
                                                "INNER JOIN Bus f ON f.BusID = br.FromBus "
                                                "INNER JOIN Bus t ON t.BusID = br.ToBus ORDER BY br.rowid"))
             branches.push_back({r[0].AsInt64(), static_cast<std::int32_t>(r[1].AsInt64()),
                                 static_cast<std::int32_t>(r[2].AsInt64()), Trim(r[3].IsNull() ? "" : r[3].AsText())});
-        if (branches.empty())
-            s.Stop("Table 'Branch' of the case database is empty. Importing aborted!", MsgIcon::Information,
-                   kAssignmentTitle);
+        if (!branches.empty()) return true;
+        env.prompt.MessageBox("Table 'Branch' of the case database is empty. Importing aborted!", app::MsgButtons::OK,
+                              MsgIcon::Information, kAssignmentTitle);
+        return false;
+    };
+    return RunImport(env, spec, [&](ImportSession& s) {
         s.log.Create(env.casePath);
 
         NameMap interfaces(env.db, "SELECT InterfaceName, InterfaceID FROM Interface ORDER BY rowid");
@@ -154,8 +159,8 @@ Outcome ImportInterfaceBranchAssignment(ExchangeEnv& env, const CatalogueEntry& 
                     }
             }
             if (!found) {
-                // The to-bus names the branch (the from-bus kV did not).
-                s.log.Quoted({}, "Interface " + f[0] + ": Branch " + f[1] + "_" + f[4] + "_" + f[7] +
+                // The line cites the from-bus, its kV and the circuit as read.
+                s.log.Quoted({}, "Interface " + f[0] + ": Branch " + f[1] + "_" + f[3] + "_" + f[7] +
                                      " doesn't exist in the case database.");
             } else {
                 const std::string name = Trim(f[0]);
@@ -163,7 +168,9 @@ Outcome ImportInterfaceBranchAssignment(ExchangeEnv& env, const CatalogueEntry& 
                 if (const auto key = interfaces.Find(name)) {
                     id = key->AsInt64();
                 } else {
-                    id = AddInterface(env.db, name);
+                    // The first interface of a case without any keeps its name as read.
+                    const bool none = env.db.Scalar("SELECT count(*) FROM Interface").AsInt64() == 0;
+                    id = AddInterface(env.db, none ? f[0] : name);
                     interfaces.Add(name, db::Value(id));
                 }
                 std::string direction = f[8];
@@ -259,12 +266,12 @@ std::string ValueColumns(const LimitKind& k) {
     return s;
 }
 
-// The key of a limit row as the table's key compares it: the interface, the
-// year or the day, and the mode in upper case.
+// The key a record finds its limit row by: the interface, the year or the
+// day, and the mode (a monthly mode as it stands, an hourly one in upper case).
 std::string LimitKey(const LimitKind& k, long long id, const db::Value& time, const std::string& mode) {
     const std::string when = k.hourly ? std::to_string(static_cast<long long>(std::floor(time.AsDate().Linear())))
                                       : std::to_string(time.AsInt64());
-    return std::to_string(id) + "|" + when + "|" + ToUpper(mode);
+    return std::to_string(id) + "|" + when + "|" + (k.hourly ? ToUpper(mode) : mode);
 }
 
 bool NoInterfaceDefined(ExchangeEnv& env) {
@@ -288,7 +295,8 @@ Outcome ImportInterfaceLimits(ExchangeEnv& env, const CatalogueEntry& e, const L
     spec.keyword = e.keyword;
     spec.skipLines = 4;
     return RunImport(env, spec, [&](ImportSession& s) {
-        const NameMap interfaces(env.db, "SELECT InterfaceName, InterfaceID FROM Interface ORDER BY rowid");
+        const NameMap interfaces(env.db, "SELECT InterfaceName, InterfaceID FROM Interface ORDER BY rowid",
+                                 NameMap::Match::AsWritten);
         std::map<std::string, long long> rows;
         for (const auto& r : QueryRows(env.db, std::string("SELECT rowid, InterfaceID, ") + k.timeColumn +
                                                    ", Mode FROM " + k.table + " ORDER BY rowid")) {
@@ -308,7 +316,6 @@ Outcome ImportInterfaceLimits(ExchangeEnv& env, const CatalogueEntry& e, const L
         s.progress.StartDoubling(static_cast<int>(count));
         Fields f;
         while (s.file.ReadRecord(k.values + 3, f)) {
-            s.progress.Step();
             const auto id = interfaces.Find(f[0]);
             if (!id) {
                 s.log.Quoted({f[0], f[1]}, " -- this row's InterfaceName cannot be found in the database");
@@ -345,6 +352,7 @@ Outcome ImportInterfaceLimits(ExchangeEnv& env, const CatalogueEntry& e, const L
                 insert.Execute();
                 rows.emplace(key, env.db.LastInsertId());
             }
+            s.progress.Step();
         }
     });
 }
@@ -400,7 +408,7 @@ Outcome ImportInterfaceRamping(ExchangeEnv& env, const CatalogueEntry& e, const 
     ImportSpec spec;
     spec.confirm = "Continue to import may change all the existing data!\r\nAre you sure to continue?";
     spec.confirmIcon = MsgIcon::Critical;
-    spec.confirmTitle = kInterfaceTitle;
+    spec.confirmTitle = spec.errorTitle = kInterfaceTitle;
     spec.title = "Import Interface Ramping Rate";
     spec.proposedFile = e.ProposedFile(e.item, true);
     spec.keyword = e.keyword;
@@ -462,7 +470,6 @@ Outcome ImportInterfaceTransitionRate(ExchangeEnv& env, const CatalogueEntry& e,
     spec.test = KeywordTest::None;
     spec.keepsLog = false;
     spec.skipLines = 1;
-    spec.errorTitled = false;
     return RunImport(env, spec, [&](ImportSession& s) {
         const NameMap names(env.db, "SELECT InterfaceName, InterfaceID FROM Interface");
         env.db.Execute("DELETE FROM InterfaceTransitionRate");
@@ -487,7 +494,7 @@ Outcome ImportInterfaceTransitionRate(ExchangeEnv& env, const CatalogueEntry& e,
 }
 
 Outcome ExportInterfaceTransitionRate(ExchangeEnv& env, const CatalogueEntry& e, const std::string&) {
-    return RunExport(env, {e.ProposedFile(e.item, false), ""}, [&](ExchangeWriter& w, Progress& p) {
+    return RunExport(env, {e.ProposedFile(e.item, false), "", "Export error: "}, [&](ExchangeWriter& w, Progress& p) {
         w.Line("Name, Block Key, B1, B2, B3, B4, B5, B6, B7");
         const auto rows = QueryRows(env.db, "SELECT Name, BlockKey, B1, B2, B3, B4, B5, B6, B7 FROM "
                                             "InterfaceTransitionRate ORDER BY Name, BlockKey, rowid");

@@ -101,18 +101,22 @@ void StopAfterCheckPass(ImportSession& s) {
     throw ImportStop{};
 }
 
-NameMap::NameMap(db::Connection& db, const std::string& sql) {
+NameMap::NameMap(db::Connection& db, const std::string& sql, Match match) : m_match(match) {
     db::Statement st = db.Prepare(sql);
     while (st.Step()) Add(st.GetText(0), st.GetValue(1));
 }
 
+std::string NameMap::Key(std::string_view name) const {
+    return m_match == Match::AsWritten ? ToUpper(name) : NameKey(name);
+}
+
 std::optional<db::Value> NameMap::Find(std::string_view name) const {
-    const auto it = m_keys.find(NameKey(name));
+    const auto it = m_keys.find(Key(name));
     if (it == m_keys.end()) return std::nullopt;
     return it->second;
 }
 
-void NameMap::Add(std::string_view name, const db::Value& key) { m_keys.emplace(NameKey(name), key); }
+void NameMap::Add(std::string_view name, const db::Value& key) { m_keys.emplace(Key(name), key); }
 
 namespace {
 

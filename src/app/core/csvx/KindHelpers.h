@@ -63,13 +63,18 @@ void EmptyTable(db::Connection& db, const std::string& table);
 // of a name wins.
 class NameMap {
 public:
+    // AsWritten: blanks around a name count (a name is matched as the file
+    // writes it, ASCII case aside).
+    enum class Match { AsNames, AsWritten };
     NameMap() = default;
     // sql: SELECT name, key ...
-    NameMap(db::Connection& db, const std::string& sql);
+    NameMap(db::Connection& db, const std::string& sql, Match match = Match::AsNames);
     std::optional<db::Value> Find(std::string_view name) const;
     void Add(std::string_view name, const db::Value& key);
 
 private:
+    std::string Key(std::string_view name) const;
+    Match m_match = Match::AsNames;
     std::map<std::string, db::Value> m_keys;
 };
 

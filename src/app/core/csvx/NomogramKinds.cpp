@@ -92,18 +92,19 @@ Outcome ExportNomogramGeneral(ExchangeEnv& env, const CatalogueEntry& e, const s
 
 // ---- Items and coefficients ----
 
-// Item names of one type, compared as names are (NameKey) → key and stored name.
+// Names of one kind as the file gives them (blanks included), letter case
+// aside → key and stored name.
 class ItemNames {
 public:
     ItemNames() = default;
     ItemNames(db::Connection& db, const std::string& sql) {
         for (const auto& r : QueryRows(db, sql)) {
             if (r[0].IsNull()) continue;
-            m_items.emplace(NameKey(r[0].AsText()), std::pair{r[1], r[0]});
+            m_items.emplace(ToUpper(r[0].AsText()), std::pair{r[1], r[0]});
         }
     }
     const std::pair<db::Value, db::Value>* Find(const std::string& name) const {
-        const auto at = m_items.find(NameKey(name));
+        const auto at = m_items.find(ToUpper(name));
         return at == m_items.end() ? nullptr : &at->second;
     }
 
@@ -129,7 +130,7 @@ Outcome ImportNomogramDefinition(ExchangeEnv& env, const CatalogueEntry& e, cons
             ItemNames(env.db, "SELECT LoadAreaName, LoadAreaID FROM LoadArea ORDER BY rowid"),
             ItemNames(env.db, "SELECT GeneratorName, GeneratorKey FROM Generator ORDER BY rowid"),
             ItemNames(env.db, "SELECT GeneratorName, GeneratorKey FROM Generator ORDER BY rowid")};
-        const NameMap nomograms(env.db, "SELECT Name, ID FROM NomogramList ORDER BY rowid");
+        const NameMap nomograms(env.db, "SELECT Name, ID FROM NomogramList ORDER BY rowid", NameMap::Match::AsWritten);
         s.log.Head(Zoned({"NomogramID", "NomogramName", "ItemID", "ItemName", "ItemC", ": Error description"}));
         Fields f;
         while (s.file.ReadRecord(4, f)) {
@@ -194,7 +195,8 @@ void RegisterNomogramKinds(Catalogue& c) {
     c.RegisterReader("NomogramGeneralCsv", ImportNomogramGeneral, 2);
     c.RegisterWriter("NomogramGeneralCsv", ExportNomogramGeneral);
     RecordRules items;
-    items.fields = {{.column = 1, .name = "ItemTypeID", .check = FieldCheck::Code, .codes = {0, 1, 2, 3, 4, 5}}};
+    // Types beyond 0 to 5 name no item: they are stored without one.
+    items.fields = {{.column = 1, .name = "ItemTypeID", .check = FieldCheck::Whole, .low = -32768, .high = 32767}};
     items.key = {0, 1, 2};
     RegisterRules("NomogramDefinitionCsv", std::move(items));
     c.RegisterReader("NomogramDefinitionCsv", ImportNomogramDefinition, 2);

@@ -148,8 +148,6 @@ Outcome ImportOwnership(ExchangeEnv& env, const CatalogueEntry& e, const std::st
         // Each share names an owner and an element of the case.
         const KeySet owners(env.db, "SELECT ID FROM Owner");
         const KeySet elements(env.db, k.keySql);
-        // The shares given to each element so far: together at most 100 %.
-        std::map<std::vector<std::int32_t>, double> shares;
         Fields f;
         while (s.file.ReadRecord(count, f)) {
             if (Trim(f[0]).empty()) continue;
@@ -176,11 +174,6 @@ Outcome ImportOwnership(ExchangeEnv& env, const CatalogueEntry& e, const std::st
                                 (k.keyFields.size() > 1 ? " (with " + k.header[k.keyFields.front()] + " '" +
                                                               f[k.keyFields.front()] + "')"
                                                         : std::string()));
-            double& total = shares[element];
-            total += share;
-            if (total > 100 + 1e-9)
-                throw RefusedFile{s.file.Where() + ": the owners' shares of " + k.header[k.keyFields.front()] + " " +
-                                  f[k.keyFields.front()] + " come to " + NumberText(total) + " %, more than 100 %"};
             add.Reset();
             add.BindAll(values);
             add.Execute();

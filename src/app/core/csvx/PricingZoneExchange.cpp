@@ -55,14 +55,14 @@ Outcome ImportPricingZoneLMPWeight(ExchangeEnv& env, const CatalogueEntry& e, co
                 s.Fail(std::string("BusID: ") + x.what());
             }
             const db::Value weight = NumberAt(s, f, 4, "LMP-Weight");
-            // A record whose bus is missing changes nothing, and adds no zone.
             if (!buses.count(bus)) {
                 s.log.Line("Bus '" + std::to_string(bus) + "' cannot be found in present case.");
-                continue;
+            } else {
+                update.Reset();
+                update.BindAll({db::Value(bus), db::Value(zone), weight});
+                update.Execute();
             }
-            update.Reset();
-            update.BindAll({db::Value(bus), db::Value(zone), weight});
-            update.Execute();
+            // The record's zone is added when the case lacks it, whether or not its bus was found.
             if (zones.insert(zone).second) {
                 if (f[1].size() > 25) s.Fail("PricingZoneName: '" + f[1] + "' is longer than 25 characters");
                 addZone.Reset();

@@ -51,14 +51,15 @@ Outcome ImportRegionGeneral(ExchangeEnv& env, const CatalogueEntry& e, const std
     spec.keyword = e.keyword;
     spec.skipLines = 5;
     return RunImport(env, spec, [&](ImportSession& s) {
-        const NameMap shapes(env.db, "SELECT ShapeName, ID FROM AreaRegionReserveShape ORDER BY rowid");
+        const NameMap shapes(env.db, "SELECT ShapeName, ID FROM AreaRegionReserveShape ORDER BY rowid",
+                             NameMap::Match::AsWritten);
         NameMap regions(env.db, "SELECT RegionName, rowid FROM Region ORDER BY RegionID, rowid");
         long long lastId = env.db.Scalar("SELECT coalesce(max(RegionID), 0) FROM Region").AsInt64();
         std::string set;
         int n = 2;
         for (const auto& c : kRegionColumns) {
             set += std::string(set.empty() ? "" : ", ") + c.name + " = ";
-            set += c.form == Form::Shape ? "coalesce(?" + std::to_string(n++) + ", ShapeAdderID)" : "?" + std::to_string(n++);
+            set += "?" + std::to_string(n++);
         }
         db::Statement update = env.db.Prepare("UPDATE Region SET " + set + " WHERE rowid = ?1");
         db::Statement insert = env.db.Prepare("INSERT INTO Region (RegionID, RegionName) VALUES (?1, ?2)");
@@ -67,16 +68,13 @@ Outcome ImportRegionGeneral(ExchangeEnv& env, const CatalogueEntry& e, const std
         try {
             while (s.file.ReadRecord(kRegionFields, f)) {
                 s.progress.Step();
-                // The shape; "N/A" (the writer's word for no shape) keeps the region's.
-                db::Value shape;
-                if (Trim(f[13]) != "N/A") {
-                    if (const auto found = shapes.Find(f[13])) {
-                        shape = *found;
-                    } else {
-                        shape = db::Value(0LL);
-                        s.log.Zoned({"Error for Shape file name--", f[13], "for Region", f[0]});
-                    }
-                }
+                // The shape by its name; a name no shape has (the writer's "N/A"
+                // included) gives 0 and an error line, and the region is still read.
+                db::Value shape(0LL);
+                if (const auto found = shapes.Find(f[13]))
+                    shape = *found;
+                else
+                    s.log.Zoned({"Error for Shape file name--", f[13], "for Region", f[0]});
                 const std::string name = DropQuotes(f[0]);
                 db::Value row;
                 if (const auto found = regions.Find(name)) {
