@@ -1,5 +1,6 @@
 // Quarvin, the AC load flow of one power-flow case: the PSS/E RAW file of
-// version 26 or 30 that the RAW export writes (revision on line 1) and the
+// version 26 or 30 that the RAW export writes (line 1 holds IC and the MVA
+// base; a file without a revision there is told by its sections) and the
 // run parameters of ACPara.DAT, solved by a polar Newton-Raphson iteration on
 // the sparse LU of the engine (one symbolic analysis, a numeric factorisation
 // per iteration); the solution goes to ACSolution.DAT.
@@ -110,7 +111,9 @@ struct Network {
     int BusIndex(std::int32_t number) const;  // -1 when absent
 };
 
-// A RAW file of revision 26 or 30; throws InputError naming the file and line.
+// A RAW file of revision 26 or 30 (the revision of line 1, or without one 30
+// when the file holds 16 sections, else 26); throws InputError naming the
+// file and line.
 Network ReadRaw(const std::string& path, std::vector<std::string>& notes);
 Network ParseRaw(const std::string& text, const std::string& name, std::vector<std::string>& notes);
 

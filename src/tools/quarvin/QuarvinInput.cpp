@@ -375,6 +375,29 @@ Parameters ReadParameters(const std::string& path, std::vector<std::string>& not
     return ParseParameters(text, path);
 }
 
+namespace {
+
+// The layout of a snapshot file whose first line names no revision (the RAW
+// export writes "0 <base MVA>" only): a revision-30 file holds one section
+// more than a revision-26 one (its VSC DC lines), so 16 closing lines after
+// the three heading lines mean 30, fewer mean 26.
+double RevisionBySections(const std::string& text, const std::string& name) {
+    Source src(text, name);
+    for (int k = 0; k < 3 && !src.AtEnd(); ++k) src.Next();
+    int closings = 0;
+    while (!src.AtEnd()) {
+        if (!src.SectionEnds()) {
+            src.Next();
+            continue;
+        }
+        if (src.Finished() && !src.AtEnd()) break;  // Q: the data end here
+        ++closings;
+    }
+    return closings >= 16 ? 30 : 26;
+}
+
+}  // namespace
+
 Network ParseRaw(const std::string& text, const std::string& name, std::vector<std::string>& notes) {
     Network net;
     Source src(text, name);
@@ -383,7 +406,7 @@ Network ParseRaw(const std::string& text, const std::string& name, std::vector<s
         if (head.Int(1, 0) != 0) throw InputError(name + ", line 1: the case is not a base case (IC " + head.Text(1) + ")");
         net.baseMVA = head.Num(2, 100.0);
         if (net.baseMVA <= 0) throw InputError(name + ", line 1: the system MVA base must be above 0");
-        const double rev = head.Num(3, 0);
+        const double rev = head.Has(3) ? head.Num(3, 0) : RevisionBySections(text, name);
         if (rev != 26 && rev != 30)
             throw InputError(name + ", line 1: revision " + (head.Has(3) ? head.Text(3) : std::string("(none)")) +
                              " is not read (26 or 30)");

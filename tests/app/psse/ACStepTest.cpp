@@ -182,7 +182,7 @@ TEST(ACStep, RewriteWithTheSolution) {
     EXPECT_EQ(lines[4].substr(62, 18), "0.98765,   -2.8660");
 
     // No RAW file: nothing happens; a broken solution line: the message,
-    // what was read before it applies.
+    // what was read before it applies, and the file is left where it is.
     EXPECT_FALSE(step.ExportACPSSE(c.context.caseFolder + "/none.raw"));
     c.Write(kACSolutionFile, "Bus,2\n101,1.03,0\n102,x,0\n");
     c.host.messages.clear();
@@ -191,6 +191,8 @@ TEST(ACStep, RewriteWithTheSolution) {
     EXPECT_NE(c.host.messages[0].find("ReadACSolution:"), std::string::npos);
     EXPECT_NE(c.host.messages[0].find("ACSolution.DAT, line 3"), std::string::npos);
     EXPECT_EQ(Lines(c.Read("hour.raw"))[3].substr(62, 7), "1.03000");
+    // Only a solution read through is deleted; the next run deletes a broken one before it starts.
+    EXPECT_TRUE(c.builder.Files().Exists(kACSolutionFile));
 }
 
 TEST(ACStep, SnapshotSolvedByQuarvinReimports) {

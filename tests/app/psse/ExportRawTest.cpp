@@ -110,7 +110,7 @@ TEST(ExportRaw, HourOfAV26File) {
     EXPECT_NE(text.find("\r\n"), std::string::npos);
     const auto lines = Lines(text);
     ASSERT_GE(lines.size(), 3u);
-    EXPECT_EQ(lines[0], "0 100 26");
+    EXPECT_EQ(lines[0], "0 100");
     EXPECT_EQ(lines[2], "Tarvolen Case 'Case1' at 1234th hour of 2010 on 2/21/2010.");
     EXPECT_EQ(lines[3], "  101,'BUS A   ', 138.0000, 1,     0.000,     0.000,   5,   7,1.02000,   -4.5000,   3");
     EXPECT_EQ(lines[4], "  102,'BUS B   ', 138.0000, 3,     0.000,     0.000,   5,   7,1.00000,    0.0000,   3");
@@ -137,7 +137,7 @@ TEST(ExportRaw, V30HasTransformerAndVscSections) {
     ExportPSSE exporter(c.context);
     ASSERT_EQ(exporter.OutputPSSERAW(c.context.caseFolder + "/out.raw", {2010, 1, 1}, 10, "V30"), 0);
     const auto lines = Lines(c.Read("out.raw"));
-    EXPECT_EQ(lines[0], "0 100 30");
+    EXPECT_EQ(lines[0], "0 100");
     EXPECT_TRUE(Has(lines, "0 / END OF BRANCH DATA, BEGIN TRANSFORMER DATA"));
     EXPECT_TRUE(Has(lines, "0 / END OF TWO-TERMINAL DC DATA, BEGIN VSC DC LINE DATA"));
     EXPECT_FALSE(Contains(lines, "BEGIN TRANSFORMER ADJUSTMENT DATA"));

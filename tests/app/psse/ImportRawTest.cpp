@@ -103,7 +103,7 @@ TEST(ImportRaw, TwoWindingTransformerFoldsRatioIntoImpedance) {
     EXPECT_NEAR(Num(c, "SELECT Ratio FROM Branch"), 1.05, 1e-6);
     EXPECT_NEAR(Num(c, "SELECT R FROM Branch"), 0.00105, 1e-8);
     EXPECT_NEAR(Num(c, "SELECT X FROM Branch"), 0.105, 1e-7);
-    EXPECT_EQ(c.Rows("SELECT RateA, RateB, RateC, Status, CKT FROM Branch"), "100|100|500|-1|1\n");
+    EXPECT_EQ(c.Rows("SELECT RateA, RateB, RateC, Status, CKT FROM Branch"), "100|100|500|-1|1 \n");
     // The version-30 export reads the transformer's lines back.
     EXPECT_EQ(c.Rows("SELECT ID, SubID, I, J, K FROM NT_Transformer ORDER BY rowid"),
               "1|1|101|102|0\n1|2|101|102|0\n1|3|101|102|0\n1|4|101|102|0\n");
@@ -366,18 +366,40 @@ void ExpectRefused(const Refused& k) {
 
 }  // namespace
 
-TEST(ImportRaw, IdentifiersLoseTheBlanksThatPadThem) {
-    ExchangeCase c;
-    Import(c,
-           File(32, {{rawfix::Bus, kBuses32},
-                     {rawfix::Load, "101,'1 ',1,1,1,5,0,0,0,0,0,1\n"},
-                     {rawfix::Generator, "101,'G2',100,0,0,0,1,0,100,0,1,0,0,1,1,100,200,0\n"},
-                     {rawfix::Branch, "101,-102,'A ',0.003,0.014,0.461,175,175,175,0,0,0,0,1,1,3.0,1,1.0\n"}}),
-           "32");
-    EXPECT_EQ(c.Rows("SELECT BusID, LoadID FROM PSSELoad"), "101|1\n");
-    EXPECT_EQ(c.Rows("SELECT GeneratorID, GeneratorName FROM Generator"), "G2|Gen@BUS_101_ID_G2\n");
-    // The negative number marks the metered end of the branch.
-    EXPECT_EQ(c.Rows("SELECT FromBus, ToBus, CKT FROM Branch"), "101|102|A\n");
+// A load identifier keeps the blanks inside its quotes; so do the circuit
+// identifiers of version-30/32 branches and transformers, while the
+// version-26 branch reader trims its circuit.
+TEST(ImportRaw, IdentifiersKeepTheirBlanksAsEachReaderSays) {
+    const char* buses26 = "101,'A',138,3,0,0,1,1,1,0,1\n102,'B',138,1,0,0,1,1,1,0,1\n103,'C',138,1,0,0,1,1,1,0,1\n";
+    const std::string buses32 = std::string(kBuses32) + "103,'C',138,1,1,1,1,1,0\n";
+    const std::string load = "101,'1 ',1,1,1,5,0,0,0,0,0,1\n";
+    const std::string xf2 = "101,103,0,'T ',1,1,1,0,0,2,'X',1,1,1\n0.001,0.1,100\n1,0,0,100,100,100,0,0,1.1,0.9,1.1,0.9,"
+                            "33,0,0,0\n1,0\n";
+    struct Case {
+        int version;
+        std::string buses, branch, transformer;
+        const char* circuits;  // CKT of the branch, then of the transformer
+    } cases[] = {
+        {26, buses26, "101,102,'A ',0.003,0.014,0.461,175,175,175,0,0,0,0,0,0,1,3.0,1,1.0\n", "", "A\n"},
+        {30, buses26, "101,102,'A ',0.003,0.014,0.461,175,175,175,0,0,0,0,1,3.0,1,1.0\n", xf2, "A \nT \n"},
+        // The negative number marks the metered end of the branch.
+        {32, buses32, "101,-102,'A ',0.003,0.014,0.461,175,175,175,0,0,0,0,1,1,3.0,1,1.0\n", xf2, "A \nT \n"},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.version);
+        ExchangeCase c;
+        std::map<rawfix::Section, std::string> sections{
+            {rawfix::Bus, k.buses},
+            {rawfix::Load, load},
+            {rawfix::Generator, "101,'G2',100,0,0,0,1,0,100,0,1,0,0,1,1,100,200,0\n"},
+            {rawfix::Branch, k.branch}};
+        if (!k.transformer.empty()) sections[rawfix::Transformer] = k.transformer;
+        Import(c, File(k.version, sections), std::to_string(k.version));
+        EXPECT_EQ(c.Rows("SELECT BusID, '[' || LoadID || ']' FROM PSSELoad"), "101|[1 ]\n");
+        EXPECT_EQ(c.Rows("SELECT GeneratorID, GeneratorName FROM Generator"), "G2|Gen@BUS_101_ID_G2\n");
+        EXPECT_EQ(c.Rows("SELECT CKT FROM Branch ORDER BY BranchID"), k.circuits);
+        EXPECT_EQ(c.Rows("SELECT FromBus, ToBus FROM Branch ORDER BY BranchID LIMIT 1"), "101|102\n");
+    }
 }
 
 // Every record that names a bus is checked against the bus section: the

@@ -73,7 +73,7 @@ TEST(SnapshotEngine, ModeThreeHourThroughTheRawExportAndTheACLoadFlow) {
     ASSERT_TRUE(step.ExportACPSSE(folder + "ac.raw"));
     const auto ac = TextLines(c.Read("ac.raw"));
     ASSERT_GE(ac.size(), 6u);
-    EXPECT_EQ(ac[0], "0 100 30");
+    EXPECT_EQ(ac[0], "0 100");
     ExchangeCase third;
     ImportPSSE acImport(third.context);
     acImport.ImportPSSERAW(third.Write("ac.raw", c.Read("ac.raw")), "30");

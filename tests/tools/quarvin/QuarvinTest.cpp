@@ -199,6 +199,27 @@ TEST(QuarvinInput, RawRecordsOfBothRevisions) {
          "1,2,3,'2',1,1,1,0,0,2,'W',2,1,1\n0.01,0.1,100,0.02,0.2,100,0.03,0.3,100,1.01,-2\n"
          "1.0,0,0,100,100,100,0,0,1.1,0.9,1.1,0.9,33,0,0,0\n1.0,0,0,100,100,100\n1.0,0,0,100,100,100\n"});
     const Network t = Parse(v30);
+
+    // The RAW export writes "0 <base MVA>" without a revision: its sections
+    // tell the layout (a revision-30 file has 16 closing lines, one for its
+    // VSC DC lines; a revision-26 file 15; a Q ends the count).
+    {
+        std::string v26Bare = v26;
+        v26Bare.replace(0, std::strlen("0 100 26"), "0 100");
+        const Network n26 = Parse(v26Bare);
+        EXPECT_EQ(n26.revision, 26);
+        EXPECT_EQ(n26.branches.size(), n.branches.size());
+        std::string v30Bare = v30;
+        v30Bare.replace(0, std::strlen("0, 100, 30"), "0 100");
+        v30Bare.erase(v30Bare.size() - 2);  // "Q\n"
+        for (const char* end : {"MULTI-TERMINAL DC", "MULTI-SECTION LINE", "ZONE", "INTER-AREA TRANSFER", "OWNER",
+                                "FACTS CONTROL DEVICE"})
+            v30Bare += std::string("0 / END OF ") + end + " DATA\n";
+        const Network t30 = Parse(v30Bare);
+        EXPECT_EQ(t30.revision, 30);
+        ASSERT_EQ(t30.branches.size(), t.branches.size());
+        EXPECT_NEAR(t30.branches[0].ratio, 1.05, 1e-12);
+    }
     ASSERT_EQ(t.buses.size(), 4u);  // the star point added
     EXPECT_TRUE(t.buses[3].internal);
     EXPECT_DOUBLE_EQ(t.buses[3].vm, 1.01);

@@ -194,8 +194,11 @@ void ACLoadFlowStep::ReadACSolution() {
             }
         }
     } catch (const std::exception& e) {
+        in.close();
         m_context.host.ShowMessage(std::string("ReadACSolution:") + e.what());
+        return;
     }
+    // Read through: the solution serves once.
     in.close();
     std::error_code ec;
     std::filesystem::remove(path, ec);

@@ -694,6 +694,7 @@ void ExportVSCDC(State& s) {
     s.Write("0 / END OF TWO-TERMINAL DC DATA, BEGIN VSC DC LINE DATA");
     db::Statement st = s.db.Prepare("SELECT Record FROM NT_VoltageSourceConverter_RAW");
     std::vector<std::string> group;
+    long long count = 0;
     auto flush = [&] {
         bool keep = !group.empty();
         for (std::size_t i = 1; i < group.size(); ++i) keep = keep && KeptLineBusExists(s, group[i], 1);
@@ -702,6 +703,7 @@ void ExportVSCDC(State& s) {
         group.clear();
     };
     while (st.Step()) {
+        s.Progress("Exporting Switched Shunt ", count++, 100);
         const std::string record = st.GetText(0);
         if (!Trim(record).empty() && Trim(record)[0] == '\'') flush();
         group.push_back(record);
@@ -771,7 +773,7 @@ int ExportPSSE::OutputPSSERAW(const std::string& target, const SnapshotDate& dat
         s.sourceV32 = sourceRevision >= 31 && sourceRevision <= 33;
         if (const std::string error = s.ReadAngles(); !error.empty()) return fail("Error Occured. Err=" + error);
         const bool v26 = version == "V26", v30 = version == "V30";
-        s.Write("0 " + Plain(s.baseMVA) + (v26 ? " 26" : v30 ? " 30" : ""));
+        s.Write("0 " + Plain(s.baseMVA));
         s.Write(second.AsText());
         s.Write("Tarvolen Case '" + m_caseName + "' at " + std::to_string(hourOfYear) + "th hour of " +
                 std::to_string(date.year) + " on " + ShortDate(date.year, date.month, date.day) + ".");

@@ -130,7 +130,7 @@ void ImportPSSE::ImportLines(const RawBranchLayout& l, const std::string& status
         CheckBus(f, 2, BusUse::End);
         row.from = std::abs(FieldLong(f[1]));
         row.to = std::abs(FieldLong(f[2]));
-        row.ckt = l.trimCircuit ? FieldTrimmed(f[3]) : WithoutTrailingBlanks(f[3].Text());
+        row.ckt = l.trimCircuit ? FieldTrimmed(f[3]) : f[3].Text();
         row.r = FieldSingle(f[4]);
         row.x = FieldSingle(f[5]);
         row.b = FieldSingle(f[6]);
@@ -242,7 +242,7 @@ void ImportPSSE::ImportTransformer() {
         const std::int32_t i = std::abs(FieldLong(f1[1]));
         const std::int32_t j = std::abs(FieldLong(f1[2]));
         const std::int32_t k = std::abs(FieldLong(f1[3]));
-        const std::string ckt = WithoutTrailingBlanks(f1[4].Text());
+        const std::string ckt = f1[4].Text();
         const bool cw1 = FieldTrimmed(f1[5]) == "1";
         const std::int32_t cz = FieldLong(f1[6]);
         const std::int32_t stat = FieldLong(f1[12]);

@@ -75,7 +75,8 @@ void ImportPSSE::ImportLoad() {
         ApplyRawDefaults(line, f, 12, {{2, "1"}, {3, "1"}});
         CheckBus(f, 1, BusUse::Own);
         const std::int32_t bus = FieldLong(f[1]);
-        const std::string id = WithoutTrailingBlanks(f[2].Text());
+        // The identifier as written between its quotes, blanks included.
+        const std::string id = f[2].Text();
         if (!seen.emplace(bus, ToLowerAscii(id)).second)
             throw ImportError("Duplicated load at Bus:" + f[1].Text() + " -- LoadID:" + id);
         const float pl = FieldSingle(f[6]);
