@@ -266,7 +266,7 @@ TEST_F(AreaFormsUi, BusAssignmentOkAndCancel) {
         EXPECT_EQ(form.windowTitle(), "Assign buses to Load Area: S1");
         form.Lists()->Button(">>")->click();
         EXPECT_EQ(form.Dialog().LeftLabel(), "No bus to select:");
-        ClickButton(&form, "cmdResetFilter");
+        ClickButton(&form, "cmdClear");
         EXPECT_EQ(form.Dialog().LeftLabel(), "Please select from 0 buses:");
         form.Lists()->Button("<<")->click();
         ClickButton(&form, "cmdOK");  // an empty right list releases every bus of the area
@@ -405,6 +405,8 @@ TEST_F(AreaFormsUi, GroupHelpAndAssignmentProgress) {
     {
         ui::AssignmentForm units(*m_env, app::AssignmentDialog::Kind::GeneratorToArea, 1, "N1");
         EXPECT_EQ(units.windowTitle(), "Generator Assignment For: N1");
+        ClickButton(&units, "cmdReset");
+        EXPECT_EQ(units.Dialog().LeftLabel(), "No generator to select:");
     }
     ui::AssignmentForm buses(*m_env, app::AssignmentDialog::Kind::BusToArea, 1, "N1");
     auto* bar = buses.findChild<QProgressBar*>("ProgressBar1");
@@ -530,6 +532,8 @@ TEST_F(AreaFormsUi, CombinedRegionsAndTheirAreasExcludeEachOther) {
     EXPECT_EQ(Texts(form.AssignedList()), (QStringList{"N1", "N2", "South"}));
     EXPECT_EQ(Texts(form.AreaList()), QStringList{"S1"});
     EXPECT_EQ(form.AreaList()->topLevelItem(0)->text(1), "South");
+    EXPECT_EQ(m_prompt.Shown().front().title, "Confirm delete");
+    EXPECT_EQ(m_prompt.Shown().front().icon, app::MsgIcon::None);
     // An area of an assigned region is refused, singly and by ">>"; the
     // box offers Cancel, Try Again and Continue and its answer is not used.
     m_prompt.ClearShown();
@@ -540,6 +544,7 @@ TEST_F(AreaFormsUi, CombinedRegionsAndTheirAreasExcludeEachOther) {
     EXPECT_EQ(m_prompt.Shown()[0].text, "This area's region is alreaded added!");
     EXPECT_EQ(m_prompt.Shown()[0].title, "Confirm");
     EXPECT_EQ(m_prompt.Shown()[0].buttons, app::MsgButtons::CancelTryContinue);
+    EXPECT_EQ(m_prompt.Shown()[0].icon, app::MsgIcon::None);
     m_prompt.QueueAnswer(app::MsgResult::OK);
     form.Button("btnAreaAddall")->click();
     EXPECT_EQ(m_prompt.Messages().back(), "S1's region is alreaded added!");
