@@ -448,6 +448,7 @@ TEST_F(AreaFormsUi, ScheduleSavesTheRowsInScreenOrder) {
     {
         ui::TransSchedForm form(*m_env);
         ASSERT_EQ(form.List()->topLevelItemCount(), 3);
+        EXPECT_EQ(form.findChild<QComboBox*>("cmbHour2")->currentText(), "24");
         // The list is sorted as text by the branch; a header click sorts by
         // that column, the first click on Date1 newest first.
         EXPECT_EQ(form.List()->topLevelItem(2)->text(0), "6");
@@ -477,6 +478,9 @@ TEST_F(AreaFormsUi, ScheduleSavesTheRowsInScreenOrder) {
         QStringList branches;
         for (int i = 0; i < 4; ++i) branches << form.List()->topLevelItem(i)->text(0);
         EXPECT_EQ(branches, (QStringList{"1", "2", "6", "6"}));
+        // "Done" selects the row it added.
+        ASSERT_EQ(form.List()->selectedItems().size(), 1);
+        EXPECT_EQ(form.List()->selectedItems().front()->text(7), "5/2/2021");
         while (form.List()->topLevelItemCount() > 0) {
             form.List()->topLevelItem(0)->setSelected(true);
             m_prompt.QueueAnswer(app::MsgResult::Yes);
