@@ -225,9 +225,16 @@ TEST_F(AreaFormsUi, ReserveGroupsNeedAGroupToEdit) {
     EXPECT_FALSE(form.EditCommand());
     EXPECT_EQ(FirstMessage(), "Please select a group to edit!");
     EXPECT_EQ(m_prompt.Shown().front().title, "Group not selected");
-    m_prompt.QueueText(std::string("G1"));
-    form.AddGroupCommand();
-    ASSERT_TRUE(form.EditCommand());
+    // A name is refused only when a group has it exactly, letter case included.
+    for (const char* name : {"g1", "G1", "G1"}) {
+        m_prompt.ClearShown();
+        m_prompt.QueueText(std::string(name));
+        form.AddGroupCommand();
+    }
+    EXPECT_EQ(FirstMessage(), "Group Name already exists, please choose another one.");
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM ReserveGroup"), 2);
+    Db().Execute("DELETE FROM ReserveGroup WHERE Name = 'g1' COLLATE BINARY");
+    ASSERT_TRUE(form.EditCommand());  // the refused name's group, G1
     EXPECT_TRUE(form.Editing());
     form.Lists()->Button(">>")->click();
     // The percent boxes step with their up-down controls and are checked on
