@@ -111,6 +111,26 @@ TEST_F(ComponentFilterTest, OtherWritersAndRollback) {
                     "AND FromBusID = 102 AND ToBusID = 104 AND CKT = '1'"),
               1);
     EXPECT_EQ(Count("SELECT COUNT(*) FROM PostContingencyMonTerrDetails"), 3);
+    // A territory lists its rows as stored (bus numbers and circuit), and OK
+    // keeps them; a single move leaves an element the other list holds.
+    m_db.Execute("INSERT INTO PostContingencyMonTerrDetails (MonTerrID, TQBranchID, FromBusID, ToBusID, CKT) "
+                 "VALUES (7, 1, 999, 998, 'Z')");
+    {
+        ComponentFilter f(m_db, 3, 7);
+        ASSERT_EQ(f.selection.Size(), 1u);
+        EXPECT_EQ(f.selection.Items()[0].text, "999");
+        EXPECT_EQ(f.selection.Items()[0].subs[1], "998");
+        EXPECT_EQ(f.selection.Items()[0].subs[3], "Z");
+        f.Search("");
+        ASSERT_TRUE(f.candidates.Contains(1));
+        for (FilterItem& i : f.candidates.Items()) i.selected = i.key == 1;
+        f.MoveSelectedToSelection();
+        EXPECT_TRUE(f.candidates.Contains(1));
+        f.Ok();
+    }
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM PostContingencyMonTerrDetails WHERE MonTerrID = 7 AND TQBranchID = 1 "
+                    "AND FromBusID = 999 AND ToBusID = 998 AND CKT = 'Z'"),
+              1);
 
     {
         ComponentFilter f(m_db, 1, 0, true);  // bus selection: nothing stored is loaded
@@ -190,7 +210,7 @@ TEST_F(BusListCsvTest, ExportInSelectionOrderAndImportCheckedWhole) {
     // Import: the quoted name comes back whole.
     f.ImportBusList(path);
     ASSERT_EQ(f.selection.Size(), 2u);
-    EXPECT_EQ(f.selection.Items()[1].subs[0], "B,x");
+    EXPECT_EQ(f.selection.Items()[0].subs[0], "B,x");  // the list stays sorted by its first column
     // A bad line anywhere leaves the selection as it was.
     const auto write = [&](const std::string& text) {
         std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
