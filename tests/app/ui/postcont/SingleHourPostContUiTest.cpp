@@ -138,6 +138,11 @@ TEST_F(SingleHourPostContUi, NoActiveEventIsNotRefusedBeforehand) {
     ASSERT_EQ(Db().Scalar("SELECT COUNT(*) FROM PostContingency WHERE Active <> 0").AsInt64(), 0);
     ClickButton(form.get(), "cmdGo");
     for (const std::string& m : m_prompt.Messages()) EXPECT_EQ(m.find("no active"), std::string::npos) << m;
+    // Without SimulationControl.txt the hour check fails: its read error, then the unknown-error box.
+    ASSERT_GE(m_prompt.Messages().size(), 2u);
+    EXPECT_EQ(m_prompt.Messages().end()[-2].rfind("Error Occured. Err=", 0), 0u);
+    EXPECT_EQ(m_prompt.Messages().back(), "Unknown error in hourly snapshot of power flow.");
+    EXPECT_EQ(m_prompt.Shown().back().icon, app::MsgIcon::Critical);
     // The engine's results of a run without events: an empty file.
     std::ofstream(m_folder / "PostContResults.bin", std::ios::binary).close();
     ClickButton(form.get(), "cmdView");
