@@ -101,7 +101,10 @@ TEST_F(SingleHourPostContUi, ACRunWritesItsParametersAndNeedsAnEvent) {
     Db().Execute("DELETE FROM NT_GenInfo WHERE ID = 0");
     m_prompt.QueuePath(std::nullopt);
     ClickButton(form.get(), "cmdGo");
-    EXPECT_NE(m_prompt.Messages().back().find("There is not enough information of PSSE raw data"), std::string::npos);
+    ASSERT_GE(m_prompt.Messages().size(), 2u);
+    EXPECT_NE(m_prompt.Messages().end()[-2].find("There is not enough information of PSSE raw data"), std::string::npos);
+    EXPECT_EQ(m_prompt.Messages().back(), "ACCC: Cancel was selected.");
+    EXPECT_EQ(m_prompt.Shown().back().icon, app::MsgIcon::None);
     EXPECT_TRUE(runner.runs.empty());
 
     // With them but without an event: ACPara.DAT of thirteen lines, the warning.
