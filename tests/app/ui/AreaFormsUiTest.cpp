@@ -198,15 +198,15 @@ TEST_F(AreaFormsUi, CombinedEditorMovesOnlyTheKindBesideTheButtons) {
         "INSERT INTO CombinedAreaRegionDefinition (CombinedAreaRegionID, Type, AreaOrRegionID) VALUES (1, 2, 1), "
         "(1, 1, 2), (1, 2, 2);");
     ui::CombinedEditForm form(*m_env, 1, "C1");
-    ASSERT_EQ(Texts(form.AssignedList()), (QStringList{"N1", "South", "N2"}));
+    ASSERT_EQ(Texts(form.AssignedList()), (QStringList{"N1", "N2", "South"}));  // sorted by name
     form.Button("btnAreaDeleteAll")->click();
     EXPECT_EQ(Texts(form.AssignedList()), QStringList{"South"});
     EXPECT_EQ(Texts(form.AreaList()).size(), 3);
     SelectRows(form.RegionList(), {0});  // North
     form.Button("btnRegionAdd")->click();
-    EXPECT_EQ(Texts(form.AssignedList()), (QStringList{"South", "North"}));
+    EXPECT_EQ(Texts(form.AssignedList()), (QStringList{"North", "South"}));  // a moved row takes its place
     ASSERT_TRUE(form.Apply());
-    EXPECT_EQ(Text("SELECT GROUP_CONCAT(Type || ':' || AreaOrRegionID) FROM CombinedAreaRegionDefinition"), "1:2,1:1");
+    EXPECT_EQ(Text("SELECT GROUP_CONCAT(Type || ':' || AreaOrRegionID) FROM CombinedAreaRegionDefinition"), "1:1,1:2");
     // The combined editor's "MW" takes no action: the box keeps its text and
     // nothing is shown, whatever units the members hold.
     Db().ExecuteScript(
@@ -376,7 +376,7 @@ TEST_F(AreaFormsUi, TwoListHeadersSortAscendingThenDescending) {
     // The moves still take the row shown.
     SelectRows(left, {0});
     form.Lists()->Button(">")->click();
-    EXPECT_EQ(Texts(form.Lists()->Right()), (QStringList{"S1", "N2"}));
+    EXPECT_EQ(Texts(form.Lists()->Right()), (QStringList{"N2", "S1"}));  // sorted: the moved row takes its place
 
     Db().Execute("INSERT INTO CombinedAreaRegion (CombinedAreaRegionID, Name) VALUES (1, 'C1')");
     ui::CombinedEditForm combined(*m_env, 1, "C1");
@@ -575,7 +575,7 @@ TEST_F(AreaFormsUi, CombinedRegionsAddAllAsksOnce) {
     ASSERT_EQ(Texts(form.AssignedList()), QStringList{"S1"});
     m_prompt.QueueAnswer(app::MsgResult::No);
     form.Button("btnRegionAddall")->click();
-    EXPECT_EQ(Texts(form.AssignedList()), (QStringList{"S1", "North"}));
+    EXPECT_EQ(Texts(form.AssignedList()), (QStringList{"North", "S1"}));
     EXPECT_EQ(Texts(form.RegionList()), QStringList{"South"});
     m_prompt.QueueAnswer(app::MsgResult::Yes);
     form.Button("btnRegionAddall")->click();

@@ -818,6 +818,10 @@ void CombinedEditForm::Show() {
     // Only study-system regions are offered, so "External" reads "No"
     // (moving a region in marks it "Region" again).
     for (app::ListRow& r : m_lists.regions) r.sub = "No";
+    // The three lists are sorted (the regions' by their name).
+    KeepSorted(m_lists.areas, m_areaSort);
+    KeepSorted(m_lists.assigned, m_assignedSort);
+    KeepSorted(m_lists.regions, HeaderSortState{});
     ShowRows(m_areaView, m_lists.areas);
     ShowRows(m_assignedView, m_lists.assigned);
     ShowRows(m_regionView, m_lists.regions);
