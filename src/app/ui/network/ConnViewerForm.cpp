@@ -276,7 +276,14 @@ ConnViewerForm::~ConnViewerForm() {
 void ConnViewerForm::Refresh() {
     try {
         m_nav.Show(m_ids->currentText().trimmed().toLongLong());
-        m_bus = app::LoadViewerBus(m_env.context.CaseConnection, m_nav.Current());
+        app::ViewerBus bus = app::LoadViewerBus(m_env.context.CaseConnection, m_nav.Current());
+        if (!bus.found) {
+            // A number no bus has: the main bus's texts and type stay as they were.
+            bus.caption = m_bus.caption;
+            bus.info = m_bus.info;
+            bus.type = m_bus.type;
+        }
+        m_bus = std::move(bus);
         if (m_bus.found) {
             m_env.viewerItem = {};
             m_env.viewerItem.kind = "Bus";
@@ -308,7 +315,7 @@ void ConnViewerForm::LayoutPage() {
     const int first = (m_page - 1) * v::kSlotsPerPage;
     const int loads = static_cast<int>(m_bus.loads.size());
     m_mainInfo->setText(Lines(m_bus.caption));
-    m_mainInfo->setVisible(m_bus.found);
+    m_mainInfo->setVisible(!m_bus.caption.empty());
     m_info->setPlainText(Lines(m_bus.info));
     for (int s = 0; s < v::kSlotsPerPage; ++s) {
         const int j = first + s;

@@ -8,6 +8,7 @@
 #include <QListWidget>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTextEdit>
 #include <QTabWidget>
 #include <QToolButton>
 #include <QTreeWidget>
@@ -422,10 +423,15 @@ TEST_F(RequirementFormsUi, ViewerRefreshOnABusThatDoesNotExistSaysNothing) {
     ui::ConnViewerForm viewer(*m_env);
     const auto kindBefore = m_env->viewerItem.kind;
     const auto busBefore = m_env->viewerItem.busId;
+    auto* info = viewer.findChild<QTextEdit*>("txtInfo");
+    ASSERT_NE(info, nullptr);
+    const QString infoBefore = info->toPlainText();
+    ASSERT_FALSE(infoBefore.isEmpty());
     m_prompt.ClearShown();
     viewer.findChild<QComboBox*>("cmbIdList")->setEditText("999");
     ClickButton(&viewer, "cmdRefresh");
     EXPECT_TRUE(m_prompt.Shown().empty());
+    EXPECT_EQ(info->toPlainText(), infoBefore);  // the main bus's texts stay
     EXPECT_EQ(m_env->viewerItem.kind, kindBefore);
     EXPECT_EQ(m_env->viewerItem.busId, busBefore);
 }
