@@ -80,12 +80,13 @@ TEST_F(ComponentFilterTest, ScheduledLinesAppendARowForEveryListedBranch) {
     EXPECT_EQ(Count("SELECT COUNT(*) FROM BranchMER WHERE Mode = 1 AND Date1 = '2099-12-31 00:00:00' "
                     "AND Date2 = '2099-12-31 00:00:00'"),
               4);
-    EXPECT_EQ(Count("SELECT GROUP_CONCAT(p) = '1:1,2:2,3:3,4:4' FROM (SELECT ID || ':' || BranchID AS p FROM "
+    // Rows in the selection list's order: sorted by the from bus (branch 4's is below branch 3's).
+    EXPECT_EQ(Count("SELECT GROUP_CONCAT(p) = '1:1,2:2,3:4,4:3' FROM (SELECT ID || ':' || BranchID AS p FROM "
                     "BranchMER ORDER BY ID)"),
               1);
     {
         ComponentFilter f(m_db, 5);
-        EXPECT_EQ(Keys(f.selection), (std::vector<long long>{1, 2, 3, 4}));
+        EXPECT_EQ(Keys(f.selection), (std::vector<long long>{1, 2, 4, 3}));
         f.Search("(ToArea='S1')");  // 5 and 6 are new
         f.MoveAllToSelection();
         f.Ok();
@@ -102,8 +103,8 @@ TEST_F(ComponentFilterTest, OtherWritersAndRollback) {
         ComponentFilter f(m_db, 3, 4);
         EXPECT_EQ(Keys(f.selection), std::vector<long long>{6});
         f.Search("");  // mode 3 lists branches in service only
-        EXPECT_EQ(Keys(f.candidates), (std::vector<long long>{1, 2, 3, 4, 6}));
-        f.candidates.Items()[3].selected = true;
+        EXPECT_EQ(Keys(f.candidates), (std::vector<long long>{1, 2, 4, 3, 6}));  // sorted by the from bus
+        f.candidates.Items()[2].selected = true;  // branch 4
         f.MoveSelectedToSelection();
         f.Ok();
     }
