@@ -118,7 +118,7 @@ TEST_F(AreaFormsUi, RegionEditorMovesTheFirstSelectedAreaAndChecksTheName) {
     SelectRows(lists->Left(), {0, 1});
     lists->Button(">")->click();
     EXPECT_EQ(Texts(lists->Left()), QStringList{"N2"});
-    EXPECT_EQ(Texts(lists->Right()), (QStringList{"S1", "N1"}));
+    EXPECT_EQ(Texts(lists->Right()), (QStringList{"N1", "S1"}));  // sorted: the moved area takes its place
 
     struct Case {
         std::string name;
@@ -225,15 +225,17 @@ TEST_F(AreaFormsUi, ReserveGroupsNeedAGroupToEdit) {
     EXPECT_FALSE(form.EditCommand());
     EXPECT_EQ(FirstMessage(), "Please select a group to edit!");
     EXPECT_EQ(m_prompt.Shown().front().title, "Group not selected");
-    // A name is refused only when a group has it exactly, letter case included.
-    for (const char* name : {"g1", "G1", "G1"}) {
+    // A name a group has, in any letter case, is refused (the table's index
+    // takes names without regard to case).
+    for (const char* name : {"G1", "g1"}) {
         m_prompt.ClearShown();
         m_prompt.QueueText(std::string(name));
         form.AddGroupCommand();
     }
     EXPECT_EQ(FirstMessage(), "Group Name already exists, please choose another one.");
-    EXPECT_EQ(Count("SELECT COUNT(*) FROM ReserveGroup"), 2);
-    Db().Execute("DELETE FROM ReserveGroup WHERE Name = 'g1' COLLATE BINARY");
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM ReserveGroup"), 1);
+    m_prompt.QueueText(std::string("G1"));
+    form.AddGroupCommand();
     ASSERT_TRUE(form.EditCommand());  // the refused name's group, G1
     EXPECT_TRUE(form.Editing());
     form.Lists()->Button(">>")->click();

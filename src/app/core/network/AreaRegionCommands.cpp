@@ -439,8 +439,8 @@ std::vector<int> AreaYears(tq::db::Connection& db, long long areaId) {
 std::string AddReserveGroup(tq::db::Connection& db, std::string_view name) {
     const std::string n = Trim(name);
     if (n.empty()) return {};
-    // Names are compared exactly, letter case included.
-    if (db.Scalar("SELECT COUNT(*) FROM ReserveGroup WHERE Name = ?1 COLLATE BINARY", {n}).AsInt64() > 0)
+    // The table's unique index takes names without regard to letter case.
+    if (db.Scalar("SELECT COUNT(*) FROM ReserveGroup WHERE Name = ?1", {n}).AsInt64() > 0)
         return "Group Name already exists, please choose another one.";
     const long long next = db.Scalar("SELECT COALESCE(MAX(GroupID), 0) + 1 FROM ReserveGroup").AsInt64();
     db.Execute("INSERT INTO ReserveGroup (GroupID, Name, CommitmentReserve, BaseLoadPercent, MWReserve) "
