@@ -328,6 +328,13 @@ TEST_F(ConstraintDialogsTest, BusPriceTagsByVoltageInEitherOrder) {
         d.ChooseMethod(1);
         d.ShowList(prompt);  // no area chosen: no bus
         EXPECT_TRUE(d.rows.empty());
+        // ... unless an area is named as the empty choice reads.
+        m_db.Execute("UPDATE LoadArea SET LoadAreaName = 'No area is selected' WHERE LoadAreaName = 'S1'");
+        d.ShowList(prompt);
+        EXPECT_FALSE(d.rows.empty());
+        m_db.Execute("UPDATE LoadArea SET LoadAreaName = 'S1' WHERE LoadAreaName = 'No area is selected'");
+        d.ShowList(prompt);
+        EXPECT_TRUE(d.rows.empty());
         d.Apply();
         prompt.QueueAnswer(MsgResult::Yes);
         EXPECT_TRUE(d.Cancel(prompt));

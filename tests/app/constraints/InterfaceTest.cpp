@@ -34,9 +34,19 @@ TEST_F(InterfaceTest, AddCreatesMonitoredInterfaceWithYearZeroLimitsEvenAfterCan
     const auto id = list.Add(prompt);
     ASSERT_TRUE(id);
     EXPECT_EQ(*id, 4);
+
     EXPECT_EQ(list.Rows().back().name, "I4");
     EXPECT_TRUE(list.Rows().back().monitored);
     EXPECT_FALSE(list.Rows().back().defined);
+    {
+        // The name is compared exactly: another letter case is a new interface.
+        app::InterfaceList other(m_db, m_folder.string());
+        prompt.QueueText(std::string("i4"));
+        EXPECT_TRUE(other.Add(prompt));
+        m_db.Execute("DELETE FROM InterfaceLimitMonthly WHERE InterfaceID = (SELECT InterfaceID FROM Interface "
+                     "WHERE InterfaceName = 'i4' COLLATE BINARY)");
+        m_db.Execute("DELETE FROM Interface WHERE InterfaceName = 'i4' COLLATE BINARY");
+    }
     {
         app::MonthlyLimitDialog monthly(m_db, "I4", id, prompt);
         EXPECT_EQ(monthly.Rows().size(), 2u);

@@ -80,12 +80,13 @@ TEST_F(ComponentFilterTest, ScheduledLinesAppendARowForEveryListedBranch) {
     EXPECT_EQ(Count("SELECT COUNT(*) FROM BranchMER WHERE Mode = 1 AND Date1 = '2099-12-31 00:00:00' "
                     "AND Date2 = '2099-12-31 00:00:00'"),
               4);
-    EXPECT_EQ(Count("SELECT GROUP_CONCAT(p) = '1:1,2:2,3:3,4:4' FROM (SELECT ID || ':' || BranchID AS p FROM "
+    // Rows in the selection list's order: sorted by the from bus (branch 4's is below branch 3's).
+    EXPECT_EQ(Count("SELECT GROUP_CONCAT(p) = '1:1,2:2,3:4,4:3' FROM (SELECT ID || ':' || BranchID AS p FROM "
                     "BranchMER ORDER BY ID)"),
               1);
     {
         ComponentFilter f(m_db, 5);
-        EXPECT_EQ(Keys(f.selection), (std::vector<long long>{1, 2, 3, 4}));
+        EXPECT_EQ(Keys(f.selection), (std::vector<long long>{1, 2, 4, 3}));
         f.Search("(ToArea='S1')");  // 5 and 6 are new
         f.MoveAllToSelection();
         f.Ok();
@@ -102,8 +103,8 @@ TEST_F(ComponentFilterTest, OtherWritersAndRollback) {
         ComponentFilter f(m_db, 3, 4);
         EXPECT_EQ(Keys(f.selection), std::vector<long long>{6});
         f.Search("");  // mode 3 lists branches in service only
-        EXPECT_EQ(Keys(f.candidates), (std::vector<long long>{1, 2, 3, 4, 6}));
-        f.candidates.Items()[3].selected = true;
+        EXPECT_EQ(Keys(f.candidates), (std::vector<long long>{1, 2, 4, 3, 6}));  // sorted by the from bus
+        f.candidates.Items()[2].selected = true;  // branch 4
         f.MoveSelectedToSelection();
         f.Ok();
     }
@@ -111,6 +112,26 @@ TEST_F(ComponentFilterTest, OtherWritersAndRollback) {
                     "AND FromBusID = 102 AND ToBusID = 104 AND CKT = '1'"),
               1);
     EXPECT_EQ(Count("SELECT COUNT(*) FROM PostContingencyMonTerrDetails"), 3);
+    // A territory lists its rows as stored (bus numbers and circuit), and OK
+    // keeps them; a single move leaves an element the other list holds.
+    m_db.Execute("INSERT INTO PostContingencyMonTerrDetails (MonTerrID, TQBranchID, FromBusID, ToBusID, CKT) "
+                 "VALUES (7, 1, 999, 998, 'Z')");
+    {
+        ComponentFilter f(m_db, 3, 7);
+        ASSERT_EQ(f.selection.Size(), 1u);
+        EXPECT_EQ(f.selection.Items()[0].text, "999");
+        EXPECT_EQ(f.selection.Items()[0].subs[1], "998");
+        EXPECT_EQ(f.selection.Items()[0].subs[3], "Z");
+        f.Search("");
+        ASSERT_TRUE(f.candidates.Contains(1));
+        for (FilterItem& i : f.candidates.Items()) i.selected = i.key == 1;
+        f.MoveSelectedToSelection();
+        EXPECT_TRUE(f.candidates.Contains(1));
+        f.Ok();
+    }
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM PostContingencyMonTerrDetails WHERE MonTerrID = 7 AND TQBranchID = 1 "
+                    "AND FromBusID = 999 AND ToBusID = 998 AND CKT = 'Z'"),
+              1);
 
     {
         ComponentFilter f(m_db, 1, 0, true);  // bus selection: nothing stored is loaded
@@ -190,7 +211,7 @@ TEST_F(BusListCsvTest, ExportInSelectionOrderAndImportCheckedWhole) {
     // Import: the quoted name comes back whole.
     f.ImportBusList(path);
     ASSERT_EQ(f.selection.Size(), 2u);
-    EXPECT_EQ(f.selection.Items()[1].subs[0], "B,x");
+    EXPECT_EQ(f.selection.Items()[0].subs[0], "B,x");  // the list stays sorted by its first column
     // A bad line anywhere leaves the selection as it was.
     const auto write = [&](const std::string& text) {
         std::ofstream(path, std::ios::binary | std::ios::trunc) << text;

@@ -159,6 +159,20 @@ TEST_F(ConnectionCountingTest, OneLinePerBusWithItsInServiceBranches) {
     ASSERT_EQ(tq::app::AddGridBus(m_db, " 0042 ", &id), "");
     EXPECT_EQ(id, 42);
     EXPECT_EQ(m_db.Scalar("SELECT Name FROM Bus WHERE BusID = 42").AsText(), "Bus0042");
+    // The numbers the editor read when it opened refuse a number deleted since;
+    // a number added since is refused by the table.
+    const std::vector<long long> opened = {7, 42};
+    struct Case {
+        const char* answer;
+        bool added;
+    };
+    for (const Case& c : {Case{"7", false}, Case{"42", false}, Case{"43", true}, Case{"x", false}}) {
+        m_db.Execute("DELETE FROM Bus WHERE BusID = 7");
+        const long long before = m_db.Scalar("SELECT COUNT(*) FROM Bus").AsInt64();
+        const std::string message = tq::app::AddGridBus(m_db, c.answer, nullptr, &opened);
+        EXPECT_EQ(message.empty(), c.added) << c.answer;
+        EXPECT_EQ(m_db.Scalar("SELECT COUNT(*) FROM Bus").AsInt64() - before, c.added ? 1 : 0) << c.answer;
+    }
     EXPECT_THROW(tq::app::WriteBusConnectionCounting(m_db, (m_folder / "missing" / "x").string()), std::runtime_error);
 }
 

@@ -44,4 +44,25 @@ TEST_F(RecordFilterTest, ConditionsOnTheEditorsRows) {
     EXPECT_EQ(m_db.Scalar("SELECT COUNT(*) FROM Bus").AsInt64(), 6);
 }
 
+// A text column the filter does not quote (the load editor's bus name) takes
+// its value typed with quotes or without; a quoted column keeps quotes typed.
+TEST_F(RecordFilterTest, UnquotedTextColumnsTakeTheirValueWithQuotes) {
+    const std::string a = m_db.Scalar("SELECT Name FROM Bus WHERE BusID = 101").AsText();
+    struct Case {
+        RecordKind kind;
+        const char* column;
+        std::string value;
+        std::size_t rows;
+    };
+    for (const Case& c : {Case{RecordKind::Load, "BusName", "'" + a + "'", 1}, Case{RecordKind::Load, "BusName", a, 1},
+                          Case{RecordKind::Bus, "Name", "'" + a + "'", 0}}) {
+        tq::db::Recordset rs;
+        rs.Open(m_db, "SELECT BusID, Name, Name AS BusName FROM Bus WHERE BusID = 101");
+        rs.SetFilter(*BuildRecordFilter(c.kind, {c.column, "=", c.value}, "", {}));
+        std::size_t n = 0;
+        for (rs.MoveFirst(); !rs.IsEOF(); rs.MoveNext()) ++n;
+        EXPECT_EQ(n, c.rows) << c.column << " " << c.value;
+    }
+}
+
 }  // namespace

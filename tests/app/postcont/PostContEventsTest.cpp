@@ -156,6 +156,11 @@ TEST_F(PostContTest, OkRefusals) {
     EXPECT_EQ(m_prompt.Messages().back().rfind("Error in uptating post-contingencies -- ", 0), 0u);
     EXPECT_EQ(Count("SELECT COUNT(*) FROM PostContingency WHERE Name = 'Twice'"), 0);
     EXPECT_EQ(Count("SELECT COUNT(*) FROM PostContingencyLoads"), 0);
+    // The name is compared exactly: another letter case is another name.
+    editor.eventBranches.pop_back();
+    editor.name = "TAKEN";
+    EXPECT_TRUE(editor.Apply(m_db, m_prompt));
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM PostContingency WHERE Name = 'TAKEN' COLLATE BINARY"), 1);
 }
 
 TEST_F(PostContTest, UnmatchedCircuitIsStoredAfterItsMessage) {

@@ -118,7 +118,7 @@ TEST_F(AreaFormsUi, RegionEditorMovesTheFirstSelectedAreaAndChecksTheName) {
     SelectRows(lists->Left(), {0, 1});
     lists->Button(">")->click();
     EXPECT_EQ(Texts(lists->Left()), QStringList{"N2"});
-    EXPECT_EQ(Texts(lists->Right()), (QStringList{"S1", "N1"}));
+    EXPECT_EQ(Texts(lists->Right()), (QStringList{"N1", "S1"}));  // sorted: the moved area takes its place
 
     struct Case {
         std::string name;
@@ -198,15 +198,15 @@ TEST_F(AreaFormsUi, CombinedEditorMovesOnlyTheKindBesideTheButtons) {
         "INSERT INTO CombinedAreaRegionDefinition (CombinedAreaRegionID, Type, AreaOrRegionID) VALUES (1, 2, 1), "
         "(1, 1, 2), (1, 2, 2);");
     ui::CombinedEditForm form(*m_env, 1, "C1");
-    ASSERT_EQ(Texts(form.AssignedList()), (QStringList{"N1", "South", "N2"}));
+    ASSERT_EQ(Texts(form.AssignedList()), (QStringList{"N1", "N2", "South"}));  // sorted by name
     form.Button("btnAreaDeleteAll")->click();
     EXPECT_EQ(Texts(form.AssignedList()), QStringList{"South"});
     EXPECT_EQ(Texts(form.AreaList()).size(), 3);
     SelectRows(form.RegionList(), {0});  // North
     form.Button("btnRegionAdd")->click();
-    EXPECT_EQ(Texts(form.AssignedList()), (QStringList{"South", "North"}));
+    EXPECT_EQ(Texts(form.AssignedList()), (QStringList{"North", "South"}));  // a moved row takes its place
     ASSERT_TRUE(form.Apply());
-    EXPECT_EQ(Text("SELECT GROUP_CONCAT(Type || ':' || AreaOrRegionID) FROM CombinedAreaRegionDefinition"), "1:2,1:1");
+    EXPECT_EQ(Text("SELECT GROUP_CONCAT(Type || ':' || AreaOrRegionID) FROM CombinedAreaRegionDefinition"), "1:1,1:2");
     // The combined editor's "MW" takes no action: the box keeps its text and
     // nothing is shown, whatever units the members hold.
     Db().ExecuteScript(
@@ -225,9 +225,18 @@ TEST_F(AreaFormsUi, ReserveGroupsNeedAGroupToEdit) {
     EXPECT_FALSE(form.EditCommand());
     EXPECT_EQ(FirstMessage(), "Please select a group to edit!");
     EXPECT_EQ(m_prompt.Shown().front().title, "Group not selected");
+    // A name a group has, in any letter case, is refused (the table's index
+    // takes names without regard to case).
+    for (const char* name : {"G1", "g1"}) {
+        m_prompt.ClearShown();
+        m_prompt.QueueText(std::string(name));
+        form.AddGroupCommand();
+    }
+    EXPECT_EQ(FirstMessage(), "Group Name already exists, please choose another one.");
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM ReserveGroup"), 1);
     m_prompt.QueueText(std::string("G1"));
     form.AddGroupCommand();
-    ASSERT_TRUE(form.EditCommand());
+    ASSERT_TRUE(form.EditCommand());  // the refused name's group, G1
     EXPECT_TRUE(form.Editing());
     form.Lists()->Button(">>")->click();
     // The percent boxes step with their up-down controls and are checked on
@@ -266,7 +275,7 @@ TEST_F(AreaFormsUi, BusAssignmentOkAndCancel) {
         EXPECT_EQ(form.windowTitle(), "Assign buses to Load Area: S1");
         form.Lists()->Button(">>")->click();
         EXPECT_EQ(form.Dialog().LeftLabel(), "No bus to select:");
-        ClickButton(&form, "cmdResetFilter");
+        ClickButton(&form, "cmdClear");
         EXPECT_EQ(form.Dialog().LeftLabel(), "Please select from 0 buses:");
         form.Lists()->Button("<<")->click();
         ClickButton(&form, "cmdOK");  // an empty right list releases every bus of the area
@@ -369,7 +378,7 @@ TEST_F(AreaFormsUi, TwoListHeadersSortAscendingThenDescending) {
     // The moves still take the row shown.
     SelectRows(left, {0});
     form.Lists()->Button(">")->click();
-    EXPECT_EQ(Texts(form.Lists()->Right()), (QStringList{"S1", "N2"}));
+    EXPECT_EQ(Texts(form.Lists()->Right()), (QStringList{"N2", "S1"}));  // sorted: the moved row takes its place
 
     Db().Execute("INSERT INTO CombinedAreaRegion (CombinedAreaRegionID, Name) VALUES (1, 'C1')");
     ui::CombinedEditForm combined(*m_env, 1, "C1");
@@ -405,6 +414,8 @@ TEST_F(AreaFormsUi, GroupHelpAndAssignmentProgress) {
     {
         ui::AssignmentForm units(*m_env, app::AssignmentDialog::Kind::GeneratorToArea, 1, "N1");
         EXPECT_EQ(units.windowTitle(), "Generator Assignment For: N1");
+        ClickButton(&units, "cmdReset");
+        EXPECT_EQ(units.Dialog().LeftLabel(), "No generator to select:");
     }
     ui::AssignmentForm buses(*m_env, app::AssignmentDialog::Kind::BusToArea, 1, "N1");
     auto* bar = buses.findChild<QProgressBar*>("ProgressBar1");
@@ -446,6 +457,7 @@ TEST_F(AreaFormsUi, ScheduleSavesTheRowsInScreenOrder) {
     {
         ui::TransSchedForm form(*m_env);
         ASSERT_EQ(form.List()->topLevelItemCount(), 3);
+        EXPECT_EQ(form.findChild<QComboBox*>("cmbHour2")->currentText(), "24");
         // The list is sorted as text by the branch; a header click sorts by
         // that column, the first click on Date1 newest first.
         EXPECT_EQ(form.List()->topLevelItem(2)->text(0), "6");
@@ -475,6 +487,9 @@ TEST_F(AreaFormsUi, ScheduleSavesTheRowsInScreenOrder) {
         QStringList branches;
         for (int i = 0; i < 4; ++i) branches << form.List()->topLevelItem(i)->text(0);
         EXPECT_EQ(branches, (QStringList{"1", "2", "6", "6"}));
+        // "Done" selects the row it added.
+        ASSERT_EQ(form.List()->selectedItems().size(), 1);
+        EXPECT_EQ(form.List()->selectedItems().front()->text(7), "5/2/2021");
         while (form.List()->topLevelItemCount() > 0) {
             form.List()->topLevelItem(0)->setSelected(true);
             m_prompt.QueueAnswer(app::MsgResult::Yes);
@@ -530,6 +545,8 @@ TEST_F(AreaFormsUi, CombinedRegionsAndTheirAreasExcludeEachOther) {
     EXPECT_EQ(Texts(form.AssignedList()), (QStringList{"N1", "N2", "South"}));
     EXPECT_EQ(Texts(form.AreaList()), QStringList{"S1"});
     EXPECT_EQ(form.AreaList()->topLevelItem(0)->text(1), "South");
+    EXPECT_EQ(m_prompt.Shown().front().title, "Confirm delete");
+    EXPECT_EQ(m_prompt.Shown().front().icon, app::MsgIcon::None);
     // An area of an assigned region is refused, singly and by ">>"; the
     // box offers Cancel, Try Again and Continue and its answer is not used.
     m_prompt.ClearShown();
@@ -540,6 +557,7 @@ TEST_F(AreaFormsUi, CombinedRegionsAndTheirAreasExcludeEachOther) {
     EXPECT_EQ(m_prompt.Shown()[0].text, "This area's region is alreaded added!");
     EXPECT_EQ(m_prompt.Shown()[0].title, "Confirm");
     EXPECT_EQ(m_prompt.Shown()[0].buttons, app::MsgButtons::CancelTryContinue);
+    EXPECT_EQ(m_prompt.Shown()[0].icon, app::MsgIcon::None);
     m_prompt.QueueAnswer(app::MsgResult::OK);
     form.Button("btnAreaAddall")->click();
     EXPECT_EQ(m_prompt.Messages().back(), "S1's region is alreaded added!");
@@ -559,7 +577,7 @@ TEST_F(AreaFormsUi, CombinedRegionsAddAllAsksOnce) {
     ASSERT_EQ(Texts(form.AssignedList()), QStringList{"S1"});
     m_prompt.QueueAnswer(app::MsgResult::No);
     form.Button("btnRegionAddall")->click();
-    EXPECT_EQ(Texts(form.AssignedList()), (QStringList{"S1", "North"}));
+    EXPECT_EQ(Texts(form.AssignedList()), (QStringList{"North", "S1"}));
     EXPECT_EQ(Texts(form.RegionList()), QStringList{"South"});
     m_prompt.QueueAnswer(app::MsgResult::Yes);
     form.Button("btnRegionAddall")->click();

@@ -115,6 +115,8 @@ TEST_F(ConnViewerUi, BarOfASlotShowsThatBusAndBackwardReturns) {
         long long bus;   // the main bus afterwards
     };
     const Step steps[] = {
+        {-1, 0, 0},                                   // right after opening there is no earlier bus
+        {-1, 0, 102},                                 // and back
         {v::kBarX, app::SlotY(3), 104},              // bar of slot 3: branch 4's far end
         {-1, 0, 102},                                 // Backward
         {-1, 0, 104},                                 // and again: the last two alternate

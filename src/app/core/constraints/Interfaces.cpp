@@ -83,7 +83,7 @@ std::optional<long long> InterfaceList::Add(Prompt& prompt) {
     const std::optional<std::string> answer = prompt.InputBox("Enter Interface Name:", "", "");
     if (!answer || TrimBlanks(*answer).empty()) return std::nullopt;
     try {
-        if (!m_db.Scalar("SELECT 1 FROM Interface WHERE InterfaceName = ?1", {*answer}).IsNull()) {
+        if (!m_db.Scalar("SELECT 1 FROM Interface WHERE InterfaceName = ?1 COLLATE BINARY", {*answer}).IsNull()) {
             prompt.MessageBox("Interface name is not unique, please choose another one!", MsgButtons::OK,
                               MsgIcon::Exclamation);
             return std::nullopt;

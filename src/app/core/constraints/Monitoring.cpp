@@ -206,10 +206,13 @@ void BusPriceTags::ShowList(Prompt& prompt) {
     tq::db::Params params;
     switch (method) {
     case 1: {
+        // With no area chosen the list asks for the area "No area is selected".
+        const std::vector<std::string> names =
+            selectedAreas.empty() ? std::vector<std::string>{"No area is selected"} : selectedAreas;
         sql += "FROM Bus JOIN LoadArea ON Bus.LoadAreaID = LoadArea.LoadAreaID WHERE LoadArea.LoadAreaName IN (";
-        for (std::size_t i = 0; i < selectedAreas.size(); ++i) {
+        for (std::size_t i = 0; i < names.size(); ++i) {
             sql += (i ? ", ?" : "?") + std::to_string(i + 1);
-            params.push_back(selectedAreas[i]);
+            params.push_back(names[i]);
         }
         sql += ")";
         break;

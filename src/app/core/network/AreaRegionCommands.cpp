@@ -329,7 +329,7 @@ void AddCombinedAreas(CombinedLists& lists, bool all, Prompt& prompt) {
             take[i] = !RegionAssigned(lists, lists.areaRegion[lists.areas[i].key]);
             if (!take[i])
                 prompt.MessageBox(lists.areas[i].text + "'s region is alreaded added!", MsgButtons::CancelTryContinue,
-                                  MsgIcon::Exclamation, "Confirm");
+                                  MsgIcon::None, "Confirm");
         }
     } else {
         for (std::size_t i = 0; i < lists.areas.size(); ++i) {
@@ -337,7 +337,7 @@ void AddCombinedAreas(CombinedLists& lists, bool all, Prompt& prompt) {
             take[i] = !RegionAssigned(lists, lists.areaRegion[lists.areas[i].key]);
             if (!take[i])
                 prompt.MessageBox("This area's region is alreaded added!", MsgButtons::CancelTryContinue,
-                                  MsgIcon::Exclamation, "Confirm");
+                                  MsgIcon::None, "Confirm");
             break;
         }
     }
@@ -375,7 +375,7 @@ void AddCombinedRegions(CombinedLists& lists, bool all, Prompt& prompt) {
         if (!inside.empty() && !asked) {
             asked = true;
             if (!prompt.Question("There are areas in the same region. Are you sure you want to delete those areas?",
-                                 MsgIcon::Question, "Confirm delete")) {
+                                 MsgIcon::None, "Confirm delete")) {
                 stopped = true;
                 kept.push_back(std::move(region));
                 continue;
@@ -439,6 +439,7 @@ std::vector<int> AreaYears(tq::db::Connection& db, long long areaId) {
 std::string AddReserveGroup(tq::db::Connection& db, std::string_view name) {
     const std::string n = Trim(name);
     if (n.empty()) return {};
+    // The table's unique index takes names without regard to letter case.
     if (db.Scalar("SELECT COUNT(*) FROM ReserveGroup WHERE Name = ?1", {n}).AsInt64() > 0)
         return "Group Name already exists, please choose another one.";
     const long long next = db.Scalar("SELECT COALESCE(MAX(GroupID), 0) + 1 FROM ReserveGroup").AsInt64();

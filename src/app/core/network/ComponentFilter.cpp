@@ -65,8 +65,15 @@ bool ParseNumber(const std::string& s, double& v) {
 }  // namespace
 
 void FilterList::SortByColumn(int column) {
-    const bool descending = m_descendingNext;
+    m_descending = m_descendingNext;
     m_descendingNext = !m_descendingNext;
+    m_sortColumn = column;
+    Sort();
+}
+
+void FilterList::Sort() {
+    const int column = m_sortColumn;
+    const bool descending = m_descending;
     // Numbers compare by value, before texts; texts by their characters.
     std::stable_sort(m_items.begin(), m_items.end(), [&](const FilterItem& a, const FilterItem& b) {
         const std::string& x = Cell(descending ? b : a, column);
@@ -153,8 +160,29 @@ void ComponentFilter::LoadSelection() {
         while (st.Step()) m_stored.insert(st.GetInt64(0));
     }
     if (m_stored.empty()) return;
-    // Mode 3 lists every branch, in service or not: the stored set is what it is.
-    const FilterSql all = BuildCandidateQuery(m_mode == 3 ? 2 : m_mode, "");
+    if (m_mode == 3) {
+        // The territory's rows as stored: their bus numbers and circuit, not
+        // those of the branch today. A row whose bus, area or region is gone
+        // is listed with what it holds, so OK does not drop it unseen.
+        tq::db::Statement st = m_db.Prepare(
+            "SELECT d.TQBranchID, d.FromBusID, COALESCE(fb.Name, ''), d.ToBusID, COALESCE(tb.Name, ''), "
+            "COALESCE(d.CKT, ''), COALESCE(fr.ExternalSys, 0) <> 0, COALESCE(tr.ExternalSys, 0) <> 0 "
+            "FROM PostContingencyMonTerrDetails AS d "
+            "LEFT JOIN Bus AS fb ON fb.BusID = d.FromBusID LEFT JOIN LoadArea AS fa ON fa.LoadAreaID = fb.LoadAreaID "
+            "LEFT JOIN Region AS fr ON fr.RegionID = fa.RegionID "
+            "LEFT JOIN Bus AS tb ON tb.BusID = d.ToBusID LEFT JOIN LoadArea AS ta ON ta.LoadAreaID = tb.LoadAreaID "
+            "LEFT JOIN Region AS tr ON tr.RegionID = ta.RegionID WHERE d.MonTerrID = ?1 ORDER BY d.rowid");
+        st.Bind(1, m_arg);
+        while (st.Step())
+            selection.Add(FilterItem{st.GetInt64(0),
+                                     st.GetText(1),
+                                     {st.GetText(2), st.GetText(3), st.GetText(4), st.GetText(5),
+                                      BranchScope(st.GetInt64(6) != 0, st.GetInt64(7) != 0)},
+                                     false});
+        selection.Sort();
+        return;
+    }
+    const FilterSql all = BuildCandidateQuery(m_mode, "");
     for (FilterItem& item : ReadItems(m_db, all, IsBusMode(), &m_stored)) selection.Add(std::move(item));
     // Stored elements the listing query cannot show (no area or region) are
     // kept by key, so OK does not drop them unseen.
@@ -163,6 +191,7 @@ void ComponentFilter::LoadSelection() {
         if (!selection.Contains(key)) missing.push_back(key);
     std::sort(missing.begin(), missing.end());
     for (long long key : missing) selection.Add(FilterItem{key, std::to_string(key), {}, false});
+    selection.Sort();
 }
 
 void ComponentFilter::Search(std::string_view query) {
@@ -175,6 +204,7 @@ void ComponentFilter::Search(std::string_view query) {
 void ComponentFilter::AddCandidates(std::vector<FilterItem> items) {
     candidates.Reserve(candidates.Size() + items.size());
     for (FilterItem& item : items) candidates.Add(std::move(item));
+    candidates.Sort();
 }
 
 void ComponentFilter::Move(FilterList& from, FilterList& to, bool all) {
@@ -183,12 +213,15 @@ void ComponentFilter::Move(FilterList& from, FilterList& to, bool all) {
     auto& items = from.Items();
     for (std::size_t i = 0; i < items.size(); ++i) {
         if (!all && !items[i].selected) continue;
-        moved[i] = 1;
         FilterItem copy = items[i];
         copy.selected = false;
-        to.Add(std::move(copy));  // an element already in the target is not listed twice
+        // An element already in the target is not listed twice: a single
+        // move leaves it where it is, a move of all drops it from the source.
+        moved[i] = to.Add(std::move(copy)) || all;
     }
+    for (FilterItem& item : items) item.selected = false;
     from.RemoveMarked(moved);
+    to.Sort();
 }
 
 void ComponentFilter::Write() {
@@ -315,6 +348,7 @@ void ComponentFilter::ImportBusList(const std::string& path) {
     selection.Clear();
     selection.Reserve(items.size());
     for (FilterItem& item : items) selection.Add(std::move(item));
+    selection.Sort();
 }
 
 }  // namespace tq::app

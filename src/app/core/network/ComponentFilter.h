@@ -40,13 +40,19 @@ public:
     // Removes the rows for which remove[i] is set, keeping the order.
     void RemoveMarked(const std::vector<char>& remove);
     // Column 0 is the text, 1.. the sub-items. The first call sorts
-    // ascending, every further call reverses, whichever column.
+    // ascending, every further call reverses, whichever column; the list
+    // then stays sorted so (Sort) until the next call.
     void SortByColumn(int column);
+    // Puts the rows in the list's order again (the first column, ascending,
+    // until a header is clicked) after rows were added.
+    void Sort();
     void Reserve(std::size_t n);
 
 private:
     std::vector<FilterItem> m_items;
     std::unordered_set<long long> m_keys;
+    int m_sortColumn = 0;
+    bool m_descending = false;
     bool m_descendingNext = false;
 };
 

@@ -303,12 +303,14 @@ void DeleteGridRow(tq::db::Connection& db, GridKind kind, long long key) {
     }
 }
 
-std::string AddGridBus(tq::db::Connection& db, const std::string& answer, long long* busId) {
+std::string AddGridBus(tq::db::Connection& db, const std::string& answer, long long* busId,
+                       const std::vector<long long>* openedWith) {
     double v = 0.0;
     if (!ParseNumber(answer, &v) || v != std::floor(v) || v <= 0 || v > 2147483647.0)
         return "The assigned bus number is not valid.";
     const long long id = static_cast<long long>(v);
-    if (BusExists(db, id)) return "The assigned new bus number exists in current case. please choose another one.";
+    if ((openedWith && std::binary_search(openedWith->begin(), openedWith->end(), id)) || BusExists(db, id))
+        return "The assigned new bus number exists in current case. please choose another one.";
     db.Execute("INSERT INTO Bus (BusID, Name, BaseKV, Type, GL, BL, PSSEAreaID, PSSEZoneID, VM, VA, LoadAreaID, "
                "PricingZoneID, PZLMPWeight, ClearingPriceMonitored) VALUES (?1, ?2, 0, 1, 0, 0, 0, 0, 1, 0, "
                "(SELECT COALESCE(MIN(LoadAreaID), 0) FROM LoadArea), "

@@ -71,9 +71,12 @@ void DeleteGridRow(tq::db::Connection& db, GridKind kind, long long key);
 // Adding rows ("" on success, else the message and nothing added).
 // A bus: "The assigned bus number is not valid." for an empty or non-numeric
 // answer, "The assigned new bus number exists in current case. please choose
-// another one." for a number in use; the row gets the editor's defaults (the
-// smallest load area and pricing zone).
-std::string AddGridBus(tq::db::Connection& db, const std::string& answer, long long* busId = nullptr);
+// another one." for a number among openedWith (the ascending bus numbers the
+// editor read when it opened; a number deleted since is still refused) or in
+// the table now (two buses never share a number); the row gets the editor's
+// defaults (the smallest load area and pricing zone).
+std::string AddGridBus(tq::db::Connection& db, const std::string& answer, long long* busId = nullptr,
+                       const std::vector<long long>* openedWith = nullptr);
 // A branch between two existing buses, CKT "NA", derates 1.
 long long AddGridBranch(tq::db::Connection& db, long long fromBus, long long toBus);
 // The questions before a branch is duplicated: one for a DC line, one for a

@@ -19,6 +19,16 @@ bool IsTextColumn(RecordKind kind, const std::string& field) {
     return std::find(list.begin(), list.end(), field) != list.end();
 }
 
+// The text columns whose value the filter puts between quotes itself.
+bool IsQuotedColumn(RecordKind kind, const std::string& field) {
+    static const std::vector<std::string> bus = {"Name", "PSSEAreaName", "PSSEZoneName", "OwnerName", "LoadAreaName"};
+    static const std::vector<std::string> branch = {"FrBusName", "ToBusName"};
+    static const std::vector<std::string> load = {"AreaName", "RegionName"};
+    static const std::vector<std::string> unit = {"GeneratorName", "SubType", "LoadAreaName", "RegionName"};
+    const auto& list = kind == RecordKind::Bus ? bus : kind == RecordKind::Branch ? branch : kind == RecordKind::Load ? load : unit;
+    return std::find(list.begin(), list.end(), field) != list.end();
+}
+
 // "Like" with * or % for any run and ? or _ for one character, without case.
 bool Like(const std::string& text, const std::string& pattern) {
     const std::string t = ToUpperAscii(text), p = ToUpperAscii(pattern);
@@ -78,6 +88,10 @@ std::optional<Compiled> Compile(RecordKind kind, const RecordCondition& c) {
         }
     }
     if (IsTextColumn(kind, out.field) || out.like) {
+        // A text column the filter does not quote itself takes its value as
+        // typed with its quotes ('A'): the quotes are not part of the text.
+        if (!IsQuotedColumn(kind, out.field) && value.size() >= 2 && value.front() == '\'' && value.back() == '\'')
+            value = value.substr(1, value.size() - 2);
         out.value = tq::db::Value(value);
     } else {
         char* end = nullptr;

@@ -74,8 +74,9 @@ bool EnsurePSSERawCaseInfo(exchange::ExchangeContext& context, Prompt& prompt) {
     prompt.MessageBox("There is not enough information of PSSE raw data in the database of present case.\r\n"
                       "Please provide the original PSSE power flow case to be refered.",
                       MsgButtons::OK, MsgIcon::Information);
+    // A cancelled dialog is the run's error, told as the run tells its errors.
     const auto file = prompt.OpenFileDialog("Open", "(*.RAW)|*.RAW", context.caseFolder);
-    if (!file || file->empty()) return false;
+    if (!file || file->empty()) throw std::runtime_error("Cancel was selected.");
     exchange::ImportPSSE import(context);
     import.SavePSSERawNonTQInfo(*file, "V26");
     return true;
@@ -142,7 +143,7 @@ bool RunACPostContingency(exchange::ExchangeContext& context, exchange::ProgramR
         AddEventDetails(context.db, (folder / kPostContResultsFile).string());
         return true;
     } catch (const std::exception& e) {
-        prompt.MessageBox(std::string("ACCC: ") + e.what(), MsgButtons::OK, MsgIcon::Critical);
+        prompt.MessageBox(std::string("ACCC: ") + e.what());
         return false;
     }
 }

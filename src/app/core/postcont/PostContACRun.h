@@ -29,7 +29,7 @@ std::vector<std::string> QuarvinPostContArgv(const std::string& programsFolder, 
 
 // When NT_GenInfo holds no row 0 with a value: the message, the Open dialog
 // for the RAW file the case was built from and its records the case does
-// not model stored. False when the dialog was cancelled.
+// not model stored. A cancelled dialog throws ("Cancel was selected.").
 bool EnsurePSSERawCaseInfo(exchange::ExchangeContext& context, Prompt& prompt);
 
 // The whole run; every stop shows its message through `prompt`. True when

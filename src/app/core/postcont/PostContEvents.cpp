@@ -285,7 +285,7 @@ bool PostContEventEditor::Apply(db::Connection& db, Prompt& prompt) {
         prompt.MessageBox("Please give a name to the current contingency!");
         return false;
     }
-    if (db.Scalar("SELECT COUNT(*) FROM PostContingency WHERE Name = ?1 AND ID <> ?2", {name, m_id}).AsInt64() > 0) {
+    if (db.Scalar("SELECT COUNT(*) FROM PostContingency WHERE Name = ?1 COLLATE BINARY AND ID <> ?2", {name, m_id}).AsInt64() > 0) {
         prompt.MessageBox("Contingency Name already exists, please choose another one.");
         return false;
     }

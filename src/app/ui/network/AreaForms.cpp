@@ -340,8 +340,7 @@ RegionEditForm::RegionEditForm(NetworkEnv& env, long long regionId, const std::s
     Guarded(m_env.prompt, [&] {
         m_loaded = m_requirements.Load(m_env.context.CaseConnection, m_id);
         if (!m_loaded) {
-            m_env.prompt.MessageBox("Error has been detected in database!", app::MsgButtons::OK,
-                                    app::MsgIcon::Exclamation);
+            m_env.prompt.MessageBox("Error has been detected in database!");
             return;
         }
         m_reserve->Show();
@@ -599,10 +598,10 @@ void LoadAreaForm::CloseCommand() {
 }
 
 void LoadAreaForm::NewAreaCommand() {
-    const auto name = m_env.prompt.InputBox("Area Name :", "Load Area");
-    if (!name) return;
+    // Cancel answers an empty name, which the editor refuses with its message.
+    const std::string name = S(Q(m_env.prompt.InputBox("Area Name :", "Load Area").value_or("")).trimmed());
     app::PanelMessage m;
-    if (!Guarded(m_env.prompt, [&] { m = m_editor.NewArea(m_env.context.CaseConnection, S(Q(*name).trimmed())); }))
+    if (!Guarded(m_env.prompt, [&] { m = m_editor.NewArea(m_env.context.CaseConnection, name); }))
         return;
     if (!m.text.empty()) {
         m_env.prompt.MessageBox(m.text, app::MsgButtons::OK, m.icon, m.title);
@@ -621,15 +620,15 @@ void LoadAreaForm::RenameCommand() {
         m_env.prompt.MessageBox("Please select a load area.");
         return;
     }
-    const auto name = m_env.prompt.InputBox("Area Name :", "Load Area");
-    if (!name) return;
+    // Cancel answers an empty name, which the rename refuses with its message.
+    const std::string name = m_env.prompt.InputBox("Area Name :", "Load Area").value_or("");
     Take();
     // The area shown is saved first, under its old name.
     std::vector<app::PanelMessage> saved;
     app::LoadAreaEditor::RenameResult r;
     const bool ok = Guarded(m_env.prompt, [&] {
         saved = m_editor.SaveCurrent(m_env.context.CaseConnection);
-        r = m_editor.Rename(m_env.context.CaseConnection, *name);
+        r = m_editor.Rename(m_env.context.CaseConnection, name);
     });
     ShowMessages(saved);
     if (!ok) return;
@@ -793,8 +792,7 @@ CombinedEditForm::CombinedEditForm(NetworkEnv& env, long long combinedId, const 
     Guarded(m_env.prompt, [&] {
         m_loaded = m_requirements.Load(m_env.context.CaseConnection, m_id);
         if (!m_loaded) {
-            m_env.prompt.MessageBox("Error has been detected in database!", app::MsgButtons::OK,
-                                    app::MsgIcon::Exclamation);
+            m_env.prompt.MessageBox("Error has been detected in database!");
             return;
         }
         m_reserve->Show();
@@ -820,6 +818,10 @@ void CombinedEditForm::Show() {
     // Only study-system regions are offered, so "External" reads "No"
     // (moving a region in marks it "Region" again).
     for (app::ListRow& r : m_lists.regions) r.sub = "No";
+    // The three lists are sorted (the regions' by their name).
+    KeepSorted(m_lists.areas, m_areaSort);
+    KeepSorted(m_lists.assigned, m_assignedSort);
+    KeepSorted(m_lists.regions, HeaderSortState{});
     ShowRows(m_areaView, m_lists.areas);
     ShowRows(m_assignedView, m_lists.assigned);
     ShowRows(m_regionView, m_lists.regions);
@@ -1116,7 +1118,7 @@ AssignmentForm::AssignmentForm(NetworkEnv& env, app::AssignmentDialog::Kind kind
     m_progress->hide();
     layout->addWidget(m_progress);
     auto* row = new QHBoxLayout;
-    AddButton(row, this, "cmdResetFilter", "Reset Filter", [this] { ResetFilterCommand(); });
+    AddButton(row, this, bus ? "cmdClear" : "cmdReset", "Reset Filter", [this] { ResetFilterCommand(); });
     row->addStretch(1);
     AddButton(row, this, "cmdOK", "OK", [this] { OkCommand(); });
     AddButton(row, this, "cmdCancel", "Cancel", [this] { reject(); });

@@ -254,11 +254,14 @@ ConnViewerForm::ConnViewerForm(NetworkEnv& env) : QDialog(env.parent), m_env(env
             m_ids->addItem(Q(st.GetText(0)));
             m_names->addItem(Q(st.GetText(1)));
         }
-        if (m_ids->count() > 0) PickId(m_ids->itemText(0));
-        if (m_env.viewerBusId != 0) {
-            m_ids->setEditText(QString::number(m_env.viewerBusId));
-            PickId(m_ids->currentText());
+        // The first bus, or the one the opener asked for, is shown by one
+        // refresh (so "Backward" right after opening finds no earlier bus).
+        if (m_ids->count() > 0) {
+            m_ids->setCurrentIndex(0);
+            m_names->setCurrentIndex(0);
         }
+        if (m_env.viewerBusId != 0) m_ids->setEditText(QString::number(m_env.viewerBusId));
+        Refresh();
     } catch (const std::exception& e) {
         m_env.prompt.MessageBox(std::string("Error Occured. Err=") + e.what());
     }
@@ -273,7 +276,14 @@ ConnViewerForm::~ConnViewerForm() {
 void ConnViewerForm::Refresh() {
     try {
         m_nav.Show(m_ids->currentText().trimmed().toLongLong());
-        m_bus = app::LoadViewerBus(m_env.context.CaseConnection, m_nav.Current());
+        app::ViewerBus bus = app::LoadViewerBus(m_env.context.CaseConnection, m_nav.Current());
+        if (!bus.found) {
+            // A number no bus has: the main bus's texts and type stay as they were.
+            bus.caption = m_bus.caption;
+            bus.info = m_bus.info;
+            bus.type = m_bus.type;
+        }
+        m_bus = std::move(bus);
         if (m_bus.found) {
             m_env.viewerItem = {};
             m_env.viewerItem.kind = "Bus";
@@ -305,7 +315,7 @@ void ConnViewerForm::LayoutPage() {
     const int first = (m_page - 1) * v::kSlotsPerPage;
     const int loads = static_cast<int>(m_bus.loads.size());
     m_mainInfo->setText(Lines(m_bus.caption));
-    m_mainInfo->setVisible(m_bus.found);
+    m_mainInfo->setVisible(!m_bus.caption.empty());
     m_info->setPlainText(Lines(m_bus.info));
     for (int s = 0; s < v::kSlotsPerPage; ++s) {
         const int j = first + s;

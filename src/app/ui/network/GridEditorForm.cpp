@@ -181,6 +181,11 @@ GridEditorForm::GridEditorForm(NetworkEnv& env, app::GridKind kind)
                                                  : env.context.LoadEditorOpen;
     open = true;
     Requery();
+    if (kind == app::GridKind::Bus)
+        Guard("", [&] {
+            tq::db::Statement st = env.context.CaseConnection.Prepare("SELECT BusID FROM Bus ORDER BY BusID");
+            while (st.Step()) m_busNumbers.push_back(st.GetInt64(0));
+        });
     // An element picked in the viewer becomes the current row.
     const app::ViewerItem& item = env.viewerItem;
     for (int r = 0; r < RowCount(); ++r) {
@@ -479,7 +484,7 @@ void GridEditorForm::AddCommand() {
             std::string answer;
             app::RunInput1(m_env.prompt, request, answer);
             long long id = 0;
-            message = app::AddGridBus(db, answer, &id);
+            message = app::AddGridBus(db, answer, &id, &m_busNumbers);
             select = std::to_string(id);
         } else if (m_kind == app::GridKind::Branch) {
             if (db.Scalar("SELECT COUNT(*) FROM Bus").AsInt64() == 0) {

@@ -97,6 +97,7 @@ private:
     std::array<QComboBox*, 4> m_lookups{};
     std::array<std::vector<std::pair<std::string, long long>>, 4> m_lookupChoices;
     bool m_closed = false;
+    std::vector<long long> m_busNumbers;  // the bus editor's numbers when it opened, ascending
 };
 
 }  // namespace tq::ui

@@ -83,19 +83,26 @@ void SortOnHeaderClick(QTreeWidget* view, std::vector<app::ListRow>& rows, Heade
     view->header()->setSectionsClickable(true);
     QObject::connect(view->header(), &QHeaderView::sectionClicked, view,
                      [&rows, &state, show = std::move(show)](int column) {
-                         const auto cell = [column](const app::ListRow& r) {
-                             if (column <= 0) return Q(r.text);
-                             if (column == 1) return Q(r.sub);
-                             const std::size_t i = static_cast<std::size_t>(column - 2);
-                             return i < r.more.size() ? Q(r.more[i]) : QString();
-                         };
-                         const bool ascending = state.ascending;
-                         std::stable_sort(rows.begin(), rows.end(), [&](const app::ListRow& a, const app::ListRow& b) {
-                             return ascending ? SortLess(cell(a), cell(b)) : SortLess(cell(b), cell(a));
-                         });
+                         state.column = column;
+                         state.sortedAscending = state.ascending;
                          if (state.alternate) state.ascending = !state.ascending;
+                         KeepSorted(rows, state);
                          show();
                      });
+}
+
+void KeepSorted(std::vector<app::ListRow>& rows, const HeaderSortState& state) {
+    const int column = state.column;
+    const auto cell = [column](const app::ListRow& r) {
+        if (column <= 0) return Q(r.text);
+        if (column == 1) return Q(r.sub);
+        const std::size_t i = static_cast<std::size_t>(column - 2);
+        return i < r.more.size() ? Q(r.more[i]) : QString();
+    };
+    const bool ascending = state.sortedAscending;
+    std::stable_sort(rows.begin(), rows.end(), [&](const app::ListRow& a, const app::ListRow& b) {
+        return ascending ? SortLess(cell(a), cell(b)) : SortLess(cell(b), cell(a));
+    });
 }
 
 QTreeWidget* MakeList(const QStringList& headers, QWidget* parent) {
@@ -207,11 +214,13 @@ void TwoListWidget::MarkSelection() {
 }
 
 void TwoListWidget::SetHeaderSortAlternates(bool alternates) {
-    m_leftSort = {alternates, true};
-    m_rightSort = {alternates, true};
+    m_leftSort.alternate = alternates;
+    m_rightSort.alternate = alternates;
 }
 
 void TwoListWidget::Show() {
+    KeepSorted(m_model.left, m_leftSort);
+    KeepSorted(m_model.right, m_rightSort);
     ShowRows(m_left, m_model.left);
     ShowRows(m_right, m_model.right);
     m_leftLabel->setText(m_leftCaption);

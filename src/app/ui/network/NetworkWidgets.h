@@ -43,16 +43,23 @@ bool Guarded(app::Prompt& prompt, const std::function<void()>& command, const st
 void ShowRows(QTreeWidget* view, const std::vector<app::ListRow>& rows);
 void MarkSelectedRows(const QTreeWidget* view, std::vector<app::ListRow>& rows);
 // A list's header sort: the first click sorts ascending; with alternate,
-// each further click (on any column) sorts the other way.
+// each further click (on any column) sorts the other way. The list is kept
+// sorted by `column` in the direction last applied (the first column,
+// ascending, until a header is clicked).
 struct HeaderSortState {
     bool alternate = true;
-    bool ascending = true;
+    bool ascending = true;  // the direction of the next click
+    int column = 0;
+    bool sortedAscending = true;
 };
-// A click on a column header of view sorts rows (the model behind it) by that
-// column, cells compared as the report lists compare them (SortLess), equal
-// cells keeping their order; then show draws the lists again.
+// A click on a column header of view sets the sort of rows (the model behind
+// it) to that column; then show draws the lists again, sorted (KeepSorted).
 void SortOnHeaderClick(QTreeWidget* view, std::vector<app::ListRow>& rows, HeaderSortState& state,
                        std::function<void()> show);
+// Sorts rows as state says, cells compared as the report lists compare them
+// (SortLess), equal cells keeping their order: a sorted list puts rows moved
+// into it in their place.
+void KeepSorted(std::vector<app::ListRow>& rows, const HeaderSortState& state);
 
 // A report view sorted by header clicks; each row keeps its key (UserRole).
 QTreeWidget* MakeList(const QStringList& headers, QWidget* parent = nullptr);

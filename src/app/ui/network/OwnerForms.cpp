@@ -245,6 +245,10 @@ TransSchedForm::TransSchedForm(NetworkEnv& env) : QDialog(env.parent), m_env(env
         tq::db::Statement st = m_env.context.CaseConnection.Prepare("SELECT Name FROM Bus ORDER BY Name");
         while (st.Step()) m_from->addItem(Q(st.GetText(0)));
     });
+    // The frame starts on the first bus (its to-buses and circuits listed),
+    // mode 1 and the hours 1 to 24.
+    if (m_from->count() > 0) FromPicked();
+    m_hour2->setCurrentText("24");
     ShowList();
     SetEditing(false);
     resize(900, 560);
@@ -433,6 +437,17 @@ bool TransSchedForm::DoneCommand() {
     else shown.insert(shown.begin(), r);
     m_rows = std::move(shown);
     ShowList();
+    // The row just added or changed becomes the selected one.
+    for (std::size_t i = 0; i < m_rows.size(); ++i) {
+        const app::ScheduleRow& x = m_rows[i].row;
+        if (x.branchId == r.row.branchId && x.mode == r.row.mode && x.date1 == r.row.date1 &&
+            x.hour1 == r.row.hour1 && x.date2 == r.row.date2 && x.hour2 == r.row.hour2) {
+            m_list->clearSelection();
+            m_list->setCurrentItem(m_list->topLevelItem(static_cast<int>(i)));
+            m_list->topLevelItem(static_cast<int>(i))->setSelected(true);
+            break;
+        }
+    }
     SetEditing(false);
     return true;
 }

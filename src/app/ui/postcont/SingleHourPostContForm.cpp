@@ -289,9 +289,9 @@ private:
                 return;
             }
             if (r != 0) {
-                if (r != 3)
-                    m_prompt.MessageBox("Unknown error in hourly snapshot of power flow.", app::MsgButtons::OK,
-                                        app::MsgIcon::Critical);
+                // A read error has shown its own message; it is still an unknown snapshot error here.
+                m_prompt.MessageBox("Unknown error in hourly snapshot of power flow.", app::MsgButtons::OK,
+                                    app::MsgIcon::Critical);
                 return;
             }
             if (s.ac) {

@@ -8,6 +8,7 @@
 #include <QListWidget>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTextEdit>
 #include <QTabWidget>
 #include <QToolButton>
 #include <QTreeWidget>
@@ -83,6 +84,7 @@ TEST_F(RequirementFormsUi, RegionRenameStaysWhenAPercentCheckFails) {
     ui::RegionEditForm gone(*m_env, 99, "Gone");
     EXPECT_FALSE(gone.Loaded());
     EXPECT_EQ(FirstMessage(), "Error has been detected in database!");
+    EXPECT_EQ(m_prompt.Shown().front().icon, app::MsgIcon::None);
 }
 
 // Every percent box of the panel has its up-down control in the three
@@ -235,6 +237,19 @@ TEST_F(RequirementFormsUi, LoadAreaEditorButtonsAndNoArea) {
         ClickButton(&form, "cmdNewArea");
         EXPECT_EQ(opened.back().form, "Region");
         EXPECT_EQ(Count("SELECT COUNT(*) FROM LoadArea WHERE LoadAreaName = 'EAST' AND RegionID = 0"), 1);
+        // Cancel answers an empty name: New shows its message with the error
+        // icon, Rename the same text without an icon; nothing changes.
+        const long long areas = Count("SELECT COUNT(*) FROM LoadArea");
+        for (const char* button : {"cmdNewArea", "cmdRename"}) {
+            m_prompt.ClearShown();
+            m_prompt.QueueText(std::nullopt);
+            ClickButton(&form, button);
+            ASSERT_FALSE(m_prompt.Shown().empty()) << button;
+            EXPECT_EQ(m_prompt.Shown().back().text, "The area name cannot be empty.") << button;
+            EXPECT_EQ(m_prompt.Shown().back().icon,
+                      std::string(button) == "cmdNewArea" ? app::MsgIcon::Critical : app::MsgIcon::None);
+        }
+        EXPECT_EQ(Count("SELECT COUNT(*) FROM LoadArea"), areas);
         ClickButton(&form, "cmdExit");
     }
     Db().ExecuteScript("DELETE FROM LoadArea; DELETE FROM AreaRegionAS;");
@@ -408,10 +423,15 @@ TEST_F(RequirementFormsUi, ViewerRefreshOnABusThatDoesNotExistSaysNothing) {
     ui::ConnViewerForm viewer(*m_env);
     const auto kindBefore = m_env->viewerItem.kind;
     const auto busBefore = m_env->viewerItem.busId;
+    auto* info = viewer.findChild<QTextEdit*>("txtInfo");
+    ASSERT_NE(info, nullptr);
+    const QString infoBefore = info->toPlainText();
+    ASSERT_FALSE(infoBefore.isEmpty());
     m_prompt.ClearShown();
     viewer.findChild<QComboBox*>("cmbIdList")->setEditText("999");
     ClickButton(&viewer, "cmdRefresh");
     EXPECT_TRUE(m_prompt.Shown().empty());
+    EXPECT_EQ(info->toPlainText(), infoBefore);  // the main bus's texts stay
     EXPECT_EQ(m_env->viewerItem.kind, kindBefore);
     EXPECT_EQ(m_env->viewerItem.busId, busBefore);
 }

@@ -101,7 +101,10 @@ TEST_F(SingleHourPostContUi, ACRunWritesItsParametersAndNeedsAnEvent) {
     Db().Execute("DELETE FROM NT_GenInfo WHERE ID = 0");
     m_prompt.QueuePath(std::nullopt);
     ClickButton(form.get(), "cmdGo");
-    EXPECT_NE(m_prompt.Messages().back().find("There is not enough information of PSSE raw data"), std::string::npos);
+    ASSERT_GE(m_prompt.Messages().size(), 2u);
+    EXPECT_NE(m_prompt.Messages().end()[-2].find("There is not enough information of PSSE raw data"), std::string::npos);
+    EXPECT_EQ(m_prompt.Messages().back(), "ACCC: Cancel was selected.");
+    EXPECT_EQ(m_prompt.Shown().back().icon, app::MsgIcon::None);
     EXPECT_TRUE(runner.runs.empty());
 
     // With them but without an event: ACPara.DAT of thirteen lines, the warning.
@@ -138,6 +141,11 @@ TEST_F(SingleHourPostContUi, NoActiveEventIsNotRefusedBeforehand) {
     ASSERT_EQ(Db().Scalar("SELECT COUNT(*) FROM PostContingency WHERE Active <> 0").AsInt64(), 0);
     ClickButton(form.get(), "cmdGo");
     for (const std::string& m : m_prompt.Messages()) EXPECT_EQ(m.find("no active"), std::string::npos) << m;
+    // Without SimulationControl.txt the hour check fails: its read error, then the unknown-error box.
+    ASSERT_GE(m_prompt.Messages().size(), 2u);
+    EXPECT_EQ(m_prompt.Messages().end()[-2].rfind("Error Occured. Err=", 0), 0u);
+    EXPECT_EQ(m_prompt.Messages().back(), "Unknown error in hourly snapshot of power flow.");
+    EXPECT_EQ(m_prompt.Shown().back().icon, app::MsgIcon::Critical);
     // The engine's results of a run without events: an empty file.
     std::ofstream(m_folder / "PostContResults.bin", std::ios::binary).close();
     ClickButton(form.get(), "cmdView");
