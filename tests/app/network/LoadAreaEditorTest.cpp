@@ -131,6 +131,17 @@ TEST_F(LoadAreaEditorTest, NewAreaRenameAndNewYear) {
     EXPECT_EQ(Text("SELECT CommitmentReserve || ',' || MCPercentile || ',' || RegionID FROM LoadArea "
                    "WHERE LoadAreaName = 'abc'"),
               "0.1,50.0,0");
+    // A new area takes no identifier the case still uses: the units (and
+    // buses) of a deleted area keep theirs and do not come to it.
+    {
+        const long long top = Count("SELECT MAX(LoadAreaID) FROM LoadArea");
+        m_db.Execute("INSERT INTO Generator (GeneratorKey, GeneratorName, LoadAreaID) VALUES (9001, 'Left', ?1)",
+                     {top + 5});
+        ASSERT_TRUE(e.NewArea(m_db, "Fresh").text.empty());
+        EXPECT_EQ(Count("SELECT LoadAreaID FROM LoadArea WHERE LoadAreaName = 'Fresh'"), top + 6);
+        m_db.Execute("DELETE FROM LoadArea WHERE LoadAreaName = 'Fresh'");
+        m_db.Execute("DELETE FROM Generator WHERE GeneratorKey = 9001");
+    }
     e.wholeSystem = true;
     e.FillTree(m_db);
     e.Select(m_db, IndexOf(e, "abc"));

@@ -4,9 +4,11 @@
 #include "app/core/network/ReserveCommands.h"
 #include "app/core/shell/PublicText.h"
 #include "common/CalendarDate.h"
+#include "common/db/Catalog.h"
 #include "common/db/Connection.h"
 #include "common/db/Statement.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -230,7 +232,23 @@ PanelMessage LoadAreaEditor::NewArea(tq::db::Connection& db, std::string_view na
         if (st.GetText(0) == name)
             return {"This loadarea name is existing in database. Please use a new load area name", "",
                     MsgIcon::Critical};
-    const long long id = db.Scalar("SELECT COALESCE(MAX(LoadAreaID), 0) + 1 FROM LoadArea").AsInt64();
+    // As an auto-number does, a new area never takes an identifier the case
+    // still uses: a deleted area's buses and units keep theirs, and would
+    // otherwise come to the new area.
+    long long id = 1;
+    {
+        std::vector<std::string> tables;
+        tq::db::Statement st = db.Prepare(
+            "SELECT m.name FROM sqlite_master AS m JOIN pragma_table_info(m.name) AS p "
+            "WHERE m.type = 'table' AND p.name = 'LoadAreaID' COLLATE NOCASE ORDER BY m.name");
+        while (st.Step()) tables.push_back(st.GetText(0));
+        for (const std::string& table : tables) {
+            const tq::db::Value top = db.Scalar("SELECT MAX(CAST(LoadAreaID AS INTEGER)) FROM " +
+                                                tq::db::QuoteIdentifier(table) +
+                                                " WHERE typeof(LoadAreaID) IN ('integer', 'real')");
+            if (!top.IsNull()) id = std::max<long long>(id, top.AsInt64() + 1);
+        }
+    }
     db.Execute(
         "INSERT INTO LoadArea (LoadAreaID, LoadAreaName, SpinPortion, BaseLoadPercent, CommitmentReserve, MWReserve, "
         "RegionID, MCVariation, MCPercentile, MCDistribution) VALUES (?1, ?2, 1.0, 1.0, 0.1, 0, 0, 0, 50, 0)",
