@@ -526,7 +526,10 @@ private:
         m_showing = true;
         m_file->setText(Q(m_form.fileName));
         m_limit->setText(Q(m_form.diffLimit));
-        if (m_cases->count() != static_cast<int>(m_form.baseCases.size())) {
+        bool sameCases = m_cases->count() == static_cast<int>(m_form.baseCases.size());
+        for (int k = 0; sameCases && k < m_cases->count(); ++k)
+            sameCases = S(m_cases->item(k)->text()) == m_form.baseCases[static_cast<std::size_t>(k)];
+        if (!sameCases) {
             m_cases->clear();
             for (const auto& name : m_form.baseCases) {
                 auto* item = new QListWidgetItem(Q(name), m_cases);
