@@ -110,6 +110,12 @@ TEST_F(ExchangeFormsUi, ComparisonFormAsksForTwoBaseCases) {
         ASSERT_EQ(list->count(), 2);
         EXPECT_EQ(list->item(0)->text().toStdString() + "|" + list->item(1)->text().toStdString(), text);
     }
+    // A typed lower bound and file name stay while base cases are ticked.
+    form->findChild<QLineEdit*>("txtDiffLimit")->setText("5");
+    form->findChild<QLineEdit*>("txtFileName")->setText("typed");
+    list->item(0)->setCheckState(Qt::Checked);
+    EXPECT_EQ(form->findChild<QLineEdit*>("txtDiffLimit")->text(), "5");
+    EXPECT_EQ(form->findChild<QLineEdit*>("txtFileName")->text(), "typed");
 }
 
 TEST_F(ExchangeFormsUi, ACParametersFormRefusesAFactorAboveOne) {
