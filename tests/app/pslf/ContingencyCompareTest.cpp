@@ -52,7 +52,12 @@ TEST(ContingencyComparison, RowsByLowerBoundSideAndArea) {
     form.SelectFile();
     EXPECT_EQ(form.baseCases, (std::vector<std::string>{"A", "B", "Z"}));
     EXPECT_EQ(pointer, (std::vector<bool>{true, false}));
-    // No two ticks yet; a third tick is refused.
+    // The lower bound is read first, then the ticks: none yet; a third tick
+    // is refused.
+    form.diffLimit = "";
+    EXPECT_FALSE(form.GenerateReport());
+    EXPECT_EQ(prompt.Messages().back().rfind("Generate Report Error: ", 0), 0u) << prompt.Messages().back();
+    form.diffLimit = "3";
     EXPECT_FALSE(form.GenerateReport());
     EXPECT_EQ(prompt.Messages().back(), "Please select two basecases to make the comparison.");
     form.CheckBaseCase(0, true);
@@ -78,9 +83,10 @@ TEST(ContingencyComparison, RowsByLowerBoundSideAndArea) {
     EXPECT_EQ(Cell(s, 12, 1), "Contingency List For DIVERGE Excessive P/Q mismatch ");
     EXPECT_EQ(Cell(s, 13, 1) + "|" + Cell(s, 14, 1), "C9 of B|-");
     ASSERT_FALSE(shown.empty());
-    EXPECT_EQ(std::filesystem::path(shown),
-              std::filesystem::path(c.builder.Folder()) / "PSLF Contingency Comparison.xlsx");
-    std::filesystem::remove(shown);
+    // Shown from a private temporary folder, not saved into the case folder.
+    EXPECT_EQ(std::filesystem::path(shown).filename(), "PSLF Contingency Comparison.xlsx");
+    EXPECT_NE(std::filesystem::path(shown).parent_path(), std::filesystem::path(c.builder.Folder()));
+    std::filesystem::remove_all(std::filesystem::path(shown).parent_path());
 }
 
 TEST(ContingencyComparison, BadReportsAndKeys) {

@@ -2,6 +2,7 @@
 // record store, a case built in code and synthetic hourly result files.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 #include <sstream>
@@ -263,6 +264,14 @@ TEST(ExportEpc, LinesWithSectionsAndTransformerStatus) {
     Hour h;
     h.areaLoads = {0};
     const auto lines = f.Export(h);
+    // Counting texts: the line and transformer sections count from 0, the
+    // others only at every 100th record.
+    const auto& said = f.c.host.statuses;
+    auto saidText = [&](const std::string& text) { return std::find(said.begin(), said.end(), text) != said.end(); };
+    EXPECT_TRUE(saidText("Exporting ... 0 branch records exported."));
+    EXPECT_TRUE(saidText("Exporting ... 0 transformer records exported."));
+    for (const char* what : {"bus", "generator", "load", "area"})
+        EXPECT_FALSE(saidText(std::string("Exporting ... 0 ") + what + " records exported.")) << what;
     std::string header;
     const auto branches = SectionLines(lines, "branch", &header);
     EXPECT_EQ(header, "branch data  [5]");

@@ -151,6 +151,27 @@ TEST(EpcUpdate, GeneratorIdsAndCondensers) {
         EXPECT_EQ(IsCondenser(k.pgen, k.pmax, k.qmax, k.qmin), k.condenser) << k.pgen << " " << k.qmax - k.qmin;
 }
 
+TEST(EpcUpdate, AnUnmatchedIdListsTheBusIdsInSearchOrder) {
+    // The binary search over the buses 1 5 5 5 9 lands on the middle row of
+    // bus 5: its ID first, the rows after it, then the rows before it.
+    ExchangeCase c;
+    c.Db().Execute("INSERT INTO Generator (GeneratorKey, BusID, GeneratorID, GeneratorType) VALUES "
+                   "(1, 1, '1', 1), (2, 5, '1', 1), (3, 5, '2', 1), (4, 5, 'C', 1), (5, 9, '1', 1)");
+    const std::string path = c.Write("g.epc", Epc(Section("generator", {Gen(5, "4", 10, 20, 5, -5),
+                                                                        Gen(7, "1", 10, 20, 5, -5)})));
+    RawUpdateRequest r = All(path);
+    r.buses = r.loads = r.branches = false;
+    r.addNew = r.modify = r.remove = false;
+    UpdateTQWithPSLF update(c.context);
+    std::vector<std::string> log;
+    bool notAdded = false;
+    EXPECT_TRUE(update.UpdateFromEPC(r, log, notAdded));
+    EXPECT_TRUE(notAdded);
+    ASSERT_EQ(log.size(), 1u);  // a bus the case lacks gives no note
+    EXPECT_EQ(log[0], "Generator 4 on bus 5 cannot be found in Tarvolen. Potential mapped generators on the same "
+                      "bus are: 2, c, 1");
+}
+
 TEST(EpcUpdate, ComponentsFollowTheFile) {
     ExchangeCase c;
     auto& db = c.Db();
@@ -175,10 +196,11 @@ TEST(EpcUpdate, ComponentsFollowTheFile) {
     std::vector<std::string> log;
     bool notAdded = false;
     EXPECT_TRUE(update.UpdateFromEPC(All(path), log, notAdded)) << (log.empty() ? "" : log.back());
-    // Buses: modified (pricing zone kept, shunts 0, type 0 -> 3), added, and
-    // bus 3 deleted with its load, unit (and its bid curve) and branch.
+    // Buses: modified (shunts, pricing zone and LMP weight 0, type 0 -> 3),
+    // added, and bus 3 deleted with its load, unit (and its bid curve) and
+    // branch.
     EXPECT_EQ(c.Rows("SELECT Name, Type, GL, BL, PricingZoneID, PZLMPWeight FROM Bus WHERE BusID = 1"),
-              "NEW A|3|0|0|7|0.5\n");
+              "NEW A|3|0|0|0|0\n");
     EXPECT_EQ(c.Rows("SELECT Type FROM Bus WHERE BusID = 2"), "2\n");
     EXPECT_EQ(c.Count("Bus", "BusID = 4"), 1);
     EXPECT_EQ(c.Count("Bus", "BusID = 3"), 0);
@@ -220,6 +242,7 @@ TEST(EpcUpdate, ATransformerWithoutMVABaseStopsItsStepWithTwoMessages) {
     EXPECT_FALSE(update.UpdateFromEPC(r, log, notAdded));
     ASSERT_EQ(c.host.messages.size(), 2u);
     EXPECT_EQ(c.host.messages[0].rfind("Error occured. Err=", 0), 0u);
+    EXPECT_TRUE(c.host.messages[0].ends_with("Division by zero11")) << c.host.messages[0];
     EXPECT_EQ(c.host.messages[1], "The MAVBase of some transformer is zero. Please change and re-update the case.");
     // The failed update is undone as a whole, the line step's change too.
     EXPECT_NEAR(c.Scalar("SELECT R FROM Branch").AsDouble(), 0.5, 1e-7);
@@ -285,14 +308,16 @@ TEST(EpcChangeReport, SheetsListWhatOnlyOneSideHas) {
     EXPECT_EQ(b.ColumnFormatOf(5), "0.000000");
     EXPECT_EQ(CellText(b, 5, 1), "DC Line in the epc file but not in Tarvolen database:");
     EXPECT_EQ(CellText(b, 7, 1) + CellText(b, 7, 7), "--");
-    // Written into the case folder, no temporary folder made.
+    // Shown from a private temporary folder: nothing goes into the case folder.
     ASSERT_FALSE(shown.empty());
-    EXPECT_EQ(std::filesystem::path(shown), std::filesystem::path(c.context.caseFolder) / "Network Changes - PSLF.xlsx");
+    EXPECT_EQ(std::filesystem::path(shown).filename(), "Network Changes - PSLF.xlsx");
+    EXPECT_NE(std::filesystem::path(shown).parent_path(), std::filesystem::path(c.context.caseFolder));
+    EXPECT_FALSE(std::filesystem::exists(std::filesystem::path(c.context.caseFolder) / "Network Changes - PSLF.xlsx"));
     std::ifstream in(shown, std::ios::binary);
     char magic[2] = {0, 0};
     in.read(magic, 2);
     EXPECT_EQ(std::string(magic, 2), "PK");
-    std::filesystem::remove(shown);
+    std::filesystem::remove_all(std::filesystem::path(shown).parent_path());
 }
 
 TEST(EpcChangeReport, TheDCLineTitleStandsBelowTheLongerBranchList) {
@@ -314,5 +339,37 @@ TEST(EpcChangeReport, TheDCLineTitleStandsBelowTheLongerBranchList) {
     // The case had no generator or load: those sheets stay untouched.
     EXPECT_EQ(diff.Workbook().Sheets()[1].Name(), "Sheet2");
     EXPECT_EQ(c.host.messages.size(), 2u);
-    std::filesystem::remove(diff.WrittenPath());
+    std::filesystem::remove_all(std::filesystem::path(diff.WrittenPath()).parent_path());
+}
+
+TEST(EpcChangeReport, EachFileElementMarksOneCaseRow) {
+    ExchangeCase c;
+    auto& db = c.Db();
+    db.Execute("INSERT INTO Bus (BusID) VALUES (1)");
+    // Two case loads with the same bus and ID: the file's one load marks one
+    // of them, the other stays on the case's side.
+    db.Execute("INSERT INTO PSSELoad (BusID, LoadID) VALUES (1, '1'), (1, '1'), (3, '1')");
+    db.Execute("INSERT INTO Branch (BranchID, FromBus, ToBus, CKT, X, R, Status, DCLineNumber) VALUES "
+               "(1, 21, 22, '1', 0, 0.01, -1, 1)");
+    // A DC line without converters keeps the buses of its fields 43 and 44.
+    const std::string path =
+        c.Write("d.epc", Epc(Section("load", {Rec(26, {{1, "1"}, {4, "1"}}), Rec(26, {{1, "3"}, {4, "1"}})}) +
+                             Section("dc line", {Rec(45, {{1, "11"}, {4, "12"}, {7, "\"1\""}, {10, "1"},
+                                                          {13, "0.01"}, {43, "-21"}, {44, "22"}})})));
+    DiffWithPSLF diff(c.context);
+    ASSERT_TRUE(diff.DiffFromPSLF(path, "17"));
+    const ReportSheet& loads = diff.Workbook().Sheets()[2];
+    EXPECT_EQ(CellText(loads, 4, 1) + "|" + CellText(loads, 4, 5) + "|" + CellText(loads, 5, 5), "-|1|-");
+    const ReportSheet& b = diff.Workbook().Sheets()[3];
+    EXPECT_EQ(CellText(b, 4, 1), "DC Line in the epc file but not in Tarvolen database:");
+    EXPECT_EQ(CellText(b, 6, 1) + CellText(b, 6, 7), "--");
+    std::filesystem::remove_all(std::filesystem::path(diff.WrittenPath()).parent_path());
+
+    // The file is read before any comparison: a bad file gives its error
+    // alone, before the case's missing rows are told.
+    ExchangeCase empty;
+    DiffWithPSLF bad(empty.context);
+    EXPECT_FALSE(bad.DiffFromPSLF(empty.Write("b.epc", "bus [1]\n1\n"), "17"));
+    ASSERT_EQ(empty.host.messages.size(), 1u);
+    EXPECT_EQ(empty.host.messages[0].rfind("Error Occured. Err=", 0), 0u) << empty.host.messages[0];
 }

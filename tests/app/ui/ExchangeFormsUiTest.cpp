@@ -1,6 +1,8 @@
 // The power-flow exchange dialogs offscreen on the six-bus case: opened from
 // their menu entries through the registry, and their controls driving the
 // headless logic.
+#include <fstream>
+
 #include <QCheckBox>
 #include <QDialog>
 #include <QGroupBox>
@@ -96,6 +98,24 @@ TEST_F(ExchangeFormsUi, ComparisonFormAsksForTwoBaseCases) {
     EXPECT_EQ(form->findChild<QLineEdit*>("txtDiffLimit")->text(), "3");
     ClickButton(form.get(), "cmdGenReport");
     EXPECT_EQ(m_prompt.Messages().back(), "Please select two basecases to make the comparison.");
+    // A second report with as many base cases as the first lists its own.
+    auto* list = form->findChild<QListWidget*>("lstBasecase");
+    for (const char* names : {"A|B", "C|D"}) {
+        const std::string text = std::string(names);
+        const std::string path = (m_folder / "report.txt").string();
+        std::ofstream(path) << "c;e;r;100;1;;1;1;;x;y;;;;" << text.substr(0, 1) << "\nc;e;r;100;1;;1;1;;x;y;;;;"
+                            << text.substr(2, 1) << "\n";
+        m_prompt.QueuePath(path);
+        ClickButton(form.get(), "cmdSeleFile");
+        ASSERT_EQ(list->count(), 2);
+        EXPECT_EQ(list->item(0)->text().toStdString() + "|" + list->item(1)->text().toStdString(), text);
+    }
+    // A typed lower bound and file name stay while base cases are ticked.
+    form->findChild<QLineEdit*>("txtDiffLimit")->setText("5");
+    form->findChild<QLineEdit*>("txtFileName")->setText("typed");
+    list->item(0)->setCheckState(Qt::Checked);
+    EXPECT_EQ(form->findChild<QLineEdit*>("txtDiffLimit")->text(), "5");
+    EXPECT_EQ(form->findChild<QLineEdit*>("txtFileName")->text(), "typed");
 }
 
 TEST_F(ExchangeFormsUi, ACParametersFormRefusesAFactorAboveOne) {

@@ -154,6 +154,13 @@ void ComparePSLFContForm::CheckBaseCase(std::size_t index, bool checked) {
 }
 
 bool ComparePSLFContForm::GenerateReport() {
+    // The lower bound is taken first: one that is not a number is told
+    // before the ticks are looked at.
+    double limit = 0;
+    if (!TryParseNumber(diffLimit, limit)) {
+        m_prompt.MessageBox("Generate Report Error: '" + diffLimit + "' is not a number");
+        return false;
+    }
     std::string a, b;
     for (std::size_t k = 0; k < ticked.size(); ++k) {
         if (!ticked[k]) continue;
@@ -167,8 +174,6 @@ bool ComparePSLFContForm::GenerateReport() {
     }
     Hourglass(true);
     try {
-        double limit = 0;
-        if (!TryParseNumber(diffLimit, limit)) throw std::runtime_error("'" + diffLimit + "' is not a number");
         std::vector<const ContingencyViolation*> va, vb;
         for (const auto& v : violations) {
             if (v.baseCase == a) va.push_back(&v);
@@ -242,7 +247,7 @@ bool ComparePSLFContForm::GenerateReport() {
         sheet.SetRowFont(row, {true, false, 0});
         for (const auto& d : diverged)
             if (d.baseCase == a || d.baseCase == b) sheet.SetText(++row, 1, d.contingency + " of " + d.baseCase);
-        m_written = WriteReportWorkbook(m_book, m_caseFolder, "PSLF Contingency Comparison");
+        m_written = WriteWorkbook(m_book, NewReportFolder(), "PSLF Contingency Comparison");
     } catch (const std::exception& e) {
         Hourglass(false);
         m_prompt.MessageBox(std::string("Generate Report Error: ") + e.what());

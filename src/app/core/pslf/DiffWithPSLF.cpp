@@ -14,6 +14,7 @@
 #include "app/core/psse/FieldValues.h"
 #include "app/core/psse/NetworkDataExIm.h"
 #include "app/core/psse/UpdateRows.h"
+#include "app/core/shell/PublicStatistics.h"
 #include "common/TextCase.h"
 #include "common/db/Connection.h"
 #include "common/db/Statement.h"
@@ -112,6 +113,10 @@ public:
     Comparison(ExchangeContext& context, const std::string& path, const std::string& version, ReportWorkbook& book)
         : m_context(context), m_db(context.db), m_path(path), m_version(version), m_book(book) {}
 
+    // Reads the file's sections that the comparisons use (the lines are read
+    // when the branches are compared).
+    void ReadSections();
+
     void Buses();
     void Generators();
     void Loads();
@@ -119,7 +124,7 @@ public:
     void DCLines();
 
 private:
-    void BusAndId(int sheet, const char* sql, const char* keyword, const char* message, const char* name,
+    void BusAndId(int sheet, const char* sql, const EPCSectionTable& t, const char* message, const char* name,
                   const char* what, std::vector<std::string> headings);
     ReportSheet& Sheet(int n) { return m_book.Sheets()[static_cast<std::size_t>(n)]; }
     std::vector<Item> Windings(const EPCSectionTable& t, double s) const;
@@ -130,7 +135,18 @@ private:
     std::string m_path, m_version;
     ReportWorkbook& m_book;
     int m_nextBranchRow = 3;
+    EPCSectionTable m_buses, m_generators, m_loads, m_dcLines, m_converters;
+    EPCSection m_transformers;
 };
+
+void Comparison::ReadSections() {
+    m_buses = ReadEPCSection("bus", m_path).table;
+    m_transformers = ReadEPCSection("transformer", m_path, true);
+    m_generators = ReadEPCSection("generator", m_path).table;
+    m_loads = ReadEPCSection("load", m_path).table;
+    m_dcLines = ReadEPCSection("dcline", m_path).table;
+    m_converters = ReadEPCSection("dcconverter", m_path).table;
+}
 
 void Comparison::Buses() {
     std::vector<Item> cases;
@@ -141,7 +157,7 @@ void Comparison::Buses() {
     if (StopsWithoutCaseRows(m_context.host, cases.size(),
                              "There is no bus in present Tarvolen system. Please check data."))
         return;
-    const EPCSectionTable t = ReadEPCSection("bus", m_path).table;
+    const EPCSectionTable& t = m_buses;
     std::set<std::int64_t> caseKeys, fileKeys;
     for (const auto& c : cases) caseKeys.insert(c.a);
     std::vector<std::vector<ReportCell>> left, right;
@@ -159,7 +175,7 @@ void Comparison::Buses() {
 
 // Generators and loads: (bus, trimmed lower-case ID); the generator sheet
 // also shows the case's name (empty for the file's units).
-void Comparison::BusAndId(int sheet, const char* sql, const char* keyword, const char* message, const char* name,
+void Comparison::BusAndId(int sheet, const char* sql, const EPCSectionTable& t, const char* message, const char* name,
                           const char* what, std::vector<std::string> headings) {
     const bool withName = headings.size() == 3;
     std::vector<Item> cases;
@@ -171,9 +187,11 @@ void Comparison::BusAndId(int sheet, const char* sql, const char* keyword, const
         m_context.host.ShowMessage(message);
         return;
     }
-    const EPCSectionTable t = ReadEPCSection(keyword, m_path).table;
-    std::set<std::pair<std::int64_t, std::string>> caseKeys, fileKeys;
-    for (const auto& c : cases) caseKeys.insert({c.a, c.id});
+    // A file element marks the first case row of its bus and ID in the order
+    // the search over the ascending buses tries them.
+    std::vector<std::int32_t> caseBuses;
+    for (const auto& c : cases) caseBuses.push_back(static_cast<std::int32_t>(c.a));
+    std::vector<bool> marked(cases.size(), false);
     std::vector<std::vector<ReportCell>> left, right;
     auto cells = [&](std::int64_t bus, const std::string& id, const std::string& shownName) {
         std::vector<ReportCell> row{Num(double(bus)), Txt(id)};
@@ -181,25 +199,31 @@ void Comparison::BusAndId(int sheet, const char* sql, const char* keyword, const
         return row;
     };
     for (std::size_t r = 0; r < t.Count(); ++r) {
-        const std::pair<std::int64_t, std::string> key{t.Whole(1, r), Low(t.Text(4, r))};
-        fileKeys.insert(key);
-        if (!caseKeys.count(key)) left.push_back(cells(key.first, key.second, ""));
+        const std::int64_t bus = t.Whole(1, r);
+        const std::string id = Low(t.Text(4, r));
+        bool found = false;
+        for (int k : app::BinarySearchRun(bus, caseBuses)) {
+            if (cases[static_cast<std::size_t>(k)].id != id) continue;
+            marked[static_cast<std::size_t>(k)] = found = true;
+            break;
+        }
+        if (!found) left.push_back(cells(bus, id, ""));
     }
-    for (const auto& c : cases)
-        if (!fileKeys.count({c.a, c.id})) right.push_back(cells(c.a, c.id, c.name));
+    for (std::size_t k = 0; k < cases.size(); ++k)
+        if (!marked[k]) right.push_back(cells(cases[k].a, cases[k].id, cases[k].name));
     Sheet(sheet).SetName(name);
     WriteLists(Sheet(sheet), std::string(what) + " in the epc file but not in the Tarvolen database:",
                std::string(what) + " in the Tarvolen database but not in the epc file:", headings, left, right);
 }
 
 void Comparison::Generators() {
-    BusAndId(1, "SELECT BusID, GeneratorID, GeneratorName FROM Generator ORDER BY BusID", "generator",
+    BusAndId(1, "SELECT BusID, GeneratorID, GeneratorName FROM Generator ORDER BY BusID", m_generators,
              "There is no generator in present Tarvolen system. Please check data.", "Generators Difference",
              "Generators", {"Bus ID", "Gen ID", "Gen Name"});
 }
 
 void Comparison::Loads() {
-    BusAndId(2, "SELECT BusID, LoadID FROM PSSELoad ORDER BY BusID", "load",
+    BusAndId(2, "SELECT BusID, LoadID FROM PSSELoad ORDER BY BusID", m_loads,
              "There is no load in present Tarvolen system. Please check data.", "Loads Difference", "Loads",
              {"Bus ID", "Load ID"});
 }
@@ -293,8 +317,7 @@ void Comparison::Branches() {
     for (std::size_t r = 0; r < lines.Count(); ++r)
         file.push_back({std::llabs(lines.Whole(1, r)), std::llabs(lines.Whole(4, r)), Low(lines.Text(7, r)), "",
                         static_cast<float>(lines.Num(13, r)), lines.Whole(11, r)});
-    const EPCSection transformers = ReadEPCSection("transformer", m_path, true);
-    for (Item& w : Windings(transformers.table, transformers.mvaBase)) file.push_back(std::move(w));
+    for (Item& w : Windings(m_transformers.table, m_transformers.mvaBase)) file.push_back(std::move(w));
     std::vector<const Item*> fileOnly, caseOnly;
     Unmatched(file, cases, fileOnly, caseOnly);
     ReportSheet& sheet = Sheet(3);
@@ -311,11 +334,13 @@ void Comparison::Branches() {
 void Comparison::DCLines() {
     const std::vector<Item> cases = CaseBranches(
         "SELECT FromBus, ToBus, Status, R, CKT FROM Branch WHERE IFNULL(DCLineNumber, 0) <> 0 ORDER BY FromBus", false);
-    const EPCSectionTable lines = ReadEPCSection("dcline", m_path).table;
-    const EPCSectionTable converters = ReadEPCSection("dcconverter", m_path).table;
+    const EPCSectionTable& lines = m_dcLines;
+    const EPCSectionTable& converters = m_converters;
     std::vector<Item> file;
     for (std::size_t r = 0; r < lines.Count(); ++r) {
-        double from = 0, to = 0;
+        // The AC buses of the line's converters take the places of its
+        // fields 43 (rectifier) and 44 (inverter).
+        double from = lines.Num(43, r), to = lines.Num(44, r);
         for (std::size_t c = 0; c < converters.Count(); ++c) {
             const double dcBus = converters.Num(4, c);
             if (dcBus != lines.Num(1, r) && dcBus != lines.Num(4, r)) continue;
@@ -347,6 +372,7 @@ bool DiffWithPSLF::DiffFromPSLF(const std::string& path, const std::string& vers
     try {
         m_context.host.ShowStatus("Reading data from epc file...");
         Comparison compare(m_context, path, version, m_book);
+        compare.ReadSections();
         m_context.host.ShowStatus("Comparing bus data...");
         compare.Buses();
         m_context.host.ShowStatus("Comparing generator data...");
@@ -356,7 +382,7 @@ bool DiffWithPSLF::DiffFromPSLF(const std::string& path, const std::string& vers
         m_context.host.ShowStatus("Comparing branch data...");
         compare.Branches();
         compare.DCLines();
-        m_written = WriteReportWorkbook(m_book, m_context.caseFolder, "Network Changes - PSLF");
+        m_written = WriteWorkbook(m_book, NewReportFolder(), "Network Changes - PSLF");
     } catch (const std::exception& e) {
         m_context.host.ShowMessage(std::string("Error Occured. Err=") + e.what());
         return false;

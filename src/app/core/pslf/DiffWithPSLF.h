@@ -3,7 +3,7 @@
 // what the file has that the case lacks and what the case has that the file
 // lacks. Branches and DC lines compare by ends (either direction), circuit,
 // status and impedance. The case is only read; the workbook is written into
-// the case folder and shown.
+// a private temporary folder and shown, left unsaved.
 #pragma once
 
 #include <functional>

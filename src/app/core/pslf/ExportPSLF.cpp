@@ -252,7 +252,6 @@ void WriteBusSection(State& s) {
     }
     if (stored.empty()) throw std::runtime_error("The reference case holds no bus record (EPC_Bus is empty).");
     const std::int64_t busCount = s.db.Scalar("SELECT COUNT(*) FROM Bus").AsInt64();
-    s.Progress(0, "bus");
     s.Write("bus data  [" + std::to_string(busCount) + "]");
     ExportFields templ;
     SplitRecord(first, templ, s.counts.bus);
@@ -323,7 +322,6 @@ void WriteAreaSection(State& s) {
         while (st.Step()) stored.push_back(TextOrEmpty(st, 0));
     }
     const std::int64_t areaCount = s.db.Scalar("SELECT COUNT(*) FROM PSSEArea").AsInt64();
-    s.Progress(0, "area");
     s.Write("area data  [" + std::to_string(areaCount) + "]");
     // The first stored record of each area number.
     std::map<std::int32_t, std::size_t> byArea;
@@ -390,9 +388,10 @@ void WriteFixedConverterSection(State& s, std::vector<std::vector<std::string>>&
             const double v = it->second;
             const double kv = ParseNumber(row[23]);
             if (kv == 0) throw std::runtime_error("Division by zero: converter " + row[1] + " has no voltage (position 23)");
-            row[26] = Plain(static_cast<float>(std::fabs(v)));
-            row[24] = Plain(static_cast<float>(v));
-            row[22] = row[27] = Plain(static_cast<float>(std::fabs(v) * 1000 / kv));
+            // The rule's values are double precision.
+            row[26] = PlainDouble(std::fabs(v));
+            row[24] = PlainDouble(v);
+            row[22] = row[27] = PlainDouble(std::fabs(v) * 1000 / kv);
         }
         s.Write(ConverterLine(row));
     }

@@ -281,7 +281,6 @@ struct WorkRow {
 }  // namespace
 
 void WriteGeneratorSection(State& s) {
-    s.Progress(0, "generator");
     // The case's in-service units at their buses.
     struct Unit {
         std::string name, longID, busName, genID;
@@ -592,7 +591,6 @@ int PopulateLoadArray(State& s) {
 }
 
 void WriteLoadSection(State& s) {
-    s.Progress(0, "load");
     struct Load {
         std::int32_t bus = 0;
         std::string id, name, busName;

@@ -20,10 +20,12 @@ using namespace NetworkDataExIm;
 
 namespace {
 
-float Divide(double a, double b) {
+double Quotient(double a, double b) {
     if (b == 0.0) throw ImportError("Division by zero");
-    return ToSingle(a / b);
+    return a / b;
 }
+
+float Divide(double a, double b) { return ToSingle(Quotient(a, b)); }
 
 // A text that goes into a whole-number column: empty stays empty (Null),
 // anything else must be a number.
@@ -312,35 +314,40 @@ void ImportPSLF_Old::ImportTransformers(std::int32_t count) {
             const float rateA1 = ToSingle(Num(37));
             const float rateB1 = ToSingle(Num(38));
             const float rateC1 = Num(39) > 0 ? ToSingle(Num(39)) : rateB1;
-            auto add = [&](std::int32_t from, std::int32_t to, float r, float x, bool inService, float a, float b,
+            auto add = [&](std::int32_t from, std::int32_t to, double r, double x, bool inService, float a, float b,
                            float c) {
-                rows.Insert({++last, std::abs(from), std::abs(to), Field(7), r, x, 1.0, ToSingle(Num(34)),
+                rows.Insert({++last, std::abs(from), std::abs(to), Field(7), ToSingle(r), ToSingle(x), 1.0, ToSingle(Num(34)),
                              0, inService, a, b, c, shifter ? Num(44) : 0.0, shifter ? Num(45) : 0.0,
                              shifter ? Num(42) : 0.0, shifter ? Num(43) : 0.0, shifter, shifter ? 0.001 : 0.0, false,
                              1.0, 1.0, 1.0});
             };
             const double star = Num(16);
             if (star == -1 || star == 0) {
-                const float t1 = Divide((Num(47) + Num(48) - 1) * Num(31), Num(3));
-                const float t2 = Divide(Num(49) * Num(32), Num(6));
-                const double f = static_cast<double>(t2) * t2 * s / tbase;
-                float r = ToSingle(Num(25) * f);
-                float x = ToSingle(Num(26) * f);
+                // The two-winding factors stay in double precision; only
+                // the off-nominal ratio is taken in single precision.
+                const double t1 = Quotient((Num(47) + Num(48) - 1) * Num(31), Num(3));
+                const double t2 = Quotient(Num(49) * Num(32), Num(6));
+                const double f = t2 * t2 * s / tbase;
+                double r = Num(25) * f;
+                double x = Num(26) * f;
                 if (ohms) {
-                    r = Divide(r, zt);
-                    x = Divide(x, zt);
+                    r = Quotient(r, zt);
+                    x = Quotient(x, zt);
                 }
                 const float n = Divide(t1, t2);
                 add(Whole(1), Whole(4), r * n, x * n, status != 0, rateA1, rateB1, rateC1);
             } else {
-                const float r12 = ToSingle(Num(25) * k12), x12 = ToSingle(Num(26) * k12);
-                const float r13 = ToSingle(Num(27) * k13), x13 = ToSingle(Num(28) * k13);
-                const float r23 = ToSingle(Num(29) * k23), x23 = ToSingle(Num(30) * k23);
+                const double r12 = Num(25) * k12, x12 = Num(26) * k12;
+                const double r13 = Num(27) * k13, x13 = Num(28) * k13;
+                const double r23 = Num(29) * k23, x23 = Num(30) * k23;
                 const std::int32_t starBus = Whole(16);
-                auto winding = [&](float r, float x, float factor, std::int32_t bus, bool inService, int ratingField) {
+                // The half-sums are single-precision values.
+                auto winding = [&](float halfR, float halfX, float factor, std::int32_t bus, bool inService,
+                                   int ratingField) {
+                    double r = halfR, x = halfX;
                     if (ohms) {
-                        r = Divide(r, zt);
-                        x = Divide(x, zt);
+                        r = Quotient(r, zt);
+                        x = Quotient(x, zt);
                     }
                     float a = rateA1, b = rateB1, c = rateC1;
                     if (ratingField != 0) {
@@ -352,17 +359,17 @@ void ImportPSLF_Old::ImportTransformers(std::int32_t count) {
                 };
                 if (Num(1) != -1) {
                     const float t1 = Divide((Num(47) + Num(48) - 1) * Num(31), Num(3));
-                    winding(0.5f * (r12 + r13 - r23), 0.5f * (x12 + x13 - x23), t1, Whole(1),
+                    winding(ToSingle(0.5 * (r12 + r13 - r23)), ToSingle(0.5 * (x12 + x13 - x23)), t1, Whole(1),
                             !(status == 4 || status == 0), 0);
                 }
                 if (Num(4) != -1) {
                     const float t2 = Divide(Num(49) * Num(32), Num(6));
-                    winding(0.5f * (r12 + r23 - r13), 0.5f * (x12 + x23 - x13), t2, Whole(4),
+                    winding(ToSingle(0.5 * (r12 + r23 - r13)), ToSingle(0.5 * (x12 + x23 - x13)), t2, Whole(4),
                             !(status == 2 || status == 0), 80);
                 }
                 if (Num(19) != -1 && Num(19) != 0) {
                     const float t3 = Divide(Num(50) * Num(33), Num(21));
-                    winding(0.5f * (r23 + r13 - r12), 0.5f * (x23 + x13 - x12), t3, Whole(19),
+                    winding(ToSingle(0.5 * (r23 + r13 - r12)), ToSingle(0.5 * (x23 + x13 - x12)), t3, Whole(19),
                             !(status == 3 || status == 0), 83);
                 }
             }

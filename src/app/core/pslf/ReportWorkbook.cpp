@@ -5,6 +5,8 @@
 #include <stdexcept>
 #include <tuple>
 
+#include <stdlib.h>
+
 #include <xlsxwriter.h>
 
 #include "app/core/psse/FieldValues.h"
@@ -160,6 +162,12 @@ std::string WriteWorkbook(const ReportWorkbook& book, const std::string& folder,
         throw std::runtime_error("Cannot write the workbook '" + path + "': " + lxw_strerror(error));
     output.Commit();
     return path;
+}
+
+std::string NewReportFolder() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "tq_report_XXXXXX").string();
+    if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("Cannot create a temporary folder.");
+    return pattern;
 }
 
 std::string WriteReportWorkbook(const ReportWorkbook& book, const std::string& folder, const std::string& name) {

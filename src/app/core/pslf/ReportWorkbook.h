@@ -92,6 +92,10 @@ private:
 // std::runtime_error naming the file when it cannot be written.
 std::string WriteWorkbook(const ReportWorkbook& book, const std::string& folder, const std::string& name);
 
+// A new private folder under the system's temporary folder for a report
+// that is shown and left unsaved: nothing of it goes into the case folder.
+std::string NewReportFolder();
+
 // Writes a report into `folder` (the case folder) as <name>.xlsx, or as
 // "<name> (2).xlsx", "<name> (3).xlsx", ... when that file exists, so that
 // the reports of earlier runs stay; returns the path written.

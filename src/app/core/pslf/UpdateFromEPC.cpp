@@ -18,6 +18,7 @@
 #include "app/core/psse/RowWriter.h"
 #include "app/core/psse/UpdateRows.h"
 #include "app/core/shell/CaseDataHelpers.h"
+#include "app/core/shell/PublicStatistics.h"
 #include "common/TextCase.h"
 #include "common/db/Connection.h"
 #include "common/db/Statement.h"
@@ -88,13 +89,14 @@ void EPCUpdate::Buses(UpdateCounts& counts) {
     std::map<std::int64_t, bool> seen;
     SectionTransaction tx(m_db);
     m_context.host.ShowStatus("Updating bus data...");
-    const std::vector<std::string> columns{"Name", "BaseKV", "Type", "GL", "BL", "VM", "VA", "Owner", "PSSEAreaID",
-                                           "PSSEZoneID"};
+    // Added and modified buses alike: shunts, pricing zone and LMP weight 0.
+    const std::vector<std::string> columns{"Name", "BaseKV",   "Type",       "GL",        "BL",           "VM",
+                                           "VA",   "Owner",    "PSSEAreaID", "PSSEZoneID", "PricingZoneID", "PZLMPWeight"};
     for (std::size_t r = 0; r < t.Count(); ++r) {
         const std::int64_t bus = t.Whole(1, r);
         const double type = t.Num(5, r);
         Row values{t.Text(2, r), ToSingle(t.Num(3, r)), type == 0 ? 3 : RoundToLong(std::fabs(type)), 0, 0,
-                   ToSingle(t.Num(7, r)), ToSingle(t.Num(8, r)), t.Whole(17, r), t.Whole(9, r), t.Whole(10, r)};
+                   ToSingle(t.Num(7, r)), ToSingle(t.Num(8, r)), t.Whole(17, r), t.Whole(9, r), t.Whole(10, r), 0, 0};
         const auto found = cases.find(bus);
         if (found != cases.end()) {
             seen[bus] = true;
@@ -104,8 +106,8 @@ void EPCUpdate::Buses(UpdateCounts& counts) {
             }
         } else if (m_request.addNew) {
             std::vector<std::string> insert = columns;
-            insert.insert(insert.end(), {"BusID", "PricingZoneID", "PZLMPWeight"});
-            values.insert(values.end(), {bus, 0, 0});
+            insert.push_back("BusID");
+            values.push_back(bus);
             Write(m_db, "Bus", insert, values, 0);
             cases.emplace(bus, m_db.LastInsertId());
             seen[bus] = true;  // a repeated bus is added once
@@ -161,11 +163,18 @@ void EPCUpdate::Generators(UpdateCounts& counts) {
         return;
     }
     KeyMatcher matcher;
-    std::map<std::int64_t, std::vector<std::string>> idsAtBus;
+    std::vector<std::int32_t> caseBuses;  // in recordset order, ascending
     for (std::size_t k = 0; k < cases.size(); ++k) {
         matcher.Add(Key2(Int(cases[k][2]), Low(Str(cases[k][3]))), k);
-        idsAtBus[Int(cases[k][2])].push_back(Low(Str(cases[k][3])));
+        caseBuses.push_back(static_cast<std::int32_t>(Int(cases[k][2])));
     }
+    // The case IDs at a bus in the order they are tried (empty when the case
+    // has no generator at the bus).
+    auto idsAtBus = [&](std::int64_t bus) {
+        std::vector<std::string> ids;
+        for (int k : app::BinarySearchRun(bus, caseBuses)) ids.push_back(Low(Str(cases[static_cast<std::size_t>(k)][3])));
+        return ids;
+    };
     m_context.host.ShowStatus("Reading generator data from epc file...");
     const EPCSection section = Read("generator");
     const EPCSectionTable& t = section.table;
@@ -177,9 +186,9 @@ void EPCUpdate::Generators(UpdateCounts& counts) {
         hits[r] = matcher.Take(Key2(bus, id));
         if (hits[r] >= 0) {
             matched[static_cast<std::size_t>(hits[r])] = true;
-        } else if (idsAtBus.count(bus)) {
+        } else if (const std::vector<std::string> others = idsAtBus(bus); !others.empty()) {
             std::string list;
-            for (const auto& other : idsAtBus[bus]) list += (list.empty() ? "" : ", ") + other;
+            for (const auto& other : others) list += (list.empty() ? "" : ", ") + other;
             m_log.push_back("Generator " + id + " on bus " + std::to_string(bus) +
                             " cannot be found in Tarvolen. Potential mapped generators on the same bus are: " + list);
             m_notAdded = true;
@@ -294,9 +303,11 @@ void EPCUpdate::Transformers(UpdateCounts& counts) {
         section = Read("transformer");
     } catch (const ImportError& e) {
         if (std::string(e.what()).find("Division by zero") == std::string::npos) throw;
-        m_context.host.ShowMessage(std::string("Error occured. Err=") + e.what());
+        // The description is followed directly by the error's number (11).
+        const std::string text = std::string("Error occured. Err=") + e.what() + "11";
+        m_context.host.ShowMessage(text);
         m_context.host.ShowMessage("The MAVBase of some transformer is zero. Please change and re-update the case.");
-        throw ReportedError(std::string("Error occured. Err=") + e.what());
+        throw ReportedError(text);
     }
     const EPCSectionTable& t = section.table;
     std::vector<bool> matched(cases.size(), false);

@@ -2,8 +2,8 @@
 // buses, loads, generators, and branches (lines, then transformers), for the
 // whole case. Elements match by key; the three operations of the update
 // dialog add, modify and delete. Deletions also remove what depends on the
-// row; a modified bus keeps its pricing zone and LMP weight (user data the
-// file lacks). DC lines are not updated.
+// row; an added or modified bus gets shunts, pricing zone and LMP weight 0.
+// DC lines are not updated.
 #pragma once
 
 #include <string>

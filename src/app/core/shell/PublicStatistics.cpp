@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <cstdint>
 #include <optional>
 
 namespace tq::app {
@@ -266,6 +267,17 @@ int BinarySearch(std::int32_t value, const std::int32_t* sorted, int first, int 
         else last = middle - 1;
     }
     return -1;
+}
+
+std::vector<int> BinarySearchRun(std::int64_t value, const std::vector<std::int32_t>& sorted) {
+    std::vector<int> run;
+    if (value < INT32_MIN || value > INT32_MAX || sorted.empty()) return run;
+    const int last = static_cast<int>(sorted.size()) - 1;
+    const int found = BinarySearch(static_cast<std::int32_t>(value), sorted.data(), 0, last);
+    if (found < 0) return run;
+    for (int k = found; k <= last && sorted[static_cast<std::size_t>(k)] == value; ++k) run.push_back(k);
+    for (int k = found - 1; k >= 0 && sorted[static_cast<std::size_t>(k)] == value; --k) run.push_back(k);
+    return run;
 }
 
 double AggregateArray(const std::vector<float>& values, std::string_view operation) {

@@ -67,6 +67,11 @@ void HeapSort(std::vector<std::pair<double, double>>& pairs);
 // Index of an element equal to value in sorted[first..last], or -1.
 int BinarySearch(std::int32_t value, const std::int32_t* sorted, int first, int last);
 
+// The indexes of every element equal to value in the ascending array, in the
+// order a keyed lookup tries them: the one BinarySearch lands on, the ones
+// after it, then the ones before it (nearest first). Empty when none.
+std::vector<int> BinarySearchRun(std::int64_t value, const std::vector<std::int32_t>& sorted);
+
 // "MAX", "MIN", "SUM", "AVG" (trimmed, any case) of the values; any other
 // word gives 0, as does an empty array.
 double AggregateArray(const std::vector<float>& values, std::string_view operation);

@@ -492,7 +492,6 @@ public:
         auto* layout = new QVBoxLayout(this);
         auto* fl = new QHBoxLayout;
         m_file = Named(new QLineEdit(this), "txtFileName");
-        m_file->setReadOnly(true);
         fl->addWidget(m_file);
         connect(Button(this, fl, "cmdSeleFile", "..."), &QPushButton::clicked, this, [this] {
             m_form.SelectFile();
@@ -518,15 +517,24 @@ public:
             m_form.GenerateReport();
         });
         m_form.Load();
+        m_limit->setText(Q(m_form.diffLimit));
         Show();
     }
 
 private:
+    // The file and base case list as the form holds them (the lower bound
+    // keeps what the user typed).
     void Show() {
         m_showing = true;
-        m_file->setText(Q(m_form.fileName));
-        m_limit->setText(Q(m_form.diffLimit));
-        if (m_cases->count() != static_cast<int>(m_form.baseCases.size())) {
+        // The file box shows a newly chosen file; what the user typed stays.
+        if (m_form.fileName != m_shownFile) {
+            m_shownFile = m_form.fileName;
+            m_file->setText(Q(m_shownFile));
+        }
+        bool sameCases = m_cases->count() == static_cast<int>(m_form.baseCases.size());
+        for (int k = 0; sameCases && k < m_cases->count(); ++k)
+            sameCases = S(m_cases->item(k)->text()) == m_form.baseCases[static_cast<std::size_t>(k)];
+        if (!sameCases) {
             m_cases->clear();
             for (const auto& name : m_form.baseCases) {
                 auto* item = new QListWidgetItem(Q(name), m_cases);
@@ -542,6 +550,7 @@ private:
     }
 
     exchange::ComparePSLFContForm m_form;
+    std::string m_shownFile;
     QLineEdit *m_file = nullptr, *m_limit = nullptr;
     QListWidget* m_cases = nullptr;
     bool m_showing = false;
