@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <fstream>
 #include <sstream>
+#include <string>
+#include <vector>
 
 #include "TestFiles.h"
 #include "common/Log.h"
@@ -116,6 +118,54 @@ TEST_F(ReaderCase, BranchReactanceShiftersAndDCLines) {
     EXPECT_FLOAT_EQ(dc.m_sectionReactance[1], 0.3f);
     EXPECT_FLOAT_EQ(dc.m_sectionReactance[2], 0.5f);
     EXPECT_FLOAT_EQ(branches[4].RateA, 90.0f);
+}
+
+TEST_F(ReaderCase, ParallelShifterPairsAndHvdcSectionLimits) {
+    // Internal shifters 1->2, 2->1 and 1->2 (positions 0, 1, 2); an
+    // out-of-service branch with a shift range stays an AC branch.
+    m_case.AddBranch(2, 1, 2, 0.1, "2");
+    m_case.AddBranch(3, 2, 1, 0.1, "3");
+    m_case.AddBranch(4, 1, 2, 0.1, "4");
+    m_case.AddBranch(5, 1, 2, 0.1, "5", false);
+    m_case.Db().Execute("UPDATE Branch SET PhaseShiftLB = -10, PhaseShiftUB = 10 WHERE BranchID BETWEEN 2 AND 5");
+    struct DcCase {
+        int branchID;
+        double angle;
+        int sections;
+    };
+    const std::vector<DcCase> dcCases = {{6, 0.0, 1}, {7, 250.0, 100}, {8, 3.9, 3}};
+    for (const DcCase& c : dcCases) {
+        m_case.AddBranch(c.branchID, 1, 2, 0.3, "D" + std::to_string(c.branchID));
+        m_case.Db().Execute("UPDATE Branch SET DCLineNumber = 1, DCLineMWLevel = 60, Angle = " +
+                            std::to_string(c.angle) + " WHERE BranchID = " + std::to_string(c.branchID));
+    }
+    ASSERT_EQ(LoadNetwork(), 0);
+
+    EXPECT_EQ(m_data->BranchV[4].m_type, kBranchAC);
+    ASSERT_EQ(m_data->m_internalShifterCount, 3);
+    struct Pair {
+        int first, second;
+        float sign;
+    };
+    const std::vector<Pair> pairs = {{0, 1, -1.0f}, {0, 2, 1.0f}, {1, 2, -1.0f}};
+    ASSERT_EQ(m_data->m_parallelShifterCount, static_cast<int>(pairs.size()));
+    for (std::size_t k = 0; k < pairs.size(); ++k) {
+        EXPECT_EQ(m_data->ParallelShifterV[k].m_first, pairs[k].first) << "pair " << k;
+        EXPECT_EQ(m_data->ParallelShifterV[k].m_second, pairs[k].second) << "pair " << k;
+        EXPECT_EQ(m_data->ParallelShifterV[k].m_sign, pairs[k].sign) << "pair " << k;
+    }
+
+    ASSERT_EQ(m_data->m_internalDCLineCount, static_cast<int>(dcCases.size()));
+    for (std::size_t k = 0; k < dcCases.size(); ++k) {
+        const DCLine& line = m_data->InternalDCLineV[k];
+        EXPECT_EQ(m_data->BranchV[static_cast<std::size_t>(line.m_branchIndex)].BranchID, dcCases[k].branchID);
+        EXPECT_EQ(line.m_sections, dcCases[k].sections) << "angle " << dcCases[k].angle;
+        EXPECT_FLOAT_EQ(line.m_sectionMW, 60.0f / static_cast<float>(dcCases[k].sections));
+    }
+    const std::string log = LogText();
+    EXPECT_NE(log.find("The number of HVDC sections is not set. Set to default = 1"), std::string::npos);
+    EXPECT_NE(log.find("The maximum number of HVDC sections is exceeded. Maximum = 100"), std::string::npos);
+    EXPECT_EQ(log.find("PSUB < PSLB"), std::string::npos);
 }
 
 TEST_F(ReaderCase, BranchTemporalDataGoesToSmallerBranchID) {
