@@ -167,6 +167,10 @@ TEST(MonthlyUpdaterTest, ServiceHoursOfTheMonth) {
         {OleDateTime(2000, 1, 1), OleDateTime(2012, 4, 30), {0, 0}},
         {OleDateTime(2012, 6, 1), OleDateTime(2030, 1, 1), {0, 0}},
         {OleDateTime(2000, 1, 1), OleDateTime::Invalid(), {0, 744}},
+        // Dates count as whole days, whatever their time of day.
+        {OleDateTime(2012, 5, 31, 12), OleDateTime(2030, 1, 1), {720, 744}},
+        {OleDateTime(2000, 1, 1), OleDateTime(2012, 5, 5, 18), {0, 120}},
+        {OleDateTime(2000, 1, 1), OleDateTime(2012, 4, 30, 23), {0, 0}},
     };
     for (const Case& k : cases) EXPECT_EQ(ComputeMonthServiceHours(first, last, k.commission, k.retirement), k.hours);
 }

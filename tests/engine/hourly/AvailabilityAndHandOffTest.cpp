@@ -156,6 +156,9 @@ TEST(MonteCarloHourly, HourlyOutageLimitAndTransmissionEvents) {
         }
         states.push_back(data.TransOutageEventV[0].m_state);
         EXPECT_EQ(data.BranchV[0].m_availableThisHour, data.TransOutageEventV[0].m_state == 0 ? 0 : 1);
+        // The event changes the network of the hour, but the day's topology
+        // flag is the hourly update's alone.
+        EXPECT_FALSE(data.m_hourlyState.m_topologyChangedToday) << hour;
         updater.handOff(data, callees);
     }
     // Out at 5, 6 and 7; at 8 the event may start again (and does here).

@@ -151,8 +151,9 @@ int TQHourlyUpdater::updateMonteCarloOutages(TQData& data, HourlyCallees& callee
     // 6 to 9. Transmission events and the network of the hour.
     updateTransmissionOutages(data);
     if (setBranchAvailability(data) != 0) return 1;
+    // The day's topology flag belongs to the hourly update; the redraw
+    // rebuilds the network of its own changes only.
     const bool changed = branchAvailabilityChanged(data);
-    if (changed) state.m_topologyChangedToday = true;
     if (updateNodalGSF(data, changed) != 0) return 1;
     if (updateIslandNetExp(data, callees, changed) != 0) return 1;
     return removeNILAUnderIslands(data);

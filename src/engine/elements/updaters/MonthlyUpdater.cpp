@@ -30,7 +30,16 @@ int MonthlyUpdater::PrepareMonthLoads(int month, int year, TQData& data) {
 }
 
 std::pair<int, int> ComputeMonthServiceHours(const CalendarDate& firstDay, const CalendarDate& lastDay,
-                                             const OleDateTime& commission, const OleDateTime& retirement) {
+                                             const OleDateTime& commissionAt, const OleDateTime& retirementAt) {
+    // Days are compared at 00:00: a time of day in either date does not count.
+    auto dayOf = [](const OleDateTime& date) {
+        if (!date.IsValid()) return date;
+        CalendarDate day;
+        day.SetFromOleDateTime(date);
+        return day.ToOleDateTime();
+    };
+    const OleDateTime commission = dayOf(commissionAt);
+    const OleDateTime retirement = dayOf(retirementAt);
     const OleDateTime first = firstDay.ToOleDateTime();
     const OleDateTime last = lastDay.ToOleDateTime();
     const bool retiredBefore = retirement.IsValid() && retirement < first;
