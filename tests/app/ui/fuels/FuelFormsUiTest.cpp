@@ -456,8 +456,10 @@ TEST_F(FuelFormsUi, TheLoadCreationTakesThePercentagesAsTyped) {
     }
 
     peak->setText("1o5");
+    list->item(0, 0)->setCheckState(Qt::Unchecked);
     ClickButton(form.get(), "cmdApplyAll");
     EXPECT_EQ(list->item(0, 3)->text(), "1o5");
+    EXPECT_EQ(list->item(0, 0)->checkState(), Qt::Unchecked);  // "Apply All" keeps the ticks as they are
 }
 
 }  // namespace
