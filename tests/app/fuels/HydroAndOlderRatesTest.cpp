@@ -50,6 +50,28 @@ TEST_F(HydroSchedules, TableModeSavesAYearOfRoundedHoursInOneGo) {
     EXPECT_EQ(last.GetHour(), 23);
 }
 
+TEST_F(HydroSchedules, ATableShorterThanTheYearOrWithANullValueStopsTheReading) {
+    Db().Execute("INSERT INTO HydroCurve (CurveID, CurveName, CurveFile) VALUES (7, 'C7', '0'), (8, 'C8', '0')");
+    for (int h = 0; h < 100; ++h)
+        Db().Execute("INSERT INTO HydroFixedSchedule (CurveID, Year, Value1) VALUES (7, 2008, ?1), (8, 2008, ?2)",
+                     {h + 1, h == 60 ? tq::db::Value() : tq::db::Value(h + 1)});
+    const std::pair<long long, const char*> cases[] = {{7, "No current record"}, {8, "Invalid use of Null"}};
+    for (const auto& [id, message] : cases) {
+        app::HydroSchedule e(Db(), m_prompt, Folder(), id, "C");
+        try {
+            e.Load();
+            ADD_FAILURE() << id;
+        } catch (const std::exception& x) {
+            EXPECT_EQ(std::string(x.what()).rfind(message, 0), 0u) << x.what();
+        }
+        EXPECT_EQ(e.Grid().Value(4, 1), 50.0f);  // the grid keeps what was read
+        EXPECT_EQ(e.Grid().Rows(), 732);
+    }
+    // A curve without rows shows an empty year without a message.
+    Db().Execute("DELETE FROM HydroFixedSchedule");
+    EXPECT_EQ(Editor(7).Grid().Value(0, 0), 0.0f);
+}
+
 TEST_F(HydroSchedules, FileModeImportChecksTheLeapYearAndMarksTheChange) {
     app::WriteEEIYearFile(FilePath("curve.dat"), 2008, std::vector<float>(8784, 4.0f), app::EEIWidthRule::Always5);
     app::WriteEEIYearFile(FilePath("y2009.dat"), 2009, std::vector<float>(8760, 9.0f), app::EEIWidthRule::Always5);

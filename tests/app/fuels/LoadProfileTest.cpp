@@ -6,6 +6,9 @@
 
 #include <fstream>
 #include <sstream>
+#include <tuple>
+#include <cstdio>
+#include <stdexcept>
 
 namespace tq::test {
 namespace {
@@ -134,6 +137,38 @@ TEST_F(LoadProfiles, ImportCombinesWithTheEditorsProfileAndRecordsTheHistory) {
     EXPECT_NE(stamp.find(" on 3/5/2024 2:07:09 PM"), std::string::npos) << stamp;
 }
 
+TEST_F(LoadProfiles, ImportKeepsTheHeadsOfTheCombinedFileAndTheHistoryAsStored) {
+    std::vector<float> source(8760, 10.0f);
+    app::WriteEEIYearFile(FilePath("src.dat"), 2009, source, app::EEIWidthRule::Always5);
+    std::ofstream(FilePath("src.csv"), std::ios::binary) << "\"Date\",\"Hour\",\"Value\"\r\n";
+    const std::vector<float> editor(8760, 1.0f);
+    struct Case {
+        const char* source;
+        int combinedYear;  // 0: no combined file yet
+        const char* head;
+    };
+    // A new combined file takes the heads of an EEI source, or the calendar of 2010 for a CSV source;
+    // an existing one keeps its own.
+    for (const Case& c : {Case{"src.dat", 0, "0101091"}, Case{"src.dat", 2011, "0101111"},
+                          Case{"src.csv", 0, "0101101"}}) {
+        std::remove(FilePath("Load_A1_2010.dat").c_str());
+        if (c.combinedYear)
+            app::WriteEEIYearFile(FilePath("Load_A1_2010.dat"), c.combinedYear, editor, app::EEIWidthRule::Always5);
+        Db().Execute("UPDATE LoadAreaLoad SET SourceLoadFiles = 'N/A'");
+        app::LoadImport import(Db(), m_prompt, 1, 2010, FilePath("Load_A1_2010.dat"), FilePath(c.source), editor);
+        if (std::string(c.source) == "src.dat") import.Load();
+        ASSERT_TRUE(import.Ok(app::ImportOption::Add, OleDateTime(2024, 3, 5, 14, 7, 9))) << m_prompt.Messages().back();
+        EXPECT_EQ(ReadAll(FilePath("Load_A1_2010.dat")).substr(0, 7), c.head) << c.source << c.combinedYear;
+        const std::string history = Text("SELECT SourceLoadFiles FROM LoadAreaLoad WHERE LoadAreaID = 1");
+        EXPECT_EQ(history.rfind("N/A;" + FilePath(c.source) + " ADD on ", 0), 0u) << history;
+    }
+    // Without a load file of the area-year, OK names it and writes nothing.
+    app::LoadImport orphan(Db(), m_prompt, 1, 2010, "", FilePath("src.dat"), editor);
+    orphan.Load();
+    EXPECT_FALSE(orphan.Ok(app::ImportOption::Add, OleDateTime(2024, 3, 5, 14, 7, 9)));
+    EXPECT_EQ(m_prompt.Messages().back(), "The load area has no load file for 2010.");
+}
+
 TEST_F(LoadProfiles, ACsvSourceIsTakenByPositionAndAShortOneIsReported) {
     auto p = Profile();
     m_prompt.QueuePath(FilePath("p.csv"));
@@ -148,6 +183,8 @@ TEST_F(LoadProfiles, ACsvSourceIsTakenByPositionAndAShortOneIsReported) {
     app::LoadImport shortImport(Db(), m_prompt, 1, 2010, FilePath("Load_A1_2010.dat"), FilePath("short.csv"),
                                 p.Grid().Hours());
     EXPECT_THROW(shortImport.Load(), app::EEIFormatError);
+    EXPECT_EQ(shortImport.Grid().Value(0, 0), p.Grid().Value(0, 0));  // the grid keeps what was read
+    EXPECT_GT(shortImport.Grid().Rows(), 700);
 }
 
 TEST_F(LoadProfiles, SupplySkipsUnitsWithoutCurvesAndFollowsDatedRows) {
@@ -156,14 +193,39 @@ TEST_F(LoadProfiles, SupplySkipsUnitsWithoutCurvesAndFollowsDatedRows) {
     Db().Execute("ALTER TABLE IOCurve ADD COLUMN Day INTEGER");
     Db().Execute("INSERT INTO Generator (GeneratorKey, GeneratorName, GeneratorType, LoadAreaID) VALUES "
                  "(1, 'G1', 1, 1), (2, 'G2', 1, 1), (3, 'G3', 4, 1)");
-    Db().Execute("INSERT INTO IOCurve (GeneratorKey, Year, Month, Day, MinCap, IncCap2) VALUES "
-                 "(1, 2010, 7, 1, 20, 10), (1, 2010, 1, 1, 50, 0), (2, 0, 5, 5, 7, 0)");
-    const std::vector<float> supply = app::AreaSupplyCapacity(Db(), 1, 2010);
+    const char* insert = "INSERT INTO IOCurve (GeneratorKey, Year, Month, Day, MinCap, IncCap2, IncCap3, IncCap4, "
+                         "IncCap5, IncCap6, IncCap7) VALUES (?1, ?2, ?3, ?4, ?5, ?6, 0, 0, 0, 0, 0)";
+    // Rows count in Year, Month, Day order, whatever order the table keeps.
+    for (const auto& [key, year, month, day, minCap, inc2] :
+         std::vector<std::tuple<int, int, int, int, double, double>>{
+             {1, 2010, 7, 1, 20, 10}, {1, 2010, 1, 1, 50, 0}, {2, 2010, 1, 1, 7, 0},
+             // Of an earlier year, dated 1 July: the next row starts on 1 January, so it counts nowhere.
+             {2, 2009, 7, 1, 1000, 0}, {3, 0, 5, 5, 0, 0}})
+        Db().Execute(insert, {key, year, month, day, minCap, inc2});
+    std::vector<float> supply = app::AreaSupplyCapacity(Db(), 1, 2010);
     ASSERT_EQ(supply.size(), 8760u);
     EXPECT_EQ(supply[0], 57.0f);
     EXPECT_EQ(supply[4343], 57.0f);
     EXPECT_EQ(supply[4344], 37.0f);
     EXPECT_EQ(supply[8759], 37.0f);
+    // A capacity column without a value stops the computation, naming the unit.
+    Db().Execute("UPDATE IOCurve SET IncCap6 = NULL WHERE GeneratorKey = 2 AND Year = 2010");
+    try {
+        supply = app::AreaSupplyCapacity(Db(), 1, 2010);
+        ADD_FAILURE() << "a null capacity was taken";
+    } catch (const std::exception& e) {
+        EXPECT_NE(std::string(e.what()).find("IOCurve of unit 2 has no IncCap6"), std::string::npos) << e.what();
+    }
+}
+
+TEST_F(LoadProfiles, WithoutALoadFileSaveFailsAndWithoutARowDataSourceFails) {
+    std::remove(FilePath("Load_A1_2010.dat").c_str());
+    auto p = Profile();
+    EXPECT_FALSE(p.Save());
+    EXPECT_NE(m_prompt.Messages().back().find("Type mismatch"), std::string::npos) << m_prompt.Messages().back();
+    EXPECT_FALSE(std::ifstream(FilePath("Load_A1_2010.dat")).good());
+    Db().Execute("DELETE FROM LoadAreaLoad");
+    EXPECT_THROW(p.DataSourceMessage(), std::runtime_error);
 }
 
 TEST_F(LoadProfiles, AdjustingAtOnceScalesByTheTargetPeak) {

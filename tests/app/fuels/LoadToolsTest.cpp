@@ -4,6 +4,7 @@
 #include "app/fuels/FuelsFixture.h"
 
 #include <filesystem>
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 
@@ -83,7 +84,7 @@ TEST_F(LoadTools, CreationLogsWhatItCannotDo) {
     Db().Execute("INSERT INTO LoadAreaLoad (LoadAreaID, Year, LoadFile) VALUES (3, 2018, 'missing.dat')");
     auto c = Creator();
     c.rows[0].peakPct = "50";  // A1: load factor above 1
-    c.rows.push_back({"x7", "Ghost", "R1", "100", "100", true});
+    c.rows.push_back({"7", "Ghost", "R1", "100", "100", true});  // imported: no such area
     m_prompt.QueueAnswer(MsgResult::No);
     EXPECT_EQ(c.Create(2018, 2020, false), 0);
     const std::string log = Log();
@@ -91,11 +92,16 @@ TEST_F(LoadTools, CreationLogsWhatItCannotDo) {
               std::string::npos);
     EXPECT_NE(log.find("'A2' load profile of 2018 does not exist. New load profile cannot be created."), std::string::npos);
     EXPECT_NE(log.find("missing.dat' does not exist. New load profile cannot be created."), std::string::npos);
-    EXPECT_NE(log.find("Row 4 ('x7'): no load area has this id."), std::string::npos);
+    EXPECT_NE(log.find("'Ghost' load profile of 2018 does not exist. New load profile cannot be created."),
+              std::string::npos);
     EXPECT_EQ(m_prompt.Shown().back().text.substr(0, 46), "Load creation was partially completed. Please ");
-    c.rows[0].peakPct = "abc";
-    c.Create(2018, 2020, false);
-    EXPECT_EQ(m_prompt.Messages().back().substr(0, 19), "Create Load Error: ");
+    // A percentage or an id that is not a number stops the run.
+    for (const auto& [id, pct] : {std::pair<std::string, std::string>{"1", "abc"}, {"x1", "100"}}) {
+        c.rows[0].id = id;
+        c.rows[0].peakPct = pct;
+        c.Create(2018, 2020, false);
+        EXPECT_EQ(m_prompt.Messages().back().substr(0, 19), "Create Load Error: ") << id;
+    }
 }
 
 TEST_F(LoadTools, CreationPercentagesGoThroughTheCsvFile) {
@@ -111,6 +117,13 @@ TEST_F(LoadTools, CreationPercentagesGoThroughTheCsvFile) {
     ASSERT_TRUE(c.Import());
     ASSERT_EQ(c.rows.size(), 1u);
     EXPECT_EQ(c.rows[0].energyPct, "90");
+    // A line without its five fields stops the import; the items before it remain.
+    std::ofstream(FilePath("short.csv"), std::ios::binary) << "heading\r\n1,A1,R1,95,\r\n2,A2\r\n3,A3,R1,1,1\r\n";
+    m_prompt.QueuePath(FilePath("short.csv"));
+    EXPECT_FALSE(c.Import());
+    EXPECT_EQ(m_prompt.Messages().back(), "System error:'" + FilePath("short.csv") + "' line 3 holds 2 of the 5 fields.");
+    ASSERT_EQ(c.rows.size(), 1u);
+    EXPECT_EQ(c.rows[0].energyPct, "");
 }
 
 class MonthlyAdjust : public LoadTools {
@@ -186,6 +199,29 @@ TEST_F(MonthlyAdjust, ImpossibleTargetsRetryBoundedAndNeverEndAsCompleted) {
     ASSERT_TRUE(t.Adjust());
     const std::string log = ReadAll(t.LogPath());
     EXPECT_NE(log.find("For 'A1' month 1 the medium load adjustment stopped after 200 retries."), std::string::npos);
+    // The peak ratio lies below the energy ratio: the first retry moves the energy ratio 95 % of the
+    // way towards it, later ones 5 % of what is left.
+    {
+        float pm = 0;
+        double em = 0;
+        for (std::size_t h = 0; h < 744; ++h) {
+            pm = std::max(pm, hours[h]);
+            em += hours[h];
+        }
+        const double rp = 0.5f / pm, re = 1000.0 / em;
+        ASSERT_LT(rp, re);
+        std::vector<double> ratios;
+        const std::string lead = "For 'A1' month 1 using medium load has maximum adjustment with peak adjust = ";
+        for (std::size_t at = log.find(lead); at != std::string::npos && ratios.size() < 3; at = log.find(lead, at + 1)) {
+            const std::size_t e = log.find("energy adjust = ", at) + 16;
+            ratios.push_back(std::strtod(log.c_str() + e, nullptr));
+        }
+        ASSERT_EQ(ratios.size(), 3u);
+        EXPECT_NEAR(ratios[0], re, 1e-6 * re);
+        const double first = re - 0.95 * (re - rp);
+        EXPECT_NEAR(ratios[1], first, 1e-6 * first);
+        EXPECT_NEAR(ratios[2], rp - 0.95 * (rp - first), 1e-6 * first);
+    }
     EXPECT_NE(log.find("For 'A1' month1 adjustment using lowest load has maximum adjustment was failed."),
               std::string::npos);
     EXPECT_NE(m_prompt.Shown().back().text.find("partially completed"), std::string::npos);
@@ -193,6 +229,14 @@ TEST_F(MonthlyAdjust, ImpossibleTargetsRetryBoundedAndNeverEndAsCompleted) {
     EXPECT_EQ(app::MonthlyLoadAdjust::FormatValue(1234567.891f), "1,234,567.88");
     EXPECT_EQ(app::MonthlyLoadAdjust::FormatValue(-1234.5f), "-1,234.50");
     EXPECT_EQ(app::MonthlyLoadAdjust::FormatValue(12.0f), "12.00");
+    // A month cell typed as no number stops the run when its row is used; it never ends as completed.
+    t.rows[1].badText[3] = "abc";
+    m_prompt.QueueAnswer(MsgResult::No);
+    ASSERT_TRUE(t.Adjust());
+    EXPECT_NE(std::find(m_prompt.Messages().begin(), m_prompt.Messages().end(),
+                        "System error: the MONTHLYENERGY value of month 4 of 'A1' ('abc') is not a number"),
+              m_prompt.Messages().end());
+    EXPECT_NE(m_prompt.Shown().back().text.find("partially completed"), std::string::npos);
     t.folder = FilePath("nowhere");
     EXPECT_FALSE(t.Adjust());
     EXPECT_EQ(m_prompt.Messages().back(), "Please select load data directory!");

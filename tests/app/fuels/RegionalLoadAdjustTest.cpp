@@ -103,22 +103,46 @@ TEST_F(RegionalAdjust, CancelLeavesNoTemporaryFileAndOkReplacesWithHistory) {
     EXPECT_EQ(TempFilesOnDisk(), std::vector<std::string>{"Temp_A1_1999.dat"});
 }
 
-TEST_F(RegionalAdjust, AFailedAreaLosesItsEarlierTemporaryFile) {
+TEST_F(RegionalAdjust, AFailedAreaKeepsItsEarlierTemporaryFileAndOkCopiesIt) {
+    const auto adjust = [&](app::RegionalLoadAdjust& t, const char* pct) {
+        EXPECT_TRUE(t.Select(0, 2010));
+        t.peakPct = pct;
+        t.UpdateTargets();
+        return t.Adjust(false);
+    };
+    const std::vector<float> zero(8760, 0.0f);
     auto t = Tool();
-    ASSERT_TRUE(t->Select(0, 2010));
-    t->peakPct = "110";
-    t->UpdateTargets();
-    ASSERT_TRUE(t->Adjust(false));
-    // A2's profile becomes zero: its next adjustment fails.
-    app::WriteEEIYearFile(FilePath("Load_A2_2010.dat"), 2010, std::vector<float>(8760, 0.0f), app::EEIWidthRule::Always5);
-    ASSERT_TRUE(t->Select(0, 2010));
-    t->peakPct = "120";
-    t->UpdateTargets();
-    EXPECT_FALSE(t->Adjust(false));
+    // A2's profile is zero: it fails, and the region's adjusted curve is drawn only when the last
+    // area of the query has a temporary file.
+    app::WriteEEIYearFile(FilePath("Load_A2_2010.dat"), 2010, zero, app::EEIWidthRule::Always5);
+    EXPECT_FALSE(adjust(*t, "110"));
     EXPECT_EQ(m_prompt.Shown().back().title, "Load Curve Adjustment not Successful");
     EXPECT_EQ(TempFilesOnDisk(), std::vector<std::string>{"Temp_A1_2010.dat"});
     EXPECT_TRUE(t->ShowRegion());
-    EXPECT_FALSE(t->adjustedCurve.empty());  // the regional result is drawn when any area has one
+    EXPECT_TRUE(t->adjustedCurve.empty());
+    // With a profile A2 is adjusted; when it fails later its earlier result stays and OK copies it.
+    app::WriteEEIYearFile(FilePath("Load_A2_2010.dat"), 2010, DailyShape(2010, 0.5f), app::EEIWidthRule::Always5);
+    EXPECT_TRUE(adjust(*t, "110"));
+    const std::string earlier = ReadAll(FilePath("Temp_A2_2010.dat"));
+    app::WriteEEIYearFile(FilePath("Load_A2_2010.dat"), 2010, zero, app::EEIWidthRule::Always5);
+    EXPECT_FALSE(adjust(*t, "120"));
+    EXPECT_EQ(ReadAll(FilePath("Temp_A2_2010.dat")), earlier);
+    EXPECT_TRUE(t->ShowRegion());
+    EXPECT_FALSE(t->adjustedCurve.empty());
+    m_prompt.QueueAnswer(MsgResult::Yes);
+    ASSERT_TRUE(t->Ok(OleDateTime(2024, 3, 5, 9, 4, 0)));
+    EXPECT_EQ(ReadAll(FilePath("Load_A2_2010.dat")), earlier);
+}
+
+TEST_F(RegionalAdjust, AMissingAreaFileLeavesTheRegionalStatisticsAtZero) {
+    auto t = Tool();
+    std::filesystem::remove(FilePath("Load_A2_2010.dat"));
+    EXPECT_FALSE(t->Select(0, 2010));
+    EXPECT_EQ(m_prompt.Messages().back(), "File " + FilePath("Load_A2_2010.dat") + " not found!");
+    EXPECT_GT(t->areaBefore.peak, 0.0f);  // A1 was read before
+    EXPECT_EQ(t->areaBefore.loadFactor, 0.0);
+    EXPECT_EQ(t->regionBefore.peak, 0.0f);
+    EXPECT_EQ(t->regionBefore.energy, 0.0);
 }
 
 TEST_F(RegionalAdjust, AnAreaNameThatCannotNameAFileIsRefused) {

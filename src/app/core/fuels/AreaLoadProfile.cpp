@@ -8,6 +8,7 @@
 #include "common/CalendarDate.h"
 #include "common/CaseFiles.h"
 #include "common/ReplaceFile.h"
+#include "common/db/Catalog.h"
 #include "common/db/Connection.h"
 #include "common/db/Recordset.h"
 
@@ -16,6 +17,7 @@
 #include <cmath>
 #include <cstdio>
 #include <fstream>
+#include <stdexcept>
 
 namespace tq::app {
 
@@ -58,30 +60,32 @@ std::vector<float> AreaSupplyCapacity(tq::db::Connection& db, long long areaId, 
     }
     for (long long key : units) {
         tq::db::Recordset rs;
-        rs.Open(db, "SELECT * FROM IOCurve WHERE GeneratorKey = ?1", {key});
-        const bool dated = rs.FieldIndex("Month") >= 0 && rs.FieldIndex("Day") >= 0;
+        const bool dated = tq::db::ColumnExists(db, "Year", "IOCurve") && tq::db::ColumnExists(db, "Month", "IOCurve") &&
+                           tq::db::ColumnExists(db, "Day", "IOCurve");
+        rs.Open(db, dated ? "SELECT * FROM IOCurve WHERE GeneratorKey = ?1 ORDER BY Year, Month, Day"
+                          : "SELECT * FROM IOCurve WHERE GeneratorKey = ?1",
+                {key});
         struct Row {
             int startDay;
             float capacity;
         };
         std::vector<Row> rows;
         for (; !rs.IsEOF(); rs.MoveNext()) {
-            float cap = static_cast<float>(rs.IsNull("MinCap") ? 0.0 : rs.GetDouble("MinCap"));
-            for (int i = 2; i <= 7; ++i) {
-                const std::string col = "IncCap" + std::to_string(i);
-                if (!rs.IsNull(col)) cap += static_cast<float>(rs.GetDouble(col));
+            float cap = 0.0f;
+            for (const char* col : {"MinCap", "IncCap2", "IncCap3", "IncCap4", "IncCap5", "IncCap6", "IncCap7"}) {
+                if (rs.IsNull(col))
+                    throw std::runtime_error("Invalid use of Null: IOCurve of unit " + std::to_string(key) +
+                                             " has no " + col + ".");
+                cap += static_cast<float>(rs.GetDouble(col));
             }
             int start = 1;
-            if (dated && !rs.IsNull("Month") && !rs.IsNull("Day")) {
-                const int yearOfRow = rs.FieldIndex("Year") >= 0 && !rs.IsNull("Year") ? rs.GetInt("Year") : year;
-                if (yearOfRow != 0) {
-                    const int m = std::max(1, std::min(12, rs.GetInt("Month")));
-                    start = DayOfYear(year, m, std::max(1, std::min(DaysInMonth(year, m), rs.GetInt("Day"))));
-                }
+            if (dated && !rs.IsNull("Year") && rs.GetInt("Year") != 0 && !rs.IsNull("Month") && !rs.IsNull("Day")) {
+                const int m = std::max(1, std::min(12, rs.GetInt("Month")));
+                start = DayOfYear(year, m, std::max(1, std::min(DaysInMonth(year, m), rs.GetInt("Day"))));
             }
             rows.push_back({start, cap});
         }
-        std::stable_sort(rows.begin(), rows.end(), [](const Row& a, const Row& b) { return a.startDay < b.startDay; });
+        // Rows in date order: each counts from its start to the day before the next row's start.
         for (std::size_t i = 0; i < rows.size(); ++i) {
             const int last = i + 1 < rows.size() ? rows[i + 1].startDay - 1 : days;
             for (int d = rows[i].startDay; d <= last; ++d)
@@ -122,6 +126,7 @@ void AreaLoadProfile::Load() {
     m_hasRow = !m_db.Scalar("SELECT 1 FROM LoadAreaLoad WHERE LoadAreaID = ?1 AND Year = ?2", {m_areaId, m_year})
                     .IsNull();
     m_path.clear();
+    m_hasValues = false;
     if (!m_hasRow) return;
     std::string error;
     if (!ResolveCaseFile(m_caseFolder, file.IsNull() ? "" : file.AsText(), m_path, error))
@@ -130,6 +135,7 @@ void AreaLoadProfile::Load() {
     EEIFileContents contents = ReadEEIFile(m_path);
     if (contents.sections.empty()) return;
     m_grid.Reset(m_year, std::move(contents.sections.front().hours));
+    m_hasValues = true;
 }
 
 bool AreaLoadProfile::EditCell(int row, int column) {
@@ -143,6 +149,8 @@ bool AreaLoadProfile::EditCell(int row, int column) {
 bool AreaLoadProfile::Save() {
     if (m_path.empty()) return false;
     try {
+        // Without a load file the grid's cells hold no values to write.
+        if (!m_hasValues) throw std::runtime_error("Type mismatch: '" + m_path + "' does not exist; there is no load data to save.");
         WriteEEIYearFile(m_path, m_year, m_grid.Hours(), EEIWidthRule::ProfileSave);
     } catch (const std::exception& e) {
         m_prompt.MessageBox(e.what());
@@ -185,6 +193,9 @@ bool AreaLoadProfile::CanAdjust() {
 }
 
 std::string AreaLoadProfile::DataSourceMessage() {
+    if (m_db.Scalar("SELECT 1 FROM LoadAreaLoad WHERE LoadAreaID = ?1 AND Year = ?2", {m_areaId, m_year}).IsNull())
+        throw std::runtime_error("LoadAreaLoad has no row for load area " + std::to_string(m_areaId) + " and year " +
+                                 std::to_string(m_year) + ".");
     const auto history = m_db.Scalar("SELECT SourceLoadFiles FROM LoadAreaLoad WHERE LoadAreaID = ?1 AND Year = ?2",
                                      {m_areaId, m_year});
     const std::vector<std::string> entries = SplitSourceList(history.IsNull() ? "" : history.AsText());

@@ -29,9 +29,10 @@ std::string ShortTimeText(const OleDateTime& when);
 // " on " + short date + " " + time, as the import history stamps an entry.
 std::string HistoryStamp(const OleDateTime& when);
 // The hourly capacity (MW) of the area's units over the year: each IOCurve
-// row's MinCap + IncCap2..7 from its start date (when the table keeps one;
-// else 1 January) to the day before the next row's; units without IOCurve
-// rows add nothing.
+// row's MinCap + IncCap2..7 (a null column is an error) from its start date
+// (month and day within the year; 1 January for year 0) to the day before
+// the next row's in Year, Month, Day order; units without IOCurve rows add
+// nothing.
 std::vector<float> AreaSupplyCapacity(tq::db::Connection& db, long long areaId, int year);
 // The export of a profile: "Date","Hour","Value" and one quoted record an hour.
 std::string FormatProfileCsv(const HalfDayGrid& grid);
@@ -53,10 +54,13 @@ public:
     const std::string& AreaName() const { return m_areaName; }
     bool DataChanged() const { return m_changed; }
     void SetDataChanged(bool changed) { m_changed = changed; }
+    // After the adjustment dialog every cell holds its hour's value.
+    void MarkCellsFilled() { m_hasValues = true; }
 
     // The cell edit: numbers of 0 or more only.
     bool EditCell(int row, int column);
-    // Writes the file (heads from the calendar); "Load profile saved!".
+    // Writes the file (heads from the calendar); "Load profile saved!". A
+    // profile whose load file did not exist has no values: an error.
     bool Save();
     // Exit and the close box: asks when edits are pending; Yes saves.
     void Exit();
@@ -64,7 +68,7 @@ public:
     bool Export();
     // "Adjust" may start: false (after the message) when the peak rounds to 0.
     bool CanAdjust();
-    // The "Data Source" message.
+    // The "Data Source" message; an area-year without a row is an error.
     std::string DataSourceMessage();
 
     // "Import": asks the source file (starting in lastFolder, which it
@@ -84,6 +88,7 @@ private:
     int m_year;
     bool m_hasRow = false;
     bool m_changed = false;
+    bool m_hasValues = false;  // the load file was read
     std::string m_path;
     HalfDayGrid m_grid;
 };

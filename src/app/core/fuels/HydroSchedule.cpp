@@ -19,6 +19,7 @@
 #include <cmath>
 #include <cstdio>
 #include <fstream>
+#include <stdexcept>
 
 namespace tq::app {
 
@@ -50,8 +51,20 @@ void HydroSchedule::Load() {
         std::vector<float> hours;
         tq::db::Recordset rs;
         rs.Open(m_db, "SELECT Value1 FROM HydroFixedSchedule WHERE CurveID = ?1 ORDER BY rowid LIMIT 8784", {m_curveId});
-        for (; !rs.IsEOF(); rs.MoveNext()) hours.push_back(rs.IsNull(0) ? 0.0f : static_cast<float>(rs.GetDouble(0)));
+        std::string error;
+        for (; !rs.IsEOF() && error.empty(); rs.MoveNext()) {
+            if (rs.IsNull(0))
+                error = "Invalid use of Null: HydroFixedSchedule of curve " + std::to_string(m_curveId) + ", hour " +
+                        std::to_string(hours.size() + 1) + ", has no Value1.";
+            else
+                hours.push_back(static_cast<float>(rs.GetDouble(0)));
+        }
+        // A table of some rows must hold the whole year; the grid keeps what was read.
+        if (error.empty() && !hours.empty() && hours.size() < 8784)
+            error = "No current record: HydroFixedSchedule of curve " + std::to_string(m_curveId) + " ends after hour " +
+                    std::to_string(hours.size()) + " of 8784.";
         m_grid.Reset(kYear, std::move(hours));
+        if (!error.empty()) throw std::runtime_error(error);
         return;
     }
     std::string error;

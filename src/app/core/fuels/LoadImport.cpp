@@ -5,6 +5,7 @@
 #include "app/core/shell/PublicText.h"
 #include "app/prompt/Prompt.h"
 #include "common/CalendarDate.h"
+#include "common/CaseFiles.h"
 #include "common/ReplaceFile.h"
 #include "common/db/Connection.h"
 
@@ -14,6 +15,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
+#include <stdexcept>
 
 namespace tq::app {
 
@@ -63,9 +65,11 @@ void LoadImport::Load() {
     for (int d = 0; d < days; ++d) {
         std::string date;
         for (int h = 0; h < 24; ++h) {
-            if (!std::getline(in, line))
+            if (!std::getline(in, line)) {
+                m_grid.Reset(m_year, hours);  // the grid keeps what was read
                 throw EEIFormatError("'" + m_source + "' ends at line " + std::to_string(number) + ", before the end of " +
                                      std::to_string(m_year) + ".");
+            }
             ++number;
             if (!line.empty() && line.back() == '\r') line.pop_back();
             std::vector<std::string> f;
@@ -73,9 +77,11 @@ void LoadImport::Load() {
             std::string field;
             while (std::getline(s, field, ',')) f.push_back(Unquote(field));
             const std::string value = f.size() > 2 ? f[2] : std::string();
-            if (!value.empty() && !IsNumericText(value))
+            if (!value.empty() && !IsNumericText(value)) {
+                m_grid.Reset(m_year, hours);
                 throw EEIFormatError("'" + m_source + "' line " + std::to_string(number) + ": the value '" + value +
                                      "' is not a number.");
+            }
             hours[static_cast<std::size_t>(d * 24 + h)] = std::strtof(value.c_str(), nullptr);
             if (h == 23) date = f.empty() ? std::string() : f[0];
         }
@@ -99,20 +105,8 @@ std::string LoadImport::RowTitle(int row) const {
 }
 
 bool LoadImport::EditCell(int row, int column) {
-    const auto answer = m_prompt.InputBox("Enter new load data below:", "Adding New Load Data Message Box");
-    const std::string text = Unquote(answer.value_or(""));
-    if (text.empty()) return false;
-    if (!IsNumericText(text)) {
-        m_prompt.MessageBox("Please input numeric value!", MsgButtons::OK, MsgIcon::Information);
-        return false;
-    }
-    const float value = std::strtof(text.c_str(), nullptr);
-    if (value < 0) {
-        m_prompt.MessageBox("Please input positive value!", MsgButtons::OK, MsgIcon::Information);
-        return false;
-    }
-    m_grid.SetValue(row, column, value);
-    return true;
+    return m_grid.EditCell(m_prompt, row, column, "Enter new load data below:", "Adding New Load Data Message Box",
+                           "Please input numeric value!", "Please input positive value!");
 }
 
 bool LoadImport::Ok(ImportOption option, const OleDateTime& now) {
@@ -125,8 +119,17 @@ bool LoadImport::Ok(ImportOption option, const OleDateTime& now) {
         combined[h] = option == ImportOption::Add ? e + s : option == ImportOption::Replace ? s : e - s;
     }
     try {
-        // Heads from the calendar of the edited year (the combined file is always plain).
-        WriteEEIYearFile(m_combined, m_year, combined, EEIWidthRule::Always5);
+        if (m_combined.empty())
+            throw std::runtime_error("The load area has no load file for " + std::to_string(m_year) + ".");
+        // The combined file keeps its heads (a checked file's heads follow its year's calendar); a new
+        // one takes those of an EEI source, or the calendar of the edited year for a CSV source.
+        int headYear = m_csv ? m_year : m_sourceYear;
+        if (IsRegularFile(m_combined)) {
+            const EEIFileContents old = ReadEEIFile(m_combined);
+            if (!old.sections.empty()) headYear = old.sections.front().year;
+        }
+        if (DaysInYear(headYear) != DaysInYear(m_year)) headYear = m_year;
+        WriteEEIYearFile(m_combined, headYear, combined, EEIWidthRule::Always5);
         const char* tag = option == ImportOption::Add ? " ADD" : option == ImportOption::Replace ? " REP" : " SUB";
         const std::string entry = m_source + tag + HistoryStamp(now);
         std::string history;
@@ -134,7 +137,6 @@ bool LoadImport::Ok(ImportOption option, const OleDateTime& now) {
             const auto old = m_db.Scalar("SELECT SourceLoadFiles FROM LoadAreaLoad WHERE LoadAreaID = ?1 AND Year = ?2",
                                          {m_areaId, m_year});
             history = old.IsNull() ? "" : old.AsText();
-            if (history == "N/A") history.clear();
             if (!history.empty() && history.back() != ';') history += ';';
         }
         history += entry + ";";

@@ -4,6 +4,7 @@
 #include "app/core/shell/DatYearShift.h"
 #include "app/core/shell/LoadProfileAdjust.h"
 #include "app/core/shell/PublicText.h"
+#include "app/core/simsetup/GeneralNumber.h"
 #include "app/prompt/Prompt.h"
 #include "common/CalendarDate.h"
 #include "common/CaseFiles.h"
@@ -16,6 +17,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
+#include <stdexcept>
 
 namespace tq::app {
 
@@ -90,14 +92,22 @@ bool LoadProfileCreator::Import() {
     std::string line;
     std::getline(in, line);
     rows.clear();
+    long number = 1;
     while (std::getline(in, line)) {
+        ++number;
         if (!line.empty() && line.back() == '\r') line.pop_back();
-        if (line.find_first_not_of(" ,") == std::string::npos) continue;
         std::vector<std::string> f;
         std::stringstream s(line);
         std::string part;
         while (std::getline(s, part, ',')) f.push_back(part);
-        f.resize(std::max<std::size_t>(f.size(), 5));
+        if (!line.empty() && line.back() == ',') f.emplace_back();
+        // A line without its five fields stops the import; the items added so far remain.
+        if (f.size() < 5) {
+            m_prompt.MessageBox("System error:'" + *path + "' line " + std::to_string(number) + " holds " +
+                                    std::to_string(f.size()) + " of the 5 fields.",
+                                MsgButtons::OK, MsgIcon::Information);
+            return false;
+        }
         rows.push_back({f[0], f[1], f[2], f[3], f[4], false});
     }
     m_prompt.MessageBox("Importing successful!", MsgButtons::OK, MsgIcon::Information, "Import Data");
@@ -123,17 +133,12 @@ int LoadProfileCreator::Create(int baseYear, int newYear, bool replace) {
         for (std::size_t line = 0; line < rows.size(); ++line) {
             const CreationRow& row = rows[line];
             if (!row.checked) continue;
-            // The area comes from the database: an id must be a whole number of an existing area.
+            // The id keys every statement (a whole number, bound); the name names the file and the log.
             char* end = nullptr;
             const long long id = std::strtoll(row.id.c_str(), &end, 10);
-            const auto name = row.id.empty() || *end != '\0'
-                                  ? tq::db::Value()
-                                  : m_db.Scalar("SELECT LoadAreaName FROM LoadArea WHERE LoadAreaID = ?1", {id});
-            if (name.IsNull()) {
-                logLine("Row " + std::to_string(line + 1) + " ('" + row.id + "'): no load area has this id.");
-                continue;
-            }
-            const std::string areaName = name.AsText();
+            if (row.id.empty() || *end != '\0')
+                throw std::invalid_argument("the area id '" + row.id + "' of '" + row.name + "' is not a number");
+            const std::string& areaName = row.name;
             const auto existing = m_db.Scalar("SELECT rowid FROM LoadAreaLoad WHERE LoadAreaID = ?1 AND Year = ?2",
                                               {id, newYear});
             if (!existing.IsNull() && !replace) continue;
@@ -162,6 +167,8 @@ int LoadProfileCreator::Create(int baseYear, int newYear, bool replace) {
             EEIFileContents contents = ReadEEIFile(basePath);
             std::vector<float> base = contents.sections.empty() ? std::vector<float>() : contents.sections.front().hours;
             base.resize(24 * static_cast<std::size_t>(e), 0.0f);
+            // Each value is taken through its general text form (seven significant digits).
+            for (float& v : base) v = std::strtof(GeneralSingle(v).c_str(), nullptr);
             for (const std::string* pct : {&row.peakPct, &row.energyPct})
                 if (!IsNumericText(*pct))
                     throw std::invalid_argument("the percentage '" + *pct + "' of '" + areaName + "' is not a number");

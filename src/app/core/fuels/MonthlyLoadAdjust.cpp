@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <stdexcept>
 #include "common/OpenForWriting.h"
 #include "common/TextCase.h"
 
@@ -140,6 +141,12 @@ bool MonthlyLoadAdjust::Adjust() {
                     break;
                 }
             const std::string& area = rows[i].area;
+            for (const MonthlyTargetRow* r : {peakRow, energyRow})
+                for (int m = 0; r && m < 12; ++m)
+                    if (!r->badText[static_cast<std::size_t>(m)].empty())
+                        throw std::invalid_argument("the " + r->type + " value of month " + std::to_string(m + 1) +
+                                                    " of '" + area + "' ('" + r->badText[static_cast<std::size_t>(m)] +
+                                                    "') is not a number");
             if (!FolderNameProblem(area).empty() || area.find('\\') != std::string::npos) {
                 logLine("The area name '" + area + "' cannot name a load file.");
                 continue;
@@ -184,7 +191,9 @@ bool MonthlyLoadAdjust::Adjust() {
                         logLine(prefix + GeneralDouble(re) + " was failed.");
                         double g = re;
                         for (int tries = 1;; ++tries) {
-                            g = rp - 0.95 * (rp - g);
+                            // The energy ratio moves towards the peak ratio: 5 % of the way a retry
+                            // when it lies below it, else 95 % of the way at the first retry.
+                            g = tries == 1 && rp <= re ? re - 0.95 * (re - rp) : rp - 0.95 * (rp - g);
                             const bool ok = AdjustLoadProfile(month, static_cast<float>(rp * pm), g * em, false, staged);
                             logLine(prefix + GeneralDouble(g) + (ok ? " successed!." : " was failed."));
                             if (ok) {

@@ -19,6 +19,9 @@ class Prompt;
 struct MonthlyTargetRow {
     std::string area, type;
     std::array<float, 12> values{};
+    // A month cell's typed text that is no number ("" when the value holds):
+    // shown as typed, an error when the row is used.
+    std::array<std::string, 12> badText{};
     bool apply = true;
 };
 

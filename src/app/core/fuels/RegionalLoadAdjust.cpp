@@ -155,8 +155,14 @@ bool RegionalLoadAdjust::Select(int areaIndex, int year) {
             }
         }
     }
-    regionBefore = StatsOf(regional, m_hours);
-    regionAfter = StatsOf(regionalAdjusted, m_hours);
+    if (!complete) {
+        // A missing file: the statistics read so far without load factors, the region's stay 0 and
+        // the shares are not divided.
+        areaBefore.loadFactor = areaAfter.loadFactor = 0;
+    } else {
+        regionBefore = StatsOf(regional, m_hours);
+        regionAfter = StatsOf(regionalAdjusted, m_hours);
+    }
     if (complete)
         for (std::size_t i = 0; i < rows.size(); ++i) {
             m_peakShare[i] = static_cast<float>(m_peakShare[i] / (regionBefore.peak + 0.001));
@@ -173,15 +179,18 @@ bool RegionalLoadAdjust::ShowRegion() {
     std::vector<AreaFile> rows;
     if (m_year == 0 || !AreaFiles(m_year, rows)) return false;
     std::vector<float> regional, regionalAdjusted;
+    bool lastHasTemp = false;
     for (const AreaFile& r : rows) {
         std::vector<float> hours;
         if (!ReadArea(r.file, hours)) break;
         AddInto(regional, hours);
         const std::string temp = TempFile(r.area, m_year);
-        if (m_written.count(temp)) AddInto(regionalAdjusted, ReadEEIFile(temp).sections.front().hours);
+        lastHasTemp = m_written.count(temp) != 0;
+        if (lastHasTemp) AddInto(regionalAdjusted, ReadEEIFile(temp).sections.front().hours);
     }
     curve = regional;
-    adjustedCurve = regionalAdjusted;  // drawn when any area has a temporary file
+    // The adjusted sum is drawn only when the last area read has a temporary file.
+    adjustedCurve = lastHasTemp ? regionalAdjusted : std::vector<float>{};
     chartTitle = "Load Curve for Region '" + m_regionName + "' in Year " + std::to_string(m_year);
     return !regional.empty();
 }
@@ -239,11 +248,7 @@ bool RegionalLoadAdjust::Adjust(bool atSmallest) {
                                 "Adjustment will continue with the next area.\r\n"
                                 "However, you may want to fix the problem of cause and try again later!",
                                 MsgButtons::OK, MsgIcon::Exclamation, "Load Curve Adjustment not Successful");
-            // An earlier result of this area would no longer match the targets.
-            if (m_written.erase(temp)) {
-                std::error_code ec;
-                std::filesystem::remove(temp, ec);
-            }
+            // The area's file is not written; an earlier result of this run stays.
             all = false;
             continue;
         }

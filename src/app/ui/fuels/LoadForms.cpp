@@ -324,24 +324,27 @@ void LoadAreaEditDialog::reject() {
 
 app::AreaLoadProfile& LoadAreaEditDialog::Profile() { return *m_profile; }
 
+// Every redraw but "Show Supply" draws the load alone; the button keeps its caption.
 void LoadAreaEditDialog::DrawLoad(int start) {
-    m_supplyShown = false;
-    m_supplyButton->setText("Show Supply");
     m_chart->DrawTwo(m_profile->Grid().Hours(), "Load Curve", {}, "Supply Curve", start);
 }
 
 void LoadAreaEditDialog::ToggleSupply() {
     if (m_supplyShown) {
+        m_supplyShown = false;
+        m_supplyButton->setText("Show Supply");
         DrawLoad(m_chart->WindowStart());
         return;
     }
-    std::vector<float> supply;
-    if (!GuardedCall(m_env.prompt, [&] {
-            supply = app::AreaSupplyCapacity(m_env.context.CaseConnection, m_profile->AreaId(), m_profile->Year());
-        }))
-        return;
     m_supplyShown = true;
     m_supplyButton->setText("Hide Supply");
+    std::vector<float> supply;
+    try {
+        supply = app::AreaSupplyCapacity(m_env.context.CaseConnection, m_profile->AreaId(), m_profile->Year());
+    } catch (const std::exception& e) {
+        m_env.prompt.MessageBox(e.what(), app::MsgButtons::OK, app::MsgIcon::Information);
+        return;
+    }
     m_chart->DrawTwo(m_profile->Grid().Hours(), "Load Curve", supply, "Supply Curve", m_chart->WindowStart());
 }
 
@@ -354,6 +357,7 @@ void LoadAreaEditDialog::Adjust() {
         m_profile->Grid().Reset(m_profile->Year(), areaLoadData);
         m_profile->SetDataChanged(true);
     }
+    m_profile->MarkCellsFilled();
     m_model->Reset();
     DrawLoad(m_chart->WindowStart());
 }
@@ -362,16 +366,13 @@ void LoadAreaEditDialog::Import() {
     std::optional<std::string> source;
     GuardedCall(m_env.prompt, [&] { source = m_profile->ChooseImportSource(m_env.context.LastLoadImportFolder); });
     if (!source) return;
-    std::string combined = m_profile->LoadFilePath();
-    if (combined.empty()) {
-        m_env.prompt.MessageBox("The load area has no load file for " + std::to_string(m_profile->Year()) + ".");
-        return;
-    }
-    ImportLoadDialog dialog(m_env, m_profile->AreaId(), m_profile->Year(), combined, *source, m_profile->Grid().Hours());
+    ImportLoadDialog dialog(m_env, m_profile->AreaId(), m_profile->Year(), m_profile->LoadFilePath(), *source,
+                            m_profile->Grid().Hours());
     dialog.exec();
-    const bool changed = dialog.imported;
+    // The profile is read again whichever button closed the dialog; only OK marks it changed.
+    const bool changed = m_profile->DataChanged() || dialog.imported;
     GuardedCall(m_env.prompt, [&] { m_profile->Load(); });
-    if (changed) m_profile->SetDataChanged(true);
+    m_profile->SetDataChanged(changed);
     m_model->Reset();
     DrawLoad(0);
 }

@@ -22,6 +22,7 @@
 #include "app/core/fuels/RegionalLoadAdjust.h"
 #include "app/core/shell/AppContext.h"
 #include "app/core/shell/Module1.h"
+#include "app/core/shell/PublicText.h"
 #include "app/core/shell/ShellHost.h"
 #include "app/core/simsetup/GeneralNumber.h"
 #include "common/NumberText.h"
@@ -386,11 +387,15 @@ public:
         });
         connect(m_grid, &QTableWidget::itemChanged, this, [this](QTableWidgetItem* item) {
             if (m_filling || item->column() < 3) return;
-            std::string text = item->text().toStdString();
+            const std::string typed = item->text().toStdString();
+            std::string text = typed;
             text.erase(std::remove(text.begin(), text.end(), ','), text.end());
-            m_tool.rows[static_cast<std::size_t>(item->row())].values[static_cast<std::size_t>(item->column() - 3)] =
-                std::strtof(text.c_str(), nullptr);
-            Fill();
+            auto& row = m_tool.rows[static_cast<std::size_t>(item->row())];
+            const std::size_t m = static_cast<std::size_t>(item->column() - 3);
+            // The cell keeps what was typed; a text that is no number stops "Load Adjust".
+            const bool number = app::IsNumericText(text);
+            row.badText[m] = number ? std::string() : typed;
+            if (number) row.values[m] = std::strtof(text.c_str(), nullptr);
         });
         Fill();
         resize(1300, 520);
@@ -409,7 +414,9 @@ private:
             SetCell(m_grid, row, 2, r.apply ? "\u2714" : " ");
             for (int c : {0, 1, 2}) m_grid->item(row, c)->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
             for (int m = 0; m < 12; ++m) {
-                SetCell(m_grid, row, 3 + m, app::MonthlyLoadAdjust::FormatValue(r.values[static_cast<std::size_t>(m)]));
+                const std::string& bad = r.badText[static_cast<std::size_t>(m)];
+                SetCell(m_grid, row, 3 + m,
+                        bad.empty() ? app::MonthlyLoadAdjust::FormatValue(r.values[static_cast<std::size_t>(m)]) : bad);
                 m_grid->item(row, 3 + m)->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
             }
         }
@@ -487,10 +494,13 @@ public:
         connect(b[0], &QPushButton::clicked, this, [this] {
             Take();
             m_tool.ApplyChecked(m_peak->Text(), m_energy->Text());
+            Sort();
             Fill();
         });
         connect(b[1], &QPushButton::clicked, this, [this] {
+            Take();
             m_tool.ApplyAll(m_peak->Text(), m_energy->Text());
+            Sort();
             Fill();
         });
         connect(b[2], &QPushButton::clicked, this, [this] {
@@ -503,6 +513,7 @@ public:
         });
         connect(b[4], &QPushButton::clicked, this, [this] {
             GuardedCall(m_env.prompt, [&] { m_tool.Import(); });
+            Sort();  // the list keeps its items sorted
             Fill();
         });
         connect(b[5], &QPushButton::clicked, this, [this] {
@@ -516,7 +527,10 @@ public:
             });
         });
         connect(b[7], &QPushButton::clicked, this, &QDialog::accept);
+        // A click copies the percentages of the selected item; of several, the last in list order.
         connect(m_list, &QTableWidget::cellClicked, this, [this](int row, int) {
+            for (int i = 0; i < m_list->rowCount(); ++i)
+                if (m_list->item(i, 0) && m_list->item(i, 0)->isSelected()) row = i;
             const auto& r = m_tool.rows[static_cast<std::size_t>(row)];
             m_peak->SetText(r.peakPct);
             m_energy->SetText(r.energyPct);
@@ -525,12 +539,7 @@ public:
             Take();
             m_ascending = column == m_sortColumn ? !m_ascending : true;
             m_sortColumn = column;
-            std::stable_sort(m_tool.rows.begin(), m_tool.rows.end(), [&](const auto& a, const auto& b) {
-                const auto key = [column](const app::CreationRow& r) {
-                    return column == 0 ? r.id : column == 1 ? r.name : column == 2 ? r.region : column == 3 ? r.peakPct : r.energyPct;
-                };
-                return m_ascending ? key(a) < key(b) : key(b) < key(a);
-            });
+            Sort();
             Fill();
         });
         GuardedCall(env.prompt, [&] { m_tool.Load(); });
@@ -544,6 +553,15 @@ public:
     }
 
 private:
+    void Sort() {
+        const int column = m_sortColumn;
+        std::stable_sort(m_tool.rows.begin(), m_tool.rows.end(), [&](const auto& a, const auto& b) {
+            const auto key = [column](const app::CreationRow& r) {
+                return column == 0 ? r.id : column == 1 ? r.name : column == 2 ? r.region : column == 3 ? r.peakPct : r.energyPct;
+            };
+            return m_ascending ? key(a) < key(b) : key(b) < key(a);
+        });
+    }
     // The check boxes into the rows.
     void Take() {
         for (int i = 0; i < m_list->rowCount(); ++i)

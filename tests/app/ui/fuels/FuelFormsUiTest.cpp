@@ -62,7 +62,8 @@ protected:
         m_case->Exec("INSERT INTO LoadArea (LoadAreaID, LoadAreaName, RegionID) VALUES (7, 'Z7', 1)");
         m_case->Exec("INSERT INTO LoadAreaLoad (LoadAreaID, Year, LoadFile) VALUES (7, 2020, 'Load_Z7_2020.dat')");
         m_case->Exec("UPDATE Generator SET LoadAreaID = 7 WHERE GeneratorKey = 10");
-        m_case->Exec("INSERT INTO IOCurve (GeneratorKey, NumBlock, MinCap, IncCap2) VALUES (10, 2, 50, 40)");
+        m_case->Exec("INSERT INTO IOCurve (GeneratorKey, NumBlock, MinCap, IncCap2, IncCap3, IncCap4, IncCap5, IncCap6, "
+                     "IncCap7) VALUES (10, 2, 50, 40, 0, 0, 0, 0, 0)");
         app::WriteEEIYearFile(m_folder + "/Load_Z7_2020.dat", 2020, hours, app::EEIWidthRule::Always5);
         m_case->Exec("INSERT INTO HydroCurve (CurveID, CurveName, CurveFile) VALUES (4, 'Spring', 'Shape1.dat')");
         m_case->Exec("INSERT INTO EmissionRate (GeneratorKey, Year, FuelID, EmissionType, EmissionRate, CostAdder) "
@@ -246,6 +247,9 @@ TEST_F(FuelFormsUi, ScreenshotsOfTheFuelEmissionAndEeiForms) {
 TEST_F(FuelFormsUi, TheAreaEditorAdjustsAcceptsAndSaves) {
     ui::LoadAreaEditDialog editor(*m_env, 7, "Z7", 2020);
     EXPECT_EQ(editor.windowTitle(), "Load Area: Z7--2020");
+    auto* supply = editor.findChild<QPushButton*>("cmdDemand");
+    ClickButton(&editor, "cmdDemand");
+    EXPECT_EQ(supply->text(), "Hide Supply");
     const double before = [&] {
         double e = 0;
         for (float v : editor.Profile().Grid().Hours()) e += v;
@@ -265,6 +269,9 @@ TEST_F(FuelFormsUi, TheAreaEditorAdjustsAcceptsAndSaves) {
     double after = 0;
     for (float v : editor.Profile().Grid().Hours()) after += v;
     EXPECT_NEAR(after / before, 0.95, 0.001);
+    EXPECT_EQ(supply->text(), "Hide Supply");  // the redraw shows the load alone; the button keeps its caption
+    ClickButton(&editor, "cmdDemand");
+    EXPECT_EQ(supply->text(), "Show Supply");
     ClickButton(&editor, "cmdSave");
     EXPECT_EQ(m_prompt.Messages().back(), "Load profile saved!");
     EXPECT_FALSE(editor.Profile().DataChanged());
@@ -449,8 +456,10 @@ TEST_F(FuelFormsUi, TheLoadCreationTakesThePercentagesAsTyped) {
     }
 
     peak->setText("1o5");
+    list->item(0, 0)->setCheckState(Qt::Unchecked);
     ClickButton(form.get(), "cmdApplyAll");
     EXPECT_EQ(list->item(0, 3)->text(), "1o5");
+    EXPECT_EQ(list->item(0, 0)->checkState(), Qt::Unchecked);  // "Apply All" keeps the ticks as they are
 }
 
 }  // namespace
