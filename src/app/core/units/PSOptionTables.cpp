@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "app/core/shell/InputDialogs.h"
+#include "app/core/shell/ShellErrors.h"
 #include "app/core/units/UnitFieldText.h"
 #include "app/prompt/Prompt.h"
 #include "common/db/Catalog.h"
@@ -15,6 +16,12 @@ namespace {
 using tq::db::QuoteIdentifier;
 using unitfields::IsNumber;
 using unitfields::Number;
+
+// How the dialog's handlers word an error: its number, then the separator,
+// then its description.
+std::string NumberedError(const std::exception& e, const char* separator) {
+    return std::to_string(ErrorNumber(e)) + separator + ErrorDescription(e);
+}
 
 std::string Columns(const OptionTableSpec& spec) {
     std::string out;
@@ -48,7 +55,14 @@ const OptionTableSpec* FindOptionTable(int formType) {
 PSOptionTables::PSOptionTables(tq::db::Connection& db, Prompt& prompt, long long key, const OptionTableSpec& spec)
     : m_db(db), m_prompt(prompt), m_key(key), m_spec(spec) {
     m_level = m_db.BeginTrans();
-    Reload();
+    // Rows that cannot be read leave the grid empty; Close then rolls back.
+    try {
+        Reload();
+    } catch (const std::exception& e) {
+        m_rows.clear();
+        m_rowids.clear();
+        m_prompt.MessageBox(ErrorDescription(e));
+    }
 }
 
 PSOptionTables::~PSOptionTables() {
@@ -125,12 +139,12 @@ bool PSOptionTables::Add() {
         m_db.Execute("INSERT INTO " + QuoteIdentifier(m_spec.table) + " (" + Columns(m_spec) + ") VALUES (" + marks +
                          ")",
                      params);
+        m_changed = true;
+        Reload();
     } catch (const std::exception& e) {
-        m_prompt.MessageBox(e.what());
+        m_prompt.MessageBox(NumberedError(e, " "));
         return false;
     }
-    m_changed = true;
-    Reload();
     return true;
 }
 
@@ -153,12 +167,12 @@ bool PSOptionTables::EditCell(int row, int column) {
                          QuoteIdentifier(m_spec.columns[static_cast<std::size_t>(column)]) + " = ?1 WHERE rowid = ?2",
                      {m_spec.formType == 1 ? tq::db::Value(std::nearbyint(Number(answer))) : tq::db::Value(Number(answer)),
                       m_rowids[static_cast<std::size_t>(row)]});
+        m_changed = true;
+        Reload();
     } catch (const std::exception& e) {
-        m_prompt.MessageBox(e.what());
+        m_prompt.MessageBox(NumberedError(e, " "));
         return false;
     }
-    m_changed = true;
-    Reload();
     return true;
 }
 
@@ -171,33 +185,56 @@ bool PSOptionTables::Delete(int row) {
     if (m_prompt.MessageBox("Are you sure to delete the selected row?", MsgButtons::YesNo, MsgIcon::Exclamation,
                             "Delete a row") != MsgResult::Yes)
         return false;
-    m_db.Execute("DELETE FROM " + QuoteIdentifier(m_spec.table) + " WHERE rowid = ?1",
-                 {m_rowids[static_cast<std::size_t>(row)]});
-    m_changed = true;
-    Reload();
+    try {
+        m_db.Execute("DELETE FROM " + QuoteIdentifier(m_spec.table) + " WHERE rowid = ?1",
+                     {m_rowids[static_cast<std::size_t>(row)]});
+        m_changed = true;
+        Reload();
+    } catch (const std::exception& e) {
+        m_prompt.MessageBox(ErrorDescription(e));
+        return false;
+    }
     return true;
 }
 
-void PSOptionTables::Update() {
-    if (!m_changed) return;
-    unitfields::EndEditLevel(m_db, m_level, true);
-    m_level = m_db.BeginTrans();
-    m_changed = false;
+bool PSOptionTables::Update() {
+    if (!m_changed) return true;
+    try {
+        unitfields::EndEditLevel(m_db, m_level, true);
+        m_level = m_db.BeginTrans();
+        m_changed = false;
+    } catch (const std::exception& e) {
+        m_prompt.MessageBox(NumberedError(e, " "));
+        return false;
+    }
+    return true;
 }
 
-void PSOptionTables::Undo() {
-    if (!m_changed) return;
-    unitfields::EndEditLevel(m_db, m_level, false);
-    Reload();
-    m_level = m_db.BeginTrans();
-    m_changed = false;
+bool PSOptionTables::Undo() {
+    if (!m_changed) return true;
+    try {
+        unitfields::EndEditLevel(m_db, m_level, false);
+        Reload();
+        m_level = m_db.BeginTrans();
+        m_changed = false;
+    } catch (const std::exception& e) {
+        m_prompt.MessageBox(NumberedError(e, " "));
+        return false;
+    }
+    return true;
 }
 
-void PSOptionTables::Close() {
-    if (m_level == 0) return;
-    const bool keep = m_changed && m_prompt.MessageBox("Update?", MsgButtons::YesNo) == MsgResult::Yes;
-    unitfields::EndEditLevel(m_db, m_level, keep);
-    m_changed = false;
+bool PSOptionTables::Close() {
+    if (m_level == 0) return true;
+    try {
+        const bool keep = m_changed && m_prompt.MessageBox("Update?", MsgButtons::YesNo) == MsgResult::Yes;
+        unitfields::EndEditLevel(m_db, m_level, keep);
+        m_changed = false;
+    } catch (const std::exception& e) {
+        m_prompt.MessageBox(NumberedError(e, ": "));
+        return false;
+    }
+    return true;
 }
 
 }  // namespace tq::app
