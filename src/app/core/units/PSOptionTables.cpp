@@ -23,6 +23,18 @@ std::string NumberedError(const std::exception& e, const char* separator) {
     return std::to_string(ErrorNumber(e)) + separator + ErrorDescription(e);
 }
 
+// Runs a handler's step; an error is shown numbered and gives false.
+template <class Step>
+bool Numbered(Prompt& prompt, const char* separator, Step&& step) {
+    try {
+        step();
+        return true;
+    } catch (const std::exception& e) {
+        prompt.MessageBox(NumberedError(e, separator));
+        return false;
+    }
+}
+
 std::string Columns(const OptionTableSpec& spec) {
     std::string out;
     for (const std::string& c : spec.columns) out += (out.empty() ? "" : ", ") + QuoteIdentifier(c);
@@ -129,7 +141,7 @@ bool PSOptionTables::Add() {
                                 "' and '" + m_spec.columns[1] + "'.");
             return false;
         }
-    try {
+    return Numbered(m_prompt, " ", [&] {
         std::string marks = "?1, ?2";
         tq::db::Params params{m_key, second};
         for (double d : m_spec.defaults) {
@@ -141,11 +153,7 @@ bool PSOptionTables::Add() {
                      params);
         m_changed = true;
         Reload();
-    } catch (const std::exception& e) {
-        m_prompt.MessageBox(NumberedError(e, " "));
-        return false;
-    }
-    return true;
+    });
 }
 
 bool PSOptionTables::EditCell(int row, int column) {
@@ -162,18 +170,14 @@ bool PSOptionTables::EditCell(int row, int column) {
     request.prompt = m_spec.columns[static_cast<std::size_t>(column)] + " :";
     if (!RunInput1(m_prompt, request, answer) || answer.find_first_not_of(' ') == std::string::npos) return false;
     if (!ValidateCell(answer, column, row)) return false;
-    try {
+    return Numbered(m_prompt, " ", [&] {
         m_db.Execute("UPDATE " + QuoteIdentifier(m_spec.table) + " SET " +
                          QuoteIdentifier(m_spec.columns[static_cast<std::size_t>(column)]) + " = ?1 WHERE rowid = ?2",
                      {m_spec.formType == 1 ? tq::db::Value(std::nearbyint(Number(answer))) : tq::db::Value(Number(answer)),
                       m_rowids[static_cast<std::size_t>(row)]});
         m_changed = true;
         Reload();
-    } catch (const std::exception& e) {
-        m_prompt.MessageBox(NumberedError(e, " "));
-        return false;
-    }
-    return true;
+    });
 }
 
 bool PSOptionTables::Delete(int row) {
@@ -199,42 +203,30 @@ bool PSOptionTables::Delete(int row) {
 
 bool PSOptionTables::Update() {
     if (!m_changed) return true;
-    try {
+    return Numbered(m_prompt, " ", [&] {
         unitfields::EndEditLevel(m_db, m_level, true);
         m_level = m_db.BeginTrans();
         m_changed = false;
-    } catch (const std::exception& e) {
-        m_prompt.MessageBox(NumberedError(e, " "));
-        return false;
-    }
-    return true;
+    });
 }
 
 bool PSOptionTables::Undo() {
     if (!m_changed) return true;
-    try {
+    return Numbered(m_prompt, " ", [&] {
         unitfields::EndEditLevel(m_db, m_level, false);
         Reload();
         m_level = m_db.BeginTrans();
         m_changed = false;
-    } catch (const std::exception& e) {
-        m_prompt.MessageBox(NumberedError(e, " "));
-        return false;
-    }
-    return true;
+    });
 }
 
 bool PSOptionTables::Close() {
     if (m_level == 0) return true;
-    try {
+    return Numbered(m_prompt, ": ", [&] {
         const bool keep = m_changed && m_prompt.MessageBox("Update?", MsgButtons::YesNo) == MsgResult::Yes;
         unitfields::EndEditLevel(m_db, m_level, keep);
         m_changed = false;
-    } catch (const std::exception& e) {
-        m_prompt.MessageBox(NumberedError(e, ": "));
-        return false;
-    }
-    return true;
+    });
 }
 
 }  // namespace tq::app
