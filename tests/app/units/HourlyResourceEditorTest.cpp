@@ -35,6 +35,12 @@ TEST_F(HourlyEditor, NewShapeWritesItsFileAndCancelKeepsOnlyTheFile) {
         ASSERT_TRUE(e.NewShape()) << ::testing::PrintToString(m_prompt.Messages());
         EXPECT_EQ(Text("SELECT ShapeID || '/' || ShapeFile FROM Shape WHERE ShapeName = 'Gusty'"), "1/Shape_Gusty.dat");
         EXPECT_EQ(e.f.shape[0], -1);  // the lists keep the stored shapes
+        // A shape chosen before "New Shape" gives way to the stored one.
+        e.f.shape[0] = e.f.shape[1] = 0;
+        m_prompt.QueueText(std::string("Calm"));
+        ASSERT_TRUE(e.NewShape());
+        EXPECT_EQ(e.f.shape[0], -1);
+        EXPECT_EQ(e.f.shape[1], -1);
         m_prompt.QueueText(std::string("Gusty"));
         EXPECT_FALSE(e.NewShape());
         EXPECT_EQ(m_prompt.Messages().back(), "The shape File already exists. Please Input a new one.");
@@ -43,7 +49,7 @@ TEST_F(HourlyEditor, NewShapeWritesItsFileAndCancelKeepsOnlyTheFile) {
             EXPECT_FALSE(e.NewShape()) << bad;
         }
         EXPECT_FALSE(e.EditShapeMembers(1));
-        e.f.shape[1] = 0;
+        e.f.shape[1] = 1;  // "Gusty", after "Calm"
         const auto members = e.EditShapeMembers(1);
         ASSERT_TRUE(members);
         EXPECT_EQ(members->at(2).second, file.string());
@@ -86,6 +92,7 @@ TEST_F(HourlyEditor, ChecksInOrderThenSavesTypeShapesAndNA) {
         {[](HourlyFields& f) { f.longName = std::string(255, 'n'); },
          "Generator Long Name should be less than 255 characters!"},
         {[](HourlyFields& f) { f.name.clear(); }, "GerneratorName is blank!"},
+        {[](HourlyFields& f) { f.initialDispatch.clear(); }, "InitialDispatch should be a number!"},
         {[](HourlyFields& f) { f.multiplier[1].clear(); }, "Please assign a multiplier value for economic dispatch."},
         {[](HourlyFields& f) { f.shape[0] = -1; }, "Please assign a shape for unit commitment."},
         {[](HourlyFields& f) { f.capacity = "big"; }, "Capacity should be a number!"},

@@ -59,6 +59,26 @@ TEST(PlaceMaintenance, LargestFirstAtTheLowestLoad) {
     EXPECT_FLOAT_EQ(c.modified[24 * 54], 900.0f);
 }
 
+// Every request taken up is counted ("k out of n"), placed or not; only a
+// placed one is shown with the hours it takes.
+TEST(PlaceMaintenance, EveryRequestIsCountedPlacedOrNot) {
+    MaintenanceCurves c = Flat(2011, kDip);
+    std::vector<std::pair<int, int>> taken, shown;
+    const auto placed = PlaceMaintenance(
+        c,
+        {Request(1, 5, 100, OleDateTime(2011, 2, 1), OleDateTime(2011, 3, 31)),
+         Request(2, 10, 100, OleDateTime(2011, 6, 1), OleDateTime(2011, 6, 5)),  // window too short, taken first
+         Request(3, 5, 200, OleDateTime(2011, 2, 1), OleDateTime(2011, 3, 31))},
+        [&](int k, int n, int first, int last) {
+            shown.emplace_back(k, n);
+            EXPECT_EQ(last - first + 1, 5 * 24);
+        },
+        [&](int k, int n) { taken.emplace_back(k, n); });
+    ASSERT_EQ(placed.size(), 2u);
+    EXPECT_EQ(taken, (std::vector<std::pair<int, int>>{{1, 3}, {2, 3}, {3, 3}}));
+    EXPECT_EQ(shown, (std::vector<std::pair<int, int>>{{2, 3}, {3, 3}}));
+}
+
 TEST(PlaceMaintenance, RefusalsAndEdges) {
     struct Case {
         const char* what;

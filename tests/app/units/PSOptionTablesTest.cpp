@@ -96,4 +96,26 @@ TEST_F(OptionTables, UndoAfterUpdateKeepsTheUpdate) {
     EXPECT_EQ(Text("SELECT group_concat(Year) FROM \"PS Option2 Monthly Mode\" WHERE GeneratorKey = 1"), "2010");
 }
 
+// Rows that cannot be read leave the grid empty with the description shown;
+// a failed Add shows the error's number and description; Close without a
+// change rolls the level back.
+TEST_F(OptionTables, UnreadableTableShowsTheErrorAndCloseRollsBack) {
+    Db().Execute("DROP TABLE \"PS Option2 Hourly Cap\"");
+    m_prompt.ClearShown();
+    PSOptionTables h(Db(), m_prompt, 1, *FindOptionTable(2));
+    EXPECT_TRUE(h.Rows().empty());
+    ASSERT_EQ(m_prompt.Messages().size(), 1u);
+    const std::string description = m_prompt.Messages()[0];
+    EXPECT_NE(description.find("PS Option2 Hourly Cap"), std::string::npos) << description;
+    m_prompt.QueueText(std::string("2"));
+    EXPECT_FALSE(h.Add());
+    const std::string numbered = m_prompt.Messages().back();
+    const std::size_t blank = numbered.find(' ');
+    ASSERT_NE(blank, std::string::npos);
+    EXPECT_NO_THROW((void)std::stol(numbered.substr(0, blank))) << numbered;
+    EXPECT_NE(numbered.find("PS Option2 Hourly Cap", blank), std::string::npos) << numbered;
+    EXPECT_TRUE(h.Close());
+    EXPECT_EQ(Db().TransDepth(), 0);
+}
+
 }  // namespace

@@ -21,6 +21,7 @@ protected:
             return edit.Record();
         };
     }
+    PSPlantRecord m_record;  // the run's one plant record
 };
 
 TEST_F(PSPlantList, ChecksOfTheEditDialog) {
@@ -69,7 +70,7 @@ TEST_F(PSPlantList, ChecksOfTheEditDialog) {
 }
 
 TEST_F(PSPlantList, AddEditWithNewIdAndDelete) {
-    PSPlants list(Db(), m_prompt);
+    PSPlants list(Db(), m_prompt, m_record);
     ASSERT_TRUE(list.Add(Dialog({"5", "Hill", "100", "10", "40", "0.8", "0.2", "1"})));
     ASSERT_EQ(list.Rows().size(), 1u);
     EXPECT_EQ(list.Rows()[0].NumUnits, 0);
@@ -81,7 +82,7 @@ TEST_F(PSPlantList, AddEditWithNewIdAndDelete) {
         Db().Execute("UPDATE PumpedStorage SET PlantID = 5 WHERE GeneratorKey = ?1", {made->key});
     }
     Db().Execute("UPDATE PumpedStoragePlant SET NumUnits = 2");
-    PSPlants again(Db(), m_prompt);
+    PSPlants again(Db(), m_prompt, m_record);
     again.current = 0;
     // The edit dialog lists the units; the ID change takes them along.
     PSPlantRecord seen;
@@ -102,12 +103,31 @@ TEST_F(PSPlantList, AddEditWithNewIdAndDelete) {
               "There are generators in current plant, you cannot delete the pumped storage plant.");
     Db().Execute("DELETE FROM PumpedStorage");
     RecountPumpedStoragePlants(Db());
-    PSPlants last(Db(), m_prompt);
+    PSPlants last(Db(), m_prompt, m_record);
     last.current = 0;
     m_prompt.QueueAnswer(MsgResult::Yes);
     EXPECT_TRUE(last.Delete());
     EXPECT_TRUE(last.Rows().empty());
     EXPECT_FALSE(last.Edit(Dialog({})));  // an empty list: nothing
+}
+
+// The record lives for the run: a plant added with neither schedule option
+// takes the mode the record last held, from the previous list's edit even
+// when that edit was cancelled.
+TEST_F(PSPlantList, NewPlantWithoutScheduleOptionTakesTheRecordsLastMode) {
+    Db().Execute("INSERT INTO PumpedStoragePlant (PlantID, PlantName, NumUnits, ScheduleMode) VALUES (1, 'Price', 0, 4)");
+    {
+        PSPlants first(Db(), m_prompt, m_record);
+        first.current = 0;
+        EXPECT_FALSE(first.Edit([](const PSPlantRecord& in) { return in; }));  // cancelled
+    }
+    EXPECT_EQ(m_record.ScheduleMode, 4);
+    PSPlants second(Db(), m_prompt, m_record);
+    ASSERT_TRUE(second.Add(Dialog({"2", "New", "100", "10", "40", "0.8", "0.2", "1"}, -1)));
+    EXPECT_EQ(Count("SELECT ScheduleMode FROM PumpedStoragePlant WHERE PlantID = 2"), 4);
+    ASSERT_TRUE(second.Add(Dialog({"3", "Load", "100", "10", "40", "0.8", "0.2", "1"}, 0)));
+    EXPECT_EQ(m_record.ScheduleMode, 3);
+    EXPECT_EQ(Count("SELECT ScheduleMode FROM PumpedStoragePlant WHERE PlantID = 3"), 3);
 }
 
 }  // namespace

@@ -118,11 +118,8 @@ void HourlyResourceEditor::RefreshAreas() {
 }
 
 void HourlyResourceEditor::RefreshShapes() {
-    long long chosen[2];
-    for (int i = 0; i < 2; ++i)
-        chosen[i] = f.shape[i] >= 0 && f.shape[i] < static_cast<int>(shapes.size())
-                        ? shapes[static_cast<std::size_t>(f.shape[i])].first
-                        : m_storedShape[i];
+    // Each list selects the unit's stored shape again.
+    const long long* chosen = m_storedShape;
     shapes.clear();
     Recordset rs;
     rs.Open(m_context.CaseConnection, "SELECT ShapeID, ShapeName FROM Shape ORDER BY ShapeName");
@@ -195,8 +192,7 @@ bool HourlyResourceEditor::Validate() {
     if (f.unitId.empty()) return say("GerneratorID is blank!");
     if (f.longId.size() > 254) return say("Generator Long ID should be less than 255 characters!");
     if (f.longName.size() > 254) return say("Generator Long Name should be less than 255 characters!");
-    // An initial dispatch the case leaves empty may stay empty.
-    if (!m_kept.Untouched(f.initialDispatch) && !IsNumber(f.initialDispatch))
+    if (!IsNumber(f.initialDispatch))
         return say("InitialDispatch should be a number!");
     if (Trim(f.multiplier[0]).empty())
         return say("Please assign a multiplier value for unit commitment.", MsgIcon::Exclamation);

@@ -48,7 +48,7 @@ public:
     std::vector<std::pair<long long, std::string>> shapes;  // by name
 
     // "New Shape" (either frame): asks the name, adds the Shape row and
-    // writes its zero file. Both lists keep their choices.
+    // writes its zero file. Both lists select the unit's stored shapes again.
     bool NewShape();
     // "Edit Shape" of frame `which` (0 commitment, 1 dispatch): the
     // ShapeEditForm members, nullopt when no shape is chosen there.

@@ -26,7 +26,7 @@ const char* kTitle = "Maintenance Scheduler";
 }  // namespace
 
 std::vector<MaintenancePlacement> PlaceMaintenance(MaintenanceCurves& c, const std::vector<MaintenanceRequest>& requests,
-                                                   const PlacementShown& shown) {
+                                                   const PlacementShown& shown, const RequestTaken& taken) {
     const int n = static_cast<int>(requests.size());
     const int N = c.hours;
     std::vector<MaintenancePlacement> placed;
@@ -48,6 +48,7 @@ std::vector<MaintenancePlacement> PlaceMaintenance(MaintenanceCurves& c, const s
     };
     for (int k = 1; k <= n; ++k) {
         const MaintenanceRequest& r = requests[static_cast<std::size_t>(order[static_cast<std::size_t>(n - k)])];
+        if (taken) taken(k, n);
         const int S = DayOfYear(r.windowStart), E = DayOfYear(r.windowEnd);
         if (r.duration <= 0) {
             placed.push_back({r.genMaintId, r.row, OleDateTime(c.year, 1, 1), OleDateTime(c.year, 1, 1)});
@@ -235,7 +236,7 @@ bool MaintenanceScheduler::LoadYear(int year) {
     return true;
 }
 
-void MaintenanceScheduler::Schedule(const PlacementShown& shown) {
+void MaintenanceScheduler::Schedule(const PlacementShown& shown, const RequestTaken& taken) {
     if (!m_scheduleEnabled) return;
     const int Y = m_curves.year;
     tq::db::Recordset start;
@@ -283,7 +284,7 @@ void MaintenanceScheduler::Schedule(const PlacementShown& shown) {
     }
     // Each request's own row, found by its rowid (GenMaint has no index on ID).
     tq::db::Statement write = m_db.Prepare("UPDATE GenMaint SET MaintStart = ?1, MaintEnd = ?2 WHERE rowid = ?3 AND ID = ?4");
-    for (const MaintenancePlacement& p : PlaceMaintenance(m_curves, requests, shown)) {
+    for (const MaintenancePlacement& p : PlaceMaintenance(m_curves, requests, shown, taken)) {
         write.Reset();
         write.BindAll({p.start, p.end, p.row, p.genMaintId});
         write.Execute();

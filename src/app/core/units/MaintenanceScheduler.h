@@ -48,13 +48,15 @@ struct MaintenancePlacement {
 
 // Called after each placement with the hours taken (first, last).
 using PlacementShown = std::function<void(int k, int n, int firstHour, int lastHour)>;
+// Called as the k-th of n requests is taken up, placed or not.
+using RequestTaken = std::function<void(int k, int n)>;
 
 // Places the requests against the curves (which receive the placed
 // capacity); the placements of the requests that got dates, in the order
 // they were placed.
 std::vector<MaintenancePlacement> PlaceMaintenance(MaintenanceCurves& curves,
                                                    const std::vector<MaintenanceRequest>& requests,
-                                                   const PlacementShown& shown = {});
+                                                   const PlacementShown& shown = {}, const RequestTaken& taken = {});
 
 class MaintenanceScheduler {
 public:
@@ -81,7 +83,8 @@ public:
     bool LoadYear(int year);
     // Places the year's requests and writes their dates. shown: redraw and
     // progress after each placement.
-    void Schedule(const PlacementShown& shown = {});
+    // taken: the request counter before each request.
+    void Schedule(const PlacementShown& shown = {}, const RequestTaken& taken = {});
     void Ok();
     // Asks; true when rolled back (the dialog closes).
     bool Cancel();

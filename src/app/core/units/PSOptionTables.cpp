@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "app/core/shell/InputDialogs.h"
+#include "app/core/shell/ShellErrors.h"
 #include "app/core/units/UnitFieldText.h"
 #include "app/prompt/Prompt.h"
 #include "common/db/Catalog.h"
@@ -15,6 +16,24 @@ namespace {
 using tq::db::QuoteIdentifier;
 using unitfields::IsNumber;
 using unitfields::Number;
+
+// How the dialog's handlers word an error: its number, then the separator,
+// then its description.
+std::string NumberedError(const std::exception& e, const char* separator) {
+    return std::to_string(ErrorNumber(e)) + separator + ErrorDescription(e);
+}
+
+// Runs a handler's step; an error is shown numbered and gives false.
+template <class Step>
+bool Numbered(Prompt& prompt, const char* separator, Step&& step) {
+    try {
+        step();
+        return true;
+    } catch (const std::exception& e) {
+        prompt.MessageBox(NumberedError(e, separator));
+        return false;
+    }
+}
 
 std::string Columns(const OptionTableSpec& spec) {
     std::string out;
@@ -48,7 +67,14 @@ const OptionTableSpec* FindOptionTable(int formType) {
 PSOptionTables::PSOptionTables(tq::db::Connection& db, Prompt& prompt, long long key, const OptionTableSpec& spec)
     : m_db(db), m_prompt(prompt), m_key(key), m_spec(spec) {
     m_level = m_db.BeginTrans();
-    Reload();
+    // Rows that cannot be read leave the grid empty; Close then rolls back.
+    try {
+        Reload();
+    } catch (const std::exception& e) {
+        m_rows.clear();
+        m_rowids.clear();
+        m_prompt.MessageBox(ErrorDescription(e));
+    }
 }
 
 PSOptionTables::~PSOptionTables() {
@@ -115,7 +141,7 @@ bool PSOptionTables::Add() {
                                 "' and '" + m_spec.columns[1] + "'.");
             return false;
         }
-    try {
+    return Numbered(m_prompt, " ", [&] {
         std::string marks = "?1, ?2";
         tq::db::Params params{m_key, second};
         for (double d : m_spec.defaults) {
@@ -125,13 +151,9 @@ bool PSOptionTables::Add() {
         m_db.Execute("INSERT INTO " + QuoteIdentifier(m_spec.table) + " (" + Columns(m_spec) + ") VALUES (" + marks +
                          ")",
                      params);
-    } catch (const std::exception& e) {
-        m_prompt.MessageBox(e.what());
-        return false;
-    }
-    m_changed = true;
-    Reload();
-    return true;
+        m_changed = true;
+        Reload();
+    });
 }
 
 bool PSOptionTables::EditCell(int row, int column) {
@@ -148,18 +170,14 @@ bool PSOptionTables::EditCell(int row, int column) {
     request.prompt = m_spec.columns[static_cast<std::size_t>(column)] + " :";
     if (!RunInput1(m_prompt, request, answer) || answer.find_first_not_of(' ') == std::string::npos) return false;
     if (!ValidateCell(answer, column, row)) return false;
-    try {
+    return Numbered(m_prompt, " ", [&] {
         m_db.Execute("UPDATE " + QuoteIdentifier(m_spec.table) + " SET " +
                          QuoteIdentifier(m_spec.columns[static_cast<std::size_t>(column)]) + " = ?1 WHERE rowid = ?2",
                      {m_spec.formType == 1 ? tq::db::Value(std::nearbyint(Number(answer))) : tq::db::Value(Number(answer)),
                       m_rowids[static_cast<std::size_t>(row)]});
-    } catch (const std::exception& e) {
-        m_prompt.MessageBox(e.what());
-        return false;
-    }
-    m_changed = true;
-    Reload();
-    return true;
+        m_changed = true;
+        Reload();
+    });
 }
 
 bool PSOptionTables::Delete(int row) {
@@ -171,33 +189,44 @@ bool PSOptionTables::Delete(int row) {
     if (m_prompt.MessageBox("Are you sure to delete the selected row?", MsgButtons::YesNo, MsgIcon::Exclamation,
                             "Delete a row") != MsgResult::Yes)
         return false;
-    m_db.Execute("DELETE FROM " + QuoteIdentifier(m_spec.table) + " WHERE rowid = ?1",
-                 {m_rowids[static_cast<std::size_t>(row)]});
-    m_changed = true;
-    Reload();
+    try {
+        m_db.Execute("DELETE FROM " + QuoteIdentifier(m_spec.table) + " WHERE rowid = ?1",
+                     {m_rowids[static_cast<std::size_t>(row)]});
+        m_changed = true;
+        Reload();
+    } catch (const std::exception& e) {
+        m_prompt.MessageBox(ErrorDescription(e));
+        return false;
+    }
     return true;
 }
 
-void PSOptionTables::Update() {
-    if (!m_changed) return;
-    unitfields::EndEditLevel(m_db, m_level, true);
-    m_level = m_db.BeginTrans();
-    m_changed = false;
+bool PSOptionTables::Update() {
+    if (!m_changed) return true;
+    return Numbered(m_prompt, " ", [&] {
+        unitfields::EndEditLevel(m_db, m_level, true);
+        m_level = m_db.BeginTrans();
+        m_changed = false;
+    });
 }
 
-void PSOptionTables::Undo() {
-    if (!m_changed) return;
-    unitfields::EndEditLevel(m_db, m_level, false);
-    Reload();
-    m_level = m_db.BeginTrans();
-    m_changed = false;
+bool PSOptionTables::Undo() {
+    if (!m_changed) return true;
+    return Numbered(m_prompt, " ", [&] {
+        unitfields::EndEditLevel(m_db, m_level, false);
+        Reload();
+        m_level = m_db.BeginTrans();
+        m_changed = false;
+    });
 }
 
-void PSOptionTables::Close() {
-    if (m_level == 0) return;
-    const bool keep = m_changed && m_prompt.MessageBox("Update?", MsgButtons::YesNo) == MsgResult::Yes;
-    unitfields::EndEditLevel(m_db, m_level, keep);
-    m_changed = false;
+bool PSOptionTables::Close() {
+    if (m_level == 0) return true;
+    return Numbered(m_prompt, ": ", [&] {
+        const bool keep = m_changed && m_prompt.MessageBox("Update?", MsgButtons::YesNo) == MsgResult::Yes;
+        unitfields::EndEditLevel(m_db, m_level, keep);
+        m_changed = false;
+    });
 }
 
 }  // namespace tq::app

@@ -45,10 +45,12 @@ public:
     bool Add();
     bool EditCell(int row, int column);
     bool Delete(int row);
-    void Update();
-    void Undo();
-    // Ends the level (commits only when asked Yes about a change).
-    void Close();
+    // Each handler shows its own error and gives false (nothing else done).
+    bool Update();
+    bool Undo();
+    // Ends the level (commits only when asked Yes about a change); false
+    // after an error, the dialog then stays.
+    bool Close();
 
 private:
     void Reload();

@@ -126,7 +126,10 @@ bool PSPlantEdit::Ok() {
     return true;
 }
 
-PSPlants::PSPlants(tq::db::Connection& db, Prompt& prompt) : m_db(db), m_prompt(prompt) { Reload(); }
+PSPlants::PSPlants(tq::db::Connection& db, Prompt& prompt, PSPlantRecord& record)
+    : m_db(db), m_prompt(prompt), m_record(record) {
+    Reload();
+}
 
 void PSPlants::Reload() {
     m_rows.clear();
@@ -155,13 +158,12 @@ void PSPlants::Reload() {
 }
 
 bool PSPlants::Add(const PSPlantDialogFn& dialog) {
-    PSPlantRecord record = m_last;
-    record.IsNew = true;
-    record.IsEdit = false;
-    record.IsAccepted = false;
-    const PSPlantRecord r = dialog(record);
+    m_record.IsNew = true;
+    m_record.IsEdit = false;
+    m_record.IsAccepted = false;
+    const PSPlantRecord r = dialog(m_record);
     if (!r.IsAccepted) return false;
-    m_last = r;
+    m_record = r;
     tq::db::Transaction save(m_db);
     m_db.Execute(
         "INSERT INTO PumpedStoragePlant (PlantID, PlantName, NumUnits, MaxPondSize, MinPondSize, StartVolume, "
@@ -178,14 +180,16 @@ bool PSPlants::Add(const PSPlantDialogFn& dialog) {
 
 bool PSPlants::Edit(const PSPlantDialogFn& dialog) {
     if (current < 0 || current >= static_cast<int>(m_rows.size())) return false;
-    PSPlantRecord record = m_rows[static_cast<std::size_t>(current)];
-    const long long oldId = record.PlantID;
-    record.IsEdit = true;
-    record.IsNew = false;
-    record.IsAccepted = false;
-    const PSPlantRecord r = dialog(record);
+    // The record takes the plant's values, kept also when the dialog is
+    // cancelled.
+    m_record = m_rows[static_cast<std::size_t>(current)];
+    const long long oldId = m_record.PlantID;
+    m_record.IsEdit = true;
+    m_record.IsNew = false;
+    m_record.IsAccepted = false;
+    const PSPlantRecord r = dialog(m_record);
     if (!r.IsAccepted) return false;
-    m_last = r;
+    m_record = r;
     tq::db::Transaction save(m_db);
     // The units follow their plant to its new ID.
     if (r.PlantID != oldId)

@@ -60,7 +60,10 @@ using PSPlantDialogFn = std::function<PSPlantRecord(const PSPlantRecord&)>;
 
 class PSPlants {
 public:
-    PSPlants(tq::db::Connection& db, Prompt& prompt);
+    // `record` is the one plant record of the program run: what an Add
+    // does not set (the schedule mode when neither option is chosen) carries
+    // over from its last use, by this list or an earlier one.
+    PSPlants(tq::db::Connection& db, Prompt& prompt, PSPlantRecord& record);
     const std::vector<PSPlantRecord>& Rows() const { return m_rows; }
     int current = -1;
     bool Add(const PSPlantDialogFn& dialog);
@@ -73,7 +76,7 @@ private:
     tq::db::Connection& m_db;
     Prompt& m_prompt;
     std::vector<PSPlantRecord> m_rows;
-    PSPlantRecord m_last;  // what an Add does not set carries over
+    PSPlantRecord& m_record;
 };
 
 }  // namespace tq::app

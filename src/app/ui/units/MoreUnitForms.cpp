@@ -231,7 +231,7 @@ void MaintenanceForm::Draw(int series, int firstHour, int lastHour) {
                           {"Modified Capacity", QColor(0, 0, 255)}};
     auto* x = new QValueAxis;
     x->setTitleText("Hours");
-    x->setRange(std::max(firstHour, 0), std::min(lastHour, c.hours));
+    x->setRange(firstHour, lastHour);
     auto* y = new QValueAxis;
     y->setTitleText("MW");
     m_chart->addAxis(x, Qt::AlignBottom);
@@ -269,13 +269,16 @@ void MaintenanceForm::Schedule() {
     m_progress->setValue(0);
     m_progress->show();
     Guarded(m_env.prompt, [&] {
-        m_scheduler->Schedule([this](int k, int n, int first, int last) {
-            m_status->setText(QString("%1 out of %2").arg(k).arg(n));
-            m_progress->setRange(0, n);
-            m_progress->setValue(k);
-            Draw(2, first - (last - first + 1), last + (last - first + 1));
-            QApplication::processEvents();
-        });
+        m_scheduler->Schedule(
+            [this](int k, int, int first, int last) {
+                Draw(2, first - (last - first + 1), last + (last - first + 1));
+                QApplication::processEvents();
+                m_progress->setValue(k);
+            },
+            [this](int k, int n) {
+                m_progress->setRange(0, n);
+                m_status->setText(QString("%1 out of %2").arg(k).arg(n));
+            });
     });
     m_progress->hide();
     m_status->hide();

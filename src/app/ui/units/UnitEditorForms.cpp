@@ -33,6 +33,7 @@
 #include "app/core/units/UnitRows.h"
 #include "app/core/units/UnitTypes.h"
 #include "app/prompt/Prompt.h"
+#include "common/ListViewOrder.h"
 #include "common/NumberText.h"
 #include "app/ui/network/NetworkUi.h"
 #include "app/ui/network/NetworkWidgets.h"
@@ -163,6 +164,9 @@ ScheduleGridBox::ScheduleGridBox(app::MonthlySchedules& schedules, const std::ve
     for (const std::string& m : monthNames) heads << Q(m);
     while (heads.size() < 13) heads << QString();
     m_grid->setHorizontalHeaderLabels(heads);
+    const double widths[] = {666.67,  916.67,  1250,    1166.67, 1083.33, 1000,
+                             916.67,  1250,    1333.33, 1333.33, 1333.33, 1333.33};
+    for (int c = 0; c < heads.size(); ++c) m_grid->setColumnWidth(c, static_cast<int>(widths[c] / 15) + 8);
     m_grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_grid->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_grid->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
@@ -859,7 +863,7 @@ void PumpedStorageForm::Ok() {
 // ---------------------------------------------------------------- frmPSPlant
 
 PSPlantListForm::PSPlantListForm(UnitsEnv& env)
-    : QDialog(env.parent), m_env(env), m_plants(env.context.CaseConnection, env.prompt) {
+    : QDialog(env.parent), m_env(env), m_plants(env.context.CaseConnection, env.prompt, env.plantRecord) {
     setObjectName("frmPSPlant");
     setWindowTitle("Pumped Storage Plant");
     auto* layout = new QVBoxLayout(this);
@@ -868,6 +872,9 @@ PSPlantListForm::PSPlantListForm(UnitsEnv& env)
     m_grid = new QTableWidget(0, heads.size());
     m_grid->setObjectName("dgdPSPlant");
     m_grid->setHorizontalHeaderLabels(heads);
+    const double widths[] = {666.67,  916.67,  1250,    1166.67, 1083.33, 1000,
+                             916.67,  1250,    1333.33, 1333.33, 1333.33, 1333.33};
+    for (int c = 0; c < heads.size(); ++c) m_grid->setColumnWidth(c, static_cast<int>(widths[c] / 15) + 8);
     m_grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_grid->setSelectionBehavior(QAbstractItemView::SelectRows);
     layout->addWidget(m_grid, 1);
@@ -989,7 +996,7 @@ PSOptionForm::PSOptionForm(UnitsEnv& env, const app::OptionTableSpec& spec)
     QStringList heads;
     for (const std::string& c : spec.columns) heads << Q(c);
     m_grid->setHorizontalHeaderLabels(heads);
-    for (int c = 0; c < static_cast<int>(spec.widths.size()); ++c) m_grid->setColumnWidth(c, spec.widths[static_cast<std::size_t>(c)] / 15 + 8);
+    SetWidths();
     m_grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
     layout->addWidget(m_grid, 1);
     auto* note = new QLabel(Q(spec.note));
@@ -1004,7 +1011,11 @@ PSOptionForm::PSOptionForm(UnitsEnv& env, const app::OptionTableSpec& spec)
     AddButton(buttons, this, "cmdDelete", "&Delete",
               [this, guarded] { guarded([this] { m_tables.Delete(m_grid->currentRow()); }); });
     AddButton(buttons, this, "cmdUpdate", "&Update", [this, guarded] { guarded([this] { m_tables.Update(); }); });
-    AddButton(buttons, this, "cmdUndo", "U&ndo", [this, guarded] { guarded([this] { m_tables.Undo(); }); });
+    AddButton(buttons, this, "cmdUndo", "U&ndo", [this, guarded] {
+        guarded([this] {
+            if (m_tables.Undo()) SetWidths();
+        });
+    });
     buttons->addStretch();
     AddButton(buttons, this, "cmdClose", "&Close", [this] { close(); });
     layout->addLayout(buttons);
@@ -1015,8 +1026,14 @@ PSOptionForm::PSOptionForm(UnitsEnv& env, const app::OptionTableSpec& spec)
     resize(spec.formType == 1 ? 760 : 1200, 360);
 }
 
+void PSOptionForm::SetWidths() {
+    const auto& widths = m_tables.Spec().widths;
+    for (int c = 0; c < static_cast<int>(widths.size()); ++c)
+        m_grid->setColumnWidth(c, widths[static_cast<std::size_t>(c)] / 15 + 8);
+}
+
 void PSOptionForm::closeEvent(QCloseEvent* event) {
-    if (!Guarded(m_env.prompt, [this] { m_tables.Close(); })) {
+    if (!m_tables.Close()) {
         event->ignore();
         return;
     }
@@ -1024,7 +1041,7 @@ void PSOptionForm::closeEvent(QCloseEvent* event) {
 }
 
 void PSOptionForm::reject() {
-    if (Guarded(m_env.prompt, [this] { m_tables.Close(); })) QDialog::reject();
+    if (m_tables.Close()) QDialog::reject();
 }
 
 void PSOptionForm::Show() {
@@ -1042,9 +1059,10 @@ void PSOptionForm::Show() {
 
 // ---------------------------------------------------------------- frmPowerDat
 
-// Rows drawn from the mapper's lists on demand (a cell's text is made only
-// when the view shows it); a header click sorts by the column's text,
-// ascending first, then alternating. Each shown row keeps its source index.
+// Rows drawn from the mapper's lists on demand, kept sorted by one column's
+// texts (the first column, ascending, until a header is clicked); a header
+// click sorts by that column, ascending first, then alternating. Each shown
+// row keeps its source index.
 class TextRowsModel : public QAbstractTableModel {
 public:
     using CellFn = std::function<QString(int source, int column)>;
@@ -1059,23 +1077,23 @@ public:
         if (role != Qt::DisplayRole || o != Qt::Horizontal) return {};
         return m_headers[section];
     }
-    // The source lists hold `count` rows now.
+    // The source lists hold `count` rows now; they are shown in the list's
+    // sort order.
     void Reset(int count) {
         beginResetModel();
         m_order.resize(static_cast<std::size_t>(count));
         for (int i = 0; i < count; ++i) m_order[static_cast<std::size_t>(i)] = i;
+        Sort();
         endResetModel();
     }
+    // A header click: the list sorted by that column, ascending on the
+    // list's first click and then the other way at every click.
     void SortBy(int column) {
-        m_descending = !m_descending;
-        std::vector<QString> keys(m_order.size());
-        for (std::size_t i = 0; i < m_order.size(); ++i) keys[i] = m_cell(static_cast<int>(i), column);
+        m_column = column;
+        m_ascending = m_nextAscending;
+        m_nextAscending = !m_nextAscending;
         beginResetModel();
-        std::stable_sort(m_order.begin(), m_order.end(), [&](int a, int b) {
-            const int c = QString::compare(keys[static_cast<std::size_t>(a)], keys[static_cast<std::size_t>(b)],
-                                           Qt::CaseInsensitive);
-            return m_descending ? c > 0 : c < 0;
-        });
+        Sort();
         endResetModel();
     }
     int Source(int row) const { return row >= 0 && row < rowCount() ? m_order[static_cast<std::size_t>(row)] : -1; }
@@ -1083,8 +1101,22 @@ public:
 private:
     QStringList m_headers;
     CellFn m_cell;
+    // Rows kept sorted by a column's texts, the first column ascending
+    // until a header is clicked.
+    void Sort() {
+        std::vector<std::string> keys(m_order.size());
+        for (std::size_t i = 0; i < m_order.size(); ++i) keys[i] = S(m_cell(static_cast<int>(i), m_column));
+        std::stable_sort(m_order.begin(), m_order.end(), [&](int a, int b) {
+            const std::string& x = keys[static_cast<std::size_t>(a)];
+            const std::string& y = keys[static_cast<std::size_t>(b)];
+            return m_ascending ? ListTextLess(x, y) : ListTextLess(y, x);
+        });
+    }
+
     std::vector<int> m_order;
-    bool m_descending = true;
+    int m_column = 0;
+    bool m_ascending = true;
+    bool m_nextAscending = true;
 };
 
 namespace {
@@ -1253,7 +1285,7 @@ void RegisterUnitEditorForms(const std::shared_ptr<UnitsEnv>& env, app::FormOpen
     });
     // Opened by name: a new plant, added when the dialog accepts it.
     openers.Register("frmPSPlantEdit", [env](const app::FormRequest&) {
-        app::PSPlants plants(env->context.CaseConnection, env->prompt);
+        app::PSPlants plants(env->context.CaseConnection, env->prompt, env->plantRecord);
         plants.Add([env](const app::PSPlantRecord& record) {
             PSPlantEditForm dialog(*env, record);
             dialog.exec();

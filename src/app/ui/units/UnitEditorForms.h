@@ -296,6 +296,7 @@ protected:
 
 private:
     void Show();
+    void SetWidths();  // the table's column widths
 
     UnitsEnv& m_env;
     app::PSOptionTables m_tables;

@@ -8,6 +8,7 @@
 #include <optional>
 #include <vector>
 
+#include "app/core/units/PSPlants.h"
 #include "app/core/units/ThermalUnitEditor.h"
 #include "app/core/units/UnitList.h"
 #include "app/ui/shell/CancelGuardedDialog.h"
@@ -35,6 +36,9 @@ struct UnitsEnv {
     app::AppContext& context;
     app::Prompt& prompt;
     app::FormOpeners& openers;
+    // The pumped storage plant record handed between the plant list and its
+    // edit dialog; it keeps its values for the whole run.
+    app::PSPlantRecord plantRecord{};
 };
 
 // A field that shows what the form works out or keeps elsewhere (a sum of

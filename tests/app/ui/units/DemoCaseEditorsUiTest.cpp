@@ -216,8 +216,8 @@ TEST_F(DemoCaseUi, EveryFormOpenedAndClosedLeavesTheCaseAsItWas) {
 }
 
 // Each unit editor's OK without an edit writes back exactly what it read,
-// a thermal unit with empty dates included (its number fields must hold
-// numbers to pass the editor's checks).
+// a thermal unit with empty dates included (its number fields, and an hourly
+// resource's initial dispatch, must hold numbers to pass the editor's checks).
 TEST_F(DemoCaseUi, UnitEditorsOkWithoutEditsKeepEveryByte) {
     if (HasFatalFailure()) return;
     db::Connection& db = m_context.CaseConnection;
@@ -227,6 +227,7 @@ TEST_F(DemoCaseUi, UnitEditorsOkWithoutEditsKeepEveryByte) {
                            "COALESCE(OutageDuration, 0), InitialDispatch = COALESCE(InitialDispatch, 0), "
                            "MinimumUpTime = COALESCE(MinimumUpTime, 0), MinimumDownTime = COALESCE(MinimumDownTime, 0) "
                            "WHERE ") + thermal);
+    db.Execute("UPDATE Generator SET InitialDispatch = COALESCE(InitialDispatch, 0) WHERE GeneratorType = 4");
     db.Execute(std::string("UPDATE IOCurve SET SpinMW = COALESCE(SpinMW, 0), SummerCapMultiplier = "
                            "COALESCE(SummerCapMultiplier, 1), RampRate = COALESCE(RampRate, 0), RampDownRate = "
                            "COALESCE(RampDownRate, 0), \"Estimated CF\" = COALESCE(\"Estimated CF\", 0), STCAP = "

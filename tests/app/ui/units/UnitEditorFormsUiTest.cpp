@@ -2,6 +2,7 @@
 // offscreen on a small built case.
 #include <QApplication>
 #include <QComboBox>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -272,9 +273,17 @@ TEST_F(UnitEditorFormsUi, PowerDatNeedsItsFileThenMatches) {
     ASSERT_EQ(form.Units()->model()->rowCount(), 1);
     ClickButton(&form, "cmdSearch");
     EXPECT_EQ(form.Candidates()->model()->rowCount(), 3);
+    // A list stays sorted as its header clicks left it: ascending, then
+    // descending, also when the lists are drawn again.
+    QHeaderView* header = form.Candidates()->horizontalHeader();
+    for (const char* first : {"Plant 0", "Plant 2"}) {
+        emit header->sectionClicked(1);
+        EXPECT_EQ(form.Candidates()->model()->index(0, 1).data().toString(), first);
+    }
     m_prompt.QueueText(std::string("2"));
     form.Units()->doubleClicked(form.Units()->model()->index(0, 0));
     EXPECT_EQ(form.Units()->model()->index(0, 4).data().toString(), "Plant 1");
+    EXPECT_EQ(form.Candidates()->model()->index(0, 1).data().toString(), "Plant 2");
     ClickButton(&form, "cmdApply");
     EXPECT_EQ(form.Buses()->model()->index(0, 7).data().toString(), "1 out of 1");
     EXPECT_EQ(form.Mapper().Data().Scalar("SELECT COUNT(*) FROM MapResult WHERE Matched <> 0").AsInt64(), 1);
