@@ -353,8 +353,9 @@ TEST(Emissions, AreaGroupsAndMonitoredTypes) {
     EXPECT_EQ(d.m_numEmGroup, 12);
     EXPECT_EQ(d.m_thermalEmission[0].m_emissionGroups, (std::vector<int>{6, 7, 8}));
     EXPECT_EQ(d.m_thermalEmission[0].m_emissionGroupShares, (std::vector<float>{1, 1, 1}));
-    // CAES units join their area's groups as well (their emission cost).
-    EXPECT_EQ(d.CAESV[0].m_emission.m_emissionGroups, (std::vector<int>{9, 10, 11}));
+    // CAES units join no area group (only user-defined groups hold them).
+    EXPECT_EQ(d.CAESV[0].m_emission.m_numEmissionGroups, 0);
+    EXPECT_TRUE(d.CAESV[0].m_emission.m_emissionGroups.empty());
     const EmissionRequirement& r = d.m_EMRequirementsAllYear[2 * 3 + 2][0];  // load area 3, CO2
     EXPECT_TRUE(r.m_enforce);
     EXPECT_FLOAT_EQ(r.m_allowanceTon, 500.0f);
@@ -436,7 +437,7 @@ TEST(AncillaryServices, DefaultOffersBidsAndRequirementFlags) {
     f.Exec("INSERT INTO ASBidInfo (GeneratorKey, ASType, Available, BidAmount, [BidPrice($/MWh)], PeakHour) VALUES "
            "(1, 4, -1, 12, 3, 0), (1, 3, -1, 99, 99, 0), (77, 1, -1, 1, 1, 0)");
     f.Exec("DELETE FROM AreaRegionReserveShape");
-    f.Exec("INSERT INTO AreaRegionAS (ID, Type, ASType) VALUES (2, 2, 2), (1, 1, 9)");
+    f.Exec("INSERT INTO AreaRegionAS (ID, Type, ASType) VALUES (2, 2, 2), (1, 1, 9), (99, 1, 4)");
     ASSERT_EQ(f.Reader().GetHydro(&d), 0);
     ASSERT_EQ(f.Reader().GetAncillaryService(&d), 0);
     ASSERT_EQ(d.m_asResources.size(), 2u);
@@ -449,6 +450,8 @@ TEST(AncillaryServices, DefaultOffersBidsAndRequirementFlags) {
     EXPECT_TRUE(d.m_hasDownASRequirement);
     EXPECT_FALSE(d.m_hasUpASRequirement);
     EXPECT_NE(f.LogText().find("AreaRegionAS row 1: ASType 9"), std::string::npos);
+    // A row of no load area is skipped without a line and sets no flag.
+    EXPECT_EQ(f.LogText().find("99"), std::string::npos);
 }
 
 TEST(MonteCarloCorrelation, SidesBecomePositions) {
