@@ -176,7 +176,8 @@ TEST(StorageReaders, ConversionsAndPairingByKey) {
     d.TQControl.m_devStatusLimit = 1;
     f.AddGenerator(30, "C30", 8);
     f.Exec("INSERT INTO CAEStorage (GeneratorKey, CostBenefitRatio, PumpRequired, FuelID, InitialStorage, ScheduleMode, "
-           "IndexAreaRegion) VALUES (30, 85, 0.8, 4, 12, 2, 2)");
+           "IndexAreaRegion) VALUES (30, 85, 0.8, 4, 12, 2, 2), (31, 50, 0.5, 4, 7, 2, 2)");
+    f.AddGenerator(31, "C31", 8, 1, 100.0f, 5);  // above the development-status limit
     f.AddGenerator(40, "D40", 6);
     f.Exec("INSERT INTO DispatchableLoad_PHEV (GeneratorKey, MinChargingReqmt, ReservePercent, ScheduleMode, "
            "IndexAreaRegion) VALUES (40, 40, 5, 1, 2)");
@@ -214,6 +215,11 @@ TEST(StorageReaders, ConversionsAndPairingByKey) {
     EXPECT_FLOAT_EQ(d.EnergyStorageV[0].StorageMAX, 222.0f);
     EXPECT_EQ(d.EnergyStorageV[0].IndexAreaRegion, -1);  // ScheduleMode 3
     EXPECT_NE(f.LogText().find("EnergyStorage row 1: GeneratorKey 60"), std::string::npos);
+    // CAES and virtual-bid rows of units not loaded are skipped without a line.
+    ASSERT_EQ(d.CAESV.size(), 1u);
+    EXPECT_FLOAT_EQ(caes.CostBenefitRatio, 0.85f);
+    EXPECT_EQ(f.LogText().find("CAEStorage row"), std::string::npos);
+    EXPECT_EQ(f.LogText().find("VirtualBid row"), std::string::npos);
 }
 
 TEST(StorageReaders, CaesFaultsStopTheLoad) {
