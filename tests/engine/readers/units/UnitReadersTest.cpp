@@ -180,7 +180,8 @@ TEST(StorageReaders, ConversionsAndPairingByKey) {
     f.AddGenerator(31, "C31", 8, 1, 100.0f, 5);  // above the development-status limit
     f.AddGenerator(40, "D40", 6);
     f.Exec("INSERT INTO DispatchableLoad_PHEV (GeneratorKey, MinChargingReqmt, ReservePercent, ScheduleMode, "
-           "IndexAreaRegion) VALUES (40, 40, 5, 1, 2)");
+           "IndexAreaRegion) VALUES (40, 40, 5, 1, 2), (41, 10, 10, 1, 2)");
+    f.AddGenerator(41, "D41", 6, 1, 100.0f, 5);  // above the development-status limit
     f.AddGenerator(50, "V50", 9);
     f.Exec("INSERT INTO VirtualBid (GeneratorKey, Type, Value) VALUES (50, 'VBType', 2.9), (50, 'PRICE1', 20), "
            "(50, 'CAP1', 5), (50, 'PRICE2', 30), (99, 'PRICE1', 1)");
@@ -215,8 +216,11 @@ TEST(StorageReaders, ConversionsAndPairingByKey) {
     EXPECT_FLOAT_EQ(d.EnergyStorageV[0].StorageMAX, 222.0f);
     EXPECT_EQ(d.EnergyStorageV[0].IndexAreaRegion, -1);  // ScheduleMode 3
     EXPECT_NE(f.LogText().find("EnergyStorage row 1: GeneratorKey 60"), std::string::npos);
-    // CAES and virtual-bid rows of units not loaded are skipped without a line.
+    // CAES, dispatchable-load and virtual-bid rows of units not loaded are
+    // skipped without a line.
     ASSERT_EQ(d.CAESV.size(), 1u);
+    ASSERT_EQ(d.PHEVLoadV.size(), 1u);
+    EXPECT_EQ(f.LogText().find("DispatchableLoad_PHEV row"), std::string::npos);
     EXPECT_FLOAT_EQ(caes.CostBenefitRatio, 0.85f);
     EXPECT_EQ(f.LogText().find("CAEStorage row"), std::string::npos);
     EXPECT_EQ(f.LogText().find("VirtualBid row"), std::string::npos);
