@@ -466,11 +466,14 @@ TEST(AncillaryServices, DefaultOffersBidsAndRequirementFlags) {
 
 TEST(MonteCarloCorrelation, SidesBecomePositions) {
     CaseBuilder f{CaseLayout::Units};
-    f.Exec("INSERT INTO MonCarCorrelation (ATypeID, AID, BTypeID, BID, ColValue) VALUES (1, 2, 3, 8, 1.5), (1, 6, 1, 1, 0.2)");
+    f.Exec("INSERT INTO MonCarCorrelation (ATypeID, AID, BTypeID, BID, ColValue) VALUES (1, 2, 3, 8, 1.5), (1, 6, 1, 1, 0.2), "
+           "(1, 2, 3, -1, 0.3)");
     ASSERT_EQ(f.Reader().GetMC_Corr(&f.Data()), 0);
-    ASSERT_EQ(f.Data().m_mcCorrelationCount, 1);
+    // A side of type 3 keeps its identifier, a negative one too.
+    ASSERT_EQ(f.Data().m_mcCorrelationCount, 2);
     EXPECT_EQ(f.Data().MCCorrelationV[0].m_aID, 1);
     EXPECT_EQ(f.Data().MCCorrelationV[0].m_bID, 8);
+    EXPECT_EQ(f.Data().MCCorrelationV[1].m_bID, -1);
     EXPECT_FLOAT_EQ(f.Data().MCCorrelationV[0].m_colValue, 1.5f);
     const std::string log = f.LogText();
     EXPECT_NE(log.find("MonCarCorrelation row 2: AID 6"), std::string::npos);
