@@ -116,10 +116,7 @@ void ReadAreaRegionAS(DBReader& reader, TQData* data) {
             }
             const int element = LookupKeyIndex(id, pass.m_min, pass.m_max, *pass.m_index);
             ASAreaSettings* settings = zone(pass.m_type, element);
-            if (!settings) {
-                LogSkippedRow("AreaRegionAS", row, "ID", std::to_string(id));
-                continue;
-            }
+            if (!settings) continue;  // no element of the pass has the ID
             if (asType == 1 || asType == 2)
                 data->m_hasDownASRequirement = true;
             else

@@ -6,7 +6,6 @@
 #include "engine/dbaccess/CheckedRead.h"
 #include "engine/dbaccess/DBReader.h"
 #include "engine/dbaccess/EngineRecordset.h"
-#include "engine/readers/ReaderSkip.h"
 #include "engine/readers/StorageUnitPlace.h"
 #include "engine/readers/UnitBaseStep.h"
 
@@ -36,10 +35,7 @@ int DBReader::GetCAEStorage(TQData* data) {
     for (int row = 1; !rs.IsEOF(); rs.MoveNext(), ++row) {
         const int key = static_cast<int>(rs.GetLong("GeneratorKey"));
         const int i = LookupKeyIndex(key, data->m_minCAESKey, data->m_maxCAESKey, data->m_caesKeyIndex);
-        if (i < 0) {
-            LogSkippedRow("CAEStorage", row, "GeneratorKey", std::to_string(key));
-            continue;
-        }
+        if (i < 0) continue;  // not a loaded CAES unit (out of service, above the DevStatus limit)
         CAESUnit& unit = data->CAESV[i];
         auto single = [&](const char* column) { return static_cast<float>(rs.GetNumber(column)); };
         auto whole = [&](const char* column) { return static_cast<std::int32_t>(rs.GetLong(column)); };

@@ -3,7 +3,6 @@
 #include "engine/core/TQData.h"
 #include "engine/dbaccess/DBReader.h"
 #include "engine/dbaccess/EngineRecordset.h"
-#include "engine/readers/ReaderSkip.h"
 #include "engine/readers/StorageUnitPlace.h"
 #include "engine/readers/UnitBaseStep.h"
 
@@ -16,10 +15,7 @@ int DBReader::GetDispatchableLoadPHEV(TQData* data) {
     for (int row = 1; !rs.IsEOF(); rs.MoveNext(), ++row) {
         const int key = static_cast<int>(rs.GetLong("GeneratorKey"));
         const int i = LookupKeyIndex(key, data->m_minPHEVKey, data->m_maxPHEVKey, data->m_phevKeyIndex);
-        if (i < 0) {
-            LogSkippedRow("DispatchableLoad_PHEV", row, "GeneratorKey", std::to_string(key));
-            continue;
-        }
+        if (i < 0) continue;  // not a loaded dispatchable load (out of service, above the DevStatus limit)
         DispatchLoadPHEVUnit& unit = data->PHEVLoadV[i];
         auto single = [&](const char* column) { return static_cast<float>(rs.GetNumber(column)); };
         unit.DailyEnergyReqmt = single("DailyEnergyReqmt");

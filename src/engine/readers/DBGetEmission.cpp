@@ -311,18 +311,18 @@ int DBReader::GetEmission(TQData* data) {
         data->m_numEmGroup = mode == 0 ? static_cast<int>(data->LoadAreaV.size()) * types
                              : mode == 1 ? static_cast<int>(data->RegionV.size()) * types
                                          : types;
-        // Every thermal and CAES unit belongs, at weight 1, to its area's
-        // (mode 0), region's (mode 1) or the system's (mode 2) group of each
-        // type: the groups count both kinds among their members.
-        const auto join = [&](const Generator& g, UnitEmissionData& unit) {
-            const int base = mode == 0 ? g.LoadAreaIndex * types : mode == 1 ? g.RegionIndex * types : 0;
+        // Every thermal unit belongs, at weight 1, to its area's (mode 0),
+        // region's (mode 1) or the system's (mode 2) group of each type; CAES
+        // units join groups only through the user-defined groups.
+        for (std::size_t u = 0; u < data->TGenV.size(); ++u) {
+            const ThermalUnit& thermal = data->TGenV[u];
+            UnitEmissionData& unit = data->m_thermalEmission[u];
+            const int base = mode == 0 ? thermal.LoadAreaIndex * types : mode == 1 ? thermal.RegionIndex * types : 0;
             unit.m_numEmissionGroups = types;
             unit.m_emissionGroups.resize(types);
             unit.m_emissionGroupShares.assign(types, 1.0f);
             for (int t = 0; t < types; ++t) unit.m_emissionGroups[t] = base + t;
-        };
-        for (std::size_t u = 0; u < data->TGenV.size(); ++u) join(data->TGenV[u], data->m_thermalEmission[u]);
-        for (CAESUnit& caes : data->CAESV) join(caes, caes.m_emission);
+        }
     } else if (mode == 3) {
         int failed = 0;
         try {

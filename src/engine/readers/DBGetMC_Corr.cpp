@@ -28,8 +28,10 @@ int DBReader::GetMC_Corr(TQData* data) {
         pair.m_aID = SidePosition(*data, rs.m_ATypeID, rs.m_AID);
         pair.m_bID = SidePosition(*data, rs.m_BTypeID, rs.m_BID);
         pair.m_colValue = rs.m_ColValue;
-        if (pair.m_aID < 0 || pair.m_bID < 0) {
-            const bool aBad = pair.m_aID < 0;
+        // A side of another type keeps its identifier as read, whatever it is.
+        const bool aBad = (rs.m_ATypeID == 1 || rs.m_ATypeID == 2) && pair.m_aID < 0;
+        const bool bBad = (rs.m_BTypeID == 1 || rs.m_BTypeID == 2) && pair.m_bID < 0;
+        if (aBad || bBad) {
             LogSkippedRow("MonCarCorrelation", row, aBad ? "AID" : "BID", std::to_string(aBad ? rs.m_AID : rs.m_BID));
             continue;
         }

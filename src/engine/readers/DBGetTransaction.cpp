@@ -150,16 +150,11 @@ int DBReader::GetTransInternalP2PList(TQData* data) {
         t.m_transType = static_cast<int>(rs.GetLong("TransType"));
         const int genGroupID = static_cast<int>(rs.GetLong("GenGroupID"));
         const int loadGroupID = static_cast<int>(rs.GetLong("LoadGroupID"));
+        // A group ID that names no group leaves the transaction without that group.
         const auto gen = lastGen.find(genGroupID);
         const auto load = lastLoad.find(loadGroupID);
-        if (gen == lastGen.end() || load == lastLoad.end()) {
-            LogWarning("Internal transaction " + t.m_transName + " (TransID " + std::to_string(t.m_transID) +
-                       ") refers to generator group " + std::to_string(genGroupID) + " and load group " +
-                       std::to_string(loadGroupID) + ", which are not both defined; the transaction is not loaded.");
-            continue;
-        }
-        t.m_genGroup = gen->second;
-        t.m_loadGroup = load->second;
+        t.m_genGroup = gen == lastGen.end() ? -1 : gen->second;
+        t.m_loadGroup = load == lastLoad.end() ? -1 : load->second;
         t.m_beginDate = DayStart(rs.GetDateValue("BeginDate"));
         t.m_beginHour = static_cast<int>(rs.GetLong("BeginHour"));
         t.m_endDate = DayStart(rs.GetDateValue("EndDate"));

@@ -5,7 +5,6 @@
 #include "engine/core/TQData.h"
 #include "engine/dbaccess/DBReader.h"
 #include "engine/dbaccess/EngineRecordset.h"
-#include "engine/readers/ReaderSkip.h"
 #include "engine/readers/UnitBaseStep.h"
 
 int DBReader::GetVirtualBid(TQData* data) {
@@ -15,13 +14,10 @@ int DBReader::GetVirtualBid(TQData* data) {
     EngineRecordset rs(Database());
     // Type compares with regard to case, as the reader's own tests below do.
     rs.Open("SELECT GeneratorKey, Type, Value FROM VirtualBid ORDER BY GeneratorKey, Type COLLATE BINARY");
-    for (int row = 1; !rs.IsEOF(); rs.MoveNext(), ++row) {
+    for (; !rs.IsEOF(); rs.MoveNext()) {
         const int key = static_cast<int>(rs.GetLong("GeneratorKey"));
         const int i = LookupKeyIndex(key, data->m_minVirtualBidKey, data->m_maxVirtualBidKey, data->m_virtualBidKeyIndex);
-        if (i < 0) {
-            LogSkippedRow("VirtualBid", row, "GeneratorKey", std::to_string(key));
-            continue;
-        }
+        if (i < 0) continue;  // not a loaded virtual-bid unit
         VirtualBidUnit& unit = data->VirtualBidV[i];
         const double value = rs.GetNumber("Value");
         const std::string type = rs.GetFieldValue("Type").AsText();

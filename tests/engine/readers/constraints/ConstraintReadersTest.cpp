@@ -368,11 +368,16 @@ TEST_F(ConstraintReaders, Transactions) {
     ASSERT_EQ(d.TransGenGroupV.size(), 1u);
     EXPECT_EQ(d.TransGenGroupV[0].m_memberIndices, (std::vector<int>{0}));
     EXPECT_EQ(d.TransLoadGroupV[0].m_busIndices, (std::vector<int>{2, -1}));
-    ASSERT_EQ(d.InternalTransactionV.size(), 1u);
+    // A transaction naming an undefined group is loaded without that group.
+    ASSERT_EQ(d.InternalTransactionV.size(), 2u);
     EXPECT_EQ(d.InternalTransactionV[0].m_genGroup, 0);
+    EXPECT_EQ(d.InternalTransactionV[0].m_loadGroup, 0);
     EXPECT_EQ(d.InternalTransactionV[0].m_beginDate.GetHour(), 0);
+    EXPECT_EQ(d.InternalTransactionV[1].m_transName, "I2");
+    EXPECT_EQ(d.InternalTransactionV[1].m_genGroup, -1);
+    EXPECT_EQ(d.InternalTransactionV[1].m_loadGroup, 0);
     const std::string log = f.LogText();
-    EXPECT_NE(log.find("Internal transaction I2 (TransID 2)"), std::string::npos);
+    EXPECT_EQ(log.find("I2"), std::string::npos);
     EXPECT_NE(log.find("Data extraction on Internal Transactions successful."), std::string::npos);
 }
 

@@ -176,10 +176,12 @@ TEST(StorageReaders, ConversionsAndPairingByKey) {
     d.TQControl.m_devStatusLimit = 1;
     f.AddGenerator(30, "C30", 8);
     f.Exec("INSERT INTO CAEStorage (GeneratorKey, CostBenefitRatio, PumpRequired, FuelID, InitialStorage, ScheduleMode, "
-           "IndexAreaRegion) VALUES (30, 85, 0.8, 4, 12, 2, 2)");
+           "IndexAreaRegion) VALUES (30, 85, 0.8, 4, 12, 2, 2), (31, 50, 0.5, 4, 7, 2, 2)");
+    f.AddGenerator(31, "C31", 8, 1, 100.0f, 5);  // above the development-status limit
     f.AddGenerator(40, "D40", 6);
     f.Exec("INSERT INTO DispatchableLoad_PHEV (GeneratorKey, MinChargingReqmt, ReservePercent, ScheduleMode, "
-           "IndexAreaRegion) VALUES (40, 40, 5, 1, 2)");
+           "IndexAreaRegion) VALUES (40, 40, 5, 1, 2), (41, 10, 10, 1, 2)");
+    f.AddGenerator(41, "D41", 6, 1, 100.0f, 5);  // above the development-status limit
     f.AddGenerator(50, "V50", 9);
     f.Exec("INSERT INTO VirtualBid (GeneratorKey, Type, Value) VALUES (50, 'VBType', 2.9), (50, 'PRICE1', 20), "
            "(50, 'CAP1', 5), (50, 'PRICE2', 30), (99, 'PRICE1', 1)");
@@ -214,6 +216,14 @@ TEST(StorageReaders, ConversionsAndPairingByKey) {
     EXPECT_FLOAT_EQ(d.EnergyStorageV[0].StorageMAX, 222.0f);
     EXPECT_EQ(d.EnergyStorageV[0].IndexAreaRegion, -1);  // ScheduleMode 3
     EXPECT_NE(f.LogText().find("EnergyStorage row 1: GeneratorKey 60"), std::string::npos);
+    // CAES, dispatchable-load and virtual-bid rows of units not loaded are
+    // skipped without a line.
+    ASSERT_EQ(d.CAESV.size(), 1u);
+    ASSERT_EQ(d.PHEVLoadV.size(), 1u);
+    EXPECT_EQ(f.LogText().find("DispatchableLoad_PHEV row"), std::string::npos);
+    EXPECT_FLOAT_EQ(caes.CostBenefitRatio, 0.85f);
+    EXPECT_EQ(f.LogText().find("CAEStorage row"), std::string::npos);
+    EXPECT_EQ(f.LogText().find("VirtualBid row"), std::string::npos);
 }
 
 TEST(StorageReaders, CaesFaultsStopTheLoad) {
@@ -353,8 +363,9 @@ TEST(Emissions, AreaGroupsAndMonitoredTypes) {
     EXPECT_EQ(d.m_numEmGroup, 12);
     EXPECT_EQ(d.m_thermalEmission[0].m_emissionGroups, (std::vector<int>{6, 7, 8}));
     EXPECT_EQ(d.m_thermalEmission[0].m_emissionGroupShares, (std::vector<float>{1, 1, 1}));
-    // CAES units join their area's groups as well (their emission cost).
-    EXPECT_EQ(d.CAESV[0].m_emission.m_emissionGroups, (std::vector<int>{9, 10, 11}));
+    // CAES units join no area group (only user-defined groups hold them).
+    EXPECT_EQ(d.CAESV[0].m_emission.m_numEmissionGroups, 0);
+    EXPECT_TRUE(d.CAESV[0].m_emission.m_emissionGroups.empty());
     const EmissionRequirement& r = d.m_EMRequirementsAllYear[2 * 3 + 2][0];  // load area 3, CO2
     EXPECT_TRUE(r.m_enforce);
     EXPECT_FLOAT_EQ(r.m_allowanceTon, 500.0f);
@@ -436,7 +447,7 @@ TEST(AncillaryServices, DefaultOffersBidsAndRequirementFlags) {
     f.Exec("INSERT INTO ASBidInfo (GeneratorKey, ASType, Available, BidAmount, [BidPrice($/MWh)], PeakHour) VALUES "
            "(1, 4, -1, 12, 3, 0), (1, 3, -1, 99, 99, 0), (77, 1, -1, 1, 1, 0)");
     f.Exec("DELETE FROM AreaRegionReserveShape");
-    f.Exec("INSERT INTO AreaRegionAS (ID, Type, ASType) VALUES (2, 2, 2), (1, 1, 9)");
+    f.Exec("INSERT INTO AreaRegionAS (ID, Type, ASType) VALUES (2, 2, 2), (1, 1, 9), (99, 1, 4)");
     ASSERT_EQ(f.Reader().GetHydro(&d), 0);
     ASSERT_EQ(f.Reader().GetAncillaryService(&d), 0);
     ASSERT_EQ(d.m_asResources.size(), 2u);
@@ -449,15 +460,20 @@ TEST(AncillaryServices, DefaultOffersBidsAndRequirementFlags) {
     EXPECT_TRUE(d.m_hasDownASRequirement);
     EXPECT_FALSE(d.m_hasUpASRequirement);
     EXPECT_NE(f.LogText().find("AreaRegionAS row 1: ASType 9"), std::string::npos);
+    // A row of no load area is skipped without a line and sets no flag.
+    EXPECT_EQ(f.LogText().find("99"), std::string::npos);
 }
 
 TEST(MonteCarloCorrelation, SidesBecomePositions) {
     CaseBuilder f{CaseLayout::Units};
-    f.Exec("INSERT INTO MonCarCorrelation (ATypeID, AID, BTypeID, BID, ColValue) VALUES (1, 2, 3, 8, 1.5), (1, 6, 1, 1, 0.2)");
+    f.Exec("INSERT INTO MonCarCorrelation (ATypeID, AID, BTypeID, BID, ColValue) VALUES (1, 2, 3, 8, 1.5), (1, 6, 1, 1, 0.2), "
+           "(1, 2, 3, -1, 0.3)");
     ASSERT_EQ(f.Reader().GetMC_Corr(&f.Data()), 0);
-    ASSERT_EQ(f.Data().m_mcCorrelationCount, 1);
+    // A side of type 3 keeps its identifier, a negative one too.
+    ASSERT_EQ(f.Data().m_mcCorrelationCount, 2);
     EXPECT_EQ(f.Data().MCCorrelationV[0].m_aID, 1);
     EXPECT_EQ(f.Data().MCCorrelationV[0].m_bID, 8);
+    EXPECT_EQ(f.Data().MCCorrelationV[1].m_bID, -1);
     EXPECT_FLOAT_EQ(f.Data().MCCorrelationV[0].m_colValue, 1.5f);
     const std::string log = f.LogText();
     EXPECT_NE(log.find("MonCarCorrelation row 2: AID 6"), std::string::npos);
