@@ -12,6 +12,7 @@
 #include "engine/dispatch/DispatchLP.h"
 #include "engine/dispatch/DispatchSupport.h"
 #include "engine/lp/XALP.h"
+#include "engine/network/service/UnitOrder.h"
 
 namespace {
 
@@ -32,6 +33,18 @@ int UnitBus(const TQData& data, const Generator& g) {
 double BusFactor(const TQData& data, int bus) {
     if (!data.TQControl.m_useLossModel || bus < 0 || std::size_t(bus) >= data.BusV.size()) return 1.0;
     return 2.0 * double(data.BusV[std::size_t(bus)].m_deliveryFactor) - 1.0;
+}
+
+// Loss factor of a unit: a unit whose output is spread over several buses
+// (a generation distribution) takes its own delivery factor, any other unit
+// that of its bus. `networkUnit` is its position in the network's unit list.
+double UnitFactor(const TQData& data, const Generator& g, std::size_t networkUnit, int bus) {
+    if (!data.TQControl.m_useLossModel) return 1.0;
+    const auto& units = data.m_network.m_units;
+    if (!g.GenerationDistribution.empty() && networkUnit < units.size()) {
+        return 2.0 * double(units[networkUnit].m_deliveryFactor) - 1.0;
+    }
+    return BusFactor(data, bus);
 }
 
 int RegionOfArea(const TQData& data, int area) {
@@ -101,7 +114,7 @@ void CollectRow(TQData& data, const std::string& row, RowScope scope, BalanceSum
     }
     for (const auto& [i, bus] : inRowUnits) {
         const ThermalDispatch& t = dr.m_thermal[std::size_t(i)];
-        const double f = BusFactor(data, bus);
+        const double f = UnitFactor(data, data.TGenV[std::size_t(i)], std::size_t(i), bus);
         if (data.m_dispatchMode) {
             const int blocks = std::min(t.m_blockCount, 7);
             for (int k = 1; k < blocks; ++k) {
@@ -119,11 +132,12 @@ void CollectRow(TQData& data, const std::string& row, RowScope scope, BalanceSum
         }
     }
     // Hydro and hourly resources.
-    auto fixedOrColumn = [&](const Generator& g, const UnitColumns& u, bool spillable, double& cap) {
+    auto fixedOrColumn = [&](const Generator& g, std::size_t networkUnit, const UnitColumns& u, bool spillable,
+                             double& cap) {
         const int bus = UnitBus(data, g);
         if (!unitIn(g, bus)) return;
         ++s.storageUnits;
-        const double f = BusFactor(data, bus);
+        const double f = UnitFactor(data, g, networkUnit, bus);
         if (c.m_enableSpillage && spillable) {
             addTerm(u.m_output, f);
             s.upperBound += f * u.m_scheduledOutput;
@@ -133,11 +147,13 @@ void CollectRow(TQData& data, const std::string& row, RowScope scope, BalanceSum
         cap += f * u.m_scheduledOutput;
     };
     for (int i = 0; i < data.m_hydroCount; ++i) {
-        fixedOrColumn(data.HydroGenV[std::size_t(i)], dr.m_hydro[std::size_t(i)], data.HydroGenV[std::size_t(i)].Spillage,
+        fixedOrColumn(data.HydroGenV[std::size_t(i)], NetworkUnitOffset(data, kUnitHydro) + std::size_t(i),
+                      dr.m_hydro[std::size_t(i)], data.HydroGenV[std::size_t(i)].Spillage,
                       s.capHydro);
     }
     for (int i = 0; i < data.m_hourlyResourceCount; ++i) {
-        fixedOrColumn(data.HourlyResourceV[std::size_t(i)], dr.m_hourlyResource[std::size_t(i)],
+        fixedOrColumn(data.HourlyResourceV[std::size_t(i)], NetworkUnitOffset(data, kUnitHourlyResource) + std::size_t(i),
+                      dr.m_hourlyResource[std::size_t(i)],
                       data.HourlyResourceV[std::size_t(i)].Spillage, s.capHourly);
     }
     // Pumped storage: its scheduled output is fixed.
@@ -145,7 +161,7 @@ void CollectRow(TQData& data, const std::string& row, RowScope scope, BalanceSum
         const int bus = UnitBus(data, data.PSGenV[std::size_t(i)]);
         if (!unitIn(data.PSGenV[std::size_t(i)], bus)) continue;
         ++s.storageUnits;
-        const double f = BusFactor(data, bus);
+        const double f = UnitFactor(data, data.PSGenV[std::size_t(i)], NetworkUnitOffset(data, kUnitPumpedStorage) + std::size_t(i), bus);
         const UnitColumns& u = dr.m_pumpedStorage[std::size_t(i)];
         if (PumpedStorageAdjusted(data, i)) {
             addTerm(u.m_adjust[0], f);
@@ -161,7 +177,7 @@ void CollectRow(TQData& data, const std::string& row, RowScope scope, BalanceSum
         const int bus = UnitBus(data, data.EnergyStorageV[std::size_t(i)]);
         if (!unitIn(data.EnergyStorageV[std::size_t(i)], bus)) continue;
         ++s.storageUnits;
-        const double f = BusFactor(data, bus);
+        const double f = UnitFactor(data, data.EnergyStorageV[std::size_t(i)], NetworkUnitOffset(data, kUnitEnergyStorage) + std::size_t(i), bus);
         addTerm(dr.m_energyStorage[std::size_t(i)].m_output, f);
         s.forcedOutput += std::max(0.0, f * EnergyStorageLowerBound(data, i));
         s.capStorage += f * dr.m_energyStorage[std::size_t(i)].m_scheduledOutput;
@@ -170,7 +186,7 @@ void CollectRow(TQData& data, const std::string& row, RowScope scope, BalanceSum
     for (int i = 0; i < data.m_phevLoadCount; ++i) {
         const int bus = UnitBus(data, data.PHEVLoadV[std::size_t(i)]);
         if (!unitIn(data.PHEVLoadV[std::size_t(i)], bus)) continue;
-        const double f = BusFactor(data, bus);
+        const double f = UnitFactor(data, data.PHEVLoadV[std::size_t(i)], NetworkUnitOffset(data, kUnitDispatchLoad) + std::size_t(i), bus);
         addTerm(dr.m_phev[std::size_t(i)].m_output, f);
         s.capPHEV += f * dr.m_phev[std::size_t(i)].m_chargingLoad;
         s.upperBound += f * dr.m_phev[std::size_t(i)].m_chargingLoad;
@@ -180,7 +196,7 @@ void CollectRow(TQData& data, const std::string& row, RowScope scope, BalanceSum
         const int bus = UnitBus(data, data.CAESV[std::size_t(i)]);
         if (!unitIn(data.CAESV[std::size_t(i)], bus)) continue;
         ++s.storageUnits;
-        const double f = BusFactor(data, bus);
+        const double f = UnitFactor(data, data.CAESV[std::size_t(i)], NetworkUnitOffset(data, kUnitCAES) + std::size_t(i), bus);
         const auto& a = dr.m_caes[std::size_t(i)].m_adjust;
         addTerm(a[0], f);
         addTerm(a[1], -f);
@@ -195,7 +211,8 @@ void CollectRow(TQData& data, const std::string& row, RowScope scope, BalanceSum
             const VirtualBidUnit& v = data.VirtualBidV[std::size_t(i)];
             const int bus = UnitBus(data, v);
             if (!unitIn(v, bus)) continue;
-            const double f = BusFactor(data, bus) * (v.m_vbType == 2 ? -1.0 : 1.0);
+            const double f = UnitFactor(data, v, NetworkUnitOffset(data, kUnitVirtualBid) + std::size_t(i), bus) *
+                             (v.m_vbType == 2 ? -1.0 : 1.0);
             const int first = dr.m_virtualBid[std::size_t(i)].m_output;
             if (data.m_dispatchMode) {
                 for (int k = 0; k < std::min(v.m_bidCurve.BlockCount, 10); ++k) {
@@ -244,7 +261,9 @@ void CollectRow(TQData& data, const std::string& row, RowScope scope, BalanceSum
             s.upperBound += f * load;
             ++s.items;
         }
-        if (island < 0 || z.m_shedFlag) s.areaLoad += f * load;
+        // The system's row counts every area; an island's or a region's only
+        // the areas with a shed-load column.
+        if ((island < 0 && !byRegion) || z.m_shedFlag) s.areaLoad += f * load;
     }
     // DC lines (loss model on: the segments' losses inside the row's system);
     // regions exchange through their transactions instead.
@@ -261,8 +280,14 @@ void CollectRow(TQData& data, const std::string& row, RowScope scope, BalanceSum
             const auto& columns = data.m_dispatchRecords.m_network.m_dcColumn[std::size_t(i)];
             if (fromIn && toIn) {
                 if (!c.m_useLossModel) continue;
-                for (int p : columns) {
+                // The segment's losses leave the row whichever way it flows.
+                const DCLine& line = data.InternalDCLineV[std::size_t(i)];
+                for (std::size_t k = 0; k < columns.size(); ++k) {
+                    const int p = columns[k];
+                    const double loss = k < std::size_t(DCLine::kMaxSections) ? double(line.m_sectionReactance[k]) : 0.0;
                     addTerm(p, dfOf(br.m_toBusIndex) - dfOf(br.m_fromBusIndex));
+                    addTerm(p + 1, -loss);
+                    addTerm(p + 2, -loss);
                     s.items += 3;
                 }
             } else if (fromIn || toIn) {

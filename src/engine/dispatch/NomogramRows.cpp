@@ -57,11 +57,13 @@ float HourValue(const std::array<float, 24>& values, int hour) { return values[s
 void ReserveTerms(RowContext& r, int firstColumn, const std::vector<ASOffer>* offers, bool upTerm, double factor) {
     const TQControl& c = r.data.TQControl;
     if (!c.m_asEnabled || firstColumn < 0) return;
+    // Only when some zone requires a service of the term's direction.
+    if (!(upTerm ? r.data.m_hasUpASRequirement : r.data.m_hasDownASRequirement)) return;
     for (int s = 0; s < c.m_asTypeCount && s < 6; ++s) {
         const int type = c.m_asTypes[s];
         const bool wanted = upTerm ? (type == 2 || type == 3) : type == 0;
         if (!wanted) continue;
-        const bool offered = !offers || (std::size_t(s) < offers->size() && (*offers)[std::size_t(s)].m_available);
+        const bool offered = offers && std::size_t(s) < offers->size() && (*offers)[std::size_t(s)].m_available;
         if (offered) r.Set(firstColumn + s, upTerm ? factor : -factor);
         if (!upTerm) return;
     }
@@ -213,10 +215,15 @@ int AddNomogramConstraints(TQData& data) {
                 }
             } else if ((type == kNomogramReserveDown || type == kNomogramReserveUp) && data.m_dispatchMode) {
                 const bool up = type == kNomogramReserveUp;
+                // The resources' offers: thermal units, then hydro, then pumped storage.
+                const auto offersOf = [&](std::size_t resource) {
+                    return resource < data.m_asResources.size() ? &data.m_asResources[resource].m_offers : nullptr;
+                };
+                const std::size_t T = data.TGenV.size(), H = data.HydroGenV.size();
                 if (kindOf(e) == 10 + kHydro && u < dr.m_hydro.size()) {
-                    ReserveTerms(r, dr.m_hydro[u].m_asColumn, nullptr, up, factor);
+                    ReserveTerms(r, dr.m_hydro[u].m_asColumn, offersOf(T + u), up, factor);
                 } else if (kindOf(e) == 10 + kPumped && u < dr.m_pumpedStorage.size()) {
-                    ReserveTerms(r, dr.m_pumpedStorage[u].m_asColumn, nullptr, up, factor);
+                    ReserveTerms(r, dr.m_pumpedStorage[u].m_asColumn, offersOf(T + H + u), up, factor);
                 }
             }
         }

@@ -63,6 +63,9 @@ void HandOverRing::PutDeliveryFactors(long long hour, const TQData& data) {
     const std::vector<ZoneDispatch>& areas = data.m_dispatchRecords.m_loadAreas;
     factors.areas.resize(areas.size());
     for (std::size_t a = 0; a < areas.size(); ++a) factors.areas[a] = areas[a].m_deliveryFactor;
+    const std::vector<NetworkUnit>& units = data.m_network.m_units;
+    factors.units.resize(units.size());
+    for (std::size_t u = 0; u < units.size(); ++u) factors.units[u] = units[u].m_deliveryFactor;
     factors.islandLosses = data.m_dispatchRecords.m_estimatedLoss;
 }
 

@@ -34,10 +34,11 @@ struct ThermalDayHandOver {
     int previousStatus = 0;
 };
 
-// Delivery factors of an hour (loss model on): every bus and load area, and
-// the estimated losses of every modelling island (and region).
+// Delivery factors of an hour (loss model on): every bus, load area and unit
+// (a unit with a generation distribution has its own), and the estimated
+// losses of every modelling island (and region).
 struct DeliveryFactorHour {
-    std::vector<float> buses, areas;
+    std::vector<float> buses, areas, units;
     std::vector<double> islandLosses;
 };
 

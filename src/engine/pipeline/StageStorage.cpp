@@ -40,6 +40,8 @@ int StageThread::CopyDeliveryFactors(long long hour) {
     }
     std::vector<ZoneDispatch>& areas = m_data.m_dispatchRecords.m_loadAreas;
     for (std::size_t a = 0; a < factors->areas.size() && a < areas.size(); ++a) areas[a].m_deliveryFactor = factors->areas[a];
+    std::vector<NetworkUnit>& units = m_data.m_network.m_units;
+    for (std::size_t u = 0; u < factors->units.size() && u < units.size(); ++u) units[u].m_deliveryFactor = factors->units[u];
     // A dispatch stage of a later pair also takes the islands' hour values.
     if (m_position % 2 == 1 && m_data.TQControl.m_passType >= 2) {
         std::vector<double>& losses = m_data.m_dispatchRecords.m_estimatedLoss;

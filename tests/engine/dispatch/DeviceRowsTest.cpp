@@ -141,6 +141,28 @@ TEST(DeviceRowsTest, RegionBalancesWithATransactionAndStorage) {
     EXPECT_NEAR(RowDual(*d, "EBR1"), 21.001, 1e-6);
 }
 
+// A region's row, like an island's, counts the area-level load only of the
+// areas that have a shed-load column: a negative area-level load leaves the
+// right-hand side as a zero one does.
+TEST(DeviceRowsTest, RegionRowCountsOnlyAreasWithAShedColumn) {
+    std::vector<double> fix;
+    for (float areaLoad : {0.0f, -0.3f, 0.4f}) {
+        SCOPED_TRACE(areaLoad);
+        auto d = TwoRegionCase();
+        d->m_dispatchRecords.m_loadAreas[1].m_areaLevelLoad.fill(areaLoad);
+        ASSERT_EQ(HOLAXA(*d), 0);
+        d->m_dispatchMode = true;
+        ASSERT_EQ(CallXARCCI(*d), 0);
+        ASSERT_EQ(SetColumnBounds(*d), 0);
+        const auto balance = ItemsOf(*d, AddRegionBalanceRows);
+        ASSERT_TRUE(Find(balance, "EBR1", "FIX"));
+        fix.push_back(Find(balance, "EBR1", "FIX")->value);
+        EXPECT_EQ(Find(balance, "EBR1", "UA1") != nullptr, areaLoad > 0.0f);
+    }
+    EXPECT_DOUBLE_EQ(fix[1], fix[0]);
+    EXPECT_NEAR(fix[2] - fix[0], 0.4, 1e-7);
+}
+
 TEST(DeviceRowsTest, RegionRowsOfExternalEmptyAndSelfTrading) {
     struct Case {
         const char* what;
@@ -433,6 +455,70 @@ TEST(DeviceRowsTest, PhaseShifterAndDCLineRows) {
         const std::string text = log.Text();
         EXPECT_NE(text.find("1-2(1)"), std::string::npos) << text;
         EXPECT_NE(text.find("1-2(2)"), std::string::npos) << text;
+    }
+}
+
+// With the loss model, a unit spread over several buses enters the balance at
+// its own delivery factor, any other unit at its bus's; a DC line inside the
+// system loses its segments' loss fractions whichever way it flows.
+TEST(DeviceRowsTest, BalanceLossFactorsOfDistributedUnitsAndDCSegments) {
+    struct Case {
+        const char* what;
+        bool lossModel;
+        bool distributed;
+        double unitFactor;     // of G1 in "EBA"
+        double segmentLoss[2]; // of DC0P0 / DC0M0 and DC0P1 / DC0M1; NaN: not in the row
+    };
+    const double none = std::nan("");
+    const Case cases[] = {
+        {"loss model, unit at its bus", true, false, 2.0 * double(0.95f) - 1.0, {-double(0.01f), -double(0.03f)}},
+        {"loss model, distributed unit", true, true, 2.0 * double(0.9f) - 1.0, {-double(0.01f), -double(0.03f)}},
+        {"no loss model: factors 1, no DC line", false, true, 1.0, {none, none}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto d = FlowControlCase(2, 0.03f, 0.07f);
+        TQData& data = *d;
+        data.TQControl.m_useLossModel = c.lossModel;
+        data.BusV[0].m_deliveryFactor = 0.95f;
+        data.InternalDCLineV[0].m_sectionReactance[0] = 0.01f;
+        data.InternalDCLineV[0].m_sectionReactance[1] = 0.03f;
+        if (c.distributed) {
+            GenerationDistributionItem item;
+            item.Type = "BUS";
+            item.BusID = 1;
+            item.Share = 1.0f;
+            data.TGenV[0].GenerationDistribution.push_back(item);
+        }
+        data.m_network.m_units.resize(1);
+        data.m_network.m_units[0].m_deliveryFactor = 0.9f;
+        ASSERT_EQ(HOLAXA(data), 0);
+        data.m_dispatchMode = true;
+        data.m_dispatchRecords.m_thermal[0].m_commitStatus = kCommitOn;
+        ASSERT_EQ(CallXARCCI(data), 0);
+        ASSERT_EQ(SetColumnBounds(data), 0);
+        const auto items = ItemsOf(data, AddSystemEnergyBalance);
+        ASSERT_TRUE(Find(items, "EBA", "G1"));
+        EXPECT_DOUBLE_EQ(Find(items, "EBA", "G1")->value, c.unitFactor);
+        for (int s = 0; s < 2; ++s) {
+            for (const char* part : {"P", "M"}) {
+                const std::string column = "DC0" + std::string(part) + std::to_string(s);
+                const Item* item = Find(items, "EBA", column);
+                if (std::isnan(c.segmentLoss[s])) {
+                    EXPECT_EQ(item, nullptr) << column;
+                } else {
+                    ASSERT_TRUE(item) << column;
+                    EXPECT_DOUBLE_EQ(item->value, c.segmentLoss[s]) << column;
+                }
+            }
+            const Item* flow = Find(items, "EBA", "DC0_" + std::to_string(s));
+            if (c.lossModel) {
+                ASSERT_TRUE(flow);
+                EXPECT_EQ(flow->value, 0.0);  // both ends at one bus
+            } else {
+                EXPECT_EQ(flow, nullptr);
+            }
+        }
     }
 }
 
@@ -1045,7 +1131,9 @@ TEST(DeviceRowsTest, NomogramThermalAndReserveTerms) {
         int status;
         int type;             // element type
         const char* column;   // the column that carries the term
-        double value;         // its coefficient (nullptr column: none)
+        double value;         // its coefficient (0: no term)
+        bool required = true; // some zone requires a service of the term's direction
+        bool offered = true;  // the unit offers regulation down
     };
     const Case cases[] = {
         {"output, dispatch pass", true, 200, kNomogramGenerator, "G1", 0.5 + 0.2},
@@ -1054,6 +1142,9 @@ TEST(DeviceRowsTest, NomogramThermalAndReserveTerms) {
         {"regulation down award", true, 200, kNomogramReserveDown, "GA0_0", -0.2},
         {"regulation up and spin awards", true, 200, kNomogramReserveUp, "GA0_1", 0.2},
         {"reserve terms also in the commitment pass", false, 200, kNomogramReserveUp, "GA0_2", 0.2},
+        {"no zone requires a down service: no term", true, 200, kNomogramReserveDown, "GA0_0", 0.0, false},
+        {"no zone requires an up service: no term", true, 200, kNomogramReserveUp, "GA0_1", 0.0, false},
+        {"regulation down not offered: no term", true, 200, kNomogramReserveDown, "GA0_0", 0.0, true, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -1065,6 +1156,9 @@ TEST(DeviceRowsTest, NomogramThermalAndReserveTerms) {
         data.TQControl.m_asTypes[1] = 2;  // regulation up
         data.TQControl.m_asTypes[2] = 3;  // spin
         data.m_asResources.assign(2, ASResource{std::vector<ASOffer>(3)});
+        data.m_asResources[0].m_offers[0].m_available = c.offered;
+        data.m_hasDownASRequirement = c.required;
+        data.m_hasUpASRequirement = c.required;
         data.m_nomogramCount = 1;
         data.NomogramV.resize(1);
         Nomogram& n = data.NomogramV[0];

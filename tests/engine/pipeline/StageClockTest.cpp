@@ -240,6 +240,12 @@ TEST(HandOverRing, ASlotKeepsItsHourAndAnotherHourIsNotFoundThere) {
     ASSERT_NE(ring.Pair(1, 5), nullptr);
     EXPECT_EQ(ring.Pair(0, 5), nullptr);
     EXPECT_EQ(ring.Pair(1, 77), nullptr);
+    // The hour's delivery factors carry the units' own (distributed units).
+    data.m_network.m_units.resize(2);
+    data.m_network.m_units[1].m_deliveryFactor = 0.93f;
+    ring.PutDeliveryFactors(100, data);
+    ASSERT_NE(ring.DeliveryFactors(100), nullptr);
+    EXPECT_EQ(ring.DeliveryFactors(100)->units, (std::vector<float>{1.0f, 0.93f}));
 }
 
 TEST(StageTiming, TheHourLineNamesTheStageAndTheDateAndItsIslands) {

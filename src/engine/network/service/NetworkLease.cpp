@@ -206,8 +206,7 @@ void NetworkLease::RefreshViews() {
     });
     net.m_units.resize(next);
     for (size_t v = 0; v < data.VirtualBidV.size(); ++v) {
-        const size_t at = data.TGenV.size() + data.HydroGenV.size() + data.PSGenV.size() + data.HourlyResourceV.size() +
-                          data.EnergyStorageV.size() + data.PHEVLoadV.size() + data.CAESV.size() + v;
+        const size_t at = NetworkUnitOffset(data, kUnitVirtualBid) + v;
         if (at < net.m_units.size()) net.m_units[at].m_bidType = data.VirtualBidV[v].m_vbType;
     }
     net.m_externalLoads.clear();

@@ -21,3 +21,16 @@ void ForEachNetworkUnit(Data& data, Fn fn) {
     walk(data.VirtualBidV, kUnitVirtualBid);
     walk(data.ExternalGenV, kUnitFixedExternal);
 }
+
+// Position in the network's unit list of the first unit of `kind`.
+template <class Data>
+std::size_t NetworkUnitOffset(const Data& data, UnitKind kind) {
+    const std::size_t sizes[] = {data.TGenV.size(),      data.HydroGenV.size(), data.PSGenV.size(),
+                                 data.HourlyResourceV.size(), data.EnergyStorageV.size(), data.PHEVLoadV.size(),
+                                 data.CAESV.size(),      data.VirtualBidV.size()};
+    const UnitKind order[] = {kUnitThermal,          kUnitHydro,         kUnitPumpedStorage, kUnitHourlyResource,
+                              kUnitEnergyStorage,    kUnitDispatchLoad,  kUnitCAES,          kUnitVirtualBid};
+    std::size_t at = 0;
+    for (std::size_t k = 0; k < 8 && order[k] != kind; ++k) at += sizes[k];
+    return at;
+}
