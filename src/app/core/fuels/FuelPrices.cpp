@@ -12,7 +12,6 @@
 
 #include <cmath>
 #include <cstdlib>
-#include <functional>
 #include <optional>
 
 namespace tq::app {
@@ -44,25 +43,6 @@ std::string DayColumns() {
     std::string cols;
     for (int d = 1; d <= 31; ++d) cols += ", Day" + std::to_string(d);
     return cols;
-}
-
-// How a step of the price editors words a database error: with its number
-// ("<number> <description>"), the description alone, or "Error occured. Err="
-// and the description. The box has an OK button and no icon; the step ends.
-enum class ErrorWording { NumberAndDescription, Description, Occurred };
-
-void ShowingErrors(Prompt& prompt, ErrorWording wording, const std::function<void()>& step) {
-    try {
-        step();
-    } catch (const std::exception& e) {
-        switch (wording) {
-        case ErrorWording::NumberAndDescription:
-            prompt.MessageBox(std::to_string(ErrorNumber(e)) + " " + ErrorDescription(e));
-            break;
-        case ErrorWording::Description: prompt.MessageBox(ErrorDescription(e)); break;
-        case ErrorWording::Occurred: prompt.MessageBox("Error occured. Err=" + ErrorDescription(e)); break;
-        }
-    }
 }
 
 constexpr const char* kCostTitle = "Fuel Cost Editor";
@@ -384,12 +364,9 @@ void DailyFuelPrices::Edit(int row, int column) {
 }
 
 bool DailyFuelPrices::SaveColumns(const Row& row, const std::string& set, const tq::db::Value& value) {
-    bool saved = false;
-    ShowingErrors(m_prompt, ErrorWording::Occurred, [&] {
+    return ShowingErrors(m_prompt, ErrorWording::Occurred, [&] {
         m_db.Execute("UPDATE FuelCostDaily SET " + set + " WHERE rowid = ?2", {value, row.rowid});
-        saved = true;
     });
-    return saved;
 }
 
 void DailyFuelPrices::DeleteRow(int row) {
