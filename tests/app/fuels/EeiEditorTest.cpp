@@ -3,6 +3,7 @@
 #include "app/prompt/Prompt.h"
 #include "common/CalendarDate.h"
 
+#include <cctype>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -56,6 +57,12 @@ TEST_F(EeiEditor, APlainFileIsWrittenBackAsOneSection) {
     EXPECT_EQ(editor.Grid().DayRowTitle(61), "Day: 31 (1/31/2008) PM");
     ASSERT_TRUE(editor.Close());
     EXPECT_EQ(ReadAll(Path("Shape1.dat")), "**, 2008, \r\n" + plain);
+
+    // A plain file's year is 2000 + the digits of its last line.
+    WriteEEIYearFile(Path("Shape99.dat"), 1999, Ramp(1999), EEIWidthRule::Always5);
+    editor.LoadFile(Path("Shape99.dat"));
+    EXPECT_EQ(editor.Years(), std::vector<int>{2099});
+    EXPECT_EQ(editor.Grid().Rows(), 730);
 }
 
 TEST_F(EeiEditor, EditsSurviveAYearSwitchAndChooseTheirWidth) {
@@ -108,6 +115,15 @@ TEST_F(EeiEditor, OpenRefusesLoadFilesAndAFailedOpenKeepsThePresentFile) {
     EXPECT_NE(m_prompt.Messages().back().find("Broken.dat' line 2"), std::string::npos) << m_prompt.Messages().back();
     EXPECT_EQ(editor.File(), Path("Shape3.dat"));
     EXPECT_EQ(editor.Years(), std::vector<int>{2008});
+
+    // A name that does not exist cannot be read; it becomes the edited file
+    // and takes the data shown when the editor closes.
+    m_prompt.QueuePath(Path("New.dat"));
+    EXPECT_TRUE(editor.Open());
+    EXPECT_EQ(m_prompt.Messages().back().rfind("Error: ", 0), 0u) << m_prompt.Messages().back();
+    EXPECT_EQ(editor.File(), Path("New.dat"));
+    ASSERT_TRUE(editor.Close());
+    EXPECT_EQ(ReadAll(Path("New.dat")), ReadAll(Path("Shape3.dat")));
 }
 
 TEST_F(EeiEditor, ImportSplitsSectionsByTheDatesYear) {
@@ -145,7 +161,7 @@ TEST_F(EeiEditor, ExportThenImportReproducesValuesAndHeadsInBothLayouts) {
         auto editor = Editor();
         editor.LoadFile(Path("Shape5.dat"));
         m_prompt.QueueText("7");
-        editor.Grid().EditCell(m_prompt, 0, 0, "", "", "");  // unsaved grid edit: Export stores it first
+        editor.Grid().EditCell(m_prompt, 0, 0, "", "", "");  // not stored: the export leaves it out
         m_prompt.QueuePath(Path("out.csv"));
         ASSERT_TRUE(editor.ExportCsv(oneColumn));
         EXPECT_EQ(m_prompt.Messages().back(), "Export successfully!");
@@ -154,13 +170,26 @@ TEST_F(EeiEditor, ExportThenImportReproducesValuesAndHeadsInBothLayouts) {
         EXPECT_NE(csv.find(oneColumn ? "03/05/09," : "\r\n03/05/09,64,"), std::string::npos);
         m_prompt.QueuePath(Path("out.csv"));
         ASSERT_TRUE(editor.ImportCsv());
-        EXPECT_EQ(editor.Sections()[0].hours[0], 7.0f);
+        EXPECT_EQ(editor.Sections()[0].hours[0], 1.25f);
         EXPECT_EQ(editor.Sections()[0].hours[5], 1234.567f);
         EXPECT_EQ(editor.Sections()[0].hours[8759], 30.0f);
         editor.Grid().SetValue(0, 0, 1.25f);
         ASSERT_TRUE(editor.Close());
         EXPECT_EQ(ReadAll(Path("Shape5.dat")), written);
     }
+}
+
+TEST_F(EeiEditor, AnImportErrorShowsItsNumberAndLeavesTheYears) {
+    std::ofstream(Path("bad.csv"), std::ios::binary) << "Date,HourInDay,HourInYear,Value\r\nnot a date,1,1,5\r\n";
+    WriteEEIYearFile(Path("Shape8.dat"), 2008, Ramp(2008), EEIWidthRule::Always5);
+    auto editor = Editor();
+    editor.LoadFile(Path("Shape8.dat"));
+    m_prompt.QueuePath(Path("bad.csv"));
+    EXPECT_FALSE(editor.ImportCsv());
+    const std::string shown = m_prompt.Messages().back();
+    EXPECT_NE(shown.find(" '" + Path("bad.csv") + "' line 2: 'not a date' is not a date."), std::string::npos) << shown;
+    EXPECT_TRUE(shown[0] == '-' || std::isdigit(static_cast<unsigned char>(shown[0]))) << shown;
+    EXPECT_EQ(editor.Years(), std::vector<int>{2008});
 }
 
 TEST_F(EeiEditor, APartialSectionStoresWithoutError) {

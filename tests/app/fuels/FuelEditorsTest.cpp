@@ -1,4 +1,9 @@
 // The fuel list, the monthly and daily price editors and the fuel groups.
+#include <gmock/gmock.h>
+
+#include <functional>
+#include <memory>
+
 #include "app/core/fuels/FuelCatalog.h"
 #include "app/core/fuels/FuelGroups.h"
 #include "app/core/fuels/FuelPrices.h"
@@ -368,6 +373,56 @@ TEST_F(FuelEditors, DailyCancelYesBringsADeletedRowBack) {
     m_prompt.QueueAnswer(MsgResult::Yes);
     EXPECT_TRUE(daily.Cancel());
     EXPECT_EQ(Count("SELECT COUNT(*) FROM FuelCostDaily WHERE FuelID = 20"), 1);
+}
+
+// A database error in a step of the price editors is shown as that step
+// words it (the monthly editor's entries and years with the error number,
+// its Delete and the daily editor's Add and Delete with the description
+// alone, the daily editor's cell edits as "Error occured. Err="), and the
+// grid keeps what the table holds.
+TEST_F(FuelEditors, PriceEditorsWordADatabaseErrorByStep) {
+    m_case->AddFuel(20, "Coal", 0, 3.0);
+    Db().Execute("INSERT INTO FuelCostSchedule (Year, FuelID, V3) VALUES (2012, 20, 3)");
+    Db().Execute("INSERT INTO FuelCostDaily (Year, Month, FuelID, Day1) VALUES (2012, 1, 20, 2)");
+    for (const char* table : {"FuelCostSchedule", "FuelCostDaily"})
+        for (const char* event : {"INSERT", "UPDATE", "DELETE"})
+            Db().Execute(std::string("CREATE TRIGGER lock_") + table + event + " BEFORE " + event + " ON " + table +
+                         " BEGIN SELECT RAISE(ABORT, 'prices locked'); END");
+    auto monthly = Schedule(20, false);
+    monthly.Load();
+    auto daily = std::make_unique<app::DailyFuelPrices>(Db(), m_prompt, 20);
+    daily->Load();
+    ASSERT_EQ(monthly.Rows().size(), 2u);
+    ASSERT_EQ(daily->Rows().size(), 1u);
+    struct Case {
+        const char* step;
+        std::vector<std::string> answers;
+        std::function<void()> run;
+        const char* wording;  // the message before the description; "number": the error number
+    };
+    const Case cases[] = {
+        {"monthly price", {"5"}, [&] { monthly.ApplyPrice(1, 3); }, "number"},
+        {"monthly year", {"2013"}, [&] { monthly.AddYear(); }, "number"},
+        {"monthly delete", {}, [&] { monthly.DeleteRow(1); }, ""},
+        {"daily day", {"7"}, [&] { daily->Edit(0, 2); }, "Error occured. Err="},
+        {"daily month", {"3"}, [&] { daily->Edit(0, 1); }, "Error occured. Err="},
+        {"daily add", {"2013", "1", "1"}, [&] { daily->Add(); }, ""},
+        {"daily delete", {}, [&] { daily->DeleteRow(0); }, ""},
+    };
+    for (const Case& c : cases) {
+        m_prompt.ClearShown();
+        for (const auto& a : c.answers) m_prompt.QueueText(a);
+        c.run();
+        const std::string wording = c.wording;
+        const std::string start = wording == "number" ? "^-?[0-9]+ " : "^" + wording;
+        EXPECT_THAT(LastMessage(), ::testing::ContainsRegex(start + "prices locked")) << c.step;
+        EXPECT_EQ(m_prompt.Shown().back().icon, app::MsgIcon::None) << c.step;
+    }
+    ASSERT_EQ(monthly.Rows().size(), 2u);
+    EXPECT_EQ(monthly.Rows()[1].prices[2], 3.0f);
+    ASSERT_EQ(daily->Rows().size(), 1u);
+    EXPECT_EQ(daily->Rows()[0].prices[0], 2.0f);
+    EXPECT_EQ(daily->Rows()[0].month, 1);
 }
 
 TEST_F(FuelEditors, FuelGroupsAddUpdateAndDelete) {

@@ -1,4 +1,6 @@
 // The hydro schedule editor and the older emission rate grid.
+#include <gmock/gmock.h>
+
 #include "app/core/fuels/HydroSchedule.h"
 #include "app/core/fuels/OlderEmissionRates.h"
 #include "app/fuels/FuelsFixture.h"
@@ -137,6 +139,32 @@ TEST_F(OlderRates, YearsAreUniquePerUnitAndRatesPositive) {
     // Added rows keep the default unit.
     EXPECT_TRUE(Db().Scalar("SELECT EmissionUnit FROM EmissionRate WHERE Year = 2012 LIMIT 1").IsNull() ||
                 Count("SELECT EmissionUnit FROM EmissionRate WHERE Year = 2012 LIMIT 1") != 2);
+}
+
+// The years taken are those of the grid's rows: a year the unit holds only
+// for another pollutant may be added. A database error is worded by step
+// (number and description when a number is applied, the description alone
+// on Delete) and the grid keeps what the table holds.
+TEST_F(OlderRates, OnlyTheGridsYearsAreTakenAndErrorsAreWordedByStep) {
+    Db().Execute("INSERT INTO EmissionRate (GeneratorKey, Year, FuelID, EmissionType, EmissionRate, EmissionUnit, "
+                 "CostAdder) VALUES (10, 2015, 2, 5, 1, 2, 0)");
+    app::OlderEmissionRates grid(Db(), m_prompt, 10);
+    grid.Load();
+    m_prompt.QueueText("2015");
+    grid.AddYearRow(1);
+    EXPECT_TRUE(m_prompt.Messages().empty()) << m_prompt.Messages().back();
+    ASSERT_EQ(grid.Rows().size(), 2u);
+    for (const char* event : {"UPDATE", "DELETE"})
+        Db().Execute(std::string("CREATE TRIGGER lock_") + event + " BEFORE " + event +
+                     " ON EmissionRate BEGIN SELECT RAISE(ABORT, 'rates locked'); END");
+    m_prompt.QueueText("4");
+    grid.Apply(0, app::OlderEmissionRates::kWholeRow);
+    EXPECT_THAT(m_prompt.Messages().back(), ::testing::ContainsRegex("^-?[0-9]+ rates locked"));
+    EXPECT_EQ(m_prompt.Shown().back().icon, app::MsgIcon::None);
+    EXPECT_EQ(grid.Rows()[0].rates[2], 3.0f);
+    grid.DeleteRow(1);
+    EXPECT_THAT(m_prompt.Messages().back(), ::testing::ContainsRegex("^rates locked"));
+    EXPECT_EQ(grid.Rows().size(), 2u);
 }
 
 TEST_F(OlderRates, CancelYesRollsBack) {

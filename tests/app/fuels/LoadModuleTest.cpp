@@ -1,6 +1,7 @@
 // The EEI layout: fields, widths, checked lines, the one writing path and
 // the section reader; the array helpers.
 #include "app/core/fuels/LoadModule.h"
+#include "app/prompt/Prompt.h"
 #include "common/CalendarDate.h"
 
 #include <filesystem>
@@ -197,6 +198,19 @@ TEST(LoadModule, CheckEEIFileCountsQualifyingLines) {
     shortHundredth.erase(pos + 70, 10);
     WriteAll(path, shortHundredth);
     EXPECT_FALSE(CheckEEIFile(path.string()).valid);
+
+    // The importers' check shows an unreadable or empty file's error and
+    // gives an invalid file of year 0.
+    for (const auto& file : {path, path.parent_path() / "missing.dat"}) {
+        WriteAll(path, "");
+        ScriptedPrompt prompt;
+        const EEIFileCheck check = CheckEEIFile(file.string(), prompt);
+        EXPECT_FALSE(check.valid);
+        EXPECT_EQ(check.year, 0);
+        ASSERT_EQ(prompt.Messages().size(), 1u);
+        EXPECT_NE(prompt.Messages()[0].find(file.string()), std::string::npos) << prompt.Messages()[0];
+        EXPECT_EQ(prompt.Shown()[0].buttons, MsgButtons::OK);
+    }
 }
 
 TEST(LoadModule, ArrayHelpers) {

@@ -230,7 +230,7 @@ std::optional<std::string> AreaLoadProfile::ChooseImportSource(std::string& last
             if (!d.IsValid()) throw EEIFormatError("'" + *path + "' line 2: '" + date + "' is not a date.");
             year = d.GetYear();
         } else {
-            const EEIFileCheck check = CheckEEIFile(*path);
+            const EEIFileCheck check = CheckEEIFile(*path, m_prompt);
             if (!check.valid) {
                 m_prompt.MessageBox("Invalid EEI format.", MsgButtons::OK, MsgIcon::Exclamation);
                 return std::nullopt;

@@ -2,6 +2,7 @@
 
 #include "app/core/shell/PublicCalendar.h"
 #include "app/core/shell/PublicText.h"
+#include "app/core/shell/ShellErrors.h"
 #include "app/core/simsetup/GeneralNumber.h"
 #include "app/prompt/Prompt.h"
 #include "common/CalendarDate.h"
@@ -13,6 +14,7 @@
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -54,6 +56,19 @@ EeiSections::EeiSections(Prompt& prompt, std::string caseFolder)
 
 void EeiSections::LoadFile(const std::string& path) {
     EEIFileContents contents = ReadEEIFile(path);
+    if (!contents.sectioned && !contents.sections.empty()) {
+        // A plain file's year is 2000 + the year digits of its last line
+        // (not the century rule of the importers' check: 99 is 2099).
+        std::ifstream in(path, std::ios::binary);
+        std::string line, last;
+        while (std::getline(in, line)) {
+            if (!line.empty() && line.back() == '\r') line.pop_back();
+            if (line.find_first_not_of(' ') != std::string::npos) last = line;
+        }
+        EEISection& s = contents.sections.front();
+        s.year = 2000 + (last.size() >= 6 ? std::atoi(last.substr(4, 2).c_str()) : 0);
+        s.hours.resize(24 * static_cast<std::size_t>(DaysInYear(s.year)), 0.0f);
+    }
     m_file = path;
     m_sections = std::move(contents.sections);
     m_current = -1;
@@ -114,11 +129,15 @@ bool EeiSections::Open() {
                             MsgButtons::OK, MsgIcon::Information);
         return false;
     }
+    // A name that does not exist yet becomes the edited file, holding what
+    // the editor shows; an existing file that cannot be read is left alone.
+    const bool exists = std::filesystem::exists(*path);
     try {
         LoadFile(*path);
     } catch (const std::exception& e) {
         m_prompt.MessageBox(std::string("Error: ") + e.what());
-        return false;
+        if (!exists) m_file = *path;
+        return !exists;
     }
     return true;
 }
@@ -158,7 +177,8 @@ std::vector<EEISection> EeiSections::ParseCsv(const std::string& text, const std
             if (!field.empty() && !IsNumericText(field))
                 throw EEIFormatError(where + " line " + std::to_string(i + 1) + ": field " + std::to_string(k + 1) +
                                      " ('" + field + "') is not a number.");
-            return static_cast<float>(std::strtod(field.c_str(), nullptr));
+            // Each value goes through its width-12 field: three decimals.
+            return std::strtof(FormatEEIValue(std::strtod(field.c_str(), nullptr), 12).c_str(), nullptr);
         };
         if (oneColumn) {
             pending.push_back(number(3));
@@ -211,7 +231,7 @@ bool EeiSections::ImportCsv() {
     if (m_current < 0) return false;
     const auto path = m_prompt.OpenFileDialog("Import", "*.csv|*.csv", m_caseFolder, "EEI_Data.csv");
     if (!path) return false;
-    try {
+    const bool read = ShowingErrors(m_prompt, ErrorWording::NumberAndDescription, [&] {
         std::ifstream in(*path, std::ios::binary);
         if (!in) throw EEIFormatError("Cannot read '" + *path + "'.");
         std::ostringstream text;
@@ -219,10 +239,8 @@ bool EeiSections::ImportCsv() {
         std::vector<EEISection> sections = ParseCsv(text.str(), "'" + *path + "'");
         if (sections.empty()) throw EEIFormatError("'" + *path + "' holds no data line.");
         m_sections = std::move(sections);
-    } catch (const std::exception& e) {
-        m_prompt.MessageBox(e.what());
-        return false;
-    }
+    });
+    if (!read) return false;
     Show(0);
     return true;
 }
@@ -231,13 +249,10 @@ bool EeiSections::ExportCsv(bool oneColumn) {
     if (m_current < 0) return false;
     const auto path = m_prompt.SaveFileDialog("Export", "*.csv|*.csv", m_caseFolder, "EEI_Data.csv");
     if (!path) return false;
-    StoreGrid();
-    try {
-        WriteOutputFile(*path, FormatCsv(m_sections, oneColumn));
-    } catch (const std::exception& e) {
-        m_prompt.MessageBox(e.what());
+    // The sections as last stored: grid edits since then are not exported.
+    if (!ShowingErrors(m_prompt, ErrorWording::NumberAndDescription,
+                       [&] { WriteOutputFile(*path, FormatCsv(m_sections, oneColumn)); }))
         return false;
-    }
     m_prompt.MessageBox("Export successfully!", MsgButtons::OK, MsgIcon::Information);
     if (showFile) showFile(*path);
     return true;

@@ -41,11 +41,12 @@ public:
     bool Close();
 
     // "Open": writes the present file, asks another; refuses load files.
-    // True when another file is shown.
+    // True when another file is the edited one (a name that does not exist
+    // yet takes what the editor shows).
     bool Open();
     // "Import": a CSV file of either layout replaces all years.
     bool ImportCsv();
-    // "Export": the grid stored first, then every section to CSV.
+    // "Export": every section as last stored to CSV.
     bool ExportCsv(bool oneColumn);
 
     // The two CSV layouts.

@@ -3,6 +3,7 @@
 #include "app/core/shell/CaseDataHelpers.h"
 #include "app/core/shell/InputDialogs.h"
 #include "app/core/shell/PublicText.h"
+#include "app/core/shell/ShellErrors.h"
 #include "app/prompt/Prompt.h"
 #include "common/NumberText.h"
 #include "common/TextCase.h"
@@ -69,21 +70,23 @@ FuelPriceSchedule::~FuelPriceSchedule() {
 }
 
 void FuelPriceSchedule::Load() {
-    if (m_newMode)
-        m_db.Execute("INSERT INTO FuelCostSchedule (Year, FuelID" + MonthColumns() +
-                         ") VALUES (0, ?1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0)",
-                     {m_fuelId});
-    m_db.BeginTrans();
-    m_open = true;
-    Reload();
-    m_groups.clear();
-    m_groupIndex = -1;
-    tq::db::Recordset rs;
-    rs.Open(m_db, "SELECT FuelGroupID, FuelGroupName FROM FuelGroup ORDER BY rowid");
-    for (; !rs.IsEOF(); rs.MoveNext()) {
-        m_groups.push_back({rs.GetLong(0), rs.GetText(1)});
-        if (m_groups.back().id == m_fuelGroupId) m_groupIndex = static_cast<int>(m_groups.size()) - 1;
-    }
+    ShowingErrors(m_prompt, ErrorWording::NumberAndDescription, [&] {
+        if (m_newMode)
+            m_db.Execute("INSERT INTO FuelCostSchedule (Year, FuelID" + MonthColumns() +
+                             ") VALUES (0, ?1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0)",
+                         {m_fuelId});
+        m_db.BeginTrans();
+        m_open = true;
+        Reload();
+        m_groups.clear();
+        m_groupIndex = -1;
+        tq::db::Recordset rs;
+        rs.Open(m_db, "SELECT FuelGroupID, FuelGroupName FROM FuelGroup ORDER BY rowid");
+        for (; !rs.IsEOF(); rs.MoveNext()) {
+            m_groups.push_back({rs.GetLong(0), rs.GetText(1)});
+            if (m_groups.back().id == m_fuelGroupId) m_groupIndex = static_cast<int>(m_groups.size()) - 1;
+        }
+    });
 }
 
 void FuelPriceSchedule::Reload() {
@@ -136,13 +139,15 @@ void FuelPriceSchedule::ApplyPrice(int row, int column) {
     }
     // Only the months entered are written: the others keep their stored
     // values to the last bit.
-    if (column == kRowSelector) {
-        r.prices.fill(value);
-        SavePrices(r, 1, 12, typed);
-    } else if (column >= 1 && column <= 12) {
-        r.prices[static_cast<std::size_t>(column - 1)] = value;
-        SavePrices(r, column, column, typed);
-    }
+    ShowingErrors(m_prompt, ErrorWording::NumberAndDescription, [&] {
+        if (column == kRowSelector) {
+            SavePrices(r, 1, 12, typed);
+            r.prices.fill(value);
+        } else if (column >= 1 && column <= 12) {
+            SavePrices(r, column, column, typed);
+            r.prices[static_cast<std::size_t>(column - 1)] = value;
+        }
+    });
 }
 
 void FuelPriceSchedule::AddYear() {
@@ -167,13 +172,15 @@ void FuelPriceSchedule::AddYear() {
                                 MsgIcon::Information);
             return;
         }
-    m_db.Execute("INSERT INTO FuelCostSchedule (Year, FuelID" + MonthColumns() +
-                     ") VALUES (?1, ?2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0)",
-                 {year, m_fuelId});
-    Row r;
-    r.rowid = m_db.LastInsertId();
-    r.year = year;
-    m_rows.push_back(r);
+    ShowingErrors(m_prompt, ErrorWording::NumberAndDescription, [&] {
+        m_db.Execute("INSERT INTO FuelCostSchedule (Year, FuelID" + MonthColumns() +
+                         ") VALUES (?1, ?2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0)",
+                     {year, m_fuelId});
+        Row r;
+        r.rowid = m_db.LastInsertId();
+        r.year = year;
+        m_rows.push_back(r);
+    });
 }
 
 void FuelPriceSchedule::DeleteRow(int row) {
@@ -182,8 +189,10 @@ void FuelPriceSchedule::DeleteRow(int row) {
         m_prompt.MessageBox("cannot delete the year 0 data!", MsgButtons::OK, MsgIcon::Information);
         return;
     }
-    m_db.Execute("DELETE FROM FuelCostSchedule WHERE rowid = ?1", {m_rows[static_cast<std::size_t>(row)].rowid});
-    m_rows.erase(m_rows.begin() + row);
+    ShowingErrors(m_prompt, ErrorWording::Description, [&] {
+        m_db.Execute("DELETE FROM FuelCostSchedule WHERE rowid = ?1", {m_rows[static_cast<std::size_t>(row)].rowid});
+        m_rows.erase(m_rows.begin() + row);
+    });
 }
 
 void FuelPriceSchedule::Ok() {
@@ -252,21 +261,24 @@ DailyFuelPrices::~DailyFuelPrices() {
 }
 
 void DailyFuelPrices::Load() {
-    m_db.BeginTrans();
-    m_open = true;
-    m_rows.clear();
-    tq::db::Recordset rs;
-    rs.Open(m_db,
-            "SELECT rowid, Year, Month" + DayColumns() + " FROM FuelCostDaily WHERE FuelID = ?1 ORDER BY Year, Month",
-            {m_fuelId});
-    for (; !rs.IsEOF(); rs.MoveNext()) {
-        Row r;
-        r.rowid = rs.GetLong(0);
-        r.year = rs.GetInt(1);
-        r.month = rs.GetInt(2);
-        for (int d = 0; d < 31; ++d) r.prices[d] = static_cast<float>(rs.GetDouble(3 + d));
-        m_rows.push_back(r);
-    }
+    ShowingErrors(m_prompt, ErrorWording::Description, [&] {
+        m_db.BeginTrans();
+        m_open = true;
+        m_rows.clear();
+        tq::db::Recordset rs;
+        rs.Open(m_db,
+                "SELECT rowid, Year, Month" + DayColumns() +
+                    " FROM FuelCostDaily WHERE FuelID = ?1 ORDER BY Year, Month",
+                {m_fuelId});
+        for (; !rs.IsEOF(); rs.MoveNext()) {
+            Row r;
+            r.rowid = rs.GetLong(0);
+            r.year = rs.GetInt(1);
+            r.month = rs.GetInt(2);
+            for (int d = 0; d < 31; ++d) r.prices[d] = static_cast<float>(rs.GetDouble(3 + d));
+            m_rows.push_back(r);
+        }
+    });
 }
 
 bool DailyFuelPrices::IsYearMonthFree(int year, int month) const {
@@ -300,9 +312,11 @@ void DailyFuelPrices::Add() {
     r.prices.fill(static_cast<float>(*value));
     std::string sql = "INSERT INTO FuelCostDaily (Year, Month, FuelID" + DayColumns() + ") VALUES (?1, ?2, ?3";
     for (int d = 0; d < 31; ++d) sql += ", ?4";
-    m_db.Execute(sql + ")", {r.year, r.month, m_fuelId, SingleStored(*value)});
-    r.rowid = m_db.LastInsertId();
-    m_rows.push_back(r);
+    ShowingErrors(m_prompt, ErrorWording::Description, [&] {
+        m_db.Execute(sql + ")", {r.year, r.month, m_fuelId, SingleStored(*value)});
+        r.rowid = m_db.LastInsertId();
+        m_rows.push_back(r);
+    });
 }
 
 void DailyFuelPrices::Edit(int row, int column) {
@@ -323,21 +337,18 @@ void DailyFuelPrices::Edit(int row, int column) {
             m_prompt.MessageBox("Fuel price must be non-negative.");
             return;
         }
-        r.prices.fill(static_cast<float>(*value));
-        SaveColumns(r, PriceColumns("Day", 1, 31), SingleStored(*value));
+        if (SaveColumns(r, PriceColumns("Day", 1, 31), SingleStored(*value))) r.prices.fill(static_cast<float>(*value));
     } else if (column == kYearColumn) {
         const auto value = AskNumber(m_prompt, "Input a year (0 for default year):", std::to_string(r.year));
         if (!value) return;
         const int year = WholeOf(*value);
         if (!IsYearMonthFree(year, r.month)) return taken();
-        r.year = year;
-        SaveColumns(r, "Year = ?1", year);
+        if (SaveColumns(r, "Year = ?1", year)) r.year = year;
     } else if (column == 1) {
         const auto month = AskMonth(m_prompt, std::to_string(r.month));
         if (!month) return;
         if (!IsYearMonthFree(r.year, *month)) return taken();
-        r.month = *month;
-        SaveColumns(r, "Month = ?1", *month);
+        if (SaveColumns(r, "Month = ?1", *month)) r.month = *month;
     } else if (column >= 2 && column <= 32) {
         const int day = column - 1;
         const auto value = AskNumber(m_prompt, "Input the cost for Day" + std::to_string(day),
@@ -347,19 +358,23 @@ void DailyFuelPrices::Edit(int row, int column) {
             m_prompt.MessageBox("Fuel Cost must be non-negative.");
             return;
         }
-        r.prices[static_cast<std::size_t>(day - 1)] = static_cast<float>(*value);
-        SaveColumns(r, PriceColumns("Day", day, day), SingleStored(*value));
+        if (SaveColumns(r, PriceColumns("Day", day, day), SingleStored(*value)))
+            r.prices[static_cast<std::size_t>(day - 1)] = static_cast<float>(*value);
     }
 }
 
-void DailyFuelPrices::SaveColumns(const Row& row, const std::string& set, const tq::db::Value& value) {
-    m_db.Execute("UPDATE FuelCostDaily SET " + set + " WHERE rowid = ?2", {value, row.rowid});
+bool DailyFuelPrices::SaveColumns(const Row& row, const std::string& set, const tq::db::Value& value) {
+    return ShowingErrors(m_prompt, ErrorWording::Occurred, [&] {
+        m_db.Execute("UPDATE FuelCostDaily SET " + set + " WHERE rowid = ?2", {value, row.rowid});
+    });
 }
 
 void DailyFuelPrices::DeleteRow(int row) {
     if (row < 0 || row >= static_cast<int>(m_rows.size())) return;
-    m_db.Execute("DELETE FROM FuelCostDaily WHERE rowid = ?1", {m_rows[static_cast<std::size_t>(row)].rowid});
-    m_rows.erase(m_rows.begin() + row);
+    ShowingErrors(m_prompt, ErrorWording::Description, [&] {
+        m_db.Execute("DELETE FROM FuelCostDaily WHERE rowid = ?1", {m_rows[static_cast<std::size_t>(row)].rowid});
+        m_rows.erase(m_rows.begin() + row);
+    });
 }
 
 bool DailyFuelPrices::ValidateRows() {
@@ -380,7 +395,7 @@ bool DailyFuelPrices::ValidateRows() {
                              {m_rows[i].year, m_fuelId});
         }
     } catch (const std::exception& e) {
-        m_prompt.MessageBox(std::string("Error occured. Err=") + e.what());
+        m_prompt.MessageBox("Error occured. Err=" + ErrorDescription(e));
         return false;
     }
     return true;

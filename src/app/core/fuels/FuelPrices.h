@@ -113,8 +113,9 @@ public:
 
 private:
     bool IsYearMonthFree(int year, int month) const;
-    // Sets the columns of `set` ("Day1 = ?1, ...") of the row to value.
-    void SaveColumns(const Row& row, const std::string& set, const tq::db::Value& value);
+    // Sets the columns of `set` ("Day1 = ?1, ...") of the row to value; a
+    // database error is shown ("Error occured. Err=...") and gives false.
+    bool SaveColumns(const Row& row, const std::string& set, const tq::db::Value& value);
 
     tq::db::Connection& m_db;
     Prompt& m_prompt;

@@ -155,7 +155,7 @@ bool HydroSchedule::Import() {
             if (!d.IsValid()) throw EEIFormatError("'" + *path + "' line 2: '" + date + "' is not a date.");
             year = d.GetYear();
         } else {
-            const EEIFileCheck check = CheckEEIFile(*path);
+            const EEIFileCheck check = CheckEEIFile(*path, m_prompt);
             if (!check.valid) {
                 m_prompt.MessageBox("Invalid EEI format.", MsgButtons::OK, MsgIcon::Exclamation);
                 return false;

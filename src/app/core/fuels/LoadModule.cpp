@@ -1,5 +1,6 @@
 #include "app/core/fuels/LoadModule.h"
 
+#include "app/prompt/Prompt.h"
 #include "common/CalendarDate.h"
 #include "common/ReplaceFile.h"
 
@@ -99,6 +100,15 @@ EEIFileCheck CheckEEIFile(const std::string& path) {
     check.year = yy >= 50 ? 1900 + yy : 2000 + yy;
     check.valid = count == 2 * DaysInYear(check.year);
     return check;
+}
+
+EEIFileCheck CheckEEIFile(const std::string& path, Prompt& prompt) {
+    try {
+        return CheckEEIFile(path);
+    } catch (const std::exception& e) {
+        prompt.MessageBox(e.what());
+        return {};
+    }
 }
 
 std::string EEILineProblem(std::string_view line) {

@@ -13,6 +13,8 @@
 
 namespace tq::app {
 
+class Prompt;
+
 // The twelve values of one line (without its line end). A field without a
 // number is 0. Throws std::invalid_argument for a line shorter than a head.
 std::array<float, 12> ParseEEILine(std::string_view line);
@@ -31,6 +33,10 @@ struct EEIFileCheck {
     int year = 0;
 };
 EEIFileCheck CheckEEIFile(const std::string& path);
+// The importers' check: an error (the file cannot be read or holds no line)
+// is shown by its description in a box with an OK button, and the file then
+// counts as invalid, year 0.
+EEIFileCheck CheckEEIFile(const std::string& path, Prompt& prompt);
 
 // Sorts values[first..last] ascending; index is permuted alike. Not stable.
 void QuickSort(std::vector<float>& values, std::vector<int>& index, int first, int last);

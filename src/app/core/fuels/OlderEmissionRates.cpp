@@ -2,6 +2,7 @@
 
 #include "app/core/shell/InputDialogs.h"
 #include "app/core/shell/PublicText.h"
+#include "app/core/shell/ShellErrors.h"
 #include "app/prompt/Prompt.h"
 #include "common/NumberText.h"
 #include "common/TextCase.h"
@@ -27,14 +28,16 @@ OlderEmissionRates::OlderEmissionRates(tq::db::Connection& db, Prompt& prompt, l
 OlderEmissionRates::~OlderEmissionRates() { CloseBox(); }
 
 void OlderEmissionRates::Load() {
-    const auto name = m_db.Scalar("SELECT GeneratorName FROM Generator WHERE GeneratorKey = ?1", {m_key});
-    m_unitName = name.IsNull() ? "" : name.AsText();
-    const auto longOf = [](const tq::db::Value& v) { return v.IsNull() ? 0LL : v.AsInt64(); };
-    m_fuels = {longOf(m_db.Scalar("SELECT FuelID FROM Generator WHERE GeneratorKey = ?1", {m_key})),
-               longOf(m_db.Scalar("SELECT SecondaryFuel FROM FuelSwitch WHERE GeneratorKey = ?1", {m_key}))};
-    m_db.BeginTrans();
-    m_open = true;
-    Reload();
+    ShowingErrors(m_prompt, ErrorWording::NumberAndDescription, [&] {
+        const auto name = m_db.Scalar("SELECT GeneratorName FROM Generator WHERE GeneratorKey = ?1", {m_key});
+        m_unitName = name.IsNull() ? "" : name.AsText();
+        const auto longOf = [](const tq::db::Value& v) { return v.IsNull() ? 0LL : v.AsInt64(); };
+        m_fuels = {longOf(m_db.Scalar("SELECT FuelID FROM Generator WHERE GeneratorKey = ?1", {m_key})),
+                   longOf(m_db.Scalar("SELECT SecondaryFuel FROM FuelSwitch WHERE GeneratorKey = ?1", {m_key}))};
+        m_db.BeginTrans();
+        m_open = true;
+        Reload();
+    });
 }
 
 void OlderEmissionRates::Reload() {
@@ -98,14 +101,17 @@ void OlderEmissionRates::AddYearRow(int slot) {
     }
     const int year = std::atoi(answer.c_str());
     // Years are unique per unit, whatever the fuel.
-    if (!m_db.Scalar("SELECT 1 FROM EmissionRate WHERE GeneratorKey = ?1 AND Year = ?2", {m_key, year}).IsNull()) {
-        m_prompt.MessageBox("[" + answer + "] is duplicate, please select another year!", MsgButtons::OK,
-                            MsgIcon::Information);
-        return;
-    }
+    for (const Row& r : m_rows)
+        if (r.year == year) {
+            m_prompt.MessageBox("[" + answer + "] is duplicate, please select another year!", MsgButtons::OK,
+                                MsgIcon::Information);
+            return;
+        }
     Row row{year, m_fuels[static_cast<std::size_t>(slot == 1 ? 1 : 0)], {}, 0.0f};
-    Store(row, kWholeRow);
-    m_rows.push_back(row);
+    ShowingErrors(m_prompt, ErrorWording::NumberAndDescription, [&] {
+        Store(row, kWholeRow);
+        m_rows.push_back(row);
+    });
 }
 
 void OlderEmissionRates::DeleteRow(int row) {
@@ -115,10 +121,12 @@ void OlderEmissionRates::DeleteRow(int row) {
         m_prompt.MessageBox("cannot delete the year 0 data!", MsgButtons::OK, MsgIcon::Information);
         return;
     }
-    m_db.Execute("DELETE FROM EmissionRate WHERE GeneratorKey = ?1 AND Year = ?2 AND FuelID = ?3 AND EmissionType "
-                 "BETWEEN 0 AND 2",
-                 {m_key, r.year, r.fuelId});
-    m_rows.erase(m_rows.begin() + row);
+    ShowingErrors(m_prompt, ErrorWording::Description, [&] {
+        m_db.Execute("DELETE FROM EmissionRate WHERE GeneratorKey = ?1 AND Year = ?2 AND FuelID = ?3 AND "
+                     "EmissionType BETWEEN 0 AND 2",
+                     {m_key, r.year, r.fuelId});
+        m_rows.erase(m_rows.begin() + row);
+    });
 }
 
 void OlderEmissionRates::Apply(int row, int column) {
@@ -146,15 +154,17 @@ void OlderEmissionRates::Apply(int row, int column) {
         m_prompt.MessageBox("emission rate cannot be negative!", MsgButtons::OK, MsgIcon::Information);
         return;
     }
+    Row entered = r;
     if (column == kWholeRow) {
-        r.rates.fill(value);
-        r.costAdder = value;
+        entered.rates.fill(value);
+        entered.costAdder = value;
     } else if (column == kCostAdder) {
-        r.costAdder = value;
+        entered.costAdder = value;
     } else {
-        r.rates[static_cast<std::size_t>(column - kSo2)] = value;
+        entered.rates[static_cast<std::size_t>(column - kSo2)] = value;
     }
-    Store(r, column);
+    // The grid shows the value once it is stored.
+    if (ShowingErrors(m_prompt, ErrorWording::NumberAndDescription, [&] { Store(entered, column); })) r = entered;
 }
 
 void OlderEmissionRates::Ok() {

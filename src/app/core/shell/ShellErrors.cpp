@@ -4,6 +4,7 @@
 #include <stdexcept>
 
 #include "app/core/shell/Module1.h"
+#include "app/prompt/Prompt.h"
 #include "common/db/DbError.h"
 
 namespace fs = std::filesystem;
@@ -26,6 +27,22 @@ std::string ErrorDescription(const std::exception& error) {
 
 std::string ErrorText(const std::exception& error) {
     return std::to_string(ErrorNumber(error)) + " - " + ErrorDescription(error);
+}
+
+bool ShowingErrors(Prompt& prompt, ErrorWording wording, const std::function<void()>& step) {
+    try {
+        step();
+        return true;
+    } catch (const std::exception& e) {
+        switch (wording) {
+        case ErrorWording::NumberAndDescription:
+            prompt.MessageBox(std::to_string(ErrorNumber(e)) + " " + ErrorDescription(e));
+            break;
+        case ErrorWording::Description: prompt.MessageBox(ErrorDescription(e)); break;
+        case ErrorWording::Occurred: prompt.MessageBox("Error occured. Err=" + ErrorDescription(e)); break;
+        }
+        return false;
+    }
 }
 
 std::string DeletableFolderProblem(const std::string& folder, const std::string& parent, const std::string& marker) {

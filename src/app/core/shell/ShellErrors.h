@@ -8,10 +8,19 @@
 
 namespace tq::app {
 
+class Prompt;
+
 long ErrorNumber(const std::exception& error);
 std::string ErrorDescription(const std::exception& error);
 // "<number> - <description>".
 std::string ErrorText(const std::exception& error);
+
+// How an editor's step words an error it shows: "<number> <description>",
+// the description alone, or "Error occured. Err=<description>".
+enum class ErrorWording { NumberAndDescription, Description, Occurred };
+// Runs step; an error it throws ends it and is shown so worded in a box with
+// an OK button and no icon. False when the step failed.
+bool ShowingErrors(Prompt& prompt, ErrorWording wording, const std::function<void()>& step);
 
 // A folder that a destroy command may delete: directly inside parent (the
 // same text as GetParentFolder gives), not a symbolic link, and holding

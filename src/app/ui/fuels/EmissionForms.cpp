@@ -270,6 +270,11 @@ private:
             SetCell(m_curveGrid, r, 3, curves[i].costAdder);
             for (int v = 0; v < 14; ++v) SetCell(m_curveGrid, r, 4 + v, curves[i].values[static_cast<std::size_t>(v)]);
         }
+        // Every cell of both rate grids is centred.
+        for (QTableWidget* grid : {m_fuelGrid, m_curveGrid})
+            for (int r = 0; r < grid->rowCount(); ++r)
+                for (int c = 0; c < grid->columnCount(); ++c)
+                    if (auto* item = grid->item(r, c)) item->setTextAlignment(Qt::AlignCenter);
         m_filling = false;
     }
     void FillGroups() {

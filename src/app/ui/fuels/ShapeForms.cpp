@@ -97,10 +97,13 @@ public:
                 m_chart->Draw(m_file.Grid(), m_chart->WindowStart(), m_file.Grid().LowestValue());
             }
         });
-        const std::string file = r.Member("ShapeFile");
-        setWindowTitle(Qs("EEI Data: " + file));
+        m_shapeFile = r.Member("ShapeFile");
         if (mode == 1 || mode == 2) {
-            GuardedCall(env.prompt, [&] { m_file.LoadFile(file); });
+            try {
+                m_file.LoadFile(m_shapeFile);
+            } catch (const std::exception& e) {
+                env.prompt.MessageBox(std::string("Error: ") + e.what());
+            }
         }
         ShowFile();
         resize(1000, 720);
@@ -113,7 +116,7 @@ public:
 
 private:
     void ShowFile() {
-        setWindowTitle(Qs("EEI Data: " + m_file.File()));
+        setWindowTitle(Qs("EEI Data: " + (m_file.File().empty() ? m_shapeFile : m_file.File())));
         m_years->clear();
         for (int y : m_file.Years()) m_years->addItem(QString::number(y));
         m_view->setEnabled(m_file.ShowsYear());
@@ -129,6 +132,7 @@ private:
     }
 
     FuelEnv& m_env;
+    std::string m_shapeFile;  // the file the caller named
     app::EeiSections m_file;
     QComboBox* m_years;
     QRadioButton* m_one;

@@ -197,6 +197,15 @@ TEST_F(FuelFormsUi, TheEeiEditorWritesItsFileOnClose) {
     const auto back = app::ReadEEIFile(m_folder + "/Shape1.dat");
     ASSERT_EQ(back.sections.size(), 1u);
     EXPECT_EQ(back.sections[0].hours[0], 12.5f);
+
+    // A file that cannot be read: "Error: " and its description; the caption
+    // names it, and closing writes nothing.
+    const std::string none = m_folder + "/None.dat";
+    auto missing = ui::MakeFuelForm(*m_env, app::FormRequest{"ShapeEditForm", "", {{"ShapeFile", none}, {"setType", "2"}}});
+    EXPECT_EQ(m_prompt.Messages().back().rfind("Error: ", 0), 0u) << m_prompt.Messages().back();
+    EXPECT_EQ(missing->windowTitle().toStdString(), "EEI Data: " + none);
+    ClickButton(missing.get(), "cmdExit");
+    EXPECT_FALSE(std::filesystem::exists(none));
 }
 
 TEST_F(FuelFormsUi, ScreenshotsOfTheFuelEmissionAndEeiForms) {
@@ -322,6 +331,7 @@ TEST_F(FuelFormsUi, TheUnitEmissionDialogStoresNormalisedShares) {
     EXPECT_EQ(groups->item(0, 1)->text(), "CO2");
     groups->item(0, 2)->setText("0.4");
     auto* curves = form->findChild<QTableWidget*>("MSFGEmissionForSingleUnit");
+    for (int c : {0, 1, 2, 17}) EXPECT_EQ(curves->item(0, c)->textAlignment(), int(Qt::AlignCenter)) << c;
     curves->item(0, 4)->setText("80");  // Cap1 of the primary CO2 curve
     ClickButton(form.get(), "cmdOK");
     EXPECT_EQ(form->result(), QDialog::Accepted);
