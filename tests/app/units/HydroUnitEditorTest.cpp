@@ -170,22 +170,25 @@ TEST_F(HydroEditor, RegionWeightsAreSavedAndUnknownRegionsDropped) {
     EXPECT_FALSE(e.AddRegion(north, ""));
     EXPECT_EQ(m_prompt.Messages().back(), "Please provide the weight value of selected region.");
     EXPECT_TRUE(e.AddRegion(north, " 0.5 "));
+    // The list is sorted by region name.
+    ASSERT_EQ(e.f.regionWeights.size(), 2u);
+    EXPECT_EQ(e.f.regionWeights[0], (std::pair<std::string, std::string>{"NORTH", "0.5"}));
     EXPECT_FALSE(e.AddRegion(north, "1"));
     EXPECT_EQ(m_prompt.Messages().back(), "The selected region is already existing in the table.");
     m_prompt.QueueText(std::string("-1"));
-    e.EditRegionWeight(0);
+    e.EditRegionWeight(1);
     EXPECT_EQ(m_prompt.Messages().back(), "Please input positive value.");
     m_prompt.QueueText(std::string("0.75"));
-    e.EditRegionWeight(0);
+    e.EditRegionWeight(1);
     ASSERT_TRUE(e.Ok()) << ::testing::PrintToString(m_prompt.Messages());
     EXPECT_EQ(Text("SELECT group_concat(RegionID || '=' || Weight, ' ') FROM HydroSchedRegion WHERE GeneratorKey = ?1",
                    {m_key}),
-              "2=0.75 1=0.5");
+              "1=0.5 2=0.75");
     EXPECT_EQ(m_context.CurrentGenerator[14].AsText(), "A1");
     EXPECT_EQ(m_context.CurrentGenerator[15].AsText(), "NORTH");
 }
 
-TEST_F(HydroEditor, SaveChecksAndAreaWithoutRegionWritesNothing) {
+TEST_F(HydroEditor, SaveChecksAndAreaWithoutRegionKeepsTheDialogOpen) {
     HydroUnitEditor e(m_context, m_prompt);
     ASSERT_TRUE(e.Load());
     e.f.name = "Dam 2";
@@ -203,6 +206,7 @@ TEST_F(HydroEditor, SaveChecksAndAreaWithoutRegionWritesNothing) {
         {[](HydroFields& f) { f.longName = std::string(255, 'n'); },
          "Generator Long Name should be less than 255 characters!"},
         {[](HydroFields& f) { f.initialDispatch = "a"; }, "InitialDispatch should be a number!"},
+        {[](HydroFields& f) { f.initialDispatch.clear(); }, "InitialDispatch should be a number!"},
         {[](HydroFields& f) { f.retirement = OleDateTime(1940, 1, 1); },
          "Commission Date cannot be later than Retirement Date!"},
     };
@@ -213,15 +217,29 @@ TEST_F(HydroEditor, SaveChecksAndAreaWithoutRegionWritesNothing) {
         EXPECT_EQ(m_prompt.Messages().back(), c.message);
     }
     e.f = good;
-    // An area whose region is gone: the message, nothing written, the edit still open.
+    // An area whose region is gone: the general fields and the hydro data are
+    // saved and committed, then the message; the dates and the region
+    // weights are not saved, and the dialog stays open.
     Db().Execute("INSERT INTO LoadArea (LoadAreaID, LoadAreaName, RegionID) VALUES (9, 'Orphan', 99)");
     e.RefreshAreas();
     for (std::size_t i = 0; i < e.areas.size(); ++i)
         if (e.areas[i].second == "Orphan") e.f.area = static_cast<int>(i);
+    e.f.retirement = OleDateTime(2061, 1, 1);
+    ASSERT_TRUE(e.AddRegion(0, "0.5"));
+    e.f.capacity = "";
+    m_prompt.ClearShown();
     EXPECT_FALSE(e.Ok());
-    EXPECT_EQ(m_prompt.Messages().back(), "Cannot find load areas and Region for the AreaID!");
-    EXPECT_EQ(Text("SELECT GeneratorName FROM Generator WHERE GeneratorKey = ?1", {m_key}), "Dam");
-    EXPECT_GT(Db().TransDepth(), 0);
+    EXPECT_EQ(m_prompt.Messages(),
+              (std::vector<std::string>{"Hydro Curve Multiplier should be a number!", "Hydro Capacity should be a number!",
+                                        "Cannot find load areas and Region for the AreaID!"}));
+    EXPECT_EQ(Text("SELECT GeneratorName || '/' || LoadAreaID FROM Generator WHERE GeneratorKey = ?1", {m_key}),
+              "Dam 2/9");
+    EXPECT_EQ(Count("SELECT ScheduleMode FROM Hydro WHERE GeneratorKey = ?1", {m_key}), 1);
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM Generator WHERE GeneratorKey = ?1 AND RetirementDate LIKE '2061%'", {m_key}),
+              0);
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM HydroSchedRegion WHERE GeneratorKey = ?1", {m_key}), 0);
+    EXPECT_EQ(m_context.CurrentGenerator[1].AsText(), "Dam 2");
+    EXPECT_EQ(Db().TransDepth(), 0);
     e.f = good;
     ASSERT_TRUE(e.Ok());
     EXPECT_EQ(m_prompt.Messages().back(), "Hydro Curve Multiplier should be a number!");

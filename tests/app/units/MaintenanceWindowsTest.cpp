@@ -61,7 +61,7 @@ TEST_F(MaintenanceTest, CellEdits) {
     w.Add();
     struct Case {
         MaintColumn column;
-        const char* answer;
+        std::optional<std::string> answer;  // nullopt: Cancel, which answers ""
         const char* message;  // "" none
         const char* stored;   // SQL expression read back
         const char* expect;
@@ -69,17 +69,23 @@ TEST_F(MaintenanceTest, CellEdits) {
     const Case cases[] = {
         {MaintColumn::Option, "user", "", "ScheduleOption", "USER"},
         {MaintColumn::Option, "2", "Incorrect Format", "ScheduleOption", "USER"},
+        {MaintColumn::Option, std::nullopt, "Incorrect Format", "ScheduleOption", "USER"},
+        {MaintColumn::Option, " tq", "Incorrect Format", "ScheduleOption", "USER"},
+        {MaintColumn::MaintEndHour, "2.5", "", "MaintEndHour", "2"},
+        {MaintColumn::MaintEndHour, "30", "", "MaintEndHour", "30"},
         {MaintColumn::Option, "0", "", "ScheduleOption", "TQ"},
+        {MaintColumn::Duration, std::nullopt, "Incorrect Format.", "Duration", "1"},
         {MaintColumn::Duration, "2.5", "", "Duration", "2"},
         {MaintColumn::Duration, "3.5", "", "Duration", "4"},
         {MaintColumn::Duration, "0.4", "Duration must be equal to or greater than 1.", "Duration", "4"},
         {MaintColumn::Duration, "x", "Incorrect Format.", "Duration", "4"},
+        {MaintColumn::DeratedCap, std::nullopt, "Incorrect Format.", "DeratedCap", "0"},
         {MaintColumn::DeratedCap, "-1", "Capacity must be equal to or greater than 0.", "DeratedCap", "0"},
         {MaintColumn::DeratedCap, "12.5", "", "DeratedCap", "12.5"},
         {MaintColumn::MaintStartHour, "3", "You can't edit Maint Start Hour when ScheduleOption = TQ.", "MaintStartHour", "1"},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(std::string(c.answer) + " " + c.message);
+        SCOPED_TRACE(c.answer.value_or("(cancel)") + " " + c.message);
         m_prompt.ClearShown();
         if (c.column != MaintColumn::MaintStartHour) m_prompt.QueueText(c.answer);
         w.DoubleClick(0, c.column);
@@ -191,46 +197,36 @@ TEST_F(MaintenanceTest, DateCellsOfferADateAndWriteOnlyAPickedOne) {
     EXPECT_EQ(prompt.PendingAnswers(), 0u);
 }
 
-TEST_F(MaintenanceTest, ClearingADateCellStoresNull) {
+// A row that comes without a date (from outside: the grid only ever writes a
+// picked one) is refused by the date checks, and its window is not
+// synchronised from a date that is not there.
+TEST_F(MaintenanceTest, RowsWithoutADateAreRefusedByTheDateChecks) {
     MaintenanceWindows w(Db(), m_prompt, 5);
     w.Add();
     struct Case {
-        MaintColumn column;
-        const char* stored;   // SQL expression read back
-        const char* expect;
-        const char* message;  // "" none
+        const char* set;  // the row's columns
+        const char* message;
     };
     const Case cases[] = {
-        {MaintColumn::WindowStart, "COALESCE(WindowStart, 'NULL')", "NULL", ""},
-        {MaintColumn::WindowStart, "COALESCE(WindowStart, 'NULL')", "NULL", ""},  // again: nothing to clear
-        {MaintColumn::MaintStart, "COALESCE(MaintStart, 'NULL')", "2012-01-01 00:00:00",
-         "You can't edit Maint Start Date when ScheduleOption = TQ."},
-        {MaintColumn::Duration, "Duration", "1", ""},
-        {MaintColumn::MaintEndHour, "MaintEndHour", "24", ""},
+        {"ScheduleOption = 'TQ', WindowStart = NULL", "WindowEnd and WindowEnd should be within the same year!"},
+        {"ScheduleOption = 'TQ', WindowStart = '2012-01-01', WindowEnd = NULL",
+         "WindowEnd should be no later than WindowEnd!"},
+        {"ScheduleOption = 'USER', WindowStart = '2012-02-01', WindowEnd = '2012-12-31', MaintEnd = NULL",
+         "MaintEnd should be no later than MaintEnd!"},
+        {"MaintStart = NULL", ""},  // neither date: nothing to compare
     };
+    w.synchronize = true;
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.stored);
+        SCOPED_TRACE(c.set);
+        Db().Execute(std::string("UPDATE GenMaint SET ") + c.set + " WHERE GeneratorKey = 5");
+        w.Reload();
         m_prompt.ClearShown();
-        w.Clear(0, c.column);
+        EXPECT_EQ(w.CheckMaintenanceRows(), *c.message == 0);
         const auto m = m_prompt.Messages();
         EXPECT_EQ(m.empty() ? "" : m.back(), c.message);
-        EXPECT_EQ(Text(std::string("SELECT ") + c.stored + " FROM GenMaint WHERE GeneratorKey = 5"), c.expect);
     }
-    EXPECT_TRUE(w.Rows()[0].windowStart.IsNull());
-    // A USER row with one maintenance date is refused naming the other, and
-    // its window is not synchronised from a date that is not there.
-    Db().Execute("UPDATE GenMaint SET ScheduleOption = 'USER', WindowStart = '2012-02-01', MaintEnd = NULL "
-                 "WHERE GeneratorKey = 5");
-    w.Reload();
-    w.synchronize = true;
-    EXPECT_FALSE(w.CheckMaintenanceRows());
-    EXPECT_EQ(m_prompt.Messages().back(),
-              "Maintenance Information: Record 1 has no 'M End D' date. Please give one and try again!");
-    EXPECT_EQ(Text("SELECT WindowStart || ' ' || Duration FROM GenMaint WHERE GeneratorKey = 5"), "2012-02-01 1");
-    // Without either, the row is left as the case holds it.
-    Db().Execute("UPDATE GenMaint SET MaintStart = NULL WHERE GeneratorKey = 5");
-    w.Reload();
-    EXPECT_TRUE(w.CheckMaintenanceRows());
+    EXPECT_EQ(Text("SELECT WindowStart || ' ' || Duration FROM GenMaint WHERE GeneratorKey = 5"),
+              "2012-02-01 1");
 }
 
 }  // namespace

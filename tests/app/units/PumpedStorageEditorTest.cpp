@@ -52,8 +52,8 @@ TEST_F(PumpedStorageUnit, ChecksInOrder) {
          ""},
         {[](PumpedStorageFields& f) { f.weeklyEnergy = "lots"; }, "Weekly Energy field should be a number!",
          "Input validation"},
-        {[](PumpedStorageFields& f) { f.pCapMin = "."; }, "Pumping Minimum Capacity field should be a number!",
-         "Input validation"},
+        // A minimum is not checked: the save stops where it cannot be stored.
+        {[](PumpedStorageFields& f) { f.pCapMin = "."; }, "Type mismatch", ""},
     };
     for (const Case& c : cases) {
         e.f = good;
@@ -63,6 +63,13 @@ TEST_F(PumpedStorageUnit, ChecksInOrder) {
         EXPECT_EQ(m_prompt.Shown().back().text, c.message);
         EXPECT_EQ(m_prompt.Shown().back().title, c.title);
     }
+    // A bus and generator ID that another unit holds are refused though
+    // nothing was typed.
+    Db().Execute("UPDATE Generator SET BusID = 102, GeneratorID = '1' WHERE GeneratorKey = ?1", {m_other});
+    e.f = good;
+    EXPECT_FALSE(e.Ok());
+    EXPECT_EQ(m_prompt.Shown().back().title, "Generator BusID/CKT Error");
+    Db().Execute("UPDATE Generator SET GeneratorID = '2' WHERE GeneratorKey = ?1", {m_other});
     // The edges that pass: 29 and 59 characters, the unit's own name.
     e.f = good;
     e.f.longId = std::string(29, '1');
@@ -102,16 +109,27 @@ TEST_F(PumpedStorageUnit, UnknownPlantOpensWithNoneAndMissingRowsDoNotOpen) {
     EXPECT_EQ(m_prompt.Shown().back().title, "Error in database -- Table PumpedStorage");
 }
 
-TEST_F(PumpedStorageUnit, AreaWithoutRegionWritesNothing) {
+// An area without a region: the Generator and PumpedStorage rows are
+// saved, the dates and the plants' unit counts are not; the dialog stays.
+TEST_F(PumpedStorageUnit, AreaWithoutRegionKeepsTheDialogOpen) {
     Db().Execute("INSERT INTO LoadArea (LoadAreaID, LoadAreaName, RegionID) VALUES (9, 'Orphan', 99)");
     PumpedStorageEditor e(m_context, m_prompt);
     ASSERT_TRUE(e.Load());
     e.RefreshAreas();
     e.f.area = static_cast<int>(e.areas.size()) - 1;
     e.f.name = "Renamed";
+    e.f.retirement = OleDateTime(2061, 1, 1);
+    e.ChoosePlant(1);
     EXPECT_FALSE(e.Ok());
     EXPECT_EQ(m_prompt.Messages().back(), "Cannot find load areas and Region for the AreaID!");
-    EXPECT_EQ(Text("SELECT GeneratorName FROM Generator WHERE GeneratorKey = ?1", {m_key}), "PS 1");
+    EXPECT_EQ(Text("SELECT GeneratorName || '/' || LoadAreaID FROM Generator WHERE GeneratorKey = ?1", {m_key}),
+              "Renamed/9");
+    EXPECT_EQ(Count("SELECT PlantID FROM PumpedStorage WHERE GeneratorKey = ?1", {m_key}), 2);
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM Generator WHERE GeneratorKey = ?1 AND RetirementDate LIKE '2061%'", {m_key}),
+              0);
+    EXPECT_EQ(Text("SELECT group_concat(NumUnits, ',') FROM (SELECT NumUnits FROM PumpedStoragePlant ORDER BY PlantID)"),
+              "2,0");
+    EXPECT_EQ(m_context.CurrentGenerator[1].AsText(), "Renamed");
 }
 
 }  // namespace

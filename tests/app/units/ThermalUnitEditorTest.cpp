@@ -124,15 +124,18 @@ TEST_F(ThermalEditorTest, BlockAndBidChecks) {
         const char* minInputBid;
         bool zeroMin;
         const char* message;
+        int focus;  // the field the refusal points at: -1 none, 1 the minimum input bid, 2-7 that base bid
     };
     const Case cases[] = {
         {4, {"10", "0", "12"}, {"9", "10", "11"}, "0", false,
-         "No base bid can be zero. Please give small number instead of zero, if necessary."},
-        {4, {"0", "0", "0"}, {"9", "10", "11"}, "0", false, ""},
-        {4, {"10", "12", "12"}, {"9", "10", "11"}, "0", false, " Base bid should be incremental."},
-        {3, {"10", "12"}, {"9", "9"}, "0", false, "Incremental Heat Rates should increase!"},
-        {2, {"10"}, {"9"}, "5", true, "Min input bid must be zero, if Min capacity and Min fuel input are zero."},
-        {2, {"10"}, {"9"}, "-1", true, ""},
+         "No base bid can be zero. Please give small number instead of zero, if necessary.", -1},
+        {4, {"0", "0", "0"}, {"9", "10", "11"}, "0", false, "", -1},
+        // Block 4's bid is not above block 3's: the focus goes to block 3's.
+        {4, {"10", "12", "12"}, {"9", "10", "11"}, "0", false, " Base bid should be incremental.", 3},
+        {3, {"10", "12"}, {"9", "9"}, "0", false, "Incremental Heat Rates should increase!", -1},
+        {3, {"10", "x"}, {"9", "10"}, "0", false, "Base Bid should be a number!", -1},
+        {2, {"10"}, {"9"}, "5", true, "Min input bid must be zero, if Min capacity and Min fuel input are zero.", 1},
+        {2, {"10"}, {"9"}, "-1", true, "", -1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.message);
@@ -149,6 +152,10 @@ TEST_F(ThermalEditorTest, BlockAndBidChecks) {
         e->f.minInputBid = c.minInputBid;
         if (c.zeroMin) e->f.minCap = e->f.minFuel = "0";
         EXPECT_EQ(SaveMessage(*e), c.message);
+        const std::string* focus = c.focus < 0   ? nullptr
+                                   : c.focus == 1 ? &e->f.minInputBid
+                                                  : &e->f.baseBid[static_cast<std::size_t>(c.focus)];
+        EXPECT_EQ(e->FailedField(), focus);
     }
 }
 
@@ -214,7 +221,7 @@ TEST_F(ThermalEditorTest, SingleColumnsShowWhatTheyHoldAndKeepTheirBytesUntouche
     const auto stored = [&] {
         return Text("SELECT printf('%!.17g/%!.17g/%!.17g', MinCap, IncCap2, IncHR2) FROM IOCurve WHERE GeneratorKey = ?1",
                     {m_key}) +
-               Text("SELECT printf('/%!.17g/%!.17g', \"FOR\", PSSEMaxCap) FROM Generator WHERE GeneratorKey = ?1", {m_key});
+               Text("SELECT printf('/%!.17g', \"FOR\") FROM Generator WHERE GeneratorKey = ?1", {m_key});
     };
     const std::string before = stored();
     {
@@ -229,6 +236,10 @@ TEST_F(ThermalEditorTest, SingleColumnsShowWhatTheyHoldAndKeepTheirBytesUntouche
         ASSERT_TRUE(e.Ok()) << ::testing::PrintToString(m_prompt.Messages());
     }
     EXPECT_EQ(stored(), before);
+    // The capacities follow the blocks at every save: the single of their sum.
+    EXPECT_EQ(Text("SELECT printf('%!.17g/%!.17g', PSSEMaxCap, PSSEMinCap) FROM Generator WHERE GeneratorKey = ?1",
+                   {m_key}),
+              "70.0/20.000000000000004");
     {
         ThermalUnitEditor e(m_context, m_prompt);
         ASSERT_TRUE(e.Load());
@@ -242,6 +253,34 @@ TEST_F(ThermalEditorTest, SingleColumnsShowWhatTheyHoldAndKeepTheirBytesUntouche
     // The capacity of changed blocks is the single of their sum.
     EXPECT_EQ(Text("SELECT printf('%!.17g', PSSEMaxCap) FROM Generator WHERE GeneratorKey = ?1", {m_key}),
               "70.099999999999994");
+}
+
+// A save stores the curve as the tab shows it, changed or not: no template
+// id, 0 in the blocks above the count, and the capacities of the blocks.
+TEST_F(ThermalEditorTest, EverySaveStoresTheCurveAsShown) {
+    Db().Execute("UPDATE IOCurve SET NumBlock = 2, IOCurveTemplateID = 4, MinCap = 30, MinInput = 300, IncCap2 = 20, "
+                 "IncHR2 = 9, IncCap3 = 15, IncHR3 = 11, IncCap4 = 5 WHERE GeneratorKey = ?1",
+                 {m_key});
+    Db().Execute("UPDATE Generator SET PSSEMaxCap = 250, PSSEMinCap = 1 WHERE GeneratorKey = ?1", {m_key});
+    Db().Execute("UPDATE BidCurve SET Bid3 = 33 WHERE GeneratorKey = ?1", {m_key});
+    {
+        ThermalUnitEditor e(m_context, m_prompt);
+        ASSERT_TRUE(e.Load());
+        e.f.forcedOutageRate = "0";
+        e.f.outageDuration = e.f.initialDispatch = e.f.mut = e.f.mdt = "1";
+        e.f.rampRate = e.f.rampDownRate = e.f.spinMW = e.f.summer = e.f.estimatedCF = e.f.stcap = "1";
+        EXPECT_EQ(e.f.incCap[3], "0");
+        EXPECT_EQ(e.f.capacity, "50");
+        m_prompt.ClearShown();
+        ASSERT_TRUE(e.Ok()) << ::testing::PrintToString(m_prompt.Messages());
+    }
+    EXPECT_EQ(Text("SELECT IOCurveTemplateID || '/' || IncCap3 || '/' || IncHR3 || '/' || IncCap4 FROM IOCurve "
+                   "WHERE GeneratorKey = ?1",
+                   {m_key}),
+              "0/0.0/0.0/0.0");
+    EXPECT_EQ(Text("SELECT PSSEMaxCap || '/' || PSSEMinCap FROM Generator WHERE GeneratorKey = ?1", {m_key}), "50.0/30.0");
+    // The bids above the count keep their stored values.
+    EXPECT_EQ(Count("SELECT Bid3 FROM BidCurve WHERE GeneratorKey = ?1", {m_key}), 33);
 }
 
 TEST_F(ThermalEditorTest, AnAreaWithoutRegionKeepsTheEditOpen) {

@@ -1,5 +1,6 @@
 #include "app/core/units/HydroUnitEditor.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <stdexcept>
 
@@ -10,6 +11,7 @@
 #include "app/core/shell/PublicText.h"
 #include "app/core/units/UnitFieldText.h"
 #include "app/prompt/Prompt.h"
+#include "common/TextCase.h"
 #include "common/db/Recordset.h"
 
 namespace tq::app {
@@ -121,7 +123,7 @@ bool HydroUnitEditor::Load() {
     for (; !w.IsEOF(); w.MoveNext())
         for (const auto& [id, name] : regions)
             if (id == w.GetLong(0)) f.regionWeights.emplace_back(name, Shown(w.GetValue(1)));
-    m_loadedWeights = f.regionWeights;
+    SortRegionWeights();
     m_kept.Clear();
     unitfields::KeepGeneralFields(m_kept, f, db, m_key);
     m_kept.Keep(&f.multiplier, h.GetValue("Multiplier"));
@@ -143,9 +145,8 @@ void HydroUnitEditor::RefreshAreas() {
 }
 
 void HydroUnitEditor::RefreshCurves() {
-    const long long chosen =
-        f.curve >= 0 && f.curve < static_cast<int>(curves.size()) ? curves[static_cast<std::size_t>(f.curve)].first
-                                                                    : m_storedCurve;
+    // The list is filled afresh with the unit's stored curve chosen.
+    const long long chosen = m_storedCurve;
     curves.clear();
     Recordset rs;
     rs.Open(m_context.CaseConnection, "SELECT CurveID, CurveName FROM HydroCurve ORDER BY CurveName");
@@ -217,7 +218,15 @@ bool HydroUnitEditor::AddRegion(int regionIndex, const std::string& weight) {
             return false;
         }
     f.regionWeights.emplace_back(name, Trim(weight));
+    SortRegionWeights();
     return true;
+}
+
+void HydroUnitEditor::SortRegionWeights() {
+    // The list is sorted by region name, as a sorted list view sorts: by
+    // text, letter case ignored.
+    std::stable_sort(f.regionWeights.begin(), f.regionWeights.end(),
+                     [](const auto& a, const auto& b) { return ToUpperAscii(a.first) < ToUpperAscii(b.first); });
 }
 
 void HydroUnitEditor::DeleteRegion(int row) {
@@ -253,9 +262,7 @@ bool HydroUnitEditor::Validate() {
     if (f.unitId.empty()) return say("GerneratorID cannot be blank!");
     if (f.longId.size() > 254) return say("Generator Long ID should be less than 255 characters!");
     if (f.longName.size() > 254) return say("Generator Long Name should be less than 255 characters!");
-    // An initial dispatch the case leaves empty may stay empty.
-    if (!m_kept.Untouched(f.initialDispatch) && !IsNumber(f.initialDispatch))
-        return say("InitialDispatch should be a number!");
+    if (!IsNumber(f.initialDispatch)) return say("InitialDispatch should be a number!");
     for (const auto& [region, weight] : f.regionWeights)
         if (!IsNumber(weight)) return say("The weight '" + weight + "' of region " + region + " is not a number.");
     return true;
@@ -265,12 +272,12 @@ bool HydroUnitEditor::Ok() {
     if (!Validate()) return false;
     tq::db::Connection& db = m_context.CaseConnection;
     const long long areaId = f.area >= 0 ? areas[static_cast<std::size_t>(f.area)].first : 0;
-    // The area's region is looked up before anything is written.
-    const auto place = unitfields::FindAreaPlace(db, areaId, m_prompt, "Edit a Hydro");
-    if (!place) return false;
+    auto& slots = m_context.CurrentGenerator;
     try {
-        tq::db::Transaction save(db);
-        unitfields::UpdateGeneralRow(db, f, areaId, m_key, m_kept);
+        // The general fields, then the edit is committed; the hydro data,
+        // the dates and the region weights follow on their own.
+        unitfields::UpdateGeneralRow(db, f, areaId, m_key, m_kept, false);
+        unitfields::EndEditLevel(db, m_level, true);
         const long long curveId = f.curve >= 0 ? curves[static_cast<std::size_t>(f.curve)].first : 0;
         const long long mode = f.mode >= 0 ? f.mode + 1 : m_storedMode;
         // An unchanged curve or mode keeps its stored value (Null included).
@@ -282,46 +289,54 @@ bool HydroUnitEditor::Ok() {
                                        : Value(mode);
         db.Execute("UPDATE Hydro SET CurveID = ?1, ScheduleMode = ?2, Spillage = ?3 WHERE GeneratorKey = ?4",
                    {curve, scheduleMode, m_kept.Flag(f.spillage), m_key});
-        // A number left as loaded keeps its stored value (an empty one stays
-        // empty); an edited one must be a number.
+        // A number is written (a number left as shown keeps its stored
+        // value); anything else is told and the stored value stays.
         const struct {
             const std::string& field;
-            const char* sql;
+            const char* column;
             const char* message;
         } numbers[] = {
-            {f.multiplier, "UPDATE Hydro SET Multiplier = ?1 WHERE GeneratorKey = ?2",
-             "Hydro Curve Multiplier should be a number!"},
-            {f.capacity, "UPDATE Hydro SET Capacity = ?1 WHERE GeneratorKey = ?2", "Hydro Capacity should be a number!"},
+            {f.multiplier, "Multiplier", "Hydro Curve Multiplier should be a number!"},
+            {f.capacity, "Capacity", "Hydro Capacity should be a number!"},
         };
         for (const auto& n : numbers) {
-            if (m_kept.Untouched(n.field)) continue;
             if (IsNumber(n.field))
-                db.Execute(n.sql, {Number(n.field), m_key});
+                db.Execute(std::string("UPDATE Hydro SET ") + n.column + " = ?1 WHERE GeneratorKey = ?2",
+                           {m_kept.Number(n.field, n.column), m_key});
             else
                 m_prompt.MessageBox(n.message);
         }
         db.Execute("UPDATE HydroPlant SET NumUnits = (SELECT COUNT(PlantID) FROM Hydro WHERE Hydro.PlantID = "
                    "HydroPlant.PlantID) WHERE NumUnits IS NOT (SELECT COUNT(PlantID) FROM Hydro WHERE Hydro.PlantID = "
                    "HydroPlant.PlantID)");
-        // The region weights are written again only when they changed.
-        if (f.regionWeights != m_loadedWeights) {
-            db.Execute("DELETE FROM HydroSchedRegion WHERE GeneratorKey = ?1", {m_key});
-            for (const auto& [region, weight] : f.regionWeights) {
-                long long id = 0;
-                for (const auto& r : regions)
-                    if (r.second == region) id = r.first;
-                db.Execute("INSERT INTO HydroSchedRegion (GeneratorKey, RegionID, Weight) VALUES (?1, ?2, ?3)",
-                           {m_key, id, Number(weight)});
-            }
+    } catch (const std::exception& e) {
+        m_prompt.MessageBox(e.what());
+        return false;
+    }
+    unitfields::PublishGeneralFields(slots, f.name, f.bus, f.unitId, slots[14].AsText(), slots[15].AsText());
+    // An area without a region keeps the dialog open; what is above is saved.
+    const auto place = unitfields::FindAreaPlace(db, areaId, m_prompt, "Edit a Hydro");
+    if (!place) return false;
+    slots[14] = place->areaName;
+    slots[15] = place->regionName;
+    try {
+        tq::db::Transaction save(db);
+        unitfields::UpdateGeneralDates(db, f, m_key, m_kept);
+        // The list holds every region of the unit: rows of regions that are
+        // gone are dropped.
+        db.Execute("DELETE FROM HydroSchedRegion WHERE GeneratorKey = ?1", {m_key});
+        for (const auto& [region, weight] : f.regionWeights) {
+            long long id = 0;
+            for (const auto& r : regions)
+                if (r.second == region) id = r.first;
+            db.Execute("INSERT INTO HydroSchedRegion (GeneratorKey, RegionID, Weight) VALUES (?1, ?2, ?3)",
+                       {m_key, id, Number(weight)});
         }
         save.Commit();
     } catch (const std::exception& e) {
         m_prompt.MessageBox(e.what());
         return false;
     }
-    unitfields::EndEditLevel(db, m_level, true);
-    unitfields::PublishGeneralFields(m_context.CurrentGenerator, f.name, f.bus, f.unitId, place->areaName,
-                                     place->regionName);
     return true;
 }
 

@@ -81,14 +81,17 @@ public:
     void EditRegionWeight(int row);
 
     bool Validate();
-    // OK: checks, finds the area's region, writes everything and commits;
-    // true when the dialog closes.
+    // OK: checks, writes the general fields and commits, writes the hydro
+    // data; then finds the area's region (none: false, the dialog stays
+    // open) and writes the dates and the region weights. True when the
+    // dialog closes.
     bool Ok();
     // Cancel (and the close box): rolls the level back.
     void Cancel();
 
 private:
     void RefreshCurves();
+    void SortRegionWeights();
 
     AppContext& m_context;
     Prompt& m_prompt;
@@ -98,7 +101,6 @@ private:
     long long m_storedMode = 0;
     int m_level = 0;
     unitfields::KeptFields m_kept;  // the stored values behind the fields
-    std::vector<std::pair<std::string, std::string>> m_loadedWeights;  // region weights as loaded
     std::unique_ptr<MonthlySchedules> m_schedules;
 };
 

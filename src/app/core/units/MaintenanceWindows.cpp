@@ -130,13 +130,13 @@ void MaintenanceWindows::DoubleClick(int index, MaintColumn column) {
     const auto refuse = [&](const char* text) { m_prompt.MessageBox(text, MsgButtons::OK, MsgIcon::None, kTitle); };
     // A whole number of at least 1 from an input box; nullopt after a refusal.
     const auto askCount = [&](const char* text) -> std::optional<double> {
-        const std::optional<std::string> answer = m_prompt.InputBox(text, kTitle);
-        if (!answer) return std::nullopt;
-        if (!IsNumericText(*answer)) {
+        // A cancelled box answers "", which is no number.
+        const std::string answer = m_prompt.InputBox(text, kTitle).value_or("");
+        if (!IsNumericText(answer)) {
             refuse("Incorrect Format.");
             return std::nullopt;
         }
-        const double v = std::stod(TrimCopy(*answer));
+        const double v = std::stod(TrimCopy(answer));
         if (std::nearbyint(v) < 1) {
             refuse("Duration must be equal to or greater than 1.");
             return std::nullopt;
@@ -163,11 +163,12 @@ void MaintenanceWindows::DoubleClick(int index, MaintColumn column) {
                 Set(row, "Duration", static_cast<long long>(std::nearbyint(*v)));
             break;
         case MaintColumn::Option: {
-            const std::optional<std::string> answer = m_prompt.InputBox(
-                "Input Format (non-case-sensitive): \r\n  For TQ: Input TQ or 0; \r\n  For USER: Input USER or 1.",
-                kTitle);
-            if (!answer) return;
-            const std::string a = ToUpperAscii(TrimCopy(*answer));
+            const std::string a = ToUpperAscii(
+                m_prompt
+                    .InputBox("Input Format (non-case-sensitive): \r\n  For TQ: Input TQ or 0; \r\n  For USER: Input "
+                              "USER or 1.",
+                              kTitle)
+                    .value_or(""));
             if (a == "TQ" || a == "0")
                 Set(row, "ScheduleOption", "TQ");
             else if (a == "USER" || a == "1")
@@ -184,19 +185,19 @@ void MaintenanceWindows::DoubleClick(int index, MaintColumn column) {
                              : "You can't edit Maint End Hour when ScheduleOption = TQ.");
                 return;
             }
+            // The answer goes into a whole-number column, which rounds it.
             if (const auto v = askCount("Input a positive integer (1-24):"))
-                Set(row, start ? "MaintStartHour" : "MaintEndHour", *v);
+                Set(row, start ? "MaintStartHour" : "MaintEndHour", static_cast<long long>(std::nearbyint(*v)));
             break;
         }
         case MaintColumn::DeratedCap: {
-            const std::optional<std::string> answer =
-                m_prompt.InputBox("Input the available capacity(MW) during maintenance:", kTitle);
-            if (!answer) return;
-            if (!IsNumericText(*answer)) {
+            const std::string answer =
+                m_prompt.InputBox("Input the available capacity(MW) during maintenance:", kTitle).value_or("");
+            if (!IsNumericText(answer)) {
                 refuse("Incorrect Format.");
                 return;
             }
-            const float v = std::stof(TrimCopy(*answer));
+            const float v = std::stof(TrimCopy(answer));
             if (v < 0) {
                 refuse("Capacity must be equal to or greater than 0.");
                 return;
@@ -205,23 +206,6 @@ void MaintenanceWindows::DoubleClick(int index, MaintColumn column) {
             break;
         }
         }
-    } catch (const std::exception& e) {
-        m_prompt.MessageBox(std::string("Error occured. Err=") + e.what());
-    }
-    Reload();
-}
-
-void MaintenanceWindows::Clear(int index, MaintColumn column) {
-    if (index < 0 || index >= static_cast<int>(m_rows.size())) return;
-    const MaintenanceRow row = m_rows[static_cast<std::size_t>(index)];
-    const DateCell cell = DateCellOf(row, column);
-    if (!cell.column || cell.date.IsNull()) return;
-    if (cell.refusal) {
-        m_prompt.MessageBox(cell.refusal, MsgButtons::OK, MsgIcon::None, kTitle);
-        return;
-    }
-    try {
-        Set(row, cell.column, tq::db::Value());
     } catch (const std::exception& e) {
         m_prompt.MessageBox(std::string("Error occured. Err=") + e.what());
     }
@@ -256,20 +240,6 @@ bool MaintenanceWindows::CheckMaintenanceRows() {
             Set(r, "Duration", DayNumber(r.maintEnd) - DayNumber(r.maintStart) + 1);
             Set(r, "WindowStart", OleDateTime(r.maintStart.GetYear(), 1, 1));
             Set(r, "WindowEnd", OleDateTime(r.maintEnd.GetYear(), 12, 31));
-        }
-        // Of the two dates the option schedules by, one alone is named
-        // rather than compared with a date that is not there.
-        const auto lone = [](const OleDateTime& a, const OleDateTime& b) { return a.IsValid() != b.IsValid(); };
-        const char* missing = r.option == "TQ" && lone(r.windowStart, r.windowEnd)
-                                  ? (r.windowStart.IsValid() ? "W End" : "W Start")
-                              : r.option == "USER" && lone(r.maintStart, r.maintEnd)
-                                  ? (r.maintStart.IsValid() ? "M End D" : "M Start D")
-                                  : nullptr;
-        if (missing) {
-            Reload();
-            m_prompt.MessageBox("Maintenance Information: Record " + std::to_string(i + 1) + " has no '" + missing +
-                                "' date. Please give one and try again!");
-            return false;
         }
         const char* fault = nullptr;
         if (r.maintStartHour < 1 || r.maintStartHour > 24 || r.maintEndHour < 1 || r.maintEndHour > 24)

@@ -51,9 +51,6 @@ public:
     // date (the study start for an empty cell) and is written only when a
     // date is picked.
     void DoubleClick(int row, MaintColumn column);
-    // Delete on a date cell: the cell becomes empty (NULL), where the row's
-    // option lets it be edited. Other cells are left.
-    void Clear(int row, MaintColumn column);
 
     // The save's two checks; each shows its own message.
     bool CheckWindowOverlap();

@@ -99,9 +99,14 @@ bool MonthlySchedules::Delete(int row) {
         return false;
     }
     if (row >= static_cast<int>(m_rows.size())) return false;
-    m_db.Execute("DELETE FROM MonthlyVariableSchedule WHERE GeneratorKey = ?1 AND DataTypeID = ?2 AND Year = ?3",
-                 {m_key, m_types[static_cast<std::size_t>(m_selected)].dataTypeId,
-                  m_rows[static_cast<std::size_t>(row)].year});
+    try {
+        m_db.Execute("DELETE FROM MonthlyVariableSchedule WHERE GeneratorKey = ?1 AND DataTypeID = ?2 AND Year = ?3",
+                     {m_key, m_types[static_cast<std::size_t>(m_selected)].dataTypeId,
+                      m_rows[static_cast<std::size_t>(row)].year});
+    } catch (const std::exception& e) {
+        m_prompt.MessageBox(e.what());
+        return false;
+    }
     Reload();
     return true;
 }

@@ -1,5 +1,7 @@
 #include "app/core/units/PumpedStorageEditor.h"
 
+#include <stdexcept>
+
 #include "app/core/shell/AppContext.h"
 #include "app/core/shell/CaseDataHelpers.h"
 #include "app/core/units/UnitFieldText.h"
@@ -81,8 +83,6 @@ bool PumpedStorageEditor::Load() {
     const std::string* numbers[] = {&f.pCap, &f.pCapMin, &f.gCap, &f.gCapMin,
                                     &f.pumpingPrice, &f.generatingPrice, &f.weeklyEnergy};
     for (int i = 0; i < 7; ++i) m_kept.Keep(numbers[i], ps.GetValue(i));
-    m_kept.Keep(&f.cycleEfficiency,
-                db.Scalar("SELECT CycleEfficiency FROM PumpedStorage WHERE GeneratorKey = ?1", {m_key}));
     m_kept.Seal();
     return true;
 }
@@ -110,7 +110,9 @@ void PumpedStorageEditor::RefreshPlants() {
             f.plant = static_cast<int>(plants.size());
             f.cycleEfficiency = unitfields::ShownColumn(rs.GetValue(2), "PumpedStoragePlant", "PlantEfficiency");
         }
-        plants.push_back({rs.GetLong(0), rs.IsNull(1) ? std::string() : rs.GetText(1), unitfields::ShownColumn(rs.GetValue(2), "PumpedStoragePlant", "PlantEfficiency")});
+        plants.push_back({rs.GetLong(0), rs.IsNull(1) ? std::string() : rs.GetText(1),
+                          unitfields::ShownColumn(rs.GetValue(2), "PumpedStoragePlant", "PlantEfficiency"),
+                          rs.GetValue(2)});
     }
 }
 
@@ -150,38 +152,36 @@ bool PumpedStorageEditor::Validate() {
     }
     if (f.plant < 0)
         return say("Please assign a plant for current pumped storage generator.", MsgIcon::Exclamation);
-    if (!m_kept.Untouched(f.pCap) && !IsNumber(f.pCap)) return say("Pumping capacity field should be a number!", MsgIcon::None, kInput);
-    if (!m_kept.Untouched(f.gCap) && !IsNumber(f.gCap)) return say("Generating capacity field should be a number!", MsgIcon::None, kInput);
-    if (!m_kept.Untouched(f.weeklyEnergy) && !IsNumber(f.weeklyEnergy)) return say("Weekly Energy field should be a number!", MsgIcon::None, kInput);
+    if (!IsNumber(f.pCap)) return say("Pumping capacity field should be a number!", MsgIcon::None, kInput);
+    if (!IsNumber(f.gCap)) return say("Generating capacity field should be a number!", MsgIcon::None, kInput);
+    if (!IsNumber(f.weeklyEnergy)) return say("Weekly Energy field should be a number!", MsgIcon::None, kInput);
     if (!db.Scalar("SELECT GeneratorKey FROM Generator WHERE GeneratorName = ?1 AND GeneratorKey <> ?2",
                    {f.name, m_key})
              .IsNull())
         return say("The generator name was already assigned to another generator!\nPlease specify an other generator "
                    "name.",
                    MsgIcon::Critical, "Generator Name Error");
-    // A bus and unit id stored as they are were not typed now: only an
-    // edited pair is checked against the other units.
-    const bool pairEdited = !m_kept.Untouched(f.bus) || !m_kept.Untouched(f.unitId);
-    if (pairEdited &&
-        !db.Scalar("SELECT GeneratorKey FROM Generator WHERE BusID = ?1 AND GeneratorID = ?2 AND GeneratorKey <> ?3",
+    if (!db.Scalar("SELECT GeneratorKey FROM Generator WHERE BusID = ?1 AND GeneratorID = ?2 AND GeneratorKey <> ?3",
                    {std::stoll(Trim(f.bus)), f.unitId, m_key})
              .IsNull())
         return say("The BusID/CKT combination was already assigned to another generator!\nPlease specify an other "
                    "BusID/CKT Combination.",
                    MsgIcon::Critical, "Generator BusID/CKT Error");
-    return CheckNumbers();
+    // The minimums, the prices and the initial dispatch are not checked
+    // here: the save stops at the first that is no number.
+    return true;
 }
 
 bool PumpedStorageEditor::CheckNumbers() {
-    // The numbers OK writes: a text that holds none is named (one left as
-    // loaded keeps its stored value).
+    // The numbers "Edit Pumped Storage PLant" writes at once, told in the
+    // way OK tells its own.
     const std::pair<const std::string*, const char*> numbers[] = {
         {&f.pCapMin, "Pumping Minimum Capacity"}, {&f.gCapMin, "Generating Minimum Capacity"},
         {&f.pumpingPrice, "Pumping Price"},       {&f.generatingPrice, "Generating Price"},
         {&f.pCap, "Pumping Maximum Capacity"},    {&f.gCap, "Generating Maximum Capacity"},
-        {&f.weeklyEnergy, "Weekly Energy"},       {&f.initialDispatch, "Initial Dispatch"}};
+        {&f.weeklyEnergy, "Weekly Energy"}};
     for (const auto& [text, label] : numbers)
-        if (!m_kept.Untouched(*text) && !IsNumber(*text)) {
+        if (!IsNumber(*text)) {
             m_prompt.MessageBox(std::string(label) + " field should be a number!", MsgButtons::OK, MsgIcon::None,
                                 "Input validation");
             return false;
@@ -189,14 +189,24 @@ bool PumpedStorageEditor::CheckNumbers() {
     return true;
 }
 
-Value PumpedStorageEditor::Kept(const std::string& field) const { return m_kept.Text(field, Single(field)); }
+Value PumpedStorageEditor::Kept(const std::string& field) const {
+    // A text that holds no number cannot be stored as one.
+    if (!IsNumber(field)) throw std::runtime_error("Type mismatch");
+    return m_kept.Text(field, Single(field));
+}
 
 void PumpedStorageEditor::WriteStorageRow() {
+    // The cycle efficiency is the chosen plant's as stored.
+    const Value cycle =
+        f.plant >= 0 && f.plant < static_cast<int>(plants.size()) &&
+                f.cycleEfficiency == plants[static_cast<std::size_t>(f.plant)].efficiency && IsNumber(f.cycleEfficiency)
+            ? plants[static_cast<std::size_t>(f.plant)].storedEfficiency
+            : Kept(f.cycleEfficiency);
     m_context.CaseConnection.Execute(
         "UPDATE PumpedStorage SET CycleEfficiency = ?1, PCap = ?2, PumpingPrice = ?3, PCapMin = ?4, GCap = ?5, "
         "GeneratingPrice = ?6, GCapMin = ?7, WeeklyEnergy = ?8, PlantID = ?9 WHERE GeneratorKey = ?10",
-        {Kept(f.cycleEfficiency), Kept(f.pCap), Kept(f.pumpingPrice), Kept(f.pCapMin), Kept(f.gCap),
-         Kept(f.generatingPrice), Kept(f.gCapMin), Kept(f.weeklyEnergy), m_plantId, m_key});
+        {cycle, Kept(f.pCap), Kept(f.pumpingPrice), Kept(f.pCapMin), Kept(f.gCap), Kept(f.generatingPrice),
+         Kept(f.gCapMin), Kept(f.weeklyEnergy), m_plantId, m_key});
 }
 
 bool PumpedStorageEditor::SaveBeforePlantList() {
@@ -208,35 +218,8 @@ bool PumpedStorageEditor::SaveBeforePlantList() {
     }
     if (!CheckNumbers()) return false;
     tq::db::Connection& db = m_context.CaseConnection;
-    tq::db::Transaction save(db);
-    m_plantId = plants[static_cast<std::size_t>(f.plant)].id;
-    WriteStorageRow();
-    RecountPumpedStoragePlants(db);
-    save.Commit();
-    return true;
-}
-
-bool PumpedStorageEditor::Ok() {
-    if (!Validate()) return false;
-    tq::db::Connection& db = m_context.CaseConnection;
-    if (f.area < 0) {
-        m_prompt.MessageBox("Cannot find load areas and Region for the AreaID!", MsgButtons::OK, MsgIcon::Information,
-                            "Edit a Pumped Storage");
-        return false;
-    }
-    const long long areaId = areas[static_cast<std::size_t>(f.area)].first;
-    const auto place = unitfields::FindAreaPlace(db, areaId, m_prompt, "Edit a Pumped Storage");
-    if (!place) return false;
     try {
         tq::db::Transaction save(db);
-        db.Execute(
-            "UPDATE Generator SET GeneratorName = ?1, LongID = ?2, LongName = ?3, GeneratorID = ?4, InitialDispatch "
-            "= ?5, ServiceStatus = ?6, SaveToBinary = ?7, BusID = ?8, LoadAreaID = ?9, CommissionDate = ?10, "
-            "RetirementDate = ?11 WHERE GeneratorKey = ?12",
-            {m_kept.Text(f.name, f.name), m_kept.Text(f.longId, NotNA(f.longId)),
-             m_kept.Text(f.longName, NotNA(f.longName)), m_kept.Text(f.unitId, f.unitId), Kept(f.initialDispatch),
-             m_kept.Flag(f.inService), m_kept.Flag(f.saveToBinary), m_kept.Text(f.bus, std::stoll(Trim(f.bus))), areaId,
-             m_kept.Date(f.commission), m_kept.Date(f.retirement), m_key});
         m_plantId = plants[static_cast<std::size_t>(f.plant)].id;
         WriteStorageRow();
         RecountPumpedStoragePlants(db);
@@ -245,8 +228,52 @@ bool PumpedStorageEditor::Ok() {
         m_prompt.MessageBox(e.what());
         return false;
     }
-    unitfields::PublishGeneralFields(m_context.CurrentGenerator, f.name, f.bus, f.unitId, place->areaName,
-                                     place->regionName);
+    return true;
+}
+
+bool PumpedStorageEditor::Ok() {
+    if (!Validate()) return false;
+    tq::db::Connection& db = m_context.CaseConnection;
+    const long long areaId = f.area >= 0 ? areas[static_cast<std::size_t>(f.area)].first : 0;
+    // Each step is written as it comes; a failing step is told and ends the
+    // save, and what was written before it stays.
+    try {
+        db.Execute(
+            "UPDATE Generator SET GeneratorName = ?1, LongID = ?2, LongName = ?3, GeneratorID = ?4, InitialDispatch "
+            "= ?5, ServiceStatus = ?6, SaveToBinary = ?7, BusID = ?8 WHERE GeneratorKey = ?9",
+            {m_kept.Text(f.name, f.name), m_kept.Text(f.longId, NotNA(f.longId)),
+             m_kept.Text(f.longName, NotNA(f.longName)), m_kept.Text(f.unitId, f.unitId), Kept(f.initialDispatch),
+             m_kept.Flag(f.inService), m_kept.Flag(f.saveToBinary), m_kept.Text(f.bus, std::stoll(Trim(f.bus))),
+             m_key});
+        if (f.area >= 0)
+            db.Execute("UPDATE Generator SET LoadAreaID = ?1 WHERE GeneratorKey = ?2", {areaId, m_key});
+        m_plantId = plants[static_cast<std::size_t>(f.plant)].id;
+        WriteStorageRow();
+    } catch (const std::exception& e) {
+        m_prompt.MessageBox(e.what());
+        return false;
+    }
+    auto& slots = m_context.CurrentGenerator;
+    unitfields::PublishGeneralFields(slots, f.name, f.bus, f.unitId, slots[14].AsText(), slots[15].AsText());
+    // An area without a region (or none chosen) keeps the dialog open; the
+    // dates and the plants' unit counts are not written.
+    if (f.area < 0) {
+        m_prompt.MessageBox("Cannot find load areas and Region for the AreaID!", MsgButtons::OK, MsgIcon::Information,
+                            "Edit a Pumped Storage");
+        return false;
+    }
+    const auto place = unitfields::FindAreaPlace(db, areaId, m_prompt, "Edit a Pumped Storage");
+    if (!place) return false;
+    slots[14] = place->areaName;
+    slots[15] = place->regionName;
+    try {
+        db.Execute("UPDATE Generator SET CommissionDate = ?1, RetirementDate = ?2 WHERE GeneratorKey = ?3",
+                   {m_kept.Date(f.commission), m_kept.Date(f.retirement), m_key});
+        RecountPumpedStoragePlants(db);
+    } catch (const std::exception& e) {
+        m_prompt.MessageBox(e.what());
+        return false;
+    }
     return true;
 }
 

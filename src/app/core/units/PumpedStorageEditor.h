@@ -1,8 +1,9 @@
 // The pumped storage unit editor: the unit's Generator row and its
 // PumpedStorage row (capacities, minimums, prices, weekly energy, plant and
 // the plant's efficiency as the cycle efficiency). OK checks in a fixed
-// order, finds the area's region, then writes both rows and recounts the
-// plants in one savepoint. Cancel writes nothing.
+// order, writes both rows, finds the area's region, then writes the dates
+// and recounts the plants, each step final as it is written. Cancel writes
+// nothing.
 #pragma once
 
 #include <optional>
@@ -32,7 +33,8 @@ struct PumpedStorageFields {
 struct PlantChoice {
     long long id = 0;
     std::string name;
-    std::string efficiency;
+    std::string efficiency;          // as shown
+    tq::db::Value storedEfficiency;  // PlantEfficiency as stored
 };
 
 // Every plant's NumUnits set to the count of its PumpedStorage rows.
@@ -71,7 +73,8 @@ private:
     long long m_key = 0;
     long long m_storedArea = 0;
     long long m_plantId = 0;
-    // A number field as written: its stored value while untouched.
+    // A number field as written: its stored value while untouched; throws
+    // "Type mismatch" for a text that holds no number.
     tq::db::Value Kept(const std::string& field) const;
     unitfields::KeptFields m_kept;  // the stored values behind the fields
 };

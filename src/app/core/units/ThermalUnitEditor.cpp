@@ -216,7 +216,6 @@ bool ThermalUnitEditor::LoadUnit() {
     flag(f.useBid, io.GetValue("UseBid"));
     f.reserveType = std::clamp(io.IsNull("ReserveTypeProvided") ? 3 : io.GetInt("ReserveTypeProvided"), 1, 3);
     m_kept.Keep(&f.reserveType, io.GetValue("ReserveTypeProvided"));
-    m_storedTemplate = io.GetValue("IOCurveTemplateID");
     f.useTemplate = false;
     f.templateId = 0;
 
@@ -279,7 +278,6 @@ bool ThermalUnitEditor::LoadUnit() {
         db.Scalar("SELECT FuelName FROM Fuel WHERE FuelID = ?1", {su.GetValue("StartupFuelID")});
     if (!startupName.IsNull()) f.startupFuel = startupName.AsText();
 
-    m_loaded = f;
     m_kept.Seal();
     return true;
 }
@@ -303,11 +301,12 @@ void ThermalUnitEditor::SetBlockCount(int n) {
 std::array<std::optional<double>, 8> ThermalUnitEditor::AccruedCapacities() const {
     std::array<std::optional<double>, 8> out{};
     if (!IsNumber(f.minCap)) return out;
-    double sum = Number(f.minCap);
+    // Summed in single precision, as the boxes hold singles.
+    float sum = static_cast<float>(Number(f.minCap));
     for (int i = 2; i <= 7; ++i) {
         const std::string& c = f.incCap[static_cast<std::size_t>(i)];
         if (!IsNumber(c)) break;
-        sum += Number(c);
+        sum += static_cast<float>(Number(c));
         out[static_cast<std::size_t>(i)] = sum;
     }
     return out;
@@ -404,33 +403,29 @@ bool ThermalUnitEditor::CheckBlocksAndBids() {
     if (minInputBid != -1 && Number(f.minCap) == 0 && Number(f.minFuel) == 0 && minInputBid != 0)
         return warn("Min input bid must be zero, if Min capacity and Min fuel input are zero.");
     m_failedField = nullptr;
+    // Only the minimum input bid and the bids out of order take the focus.
+    m_failedField = nullptr;
     const int n = f.numBlock;
     for (int i = 2; i <= n; ++i) {
         const auto k = static_cast<std::size_t>(i);
-        m_failedField = &f.incCap[k];
         if (!IsNumber(f.incCap[k])) return say("Capacity should be a number!");
         if (Number(f.incCap[k]) <= 0) return say("Capacity block should be a positive number!");
-        m_failedField = &f.heatRate[k];
         if (!IsNumber(f.heatRate[k])) return say("Heat Rate should be a number!");
-        m_failedField = &f.baseBid[k];
         if (f.useBid && !IsNumber(f.baseBid[k])) return say("Base Bid should be a number!");
-        m_failedField = nullptr;
     }
     int zeros = 0;
     for (int i = 2; i <= n; ++i) zeros += Number(f.baseBid[static_cast<std::size_t>(i)]) == 0 ? 1 : 0;
-    if (zeros > 0 && zeros < n - 1 && (m_failedField = &f.baseBid[2]))
+    if (zeros > 0 && zeros < n - 1)
         return warn("No base bid can be zero. Please give small number instead of zero, if necessary.");
     if (zeros == 0)
         for (int i = 3; i <= n; ++i)
             if (!(Number(f.baseBid[static_cast<std::size_t>(i)]) > Number(f.baseBid[static_cast<std::size_t>(i - 1)]))) {
-                m_failedField = &f.baseBid[static_cast<std::size_t>(i)];
+                m_failedField = &f.baseBid[static_cast<std::size_t>(i - 1)];
                 return warn(" Base bid should be incremental.");
             }
     for (int i = 3; i <= n; ++i)
-        if (!(Number(f.heatRate[static_cast<std::size_t>(i)]) > Number(f.heatRate[static_cast<std::size_t>(i - 1)]))) {
-            m_failedField = &f.heatRate[static_cast<std::size_t>(i)];
+        if (!(Number(f.heatRate[static_cast<std::size_t>(i)]) > Number(f.heatRate[static_cast<std::size_t>(i - 1)])))
             return say("Incremental Heat Rates should increase!");
-        }
     return true;
 }
 
@@ -531,21 +526,18 @@ void ThermalUnitEditor::WriteRows() {
         db.Execute("UPDATE Generator SET LoadAreaID = ?1 WHERE GeneratorKey = ?2",
                    {lists.areas[static_cast<std::size_t>(f.area)].first, m_key});
 
+    // A block above the count holds 0 (its boxes were reset).
+    const auto block = [&](const std::string& field, int i, const char* column) {
+        return i > f.numBlock ? NumberValue(field, column) : number(field, column);
+    };
+
     // IOCurve
     if (db.Scalar("SELECT COUNT(*) FROM IOCurve WHERE GeneratorKey = ?1", {m_key}).AsInt64() == 0)
         throw std::runtime_error(kIOCurve);
     {
-        // The curve is the unit's own once saved (no template), unless
-        // nothing about the curve was touched.
-        bool curveAsLoaded = f.templateId == m_loaded.templateId && !f.useTemplate && f.numBlock == m_loaded.numBlock;
-        for (int i = 2; i <= 7; ++i)
-            curveAsLoaded = curveAsLoaded && f.incCap[static_cast<std::size_t>(i)] == m_loaded.incCap[static_cast<std::size_t>(i)] &&
-                            f.heatRate[static_cast<std::size_t>(i)] == m_loaded.heatRate[static_cast<std::size_t>(i)];
-        const Value templateId = curveAsLoaded ? m_storedTemplate : Value(0);
-        // Blocks above a changed block count are written as reset.
-        const auto block = [&](const std::string& field, int i, const char* column) {
-            return i > f.numBlock && f.numBlock != m_loaded.numBlock ? NumberValue(field, column) : number(field, column);
-        };
+        // The template a curve was copied from is never kept: the curve is
+        // the unit's own once saved.
+        const Value templateId(0);
         std::string sql = "UPDATE IOCurve SET NumBlock = ?1, IOCurveTemplateID = ?2, MinCap = ?3, MinInput = ?4";
         tq::db::Params p{m_kept.Int(f.numBlock, f.numBlock), templateId, number(f.minCap, "MinCap"),
                          number(f.minFuel, "MinInput")};
@@ -616,16 +608,17 @@ void ThermalUnitEditor::WriteRows() {
         p.push_back(m_key);
         db.Execute(sql + " WHERE GeneratorKey = ?" + std::to_string(p.size()), p);
     }
-    // The capacity is the sum of the blocks; kept as stored while no block
-    // changed.
-    bool blocksAsLoaded = f.minCap == m_loaded.minCap && f.numBlock == m_loaded.numBlock;
-    for (int i = 2; i <= 7; ++i)
-        blocksAsLoaded = blocksAsLoaded && f.incCap[static_cast<std::size_t>(i)] == m_loaded.incCap[static_cast<std::size_t>(i)];
-    if (!blocksAsLoaded) {
-        double total = Number(f.minCap);
-        for (int i = 2; i <= 7; ++i) total += Number(f.incCap[static_cast<std::size_t>(i)]);
-        db.Execute("UPDATE Generator SET PSSEMaxCap = ?1, PSSEMinCap = ?2 WHERE GeneratorKey = ?3",
-                   {SingleStored(total), SingleStored(Number(f.minCap)), m_key});
+    // The unit's capacities follow its blocks at every save: the maximum is
+    // the single-precision sum of the block capacities as written above.
+    {
+        const Value stored = number(f.minCap, "MinCap");
+        const double minCap = stored.IsNull() ? 0.0 : stored.AsDouble();
+        float total = static_cast<float>(minCap);
+        for (int i = 2; i <= 7; ++i)
+            if (const Value cap = block(f.incCap[static_cast<std::size_t>(i)], i, "IncCap"); !cap.IsNull())
+                total += static_cast<float>(cap.AsDouble());
+        db.Execute("UPDATE [Generator] SET PSSEMaxCap = ?1 WHERE GeneratorKey = ?2", {SingleStored(total), m_key});
+        db.Execute("UPDATE [Generator] SET PSSEMinCap = ?1 WHERE GeneratorKey = ?2", {minCap, m_key});
     }
 
     // GenStartupCost

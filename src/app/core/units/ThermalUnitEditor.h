@@ -145,8 +145,6 @@ private:
     long long m_key = 0;
     std::string m_loadedName;
     double m_storedMaxCap = 0.0;
-    ThermalFields m_loaded;             // the fields as loaded
-    tq::db::Value m_storedTemplate;     // IOCurve.IOCurveTemplateID as loaded
     const std::string* m_failedField = nullptr;
     unitfields::KeptFields m_kept;      // the stored values behind the fields
     long long m_storedFuel = 0;

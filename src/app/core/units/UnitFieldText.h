@@ -112,19 +112,28 @@ void KeepGeneralFields(KeptFields& kept, const Fields& f, tq::db::Connection& db
     kept.Keep(&f.retirement, g.GetValue(10));
 }
 
+// Writes the commission and retirement dates of a unit's Generator row.
+template <class Fields>
+void UpdateGeneralDates(tq::db::Connection& db, const Fields& f, long long key, const KeptFields& kept) {
+    db.Execute("UPDATE Generator SET CommissionDate = ?1, RetirementDate = ?2 WHERE GeneratorKey = ?3",
+               {kept.Date(f.commission), kept.Date(f.retirement), key});
+}
+
 // Saves the general fields of a hydro unit or an hourly resource into its
-// Generator row; fields left as loaded keep their stored values.
+// Generator row, the dates too unless withDates is false; fields left as
+// loaded keep their stored values.
 template <class Fields>
 void UpdateGeneralRow(tq::db::Connection& db, const Fields& f, long long areaId, long long key,
-                      const KeptFields& kept) {
+                      const KeptFields& kept, bool withDates = true) {
     db.Execute(
         "UPDATE Generator SET GeneratorName = ?1, BusID = ?2, GeneratorID = ?3, LongID = ?4, LongName = ?5, "
-        "SubType = ?6, InitialDispatch = ?7, ServiceStatus = ?8, SaveToBinary = ?9, LoadAreaID = ?10, "
-        "CommissionDate = ?11, RetirementDate = ?12 WHERE GeneratorKey = ?13",
+        "SubType = ?6, InitialDispatch = ?7, ServiceStatus = ?8, SaveToBinary = ?9, LoadAreaID = ?10 WHERE "
+        "GeneratorKey = ?11",
         {kept.Text(f.name, f.name), kept.Text(f.bus, std::stoll(Trim(f.bus))), kept.Text(f.unitId, f.unitId),
          kept.Text(f.longId, NotNA(f.longId)), kept.Text(f.longName, NotNA(f.longName)), kept.Text(f.subType, f.subType),
          kept.Number(f.initialDispatch, "InitialDispatch"), kept.Flag(f.inService), kept.Flag(f.saveToBinary), areaId,
-         kept.Date(f.commission), kept.Date(f.retirement), key});
+         key});
+    if (withDates) UpdateGeneralDates(db, f, key, kept);
 }
 
 // Opens the unit's Generator row with its general columns (LoadAreaID is

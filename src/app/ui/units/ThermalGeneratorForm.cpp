@@ -379,19 +379,6 @@ QWidget* ThermalGeneratorForm::MaintenanceTab() {
         m_editor.Windows().DoubleClick(r, static_cast<app::MaintColumn>(c));
         ShowWindows();
     });
-    // Delete or Backspace empties the date cell under the cursor.
-    auto* clear = new QAction(m_windows);
-    clear->setObjectName("mtnClearDate");
-    clear->setShortcuts({QKeySequence(Qt::Key_Delete), QKeySequence(Qt::Key_Backspace)});
-    clear->setShortcutContext(Qt::WidgetShortcut);
-    m_windows->addAction(clear);
-    connect(clear, &QAction::triggered, this, [this] {
-        const int r = m_windows->currentRow(), c = m_windows->currentColumn();
-        if (r < 0 || c < 0) return;
-        m_editor.Windows().Clear(r, static_cast<app::MaintColumn>(c));
-        ShowWindows();
-        m_windows->setCurrentCell(r, c);
-    });
     return page;
 }
 
@@ -492,14 +479,25 @@ QWidget* ThermalGeneratorForm::StartupTab() {
 
 void ThermalGeneratorForm::ApplyBlockEnables() {
     const app::ThermalFields& f = m_editor.f;
+    // The boxes of blocks in use are white (shown-only boxes keep their
+    // shade); the boxes of blocks above the count are black.
+    const auto paint = [](QLineEdit* w, bool on) {
+        QPalette palette = w->palette();
+        palette.setColor(QPalette::Base,
+                         on ? (w->isReadOnly() ? palette.color(QPalette::Window) : QColor(Qt::white)) : QColor(Qt::black));
+        w->setPalette(palette);
+    };
     for (int i = 2; i <= 7; ++i) {
         const bool on = i <= f.numBlock;
         for (QLineEdit* w : m_blockFields[i]) {
             const bool curve = w->objectName() == "TxtCapacity" || w->objectName() == "TxtHeatRate";
             w->setEnabled(on && !(curve && f.templateId != 0));
+            paint(w, on);
         }
         m_bidFields[i]->setEnabled(on && f.useBid);
         m_accrued[i]->setEnabled(on);
+        paint(m_bidFields[i], on);
+        paint(m_accrued[i], on);
     }
     m_bidFields[1]->setEnabled(f.useBid);
     m_numBlock->setEnabled(!f.useTemplate);

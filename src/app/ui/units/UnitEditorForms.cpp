@@ -259,7 +259,7 @@ HydroGeneratorForm::HydroGeneratorForm(UnitsEnv& env)
     modes->addWidget(m_spillage);
     right->addWidget(modeBox);
 
-    m_curveBox = new QGroupBox("Given Schedule");
+    m_curveBox = new QGroupBox;
     auto* curveForm = new QFormLayout(m_curveBox);
     m_curve = new QComboBox;
     m_curve->setObjectName("cmbShape");

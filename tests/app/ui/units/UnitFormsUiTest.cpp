@@ -238,8 +238,9 @@ TEST_F(UnitFormsUi, ThermalCapacityFollowsTheBlocks) {
 }
 
 // The maintenance grid: an empty date cell shows empty, a cancelled
-// calendar writes nothing, a picked date is shown, and Delete empties the
-// cell again (NULL); Cancel of the editor takes it all back.
+// calendar writes nothing, a picked date is shown, and the Delete key
+// changes no cell (cells change only through a double-click); Cancel of the
+// editor takes it all back.
 TEST_F(UnitFormsUi, MaintenanceGridKeepsEmptyDatesEmpty) {
     Db().Execute("INSERT INTO GenMaint (ID, SubID, GeneratorKey, WindowStart, WindowEnd, Duration, MaintStart, "
                  "MaintEnd, DeratedCap, ScheduleOption) VALUES (1, 1, ?1, NULL, '2015-05-31', 14, NULL, NULL, 0, "
@@ -273,8 +274,8 @@ TEST_F(UnitFormsUi, MaintenanceGridKeepsEmptyDatesEmpty) {
         grid->setFocus();
         grid->setCurrentCell(0, 0);
         QTest::keyClick(grid, Qt::Key_Delete);
-        EXPECT_EQ(grid->item(0, 0)->text(), "");
-        EXPECT_EQ(windowStart(), "NULL");
+        EXPECT_EQ(grid->item(0, 0)->text(), "3/2/2015");
+        EXPECT_EQ(windowStart(), "2015-03-02 00:00:00");
         m_prompt.QueueAnswer(app::MsgResult::Yes);  // lose the changes
         ClickButton(&form, "cmdClose");
     }
