@@ -65,6 +65,10 @@ TEST(CalendarHelpers, TextsOfDatesAndHours) {
         EXPECT_EQ(y, s.year) << s.text;
     }
     EXPECT_THROW(SplitDate("1-2-2005", m, d, y), std::invalid_argument);
+    // A run of more digits than an int holds is no date (and no overflow).
+    EXPECT_FALSE(ParseDateText("1/2/20121012012").IsValid());
+    EXPECT_FALSE(ParseDateText("99999999999999999999/1/2000").IsValid());
+    EXPECT_TRUE(ParseDateText("1/2/2012").IsValid());
     EXPECT_EQ(FindSlash("1/2/3", 3), 4);
     EXPECT_EQ(FindSlash("12", 1), 0);
 }

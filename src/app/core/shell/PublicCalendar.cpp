@@ -19,10 +19,13 @@ int MonthEnd(int month, int year) {  // cumulative end of month 1..12
     return kMonthEnds[month - 1] + (month >= 2 ? GetLeapDay(year) : 0);
 }
 
+// A run of at most nine digits (more would not fit an int): a longer one is
+// read to its end and refused.
 bool ReadInt(const std::string& text, std::size_t& pos, int& value) {
     std::size_t start = pos;
     value = 0;
-    while (pos < text.size() && text[pos] >= '0' && text[pos] <= '9') value = value * 10 + (text[pos++] - '0');
+    for (; pos < text.size() && text[pos] >= '0' && text[pos] <= '9'; ++pos)
+        if (pos - start < 9) value = value * 10 + (text[pos] - '0');
     return pos > start && pos - start <= 9;
 }
 
