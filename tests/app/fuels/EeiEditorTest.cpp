@@ -145,10 +145,27 @@ TEST_F(EeiEditor, ImportSplitsSectionsByTheDatesYear) {
     ASSERT_EQ(editor.Years(), (std::vector<int>{2008, 2009}));
     EXPECT_EQ(editor.Sections()[0].hours[0], 1.0f);  // the first imported line is the section's first half-day
     EXPECT_EQ(editor.Sections()[1].hours[13], 14.0f);
+    // Each line keeps the date it was imported with: the 2008 section starts on 1 July.
+    EXPECT_EQ(editor.Grid().DateRowTitle(0), "07/01/08 AM  ");
+    EXPECT_EQ(editor.Grid().DateRowTitle(367), "12/31/08 PM  ");
+    EXPECT_EQ(editor.Grid().DateRowTitle(368), "");  // past the lines the section holds
+    m_prompt.QueuePath(Path("out.csv"));
+    ASSERT_TRUE(editor.ExportCsv(false));
+    const std::string exported = ReadAll(Path("out.csv"));
+    EXPECT_NE(exported.find("\r\n07/01/08,1,1,2,3,"), std::string::npos);
+    EXPECT_NE(exported.find("\r\n01/01/09,1,1,2,3,"), std::string::npos);
+    EXPECT_EQ(exported.find("01/01/08"), std::string::npos);
     ASSERT_TRUE(editor.Close());
     const std::string text = ReadAll(Path("Shape4.dat"));
-    EXPECT_EQ(text.substr(0, 12 + 7), "**, 2008, \r\n0101081");
+    EXPECT_EQ(text.substr(0, 12 + 7), "**, 2008, \r\n0701081");
+    EXPECT_NE(text.find("\r\n1231082"), std::string::npos);
     EXPECT_NE(text.find("**, 2009, \r\n0101091"), std::string::npos);
+    // Read again, the file shows and keeps the same heads.
+    auto again = Editor();
+    again.LoadFile(Path("Shape4.dat"));
+    EXPECT_EQ(again.Grid().DateRowTitle(1), "07/01/08 PM  ");
+    ASSERT_TRUE(again.Close());
+    EXPECT_EQ(ReadAll(Path("Shape4.dat")), text);
 }
 
 TEST_F(EeiEditor, ExportThenImportReproducesValuesAndHeadsInBothLayouts) {

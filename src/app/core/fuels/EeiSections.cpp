@@ -39,12 +39,20 @@ std::string FileNameOf(const std::string& path) {
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-std::string DateText(int year, int hourOfYear) {
-    CalendarDate date;
-    DateOfHourOfYear(year, hourOfYear, date);
+// MMDDYY of a date (5 March 2009: 030509).
+std::string MakeDateHead(int year, int month, int day) {
     char buf[16];
-    std::snprintf(buf, sizeof buf, "%02d/%02d/%02d", date.GetMonth(), date.GetDay(), year % 100);
+    std::snprintf(buf, sizeof buf, "%02d%02d%02d", month % 100, day % 100, ((year % 100) + 100) % 100);
     return buf;
+}
+
+// The date MM/DD/YY of a section's half-day line: from its head, or from the
+// year's calendar for a section without heads.
+std::string LineDate(const EEISection& s, std::size_t line) {
+    if (!s.heads.empty()) return line < s.heads.size() ? GetEEIDate(s.heads[line]) : std::string();
+    CalendarDate date;
+    DateOfHourOfYear(s.year, static_cast<int>(line * 12 + 1), date);
+    return GetEEIDate(MakeDateHead(s.year, date.GetMonth(), date.GetDay()));
 }
 
 }  // namespace
@@ -84,7 +92,9 @@ std::vector<int> EeiSections::Years() const {
 
 void EeiSections::Show(int index) {
     m_current = index;
-    m_grid.Reset(m_sections[static_cast<std::size_t>(index)].year, m_sections[static_cast<std::size_t>(index)].hours);
+    const EEISection& s = m_sections[static_cast<std::size_t>(index)];
+    m_grid.Reset(s.year, s.hours);
+    m_grid.SetHeads(s.heads);
 }
 
 void EeiSections::StoreGrid() {
@@ -180,10 +190,16 @@ std::vector<EEISection> EeiSections::ParseCsv(const std::string& text, const std
             // Each value goes through its width-12 field: three decimals.
             return std::strtof(FormatEEIValue(std::strtod(field.c_str(), nullptr), 12).c_str(), nullptr);
         };
+        // A line's head: the date of the line that completes it, and the
+        // half-day digit by the line's count in the section (odd 1, even 2).
+        const std::string dateHead = MakeDateHead(year, date.GetMonth(), date.GetDay());
         if (oneColumn) {
             pending.push_back(number(3));
             if (pending.size() == 12) {
-                if (index + 12 <= s.hours.size()) std::copy(pending.begin(), pending.end(), s.hours.begin() + static_cast<std::ptrdiff_t>(index));
+                if (index + 12 <= s.hours.size()) {
+                    std::copy(pending.begin(), pending.end(), s.hours.begin() + static_cast<std::ptrdiff_t>(index));
+                    s.heads.push_back(dateHead + (s.lines % 2 == 0 ? "1" : "2"));
+                }
                 index += 12;
                 s.lines += 1;
                 pending.clear();
@@ -191,6 +207,10 @@ std::vector<EEISection> EeiSections::ParseCsv(const std::string& text, const std
         } else {
             for (std::size_t k = 0; k < 24; ++k) {
                 if (index + k < s.hours.size()) s.hours[index + k] = number(2 + k);
+            }
+            if (index + 24 <= s.hours.size()) {
+                s.heads.push_back(dateHead + "1");
+                s.heads.push_back(dateHead + "2");
             }
             index += 24;
             s.lines += 2;
@@ -208,8 +228,8 @@ std::string EeiSections::FormatCsv(const std::vector<EEISection>& sections, bool
         for (const EEISection& s : sections) {
             const std::size_t hours = s.lines < 0 ? s.hours.size() : static_cast<std::size_t>(s.lines) * 12;
             for (std::size_t h = 0; h < hours; ++h)
-                out += DateText(s.year, static_cast<int>(h / 12 * 12 + 1)) + "," + std::to_string(h % 24 + 1) + "," +
-                       std::to_string(h + 1) + "," + GeneralSingle(s.hours[h]) + "\r\n";
+                out += LineDate(s, h / 12) + "," + std::to_string(h % 24 + 1) + "," + std::to_string(h + 1) + "," +
+                       GeneralSingle(s.hours[h]) + "\r\n";
         }
         return out;
     }
@@ -219,7 +239,7 @@ std::string EeiSections::FormatCsv(const std::vector<EEISection>& sections, bool
     for (const EEISection& s : sections) {
         const std::size_t hours = s.lines < 0 ? s.hours.size() : static_cast<std::size_t>(s.lines) * 12;
         for (std::size_t d = 0; d * 24 + 24 <= hours; ++d) {
-            out += DateText(s.year, static_cast<int>(d * 24 + 13)) + "," + std::to_string(d + 1) + ",";
+            out += LineDate(s, d * 2 + 1) + "," + std::to_string(d + 1) + ",";
             for (std::size_t h = 0; h < 24; ++h) out += GeneralSingle(s.hours[d * 24 + h]) + ",";
             out += "\r\n";
         }

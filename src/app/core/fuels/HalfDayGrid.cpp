@@ -1,5 +1,6 @@
 #include "app/core/fuels/HalfDayGrid.h"
 
+#include "app/core/fuels/LoadModule.h"
 #include "app/core/shell/PublicText.h"
 #include "app/core/simsetup/GeneralNumber.h"
 #include "app/prompt/Prompt.h"
@@ -16,6 +17,7 @@ void HalfDayGrid::Reset(int year, std::vector<float> hours) {
     m_year = year;
     m_hours = std::move(hours);
     m_hours.resize(24 * static_cast<std::size_t>(DaysInYear(year)), 0.0f);
+    m_heads.clear();
     m_lowest = 0.0f;
     for (float v : m_hours) m_lowest = std::min(m_lowest, v);
 }
@@ -40,6 +42,12 @@ std::string HalfDayGrid::ColumnTitle(int column) {
 }
 
 std::string HalfDayGrid::DateRowTitle(int row) const {
+    if (!m_heads.empty()) {
+        if (row < 0 || row >= static_cast<int>(m_heads.size())) return {};
+        const std::string& head = m_heads[static_cast<std::size_t>(row)];
+        const char half = head.size() > 6 ? head[6] : ' ';
+        return GetEEIDate(head) + (half == '1' ? " AM  " : half == '2' ? " PM  " : "");
+    }
     CalendarDate date;
     DateOfHourOfYear(m_year, row * 12 + 1, date);
     char buf[32];

@@ -33,8 +33,12 @@ public:
 
     // "H01" .. "H12".
     static std::string ColumnTitle(int column);
-    // The EEI data editor's titles: "01/31/08 AM  ".
+    // The EEI data editor's titles: "01/31/08 AM  ", made from the line heads
+    // when the grid has them (a row past the last head has no title), else
+    // from the year's calendar.
     std::string DateRowTitle(int row) const;
+    // The heads (MMDDYY and the half-day digit) of the rows shown; Reset clears them.
+    void SetHeads(std::vector<std::string> heads) { m_heads = std::move(heads); }
     // The load, import and curve editors' titles: "Day: 31 (1/31/2008) AM".
     std::string DayRowTitle(int row) const;
 
@@ -55,6 +59,7 @@ public:
 private:
     int m_year = 0;
     std::vector<float> m_hours;
+    std::vector<std::string> m_heads;
     float m_lowest = 0.0f;
 };
 

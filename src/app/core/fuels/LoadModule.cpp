@@ -208,9 +208,38 @@ void WriteEEIYearFile(const std::string& path, int year, const std::vector<float
     WriteOutputFile(path, FormatEEIYear(year, hours, rule));
 }
 
+namespace {
+
+// The lines of a section under the heads it holds.
+std::string FormatEEIHeadedLines(const EEISection& s, EEIWidthRule rule) {
+    std::string text;
+    float twelve[12];
+    for (std::size_t line = 0; line < s.heads.size(); ++line) {
+        for (std::size_t k = 0; k < 12; ++k) {
+            const std::size_t hour = line * 12 + k;
+            twelve[k] = hour < s.hours.size() ? s.hours[hour] : 0.0f;
+        }
+        const std::string& head = s.heads[line];
+        try {
+            const int width = EEILineWidth(twelve, rule);
+            text += head + std::string(head.size() < 20 ? 20 - head.size() : 0, ' ');
+            for (float v : twelve) text += FormatEEIValue(rule == EEIWidthRule::Always5 ? std::nearbyint(v) : v, width);
+        } catch (const EEIFormatError& e) {
+            throw EEIFormatError("Row " + GetEEIDate(head) + (head.size() > 6 && head[6] == '2' ? " PM" : " AM") +
+                                 ": " + e.what() + ".");
+        }
+        text += "\r\n";
+    }
+    return text;
+}
+
+}  // namespace
+
 void WriteEEISectionedFile(const std::string& path, const std::vector<EEISection>& sections, EEIWidthRule rule) {
     std::string text;
-    for (const EEISection& s : sections) text += "**, " + std::to_string(s.year) + ", \r\n" + FormatEEIYear(s.year, s.hours, rule, s.lines);
+    for (const EEISection& s : sections)
+        text += "**, " + std::to_string(s.year) + ", \r\n" +
+                (s.heads.empty() ? FormatEEIYear(s.year, s.hours, rule, s.lines) : FormatEEIHeadedLines(s, rule));
     WriteOutputFile(path, text);
 }
 
@@ -283,6 +312,7 @@ EEIFileContents ParseEEIText(std::string_view text, const std::string& where) {
                 contents.sections.push_back({year, std::vector<float>(24 * static_cast<std::size_t>(DaysInYear(year)), 0.0f), 1});
                 current = &contents.sections.back();
                 std::copy(values.begin(), values.end(), current->hours.begin());
+                current->heads.emplace_back(line.substr(0, 7));
                 lineInSection = 1;
             }
             continue;
@@ -292,6 +322,7 @@ EEIFileContents ParseEEIText(std::string_view text, const std::string& where) {
             throw EEIFormatError(where + " line " + std::to_string(number) + ": more lines than the year " +
                                  std::to_string(current->year) + " has half-days.");
         std::copy(values.begin(), values.end(), current->hours.begin() + static_cast<std::ptrdiff_t>(lineInSection * 12));
+        current->heads.emplace_back(line.substr(0, 7));
         ++lineInSection;
         current->lines = static_cast<int>(lineInSection);
     }

@@ -85,7 +85,11 @@ struct EEISection {
     int year = 0;
     std::vector<float> hours;  // 24 x days of the year
     int lines = -1;            // half-day lines held (a partial section); -1 the whole year
+    // The heads of the lines held (MMDDYY and the half-day digit) as read or
+    // imported; a section without heads takes the year's calendar from 1 January.
+    std::vector<std::string> heads = {};
 };
+// Each line is written under its own head when the section has heads.
 void WriteEEISectionedFile(const std::string& path, const std::vector<EEISection>& sections, EEIWidthRule rule);
 
 // Every year of a file, plain or sectioned, read line by line with the
