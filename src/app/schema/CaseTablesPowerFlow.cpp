@@ -86,7 +86,7 @@ std::vector<TableDef> PowerFlowTables() {
         Col("d_out", Text, 8, "'391231'", 20070514),
         Col("projid", Text, 8, "'0'", 20070514),
         Col("nst", Text, 8, "'0'", 20070514),
-    }, {"BusID"}));
+    }, {"BusID", "LoadID"}));
     tables.push_back(Table("NT_Owner", 20070514, {
         Col("ID", Long, 0, "", 20070514),
         Col("oname", Text, 32, "", 20070514),

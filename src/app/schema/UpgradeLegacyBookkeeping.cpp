@@ -216,7 +216,7 @@ void UpgradeChangeTables(db::Connection& db) {
     }
     if (has("Hydro")) {
         if (Has(db, "Hydro", "UseGivenSchedule")) {
-            if (!Has(db, "Hydro", "ScheduleMode")) db.Execute("ALTER TABLE Hydro ADD COLUMN ScheduleMode INTEGER");
+            // A change table without ScheduleMode fails here, naming its file.
             db.Execute("UPDATE Hydro SET ScheduleMode = CASE WHEN UseGivenSchedule IS NULL THEN 0 "
                        "WHEN UseGivenSchedule <> 0 THEN 1 ELSE 2 END");
             db.Execute("ALTER TABLE Hydro DROP COLUMN UseGivenSchedule");

@@ -166,6 +166,20 @@ TEST_F(TemplateDatabases, TextComparesWithoutCaseYesNoHoldsMinusOneOrZero) {
     }
 }
 
+// The kept power-flow fields of loads are keyed by bus and load identifier
+// together: a bus keeps several loads, one pair only once.
+TEST_F(TemplateDatabases, KeptLoadFieldsAreKeyedByBusAndLoad) {
+    db::Connection c(Copy(CaseFile()).string());
+    c.Execute("INSERT INTO NT_Load (BusID, LoadID) VALUES (7, '1'), (7, '2'), (8, '1')");
+    EXPECT_EQ(c.Scalar("SELECT COUNT(*) FROM NT_Load WHERE BusID = 7").AsInt64(), 2);
+    try {
+        c.Execute("INSERT INTO NT_Load (BusID, LoadID) VALUES (7, '2')");
+        FAIL() << "a bus took the same load twice";
+    } catch (const db::DbError& e) {
+        EXPECT_EQ(e.Kind(), db::DbErrorKind::Constraint);
+    }
+}
+
 TEST_F(TemplateDatabases, AutoNumberKeysAreNeverReused) {
     db::Connection c(Copy(SystemFile()).string());
     c.Execute("INSERT INTO Workspace (Name) VALUES ('A')");

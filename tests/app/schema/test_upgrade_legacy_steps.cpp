@@ -465,6 +465,34 @@ TEST_F(LegacyStepTest, ScenarioChangeTablesOnlyInScenarioFiles) {
     EXPECT_TRUE(ReadWholeFile(project / "Scenario" / "Old.MDB") == once);
 }
 
+// A Hydro change table that still has UseGivenSchedule but no ScheduleMode
+// cannot take the schedule modes: the step fails naming the file, and the
+// file keeps what it held.
+TEST_F(LegacyStepTest, ScenarioHydroWithoutScheduleModeFailsNamingTheFile) {
+    const fs::path project = folder / "Project";
+    host.projectFolder = project.string();
+    fs::create_directories(project / "Scenario");
+    const fs::path file = project / "Scenario" / "Old.mdb";
+    {
+        db::Connection s(file.string(), db::OpenMode::Create);
+        s.ExecuteScript(
+            "CREATE TABLE Info (Key TEXT, Value TEXT, Comment TEXT);"
+            "CREATE TABLE Hydro (GeneratorKey INTEGER, UseGivenSchedule INTEGER, File_name TEXT);"
+            "INSERT INTO Hydro VALUES (1, -1, 'A');"
+            "CREATE TABLE IOCurve (GeneratorKey INTEGER, RampRate REAL, File_name TEXT);"
+            "INSERT INTO IOCurve VALUES (1, 5, 'A');");
+    }
+    const std::string before = ReadWholeFile(file);
+    UpgradeContext ctx(db, host, 2);
+    try {
+        UpdateScenarioTables(ctx);
+        ADD_FAILURE() << "the step went on";
+    } catch (const UpgradeError& e) {
+        EXPECT_NE(std::string(e.what()).find(file.string()), std::string::npos) << e.what();
+    }
+    EXPECT_EQ(ReadWholeFile(file), before);
+}
+
 TEST_F(LegacyStepTest, AnEmptyLoadAdjustmentBecomesTheNeutralScalar) {
     Tables(1, {"LoadArea"});
     db.Execute("INSERT INTO LoadArea (LoadAreaID, LoadAreaName, BaseLoadAdjust) VALUES (1, 'a', 1.1), (2, 'b', NULL)");
