@@ -337,6 +337,76 @@ TEST_F(LegacyStepTest, HourlyResourceShapesOffersAndSubTypes) {
               (V{"1|Steam", "2|Hydro", "3|PumpedStorage", "4|HourlyResource", "5|~", "6|~"}));
 }
 
+TEST_F(LegacyStepTest, MonthlyScheduleDataTypesAndTheirDefaultRows) {
+    Tables(1, {"MonthlyVariableSchedule", "MonthlyVariableScheduleType"});
+    Tables(20041015, {"Hydro", "HourlyResource"});
+    const std::string catalogue =
+        "SELECT GeneratorType, DataTypeID, DataTypeDesc, Comment FROM MonthlyVariableScheduleType ORDER BY rowid";
+    // Without hydro units and hourly resources: the catalogue rows only; the
+    // Pvalue type waits for a hydro unit and is not added by later opens.
+    Run({AddHourlyResourceCostTypes, AddDispatchCostTypes, AddHydroPvalueType, AddEcoMinMaxTypes});
+    EXPECT_EQ(Rows(catalogue),
+              (V{"4|1|VOMCost| Monthly Variable O&M in $/MWh", "4|2|FOMCost| Monthly Fixed O&M in $",
+                 "2|9|DispatchCost|Dispatch cost of hydro in &/MWh",
+                 "4|9|DispatchCost|Dispatch cost of hourly resource in &/MWh", "1|3|EcoMin|EcoMin in $/MWh",
+                 "1|4|EcoMax|EcoMax in $/MWh"}));
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM MonthlyVariableSchedule"), 0);
+    // Every open again: one row per pair, still.
+    Run({AddHourlyResourceCostTypes, AddEcoMinMaxTypes, AddEcoMinMaxTypes});
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM MonthlyVariableScheduleType"), 6);
+
+    // Units there: data type 9 rows of zeros, hydro first; a catalogue that
+    // holds (2, 9) is left as it is, also without (4, 9).
+    db.ExecuteScript(
+        "DELETE FROM MonthlyVariableScheduleType WHERE DataTypeID = 9;"
+        "INSERT INTO Hydro (GeneratorKey) VALUES (5), (2); INSERT INTO HourlyResource (GeneratorKey) VALUES (7);");
+    Run({AddDispatchCostTypes, AddHydroPvalueType});
+    EXPECT_EQ(Rows("SELECT GeneratorKey, DataTypeID, Year, V1, V6, V12 FROM MonthlyVariableSchedule ORDER BY rowid"),
+              (V{"5|9|0|0|0|0", "2|9|0|0|0|0", "7|9|0|0|0|0"}));
+    EXPECT_EQ(Rows("SELECT DataTypeDesc, Comment FROM MonthlyVariableScheduleType WHERE DataTypeID = 10"),
+              (V{"Pvalue|PValue for re-dispatch"}));
+    db.Execute("DELETE FROM MonthlyVariableScheduleType WHERE GeneratorType = 4 AND DataTypeID = 9");
+    Run({AddDispatchCostTypes, AddHydroPvalueType});
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM MonthlyVariableScheduleType WHERE DataTypeID IN (9, 10)"), 2);
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM MonthlyVariableSchedule"), 3);
+}
+
+TEST_F(LegacyStepTest, HourlyResourceTypesAndTheWindVariable) {
+    // The resource type from the unit's subtype: "Solar" first, then "WT",
+    // letter case exactly; anything else (and no subtype) is 3.
+    Tables(20050415, {"Generator"});
+    Tables(1, {"SimulationControl"});
+    Tables(20060428, {"HourlyResource"});
+    db.ExecuteScript(
+        "INSERT INTO Generator (GeneratorKey, GeneratorName, GeneratorType, SubType) VALUES (1, 'a', 4, 'PV Solar'), "
+        "(2, 'b', 4, 'Solar WT'), (3, 'c', 4, 'WT farm'), (4, 'd', 4, 'solar'), (5, 'e', 4, ''), (6, 'f', 4, NULL);"
+        "INSERT INTO HourlyResource (GeneratorKey) VALUES (1), (2), (3), (4), (5), (6);");
+    Run({AddHourlyResourceType});
+    EXPECT_EQ(Rows("SELECT GeneratorKey, Type FROM HourlyResource ORDER BY GeneratorKey"),
+              (V{"1|1", "2|1", "3|2", "4|3", "5|3", "6|3"}));
+
+    // Parameter 25 gains the wind variable, off, only from four characters.
+    struct Case {
+        const char* before;  // nullptr: no row
+        const char* value;
+        const char* comments;
+    };
+    for (const Case& c : {Case{nullptr, "11110", "Generator,line,load,fuel group, wind"}, Case{"1111", "11110", "11110"},
+                          Case{"11110", "11110", "keep"}, Case{"111", "111", "keep"}}) {
+        SCOPED_TRACE(c.before ? c.before : "no row");
+        db.Execute("DELETE FROM SimulationControl");
+        if (c.before)
+            db.Execute("INSERT INTO SimulationControl (ParameterID, Name, Value, Comments) VALUES (25, 'x', ?1, 'keep')",
+                       {c.before});
+        Run({AddHourlyResourceVariation});
+        EXPECT_EQ(Rows("SELECT Value, Comments FROM SimulationControl WHERE ParameterID = 25"),
+                  (V{std::string(c.value) + "|" + c.comments}));
+    }
+    EXPECT_EQ(Rows("SELECT CommitmentVariation, CommitmentPdf, DispatchVariation, DispatchPdf, Capacity "
+                   "FROM HourlyResource WHERE GeneratorKey = 1"),
+              (V{"0|0|0|0|0"}));
+}
+
 TEST_F(LegacyStepTest, MachineBaseFollowsParameter101) {
     struct Case {
         const char* value;
