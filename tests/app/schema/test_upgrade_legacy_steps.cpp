@@ -255,6 +255,21 @@ TEST_F(LegacyStepTest, ThermalUnitsWithoutAGroupJoinTheFirst) {
                      "INSERT INTO EmissionGroup VALUES (5, 3);");
     Run({AssignDefaultEmissionGroup});
     EXPECT_EQ(Rows("SELECT EmGroupID, GeneratorKey FROM EmissionGroup ORDER BY GeneratorKey"), (V{"4|1", "5|3"}));
+    // A member row without a unit keeps nobody out; a first group without a
+    // number ends the step with an error for the driver.
+    db.ExecuteScript("DELETE FROM EmissionGroup; INSERT INTO EmissionGroup VALUES (5, NULL);");
+    Run({AssignDefaultEmissionGroup});
+    EXPECT_EQ(Rows("SELECT EmGroupID, GeneratorKey FROM EmissionGroup WHERE GeneratorKey IS NOT NULL ORDER BY GeneratorKey"),
+              (V{"4|1", "4|3"}));
+    db.ExecuteScript("DELETE FROM EmissionGroup; DELETE FROM EmissionGroupDef;"
+                     "INSERT INTO EmissionGroupDef VALUES (NULL, 'North'), (5, 'South');");
+    try {
+        Run({AssignDefaultEmissionGroup});
+        ADD_FAILURE() << "a first group without a number was taken as group 0";
+    } catch (const UpgradeError& e) {
+        EXPECT_EQ(e.Number(), 94);
+    }
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM EmissionGroup"), 0);
 }
 
 TEST_F(LegacyStepTest, MinimumInputsAndBidsWithoutCurves) {
