@@ -53,6 +53,16 @@ protected:
         db.Open((folder / "case.mdb").string(), db::OpenMode::Create);
     }
     long long Count(const std::string& sql) { return db.Scalar(sql).AsInt64(); }
+    // "<number> <description>" of the error a step ends with for the driver;
+    // empty when it ends without one.
+    std::string StepError(StepFn step) {
+        try {
+            Run({step});
+        } catch (const UpgradeError& e) {
+            return std::to_string(e.Number()) + " " + e.what();
+        }
+        return "";
+    }
 
     fs::path folder;
     db::Connection db;
@@ -129,13 +139,9 @@ TEST_F(LegacyStepTest, PumpedStorageUnitsBecomePlantsWithLevels) {
         "INSERT INTO PumpedStorage (GeneratorKey, PCap, PlantID) VALUES (13, 10, 0), (14, 10, NULL), (15, 10, 9);");
     // A Null PlantID fails the search for its plant: the step ends with an
     // error for the driver, which rolls the step back.
-    try {
-        Run({AddPSStorageLevelTypes});
-        ADD_FAILURE() << "a unit with a Null PlantID was passed over";
-    } catch (const UpgradeError& e) {
-        EXPECT_EQ(e.Number(), 3001);
-        EXPECT_NE(std::string(e.what()).find("GeneratorKey 14 has no PlantID"), std::string::npos) << e.what();
-    }
+    const std::string error = StepError(AddPSStorageLevelTypes);
+    EXPECT_EQ(error.rfind("3001 ", 0), 0u) << "a unit with a Null PlantID was passed over: " << error;
+    EXPECT_NE(error.find("GeneratorKey 14 has no PlantID"), std::string::npos) << error;
     EXPECT_EQ(Count("SELECT COUNT(*) FROM MonthlyVariableSchedule"), 0);
     db.Execute("UPDATE PumpedStorage SET PlantID = 9 WHERE GeneratorKey = 14");
     Run({AddPSStorageLevelTypes});
@@ -263,12 +269,7 @@ TEST_F(LegacyStepTest, ThermalUnitsWithoutAGroupJoinTheFirst) {
               (V{"4|1", "4|3"}));
     db.ExecuteScript("DELETE FROM EmissionGroup; DELETE FROM EmissionGroupDef;"
                      "INSERT INTO EmissionGroupDef VALUES (NULL, 'North'), (5, 'South');");
-    try {
-        Run({AssignDefaultEmissionGroup});
-        ADD_FAILURE() << "a first group without a number was taken as group 0";
-    } catch (const UpgradeError& e) {
-        EXPECT_EQ(e.Number(), 94);
-    }
+    EXPECT_EQ(StepError(AssignDefaultEmissionGroup).rfind("94 ", 0), 0u) << "a first group without a number was taken";
     EXPECT_EQ(Count("SELECT COUNT(*) FROM EmissionGroup"), 0);
 }
 
