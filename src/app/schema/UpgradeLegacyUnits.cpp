@@ -522,12 +522,16 @@ bool AssignDefaultEmissionGroup(UpgradeContext& ctx) {
     if (ctx.Db().Scalar("SELECT 1 FROM EmissionGroupDef LIMIT 1").IsNull()) {
         ctx.Db().Execute("INSERT INTO EmissionGroupDef (EmGroupID, EmGroupName) VALUES (0, 'System Emission')");
         group = db::Value(0);
+    } else if (group.IsNull()) {
+        // The first group's number as a whole number: a group without one ends
+        // the upgrade.
+        throw UpgradeError(kInvalidUseOfNullNumber, "Invalid use of Null (the first row of EmissionGroupDef has no EmGroupID)");
     }
     ctx.Db().Execute(
         "INSERT INTO EmissionGroup (GeneratorKey, EmGroupID) SELECT GeneratorKey, ?1 FROM Generator "
         "WHERE GeneratorType = 1 AND GeneratorKey NOT IN (SELECT DISTINCT GeneratorKey FROM EmissionGroup "
         "WHERE GeneratorKey IS NOT NULL) ORDER BY rowid",
-        {group.IsNull() ? db::Value(0) : db::Value(group.AsInt64())});
+        {db::Value(group.AsInt64())});
     return true;
 }
 

@@ -21,6 +21,17 @@ bool AddEmissionGroupPercentage(UpgradeContext& ctx) {
 bool SplitEmissionGroupsByType(UpgradeContext& ctx) {
     for (const char* t : {"EmissionGroupDef_2", "EmissionGroup_2", "EmissionAllowance_2"}) DropTableIfExists(ctx, t);
     if (ctx.ColumnExists("EmissionID", "EmissionGroupDef")) return true;
+    // The work tables of the new layout; while the split waits for an emission
+    // type or a group they stay in the case until the next open drops them.
+    for (const char* t : {"EmissionGroupDef", "EmissionGroup", "EmissionAllowance"}) {
+        TableDef work = DeclaredTable(t);
+        work.name += "_2";
+        ctx.Db().Execute(CreateTableSql(work));
+    }
+    auto dropWorkTables = [&ctx] {
+        for (const char* t : {"EmissionGroupDef_2", "EmissionGroup_2", "EmissionAllowance_2"})
+            ctx.Db().Execute("DROP TABLE " + Q(t));
+    };
     // Nothing to split while the case has no emission type or no group.
     auto types = ReadRows(ctx, "SELECT * FROM EmissionType ORDER BY rowid");
     if (types.empty()) return true;
@@ -28,6 +39,7 @@ bool SplitEmissionGroupsByType(UpgradeContext& ctx) {
     if (groups.empty()) return true;
     const bool anyMember = !ctx.Db().Scalar("SELECT 1 FROM EmissionGroup LIMIT 1").IsNull();
     if (!anyMember) {
+        dropWorkTables();
         ctx.Db().Execute("DROP TABLE EmissionGroupDef");
         ctx.Db().Execute("DROP TABLE EmissionGroup");
         CreateDeclaredTable(ctx, "EmissionGroupDef");
@@ -63,6 +75,7 @@ bool SplitEmissionGroupsByType(UpgradeContext& ctx) {
     }
     for (auto& a : ReadRows(ctx, "SELECT * FROM EmissionAllowance WHERE EmGroupType <> 3 ORDER BY rowid"))
         newAllowances.push_back(std::move(a));
+    dropWorkTables();
     for (const char* t : {"EmissionGroupDef", "EmissionGroup", "EmissionAllowance"}) {
         ctx.Db().Execute("DROP TABLE " + Q(t));
         CreateDeclaredTable(ctx, t);

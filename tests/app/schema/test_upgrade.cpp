@@ -318,6 +318,45 @@ TEST_F(UpgradeTest, EmissionGroupsAreSplitByType) {
     EXPECT_TRUE(db::ColumnExists(db, "EmissionID", "EmissionGroupDef"));
 }
 
+TEST_F(UpgradeTest, EmissionGroupSplitWaitsWithItsWorkTablesWhileNothingIsToSplit) {
+    // Without an emission type (or without a group) the split waits: the work
+    // tables of the new layout stay until the next open drops and makes them
+    // again, and the old tables keep their rows; with groups but no member the
+    // old tables are rebuilt empty and the work tables go.
+    struct Case {
+        const char* name;
+        bool types;
+        bool groups;
+        bool members;
+        bool splitDone;
+    };
+    for (const Case& c : {Case{"no type", false, true, true, false}, Case{"no group", true, false, false, false},
+                          Case{"no member", true, true, false, true}}) {
+        SCOPED_TRACE(c.name);
+        for (const char* t : {"EmissionGroupDef", "EmissionGroup", "EmissionAllowance"})
+            db.Execute(std::string("DROP TABLE IF EXISTS ") + t);
+        db.Execute("CREATE TABLE EmissionGroupDef (EmGroupID INTEGER, EmGroupName TEXT)");
+        db.Execute("CREATE TABLE EmissionGroup (EmGroupID INTEGER, GeneratorKey INTEGER, Percentage REAL)");
+        db.Execute("CREATE TABLE EmissionAllowance (EmGroupID INTEGER, EmGroupType INTEGER, EmType INTEGER, "
+                   "Enforced INTEGER, \"Allowance(Ton)\" REAL, StartDate TEXT, EndDate TEXT, \"Tolerance(%)\" REAL, "
+                   "CreditCost REAL)");
+        db.Execute("INSERT INTO EmissionAllowance (EmGroupID, EmGroupType, EmType) VALUES (10, 3, 0)");
+        db.Execute("DELETE FROM EmissionType");
+        if (c.types) db.Execute("INSERT INTO EmissionType (ID, Name) VALUES (0, 'SO2')");
+        if (c.groups) db.Execute("INSERT INTO EmissionGroupDef VALUES (10, 'East')");
+        if (c.members) db.Execute("INSERT INTO EmissionGroup VALUES (10, 1, 1.0)");
+        for (int open = 0; open < 2; ++open) {
+            EXPECT_EQ(Open(), UpgradeOutcome::Completed);
+            for (const char* t : {"EmissionGroupDef_2", "EmissionGroup_2", "EmissionAllowance_2"})
+                EXPECT_EQ(db::TableExists(db, t), !c.splitDone) << t;
+            EXPECT_EQ(db::ColumnExists(db, "EmissionID", "EmissionGroupDef"), c.splitDone);
+            EXPECT_EQ(Count("SELECT COUNT(*) FROM EmissionGroupDef"), c.splitDone ? 0 : (c.groups ? 1 : 0));
+            EXPECT_EQ(Count("SELECT COUNT(*) FROM EmissionAllowance"), 1);
+        }
+        if (!c.splitDone) EXPECT_TRUE(db::ColumnExists(db, "EmissionID", "EmissionGroupDef_2"));
+    }
+}
+
 TEST_F(UpgradeTest, DistributionKeysAreCheckedAndLogged) {
     db.Execute("DROP TABLE GenerationDistribution");
     db.Execute("DROP TABLE GenerationReserveDistribution");

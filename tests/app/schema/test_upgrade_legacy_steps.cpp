@@ -53,6 +53,16 @@ protected:
         db.Open((folder / "case.mdb").string(), db::OpenMode::Create);
     }
     long long Count(const std::string& sql) { return db.Scalar(sql).AsInt64(); }
+    // "<number> <description>" of the error a step ends with for the driver;
+    // empty when it ends without one.
+    std::string StepError(StepFn step) {
+        try {
+            Run({step});
+        } catch (const UpgradeError& e) {
+            return std::to_string(e.Number()) + " " + e.what();
+        }
+        return "";
+    }
 
     fs::path folder;
     db::Connection db;
@@ -129,13 +139,9 @@ TEST_F(LegacyStepTest, PumpedStorageUnitsBecomePlantsWithLevels) {
         "INSERT INTO PumpedStorage (GeneratorKey, PCap, PlantID) VALUES (13, 10, 0), (14, 10, NULL), (15, 10, 9);");
     // A Null PlantID fails the search for its plant: the step ends with an
     // error for the driver, which rolls the step back.
-    try {
-        Run({AddPSStorageLevelTypes});
-        ADD_FAILURE() << "a unit with a Null PlantID was passed over";
-    } catch (const UpgradeError& e) {
-        EXPECT_EQ(e.Number(), 3001);
-        EXPECT_NE(std::string(e.what()).find("GeneratorKey 14 has no PlantID"), std::string::npos) << e.what();
-    }
+    const std::string error = StepError(AddPSStorageLevelTypes);
+    EXPECT_EQ(error.rfind("3001 ", 0), 0u) << "a unit with a Null PlantID was passed over: " << error;
+    EXPECT_NE(error.find("GeneratorKey 14 has no PlantID"), std::string::npos) << error;
     EXPECT_EQ(Count("SELECT COUNT(*) FROM MonthlyVariableSchedule"), 0);
     db.Execute("UPDATE PumpedStorage SET PlantID = 9 WHERE GeneratorKey = 14");
     Run({AddPSStorageLevelTypes});
@@ -255,6 +261,16 @@ TEST_F(LegacyStepTest, ThermalUnitsWithoutAGroupJoinTheFirst) {
                      "INSERT INTO EmissionGroup VALUES (5, 3);");
     Run({AssignDefaultEmissionGroup});
     EXPECT_EQ(Rows("SELECT EmGroupID, GeneratorKey FROM EmissionGroup ORDER BY GeneratorKey"), (V{"4|1", "5|3"}));
+    // A member row without a unit keeps nobody out; a first group without a
+    // number ends the step with an error for the driver.
+    db.ExecuteScript("DELETE FROM EmissionGroup; INSERT INTO EmissionGroup VALUES (5, NULL);");
+    Run({AssignDefaultEmissionGroup});
+    EXPECT_EQ(Rows("SELECT EmGroupID, GeneratorKey FROM EmissionGroup WHERE GeneratorKey IS NOT NULL ORDER BY GeneratorKey"),
+              (V{"4|1", "4|3"}));
+    db.ExecuteScript("DELETE FROM EmissionGroup; DELETE FROM EmissionGroupDef;"
+                     "INSERT INTO EmissionGroupDef VALUES (NULL, 'North'), (5, 'South');");
+    EXPECT_EQ(StepError(AssignDefaultEmissionGroup).rfind("94 ", 0), 0u) << "a first group without a number was taken";
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM EmissionGroup"), 0);
 }
 
 TEST_F(LegacyStepTest, MinimumInputsAndBidsWithoutCurves) {
@@ -335,6 +351,76 @@ TEST_F(LegacyStepTest, HourlyResourceShapesOffersAndSubTypes) {
     EXPECT_EQ(Count("SELECT COUNT(*) FROM ASRequirement"), 2);
     EXPECT_EQ(Rows("SELECT GeneratorKey, SubType FROM Generator ORDER BY GeneratorKey"),
               (V{"1|Steam", "2|Hydro", "3|PumpedStorage", "4|HourlyResource", "5|~", "6|~"}));
+}
+
+TEST_F(LegacyStepTest, MonthlyScheduleDataTypesAndTheirDefaultRows) {
+    Tables(1, {"MonthlyVariableSchedule", "MonthlyVariableScheduleType"});
+    Tables(20041015, {"Hydro", "HourlyResource"});
+    const std::string catalogue =
+        "SELECT GeneratorType, DataTypeID, DataTypeDesc, Comment FROM MonthlyVariableScheduleType ORDER BY rowid";
+    // Without hydro units and hourly resources: the catalogue rows only; the
+    // Pvalue type waits for a hydro unit and is not added by later opens.
+    Run({AddHourlyResourceCostTypes, AddDispatchCostTypes, AddHydroPvalueType, AddEcoMinMaxTypes});
+    EXPECT_EQ(Rows(catalogue),
+              (V{"4|1|VOMCost| Monthly Variable O&M in $/MWh", "4|2|FOMCost| Monthly Fixed O&M in $",
+                 "2|9|DispatchCost|Dispatch cost of hydro in &/MWh",
+                 "4|9|DispatchCost|Dispatch cost of hourly resource in &/MWh", "1|3|EcoMin|EcoMin in $/MWh",
+                 "1|4|EcoMax|EcoMax in $/MWh"}));
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM MonthlyVariableSchedule"), 0);
+    // Every open again: one row per pair, still.
+    Run({AddHourlyResourceCostTypes, AddEcoMinMaxTypes, AddEcoMinMaxTypes});
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM MonthlyVariableScheduleType"), 6);
+
+    // Units there: data type 9 rows of zeros, hydro first; a catalogue that
+    // holds (2, 9) is left as it is, also without (4, 9).
+    db.ExecuteScript(
+        "DELETE FROM MonthlyVariableScheduleType WHERE DataTypeID = 9;"
+        "INSERT INTO Hydro (GeneratorKey) VALUES (5), (2); INSERT INTO HourlyResource (GeneratorKey) VALUES (7);");
+    Run({AddDispatchCostTypes, AddHydroPvalueType});
+    EXPECT_EQ(Rows("SELECT GeneratorKey, DataTypeID, Year, V1, V6, V12 FROM MonthlyVariableSchedule ORDER BY rowid"),
+              (V{"5|9|0|0|0|0", "2|9|0|0|0|0", "7|9|0|0|0|0"}));
+    EXPECT_EQ(Rows("SELECT DataTypeDesc, Comment FROM MonthlyVariableScheduleType WHERE DataTypeID = 10"),
+              (V{"Pvalue|PValue for re-dispatch"}));
+    db.Execute("DELETE FROM MonthlyVariableScheduleType WHERE GeneratorType = 4 AND DataTypeID = 9");
+    Run({AddDispatchCostTypes, AddHydroPvalueType});
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM MonthlyVariableScheduleType WHERE DataTypeID IN (9, 10)"), 2);
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM MonthlyVariableSchedule"), 3);
+}
+
+TEST_F(LegacyStepTest, HourlyResourceTypesAndTheWindVariable) {
+    // The resource type from the unit's subtype: "Solar" first, then "WT",
+    // letter case exactly; anything else (and no subtype) is 3.
+    Tables(20050415, {"Generator"});
+    Tables(1, {"SimulationControl"});
+    Tables(20060428, {"HourlyResource"});
+    db.ExecuteScript(
+        "INSERT INTO Generator (GeneratorKey, GeneratorName, GeneratorType, SubType) VALUES (1, 'a', 4, 'PV Solar'), "
+        "(2, 'b', 4, 'Solar WT'), (3, 'c', 4, 'WT farm'), (4, 'd', 4, 'solar'), (5, 'e', 4, ''), (6, 'f', 4, NULL);"
+        "INSERT INTO HourlyResource (GeneratorKey) VALUES (1), (2), (3), (4), (5), (6);");
+    Run({AddHourlyResourceType});
+    EXPECT_EQ(Rows("SELECT GeneratorKey, Type FROM HourlyResource ORDER BY GeneratorKey"),
+              (V{"1|1", "2|1", "3|2", "4|3", "5|3", "6|3"}));
+
+    // Parameter 25 gains the wind variable, off, only from four characters.
+    struct Case {
+        const char* before;  // nullptr: no row
+        const char* value;
+        const char* comments;
+    };
+    for (const Case& c : {Case{nullptr, "11110", "Generator,line,load,fuel group, wind"}, Case{"1111", "11110", "11110"},
+                          Case{"11110", "11110", "keep"}, Case{"111", "111", "keep"}}) {
+        SCOPED_TRACE(c.before ? c.before : "no row");
+        db.Execute("DELETE FROM SimulationControl");
+        if (c.before)
+            db.Execute("INSERT INTO SimulationControl (ParameterID, Name, Value, Comments) VALUES (25, 'x', ?1, 'keep')",
+                       {c.before});
+        Run({AddHourlyResourceVariation});
+        EXPECT_EQ(Rows("SELECT Value, Comments FROM SimulationControl WHERE ParameterID = 25"),
+                  (V{std::string(c.value) + "|" + c.comments}));
+    }
+    EXPECT_EQ(Rows("SELECT CommitmentVariation, CommitmentPdf, DispatchVariation, DispatchPdf, Capacity "
+                   "FROM HourlyResource WHERE GeneratorKey = 1"),
+              (V{"0|0|0|0|0"}));
 }
 
 TEST_F(LegacyStepTest, MachineBaseFollowsParameter101) {
