@@ -374,6 +374,29 @@ void UnitInjections(const TQData& data, bool baseLine, std::vector<double>& bus,
     }
 }
 
+// With the loss model, a DC line inside one island loses its segments'
+// losses at its receiving end: the from bus's column for a negative flow,
+// the to bus's for a positive one.
+void DCLineLossAtReceivingEnd(const TQData& data, int i, double flow, std::vector<float>& vector) {
+    if (!data.TQControl.m_useLossModel) return;
+    const DCLine& line = data.InternalDCLineV[std::size_t(i)];
+    if (line.m_branchIndex < 0 || std::size_t(line.m_branchIndex) >= data.BranchV.size()) return;
+    const Branch& br = data.BranchV[std::size_t(line.m_branchIndex)];
+    if (br.m_fromBusIndex < 0 || br.m_toBusIndex < 0 ||
+        data.BusV[std::size_t(br.m_fromBusIndex)].m_islandIndex != data.BusV[std::size_t(br.m_toBusIndex)].m_islandIndex) {
+        return;
+    }
+    const auto& segments = data.m_dispatchRecords.m_dcLines[std::size_t(i)].m_segmentFlows;
+    double loss = 0.0;
+    for (std::size_t s = 0; s < segments.size() && s < std::size_t(DCLine::kMaxSections); ++s) {
+        loss += double(line.m_sectionReactance[s]) * segments[s];
+    }
+    const int column = BusColumn(data, flow < 0.0 ? br.m_fromBusIndex : br.m_toBusIndex);
+    if (column < 0 || std::size_t(column) >= vector.size()) return;
+    float& entry = vector[std::size_t(column)];
+    entry = float(flow < 0.0 ? double(entry) + loss : double(entry) - loss);
+}
+
 void FillVector(TQData& data, bool baseLine) {
     DispatchRecords& dr = data.m_dispatchRecords;
     const Columns cols = ColumnLayout(data);
@@ -389,6 +412,7 @@ void FillVector(TQData& data, bool baseLine) {
             double flow = 0.0;
             for (double f : dr.m_dcLines[std::size_t(i)].m_segmentFlows) flow += f;
             dr.m_injectionVector[std::size_t(cols.Dc(i))] = float(flow);
+            DCLineLossAtReceivingEnd(data, i, flow, dr.m_injectionVector);
         }
         for (int i = 0; i < cols.shifter; ++i) {
             dr.m_injectionVector[std::size_t(cols.Shifter(i))] = float(dr.m_shifters[std::size_t(i)].m_shift);

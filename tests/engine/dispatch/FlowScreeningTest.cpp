@@ -761,3 +761,49 @@ TEST(FlowScreening, ALargeNetworksPlanIsTheSameWhateverTheWorkers) {
     EXPECT_TRUE(SameBits(flowsByWorkers[0], flowsByWorkers[1]));
     EXPECT_EQ(choicesByWorkers[0], choicesByWorkers[1]);
 }
+
+// The dispatch injections of a DC line from bus 2 to bus 3 (columns 1 and 2):
+// its column holds the segments' flow; with the loss model and both ends in
+// one island the segments' losses leave the receiving end's column.
+TEST(FlowScreening, DCLineLossesLeaveTheReceivingEnd) {
+    struct Case_ {
+        const char* what;
+        bool lossModel;
+        int toIsland;
+        double flows[2];
+        float fromColumn, toColumn;
+    };
+    const Case_ cases[] = {
+        {"no loss model: no loss entry", false, 0, {0.5, 0.25}, 0.0f, 0.0f},
+        {"positive flow: the to bus loses", true, 0, {0.5, 0.25}, 0.0f, float(-(0.01 * 0.5 + 0.03 * 0.25))},
+        {"negative flow: the from bus loses", true, 0, {-0.5, 0.25}, float(0.01 * -0.5 + 0.03 * 0.25), 0.0f},
+        {"ends in two islands: no loss entry", true, 1, {0.5, 0.25}, 0.0f, 0.0f},
+    };
+    for (const Case_& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto d = Case({{0, 0, 0}}, {}, 1);
+        TQData& data = *d;
+        data.TQControl.m_useLossModel = c.lossModel;
+        for (auto& b : data.BusV) b.m_islandIndex = 0;
+        data.BusV[2].m_islandIndex = c.toIsland;
+        data.BranchV.resize(2);
+        data.BranchV[1].m_fromBusIndex = 1;
+        data.BranchV[1].m_toBusIndex = 2;
+        data.m_internalDCLineCount = 1;
+        data.InternalDCLineV.resize(1);
+        data.InternalDCLineV[0].m_branchIndex = 1;
+        data.InternalDCLineV[0].m_sections = 2;
+        data.InternalDCLineV[0].m_sectionReactance[0] = 0.01f;
+        data.InternalDCLineV[0].m_sectionReactance[1] = 0.03f;
+        SizeDispatchRecords(data);
+        data.m_dispatchRecords.m_dcLines[0].m_segmentFlows = {c.flows[0], c.flows[1]};
+        ASSERT_EQ(CalcBusInjections(data), 0);
+        ASSERT_EQ(BuildDispatchInjectionVector(data), 0);
+        const auto& v = data.m_dispatchRecords.m_injectionVector;
+        ASSERT_EQ(v.size(), 4u);
+        EXPECT_FLOAT_EQ(v[3], float(c.flows[0] + c.flows[1]));
+        EXPECT_FLOAT_EQ(v[1], c.fromColumn);
+        EXPECT_FLOAT_EQ(v[2], c.toColumn);
+        EXPECT_EQ(v[0], 0.0f);
+    }
+}
