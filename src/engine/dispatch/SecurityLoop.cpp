@@ -1166,6 +1166,20 @@ void BuildCheckPlan(TQData& data, const BranchPlanFields* branches, std::vector<
         const int b = layout.m_recordedLines[k].m_branchIndex;
         add(PlanRow(data, branches, b), -1, -1, PlanBaseFlow(data, branches, b), &dr.m_recordedFlows[k].m_flow, -1);
     }
+    // With the loss model, the lines that cross the border of a load area
+    // or region whose losses are estimated: areas first, then regions.
+    if (data.TQControl.m_useLossModel) {
+        auto lossLines = [&](LossInterface& tie) {
+            if (!tie.m_monitored) return;
+            tie.m_memberValues.resize(tie.m_branchPositions.size(), 0.0f);
+            for (std::size_t k = 0; k < tie.m_branchPositions.size(); ++k) {
+                const int b = tie.m_branchPositions[k];
+                add(PlanRow(data, branches, b), -1, -1, PlanBaseFlow(data, branches, b), &tie.m_memberValues[k], -1);
+            }
+        };
+        for (LoadArea& area : data.LoadAreaV) lossLines(area.m_lossInterface);
+        for (Region& region : data.RegionV) lossLines(region.m_lossInterface);
+    }
     for (int k = 0; k < data.m_interfaceCount; ++k) {
         const Interface& f = data.InterfaceV[std::size_t(k)];
         const std::size_t before = items.size();
@@ -1223,19 +1237,28 @@ std::vector<const void*> FlowSlots(const TQData& data) {
     std::vector<const void*> slots = BaseLineSlots(data);
     slots.push_back(dr.m_recordedFlows.data());
     slots.push_back(dr.m_interfaceFlows.data());
+    for (const LoadArea& area : data.LoadAreaV) slots.push_back(area.m_lossInterface.m_memberValues.data());
+    for (const Region& region : data.RegionV) slots.push_back(region.m_lossInterface.m_memberValues.data());
     return slots;
 }
 
 // Whether `slots` are the flow records of FlowSlots(data), without making them.
 bool SlotsAreFlowSlots(const std::vector<const void*>& slots, const TQData& data) {
     const DispatchRecords& dr = data.m_dispatchRecords;
-    if (slots.size() != dr.m_checkLineFlows.size() + 4) return false;
+    if (slots.size() != dr.m_checkLineFlows.size() + 4 + data.LoadAreaV.size() + data.RegionV.size()) return false;
     std::size_t at = 0;
     if (slots[at++] != dr.m_monitoredFlows.data() || slots[at++] != dr.m_checkLineFlows.data()) return false;
     for (const auto& lines : dr.m_checkLineFlows) {
         if (slots[at++] != lines.data()) return false;
     }
-    return slots[at++] == dr.m_recordedFlows.data() && slots[at] == dr.m_interfaceFlows.data();
+    if (slots[at++] != dr.m_recordedFlows.data() || slots[at++] != dr.m_interfaceFlows.data()) return false;
+    for (const LoadArea& area : data.LoadAreaV) {
+        if (slots[at++] != area.m_lossInterface.m_memberValues.data()) return false;
+    }
+    for (const Region& region : data.RegionV) {
+        if (slots[at++] != region.m_lossInterface.m_memberValues.data()) return false;
+    }
+    return true;
 }
 
 // Whether the plan fits the data object's pass and its work list still holds

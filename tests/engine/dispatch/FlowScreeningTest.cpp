@@ -807,3 +807,46 @@ TEST(FlowScreening, DCLineLossesLeaveTheReceivingEnd) {
         EXPECT_EQ(v[0], 0.0f);
     }
 }
+
+// With the loss model the flow check also gives the flows of the lines that
+// cross the border of a load area or region whose losses are estimated (the
+// results' estimated losses read them); without it they are left alone.
+TEST(FlowScreening, LossLinesOfAreasAndRegionsGetTheirFlows) {
+    for (const bool lossModel : {false, true}) {
+        SCOPED_TRACE(lossModel ? "loss model on" : "loss model off");
+        auto d = Case({{0, 1, 0}, {0, 0.5f, 1}}, {2, 3}, 1);
+        TQData& data = *d;
+        data.TQControl.m_useLossModel = lossModel;
+        data.TGenV[0].m_output = 0.25f;
+        data.TGenV[1].m_output = 0.5f;
+        for (Branch& b : data.BranchV) {
+            b.Status = 1;
+            b.m_availableThisHour = 1;
+        }
+        data.BranchV[1].m_baseFlow = 0.125;
+        data.LoadAreaV.resize(2);
+        data.LoadAreaV[0].m_lossInterface.AddMember(2, 1, 1.0f);
+        data.LoadAreaV[0].m_lossInterface.m_monitored = true;
+        data.LoadAreaV[1].m_lossInterface.AddMember(2, 1, 1.0f);  // not monitored
+        data.RegionV.resize(1);
+        data.RegionV[0].m_lossInterface.AddMember(1, 0, -1.0f);
+        data.RegionV[0].m_lossInterface.AddMember(2, 1, 1.0f);
+        data.RegionV[0].m_lossInterface.m_monitored = true;
+        for (const bool screened : {false, true}) {
+            for (auto* tie : {&data.LoadAreaV[0].m_lossInterface, &data.LoadAreaV[1].m_lossInterface,
+                              &data.RegionV[0].m_lossInterface}) {
+                std::fill(tie->m_memberValues.begin(), tie->m_memberValues.end(), -7.0f);
+            }
+            CalcBusInjections(data);
+            LimitViolation worst;
+            if (screened) ScreenConvergence(data, worst);
+            else CheckConvergence(data, worst);
+            const float line0 = 0.25f, line1 = 0.5f * 0.25f + 0.5f + 0.125f;
+            const float unset = -7.0f;
+            EXPECT_FLOAT_EQ(data.LoadAreaV[0].m_lossInterface.m_memberValues[0], lossModel ? line1 : unset);
+            EXPECT_FLOAT_EQ(data.LoadAreaV[1].m_lossInterface.m_memberValues[0], unset);
+            EXPECT_FLOAT_EQ(data.RegionV[0].m_lossInterface.m_memberValues[0], lossModel ? line0 : unset);
+            EXPECT_FLOAT_EQ(data.RegionV[0].m_lossInterface.m_memberValues[1], lossModel ? line1 : unset);
+        }
+    }
+}
