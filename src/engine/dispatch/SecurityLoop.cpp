@@ -1319,7 +1319,9 @@ bool CheckFlows(TQData& data, LimitViolation& worst, bool screen, int count = 1,
             ct.m_outagedUnitLoss[std::size_t(i)] = out;
             sum += out;
         }
-        if (sum > ct.MaxLimit && ct.MaxLimit > 0.0f) {
+        // A limit of 0 counts no generation as lost; a sum of 0 has no share
+        // to scale (a negative limit would divide by it).
+        if (sum > ct.MaxLimit && sum != 0.0) {
             const float e = float(1.0 - ct.MaxLimit / sum);
             dr.m_genLossExcessShare.resize(data.ContingencyV.size(), 0.0f);
             dr.m_genLossExcessShare[c] = e;

@@ -850,3 +850,38 @@ TEST(FlowScreening, LossLinesOfAreasAndRegionsGetTheirFlows) {
         }
     }
 }
+
+// A contingency that trips a unit counts the unit's output as the generation
+// it loses, scaled down to the contingency's limit when above it; a limit of
+// 0 counts none of it.
+TEST(FlowScreening, GenerationLostWithAContingencyIsScaledToItsLimit) {
+    const struct {
+        float limit;
+        bool within;
+        float loss, excess;
+    } cases[] = {
+        {1.0f, true, 0.5f, 0.0f},
+        {0.5f, true, 0.5f, 0.0f},
+        {0.125f, false, 0.125f, 0.375f},
+        {0.0f, false, 0.0f, 0.5f},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.limit);
+        auto d = Case({{0, 1, 0}}, {2}, 1);
+        TQData& data = *d;
+        data.TGenV[0].m_output = 0.5f;
+        data.ContingencyV.resize(1);
+        Contingency& outage = data.ContingencyV[0];
+        outage.MaxLimit = c.limit;
+        outage.m_outagedUnitIndex = {0};
+        outage.m_outagedUnitKind = {kGenThermal};
+        SizeDispatchRecords(data);
+        CalcBusInjections(data);
+        LimitViolation worst;
+        CheckConvergence(data, worst);
+        ASSERT_EQ(data.m_dispatchRecords.m_genLossWithinLimit.size(), 1u);
+        EXPECT_EQ(data.m_dispatchRecords.m_genLossWithinLimit[0] != 0, c.within);
+        EXPECT_FLOAT_EQ(outage.m_outagedUnitLoss[0], c.loss);
+        EXPECT_FLOAT_EQ(outage.m_outagedUnitExcess[0], c.excess);
+    }
+}
