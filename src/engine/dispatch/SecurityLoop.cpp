@@ -1443,8 +1443,9 @@ int ModifyDispatch(TQData& data, const LimitViolation& v) {
         const int branch = line.CheckLineType == 1 ? line.m_elementIndex : -1;
         GetBranchFlowLimits(data, branch, line.m_limit, upper, lower);
         baseLine = BaseLineFlowOf(data, dr.m_checkLineFlows[std::size_t(v.m_index)][std::size_t(checkLine)].m_baseLineFlow);
-        penalty = line.m_overloadCost > 0.0f ? line.m_overloadCost
-                                             : (branch >= 0 ? data.BranchV[std::size_t(branch)].Penalty : 0.0f);
+        // A branch's check line costs its branch's overload cost; one without
+        // a branch (an interface or a branch group) its own.
+        penalty = branch >= 0 ? data.BranchV[std::size_t(branch)].Penalty : line.m_overloadCost;
         row = nn.m_checkLineRow[std::size_t(v.m_index)][std::size_t(checkLine)];
         slack = nn.m_checkLineColumn[std::size_t(v.m_index)][std::size_t(checkLine)];
         break;
