@@ -5,6 +5,8 @@
 // (stop, after logging why).
 #pragma once
 
+#include <vector>
+
 class TQData;
 
 // ---- Regions (multiple control areas) ----
@@ -54,4 +56,7 @@ int PrepareQuickStartUnits(TQData& data);
 int QuickStartReDispatch(TQData& data);
 // The units that ran at their minimum at a negative price while energy was
 // spilled: m_extraCommitList of the hour, appended to m_extraCommitHistory.
-int IdentifyExtraCommitment(TQData& data);
+// A unit's price is its generator price of the hour (`thermalLmp`, by thermal
+// unit; a unit spread over several buses or areas has its own), or, without
+// them, its bus's.
+int IdentifyExtraCommitment(TQData& data, const std::vector<float>* thermalLmp = nullptr);

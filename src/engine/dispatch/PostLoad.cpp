@@ -1,6 +1,5 @@
 // Post-load steps of the dispatch: bus-load shares of the load areas and the
 // plant lists of load areas, regions and combined areas/regions.
-#include <exception>
 #include <string>
 
 #include "common/Log.h"
@@ -91,7 +90,7 @@ int RegisterPlantToAreaAndRegion(TQData& data) {
             if (CheckSystemTopology(lease.Net()) != 0) return 1;
         }
         return BuildPlantLists(data);
-    } catch (const std::exception&) {
+    } catch (...) {
         LogError("Unknown exception in registerring plant to area and region.");
         return 1;
     }
@@ -212,7 +211,7 @@ int BuildPlantLists(TQData& data) {
             }
         }
         return 0;
-    } catch (const std::exception&) {
+    } catch (...) {
         LogError("Unknown exception in registerring plant to area and region.");
         return 1;
     }

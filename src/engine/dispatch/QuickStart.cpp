@@ -128,7 +128,7 @@ int QuickStartReDispatch(TQData& data) {
     return result;
 }
 
-int IdentifyExtraCommitment(TQData& data) {
+int IdentifyExtraCommitment(TQData& data, const std::vector<float>* thermalLmp) {
     const DispatchRecords& dr = data.m_dispatchRecords;
     data.m_extraCommitList.clear();
     if (!(dr.m_totalSpillage >= 1e-4f)) return 0;
@@ -141,8 +141,13 @@ int IdentifyExtraCommitment(TQData& data) {
         const ThermalUnit& u = data.TGenV[std::size_t(i)];
         const ThermalDispatch& t = dr.m_thermal[std::size_t(i)];
         if (u.MustRun) continue;
-        const int bus = LookupKeyIndex(u.BusID, data.m_minBusID, data.m_maxBusID, data.m_busIndex);
-        const float lmp = bus >= 0 && std::size_t(bus) < data.BusV.size() ? data.BusV[std::size_t(bus)].m_lmp : 0.0f;
+        float lmp = 0.0f;
+        if (thermalLmp != nullptr && std::size_t(i) < thermalLmp->size()) {
+            lmp = (*thermalLmp)[std::size_t(i)];
+        } else {
+            const int bus = LookupKeyIndex(u.BusID, data.m_minBusID, data.m_maxBusID, data.m_busIndex);
+            lmp = bus >= 0 && std::size_t(bus) < data.BusV.size() ? data.BusV[std::size_t(bus)].m_lmp : 0.0f;
+        }
         if (!(lmp < 0.0f)) continue;
         if (!(std::fabs(double(u.m_output) - double(t.m_minCapacity) / base) < 0.001)) continue;
         if (u.MinimumUpTime > float(u.HoursInState)) continue;

@@ -374,6 +374,29 @@ void UnitInjections(const TQData& data, bool baseLine, std::vector<double>& bus,
     }
 }
 
+// With the loss model, a DC line inside one island loses its segments'
+// losses at its receiving end: the from bus's column for a negative flow,
+// the to bus's for a positive one.
+void DCLineLossAtReceivingEnd(const TQData& data, int i, double flow, std::vector<float>& vector) {
+    if (!data.TQControl.m_useLossModel) return;
+    const DCLine& line = data.InternalDCLineV[std::size_t(i)];
+    if (line.m_branchIndex < 0 || std::size_t(line.m_branchIndex) >= data.BranchV.size()) return;
+    const Branch& br = data.BranchV[std::size_t(line.m_branchIndex)];
+    if (br.m_fromBusIndex < 0 || br.m_toBusIndex < 0 ||
+        data.BusV[std::size_t(br.m_fromBusIndex)].m_islandIndex != data.BusV[std::size_t(br.m_toBusIndex)].m_islandIndex) {
+        return;
+    }
+    const auto& segments = data.m_dispatchRecords.m_dcLines[std::size_t(i)].m_segmentFlows;
+    double loss = 0.0;
+    for (std::size_t s = 0; s < segments.size() && s < std::size_t(DCLine::kMaxSections); ++s) {
+        loss += double(line.m_sectionReactance[s]) * segments[s];
+    }
+    const int column = BusColumn(data, flow < 0.0 ? br.m_fromBusIndex : br.m_toBusIndex);
+    if (column < 0 || std::size_t(column) >= vector.size()) return;
+    float& entry = vector[std::size_t(column)];
+    entry = float(flow < 0.0 ? double(entry) + loss : double(entry) - loss);
+}
+
 void FillVector(TQData& data, bool baseLine) {
     DispatchRecords& dr = data.m_dispatchRecords;
     const Columns cols = ColumnLayout(data);
@@ -389,6 +412,7 @@ void FillVector(TQData& data, bool baseLine) {
             double flow = 0.0;
             for (double f : dr.m_dcLines[std::size_t(i)].m_segmentFlows) flow += f;
             dr.m_injectionVector[std::size_t(cols.Dc(i))] = float(flow);
+            DCLineLossAtReceivingEnd(data, i, flow, dr.m_injectionVector);
         }
         for (int i = 0; i < cols.shifter; ++i) {
             dr.m_injectionVector[std::size_t(cols.Shifter(i))] = float(dr.m_shifters[std::size_t(i)].m_shift);
@@ -1142,6 +1166,20 @@ void BuildCheckPlan(TQData& data, const BranchPlanFields* branches, std::vector<
         const int b = layout.m_recordedLines[k].m_branchIndex;
         add(PlanRow(data, branches, b), -1, -1, PlanBaseFlow(data, branches, b), &dr.m_recordedFlows[k].m_flow, -1);
     }
+    // With the loss model, the lines that cross the border of a load area
+    // or region whose losses are estimated: areas first, then regions.
+    if (data.TQControl.m_useLossModel) {
+        auto lossLines = [&](LossInterface& tie) {
+            if (!tie.m_monitored) return;
+            tie.m_memberValues.resize(tie.m_branchPositions.size(), 0.0f);
+            for (std::size_t k = 0; k < tie.m_branchPositions.size(); ++k) {
+                const int b = tie.m_branchPositions[k];
+                add(PlanRow(data, branches, b), -1, -1, PlanBaseFlow(data, branches, b), &tie.m_memberValues[k], -1);
+            }
+        };
+        for (LoadArea& area : data.LoadAreaV) lossLines(area.m_lossInterface);
+        for (Region& region : data.RegionV) lossLines(region.m_lossInterface);
+    }
     for (int k = 0; k < data.m_interfaceCount; ++k) {
         const Interface& f = data.InterfaceV[std::size_t(k)];
         const std::size_t before = items.size();
@@ -1199,19 +1237,28 @@ std::vector<const void*> FlowSlots(const TQData& data) {
     std::vector<const void*> slots = BaseLineSlots(data);
     slots.push_back(dr.m_recordedFlows.data());
     slots.push_back(dr.m_interfaceFlows.data());
+    for (const LoadArea& area : data.LoadAreaV) slots.push_back(area.m_lossInterface.m_memberValues.data());
+    for (const Region& region : data.RegionV) slots.push_back(region.m_lossInterface.m_memberValues.data());
     return slots;
 }
 
 // Whether `slots` are the flow records of FlowSlots(data), without making them.
 bool SlotsAreFlowSlots(const std::vector<const void*>& slots, const TQData& data) {
     const DispatchRecords& dr = data.m_dispatchRecords;
-    if (slots.size() != dr.m_checkLineFlows.size() + 4) return false;
+    if (slots.size() != dr.m_checkLineFlows.size() + 4 + data.LoadAreaV.size() + data.RegionV.size()) return false;
     std::size_t at = 0;
     if (slots[at++] != dr.m_monitoredFlows.data() || slots[at++] != dr.m_checkLineFlows.data()) return false;
     for (const auto& lines : dr.m_checkLineFlows) {
         if (slots[at++] != lines.data()) return false;
     }
-    return slots[at++] == dr.m_recordedFlows.data() && slots[at] == dr.m_interfaceFlows.data();
+    if (slots[at++] != dr.m_recordedFlows.data() || slots[at++] != dr.m_interfaceFlows.data()) return false;
+    for (const LoadArea& area : data.LoadAreaV) {
+        if (slots[at++] != area.m_lossInterface.m_memberValues.data()) return false;
+    }
+    for (const Region& region : data.RegionV) {
+        if (slots[at++] != region.m_lossInterface.m_memberValues.data()) return false;
+    }
+    return true;
 }
 
 // Whether the plan fits the data object's pass and its work list still holds
@@ -1272,7 +1319,9 @@ bool CheckFlows(TQData& data, LimitViolation& worst, bool screen, int count = 1,
             ct.m_outagedUnitLoss[std::size_t(i)] = out;
             sum += out;
         }
-        if (sum > ct.MaxLimit && ct.MaxLimit > 0.0f) {
+        // A limit of 0 counts no generation as lost; a sum of 0 has no share
+        // to scale (a negative limit would divide by it).
+        if (sum > ct.MaxLimit && sum != 0.0) {
             const float e = float(1.0 - ct.MaxLimit / sum);
             dr.m_genLossExcessShare.resize(data.ContingencyV.size(), 0.0f);
             dr.m_genLossExcessShare[c] = e;
@@ -1394,8 +1443,9 @@ int ModifyDispatch(TQData& data, const LimitViolation& v) {
         const int branch = line.CheckLineType == 1 ? line.m_elementIndex : -1;
         GetBranchFlowLimits(data, branch, line.m_limit, upper, lower);
         baseLine = BaseLineFlowOf(data, dr.m_checkLineFlows[std::size_t(v.m_index)][std::size_t(checkLine)].m_baseLineFlow);
-        penalty = line.m_overloadCost > 0.0f ? line.m_overloadCost
-                                             : (branch >= 0 ? data.BranchV[std::size_t(branch)].Penalty : 0.0f);
+        // A branch's check line costs its branch's overload cost; one without
+        // a branch (an interface or a branch group) its own.
+        penalty = branch >= 0 ? data.BranchV[std::size_t(branch)].Penalty : line.m_overloadCost;
         row = nn.m_checkLineRow[std::size_t(v.m_index)][std::size_t(checkLine)];
         slack = nn.m_checkLineColumn[std::size_t(v.m_index)][std::size_t(checkLine)];
         break;

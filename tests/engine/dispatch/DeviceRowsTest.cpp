@@ -945,6 +945,19 @@ TEST(DeviceRowsTest, ExtraCommitmentOfAnHour) {
         ASSERT_EQ(IdentifyExtraCommitment(*d), 0);
         EXPECT_EQ(d->m_extraCommitList.size(), 1u) << variant;
     }
+    // The generator prices of the hour decide where given (a unit spread over
+    // several buses has its own): a unit at a negative bus price whose own
+    // price is not negative is no candidate, and the other way round.
+    for (const float own : {5.0f, -1.0f}) {
+        auto d = OneBusCase({{"U", {50, 100}, {0, 20}}}, 100, 3);
+        d->BusV[0].m_lmp = -own;
+        d->TGenV[0].m_output = 0.5f;
+        d->TGenV[0].HoursInState = 10;
+        d->m_dispatchRecords.m_totalSpillage = 0.6f;
+        const std::vector<float> prices{own};
+        ASSERT_EQ(IdentifyExtraCommitment(*d, &prices), 0);
+        EXPECT_EQ(d->m_extraCommitList.size(), own < 0.0f ? 2u : 1u) << own;  // the hour, then the unit
+    }
 }
 
 // The hours of a two-region case with a ramp-limited G0: storage bounds,

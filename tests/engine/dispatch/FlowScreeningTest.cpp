@@ -761,3 +761,127 @@ TEST(FlowScreening, ALargeNetworksPlanIsTheSameWhateverTheWorkers) {
     EXPECT_TRUE(SameBits(flowsByWorkers[0], flowsByWorkers[1]));
     EXPECT_EQ(choicesByWorkers[0], choicesByWorkers[1]);
 }
+
+// The dispatch injections of a DC line from bus 2 to bus 3 (columns 1 and 2):
+// its column holds the segments' flow; with the loss model and both ends in
+// one island the segments' losses leave the receiving end's column.
+TEST(FlowScreening, DCLineLossesLeaveTheReceivingEnd) {
+    struct Case_ {
+        const char* what;
+        bool lossModel;
+        int toIsland;
+        double flows[2];
+        float fromColumn, toColumn;
+    };
+    const Case_ cases[] = {
+        {"no loss model: no loss entry", false, 0, {0.5, 0.25}, 0.0f, 0.0f},
+        {"positive flow: the to bus loses", true, 0, {0.5, 0.25}, 0.0f, float(-(0.01 * 0.5 + 0.03 * 0.25))},
+        {"negative flow: the from bus loses", true, 0, {-0.5, 0.25}, float(0.01 * -0.5 + 0.03 * 0.25), 0.0f},
+        {"ends in two islands: no loss entry", true, 1, {0.5, 0.25}, 0.0f, 0.0f},
+    };
+    for (const Case_& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto d = Case({{0, 0, 0}}, {}, 1);
+        TQData& data = *d;
+        data.TQControl.m_useLossModel = c.lossModel;
+        for (auto& b : data.BusV) b.m_islandIndex = 0;
+        data.BusV[2].m_islandIndex = c.toIsland;
+        data.BranchV.resize(2);
+        data.BranchV[1].m_fromBusIndex = 1;
+        data.BranchV[1].m_toBusIndex = 2;
+        data.m_internalDCLineCount = 1;
+        data.InternalDCLineV.resize(1);
+        data.InternalDCLineV[0].m_branchIndex = 1;
+        data.InternalDCLineV[0].m_sections = 2;
+        data.InternalDCLineV[0].m_sectionReactance[0] = 0.01f;
+        data.InternalDCLineV[0].m_sectionReactance[1] = 0.03f;
+        SizeDispatchRecords(data);
+        data.m_dispatchRecords.m_dcLines[0].m_segmentFlows = {c.flows[0], c.flows[1]};
+        ASSERT_EQ(CalcBusInjections(data), 0);
+        ASSERT_EQ(BuildDispatchInjectionVector(data), 0);
+        const auto& v = data.m_dispatchRecords.m_injectionVector;
+        ASSERT_EQ(v.size(), 4u);
+        EXPECT_FLOAT_EQ(v[3], float(c.flows[0] + c.flows[1]));
+        EXPECT_FLOAT_EQ(v[1], c.fromColumn);
+        EXPECT_FLOAT_EQ(v[2], c.toColumn);
+        EXPECT_EQ(v[0], 0.0f);
+    }
+}
+
+// With the loss model the flow check also gives the flows of the lines that
+// cross the border of a load area or region whose losses are estimated (the
+// results' estimated losses read them); without it they are left alone.
+TEST(FlowScreening, LossLinesOfAreasAndRegionsGetTheirFlows) {
+    for (const bool lossModel : {false, true}) {
+        SCOPED_TRACE(lossModel ? "loss model on" : "loss model off");
+        auto d = Case({{0, 1, 0}, {0, 0.5f, 1}}, {2, 3}, 1);
+        TQData& data = *d;
+        data.TQControl.m_useLossModel = lossModel;
+        data.TGenV[0].m_output = 0.25f;
+        data.TGenV[1].m_output = 0.5f;
+        for (Branch& b : data.BranchV) {
+            b.Status = 1;
+            b.m_availableThisHour = 1;
+        }
+        data.BranchV[1].m_baseFlow = 0.125;
+        data.LoadAreaV.resize(2);
+        data.LoadAreaV[0].m_lossInterface.AddMember(2, 1, 1.0f);
+        data.LoadAreaV[0].m_lossInterface.m_monitored = true;
+        data.LoadAreaV[1].m_lossInterface.AddMember(2, 1, 1.0f);  // not monitored
+        data.RegionV.resize(1);
+        data.RegionV[0].m_lossInterface.AddMember(1, 0, -1.0f);
+        data.RegionV[0].m_lossInterface.AddMember(2, 1, 1.0f);
+        data.RegionV[0].m_lossInterface.m_monitored = true;
+        for (const bool screened : {false, true}) {
+            for (auto* tie : {&data.LoadAreaV[0].m_lossInterface, &data.LoadAreaV[1].m_lossInterface,
+                              &data.RegionV[0].m_lossInterface}) {
+                std::fill(tie->m_memberValues.begin(), tie->m_memberValues.end(), -7.0f);
+            }
+            CalcBusInjections(data);
+            LimitViolation worst;
+            if (screened) ScreenConvergence(data, worst);
+            else CheckConvergence(data, worst);
+            const float line0 = 0.25f, line1 = 0.5f * 0.25f + 0.5f + 0.125f;
+            const float unset = -7.0f;
+            EXPECT_FLOAT_EQ(data.LoadAreaV[0].m_lossInterface.m_memberValues[0], lossModel ? line1 : unset);
+            EXPECT_FLOAT_EQ(data.LoadAreaV[1].m_lossInterface.m_memberValues[0], unset);
+            EXPECT_FLOAT_EQ(data.RegionV[0].m_lossInterface.m_memberValues[0], lossModel ? line0 : unset);
+            EXPECT_FLOAT_EQ(data.RegionV[0].m_lossInterface.m_memberValues[1], lossModel ? line1 : unset);
+        }
+    }
+}
+
+// A contingency that trips a unit counts the unit's output as the generation
+// it loses, scaled down to the contingency's limit when above it; a limit of
+// 0 counts none of it.
+TEST(FlowScreening, GenerationLostWithAContingencyIsScaledToItsLimit) {
+    const struct {
+        float limit;
+        bool within;
+        float loss, excess;
+    } cases[] = {
+        {1.0f, true, 0.5f, 0.0f},
+        {0.5f, true, 0.5f, 0.0f},
+        {0.125f, false, 0.125f, 0.375f},
+        {0.0f, false, 0.0f, 0.5f},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.limit);
+        auto d = Case({{0, 1, 0}}, {2}, 1);
+        TQData& data = *d;
+        data.TGenV[0].m_output = 0.5f;
+        data.ContingencyV.resize(1);
+        Contingency& outage = data.ContingencyV[0];
+        outage.MaxLimit = c.limit;
+        outage.m_outagedUnitIndex = {0};
+        outage.m_outagedUnitKind = {kGenThermal};
+        SizeDispatchRecords(data);
+        CalcBusInjections(data);
+        LimitViolation worst;
+        CheckConvergence(data, worst);
+        ASSERT_EQ(data.m_dispatchRecords.m_genLossWithinLimit.size(), 1u);
+        EXPECT_EQ(data.m_dispatchRecords.m_genLossWithinLimit[0] != 0, c.within);
+        EXPECT_FLOAT_EQ(outage.m_outagedUnitLoss[0], c.loss);
+        EXPECT_FLOAT_EQ(outage.m_outagedUnitExcess[0], c.excess);
+    }
+}

@@ -793,6 +793,48 @@ TEST(HourStepTest, InterfaceAboveThenBelowAddsOnlyTheLowerSide) {
     EXPECT_TRUE(data.m_dispatchRecords.m_lowerRowAdded[0]);
 }
 
+// A check line's violation row costs its branch's overload cost, whatever
+// the check line's own; a check line without a branch (an interface) costs
+// its own.
+TEST(HourStepTest, CheckLineSlackCostsItsBranchsOverloadCost) {
+    const struct {
+        int type;
+        double cost;
+    } cases[] = {{1, 5000.0}, {2, 60.0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.type);
+        auto d = HandCase();
+        TQData& data = *d;
+        data.ContingencyV.resize(1);
+        Contingency& outage = data.ContingencyV[0];
+        outage.m_outagedBranches = {0};
+        outage.m_outageKinds = 2;
+        outage.m_checkLines.resize(1);
+        ContingencyCheckLine& line = outage.m_checkLines[0];
+        line.CheckLineType = c.type;
+        line.m_elementIndex = c.type == 1 ? 2 : 0;
+        line.m_selected = true;
+        line.m_gsfRow = 2;
+        line.m_limit = 1.0f;
+        line.m_overloadCost = 60.0f;
+        SizeDispatchRecords(data);
+        ASSERT_EQ(HOLAXA(data), 0);
+        for (auto& t : data.m_dispatchRecords.m_thermal) t.m_commitStatus = 200;
+        data.m_dispatchMode = true;
+        ASSERT_EQ(CallXARCCI(data), 0);
+        LimitViolation above;
+        above.m_kind = LimitViolation::ContingencyCheckLine;
+        above.m_index = 0;
+        above.m_subIndex = 0;
+        above.m_isAbove = true;
+        ASSERT_EQ(ModifyDispatch(data, above), 0);
+        const int n = data.xalp->NumItems;
+        EXPECT_EQ(data.xalp->SlotRowName(n - 1), "OBJ");
+        EXPECT_EQ(data.xalp->SlotColumnName(n - 1), "C1P");
+        EXPECT_EQ(data.xalp->CoeffList[std::size_t(n - 1)], c.cost);
+    }
+}
+
 // An interface on line 1-3 with one ramp step: its flow may rise 20 MW
 // above hour 1's 100 MW. The step's up row binds instead of the line's
 // rating: the same dispatch and prices as the hand case, the congestion on

@@ -86,7 +86,13 @@ int EngineLoopSteps::AccumulateHour(TQData& data, bool finalPass) {
     // sums and the Monte Carlo rows.
     if (accumulator.run(finalPass) != 0) return 1;
     // The extra commitment of the hour, which the commitment stage looks up.
-    if (finalPass && data.m_instanceName == "DispatchData") ::IdentifyExtraCommitment(data);
+    if (finalPass && data.m_instanceName == "DispatchData") {
+        // Each unit at its generator price of the hour, as the results give it.
+        const auto& units = accumulator.m_units[std::size_t(kUnitThermal)];
+        std::vector<float> prices(units.size());
+        for (std::size_t i = 0; i < units.size(); ++i) prices[i] = units[i].m_lmp;
+        ::IdentifyExtraCommitment(data, &prices);
+    }
     return 0;
 }
 
