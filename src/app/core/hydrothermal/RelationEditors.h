@@ -32,7 +32,6 @@ public:
     std::string FileText() const;
     // Writes the case file; "" or the "Error Occured. Err=" message.
     std::string Save(const std::string& path) const;
-    std::vector<LineProblem> Skipped;  // lines of the last read that were left out
 
 private:
     std::vector<std::pair<long, std::string>> m_plants;
@@ -53,7 +52,6 @@ public:
     bool LoadFile(const std::string& text);
     std::string FileText() const;
     std::string Save(const std::string& path) const;
-    std::vector<LineProblem> Skipped;
 
 private:
     std::vector<std::pair<long, std::string>> m_areas;

@@ -1,3 +1,4 @@
+#include "common/ListViewOrder.h"
 #include "app/ui/hydrothermal/HydroThermalForms.h"
 #include "app/ui/hydrothermal/HydroUi.h"
 
@@ -85,13 +86,6 @@ bool WriteOnClose(app::Prompt& prompt, const std::function<std::string()>& save)
     }
 }
 
-std::string SkippedText(const std::vector<hy::LineProblem>& skipped, const std::string& file) {
-    std::string t;
-    for (const auto& s : skipped)
-        t += file + ", line " + std::to_string(s.Line) + " is short of fields and was skipped.\r\n";
-    return t;
-}
-
 // The Save and Load buttons of a relation editor (cascade, exchange): its
 // file proposed in the case folder; a file of another layout is refused.
 template <class Editor, class Refill>
@@ -110,7 +104,7 @@ void ConnectSaveLoad(QWidget* self, QPushButton* save, QPushButton* load, app::P
         try {
             text = hy::ReadCaseFile(*path);
         } catch (const std::exception& e) {
-            prompt.MessageBox(e.what());
+            prompt.MessageBox(std::string(hy::kWriteErrorPrefix) + e.what());
             return;
         }
         if (!editor->LoadFile(text)) {
@@ -195,7 +189,8 @@ std::unique_ptr<QDialog> MakeHydroCascadingSystemForm(QWidget* parent, app::AppC
     // The plant names in name order (the file's IDs come from PlantID order).
     std::vector<std::string> byName;
     for (const auto& [id, name] : editor->Plants()) byName.push_back(name);
-    std::stable_sort(byName.begin(), byName.end());
+    std::stable_sort(byName.begin(), byName.end(),
+                     [](const std::string& a, const std::string& b) { return ListTextLess(a, b); });
     for (const std::string& name : byName) {
         present->addItem(Q(name));
         upstream->addItem(Q(name));
@@ -227,9 +222,6 @@ std::unique_ptr<QDialog> MakeHydroCascadingSystemForm(QWidget* parent, app::AppC
     refill();
     if (editor->Plants().empty())
         prompt.MessageBox("There is no hydro plant information in current case.", app::MsgButtons::OK,
-                          app::MsgIcon::Exclamation);
-    if (!editor->Skipped.empty())
-        prompt.MessageBox(SkippedText(editor->Skipped, hy::kCascadeFile), app::MsgButtons::OK,
                           app::MsgIcon::Exclamation);
     QObject::connect(add, &QPushButton::clicked, self, [=, &prompt] {
         std::string error = editor->Add(S(present->currentText()), S(upstream->currentText()), S(ratio->text()),
@@ -363,9 +355,6 @@ std::unique_ptr<QDialog> MakeAreaEnergyExchangeForm(QWidget* parent, app::AppCon
                               Q(r.MidTermCF), Q(r.ShortTermCF)});
     };
     refill();
-    if (!editor->Skipped.empty())
-        prompt.MessageBox(SkippedText(editor->Skipped, hy::kExchangeFile), app::MsgButtons::OK,
-                          app::MsgIcon::Exclamation);
     auto current = [=] {
         return hy::AreaExchange{S(from->currentText()), 0, S(to->currentText()), 0, S(wheeling->text()),
                                 S(upper->text()), S(ltcf->text()), S(mtcf->text()), S(stcf->text())};

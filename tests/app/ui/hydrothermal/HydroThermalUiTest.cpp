@@ -120,8 +120,9 @@ TEST_F(HydroThermalUi, CascadeFormAddsAndWritesTheCaseFileOnClose) {
     auto rows = hy::ParseCascadeFile(m_case.Files().Read(hy::kCascadeFile)).Relations;
     ASSERT_EQ(rows.size(), 2u);
     EXPECT_EQ(rows[1].PresentName, "Upper");
-    EXPECT_EQ(rows[1].UpstreamID, 2);
     EXPECT_EQ(rows[1].Ratio, "0.5");
+    // The IDs are written from the plants of the case.
+    EXPECT_NE(m_case.Files().Read(hy::kCascadeFile).find("Upper,1,Lower,2,0.5,1\r\n"), std::string::npos);
 }
 
 // Header clicks sort the relations by the column's text ("10" before "2");
