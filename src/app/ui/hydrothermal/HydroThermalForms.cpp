@@ -75,6 +75,16 @@ void AddEditorRow(QTreeWidget* list, const QStringList& texts) {
 
 size_t RowIndex(const QTreeWidgetItem* item) { return static_cast<size_t>(item->data(0, Qt::UserRole).toInt()); }
 
+// The editor's rows in the list's display order (the order its files are
+// written in); each shown row then keeps its new position.
+template <class Editor>
+void TakeDisplayOrder(QTreeWidget* list, Editor& editor) {
+    std::vector<size_t> order;
+    for (int i = 0; i < list->topLevelItemCount(); ++i) order.push_back(RowIndex(list->topLevelItem(i)));
+    editor.Reorder(order);
+    for (int i = 0; i < list->topLevelItemCount(); ++i) list->topLevelItem(i)->setData(0, Qt::UserRole, i);
+}
+
 // Writes the case file at close; a failed write offers another try.
 bool WriteOnClose(app::Prompt& prompt, const std::function<std::string()>& save) {
     for (;;) {
@@ -89,11 +99,12 @@ bool WriteOnClose(app::Prompt& prompt, const std::function<std::string()>& save)
 // The Save and Load buttons of a relation editor (cascade, exchange): its
 // file proposed in the case folder; a file of another layout is refused.
 template <class Editor, class Refill>
-void ConnectSaveLoad(QWidget* self, QPushButton* save, QPushButton* load, app::Prompt& prompt,
+void ConnectSaveLoad(QWidget* self, QTreeWidget* list, QPushButton* save, QPushButton* load, app::Prompt& prompt,
                      const std::string& folder, const char* file, std::shared_ptr<Editor> editor, Refill refill) {
     QObject::connect(save, &QPushButton::clicked, self, [=, &prompt] {
         auto path = prompt.SaveFileDialog("Save", "(*.csv)|*.csv", folder, file);
         if (!path || path->empty() || app::IsFileOpen(*path)) return;
+        TakeDisplayOrder(list, *editor);
         std::string error = editor->Save(*path);
         if (!error.empty()) prompt.MessageBox(error);
     });
@@ -260,7 +271,7 @@ std::unique_ptr<QDialog> MakeHydroCascadingSystemForm(QWidget* parent, app::AppC
         ratio->setText(item->text(2));
         delay->setText(item->text(3));
     });
-    ConnectSaveLoad(self, save, load, prompt, folder, hy::kCascadeFile, editor, refill);
+    ConnectSaveLoad(self, list, save, load, prompt, folder, hy::kCascadeFile, editor, refill);
     QObject::connect(notes, &QPushButton::clicked, self, [&prompt] {
         prompt.MessageBox(
             "The hydro cascading system data will be used for hydro thermal coordination.\r\n"
@@ -279,7 +290,8 @@ std::unique_ptr<QDialog> MakeHydroCascadingSystemForm(QWidget* parent, app::AppC
         if (app::IsFileOpen(casePath)) return;
         self->accept();
     });
-    self->canClose = [editor, casePath, &prompt] {
+    self->canClose = [list, editor, casePath, &prompt] {
+        TakeDisplayOrder(list, *editor);
         return WriteOnClose(prompt, [&] { return editor->Save(casePath); });
     };
     self->resize(760, 420);
@@ -386,13 +398,14 @@ std::unique_ptr<QDialog> MakeAreaEnergyExchangeForm(QWidget* parent, app::AppCon
         QLineEdit* edits[] = {wheeling, upper, ltcf, mtcf, stcf};
         for (int i = 0; i < 5; ++i) edits[i]->setText(item->text(i + 2));
     });
-    ConnectSaveLoad(self, save, load, prompt, folder, hy::kExchangeFile, editor, refill);
+    ConnectSaveLoad(self, list, save, load, prompt, folder, hy::kExchangeFile, editor, refill);
     const std::string casePath = folder + hy::kExchangeFile;
     QObject::connect(close, &QPushButton::clicked, self, [self, casePath] {
         if (app::IsFileOpen(casePath)) return;
         self->accept();
     });
-    self->canClose = [editor, casePath, &prompt] {
+    self->canClose = [list, editor, casePath, &prompt] {
+        TakeDisplayOrder(list, *editor);
         return WriteOnClose(prompt, [&] { return editor->Save(casePath); });
     };
     self->resize(860, 440);
