@@ -230,7 +230,8 @@ public:
         for (size_t i = 0; i < net.m_branches.size(); ++i) m_branchOfId.emplace(net.m_branches[i].BranchID, static_cast<int>(i));
     }
 
-    int Run(const std::vector<PostContingencyEvent>& events, const std::function<void()>& setClock);
+    int Run(const std::vector<PostContingencyEvent>& events, const std::function<void()>& setClock,
+            const std::function<int()>& readStoredHour);
 
 private:
     int BranchOfId(int id) const {
@@ -489,7 +490,8 @@ void PostContAnalysis::WriteEventRecord(std::FILE* file, const PostContingencyEv
     std::fwrite(out.data(), 1, out.size(), file);
 }
 
-int PostContAnalysis::Run(const std::vector<PostContingencyEvent>& events, const std::function<void()>& setClock) {
+int PostContAnalysis::Run(const std::vector<PostContingencyEvent>& events, const std::function<void()>& setClock,
+                          const std::function<int()>& readStoredHour) {
     std::string openError;
     FilePtr file(OpenStdioForWriting(m_request.m_resultPath, "wb", openError));
     if (!file) {
@@ -497,6 +499,8 @@ int PostContAnalysis::Run(const std::vector<PostContingencyEvent>& events, const
         LogError("Can't open file: " + m_request.m_resultPath);
         return 1;
     }
+    // A stored hour that cannot be read leaves the file empty.
+    if (readStoredHour && readStoredHour() != 0) return 1;
     BuildInjections();
     const int base = SolveBaseCase(setClock);
     if (base != 0) return base;
@@ -534,7 +538,8 @@ int PostContAnalysis::Run(const std::vector<PostContingencyEvent>& events, const
     }
     for (size_t j = 0; j < m_net.m_buses.size(); ++j) m_net.m_buses[j].m_reference = m_baseGrounded[j];
     // Without an event the file stays empty: the header comes with the first record.
-    if (std::fclose(file.release()) != 0) {
+    const bool written = std::ferror(file.get()) == 0;
+    if (std::fclose(file.release()) != 0 || !written) {
         LogError("Can't write file: " + m_request.m_resultPath);
         return 1;
     }
@@ -543,9 +548,10 @@ int PostContAnalysis::Run(const std::vector<PostContingencyEvent>& events, const
 
 }  // namespace
 
-int RunSingleHourPF(NetworkData& net, const StoredHour& hour, SingleHourFlow& out) {
+int RunSingleHourPF(NetworkData& net, const StoredHour& hour, SingleHourFlow& out, const std::function<void()>& setClock) {
     ExtFlow::ScaleInitialDispatch(net, "Internal and External system LossRatio =");
     const std::vector<double> injections = PowerFlowInjections(net, hour);
+    if (setClock) setClock();
     net.m_sysTopo.SetOwner(net);
     net.m_sysTopo.buildTopo();
     std::unique_ptr<SparseMatrix> matrix;
@@ -574,10 +580,11 @@ int CheckPostContRequest(const PostContRequest& request) {
 }
 
 int RunPostCont(NetworkData& net, const StoredHour& hour, const std::vector<PostContingencyEvent>& events,
-                const PostContRequest& request, const std::function<void()>& setClock) {
+                const PostContRequest& request, const std::function<void()>& setClock,
+                const std::function<int()>& readStoredHour) {
     if (CheckPostContRequest(request) != 0) return 1;
     PostContAnalysis analysis(net, hour, request);
-    return analysis.Run(events, setClock);
+    return analysis.Run(events, setClock, readStoredHour);
 }
 
 double RemoveLossesFromLoad(double p, double t, double q, double l, double e) {

@@ -35,9 +35,12 @@ struct SingleHourFlow {
     std::vector<float> m_unitLoss;           // per thermal unit, MW
 };
 
-// Run mode 3 after the stored hour was read and the branch availability of the
-// hour set: 0 done, 1 a result file could not be written, kSingleHourFatal.
-int RunSingleHourPF(NetworkData& net, const StoredHour& hour, SingleHourFlow& out);
+// Run mode 3 after the stored hour was read: scales the initial dispatch to
+// the load and builds the injections, then `setClock` sets the clock to the
+// hour and applies its branch availability, then the flow is solved. 0 done,
+// 1 a result file could not be written, kSingleHourFatal.
+int RunSingleHourPF(NetworkData& net, const StoredHour& hour, SingleHourFlow& out,
+                    const std::function<void()>& setClock = {});
 
 struct PostContRequest {
     int m_hourOfYear = 0;
@@ -52,10 +55,13 @@ struct PostContRequest {
 // 0 when the request is usable, else 1 after an error line.
 int CheckPostContRequest(const PostContRequest& request);
 
-// Run mode 1 after the stored hour was read. `setClock` sets the clock to the
-// hour and applies its branch availability. 0 done, 1 failed, kSingleHourFatal.
+// Run mode 1. `readStoredHour` fills `hour` right after the result file is
+// created (0 read, 1 failed: the file stays empty; none: `hour` is read
+// already). `setClock` sets the clock to the hour and applies its branch
+// availability. 0 done, 1 failed, kSingleHourFatal.
 int RunPostCont(NetworkData& net, const StoredHour& hour, const std::vector<PostContingencyEvent>& events,
-                const PostContRequest& request, const std::function<void()>& setClock);
+                const PostContRequest& request, const std::function<void()>& setClock,
+                const std::function<int()>& readStoredHour = {});
 
 // An area load of the hour less its share of the estimated branch losses E:
 // P - (q o^2 + l o + 1 - q - l) E with o = P / T (1 when T <= 0.01).

@@ -103,12 +103,39 @@ TEST(CoordinationDataFiles, CascadeGoldenBytesAndReadBack) {
     EXPECT_EQ(CascadeFileText(rel), golden);
     auto back = ParseCascadeFile(golden + "Short,3\n");
     EXPECT_TRUE(back.KeywordOk);
-    ASSERT_EQ(back.Relations.size(), 2u);
-    EXPECT_EQ(back.Relations[0].UpstreamID, 1);
+    ASSERT_EQ(back.Relations.size(), 2u);  // the incomplete last relation is not read
+    EXPECT_EQ(back.Relations[0].UpstreamName, "Upper");
+    EXPECT_EQ(back.Relations[0].UpstreamID, 0);  // IDs are dropped, computed again on writing
     EXPECT_EQ(back.Relations[1].Delay, "0");
-    ASSERT_EQ(back.Skipped.size(), 1u);
-    EXPECT_EQ(back.Skipped[0].Line, 5);
     EXPECT_FALSE(ParseCascadeFile("SOMETHING,else\r\n").KeywordOk);
+    EXPECT_FALSE(ParseCascadeFile(" HYDRAULIC_RELATIONSHIP,x\r\n").KeywordOk);  // exact keyword
+}
+
+// The values after the head lines are one stream: a short line takes its
+// missing values from the next line; quotes go and may hold commas; an
+// unquoted number shows in its plain form.
+TEST(CoordinationDataFiles, RelationFilesAreReadAsAStreamOfValues) {
+    const std::string head = "HYDRAULIC_RELATIONSHIP,note\r\nheader\r\n";
+    const struct {
+        std::string body;
+        std::vector<std::string> expected;  // present|upstream|ratio|delay per relation
+    } cases[] = {
+        {"A,1,B,2,1.50,2\r\n", {"A|B|1.5|2"}},
+        {"A,1,B\r\n2,1.5,03\r\nC,3,D,4,1,1\r\n", {"A|B|1.5|3", "C|D|1|1"}},
+        {"\"Lower, left\",0,Upper,0,\"1.50\",x\r\n", {"Lower, left|Upper|1.50|x"}},
+        {"A,1,B,2,1e2,-0\r\n\r\nC,3\r\n", {"A|B|100|0"}},
+    };
+    for (const auto& c : cases) {
+        const auto read = ParseCascadeFile(head + c.body);
+        std::vector<std::string> got;
+        for (const auto& r : read.Relations) got.push_back(r.PresentName + "|" + r.UpstreamName + "|" + r.Ratio + "|" + r.Delay);
+        EXPECT_EQ(got, c.expected) << c.body;
+    }
+    const auto exchanges = ParseExchangeFile(
+        "AREA_ENERGY_TRANSPORTATION,note\r\nheader\r\nA,1,B,2,3.0,500\r\n1,0.9,0.8\r\n");
+    ASSERT_EQ(exchanges.Exchanges.size(), 1u);
+    EXPECT_EQ(exchanges.Exchanges[0].WheelingCost, "3");
+    EXPECT_EQ(exchanges.Exchanges[0].ShortTermCF, "0.8");
 }
 
 TEST(CoordinationDataFiles, ExchangeRoundTrip) {
@@ -116,7 +143,8 @@ TEST(CoordinationDataFiles, ExchangeRoundTrip) {
     AreaExchange ab{"A", 1, "B", 2, "3", "500", "1", "0.9", "0.8"};
     auto back = ParseExchangeFile(ExchangeFileText({ab}));
     ASSERT_EQ(back.Exchanges.size(), 1u);
-    EXPECT_EQ(back.Exchanges[0].ToID, 2);
+    EXPECT_EQ(back.Exchanges[0].ToName, "B");
+    EXPECT_EQ(back.Exchanges[0].ToID, 0);  // dropped on reading
     EXPECT_EQ(back.Exchanges[0].ShortTermCF, "0.8");
 }
 

@@ -208,6 +208,35 @@ TEST_F(WheelingTest, MonitoringAddTicksAndDelete) {
 
 // A charge without a type shows "Wheeling" in the list and in the editor,
 // which saves it; opening the list writes nothing.
+// The charge list and the editor's area and region lists keep their rows in
+// the order of the names' text without regard to letter case; a header
+// click sorts ascending first, then alternately.
+TEST_F(WheelingTest, ListsSortByNameWithoutRegardToCase) {
+    m_db.ExecuteScript(
+        "INSERT INTO WheelingCharge (ID, Name) VALUES (3, 'W_a'), (4, 'W_b'), (5, 'W_c');"
+        "UPDATE LoadArea SET LoadAreaName = 'n2' WHERE LoadAreaID = 2;"
+        "UPDATE Region SET RegionName = 'north' WHERE RegionID = 1;");
+    const auto names = [](const MonitoredWheelCharge& list) {
+        std::string s;
+        for (const auto& i : list.items) s += (s.empty() ? "" : " ") + i.name;
+        return s;
+    };
+    MonitoredWheelCharge list(m_db, m_prompt);
+    EXPECT_EQ(names(list), "W_A W_a W_B W_b W_c");
+    list.SortBy(0);
+    EXPECT_EQ(names(list), "W_A W_a W_B W_b W_c");
+    list.SortBy(0);
+    EXPECT_EQ(names(list), "W_c W_B W_b W_A W_a");  // equal texts keep their order
+
+    WheelingChargeEdit edit(m_db, m_prompt, "W_c", false);
+    ASSERT_TRUE(edit.Loaded());
+    std::string areas, regions;
+    for (const auto& e : edit.areas) areas += (areas.empty() ? "" : " ") + e.name;
+    for (const auto& e : edit.regions) regions += (regions.empty() ? "" : " ") + e.name;
+    EXPECT_EQ(areas, "N1 n2 S1");
+    EXPECT_EQ(regions, "north South");
+}
+
 TEST_F(WheelingTest, ChargeWithoutTypeShownAsWheelingWithoutAWrite) {
     m_db.Execute("UPDATE WheelingCharge SET Type = NULL WHERE Name = 'W_B'");
     MonitoredWheelCharge form(m_db, m_prompt);

@@ -94,7 +94,9 @@ TEST_F(UnitRows, TheAddDialogRefusesInOrder) {
     };
     const Case cases[] = {
         {{"", "", 0, 1}, "Name field cannot be empty. Please try again.", "textName"},
-        {{"A", " ", 0, 1}, "Unit ID field cannot be empty. Please try again.", "textGenID"},
+        {{"A", "", 0, 1}, "Unit ID field cannot be empty. Please try again.", "textGenID"},
+        // Blanks are text: only an empty box is refused.
+        {{" ", " ", 0, 1}, "Please select a bus for the new unit.", "lvwBus"},
         {{"A", "1", 0, 1}, "Please select a bus for the new unit.", "lvwBus"},
         {{"Far unit", "9", 102, 1}, "Generator name or BusID/CKT duplication!Try again or cancel to exit!", ""},
         {{"far UNIT", "9", 102, 1}, "Generator name or BusID/CKT duplication!Try again or cancel to exit!", ""},

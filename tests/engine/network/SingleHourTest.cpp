@@ -1,6 +1,7 @@
 #include <cmath>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 
 #include "NetworkTestUtil.h"
 #include "common/OleDateTime.h"
@@ -100,6 +101,26 @@ TEST(SingleHourPF, HeadroomLimitsTheCoveredLossAndTheLossModelWritesOneZero) {
     EXPECT_EQ(ReadWholeFile(dir.Path() + "GenForLoss.bin"), std::string(4, '\0'));
 }
 
+// The clock and the branch availability of the hour are set after the initial
+// dispatch is scaled to the load and before the network is solved.
+TEST(SingleHourPF, TheClockIsSetAfterTheScalingAndBeforeTheSolution) {
+    LogCapture log;
+    TempCaseFolder dir;
+    NetworkData net;
+    const StoredHour hour = FourBusHour(net, dir.Path());
+    net.m_params.m_useLossModel = true;
+    bool scaledBefore = false;
+    SingleHourFlow flow;
+    ASSERT_EQ(RunSingleHourPF(net, hour, flow, [&] {
+                  scaledBefore = log.Contains("Internal and External system LossRatio =");
+                  // Taken out for the hour: the solution must see it.
+                  for (Branch& br : net.m_branches) br.m_availableThisHour = br.BranchID == 3 ? 0 : 1;
+              }),
+              0);
+    EXPECT_TRUE(scaledBefore);
+    EXPECT_TRUE(std::filesystem::exists(dir.Path() + "BusAngle.bin"));
+}
+
 TEST(PostCont, OpeningACircuitOverloadsTheTerritory) {
     LogCapture log;
     TempCaseFolder dir;
@@ -172,6 +193,52 @@ TEST(PostCont, ClosedCircuitGetsItsStatusBackAndRequestsAreChecked) {
         {8785, 0, 1, 1.0f, 0.0f, 365, request.m_resultPath},
     };
     for (const PostContRequest& r : bad) EXPECT_EQ(RunPostCont(net, hour, {event}, r, [] {}), 1);
+}
+
+// The stored hour is read only once the result file is created: a file that
+// cannot be created fails the run before any reading, and a stored hour that
+// cannot be read leaves the file empty.
+TEST(PostCont, TheStoredHourIsReadAfterTheResultFileIsCreated) {
+    LogCapture log;
+    TempCaseFolder dir;
+    NetworkData net;
+    net.m_params.m_runMode = 1;
+    const StoredHour hour = FourBusHour(net, dir.Path());
+    PostContingencyEvent event;
+    event.m_name = "Open 1-3";
+    event.m_circuits = {{3, 1, 3, "1", false}};
+    event.m_monitoredBranchIDs = {1};
+    const struct {
+        std::string path;
+        int readResult;
+        bool read;
+        const char* message;
+    } cases[] = {
+        {dir.Path() + "missing/PostContResults.bin", 0, false, "Can't open file: "},
+        {dir.Path() + "PostContResults.bin", 1, true, nullptr},
+    };
+    for (const auto& c : cases) {
+        std::ofstream(dir.Path() + "PostContResults.bin", std::ios::binary) << "earlier results";
+        PostContRequest request;
+        request.m_hourOfYear = 200;
+        request.m_year = 2030;
+        request.m_rating = 1;
+        request.m_multiplier = 1.0f;
+        request.m_threshold = 100.0f;
+        request.m_resultPath = c.path;
+        bool read = false;
+        int clockCalls = 0;
+        EXPECT_EQ(RunPostCont(net, hour, {event}, request, [&clockCalls] { ++clockCalls; },
+                              [&] {
+                                  read = true;
+                                  return c.readResult;
+                              }),
+                  1);
+        EXPECT_EQ(read, c.read) << c.path;
+        EXPECT_EQ(clockCalls, 0);
+        if (c.message != nullptr) EXPECT_TRUE(log.Contains(c.message + c.path));
+        if (c.read) EXPECT_EQ(ReadWholeFile(c.path), "");
+    }
 }
 
 TEST(SingleHourReader, LossesRemovedFromAreaLoads) {

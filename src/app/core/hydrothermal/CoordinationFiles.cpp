@@ -9,7 +9,10 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cctype>
 #include <cerrno>
+#include <cmath>
+#include <cstdio>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -462,39 +465,99 @@ std::string ExchangeFileText(const std::vector<AreaExchange>& exchanges) {
     return o.str();
 }
 
+namespace {
+
+// A value of a relation file as its editor shows it: an unquoted value that
+// reads as a number in the number's plain text form (1.50 reads 1.5), any
+// other value as it stands.
+std::string RelationValue(const std::string& value) {
+    const std::string t = Trim(value);
+    size_t i = 0;
+    if (i < t.size() && (t[i] == '+' || t[i] == '-')) ++i;
+    size_t digits = 0;
+    while (i < t.size() && std::isdigit(static_cast<unsigned char>(t[i]))) ++i, ++digits;
+    if (i < t.size() && t[i] == '.') {
+        ++i;
+        while (i < t.size() && std::isdigit(static_cast<unsigned char>(t[i]))) ++i, ++digits;
+    }
+    if (digits == 0) return value;
+    if (i < t.size() && (t[i] == 'e' || t[i] == 'E')) {
+        size_t j = i + 1;
+        if (j < t.size() && (t[j] == '+' || t[j] == '-')) ++j;
+        const size_t first = j;
+        while (j < t.size() && std::isdigit(static_cast<unsigned char>(t[j]))) ++j;
+        if (j == first) return value;
+        i = j;
+    }
+    if (i != t.size()) return value;
+    const double v = std::strtod(t.c_str(), nullptr);
+    if (!std::isfinite(v)) return value;
+    char buf[40];
+    std::snprintf(buf, sizeof buf, "%.15g", v == 0.0 ? 0.0 : v);
+    return buf;
+}
+
+// The values of a relation file after its two head lines, read as one
+// stream: separated by commas or line ends, so that a record is not bound to
+// one line. A value in double quotes loses its quotes and may hold commas.
+// Empty lines hold no value.
+std::vector<std::string> RelationValues(const std::vector<std::string>& lines) {
+    std::vector<std::string> values;
+    for (size_t i = 2; i < lines.size(); ++i) {
+        const std::string& line = lines[i];
+        if (line.empty()) continue;
+        size_t p = 0;
+        for (;;) {
+            const size_t lead = line.find_first_not_of(" \t", p);
+            if (lead != std::string::npos && line[lead] == '"') {
+                const size_t close = line.find('"', lead + 1);
+                const size_t end = close == std::string::npos ? line.size() : close;
+                values.emplace_back(line, lead + 1, end - lead - 1);
+                // What follows the closing quote up to the separator is dropped.
+                const size_t comma = close == std::string::npos ? std::string::npos : line.find(',', close);
+                if (comma == std::string::npos) break;
+                p = comma + 1;
+                continue;
+            }
+            const size_t comma = line.find(',', p);
+            values.push_back(RelationValue(line.substr(p, comma == std::string::npos ? std::string::npos : comma - p)));
+            if (comma == std::string::npos) break;
+            p = comma + 1;
+        }
+    }
+    return values;
+}
+
+// True when line 1 of a relation file starts with its keyword (the text up
+// to the first comma, exactly).
+bool HasKeyword(const std::vector<std::string>& lines, const char* keyword) {
+    return !lines.empty() && lines[0].substr(0, lines[0].find(',')) == keyword;
+}
+
+}  // namespace
+
 CascadeRead ParseCascadeFile(const std::string& text) {
     CascadeRead r;
-    auto lines = SplitLines(text);
-    if (lines.empty() || Trim(SplitFields(lines[0])[0]) != "HYDRAULIC_RELATIONSHIP") return r;
+    const auto lines = SplitLines(text);
+    if (!HasKeyword(lines, "HYDRAULIC_RELATIONSHIP")) return r;
     r.KeywordOk = true;
-    for (size_t i = 2; i < lines.size(); ++i) {
-        if (lines[i].empty()) continue;
-        auto f = SplitFields(lines[i]);
-        long a = 0, b = 0;
-        if (f.size() < 6 || !ToLong(f[1], a) || !ToLong(f[3], b)) {
-            r.Skipped.push_back({static_cast<int>(i + 1), lines[i]});
-            continue;
-        }
-        r.Relations.push_back({f[0], a, f[2], b, f[4], f[5]});
-    }
+    // Six values a relation; the two IDs are read and dropped (they are
+    // computed again whenever the file is written); an incomplete last
+    // relation ends the reading.
+    const auto v = RelationValues(lines);
+    for (size_t k = 0; k + 6 <= v.size(); k += 6) r.Relations.push_back({v[k], 0, v[k + 2], 0, v[k + 4], v[k + 5]});
     return r;
 }
 
 ExchangeRead ParseExchangeFile(const std::string& text) {
     ExchangeRead r;
-    auto lines = SplitLines(text);
-    if (lines.empty() || Trim(SplitFields(lines[0])[0]) != "AREA_ENERGY_TRANSPORTATION") return r;
+    const auto lines = SplitLines(text);
+    if (!HasKeyword(lines, "AREA_ENERGY_TRANSPORTATION")) return r;
     r.KeywordOk = true;
-    for (size_t i = 2; i < lines.size(); ++i) {
-        if (lines[i].empty()) continue;
-        auto f = SplitFields(lines[i]);
-        long a = 0, b = 0;
-        if (f.size() < 9 || !ToLong(f[1], a) || !ToLong(f[3], b)) {
-            r.Skipped.push_back({static_cast<int>(i + 1), lines[i]});
-            continue;
-        }
-        r.Exchanges.push_back({f[0], a, f[2], b, f[4], f[5], f[6], f[7], f[8]});
-    }
+    // Nine values an exchange, read as the cascade file's relations.
+    const auto v = RelationValues(lines);
+    for (size_t k = 0; k + 9 <= v.size(); k += 9)
+        r.Exchanges.push_back({v[k], 0, v[k + 2], 0, v[k + 4], v[k + 5], v[k + 6], v[k + 7], v[k + 8]});
     return r;
 }
 

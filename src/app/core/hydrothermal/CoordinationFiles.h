@@ -115,23 +115,20 @@ std::string ShortTermStageDataText(const std::vector<PlantStageData>& plants);
 std::string CascadeFileText(const std::vector<CascadeRelation>& relations);
 std::string ExchangeFileText(const std::vector<AreaExchange>& exchanges);
 
-struct LineProblem {
-    int Line = 0;  // 1-based
-    std::string Text;
-};
-// Read line by line after the two head lines; a line short of fields is
-// reported by number and skipped. keywordOk is false (and nothing read)
-// when line 1 does not start with the file's keyword.
+// Read after the two head lines as a stream of values separated by commas or
+// line ends (a record is not bound to one line; a short line takes its last
+// values from the next one); a value in double quotes loses its quotes, an
+// unquoted number is given in its plain text form; the IDs are dropped (0);
+// an incomplete last record is not read. KeywordOk is false (and nothing
+// read) when the text of line 1 up to its first comma is not the keyword.
 struct CascadeRead {
     bool KeywordOk = false;
     std::vector<CascadeRelation> Relations;
-    std::vector<LineProblem> Skipped;
 };
 CascadeRead ParseCascadeFile(const std::string& text);
 struct ExchangeRead {
     bool KeywordOk = false;
     std::vector<AreaExchange> Exchanges;
-    std::vector<LineProblem> Skipped;
 };
 ExchangeRead ParseExchangeFile(const std::string& text);
 

@@ -280,8 +280,10 @@ CoordinationOutcome CoordinationRun::Run(const CoordinationInputs& in) {
         days.push_back(in.kind == RunKind::ShortTermDay ? in.day : 1);
     // The short-term run counts the exchange pairs once (a case without the
     // file has none); the long- and mid-term runs when they read the solution.
+    // The number of pairs is the number of lines after the two head lines.
     auto countPairs = [&] {
-        return static_cast<int>(ParseExchangeFile(ReadCaseFile(folder + kExchangeFile)).Exchanges.size());
+        const std::size_t lines = SplitLines(ReadCaseFile(folder + kExchangeFile)).size();
+        return static_cast<int>(lines > 2 ? lines - 2 : 0);
     };
     int numPairs = 0;
     if (shortTerm && std::filesystem::exists(folder + kExchangeFile)) numPairs = countPairs();

@@ -79,7 +79,6 @@ bool CascadeEditor::LoadFile(const std::string& text) {
     auto read = ParseCascadeFile(text);
     if (!read.KeywordOk) return false;
     m_rows = read.Relations;
-    Skipped = read.Skipped;
     return true;
 }
 
@@ -140,7 +139,6 @@ bool ExchangeEditor::LoadFile(const std::string& text) {
         r.FromName = Trim(r.FromName);
         r.ToName = Trim(r.ToName);
     }
-    Skipped = read.Skipped;
     return true;
 }
 

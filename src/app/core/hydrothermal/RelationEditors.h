@@ -13,6 +13,22 @@ namespace tq::app::hydro {
 
 inline constexpr const char* kWriteErrorPrefix = "Error Occured. Err=";
 
+// rows in the order given by the positions of `order` (a permutation of the
+// rows' positions); anything else leaves rows as they are.
+template <class Row>
+void ReorderRows(std::vector<Row>& rows, const std::vector<size_t>& order) {
+    if (order.size() != rows.size()) return;
+    std::vector<bool> seen(rows.size(), false);
+    std::vector<Row> out;
+    out.reserve(rows.size());
+    for (size_t i : order) {
+        if (i >= rows.size() || seen[i]) return;
+        seen[i] = true;
+        out.push_back(rows[i]);
+    }
+    rows = std::move(out);
+}
+
 class CascadeEditor {
 public:
     // Plants in PlantID order; the case file when it exists.
@@ -27,12 +43,15 @@ public:
     void Update(const std::string& present, const std::string& upstream, const std::string& ratio,
                 const std::string& delay);
     void Delete(size_t row);
+    // Puts the rows in the order of the list's display (order[i] = the row
+    // shown i-th), which the files follow; an order of another size changes
+    // nothing.
+    void Reorder(const std::vector<size_t>& order) { ReorderRows(m_rows, order); }
     // Reads a chosen file; false (list unchanged) without the keyword.
     bool LoadFile(const std::string& text);
     std::string FileText() const;
     // Writes the case file; "" or the "Error Occured. Err=" message.
     std::string Save(const std::string& path) const;
-    std::vector<LineProblem> Skipped;  // lines of the last read that were left out
 
 private:
     std::vector<std::pair<long, std::string>> m_plants;
@@ -50,10 +69,10 @@ public:
     std::string Add(const AreaExchange& e);
     void Update(const AreaExchange& e);
     void Delete(size_t row);
+    void Reorder(const std::vector<size_t>& order) { ReorderRows(m_rows, order); }
     bool LoadFile(const std::string& text);
     std::string FileText() const;
     std::string Save(const std::string& path) const;
-    std::vector<LineProblem> Skipped;
 
 private:
     std::vector<std::pair<long, std::string>> m_areas;

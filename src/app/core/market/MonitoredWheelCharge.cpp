@@ -5,6 +5,7 @@
 #include "app/prompt/Prompt.h"
 #include "common/db/Connection.h"
 #include "common/db/Statement.h"
+#include "common/ListViewOrder.h"
 #include "common/ReplaceFile.h"
 
 #include <algorithm>
@@ -67,7 +68,8 @@ void MonitoredWheelCharge::FillChargeList() {
         sides.Reset();
         items.push_back(std::move(item));
     }
-    std::stable_sort(items.begin(), items.end(), [](const ChargeItem& a, const ChargeItem& b) { return a.name < b.name; });
+    std::stable_sort(items.begin(), items.end(),
+                     [](const ChargeItem& a, const ChargeItem& b) { return ListTextLess(a.name, b.name); });
     if (!items.empty() && currentName.empty()) currentName = items.front().name;
 }
 
@@ -230,7 +232,7 @@ void MonitoredWheelCharge::SortBy(int column) {
         }
     };
     std::stable_sort(items.begin(), items.end(), [&](const ChargeItem& a, const ChargeItem& b) {
-        return descending ? cell(b) < cell(a) : cell(a) < cell(b);
+        return descending ? ListTextLess(cell(b), cell(a)) : ListTextLess(cell(a), cell(b));
     });
 }
 

@@ -2,6 +2,7 @@
 
 #include "app/core/market/MarketData.h"
 #include "app/prompt/Prompt.h"
+#include "common/ListViewOrder.h"
 #include "common/db/Connection.h"
 #include "common/db/Statement.h"
 
@@ -168,7 +169,7 @@ WheelingChargeEdit::WheelingChargeEdit(tq::db::Connection& db, Prompt& prompt, c
 }
 
 void WheelingChargeEdit::SortLists() {
-    const auto byName = [](const AreaRegionEntry& a, const AreaRegionEntry& b) { return a.name < b.name; };
+    const auto byName = [](const AreaRegionEntry& a, const AreaRegionEntry& b) { return ListTextLess(a.name, b.name); };
     for (auto* list : {&fromList, &toList, &areas, &regions}) std::stable_sort(list->begin(), list->end(), byName);
 }
 

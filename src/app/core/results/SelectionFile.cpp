@@ -131,7 +131,9 @@ bool LoadSelection(const std::string& path, ElementListModel& model, std::string
     return true;
 }
 
-std::optional<std::string> AskSelectionFile(ElementKind kind, const std::string& caseFolder, Prompt& prompt) {
+std::optional<std::string> AskSelectionFile(ElementKind kind, const std::string& caseFolder, Prompt& prompt,
+                                            bool saving) {
+    if (saving) return prompt.SaveFileDialog("Selection File", "(*.SEL)|*.SEL", caseFolder, SelectionFileName(kind));
     return prompt.OpenFileDialog("Selection File", "(*.SEL)|*.SEL", caseFolder, SelectionFileName(kind));
 }
 

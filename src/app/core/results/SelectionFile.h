@@ -32,8 +32,10 @@ bool SaveSelection(const std::string& path, const ElementListModel& model, std::
 bool LoadSelection(const std::string& path, ElementListModel& model, std::string& error);
 
 // The buttons' dialog: ask for the file (filter "(*.SEL)|*.SEL", case
-// folder, proposed name); nullopt when cancelled.
-std::optional<std::string> AskSelectionFile(ElementKind kind, const std::string& caseFolder, Prompt& prompt);
+// folder, proposed name); nullopt when cancelled. For saving the save dialog,
+// which takes a name that does not exist yet.
+std::optional<std::string> AskSelectionFile(ElementKind kind, const std::string& caseFolder, Prompt& prompt,
+                                            bool saving = false);
 
 // Splits a comma-separated line; double-quoted fields keep their commas.
 std::vector<std::string> SplitQuotedFields(const std::string& line);

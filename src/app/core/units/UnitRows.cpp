@@ -253,10 +253,10 @@ std::vector<std::string> TypeTables(int type) {
 }
 
 std::optional<UnitRefusal> CheckNewUnit(Connection& db, const NewUnit& unit) {
-    if (TrimCopy(unit.name).empty())
+    if (unit.name.empty())
         return UnitRefusal{"Name field cannot be empty. Please try again.", MsgIcon::Critical, "Input validation",
                            "textName"};
-    if (TrimCopy(unit.unitId).empty())
+    if (unit.unitId.empty())
         return UnitRefusal{"Unit ID field cannot be empty. Please try again.", MsgIcon::Critical,
                            "Input validation", "textGenID"};
     if (unit.busId == 0)

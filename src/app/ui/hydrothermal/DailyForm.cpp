@@ -139,7 +139,7 @@ std::unique_ptr<QDialog> MakeDailyForm(QWidget* parent, app::AppContext& context
         std::map<long, std::pair<std::string, double>> info;
         while (st.Step()) info[static_cast<long>(st.GetInt64(0))] = {st.GetText(1), st.GetDouble(2)};
         for (const auto& [id, values] : *storage) {
-            QStringList row{Q(info[id].first), Q(app::GeneralDouble(info[id].second))};
+            QStringList row{Q(info[id].first), Q(app::GeneralSingle(static_cast<float>(info[id].second)))};  // a Single
             for (float x : values) row << Q(app::GeneralSingle(x));
             rows.push_back(row);
         }

@@ -142,7 +142,7 @@ std::unique_ptr<QDialog> MakeHourlyForm(QWidget* parent, app::AppContext& contex
     auto initialStorage = [=](long id, int stageIndex) -> std::string {
         if (stageIndex == 0) {
             auto it = startVolume.find(id);
-            return it == startVolume.end() ? "" : app::GeneralDouble(it->second);
+            return it == startVolume.end() ? "" : app::GeneralSingle(static_cast<float>(it->second));  // a Single
         }
         auto it = stageStorage->find(id);
         if (it == stageStorage->end() || static_cast<size_t>(stageIndex - 1) >= it->second.size()) return "";

@@ -1,3 +1,4 @@
+#include "common/ListViewOrder.h"
 #include "app/ui/hydrothermal/HydroThermalForms.h"
 #include "app/ui/hydrothermal/HydroUi.h"
 
@@ -74,6 +75,16 @@ void AddEditorRow(QTreeWidget* list, const QStringList& texts) {
 
 size_t RowIndex(const QTreeWidgetItem* item) { return static_cast<size_t>(item->data(0, Qt::UserRole).toInt()); }
 
+// The editor's rows in the list's display order (the order its files are
+// written in); each shown row then keeps its new position.
+template <class Editor>
+void TakeDisplayOrder(QTreeWidget* list, Editor& editor) {
+    std::vector<size_t> order;
+    for (int i = 0; i < list->topLevelItemCount(); ++i) order.push_back(RowIndex(list->topLevelItem(i)));
+    editor.Reorder(order);
+    for (int i = 0; i < list->topLevelItemCount(); ++i) list->topLevelItem(i)->setData(0, Qt::UserRole, i);
+}
+
 // Writes the case file at close; a failed write offers another try.
 bool WriteOnClose(app::Prompt& prompt, const std::function<std::string()>& save) {
     for (;;) {
@@ -85,21 +96,15 @@ bool WriteOnClose(app::Prompt& prompt, const std::function<std::string()>& save)
     }
 }
 
-std::string SkippedText(const std::vector<hy::LineProblem>& skipped, const std::string& file) {
-    std::string t;
-    for (const auto& s : skipped)
-        t += file + ", line " + std::to_string(s.Line) + " is short of fields and was skipped.\r\n";
-    return t;
-}
-
 // The Save and Load buttons of a relation editor (cascade, exchange): its
 // file proposed in the case folder; a file of another layout is refused.
 template <class Editor, class Refill>
-void ConnectSaveLoad(QWidget* self, QPushButton* save, QPushButton* load, app::Prompt& prompt,
+void ConnectSaveLoad(QWidget* self, QTreeWidget* list, QPushButton* save, QPushButton* load, app::Prompt& prompt,
                      const std::string& folder, const char* file, std::shared_ptr<Editor> editor, Refill refill) {
     QObject::connect(save, &QPushButton::clicked, self, [=, &prompt] {
         auto path = prompt.SaveFileDialog("Save", "(*.csv)|*.csv", folder, file);
         if (!path || path->empty() || app::IsFileOpen(*path)) return;
+        TakeDisplayOrder(list, *editor);
         std::string error = editor->Save(*path);
         if (!error.empty()) prompt.MessageBox(error);
     });
@@ -110,7 +115,7 @@ void ConnectSaveLoad(QWidget* self, QPushButton* save, QPushButton* load, app::P
         try {
             text = hy::ReadCaseFile(*path);
         } catch (const std::exception& e) {
-            prompt.MessageBox(e.what());
+            prompt.MessageBox(std::string(hy::kWriteErrorPrefix) + e.what());
             return;
         }
         if (!editor->LoadFile(text)) {
@@ -195,7 +200,8 @@ std::unique_ptr<QDialog> MakeHydroCascadingSystemForm(QWidget* parent, app::AppC
     // The plant names in name order (the file's IDs come from PlantID order).
     std::vector<std::string> byName;
     for (const auto& [id, name] : editor->Plants()) byName.push_back(name);
-    std::stable_sort(byName.begin(), byName.end());
+    std::stable_sort(byName.begin(), byName.end(),
+                     [](const std::string& a, const std::string& b) { return ListTextLess(a, b); });
     for (const std::string& name : byName) {
         present->addItem(Q(name));
         upstream->addItem(Q(name));
@@ -227,9 +233,6 @@ std::unique_ptr<QDialog> MakeHydroCascadingSystemForm(QWidget* parent, app::AppC
     refill();
     if (editor->Plants().empty())
         prompt.MessageBox("There is no hydro plant information in current case.", app::MsgButtons::OK,
-                          app::MsgIcon::Exclamation);
-    if (!editor->Skipped.empty())
-        prompt.MessageBox(SkippedText(editor->Skipped, hy::kCascadeFile), app::MsgButtons::OK,
                           app::MsgIcon::Exclamation);
     QObject::connect(add, &QPushButton::clicked, self, [=, &prompt] {
         std::string error = editor->Add(S(present->currentText()), S(upstream->currentText()), S(ratio->text()),
@@ -268,7 +271,7 @@ std::unique_ptr<QDialog> MakeHydroCascadingSystemForm(QWidget* parent, app::AppC
         ratio->setText(item->text(2));
         delay->setText(item->text(3));
     });
-    ConnectSaveLoad(self, save, load, prompt, folder, hy::kCascadeFile, editor, refill);
+    ConnectSaveLoad(self, list, save, load, prompt, folder, hy::kCascadeFile, editor, refill);
     QObject::connect(notes, &QPushButton::clicked, self, [&prompt] {
         prompt.MessageBox(
             "The hydro cascading system data will be used for hydro thermal coordination.\r\n"
@@ -287,7 +290,8 @@ std::unique_ptr<QDialog> MakeHydroCascadingSystemForm(QWidget* parent, app::AppC
         if (app::IsFileOpen(casePath)) return;
         self->accept();
     });
-    self->canClose = [editor, casePath, &prompt] {
+    self->canClose = [list, editor, casePath, &prompt] {
+        TakeDisplayOrder(list, *editor);
         return WriteOnClose(prompt, [&] { return editor->Save(casePath); });
     };
     self->resize(760, 420);
@@ -363,9 +367,6 @@ std::unique_ptr<QDialog> MakeAreaEnergyExchangeForm(QWidget* parent, app::AppCon
                               Q(r.MidTermCF), Q(r.ShortTermCF)});
     };
     refill();
-    if (!editor->Skipped.empty())
-        prompt.MessageBox(SkippedText(editor->Skipped, hy::kExchangeFile), app::MsgButtons::OK,
-                          app::MsgIcon::Exclamation);
     auto current = [=] {
         return hy::AreaExchange{S(from->currentText()), 0, S(to->currentText()), 0, S(wheeling->text()),
                                 S(upper->text()), S(ltcf->text()), S(mtcf->text()), S(stcf->text())};
@@ -397,13 +398,14 @@ std::unique_ptr<QDialog> MakeAreaEnergyExchangeForm(QWidget* parent, app::AppCon
         QLineEdit* edits[] = {wheeling, upper, ltcf, mtcf, stcf};
         for (int i = 0; i < 5; ++i) edits[i]->setText(item->text(i + 2));
     });
-    ConnectSaveLoad(self, save, load, prompt, folder, hy::kExchangeFile, editor, refill);
+    ConnectSaveLoad(self, list, save, load, prompt, folder, hy::kExchangeFile, editor, refill);
     const std::string casePath = folder + hy::kExchangeFile;
     QObject::connect(close, &QPushButton::clicked, self, [self, casePath] {
         if (app::IsFileOpen(casePath)) return;
         self->accept();
     });
-    self->canClose = [editor, casePath, &prompt] {
+    self->canClose = [list, editor, casePath, &prompt] {
+        TakeDisplayOrder(list, *editor);
         return WriteOnClose(prompt, [&] { return editor->Save(casePath); });
     };
     self->resize(860, 440);

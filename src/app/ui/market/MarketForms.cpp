@@ -934,7 +934,8 @@ MonitoredWheelChargeForm::MonitoredWheelChargeForm(MarketEnv env) : QDialog(env.
         ShowCharges();
     });
     ShowCharges();
-    ShowBranches();
+    // Without any charge the branch list and its labels stay empty.
+    if (!m_model->currentName.empty()) ShowBranches();
     resize(1000, 640);
 }
 

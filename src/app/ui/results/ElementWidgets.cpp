@@ -395,7 +395,7 @@ SelectionButtons::SelectionButtons(app::ElementListModel& model, const std::stri
     row->addWidget(m_save);
     row->addWidget(m_load);
     QObject::connect(m_save, &QPushButton::clicked, this, [&model, caseFolder, &prompt] {
-        const auto path = app::AskSelectionFile(model.Kind(), caseFolder, prompt);
+        const auto path = app::AskSelectionFile(model.Kind(), caseFolder, prompt, true);
         if (!path) return;
         std::string error;
         if (!app::SaveSelection(*path, model, error)) prompt.MessageBox("Error Occured. Err=" + error);

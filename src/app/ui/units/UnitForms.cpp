@@ -32,11 +32,23 @@
 #include "app/ui/units/MoreUnitForms.h"
 #include "app/ui/units/UnitEditorForms.h"
 #include "app/ui/units/UnitFormsImpl.h"
+#include "common/ListViewOrder.h"
 #include "common/db/Recordset.h"
 
 namespace tq::ui {
 
 namespace {
+
+// A row of the bus list: compared by the sort column's text, as the unit
+// list compares its rows.
+class BusListItem : public QTreeWidgetItem {
+public:
+    using QTreeWidgetItem::QTreeWidgetItem;
+    bool operator<(const QTreeWidgetItem& other) const override {
+        const int c = treeWidget() ? treeWidget()->sortColumn() : 0;
+        return ListTextLess(text(c).toStdString(), other.text(c).toStdString());
+    }
+};
 
 constexpr int kTwipsPerPixel = 15;
 
@@ -77,13 +89,25 @@ AddGeneratorDialog::AddGeneratorDialog(UnitsEnv& env, bool duplicating, int sour
     m_buses = MakeList({"ID", "Name", "BasekV", "Area", "Region"}, this);
     m_buses->setObjectName("lvwBus");
     m_buses->setSelectionMode(QAbstractItemView::SingleSelection);
+    // Rows kept in the order of a column's text; a header click sorts by its
+    // column, ascending at the first click, then alternately.
+    m_buses->setSortingEnabled(false);
+    m_buses->header()->setSectionsClickable(true);
+    m_buses->header()->setSortIndicatorShown(true);
+    connect(m_buses->header(), &QHeaderView::sectionClicked, this, [this](int column) {
+        m_busesAscending = !m_busesAscending;
+        m_buses->sortItems(column, m_busesAscending ? Qt::AscendingOrder : Qt::DescendingOrder);
+    });
     const int widths[] = {800, 1000, 800, 1000, 1000};
     for (int c = 0; c < 5; ++c) m_buses->setColumnWidth(c, widths[c] / kTwipsPerPixel + 20);
     const auto buses = app::AddDialogBuses(env.context.CaseConnection);
     if (!buses.empty()) {
         busLabel->setText(QString("Bus List: %1").arg(buses.size()));
-        for (const app::AddDialogBus& b : buses)
-            AddListRow(m_buses, {QString::number(b.busId), Q(b.name), Q(b.baseKV), Q(b.area), Q(b.region)}, b.busId);
+        for (const app::AddDialogBus& b : buses) {
+            auto* item = new BusListItem(m_buses, {QString::number(b.busId), Q(b.name), Q(b.baseKV), Q(b.area), Q(b.region)});
+            item->setData(0, Qt::UserRole, b.busId);
+        }
+        m_buses->sortItems(0, Qt::AscendingOrder);
         m_buses->setCurrentItem(m_buses->topLevelItem(0));
         m_buses->topLevelItem(0)->setSelected(true);
     }

@@ -71,6 +71,7 @@ private:
     QLineEdit* m_id;
     QComboBox* m_type;
     QTreeWidget* m_buses;
+    bool m_busesAscending = false;  // flipped at each header click: the first sorts ascending
     std::optional<app::NewUnit> m_result;
 };
 

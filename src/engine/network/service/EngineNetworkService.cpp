@@ -249,22 +249,22 @@ int EngineNetworkService::RunPostContingency(TQData& data, const PostContingency
     StoredHour hour;
     SingleHourResultReader reader(data, net, request.m_hourOfYear, request.m_year, request.m_genValuesPerHour,
                                   request.m_areaValuesPerHour);
-    if (reader.ReadGeneratorSelection() != 0 || reader.ReadGeneration(hour) != 0 || reader.ReadAreaLoads(hour) != 0) {
-        WriteEmptyFile(analysis.m_resultPath);
-        return 1;
-    }
-    if (!net.m_phaseShifters.empty() && reader.ReadShifterFlows(hour) != 0) {
-        LogInfo("No phase angle regulator output file found. PAR flows may be incorrect.");
-    }
-    if (!net.m_dcLines.empty() && reader.ReadDCLineFlows(hour) != 0) {
-        LogInfo("No DC line output file found. DC line flows may be incorrect.");
-    }
-    if (reader.ReadSystemValues(hour) != 0) {
-        WriteEmptyFile(analysis.m_resultPath);
-        return 1;
-    }
+    // Read once the result file is created (a file that cannot be created
+    // ends the run first).
+    const auto readStoredHour = [&]() -> int {
+        if (reader.ReadGeneratorSelection() != 0 || reader.ReadGeneration(hour) != 0 || reader.ReadAreaLoads(hour) != 0) {
+            return 1;
+        }
+        if (!net.m_phaseShifters.empty() && reader.ReadShifterFlows(hour) != 0) {
+            LogInfo("No phase angle regulator output file found. PAR flows may be incorrect.");
+        }
+        if (!net.m_dcLines.empty() && reader.ReadDCLineFlows(hour) != 0) {
+            LogInfo("No DC line output file found. DC line flows may be incorrect.");
+        }
+        return reader.ReadSystemValues(hour);
+    };
     return RunPostCont(net, hour, data.PostContingencyEventV, analysis,
-                       [&] { SetClockToHour(data, net, request.m_year, request.m_hourOfYear); });
+                       [&] { SetClockToHour(data, net, request.m_year, request.m_hourOfYear); }, readStoredHour);
 }
 
 int EngineNetworkService::RunSingleHourPowerFlow(TQData& data, const SingleHourFlowRequest& request) {
@@ -290,7 +290,6 @@ int EngineNetworkService::RunSingleHourPowerFlow(TQData& data, const SingleHourF
         return 1;
     }
     if (reader.ReadSystemValues(hour) != 0) return 1;
-    SetClockToHour(data, net, request.m_year, request.m_hourOfYear);
     SingleHourFlow flow;
-    return RunSingleHourPF(net, hour, flow);
+    return RunSingleHourPF(net, hour, flow, [&] { SetClockToHour(data, net, request.m_year, request.m_hourOfYear); });
 }

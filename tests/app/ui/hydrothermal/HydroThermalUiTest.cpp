@@ -120,8 +120,9 @@ TEST_F(HydroThermalUi, CascadeFormAddsAndWritesTheCaseFileOnClose) {
     auto rows = hy::ParseCascadeFile(m_case.Files().Read(hy::kCascadeFile)).Relations;
     ASSERT_EQ(rows.size(), 2u);
     EXPECT_EQ(rows[1].PresentName, "Upper");
-    EXPECT_EQ(rows[1].UpstreamID, 2);
     EXPECT_EQ(rows[1].Ratio, "0.5");
+    // The IDs are written from the plants of the case.
+    EXPECT_NE(m_case.Files().Read(hy::kCascadeFile).find("Upper,1,Lower,2,0.5,1\r\n"), std::string::npos);
 }
 
 // Header clicks sort the relations by the column's text ("10" before "2");
@@ -159,6 +160,25 @@ TEST_F(HydroThermalUi, CascadeListSortsByTextAndDeletesTheSelectedRelation) {
     auto rows = hy::ParseCascadeFile(m_case.Files().Read(hy::kCascadeFile)).Relations;
     ASSERT_EQ(rows.size(), 1u);
     EXPECT_EQ(rows[0].PresentName, second.toStdString());
+}
+
+// The case file (and a saved copy) lists the relations in the list's display
+// order at the moment of writing.
+TEST_F(HydroThermalUi, CascadeFileFollowsTheDisplayOrder) {
+    auto form = ui::MakeHydroCascadingSystemForm(nullptr, m_context, m_prompt);
+    auto* list = form->findChild<QTreeWidget*>("lvwHydroRelation");
+    ASSERT_EQ(list->topLevelItemCount(), 1);
+    form->findChild<QComboBox*>("cmbCurrRes")->setCurrentText("Upper");
+    form->findChild<QComboBox*>("cmbUpStreamRes")->setCurrentText("Lower");
+    form->findChild<QLineEdit*>("txtCascadingDelay")->setText("10");
+    Click(*form, "cmdAddHYRela");
+    emit list->header()->sectionClicked(3);  // "10" before "2"
+    ASSERT_EQ(list->topLevelItem(0)->text(3), "10");
+    form->reject();
+    auto rows = hy::ParseCascadeFile(m_case.Files().Read(hy::kCascadeFile)).Relations;
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[0].Delay, "10");
+    EXPECT_EQ(rows[1].Delay, "2");
 }
 
 TEST_F(HydroThermalUi, StageDialogMovesABoundaryAndWritesOnClose) {

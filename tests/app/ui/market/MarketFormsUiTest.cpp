@@ -3,6 +3,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QTableWidget>
 #include <QTreeWidget>
 
@@ -108,6 +109,16 @@ TEST_F(MarketFormsUi, WheelingFormsScreenshot) {
     ui::GeneratorExemptForm exempt(Env(), 1);
     EXPECT_EQ(exempt.findChild<QTableWidget*>("MSFlexGridGeneratorExempt")->rowCount(), 1);
     ShowForScreenshot(exempt, "market_generator_exempt");
+}
+
+TEST_F(MarketFormsUi, WithoutChargesTheListsAndLabelsStayEmpty) {
+    Db().ExecuteScript("DELETE FROM WheelingChargeDefinition; DELETE FROM WheelingCharge;");
+    ui::MonitoredWheelChargeForm form(Env());
+    EXPECT_EQ(form.Charges()->topLevelItemCount(), 0);
+    EXPECT_EQ(form.findChild<QLabel*>("LabelWheelingName")->text(), "");
+    EXPECT_EQ(form.findChild<QLabel*>("LabelWheelingNumber")->text(), "");
+    EXPECT_FALSE(form.findChild<QPushButton*>("cmdEdit")->isEnabled());
+    EXPECT_FALSE(form.findChild<QPushButton*>("cmdDelete")->isEnabled());
 }
 
 TEST_F(MarketFormsUi, AddingAChargeOpensItsEditorOnce) {

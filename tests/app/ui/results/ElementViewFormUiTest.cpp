@@ -105,6 +105,11 @@ TEST_F(BusViewRun, BusFormControlsAndALoadedSelection) {
     const std::string sel = context.CasePath + "/Buses.SEL";
     prompt.QueuePath(sel);
     form.findChild<QPushButton*>("cmdSaveSelection")->click();
+    // Saving asks with the save dialog: the file need not exist yet.
+    ASSERT_FALSE(prompt.Shown().empty());
+    EXPECT_EQ(prompt.Shown().back().kind, app::ShownPrompt::Kind::SaveFile);
+    EXPECT_EQ(prompt.Shown().back().proposedName, "PlotAndReport_Options_Bus.SEL");
+    EXPECT_TRUE(std::filesystem::exists(sel));
     form.Options().aggregation = app::kSum;
     form.Options().duration = true;
     form.Options().hourlyLayout = 1;

@@ -5,6 +5,7 @@
 #include <QChart>
 #include <QTableWidget>
 #include <QComboBox>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPalette>
@@ -16,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 
 #include "app/ui/Screenshot.h"
@@ -412,6 +414,42 @@ TEST_F(UnitFormsUi, AddDialogRefusesThenAdds) {
     EXPECT_EQ(list.View()->topLevelItem(2)->text(0), "Peaker");
     EXPECT_EQ(list.View()->topLevelItem(2)->text(3), "Thermal");
     EXPECT_EQ(Db().Scalar("SELECT COUNT(*) FROM IOCurve").AsInt64(), 2);
+}
+
+// The bus list keeps its rows in the order of a column's text (letter case
+// aside); a header click sorts by its column, ascending at the first click
+// (also on the column already sorted), then alternately.
+TEST_F(UnitFormsUi, AddDialogBusListSortsByTextAndAlternatesFromAscending) {
+    for (const auto& [id, name] : {std::pair{9, "Beta"}, {1000, "alpha"}})
+        Db().Execute("INSERT INTO Bus (BusID, Name, Type, LoadAreaID, BaseKV, VM) SELECT ?1, ?2, 1, LoadAreaID, 230, 1 "
+                     "FROM Bus WHERE BusID = 101",
+                     {static_cast<long long>(id), std::string(name)});
+    ui::AddGeneratorDialog dialog(*m_env, false, 0);
+    QTreeWidget* buses = dialog.BusList();
+    const auto column = [buses](int c) {
+        QStringList texts;
+        for (int i = 0; i < buses->topLevelItemCount(); ++i) texts << buses->topLevelItem(i)->text(c);
+        return texts;
+    };
+    const QStringList ids = column(0);
+    ASSERT_GE(ids.size(), 4);
+    QStringList byText = ids;
+    std::sort(byText.begin(), byText.end());
+    EXPECT_EQ(ids, byText);  // "1000" before "9"
+    EXPECT_EQ(buses->currentItem()->text(0), ids.front());
+    // Per click: the column, and whether the first of each pair comes first.
+    const struct {
+        int column;
+        bool ascending;
+    } clicks[] = {{0, true}, {0, false}, {1, true}, {1, false}};
+    for (const auto& click : clicks) {
+        emit buses->header()->sectionClicked(click.column);
+        const QStringList now = column(click.column);
+        const auto [first, second] = click.column == 0 ? std::pair{"1000", "9"} : std::pair{"alpha", "Beta"};
+        ASSERT_GE(now.indexOf(first), 0);
+        ASSERT_GE(now.indexOf(second), 0);
+        EXPECT_EQ(now.indexOf(first) < now.indexOf(second), click.ascending) << "column " << click.column;
+    }
 }
 
 TEST_F(UnitFormsUi, GeneratorFormsScreenshot) {
