@@ -7,6 +7,7 @@
 #include "common/Log.h"
 #include "engine/core/LoopSteps.h"
 #include "engine/core/TQData.h"
+#include "engine/dispatch/DispatchLP.h"
 #include "engine/output/writers/TQOutputAccumulator.h"
 #include "engine/pipeline/PipelineRules.h"
 #include "engine/pipeline/StageClock.h"
@@ -91,7 +92,12 @@ int DispatchThread::RunDay(int firstDay, int firstMonth) {
             if (CopyStorageHourFromUpstream() != 0) return 1;
             control.m_htcPass = control.m_htcIterations;
         }
-        if (Guarded("hourly update", [&] { return steps.UpdateHourlyData(d); }) != 0) return 1;
+        if (Guarded("hourly update", [&] {
+                if (steps.UpdateHourlyData(d) != 0) return 1;
+                return ConstructCommitmentOrder(d);
+            }) != 0) {
+            return 1;
+        }
         const bool firstHourOfYear = hour == 1 && d.m_month == firstMonth && d.m_day == firstDay;
         if (RunHourSteps(firstHourOfYear) != 0) return 1;
         if (Guarded("output prosessor", [&] { return steps.AccumulateHour(d, d.m_finalPass); }, true) != 0) return 1;

@@ -107,8 +107,8 @@ int CalcStartupCostAdder(TQData& data) {
             if (on) ++onSteps;
             if (on && s > 0 && !(m.m_stepOutput[s - 1] > 1e-6f)) ++starts;
         }
-        // A unit off all window divides by at least one hour: never inf or NaN.
-        const float mut = std::max(u.MinimumUpTime, 1.0f);
+        // A unit without a minimum up time divides by one hour: never inf or NaN.
+        const float mut = u.MinimumUpTime > 0.0f ? u.MinimumUpTime : 1.0f;
         if (cap < 1e-6f) m.m_startupAdder = kNoCost;
         else if (starts > 0) m.m_startupAdder = float(starts) * u.StartupCost / float(std::max(onSteps, int(u.MinimumUpTime))) / cap;
         else if (onSteps == 0) m.m_startupAdder = u.StartupCost / mut / cap;

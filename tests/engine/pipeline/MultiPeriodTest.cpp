@@ -147,6 +147,7 @@ TEST(MultiPeriodAdders, StartUpAdderCountsStartsOverTheHorizon) {
         {"on at every step", {}, 4.0f, 0.0f},
         {"off all window", {-1}, 4.0f, 1200.0f / 4.0f / 100.0f},
         {"off all window without a minimum up time", {-1}, 0.0f, 1200.0f / 100.0f},
+        {"off all window with a half-hour minimum up time", {-1}, 0.5f, 1200.0f / 0.5f / 100.0f},
         {"on from step 1 only: no start counted", {0, 1, 2}, 4.0f, 0.0f},
     };
     for (const Case& c : cases) {

@@ -12,9 +12,11 @@
 
 #include "engine/fixtures/CaseBuilder.h"
 #include "engine/fixtures/CaseRun.h"
+#include "engine/fixtures/ResultRecords.h"
 #include "engine/pipeline/StageThreadSteps.h"
 #include "engine/pipeline/YearEndCase.h"
 #include "common/CalendarDate.h"
+#include "common/results/ResultFileLayout.h"
 
 namespace {
 
@@ -238,4 +240,36 @@ TEST(PipelineRun, WithOneLookAheadDayTheLaterCommitmentStagesRunFortyEightHoursB
         }
     }
     EXPECT_GT(checked, 60);
+}
+
+// With commit-all on, the dispatch stage still ranks its thermal units after
+// every hourly update: the hourly generator file carries each unit's
+// commitment-order cost ("Full Load Average Cost") in every hour.
+TEST(PipelineRun, WithCommitAllTheDispatchStageRanksItsUnitsEveryHour) {
+    using namespace tq::results;
+    CaseBuilder c;
+    BuildYearEndCase(c, 0);
+    c.SetParameter(71, "1");
+    const OutputSelection selection = SelectionOfCase(c);
+    const CaseRun run = RunCase(TARVOLEN_PATH, c);
+    ASSERT_EQ(run.exitCode, 0) << run.log;
+    ASSERT_TRUE(selection.generator[11]);
+    const int perUnit = GeneratorValuesPerUnit(selection.generator, kGeneratorFlags, 0, 0);
+    const int costAt = SelectionOffset(selection.generator, 11);
+    int checked = 0;
+    for (int year : {2019, 2020}) {
+        ResultDirectory dir;
+        const auto records = HourRecords(c.Folder() + "HourlyGenerator_" + std::to_string(year) + ".bin",
+                                          ResultFile::HourlyGenerator, DirectoryKind::Generator, selection, dir);
+        ASSERT_EQ(dir.generators.size(), 2u);
+        for (const auto& record : records) {
+            for (std::size_t k = 0; k < dir.generators.size(); ++k) {
+                const std::size_t at = kLeadingSystemPriceValues + k * std::size_t(perUnit) + std::size_t(costAt);
+                ASSERT_LT(at, record.size());
+                EXPECT_GT(record[at], 0.0f) << dir.generators[k].name << " in " << year;
+                ++checked;
+            }
+        }
+    }
+    EXPECT_EQ(checked, 2 * 96);
 }

@@ -76,12 +76,18 @@ int EngineEmissionSteps::Allocate(TQData& data) {
                 for (int k = 0; k < types; ++k) {
                     EMGroup group;
                     group.m_name = mode == 0 ? data.LoadAreaV[j].m_loadAreaName : data.RegionV[j].m_regionName;
-                    group.m_groupID = static_cast<int>(j);
+                    group.m_groupID = static_cast<int>(j) * types + k;
                     group.m_typeID = data.m_EMTypeID[static_cast<std::size_t>(k)];
                     for (int u = 0; u < units; ++u) {
                         const ThermalUnit& unit = data.TGenV[static_cast<std::size_t>(u)];
                         if ((mode == 0 ? unit.LoadAreaIndex : unit.RegionIndex) == static_cast<int>(j)) {
                             group.m_thermalIndices.push_back(u);
+                        }
+                    }
+                    for (std::size_t c = 0; c < data.CAESV.size(); ++c) {
+                        const CAESUnit& unit = data.CAESV[c];
+                        if ((mode == 0 ? unit.LoadAreaIndex : unit.RegionIndex) == static_cast<int>(j)) {
+                            group.m_caesIndices.push_back(static_cast<int>(c));
                         }
                     }
                     m_model.m_groups.push_back(std::move(group));
