@@ -400,6 +400,15 @@ TEST_F(LegacyStepTest, NarrowContingencyNamesAreRebuiltWithTheirNumbers) {
     db.Execute("INSERT INTO Contingency (Name) VALUES ('new')");
     EXPECT_EQ(Rows("SELECT ID FROM Contingency WHERE Name = 'new'"), (V{"10"}));
     EXPECT_EQ(db::ListColumns(db, "Contingency")[1].declaredType, "TEXT");
+
+    // Names of the full width: no rebuild, whatever the key's type.
+    FreshCase();
+    db.Execute("CREATE TABLE Contingency (ID INTEGER, Name TEXT COLLATE NOCASE, Active INTEGER, Commitment INTEGER, "
+               "Dispatch INTEGER)");
+    db.Execute("INSERT INTO Contingency (ID, Name) VALUES (4, 'c4')");
+    Run({RebuildContingencyTable});
+    EXPECT_FALSE(db::ListColumns(db, "Contingency")[0].autoIncrement);
+    EXPECT_EQ(Rows("SELECT ID, Name FROM Contingency"), (V{"4|c4"}));
 }
 
 TEST_F(LegacyStepTest, AnUnexpectedProbeErrorIsTheStepsOwnAndWithholdsTheStamp) {
@@ -473,6 +482,27 @@ TEST_F(LegacyStepTest, AnEmptyLoadAdjustmentBecomesTheNeutralScalar) {
     EXPECT_FALSE(db::ColumnExists(db, "BaseLoadAdjust", "LoadArea"));
 }
 
+TEST_F(LegacyStepTest, AreasGetLossEntriesAndBaseLoads) {
+    Tables(20111201, {"LoadArea", "Region", "Bus", "PSSELoad"});
+    db.ExecuteScript(
+        "INSERT INTO LoadArea (LoadAreaID, LoadAreaName) VALUES (1, 'west'), (2, 'East'), (3, 'west'), (4, NULL);"
+        "INSERT INTO Region (RegionID, RegionName) VALUES (1, 'R');"
+        "INSERT INTO Bus (BusID, LoadAreaID) VALUES (10, 1), (11, 1), (20, 2);"
+        "INSERT INTO PSSELoad (BusID, LoadID, Status, PL, IP, YP) VALUES (10, '1', -1, 50, 2, 1), "
+        "(11, '1', 0, 30, 0, 0), (20, '1', -1, 5, NULL, NULL);");
+    Run({CreateLossInterfaceTable, AddLoadAreaBaseLoadAndLosses});
+    // One entry per area row in name order, a repeated name twice, no name the suffix alone.
+    EXPECT_EQ(Rows("SELECT LossInterfaceName, Monitored FROM LossInterface ORDER BY LossInterfaceID"),
+              (V{"_Area|0", "East_Area|0", "west_Area|0", "west_Area|0", "R_Region|0"}));
+    // Every load counts, in service or not; an area without loads gets 1.
+    EXPECT_EQ(Rows("SELECT LoadAreaID, BaseLoadMW, LossPercentage FROM LoadArea ORDER BY LoadAreaID"),
+              (V{"1|83|0", "2|5|0", "3|1|0", "4|1|0"}));
+    // A table with any row stays as it is.
+    db.Execute("DELETE FROM LossInterface WHERE LossInterfaceName <> 'R_Region'");
+    Run({CreateLossInterfaceTable});
+    EXPECT_EQ(Rows("SELECT LossInterfaceName FROM LossInterface"), (V{"R_Region"}));
+}
+
 TEST_F(LegacyStepTest, TransactionsGetBoundsAndOwnershipMovesToBuses) {
     Run({CreateTransMultiControlAreaTable});
     EXPECT_TRUE(db::ColumnExists(db, "Amount", "TransMultiControlArea"));
@@ -504,6 +534,20 @@ TEST_F(LegacyStepTest, PostContingencyTablesOnTheirOwn) {
     // A second call finds them all and changes nothing.
     EXPECT_TRUE(CreatePostContingencyTables(db, host));
     EXPECT_EQ(Count("SELECT COUNT(*) FROM PostContingencyMonTerr"), 1);
+
+    // A probe that fails otherwise: the events' message carries the
+    // description alone, the others number and description; the next table follows.
+    FreshCase();
+    db.ExecuteScript("CREATE VIEW PostContingency AS SELECT * FROM PostContingency;"
+                     "CREATE VIEW PostContingencyUnits AS SELECT * FROM PostContingencyUnits;");
+    EXPECT_FALSE(CreatePostContingencyTables(db, host));
+    ASSERT_EQ(prompt.Messages().size(), 2u);
+    EXPECT_EQ(prompt.Messages()[0].rfind("Error Occured. Err=", 0), 0u) << prompt.Messages()[0];
+    const std::string units = "Error in creating PostContingencyUnits table -- ";
+    ASSERT_EQ(prompt.Messages()[1].rfind(units, 0), 0u) << prompt.Messages()[1];
+    const std::string number = prompt.Messages()[1].substr(units.size(), prompt.Messages()[1].find(' ', units.size()) - units.size());
+    EXPECT_EQ(prompt.Messages()[0].find(number + " "), std::string::npos) << prompt.Messages()[0];
+    EXPECT_TRUE(db::TableExists(db, "PostContingencyMonTerrDetails"));
 }
 
 }  // namespace
