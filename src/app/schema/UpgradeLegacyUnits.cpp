@@ -307,9 +307,13 @@ bool AddGenMaintScheduleOption(UpgradeContext& ctx) {
 }
 
 bool DropObsoleteMaintenanceTables(UpgradeContext& ctx) {
+    // In this order; the first table missing ends the step without a word,
+    // so a schedule without its needs table stays.
     try {
-        DropTableIfExists(ctx, "MaintenanceNeed");
-        DropTableIfExists(ctx, "MaintenanceSchedule");
+        for (const char* t : {"MaintenanceNeed", "MaintenanceSchedule"}) {
+            if (!ctx.TableExists(t)) break;
+            DropTableIfExists(ctx, t);
+        }
     } catch (const std::exception& e) {
         ReportOwnFailure(ctx, "Error in deleting obsolete Maintenance tables -- ", e);
     }

@@ -93,6 +93,15 @@ TEST_F(LegacyStepTest, MaintenanceBecomesWindowsWithDurations) {
                  "2|1|7|2010-01-01 00:00:00|2010-12-31 00:00:00|17|2010-03-20 00:00:00|2010-04-05 00:00:00|10|USER",
                  "3|1|9|~|~|~|~|~|~|~"}));
     EXPECT_FALSE(db::ColumnExists(db, "Fixed", "GenMaint"));
+
+    // The old tables go, needs first: without the needs table the schedule stays.
+    Run({DropObsoleteMaintenanceTables});
+    EXPECT_TRUE(db::TableExists(db, "MaintenanceSchedule"));
+    Tables(1, {"MaintenanceNeed"});
+    Run({DropObsoleteMaintenanceTables});
+    EXPECT_FALSE(db::TableExists(db, "MaintenanceNeed"));
+    EXPECT_FALSE(db::TableExists(db, "MaintenanceSchedule"));
+    EXPECT_TRUE(prompt.Messages().empty());
 }
 
 TEST_F(LegacyStepTest, SharedPumpedStorageRowsBecomeEachUnitsOwn) {
@@ -501,6 +510,29 @@ TEST_F(LegacyStepTest, AreasGetLossEntriesAndBaseLoads) {
     db.Execute("DELETE FROM LossInterface WHERE LossInterfaceName <> 'R_Region'");
     Run({CreateLossInterfaceTable});
     EXPECT_EQ(Rows("SELECT LossInterfaceName FROM LossInterface"), (V{"R_Region"}));
+}
+
+TEST_F(LegacyStepTest, EcoLimitsMoveIntoYearZeroSchedules) {
+    Tables(20141001, {"IOCurve", "MonthlyVariableScheduleType", "MonthlyVariableSchedule"});
+    db.ExecuteScript(
+        "INSERT INTO MonthlyVariableScheduleType (GeneratorType, DataTypeID, DataTypeDesc, Comment) VALUES "
+        "(1, 3, 'EcoMin', 'EcoMin in $/MWh');"
+        "INSERT INTO IOCurve (GeneratorKey, EcoMin, EcoMax) VALUES (7, 12.5, 40), (9, NULL, 30);");
+    // With one of the two columns gone, nothing moves.
+    db.Execute("ALTER TABLE IOCurve RENAME COLUMN EcoMax TO Hold");
+    Run({MoveEcoLimitsToMonthlySchedule});
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM MonthlyVariableSchedule"), 0);
+    EXPECT_TRUE(db::ColumnExists(db, "EcoMin", "IOCurve"));
+    db.Execute("ALTER TABLE IOCurve RENAME COLUMN Hold TO EcoMax");
+
+    Run({MoveEcoLimitsToMonthlySchedule});
+    // Two type rows added, whatever was there; two year-0 rows per curve.
+    EXPECT_EQ(Rows("SELECT GeneratorType, DataTypeID, DataTypeDesc FROM MonthlyVariableScheduleType ORDER BY rowid"),
+              (V{"1|3|EcoMin", "1|3|EcoMin", "1|4|EcoMax"}));
+    EXPECT_EQ(Rows("SELECT DataTypeID, Year, GeneratorKey, V1, V6, V12 FROM MonthlyVariableSchedule ORDER BY rowid"),
+              (V{"3|0|7|12.5|12.5|12.5", "4|0|7|40|40|40", "3|0|9|0|0|0", "4|0|9|30|30|30"}));
+    EXPECT_FALSE(db::ColumnExists(db, "EcoMin", "IOCurve"));
+    EXPECT_FALSE(db::ColumnExists(db, "EcoMax", "IOCurve"));
 }
 
 TEST_F(LegacyStepTest, TransactionsGetBoundsAndOwnershipMovesToBuses) {
