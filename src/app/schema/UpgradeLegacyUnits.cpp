@@ -207,8 +207,10 @@ bool CreateTransitionAndDerationTables(UpgradeContext& ctx) {
          {"GenTransitionRate", "InterfaceTransitionRate", "LoadAreaLoadPattern", "LoadAreaLoadPatternProb", "GenCapacityDeration"})
         CreateTableIfMissing(ctx, t);
     if (ctx.ColumnExists("Cost_UB", "LoadArea")) return true;
+    // The penalty converted to a whole number: a fraction rounds half to even;
+    // text that is no number stops the step.
     long bound = 2000;
-    if (auto v = ParameterValue(ctx, 32)) bound = ParseWholeNumber(*v);
+    if (auto v = ParameterValue(ctx, 32)) bound = static_cast<long>(std::nearbyint(ParseNumber(*v)));
     AddFilled(ctx, "LoadArea", "Cost_UB", db::Value(static_cast<double>(bound)));
     AddFilled(ctx, "LoadArea", "Cost_LB", db::Value(static_cast<double>(bound)));
     AddFilled(ctx, "LoadArea", "Cost_Blocks", db::Value(1.0));

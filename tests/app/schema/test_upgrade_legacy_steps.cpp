@@ -214,7 +214,7 @@ TEST_F(LegacyStepTest, CostBoundsFollowTheAreaPenalty) {
         const char* row32;
         const char* bound;
     };
-    for (const Case& c : {Case{nullptr, "2000"}, Case{"3500", "3500"}}) {
+    for (const Case& c : {Case{nullptr, "2000"}, Case{"3500", "3500"}, Case{" 1500.5 ", "1500"}, Case{"2501.5", "2502"}}) {
         SCOPED_TRACE(c.row32 ? c.row32 : "no row 32");
         FreshCase();
         Tables(1, {"LoadArea", "SimulationControl"});
