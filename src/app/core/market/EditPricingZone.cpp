@@ -1,7 +1,7 @@
 #include "app/core/market/EditPricingZone.h"
 
 #include "app/prompt/Prompt.h"
-#include "app/schema/UpgradeSteps.h"
+#include "app/schema/UpdateCaseDatabase.h"
 #include "common/db/Connection.h"
 #include "common/db/Statement.h"
 
@@ -12,13 +12,9 @@
 namespace tq::app::market {
 
 void EditPricingZone::CreatePricingZoneTable(tq::db::Connection& db, Prompt& prompt) {
-    // The upgrade's own step, in a transaction of its own as the upgrade runs it.
     schema::UpgradeHost host;
     host.prompt = &prompt;
-    schema::upgrade::UpgradeContext ctx(db, host, 2);
-    tq::db::Transaction t(db);
-    schema::upgrade::CreatePricingZoneTable(ctx);
-    t.Commit();
+    schema::CreatePricingZoneTable(db, host);
 }
 
 EditPricingZone::EditPricingZone(tq::db::Connection& db, Prompt& prompt) : m_db(db), m_prompt(prompt) {
