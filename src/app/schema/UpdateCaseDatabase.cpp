@@ -66,13 +66,27 @@ StepEnd RunStep(UpgradeContext& ctx, const UpgradeStep& step) {
 
 }  // namespace
 
-bool CreatePostContingencyTables(db::Connection& caseDb, const UpgradeHost& host) {
-    if (!host.prompt) throw std::invalid_argument("CreatePostContingencyTables needs a prompt");
+namespace {
+
+// One upgrade step run on its own (a form makes sure of its tables), in a
+// transaction of its own; false when the step reported a failure of its own.
+bool RunStepOnItsOwn(db::Connection& caseDb, const UpgradeHost& host, const char* name, upgrade::StepFn step) {
+    if (!host.prompt) throw std::invalid_argument(std::string(name) + " needs a prompt");
     UpgradeContext ctx(caseDb, host, 2);
     db::Transaction tr(caseDb);
-    upgrade::CreatePostContingencyTables(ctx);
+    step(ctx);
     tr.Commit();
     return !ctx.TakeIncomplete();
+}
+
+}  // namespace
+
+bool CreatePostContingencyTables(db::Connection& caseDb, const UpgradeHost& host) {
+    return RunStepOnItsOwn(caseDb, host, "CreatePostContingencyTables", upgrade::CreatePostContingencyTables);
+}
+
+bool CreatePricingZoneTable(db::Connection& caseDb, const UpgradeHost& host) {
+    return RunStepOnItsOwn(caseDb, host, "CreatePricingZoneTable", upgrade::CreatePricingZoneTable);
 }
 
 const std::vector<long>& UpgradeStamps() {

@@ -78,6 +78,11 @@ HeadlessUpgradeResult UpgradeCaseFile(const std::string& caseDatabasePath, int m
 // follows; false when one failed.
 bool CreatePostContingencyTables(db::Connection& caseDb, const UpgradeHost& host);
 
+// The pricing-zone table with its zone 1 "Entire System", created when
+// missing; the pricing-zone editor calls it when it opens. A probe that fails
+// otherwise is reported through the host's prompt; false then.
+bool CreatePricingZoneTable(db::Connection& caseDb, const UpgradeHost& host);
+
 // The version stamps of the thirteen groups, oldest first.
 const std::vector<long>& UpgradeStamps();
 // The stamp from which on a case needs only the every-open group (older

@@ -2,6 +2,7 @@
 // branches, interfaces and nomograms, contingencies, post-contingency forms
 // and transactions.
 #include "app/schema/UpgradeSteps.h"
+#include "app/prompt/Prompt.h"
 
 #include <string>
 
@@ -150,13 +151,15 @@ bool CreateLossInterfaceTable(UpgradeContext& ctx) {
     CreateTableIfMissing(ctx, "LossInterface");
     if (!ctx.Db().Scalar("SELECT 1 FROM LossInterface LIMIT 1").IsNull()) return true;
     auto insert = ctx.Db().Prepare("INSERT INTO LossInterface (LossInterfaceName, Monitored) VALUES (?1, 0)");
+    // One entry per row, a name repeated or not; an empty name gives the
+    // suffix alone.
     for (const auto& [sql, suffix] :
-         {std::pair{"SELECT DISTINCT LoadAreaName FROM LoadArea ORDER BY LoadAreaName", "_Area"},
-          std::pair{"SELECT DISTINCT RegionName FROM Region ORDER BY RegionName", "_Region"}})
+         {std::pair{"SELECT LoadAreaName FROM LoadArea ORDER BY LoadAreaName, rowid", "_Area"},
+          std::pair{"SELECT RegionName FROM Region ORDER BY RegionName, rowid", "_Region"}})
         for (const auto& row : ReadRows(ctx, sql)) {
             const db::Value& name = row.begin()->second;
             insert.Reset();
-            insert.Bind(1, name.IsNull() ? db::Value() : db::Value(name.AsText() + suffix));
+            insert.Bind(1, db::Value((name.IsNull() ? std::string() : name.AsText()) + suffix));
             insert.Execute();
         }
     return true;
@@ -401,15 +404,13 @@ bool AddContingencyCheckLineRating(UpgradeContext& ctx) {
 }
 
 bool RebuildContingencyTable(UpgradeContext& ctx) {
-    // Only a table whose names are narrower than 255 or whose ID is not an
-    // AutoNumber is rebuilt; rows keep their numbers, names and flags.
-    bool current = false;
-    for (const auto& c : db::ListColumns(ctx.Db(), "Contingency"))
-        if (c.name == "ID") current = c.autoIncrement;
+    // The width of the names tells the old layout (the current one carries
+    // none), whatever the key's type; the rebuild gives the AutoNumber key,
+    // and the rows keep their numbers, names and flags.
     bool narrow = false;
     for (const auto& c : db::ListColumns(ctx.Db(), "Contingency"))
         if (c.name == "Name") narrow = c.declaredType.find('(') != std::string::npos;
-    if (current && !narrow) return true;
+    if (!narrow) return true;
     RebuildTable(ctx, "Contingency", {});
     return true;
 }
@@ -440,7 +441,13 @@ bool CreatePostContingencyTables(UpgradeContext& ctx) {
         try {
             found = QueryProbe(ctx, t.table, t.probe);
         } catch (const std::exception& e) {
-            ReportOwnFailure(ctx, t.message, e);
+            if (std::string_view(t.table) == "PostContingency") {
+                // This table's message carries the description alone.
+                ctx.Prompt().MessageBox(t.message + ErrorDescription(e), app::MsgButtons::OK);
+                ctx.MarkIncomplete();
+            } else {
+                ReportOwnFailure(ctx, t.message, e);
+            }
             continue;
         }
         const std::string name = t.table;

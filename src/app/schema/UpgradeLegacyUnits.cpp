@@ -207,8 +207,10 @@ bool CreateTransitionAndDerationTables(UpgradeContext& ctx) {
          {"GenTransitionRate", "InterfaceTransitionRate", "LoadAreaLoadPattern", "LoadAreaLoadPatternProb", "GenCapacityDeration"})
         CreateTableIfMissing(ctx, t);
     if (ctx.ColumnExists("Cost_UB", "LoadArea")) return true;
+    // The penalty converted to a whole number: a fraction rounds half to even;
+    // text that is no number stops the step.
     long bound = 2000;
-    if (auto v = ParameterValue(ctx, 32)) bound = ParseWholeNumber(*v);
+    if (auto v = ParameterValue(ctx, 32)) bound = static_cast<long>(std::nearbyint(ParseNumber(*v)));
     AddFilled(ctx, "LoadArea", "Cost_UB", db::Value(static_cast<double>(bound)));
     AddFilled(ctx, "LoadArea", "Cost_LB", db::Value(static_cast<double>(bound)));
     AddFilled(ctx, "LoadArea", "Cost_Blocks", db::Value(1.0));
@@ -307,9 +309,13 @@ bool AddGenMaintScheduleOption(UpgradeContext& ctx) {
 }
 
 bool DropObsoleteMaintenanceTables(UpgradeContext& ctx) {
+    // In this order; the first table missing ends the step without a word,
+    // so a schedule without its needs table stays.
     try {
-        DropTableIfExists(ctx, "MaintenanceNeed");
-        DropTableIfExists(ctx, "MaintenanceSchedule");
+        for (const char* t : {"MaintenanceNeed", "MaintenanceSchedule"}) {
+            if (!ctx.TableExists(t)) break;
+            DropTableIfExists(ctx, t);
+        }
     } catch (const std::exception& e) {
         ReportOwnFailure(ctx, "Error in deleting obsolete Maintenance tables -- ", e);
     }

@@ -12,6 +12,12 @@ namespace {
 
 constexpr const char* kReserve = "GenerationReserveDistribution";
 
+// A share as the log writes it: a single-precision number.
+std::string ShareText(const db::Value& v) {
+    if (v.IsNull()) return {};
+    return FormatSingle(v.AsDouble());
+}
+
 std::string FlagText(const db::Value& v) {
     if (v.IsNull()) return {};
     return v.AsBool() ? "True" : "False";
@@ -75,7 +81,7 @@ bool KeyDistributionByGenerator(UpgradeContext& ctx) {
             [](const std::vector<db::Value>& r) {
                 return "Generator: " + r[0].AsText() +
                        " in GenerationDistribution table is not a valid name. Related data: Type [" + r[1].AsText() +
-                       "] ID [" + r[2].AsText() + "] Percentage [" + r[3].AsText() +
+                       "] ID [" + r[2].AsText() + "] Percentage [" + ShareText(r[3]) +
                        "] were removed from the database.";
             },
             [](const std::vector<db::Value>& r) { return db::Params{r[0]}; });
@@ -97,7 +103,7 @@ bool KeyDistributionByGenerator(UpgradeContext& ctx) {
             [](const std::vector<db::Value>& r) {
                 return "Generator: " + r[0].AsText() +
                        " in GenerationReserverDistribution table is not a valid name. Related data: Type [" +
-                       r[1].AsText() + "] Name [" + r[2].AsText() + "] Percentage [" + r[3].AsText() +
+                       r[1].AsText() + "] Name [" + r[2].AsText() + "] Percentage [" + ShareText(r[3]) +
                        "] IfExempt [" + FlagText(r[4]) + "] were removed from the database.";
             },
             [](const std::vector<db::Value>& r) { return db::Params{r[1], r[0], r[2]}; });
@@ -142,7 +148,7 @@ bool KeyDistributionByGenerator(UpgradeContext& ctx) {
                         text += "GeneratorName [" + r[0].AsText() + "] Type [" + r[1].AsText() + "]";
                     else
                         text += "Type [" + r[1].AsText() + "] GeneratorName [" + r[0].AsText() + "]";
-                    return text + " Percentage [" + r[3].AsText() + "] IfExempt [" + FlagText(r[4]) +
+                    return text + " Percentage [" + ShareText(r[3]) + "] IfExempt [" + FlagText(r[4]) +
                            "] were removed from the database.";
                 },
                 [](const std::vector<db::Value>& r) { return db::Params{r[2], r[0]}; });
@@ -156,6 +162,7 @@ bool KeyDistributionByGenerator(UpgradeContext& ctx) {
         tr.Commit();
     }
     log.Line("Data check of GenerationDistribution and GenerationReserveDistribution is done.");
+    log.Line(" ");
     log.Close();
     if (removed &&
         ctx.Prompt().MessageBox("Error has been detected in GenerationDistribution or GenerationReserveDistribution "

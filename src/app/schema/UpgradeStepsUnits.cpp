@@ -145,8 +145,9 @@ bool WidenGeneratorName(UpgradeContext& ctx) {
 
 bool MoveEcoLimitsToMonthlySchedule(UpgradeContext& ctx) {
     if (!(ctx.ColumnExists("EcoMax", "IOCurve") && ctx.ColumnExists("EcoMin", "IOCurve"))) return true;
-    AddScheduleTypeWhenMissing(ctx, 1, 3, "EcoMin", "EcoMin in $/MWh");
-    AddScheduleTypeWhenMissing(ctx, 1, 4, "EcoMax", "EcoMax in $/MWh");
+    // The two data types are added as they come, rows of them there or not.
+    AddScheduleType(ctx, 1, 3, "EcoMin", "EcoMin in $/MWh");
+    AddScheduleType(ctx, 1, 4, "EcoMax", "EcoMax in $/MWh");
     std::string cols = "DataTypeID, Year, GeneratorKey";
     std::string marks = "?1, 0, ?2";
     for (int m = 1; m <= 12; ++m) {

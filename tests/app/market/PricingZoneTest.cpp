@@ -114,14 +114,21 @@ TEST_F(PricingZoneTest, NothingSelectedGivesTheMessages) {
 }
 
 TEST_F(PricingZoneTest, MissingTableIsCreatedWithTheWholeSystem) {
-    m_db.Execute("DROP TABLE PricingZone");
-    m_db.Execute("UPDATE Bus SET PricingZoneID = 0");
-    EditPricingZone form(m_db, m_prompt);
-    ASSERT_EQ(form.Zones().size(), 1u);
-    EXPECT_EQ(form.Zones()[0].id, 1);
-    EXPECT_EQ(form.Zones()[0].name, "Entire System");
-    EXPECT_EQ(Count("SELECT COUNT(*) FROM Bus WHERE PricingZoneID = 1"), 6);
-    EXPECT_EQ(*form.ZoneForBusEdit(), 1);
+    // The buses' zone column already there keeps its numbers; without it,
+    // every bus joins zone 1.
+    for (bool busHasColumn : {true, false}) {
+        SCOPED_TRACE(busHasColumn);
+        m_db.Execute("DROP TABLE PricingZone");
+        m_db.Execute("UPDATE Bus SET PricingZoneID = 0");
+        if (!busHasColumn) m_db.Execute("ALTER TABLE Bus DROP COLUMN PricingZoneID");
+        EditPricingZone form(m_db, m_prompt);
+        ASSERT_EQ(form.Zones().size(), 1u);
+        EXPECT_EQ(form.Zones()[0].id, 1);
+        EXPECT_EQ(form.Zones()[0].name, "Entire System");
+        EXPECT_EQ(Count("SELECT COUNT(*) FROM Bus WHERE PricingZoneID = 1"), busHasColumn ? 0 : 6);
+        EXPECT_EQ(*form.ZoneForBusEdit(), 1);
+        EXPECT_TRUE(m_prompt.Messages().empty());
+    }
 }
 
 TEST_F(PricingZoneTest, SortAlternates) {

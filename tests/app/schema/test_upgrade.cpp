@@ -364,7 +364,7 @@ TEST_F(UpgradeTest, DistributionKeysAreCheckedAndLogged) {
     db.Execute("CREATE TABLE GenerationReserveDistribution (GeneratorName TEXT, Type TEXT, Name TEXT, Percentage REAL, IfExempt INTEGER)");
     db.Execute("INSERT INTO Generator (GeneratorKey, GeneratorName) VALUES (4, 'O''Brien')");
     db.Execute("INSERT INTO LoadArea (LoadAreaID, LoadAreaName) VALUES (2, 'Metro')");
-    db.Execute("INSERT INTO GenerationDistribution VALUES ('O''Brien', 'BUS', '101', 0.5, '1'), ('Gone', 'BUS', '102', 0.5, '1'), "
+    db.Execute("INSERT INTO GenerationDistribution VALUES ('O''Brien', 'BUS', '101', 0.5, '1'), ('Gone', 'BUS', '102', 0.30000001192092896, '1'), "
                "(NULL, 'BUS', '103', 1, '1'), ('', 'AREA', 'x', 1, '1')");
     db.Execute("INSERT INTO GenerationReserveDistribution VALUES ('O''Brien', 'AREA', 'Metro', 1, 0), "
                "('O''Brien', 'REGION', 'Nowhere', 1, -1), ('Gone', 'AREA', 'Metro', 1, 0)");
@@ -376,12 +376,15 @@ TEST_F(UpgradeTest, DistributionKeysAreCheckedAndLogged) {
     EXPECT_EQ(Count("SELECT ID FROM GenerationReserveDistribution"), 2);
     const std::string log = ReadWholeFile(caseFolder / "Update_GenDistribution_Log.txt");
     EXPECT_NE(log.find("Generator: Gone in GenerationDistribution table is not a valid name. Related data: Type [BUS] "
-                       "ID [102] Percentage [0.5] were removed from the database.\r\n \r\n"),
+                       "ID [102] Percentage [0.3] were removed from the database.\r\n \r\n"),
               std::string::npos);
     EXPECT_NE(log.find("Region: Nowhere in GenerationReserverDistribution table is not a valid name. Related data: "
                        "GeneratorName [O'Brien] Type [REGION] Percentage [1] IfExempt [True] were removed"),
               std::string::npos);
-    EXPECT_NE(log.find("Data check of GenerationDistribution and GenerationReserveDistribution is done."), std::string::npos);
+    // Every line, the closing one too, is followed by a line of one blank.
+    const std::string closing = "Data check of GenerationDistribution and GenerationReserveDistribution is done.\r\n \r\n";
+    ASSERT_GE(log.size(), closing.size());
+    EXPECT_EQ(log.substr(log.size() - closing.size()), closing);
     EXPECT_EQ(prompt.Shown().back().title, "Update GenDistribution");
     EXPECT_TRUE(opened.empty());
 }

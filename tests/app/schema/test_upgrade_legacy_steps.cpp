@@ -103,6 +103,15 @@ TEST_F(LegacyStepTest, MaintenanceBecomesWindowsWithDurations) {
                  "2|1|7|2010-01-01 00:00:00|2010-12-31 00:00:00|17|2010-03-20 00:00:00|2010-04-05 00:00:00|10|USER",
                  "3|1|9|~|~|~|~|~|~|~"}));
     EXPECT_FALSE(db::ColumnExists(db, "Fixed", "GenMaint"));
+
+    // The old tables go, needs first: without the needs table the schedule stays.
+    Run({DropObsoleteMaintenanceTables});
+    EXPECT_TRUE(db::TableExists(db, "MaintenanceSchedule"));
+    Tables(1, {"MaintenanceNeed"});
+    Run({DropObsoleteMaintenanceTables});
+    EXPECT_FALSE(db::TableExists(db, "MaintenanceNeed"));
+    EXPECT_FALSE(db::TableExists(db, "MaintenanceSchedule"));
+    EXPECT_TRUE(prompt.Messages().empty());
 }
 
 TEST_F(LegacyStepTest, SharedPumpedStorageRowsBecomeEachUnitsOwn) {
@@ -211,7 +220,7 @@ TEST_F(LegacyStepTest, CostBoundsFollowTheAreaPenalty) {
         const char* row32;
         const char* bound;
     };
-    for (const Case& c : {Case{nullptr, "2000"}, Case{"3500", "3500"}}) {
+    for (const Case& c : {Case{nullptr, "2000"}, Case{"3500", "3500"}, Case{" 1500.5 ", "1500"}, Case{"2501.5", "2502"}}) {
         SCOPED_TRACE(c.row32 ? c.row32 : "no row 32");
         FreshCase();
         Tables(1, {"LoadArea", "SimulationControl"});
@@ -486,6 +495,15 @@ TEST_F(LegacyStepTest, NarrowContingencyNamesAreRebuiltWithTheirNumbers) {
     db.Execute("INSERT INTO Contingency (Name) VALUES ('new')");
     EXPECT_EQ(Rows("SELECT ID FROM Contingency WHERE Name = 'new'"), (V{"10"}));
     EXPECT_EQ(db::ListColumns(db, "Contingency")[1].declaredType, "TEXT");
+
+    // Names of the full width: no rebuild, whatever the key's type.
+    FreshCase();
+    db.Execute("CREATE TABLE Contingency (ID INTEGER, Name TEXT COLLATE NOCASE, Active INTEGER, Commitment INTEGER, "
+               "Dispatch INTEGER)");
+    db.Execute("INSERT INTO Contingency (ID, Name) VALUES (4, 'c4')");
+    Run({RebuildContingencyTable});
+    EXPECT_FALSE(db::ListColumns(db, "Contingency")[0].autoIncrement);
+    EXPECT_EQ(Rows("SELECT ID, Name FROM Contingency"), (V{"4|c4"}));
 }
 
 TEST_F(LegacyStepTest, AnUnexpectedProbeErrorIsTheStepsOwnAndWithholdsTheStamp) {
@@ -587,6 +605,50 @@ TEST_F(LegacyStepTest, AnEmptyLoadAdjustmentBecomesTheNeutralScalar) {
     EXPECT_FALSE(db::ColumnExists(db, "BaseLoadAdjust", "LoadArea"));
 }
 
+TEST_F(LegacyStepTest, AreasGetLossEntriesAndBaseLoads) {
+    Tables(20111201, {"LoadArea", "Region", "Bus", "PSSELoad"});
+    db.ExecuteScript(
+        "INSERT INTO LoadArea (LoadAreaID, LoadAreaName) VALUES (1, 'west'), (2, 'East'), (3, 'west'), (4, NULL);"
+        "INSERT INTO Region (RegionID, RegionName) VALUES (1, 'R');"
+        "INSERT INTO Bus (BusID, LoadAreaID) VALUES (10, 1), (11, 1), (20, 2);"
+        "INSERT INTO PSSELoad (BusID, LoadID, Status, PL, IP, YP) VALUES (10, '1', -1, 50, 2, 1), "
+        "(11, '1', 0, 30, 0, 0), (20, '1', -1, 5, NULL, NULL);");
+    Run({CreateLossInterfaceTable, AddLoadAreaBaseLoadAndLosses});
+    // One entry per area row in name order, a repeated name twice, no name the suffix alone.
+    EXPECT_EQ(Rows("SELECT LossInterfaceName, Monitored FROM LossInterface ORDER BY LossInterfaceID"),
+              (V{"_Area|0", "East_Area|0", "west_Area|0", "west_Area|0", "R_Region|0"}));
+    // Every load counts, in service or not; an area without loads gets 1.
+    EXPECT_EQ(Rows("SELECT LoadAreaID, BaseLoadMW, LossPercentage FROM LoadArea ORDER BY LoadAreaID"),
+              (V{"1|83|0", "2|5|0", "3|1|0", "4|1|0"}));
+    // A table with any row stays as it is.
+    db.Execute("DELETE FROM LossInterface WHERE LossInterfaceName <> 'R_Region'");
+    Run({CreateLossInterfaceTable});
+    EXPECT_EQ(Rows("SELECT LossInterfaceName FROM LossInterface"), (V{"R_Region"}));
+}
+
+TEST_F(LegacyStepTest, EcoLimitsMoveIntoYearZeroSchedules) {
+    Tables(20141001, {"IOCurve", "MonthlyVariableScheduleType", "MonthlyVariableSchedule"});
+    db.ExecuteScript(
+        "INSERT INTO MonthlyVariableScheduleType (GeneratorType, DataTypeID, DataTypeDesc, Comment) VALUES "
+        "(1, 3, 'EcoMin', 'EcoMin in $/MWh');"
+        "INSERT INTO IOCurve (GeneratorKey, EcoMin, EcoMax) VALUES (7, 12.5, 40), (9, NULL, 30);");
+    // With one of the two columns gone, nothing moves.
+    db.Execute("ALTER TABLE IOCurve RENAME COLUMN EcoMax TO Hold");
+    Run({MoveEcoLimitsToMonthlySchedule});
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM MonthlyVariableSchedule"), 0);
+    EXPECT_TRUE(db::ColumnExists(db, "EcoMin", "IOCurve"));
+    db.Execute("ALTER TABLE IOCurve RENAME COLUMN Hold TO EcoMax");
+
+    Run({MoveEcoLimitsToMonthlySchedule});
+    // Two type rows added, whatever was there; two year-0 rows per curve.
+    EXPECT_EQ(Rows("SELECT GeneratorType, DataTypeID, DataTypeDesc FROM MonthlyVariableScheduleType ORDER BY rowid"),
+              (V{"1|3|EcoMin", "1|3|EcoMin", "1|4|EcoMax"}));
+    EXPECT_EQ(Rows("SELECT DataTypeID, Year, GeneratorKey, V1, V6, V12 FROM MonthlyVariableSchedule ORDER BY rowid"),
+              (V{"3|0|7|12.5|12.5|12.5", "4|0|7|40|40|40", "3|0|9|0|0|0", "4|0|9|30|30|30"}));
+    EXPECT_FALSE(db::ColumnExists(db, "EcoMin", "IOCurve"));
+    EXPECT_FALSE(db::ColumnExists(db, "EcoMax", "IOCurve"));
+}
+
 TEST_F(LegacyStepTest, TransactionsGetBoundsAndOwnershipMovesToBuses) {
     Run({CreateTransMultiControlAreaTable});
     EXPECT_TRUE(db::ColumnExists(db, "Amount", "TransMultiControlArea"));
@@ -618,6 +680,20 @@ TEST_F(LegacyStepTest, PostContingencyTablesOnTheirOwn) {
     // A second call finds them all and changes nothing.
     EXPECT_TRUE(CreatePostContingencyTables(db, host));
     EXPECT_EQ(Count("SELECT COUNT(*) FROM PostContingencyMonTerr"), 1);
+
+    // A probe that fails otherwise: the events' message carries the
+    // description alone, the others number and description; the next table follows.
+    FreshCase();
+    db.ExecuteScript("CREATE VIEW PostContingency AS SELECT * FROM PostContingency;"
+                     "CREATE VIEW PostContingencyUnits AS SELECT * FROM PostContingencyUnits;");
+    EXPECT_FALSE(CreatePostContingencyTables(db, host));
+    ASSERT_EQ(prompt.Messages().size(), 2u);
+    EXPECT_EQ(prompt.Messages()[0].rfind("Error Occured. Err=", 0), 0u) << prompt.Messages()[0];
+    const std::string units = "Error in creating PostContingencyUnits table -- ";
+    ASSERT_EQ(prompt.Messages()[1].rfind(units, 0), 0u) << prompt.Messages()[1];
+    const std::string number = prompt.Messages()[1].substr(units.size(), prompt.Messages()[1].find(' ', units.size()) - units.size());
+    EXPECT_EQ(prompt.Messages()[0].find(number + " "), std::string::npos) << prompt.Messages()[0];
+    EXPECT_TRUE(db::TableExists(db, "PostContingencyMonTerrDetails"));
 }
 
 }  // namespace

@@ -1,8 +1,7 @@
 #include "app/core/market/EditPricingZone.h"
 
 #include "app/prompt/Prompt.h"
-#include "app/schema/CaseSchema.h"
-#include "app/schema/SchemaSql.h"
+#include "app/schema/UpdateCaseDatabase.h"
 #include "common/db/Connection.h"
 #include "common/db/Statement.h"
 
@@ -12,26 +11,14 @@
 
 namespace tq::app::market {
 
-void EditPricingZone::CreatePricingZoneTable(tq::db::Connection& db) {
-    if (TableExists(db, "PricingZone")) return;
-    try {
-        tq::db::Transaction t(db);
-        db.Execute(schema::CreateTableSql(*schema::FindCaseTable("PricingZone")));
-        db.Execute("INSERT INTO PricingZone (PricingZoneID, PricingZoneName) VALUES (1, 'Entire System')");
-        bool hasColumn = false;
-        tq::db::Statement st = db.Prepare("SELECT name FROM pragma_table_info('Bus')");
-        while (st.Step())
-            if (st.GetText(0) == "PricingZoneID") hasColumn = true;
-        if (!hasColumn) db.Execute("ALTER TABLE Bus ADD COLUMN PricingZoneID INTEGER");
-        db.Execute("UPDATE Bus SET PricingZoneID = 1");
-        t.Commit();
-    } catch (const std::exception& e) {
-        throw std::runtime_error(std::string("Error in creating PricingZone table -- ") + e.what());
-    }
+void EditPricingZone::CreatePricingZoneTable(tq::db::Connection& db, Prompt& prompt) {
+    schema::UpgradeHost host;
+    host.prompt = &prompt;
+    schema::CreatePricingZoneTable(db, host);
 }
 
 EditPricingZone::EditPricingZone(tq::db::Connection& db, Prompt& prompt) : m_db(db), m_prompt(prompt) {
-    CreatePricingZoneTable(m_db);
+    CreatePricingZoneTable(m_db, m_prompt);
     Refill();
     if (!m_zones.empty()) m_selected = 0;
 }

@@ -51,8 +51,9 @@ public:
     // selected.
     std::optional<long long> ZoneForBusEdit();
 
-    // The zone table as the form's load makes sure of it.
-    static void CreatePricingZoneTable(tq::db::Connection& db);
+    // The zone table as the form's load makes sure of it: the upgrade's step,
+    // whose probe failures it shows through the prompt.
+    static void CreatePricingZoneTable(tq::db::Connection& db, Prompt& prompt);
 
 private:
     bool NameUsed(const std::string& name);
