@@ -465,7 +465,6 @@ int WriteBaseFlowCsv(const NetworkData& net) {
     out << "\nCONTINGENCIES\n";
     for (const Contingency& cont : net.m_contingencies) {
         out << cont.Name << "\n";
-        if (!cont.HasOutage()) continue;
         for (const ContingencyCheckLine& line : cont.m_checkLines) {
             if (line.m_selected == 0) continue;
             std::string label;
