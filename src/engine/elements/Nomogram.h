@@ -23,7 +23,7 @@ enum NomogramItemType : std::int32_t {
 };
 
 struct Nomogram {
-    std::int32_t m_id = 0;
+    std::int32_t m_id = -1;
     std::string m_name;
     float m_c = 0.0f;          // commitment limit, per unit (C / MVA base)
     float m_cmtLimit = 0.0f;   // commitment limit in force this hour

@@ -13,5 +13,5 @@ bool Branch::IsModeled(int honourContingencyTrip, bool monteCarlo) const {
     if (honourContingencyTrip == 1 && (m_trippedByContingency != 0 || m_trippedByPostContEvent != 0)) {
         return false;
     }
-    return Status != 0 || (monteCarlo && m_switchedIn != 0);
+    return Status != 0 || (monteCarlo && m_forcedIn != 0);
 }

@@ -57,7 +57,6 @@ struct Branch {
     float m_postEventFlow = 0;
     float m_loading = 0;
     std::uint8_t m_notForcedOut = 1;
-    std::uint8_t m_switchedIn = 1;
     std::uint8_t m_inServiceBySchedule = 1;
     std::uint8_t m_trippedByContingency = 0;
     std::uint8_t m_availablePrevPass = 1;
@@ -80,7 +79,9 @@ struct Branch {
     TemporalDataSeries m_parMWUpSeries, m_parMWLbSeries;
     TemporalDataSeries m_parAngleUpSeries, m_parAngleLbSeries;
     TemporalDataSeries m_overLoadCostSeries;
-    std::uint8_t m_forcedIn = 0;             // put into service by a transmission outage event
+    // Put into service by a Monte Carlo transmission event this hour; a
+    // branch out of service in the case is modelled only while it is set.
+    std::uint8_t m_forcedIn = 0;
     std::uint8_t m_maintenanceAvailable = 1; // branch maintenance windows
 
     // Stores a reactance as read: magnitudes below 1e-6 become 1e-6; the value

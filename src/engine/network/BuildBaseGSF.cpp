@@ -315,7 +315,9 @@ int BuildBaseGSF(NetworkData& net) {
     if (BuildAreaGSF(net, *slot) != 0) return 1;
     if (net.m_params.m_busLoadDistribution) {
         for (size_t d = 0; d + 1 < net.m_loadDistributions.size(); ++d) {
-            if (BuildDistributionAreaGSF(net, *slot, static_cast<int>(d)) != 0) return 1;
+            const int result = BuildDistributionAreaGSF(net, *slot, static_cast<int>(d));
+            LogConsole("");
+            if (result != 0) return 1;
         }
     }
     return 0;

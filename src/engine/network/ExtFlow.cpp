@@ -206,7 +206,7 @@ void ScaleInitialDispatch(NetworkData& net, const std::string& logText) {
     for (const ExternalBusLoad& ext : net.m_externalLoads) load += ext.MW;
     for (const NetworkBusLoad& busLoad : net.m_busLoads) load += busLoad.MW;
     float ratio = 1.0f;
-    if (std::fabs(load) > 1e-6) ratio = static_cast<float>(generation / load);
+    if (std::fabs(static_cast<float>(load)) > 1e-6f) ratio = static_cast<float>(generation / load);
     std::ostringstream line;
     line << logText << ratio;
     LogQuiet(line.str());
@@ -465,7 +465,6 @@ int WriteBaseFlowCsv(const NetworkData& net) {
     out << "\nCONTINGENCIES\n";
     for (const Contingency& cont : net.m_contingencies) {
         out << cont.Name << "\n";
-        if (!cont.HasOutage()) continue;
         for (const ContingencyCheckLine& line : cont.m_checkLines) {
             if (line.m_selected == 0) continue;
             std::string label;

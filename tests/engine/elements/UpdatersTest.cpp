@@ -268,9 +268,9 @@ TEST(YearlyUpdaterTest, ReadsTheYearAndMovesTheCursors) {
     EXPECT_EQ(c.data.HydroCurveV[1].m_hourlyValue[0], 30.0);
     EXPECT_EQ(c.data.HydroCurveV[1].LargestValue, 30.0f + 364);
 
-    // With the look-ahead logic the shape summary line is left out, and the
-    // look-ahead year fails loudly while the monthly hydro allocation is not
-    // built: the year is not simulated.
+    // With the look-ahead logic the shape summary line is left out; a
+    // look-ahead preparation that fails (the monthly hydro allocation is not
+    // built here) logs its line, and the yearly update still succeeds.
     auto count = [](const std::string& text, const std::string& what) {
         int n = 0;
         for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
@@ -278,7 +278,7 @@ TEST(YearlyUpdaterTest, ReadsTheYearAndMovesTheCursors) {
     };
     const int summaries = count(c.log.File(), "Shape File  =");
     c.data.TQControl.m_lookAheadLogic = true;
-    EXPECT_EQ(YearlyUpdater().update(2013, c.data), 1);
+    EXPECT_EQ(YearlyUpdater().update(2013, c.data), 0);
     EXPECT_EQ(count(c.log.File(), "Shape File  ="), summaries);
     EXPECT_NE(c.log.Console().find("Error: HydroPSDispatchMonth is not available in this build. \n"), std::string::npos);
 }

@@ -115,6 +115,36 @@ TEST(BranchAvailability, ChangeTestAgainstThePreviousHour) {
     EXPECT_TRUE(updater.branchAvailabilityChanged(data));
 }
 
+// A branch out of service in the case takes part in the network only in a
+// Monte Carlo run and only while an event has switched it in, whether or not
+// the case has any availability source.
+TEST(BranchAvailability, AnOutOfServiceBranchIsModelledOnlyWhileSwitchedIn) {
+    struct Case {
+        const char* what;
+        bool windows;
+        bool monteCarlo;
+        std::uint8_t forcedIn;
+        bool modelled;
+    };
+    const Case cases[] = {
+        {"no availability source, Monte Carlo", false, true, 0, false},
+        {"no availability source, not Monte Carlo", false, false, 0, false},
+        {"windows, Monte Carlo, not switched in", true, true, 0, false},
+        {"windows, Monte Carlo, switched in", true, true, 1, true},
+        {"windows, switched in, not Monte Carlo", true, false, 1, false},
+    };
+    for (const Case& c : cases) {
+        TQData data;
+        AddBranch(data, 3);
+        data.BranchV[0].Status = 0;
+        data.BranchV[0].m_forcedIn = c.forcedIn;
+        data.TQControl.m_hasBranchMaintenance = c.windows ? 1 : 0;
+        SetClock(data, 2024, 5, 6, 1);
+        TQHourlyUpdater().setBranchAvailability(data);
+        EXPECT_EQ(data.BranchV[0].IsModeled(0, c.monteCarlo), c.modelled) << c.what;
+    }
+}
+
 TEST(MonteCarloHourly, HourlyOutageLimitAndTransmissionEvents) {
     LogCapture log;
     TQData data;

@@ -42,6 +42,9 @@ TEST(ExtFlow, ExternalUnitPushesItsFlowThroughTheNetworkAndTheCheckLines) {
     TempCaseFolder dir;
     NetworkData net;
     ExternalCase(net, dir.Path(), true);
+    // A contingency that outages nothing still lists its check lines in the
+    // report (with no base flow of its own).
+    AddContingency(net, "Watch only", {}, {k12});
     ASSERT_EQ(ExtFlow::CalculateExternalFlow(net), 0);
     EXPECT_TRUE(log.Contains("Loss Ratio in Initial Base Flow(F0) =1\n"));
     const double expected[4] = {-0.1, -0.1, -0.1, -0.2};
@@ -53,7 +56,7 @@ TEST(ExtFlow, ExternalUnitPushesItsFlowThroughTheNetworkAndTheCheckLines) {
     EXPECT_NEAR(net.m_externalNetLoad, -0.2, 1e-9);
     const std::string csv = ReadWholeFile(dir.Path() + "BaseFlow.csv");
     EXPECT_NE(csv.find("MONITORED LINES\n1-2-1, -10, 100\n"), std::string::npos) << csv;
-    EXPECT_NE(csv.find("CONTINGENCIES\nTrip 1-3\n1-2-1, -20, 100\n"), std::string::npos) << csv;
+    EXPECT_NE(csv.find("CONTINGENCIES\nTrip 1-3\n1-2-1, -20, 100\nWatch only\n1-2-1, 0, "), std::string::npos) << csv;
 
     // The cache is used while it fits, and recalculated when a reactance changed.
     net.m_params.m_flag1011 = false;

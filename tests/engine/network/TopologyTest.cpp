@@ -112,8 +112,12 @@ TEST(Topology, TieBranchesExternalIslandsAndDCLines) {
     EXPECT_EQ(islands[1].m_tieIn, (std::vector<int>{dc}));
     EXPECT_EQ(islands[1].m_tieOut, (std::vector<int>{out}));
     EXPECT_TRUE(net.m_sysTopo.BusBranches(1).size() == 1);  // the DC line is not incident
-    // A Monte Carlo event that switched the branch in joins the islands.
+    // In a Monte Carlo run the out-of-service branch stays out until an event
+    // switches it in; then it joins the islands.
     net.m_params.m_monteCarlo = true;
+    ASSERT_EQ(net.m_sysTopo.buildTopo(), 0);
+    EXPECT_EQ(net.m_sysTopo.IslandCount(), 2);
+    net.m_branches[static_cast<size_t>(out)].m_forcedIn = 1;
     ASSERT_EQ(net.m_sysTopo.buildTopo(), 0);
     EXPECT_EQ(net.m_sysTopo.IslandCount(), 1);
 }

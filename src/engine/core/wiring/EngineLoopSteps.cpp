@@ -5,6 +5,7 @@
 #include "engine/core/wiring/AccumulatorInputs.h"
 #include "engine/elements/hourly/DeliveryFactors.h"
 #include "engine/elements/hourly/HourlyCallees.h"
+#include "engine/elements/updaters/HourlyElementSteps.h"
 #include "engine/elements/updaters/TQHourlyUpdater.h"
 #include "engine/output/writers/TQOutputAccumulator.h"
 #include "engine/pipeline/BidMarkupModel.h"
@@ -97,7 +98,7 @@ int EngineLoopSteps::AccumulateHour(TQData& data, bool finalPass) {
 }
 
 int EngineLoopSteps::UpdateRegionsMonthly(TQData& data) {
-    for (Region& region : data.RegionV) region.UpdateMonthly(data.m_isPeakHour, data.m_month, data.m_year);
+    ::UpdateRegionsMonthly(data, data.m_month, data.m_year);
     return 0;
 }
 

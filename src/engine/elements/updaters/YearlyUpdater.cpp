@@ -197,7 +197,9 @@ int YearlyUpdater::update(int year, TQData& data) {
     data.m_dailyUpdate.m_violationResetDate = data.TQControl.m_startDate;
     data.m_hourlyState.m_dispatchCount = 0;
 
-    if (data.TQControl.m_lookAheadLogic && PrepareLookAheadYear(year, data) != 0) return 1;
+    // A failed preparation has logged its line and leaves the year's hour
+    // classes as they were; the month loop meets the same monthly steps again.
+    if (data.TQControl.m_lookAheadLogic) PrepareLookAheadYear(year, data);
     return 0;
 }
 
