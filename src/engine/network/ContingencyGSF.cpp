@@ -843,13 +843,14 @@ int BuildContGSF(NetworkData& net) {
             if (error) std::rethrow_exception(error);
         }
     }
-    int status = 0;
     for (int j = 0; j < count; ++j) {
         Contingency& cont = net.m_contingencies[static_cast<size_t>(j)];
         ContingencyBuild* build = builds[static_cast<size_t>(j)].get();
         if (build == nullptr) continue;
         EmitLog(build->m_log);
-        if (results[static_cast<size_t>(j)] == 2) status = 1;
+        // The topology of the island could not be prepared: the run stops at
+        // this contingency (its log already names the failure).
+        if (results[static_cast<size_t>(j)] == 2) return 1;
         std::vector<Row>& rows = build->m_rows;
         std::vector<char>& touched = build->m_touched;
         if (in.first && in.screening) ScreenCheckLines(cont, rows, touched);
@@ -871,10 +872,6 @@ int BuildContGSF(NetworkData& net) {
         }
     }
     if (in.first) net.m_params.m_screenContingencies = false;
-    if (status != 0) {
-        LogError("Error in setting up the topo elements - Using New Method.");
-        return 1;
-    }
     return 0;
 }
 

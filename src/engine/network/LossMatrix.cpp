@@ -6,8 +6,8 @@
 // the distributed reference buses), and C(i, j) = theta_j' L theta_i is read
 // from u_i = J^-1 (L theta_i). One factorisation per island serves every
 // right-hand side; the right-hand sides are solved in batches.
-#include <chrono>
 #include <cmath>
+#include <ctime>
 #include <cstdio>
 #include <fstream>
 #include <iostream>
@@ -154,15 +154,19 @@ void IslandLosses::Coefficients(const std::vector<int>& injectionColumns, const 
     m_f.assign(static_cast<size_t>(m_size), 0.0);
     if (distributed) {
         double total = 0.0;
-        std::vector<int> used;
+        std::vector<char> used(m_f.size(), 0);
         for (const DistributedReferenceBus& ref : net.m_distributedReference) {
             if (ref.m_busIndex < 0 || net.m_buses[static_cast<size_t>(ref.m_busIndex)].m_islandId != h) continue;
-            m_f[static_cast<size_t>(m_local[static_cast<size_t>(ref.m_busIndex)])] = -ref.m_weight;
-            used.push_back(m_local[static_cast<size_t>(ref.m_busIndex)]);
+            const size_t l = static_cast<size_t>(m_local[static_cast<size_t>(ref.m_busIndex)]);
+            m_f[l] = -ref.m_weight;
+            used[l] = 1;
             total += ref.m_weight;
         }
+        // Each withdrawal divided once by the island's total weight.
         if (total != 0.0) {
-            for (int l : used) m_f[static_cast<size_t>(l)] = -std::fabs(m_f[static_cast<size_t>(l)]) / total;
+            for (size_t l = 0; l < m_f.size(); ++l) {
+                if (used[l] != 0) m_f[l] /= total;
+            }
         }
         m_f[static_cast<size_t>(m_local[static_cast<size_t>(m_island.m_swingBus)])] = 0.0;
     }
@@ -306,7 +310,8 @@ int WriteReferenceBuses(const NetworkData& net, int injectionBuses) {
 }  // namespace
 
 int LossModel::CalculateLossMatrix(NetworkData& net) {
-    const auto start = std::chrono::steady_clock::now();
+    // Start and end are taken in whole seconds; the time shown is their difference.
+    const std::time_t start = std::time(nullptr);
     const GSFLayout& layout = net.m_layout;
     const int t = layout.InjectionColumns();
     const int areas = static_cast<int>(net.m_loadAreas.size());
@@ -343,7 +348,7 @@ int LossModel::CalculateLossMatrix(NetworkData& net) {
             losses.Coefficients(columnsOf[k], externalAngles, c, e);
         }
     }
-    const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - start).count();
+    const long long seconds = static_cast<long long>(std::time(nullptr) - start);
     const std::string path = net.m_params.m_caseFolder + kMatrixFile;
     std::string openError;
     FilePtr file(OpenStdioForWriting(path, "wb", openError));

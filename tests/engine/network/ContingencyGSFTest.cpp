@@ -64,6 +64,28 @@ TEST(ContingencyGSF, FourBusOutagesSingleDoubleAndRadial) {
     EXPECT_EQ(net.m_gsf.RowCount(), 8);
 }
 
+// An island whose topology cannot be prepared stops the rows at that
+// contingency: one error line, nothing of the later contingencies.
+TEST(ContingencyGSF, UnpreparedIslandStopsTheBuildAtItsContingency) {
+    LogCapture log;
+    TempCaseFolder dir;
+    NetworkData net;
+    FourBus(net);
+    AddContingency(net, "Trip 3-4", {k34}, {k12});
+    AddContingency(net, "Trip 1-3", {k13}, {k12});
+    Build(net, dir.Path());
+    net.m_params.m_param9008 = 1;
+    net.m_buses[static_cast<size_t>(net.m_branches[k34].m_fromBusIndex)].m_islandId = 999;
+    const size_t before = log.Text().size();
+    EXPECT_EQ(BuildContGSF(net), 1);
+    const std::string rebuild = log.Text().substr(before);
+    const std::string message = "Error in setting up the topo elements - Using New Method.";
+    const size_t first = rebuild.find(message);
+    ASSERT_NE(first, std::string::npos);
+    EXPECT_EQ(rebuild.find(message, first + 1), std::string::npos) << rebuild;
+    EXPECT_EQ(rebuild.find("Contingency name: Trip 1-3"), std::string::npos) << rebuild;
+}
+
 TEST(ContingencyGSF, CutOffAreaShareIsMovedOnceAndInLaterContingencies) {
     LogCapture log;
     TempCaseFolder dir;

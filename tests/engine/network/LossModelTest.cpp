@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <thread>
@@ -48,6 +49,34 @@ TEST(LossMatrix, TwoBusesOneBranch) {
     ASSERT_EQ(model.LoadLossMatrix(net), 0);
     ASSERT_EQ(model.m_entryBusIds, (std::vector<int>{2}));
     EXPECT_NEAR(model.GetC(0, 0), 0.01f, 1e-8);
+}
+
+// Distributed reference: each listed bus withdraws its weight over the
+// island's total weight, a bus listed twice once at its last weight.
+TEST(LossMatrix, DistributedReferenceWithdrawalsAndTheirFile) {
+    LogCapture log;
+    TempCaseFolder dir;
+    NetworkData net;
+    AddArea(net, "North", "Region1");
+    AddBus(net, 1, 3);
+    AddBus(net, 2, 1);
+    AddBus(net, 3, 1);
+    net.m_buses[1].m_priceMonitored = 1;
+    AddBranch(net, 1, 2, 0.1f, false);
+    AddBranch(net, 2, 3, 0.1f, false);
+    for (Branch& br : net.m_branches) br.R = 0.01f;
+    net.m_params.m_distributedReference = true;
+    net.m_distributedReference = {{2, 1.0f}, {2, 1.0f}};
+    Preprocess(net, dir.Path());
+    LossModel model;
+    ASSERT_EQ(model.LoadLossMatrix(net), 0);
+    const auto at = std::find(model.m_entryBusIds.begin(), model.m_entryBusIds.end(), 2);
+    ASSERT_NE(at, model.m_entryBusIds.end());
+    const int entry = static_cast<int>(at - model.m_entryBusIds.begin());
+    // Bus 2 sends 0.5 to bus 3 and 0.5 to the swing bus: 0.01 x (0.25 + 0.25).
+    EXPECT_NEAR(model.GetC(entry, entry), 0.005f, 1e-7);
+    const std::string n = std::to_string(model.m_entryBusIds.size());
+    EXPECT_EQ(ReadWholeFile(dir.Path() + "ReferenceBuses.txt"), "2 , " + n + "\n2 , 1\n2 , 1\n");
 }
 
 TEST(LossMatrix, FourBusCoefficientsFilesAndLoading) {
