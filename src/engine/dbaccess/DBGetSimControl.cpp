@@ -320,6 +320,7 @@ bool DecodeParameter(TQData& data, int id, const std::string& name, const std::s
             c.SetLookAheadDays(number);
             break;
         case 1109: flag = DecodeFlag(v, c.m_congestionPriority); break;
+        case 1112: ok = DecodeInteger(v, c.m_lookAhead1112); break;
         case 1113: ok = DecodeInteger(v, c.m_lookAheadBaseLoadMUT); break;
         case 1114: ok = DecodeInteger(v, c.m_lookAheadBaseLoadMDT); break;
         case 1115: ok = DecodeInteger(v, c.m_lookAheadPeakerMUT); break;

@@ -68,12 +68,12 @@ int ReadPSMonthlyMode(DBReader& reader, TQData* data) {
     RstPSMonthlyMode rs(reader.Database());
     if (!OpenRecordsetReported(rs)) return 1;
     if (rs.IsEOF()) {
-        const std::string unit = data->PSGenV.empty() ? std::string()
-                                                      : " Table PS Option2 Monthly Mode has no row for pumped-storage "
-                                                        "unit GeneratorKey " +
-                                                            std::to_string(data->PSGenV.front().GeneratorKey) + " '" +
-                                                            data->PSGenV.front().GeneratorName + "'.";
-        LogError("Missing 'Pumped storage Option2 Monthly Mode' data records." + unit);
+        const std::string unit = data->PSGenV.empty()
+                                     ? std::string()
+                                     : "Table PS Option2 Monthly Mode has no row for pumped-storage unit GeneratorKey " +
+                                           std::to_string(data->PSGenV.front().GeneratorKey) + " '" +
+                                           data->PSGenV.front().GeneratorName + "'.";
+        LogError(WithDetail("Missing 'Pumped storage Option2 Monthly Mode' data records", unit));
         return 1;
     }
     const int startYear = data->TQControl.m_startDate.GetYear();

@@ -73,13 +73,13 @@ TEST_F(GisCollector, EnterStoresPlaceSubstationAndConfidence) {
     SubstationStore store(m_store);
     const auto listed = store.Find("ABC*", 0);
     ASSERT_EQ(listed.size(), 3u);
-    EXPECT_EQ(EnterBusPlace(m_db, "ABC101", 30.005, -97.004, listed, "ABC*"), 2);
+    EXPECT_EQ(EnterBusPlace(m_db, 101, 30.005, -97.004, listed, "ABC*"), 2);
     EXPECT_NEAR(m_db.Scalar("SELECT GISConfidence FROM Bus WHERE BusID = 101").AsDouble(), 100.0 / 3, 1e-9);
     EXPECT_EQ(m_db.Scalar("SELECT SearchStr FROM Bus WHERE BusID = 101").AsText(), "ABC*");
-    EXPECT_EQ(EnterBusPlace(m_db, "ABC102", 40, -90, listed, "ABC*"), 0);
+    EXPECT_EQ(EnterBusPlace(m_db, 102, 40, -90, listed, "ABC*"), 0);
     EXPECT_EQ(m_db.Scalar("SELECT SearchStr FROM Bus WHERE BusID = 102").AsText(), "N/A");
     EXPECT_EQ(m_db.Scalar("SELECT GISConfidence FROM Bus WHERE BusID = 102").AsDouble(), 100);
-    EXPECT_FALSE(EnterBusPlace(m_db, "X' OR '1'='1", 40, -90, listed, "").has_value());
+    EXPECT_FALSE(EnterBusPlace(m_db, 999999, 40, -90, listed, "").has_value());
 
     // Placed buses leave the list; 102 (confidence 100) is not loaded at all.
     const auto list = BusListOfGroup(m_db, 345, 1, std::nullopt, 1);

@@ -62,11 +62,18 @@ TEST_F(MultipleCaseTest, RowsFollowFirstAppearanceAndColumnsTheCaseList) {
     s.compareParameters = true;
     EXPECT_EQ(CheckMultipleCase(s), "");
     std::vector<std::string> errors, variables;
-    const auto book = BuildMultipleCaseWorkbook(s, errors, {[&](const std::string& t) { variables.push_back(t); }, {}});
+    const auto book = BuildMultipleCaseWorkbook(
+        s, errors,
+        {[&](const std::string& t) { variables.push_back(t); }, {},
+         [&](const std::string& e) { variables.push_back("error: " + e); }});
     // Interface, contingency and nomogram files are missing: one error for the sheet.
     ASSERT_EQ(errors.size(), 1u);
     EXPECT_NE(errors[0].find("SummaryInterface_2010.bin"), std::string::npos) << errors[0];
-    EXPECT_EQ(variables.front(), "Processing variable 'TCC' ...");
+    // The error is told when the sheet fails, before the next sheet starts.
+    ASSERT_GE(variables.size(), 3u);
+    EXPECT_EQ(variables[0], "Processing variable 'TCC' ...");
+    EXPECT_EQ(variables[1], "error: " + errors[0]);
+    EXPECT_EQ(variables[2], "Processing simulation parameters ...");
     ASSERT_EQ(book.Sheets().size(), 2u);
     const auto path = exchange::WriteWorkbook(book, folder.string(), "Multiple");
     const auto sheets = testing::ReadXlsx(path);

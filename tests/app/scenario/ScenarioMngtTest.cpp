@@ -349,10 +349,18 @@ TEST_F(ScenarioMngtTest, ImportOneTakesEveryInformationLayout) {
 TEST_F(ScenarioMngtTest, RefreshKeepsListedFilesDropsTheRestAddsNewOnes) {
     MakeScenarioFile("kept");
     MakeScenarioFile("found");
-    WriteText(ScenarioDir() + "/readme.txt", "ignored");
+    WriteText(ScenarioDir() + "/readme.txt", "no database");
     mngt->Rows() = {{"kept", "1/1/2020", "src", "u", "keep me"},
                     {"gone", "1/1/2020", "src", "u", ""},
                     {"new", "Creating", CaseFolder("A"), "u", "N/A"}};
+    // A file that cannot be examined as a database ends the command with
+    // its error and the list as it was.
+    prompt.ClearShown();
+    mngt->Refresh();
+    EXPECT_EQ(mngt->Rows().size(), 3u);
+    ASSERT_EQ(prompt.Shown().size(), 1u);
+    EXPECT_EQ(prompt.Shown()[0].icon, MsgIcon::Critical);
+    fs::remove(ScenarioDir() + "/readme.txt");
     mngt->Refresh();
     ASSERT_EQ(mngt->Rows().size(), 2u);
     EXPECT_EQ(mngt->Rows()[0].comment, "keep me");

@@ -343,6 +343,20 @@ TEST_F(AreaFormsUi, NamedListsCaptionsSelectionAndNoSelectionMessages) {
         form->AddCommand();
         ASSERT_EQ(form->List()->selectedItems().size(), 1);
         EXPECT_EQ(form->List()->selectedItems().front()->text(0), "Zeta");
+        // The input box carries the program's own title; a name taken says so
+        // in a plain box.
+        const char* ask = combined ? "Please input combined areas and regions name:" : "Please input region name:";
+        const char* taken = combined ? "Combined Areas and Regions Name already exists, please choose another one."
+                                     : "Region Name already exists, please choose another one.";
+        m_prompt.ClearShown();
+        m_prompt.QueueText(std::string("Zeta"));
+        form->AddCommand();
+        ASSERT_EQ(m_prompt.Shown().size(), 2u);
+        EXPECT_EQ(m_prompt.Shown()[0].text, ask);
+        EXPECT_EQ(m_prompt.Shown()[0].title, "");
+        EXPECT_EQ(m_prompt.Shown()[1].text, taken);
+        EXPECT_EQ(m_prompt.Shown()[1].icon, app::MsgIcon::None);
+        EXPECT_EQ(m_prompt.Shown()[1].title, "");
     }
 }
 

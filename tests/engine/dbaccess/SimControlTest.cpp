@@ -72,6 +72,7 @@ TEST(SimControlTest, DecodesEachParameterByItsRule) {
         {9002, "-1", [](const TQData& d) { return d.TQControl.m_param9002 == 0.0f; }},
         {301, "5", [](const TQData& d) { return d.TQControl.m_lookAheadOn && d.TQControl.m_lookAheadHours == 5; }},
         {9998, "anything", [](const TQData&) { return true; }},
+        {1112, "3", [](const TQData& d) { return d.TQControl.m_lookAhead1112 == 3; }},
     };
     for (const Case& c : cases) {
         CaseBuilder fixture{CaseLayout::Template};

@@ -142,10 +142,10 @@ std::vector<std::string> BusListOfGroup(db::Connection& db, double kv, long long
     return out;
 }
 
-std::optional<long long> EnterBusPlace(db::Connection& db, const std::string& name, double latitude, double longitude,
+std::optional<long long> EnterBusPlace(db::Connection& db, long long busId, double latitude, double longitude,
                                        const std::vector<Substation>& listed, const std::string& searchPattern) {
     db::Transaction t(db);
-    const db::Value id = db.Scalar("SELECT BusID FROM Bus WHERE Name = ?1 ORDER BY rowid LIMIT 1", {name});
+    const db::Value id = db.Scalar("SELECT BusID FROM Bus WHERE BusID = ?1", {busId});
     if (id.IsNull()) return std::nullopt;
     long long subId = 0;
     for (const Substation& s : listed)

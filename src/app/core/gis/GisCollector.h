@@ -75,11 +75,12 @@ std::vector<BusChoice> LoadBusGroup(db::Connection& db, double kv, long long are
 std::vector<std::string> BusListOfGroup(db::Connection& db, double kv, long long area,
                                         std::optional<long long> zone, int group);
 
-// "Enter": stores the typed place of the bus named `name`; the last listed
-// substation within 0.01 degree gives SubID and 100 / listed as confidence,
-// else SubID 0, confidence 100 and "N/A". Returns the SubID (0 none), or
-// nullopt when no bus has that name.
-std::optional<long long> EnterBusPlace(db::Connection& db, const std::string& name, double latitude,
+// "Enter": stores the typed place of bus `busId` (the bus record the
+// collector found by its name in the bus group); the last listed substation
+// within 0.01 degree gives SubID and 100 / listed as confidence, else SubID
+// 0, confidence 100 and "N/A". Returns the SubID (0 none), or nullopt when
+// no bus has that identifier.
+std::optional<long long> EnterBusPlace(db::Connection& db, long long busId, double latitude,
                                        double longitude, const std::vector<Substation>& listed,
                                        const std::string& searchPattern);
 // "Reset": every bus unplaced.

@@ -399,12 +399,16 @@ exchange::ReportWorkbook BuildMultipleCaseWorkbook(const MultipleCaseSettings& s
             sheet.SetText(1, firstCaseColumn + static_cast<int>(i), s.cases[i].header);
         sheet.BoldItalicRow(1);
     };
+    auto sheetError = [&](const std::exception& e) {
+        errors.push_back(e.what());
+        if (progress.error) progress.error(e.what());
+    };
     auto run = [&](const std::string& shortName, const std::function<void()>& fill) {
         if (progress.variable) progress.variable("Processing variable '" + shortName + "' ...");
         try {
             fill();
         } catch (const std::exception& e) {
-            errors.push_back(e.what());
+            sheetError(e);
         }
     };
     for (int v : s.constraint) {
@@ -438,7 +442,7 @@ exchange::ReportWorkbook BuildMultipleCaseWorkbook(const MultipleCaseSettings& s
         try {
             sheets.Parameters(sheet);
         } catch (const std::exception& e) {
-            errors.push_back(e.what());
+            sheetError(e);
         }
     }
     if (progress.variable) progress.variable("");

@@ -51,10 +51,13 @@ std::string CheckMultipleCase(const MultipleCaseSettings& settings);
 
 struct MultipleCaseProgress {
     std::function<void(const std::string&)> variable, caseText;
+    // Shows the error of a sheet when it happens; the run goes on with the
+    // next sheet once it returns.
+    std::function<void(const std::string&)> error;
 };
 
 // Builds the workbook. An error inside one sheet goes to `errors` (its
-// description) and the run goes on with the next sheet.
+// description) and to progress.error, and the run goes on with the next sheet.
 exchange::ReportWorkbook BuildMultipleCaseWorkbook(const MultipleCaseSettings& settings,
                                                    std::vector<std::string>& errors,
                                                    const MultipleCaseProgress& progress = {});

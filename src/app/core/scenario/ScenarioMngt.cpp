@@ -197,7 +197,9 @@ void ScenarioMngt::Refresh() {
         const std::string folder = ScenarioFolder(m_context);
         std::vector<std::string> found;
         for (const auto& entry : fs::directory_iterator(folder)) {
-            if (!entry.is_regular_file() || ToLowerAscii(entry.path().extension().string()) != ".mdb") continue;
+            // Every file is examined; one that is no database ends the
+            // command with the list unchanged.
+            if (!entry.is_regular_file()) continue;
             db::Connection db(entry.path().string(), db::OpenMode::ReadOnly);
             if (schema::upgrade::IsScenarioFile(db)) found.push_back(NameOfFile(entry.path().string()));
         }
@@ -273,7 +275,6 @@ void ScenarioMngt::ImportList() {
         while (std::getline(in, text)) {
             ++lineNo;
             if (!text.empty() && text.back() == '\r') text.pop_back();
-            if (TrimBlanks(text).empty()) continue;
             const std::vector<std::string> fields = SplitText(text, ',');
             if (fields.size() < 3) {
                 log << "Error: line " << lineNo << " of '" << *chosen

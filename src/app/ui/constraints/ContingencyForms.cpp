@@ -243,6 +243,7 @@ ContingencyEditorForm::ContingencyEditorForm(QWidget* parent, tq::db::Connection
     AddButton(bottom, this, "cmdApply", "OK", [this] {
         Pull();
         if (m_core.Save(m_prompt)) accept();
+        else if (m_core.name.empty()) m_name->setFocus();  // the name is asked for
     });
     AddButton(bottom, this, "cmdExit", "Cancel", [this] { reject(); });
     layout->addLayout(bottom);

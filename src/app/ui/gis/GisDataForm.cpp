@@ -250,11 +250,9 @@ void GisDataForm::LoadBusGroup() {
     m_listed.clear();
     m_buses = app::gis::LoadBusGroup(m_context.CaseConnection, m_kv->currentText().toDouble(),
                                      m_area->currentText().toLongLong(), Zone());
-    if (m_buses.empty()) {
-        m_busList->clear();
-        m_search->setEnabled(false);
-        return;
-    }
+    // Without a bus to place the lists stay as they are; a name left in the
+    // bus list that the bus set no longer has drops out when chosen.
+    if (m_buses.empty()) return;
     m_filling = true;
     m_group->setRange(1, GroupCount(static_cast<long long>(m_buses.size())));
     m_group->setValue(1);
@@ -270,8 +268,11 @@ void GisDataForm::FillBusList() {
     for (const std::string& n : names) m_busList->addItem(QString::fromStdString(n));
     m_filling = false;
     m_search->setEnabled(!names.empty());
-    for (QWidget* w : {static_cast<QWidget*>(m_busId), static_cast<QWidget*>(m_lat), static_cast<QWidget*>(m_lon)})
-        w->setVisible(!names.empty());
+    // Boxes hidden when the list ran empty come back with a new list, or no
+    // bus could be placed again.
+    if (!names.empty())
+        for (QWidget* w : {static_cast<QWidget*>(m_busId), static_cast<QWidget*>(m_lat), static_cast<QWidget*>(m_lon)})
+            w->setVisible(true);
     if (!names.empty()) {
         m_busList->setCurrentIndex(0);
         ChooseBus(m_busList->currentText());
@@ -352,13 +353,6 @@ void GisDataForm::DrawTransmissionLayer() {
         bar(++row, static_cast<long long>(m_listed.size()));
         if (s.subId == m_selectedSub) continue;
         for (const TransmissionLine& l : m_store->LinesOf(s.subId)) add(l, {255, 0, 255});
-        lines.features.push_back([&] {
-            MapFeature f;
-            f.kind = FeatureKind::Symbol;
-            f.points = {{s.longitude, s.latitude}};
-            f.size = 4;
-            return f;
-        }());
     }
     m_progress->hide();
     m_canvas->ShowLayers(layers);
@@ -374,9 +368,13 @@ void GisDataForm::Enter() {
     }
     const QString name = m_busList->currentText();
     if (name.trimmed().isEmpty()) return;
-    if (const auto sub = EnterBusPlace(m_context.CaseConnection, name.toStdString(), std::stod(lat), std::stod(lon),
-                                       m_listed, m_pattern))
-        m_selectedSub = *sub;
+    // The bus record of the group (the first of that name), as a choice finds it.
+    const auto it = std::find_if(m_buses.begin(), m_buses.end(),
+                                 [&](const BusChoice& b) { return b.name == name.toStdString(); });
+    if (it != m_buses.end())
+        if (const auto sub = EnterBusPlace(m_context.CaseConnection, it->busId, std::stod(lat), std::stod(lon),
+                                           m_listed, m_pattern))
+            m_selectedSub = *sub;
     RemoveBusFromList(m_busList->currentIndex());
 }
 

@@ -194,7 +194,7 @@ void NamedListForm::AddCommand() {
     bool added = false;
     Guarded(m_env.prompt, [&] {
         const std::string message = m_kind.add(m_env.context.CaseConnection, *name);
-        if (!message.empty()) m_env.prompt.MessageBox(message, app::MsgButtons::OK, app::MsgIcon::Exclamation);
+        if (!message.empty()) m_env.prompt.MessageBox(message);
         added = message.empty() && !QString::fromStdString(*name).trimmed().isEmpty();
     });
     Refresh();
@@ -256,7 +256,7 @@ RegionListForm::RegionListForm(NetworkEnv& env)
                 "CASE WHEN COALESCE(ShapeAdderFlag, 0) <> 0 THEN 'YES' ELSE 'NO' END, "
                 "COALESCE((SELECT ShapeName FROM AreaRegionReserveShape WHERE ID = Region.ShapeAdderID), 'NA'), "
                 "printf('%.1f', ShapeAdderMultiplier * 100) FROM Region ORDER BY RegionName",
-                "Please input region name:", "Add Region", &app::AddRegion, &app::DeleteRegionQuestion,
+                "Please input region name:", "", &app::AddRegion, &app::DeleteRegionQuestion,
                 &app::DeleteRegion,
                 [](NetworkEnv& e, long long id, const std::string& name) {
                     RegionEditForm form(e, id, name);
@@ -286,7 +286,7 @@ CombinedListForm::CombinedListForm(NetworkEnv& env)
                           "printf('%.0f', BaseLoadPercent * 100), printf('%.0f', CommitmentReserve * 100), "
                           "printf('%.1f', MWReserve), printf('%.1f', SpinPortion * 100) "
                           "FROM CombinedAreaRegion ORDER BY Name",
-                          "Please input combined areas and regions name:", "Add Combined Areas and Regions",
+                          "Please input combined areas and regions name:", "",
                           &app::AddCombinedAreaRegion,
                           [](std::string_view name) {
                               return "Are you sure you want to delete Combined Areas and Regions '" +

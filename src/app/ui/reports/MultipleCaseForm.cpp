@@ -1,5 +1,6 @@
 #include "app/ui/reports/MultipleCaseForm.h"
 #include "app/ui/reports/ReportWorker.h"
+#include "app/ui/shell/GuiThreadPrompt.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -290,11 +291,15 @@ std::string MultipleCaseForm::CreateReport() {
     try {
         std::vector<std::string> errors;
         exchange::ReportWorkbook book;
+        // A sheet's error is shown when it happens; the run waits for the box.
+        GuiThreadPrompt shown(m_prompt);
         RunReportWork(this, m_running, [&] {
-            book = app::BuildMultipleCaseWorkbook(settings, errors, {PostedStatus(m_progVar), PostedStatus(m_progCase)});
+            book = app::BuildMultipleCaseWorkbook(
+                settings, errors,
+                {PostedStatus(m_progVar), PostedStatus(m_progCase),
+                 [&shown](const std::string& e) { shown.MessageBox(e, app::MsgButtons::OK, app::MsgIcon::None, ""); }});
         });
         QApplication::restoreOverrideCursor();
-        for (const auto& e : errors) m_prompt.MessageBox(e);
         written = exchange::WriteWorkbook(book, path.parent_path().string(), path.stem().string());
     } catch (const std::exception& e) {
         if (QApplication::overrideCursor()) QApplication::restoreOverrideCursor();

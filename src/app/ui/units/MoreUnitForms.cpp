@@ -211,8 +211,11 @@ void MaintenanceForm::Enable() {
 }
 
 void MaintenanceForm::ShowRegion() {
-    m_year->clear();
-    for (int y : m_scheduler->Years()) m_year->addItem(QString::number(y));
+    // A region without a usable year leaves the list as it was, disabled.
+    if (!m_scheduler->Years().empty()) {
+        m_year->clear();
+        for (int y : m_scheduler->Years()) m_year->addItem(QString::number(y));
+    }
     Enable();
     if (m_scheduler->ScheduleEnabled()) Draw(4, 0, m_scheduler->Curves().hours);
 }

@@ -11,6 +11,7 @@
 #include "app/ui/NetworkUiFixture.h"
 #include "app/ui/Screenshot.h"
 #include "app/ui/gis/GisDataForm.h"
+#include "app/ui/gis/MapCanvas.h"
 
 namespace tq::test {
 namespace {
@@ -43,6 +44,10 @@ protected:
 };
 
 TEST_F(GisDataUi, AutomaticSearchEnterAndDone) {
+    // A bus of another kV with the same name as a listed one: Enter places
+    // the listed bus only.
+    Db().Execute("INSERT INTO Bus (BusID, Name, BaseKV, PSSEAreaID, PSSEZoneID, GISConfidence, Latitude, Longitude) "
+                 "VALUES (99, 'ALPHA 101', 138, 1, 7, 0, 0, 0)");
     ui::GisDataForm form(m_context, m_prompt);
     ASSERT_TRUE(form.Loaded()) << FirstMessage();
     auto* buses = Child<QComboBox>(form, "cmbBusList");
@@ -56,12 +61,16 @@ TEST_F(GisDataUi, AutomaticSearchEnterAndDone) {
     EXPECT_TRUE(bar->isHidden());
     EXPECT_EQ(bar->maximum(), 3);
     EXPECT_EQ(bar->value(), 3);
+    // The map shows the listed substations' lines only: one painted item for
+    // the whole line layer, no marks of the substations themselves.
+    EXPECT_EQ(form.Canvas().ItemCount(), 1);
 
     // Enter within 0.01 degree of ALPHA SOUTH.
     Child<QLineEdit>(form, "TxtLatitude")->setText("30.004");
     Child<QLineEdit>(form, "TxtLongitude")->setText("-97.503");
     form.Enter();
     EXPECT_EQ(Db().Scalar("SELECT SubID FROM Bus WHERE BusID = 101").AsInt64(), 2);
+    EXPECT_EQ(Db().Scalar("SELECT GISConfidence FROM Bus WHERE BusID = 99").AsDouble(), 0.0);
     EXPECT_EQ(form.SelectedSubID(), 0);  // the next bus was chosen
     EXPECT_NEAR(Db().Scalar("SELECT GISConfidence FROM Bus WHERE BusID = 101").AsDouble(), 100.0 / 3, 1e-9);
     EXPECT_EQ(buses->count(), 5);

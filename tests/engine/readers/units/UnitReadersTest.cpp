@@ -144,6 +144,18 @@ TEST_F(PumpedStorageReader, OptionTwoNeedsMonthlyModes) {
                                    "Option2 Monthly Mode has no row for pumped-storage unit GeneratorKey "), std::string::npos);
 }
 
+// Option 2 needs monthly modes even in a case without pumped-storage units;
+// the line is then the bare message.
+TEST(PumpedStorageReaders, OptionTwoWithoutUnitsStillNeedsMonthlyModes) {
+    CaseBuilder f{CaseLayout::Units};
+    f.Data().m_psOption = 2;
+    EXPECT_EQ(f.Reader().GetPStorage(&f.Data()), 1);
+    const std::string log = f.LogText();
+    const std::string line = "Error: Missing 'Pumped storage Option2 Monthly Mode' data records";
+    EXPECT_NE(log.find(line), std::string::npos) << log;
+    EXPECT_EQ(log.find(line + "."), std::string::npos) << log;
+}
+
 TEST_F(PumpedStorageReader, OptionTwoTables) {
     f.Data().m_psOption = 2;
     f.Exec("INSERT INTO [PS Option2 Monthly Mode] (GeneratorKey, Year, Jan, Feb, Mar, Apr, May, June, July, Aug, Sept, "
