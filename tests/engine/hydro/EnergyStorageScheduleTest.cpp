@@ -258,3 +258,23 @@ TEST(EnergyStorageSchedule, TheHoursBeforeTheInputCountRunAtTheMinimum) {
         for (std::size_t h = 0; h < 24; ++h) EXPECT_FLOAT_EQ(gen[h], h < 16 ? genMin : 6.5f) << "hour " << h + 1;
     }
 }
+
+// A later hour whose charging overfills the store gives out what the store
+// cannot keep up to Gen_Max: a proposed output above Gen_Max comes down to
+// Gen_Max (the store takes the difference back, above its maximum: spilled).
+TEST(EnergyStorageSchedule, AnOverfilledLaterHourRunsAtTheMaximumAtMost) {
+    TQData d;
+    BuildCase(d, 100.0f, 300.0f);
+    EnergyStorageUnit u = LosslessUnit(50.0f, 0.0f);
+    u.StorageMAX = 100.0f;
+    d.EnergyStorageV.push_back(u);
+    SetStart(d, 0, 90.0f);
+    StorageLoopState& s = d.m_loopState.m_storage[0];
+    s.m_input[1] = 200.0f;
+    std::array<float, 24> gen{};
+    gen[1] = 60.0f;
+    int runHours = 0;
+    EnergyStorage_SimulateDay(d, 0, s.m_input.data(), nullptr, gen.data(), runHours);
+    EXPECT_FLOAT_EQ(gen[1], 50.0f);
+    for (int h = 0; h < 24; ++h) EXPECT_LE(gen[static_cast<std::size_t>(h)], 50.0f) << "hour " << h + 1;
+}
