@@ -98,8 +98,7 @@ std::vector<CongestionTerm> CongestionTerms(const TQData& data) {
         const std::vector<float>& down = f.m_rampDownPrice;
         for (std::size_t m = 0; m < up.size() && m < down.size(); ++m) {
             if (m >= f.m_ifUseRampingPenalty.size() || !f.m_ifUseRampingPenalty[m]) continue;
-            const double price = double(down[m]) + double(up[m]);
-            if (price != 0.0) add(f.m_gsfRow, price);
+            add(f.m_gsfRow, double(down[m]) + double(up[m]));
         }
     }
     for (std::size_t c = 0; c < data.ContingencyV.size(); ++c) {

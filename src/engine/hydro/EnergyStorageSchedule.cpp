@@ -89,7 +89,9 @@ float SimulateHour(const EnergyStorageUnit& u, const StorageLoopState& s, int h,
                     x = std::min(wanted, u.Gen_Max);
                     if (wanted - u.Gen_Max > 0.0f) spilled = wanted - u.Gen_Max;
                 } else {
-                    const float rise = std::max(0.0f, std::min(eff > 0.0f ? (L - u.StorageMAX) / eff : 0.0f, u.Gen_Max - x));
+                    // An output above Gen_Max comes down to it here (a negative
+                    // rise); the store takes the difference back.
+                    const float rise = std::min(eff > 0.0f ? (L - u.StorageMAX) / eff : 0.0f, u.Gen_Max - x);
                     x += rise;
                     L -= rise * eff;
                     if (L > u.StorageMAX) spilled = L - u.StorageMAX;

@@ -78,6 +78,10 @@ double NomogramElements(const TQData& data, const Nomogram& nomogram, double sha
             }
         } else if (type == kNomogramLoadBus) {
             if (index < 0 || index >= static_cast<int>(data.BusLoadV.size())) continue;
+            // Only a load that can be shed in this build (it has a shed-load
+            // column) is an element of the nomogram's row.
+            const auto& loads = data.m_dispatchRecords.m_busLoads;
+            if (static_cast<std::size_t>(index) >= loads.size() || !loads[static_cast<std::size_t>(index)].m_shedFlag) continue;
             const int bus = data.BusLoadV[static_cast<std::size_t>(index)].m_busPosition;
             if ((distributed || !IsSwing(data, bus)) && bus == b) c -= coefficient * shadow;
         }

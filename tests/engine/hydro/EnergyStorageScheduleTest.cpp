@@ -45,6 +45,15 @@ void SetStart(TQData& d, std::size_t unit, float level) {
 
 float Sum(const std::array<float, 24>& v) { return std::accumulate(v.begin(), v.end(), 0.0f); }
 
+// A lossless 50 MW unit with a 100 MWh store holding 90 at the day's start.
+void BuildSmallStore(TQData& d) {
+    BuildCase(d, 100.0f, 300.0f);
+    EnergyStorageUnit u = LosslessUnit(50.0f, 0.0f);
+    u.StorageMAX = 100.0f;
+    d.EnergyStorageV.push_back(u);
+    SetStart(d, 0, 90.0f);
+}
+
 }  // namespace
 
 TEST(EnergyStorageSchedule, TooLittleEnergyOrPowerGivesNoSchedule) {
@@ -143,11 +152,7 @@ TEST(EnergyStorageSchedule, InputFreeHoursBeforeTheFirstInput) {
 
 TEST(EnergyStorageSchedule, TheDispatchedHourIsAccountedAndOverflowSpilled) {
     TQData d;
-    BuildCase(d, 100.0f, 300.0f);
-    EnergyStorageUnit u = LosslessUnit(50.0f, 0.0f);
-    u.StorageMAX = 100.0f;
-    d.EnergyStorageV.push_back(u);
-    SetStart(d, 0, 90.0f);
+    BuildSmallStore(d);
     StorageLoopState& s = d.m_loopState.m_storage[0];
     // Discharging 30 MW from 90 leaves 60.
     std::array<float, 24> gen{};
@@ -257,4 +262,20 @@ TEST(EnergyStorageSchedule, TheHoursBeforeTheInputCountRunAtTheMinimum) {
         EnergyStorage_SimulateDay(d, 0, s.m_input.data(), target.data(), gen.data(), runHours);
         for (std::size_t h = 0; h < 24; ++h) EXPECT_FLOAT_EQ(gen[h], h < 16 ? genMin : 6.5f) << "hour " << h + 1;
     }
+}
+
+// A later hour whose charging overfills the store gives out what the store
+// cannot keep up to Gen_Max: a proposed output above Gen_Max comes down to
+// Gen_Max (the store takes the difference back, above its maximum: spilled).
+TEST(EnergyStorageSchedule, AnOverfilledLaterHourRunsAtTheMaximumAtMost) {
+    TQData d;
+    BuildSmallStore(d);
+    StorageLoopState& s = d.m_loopState.m_storage[0];
+    s.m_input[1] = 200.0f;
+    std::array<float, 24> gen{};
+    gen[1] = 60.0f;
+    int runHours = 0;
+    EnergyStorage_SimulateDay(d, 0, s.m_input.data(), nullptr, gen.data(), runHours);
+    EXPECT_FLOAT_EQ(gen[1], 50.0f);
+    for (int h = 0; h < 24; ++h) EXPECT_LE(gen[static_cast<std::size_t>(h)], 50.0f) << "hour " << h + 1;
 }

@@ -120,6 +120,26 @@ TEST(PricePool, BusPriceEdgeCases) {
         EXPECT_FLOAT_EQ(p.Price(2).m_lmpCongestion, 0.2f * 10.0f + 2.0f * 10.0f);
         EXPECT_FLOAT_EQ(p.Price(1).m_lmpCongestion, 0.1f * 10.0f);
     }
+    // A nomogram bus-load element lowers its bus's congestion part only while
+    // the load has a shed-load column in the hour's program.
+    {
+        PriceCase p;
+        BusLoad load;
+        load.m_busPosition = 2;
+        p.data.BusLoadV.push_back(load);
+        p.data.m_dispatchRecords.m_busLoads.resize(1);
+        Nomogram n;
+        n.m_itemTypes = {kNomogramLoadBus};
+        n.m_itemUnitKinds = {0};
+        n.m_itemIndices = {0};
+        n.m_itemC = {2.0f};
+        p.data.NomogramV.push_back(n);
+        p.in.terms = {{2, 10.0, 0}};
+        EXPECT_FLOAT_EQ(p.Price(2).m_lmpCongestion, 0.2f * 10.0f);
+        p.data.m_dispatchRecords.m_busLoads[0].m_shedFlag = true;
+        EXPECT_FLOAT_EQ(p.Price(2).m_lmpCongestion, 0.2f * 10.0f - 2.0f * 10.0f);
+        EXPECT_FLOAT_EQ(p.Price(1).m_lmpCongestion, 0.1f * 10.0f);
+    }
 }
 
 TEST(PricePool, AreaPrice) {
