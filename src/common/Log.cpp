@@ -103,7 +103,7 @@ void LogOpenError(std::string_view message) {
         state.file << line << '\n';
         state.file.flush();
     }
-    std::cerr << line << '\n' << std::flush;
+    Console(state) << line << '\n' << std::flush;
 }
 
 bool OpenErrorLogged() {

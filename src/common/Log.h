@@ -8,7 +8,7 @@
 //   LogInfo           message                              log and console, flushed
 //   LogQuiet          message                              log only, flushed
 //   LogConsole        message                              console only, flushed
-//   LogOpenError      "Error: " + message + " "            log and standard error, flushed
+//   LogOpenError      "Error: " + message + " "            log and console, flushed
 #pragma once
 
 #include <iosfwd>
@@ -29,7 +29,7 @@ void LogConsole(std::string_view message);
 // Returns false, with `error` naming the file and why, when it cannot be
 // opened; the routines then write only their console copies.
 bool OpenLogFile(const std::string& path, std::string* error = nullptr);
-// "Error: " + message + " " to the log (when open) and to standard error: a
+// "Error: " + message + " " to the log (when open) and to the console: a
 // file the run needs that cannot be opened, which ends the run.
 void LogOpenError(std::string_view message);
 // True when LogOpenError was called since the log was last opened: the

@@ -96,7 +96,8 @@ TEST_F(LogTest, OpeningTruncates) {
 }
 
 // A link or a second name at the log's name is refused naming it, and the
-// refusal itself reaches standard error and marks the process as failed.
+// refusal itself reaches the console as an error line and marks the process
+// as failed.
 TEST_F(LogTest, RefusesALinkNamingIt) {
 
     const fs::path database = m_dir / "TQ Case Template.mdb";
@@ -112,9 +113,9 @@ TEST_F(LogTest, RefusesALinkNamingIt) {
         std::string error;
         EXPECT_FALSE(OpenLogFile(m_logPath.string(), &error));
         EXPECT_NE(error.find(m_logPath.string()), std::string::npos) << error;
-        testing::internal::CaptureStderr();
+        m_console.str("");
         LogOpenError(error);
-        EXPECT_EQ(testing::internal::GetCapturedStderr(), "Error: " + error + " \n");
+        EXPECT_EQ(m_console.str(), "Error: " + error + " \n");
         EXPECT_TRUE(OpenErrorLogged());
         LogInfo("a line");
         EXPECT_EQ(ReadWholeFile(database), "database bytes");
@@ -122,9 +123,7 @@ TEST_F(LogTest, RefusesALinkNamingIt) {
     fs::remove(m_logPath);
     ASSERT_TRUE(OpenLogFile(m_logPath.string()));
     EXPECT_FALSE(OpenErrorLogged());  // a new log starts clean
-    testing::internal::CaptureStderr();
     LogOpenError("Cannot write \"x.bin\": it is a folder.");
-    testing::internal::GetCapturedStderr();
     CloseLogFile();
     EXPECT_EQ(ReadWholeFile(m_logPath), "Error: Cannot write \"x.bin\": it is a folder. \n");
 }

@@ -59,7 +59,7 @@ int TQData::RunEmissionIterations(EmissionIterationSteps& emission) {
                 if (emission.RestoreIterationState(*this) != 0 || emission.ResetAccumulators(*this) != 0) return 1;
                 if (merPass) {
                     if (emission.PerturbLoadForMER(*this, year) != 0) return 1;
-                    if (control.m_lookAheadOn && steps.InitializeLookAhead(*this, year) != 0) return 1;
+                    if (control.m_lookAheadOn && steps.LookAheadLoadPersistence(*this, year) != 0) return 1;
                 }
             }
             if (!merPass && GuardedStep("opening hourly output files", [&] {

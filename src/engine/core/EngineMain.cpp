@@ -220,25 +220,20 @@ int OpenCommitStatusFile(TQData& data) {
         LogError("The unit commitment status file has no run to belong to.");
         return 1;
     }
-    // The recorded thermal units, in array order: the unit block of a saved
-    // file, and the units whose positions a replayed file is matched against.
+    // Every thermal unit, in array order, is matched against the unit block of
+    // a replayed file, whether this run records it or not; a saved file's
+    // block lists the recorded units only (the header writer's).
     std::vector<CommitUnitIdentity> units;
-    for (const ThermalUnit& unit : data.TGenV) {
-        if (IsRecordedUnit(data.TQControl, unit)) units.push_back({unit.GeneratorName, unit.BusID, unit.GeneratorID});
-    }
+    units.reserve(data.TGenV.size());
+    for (const ThermalUnit& unit : data.TGenV) units.push_back({unit.GeneratorName, unit.BusID, unit.GeneratorID});
     std::vector<int> positions;
     const ::TQControl& control = data.TQControl;
     if (data.m_runFiles->CommitStatus().Open(control.m_caseFolder, control.m_readCommitment, control.m_startDate,
                                              control.m_endDate, units, positions) != 0)
         return 1;
-    // A replayed file: each recorded unit's position in its unit block.
+    // A replayed file: each unit's position in its unit block.
     std::vector<ThermalDispatch>& thermal = data.m_dispatchRecords.m_thermal;
-    std::size_t k = 0;
-    for (std::size_t i = 0; i < data.TGenV.size() && k < positions.size(); ++i) {
-        if (!IsRecordedUnit(control, data.TGenV[i])) continue;
-        if (i < thermal.size()) thermal[i].m_commitFilePosition = positions[k];
-        ++k;
-    }
+    for (std::size_t i = 0; i < positions.size() && i < thermal.size(); ++i) thermal[i].m_commitFilePosition = positions[i];
     return 0;
 }
 

@@ -124,8 +124,11 @@ int TQData::RunHoursOfDay(int day, int month, int year, int firstDay, int firstM
         if (GuardedStep("hourly update", [&] { return steps.UpdateHourlyData(*this); }) != 0) return 1;
 
         const bool firstHourOfYear = m_hour == 1 && month == firstMonth && day == firstDay;
-        // The emission passes name their steps as their own loop does.
+        // The emission passes name their steps as their own loop does, tell
+        // the look-ahead the first hour of each month's days and solve every
+        // hour once.
         const bool emissionPass = m_emissionSteps != nullptr;
+        const bool lookAheadFirstHour = emissionPass ? m_hour == 1 && day == firstDay : firstHourOfYear;
         if (GuardedStep(emissionPass ? "SC UC and ED" : "UC and ED", [&] {
                 for (;;) {
                     if (redo && initializePending) {
@@ -134,7 +137,7 @@ int TQData::RunHoursOfDay(int day, int month, int year, int firstDay, int firstM
                     }
                     if (control.m_lookAheadOn && !control.m_commitAll) {
                         // A failed look-ahead pass does not stop the hour; the log names it.
-                        if (steps.RunLookAheadHour(*this, firstHourOfYear) != 0)
+                        if (steps.RunLookAheadHour(*this, lookAheadFirstHour) != 0)
                             LogIgnoredHourFailure(*this, "Look-ahead commitment");
                         initializePending = firstHourOfYear;
                     } else if (control.m_bidMarkupModel) {
@@ -142,7 +145,7 @@ int TQData::RunHoursOfDay(int day, int month, int year, int firstDay, int firstM
                     } else if (steps.UCEDForEnergyAndAS(*this) != 0) {
                         return 1;
                     }
-                    if (redo || (m_finalPass && m_psOption == 4)) return 0;
+                    if (emissionPass || redo || (m_finalPass && m_psOption == 4)) return 0;
                     if (!firstHourOfYear) {
                         initializePending = false;
                         return 0;

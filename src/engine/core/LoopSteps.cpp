@@ -40,6 +40,9 @@ int PlaceholderLoopSteps::RunMultiPeriodSimulation(TQData&) {
 int PlaceholderLoopSteps::CalcAreaBranchLosses(TQData&) { return NotAvailable("LossModel::CalcAreaBranchLosses"); }
 int PlaceholderLoopSteps::UpdateAnnualData(TQData&) { return NotAvailable("TQData::UpdateAnnualData"); }
 int PlaceholderLoopSteps::InitializeLookAhead(TQData&, int) { return NotAvailable("NewLookAhead::Initialize"); }
+int PlaceholderLoopSteps::LookAheadLoadPersistence(TQData&, int) {
+    return NotAvailable("NewLookAhead::CalcLoadPersistence");
+}
 int PlaceholderLoopSteps::OpenOutputFiles(TQData&) { return NotAvailable("TQData::OpenOutputFiles"); }
 int PlaceholderLoopSteps::WriteOutputHeaders(TQData&) { return NotAvailable("TQData::WriteOutputHeaders"); }
 int PlaceholderLoopSteps::WriteYearlySummaries(TQData&) { return NotAvailable("TQData::WriteYearlySummaries"); }

@@ -41,6 +41,9 @@ public:
     // ---- Years, months and days ----
     virtual int UpdateAnnualData(TQData& data) = 0;
     virtual int InitializeLookAhead(TQData& data, int year) = 0;  // look-ahead hours on
+    // The look-ahead's load persistence of the year again (the emission
+    // iteration's marginal-rate pass, on its raised loads).
+    virtual int LookAheadLoadPersistence(TQData& data, int year) = 0;
     virtual int OpenOutputFiles(TQData& data) = 0;
     virtual int WriteOutputHeaders(TQData& data) = 0;
     virtual int WriteYearlySummaries(TQData& data) = 0;
@@ -107,6 +110,7 @@ public:
     int CalcAreaBranchLosses(TQData& data) override;
     int UpdateAnnualData(TQData& data) override;
     int InitializeLookAhead(TQData& data, int year) override;
+    int LookAheadLoadPersistence(TQData& data, int year) override;
     int OpenOutputFiles(TQData& data) override;
     int WriteOutputHeaders(TQData& data) override;
     int WriteYearlySummaries(TQData& data) override;

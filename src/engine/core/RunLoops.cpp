@@ -203,6 +203,13 @@ int TQData::RunDay(int firstDay, int firstMonth) {
     ::TQControl& control = TQControl;
     LoopSteps& steps = *m_loopSteps;
     if (GuardedStep("daily update", [&] { return steps.UpdateDailyData(*this); }) != 0) return 1;
+    if (m_emissionSteps != nullptr) {
+        // An emission pass runs each day once: no start-of-day resets and no
+        // repeats of the day.
+        m_hourlyState.m_topologyChangedToday = false;
+        MarkDayPass(*this);
+        return RunHoursOfDay(m_day, m_month, m_year, firstDay, firstMonth);
+    }
     if (control.m_hydroThermalCoordination) control.m_htcPass = 0;
     if (control.m_modelEmission == 3 && steps.UpdateEmissionDaily(*this) != 0) return 1;
     ResetForDay();

@@ -47,7 +47,7 @@ int AdjustPSPriceLines(TQData& data, int day) {
     for (std::size_t p = 0; p < data.PSPlantV.size(); ++p) {
         PSPlant& plant = data.PSPlantV[p];
         PSPlantLoopState& st = states[p];
-        if (plant.ScheduleMode <= 3 || plant.m_unitIndex.empty()) continue;
+        if (plant.ScheduleMode <= 3 || plant.NumUnits < 1 || plant.m_unitIndex.empty()) continue;
         const float eta = plant.PlantEfficiency, cbr = plant.CostBenefitRatio;
         float gcapSum = 0.0f, pcapSum = 0.0f;
         std::vector<float> gcap, pcap;
@@ -134,7 +134,9 @@ int AdjustPSPriceLines(TQData& data, int day) {
         }
         // Each unit's planned hours of the day, re-ordered by price and
         // stretched towards the storage target.
-        float x = st.m_storageChange / static_cast<float>(plant.m_unitIndex.size());
+        // The surplus is shared by the plant's number of units as the plant
+        // record gives it.
+        float x = st.m_storageChange / static_cast<float>(plant.NumUnits);
         const int first = (day - 1) * 24;
         for (std::size_t j = 0; j < plant.m_unitIndex.size(); ++j) {
             PumpedStorageUnit& u = data.PSGenV[static_cast<std::size_t>(plant.m_unitIndex[j])];

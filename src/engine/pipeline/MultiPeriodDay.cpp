@@ -651,6 +651,9 @@ int RunMultiPeriodDay(TQData& data, int day, int month, int year, int firstDay, 
     if (laterCoordination) mp.m_commitPass = 1;
     else SaveThermalCommitState(data);
     SaveStorageState(data);
+    // The passes start from cleared step arrays, whatever the black list's
+    // trial hours left in them.
+    ClearMultiPeriodArrays(data);
 
     // 3. Commitment passes.
     for (; mp.m_commitPass < mp.m_commitPassCount; ++mp.m_commitPass) {
@@ -723,17 +726,19 @@ void KeepDayStart(TQData& data) {
 void BackToDayStart(TQData& data, bool firstStudyDay) {
     if (firstStudyDay) {
         TakeRunStartState(data);
-        return;
+    } else {
+        for (std::size_t i = 0; i < data.TGenV.size(); ++i) {
+            const ThermalLoopState& day = data.m_loopState.m_thermal[i];
+            ThermalDispatch& t = data.m_dispatchRecords.m_thermal[i];
+            t.m_commitStatus = day.m_dayStartStatus;
+            t.m_prevStatus = day.m_dayStartStatus;
+            data.TGenV[i].HoursInState = day.m_dayStartStatusHours;
+            data.TGenV[i].m_output = day.m_dayStartOutput;
+            data.TGenV[i].m_prevOutput = day.m_dayStartOutput;
+        }
     }
-    for (std::size_t i = 0; i < data.TGenV.size(); ++i) {
-        const ThermalLoopState& day = data.m_loopState.m_thermal[i];
-        ThermalDispatch& t = data.m_dispatchRecords.m_thermal[i];
-        t.m_commitStatus = day.m_dayStartStatus;
-        t.m_prevStatus = day.m_dayStartStatus;
-        data.TGenV[i].HoursInState = day.m_dayStartStatusHours;
-        data.TGenV[i].m_output = day.m_dayStartOutput;
-        data.TGenV[i].m_prevOutput = day.m_dayStartOutput;
-    }
+    // Every repeat, the study's first day included, starts on the day's
+    // network and with no interface violation remembered.
     for (Branch& branch : data.BranchV) {
         branch.m_availablePrevPass = branch.m_savedAvailable1;
         branch.m_availableThisHour = branch.m_savedAvailable2;

@@ -82,12 +82,12 @@ TEST(ImportRaw, GeneratorCapacitiesAndWarnings) {
     EXPECT_EQ(warnings, 2);
     EXPECT_EQ(c.Rows("SELECT GeneratorKey, GeneratorName, GeneratorID, PSSEMaxCap, PSSEMinCap, InitialDispatch, "
                      "ServiceStatus FROM Generator ORDER BY GeneratorKey"),
-              "1|Gen@BUS_101_ID_1|1|110|0|100|-1\n"
-              "2|Gen@BUS_101_ID_2|2|50|50|40|-1\n"
+              "1|Gen@BUS_101_ID_1 |1 |110|0|100|-1\n"
+              "2|Gen@BUS_101_ID_2 |2 |50|50|40|-1\n"
               "3|Gen@BUS_101_ID_3|3|9000|0|0|-1\n"
               "4|Gen@BUS_101_ID_4|4|100|0|0|-1\n");
     const std::string log = c.Read(kPsseLogName);
-    EXPECT_EQ(log, "MaxCap < MinCap for generator: 'Gen@BUS_101_ID_2'\r\n"
+    EXPECT_EQ(log, "MaxCap < MinCap for generator: 'Gen@BUS_101_ID_2 '\r\n"
                    "Negative Initial Dispatch for generator: 'Gen@BUS_101_ID_3'\r\n");
     EXPECT_EQ(c.Count("NT_Generator"), 4);
 }
@@ -366,9 +366,10 @@ void ExpectRefused(const Refused& k) {
 
 }  // namespace
 
-// A load identifier keeps the blanks inside its quotes; so do the circuit
-// identifiers of version-30/32 branches and transformers, while the
-// version-26 branch reader trims its circuit.
+// A load and a machine identifier keep the blanks inside their quotes (the
+// generator's name too); so do the circuit identifiers of version-30/32
+// branches and transformers, while the version-26 branch reader trims its
+// circuit.
 TEST(ImportRaw, IdentifiersKeepTheirBlanksAsEachReaderSays) {
     const char* buses26 = "101,'A',138,3,0,0,1,1,1,0,1\n102,'B',138,1,0,0,1,1,1,0,1\n103,'C',138,1,0,0,1,1,1,0,1\n";
     const std::string buses32 = std::string(kBuses32) + "103,'C',138,1,1,1,1,1,0\n";
@@ -391,12 +392,13 @@ TEST(ImportRaw, IdentifiersKeepTheirBlanksAsEachReaderSays) {
         std::map<rawfix::Section, std::string> sections{
             {rawfix::Bus, k.buses},
             {rawfix::Load, load},
-            {rawfix::Generator, "101,'G2',100,0,0,0,1,0,100,0,1,0,0,1,1,100,200,0\n"},
+            {rawfix::Generator, "101,'G2 ',100,0,0,0,1,0,100,0,1,0,0,1,1,100,200,0\n"},
             {rawfix::Branch, k.branch}};
         if (!k.transformer.empty()) sections[rawfix::Transformer] = k.transformer;
         Import(c, File(k.version, sections), std::to_string(k.version));
         EXPECT_EQ(c.Rows("SELECT BusID, '[' || LoadID || ']' FROM PSSELoad"), "101|[1 ]\n");
-        EXPECT_EQ(c.Rows("SELECT GeneratorID, GeneratorName FROM Generator"), "G2|Gen@BUS_101_ID_G2\n");
+        EXPECT_EQ(c.Rows("SELECT '[' || GeneratorID || ']', '[' || GeneratorName || ']' FROM Generator"),
+                  "[G2 ]|[Gen@BUS_101_ID_G2 ]\n");
         EXPECT_EQ(c.Rows("SELECT CKT FROM Branch ORDER BY BranchID"), k.circuits);
         EXPECT_EQ(c.Rows("SELECT FromBus, ToBus FROM Branch ORDER BY BranchID LIMIT 1"), "101|102\n");
     }

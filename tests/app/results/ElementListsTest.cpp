@@ -136,6 +136,9 @@ TEST(ElementListModel, LimitBoxRuleOfEachKind) {
         {ElementKind::Interface, {true}, 2, false, {false, true, false}},
         {ElementKind::Shifter, {false, false, true}, 1, false, {true, true, true}},
         {ElementKind::Shifter, {false, false, true}, 1, true, {false, true, true}},
+        {ElementKind::Generator, {true}, 1, false, {true, true, true}},
+        {ElementKind::Generator, {true}, 2, false, {false, true, true}},  // hidden, still checked
+        {ElementKind::Generator, {false}, 1, false, {false, true, true}},
     };
     for (const Case& c : cases) {
         ElementListModel m(c.kind);

@@ -109,6 +109,25 @@ bool Summarize(const SummaryFile& f, int first, int last, GeneratorYearResult& o
                                   error);
 }
 
+// Two directory positions that match one selected unit each keep their own
+// previous hour: the second, committed on day 1 only, does not hide the
+// first one's start on day 2.
+TEST(GeneratorSummary, EachDirectoryPositionKeepsItsOwnPreviousCommitment) {
+    const auto rule = [](int, int position, int l, int x) -> float {
+        if (x != 11) return x == 4 ? 100.0f : 0.0f;
+        return (position == 0) == (l >= 24) ? 1.0f : 0.0f;
+    };
+    SummaryFile f("positions", {"A", "A"}, 1, rule);
+    GeneratorFile file;
+    std::string error;
+    ASSERT_TRUE(file.Open(f.path, f.vars, error)) << error;
+    GeneratorYearResult r;
+    ASSERT_TRUE(SummarizeGeneratorYear(file, {0, 0}, Units(), 1, 1, SummerSeason{}, OnPeakSevenToTwentyFour(), r,
+                                       error))
+        << error;
+    EXPECT_EQ(r.months[0][0].blocks[kGenAllHours].starts, 1);
+}
+
 TEST(GeneratorSummary, HourlyRulesOfOneMonth) {
     SummaryFile f("rules", {"A", "B"}, 1, Rule);
     GeneratorYearResult r;

@@ -243,6 +243,46 @@ TEST_F(LineViewTest, ReplayedLineBlocksWithCongestedItems) {
     EXPECT_FALSE(std::filesystem::exists(dir / "L.csv"));
 }
 
+// The items before an "ALL" or "CONGESTED" item stay in the selection, a
+// "CONGESTED" item counts wherever it stands, and congestion hours are read
+// as a whole number, halves to the even one.
+TEST_F(LineViewTest, ReplayedItemsBeforeAllOrCongestedStaySelected) {
+    struct Case {
+        const char* name;
+        float tch;              // line 3's congestion hours in the summary
+        const char* items;      // value lines of "Item"
+        const char* header;     // the hourly file's column header line (the
+                                // selection as the form orders it)
+    } cases[] = {
+        // Line 3 is congested 12 hours; line 1 as the case says.
+        {"a row, then congested", 0, "\t\t8,102,B,103,C,A\r\n\t\tCONGESTED\r\n",
+         "Date, Hour, TOU,102_103_A,101_103_1"},
+        {"a row, then all", 0, "\t\t9,101,A,103,C,1\r\n\t\tall\r\n\t\t7\r\n",
+         "Date, Hour, TOU,101_102_1,102_103_a,101_103_1,101_103_1"},
+        {"half an hour rounds to none", 0.5f, "\t\tcongested\r\n", "Date, Hour, TOU,101_103_1"},
+        {"one and a half to two", 1.5f, "\t\tCongested\r\n", "Date, Hour, TOU,101_102_1,101_103_1"},
+    };
+    ReplayRegistry registry;
+    RegisterElementReplays(registry, context, prompt, charts);
+    const std::string macro = (dir / "m.rec").string();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteSummary(c.tch);
+        std::filesystem::remove(dir / "L.csv");
+        testing::WriteText(macro,
+                           std::string("<TransmissionLine Start>\r\n\t@Year:\r\n\t\t2012\r\n\t@Start Date:\r\n"
+                                       "\t\t1/1/2012\r\n\t@End Date:\r\n\t\t1/1/2012\r\n\t@Column:\r\n\t\tElement\r\n"
+                                       "\t@Export:\r\n\t\tHourly\r\n\t@File Name:\r\n\t\tL.csv\r\n\t@Variable:\r\n"
+                                       "\t\tPower Flow (MW)\r\n\t@Item:\r\n") +
+                               c.items + "<TransmissionLine End>\r\n");
+        const ReplayOutcome outcome = RunAutomaticOutput(context, registry, macro, false);
+        EXPECT_TRUE(outcome) << outcome.error << ReadText((dir / kReplayLogName).string());
+        const auto lines = SplitLines(ReadText((dir / "L.csv").string()));
+        ASSERT_GE(lines.size(), 5u);
+        EXPECT_EQ(lines[4], c.header);
+    }
+}
+
 // A study over the turn of the year (one day in each year), `trials` Monte
 // Carlo trials: line 1 flows 10 MW in 2012 (trial t: 10 t) with one
 // congested hour, 30 MW in 2013; line 3 has no limit.

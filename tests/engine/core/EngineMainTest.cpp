@@ -360,7 +360,7 @@ TEST_F(EngineMainTest, ReadModeWithoutACommitmentFileStopsTheRun) {
 // Every file the engine's main routine opens in the case folder, with a link
 // at its name to the case database, a link to a file outside the case and a
 // second name of the database: the engine ends with exit code 1 and names the
-// file on standard error, the database and the outside file keep their bytes.
+// file on the console, the database and the outside file keep their bytes.
 TEST_F(EngineMainTest, AFileThatIsALinkOrASecondNameEndsTheRunNamingIt) {
     namespace fs = std::filesystem;
     const fs::path database = folder.File("TQ Case Template.mdb");
@@ -402,9 +402,9 @@ TEST_F(EngineMainTest, AFileThatIsALinkOrASecondNameEndsTheRunNamingIt) {
             fs::remove(name);
             MakeLinkAtName(kind, name, database, outside / "victim.txt");
             fakes.configure = c.configure;
-            ::testing::internal::CaptureStderr();
+            console.str("");
             EXPECT_EQ(Run(c.arguments), 1);
-            const std::string error = ::testing::internal::GetCapturedStderr();
+            const std::string error = console.str();
             EXPECT_NE(error.find("Cannot write \"" + name.string() + "\""), std::string::npos) << error;
             EXPECT_EQ(folder.Read("TQ Case Template.mdb"), "database bytes");
             EXPECT_EQ(folder.Read("outside/victim.txt"), "outside bytes");

@@ -356,8 +356,9 @@ TEST(HourStepTest, ReplayOfACommitmentLine) {
     }
 }
 
-// A saved commitment file replayed hour by hour: the units are matched to
-// its unit block by name, bus and generator ID; a unit not in the block
+// A saved commitment file replayed hour by hour: every unit, recorded by
+// this run or not, is matched to its unit block by name, bus and generator
+// ID; a unit not in the block
 // keeps its status; a line without its code list stops the run.
 TEST(HourStepTest, ReplayThroughTheCommitmentFile) {
     TempFolder folder;
@@ -373,6 +374,10 @@ TEST(HourStepTest, ReplayThroughTheCommitmentFile) {
         data.TGenV[std::size_t(i)].GeneratorID = ids[i];
         data.TGenV[std::size_t(i)].RetirementDate = CalendarDate(2030, 1, 1).ToOleDateTime();
     }
+    // A unit this run does not record still takes its line of the block.
+    c.m_saveAllToBinary = false;
+    data.TGenV[0].SaveToBinary = false;
+    data.TGenV[1].SaveToBinary = true;
     folder.Write("UC_1-1-2020_1-1-2020.SAV",
                  "1-1-2020\r\n1-1-2020\r\n2\r\nB,1,b\r\nA,1,a\r\n1-1-2020-1:0,1,\r\n1-1-2020-2\r\n");
     RunFiles files;

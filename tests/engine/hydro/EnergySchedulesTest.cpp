@@ -312,6 +312,7 @@ void OnePriceCurvePlant(TQData& data) {
     data.m_month = 4;
     PSPlant plant;
     plant.ScheduleMode = 4;
+    plant.NumUnits = 1;
     plant.PlantEfficiency = 0.75f;
     plant.CostBenefitRatio = 1.0f;
     plant.PlantCapFactor = 0.2f;
@@ -360,6 +361,27 @@ TEST(PSPriceLines, AFullPondStopsPumping) {
     data.m_loopState.m_psPlant[0].m_hourPrice.fill(30);
     ASSERT_EQ(AdjustPSPriceLines(data, 15), 0);
     EXPECT_FLOAT_EQ(data.m_loopState.m_psPlant[0].m_pumpLine, 0.0f);
+}
+
+TEST(PSPriceLines, TheStorageSurplusIsSharedByThePlantsNumberOfUnits) {
+    // The plant record counts two units, one of which the case lists: that
+    // unit takes half of the surplus of 40 into its four generating hours.
+    struct Case {
+        int numUnits;
+        float left;  // storage change after the adjustment
+    } cases[] = {{1, 0.0f}, {2, 20.0f}, {0, 40.0f}};
+    for (const Case& c : cases) {
+        TQData data;
+        OnePriceCurvePlant(data);
+        data.PSPlantV[0].NumUnits = c.numUnits;
+        data.m_loopState.m_psPlant[0].m_storageChange = 40;
+        data.m_loopState.m_psPlant[0].m_hourPrice.fill(30);
+        std::vector<float>& plan = data.PSGenV[0].m_monthHourly;
+        plan.assign(30 * 24, 0.0f);
+        for (int h = 10; h < 14; ++h) plan[std::size_t(14 * 24 + h)] = 50.0f;
+        ASSERT_EQ(AdjustPSPriceLines(data, 15), 0);
+        EXPECT_FLOAT_EQ(data.m_loopState.m_psPlant[0].m_storageChange, c.left) << c.numUnits;
+    }
 }
 
 TEST(PSPriceLines, UnservedLoadOfTheFirstPassRaisesThePumpLineAndKeepsTheLastLines) {

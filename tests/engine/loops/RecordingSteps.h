@@ -43,6 +43,7 @@ public:
         return Step("UpdateAnnualData");
     }
     int InitializeLookAhead(TQData&, int) override { return Step("InitializeLookAhead"); }
+    int LookAheadLoadPersistence(TQData&, int) override { return Step("LookAheadLoadPersistence"); }
     int OpenOutputFiles(TQData&) override { return Step("OpenOutputFiles"); }
     int WriteOutputHeaders(TQData&) override { return Step("WriteOutputHeaders"); }
     int WriteYearlySummaries(TQData&) override { return Step("WriteYearlySummaries"); }
@@ -77,7 +78,12 @@ public:
         return Step("UpdateHourlyData");
     }
     int InitializeCommitStatus(TQData&) override { return Step("InitializeCommitStatus"); }
-    int RunLookAheadHour(TQData&, bool) override { return Step("RunLookAheadHour"); }
+    // "month-day" of every look-ahead hour told it is the first one.
+    std::vector<std::string> lookAheadFirstHours;
+    int RunLookAheadHour(TQData& data, bool firstHour) override {
+        if (firstHour) lookAheadFirstHours.push_back(std::to_string(data.m_month) + "-" + std::to_string(data.m_day));
+        return Step("RunLookAheadHour");
+    }
     int RunBidMarkupHour(TQData&) override { return Step("RunBidMarkupHour"); }
     // Unserved load (per unit) the solve reports at a day and hour, every pass.
     std::map<std::pair<int, int>, float> unserved;

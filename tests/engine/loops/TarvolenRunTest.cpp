@@ -179,7 +179,7 @@ TEST(TarvolenRun, AParameterThatCannotBeUsedEndsTheRunBeforeAnyResultFile) {
 // The engine program with a link at the name of each file a run writes in
 // the case folder (to the case database, or to a file outside the case), or
 // a second name of the database there: the run ends with exit code 1 and
-// names the file on standard error, and the database and the outside file
+// names the file on the console, and the database and the outside file
 // keep their bytes. The parameter echo is only left out: the run goes on.
 TEST(LinkedFiles, EveryFileOfARunRefusesALinkOrASecondName) {
     namespace fs = std::filesystem;

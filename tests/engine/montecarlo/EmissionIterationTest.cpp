@@ -171,6 +171,53 @@ TEST(EmissionIteration, AFailingStepEndsTheRun) {
     EXPECT_EQ(run.emission.Count("FinishPass"), 0);
 }
 
+// An emission pass is the plain hour loop: each day once, whatever the
+// pumped-storage option, the coordination or the loss model would repeat.
+TEST(EmissionIteration, EveryPassRunsEachDayAndHourOnce) {
+    struct Case {
+        const char* name;
+        bool priceCurve, coordination, lossModel;
+    };
+    for (const Case& c : {Case{"pumped-storage option 4", true, false, false},
+                          Case{"hydro-thermal coordination", false, true, false},
+                          Case{"loss model saving the commitment", false, false, true}}) {
+        SCOPED_TRACE(c.name);
+        EmissionRun run(1, false);
+        TQControl& control = run.data.TQControl;
+        if (c.priceCurve) {
+            run.data.m_psOption = 4;
+            run.data.m_psUnitCount = 1;
+        }
+        control.m_hydroThermalCoordination = c.coordination;
+        control.m_htcIterations = 2;
+        control.m_useLossModel = c.lossModel;
+        control.m_readCommitment = "0";
+        run.Run();
+        ASSERT_EQ(run.exitCode, 0) << run.Log();
+        EXPECT_EQ(run.steps.Count("UpdateHourlyData"), 48);
+        EXPECT_EQ(run.steps.Count("UCEDForEnergyAndAS"), 48);
+        EXPECT_EQ(run.steps.Count("WriteHourlyOutput"), 48);
+        EXPECT_EQ(run.steps.Count("AdjustPSPriceDay"), 0);
+        EXPECT_EQ(run.steps.Count("HydroReDispatchDay"), 0);
+        EXPECT_EQ(run.steps.Count("InitializeCommitStatus"), 0);
+    }
+}
+
+// The look-ahead hears of the first hour of each month's days; the
+// marginal-rate pass computes its load persistence again.
+TEST(EmissionIteration, LookAheadStartsEachMonthAndTheMarginalPassRenewsItsPersistence) {
+    EmissionRun run(1, true);
+    run.data.TQControl.m_endDate = CalendarDate(2020, 2, 1);
+    run.data.TQControl.ComputeStudyHours();
+    run.data.TQControl.m_lookAheadOn = true;
+    run.data.TQControl.m_commitAll = false;
+    run.Run();
+    ASSERT_EQ(run.exitCode, 0) << run.Log();
+    EXPECT_EQ(run.steps.lookAheadFirstHours, (std::vector<std::string>{"1-1", "2-1", "1-1", "2-1"}));
+    EXPECT_EQ(run.steps.Count("InitializeLookAhead"), 1);
+    EXPECT_EQ(run.steps.Count("LookAheadLoadPersistence"), 1);
+}
+
 TEST(EmissionIteration, HoursAreReportedOnTheConsoleAndStepsByTheirPassNames) {
     EmissionRun run(1, false);
     run.Run();

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <map>
 #include <sstream>
 #include <string>
@@ -31,6 +32,7 @@ public:
     std::map<int, float> unservedAtHour;      // per unit, by hour of the day
     std::map<int, float> outputAtHour;        // unit 0's output after the hourly update, by hour of the day
     std::vector<int> outageAtUpdate;          // unit 0's outage state at every hourly update
+    std::vector<int> networkAtUpdate;         // branch 0 in the network (1) and interface 0 unviolated (1) at every hourly update
 
     // The price adjustment moves the lines of every plant.
     int AdjustPSPriceDay(TQData& data) override {
@@ -45,6 +47,14 @@ public:
         hourlyUpdates.push_back(std::to_string(data.m_month) + "-" + std::to_string(data.m_day) + "-" +
                                 std::to_string(data.m_hour));
         if (!data.TGenV.empty()) outageAtUpdate.push_back(data.TGenV[0].OutageState);
+        if (!data.BranchV.empty() && !data.m_loopState.m_interfaceViolated.empty()) {
+            // Each hour finds the network as the hour before left it, then
+            // takes the branch out and marks the interface violated.
+            std::array<bool, 2>& violated = data.m_loopState.m_interfaceViolated[0];
+            networkAtUpdate.push_back(data.BranchV[0].m_availableThisHour * 10 + (violated[0] || violated[1] ? 0 : 1));
+            data.BranchV[0].m_availableThisHour = 0;
+            violated = {true, true};
+        }
         const auto output = outputAtHour.find(data.m_hour);
         if (output != outputAtHour.end()) data.TGenV[0].m_output = output->second;
         return RecordingSteps::UpdateHourlyData(data);
@@ -193,6 +203,23 @@ TEST(MultiPeriodDebugTables, RepeatedDayLogsPricesUnservedLoadAndPriceLinesAtThe
         EXPECT_EQ(run.Logged("PumpLine ,  12.5 ,    "), k.storageLines);
         EXPECT_EQ(run.Logged("GenLine ,  40.25 ,    "), k.storageLines);
     }
+}
+
+TEST(MultiPeriodDayRepeat, TheRepeatOfTheStudysFirstDayStartsOnTheDaysNetwork) {
+    MultiPeriodRun run;
+    run.AddPriceCurvePlant();
+    run.data.BranchV.resize(1);
+    run.data.InterfaceV.resize(1);
+    ASSERT_EQ(run.Run(), 0) << run.Log();
+    // Two runs of the day, each of two commitment passes and the dispatch
+    // pass over 24 steps: the repeat's first hour finds the branch back in
+    // the network and no interface violation remembered.
+    const std::vector<int>& seen = run.steps.networkAtUpdate;
+    ASSERT_EQ(seen.size(), 2u * 3u * 24u);
+    EXPECT_EQ(seen[0], 11);
+    EXPECT_EQ(seen[1], 0);
+    EXPECT_EQ(seen[72], 11);
+    EXPECT_EQ(seen[73], 0);
 }
 
 TEST(MultiPeriodDayRepeat, FinalPassHandsTheLastHourOfHydroOnToTheNextDay) {

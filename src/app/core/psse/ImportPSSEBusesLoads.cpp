@@ -123,7 +123,8 @@ void ImportPSSE::ImportGenerator() {
         CheckBus(f, 1, BusUse::Own);
         ++key;
         const std::int32_t bus = FieldLong(f[1]);
-        const std::string id = WithoutTrailingBlanks(f[2].Text());
+        // The machine identifier as written between its quotes, blanks included.
+        const std::string id = f[2].Text();
         const std::string name = "Gen@BUS_" + f[1].Text() + "_ID_" + id;
         const float pg = FieldSingle(f[3]);
         const std::int16_t stat = FieldInt16(f[15]);

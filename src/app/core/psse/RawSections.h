@@ -21,13 +21,6 @@ bool IsRawEndLine(const std::string& line);
 void ApplyRawDefaults(const std::string& record, FieldSet& fields, int count,
                       std::initializer_list<std::pair<int, const char*>> defaults);
 
-// An identifier or name as the case keeps it: without the blanks that pad it
-// to its width in the file.
-inline std::string WithoutTrailingBlanks(std::string text) {
-    text.erase(text.find_last_not_of(' ') + 1);
-    return text;
-}
-
 // Fields the format gives no default for: a blank one (or one left off the
 // record's end) throws FieldError naming it and its line (0: the line read last).
 void RequireFields(const FieldSet& fields, std::initializer_list<int> slots, std::int64_t line = 0);

@@ -248,9 +248,9 @@ LimitBoxState ElementListModel::LimitBox(const std::vector<bool>& boxes, bool to
         case ElementKind::Shifter:
         case ElementKind::DCLine: s.visible = one && (box(0) || (!toggled && box(2))); break;
         case ElementKind::Generator:
-            // "Decouple LMP": one marked unit with its LMP.
+            // "Decouple LMP": shown for one marked unit with its LMP; hidden
+            // it keeps its check, which the chart uses only in that case.
             s.visible = one && box(0);
-            if (!s.visible) s.checked = false;
             break;
         case ElementKind::Aggregate:
             s.visible = false;

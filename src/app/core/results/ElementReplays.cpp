@@ -166,12 +166,33 @@ void LoadTimeOfUse(TimeOfUse& tou, AppContext& context) {
     tou.LoadSettings(context.CaseConnection);
 }
 
-// The block's own rows, in its order, each with its Plot mark.
-void SelectRows(ElementListModel& model, std::vector<ElementRow> rows) {
+// The block's own rows, in its order, each with its Plot mark; then, after
+// an "ALL" item, every element of `available` as ">>" moves them, or the
+// congested ones with the Plot mark "No".
+void SelectRows(ElementListModel& model, std::vector<ElementRow> rows, std::vector<ElementRow> available = {},
+                bool all = false) {
     std::vector<std::string> plots;
     for (const auto& r : rows) plots.push_back(r.plot);
+    const std::size_t more = available.size();
+    for (ElementRow& r : available) rows.push_back(std::move(r));
     model.SetAvailable(std::move(rows));
     for (const std::string& p : plots) model.Select(0, Upper(p) == "YES");
+    if (all) {
+        model.AddAll();
+        return;
+    }
+    for (std::size_t i = 0; i < more; ++i) model.Select(0, false);
+}
+
+// A whole number as the replay reads one (halves to the even integer);
+// false when the text is not a number.
+bool WholeNumber(const std::string& text, long& value) {
+    const std::string t = Trim(text);
+    char* end = nullptr;
+    const double v = std::strtod(t.c_str(), &end);
+    if (t.empty() || end == t.c_str() || *end != '\0' || !std::isfinite(v)) return false;
+    value = std::lrint(v);
+    return true;
 }
 
 // The year first (its file period limits the date boxes), then the
@@ -219,10 +240,23 @@ void ReplayElement(ElementKind kind, const AutoSettings& s, ReplayContext& repla
     LoadTimeOfUse(tou, context);
     const int year = s.year != 0 ? s.year : settings.startYear;
     TakeOptions(s, options);
+    // The items in order, each a row of the selection, until an "ALL" item
+    // or, on the forms that list congestion hours, a "CONGESTED" item.
+    std::vector<std::string> items = s.items;
+    bool congested = false;
+    if (k.congestedColumn >= 0) {
+        for (std::size_t i = 0; i < items.size(); ++i) {
+            const std::string first = Upper(SplitItem(items[i]).front());
+            if (first == "ALL") break;
+            if (first == "CONGESTED") {
+                items.resize(i);
+                congested = true;
+                break;
+            }
+        }
+    }
     bool all = false;
-    std::vector<ElementRow> rows = ItemRows(kind, s.items, all);
-    const bool congested = k.congestedColumn >= 0 && !s.items.empty() &&
-                           Upper(SplitItem(s.items.front()).front()) == "CONGESTED" && !all;
+    std::vector<ElementRow> rows = ItemRows(kind, items, all);
     if (all || congested) {
         std::string error;
         if (!RefreshAll(kind, context, settings, year, options.trial, model, prompt, error)) {
@@ -230,32 +264,29 @@ void ReplayElement(ElementKind kind, const AutoSettings& s, ReplayContext& repla
             return;
         }
         if (all) {
-            model.AddAll();
+            SelectRows(model, std::move(rows), model.Available(), true);
         } else {
             std::vector<ElementRow> hit;
             for (const auto& r : model.Available()) {
                 const std::string& t = r.cells[static_cast<std::size_t>(k.congestedColumn)];
-                char* end = nullptr;
-                const double hours = std::strtod(t.c_str(), &end);
-                if (t.empty() || end == t.c_str() || *end != '\0')
-                    throw std::runtime_error("Congestion hours \"" + t + "\" is not a number.");
-                if (std::lround(hours) > 0) hit.push_back(ElementRow{r.cells, "No"});
+                long hours = 0;
+                if (!WholeNumber(t, hours)) throw std::runtime_error("Congestion hours \"" + t + "\" is not a number.");
+                if (hours > 0) hit.push_back(ElementRow{r.cells, "No"});
             }
             if (hit.empty()) {
                 replay.log.Notice(k.noCongested);
                 return;
             }
-            model.SetAvailable(std::move(hit));
-            while (!model.Available().empty()) model.Select(0, false);
+            SelectRows(model, std::move(rows), std::move(hit));
         }
     } else {
         SelectRows(model, std::move(rows));
     }
     if (kind != ElementKind::Bus && s.exportKind == "Plot") {
-        const std::string limit = Trim(s.showLimit);
-        if (!limit.empty() && limit != "0" && limit != "1")
-            throw std::runtime_error("Show Limit \"" + limit + "\" is not a whole number.");
-        if (limit == "1") options.limit.enabled = options.limit.checked = true;
+        long limit = 0;
+        if (!WholeNumber(s.showLimit, limit))
+            throw std::runtime_error("Show Limit \"" + s.showLimit + "\" is not a whole number.");
+        if (limit == 1) options.limit.enabled = options.limit.checked = true;
     }
     RunOnView(s, context, prompt, charts, tou, settings, options, model, year,
               [&](const ViewState& view, ViewServices& services) {
@@ -377,7 +408,7 @@ void ReplayAggregate(const AutoSettings& s, ReplayContext& replay, AppContext& c
             prompt.MessageBox(error);
             return;
         }
-        model.AddAll();
+        SelectRows(model, std::move(rows), model.Available(), true);
     } else {
         SelectRows(model, std::move(rows));
     }

@@ -247,7 +247,8 @@ bool SummarizeGeneratorYear(const GeneratorFile& file, const std::vector<int>& u
     const std::int64_t positions = static_cast<std::int64_t>(unitOfPosition.size());
 
     std::vector<GeneratorMonthSummary> trialMonth(n);
-    std::vector<long> previousCommit(n);
+    // The previous hour's commitment value of each directory position.
+    std::vector<long> previousCommit(unitOfPosition.size());
     std::vector<std::vector<float>> dayRecords(24);
     float price = 0;
     // Each expanded variable's place in a unit's values (-1: not recorded),
@@ -353,7 +354,8 @@ bool SummarizeGeneratorYear(const GeneratorFile& file, const std::vector<int>& u
                             if (g > 0) ++b.committed;
                             else if (v(11) == 112) ++b.spinning;
                             else if (v(11) == 111) ++b.nonSpinning;
-                            if (v(11) != 0 && previousCommit[u] == 0 && !(m == 1 && k == 1)) ++b.starts;
+                            if (v(11) != 0 && previousCommit[static_cast<std::size_t>(p)] == 0 && !(m == 1 && k == 1))
+                                ++b.starts;
                             // 11.-15.
                             b.vom += static_cast<double>(units[u].vom[static_cast<std::size_t>(m - 1)]) * g;
                             b.fuelCost += v(14);
@@ -382,7 +384,7 @@ bool SummarizeGeneratorYear(const GeneratorFile& file, const std::vector<int>& u
                         x.sumSquares += v(1) * v(1);
                         allSum[u][mi] += v(1);
                         allSquares[u][mi] += v(1) * v(1);
-                        previousCommit[u] = RoundEven(v(11));
+                        previousCommit[static_cast<std::size_t>(p)] = RoundEven(v(11));
                 
                     }
                 }

@@ -203,6 +203,9 @@ NewLookAhead& EngineLoopSteps::LookAheadOf(const TQData& data) {
 int EngineLoopSteps::AllocateBidMarkupZoneArrays(TQData& data) { return BidMarkupOf(data).AllocateZoneArrays(data); }
 int EngineLoopSteps::RunBidMarkupHour(TQData& data) { return BidMarkupOf(data).RunHour(data, *this); }
 int EngineLoopSteps::InitializeLookAhead(TQData& data, int year) { return LookAheadOf(data).Initialize(data, year); }
+int EngineLoopSteps::LookAheadLoadPersistence(TQData& data, int year) {
+    return LookAheadOf(data).CalcLoadPersistence(data, year);
+}
 int EngineLoopSteps::RunLookAheadHour(TQData& data, bool firstHourOfYear) {
     return LookAheadOf(data).Run(data, *this, firstHourOfYear);
 }

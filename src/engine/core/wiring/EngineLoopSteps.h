@@ -94,6 +94,7 @@ public:
     int AllocateBidMarkupZoneArrays(TQData& data) override;
     int RunBidMarkupHour(TQData& data) override;
     int InitializeLookAhead(TQData& data, int year) override;
+    int LookAheadLoadPersistence(TQData& data, int year) override;
     int RunLookAheadHour(TQData& data, bool firstHourOfYear) override;
 
 private:

@@ -396,6 +396,12 @@ TEST_F(SummaryViewRun, DecoupleLmpShowsForOneMarkedUnitWithItsLmp) {
                                                                "Congest Cost"}));
     form.Lists()->AddAllButton()->click();
     EXPECT_TRUE(decouple->isHidden());
+    // Back to one marked unit: the box shows again with its check.
+    form.Lists()->RemoveAllButton()->click();
+    form.Lists()->AvailableList()->topLevelItem(0)->setSelected(true);
+    form.Lists()->AddButton()->click();
+    EXPECT_FALSE(decouple->isHidden());
+    EXPECT_TRUE(decouple->isChecked());
 }
 
 TEST_F(SummaryViewRun, NewPatternOpensTheTimeOfUseSettings) {

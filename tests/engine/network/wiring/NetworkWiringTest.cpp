@@ -586,7 +586,7 @@ TEST_F(NetworkWiring, PostContingencyAnalysisOfAStoredHour) {
 
 // The single-hour results with a link at their names to the case database,
 // a link outside the case or a second name of the database: the analysis
-// fails naming the file on standard error, and no target changes.
+// fails naming the file on the console, and no target changes.
 TEST_F(NetworkWiring, SingleHourResultsAreNeverWrittenThroughALink) {
     namespace fs = std::filesystem;
     auto data = Load();
@@ -623,9 +623,9 @@ TEST_F(NetworkWiring, SingleHourResultsAreNeverWrittenThroughALink) {
             const fs::path name = fs::path(folder) / c.file;
             fs::remove(name);
             MakeLinkAtName(kind, name, database, outside / "victim.bin");
-            ::testing::internal::CaptureStderr();
+            m_console.str("");
             EXPECT_NE(c.run(), 0);
-            const std::string error = ::testing::internal::GetCapturedStderr();
+            const std::string error = m_console.str();
             EXPECT_NE(error.find("Cannot write \"" + name.string() + "\""), std::string::npos) << error;
             EXPECT_EQ(ReadWholeFile(database), databaseBytes);
             EXPECT_EQ(ReadWholeFile((outside / "victim.bin").string()), "outside bytes");
