@@ -3,18 +3,10 @@
 #include <QHeaderView>
 #include <QTreeWidget>
 
-#include <optional>
 
 namespace tq::ui {
 
 namespace {
-
-std::optional<double> Number(const QString& text) {
-    bool ok = false;
-    const double v = text.trimmed().toDouble(&ok);
-    if (!ok) return std::nullopt;
-    return v;
-}
 
 class SortItem : public QTreeWidgetItem {
 public:
@@ -30,9 +22,8 @@ constexpr const char* kDescendingNext = "tqSortDescendingNext";
 }  // namespace
 
 bool SortLess(const QString& a, const QString& b) {
-    const auto x = Number(a), y = Number(b);
-    if (x && y && *x != *y) return *x < *y;
-    return a < b;
+    const int c = QString::compare(a, b, Qt::CaseInsensitive);
+    return c != 0 ? c < 0 : a < b;
 }
 
 void EnableHeaderSort(QTreeWidget* list) {

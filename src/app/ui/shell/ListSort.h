@@ -1,8 +1,8 @@
 // Header-click sorting of report lists. A list starts sorted by its first
 // column; a click on a column header sorts by that column, ascending at the
 // first click on the list and then alternately descending and ascending (one
-// direction per list). Cells that both read as numbers compare as numbers
-// ("9" before "10"), other cells as text.
+// direction per list). Cells compare as text without regard to letter case
+// ("10" before "9"; columns that must sort as numbers are shown zero-padded).
 #pragma once
 
 #include <QStringList>
@@ -17,7 +17,7 @@ namespace tq::ui {
 bool SortLess(const QString& a, const QString& b);
 
 // Turns header-click sorting on for list (its rows must be made by
-// AddSortRow to compare numbers as numbers).
+// AddSortRow to compare through SortLess).
 void EnableHeaderSort(QTreeWidget* list);
 
 // A top-level row of list comparing its cells through SortLess.

@@ -1,5 +1,5 @@
-// Header-click sorting of the editors' report lists: numbers compare as
-// numbers, one direction per list, first click ascending.
+// Header-click sorting of the editors' report lists: cells compare as text
+// without regard to letter case, one direction per list, first click ascending.
 #include <QHeaderView>
 #include <QTableWidget>
 #include <QTreeWidget>
@@ -21,14 +21,15 @@ QStringList Column(const QTreeWidget& list, int c) {
 
 }  // namespace
 
-TEST(ListSortUi, CellsCompareAsNumbersWhenBothAreNumbers) {
+TEST(ListSortUi, CellsCompareAsTextWithoutRegardToLetterCase) {
     struct Case {
         const char *a, *b;
         bool less;
     } cases[] = {
-        {"9", "10", true},        {"10", "9", false},     {"-2", "1", true},      {"0.5", "1", true},
-        {"1.0", "1", false},      {"1", "1.0", true},     {" 7", "12", true},     {"1e3", "999", false},
+        {"9", "10", false},       {"10", "9", true},      {"-2", "1", true},      {"0.5", "1", true},
+        {"1.0", "1", false},      {"1", "1.0", true},     {"009", "010", true},   {"1e3", "999", true},
         {"Bus10", "Bus9", true},  {"10", "Bus", true},    {"Upper", "Lower", false}, {"", "1", true},
+        {"apple", "Banana", true}, {"Banana", "apple", false}, {"ABC", "abc", true},
     };
     for (const Case& c : cases) EXPECT_EQ(ui::SortLess(c.a, c.b), c.less) << c.a << " < " << c.b;
 }
@@ -44,9 +45,9 @@ TEST(ListSortUi, HeaderClicksSortAscendingFirstThenAlternateOnePerList) {
     EXPECT_EQ(Column(list, 0), (QStringList{"A", "B", "C"}));  // starts by the first column
 
     emit list.header()->sectionClicked(1);
-    EXPECT_EQ(Column(list, 1), (QStringList{"9", "25.5", "100"}));
+    EXPECT_EQ(Column(list, 1), (QStringList{"100", "25.5", "9"}));  // as text
     emit list.header()->sectionClicked(1);
-    EXPECT_EQ(Column(list, 1), (QStringList{"100", "25.5", "9"}));
+    EXPECT_EQ(Column(list, 1), (QStringList{"9", "25.5", "100"}));
     emit list.header()->sectionClicked(0);  // the list's direction flips whatever the column
     EXPECT_EQ(Column(list, 0), (QStringList{"A", "B", "C"}));
 
