@@ -58,7 +58,7 @@ EditDistrRefBus::EditDistrRefBus(tq::db::Connection& db, Prompt& prompt) : m_db(
     try {
         Load();
     } catch (const std::exception& e) {
-        m_prompt.MessageBox(std::string("Form_Load: ") + e.what(), MsgButtons::OK, MsgIcon::Critical);
+        m_prompt.MessageBox(std::string("Form_Load: ") + e.what());
     }
 }
 
@@ -177,7 +177,7 @@ bool EditDistrRefBus::Search(const RefBusFilter& f) {
             if (found.count(st.GetInt64(0)))
                 candidates.push_back({{st.GetText(0), st.GetText(1), FormatNumber(st.GetDouble(2))}});
     } catch (const std::exception& e) {
-        m_prompt.MessageBox(std::string("Filter Error: ") + e.what(), MsgButtons::OK, MsgIcon::Critical);
+        m_prompt.MessageBox(std::string("Filter Error: ") + e.what());
         return false;
     }
     return true;
@@ -217,7 +217,13 @@ void EditDistrRefBus::RemoveReference(int row) {
 }
 
 void EditDistrRefBus::RemoveAll() {
-    while (!reference.empty()) RemoveReference(static_cast<int>(reference.size()) - 1);
+    // Every row goes back, last first, whether or not the bus is a candidate
+    // already.
+    while (!reference.empty()) {
+        const ListRow& r = reference.back();
+        candidates.push_back({{r.cells[0], r.cells[1], r.cells[2]}});
+        reference.pop_back();
+    }
 }
 
 bool EditDistrRefBus::EditWeight(int row) {
@@ -269,7 +275,7 @@ bool EditDistrRefBus::Save() {
         }
         t.Commit();
     } catch (const std::exception& e) {
-        m_prompt.MessageBox(std::string("Search: ") + e.what(), MsgButtons::OK, MsgIcon::Critical);
+        m_prompt.MessageBox(std::string("Search: ") + e.what());
         return false;
     }
     return true;
@@ -313,7 +319,7 @@ bool EditDistrRefBus::Export() {
     try {
         ExportTo(*path);
     } catch (const std::exception& e) {
-        m_prompt.MessageBox(std::string("Search: ") + e.what(), MsgButtons::OK, MsgIcon::Critical);
+        m_prompt.MessageBox(std::string("Search: ") + e.what());
         return false;
     }
     OpenInExcel(*path, m_prompt);
@@ -345,7 +351,7 @@ bool EditDistrRefBus::ImportFrom(const std::string& path) {
         }
         reference = std::move(rows);
     } catch (const std::exception& e) {
-        m_prompt.MessageBox(std::string("Error Occured. Err=") + e.what(), MsgButtons::OK, MsgIcon::Critical);
+        m_prompt.MessageBox(std::string("Error Occured. Err=") + e.what());
         return false;
     }
     return true;
