@@ -40,6 +40,21 @@ TEST(InflowProfileTest, DaysFromTheLineCount) {
     auto seven = ParseInflowFile(InflowText(7), "Inflow_A.dat");  // 3.5 days round to 4
     EXPECT_FALSE(seven.complete);
     EXPECT_EQ(seven.problem, "Inflow_A.dat, line 8 is missing");
+    // What was read stays shown in the grid's whole layout; the rest reads 0.
+    ASSERT_EQ(seven.cells.size(), 8u);
+    EXPECT_EQ(seven.cells[6][11], "8.400");
+    EXPECT_EQ(seven.cells[7][0], "");
+    EXPECT_EQ(seven.Values().size(), 96u);
+    EXPECT_EQ(seven.Values()[95], 0.0f);
+    std::string shortLine = InflowText(4);
+    shortLine.replace(shortLine.find("\r\n", shortLine.find("\r\n") + 1) - 6, 6, "");  // line 2 loses its last value
+    auto cut = ParseInflowFile(shortLine, "Inflow_A.dat");
+    EXPECT_FALSE(cut.complete);
+    EXPECT_EQ(cut.problem, "Inflow_A.dat, line 2 holds fewer than twelve values");
+    ASSERT_EQ(cut.cells.size(), 4u);
+    EXPECT_EQ(cut.cells[1][10], "2.300");
+    EXPECT_EQ(cut.cells[1][11], "");
+    EXPECT_EQ(cut.cells[2][0], "");
     EXPECT_FALSE(ParseInflowFile(InflowText(2 * 1366), "x").complete);
 }
 

@@ -79,22 +79,28 @@ InflowProfile ParseInflowFile(const std::string& text, const std::string& fileNa
         return p;
     }
     const size_t shown = static_cast<size_t>(p.numDays) * 2;
-    for (size_t i = 0; i < shown; ++i) {
-        if (i >= lines.size()) {
-            p.problem = fileName + ", line " + std::to_string(i + 1) + " is missing";
-            return p;
+    // A reading that stops keeps the grid's whole layout: the values read so
+    // far and empty cells (hours of 0) after them.
+    const auto stop = [&](const std::string& problem) {
+        p.problem = problem;
+        while (p.cells.size() < shown) {
+            p.heads.emplace_back();
+            p.cells.emplace_back(12);
         }
+        return p;
+    };
+    for (size_t i = 0; i < shown; ++i) {
+        if (i >= lines.size()) return stop(fileName + ", line " + std::to_string(i + 1) + " is missing");
         size_t colon = lines[i].find(':');
         size_t lastColon = lines[i].rfind(':');
         auto fields = SplitFields(lastColon == std::string::npos ? std::string() : lines[i].substr(lastColon + 1));
-        if (colon == std::string::npos || fields.size() < 12) {
-            p.problem = fileName + ", line " + std::to_string(i + 1) + " holds fewer than twelve values";
-            return p;
-        }
-        p.heads.push_back(Trim(lines[i].substr(0, colon)));
+        const bool whole = colon != std::string::npos && fields.size() >= 12;
+        p.heads.push_back(colon == std::string::npos ? std::string() : Trim(lines[i].substr(0, colon)));
+        if (colon == std::string::npos) fields.clear();
         fields.resize(12);
         for (auto& f : fields) f = Trim(f);
         p.cells.push_back(fields);
+        if (!whole) return stop(fileName + ", line " + std::to_string(i + 1) + " holds fewer than twelve values");
     }
     p.extraLines.assign(lines.begin() + static_cast<long>(shown), lines.end());
     p.complete = true;
