@@ -92,6 +92,10 @@ TEST_F(DistrRefBusTest, CandidatesByKind) {
     EXPECT_EQ(LastMessage(), "Please fill out the base unit capacity value.");
     EXPECT_EQ(form.focus, "txtGenCap");
     bad = Only(true, true, true);
+    bad.load = "1.2.3";
+    EXPECT_FALSE(form.Search(bad));
+    EXPECT_EQ(LastMessage(), "Filter Error: The base load value '1.2.3' is not a number.");
+    bad = Only(true, true, true);
     bad.areas.clear();
     EXPECT_FALSE(form.Search(bad));
     EXPECT_EQ(form.focus, "");

@@ -10,6 +10,8 @@
 #include <algorithm>
 #include <exception>
 #include <fstream>
+#include <stdexcept>
+#include <utility>
 #include <set>
 #include <unordered_set>
 
@@ -104,12 +106,12 @@ std::vector<long long> EditDistrRefBus::SelectedIds(const std::vector<std::strin
 
 bool EditDistrRefBus::Search(const RefBusFilter& f) {
     focus.clear();
-    if (Trim(f.load).empty() || !ParseNumber(f.load)) {
+    if (Trim(f.load).empty()) {
         m_prompt.MessageBox("Please fill out the base load value.", MsgButtons::OK, MsgIcon::Exclamation);
         focus = "txtLoad";
         return false;
     }
-    if (Trim(f.genCap).empty() || !ParseNumber(f.genCap)) {
+    if (Trim(f.genCap).empty()) {
         m_prompt.MessageBox("Please fill out the base unit capacity value.", MsgButtons::OK, MsgIcon::Exclamation);
         focus = "txtGenCap";
         return false;
@@ -120,6 +122,10 @@ bool EditDistrRefBus::Search(const RefBusFilter& f) {
         const std::string& vop = CheckedRelation(f.voltageRelation, VoltageRelations());
         const std::string& lop = CheckedRelation(f.loadRelation, ValueRelations());
         const std::string& gop = CheckedRelation(f.genRelation, ValueRelations());
+        // A value the key filter let through that is no number (such as
+        // "1.2.3") fails the rebuild like any other error.
+        for (const auto& [text, what] : {std::pair{&f.load, "base load"}, std::pair{&f.genCap, "base unit capacity"}})
+            if (!ParseNumber(*text)) throw std::runtime_error("The " + std::string(what) + " value '" + *text + "' is not a number.");
         const auto kv = ParseNumber(f.kv);
         if (!kv) return true;  // no voltage to compare with: no bus qualifies
         const bool allAreas = std::find(f.areas.begin(), f.areas.end(), "All") != f.areas.end();
