@@ -479,6 +479,38 @@ TEST(MultiPeriodMakeup, StandAloneUnitBringsHalfOfItsDependentPlantMember) {
     EXPECT_FLOAT_EQ(r.m_committedSpin[5], 60.0f + 10.0f);
 }
 
+// The combined make-up books a dependent member's shares into the stand-alone
+// unit's load area and region as the other spin members do, and into its own
+// combined area/region.
+TEST(MultiPeriodMakeup, CombinedMemberBooksDependentSharesIntoAreaRegionAndItself) {
+    Horizon h(2, 1, 1, 1);
+    h.data.ThermalPlantV.resize(1);
+    h.data.ThermalPlantV[0].m_plantID = 7;
+    h.data.ThermalPlantV[0].m_units = {0, 1};
+    h.data.m_minPlantID = h.data.m_maxPlantID = 7;
+    h.data.m_plantIndex = {0};
+    h.Unit(0).m_plantID = h.Unit(1).m_plantID = 7;
+    h.Unit(0).m_standAlone = 1;
+    h.Unit(1).m_standAlone = 0;
+    h.data.CombinedAreaRegionV[0].m_enforceReserve = true;
+    h.data.m_dispatchRecords.m_combinedAreaOnlyOrder = {0};
+    h.data.m_dispatchRecords.m_combinedAreaOnlyCount = 1;
+    MultiPeriodZoneSteps& c = h.data.m_mpState.m_combined[0];
+    c.m_units = {0, 1};
+    c.m_stepHorizonLoad[5] = 10.0;
+    FillZone(c, 5, 50.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f);
+    UnitAtStep(h, 0, 5, 100.0f, 60.0f, 0.0f);
+    UnitAtStep(h, 1, 5, 40.0f, 20.0f, 0.0f);
+    MultiPeriod_MakeupSpinReserve(h.data, false);
+    EXPECT_EQ(h.Steps(0).m_stepCommitReason[5], 15);
+    EXPECT_EQ(h.Steps(1).m_stepStatus[5], 200);
+    EXPECT_EQ(h.Steps(1).m_stepCommitReason[5], 15);
+    for (const MultiPeriodZoneSteps* z : {&h.data.m_mpState.m_loadAreas[0], &h.data.m_mpState.m_regions[0], &c}) {
+        EXPECT_FLOAT_EQ(z->m_committedCapacity[5], 100.0f + 40.0f);
+        EXPECT_FLOAT_EQ(z->m_committedSpin[5], 60.0f + 20.0f);
+    }
+}
+
 TEST(MultiPeriodMakeup, UnavailablePlantMemberStaysOff) {
     Horizon h(2);
     h.data.RegionV[0].m_enforceReserve = true;

@@ -118,7 +118,7 @@ std::optional<std::string> MonitoredWheelCharge::Add() {
                      "VALUES (?1, -1, -1, -1, 0, 0)",
                      {name});
     } catch (const std::exception& e) {
-        m_prompt.MessageBox(e.what(), MsgButtons::OK, MsgIcon::Critical);
+        m_prompt.MessageBox(e.what());
         return std::nullopt;
     }
     currentName = name;
@@ -146,7 +146,7 @@ bool MonitoredWheelCharge::Delete() {
                             items.end());
             }
         } catch (const std::exception& e) {
-            m_prompt.MessageBox(e.what(), MsgButtons::OK, MsgIcon::Critical);
+            m_prompt.MessageBox(e.what());
         }
     }
     // Whatever the answer, the first charge becomes the current one.
