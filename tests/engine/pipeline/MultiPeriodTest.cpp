@@ -462,6 +462,16 @@ void Plant7(Horizon& h, const std::vector<int>& standAlone) {
     }
 }
 
+// Zone z, the only one short (50 MW of spin at step 5, its peak), and the
+// spin make-up over it: unit 0 (100 MW, 60 spin) and unit 1 (40 MW, 20 spin).
+void SpinShortAtStep5WithPlantOfTwo(Horizon& h, MultiPeriodZoneSteps& z) {
+    z.m_stepHorizonLoad[5] = 10.0;
+    FillZone(z, 5, 50.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f);
+    UnitAtStep(h, 0, 5, 100.0f, 60.0f, 0.0f);
+    UnitAtStep(h, 1, 5, 40.0f, 20.0f, 0.0f);
+    MultiPeriod_MakeupSpinReserve(h.data, false);
+}
+
 TEST(MultiPeriodMakeup, StandAloneUnitBringsHalfOfItsDependentPlantMember) {
     Horizon h(3);
     h.data.RegionV[0].m_enforceReserve = true;
@@ -496,11 +506,7 @@ TEST(MultiPeriodMakeup, CombinedMemberBooksDependentSharesIntoAreaRegionAndItsel
     h.data.m_dispatchRecords.m_combinedAreaOnlyCount = 1;
     MultiPeriodZoneSteps& c = h.data.m_mpState.m_combined[0];
     c.m_units = {0, 1};
-    c.m_stepHorizonLoad[5] = 10.0;
-    FillZone(c, 5, 50.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f);
-    UnitAtStep(h, 0, 5, 100.0f, 60.0f, 0.0f);
-    UnitAtStep(h, 1, 5, 40.0f, 20.0f, 0.0f);
-    MultiPeriod_MakeupSpinReserve(h.data, false);
+    SpinShortAtStep5WithPlantOfTwo(h, c);
     EXPECT_EQ(h.Steps(0).m_stepCommitReason[5], 15);
     EXPECT_EQ(h.Steps(1).m_stepStatus[5], 200);
     EXPECT_EQ(h.Steps(1).m_stepCommitReason[5], 15);
@@ -515,12 +521,7 @@ TEST(MultiPeriodMakeup, UnavailablePlantMemberStaysOff) {
     h.data.RegionV[0].m_enforceReserve = true;
     Plant7(h, {1, 0});
     h.Steps(1).m_stepStatus[5] = -100;
-    MultiPeriodZoneSteps& r = h.data.m_mpState.m_regions[0];
-    r.m_stepHorizonLoad[5] = 10.0;
-    FillZone(r, 5, 50.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f);
-    UnitAtStep(h, 0, 5, 100.0f, 60.0f, 0.0f);
-    UnitAtStep(h, 1, 5, 40.0f, 20.0f, 0.0f);
-    MultiPeriod_MakeupSpinReserve(h.data, false);
+    SpinShortAtStep5WithPlantOfTwo(h, h.data.m_mpState.m_regions[0]);
     EXPECT_EQ(h.Steps(0).m_stepStatus[5], 200);
     EXPECT_EQ(h.Steps(1).m_stepStatus[5], -100);
 }
