@@ -98,7 +98,7 @@ bool KeyDistributionByGenerator(UpgradeContext& ctx) {
         removed |= RemoveInvalidRows(
             ctx, log,
             "SELECT GeneratorName, Type, Name, Percentage, IfExempt FROM GenerationReserveDistribution AS GenDis "
-            "WHERE NOT EXISTS (" + unitMatch + ") ORDER BY GeneratorName LIMIT 1",
+            "WHERE NOT EXISTS (" + unitMatch + ") ORDER BY GenDis.rowid LIMIT 1",  // the table's own order
             "DELETE FROM GenerationReserveDistribution WHERE Type IS ?1 AND GeneratorName IS ?2 AND Name IS ?3",
             [](const std::vector<db::Value>& r) {
                 return "Generator: " + r[0].AsText() +

@@ -173,21 +173,20 @@ public:
             const float N = float(n);
             const float cap = m.m_stepAvailableCapacity[s] / N, min = m.m_stepMinCapacity[s] / N,
                         spin = m.m_stepSpinCapability[s] / N;
+            // The shares go to the stand-alone unit's load area and region
+            // (plain additions); the combined member adds them to its own
+            // combined area/region, the others book them into the unit's.
+            const auto add = [&](Zone z) {
+                if (!z) return;
+                z.steps->m_committedCapacity[s] += cap;
+                z.steps->m_capMinCommitted[s] += min;
+                z.steps->m_committedSpin[s] += spin;
+            };
+            add(ZoneOf(ZoneKind::Area, kind == ZoneKind::Area ? zone : u.LoadAreaIndex));
+            add(ZoneOf(ZoneKind::Region, kind == ZoneKind::Region ? zone : u.RegionIndex));
             if (kind == ZoneKind::Combined) {
-                Zone c = ZoneOf(ZoneKind::Combined, zone);
-                if (c) {
-                    c.steps->m_committedCapacity[s] += cap;
-                    c.steps->m_capMinCommitted[s] += min;
-                    c.steps->m_committedSpin[s] += spin;
-                }
+                add(ZoneOf(ZoneKind::Combined, zone));
             } else {
-                for (Zone z : {ZoneOf(ZoneKind::Area, kind == ZoneKind::Area ? zone : u.LoadAreaIndex),
-                               ZoneOf(ZoneKind::Region, kind == ZoneKind::Region ? zone : u.RegionIndex)}) {
-                    if (!z) continue;
-                    z.steps->m_committedCapacity[s] += cap;
-                    z.steps->m_capMinCommitted[s] += min;
-                    z.steps->m_committedSpin[s] += spin;
-                }
                 float a = 0.0f, b = 0.0f;
                 UpdateCom(s, a, b, unit, cap, min, spin, true);
             }

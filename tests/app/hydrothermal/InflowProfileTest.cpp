@@ -40,6 +40,34 @@ TEST(InflowProfileTest, DaysFromTheLineCount) {
     auto seven = ParseInflowFile(InflowText(7), "Inflow_A.dat");  // 3.5 days round to 4
     EXPECT_FALSE(seven.complete);
     EXPECT_EQ(seven.problem, "Inflow_A.dat, line 8 is missing");
+    // What was read stays shown in the grid's whole layout; the rest reads 0.
+    ASSERT_EQ(seven.cells.size(), 8u);
+    EXPECT_EQ(seven.cells[6][11], "8.4");
+    EXPECT_EQ(seven.cells[7][0], "");
+    EXPECT_EQ(seven.Values().size(), 96u);
+    EXPECT_EQ(seven.Values()[95], 0.0f);
+    std::string shortLine = InflowText(4);
+    shortLine.replace(shortLine.find("\r\n", shortLine.find("\r\n") + 1) - 6, 6, "");  // line 2 loses its last value
+    auto cut = ParseInflowFile(shortLine, "Inflow_A.dat");
+    EXPECT_FALSE(cut.complete);
+    EXPECT_EQ(cut.problem, "Inflow_A.dat, line 2 holds fewer than twelve values");
+    ASSERT_EQ(cut.cells.size(), 4u);
+    EXPECT_EQ(cut.cells[1][10], "2.3");
+    EXPECT_EQ(cut.cells[1][11], "");
+    EXPECT_EQ(cut.cells[2][0], "");
+    // Values are held as single-precision numbers, as loaded and as edited;
+    // a value that is none stops the reading there.
+    std::string odd = InflowText(2);
+    odd.replace(odd.find("0.300"), 5, "0.30000001");
+    odd.replace(odd.find("0.500"), 5, "x");
+    auto single = ParseInflowFile(odd, "Inflow_A.dat");
+    EXPECT_FALSE(single.complete);
+    EXPECT_EQ(single.problem, "Inflow_A.dat, line 1: value 5 \"x\" is not a number");
+    EXPECT_EQ(single.cells[0][0], "0.1");
+    EXPECT_EQ(single.cells[0][2], "0.3");
+    EXPECT_EQ(single.cells[0][4], "");
+    EXPECT_EQ(SetInflowValue(single, 0, 5, "1.23456789"), "");
+    EXPECT_EQ(single.cells[0][5], "1.234568");
     EXPECT_FALSE(ParseInflowFile(InflowText(2 * 1366), "x").complete);
 }
 
@@ -54,7 +82,7 @@ TEST(InflowProfileTest, SaveKeepsHeadsEditsAndExport) {
     auto exported = SplitLines(InflowExportText(p));
     ASSERT_EQ(exported.size(), 1u + 48u);
     EXPECT_EQ(exported[0], "\"Date\",\"Hour\",\"Value\"");
-    EXPECT_EQ(exported[48], "\"1/2/2011 \",\"48\",\"4.800\"");
+    EXPECT_EQ(exported[48], "\"1/2/2011 \",\"48\",\"4.8\"");
     // Import: fewer values replace the first hours only; a non-number is refused.
     EXPECT_EQ(ImportInflowCsv(p, "\"Date\",\"Hour\",\"Value\"\r\n\"d\",\"1\",\"7\"\r\n\"d\",\"2\",\"8\"\r\n"), "");
     EXPECT_EQ(p.Values()[1], 8.0f);

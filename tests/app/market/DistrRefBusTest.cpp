@@ -80,6 +80,7 @@ TEST_F(DistrRefBusTest, CandidatesByKind) {
     bad.voltageRelation = "= 0 OR 1 =";
     EXPECT_FALSE(form.Search(bad));
     EXPECT_EQ(LastMessage().rfind("Filter Error: ", 0), 0u);
+    EXPECT_EQ(m_prompt.Shown().back().icon, tq::app::MsgIcon::None);
     bad = Only(true, true, true);
     bad.load = "";
     EXPECT_FALSE(form.Search(bad));
@@ -90,6 +91,10 @@ TEST_F(DistrRefBusTest, CandidatesByKind) {
     EXPECT_FALSE(form.Search(bad));
     EXPECT_EQ(LastMessage(), "Please fill out the base unit capacity value.");
     EXPECT_EQ(form.focus, "txtGenCap");
+    bad = Only(true, true, true);
+    bad.load = "1.2.3";
+    EXPECT_FALSE(form.Search(bad));
+    EXPECT_EQ(LastMessage(), "Filter Error: The base load value '1.2.3' is not a number.");
     bad = Only(true, true, true);
     bad.areas.clear();
     EXPECT_FALSE(form.Search(bad));
@@ -102,6 +107,7 @@ TEST_F(DistrRefBusTest, LoadingErrorIsToldAsFormLoad) {
     m_db.Execute("DROP TABLE DistributedReference");
     EditDistrRefBus form(m_db, m_prompt);
     EXPECT_EQ(LastMessage().rfind("Form_Load: ", 0), 0u) << LastMessage();
+    EXPECT_EQ(m_prompt.Shown().back().icon, tq::app::MsgIcon::None);
     EXPECT_GT(form.AreaNames().size(), 1u);
     EXPECT_TRUE(form.reference.empty());
 }
@@ -140,6 +146,15 @@ TEST_F(DistrRefBusTest, MovesWeightsAndLabels) {
     form.AddAll();
     EXPECT_TRUE(form.candidates.empty());
     EXPECT_EQ(form.reference.size(), 5u);
+    // "<<" puts every row back without looking for the bus among the
+    // candidates; ">>" then takes each bus once.
+    ASSERT_TRUE(form.Search(Only(true, true, true)));
+    form.RemoveAll();
+    EXPECT_TRUE(form.reference.empty());
+    EXPECT_EQ(form.candidates.size(), 10u);
+    form.AddAll();
+    EXPECT_TRUE(form.candidates.empty());
+    EXPECT_EQ(Ids(form.reference).size(), 5u);
 }
 
 TEST_F(DistrRefBusTest, SaveIsAllOrNothing) {

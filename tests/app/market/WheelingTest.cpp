@@ -8,6 +8,8 @@
 #include <fstream>
 #include <sstream>
 
+using tq::app::MsgButtons;
+using tq::app::MsgIcon;
 using tq::app::MsgResult;
 using tq::app::market::GeneratorExempt;
 using tq::app::market::MonitoredWheelCharge;
@@ -165,9 +167,12 @@ TEST_F(WheelingTest, MonitoringAddTicksAndDelete) {
     EXPECT_EQ(form.items[0].defined, "Yes");
     EXPECT_EQ(form.NumberLabel(), "Branch Number: 2");
 
-    m_prompt.QueueText("B");
-    EXPECT_FALSE(form.Add());
-    EXPECT_EQ(LastMessage(), "Wheeling charge name is not unique, please choose another one!");
+    // A name is unique as the column compares: letter case does not count.
+    for (const char* taken : {"B", "b"}) {
+        m_prompt.QueueText(taken);
+        EXPECT_FALSE(form.Add()) << taken;
+        EXPECT_EQ(LastMessage(), "Wheeling charge name is not unique, please choose another one!");
+    }
     m_prompt.QueueText("C");
     ASSERT_EQ(form.Add(), std::optional<std::string>("W_C"));
     EXPECT_EQ(Text("SELECT Monitored || Commitment || Dispatch || IfExempt || Type FROM WheelingCharge "
@@ -195,6 +200,13 @@ TEST_F(WheelingTest, MonitoringAddTicksAndDelete) {
     m_prompt.QueueAnswer(MsgResult::No);
     EXPECT_FALSE(form.Delete());
     EXPECT_EQ(form.currentName, "W_A");
+    {
+        const auto& asked = m_prompt.Shown().back();
+        EXPECT_EQ(asked.text, "Are you sure you want to delete [W_B]?");
+        EXPECT_EQ(asked.buttons, MsgButtons::YesNo);
+        EXPECT_EQ(asked.icon, MsgIcon::None);
+        EXPECT_EQ(asked.title, "Confirm delete");
+    }
     form.currentName = "W_A";
     m_prompt.QueueAnswer(MsgResult::Yes);
     ASSERT_TRUE(form.Delete());

@@ -367,7 +367,7 @@ TEST_F(UpgradeTest, DistributionKeysAreCheckedAndLogged) {
     db.Execute("INSERT INTO GenerationDistribution VALUES ('O''Brien', 'BUS', '101', 0.5, '1'), ('Gone', 'BUS', '102', 0.30000001192092896, '1'), "
                "(NULL, 'BUS', '103', 1, '1'), ('', 'AREA', 'x', 1, '1')");
     db.Execute("INSERT INTO GenerationReserveDistribution VALUES ('O''Brien', 'AREA', 'Metro', 1, 0), "
-               "('O''Brien', 'REGION', 'Nowhere', 1, -1), ('Gone', 'AREA', 'Metro', 1, 0)");
+               "('O''Brien', 'REGION', 'Nowhere', 1, -1), ('Zed', 'AREA', 'Metro', 1, 0), ('Gone', 'AREA', 'Metro', 1, 0)");
     prompt.QueueAnswer(app::MsgResult::No);
     EXPECT_EQ(Open(), UpgradeOutcome::Completed);
     EXPECT_EQ(Count("SELECT COUNT(*) FROM GenerationDistribution"), 1);
@@ -381,6 +381,10 @@ TEST_F(UpgradeTest, DistributionKeysAreCheckedAndLogged) {
     EXPECT_NE(log.find("Region: Nowhere in GenerationReserverDistribution table is not a valid name. Related data: "
                        "GeneratorName [O'Brien] Type [REGION] Percentage [1] IfExempt [True] were removed"),
               std::string::npos);
+    // Reserve rows of unknown units are logged in the table's order.
+    const auto zed = log.find("Generator: Zed in GenerationReserverDistribution");
+    ASSERT_NE(zed, std::string::npos);
+    EXPECT_LT(zed, log.find("Generator: Gone in GenerationReserverDistribution"));
     // Every line, the closing one too, is followed by a line of one blank.
     const std::string closing = "Data check of GenerationDistribution and GenerationReserveDistribution is done.\r\n \r\n";
     ASSERT_GE(log.size(), closing.size());

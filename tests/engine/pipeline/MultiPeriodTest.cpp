@@ -447,20 +447,36 @@ TEST(MultiPeriodMakeup, LargestUnitRuleRaisesSpinAndReplacesNonSpin) {
     EXPECT_FLOAT_EQ(a.m_committedCapacity[3], 150.0f);
 }
 
+// Plant 7 of every unit of the horizon, each standing alone (1) or running
+// only with the plant's stand-alone units (0).
+void Plant7(Horizon& h, const std::vector<int>& standAlone) {
+    h.data.ThermalPlantV.resize(1);
+    h.data.ThermalPlantV[0].m_plantID = 7;
+    h.data.ThermalPlantV[0].m_units.clear();
+    h.data.m_minPlantID = h.data.m_maxPlantID = 7;
+    h.data.m_plantIndex = {0};
+    for (std::size_t i = 0; i < standAlone.size(); ++i) {
+        h.data.ThermalPlantV[0].m_units.push_back(int(i));
+        h.Unit(int(i)).m_plantID = 7;
+        h.Unit(int(i)).m_standAlone = standAlone[i];
+    }
+}
+
+// Zone z, the only one short (50 MW of spin at step 5, its peak), and the
+// spin make-up over it: unit 0 (100 MW, 60 spin) and unit 1 (40 MW, 20 spin).
+void SpinShortAtStep5WithPlantOfTwo(Horizon& h, MultiPeriodZoneSteps& z) {
+    z.m_stepHorizonLoad[5] = 10.0;
+    FillZone(z, 5, 50.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f);
+    UnitAtStep(h, 0, 5, 100.0f, 60.0f, 0.0f);
+    UnitAtStep(h, 1, 5, 40.0f, 20.0f, 0.0f);
+    MultiPeriod_MakeupSpinReserve(h.data, false);
+}
+
 TEST(MultiPeriodMakeup, StandAloneUnitBringsHalfOfItsDependentPlantMember) {
     Horizon h(3);
     h.data.RegionV[0].m_enforceReserve = true;
-    // Plant 7: units 0 and 1 stand alone, unit 2 runs only with them.
-    h.data.ThermalPlantV.resize(1);
-    h.data.ThermalPlantV[0].m_plantID = 7;
-    h.data.ThermalPlantV[0].m_units = {0, 1, 2};
-    h.data.m_minPlantID = h.data.m_maxPlantID = 7;
-    h.data.m_plantIndex = {0};
-    const int standAlone[] = {1, 1, 0};
-    for (int i = 0; i < 3; ++i) {
-        h.Unit(i).m_plantID = 7;
-        h.Unit(i).m_standAlone = standAlone[i];
-    }
+    // Units 0 and 1 stand alone, unit 2 runs only with them.
+    Plant7(h, {1, 1, 0});
     MultiPeriodZoneSteps& r = h.data.m_mpState.m_regions[0];
     r.m_stepHorizonLoad[5] = 10.0;
     FillZone(r, 5, 50.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f);
@@ -479,24 +495,33 @@ TEST(MultiPeriodMakeup, StandAloneUnitBringsHalfOfItsDependentPlantMember) {
     EXPECT_FLOAT_EQ(r.m_committedSpin[5], 60.0f + 10.0f);
 }
 
+// The combined make-up books a dependent member's shares into the stand-alone
+// unit's load area and region as the other spin members do, and into its own
+// combined area/region.
+TEST(MultiPeriodMakeup, CombinedMemberBooksDependentSharesIntoAreaRegionAndItself) {
+    Horizon h(2, 1, 1, 1);
+    Plant7(h, {1, 0});
+    h.data.CombinedAreaRegionV[0].m_enforceReserve = true;
+    h.data.m_dispatchRecords.m_combinedAreaOnlyOrder = {0};
+    h.data.m_dispatchRecords.m_combinedAreaOnlyCount = 1;
+    MultiPeriodZoneSteps& c = h.data.m_mpState.m_combined[0];
+    c.m_units = {0, 1};
+    SpinShortAtStep5WithPlantOfTwo(h, c);
+    EXPECT_EQ(h.Steps(0).m_stepCommitReason[5], 15);
+    EXPECT_EQ(h.Steps(1).m_stepStatus[5], 200);
+    EXPECT_EQ(h.Steps(1).m_stepCommitReason[5], 15);
+    for (const MultiPeriodZoneSteps* z : {&h.data.m_mpState.m_loadAreas[0], &h.data.m_mpState.m_regions[0], &c}) {
+        EXPECT_FLOAT_EQ(z->m_committedCapacity[5], 100.0f + 40.0f);
+        EXPECT_FLOAT_EQ(z->m_committedSpin[5], 60.0f + 20.0f);
+    }
+}
+
 TEST(MultiPeriodMakeup, UnavailablePlantMemberStaysOff) {
     Horizon h(2);
     h.data.RegionV[0].m_enforceReserve = true;
-    h.data.ThermalPlantV.resize(1);
-    h.data.ThermalPlantV[0].m_plantID = 7;
-    h.data.ThermalPlantV[0].m_units = {0, 1};
-    h.data.m_minPlantID = h.data.m_maxPlantID = 7;
-    h.data.m_plantIndex = {0};
-    h.Unit(0).m_plantID = h.Unit(1).m_plantID = 7;
-    h.Unit(0).m_standAlone = 1;
-    h.Unit(1).m_standAlone = 0;
+    Plant7(h, {1, 0});
     h.Steps(1).m_stepStatus[5] = -100;
-    MultiPeriodZoneSteps& r = h.data.m_mpState.m_regions[0];
-    r.m_stepHorizonLoad[5] = 10.0;
-    FillZone(r, 5, 50.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f);
-    UnitAtStep(h, 0, 5, 100.0f, 60.0f, 0.0f);
-    UnitAtStep(h, 1, 5, 40.0f, 20.0f, 0.0f);
-    MultiPeriod_MakeupSpinReserve(h.data, false);
+    SpinShortAtStep5WithPlantOfTwo(h, h.data.m_mpState.m_regions[0]);
     EXPECT_EQ(h.Steps(0).m_stepStatus[5], 200);
     EXPECT_EQ(h.Steps(1).m_stepStatus[5], -100);
 }

@@ -79,22 +79,39 @@ InflowProfile ParseInflowFile(const std::string& text, const std::string& fileNa
         return p;
     }
     const size_t shown = static_cast<size_t>(p.numDays) * 2;
-    for (size_t i = 0; i < shown; ++i) {
-        if (i >= lines.size()) {
-            p.problem = fileName + ", line " + std::to_string(i + 1) + " is missing";
-            return p;
+    // A reading that stops keeps the grid's whole layout: the values read so
+    // far and empty cells (hours of 0) after them.
+    const auto stop = [&](const std::string& problem) {
+        p.problem = problem;
+        while (p.cells.size() < shown) {
+            p.heads.emplace_back();
+            p.cells.emplace_back(12);
         }
+        return p;
+    };
+    for (size_t i = 0; i < shown; ++i) {
+        if (i >= lines.size()) return stop(fileName + ", line " + std::to_string(i + 1) + " is missing");
         size_t colon = lines[i].find(':');
         size_t lastColon = lines[i].rfind(':');
         auto fields = SplitFields(lastColon == std::string::npos ? std::string() : lines[i].substr(lastColon + 1));
-        if (colon == std::string::npos || fields.size() < 12) {
-            p.problem = fileName + ", line " + std::to_string(i + 1) + " holds fewer than twelve values";
-            return p;
-        }
-        p.heads.push_back(Trim(lines[i].substr(0, colon)));
+        const bool whole = colon != std::string::npos && fields.size() >= 12;
+        p.heads.push_back(colon == std::string::npos ? std::string() : Trim(lines[i].substr(0, colon)));
+        if (colon == std::string::npos) fields.clear();
         fields.resize(12);
-        for (auto& f : fields) f = Trim(f);
-        p.cells.push_back(fields);
+        // Each value is held and shown as a single-precision number; the
+        // reading stops at a value that is none.
+        std::vector<std::string> cells(12);
+        size_t read = 0;
+        for (; read < 12 && read < fields.size(); ++read) {
+            double x = 0;
+            if (Trim(fields[read]).empty() || !Number(fields[read], x)) break;
+            cells[read] = GeneralSingle(static_cast<float>(x));
+        }
+        p.cells.push_back(cells);
+        if (!whole) return stop(fileName + ", line " + std::to_string(i + 1) + " holds fewer than twelve values");
+        if (read < 12)
+            return stop(fileName + ", line " + std::to_string(i + 1) + ": value " + std::to_string(read + 1) + " \"" +
+                        Trim(fields[read]) + "\" is not a number");
     }
     p.extraLines.assign(lines.begin() + static_cast<long>(shown), lines.end());
     p.complete = true;
@@ -147,7 +164,7 @@ std::string SetInflowValue(InflowProfile& p, int line, int column, const std::st
     double x = 0;
     if (!Number(typed, x)) return "Please input numeric value!";
     if (x < 0) return "Please input positive value!";
-    p.cells.at(static_cast<size_t>(line)).at(static_cast<size_t>(column)) = GeneralDouble(x);
+    p.cells.at(static_cast<size_t>(line)).at(static_cast<size_t>(column)) = GeneralSingle(static_cast<float>(x));
     return "";
 }
 

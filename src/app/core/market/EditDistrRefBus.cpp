@@ -10,6 +10,8 @@
 #include <algorithm>
 #include <exception>
 #include <fstream>
+#include <stdexcept>
+#include <utility>
 #include <set>
 #include <unordered_set>
 
@@ -58,7 +60,7 @@ EditDistrRefBus::EditDistrRefBus(tq::db::Connection& db, Prompt& prompt) : m_db(
     try {
         Load();
     } catch (const std::exception& e) {
-        m_prompt.MessageBox(std::string("Form_Load: ") + e.what(), MsgButtons::OK, MsgIcon::Critical);
+        m_prompt.MessageBox(std::string("Form_Load: ") + e.what());
     }
 }
 
@@ -104,12 +106,12 @@ std::vector<long long> EditDistrRefBus::SelectedIds(const std::vector<std::strin
 
 bool EditDistrRefBus::Search(const RefBusFilter& f) {
     focus.clear();
-    if (Trim(f.load).empty() || !ParseNumber(f.load)) {
+    if (Trim(f.load).empty()) {
         m_prompt.MessageBox("Please fill out the base load value.", MsgButtons::OK, MsgIcon::Exclamation);
         focus = "txtLoad";
         return false;
     }
-    if (Trim(f.genCap).empty() || !ParseNumber(f.genCap)) {
+    if (Trim(f.genCap).empty()) {
         m_prompt.MessageBox("Please fill out the base unit capacity value.", MsgButtons::OK, MsgIcon::Exclamation);
         focus = "txtGenCap";
         return false;
@@ -120,6 +122,10 @@ bool EditDistrRefBus::Search(const RefBusFilter& f) {
         const std::string& vop = CheckedRelation(f.voltageRelation, VoltageRelations());
         const std::string& lop = CheckedRelation(f.loadRelation, ValueRelations());
         const std::string& gop = CheckedRelation(f.genRelation, ValueRelations());
+        // A value the key filter let through that is no number (such as
+        // "1.2.3") fails the rebuild like any other error.
+        for (const auto& [text, what] : {std::pair{&f.load, "base load"}, std::pair{&f.genCap, "base unit capacity"}})
+            if (!ParseNumber(*text)) throw std::runtime_error("The " + std::string(what) + " value '" + *text + "' is not a number.");
         const auto kv = ParseNumber(f.kv);
         if (!kv) return true;  // no voltage to compare with: no bus qualifies
         const bool allAreas = std::find(f.areas.begin(), f.areas.end(), "All") != f.areas.end();
@@ -177,7 +183,7 @@ bool EditDistrRefBus::Search(const RefBusFilter& f) {
             if (found.count(st.GetInt64(0)))
                 candidates.push_back({{st.GetText(0), st.GetText(1), FormatNumber(st.GetDouble(2))}});
     } catch (const std::exception& e) {
-        m_prompt.MessageBox(std::string("Filter Error: ") + e.what(), MsgButtons::OK, MsgIcon::Critical);
+        m_prompt.MessageBox(std::string("Filter Error: ") + e.what());
         return false;
     }
     return true;
@@ -217,7 +223,13 @@ void EditDistrRefBus::RemoveReference(int row) {
 }
 
 void EditDistrRefBus::RemoveAll() {
-    while (!reference.empty()) RemoveReference(static_cast<int>(reference.size()) - 1);
+    // Every row goes back, last first, whether or not the bus is a candidate
+    // already.
+    while (!reference.empty()) {
+        const ListRow& r = reference.back();
+        candidates.push_back({{r.cells[0], r.cells[1], r.cells[2]}});
+        reference.pop_back();
+    }
 }
 
 bool EditDistrRefBus::EditWeight(int row) {
@@ -269,7 +281,7 @@ bool EditDistrRefBus::Save() {
         }
         t.Commit();
     } catch (const std::exception& e) {
-        m_prompt.MessageBox(std::string("Search: ") + e.what(), MsgButtons::OK, MsgIcon::Critical);
+        m_prompt.MessageBox(std::string("Search: ") + e.what());
         return false;
     }
     return true;
@@ -313,7 +325,7 @@ bool EditDistrRefBus::Export() {
     try {
         ExportTo(*path);
     } catch (const std::exception& e) {
-        m_prompt.MessageBox(std::string("Search: ") + e.what(), MsgButtons::OK, MsgIcon::Critical);
+        m_prompt.MessageBox(std::string("Search: ") + e.what());
         return false;
     }
     OpenInExcel(*path, m_prompt);
@@ -345,7 +357,7 @@ bool EditDistrRefBus::ImportFrom(const std::string& path) {
         }
         reference = std::move(rows);
     } catch (const std::exception& e) {
-        m_prompt.MessageBox(std::string("Error Occured. Err=") + e.what(), MsgButtons::OK, MsgIcon::Critical);
+        m_prompt.MessageBox(std::string("Error Occured. Err=") + e.what());
         return false;
     }
     return true;

@@ -1,6 +1,7 @@
 #include "app/core/market/MonitoredWheelCharge.h"
 
 #include "app/core/market/MarketData.h"
+#include "app/core/shell/CaseDataHelpers.h"
 #include "app/core/shell/PublicText.h"
 #include "app/prompt/Prompt.h"
 #include "common/db/Connection.h"
@@ -107,7 +108,7 @@ std::optional<std::string> MonitoredWheelCharge::Add() {
     if (!answer || answer->empty()) return std::nullopt;
     const std::string name = "W_" + *answer;
     try {
-        if (m_db.Scalar("SELECT COUNT(*) FROM WheelingCharge WHERE Name = ?1 COLLATE BINARY", {name}).AsInt64() > 0) {
+        if (!IsUniqueValue(m_db, tq::db::Value(name), "Name", "WheelingCharge")) {
             m_prompt.MessageBox("Wheeling charge name is not unique, please choose another one!", MsgButtons::OK,
                                 MsgIcon::Exclamation);
             return std::nullopt;
@@ -117,7 +118,7 @@ std::optional<std::string> MonitoredWheelCharge::Add() {
                      "VALUES (?1, -1, -1, -1, 0, 0)",
                      {name});
     } catch (const std::exception& e) {
-        m_prompt.MessageBox(e.what(), MsgButtons::OK, MsgIcon::Critical);
+        m_prompt.MessageBox(e.what());
         return std::nullopt;
     }
     currentName = name;
@@ -127,7 +128,7 @@ std::optional<std::string> MonitoredWheelCharge::Add() {
 
 bool MonitoredWheelCharge::Delete() {
     bool deleted = false;
-    if (m_prompt.Question("Are you sure you want to delete [" + currentName + "]?", MsgIcon::Question,
+    if (m_prompt.Question("Are you sure you want to delete [" + currentName + "]?", MsgIcon::None,
                           "Confirm delete")) {
         try {
             const auto id = m_db.Scalar("SELECT ID FROM WheelingCharge WHERE Name = ?1 COLLATE BINARY ORDER BY ID",
@@ -145,7 +146,7 @@ bool MonitoredWheelCharge::Delete() {
                             items.end());
             }
         } catch (const std::exception& e) {
-            m_prompt.MessageBox(e.what(), MsgButtons::OK, MsgIcon::Critical);
+            m_prompt.MessageBox(e.what());
         }
     }
     // Whatever the answer, the first charge becomes the current one.
