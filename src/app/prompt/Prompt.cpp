@@ -9,7 +9,8 @@ MsgResult HeadlessPrompt::MessageBox(const std::string& text, MsgButtons buttons
     if (m_sink) m_sink(text);
     switch (buttons) {
         case MsgButtons::OK: return MsgResult::OK;
-        case MsgButtons::OKCancel: return MsgResult::Cancel;
+        case MsgButtons::OKCancel:
+        case MsgButtons::OKCancelDefaultCancel: return MsgResult::Cancel;
         default: return MsgResult::No;
     }
 }

@@ -13,8 +13,18 @@
 namespace tq::app {
 
 // YesNoDefaultNo: Yes and No with No as the default button, so that Enter
-// answers No (the questions before something that cannot be undone).
-enum class MsgButtons { OK, OKCancel, YesNo, YesNoCancel, YesNoDefaultNo, CancelTryContinue };
+// answers No (the questions before something that cannot be undone);
+// OKCancelDefaultCancel and YesNoCancelDefaultCancel likewise preselect Cancel.
+enum class MsgButtons {
+    OK,
+    OKCancel,
+    YesNo,
+    YesNoCancel,
+    YesNoDefaultNo,
+    CancelTryContinue,
+    OKCancelDefaultCancel,
+    YesNoCancelDefaultCancel
+};
 enum class MsgIcon { None, Critical, Question, Exclamation, Information };
 enum class MsgResult { OK, Cancel, Yes, No };
 

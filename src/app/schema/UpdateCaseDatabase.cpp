@@ -184,7 +184,9 @@ public:
         messages.push_back(text);
         if (buttons == app::MsgButtons::OK) return app::MsgResult::OK;
         if (title == "Update Case") return m_answerUpdate ? app::MsgResult::Yes : app::MsgResult::No;
-        return buttons == app::MsgButtons::OKCancel ? app::MsgResult::Cancel : app::MsgResult::No;
+        return buttons == app::MsgButtons::OKCancel || buttons == app::MsgButtons::OKCancelDefaultCancel
+                   ? app::MsgResult::Cancel
+                   : app::MsgResult::No;
     }
     std::optional<std::string> InputBox(const std::string&, const std::string&, const std::string&) override {
         return std::nullopt;

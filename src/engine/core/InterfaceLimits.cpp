@@ -14,8 +14,8 @@ void SelectRow(const std::vector<InterfaceLimitRow>& rows, int& selected, int ye
     }
 }
 
-// The reader gives every table at least one row (zeros for an interface
-// without rows); an empty table reads as that zero row.
+// A table is empty when its mode has no row in the case at all; it then
+// reads as 0 MW.
 float MonthValue(const std::vector<InterfaceLimitRow>& rows, int selected, int month) {
     if (rows.empty()) return 0.0f;
     const int row = selected < 0 ? 0 : selected;

@@ -124,6 +124,11 @@ int DBReader::GetInterfaceLimitMonthly(TQData* data, const char* mode) {
     auto table = [isMax](Interface& itf) -> std::vector<InterfaceLimitRow>& {
         return isMax ? itf.m_monthlyMaxLimits : itf.m_monthlyMinLimits;
     };
+    // No row of this mode at all: every table stays as it is (empty).
+    if (rs->IsEOF()) {
+        rs->Close();
+        return 0;
+    }
     for (int i = 0; i < data->m_interfaceCount; ++i) table(data->InterfaceV[static_cast<size_t>(i)]).clear();
     for (; !rs->IsEOF(); rs->MoveNext()) {
         const int position = InterfacePosition(*data, rs->m_InterfaceID);
@@ -134,8 +139,8 @@ int DBReader::GetInterfaceLimitMonthly(TQData* data, const char* mode) {
         table(data->InterfaceV[static_cast<size_t>(position)]).push_back(row);
     }
     rs->Close();
-    // An interface without rows of this mode gets one row of year 0 with
-    // every month 0 MW, so the yearly selection always finds a row.
+    // When the mode has rows, an interface without any gets one row of year 0
+    // with every month 0 MW.
     for (int i = 0; i < data->m_interfaceCount; ++i) {
         auto& rows = table(data->InterfaceV[static_cast<size_t>(i)]);
         if (rows.empty()) rows.push_back(InterfaceLimitRow());

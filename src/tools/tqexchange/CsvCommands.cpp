@@ -41,7 +41,8 @@ public:
         if (lower.find("what went wrong") != std::string::npos || lower.find("open log file") != std::string::npos)
             return MsgResult::No;
         if (lower.find("synchron") != std::string::npos) return m_sync ? MsgResult::Yes : MsgResult::No;
-        return buttons == MsgButtons::OKCancel ? MsgResult::OK : MsgResult::Yes;
+        return buttons == MsgButtons::OKCancel || buttons == MsgButtons::OKCancelDefaultCancel ? MsgResult::OK
+                                                                                                : MsgResult::Yes;
     }
     std::optional<std::string> InputBox(const std::string& text, const std::string&, const std::string& d) override {
         std::cerr << text << "\n";

@@ -133,7 +133,7 @@ public:
         if (text.rfind("Do you want to import the reference", 0) == 0)
             return m_reference.empty() ? MsgResult::No : MsgResult::Yes;
         if (buttons == MsgButtons::YesNo) return MsgResult::Yes;
-        if (buttons == MsgButtons::OKCancel) return MsgResult::OK;
+        if (buttons == MsgButtons::OKCancel || buttons == MsgButtons::OKCancelDefaultCancel) return MsgResult::OK;
         std::cerr << text << "\n";
         return MsgResult::OK;
     }

@@ -1,4 +1,5 @@
 // The area load profile editor, the load import and the adjustment dialog.
+#include <cctype>
 #include "app/core/fuels/AreaLoadProfile.h"
 #include "app/core/fuels/LoadAdjustTargets.h"
 #include "app/core/fuels/LoadImport.h"
@@ -222,7 +223,10 @@ TEST_F(LoadProfiles, WithoutALoadFileSaveFailsAndWithoutARowDataSourceFails) {
     std::remove(FilePath("Load_A1_2010.dat").c_str());
     auto p = Profile();
     EXPECT_FALSE(p.Save());
-    EXPECT_NE(m_prompt.Messages().back().find("Type mismatch"), std::string::npos) << m_prompt.Messages().back();
+    // "<error number> <description>".
+    const std::string shown = m_prompt.Messages().back();
+    EXPECT_NE(shown.find(" Type mismatch"), std::string::npos) << shown;
+    EXPECT_TRUE(shown[0] == '-' || std::isdigit(static_cast<unsigned char>(shown[0]))) << shown;
     EXPECT_FALSE(std::ifstream(FilePath("Load_A1_2010.dat")).good());
     Db().Execute("DELETE FROM LoadAreaLoad");
     EXPECT_THROW(p.DataSourceMessage(), std::runtime_error);

@@ -1,5 +1,6 @@
 #include "app/core/shell/CaseDataHelpers.h"
 #include "app/network/NetworkFixture.h"
+#include "app/prompt/Prompt.h"
 #include "common/db/Statement.h"
 
 #include <gtest/gtest.h>
@@ -86,6 +87,13 @@ TEST_F(CaseDataHelpersTest, SmallQueries) {
     m_db.Execute("INSERT INTO SimulationControl (ParameterID, Value) VALUES (101, '250'), (11, '2024-01-01 00:00:00')");
     EXPECT_FLOAT_EQ(GetMVABase(m_db), 250.0f);
     EXPECT_EQ(GetStartYear(m_db), 2024);
+    // A start date that is no date: "<number> - <description>" and 2000.
+    m_db.Execute("UPDATE SimulationControl SET Value = 'soon' WHERE ParameterID = 11");
+    ScriptedPrompt prompt;
+    EXPECT_EQ(GetStartYear(m_db, &prompt), 2000);
+    ASSERT_EQ(prompt.Messages().size(), 1u);
+    EXPECT_NE(prompt.Messages()[0].find(" - Type mismatch"), std::string::npos) << prompt.Messages()[0];
+    EXPECT_THROW(GetStartYear(m_db), std::exception);
 }
 
 }  // namespace

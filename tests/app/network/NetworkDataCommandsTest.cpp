@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <stdexcept>
 #include <unistd.h>
 
 namespace {
@@ -13,16 +14,19 @@ namespace fs = std::filesystem;
 
 struct FakeImporters : NetworkImporters {
     int ImportPSSERAW(const std::string& file, const std::string& version) override {
+        if (fail) throw std::runtime_error("bad record");
         calls.push_back("raw " + version + " " + fs::path(file).filename().string());
         return warnings;
     }
     int ImportPSLFEPC(const std::string& file, bool append, const std::string& version) override {
+        if (fail) throw std::runtime_error("bad record");
         calls.push_back(std::string("epc ") + (append ? "append " : "new ") + version + " " +
                         fs::path(file).filename().string());
         return warnings;
     }
     std::vector<std::string> calls;
     int warnings = 0;
+    bool fail = false;
 };
 
 class NetworkDataCommandsTest : public ::testing::Test {
@@ -86,6 +90,28 @@ TEST_F(NetworkDataCommandsTest, RawChecksRunBeforeTheImporter) {
     m_prompt.QueueAnswer(MsgResult::Cancel);
     EXPECT_FALSE(ImportPSLFEpcFile(m_prompt, m_importers, m_dir.string(), "17"));
     EXPECT_EQ(m_prompt.PendingAnswers(), 0u);
+}
+
+TEST_F(NetworkDataCommandsTest, QuestionsPreselectCancelAndErrorsAreWorded) {
+    m_importers.fail = true;
+    m_prompt.QueueAnswer(MsgResult::OK);
+    m_prompt.QueuePath(Write("good.raw", "0, 100\n"));
+    EXPECT_FALSE(ImportPSSERawFile(m_prompt, m_importers, m_dir.string(), "30"));
+    m_prompt.QueueAnswer(MsgResult::Yes);
+    m_prompt.QueuePath(Write("b.epc", ""));
+    EXPECT_FALSE(ImportPSLFEpcFile(m_prompt, m_importers, m_dir.string(), "17"));
+    std::vector<ShownPrompt> boxes;
+    for (const ShownPrompt& p : m_prompt.Shown())
+        if (p.kind == ShownPrompt::Kind::Message) boxes.push_back(p);
+    ASSERT_EQ(boxes.size(), 4u);
+    EXPECT_EQ(boxes[0].buttons, MsgButtons::OKCancelDefaultCancel);
+    EXPECT_EQ(boxes[0].icon, MsgIcon::Exclamation);
+    EXPECT_EQ(boxes[1].text, "ImportPSSERAW Err: bad record");
+    EXPECT_EQ(boxes[1].icon, MsgIcon::None);
+    EXPECT_EQ(boxes[2].buttons, MsgButtons::YesNoCancelDefaultCancel);
+    // "<number> - <description>"
+    EXPECT_NE(boxes[3].text.find(" - bad record"), std::string::npos) << boxes[3].text;
+    EXPECT_EQ(boxes[3].icon, MsgIcon::None);
 }
 
 }  // namespace

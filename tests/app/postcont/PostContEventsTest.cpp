@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include <gtest/gtest.h>
+#include <regex>
 
 #include "app/core/postcont/MonitoredTerritories.h"
 #include "app/core/postcont/PostContEvents.h"
@@ -153,7 +154,10 @@ TEST_F(PostContTest, OkRefusals) {
     editor.name = "Twice";
     editor.eventBranches.push_back(editor.eventBranches[0]);
     EXPECT_FALSE(editor.Apply(m_db, m_prompt));
-    EXPECT_EQ(m_prompt.Messages().back().rfind("Error in uptating post-contingencies -- ", 0), 0u);
+    // "<error number> <error description>" after the dashes.
+    EXPECT_TRUE(std::regex_search(m_prompt.Messages().back(),
+                                  std::regex("^Error in uptating post-contingencies -- -?[0-9]+ \\S")))
+        << m_prompt.Messages().back();
     EXPECT_EQ(Count("SELECT COUNT(*) FROM PostContingency WHERE Name = 'Twice'"), 0);
     EXPECT_EQ(Count("SELECT COUNT(*) FROM PostContingencyLoads"), 0);
     // The name is compared exactly: another letter case is another name.

@@ -89,6 +89,11 @@ TEST_F(CaseCommandsTest, CaseFromAReferenceCopiesTheChosenGroups) {
     files = ReferenceFilesToCopy(ref, in);
     EXPECT_EQ(std::count(files.begin(), files.end(), "GSF.bin.key"), 1);
     EXPECT_EQ(std::count(files.begin(), files.end(), "TQStatus.txt"), 1);
+    // The result files without the text files bring no status file.
+    in.copyText = false;
+    files = ReferenceFilesToCopy(ref, in);
+    EXPECT_EQ(std::count(files.begin(), files.end(), "HourlyBus_2010.bin"), 1);
+    EXPECT_EQ(std::count(files.begin(), files.end(), "TQStatus.txt"), 0);
 
     in.copyText = in.copyInputBinaries = in.copyOutputBinaries = false;
     in.description = "from C1";
@@ -101,26 +106,28 @@ TEST_F(CaseCommandsTest, CaseFromAReferenceCopiesTheChosenGroups) {
     Connection c(work + "/P1/FromRef/" + kCaseDBName);
     EXPECT_EQ(c.Scalar("SELECT Value FROM _Info_CaseDefinition").AsText(), ref + kCaseDBName);
     EXPECT_EQ(c.Scalar("SELECT Comment FROM ScenarioHistory").AsText(), "Reference Case");
-    // The same reference typed without the closing "/", or as the path of
-    // its case database (in any letter case), is taken alike; a path that
-    // names no case database is refused.
-    const std::vector<std::pair<std::string, std::string>> taken = {
-        {"NoSlash", work + "/P1/C1"},
-        {"DbPath", ref + kCaseDBName},
-        {"DbPathUpper", ref + "TQ CASE TEMPLATE.MDB"},
-        {"Trailing", "  " + ref + "  "}};
+    // The reference is the folder as typed (blanks trimmed) followed by the
+    // database's name, found in any letter case; a folder typed without its
+    // closing "/", the database's own path or a path that names no case
+    // database is refused.
+    fs::create_directories(work + "/P1/Low");
+    fs::copy_file(ref + kCaseDBName, work + "/P1/Low/tq case template.mdb");
+    WriteFile(work + "/P1/Low/Load_A_2010.dat", "x");
+    const std::vector<std::pair<std::string, std::string>> taken = {{"Trailing", "  " + ref + "  "},
+                                                                    {"LowerCase", work + "/P1/Low/"}};
     for (const auto& [name, typed] : taken) {
         SCOPED_TRACE(typed);
         in.name = name;
         in.referenceFolder = typed;
         ASSERT_TRUE(CreateCase(*window, in)) << ::testing::PrintToString(Messages());
-        Connection made(work + "/P1/" + name + "/" + kCaseDBName);
-        EXPECT_EQ(made.Scalar("SELECT Value FROM _Info_CaseDefinition").AsText(), ref + kCaseDBName);
-        EXPECT_EQ(made.Scalar("SELECT Name FROM ScenarioHistory").AsText(), ref + kCaseDBName);
         EXPECT_TRUE(fs::exists(work + "/P1/" + name + "/Load_A_2010.dat"));
         EXPECT_EQ(context.CaseName, name);
     }
-    for (const std::string& typed : {ref + "notes.txt", work + "/P1/Nowhere", work + "/P1/Nowhere/"}) {
+    Connection trailing(work + "/P1/Trailing/" + kCaseDBName);
+    EXPECT_EQ(trailing.Scalar("SELECT Value FROM _Info_CaseDefinition").AsText(), ref + kCaseDBName);
+    EXPECT_EQ(trailing.Scalar("SELECT Name FROM ScenarioHistory").AsText(), ref + kCaseDBName);
+    for (const std::string& typed : {work + "/P1/C1", ref + kCaseDBName, ref + "notes.txt", work + "/P1/Nowhere",
+                                     work + "/P1/Nowhere/"}) {
         SCOPED_TRACE(typed);
         in.name = "Refused";
         in.referenceFolder = typed;

@@ -167,6 +167,21 @@ TEST_F(ShellWindowTest, OpeningACaseUpgradesShowsHistoryAndHoldsTheCase) {
     EXPECT_TRUE(window->Menus().buttonEnabled[7]);
 }
 
+// A case whose registry row is gone is told once, under "Get Case Info",
+// and nothing is opened.
+TEST_F(ShellWindowTest, ACaseWithoutItsRowIsToldOnceAndNotOpened) {
+    StartWindow();
+    RegisterProject("P1", {"C1", "C2"});
+    window->InitTreeView();
+    Click({"Default", "P1"});
+    context.SystemConnection.Execute("DELETE FROM Cases WHERE CaseName = 'C2'");
+    prompt.ClearShown();
+    Click({"Default", "P1", "C2"});
+    ASSERT_EQ(prompt.Shown().size(), 1u) << ::testing::PrintToString(Messages());
+    EXPECT_EQ(prompt.Shown()[0].title, "Get Case Info");
+    EXPECT_FALSE(window->CaseIsOpen());
+}
+
 // Workspace > New and Batch Mode Simulation build the tree anew when their
 // form closes, which closes the open case; Workspace > Unload asks Yes/No; a
 // project command without a selected project says so.

@@ -54,12 +54,15 @@ TEST_F(ExchangeFormsUi, MenuFormsOpenFromTheRegistry) {
     }
     EXPECT_EQ(m_prompt.PendingAnswers(), 0u);
     EXPECT_TRUE(m_prompt.Messages().empty());
-    // Each file dialog is titled after its menu entry, not just "Open".
-    std::vector<std::string> titles;
+    // Each is the plain Open dialog, started in the case folder.
+    int dialogs = 0;
     for (const auto& shown : m_prompt.Shown())
-        if (shown.kind == app::ShownPrompt::Kind::OpenFile) titles.push_back(shown.text);
-    EXPECT_EQ(titles, (std::vector<std::string>{"Identify Network Changes - PSS/E",
-                                                "Identify Network Changes - PSLF V17"}));
+        if (shown.kind == app::ShownPrompt::Kind::OpenFile) {
+            ++dialogs;
+            EXPECT_EQ(shown.text, "");
+            EXPECT_EQ(shown.folder, m_context.CasePath);
+        }
+    EXPECT_EQ(dialogs, 2);
 }
 
 TEST_F(ExchangeFormsUi, SnapshotControlsFollowTheOptionsAndTheHour) {

@@ -562,7 +562,7 @@ bool HourlyLimitDialog::IsDateModeFree(int year, int month, int day, const std::
 
 void HourlyLimitDialog::Add(Prompt& prompt) {
     const std::optional<PickedDate> date =
-        prompt.PickDate("Select a datestarting:", PickedDate{GetStartYear(m_db), 1, 1});
+        prompt.PickDate("Select a datestarting:", PickedDate{GetStartYear(m_db, &prompt), 1, 1});
     if (!date) return;
     if (!IsDateModeFree(date->year, date->month, date->day, "MAX")) {
         prompt.MessageBox("Invalid Input! The date for Upper Limit is already defined.");

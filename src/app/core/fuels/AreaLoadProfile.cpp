@@ -4,6 +4,7 @@
 #include "app/core/shell/Module1.h"
 #include "app/core/shell/PublicCalendar.h"
 #include "app/core/shell/PublicText.h"
+#include "app/core/shell/ShellErrors.h"
 #include "app/prompt/Prompt.h"
 #include "common/CalendarDate.h"
 #include "common/CaseFiles.h"
@@ -153,7 +154,7 @@ bool AreaLoadProfile::Save() {
         if (!m_hasValues) throw std::runtime_error("Type mismatch: '" + m_path + "' does not exist; there is no load data to save.");
         WriteEEIYearFile(m_path, m_year, m_grid.Hours(), EEIWidthRule::ProfileSave);
     } catch (const std::exception& e) {
-        m_prompt.MessageBox(e.what());
+        m_prompt.MessageBox(ErrorNumberAndDescription(e));
         return false;
     }
     m_changed = false;
@@ -168,12 +169,12 @@ void AreaLoadProfile::Exit() {
 }
 
 bool AreaLoadProfile::Export() {
-    const auto path = m_prompt.SaveFileDialog("Export", "*.csv|*.csv", m_caseFolder, "LoadAreaOutput.csv");
+    const auto path = m_prompt.SaveFileDialog("", "*.csv|*.csv", m_caseFolder, "LoadAreaOutput.csv");
     if (!path) return false;
     try {
         WriteOutputFile(*path, FormatProfileCsv(m_grid));
     } catch (const std::exception& e) {
-        m_prompt.MessageBox(e.what());
+        m_prompt.MessageBox(ErrorNumberAndDescription(e));
         return false;
     }
     if (showFile) showFile(*path);
@@ -208,7 +209,7 @@ std::string AreaLoadProfile::DataSourceMessage() {
 }
 
 std::optional<std::string> AreaLoadProfile::ChooseImportSource(std::string& lastFolder) {
-    const auto path = m_prompt.OpenFileDialog("Import", "All files(*.*)|*.*",
+    const auto path = m_prompt.OpenFileDialog("", "All files(*.*)|*.*",
                                               lastFolder.empty() ? m_caseFolder : lastFolder, "LoadAreaOutput.csv");
     if (!path) {
         m_prompt.MessageBox("Import cancelled!", MsgButtons::OK, MsgIcon::Information);
@@ -238,7 +239,7 @@ std::optional<std::string> AreaLoadProfile::ChooseImportSource(std::string& last
             year = check.year;
         }
     } catch (const std::exception& e) {
-        m_prompt.MessageBox(e.what());
+        m_prompt.MessageBox(ErrorNumberAndDescription(e));
         return std::nullopt;
     }
     if (IsLeapYear(year) != IsLeapYear(m_year)) {

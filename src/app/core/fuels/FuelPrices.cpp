@@ -290,7 +290,7 @@ bool DailyFuelPrices::IsYearMonthFree(int year, int month) const {
 
 void DailyFuelPrices::Add() {
     const auto yearValue =
-        AskNumber(m_prompt, "Input a year (0 for default year):", std::to_string(GetStartYear(m_db)));
+        AskNumber(m_prompt, "Input a year (0 for default year):", std::to_string(GetStartYear(m_db, &m_prompt)));
     if (!yearValue) return;
     const int year = WholeOf(*yearValue);
     const auto month = AskMonth(m_prompt, "1");

@@ -3,6 +3,7 @@
 #include "app/core/fuels/AreaLoadProfile.h"
 #include "app/core/fuels/LoadModule.h"
 #include "app/core/shell/PublicText.h"
+#include "app/core/shell/ShellErrors.h"
 #include "app/prompt/Prompt.h"
 #include "common/CalendarDate.h"
 #include "common/CaseFiles.h"
@@ -164,7 +165,7 @@ bool LoadImport::SaveToSource() {
             WriteOutputFile(m_source, out);
         }
     } catch (const std::exception& e) {
-        m_prompt.MessageBox(e.what());
+        m_prompt.MessageBox(ErrorNumberAndDescription(e));
         return false;
     }
     return true;

@@ -7,6 +7,7 @@
 #include "app/core/network/ReserveCommands.h"
 #include "app/core/postcont/PostContCommon.h"
 #include "app/core/psse/FieldValues.h"
+#include "app/core/shell/ShellErrors.h"
 #include "app/prompt/Prompt.h"
 #include "app/schema/UpdateCaseDatabase.h"
 #include "common/db/Connection.h"
@@ -381,7 +382,7 @@ bool PostContEventEditor::Apply(db::Connection& db, Prompt& prompt) {
         tr.Commit();
     } catch (const std::exception& e) {
         while (db.TransDepth() > level) db.RollbackTrans();
-        prompt.MessageBox(std::string("Error in uptating post-contingencies -- ") + e.what());
+        prompt.MessageBox("Error in uptating post-contingencies -- " + ErrorNumberAndDescription(e));
         return false;
     }
     for (const std::string& notice : notices) prompt.MessageBox(notice);

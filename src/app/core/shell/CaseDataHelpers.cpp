@@ -1,6 +1,7 @@
 #include "app/core/shell/CaseDataHelpers.h"
 
 #include "app/core/shell/ShellErrors.h"
+#include "app/prompt/Prompt.h"
 
 #include "common/db/Catalog.h"
 #include "common/db/Connection.h"
@@ -41,15 +42,23 @@ float GetMVABase(tq::db::Connection& db) {
     }
 }
 
-int GetStartYear(tq::db::Connection& db) {
-    const tq::db::Value v = db.Scalar("SELECT Value FROM SimulationControl WHERE ParameterID = 11");
-    if (v.IsNull()) return 2000;
-    const std::string text = Trimmed(v.AsText());
-    // Stored dates read 'YYYY-MM-DD ...' or, as typed, 'M/D/YYYY'.
-    if (text.size() >= 4 && text.find('-') == 4) return std::atoi(text.substr(0, 4).c_str());
-    const std::size_t slash = text.rfind('/');
-    if (slash != std::string::npos) return std::atoi(text.substr(slash + 1, 4).c_str());
-    return 2000;
+int GetStartYear(tq::db::Connection& db, Prompt* prompt) {
+    try {
+        const tq::db::Value v = db.Scalar("SELECT Value FROM SimulationControl WHERE ParameterID = 11");
+        if (v.IsNull()) return 2000;
+        const std::string text = Trimmed(v.AsText());
+        // Stored dates read 'YYYY-MM-DD ...' or, as typed, 'M/D/YYYY'.
+        int year = 0;
+        if (text.size() >= 4 && text.find('-') == 4) year = std::atoi(text.substr(0, 4).c_str());
+        else if (const std::size_t slash = text.rfind('/'); slash != std::string::npos)
+            year = std::atoi(text.substr(slash + 1, 4).c_str());
+        if (year < 100) throw std::runtime_error("Type mismatch");
+        return year;
+    } catch (const std::exception& e) {
+        if (!prompt) throw;
+        prompt->MessageBox(ErrorText(e));
+        return 2000;
+    }
 }
 
 tq::db::Value GetMinValue(tq::db::Connection& db, std::string_view column, std::string_view table) {

@@ -16,8 +16,12 @@ namespace tq::app {
 
 // SimulationControl parameter 101; 100 when missing or unreadable.
 float GetMVABase(tq::db::Connection& db);
-// Year of the study start date (parameter 11); 2000 when missing.
-int GetStartYear(tq::db::Connection& db);
+class Prompt;
+
+// Year of the study start date (parameter 11); 2000 when missing. An error
+// (the table unreadable, a value that is no date) is shown on prompt as
+// "<number> - <description>" and gives 2000; without a prompt it is thrown.
+int GetStartYear(tq::db::Connection& db, Prompt* prompt = nullptr);
 
 // Smallest/largest value of a column: Null (empty) when the table is empty or
 // every value is Null. Table and column must be declared in the database;

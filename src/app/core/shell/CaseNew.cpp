@@ -59,23 +59,26 @@ std::vector<std::string> ReferenceFilesToCopy(const std::string& referenceFolder
                               "GenForLoss.bin", "PostContResults.bin"})
             patterns.push_back(p);
     if (input.copyOutputBinaries)
-        for (const char* p : {"H*.bin", "S*.bin", "TQStatus.txt"}) patterns.push_back(p);
+        for (const char* p : {"H*.bin", "S*.bin"}) patterns.push_back(p);
     std::vector<std::string> files;
     for (const auto& pattern : patterns)
         for (const auto& name : Matching(referenceFolder, pattern)) {
-            // The status file says whether the results are there: it goes only with them.
+            // The status file (a text file) says whether the results are there:
+            // it goes only when they go too.
             if (EqualsNoCase(name, "TQStatus.txt") && !input.copyOutputBinaries) continue;
             if (std::find(files.begin(), files.end(), name) == files.end()) files.push_back(name);
         }
     return files;
 }
 
-std::string ReferenceCaseFolder(const std::string& reference) {
-    if (reference.empty() || reference.back() == '/') return reference;
-    std::error_code ec;
-    if (fs::is_directory(reference, ec)) return reference + "/";
-    if (EqualsNoCase(GetFileName(reference), kCaseDBName)) return GetParentFolder(reference) + "/";
-    return reference;
+std::string ReferenceCaseDatabase(const std::string& reference) {
+    // The path as typed, followed directly by the database's name: a folder
+    // typed without its final "/" names no database.
+    const fs::path candidate(reference + kCaseDBName);
+    const std::string folder = candidate.parent_path().string();
+    for (const auto& f : Matching(folder.empty() ? "." : folder, "*"))
+        if (EqualsNoCase(f, candidate.filename().string())) return (fs::path(folder) / f).string();
+    return {};
 }
 
 void AddReferenceCaseHistory(const std::string& databasePath, const std::string& name, const std::string& user) {
@@ -129,18 +132,20 @@ bool CreateCase(Tarvolen& window, const CaseNewInput& input) {
             if (!CreateFolderPath(caseFolder, prompt)) return false;
             fs::copy_file(context.InstallFile(kCaseDBName), caseFolder + "/" + kCaseDBName);
         } else {
-            const std::string referenceFolder = ReferenceCaseFolder(reference);
-            for (const auto& f : Matching(referenceFolder, "*"))
-                if (EqualsNoCase(f, kCaseDBName)) referenceDb = referenceFolder + f;
+            referenceDb = ReferenceCaseDatabase(reference);
             if (referenceDb.empty()) {
                 prompt.MessageBox("Please make sure that the selected reference case does exist!", MsgButtons::OK,
                                   MsgIcon::Exclamation, "Add a new case");
                 return false;
             }
+            const std::string referenceFolder = GetParentFolder(referenceDb) + "/";
             if (!CreateFolderPath(caseFolder, prompt)) return false;
             window.Host().SetBusy(true);
+            // The case database takes its own name whatever letter case the
+            // reference folder gives it.
             for (const std::string& file : ReferenceFilesToCopy(referenceFolder, input))
-                CopyFileContents(referenceFolder + file, caseFolder + "/" + file);
+                CopyFileContents(referenceFolder + file,
+                                 caseFolder + "/" + (EqualsNoCase(file, kCaseDBName) ? std::string(kCaseDBName) : file));
             window.Host().SetBusy(false);
         }
         fs::permissions(caseFolder + "/" + kCaseDBName, fs::perms::owner_read | fs::perms::owner_write,

@@ -23,12 +23,13 @@ struct CaseNewInput {
 // True when the case was made (the form closes); false leaves it open.
 bool CreateCase(Tarvolen& window, const CaseNewInput& input);
 // The files copied from a reference folder, in order, by the chosen groups.
-// TQStatus.txt comes only with the result files; GSF.bin.key with GSF.bin.
+// TQStatus.txt comes only when both the text and the result files come;
+// GSF.bin.key with GSF.bin.
 std::vector<std::string> ReferenceFilesToCopy(const std::string& referenceFolder, const CaseNewInput& input);
-// The folder, ending in "/", of a reference case given by its folder (with
-// or without the closing "/") or by its case database's path; any other
-// text comes back as it is (and names no case database).
-std::string ReferenceCaseFolder(const std::string& reference);
+// The case database of a reference case folder typed with its closing "/"
+// (the database's name compared without regard to letter case); empty when
+// there is none.
+std::string ReferenceCaseDatabase(const std::string& reference);
 // Writes the reference case line of a new case's ScenarioHistory.
 void AddReferenceCaseHistory(const std::string& databasePath, const std::string& name, const std::string& user);
 // Deletes the scenario engine's work databases of a case folder.

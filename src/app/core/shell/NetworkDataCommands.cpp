@@ -2,6 +2,7 @@
 
 #include "app/prompt/Prompt.h"
 #include "app/core/shell/PublicText.h"
+#include "app/core/shell/ShellErrors.h"
 
 #include <algorithm>
 #include <cctype>
@@ -84,7 +85,7 @@ bool ImportPSSERawFile(Prompt& prompt, NetworkImporters& importers, const std::s
     if (prompt.MessageBox("New network data import will delete all existing network and generator data of present "
                           "case.\r\nDo you want to continue?\r\nNote: Please make sure all data in raw file are "
                           "divided by COMMA (NOT SPACE).",
-                          MsgButtons::OKCancel, MsgIcon::Exclamation) != MsgResult::OK)
+                          MsgButtons::OKCancelDefaultCancel, MsgIcon::Exclamation) != MsgResult::OK)
         return false;
     const auto file = prompt.OpenFileDialog("", "PSS/E Raw Files(*.raw)|*.raw|", caseFolder);
     if (!file) return false;
@@ -107,7 +108,7 @@ bool ImportPSSERawFile(Prompt& prompt, NetworkImporters& importers, const std::s
     try {
         warnings = importers.ImportPSSERAW(*file, version);
     } catch (const std::exception& e) {
-        prompt.MessageBox(std::string("ImportPSSERAW Err: ") + e.what(), MsgButtons::OK, MsgIcon::Critical);
+        prompt.MessageBox("ImportPSSERAW Err: " + ErrorDescription(e));
         return false;
     }
     if (warnings <= 0) {
@@ -127,7 +128,7 @@ bool ImportPSLFEpcFile(Prompt& prompt, NetworkImporters& importers, const std::s
         "Are you importing a base case and building a new Tarvolen database?\r\nYes - Program will build a new "
         "Tarvolen case and delete all existing network and generator data.\r\nNo - Program will import append network "
         "data and keep existing records in database.",
-        MsgButtons::YesNoCancel, MsgIcon::Exclamation);
+        MsgButtons::YesNoCancelDefaultCancel, MsgIcon::Exclamation);
     if (mode != MsgResult::Yes && mode != MsgResult::No) return false;
     const auto file = prompt.OpenFileDialog("", "PSLF EPC Files(*.epc)|*.epc|", caseFolder);
     if (!file) return false;
@@ -140,7 +141,7 @@ bool ImportPSLFEpcFile(Prompt& prompt, NetworkImporters& importers, const std::s
     try {
         warnings = importers.ImportPSLFEPC(*file, mode == MsgResult::No, version);
     } catch (const std::exception& e) {
-        prompt.MessageBox(e.what(), MsgButtons::OK, MsgIcon::Critical);
+        prompt.MessageBox(ErrorText(e));
         return false;
     }
     if (warnings <= 0) {

@@ -29,6 +29,10 @@ std::string ErrorText(const std::exception& error) {
     return std::to_string(ErrorNumber(error)) + " - " + ErrorDescription(error);
 }
 
+std::string ErrorNumberAndDescription(const std::exception& error) {
+    return std::to_string(ErrorNumber(error)) + " " + ErrorDescription(error);
+}
+
 bool ShowingErrors(Prompt& prompt, ErrorWording wording, const std::function<void()>& step) {
     try {
         step();
@@ -36,7 +40,7 @@ bool ShowingErrors(Prompt& prompt, ErrorWording wording, const std::function<voi
     } catch (const std::exception& e) {
         switch (wording) {
         case ErrorWording::NumberAndDescription:
-            prompt.MessageBox(std::to_string(ErrorNumber(e)) + " " + ErrorDescription(e));
+            prompt.MessageBox(ErrorNumberAndDescription(e));
             break;
         case ErrorWording::Description: prompt.MessageBox(ErrorDescription(e)); break;
         case ErrorWording::Occurred: prompt.MessageBox("Error occured. Err=" + ErrorDescription(e)); break;

@@ -14,6 +14,8 @@ long ErrorNumber(const std::exception& error);
 std::string ErrorDescription(const std::exception& error);
 // "<number> - <description>".
 std::string ErrorText(const std::exception& error);
+// "<number> <description>".
+std::string ErrorNumberAndDescription(const std::exception& error);
 
 // How an editor's step words an error it shows: "<number> <description>",
 // the description alone, or "Error occured. Err=<description>".

@@ -124,7 +124,7 @@ void AssignProj::UnloadProjects(const std::vector<std::string>& names) {
             m_context.SystemConnection.Execute("DELETE FROM WSProjRelation WHERE ProjectID = ?1", {id});
         }
     } catch (const std::exception& e) {
-        m_prompt.MessageBox(std::to_string(ErrorNumber(e)) + " " + ErrorDescription(e));
+        m_prompt.MessageBox(ErrorNumberAndDescription(e));
     }
     FillProjectList();
 }

@@ -326,7 +326,7 @@ bool Tarvolen::SelectCaseNode(TreeNode* node) {
     SaveNodeLeft();
     if (!m_tree.Contains(node)) return false;
     m_host.SetBusy(true);
-    GetCaseInfo(node->key);
+    if (!GetCaseInfo(node->key)) return false;
     std::string projectText = node->parent ? node->parent->text : m_context.ProjectName;
     CloseCase();
     bool removed = false;
@@ -339,7 +339,7 @@ bool Tarvolen::SelectCaseNode(TreeNode* node) {
             RemoveCaseFromRegistry(CaseOfNode(node));
             if (sibling) {
                 node = sibling;
-                GetCaseInfo(node->key);
+                if (!GetCaseInfo(node->key)) return false;
             } else {
                 removed = true;
             }
@@ -442,7 +442,7 @@ void Tarvolen::ReadProjectInfo(long projectId) {
     m_panel.projectId = projectId;
 }
 
-void Tarvolen::GetCaseInfo(const std::string& key) {
+bool Tarvolen::GetCaseInfo(const std::string& key) {
     try {
         db::Recordset rs;
         rs.Open(m_context.SystemConnection, "SELECT * FROM Cases WHERE CaseID = ?1", {KeyIdentifier(key)});
@@ -467,9 +467,11 @@ void Tarvolen::GetCaseInfo(const std::string& key) {
         m_context.CaseID = m_panel.caseId;
         m_context.CasePath = m_panel.caseFolder;
     } catch (const std::exception& e) {
+        // Told once, under its own title; the case is then not opened.
         ReportError(ErrorText(e), "Get Case Info");
-        throw;
+        return false;
     }
+    return true;
 }
 
 namespace {

@@ -163,7 +163,9 @@ private:
     bool FindCurrentProject(long projectId);
     // The project row's fields into the panel; throws on a database error.
     void ReadProjectInfo(long projectId);
-    void GetCaseInfo(const std::string& key);
+    // False (after its "Get Case Info" box) when the case's row or project
+    // cannot be read.
+    bool GetCaseInfo(const std::string& key);
     void RemoveProjectFromRegistry(const ProjectTarget& project, bool hadCases);
     void RemoveCaseFromRegistry(const CaseTarget& target);
     void OpenMenuForm(const MenuEntry& entry);

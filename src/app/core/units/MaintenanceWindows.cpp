@@ -95,7 +95,7 @@ void MaintenanceWindows::Reload() {
 
 void MaintenanceWindows::Add() {
     try {
-        const int y = GetStartYear(m_db);
+        const int y = GetStartYear(m_db, &m_prompt);
         m_db.Execute(
             "INSERT INTO GenMaint (ID, SubID, GeneratorKey, WindowStart, WindowEnd, Duration, ScheduleOption, "
             "MaintStart, MaintStartHour, MaintEnd, MaintEndHour, DeratedCap) VALUES (?1, 1, ?2, ?3, ?4, 1, 'TQ', ?3, 1, "

@@ -52,7 +52,7 @@ void MultiFuelPeriods::Add() {
         return;
     }
     try {
-        const int y = GetStartYear(m_db);
+        const int y = GetStartYear(m_db, &m_prompt);
         m_db.Execute(
             "INSERT INTO GenMultiFuel (GenMultiFuelID, GeneratorKey, FuelID, FuelName, FromDate, FromHour, ToDate, "
             "ToHour) VALUES (?1, ?2, ?3, ?4, ?5, 1, ?6, 24)",

@@ -17,6 +17,7 @@
 #include "app/prompt/Prompt.h"
 #include "app/ui/constraints/ConstraintWidgets.h"
 #include "app/ui/network/NetworkWidgets.h"
+#include "app/ui/shell/CellKeys.h"
 
 namespace tq::ui {
 
@@ -312,6 +313,9 @@ SubstituteBusForm::SubstituteBusForm(QWidget* parent, tq::db::Connection& db, lo
     m_substitutes = new QTableWidget(0, 4);
     m_substitutes->setObjectName("MSFlexGrid_BusList");
     m_substitutes->setHorizontalHeaderLabels({"BusName", "BusID", "BusKV", "Weight"});
+    // Every column of the substitute grid is edited in place, taking only
+    // digits, letters, "-", "." and "/".
+    AcceptCellKeys(m_substitutes);
     for (QTableWidget* t : {m_buses, m_substitutes}) t->setSelectionBehavior(QAbstractItemView::SelectRows);
     grids->addWidget(m_buses, 1, 0);
     auto* moves = new QVBoxLayout;

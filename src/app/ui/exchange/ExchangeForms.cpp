@@ -625,20 +625,16 @@ private:
     QRadioButton *m_tap = nullptr, *m_shifter = nullptr, *m_var = nullptr, *m_shunt = nullptr;
 };
 
-// The two change reports of the main window's menu: the file from the Open
-// dialog (cancelled: nothing), then the report, shown in the spreadsheet
-// program. The dialog is titled after the menu entry, with the PSLF version.
-std::string ChangeReportTitle(bool epc, const std::string& version) {
-    return epc ? "Identify Network Changes - PSLF V" + version : "Identify Network Changes - PSS/E";
-}
-
+// The two change reports of the main window's menu: the file from the plain
+// Open dialog (cancelled: nothing), then the report, shown in the
+// spreadsheet program.
 // Under the main window (parent) the report shows the hourglass and its
 // progress in the third status panel, which it hides again once the report
 // is shown; after a failure the panel keeps its last text.
 void RunChangeReport(QWidget* parent, app::AppContext& app, app::Prompt& prompt, bool epc,
                      const std::string& version) {
     const auto file =
-        prompt.OpenFileDialog(ChangeReportTitle(epc, version), epc ? "*.epc|*.epc" : "*.raw|*.raw", app.CasePath);
+        prompt.OpenFileDialog("", epc ? "*.epc|*.epc" : "*.raw|*.raw", app.CasePath);
     if (!file || file->empty()) return;
     WindowProgress progress(parent, prompt);
     app::ShellHost* window = progress.window;

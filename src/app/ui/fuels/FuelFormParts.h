@@ -3,6 +3,7 @@
 #pragma once
 
 #include "app/ui/fuels/FuelForms.h"
+#include "app/ui/shell/CellKeys.h"
 
 #include <QHBoxLayout>
 #include <QPushButton>
@@ -25,9 +26,6 @@ void SetCell(QTableWidget* t, int row, int column, const std::string& text);
 QHBoxLayout* ButtonRow(QWidget* parent, std::initializer_list<std::pair<const char*, const char*>> captionAndName,
                        std::vector<QPushButton*>& made, bool stretchFirst = true);
 int CurrentRow(const QTableWidget* t);
-// The key filter of a grid's in-place editor: a cell takes only digits,
-// letters, "-", "." and "/" (besides the editing keys).
-void AcceptCellKeys(QAbstractItemView* grid);
 
 std::unique_ptr<QDialog> MakeFuelDialog(FuelEnv& env, const app::FormRequest& request);
 std::unique_ptr<QDialog> MakeEmissionDialog(FuelEnv& env, const app::FormRequest& request);

@@ -79,30 +79,6 @@ QHBoxLayout* ButtonRow(QWidget* parent, std::initializer_list<std::pair<const ch
     return row;
 }
 
-namespace {
-
-// Filters the keys, not the text: a cell's text as shown (such as
-// "1,234.00") stays editable.
-class CellKeysDelegate : public QStyledItemDelegate {
-public:
-    using QStyledItemDelegate::QStyledItemDelegate;
-
-protected:
-    bool eventFilter(QObject* editor, QEvent* event) override {
-        if (event->type() == QEvent::KeyPress) {
-            const QString typed = static_cast<QKeyEvent*>(event)->text();
-            if (typed.size() == 1 && typed[0].isPrint() && !typed[0].isLetterOrNumber() && typed != "-" &&
-                typed != "." && typed != "/")
-                return true;
-        }
-        return QStyledItemDelegate::eventFilter(editor, event);
-    }
-};
-
-}  // namespace
-
-void AcceptCellKeys(QAbstractItemView* grid) { grid->setItemDelegate(new CellKeysDelegate(grid)); }
-
 int CurrentRow(const QTableWidget* t) {
     const auto rows = t->selectionModel() ? t->selectionModel()->selectedRows() : QModelIndexList{};
     if (!rows.isEmpty()) return rows.front().row();

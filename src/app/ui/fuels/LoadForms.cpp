@@ -12,6 +12,7 @@
 
 #include <cstdlib>
 
+#include "app/core/shell/ShellErrors.h"
 #include "app/core/fuels/AreaLoadProfile.h"
 #include "app/core/fuels/LoadAdjustTargets.h"
 #include "app/core/fuels/LoadImport.h"
@@ -69,7 +70,7 @@ ImportLoadDialog::ImportLoadDialog(FuelEnv& env, long long areaId, int year, con
     setWindowTitle("Import Load Profile Data");
     m_import = std::make_unique<app::LoadImport>(env.context.CaseConnection, env.prompt, areaId, year, combinedPath,
                                                  sourcePath, editorHours);
-    GuardedCall(env.prompt, [&] { m_import->Load(); });
+    app::ShowingErrors(env.prompt, app::ErrorWording::NumberAndDescription, [&] { m_import->Load(); });
     auto* layout = new QVBoxLayout(this);
     auto* frame = new QGroupBox(Qs("Load file: " + sourcePath), this);
     auto* fl = new QVBoxLayout(frame);
@@ -96,13 +97,15 @@ ImportLoadDialog::ImportLoadDialog(FuelEnv& env, long long areaId, int year, con
                                          : m_replace->isChecked() ? app::ImportOption::Replace
                                                                   : app::ImportOption::Subtract;
         bool done = false;
-        GuardedCall(m_env.prompt, [&] { done = m_import->Ok(option, app::Now()); });
+        app::ShowingErrors(m_env.prompt, app::ErrorWording::Description, [&] { done = m_import->Ok(option, app::Now()); });
         if (done) {
             imported = true;
             accept();
         }
     });
-    connect(b[1], &QPushButton::clicked, this, [this] { GuardedCall(m_env.prompt, [&] { m_import->SaveToSource(); }); });
+    connect(b[1], &QPushButton::clicked, this, [this] {
+        app::ShowingErrors(m_env.prompt, app::ErrorWording::NumberAndDescription, [&] { m_import->SaveToSource(); });
+    });
     connect(b[2], &QPushButton::clicked, this, &QDialog::reject);
     connect(view, &QTableView::doubleClicked, this, [this, model](const QModelIndex& i) {
         if (m_import->EditCell(i.row(), i.column())) model->CellChanged(i.row(), i.column());
@@ -268,7 +271,7 @@ LoadAreaEditDialog::LoadAreaEditDialog(FuelEnv& env, long long areaId, const std
     setObjectName("LoadAreaEditForm");
     m_profile = std::make_unique<app::AreaLoadProfile>(env.context.CaseConnection, env.prompt, env.context.CasePath,
                                                        areaId, areaName, year);
-    GuardedCall(env.prompt, [&] { m_profile->Load(); });
+    app::ShowingErrors(env.prompt, app::ErrorWording::NumberAndDescription, [&] { m_profile->Load(); });
     setWindowTitle(Qs(m_profile->Caption()));
     auto* layout = new QVBoxLayout(this);
     auto* gridBox = new QGroupBox("Hourly Load Profile", this);
@@ -294,14 +297,19 @@ LoadAreaEditDialog::LoadAreaEditDialog(FuelEnv& env, long long areaId, const std
     connect(b[1], &QPushButton::clicked, this, [this] { Adjust(); });
     connect(b[2], &QPushButton::clicked, this, [this] {
         std::string text;
-        if (GuardedCall(m_env.prompt, [&] { text = m_profile->DataSourceMessage(); }))
+        if (app::ShowingErrors(m_env.prompt, app::ErrorWording::Description,
+                               [&] { text = m_profile->DataSourceMessage(); }))
             m_env.prompt.MessageBox(text, app::MsgButtons::OK, app::MsgIcon::Information);
     });
-    connect(b[3], &QPushButton::clicked, this, [this] { GuardedCall(m_env.prompt, [&] { m_profile->Export(); }); });
-    connect(b[4], &QPushButton::clicked, this, [this] { GuardedCall(m_env.prompt, [&] { m_profile->Save(); }); });
+    connect(b[3], &QPushButton::clicked, this, [this] {
+        app::ShowingErrors(m_env.prompt, app::ErrorWording::NumberAndDescription, [&] { m_profile->Export(); });
+    });
+    connect(b[4], &QPushButton::clicked, this, [this] {
+        app::ShowingErrors(m_env.prompt, app::ErrorWording::NumberAndDescription, [&] { m_profile->Save(); });
+    });
     connect(b[5], &QPushButton::clicked, this, [this] { Import(); });
     connect(b[6], &QPushButton::clicked, this, [this] {
-        GuardedCall(m_env.prompt, [&] { m_profile->Exit(); });
+        app::ShowingErrors(m_env.prompt, app::ErrorWording::Description, [&] { m_profile->Exit(); });
         accept();
     });
     connect(m_view, &QTableView::doubleClicked, this, [this](const QModelIndex& i) {
@@ -318,7 +326,7 @@ LoadAreaEditDialog::~LoadAreaEditDialog() = default;
 
 // The close box asks as Exit does.
 void LoadAreaEditDialog::reject() {
-    GuardedCall(m_env.prompt, [&] { m_profile->Exit(); });
+    app::ShowingErrors(m_env.prompt, app::ErrorWording::Description, [&] { m_profile->Exit(); });
     QDialog::reject();
 }
 
@@ -342,7 +350,8 @@ void LoadAreaEditDialog::ToggleSupply() {
     try {
         supply = app::AreaSupplyCapacity(m_env.context.CaseConnection, m_profile->AreaId(), m_profile->Year());
     } catch (const std::exception& e) {
-        m_env.prompt.MessageBox(e.what(), app::MsgButtons::OK, app::MsgIcon::Information);
+        m_env.prompt.MessageBox(std::to_string(app::ErrorNumber(e)) + ":" + app::ErrorDescription(e),
+                                app::MsgButtons::OK, app::MsgIcon::Information);
         return;
     }
     m_chart->DrawTwo(m_profile->Grid().Hours(), "Load Curve", supply, "Supply Curve", m_chart->WindowStart());
@@ -364,14 +373,15 @@ void LoadAreaEditDialog::Adjust() {
 
 void LoadAreaEditDialog::Import() {
     std::optional<std::string> source;
-    GuardedCall(m_env.prompt, [&] { source = m_profile->ChooseImportSource(m_env.context.LastLoadImportFolder); });
+    app::ShowingErrors(m_env.prompt, app::ErrorWording::NumberAndDescription,
+                       [&] { source = m_profile->ChooseImportSource(m_env.context.LastLoadImportFolder); });
     if (!source) return;
     ImportLoadDialog dialog(m_env, m_profile->AreaId(), m_profile->Year(), m_profile->LoadFilePath(), *source,
                             m_profile->Grid().Hours());
     dialog.exec();
     // The profile is read again whichever button closed the dialog; only OK marks it changed.
     const bool changed = m_profile->DataChanged() || dialog.imported;
-    GuardedCall(m_env.prompt, [&] { m_profile->Load(); });
+    app::ShowingErrors(m_env.prompt, app::ErrorWording::NumberAndDescription, [&] { m_profile->Load(); });
     m_profile->SetDataChanged(changed);
     m_model->Reset();
     DrawLoad(0);

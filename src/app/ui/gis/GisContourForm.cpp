@@ -26,9 +26,11 @@
 #include "app/core/gis/ContourConfig.h"
 #include "app/core/gis/ContourData.h"
 #include <sstream>
+#include <stdexcept>
 #include "app/core/results/StudySettings.h"
 #include "app/core/shell/AppContext.h"
 #include "app/core/shell/PublicCalendar.h"
+#include "app/core/shell/ShellErrors.h"
 #include "app/prompt/Prompt.h"
 #include "common/OpenForWriting.h"
 #include "common/ReplaceFile.h"
@@ -500,11 +502,17 @@ bool GisContourForm::GetData() {
         tou->LoadSettings(m_context.CaseConnection);
         r.onPeak = [tou](int m, int d, int y, int h) { return tou->IsOnPeakHour(m, d, y, h); };
         if (!CollectBusValues(buses, r, error)) {
-            m_prompt.MessageBox(error, app::MsgButtons::OK, app::MsgIcon::Exclamation);
+            // The date order is a warning; a read error (a missing or short
+            // file, an unrecorded variable, the trial "All") is told with its
+            // number and description.
+            if (error == kExportDateOrder)
+                m_prompt.MessageBox(error, app::MsgButtons::OK, app::MsgIcon::Exclamation);
+            else
+                m_prompt.MessageBox(app::ErrorNumberAndDescription(std::runtime_error(error)));
             return false;
         }
     } catch (const std::exception& e) {
-        m_prompt.MessageBox(e.what(), app::MsgButtons::OK, app::MsgIcon::Critical);
+        m_prompt.MessageBox(app::ErrorNumberAndDescription(e));
         return false;
     }
     {

@@ -43,18 +43,21 @@ QPushButton* AddButton(QWidget* parent, QBoxLayout* layout, const char* name, co
     return b;
 }
 
-QTreeWidget* MakeList(QWidget* parent, const char* name, const QStringList& headers, bool multi) {
+// headerSort: a header click sorts by that column, ascending first, then
+// reversing with each further click.
+QTreeWidget* MakeList(QWidget* parent, const char* name, const QStringList& headers, bool multi,
+                      bool headerSort = true) {
     auto* list = Named(new QTreeWidget(parent), name);
     list->setHeaderLabels(headers);
     list->setRootIsDecorated(false);
     list->setSelectionBehavior(QAbstractItemView::SelectRows);
     list->setSelectionMode(multi ? QAbstractItemView::ExtendedSelection : QAbstractItemView::SingleSelection);
     list->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
-    EnableHeaderSort(list);
+    if (headerSort) EnableHeaderSort(list);
     return list;
 }
 
-// The list shows the core's rows in their order; each item keeps its row
+// The list shows the core's rows, sorted as texts; each item keeps its row
 // position so the selection goes back to the core.
 void ShowList(QTreeWidget* view, const app::PostContList& rows) {
     view->clear();
@@ -111,7 +114,7 @@ public:
         auto* cl = new QHBoxLayout(circuits);
         m_branches = MakeList(this, "lstBranches", {"FromBusID", "FromKV", "ToBusID", "ToKV", "CKT"}, true);
         m_eventBranches =
-            MakeList(this, "lstPostContBranches", {"FromBusID", "FromKV", "ToBusID", "ToKV", "CKT", "Operation"}, true);
+            MakeList(this, "lstPostContBranches", {"FromBusID", "FromKV", "ToBusID", "ToKV", "CKT", "Operation"}, true, false);
         auto* cb = new QVBoxLayout;
         auto* addBranch = AddButton(this, cb, "cmdAddBranch", "Add");
         auto* delBranch = AddButton(this, cb, "cmdDelBranch", "Remove");
@@ -128,7 +131,7 @@ public:
         auto* ul = new QHBoxLayout(unitsBox);
         m_units = MakeList(this, "lstUnits", {"BusID", "BusKV", "GenID"}, true);
         m_eventUnits =
-            MakeList(this, "lstPostContUnits", {"BusID", "BusKV", "GenID", "Outage(%)", "Outage(MW)"}, true);
+            MakeList(this, "lstPostContUnits", {"BusID", "BusKV", "GenID", "Outage(%)", "Outage(MW)"}, true, false);
         auto* ub = new QVBoxLayout;
         auto* addUnit = AddButton(this, ub, "cmdAddUnit", "Add");
         auto* delUnit = AddButton(this, ub, "cmdDelUnit", "Remove");
@@ -143,10 +146,10 @@ public:
         // Load transfers.
         auto* loadBox = new QGroupBox("Load Transfer Event", this);
         auto* ll = new QHBoxLayout(loadBox);
-        m_from = MakeList(this, "lstBuses", {"FromBID", "KV"}, true);
-        m_to = MakeList(this, "lstBuses2", {"ToBID", "KV"}, true);
+        m_from = MakeList(this, "lstBuses", {"FromBID", "KV"}, true, false);
+        m_to = MakeList(this, "lstBuses2", {"ToBID", "KV"}, true, false);
         m_transfers =
-            MakeList(this, "lstPostContBuses", {"FromBID", "FromKV", "ToBID", "ToKV", "Transfer(%)"}, true);
+            MakeList(this, "lstPostContBuses", {"FromBID", "FromKV", "ToBID", "ToKV", "Transfer(%)"}, true, false);
         auto* lb = new QVBoxLayout;
         auto* addBus = AddButton(this, lb, "cmdAddBus", "Add");
         auto* removeBus = AddButton(this, lb, "cmdRemoveBus", "Remove");

@@ -520,7 +520,7 @@ std::string CrrReportForm::RunReport(Kind kind) {
         }
     } else {
         const auto file = m_prompt.SaveFileDialog(
-            allocation ? "Allocate CRR" : congestionCost ? "Congestion Cost" : "CRR Report", "(*.csv)|*.csv",
+            allocation ? "" : congestionCost ? "Congestion Cost" : "CRR Report", "(*.csv)|*.csv",
             m_context.CasePath,
             allocation ? std::string("Allocate_CRR_Report.csv")
             : selling  ? "CRR" + app::CrrDefaultFileName("", run.period)

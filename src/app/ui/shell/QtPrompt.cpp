@@ -87,6 +87,14 @@ app::MsgResult QtPrompt::MessageBox(const std::string& text, app::MsgButtons but
     switch (buttons) {
         case app::MsgButtons::OK: box.setStandardButtons(QMessageBox::Ok); break;
         case app::MsgButtons::OKCancel: box.setStandardButtons(QMessageBox::Ok | QMessageBox::Cancel); break;
+        case app::MsgButtons::OKCancelDefaultCancel:
+            box.setStandardButtons(QMessageBox::Ok | QMessageBox::Cancel);
+            box.setDefaultButton(QMessageBox::Cancel);
+            break;
+        case app::MsgButtons::YesNoCancelDefaultCancel:
+            box.setStandardButtons(QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+            box.setDefaultButton(QMessageBox::Cancel);
+            break;
         case app::MsgButtons::YesNo:
             box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
             break;

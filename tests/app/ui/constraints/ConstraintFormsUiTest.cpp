@@ -10,6 +10,7 @@
 #include <QTableWidget>
 #include <QTreeWidget>
 
+#include <QTest>
 #include <gtest/gtest.h>
 
 #include "app/constraints/ConstraintFixture.h"
@@ -103,6 +104,16 @@ TEST_F(ConstraintFormsUi, SubstituteBusListMovesOnlyWithItsSingleArrows) {
     EXPECT_EQ(buses->rowCount(), busRows - 1);
     EXPECT_EQ(substitutes->rowCount(), substituteRows + 1);
     EXPECT_TRUE(m_prompt.Shown().empty());
+    // A cell edited in place takes digits, letters, "-", "." and "/" only.
+    QTableWidgetItem* weight = substitutes->item(0, 3);
+    ASSERT_NE(weight, nullptr);
+    substitutes->setCurrentItem(weight);
+    substitutes->editItem(weight);
+    auto* editor = substitutes->findChild<QLineEdit*>();
+    ASSERT_NE(editor, nullptr);
+    editor->clear();
+    QTest::keyClicks(editor, "0 ,5;x-./");
+    EXPECT_EQ(editor->text(), "05x-./");
 }
 
 TEST_F(ConstraintFormsUi, ContingencyListAddsTogglesAndEdits) {

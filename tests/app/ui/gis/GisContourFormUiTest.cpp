@@ -8,6 +8,7 @@
 #include <QTemporaryDir>
 #include <QToolButton>
 
+#include <cctype>
 #include <filesystem>
 #include <fstream>
 
@@ -66,6 +67,17 @@ TEST_F(GisContourUi, SlidersBreakpointsAndRefusals) {
     // No bus is price-monitored with a place.
     EXPECT_FALSE(form.GetData());
     EXPECT_EQ(FirstMessage(), "No bus with GIS information is available.");
+    // A bus with a place, but no result to read: the error's number and
+    // description, without an icon.
+    m_context.CaseConnection.Execute(
+        "UPDATE Bus SET Latitude = 30, Longitude = -97, ClearingPriceMonitored = -1 WHERE BusID = 101");
+    m_prompt.ClearShown();
+    EXPECT_FALSE(form.GetData());
+    ASSERT_EQ(m_prompt.Shown().size(), 1u);
+    const std::string readError = m_prompt.Shown()[0].text;
+    EXPECT_TRUE(!readError.empty() && (readError[0] == '-' || std::isdigit(static_cast<unsigned char>(readError[0]))))
+        << readError;
+    EXPECT_EQ(m_prompt.Shown()[0].icon, app::MsgIcon::None);
     // Draw needs data.
     EXPECT_FALSE(form.Draw());
     EXPECT_EQ(m_prompt.Messages().back(), "Simulation result needs to be retrieved first.");

@@ -88,10 +88,10 @@ TEST_F(PostContFormsUi, EditorAddsAnEventThatTheListShows) {
     EXPECT_EQ(Count("SELECT COUNT(*) FROM PostContingencyCircuits"), 0);
 }
 
-// The circuit list sorts on header clicks with bus numbers as numbers (bus 9
-// below 101 ascending, on top descending), and the selection of the sorted
+// The circuit list sorts on header clicks by the text of the column (bus 9
+// after 201 ascending, on top descending), and the selection of the sorted
 // list still names its own branch.
-TEST_F(PostContFormsUi, EditorListsSortAsTextAndKeepTheirSelection) {
+TEST_F(PostContFormsUi, EditorListsSortAsTextsAndKeepTheirSelection) {
     Db().Execute("INSERT INTO Bus (BusID, Name, BaseKV, LoadAreaID) VALUES (9,'Nine',230,1)");
     Db().Execute("INSERT INTO Branch (BranchID, FromBus, ToBus, CKT, Status, DCLineNumber, PhaseShiftUB, "
                  "PhaseShiftLB) VALUES (7, 9, 101, '1', -1, 0, 0, 0)");
@@ -99,12 +99,17 @@ TEST_F(PostContFormsUi, EditorListsSortAsTextAndKeepTheirSelection) {
     WhenShown<QDialog>([&](QDialog& d) {
         auto* branches = d.findChild<QTreeWidget*>("lstBranches");
         ASSERT_EQ(branches->topLevelItemCount(), 7);
-        emit branches->header()->sectionClicked(0);  // as text: "9" after "201"
+        // As texts: "9" after "201".
+        emit branches->header()->sectionClicked(0);
         EXPECT_EQ(branches->topLevelItem(0)->text(0).toStdString(), "101");
         EXPECT_EQ(branches->topLevelItem(6)->text(0).toStdString(), "9");
         emit branches->header()->sectionClicked(0);
         EXPECT_EQ(branches->topLevelItem(0)->text(0).toStdString(), "9");
         EXPECT_EQ(branches->topLevelItem(6)->text(0).toStdString(), "101");
+        // Only the two candidate lists sort on a header click.
+        auto* transfers = d.findChild<QTreeWidget*>("lstPostContBuses");
+        ASSERT_NE(transfers, nullptr);
+        EXPECT_FALSE(transfers->isSortingEnabled());
         emit branches->header()->sectionClicked(2);  // ToBusID, ascending again
         EXPECT_EQ(branches->topLevelItem(6)->text(2).toStdString(), "202");
         branches->clearSelection();

@@ -63,6 +63,16 @@ TEST_F(ConstraintReaders, InterfaceMembersAndLimitTables) {
     // The other interface has no MAX rows: one zero row all the same.
     EXPECT_EQ(d.InterfaceV[1].m_monthlyMaxLimits.size(), 1u);
     EXPECT_NE(log.find("Data extraction on interface successful."), std::string::npos);
+
+    // A mode without any row leaves every interface's table of that mode empty.
+    f.Exec("DELETE FROM InterfaceLimitMonthly WHERE Mode = 'MIN'");
+    ASSERT_EQ(f.Reader().GetInterfaceList(&d), 0);
+    ASSERT_EQ(f.Reader().GetInterfaceLimitMonthly(&d, "MAX"), 0);
+    ASSERT_EQ(f.Reader().GetInterfaceLimitMonthly(&d, "MIN"), 0);
+    EXPECT_EQ(d.InterfaceV[0].m_monthlyMaxLimits.size(), 2u);
+    EXPECT_EQ(d.InterfaceV[1].m_monthlyMaxLimits.size(), 1u);
+    EXPECT_TRUE(d.InterfaceV[0].m_monthlyMinLimits.empty());
+    EXPECT_TRUE(d.InterfaceV[1].m_monthlyMinLimits.empty());
 }
 
 TEST_F(ConstraintReaders, InterfaceTemporalDataTransitionAndRampRates) {
