@@ -474,11 +474,6 @@ bool ExportHourly(const ViewState& view, ViewServices& services, std::string* wr
         Warn(prompt, "No variable is selected.");
         return false;
     }
-    if (AllTrials(view)) {
-        prompt.MessageBox("Cannot export hourly Monte Carlo simulation variables!", MsgButtons::OK,
-                          MsgIcon::Information, "Bus Export");
-        return false;
-    }
     if (!VariablesRecorded(view, prompt)) return false;
     if (vars.size() >= 2) return ExportHourlyVariables(view, services, written);
 
@@ -497,6 +492,11 @@ bool ExportHourly(const ViewState& view, ViewServices& services, std::string* wr
     const std::optional<std::string> path = ChooseExportFile(view, services, ProposedHourlyName(view));
     if (!path) return false;
     RecordView(view, services, "Hourly", *path);
+    // Every trial at once has no hourly file: the export ends before its file is made.
+    if (AllTrials(view)) {
+        prompt.MessageBox("Cannot export hourly Monte Carlo simulation variables!");
+        return false;
+    }
 
     const std::vector<const ElementRow*> selected = RowPointers(rows);
     ResultFileAccess file;
@@ -564,6 +564,10 @@ bool ExportHourlyVariables(const ViewState& view, ViewServices& services, std::s
     const std::optional<std::string> path = ChooseExportFile(view, services, ProposedHourlyName(view));
     if (!path) return false;
     RecordView(view, services, "Hourly", *path);
+    if (AllTrials(view)) {
+        prompt.MessageBox("Cannot export hourly Monte Carlo simulation variables!");
+        return false;
+    }
 
     std::unordered_map<long, std::string> areaOf;
     {
