@@ -378,7 +378,12 @@ TEST(CoordinationRunEndToEnd, PlantWithoutTheStorageItNeedsStopsTheRun) {
     in.stageEndStorage[1] = {150, 150, 150};  // plant 2 has none
     auto out = run.Run(in);
     EXPECT_EQ(out.status, CoordinationOutcome::Status::Failed);
-    EXPECT_TRUE(Shown(prompt, "hydro plant Lower has no long-term end storage"));
+    // The input file writers report in a plain box: the step and the description.
+    ASSERT_FALSE(prompt.Shown().empty());
+    const tq::app::ShownPrompt& last = prompt.Shown().back();
+    EXPECT_EQ(last.text, "ExportData: hydro plant Lower has no long-term end storage for this run");
+    EXPECT_EQ(last.icon, tq::app::MsgIcon::None);
+    EXPECT_EQ(last.buttons, tq::app::MsgButtons::OK);
     EXPECT_EQ(rec.Count("0"), 0);
 }
 

@@ -242,6 +242,27 @@ TEST_F(BusViewTest, RefusalsInTheirOrderWriteNothing) {
     }
 }
 
+TEST_F(BusViewTest, EveryTrialAtOnceEndsTheHourlyExportAfterItsFileIsChosen) {
+    WriteRun(3);
+    options->trial = "All";
+    for (const bool several : {false, true}) {
+        if (several) Check({0, 1});
+        else Check({0});
+        const std::string out = (dir / "all.csv").string();
+        prompt.ClearShown();
+        prompt.QueuePath(out);
+        ViewServices s = Services();
+        EXPECT_FALSE(bus_view::ExportHourly(View(), s));
+        const auto& shown = prompt.Shown();
+        ASSERT_EQ(shown.size(), 2u);
+        EXPECT_EQ(shown[0].kind, ShownPrompt::Kind::SaveFile);
+        EXPECT_EQ(shown[1].text, "Cannot export hourly Monte Carlo simulation variables!");
+        EXPECT_EQ(shown[1].icon, MsgIcon::None);
+        EXPECT_EQ(shown[1].title, "");
+        EXPECT_FALSE(std::filesystem::exists(out));
+    }
+}
+
 std::string ReadAll(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     std::stringstream ss;

@@ -87,8 +87,11 @@ void CoordinationRun::Log(const std::string& text) {
 
 bool CoordinationRun::Fail(const std::string& step, const std::string& why) {
     Log(step + ": " + why);
-    m_prompt.MessageBox(step + ": " + why + "\r\nSee the log file " + m_env.caseFolder + kLogFile + ".",
-                        MsgButtons::OK, MsgIcon::Critical);
+    // The input file writers report their own failure: the step and the description, OK only.
+    if (step == "ExportData") m_prompt.MessageBox(step + ": " + why);
+    else
+        m_prompt.MessageBox(step + ": " + why + "\r\nSee the log file " + m_env.caseFolder + kLogFile + ".",
+                            MsgButtons::OK, MsgIcon::Critical);
     return false;
 }
 
@@ -297,7 +300,7 @@ CoordinationOutcome CoordinationRun::Run(const CoordinationInputs& in) {
             try {
                 writeDayFiles(d);
             } catch (const std::exception& e) {
-                Fail("ExportDayData", e.what());
+                Fail("ExportData", e.what());
                 return out;
             }
         }

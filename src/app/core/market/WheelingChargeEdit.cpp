@@ -290,8 +290,7 @@ bool WheelingChargeEdit::Save() {
         const auto v = ParseNumber(numbers[i]);
         if (!v) {
             m_prompt.MessageBox(std::string("13 Type mismatch: ") + kNumberColumns[i] + " '" + numbers[i] +
-                                    "' is not a number.",
-                                MsgButtons::OK, MsgIcon::Critical);
+                                    "' is not a number.");
             return false;
         }
         values[i] = static_cast<float>(*v);
@@ -332,7 +331,7 @@ bool WheelingChargeEdit::Save() {
         write(toList, 21, 22);
         t.Commit();
     } catch (const std::exception& e) {
-        m_prompt.MessageBox(e.what(), MsgButtons::OK, MsgIcon::Critical);
+        m_prompt.MessageBox(e.what());
         return false;
     }
     m_wheelingName = m_loadedName = name;

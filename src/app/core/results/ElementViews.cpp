@@ -112,6 +112,14 @@ bool VariablesRecorded(const ViewState& view, Prompt& prompt) {
 
 bool AllTrials(const ViewState& view) { return view.settings.monteCarlo && view.options.trial == "All"; }
 
+// Every trial at once has no hour records to read: an hourly export ends once
+// its file is chosen, before the file is made.
+bool HourlyExportEndsForAllTrials(const ViewState& view, Prompt& prompt) {
+    if (!AllTrials(view)) return false;
+    prompt.MessageBox("Cannot export hourly Monte Carlo simulation variables!");
+    return true;
+}
+
 bool SummaryRowsChosen(const ViewState& view, Prompt& prompt, const std::string& word, std::string* written) {
     if (written) written->clear();
     if (!view.model.Selected().empty()) return true;
@@ -474,11 +482,6 @@ bool ExportHourly(const ViewState& view, ViewServices& services, std::string* wr
         Warn(prompt, "No variable is selected.");
         return false;
     }
-    if (AllTrials(view)) {
-        prompt.MessageBox("Cannot export hourly Monte Carlo simulation variables!", MsgButtons::OK,
-                          MsgIcon::Information, "Bus Export");
-        return false;
-    }
     if (!VariablesRecorded(view, prompt)) return false;
     if (vars.size() >= 2) return ExportHourlyVariables(view, services, written);
 
@@ -497,6 +500,7 @@ bool ExportHourly(const ViewState& view, ViewServices& services, std::string* wr
     const std::optional<std::string> path = ChooseExportFile(view, services, ProposedHourlyName(view));
     if (!path) return false;
     RecordView(view, services, "Hourly", *path);
+    if (HourlyExportEndsForAllTrials(view, prompt)) return false;
 
     const std::vector<const ElementRow*> selected = RowPointers(rows);
     ResultFileAccess file;
@@ -564,6 +568,7 @@ bool ExportHourlyVariables(const ViewState& view, ViewServices& services, std::s
     const std::optional<std::string> path = ChooseExportFile(view, services, ProposedHourlyName(view));
     if (!path) return false;
     RecordView(view, services, "Hourly", *path);
+    if (HourlyExportEndsForAllTrials(view, prompt)) return false;
 
     std::unordered_map<long, std::string> areaOf;
     {
@@ -717,10 +722,6 @@ bool ExportHourly(const ViewState& view, ViewServices& services, std::string* wr
     const auto& rows = view.model.Selected();
     const std::vector<int> vars = view.options.CheckedVariables();
     if (!HourlyExportReady(view, prompt, "Please select lines to export!", vars)) return false;
-    if (AllTrials(view)) {
-        prompt.MessageBox("Cannot export hourly Monte Carlo simulation variables!");
-        return false;
-    }
     if (!VariablesRecorded(view, prompt)) return false;
     if (vars.size() >= 2) return ExportHourlyVariables(view, services, written);
     if (!services.Automatic() && view.options.hourlyLayout == 0 && rows.size() > 16384 &&
@@ -731,6 +732,7 @@ bool ExportHourly(const ViewState& view, ViewServices& services, std::string* wr
     const std::optional<std::string> path = ChooseExportFile(view, services, ProposedName(view, "HourlyData_Branch_", true));
     if (!path) return false;
     RecordView(view, services, "Hourly", *path);
+    if (HourlyExportEndsForAllTrials(view, prompt)) return false;
 
     const std::vector<const ElementRow*> selected = RowPointers(rows);
     ResultFileAccess file;
@@ -801,6 +803,7 @@ bool ExportHourlyVariables(const ViewState& view, ViewServices& services, std::s
     const std::optional<std::string> path = ChooseExportFile(view, services, ProposedName(view, "HourlyData_Branch_", true));
     if (!path) return false;
     RecordView(view, services, "Hourly", *path);
+    if (HourlyExportEndsForAllTrials(view, prompt)) return false;
     ResultFileAccess file;
     std::string error;
     std::int64_t first = 0;
