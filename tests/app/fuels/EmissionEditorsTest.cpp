@@ -165,7 +165,7 @@ TEST_F(EmissionEditors, SharesAreNormalisedPerEmissionType) {
     EXPECT_EQ(Count("SELECT EmissionID FROM EmissionGroup WHERE EmGroupID = 3"), 0);
 }
 
-TEST_F(EmissionEditors, AShareOutOfRangeWritesNothingATypelessGroupGetsTypeZero) {
+TEST_F(EmissionEditors, AShareOutOfRangeOrATypelessGroupWritesNothing) {
     Db().Execute("INSERT INTO EmissionGroup (EmGroupID, EmissionID, GeneratorKey, Percentage) VALUES (1, 2, 10, 1)");
     Db().Execute("INSERT INTO EmissionGroupDef (EmGroupID, EmGroupName, EmissionID) VALUES (9, 'Orphan', 7)");
     const std::pair<const char*, const char*> cases[] = {
@@ -186,10 +186,9 @@ TEST_F(EmissionEditors, AShareOutOfRangeWritesNothingATypelessGroupGetsTypeZero)
     data.ChooseGroup(1, "Orphan");
     EXPECT_EQ(data.GroupRows()[1].type, "None");
     data.GroupRows()[1].share = "1";
-    // A group whose emission type is gone is stored with emission type 0.
-    EXPECT_TRUE(data.Ok());
-    EXPECT_EQ(Count("SELECT COUNT(*) FROM EmissionGroup WHERE GeneratorKey = 10"), 2);
-    EXPECT_EQ(Count("SELECT EmissionID FROM EmissionGroup WHERE GeneratorKey = 10 AND EmGroupID = 9"), 0);
+    EXPECT_FALSE(data.Ok());
+    EXPECT_EQ(LastMessage(), "Emission type is not defined for the group in the 2 row of Emission Group Assignment!");
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM EmissionGroup WHERE GeneratorKey = 10"), 1);
 }
 
 TEST_F(EmissionEditors, CurveChecksAndBlockCounts) {

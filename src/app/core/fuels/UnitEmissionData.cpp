@@ -184,6 +184,15 @@ bool UnitEmissionData::CheckGroups(std::vector<double>& shares) {
                                 MsgButtons::OK, MsgIcon::Information);
             return false;
         }
+        bool typed = false;
+        for (const Type& t : m_types) typed = typed || t.name == r.type;
+        bool grouped = false;
+        for (const Group& g : m_groups) grouped = grouped || g.name == r.group;
+        if (grouped && !typed) {
+            m_prompt.MessageBox("Emission type is not defined for the group in the " + n + kGroupGrid, MsgButtons::OK,
+                                MsgIcon::Information);
+            return false;
+        }
         shares.push_back(share);
     }
     return true;
