@@ -186,6 +186,8 @@ TEST_F(ContingencyEditorTest, IslandCheckCountsBranchesAddedInTheSameClick) {
     prompt.QueueAnswer(MsgResult::No);
     ed.AddOutBranches(prompt);
     EXPECT_EQ(prompt.Messages(), std::vector<std::string>{"This will create islands in the system. Continue?"});
+    EXPECT_EQ(prompt.Shown()[0].buttons, app::MsgButtons::YesNoDefaultNo);
+    EXPECT_EQ(prompt.Shown()[0].icon, app::MsgIcon::Question);
     ASSERT_EQ(ed.outBranches.size(), 1u);
     EXPECT_EQ(ed.outBranches[0][0], "101");
     EXPECT_NE(Find(ed.candidates, "103", "101"), -1);

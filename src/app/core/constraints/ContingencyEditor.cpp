@@ -320,14 +320,16 @@ void ContingencyEditor::AddOutBranches(Prompt& prompt) {
             const int islanded = m_graph.IsIslanded(from, to);
             bool go = true;
             if (islanded == 1) {
-                go = prompt.Question("This will create islands in the system. Continue?");
+                go = prompt.MessageBox("This will create islands in the system. Continue?", MsgButtons::YesNoDefaultNo,
+                                       MsgIcon::Question) == MsgResult::Yes;
             } else if (islanded == -1) {
                 prompt.MessageBox(
                     "Warning: The program does not know whether there will be islands or not \r\n"
                     "due to an out-of-stack problem with Microsoft. However, you may consider \r\n"
                     "add this line because the run-time simulation will preform island-checking as safeguard.",
                     MsgButtons::OK, MsgIcon::Information);
-                go = prompt.Question("Add this line anyway?");
+                go = prompt.MessageBox("Add this line anyway?", MsgButtons::YesNoDefaultNo, MsgIcon::Question) ==
+                     MsgResult::Yes;
             }
             if (!go) {
                 stopped = true;
