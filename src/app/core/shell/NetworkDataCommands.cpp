@@ -89,8 +89,7 @@ bool ImportPSSERawFile(Prompt& prompt, NetworkImporters& importers, const std::s
     const auto file = prompt.OpenFileDialog("", "PSS/E Raw Files(*.raw)|*.raw|", caseFolder);
     if (!file) return false;
     if (IsCaseFile(*file, caseFolder, "TempAAAImportedPSSE.raw")) {
-        prompt.MessageBox("The file is reserved for backup purpose. Please rename it to continue.", MsgButtons::OK,
-                          MsgIcon::Exclamation);
+        prompt.MessageBox("The file is reserved for backup purpose. Please rename it to continue.");
         return false;
     }
     const auto record = ReadRawFirstRecord(*file);
@@ -107,7 +106,7 @@ bool ImportPSSERawFile(Prompt& prompt, NetworkImporters& importers, const std::s
     try {
         warnings = importers.ImportPSSERAW(*file, version);
     } catch (const std::exception& e) {
-        prompt.MessageBox(std::string("ImportPSSERAW Err: ") + e.what(), MsgButtons::OK, MsgIcon::Critical);
+        prompt.MessageBox(std::string("ImportPSSERAW Err: ") + e.what());
         return false;
     }
     if (warnings <= 0) {
@@ -132,15 +131,14 @@ bool ImportPSLFEpcFile(Prompt& prompt, NetworkImporters& importers, const std::s
     const auto file = prompt.OpenFileDialog("", "PSLF EPC Files(*.epc)|*.epc|", caseFolder);
     if (!file) return false;
     if (IsCaseFile(*file, caseFolder, "TempAAAImportedPSLF.epc")) {
-        prompt.MessageBox("The file name is reserved for backup purpose. Please select again.", MsgButtons::OK,
-                          MsgIcon::Exclamation);
+        prompt.MessageBox("The file name is reserved for backup purpose. Please select again.");
         return false;
     }
     int warnings = 0;
     try {
         warnings = importers.ImportPSLFEPC(*file, mode == MsgResult::No, version);
     } catch (const std::exception& e) {
-        prompt.MessageBox(e.what(), MsgButtons::OK, MsgIcon::Critical);
+        prompt.MessageBox(e.what());
         return false;
     }
     if (warnings <= 0) {
