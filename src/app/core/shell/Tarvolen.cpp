@@ -300,7 +300,7 @@ bool Tarvolen::SelectProjectNode(TreeNode* node) {
     if (!fs::is_directory(m_context.ProjectFolder())) {
         if (m_prompt.Question("The selected project doesn't exsit on hard drive!\r\nDo you want to delete related "
                               "information from database?",
-                              MsgIcon::Question)) {
+                              MsgIcon::None)) {
             ProjectTarget target{m_context.ProjectID, m_context.ProjectName, m_context.ProjectLocation};
             RemoveProjectFromRegistry(target, true);
             m_panel.txtProjectAuthor.clear();
@@ -634,7 +634,7 @@ void Tarvolen::RunCommand(const std::string& id) {
             InitTreeView();
         } else if (id == "mnuWSDelete" || id == "pop.ws.unload") {
             if (m_prompt.MessageBox("All workpsace-project relation info will be deleted. Do you want to continue?",
-                                    MsgButtons::YesNo, MsgIcon::Question) == MsgResult::Yes)
+                                    MsgButtons::YesNo) == MsgResult::Yes)
                 UnloadWorkspace();
             InitTreeView();
         } else if (id == "pop.ws.edit") {
