@@ -406,7 +406,7 @@ void Tarvolen::GetWorkspaceInfo(const std::string& name) {
         m_panel.workspaceName = m_panel.txtWorkspaceName;
         m_panel.workspaceId = static_cast<long>(rs.GetLong("WorkspaceID"));
     } catch (const std::exception& e) {
-        ReportError(ErrorText(e), "Get Workspace Info");
+        m_prompt.MessageBox(ErrorText(e), MsgButtons::OK, MsgIcon::None, "Get Workspace Info");
     }
 }
 
@@ -414,7 +414,7 @@ void Tarvolen::GetProjectInfo(const std::string& key) {
     try {
         ReadProjectInfo(KeyIdentifier(key));
     } catch (const std::exception& e) {
-        ReportError(ErrorText(e), "Get Project Info");
+        m_prompt.MessageBox(ErrorText(e), MsgButtons::OK, MsgIcon::None, "Get Project Info");
     }
 }
 
@@ -423,7 +423,7 @@ bool Tarvolen::FindCurrentProject(long projectId) {
         ReadProjectInfo(projectId);
         return true;
     } catch (const std::exception& e) {
-        ReportError(ErrorText(e), "Find Current Project");
+        m_prompt.MessageBox(ErrorText(e), MsgButtons::OK, MsgIcon::None, "Find Current Project");
         return false;
     }
 }
@@ -467,7 +467,7 @@ void Tarvolen::GetCaseInfo(const std::string& key) {
         m_context.CaseID = m_panel.caseId;
         m_context.CasePath = m_panel.caseFolder;
     } catch (const std::exception& e) {
-        ReportError(ErrorText(e), "Get Case Info");
+        m_prompt.MessageBox(ErrorText(e), MsgButtons::OK, MsgIcon::None, "Get Case Info");
         throw;
     }
 }
