@@ -66,6 +66,7 @@ TEST_F(NetworkDataCommandsTest, RawChecksRunBeforeTheImporter) {
         m_prompt.QueuePath(Write("in.raw", c.text));
         EXPECT_FALSE(ImportPSSERawFile(m_prompt, m_importers, m_dir.string(), "30"));
         EXPECT_EQ(m_prompt.Messages().back(), c.message);
+        EXPECT_EQ(m_prompt.Shown().back().icon, MsgIcon::Critical);
     }
     m_prompt.QueueAnswer(MsgResult::OK);
     m_prompt.QueuePath(Write("TEMPAAAImportedPSSE.raw", "0, 100\n"));
@@ -75,6 +76,7 @@ TEST_F(NetworkDataCommandsTest, RawChecksRunBeforeTheImporter) {
     m_prompt.QueuePath(Write("TempAAAImportedPSLF.epc", ""));
     EXPECT_FALSE(ImportPSLFEpcFile(m_prompt, m_importers, m_dir.string(), "17"));
     EXPECT_EQ(m_prompt.Messages().back(), "The file name is reserved for backup purpose. Please select again.");
+    EXPECT_EQ(m_prompt.Shown().back().icon, MsgIcon::None);
     EXPECT_TRUE(m_importers.calls.empty());
 
     m_prompt.QueueAnswer(MsgResult::OK);

@@ -223,7 +223,8 @@ TEST_F(CaseMngtMacroTest, FailedTasksAreNamedAndAFailedCreationRunsNoScenarios) 
 TEST_F(CaseMngtMacroTest, MissingFileIsReportedAndEndsTheRun) {
     EXPECT_EQ(Run(CaseFolder("A") + "/none.txt"), 0);
     ASSERT_EQ(Messages().size(), 1u);
-    EXPECT_EQ(Messages()[0], "The following selected filePlease select a valid file.\r\n" + CaseFolder("A") + "/none.txt");
+    EXPECT_EQ(Messages()[0], "The following selected filePlease select a valid file.");
+    EXPECT_EQ(prompt.Shown()[0].icon, MsgIcon::Critical);
 }
 
 TEST_F(CaseMngtMacroTest, Panel3ShowsEachStepAndIsClearedBeforeTheClosingBox) {

@@ -237,6 +237,7 @@ TEST_F(ShellWindowTest, ClosedFormsRebuildTheTreeAndCommandsSayWhatTheyNeed) {
     EXPECT_EQ(prompt.Shown().front().text,
               "All workpsace-project relation info will be deleted. Do you want to continue?");
     EXPECT_EQ(prompt.Shown().front().buttons, MsgButtons::YesNo);
+    EXPECT_EQ(prompt.Shown().front().icon, MsgIcon::None);
     EXPECT_NE(Node({"Studies"}), nullptr);
 }
 

@@ -132,6 +132,20 @@ TEST_F(ConnViewerUi, BarOfASlotShowsThatBusAndBackwardReturns) {
     }
 }
 
+TEST_F(ConnViewerUi, ABusIdThatIsNoNumberIsAnErrorAndAnUnknownOneAWarning) {
+    m_env->viewerBusId = 102;
+    ui::ConnViewerForm form(*m_env);
+    m_prompt.ClearShown();
+    EXPECT_FALSE(form.PickId("1o2"));
+    ASSERT_EQ(m_prompt.Shown().size(), 1u);
+    EXPECT_EQ(m_prompt.Shown()[0].text, "Input in Bus ID is not valid.");
+    EXPECT_EQ(m_prompt.Shown()[0].icon, app::MsgIcon::Critical);
+    EXPECT_FALSE(form.PickId("999"));
+    EXPECT_EQ(m_prompt.Shown().back().text, "Warning: No bus found with ID=999. Please check your bus data.");
+    EXPECT_EQ(m_prompt.Shown().back().icon, app::MsgIcon::None);
+    EXPECT_EQ(form.Bus().busId, 102);
+}
+
 TEST_F(ConnViewerUi, APickedLoadOpensTheLoadEditorOnIt) {
     Db().Execute("INSERT INTO PSSELoad (BusID, LoadID, Status, PL, QL) VALUES (102, 'L1', -1, 12.5, 3)");
     std::vector<std::string> opened;

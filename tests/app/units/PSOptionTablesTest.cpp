@@ -88,6 +88,12 @@ TEST_F(OptionTables, UndoAfterUpdateKeepsTheUpdate) {
     ASSERT_TRUE(t.Add());
     t.Undo();
     ASSERT_EQ(t.Rows().size(), 1u);
+    // Delete asks with the exclamation icon and no title of its own.
+    m_prompt.QueueAnswer(MsgResult::No);
+    EXPECT_FALSE(t.Delete(0));
+    EXPECT_EQ(m_prompt.Shown().back().text, "Are you sure to delete the selected row?");
+    EXPECT_EQ(m_prompt.Shown().back().icon, MsgIcon::Exclamation);
+    EXPECT_EQ(m_prompt.Shown().back().title, "");
     m_prompt.QueueText(std::string("2012"));
     ASSERT_TRUE(t.Add());
     m_prompt.QueueAnswer(MsgResult::No);

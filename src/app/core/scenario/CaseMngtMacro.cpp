@@ -256,8 +256,7 @@ long RunCaseMngtMacro(const std::string& macroPath, AppContext& context, Prompt&
     } busy{host};
     const auto show = [&](const std::string& text) { busy.Show(text); };
     if (!IsRegularFile(macroPath)) {
-        prompt.MessageBox("The following selected filePlease select a valid file.\r\n" + macroPath, MsgButtons::OK,
-                          MsgIcon::Critical);
+        prompt.MessageBox("The following selected filePlease select a valid file.", MsgButtons::OK, MsgIcon::Critical);
         return 0;
     }
     std::vector<CaseMngtTask> tasks;

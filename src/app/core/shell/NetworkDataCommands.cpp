@@ -90,8 +90,7 @@ bool ImportPSSERawFile(Prompt& prompt, NetworkImporters& importers, const std::s
     const auto file = prompt.OpenFileDialog("", "PSS/E Raw Files(*.raw)|*.raw|", caseFolder);
     if (!file) return false;
     if (IsCaseFile(*file, caseFolder, "TempAAAImportedPSSE.raw")) {
-        prompt.MessageBox("The file is reserved for backup purpose. Please rename it to continue.", MsgButtons::OK,
-                          MsgIcon::Exclamation);
+        prompt.MessageBox("The file is reserved for backup purpose. Please rename it to continue.");
         return false;
     }
     const auto record = ReadRawFirstRecord(*file);
@@ -133,8 +132,7 @@ bool ImportPSLFEpcFile(Prompt& prompt, NetworkImporters& importers, const std::s
     const auto file = prompt.OpenFileDialog("", "PSLF EPC Files(*.epc)|*.epc|", caseFolder);
     if (!file) return false;
     if (IsCaseFile(*file, caseFolder, "TempAAAImportedPSLF.epc")) {
-        prompt.MessageBox("The file name is reserved for backup purpose. Please select again.", MsgButtons::OK,
-                          MsgIcon::Exclamation);
+        prompt.MessageBox("The file name is reserved for backup purpose. Please select again.");
         return false;
     }
     int warnings = 0;

@@ -300,7 +300,7 @@ bool Tarvolen::SelectProjectNode(TreeNode* node) {
     if (!fs::is_directory(m_context.ProjectFolder())) {
         if (m_prompt.Question("The selected project doesn't exsit on hard drive!\r\nDo you want to delete related "
                               "information from database?",
-                              MsgIcon::Question)) {
+                              MsgIcon::None)) {
             ProjectTarget target{m_context.ProjectID, m_context.ProjectName, m_context.ProjectLocation};
             RemoveProjectFromRegistry(target, true);
             m_panel.txtProjectAuthor.clear();
@@ -406,7 +406,7 @@ void Tarvolen::GetWorkspaceInfo(const std::string& name) {
         m_panel.workspaceName = m_panel.txtWorkspaceName;
         m_panel.workspaceId = static_cast<long>(rs.GetLong("WorkspaceID"));
     } catch (const std::exception& e) {
-        ReportError(ErrorText(e), "Get Workspace Info");
+        m_prompt.MessageBox(ErrorText(e), MsgButtons::OK, MsgIcon::None, "Get Workspace Info");
     }
 }
 
@@ -414,7 +414,7 @@ void Tarvolen::GetProjectInfo(const std::string& key) {
     try {
         ReadProjectInfo(KeyIdentifier(key));
     } catch (const std::exception& e) {
-        ReportError(ErrorText(e), "Get Project Info");
+        m_prompt.MessageBox(ErrorText(e), MsgButtons::OK, MsgIcon::None, "Get Project Info");
     }
 }
 
@@ -423,7 +423,7 @@ bool Tarvolen::FindCurrentProject(long projectId) {
         ReadProjectInfo(projectId);
         return true;
     } catch (const std::exception& e) {
-        ReportError(ErrorText(e), "Find Current Project");
+        m_prompt.MessageBox(ErrorText(e), MsgButtons::OK, MsgIcon::None, "Find Current Project");
         return false;
     }
 }
@@ -468,7 +468,7 @@ bool Tarvolen::GetCaseInfo(const std::string& key) {
         m_context.CasePath = m_panel.caseFolder;
     } catch (const std::exception& e) {
         // Told once, under its own title; the case is then not opened.
-        ReportError(ErrorText(e), "Get Case Info");
+        m_prompt.MessageBox(ErrorText(e), MsgButtons::OK, MsgIcon::None, "Get Case Info");
         return false;
     }
     return true;
@@ -636,7 +636,7 @@ void Tarvolen::RunCommand(const std::string& id) {
             InitTreeView();
         } else if (id == "mnuWSDelete" || id == "pop.ws.unload") {
             if (m_prompt.MessageBox("All workpsace-project relation info will be deleted. Do you want to continue?",
-                                    MsgButtons::YesNo, MsgIcon::Question) == MsgResult::Yes)
+                                    MsgButtons::YesNo) == MsgResult::Yes)
                 UnloadWorkspace();
             InitTreeView();
         } else if (id == "pop.ws.edit") {

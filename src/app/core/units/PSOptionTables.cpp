@@ -186,8 +186,8 @@ bool PSOptionTables::Delete(int row) {
         return false;
     }
     if (row < 0 || row >= static_cast<int>(m_rows.size())) return false;
-    if (m_prompt.MessageBox("Are you sure to delete the selected row?", MsgButtons::YesNo, MsgIcon::Exclamation,
-                            "Delete a row") != MsgResult::Yes)
+    if (m_prompt.MessageBox("Are you sure to delete the selected row?", MsgButtons::YesNo, MsgIcon::Exclamation) !=
+        MsgResult::Yes)
         return false;
     try {
         m_db.Execute("DELETE FROM " + QuoteIdentifier(m_spec.table) + " WHERE rowid = ?1",

@@ -19,6 +19,7 @@
 #include "app/core/fuels/FuelGroups.h"
 #include "app/core/fuels/FuelPrices.h"
 #include "app/core/shell/AppContext.h"
+#include "app/core/shell/ShellErrors.h"
 #include "app/core/shell/ShellHost.h"
 #include "app/prompt/Prompt.h"
 #include "app/ui/fuels/FuelFormParts.h"
@@ -172,7 +173,9 @@ private:
     }
     void Add() {
         bool added = false;
-        GuardedCall(m_env.prompt, [&] { added = m_list.Add().has_value(); });
+        // Add reports an error by its number and description, no icon.
+        app::ShowingErrors(m_env.prompt, app::ErrorWording::NumberAndDescription,
+                           [&] { added = m_list.Add().has_value(); });
         Refresh();
         if (added) MonthlyPrice(true);
     }

@@ -717,7 +717,8 @@ void LoadAreaForm::AssignCommand(app::AssignmentDialog::Kind kind) {
                  [&] { buses = m_env.context.CaseConnection.Scalar("SELECT COUNT(*) FROM Bus").AsInt64(); }))
         return;
     if (buses == 0) {
-        m_env.prompt.MessageBox("There is no bus available to assign!");
+        m_env.prompt.MessageBox("There is no bus available to assign!", app::MsgButtons::OK,
+                                app::MsgIcon::Information);
         return;
     }
     std::unique_ptr<AssignmentForm> form;

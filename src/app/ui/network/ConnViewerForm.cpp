@@ -371,7 +371,7 @@ bool ConnViewerForm::PickId(const QString& text) {
     bool ok = false;
     const long long id = text.trimmed().toLongLong(&ok);
     if (!ok) {
-        m_env.prompt.MessageBox("Input in Bus ID is not valid.");
+        m_env.prompt.MessageBox("Input in Bus ID is not valid.", app::MsgButtons::OK, app::MsgIcon::Critical);
         return false;
     }
     BusLookup bus;

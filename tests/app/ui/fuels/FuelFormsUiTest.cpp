@@ -135,6 +135,23 @@ TEST_F(FuelFormsUi, AddingAFuelOpensThePriceEditorInNewMode) {
     EXPECT_EQ(table->item(table->currentRow(), 1)->text(), "G3");
 }
 
+// An error inside Add is shown as its number and description, without an
+// icon; the price editor does not open.
+TEST_F(FuelFormsUi, AnAddThatFailsShowsTheNumberedError) {
+    auto list = ui::MakeFuelForm(*m_env, app::FormRequest{"AllFuelEditForm", "Fuel", {}});
+    m_context.CaseConnection.Execute("ALTER TABLE FuelGroup RENAME TO FuelGroupAway");
+    m_prompt.QueueText("Gas");
+    m_prompt.ClearShown();
+    ClickButton(list.get(), "btnAdd");
+    ASSERT_EQ(m_prompt.Messages().size(), 1u);
+    const app::ShownPrompt& box = m_prompt.Shown().back();
+    const std::string number = box.text.substr(0, box.text.find(' '));
+    EXPECT_FALSE(number.empty());
+    EXPECT_EQ(number.find_first_not_of("-0123456789"), std::string::npos) << box.text;
+    EXPECT_NE(box.text.find("FuelGroup"), std::string::npos) << box.text;
+    EXPECT_EQ(box.icon, app::MsgIcon::None);
+}
+
 // The close box asks as Cancel does; Yes rolls the added year back.
 TEST_F(FuelFormsUi, ThePriceEditorsCloseBoxAsksAndRollsBack) {
     auto form = ui::MakeFuelForm(*m_env, app::FormRequest{"FuelCostForm", "",

@@ -445,6 +445,7 @@ TEST_F(RequirementFormsUi, AssignmentNeedsBuses) {
     ui::LoadAreaForm form(*m_env);
     form.AssignCommand(app::AssignmentDialog::Kind::BusToArea);
     EXPECT_EQ(m_prompt.Messages().back(), "There is no bus available to assign!");
+    EXPECT_EQ(m_prompt.Shown().back().icon, app::MsgIcon::Information);
     form.SelectNode(-1);
     form.AssignCommand(app::AssignmentDialog::Kind::GeneratorToArea);
     EXPECT_EQ(m_prompt.Messages().back(), "please select load area first");
