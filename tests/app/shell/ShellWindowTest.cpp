@@ -204,12 +204,14 @@ TEST_F(ShellWindowTest, ClosedFormsRebuildTheTreeAndCommandsSayWhatTheyNeed) {
         EXPECT_FALSE(window->CaseIsOpen()) << command;
         EXPECT_EQ(window->Tree().Selected(), window->Tree().Root()) << command;
     }
-    // Project > Unload with the case selected: a message, nothing removed.
+    // Project > Unload and Destroy with the case selected: nothing asked,
+    // nothing removed.
     Click({"Default", "P1"});
     Click({"Default", "P1", "C1"});
     prompt.ClearShown();
     window->RunCommand("mnuProjectRemoveItem");
-    EXPECT_EQ(Messages(), std::vector<std::string>{"Please select a project first."});
+    window->RunCommand("mnuProjectDeleteItem");
+    EXPECT_TRUE(Messages().empty());
     EXPECT_EQ(context.SystemConnection.Scalar("SELECT COUNT(*) FROM Projects").AsInt64(), 1);
     EXPECT_TRUE(window->CaseIsOpen());
 

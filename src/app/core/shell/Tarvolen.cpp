@@ -666,10 +666,7 @@ void Tarvolen::RunCommand(const std::string& id) {
             ProjectDestroy();
         } else if (id == "mnuCaseNewItem") {
             TreeNode* node = m_tree.Selected();
-            if (GetNodeKind(node) != "Project") {
-                m_prompt.MessageBox("Please select a project first.", MsgButtons::OK, MsgIcon::Information);
-                return;
-            }
+            if (GetNodeKind(node) != "Project") return;
             m_context.ProjectName = std::string(TrimBlanks(node->text));
             m_context.ProjectLocation = std::string(TrimBlanks(m_panel.txtProjectLocation));
             m_context.ProjectID = KeyIdentifier(node->key);
@@ -732,10 +729,7 @@ void Tarvolen::ChangeUser() {
 }
 
 void Tarvolen::AccessExclusively() {
-    if (!CaseIsOpen()) {
-        m_prompt.MessageBox("Please open a case first.", MsgButtons::OK, MsgIcon::Information);
-        return;
-    }
+    if (!CaseIsOpen()) return;  // nothing to hold without an open case
     if (m_exclusive) {
         m_context.CaseConnection.Execute("UPDATE MSysInfo SET Value = '0' WHERE ID = 1");
         m_exclusive = false;

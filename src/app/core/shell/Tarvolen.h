@@ -133,7 +133,7 @@ public:
     void ProjectLoad();
     void ProjectRefresh();
     // Unload and Destroy act on the project node selected in the tree; with
-    // another node selected they say so and do nothing.
+    // another node selected they do nothing.
     void ProjectUnload();
     void ProjectDestroy();
     bool ProjectNodeSelected();

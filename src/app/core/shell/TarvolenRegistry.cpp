@@ -135,11 +135,9 @@ void Tarvolen::RemoveProjectFromRegistry(const ProjectTarget& project, bool) {
     tx.Commit();
 }
 
-bool Tarvolen::ProjectNodeSelected() {
-    if (GetNodeKind(m_tree.Selected()) == "Project") return true;
-    m_prompt.MessageBox("Please select a project first.", MsgButtons::OK, MsgIcon::Information);
-    return false;
-}
+// Unload and Destroy act only on a selected project node; otherwise they do
+// nothing.
+bool Tarvolen::ProjectNodeSelected() { return GetNodeKind(m_tree.Selected()) == "Project"; }
 
 void Tarvolen::ProjectUnload() {
     if (!ProjectNodeSelected()) return;
@@ -260,10 +258,7 @@ void Tarvolen::SaveProjectInfo() {
 // ---------------------------------------------------------------- cases
 
 void Tarvolen::CaseLoad() {
-    if (m_context.ProjectID == 0) {
-        m_prompt.MessageBox("Please select a project first.", MsgButtons::OK, MsgIcon::Information);
-        return;
-    }
+    if (m_context.ProjectID == 0) return;  // no current project
     auto path = m_prompt.OpenFileDialog("Load Case", "*.mdb|*.mdb", m_context.ProjectFolder(), kCaseDBName);
     if (!path) {
         // Every error of Load is told, the cancelled dialog's included.
