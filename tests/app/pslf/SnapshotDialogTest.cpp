@@ -105,6 +105,17 @@ TEST(SnapshotDialog, OptionsAndEarlyStops) {
     EXPECT_FALSE(d.form.Export());
     EXPECT_TRUE(d.runner.runs.empty());
     EXPECT_EQ(d.c.Read("ExportedPSSE.raw"), "old");
+    // Its question: Yes and No, warning icon, No preselected.
+    EXPECT_EQ(d.prompt.Shown().back().buttons, tq::app::MsgButtons::YesNoDefaultNo);
+    EXPECT_EQ(d.prompt.Shown().back().icon, tq::app::MsgIcon::Exclamation);
+    // An existing EPC target: OK and Cancel, question icon, Cancel preselected.
+    d.form.ChooseFileOption(Form::FileOption::PSLF18);
+    d.c.Write("ExportedPSLF.epc", "old");
+    d.prompt.QueueAnswer(tq::app::MsgResult::Cancel);
+    EXPECT_FALSE(d.form.Export());
+    EXPECT_EQ(d.prompt.Shown().back().buttons, tq::app::MsgButtons::OKCancelDefaultCancel);
+    EXPECT_EQ(d.prompt.Shown().back().icon, tq::app::MsgIcon::Question);
+    EXPECT_EQ(d.c.Read("ExportedPSLF.epc"), "old");
 }
 
 // A case without a start date: no date and no hour until one is given; a

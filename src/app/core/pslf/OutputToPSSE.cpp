@@ -207,11 +207,13 @@ bool OutputToPSSEForm::ExportFile() {
     try {
         if (fs::exists(target)) {
             const std::string question = "This may re-write '" + target + "' file. Do you want to continue?";
-            const MsgResult answer = raw ? m_prompt.MessageBox(question, MsgButtons::YesNo, MsgIcon::Exclamation)
-                                         : m_prompt.MessageBox(question, MsgButtons::OKCancel, MsgIcon::Question);
+            const MsgResult answer =
+                raw ? m_prompt.MessageBox(question, MsgButtons::YesNoDefaultNo, MsgIcon::Exclamation)
+                    : m_prompt.MessageBox(question, MsgButtons::OKCancelDefaultCancel, MsgIcon::Question);
             if (answer == MsgResult::No || answer == MsgResult::Cancel) return false;
         }
-        if (m_prompt.Question("Do you want to import the reference power flow case for this export?") &&
+        if (m_prompt.MessageBox("Do you want to import the reference power flow case for this export?",
+                                MsgButtons::YesNoDefaultNo, MsgIcon::Question) == MsgResult::Yes &&
             !ImportReference(raw))
             return false;
         const bool held =

@@ -271,7 +271,7 @@ private:
         std::error_code ec;
         if (fs::exists(m_output->text().trimmed().toStdString(), ec) &&
             m_prompt.MessageBox("This operation will overwrite the existing result files. Continue?",
-                                app::MsgButtons::OKCancel, app::MsgIcon::Question) != app::MsgResult::OK)
+                                app::MsgButtons::OKCancelDefaultCancel, app::MsgIcon::Question) != app::MsgResult::OK)
             return;
         try {
             const int r = app::CheckSnapshotHour(m_context, s.year, s.hour, m_prompt);
