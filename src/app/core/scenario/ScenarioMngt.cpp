@@ -255,7 +255,7 @@ void ScenarioMngt::ImportOne() {
 }
 
 void ScenarioMngt::ImportList() {
-    const auto chosen = m_prompt.OpenFileDialog("Scenario List Selection", "(*.csv)|*.csv", ScenarioFolder(m_context),
+    const auto chosen = m_prompt.OpenFileDialog("Open", "(*.csv)|*.csv", ScenarioFolder(m_context),
                                                 "Scenario_List.csv");
     if (!chosen) return;
     struct Line {
@@ -345,7 +345,7 @@ void ScenarioMngt::ExportList() {
                                "\r\nIf export, the creating scenario will be ignored.\r\nContinue export?.",
                            MsgIcon::Exclamation))
         return;
-    const auto path = m_prompt.SaveFileDialog("Export Scenario List", "*.csv|*.csv", m_context.CasePath,
+    const auto path = m_prompt.SaveFileDialog("Save As", "*.csv|*.csv", m_context.CasePath,
                                               m_context.ProjectName + "_Scenario_List.csv");
     if (!path) return;
     try {

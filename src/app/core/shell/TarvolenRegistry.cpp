@@ -264,7 +264,7 @@ void Tarvolen::CaseLoad() {
         m_prompt.MessageBox("Please select a project first.", MsgButtons::OK, MsgIcon::Information);
         return;
     }
-    auto path = m_prompt.OpenFileDialog("Load Case", "*.mdb|*.mdb", m_context.ProjectFolder(), kCaseDBName);
+    auto path = m_prompt.OpenFileDialog("Open", "*.mdb|*.mdb", m_context.ProjectFolder(), kCaseDBName);
     if (!path) {
         // Every error of Load is told, the cancelled dialog's included.
         m_prompt.MessageBox("Cancel was selected.");
