@@ -341,13 +341,10 @@ void ShowCsvImport(QWidget* parent, app::Prompt& prompt, const std::string& case
     auto* header = new QLineEdit("1");
     auto* pickCsv = new QPushButton("...");
     auto* pickMdb = new QPushButton("...");
-    grid->addWidget(new QLabel("CSV File:"), 0, 0);
     grid->addWidget(csv, 0, 1);
     grid->addWidget(pickCsv, 0, 2);
-    grid->addWidget(new QLabel("Database:"), 1, 0);
     grid->addWidget(mdb, 1, 1);
     grid->addWidget(pickMdb, 1, 2);
-    grid->addWidget(new QLabel("Table Name:"), 2, 0);
     grid->addWidget(table, 2, 1);
     grid->addWidget(new QLabel("Row Number of Header:"), 3, 0);
     grid->addWidget(header, 3, 1);
