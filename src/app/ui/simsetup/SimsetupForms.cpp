@@ -375,7 +375,6 @@ void SimsetupForms::Impl::ShowConfiguration(const app::FormRequest& request) {
         if (at >= 0) {
             int row = 0, rowSpan = 0;
             g->getItemPosition(at, &row, &column, &rowSpan, &span);
-            b->setToolTip("Choose the file");
             g->addWidget(b, row, 2);
         } else {
             g->addWidget(b, g->rowCount(), 0, 1, 2);
@@ -400,7 +399,7 @@ void SimsetupForms::Impl::ShowConfiguration(const app::FormRequest& request) {
         for (int i = 0; i < 5; ++i) logic.Set(names[i], selection[static_cast<std::size_t>(i)]);
     });
     button("Output", "Retrieve Pre-Simulated Data", "cmdReadComt", "...", [&] {
-        auto file = prompt.SaveFileDialog("Commitment File", "*.SAV|*.SAV", context.CasePath);
+        auto file = prompt.SaveFileDialog("Save As", "*.SAV|*.SAV", context.CasePath);
         if (!file) return;
         if (app::GetFilePath(*file) != context.CasePath + "/") {
             prompt.MessageBox("Please select the file in present case folder.", app::MsgButtons::OK, app::MsgIcon::Exclamation);
@@ -410,7 +409,7 @@ void SimsetupForms::Impl::ShowConfiguration(const app::FormRequest& request) {
         refresh();
     }, "txtReadCmtFile");
     button("Output", "Automatic Post-processing", "cmdAutoOutput", "...", [&] {
-        const auto files = prompt.OpenFilesDialog("Output Recording", "*.rec|*.rec", context.CasePath);
+        const auto files = prompt.OpenFilesDialog("Open", "*.rec|*.rec", context.CasePath);
         if (files.empty()) return;
         logic.Set("txtAutoOutput", app::SimulationConfig::AutoOutputText(files));
         refresh();
