@@ -326,9 +326,6 @@ void SimsetupForms::Impl::ShowConfiguration(const app::FormRequest& request) {
                 if (*d.caption == '\0' && row > 0) {
                     // A summer day list sits beside its month, under the month's caption.
                     g->addWidget(c, row - 1, 2);
-                    c->setToolTip("Day");
-                    if (auto* month = g->itemAtPosition(row - 1, 1); month && month->widget())
-                        month->widget()->setToolTip("Month");
                 } else {
                     g->addWidget(new QLabel(d.caption), row, 0);
                     g->addWidget(c, row, 1);
