@@ -223,7 +223,7 @@ void ScenarioMngt::Refresh() {
 
 void ScenarioMngt::ImportOne() {
     const auto chosen =
-        m_prompt.OpenFileDialog("Scenario File Selection", "(*.mdb)|*.mdb", ScenarioFolder(m_context));
+        m_prompt.OpenFileDialog("Open", "(*.mdb)|*.mdb", ScenarioFolder(m_context));
     if (!chosen) return;
     if (!IsScenarioDatabase(*chosen)) {
         m_prompt.MessageBox("The selected file is not a valid scenario.", MsgButtons::OK, MsgIcon::Critical);

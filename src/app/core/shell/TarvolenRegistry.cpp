@@ -65,7 +65,7 @@ void Tarvolen::SaveWorkspaceInfo() {
 // ---------------------------------------------------------------- projects
 
 void Tarvolen::ProjectLoad() {
-    auto path = m_prompt.OpenFileDialog("Load Project", "*.mdb|*.mdb", {}, kProjectDBName);
+    auto path = m_prompt.OpenFileDialog("Open", "*.mdb|*.mdb", {}, kProjectDBName);
     if (!path) return;
     try {
         const std::string folder = GetParentFolder(*path);

@@ -579,7 +579,7 @@ void SimsetupForms::Impl::ShowBatch() {
     QObject::connect(list, &QTreeWidget::currentItemChanged, &dialog,
                      [&](QTreeWidgetItem* item) { batch.selected = item ? list->indexOfTopLevelItem(item) : -1; });
     QObject::connect(add("cmdAdd", "Add"), &QPushButton::clicked, &dialog, [&] {
-        auto file = prompt.OpenFileDialog("Case", "(*.mdb)|*.mdb", context.CasePath, app::kCaseDBName);
+        auto file = prompt.OpenFileDialog("Open", "(*.mdb)|*.mdb", context.CasePath, app::kCaseDBName);
         if (!file || file->empty()) return;
         if (auto msg = batch.Add(*file)) prompt.MessageBox(*msg, app::MsgButtons::OK, app::MsgIcon::Exclamation);
         fill();
@@ -588,7 +588,7 @@ void SimsetupForms::Impl::ShowBatch() {
     QObject::connect(add("cmdMoveUp", "Move Up"), &QPushButton::clicked, &dialog, [&] { batch.MoveUp(); fill(); });
     QObject::connect(add("cmdMoveDown", "Move Dn"), &QPushButton::clicked, &dialog, [&] { batch.MoveDown(); fill(); });
     QObject::connect(add("cmdLoad", "Load"), &QPushButton::clicked, &dialog, [&] {
-        auto file = prompt.OpenFileDialog("Case List", "(*.csv)|*.csv", context.CasePath,
+        auto file = prompt.OpenFileDialog("Open", "(*.csv)|*.csv", context.CasePath,
                                           "Batch_Mode_Simulation_List.csv");
         if (!file || file->empty()) return;
         try {
@@ -599,7 +599,7 @@ void SimsetupForms::Impl::ShowBatch() {
         fill();
     });
     QObject::connect(add("cmdSave", "Save"), &QPushButton::clicked, &dialog, [&] {
-        auto file = prompt.SaveFileDialog("Case List", "*.csv|*.csv", context.CasePath, "Batch_Mode_Simulation_List.csv");
+        auto file = prompt.SaveFileDialog("Save As", "*.csv|*.csv", context.CasePath, "Batch_Mode_Simulation_List.csv");
         if (!file || file->empty()) return;
         try {
             batch.Save(*file);
