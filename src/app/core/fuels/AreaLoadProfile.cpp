@@ -169,7 +169,7 @@ void AreaLoadProfile::Exit() {
 }
 
 bool AreaLoadProfile::Export() {
-    const auto path = m_prompt.SaveFileDialog("", "*.csv|*.csv", m_caseFolder, "LoadAreaOutput.csv");
+    const auto path = m_prompt.SaveFileDialog("Save As", "*.csv|*.csv", m_caseFolder, "LoadAreaOutput.csv");
     if (!path) return false;
     try {
         WriteOutputFile(*path, FormatProfileCsv(m_grid));
@@ -209,7 +209,7 @@ std::string AreaLoadProfile::DataSourceMessage() {
 }
 
 std::optional<std::string> AreaLoadProfile::ChooseImportSource(std::string& lastFolder) {
-    const auto path = m_prompt.OpenFileDialog("", "All files(*.*)|*.*",
+    const auto path = m_prompt.OpenFileDialog("Open", "All files(*.*)|*.*",
                                               lastFolder.empty() ? m_caseFolder : lastFolder, "LoadAreaOutput.csv");
     if (!path) {
         m_prompt.MessageBox("Import cancelled!", MsgButtons::OK, MsgIcon::Information);

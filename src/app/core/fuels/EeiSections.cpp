@@ -249,7 +249,7 @@ std::string EeiSections::FormatCsv(const std::vector<EEISection>& sections, bool
 
 bool EeiSections::ImportCsv() {
     if (m_current < 0) return false;
-    const auto path = m_prompt.OpenFileDialog("Import", "*.csv|*.csv", m_caseFolder, "EEI_Data.csv");
+    const auto path = m_prompt.OpenFileDialog("Open", "*.csv|*.csv", m_caseFolder, "EEI_Data.csv");
     if (!path) return false;
     const bool read = ShowingErrors(m_prompt, ErrorWording::NumberAndDescription, [&] {
         std::ifstream in(*path, std::ios::binary);
@@ -267,7 +267,7 @@ bool EeiSections::ImportCsv() {
 
 bool EeiSections::ExportCsv(bool oneColumn) {
     if (m_current < 0) return false;
-    const auto path = m_prompt.SaveFileDialog("Export", "*.csv|*.csv", m_caseFolder, "EEI_Data.csv");
+    const auto path = m_prompt.SaveFileDialog("Save As", "*.csv|*.csv", m_caseFolder, "EEI_Data.csv");
     if (!path) return false;
     // The sections as last stored: grid edits since then are not exported.
     if (!ShowingErrors(m_prompt, ErrorWording::NumberAndDescription,

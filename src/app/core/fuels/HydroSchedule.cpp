@@ -135,7 +135,7 @@ void HydroSchedule::Exit() {
 }
 
 bool HydroSchedule::Import() {
-    const auto path = m_prompt.OpenFileDialog("Import", "All files(*.*)|*.*", m_caseFolder, "HydroScheduleOutput.csv");
+    const auto path = m_prompt.OpenFileDialog("Open", "All files(*.*)|*.*", m_caseFolder, "HydroScheduleOutput.csv");
     if (!path) {
         m_prompt.MessageBox("Import cancelled!", MsgButtons::OK, MsgIcon::Information);
         return false;
@@ -186,7 +186,7 @@ bool HydroSchedule::Import() {
 }
 
 bool HydroSchedule::Export() {
-    const auto path = m_prompt.SaveFileDialog("Export", "*.csv|*.csv", m_caseFolder, "HydroScheduleOutput.csv");
+    const auto path = m_prompt.SaveFileDialog("Save As", "*.csv|*.csv", m_caseFolder, "HydroScheduleOutput.csv");
     if (!path) return false;
     std::string out = "\"Date\",\"Hour\",\"Value\"\r\n";
     for (int row = 0; row < m_grid.Rows(); ++row) {

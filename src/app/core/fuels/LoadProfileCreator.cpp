@@ -69,7 +69,7 @@ std::string LoadProfileCreator::FormatCsv(const std::vector<CreationRow>& rows) 
 }
 
 bool LoadProfileCreator::Export() {
-    const auto path = m_prompt.SaveFileDialog("Export", "*.csv|*.csv", m_caseFolder, "Load_Profile_Creation.csv");
+    const auto path = m_prompt.SaveFileDialog("Save As", "*.csv|*.csv", m_caseFolder, "Load_Profile_Creation.csv");
     if (!path) return false;
     try {
         WriteOutputFile(*path, FormatCsv(rows));
@@ -82,7 +82,7 @@ bool LoadProfileCreator::Export() {
 }
 
 bool LoadProfileCreator::Import() {
-    const auto path = m_prompt.OpenFileDialog("Import", "(*.csv)|*.csv", m_caseFolder, "Load_Profile_Creation.csv");
+    const auto path = m_prompt.OpenFileDialog("Open", "(*.csv)|*.csv", m_caseFolder, "Load_Profile_Creation.csv");
     if (!path) return false;
     std::ifstream in(*path, std::ios::binary);
     if (!in) {

@@ -320,7 +320,7 @@ void EditDistrRefBus::ExportTo(const std::string& path) {
 bool EditDistrRefBus::Export() {
     // The case folder is the connection's folder.
     const std::string folder = GetFilePath(m_db.Path());
-    const auto path = m_prompt.SaveFileDialog("Export Selection", "(*.csv)|*.csv", folder, "DistrRefBuses.csv");
+    const auto path = m_prompt.SaveFileDialog("Save As", "(*.csv)|*.csv", folder, "DistrRefBuses.csv");
     if (!path) return false;
     try {
         ExportTo(*path);
@@ -365,7 +365,7 @@ bool EditDistrRefBus::ImportFrom(const std::string& path) {
 
 bool EditDistrRefBus::Import() {
     const std::string folder = GetFilePath(m_db.Path());
-    const auto path = m_prompt.OpenFileDialog("Import Selection", "(*.csv)|*.csv", folder, "DistrRefBuses.csv");
+    const auto path = m_prompt.OpenFileDialog("Open", "(*.csv)|*.csv", folder, "DistrRefBuses.csv");
     if (!path) return false;
     return ImportFrom(*path);
 }

@@ -97,7 +97,7 @@ bool ExternalLMP::Import() {
         return false;
     }
     const std::string node = Trim(nodes[row].cells[0]);
-    const auto file = m_prompt.OpenFileDialog("Import LMP", "*.csv|*.csv", m_folder, node + "_LMP.csv");
+    const auto file = m_prompt.OpenFileDialog("Open", "*.csv|*.csv", m_folder, node + "_LMP.csv");
     if (!file) return false;
     return ImportFile(node, *file);
 }

@@ -57,7 +57,7 @@ void OutputRecording::Load() {
 std::string OutputRecording::MacroPath() const { return TrimCopy(folder) + TrimCopy(fileName); }
 
 void OutputRecording::ChooseFile() {
-    const auto path = m_prompt.SaveFileDialog("Output Recording", "(*.rec)|*.rec", m_context.CasePath, kDefaultMacroName);
+    const auto path = m_prompt.SaveFileDialog("Save As", "(*.rec)|*.rec", m_context.CasePath, kDefaultMacroName);
     if (!path || path->empty()) return;
     folder = GetFilePath(*path);
     fileName = GetFileName(*path);

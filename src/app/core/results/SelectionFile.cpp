@@ -133,8 +133,8 @@ bool LoadSelection(const std::string& path, ElementListModel& model, std::string
 
 std::optional<std::string> AskSelectionFile(ElementKind kind, const std::string& caseFolder, Prompt& prompt,
                                             bool saving) {
-    if (saving) return prompt.SaveFileDialog("Selection File", "(*.SEL)|*.SEL", caseFolder, SelectionFileName(kind));
-    return prompt.OpenFileDialog("Selection File", "(*.SEL)|*.SEL", caseFolder, SelectionFileName(kind));
+    if (saving) return prompt.SaveFileDialog("Open", "(*.SEL)|*.SEL", caseFolder, SelectionFileName(kind));
+    return prompt.OpenFileDialog("Open", "(*.SEL)|*.SEL", caseFolder, SelectionFileName(kind));
 }
 
 }  // namespace tq::app

@@ -330,7 +330,7 @@ bool DbCompare::TableComparison(const std::string& pathA, const std::string& pat
 std::optional<std::string> DbCompare::CreateDiff(const std::string& pathA, const std::string& pathB,
                                                  const DiffEngineFn& engine,
                                                  const std::function<void(const std::string&)>& progress) {
-    const auto path = m_prompt.SaveFileDialog("Create Diff", "(*.mdb)|*.mdb", m_context.CasePath, "Diff.mdb");
+    const auto path = m_prompt.SaveFileDialog("Save As", "(*.mdb)|*.mdb", m_context.CasePath, "Diff.mdb");
     if (!path) return std::nullopt;
     std::error_code ec;
     if (fs::exists(*path, ec)) {

@@ -238,7 +238,7 @@ long ScenarioAppend::Append() {
 void ScenarioAppend::GenerateMacro() {
     std::vector<std::string> cases;
     if (CheckSelection(cases) != 0) return;
-    const auto path = m_prompt.SaveFileDialog("Generate Macro", "*.txt|*.txt", m_context.CasePath,
+    const auto path = m_prompt.SaveFileDialog("Save As", "*.txt|*.txt", m_context.CasePath,
                                               "Case_Management_Macro.txt");
     if (!path) return;
     if (TrimBlanks(*path).empty()) {

@@ -111,7 +111,7 @@ void GenerateHistoryMacro(const std::vector<HistoryRow>& rows, AppContext& conte
         return;
     }
     const auto path =
-        prompt.SaveFileDialog("", "*.txt|*.txt", context.CasePath, context.CaseName + "_History.txt");
+        prompt.SaveFileDialog("Save As", "*.txt|*.txt", context.CasePath, context.CaseName + "_History.txt");
     if (!path) return;
     try {
         OutputFile outFile(*path);

@@ -223,7 +223,7 @@ void ScenarioMngt::Refresh() {
 
 void ScenarioMngt::ImportOne() {
     const auto chosen =
-        m_prompt.OpenFileDialog("Scenario File Selection", "(*.mdb)|*.mdb", ScenarioFolder(m_context));
+        m_prompt.OpenFileDialog("Open", "(*.mdb)|*.mdb", ScenarioFolder(m_context));
     if (!chosen) return;
     if (!IsScenarioDatabase(*chosen)) {
         m_prompt.MessageBox("The selected file is not a valid scenario.", MsgButtons::OK, MsgIcon::Critical);
@@ -255,7 +255,7 @@ void ScenarioMngt::ImportOne() {
 }
 
 void ScenarioMngt::ImportList() {
-    const auto chosen = m_prompt.OpenFileDialog("Scenario List Selection", "(*.csv)|*.csv", ScenarioFolder(m_context),
+    const auto chosen = m_prompt.OpenFileDialog("Open", "(*.csv)|*.csv", ScenarioFolder(m_context),
                                                 "Scenario_List.csv");
     if (!chosen) return;
     struct Line {
@@ -345,7 +345,7 @@ void ScenarioMngt::ExportList() {
                                "\r\nIf export, the creating scenario will be ignored.\r\nContinue export?.",
                            MsgIcon::Exclamation))
         return;
-    const auto path = m_prompt.SaveFileDialog("Export Scenario List", "*.csv|*.csv", m_context.CasePath,
+    const auto path = m_prompt.SaveFileDialog("Save As", "*.csv|*.csv", m_context.CasePath,
                                               m_context.ProjectName + "_Scenario_List.csv");
     if (!path) return;
     try {

@@ -110,7 +110,7 @@ void TrackChange::EndTrack(const DiffEngineFn& engine, const std::function<void(
     if (m_prompt.MessageBox("Do you want to backup the original database\r\nthat corresponds with the change '" +
                                 row.name + "'",
                             MsgButtons::YesNo, MsgIcon::Exclamation) == MsgResult::Yes) {
-        const auto chosen = m_prompt.SaveFileDialog("Backup Original Database", "(*.mdb)|*.mdb", m_context.CasePath,
+        const auto chosen = m_prompt.SaveFileDialog("Save As", "(*.mdb)|*.mdb", m_context.CasePath,
                                                     "TQ Case Template_" + row.name + ".mdb");
         if (!chosen) return;
         const std::string file = GetFileName(StoredPath(*chosen));

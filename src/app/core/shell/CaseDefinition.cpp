@@ -93,7 +93,7 @@ bool CaseDefinitionForm::SetReference(const std::string& path) {
 }
 
 bool CaseDefinitionForm::EditReference() {
-    auto path = m_window.GetPrompt().SaveFileDialog("Reference Case", "*.mdb|*.mdb", m_window.Context().CasePath,
+    auto path = m_window.GetPrompt().SaveFileDialog("Save As", "*.mdb|*.mdb", m_window.Context().CasePath,
                                                     kCaseDBName);
     if (!path) return false;
     return SetReference(*path);
@@ -132,7 +132,7 @@ void CaseDefinitionForm::ExportFile(const std::string& path) {
 
 void CaseDefinitionForm::Export() {
     Prompt& prompt = m_window.GetPrompt();
-    auto path = prompt.SaveFileDialog("Export", "*.csv|*.csv", m_window.Context().CasePath, "Case_Definition.csv");
+    auto path = prompt.SaveFileDialog("Save As", "*.csv|*.csv", m_window.Context().CasePath, "Case_Definition.csv");
     if (!path) return;
     try {
         ExportFile(*path);
@@ -181,7 +181,7 @@ bool CaseDefinitionForm::ImportFile(const std::string& path) {
 
 void CaseDefinitionForm::Import() {
     Prompt& prompt = m_window.GetPrompt();
-    auto path = prompt.OpenFileDialog("Import", "(*.csv)|*.csv", m_window.Context().ProjectFolder() + "/Scenario");
+    auto path = prompt.OpenFileDialog("Open", "(*.csv)|*.csv", m_window.Context().ProjectFolder() + "/Scenario");
     if (!path) return;
     try {
         ImportFile(*path);

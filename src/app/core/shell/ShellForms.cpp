@@ -67,7 +67,7 @@ void AssignProj::FillProjectList() {
 }
 
 void AssignProj::LoadProject() {
-    auto path = m_prompt.OpenFileDialog("Load Project", "*.mdb|*.mdb", {}, kProjectDBName);
+    auto path = m_prompt.OpenFileDialog("Open", "*.mdb|*.mdb", {}, kProjectDBName);
     if (!path) return;
     try {
         const std::string folder = GetParentFolder(*path);

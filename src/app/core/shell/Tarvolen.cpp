@@ -779,7 +779,7 @@ void Tarvolen::ExportRelations(bool workspaces) {
 }
 
 void Tarvolen::CaseManagementMacro() {
-    auto path = m_prompt.OpenFileDialog("Case Management Macro", "(*.txt)|*.txt", m_context.CasePath);
+    auto path = m_prompt.OpenFileDialog("Open", "(*.txt)|*.txt", m_context.CasePath);
     if (!path) return;
     if (!m_openers.services.runCaseMngtMacro) {
         m_prompt.MessageBox("Case Management Macro is not available in this build.", MsgButtons::OK,

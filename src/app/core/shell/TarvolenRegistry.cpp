@@ -65,7 +65,7 @@ void Tarvolen::SaveWorkspaceInfo() {
 // ---------------------------------------------------------------- projects
 
 void Tarvolen::ProjectLoad() {
-    auto path = m_prompt.OpenFileDialog("Load Project", "*.mdb|*.mdb", {}, kProjectDBName);
+    auto path = m_prompt.OpenFileDialog("Open", "*.mdb|*.mdb", {}, kProjectDBName);
     if (!path) return;
     try {
         const std::string folder = GetParentFolder(*path);
@@ -259,7 +259,7 @@ void Tarvolen::SaveProjectInfo() {
 
 void Tarvolen::CaseLoad() {
     if (m_context.ProjectID == 0) return;  // no current project
-    auto path = m_prompt.OpenFileDialog("Load Case", "*.mdb|*.mdb", m_context.ProjectFolder(), kCaseDBName);
+    auto path = m_prompt.OpenFileDialog("Open", "*.mdb|*.mdb", m_context.ProjectFolder(), kCaseDBName);
     if (!path) {
         // Every error of Load is told, the cancelled dialog's included.
         m_prompt.MessageBox("Cancel was selected.");

@@ -228,7 +228,7 @@ bool PowerDatMapper::Restart() {
 
 bool PowerDatMapper::Export() {
     try {
-        const auto path = m_prompt.SaveFileDialog("Export", "(*.csv)|*.csv", m_context.CasePath, "MapPowerDat.csv");
+        const auto path = m_prompt.SaveFileDialog("Save As", "(*.csv)|*.csv", m_context.CasePath, "MapPowerDat.csv");
         if (!path) throw std::runtime_error("No file was chosen for the export.");
         std::vector<std::pair<std::string, bool>> columns;  // name, yes/no
         Recordset info;

@@ -341,9 +341,7 @@ public:
         auto* browse = new QPushButton("...", this);
         browse->setObjectName("CmdDirectory");
         browse->setMaximumWidth(40);
-        settings->addWidget(new QLabel("Year:"), 0, 0);
         settings->addWidget(m_yearBox, 0, 1);
-        settings->addWidget(new QLabel("Load Directory:"), 0, 2);
         settings->addWidget(m_dir, 0, 3);
         settings->addWidget(browse, 0, 4);
         settings->addWidget(new QLabel("Medium Adjust Maximum - Peak Percentage"), 1, 0, 1, 2);

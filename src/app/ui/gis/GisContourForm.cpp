@@ -410,7 +410,7 @@ void GisContourForm::PaintSwatches() {
 }
 
 bool GisContourForm::SaveConfig() {
-    const auto path = m_prompt.SaveFileDialog("Save", "*.txt|*.txt", m_context.CasePath,
+    const auto path = m_prompt.SaveFileDialog("Save As", "*.txt|*.txt", m_context.CasePath,
                                               "ContourColorConfig.txt");
     if (!path) return false;
     ContourConfig c;
@@ -435,7 +435,7 @@ bool GisContourForm::SaveConfig() {
 }
 
 bool GisContourForm::LoadConfig() {
-    const auto path = m_prompt.OpenFileDialog("Load", "*.txt|*.txt", m_context.CasePath,
+    const auto path = m_prompt.OpenFileDialog("Open", "*.txt|*.txt", m_context.CasePath,
                                               "ContourColorConfig.txt");
     if (!path) return false;
     std::ifstream in(*path);

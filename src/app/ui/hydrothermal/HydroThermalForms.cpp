@@ -102,14 +102,14 @@ template <class Editor, class Refill>
 void ConnectSaveLoad(QWidget* self, QTreeWidget* list, QPushButton* save, QPushButton* load, app::Prompt& prompt,
                      const std::string& folder, const char* file, std::shared_ptr<Editor> editor, Refill refill) {
     QObject::connect(save, &QPushButton::clicked, self, [=, &prompt] {
-        auto path = prompt.SaveFileDialog("Save", "(*.csv)|*.csv", folder, file);
+        auto path = prompt.SaveFileDialog("Save As", "(*.csv)|*.csv", folder, file);
         if (!path || path->empty() || app::IsFileOpen(*path)) return;
         TakeDisplayOrder(list, *editor);
         std::string error = editor->Save(*path);
         if (!error.empty()) prompt.MessageBox(error);
     });
     QObject::connect(load, &QPushButton::clicked, self, [=, &prompt] {
-        auto path = prompt.OpenFileDialog("Load", "(*.csv)|*.csv", folder, file);
+        auto path = prompt.OpenFileDialog("Open", "(*.csv)|*.csv", folder, file);
         if (!path || path->empty()) return;
         std::string text;
         try {

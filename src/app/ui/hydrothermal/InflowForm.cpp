@@ -216,7 +216,7 @@ std::unique_ptr<QDialog> MakeHydroInflowProfileForm(QWidget* parent, app::AppCon
         draw();
     });
     QObject::connect(import, &QPushButton::clicked, self, [=, &prompt] {
-        auto path = prompt.OpenFileDialog("Import", "(*.csv)|*.csv", folder, "Inflow_Profile.csv");
+        auto path = prompt.OpenFileDialog("Open", "(*.csv)|*.csv", folder, "Inflow_Profile.csv");
         if (!path || path->empty()) return;
         try {
             std::string message = hy::ImportInflowCsv(state->profile, hy::ReadCaseFile(*path));
@@ -233,7 +233,7 @@ std::unique_ptr<QDialog> MakeHydroInflowProfileForm(QWidget* parent, app::AppCon
         draw();
     });
     QObject::connect(exportButton, &QPushButton::clicked, self, [=, &prompt] {
-        auto path = prompt.SaveFileDialog("Export", "*.csv|*.csv", folder, "Inflow_Profile.csv");
+        auto path = prompt.SaveFileDialog("Save As", "*.csv|*.csv", folder, "Inflow_Profile.csv");
         if (!path || path->empty()) return;
         try {
             hy::WriteCaseFile(*path, hy::InflowExportText(state->profile));

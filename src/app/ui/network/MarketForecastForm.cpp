@@ -71,11 +71,6 @@ std::string ForecastBaseUrl() {
     return url.isEmpty() ? kDefaultBaseUrl : S(url);
 }
 
-void SetForecastBaseUrl(const std::string& url) {
-    QSettings settings("Tarvolen", "TQ");
-    settings.setValue(kBaseUrlKey, Q(url));
-}
-
 void ShowMarketForecast(NetworkEnv& env, app::ForecastDownloader& downloader) {
     QDialog dialog(env.parent);
     dialog.setWindowTitle("Update Data From Markets");
@@ -86,33 +81,21 @@ void ShowMarketForecast(NetworkEnv& env, app::ForecastDownloader& downloader) {
     auto* nyiso = new QRadioButton("New York ISO");
     nyiso->setChecked(true);
     m->addWidget(nyiso);
-    for (const char* other : {"ISO New England", "PJM"}) {
-        auto* b = new QRadioButton(other);
-        b->setEnabled(false);  // only the New York forecast is read
-        m->addWidget(b);
-    }
+    // Offered, but the update reads only the New York forecast.
+    for (const char* other : {"ISO New England", "PJM"}) m->addWidget(new QRadioButton(other));
     auto* data = new QGroupBox("Data");
     auto* d = new QVBoxLayout(data);
     auto* forecast = new QRadioButton("Forecast Load");
     forecast->setChecked(true);
     d->addWidget(forecast);
-    for (const char* other : {"Actual Load", "Day-Ahead Scheduled Outages"}) {
-        auto* b = new QRadioButton(other);
-        b->setEnabled(false);
-        d->addWidget(b);
-    }
+    for (const char* other : {"Actual Load", "Day-Ahead Scheduled Outages"}) d->addWidget(new QRadioButton(other));
     layout->addWidget(markets);
     layout->addWidget(data);
     auto* grid = new QGridLayout;
     auto* date = new DateField(QDate::currentDate());
     date->setObjectName("DateStart");
-    date->setEnabled(false);  // the update always reads the latest forecast
-    auto* address = new QLineEdit(Q(ForecastBaseUrl()));
-    address->setObjectName("txtBaseUrl");
     grid->addWidget(new QLabel("Date:"), 0, 0);
     grid->addWidget(date, 0, 1);
-    grid->addWidget(new QLabel("Address:"), 1, 0);
-    grid->addWidget(address, 1, 1);
     layout->addLayout(grid);
     auto* buttons = new QHBoxLayout;
     auto* update = new QPushButton("Update");
@@ -125,8 +108,8 @@ void ShowMarketForecast(NetworkEnv& env, app::ForecastDownloader& downloader) {
     layout->addLayout(buttons);
     QObject::connect(close, &QPushButton::clicked, &dialog, &QDialog::accept);
     QObject::connect(update, &QPushButton::clicked, [&] {
-        const std::string base = S(address->text().trimmed());
-        if (base != ForecastBaseUrl()) SetForecastBaseUrl(base);
+        // The update reads the latest forecast whatever date is picked.
+        const std::string base = ForecastBaseUrl();
         const QDate today = QDate::currentDate();
         app::UpdateLoadForecast(env.prompt, downloader, env.context.CasePath, base, today.year(), today.month(),
                                 today.day());

@@ -31,7 +31,6 @@ private:
 // The forecast directory: the setting "MarketForecast/BaseUrl", or the
 // operator's public directory when it is not set.
 std::string ForecastBaseUrl();
-void SetForecastBaseUrl(const std::string& url);
 
 // The "AutomaticDownload" form.
 void ShowMarketForecast(NetworkEnv& env, app::ForecastDownloader& downloader);

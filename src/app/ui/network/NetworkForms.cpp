@@ -289,7 +289,7 @@ void ShowComponentFilter(NetworkEnv& env, const app::FormRequest& r) {
         if (prompt.MessageBox(app::ComponentFilter::ImportQuestion(), app::MsgButtons::YesNo,
                               app::MsgIcon::Exclamation) != app::MsgResult::Yes)
             return;
-        const auto path = prompt.OpenFileDialog("Import", "(*.csv)|*.csv", context.CasePath, "Bus_List.csv");
+        const auto path = prompt.OpenFileDialog("Open", "(*.csv)|*.csv", context.CasePath, "Bus_List.csv");
         if (!path) return;
         try {
             filter->ImportBusList(*path);
@@ -300,7 +300,7 @@ void ShowComponentFilter(NetworkEnv& env, const app::FormRequest& r) {
         }
     });
     QObject::connect(exportButton, &QPushButton::clicked, [&] {
-        const auto path = prompt.SaveFileDialog("Export", "*.csv|*.csv", context.CasePath, "Bus_List.csv");
+        const auto path = prompt.SaveFileDialog("Save As", "*.csv|*.csv", context.CasePath, "Bus_List.csv");
         if (!path) return;
         try {
             filter->ExportBusList(*path);
@@ -341,13 +341,10 @@ void ShowCsvImport(QWidget* parent, app::Prompt& prompt, const std::string& case
     auto* header = new QLineEdit("1");
     auto* pickCsv = new QPushButton("...");
     auto* pickMdb = new QPushButton("...");
-    grid->addWidget(new QLabel("CSV File:"), 0, 0);
     grid->addWidget(csv, 0, 1);
     grid->addWidget(pickCsv, 0, 2);
-    grid->addWidget(new QLabel("Database:"), 1, 0);
     grid->addWidget(mdb, 1, 1);
     grid->addWidget(pickMdb, 1, 2);
-    grid->addWidget(new QLabel("Table Name:"), 2, 0);
     grid->addWidget(table, 2, 1);
     grid->addWidget(new QLabel("Row Number of Header:"), 3, 0);
     grid->addWidget(header, 3, 1);

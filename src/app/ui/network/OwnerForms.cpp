@@ -499,10 +499,8 @@ BusLoadDistForm::BusLoadDistForm(NetworkEnv& env) : QDialog(env.parent), m_env(e
     auto* periodButtons = new QHBoxLayout;
     AddButton(periodButtons, this, "cmdAddTime", "Add", [this] { AddPeriodCommand(); });
     AddButton(periodButtons, this, "cmdDeleteTime", "Delete", [this] { DeletePeriodCommand(); });
-    layout->addWidget(new QLabel("Distributions:"), 0, 0);
     layout->addWidget(m_names, 1, 0);
     layout->addLayout(nameButtons, 2, 0);
-    layout->addWidget(new QLabel("Time Periods:"), 0, 1);
     layout->addWidget(m_periods, 1, 1);
     layout->addLayout(periodButtons, 2, 1);
     auto* time = new QGroupBox("Time Selection");

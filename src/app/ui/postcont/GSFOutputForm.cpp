@@ -170,7 +170,7 @@ private:
             m_prompt.MessageBox(stop, app::MsgButtons::OK, app::MsgIcon::Exclamation);
             return;
         }
-        const auto path = m_prompt.SaveFileDialog("Save", "*.csv|*.csv", m_context.CasePath, "GSF_Report.csv");
+        const auto path = m_prompt.SaveFileDialog("Save As", "*.csv|*.csv", m_context.CasePath, "GSF_Report.csv");
         if (!path) return;
         TakeDisplayOrder();
         m_report.constraintsAsRows = m_conRows->isChecked();

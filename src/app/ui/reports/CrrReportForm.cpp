@@ -294,7 +294,7 @@ CrrReportForm::CrrReportForm(app::AppContext& context, app::Prompt& prompt, app:
         if (m_openers) m_openers->Open({"frmHoliday", "Time-Of-Use and Holiday", {}}, m_prompt);
     });
     connect(save, &QPushButton::clicked, this, [this] {
-        const auto file = m_prompt.SaveFileDialog("Save Selection", "(*.SEL)|*.SEL", m_context.CasePath,
+        const auto file = m_prompt.SaveFileDialog("Open", "(*.SEL)|*.SEL", m_context.CasePath,
                                                   app::kCrrSelectionName);
         if (!file) return;
         try {
@@ -304,7 +304,7 @@ CrrReportForm::CrrReportForm(app::AppContext& context, app::Prompt& prompt, app:
         }
     });
     connect(load, &QPushButton::clicked, this, [this] {
-        const auto file = m_prompt.OpenFileDialog("Load Selection", "(*.SEL)|*.SEL", m_context.CasePath,
+        const auto file = m_prompt.OpenFileDialog("Open", "(*.SEL)|*.SEL", m_context.CasePath,
                                                   app::kCrrSelectionName);
         if (!file) return;
         try {

@@ -186,7 +186,7 @@ void MultipleCaseForm::SelectRow(int row) {
 }
 
 void MultipleCaseForm::Add() {
-    const auto file = m_prompt.OpenFileDialog("Add Case", "*.mdb|*.mdb", m_context.ProjectLocation,
+    const auto file = m_prompt.OpenFileDialog("Open", "*.mdb|*.mdb", m_context.ProjectLocation,
                                               "TQ Case Template.mdb");
     if (!file) return;
     const std::string folder = std::filesystem::path(*file).parent_path().string();
@@ -244,7 +244,7 @@ void MultipleCaseForm::EditHeader() {
 }
 
 void MultipleCaseForm::Export() {
-    const auto file = m_prompt.SaveFileDialog("Export", "*.csv|*.csv", m_context.CasePath, "Case_Selection.csv");
+    const auto file = m_prompt.SaveFileDialog("Save As", "*.csv|*.csv", m_context.CasePath, "Case_Selection.csv");
     if (!file) return;
     try {
         app::WriteCaseSelection(*file, Cases());
@@ -256,7 +256,7 @@ void MultipleCaseForm::Export() {
 }
 
 void MultipleCaseForm::Import() {
-    const auto file = m_prompt.OpenFileDialog("Import", "(*.csv)|*.csv", m_context.CasePath, "Case_Selection.csv");
+    const auto file = m_prompt.OpenFileDialog("Open", "(*.csv)|*.csv", m_context.CasePath, "Case_Selection.csv");
     if (!file) return;
     std::string error;
     SetCases(app::ReadCaseSelection(*file, error));
@@ -275,7 +275,7 @@ std::string MultipleCaseForm::CreateReport() {
         m_prompt.MessageBox(warning, app::MsgButtons::OK, app::MsgIcon::Exclamation);
         return "";
     }
-    const auto file = m_prompt.SaveFileDialog("Create Report", "(*.xlsx)|*.xlsx", m_context.CasePath,
+    const auto file = m_prompt.SaveFileDialog("Save As", "(*.xlsx)|*.xlsx", m_context.CasePath,
                                               "MultipleCaseResultSummary.xlsx");
     if (!file) return "";
     std::filesystem::path path(*file);

@@ -161,7 +161,7 @@ SummaryReportForm::SummaryReportForm(app::AppContext& context, app::Prompt& prom
     m_template->setText(Q(context.folders.programs + "/" + app::kDefaultTemplate));
     m_status->hide();
     connect(choose, &QPushButton::clicked, this, [this] {
-        const auto file = m_prompt.OpenFileDialog("Report Template", "(*.xlsx)|*.xlsx", m_context.CasePath);
+        const auto file = m_prompt.OpenFileDialog("Open", "(*.xlsx)|*.xlsx", m_context.CasePath);
         m_template->setText(Q(file.value_or("")));
     });
     connect(run, &QPushButton::clicked, this, [this] { Generate(); });

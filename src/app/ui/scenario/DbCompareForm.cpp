@@ -63,7 +63,7 @@ DbCompareForm::DbCompareForm(ScenarioFormEnv env)
     };
     auto* chooseA = side(0, "Database A (NEW)", "txtDB_A", "cmdDB_A", "lstTable_A", m_txtA, m_tablesA);
     auto* chooseB = side(1, "Database B (OLD)", "txtDB_B", "cmdDB_B", "lstTable_B", m_txtB, m_tablesB);
-    auto* columns = new QGroupBox("Common Columns", this);
+    auto* columns = new QGroupBox(this);
     auto* cv = new QVBoxLayout(columns);
     m_common = MakeNames(this, "lstCommonCol", true);
     cv->addWidget(m_common);
@@ -72,7 +72,7 @@ DbCompareForm::DbCompareForm(ScenarioFormEnv env)
     auto* unselAll = AddNamedButton(this, selRow, "cmdUnSelAllCol", "Unselect All");
     cv->addLayout(selRow);
     grid->addWidget(columns, 0, 2);
-    auto* keys = new QGroupBox("Key Columns", this);
+    auto* keys = new QGroupBox(this);
     auto* kv = new QVBoxLayout(keys);
     auto* keyRow = new QHBoxLayout;
     auto* addKey = AddNamedButton(this, keyRow, "cmdAddKey", ">");
@@ -83,7 +83,6 @@ DbCompareForm::DbCompareForm(ScenarioFormEnv env)
     grid->addWidget(keys, 0, 3);
     layout->addLayout(grid);
     auto* resultRow = new QHBoxLayout;
-    resultRow->addWidget(new QLabel("Result File:", this));
     m_txtResult = new QLineEdit(QString::fromStdString(m_logic.DefaultResultFile()), this);
     m_txtResult->setObjectName("txtResultFile");
     resultRow->addWidget(m_txtResult);

@@ -161,7 +161,6 @@ ScenarioMergeForm::ScenarioMergeForm(ScenarioFormEnv env)
     m_list->setColumnWidth(2, 250);
     layout->addWidget(m_list);
     auto* nameRow = new QHBoxLayout;
-    nameRow->addWidget(new QLabel("Merged Scenario Name:", this));
     m_name = new QLineEdit(QString::fromStdString(m_logic.mergedName), this);
     m_name->setObjectName("txtMergedName");
     nameRow->addWidget(m_name);

@@ -338,7 +338,7 @@ void DiffReviewForm::DeleteTinyDiff() {
 }
 
 void DiffReviewForm::Export() {
-    const auto path = m_env.prompt.SaveFileDialog("Export", "(*.csv)|*.csv", m_env.context.CasePath,
+    const auto path = m_env.prompt.SaveFileDialog("Save As", "(*.csv)|*.csv", m_env.context.CasePath,
                                                   m_listing.table + "_Scenario_Export.csv");
     if (!path) return;
     try {
@@ -357,7 +357,7 @@ void DiffReviewForm::LoadFile() {
             "automatic update process and then track change details. Otherwise, there might be some format error. "
             "\r\n\r\nDo you want to continue current operation?"))
         return;
-    const auto path = m_env.prompt.OpenFileDialog("Load", "(*.mdb)|*.mdb", m_env.context.CasePath);
+    const auto path = m_env.prompt.OpenFileDialog("Open", "(*.mdb)|*.mdb", m_env.context.CasePath);
     if (!path || !IsRegularFile(*path)) return;
     OpenFile(*path);
 }

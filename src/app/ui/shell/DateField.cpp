@@ -14,7 +14,6 @@ DateField::DateField(QWidget* parent) : QLineEdit(parent) {
     setPlaceholderText("");
     QAction* pick = addAction(style()->standardIcon(QStyle::SP_ArrowDown), QLineEdit::TrailingPosition);
     pick->setObjectName("pickDate");
-    pick->setToolTip("Pick a date");
     connect(pick, &QAction::triggered, this, [this] { ShowCalendar(); });
     connect(this, &QLineEdit::textEdited, this, [this] { TextEdited(); });
     connect(this, &QLineEdit::editingFinished, this, [this] { Finished(); });

@@ -180,11 +180,12 @@ std::optional<std::pair<std::string, std::string>> QtPrompt::Input2(const std::v
     return std::make_pair(bus->currentText().toStdString(), load->currentText().toStdString());
 }
 
+// A file dialog without a title of its own keeps the system's ("Open", "Save As").
 std::optional<std::string> QtPrompt::OpenFileDialog(const std::string& title, const std::string& filter,
                                                     const std::string& initialFolder, const std::string& proposedName) {
     QString start = Q(initialFolder);
     if (!proposedName.empty()) start = start.isEmpty() ? Q(proposedName) : start + "/" + Q(proposedName);
-    QString path = QFileDialog::getOpenFileName(Owner(m_parent), Title(title), start, Q(QtNameFilters(filter)));
+    QString path = QFileDialog::getOpenFileName(Owner(m_parent), Q(title), start, Q(QtNameFilters(filter)));
     if (path.isEmpty()) return std::nullopt;
     return path.toStdString();
 }
@@ -193,7 +194,7 @@ std::optional<std::string> QtPrompt::SaveFileDialog(const std::string& title, co
                                                     const std::string& initialFolder, const std::string& defaultName) {
     QString start = Q(initialFolder);
     if (!defaultName.empty()) start = start.isEmpty() ? Q(defaultName) : start + "/" + Q(defaultName);
-    QString path = QFileDialog::getSaveFileName(Owner(m_parent), Title(title), start, Q(QtNameFilters(filter)));
+    QString path = QFileDialog::getSaveFileName(Owner(m_parent), Q(title), start, Q(QtNameFilters(filter)));
     if (path.isEmpty()) return std::nullopt;
     // A file the case reads (or one of its logs) is replaced only when the
     // user says so once more; No is the default.
@@ -205,13 +206,13 @@ std::vector<std::string> QtPrompt::OpenFilesDialog(const std::string& title, con
                                                    const std::string& initialFolder) {
     std::vector<std::string> paths;
     for (const QString& path :
-         QFileDialog::getOpenFileNames(Owner(m_parent), Title(title), Q(initialFolder), Q(QtNameFilters(filter))))
+         QFileDialog::getOpenFileNames(Owner(m_parent), Q(title), Q(initialFolder), Q(QtNameFilters(filter))))
         paths.push_back(path.toStdString());
     return paths;
 }
 
 std::optional<std::string> QtPrompt::FolderDialog(const std::string& title, const std::string& initialFolder) {
-    QString path = QFileDialog::getExistingDirectory(Owner(m_parent), Title(title), Q(initialFolder));
+    QString path = QFileDialog::getExistingDirectory(Owner(m_parent), Q(title), Q(initialFolder));
     if (path.isEmpty()) return std::nullopt;
     return path.toStdString();
 }

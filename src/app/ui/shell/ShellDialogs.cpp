@@ -185,7 +185,7 @@ void ShowCaseNew(QWidget* parent, app::Tarvolen& window, const std::string& proj
     auto* buttons = OkCancel(&dialog, "&OK", "&Cancel");
     form->addRow(buttons);
     QObject::connect(browse, &QPushButton::clicked, &dialog, [&] {
-        if (auto path = prompt.OpenFileDialog("Reference Case", "*.mdb|*.mdb", window.Context().ProjectLocation,
+        if (auto path = prompt.OpenFileDialog("Open", "*.mdb|*.mdb", window.Context().ProjectLocation,
                                               app::kCaseDBName))
             reference->setText(Q(app::GetParentFolder(*path) + "/"));
     });

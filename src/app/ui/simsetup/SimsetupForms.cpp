@@ -326,9 +326,6 @@ void SimsetupForms::Impl::ShowConfiguration(const app::FormRequest& request) {
                 if (*d.caption == '\0' && row > 0) {
                     // A summer day list sits beside its month, under the month's caption.
                     g->addWidget(c, row - 1, 2);
-                    c->setToolTip("Day");
-                    if (auto* month = g->itemAtPosition(row - 1, 1); month && month->widget())
-                        month->widget()->setToolTip("Month");
                 } else {
                     g->addWidget(new QLabel(d.caption), row, 0);
                     g->addWidget(c, row, 1);
@@ -375,7 +372,6 @@ void SimsetupForms::Impl::ShowConfiguration(const app::FormRequest& request) {
         if (at >= 0) {
             int row = 0, rowSpan = 0;
             g->getItemPosition(at, &row, &column, &rowSpan, &span);
-            b->setToolTip("Choose the file");
             g->addWidget(b, row, 2);
         } else {
             g->addWidget(b, g->rowCount(), 0, 1, 2);
@@ -400,7 +396,7 @@ void SimsetupForms::Impl::ShowConfiguration(const app::FormRequest& request) {
         for (int i = 0; i < 5; ++i) logic.Set(names[i], selection[static_cast<std::size_t>(i)]);
     });
     button("Output", "Retrieve Pre-Simulated Data", "cmdReadComt", "...", [&] {
-        auto file = prompt.SaveFileDialog("Commitment File", "*.SAV|*.SAV", context.CasePath);
+        auto file = prompt.SaveFileDialog("Save As", "*.SAV|*.SAV", context.CasePath);
         if (!file) return;
         if (app::GetFilePath(*file) != context.CasePath + "/") {
             prompt.MessageBox("Please select the file in present case folder.", app::MsgButtons::OK, app::MsgIcon::Exclamation);
@@ -410,7 +406,7 @@ void SimsetupForms::Impl::ShowConfiguration(const app::FormRequest& request) {
         refresh();
     }, "txtReadCmtFile");
     button("Output", "Automatic Post-processing", "cmdAutoOutput", "...", [&] {
-        const auto files = prompt.OpenFilesDialog("Output Recording", "*.rec|*.rec", context.CasePath);
+        const auto files = prompt.OpenFilesDialog("Open", "*.rec|*.rec", context.CasePath);
         if (files.empty()) return;
         logic.Set("txtAutoOutput", app::SimulationConfig::AutoOutputText(files));
         refresh();
@@ -583,7 +579,7 @@ void SimsetupForms::Impl::ShowBatch() {
     QObject::connect(list, &QTreeWidget::currentItemChanged, &dialog,
                      [&](QTreeWidgetItem* item) { batch.selected = item ? list->indexOfTopLevelItem(item) : -1; });
     QObject::connect(add("cmdAdd", "Add"), &QPushButton::clicked, &dialog, [&] {
-        auto file = prompt.OpenFileDialog("Case", "(*.mdb)|*.mdb", context.CasePath, app::kCaseDBName);
+        auto file = prompt.OpenFileDialog("Open", "(*.mdb)|*.mdb", context.CasePath, app::kCaseDBName);
         if (!file || file->empty()) return;
         if (auto msg = batch.Add(*file)) prompt.MessageBox(*msg, app::MsgButtons::OK, app::MsgIcon::Exclamation);
         fill();
@@ -592,7 +588,7 @@ void SimsetupForms::Impl::ShowBatch() {
     QObject::connect(add("cmdMoveUp", "Move Up"), &QPushButton::clicked, &dialog, [&] { batch.MoveUp(); fill(); });
     QObject::connect(add("cmdMoveDown", "Move Dn"), &QPushButton::clicked, &dialog, [&] { batch.MoveDown(); fill(); });
     QObject::connect(add("cmdLoad", "Load"), &QPushButton::clicked, &dialog, [&] {
-        auto file = prompt.OpenFileDialog("Case List", "(*.csv)|*.csv", context.CasePath,
+        auto file = prompt.OpenFileDialog("Open", "(*.csv)|*.csv", context.CasePath,
                                           "Batch_Mode_Simulation_List.csv");
         if (!file || file->empty()) return;
         try {
@@ -603,7 +599,7 @@ void SimsetupForms::Impl::ShowBatch() {
         fill();
     });
     QObject::connect(add("cmdSave", "Save"), &QPushButton::clicked, &dialog, [&] {
-        auto file = prompt.SaveFileDialog("Case List", "*.csv|*.csv", context.CasePath, "Batch_Mode_Simulation_List.csv");
+        auto file = prompt.SaveFileDialog("Save As", "*.csv|*.csv", context.CasePath, "Batch_Mode_Simulation_List.csv");
         if (!file || file->empty()) return;
         try {
             batch.Save(*file);

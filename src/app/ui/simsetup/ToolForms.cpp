@@ -110,7 +110,7 @@ void ShowMergeCases(QWidget* parent, app::AppContext& context, app::Prompt& prom
     });
     add("cmdAdd", "Add", [&] {
         read();
-        auto file = prompt.OpenFileDialog("Case", "*.mdb|*.mdb", context.ProjectLocation, app::kCaseDBName);
+        auto file = prompt.OpenFileDialog("Open", "*.mdb|*.mdb", context.ProjectLocation, app::kCaseDBName);
         if (!file) return;
         if (logic.Add(*file)) {
             show(true);
@@ -147,7 +147,7 @@ void ShowMergeCases(QWidget* parent, app::AppContext& context, app::Prompt& prom
     add("cmdUnSeleAll", "Unselect All", [&] { for (QCheckBox* b : boxes) b->setChecked(false); });
     add("cmdExport", "Export", [&] {
         read();
-        auto file = prompt.SaveFileDialog("Export", "*.txt|*.txt", context.CasePath, "Merge_Log.txt");
+        auto file = prompt.SaveFileDialog("Save As", "*.txt|*.txt", context.CasePath, "Merge_Log.txt");
         if (!file) return;
         try {
             logic.Export(*file);
@@ -157,7 +157,7 @@ void ShowMergeCases(QWidget* parent, app::AppContext& context, app::Prompt& prom
         }
     });
     add("cmdImport", "Import", [&] {
-        auto file = prompt.OpenFileDialog("Import", "(*.txt)|*.txt", context.CasePath, "Merge_Log.txt");
+        auto file = prompt.OpenFileDialog("Open", "(*.txt)|*.txt", context.CasePath, "Merge_Log.txt");
         if (!file) return;
         try {
             logic.Import(*file);
@@ -370,7 +370,7 @@ void ShowDebugTool(QWidget* parent, app::AppContext& context, app::Prompt& promp
             prompt.MessageBox(*refuse, app::MsgButtons::OK, app::MsgIcon::Exclamation);
             return;
         }
-        auto file = prompt.SaveFileDialog("Report", "*.csv|*.csv", context.CasePath, lmp ? "LMP_Report.csv" : "Flow_Report.csv");
+        auto file = prompt.SaveFileDialog("Save As", "*.csv|*.csv", context.CasePath, lmp ? "LMP_Report.csv" : "Flow_Report.csv");
         if (!file) return;
         readHour();
         std::vector<app::SingleHourTool::Notice> messages;

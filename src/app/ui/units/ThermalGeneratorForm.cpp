@@ -107,7 +107,7 @@ QWidget* ThermalGeneratorForm::GeneralTab() {
     a->addRow("Unit ID:", Text(&f.unitId, "TxtUnitID"));
     a->addRow("Initial Dispatch (MW):", Text(&f.initialDispatch, "TxtInitD"));
     auto* cap = Text(&f.capacity, "TxtCAP");
-    ShowOnly(cap, "The sum of the block capacities on the Heat Rates & Bids tab; change the blocks there.");
+    ShowOnly(cap);
     a->addRow("Capacity (MW):", cap);
     m_dev = new QComboBox;
     m_dev->setObjectName("cmbDev");
@@ -221,7 +221,7 @@ QWidget* ThermalGeneratorForm::BidsTab() {
         auto* hr = Text(&f.heatRate[k], "TxtHeatRate");
         m_accrued[i] = new QLineEdit;
         m_accrued[i]->setObjectName("TxtAccCap");
-        ShowOnly(m_accrued[i], "The capacity of the minimum block and the blocks up to this one.");
+        ShowOnly(m_accrued[i]);
         m_bidFields[i] = Text(&f.baseBid[k], "TxtBaseBid");
         m_blockFields[i] = {capBox, hr};
         blocks->addWidget(capBox, i - 1, 1);
@@ -403,7 +403,7 @@ QWidget* ThermalGeneratorForm::FuelSwitchTab() {
     auto* form = new QFormLayout;
     auto* prim = new QLineEdit;
     prim->setObjectName("TxtPrimFuelName");
-    ShowOnly(prim, "The default fuel chosen on the General Info tab.");
+    ShowOnly(prim);
     if (const auto fuel = m_editor.ShownFuel()) prim->setText(Q(fuel->second));
     form->addRow("Primary Fuel", prim);
     m_fuel2 = new QComboBox;
@@ -422,7 +422,7 @@ QWidget* ThermalGeneratorForm::FuelSwitchTab() {
         const auto k = static_cast<std::size_t>(i);
         blocks->addWidget(new QLabel(i == 1 ? QString("Min. Block") : QString("Block %1").arg(i)), i, 0);
         auto* cap = Text(&f.blockCap[k], "txtCapacity2");
-        ShowOnly(cap, "The block's capacity from the Heat Rates & Bids tab.");
+        ShowOnly(cap);
         auto* p = Text(&f.primShare[k], "TxtPrimF");
         auto* s = Text(&f.secdShare[k], "TxtSecdF");
         blocks->addWidget(cap, i, 1);

@@ -772,7 +772,7 @@ PumpedStorageForm::PumpedStorageForm(UnitsEnv& env)
                                        m_editor.RefreshAreas();
                                        FillAreas(m_general->Area(), m_editor.areas, m_editor.f.area);
                                    });
-    ShowOnly(m_general->Box("TxtSubtype"), QString());
+    ShowOnly(m_general->Box("TxtSubtype"));
     AcceptOnly(m_general->Box("TxtGenLongID"), kDigits);
     AcceptOnly(m_general->Box("txtBus"), kDigits);
     columns->addWidget(m_general, 1);
@@ -801,7 +801,7 @@ PumpedStorageForm::PumpedStorageForm(UnitsEnv& env)
     auto* fform = new QFormLayout(flexible);
     m_cycle = new QLineEdit;
     m_cycle->setObjectName("txtCycleEff");
-    ShowOnly(m_cycle, QString());
+    ShowOnly(m_cycle);
     m_cycle->installEventFilter(this);
     fform->addRow("Cycle Efficiency:", m_cycle);
     AcceptOnly(text(fform, &f.pCap, "TxtPcap", "Pumping Maximum Capacity (MW):"), kDigitsAndPoint);

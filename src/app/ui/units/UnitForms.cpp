@@ -120,14 +120,12 @@ AddGeneratorDialog::AddGeneratorDialog(UnitsEnv& env, bool duplicating, int sour
     resize(560, 420);
 }
 
-void ShowOnly(QLineEdit* box, const QString& whereFrom) {
+void ShowOnly(QLineEdit* box) {
     box->setReadOnly(true);
     QPalette palette = box->palette();
     palette.setColor(QPalette::Base, palette.color(QPalette::Window));
     box->setPalette(palette);
     box->setFocusPolicy(Qt::ClickFocus);
-    box->setToolTip(whereFrom);
-    box->setStatusTip(whereFrom);
 }
 
 void OpenWaiting(QWidget* mainWindow, bool pleaseWait, const std::function<void()>& open) {

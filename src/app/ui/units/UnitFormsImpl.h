@@ -43,9 +43,8 @@ struct UnitsEnv {
 
 // A field that shows what the form works out or keeps elsewhere (a sum of
 // blocks, a name chosen on another tab): read-only, drawn on the window's
-// background so that it does not look typed into, passed over by Tab, and
-// its tool tip says where the value comes from.
-void ShowOnly(QLineEdit* box, const QString& whereFrom);
+// background so that it does not look typed into, and passed over by Tab.
+void ShowOnly(QLineEdit* box);
 
 // Opens a form under the hourglass, with "Please wait..." in the main
 // window's third status panel when pleaseWait is set; both go as soon as the

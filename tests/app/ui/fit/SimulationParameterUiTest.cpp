@@ -173,7 +173,7 @@ TEST(SimulationParameterUi, MultiplierSteppersAndFilePickers) {
         form->findChild<QPushButton*>("cmdPythonScript")->click();
         EXPECT_EQ(form->findChild<QLineEdit*>("txtAutoOutput")->text().toStdString(), "\"/c/a.rec\" \"/c/b.rec\"");
         EXPECT_EQ(form->findChild<QLineEdit*>("txtPythonScript")->text().toStdString(), "x.py\ny.py\n");
-        EXPECT_EQ(prompt.titles, (std::vector<std::string>{"Output Recording", "Open Python Files:"}));
+        EXPECT_EQ(prompt.titles, (std::vector<std::string>{"Open", "Open Python Files:"}));
         seen = true;
         form->findChild<QPushButton*>("cmdClose")->click();
     });

@@ -230,11 +230,11 @@ TEST_F(UnitFormsUi, ThermalCapacityFollowsTheBlocks) {
     caps[1]->editingFinished();
     EXPECT_EQ(capacity->text(), "52.3");
     // It does not look typed into: the window's background, passed over by
-    // Tab, and its tip says where the value comes from.
+    // Tab; it carries no tool tip of its own.
     EXPECT_EQ(capacity->palette().color(QPalette::Base), capacity->palette().color(QPalette::Window));
     EXPECT_NE(capacity->palette().color(QPalette::Base), caps[0]->palette().color(QPalette::Base));
     EXPECT_FALSE(capacity->focusPolicy() & Qt::TabFocus);
-    EXPECT_NE(capacity->toolTip().indexOf("sum of the block capacities"), -1);
+    EXPECT_TRUE(capacity->toolTip().isEmpty());
     m_prompt.QueueAnswer(app::MsgResult::Yes);
     ClickButton(&form, "cmdClose");
 }
