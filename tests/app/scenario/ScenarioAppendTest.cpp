@@ -7,6 +7,7 @@
 #include "ScenarioFixture.h"
 #include "app/core/scenario/ScenarioAppend.h"
 #include "app/core/shell/MenuTable.h"
+#include "app/core/shell/ShellErrors.h"
 #include "common/db/Connection.h"
 
 namespace fs = std::filesystem;
@@ -32,6 +33,7 @@ protected:
                 applied.push_back(fs::path(caseDb).parent_path().filename().string() + "<-" +
                                   fs::path(scenario).stem().string());
                 log << "engine line\r\n";
+                if (throwOn == fs::path(scenario).stem().string()) throw std::runtime_error("broken scenario");
                 return failOn == fs::path(scenario).stem().string() ? 1 : 0;
             },
             [this](const std::string& p) { opened.push_back(p); });
@@ -43,7 +45,7 @@ protected:
     }
     std::unique_ptr<ScenarioAppend> form;
     std::vector<std::string> applied, opened;
-    std::string failOn;
+    std::string failOn, throwOn;
 };
 
 TEST_F(ScenarioAppendTest, ListsMoveRowsInTheirOrder) {
@@ -122,6 +124,24 @@ TEST_F(ScenarioAppendTest, FailedPairsAreCountedAndMarked) {
     EXPECT_NE(log.find("Errors in applying scenario 1 - 'B1.mdb' on Case '" + CaseDb("A") + "'"), std::string::npos);
     EXPECT_NE(log.find("Apply Scenario 1 - 'B1.mdb' has error!"), std::string::npos);
     EXPECT_EQ(opened, (std::vector<std::string>{CaseFolder("A") + "/CaseMngt_Log.txt"}));
+}
+
+// An error that ends the run is shown as its number immediately followed by
+// its description; a log that cannot be written is told in words.
+TEST_F(ScenarioAppendTest, AnErrorThatEndsTheRunIsShownAsNumberAndDescription) {
+    throwOn = "B1";
+    form->Load(1);
+    form->Add({1});
+    form->LoadCases();
+    form->Apply();
+    const std::runtime_error error("broken scenario");
+    EXPECT_EQ(Messages().back(), std::to_string(ErrorNumber(error)) + "broken scenario");
+    throwOn.clear();
+    fs::remove(CaseFolder("A") + "/CaseMngt_Log.txt");
+    fs::create_directory(CaseFolder("A") + "/CaseMngt_Log.txt");
+    form->Apply();
+    EXPECT_EQ(Messages().back().rfind("The log file or the database was set as read only. Please check.", 0), 0u)
+        << Messages().back();
 }
 
 TEST_F(ScenarioAppendTest, MissingScenarioOrCaseStopsBeforeAnyChange) {

@@ -194,7 +194,11 @@ long ScenarioAppend::Apply(const std::function<void(const std::string&)>& label)
         if (!log) throw std::runtime_error("The log file or the database was set as read only. Please check.");
     } catch (const std::exception& e) {
         if (label) label("");
-        m_prompt.MessageBox(ErrorDescription(e));
+        // The file access error is told in words; any other error as its
+        // number immediately followed by its description.
+        const std::string text = ErrorDescription(e);
+        const bool readOnly = text.rfind("The log file or the database was set as read only.", 0) == 0;
+        m_prompt.MessageBox(readOnly ? text : std::to_string(ErrorNumber(e)) + text);
         return failures;
     }
     if (label) label("");
