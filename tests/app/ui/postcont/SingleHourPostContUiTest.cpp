@@ -96,6 +96,21 @@ TEST_F(SingleHourPostContUi, ACRunWritesItsParametersAndNeedsAnEvent) {
     EXPECT_TRUE(form->findChild<QWidget*>("frameVLimit")->isEnabled());
     form->findChild<QRadioButton*>("optRate2")->setChecked(true);
 
+    // An existing result file: OK/Cancel with Cancel the default, question
+    // icon; Cancel ends before anything runs.
+    const std::string output = form->findChild<QLineEdit*>("txtOutput")->text().toStdString();
+    std::ofstream(output, std::ios::binary) << "old";
+    m_prompt.QueueAnswer(app::MsgResult::Cancel);
+    ClickButton(form.get(), "cmdGo");
+    ASSERT_EQ(m_prompt.Shown().size(), 1u);
+    EXPECT_EQ(m_prompt.Shown()[0].text, "This operation will overwrite the existing result files. Continue?");
+    EXPECT_EQ(m_prompt.Shown()[0].buttons, app::MsgButtons::OKCancelDefaultCancel);
+    EXPECT_EQ(m_prompt.Shown()[0].icon, app::MsgIcon::Question);
+    EXPECT_TRUE(runner.runs.empty());
+    EXPECT_EQ(launcher.started, 0);
+    std::filesystem::remove(output);
+    m_prompt.ClearShown();
+
     // The case lacks its PSS/E records: the message, then the Open dialog
     // (cancelled here) and nothing runs.
     Db().Execute("DELETE FROM NT_GenInfo WHERE ID = 0");
