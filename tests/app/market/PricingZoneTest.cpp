@@ -2,6 +2,8 @@
 
 #include "app/core/market/EditPricingZone.h"
 
+using tq::app::MsgButtons;
+using tq::app::MsgIcon;
 using tq::app::MsgResult;
 using tq::app::market::EditPricingZone;
 
@@ -81,6 +83,8 @@ TEST_F(PricingZoneTest, DeleteByIdentifierKeepsTheZoneOfTheOtherCase) {
     ASSERT_TRUE(form.Delete());
     EXPECT_EQ(m_prompt.Shown().back().text, "Are you sure you want to delete Pricing Zone 'north'?");
     EXPECT_EQ(m_prompt.Shown().back().title, "Confirm delete");
+    EXPECT_EQ(m_prompt.Shown().back().buttons, MsgButtons::YesNo);
+    EXPECT_EQ(m_prompt.Shown().back().icon, MsgIcon::None);
     EXPECT_EQ(Text("SELECT GROUP_CONCAT(PricingZoneName) FROM PricingZone"), "North");
     EXPECT_EQ(Count("SELECT COUNT(*) FROM Bus WHERE PricingZoneID = 1"), 4);
     EXPECT_EQ(Count("SELECT COUNT(*) FROM Bus WHERE PricingZoneID = 0"), 2);

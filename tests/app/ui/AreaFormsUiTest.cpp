@@ -455,8 +455,16 @@ TEST_F(AreaFormsUi, OwnersFromFirstToLast) {
     m_prompt.QueueText(std::string("First"));
     ClickButton(&form, "cmdAdd");
     EXPECT_EQ(m_prompt.Messages().back(), "Owner Name already exists, please choose another one.");
+    EXPECT_EQ(m_prompt.Shown().back().icon, app::MsgIcon::None);
     m_prompt.QueueAnswer(app::MsgResult::Yes);
     ClickButton(&form, "cmdDel");
+    {
+        const app::ShownPrompt& asked = m_prompt.Shown().back();
+        EXPECT_EQ(asked.text, "Are you sure you want to delete Owner 'First'?");
+        EXPECT_EQ(asked.buttons, app::MsgButtons::YesNo);
+        EXPECT_EQ(asked.icon, app::MsgIcon::None);
+        EXPECT_EQ(asked.title, "Confirm delete");
+    }
     EXPECT_EQ(Count("SELECT COUNT(*) FROM Owner"), 0);
     for (const char* name : {"cmdDel", "cmdEditBus", "cmdEditBranch", "cmdEditGen"})
         EXPECT_FALSE(form.findChild<QPushButton*>(name)->isEnabled()) << name;

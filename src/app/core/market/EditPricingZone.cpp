@@ -75,7 +75,7 @@ bool EditPricingZone::Add() {
         const long long id = m_db.Scalar("SELECT COALESCE(MAX(PricingZoneID), 0) + 1 FROM PricingZone").AsInt64();
         m_db.Execute("INSERT INTO PricingZone (PricingZoneID, PricingZoneName) VALUES (?1, ?2)", {id, name});
     } catch (const std::exception& e) {
-        m_prompt.MessageBox(e.what(), MsgButtons::OK, MsgIcon::Critical);
+        m_prompt.MessageBox(e.what());
         return false;
     }
     Refill();
@@ -107,7 +107,7 @@ bool EditPricingZone::Rename() {
             return false;
         }
     } catch (const std::exception& e) {
-        m_prompt.MessageBox(e.what(), MsgButtons::OK, MsgIcon::Critical);
+        m_prompt.MessageBox(e.what());
         return false;
     }
     Refill();
@@ -121,7 +121,7 @@ bool EditPricingZone::Delete() {
         return false;
     }
     const PricingZoneRow zone = m_zones[m_selected];
-    if (!m_prompt.Question("Are you sure you want to delete Pricing Zone '" + zone.name + "'?", MsgIcon::Question,
+    if (!m_prompt.Question("Are you sure you want to delete Pricing Zone '" + zone.name + "'?", MsgIcon::None,
                            "Confirm delete"))
         return false;
     try {
@@ -130,7 +130,7 @@ bool EditPricingZone::Delete() {
         m_db.Execute("DELETE FROM PricingZone WHERE PricingZoneID = ?1", {zone.id});
         t.Commit();
     } catch (const std::exception& e) {
-        m_prompt.MessageBox(std::string("In cmdDelete!  ") + e.what(), MsgButtons::OK, MsgIcon::Critical);
+        m_prompt.MessageBox(std::string("In cmdDelete!  ") + e.what());
         Refill();
         return false;
     }

@@ -91,7 +91,7 @@ void OwnerForm::AddCommand() {
     if (!name) return;
     std::string message;
     Guarded(m_env.prompt, [&] { message = app::AddOwner(m_env.context.CaseConnection, *name); });
-    if (!message.empty()) m_env.prompt.MessageBox(message, app::MsgButtons::OK, app::MsgIcon::Exclamation);
+    if (!message.empty()) m_env.prompt.MessageBox(message);
     Refresh(S(Q(*name).trimmed()));
 }
 
@@ -102,7 +102,7 @@ void OwnerForm::DeleteCommand() {
         return;
     }
     if (m_env.prompt.MessageBox(app::DeleteOwnerQuestion(S(SelectedText(m_list))), app::MsgButtons::YesNo,
-                                app::MsgIcon::Question, "Confirm delete") != app::MsgResult::Yes)
+                                app::MsgIcon::None, "Confirm delete") != app::MsgResult::Yes)
         return;
     Guarded(
         m_env.prompt,
@@ -123,7 +123,7 @@ void OwnerForm::RenameCommand() {
     if (!name) return;
     std::string message;
     Guarded(m_env.prompt, [&] { message = app::RenameOwner(m_env.context.CaseConnection, old, *name); });
-    if (!message.empty()) m_env.prompt.MessageBox(message, app::MsgButtons::OK, app::MsgIcon::Exclamation);
+    if (!message.empty()) m_env.prompt.MessageBox(message);
     Refresh(message.empty() ? S(Q(*name).trimmed()) : old);
 }
 
