@@ -211,6 +211,13 @@ TEST_F(PostContTest, EditingAMissingNameCloses) {
     PostContEventEditor editor;
     EXPECT_FALSE(editor.Load(m_db, m_prompt, "Nowhere"));
     EXPECT_EQ(m_prompt.Messages(), std::vector<std::string>{"Error in Contingency table!"});
+
+    // A territory list that cannot be read says so; the editor still opens.
+    m_db.Execute("ALTER TABLE PostContingencyMonTerr RENAME TO Gone");
+    PostContEventEditor fresh;
+    EXPECT_TRUE(fresh.Load(m_db, m_prompt, ""));
+    EXPECT_EQ(m_prompt.Messages().back().rfind("Error Occured. Err=", 0), 0u) << m_prompt.Messages().back();
+    EXPECT_TRUE(fresh.territories.empty());
 }
 
 TEST_F(PostContTest, Territories) {

@@ -182,6 +182,30 @@ TEST_F(ShellWindowTest, ACaseWithoutItsRowIsToldOnceAndNotOpened) {
     EXPECT_FALSE(window->CaseIsOpen());
 }
 
+// A refresh that fails inside SelectCase ends there and is told by
+// SelectCase; Project > Refresh tells its own failure as "<number> -
+// <description>" titled "Refresh Project".
+TEST_F(ShellWindowTest, FailedRefreshIsToldByItsCaller) {
+    StartWindow();
+    RegisterProject("P1", {"C1"});
+    window->InitTreeView();
+    Click({"Default", "P1"});
+    context.SystemConnection.Execute(
+        "CREATE TRIGGER no_delete BEFORE DELETE ON Cases BEGIN SELECT RAISE(ABORT, 'locked'); END");
+    prompt.ClearShown();
+    window->SelectCase("Default", "P1", "Missing");
+    ASSERT_EQ(prompt.Shown().size(), 1u) << ::testing::PrintToString(Messages());
+    EXPECT_EQ(Messages().back(), "Error has been detected while selecting case. Please check.");
+
+    Click({"Default", "P1"});
+    prompt.ClearShown();
+    window->RunCommand("mnuProjectRefresh");
+    ASSERT_EQ(prompt.Shown().size(), 1u) << ::testing::PrintToString(Messages());
+    EXPECT_EQ(prompt.Shown()[0].title, "Refresh Project");
+    EXPECT_NE(Messages().back().find(" - "), std::string::npos);
+    EXPECT_NE(Messages().back().find("locked"), std::string::npos);
+}
+
 // Workspace > New and Batch Mode Simulation build the tree anew when their
 // form closes, which closes the open case; Workspace > Unload asks Yes/No; a
 // project command without a selected project says so.

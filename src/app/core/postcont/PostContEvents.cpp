@@ -145,13 +145,18 @@ bool PostContEventEditor::Load(db::Connection& db, Prompt& prompt, const std::st
     FillLists(db, prompt);
     territories.clear();
     territory.clear();
-    db::Statement terr(db, "SELECT Name FROM PostContingencyMonTerr ORDER BY ID");
-    while (terr.Step()) territories.push_back(terr.GetText(0));
-    db::Statement mine(db,
-                       "SELECT t.Name FROM PostContingency p JOIN PostContingencyMonTerr t ON t.ID = p.MonTerrID "
-                       "WHERE p.ID = ?1");
-    mine.BindInt64(1, m_id);
-    while (mine.Step()) territory = mine.GetText(0);
+    // The territory list reports its own error; the editor still opens.
+    try {
+        db::Statement terr(db, "SELECT Name FROM PostContingencyMonTerr ORDER BY ID");
+        while (terr.Step()) territories.push_back(terr.GetText(0));
+        db::Statement mine(db,
+                           "SELECT t.Name FROM PostContingency p JOIN PostContingencyMonTerr t ON t.ID = p.MonTerrID "
+                           "WHERE p.ID = ?1");
+        mine.BindInt64(1, m_id);
+        while (mine.Step()) territory = mine.GetText(0);
+    } catch (const std::exception& e) {
+        prompt.MessageBox("Error Occured. Err=" + ErrorDescription(e));
+    }
     return true;
 }
 

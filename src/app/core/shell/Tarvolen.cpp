@@ -546,8 +546,6 @@ void Tarvolen::SelectCase(const std::string& workspace, const std::string& proje
     RefreshView();
 }
 
-void Tarvolen::CallProjectRefresh() { ProjectRefresh(); }
-
 void Tarvolen::NameBoxLostFocus() {
     if (m_currentNode && m_tree.Contains(m_currentNode)) SelectionSequence(m_currentNode);
     RefreshView();

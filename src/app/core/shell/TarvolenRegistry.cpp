@@ -95,9 +95,27 @@ void Tarvolen::ProjectLoad() {
 
 void Tarvolen::ProjectRefresh() {
     if (m_context.ProjectID == 0 || m_context.ProjectName.empty()) return;
+    try {
+        RefreshProjectRegistration();
+    } catch (const std::exception& e) {
+        m_prompt.MessageBox(ErrorText(e), MsgButtons::OK, MsgIcon::None, "Refresh Project");
+    }
+    ReinitApplication();
+    InitTreeView();
+}
+
+void Tarvolen::CallProjectRefresh() {
+    // A failure ends the refresh and goes to the caller's own report.
+    if (m_context.ProjectID == 0 || m_context.ProjectName.empty()) return;
+    RefreshProjectRegistration();
+    ReinitApplication();
+    InitTreeView();
+}
+
+void Tarvolen::RefreshProjectRegistration() {
     const std::string folder = m_context.ProjectFolder();
     long projectId = m_context.ProjectID;
-    try {
+    {
         db::Connection projectDb(folder + "/" + kProjectDBName, db::OpenMode::ReadWrite);
         ShowRootPage();
         CloseCase();
@@ -121,11 +139,7 @@ void Tarvolen::ProjectRefresh() {
         for (const CaseRow& c : ReadProjectCases(projectDb)) InsertSystemCase(m_context.SystemConnection, c, projectId);
         tx.Commit();
         m_context.ProjectID = projectId;
-    } catch (const std::exception& e) {
-        m_prompt.MessageBox(ErrorText(e), MsgButtons::OK, MsgIcon::None, "Refresh Project");
     }
-    ReinitApplication();
-    InitTreeView();
 }
 
 void Tarvolen::RemoveProjectFromRegistry(const ProjectTarget& project, bool) {

@@ -330,7 +330,7 @@ public:
                 item->setText(1, on ? "Yes" : "No");
                 m_filling = false;
             } catch (const std::exception& e) {
-                m_prompt.MessageBox(app::ErrorDescription(e));
+                m_prompt.MessageBox(app::ErrorNumberAndDescription(e));
             }
         });
 
@@ -373,7 +373,7 @@ private:
         try {
             app::SetAllPostContEventsActive(m_db, on);
         } catch (const std::exception& e) {
-            m_prompt.MessageBox(app::ErrorDescription(e));
+            m_prompt.MessageBox(app::ErrorNumberAndDescription(e));
         }
         Refresh();
     }

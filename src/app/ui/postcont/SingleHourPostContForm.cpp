@@ -18,6 +18,7 @@
 
 #include <exception>
 #include <filesystem>
+#include <stdexcept>
 
 #include "app/core/postcont/PostContACRun.h"
 #include "app/core/postcont/PostContEvents.h"
@@ -302,11 +303,11 @@ private:
             const auto argv = app::DCPostContArgv(m_context.folders.programs, m_context.CasePath, s, counts);
             std::string error;
             if (!m_run.Start(m_launcher, argv, m_context.CasePath, error)) {
-                m_prompt.MessageBox("Err=" + error);
+                m_prompt.MessageBox("Err=" + app::ErrorNumberAndDescription(std::runtime_error(error)));
                 return;
             }
         } catch (const std::exception& e) {
-            m_prompt.MessageBox("Err=" + app::ErrorDescription(e));
+            m_prompt.MessageBox("Err=" + app::ErrorNumberAndDescription(e));
             return;
         }
         m_go->setEnabled(false);

@@ -79,6 +79,23 @@ TEST_F(PostContFormsUi, EditorAddsAnEventThatTheListShows) {
     EXPECT_EQ(Count("SELECT Active FROM PostContingency WHERE ID = 1"), 0);
     EXPECT_EQ(item->text(1).toStdString(), "No");
 
+    // A failed write of Active, by the check box or Select All, shows the
+    // error's number, a blank and its description.
+    Db().Execute("CREATE TRIGGER no_update BEFORE UPDATE ON PostContingency BEGIN SELECT RAISE(ABORT, 'locked'); END");
+    const auto numbered = [&] {
+        const std::string text = m_prompt.Messages().back();
+        const std::size_t blank = text.find(' ');
+        return blank != std::string::npos && blank > 0 &&
+               text.find_first_not_of("-0123456789") == blank && text.find("locked", blank) != std::string::npos;
+    };
+    item->setCheckState(0, Qt::Checked);
+    EXPECT_TRUE(numbered()) << m_prompt.Messages().back();
+    m_prompt.ClearShown();
+    ClickButton(list.get(), "cmdSelectAll");
+    EXPECT_TRUE(numbered()) << m_prompt.Messages().back();
+    Db().Execute("DROP TRIGGER no_update");
+    item = view->topLevelItem(0);
+
     // Delete asks, then removes the event and its circuit.
     view->setCurrentItem(item);
     item->setSelected(true);

@@ -135,6 +135,18 @@ TEST_F(SingleHourPostContUi, ACRunWritesItsParametersAndNeedsAnEvent) {
     EXPECT_TRUE(runner.runs.empty());
     EXPECT_EQ(launcher.started, 0);
     EXPECT_TRUE(form->findChild<QPushButton*>("cmdGo")->isEnabled());
+
+    // A DC run whose engine cannot be started: "Err=", the error's number,
+    // a blank and the description.
+    form->findChild<QRadioButton*>("optDC")->setChecked(true);
+    m_prompt.QueueAnswer(app::MsgResult::OK);
+    ClickButton(form.get(), "cmdGo");
+    const std::string last = m_prompt.Messages().back();
+    ASSERT_EQ(last.rfind("Err=", 0), 0u) << last;
+    const std::size_t blank = last.find(' ');
+    ASSERT_NE(blank, std::string::npos) << last;
+    EXPECT_EQ(last.find_first_not_of("-0123456789", 4), blank) << last;
+    EXPECT_GT(blank, 4u) << last;
 }
 
 TEST_F(SingleHourPostContUi, ScreenshotPostContingency) {
