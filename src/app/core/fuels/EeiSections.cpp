@@ -40,11 +40,7 @@ std::string FileNameOf(const std::string& path) {
 }
 
 // MMDDYY of a date (5 March 2009: 030509).
-std::string MakeDateHead(int year, int month, int day) {
-    char buf[16];
-    std::snprintf(buf, sizeof buf, "%02d%02d%02d", month % 100, day % 100, ((year % 100) + 100) % 100);
-    return buf;
-}
+std::string MakeDateHead(int year, int month, int day) { return EEIHead(year, month, day, 1).substr(0, 6); }
 
 // The date MM/DD/YY of a section's half-day line: from its head, or from the
 // year's calendar for a section without heads.

@@ -171,14 +171,23 @@ std::string EEIHead(int year, int month, int day, int half) {
     return buf;
 }
 
-std::string FormatEEILine(int year, int month, int day, int half, const float* values, EEIWidthRule rule) {
+namespace {
+
+// A line under the head given (padded to its 20 characters).
+std::string FormatEEILineUnder(std::string line, const float* values, EEIWidthRule rule) {
     const int width = EEILineWidth(values, rule);
-    std::string line = EEIHead(year, month, day, half);
+    if (line.size() < 20) line.append(20 - line.size(), ' ');
     for (int i = 0; i < 12; ++i) {
         const double v = rule == EEIWidthRule::Always5 ? std::nearbyint(values[i]) : values[i];
         line += FormatEEIValue(v, width);
     }
     return line;
+}
+
+}  // namespace
+
+std::string FormatEEILine(int year, int month, int day, int half, const float* values, EEIWidthRule rule) {
+    return FormatEEILineUnder(EEIHead(year, month, day, half), values, rule);
 }
 
 std::string FormatEEIYear(int year, const std::vector<float>& hours, EEIWidthRule rule, int lines) {
@@ -221,9 +230,7 @@ std::string FormatEEIHeadedLines(const EEISection& s, EEIWidthRule rule) {
         }
         const std::string& head = s.heads[line];
         try {
-            const int width = EEILineWidth(twelve, rule);
-            text += head + std::string(head.size() < 20 ? 20 - head.size() : 0, ' ');
-            for (float v : twelve) text += FormatEEIValue(rule == EEIWidthRule::Always5 ? std::nearbyint(v) : v, width);
+            text += FormatEEILineUnder(head, twelve, rule);
         } catch (const EEIFormatError& e) {
             throw EEIFormatError("Row " + GetEEIDate(head) + (head.size() > 6 && head[6] == '2' ? " PM" : " AM") +
                                  ": " + e.what() + ".");
