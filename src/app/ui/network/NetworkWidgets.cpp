@@ -39,11 +39,16 @@ QPushButton* AddButton(QBoxLayout* row, QWidget* owner, const char* name, const 
 }
 
 bool Guarded(app::Prompt& prompt, const std::function<void()>& command, const std::string& prefix) {
+    return Guarded(prompt, app::MsgIcon::Critical, command, prefix);
+}
+
+bool Guarded(app::Prompt& prompt, app::MsgIcon icon, const std::function<void()>& command,
+             const std::string& prefix) {
     try {
         command();
         return true;
     } catch (const std::exception& e) {
-        prompt.MessageBox(prefix + e.what(), app::MsgButtons::OK, app::MsgIcon::Critical);
+        prompt.MessageBox(prefix + e.what(), app::MsgButtons::OK, icon);
         return false;
     }
 }

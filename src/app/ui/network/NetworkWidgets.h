@@ -26,6 +26,7 @@ class Connection;
 }
 namespace tq::app {
 class Prompt;
+enum class MsgIcon;
 class TwoListModel;
 struct ListRow;
 }  // namespace tq::app
@@ -36,8 +37,10 @@ namespace tq::ui {
 QPushButton* AddButton(QBoxLayout* row, QWidget* owner, const char* name, const char* caption,
                        std::function<void()> command);
 // Runs a command; an error is shown (prefix + its text) instead of ending the
-// form. False when it failed.
+// form, with the critical icon or the given one. False when it failed.
 bool Guarded(app::Prompt& prompt, const std::function<void()>& command, const std::string& prefix = {});
+bool Guarded(app::Prompt& prompt, app::MsgIcon icon, const std::function<void()>& command,
+             const std::string& prefix = {});
 
 // The model's rows shown in a list, and the list's selection marked on them.
 void ShowRows(QTreeWidget* view, const std::vector<app::ListRow>& rows);
