@@ -44,7 +44,9 @@ double Seconds(Clock::time_point a, Clock::time_point b) { return std::chrono::d
 class QuietHost : public tq::exchange::ExchangeHost {
 public:
     void ShowStatus(const std::string&) override {}
-    void ShowMessage(const std::string& text) override { std::fprintf(stderr, "message: %s\n", text.c_str()); }
+    void ShowMessage(const std::string& text, tq::app::MsgIcon = tq::app::MsgIcon::None) override {
+        std::fprintf(stderr, "message: %s\n", text.c_str());
+    }
 };
 
 // Yes to the confirmation, No to every later question, the file to every dialog.

@@ -47,7 +47,9 @@ public:
         while (!key.empty() && (key.back() == '.' || key.back() == ' ')) key.pop_back();
         if (marks.empty() || marks.back().first != key) marks.emplace_back(key, Clock::now());
     }
-    void ShowMessage(const std::string& text) override { std::fprintf(stderr, "message: %s\n", text.c_str()); }
+    void ShowMessage(const std::string& text, tq::app::MsgIcon = tq::app::MsgIcon::None) override {
+        std::fprintf(stderr, "message: %s\n", text.c_str());
+    }
     std::vector<std::pair<std::string, Clock::time_point>> marks;
 };
 

@@ -39,7 +39,9 @@ public:
             return;
         marks.emplace_back(text, Clock::now());
     }
-    void ShowMessage(const std::string& text) override { std::fprintf(stderr, "message: %s\n", text.c_str()); }
+    void ShowMessage(const std::string& text, tq::app::MsgIcon = tq::app::MsgIcon::None) override {
+        std::fprintf(stderr, "message: %s\n", text.c_str());
+    }
     std::vector<std::pair<std::string, Clock::time_point>> marks;
 };
 

@@ -33,7 +33,9 @@ double Seconds(Clock::time_point a, Clock::time_point b) { return std::chrono::d
 class QuietHost : public ExchangeHost {
 public:
     void ShowStatus(const std::string&) override {}
-    void ShowMessage(const std::string& text) override { std::fprintf(stderr, "message: %s\n", text.c_str()); }
+    void ShowMessage(const std::string& text, tq::app::MsgIcon = tq::app::MsgIcon::None) override {
+        std::fprintf(stderr, "message: %s\n", text.c_str());
+    }
 };
 
 long Touched(const UpdateCounts& c) { return c.added + c.modified + c.deleted; }

@@ -25,7 +25,9 @@ inline double Ms(Clock::time_point a, Clock::time_point b) {
 class QuietHost : public tq::exchange::ExchangeHost {
 public:
     void ShowStatus(const std::string&) override {}
-    void ShowMessage(const std::string& text) override { std::fprintf(stderr, "message: %s\n", text.c_str()); }
+    void ShowMessage(const std::string& text, tq::app::MsgIcon = tq::app::MsgIcon::None) override {
+        std::fprintf(stderr, "message: %s\n", text.c_str());
+    }
 };
 
 // `mpc` written to `raw` (version 30) and imported into `db`, the case

@@ -96,7 +96,9 @@ public:
     void ShowStatus(const std::string& text) override {
         if (m_verbose) std::cout << text << "\n";
     }
-    void ShowMessage(const std::string& text) override { std::cerr << text << "\n"; }
+    void ShowMessage(const std::string& text, tq::app::MsgIcon = tq::app::MsgIcon::None) override {
+        std::cerr << text << "\n";
+    }
 
 private:
     bool m_verbose;

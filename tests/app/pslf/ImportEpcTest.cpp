@@ -249,6 +249,7 @@ TEST(ImportEpc, DriverModesHeaderAndErrors) {
     EXPECT_EQ(reserved.ImportPSLFEPC(r.Write(kPslfBackupName, "end\n"), 0, "16"), 0);
     EXPECT_EQ(reserved.ErrorMessage(), "The file name is reserved for backup purpose. Please rename it to continue.");
     EXPECT_EQ(r.Count("Bus"), 1);
+    EXPECT_EQ(r.host.icons, std::vector<tq::app::MsgIcon>{tq::app::MsgIcon::Exclamation});
 
     // An unbalanced bracket ends the import with the line and where it is.
     ExchangeCase b;

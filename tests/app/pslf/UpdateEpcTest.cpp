@@ -248,6 +248,22 @@ TEST(EpcUpdate, ATransformerWithoutMVABaseStopsItsStepWithTwoMessages) {
     EXPECT_NEAR(c.Scalar("SELECT R FROM Branch").AsDouble(), 0.5, 1e-7);
 }
 
+TEST(EpcUpdate, AnEmptyCaseStopsEachStepWithTheCriticalMessage) {
+    ExchangeCase c;
+    const std::string path = c.Write("e.epc", Epc(Section("bus", {Bus(1, "A", 1)})));
+    UpdateTQWithPSLF update(c.context);
+    std::vector<std::string> log;
+    bool notAdded = false;
+    EXPECT_TRUE(update.UpdateFromEPC(All(path), log, notAdded));
+    EXPECT_EQ(c.host.messages, (std::vector<std::string>{
+                                   "There is no bus data in present Tarvolen system. Please check data.",
+                                   "There is no load in present Tarvolen system. Please check data.",
+                                   "There is no generator in present Tarvolen system. Please check data.",
+                                   "There is no branch in present Tarvolen system. Please check data."}));
+    EXPECT_EQ(c.host.icons, std::vector<tq::app::MsgIcon>(4, tq::app::MsgIcon::Critical));
+    EXPECT_EQ(c.Count("Bus"), 0);
+}
+
 // ---- The EPC change report.
 
 #include <fstream>
@@ -318,6 +334,22 @@ TEST(EpcChangeReport, SheetsListWhatOnlyOneSideHas) {
     in.read(magic, 2);
     EXPECT_EQ(std::string(magic, 2), "PK");
     std::filesystem::remove_all(std::filesystem::path(shown).parent_path());
+}
+
+TEST(EpcChangeReport, AnEmptyCaseTellsEachMissingKindWithTheCriticalIcon) {
+    ExchangeCase c;
+    const std::string path = c.Write("e.epc", Epc(Section("bus", {Bus(1, "A", 1)})));
+    DiffWithPSLF diff(c.context);
+    diff.openReport = [](const std::string&) {};
+    diff.DiffFromPSLF(path, "17");
+    ASSERT_GE(c.host.messages.size(), 4u);
+    EXPECT_EQ(std::vector<std::string>(c.host.messages.begin(), c.host.messages.begin() + 4),
+              (std::vector<std::string>{"There is no bus in present Tarvolen system. Please check data.",
+                                        "There is no generator in present Tarvolen system. Please check data.",
+                                        "There is no load in present Tarvolen system. Please check data.",
+                                        "There is no branch in present Tarvolen system. Please check data."}));
+    EXPECT_EQ(std::vector<tq::app::MsgIcon>(c.host.icons.begin(), c.host.icons.begin() + 4),
+              std::vector<tq::app::MsgIcon>(4, tq::app::MsgIcon::Critical));
 }
 
 TEST(EpcChangeReport, TheDCLineTitleStandsBelowTheLongerBranchList) {

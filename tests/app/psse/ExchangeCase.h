@@ -13,9 +13,13 @@
 class RecordingHost : public tq::exchange::ExchangeHost {
 public:
     void ShowStatus(const std::string& text) override { statuses.push_back(text); }
-    void ShowMessage(const std::string& text) override { messages.push_back(text); }
+    void ShowMessage(const std::string& text, tq::app::MsgIcon icon = tq::app::MsgIcon::None) override {
+        messages.push_back(text);
+        icons.push_back(icon);
+    }
     std::vector<std::string> statuses;
     std::vector<std::string> messages;
+    std::vector<tq::app::MsgIcon> icons;  // one per message
 };
 
 class ExchangeCase {

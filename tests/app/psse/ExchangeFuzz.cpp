@@ -32,7 +32,7 @@ using namespace tq::exchange;
 class QuietHost : public ExchangeHost {
 public:
     void ShowStatus(const std::string&) override {}
-    void ShowMessage(const std::string&) override {}
+    void ShowMessage(const std::string&, tq::app::MsgIcon = tq::app::MsgIcon::None) override {}
 };
 
 // The case and its folder, made once per process.

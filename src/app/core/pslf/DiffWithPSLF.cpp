@@ -155,7 +155,7 @@ void Comparison::Buses() {
         cases.push_back({s.GetInt64(0), 0, "", s.IsNull(1) ? "" : s.GetText(1),
                          Single(s.IsNull(2) ? 0.0 : s.GetDouble(2)), 0});
     if (StopsWithoutCaseRows(m_context.host, cases.size(),
-                             "There is no bus in present Tarvolen system. Please check data."))
+                             "There is no bus in present Tarvolen system. Please check data.", app::MsgIcon::Critical))
         return;
     const EPCSectionTable& t = m_buses;
     std::set<std::int64_t> caseKeys, fileKeys;
@@ -184,7 +184,7 @@ void Comparison::BusAndId(int sheet, const char* sql, const EPCSectionTable& t, 
         cases.push_back({s.GetInt64(0), 0, s.IsNull(1) ? "" : Low(s.GetText(1)),
                          withName && !s.IsNull(2) ? Trim(s.GetText(2)) : "", 0, 0});
     if (cases.empty()) {
-        m_context.host.ShowMessage(message);
+        m_context.host.ShowMessage(message, app::MsgIcon::Critical);
         return;
     }
     // A file element marks the first case row of its bus and ID in the order
@@ -311,7 +311,8 @@ void Comparison::Branches() {
     const std::vector<Item> cases = CaseBranches(
         "SELECT FromBus, ToBus, Status, X, CKT FROM Branch WHERE IFNULL(DCLineNumber, 0) = 0 ORDER BY FromBus", true);
     if (cases.empty())
-        m_context.host.ShowMessage("There is no branch in present Tarvolen system. Please check data.");
+        m_context.host.ShowMessage("There is no branch in present Tarvolen system. Please check data.",
+                                    app::MsgIcon::Critical);
     const EPCSectionTable lines = ReadEPCSection("branch", m_path).table;
     std::vector<Item> file;
     for (std::size_t r = 0; r < lines.Count(); ++r)

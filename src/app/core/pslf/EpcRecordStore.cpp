@@ -65,7 +65,7 @@ void ImportPSLF_Old::SavePSLFEpcRecords(const std::string& path, const std::stri
     if (m_version == "17") m_version = "16";
     // The backup copy's own name is refused before anything is emptied.
     if (IsSameFile(path, m_context.CaseFile(kPslfBackupName))) {
-        Fail("The file name is reserved for backup purpose. Please rename it to continue.");
+        Fail("The file name is reserved for backup purpose. Please rename it to continue.", app::MsgIcon::Exclamation);
         return;
     }
     m_line.clear();

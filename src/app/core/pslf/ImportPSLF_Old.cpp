@@ -61,10 +61,10 @@ void ImportPSLF_Old::AbandonChange() {
     m_change.reset();
 }
 
-void ImportPSLF_Old::Fail(const std::string& text) {
+void ImportPSLF_Old::Fail(const std::string& text, app::MsgIcon icon) {
     m_failed = true;
     m_error = text;
-    m_context.host.ShowMessage(text);
+    m_context.host.ShowMessage(text, icon);
 }
 
 std::int32_t ImportPSLF_Old::GetSectionCount(const std::string& line) {
@@ -149,7 +149,7 @@ int ImportPSLF_Old::ImportPSLFEPC(const std::string& path, int appendMode, const
     m_append = appendMode != 0;
     // The backup copy's own name is refused before anything is emptied.
     if (IsSameFile(path, m_context.CaseFile(kPslfBackupName))) {
-        Fail("The file name is reserved for backup purpose. Please rename it to continue.");
+        Fail("The file name is reserved for backup purpose. Please rename it to continue.", app::MsgIcon::Exclamation);
         return 0;
     }
     m_dcLines.clear();

@@ -15,6 +15,7 @@
 
 #include "app/core/psse/ExchangeFiles.h"
 #include "app/core/psse/NetworkDataExIm.h"
+#include "app/prompt/Prompt.h"
 
 namespace tq::exchange {
 
@@ -82,7 +83,7 @@ private:
     void ReadStoreRecord(int count);
     void SaveEpcSection(std::int32_t count, const std::string& group);
 
-    void Fail(const std::string& text);
+    void Fail(const std::string& text, app::MsgIcon icon = app::MsgIcon::None);
     // Starts the run's case change and its staged log and backup.
     void OpenChange();
     // Ends the run: commits when no error was met (true), else rolls back.

@@ -81,7 +81,7 @@ void EPCUpdate::Buses(UpdateCounts& counts) {
     std::map<std::int64_t, std::int64_t> cases;  // BusID -> rowid
     for (const Row& r : ReadRows(m_db, "SELECT BusID, rowid FROM Bus ORDER BY BusID")) cases.emplace(Int(r[0]), Int(r[1]));
     if (StopsWithoutCaseRows(m_context.host, cases.size(),
-                             "There is no bus data in present Tarvolen system. Please check data."))
+                             "There is no bus data in present Tarvolen system. Please check data.", app::MsgIcon::Critical))
         return;
     m_context.host.ShowStatus("Reading bus data from epc file...");
     const EPCSection section = Read("bus");
@@ -127,7 +127,7 @@ void EPCUpdate::Loads(UpdateCounts& counts) {
     m_context.host.ShowStatus("Reading load data from database...");
     std::vector<Row> cases = ReadRows(m_db, "SELECT rowid, BusID, LoadID FROM PSSELoad ORDER BY BusID");
     if (cases.empty()) {
-        m_context.host.ShowMessage("There is no load in present Tarvolen system. Please check data.");
+        m_context.host.ShowMessage("There is no load in present Tarvolen system. Please check data.", app::MsgIcon::Critical);
         return;
     }
     KeyMatcher matcher;
@@ -159,7 +159,8 @@ void EPCUpdate::Generators(UpdateCounts& counts) {
         ReadRows(m_db, "SELECT rowid, GeneratorKey, BusID, GeneratorID, GeneratorType FROM Generator "
                        "ORDER BY BusID, GeneratorID");
     if (cases.empty()) {
-        m_context.host.ShowMessage("There is no generator in present Tarvolen system. Please check data.");
+        m_context.host.ShowMessage("There is no generator in present Tarvolen system. Please check data.",
+                                    app::MsgIcon::Critical);
         return;
     }
     KeyMatcher matcher;
@@ -259,7 +260,7 @@ void EPCUpdate::Lines(UpdateCounts& counts) {
     std::vector<Row> cases = ReadRows(m_db, "SELECT rowid, BranchID, FromBus, ToBus, CKT FROM Branch "
                                             "WHERE IFNULL(DCLineNumber, 0) = 0 AND IFNULL(Ratio, 0) = 0 ORDER BY FromBus, ToBus");
     if (StopsWithoutCaseRows(m_context.host, cases.size(),
-                             "There is no branch in present Tarvolen system. Please check data."))
+                             "There is no branch in present Tarvolen system. Please check data.", app::MsgIcon::Critical))
         return;
     KeyMatcher matcher;
     for (std::size_t k = 0; k < cases.size(); ++k)

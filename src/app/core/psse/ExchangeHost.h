@@ -7,6 +7,8 @@
 
 #include <string>
 
+#include "app/prompt/Prompt.h"
+
 namespace tq::db {
 class Connection;
 }
@@ -22,8 +24,8 @@ public:
     virtual void HideStatus() {}
     // Lets pending window messages run (called every 100 records).
     virtual void Yield() {}
-    // A message box with an OK button.
-    virtual void ShowMessage(const std::string& text) = 0;
+    // A message box with an OK button and the given icon (none unless told).
+    virtual void ShowMessage(const std::string& text, app::MsgIcon icon = app::MsgIcon::None) = 0;
 };
 
 // One open case as the exchanges see it.

@@ -12,7 +12,9 @@ void ShellExchangeHost::HideStatus() { m_shell.SetStatusPanel(3, "", false); }
 
 void ShellExchangeHost::Yield() { m_shell.Pause(0); }
 
-void ShellExchangeHost::ShowMessage(const std::string& text) { m_prompt.MessageBox(text); }
+void ShellExchangeHost::ShowMessage(const std::string& text, app::MsgIcon icon) {
+    m_prompt.MessageBox(text, app::MsgButtons::OK, icon);
+}
 
 ExchangeContext ContextOfOpenCase(app::AppContext& app, ExchangeHost& host) {
     std::string folder = app.CasePath;

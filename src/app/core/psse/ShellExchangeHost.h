@@ -19,7 +19,7 @@ public:
     void ShowStatus(const std::string& text) override;
     void HideStatus() override;
     void Yield() override;
-    void ShowMessage(const std::string& text) override;
+    void ShowMessage(const std::string& text, app::MsgIcon icon = app::MsgIcon::None) override;
 
 private:
     app::ShellHost& m_shell;

@@ -36,7 +36,9 @@ using Row = UpdateRow;
 class QuietHost : public ExchangeHost {
 public:
     void ShowStatus(const std::string&) override {}
-    void ShowMessage(const std::string& text) override { messages.push_back(text); }
+    void ShowMessage(const std::string& text, app::MsgIcon = app::MsgIcon::None) override {
+        messages.push_back(text);
+    }
     std::vector<std::string> messages;
 };
 

@@ -8,9 +8,9 @@
 
 namespace tq::exchange {
 
-bool StopsWithoutCaseRows(ExchangeHost& host, std::size_t caseRows, const std::string& message) {
+bool StopsWithoutCaseRows(ExchangeHost& host, std::size_t caseRows, const std::string& message, app::MsgIcon icon) {
     if (caseRows > 0) return false;
-    host.ShowMessage(message);
+    host.ShowMessage(message, icon);
     return true;
 }
 

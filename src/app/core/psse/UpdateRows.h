@@ -10,6 +10,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "app/prompt/Prompt.h"
 #include "common/db/Value.h"
 
 namespace tq::db {
@@ -24,7 +25,8 @@ struct UpdateCounts;
 // A part of an update or a change report (buses, loads, units, branches)
 // whose case holds no row of its kind in scope stops: shows message and
 // returns true; the part then reads, changes and reports nothing.
-bool StopsWithoutCaseRows(ExchangeHost& host, std::size_t caseRows, const std::string& message);
+bool StopsWithoutCaseRows(ExchangeHost& host, std::size_t caseRows, const std::string& message,
+                          app::MsgIcon icon = app::MsgIcon::None);
 inline constexpr const char* kNoCaseBusMessage =
     "Exit. You have no bus in your Tarvolen system. Please check your data.";
 inline constexpr const char* kNoCaseLoadMessage =

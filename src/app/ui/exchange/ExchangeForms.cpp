@@ -53,7 +53,9 @@ public:
         QApplication::processEvents();
     }
     void Yield() override { QApplication::processEvents(); }
-    void ShowMessage(const std::string& text) override { m_prompt.MessageBox(text); }
+    void ShowMessage(const std::string& text, app::MsgIcon icon = app::MsgIcon::None) override {
+        m_prompt.MessageBox(text, app::MsgButtons::OK, icon);
+    }
 
 private:
     QLabel*& m_label;

@@ -52,7 +52,9 @@ public:
     void ShowStatus(const std::string& text) override {
         if (m_shell) m_shell->SetStatusPanel(3, text, true);
     }
-    void ShowMessage(const std::string& text) override { m_prompt.MessageBox(text); }
+    void ShowMessage(const std::string& text, app::MsgIcon icon = app::MsgIcon::None) override {
+        m_prompt.MessageBox(text, app::MsgButtons::OK, icon);
+    }
 
 private:
     app::ShellHost* m_shell;
