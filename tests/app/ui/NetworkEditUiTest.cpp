@@ -178,6 +178,36 @@ TEST_F(GridEditorUi, FindMovesOnAndReportsWhatItCannotFind) {
     ClickButton(&form, "cmdClose");
 }
 
+// The three editors mark the find and viewer messages alike: the number
+// message with the error icon, the others with the warning icon.
+TEST_F(GridEditorUi, FindAndConnectivityMessagesCarryTheirIconsInEveryEditor) {
+    for (const app::GridKind kind : {app::GridKind::Bus, app::GridKind::Branch, app::GridKind::Load}) {
+        SCOPED_TRACE(static_cast<int>(kind));
+        ui::GridEditorForm form(*m_env, kind);
+        form.findChild<QComboBox*>("cmbFields")->setCurrentIndex(0);  // an ID column: numbers only
+        auto* text = form.findChild<QLineEdit*>("txtSearchText");
+        struct Step {
+            const char* text;
+            app::MsgIcon icon;
+        };
+        for (const Step& s : {Step{"abc", app::MsgIcon::Critical}, Step{"99999", app::MsgIcon::Exclamation}}) {
+            m_prompt.ClearShown();
+            text->setText(s.text);
+            ClickButton(&form, "cmdFind");
+            ASSERT_EQ(m_prompt.Shown().size(), 1u) << s.text;
+            EXPECT_EQ(m_prompt.Shown()[0].icon, s.icon) << s.text;
+        }
+        m_prompt.ClearShown();
+        m_context.ConnViewerOpen = true;
+        ClickButton(&form, "cmdConnView");
+        m_context.ConnViewerOpen = false;
+        ASSERT_EQ(m_prompt.Shown().size(), 1u);
+        EXPECT_EQ(m_prompt.Shown()[0].text, "Connectivity Viewer window is already open.");
+        EXPECT_EQ(m_prompt.Shown()[0].icon, app::MsgIcon::Exclamation);
+        ClickButton(&form, kind == app::GridKind::Branch ? "costCLOSE" : "cmdClose");
+    }
+}
+
 TEST_F(GridEditorUi, HeaderClicksSortAscendingThenAlternate) {
     ui::GridEditorForm form(*m_env, app::GridKind::Bus);
     const auto column = [&](int c) {
