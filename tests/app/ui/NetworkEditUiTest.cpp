@@ -231,14 +231,16 @@ TEST_F(GridEditorUi, CellDialogChecksTheAnswerBeforeWriting) {
         const char* message;
         const char* stored;  // the bus 101 field afterwards
         const char* field;
+        app::MsgIcon icon = app::MsgIcon::None;  // the message's
     };
     const Case cases[] = {
-        {0, nullptr, "Existing BusID cannot be changed.", "101", "BusID"},
-        {3, "0", "Please input a positive value.", "", "Type"},
-        {3, "x", "Please input a numeric value.", "", "Type"},
+        {0, nullptr, "Existing BusID cannot be changed.", "101", "BusID", app::MsgIcon::Information},
+        {3, "0", "Please input a positive value.", "", "Type", app::MsgIcon::Exclamation},
+        {3, "x", "Please input a numeric value.", "", "Type", app::MsgIcon::Exclamation},
         {3, "2", "", "2", "Type"},
         {1, "North 1", "", "North 1", "Name"},
         {10, "1", "", "-1", "ClearingPriceMonitored"},
+        {10, "x", "Please input a numeric value.", "-1", "ClearingPriceMonitored", app::MsgIcon::None},
     };
     ui::GridEditorForm form(*m_env, app::GridKind::Bus);
     for (const Case& c : cases) {
@@ -248,6 +250,8 @@ TEST_F(GridEditorUi, CellDialogChecksTheAnswerBeforeWriting) {
         form.EditCell(FindRow(form, "101"), c.column);
         const auto messages = m_prompt.Messages();
         EXPECT_EQ(messages.empty() ? "" : messages.front(), c.message);
+        for (const app::ShownPrompt& p : m_prompt.Shown())
+            if (p.kind == app::ShownPrompt::Kind::Message) EXPECT_EQ(p.icon, c.icon);
         EXPECT_EQ(Db()
                       .Scalar(std::string("SELECT IFNULL(") + c.field + ", '') FROM Bus WHERE BusID = 101")
                       .AsText(),

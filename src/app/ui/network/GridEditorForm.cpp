@@ -389,9 +389,12 @@ void GridEditorForm::EditCell(int row, int column) {
             // cell's value, which must pass too.
             for (std::string message; !(message = app::ValidateGridCell(m_kind, column, answer)).empty();) {
                 if (m_kind != app::GridKind::Branch) {
-                    m_env.prompt.MessageBox(message, app::MsgButtons::OK,
-                                            m_kind == app::GridKind::Load ? app::MsgIcon::Information
-                                                                          : app::MsgIcon::Exclamation);
+                    // The load editor refuses with the information icon; the
+                    // bus editor warns for BaseKV and Type, the others plain.
+                    const app::MsgIcon icon = m_kind == app::GridKind::Load ? app::MsgIcon::Information
+                                              : column == 2 || column == 3  ? app::MsgIcon::Exclamation
+                                                                            : app::MsgIcon::None;
+                    m_env.prompt.MessageBox(message, app::MsgButtons::OK, icon);
                     return;
                 }
                 if (column == 7) {
