@@ -167,19 +167,26 @@ TEST_F(ComponentFilterTest, OtherWritersAndRollback) {
     EXPECT_EQ(ComponentFilter::CancelQuestion(), "You will lose all the changes you have made!\r\nAre you sure to continue?");
 }
 
-TEST(FilterList, SortDirectionTogglesPerList) {
+TEST(FilterList, SortDirectionTogglesPerListAndCellsCompareAsText) {
     FilterList l;
     l.Add({1, "10", {"b", "230"}});
     l.Add({2, "9", {"a", "115"}});
-    l.Add({3, "100", {"c", "345"}});
-    l.SortByColumn(2);  // BaseKV ascending, by value
-    EXPECT_EQ(l.Items()[0].key, 2);
+    l.Add({3, "100", {"C", "345"}});
+    const auto keys = [&l] {
+        std::vector<long long> k;
+        for (const FilterItem& i : l.Items()) k.push_back(i.key);
+        return k;
+    };
+    l.SortByColumn(2);  // BaseKV ascending
+    EXPECT_EQ(keys(), (std::vector<long long>{2, 1, 3}));
     l.SortByColumn(2);  // descending
-    EXPECT_EQ(l.Items()[0].key, 3);
-    l.SortByColumn(1);  // another column: ascending again
-    EXPECT_EQ(l.Items()[0].key, 2);
-    l.SortByColumn(0);  // descending, numbers by value
-    EXPECT_EQ(l.Items()[0].key, 3);
+    EXPECT_EQ(keys(), (std::vector<long long>{3, 1, 2}));
+    l.SortByColumn(1);  // another column: ascending again, letter case aside
+    EXPECT_EQ(keys(), (std::vector<long long>{2, 1, 3}));
+    l.SortByColumn(0);  // descending; bus numbers compare as texts ("9" after "100")
+    EXPECT_EQ(keys(), (std::vector<long long>{2, 3, 1}));
+    l.SortByColumn(0);  // ascending
+    EXPECT_EQ(keys(), (std::vector<long long>{1, 3, 2}));
     EXPECT_FALSE(l.Add({1, "x", {}}));
     EXPECT_EQ(BranchScope(true, false), "Crossing");
 }

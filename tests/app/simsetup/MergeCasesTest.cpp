@@ -109,6 +109,16 @@ TEST_F(MergeCasesTest, ListEditingExportImport) {
     EXPECT_FALSE(third.Add(a + "/TQ Case Template.mdb"));
     EXPECT_EQ(prompt.Messages().back(),
               "The simulation of the seleced case is not successfully completed.\r\nMerge cannot be processed for the case.");
+    // A finished case whose database cannot be read is not added, and
+    // nothing is said.
+    const std::string broken = (root / "Broken").string();
+    fs::create_directories(broken);
+    WriteFile(broken + "/TQStatus.txt", std::string(4, '\0'));
+    WriteFile(broken + "/SimulationControl.txt", "1\r\n");
+    const std::size_t said = prompt.Messages().size();
+    EXPECT_FALSE(third.Add(broken + "/TQ Case Template.mdb"));
+    EXPECT_EQ(prompt.Messages().size(), said);
+    EXPECT_TRUE(third.rows.empty());
 }
 
 TEST_F(MergeCasesTest, DeterministicHalvesOfALeapYear) {

@@ -21,6 +21,8 @@
 #include <QToolButton>
 #include <QTreeWidget>
 
+#include <algorithm>
+
 #include <gtest/gtest.h>
 
 #include "app/core/shell/CsvImport.h"
@@ -450,6 +452,13 @@ TEST_F(AreaFormsUi, OwnersFromFirstToLast) {
     m_prompt.QueueText(std::string("  First  "));
     ClickButton(&form, "cmdAdd");
     EXPECT_EQ(Text("SELECT ID || ':' || Name FROM Owner"), "1:First");
+    // The input box has no title of its own.
+    const auto input = std::find_if(m_prompt.Shown().begin(), m_prompt.Shown().end(), [](const app::ShownPrompt& p) {
+        return p.kind == app::ShownPrompt::Kind::Input;
+    });
+    ASSERT_NE(input, m_prompt.Shown().end());
+    EXPECT_EQ(input->text, "Please input owner name(<=49 charactors):");
+    EXPECT_EQ(input->title, "");
     for (const char* name : {"cmdDel", "cmdEditBus", "cmdEditBranch", "cmdEditGen"})
         EXPECT_TRUE(form.findChild<QPushButton*>(name)->isEnabled()) << name;
     m_prompt.QueueText(std::string("First"));
@@ -481,8 +490,10 @@ TEST_F(AreaFormsUi, ScheduleSavesTheRowsInScreenOrder) {
         ASSERT_EQ(form.List()->topLevelItemCount(), 3);
         EXPECT_EQ(form.findChild<QComboBox*>("cmbHour2")->currentText(), "24");
         // The list is sorted as text by the branch; a header click sorts by
-        // that column, the first click on Date1 newest first.
+        // that column, the first click ascending, the next one newest first.
         EXPECT_EQ(form.List()->topLevelItem(2)->text(0), "6");
+        emit form.List()->header()->sectionClicked(7);
+        EXPECT_EQ(form.List()->topLevelItem(0)->text(0), "2");
         emit form.List()->header()->sectionClicked(7);
         EXPECT_EQ(form.List()->topLevelItem(0)->text(0), "1");
         ASSERT_TRUE(form.OkCommand());

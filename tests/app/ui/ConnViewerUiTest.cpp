@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QImage>
 #include <QLabel>
 #include <QPainter>
@@ -109,14 +110,16 @@ TEST_F(ConnViewerUi, UntickingSwitchesTheCircuitOutInBothDirections) {
 TEST_F(ConnViewerUi, BarOfASlotShowsThatBusAndBackwardReturns) {
     m_env->viewerBusId = 102;
     ui::ConnViewerForm form(*m_env);
+    // The bus the opener asked for was looked up: its name and kV are shown.
+    EXPECT_EQ(form.findChild<QComboBox*>("cmbNameList")->currentText(), "B");
+    EXPECT_EQ(form.findChild<QLabel*>("lblKV")->text(), "KV=230");
     auto* backward = form.findChild<QPushButton*>("cmdBackward");
     struct Step {
         int x, y;        // a click in twips; x < 0: Backward
         long long bus;   // the main bus afterwards
     };
     const Step steps[] = {
-        {-1, 0, 0},                                   // right after opening there is no earlier bus
-        {-1, 0, 102},                                 // and back
+        {-1, 0, 102},                                 // right after opening the shown bus is also the previous one
         {v::kBarX, app::SlotY(3), 104},              // bar of slot 3: branch 4's far end
         {-1, 0, 102},                                 // Backward
         {-1, 0, 104},                                 // and again: the last two alternate

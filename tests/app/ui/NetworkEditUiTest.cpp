@@ -178,6 +178,36 @@ TEST_F(GridEditorUi, FindMovesOnAndReportsWhatItCannotFind) {
     ClickButton(&form, "cmdClose");
 }
 
+// The three editors mark the find and viewer messages alike: the number
+// message with the error icon, the others with the warning icon.
+TEST_F(GridEditorUi, FindAndConnectivityMessagesCarryTheirIconsInEveryEditor) {
+    for (const app::GridKind kind : {app::GridKind::Bus, app::GridKind::Branch, app::GridKind::Load}) {
+        SCOPED_TRACE(static_cast<int>(kind));
+        ui::GridEditorForm form(*m_env, kind);
+        form.findChild<QComboBox*>("cmbFields")->setCurrentIndex(0);  // an ID column: numbers only
+        auto* text = form.findChild<QLineEdit*>("txtSearchText");
+        struct Step {
+            const char* text;
+            app::MsgIcon icon;
+        };
+        for (const Step& s : {Step{"abc", app::MsgIcon::Critical}, Step{"99999", app::MsgIcon::Exclamation}}) {
+            m_prompt.ClearShown();
+            text->setText(s.text);
+            ClickButton(&form, "cmdFind");
+            ASSERT_EQ(m_prompt.Shown().size(), 1u) << s.text;
+            EXPECT_EQ(m_prompt.Shown()[0].icon, s.icon) << s.text;
+        }
+        m_prompt.ClearShown();
+        m_context.ConnViewerOpen = true;
+        ClickButton(&form, "cmdConnView");
+        m_context.ConnViewerOpen = false;
+        ASSERT_EQ(m_prompt.Shown().size(), 1u);
+        EXPECT_EQ(m_prompt.Shown()[0].text, "Connectivity Viewer window is already open.");
+        EXPECT_EQ(m_prompt.Shown()[0].icon, app::MsgIcon::Exclamation);
+        ClickButton(&form, kind == app::GridKind::Branch ? "costCLOSE" : "cmdClose");
+    }
+}
+
 TEST_F(GridEditorUi, HeaderClicksSortAscendingThenAlternate) {
     ui::GridEditorForm form(*m_env, app::GridKind::Bus);
     const auto column = [&](int c) {
@@ -201,14 +231,16 @@ TEST_F(GridEditorUi, CellDialogChecksTheAnswerBeforeWriting) {
         const char* message;
         const char* stored;  // the bus 101 field afterwards
         const char* field;
+        app::MsgIcon icon = app::MsgIcon::None;  // the message's
     };
     const Case cases[] = {
-        {0, nullptr, "Existing BusID cannot be changed.", "101", "BusID"},
-        {3, "0", "Please input a positive value.", "", "Type"},
-        {3, "x", "Please input a numeric value.", "", "Type"},
+        {0, nullptr, "Existing BusID cannot be changed.", "101", "BusID", app::MsgIcon::Information},
+        {3, "0", "Please input a positive value.", "", "Type", app::MsgIcon::Exclamation},
+        {3, "x", "Please input a numeric value.", "", "Type", app::MsgIcon::Exclamation},
         {3, "2", "", "2", "Type"},
         {1, "North 1", "", "North 1", "Name"},
         {10, "1", "", "-1", "ClearingPriceMonitored"},
+        {10, "x", "Please input a numeric value.", "-1", "ClearingPriceMonitored", app::MsgIcon::None},
     };
     ui::GridEditorForm form(*m_env, app::GridKind::Bus);
     for (const Case& c : cases) {
@@ -218,6 +250,8 @@ TEST_F(GridEditorUi, CellDialogChecksTheAnswerBeforeWriting) {
         form.EditCell(FindRow(form, "101"), c.column);
         const auto messages = m_prompt.Messages();
         EXPECT_EQ(messages.empty() ? "" : messages.front(), c.message);
+        for (const app::ShownPrompt& p : m_prompt.Shown())
+            if (p.kind == app::ShownPrompt::Kind::Message) EXPECT_EQ(p.icon, c.icon);
         EXPECT_EQ(Db()
                       .Scalar(std::string("SELECT IFNULL(") + c.field + ", '') FROM Bus WHERE BusID = 101")
                       .AsText(),

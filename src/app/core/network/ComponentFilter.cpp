@@ -6,6 +6,7 @@
 #include "app/core/shell/Registry.h"
 #include "common/db/Connection.h"
 #include "common/db/Statement.h"
+#include "common/ListViewOrder.h"
 #include "common/ReplaceFile.h"
 
 #include <algorithm>
@@ -55,13 +56,6 @@ const std::string& Cell(const FilterItem& item, int column) {
     return static_cast<std::size_t>(column) <= item.subs.size() ? item.subs[column - 1] : kEmpty;
 }
 
-bool ParseNumber(const std::string& s, double& v) {
-    if (s.empty()) return false;
-    char* end = nullptr;
-    v = std::strtod(s.c_str(), &end);
-    return end == s.c_str() + s.size();
-}
-
 }  // namespace
 
 void FilterList::SortByColumn(int column) {
@@ -74,15 +68,9 @@ void FilterList::SortByColumn(int column) {
 void FilterList::Sort() {
     const int column = m_sortColumn;
     const bool descending = m_descending;
-    // Numbers compare by value, before texts; texts by their characters.
+    // Cells compare as the sorted list views compare them: as texts.
     std::stable_sort(m_items.begin(), m_items.end(), [&](const FilterItem& a, const FilterItem& b) {
-        const std::string& x = Cell(descending ? b : a, column);
-        const std::string& y = Cell(descending ? a : b, column);
-        double vx, vy;
-        const bool nx = ParseNumber(x, vx), ny = ParseNumber(y, vy);
-        if (nx && ny) return vx < vy;
-        if (nx != ny) return nx;
-        return x < y;
+        return ListTextLess(Cell(descending ? b : a, column), Cell(descending ? a : b, column));
     });
 }
 

@@ -44,6 +44,9 @@ bool ShowingErrors(Prompt& prompt, ErrorWording wording, const std::function<voi
             break;
         case ErrorWording::Description: prompt.MessageBox(ErrorDescription(e)); break;
         case ErrorWording::Occurred: prompt.MessageBox("Error occured. Err=" + ErrorDescription(e)); break;
+        case ErrorWording::NumberColonDescription:
+            prompt.MessageBox(std::to_string(ErrorNumber(e)) + ": " + ErrorDescription(e));
+            break;
         }
         return false;
     }

@@ -18,8 +18,9 @@ std::string ErrorText(const std::exception& error);
 std::string ErrorNumberAndDescription(const std::exception& error);
 
 // How an editor's step words an error it shows: "<number> <description>",
-// the description alone, or "Error occured. Err=<description>".
-enum class ErrorWording { NumberAndDescription, Description, Occurred };
+// the description alone, "Error occured. Err=<description>", or
+// "<number>: <description>".
+enum class ErrorWording { NumberAndDescription, Description, Occurred, NumberColonDescription };
 // Runs step; an error it throws ends it and is shown so worded in a box with
 // an OK button and no icon. False when the step failed.
 bool ShowingErrors(Prompt& prompt, ErrorWording wording, const std::function<void()>& step);

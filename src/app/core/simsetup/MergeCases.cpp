@@ -241,9 +241,8 @@ bool MergeCases::Add(const std::string& databasePath) {
     MergeRow row;
     try {
         if (!ReadCaseParameters(databasePath, row)) return false;
-    } catch (const std::exception& e) {
-        m_prompt.MessageBox(std::string("Error:") + e.what(), MsgButtons::OK, MsgIcon::Information);
-        return false;
+    } catch (const std::exception&) {
+        return false;  // Add ends without a message; the list stays as it was
     }
     rows.push_back(row);
     return true;

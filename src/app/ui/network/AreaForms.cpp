@@ -25,12 +25,14 @@
 #include "app/core/network/ReserveCommands.h"
 #include "app/core/shell/AppContext.h"
 #include "app/core/shell/InputDialogs.h"
+#include "app/core/shell/ShellErrors.h"
 #include "app/prompt/Prompt.h"
 #include "app/core/shell/ShellHost.h"
 #include "app/ui/network/NetworkUi.h"
 #include "app/ui/network/NetworkWidgets.h"
 #include "app/ui/network/RequirementPanel.h"
 #include "common/db/Connection.h"
+#include "common/db/Recordset.h"
 
 namespace tq::ui {
 
@@ -183,7 +185,7 @@ void NamedListForm::StepAside(const std::function<void()>& show) {
 }
 
 void NamedListForm::Refresh() {
-    Guarded(m_env.prompt, [&] { FillList(m_list, m_env.context.CaseConnection, m_kind.sql); });
+    Guarded(m_env.prompt, app::MsgIcon::None, [&] { FillList(m_list, m_env.context.CaseConnection, m_kind.sql); });
     const bool any = m_list->topLevelItemCount() > 0;
     for (QPushButton* b : m_rowButtons) b->setEnabled(any);
 }
@@ -192,7 +194,7 @@ void NamedListForm::AddCommand() {
     const auto name = m_env.prompt.InputBox(m_kind.addPrompt, m_kind.addTitle);
     if (!name) return;
     bool added = false;
-    Guarded(m_env.prompt, [&] {
+    app::ShowingErrors(m_env.prompt, app::ErrorWording::NumberAndDescription, [&] {
         const std::string message = m_kind.add(m_env.context.CaseConnection, *name);
         if (!message.empty()) m_env.prompt.MessageBox(message);
         added = message.empty() && !QString::fromStdString(*name).trimmed().isEmpty();
@@ -217,7 +219,7 @@ void NamedListForm::DeleteCommand() {
                                 app::MsgIcon::None, "Confirm delete") != app::MsgResult::Yes)
         return;
     const bool deleted = Guarded(
-        m_env.prompt,
+        m_env.prompt, app::MsgIcon::None,
         [&] {
             tq::db::Transaction tx(m_env.context.CaseConnection);
             m_kind.remove(m_env.context.CaseConnection, id);
@@ -333,7 +335,7 @@ RegionEditForm::RegionEditForm(NetworkEnv& env, long long regionId, const std::s
         if (Apply()) accept();
     }));
     connect(m_reserve->MWButton(), &QPushButton::clicked, this, [this] {
-        Guarded(m_env.prompt, [&] {
+        Guarded(m_env.prompt, app::MsgIcon::None, [&] {
             ShowAutoMW(m_env.prompt, m_reserve, app::AutoMWForAreas(m_env.context.CaseConnection, Names(m_lists.right)));
         });
     });
@@ -483,7 +485,7 @@ LoadAreaForm::LoadAreaForm(NetworkEnv& env) : QDialog(env.parent), m_env(env) {
     outer->addWidget(status);
 
     connect(m_reserve->MWButton(), &QPushButton::clicked, this, [this] {
-        Guarded(m_env.prompt, [&] {
+        Guarded(m_env.prompt, app::MsgIcon::None, [&] {
             ShowAutoMW(m_env.prompt, m_reserve, app::AutoMWForArea(m_env.context.CaseConnection, m_editor.currentId));
         });
     });
@@ -660,12 +662,16 @@ void LoadAreaForm::EditYearCommand() {
     QListWidgetItem* item = m_years->currentItem();
     if (!item || m_editor.currentNode < 0) return;
     std::string file;
-    Guarded(m_env.prompt, [&] {
-        file = m_env.context.CaseConnection
-                   .Scalar("SELECT LoadFile FROM LoadAreaLoad WHERE LoadAreaID = ?1 AND Year = ?2",
-                           {m_editor.currentId, static_cast<long long>(item->text().toInt())})
-                   .AsText();
-    });
+    // A year whose row is gone fails on its first row: the error is shown
+    // and the editor stays closed.
+    if (!Guarded(m_env.prompt, app::MsgIcon::None, [&] {
+            tq::db::Recordset rs;
+            rs.Open(m_env.context.CaseConnection,
+                    "SELECT LoadFile FROM LoadAreaLoad WHERE LoadAreaID = ?1 AND Year = ?2",
+                    {m_editor.currentId, static_cast<long long>(item->text().toInt())});
+            file = rs.GetText("LoadFile");
+        }))
+        return;
     OpenForm(m_env, "LoadAreaEditForm", "Load Profile",
              {{"activearea", m_editor.currentName},
               {"activeyear", S(item->text())},
@@ -681,7 +687,7 @@ void LoadAreaForm::DeleteYearCommand() {
         return;
     Take();  // the boxes keep what was typed
     const int year = item->text().toInt();
-    Guarded(m_env.prompt, [&] {
+    Guarded(m_env.prompt, app::MsgIcon::None, [&] {
         app::DeleteAreaYear(m_env.context.CaseConnection, m_env.context.CasePath, m_editor.currentId,
                             m_editor.currentName, year);
         std::erase(m_editor.years, year);
@@ -698,7 +704,7 @@ void LoadAreaForm::DeleteAreaCommand() {
     if (m_env.prompt.MessageBox(app::DeleteAreaQuestion(), app::MsgButtons::YesNo, app::MsgIcon::Exclamation,
                                 "Confirm Load Area Delete") != app::MsgResult::Yes)
         return;
-    Guarded(m_env.prompt, [&] {
+    Guarded(m_env.prompt, app::MsgIcon::None, [&] {
         tq::db::Transaction tx(m_env.context.CaseConnection);
         app::DeleteArea(m_env.context.CaseConnection, m_env.context.CasePath, m_editor.currentId,
                         m_editor.currentName);
@@ -713,8 +719,8 @@ void LoadAreaForm::AssignCommand(app::AssignmentDialog::Kind kind) {
         return;
     }
     long long buses = 0;
-    if (!Guarded(m_env.prompt,
-                 [&] { buses = m_env.context.CaseConnection.Scalar("SELECT COUNT(*) FROM Bus").AsInt64(); }))
+    if (!app::ShowingErrors(m_env.prompt, app::ErrorWording::NumberAndDescription,
+                            [&] { buses = m_env.context.CaseConnection.Scalar("SELECT COUNT(*) FROM Bus").AsInt64(); }))
         return;
     if (buses == 0) {
         m_env.prompt.MessageBox("There is no bus available to assign!", app::MsgButtons::OK,
@@ -722,7 +728,7 @@ void LoadAreaForm::AssignCommand(app::AssignmentDialog::Kind kind) {
         return;
     }
     std::unique_ptr<AssignmentForm> form;
-    if (Guarded(m_env.prompt, [&] {
+    if (app::ShowingErrors(m_env.prompt, app::ErrorWording::NumberAndDescription, [&] {
             form = std::make_unique<AssignmentForm>(m_env, kind, m_editor.currentId, m_editor.currentName);
         }))
         form->exec();
@@ -901,7 +907,7 @@ ReserveGroupForm::ReserveGroupForm(NetworkEnv& env, long long regionId, const st
     edit->addLayout(editButtons);
     m_faces->addWidget(editFace);
     connect(m_reserve->MWButton(), &QPushButton::clicked, this, [this] {
-        Guarded(m_env.prompt, [&] {
+        Guarded(m_env.prompt, app::MsgIcon::None, [&] {
             ShowAutoMW(m_env.prompt, m_reserve, app::AutoMWForAreas(m_env.context.CaseConnection, Names(m_lists.right)));
         });
     });
@@ -932,7 +938,7 @@ bool ReserveGroupForm::EditCommand() {
     std::string message;
     std::optional<app::GroupFields> g;
 
-    if (!Guarded(m_env.prompt,
+    if (!Guarded(m_env.prompt, app::MsgIcon::None,
                  [&] { g = app::LoadGroup(m_env.context.CaseConnection, S(SelectedText(m_groups)), &message); },
                  "Error in loading Group Editor -- "))
         return false;
@@ -1149,7 +1155,7 @@ void AssignmentForm::OkCommand() {
         m_progress->show();
         QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     };
-    const bool ok = Guarded(m_env.prompt, [&] { m_dialog->Ok(progress); });
+    const bool ok = Guarded(m_env.prompt, app::MsgIcon::None, [&] { m_dialog->Ok(progress); });
     m_progress->hide();
     if (ok) accept();
 }
@@ -1185,7 +1191,7 @@ void AssignmentForm::ExecuteFilterCommand() {
 }
 
 void AssignmentForm::reject() {
-    Guarded(m_env.prompt, [&] { m_dialog->Cancel(); });
+    Guarded(m_env.prompt, app::MsgIcon::None, [&] { m_dialog->Cancel(); });
     QDialog::reject();
 }
 

@@ -254,13 +254,16 @@ ConnViewerForm::ConnViewerForm(NetworkEnv& env) : QDialog(env.parent), m_env(env
             m_ids->addItem(Q(st.GetText(0)));
             m_names->addItem(Q(st.GetText(1)));
         }
-        // The first bus, or the one the opener asked for, is shown by one
-        // refresh (so "Backward" right after opening finds no earlier bus).
+        // The first bus is looked up, then the one the opener asked for; a
+        // last refresh shows it again (so it is also the previous bus).
         if (m_ids->count() > 0) {
             m_ids->setCurrentIndex(0);
-            m_names->setCurrentIndex(0);
+            PickId(m_ids->itemText(0));
         }
-        if (m_env.viewerBusId != 0) m_ids->setEditText(QString::number(m_env.viewerBusId));
+        if (m_env.viewerBusId != 0) {
+            m_ids->setEditText(QString::number(m_env.viewerBusId));
+            PickId(m_ids->currentText());
+        }
         Refresh();
     } catch (const std::exception& e) {
         m_env.prompt.MessageBox(std::string("Error Occured. Err=") + e.what());

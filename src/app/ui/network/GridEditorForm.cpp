@@ -24,6 +24,7 @@
 #include "app/core/network/RecordFilter.h"
 #include "app/core/shell/AppContext.h"
 #include "app/core/shell/InputDialogs.h"
+#include "app/core/shell/ShellErrors.h"
 #include "app/prompt/Prompt.h"
 #include "app/core/shell/ShellHost.h"
 #include "app/ui/network/NetworkUi.h"
@@ -265,7 +266,7 @@ void GridEditorForm::ChooseLookup(int column, int index) {
     const auto& [name, id] = choices[static_cast<std::size_t>(index)];
     if (name == Row(row)[static_cast<std::size_t>(column)]) return;
     const long long key = m_model->rows.keys[static_cast<std::size_t>(row)];
-    Guard("", [&] {
+    app::ShowingErrors(m_env.prompt, app::ErrorWording::NumberAndDescription, [&] {
         app::WriteGridLookup(m_env.context.CaseConnection, key, column, id);
         m_session->MarkChanged();
         Requery();
@@ -285,23 +286,37 @@ bool GridEditorForm::Guard(const std::string& what, const std::function<void()>&
     return Guarded(m_env.prompt, action, what);
 }
 
+// Update and Undo show an error as the number and description; the branch
+// editor shows the description alone.
+app::ErrorWording GridEditorForm::TransactionErrorWording() const {
+    return m_kind == app::GridKind::Branch ? app::ErrorWording::Description
+                                           : app::ErrorWording::NumberAndDescription;
+}
+
+bool GridEditorForm::GuardCellCommand(const std::function<void()>& step) {
+    return m_kind == app::GridKind::Bus
+               ? app::ShowingErrors(m_env.prompt, app::ErrorWording::NumberAndDescription, step)
+               : Guard("", step);
+}
+
 void GridEditorForm::UpdateCommand() {
     HideLookups();
-    Guard("", [&] {
+    app::ShowingErrors(m_env.prompt, TransactionErrorWording(), [&] {
         if (m_session->Update()) Requery();
     });
 }
 
 void GridEditorForm::UndoCommand() {
     HideLookups();
-    Guard("", [&] {
+    app::ShowingErrors(m_env.prompt, TransactionErrorWording(), [&] {
         if (m_session->Undo()) Requery();
     });
 }
 
 void GridEditorForm::CloseCommand() {
     if (m_closed) return;
-    if (Guard("Close: ", [&] { m_session->Close(m_env.prompt, app::GridSpec(m_kind).closeQuestion); })) {
+    if (app::ShowingErrors(m_env.prompt, app::ErrorWording::NumberColonDescription,
+                           [&] { m_session->Close(m_env.prompt, app::GridSpec(m_kind).closeQuestion); })) {
         m_closed = true;
         QDialog::accept();
     }
@@ -318,21 +333,21 @@ void GridEditorForm::reject() { CloseCommand(); }
 void GridEditorForm::FindCommand() {
     const int column = m_fields->currentIndex();
     const std::string text = S(m_search->text());
-    Guard("Search: ", [&] {
-        const app::GridFind::Result r =
-            m_find->Find(m_model->rows.cells, column, app::IsGridTextColumn(m_kind, column), text,
-                         std::max(CurrentRow(), 0), app::GridSpec(m_kind).numberMessage);
-        // The bus and branch editors show the two messages with their icons,
-        // the load editor without.
-        const bool load = m_kind == app::GridKind::Load;
-        if (r.message == "Search text is not found.") {
-            m_env.prompt.MessageBox(r.message, app::MsgButtons::OK, load ? app::MsgIcon::None : app::MsgIcon::Exclamation);
-        } else if (!r.message.empty()) {
-            m_env.prompt.MessageBox(r.message, app::MsgButtons::OK, load ? app::MsgIcon::None : app::MsgIcon::Critical);
-            return;
-        }
-        SelectRow(r.row);
-    });
+    Guarded(
+        m_env.prompt, app::MsgIcon::None,
+        [&] {
+            const app::GridFind::Result r =
+                m_find->Find(m_model->rows.cells, column, app::IsGridTextColumn(m_kind, column), text,
+                             std::max(CurrentRow(), 0), app::GridSpec(m_kind).numberMessage);
+            if (r.message == "Search text is not found.") {
+                m_env.prompt.MessageBox(r.message, app::MsgButtons::OK, app::MsgIcon::Exclamation);
+            } else if (!r.message.empty()) {
+                m_env.prompt.MessageBox(r.message, app::MsgButtons::OK, app::MsgIcon::Critical);
+                return;
+            }
+            SelectRow(r.row);
+        },
+        "Search: ");
 }
 
 void GridEditorForm::HeaderClicked(int column) {
@@ -354,7 +369,7 @@ void GridEditorForm::EditCell(int row, int column) {
     }
     // The lookup columns are edited only through their lists over the cell.
     if (app::IsGridLookupColumn(m_kind, column)) return;
-    Guard("", [&] {
+    GuardCellCommand([&] {
         {
             std::string caption;
             if (m_kind == app::GridKind::Bus) caption = "Edit data of Bus #" + cells[0];
@@ -374,9 +389,12 @@ void GridEditorForm::EditCell(int row, int column) {
             // cell's value, which must pass too.
             for (std::string message; !(message = app::ValidateGridCell(m_kind, column, answer)).empty();) {
                 if (m_kind != app::GridKind::Branch) {
-                    m_env.prompt.MessageBox(message, app::MsgButtons::OK,
-                                            m_kind == app::GridKind::Load ? app::MsgIcon::Information
-                                                                          : app::MsgIcon::Exclamation);
+                    // The load editor refuses with the information icon; the
+                    // bus editor warns for BaseKV and Type, the others plain.
+                    const app::MsgIcon icon = m_kind == app::GridKind::Load ? app::MsgIcon::Information
+                                              : column == 2 || column == 3  ? app::MsgIcon::Exclamation
+                                                                            : app::MsgIcon::None;
+                    m_env.prompt.MessageBox(message, app::MsgButtons::OK, icon);
                     return;
                 }
                 if (column == 7) {
@@ -404,7 +422,7 @@ void GridEditorForm::DeleteCommand() {
                                             app::MsgIcon::Exclamation, "Delete a Load") != app::MsgResult::Yes)
         return;
     if (rows.empty()) return;
-    Guard("", [&] {
+    GuardCellCommand([&] {
         const app::GridQuestion q = app::GridDeleteQuestion(m_env.context.CaseConnection, m_kind, m_model->rows, rows);
         if (!askFirst && !q.text.empty() &&
             m_env.prompt.MessageBox(q.text, app::MsgButtons::YesNo, app::MsgIcon::Exclamation, q.title) !=
@@ -548,8 +566,7 @@ void GridEditorForm::DuplicateCommand() {
 
 void GridEditorForm::ConnectivityCommand() {
     if (m_kind == app::GridKind::Branch && RowCount() == 0) return;
-    // The bus editor warns with an icon, the branch and load editors without.
-    const app::MsgIcon icon = m_kind == app::GridKind::Bus ? app::MsgIcon::Exclamation : app::MsgIcon::None;
+    const app::MsgIcon icon = app::MsgIcon::Exclamation;
     if (m_env.context.ConnViewerOpen) {
         m_env.prompt.MessageBox("Connectivity Viewer window is already open.", app::MsgButtons::OK, icon);
         return;
@@ -566,7 +583,7 @@ void GridEditorForm::ConnectivityCommand() {
         // Branch statuses may have changed in the viewer, inside this level.
         m_session->MarkChanged();
     }
-    Guard("", [&] { Requery(); });
+    Guarded(m_env.prompt, app::MsgIcon::None, [&] { Requery(); });
 }
 
 void GridEditorForm::ConnectionCountingCommand() {
@@ -599,7 +616,7 @@ void GridEditorForm::FilterCommand() {
                          [&db, kind](int column) { return app::RecordFilterValues(db, kind, column); }, filter))
         return;
     m_filter = filter;
-    Guard("", [&] { Requery(); });
+    Guarded(m_env.prompt, app::MsgIcon::None, [&] { Requery(); });
 }
 
 }  // namespace tq::ui

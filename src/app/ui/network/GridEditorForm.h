@@ -25,6 +25,7 @@ namespace tq::app {
 class GridEditorSession;
 class GridFind;
 class HeaderSort;
+enum class ErrorWording;
 }  // namespace tq::app
 
 namespace tq::ui {
@@ -82,6 +83,11 @@ private:
     void PlaceLookup(const QModelIndex& current);
     void HideLookups();
     bool Guard(const std::string& what, const std::function<void()>& action);
+    // How Update and Undo word an error they show.
+    app::ErrorWording TransactionErrorWording() const;
+    // Runs a cell or delete step; the bus editor shows an error as its number
+    // and description.
+    bool GuardCellCommand(const std::function<void()>& step);
 
     NetworkEnv& m_env;
     app::GridKind m_kind;

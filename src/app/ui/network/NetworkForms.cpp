@@ -316,6 +316,9 @@ void ShowComponentFilter(NetworkEnv& env, const app::FormRequest& r) {
             dialog.accept();
         } catch (const std::exception& e) {
             prompt.MessageBox(e.what());
+            // The flag writers end the dialog after their error (its writes
+            // are rolled back); the others leave it open for Cancel.
+            if ((mode == 1 && !busSelection) || mode == 2 || mode == 6) dialog.accept();
         }
     });
     // Cancel, the window frame and Escape ask before the dialog's writes

@@ -20,6 +20,7 @@
 #include <functional>
 
 #include "app/core/shell/AppContext.h"
+#include "app/core/shell/ShellErrors.h"
 #include "app/prompt/Prompt.h"
 #include "app/core/shell/ShellHost.h"
 #include "app/ui/network/AreaForms.h"
@@ -74,7 +75,7 @@ OwnerForm::OwnerForm(NetworkEnv& env) : QDialog(env.parent), m_env(env) {
 void OwnerForm::Refresh(const std::string& select) {
     m_list->clear();
     std::vector<std::pair<long long, std::string>> owners;
-    Guarded(m_env.prompt, [&] { owners = app::ListOwners(m_env.context.CaseConnection); });
+    Guarded(m_env.prompt, app::MsgIcon::None, [&] { owners = app::ListOwners(m_env.context.CaseConnection); });
     for (const auto& [id, name] : owners) AddListRow(m_list, {Q(name)}, id);
     for (const char* name : {"cmdDel", "cmdEditBus", "cmdEditBranch", "cmdEditGen"})
         findChild<QPushButton*>(name)->setEnabled(!owners.empty());
@@ -87,10 +88,11 @@ void OwnerForm::Refresh(const std::string& select) {
 }
 
 void OwnerForm::AddCommand() {
-    const auto name = m_env.prompt.InputBox("Please input owner name(<=49 charactors):", "Owner");
+    const auto name = m_env.prompt.InputBox("Please input owner name(<=49 charactors):");
     if (!name) return;
     std::string message;
-    Guarded(m_env.prompt, [&] { message = app::AddOwner(m_env.context.CaseConnection, *name); });
+    app::ShowingErrors(m_env.prompt, app::ErrorWording::NumberAndDescription,
+                       [&] { message = app::AddOwner(m_env.context.CaseConnection, *name); });
     if (!message.empty()) m_env.prompt.MessageBox(message);
     Refresh(S(Q(*name).trimmed()));
 }
@@ -105,7 +107,7 @@ void OwnerForm::DeleteCommand() {
                                 app::MsgIcon::None, "Confirm delete") != app::MsgResult::Yes)
         return;
     Guarded(
-        m_env.prompt,
+        m_env.prompt, app::MsgIcon::None,
         [&] {
             tq::db::Transaction tx(m_env.context.CaseConnection);
             app::DeleteOwner(m_env.context.CaseConnection, id);
@@ -118,11 +120,11 @@ void OwnerForm::DeleteCommand() {
 void OwnerForm::RenameCommand() {
     if (m_list->selectedItems().isEmpty()) return;
     const std::string old = S(SelectedText(m_list));
-    const auto name =
-        m_env.prompt.InputBox("Please enter a new name (<=50 charactors) for Owner '" + old + "'", "Owner", old);
+    const auto name = m_env.prompt.InputBox("Please enter a new name (<=50 charactors) for Owner '" + old + "'");
     if (!name) return;
     std::string message;
-    Guarded(m_env.prompt, [&] { message = app::RenameOwner(m_env.context.CaseConnection, old, *name); });
+    app::ShowingErrors(m_env.prompt, app::ErrorWording::NumberAndDescription,
+                       [&] { message = app::RenameOwner(m_env.context.CaseConnection, old, *name); });
     if (!message.empty()) m_env.prompt.MessageBox(message);
     Refresh(message.empty() ? S(Q(*name).trimmed()) : old);
 }
@@ -142,7 +144,7 @@ void OwnerForm::EditGeneratorsCommand() {
         return;
     }
     std::unique_ptr<AssignmentForm> form;
-    if (!Guarded(m_env.prompt, [&] {
+    if (!Guarded(m_env.prompt, app::MsgIcon::None, [&] {
             form = std::make_unique<AssignmentForm>(m_env, app::AssignmentDialog::Kind::GeneratorToOwner,
                                                     SelectedKey(m_list), S(SelectedText(m_list)));
         }))
@@ -165,8 +167,10 @@ TransSchedForm::TransSchedForm(NetworkEnv& env) : QDialog(env.parent), m_env(env
     m_list->setColumnHidden(0, true);
     m_list->header()->setSectionsClickable(true);
     connect(m_list->header(), &QHeaderView::sectionClicked, this, [this](int column) {
+        // The first click sorts ascending, every further one reverses.
         m_sortColumn = column;
-        m_sortAscending = !m_sortAscending;
+        m_sortAscending = !m_descendingNext;
+        m_descendingNext = !m_descendingNext;
         ShowList();
     });
     layout->addWidget(m_list, 1);
@@ -335,7 +339,7 @@ void TransSchedForm::FromPicked() {
     const std::string from = S(m_from->currentText());
     m_to->clear();
     m_ckt->clear();
-    Guarded(m_env.prompt, [&] {
+    Guarded(m_env.prompt, app::MsgIcon::None, [&] {
         tq::db::Connection& db = m_env.context.CaseConnection;
         for (const std::string& t : app::ScheduleToBuses(db, from)) m_to->addItem(Q(t));
         const tq::db::Value id = db.Scalar("SELECT BusID FROM Bus WHERE Name = ?1", {from});
@@ -347,7 +351,7 @@ void TransSchedForm::FromPicked() {
 
 void TransSchedForm::ToPicked() {
     m_ckt->clear();
-    Guarded(m_env.prompt, [&] {
+    Guarded(m_env.prompt, app::MsgIcon::None, [&] {
         tq::db::Connection& db = m_env.context.CaseConnection;
         for (const std::string& c : app::ScheduleCircuits(db, S(m_from->currentText()), S(m_to->currentText())))
             m_ckt->addItem(Q(c));
@@ -360,7 +364,7 @@ void TransSchedForm::ToPicked() {
 void TransSchedForm::AddCommand() {
     m_editRow = -1;
     app::ScheduleListRow first;
-    if (!Guarded(m_env.prompt, [&] { first = app::FirstScheduleBranch(m_env.context.CaseConnection); })) return;
+    if (!Guarded(m_env.prompt, app::MsgIcon::None, [&] { first = app::FirstScheduleBranch(m_env.context.CaseConnection); })) return;
     if (first.row.branchId == 0) {
         m_env.prompt.MessageBox("There is no branch defined. Please check your branch data.");
         return;
@@ -466,7 +470,7 @@ void TransSchedForm::DeleteCommand() {
 }
 
 bool TransSchedForm::OkCommand() {
-    return Guarded(m_env.prompt, [&] { app::SaveSchedule(m_env.context.CaseConnection, ScreenRows()); });
+    return Guarded(m_env.prompt, app::MsgIcon::None, [&] { app::SaveSchedule(m_env.context.CaseConnection, ScreenRows()); });
 }
 
 void TransSchedForm::AddMultipleCommand() {
@@ -541,6 +545,8 @@ BusLoadDistForm::BusLoadDistForm(NetworkEnv& env) : QDialog(env.parent), m_env(e
     connect(m_names, &QListWidget::currentRowChanged, this, [this] { ShowSelected(); });
     Guarded(m_env.prompt, [&] { m_model.Load(m_env.context.CaseConnection); });
     ShowNames(0);
+    // The power-flow case reads "N/A" until a distribution is shown.
+    if (m_names->count() == 0) m_powerFlow->setText("N/A");
     resize(620, 520);
 }
 
@@ -566,7 +572,7 @@ void BusLoadDistForm::ShowSelected() {
 }
 
 void BusLoadDistForm::AddCommand() {
-    const auto name = m_env.prompt.InputBox("Load distribution name:", "Bus Load Distribution");
+    const auto name = m_env.prompt.InputBox("Load distribution name:");
     if (!name) return;
     const std::string message = m_model.Add(*name);
     if (!message.empty()) {
@@ -582,7 +588,7 @@ void BusLoadDistForm::DeleteCommand() {
     if (m_env.prompt.MessageBox("Program will delete all related information, including bus load values.\r\nContinue?",
                                 app::MsgButtons::YesNo, app::MsgIcon::Exclamation) != app::MsgResult::Yes)
         return;
-    Guarded(m_env.prompt, [&] { m_model.Delete(m_env.context.CaseConnection, i); });
+    Guarded(m_env.prompt, app::MsgIcon::None, [&] { m_model.Delete(m_env.context.CaseConnection, i); });
     ShowNames(0);
 }
 
@@ -612,7 +618,7 @@ void BusLoadDistForm::ReadPowerFlowCommand(bool epc) {
     if (i < 0) return;
     const auto path = m_env.prompt.OpenFileDialog("", epc ? "(*.epc)|*.epc" : "(*.raw)|*.raw", m_env.context.CasePath);
     if (!path) return;
-    if (!Guarded(m_env.prompt, [&] {
+    if (!Guarded(m_env.prompt, app::MsgIcon::None, [&] {
             if (epc) m_model.ReadPSLFLoads(m_env.context.CaseConnection, i, *path);
             else m_model.ReadPSSELoads(m_env.context.CaseConnection, i, *path);
         }))
@@ -623,7 +629,7 @@ void BusLoadDistForm::ReadPowerFlowCommand(bool epc) {
 
 void BusLoadDistForm::CloseCommand() {
     if (m_closed) return;
-    if (!Guarded(m_env.prompt, [&] { m_model.Close(m_env.context.CaseConnection); })) return;
+    if (!Guarded(m_env.prompt, app::MsgIcon::None, [&] { m_model.Close(m_env.context.CaseConnection); })) return;
     m_closed = true;
     accept();
 }

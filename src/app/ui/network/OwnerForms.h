@@ -73,6 +73,7 @@ private:
     std::vector<app::ScheduleListRow> m_rows;  // in the list's order
     int m_sortColumn = 0;
     bool m_sortAscending = true;
+    bool m_descendingNext = false;  // the direction of the next header click
     int m_editRow = -1;  // -1: adding
     QTreeWidget* m_list;
     QGroupBox* m_panel;

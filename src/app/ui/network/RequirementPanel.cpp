@@ -255,10 +255,13 @@ void RequirementPanel::NewShapeCommand(int box) {
 
 void RequirementPanel::EditShapeCommand(int box) {
     std::optional<app::ShapeToEdit> shape;
-    if (!Guarded(m_env.prompt, [&] {
-            shape = app::FindShapeToEdit(m_env.context.CaseConnection, m_env.context.CasePath,
-                                         ComboText(ShapeBox(box)));
-        }) ||
+    if (!Guarded(
+            m_env.prompt, app::MsgIcon::None,
+            [&] {
+                shape = app::FindShapeToEdit(m_env.context.CaseConnection, m_env.context.CasePath,
+                                             ComboText(ShapeBox(box)));
+            },
+            "Error: ") ||
         !shape)
         return;
     OpenForm(m_env, "ShapeEditForm", "Reserve Shape",

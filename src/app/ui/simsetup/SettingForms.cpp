@@ -24,6 +24,7 @@
 #include "app/ui/shell/FitToScreen.h"
 #include "app/ui/simsetup/SimsetupDialogs.h"
 #include "common/db/Connection.h"
+#include "common/db/DbError.h"
 
 namespace tq::ui {
 
@@ -182,10 +183,17 @@ void ShowLookAheadSettings(QWidget* parent, db::Connection& db, app::Prompt& pro
     auto* bmdt = NumberBox(frame, logic.baseMDT);
     auto* pmut = NumberBox(frame, logic.peakerMUT);
     auto* pmdt = NumberBox(frame, logic.peakerMDT);
-    g->addRow("BaseLoad Unit: MUT >= (Hours)", bmut);
-    g->addRow("MDT >= (Hours)", bmdt);
-    g->addRow("Peaker Unit:      MUT <= (Hours)", pmut);
-    g->addRow("MDT <= (Hours)", pmdt);
+    // Each box with its label before it and "Hours" after it.
+    const auto hoursRow = [&](const char* label, QLineEdit* box) {
+        auto* row = new QHBoxLayout;
+        row->addWidget(box);
+        row->addWidget(new QLabel("Hours", frame));
+        g->addRow(label, row);
+    };
+    hoursRow("BaseLoad Unit: MUT >=", bmut);
+    hoursRow("MDT >=", bmdt);
+    hoursRow("Peaker Unit:      MUT <=", pmut);
+    hoursRow("MDT <=", pmdt);
     f->addRow(frame);
     f->addRow(Buttons(d, {{"OK", [&] {
                                logic.daysIndex = days->currentIndex();
@@ -207,7 +215,10 @@ void ShowMonteCarloSettings(QWidget* parent, db::Connection& db, app::Prompt& pr
     app::MonteCarloSettings logic;
     try {
         logic.Load(db);
+    } catch (const db::DbError& e) {
+        prompt.MessageBox(std::string("Form_Load: ") + e.what());
     } catch (const std::exception& e) {
+        // No load area: the critical box, and the form shows what was read so far.
         prompt.MessageBox(e.what(), app::MsgButtons::OK, app::MsgIcon::Critical);
     }
     QDialog d(parent);
@@ -352,7 +363,7 @@ void ShowMonteCarloSettings(QWidget* parent, db::Connection& db, app::Prompt& pr
         try {
             rows = logic.Correlations(db);
         } catch (const std::exception& e) {
-            prompt.MessageBox(std::string("Form_Load: ") + e.what(), app::MsgButtons::OK, app::MsgIcon::Critical);
+            prompt.MessageBox(std::string("Form_Load: ") + e.what());
         }
         grid->setRowCount(static_cast<int>(rows.size()));
         for (int r = 0; r < static_cast<int>(rows.size()); ++r) {
@@ -392,8 +403,7 @@ void ShowMonteCarloSettings(QWidget* parent, db::Connection& db, app::Prompt& pr
             bind();
             grid->setCurrentCell(r, 8);
         } catch (const std::exception& e) {
-            prompt.MessageBox(std::string("MCCorrelation_DblClick: ") + e.what(), app::MsgButtons::OK,
-                              app::MsgIcon::Critical);
+            prompt.MessageBox(std::string("MCCorrelation_DblClick: ") + e.what());
         }
     };
     QObject::connect(grid, &QTableWidget::cellDoubleClicked, &d, [&] { change(); });
@@ -412,7 +422,7 @@ void ShowMonteCarloSettings(QWidget* parent, db::Connection& db, app::Prompt& pr
                         prompt.MessageBox(*refused, app::MsgButtons::OK, app::MsgIcon::Exclamation);
                     else bind();
                 } catch (const std::exception& e) {
-                    prompt.MessageBox(std::string("Add: ") + e.what(), app::MsgButtons::OK, app::MsgIcon::Critical);
+                    prompt.MessageBox(std::string("Add: ") + e.what());
                 }
             });
         else if (i == 1)
@@ -422,7 +432,7 @@ void ShowMonteCarloSettings(QWidget* parent, db::Connection& db, app::Prompt& pr
                 try {
                     app::MonteCarloSettings::DeleteCorrelation(db, keys[static_cast<std::size_t>(r)]);
                 } catch (const std::exception& e) {
-                    prompt.MessageBox(std::string("Delete: ") + e.what(), app::MsgButtons::OK, app::MsgIcon::Critical);
+                    prompt.MessageBox(std::string("Delete: ") + e.what());
                 }
                 bind();
             });

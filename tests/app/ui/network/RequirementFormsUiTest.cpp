@@ -229,6 +229,13 @@ TEST_F(RequirementFormsUi, LoadAreaEditorButtonsAndNoArea) {
         EXPECT_EQ(opened[0].Member("activeyear"), "2025");
         EXPECT_EQ(opened[0].Member("activeid"), "3");
         EXPECT_EQ(opened[0].Member("CurrentCombinedHistoricalLoadFile"), "Load_S1_2025.dat");
+        // A year whose row is gone: the error without an icon, no editor.
+        Db().Execute("DELETE FROM LoadAreaLoad WHERE LoadAreaID = 3");
+        m_prompt.ClearShown();
+        ClickButton(&form, "cmdEdit");
+        EXPECT_EQ(opened.size(), 1u);
+        ASSERT_EQ(m_prompt.Shown().size(), 1u);
+        EXPECT_EQ(m_prompt.Shown()[0].icon, app::MsgIcon::None);
         ClickButton(&form, "cmdCreateAllLoad");
         EXPECT_EQ(opened.back().form, "frmLoadAreaLoadCreating");
         // A new area asks about its region; Yes opens the region list.
