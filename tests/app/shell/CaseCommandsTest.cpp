@@ -195,6 +195,15 @@ TEST_F(CaseCommandsTest, CaseDefinitionRoundTripAndCreate) {
     EXPECT_FALSE(form.SetReference(work + "/P1/C1/" + kCaseDBName));
     EXPECT_EQ(Messages().back(), "The reference case cannot be current case self.");
     const std::string refFolder = MakeCaseFolder(MakeProjectFolder("Other"), "Base");
+    // "Edit" offers the case database's name in the case folder; picking an
+    // existing database asks nothing about replacing it.
+    prompt.QueuePath(refFolder + "/" + kCaseDBName);
+    ASSERT_TRUE(form.EditReference());
+    EXPECT_EQ(LastDialog().kind, ShownPrompt::Kind::OpenFile);
+    EXPECT_EQ(LastDialog().title, "Save As");
+    EXPECT_EQ(LastDialog().folder, work + "/P1/C1");
+    EXPECT_EQ(LastDialog().proposedName, kCaseDBName);
+    EXPECT_EQ(prompt.PendingAnswers(), 0u);
     ASSERT_TRUE(form.SetReference(refFolder + "/" + kCaseDBName));
     EXPECT_EQ(form.ReferenceCase(), "Base");
     EXPECT_EQ(form.ReferenceProject(), "Other");
@@ -212,6 +221,11 @@ TEST_F(CaseCommandsTest, CaseDefinitionRoundTripAndCreate) {
     form.ExportFile(csv);
     EXPECT_EQ(ReadWholeFile(csv), "Type, Name\r\nReference," + refFolder + "/" + kCaseDBName + "\r\nScenario,A\r\nScenario,B\r\n");
     CaseDefinitionForm again(*window);
+    prompt.QueuePath(csv);
+    again.Import();
+    EXPECT_EQ(LastDialog().folder, work + "/P1/Scenario");
+    EXPECT_EQ(LastDialog().proposedName, "Case_Definition.csv");
+    EXPECT_EQ(Messages().back(), "The case definition file has been imported successfully!");
     ASSERT_TRUE(again.ImportFile(csv));
     EXPECT_EQ(again.ReferencePath(), form.ReferencePath());
     EXPECT_EQ(again.Scenarios(), form.Scenarios());

@@ -17,6 +17,7 @@
 #include "app/core/shell/ShellForms.h"
 #include "common/db/Catalog.h"
 #include "common/db/Connection.h"
+#include "common/db/DbError.h"
 
 namespace fs = std::filesystem;
 using namespace tq::app;
@@ -71,6 +72,18 @@ TEST_F(ShellWindowTest, FirstStartCopiesTheSystemDatabaseAndShowsTheVersion) {
     Tarvolen& w = StartWindow();
     EXPECT_TRUE(fs::exists(context.SystemDatabasePath()));
     EXPECT_EQ(w.VersionText(), "Version 1.2.3");
+}
+
+TEST_F(ShellWindowTest, ASystemDatabaseThatCannotBeHadIsToldByItsSetUpAndThenByTheLoad) {
+    fs::remove(root / "install" / kSystemDBName);
+    StartWindow();
+    const std::vector<std::string> messages = Messages();
+    ASSERT_EQ(messages.size(), 2u) << ::testing::PrintToString(messages);
+    // The set-up's own box: "<number> <description>"; the load goes on and
+    // fails on the closed system connection with its own wording.
+    EXPECT_EQ(messages[0].rfind(std::to_string(tq::db::kUnspecifiedErrorNumber) + " The system database template ", 0), 0u);
+    EXPECT_EQ(messages[1].rfind("Error occured. ", 0), 0u);
+    EXPECT_FALSE(context.SystemConnection.IsOpen());
 }
 
 TEST_F(ShellWindowTest, TreeKeysPlaceholdersAndCaseRegistration) {

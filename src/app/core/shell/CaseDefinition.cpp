@@ -93,7 +93,9 @@ bool CaseDefinitionForm::SetReference(const std::string& path) {
 }
 
 bool CaseDefinitionForm::EditReference() {
-    auto path = m_window.GetPrompt().SaveFileDialog("Save As", "*.mdb|*.mdb", m_window.Context().CasePath,
+    // The pick writes nothing: the dialog that asks no question about
+    // replacing the existing file, titled as the save dialog it stands for.
+    auto path = m_window.GetPrompt().OpenFileDialog("Save As", "*.mdb|*.mdb", m_window.Context().CasePath,
                                                     kCaseDBName);
     if (!path) return false;
     return SetReference(*path);
@@ -181,7 +183,8 @@ bool CaseDefinitionForm::ImportFile(const std::string& path) {
 
 void CaseDefinitionForm::Import() {
     Prompt& prompt = m_window.GetPrompt();
-    auto path = prompt.OpenFileDialog("Open", "(*.csv)|*.csv", m_window.Context().ProjectFolder() + "/Scenario");
+    auto path = prompt.OpenFileDialog("Open", "(*.csv)|*.csv", m_window.Context().ProjectFolder() + "/Scenario",
+                                      "Case_Definition.csv");
     if (!path) return;
     try {
         ImportFile(*path);

@@ -47,8 +47,8 @@ int RunCommandLine(AppContext& context, Prompt& prompt, const ShellServices& ser
     const std::string database = context.CaseDatabasePath();
     // Held while the mode runs: never beside a study running on the case.
     CaseHold hold;
+    InitApplication(context, prompt);
     try {
-        InitApplication(context);
         if (!fs::is_regular_file(database)) {
             err = "TQ: the case database " + database + " does not exist.";
             return 1;

@@ -56,7 +56,7 @@ bool Tarvolen::CaseIsOpen() const { return m_context.CaseConnection.IsOpen(); }
 void Tarvolen::Load() {
     try {
         m_context.CaseOpenMode = 1;
-        InitApplication(m_context);
+        InitApplication(m_context, m_prompt);
         EnsureWorkspaceTables(m_context.SystemConnection);
         m_versionLabel = VersionLabel(m_context.folders.install);
         if (m_context.CurrentUser.empty()) m_context.CurrentUser = LoginUserName();
@@ -118,7 +118,7 @@ void Tarvolen::CloseCase() {
 void Tarvolen::ReinitApplication() {
     CloseCase();
     m_context.SystemConnection.Close();
-    InitApplication(m_context);
+    InitApplication(m_context, m_prompt);
 }
 
 int Tarvolen::TestLockMode(const std::string& caseDatabasePath) {
