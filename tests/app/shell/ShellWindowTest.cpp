@@ -121,6 +121,9 @@ TEST_F(ShellWindowTest, EmptyRegistryExportsNotesAndHeaderOnly) {
     const std::string path = (root / "ws.csv").string();
     prompt.QueuePath(path);
     window->RunCommand("mnuExportWSProj");
+    // The save dialog has no title of its own; it offers the export's name.
+    EXPECT_EQ(LastDialog().title, "Save As");
+    EXPECT_EQ(LastDialog().proposedName, "Workspace_Project Relation Info.csv");
     EXPECT_EQ(ReadWholeFile(path),
               "Note1: Only valid projects in the availble workspaces are counted in this Info.\r\n"
               "Note2: This table is only for informational usage.\r\n\r\nWorkspace Name,Project Name\r\n");

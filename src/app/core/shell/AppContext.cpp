@@ -1,6 +1,4 @@
 #include "app/core/shell/AppContext.h"
-#include "app/core/shell/ShellErrors.h"
-#include "app/prompt/Prompt.h"
 #include "app/schema/ScenarioMetadata.h"
 
 #include <unistd.h>
@@ -88,14 +86,6 @@ void InitApplication(AppContext& context) {
     context.LoadEditorOpen = false;
     context.GeneratorEditorOpen = false;
     context.ComputerName = HostName();
-}
-
-void InitApplication(AppContext& context, Prompt& prompt) {
-    try {
-        InitApplication(context);
-    } catch (const std::exception& e) {
-        prompt.MessageBox(ErrorNumberAndDescription(e));
-    }
 }
 
 }  // namespace tq::app

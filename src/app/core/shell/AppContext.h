@@ -105,10 +105,6 @@ const std::string& ReleaseText();
 // the month names, the cleared window flags and the host name. Throws
 // std::runtime_error naming the file when the system database cannot be had.
 void InitApplication(AppContext& context);
-// The same, as the application runs it: an error is shown as "<number>
-// <description>" in a plain box and ends the routine; the steps done before
-// it stay done and the caller goes on.
-void InitApplication(AppContext& context, Prompt& prompt);
 
 // The user's login name ("" when there is none) and the host name of this
 // computer (common/CaseLock.h).
