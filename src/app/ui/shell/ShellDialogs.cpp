@@ -95,8 +95,9 @@ void ShowAssignProj(QWidget* parent, app::AppContext& context, app::Prompt& prom
     list->setSelectionMode(QAbstractItemView::ExtendedSelection);
     list->setSortingEnabled(true);
     list->sortByColumn(0, Qt::AscendingOrder);
-    list->setColumnWidth(0, 160);
-    list->setColumnWidth(1, 80);
+    list->setColumnWidth(0, 2400 / 15);
+    list->setColumnWidth(1, 1200 / 15);
+    list->setColumnWidth(2, 2400 / 15);
     auto* row = new QHBoxLayout();
     auto* load = new QPushButton("Load Project", &dialog);
     auto* unload = new QPushButton("Unload Proj", &dialog);
@@ -250,14 +251,13 @@ void ShowCaseDefinition(QWidget* parent, app::Tarvolen& window) {
     refList->setHeaderLabels({"Case", "Project", "Path"});
     refList->setRootIsDecorated(false);
     refList->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    // 3000, 2000, 4000 and 8200 twips.
-    refList->setColumnWidth(0, 200);
-    refList->setColumnWidth(1, 133);
-    refList->setColumnWidth(2, 267);
+    refList->setColumnWidth(0, 3000 / 15);
+    refList->setColumnWidth(1, 2000 / 15);
+    refList->setColumnWidth(2, 4000 / 15);
     auto* scenarioList = new QTreeWidget(&dialog);
     scenarioList->setHeaderLabels({"Name"});
     scenarioList->setRootIsDecorated(false);
-    scenarioList->setColumnWidth(0, 547);
+    scenarioList->setColumnWidth(0, 8200 / 15);
     auto* status = new QLabel(&dialog);
     auto* editRef = new QPushButton("Edit", &dialog);
     auto* deleteAll = new QPushButton("Delete All", &dialog);
