@@ -267,12 +267,24 @@ TEST_F(CaseCommandsTest, CaseDefinitionRoundTripAndCreate) {
     EXPECT_NE(ReadWholeFile(work + "/P1/C1/CaseMngt_Log.txt").find("The case has been created successfully!"),
               std::string::npos);
 
+    // A scenario with errors does not stop "Create"; the count is told in a
+    // plain box.
+    openers.services.applyScenario = [&](const std::string&, const std::string& scenario, std::ostream&) {
+        return fs::path(scenario).stem() == "B" ? 3L : 0L;
+    };
+    prompt.QueueAnswer(MsgResult::Yes);
+    ASSERT_TRUE(reopened.Create());
+    EXPECT_EQ(prompt.Shown().back().text, "Errors (count: 1) have been found when scenarios are applied. Please refer "
+                                          "to the CaseMngt_Log.txt log file for details.");
+    EXPECT_EQ(prompt.Shown().back().icon, MsgIcon::None);
+
     // A missing scenario database: nothing deleted.
     fs::remove(work + "/P1/Scenario/A.mdb");
     WriteFile(work + "/P1/C1/marker.dat", "keep");
     prompt.QueueAnswer(MsgResult::Yes);
     EXPECT_FALSE(reopened.Create());
-    EXPECT_EQ(Messages().back().rfind("The following scenarios cannot be found. Case cannot be created.", 0), 0u);
+    EXPECT_EQ(Messages().back(), "The following scenarios cannot be found. Case cannot be created.\r\n" + work +
+                                     "/P1/Scenario/A\r\n");
     EXPECT_TRUE(fs::exists(work + "/P1/C1/" + kCaseDBName));
     // No to the confirmation leaves Close enabled.
     prompt.QueueAnswer(MsgResult::No);

@@ -225,7 +225,7 @@ bool CaseDefinitionForm::Create() {
     }
     std::string missing;
     for (const auto& s : m_scenarios)
-        if (!fs::exists(ScenarioDatabase(s))) missing += ScenarioDatabase(s) + "\r\n";
+        if (!fs::exists(ScenarioDatabase(s))) missing += context.ProjectFolder() + "/Scenario/" + s + "\r\n";
     if (!missing.empty()) {
         prompt.MessageBox("The following scenarios cannot be found. Case cannot be created.\r\n" + missing,
                           MsgButtons::OK, MsgIcon::Exclamation);
@@ -313,8 +313,7 @@ bool CaseDefinitionForm::Create() {
     else
         prompt.MessageBox("Errors (count: " + std::to_string(failedScenarios) +
                               ") have been found when scenarios are applied. Please refer to the CaseMngt_Log.txt log "
-                              "file for details.",
-                          MsgButtons::OK, MsgIcon::Information);
+                              "file for details.");
     SetStatus("Case definition has been completed.");
     return true;
 }
