@@ -79,7 +79,11 @@ TEST_F(CaseDataHelpersTest, SmallQueries) {
     EXPECT_EQ(ValidateBusID(m_db, "999"), "The Bus ID is not existing in Bus list.");
     m_db.Execute("ALTER TABLE Bus RENAME TO BusAway");  // a lookup that fails
     EXPECT_EQ(ValidateBusID(m_db, "101").rfind("Error Occured during validating BusID. Err=", 0), 0u);
+    // A warning, an error box, and a plain box for the failed lookup.
+    EXPECT_EQ(ValidateBusIDIcon(ValidateBusID(m_db, "12a")), MsgIcon::Exclamation);
+    EXPECT_EQ(ValidateBusIDIcon(ValidateBusID(m_db, "999")), MsgIcon::None);  // the lookup fails here
     m_db.Execute("ALTER TABLE BusAway RENAME TO Bus");
+    EXPECT_EQ(ValidateBusIDIcon(ValidateBusID(m_db, "999")), MsgIcon::Critical);
 
     m_db.Execute("DELETE FROM SimulationControl WHERE ParameterID IN (11, 101)");
     EXPECT_FLOAT_EQ(GetMVABase(m_db), 100.0f);

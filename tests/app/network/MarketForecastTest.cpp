@@ -120,8 +120,12 @@ TEST_F(MarketForecastTest, BadFilesTouchNothing) {
     LocalDownloader none;
     none.available = "never";
     ScriptedPrompt prompt;
+    // Only the earlier copy of the day after today goes before its download.
+    for (const char* f : {"20250310isolf.csv", "20250309isolf.csv"}) std::ofstream(m_dir / f) << "old";
     EXPECT_FALSE(UpdateLoadForecast(prompt, none, m_dir.string(), "https://x/", 2025, 3, 9));
     EXPECT_TRUE(prompt.Shown().empty());  // silent
+    EXPECT_FALSE(fs::exists(m_dir / "20250310isolf.csv"));
+    EXPECT_TRUE(fs::exists(m_dir / "20250309isolf.csv"));
     EXPECT_FALSE(UpdateLoadForecast(prompt, none, m_dir.string(), "http://x/", 2025, 3, 9));
     EXPECT_TRUE(none.urls.size() == 2u);
 }

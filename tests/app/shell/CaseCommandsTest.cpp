@@ -195,6 +195,15 @@ TEST_F(CaseCommandsTest, CaseDefinitionRoundTripAndCreate) {
     EXPECT_FALSE(form.SetReference(work + "/P1/C1/" + kCaseDBName));
     EXPECT_EQ(Messages().back(), "The reference case cannot be current case self.");
     const std::string refFolder = MakeCaseFolder(MakeProjectFolder("Other"), "Base");
+    // "Edit" offers the case database's name in the case folder; picking an
+    // existing database asks nothing about replacing it.
+    prompt.QueuePath(refFolder + "/" + kCaseDBName);
+    ASSERT_TRUE(form.EditReference());
+    EXPECT_EQ(LastDialog().kind, ShownPrompt::Kind::OpenFile);
+    EXPECT_EQ(LastDialog().title, "Save As");
+    EXPECT_EQ(LastDialog().folder, work + "/P1/C1");
+    EXPECT_EQ(LastDialog().proposedName, kCaseDBName);
+    EXPECT_EQ(prompt.PendingAnswers(), 0u);
     ASSERT_TRUE(form.SetReference(refFolder + "/" + kCaseDBName));
     EXPECT_EQ(form.ReferenceCase(), "Base");
     EXPECT_EQ(form.ReferenceProject(), "Other");
@@ -212,6 +221,11 @@ TEST_F(CaseCommandsTest, CaseDefinitionRoundTripAndCreate) {
     form.ExportFile(csv);
     EXPECT_EQ(ReadWholeFile(csv), "Type, Name\r\nReference," + refFolder + "/" + kCaseDBName + "\r\nScenario,A\r\nScenario,B\r\n");
     CaseDefinitionForm again(*window);
+    prompt.QueuePath(csv);
+    again.Import();
+    EXPECT_EQ(LastDialog().folder, work + "/P1/Scenario");
+    EXPECT_EQ(LastDialog().proposedName, "Case_Definition.csv");
+    EXPECT_EQ(Messages().back(), "The case definition file has been imported successfully!");
     ASSERT_TRUE(again.ImportFile(csv));
     EXPECT_EQ(again.ReferencePath(), form.ReferencePath());
     EXPECT_EQ(again.Scenarios(), form.Scenarios());
@@ -253,12 +267,24 @@ TEST_F(CaseCommandsTest, CaseDefinitionRoundTripAndCreate) {
     EXPECT_NE(ReadWholeFile(work + "/P1/C1/CaseMngt_Log.txt").find("The case has been created successfully!"),
               std::string::npos);
 
+    // A scenario with errors does not stop "Create"; the count is told in a
+    // plain box.
+    openers.services.applyScenario = [&](const std::string&, const std::string& scenario, std::ostream&) {
+        return fs::path(scenario).stem() == "B" ? 3L : 0L;
+    };
+    prompt.QueueAnswer(MsgResult::Yes);
+    ASSERT_TRUE(reopened.Create());
+    EXPECT_EQ(prompt.Shown().back().text, "Errors (count: 1) have been found when scenarios are applied. Please refer "
+                                          "to the CaseMngt_Log.txt log file for details.");
+    EXPECT_EQ(prompt.Shown().back().icon, MsgIcon::None);
+
     // A missing scenario database: nothing deleted.
     fs::remove(work + "/P1/Scenario/A.mdb");
     WriteFile(work + "/P1/C1/marker.dat", "keep");
     prompt.QueueAnswer(MsgResult::Yes);
     EXPECT_FALSE(reopened.Create());
-    EXPECT_EQ(Messages().back().rfind("The following scenarios cannot be found. Case cannot be created.", 0), 0u);
+    EXPECT_EQ(Messages().back(), "The following scenarios cannot be found. Case cannot be created.\r\n" + work +
+                                     "/P1/Scenario/A\r\n");
     EXPECT_TRUE(fs::exists(work + "/P1/C1/" + kCaseDBName));
     // No to the confirmation leaves Close enabled.
     prompt.QueueAnswer(MsgResult::No);

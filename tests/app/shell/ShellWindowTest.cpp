@@ -17,6 +17,7 @@
 #include "app/core/shell/ShellForms.h"
 #include "common/db/Catalog.h"
 #include "common/db/Connection.h"
+#include "common/db/DbError.h"
 
 namespace fs = std::filesystem;
 using namespace tq::app;
@@ -73,6 +74,18 @@ TEST_F(ShellWindowTest, FirstStartCopiesTheSystemDatabaseAndShowsTheVersion) {
     EXPECT_EQ(w.VersionText(), "Version 1.2.3");
 }
 
+TEST_F(ShellWindowTest, ASystemDatabaseThatCannotBeHadIsToldByItsSetUpAndThenByTheLoad) {
+    fs::remove(root / "install" / kSystemDBName);
+    StartWindow();
+    const std::vector<std::string> messages = Messages();
+    ASSERT_EQ(messages.size(), 2u) << ::testing::PrintToString(messages);
+    // The set-up's own box: "<number> <description>"; the load goes on and
+    // fails on the closed system connection with its own wording.
+    EXPECT_EQ(messages[0].rfind(std::to_string(tq::db::kUnspecifiedErrorNumber) + " The system database template ", 0), 0u);
+    EXPECT_EQ(messages[1].rfind("Error occured. ", 0), 0u);
+    EXPECT_FALSE(context.SystemConnection.IsOpen());
+}
+
 TEST_F(ShellWindowTest, TreeKeysPlaceholdersAndCaseRegistration) {
     StartWindow();
     RegisterProject("P1", {"C1"});
@@ -108,6 +121,9 @@ TEST_F(ShellWindowTest, EmptyRegistryExportsNotesAndHeaderOnly) {
     const std::string path = (root / "ws.csv").string();
     prompt.QueuePath(path);
     window->RunCommand("mnuExportWSProj");
+    // The save dialog has no title of its own; it offers the export's name.
+    EXPECT_EQ(LastDialog().title, "Save As");
+    EXPECT_EQ(LastDialog().proposedName, "Workspace_Project Relation Info.csv");
     EXPECT_EQ(ReadWholeFile(path),
               "Note1: Only valid projects in the availble workspaces are counted in this Info.\r\n"
               "Note2: This table is only for informational usage.\r\n\r\nWorkspace Name,Project Name\r\n");

@@ -39,6 +39,11 @@ bool IsUniqueValue(tq::db::Connection& db, const tq::db::Value& value, std::stri
 // not existing in Bus list." or, when the lookup fails, "Error Occured during
 // validating BusID. Err=" and the error.
 std::string ValidateBusID(tq::db::Connection& db, std::string_view text);
+// The icon ValidateBusID's message is shown with: a warning for a text that
+// is no number, an error box for a bus that is not there, none for a lookup
+// that failed.
+enum class MsgIcon;
+MsgIcon ValidateBusIDIcon(const std::string& message);
 
 // Deletes the rows of the eight tables that refer to the branch.
 void DeleteBranchReferences(tq::db::Connection& db, long long branchId);

@@ -93,7 +93,9 @@ bool CaseDefinitionForm::SetReference(const std::string& path) {
 }
 
 bool CaseDefinitionForm::EditReference() {
-    auto path = m_window.GetPrompt().SaveFileDialog("Save As", "*.mdb|*.mdb", m_window.Context().CasePath,
+    // The pick writes nothing: the dialog that asks no question about
+    // replacing the existing file, titled as the save dialog it stands for.
+    auto path = m_window.GetPrompt().OpenFileDialog("Save As", "*.mdb|*.mdb", m_window.Context().CasePath,
                                                     kCaseDBName);
     if (!path) return false;
     return SetReference(*path);
@@ -181,7 +183,8 @@ bool CaseDefinitionForm::ImportFile(const std::string& path) {
 
 void CaseDefinitionForm::Import() {
     Prompt& prompt = m_window.GetPrompt();
-    auto path = prompt.OpenFileDialog("Open", "(*.csv)|*.csv", m_window.Context().ProjectFolder() + "/Scenario");
+    auto path = prompt.OpenFileDialog("Open", "(*.csv)|*.csv", m_window.Context().ProjectFolder() + "/Scenario",
+                                      "Case_Definition.csv");
     if (!path) return;
     try {
         ImportFile(*path);
@@ -222,7 +225,7 @@ bool CaseDefinitionForm::Create() {
     }
     std::string missing;
     for (const auto& s : m_scenarios)
-        if (!fs::exists(ScenarioDatabase(s))) missing += ScenarioDatabase(s) + "\r\n";
+        if (!fs::exists(ScenarioDatabase(s))) missing += context.ProjectFolder() + "/Scenario/" + s + "\r\n";
     if (!missing.empty()) {
         prompt.MessageBox("The following scenarios cannot be found. Case cannot be created.\r\n" + missing,
                           MsgButtons::OK, MsgIcon::Exclamation);
@@ -310,8 +313,7 @@ bool CaseDefinitionForm::Create() {
     else
         prompt.MessageBox("Errors (count: " + std::to_string(failedScenarios) +
                               ") have been found when scenarios are applied. Please refer to the CaseMngt_Log.txt log "
-                              "file for details.",
-                          MsgButtons::OK, MsgIcon::Information);
+                              "file for details.");
     SetStatus("Case definition has been completed.");
     return true;
 }

@@ -23,8 +23,9 @@ public:
     std::string ReferenceProject() const;
     const std::vector<std::string>& Scenarios() const { return m_scenarios; }
 
-    // Reference "Edit": checks the chosen database (asked through the prompt's
-    // save dialog). True when it became the reference.
+    // Reference "Edit": checks the chosen database (asked through an open
+    // dialog titled "Save As": a save dialog would ask about replacing the
+    // file). True when it became the reference.
     bool EditReference();
     // Sets the reference without a dialog (same checks).
     bool SetReference(const std::string& databasePath);

@@ -47,8 +47,9 @@ int RunCommandLine(AppContext& context, Prompt& prompt, const ShellServices& ser
     const std::string database = context.CaseDatabasePath();
     // Held while the mode runs: never beside a study running on the case.
     CaseHold hold;
+    // The set-up reports its own error; the case is opened after it.
+    ShowingErrors(prompt, ErrorWording::NumberAndDescription, [&context] { InitApplication(context); });
     try {
-        InitApplication(context);
         if (!fs::is_regular_file(database)) {
             err = "TQ: the case database " + database + " does not exist.";
             return 1;

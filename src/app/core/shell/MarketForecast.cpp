@@ -198,8 +198,11 @@ bool UpdateLoadForecast(Prompt& prompt, ForecastDownloader& downloader, const st
     for (const CalendarDate& d : {tomorrow, CalendarDate(todayYear, todayMonth, todayDay)}) {
         const std::string name = ForecastFileName(d.GetYear(), d.GetMonth(), d.GetDay());
         const std::string local = (fs::path(caseFolder) / name).string();
-        std::error_code ec;
-        fs::remove(local, ec);
+        // Only the copy named for the day after today goes first.
+        if (d == tomorrow) {
+            std::error_code ec;
+            fs::remove(local, ec);
+        }
         if (downloader.Download(baseUrl + name, local)) {
             file = local;
             break;

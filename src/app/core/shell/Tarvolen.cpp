@@ -56,7 +56,8 @@ bool Tarvolen::CaseIsOpen() const { return m_context.CaseConnection.IsOpen(); }
 void Tarvolen::Load() {
     try {
         m_context.CaseOpenMode = 1;
-        InitApplication(m_context);
+        // The set-up reports its own error; the load goes on after it.
+        ShowingErrors(m_prompt, ErrorWording::NumberAndDescription, [this] { InitApplication(m_context); });
         EnsureWorkspaceTables(m_context.SystemConnection);
         m_versionLabel = VersionLabel(m_context.folders.install);
         if (m_context.CurrentUser.empty()) m_context.CurrentUser = LoginUserName();
@@ -118,7 +119,7 @@ void Tarvolen::CloseCase() {
 void Tarvolen::ReinitApplication() {
     CloseCase();
     m_context.SystemConnection.Close();
-    InitApplication(m_context);
+    ShowingErrors(m_prompt, ErrorWording::NumberAndDescription, [this] { InitApplication(m_context); });
 }
 
 int Tarvolen::TestLockMode(const std::string& caseDatabasePath) {
@@ -762,7 +763,7 @@ void Tarvolen::AccessExclusively() {
 
 void Tarvolen::ExportRelations(bool workspaces) {
     const std::string name = workspaces ? "Workspace_Project Relation Info.csv" : "Project_Case Relation Info.csv";
-    auto path = m_prompt.SaveFileDialog(name, "(*.csv)|*.csv", m_context.folders.user, name);
+    auto path = m_prompt.SaveFileDialog("Save As", "(*.csv)|*.csv", m_context.folders.user, name);
     if (!path) return;
     try {
         if (workspaces) WriteWorkspaceProjectExport(m_context.SystemConnection, *path);

@@ -186,7 +186,7 @@ bool HourlyResourceEditor::Validate() {
         return say("Commission Date cannot be later than Retirement Date!", MsgIcon::Critical, "Input validation");
     if (f.name.empty()) return say("GerneratorName is blank!");
     if (const std::string bus = ValidateBusID(m_context.CaseConnection, f.bus); !bus.empty()) {
-        m_prompt.MessageBox(bus);
+        m_prompt.MessageBox(bus, MsgButtons::OK, ValidateBusIDIcon(bus));
         return say("BusID is not valid!");
     }
     if (f.unitId.empty()) return say("GerneratorID is blank!");

@@ -147,7 +147,7 @@ bool PumpedStorageEditor::Validate() {
     if (f.longId.size() >= 30) return say("Gernerator Long ID must be less than 30 charactors.", MsgIcon::Critical);
     if (f.longName.size() >= 60) return say("Gernerator Long Name must be less than 60 charactors!", MsgIcon::Critical);
     if (const std::string bus = ValidateBusID(db, f.bus); !bus.empty()) {
-        m_prompt.MessageBox(bus);
+        m_prompt.MessageBox(bus, MsgButtons::OK, ValidateBusIDIcon(bus));
         return say("The Bus ID is not valid.", MsgIcon::Critical);
     }
     if (f.plant < 0)

@@ -362,7 +362,9 @@ void ShowCsvImport(QWidget* parent, app::Prompt& prompt, const std::string& case
         prompt.MessageBox(app::CsvImportHelpText(), app::MsgButtons::OK, app::MsgIcon::Information);
     });
     QObject::connect(pickCsv, &QPushButton::clicked, [&] {
-        if (const auto p = prompt.SaveFileDialog("", "*.csv|*.csv", caseFolder)) {
+        // The pick writes nothing: the dialog that asks nothing about
+        // replacing the existing file, titled as the save dialog it stands for.
+        if (const auto p = prompt.OpenFileDialog("Save As", "*.csv|*.csv", caseFolder)) {
             csv->setText(QString::fromStdString(*p));
             table->setText(QString::fromStdString(app::ProposeCsvTableName(*p, table->text().toStdString())));
         }

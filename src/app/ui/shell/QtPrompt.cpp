@@ -138,10 +138,16 @@ std::optional<std::string> QtPrompt::InputBox(const std::string& text, const std
 std::optional<std::string> QtPrompt::Input1(const app::InputRequest& request) {
     // The dialog's caption until its caller sets one.
     const std::string caption = request.caption.empty() ? "Input" : request.caption;
-    if (request.kind == 0 || request.items.empty()) return InputBox(request.prompt, caption, request.preselected);
     QInputDialog dialog(Owner(m_parent));
     dialog.setWindowTitle(Q(caption));
     dialog.setLabelText(Q(request.prompt));
+    dialog.setOkButtonText("&OK");
+    dialog.setCancelButtonText("&Cancel");
+    if (request.kind == 0 || request.items.empty()) {
+        dialog.setTextValue(Q(request.preselected));
+        if (dialog.exec() != QDialog::Accepted) return std::nullopt;
+        return dialog.textValue().toStdString();
+    }
     QStringList items;
     int current = 0;
     for (const std::string& item : request.items) {

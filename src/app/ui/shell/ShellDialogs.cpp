@@ -24,6 +24,7 @@
 #include "app/core/shell/Module1.h"
 #include "app/prompt/Prompt.h"
 #include "app/core/shell/PublicText.h"
+#include "app/core/shell/ShellErrors.h"
 #include "app/core/shell/ShellForms.h"
 #include "app/core/shell/Tarvolen.h"
 
@@ -94,8 +95,9 @@ void ShowAssignProj(QWidget* parent, app::AppContext& context, app::Prompt& prom
     list->setSelectionMode(QAbstractItemView::ExtendedSelection);
     list->setSortingEnabled(true);
     list->sortByColumn(0, Qt::AscendingOrder);
-    list->setColumnWidth(0, 160);
-    list->setColumnWidth(1, 80);
+    list->setColumnWidth(0, 2400 / 15);
+    list->setColumnWidth(1, 1200 / 15);
+    list->setColumnWidth(2, 2400 / 15);
     auto* row = new QHBoxLayout();
     auto* load = new QPushButton("Load Project", &dialog);
     auto* unload = new QPushButton("Unload Proj", &dialog);
@@ -239,7 +241,7 @@ void ShowCaseDefinition(QWidget* parent, app::Tarvolen& window) {
     try {
         logic.Load();
     } catch (const std::exception& e) {
-        prompt.MessageBox(e.what());
+        prompt.MessageBox(app::ErrorDescription(e));
         return;
     }
     QDialog dialog(parent);
@@ -248,11 +250,14 @@ void ShowCaseDefinition(QWidget* parent, app::Tarvolen& window) {
     auto* refList = new QTreeWidget(&dialog);
     refList->setHeaderLabels({"Case", "Project", "Path"});
     refList->setRootIsDecorated(false);
-    refList->setColumnWidth(0, 200);
-    refList->setColumnWidth(1, 130);
+    refList->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    refList->setColumnWidth(0, 3000 / 15);
+    refList->setColumnWidth(1, 2000 / 15);
+    refList->setColumnWidth(2, 4000 / 15);
     auto* scenarioList = new QTreeWidget(&dialog);
     scenarioList->setHeaderLabels({"Name"});
     scenarioList->setRootIsDecorated(false);
+    scenarioList->setColumnWidth(0, 8200 / 15);
     auto* status = new QLabel(&dialog);
     auto* editRef = new QPushButton("Edit", &dialog);
     auto* deleteAll = new QPushButton("Delete All", &dialog);
@@ -290,17 +295,20 @@ void ShowCaseDefinition(QWidget* parent, app::Tarvolen& window) {
         status->repaint();
         close->repaint();
     };
-    auto guarded = [&](auto&& action) {
-        return [&, action] {
+    // Each command reports an error's description; the reference's "Edit" in
+    // an error box.
+    auto guarded = [&](auto&& action, app::MsgIcon icon = app::MsgIcon::None) {
+        return [&, action, icon] {
             try {
                 action();
             } catch (const std::exception& e) {
-                prompt.MessageBox(e.what(), app::MsgButtons::OK, app::MsgIcon::Critical);
+                prompt.MessageBox(app::ErrorDescription(e), app::MsgButtons::OK, icon);
             }
             show();
         };
     };
-    QObject::connect(editRef, &QPushButton::clicked, &dialog, guarded([&] { logic.EditReference(); }));
+    QObject::connect(editRef, &QPushButton::clicked, &dialog,
+                     guarded([&] { logic.EditReference(); }, app::MsgIcon::Critical));
     QObject::connect(deleteAll, &QPushButton::clicked, &dialog, guarded([&] { logic.DeleteAllReference(); }));
     QObject::connect(editScenario, &QPushButton::clicked, &dialog, guarded([&] { logic.EditScenarios(); }));
     QObject::connect(import, &QPushButton::clicked, &dialog, guarded([&] { logic.Import(); }));

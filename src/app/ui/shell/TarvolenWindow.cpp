@@ -229,10 +229,10 @@ void TarvolenWindow::BuildInfoPanel(QWidget* parent) {
             for (const auto& c : app::RevisionHistory::Columns()) headers << Q(c);
             m_grid->setHorizontalHeaderLabels(headers);
             m_grid->setColumnHidden(0, true);
-            m_grid->setColumnWidth(1, 80);
-            m_grid->setColumnWidth(2, 80);
-            m_grid->setColumnWidth(3, 100);
-            m_grid->setColumnWidth(4, 200);
+            m_grid->setColumnWidth(1, 1000 / 15);
+            m_grid->setColumnWidth(2, 1000 / 15);
+            m_grid->setColumnWidth(3, 1200 / 15);
+            m_grid->setColumnWidth(4, 2600 / 15);
             m_grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
             m_grid->setSelectionBehavior(QAbstractItemView::SelectRows);
             m_grid->setContextMenuPolicy(Qt::CustomContextMenu);

@@ -5,6 +5,7 @@
 #include <QComboBox>
 #include <QDialog>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QTest>
 #include <QTimer>
 
@@ -23,6 +24,7 @@ namespace {
 struct Typed {
     QString text;
     QString caption;
+    QStringList buttons;
 };
 
 Typed TypeIntoBusBox(const char* boxName, const std::function<void()>& open) {
@@ -34,6 +36,7 @@ Typed TypeIntoBusBox(const char* boxName, const std::function<void()>& open) {
             return;
         }
         typed.caption = dialog->windowTitle();
+        for (QPushButton* b : dialog->findChildren<QPushButton*>()) typed.buttons << b->text();
         QComboBox* box = boxName ? dialog->findChild<QComboBox*>(boxName) : dialog->findChild<QComboBox*>();
         if (box && box->lineEdit()) {
             box->lineEdit()->clear();
@@ -60,6 +63,7 @@ TEST(InputDialogUi, BusNumbersTakeDigitsAndTheFullStopOnly) {
     const Typed list = TypeIntoBusBox(nullptr, [&] { app::RunInput1(prompt, request, target); });
     EXPECT_EQ(list.text, "9.5");
     EXPECT_EQ(list.caption, "Input");
+    EXPECT_EQ(list.buttons, (QStringList{"&OK", "&Cancel"}));
     EXPECT_EQ(target, "0");  // cancelled
 
     std::string bus, load;
