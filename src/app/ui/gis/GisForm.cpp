@@ -411,7 +411,7 @@ void GisForm::LoadStudy() {
         } catch (const std::exception& e) {
             error = e.what();
         }
-        if (!error.empty()) m_prompt.MessageBox(error, app::MsgButtons::OK, app::MsgIcon::Critical);
+        if (!error.empty()) m_prompt.MessageBox(error);
     }
 }
 
@@ -463,8 +463,7 @@ void GisForm::Update() {
         try {
             DrawMaintenance(m_context.CaseConnection, options, m_layers);
         } catch (const std::exception& e) {
-            m_prompt.MessageBox(std::string("ResetMtnLayer Error: ") + e.what(), app::MsgButtons::OK,
-                                app::MsgIcon::Critical);
+            m_prompt.MessageBox(std::string("ResetMtnLayer Error: ") + e.what());
         }
         m_refreshing->clear();
     }
@@ -494,7 +493,7 @@ void GisForm::Update() {
                 error = e.what();
             }
         }
-        if (!error.empty()) m_prompt.MessageBox(error, app::MsgButtons::OK, app::MsgIcon::Critical);
+        if (!error.empty()) m_prompt.MessageBox(error);
     }
     if (index) {
         IndexDrawOptions options;
@@ -510,8 +509,7 @@ void GisForm::Update() {
         try {
             DrawSolutionIndex(m_context.CaseConnection, options, m_layers);
         } catch (const std::exception& e) {
-            m_prompt.MessageBox(std::string("ResetSolutionIndex Error: ") + e.what(), app::MsgButtons::OK,
-                                app::MsgIcon::Critical);
+            m_prompt.MessageBox(std::string("ResetSolutionIndex Error: ") + e.what());
         }
         m_refreshing->clear();
     }

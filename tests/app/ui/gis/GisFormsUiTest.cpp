@@ -71,6 +71,7 @@ TEST_F(GisFormUi, IndexWithoutSolutionIsRefused) {
     EXPECT_EQ(FirstMessage(),
               "There is no successful simulation solution for present case.\n"
               "Solution index cannot be retrieved. Please run simulation first.");
+    EXPECT_EQ(m_prompt.Shown()[0].icon, app::MsgIcon::Exclamation);
     EXPECT_EQ(Count(form.Layers().Find(kBranchLayer), FeatureKind::Line), 0);
     EXPECT_FALSE(form.findChild<QComboBox*>("cmbMonteCarlo")->isEnabled());
     EXPECT_EQ(form.findChild<QComboBox*>("cmbMonteCarlo")->count(), 1);
@@ -181,6 +182,22 @@ TEST_F(GisFormUi, StoredIndexDrawsAndReopensFromTheCaseFolder) {
     EXPECT_EQ(form.Layers().Find(kBranchLayer), nullptr);
 }
 
+// An index computation that fails is told in a plain box; Update still
+// draws the index the case database holds.
+TEST_F(GisFormUi, AFailedIndexComputationIsToldPlainlyAndTheStoredIndexDraws) {
+    MarkSimulated();
+    ui::GisForm form(m_context, m_prompt);
+    Select(form, static_cast<int>(GisFeature::LineFlow));
+    form.findChild<QCheckBox*>("chkUpdateIndex")->setChecked(true);
+    for (int i = 0; i < kVoltageClasses; ++i)
+        form.findChild<QCheckBox*>(QString("chkLinekV_%1").arg(i))->setChecked(i < 3);
+    m_prompt.ClearShown();
+    form.Update();
+    ASSERT_EQ(m_prompt.Messages().size(), 1u);
+    EXPECT_EQ(m_prompt.Shown()[0].icon, app::MsgIcon::None) << FirstMessage();
+    EXPECT_EQ(Count(form.Layers().Find(kBranchLayer), FeatureKind::Line), 5);
+}
+
 TEST_F(GisFormUi, MaintenanceViewWithoutSolutionAndDuration) {
     Db().ExecuteScript(
         "UPDATE SimulationControl SET Value = '1/1/2006' WHERE ParameterID = 11;"
@@ -208,6 +225,7 @@ TEST_F(GisFormUi, MaintenanceViewWithoutSolutionAndDuration) {
     duration->setText("100000");
     QTest::keyClicks(duration, "1");
     EXPECT_EQ(FirstMessage(), "Duration is too long. Please modify it.");
+    EXPECT_EQ(m_prompt.Shown()[0].icon, app::MsgIcon::Critical);
     EXPECT_EQ(form.findChild<ui::DateField*>("MtnEndDate")->date(), QDate(2006, 1, 5));
 }
 
