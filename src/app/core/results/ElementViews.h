@@ -48,6 +48,9 @@ struct ViewServices {
     std::string autoOutputPath;
     // The date and time text a recorded picture name is made of (empty: now).
     std::string now;
+    // Moves the focus to the form's control of this name after a refusal
+    // that names one (unset: the focus stays).
+    std::function<void(const std::string& control)> focus;
 
     bool Automatic() const { return !autoOutputPath.empty(); }
 };

@@ -691,6 +691,14 @@ bool Plot(const ViewState& view, ViewServices& services, bool exchangeChecked) {
             Warn(prompt, refusal);
         else
             prompt.MessageBox(refusal);
+        // The exchange refusal points at "Hourly Export", no variable at the
+        // first variable box.
+        if (services.focus) {
+            if (exchangeChecked)
+                services.focus("cmdHourExport");
+            else if (refusal == "No variable is selected.")
+                services.focus("chkOpt0");
+        }
         return false;
     }
     Record(view, services, "Plot", PictureFile(kind, services));

@@ -213,6 +213,9 @@ void SummaryViewForm::Sync() {
 app::ViewServices SummaryViewForm::Services(QProgressBar* bar, app::ChartWindows* charts) {
     app::ViewServices services{m_context, m_prompt, charts ? *charts : m_charts, m_timeOfUse, m_openFile, {}, {}, {}};
     services.progress = ProgressOf(bar);
+    services.focus = [this](const std::string& control) {
+        if (auto* w = findChild<QWidget*>(QString::fromStdString(control))) w->setFocus();
+    };
     return services;
 }
 

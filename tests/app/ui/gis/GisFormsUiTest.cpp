@@ -248,6 +248,8 @@ TEST_F(GisFormUi, LoadDefaultsAndToolbar) {
     for (const char* name : {"chkShowLMP", "chkUpdateIndex"})
         EXPECT_FALSE(form.findChild<QCheckBox*>(name)->isChecked()) << name;
     EXPECT_EQ(form.findChild<QPushButton*>("cmdClose"), nullptr);
+    EXPECT_EQ(form.findChild<QLabel*>("lblLongitude")->text(), "0");
+    EXPECT_EQ(form.findChild<QLabel*>("lblLatitude")->text(), "0");
     const char* tools[5] = {"Toolbar1_Arrow", "Toolbar1_ZoomIn", "Toolbar1_ZoomOut", "Toolbar1_Pan", "Toolbar1_Copy"};
     const char* tips[5] = {"Arrow Tool", "Zoom In Tool", "Zoom Out Tool", "Pan Tool", "Copy"};
     QList<QImage> images;
@@ -302,7 +304,7 @@ static std::string RunCalculator(const std::filesystem::path& caseFolder) {
     std::filesystem::create_directories(work);
     std::ofstream(work / kGridColorFile) << GridColorConfigText(ColorRamp{});
     std::ofstream(caseFolder / kBusValueFile) << "ID, Latitude, Longitude, Value\n"
-                                              << "101,30.4,-98,8000\n102,30.8,-98.5,2000\n104,31.6,-99.5,-3000\n"
+                                              << "101,30.4,-98,8000.125\n102,30.8,-98.5,2000\n104,31.6,-99.5,-3000\n"
                                               << "201,35.8,-96,-9000\n";
     std::string error;
     EXPECT_EQ(RunDorimble({"Dorimble", work.string(), caseFolder.string(), "0.1", "1.5", "5"}, error), 0) << error;
@@ -325,7 +327,8 @@ TEST_F(GisFormUi, ContourShowsHoversAndComesBackWithLastResult) {
     // away leaves the boxes as they are.
     form.Hover(-98.0004, 30.4004);
     EXPECT_EQ(form.findChild<QLineEdit*>("TxtBusID")->text(), "101");
-    EXPECT_EQ(form.findChild<QLineEdit*>("TxtBusValue")->text(), "8000");
+    // The value as its single-precision text.
+    EXPECT_EQ(form.findChild<QLineEdit*>("TxtBusValue")->text(), "8000.125");
     form.Hover(-98.5015, 30.8);
     EXPECT_EQ(form.findChild<QLineEdit*>("TxtBusID")->text(), "101");
     form.Hover(-90, 40);

@@ -493,6 +493,7 @@ TEST_F(SummaryViewRun, AggregateExchangeBoxExcludesTheVariablesAndTheChart) {
     EXPECT_EQ(form.Options().CheckedCount(), 0);
     form.PlotButton()->click();
     EXPECT_EQ(prompt.Messages().back(), "Energy exhcange cannot be plotted. Please do 'Hourly Export'.");
+    EXPECT_EQ(form.focusWidget(), form.ExportButton());
     // The case's only area: the file is asked for, then the export is
     // refused with the words of the one-region case; nothing is recorded
     // or written.
@@ -504,6 +505,12 @@ TEST_F(SummaryViewRun, AggregateExchangeBoxExcludesTheVariablesAndTheChart) {
     EXPECT_FALSE(std::filesystem::exists(out));
     form.Variables()->VariableBox(4)->click();
     EXPECT_FALSE(form.ExchangeBox()->isChecked());
+    // No variable: the warning, and the focus on the first variable box.
+    form.Variables()->VariableBox(4)->click();
+    ASSERT_EQ(form.Options().CheckedCount(), 0);
+    form.PlotButton()->click();
+    EXPECT_EQ(prompt.Messages().back(), "No variable is selected.");
+    EXPECT_EQ(form.focusWidget(), form.Variables()->VariableBox(0));
 }
 
 TEST_F(SummaryViewRun, AnUnknownSetTypeOpensNoForm) {
