@@ -436,6 +436,26 @@ TEST_F(SummaryViewRun, AggregateFormsOfEveryKindOpenOnTheRunsFiles) {
     }
 }
 
+// A year whose result file cannot be read is told after the aggregate
+// form's prefix.
+TEST_F(SummaryViewRun, AnUnreadableYearIsToldAfterTheAggregatePrefix) {
+    SummaryViewForm form(app::AggregateKindOf(1), context, prompt, charts, {});
+    const std::string file = app::StudySettings::Read(context.CasePath, *app::AggregateKindOf(1)).HourlyPath(2020);
+    ASSERT_TRUE(std::filesystem::exists(file));
+    struct PutBack {
+        std::string file;
+        ~PutBack() { std::filesystem::rename(file + ".away", file); }
+    };
+    std::filesystem::rename(file, file + ".away");
+    {
+        const PutBack back{file};
+        prompt.ClearShown();
+        EXPECT_FALSE(form.Study()->SelectYear(0));
+    }
+    ASSERT_EQ(prompt.Messages().size(), 1u);
+    EXPECT_EQ(prompt.Messages()[0].rfind("Error Occured. Err = ", 0), 0u) << prompt.Messages()[0];
+}
+
 TEST_F(SummaryViewRun, AggregateExportsOneAndSeveralVariablesAndTheSummaries) {
     SummaryViewForm form(app::AggregateKindOf(1), context, prompt, charts,
                          [this](const std::string& p) { opened.push_back(p); });
