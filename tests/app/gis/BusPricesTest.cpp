@@ -37,6 +37,17 @@ TEST(GisBusPrices, ListedBusesGetTheirAverage) {
     EXPECT_EQ(list.Label(206), "");  // not listed
     EXPECT_EQ(list.Label(300), "");  // listed, not in the file
 
+    // The sums and the average are single precision: after 2^24 the hours'
+    // 1.0 are lost, as the float sum loses them.
+    std::ofstream(dir / kBusPriceListFile, std::ios::trunc) << "1,101\n";
+    testing::ResultBytes big;
+    big.Header(2006, 1, 1, 2006, 1, 1).I32(1).Bus(101, 345, "A");
+    for (int h = 0; h < 24; ++h) big.Floats({0.f, h == 0 ? 16777216.f : 1.f});
+    big.Save((dir / "HourlyBus_2006.bin").string());
+    ASSERT_TRUE(list.Read((dir / kBusPriceListFile).string()));
+    ASSERT_TRUE(list.Compute((dir / "HourlyBus_2006.bin").string(), 1, error)) << error;
+    EXPECT_EQ(list.Label(101), "($699050.69)");
+
     // A short or unreadable list leaves nothing.
     std::ofstream(dir / kBusPriceListFile, std::ios::trunc) << "4,101,205\n";
     EXPECT_FALSE(list.Read((dir / kBusPriceListFile).string()));

@@ -55,6 +55,15 @@ TEST_F(EnergyExchangeTest, AreaExchangeSignedAsExport) {
     ASSERT_EQ(neighbours.size(), 2u);
     EXPECT_EQ(neighbours[0].name, "O'Hare");
     EXPECT_EQ(neighbours[1].name, "Y");
+    // Neighbours come in name order without regard to case: "b" before "C".
+    {
+        std::vector<BoundaryBranch> ties = {{1, 2, "1", "X", "C", true, true},
+                                            {3, 1, "1", "b", "X", true, true},
+                                            {1, 4, "1", "X", "a", true, true}};
+        std::vector<std::string> names;
+        for (const auto& n : ExchangeNeighbours(ties, "X")) names.push_back(n.name);
+        EXPECT_EQ(names, (std::vector<std::string>{"a", "b", "C"}));
+    }
     ResultFileAccess file;
     std::string error;
     ASSERT_TRUE(file.OpenHourly(path, ElementKind::Line, 3, error)) << error;

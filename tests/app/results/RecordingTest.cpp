@@ -308,6 +308,7 @@ TEST_F(RecordingCase, RunRefusesBeforeASuccessfulRun) {
     next = ReplayOutcome{ReplayOutcome::EndedEarly, false, "x.rec, Line 3 (@Year): The year \"abc\" is not a number.", {}};
     form.Run();
     EXPECT_EQ(prompt.Messages().back(), next.error);
+    EXPECT_EQ(prompt.Shown().back().icon, MsgIcon::None);
     next = ReplayOutcome{};
     form.Run();
     EXPECT_EQ(prompt.Messages().back(), "Output is successfully compeleted.");
@@ -350,8 +351,7 @@ TEST_F(RecordingCase, ReplayOutcomesAndEarlyEnds) {
          "Line 3 (@Start Date): The date \"13/45/2012\" is not a date."},
         {"<CRR Start>\r\n\t@Daily:\r\n\t\tmaybe\r\n<CRR End>\r\n", ReplayOutcome::EndedEarly, false, {},
          "Line 3 (@Daily): \"maybe\" is not True or False."},
-        {block("2012", "Fail") + block("2013", "Hourly"), ReplayOutcome::EndedEarly, false, {2012},
-         "Output for BUS failed: broken"},
+        {block("2012", "Fail") + block("2013", "Hourly"), ReplayOutcome::EndedEarly, false, {2012}, "broken"},
     };
     for (const Case& c : cases) {
         years.clear();
@@ -369,6 +369,12 @@ TEST_F(RecordingCase, ReplayOutcomesAndEarlyEnds) {
             EXPECT_NE(ReadAll(outcome.logPath).find(c.error), std::string::npos);
         }
     }
+    // A failed block ends the replay with the error's description alone; the
+    // log names the block.
+    testing::WriteText(macro, block("2012", "Fail"));
+    const ReplayOutcome ended = RunAutomaticOutput(context, registry, macro, false);
+    EXPECT_EQ(ended.error, "broken");
+    EXPECT_EQ(ReadAll(ended.logPath), "Output for BUS failed: broken\r\n");
     // A missing macro ends early naming it.
     const ReplayOutcome missing = RunAutomaticOutput(context, registry, dir + "/none.rec", false);
     EXPECT_EQ(missing.kind, ReplayOutcome::EndedEarly);

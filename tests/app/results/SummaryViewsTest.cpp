@@ -15,6 +15,9 @@
 #include "app/core/results/GeneratorAccess.h"
 #include "ResultFixture.h"
 #include "app/core/results/MacroFormat.h"
+#include "app/core/results/PlotRequest.h"
+#include "app/core/shell/AppContext.h"
+#include "app/core/shell/PublicCalendar.h"
 #include "app/core/results/PlotOptions.h"
 #include "app/core/results/SelectionFile.h"
 #include "app/core/results/SummaryViews.h"
@@ -133,6 +136,35 @@ TEST(SummaryViewLists, AggregateColumnsAndCountsFollowTheKind) {
         model.AddAll();
         EXPECT_EQ(model.SelectedLabel(), c.three.substr(0, 2) + "Selected" + c.three.substr(11));
     }
+}
+
+// The aggregate summary export proposes the year of the result file the form
+// read last: the chosen year's, or the last study year after an earlier
+// summary export.
+TEST(SummaryViewExports, SummaryNamesTheYearOfTheFileReadLast) {
+    const auto dir = std::filesystem::temp_directory_path() / ("tq_sumview_" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    testing::WriteText((dir / "SimulationControl.txt").string(), testing::ControlText(0, 1, "1/1/2020", "12/31/2022"));
+    const AggregateKind& area = *AggregateKindOf(1);
+    const StudySettings settings = StudySettings::Read(dir.string(), area);
+    ElementListModel model(area);
+    model.SetAvailable({{{"1", "A1", "R1"}, ""}});
+    model.AddAll();
+    const PlotOptions options(ElementKind::Aggregate, AggregateCaptions(1), settings.TrialChoices());
+    AppContext context;
+    context.CasePath = dir.string();
+    TimeOfUse tou;
+    RecordedChartWindows charts;
+    ScriptedPrompt prompt;
+    ViewServices services{context, prompt, charts, tou, {}, {}, {}, {}};
+    for (const auto& [fileYear, proposed] :
+         {std::pair{0, "YearlySummary_Area__2021.csv"}, std::pair{2022, "YearlySummary_Area__2022.csv"}}) {
+        prompt.QueuePath(std::nullopt);
+        const ViewState view{settings, options, model, 2021, OleDateTime(2021, 1, 1), OleDateTime(2021, 1, 1), fileYear};
+        EXPECT_FALSE(aggregate_view::ExportSummary(view, services, false, false));
+        EXPECT_EQ(prompt.Shown().back().proposedName, proposed);
+    }
+    std::filesystem::remove_all(dir);
 }
 
 TEST(SummaryViewLists, UnitListsAndSelectionFileNames) {

@@ -63,7 +63,8 @@ bool BusPriceList::Compute(const std::string& hourlyBusPath, int values, std::st
                              GetDayOfYear(h.startMonth, h.startDay, h.startYear) + 1) * 24;
     const std::size_t lead = static_cast<std::size_t>(KindInfo(ElementKind::Bus).leadingValues);
     const std::size_t k = static_cast<std::size_t>(file.ValuesPerElement());
-    std::vector<double> sums(m_entries.size(), 0.0);
+    // Each entry sums and keeps its average in single precision.
+    std::vector<float> sums(m_entries.size(), 0.0f);
     std::vector<float> record;
     for (long long j = 0; j < hours; ++j) {
         if (!file.ReadRecord(j, record, error)) return false;
@@ -73,7 +74,9 @@ bool BusPriceList::Compute(const std::string& hourlyBusPath, int values, std::st
             if (at < record.size()) sums[i] += record[at];
         }
     }
-    for (std::size_t i = 0; i < m_entries.size(); ++i) m_entries[i].average = hours > 0 ? sums[i] / hours : 0.0;
+    for (std::size_t i = 0; i < m_entries.size(); ++i)
+        m_entries[i].average = hours > 0 ? static_cast<float>(static_cast<double>(sums[i]) / static_cast<double>(hours))
+                                         : 0.0f;
     return true;
 }
 

@@ -30,6 +30,9 @@ struct ViewState {
     const ElementListModel& model;
     int year = 0;
     OleDateTime start, end;  // the two date boxes (dates only)
+    // The year of the result file whose header the form read last, when
+    // that is not `year` (a summary export reads every study year); 0: `year`.
+    int fileYear = 0;
 };
 
 // What the procedures work with besides the view.
@@ -48,6 +51,12 @@ struct ViewServices {
     std::string autoOutputPath;
     // The date and time text a recorded picture name is made of (empty: now).
     std::string now;
+    // Moves the focus to the form's control of this name after a refusal
+    // that names one (unset: the focus stays).
+    std::function<void(const std::string& control)> focus;
+    // The year of each result file whose header a procedure reads besides
+    // the chosen year's (unset: not told).
+    std::function<void(int year)> fileRead;
 
     bool Automatic() const { return !autoOutputPath.empty(); }
 };

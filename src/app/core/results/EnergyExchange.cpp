@@ -53,7 +53,10 @@ std::string UntrackedTieLog(const std::vector<BoundaryBranch>& branches) {
 }
 
 std::vector<ExchangeNeighbour> ExchangeNeighbours(const std::vector<BoundaryBranch>& branches, const std::string& name) {
-    std::map<std::string, ExchangeNeighbour> byName;
+    // The neighbours in the order of the neighbour query: by name, without
+    // regard to case, as the database sorts and compares names.
+    const auto byText = [](const std::string& a, const std::string& b) { return ToLowerAscii(a) < ToLowerAscii(b); };
+    std::map<std::string, ExchangeNeighbour, decltype(byText)> byName(byText);
     for (const auto& b : branches) {
         const bool fromInside = b.fromPlace == name;
         ExchangeNeighbour& n = byName[fromInside ? b.toPlace : b.fromPlace];

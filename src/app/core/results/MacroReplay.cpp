@@ -54,6 +54,7 @@ ReplayOutcome RunAutomaticOutput(AppContext& context, const ReplayRegistry& regi
     };
     std::string error;
     bool read = false;
+    bool stepFailed = false;  // its log line is written
     std::optional<bool> outsideAllowed;  // asked once
     // Neither the macro nor its log may be the output of a block.
     const ProtectedFileScope macroHeld(macroPath);
@@ -99,18 +100,21 @@ ReplayOutcome RunAutomaticOutput(AppContext& context, const ReplayRegistry& regi
                 (*step)(s, replay);
             } catch (const std::exception& e) {
                 const std::string what = "Output for " + s.blockType + " failed: " + e.what();
-                // Unattended, the other blocks still run; the outcome counts the failure.
-                if (!unattended) throw StepError(what);
                 log.Line(what);
+                // The replay ends with the error's description alone;
+                // unattended, the other blocks still run and the outcome
+                // counts the failure.
+                if (!unattended) throw StepError(e.what());
                 outcome.problems.push_back(what);
                 ++outcome.failedBlocks;
             }
         }, error);
     } catch (const StepError& e) {
         error = e.what();
+        stepFailed = true;
     }
     if (!read) {
-        log.Line(error);
+        if (!stepFailed) log.Line(error);
         outcome.kind = ReplayOutcome::EndedEarly;
         outcome.error = error;
     } else if (log.Problems()) {

@@ -691,6 +691,14 @@ bool Plot(const ViewState& view, ViewServices& services, bool exchangeChecked) {
             Warn(prompt, refusal);
         else
             prompt.MessageBox(refusal);
+        // The exchange refusal points at "Hourly Export", no variable at the
+        // first variable box.
+        if (services.focus) {
+            if (exchangeChecked)
+                services.focus("cmdHourExport");
+            else if (refusal == "No variable is selected.")
+                services.focus("chkOpt0");
+        }
         return false;
     }
     Record(view, services, "Plot", PictureFile(kind, services));
@@ -1006,9 +1014,12 @@ bool ExportSummary(const ViewState& view, ViewServices& services, bool monthly, 
     const SummaryTrials span = TrialsOf(view);
     const int trials = span.trials, firstTrial = span.first, lastTrial = span.last;
     const std::string stem = study ? "Study" : monthly ? "Monthly" : "Yearly";
+    // The year of the file header read last: the chosen year's, or the last
+    // study year after an earlier summary export.
+    const int fileYear = view.fileYear > 0 ? view.fileYear : view.year;
     const std::string proposed = stem + "Summary_" + kind + "_" +
                                  (view.settings.monteCarlo ? "_" + view.options.trial + "_" : std::string("_")) +
-                                 std::to_string(view.year) + ".csv";
+                                 std::to_string(fileYear) + ".csv";
     const auto path = ChooseExportFile(view, services, proposed);
     if (!path) return false;
     Record(view, services, stem, *path);
@@ -1043,6 +1054,7 @@ bool ExportSummary(const ViewState& view, ViewServices& services, bool monthly, 
             prompt.MessageBox(error);
             return false;
         }
+        if (services.fileRead) services.fileRead(y);
         std::vector<std::vector<AggregateMonthRecord>> months;
         std::vector<AggregateSummaryRecord> year;
         if (!SummarizeYear(file, elements, firstTrial, lastTrial, services.timeOfUse, months, year, error,

@@ -540,6 +540,7 @@ bool GisContourForm::Draw() {
     if (!m_dataReady) {
         m_prompt.MessageBox("Simulation result needs to be retrieved first.", app::MsgButtons::OK,
                             app::MsgIcon::Exclamation);
+        if (auto* getData = findChild<QPushButton*>("cmbGetData")) getData->setFocus();
         return false;
     }
     auto work = std::make_unique<QTemporaryDir>();

@@ -39,6 +39,7 @@
 #include "app/ui/gis/GisContourForm.h"
 #include "app/ui/gis/GisDataForm.h"
 #include "app/ui/gis/MapCanvas.h"
+#include "common/NumberText.h"
 
 namespace tq::ui {
 
@@ -115,11 +116,13 @@ GisForm::GisForm(app::AppContext& context, app::Prompt& prompt, QWidget* parent)
     m_lon = new QLabel(this);
     m_lon->setObjectName("lblLongitude");
     m_lon->setMinimumWidth(70);
+    m_lon->setText("0");
     toolbar->addWidget(m_lon);
     toolbar->addWidget(new QLabel("Latitude: "));
     m_lat = new QLabel(this);
     m_lat->setObjectName("lblLatitude");
     m_lat->setMinimumWidth(70);
+    m_lat->setText("0");
     toolbar->addWidget(m_lat);
     top->addLayout(toolbar);
 
@@ -411,7 +414,7 @@ void GisForm::LoadStudy() {
         } catch (const std::exception& e) {
             error = e.what();
         }
-        if (!error.empty()) m_prompt.MessageBox(error, app::MsgButtons::OK, app::MsgIcon::Critical);
+        if (!error.empty()) m_prompt.MessageBox(error);
     }
 }
 
@@ -463,8 +466,7 @@ void GisForm::Update() {
         try {
             DrawMaintenance(m_context.CaseConnection, options, m_layers);
         } catch (const std::exception& e) {
-            m_prompt.MessageBox(std::string("ResetMtnLayer Error: ") + e.what(), app::MsgButtons::OK,
-                                app::MsgIcon::Critical);
+            m_prompt.MessageBox(std::string("ResetMtnLayer Error: ") + e.what());
         }
         m_refreshing->clear();
     }
@@ -494,7 +496,7 @@ void GisForm::Update() {
                 error = e.what();
             }
         }
-        if (!error.empty()) m_prompt.MessageBox(error, app::MsgButtons::OK, app::MsgIcon::Critical);
+        if (!error.empty()) m_prompt.MessageBox(error);
     }
     if (index) {
         IndexDrawOptions options;
@@ -510,8 +512,7 @@ void GisForm::Update() {
         try {
             DrawSolutionIndex(m_context.CaseConnection, options, m_layers);
         } catch (const std::exception& e) {
-            m_prompt.MessageBox(std::string("ResetSolutionIndex Error: ") + e.what(), app::MsgButtons::OK,
-                                app::MsgIcon::Critical);
+            m_prompt.MessageBox(std::string("ResetSolutionIndex Error: ") + e.what());
         }
         m_refreshing->clear();
     }
@@ -631,7 +632,7 @@ void GisForm::Hover(double lon, double lat) {
     if (!m_contourShown || !m_contour) return;
     if (const ContourBusEntry* bus = HoverBus(m_contour->buses, lon, lat)) {
         m_hoverId->setText(QString::fromStdString(bus->id));
-        m_hoverValue->setText(QString::number(bus->value));
+        m_hoverValue->setText(QString::fromStdString(SingleText(bus->value)));
     }
 }
 

@@ -112,7 +112,6 @@ ElementViewForm::ElementViewForm(app::ElementKind kind, app::AppContext& context
             "SELECT ID, Name FROM Contingency WHERE Active<>0 Order By Name");
         while (st.Step()) m_contingencies->addItem(Q(st.GetText(1)).trimmed());
         auto* cl = new QHBoxLayout;
-        cl->addWidget(new QLabel("Contingency:", this));
         cl->addWidget(m_contingencies, 1);
         auto* refresh = new QPushButton("Refresh Contingency-Line List", this);
         refresh->setObjectName("cmdUpdateContingency");

@@ -369,7 +369,8 @@ bool StudyBoxesPanel::SelectYear(int index) {
     app::YearSelection y;
     std::string error;
     if (!app::SelectYear(m_settings, Year(), y, error)) {
-        m_prompt.MessageBox(error);
+        // The aggregate form words the failure after its own prefix.
+        m_prompt.MessageBox(m_settings.aggregate ? "Error Occured. Err = " + error : error);
         return false;
     }
     const QDate first(y.file.startYear, y.file.startMonth, y.file.startDay);

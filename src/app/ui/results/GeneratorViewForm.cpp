@@ -153,6 +153,7 @@ SummaryViewForm::SummaryViewForm(const app::AggregateKind* aggregate, app::AppCo
     m_timeOfUse.LoadHolidays(context.CaseConnection);
     m_timeOfUse.LoadSettings(context.CaseConnection);
 
+    m_study->yearChanged = [this] { m_fileYear = 0; };
     m_study->trialChanged = [this] {
         m_variables->Sync();
         Sync();
@@ -213,6 +214,10 @@ void SummaryViewForm::Sync() {
 app::ViewServices SummaryViewForm::Services(QProgressBar* bar, app::ChartWindows* charts) {
     app::ViewServices services{m_context, m_prompt, charts ? *charts : m_charts, m_timeOfUse, m_openFile, {}, {}, {}};
     services.progress = ProgressOf(bar);
+    services.fileRead = [this](int year) { m_fileYear = year; };
+    services.focus = [this](const std::string& control) {
+        if (auto* w = findChild<QWidget*>(QString::fromStdString(control))) w->setFocus();
+    };
     return services;
 }
 
@@ -220,10 +225,11 @@ QProgressBar* SummaryViewForm::ExportBar() const { return m_exportProgress ? m_e
 
 app::ViewState SummaryViewForm::View() const {
     return app::ViewState{m_settings,          m_options, m_model, m_study->Year(), m_study->StartDate()->OleDate(),
-                          m_study->EndDate()->OleDate()};
+                          m_study->EndDate()->OleDate(), m_fileYear};
 }
 
 void SummaryViewForm::Refresh() {
+    m_fileYear = 0;  // the chosen year's file is read
     std::string error;
     const app::RefreshContext c{m_settings, m_study->Year(), m_options.trial};
     const bool ok = m_aggregate ? app::RefreshAggregates(c, m_model, error)
@@ -236,6 +242,7 @@ void SummaryViewForm::Refresh() {
 }
 
 void SummaryViewForm::Plot() {
+    m_fileYear = 0;  // the chosen year's file is read
     const BarInUse bar(m_chartProgress);
     ChartsAfterReading charts(m_charts, m_chartProgress);
     app::ViewServices services = Services(m_chartProgress, &charts);
@@ -246,6 +253,7 @@ void SummaryViewForm::Plot() {
 }
 
 void SummaryViewForm::ExportHourly() {
+    m_fileYear = 0;  // the chosen year's file is read
     const BarInUse bar(ExportBar());
     app::ViewServices services = Services(ExportBar());
     if (m_aggregate)
@@ -264,6 +272,7 @@ void SummaryViewForm::ExportSummary(bool monthly, bool study) {
 }
 
 void SummaryViewForm::PlotHistogram() {
+    m_fileYear = 0;  // the chosen year's file is read
     const BarInUse bar(m_chartProgress);
     ChartsAfterReading charts(m_charts, m_chartProgress);
     app::ViewServices services = Services(m_chartProgress, &charts);
@@ -271,6 +280,7 @@ void SummaryViewForm::PlotHistogram() {
 }
 
 void SummaryViewForm::PlotHourlyStatistics() {
+    m_fileYear = 0;  // the chosen year's file is read
     const BarInUse bar(m_chartProgress);
     ChartsAfterReading charts(m_charts, m_chartProgress);
     app::ViewServices services = Services(m_chartProgress, &charts);
@@ -278,6 +288,7 @@ void SummaryViewForm::PlotHourlyStatistics() {
 }
 
 void SummaryViewForm::PlotVariation() {
+    m_fileYear = 0;  // the chosen year's file is read
     const BarInUse bar(m_chartProgress);
     ChartsAfterReading charts(m_charts, m_chartProgress);
     app::ViewServices services = Services(m_chartProgress, &charts);

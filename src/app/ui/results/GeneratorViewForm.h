@@ -103,6 +103,9 @@ private:
     app::ChartWindows& m_charts;
     std::function<void(const std::string&)> m_openFile;
     std::function<void()> m_newPattern;
+    // The year of the result file read last when a summary export read
+    // other years than the chosen one (0: the chosen year).
+    int m_fileYear = 0;
     app::StudySettings m_settings;
     app::ExpandedVariables m_vars;
     app::ElementListModel m_model;

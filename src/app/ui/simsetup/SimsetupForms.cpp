@@ -72,7 +72,7 @@ public:
         // A batch run goes on to its next case; its log holds the notes.
         if (unattended) return;
         if (outcome.kind == app::ReplayOutcome::EndedEarly)
-            m_prompt.MessageBox(outcome.error, app::MsgButtons::OK, app::MsgIcon::Critical);
+            m_prompt.MessageBox(outcome.error);
         else if (outcome.needsAttention)
             app::OpenInNotepad(outcome.logPath);
     }

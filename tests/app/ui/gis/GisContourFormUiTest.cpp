@@ -81,6 +81,8 @@ TEST_F(GisContourUi, SlidersBreakpointsAndRefusals) {
     // Draw needs data.
     EXPECT_FALSE(form.Draw());
     EXPECT_EQ(m_prompt.Messages().back(), "Simulation result needs to be retrieved first.");
+    EXPECT_EQ(m_prompt.Shown().back().icon, app::MsgIcon::Exclamation);
+    EXPECT_EQ(form.focusWidget(), form.findChild<QPushButton*>("cmbGetData"));
     EXPECT_FALSE(form.Drawn());
 }
 

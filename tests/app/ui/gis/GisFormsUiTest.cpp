@@ -71,6 +71,7 @@ TEST_F(GisFormUi, IndexWithoutSolutionIsRefused) {
     EXPECT_EQ(FirstMessage(),
               "There is no successful simulation solution for present case.\n"
               "Solution index cannot be retrieved. Please run simulation first.");
+    EXPECT_EQ(m_prompt.Shown()[0].icon, app::MsgIcon::Exclamation);
     EXPECT_EQ(Count(form.Layers().Find(kBranchLayer), FeatureKind::Line), 0);
     EXPECT_FALSE(form.findChild<QComboBox*>("cmbMonteCarlo")->isEnabled());
     EXPECT_EQ(form.findChild<QComboBox*>("cmbMonteCarlo")->count(), 1);
@@ -181,6 +182,22 @@ TEST_F(GisFormUi, StoredIndexDrawsAndReopensFromTheCaseFolder) {
     EXPECT_EQ(form.Layers().Find(kBranchLayer), nullptr);
 }
 
+// An index computation that fails is told in a plain box; Update still
+// draws the index the case database holds.
+TEST_F(GisFormUi, AFailedIndexComputationIsToldPlainlyAndTheStoredIndexDraws) {
+    MarkSimulated();
+    ui::GisForm form(m_context, m_prompt);
+    Select(form, static_cast<int>(GisFeature::LineFlow));
+    form.findChild<QCheckBox*>("chkUpdateIndex")->setChecked(true);
+    for (int i = 0; i < kVoltageClasses; ++i)
+        form.findChild<QCheckBox*>(QString("chkLinekV_%1").arg(i))->setChecked(i < 3);
+    m_prompt.ClearShown();
+    form.Update();
+    ASSERT_EQ(m_prompt.Messages().size(), 1u);
+    EXPECT_EQ(m_prompt.Shown()[0].icon, app::MsgIcon::None) << FirstMessage();
+    EXPECT_EQ(Count(form.Layers().Find(kBranchLayer), FeatureKind::Line), 5);
+}
+
 TEST_F(GisFormUi, MaintenanceViewWithoutSolutionAndDuration) {
     Db().ExecuteScript(
         "UPDATE SimulationControl SET Value = '1/1/2006' WHERE ParameterID = 11;"
@@ -208,6 +225,7 @@ TEST_F(GisFormUi, MaintenanceViewWithoutSolutionAndDuration) {
     duration->setText("100000");
     QTest::keyClicks(duration, "1");
     EXPECT_EQ(FirstMessage(), "Duration is too long. Please modify it.");
+    EXPECT_EQ(m_prompt.Shown()[0].icon, app::MsgIcon::Critical);
     EXPECT_EQ(form.findChild<ui::DateField*>("MtnEndDate")->date(), QDate(2006, 1, 5));
 }
 
@@ -230,6 +248,8 @@ TEST_F(GisFormUi, LoadDefaultsAndToolbar) {
     for (const char* name : {"chkShowLMP", "chkUpdateIndex"})
         EXPECT_FALSE(form.findChild<QCheckBox*>(name)->isChecked()) << name;
     EXPECT_EQ(form.findChild<QPushButton*>("cmdClose"), nullptr);
+    EXPECT_EQ(form.findChild<QLabel*>("lblLongitude")->text(), "0");
+    EXPECT_EQ(form.findChild<QLabel*>("lblLatitude")->text(), "0");
     const char* tools[5] = {"Toolbar1_Arrow", "Toolbar1_ZoomIn", "Toolbar1_ZoomOut", "Toolbar1_Pan", "Toolbar1_Copy"};
     const char* tips[5] = {"Arrow Tool", "Zoom In Tool", "Zoom Out Tool", "Pan Tool", "Copy"};
     QList<QImage> images;
@@ -284,7 +304,7 @@ static std::string RunCalculator(const std::filesystem::path& caseFolder) {
     std::filesystem::create_directories(work);
     std::ofstream(work / kGridColorFile) << GridColorConfigText(ColorRamp{});
     std::ofstream(caseFolder / kBusValueFile) << "ID, Latitude, Longitude, Value\n"
-                                              << "101,30.4,-98,8000\n102,30.8,-98.5,2000\n104,31.6,-99.5,-3000\n"
+                                              << "101,30.4,-98,8000.125\n102,30.8,-98.5,2000\n104,31.6,-99.5,-3000\n"
                                               << "201,35.8,-96,-9000\n";
     std::string error;
     EXPECT_EQ(RunDorimble({"Dorimble", work.string(), caseFolder.string(), "0.1", "1.5", "5"}, error), 0) << error;
@@ -307,7 +327,8 @@ TEST_F(GisFormUi, ContourShowsHoversAndComesBackWithLastResult) {
     // away leaves the boxes as they are.
     form.Hover(-98.0004, 30.4004);
     EXPECT_EQ(form.findChild<QLineEdit*>("TxtBusID")->text(), "101");
-    EXPECT_EQ(form.findChild<QLineEdit*>("TxtBusValue")->text(), "8000");
+    // The value as its single-precision text.
+    EXPECT_EQ(form.findChild<QLineEdit*>("TxtBusValue")->text(), "8000.125");
     form.Hover(-98.5015, 30.8);
     EXPECT_EQ(form.findChild<QLineEdit*>("TxtBusID")->text(), "101");
     form.Hover(-90, 40);

@@ -436,6 +436,26 @@ TEST_F(SummaryViewRun, AggregateFormsOfEveryKindOpenOnTheRunsFiles) {
     }
 }
 
+// A year whose result file cannot be read is told after the aggregate
+// form's prefix.
+TEST_F(SummaryViewRun, AnUnreadableYearIsToldAfterTheAggregatePrefix) {
+    SummaryViewForm form(app::AggregateKindOf(1), context, prompt, charts, {});
+    const std::string file = app::StudySettings::Read(context.CasePath, *app::AggregateKindOf(1)).HourlyPath(2020);
+    ASSERT_TRUE(std::filesystem::exists(file));
+    struct PutBack {
+        std::string file;
+        ~PutBack() { std::filesystem::rename(file + ".away", file); }
+    };
+    std::filesystem::rename(file, file + ".away");
+    {
+        const PutBack back{file};
+        prompt.ClearShown();
+        EXPECT_FALSE(form.Study()->SelectYear(0));
+    }
+    ASSERT_EQ(prompt.Messages().size(), 1u);
+    EXPECT_EQ(prompt.Messages()[0].rfind("Error Occured. Err = ", 0), 0u) << prompt.Messages()[0];
+}
+
 TEST_F(SummaryViewRun, AggregateExportsOneAndSeveralVariablesAndTheSummaries) {
     SummaryViewForm form(app::AggregateKindOf(1), context, prompt, charts,
                          [this](const std::string& p) { opened.push_back(p); });
@@ -493,6 +513,7 @@ TEST_F(SummaryViewRun, AggregateExchangeBoxExcludesTheVariablesAndTheChart) {
     EXPECT_EQ(form.Options().CheckedCount(), 0);
     form.PlotButton()->click();
     EXPECT_EQ(prompt.Messages().back(), "Energy exhcange cannot be plotted. Please do 'Hourly Export'.");
+    EXPECT_EQ(form.focusWidget(), form.ExportButton());
     // The case's only area: the file is asked for, then the export is
     // refused with the words of the one-region case; nothing is recorded
     // or written.
@@ -504,6 +525,12 @@ TEST_F(SummaryViewRun, AggregateExchangeBoxExcludesTheVariablesAndTheChart) {
     EXPECT_FALSE(std::filesystem::exists(out));
     form.Variables()->VariableBox(4)->click();
     EXPECT_FALSE(form.ExchangeBox()->isChecked());
+    // No variable: the warning, and the focus on the first variable box.
+    form.Variables()->VariableBox(4)->click();
+    ASSERT_EQ(form.Options().CheckedCount(), 0);
+    form.PlotButton()->click();
+    EXPECT_EQ(prompt.Messages().back(), "No variable is selected.");
+    EXPECT_EQ(form.focusWidget(), form.Variables()->VariableBox(0));
 }
 
 TEST_F(SummaryViewRun, AnUnknownSetTypeOpensNoForm) {
