@@ -91,6 +91,11 @@ std::optional<PickedColor> ScriptedPrompt::PickColor(const std::string& title, c
 
 std::optional<PickedColor> Prompt::PickColor(const std::string&, const PickedColor&) { return std::nullopt; }
 
+std::optional<std::string> Prompt::PickFileDialog(const std::string& title, const std::string& filter,
+                                                  const std::string& initialFolder, const std::string& proposedName) {
+    return SaveFileDialog(title, filter, initialFolder, proposedName);
+}
+
 std::vector<std::string> Prompt::OpenFilesDialog(const std::string& title, const std::string& filter,
                                                  const std::string& initialFolder) {
     const auto path = OpenFileDialog(title, filter, initialFolder);
@@ -124,6 +129,14 @@ std::optional<std::string> ScriptedPrompt::SaveFileDialog(const std::string& tit
                                                           const std::string& defaultName) {
     auto answer = NextPath(ShownPrompt::Kind::SaveFile, title, initialFolder);
     m_shown.back().proposedName = defaultName;
+    return answer;
+}
+
+std::optional<std::string> ScriptedPrompt::PickFileDialog(const std::string& title, const std::string&,
+                                                          const std::string& initialFolder,
+                                                          const std::string& proposedName) {
+    auto answer = NextPath(ShownPrompt::Kind::PickFile, title, initialFolder);
+    m_shown.back().proposedName = proposedName;
     return answer;
 }
 

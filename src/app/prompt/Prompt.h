@@ -79,6 +79,12 @@ public:
                                                       const std::string& defaultName = {}) = 0;
     virtual std::optional<std::string> FolderDialog(const std::string& title,
                                                     const std::string& initialFolder = {}) = 0;
+    // The save-style dialog with which a form picks a file it reads (or
+    // creates): any name may be typed, and nothing is asked about a file that
+    // exists. The default asks SaveFileDialog.
+    virtual std::optional<std::string> PickFileDialog(const std::string& title, const std::string& filter,
+                                                      const std::string& initialFolder = {},
+                                                      const std::string& proposedName = {});
     // The open dialog that lets several files be chosen: their paths, empty
     // when it is cancelled. The default asks OpenFileDialog once.
     virtual std::vector<std::string> OpenFilesDialog(const std::string& title, const std::string& filter,
@@ -110,7 +116,8 @@ public:
 
 // What a scripted prompt was asked to show.
 struct ShownPrompt {
-    enum class Kind { Message, Input, OpenFile, SaveFile, Folder, Date, Color };
+    // PickFile: the save-style dialog that asks nothing about an existing file.
+    enum class Kind { Message, Input, OpenFile, SaveFile, PickFile, Folder, Date, Color };
     Kind kind = Kind::Message;
     std::string text;  // message text, input-box text or dialog title
     MsgButtons buttons = MsgButtons::OK;
@@ -153,6 +160,9 @@ public:
                                               const std::string& initialFolder = {},
                                               const std::string& defaultName = {}) override;
     std::optional<std::string> FolderDialog(const std::string& title, const std::string& initialFolder = {}) override;
+    std::optional<std::string> PickFileDialog(const std::string& title, const std::string& filter,
+                                              const std::string& initialFolder = {},
+                                              const std::string& proposedName = {}) override;
     std::optional<PickedDate> PickDate(const std::string& label, const PickedDate& offered) override;
     std::optional<PickedColor> PickColor(const std::string& title, const PickedColor& offered) override;
 

@@ -199,8 +199,8 @@ TEST_F(CaseCommandsTest, CaseDefinitionRoundTripAndCreate) {
     // existing database asks nothing about replacing it.
     prompt.QueuePath(refFolder + "/" + kCaseDBName);
     ASSERT_TRUE(form.EditReference());
-    EXPECT_EQ(LastDialog().kind, ShownPrompt::Kind::OpenFile);
-    EXPECT_EQ(LastDialog().title, "Save As");
+    EXPECT_EQ(LastDialog().kind, ShownPrompt::Kind::PickFile);
+    EXPECT_EQ(LastDialog().title, "");
     EXPECT_EQ(LastDialog().folder, work + "/P1/C1");
     EXPECT_EQ(LastDialog().proposedName, kCaseDBName);
     EXPECT_EQ(prompt.PendingAnswers(), 0u);

@@ -312,8 +312,8 @@ TEST_F(AreaFormsUi, CsvImportHelpAndFolders) {
     EXPECT_EQ(m_prompt.Shown()[0].text.rfind("The function imports the data of Excel CSV file into Access database.", 0),
               0u);
     // The save-style pick of the CSV file asks nothing about replacing it.
-    EXPECT_EQ(m_prompt.Shown()[1].kind, app::ShownPrompt::Kind::OpenFile);
-    EXPECT_EQ(m_prompt.Shown()[1].title, "Save As");
+    EXPECT_EQ(m_prompt.Shown()[1].kind, app::ShownPrompt::Kind::PickFile);
+    EXPECT_EQ(m_prompt.Shown()[1].title, "");
     EXPECT_EQ(m_prompt.Shown()[1].folder, m_context.CasePath);
 }
 

@@ -125,7 +125,7 @@ bool BidPattern::EditMonth(int row) {
 }
 
 bool BidPattern::AssignCurveFile(const std::string& caseFolder) {
-    const auto path = m_prompt.SaveFileDialog("Save As", "*.csv|*.csv", caseFolder);
+    const auto path = m_prompt.PickFileDialog("", "*.csv|*.csv", caseFolder);
     if (!path) return false;
     namespace fs = std::filesystem;
     const std::string folder = fs::path(*path).parent_path().lexically_normal().string();

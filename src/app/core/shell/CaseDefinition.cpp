@@ -93,10 +93,7 @@ bool CaseDefinitionForm::SetReference(const std::string& path) {
 }
 
 bool CaseDefinitionForm::EditReference() {
-    // The pick writes nothing: the dialog that asks no question about
-    // replacing the existing file, titled as the save dialog it stands for.
-    auto path = m_window.GetPrompt().OpenFileDialog("Save As", "*.mdb|*.mdb", m_window.Context().CasePath,
-                                                    kCaseDBName);
+    auto path = m_window.GetPrompt().PickFileDialog("", "*.mdb|*.mdb", m_window.Context().CasePath, kCaseDBName);
     if (!path) return false;
     return SetReference(*path);
 }

@@ -23,9 +23,8 @@ public:
     std::string ReferenceProject() const;
     const std::vector<std::string>& Scenarios() const { return m_scenarios; }
 
-    // Reference "Edit": checks the chosen database (asked through an open
-    // dialog titled "Save As": a save dialog would ask about replacing the
-    // file). True when it became the reference.
+    // Reference "Edit": checks the database chosen in the save-style pick.
+    // True when it became the reference.
     bool EditReference();
     // Sets the reference without a dialog (same checks).
     bool SetReference(const std::string& databasePath);

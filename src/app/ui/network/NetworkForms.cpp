@@ -362,15 +362,13 @@ void ShowCsvImport(QWidget* parent, app::Prompt& prompt, const std::string& case
         prompt.MessageBox(app::CsvImportHelpText(), app::MsgButtons::OK, app::MsgIcon::Information);
     });
     QObject::connect(pickCsv, &QPushButton::clicked, [&] {
-        // The pick writes nothing: the dialog that asks nothing about
-        // replacing the existing file, titled as the save dialog it stands for.
-        if (const auto p = prompt.OpenFileDialog("Save As", "*.csv|*.csv", caseFolder)) {
+        if (const auto p = prompt.PickFileDialog("", "*.csv|*.csv", caseFolder)) {
             csv->setText(QString::fromStdString(*p));
             table->setText(QString::fromStdString(app::ProposeCsvTableName(*p, table->text().toStdString())));
         }
     });
     QObject::connect(pickMdb, &QPushButton::clicked, [&] {
-        if (const auto p = prompt.SaveFileDialog("", "*.mdb|*.mdb", caseFolder)) mdb->setText(QString::fromStdString(*p));
+        if (const auto p = prompt.PickFileDialog("", "*.mdb|*.mdb", caseFolder)) mdb->setText(QString::fromStdString(*p));
     });
     QObject::connect(run, &QPushButton::clicked, [&] {
         app::CSV2MDB(prompt, csv->text().trimmed().toStdString(), mdb->text().trimmed().toStdString(),

@@ -95,6 +95,12 @@ std::optional<std::string> GuiThreadPrompt::SaveFileDialog(const std::string& ti
     return OnGuiThread([&] { return m_inner.SaveFileDialog(title, filter, initialFolder, defaultName); });
 }
 
+std::optional<std::string> GuiThreadPrompt::PickFileDialog(const std::string& title, const std::string& filter,
+                                                           const std::string& initialFolder,
+                                                           const std::string& proposedName) {
+    return OnGuiThread([&] { return m_inner.PickFileDialog(title, filter, initialFolder, proposedName); });
+}
+
 std::optional<std::string> GuiThreadPrompt::FolderDialog(const std::string& title, const std::string& initialFolder) {
     return OnGuiThread([&] { return m_inner.FolderDialog(title, initialFolder); });
 }

@@ -35,6 +35,8 @@ public:
     std::optional<std::string> SaveFileDialog(const std::string& title, const std::string& filter,
                                               const std::string& initialFolder, const std::string& defaultName) override;
     std::optional<std::string> FolderDialog(const std::string& title, const std::string& initialFolder) override;
+    std::optional<std::string> PickFileDialog(const std::string& title, const std::string& filter,
+                                              const std::string& initialFolder, const std::string& proposedName) override;
     std::vector<std::string> OpenFilesDialog(const std::string& title, const std::string& filter,
                                              const std::string& initialFolder) override;
     std::optional<std::string> Input1(const app::InputRequest& request) override;

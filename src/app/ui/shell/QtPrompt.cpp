@@ -196,16 +196,24 @@ std::optional<std::string> QtPrompt::OpenFileDialog(const std::string& title, co
     return path.toStdString();
 }
 
+// The save-style dialog asks nothing about an existing file.
+std::optional<std::string> QtPrompt::PickFileDialog(const std::string& title, const std::string& filter,
+                                                    const std::string& initialFolder, const std::string& proposedName) {
+    QString start = Q(initialFolder);
+    if (!proposedName.empty()) start = start.isEmpty() ? Q(proposedName) : start + "/" + Q(proposedName);
+    QString path = QFileDialog::getSaveFileName(Owner(m_parent), Q(title), start, Q(QtNameFilters(filter)), nullptr,
+                                                QFileDialog::DontConfirmOverwrite);
+    if (path.isEmpty()) return std::nullopt;
+    return path.toStdString();
+}
+
 std::optional<std::string> QtPrompt::SaveFileDialog(const std::string& title, const std::string& filter,
                                                     const std::string& initialFolder, const std::string& defaultName) {
-    QString start = Q(initialFolder);
-    if (!defaultName.empty()) start = start.isEmpty() ? Q(defaultName) : start + "/" + Q(defaultName);
-    QString path = QFileDialog::getSaveFileName(Owner(m_parent), Q(title), start, Q(QtNameFilters(filter)));
-    if (path.isEmpty()) return std::nullopt;
+    auto path = PickFileDialog(title, filter, initialFolder, defaultName);
     // A file the case reads (or one of its logs) is replaced only when the
     // user says so once more; No is the default.
-    if (!app::ConfirmSaveOverCaseFile(*this, path.toStdString())) return std::nullopt;
-    return path.toStdString();
+    if (path && !app::ConfirmSaveOverCaseFile(*this, *path)) return std::nullopt;
+    return path;
 }
 
 std::vector<std::string> QtPrompt::OpenFilesDialog(const std::string& title, const std::string& filter,

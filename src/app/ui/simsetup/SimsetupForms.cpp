@@ -396,7 +396,7 @@ void SimsetupForms::Impl::ShowConfiguration(const app::FormRequest& request) {
         for (int i = 0; i < 5; ++i) logic.Set(names[i], selection[static_cast<std::size_t>(i)]);
     });
     button("Output", "Retrieve Pre-Simulated Data", "cmdReadComt", "...", [&] {
-        auto file = prompt.SaveFileDialog("Save As", "*.SAV|*.SAV", context.CasePath);
+        auto file = prompt.PickFileDialog("", "*.SAV|*.SAV", context.CasePath);
         if (!file) return;
         if (app::GetFilePath(*file) != context.CasePath + "/") {
             prompt.MessageBox("Please select the file in present case folder.", app::MsgButtons::OK, app::MsgIcon::Exclamation);
