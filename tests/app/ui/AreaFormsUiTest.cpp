@@ -144,6 +144,12 @@ TEST_F(AreaFormsUi, RegionEditorMovesTheFirstSelectedAreaAndChecksTheName) {
     EXPECT_EQ(Text("SELECT ExternalSys || ',' || ExtLossModeled FROM Region WHERE RegionID = 2"), "-1,0");
     form.ExternalBox()->setChecked(false);
     EXPECT_TRUE(form.LossBox()->isChecked());
+    // Ticking the external box ticks the losses too.
+    form.LossBox()->setChecked(false);
+    form.ExternalBox()->setChecked(true);
+    EXPECT_TRUE(form.LossBox()->isEnabled());
+    EXPECT_TRUE(form.LossBox()->isChecked());
+    form.ExternalBox()->setChecked(false);
     EXPECT_EQ(Text("SELECT GROUP_CONCAT(LoadAreaID) FROM LoadArea WHERE RegionID = 2 ORDER BY LoadAreaID"), "1,3");
 }
 

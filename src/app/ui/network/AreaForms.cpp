@@ -23,6 +23,7 @@
 #include <functional>
 
 #include "app/core/network/ReserveCommands.h"
+#include "app/core/shell/ShellErrors.h"
 #include "app/core/shell/AppContext.h"
 #include "app/core/shell/InputDialogs.h"
 #include "app/prompt/Prompt.h"
@@ -88,7 +89,7 @@ bool ApplyRequirementEditor(NetworkEnv& env, RequirementPanel* panel, app::Reser
         return false;
     }
     std::vector<app::PanelMessage> messages;
-    const bool ok = Guarded(env.prompt, [&] {
+    const bool ok = Guarded(env.prompt, app::MsgIcon::None, [&] {
         tq::db::Transaction tx(db);
         before();
         req.SaveOwnerColumns(db);
@@ -183,7 +184,7 @@ void NamedListForm::StepAside(const std::function<void()>& show) {
 }
 
 void NamedListForm::Refresh() {
-    Guarded(m_env.prompt, [&] { FillList(m_list, m_env.context.CaseConnection, m_kind.sql); });
+    Guarded(m_env.prompt, app::MsgIcon::None, [&] { FillList(m_list, m_env.context.CaseConnection, m_kind.sql); });
     const bool any = m_list->topLevelItemCount() > 0;
     for (QPushButton* b : m_rowButtons) b->setEnabled(any);
 }
@@ -192,7 +193,7 @@ void NamedListForm::AddCommand() {
     const auto name = m_env.prompt.InputBox(m_kind.addPrompt, m_kind.addTitle);
     if (!name) return;
     bool added = false;
-    Guarded(m_env.prompt, [&] {
+    Guarded(m_env.prompt, app::MsgIcon::None, [&] {
         const std::string message = m_kind.add(m_env.context.CaseConnection, *name);
         if (!message.empty()) m_env.prompt.MessageBox(message);
         added = message.empty() && !QString::fromStdString(*name).trimmed().isEmpty();
@@ -217,7 +218,7 @@ void NamedListForm::DeleteCommand() {
                                 app::MsgIcon::None, "Confirm delete") != app::MsgResult::Yes)
         return;
     const bool deleted = Guarded(
-        m_env.prompt,
+        m_env.prompt, app::MsgIcon::None,
         [&] {
             tq::db::Transaction tx(m_env.context.CaseConnection);
             m_kind.remove(m_env.context.CaseConnection, id);
@@ -324,7 +325,7 @@ RegionEditForm::RegionEditForm(NetworkEnv& env, long long regionId, const std::s
     // Losses are a choice only for an external region; a study-system region always models them.
     connect(m_external, &QCheckBox::toggled, this, [this](bool external) {
         m_loss->setEnabled(external);
-        if (!external) m_loss->setChecked(true);
+        m_loss->setChecked(true);
     });
     m_listsWidget = new TwoListWidget(m_lists, {"Area Name", "Assigned Region"}, "Areas not in the current region",
                                       "Areas assigned to the current region:", this);
@@ -333,11 +334,11 @@ RegionEditForm::RegionEditForm(NetworkEnv& env, long long regionId, const std::s
         if (Apply()) accept();
     }));
     connect(m_reserve->MWButton(), &QPushButton::clicked, this, [this] {
-        Guarded(m_env.prompt, [&] {
+        Guarded(m_env.prompt, app::MsgIcon::None, [&] {
             ShowAutoMW(m_env.prompt, m_reserve, app::AutoMWForAreas(m_env.context.CaseConnection, Names(m_lists.right)));
         });
     });
-    Guarded(m_env.prompt, [&] {
+    Guarded(m_env.prompt, app::MsgIcon::None, [&] {
         m_loaded = m_requirements.Load(m_env.context.CaseConnection, m_id);
         if (!m_loaded) {
             m_env.prompt.MessageBox("Error has been detected in database!");
@@ -483,7 +484,7 @@ LoadAreaForm::LoadAreaForm(NetworkEnv& env) : QDialog(env.parent), m_env(env) {
     outer->addWidget(status);
 
     connect(m_reserve->MWButton(), &QPushButton::clicked, this, [this] {
-        Guarded(m_env.prompt, [&] {
+        Guarded(m_env.prompt, app::MsgIcon::None, [&] {
             ShowAutoMW(m_env.prompt, m_reserve, app::AutoMWForArea(m_env.context.CaseConnection, m_editor.currentId));
         });
     });
@@ -550,7 +551,7 @@ void LoadAreaForm::Show() {
 void LoadAreaForm::Refresh() {
     Take();
     std::vector<app::PanelMessage> messages;
-    Guarded(m_env.prompt, [&] { messages = m_editor.FillTree(m_env.context.CaseConnection); });
+    Guarded(m_env.prompt, app::MsgIcon::None, [&] { messages = m_editor.FillTree(m_env.context.CaseConnection); });
     m_areas->clear();
     auto* root = new QTreeWidgetItem(m_areas, QStringList{"Area"});
     for (const app::LoadAreaNode& n : m_editor.nodes) new QTreeWidgetItem(root, QStringList{Q(n.name)});
@@ -564,7 +565,8 @@ void LoadAreaForm::Refresh() {
 bool LoadAreaForm::SelectNode(int node) {
     Take();
     std::vector<app::PanelMessage> messages;
-    const bool ok = Guarded(m_env.prompt, [&] { messages = m_editor.Select(m_env.context.CaseConnection, node); });
+    const bool ok = Guarded(m_env.prompt, app::MsgIcon::None,
+                            [&] { messages = m_editor.Select(m_env.context.CaseConnection, node); });
     m_years->clear();
     for (int y : m_editor.years) m_years->addItem(QString::number(y));
     Show();
@@ -601,7 +603,7 @@ void LoadAreaForm::NewAreaCommand() {
     // Cancel answers an empty name, which the editor refuses with its message.
     const std::string name = S(Q(m_env.prompt.InputBox("Area Name :", "Load Area").value_or("")).trimmed());
     app::PanelMessage m;
-    if (!Guarded(m_env.prompt, [&] { m = m_editor.NewArea(m_env.context.CaseConnection, name); }))
+    if (!Guarded(m_env.prompt, app::MsgIcon::None, [&] { m = m_editor.NewArea(m_env.context.CaseConnection, name); }))
         return;
     if (!m.text.empty()) {
         m_env.prompt.MessageBox(m.text, app::MsgButtons::OK, m.icon, m.title);
@@ -626,7 +628,7 @@ void LoadAreaForm::RenameCommand() {
     // The area shown is saved first, under its old name.
     std::vector<app::PanelMessage> saved;
     app::LoadAreaEditor::RenameResult r;
-    const bool ok = Guarded(m_env.prompt, [&] {
+    const bool ok = Guarded(m_env.prompt, app::MsgIcon::None, [&] {
         saved = m_editor.SaveCurrent(m_env.context.CaseConnection);
         r = m_editor.Rename(m_env.context.CaseConnection, name);
     });
@@ -649,7 +651,8 @@ void LoadAreaForm::NewYearCommand() {
     Take();
     app::PanelMessage m;
     // A file that cannot be written is shown; the year's row stays.
-    Guarded(m_env.prompt, [&] { m = m_editor.NewYear(m_env.context.CaseConnection, m_env.context.CasePath, year); });
+    Guarded(m_env.prompt, app::MsgIcon::None,
+            [&] { m = m_editor.NewYear(m_env.context.CaseConnection, m_env.context.CasePath, year); });
     m_years->clear();
     for (int y : m_editor.years) m_years->addItem(QString::number(y));
     Show();
@@ -660,7 +663,7 @@ void LoadAreaForm::EditYearCommand() {
     QListWidgetItem* item = m_years->currentItem();
     if (!item || m_editor.currentNode < 0) return;
     std::string file;
-    Guarded(m_env.prompt, [&] {
+    Guarded(m_env.prompt, app::MsgIcon::None, [&] {
         file = m_env.context.CaseConnection
                    .Scalar("SELECT LoadFile FROM LoadAreaLoad WHERE LoadAreaID = ?1 AND Year = ?2",
                            {m_editor.currentId, static_cast<long long>(item->text().toInt())})
@@ -681,7 +684,7 @@ void LoadAreaForm::DeleteYearCommand() {
         return;
     Take();  // the boxes keep what was typed
     const int year = item->text().toInt();
-    Guarded(m_env.prompt, [&] {
+    Guarded(m_env.prompt, app::MsgIcon::None, [&] {
         app::DeleteAreaYear(m_env.context.CaseConnection, m_env.context.CasePath, m_editor.currentId,
                             m_editor.currentName, year);
         std::erase(m_editor.years, year);
@@ -698,7 +701,7 @@ void LoadAreaForm::DeleteAreaCommand() {
     if (m_env.prompt.MessageBox(app::DeleteAreaQuestion(), app::MsgButtons::YesNo, app::MsgIcon::Exclamation,
                                 "Confirm Load Area Delete") != app::MsgResult::Yes)
         return;
-    Guarded(m_env.prompt, [&] {
+    Guarded(m_env.prompt, app::MsgIcon::None, [&] {
         tq::db::Transaction tx(m_env.context.CaseConnection);
         app::DeleteArea(m_env.context.CaseConnection, m_env.context.CasePath, m_editor.currentId,
                         m_editor.currentName);
@@ -713,8 +716,8 @@ void LoadAreaForm::AssignCommand(app::AssignmentDialog::Kind kind) {
         return;
     }
     long long buses = 0;
-    if (!Guarded(m_env.prompt,
-                 [&] { buses = m_env.context.CaseConnection.Scalar("SELECT COUNT(*) FROM Bus").AsInt64(); }))
+    if (!app::ShowingErrors(m_env.prompt, app::ErrorWording::NumberAndDescription,
+                            [&] { buses = m_env.context.CaseConnection.Scalar("SELECT COUNT(*) FROM Bus").AsInt64(); }))
         return;
     if (buses == 0) {
         m_env.prompt.MessageBox("There is no bus available to assign!", app::MsgButtons::OK,
@@ -722,7 +725,7 @@ void LoadAreaForm::AssignCommand(app::AssignmentDialog::Kind kind) {
         return;
     }
     std::unique_ptr<AssignmentForm> form;
-    if (Guarded(m_env.prompt, [&] {
+    if (Guarded(m_env.prompt, app::MsgIcon::None, [&] {
             form = std::make_unique<AssignmentForm>(m_env, kind, m_editor.currentId, m_editor.currentName);
         }))
         form->exec();
@@ -790,15 +793,18 @@ CombinedEditForm::CombinedEditForm(NetworkEnv& env, long long combinedId, const 
         if (Apply()) accept();
     }));
     // The panel's "MW" takes no action in this editor.
-    Guarded(m_env.prompt, [&] {
+    Guarded(m_env.prompt, app::MsgIcon::None, [&] {
         m_loaded = m_requirements.Load(m_env.context.CaseConnection, m_id);
         if (!m_loaded) {
             m_env.prompt.MessageBox("Error has been detected in database!");
             return;
         }
         m_reserve->Show();
-        Guarded(m_env.prompt, [&] { m_lists = app::FillCombinedLists(m_env.context.CaseConnection, m_id); },
-                "In fill list 2 ");
+        try {
+            m_lists = app::FillCombinedLists(m_env.context.CaseConnection, m_id);
+        } catch (const std::exception& e) {
+            m_env.prompt.MessageBox("In fill list 2" + app::ErrorNumberAndDescription(e));
+        }
     });
     Show();
     resize(900, 720);
@@ -901,7 +907,7 @@ ReserveGroupForm::ReserveGroupForm(NetworkEnv& env, long long regionId, const st
     edit->addLayout(editButtons);
     m_faces->addWidget(editFace);
     connect(m_reserve->MWButton(), &QPushButton::clicked, this, [this] {
-        Guarded(m_env.prompt, [&] {
+        Guarded(m_env.prompt, app::MsgIcon::None, [&] {
             ShowAutoMW(m_env.prompt, m_reserve, app::AutoMWForAreas(m_env.context.CaseConnection, Names(m_lists.right)));
         });
     });
@@ -916,7 +922,7 @@ void ReserveGroupForm::ShowGroupList() {
 }
 
 void ReserveGroupForm::RefreshGroups() {
-    Guarded(m_env.prompt, [&] {
+    Guarded(m_env.prompt, app::MsgIcon::None, [&] {
         // The groups of the region's areas and the groups no area of another region uses.
         FillList(m_groups, m_env.context.CaseConnection,
                  "SELECT GroupID, Name, CASE WHEN GroupID IN (SELECT ReserveGroupID FROM LoadArea WHERE RegionID = ?1) "
@@ -932,7 +938,7 @@ bool ReserveGroupForm::EditCommand() {
     std::string message;
     std::optional<app::GroupFields> g;
 
-    if (!Guarded(m_env.prompt,
+    if (!Guarded(m_env.prompt, app::MsgIcon::None,
                  [&] { g = app::LoadGroup(m_env.context.CaseConnection, S(SelectedText(m_groups)), &message); },
                  "Error in loading Group Editor -- "))
         return false;
@@ -942,7 +948,7 @@ bool ReserveGroupForm::EditCommand() {
     }
     // The area lists need a group table with rows (another form may have emptied it).
     long long groups = 0;
-    Guarded(m_env.prompt,
+    Guarded(m_env.prompt, app::MsgIcon::None,
             [&] { groups = m_env.context.CaseConnection.Scalar("SELECT COUNT(*) FROM ReserveGroup").AsInt64(); });
     if (groups == 0) {
         m_env.prompt.MessageBox("No group was defined!", app::MsgButtons::OK, app::MsgIcon::None,
@@ -958,7 +964,8 @@ bool ReserveGroupForm::EditCommand() {
     f.mwReserve = g->mwReserve;
     m_reserve->Set(f);
     m_lists = {};
-    Guarded(m_env.prompt, [&] { app::FillGroupAreaLists(m_env.context.CaseConnection, m_region, m_group, m_lists); },
+    Guarded(m_env.prompt, app::MsgIcon::None,
+            [&] { app::FillGroupAreaLists(m_env.context.CaseConnection, m_region, m_group, m_lists); },
             "Error in FillList1 -- ");
     m_listsWidget->Show();
     m_faces->setCurrentIndex(1);
@@ -969,7 +976,7 @@ bool ReserveGroupForm::EditCommand() {
 void ReserveGroupForm::AddGroupCommand() {
     const auto name = m_env.prompt.InputBox("Please enter a group name:");
     if (!name) return;
-    Guarded(m_env.prompt, [&] {
+    app::ShowingErrors(m_env.prompt, app::ErrorWording::NumberAndDescription, [&] {
         const std::string message = app::AddReserveGroup(m_env.context.CaseConnection, *name);
         if (!message.empty()) m_env.prompt.MessageBox(message);
     });
@@ -990,7 +997,7 @@ void ReserveGroupForm::DeleteGroupCommand() {
         return;
     const auto selected = m_groups->selectedItems();
     const int at = selected.isEmpty() ? 0 : m_groups->indexOfTopLevelItem(selected.front());
-    Guarded(m_env.prompt, [&] { app::DeleteReserveGroup(m_env.context.CaseConnection, id); });
+    Guarded(m_env.prompt, app::MsgIcon::None, [&] { app::DeleteReserveGroup(m_env.context.CaseConnection, id); });
     RefreshGroups();
     // The row now at the same place, or the last one, is the current group.
     const int count = m_groups->topLevelItemCount();
@@ -1010,7 +1017,7 @@ bool ReserveGroupForm::Apply() {
         return false;
     }
     m_listsWidget->MarkSelection();
-    const bool saved = Guarded(m_env.prompt, [&] {
+    const bool saved = Guarded(m_env.prompt, app::MsgIcon::None, [&] {
         tq::db::Transaction tx(m_env.context.CaseConnection);
         app::SaveGroupAreas(m_env.context.CaseConnection, m_group, m_lists);
         app::WriteReserveFields(m_env.context.CaseConnection, app::ReserveTable::Group, m_group, fields);
@@ -1149,7 +1156,7 @@ void AssignmentForm::OkCommand() {
         m_progress->show();
         QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     };
-    const bool ok = Guarded(m_env.prompt, [&] { m_dialog->Ok(progress); });
+    const bool ok = Guarded(m_env.prompt, app::MsgIcon::None, [&] { m_dialog->Ok(progress); });
     m_progress->hide();
     if (ok) accept();
 }
@@ -1172,7 +1179,7 @@ void AssignmentForm::ExecuteFilterCommand() {
     m_listsWidget->MarkSelection();
     m_searchBar->setValue(0);
     m_searchBar->setVisible(true);
-    const bool searched = Guarded(m_env.prompt, [&] {
+    const bool searched = Guarded(m_env.prompt, app::MsgIcon::None, [&] {
         m_dialog->ExecuteFilter(f, m_env.prompt, [this](int percent) {
             m_searchBar->setValue(percent);
             QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
@@ -1185,7 +1192,7 @@ void AssignmentForm::ExecuteFilterCommand() {
 }
 
 void AssignmentForm::reject() {
-    Guarded(m_env.prompt, [&] { m_dialog->Cancel(); });
+    Guarded(m_env.prompt, app::MsgIcon::None, [&] { m_dialog->Cancel(); });
     QDialog::reject();
 }
 

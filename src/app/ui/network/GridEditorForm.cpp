@@ -24,6 +24,7 @@
 #include "app/core/network/RecordFilter.h"
 #include "app/core/shell/AppContext.h"
 #include "app/core/shell/InputDialogs.h"
+#include "app/core/shell/ShellErrors.h"
 #include "app/prompt/Prompt.h"
 #include "app/core/shell/ShellHost.h"
 #include "app/ui/network/NetworkUi.h"
@@ -281,30 +282,39 @@ void GridEditorForm::Requery() {
     else m_caption->setText(Q(app::GridSpec(m_kind).caption));
 }
 
-bool GridEditorForm::Guard(const std::string& what, const std::function<void()>& action) {
-    return Guarded(m_env.prompt, action, what);
+bool GridEditorForm::Guard(const std::string& what, const std::function<void()>& action, bool numbered) {
+    if (numbered) return app::ShowingErrors(m_env.prompt, app::ErrorWording::NumberAndDescription, action);
+    return Guarded(m_env.prompt, app::MsgIcon::None, action, what);
 }
 
 void GridEditorForm::UpdateCommand() {
     HideLookups();
-    Guard("", [&] {
+    const auto update = [&] {
         if (m_session->Update()) Requery();
-    });
+    };
+    // The branch editor shows an error's description, the others its number too.
+    Guard("", update, m_kind != app::GridKind::Branch);
 }
 
 void GridEditorForm::UndoCommand() {
     HideLookups();
-    Guard("", [&] {
+    const auto undo = [&] {
         if (m_session->Undo()) Requery();
-    });
+    };
+    // The bus editor shows an error's number and description, the others its description.
+    Guard("", undo, m_kind == app::GridKind::Bus);
 }
 
 void GridEditorForm::CloseCommand() {
     if (m_closed) return;
-    if (Guard("Close: ", [&] { m_session->Close(m_env.prompt, app::GridSpec(m_kind).closeQuestion); })) {
-        m_closed = true;
-        QDialog::accept();
+    try {
+        m_session->Close(m_env.prompt, app::GridSpec(m_kind).closeQuestion);
+    } catch (const std::exception& e) {
+        m_env.prompt.MessageBox(std::to_string(app::ErrorNumber(e)) + ": " + app::ErrorDescription(e));
+        return;
     }
+    m_closed = true;
+    QDialog::accept();
 }
 
 void GridEditorForm::closeEvent(QCloseEvent* event) {
@@ -392,7 +402,7 @@ void GridEditorForm::EditCell(int row, int column) {
         }
         Requery();
         SelectRow(row);
-    });
+    }, m_kind == app::GridKind::Bus);
 }
 
 void GridEditorForm::DeleteCommand() {
@@ -516,7 +526,7 @@ void GridEditorForm::AddCommand() {
                 SelectRow(r);
                 break;
             }
-    });
+    }, m_kind == app::GridKind::Bus);
 }
 
 void GridEditorForm::DuplicateCommand() {
@@ -571,7 +581,7 @@ void GridEditorForm::ConnectivityCommand() {
 
 void GridEditorForm::ConnectionCountingCommand() {
     std::string path;
-    if (!Guarded(m_env.prompt,
+    if (!Guarded(m_env.prompt, app::MsgIcon::None,
                  [&] { path = app::WriteBusConnectionCounting(m_env.context.CaseConnection, m_env.context.CasePath); }))
         return;
     app::OpenInExcel(path, m_env.prompt);

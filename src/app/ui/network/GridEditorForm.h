@@ -81,7 +81,7 @@ private:
     void Requery();
     void PlaceLookup(const QModelIndex& current);
     void HideLookups();
-    bool Guard(const std::string& what, const std::function<void()>& action);
+    bool Guard(const std::string& what, const std::function<void()>& action, bool numbered = false);
 
     NetworkEnv& m_env;
     app::GridKind m_kind;

@@ -240,7 +240,7 @@ TransSchedForm::TransSchedForm(NetworkEnv& env) : QDialog(env.parent), m_env(env
     connect(m_from, &QComboBox::activated, this, [this] { FromPicked(); });
     connect(m_to, &QComboBox::activated, this, [this] { ToPicked(); });
     connect(m_list, &QTreeWidget::itemDoubleClicked, this, [this] { EditCommand(); });
-    Guarded(m_env.prompt, [&] {
+    Guarded(m_env.prompt, app::MsgIcon::None, [&] {
         m_rows = app::LoadScheduleList(m_env.context.CaseConnection);
         tq::db::Statement st = m_env.context.CaseConnection.Prepare("SELECT Name FROM Bus ORDER BY Name");
         while (st.Step()) m_from->addItem(Q(st.GetText(0)));
@@ -335,32 +335,37 @@ void TransSchedForm::FromPicked() {
     const std::string from = S(m_from->currentText());
     m_to->clear();
     m_ckt->clear();
-    Guarded(m_env.prompt, [&] {
-        tq::db::Connection& db = m_env.context.CaseConnection;
+    tq::db::Connection& db = m_env.context.CaseConnection;
+    Guarded(m_env.prompt, app::MsgIcon::None, [&] {
         for (const std::string& t : app::ScheduleToBuses(db, from)) m_to->addItem(Q(t));
+    });
+    Guarded(m_env.prompt, app::MsgIcon::None, [&] {
         const tq::db::Value id = db.Scalar("SELECT BusID FROM Bus WHERE Name = ?1", {from});
         m_fromInfo->setText(Q("ID=" + id.AsText()));
         m_fromKV->setText(Q("KV=" + BusKV(db, from)));
-    });
+    }, "Error Occured. Err=");
     ToPicked();
 }
 
 void TransSchedForm::ToPicked() {
     m_ckt->clear();
-    Guarded(m_env.prompt, [&] {
-        tq::db::Connection& db = m_env.context.CaseConnection;
+    tq::db::Connection& db = m_env.context.CaseConnection;
+    Guarded(m_env.prompt, app::MsgIcon::None, [&] {
         for (const std::string& c : app::ScheduleCircuits(db, S(m_from->currentText()), S(m_to->currentText())))
             m_ckt->addItem(Q(c));
+    });
+    Guarded(m_env.prompt, app::MsgIcon::None, [&] {
         const tq::db::Value id = db.Scalar("SELECT BusID FROM Bus WHERE Name = ?1", {S(m_to->currentText())});
         m_toInfo->setText(Q("ID=" + id.AsText()));
         m_toKV->setText(Q("KV=" + BusKV(db, S(m_to->currentText()))));
-    });
+    }, "Error Occured. Err=");
 }
 
 void TransSchedForm::AddCommand() {
     m_editRow = -1;
     app::ScheduleListRow first;
-    if (!Guarded(m_env.prompt, [&] { first = app::FirstScheduleBranch(m_env.context.CaseConnection); })) return;
+    if (!Guarded(m_env.prompt, app::MsgIcon::None,
+                 [&] { first = app::FirstScheduleBranch(m_env.context.CaseConnection); })) return;
     if (first.row.branchId == 0) {
         m_env.prompt.MessageBox("There is no branch defined. Please check your branch data.");
         return;
@@ -406,7 +411,7 @@ bool TransSchedForm::DoneCommand() {
         return false;
     }
     bool found = false;
-    Guarded(m_env.prompt, [&] {
+    Guarded(m_env.prompt, app::MsgIcon::None, [&] {
         r = app::FindScheduleBranch(m_env.context.CaseConnection, S(m_from->currentText()), S(m_to->currentText()),
                                     S(m_ckt->currentText()));
         found = r.row.branchId != 0;
@@ -466,13 +471,14 @@ void TransSchedForm::DeleteCommand() {
 }
 
 bool TransSchedForm::OkCommand() {
-    return Guarded(m_env.prompt, [&] { app::SaveSchedule(m_env.context.CaseConnection, ScreenRows()); });
+    return Guarded(m_env.prompt, app::MsgIcon::None,
+                   [&] { app::SaveSchedule(m_env.context.CaseConnection, ScreenRows()); });
 }
 
 void TransSchedForm::AddMultipleCommand() {
     if (!OkCommand()) return;
     OpenForm(m_env, "frmFilter", "Transmission Maintenance - Choose Lines", {{"setType", "5"}});
-    Guarded(m_env.prompt, [&] { m_rows = app::LoadScheduleList(m_env.context.CaseConnection); });
+    Guarded(m_env.prompt, app::MsgIcon::None, [&] { m_rows = app::LoadScheduleList(m_env.context.CaseConnection); });
     ShowList();
     SetEditing(false);
 }
@@ -539,7 +545,7 @@ BusLoadDistForm::BusLoadDistForm(NetworkEnv& env) : QDialog(env.parent), m_env(e
     AddButton(closeRow, this, "cmdClose", "Close", [this] { CloseCommand(); });
     layout->addLayout(closeRow, 5, 0, 1, 2);
     connect(m_names, &QListWidget::currentRowChanged, this, [this] { ShowSelected(); });
-    Guarded(m_env.prompt, [&] { m_model.Load(m_env.context.CaseConnection); });
+    Guarded(m_env.prompt, app::MsgIcon::None, [&] { m_model.Load(m_env.context.CaseConnection); });
     ShowNames(0);
     resize(620, 520);
 }
@@ -582,7 +588,7 @@ void BusLoadDistForm::DeleteCommand() {
     if (m_env.prompt.MessageBox("Program will delete all related information, including bus load values.\r\nContinue?",
                                 app::MsgButtons::YesNo, app::MsgIcon::Exclamation) != app::MsgResult::Yes)
         return;
-    Guarded(m_env.prompt, [&] { m_model.Delete(m_env.context.CaseConnection, i); });
+    Guarded(m_env.prompt, app::MsgIcon::None, [&] { m_model.Delete(m_env.context.CaseConnection, i); });
     ShowNames(0);
 }
 
@@ -612,7 +618,7 @@ void BusLoadDistForm::ReadPowerFlowCommand(bool epc) {
     if (i < 0) return;
     const auto path = m_env.prompt.OpenFileDialog("", epc ? "(*.epc)|*.epc" : "(*.raw)|*.raw", m_env.context.CasePath);
     if (!path) return;
-    if (!Guarded(m_env.prompt, [&] {
+    if (!Guarded(m_env.prompt, app::MsgIcon::None, [&] {
             if (epc) m_model.ReadPSLFLoads(m_env.context.CaseConnection, i, *path);
             else m_model.ReadPSSELoads(m_env.context.CaseConnection, i, *path);
         }))
@@ -623,7 +629,7 @@ void BusLoadDistForm::ReadPowerFlowCommand(bool epc) {
 
 void BusLoadDistForm::CloseCommand() {
     if (m_closed) return;
-    if (!Guarded(m_env.prompt, [&] { m_model.Close(m_env.context.CaseConnection); })) return;
+    if (!Guarded(m_env.prompt, app::MsgIcon::None, [&] { m_model.Close(m_env.context.CaseConnection); })) return;
     m_closed = true;
     accept();
 }

@@ -245,7 +245,7 @@ void RequirementPanel::NewShapeCommand(int box) {
     const std::string trimmed = S(Q(*name).trimmed());
     Take();
     std::vector<app::PanelMessage> messages;
-    Guarded(m_env.prompt, [&] {
+    Guarded(m_env.prompt, app::MsgIcon::None, [&] {
         messages = m_model.NewShape(m_env.context.CaseConnection, m_env.context.CasePath, box, trimmed);
     });
     Show();
@@ -255,10 +255,10 @@ void RequirementPanel::NewShapeCommand(int box) {
 
 void RequirementPanel::EditShapeCommand(int box) {
     std::optional<app::ShapeToEdit> shape;
-    if (!Guarded(m_env.prompt, [&] {
+    if (!Guarded(m_env.prompt, app::MsgIcon::None, [&] {
             shape = app::FindShapeToEdit(m_env.context.CaseConnection, m_env.context.CasePath,
                                          ComboText(ShapeBox(box)));
-        }) ||
+        }, "Error: ") ||
         !shape)
         return;
     OpenForm(m_env, "ShapeEditForm", "Reserve Shape",
