@@ -543,6 +543,8 @@ TEST_F(AreaFormsUi, DistributionNamesAndPeriodsAreCheckedAndSavedOnClose) {
             m_prompt.QueueText(c.name);
             const int before = form.Names()->count();
             form.AddCommand();
+            ASSERT_FALSE(m_prompt.Shown().empty());
+            EXPECT_EQ(m_prompt.Shown().front().title, "");  // an input box without a title of its own
             EXPECT_EQ(form.Names()->count() - before, c.added ? 1 : 0) << c.name;
             EXPECT_EQ(m_prompt.Messages().empty(), c.added) << c.name;
         }

@@ -402,7 +402,7 @@ void GridEditorForm::EditCell(int row, int column) {
         }
         Requery();
         SelectRow(row);
-    }, m_kind == app::GridKind::Bus);
+    }, m_kind != app::GridKind::Branch);
 }
 
 void GridEditorForm::DeleteCommand() {
@@ -426,7 +426,7 @@ void GridEditorForm::DeleteCommand() {
         }
         Requery();
         SelectRow(std::min(rows.front(), RowCount() - 1));
-    });
+    }, m_kind == app::GridKind::Load);
 }
 
 namespace {

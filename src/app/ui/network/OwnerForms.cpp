@@ -572,7 +572,7 @@ void BusLoadDistForm::ShowSelected() {
 }
 
 void BusLoadDistForm::AddCommand() {
-    const auto name = m_env.prompt.InputBox("Load distribution name:", "Bus Load Distribution");
+    const auto name = m_env.prompt.InputBox("Load distribution name:");
     if (!name) return;
     const std::string message = m_model.Add(*name);
     if (!message.empty()) {

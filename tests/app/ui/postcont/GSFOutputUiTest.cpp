@@ -8,6 +8,7 @@
 #include <QTabWidget>
 #include <QTreeWidget>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -83,9 +84,12 @@ TEST_F(GSFOutputUi, FlagsAndReport) {
     const auto csv = m_folder / "GSF_Report.csv";
     m_prompt.QueuePath(csv.string());
     ClickButton(form.get(), "cmdReport");
-    const app::ShownPrompt& dialog = m_prompt.Shown().back();
-    ASSERT_EQ(dialog.kind, app::ShownPrompt::Kind::SaveFile);
-    EXPECT_EQ(dialog.text, "");  // the platform's own title
+    const auto& shown = m_prompt.Shown();
+    const auto dialog = std::find_if(shown.begin(), shown.end(), [](const app::ShownPrompt& p) {
+        return p.kind == app::ShownPrompt::Kind::SaveFile;
+    });
+    ASSERT_NE(dialog, shown.end());
+    EXPECT_EQ(dialog->text, "");  // the platform's own title
     std::ifstream in(csv, std::ios::binary);
     std::stringstream s;
     s << in.rdbuf();
