@@ -2,6 +2,7 @@
 #include "app/core/constraints/Interfaces.h"
 #include "app/prompt/Prompt.h"
 
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 
@@ -22,6 +23,23 @@ TEST_F(InterfaceTest, ListShowsDefinedAndScope) {
     EXPECT_FALSE(list.Rows()[3].defined);
     EXPECT_EQ(list.Rows()[0].penalty, "1000");
     EXPECT_EQ(list.CurrentName(), "I1");
+}
+
+// A refused Add is told as the error's number, a blank and its description.
+TEST_F(InterfaceTest, ARefusedAddIsToldWithTheErrorsNumber) {
+    app::ScriptedPrompt prompt;
+    app::InterfaceList list(m_db, m_folder.string());
+    m_db.Execute("CREATE TRIGGER NoAdd BEFORE INSERT ON Interface BEGIN SELECT RAISE(ABORT, 'add refused'); END");
+    prompt.QueueText(std::string("I9"));
+    EXPECT_FALSE(list.Add(prompt));
+    ASSERT_EQ(prompt.Messages().size(), 1u);
+    const std::string m = prompt.Messages().back();
+    const std::size_t blank = m.find(' ');
+    ASSERT_NE(blank, std::string::npos) << m;
+    const long number = std::strtol(m.substr(0, blank).c_str(), nullptr, 10);
+    EXPECT_NE(number, 0) << m;
+    EXPECT_EQ(m.find_first_not_of("-0123456789"), blank) << m;
+    EXPECT_NE(m.find("add refused"), std::string::npos) << m;
 }
 
 TEST_F(InterfaceTest, AddCreatesMonitoredInterfaceWithYearZeroLimitsEvenAfterCancel) {

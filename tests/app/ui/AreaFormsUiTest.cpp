@@ -146,6 +146,12 @@ TEST_F(AreaFormsUi, RegionEditorMovesTheFirstSelectedAreaAndChecksTheName) {
     EXPECT_EQ(Text("SELECT ExternalSys || ',' || ExtLossModeled FROM Region WHERE RegionID = 2"), "-1,0");
     form.ExternalBox()->setChecked(false);
     EXPECT_TRUE(form.LossBox()->isChecked());
+    // Ticking the external box ticks the losses too.
+    form.LossBox()->setChecked(false);
+    form.ExternalBox()->setChecked(true);
+    EXPECT_TRUE(form.LossBox()->isEnabled());
+    EXPECT_TRUE(form.LossBox()->isChecked());
+    form.ExternalBox()->setChecked(false);
     EXPECT_EQ(Text("SELECT GROUP_CONCAT(LoadAreaID) FROM LoadArea WHERE RegionID = 2 ORDER BY LoadAreaID"), "1,3");
 }
 
@@ -550,6 +556,8 @@ TEST_F(AreaFormsUi, DistributionNamesAndPeriodsAreCheckedAndSavedOnClose) {
             m_prompt.QueueText(c.name);
             const int before = form.Names()->count();
             form.AddCommand();
+            ASSERT_FALSE(m_prompt.Shown().empty());
+            EXPECT_EQ(m_prompt.Shown().front().title, "");  // an input box without a title of its own
             EXPECT_EQ(form.Names()->count() - before, c.added ? 1 : 0) << c.name;
             EXPECT_EQ(m_prompt.Messages().empty(), c.added) << c.name;
         }

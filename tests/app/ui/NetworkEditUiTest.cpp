@@ -452,6 +452,35 @@ TEST_F(GridEditorUi, LoadEditorStatusTakesMinusOneAndZero) {
     EXPECT_EQ(Count("SELECT Status FROM PSSELoad WHERE BusID = 101"), -1);
 }
 
+// A cell the case refuses is told by the error's number, a blank and its
+// description, without an icon, in the bus and the load editor.
+TEST_F(GridEditorUi, ARefusedCellShowsTheErrorsNumber) {
+    Db().Execute("INSERT INTO PSSELoad (BusID, LoadID, Status, PL) VALUES (101, '1', -1, 5)");
+    Db().ExecuteScript(
+        "CREATE TRIGGER NoBus BEFORE UPDATE ON Bus BEGIN SELECT RAISE(ABORT, 'cell refused'); END;"
+        "CREATE TRIGGER NoLoad BEFORE UPDATE ON PSSELoad BEGIN SELECT RAISE(ABORT, 'cell refused'); END;");
+    struct Case {
+        app::GridKind kind;
+        int column;
+    };
+    for (const Case& c : {Case{app::GridKind::Bus, 1}, Case{app::GridKind::Load, 6}}) {
+        ui::GridEditorForm form(*m_env, c.kind);
+        m_prompt.ClearShown();
+        m_prompt.QueueText(std::string("Renamed"));
+        form.EditCell(c.kind == app::GridKind::Bus ? FindRow(form, "101") : 0, c.column);
+        ASSERT_EQ(m_prompt.Messages().size(), 1u) << c.column;
+        const app::ShownPrompt& m = m_prompt.Shown().back();
+        const std::size_t blank = m.text.find(' ');
+        ASSERT_NE(blank, std::string::npos) << m.text;
+        EXPECT_GT(blank, 0u);
+        EXPECT_EQ(m.text.find_first_not_of("-0123456789"), blank) << m.text;
+        EXPECT_NE(m.text.find("cell refused"), std::string::npos) << m.text;
+        EXPECT_EQ(m.icon, app::MsgIcon::None);
+        m_prompt.QueueAnswer(app::MsgResult::No);
+        form.CloseCommand();
+    }
+}
+
 // "Bus Selection": the buses chosen in the component filter join the grid's
 // selection; the filter's own level changes nothing in the case.
 TEST_F(GridEditorUi, BusSelectionSelectsTheChosenBuses) {

@@ -3,6 +3,7 @@
 #include "app/core/constraints/ConstraintScope.h"
 #include "app/core/network/CheckIslanding.h"
 #include "app/core/shell/PublicText.h"
+#include "app/core/shell/ShellErrors.h"
 #include "app/prompt/Prompt.h"
 #include "common/TextCase.h"
 #include "common/db/Connection.h"
@@ -341,7 +342,7 @@ void ContingencyEditor::AddOutBranches(Prompt& prompt) {
         }
         candidates = std::move(keep);
     } catch (const std::exception& e) {
-        prompt.MessageBox(std::string("Error in selecting contingency branches -- 0 ") + e.what());
+        prompt.MessageBox("Error in selecting contingency branches -- " + ErrorNumberAndDescription(e));
     }
     genControlsShown = false;
 }

@@ -73,6 +73,14 @@ void ContingencyList::Refresh() {
     }
 }
 
+void ContingencyList::Refresh(Prompt& prompt) {
+    try {
+        Refresh();
+    } catch (const std::exception& e) {
+        prompt.MessageBox(std::string("Error in ContingencyListRefresh!") + e.what());
+    }
+}
+
 int ContingencyList::CurrentIndex() const {
     for (std::size_t i = 0; i < m_items.size(); ++i)
         if (std::string(TrimBlanks(m_items[i].name)) == m_currentName && !m_currentName.empty())
@@ -126,7 +134,7 @@ void ContingencyList::Add(Prompt& prompt) {
         return;
     }
     m_db.Execute("INSERT INTO Contingency (ID, Name, Active) VALUES (?1, ?2, ?3)", {id, name, true});
-    Refresh();
+    Refresh(prompt);
 }
 
 void ContingencyList::Duplicate(Prompt& prompt, int index) {
@@ -161,7 +169,7 @@ void ContingencyList::Duplicate(Prompt& prompt, int index) {
     } catch (const std::exception& e) {
         prompt.MessageBox(e.what(), MsgButtons::OK, MsgIcon::Critical);
     }
-    Refresh();
+    Refresh(prompt);
 }
 
 void DeleteContingencyRows(tq::db::Connection& db, const tq::db::Value& id) {
@@ -186,7 +194,7 @@ void ContingencyList::Delete(Prompt& prompt, int index) {
     } catch (const std::exception& e) {
         prompt.MessageBox(std::string("In cmdDelete!  ") + e.what());
     }
-    Refresh();
+    Refresh(prompt);
 }
 
 void ContingencyList::SetMonitored(int index, bool on) {

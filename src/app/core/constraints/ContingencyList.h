@@ -63,6 +63,9 @@ public:
 
     // Reads the element lists and rebuilds the list.
     void Refresh();
+    // The same; an error is shown as "Error in ContingencyListRefresh!" and its
+    // description, the list keeping what was read.
+    void Refresh(Prompt& prompt);
     // Makes the item the current contingency; false (with the message) when
     // index is -1. "error occers in database!" when its row is gone: false.
     bool Pick(Prompt& prompt, int index);

@@ -3,6 +3,7 @@
 #include "app/core/constraints/ContingencyList.h"
 #include "app/core/shell/CaseDataHelpers.h"
 #include "app/core/shell/PublicText.h"
+#include "app/core/shell/ShellErrors.h"
 #include "app/prompt/Prompt.h"
 #include "common/OleDateTime.h"
 #include "common/TextCase.h"
@@ -97,7 +98,7 @@ std::optional<long long> InterfaceList::Add(Prompt& prompt) {
         Refresh();
         return id;
     } catch (const std::exception& e) {
-        prompt.MessageBox(std::string("0 ") + e.what());
+        prompt.MessageBox(ErrorNumberAndDescription(e));
         return std::nullopt;
     }
 }
@@ -388,7 +389,7 @@ MonthlyLimitDialog::MonthlyLimitDialog(tq::db::Connection& db, std::string inter
         }
         Reload();
     } catch (const std::exception& e) {
-        prompt.MessageBox(std::string("0 ") + e.what());
+        prompt.MessageBox(ErrorNumberAndDescription(e));
     }
     m_db.BeginTrans();
     m_open = true;
@@ -450,7 +451,7 @@ void MonthlyLimitDialog::EditCell(Prompt& prompt, int row, int column) {
                          {value, r.rowid});
         }
     } catch (const std::exception& e) {
-        prompt.MessageBox(std::string("0 ") + e.what());
+        prompt.MessageBox(ErrorNumberAndDescription(e));
     }
     Reload();
 }
@@ -480,7 +481,7 @@ void MonthlyLimitDialog::Add(Prompt& prompt) {
         InsertMonthly(m_db, m_id, static_cast<int>(year), "MAX", 99999);
         InsertMonthly(m_db, m_id, static_cast<int>(year), "MIN", -99999);
     } catch (const std::exception& e) {
-        prompt.MessageBox(std::string("0 ") + e.what());
+        prompt.MessageBox(ErrorNumberAndDescription(e));
     }
     Reload();
 }

@@ -71,6 +71,11 @@ std::string GSFReport::Label(int list, const GSFItem& item) {
     }
 }
 
+std::string GSFReport::LoadError(const std::string& description) {
+    return "Error Occured. Err = " + description + "\r\n" +
+           "The GSF is from a previous version and you need to re-run the GSF calculation.";
+}
+
 std::string GSFReport::Load(db::Connection& db, const std::string& casePath) {
     m_casePath = casePath;
     for (auto& l : lists) l.clear();
@@ -108,8 +113,7 @@ std::string GSFReport::Load(db::Connection& db, const std::string& casePath) {
             if (!std::is_sorted(l.begin(), l.end(), byFirst)) std::stable_sort(l.begin(), l.end(), byFirst);
     } else {
         m_counts = {};
-        message = "Error Occured. Err = " + error + "\r\n" +
-                  "The GSF is from a previous version and you need to re-run the GSF calculation.";
+        message = LoadError(error);
     }
     db::Statement hours(db, "SELECT Date, Hour FROM GSFRecordTime ORDER BY Date, Hour");
     while (hours.Step()) {

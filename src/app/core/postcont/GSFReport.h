@@ -38,6 +38,8 @@ public:
     // Reads <case>/GSF.bin into the lists (each sorted by its first column)
     // and the recorded hours. Returns the message to show ("" when read).
     std::string Load(tq::db::Connection& db, const std::string& casePath);
+    // The message of a failed load, for the error's description.
+    static std::string LoadError(const std::string& description);
     // "  <total> in total , <flagged> reported items."
     std::string StatusLabel(int list) const;
     // The first message that stops a report: no constraint or no injection

@@ -75,7 +75,7 @@ bool EnsurePSSERawCaseInfo(exchange::ExchangeContext& context, Prompt& prompt) {
                       "Please provide the original PSSE power flow case to be refered.",
                       MsgButtons::OK, MsgIcon::Information);
     // A cancelled dialog is the run's error, told as the run tells its errors.
-    const auto file = prompt.OpenFileDialog("Open", "(*.RAW)|*.RAW", context.caseFolder);
+    const auto file = prompt.OpenFileDialog("", "(*.RAW)|*.RAW", context.caseFolder);
     if (!file || file->empty()) throw std::runtime_error("Cancel was selected.");
     exchange::ImportPSSE import(context);
     import.SavePSSERawNonTQInfo(*file, "V26");

@@ -13,7 +13,7 @@ namespace {
 template <class Make>
 app::FormOpeners::Opener Modal(app::Prompt& prompt, Make make) {
     return [&prompt, make](const app::FormRequest&) {
-        Guarded(prompt, [&] {
+        Guarded(prompt, app::MsgIcon::None, [&] {
             auto form = make();
             form->exec();
         });

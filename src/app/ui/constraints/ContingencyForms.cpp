@@ -14,6 +14,7 @@
 #include <QVBoxLayout>
 
 #include "app/core/shell/AppContext.h"
+#include "app/core/shell/ShellErrors.h"
 #include "app/prompt/Prompt.h"
 #include "app/ui/constraints/ConstraintWidgets.h"
 #include "app/ui/network/NetworkWidgets.h"
@@ -58,7 +59,11 @@ ContingencyListForm::ContingencyListForm(QWidget* parent, app::AppContext& conte
     layout->addWidget(m_list, 1);
     auto* row = new QHBoxLayout;
     AddButton(row, this, "cmdAdd", "Add", [this] {
-        Guarded(m_prompt, [this] { m_core.Add(m_prompt); });
+        // An error ends Add without a message.
+        try {
+            m_core.Add(m_prompt);
+        } catch (const std::exception&) {
+        }
         Refresh();
     });
     m_edit = AddButton(row, this, "cmdEdit", "Edit ", [this] {
@@ -75,11 +80,12 @@ ContingencyListForm::ContingencyListForm(QWidget* parent, app::AppContext& conte
         else Refresh();
     });
     AddButton(row, this, "cmdCheckAll", "Select All", [this] {
-        Guarded(m_prompt, [this] { m_core.SetAllMonitored(true); });
+        app::ShowingErrors(m_prompt, app::ErrorWording::NumberAndDescription, [this] { m_core.SetAllMonitored(true); });
         Refresh();
     });
     AddButton(row, this, "cmdUnCheckAll", "Unselect All", [this] {
-        Guarded(m_prompt, [this] { m_core.SetAllMonitored(false); });
+        app::ShowingErrors(m_prompt, app::ErrorWording::NumberAndDescription,
+                           [this] { m_core.SetAllMonitored(false); });
         Refresh();
     });
     row->addStretch();
@@ -91,7 +97,7 @@ ContingencyListForm::ContingencyListForm(QWidget* parent, app::AppContext& conte
         if (column != 0) return;
         const int index = item->data(0, Qt::UserRole).toInt();
         const bool on = item->checkState(0) == Qt::Checked;
-        Guarded(m_prompt, [&] { m_core.SetMonitored(index, on); });
+        app::ShowingErrors(m_prompt, app::ErrorWording::NumberAndDescription, [&] { m_core.SetMonitored(index, on); });
         const QSignalBlocker block(m_list);
         item->setText(1, on ? "Yes" : "No");
     });
@@ -119,7 +125,7 @@ void ContingencyListForm::Refresh() {
 void ContingencyListForm::EditCurrent() {
     ContingencyEditorForm editor(this, m_context.CaseConnection, m_core.Graph(), m_core.CurrentName(), m_prompt);
     if (editor.Core().Loaded()) editor.exec();
-    m_core.Refresh();
+    m_core.Refresh(m_prompt);
     Refresh();
 }
 
@@ -439,7 +445,9 @@ AddContingencyForm::AddContingencyForm(QWidget* parent, tq::db::Connection& db, 
         m_core.Remove(m_prompt, item->data(0, Qt::UserRole).toInt());
         Show();
     });
-    connect(this, &QDialog::rejected, this, [this] { Guarded(m_prompt, [this] { m_core.Cancel(); }); });
+    connect(this, &QDialog::rejected, this, [this] {
+        Guarded(m_prompt, app::MsgIcon::None, [this] { m_core.Cancel(); });
+    });
     Show();
 }
 

@@ -16,6 +16,7 @@
 #include <QVBoxLayout>
 
 #include "app/core/shell/AppContext.h"
+#include "app/core/shell/ShellErrors.h"
 #include "app/prompt/Prompt.h"
 #include "app/ui/constraints/ConstraintWidgets.h"
 #include "app/ui/network/NetworkWidgets.h"
@@ -114,11 +115,12 @@ InterfaceListForm::InterfaceListForm(QWidget* parent, app::AppContext& context, 
         Refresh();
     });
     AddButton(row, this, "cmdSelectAll", "Select All", [this] {
-        Guarded(m_prompt, [this] { m_core.SetAllMonitored(true); });
+        app::ShowingErrors(m_prompt, app::ErrorWording::NumberAndDescription, [this] { m_core.SetAllMonitored(true); });
         Refresh();
     });
     AddButton(row, this, "cmdUnSelectAll", "Unselect All", [this] {
-        Guarded(m_prompt, [this] { m_core.SetAllMonitored(false); });
+        app::ShowingErrors(m_prompt, app::ErrorWording::NumberAndDescription,
+                           [this] { m_core.SetAllMonitored(false); });
         Refresh();
     });
     m_buttons[1] = AddButton(row2, this, "cmdAllotBranch", "Branch Assignment", [this] {
@@ -144,7 +146,8 @@ InterfaceListForm::InterfaceListForm(QWidget* parent, app::AppContext& context, 
     connect(m_list, &QTreeWidget::itemChanged, this, [this](QTreeWidgetItem* item, int column) {
         if (column != 0) return;
         const bool on = item->checkState(0) == Qt::Checked;
-        Guarded(m_prompt, [&] { m_core.SetMonitored(item->data(0, Qt::UserRole).toInt(), on); });
+        app::ShowingErrors(m_prompt, app::ErrorWording::NumberAndDescription,
+                           [&] { m_core.SetMonitored(item->data(0, Qt::UserRole).toInt(), on); });
         const QSignalBlocker block(m_list);
         item->setText(1, on ? "Yes" : "No");
     });
@@ -269,7 +272,9 @@ InterfaceBranchForm::InterfaceBranchForm(QWidget* parent, tq::db::Connection& db
     // Cancel, the window frame and Escape ask before rolling back.
     SetCancel([this] { return m_core.Cancel(m_prompt); });
     layout->addLayout(bottom);
-    connect(this, &QDialog::rejected, this, [this] { Guarded(m_prompt, [this] { m_core.Abandon(); }); });
+    connect(this, &QDialog::rejected, this, [this] {
+        Guarded(m_prompt, app::MsgIcon::None, [this] { m_core.Abandon(); });
+    });
     Show();
 }
 
@@ -330,7 +335,7 @@ MonthlyLimitForm::MonthlyLimitForm(QWidget* parent, tq::db::Connection& db, cons
         Show();
     });
     AddButton(bottom, this, "cmdDelete", "&Delete", [this] {
-        Guarded(m_prompt, [this] { m_core.Delete(m_prompt, m_grid->currentRow()); });
+        Guarded(m_prompt, app::MsgIcon::None, [this] { m_core.Delete(m_prompt, m_grid->currentRow()); });
         Show();
     });
     bottom->addStretch();
@@ -339,10 +344,20 @@ MonthlyLimitForm::MonthlyLimitForm(QWidget* parent, tq::db::Connection& db, cons
         accept();
     });
     AddButton(bottom, this, "cmdCancel", "Cancel", [this] { reject(); });
-    // Cancel, the window frame and Escape ask before rolling back.
-    SetCancel([this] { return m_core.Cancel(m_prompt); });
+    // Cancel, the window frame and Escape ask before rolling back; an error
+    // is told as "<number>: <description>" and keeps the dialog open.
+    SetCancel([this] {
+        try {
+            return m_core.Cancel(m_prompt);
+        } catch (const std::exception& e) {
+            m_prompt.MessageBox(std::to_string(app::ErrorNumber(e)) + ": " + app::ErrorDescription(e));
+            return false;
+        }
+    });
     layout->addLayout(bottom);
-    connect(this, &QDialog::rejected, this, [this] { Guarded(m_prompt, [this] { m_core.Abandon(); }); });
+    connect(this, &QDialog::rejected, this, [this] {
+        Guarded(m_prompt, app::MsgIcon::None, [this] { m_core.Abandon(); });
+    });
     Show();
 }
 
@@ -389,7 +404,7 @@ HourlyLimitForm::HourlyLimitForm(QWidget* parent, tq::db::Connection& db, const 
         Show();
     });
     AddButton(bottom, this, "cmdDelete", "Delete", [this] {
-        Guarded(m_prompt, [this] { m_core.Delete(m_grid->currentRow()); });
+        Guarded(m_prompt, app::MsgIcon::None, [this] { m_core.Delete(m_grid->currentRow()); });
         Show();
     });
     bottom->addStretch();
@@ -401,7 +416,9 @@ HourlyLimitForm::HourlyLimitForm(QWidget* parent, tq::db::Connection& db, const 
     // Cancel, the window frame and Escape ask; No saves as OK does.
     SetCancel([this] { return m_core.Cancel(m_prompt); });
     layout->addLayout(bottom);
-    connect(this, &QDialog::rejected, this, [this] { Guarded(m_prompt, [this] { m_core.Abandon(); }); });
+    connect(this, &QDialog::rejected, this, [this] {
+        Guarded(m_prompt, app::MsgIcon::None, [this] { m_core.Abandon(); });
+    });
     Show();
 }
 

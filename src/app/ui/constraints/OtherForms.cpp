@@ -18,6 +18,7 @@
 #include <QVBoxLayout>
 
 #include "app/core/shell/AppContext.h"
+#include "app/core/shell/ShellErrors.h"
 #include "app/prompt/Prompt.h"
 #include "app/ui/constraints/ConstraintWidgets.h"
 #include "app/ui/network/NetworkWidgets.h"
@@ -80,7 +81,7 @@ NomogramListForm::NomogramListForm(QWidget* parent, app::AppContext& context, ap
     auto* row = new QHBoxLayout;
     AddButton(row, this, "cmdAdd", "Add", [this] {
         long long id = 0;
-        if (!Guarded(m_prompt, [&] { id = m_core.Add(); })) return;
+        if (!Guarded(m_prompt, app::MsgIcon::None, [&] { id = m_core.Add(); })) return;
         OpenEditor(id, "Nomogram_" + std::to_string(id), true);
     });
     m_edit = AddButton(row, this, "cmdEdit", "Edit", [this] {
@@ -105,7 +106,8 @@ NomogramListForm::NomogramListForm(QWidget* parent, app::AppContext& context, ap
     connect(m_list, &QTreeWidget::itemChanged, this, [this](QTreeWidgetItem* item, int column) {
         if (column != 0) return;
         const bool on = item->checkState(0) == Qt::Checked;
-        Guarded(m_prompt, [&] { m_core.SetMonitored(item->data(0, Qt::UserRole).toInt(), on); });
+        app::ShowingErrors(m_prompt, app::ErrorWording::NumberAndDescription,
+                           [&] { m_core.SetMonitored(item->data(0, Qt::UserRole).toInt(), on); });
         const QSignalBlocker block(m_list);
         item->setText(5, on ? "Yes" : "No");
     });
@@ -113,7 +115,7 @@ NomogramListForm::NomogramListForm(QWidget* parent, app::AppContext& context, ap
 }
 
 void NomogramListForm::Refresh() {
-    Guarded(m_prompt, [this] { m_core.Refresh(); }, "NomogramListRefresh Error:");
+    Guarded(m_prompt, app::MsgIcon::None, [this] { m_core.Refresh(); }, "NomogramListRefresh Error:");
     std::vector<QStringList> rows;
     std::vector<bool> checks;
     for (const app::NomogramRow& r : m_core.Rows()) {
@@ -319,7 +321,8 @@ PenaltyForm::PenaltyForm(QWidget* parent, tq::db::Connection& db, app::Prompt& p
     layout->addWidget(m_grid, 1);
     connect(m_grid, &QTableWidget::cellChanged, this, [this](int row, int column) {
         if (m_filling || column != 9) return;
-        Guarded(m_prompt, [&] { m_core.EditPenalty(m_prompt, row, m_grid->item(row, 9)->text().toStdString()); });
+        Guarded(m_prompt, app::MsgIcon::None,
+                [&] { m_core.EditPenalty(m_prompt, row, m_grid->item(row, 9)->text().toStdString()); });
         Show();
     });
     auto* bottom = new QHBoxLayout;
@@ -361,7 +364,9 @@ PenaltyForm::PenaltyForm(QWidget* parent, tq::db::Connection& db, app::Prompt& p
         m_core.ChooseInterface(m_prompt, i);
         m_interfacePenalty->setText(Qs(m_core.interfacePenalty));
     });
-    connect(this, &QDialog::rejected, this, [this] { Guarded(m_prompt, [this] { m_core.Abandon(); }); });
+    connect(this, &QDialog::rejected, this, [this] {
+        Guarded(m_prompt, app::MsgIcon::None, [this] { m_core.Abandon(); });
+    });
     Show();
     HideLoading(parent);
 }
@@ -402,11 +407,11 @@ LossForm::LossForm(QWidget* parent, tq::db::Connection& db, app::Prompt& prompt)
     layout->addWidget(m_list, 1);
     auto* row = new QHBoxLayout;
     AddButton(row, this, "cmdSelectAll", "Select All", [this, &prompt] {
-        Guarded(prompt, [this] { m_core.SetAllMonitored(true); });
+        Guarded(prompt, app::MsgIcon::None, [this] { m_core.SetAllMonitored(true); });
         Show();
     });
     AddButton(row, this, "cmdUnSelectAll", "Unselect All", [this, &prompt] {
-        Guarded(prompt, [this] { m_core.SetAllMonitored(false); });
+        Guarded(prompt, app::MsgIcon::None, [this] { m_core.SetAllMonitored(false); });
         Show();
     });
     row->addStretch();
@@ -415,7 +420,8 @@ LossForm::LossForm(QWidget* parent, tq::db::Connection& db, app::Prompt& prompt)
     connect(m_list, &QTreeWidget::itemChanged, this, [this, &prompt](QTreeWidgetItem* item, int column) {
         if (column != 0) return;
         const bool on = item->checkState(0) == Qt::Checked;
-        Guarded(prompt, [&] { m_core.SetMonitored(item->data(0, Qt::UserRole).toInt(), on); });
+        app::ShowingErrors(prompt, app::ErrorWording::NumberAndDescription,
+                           [&] { m_core.SetMonitored(item->data(0, Qt::UserRole).toInt(), on); });
         const QSignalBlocker block(m_list);
         item->setText(3, on ? "Yes" : "No");
     });
@@ -492,7 +498,9 @@ LineMonitoringForm::LineMonitoringForm(QWidget* parent, tq::db::Connection& db, 
     // Cancel, the window frame and Escape ask before rolling back.
     SetCancel([this] { return m_core.Cancel(m_prompt); });
     layout->addLayout(bottom);
-    connect(this, &QDialog::rejected, this, [this] { Guarded(m_prompt, [this] { m_core.Abandon(); }); });
+    connect(this, &QDialog::rejected, this, [this] {
+        Guarded(m_prompt, app::MsgIcon::None, [this] { m_core.Abandon(); });
+    });
     Show();
 }
 
@@ -573,7 +581,8 @@ BusPriceForm::BusPriceForm(QWidget* parent, tq::db::Connection& db, app::Prompt&
     layout->addWidget(m_grid, 1);
     connect(m_grid, &QTableWidget::cellChanged, this, [this](int row, int column) {
         if (m_filling || column != 3) return;
-        Guarded(m_prompt, [&] { m_core.SetFlag(row, m_grid->item(row, 3)->text().trimmed() != "0"); });
+        Guarded(m_prompt, app::MsgIcon::None,
+                [&] { m_core.SetFlag(row, m_grid->item(row, 3)->text().trimmed() != "0"); });
         Show();
     });
     auto* bottom = new QHBoxLayout;
@@ -582,7 +591,7 @@ BusPriceForm::BusPriceForm(QWidget* parent, tq::db::Connection& db, app::Prompt&
     bottom->addWidget(m_monitor);
     m_apply = AddButton(bottom, this, "cmdApply", "Apply", [this] {
         Pull();
-        Guarded(m_prompt, [this] { m_core.Apply(); });
+        Guarded(m_prompt, app::MsgIcon::None, [this] { m_core.Apply(); });
         Show();
     });
     bottom->addStretch();
@@ -599,7 +608,9 @@ BusPriceForm::BusPriceForm(QWidget* parent, tq::db::Connection& db, app::Prompt&
         m_core.ChooseMethod(m);
         Show();
     });
-    connect(this, &QDialog::rejected, this, [this] { Guarded(m_prompt, [this] { m_core.Abandon(); }); });
+    connect(this, &QDialog::rejected, this, [this] {
+        Guarded(m_prompt, app::MsgIcon::None, [this] { m_core.Abandon(); });
+    });
     Show();
 }
 

@@ -90,7 +90,7 @@ bool ApplyRequirementEditor(NetworkEnv& env, RequirementPanel* panel, app::Reser
         return false;
     }
     std::vector<app::PanelMessage> messages;
-    const bool ok = Guarded(env.prompt, [&] {
+    const bool ok = Guarded(env.prompt, app::MsgIcon::None, [&] {
         tq::db::Transaction tx(db);
         before();
         req.SaveOwnerColumns(db);
@@ -326,7 +326,7 @@ RegionEditForm::RegionEditForm(NetworkEnv& env, long long regionId, const std::s
     // Losses are a choice only for an external region; a study-system region always models them.
     connect(m_external, &QCheckBox::toggled, this, [this](bool external) {
         m_loss->setEnabled(external);
-        if (!external) m_loss->setChecked(true);
+        m_loss->setChecked(true);
     });
     m_listsWidget = new TwoListWidget(m_lists, {"Area Name", "Assigned Region"}, "Areas not in the current region",
                                       "Areas assigned to the current region:", this);
@@ -339,7 +339,7 @@ RegionEditForm::RegionEditForm(NetworkEnv& env, long long regionId, const std::s
             ShowAutoMW(m_env.prompt, m_reserve, app::AutoMWForAreas(m_env.context.CaseConnection, Names(m_lists.right)));
         });
     });
-    Guarded(m_env.prompt, [&] {
+    Guarded(m_env.prompt, app::MsgIcon::None, [&] {
         m_loaded = m_requirements.Load(m_env.context.CaseConnection, m_id);
         if (!m_loaded) {
             m_env.prompt.MessageBox("Error has been detected in database!");
@@ -552,7 +552,7 @@ void LoadAreaForm::Show() {
 void LoadAreaForm::Refresh() {
     Take();
     std::vector<app::PanelMessage> messages;
-    Guarded(m_env.prompt, [&] { messages = m_editor.FillTree(m_env.context.CaseConnection); });
+    Guarded(m_env.prompt, app::MsgIcon::None, [&] { messages = m_editor.FillTree(m_env.context.CaseConnection); });
     m_areas->clear();
     auto* root = new QTreeWidgetItem(m_areas, QStringList{"Area"});
     for (const app::LoadAreaNode& n : m_editor.nodes) new QTreeWidgetItem(root, QStringList{Q(n.name)});
@@ -566,7 +566,8 @@ void LoadAreaForm::Refresh() {
 bool LoadAreaForm::SelectNode(int node) {
     Take();
     std::vector<app::PanelMessage> messages;
-    const bool ok = Guarded(m_env.prompt, [&] { messages = m_editor.Select(m_env.context.CaseConnection, node); });
+    const bool ok = Guarded(m_env.prompt, app::MsgIcon::None,
+                            [&] { messages = m_editor.Select(m_env.context.CaseConnection, node); });
     m_years->clear();
     for (int y : m_editor.years) m_years->addItem(QString::number(y));
     Show();
@@ -603,7 +604,7 @@ void LoadAreaForm::NewAreaCommand() {
     // Cancel answers an empty name, which the editor refuses with its message.
     const std::string name = S(Q(m_env.prompt.InputBox("Area Name :", "Load Area").value_or("")).trimmed());
     app::PanelMessage m;
-    if (!Guarded(m_env.prompt, [&] { m = m_editor.NewArea(m_env.context.CaseConnection, name); }))
+    if (!Guarded(m_env.prompt, app::MsgIcon::None, [&] { m = m_editor.NewArea(m_env.context.CaseConnection, name); }))
         return;
     if (!m.text.empty()) {
         m_env.prompt.MessageBox(m.text, app::MsgButtons::OK, m.icon, m.title);
@@ -628,7 +629,7 @@ void LoadAreaForm::RenameCommand() {
     // The area shown is saved first, under its old name.
     std::vector<app::PanelMessage> saved;
     app::LoadAreaEditor::RenameResult r;
-    const bool ok = Guarded(m_env.prompt, [&] {
+    const bool ok = Guarded(m_env.prompt, app::MsgIcon::None, [&] {
         saved = m_editor.SaveCurrent(m_env.context.CaseConnection);
         r = m_editor.Rename(m_env.context.CaseConnection, name);
     });
@@ -651,7 +652,8 @@ void LoadAreaForm::NewYearCommand() {
     Take();
     app::PanelMessage m;
     // A file that cannot be written is shown; the year's row stays.
-    Guarded(m_env.prompt, [&] { m = m_editor.NewYear(m_env.context.CaseConnection, m_env.context.CasePath, year); });
+    Guarded(m_env.prompt, app::MsgIcon::None,
+            [&] { m = m_editor.NewYear(m_env.context.CaseConnection, m_env.context.CasePath, year); });
     m_years->clear();
     for (int y : m_editor.years) m_years->addItem(QString::number(y));
     Show();
@@ -796,15 +798,18 @@ CombinedEditForm::CombinedEditForm(NetworkEnv& env, long long combinedId, const 
         if (Apply()) accept();
     }));
     // The panel's "MW" takes no action in this editor.
-    Guarded(m_env.prompt, [&] {
+    Guarded(m_env.prompt, app::MsgIcon::None, [&] {
         m_loaded = m_requirements.Load(m_env.context.CaseConnection, m_id);
         if (!m_loaded) {
             m_env.prompt.MessageBox("Error has been detected in database!");
             return;
         }
         m_reserve->Show();
-        Guarded(m_env.prompt, [&] { m_lists = app::FillCombinedLists(m_env.context.CaseConnection, m_id); },
-                "In fill list 2 ");
+        try {
+            m_lists = app::FillCombinedLists(m_env.context.CaseConnection, m_id);
+        } catch (const std::exception& e) {
+            m_env.prompt.MessageBox("In fill list 2" + app::ErrorNumberAndDescription(e));
+        }
     });
     Show();
     resize(900, 720);
@@ -922,7 +927,7 @@ void ReserveGroupForm::ShowGroupList() {
 }
 
 void ReserveGroupForm::RefreshGroups() {
-    Guarded(m_env.prompt, [&] {
+    Guarded(m_env.prompt, app::MsgIcon::None, [&] {
         // The groups of the region's areas and the groups no area of another region uses.
         FillList(m_groups, m_env.context.CaseConnection,
                  "SELECT GroupID, Name, CASE WHEN GroupID IN (SELECT ReserveGroupID FROM LoadArea WHERE RegionID = ?1) "
@@ -948,7 +953,7 @@ bool ReserveGroupForm::EditCommand() {
     }
     // The area lists need a group table with rows (another form may have emptied it).
     long long groups = 0;
-    Guarded(m_env.prompt,
+    Guarded(m_env.prompt, app::MsgIcon::None,
             [&] { groups = m_env.context.CaseConnection.Scalar("SELECT COUNT(*) FROM ReserveGroup").AsInt64(); });
     if (groups == 0) {
         m_env.prompt.MessageBox("No group was defined!", app::MsgButtons::OK, app::MsgIcon::None,
@@ -964,7 +969,8 @@ bool ReserveGroupForm::EditCommand() {
     f.mwReserve = g->mwReserve;
     m_reserve->Set(f);
     m_lists = {};
-    Guarded(m_env.prompt, [&] { app::FillGroupAreaLists(m_env.context.CaseConnection, m_region, m_group, m_lists); },
+    Guarded(m_env.prompt, app::MsgIcon::None,
+            [&] { app::FillGroupAreaLists(m_env.context.CaseConnection, m_region, m_group, m_lists); },
             "Error in FillList1 -- ");
     m_listsWidget->Show();
     m_faces->setCurrentIndex(1);
@@ -975,7 +981,7 @@ bool ReserveGroupForm::EditCommand() {
 void ReserveGroupForm::AddGroupCommand() {
     const auto name = m_env.prompt.InputBox("Please enter a group name:");
     if (!name) return;
-    Guarded(m_env.prompt, [&] {
+    app::ShowingErrors(m_env.prompt, app::ErrorWording::NumberAndDescription, [&] {
         const std::string message = app::AddReserveGroup(m_env.context.CaseConnection, *name);
         if (!message.empty()) m_env.prompt.MessageBox(message);
     });
@@ -996,7 +1002,7 @@ void ReserveGroupForm::DeleteGroupCommand() {
         return;
     const auto selected = m_groups->selectedItems();
     const int at = selected.isEmpty() ? 0 : m_groups->indexOfTopLevelItem(selected.front());
-    Guarded(m_env.prompt, [&] { app::DeleteReserveGroup(m_env.context.CaseConnection, id); });
+    Guarded(m_env.prompt, app::MsgIcon::None, [&] { app::DeleteReserveGroup(m_env.context.CaseConnection, id); });
     RefreshGroups();
     // The row now at the same place, or the last one, is the current group.
     const int count = m_groups->topLevelItemCount();
@@ -1016,7 +1022,7 @@ bool ReserveGroupForm::Apply() {
         return false;
     }
     m_listsWidget->MarkSelection();
-    const bool saved = Guarded(m_env.prompt, [&] {
+    const bool saved = Guarded(m_env.prompt, app::MsgIcon::None, [&] {
         tq::db::Transaction tx(m_env.context.CaseConnection);
         app::SaveGroupAreas(m_env.context.CaseConnection, m_group, m_lists);
         app::WriteReserveFields(m_env.context.CaseConnection, app::ReserveTable::Group, m_group, fields);
@@ -1178,7 +1184,7 @@ void AssignmentForm::ExecuteFilterCommand() {
     m_listsWidget->MarkSelection();
     m_searchBar->setValue(0);
     m_searchBar->setVisible(true);
-    const bool searched = Guarded(m_env.prompt, [&] {
+    const bool searched = Guarded(m_env.prompt, app::MsgIcon::None, [&] {
         m_dialog->ExecuteFilter(f, m_env.prompt, [this](int percent) {
             m_searchBar->setValue(percent);
             QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);

@@ -282,8 +282,9 @@ void GridEditorForm::Requery() {
     else m_caption->setText(Q(app::GridSpec(m_kind).caption));
 }
 
-bool GridEditorForm::Guard(const std::string& what, const std::function<void()>& action) {
-    return Guarded(m_env.prompt, action, what);
+bool GridEditorForm::Guard(const std::string& what, const std::function<void()>& action, bool numbered) {
+    if (numbered) return app::ShowingErrors(m_env.prompt, app::ErrorWording::NumberAndDescription, action);
+    return Guarded(m_env.prompt, app::MsgIcon::None, action, what);
 }
 
 // Update and Undo show an error as the number and description; the branch
@@ -291,12 +292,6 @@ bool GridEditorForm::Guard(const std::string& what, const std::function<void()>&
 app::ErrorWording GridEditorForm::TransactionErrorWording() const {
     return m_kind == app::GridKind::Branch ? app::ErrorWording::Description
                                            : app::ErrorWording::NumberAndDescription;
-}
-
-bool GridEditorForm::GuardCellCommand(const std::function<void()>& step) {
-    return m_kind == app::GridKind::Bus
-               ? app::ShowingErrors(m_env.prompt, app::ErrorWording::NumberAndDescription, step)
-               : Guard("", step);
 }
 
 void GridEditorForm::UpdateCommand() {
@@ -320,6 +315,8 @@ void GridEditorForm::CloseCommand() {
         m_closed = true;
         QDialog::accept();
     }
+    m_closed = true;
+    QDialog::accept();
 }
 
 void GridEditorForm::closeEvent(QCloseEvent* event) {
@@ -369,7 +366,7 @@ void GridEditorForm::EditCell(int row, int column) {
     }
     // The lookup columns are edited only through their lists over the cell.
     if (app::IsGridLookupColumn(m_kind, column)) return;
-    GuardCellCommand([&] {
+    Guard("", [&] {
         {
             std::string caption;
             if (m_kind == app::GridKind::Bus) caption = "Edit data of Bus #" + cells[0];
@@ -410,7 +407,7 @@ void GridEditorForm::EditCell(int row, int column) {
         }
         Requery();
         SelectRow(row);
-    });
+    }, m_kind != app::GridKind::Branch);
 }
 
 void GridEditorForm::DeleteCommand() {
@@ -422,7 +419,7 @@ void GridEditorForm::DeleteCommand() {
                                             app::MsgIcon::Exclamation, "Delete a Load") != app::MsgResult::Yes)
         return;
     if (rows.empty()) return;
-    GuardCellCommand([&] {
+    Guard("", [&] {
         const app::GridQuestion q = app::GridDeleteQuestion(m_env.context.CaseConnection, m_kind, m_model->rows, rows);
         if (!askFirst && !q.text.empty() &&
             m_env.prompt.MessageBox(q.text, app::MsgButtons::YesNo, app::MsgIcon::Exclamation, q.title) !=
@@ -434,7 +431,7 @@ void GridEditorForm::DeleteCommand() {
         }
         Requery();
         SelectRow(std::min(rows.front(), RowCount() - 1));
-    });
+    }, m_kind == app::GridKind::Load);
 }
 
 namespace {
@@ -534,7 +531,7 @@ void GridEditorForm::AddCommand() {
                 SelectRow(r);
                 break;
             }
-    });
+    }, m_kind == app::GridKind::Bus);
 }
 
 void GridEditorForm::DuplicateCommand() {
@@ -588,7 +585,7 @@ void GridEditorForm::ConnectivityCommand() {
 
 void GridEditorForm::ConnectionCountingCommand() {
     std::string path;
-    if (!Guarded(m_env.prompt,
+    if (!Guarded(m_env.prompt, app::MsgIcon::None,
                  [&] { path = app::WriteBusConnectionCounting(m_env.context.CaseConnection, m_env.context.CasePath); }))
         return;
     app::OpenInExcel(path, m_env.prompt);

@@ -82,12 +82,9 @@ private:
     void Requery();
     void PlaceLookup(const QModelIndex& current);
     void HideLookups();
-    bool Guard(const std::string& what, const std::function<void()>& action);
+    bool Guard(const std::string& what, const std::function<void()>& action, bool numbered = false);
     // How Update and Undo word an error they show.
     app::ErrorWording TransactionErrorWording() const;
-    // Runs a cell or delete step; the bus editor shows an error as its number
-    // and description.
-    bool GuardCellCommand(const std::function<void()>& step);
 
     NetworkEnv& m_env;
     app::GridKind m_kind;

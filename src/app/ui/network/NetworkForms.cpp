@@ -289,7 +289,7 @@ void ShowComponentFilter(NetworkEnv& env, const app::FormRequest& r) {
         if (prompt.MessageBox(app::ComponentFilter::ImportQuestion(), app::MsgButtons::YesNo,
                               app::MsgIcon::Exclamation) != app::MsgResult::Yes)
             return;
-        const auto path = prompt.OpenFileDialog("Open", "(*.csv)|*.csv", context.CasePath, "Bus_List.csv");
+        const auto path = prompt.OpenFileDialog("", "(*.csv)|*.csv", context.CasePath, "Bus_List.csv");
         if (!path) return;
         try {
             filter->ImportBusList(*path);
@@ -300,7 +300,7 @@ void ShowComponentFilter(NetworkEnv& env, const app::FormRequest& r) {
         }
     });
     QObject::connect(exportButton, &QPushButton::clicked, [&] {
-        const auto path = prompt.SaveFileDialog("Save As", "*.csv|*.csv", context.CasePath, "Bus_List.csv");
+        const auto path = prompt.SaveFileDialog("", "*.csv|*.csv", context.CasePath, "Bus_List.csv");
         if (!path) return;
         try {
             filter->ExportBusList(*path);

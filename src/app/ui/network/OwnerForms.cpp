@@ -244,7 +244,7 @@ TransSchedForm::TransSchedForm(NetworkEnv& env) : QDialog(env.parent), m_env(env
     connect(m_from, &QComboBox::activated, this, [this] { FromPicked(); });
     connect(m_to, &QComboBox::activated, this, [this] { ToPicked(); });
     connect(m_list, &QTreeWidget::itemDoubleClicked, this, [this] { EditCommand(); });
-    Guarded(m_env.prompt, [&] {
+    Guarded(m_env.prompt, app::MsgIcon::None, [&] {
         m_rows = app::LoadScheduleList(m_env.context.CaseConnection);
         tq::db::Statement st = m_env.context.CaseConnection.Prepare("SELECT Name FROM Bus ORDER BY Name");
         while (st.Step()) m_from->addItem(Q(st.GetText(0)));
@@ -339,26 +339,30 @@ void TransSchedForm::FromPicked() {
     const std::string from = S(m_from->currentText());
     m_to->clear();
     m_ckt->clear();
+    tq::db::Connection& db = m_env.context.CaseConnection;
     Guarded(m_env.prompt, app::MsgIcon::None, [&] {
-        tq::db::Connection& db = m_env.context.CaseConnection;
         for (const std::string& t : app::ScheduleToBuses(db, from)) m_to->addItem(Q(t));
+    });
+    Guarded(m_env.prompt, app::MsgIcon::None, [&] {
         const tq::db::Value id = db.Scalar("SELECT BusID FROM Bus WHERE Name = ?1", {from});
         m_fromInfo->setText(Q("ID=" + id.AsText()));
         m_fromKV->setText(Q("KV=" + BusKV(db, from)));
-    });
+    }, "Error Occured. Err=");
     ToPicked();
 }
 
 void TransSchedForm::ToPicked() {
     m_ckt->clear();
+    tq::db::Connection& db = m_env.context.CaseConnection;
     Guarded(m_env.prompt, app::MsgIcon::None, [&] {
-        tq::db::Connection& db = m_env.context.CaseConnection;
         for (const std::string& c : app::ScheduleCircuits(db, S(m_from->currentText()), S(m_to->currentText())))
             m_ckt->addItem(Q(c));
+    });
+    Guarded(m_env.prompt, app::MsgIcon::None, [&] {
         const tq::db::Value id = db.Scalar("SELECT BusID FROM Bus WHERE Name = ?1", {S(m_to->currentText())});
         m_toInfo->setText(Q("ID=" + id.AsText()));
         m_toKV->setText(Q("KV=" + BusKV(db, S(m_to->currentText()))));
-    });
+    }, "Error Occured. Err=");
 }
 
 void TransSchedForm::AddCommand() {
@@ -410,7 +414,7 @@ bool TransSchedForm::DoneCommand() {
         return false;
     }
     bool found = false;
-    Guarded(m_env.prompt, [&] {
+    Guarded(m_env.prompt, app::MsgIcon::None, [&] {
         r = app::FindScheduleBranch(m_env.context.CaseConnection, S(m_from->currentText()), S(m_to->currentText()),
                                     S(m_ckt->currentText()));
         found = r.row.branchId != 0;
@@ -476,7 +480,7 @@ bool TransSchedForm::OkCommand() {
 void TransSchedForm::AddMultipleCommand() {
     if (!OkCommand()) return;
     OpenForm(m_env, "frmFilter", "Transmission Maintenance - Choose Lines", {{"setType", "5"}});
-    Guarded(m_env.prompt, [&] { m_rows = app::LoadScheduleList(m_env.context.CaseConnection); });
+    Guarded(m_env.prompt, app::MsgIcon::None, [&] { m_rows = app::LoadScheduleList(m_env.context.CaseConnection); });
     ShowList();
     SetEditing(false);
 }
@@ -543,7 +547,7 @@ BusLoadDistForm::BusLoadDistForm(NetworkEnv& env) : QDialog(env.parent), m_env(e
     AddButton(closeRow, this, "cmdClose", "Close", [this] { CloseCommand(); });
     layout->addLayout(closeRow, 5, 0, 1, 2);
     connect(m_names, &QListWidget::currentRowChanged, this, [this] { ShowSelected(); });
-    Guarded(m_env.prompt, [&] { m_model.Load(m_env.context.CaseConnection); });
+    Guarded(m_env.prompt, app::MsgIcon::None, [&] { m_model.Load(m_env.context.CaseConnection); });
     ShowNames(0);
     // The power-flow case reads "N/A" until a distribution is shown.
     if (m_names->count() == 0) m_powerFlow->setText("N/A");

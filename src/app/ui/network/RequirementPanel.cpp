@@ -245,7 +245,7 @@ void RequirementPanel::NewShapeCommand(int box) {
     const std::string trimmed = S(Q(*name).trimmed());
     Take();
     std::vector<app::PanelMessage> messages;
-    Guarded(m_env.prompt, [&] {
+    Guarded(m_env.prompt, app::MsgIcon::None, [&] {
         messages = m_model.NewShape(m_env.context.CaseConnection, m_env.context.CasePath, box, trimmed);
     });
     Show();

@@ -123,7 +123,7 @@ public:
         try {
             message = m_report.Load(m_context.CaseConnection, m_context.CasePath);
         } catch (const std::exception& e) {
-            message = "Error Occured. Err = " + app::ErrorDescription(e);
+            message = app::GSFReport::LoadError(app::ErrorDescription(e));
         }
         QApplication::restoreOverrideCursor();
         for (int l = 0; l < app::GSFReport::kLists; ++l) {
@@ -170,7 +170,7 @@ private:
             m_prompt.MessageBox(stop, app::MsgButtons::OK, app::MsgIcon::Exclamation);
             return;
         }
-        const auto path = m_prompt.SaveFileDialog("Save As", "*.csv|*.csv", m_context.CasePath, "GSF_Report.csv");
+        const auto path = m_prompt.SaveFileDialog("", "*.csv|*.csv", m_context.CasePath, "GSF_Report.csv");
         if (!path) return;
         TakeDisplayOrder();
         m_report.constraintsAsRows = m_conRows->isChecked();

@@ -43,7 +43,7 @@ public:
             layout->addWidget(box);
             const std::string f = filter;
             connect(button, &QPushButton::clicked, this, [this, edit, f] {
-                if (auto path = m_prompt.OpenFileDialog("Open", f, m_context.CasePath))
+                if (auto path = m_prompt.OpenFileDialog("", f, m_context.CasePath))
                     edit->setText(QString::fromStdString(*path));
             });
             return edit;

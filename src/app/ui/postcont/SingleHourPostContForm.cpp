@@ -177,7 +177,7 @@ public:
         connect(m_am, &QRadioButton::toggled, this, [this] { ShowHour(); });
         connect(m_hour, &QLineEdit::editingFinished, this, [this] { TakeHour(); });
         connect(browse, &QPushButton::clicked, this, [this] {
-            if (auto path = m_prompt.OpenFileDialog("Open", "Excel Files(*.xlsx)|*.xlsx|", m_context.CasePath))
+            if (auto path = m_prompt.OpenFileDialog("", "Excel Files(*.xlsx)|*.xlsx|", m_context.CasePath))
                 m_output->setText(QString::fromStdString(*path));
         });
         connect(m_go, &QPushButton::clicked, this, [this] { Go(); });

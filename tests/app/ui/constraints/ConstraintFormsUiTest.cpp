@@ -142,6 +142,44 @@ TEST_F(ConstraintFormsUi, ContingencyListAddsTogglesAndEdits) {
     EXPECT_EQ(Count("SELECT Rating FROM ContingencyCheckLines WHERE ContingencyID = 2"), 300);
 }
 
+// A refused monitoring switch is told by the error's number and description,
+// without an icon; a refused Add ends without a message.
+TEST_F(ConstraintFormsUi, ContingencyListTellsARefusedSwitchButNotARefusedAdd) {
+    ui::ContingencyListForm form(nullptr, m_context, m_prompt);
+    QTreeWidget* list = form.List();
+    Db().ExecuteScript(
+        "CREATE TRIGGER NoSwitch BEFORE UPDATE ON Contingency BEGIN SELECT RAISE(ABORT, 'switch refused'); END;"
+        "CREATE TRIGGER NoAdd BEFORE INSERT ON Contingency BEGIN SELECT RAISE(ABORT, 'add refused'); END;");
+    list->topLevelItem(0)->setCheckState(0, Qt::Unchecked);
+    ClickButton(&form, "cmdCheckAll");
+    ASSERT_EQ(m_prompt.Shown().size(), 2u);
+    for (const app::ShownPrompt& m : m_prompt.Shown()) {
+        EXPECT_EQ(m.icon, app::MsgIcon::None);
+        const std::size_t blank = m.text.find(' ');
+        ASSERT_NE(blank, std::string::npos) << m.text;
+        EXPECT_GT(blank, 0u);
+        EXPECT_EQ(m.text.find_first_not_of("-0123456789"), blank) << m.text;
+        EXPECT_NE(m.text.find("switch refused"), std::string::npos) << m.text;
+    }
+    m_prompt.ClearShown();
+    m_prompt.QueueText(std::string("C3"));
+    ClickButton(&form, "cmdAdd");
+    EXPECT_TRUE(m_prompt.Messages().empty());
+    EXPECT_EQ(list->topLevelItemCount(), 2);
+    // A refused duplicate is told with the critical icon; a list that cannot
+    // be read again says so.
+    Db().Execute("DROP TABLE ContingencyCheckLines");
+    m_prompt.ClearShown();
+    list->topLevelItem(0)->setSelected(true);
+    m_prompt.QueueText(std::string("C1 copy"));
+    ClickButton(&form, "cmdDuplicate");
+    ASSERT_EQ(m_prompt.Shown().size(), 3u);  // the name, then two boxes
+    EXPECT_NE(m_prompt.Shown()[1].text.find("add refused"), std::string::npos) << m_prompt.Shown()[1].text;
+    EXPECT_EQ(m_prompt.Shown()[1].icon, app::MsgIcon::Critical);
+    EXPECT_EQ(m_prompt.Shown()[2].text.rfind("Error in ContingencyListRefresh!", 0), 0u) << m_prompt.Shown()[2].text;
+    EXPECT_EQ(m_prompt.Shown()[2].icon, app::MsgIcon::None);
+}
+
 TEST_F(ConstraintFormsUi, PenaltyFormAppliesAndCancelRestores) {
     {
         ui::PenaltyForm form(nullptr, Db(), m_prompt);

@@ -8,6 +8,7 @@
 #include <QTabWidget>
 #include <QTreeWidget>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -83,6 +84,12 @@ TEST_F(GSFOutputUi, FlagsAndReport) {
     const auto csv = m_folder / "GSF_Report.csv";
     m_prompt.QueuePath(csv.string());
     ClickButton(form.get(), "cmdReport");
+    const auto& shown = m_prompt.Shown();
+    const auto dialog = std::find_if(shown.begin(), shown.end(), [](const app::ShownPrompt& p) {
+        return p.kind == app::ShownPrompt::Kind::SaveFile;
+    });
+    ASSERT_NE(dialog, shown.end());
+    EXPECT_EQ(dialog->text, "");  // the platform's own title
     std::ifstream in(csv, std::ios::binary);
     std::stringstream s;
     s << in.rdbuf();
@@ -104,6 +111,22 @@ TEST_F(GSFOutputUi, FlagsAndReport) {
     EXPECT_EQ(branches->topLevelItem(0)->text(2).toStdString(), "102");
     emit branches->header()->sectionClicked(0);
     EXPECT_EQ(branches->topLevelItem(0)->text(0).toStdString(), "201");
+}
+
+// Whatever fails while the form loads is told with the advice to run the
+// calculation again; the form opens with what was read.
+TEST_F(GSFOutputUi, ALoadErrorAdvisesANewCalculation) {
+    WriteGSF(m_folder / "GSF.bin");
+    m_context.CaseConnection.Execute("DROP TABLE Interface");
+    auto form = ui::MakeGSFOutputForm(nullptr, m_context, m_prompt);
+    ASSERT_EQ(m_prompt.Shown().size(), 1u);
+    const app::ShownPrompt& m = m_prompt.Shown().front();
+    EXPECT_EQ(m.text.rfind("Error Occured. Err = ", 0), 0u) << m.text;
+    EXPECT_NE(m.text.find("Interface"), std::string::npos) << m.text;
+    EXPECT_EQ(m.text.substr(m.text.find("\r\n")),
+              "\r\nThe GSF is from a previous version and you need to re-run the GSF calculation.");
+    EXPECT_EQ(m.icon, app::MsgIcon::None);
+    EXPECT_EQ(form->findChild<QComboBox*>("cmbGSFSelection")->count(), 1);
 }
 
 // The desktop program's replay steps (registered with the result forms)
