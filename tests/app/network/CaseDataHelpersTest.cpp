@@ -77,6 +77,22 @@ TEST_F(CaseDataHelpersTest, SmallQueries) {
     EXPECT_EQ(ValidateBusID(m_db, "12a"), "The Bus ID is not a numeric number.");
     EXPECT_EQ(ValidateBusID(m_db, ""), "The Bus ID is not a numeric number.");
     EXPECT_EQ(ValidateBusID(m_db, "999"), "The Bus ID is not existing in Bus list.");
+    // Shown by the editors: a text that is no number with the exclamation
+    // icon, a missing bus with the critical one, a failed lookup without one.
+    {
+        ScriptedPrompt shown;
+        EXPECT_TRUE(ValidateBusID(shown, m_db, "101"));
+        EXPECT_FALSE(ValidateBusID(shown, m_db, "12a"));
+        EXPECT_FALSE(ValidateBusID(shown, m_db, "999"));
+        m_db.Execute("ALTER TABLE Bus RENAME TO BusAway");
+        EXPECT_FALSE(ValidateBusID(shown, m_db, "101"));
+        m_db.Execute("ALTER TABLE BusAway RENAME TO Bus");
+        ASSERT_EQ(shown.Shown().size(), 3u);
+        EXPECT_EQ(shown.Shown()[0].icon, MsgIcon::Exclamation);
+        EXPECT_EQ(shown.Shown()[1].icon, MsgIcon::Critical);
+        EXPECT_EQ(shown.Shown()[1].text, "The Bus ID is not existing in Bus list.");
+        EXPECT_EQ(shown.Shown()[2].icon, MsgIcon::None);
+    }
     m_db.Execute("ALTER TABLE Bus RENAME TO BusAway");  // a lookup that fails
     EXPECT_EQ(ValidateBusID(m_db, "101").rfind("Error Occured during validating BusID. Err=", 0), 0u);
     m_db.Execute("ALTER TABLE BusAway RENAME TO Bus");

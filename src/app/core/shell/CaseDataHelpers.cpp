@@ -78,18 +78,32 @@ bool IsUniqueValue(tq::db::Connection& db, const tq::db::Value& value, std::stri
                .AsInt64() == 0;
 }
 
+namespace {
+const char* const kBusNotNumeric = "The Bus ID is not a numeric number.";
+const char* const kBusNotExisting = "The Bus ID is not existing in Bus list.";
+}  // namespace
+
 std::string ValidateBusID(tq::db::Connection& db, std::string_view text) {
     const std::string t = Trimmed(text);
     char* end = nullptr;
     const double number = t.empty() ? 0.0 : std::strtod(t.c_str(), &end);
-    if (t.empty() || end != t.c_str() + t.size()) return "The Bus ID is not a numeric number.";
+    if (t.empty() || end != t.c_str() + t.size()) return kBusNotNumeric;
     try {
-        if (db.Scalar("SELECT COUNT(*) FROM Bus WHERE BusID = ?1", {number}).AsInt64() == 0)
-            return "The Bus ID is not existing in Bus list.";
+        if (db.Scalar("SELECT COUNT(*) FROM Bus WHERE BusID = ?1", {number}).AsInt64() == 0) return kBusNotExisting;
     } catch (const std::exception& e) {
         return "Error Occured during validating BusID. Err=" + ErrorDescription(e);
     }
     return {};
+}
+
+bool ValidateBusID(Prompt& prompt, tq::db::Connection& db, std::string_view text) {
+    const std::string problem = ValidateBusID(db, text);
+    if (problem.empty()) return true;
+    const MsgIcon icon = problem == kBusNotNumeric    ? MsgIcon::Exclamation
+                         : problem == kBusNotExisting ? MsgIcon::Critical
+                                                      : MsgIcon::None;
+    prompt.MessageBox(problem, MsgButtons::OK, icon);
+    return false;
 }
 
 void DeleteBranchReferences(tq::db::Connection& db, long long branchId) {

@@ -39,6 +39,10 @@ bool IsUniqueValue(tq::db::Connection& db, const tq::db::Value& value, std::stri
 // not existing in Bus list." or, when the lookup fails, "Error Occured during
 // validating BusID. Err=" and the error.
 std::string ValidateBusID(tq::db::Connection& db, std::string_view text);
+// The same check showing its message: the text that is not a number with
+// the exclamation icon, the bus that does not exist with the critical icon,
+// a failed lookup without an icon. False when it showed one.
+bool ValidateBusID(Prompt& prompt, tq::db::Connection& db, std::string_view text);
 
 // Deletes the rows of the eight tables that refer to the branch.
 void DeleteBranchReferences(tq::db::Connection& db, long long branchId);

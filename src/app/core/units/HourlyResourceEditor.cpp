@@ -185,8 +185,7 @@ bool HourlyResourceEditor::Validate() {
     if (f.commission > f.retirement)
         return say("Commission Date cannot be later than Retirement Date!", MsgIcon::Critical, "Input validation");
     if (f.name.empty()) return say("GerneratorName is blank!");
-    if (const std::string bus = ValidateBusID(m_context.CaseConnection, f.bus); !bus.empty()) {
-        m_prompt.MessageBox(bus);
+    if (!ValidateBusID(m_prompt, m_context.CaseConnection, f.bus)) {
         return say("BusID is not valid!");
     }
     if (f.unitId.empty()) return say("GerneratorID is blank!");

@@ -255,8 +255,7 @@ bool HydroUnitEditor::Validate() {
     };
     if (unitfields::DatesOutOfOrder(f.commission, f.retirement)) return say("Commission Date cannot be later than Retirement Date!");
     if (f.name.empty()) return say("GerneratorName cannot be blank!");
-    if (const std::string bus = ValidateBusID(m_context.CaseConnection, f.bus); !bus.empty()) {
-        m_prompt.MessageBox(bus);
+    if (!ValidateBusID(m_prompt, m_context.CaseConnection, f.bus)) {
         return say("BusID is not valid!");
     }
     if (f.unitId.empty()) return say("GerneratorID cannot be blank!");

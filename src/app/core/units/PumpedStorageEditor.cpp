@@ -146,8 +146,7 @@ bool PumpedStorageEditor::Validate() {
         return say("Please specify pumped storage capacity.", MsgIcon::Exclamation, kInput);
     if (f.longId.size() >= 30) return say("Gernerator Long ID must be less than 30 charactors.", MsgIcon::Critical);
     if (f.longName.size() >= 60) return say("Gernerator Long Name must be less than 60 charactors!", MsgIcon::Critical);
-    if (const std::string bus = ValidateBusID(db, f.bus); !bus.empty()) {
-        m_prompt.MessageBox(bus);
+    if (!ValidateBusID(m_prompt, db, f.bus)) {
         return say("The Bus ID is not valid.", MsgIcon::Critical);
     }
     if (f.plant < 0)

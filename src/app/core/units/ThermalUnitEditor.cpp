@@ -447,8 +447,10 @@ bool ThermalUnitEditor::Validate() {
     about = &f.longName;
     if (f.longName.size() > 254) return say("Generator Long Name should be less than 255 characters!");
     about = &f.bus;
-    if (const std::string bus = ValidateBusID(db, f.bus); !bus.empty())
-        return say(bus, bus.find("numeric") != std::string::npos ? MsgIcon::Exclamation : MsgIcon::Critical);
+    if (!ValidateBusID(m_prompt, db, f.bus)) {
+        m_failedField = about;
+        return false;
+    }
     about = &f.unitId;
     if (f.unitId.empty()) return say("Gernerator ID is blank!");
     about = &f.name;
