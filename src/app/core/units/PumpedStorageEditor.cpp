@@ -5,6 +5,7 @@
 #include "app/core/shell/AppContext.h"
 #include "app/core/shell/CaseDataHelpers.h"
 #include "app/core/units/UnitFieldText.h"
+#include "app/core/shell/ShellErrors.h"
 #include "app/prompt/Prompt.h"
 #include "common/db/Recordset.h"
 
@@ -224,7 +225,7 @@ bool PumpedStorageEditor::SaveBeforePlantList() {
         RecountPumpedStoragePlants(db);
         save.Commit();
     } catch (const std::exception& e) {
-        m_prompt.MessageBox(e.what());
+        m_prompt.MessageBox(ErrorDescription(e));
         return false;
     }
     return true;
@@ -249,7 +250,7 @@ bool PumpedStorageEditor::Ok() {
         m_plantId = plants[static_cast<std::size_t>(f.plant)].id;
         WriteStorageRow();
     } catch (const std::exception& e) {
-        m_prompt.MessageBox(e.what());
+        m_prompt.MessageBox(ErrorDescription(e));
         return false;
     }
     auto& slots = m_context.CurrentGenerator;
@@ -270,7 +271,7 @@ bool PumpedStorageEditor::Ok() {
                    {m_kept.Date(f.commission), m_kept.Date(f.retirement), m_key});
         RecountPumpedStoragePlants(db);
     } catch (const std::exception& e) {
-        m_prompt.MessageBox(e.what());
+        m_prompt.MessageBox(ErrorDescription(e));
         return false;
     }
     return true;
