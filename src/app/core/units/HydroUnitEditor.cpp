@@ -315,7 +315,7 @@ bool HydroUnitEditor::Ok() {
     }
     unitfields::PublishGeneralFields(slots, f.name, f.bus, f.unitId, slots[14].AsText(), slots[15].AsText());
     // An area without a region keeps the dialog open; what is above is saved.
-    const auto place = unitfields::FindAreaPlace(db, areaId, m_prompt, "Edit a Hydro");
+    const auto place = unitfields::FindAreaPlace(db, areaId, m_prompt, "");
     if (!place) return false;
     slots[14] = place->areaName;
     slots[15] = place->regionName;

@@ -258,11 +258,10 @@ bool PumpedStorageEditor::Ok() {
     // An area without a region (or none chosen) keeps the dialog open; the
     // dates and the plants' unit counts are not written.
     if (f.area < 0) {
-        m_prompt.MessageBox("Cannot find load areas and Region for the AreaID!", MsgButtons::OK, MsgIcon::Information,
-                            "Edit a Pumped Storage");
+        m_prompt.MessageBox("Cannot find load areas and Region for the AreaID!", MsgButtons::OK, MsgIcon::Information);
         return false;
     }
-    const auto place = unitfields::FindAreaPlace(db, areaId, m_prompt, "Edit a Pumped Storage");
+    const auto place = unitfields::FindAreaPlace(db, areaId, m_prompt, "");
     if (!place) return false;
     slots[14] = place->areaName;
     slots[15] = place->regionName;
