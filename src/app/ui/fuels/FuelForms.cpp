@@ -36,7 +36,7 @@ bool GuardedCall(app::Prompt& prompt, app::MsgIcon icon, const std::function<voi
         fn();
         return true;
     } catch (const std::exception& e) {
-        prompt.MessageBox(prefix + e.what(), app::MsgButtons::OK, icon);
+        prompt.MessageBox(prefix + app::ErrorDescription(e), app::MsgButtons::OK, icon);
         return false;
     }
 }
@@ -365,7 +365,8 @@ public:
         m_table = MakeTable(this, {"Fuel Group ID", "Fuel Group Name", "Variation", "Percentile", "Distribution *"},
                             "dgdFuelGroup");
         m_table->setSelectionBehavior(QAbstractItemView::SelectRows);
-        for (int c = 0; c < 5; ++c) m_table->setColumnWidth(c, c == 1 ? 130 : 95);
+        const int widths[] = {1200, 1400, 1000, 1000, 1500};  // twips
+        for (int c = 0; c < 5; ++c) m_table->setColumnWidth(c, widths[c] / 15);
         auto* left = new QVBoxLayout;
         left->addWidget(m_table, 1);
         left->addWidget(new QLabel(

@@ -33,8 +33,8 @@ struct FuelEnv {
 // Opens a registered form by name; an error is shown, not thrown.
 void OpenFuelForm(FuelEnv& env, const std::string& form, const std::string& caption,
                   std::vector<std::pair<std::string, std::string>> members = {});
-// Runs fn; an exception is shown as a message (prefix + its text, OK button,
-// the given icon). False when one was thrown.
+// Runs fn; an exception is shown as a message (prefix + its description, OK
+// button, the given icon). False when one was thrown.
 bool GuardedCall(app::Prompt& prompt, app::MsgIcon icon, const std::function<void()>& fn,
                  const std::string& prefix = {});
 
