@@ -171,6 +171,7 @@ TEST_F(FuelFormsUi, ALoadErrorShowsTheIconOfItsForm) {
         m_context.CaseConnection.Execute(std::string("ALTER TABLE Away RENAME TO ") + c.table);
         ASSERT_EQ(m_prompt.Shown().size(), 1u);
         EXPECT_NE(m_prompt.Shown()[0].text.find(c.table), std::string::npos) << m_prompt.Shown()[0].text;
+        EXPECT_EQ(m_prompt.Shown()[0].text.find("SELECT"), std::string::npos) << "the description alone";
         EXPECT_EQ(m_prompt.Shown()[0].icon, c.icon);
         EXPECT_EQ(m_prompt.Shown()[0].buttons, app::MsgButtons::OK);
     }
