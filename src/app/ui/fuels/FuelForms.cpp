@@ -101,8 +101,8 @@ public:
         layout->addWidget(new QLabel("Fuel List:"));
         m_table = MakeTable(this, {"Fuel Name", "Fuel Group"}, "ListViewFuel");
         m_table->setSelectionBehavior(QAbstractItemView::SelectRows);
-        m_table->horizontalHeader()->setStretchLastSection(true);
-        m_table->setColumnWidth(0, 180);
+        m_table->setColumnWidth(0, 1800 / 15);  // twips
+        m_table->setColumnWidth(1, 1000 / 15);
         layout->addWidget(m_table, 1);
         m_label = new QLabel(this);
         m_label->setObjectName("Label2");
