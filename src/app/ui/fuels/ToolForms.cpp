@@ -441,8 +441,8 @@ public:
         m_list->setSelectionBehavior(QAbstractItemView::SelectRows);
         m_list->setSelectionMode(QAbstractItemView::ExtendedSelection);
         m_list->verticalHeader()->hide();
-        m_list->setColumnWidth(0, 60);
-        for (int c = 1; c < 5; ++c) m_list->setColumnWidth(c, 90);
+        const int widths[] = {300, 1000, 1000, 1000, 1000};  // twips
+        for (int c = 0; c < 5; ++c) m_list->setColumnWidth(c, widths[c] / 15);
         layout->addWidget(m_list, 1);
         auto* side = new QVBoxLayout;
         auto* pct = new QGridLayout;
