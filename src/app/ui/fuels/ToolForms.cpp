@@ -324,10 +324,8 @@ public:
         m_grid = MakeTable(this, headers, "PeakAndEnergyGrid");
         m_grid->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::AnyKeyPressed);
         AcceptCellKeys(m_grid);
-        m_grid->setColumnWidth(0, 110);
-        m_grid->setColumnWidth(1, 120);
-        m_grid->setColumnWidth(2, 50);
-        for (int c = 3; c < 15; ++c) m_grid->setColumnWidth(c, 75);
+        // Widths in twips: area name 1500, type 1400, the tick and the months 800.
+        for (int c = 0; c < 15; ++c) m_grid->setColumnWidth(c, (c == 0 ? 1500 : c == 1 ? 1400 : 800) / 15);
         layout->addWidget(m_grid, 1);
         auto* settings = new QGridLayout;
         m_yearBox = Box(this, "TxtYear", false);
