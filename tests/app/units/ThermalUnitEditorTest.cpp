@@ -412,7 +412,7 @@ TEST_F(ThermalEditorTest, MonthlyGrid) {
     const std::string number = failed.text.substr(0, failed.text.find(' '));
     EXPECT_FALSE(number.empty());
     EXPECT_EQ(number.find_first_not_of("-0123456789"), std::string::npos) << failed.text;
-    EXPECT_EQ(failed.text.substr(failed.text.size() - 5), " held") << failed.text;
+    EXPECT_EQ(failed.text.find(" held", number.size()), number.size()) << failed.text;
     EXPECT_EQ(failed.title, title);
     EXPECT_FALSE(s.Delete(0));
     EXPECT_TRUE(s.Delete(1));
