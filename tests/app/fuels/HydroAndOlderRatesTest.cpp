@@ -94,6 +94,12 @@ TEST_F(HydroSchedules, FileModeImportChecksTheLeapYearAndMarksTheChange) {
     const auto back = app::ReadEEIFile(FilePath("curve.dat"));
     EXPECT_EQ(back.sections[0].year, 2008);  // the heads of the existing file stay
     EXPECT_EQ(back.sections[0].hours[100], 7.0f);
+    // An export that cannot be written shows the error's number, a blank and
+    // its description.
+    m_prompt.QueuePath(FilePath("no such folder/out.csv"));
+    EXPECT_FALSE(e.Export());
+    EXPECT_THAT(m_prompt.Messages().back(), ::testing::ContainsRegex("^-?[0-9]+ [^0-9]"));
+    EXPECT_EQ(m_prompt.Shown().back().icon, app::MsgIcon::None);
 }
 
 class OlderRates : public FuelsCase {

@@ -155,6 +155,24 @@ protected:
     }
 };
 
+// The targets file is chosen in the save-style dialog with its own title,
+// proposed name and the case folder.
+TEST_F(MonthlyAdjust, TheTargetsFileIsChosenInTheSaveStyleDialog) {
+    {
+        std::ofstream out(FilePath("targets.csv"), std::ios::binary);
+        out << TargetsCsv(DailyShape(2010));
+    }
+    auto t = Tool();
+    m_prompt.QueuePath(FilePath("targets.csv"));
+    ASSERT_TRUE(t.LoadCsv());
+    EXPECT_EQ(t.rows.size(), 2u);
+    ASSERT_FALSE(m_prompt.Shown().empty());
+    const app::ShownPrompt& dialog = m_prompt.Shown().front();
+    EXPECT_EQ(dialog.kind, app::ShownPrompt::Kind::SaveFile);
+    EXPECT_EQ(dialog.text, "Save As");
+    EXPECT_EQ(dialog.proposedName, "Areas_Monthly_Peak_Energy");
+}
+
 TEST_F(MonthlyAdjust, PresentTargetsReproduceTheFile) {
     const std::vector<float> hours = DailyShape(2010);
     AddAreaProfile(1, "A1", 1, 2010, hours);

@@ -232,6 +232,8 @@ TEST_F(HydroEditor, SaveChecksAndAreaWithoutRegionKeepsTheDialogOpen) {
     EXPECT_EQ(m_prompt.Messages(),
               (std::vector<std::string>{"Hydro Curve Multiplier should be a number!", "Hydro Capacity should be a number!",
                                         "Cannot find load areas and Region for the AreaID!"}));
+    EXPECT_EQ(m_prompt.Shown().back().icon, MsgIcon::Information);
+    EXPECT_EQ(m_prompt.Shown().back().title, "");  // the box has no title of its own
     EXPECT_EQ(Text("SELECT GeneratorName || '/' || LoadAreaID FROM Generator WHERE GeneratorKey = ?1", {m_key}),
               "Dam 2/9");
     EXPECT_EQ(Count("SELECT ScheduleMode FROM Hydro WHERE GeneratorKey = ?1", {m_key}), 1);

@@ -122,6 +122,8 @@ TEST_F(PumpedStorageUnit, AreaWithoutRegionKeepsTheDialogOpen) {
     e.ChoosePlant(1);
     EXPECT_FALSE(e.Ok());
     EXPECT_EQ(m_prompt.Messages().back(), "Cannot find load areas and Region for the AreaID!");
+    EXPECT_EQ(m_prompt.Shown().back().icon, MsgIcon::Information);
+    EXPECT_EQ(m_prompt.Shown().back().title, "");  // the box has no title of its own
     EXPECT_EQ(Text("SELECT GeneratorName || '/' || LoadAreaID FROM Generator WHERE GeneratorKey = ?1", {m_key}),
               "Renamed/9");
     EXPECT_EQ(Count("SELECT PlantID FROM PumpedStorage WHERE GeneratorKey = ?1", {m_key}), 2);

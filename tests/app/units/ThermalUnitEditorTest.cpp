@@ -400,6 +400,20 @@ TEST_F(ThermalEditorTest, MonthlyGrid) {
     }
     for (int m = 0; m < 12; ++m)
         EXPECT_DOUBLE_EQ(s.Rows()[1].months[static_cast<std::size_t>(m)].AsDouble(), m == 1 ? 150.0 : 12.5);
+    // A failed write shows the error's number, a blank and its description
+    // under the grid's title.
+    Db().Execute("CREATE TRIGGER NoWrite BEFORE UPDATE ON MonthlyVariableSchedule BEGIN SELECT RAISE(ABORT, 'held'); END");
+    m_prompt.ClearShown();
+    m_prompt.QueueText("7");
+    s.DoubleClick(1, 3, title);
+    Db().Execute("DROP TRIGGER NoWrite");
+    ASSERT_FALSE(m_prompt.Shown().empty());
+    const ShownPrompt& failed = m_prompt.Shown().back();
+    const std::string number = failed.text.substr(0, failed.text.find(' '));
+    EXPECT_FALSE(number.empty());
+    EXPECT_EQ(number.find_first_not_of("-0123456789"), std::string::npos) << failed.text;
+    EXPECT_EQ(failed.text.find(" held", number.size()), number.size()) << failed.text;
+    EXPECT_EQ(failed.title, title);
     EXPECT_FALSE(s.Delete(0));
     EXPECT_TRUE(s.Delete(1));
     EXPECT_EQ(s.Rows().size(), 1u);

@@ -1,6 +1,7 @@
 #include "app/core/fuels/FuelCatalog.h"
 
 #include "app/core/shell/InputDialogs.h"
+#include "app/core/shell/ShellErrors.h"
 #include "app/prompt/Prompt.h"
 #include "common/db/Connection.h"
 #include "common/db/Recordset.h"
@@ -102,7 +103,7 @@ bool FuelCatalog::Delete() {
     try {
         deleted = DeleteFuelIfUnused(m_db, m_rows[static_cast<std::size_t>(m_selected)].fuelId);
     } catch (const std::exception& e) {
-        m_prompt.MessageBox(e.what());
+        m_prompt.MessageBox(ErrorDescription(e));
     }
     if (!deleted) {
         m_prompt.MessageBox("The selected fuel is currently assigned to generators.\r\nIt cannot be deleted now.",

@@ -6,6 +6,7 @@
 #include "app/core/shell/Module1.h"
 #include "app/core/shell/PublicCalendar.h"
 #include "app/core/shell/PublicText.h"
+#include "app/core/shell/ShellErrors.h"
 #include "app/prompt/Prompt.h"
 #include "common/CalendarDate.h"
 #include "common/CaseFiles.h"
@@ -121,7 +122,7 @@ bool HydroSchedule::Save() {
             t.Commit();
         }
     } catch (const std::exception& e) {
-        m_prompt.MessageBox(e.what());
+        m_prompt.MessageBox(ErrorNumberAndDescription(e));
         return false;
     }
     m_changed = false;
@@ -177,7 +178,7 @@ bool HydroSchedule::Import() {
         m_grid.Reset(year, source.Grid().Hours());
         m_csvDates = std::move(dates);
     } catch (const std::exception& e) {
-        m_prompt.MessageBox(e.what());
+        m_prompt.MessageBox(ErrorNumberAndDescription(e));
         return false;
     }
     // The imported values differ from what is stored until Save.
@@ -198,7 +199,7 @@ bool HydroSchedule::Export() {
     try {
         WriteOutputFile(*path, out);
     } catch (const std::exception& e) {
-        m_prompt.MessageBox(e.what());
+        m_prompt.MessageBox(ErrorNumberAndDescription(e));
         return false;
     }
     m_prompt.MessageBox("Export successfully!", MsgButtons::OK, MsgIcon::Information);

@@ -144,7 +144,7 @@ bool LoadImport::Ok(ImportOption option, const OleDateTime& now) {
         m_db.Execute("UPDATE LoadAreaLoad SET SourceLoadFiles = ?1 WHERE LoadAreaID = ?2 AND Year = ?3",
                      {history, m_areaId, m_year});
     } catch (const std::exception& e) {
-        m_prompt.MessageBox(e.what());
+        m_prompt.MessageBox(ErrorDescription(e));
         return false;
     }
     return true;

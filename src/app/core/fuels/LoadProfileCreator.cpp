@@ -5,6 +5,7 @@
 #include "app/core/shell/LoadProfileAdjust.h"
 #include "app/core/shell/PublicText.h"
 #include "app/core/simsetup/GeneralNumber.h"
+#include "app/core/shell/ShellErrors.h"
 #include "app/prompt/Prompt.h"
 #include "common/CalendarDate.h"
 #include "common/CaseFiles.h"
@@ -199,7 +200,7 @@ int LoadProfileCreator::Create(int baseYear, int newYear, bool replace) {
         }
     } catch (const std::exception& ex) {
         log.close();
-        m_prompt.MessageBox(std::string("Create Load Error: ") + ex.what());
+        m_prompt.MessageBox("Create Load Error: " + ErrorDescription(ex));
         return written;
     }
     log.close();

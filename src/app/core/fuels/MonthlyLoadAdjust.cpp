@@ -4,6 +4,7 @@
 #include "app/core/shell/LoadProfileAdjust.h"
 #include "app/core/shell/PublicText.h"
 #include "app/core/simsetup/GeneralNumber.h"
+#include "app/core/shell/ShellErrors.h"
 #include "app/prompt/Prompt.h"
 #include "common/CalendarDate.h"
 
@@ -81,7 +82,7 @@ std::vector<MonthlyTargetRow> MonthlyLoadAdjust::ParseCsv(const std::string& tex
 }
 
 bool MonthlyLoadAdjust::LoadCsv() {
-    const auto path = m_prompt.SaveFileDialog("Open", "(*.csv)|*.csv", m_caseFolder, "Areas_Monthly_Peak_Energy");
+    const auto path = m_prompt.SaveFileDialog("Save As", "(*.csv)|*.csv", m_caseFolder, "Areas_Monthly_Peak_Energy");
     if (!path) return false;
     try {
         std::ifstream in(*path, std::ios::binary);
@@ -90,7 +91,7 @@ bool MonthlyLoadAdjust::LoadCsv() {
         text << in.rdbuf();
         rows = ParseCsv(text.str(), "'" + *path + "'");
     } catch (const std::exception& e) {
-        m_prompt.MessageBox(std::string("System error: ") + e.what(), MsgButtons::OK, MsgIcon::Information, kTitle);
+        m_prompt.MessageBox("System error: " + ErrorDescription(e), MsgButtons::OK, MsgIcon::Information, kTitle);
         return false;
     }
     return true;
@@ -221,7 +222,7 @@ bool MonthlyLoadAdjust::Adjust() {
             WriteEEIYearFile(path, y, hours, EEIWidthRule::Exchange);
         }
     } catch (const std::exception& e) {
-        m_prompt.MessageBox(std::string("System error: ") + e.what(), MsgButtons::OK, MsgIcon::Information, kTitle);
+        m_prompt.MessageBox("System error: " + ErrorDescription(e), MsgButtons::OK, MsgIcon::Information, kTitle);
         m_partial = true;  // an error never ends as a completed run
         log << "The adjustment stopped: " << e.what() << "\r\n";
     }

@@ -7,6 +7,7 @@
 #include "app/core/shell/InputDialogs.h"
 #include "app/core/units/HydroUnitEditor.h"
 #include "app/core/units/UnitFieldText.h"
+#include "app/core/shell/ShellErrors.h"
 #include "app/prompt/Prompt.h"
 #include "common/db/Recordset.h"
 
@@ -157,7 +158,7 @@ bool HourlyResourceEditor::NewShape() {
         RefreshShapes();
         return true;
     } catch (const std::exception& e) {
-        m_prompt.MessageBox(e.what());
+        m_prompt.MessageBox(ErrorDescription(e));
         return false;
     }
 }
@@ -233,7 +234,7 @@ bool HourlyResourceEditor::Ok() {
              m_kept.Int(f.pdf[0], f.pdf[0]), m_kept.Int(f.pdf[1], f.pdf[1]), m_kept.Flag(f.spillage), m_key});
         save.Commit();
     } catch (const std::exception& e) {
-        m_prompt.MessageBox(e.what());
+        m_prompt.MessageBox(ErrorDescription(e));
         return false;
     }
     unitfields::EndEditLevel(db, m_level, true);

@@ -10,6 +10,7 @@
 #include "app/core/shell/InputDialogs.h"
 #include "app/core/shell/PublicText.h"
 #include "app/core/units/UnitFieldText.h"
+#include "app/core/shell/ShellErrors.h"
 #include "app/prompt/Prompt.h"
 #include "common/TextCase.h"
 #include "common/db/Recordset.h"
@@ -183,7 +184,7 @@ bool HydroUnitEditor::NewCurve() {
         RefreshCurves();
         return true;
     } catch (const std::exception& e) {
-        m_prompt.MessageBox(e.what());
+        m_prompt.MessageBox(ErrorDescription(e));
         return false;
     }
 }
@@ -310,12 +311,12 @@ bool HydroUnitEditor::Ok() {
                    "HydroPlant.PlantID) WHERE NumUnits IS NOT (SELECT COUNT(PlantID) FROM Hydro WHERE Hydro.PlantID = "
                    "HydroPlant.PlantID)");
     } catch (const std::exception& e) {
-        m_prompt.MessageBox(e.what());
+        m_prompt.MessageBox(ErrorDescription(e));
         return false;
     }
     unitfields::PublishGeneralFields(slots, f.name, f.bus, f.unitId, slots[14].AsText(), slots[15].AsText());
     // An area without a region keeps the dialog open; what is above is saved.
-    const auto place = unitfields::FindAreaPlace(db, areaId, m_prompt, "Edit a Hydro");
+    const auto place = unitfields::FindAreaPlace(db, areaId, m_prompt, "");
     if (!place) return false;
     slots[14] = place->areaName;
     slots[15] = place->regionName;
@@ -334,7 +335,7 @@ bool HydroUnitEditor::Ok() {
         }
         save.Commit();
     } catch (const std::exception& e) {
-        m_prompt.MessageBox(e.what());
+        m_prompt.MessageBox(ErrorDescription(e));
         return false;
     }
     return true;

@@ -5,6 +5,7 @@
 
 #include "app/core/shell/CaseDataHelpers.h"
 #include "app/core/shell/PublicText.h"
+#include "app/core/shell/ShellErrors.h"
 #include "app/core/units/DatePick.h"
 #include "app/prompt/Prompt.h"
 #include "common/TextCase.h"
@@ -103,7 +104,7 @@ void MaintenanceWindows::Add() {
             {m_lastId + 1, m_key, OleDateTime(y, 1, 1), OleDateTime(y, 12, 31)});
         ++m_lastId;
     } catch (const std::exception& e) {
-        m_prompt.MessageBox(e.what());
+        m_prompt.MessageBox(ErrorDescription(e));
     }
     Reload();
 }
@@ -114,7 +115,7 @@ void MaintenanceWindows::Delete(int row) {
         m_db.Execute("DELETE FROM GenMaint WHERE GeneratorKey = ?1 AND ID = ?2",
                      {m_key, m_rows[static_cast<std::size_t>(row)].id});
     } catch (const std::exception& e) {
-        m_prompt.MessageBox(e.what());
+        m_prompt.MessageBox(ErrorDescription(e));
     }
     Reload();
 }
@@ -207,7 +208,7 @@ void MaintenanceWindows::DoubleClick(int index, MaintColumn column) {
         }
         }
     } catch (const std::exception& e) {
-        m_prompt.MessageBox(std::string("Error occured. Err=") + e.what());
+        m_prompt.MessageBox("Error occured. Err=" + ErrorDescription(e));
     }
     Reload();
 }

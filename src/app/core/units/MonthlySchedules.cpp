@@ -5,6 +5,7 @@
 #include "app/core/shell/InputDialogs.h"
 #include "app/core/shell/Module1.h"
 #include "app/core/shell/PublicText.h"
+#include "app/core/shell/ShellErrors.h"
 #include "app/core/units/UnitFieldText.h"
 #include "app/prompt/Prompt.h"
 #include "common/db/Recordset.h"
@@ -82,7 +83,7 @@ bool MonthlySchedules::Add() {
             "V10, V11, V12) VALUES (?1, ?2, ?3, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0)",
             {m_key, m_types[static_cast<std::size_t>(m_selected)].dataTypeId, std::stoi(year)});
     } catch (const std::exception& e) {
-        m_prompt.MessageBox(e.what());
+        m_prompt.MessageBox(ErrorDescription(e));
         return false;
     }
     Reload();
@@ -104,7 +105,7 @@ bool MonthlySchedules::Delete(int row) {
                      {m_key, m_types[static_cast<std::size_t>(m_selected)].dataTypeId,
                       m_rows[static_cast<std::size_t>(row)].year});
     } catch (const std::exception& e) {
-        m_prompt.MessageBox(e.what());
+        m_prompt.MessageBox(ErrorDescription(e));
         return false;
     }
     Reload();
@@ -146,7 +147,7 @@ void MonthlySchedules::DoubleClick(int row, int column, const std::string& title
                          " WHERE GeneratorKey = ?2 AND DataTypeID = ?3 AND Year = ?4",
                      {value, m_key, type.dataTypeId, m_rows[static_cast<std::size_t>(row)].year});
     } catch (const std::exception& e) {
-        m_prompt.MessageBox(e.what(), MsgButtons::OK, MsgIcon::None, title);
+        m_prompt.MessageBox(ErrorNumberAndDescription(e), MsgButtons::OK, MsgIcon::None, title);
         return;
     }
     Reload();

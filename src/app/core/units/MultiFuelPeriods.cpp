@@ -3,6 +3,7 @@
 #include <exception>
 
 #include "app/core/shell/CaseDataHelpers.h"
+#include "app/core/shell/ShellErrors.h"
 #include "app/core/units/DatePick.h"
 #include "app/prompt/Prompt.h"
 #include "common/db/Recordset.h"
@@ -60,7 +61,7 @@ void MultiFuelPeriods::Add() {
              OleDateTime(y, 12, 31)});
         ++m_lastId;
     } catch (const std::exception& e) {
-        m_prompt.MessageBox(e.what());
+        m_prompt.MessageBox(ErrorDescription(e));
     }
     Reload();
 }
@@ -71,7 +72,7 @@ void MultiFuelPeriods::Delete(int row) {
         m_db.Execute("DELETE FROM GenMultiFuel WHERE GeneratorKey = ?1 AND GenMultiFuelID = ?2",
                      {m_key, m_rows[static_cast<std::size_t>(row)].id});
     } catch (const std::exception& e) {
-        m_prompt.MessageBox(e.what());
+        m_prompt.MessageBox(ErrorDescription(e));
     }
     Reload();
 }
@@ -114,7 +115,7 @@ void MultiFuelPeriods::DoubleClick(int index, int column) {
                              {*d, row.id, m_key});
         }
     } catch (const std::exception& e) {
-        m_prompt.MessageBox(std::string("Error occured. Err=") + e.what());
+        m_prompt.MessageBox("Error occured. Err=" + ErrorDescription(e));
     }
     Reload();
 }

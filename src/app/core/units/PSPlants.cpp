@@ -2,6 +2,7 @@
 
 #include "app/core/units/PumpedStorageEditor.h"
 #include "app/core/units/UnitFieldText.h"
+#include "app/core/shell/ShellErrors.h"
 #include "app/prompt/Prompt.h"
 #include "common/NumberText.h"
 #include "common/db/Recordset.h"
@@ -222,7 +223,7 @@ bool PSPlants::Delete() {
     try {
         m_db.Execute("DELETE FROM PumpedStoragePlant WHERE PlantID = ?1", {r.PlantID});
     } catch (const std::exception& e) {
-        m_prompt.MessageBox(e.what());
+        m_prompt.MessageBox(ErrorDescription(e));
         return false;
     }
     Reload();

@@ -9,6 +9,7 @@
 #include "app/core/shell/AppContext.h"
 #include "app/core/shell/Registry.h"
 #include "app/core/units/UnitFieldText.h"
+#include "app/core/shell/ShellErrors.h"
 #include "app/prompt/Prompt.h"
 #include "common/db/Recordset.h"
 #include "common/ReplaceFile.h"
@@ -260,7 +261,7 @@ bool PowerDatMapper::Export() {
         if (!out) throw std::runtime_error("Cannot write " + *path + ".");
         output.Commit();
     } catch (const std::exception& e) {
-        m_prompt.MessageBox(e.what());
+        m_prompt.MessageBox(ErrorDescription(e));
         return false;
     }
     m_prompt.MessageBox("Data exported successfully!");

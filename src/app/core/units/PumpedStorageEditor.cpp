@@ -5,6 +5,7 @@
 #include "app/core/shell/AppContext.h"
 #include "app/core/shell/CaseDataHelpers.h"
 #include "app/core/units/UnitFieldText.h"
+#include "app/core/shell/ShellErrors.h"
 #include "app/prompt/Prompt.h"
 #include "common/db/Recordset.h"
 
@@ -225,7 +226,7 @@ bool PumpedStorageEditor::SaveBeforePlantList() {
         RecountPumpedStoragePlants(db);
         save.Commit();
     } catch (const std::exception& e) {
-        m_prompt.MessageBox(e.what());
+        m_prompt.MessageBox(ErrorDescription(e));
         return false;
     }
     return true;
@@ -250,7 +251,7 @@ bool PumpedStorageEditor::Ok() {
         m_plantId = plants[static_cast<std::size_t>(f.plant)].id;
         WriteStorageRow();
     } catch (const std::exception& e) {
-        m_prompt.MessageBox(e.what());
+        m_prompt.MessageBox(ErrorDescription(e));
         return false;
     }
     auto& slots = m_context.CurrentGenerator;
@@ -258,11 +259,10 @@ bool PumpedStorageEditor::Ok() {
     // An area without a region (or none chosen) keeps the dialog open; the
     // dates and the plants' unit counts are not written.
     if (f.area < 0) {
-        m_prompt.MessageBox("Cannot find load areas and Region for the AreaID!", MsgButtons::OK, MsgIcon::Information,
-                            "Edit a Pumped Storage");
+        m_prompt.MessageBox("Cannot find load areas and Region for the AreaID!", MsgButtons::OK, MsgIcon::Information);
         return false;
     }
-    const auto place = unitfields::FindAreaPlace(db, areaId, m_prompt, "Edit a Pumped Storage");
+    const auto place = unitfields::FindAreaPlace(db, areaId, m_prompt, "");
     if (!place) return false;
     slots[14] = place->areaName;
     slots[15] = place->regionName;
@@ -271,7 +271,7 @@ bool PumpedStorageEditor::Ok() {
                    {m_kept.Date(f.commission), m_kept.Date(f.retirement), m_key});
         RecountPumpedStoragePlants(db);
     } catch (const std::exception& e) {
-        m_prompt.MessageBox(e.what());
+        m_prompt.MessageBox(ErrorDescription(e));
         return false;
     }
     return true;

@@ -4,6 +4,7 @@
 
 #include "app/core/shell/AppContext.h"
 #include "app/core/units/UnitFieldText.h"
+#include "app/core/shell/ShellErrors.h"
 #include "app/prompt/Prompt.h"
 #include "common/db/Catalog.h"
 #include "common/db/Recordset.h"
@@ -220,7 +221,7 @@ bool StorageUnitEditor::Ok() {
         }
         save.Commit();
     } catch (const std::exception& e) {
-        m_prompt.MessageBox(e.what());
+        m_prompt.MessageBox(ErrorDescription(e));
         return false;
     }
     return true;

@@ -6,6 +6,7 @@
 #include "app/core/shell/AppContext.h"
 #include "app/core/shell/Module1.h"
 #include "app/core/units/UnitTypes.h"
+#include "app/core/shell/ShellErrors.h"
 #include "app/prompt/Prompt.h"
 
 #include "common/ListViewOrder.h"
@@ -258,7 +259,7 @@ UnitList::AddOutcome UnitList::Add(const AddDialogFn& dialog) {
             return AddOutcome::AddedEditNow;
         return AddOutcome::Added;
     } catch (const std::exception& e) {
-        m_prompt.MessageBox(e.what());
+        m_prompt.MessageBox(ErrorDescription(e));
         return AddOutcome::Cancelled;
     }
 }
@@ -279,7 +280,7 @@ bool UnitList::Duplicate(const AddDialogFn& dialog) {
         AppendCreated(*unit, made);
         return true;
     } catch (const std::exception& e) {
-        m_prompt.MessageBox(e.what());
+        m_prompt.MessageBox(ErrorDescription(e));
         return false;
     }
 }
@@ -296,7 +297,7 @@ bool UnitList::Delete() {
         DeleteUnit(m_context.CaseConnection, g[0].AsInt64(), name, static_cast<int>(g[4].AsInt64()));
         Open(std::string(kColumns) + kOuterJoin + (m_showAllCaption == "Show All" ? kStudy : ""));
     } catch (const std::exception& e) {
-        m_prompt.MessageBox(e.what());
+        m_prompt.MessageBox(ErrorDescription(e));
         return false;
     }
     const int removed = m_current;
@@ -331,7 +332,7 @@ bool UnitList::ChangeType(const ChangeTypeDialogFn& dialog) {
         cells[3] = type->word;
         cells[4] = type->subType;
     } catch (const std::exception& e) {
-        m_prompt.MessageBox(e.what());
+        m_prompt.MessageBox(ErrorDescription(e));
         return false;
     }
     if (g[4].AsInt64() == 3)

@@ -5,6 +5,7 @@
 
 #include "app/core/shell/AppContext.h"
 #include "app/core/units/UnitFieldText.h"
+#include "app/core/shell/ShellErrors.h"
 #include "app/prompt/Prompt.h"
 #include "common/db/Recordset.h"
 
@@ -175,7 +176,7 @@ bool VirtualBidEditor::Ok() {
             g[15] = place.GetValue(1);
         }
     } catch (const std::exception& e) {
-        m_prompt.MessageBox(e.what());
+        m_prompt.MessageBox(ErrorDescription(e));
         return false;
     }
     return true;

@@ -74,20 +74,20 @@ public:
         // The group file is read and written by the exchange's own reader and
         // writer, as from the Import and Export dialog.
         connect(b[0], &QPushButton::clicked, this, [this] {
-            GuardedCall(m_env.prompt, [&] {
+            GuardedCall(m_env.prompt, app::MsgIcon::None, [&] {
                 csvx::ExchangeEnv env = ExchangeEnvironment();
                 csvx::ImportEmissionGroup(env);
             });
             Run([&] { m_catalog.Load(); });
         });
         connect(b[1], &QPushButton::clicked, this, [this] {
-            GuardedCall(m_env.prompt, [&] {
+            GuardedCall(m_env.prompt, app::MsgIcon::None, [&] {
                 csvx::ExchangeEnv env = ExchangeEnvironment();
                 csvx::ExportEmissionGroup(env);
             });
         });
         connect(b[2], &QPushButton::clicked, this, [this] {
-            if (GuardedCall(m_env.prompt, [&] { m_catalog.Save(); })) accept();
+            if (GuardedCall(m_env.prompt, app::MsgIcon::None, [&] { m_catalog.Save(); })) accept();
         });
         connect(b[3], &QPushButton::clicked, this, &QDialog::reject);
         connect(m_types, &QTableWidget::cellClicked, this, [this](int row, int column) {
@@ -100,14 +100,14 @@ public:
             m_catalog.SetMonitor(item->row(), item->checkState() == Qt::Checked);
             Fill();
         });
-        GuardedCall(env.prompt, [&] { m_catalog.Load(); });
+        GuardedCall(env.prompt, app::MsgIcon::None, [&] { m_catalog.Load(); });
         Fill();
         resize(760, 420);
     }
 
 private:
     void Run(const std::function<void()>& fn) {
-        GuardedCall(m_env.prompt, fn);
+        GuardedCall(m_env.prompt, app::MsgIcon::None, fn);
         Fill();
     }
     void Fill() {
@@ -218,7 +218,7 @@ public:
         });
         connect(b[3], &QPushButton::clicked, this, [this] {
             bool done = false;
-            GuardedCall(m_env.prompt, [&] { done = m_data.Ok(); });
+            GuardedCall(m_env.prompt, app::MsgIcon::None, [&] { done = m_data.Ok(); });
             if (done) accept();
             else FillGroups();
         });
@@ -236,7 +236,7 @@ public:
             if (m_filling || item->column() != 2) return;
             m_data.GroupRows()[static_cast<std::size_t>(item->row())].share = item->text().trimmed().toStdString();
         });
-        GuardedCall(env.prompt, [&] { m_data.Load(); });
+        GuardedCall(env.prompt, app::MsgIcon::None, [&] { m_data.Load(); });
         m_unit->setText(Qs(m_data.UnitName()));
         FillRates();
         FillGroups();
@@ -245,7 +245,7 @@ public:
 
 private:
     void Run(const std::function<void()>& fn) {
-        GuardedCall(m_env.prompt, fn);
+        GuardedCall(m_env.prompt, app::MsgIcon::None, fn);
         FillGroups();
     }
     void FillRates() {
@@ -322,7 +322,7 @@ public:
                  env.context.CurrentGenerator[0].IsNull() ? 0 : env.context.CurrentGenerator[0].AsInt64()) {
         setObjectName("frmEmisRate");
         setWindowTitle("Emission Rate Editor");
-        GuardedCall(env.prompt, [&] { m_grid.Load(); });
+        GuardedCall(env.prompt, app::MsgIcon::None, [&] { m_grid.Load(); });
         auto* layout = new QVBoxLayout(this);
         auto* top = new QHBoxLayout;
         top->addWidget(new QLabel("Unit Name:"));
@@ -340,7 +340,7 @@ public:
         connect(b[1], &QPushButton::clicked, this, [this] { Run([&] { m_grid.AddYearRow(1); }); });
         connect(b[2], &QPushButton::clicked, this, [this] { Run([&] { m_grid.DeleteRow(m_table->currentRow()); }); });
         connect(b[3], &QPushButton::clicked, this, [this] {
-            if (GuardedCall(m_env.prompt, [&] { m_grid.Ok(); })) accept();
+            if (GuardedCall(m_env.prompt, app::MsgIcon::None, [&] { m_grid.Ok(); })) accept();
         });
         connect(b[4], &QPushButton::clicked, this, [this] { reject(); });
         connect(m_table, &QTableWidget::cellDoubleClicked, this,
@@ -353,13 +353,13 @@ public:
     // Cancel, the close box and Esc ask "Discard all the changes?".
     void reject() override {
         bool done = false;
-        GuardedCall(m_env.prompt, [&] { done = m_grid.Cancel(); });
+        GuardedCall(m_env.prompt, app::MsgIcon::None, [&] { done = m_grid.Cancel(); });
         if (done) QDialog::reject();
     }
 
 private:
     void Run(const std::function<void()>& fn) {
-        GuardedCall(m_env.prompt, fn);
+        GuardedCall(m_env.prompt, app::MsgIcon::None, fn);
         Fill();
     }
     void Fill() {

@@ -31,19 +31,19 @@ namespace tq::ui {
 
 // ---- shared helpers --------------------------------------------------------------
 
-bool GuardedCall(app::Prompt& prompt, const std::function<void()>& fn) {
+bool GuardedCall(app::Prompt& prompt, app::MsgIcon icon, const std::function<void()>& fn, const std::string& prefix) {
     try {
         fn();
         return true;
     } catch (const std::exception& e) {
-        prompt.MessageBox(e.what(), app::MsgButtons::OK, app::MsgIcon::Critical);
+        prompt.MessageBox(prefix + app::ErrorDescription(e), app::MsgButtons::OK, icon);
         return false;
     }
 }
 
 void OpenFuelForm(FuelEnv& env, const std::string& form, const std::string& caption,
                   std::vector<std::pair<std::string, std::string>> members) {
-    GuardedCall(env.prompt, [&] { env.openers.Open(app::FormRequest{form, caption, std::move(members)}, env.prompt); });
+    GuardedCall(env.prompt, app::MsgIcon::None, [&] { env.openers.Open(app::FormRequest{form, caption, std::move(members)}, env.prompt); });
 }
 
 QTableWidget* MakeTable(QWidget* parent, const QStringList& headers, const char* objectName) {
@@ -101,8 +101,8 @@ public:
         layout->addWidget(new QLabel("Fuel List:"));
         m_table = MakeTable(this, {"Fuel Name", "Fuel Group"}, "ListViewFuel");
         m_table->setSelectionBehavior(QAbstractItemView::SelectRows);
-        m_table->horizontalHeader()->setStretchLastSection(true);
-        m_table->setColumnWidth(0, 180);
+        m_table->setColumnWidth(0, 1800 / 15);  // twips
+        m_table->setColumnWidth(1, 1000 / 15);
         layout->addWidget(m_table, 1);
         m_label = new QLabel(this);
         m_label->setObjectName("Label2");
@@ -117,7 +117,7 @@ public:
         m_cost = b[2];
         connect(b[0], &QPushButton::clicked, this, [this] { Add(); });
         connect(b[1], &QPushButton::clicked, this, [this] {
-            GuardedCall(m_env.prompt, [&] { m_list.Delete(); });
+            GuardedCall(m_env.prompt, app::MsgIcon::None, [&] { m_list.Delete(); });
             Refresh();
         });
         connect(b[2], &QPushButton::clicked, this, [this] { MonthlyPrice(false); });
@@ -138,7 +138,8 @@ public:
             m_list.Select(CurrentRow(m_table));
             ShowLabel();
         });
-        GuardedCall(env.prompt, [&] { m_list.Load(); });
+        // A database error while loading shows its description with the error icon.
+        GuardedCall(env.prompt, app::MsgIcon::Critical, [&] { m_list.Load(); });
         Refresh();
         resize(480, 420);
     }
@@ -233,14 +234,14 @@ public:
         connect(b[1], &QPushButton::clicked, this, [this] { Run([&] { m_editor.DeleteRow(m_table->currentRow()); }); });
         connect(b[2], &QPushButton::clicked, this, [this] {
             m_editor.SetGroupIndex(m_groups->currentIndex());
-            if (GuardedCall(m_env.prompt, [&] { m_editor.Ok(); })) QDialog::accept();
+            if (GuardedCall(m_env.prompt, app::MsgIcon::None, [&] { m_editor.Ok(); })) QDialog::accept();
         });
         connect(b[3], &QPushButton::clicked, this, [this] { reject(); });
         connect(m_table, &QTableWidget::cellDoubleClicked, this,
                 [this](int row, int column) { Run([&] { m_editor.ApplyPrice(row, column == 0 ? app::kYearColumn : column); }); });
         connect(m_table->verticalHeader(), &QHeaderView::sectionDoubleClicked, this,
                 [this](int row) { Run([&] { m_editor.ApplyPrice(row, app::kRowSelector); }); });
-        if (GuardedCall(env.prompt, [&] { m_editor.Load(); })) {
+        if (GuardedCall(env.prompt, app::MsgIcon::None, [&] { m_editor.Load(); })) {
             for (const auto& g : m_editor.Groups()) m_groups->addItem(Qs(g.name));
             m_groups->setCurrentIndex(m_editor.GroupIndex());
         }
@@ -257,7 +258,7 @@ public:
     void reject() override {
         m_editor.SetGroupIndex(m_groups->currentIndex());
         bool done = false;
-        GuardedCall(m_env.prompt, [&] { done = m_editor.Cancel(); });
+        GuardedCall(m_env.prompt, app::MsgIcon::None, [&] { done = m_editor.Cancel(); });
         if (done) QDialog::reject();
     }
 
@@ -269,7 +270,7 @@ private:
     void Run(const std::function<void()>& fn) {
         const int row = m_table->currentRow();
         const int column = CurrentColumn();
-        GuardedCall(m_env.prompt, fn);
+        GuardedCall(m_env.prompt, app::MsgIcon::None, fn);
         Refresh();
         const int rows = m_table->rowCount();
         if (row >= 0 && rows > 0) m_table->setCurrentCell(std::min(row, rows - 1), column);
@@ -311,7 +312,7 @@ public:
         connect(b[1], &QPushButton::clicked, this, [this] { Run([&] { m_editor.DeleteRow(m_table->currentRow()); }); });
         connect(b[2], &QPushButton::clicked, this, [this] {
             bool done = false;
-            GuardedCall(m_env.prompt, [&] { done = m_editor.Ok(); });
+            GuardedCall(m_env.prompt, app::MsgIcon::None, [&] { done = m_editor.Ok(); });
             if (done) QDialog::accept();
         });
         connect(b[3], &QPushButton::clicked, this, [this] { reject(); });
@@ -320,20 +321,20 @@ public:
         });
         connect(m_table->verticalHeader(), &QHeaderView::sectionDoubleClicked, this,
                 [this](int row) { Run([&] { m_editor.Edit(row, app::kRowSelector); }); });
-        GuardedCall(env.prompt, [&] { m_editor.Load(); });
+        GuardedCall(env.prompt, app::MsgIcon::None, [&] { m_editor.Load(); });
         Refresh();
         resize(1200, 400);
     }
     // Cancel, the close box and Esc ask "Discard all the changes?".
     void reject() override {
         bool done = false;
-        GuardedCall(m_env.prompt, [&] { done = m_editor.Cancel(); });
+        GuardedCall(m_env.prompt, app::MsgIcon::None, [&] { done = m_editor.Cancel(); });
         if (done) QDialog::reject();
     }
 
 private:
     void Run(const std::function<void()>& fn) {
-        GuardedCall(m_env.prompt, fn);
+        GuardedCall(m_env.prompt, app::MsgIcon::None, fn);
         Refresh();
     }
     void Refresh() {
@@ -364,7 +365,8 @@ public:
         m_table = MakeTable(this, {"Fuel Group ID", "Fuel Group Name", "Variation", "Percentile", "Distribution *"},
                             "dgdFuelGroup");
         m_table->setSelectionBehavior(QAbstractItemView::SelectRows);
-        for (int c = 0; c < 5; ++c) m_table->setColumnWidth(c, c == 1 ? 130 : 95);
+        const int widths[] = {1200, 1400, 1000, 1000, 1500};  // twips
+        for (int c = 0; c < 5; ++c) m_table->setColumnWidth(c, widths[c] / 15);
         auto* left = new QVBoxLayout;
         left->addWidget(m_table, 1);
         left->addWidget(new QLabel(
@@ -408,7 +410,7 @@ public:
         layout->addLayout(right);
         connect(b[0], &QPushButton::clicked, this, [this] { Run([&] { m_groups.Add(); }); });
         connect(b[1], &QPushButton::clicked, this, [this] {
-            GuardedCall(m_env.prompt, [&] {
+            GuardedCall(m_env.prompt, app::MsgIcon::None, [&] {
                 m_groups.Update(m_name->text().toStdString(), m_variation->text().toStdString(),
                                 m_percentile->text().toStdString(), m_pdf->currentIndex());
             });
@@ -418,10 +420,10 @@ public:
         connect(b[3], &QPushButton::clicked, this, &QDialog::accept);
         connect(m_table, &QTableWidget::itemSelectionChanged, this, [this] {
             if (m_filling) return;
-            GuardedCall(m_env.prompt, [&] { m_groups.SetCurrent(CurrentRow(m_table)); });
+            GuardedCall(m_env.prompt, app::MsgIcon::None, [&] { m_groups.SetCurrent(CurrentRow(m_table)); });
             ShowCurrent();
         });
-        GuardedCall(env.prompt, [&] { m_groups.Load(r.Member("ActiveFuelGroupName")); });
+        GuardedCall(env.prompt, app::MsgIcon::None, [&] { m_groups.Load(r.Member("ActiveFuelGroupName")); });
         FillTable();
         ShowCurrent();
         resize(1000, 420);
@@ -429,7 +431,7 @@ public:
 
 private:
     void Run(const std::function<void()>& fn) {
-        GuardedCall(m_env.prompt, fn);
+        GuardedCall(m_env.prompt, app::MsgIcon::None, fn);
         FillTable();
         ShowCurrent();
     }

@@ -16,6 +16,7 @@ class QWidget;
 namespace tq::app {
 struct AppContext;
 class Prompt;
+enum class MsgIcon;
 class FormOpeners;
 struct FormRequest;
 }  // namespace tq::app
@@ -32,8 +33,10 @@ struct FuelEnv {
 // Opens a registered form by name; an error is shown, not thrown.
 void OpenFuelForm(FuelEnv& env, const std::string& form, const std::string& caption,
                   std::vector<std::pair<std::string, std::string>> members = {});
-// Runs fn; an exception is shown as a message. False when one was thrown.
-bool GuardedCall(app::Prompt& prompt, const std::function<void()>& fn);
+// Runs fn; an exception is shown as a message (prefix + its description, OK
+// button, the given icon). False when one was thrown.
+bool GuardedCall(app::Prompt& prompt, app::MsgIcon icon, const std::function<void()>& fn,
+                 const std::string& prefix = {});
 
 // The dialogs by form name, made for a request (the members the opener set).
 // nullptr for a name that is none of this folder's forms.

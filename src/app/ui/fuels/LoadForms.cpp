@@ -206,7 +206,7 @@ LoadAdjustDialog::LoadAdjustDialog(FuelEnv& env, std::vector<float>& areaLoadDat
     layout->addLayout(ButtonRow(this, {{"Adjust", "cmdAdjust"}, {"Accept", "cmdAccept"}, {"Close", "CloseButton"}}, b));
     m_accept = b[1];
     connect(b[0], &QPushButton::clicked, this, [this] {
-        GuardedCall(m_env.prompt, [&] { m_targets->Adjust(m_smallest->isChecked()); });
+        GuardedCall(m_env.prompt, app::MsgIcon::None, [&] { m_targets->Adjust(m_smallest->isChecked()); });
         Show();
         if (m_targets->AcceptEnabled())
             m_chart->DrawTwo(m_profile, "PreAdjust Data", m_targets->Adjusted(), "Adjusted Data", m_chart->WindowStart());

@@ -14,6 +14,7 @@
 #include "app/core/fuels/HydroSchedule.h"
 #include "app/core/shell/AppContext.h"
 #include "app/core/shell/ShellHost.h"
+#include "app/core/shell/ShellErrors.h"
 #include "app/prompt/Prompt.h"
 #include "app/ui/fuels/FuelFormParts.h"
 #include "app/ui/fuels/ProfileWidgets.h"
@@ -67,16 +68,20 @@ public:
         b[0]->setVisible(mode == 3);
         connect(b[0], &QPushButton::clicked, this, [this] {
             bool opened = false;
-            GuardedCall(m_env.prompt, [&] { opened = m_file.Open(); });
+            GuardedCall(m_env.prompt, app::MsgIcon::Information, [&] { opened = m_file.Open(); }, "Export error: ");
             if (opened) ShowFile();
         });
         connect(b[1], &QPushButton::clicked, this, [this] {
             bool done = false;
-            GuardedCall(m_env.prompt, [&] { done = m_file.ImportCsv(); });
+            // Import and Export show an error by its number and description.
+            app::ShowingErrors(m_env.prompt, app::ErrorWording::NumberAndDescription, [&] { done = m_file.ImportCsv(); });
             if (done) ShowFile();
         });
         connect(b[2], &QPushButton::clicked, this,
-                [this] { GuardedCall(m_env.prompt, [&] { m_file.ExportCsv(m_one->isChecked()); }); });
+                [this] {
+                    app::ShowingErrors(m_env.prompt, app::ErrorWording::NumberAndDescription,
+                                       [&] { m_file.ExportCsv(m_one->isChecked()); });
+                });
         connect(b[3], &QPushButton::clicked, this, [this] {
             QApplication::setOverrideCursor(Qt::WaitCursor);
             m_file.StoreGrid();
@@ -174,7 +179,8 @@ public:
           m_schedule(env.context.CaseConnection, env.prompt, env.context.CasePath,
                      std::atoll(r.Member("activeid").c_str()), r.Member("CurveName")) {
         setObjectName("CurveEditForm");
-        GuardedCall(env.prompt, [&] { m_schedule.Load(); });
+        // Load, Import, Export and Save show an error by its number and description.
+        app::ShowingErrors(env.prompt, app::ErrorWording::NumberAndDescription, [&] { m_schedule.Load(); });
         setWindowTitle(Qs(m_schedule.Caption()));
         auto* layout = new QVBoxLayout(this);
         m_gridBox = new QGroupBox("Hourly Schedule Profile", this);
@@ -200,20 +206,23 @@ public:
                                     b));
         connect(b[0], &QPushButton::clicked, this, [this] {
             bool done = false;
-            GuardedCall(m_env.prompt, [&] { done = m_schedule.Import(); });
+            app::ShowingErrors(m_env.prompt, app::ErrorWording::NumberAndDescription,
+                               [&] { done = m_schedule.Import(); });
             if (!done) return;
             m_gridBox->setTitle(Qs("Curve file: " + m_schedule.CurveFile()));
             m_model->Reset();
             Draw(0);
         });
-        connect(b[1], &QPushButton::clicked, this, [this] { GuardedCall(m_env.prompt, [&] { m_schedule.Export(); }); });
+        connect(b[1], &QPushButton::clicked, this, [this] {
+            app::ShowingErrors(m_env.prompt, app::ErrorWording::NumberAndDescription, [&] { m_schedule.Export(); });
+        });
         connect(b[2], &QPushButton::clicked, this, [this] {
             QApplication::setOverrideCursor(Qt::WaitCursor);
-            GuardedCall(m_env.prompt, [&] { m_schedule.Save(); });
+            app::ShowingErrors(m_env.prompt, app::ErrorWording::NumberAndDescription, [&] { m_schedule.Save(); });
             QApplication::restoreOverrideCursor();
         });
         connect(b[3], &QPushButton::clicked, this, [this] {
-            GuardedCall(m_env.prompt, [&] { m_schedule.Exit(); });
+            GuardedCall(m_env.prompt, app::MsgIcon::None, [&] { m_schedule.Exit(); });
             accept();
         });
         connect(m_view, &QTableView::doubleClicked, this, [this](const QModelIndex& i) {
@@ -226,7 +235,7 @@ public:
     }
     // The close box asks as Exit does.
     void reject() override {
-        GuardedCall(m_env.prompt, [&] { m_schedule.Exit(); });
+        GuardedCall(m_env.prompt, app::MsgIcon::None, [&] { m_schedule.Exit(); });
         QDialog::reject();
     }
 

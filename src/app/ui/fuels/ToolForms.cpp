@@ -204,7 +204,7 @@ public:
         connect(tb[0], &QPushButton::clicked, this, [this] {
             if (m_area->currentIndex() < 0 || m_year->currentIndex() < 0) return;
             QApplication::setOverrideCursor(Qt::WaitCursor);
-            const bool shown = GuardedCall(m_env.prompt, [&] { m_tool.ShowRegion(); });
+            const bool shown = GuardedCall(m_env.prompt, app::MsgIcon::None, [&] { m_tool.ShowRegion(); });
             QApplication::restoreOverrideCursor();
             if (!shown) return;
             m_chartBox->setTitle("Regional load profile for the selected year");
@@ -219,12 +219,12 @@ public:
         connect(b[0], &QPushButton::clicked, this, [this] {
             ReadTargets();
             QApplication::setOverrideCursor(Qt::WaitCursor);
-            GuardedCall(m_env.prompt, [&] { m_tool.Adjust(m_smallest->isChecked()); });
+            GuardedCall(m_env.prompt, app::MsgIcon::None, [&] { m_tool.Adjust(m_smallest->isChecked()); });
             QApplication::restoreOverrideCursor();
             ShowStats();
         });
         connect(b[1], &QPushButton::clicked, this, [this] {
-            GuardedCall(m_env.prompt, [&] { m_tool.Ok(app::Now()); });
+            GuardedCall(m_env.prompt, app::MsgIcon::None, [&] { m_tool.Ok(app::Now()); });
             m_tool.Close();
             accept();
         });
@@ -241,7 +241,7 @@ public:
 
 private:
     void Fill() {
-        GuardedCall(m_env.prompt, [&] { m_tool.FillAreasAndYears(); });
+        GuardedCall(m_env.prompt, app::MsgIcon::None, [&] { m_tool.FillAreasAndYears(); });
         m_area->clear();
         m_year->clear();
         for (const auto& a : m_tool.Areas()) m_area->addItem(Qs(a));
@@ -257,7 +257,7 @@ private:
     void Select() {
         if (m_area->currentIndex() < 0 || m_year->currentIndex() < 0) return;
         QApplication::setOverrideCursor(Qt::WaitCursor);
-        GuardedCall(m_env.prompt, [&] { m_tool.Select(m_area->currentIndex(), m_year->currentText().toInt()); });
+        GuardedCall(m_env.prompt, app::MsgIcon::None, [&] { m_tool.Select(m_area->currentIndex(), m_year->currentText().toInt()); });
         QApplication::restoreOverrideCursor();
         m_chartBox->setTitle("Load profile for the selected area and year");
         ShowStats();
@@ -324,10 +324,8 @@ public:
         m_grid = MakeTable(this, headers, "PeakAndEnergyGrid");
         m_grid->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::AnyKeyPressed);
         AcceptCellKeys(m_grid);
-        m_grid->setColumnWidth(0, 110);
-        m_grid->setColumnWidth(1, 120);
-        m_grid->setColumnWidth(2, 50);
-        for (int c = 3; c < 15; ++c) m_grid->setColumnWidth(c, 75);
+        // Widths in twips: area name 1500, type 1400, the tick and the months 800.
+        for (int c = 0; c < 15; ++c) m_grid->setColumnWidth(c, (c == 0 ? 1500 : c == 1 ? 1400 : 800) / 15);
         layout->addWidget(m_grid, 1);
         auto* settings = new QGridLayout;
         m_yearBox = Box(this, "TxtYear", false);
@@ -370,7 +368,7 @@ public:
             m_tool.year = m_yearBox->text().toStdString();
             m_tool.peakPct = m_peak->text().toStdString();
             m_tool.energyPct = m_energy->text().toStdString();
-            GuardedCall(m_env.prompt, [&] { m_tool.Adjust(); });
+            GuardedCall(m_env.prompt, app::MsgIcon::None, [&] { m_tool.Adjust(); });
         });
         connect(browse, &QPushButton::clicked, this, [this] {
             const auto folder = m_env.prompt.FolderDialog("Select a Directory", m_env.context.CasePath);
@@ -441,8 +439,8 @@ public:
         m_list->setSelectionBehavior(QAbstractItemView::SelectRows);
         m_list->setSelectionMode(QAbstractItemView::ExtendedSelection);
         m_list->verticalHeader()->hide();
-        m_list->setColumnWidth(0, 60);
-        for (int c = 1; c < 5; ++c) m_list->setColumnWidth(c, 90);
+        const int widths[] = {300, 1000, 1000, 1000, 1000};  // twips
+        for (int c = 0; c < 5; ++c) m_list->setColumnWidth(c, widths[c] / 15);
         layout->addWidget(m_list, 1);
         auto* side = new QVBoxLayout;
         auto* pct = new QGridLayout;
@@ -510,17 +508,17 @@ public:
             Fill();
         });
         connect(b[4], &QPushButton::clicked, this, [this] {
-            GuardedCall(m_env.prompt, [&] { m_tool.Import(); });
+            GuardedCall(m_env.prompt, app::MsgIcon::None, [&] { m_tool.Import(); });
             Sort();  // the list keeps its items sorted
             Fill();
         });
         connect(b[5], &QPushButton::clicked, this, [this] {
             Take();
-            GuardedCall(m_env.prompt, [&] { m_tool.Export(); });
+            GuardedCall(m_env.prompt, app::MsgIcon::None, [&] { m_tool.Export(); });
         });
         connect(b[6], &QPushButton::clicked, this, [this] {
             Take();
-            GuardedCall(m_env.prompt, [&] {
+            GuardedCall(m_env.prompt, app::MsgIcon::None, [&] {
                 m_tool.Create(m_base->currentText().toInt(), m_new->currentText().toInt(), m_replace->isChecked());
             });
         });
@@ -540,7 +538,7 @@ public:
             Sort();
             Fill();
         });
-        GuardedCall(env.prompt, [&] { m_tool.Load(); });
+        GuardedCall(env.prompt, app::MsgIcon::None, [&] { m_tool.Load(); });
         Fill();
         resize(760, 520);
     }

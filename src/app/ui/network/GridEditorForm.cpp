@@ -315,8 +315,6 @@ void GridEditorForm::CloseCommand() {
         m_closed = true;
         QDialog::accept();
     }
-    m_closed = true;
-    QDialog::accept();
 }
 
 void GridEditorForm::closeEvent(QCloseEvent* event) {

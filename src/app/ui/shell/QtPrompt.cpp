@@ -251,7 +251,6 @@ std::optional<app::PickedDate> QtPrompt::PickDate(const std::string& label, cons
     layout->addWidget(buttons);
     QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
     QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
-    QObject::connect(calendar, &QCalendarWidget::activated, &dialog, &QDialog::accept);
     if (dialog.exec() != QDialog::Accepted) return std::nullopt;
     const QDate picked = calendar->selectedDate();
     return app::PickedDate{picked.year(), picked.month(), picked.day()};

@@ -113,7 +113,7 @@ IOTemplateForm::IOTemplateForm(UnitsEnv& env) : QDialog(env.parent), m_env(env) 
     layout->addLayout(row);
     connect(m_grid, &QTableWidget::cellChanged, this, [this](int r, int c) {
         if (m_showing) return;
-        Guarded(m_env.prompt, [&] { m_editor->SetCell(r, c, S(m_grid->item(r, c)->text().trimmed())); });
+        Guarded(m_env.prompt, app::MsgIcon::None, [&] { m_editor->SetCell(r, c, S(m_grid->item(r, c)->text().trimmed())); });
         Show();
     });
     Show();
@@ -149,10 +149,10 @@ MaintenanceForm::MaintenanceForm(UnitsEnv& env) : CancelGuardedDialog(env.parent
     top->addWidget(m_year);
     m_area = AddButton(top, this, "cmdLoadArea", "Edit Area", [this] {
         OpenWaiting(m_env.parent, false, [&] {
-            Guarded(m_env.prompt,
+            Guarded(m_env.prompt, app::MsgIcon::None,
                     [&] { m_env.openers.Open(app::FormRequest{"frmLoadArea", "Edit Area", {}}, m_env.prompt); });
         });
-        Guarded(m_env.prompt, [&] { m_scheduler->RefreshRegion(); });
+        Guarded(m_env.prompt, app::MsgIcon::None, [&] { m_scheduler->RefreshRegion(); });
         ShowRegion();
     });
     layout->addLayout(top);
@@ -187,13 +187,13 @@ MaintenanceForm::MaintenanceForm(UnitsEnv& env) : CancelGuardedDialog(env.parent
     for (const auto& [id, name] : m_scheduler->Regions()) m_region->addItem(Q(name));
     connect(m_region, qOverload<int>(&QComboBox::activated), this, [this](int index) {
         QApplication::setOverrideCursor(Qt::WaitCursor);
-        Guarded(m_env.prompt, [&] { m_scheduler->SelectRegion(index); });
+        Guarded(m_env.prompt, app::MsgIcon::None, [&] { m_scheduler->SelectRegion(index); });
         QApplication::restoreOverrideCursor();
         ShowRegion();
     });
     connect(m_year, qOverload<int>(&QComboBox::activated), this, [this](int index) {
         if (index < 0) return;
-        Guarded(m_env.prompt, [&] { m_scheduler->LoadYear(m_year->itemText(index).toInt()); });
+        Guarded(m_env.prompt, app::MsgIcon::None, [&] { m_scheduler->LoadYear(m_year->itemText(index).toInt()); });
         Enable();
         if (m_scheduler->ScheduleEnabled()) Draw(4, 0, m_scheduler->Curves().hours);
     });
@@ -271,7 +271,7 @@ void MaintenanceForm::Schedule() {
     m_progress->setRange(0, 1);
     m_progress->setValue(0);
     m_progress->show();
-    Guarded(m_env.prompt, [&] {
+    Guarded(m_env.prompt, app::MsgIcon::None, [&] {
         m_scheduler->Schedule(
             [this](int k, int, int first, int last) {
                 Draw(2, first - (last - first + 1), last + (last - first + 1));

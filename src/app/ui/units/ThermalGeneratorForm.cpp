@@ -46,7 +46,7 @@ ThermalGeneratorForm::ThermalGeneratorForm(UnitsEnv& env)
     : CancelGuardedDialog(env.parent), m_env(env), m_editor(env.context, env.prompt) {
     setObjectName("ThermalGenerator");
     setWindowTitle("Thermal Generator Editor");
-    m_loaded = Guarded(env.prompt, [&] { m_loaded = m_editor.Load(); }) && m_editor.InEdit();
+    m_loaded = Guarded(env.prompt, app::MsgIcon::None, [&] { m_loaded = m_editor.Load(); }) && m_editor.InEdit();
     if (!m_loaded) return;
     setWindowTitle(Q(m_editor.Caption()));
     auto* layout = new QVBoxLayout(this);
@@ -90,7 +90,7 @@ QCheckBox* ThermalGeneratorForm::Check(bool* field, const char* caption, const c
 void ThermalGeneratorForm::OpenNamed(const char* form, const char* caption,
                                      std::vector<std::pair<std::string, std::string>> members) {
     Pull();
-    Guarded(m_env.prompt,
+    Guarded(m_env.prompt, app::MsgIcon::None,
             [&] { m_env.openers.Open(app::FormRequest{form, caption, std::move(members)}, m_env.prompt); });
 }
 
@@ -313,7 +313,7 @@ QWidget* ThermalGeneratorForm::MonthlyTab() {
     row->addStretch();
     layout->addLayout(row);
     connect(m_costType, qOverload<int>(&QComboBox::activated), this, [this](int index) {
-        Guarded(m_env.prompt, [&] { m_editor.Schedules().Select(index); });
+        Guarded(m_env.prompt, app::MsgIcon::None, [&] { m_editor.Schedules().Select(index); });
         ShowSchedules();
     });
     connect(m_schedule, &QTableWidget::cellDoubleClicked, this, [this](int r, int c) {
@@ -567,7 +567,7 @@ void ThermalGeneratorForm::Pull() {
 void ThermalGeneratorForm::Ok() {
     Pull();
     bool closed = false;
-    Guarded(m_env.prompt, [&] { closed = m_editor.Ok(); });
+    Guarded(m_env.prompt, app::MsgIcon::None, [&] { closed = m_editor.Ok(); });
     if (closed) {
         accept();
         return;

@@ -67,7 +67,7 @@ const char* kDigits = "[0-9]*";
 
 bool OpenNamed(UnitsEnv& env, const std::string& form, const std::string& caption,
                std::vector<std::pair<std::string, std::string>> members = {}) {
-    return Guarded(env.prompt,
+    return Guarded(env.prompt, app::MsgIcon::None,
                    [&] { env.openers.Open(app::FormRequest{form, caption, std::move(members)}, env.prompt); });
 }
 
@@ -75,7 +75,7 @@ bool OpenNamed(UnitsEnv& env, const std::string& form, const std::string& captio
 template <class Editor>
 void SaveAndClose(QDialog* form, app::Prompt& prompt, Editor& editor) {
     bool closed = false;
-    Guarded(prompt, [&] { closed = editor.Ok(); });
+    Guarded(prompt, app::MsgIcon::None, [&] { closed = editor.Ok(); });
     if (closed) form->accept();
 }
 
@@ -173,17 +173,17 @@ ScheduleGridBox::ScheduleGridBox(app::MonthlySchedules& schedules, const std::ve
     layout->addWidget(m_grid, 1);
     auto* row = new QHBoxLayout;
     AddButton(row, this, "costADD", "&Add", [this, &prompt] {
-        Guarded(prompt, [&] { m_schedules.Add(); });
+        Guarded(prompt, app::MsgIcon::None, [&] { m_schedules.Add(); });
         Show();
     });
     AddButton(row, this, "costDEL", "&Delete", [this, &prompt] {
-        Guarded(prompt, [&] { m_schedules.Delete(m_grid->currentRow()); });
+        Guarded(prompt, app::MsgIcon::None, [&] { m_schedules.Delete(m_grid->currentRow()); });
         Show();
     });
     row->addStretch();
     layout->addLayout(row);
     connect(m_type, qOverload<int>(&QComboBox::activated), this, [this, &prompt](int index) {
-        Guarded(prompt, [&] { m_schedules.Select(index); });
+        Guarded(prompt, app::MsgIcon::None, [&] { m_schedules.Select(index); });
         Show();
     });
     connect(m_grid, &QTableWidget::cellDoubleClicked, this, [this, title](int r, int c) {
@@ -214,7 +214,7 @@ HydroGeneratorForm::HydroGeneratorForm(UnitsEnv& env)
     : QDialog(env.parent), m_env(env), m_editor(env.context, env.prompt) {
     setObjectName("HydroGenerator");
     setWindowTitle("Hydro Generator Editor");
-    m_loaded = Guarded(env.prompt, [&] { m_loaded = m_editor.Load(); }) && m_loaded;
+    m_loaded = Guarded(env.prompt, app::MsgIcon::None, [&] { m_loaded = m_editor.Load(); }) && m_loaded;
     if (!m_loaded) return;
     app::HydroFields& f = m_editor.f;
     auto* layout = new QVBoxLayout(this);
@@ -268,7 +268,7 @@ HydroGeneratorForm::HydroGeneratorForm(UnitsEnv& env)
     AddButton(curveRow, m_curveBox, "cmdEditShape", "Edit Curve", [this] {
         m_editor.f.curve = m_curve->currentIndex();
         std::optional<std::vector<std::pair<std::string, std::string>>> members;
-        if (!Guarded(m_env.prompt, [&] { members = m_editor.EditCurveMembers(); }, "Error: ") || !members) return;
+        if (!Guarded(m_env.prompt, app::MsgIcon::None, [&] { members = m_editor.EditCurveMembers(); }, "Error: ") || !members) return;
         OpenNamed(m_env, "ShapeEditForm", "Edit Curve", *members);
     });
     AddButton(curveRow, m_curveBox, "CmdNewCurve", "New Curve", [this] {
@@ -417,7 +417,7 @@ HourlyResourceForm::HourlyResourceForm(UnitsEnv& env)
     : QDialog(env.parent), m_env(env), m_editor(env.context, env.prompt) {
     setObjectName("frmHourlyResource");
     setWindowTitle("Hourly Resource");
-    m_loaded = Guarded(env.prompt, [&] { m_loaded = m_editor.Load(); }) && m_loaded;
+    m_loaded = Guarded(env.prompt, app::MsgIcon::None, [&] { m_loaded = m_editor.Load(); }) && m_loaded;
     if (!m_loaded) return;
     app::HourlyFields& f = m_editor.f;
     auto* layout = new QVBoxLayout(this);
@@ -487,7 +487,7 @@ HourlyResourceForm::HourlyResourceForm(UnitsEnv& env)
         AddButton(buttons, box, editNames[i], "Edit Shape", [this, i] {
             Pull();
             std::optional<std::vector<std::pair<std::string, std::string>>> members;
-            if (!Guarded(m_env.prompt, [&] { members = m_editor.EditShapeMembers(i); }) || !members) return;
+            if (!Guarded(m_env.prompt, app::MsgIcon::None, [&] { members = m_editor.EditShapeMembers(i); }) || !members) return;
             OpenNamed(m_env, "ShapeEditForm", "Edit Shape", *members);
         });
         buttons->addStretch();
@@ -541,7 +541,7 @@ void HourlyResourceForm::Ok() {
 VirtualBidForm::VirtualBidForm(UnitsEnv& env) : QDialog(env.parent), m_env(env), m_editor(env.context, env.prompt) {
     setObjectName("VirtualBid");
     setWindowTitle("Virtual Bid");
-    m_loaded = Guarded(env.prompt, [&] { m_loaded = m_editor.Load(); }) && m_loaded;
+    m_loaded = Guarded(env.prompt, app::MsgIcon::None, [&] { m_loaded = m_editor.Load(); }) && m_loaded;
     if (!m_loaded) return;
     app::VirtualBidFields& f = m_editor.f;
     auto* layout = new QVBoxLayout(this);
@@ -630,7 +630,7 @@ StorageUnitForm::StorageUnitForm(UnitsEnv& env, const app::StorageKind& kind)
     : QDialog(env.parent), m_env(env), m_editor(env.context, env.prompt, kind) {
     setObjectName(kind.form);
     setWindowTitle(kind.caption);
-    m_loaded = Guarded(env.prompt, [&] { m_loaded = m_editor.Load(); }) && m_loaded;
+    m_loaded = Guarded(env.prompt, app::MsgIcon::None, [&] { m_loaded = m_editor.Load(); }) && m_loaded;
     if (!m_loaded) return;
     app::StorageFields& f = m_editor.f;
     auto* layout = new QVBoxLayout(this);
@@ -746,7 +746,7 @@ PumpedStorageForm::PumpedStorageForm(UnitsEnv& env)
     : QDialog(env.parent), m_env(env), m_editor(env.context, env.prompt) {
     setObjectName("frmPumpedStorage");
     setWindowTitle("Pumped Storage Generator");
-    m_loaded = Guarded(env.prompt, [&] { m_loaded = m_editor.Load(); }) && m_loaded;
+    m_loaded = Guarded(env.prompt, app::MsgIcon::None, [&] { m_loaded = m_editor.Load(); }) && m_loaded;
     if (!m_loaded) return;
     app::PumpedStorageFields& f = m_editor.f;
     auto* layout = new QVBoxLayout(this);
@@ -790,7 +790,7 @@ PumpedStorageForm::PumpedStorageForm(UnitsEnv& env)
     AddButton(plantRow, plantBox, "CmdEditPSPlant", "Edit Pumped Storage PLant", [this] {
         Pull();
         bool ready = false;
-        Guarded(m_env.prompt, [&] { ready = m_editor.SaveBeforePlantList(); });
+        Guarded(m_env.prompt, app::MsgIcon::None, [&] { ready = m_editor.SaveBeforePlantList(); });
         if (!ready) return;
         OpenNamed(m_env, "frmPSPlant", "Pumped Storage Plant");
         m_editor.RefreshPlants();
@@ -880,7 +880,7 @@ PSPlantListForm::PSPlantListForm(UnitsEnv& env)
     layout->addWidget(m_grid, 1);
     const auto run = [this](bool (app::PSPlants::*command)(const app::PSPlantDialogFn&)) {
         m_plants.current = m_grid->currentRow();
-        Guarded(m_env.prompt,
+        Guarded(m_env.prompt, app::MsgIcon::None,
                 [&] { (m_plants.*command)([this](const app::PSPlantRecord& r) { return AskPlant(r); }); });
         Show();
     };
@@ -889,7 +889,7 @@ PSPlantListForm::PSPlantListForm(UnitsEnv& env)
     AddButton(buttons, this, "cmdEdit", "Edit", [run] { run(&app::PSPlants::Edit); });
     AddButton(buttons, this, "cmdDelete", "Delete", [this] {
         m_plants.current = m_grid->currentRow();
-        Guarded(m_env.prompt, [&] { m_plants.Delete(); });
+        Guarded(m_env.prompt, app::MsgIcon::None, [&] { m_plants.Delete(); });
         Show();
     });
     buttons->addStretch();
@@ -1004,7 +1004,7 @@ PSOptionForm::PSOptionForm(UnitsEnv& env, const app::OptionTableSpec& spec)
     layout->addWidget(note);
     auto* buttons = new QHBoxLayout;
     const auto guarded = [this](const std::function<void()>& command) {
-        Guarded(m_env.prompt, command);
+        Guarded(m_env.prompt, app::MsgIcon::None, command);
         Show();
     };
     AddButton(buttons, this, "cmdAdd", "&Add", [this, guarded] { guarded([this] { m_tables.Add(); }); });
@@ -1215,11 +1215,11 @@ PowerDatForm::PowerDatForm(UnitsEnv& env, const std::string& path)
     layout->addWidget(m_candidates, 1);
     auto* buttons = new QHBoxLayout;
     AddButton(buttons, this, "cmdApply", "Apply", [this] {
-        Guarded(m_env.prompt, [&] { m_mapper.Apply(); });
+        Guarded(m_env.prompt, app::MsgIcon::None, [&] { m_mapper.Apply(); });
         ShowAll();
     });
     AddButton(buttons, this, "cmdInit", "Restart", [this] {
-        Guarded(m_env.prompt, [&] { m_mapper.Restart(); });
+        Guarded(m_env.prompt, app::MsgIcon::None, [&] { m_mapper.Restart(); });
         ShowAll();
     });
     AddButton(buttons, this, "cmdExport", "Export", [this] { m_mapper.Export(); });
@@ -1228,7 +1228,7 @@ PowerDatForm::PowerDatForm(UnitsEnv& env, const std::string& path)
     layout->addLayout(buttons);
     connect(m_range, qOverload<int>(&QComboBox::activated), this, [this](int index) {
         QApplication::setOverrideCursor(Qt::WaitCursor);
-        Guarded(m_env.prompt, [&] { m_mapper.SetRange(index); });
+        Guarded(m_env.prompt, app::MsgIcon::None, [&] { m_mapper.SetRange(index); });
         ShowAll();
         QApplication::restoreOverrideCursor();
     });
@@ -1313,7 +1313,7 @@ void RegisterUnitEditorForms(const std::shared_ptr<UnitsEnv>& env, app::FormOpen
         auto& g = env->context.CurrentGenerator;
         const auto chosen = AskUnitType(env->parent, static_cast<int>(g[4].AsInt64()));
         if (!chosen) return;
-        Guarded(env->prompt, [&] {
+        Guarded(env->prompt, app::MsgIcon::None, [&] {
             if (!app::ChangeUnitType(env->context.CaseConnection, g[0].AsInt64(), *chosen)) return;
             g[4] = *chosen;
             g[5] = *chosen;

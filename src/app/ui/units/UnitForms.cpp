@@ -54,7 +54,7 @@ constexpr int kTwipsPerPixel = 15;
 
 bool OpenNamedForm(UnitsEnv& env, const std::string& form, const std::string& caption,
                    std::vector<std::pair<std::string, std::string>> members = {}) {
-    return Guarded(env.prompt,
+    return Guarded(env.prompt, app::MsgIcon::None,
                    [&] { env.openers.Open(app::FormRequest{form, caption, std::move(members)}, env.prompt); });
 }
 
@@ -222,7 +222,7 @@ GeneratorListForm::GeneratorListForm(UnitsEnv& env, long long viewerBus, const s
         Redraw();
     });
     m_showAll = AddButton(buttons, this, "cmdShowAll", "Show All", [this] {
-        Guarded(m_env.prompt, [&] { m_list->ToggleShowAll(); });
+        Guarded(m_env.prompt, app::MsgIcon::None, [&] { m_list->ToggleShowAll(); });
         Redraw();
     });
     AddButton(buttons, this, "cmdConnView", "Connectivity", [this] {

@@ -152,6 +152,31 @@ TEST_F(FuelFormsUi, AnAddThatFailsShowsTheNumberedError) {
     EXPECT_EQ(box.icon, app::MsgIcon::None);
 }
 
+// A database error while a form loads shows its description; the fuel list
+// shows it with the error icon, the fuel group and emission forms without one.
+TEST_F(FuelFormsUi, ALoadErrorShowsTheIconOfItsForm) {
+    struct Case {
+        const char* form;
+        const char* table;
+        app::MsgIcon icon;
+    };
+    const Case cases[] = {{"AllFuelEditForm", "FuelGroup", app::MsgIcon::Critical},
+                          {"frmFuelGroup", "FuelGroup", app::MsgIcon::None},
+                          {"frmEmissionDef", "EmissionType", app::MsgIcon::None}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.form);
+        m_context.CaseConnection.Execute(std::string("ALTER TABLE ") + c.table + " RENAME TO Away");
+        m_prompt.ClearShown();
+        auto form = ui::MakeFuelForm(*m_env, app::FormRequest{c.form, "", {}});
+        m_context.CaseConnection.Execute(std::string("ALTER TABLE Away RENAME TO ") + c.table);
+        ASSERT_EQ(m_prompt.Shown().size(), 1u);
+        EXPECT_NE(m_prompt.Shown()[0].text.find(c.table), std::string::npos) << m_prompt.Shown()[0].text;
+        EXPECT_EQ(m_prompt.Shown()[0].text.find("SELECT"), std::string::npos) << "the description alone";
+        EXPECT_EQ(m_prompt.Shown()[0].icon, c.icon);
+        EXPECT_EQ(m_prompt.Shown()[0].buttons, app::MsgButtons::OK);
+    }
+}
+
 // The close box asks as Cancel does; Yes rolls the added year back.
 TEST_F(FuelFormsUi, ThePriceEditorsCloseBoxAsksAndRollsBack) {
     auto form = ui::MakeFuelForm(*m_env, app::FormRequest{"FuelCostForm", "",

@@ -159,4 +159,20 @@ TEST(DateFieldUi, TheDateDialogShowsTheCallersPrompt) {
 
     DriveDateDialog("Select the date:", QDate(2012, 5, 5), QDate(2013, 1, 2), "cmdCancel");
     EXPECT_FALSE(prompt.PickDate("", app::PickedDate{2012, 5, 5}).has_value());
+
+    // Only the buttons close it: a date activated in the picker (double click)
+    // is just the picker's date.
+    bool stillOpen = false;
+    QTimer::singleShot(0, [&] {
+        QDialog* dialog = nullptr;
+        QTest::qWaitFor([&] { return (dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget())); }, 5000);
+        ASSERT_NE(dialog, nullptr);
+        auto* picker = dialog->findChild<QCalendarWidget*>("DTPicker1");
+        picker->setSelectedDate(QDate(2013, 1, 2));
+        emit picker->activated(QDate(2013, 1, 2));
+        stillOpen = dialog->isVisible() && dialog->result() == 0;
+        dialog->findChild<QPushButton*>("cmdCancel")->click();
+    });
+    EXPECT_FALSE(prompt.PickDate("", app::PickedDate{2012, 5, 5}).has_value());
+    EXPECT_TRUE(stillOpen);
 }

@@ -135,6 +135,28 @@ TEST_F(UnitEditorFormsUi, HydroEditorSavesItsFieldsAndCancelUndoesTheGridRows) {
     EXPECT_EQ(Db().TransDepth(), 0);
 }
 
+// A failing "Edit Curve" shows "Error: " and the description, without an
+// icon, and leaves the editor open.
+TEST_F(UnitEditorFormsUi, HydroEditCurveErrorIsShownWithoutAnIcon) {
+    Db().Execute("INSERT INTO HydroCurve (CurveID, CurveName, CurveFile) VALUES (4, 'Spring', 'Shape1.dat')");
+    m_context.CurrentGenerator[0] = m_hydro;
+    ui::HydroGeneratorForm form(*m_env);
+    ASSERT_TRUE(form.Loaded());
+    form.findChild<QRadioButton*>("optDispatchMode0")->click();
+    auto* curves = form.findChild<QComboBox*>("cmbShape");
+    ASSERT_GT(curves->count(), 0);
+    curves->setCurrentIndex(0);
+    Db().Execute("ALTER TABLE HydroCurve RENAME TO Away");
+    m_prompt.ClearShown();
+    ClickButton(&form, "cmdEditShape");
+    Db().Execute("ALTER TABLE Away RENAME TO HydroCurve");
+    ASSERT_EQ(m_prompt.Shown().size(), 1u);
+    EXPECT_EQ(m_prompt.Shown()[0].text.rfind("Error: ", 0), 0u) << m_prompt.Shown()[0].text;
+    EXPECT_EQ(m_prompt.Shown()[0].icon, app::MsgIcon::None);
+    EXPECT_NE(form.result(), QDialog::Accepted);
+    ClickButton(&form, "cmdCancel");
+}
+
 TEST_F(UnitEditorFormsUi, HourlyResourceNewShapeThroughTheFormAndSave) {
     const long long wind = app::AddUnit(Db(), m_prompt, {"Wind 1", "1", 102, 4})->key;
     m_context.CurrentGenerator[0] = wind;
