@@ -116,7 +116,8 @@ TEST_F(FTRDefTest, AddAndDeletePNodes) {
 TEST_F(FTRDefTest, StoredElementsOfAnotherTypeAreSavedWithTheirType) {
     // A type this form never writes is shown by its number and written back as it
     // was; only a mixed list is refused.
-    m_db.Execute("INSERT INTO FTR_Sink_Element (SinkID, ElementType, ElementID, Weight) VALUES (5,4,101,1),(5,4,102,2)");
+    m_db.Execute(
+        "INSERT INTO FTR_Sink_Element (SinkID, ElementType, ElementID, Weight) VALUES (5,4,101,1),(5,4,102,2)");
     m_db.Execute("INSERT INTO FTR_Sink (ID, Name, SubType, Description) VALUES (5,'K5','Hub',' ')");
     FTRDef form(m_db, m_prompt);
     auto& sink = form.Of(PNodeSide::Sink);

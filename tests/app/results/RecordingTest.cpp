@@ -308,6 +308,7 @@ TEST_F(RecordingCase, RunRefusesBeforeASuccessfulRun) {
     next = ReplayOutcome{ReplayOutcome::EndedEarly, false, "x.rec, Line 3 (@Year): The year \"abc\" is not a number.", {}};
     form.Run();
     EXPECT_EQ(prompt.Messages().back(), next.error);
+    EXPECT_EQ(prompt.Shown().back().icon, MsgIcon::None);
     next = ReplayOutcome{};
     form.Run();
     EXPECT_EQ(prompt.Messages().back(), "Output is successfully compeleted.");

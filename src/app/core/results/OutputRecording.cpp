@@ -141,7 +141,7 @@ void OutputRecording::Run() {
     const ReplayOutcome outcome = m_replay(TrimCopy(folder), TrimCopy(fileName), false, false);
     // An early end shows its error alone; the blocks after it did not run.
     if (outcome.kind == ReplayOutcome::EndedEarly) {
-        m_prompt.MessageBox(outcome.error, MsgButtons::OK, MsgIcon::Critical);
+        m_prompt.MessageBox(outcome.error);
         return;
     }
     if (outcome.needsAttention) m_openEditor(m_context.CasePath + "/" + kReplayLogName);

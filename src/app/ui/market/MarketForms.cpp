@@ -928,7 +928,8 @@ MonitoredWheelChargeForm::MonitoredWheelChargeForm(MarketEnv env) : QDialog(env.
     connect(m_charges, &QTreeWidget::itemChanged, this, [this](QTreeWidgetItem* item, int column) {
         if (m_filling || column != 0) return;
         const int row = m_charges->indexOfTopLevelItem(item);
-        Guarded(m_env.prompt, app::MsgIcon::None, [&] { m_model->SetMonitored(row, item->checkState(0) == Qt::Checked); });
+        const bool ticked = item->checkState(0) == Qt::Checked;
+        Guarded(m_env.prompt, app::MsgIcon::None, [&] { m_model->SetMonitored(row, ticked); });
     });
     connect(m_charges->header(), &QHeaderView::sectionClicked, this, [this](int c) {
         m_model->SortBy(c);

@@ -94,9 +94,12 @@ TEST_F(MarketFormsUi, TariffFormScreenshot) {
 TEST_F(MarketFormsUi, TariffTieTickCountsOnlyAtTheNextShow) {
     ui::TariffForm form(Env());
     form.Method()->setCurrentIndex(4);
-    auto* second = form.findChild<QComboBox*>("cmbToArea");
-    ASSERT_GT(second->count(), 1);
-    second->setCurrentIndex(1);
+    // Area 1 is the second area, Area 2 the first: the tie between them runs
+    // from Area 2 to Area 1.
+    auto* first = form.findChild<QComboBox*>("cmbFromArea");
+    ASSERT_GT(first->count(), 1);
+    first->setCurrentIndex(1);
+    form.findChild<QComboBox*>("cmbToArea")->setCurrentIndex(0);
     ClickButton(&form, "cmdShowList");
     const int both = form.Grid()->rowCount();
     ASSERT_GT(both, 0);
