@@ -15,6 +15,8 @@
 #include <sys/stat.h>
 
 using namespace tq::app::hydro;
+using tq::app::MsgButtons;
+using tq::app::MsgIcon;
 using tq::app::MsgResult;
 using tq::app::ScriptedPrompt;
 
@@ -333,6 +335,9 @@ TEST(CoordinationRunEndToEnd, FailedOrSilentProgramEndsEveryRunKind) {
             EXPECT_FALSE(Shown(prompt, kRunSucceeded)) << what;
             EXPECT_TRUE(Shown(prompt, "Selvane_Log.txt")) << what;
             EXPECT_TRUE(Shown(prompt, fake == failing ? "exit code 1" : "wrote no Selvane_Solution.csv")) << what;
+            // A routine's failure box: OK only, no icon.
+            EXPECT_EQ(prompt.Shown().back().icon, MsgIcon::None) << what;
+            EXPECT_EQ(prompt.Shown().back().buttons, MsgButtons::OK) << what;
             if (fake == failing) {
                 EXPECT_NE(b.Files().Read(kLogFile).find("broken input"), std::string::npos);
             }

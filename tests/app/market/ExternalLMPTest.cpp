@@ -86,6 +86,7 @@ TEST_F(ExternalLMPTest, HeaderOnlyOddNamesAndBadLines) {
     const auto bad = Write("bad.csv", text);
     EXPECT_FALSE(form.ImportFile("N1", bad));
     EXPECT_NE(LastMessage().find("ImportLMP error: " + bad + " line 40"), std::string::npos) << LastMessage();
+    EXPECT_EQ(m_prompt.Shown().back().icon, tq::app::MsgIcon::None);
     EXPECT_EQ(Rows("N1"), "");
     EXPECT_FALSE(form.ImportFile("N1", Write("short.csv", kHeader + "1/5/2020,1,10\r\n")));
     // The hour is a 16-bit number.

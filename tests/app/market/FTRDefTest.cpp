@@ -113,6 +113,27 @@ TEST_F(FTRDefTest, AddAndDeletePNodes) {
     EXPECT_EQ(Count("SELECT COUNT(*) FROM FTR"), 1);
 }
 
+TEST_F(FTRDefTest, StoredElementsOfAnotherTypeAreSavedWithTheirType) {
+    // A type this form never writes is shown by its number and written back as it
+    // was; only a mixed list is refused.
+    m_db.Execute(
+        "INSERT INTO FTR_Sink_Element (SinkID, ElementType, ElementID, Weight) VALUES (5,4,101,1),(5,4,102,2)");
+    m_db.Execute("INSERT INTO FTR_Sink (ID, Name, SubType, Description) VALUES (5,'K5','Hub',' ')");
+    FTRDef form(m_db, m_prompt);
+    auto& sink = form.Of(PNodeSide::Sink);
+    ASSERT_EQ(Column(sink.elements, 2), (V{"4", "4"}));
+    m_prompt.QueueText("3");
+    ASSERT_TRUE(form.EditWeight(PNodeSide::Sink, 1));
+    ASSERT_TRUE(form.Save(PNodeSide::Sink));
+    EXPECT_EQ(Text("SELECT GROUP_CONCAT(ElementID || ':' || ElementType || ':' || Weight) FROM FTR_Sink_Element "
+                   "WHERE SinkID = 5"),
+              "101:4:1.0,102:4:3.0");
+    form.AddElements(PNodeSide::Sink, 1, {2});
+    EXPECT_FALSE(form.Save(PNodeSide::Sink));
+    EXPECT_EQ(LastMessage(), "Program only allow selections in one category.\nPlease modify the selection.");
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM FTR_Sink_Element WHERE SinkID = 5"), 2);
+}
+
 TEST_F(FTRDefTest, ElementsWithImportedPrices) {
     m_db.Execute("INSERT INTO LMP_Element_NonSimulation (ID, Name, Type, Year) VALUES (9,'Ext','Bus',2020),"
                  "(4,'Hub','Zone',2020),(5,'Far','Area',2020),(6,'Odd','Other',2020)");

@@ -128,9 +128,15 @@ TEST_F(WheelingTest, MovesBetweenTheLists) {
 
 TEST_F(WheelingTest, SaveWritesChargeDefinitionAndRename) {
     WheelingChargeEdit e(m_db, m_prompt, "W_A", false);
-    e.nameText = "_B";  // another charge's name
-    EXPECT_FALSE(e.Save());
-    EXPECT_EQ(LastMessage(), "Wheeling charge name is not unique, please choose another one!");
+    // Another charge's name, also in other letters' case (the editor and the
+    // charge's time series find a charge by its name, as the column compares):
+    // refused before anything is written.
+    for (const char* taken : {"_B", "_b"}) {
+        e.nameText = taken;
+        EXPECT_FALSE(e.Save()) << taken;
+        EXPECT_EQ(LastMessage(), "Wheeling charge name is not unique, please choose another one!");
+        EXPECT_EQ(Text("SELECT Name FROM WheelingCharge WHERE ID = 1"), "W_A");
+    }
     e.nameText = "_North";
     e.numbers[0] = "2";
     e.numbers[2] = "abc";

@@ -87,11 +87,10 @@ void CoordinationRun::Log(const std::string& text) {
 
 bool CoordinationRun::Fail(const std::string& step, const std::string& why) {
     Log(step + ": " + why);
-    // The input file writers report their own failure: the step and the description, OK only.
+    // A routine's failure: its name and the description, OK only. The input
+    // file writers say no more; the other steps name the log.
     if (step == "ExportData") m_prompt.MessageBox(step + ": " + why);
-    else
-        m_prompt.MessageBox(step + ": " + why + "\r\nSee the log file " + m_env.caseFolder + kLogFile + ".",
-                            MsgButtons::OK, MsgIcon::Critical);
+    else m_prompt.MessageBox(step + ": " + why + "\r\nSee the log file " + m_env.caseFolder + kLogFile + ".");
     return false;
 }
 
@@ -118,7 +117,7 @@ CoordinationOutcome CoordinationRun::Run(const CoordinationInputs& in) {
         FileWriter log;
         std::string error;
         if (!log.TryOpen(folder + kLogFile, WriteMode::Truncate, error)) {
-            m_prompt.MessageBox(error, MsgButtons::OK, MsgIcon::Critical);
+            m_prompt.MessageBox(error);
             return out;
         }
     }

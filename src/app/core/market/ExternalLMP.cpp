@@ -83,7 +83,7 @@ bool ExternalLMP::Import() {
     try {
         tq::db::Connection create(path, tq::db::OpenMode::OpenOrCreate);
     } catch (const std::exception& e) {
-        m_prompt.MessageBox(std::string("ImportLMP error: ") + e.what(), MsgButtons::OK, MsgIcon::Critical);
+        m_prompt.MessageBox(std::string("ImportLMP error: ") + e.what());
         return false;
     }
     int count = 0, row = -1;
@@ -152,7 +152,7 @@ bool ExternalLMP::ImportFile(const std::string& nodeIn, const std::string& csvPa
         }
         t.Commit();
     } catch (const std::exception& e) {
-        m_prompt.MessageBox(std::string("ImportLMP error: ") + e.what(), MsgButtons::OK, MsgIcon::Critical);
+        m_prompt.MessageBox(std::string("ImportLMP error: ") + e.what());
         return false;
     }
     SetStatus("Importing Records " + std::to_string(lines));

@@ -5,6 +5,7 @@
 #include "common/db/Statement.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cstdio>
 #include <exception>
 #include <stdexcept>
@@ -33,10 +34,14 @@ bool Has(const std::vector<long long>& sorted, long long id) {
 
 }  // namespace
 
-int FTRDef::TypeCode(const std::string& t) {
+long long FTRDef::TypeCode(const std::string& t) {
     if (t == "BUS") return 1;
     if (t == "AREA") return 2;
     if (t == "ZONE") return 3;
+    // A stored element of another type is shown by its number and keeps it.
+    long long code = 0;
+    const auto [end, ec] = std::from_chars(t.data(), t.data() + t.size(), code);
+    if (ec == std::errc() && end == t.data() + t.size()) return code;
     return 0;
 }
 
@@ -187,7 +192,7 @@ bool FTRDef::Save(PNodeSide side) {
     if (f.entries.empty() || f.selected < 0) return false;
     const long long id = f.entries[f.selected].id;
     for (const ListRow& r : f.elements)
-        if (r.cells[2] != f.elements.front().cells[2] || TypeCode(r.cells[2]) == 0) {
+        if (r.cells[2] != f.elements.front().cells[2]) {
             m_prompt.MessageBox("Program only allow selections in one category.\nPlease modify the selection.",
                                 MsgButtons::OK, MsgIcon::Exclamation);
             return false;
@@ -207,7 +212,7 @@ bool FTRDef::Save(PNodeSide side) {
         }
         t.Commit();
     } catch (const std::exception& e) {
-        m_prompt.MessageBox(e.what(), MsgButtons::OK, MsgIcon::Critical);
+        m_prompt.MessageBox(e.what());
         return false;
     }
     return true;
@@ -236,7 +241,7 @@ bool FTRDef::AddPNode(PNodeSide side) {
         m_db.Execute(std::string("INSERT INTO ") + Table(side) + " (ID, Name, SubType, Description) VALUES (?1, ?2, ?3, ' ')",
                      {id, n, t});
     } catch (const std::exception& e) {
-        m_prompt.MessageBox(e.what(), MsgButtons::OK, MsgIcon::Critical);
+        m_prompt.MessageBox(e.what());
         return false;
     }
     LoadPNodes(side);
@@ -263,7 +268,7 @@ bool FTRDef::DeletePNode(PNodeSide side) {
         m_db.Execute(std::string("DELETE FROM ") + ElementTable(side) + " WHERE " + OwnerColumn(side) + " = ?1", {id});
         t.Commit();
     } catch (const std::exception& e) {
-        m_prompt.MessageBox(e.what(), MsgButtons::OK, MsgIcon::Critical);
+        m_prompt.MessageBox(e.what());
         return false;
     }
     LoadPNodes(side);

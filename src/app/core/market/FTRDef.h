@@ -61,7 +61,8 @@ public:
     bool HasElement(PNodeSide side, const std::string& id, const std::string& typeText) const;
     std::string GetPNodeID(const std::string& name, PNodeSide side) const;
 
-    static int TypeCode(const std::string& typeText);  // "BUS" 1, "AREA" 2, "ZONE" 3, else 0
+    // "BUS" 1, "AREA" 2, "ZONE" 3; a number (another stored type) that number.
+    static long long TypeCode(const std::string& typeText);
     static std::string TypeText(long long code);
 
 private:

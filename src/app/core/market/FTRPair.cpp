@@ -140,7 +140,7 @@ bool FTRPair::Add(const std::string& idIn, const std::string& titleIn, const Ole
                      "(?1, ?2, ?3, ?4, ?5, ?6, ?7)",
                      {static_cast<long long>(*id), title, start, end, *mwValue, pattern, type});
     } catch (const std::exception& e) {
-        m_prompt.MessageBox(e.what(), MsgButtons::OK, MsgIcon::Critical);
+        m_prompt.MessageBox(e.what());
         return false;
     }
     crrs.push_back({{std::to_string(static_cast<long long>(*id)), title, FormatShortDate(start), FormatShortDate(end),

@@ -122,7 +122,7 @@ bool GeneratorExempt::Save() {
         }
         t.Commit();
     } catch (const std::exception& e) {
-        m_prompt.MessageBox(e.what(), MsgButtons::OK, MsgIcon::Critical);
+        m_prompt.MessageBox(e.what());
         return false;
     }
     return true;

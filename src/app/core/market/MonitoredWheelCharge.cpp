@@ -198,7 +198,7 @@ bool MonitoredWheelCharge::ExportWheeling(const std::string& caseFolder) {
     try {
         ExportTo(path);
     } catch (const std::exception& e) {
-        m_prompt.MessageBox(e.what(), MsgButtons::OK, MsgIcon::Critical);
+        m_prompt.MessageBox(e.what());
         return false;
     }
     OpenInExcel(path, m_prompt);

@@ -21,8 +21,7 @@ bool VirtualBidModule::CreateRTCase(Tarvolen& window) {
     plan.rtFolder = context.CasePath + "_RT";
     plan.copyAllDatabases = false;
     const auto refuse = [&](const std::string& step, const std::string& why) {
-        prompt.MessageBox("The real-time case " + plan.rtName + " cannot be created (" + step + "): " + why,
-                          MsgButtons::OK, MsgIcon::Critical);
+        prompt.MessageBox("The real-time case " + plan.rtName + " cannot be created (" + step + "): " + why);
         return false;
     };
     // Everything that can refuse is tested before anything is written.
@@ -53,8 +52,7 @@ bool VirtualBidModule::CreateRTCase(Tarvolen& window) {
         } catch (const std::exception& reopen) {
             prompt.MessageBox(reopen.what());
         }
-        prompt.MessageBox("The real-time case " + plan.rtName + " cannot be created. " + e.what(), MsgButtons::OK,
-                          MsgIcon::Critical);
+        prompt.MessageBox("The real-time case " + plan.rtName + " cannot be created. " + e.what());
         return false;
     }
     window.SelectCase(context.WorkspaceName, context.ProjectName, plan.rtName);

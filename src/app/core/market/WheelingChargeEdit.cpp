@@ -298,8 +298,10 @@ bool WheelingChargeEdit::Save() {
     try {
         CheckCaseTextWidth("WheelingCharge", "Name", name);
         CheckCaseTextWidth("WheelingCharge", "Type", typeText);
+        // Charges are found by name (this editor, their time series): a name
+        // another charge has, as the column compares, would mix up the two.
         if (name != m_loadedName &&
-            m_db.Scalar("SELECT COUNT(*) FROM WheelingCharge WHERE Name = ?1 COLLATE BINARY AND ID <> ?2", {name, m_id})
+            m_db.Scalar("SELECT COUNT(*) FROM WheelingCharge WHERE Name = ?1 AND ID <> ?2", {name, m_id})
                     .AsInt64() > 0) {
             m_prompt.MessageBox("Wheeling charge name is not unique, please choose another one!", MsgButtons::OK,
                                 MsgIcon::Exclamation);

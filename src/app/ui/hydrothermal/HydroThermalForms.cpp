@@ -91,7 +91,7 @@ bool WriteOnClose(app::Prompt& prompt, const std::function<std::string()>& save)
         std::string error = save();
         if (error.empty()) return true;
         if (prompt.MessageBox(error + "\r\nPress OK to try again, Cancel to close without saving.",
-                              app::MsgButtons::OKCancel, app::MsgIcon::Critical) != app::MsgResult::OK)
+                              app::MsgButtons::OKCancel) != app::MsgResult::OK)
             return true;
     }
 }

@@ -135,7 +135,7 @@ BidPatternForm::BidPatternForm(MarketEnv env, long long generatorKey, const std:
         QApplication::restoreOverrideCursor();
         m_env.openers.Open(app::FormRequest{"ThermalGenerator", "Base Bid", {}}, m_env.prompt);
         if (auto* host = dynamic_cast<app::ShellHost*>(m_env.parent)) host->SetStatusPanel(3, "", false);
-        Guarded(m_env.prompt, [&] { m_model->LoadUnit(); });
+        Guarded(m_env.prompt, app::MsgIcon::None, [&] { m_model->LoadUnit(); });
         ShowGrids();
     });
     bottom->addStretch(1);
@@ -143,7 +143,7 @@ BidPatternForm::BidPatternForm(MarketEnv env, long long generatorKey, const std:
         m_model->useCurveFile = m_useFile->isChecked();
         bool saved = false;
         QApplication::setOverrideCursor(Qt::WaitCursor);
-        Guarded(m_env.prompt, [&] { saved = m_model->Ok(); });
+        Guarded(m_env.prompt, app::MsgIcon::None, [&] { saved = m_model->Ok(); });
         QApplication::restoreOverrideCursor();
         if (saved) accept();
         // Refused for want of a curve file: the focus goes to "...".
@@ -229,7 +229,7 @@ void BidPatternForm::Draw(const app::PlotRequest& request) {
         for (auto* axis : view->chart()->axes(Qt::Horizontal)) axis->setTitleText("Hours");
         area->addWidget(view);
     } catch (const std::exception& e) {
-        m_env.prompt.MessageBox(e.what(), app::MsgButtons::OK, app::MsgIcon::Exclamation);
+        m_env.prompt.MessageBox(e.what());
     }
 }
 
@@ -247,7 +247,7 @@ void BidPatternForm::closeEvent(QCloseEvent* event) {
 
 void RegisterBidPatternForm(const MarketEnv& env) {
     env.openers.Register("frmBidPattern", [env](const app::FormRequest&) {
-        Guarded(env.prompt, [&] {
+        Guarded(env.prompt, app::MsgIcon::None, [&] {
             const long long key = env.context.CurrentGenerator[0].AsInt64();
             const std::string name = env.context.CurrentGenerator[1].AsText();
             QApplication::setOverrideCursor(Qt::WaitCursor);

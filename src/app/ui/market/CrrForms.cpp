@@ -129,7 +129,7 @@ FTRDefForm::FTRDefForm(MarketEnv env) : QDialog(env.parent), m_env(env) {
     pickerRow("Trading Hub List:", m_zones, 3, "cmdAddZoneToSource", "cmdAddZoneToSink");
     auto* load = new QHBoxLayout;
     AddButton(load, this, "cmdLoadNonTQLMPEle", "Load Elements With Imported LMP", [this] {
-        Guarded(m_env.prompt, [&] { m_model->LoadNonSimulationElements(); });
+        Guarded(m_env.prompt, app::MsgIcon::None, [&] { m_model->LoadNonSimulationElements(); });
         ShowAll();
     });
     pickers->addLayout(load);
@@ -165,7 +165,7 @@ QWidget* FTRDefForm::MakeFrame(PNodeSide side, FrameWidgets& w) {
     auto* buttons = new QHBoxLayout;
     const auto run = [this, side](std::function<void()> f) {
         return [this, side, f] {
-            Guarded(m_env.prompt, f);
+            Guarded(m_env.prompt, app::MsgIcon::None, f);
             ShowFrame(side);
         };
     };
@@ -180,7 +180,7 @@ QWidget* FTRDefForm::MakeFrame(PNodeSide side, FrameWidgets& w) {
     v->addLayout(buttons);
     connect(w.names, &QListWidget::currentRowChanged, this, [this, side](int row) {
         if (m_filling || row < 0) return;
-        Guarded(m_env.prompt, [&] { m_model->SelectPNode(side, row); });
+        Guarded(m_env.prompt, app::MsgIcon::None, [&] { m_model->SelectPNode(side, row); });
         ShowFrame(side);
     });
     connect(w.elements, &QTreeWidget::itemDoubleClicked, this, [this, side, elements] {
@@ -254,7 +254,7 @@ FTRPairForm::FTRPairForm(MarketEnv env) : QDialog(env.parent), m_env(env) {
     layout->addLayout(entry);
     auto* buttons = new QHBoxLayout;
     AddButton(buttons, this, "cmdAdd", "Add", [this] {
-        Guarded(m_env.prompt, [&] {
+        Guarded(m_env.prompt, app::MsgIcon::None, [&] {
             m_model->Add(S(m_id->text()), S(m_title->text()), FromQDate(m_start->date()), FromQDate(m_end->date()),
                          S(m_mw->text()), S(m_pattern->currentText()), S(m_type->currentText()));
         });
@@ -262,17 +262,17 @@ FTRPairForm::FTRPairForm(MarketEnv env) : QDialog(env.parent), m_env(env) {
         if (QWidget* box = m_model->focus.empty() ? nullptr : findChild<QWidget*>(Q(m_model->focus))) box->setFocus();
     });
     AddButton(buttons, this, "cmdDelete", "Remove", [this] {
-        Guarded(m_env.prompt, [&] { m_model->Remove(First(m_crrs)); });
+        Guarded(m_env.prompt, app::MsgIcon::None, [&] { m_model->Remove(First(m_crrs)); });
         ShowAll();
     });
     AddButton(buttons, this, "cmdSave", "Save", [this] {
-        Guarded(m_env.prompt, [&] { m_model->Save(); });
+        Guarded(m_env.prompt, app::MsgIcon::None, [&] { m_model->Save(); });
         ShowCurrent();
     });
     const auto reload = [this](const char* form, const char* caption) {
-        Guarded(m_env.prompt, [&] { m_model->WriteBack(); });
+        Guarded(m_env.prompt, app::MsgIcon::None, [&] { m_model->WriteBack(); });
         m_env.openers.Open(app::FormRequest{form, caption, {}}, m_env.prompt);
-        Guarded(m_env.prompt, [&] { m_model->Load(); });
+        Guarded(m_env.prompt, app::MsgIcon::None, [&] { m_model->Load(); });
         ShowAll();
     };
     AddButton(buttons, this, "cmdSRSKDef", "PNodes Definition", [reload] { reload("frmFTRDef", "PNodes Definition"); });
@@ -324,7 +324,7 @@ FTRPairForm::FTRPairForm(MarketEnv env) : QDialog(env.parent), m_env(env) {
     layout->addLayout(pnodes, 2);
 
     connect(m_crrs, &QTreeWidget::itemClicked, this, [this] {
-        Guarded(m_env.prompt, [&] { m_model->ClickCRR(First(m_crrs)); });
+        Guarded(m_env.prompt, app::MsgIcon::None, [&] { m_model->ClickCRR(First(m_crrs)); });
         ShowCurrent();
     });
     connect(m_crrs, &QTreeWidget::itemDoubleClicked, this, [this] {
@@ -377,7 +377,7 @@ void FTRPairForm::done(int result) {
     // Every way of closing writes the current CRR back and marks the buses.
     if (!m_closed) {
         m_closed = true;
-        Guarded(m_env.prompt, [&] { m_model->Close(); });
+        Guarded(m_env.prompt, app::MsgIcon::None, [&] { m_model->Close(); });
     }
     QDialog::done(result);
 }
@@ -541,7 +541,7 @@ ExternalLMPForm::ExternalLMPForm(MarketEnv env) : QDialog(env.parent), m_env(env
     AddButton(bottom, this, "cmdImportLMP", "Import LMP", [this] {
         TakeChecks();
         QApplication::setOverrideCursor(Qt::WaitCursor);
-        Guarded(m_env.prompt, [&] { m_model->Import(); });
+        Guarded(m_env.prompt, app::MsgIcon::None, [&] { m_model->Import(); });
         QApplication::restoreOverrideCursor();
     });
     layout->addLayout(bottom);
@@ -578,7 +578,7 @@ void ExternalLMPForm::ShowNodes() { Fill(m_nodes, m_model->sort, m_model->nodes,
 void RegisterCrrForms(const MarketEnv& env) {
     const auto open = [env](auto make) {
         return [env, make](const app::FormRequest&) {
-            Guarded(env.prompt, [&] {
+            Guarded(env.prompt, app::MsgIcon::None, [&] {
                 auto form = make(env);
                 form->exec();
             });

@@ -129,19 +129,19 @@ PricingZoneForm::PricingZoneForm(MarketEnv env) : QDialog(env.parent), m_env(env
     layout->addWidget(m_list, 1);
     auto* buttons = new QVBoxLayout;
     AddButton(buttons, this, "cmdAdd", "Add ", [this] {
-        Guarded(m_env.prompt, [&] {
+        Guarded(m_env.prompt, app::MsgIcon::None, [&] {
             if (m_model->Add()) ShowList();
         });
     });
     AddButton(buttons, this, "cmdRename", "Rename", [this] {
         TakeSelection();
-        Guarded(m_env.prompt, [&] {
+        Guarded(m_env.prompt, app::MsgIcon::None, [&] {
             if (m_model->Rename()) ShowList();
         });
     });
     m_delete = AddButton(buttons, this, "cmdDel", "Delete ", [this] {
         TakeSelection();
-        Guarded(m_env.prompt, [&] {
+        Guarded(m_env.prompt, app::MsgIcon::None, [&] {
             m_model->Delete();
             ShowList();
         });
@@ -151,7 +151,7 @@ PricingZoneForm::PricingZoneForm(MarketEnv env) : QDialog(env.parent), m_env(env
         const auto zone = m_model->ZoneForBusEdit();
         if (!zone) return;
         QApplication::setOverrideCursor(Qt::WaitCursor);
-        Guarded(m_env.prompt, [&] {
+        Guarded(m_env.prompt, app::MsgIcon::None, [&] {
             m_env.openers.Open(app::FormRequest{"frmFilter", "Edit Bus",
                                                 {{"setArg", std::to_string(*zone)}, {"setType", "4"}}},
                                m_env.prompt);
@@ -171,7 +171,7 @@ PricingZoneForm::PricingZoneForm(MarketEnv env) : QDialog(env.parent), m_env(env
     layout->addLayout(buttons);
     connect(m_list, &QTreeWidget::itemDoubleClicked, this, [this] {
         TakeSelection();
-        Guarded(m_env.prompt, [&] {
+        Guarded(m_env.prompt, app::MsgIcon::None, [&] {
             if (m_model->Rename()) ShowList();
         });
     });
@@ -443,7 +443,7 @@ TariffForm::TariffForm(MarketEnv env) : QDialog(env.parent), m_env(env) {
     m_apply = AddButton(al, this, "cmdApply", "Apply", [this] {
         QApplication::setOverrideCursor(Qt::WaitCursor);
         bool done = false;
-        Guarded(m_env.prompt, [&] { done = m_model->Apply(S(m_t1->text()), S(m_t2->text())); });
+        Guarded(m_env.prompt, app::MsgIcon::None, [&] { done = m_model->Apply(S(m_t1->text()), S(m_t2->text())); });
         QApplication::restoreOverrideCursor();
         if (!done) return;
         FillGrid();
@@ -455,7 +455,7 @@ TariffForm::TariffForm(MarketEnv env) : QDialog(env.parent), m_env(env) {
     bottom->addStretch(1);
     AddButton(bottom, this, "cmdOK", "OK", [this] {
         QApplication::setOverrideCursor(Qt::WaitCursor);
-        Guarded(m_env.prompt, [&] { m_model->Ok(); });
+        Guarded(m_env.prompt, app::MsgIcon::None, [&] { m_model->Ok(); });
         QApplication::restoreOverrideCursor();
         accept();
     });
@@ -470,7 +470,6 @@ TariffForm::TariffForm(MarketEnv env) : QDialog(env.parent), m_env(env) {
     });
     for (QComboBox* c : {m_area, m_region, m_kv, m_fromArea, m_toArea, m_fromRegion, m_toRegion})
         connect(c, &QComboBox::currentIndexChanged, this, [this] { Reset(); });
-    connect(m_uni, &QCheckBox::toggled, this, [this] { Reset(); });
     connect(m_grid, &QTableWidget::cellChanged, this, [this](int row, int column) {
         if (m_filling) return;
         const bool ok = m_model->EditCell(row, column, S(m_grid->item(row, column)->text()));
@@ -513,6 +512,8 @@ void TariffForm::EnableApply(bool on) {
 }
 
 void TariffForm::ShowGrid() {
+    // The tick counts at the next Show; ticking it alone changes nothing shown.
+    m_model->uniDirection = m_uni->isChecked();
     QApplication::setOverrideCursor(Qt::WaitCursor);
     const bool shown = m_model->Show();
     QApplication::restoreOverrideCursor();
@@ -679,7 +680,7 @@ WheelingChargeEditForm::WheelingChargeEditForm(MarketEnv env, const std::string&
     const auto run = [this](std::function<void()> f) {
         return [this, f] {
             Take();
-            Guarded(m_env.prompt, f);
+            Guarded(m_env.prompt, app::MsgIcon::None, f);
             ShowLists();
         };
     };
@@ -706,7 +707,7 @@ WheelingChargeEditForm::WheelingChargeEditForm(MarketEnv env, const std::string&
     auto* bottom = new QHBoxLayout;
     AddButton(bottom, this, "CmdUpdate", "Update Branches", [this] {
         Take();
-        Guarded(m_env.prompt, [&] { m_model->UpdateBranches(); });
+        Guarded(m_env.prompt, app::MsgIcon::None, [&] { m_model->UpdateBranches(); });
         ShowBranches();
     });
     bottom->addStretch(1);
@@ -777,7 +778,7 @@ GeneratorExemptForm::GeneratorExemptForm(MarketEnv env, long long wheelingId) : 
     AddButton(refresh, this, "cmdRefreshgenerator", "Refresh Generator", [this] {
         m_model->selectedAreas = ChosenTexts(m_areas);
         m_model->selectedRegions = ChosenTexts(m_regions);
-        Guarded(m_env.prompt, [&] { m_model->RefreshGenerators(); });
+        Guarded(m_env.prompt, app::MsgIcon::None, [&] { m_model->RefreshGenerators(); });
         ShowLists();
     });
     top->addLayout(refresh);
@@ -865,7 +866,7 @@ MonitoredWheelChargeForm::MonitoredWheelChargeForm(MarketEnv env) : QDialog(env.
     auto* buttons = new QHBoxLayout;
     AddButton(buttons, this, "cmdAdd", "Add", [this] {
         std::optional<std::string> added;
-        Guarded(m_env.prompt, [&] { added = m_model->Add(); });
+        Guarded(m_env.prompt, app::MsgIcon::None, [&] { added = m_model->Add(); });
         if (!added) return;
         ShowCharges();
         if (!m_model->warning) Edit();
@@ -877,25 +878,25 @@ MonitoredWheelChargeForm::MonitoredWheelChargeForm(MarketEnv env) : QDialog(env.
     });
     m_edit = AddButton(buttons, this, "cmdEdit", "Edit", [this] { Edit(); });
     m_delete = AddButton(buttons, this, "cmdDelete", "Delete", [this] {
-        Guarded(m_env.prompt, [&] { m_model->Delete(); });
+        Guarded(m_env.prompt, app::MsgIcon::None, [&] { m_model->Delete(); });
         ShowCharges();
     });
     AddButton(buttons, this, "cmdSelectAll", "Select All", [this] {
-        Guarded(m_env.prompt, [&] { m_model->SetAllMonitored(true); });
+        Guarded(m_env.prompt, app::MsgIcon::None, [&] { m_model->SetAllMonitored(true); });
         ShowCharges();
     });
     AddButton(buttons, this, "cmdUnSelectAll", "Unselect All", [this] {
-        Guarded(m_env.prompt, [&] { m_model->SetAllMonitored(false); });
+        Guarded(m_env.prompt, app::MsgIcon::None, [&] { m_model->SetAllMonitored(false); });
         ShowCharges();
     });
     AddButton(buttons, this, "CmdUpdateWheelingBranchNumber", "Update Branch Number", [this] {
         QApplication::setOverrideCursor(Qt::WaitCursor);
-        Guarded(m_env.prompt, [&] { m_model->UpdateBranchNumbers(); });
+        Guarded(m_env.prompt, app::MsgIcon::None, [&] { m_model->UpdateBranchNumbers(); });
         QApplication::restoreOverrideCursor();
         ShowCharges();
     });
     AddButton(buttons, this, "CmdExportWheeling", "Export ", [this] {
-        Guarded(m_env.prompt, [&] { m_model->ExportWheeling(m_env.context.CasePath); });
+        Guarded(m_env.prompt, app::MsgIcon::None, [&] { m_model->ExportWheeling(m_env.context.CasePath); });
     });
     AddButton(buttons, this, "cmdGeneratorExemption", "Generator Exemption", [this] { OpenGeneratorExemption(); });
     buttons->addStretch(1);
@@ -921,13 +922,14 @@ MonitoredWheelChargeForm::MonitoredWheelChargeForm(MarketEnv env) : QDialog(env.
             m_model->currentName = m_model->items[static_cast<std::size_t>(row)].name;
             return;
         }
-        Guarded(m_env.prompt, [&] { m_model->ClickItem(row); });
+        Guarded(m_env.prompt, app::MsgIcon::None, [&] { m_model->ClickItem(row); });
         ShowBranches();
     });
     connect(m_charges, &QTreeWidget::itemChanged, this, [this](QTreeWidgetItem* item, int column) {
         if (m_filling || column != 0) return;
         const int row = m_charges->indexOfTopLevelItem(item);
-        Guarded(m_env.prompt, [&] { m_model->SetMonitored(row, item->checkState(0) == Qt::Checked); });
+        const bool ticked = item->checkState(0) == Qt::Checked;
+        Guarded(m_env.prompt, app::MsgIcon::None, [&] { m_model->SetMonitored(row, ticked); });
     });
     connect(m_charges->header(), &QHeaderView::sectionClicked, this, [this](int c) {
         m_model->SortBy(c);
@@ -967,13 +969,13 @@ void MonitoredWheelChargeForm::Edit() {
     const auto name = m_model->ChargeForEdit();
     if (!name) return;
     m_editing = true;
-    Guarded(m_env.prompt, [&] {
+    Guarded(m_env.prompt, app::MsgIcon::None, [&] {
         WheelingChargeEditForm editor(MarketEnv{this, m_env.context, m_env.prompt, m_env.openers}, *name,
                                       m_model->warning);
         if (editor.Loaded()) editor.exec();
     });
     m_editing = false;
-    Guarded(m_env.prompt, [&] { m_model->FillChargeList(); });
+    Guarded(m_env.prompt, app::MsgIcon::None, [&] { m_model->FillChargeList(); });
     ShowCharges();
 }
 
@@ -982,7 +984,7 @@ void MonitoredWheelChargeForm::OpenGeneratorExemption() {
     if (row >= 0) m_model->currentName = m_model->items[static_cast<std::size_t>(row)].name;
     const auto id = m_model->ChargeIdForExemption();
     if (!id) return;
-    Guarded(m_env.prompt, [&] {
+    Guarded(m_env.prompt, app::MsgIcon::None, [&] {
         GeneratorExemptForm form(MarketEnv{this, m_env.context, m_env.prompt, m_env.openers}, *id);
         form.exec();
     });
@@ -1010,7 +1012,7 @@ BidMarkupSettingForm::BidMarkupSettingForm(MarketEnv env) : QDialog(env.parent),
     bottom->addStretch(1);
     AddButton(bottom, this, "cmdSave", "Save", [this] {
         for (std::size_t i = 0; i < m_boxes.size(); ++i) m_model->values[i] = S(m_boxes[i]->text());
-        if (Guarded(m_env.prompt, [&] { m_model->Save(); })) accept();
+        if (Guarded(m_env.prompt, app::MsgIcon::None, [&] { m_model->Save(); })) accept();
     });
     layout->addLayout(bottom);
 }
@@ -1028,11 +1030,11 @@ void RegisterMarketForms(QWidget* parent, app::AppContext& context, app::Prompt&
                                   app::MsgIcon::Critical);
             return;
         }
-        Guarded(env.prompt, [&] { app::market::VirtualBidModule::CreateRTCase(window->Logic()); });
+        Guarded(env.prompt, app::MsgIcon::None, [&] { app::market::VirtualBidModule::CreateRTCase(window->Logic()); });
     });
     const auto guarded = [env](auto make) {
         return [env, make](const app::FormRequest&) {
-            Guarded(env.prompt, [&] {
+            Guarded(env.prompt, app::MsgIcon::None, [&] {
                 auto form = make(env);
                 form->exec();
             });

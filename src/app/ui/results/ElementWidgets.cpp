@@ -272,7 +272,8 @@ VariableOptionsPanel::VariableOptionsPanel(app::PlotOptions& options, app::Promp
     layout->addWidget(plot);
     const app::ElementKind kind = options.Kind();
     if (kind == app::ElementKind::Bus || kind == app::ElementKind::Line || kind == app::ElementKind::Generator) {
-        auto* fmt = new QGroupBox("Hourly Export", this);
+        // The two layout choices share a frame without a caption of its own.
+        auto* fmt = new QGroupBox(this);
         auto* f = new QHBoxLayout(fmt);
         const bool bus = kind == app::ElementKind::Bus;
         m_layoutElements = new QRadioButton(bus                                  ? "Buses as columns"

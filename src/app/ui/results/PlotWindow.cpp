@@ -76,15 +76,10 @@ void ChartWindowBase::RePlot() {
             QObject::connect(s, &QXYSeries::clicked, this, [this, d](const QPointF& p) {
                 PickPoint(d, NearestPoint(m_drawn[static_cast<std::size_t>(d)].curve, p.x()));
             });
-            // Pointing at a curve shows its nearest point too, without the
-            // out-of-range warning a click gives.
-            QObject::connect(s, &QXYSeries::hovered, this, [this, d](const QPointF& p, bool entered) {
-                if (entered) PickPoint(d, NearestPoint(m_drawn[static_cast<std::size_t>(d)].curve, p.x()), true);
-            });
         }
 }
 
-void ChartWindowBase::PickPoint(int drawn, int point, bool quiet) {
+void ChartWindowBase::PickPoint(int drawn, int point) {
     if (drawn < 0 || drawn >= static_cast<int>(m_drawn.size())) return;
     const app::ChartCurve& c = m_drawn[static_cast<std::size_t>(drawn)].curve;
     if (point < 0 || point >= static_cast<int>(c.x.size())) return;
@@ -93,7 +88,7 @@ void ChartWindowBase::PickPoint(int drawn, int point, bool quiet) {
     m_y->setText(QString::number(y, 'g', 7));
     std::string warning;
     const auto time = m_logic.PickedTime(x, warning);
-    if (!warning.empty() && !quiet) m_prompt.MessageBox(warning, app::MsgButtons::OK, app::MsgIcon::Exclamation);
+    if (!warning.empty()) m_prompt.MessageBox(warning, app::MsgButtons::OK, app::MsgIcon::Exclamation);
     if (time) m_time->setText(Q(*time));
 }
 

@@ -41,7 +41,7 @@ public:
     // message and keeps the chart as it is.
     void RePlot();
     // A point picked on drawn curve `drawn` (index into DrawnCurves()).
-    void PickPoint(int drawn, int point, bool quiet = false);
+    void PickPoint(int drawn, int point);
 
     app::ChartLogic& Logic() { return m_logic; }
     QChartView* View() const { return m_view; }

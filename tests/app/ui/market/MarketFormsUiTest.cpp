@@ -1,5 +1,6 @@
 // The market editors' forms on the six-bus case: each opens, shows its data,
 // drives its model and saves its picture.
+#include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -88,6 +89,28 @@ TEST_F(MarketFormsUi, TariffFormScreenshot) {
     }
     EXPECT_EQ(Count("SELECT COUNT(*) FROM Branch WHERE TariffTo = 4"), 1);
     EXPECT_EQ(Db().TransDepth(), 0);
+}
+
+TEST_F(MarketFormsUi, TariffTieTickCountsOnlyAtTheNextShow) {
+    ui::TariffForm form(Env());
+    form.Method()->setCurrentIndex(4);
+    // Area 1 is the second area, Area 2 the first: the tie between them runs
+    // from Area 2 to Area 1.
+    auto* first = form.findChild<QComboBox*>("cmbFromArea");
+    ASSERT_GT(first->count(), 1);
+    first->setCurrentIndex(1);
+    form.findChild<QComboBox*>("cmbToArea")->setCurrentIndex(0);
+    ClickButton(&form, "cmdShowList");
+    const int both = form.Grid()->rowCount();
+    ASSERT_GT(both, 0);
+    // Ticking leaves the rows shown and Apply as they are.
+    form.findChild<QCheckBox*>("chkUniDirection")->setChecked(true);
+    EXPECT_EQ(form.Grid()->rowCount(), both);
+    EXPECT_TRUE(form.findChild<QPushButton*>("cmdApply")->isEnabled());
+    ClickButton(&form, "cmdShowList");
+    EXPECT_LT(form.Grid()->rowCount(), both);
+    m_prompt.QueueAnswer(app::MsgResult::Yes);
+    ClickButton(&form, "cmdCancel");
 }
 
 TEST_F(MarketFormsUi, WheelingFormsScreenshot) {

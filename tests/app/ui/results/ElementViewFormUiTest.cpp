@@ -101,6 +101,13 @@ TEST_F(BusViewRun, BusFormControlsAndALoadedSelection) {
     int notes = 0;
     for (auto* label : form.findChildren<QLabel*>()) notes += label->text().startsWith("Note: Buses here include");
     EXPECT_EQ(notes, 1);
+    // The hourly layout choices sit in a frame without a caption.
+    auto* hours = form.findChild<QRadioButton*>("optHourlyFmt1");
+    ASSERT_NE(hours, nullptr);
+    EXPECT_EQ(hours->text(), "Hours as coloumns");
+    auto* frame = qobject_cast<QGroupBox*>(hours->parentWidget());
+    ASSERT_NE(frame, nullptr);
+    EXPECT_EQ(frame->title(), "");
     form.Lists()->AddAllButton()->click();
     const std::string sel = context.CasePath + "/Buses.SEL";
     prompt.QueuePath(sel);

@@ -137,7 +137,7 @@ TEST(PlotWindowUi, PickedPoints) {
 }
 
 // The axes read as a user expects: hour ticks on round hours, a flat
-// line in the middle of a readable scale; hovering a point reads it out.
+// line in the middle of a readable scale; a clicked point reads out, a hovered one does not.
 TEST(PlotWindowUi, AxesOfRoundHoursAndAFlatLineAndTheHoveredPoint) {
     app::ScriptedPrompt prompt;
     struct Case {
@@ -161,14 +161,19 @@ TEST(PlotWindowUi, AxesOfRoundHoursAndAFlatLineAndTheHoveredPoint) {
             EXPECT_LT(y->max() - y->min(), 200.0);
         }
     }
+    // Only a click picks a point: pointing at a curve changes nothing.
     PlotWindow w(Curves(1, 48), prompt);
     emit w.DrawnCurves()[0].series[0]->hovered(QPointF(3.2, 0), true);
+    EXPECT_EQ(w.XLabel()->text(), "0");
+    EXPECT_EQ(w.TimeLabel()->text(), "");
+    emit w.DrawnCurves()[0].series[0]->clicked(QPointF(3.2, 0));
     EXPECT_EQ(w.XLabel()->text(), "3");
     EXPECT_EQ(w.TimeLabel()->text(), "1/1/2015 3:00");
-    PlotWindow late(Curves(1, 48, "12/31/2015"), prompt);
-    emit late.DrawnCurves()[0].series[0]->hovered(QPointF(8784, 0), true);  // out of the year: no message
-    EXPECT_EQ(late.XLabel()->text(), "8784");
     EXPECT_TRUE(prompt.Messages().empty());
+    PlotWindow late(Curves(1, 48, "12/31/2015"), prompt);
+    emit late.DrawnCurves()[0].series[0]->clicked(QPointF(8784, 0));  // out of the year
+    EXPECT_EQ(late.XLabel()->text(), "8784");
+    EXPECT_EQ(prompt.Messages(), std::vector<std::string>{"The hour of year is out of range. Please correct."});
 }
 
 app::PlotRequest Histogram() {
