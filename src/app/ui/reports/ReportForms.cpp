@@ -63,7 +63,7 @@ SysSumForm::SysSumForm(app::AppContext& context, QWidget* parent) : QDialog(pare
     } catch (const std::exception& e) {
         text = Q(e.what());
     }
-    m_sum->setText(text.trimmed());
+    m_sum->setText(text);  // every line ends with its break, the swing-bus error with its blank
     layout->addWidget(m_sum);
     auto* ok = Named(new QPushButton("OK", this), "Command1");
     connect(ok, &QPushButton::clicked, this, &QDialog::accept);
@@ -149,7 +149,7 @@ std::string CongestionReportForm::Generate() {
         }
     }
     m_run->setEnabled(true);
-    if (!path.empty()) m_status->setText(Q(app::ReportWrittenText(path)));
+    m_status->clear();
     if (!path.empty() && openReport) openReport(path);
     return path;
 }

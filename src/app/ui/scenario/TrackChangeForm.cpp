@@ -29,7 +29,7 @@ TrackChangeForm::TrackChangeForm(ScenarioFormEnv env)
     auto* layout = new QVBoxLayout(this);
     m_list = MakeScenarioList(this, "ListView1",
                       {"Name", "Period Start", "Period End", "Author", "Recovery Date", "Original Case", "Comment"});
-    for (int c = 0; c < 6; ++c) m_list->setColumnWidth(c, c == 0 || c == 3 ? 110 : 150);
+    SetColumnTwips(m_list, {1500, 2000, 2000, 1500, 2000, 2000, 2000});
     layout->addWidget(m_list);
     m_txtProg = AddProgressLine(this, layout);
     QFont progressFont = m_txtProg->font();
@@ -154,13 +154,11 @@ DiffReviewForm::DiffReviewForm(ScenarioFormEnv env, const std::string& changeFil
     m_txtStatus->setObjectName("txtStatus");
     m_txtStatus->setReadOnly(true);
     right->addWidget(m_txtStatus);
-    auto* edit = new QHBoxLayout;
-    edit->addWidget(new QLabel("Column:", this));
+    auto* edit = new QHBoxLayout;  // the column box and the value box have no captions
     m_cmbCol = new QComboBox(this);
     m_cmbCol->setObjectName("cmbCol");
     m_cmbCol->setMinimumWidth(160);
     edit->addWidget(m_cmbCol);
-    edit->addWidget(new QLabel("Value:", this));
     m_txtModify = new QLineEdit(this);
     m_txtModify->setObjectName("txtModify");
     edit->addWidget(m_txtModify);
@@ -355,7 +353,8 @@ void DiffReviewForm::LoadFile() {
             "If you are loading an old version change file not from current project scenario folder, it's recommended "
             "to adding in this change file through scenario management, click any case under current project to enable "
             "automatic update process and then track change details. Otherwise, there might be some format error. "
-            "\r\n\r\nDo you want to continue current operation?"))
+            "\r\n\r\nDo you want to continue current operation?",
+            app::MsgIcon::None))
         return;
     const auto path = m_env.prompt.OpenFileDialog("Open", "(*.mdb)|*.mdb", m_env.context.CasePath);
     if (!path || !IsRegularFile(*path)) return;

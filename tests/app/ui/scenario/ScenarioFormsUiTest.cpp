@@ -253,6 +253,11 @@ TEST_F(ScenarioUi, SevenFormsOpenByNameScreenshot) {
     ShowForScreenshot(compare, "database_comparison");
     compare.reject();
     ui::ScenarioMergeForm merge(Env());
+    // The "?" beside the merged name is there and does nothing.
+    const std::size_t shownBefore = prompt.Shown().size();
+    ClickButton(&merge, "cmdNameHelp");
+    EXPECT_EQ(prompt.Shown().size(), shownBefore);
+    EXPECT_EQ(merge.findChild<QPushButton*>("cmdNameHelp")->text(), "?");
     ShowForScreenshot(merge, "merge_scenarios");
     merge.reject();
 }
@@ -463,6 +468,12 @@ TEST_F(ScenarioUi, TrackedChangeIsSavedByTheEngineAndReviewedFromAnEmptyStart) {
     prompt.QueueAnswer(app::MsgResult::Yes);
     prompt.QueuePath(CaseFolder("A") + "/Change_1.mdb");
     ClickButton(&review, "cmdLoad");
+    // The load question has Yes and No and no icon.
+    for (const auto& shown : prompt.Shown())
+        if (shown.text.rfind("If you are loading an old version change file", 0) == 0) {
+            EXPECT_EQ(shown.buttons, app::MsgButtons::YesNo);
+            EXPECT_EQ(shown.icon, app::MsgIcon::None);
+        }
     EXPECT_EQ(review.windowTitle(), "Review Change/Scenario: Change_1.mdb");
     EXPECT_FALSE(review.Tables()->findItems("Region", Qt::MatchExactly).isEmpty());
 }
