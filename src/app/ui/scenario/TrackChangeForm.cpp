@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -237,6 +238,15 @@ void DiffReviewForm::ShowListing() {
     QStringList headers;
     for (const auto& h : m_listing.headers) headers << QString::fromStdString(h);
     m_records->setHeaderLabels(headers);
+    // Twips: "Index" 5 and "Action" 9 characters of 122, a data column the
+    // larger of 800 and 122 a character of its column's name (an identity
+    // column's header adds "*" to the name).
+    for (int c = 0; c < headers.size(); ++c) {
+        const int nameLength = static_cast<int>(m_listing.headers[static_cast<std::size_t>(c)].size()) -
+                               (c >= 2 && headers[c].endsWith('*') ? 1 : 0);
+        const int twips = c == 0 ? 5 * 122 : c == 1 ? 9 * 122 : std::max(800, 122 * nameLength);
+        m_records->setColumnWidth(c, twips / 15);
+    }
     m_records->setUpdatesEnabled(false);
     QList<QTreeWidgetItem*> items;
     for (const auto& e : m_listing.entries) {

@@ -356,6 +356,11 @@ TEST_F(ScenarioUi, ReviewShowsDifferingCellsInRed) {
     EXPECT_EQ(newer->text(1), "MDF-NEW");
     const int description = 3;  // Index, Action, RegionName*, ShapeName
     EXPECT_EQ(form.Records()->headerItem()->text(description), "ShapeName");
+    // Widths in twips: 5 and 9 characters of 122, then 122 a character of the
+    // column's name (at least 800).
+    EXPECT_EQ(form.Records()->columnWidth(0), 610 / 15);
+    EXPECT_EQ(form.Records()->columnWidth(1), 1098 / 15);
+    EXPECT_EQ(form.Records()->columnWidth(2), 1220 / 15);
     EXPECT_EQ(newer->foreground(description).color(), QColor(Qt::red));
     EXPECT_EQ(form.Records()->topLevelItem(3)->foreground(description).color(), QColor(Qt::red));
     // Clicking the old row selects its pair as well.
