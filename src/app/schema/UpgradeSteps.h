@@ -3,6 +3,7 @@
 #pragma once
 
 #include <filesystem>
+#include <stdexcept>
 #include <vector>
 
 #include "app/schema/UpgradeContext.h"
@@ -339,9 +340,16 @@ bool IsOldScenarioFile(db::Connection& db);
 void ConvertInformationTable(db::Connection& db, const std::string& path);
 // Gives the change tables their closing "_" when none has it yet.
 void SuffixChangeTables(db::Connection& db);
+// An information table without rows: the conversion reports it (what() is
+// the message, shown in a plain OK box) and ends.
+class StructureFailure : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
 // Both, as one transaction, on a scenario file of any layout (a current one
 // only gets its change tables named); throws naming the file when it is no
-// scenario database, leaving it as it was.
+// scenario database, leaving it as it was; StructureFailure when an
+// information table has no row.
 void ConvertScenarioFile(db::Connection& db, const std::string& path);
 // The files of <project folder>/Scenario whose extension is "mdb" in any
 // letter case, in name order.

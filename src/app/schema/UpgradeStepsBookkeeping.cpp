@@ -131,12 +131,6 @@ constexpr const char* kOldHistory = "Info_RevisionHistory";
 // Jet's "No current record": a key or a row the conversion needs is missing.
 constexpr long kNoCurrentRecordNumber = 3021;
 
-// An information table without rows: the step reports it and ends.
-class StructureFailure : public std::runtime_error {
-public:
-    using std::runtime_error::runtime_error;
-};
-
 bool Has(db::Connection& db, const char* table, const char* column) { return db::ColumnExists(db, column, table); }
 
 }  // namespace

@@ -196,7 +196,15 @@ TEST_F(CongestionSummaryTest, RecordedVariablesMonteCarloAndNegativeHours) {
 
 TEST_F(CongestionSummaryTest, AMissingFileIsReportedPerKindAndTheRunGoesOn) {
     BranchFile("HourlyBranch_2010.bin", 4, 3, TenHours);
-    const CongestionSummary report = Run({});
+    CongestionSummary report(db, folder.string());
+    // Each kind's error is told when the kind fails, before the next kind.
+    std::vector<std::string> events;
+    report.Run({}, [&](const std::string& t) { events.push_back(t); },
+               [&](const std::string& e) { events.push_back(e.substr(0, e.find(':'))); });
+    EXPECT_EQ(events, (std::vector<std::string>{"Processing Branch...", "Processing Interface...", "InterfaceExport Error",
+                                                "Processing Contingency...", "Export_Contingency Error",
+                                                "Processing Nomogram...", "Export_Nomogram Error",
+                                                "Processing Summary...", ""}));
     ASSERT_EQ(report.Errors().size(), 3u);
     EXPECT_EQ(report.Errors()[0].rfind("InterfaceExport Error: ", 0), 0u);
     EXPECT_NE(report.Errors()[0].find("HourlyInterface_2010.bin"), std::string::npos);

@@ -122,8 +122,14 @@ TEST_F(CrrValuationTest, DefinitionsAndTheirChecks) {
         "CRR_Report", false, d, d);
     EXPECT_EQ(sel.log, (std::vector<std::string>{"CRR ID_2 , Name_NoSource: No source definition.",
                                                  "Source ID_3: No element definition."}));
-    // Two sinks: refused by the optimisation only.
-    EXPECT_EQ(ReadCrrSelection(db, {Entry(3, "Two", "1/6/2010", "1/6/2010")}, "CRR_Report", false, d, d).refusal, "");
+    // Two sinks: refused by the optimisation only. Source and sink names
+    // are trimmed (an imported price table is found by them).
+    Exec("UPDATE FTR_Source SET Name = '  S1 ' WHERE ID = 1; UPDATE FTR_Sink SET Name = ' K1  ' WHERE ID = 1;");
+    sel = ReadCrrSelection(db, {Entry(3, "Two", "1/6/2010", "1/6/2010")}, "CRR_Report", false, d, d);
+    EXPECT_EQ(sel.refusal, "");
+    ASSERT_EQ(sel.crrs.size(), 1u);
+    EXPECT_EQ(sel.crrs[0].sources.at(0).name, "S1");
+    EXPECT_EQ(sel.crrs[0].sinks.at(1).name, "K1");
     EXPECT_NE(ReadCrrSelection(db, {Entry(3, "Two", "1/6/2010", "1/6/2010")}, "OptimizeCRR", false, d, d).refusal, "");
     // A bus element that is not in the file is logged.
     sel = ReadCrrSelection(db, {Entry(5, "Missing", "1/6/2010", "1/6/2010")}, "CRR_Report", false, d, d);

@@ -163,7 +163,18 @@ TEST_F(MultipleCaseTest, ChecksStopTheRun) {
     s.areaRegion = {0};
     std::filesystem::remove(a + "/TQStatus.txt");
     EXPECT_EQ(CheckMultipleCase(s), "Case '" + a + "' is not successfully simulated.");
-    EXPECT_THROW(ReadCaseRow(a + "/TQ Case Template.mdb"), std::runtime_error);
+    EXPECT_THROW(ReadCaseRow(a + "/TQ Case Template.mdb"), CaseNotSimulatedError);
+    // A simulated case whose database does not read fails otherwise (the
+    // form adds nothing then, without a message).
+    const std::string b = MakeCase("CaseB", 2010, {{1, 2}}, 1);
+    testing::WriteText(b + "/TQ Case Template.mdb", "not a database");
+    try {
+        ReadCaseRow(b + "/TQ Case Template.mdb");
+        ADD_FAILURE() << "read";
+    } catch (const CaseNotSimulatedError&) {
+        ADD_FAILURE() << "told as not simulated";
+    } catch (const std::exception&) {
+    }
 }
 
 TEST_F(MultipleCaseTest, CaseListRoundTripAndBadLines) {

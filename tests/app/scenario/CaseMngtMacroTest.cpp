@@ -198,7 +198,7 @@ TEST_F(CaseMngtMacroTest, TaskMayNameTheCaseAnEarlierTaskCreates) {
     EXPECT_NE(log.find("Append scenario successfully!\r\n" + std::string(105, '#')), std::string::npos);
 }
 
-TEST_F(CaseMngtMacroTest, FailedTasksAreNamedAndAFailedCreationRunsNoScenarios) {
+TEST_F(CaseMngtMacroTest, FailedTasksAreNamedAndAFailedCreationGoesOnWithItsScenarios) {
     const std::string good = MakeScenarioFile("good");
     const std::string bad = MakeScenarioFile("bad");
     std::ostringstream m;
@@ -209,7 +209,10 @@ TEST_F(CaseMngtMacroTest, FailedTasksAreNamedAndAFailedCreationRunsNoScenarios) 
     fs::remove(context.InstallFile(kCaseDBName));
     prompt.QueueAnswer(MsgResult::No);
     EXPECT_EQ(Run(Macro("m.txt", m.str())), 0);
-    EXPECT_EQ(applied, (std::vector<std::string>{CaseDb("B") + " <- " + good, CaseDb("C") + " <- " + bad}));
+    // The failed creation told its error; its scenarios are still applied
+    // (to a case database that is not there: the apply tells that).
+    EXPECT_EQ(applied, (std::vector<std::string>{CaseDb("B") + " <- " + good, CaseDb("C") + " <- " + bad,
+                                                 CaseDb("D") + " <- " + good}));
     const auto messages = Messages();
     ASSERT_FALSE(messages.empty());
     EXPECT_NE(messages.back().find("Task 2, Task 3"), std::string::npos) << messages.back();

@@ -140,8 +140,7 @@ TEST_F(ScenarioAppendTest, AnErrorThatEndsTheRunIsShownAsNumberAndDescription) {
     fs::remove(CaseFolder("A") + "/CaseMngt_Log.txt");
     fs::create_directory(CaseFolder("A") + "/CaseMngt_Log.txt");
     form->Apply();
-    EXPECT_EQ(Messages().back().rfind("The log file or the database was set as read only. Please check.", 0), 0u)
-        << Messages().back();
+    EXPECT_EQ(Messages().back(), "The log file or the database was set as read only. Please check.");
 }
 
 TEST_F(ScenarioAppendTest, MissingScenarioOrCaseStopsBeforeAnyChange) {

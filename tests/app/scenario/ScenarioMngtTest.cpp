@@ -154,24 +154,38 @@ TEST_F(ScenarioMngtTest, EndCreationThatBuildsNothingKeepsCreatingAndTheCase) {
     struct Case {
         const char* what;
         DiffEngineFn engine;
+        const char* lastMessage;
     };
+    // The engine tells its own failures and returns a result other than 0
+    // or 1; an error of End Creation itself is shown alone and ends it.
     const Case cases[] = {
-        {"schemas differ", Engine(2)},
-        {"engine failure",
+        {"schemas differ", Engine(2), "The scenario 'S' was not created; nothing was saved."},
+        {"error in End Creation",
          [](const std::string&, const std::string&, const std::string&, const std::string&,
-            const std::function<void(const std::string&)>&) -> int { throw std::runtime_error("table Bus failed"); }},
+            const std::function<void(const std::string&)>&) -> int { throw std::runtime_error("table Bus failed"); },
+         "table Bus failed"},
     };
     mngt->Load();
     const std::size_t row = Start("S");
     context.CaseConnection.Execute("INSERT INTO Region (RegionName) VALUES ('Edited')");
     for (const Case& c : cases) {
         prompt.QueueAnswer(MsgResult::No);
+        const std::size_t shown = Messages().size();
         mngt->EndCreation(row, c.engine);
         EXPECT_EQ(mngt->Rows()[row].createdDate, "Creating") << c.what;
         EXPECT_EQ(Regions(CaseDb("A")), 1) << c.what;
         EXPECT_TRUE(fs::exists(CopyPath())) << c.what;
-        EXPECT_EQ(Messages().back(), "The scenario 'S' was not created; nothing was saved.") << c.what;
+        EXPECT_EQ(Messages().size(), shown + 2) << c.what;  // the question, then one box
+        EXPECT_EQ(Messages().back(), c.lastMessage) << c.what;
     }
+    // A recovery that fails ends the command after its error: the row stays
+    // Creating and no success is told.
+    mngt->SetCaseReopen([] { throw std::runtime_error("the case is locked"); }, [] {});
+    prompt.QueueAnswer(MsgResult::No);
+    mngt->EndCreation(row, Engine(0));
+    EXPECT_EQ(Messages().back(), "the case is locked");
+    EXPECT_EQ(mngt->Rows()[row].createdDate, "Creating");
+    EXPECT_EQ(mngt->Rows()[row].caseSource, CaseFolder("A"));
 }
 
 TEST_F(ScenarioMngtTest, EndCreationRefusesRowsOfOtherCases) {
@@ -294,6 +308,24 @@ TEST_F(ScenarioMngtTest, ImportOneConvertsAnOldFileAndRefusesOthers) {
     EXPECT_EQ(Messages().back(), "The selected file is not a valid scenario.");
     EXPECT_FALSE(fs::exists(ScenarioDir() + "/junk.mdb"));
     EXPECT_EQ(mngt->Rows().size(), 1u);
+    // An information table without rows: the conversion's plain OK box, no row.
+    const std::string empty = work + "/Empty.mdb";
+    {
+        db::Connection c(empty, db::OpenMode::Create);
+        c.ExecuteScript(
+            "CREATE TABLE Info_RevisionHistory_Info (ID INTEGER, Property TEXT, CreatedTime TEXT, Author TEXT, "
+            "DB_A TEXT, DB_B TEXT);"
+            "CREATE TABLE Bus (BusID INTEGER, BusName TEXT, File_name TEXT);");
+    }
+    prompt.QueuePath(empty);
+    mngt->ImportOne();
+    EXPECT_EQ(Messages().back(),
+              "The structure of scenario file:" + ScenarioDir() + "/Empty.mdb is not correct. Please check!");
+    EXPECT_EQ(prompt.Shown().back().icon, MsgIcon::None);
+    EXPECT_EQ(mngt->Rows().size(), 1u);
+    // Every Import One dialog is titled as the command's.
+    for (const auto& shown : prompt.Shown())
+        if (shown.kind == ShownPrompt::Kind::OpenFile) EXPECT_EQ(shown.text, "Scenario File Selection");
 }
 
 // Every information layout older versions wrote imports as the current one,

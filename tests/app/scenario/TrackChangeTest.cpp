@@ -100,6 +100,19 @@ TEST_F(TrackChangeTest, EndTrackThatBuildsNothingKeepsTracking) {
     track->EndTrack(Engine(2));
     EXPECT_EQ(track->Rows()[0].periodEnd, "Tracking");
     EXPECT_EQ(Messages().back(), "The change 'C1' was not saved; it is still tracked.");
+    // An error of End Track itself is shown alone and ends it; a backup
+    // already written is the entry's.
+    prompt.QueueAnswer(MsgResult::Yes);
+    prompt.QueuePath(CaseFolder("A") + "/TQ Case Template_C1.mdb");
+    const std::size_t shown = Messages().size();
+    track->EndTrack([](const std::string&, const std::string&, const std::string&, const std::string&,
+                       const std::function<void(const std::string&)>&) -> int {
+        throw std::runtime_error("table Bus failed");
+    });
+    EXPECT_EQ(Messages().size(), shown + 2);  // the backup question, then the error
+    EXPECT_EQ(Messages().back(), "table Bus failed");
+    EXPECT_EQ(track->Rows()[0].periodEnd, "Tracking");
+    EXPECT_EQ(track->Rows()[0].originalDb, "TQ Case Template_C1.mdb");
     // Reviewing or making a scenario of a tracked change is refused.
     EXPECT_FALSE(track->ReviewPath(0));
     EXPECT_EQ(Messages().back(), "The selected change is being tracked. No change record can be listed.");

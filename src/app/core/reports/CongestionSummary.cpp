@@ -128,7 +128,8 @@ double CongestionSummary::Total(CongestionKind kind) const {
 }
 
 void CongestionSummary::Run(const CongestionSummarySettings& settings,
-                            const std::function<void(const std::string&)>& status) {
+                            const std::function<void(const std::string&)>& status,
+                            const std::function<void(const std::string&)>& error) {
     if (const std::string warning = CheckSettings(settings); !warning.empty()) throw std::runtime_error(warning);
     m_noRows.fill(false);
     m_errors.clear();
@@ -147,6 +148,7 @@ void CongestionSummary::Run(const CongestionSummarySettings& settings,
             WriteSheet(kind);
         } catch (const std::exception& e) {
             m_errors.push_back(std::string(CongestionErrorPrefix(kind)) + e.what());
+            if (error) error(m_errors.back());
         }
     }
     if (status) status("Processing Summary...");

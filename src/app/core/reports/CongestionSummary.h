@@ -53,9 +53,10 @@ public:
 
     // Builds the rows of each kind, sums the first study year's hourly file
     // and fills the workbook. A kind that fails keeps its message (prefix and
-    // description) in Errors() and the run goes on with the next kind.
-    // `status` gets each progress text ("" at the end).
-    void Run(const CongestionSummarySettings& settings, const std::function<void(const std::string&)>& status = {});
+    // description) in Errors(), tells it to `error` at once, and the run goes
+    // on with the next kind. `status` gets each progress text ("" at the end).
+    void Run(const CongestionSummarySettings& settings, const std::function<void(const std::string&)>& status = {},
+             const std::function<void(const std::string&)>& error = {});
 
     const std::vector<CongestionRow>& Rows(CongestionKind kind) const { return m_rows[Index(kind)]; }
     bool NoRows(CongestionKind kind) const { return m_noRows[Index(kind)]; }

@@ -490,7 +490,7 @@ bool RunCrrOptimization(db::Connection& db, const TimeOfUse& tou, const CrrValua
                 "FTR_Element.FTRID = ? ORDER BY FTR_Element.rowid");
             st.BindInt64(1, e.id);
             while (st.Step())
-                t.sources.push_back({st.GetText(1), static_cast<float>(st.GetDouble(0)),
+                t.sources.push_back({std::string(TrimWhitespace(st.GetText(1))), static_cast<float>(st.GetDouble(0)),
                                      std::vector<float>(static_cast<std::size_t>(trialCount)),
                                      std::vector<float>(static_cast<std::size_t>(trialCount))});
             table.push_back(std::move(t));

@@ -117,10 +117,11 @@ CrrSelection ReadCrrSelection(db::Connection& db, const std::vector<CrrListEntry
                               bool applyReportDates, const OleDateTime& reportStart, const OleDateTime& reportEnd) {
     CrrSelection sel;
     std::map<std::int32_t, std::string> sourceNames, sinkNames;
-    for (db::Statement st = db.Prepare("SELECT ID, Name FROM FTR_Source"); st.Step();)
-        sourceNames.emplace(st.GetInt(0), st.GetText(1));
-    for (db::Statement st = db.Prepare("SELECT ID, Name FROM FTR_Sink"); st.Step();)
-        sinkNames.emplace(st.GetInt(0), st.GetText(1));
+    // Names trimmed; the first row of an ID names it.
+    for (db::Statement st = db.Prepare("SELECT ID, Name FROM FTR_Source ORDER BY Name"); st.Step();)
+        sourceNames.emplace(st.GetInt(0), std::string(TrimWhitespace(st.GetText(1))));
+    for (db::Statement st = db.Prepare("SELECT ID, Name FROM FTR_Sink ORDER BY Name"); st.Step();)
+        sinkNames.emplace(st.GetInt(0), std::string(TrimWhitespace(st.GetText(1))));
     for (const CrrListEntry& e : entries) {
         SelectedCrr c;
         c.id = e.id;

@@ -320,7 +320,7 @@ std::vector<CaseListRow> ReadCaseSelection(const std::string& path, std::string&
 CaseListRow ReadCaseRow(const std::string& databasePath) {
     const std::string folder = std::filesystem::path(databasePath).parent_path().string();
     if (!IsSimulationSuccessfulIn(folder))
-        throw std::runtime_error(
+        throw CaseNotSimulatedError(
             "The simulation of the seleced case is not successfully completed.\r\nThe case cannot be processed.");
     db::Connection db(databasePath, db::OpenMode::ReadOnly);
     CaseListRow row{folder, "", "", LastComponent(folder)};

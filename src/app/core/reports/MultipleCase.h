@@ -4,6 +4,7 @@
 #pragma once
 
 #include <functional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -25,10 +26,17 @@ void WriteCaseSelection(const std::string& path, const std::vector<CaseListRow>&
 // read with `error` naming the file and line; the rows before it are kept.
 std::vector<CaseListRow> ReadCaseSelection(const std::string& path, std::string& error);
 
+// The case chosen for Add did not run successfully; what() is the warning
+// the form shows.
+class CaseNotSimulatedError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
 // A case to add: its folder (of the chosen database), its study dates (the
 // SimulationControl values 11 and 12, read through a read-only connection)
-// and the folder's last component as header. Throws with the message the
-// form shows when the case's run did not succeed.
+// and the folder's last component as header. Throws CaseNotSimulatedError
+// when the case's run did not succeed, another error when it cannot read.
 CaseListRow ReadCaseRow(const std::string& databasePath);
 
 struct CaseVariable {

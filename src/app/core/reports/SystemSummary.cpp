@@ -59,6 +59,5 @@ std::string SystemDataSummary(db::Connection& db) {
     return text;
 }
 
-std::string ReportWrittenText(const std::string& path) { return "The report is written to " + path; }
 
 }  // namespace tq::app

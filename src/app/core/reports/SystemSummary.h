@@ -13,7 +13,4 @@ inline constexpr const char* kSwingBusError = "Swing Bus: ERROR - UNDEFINED OR M
 // Reads the case database only. Throws db errors through.
 std::string SystemDataSummary(db::Connection& db);
 
-// The line a report form shows once its workbook is written.
-std::string ReportWrittenText(const std::string& path);
-
 }  // namespace tq::app

@@ -308,7 +308,9 @@ long RunCaseMngtMacro(const std::string& macroPath, AppContext& context, Prompt&
                     log << taskName << ": the case '" << task.TargetCaseName << "' was not created: " << text << kCrLf;
                     prompt.MessageBox(text);
                     failed.push_back(taskName);
-                    continue;  // no scenarios on a case that is not there
+                    // The task goes on with whatever was created: a reference
+                    // row that cannot be written ends the run, a scenario that
+                    // cannot be applied is told by the apply.
                 }
                 if (!task.ReferenceCaseDbPath.empty())
                     AddReferenceCaseHistory(target, task.ReferenceCaseDbPath, context.CurrentUser);

@@ -160,7 +160,7 @@ long ScenarioAppend::Apply(const std::function<void(const std::string&)>& label)
         FileWriter log;
         std::string logError;
         if (!log.TryOpen(logPath, WriteMode::Truncate, logError))
-            throw std::runtime_error("The log file or the database was set as read only. Please check.\r\n" + logError);
+            throw std::runtime_error("The log file or the database was set as read only. Please check.");
         log << "Reference Base Case: " << m_context.CasePath << "\r\n";
         log << "Append scenario on " << FormatGeneralDate(Now()) << "\r\n\r\n";
         std::vector<std::vector<bool>> failed(cases.size(), std::vector<bool>(m_selected.size(), false));
@@ -193,7 +193,6 @@ long ScenarioAppend::Apply(const std::function<void(const std::string&)>& label)
         log.close();
         if (!log) throw std::runtime_error("The log file or the database was set as read only. Please check.");
     } catch (const std::exception& e) {
-        if (label) label("");
         // The file access error is told in words; any other error as its
         // number immediately followed by its description.
         const std::string text = ErrorDescription(e);

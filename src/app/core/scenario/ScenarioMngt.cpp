@@ -130,7 +130,7 @@ void ScenarioMngt::EndCreation(std::optional<std::size_t> selected, const DiffEn
         result = engine(CaseDatabase(), CopyPath(), ScenarioFilePath(m_context, row.name), "Scenario", progress);
     } catch (const std::exception& e) {
         m_prompt.MessageBox(ErrorDescription(e), MsgButtons::OK, MsgIcon::Critical);
-        result = -1;
+        return;
     }
     if (result != 0 && result != 1) {
         // Nothing was built: the case, its working copy and the row stay.
@@ -149,7 +149,10 @@ void ScenarioMngt::EndCreation(std::optional<std::size_t> selected, const DiffEn
                 else m_context.CaseConnection.Open(CaseDatabase(), db::OpenMode::ReadWrite);
             }
         } catch (const std::exception& e) {
+            // The command ends here: the row stays Creating and a later End
+            // Creation builds the scenario again.
             m_prompt.MessageBox(ErrorDescription(e), MsgButtons::OK, MsgIcon::Critical);
+            return;
         }
     }
     row.createdDate = Now_();
@@ -223,7 +226,7 @@ void ScenarioMngt::Refresh() {
 
 void ScenarioMngt::ImportOne() {
     const auto chosen =
-        m_prompt.OpenFileDialog("Open", "(*.mdb)|*.mdb", ScenarioFolder(m_context));
+        m_prompt.OpenFileDialog("Scenario File Selection", "(*.mdb)|*.mdb", ScenarioFolder(m_context));
     if (!chosen) return;
     if (!IsScenarioDatabase(*chosen)) {
         m_prompt.MessageBox("The selected file is not a valid scenario.", MsgButtons::OK, MsgIcon::Critical);
@@ -246,6 +249,10 @@ void ScenarioMngt::ImportOne() {
             schema::upgrade::ConvertScenarioFile(db, target);
         }
         fs::rename(temp, target);
+    } catch (const schema::upgrade::StructureFailure& e) {
+        fs::remove(temp, ec);
+        m_prompt.MessageBox(e.what(), MsgButtons::OK);
+        return;
     } catch (const std::exception& e) {
         fs::remove(temp, ec);
         m_prompt.MessageBox(ErrorDescription(e), MsgButtons::OK, MsgIcon::Critical);

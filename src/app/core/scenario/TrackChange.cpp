@@ -131,19 +131,21 @@ void TrackChange::EndTrack(const DiffEngineFn& engine, const std::function<void(
     int result = 2;
     try {
         if (!IsRegularFile(CopyPath())) throw std::runtime_error("The tracking copy '" + CopyPath() + "' does not exist.");
-        if (!backup.empty())
+        if (!backup.empty()) {
             CopyFileContents(CopyPath(), m_context.CasePath + "/" + backup);
+            row.originalDb = backup;  // the backup is the entry's as soon as it is written
+        }
         result = engine(CaseDatabase(), CopyPath(), m_context.CasePath + "/" + row.name + ".mdb", "Change", progress);
     } catch (const std::exception& e) {
+        // The command ends with the error: the change stays tracked.
         m_prompt.MessageBox(ErrorDescription(e), MsgButtons::OK, MsgIcon::Critical);
-        result = -1;
+        return;
     }
     if (result != 0 && result != 1) {
         m_prompt.MessageBox("The change '" + row.name + "' was not saved; it is still tracked.", MsgButtons::OK,
                             MsgIcon::Exclamation);
         return;
     }
-    if (!backup.empty()) row.originalDb = backup;
     if (result == 0) {
         m_prompt.MessageBox("The change is successfully saved.", MsgButtons::OK, MsgIcon::Information);
     } else if (m_prompt.MessageBox("The change is successfully saved.\r\nHowever, errors have been identified.\r\nOpen "

@@ -66,8 +66,8 @@ QTreeWidget* CrrList(QWidget* parent, const char* name) {
     list->setRootIsDecorated(false);
     list->setSelectionMode(QAbstractItemView::ExtendedSelection);
     list->setHeaderLabels({"ID", "Name", "StartDate", "EndDate", "MW", "Pattern", "Hedge"});
-    const int widths[] = {40, 110, 80, 80, 50, 60, 70};
-    for (int i = 0; i < 7; ++i) list->setColumnWidth(i, widths[i]);
+    const int twips[] = {500, 1400, 1000, 1000, 600, 700, 700};
+    for (int i = 0; i < 7; ++i) list->setColumnWidth(i, twips[i] / 15);
     list->setSortingEnabled(true);
     list->sortByColumn(0, Qt::AscendingOrder);
     // A header click sorts by that column, ascending and descending in turn;
@@ -101,8 +101,12 @@ CrrReportForm::CrrReportForm(app::AppContext& context, app::Prompt& prompt, app:
 
     auto* lists = new QHBoxLayout;
     auto* left = new QVBoxLayout;
+    auto* availableHead = new QHBoxLayout;
+    availableHead->addWidget(new QLabel("Available CRR/FTR: ", this));
     m_countAvailable = Named(new QLabel(this), "lblNumAvalCRR");
-    left->addWidget(m_countAvailable);
+    availableHead->addWidget(m_countAvailable);
+    availableHead->addStretch();
+    left->addLayout(availableHead);
     m_available = CrrList(this, "ListView1");
     left->addWidget(m_available);
     lists->addLayout(left, 1);
@@ -120,8 +124,12 @@ CrrReportForm::CrrReportForm(app::AppContext& context, app::Prompt& prompt, app:
     moves->addStretch();
     lists->addLayout(moves);
     auto* right = new QVBoxLayout;
+    auto* selectedHead = new QHBoxLayout;
+    selectedHead->addWidget(new QLabel("Selected CRR/FTR: ", this));
     m_countSelected = Named(new QLabel(this), "lblNumSeleCRR");
-    right->addWidget(m_countSelected);
+    selectedHead->addWidget(m_countSelected);
+    selectedHead->addStretch();
+    right->addLayout(selectedHead);
     m_selected = CrrList(this, "ListView2");
     right->addWidget(m_selected);
     lists->addLayout(right, 1);
@@ -369,8 +377,8 @@ void CrrReportForm::Move(QTreeWidget* from, QTreeWidget* to, bool all) {
 void CrrReportForm::AddAll() { Move(m_available, m_selected, true); }
 
 void CrrReportForm::UpdateCounts() {
-    m_countAvailable->setText(QString("Available CRR/FTR: %1").arg(m_available->topLevelItemCount()));
-    m_countSelected->setText(QString("Selected CRR/FTR: %1").arg(m_selected->topLevelItemCount()));
+    m_countAvailable->setText(QString::number(m_available->topLevelItemCount()));
+    m_countSelected->setText(QString::number(m_selected->topLevelItemCount()));
 }
 
 app::CrrPeriod CrrReportForm::Period() const {
@@ -519,9 +527,9 @@ std::string CrrReportForm::RunReport(Kind kind) {
             return "";
         }
     } else {
+        // The report's own save dialog has no title of its own.
         const auto file = m_prompt.SaveFileDialog(
-            allocation ? "" : congestionCost ? "Congestion Cost" : "CRR Report", "(*.csv)|*.csv",
-            m_context.CasePath,
+            "", "(*.csv)|*.csv", m_context.CasePath,
             allocation ? std::string("Allocate_CRR_Report.csv")
             : selling  ? "CRR" + app::CrrDefaultFileName("", run.period)
             : optimization ? app::CrrDefaultFileName("OptimizeCRR", run.period)
@@ -582,6 +590,7 @@ std::string CrrReportForm::RunReport(Kind kind) {
     } catch (const std::exception& e) {
         QApplication::restoreOverrideCursor();
         m_prompt.MessageBox(prefix + e.what());
+        if (congestionCost) m_message->clear();
         return "";
     }
     QApplication::restoreOverrideCursor();

@@ -51,9 +51,8 @@ MultipleCaseForm::MultipleCaseForm(app::AppContext& context, app::Prompt& prompt
     m_list->setRootIsDecorated(false);
     m_list->setSelectionMode(QAbstractItemView::ExtendedSelection);
     m_list->setHeaderLabels({"Case Path", "Start Date", "End Date", "Report Header"});
-    m_list->setColumnWidth(0, 260);
-    m_list->setColumnWidth(1, 80);
-    m_list->setColumnWidth(2, 80);
+    const int twips[] = {3000, 1000, 1000, 1500};
+    for (int c = 0; c < 4; ++c) m_list->setColumnWidth(c, twips[c] / 15);
     // A column click sorts the list once (ascending first, then
     // alternating); the order stays free for Up and Down afterwards.
     m_list->header()->setSectionsClickable(true);
@@ -202,8 +201,10 @@ void MultipleCaseForm::Add() {
         rows.push_back(row);
         SetCases(rows);
         SelectRow(static_cast<int>(rows.size()) - 1);
-    } catch (const std::exception& e) {
+    } catch (const app::CaseNotSimulatedError& e) {
         m_prompt.MessageBox(e.what(), app::MsgButtons::OK, app::MsgIcon::Exclamation);
+    } catch (const std::exception&) {
+        // Any other failure adds nothing, without a message.
     }
 }
 

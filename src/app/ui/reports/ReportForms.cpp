@@ -4,6 +4,7 @@
 #include "app/ui/reports/CrrReportForm.h"
 #include "app/ui/reports/MultipleCaseForm.h"
 #include "app/ui/reports/ScriptReportForms.h"
+#include "app/ui/shell/GuiThreadPrompt.h"
 #include "app/core/results/MacroReplay.h"
 #include "app/core/results/ReportReplays.h"
 
@@ -63,7 +64,7 @@ SysSumForm::SysSumForm(app::AppContext& context, QWidget* parent) : QDialog(pare
     } catch (const std::exception& e) {
         text = Q(e.what());
     }
-    m_sum->setText(text.trimmed());
+    m_sum->setText(text);  // every line ends with its break, the swing-bus error with its blank
     layout->addWidget(m_sum);
     auto* ok = Named(new QPushButton("OK", this), "Command1");
     connect(ok, &QPushButton::clicked, this, &QDialog::accept);
@@ -141,15 +142,20 @@ std::string CongestionReportForm::Generate() {
         BusyCursor busy;
         app::CongestionSummary report(m_context.CaseConnection, m_context.CasePath);
         try {
-            RunReportWork(this, m_running, [&] { report.Run(settings, PostedStatus(m_status)); });
-            for (const std::string& error : report.Errors()) m_prompt.MessageBox(error);
+            // A kind's error is shown when it happens; the run waits for the box.
+            GuiThreadPrompt shown(m_prompt);
+            RunReportWork(this, m_running, [&] {
+                report.Run(settings, PostedStatus(m_status), [&shown](const std::string& error) {
+                    shown.MessageBox(error, app::MsgButtons::OK, app::MsgIcon::None, "");
+                });
+            });
             path = exchange::WriteReportWorkbook(report.Workbook(), m_context.CasePath, "Congestion Summary");
         } catch (const std::exception& e) {
             m_prompt.MessageBox(e.what(), app::MsgButtons::OK, app::MsgIcon::Critical);
         }
     }
     m_run->setEnabled(true);
-    if (!path.empty()) m_status->setText(Q(app::ReportWrittenText(path)));
+    m_status->clear();
     if (!path.empty() && openReport) openReport(path);
     return path;
 }

@@ -314,8 +314,7 @@ GenerationReportForm::GenerationReportForm(app::AppContext& context, app::Prompt
     auto* grid = new QGridLayout;
     m_python = Named(new QCheckBox("Use Python Script File", this), "CheckIfUsePython");
     grid->addWidget(m_python, 0, 0, 1, 2);
-    grid->addWidget(new QLabel("Monte Carlo", this), 1, 0);
-    m_trial = Named(new QComboBox(this), "cmbMonteCarlo");
+    m_trial = Named(new QComboBox(this), "cmbMonteCarlo");  // no caption of its own
     grid->addWidget(m_trial, 1, 1);
     grid->addWidget(new QLabel("Generation Report File Name: ", this), 2, 0);
     m_name = Named(new QLineEdit(this), "txtFileName");

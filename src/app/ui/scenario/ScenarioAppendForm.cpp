@@ -37,7 +37,7 @@ ScenarioAppendForm::ScenarioAppendForm(ScenarioFormEnv env, int appendWhom, int 
     auto* lists = new QVBoxLayout;
     lists->addWidget(new QLabel("Available Scenario: ", this));
     m_available = MakeScenarioList(this, "ListView1", kColumns, true);
-    m_available->setColumnWidth(0, 220);
+    SetColumnTwips(m_available, {5000, 1000, 2500, 1000, 1000});
     lists->addWidget(m_available);
     auto* moves = new QHBoxLayout;
     auto* add = AddNamedButton(this, moves, "cmdAdd", ">");
@@ -50,7 +50,7 @@ ScenarioAppendForm::ScenarioAppendForm(ScenarioFormEnv env, int appendWhom, int 
     lists->addLayout(moves);
     lists->addWidget(new QLabel("Selected Scenario: ", this));
     m_selection = MakeScenarioList(this, "ListView2", kColumns);
-    m_selection->setColumnWidth(0, 220);
+    SetColumnTwips(m_selection, {5000, 1000, 2500, 1000, 1000});
     lists->addWidget(m_selection);
     m_lblProg = new QLabel(this);
     m_lblProg->setObjectName("lblProg");
@@ -209,8 +209,7 @@ ScenarioHistoryForm::ScenarioHistoryForm(ScenarioFormEnv env) : QDialog(env.pare
     resize(900, 420);
     auto* layout = new QVBoxLayout(this);
     m_list = MakeScenarioList(this, "ListView1", {"Name", "Append Time", "Author", "Comment"});
-    m_list->setColumnWidth(0, 460);
-    m_list->setColumnWidth(1, 170);
+    SetColumnTwips(m_list, {7000, 2500, 1500, 2000});
     layout->addWidget(m_list);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();

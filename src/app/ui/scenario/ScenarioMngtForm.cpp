@@ -31,9 +31,7 @@ ScenarioMngtForm::ScenarioMngtForm(ScenarioFormEnv env)
     resize(1000, 480);
     auto* layout = new QVBoxLayout(this);
     m_list = MakeScenarioList(this, "ListView1", {"Name", "Created Date", "Source Information", "Author", "Comment"});
-    m_list->setColumnWidth(0, 320);
-    m_list->setColumnWidth(1, 150);
-    m_list->setColumnWidth(2, 250);
+    SetColumnTwips(m_list, {7500, 1200, 2500, 1000, 1000});
     m_list->setSortingEnabled(false);
     m_list->header()->setSectionsClickable(true);
     layout->addWidget(m_list);
@@ -157,13 +155,14 @@ ScenarioMergeForm::ScenarioMergeForm(ScenarioFormEnv env)
     resize(900, 420);
     auto* layout = new QVBoxLayout(this);
     m_list = MakeScenarioList(this, "ListView1", {"Name", "Created Date", "Source Information", "Author", "Comment"});
-    m_list->setColumnWidth(0, 250);
-    m_list->setColumnWidth(2, 250);
+    SetColumnTwips(m_list, {5500, 2000, 4500, 2000, 2000});
     layout->addWidget(m_list);
     auto* nameRow = new QHBoxLayout;
     m_name = new QLineEdit(QString::fromStdString(m_logic.mergedName), this);
     m_name->setObjectName("txtMergedName");
     nameRow->addWidget(m_name);
+    // The "?" beside the merged name does nothing.
+    AddNamedButton(this, nameRow, "cmdNameHelp", "?");
     m_remove = new QCheckBox("Remove the individual ones after merge", this);
     m_remove->setObjectName("chkRemoveOldOnes");
     nameRow->addWidget(m_remove);

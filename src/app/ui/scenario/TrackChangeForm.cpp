@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -29,7 +30,7 @@ TrackChangeForm::TrackChangeForm(ScenarioFormEnv env)
     auto* layout = new QVBoxLayout(this);
     m_list = MakeScenarioList(this, "ListView1",
                       {"Name", "Period Start", "Period End", "Author", "Recovery Date", "Original Case", "Comment"});
-    for (int c = 0; c < 6; ++c) m_list->setColumnWidth(c, c == 0 || c == 3 ? 110 : 150);
+    SetColumnTwips(m_list, {1500, 2000, 2000, 1500, 2000, 2000, 2000});
     layout->addWidget(m_list);
     m_txtProg = AddProgressLine(this, layout);
     QFont progressFont = m_txtProg->font();
@@ -154,13 +155,11 @@ DiffReviewForm::DiffReviewForm(ScenarioFormEnv env, const std::string& changeFil
     m_txtStatus->setObjectName("txtStatus");
     m_txtStatus->setReadOnly(true);
     right->addWidget(m_txtStatus);
-    auto* edit = new QHBoxLayout;
-    edit->addWidget(new QLabel("Column:", this));
+    auto* edit = new QHBoxLayout;  // the column box and the value box have no captions
     m_cmbCol = new QComboBox(this);
     m_cmbCol->setObjectName("cmbCol");
     m_cmbCol->setMinimumWidth(160);
     edit->addWidget(m_cmbCol);
-    edit->addWidget(new QLabel("Value:", this));
     m_txtModify = new QLineEdit(this);
     m_txtModify->setObjectName("txtModify");
     edit->addWidget(m_txtModify);
@@ -239,6 +238,15 @@ void DiffReviewForm::ShowListing() {
     QStringList headers;
     for (const auto& h : m_listing.headers) headers << QString::fromStdString(h);
     m_records->setHeaderLabels(headers);
+    // Twips: "Index" 5 and "Action" 9 characters of 122, a data column the
+    // larger of 800 and 122 a character of its column's name (an identity
+    // column's header adds "*" to the name).
+    for (int c = 0; c < headers.size(); ++c) {
+        const int nameLength = static_cast<int>(m_listing.headers[static_cast<std::size_t>(c)].size()) -
+                               (c >= 2 && headers[c].endsWith('*') ? 1 : 0);
+        const int twips = c == 0 ? 5 * 122 : c == 1 ? 9 * 122 : std::max(800, 122 * nameLength);
+        m_records->setColumnWidth(c, twips / 15);
+    }
     m_records->setUpdatesEnabled(false);
     QList<QTreeWidgetItem*> items;
     for (const auto& e : m_listing.entries) {
@@ -355,7 +363,8 @@ void DiffReviewForm::LoadFile() {
             "If you are loading an old version change file not from current project scenario folder, it's recommended "
             "to adding in this change file through scenario management, click any case under current project to enable "
             "automatic update process and then track change details. Otherwise, there might be some format error. "
-            "\r\n\r\nDo you want to continue current operation?"))
+            "\r\n\r\nDo you want to continue current operation?",
+            app::MsgIcon::None))
         return;
     const auto path = m_env.prompt.OpenFileDialog("Open", "(*.mdb)|*.mdb", m_env.context.CasePath);
     if (!path || !IsRegularFile(*path)) return;

@@ -74,7 +74,12 @@ TEST_F(CrrFormUi, ValuesTheSelectedCrrsAndRecordsOneBlock) {
     EXPECT_EQ(FirstMessage(), "Please select the CRR for export results.");
     form.AddAll();
     EXPECT_EQ(form.Selected().size(), 2u);
-    EXPECT_EQ(form.findChild<QLabel*>("lblNumSeleCRR")->text(), "Selected CRR/FTR: 2");
+    // The lists' captions stand beside their counts, which show the number alone.
+    EXPECT_EQ(form.findChild<QLabel*>("lblNumSeleCRR")->text(), "2");
+    EXPECT_EQ(form.findChild<QLabel*>("lblNumAvalCRR")->text(), "0");
+    QStringList captions;
+    for (const QLabel* label : form.findChildren<QLabel*>()) captions << label->text();
+    EXPECT_TRUE(captions.contains("Available CRR/FTR: ") && captions.contains("Selected CRR/FTR: "));
     // Report dates 1/1 - 1/31 cover both CRRs.
     const std::string out = (m_folder / "CRR_General_Daily_Report.csv").string();
     m_prompt.QueuePath(out);
@@ -85,6 +90,12 @@ TEST_F(CrrFormUi, ValuesTheSelectedCrrsAndRecordsOneBlock) {
     m_context.IsRecording = false;
     m_context.RecordingStream.reset();
     EXPECT_EQ(opened, out);
+    // The report's save dialog: no title of its own, the period's name.
+    for (const auto& shown : m_prompt.Shown())
+        if (shown.kind == app::ShownPrompt::Kind::SaveFile) {
+            EXPECT_EQ(shown.text, "");
+            EXPECT_EQ(shown.proposedName, "CRR_General_Daily_Report.csv");
+        }
     const std::string text = Read(out);
     EXPECT_NE(text.find("\r\n\r\n0,1,CRR1,1/6/2010,10,30,40,720,30,40,480,30,40,240\r\n"), std::string::npos) << text;
     EXPECT_NE(text.find("0,2,CRR2,1/7/2010,5,0,0,0,0,0,0,30,40,120\r\n"), std::string::npos) << text;
@@ -179,6 +190,22 @@ TEST_F(CrrFormUi, CongestionCostAsksForThePNodeFile) {
     EXPECT_NE(Read(out).find("0,1,CRR1,1/6/2010,2400,30,40,7200,30,40,4800,30,40,2400\r\n"), std::string::npos);
     EXPECT_TRUE(std::filesystem::exists(m_folder / "Congestion_Payment_Daily_Report_Hourly_Detail.csv"));
     EXPECT_FALSE(std::filesystem::exists(m_folder / "Congestion_Payment_Daily_Report_PNode_Hourly_LMP.csv"));
+}
+
+TEST_F(CrrFormUi, AFailedCongestionCostIsToldWithItsPrefixAndClearsTheStatus) {
+    // Generation is recorded but its result file is missing: the run fails
+    // after "Retrieving Simulation Data ...".
+    app::testing::WriteText((m_folder / "SimulationControl.txt").string(),
+                            app::testing::ControlText(0, 1, "1/1/2010", "1/31/2010", "11000000") +
+                                "\"Hour Var Selection Generator\" 00001000000000000000000000\r\n");
+    ui::CrrReportForm form(m_context, m_prompt, &m_openers);
+    form.openReport = [](const std::string&) {};
+    form.AddAll();
+    m_prompt.QueuePath((m_folder / "Congestion_Payment_Daily_Report.csv").string());
+    m_prompt.QueueAnswer(app::MsgResult::No);
+    EXPECT_EQ(form.RunCongestionCost(), "");
+    EXPECT_EQ(m_prompt.Messages().back().rfind("CRRReport Error: ", 0), 0u) << m_prompt.Messages().back();
+    EXPECT_EQ(form.Message(), "");
 }
 
 TEST_F(CrrFormUi, AllocateNeedsOneCrr) {

@@ -43,7 +43,7 @@ TEST_F(ReportFormsUi, SysSumShowsTheCounts) {
     const QString text = form.Text();
     EXPECT_TRUE(text.startsWith("Bus: 6\n")) << text.toStdString();
     EXPECT_TRUE(text.contains("Branch: 6\n")) << text.toStdString();
-    EXPECT_TRUE(text.endsWith("Swing Bus ID=101, Name='A'")) << text.toStdString();
+    EXPECT_TRUE(text.endsWith("Swing Bus ID=101, Name='A'\n")) << text.toStdString();
     // The form has its label and "OK" only.
     EXPECT_EQ(form.findChildren<QPushButton*>().size(), 1);
     EXPECT_EQ(form.findChild<QPushButton*>("Command1")->text(), "OK");
@@ -71,9 +71,10 @@ TEST_F(ReportFormsUi, CongestionReportOwnersAndWorkbook) {
     EXPECT_EQ(opened, path);
     EXPECT_TRUE(std::filesystem::exists(path));
     EXPECT_EQ(m_prompt.Messages().size(), 1u);
-    // Into the case folder (nothing in a temporary folder), named in the status line.
+    // Into the case folder (nothing in a temporary folder); the status is
+    // cleared at the end of the run.
     EXPECT_EQ(path, (m_folder / "Congestion Summary.xlsx").string());
-    EXPECT_EQ(form.findChild<QLabel*>("labStatus")->text().toStdString(), "The report is written to " + path);
+    EXPECT_EQ(form.findChild<QLabel*>("labStatus")->text().toStdString(), "");
 }
 
 TEST_F(ReportFormsUi, Screenshot_frmSysSum) {

@@ -187,6 +187,7 @@ TEST_F(ScriptReportsUi, GenerationReportRunsTrevasco) {
     for (const QLabel* l : form.findChildren<QLabel*>()) labels << l->text();
     EXPECT_TRUE(labels.contains("Generation Subtype"));
     EXPECT_TRUE(labels.contains("Generation Report File Name: "));
+    EXPECT_FALSE(labels.contains("Monte Carlo"));  // the trial box has no caption here
     // The form names one button, "Generate Report"; the window's close box closes it.
     const auto buttons = form.findChildren<QPushButton*>();
     ASSERT_EQ(buttons.size(), 1);

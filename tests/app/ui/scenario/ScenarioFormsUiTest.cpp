@@ -253,6 +253,11 @@ TEST_F(ScenarioUi, SevenFormsOpenByNameScreenshot) {
     ShowForScreenshot(compare, "database_comparison");
     compare.reject();
     ui::ScenarioMergeForm merge(Env());
+    // The "?" beside the merged name is there and does nothing.
+    const std::size_t shownBefore = prompt.Shown().size();
+    ClickButton(&merge, "cmdNameHelp");
+    EXPECT_EQ(prompt.Shown().size(), shownBefore);
+    EXPECT_EQ(merge.findChild<QPushButton*>("cmdNameHelp")->text(), "?");
     ShowForScreenshot(merge, "merge_scenarios");
     merge.reject();
 }
@@ -351,6 +356,11 @@ TEST_F(ScenarioUi, ReviewShowsDifferingCellsInRed) {
     EXPECT_EQ(newer->text(1), "MDF-NEW");
     const int description = 3;  // Index, Action, RegionName*, ShapeName
     EXPECT_EQ(form.Records()->headerItem()->text(description), "ShapeName");
+    // Widths in twips: 5 and 9 characters of 122, then 122 a character of the
+    // column's name (at least 800).
+    EXPECT_EQ(form.Records()->columnWidth(0), 610 / 15);
+    EXPECT_EQ(form.Records()->columnWidth(1), 1098 / 15);
+    EXPECT_EQ(form.Records()->columnWidth(2), 1220 / 15);
     EXPECT_EQ(newer->foreground(description).color(), QColor(Qt::red));
     EXPECT_EQ(form.Records()->topLevelItem(3)->foreground(description).color(), QColor(Qt::red));
     // Clicking the old row selects its pair as well.
@@ -463,6 +473,12 @@ TEST_F(ScenarioUi, TrackedChangeIsSavedByTheEngineAndReviewedFromAnEmptyStart) {
     prompt.QueueAnswer(app::MsgResult::Yes);
     prompt.QueuePath(CaseFolder("A") + "/Change_1.mdb");
     ClickButton(&review, "cmdLoad");
+    // The load question has Yes and No and no icon.
+    for (const auto& shown : prompt.Shown())
+        if (shown.text.rfind("If you are loading an old version change file", 0) == 0) {
+            EXPECT_EQ(shown.buttons, app::MsgButtons::YesNo);
+            EXPECT_EQ(shown.icon, app::MsgIcon::None);
+        }
     EXPECT_EQ(review.windowTitle(), "Review Change/Scenario: Change_1.mdb");
     EXPECT_FALSE(review.Tables()->findItems("Region", Qt::MatchExactly).isEmpty());
 }
