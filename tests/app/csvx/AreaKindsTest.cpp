@@ -160,7 +160,7 @@ TEST_F(AreaExchange, UncertaintyPatternsAndProbabilities) {
     // An unknown area in record 2: the message names it, the table is as before.
     EXPECT_EQ(Import("AreaLoadUncertaintyPatternCsv", WriteFile("p3.csv", {"h", "North,Mid" + months, "West,X" + months})),
               Outcome::Failed);
-    EXPECT_EQ(m_prompt.Messages().back(), "No found load area: West\r\np3.csv line 3, column 1");
+    EXPECT_EQ(m_prompt.Messages().back(), "No found load area: West");
     EXPECT_EQ(DumpDifference(before, Dump()), "");
 
     ASSERT_EQ(Import("AreaLoadUncertaintyPatternProbabilityCsv", WriteFile("q.csv", {"h", "High,0.5", "Low,0.4"})),
@@ -172,7 +172,7 @@ TEST_F(AreaExchange, UncertaintyPatternsAndProbabilities) {
               Outcome::Imported);
     EXPECT_EQ(m_prompt.Shown().back().text, "Importing successful!");
     EXPECT_EQ(Import("AreaLoadUncertaintyPatternProbabilityCsv", WriteFile("q3.csv", {"h", "None,1"})), Outcome::Failed);
-    EXPECT_EQ(m_prompt.Messages().back(), "No found pattern: None\r\nq3.csv line 2, column 1");
+    EXPECT_EQ(m_prompt.Messages().back(), "No found pattern: None");
 }
 
 }  // namespace

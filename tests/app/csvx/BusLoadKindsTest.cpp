@@ -63,6 +63,8 @@ TEST_F(BusLoadExchange, MissingBaseLoadsAreLoggedAndNothingElseIsLost) {
     m_prompt.QueueAnswer(MsgResult::No);
     ASSERT_EQ(csvx::StartImport(m_env, *e, e->item), Outcome::Rejected);
     EXPECT_EQ(LogText(), "d.csv line 3: Load 1 at bus 42 cannot be found: Base,42,Z,1,x,y,5,-1\r\n");
+    // The question that offers the log is untitled, as this reader's other boxes.
+    EXPECT_EQ(m_prompt.Shown().back().title, "");
     EXPECT_EQ(m_db.Scalar("SELECT PL FROM PSSELoad WHERE BusID = 10 AND LoadID = '2'").AsDouble(), 12);
     EXPECT_EQ(m_db.Scalar("SELECT group_concat(Name || BusID || PTotal) FROM BusLoadDist").AsText(), "Winter307.0");
 

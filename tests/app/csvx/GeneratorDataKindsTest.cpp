@@ -95,11 +95,11 @@ TEST_F(GeneratorDataExchange, DerationAndTransitionRatesStopAtAnUnknownName) {
         "d.csv", {"h", "U10,A4,1,1,2,2,3,3,4,4,5,5", "U11,A5,1,1,2,2,3,3,4,4,5,5", "U11,A9,1,1,2,2,3,3,4,4,5,5",
                   "U12,A4,1,1,2,2,3,3,4,4,5,5"});
     EXPECT_EQ(Import("GeneratorCapacityDerationCsv", file), Outcome::Failed);
-    EXPECT_EQ(m_prompt.Messages().back(), "No found load area: A9\r\nd.csv line 4, column 2");
+    EXPECT_EQ(m_prompt.Messages().back(), "No found load area: A9");
     EXPECT_EQ(m_prompt.Shown().back().title, "");
     EXPECT_EQ(DumpDifference(before, Dump()), "");
     EXPECT_EQ(Import("GeneratorTransitionRateCsv", WriteFile("t.csv", {"h", "U12,1,1,1,0,0,0,0,0,0,0"})), Outcome::Failed);
-    EXPECT_EQ(m_prompt.Messages().back(), "No found generator: U12\r\nt.csv line 2, column 1");
+    EXPECT_EQ(m_prompt.Messages().back(), "No found generator: U12");
     EXPECT_EQ(DumpDifference(before, Dump()), "");
 }
 

@@ -124,12 +124,12 @@ TEST_F(GeneratorListExchange, FailuresChangeNothing) {
               Outcome::Failed);
     const auto log = FileLines(Path("Import_Log.txt"));
     ASSERT_EQ(log.size(), 1u);
-    csvx::ExchangeReader r(Path("Import_Log.txt"));
-    std::vector<std::string> f;
-    ASSERT_TRUE(r.ReadRecord(34, f));
-    EXPECT_EQ(f[0], "g.csv line 4: \"9001\"");  // the log line names the record's file and line first
-    EXPECT_EQ(f[33], "Error description: Area Name: no load area is named 'Nowhere'");
-    EXPECT_EQ(m_prompt.Messages().back(), "g.csv line 4, Area Name: no load area is named 'Nowhere'; nothing was imported");
+    // The log line names the record's file, line and column first, then its fields and the error.
+    EXPECT_EQ(log[0].rfind("g.csv line 4, column 24", 0), 0u) << log[0];
+    const std::string tail = ",\"Error description: Area Name: no load area is named 'Nowhere'\"";
+    EXPECT_EQ(log[0].substr(log[0].size() - tail.size()), tail) << log[0];
+    // The log is the only word: no box follows the file dialog.
+    EXPECT_EQ(m_prompt.Shown().back().kind, app::ShownPrompt::Kind::OpenFile);
     EXPECT_EQ(m_notepad, std::vector<std::string>{Path("Import_Log.txt")});
     EXPECT_EQ(DumpDifference(before, Dump()), "");
 

@@ -113,7 +113,7 @@ TEST_F(IOCurveExchange, AFieldThatDoesNotConvertRollsBack) {
     ASSERT_EQ(Export("IOCurveCsv", Path("base.csv")), Outcome::Exported);
     const std::string before = Dump();
     EXPECT_EQ(Import("IOCurveCsv", File({Unit10({{26, "5"}}), Unit10({{20, "abc"}})})), Outcome::Failed);
-    EXPECT_EQ(m_prompt.Messages().back(), "System error:io.csv line 5, SumCapMultiplier: 'abc' is not a number");
+    EXPECT_EQ(m_prompt.Messages().back(), "System error: io.csv line 5, SumCapMultiplier: 'abc' is not a number");
     EXPECT_EQ(DumpDifference(before, Dump()), "");
     // The field test's own message for this kind.
     EXPECT_EQ(Import("IOCurveCsv", WriteFile("w.csv", {"\"IOCURVEX\""})), Outcome::Failed);

@@ -240,12 +240,23 @@ TEST_F(InterfaceExchange, RampingSkipsUnknownIdentifiersAndTransitionRatesStopAt
               "-1:1.0,0:2.0");
     EXPECT_EQ(m_db.Scalar("SELECT count(*) FROM InterfaceRampingRate").AsInt64(), 2);
 
+    // A case without interfaces: the rates are emptied, the records unread, and no box follows the file dialog.
+    m_db.ExecuteScript("DELETE FROM Interface;");
+    const std::size_t shown = m_prompt.Shown().size();
+    EXPECT_EQ(Import("InterfaceRampingCsv", ramping), Outcome::Imported);
+    ASSERT_EQ(m_prompt.Shown().size(), shown + 2);  // the question and the open dialog
+    EXPECT_EQ(m_prompt.Shown()[shown].text, "Continue to import may change all the existing data!\r\nAre you sure to continue?");
+    EXPECT_EQ(m_db.Scalar("SELECT count(*) FROM InterfaceRampingRate").AsInt64(), 0);
+    EXPECT_EQ(LogText(), "");
+    m_db.ExecuteScript("INSERT INTO Interface (InterfaceID, InterfaceName, Monitored, Penalty, Commitment, Dispatch)"
+                       " VALUES (4, 'A', -1, 250.5, -1, 0), (7, 'B', 0, 10, 0, -1);");
+
     m_db.ExecuteScript("INSERT INTO InterfaceTransitionRate (Name, BlockKey, B1) VALUES ('A', 9, 1);");
     const std::string before = Dump();
     const std::string rates = WriteFile("t.csv", {"anything", "A,1,1,2,3,4,5,6,7", "B,1,1,2,3,4,5,6,7",
                                                   "NOPE,1,1,2,3,4,5,6,7", "A,2,1,2,3,4,5,6,7"});
     EXPECT_EQ(Import("InterfaceTransitionRateCsv", rates), Outcome::Failed);
-    EXPECT_EQ(m_prompt.Shown().back().text, "No found interface: NOPE\r\nt.csv line 4, column 1");
+    EXPECT_EQ(m_prompt.Shown().back().text, "No found interface: NOPE");
     EXPECT_EQ(m_prompt.Shown().back().icon, app::MsgIcon::None);
     EXPECT_EQ(DumpDifference(before, Dump()), "");  // nothing kept of a stopped import
     const std::string injected = WriteFile("i.csv", {"h", "A,1,1);DELETE FROM Interface;--,2,3,4,5,6,7"});

@@ -84,9 +84,20 @@ TEST_F(PostContingencyExchange, UnknownElementsAreLoggedAndBadRecordsChangeNothi
     EXPECT_EQ(m_prompt.Messages().back().rfind("Import error:events.csv line 5", 0), 0u) << m_prompt.Messages().back();
     EXPECT_EQ(DumpDifference(before, Dump()), "");
     EXPECT_EQ(Import("PostContingencyEventsCsv", File({"0,\"E\",\"\",1,1,1"})), Outcome::Failed);
-    // The box's text, then the line and the column at fault.
+    // The box says only what the file and the count of events read name.
+    EXPECT_EQ(m_prompt.Messages().back(), "Error in import file " + Path("events.csv") + " in Contingency 0");
+    EXPECT_EQ(m_prompt.Shown().back().icon, app::MsgIcon::Critical);
+    EXPECT_EQ(Import("PostContingencyEventsCsv", File({"1,\"E\",\"\",1,1,1", "\"\",\"XYZ\",1,2,\"1\",\"OPEN\""})),
+              Outcome::Failed);
     EXPECT_EQ(m_prompt.Messages().back(),
-              "Error in import file " + Path("events.csv") + " in Contingency 0\r\nevents.csv line 5, column 1");
+              "Error in import file " + Path("events.csv") + " in Contingency 1. Incorrect event tag (CKT, GEN).");
+    EXPECT_EQ(DumpDifference(before, Dump()), "");
+}
+
+TEST_F(PostContingencyExchange, EventNumbersRoundHalvesToEven) {
+    ASSERT_EQ(Import("PostContingencyEventsCsv", File({"2.5,\"A\",\"\",1,1,1", "3.5,\"B\",\"\",1,1,1"})),
+              Outcome::Imported);
+    EXPECT_EQ(m_db.Scalar("SELECT group_concat(ID) FROM (SELECT ID FROM PostContingency ORDER BY ID)").AsText(), "2,4");
 }
 
 }  // namespace

@@ -67,7 +67,7 @@ TEST_F(StorageExchange, ScheduleWordsAndStops) {
     const std::string bad = WriteFile("b.csv", {"DISPATCHABLE_LOAD_PHEV_INFO", "h", "PHEV1,1,2,3,4,5,6,7,Area,A4,",
                                                 "CSP1,1,2,3,4,5,6,7,Region,South,"});
     EXPECT_EQ(Import("DispatchableLoadPHEVGeneralInfoCsv", bad), Outcome::Failed);
-    EXPECT_EQ(m_prompt.Messages().back(), "RegionName is not valid: CSP1\r\nb.csv line 4, column 10");
+    EXPECT_EQ(m_prompt.Messages().back(), "RegionName is not valid: CSP1");
     EXPECT_EQ(DumpDifference(before, Dump()), "");
     // A short line is a system error naming file and line.
     EXPECT_EQ(Import("DispatchableLoadPHEVGeneralInfoCsv", WriteFile("s.csv", {"DISPATCHABLE_LOAD_PHEV_INFO", "h", "PHEV1,1"})),
@@ -82,7 +82,7 @@ TEST_F(StorageExchange, VirtualBids) {
     const std::string before = Dump();
     EXPECT_EQ(Import("VirtualBidGeneralInfoCsv", WriteFile("v.csv", {"VIRTUAL_BID_GENERAL_INFO", "h", "VB1, 1,1,1" + zeros})),
               Outcome::Failed);
-    EXPECT_EQ(m_prompt.Messages().back(), "Virtual bid yype is not valid:  1\r\nv.csv line 3, column 2");
+    EXPECT_EQ(m_prompt.Messages().back(), "Virtual bid yype is not valid:  1");
     EXPECT_EQ(DumpDifference(before, Dump()), "");
 
     // Block 0 of 0, 0: the VBType row only, later blocks ignored; capacity 0 with a price is stored.

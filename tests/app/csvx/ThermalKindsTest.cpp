@@ -148,12 +148,12 @@ TEST_F(ThermalExchange, PlainReadersStopOrTestFirst) {
     // Start-up cost with an unknown fuel, ramping penalty with "yes": stop messages.
     EXPECT_EQ(Import("GeneratorStartupCostCsv", WriteFile("s.csv", {"GENERATOR_STARTUP_COST", "h", "U10,1,2,N/A,1,1,"})),
               Outcome::Failed);
-    EXPECT_EQ(m_prompt.Messages().back(), "FuelName is not valid: N/A\r\ns.csv line 3, column 4");
+    EXPECT_EQ(m_prompt.Messages().back(), "FuelName is not valid: N/A");
     std::string zeros;
     for (int i = 0; i < 21; ++i) zeros += ",0";
     EXPECT_EQ(Import("GeneratorRampingRatePenaltyCsv", WriteFile("r.csv", {"GENERATOR_RAMPING_RATE_PENALTY", "h", "U10,yes" + zeros})),
               Outcome::Failed);
-    EXPECT_EQ(m_prompt.Messages().back(), "Generator IfUseRampingPenalty is not valid: yes\r\nr.csv line 3, column 2");
+    EXPECT_EQ(m_prompt.Messages().back(), "Generator IfUseRampingPenalty is not valid: yes");
     EXPECT_EQ(DumpDifference(before, Dump()), "");
 
     // Initial commit status: " YES" (a blank before it) is neither YES nor NO: the file is refused.

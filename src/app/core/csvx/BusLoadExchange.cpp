@@ -108,9 +108,11 @@ Outcome ImportBusLoadDistribution(ExchangeEnv& env, const CatalogueEntry& e, con
     spec.errorIcon = MsgIcon::None;
     spec.success = "Import successfully.";
     spec.successTitled = false;
-    spec.title = "Import Bus Load Distribution";
+    // A base load the case lacks is logged; the question that offers the log
+    // is untitled as the reader's other boxes.
     spec.rejected = "Importing was partially complete. Please refer message in log file.\r\nDo you want to open log file?";
     spec.rejectedIcon = MsgIcon::Information;
+    spec.rejectedTitled = false;
     return RunImport(env, spec, [&](ImportSession& s) {
         EmptyTable(env.db, "BusLoadDist");
         // The loads by bus and trimmed identifier (case counts), first in identifier order.

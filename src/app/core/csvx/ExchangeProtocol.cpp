@@ -129,8 +129,8 @@ void ImportSession::Stop(const std::string& text, MsgIcon icon, const std::strin
 
 void ImportSession::StopAt(int column, const std::string& text, MsgIcon icon, const std::string& title) {
     const std::string where = file.Where() + ", " + file.ColumnText(column);
-    log.Refusal(where + ": " + text);
-    Stop(text + "\r\n" + where, icon, title);
+    log.Refusal(where + ": " + text, true);
+    Stop(text, icon, title);
 }
 
 void ImportSession::Fail(const std::string& what) const { throw ExchangeError(file.Where() + ", " + what); }

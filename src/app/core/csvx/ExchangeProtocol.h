@@ -216,9 +216,9 @@ struct ImportSession {
     // A message box; then the import stops and is rolled back.
     [[noreturn]] void Stop(const std::string& text, app::MsgIcon icon = app::MsgIcon::Information,
                            const std::string& title = {});
-    // The same for a field of the record last read: the message's text is
-    // followed by a line naming the file, line and column, and the log gets
-    // them with the text.
+    // The same for a field of the record last read: the message shows the
+    // text alone; the log (and the command line) get it after the file, line
+    // and column.
     [[noreturn]] void StopAt(int column, const std::string& text, app::MsgIcon icon = app::MsgIcon::Information,
                              const std::string& title = {});
     // Reopens the file for the second pass of a two-pass reader and skips the same lines.

@@ -312,12 +312,14 @@ Outcome ImportGeneratorList(ExchangeEnv& env, const CatalogueEntry& e, const std
                 reason = err.what();
             }
             if (!reason.empty()) {
-                // The first record that fails stops the import; the log opens at once.
-                s.log.Quoted(f, "Error description: " + reason);
+                // The first record that fails stops the import; the log opens at
+                // once, its line naming the column a record error names first.
+                int column = -1;
+                for (int i = 0; i < static_cast<int>(std::size(kHeader)) && column < 0; ++i)
+                    if (reason.rfind(std::string(kHeader[i]) + ":", 0) == 0) column = i;
+                s.log.Quoted(f, "Error description: " + reason, column);
                 s.log.Close();
                 if (env.openInNotepad) env.openInNotepad(s.log.Path());
-                env.prompt.MessageBox(s.file.Where() + ", " + reason + "; nothing was imported", app::MsgButtons::OK,
-                                      MsgIcon::Exclamation, spec.title);
                 throw ImportStop{};
             }
         }

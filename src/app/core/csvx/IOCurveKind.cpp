@@ -77,7 +77,7 @@ Outcome ImportIOCurve(ExchangeEnv& env, const CatalogueEntry& e, const std::stri
     spec.formatMessage = "Selected file is not in proper format!";
     spec.skipLines = 3;
     spec.rejected = "Error in importing! Do you want to see what went wrong?";
-    spec.systemErrorPrefix = "System error:";
+    spec.systemErrorPrefix = "System error: ";
     return RunImport(env, spec, [&](ImportSession& s) {
         s.log.Head("If you use IO curve templates or fuels different than the DefaultFuel, you must define them first. "
                    "Otherwise this importing function will not work properly.");

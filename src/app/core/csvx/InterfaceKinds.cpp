@@ -413,10 +413,19 @@ Outcome ImportInterfaceRamping(ExchangeEnv& env, const CatalogueEntry& e, const 
     spec.proposedFile = e.ProposedFile(e.item, true);
     spec.keyword = e.keyword;
     spec.skipLines = 4;
+    // A case without interfaces: the rates are emptied and the import ends
+    // there, without reading the records and without a message.
+    const bool noInterface = QueryRows(env.db, "SELECT 1 FROM Interface LIMIT 1").empty();
+    if (noInterface) spec.success.clear();
     return RunImport(env, spec, [&](ImportSession& s) {
         env.db.Execute("DELETE FROM InterfaceRampingRate");
-        const NameMap ids(env.db, "SELECT CAST(InterfaceID AS TEXT), InterfaceID FROM Interface");
         Fields f;
+        if (noInterface) {
+            while (s.file.ReadRecord(8, f)) {  // passed over: no interface to rate
+            }
+            return;
+        }
+        const NameMap ids(env.db, "SELECT CAST(InterfaceID AS TEXT), InterfaceID FROM Interface");
         while (s.file.ReadRecord(8, f)) {
             if (Trim(f[0]).empty()) continue;
             const std::int32_t id = WholeAt(s, f[0], "ID");

@@ -34,7 +34,8 @@ struct Event {
     std::vector<EventUnit> units;
 };
 
-long long Rounded(const std::string& text) { return std::llround(LeadingNumber(Trim(text))); }
+// A number rounded to a whole number, halves to the even number.
+long long Rounded(const std::string& text) { return static_cast<long long>(std::nearbyint(LeadingNumber(Trim(text)))); }
 
 // A bus number of a circuit or unit line: a number with a fraction names no
 // bus and stops the import naming its column; any other text is read as
@@ -67,10 +68,10 @@ Outcome ImportPostContingencyEvents(ExchangeEnv& env, const CatalogueEntry& e, c
             }
         }
         s.file.SkipLines(3);
-        // The text, then the line and the column at fault (the box's second line).
+        // The box names the file and the events read so far; the log line also the line and column.
         const auto refuse = [&](const std::string& text, int column) {
             s.log.Quoted({}, text, column);
-            s.Stop(text + "\r\n" + s.file.Where() + ", " + s.file.ColumnText(column), MsgIcon::Critical, kEventsTitle);
+            s.Stop(text, MsgIcon::Critical, kEventsTitle);
         };
         std::vector<Event> events;
         Fields f;

@@ -83,9 +83,13 @@ public:
         m_close = Button(buttons, "cmdClose", "Close");
         layout->addLayout(buttons);
 
-        connect(m_lstCat, &QListWidget::currentRowChanged, this, [this](int row) {
+        // A category counts once it is selected: the focus alone makes the
+        // first row current without selecting it, and selects no category.
+        connect(m_lstCat, &QListWidget::itemSelectionChanged, this, [this] {
             if (m_filling) return;
-            m_logic.SelectCategory(row);
+            const QList<QListWidgetItem*> selected = m_lstCat->selectedItems();
+            if (selected.isEmpty()) return;
+            m_logic.SelectCategory(m_lstCat->row(selected.front()));
             FillItems();
         });
         connect(m_lstItem, &QListWidget::currentRowChanged, this, [this](int row) {

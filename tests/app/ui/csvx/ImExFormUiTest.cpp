@@ -1,6 +1,8 @@
 // The Import and Export dialog: its lists, the worker-thread exchange with
 // the buttons off, and its look with "Generator" selected.
+#include <QApplication>
 #include <QDialog>
+#include <QFocusEvent>
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QProgressBar>
@@ -45,6 +47,27 @@ TEST_F(ImExFormUi, PricingZoneWeightsStartByTheirExchangeNames) {
     m_prompt.QueueAnswer(app::MsgResult::No);  // the import's question
     m_openers.Open(app::FormRequest{"TQImport.ImportPricingZoneLMPWeight", "Import Pricing Zone", {}}, m_prompt);
     EXPECT_EQ(m_prompt.PendingAnswers(), 0u);
+}
+
+// From the main menu the dialog opens with no category selected, an empty
+// item list and an empty note, also once the category list has the focus;
+// Import and Export then do nothing.
+TEST_F(ImExFormUi, MainMenuOpensWithNothingSelected) {
+    auto form = Open("");
+    form->show();
+    auto* cats = form->findChild<QListWidget*>("lstCat");
+    auto* items = form->findChild<QListWidget*>("lstItem");
+    ASSERT_TRUE(cats && items);
+    cats->setFocus(Qt::TabFocusReason);
+    QFocusEvent focusIn(QEvent::FocusIn, Qt::TabFocusReason);
+    QApplication::sendEvent(cats, &focusIn);
+    EXPECT_TRUE(cats->selectedItems().isEmpty());
+    EXPECT_EQ(items->count(), 0);
+    EXPECT_TRUE(form->findChild<QPlainTextEdit*>("txtNotes")->toPlainText().isEmpty());
+    ClickButton(form.get(), "cmdImport");
+    ClickButton(form.get(), "cmdExport");
+    EXPECT_TRUE(m_prompt.Shown().empty());
+    form->close();
 }
 
 TEST_F(ImExFormUi, OwnerEditorOpensOnOwnershipAndGeneratorShowsItsNote) {
