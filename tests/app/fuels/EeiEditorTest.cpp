@@ -110,8 +110,8 @@ TEST_F(EeiEditor, OpenRefusesLoadFilesAndAFailedOpenKeepsThePresentFile) {
     EXPECT_FALSE(editor.Open());
     // The main window's file dialog in its save form, with the platform's title.
     ASSERT_FALSE(m_prompt.Shown().empty());
-    EXPECT_EQ(m_prompt.Shown().front().kind, ShownPrompt::Kind::SaveFile);
-    EXPECT_EQ(m_prompt.Shown().front().text, "Save As");
+    EXPECT_EQ(m_prompt.Shown().front().kind, ShownPrompt::Kind::PickFile);
+    EXPECT_EQ(m_prompt.Shown().front().text, "");
     EXPECT_EQ(m_prompt.Messages().back(),
               "Load profile is not allowed to be editted here.\r\nPlease use 'Load Area Editor'.");
     EXPECT_EQ(ReadAll(Path("LoadArea1_2008.dat")), "x");

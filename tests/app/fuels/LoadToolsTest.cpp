@@ -168,8 +168,8 @@ TEST_F(MonthlyAdjust, TheTargetsFileIsChosenInTheSaveStyleDialog) {
     EXPECT_EQ(t.rows.size(), 2u);
     ASSERT_FALSE(m_prompt.Shown().empty());
     const app::ShownPrompt& dialog = m_prompt.Shown().front();
-    EXPECT_EQ(dialog.kind, app::ShownPrompt::Kind::SaveFile);
-    EXPECT_EQ(dialog.text, "Save As");
+    EXPECT_EQ(dialog.kind, app::ShownPrompt::Kind::PickFile);
+    EXPECT_EQ(dialog.text, "");
     EXPECT_EQ(dialog.proposedName, "Areas_Monthly_Peak_Energy");
 }
 

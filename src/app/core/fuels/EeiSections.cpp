@@ -124,7 +124,7 @@ bool EeiSections::Close() {
 
 bool EeiSections::Open() {
     if (m_current >= 0 && !Close()) return false;
-    const auto path = m_prompt.SaveFileDialog("Save As", "*.dat|*.dat", m_caseFolder);
+    const auto path = m_prompt.PickFileDialog("", "*.dat|*.dat", m_caseFolder);
     if (!path) return false;
     std::string name = FileNameOf(*path);
     name.erase(0, name.find_first_not_of(' '));

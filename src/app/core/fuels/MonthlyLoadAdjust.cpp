@@ -82,7 +82,7 @@ std::vector<MonthlyTargetRow> MonthlyLoadAdjust::ParseCsv(const std::string& tex
 }
 
 bool MonthlyLoadAdjust::LoadCsv() {
-    const auto path = m_prompt.SaveFileDialog("Save As", "(*.csv)|*.csv", m_caseFolder, "Areas_Monthly_Peak_Energy");
+    const auto path = m_prompt.PickFileDialog("", "(*.csv)|*.csv", m_caseFolder, "Areas_Monthly_Peak_Energy");
     if (!path) return false;
     try {
         std::ifstream in(*path, std::ios::binary);
