@@ -516,6 +516,16 @@ bool ProbeFinds(const UpgradeContext& ctx, Probe expected, std::string_view tabl
     }
 }
 
+bool NeedsTable(const UpgradeContext& ctx, std::string_view table, const std::string& message,
+                const std::vector<std::string>& probeColumns) {
+    return ProbeFinds(ctx, Probe::TableMissing, table, probeColumns, message);
+}
+
+bool NeedsColumns(const UpgradeContext& ctx, std::string_view table, const std::vector<std::string>& columns,
+                  const std::string& message) {
+    return ProbeFinds(ctx, Probe::ColumnMissing, table, columns, message);
+}
+
 // ---- old layouts ----
 
 namespace {
@@ -554,6 +564,13 @@ void CreateTableOfStamp(const UpgradeContext& ctx, std::string_view table, long 
     t.columns = std::move(kept);
     ctx.Db().Execute(CreateTableSql(t));
     for (const auto& sql : CreateIndexSql(t)) ctx.Db().Execute(sql);
+}
+
+bool CreateOnProbe(const UpgradeContext& ctx, std::string_view table, const std::vector<std::string>& probeColumns,
+                   long stamp, const std::vector<std::string>& laterInGroup) {
+    if (!NeedsTable(ctx, table, "Error in creating " + std::string(table) + " table -- ", probeColumns)) return false;
+    CreateTableOfStamp(ctx, table, stamp, laterInGroup);
+    return true;
 }
 
 bool AddLegacyColumnIfMissing(const UpgradeContext& ctx, std::string_view table, std::string_view column,

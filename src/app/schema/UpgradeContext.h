@@ -175,6 +175,12 @@ bool ProbeFinds(const UpgradeContext& ctx, Probe expected, std::string_view tabl
                 const std::vector<std::string>& columns, const std::string& message);
 // Shows a step's own failure and withholds the group's stamp.
 void ReportOwnFailure(const UpgradeContext& ctx, const std::string& message, const std::exception& e);
+// A query-probe step that creates a table: true when the table was missing.
+bool NeedsTable(const UpgradeContext& ctx, std::string_view table, const std::string& message,
+                const std::vector<std::string>& probeColumns = {});
+// A query-probe step that adds columns: true when one of them was missing.
+bool NeedsColumns(const UpgradeContext& ctx, std::string_view table, const std::vector<std::string>& columns,
+                  const std::string& message);
 
 // ---- old layouts ----
 
@@ -187,6 +193,11 @@ void CreateTableWith(const UpgradeContext& ctx, std::string_view table, long sta
 // that later steps of the same group add.
 void CreateTableOfStamp(const UpgradeContext& ctx, std::string_view table, long stamp,
                         const std::vector<std::string>& laterInGroup = {});
+// A query-probe step that creates the table in its layout of the stamp when
+// the probe finds it missing ("Error in creating <table> table -- " for any
+// other failure of the probe); true when it created it.
+bool CreateOnProbe(const UpgradeContext& ctx, std::string_view table, const std::vector<std::string>& probeColumns,
+                   long stamp, const std::vector<std::string>& laterInGroup = {});
 // Adds the column as a case of the stamp has it (see TableAsOf) when it is
 // missing, and gives every row fill (when not Null); true when it added it.
 bool AddColumnOfStamp(const UpgradeContext& ctx, std::string_view table, std::string_view column, long stamp,

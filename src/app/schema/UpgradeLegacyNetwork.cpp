@@ -13,28 +13,6 @@
 
 namespace tq::schema::upgrade {
 
-namespace {
-
-const Probe kNoTable = Probe::TableMissing;
-const Probe kNoColumn = Probe::ColumnMissing;
-
-// A query-probe step that creates a table: true when the table was missing.
-bool NeedsTable(UpgradeContext& ctx, const char* table, const std::string& message,
-                const std::vector<std::string>& probeColumns = {}) {
-    return ProbeFinds(ctx, kNoTable, table, probeColumns, message);
-}
-// A query-probe step that adds columns: true when one of them was missing.
-bool NeedsColumns(UpgradeContext& ctx, const char* table, const std::vector<std::string>& columns,
-                  const std::string& message) {
-    return ProbeFinds(ctx, kNoColumn, table, columns, message);
-}
-
-void AddFilled(UpgradeContext& ctx, const char* table, const char* column, const db::Value& fill) {
-    AddColumnIfMissing(ctx, table, column, fill);
-}
-
-}  // namespace
-
 // ---- buses and pricing zones ----
 
 bool CreatePricingZoneTable(UpgradeContext& ctx) {
@@ -55,8 +33,8 @@ bool AddBusPZLMPWeight(UpgradeContext& ctx) {
 
 bool AddPSSELoadNILA(UpgradeContext& ctx) {
     if (NeedsColumns(ctx, "PSSELoad", {"PercentNILA"}, "Error in updating NILA Allocations for PSSELoad table -- ")) {
-        AddFilled(ctx, "PSSELoad", "PercentNILA", db::Value(100.0));
-        AddFilled(ctx, "PSSELoad", "MWAdderNILA", db::Value(0.0));
+        AddColumnIfMissing(ctx, "PSSELoad", "PercentNILA", db::Value(100.0));
+        AddColumnIfMissing(ctx, "PSSELoad", "MWAdderNILA", db::Value(0.0));
     }
     return true;
 }
@@ -87,25 +65,25 @@ bool CreateBusLoadDistributionTables(UpgradeContext& ctx) {
 
 bool AddRegionExternalSys(UpgradeContext& ctx) {
     if (NeedsColumns(ctx, "Region", {"ExternalSys"}, "Error in updating [ExternalSys] field in Region table -- "))
-        AddFilled(ctx, "Region", "ExternalSys", db::Value(false));
+        AddColumnIfMissing(ctx, "Region", "ExternalSys", db::Value(false));
     return true;
 }
 
 bool AddRegionSpinPortion(UpgradeContext& ctx) {
     if (NeedsColumns(ctx, "Region", {"SpinPortion"}, "Error in updating Region table -- "))
-        AddFilled(ctx, "Region", "SpinPortion", db::Value(1.0));
+        AddColumnIfMissing(ctx, "Region", "SpinPortion", db::Value(1.0));
     return true;
 }
 
 bool AddLoadAreaSpinPortion(UpgradeContext& ctx) {
     if (NeedsColumns(ctx, "LoadArea", {"SpinPortion"}, "Error in updating LoadArea table -- "))
-        AddFilled(ctx, "LoadArea", "SpinPortion", db::Value(1.0));
+        AddColumnIfMissing(ctx, "LoadArea", "SpinPortion", db::Value(1.0));
     return true;
 }
 
 bool AddRegionExtLossModeled(UpgradeContext& ctx) {
     if (NeedsColumns(ctx, "Region", {"ExtLossModeled"}, "Error in updating [ExtLossModeled] field in Region table -- "))
-        AddFilled(ctx, "Region", "ExtLossModeled", db::Value(false));
+        AddColumnIfMissing(ctx, "Region", "ExtLossModeled", db::Value(false));
     return true;
 }
 
@@ -123,17 +101,17 @@ bool SetInternalRegionLosses(UpgradeContext& ctx) {
 bool AddLoadAreaMCVariation(UpgradeContext& ctx) {
     if (NeedsColumns(ctx, "LoadArea", {"MCVariation", "MCPercentile", "MCDistribution"},
                      "Error in creating LoadArea table on MCVariation, MCPercentile, MCDistribution-- ")) {
-        AddFilled(ctx, "LoadArea", "MCVariation", db::Value(0.0));
-        AddFilled(ctx, "LoadArea", "MCPercentile", db::Value(50.0));
-        AddFilled(ctx, "LoadArea", "MCDistribution", db::Value(0));
+        AddColumnIfMissing(ctx, "LoadArea", "MCVariation", db::Value(0.0));
+        AddColumnIfMissing(ctx, "LoadArea", "MCPercentile", db::Value(50.0));
+        AddColumnIfMissing(ctx, "LoadArea", "MCDistribution", db::Value(0));
     }
     return true;
 }
 
 bool AddLargestUnitReserve(UpgradeContext& ctx) {
     for (const char* t : {"Region", "LoadArea"}) {
-        AddFilled(ctx, t, "LargestOnLineUnit", db::Value(false));
-        AddFilled(ctx, t, "CapMultiplier", db::Value(1.0));
+        AddColumnIfMissing(ctx, t, "LargestOnLineUnit", db::Value(false));
+        AddColumnIfMissing(ctx, t, "CapMultiplier", db::Value(1.0));
     }
     return true;
 }
@@ -175,7 +153,7 @@ bool AddLoadAreaBaseLoadAndLosses(UpgradeContext& ctx) {
             "SUM(PSSELoad.PL) + COALESCE(SUM(PSSELoad.IP), 0) + COALESCE(SUM(PSSELoad.YP), 0) END "
             "FROM PSSELoad INNER JOIN Bus ON PSSELoad.BusID = Bus.BusID WHERE Bus.LoadAreaID = LoadArea.LoadAreaID), 1.0)");
     }
-    AddFilled(ctx, "LoadArea", "LossPercentage", db::Value(0.0));
+    AddColumnIfMissing(ctx, "LoadArea", "LossPercentage", db::Value(0.0));
     return true;
 }
 
@@ -201,21 +179,21 @@ bool CreateBranchMERTable(UpgradeContext& ctx) {
 
 bool AddPhaseShiftMWBounds(UpgradeContext& ctx) {
     if (NeedsColumns(ctx, "Branch", {"PhaseShiftMWUB", "PhaseShiftMWLB"}, "Error in updating MW bounds for phase shifters -- ")) {
-        AddFilled(ctx, "Branch", "PhaseShiftMWUB", db::Value(0.0));
-        AddFilled(ctx, "Branch", "PhaseShiftMWLB", db::Value(0.0));
+        AddColumnIfMissing(ctx, "Branch", "PhaseShiftMWUB", db::Value(0.0));
+        AddColumnIfMissing(ctx, "Branch", "PhaseShiftMWLB", db::Value(0.0));
     }
     return true;
 }
 
 bool AddBranchLineFlowRecorded(UpgradeContext& ctx) {
     if (NeedsColumns(ctx, "Branch", {"LineFlowRecorded"}, "Error in updating [LineFlowRecorded] field in Branch table -- "))
-        AddFilled(ctx, "Branch", "LineFlowRecorded", db::Value(false));
+        AddColumnIfMissing(ctx, "Branch", "LineFlowRecorded", db::Value(false));
     return true;
 }
 
 bool AddBranchCost(UpgradeContext& ctx) {
     if (NeedsColumns(ctx, "Branch", {"Cost"}, "Error in updating [Cost] field in Branch table -- "))
-        AddFilled(ctx, "Branch", "Cost", db::Value(0.0));
+        AddColumnIfMissing(ctx, "Branch", "Cost", db::Value(0.0));
     return true;
 }
 
@@ -252,7 +230,7 @@ bool CreateBranchSubsectionTable(UpgradeContext& ctx) {
 }
 
 bool AddOutageBranchAction(UpgradeContext& ctx) {
-    AddFilled(ctx, "ForcedOutage_Trans_Branches", "Action", db::Value(0));
+    AddColumnIfMissing(ctx, "ForcedOutage_Trans_Branches", "Action", db::Value(0));
     return true;
 }
 
@@ -352,7 +330,7 @@ bool DropInterfaceOutageData(UpgradeContext& ctx) {
 
 bool AddNomogramPenalty(UpgradeContext& ctx) {
     if (NeedsColumns(ctx, "NomogramList", {"Penalty"}, "Error in updating NomogramList table -- "))
-        AddFilled(ctx, "NomogramList", "Penalty", db::Value(1000.0));
+        AddColumnIfMissing(ctx, "NomogramList", "Penalty", db::Value(1000.0));
     return true;
 }
 
@@ -365,20 +343,20 @@ bool AddNomogramPenalty2(UpgradeContext& ctx) {
 }
 
 bool AddInterfaceBranchCoefficient(UpgradeContext& ctx) {
-    AddFilled(ctx, "InterfaceBranches", "Coefficient", db::Value(1.0));
+    AddColumnIfMissing(ctx, "InterfaceBranches", "Coefficient", db::Value(1.0));
     return true;
 }
 
 bool AddInterfaceSwitches(UpgradeContext& ctx) {
     if (ctx.ColumnExists("Commitment", "Interface")) return true;
-    AddFilled(ctx, "Interface", "Commitment", db::Value(true));
-    AddFilled(ctx, "Interface", "Dispatch", db::Value(true));
+    AddColumnIfMissing(ctx, "Interface", "Commitment", db::Value(true));
+    AddColumnIfMissing(ctx, "Interface", "Dispatch", db::Value(true));
     return true;
 }
 
 bool CreateInterfaceRampingRate(UpgradeContext& ctx) {
     if (ctx.TableExists("InterfaceRampingRate"))
-        AddFilled(ctx, "InterfaceRampingRate", "HourReference", db::Value(1));
+        AddColumnIfMissing(ctx, "InterfaceRampingRate", "HourReference", db::Value(1));
     else
         CreateDeclaredTable(ctx, "InterfaceRampingRate");
     return true;
@@ -387,19 +365,19 @@ bool CreateInterfaceRampingRate(UpgradeContext& ctx) {
 // ---- contingencies ----
 
 bool AddContingencyDefinitionStatus(UpgradeContext& ctx) {
-    AddFilled(ctx, "ContingencyDefinition", "Status", db::Value(0));
+    AddColumnIfMissing(ctx, "ContingencyDefinition", "Status", db::Value(0));
     return true;
 }
 
 bool AddContingencySwitches(UpgradeContext& ctx) {
     if (ctx.ColumnExists("Commitment", "Contingency")) return true;
-    AddFilled(ctx, "Contingency", "Commitment", db::Value(true));
-    AddFilled(ctx, "Contingency", "Dispatch", db::Value(true));
+    AddColumnIfMissing(ctx, "Contingency", "Commitment", db::Value(true));
+    AddColumnIfMissing(ctx, "Contingency", "Dispatch", db::Value(true));
     return true;
 }
 
 bool AddContingencyCheckLineRating(UpgradeContext& ctx) {
-    AddFilled(ctx, "ContingencyCheckLines", "Rating", db::Value(-1.0));
+    AddColumnIfMissing(ctx, "ContingencyCheckLines", "Rating", db::Value(-1.0));
     return true;
 }
 
@@ -459,11 +437,11 @@ bool CreatePostContingencyTables(UpgradeContext& ctx) {
             if (name == "PostContingencyMonTerr")
                 ctx.Db().Execute("INSERT INTO PostContingencyMonTerr (ID, Name) VALUES (1, 'Default')");
         } else if (found == Probe::ColumnMissing && name == "PostContingency") {
-            AddFilled(ctx, "PostContingency", "MonTerrID", db::Value(1));
+            AddColumnIfMissing(ctx, "PostContingency", "MonTerrID", db::Value(1));
         } else if (found == Probe::ColumnMissing && name == "PostContingencyUnits") {
-            AddFilled(ctx, "PostContingencyUnits", "CapChangeUnit", db::Value(1));
-            AddFilled(ctx, "PostContingencyUnits", "CapChangeInPer", db::Value(-100.0));
-            AddFilled(ctx, "PostContingencyUnits", "CapChangeInMW", db::Value(0.0));
+            AddColumnIfMissing(ctx, "PostContingencyUnits", "CapChangeUnit", db::Value(1));
+            AddColumnIfMissing(ctx, "PostContingencyUnits", "CapChangeInPer", db::Value(-100.0));
+            AddColumnIfMissing(ctx, "PostContingencyUnits", "CapChangeInMW", db::Value(0.0));
         } else if (found == Probe::ColumnMissing) {
             ReportOwnFailure(ctx, t.message,
                              db::DbError(db::DbErrorKind::ColumnMissing, "no such column in " + name, ctx.Db().Path()));
@@ -475,7 +453,7 @@ bool CreatePostContingencyTables(UpgradeContext& ctx) {
 bool AddPostContingencyCircuitOperation(UpgradeContext& ctx) {
     if (NeedsColumns(ctx, "PostContingencyCircuits", {"Operation"},
                      "Error in updating Operation Options for PostContingencyCircuits table -- "))
-        AddFilled(ctx, "PostContingencyCircuits", "Operation", db::Value(0));
+        AddColumnIfMissing(ctx, "PostContingencyCircuits", "Operation", db::Value(0));
     return true;
 }
 
@@ -506,8 +484,8 @@ bool AddTransMultiControlAreaBounds(UpgradeContext& ctx) {
             AddDeclaredColumn(ctx, "TransMultiControlArea", c);
             if (hasAmount) ctx.Db().Execute("UPDATE TransMultiControlArea SET " + Q(c) + " = Amount");
         }
-    AddFilled(ctx, "TransMultiControlArea", "ContractPrice", db::Value(0.0));
-    AddFilled(ctx, "TransMultiControlArea", "WheelingCharge", db::Value(0.0));
+    AddColumnIfMissing(ctx, "TransMultiControlArea", "ContractPrice", db::Value(0.0));
+    AddColumnIfMissing(ctx, "TransMultiControlArea", "WheelingCharge", db::Value(0.0));
     DropColumnIfExists(ctx, "TransMultiControlArea", "Amount");
     DropColumnIfExists(ctx, "TransMultiControlArea", "OASISNum");
     return true;
@@ -515,8 +493,7 @@ bool AddTransMultiControlAreaBounds(UpgradeContext& ctx) {
 
 namespace {
 bool CreateByProbe(UpgradeContext& ctx, const char* table, std::vector<std::string> probe, long stamp) {
-    if (NeedsTable(ctx, table, std::string("Error in creating ") + table + " table -- ", probe))
-        CreateTableOfStamp(ctx, table, stamp);
+    CreateOnProbe(ctx, table, probe, stamp);
     return true;
 }
 }  // namespace

@@ -17,26 +17,8 @@ namespace tq::schema::upgrade {
 
 namespace {
 
-bool NeedsTable(UpgradeContext& ctx, const char* table, const std::string& message,
-                const std::vector<std::string>& probe = {}) {
-    return ProbeFinds(ctx, Probe::TableMissing, table, probe, message);
-}
-bool NeedsColumns(UpgradeContext& ctx, const char* table, const std::vector<std::string>& columns,
-                  const std::string& message) {
-    return ProbeFinds(ctx, Probe::ColumnMissing, table, columns, message);
-}
-void AddFilled(UpgradeContext& ctx, const char* table, const char* column, const db::Value& fill) {
-    AddColumnIfMissing(ctx, table, column, fill);
-}
 std::string Message(const char* table, const char* verb = "creating") {
     return std::string("Error in ") + verb + " " + table + " table -- ";
-}
-// A table created by a step that probes by query, when it is missing.
-bool CreateOnProbe(UpgradeContext& ctx, const char* table, std::vector<std::string> probe, long stamp,
-                   const std::vector<std::string>& laterInGroup = {}) {
-    if (!NeedsTable(ctx, table, Message(table), probe)) return false;
-    CreateTableOfStamp(ctx, table, stamp, laterInGroup);
-    return true;
 }
 // A table created by a step that probes the catalog, when it is missing.
 bool CreateOnCatalog(UpgradeContext& ctx, const char* table, long stamp,
@@ -95,7 +77,7 @@ bool AddGeneratorSubType(UpgradeContext& ctx) {
 }
 
 bool AddGeneratorSaveToBinary(UpgradeContext& ctx) {
-    AddFilled(ctx, "Generator", "SaveToBinary", db::Value(true));
+    AddColumnIfMissing(ctx, "Generator", "SaveToBinary", db::Value(true));
     return true;
 }
 
@@ -113,14 +95,14 @@ bool AddThermalImportFuelSwitchFields(UpgradeContext& ctx) {
                       "Error in updating zzzThermalIOImport table -- "))
         return true;
     const char* t = "zzzThermalIOImport";
-    AddFilled(ctx, t, "SecondaryFuelName", db::Value("DummyFuel"));
-    AddFilled(ctx, t, "FSWEnabled", db::Value());
-    AddFilled(ctx, t, "CAP_Multiplier", db::Value(1.0));
-    AddFilled(ctx, t, "HR_Multiplier", db::Value(1.0));
-    AddFilled(ctx, t, "FSW_TOL", db::Value(0.0));
+    AddColumnIfMissing(ctx, t, "SecondaryFuelName", db::Value("DummyFuel"));
+    AddColumnIfMissing(ctx, t, "FSWEnabled", db::Value());
+    AddColumnIfMissing(ctx, t, "CAP_Multiplier", db::Value(1.0));
+    AddColumnIfMissing(ctx, t, "HR_Multiplier", db::Value(1.0));
+    AddColumnIfMissing(ctx, t, "FSW_TOL", db::Value(0.0));
     for (const std::string block : {"MinCAP", "IncCAP2", "IncCAP3", "IncCAP4", "IncCAP5", "IncCAP6", "IncCAP7"}) {
-        AddFilled(ctx, t, ("PctPrim_" + block).c_str(), db::Value(100.0));
-        AddFilled(ctx, t, ("PctSecd_" + block).c_str(), db::Value(0.0));
+        AddColumnIfMissing(ctx, t, ("PctPrim_" + block).c_str(), db::Value(100.0));
+        AddColumnIfMissing(ctx, t, ("PctSecd_" + block).c_str(), db::Value(0.0));
     }
     return true;
 }
@@ -188,7 +170,7 @@ bool AddIOCurveRampDownRate(UpgradeContext& ctx) {
 }
 
 bool AddIOCurveQuickStart(UpgradeContext& ctx) {
-    AddFilled(ctx, "IOCurve", "QuickStart", db::Value(false));
+    AddColumnIfMissing(ctx, "IOCurve", "QuickStart", db::Value(false));
     AddColumnIfMissing(ctx, "zzzThermalIOImport", "QuickStart", db::Value());
     return true;
 }
@@ -211,9 +193,9 @@ bool CreateTransitionAndDerationTables(UpgradeContext& ctx) {
     // text that is no number stops the step.
     long bound = 2000;
     if (auto v = ParameterValue(ctx, 32)) bound = static_cast<long>(std::nearbyint(ParseNumber(*v)));
-    AddFilled(ctx, "LoadArea", "Cost_UB", db::Value(static_cast<double>(bound)));
-    AddFilled(ctx, "LoadArea", "Cost_LB", db::Value(static_cast<double>(bound)));
-    AddFilled(ctx, "LoadArea", "Cost_Blocks", db::Value(1.0));
+    AddColumnIfMissing(ctx, "LoadArea", "Cost_UB", db::Value(static_cast<double>(bound)));
+    AddColumnIfMissing(ctx, "LoadArea", "Cost_LB", db::Value(static_cast<double>(bound)));
+    AddColumnIfMissing(ctx, "LoadArea", "Cost_Blocks", db::Value(1.0));
     return true;
 }
 
@@ -237,7 +219,7 @@ bool RetypeThermalPlantAssignment(UpgradeContext& ctx) {
 }
 
 bool AddGenStartupCostStartupTime(UpgradeContext& ctx) {
-    AddFilled(ctx, "GenStartupCost", "StartupTime", db::Value(1.0));
+    AddColumnIfMissing(ctx, "GenStartupCost", "StartupTime", db::Value(1.0));
     return true;
 }
 
@@ -324,10 +306,10 @@ bool DropObsoleteMaintenanceTables(UpgradeContext& ctx) {
 
 bool AddMaintenanceHours(UpgradeContext& ctx) {
     // Each table probed on its own, so that a half-upgraded case finishes.
-    AddFilled(ctx, "GenMaint", "MaintStartHour", db::Value(1));
-    AddFilled(ctx, "GenMaint", "MaintEndHour", db::Value(24));
-    AddFilled(ctx, "BranchMER", "Hour1", db::Value(1));
-    AddFilled(ctx, "BranchMER", "Hour2", db::Value(24));
+    AddColumnIfMissing(ctx, "GenMaint", "MaintStartHour", db::Value(1));
+    AddColumnIfMissing(ctx, "GenMaint", "MaintEndHour", db::Value(24));
+    AddColumnIfMissing(ctx, "BranchMER", "Hour1", db::Value(1));
+    AddColumnIfMissing(ctx, "BranchMER", "Hour2", db::Value(24));
     return true;
 }
 
@@ -384,7 +366,7 @@ bool CreateFuelAssignmentTable(UpgradeContext& ctx) {
 
 bool AddFuelGroupID(UpgradeContext& ctx) {
     if (NeedsColumns(ctx, "Fuel", {"FuelGroupID"}, "Error in creating Fuel table on FuelGroupID-- "))
-        AddFilled(ctx, "Fuel", "FuelGroupID", db::Value(0));
+        AddColumnIfMissing(ctx, "Fuel", "FuelGroupID", db::Value(0));
     return true;
 }
 
@@ -407,7 +389,7 @@ bool CreateEmissionRateTable(UpgradeContext& ctx) {
 
 bool AddEmissionRateCostAdder(UpgradeContext& ctx) {
     if (NeedsColumns(ctx, "EmissionRate", {"CostAdder"}, "Error in updating CostAdder for EmissionRate table -- "))
-        AddFilled(ctx, "EmissionRate", "CostAdder", db::Value(0.0));
+        AddColumnIfMissing(ctx, "EmissionRate", "CostAdder", db::Value(0.0));
     return true;
 }
 
@@ -450,7 +432,7 @@ bool CreateEmissionTypeTable(UpgradeContext& ctx) {
 }
 
 bool AddEmissionTypeType(UpgradeContext& ctx) {
-    AddFilled(ctx, "EmissionType", "Type", db::Value(0));
+    AddColumnIfMissing(ctx, "EmissionType", "Type", db::Value(0));
     return true;
 }
 
@@ -624,13 +606,13 @@ bool CreateHydroFixedScheduleTable(UpgradeContext& ctx) {
 
 bool AddHydroMultiplier(UpgradeContext& ctx) {
     if (NeedsColumns(ctx, "Hydro", {"Multiplier"}, "Error in updating Hydro table -- "))
-        AddFilled(ctx, "Hydro", "Multiplier", db::Value(1.0));
+        AddColumnIfMissing(ctx, "Hydro", "Multiplier", db::Value(1.0));
     return true;
 }
 
 bool AddHydroPlantID(UpgradeContext& ctx) {
     if (!NeedsColumns(ctx, "Hydro", {"PlantID"}, "Error in updating Hydro table -- ")) return true;
-    AddFilled(ctx, "Hydro", "PlantID", db::Value(0));
+    AddColumnIfMissing(ctx, "Hydro", "PlantID", db::Value(0));
     // The key GenKey_PK: two rows of one unit fail it and end the upgrade.
     RebuildTable(ctx, "Hydro", {});
     return true;
@@ -687,7 +669,7 @@ bool CreateHydroScenarioTable(UpgradeContext& ctx) {
 }
 
 bool AddHydroScheduleMode(UpgradeContext& ctx) {
-    AddFilled(ctx, "Hydro", "ScheduleMode", db::Value(0));
+    AddColumnIfMissing(ctx, "Hydro", "ScheduleMode", db::Value(0));
     return true;
 }
 
@@ -697,7 +679,7 @@ bool CreateHydroSchedRegionTable(UpgradeContext& ctx) {
 }
 
 bool AddHydroCapacity(UpgradeContext& ctx) {
-    AddFilled(ctx, "Hydro", "Capacity", db::Value(0.0));
+    AddColumnIfMissing(ctx, "Hydro", "Capacity", db::Value(0.0));
     return true;
 }
 
@@ -714,7 +696,7 @@ bool AddHydroPlantVariableScenarioID(UpgradeContext& ctx) {
 }
 
 bool AddHydroPlantRampingRate(UpgradeContext& ctx) {
-    AddFilled(ctx, "HydroPlant", "RampingRate", db::Value(9999.0));
+    AddColumnIfMissing(ctx, "HydroPlant", "RampingRate", db::Value(9999.0));
     return true;
 }
 
@@ -732,14 +714,14 @@ bool ConvertHydroUseGivenSchedule(UpgradeContext& ctx) {
 }
 
 bool AddHydroRampRates(UpgradeContext& ctx) {
-    AddFilled(ctx, "Hydro", "RampUpRate", db::Value(20.0));
-    AddFilled(ctx, "Hydro", "RampDownRate", db::Value(20.0));
+    AddColumnIfMissing(ctx, "Hydro", "RampUpRate", db::Value(20.0));
+    AddColumnIfMissing(ctx, "Hydro", "RampDownRate", db::Value(20.0));
     return true;
 }
 
 bool AddReserveContribution(UpgradeContext& ctx) {
-    AddFilled(ctx, "Hydro", "ReserveContribution", db::Value(1.0));
-    AddFilled(ctx, "PumpedStorage", "ReserveContribution", db::Value(1.0));
+    AddColumnIfMissing(ctx, "Hydro", "ReserveContribution", db::Value(1.0));
+    AddColumnIfMissing(ctx, "PumpedStorage", "ReserveContribution", db::Value(1.0));
     return true;
 }
 
@@ -790,8 +772,8 @@ bool FillPSWeeklyEnergy(UpgradeContext& ctx) {
 bool AddPSMinimaAndPlantID(UpgradeContext& ctx) {
     if (!NeedsColumns(ctx, "PumpedStorage", {"PCapMin", "GCapMin", "PlantID"}, "Error in updating PumpedStorage table -- "))
         return true;
-    AddFilled(ctx, "PumpedStorage", "PCapMin", db::Value(0.0));
-    AddFilled(ctx, "PumpedStorage", "GCapMin", db::Value(0.0));
+    AddColumnIfMissing(ctx, "PumpedStorage", "PCapMin", db::Value(0.0));
+    AddColumnIfMissing(ctx, "PumpedStorage", "GCapMin", db::Value(0.0));
     if (AddColumnIfMissing(ctx, "PumpedStorage", "PlantID", db::Value())) NumberRows(ctx, "PumpedStorage", "PlantID", 0);
     return true;
 }
@@ -810,7 +792,7 @@ bool CreatePumpedStoragePlantTable(UpgradeContext& ctx) {
 
 bool AddPSPlantCostBenefitRatio(UpgradeContext& ctx) {
     if (NeedsColumns(ctx, "PumpedStoragePlant", {"CostBenefitRatio"}, "Error in updating PumpedStoragePlant table -- "))
-        AddFilled(ctx, "PumpedStoragePlant", "CostBenefitRatio", db::Value(1.0));
+        AddColumnIfMissing(ctx, "PumpedStoragePlant", "CostBenefitRatio", db::Value(1.0));
     return true;
 }
 
@@ -820,13 +802,13 @@ bool DefaultPSPlantScheduleMode(UpgradeContext& ctx) {
 }
 
 bool AddPSPlantFixedPumping(UpgradeContext& ctx) {
-    AddFilled(ctx, "PumpedStoragePlant", "FixedPumping", db::Value(false));
+    AddColumnIfMissing(ctx, "PumpedStoragePlant", "FixedPumping", db::Value(false));
     return true;
 }
 
 bool AddPSPrices(UpgradeContext& ctx) {
-    AddFilled(ctx, "PumpedStorage", "PumpingPrice", db::Value(0.0));
-    AddFilled(ctx, "PumpedStorage", "GeneratingPrice", db::Value(200.0));
+    AddColumnIfMissing(ctx, "PumpedStorage", "PumpingPrice", db::Value(0.0));
+    AddColumnIfMissing(ctx, "PumpedStorage", "GeneratingPrice", db::Value(200.0));
     return true;
 }
 
@@ -857,7 +839,7 @@ bool SplitHourlyResourceShapes(UpgradeContext& ctx) {
 
 bool AddHourlyResourceVariation(UpgradeContext& ctx) {
     for (const char* c : {"CommitmentVariation", "CommitmentPdf", "DispatchVariation", "DispatchPdf", "Capacity"})
-        AddFilled(ctx, "HourlyResource", c, db::Value(0));
+        AddColumnIfMissing(ctx, "HourlyResource", c, db::Value(0));
     if (!ParameterExists(ctx, 25)) {
         AddParameter(ctx, 25, "Monte Carlo Variable Selection", "11110", "Generator,line,load,fuel group, wind");
     } else if (auto v = ParameterValue(ctx, 25); v && v->size() == 4) {
@@ -868,8 +850,8 @@ bool AddHourlyResourceVariation(UpgradeContext& ctx) {
 }
 
 bool AddSpillageColumns(UpgradeContext& ctx) {
-    AddFilled(ctx, "HourlyResource", "Spillage", db::Value(true));
-    AddFilled(ctx, "Hydro", "Spillage", db::Value(true));
+    AddColumnIfMissing(ctx, "HourlyResource", "Spillage", db::Value(true));
+    AddColumnIfMissing(ctx, "Hydro", "Spillage", db::Value(true));
     return true;
 }
 
@@ -904,7 +886,7 @@ bool CreateVirtualBidTable(UpgradeContext& ctx) {
 }
 
 bool AddCAESCostBenefitRatio(UpgradeContext& ctx) {
-    AddFilled(ctx, "CAEStorage", "CostBenefitRatio", db::Value(100.0));
+    AddColumnIfMissing(ctx, "CAEStorage", "CostBenefitRatio", db::Value(100.0));
     return true;
 }
 
@@ -954,25 +936,25 @@ bool CreateFTRSourceElementTable(UpgradeContext& ctx) {
 }
 bool CreateFTRElementTable(UpgradeContext& ctx) {
     if (ctx.TableExists("FTR_Element"))
-        AddFilled(ctx, "FTR_Element", "ElementWeight", db::Value(1.0));
+        AddColumnIfMissing(ctx, "FTR_Element", "ElementWeight", db::Value(1.0));
     else
         CreateTableOfStamp(ctx, "FTR_Element", 20070514);
     return true;
 }
 bool AddFTRSinkElementWeight(UpgradeContext& ctx) {
-    AddFilled(ctx, "FTR_Sink_Element", "Weight", db::Value(1.0));
+    AddColumnIfMissing(ctx, "FTR_Sink_Element", "Weight", db::Value(1.0));
     return true;
 }
 bool AddFTRSourceElementWeight(UpgradeContext& ctx) {
-    AddFilled(ctx, "FTR_Source_Element", "Weight", db::Value(1.0));
+    AddColumnIfMissing(ctx, "FTR_Source_Element", "Weight", db::Value(1.0));
     return true;
 }
 bool AddFTRTimePattern(UpgradeContext& ctx) {
-    AddFilled(ctx, "FTR", "TimePattern", db::Value("All"));
+    AddColumnIfMissing(ctx, "FTR", "TimePattern", db::Value("All"));
     return true;
 }
 bool AddFTRType(UpgradeContext& ctx) {
-    AddFilled(ctx, "FTR", "FTRType", db::Value("Obligation"));
+    AddColumnIfMissing(ctx, "FTR", "FTRType", db::Value("Obligation"));
     return true;
 }
 
@@ -1036,7 +1018,7 @@ bool SplitASPeakHour(UpgradeContext& ctx) {
          {std::pair{"ASBidInfo", "GeneratorKey, ASType, Available, BidAmount, \"BidPrice($/MWh)\""},
           std::pair{"ASRequirement", "ASGroupID, ASGroupType, ASType, Enforced, BaseLoadPercent, ASPercent, \"ASMWAdder(MWh)\""}}) {
         if (ctx.ColumnExists("PeakHour", table)) continue;
-        AddFilled(ctx, table, "PeakHour", db::Value(false));
+        AddColumnIfMissing(ctx, table, "PeakHour", db::Value(false));
         ctx.Db().Execute(std::string("INSERT INTO ") + Q(table) + " (" + columns + ", PeakHour) SELECT " + columns +
                          ", -1 FROM " + Q(table) + " WHERE PeakHour = 0 ORDER BY rowid");
     }

@@ -112,6 +112,56 @@ TEST_F(UpgradeTest, VersionRowsDecideQuestionAndGroups) {
     EXPECT_TRUE(prompt.Messages().empty());
 }
 
+// The stored version is the larger row; the question comes up to the first
+// stamp included, and the run starts at the first group of a later stamp.
+TEST_F(UpgradeTest, StoredVersionChoosesTheQuestionAndTheFirstGroup) {
+    struct Case {
+        const char* v9999;
+        const char* v9998;
+        bool asked;
+        long firstGroup;
+    };
+    const Case cases[] = {
+        {"20030510", "20030510", true, 20031205},
+        {"20030509", "1", true, 20030510},
+        {"20070514", "20090529", false, 20100608},
+        {"20090530", "20090529", false, 20100608},
+        {"20100608", "20100608", false, 20111201},
+        {"20160430", "20141001", false, 20160501},
+    };
+    std::vector<long> groups;
+    host.groupStarted = [&groups](long stamp) { groups.push_back(stamp); };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.v9999);
+        SetParam(9999, c.v9999);
+        SetParam(9998, c.v9998);
+        prompt.ClearShown();
+        groups.clear();
+        if (c.asked) prompt.QueueAnswer(app::MsgResult::Yes);
+        EXPECT_EQ(Open(), UpgradeOutcome::Completed);
+        const auto& shown = prompt.Shown();
+        EXPECT_EQ(!shown.empty() && shown[0].text == kUpdateQuestion, c.asked);
+        ASSERT_FALSE(groups.empty());
+        EXPECT_EQ(groups.front(), c.firstGroup);
+        EXPECT_EQ(groups.back(), 20160501);
+        EXPECT_EQ(Param(9999), "20160501");
+    }
+}
+
+TEST_F(UpgradeTest, AVersionRowThatIsNoNumberCountsAsMissing) {
+    SetParam(9999, "abc");
+    db.Execute("DELETE FROM SimulationControl WHERE ParameterID = 9998");
+    prompt.QueueAnswer(app::MsgResult::No);
+    EXPECT_EQ(Open(), UpgradeOutcome::Declined);
+    const auto& shown = prompt.Shown();
+    ASSERT_EQ(shown.size(), 2u);
+    EXPECT_EQ(shown[0].text.rfind("Error in recording previous version parameters. \r\n", 0), 0u);
+    EXPECT_EQ(shown[0].icon, app::MsgIcon::Exclamation);
+    EXPECT_EQ(shown[1].text, kUpdateQuestion);
+    EXPECT_EQ(Param(9999), "abc");
+    EXPECT_EQ(Param(9998), "1");
+}
+
 TEST_F(UpgradeTest, MissingVersionRowsAreCreatedAndTheQuestionAsked) {
     db.Execute("DELETE FROM SimulationControl WHERE ParameterID IN (9998, 9999)");
     prompt.QueueAnswer(app::MsgResult::No);
