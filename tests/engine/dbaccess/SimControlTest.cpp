@@ -118,7 +118,9 @@ TEST(SimControlTest, MalformedAncillaryServiceTypesFailTheLoad) {
     for (const auto& [text, message] : cases) {
         CaseBuilder fixture{CaseLayout::Template};
         EXPECT_EQ(LoadParameters(fixture, {{11, "Start", "1/1/2012"}, {801, "AS", text}}), 1);
-        EXPECT_NE(fixture.ConsoleText().find(message), std::string::npos) << fixture.ConsoleText();
+        EXPECT_NE(fixture.ConsoleText().find(std::string(message) + "\n"), std::string::npos) << fixture.ConsoleText();
+        // Told on the console alone.
+        EXPECT_EQ(fixture.LogText().find("Ancillary service type index"), std::string::npos) << fixture.LogText();
         EXPECT_FALSE(fixture.Files().Exists("SimulationControl.txt"));
     }
 }
