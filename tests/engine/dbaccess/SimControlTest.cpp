@@ -1,6 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <utime.h>
+
+#include <filesystem>
+#include <fstream>
 #include <functional>
+#include <regex>
 #include <tuple>
 
 #include "engine/core/TQData.h"
@@ -190,6 +195,26 @@ TEST(SimControlTest, EchoFileListsNamedRowsInParameterOrderThenTheProgramLines) 
     EXPECT_NE(programs.find("/TQ Last Modified Date\" "), std::string::npos) << programs;
     EXPECT_NE(programs.find("/Tarvolen Last Modified Date\" "), std::string::npos) << programs;
     EXPECT_EQ(text.find("blank name"), std::string::npos);
+}
+
+// A program file found in the working directory: its modification time as
+// the 24-character ctime text, the day of the month as two digits.
+TEST(SimControlTest, EchoFileGivesAProgramFilesTimeAsCtimeText) {
+    namespace fs = std::filesystem;
+    CaseBuilder fixture{CaseLayout::Template};
+    const fs::path previous = fs::current_path();
+    fs::current_path(fixture.Folder());
+    { std::ofstream("TQ") << "x"; }
+    utimbuf times{};
+    times.actime = times.modtime = 315662400;  // 2 January 1980, 12:00 UTC
+    ASSERT_EQ(utime("TQ", &times), 0);
+    const int loaded = LoadParameters(fixture, {{11, "Start", "1/1/2012"}});
+    fs::current_path(previous);
+    ASSERT_EQ(loaded, 0);
+    const std::string text = fixture.Files().Read("SimulationControl.txt");
+    EXPECT_TRUE(std::regex_search(text, std::regex("/TQ Last Modified Date\" [A-Z][a-z]{2} Jan 0[1-3] "
+                                                   "[0-2][0-9]:[0-5][0-9]:[0-5][0-9] 1980\r\n")))
+        << text;
 }
 
 TEST(SimControlTest, HolidaysAndShiftFactorHoursAreRead) {

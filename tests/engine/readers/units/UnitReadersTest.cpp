@@ -386,8 +386,10 @@ TEST(Emissions, AreaGroupsAndMonitoredTypes) {
     CaseBuilder none{CaseLayout::Units};
     none.Exec("UPDATE EmissionType SET Monitor = 0");
     EXPECT_EQ(none.Reader().GetEmission(&none.Data()), 1);
-    EXPECT_NE(none.ConsoleText().find("Error: No emission type is monitored. Table EmissionType has no row with Monitor set (and "
-                                         "an ID of 0 or more). \n"), std::string::npos);
+    // An information line (no "Error: "), and the load stops.
+    EXPECT_NE(none.ConsoleText().find("No emission type is monitored. Table EmissionType has no row with Monitor set (and "
+                                         "an ID of 0 or more).\n"), std::string::npos) << none.ConsoleText();
+    EXPECT_EQ(none.ConsoleText().find("Error: No emission type"), std::string::npos) << none.ConsoleText();
 }
 
 // The units' own rates: every row of a loaded unit, by its position, in
