@@ -282,6 +282,8 @@ TEST(CaseLoaderTest, AMissingTableEndsTheStepWithItsActivity) {
         const char* message;
     } cases[] = {
         {"GSFRecordTime", "Error: Unknown exception in getting sumulation control data. "},
+        // The reserve shapes do not catch a database error either.
+        {"AreaRegionReserveShape", "Error: Unknown exception in getting region and area data. "},
         // The distribution readers fail under the step that closes the database.
         {"GenerationDistribution", "Error: Unknown exception in closing Tarvolen database. "},
     };
