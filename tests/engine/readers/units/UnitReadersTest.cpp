@@ -223,6 +223,11 @@ TEST(StorageReaders, ConversionsAndPairingByKey) {
     EXPECT_EQ(vb.m_vbType, 2);
     EXPECT_EQ(vb.m_bidPrice, (std::vector<float>{20.0f, 30.0f}));
     EXPECT_EQ(vb.m_bidCapacity, (std::vector<float>{5.0f}));
+    // The value is a single-precision number before it is cut to the type
+    // code: 2.99999999 is 3.0f, so the type is 3.
+    f.Exec("UPDATE VirtualBid SET Value = 2.99999999 WHERE Type = 'VBType'");
+    ASSERT_EQ(r.GetVirtualBid(&d), 0);
+    EXPECT_EQ(d.VirtualBidV.at(0).m_vbType, 3);
     ASSERT_EQ(d.m_energyStorageCount, 1);
     EXPECT_EQ(d.EnergyStorageV[0].GeneratorKey, 61);
     EXPECT_FLOAT_EQ(d.EnergyStorageV[0].StorageMAX, 222.0f);
