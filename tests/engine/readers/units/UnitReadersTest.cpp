@@ -466,7 +466,7 @@ TEST(AncillaryServices, DefaultOffersBidsAndRequirementFlags) {
     f.Exec("INSERT INTO ASBidInfo (GeneratorKey, ASType, Available, BidAmount, [BidPrice($/MWh)], PeakHour) VALUES "
            "(1, 4, -1, 12, 3, 0), (1, 3, -1, 99, 99, 0), (77, 1, -1, 1, 1, 0)");
     f.Exec("DELETE FROM AreaRegionReserveShape");
-    f.Exec("INSERT INTO AreaRegionAS (ID, Type, ASType) VALUES (2, 2, 2), (1, 1, 9), (99, 1, 4)");
+    f.Exec("INSERT INTO AreaRegionAS (ID, Type, ASType) VALUES (2, 2, 2), (1, 1, 9), (99, 1, 4), (98, 1, 8)");
     ASSERT_EQ(f.Reader().GetHydro(&d), 0);
     ASSERT_EQ(f.Reader().GetAncillaryService(&d), 0);
     ASSERT_EQ(d.m_asResources.size(), 2u);
@@ -479,8 +479,10 @@ TEST(AncillaryServices, DefaultOffersBidsAndRequirementFlags) {
     EXPECT_TRUE(d.m_hasDownASRequirement);
     EXPECT_FALSE(d.m_hasUpASRequirement);
     EXPECT_NE(f.LogText().find("AreaRegionAS row 1: ASType 9"), std::string::npos);
-    // A row of no load area is skipped without a line and sets no flag.
+    // A row of no load area is skipped without a line and sets no flag, also
+    // when its ASType is no service.
     EXPECT_EQ(f.LogText().find("99"), std::string::npos);
+    EXPECT_EQ(f.LogText().find("ASType 8"), std::string::npos);
 }
 
 TEST(MonteCarloCorrelation, SidesBecomePositions) {
