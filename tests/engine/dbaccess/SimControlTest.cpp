@@ -276,6 +276,24 @@ TEST(CaseLoaderTest, ParameterFailureStopsTheLoadBeforeLaterReaders) {
     EXPECT_EQ(console.find("GetFuelData"), std::string::npos);
 }
 
+// The transaction readers stop the load on a table they cannot open with the
+// database's own text alone, not through the step's handler.
+TEST(CaseLoaderTest, ATransactionTableThatCannotBeOpenedIsToldByItsOwnText) {
+    for (const char* table : {"TransMultiControlArea", "TransInternalP2P_LoadGroup"}) {
+        CaseBuilder fixture{CaseLayout::Template};
+        fixture.BuildTriangleCase(2010);
+        fixture.Db().Execute(std::string("DROP TABLE ") + table);
+        fixture.Close();
+        EngineServices services;
+        CaseDatabaseLoader loader(*services.loader);
+        EXPECT_EQ(loader.RetrieveSystemData(fixture.Data()), 1) << table;
+        const std::string console = fixture.ConsoleText();
+        EXPECT_NE(console.find(table), std::string::npos) << console;
+        EXPECT_EQ(console.find("Unknown exception in getting transaction data."), std::string::npos) << console;
+        EXPECT_EQ(console.find("Data extraction on Internal Transactions successful."), std::string::npos) << console;
+    }
+}
+
 TEST(CaseLoaderTest, AMissingTableEndsTheStepWithItsActivity) {
     const struct {
         const char* table;
