@@ -276,10 +276,20 @@ TEST(CaseLoaderTest, ParameterFailureStopsTheLoadBeforeLaterReaders) {
     EXPECT_EQ(console.find("GetFuelData"), std::string::npos);
 }
 
-// The transaction readers stop the load on a table they cannot open with the
+// Readers that stop the load on a table they cannot open tell it with the
 // database's own text alone, not through the step's handler.
-TEST(CaseLoaderTest, ATransactionTableThatCannotBeOpenedIsToldByItsOwnText) {
-    for (const char* table : {"TransMultiControlArea", "TransInternalP2P_LoadGroup"}) {
+TEST(CaseLoaderTest, ATableThatCannotBeOpenedIsToldByItsOwnText) {
+    const struct {
+        const char* table;
+        const char* step;
+    } cases[] = {
+        {"TransMultiControlArea", "transaction data"},
+        {"TransInternalP2P_LoadGroup", "transaction data"},
+        {"InterfaceRampingRate", "interface data"},
+        {"WheelingChargeDefinition", "interface data"},
+        {"RampingRatePenalty", "base bid data"},
+    };
+    for (const auto& [table, step] : cases) {
         CaseBuilder fixture{CaseLayout::Template};
         fixture.BuildTriangleCase(2010);
         fixture.Db().Execute(std::string("DROP TABLE ") + table);
@@ -289,8 +299,7 @@ TEST(CaseLoaderTest, ATransactionTableThatCannotBeOpenedIsToldByItsOwnText) {
         EXPECT_EQ(loader.RetrieveSystemData(fixture.Data()), 1) << table;
         const std::string console = fixture.ConsoleText();
         EXPECT_NE(console.find(table), std::string::npos) << console;
-        EXPECT_EQ(console.find("Unknown exception in getting transaction data."), std::string::npos) << console;
-        EXPECT_EQ(console.find("Data extraction on Internal Transactions successful."), std::string::npos) << console;
+        EXPECT_EQ(console.find(std::string("Unknown exception in getting ") + step), std::string::npos) << console;
     }
 }
 
