@@ -27,8 +27,8 @@ bool ApplyReserveShape(TQData& data, std::vector<Element>& elements, int id, con
 
 int DBReader::GetReserveShapes(TQData* data) {
     EngineRecordset shapeSet(*m_database);
-    if (!OpenRecordsetReported(shapeSet, "SELECT ID, ShapeName, ShapeFile FROM AreaRegionReserveShape Order By ID"))
-        return 1;
+    // A database error is not caught here: it ends the load step.
+    shapeSet.Open("SELECT ID, ShapeName, ShapeFile FROM AreaRegionReserveShape Order By ID");
     for (; !shapeSet.IsEOF(); shapeSet.MoveNext()) {
         const std::string shapeFile = shapeSet.GetFieldValue("ShapeFile").AsText();
         const int id = static_cast<int>(shapeSet.GetLong("ID"));

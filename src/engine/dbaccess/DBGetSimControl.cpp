@@ -147,15 +147,15 @@ struct AncillaryRows {
 };
 
 // Parameter 801: exactly six characters '0' or '1'. False (after the
-// console and log line) when it is not.
+// console line; the log gets none) when it is not.
 bool DecodeAncillaryTypes(const std::string& text, AncillaryRows& rows) {
     if (text.size() != 6) {
-        LogError("Ancillary service type index does not have 6 bits.");
+        LogConsole("Error: Ancillary service type index does not have 6 bits.");
         return false;
     }
     for (std::size_t k = 0; k < 6; ++k) {
         if (text[k] != '0' && text[k] != '1') {
-            LogError("Ancillary service type index contains non-binary bits.");
+            LogConsole("Error: Ancillary service type index contains non-binary bits.");
             return false;
         }
         rows.typeFlags[k] = text[k] == '1';

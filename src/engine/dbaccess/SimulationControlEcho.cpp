@@ -29,8 +29,9 @@ void WriteProgramLines(std::ostream& out, const std::string& program) {
     const std::time_t modified = status.st_mtime;
     std::tm parts{};
     localtime_r(&modified, &parts);
-    // The 24 characters of asctime: the day of the month padded with a blank.
-    std::strftime(text, sizeof text, "%a %b %e %H:%M:%S %Y", &parts);
+    // The 24 characters of the ctime text, the day of the month as two
+    // digits ("Wed Jan 02 02:03:55 1980").
+    std::strftime(text, sizeof text, "%a %b %d %H:%M:%S %Y", &parts);
     out << text << "\r\n";
 }
 

@@ -3,7 +3,8 @@
 #include <cmath>
 
 void Branch::SetReactance(float x) {
-    if (std::fabs(x) < kMinReactance) x = kMinReactance;
+    // Compared in double precision: -1e-6f, just below 1e-6, becomes +1e-6.
+    if (std::fabs(static_cast<double>(x)) < 1e-6) x = kMinReactance;
     X = x;
     m_savedReactance = x;
 }

@@ -109,14 +109,14 @@ void ReadAreaRegionAS(DBReader& reader, TQData* data) {
         rs.Open("SELECT * FROM AreaRegionAS WHERE Type = " + std::to_string(pass.m_type) + " ORDER BY ID, ASType");
         for (int row = 1; !rs.IsEOF(); rs.MoveNext(), ++row) {
             const int id = static_cast<int>(rs.GetLong("ID"));
+            const int element = LookupKeyIndex(id, pass.m_min, pass.m_max, *pass.m_index);
+            ASAreaSettings* settings = zone(pass.m_type, element);
+            if (!settings) continue;  // no element of the pass has the ID
             const int asType = static_cast<int>(rs.GetLong("ASType"));
             if (asType < 1 || asType > 6) {
                 LogSkippedRow("AreaRegionAS", row, "ASType", std::to_string(asType));
                 continue;
             }
-            const int element = LookupKeyIndex(id, pass.m_min, pass.m_max, *pass.m_index);
-            ASAreaSettings* settings = zone(pass.m_type, element);
-            if (!settings) continue;  // no element of the pass has the ID
             if (asType == 1 || asType == 2)
                 data->m_hasDownASRequirement = true;
             else

@@ -72,8 +72,8 @@ int ReadEmissionTypes(DBReader& reader, TQData* data) {
     }
     rs.Close();
     if (data->m_EMTypeID.empty()) {
-        // Loading ends here, so this is an error, not only information.
-        LogError("No emission type is monitored. Table EmissionType has no row with Monitor set (and an ID of 0 or "
+        // An information line, although loading ends here.
+        LogInfo("No emission type is monitored. Table EmissionType has no row with Monitor set (and an ID of 0 or "
                  "more).");
         return 1;
     }

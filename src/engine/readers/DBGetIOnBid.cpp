@@ -38,7 +38,8 @@ int ThermalPosition(const TQData& data, int key) {
 
 int GetRampingRatePenalty(DBReader& reader, TQData* data) {
     EngineRecordset rs(reader.Database());
-    rs.Open("SELECT GeneratorKey, Type, Value FROM RampingRatePenalty ORDER BY GeneratorKey, [Type]");
+    if (!OpenRecordsetReported(rs, "SELECT GeneratorKey, Type, Value FROM RampingRatePenalty ORDER BY GeneratorKey, [Type]"))
+        return 1;
     for (; !rs.IsEOF(); rs.MoveNext()) {
         const int unit = ThermalPosition(*data, static_cast<int>(rs.GetLong("GeneratorKey")));
         if (unit < 0) continue;

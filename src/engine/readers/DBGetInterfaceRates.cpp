@@ -10,6 +10,7 @@
 #include "engine/core/TQData.h"
 #include "engine/dbaccess/DBReader.h"
 #include "engine/dbaccess/EngineRecordset.h"
+#include "engine/dbaccess/ReaderSupport.h"
 #include "engine/dbaccess/TemporalDataRoll.h"
 #include "engine/readers/ConstraintLookups.h"
 
@@ -148,7 +149,7 @@ int DBReader::GetInterfaceTransitionRate(TQData* data) {
 
 int DBReader::GetInterfaceRampingRate(TQData* data) {
     EngineRecordset rs(Database());
-    rs.Open(std::string("Select * From InterfaceRampingRate ") + "Order By InterfaceID");
+    if (!OpenRecordsetReported(rs, std::string("Select * From InterfaceRampingRate ") + "Order By InterfaceID")) return 1;
     if (rs.IsEOF()) {
         rs.Close();
         return 0;

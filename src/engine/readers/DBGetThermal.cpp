@@ -67,7 +67,11 @@ int GetGenStartupCost(DBReader& reader, TQData* data) {
         t.StartupCost = static_cast<float>(rs.GetNumber("StartupCostFixed"));
         t.FixedStartupCost = t.StartupCost;
         t.ColdStartFuel = static_cast<float>(rs.GetNumber("ColdStartCost"));
-        t.StartupFuelID = rs.GetTruncated("StartupFuelID");
+        // A single-precision column, cut to its whole part (a value beyond
+        // the whole-number range is refused naming the row).
+        const float startupFuel = rs.GetSingle("StartupFuelID");
+        t.StartupFuelID = std::fabs(startupFuel) < 2.0e9f ? static_cast<std::int32_t>(std::trunc(startupFuel))
+                                                          : rs.GetTruncated("StartupFuelID");
         t.CoolingTimeConstant = static_cast<float>(rs.GetNumber("Alpha"));
         t.StartupTime = static_cast<float>(rs.GetNumber("StartupTime"));
     }

@@ -7,6 +7,7 @@
 #include "common/Log.h"
 #include "engine/core/TQData.h"
 #include "engine/dbaccess/DBReader.h"
+#include "engine/dbaccess/ReaderSupport.h"
 #include "engine/dbaccess/RstTransaction.h"
 #include "engine/readers/ConstraintLookups.h"
 
@@ -24,7 +25,7 @@ OleDateTime DayStart(const OleDateTime& dateTime) {
 
 int DBReader::GetTransMM(TQData* data) {
     auto rs = std::make_unique<RstTransaction>(Database());
-    rs->Open();
+    if (!OpenRecordsetReported(*rs)) return 1;
     data->MultiMarketTransactionV.clear();
     for (; !rs->IsEOF(); rs->MoveNext()) {
         MultiMarketTransaction t;
@@ -48,11 +49,10 @@ int DBReader::GetTransMM(TQData* data) {
 }
 
 int DBReader::GetTransInternalP2P(TQData* data) {
-    GetTransGenGroupDef(data);
-    GetTransGenGroup(data);
-    GetTransLoadGroupDef(data);
-    GetTransLoadGroup(data);
-    GetTransInternalP2PList(data);
+    // A table that cannot be opened ends the load (its error text logged).
+    if (GetTransGenGroupDef(data) != 0 || GetTransGenGroup(data) != 0 || GetTransLoadGroupDef(data) != 0 ||
+        GetTransLoadGroup(data) != 0 || GetTransInternalP2PList(data) != 0)
+        return 1;
     LogInfo("Data extraction on Internal Transactions successful.");
     return 0;
 }
@@ -60,7 +60,7 @@ int DBReader::GetTransInternalP2P(TQData* data) {
 int DBReader::GetTransGenGroupDef(TQData* data) {
     data->TransGenGroupV.clear();
     EngineRecordset rs(Database());
-    rs.Open("Select * FROM TransInternalP2P_GenGroup_Def ORDER BY GenGroupID");
+    if (!OpenRecordsetReported(rs, "Select * FROM TransInternalP2P_GenGroup_Def ORDER BY GenGroupID")) return 1;
     for (; !rs.IsEOF(); rs.MoveNext()) {
         TransGenGroup group;
         group.m_genGroupID = static_cast<int>(rs.GetLong("GenGroupID"));
@@ -73,10 +73,11 @@ int DBReader::GetTransGenGroupDef(TQData* data) {
 
 int DBReader::GetTransGenGroup(TQData* data) {
     EngineRecordset rs(Database());
-    rs.Open(std::string("SELECT TGG.GenGroupID, TGG.GeneratorKey, Generator.GeneratorType ") +
-            " FROM (TransInternalP2P_GenGroup AS TGG " +
-            " INNER JOIN Generator ON TGG.GeneratorKey=Generator.GeneratorKey) " +
-            " WHERE Generator.ServiceStatus <> 0 " + " ORDER BY TGG.GenGroupID, TGG.GeneratorKey");
+    if (!OpenRecordsetReported(rs, std::string("SELECT TGG.GenGroupID, TGG.GeneratorKey, Generator.GeneratorType ") +
+                                       " FROM (TransInternalP2P_GenGroup AS TGG " +
+                                       " INNER JOIN Generator ON TGG.GeneratorKey=Generator.GeneratorKey) " +
+                                       " WHERE Generator.ServiceStatus <> 0 " + " ORDER BY TGG.GenGroupID, TGG.GeneratorKey"))
+        return 1;
     // Members go to the first group of an ID.
     std::unordered_map<int, int> firstGroup;
     for (size_t i = 0; i < data->TransGenGroupV.size(); ++i)
@@ -100,7 +101,7 @@ int DBReader::GetTransGenGroup(TQData* data) {
 int DBReader::GetTransLoadGroupDef(TQData* data) {
     data->TransLoadGroupV.clear();
     EngineRecordset rs(Database());
-    rs.Open("Select * FROM TransInternalP2P_LoadGroup_Def ORDER BY LoadGroupID");
+    if (!OpenRecordsetReported(rs, "Select * FROM TransInternalP2P_LoadGroup_Def ORDER BY LoadGroupID")) return 1;
     for (; !rs.IsEOF(); rs.MoveNext()) {
         TransLoadGroup group;
         group.m_loadGroupID = static_cast<int>(rs.GetLong("LoadGroupID"));
@@ -113,7 +114,7 @@ int DBReader::GetTransLoadGroupDef(TQData* data) {
 
 int DBReader::GetTransLoadGroup(TQData* data) {
     EngineRecordset rs(Database());
-    rs.Open("SELECT * FROM TransInternalP2P_LoadGroup ORDER BY LoadGroupID, BusID");
+    if (!OpenRecordsetReported(rs, "SELECT * FROM TransInternalP2P_LoadGroup ORDER BY LoadGroupID, BusID")) return 1;
     std::unordered_map<int, int> firstGroup;
     for (size_t i = 0; i < data->TransLoadGroupV.size(); ++i)
         firstGroup.emplace(data->TransLoadGroupV[i].m_loadGroupID, static_cast<int>(i));
@@ -131,7 +132,7 @@ int DBReader::GetTransLoadGroup(TQData* data) {
 int DBReader::GetTransInternalP2PList(TQData* data) {
     data->InternalTransactionV.clear();
     EngineRecordset rs(Database());
-    rs.Open("Select * FROM TransInternalP2P ORDER BY TransID");
+    if (!OpenRecordsetReported(rs, "Select * FROM TransInternalP2P ORDER BY TransID")) return 1;
     if (rs.IsEOF()) {
         LogInfo("No internal transaction defined.");
         rs.Close();

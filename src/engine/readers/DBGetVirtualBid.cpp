@@ -19,14 +19,15 @@ int DBReader::GetVirtualBid(TQData* data) {
         const int i = LookupKeyIndex(key, data->m_minVirtualBidKey, data->m_maxVirtualBidKey, data->m_virtualBidKeyIndex);
         if (i < 0) continue;  // not a loaded virtual-bid unit
         VirtualBidUnit& unit = data->VirtualBidV[i];
-        const double value = rs.GetNumber("Value");
+        // The value as a single-precision number, also for the type code.
+        const float value = static_cast<float>(rs.GetNumber("Value"));
         const std::string type = rs.GetFieldValue("Type").AsText();
         if (type.find("VBType") != std::string::npos)
             unit.m_vbType = static_cast<std::int32_t>(std::trunc(value));
         else if (type.find("PRICE") != std::string::npos)
-            unit.m_bidPrice.push_back(static_cast<float>(value));
+            unit.m_bidPrice.push_back(value);
         else if (type.find("CAP") != std::string::npos)
-            unit.m_bidCapacity.push_back(static_cast<float>(value));
+            unit.m_bidCapacity.push_back(value);
     }
     rs.Close();
     return 0;

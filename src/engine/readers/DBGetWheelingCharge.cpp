@@ -58,7 +58,7 @@ int DBReader::GetWheelingCharge(TQData* data) {
 
 int DBReader::GetWheelingChargeDefinition(TQData* data) {
     EngineRecordset rs(Database());
-    rs.Open(std::string("Select * From WheelingChargeDefinition ") + "Order By ID");
+    if (!OpenRecordsetReported(rs, std::string("Select * From WheelingChargeDefinition ") + "Order By ID")) return 1;
     for (; !rs.IsEOF(); rs.MoveNext()) {
         const int position = LookupKeyIndex(static_cast<int>(rs.GetLong("ID")),
                                             data->m_minWheelingChargeID, data->m_maxWheelingChargeID,

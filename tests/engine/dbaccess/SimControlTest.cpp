@@ -1,6 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <utime.h>
+
+#include <filesystem>
+#include <fstream>
 #include <functional>
+#include <regex>
 #include <tuple>
 
 #include "engine/core/TQData.h"
@@ -118,7 +123,9 @@ TEST(SimControlTest, MalformedAncillaryServiceTypesFailTheLoad) {
     for (const auto& [text, message] : cases) {
         CaseBuilder fixture{CaseLayout::Template};
         EXPECT_EQ(LoadParameters(fixture, {{11, "Start", "1/1/2012"}, {801, "AS", text}}), 1);
-        EXPECT_NE(fixture.ConsoleText().find(message), std::string::npos) << fixture.ConsoleText();
+        EXPECT_NE(fixture.ConsoleText().find(std::string(message) + "\n"), std::string::npos) << fixture.ConsoleText();
+        // Told on the console alone.
+        EXPECT_EQ(fixture.LogText().find("Ancillary service type index"), std::string::npos) << fixture.LogText();
         EXPECT_FALSE(fixture.Files().Exists("SimulationControl.txt"));
     }
 }
@@ -190,6 +197,26 @@ TEST(SimControlTest, EchoFileListsNamedRowsInParameterOrderThenTheProgramLines) 
     EXPECT_EQ(text.find("blank name"), std::string::npos);
 }
 
+// A program file found in the working directory: its modification time as
+// the 24-character ctime text, the day of the month as two digits.
+TEST(SimControlTest, EchoFileGivesAProgramFilesTimeAsCtimeText) {
+    namespace fs = std::filesystem;
+    CaseBuilder fixture{CaseLayout::Template};
+    const fs::path previous = fs::current_path();
+    fs::current_path(fixture.Folder());
+    { std::ofstream("TQ") << "x"; }
+    utimbuf times{};
+    times.actime = times.modtime = 315662400;  // 2 January 1980, 12:00 UTC
+    ASSERT_EQ(utime("TQ", &times), 0);
+    const int loaded = LoadParameters(fixture, {{11, "Start", "1/1/2012"}});
+    fs::current_path(previous);
+    ASSERT_EQ(loaded, 0);
+    const std::string text = fixture.Files().Read("SimulationControl.txt");
+    EXPECT_TRUE(std::regex_search(text, std::regex("/TQ Last Modified Date\" [A-Z][a-z]{2} Jan 0[1-3] "
+                                                   "[0-2][0-9]:[0-5][0-9]:[0-5][0-9] 1980\r\n")))
+        << text;
+}
+
 TEST(SimControlTest, HolidaysAndShiftFactorHoursAreRead) {
     CaseBuilder fixture{CaseLayout::Template};
     auto& w = fixture.Db();
@@ -249,12 +276,41 @@ TEST(CaseLoaderTest, ParameterFailureStopsTheLoadBeforeLaterReaders) {
     EXPECT_EQ(console.find("GetFuelData"), std::string::npos);
 }
 
+// Readers that stop the load on a table they cannot open tell it with the
+// database's own text alone, not through the step's handler.
+TEST(CaseLoaderTest, ATableThatCannotBeOpenedIsToldByItsOwnText) {
+    const struct {
+        const char* table;
+        const char* step;
+    } cases[] = {
+        {"TransMultiControlArea", "transaction data"},
+        {"TransInternalP2P_LoadGroup", "transaction data"},
+        {"InterfaceRampingRate", "interface data"},
+        {"WheelingChargeDefinition", "interface data"},
+        {"RampingRatePenalty", "base bid data"},
+    };
+    for (const auto& [table, step] : cases) {
+        CaseBuilder fixture{CaseLayout::Template};
+        fixture.BuildTriangleCase(2010);
+        fixture.Db().Execute(std::string("DROP TABLE ") + table);
+        fixture.Close();
+        EngineServices services;
+        CaseDatabaseLoader loader(*services.loader);
+        EXPECT_EQ(loader.RetrieveSystemData(fixture.Data()), 1) << table;
+        const std::string console = fixture.ConsoleText();
+        EXPECT_NE(console.find(table), std::string::npos) << console;
+        EXPECT_EQ(console.find(std::string("Unknown exception in getting ") + step), std::string::npos) << console;
+    }
+}
+
 TEST(CaseLoaderTest, AMissingTableEndsTheStepWithItsActivity) {
     const struct {
         const char* table;
         const char* message;
     } cases[] = {
         {"GSFRecordTime", "Error: Unknown exception in getting sumulation control data. "},
+        // The reserve shapes do not catch a database error either.
+        {"AreaRegionReserveShape", "Error: Unknown exception in getting region and area data. "},
         // The distribution readers fail under the step that closes the database.
         {"GenerationDistribution", "Error: Unknown exception in closing Tarvolen database. "},
     };

@@ -26,6 +26,7 @@ namespace {
 struct EngineRun {
     int exitCode = -1;
     std::string log;
+    std::string console;
     std::string status;
     bool statusExists = false;
 };
@@ -36,6 +37,7 @@ EngineRun RunEngine(CaseBuilder& c) {
     EngineRun run;
     run.exitCode = outcome.exitCode;
     run.log = c.Files().Exists("Tarvolen_Log.txt") ? c.Files().Read("Tarvolen_Log.txt") : "";
+    run.console = outcome.console;
     run.statusExists = c.Files().Exists("TQStatus.txt");
     run.status = run.statusExists ? c.Files().Read("TQStatus.txt") : "";
     return run;
@@ -148,12 +150,14 @@ TEST(TarvolenRun, AFailingStepEndsTheRunWithExitCodeOneAndAnEmptyStatusFile) {
 }
 
 // A parameter the run cannot use ends it with exit code 1 and the line naming
-// it, before any status or result file is written.
+// it, before any status or result file is written. A malformed service index
+// is told on the console alone.
 TEST(TarvolenRun, AParameterThatCannotBeUsedEndsTheRunBeforeAnyResultFile) {
     struct Case {
         int id;
         const char* value;
         const char* line;
+        bool consoleOnly = false;
     };
     const Case cases[] = {
         {31, "-5000", "Error: parameter 31 (Load Shedding Penalty) has the value '-5000', and a penalty cannot be negative"},
@@ -161,7 +165,7 @@ TEST(TarvolenRun, AParameterThatCannotBeUsedEndsTheRunBeforeAnyResultFile) {
         {31, "1e400", "Error: parameter 31 (Load Shedding Penalty) has the value '1e400', which is not a number"},
         {31, "", "Error: parameter 31 (Load Shedding Penalty) has the value '', which is not a number"},
         {49, "2", "Error: parameter 49 (Screen Contingency Constraints) has the value '2', which is neither 0 nor 1"},
-        {801, "11111", "Error: Ancillary service type index does not have 6 bits."},
+        {801, "11111", "Error: Ancillary service type index does not have 6 bits.", true},
     };
     for (const Case& one : cases) {
         CaseBuilder c;
@@ -169,7 +173,12 @@ TEST(TarvolenRun, AParameterThatCannotBeUsedEndsTheRunBeforeAnyResultFile) {
         c.SetParameter(one.id, one.value);
         const EngineRun run = RunEngine(c);
         EXPECT_EQ(run.exitCode, 1) << one.id << " = '" << one.value << "'\n" << run.log;
-        EXPECT_NE(run.log.find(one.line), std::string::npos) << run.log;
+        if (one.consoleOnly) {
+            EXPECT_NE(run.console.find(one.line), std::string::npos) << run.console;
+            EXPECT_EQ(run.log.find("Ancillary service type index"), std::string::npos) << run.log;
+        } else {
+            EXPECT_NE(run.log.find(one.line), std::string::npos) << run.log;
+        }
         EXPECT_FALSE(run.statusExists);
         EXPECT_TRUE(ResultFiles(c).empty());
         EXPECT_FALSE(c.Files().Exists("SimulationControl.txt"));

@@ -77,6 +77,11 @@ TEST(BMatrix, SmallReactancesAreStampedAsOneMillionAndReportedOnlyWhenAsked) {
     br.SetReactance(-5e-7f);
     EXPECT_EQ(br.X, 1e-6f);
     EXPECT_EQ(br.m_savedReactance, 1e-6f);
+    // Compared in double precision: -1e-6f lies just inside the bound.
+    br.SetReactance(-1e-6f);
+    EXPECT_EQ(br.X, 1e-6f);
+    br.SetReactance(-2e-6f);
+    EXPECT_EQ(br.X, -2e-6f);
 }
 
 TEST(BMatrix, LeftOutBranchesParallelsAndBothEndsSwing) {

@@ -223,6 +223,11 @@ TEST(StorageReaders, ConversionsAndPairingByKey) {
     EXPECT_EQ(vb.m_vbType, 2);
     EXPECT_EQ(vb.m_bidPrice, (std::vector<float>{20.0f, 30.0f}));
     EXPECT_EQ(vb.m_bidCapacity, (std::vector<float>{5.0f}));
+    // The value is a single-precision number before it is cut to the type
+    // code: 2.99999999 is 3.0f, so the type is 3.
+    f.Exec("UPDATE VirtualBid SET Value = 2.99999999 WHERE Type = 'VBType'");
+    ASSERT_EQ(r.GetVirtualBid(&d), 0);
+    EXPECT_EQ(d.VirtualBidV.at(0).m_vbType, 3);
     ASSERT_EQ(d.m_energyStorageCount, 1);
     EXPECT_EQ(d.EnergyStorageV[0].GeneratorKey, 61);
     EXPECT_FLOAT_EQ(d.EnergyStorageV[0].StorageMAX, 222.0f);
@@ -386,8 +391,10 @@ TEST(Emissions, AreaGroupsAndMonitoredTypes) {
     CaseBuilder none{CaseLayout::Units};
     none.Exec("UPDATE EmissionType SET Monitor = 0");
     EXPECT_EQ(none.Reader().GetEmission(&none.Data()), 1);
-    EXPECT_NE(none.ConsoleText().find("Error: No emission type is monitored. Table EmissionType has no row with Monitor set (and "
-                                         "an ID of 0 or more). \n"), std::string::npos);
+    // An information line (no "Error: "), and the load stops.
+    EXPECT_NE(none.ConsoleText().find("No emission type is monitored. Table EmissionType has no row with Monitor set (and "
+                                         "an ID of 0 or more).\n"), std::string::npos) << none.ConsoleText();
+    EXPECT_EQ(none.ConsoleText().find("Error: No emission type"), std::string::npos) << none.ConsoleText();
 }
 
 // The units' own rates: every row of a loaded unit, by its position, in
@@ -459,7 +466,7 @@ TEST(AncillaryServices, DefaultOffersBidsAndRequirementFlags) {
     f.Exec("INSERT INTO ASBidInfo (GeneratorKey, ASType, Available, BidAmount, [BidPrice($/MWh)], PeakHour) VALUES "
            "(1, 4, -1, 12, 3, 0), (1, 3, -1, 99, 99, 0), (77, 1, -1, 1, 1, 0)");
     f.Exec("DELETE FROM AreaRegionReserveShape");
-    f.Exec("INSERT INTO AreaRegionAS (ID, Type, ASType) VALUES (2, 2, 2), (1, 1, 9), (99, 1, 4)");
+    f.Exec("INSERT INTO AreaRegionAS (ID, Type, ASType) VALUES (2, 2, 2), (1, 1, 9), (99, 1, 4), (98, 1, 8)");
     ASSERT_EQ(f.Reader().GetHydro(&d), 0);
     ASSERT_EQ(f.Reader().GetAncillaryService(&d), 0);
     ASSERT_EQ(d.m_asResources.size(), 2u);
@@ -472,8 +479,10 @@ TEST(AncillaryServices, DefaultOffersBidsAndRequirementFlags) {
     EXPECT_TRUE(d.m_hasDownASRequirement);
     EXPECT_FALSE(d.m_hasUpASRequirement);
     EXPECT_NE(f.LogText().find("AreaRegionAS row 1: ASType 9"), std::string::npos);
-    // A row of no load area is skipped without a line and sets no flag.
+    // A row of no load area is skipped without a line and sets no flag, also
+    // when its ASType is no service.
     EXPECT_EQ(f.LogText().find("99"), std::string::npos);
+    EXPECT_EQ(f.LogText().find("ASType 8"), std::string::npos);
 }
 
 TEST(MonteCarloCorrelation, SidesBecomePositions) {
