@@ -244,7 +244,7 @@ int ConstructCommitmentOrder(TQData& data) {
         SortZoneOrders(dr.m_regions, data);
         SortZoneOrders(dr.m_combined, data);
         return 0;
-    } catch (const std::exception&) {
+    } catch (...) {
         LogError("Unknown exception in constructing commitment order");
         return 1;
     }

@@ -326,8 +326,9 @@ double EstimatedLoss(const TQData& data, int island) {
     return std::size_t(island) < loss.size() ? double(float(loss[std::size_t(island)])) : 0.0;
 }
 
-std::string Middle(const BalanceSums& s) {
+std::string Middle(const BalanceSums& s, int precision = 6) {
     std::ostringstream o;
+    o.precision(precision);
     o << ", BusLoad=" << s.busLoad << ", AreaLoad=" << s.areaLoad << ", CapThMin=" << s.capThMin
       << ", CapHydro=" << s.capHydro << ", CapPS=" << s.capPS << ", CapHourly=" << s.capHourly
       << ", CapEnergyStorage=" << s.capStorage << ", CapPHEV=" << s.capPHEV << ", CapCAEStorage=" << s.capCAES
@@ -396,7 +397,7 @@ int AddIslandEnergyBalances(TQData& data) {
             std::ostringstream o;
             o.precision(8);
             o << data.m_instanceName << "\tIslandEBA=" << row << ", Island " << busId(island.m_id)
-              << ", SwingBus=" << busId(island.m_swingBus) << Middle(s) << ", ExtNetExp=" << island.m_netExport
+              << ", SwingBus=" << busId(island.m_swingBus) << Middle(s, 8) << ", ExtNetExp=" << island.m_netExport
               << ", Estimated Loss=" << loss << ", LowerBound=0, UpperBound=" << s.upperBound;
             LogQuiet(o.str());
         }

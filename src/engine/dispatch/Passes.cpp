@@ -494,6 +494,9 @@ int CommitGeneratingUnit(TQData& data, DispatchHooks& hooks) {
                 default: break;
                 }
             }
+        } else if (!(u.m_output < 0.001f)) {
+            // An output of exactly 0.001 commits for nothing, reserve neither.
+            t.m_commitStatus = kCommitOff;
         } else if (t.m_spinReserve > 0.001f) {
             t.m_commitStatus = kCommitOn;
             t.m_commitReason = 112;

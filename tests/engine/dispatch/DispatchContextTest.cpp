@@ -281,6 +281,16 @@ TEST(DispatchContextTest, IslandBalanceRowsTakeTheUnitsOfTheirBuses) {
         }
         data.xalp->NumItems = from;
     }
+    // The debug line of an island gives every figure to 8 digits.
+    data.TQControl.m_xaDebugLevel = 1;
+    for (int b = 0; b < 2; ++b) islands[std::size_t(b)].m_id = islands[std::size_t(b)].m_swingBus = b;
+    data.m_dispatchRecords.m_thermal[0].m_blockMW[0] = 100.0f / 3.0f;
+    LogCapture log;
+    ASSERT_EQ(CallXARCCI(data), 0);
+    ASSERT_EQ(AddIslandEnergyBalances(data), 0);
+    const std::string text = log.Text();
+    EXPECT_NE(text.find("\tIslandEBA=EBI0, Island 1, SwingBus="), std::string::npos) << text;
+    EXPECT_NE(text.find(", CapThMin=0.3333333"), std::string::npos) << text;
 }
 
 TEST(DispatchContextTest, FailedReadIsReportedAndTheOtherReadsStillRun) {

@@ -416,12 +416,16 @@ TEST(HourStepTest, CommitmentDecision) {
     auto& th = d->m_dispatchRecords.m_thermal;
     for (auto& t : th) t.m_commitStatus = 100;
     th[3].m_commitStatus = 150;
-    d->TGenV[0].m_output = 0.001f;   // exactly 0.001: off
+    d->TGenV[0].m_output = 0.001f;   // exactly 0.001: off, its reserve too
+    th[0].m_spinReserve = 0.5f;
+    th[0].m_nonSpinReserve = 0.5f;
     th[1].m_spinReserve = 0.5f;      // spin: 200 / 112
     th[2].m_nonSpinReserve = 0.5f;   // non-spin: 111 / 111
     RecordingHooks hooks;
     ASSERT_EQ(CommitGeneratingUnit(*d, hooks), 0);
     EXPECT_EQ(th[0].m_commitStatus, 0);
+    EXPECT_EQ(th[0].m_commitReason, 0);
+    EXPECT_TRUE(th[0].m_statusChanged);
     EXPECT_EQ(th[1].m_commitStatus, 200);
     EXPECT_EQ(th[1].m_commitReason, 112);
     EXPECT_EQ(th[2].m_commitStatus, 111);
