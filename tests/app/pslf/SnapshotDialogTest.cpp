@@ -200,6 +200,15 @@ TEST(SnapshotDialog, ChecksOfTheRunStopTheExport) {
     EXPECT_FALSE(d.form.Export());
     EXPECT_EQ(d.prompt.Messages().back(),
               "The source file " + d.c.context.CaseFile("HourlyBus_2024.bin") + " does not exist.");
+
+    // An error that reaches the export is shown with its number and description.
+    Dialog e;
+    e.prompt.QueueAnswer(tq::app::MsgResult::No);
+    e.c.Db().Execute("INSERT INTO EPC_GenInfo DEFAULT VALUES");
+    e.form.checkSnapshotHour = [](int, long) -> int { throw std::runtime_error("Overflow"); };
+    EXPECT_FALSE(e.form.Export());
+    EXPECT_EQ(e.prompt.Messages().back(), "OutputNetworkFile: -2147467259 Overflow");
+    EXPECT_TRUE(e.runner.runs.empty());
 }
 
 TEST(SnapshotDialog, AReferenceFileReadAgainShowsItsProgressOnTheMainWindow) {

@@ -17,6 +17,7 @@
 #include "app/prompt/Prompt.h"
 #include "app/core/shell/PublicCalendar.h"
 #include "app/core/shell/ResultChecks.h"
+#include "app/core/shell/ShellErrors.h"
 #include "app/core/simsetup/HourConverter.h"
 #include "app/schema/CaseSchema.h"
 #include "common/OleDateTime.h"
@@ -293,7 +294,7 @@ bool OutputToPSSEForm::ExportFile() {
         return true;
     } catch (const std::exception& e) {
         SetRunning(false, false);
-        m_prompt.MessageBox(std::string("OutputNetworkFile: ") + e.what());
+        m_prompt.MessageBox("OutputNetworkFile: " + app::ErrorNumberAndDescription(e));
         return false;
     }
 }
