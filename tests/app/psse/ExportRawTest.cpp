@@ -200,6 +200,23 @@ TEST(ExportRaw, HoursOutsideTheFilesFail) {
     EXPECT_NE(c.host.messages.front().find(kHourNotFound), std::string::npos);
 }
 
+TEST(ExportRaw, ALookupTableThatCannotBeLoadedShowsItsErrorNumberAndFails) {
+    ExchangeCase c;
+    Import(c, 26);
+    WriteResults(c, 5, {});
+    c.Db().Execute("DROP TABLE PSSEArea");
+    ExportPSSE exporter(c.context);
+    EXPECT_EQ(exporter.OutputPSSERAW(c.context.caseFolder + "/out.raw", {2010, 1, 1}, 5, "V26"), 1);
+    ASSERT_FALSE(c.host.messages.empty());
+    // "<number> <description>", the number before the first blank.
+    const std::string& shown = c.host.messages.front();
+    const auto blank = shown.find(' ');
+    ASSERT_NE(blank, std::string::npos) << shown;
+    EXPECT_NE(shown.substr(0, blank), "0") << shown;
+    EXPECT_NO_THROW((void)std::stol(shown.substr(0, blank))) << shown;
+    EXPECT_NE(shown.find("PSSEArea"), std::string::npos) << shown;
+}
+
 TEST(ExportRaw, BrokenResultFilesFailWithoutCrash) {
     struct Case {
         const char* name;

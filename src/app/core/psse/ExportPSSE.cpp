@@ -14,6 +14,7 @@
 #include "app/core/psse/FieldValues.h"
 #include "app/core/psse/HourResults.h"
 #include "app/core/psse/NetworkDataExIm.h"
+#include "app/core/shell/ShellErrors.h"
 #include "common/db/Connection.h"
 #include "common/db/Statement.h"
 #include "common/results/ResultFileLayout.h"
@@ -242,7 +243,7 @@ int LoadLookupTable(State& s, const std::string& kind) {
         }
         return 0;
     } catch (const std::exception& e) {
-        s.ctx.host.ShowMessage("0 " + std::string(e.what()));
+        s.ctx.host.ShowMessage(app::ErrorNumberAndDescription(e));
         return 1;
     }
 }
@@ -311,7 +312,7 @@ void AllocateLoads(State& s) {
             s.AddToArea(row.bus, row.hourP, false);
         }
     } catch (const std::exception& e) {
-        s.ctx.host.ShowMessage("0 " + std::string(e.what()));
+        s.ctx.host.ShowMessage(app::ErrorNumberAndDescription(e));
     }
 }
 
