@@ -18,13 +18,18 @@ namespace {
 class FakeRunner : public ProgramRunner {
 public:
     explicit FakeRunner(std::string folder) : m_folder(std::move(folder)) {}
-    bool Run(const std::vector<std::string>& argv, int& exitCode, std::string&) override {
+    bool Run(const std::vector<std::string>& argv, int& exitCode, std::string& error) override {
         runs.push_back(argv);
+        if (!startable) {
+            error = "Tarvolen cannot be started";
+            return false;
+        }
         if (!status.empty()) std::ofstream(m_folder + "/" + kSingleHourStatusFile, std::ios::trunc) << status;
         exitCode = 0;
         return true;
     }
     std::string status = "0";  // "" leaves the file as the dialog wrote it
+    bool startable = true;
     std::vector<std::vector<std::string>> runs;
 
 private:
@@ -175,6 +180,17 @@ TEST(SnapshotDialog, TheEngineStatusDecidesAndWaitsAreBounded) {
         EXPECT_EQ(d.pauses, k.pauses);
         EXPECT_FALSE(std::ifstream(d.c.context.CaseFile("ExportedPSSE.raw")).good());
     }
+    // An engine that cannot be started says so with the error number, then
+    // the export fails as for any engine result but 0.
+    Dialog d;
+    d.form.ChooseFileOption(Form::FileOption::PSSE26);
+    d.runner.startable = false;
+    d.prompt.QueueAnswer(tq::app::MsgResult::No);
+    EXPECT_FALSE(d.form.Export());
+    const auto& shown = d.prompt.Messages();
+    ASSERT_GE(shown.size(), 2u);
+    EXPECT_EQ(shown[shown.size() - 2], "Err=-2147467259 Tarvolen cannot be started");
+    EXPECT_EQ(shown.back(), "Single Hour Snap Shot failed on 3/1/2024 at 10:00:00 AM.");
 }
 
 TEST(SnapshotDialog, ChecksOfTheRunStopTheExport) {

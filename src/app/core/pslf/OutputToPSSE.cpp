@@ -186,7 +186,8 @@ bool OutputToPSSEForm::RunSingleHourPowerFlow(long hour) {
     run.pause = pause;
     std::string error;
     const SingleHourPowerFlow::Outcome outcome = run.Run(hour, date.year, error);
-    if (outcome == SingleHourPowerFlow::Outcome::NotStarted) m_prompt.MessageBox("Err=" + error);
+    if (outcome == SingleHourPowerFlow::Outcome::NotStarted)
+        m_prompt.MessageBox("Err=" + app::ErrorNumberAndDescription(std::runtime_error(error)));
     return outcome == SingleHourPowerFlow::Outcome::Succeeded;
 }
 
