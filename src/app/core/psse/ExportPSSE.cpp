@@ -200,7 +200,7 @@ using State = ExportPSSE::State;
 bool ReadUnits(State& s) {
     std::string error;
     if (!ReadUnitHourResults(s.ResultPath(results::ResultFile::HourlyGenerator), s.selection, s.hour, s.units, error)) {
-        s.ctx.host.ShowMessage("Err=0 " + error);
+        s.ctx.host.ShowMessage(HourReadErrorMessage(error));
         return false;
     }
     // The directory holds generator keys: resolve them to their buses.
@@ -213,7 +213,7 @@ bool ReadShifters(State& s) {
     std::vector<ShifterHourResult> rows;
     std::string error;
     if (!ReadShifterHourResults(s.ResultPath(results::ResultFile::HourlyShifter), s.hour, rows, error)) {
-        s.ctx.host.ShowMessage("Err=0 " + error);
+        s.ctx.host.ShowMessage(HourReadErrorMessage(error));
         return false;
     }
     for (const ShifterHourResult& r : rows)
@@ -252,7 +252,7 @@ bool ReadAreas(State& s) {
     std::vector<float> loads;
     std::string error;
     if (!ReadAreaHourLoads(s.ResultPath(results::ResultFile::HourlyArea), s.selection, s.hour, loads, error)) {
-        s.ctx.host.ShowMessage("Err=0 " + error);
+        s.ctx.host.ShowMessage(HourReadErrorMessage(error));
         return false;
     }
     for (std::size_t i = 0; i < s.loadAreas.size() && i < loads.size(); ++i) s.loadAreas[i].hourLoad = loads[i];
