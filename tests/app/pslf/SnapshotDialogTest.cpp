@@ -102,6 +102,12 @@ TEST(SnapshotDialog, OptionsAndEarlyStops) {
     EXPECT_FALSE(d.form.acEnabled);
     d.form.ChooseLoadFlow(Form::LoadFlow::AC);
     EXPECT_EQ(d.form.loadFlow, Form::LoadFlow::DC);
+    // An EPC option selects "DC Load Flow" whatever was chosen before.
+    d.form.ChooseFileOption(Form::FileOption::PSSE26);
+    d.form.ChooseLoadFlow(Form::LoadFlow::None);
+    d.form.ChooseFileOption(Form::FileOption::PSLF16);
+    EXPECT_EQ(d.form.loadFlow, Form::LoadFlow::DC);
+    EXPECT_FALSE(d.form.settingEnabled);
 
     // An existing RAW target and No: no run.
     d.form.ChooseFileOption(Form::FileOption::PSSE30);

@@ -77,7 +77,7 @@ void OutputToPSSEForm::ChooseFileOption(FileOption option) {
     psseFrameVisible = raw;
     pslfFrameVisible = !raw;
     acEnabled = raw;
-    if (!raw && loadFlow == LoadFlow::AC) ChooseLoadFlow(LoadFlow::DC);
+    if (!raw) ChooseLoadFlow(LoadFlow::DC);  // an EPC file has no AC step
 }
 
 void OutputToPSSEForm::ChooseLoadFlow(LoadFlow flow) {
