@@ -18,13 +18,18 @@ namespace {
 class FakeRunner : public ProgramRunner {
 public:
     explicit FakeRunner(std::string folder) : m_folder(std::move(folder)) {}
-    bool Run(const std::vector<std::string>& argv, int& exitCode, std::string&) override {
+    bool Run(const std::vector<std::string>& argv, int& exitCode, std::string& error) override {
         runs.push_back(argv);
+        if (!startable) {
+            error = "Tarvolen cannot be started";
+            return false;
+        }
         if (!status.empty()) std::ofstream(m_folder + "/" + kSingleHourStatusFile, std::ios::trunc) << status;
         exitCode = 0;
         return true;
     }
     std::string status = "0";  // "" leaves the file as the dialog wrote it
+    bool startable = true;
     std::vector<std::vector<std::string>> runs;
 
 private:
@@ -97,6 +102,12 @@ TEST(SnapshotDialog, OptionsAndEarlyStops) {
     EXPECT_FALSE(d.form.acEnabled);
     d.form.ChooseLoadFlow(Form::LoadFlow::AC);
     EXPECT_EQ(d.form.loadFlow, Form::LoadFlow::DC);
+    // An EPC option selects "DC Load Flow" whatever was chosen before.
+    d.form.ChooseFileOption(Form::FileOption::PSSE26);
+    d.form.ChooseLoadFlow(Form::LoadFlow::None);
+    d.form.ChooseFileOption(Form::FileOption::PSLF16);
+    EXPECT_EQ(d.form.loadFlow, Form::LoadFlow::DC);
+    EXPECT_FALSE(d.form.settingEnabled);
 
     // An existing RAW target and No: no run.
     d.form.ChooseFileOption(Form::FileOption::PSSE30);
@@ -175,6 +186,17 @@ TEST(SnapshotDialog, TheEngineStatusDecidesAndWaitsAreBounded) {
         EXPECT_EQ(d.pauses, k.pauses);
         EXPECT_FALSE(std::ifstream(d.c.context.CaseFile("ExportedPSSE.raw")).good());
     }
+    // An engine that cannot be started says so with the error number, then
+    // the export fails as for any engine result but 0.
+    Dialog d;
+    d.form.ChooseFileOption(Form::FileOption::PSSE26);
+    d.runner.startable = false;
+    d.prompt.QueueAnswer(tq::app::MsgResult::No);
+    EXPECT_FALSE(d.form.Export());
+    const auto& shown = d.prompt.Messages();
+    ASSERT_GE(shown.size(), 2u);
+    EXPECT_EQ(shown[shown.size() - 2], "Err=-2147467259 Tarvolen cannot be started");
+    EXPECT_EQ(shown.back(), "Single Hour Snap Shot failed on 3/1/2024 at 10:00:00 AM.");
 }
 
 TEST(SnapshotDialog, ChecksOfTheRunStopTheExport) {
@@ -200,6 +222,15 @@ TEST(SnapshotDialog, ChecksOfTheRunStopTheExport) {
     EXPECT_FALSE(d.form.Export());
     EXPECT_EQ(d.prompt.Messages().back(),
               "The source file " + d.c.context.CaseFile("HourlyBus_2024.bin") + " does not exist.");
+
+    // An error that reaches the export is shown with its number and description.
+    Dialog e;
+    e.prompt.QueueAnswer(tq::app::MsgResult::No);
+    e.c.Db().Execute("INSERT INTO EPC_GenInfo DEFAULT VALUES");
+    e.form.checkSnapshotHour = [](int, long) -> int { throw std::runtime_error("Overflow"); };
+    EXPECT_FALSE(e.form.Export());
+    EXPECT_EQ(e.prompt.Messages().back(), "OutputNetworkFile: -2147467259 Overflow");
+    EXPECT_TRUE(e.runner.runs.empty());
 }
 
 TEST(SnapshotDialog, AReferenceFileReadAgainShowsItsProgressOnTheMainWindow) {

@@ -119,10 +119,10 @@ TEST(ACStep, ParametersProgramAndMissingSolution) {
     c.host.messages.clear();
     EXPECT_FALSE(step.CallACPF(raw));
     ASSERT_EQ(c.host.messages.size(), 1u);
-    EXPECT_EQ(c.host.messages[0], "CallACPF=Quarvin cannot be started");
+    EXPECT_EQ(c.host.messages[0], "CallACPF=-2147467259 Quarvin cannot be started");
     c.Db().Execute("DELETE FROM SimulationControl WHERE ParameterID = 907");
     EXPECT_FALSE(step.CallACPF(raw));
-    EXPECT_EQ(c.host.messages.back(), "CallACPF=SimulationControl has no row of parameter 907");
+    EXPECT_EQ(c.host.messages.back(), "CallACPF=-2147467259 SimulationControl has no row of parameter 907");
 }
 
 TEST(ACStep, PostContingencyParameterLines) {

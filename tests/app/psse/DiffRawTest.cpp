@@ -149,10 +149,16 @@ TEST(RawChangeReport, AFileThatCannotBeReadIsReported) {
     bool opened = false;
     diff.openReport = [&](const std::string&) { opened = true; };
     EXPECT_FALSE(diff.DiffFromPSSE(c.Write("bad.raw", "0, 100, 30\nA\nB\n101,'A'\n")));
-    // The empty case says so for its buses; the short file then ends the report.
+    // The empty case says so for its buses; the short file then fails the bus
+    // part, which says so as a part does, and ends the report.
     ASSERT_EQ(c.host.messages.size(), 2u);
     EXPECT_EQ(c.host.messages[0], "Exit. You have no bus in your Tarvolen system. Please check your data.");
-    EXPECT_EQ(c.host.messages[1].rfind("Error Occured. Err=", 0), 0u) << c.host.messages[1];
+    EXPECT_EQ(c.host.messages[1].rfind("Error occured. Err=", 0), 0u) << c.host.messages[1];
+    // A file that cannot be opened fails the report itself.
+    c.host.messages.clear();
+    EXPECT_FALSE(diff.DiffFromPSSE(c.context.CaseFile("absent.raw")));
+    ASSERT_EQ(c.host.messages.size(), 1u);
+    EXPECT_EQ(c.host.messages[0].rfind("Error Occured. Err=", 0), 0u) << c.host.messages[0];
     EXPECT_FALSE(opened);
     // With buses in the case, the reader itself reports the section that ends
     // with the file, and the report stops there.

@@ -197,7 +197,25 @@ TEST(ExportRaw, HoursOutsideTheFilesFail) {
     EXPECT_EQ(c.Read("out.raw"), "earlier");
     ASSERT_FALSE(c.host.messages.empty());
     EXPECT_EQ(c.host.messages.back(), "OutputPSSERAW: There is no record or record is corrupted for this hour.");
-    EXPECT_NE(c.host.messages.front().find(kHourNotFound), std::string::npos);
+    // No error was raised: the number shown is 0.
+    EXPECT_EQ(c.host.messages.front(), std::string("Err=0 ") + kHourNotFound);
+}
+
+TEST(ExportRaw, ALookupTableThatCannotBeLoadedShowsItsErrorNumberAndFails) {
+    ExchangeCase c;
+    Import(c, 26);
+    WriteResults(c, 5, {});
+    c.Db().Execute("DROP TABLE PSSEArea");
+    ExportPSSE exporter(c.context);
+    EXPECT_EQ(exporter.OutputPSSERAW(c.context.caseFolder + "/out.raw", {2010, 1, 1}, 5, "V26"), 1);
+    ASSERT_FALSE(c.host.messages.empty());
+    // "<number> <description>", the number before the first blank.
+    const std::string& shown = c.host.messages.front();
+    const auto blank = shown.find(' ');
+    ASSERT_NE(blank, std::string::npos) << shown;
+    EXPECT_NE(shown.substr(0, blank), "0") << shown;
+    EXPECT_NO_THROW((void)std::stol(shown.substr(0, blank))) << shown;
+    EXPECT_NE(shown.find("PSSEArea"), std::string::npos) << shown;
 }
 
 TEST(ExportRaw, BrokenResultFilesFailWithoutCrash) {
@@ -209,6 +227,7 @@ TEST(ExportRaw, BrokenResultFilesFailWithoutCrash) {
                  {"HourlyGenerator_2010.bin", std::string("\xda\x07\0\0\1\0\0\0\1\0\0\0\xda\x07\0\0\1\0\0\0\1\0\0\0\xff\xff\xff\x7f", 28)},
                  {"HourlyArea_2010.bin", std::string(27, '\0')},
                  {"HourlyShifter_2010.bin", std::string("\xda\x07\0\0\1\0\0\0\1\0\0\0\xda\x07\0\0\1\0\0\0\1\0\0\0\3\0\0\0", 28)}};
+    int readerErrors = 0;
     for (const Case& k : cases) {
         ExchangeCase c;
         Import(c, 26);
@@ -217,7 +236,14 @@ TEST(ExportRaw, BrokenResultFilesFailWithoutCrash) {
         ExportPSSE exporter(c.context);
         EXPECT_EQ(exporter.OutputPSSERAW(c.context.caseFolder + "/out.raw", {2010, 1, 1}, 5, "V26"), 1) << k.name;
         EXPECT_EQ(exporter.ErrorMessage().rfind("OutputPSSERAW: ", 0), 0u);
+        // A reader's error is shown with its number (never the 0 of an hour
+        // outside the file).
+        ASSERT_FALSE(c.host.messages.empty()) << k.name;
+        const std::string& shown = c.host.messages.front();
+        if (shown.rfind("Err=", 0) == 0) EXPECT_EQ(shown.rfind("Err=-2147467259 ", 0), 0u) << shown;
+        readerErrors += shown.rfind("Err=", 0) == 0;
     }
+    EXPECT_GE(readerErrors, 3);
 }
 
 TEST(ExportRaw, HourRecordBeyondFourGiB) {

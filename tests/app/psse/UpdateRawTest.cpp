@@ -568,6 +568,17 @@ TEST(RawUpdate, TheFileIsReadNoFurtherThanTheLastComponentChecked) {
         ASSERT_TRUE(update.UpdateFromRAW(r)) << k.version << " " << (update.Errors().empty() ? "" : update.Errors()[0]);
         EXPECT_EQ(c.Rows("SELECT Name FROM Bus WHERE BusID = 102"), k.buses ? "NEW\n" : "B\n");
         if (k.generators) EXPECT_EQ(c.Rows("SELECT InitialDispatch FROM Generator"), "7\n");
+        // Every section the file is read up to shows its "Processing" text, in file order.
+        auto processing = [&] {
+            std::vector<std::string> shown;
+            for (const std::string& t : c.host.statuses)
+                if (t.rfind("Processing ", 0) == 0 && (shown.empty() || shown.back() != t)) shown.push_back(t);
+            c.host.statuses.clear();
+            return shown;
+        };
+        EXPECT_EQ(processing(), k.buses ? std::vector<std::string>{"Processing Buses..."}
+                                        : (std::vector<std::string>{"Processing Buses...", "Processing Loads...",
+                                                                    "Processing Generators..."}));
         // With branches checked the whole file is read: the broken section fails.
         r.branches = true;
         UpdateTQWithPSSE all(c.context);

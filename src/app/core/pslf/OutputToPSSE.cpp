@@ -17,6 +17,7 @@
 #include "app/prompt/Prompt.h"
 #include "app/core/shell/PublicCalendar.h"
 #include "app/core/shell/ResultChecks.h"
+#include "app/core/shell/ShellErrors.h"
 #include "app/core/simsetup/HourConverter.h"
 #include "app/schema/CaseSchema.h"
 #include "common/OleDateTime.h"
@@ -76,7 +77,7 @@ void OutputToPSSEForm::ChooseFileOption(FileOption option) {
     psseFrameVisible = raw;
     pslfFrameVisible = !raw;
     acEnabled = raw;
-    if (!raw && loadFlow == LoadFlow::AC) ChooseLoadFlow(LoadFlow::DC);
+    if (!raw) ChooseLoadFlow(LoadFlow::DC);  // an EPC file has no AC step
 }
 
 void OutputToPSSEForm::ChooseLoadFlow(LoadFlow flow) {
@@ -185,7 +186,8 @@ bool OutputToPSSEForm::RunSingleHourPowerFlow(long hour) {
     run.pause = pause;
     std::string error;
     const SingleHourPowerFlow::Outcome outcome = run.Run(hour, date.year, error);
-    if (outcome == SingleHourPowerFlow::Outcome::NotStarted) m_prompt.MessageBox("Err=" + error);
+    if (outcome == SingleHourPowerFlow::Outcome::NotStarted)
+        m_prompt.MessageBox("Err=" + app::ErrorNumberAndDescription(std::runtime_error(error)));
     return outcome == SingleHourPowerFlow::Outcome::Succeeded;
 }
 
@@ -293,7 +295,7 @@ bool OutputToPSSEForm::ExportFile() {
         return true;
     } catch (const std::exception& e) {
         SetRunning(false, false);
-        m_prompt.MessageBox(std::string("OutputNetworkFile: ") + e.what());
+        m_prompt.MessageBox("OutputNetworkFile: " + app::ErrorNumberAndDescription(e));
         return false;
     }
 }

@@ -13,6 +13,7 @@
 #include "app/core/psse/ExportFormat.h"
 #include "app/core/psse/FieldValues.h"
 #include "app/core/shell/ChildProcess.h"
+#include "app/core/shell/ShellErrors.h"
 #include "common/OpenForReading.h"
 #include "common/TextCase.h"
 #include "common/db/Connection.h"
@@ -152,7 +153,7 @@ bool ACLoadFlowStep::CallACPF(const std::string& rawPath) {
         }
         return false;
     } catch (const std::exception& e) {
-        m_context.host.ShowMessage(std::string("CallACPF=") + e.what());
+        m_context.host.ShowMessage("CallACPF=" + app::ErrorNumberAndDescription(e));
         return false;
     }
 }

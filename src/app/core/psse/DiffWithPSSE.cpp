@@ -287,12 +287,20 @@ bool DiffWithPSSE::DiffFromPSSE(const std::string& path) {
                              "Tarvolen data is as follows."));
         out.WriteLine(Quoted(""));
         Report report(m_context, source, out, version);
+        // A part's failure is shown as the part's own; it leaves the stream
+        // inside its section, so the parts after it cannot be read: the
+        // report ends there.
         auto part = [&](const char* status, void (Report::*run)()) {
             m_context.host.ShowStatus(status);
-            (report.*run)();
+            try {
+                (report.*run)();
+            } catch (const ReportedError&) {
+                throw;
+            } catch (const std::exception& e) {
+                m_context.host.ShowMessage(std::string("Error occured. Err=") + e.what());
+                throw ReportedError(e.what());
+            }
         };
-        // A part's failure leaves the stream inside its section, so the
-        // parts after it cannot be read: the report ends there.
         part("Processing Buses...", &Report::Buses);
         part("Processing Loads...", &Report::Loads);
         if (version == "32") SkipRawSection(source);

@@ -14,6 +14,7 @@
 #include "app/core/psse/FieldValues.h"
 #include "app/core/psse/HourResults.h"
 #include "app/core/psse/NetworkDataExIm.h"
+#include "app/core/shell/ShellErrors.h"
 #include "common/db/Connection.h"
 #include "common/db/Statement.h"
 #include "common/results/ResultFileLayout.h"
@@ -199,7 +200,7 @@ using State = ExportPSSE::State;
 bool ReadUnits(State& s) {
     std::string error;
     if (!ReadUnitHourResults(s.ResultPath(results::ResultFile::HourlyGenerator), s.selection, s.hour, s.units, error)) {
-        s.ctx.host.ShowMessage("Err=0 " + error);
+        s.ctx.host.ShowMessage(HourReadErrorMessage(error));
         return false;
     }
     // The directory holds generator keys: resolve them to their buses.
@@ -212,7 +213,7 @@ bool ReadShifters(State& s) {
     std::vector<ShifterHourResult> rows;
     std::string error;
     if (!ReadShifterHourResults(s.ResultPath(results::ResultFile::HourlyShifter), s.hour, rows, error)) {
-        s.ctx.host.ShowMessage("Err=0 " + error);
+        s.ctx.host.ShowMessage(HourReadErrorMessage(error));
         return false;
     }
     for (const ShifterHourResult& r : rows)
@@ -242,7 +243,7 @@ int LoadLookupTable(State& s, const std::string& kind) {
         }
         return 0;
     } catch (const std::exception& e) {
-        s.ctx.host.ShowMessage("0 " + std::string(e.what()));
+        s.ctx.host.ShowMessage(app::ErrorNumberAndDescription(e));
         return 1;
     }
 }
@@ -251,7 +252,7 @@ bool ReadAreas(State& s) {
     std::vector<float> loads;
     std::string error;
     if (!ReadAreaHourLoads(s.ResultPath(results::ResultFile::HourlyArea), s.selection, s.hour, loads, error)) {
-        s.ctx.host.ShowMessage("Err=0 " + error);
+        s.ctx.host.ShowMessage(HourReadErrorMessage(error));
         return false;
     }
     for (std::size_t i = 0; i < s.loadAreas.size() && i < loads.size(); ++i) s.loadAreas[i].hourLoad = loads[i];
@@ -311,7 +312,7 @@ void AllocateLoads(State& s) {
             s.AddToArea(row.bus, row.hourP, false);
         }
     } catch (const std::exception& e) {
-        s.ctx.host.ShowMessage("0 " + std::string(e.what()));
+        s.ctx.host.ShowMessage(app::ErrorNumberAndDescription(e));
     }
 }
 

@@ -7,6 +7,7 @@
 #include <stdexcept>
 
 #include "app/core/results/ExpandedVariables.h"
+#include "app/core/shell/ShellErrors.h"
 #include "app/schema/SimulationControlFile.h"
 #include "common/OpenForReading.h"
 #include "common/db/Connection.h"
@@ -288,6 +289,11 @@ bool ReadBusAngleFile(const std::string& path, std::vector<BusAngleRow>& out, st
         return false;
     }
     return true;
+}
+
+std::string HourReadErrorMessage(const std::string& error) {
+    if (error == kHourNotFound) return std::string("Err=0 ") + error;
+    return "Err=" + app::ErrorNumberAndDescription(std::runtime_error(error));
 }
 
 }  // namespace tq::exchange

@@ -52,6 +52,9 @@ int SelectedPosition(const std::string& flags, int flag);
 std::int64_t HourRecordNumber(const results::DateHeader& header, int hourOfYear);
 
 inline constexpr const char* kHourNotFound = "The result of this hour is not found.";
+// How an export shows a reader's failure: "Err=" + the error number + " " +
+// the error; an hour outside the file's period raised no error (number 0).
+std::string HourReadErrorMessage(const std::string& error);
 
 struct UnitHourResult {
     std::int32_t busOrKey = 0;  // GeneratorKey when the run saved generator keys

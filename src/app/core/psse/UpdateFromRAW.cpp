@@ -502,10 +502,17 @@ bool UpdateTQWithPSSE::UpdateFromRAW(const RawUpdateRequest& request) {
         }
     };
     const char* failed = "Error occured. Err=";
+    // Each section the file is read up to says so, updated or passed over.
     step("Processing Buses...", failed, [&] { update.MapStarBuses(); });
     if (request.buses) step("Processing Buses...", failed, [&] { update.Buses(buses); });
-    if (request.loads) step("Processing Loads...", failed, [&] { update.Loads(loads); });
-    if (request.generators) step("Processing Generators...", failed, [&] { update.Generators(generators); });
+    if (request.loads || request.generators || request.branches) {
+        m_context.host.ShowStatus("Processing Loads...");
+        if (request.loads) step("Processing Loads...", failed, [&] { update.Loads(loads); });
+    }
+    if (request.generators || request.branches) {
+        m_context.host.ShowStatus("Processing Generators...");
+        if (request.generators) step("Processing Generators...", failed, [&] { update.Generators(generators); });
+    }
     if (request.branches)
         step("Processing Branches...", "Error occured in updating branches. Err=", [&] { update.Branches(branches); });
     if (!m_errors.empty()) {
