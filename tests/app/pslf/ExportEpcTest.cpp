@@ -245,6 +245,41 @@ TEST(ExportEpc, HeaderBusesAndSectionOrder) {
     EXPECT_EQ(f.c.Scalar("SELECT CurType FROM Bus WHERE BusID = 1").AsInt64(), 0);
 }
 
+TEST(ExportEpc, SectionsWithoutAStoredRecordReportAndTheExportGoesOn) {
+    // The reference case holds buses only: each section with case rows fails
+    // with its own box (only the generator's ends with the error's number)
+    // and the export goes on to the end.
+    Fixture f;
+    f.Bus(1, 1);
+    f.Bus(2, 2);
+    f.Branch(1, 1, 2, true);
+    f.Branch(2, 1, 2, true, 1.0, "2");
+    f.Gen(1, "G1", 1, "1", 50);
+    f.Load(2, "1", 30);
+    f.Store(Section("bus data", {BusRec(1, 1), BusRec(2, 2)}));
+    Hour h;
+    h.areaLoads = {30};
+    h.angles = {{1, 0.0f, 3}, {2, -1.0f, 1}};
+    h.units = {{1, "1", 30, 1}};
+    const auto lines = f.Export(h);
+    EXPECT_EQ(lines.back(), "qtable data  [0]");
+    struct Box {
+        const char* prefix;
+        const char* description;
+        bool numbered;
+    } boxes[] = {{"Export Branch Error: \n", "EPC_Branch", false},
+                 {"Export Transformer Error: \n", "EPC_Transformer", false},
+                 {"Export Generator Error: \n", "EPC_Generator", true},
+                 {"Export Load Error: \n", "EPC_Load", false}};
+    ASSERT_EQ(f.c.host.messages.size(), std::size(boxes)) << f.c.host.messages.back();
+    for (std::size_t k = 0; k < std::size(boxes); ++k) {
+        const std::string& text = f.c.host.messages[k];
+        EXPECT_EQ(text.rfind(boxes[k].prefix, 0), 0u) << text;
+        EXPECT_NE(text.find(boxes[k].description), std::string::npos) << text;
+        EXPECT_EQ(text.ends_with("-2147467259"), boxes[k].numbered) << text;
+    }
+}
+
 TEST(ExportEpc, LinesWithSectionsAndTransformerStatus) {
     Fixture f;
     for (int b : {1, 2, 3, 4, 5, 6, 7, 8, 9}) f.Bus(b, 1);
@@ -594,6 +629,8 @@ TEST(ExportEpc, AreaNetExportAndHourErrors) {
         ASSERT_FALSE(f.c.host.messages.empty()) << b.name;
         EXPECT_EQ(f.c.host.messages.back().rfind("ExportPLSF: ", 0), 0u) << b.name;
     }
+    // A run-time error of the driver: its number, a blank, its description.
+    EXPECT_EQ(f.c.host.messages.back().rfind("ExportPLSF: -2147467259 ", 0), 0u) << f.c.host.messages.back();
 }
 
 namespace {

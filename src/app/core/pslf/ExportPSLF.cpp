@@ -13,6 +13,7 @@
 #include "app/core/psse/ExportFormat.h"
 #include "app/core/psse/FieldValues.h"
 #include "app/core/psse/NetworkDataExIm.h"
+#include "app/core/shell/ShellErrors.h"
 #include "common/db/Connection.h"
 #include "common/db/Statement.h"
 #include "common/results/ResultFileLayout.h"
@@ -36,11 +37,11 @@ void ExportPSLF::State::Progress(long long count, const char* what) {
     if (count % 100 == 0) Status("Exporting ... " + std::to_string(count) + " " + what + " records exported.");
 }
 
-void ExportPSLF::State::Section(const std::string& prefix, const std::function<void()>& body) {
+void ExportPSLF::State::Section(const std::string& prefix, const std::function<void()>& body, bool numbered) {
     try {
         body();
     } catch (const std::exception& e) {
-        ctx.host.ShowMessage(prefix + e.what());
+        ctx.host.ShowMessage(prefix + e.what() + (numbered ? std::to_string(app::ErrorNumber(e)) : std::string()));
     }
 }
 
@@ -158,7 +159,7 @@ void BuildExportLookups(State& s, const std::string& table) {
         }
     } catch (const std::exception& e) {
         s.lookupFailed = true;
-        s.ctx.host.ShowMessage("0 " + std::string(e.what()));
+        s.ctx.host.ShowMessage(std::to_string(app::ErrorNumber(e)) + " " + e.what());
     }
 }
 
@@ -499,7 +500,7 @@ int ExportPSLF::ExportPLSF(const std::string& target, const SnapshotDate& date, 
         WriteBusSection(s);
         s.Section("Export Branch Error: \n", [&] { WriteBranchSection(s); });
         s.Section("Export Transformer Error: \n", [&] { WriteTransformerSection(s); });
-        s.Section("Export Generator Error: \n", [&] { WriteGeneratorSection(s); });
+        s.Section("Export Generator Error: \n", [&] { WriteGeneratorSection(s); }, true);
         s.Section("Export Load Error: \n", [&] { WriteLoadSection(s); });
         CopyEpcOthersSection(s, "shunt");
         CopyEpcOthersSection(s, "svd");
@@ -510,7 +511,7 @@ int ExportPSLF::ExportPLSF(const std::string& target, const SnapshotDate& date, 
         s.out.Close();
         return s.lookupFailed ? 1 : 0;
     } catch (const std::exception& e) {
-        return stop(e.what());
+        return stop(std::to_string(app::ErrorNumber(e)) + " " + e.what());
     }
 }
 

@@ -11,6 +11,7 @@
 #include "app/core/psse/FieldValues.h"
 #include "app/core/psse/NetworkDataExIm.h"
 #include "app/core/shell/PublicCalendar.h"
+#include "app/core/shell/ShellErrors.h"
 #include "common/db/Connection.h"
 #include "common/db/Statement.h"
 
@@ -585,7 +586,7 @@ int PopulateLoadArray(State& s) {
         }
         return 0;
     } catch (const std::exception& ex) {
-        s.ctx.host.ShowMessage("PopulateLoadArray: 0 " + std::string(ex.what()));
+        s.ctx.host.ShowMessage("PopulateLoadArray: " + std::to_string(app::ErrorNumber(ex)) + " " + ex.what());
         return 1;
     }
 }
