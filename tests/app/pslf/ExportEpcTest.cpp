@@ -243,6 +243,11 @@ TEST(ExportEpc, HeaderBusesAndSectionOrder) {
     EXPECT_EQ(Token(again[0], 5), "2");
     EXPECT_EQ(Token(again[0], 19), "0.00000");
     EXPECT_EQ(f.c.Scalar("SELECT CurType FROM Bus WHERE BusID = 1").AsInt64(), 0);
+    // Version 17 has the field counts of 16 but keeps the stored
+    // coordinates too.
+    const auto v17 = SectionLines(f.Export(h, "17"), "bus");
+    ASSERT_EQ(v17.size(), 3u);
+    EXPECT_EQ(Token(v17[0], 19), "0.00000");
 }
 
 TEST(ExportEpc, SectionsWithoutAStoredRecordReportAndTheExportGoesOn) {

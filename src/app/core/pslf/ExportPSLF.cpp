@@ -480,8 +480,10 @@ int ExportPSLF::ExportPLSF(const std::string& target, const SnapshotDate& date, 
     const std::string noRecord = "0 There is no record or record is corrupted for this hour.";
     try {
         s.monteCarlo = !ParameterIsZero(s.db, 21, "Monte Carlo Simulation");
-        s.version = version == "17" ? "16" : version;
-        if (s.version != "16" && s.version != "18")
+        // "17" is written with the field counts of "16"; only "16" fills the
+        // bus coordinates.
+        s.version = version;
+        if (s.version != "16" && s.version != "17" && s.version != "18")
             return stop("0 The EPC version '" + version + "' is not written (16, 17 or 18).");
         s.Status("Exporting EPC files...");
         s.date = date;
