@@ -216,7 +216,13 @@ void PrepareExportColumns(State& s) {
 std::map<std::int32_t, BusAngleRow> ReadBusAngles(State& s) {
     std::map<std::int32_t, BusAngleRow> angles;
     db::Transaction tx(s.db);
-    PrepareExportColumns(s);
+    // A failure to add the columns is shown and the section goes on with
+    // the columns as they are.
+    try {
+        PrepareExportColumns(s);
+    } catch (const std::exception& e) {
+        s.ctx.host.ShowMessage(std::to_string(app::ErrorNumber(e)) + " " + e.what());
+    }
     const std::int64_t busCount = s.db.Scalar("SELECT COUNT(*) FROM Bus").AsInt64();
     std::vector<BusAngleRow> rows;
     std::string error;
