@@ -636,6 +636,17 @@ TEST(ExportEpc, AreaNetExportAndHourErrors) {
     }
     // A run-time error of the driver: its number, a blank, its description.
     EXPECT_EQ(f.c.host.messages.back().rfind("ExportPLSF: -2147467259 ", 0), 0u) << f.c.host.messages.back();
+
+    // Without the control file the reader says so, the generator results
+    // then fail and the export stops.
+    WriteHour(f.c, 100, h);
+    std::remove((f.c.context.caseFolder + "/SimulationControl.txt").c_str());
+    f.c.host.messages.clear();
+    EXPECT_EQ(ExportPSLF(f.c.context).ExportPLSF(f.c.context.caseFolder + "/x.epc", {2010, 1, 5}, 100, "16"), 1);
+    ASSERT_GE(f.c.host.messages.size(), 3u);
+    EXPECT_EQ(f.c.host.messages[0].rfind("Error Occured. Err=", 0), 0u) << f.c.host.messages[0];
+    EXPECT_EQ(f.c.host.messages[1].rfind("Err=0 ", 0), 0u) << f.c.host.messages[1];
+    EXPECT_EQ(f.c.host.messages.back(), "ExportPLSF: 0 There is no record or record is corrupted for this hour.");
 }
 
 namespace {

@@ -495,7 +495,13 @@ int ExportPSLF::ExportPLSF(const std::string& target, const SnapshotDate& date, 
         s.date = date;
         s.hour = hourOfYear;
         s.out.CreateOutput(target);
-        s.selection = ReadHourFileSelection(m_context.caseFolder);
+        // A control file that cannot be read is reported; the positions stay
+        // unset and the generator results then fail.
+        try {
+            s.selection = ReadHourFileSelection(m_context.caseFolder);
+        } catch (const std::exception& e) {
+            m_context.host.ShowMessage(std::string("Error Occured. Err=") + e.what());
+        }
         if (!ReadGeneratorResults(s)) return stop(noRecord);
         if (ParameterIsZero(s.db, 401, "Use Loss Model") && !AddGenerationForLoss(s)) return stop(noRecord);
         if (!CheckShifterResults(s) || !ReadDCLines(s)) return stop(noRecord);
