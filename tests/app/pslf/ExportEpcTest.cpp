@@ -285,6 +285,28 @@ TEST(ExportEpc, SectionsWithoutAStoredRecordReportAndTheExportGoesOn) {
     }
 }
 
+TEST(ExportEpc, ATwoWindingRecordWithoutPosition46EndsTheTransformerSection) {
+    Fixture f;
+    f.Bus(1, 1);
+    f.Bus(2, 2);
+    f.Branch(1, 1, 2, true, 1.0);
+    const std::string shortRecord = Rec(45, {{1, "1"}, {2, Q("F")}, {3, "138"}, {4, "2"}, {5, Q("T")}, {6, "69"},
+                                             {7, Q("1")}, {8, Q("")}, {9, ":"}, {10, "1"}, {11, "1"}, {16, "0"},
+                                             {24, "100"}, {25, "0.01"}, {26, "0.1"}});
+    f.Store(Section("bus data", {BusRec(1, 1), BusRec(2, 2)}) + Section("transformer data", {shortRecord}));
+    Hour h;
+    h.areaLoads = {0};
+    h.angles = {{1, 0.0f, 3}, {2, -1.0f, 1}};
+    const auto lines = f.Export(h);
+    std::string header;
+    SectionLines(lines, "transformer", &header);
+    EXPECT_EQ(header, "");
+    bool reported = false;
+    for (const std::string& m : f.c.host.messages)
+        reported = reported || m.rfind("Export Transformer Error: \n", 0) == 0;
+    EXPECT_TRUE(reported);
+}
+
 TEST(ExportEpc, LinesWithSectionsAndTransformerStatus) {
     Fixture f;
     for (int b : {1, 2, 3, 4, 5, 6, 7, 8, 9}) f.Bus(b, 1);

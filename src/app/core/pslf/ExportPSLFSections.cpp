@@ -234,8 +234,8 @@ void WriteTransformerSection(State& s) {
         SplitRecord(rec.record, f, s.counts.transformer);
         if (rec.winding == 0) {
             f.SetText(10, status);
-            const std::string x = FieldTrim(f, 46);
-            if (!x.empty()) f.SetText(46, NumberText(std::fabs(ParseNumber(x))));
+            // A position 46 that is not a number (or is missing) ends the section.
+            f.SetText(46, NumberText(std::fabs(ParseNumber(FieldTrim(f, 46)))));
             lines.push_back(FormatEpcRecord(f, "transformer", s.counts));
             ++count;
         } else if (written.insert(rec.xfrm).second) {
