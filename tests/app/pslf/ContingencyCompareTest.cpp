@@ -52,6 +52,11 @@ TEST(ContingencyComparison, RowsByLowerBoundSideAndArea) {
     form.SelectFile();
     EXPECT_EQ(form.baseCases, (std::vector<std::string>{"A", "B", "Z"}));
     EXPECT_EQ(pointer, (std::vector<bool>{true, false}));
+    // The file dialog as the form sets it up.
+    ASSERT_FALSE(prompt.Shown().empty());
+    EXPECT_EQ(prompt.Shown().front().kind, tq::app::ShownPrompt::Kind::OpenFile);
+    EXPECT_EQ(prompt.Shown().front().text, "File Selection");
+    EXPECT_EQ(prompt.Shown().front().folder, c.builder.Folder());
     // The lower bound is read first, then the ticks: none yet; a third tick
     // is refused.
     form.diffLimit = "";

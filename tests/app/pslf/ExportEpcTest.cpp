@@ -243,6 +243,68 @@ TEST(ExportEpc, HeaderBusesAndSectionOrder) {
     EXPECT_EQ(Token(again[0], 5), "2");
     EXPECT_EQ(Token(again[0], 19), "0.00000");
     EXPECT_EQ(f.c.Scalar("SELECT CurType FROM Bus WHERE BusID = 1").AsInt64(), 0);
+    // Version 17 has the field counts of 16 but keeps the stored
+    // coordinates too.
+    const auto v17 = SectionLines(f.Export(h, "17"), "bus");
+    ASSERT_EQ(v17.size(), 3u);
+    EXPECT_EQ(Token(v17[0], 19), "0.00000");
+}
+
+TEST(ExportEpc, SectionsWithoutAStoredRecordReportAndTheExportGoesOn) {
+    // The reference case holds buses only: each section with case rows fails
+    // with its own box (only the generator's ends with the error's number)
+    // and the export goes on to the end.
+    Fixture f;
+    f.Bus(1, 1);
+    f.Bus(2, 2);
+    f.Branch(1, 1, 2, true);
+    f.Branch(2, 1, 2, true, 1.0, "2");
+    f.Gen(1, "G1", 1, "1", 50);
+    f.Load(2, "1", 30);
+    f.Store(Section("bus data", {BusRec(1, 1), BusRec(2, 2)}));
+    Hour h;
+    h.areaLoads = {30};
+    h.angles = {{1, 0.0f, 3}, {2, -1.0f, 1}};
+    h.units = {{1, "1", 30, 1}};
+    const auto lines = f.Export(h);
+    EXPECT_EQ(lines.back(), "qtable data  [0]");
+    struct Box {
+        const char* prefix;
+        const char* description;
+        bool numbered;
+    } boxes[] = {{"Export Branch Error: \n", "EPC_Branch", false},
+                 {"Export Transformer Error: \n", "EPC_Transformer", false},
+                 {"Export Generator Error: \n", "EPC_Generator", true},
+                 {"Export Load Error: \n", "EPC_Load", false}};
+    ASSERT_EQ(f.c.host.messages.size(), std::size(boxes)) << f.c.host.messages.back();
+    for (std::size_t k = 0; k < std::size(boxes); ++k) {
+        const std::string& text = f.c.host.messages[k];
+        EXPECT_EQ(text.rfind(boxes[k].prefix, 0), 0u) << text;
+        EXPECT_NE(text.find(boxes[k].description), std::string::npos) << text;
+        EXPECT_EQ(text.ends_with("-2147467259"), boxes[k].numbered) << text;
+    }
+}
+
+TEST(ExportEpc, ATwoWindingRecordWithoutPosition46EndsTheTransformerSection) {
+    Fixture f;
+    f.Bus(1, 1);
+    f.Bus(2, 2);
+    f.Branch(1, 1, 2, true, 1.0);
+    const std::string shortRecord = Rec(45, {{1, "1"}, {2, Q("F")}, {3, "138"}, {4, "2"}, {5, Q("T")}, {6, "69"},
+                                             {7, Q("1")}, {8, Q("")}, {9, ":"}, {10, "1"}, {11, "1"}, {16, "0"},
+                                             {24, "100"}, {25, "0.01"}, {26, "0.1"}});
+    f.Store(Section("bus data", {BusRec(1, 1), BusRec(2, 2)}) + Section("transformer data", {shortRecord}));
+    Hour h;
+    h.areaLoads = {0};
+    h.angles = {{1, 0.0f, 3}, {2, -1.0f, 1}};
+    const auto lines = f.Export(h);
+    std::string header;
+    SectionLines(lines, "transformer", &header);
+    EXPECT_EQ(header, "");
+    bool reported = false;
+    for (const std::string& m : f.c.host.messages)
+        reported = reported || m.rfind("Export Transformer Error: \n", 0) == 0;
+    EXPECT_TRUE(reported);
 }
 
 TEST(ExportEpc, LinesWithSectionsAndTransformerStatus) {
@@ -594,6 +656,19 @@ TEST(ExportEpc, AreaNetExportAndHourErrors) {
         ASSERT_FALSE(f.c.host.messages.empty()) << b.name;
         EXPECT_EQ(f.c.host.messages.back().rfind("ExportPLSF: ", 0), 0u) << b.name;
     }
+    // A run-time error of the driver: its number, a blank, its description.
+    EXPECT_EQ(f.c.host.messages.back().rfind("ExportPLSF: -2147467259 ", 0), 0u) << f.c.host.messages.back();
+
+    // Without the control file the reader says so, the generator results
+    // then fail and the export stops.
+    WriteHour(f.c, 100, h);
+    std::remove((f.c.context.caseFolder + "/SimulationControl.txt").c_str());
+    f.c.host.messages.clear();
+    EXPECT_EQ(ExportPSLF(f.c.context).ExportPLSF(f.c.context.caseFolder + "/x.epc", {2010, 1, 5}, 100, "16"), 1);
+    ASSERT_GE(f.c.host.messages.size(), 3u);
+    EXPECT_EQ(f.c.host.messages[0].rfind("Error Occured. Err=", 0), 0u) << f.c.host.messages[0];
+    EXPECT_EQ(f.c.host.messages[1].rfind("Err=0 ", 0), 0u) << f.c.host.messages[1];
+    EXPECT_EQ(f.c.host.messages.back(), "ExportPLSF: 0 There is no record or record is corrupted for this hour.");
 }
 
 namespace {

@@ -248,6 +248,29 @@ TEST(EpcUpdate, ATransformerWithoutMVABaseStopsItsStepWithTwoMessages) {
     EXPECT_NEAR(c.Scalar("SELECT R FROM Branch").AsDouble(), 0.5, 1e-7);
 }
 
+TEST(EpcUpdate, OnlyTheTransformerStepsBoxEndsWithTheErrorNumber) {
+    // A file that cannot be read fails the line step and the transformer
+    // step alike; only the transformer step writes the error's number
+    // directly after the description.
+    ExchangeCase c;
+    c.Db().Execute("INSERT INTO Bus (BusID) VALUES (1), (2)");
+    c.Db().Execute("INSERT INTO Branch (BranchID, FromBus, ToBus, CKT, DCLineNumber, Ratio, R) VALUES "
+                   "(1, 1, 2, '1', 0, 0, 0.5)");
+    RawUpdateRequest r = All(c.context.caseFolder + "/missing.epc");
+    r.buses = r.loads = r.generators = false;
+    UpdateTQWithPSLF update(c.context);
+    std::vector<std::string> log;
+    bool notAdded = false;
+    EXPECT_FALSE(update.UpdateFromEPC(r, log, notAdded));
+    ASSERT_EQ(c.host.messages.size(), 2u);
+    for (std::size_t k = 0; k < 2; ++k) {
+        const std::string& text = c.host.messages[k];
+        EXPECT_EQ(text.rfind("Error occured. Err=", 0), 0u) << text;
+        EXPECT_EQ(text.ends_with("-2147467259"), k == 1) << text;
+        EXPECT_EQ(c.host.icons[k], tq::app::MsgIcon::None) << text;
+    }
+}
+
 TEST(EpcUpdate, AnEmptyCaseStopsEachStepWithTheCriticalMessage) {
     ExchangeCase c;
     const std::string path = c.Write("e.epc", Epc(Section("bus", {Bus(1, "A", 1)})));

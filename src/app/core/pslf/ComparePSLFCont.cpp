@@ -80,7 +80,7 @@ bool ComparePSLFContForm::AcceptsKey(char key) {
 
 void ComparePSLFContForm::SelectFile() {
     try {
-        const auto chosen = m_prompt.OpenFileDialog("Open", "txt(*.txt)|*.txt", m_caseFolder);
+        const auto chosen = m_prompt.OpenFileDialog("File Selection", "txt(*.txt)|*.txt", m_caseFolder);
         if (!chosen) return;
         fileName = *chosen;
         baseCases.clear();

@@ -13,6 +13,7 @@
 #include "app/core/psse/ExportFormat.h"
 #include "app/core/psse/FieldValues.h"
 #include "app/core/psse/NetworkDataExIm.h"
+#include "app/core/shell/ShellErrors.h"
 #include "common/db/Connection.h"
 #include "common/db/Statement.h"
 #include "common/results/ResultFileLayout.h"
@@ -36,11 +37,11 @@ void ExportPSLF::State::Progress(long long count, const char* what) {
     if (count % 100 == 0) Status("Exporting ... " + std::to_string(count) + " " + what + " records exported.");
 }
 
-void ExportPSLF::State::Section(const std::string& prefix, const std::function<void()>& body) {
+void ExportPSLF::State::Section(const std::string& prefix, const std::function<void()>& body, bool numbered) {
     try {
         body();
     } catch (const std::exception& e) {
-        ctx.host.ShowMessage(prefix + e.what());
+        ctx.host.ShowMessage(prefix + e.what() + (numbered ? std::to_string(app::ErrorNumber(e)) : std::string()));
     }
 }
 
@@ -158,7 +159,7 @@ void BuildExportLookups(State& s, const std::string& table) {
         }
     } catch (const std::exception& e) {
         s.lookupFailed = true;
-        s.ctx.host.ShowMessage("0 " + std::string(e.what()));
+        s.ctx.host.ShowMessage(std::to_string(app::ErrorNumber(e)) + " " + e.what());
     }
 }
 
@@ -215,7 +216,13 @@ void PrepareExportColumns(State& s) {
 std::map<std::int32_t, BusAngleRow> ReadBusAngles(State& s) {
     std::map<std::int32_t, BusAngleRow> angles;
     db::Transaction tx(s.db);
-    PrepareExportColumns(s);
+    // A failure to add the columns is shown and the section goes on with
+    // the columns as they are.
+    try {
+        PrepareExportColumns(s);
+    } catch (const std::exception& e) {
+        s.ctx.host.ShowMessage(std::to_string(app::ErrorNumber(e)) + " " + e.what());
+    }
     const std::int64_t busCount = s.db.Scalar("SELECT COUNT(*) FROM Bus").AsInt64();
     std::vector<BusAngleRow> rows;
     std::string error;
@@ -479,14 +486,22 @@ int ExportPSLF::ExportPLSF(const std::string& target, const SnapshotDate& date, 
     const std::string noRecord = "0 There is no record or record is corrupted for this hour.";
     try {
         s.monteCarlo = !ParameterIsZero(s.db, 21, "Monte Carlo Simulation");
-        s.version = version == "17" ? "16" : version;
-        if (s.version != "16" && s.version != "18")
+        // "17" is written with the field counts of "16"; only "16" fills the
+        // bus coordinates.
+        s.version = version;
+        if (s.version != "16" && s.version != "17" && s.version != "18")
             return stop("0 The EPC version '" + version + "' is not written (16, 17 or 18).");
         s.Status("Exporting EPC files...");
         s.date = date;
         s.hour = hourOfYear;
         s.out.CreateOutput(target);
-        s.selection = ReadHourFileSelection(m_context.caseFolder);
+        // A control file that cannot be read is reported; the positions stay
+        // unset and the generator results then fail.
+        try {
+            s.selection = ReadHourFileSelection(m_context.caseFolder);
+        } catch (const std::exception& e) {
+            m_context.host.ShowMessage(std::string("Error Occured. Err=") + e.what());
+        }
         if (!ReadGeneratorResults(s)) return stop(noRecord);
         if (ParameterIsZero(s.db, 401, "Use Loss Model") && !AddGenerationForLoss(s)) return stop(noRecord);
         if (!CheckShifterResults(s) || !ReadDCLines(s)) return stop(noRecord);
@@ -499,7 +514,7 @@ int ExportPSLF::ExportPLSF(const std::string& target, const SnapshotDate& date, 
         WriteBusSection(s);
         s.Section("Export Branch Error: \n", [&] { WriteBranchSection(s); });
         s.Section("Export Transformer Error: \n", [&] { WriteTransformerSection(s); });
-        s.Section("Export Generator Error: \n", [&] { WriteGeneratorSection(s); });
+        s.Section("Export Generator Error: \n", [&] { WriteGeneratorSection(s); }, true);
         s.Section("Export Load Error: \n", [&] { WriteLoadSection(s); });
         CopyEpcOthersSection(s, "shunt");
         CopyEpcOthersSection(s, "svd");
@@ -510,7 +525,7 @@ int ExportPSLF::ExportPLSF(const std::string& target, const SnapshotDate& date, 
         s.out.Close();
         return s.lookupFailed ? 1 : 0;
     } catch (const std::exception& e) {
-        return stop(e.what());
+        return stop(std::to_string(app::ErrorNumber(e)) + " " + e.what());
     }
 }
 

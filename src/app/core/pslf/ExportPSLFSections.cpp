@@ -11,6 +11,7 @@
 #include "app/core/psse/FieldValues.h"
 #include "app/core/psse/NetworkDataExIm.h"
 #include "app/core/shell/PublicCalendar.h"
+#include "app/core/shell/ShellErrors.h"
 #include "common/db/Connection.h"
 #include "common/db/Statement.h"
 
@@ -233,8 +234,8 @@ void WriteTransformerSection(State& s) {
         SplitRecord(rec.record, f, s.counts.transformer);
         if (rec.winding == 0) {
             f.SetText(10, status);
-            const std::string x = FieldTrim(f, 46);
-            if (!x.empty()) f.SetText(46, NumberText(std::fabs(ParseNumber(x))));
+            // A position 46 that is not a number (or is missing) ends the section.
+            f.SetText(46, NumberText(std::fabs(ParseNumber(FieldTrim(f, 46)))));
             lines.push_back(FormatEpcRecord(f, "transformer", s.counts));
             ++count;
         } else if (written.insert(rec.xfrm).second) {
@@ -585,7 +586,7 @@ int PopulateLoadArray(State& s) {
         }
         return 0;
     } catch (const std::exception& ex) {
-        s.ctx.host.ShowMessage("PopulateLoadArray: 0 " + std::string(ex.what()));
+        s.ctx.host.ShowMessage("PopulateLoadArray: " + std::to_string(app::ErrorNumber(ex)) + " " + ex.what());
         return 1;
     }
 }

@@ -73,9 +73,10 @@ struct ExportPSLF::State {
     // Every `interval`-th count: "Exporting ... <count> <what> records exported."
     void Progress(long long count, const char* what);
     void Write(const std::string& line) { out.WriteLine(line); }
-    // A section with its own error message: prefix + description; the export
-    // goes on with the next section.
-    void Section(const std::string& prefix, const std::function<void()>& body);
+    // A section with its own error message: prefix + description (followed
+    // directly by the error's number when numbered); the export goes on with
+    // the next section.
+    void Section(const std::string& prefix, const std::function<void()>& body, bool numbered = false);
     void AddGeneration(std::int32_t bus, double mw);
     void AddLoad(std::int32_t bus, double mw);
 };

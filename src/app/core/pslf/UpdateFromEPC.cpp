@@ -19,6 +19,7 @@
 #include "app/core/psse/UpdateRows.h"
 #include "app/core/shell/CaseDataHelpers.h"
 #include "app/core/shell/PublicStatistics.h"
+#include "app/core/shell/ShellErrors.h"
 #include "common/TextCase.h"
 #include "common/db/Connection.h"
 #include "common/db/Statement.h"
@@ -366,7 +367,9 @@ bool UpdateTQWithPSLF::UpdateFromEPC(const RawUpdateRequest& request, std::vecto
     }
     EPCUpdate update(m_context, request, logLines, generatorsNotAdded);
     bool ok = true;
-    auto step = [&](const char* status, auto&& run) {
+    // The transformer step's box ends with the error's number, written
+    // directly after the description.
+    auto step = [&](const char* status, auto&& run, bool numbered = false) {
         if (status != nullptr) m_context.host.ShowStatus(status);
         try {
             run();
@@ -375,7 +378,8 @@ bool UpdateTQWithPSLF::UpdateFromEPC(const RawUpdateRequest& request, std::vecto
             logLines.push_back(e.what());
         } catch (const std::exception& e) {
             ok = false;
-            const std::string text = std::string("Error occured. Err=") + e.what();
+            const std::string text = std::string("Error occured. Err=") + e.what() +
+                                     (numbered ? std::to_string(app::ErrorNumber(e)) : std::string());
             logLines.push_back(text);
             m_context.host.ShowMessage(text);
         }
@@ -385,7 +389,7 @@ bool UpdateTQWithPSLF::UpdateFromEPC(const RawUpdateRequest& request, std::vecto
     if (request.generators) step("Processing Generators...", [&] { update.Generators(generators); });
     if (request.branches) {
         step("Processing Branches...", [&] { update.Lines(lines); });
-        step(nullptr, [&] { update.Transformers(transformers); });
+        step(nullptr, [&] { update.Transformers(transformers); }, true);
     }
     if (!ok) {
         change->Rollback();
