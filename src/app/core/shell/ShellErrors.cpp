@@ -34,20 +34,25 @@ std::string ErrorNumberAndDescription(const std::exception& error) {
 }
 
 bool ShowingErrors(Prompt& prompt, ErrorWording wording, const std::function<void()>& step) {
+    return ShowingErrors(prompt, wording, step, MsgIcon::None);
+}
+
+bool ShowingErrors(Prompt& prompt, ErrorWording wording, const std::function<void()>& step, MsgIcon icon,
+                   const std::string& prefix) {
     try {
         step();
         return true;
     } catch (const std::exception& e) {
+        std::string text;
         switch (wording) {
-        case ErrorWording::NumberAndDescription:
-            prompt.MessageBox(ErrorNumberAndDescription(e));
-            break;
-        case ErrorWording::Description: prompt.MessageBox(ErrorDescription(e)); break;
-        case ErrorWording::Occurred: prompt.MessageBox("Error occured. Err=" + ErrorDescription(e)); break;
+        case ErrorWording::NumberAndDescription: text = ErrorNumberAndDescription(e); break;
+        case ErrorWording::Description: text = ErrorDescription(e); break;
+        case ErrorWording::Occurred: text = "Error occured. Err=" + ErrorDescription(e); break;
         case ErrorWording::NumberColonDescription:
-            prompt.MessageBox(std::to_string(ErrorNumber(e)) + ": " + ErrorDescription(e));
+            text = std::to_string(ErrorNumber(e)) + ": " + ErrorDescription(e);
             break;
         }
+        prompt.MessageBox(prefix + text, MsgButtons::OK, icon);
         return false;
     }
 }

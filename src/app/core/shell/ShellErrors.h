@@ -9,6 +9,7 @@
 namespace tq::app {
 
 class Prompt;
+enum class MsgIcon;
 
 long ErrorNumber(const std::exception& error);
 std::string ErrorDescription(const std::exception& error);
@@ -22,8 +23,11 @@ std::string ErrorNumberAndDescription(const std::exception& error);
 // "<number>: <description>".
 enum class ErrorWording { NumberAndDescription, Description, Occurred, NumberColonDescription };
 // Runs step; an error it throws ends it and is shown so worded in a box with
-// an OK button and no icon. False when the step failed.
+// an OK button and no icon (or the given icon, the text after prefix). False
+// when the step failed.
 bool ShowingErrors(Prompt& prompt, ErrorWording wording, const std::function<void()>& step);
+bool ShowingErrors(Prompt& prompt, ErrorWording wording, const std::function<void()>& step, MsgIcon icon,
+                   const std::string& prefix = {});
 
 // A folder that a destroy command may delete: directly inside parent (the
 // same text as GetParentFolder gives), not a symbolic link, and holding

@@ -32,13 +32,7 @@ namespace tq::ui {
 // ---- shared helpers --------------------------------------------------------------
 
 bool GuardedCall(app::Prompt& prompt, app::MsgIcon icon, const std::function<void()>& fn, const std::string& prefix) {
-    try {
-        fn();
-        return true;
-    } catch (const std::exception& e) {
-        prompt.MessageBox(prefix + app::ErrorDescription(e), app::MsgButtons::OK, icon);
-        return false;
-    }
+    return app::ShowingErrors(prompt, app::ErrorWording::Description, fn, icon, prefix);
 }
 
 void OpenFuelForm(FuelEnv& env, const std::string& form, const std::string& caption,

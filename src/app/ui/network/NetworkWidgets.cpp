@@ -17,6 +17,7 @@
 
 #include "app/core/network/ReserveRequirements.h"
 #include "app/core/network/TwoListModel.h"
+#include "app/core/shell/ShellErrors.h"
 #include "app/prompt/Prompt.h"
 #include "app/core/shell/ShellHost.h"
 #include "app/ui/network/NetworkUi.h"
@@ -44,13 +45,7 @@ bool Guarded(app::Prompt& prompt, const std::function<void()>& command, const st
 
 bool Guarded(app::Prompt& prompt, app::MsgIcon icon, const std::function<void()>& command,
              const std::string& prefix) {
-    try {
-        command();
-        return true;
-    } catch (const std::exception& e) {
-        prompt.MessageBox(prefix + e.what(), app::MsgButtons::OK, icon);
-        return false;
-    }
+    return app::ShowingErrors(prompt, app::ErrorWording::Description, command, icon, prefix);
 }
 
 bool OpenForm(NetworkEnv& env, const std::string& form, const std::string& caption,
