@@ -156,9 +156,9 @@ int DBReader::GetTransInternalP2PList(TQData* data) {
         const auto load = lastLoad.find(loadGroupID);
         t.m_genGroup = gen == lastGen.end() ? -1 : gen->second;
         t.m_loadGroup = load == lastLoad.end() ? -1 : load->second;
-        t.m_beginDate = DayStart(rs.GetDateValue("BeginDate"));
+        t.m_beginDate = DayStart(rs.GetDateOrInvalid("BeginDate"));
         t.m_beginHour = static_cast<int>(rs.GetLong("BeginHour"));
-        t.m_endDate = DayStart(rs.GetDateValue("EndDate"));
+        t.m_endDate = DayStart(rs.GetDateOrInvalid("EndDate"));
         t.m_endHour = static_cast<int>(rs.GetLong("EndHour"));
         t.m_amountMin = static_cast<float>(rs.GetNumber("AmountMin"));
         t.m_amountMax = static_cast<float>(rs.GetNumber("AmountMax"));

@@ -366,7 +366,8 @@ TEST_F(ConstraintReaders, Transactions) {
     f.Exec("INSERT INTO TransInternalP2P (TransID, TransName, TransType, GenGroupID, LoadGroupID, BeginDate, "
            "BeginHour, EndDate, EndHour, AmountMin, AmountMax, ContractPrice) VALUES "
            "(1, 'I1', 1, 1, 1, '2015-01-01 06:00:00', 1, '2015-02-01 00:00:00', 24, 0, 10, 20), "
-           "(2, 'I2', 1, 5, 1, '2015-01-01 00:00:00', 1, '2015-02-01 00:00:00', 24, 0, 10, 20)");
+           "(2, 'I2', 1, 5, 1, '2015-01-01 00:00:00', 1, '2015-02-01 00:00:00', 24, 0, 10, 20), "
+           "(3, 'I3', 1, 1, 1, 'soon', 1, '2015-02-31', 24, 0, 10, 20)");
     ASSERT_EQ(f.Reader().GetTransMM(&d), 0);
     ASSERT_EQ(f.Reader().GetTransInternalP2P(&d), 0);
 
@@ -379,13 +380,17 @@ TEST_F(ConstraintReaders, Transactions) {
     EXPECT_EQ(d.TransGenGroupV[0].m_memberIndices, (std::vector<int>{0}));
     EXPECT_EQ(d.TransLoadGroupV[0].m_busIndices, (std::vector<int>{2, -1}));
     // A transaction naming an undefined group is loaded without that group.
-    ASSERT_EQ(d.InternalTransactionV.size(), 2u);
+    ASSERT_EQ(d.InternalTransactionV.size(), 3u);
     EXPECT_EQ(d.InternalTransactionV[0].m_genGroup, 0);
     EXPECT_EQ(d.InternalTransactionV[0].m_loadGroup, 0);
     EXPECT_EQ(d.InternalTransactionV[0].m_beginDate.GetHour(), 0);
     EXPECT_EQ(d.InternalTransactionV[1].m_transName, "I2");
     EXPECT_EQ(d.InternalTransactionV[1].m_genGroup, -1);
     EXPECT_EQ(d.InternalTransactionV[1].m_loadGroup, 0);
+    // Days that do not convert give invalid dates; the transaction is kept.
+    EXPECT_FALSE(d.InternalTransactionV[2].m_beginDate.IsValid());
+    EXPECT_FALSE(d.InternalTransactionV[2].m_endDate.IsValid());
+    EXPECT_EQ(d.InternalTransactionV[2].m_endHour, 24);
     const std::string log = f.LogText();
     EXPECT_EQ(log.find("I2"), std::string::npos);
     EXPECT_NE(log.find("Data extraction on Internal Transactions successful."), std::string::npos);
