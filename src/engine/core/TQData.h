@@ -174,7 +174,7 @@ public:
     int m_caesCount = 0;
     int m_virtualBidCount = 0;
     int m_shapeCount = 0;
-    int m_fixedGenCount = 0;
+    int m_externalGenCount = 0;
     int m_contingencyCount = 0;
     int m_combinedAreaRegionCount = 0;
     int m_regionCount = 0;
@@ -298,7 +298,7 @@ public:
     std::vector<FuelGroupRecord> FuelGroupV;
     int m_fuelGroupCount = 0, m_minFuelGroupID = 0, m_maxFuelGroupID = -1;
     std::vector<int> m_fuelGroupIndex;
-    // External-system generators (count in m_fixedGenCount; key slots of
+    // External-system generators (count in m_externalGenCount; key slots of
     // absent keys hold 0).
     std::vector<Generator> ExternalGenV;
     int m_minExternalGenKey = 0, m_maxExternalGenKey = -1;

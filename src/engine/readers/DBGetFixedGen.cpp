@@ -9,7 +9,7 @@
 #include "engine/dbaccess/RstGenerator.h"
 
 int DBReader::GetFixedGen(TQData* data) {
-    data->m_fixedGenCount = 0;
+    data->m_externalGenCount = 0;
     RstGenerator rs(Database());
     rs.SetData(data);
     rs.m_strFilter = data->TQControl.m_noBusTypeFilter == 1
@@ -36,13 +36,13 @@ int DBReader::GetFixedGen(TQData* data) {
         data->ExternalGenV.push_back(std::move(unit));
     }
     rs.Close();
-    data->m_fixedGenCount = static_cast<int>(data->ExternalGenV.size());
+    data->m_externalGenCount = static_cast<int>(data->ExternalGenV.size());
     data->m_minExternalGenKey = data->ExternalGenV.front().GeneratorKey;
     data->m_maxExternalGenKey = data->ExternalGenV.back().GeneratorKey;
     checked_read::CheckKeyRange("Generator", "GeneratorKey", data->m_minExternalGenKey, data->m_maxExternalGenKey);
     data->m_externalGenKeyIndex.assign(
         static_cast<std::size_t>(data->m_maxExternalGenKey - data->m_minExternalGenKey + 1), 0);
-    for (int i = 0; i < data->m_fixedGenCount; ++i)
+    for (int i = 0; i < data->m_externalGenCount; ++i)
         data->m_externalGenKeyIndex[data->ExternalGenV[i].GeneratorKey - data->m_minExternalGenKey] = i;
     return 0;
 }

@@ -76,7 +76,7 @@ bool TQHourlyUpdater::branchAvailabilityChanged(TQData& data) {
 
 int TQHourlyUpdater::updateIslandNetExp(TQData& data, HourlyCallees& callees, bool changed) {
     if (!changed || data.TQControl.m_resetBaseFlowToZero) return 0;
-    const bool external = data.m_fixedGenCount > 0 || data.m_externalPsseLoadCount > 0 ||
+    const bool external = data.m_externalGenCount > 0 || data.m_externalPsseLoadCount > 0 ||
                           data.m_externalDCLineCount > 0 || data.m_internalDCLineCount > 0 ||
                           data.m_internalShifterCount > 0 || data.m_externalShifterCount > 0;
     if (!external) return 0;

@@ -277,7 +277,7 @@ TEST_F(ThermalSide, ExternalGeneratorsAreFixedInjections) {
     m_case.AddGenerator(3, "E3", 1, 3, 9500.0f);
     m_case.AddGenerator(5, "E5", 1, 3, 100.0f, 9);  // above the development-status limit
     ASSERT_EQ(m_case.Reader().GetFixedGen(&d), 0);
-    ASSERT_EQ(d.m_fixedGenCount, 3);
+    ASSERT_EQ(d.m_externalGenCount, 3);
     EXPECT_EQ(d.m_minExternalGenKey, 3);
     EXPECT_EQ(d.m_maxExternalGenKey, 8);
     EXPECT_EQ(d.m_externalGenKeyIndex, (std::vector<int>{0, 0, 1, 0, 0, 2}));
@@ -290,7 +290,7 @@ TEST_F(ThermalSide, ExternalGeneratorsAreFixedInjections) {
 
 TEST_F(ThermalSide, ExternalGeneratorsNone) {
     ASSERT_EQ(m_case.Reader().GetFixedGen(&d), 0);
-    EXPECT_EQ(d.m_fixedGenCount, 0);
+    EXPECT_EQ(d.m_externalGenCount, 0);
     EXPECT_TRUE(d.ExternalGenV.empty());
 }
 
