@@ -98,6 +98,18 @@ TEST_F(UnitListTest, FilterViewerPickAndBidPattern) {
     list.SortByColumn(0);  // descending
     EXPECT_EQ(list.Rows().front().cells[0], "U7");
     EXPECT_EQ(list.Rows()[static_cast<std::size_t>(list.Current())].cells[0], "U2");
+
+    // Opened from the connectivity viewer: every rebuild of the list makes
+    // the picked unit current again while it is listed.
+    EXPECT_TRUE(list.SelectViewerUnit(101, " 3 "));
+    list.ToggleShowAll();
+    EXPECT_EQ(m_context.CurrentGenerator[1].AsText(), "U3");
+    EXPECT_EQ(list.Rows()[static_cast<std::size_t>(list.Current())].cells[0], "U3");
+    list.SetFilter(*BuildRecordFilter(RecordKind::Generator, {"BusID", "=", "201"}, "AND", {"ID", "<>", "4"}));
+    EXPECT_EQ(m_context.CurrentGenerator[1].AsText(), "U5");
+    list.SetFilter({});
+    EXPECT_EQ(m_context.CurrentGenerator[1].AsText(), "U3");
+    EXPECT_EQ(list.SelectedLabel(), " U3");
 }
 
 TEST_F(UnitListTest, AddDuplicateAndDeleteKeepTheListInStep) {

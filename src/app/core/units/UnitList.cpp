@@ -66,6 +66,7 @@ void UnitList::LoadListView() {
     if (m_rs.RecordCount() == 0) return;
     for (m_rs.MoveFirst(); !m_rs.IsEOF(); m_rs.MoveNext()) m_rows.push_back(RowOfRecord());
     Click(0);
+    ClickViewerUnit();
 }
 
 void UnitList::UpdateCountLabel() { m_count = "Total # of generators in the list : " + std::to_string(m_rows.size()); }
@@ -143,6 +144,13 @@ void UnitList::SortByColumn(int column) {
 }
 
 bool UnitList::SelectViewerUnit(long long busId, const std::string& unitId) {
+    m_viewerUnit.emplace(busId, unitId);
+    return ClickViewerUnit();
+}
+
+bool UnitList::ClickViewerUnit() {
+    if (!m_viewerUnit) return false;
+    const auto& [busId, unitId] = *m_viewerUnit;
     for (std::size_t i = 0; i < m_rows.size(); ++i) {
         const UnitListRow& r = m_rows[i];
         long long bus = 0;

@@ -8,6 +8,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/core/units/UnitRows.h"
@@ -68,7 +69,9 @@ public:
     // alternating.
     void SortByColumn(int column);
     // The unit picked in the connectivity viewer becomes current (bus number
-    // and unit ID, blanks around the ID ignored). False when not listed.
+    // and unit ID, blanks around the ID ignored). False when not listed. The
+    // pick stays for the list's life: every rebuild of the list ("Show All",
+    // the record filter) makes that unit current again.
     bool SelectViewerUnit(long long busId, const std::string& unitId);
 
     // "Edit": the editor form of the current unit, or "" after a refusal.
@@ -104,6 +107,7 @@ private:
     void SelectGenerator(long long key);
     void AppendCreated(const NewUnit& unit, const CreatedUnit& made);
     UnitListRow RowOfRecord() const;
+    bool ClickViewerUnit();
 
     AppContext& m_context;
     Prompt& m_prompt;
@@ -115,6 +119,7 @@ private:
     std::string m_label = "none";
     std::string m_count = "Total # of Generators:";
     std::string m_showAllCaption = "Show All";
+    std::optional<std::pair<long long, std::string>> m_viewerUnit;
 };
 
 }  // namespace tq::app

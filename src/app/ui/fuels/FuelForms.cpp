@@ -139,9 +139,11 @@ public:
     }
 
 private:
+    // The selected fuel's name; without a selection the label keeps its text
+    // (after the last fuel is deleted, that fuel's name).
     void ShowLabel() {
         const int s = m_list.Selected();
-        m_label->setText(s >= 0 ? Qs(m_list.Rows()[static_cast<std::size_t>(s)].name) : QString());
+        if (s >= 0) m_label->setText(Qs(m_list.Rows()[static_cast<std::size_t>(s)].name));
     }
     void Refresh() {
         m_filling = true;
@@ -213,7 +215,10 @@ public:
             headers << (m < static_cast<int>(env.context.MonthNames.size()) ? Qs(env.context.MonthNames[m])
                                                                            : QString::number(m + 1));
         m_table = MakeTable(this, headers, "DataGrid1");
-        for (int c = 0; c < 13; ++c) m_table->setColumnWidth(c, 56);
+        // Each month (grid width - 450 twips) / 13 wide.
+        std::vector<double> monthShares(13, 1.0 / 13);
+        monthShares[0] = -1;
+        KeepColumnShares(m_table, monthShares, 450 / 15);
         layout->addWidget(m_table, 1);
         std::vector<QPushButton*> b;
         layout->addLayout(ButtonRow(this, {{"&Add", "cmdAdd"}, {"&Delete", "cmdDelete"}, {"OK", "cmdOK"},
@@ -240,12 +245,6 @@ public:
             m_groups->setCurrentIndex(m_editor.GroupIndex());
         }
         Refresh();
-        // The months share one width, wide enough for the prices shown and
-        // for a typical price typed later, so that entering a price does not
-        // move the columns under the pointer.
-        int monthWidth = m_table->fontMetrics().horizontalAdvance("00000.000") + 12;
-        for (int c = 1; c < 13; ++c) monthWidth = std::max(monthWidth, m_table->columnWidth(c));
-        for (int c = 1; c < 13; ++c) m_table->setColumnWidth(c, monthWidth);
         resize(900, 360);
     }
     // Cancel, the close box and Esc ask "Discard all the changes?".
@@ -276,7 +275,6 @@ private:
             SetCell(m_table, static_cast<int>(i), 0, std::to_string(rows[i].year));
             for (int m = 0; m < 12; ++m) SetCell(m_table, static_cast<int>(i), m + 1, SingleText(rows[i].prices[m]));
         }
-        WidenColumnsToContents(m_table);
     }
 
     FuelEnv& m_env;
@@ -297,7 +295,8 @@ public:
         QStringList headers{"Year", "Month"};
         for (int d = 1; d <= 31; ++d) headers << QString("Day%1").arg(d);
         m_table = MakeTable(this, headers, "DataGrid1");
-        for (int c = 0; c < 33; ++c) m_table->setColumnWidth(c, c < 2 ? 48 : 40);
+        // Year, Month and each day 5 % of the grid's width.
+        KeepColumnShares(m_table, std::vector<double>(33, 0.05));
         layout->addWidget(m_table, 1);
         std::vector<QPushButton*> b;
         layout->addLayout(

@@ -35,7 +35,6 @@ QTableView* MakeGridView(QWidget* parent, QAbstractTableModel* model) {
     view->setObjectName("MSFlexGrid1");
     view->setModel(model);
     view->verticalHeader()->setDefaultSectionSize(20);
-    view->horizontalHeader()->setDefaultSectionSize(60);
     return view;
 }
 
@@ -76,7 +75,7 @@ ImportLoadDialog::ImportLoadDialog(FuelEnv& env, long long areaId, int year, con
     auto* fl = new QVBoxLayout(frame);
     auto* model = new ImportModel(*m_import, this);
     auto* view = MakeGridView(this, model);
-    view->verticalHeader()->setMinimumWidth(160);
+    LayOutHalfDayGrid(view, 2000, 10605);
     fl->addWidget(view);
     layout->addWidget(frame, 1);
     auto* options = new QGroupBox("Import options", this);
@@ -278,6 +277,7 @@ LoadAreaEditDialog::LoadAreaEditDialog(FuelEnv& env, long long areaId, const std
     auto* gl = new QVBoxLayout(gridBox);
     m_model = new HalfDayModel(m_profile->Grid(), HalfDayModel::Titles::Day, this);
     m_view = MakeGridView(this, m_model);
+    LayOutHalfDayGrid(m_view, 2100);
     gl->addWidget(m_view);
     layout->addWidget(gridBox, 3);
     auto* chartBox = new QGroupBox("Weekly Load Profile", this);

@@ -120,6 +120,15 @@ void WeekChart::SetWindowStart(int start) {
     }
 }
 
+void LayOutHalfDayGrid(QTableView* view, int titleTwips, int gridTwips) {
+    constexpr double kTwipsPerPixel = 15.0;
+    view->verticalHeader()->setFixedWidth(static_cast<int>(std::lround(titleTwips / kTwipsPerPixel)));
+    const long hourTwips = std::lround((gridTwips - titleTwips - 350) / 12.0);
+    const int hourPixels = static_cast<int>(std::lround(hourTwips / kTwipsPerPixel));
+    view->horizontalHeader()->setDefaultSectionSize(hourPixels);
+    for (int c = 0; c < 12; ++c) view->setColumnWidth(c, hourPixels);
+}
+
 void CoupleGridAndChart(QTableView* view, WeekChart* chart) {
     QObject::connect(view->verticalScrollBar(), &QScrollBar::valueChanged, chart, [view, chart](int) {
         const int top = view->rowAt(0);

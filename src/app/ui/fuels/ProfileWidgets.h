@@ -70,4 +70,8 @@ private:
 // Couples a grid view and a chart: the grid's top row picks the week.
 void CoupleGridAndChart(QTableView* view, WeekChart* chart);
 
+// The half-day grid's widths, given in twips: the title column, and each of
+// the 12 hour columns (grid width - title column - 350) / 12, rounded.
+void LayOutHalfDayGrid(QTableView* view, int titleTwips, int gridTwips = 10640);
+
 }  // namespace tq::ui

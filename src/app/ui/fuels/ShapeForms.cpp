@@ -51,7 +51,7 @@ public:
         m_model = new HalfDayModel(m_file.Grid(), HalfDayModel::Titles::Date, this);
         m_view->setModel(m_model);
         m_view->verticalHeader()->setDefaultSectionSize(20);
-        m_view->horizontalHeader()->setDefaultSectionSize(60);
+        LayOutHalfDayGrid(m_view, 1400);
         gl->addWidget(m_view);
         layout->addWidget(gridBox, 3);
         auto* chartBox = new QGroupBox("WeeklyShape Profile", this);
@@ -190,7 +190,7 @@ public:
         m_view->setObjectName("MSFlexGrid1");
         m_view->setModel(m_model);
         m_view->verticalHeader()->setDefaultSectionSize(20);
-        m_view->horizontalHeader()->setDefaultSectionSize(60);
+        LayOutHalfDayGrid(m_view, 2100);
         gl->addWidget(m_view);
         layout->addWidget(m_gridBox, 3);
         auto* chartBox = new QGroupBox("Weekly Schedule Profile", this);

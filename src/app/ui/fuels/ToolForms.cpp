@@ -231,7 +231,7 @@ public:
         connect(b[2], &QPushButton::clicked, this, &QDialog::reject);
         connect(m_area, &QComboBox::activated, this, [this](int) { Select(); });
         connect(m_year, &QComboBox::activated, this, [this](int) { Select(); });
-        resize(1200, 700);
+        resize(1200, 8430 / 15);
         Fill();
     }
     void reject() override {
@@ -286,11 +286,12 @@ private:
         Draw();
     }
     // The chart's frame shows only while there is a curve to draw; without
-    // it the form shrinks to its upper part.
+    // it the form shrinks to its upper part (4100 twips high, 8430 with the
+    // chart).
     void ShowChartFrame(bool shown) {
         if (m_chartBox->isVisibleTo(this) == shown) return;
         m_chartBox->setVisible(shown);
-        resize(width(), shown ? std::max(height(), 700) : sizeHint().height());
+        resize(width(), (shown ? 8430 : 4100) / 15);
     }
     void Draw() {
         ShowChartFrame(!m_tool.curve.empty());

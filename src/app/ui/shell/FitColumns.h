@@ -2,6 +2,8 @@
 // filled, each visible column grows to its longest cell and its header.
 #pragma once
 
+#include <vector>
+
 class QTableView;
 class QTreeView;
 
@@ -11,5 +13,10 @@ namespace tq::ui {
 // never becomes narrower than it is (the form's own widths stay the least).
 void WidenColumnsToContents(QTreeView* view);
 void WidenColumnsToContents(QTableView* view);
+
+// Columns sized as shares of the grid's width, less a fixed part (pixels),
+// kept so whenever the grid is resized. A negative share leaves its column
+// as it is.
+void KeepColumnShares(QTableView* view, std::vector<double> shares, int lessPixels = 0);
 
 }  // namespace tq::ui

@@ -46,7 +46,7 @@ GenMultiFuelForm::GenMultiFuelForm(UnitsEnv& env, long long key) : CancelGuarded
     m_grid->setHorizontalHeaderLabels({"FuelName", "FromDate", "ToDate"});
     m_grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_grid->setSelectionBehavior(QAbstractItemView::SelectRows);
-    m_grid->setColumnWidth(0, 220);
+    KeepColumnShares(m_grid, {0.5, 0.2, 0.2});
     layout->addWidget(m_grid, 1);
     auto* row = new QHBoxLayout;
     AddButton(row, this, "cmdAdd", "Add", [this] {
@@ -82,7 +82,6 @@ void GenMultiFuelForm::Show() {
         m_grid->setItem(r, 1, new QTableWidgetItem(DateText(p.fromDate)));
         m_grid->setItem(r, 2, new QTableWidgetItem(DateText(p.toDate)));
     }
-    WidenColumnsToContents(m_grid);
 }
 
 // ---------------------------------------------------------------- frmIOTemplate
@@ -98,7 +97,7 @@ IOTemplateForm::IOTemplateForm(UnitsEnv& env) : QDialog(env.parent), m_env(env) 
     m_grid = new QTableWidget(0, heads.size());
     m_grid->setObjectName("DataGrid1");
     m_grid->setHorizontalHeaderLabels(heads);
-    for (int c = 2; c < heads.size(); ++c) m_grid->setColumnWidth(c, 650 / 15 + 4);
+    for (int c = 2; c < heads.size(); ++c) m_grid->setColumnWidth(c, 650 / 15);
     layout->addWidget(m_grid, 1);
     auto* row = new QHBoxLayout;
     row->addStretch();

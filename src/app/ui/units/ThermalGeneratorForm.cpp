@@ -300,6 +300,10 @@ QWidget* ThermalGeneratorForm::MonthlyTab() {
     m_schedule->setHorizontalHeaderLabels(heads);
     m_schedule->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_schedule->setSelectionBehavior(QAbstractItemView::SelectRows);
+    // Each month (grid width - 400 twips) / 13 wide.
+    std::vector<double> monthShares(13, 1.0 / 13);
+    monthShares[0] = -1;
+    KeepColumnShares(m_schedule, monthShares, 400 / 15);
     layout->addWidget(m_schedule, 1);
     auto* row = new QHBoxLayout;
     AddButton(row, this, "costADD", "&Add", [this] {
@@ -353,7 +357,7 @@ QWidget* ThermalGeneratorForm::MaintenanceTab() {
     m_windows->setHorizontalHeaderLabels(heads);
     m_windows->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_windows->setSelectionBehavior(QAbstractItemView::SelectRows);
-    for (int c = 0; c < heads.size(); ++c) m_windows->setColumnWidth(c, c == 2 || c == 3 ? 60 : 74);
+    KeepColumnShares(m_windows, {0.12, 0.12, 0.09, 0.08, 0.12, 0.10, 0.12, 0.10, 0.11});
     left->addWidget(m_windows, 1);
     layout->addLayout(left, 1);
     auto* right = new QVBoxLayout;
@@ -393,7 +397,6 @@ void ThermalGeneratorForm::ShowWindows() {
                                  Q(SingleText(w.deratedCap))};
         for (int c = 0; c < 9; ++c) m_windows->setItem(r, c, new QTableWidgetItem(cells[c]));
     }
-    WidenColumnsToContents(m_windows);
 }
 
 QWidget* ThermalGeneratorForm::FuelSwitchTab() {

@@ -37,6 +37,7 @@
 #include "common/NumberText.h"
 #include "app/ui/network/NetworkUi.h"
 #include "app/ui/network/NetworkWidgets.h"
+#include "app/ui/shell/FitColumns.h"
 
 namespace tq::ui {
 
@@ -164,12 +165,12 @@ ScheduleGridBox::ScheduleGridBox(app::MonthlySchedules& schedules, const std::ve
     for (const std::string& m : monthNames) heads << Q(m);
     while (heads.size() < 13) heads << QString();
     m_grid->setHorizontalHeaderLabels(heads);
-    const double widths[] = {666.67,  916.67,  1250,    1166.67, 1083.33, 1000,
-                             916.67,  1250,    1333.33, 1333.33, 1333.33, 1333.33};
-    for (int c = 0; c < heads.size(); ++c) m_grid->setColumnWidth(c, static_cast<int>(widths[c] / 15) + 8);
+    // Each month (grid width - 500 twips) / 13 wide.
+    std::vector<double> monthShares(13, 1.0 / 13);
+    monthShares[0] = -1;
+    KeepColumnShares(m_grid, monthShares, 500 / 15);
     m_grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_grid->setSelectionBehavior(QAbstractItemView::SelectRows);
-    m_grid->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
     layout->addWidget(m_grid, 1);
     auto* row = new QHBoxLayout;
     AddButton(row, this, "costADD", "&Add", [this, &prompt] {
@@ -292,6 +293,9 @@ HydroGeneratorForm::HydroGeneratorForm(UnitsEnv& env)
     m_regions = MakeList({"RegionName", "Weight"}, regionBox);
     m_regions->setObjectName("lvwRegionWeight");
     m_regions->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    m_regions->header()->setStretchLastSection(false);
+    m_regions->setColumnWidth(0, 2000 / 15);
+    m_regions->setColumnWidth(1, 1200 / 15);
     regionLayout->addWidget(m_regions, 1);
     auto* pick = new QHBoxLayout;
     pick->addWidget(new QLabel("Region:"));
@@ -874,7 +878,7 @@ PSPlantListForm::PSPlantListForm(UnitsEnv& env)
     m_grid->setHorizontalHeaderLabels(heads);
     const double widths[] = {666.67,  916.67,  1250,    1166.67, 1083.33, 1000,
                              916.67,  1250,    1333.33, 1333.33, 1333.33, 1333.33};
-    for (int c = 0; c < heads.size(); ++c) m_grid->setColumnWidth(c, static_cast<int>(widths[c] / 15) + 8);
+    for (int c = 0; c < heads.size(); ++c) m_grid->setColumnWidth(c, static_cast<int>(widths[c] / 15));
     m_grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_grid->setSelectionBehavior(QAbstractItemView::SelectRows);
     layout->addWidget(m_grid, 1);
@@ -1029,7 +1033,7 @@ PSOptionForm::PSOptionForm(UnitsEnv& env, const app::OptionTableSpec& spec)
 void PSOptionForm::SetWidths() {
     const auto& widths = m_tables.Spec().widths;
     for (int c = 0; c < static_cast<int>(widths.size()); ++c)
-        m_grid->setColumnWidth(c, widths[static_cast<std::size_t>(c)] / 15 + 8);
+        m_grid->setColumnWidth(c, widths[static_cast<std::size_t>(c)] / 15);
 }
 
 void PSOptionForm::closeEvent(QCloseEvent* event) {

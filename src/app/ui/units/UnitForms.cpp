@@ -99,7 +99,8 @@ AddGeneratorDialog::AddGeneratorDialog(UnitsEnv& env, bool duplicating, int sour
         m_buses->sortItems(column, m_busesAscending ? Qt::AscendingOrder : Qt::DescendingOrder);
     });
     const int widths[] = {800, 1000, 800, 1000, 1000};
-    for (int c = 0; c < 5; ++c) m_buses->setColumnWidth(c, widths[c] / kTwipsPerPixel + 20);
+    m_buses->header()->setStretchLastSection(false);
+    for (int c = 0; c < 5; ++c) m_buses->setColumnWidth(c, widths[c] / kTwipsPerPixel);
     const auto buses = app::AddDialogBuses(env.context.CaseConnection);
     if (!buses.empty()) {
         busLabel->setText(QString("Bus List: %1").arg(buses.size()));
@@ -188,7 +189,8 @@ GeneratorListForm::GeneratorListForm(UnitsEnv& env, long long viewerBus, const s
     m_view->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_view->setAllColumnsShowFocus(true);
     const int widths[] = {1800, 900, 500, 800, 1000, 1100, 1100};
-    for (int c = 0; c < 7; ++c) m_view->setColumnWidth(c, widths[c] / kTwipsPerPixel + 16);
+    m_view->header()->setStretchLastSection(false);
+    for (int c = 0; c < 7; ++c) m_view->setColumnWidth(c, widths[c] / kTwipsPerPixel);
     left->addWidget(m_view, 1);
     auto* labels = new QHBoxLayout;
     m_count = new QLabel("Total # of Generators:");

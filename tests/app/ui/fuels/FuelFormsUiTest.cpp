@@ -6,6 +6,7 @@
 #include <QDialog>
 #include <QGroupBox>
 #include <QHeaderView>
+#include <QLabel>
 #include <QPushButton>
 #include <QTableView>
 #include <QTableWidget>
@@ -135,6 +136,31 @@ TEST_F(FuelFormsUi, AddingAFuelOpensThePriceEditorInNewMode) {
     EXPECT_EQ(table->item(table->currentRow(), 1)->text(), "G3");
 }
 
+// Deleting every fuel leaves an empty list without a selection; the label
+// keeps the name of the fuel deleted last, and both commands then refuse.
+TEST_F(FuelFormsUi, DeletingEveryFuelLeavesTheListWithoutSelection) {
+    m_context.CaseConnection.Execute("DELETE FROM FuelSwitch");
+    m_context.CaseConnection.Execute("DELETE FROM Generator");
+    auto list = ui::MakeFuelForm(*m_env, app::FormRequest{"AllFuelEditForm", "Fuel", {}});
+    auto* table = list->findChild<QTableWidget*>("ListViewFuel");
+    auto* label = list->findChild<QLabel*>("Label2");
+    std::string last;
+    while (table->rowCount() > 0) {
+        last = label->text().toStdString();
+        m_prompt.QueueAnswer(app::MsgResult::Yes);
+        const int before = table->rowCount();
+        ClickButton(list.get(), "btnDelete");
+        ASSERT_EQ(table->rowCount(), before - 1);
+    }
+    EXPECT_FALSE(last.empty());
+    EXPECT_EQ(label->text().toStdString(), last);
+    m_prompt.ClearShown();
+    ClickButton(list.get(), "btnDelete");
+    ClickButton(list.get(), "btnEditCost");
+    EXPECT_EQ(m_prompt.Messages(), (std::vector<std::string>{"Please select the fuel to be deleted.",
+                                                             "Please select one Fuel Name to edit!"}));
+}
+
 // An error inside Add is shown as its number and description, without an
 // icon; the price editor does not open.
 TEST_F(FuelFormsUi, AnAddThatFailsShowsTheNumberedError) {
@@ -207,6 +233,10 @@ TEST_F(FuelFormsUi, APriceEntryKeepsTheCellAndTheColumns) {
         for (int c = 0; c < grid->columnCount(); ++c) p.push_back(grid->horizontalHeader()->sectionPosition(c));
         return p;
     };
+    // Each month (grid width - 450 twips) / 13 wide.
+    form->show();
+    grid->resize(680, 200);
+    EXPECT_EQ(grid->columnWidth(1), 50);
     const std::vector<int> before = positions();
     for (int c = 2; c < 13; ++c) EXPECT_EQ(grid->columnWidth(c), grid->columnWidth(1)) << c;
     for (const auto& [column, typed] : {std::pair{12, "4.664664"}, std::pair{11, "12.125"}, std::pair{1, "3.1"}}) {
@@ -224,6 +254,15 @@ TEST_F(FuelFormsUi, APriceEntryKeepsTheCellAndTheColumns) {
     EXPECT_EQ(grid->currentRow(), 1);
     EXPECT_EQ(grid->currentColumn(), 1);
     form->reject();
+
+    // The daily prices: Year, Month and every day 5 % of the grid's width.
+    auto daily = ui::MakeFuelForm(*m_env, app::FormRequest{"frmDailyFuelPrice", "",
+                                                           {{"activeFuelID", "2"}, {"activeFuelName", "Coal"},
+                                                            {"activeFuelGroupID", "3"}}});
+    daily->show();
+    auto* days = daily->findChild<QTableWidget*>("DataGrid1");
+    days->resize(600, 200);
+    for (int c : {0, 1, 2, 32}) EXPECT_EQ(days->columnWidth(c), 30) << c;
 }
 
 TEST_F(FuelFormsUi, TheEeiEditorWritesItsFileOnClose) {
@@ -231,6 +270,10 @@ TEST_F(FuelFormsUi, TheEeiEditorWritesItsFileOnClose) {
                                                           {{"ShapeFile", m_folder + "/Shape1.dat"}, {"setType", "1"}}});
     auto* view = form->findChild<QTableView*>("MSFlexGrid1");
     ASSERT_EQ(view->model()->rowCount(), 732);
+    // Title column 1400 twips, each hour (10640 - 1400 - 350) / 12 twips.
+    EXPECT_EQ(view->verticalHeader()->width(), 93);
+    EXPECT_EQ(view->columnWidth(0), 49);
+    EXPECT_EQ(view->columnWidth(11), 49);
     EXPECT_EQ(view->model()->headerData(1, Qt::Vertical).toString(), "01/01/08 PM  ");
     m_prompt.QueueText("12.5");
     emit view->doubleClicked(view->model()->index(0, 0));
@@ -433,6 +476,9 @@ TEST_F(FuelFormsUi, TheRegionalAdjustmentShowsItsChartOnlyWithACurve) {
                                                                                       {"ActiveRegionID", "1"}}});
     EXPECT_TRUE(chartShown(*region)) << ::testing::PrintToString(m_prompt.Messages());
     EXPECT_TRUE(region->findChild<QPushButton*>("CmdAdjust")->isEnabled());
+    // 4100 twips high without the chart, 8430 with it.
+    EXPECT_EQ(empty->height(), 4100 / 15);
+    EXPECT_EQ(region->height(), 8430 / 15);
 
     // The percentages' arrows step within 50 to 150 and recompute the
     // targets; a typed percentage waits for the arrows.

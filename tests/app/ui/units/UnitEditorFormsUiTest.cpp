@@ -154,6 +154,16 @@ TEST_F(UnitEditorFormsUi, HydroEditCurveErrorIsShownWithoutAnIcon) {
     EXPECT_EQ(m_prompt.Shown()[0].text.rfind("Error: ", 0), 0u) << m_prompt.Shown()[0].text;
     EXPECT_EQ(m_prompt.Shown()[0].icon, app::MsgIcon::None);
     EXPECT_NE(form.result(), QDialog::Accepted);
+    // The monthly grid's months each (grid width - 500 twips) / 13 wide; the
+    // region list 2000 and 1200 twips.
+    form.show();
+    auto* grid = form.findChild<QTableWidget*>("costDataGrid");
+    grid->resize(683, 200);
+    EXPECT_EQ(grid->columnWidth(1), 50);
+    EXPECT_EQ(grid->columnWidth(12), 50);
+    auto* regions = form.findChild<QTreeWidget*>("lvwRegionWeight");
+    EXPECT_EQ(regions->columnWidth(0), 2000 / 15);
+    EXPECT_EQ(regions->columnWidth(1), 1200 / 15);
     ClickButton(&form, "cmdCancel");
 }
 

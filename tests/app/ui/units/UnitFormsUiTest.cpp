@@ -273,6 +273,18 @@ TEST_F(UnitFormsUi, MaintenanceGridKeepsEmptyDatesEmpty) {
         form.show();
         form.findChild<QTabWidget*>("SSTab1")->setCurrentIndex(3);
         QApplication::setActiveWindow(&form);
+        // The columns keep their shares of the grid's width; the monthly
+        // grid's months (width - 400 twips) / 13 each.
+        grid->resize(600, 200);
+        EXPECT_EQ(grid->columnWidth(0), 72);
+        EXPECT_EQ(grid->columnWidth(2), 54);
+        EXPECT_EQ(grid->columnWidth(8), 66);
+        form.findChild<QTabWidget*>("SSTab1")->setCurrentIndex(2);
+        auto* monthly = form.findChild<QTableWidget*>("costDataGrid");
+        monthly->resize(677, 200);
+        EXPECT_EQ(monthly->columnWidth(1), 50);
+        EXPECT_EQ(monthly->columnWidth(12), 50);
+        form.findChild<QTabWidget*>("SSTab1")->setCurrentIndex(3);
         grid->setFocus();
         grid->setCurrentCell(0, 0);
         QTest::keyClick(grid, Qt::Key_Delete);
@@ -292,6 +304,9 @@ TEST_F(UnitFormsUi, KeyboardAndMouseSelectTheUnitEditOpens) {
     QTreeWidget* view = list.View();
     auto* label = list.findChild<QLabel*>("Label3");
     ASSERT_EQ(view->currentItem()->text(0), "Coal 1");
+    // Column widths as given in twips: 1800, 900, 500, 800, 1000, 1100, 1100.
+    const int widths[] = {120, 60, 33, 53, 66, 73, 73};
+    for (int c = 0; c < 7; ++c) EXPECT_EQ(view->columnWidth(c), widths[c]) << c;
     view->setFocus();
     QTest::keyClick(view, Qt::Key_Down);
     EXPECT_EQ(view->currentItem()->text(0), "Hydro 1");
@@ -486,6 +501,8 @@ TEST_F(UnitFormsUi, GeneratorFormsScreenshot) {
     {
         ui::IOTemplateForm templates(*m_env);
         EXPECT_EQ(templates.Grid()->rowCount(), 1);
+        EXPECT_EQ(templates.Grid()->columnWidth(2), 650 / 15);
+        EXPECT_EQ(templates.Grid()->columnWidth(15), 650 / 15);
         ShowForScreenshot(templates, "frmIOTemplate");
         templates.close();
     }
@@ -493,6 +510,12 @@ TEST_F(UnitFormsUi, GeneratorFormsScreenshot) {
         ui::GenMultiFuelForm fuels(*m_env, m_key);
         fuels.Periods().Add();
         ShowForScreenshot(fuels, "frmGenMultiFuel");
+        // The fuel name half the grid's width, each date a fifth.
+        auto* grid = fuels.findChild<QTableWidget*>("mtnDataGrid1");
+        grid->resize(500, 200);
+        EXPECT_EQ(grid->columnWidth(0), 250);
+        EXPECT_EQ(grid->columnWidth(1), 100);
+        EXPECT_EQ(grid->columnWidth(2), 100);
         m_prompt.QueueAnswer(app::MsgResult::Yes);  // the frame asks as Cancel does
         fuels.close();
     }
