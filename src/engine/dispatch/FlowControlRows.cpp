@@ -1,10 +1,8 @@
 // Controllable flows: each phase-shifter shift and DC-line segment flow split
 // into a positive and a negative part, the segments of a DC line filling in
 // order, and the shifts of parallel phase shifters tied together.
-#include <cmath>
 #include <string>
 
-#include "common/Log.h"
 #include "engine/core/TQData.h"
 #include "engine/dispatch/DeviceRows.h"
 #include "engine/dispatch/DispatchLP.h"
@@ -29,10 +27,6 @@ const Branch* BranchAt(const TQData& data, int index) {
     return index >= 0 && std::size_t(index) < data.BranchV.size() ? &data.BranchV[std::size_t(index)] : nullptr;
 }
 
-std::string BranchText(const Branch& b) {
-    return std::to_string(b.FromBus) + "-" + std::to_string(b.ToBus) + "(" + b.CKT + ")";
-}
-
 } // namespace
 
 int AddPhaseShifterRows(TQData& data) {
@@ -52,12 +46,7 @@ int AddPhaseShifterRows(TQData& data) {
         const Branch* second = BranchAt(data, data.InternalShifterV[std::size_t(p.m_second)].m_branchIndex);
         if (!first || !second) continue;
         if (!first->IsModeled(0, monteCarlo) || !second->IsModeled(0, monteCarlo)) continue;
-        // A reactance read as 0 is held at the floor: the pair cannot share.
-        if (std::fabs(second->X) <= kMinReactance) {
-            LogError("Parallel phase shifters " + BranchText(*first) + " and " + BranchText(*second) +
-                     ": the second branch has no reactance.");
-            return 1;
-        }
+        // A reactance read as 0 is held at its 1e-6 floor (Branch::SetReactance).
         const int row = nn.m_parallelShifterRow[std::size_t(k)];
         MarkRow(data, row);
         const std::string name(RowName(data, row));

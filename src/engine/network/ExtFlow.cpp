@@ -308,7 +308,6 @@ int CalcContingencyBaseFlows(NetworkData& net, const std::vector<double>& inject
         line << "   Calculating Base Flow for \"" << cont.Name << "\", NumOutLine=" << cont.OutagedBranchCount() << ", "
              << j + 1 << " out of " << count;
         LogQuiet(line.str());
-        if (!cont.HasOutage()) continue;
         if (BuildOneContGSF(net, j, true) == 1) SolveWithoutBranches(net, cont, injections);
     }
     const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - start).count();
@@ -336,15 +335,16 @@ void CalcExternalNetLoad(NetworkData& net) {
 
 namespace {
 
-// Net export (MW) of the buses for which `inside(bus)` holds.
-template <class Inside>
-double NetExport(const NetworkData& net, Inside inside) {
+// Net export (MW) of the buses for which `inside(bus)` holds: their bus
+// loads and DC line ends, and the internal units for which `owns(unit)` holds.
+template <class Inside, class Owns>
+double NetExport(const NetworkData& net, Inside inside, Owns owns) {
     double d = 0.0;
     for (const NetworkBusLoad& load : net.m_busLoads) {
         if (load.m_busIndex >= 0 && inside(load.m_busIndex)) d -= load.MW;
     }
     for (const NetworkUnit& unit : net.m_units) {
-        if (!IsInternalUnit(unit) || unit.m_busIndex < 0 || !inside(unit.m_busIndex)) continue;
+        if (!IsInternalUnit(unit) || !owns(unit)) continue;
         d += GenerationSign(net, unit) * unit.InitialDispatch;
     }
     for (const DCLine& line : net.m_dcLines) {
@@ -362,9 +362,10 @@ double NetExport(const NetworkData& net, Inside inside) {
 void CalcAreaNetExport(NetworkData& net) {
     for (NetworkRegion& region : net.m_regions) region.m_netExport = 0.0;
     for (size_t a = 0; a < net.m_loadAreas.size(); ++a) {
-        const double d = NetExport(net, [&net, a](int bus) {
-            return bus >= 0 && net.m_buses[static_cast<size_t>(bus)].m_loadArea == static_cast<int>(a);
-        });
+        // Units count in their own load area, buses and DC lines in their buses'.
+        const double d = NetExport(
+            net, [&net, a](int bus) { return bus >= 0 && net.m_buses[static_cast<size_t>(bus)].m_loadArea == static_cast<int>(a); },
+            [a](const NetworkUnit& unit) { return unit.m_loadArea == static_cast<int>(a); });
         NetworkLoadArea& area = net.m_loadAreas[a];
         area.m_netExport = d / net.m_params.m_baseMVA;
         if (area.m_region >= 0 && area.m_region < static_cast<int>(net.m_regions.size())) {
@@ -376,9 +377,8 @@ void CalcAreaNetExport(NetworkData& net) {
 int CalcIslandNetExport(NetworkData& net) {
     for (ModelingIsland& island : net.m_sysTopo.Islands()) {
         const int id = island.m_id;
-        const double d = NetExport(net, [&net, id](int bus) {
-            return bus >= 0 && net.m_buses[static_cast<size_t>(bus)].m_islandId == id;
-        });
+        auto inside = [&net, id](int bus) { return bus >= 0 && net.m_buses[static_cast<size_t>(bus)].m_islandId == id; };
+        const double d = NetExport(net, inside, [&inside](const NetworkUnit& unit) { return inside(unit.m_busIndex); });
         island.m_netExport = d / net.m_params.m_baseMVA;
     }
     return 0;

@@ -96,6 +96,7 @@ struct NetworkUnit {
     std::string m_unitId;                    // UnitID
     std::int32_t m_kind = kUnitThermal;
     std::int32_t m_busIndex = -1;
+    std::int32_t m_loadArea = -1;            // position of the unit's own load area (LoadAreaID)
     float MaxCap = 0;
     float InitialDispatch = 0;               // MW; scaled in place by the external flows
     std::int32_t m_bidType = 0;              // virtual bids: 2 withdraws

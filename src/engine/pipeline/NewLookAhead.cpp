@@ -28,6 +28,15 @@ void SizeGrid(std::vector<std::vector<float>>& grid, std::size_t rows, std::size
     grid.assign(rows, std::vector<float>(columns, 0.0f));
 }
 
+// The look-ahead's own daily updates write no trace line; every daily update
+// after the first of them does.
+int UpdateDailyUntraced(TQData& data, LoopSteps& steps) {
+    data.m_dailyUpdate.m_traceDailyUpdate = false;
+    const int result = steps.UpdateDailyData(data);
+    data.m_dailyUpdate.m_traceDailyUpdate = true;
+    return result;
+}
+
 }  // namespace
 
 int NewLookAhead::CalcLoadPersistence(const TQData& data, int year) {
@@ -239,7 +248,7 @@ int NewLookAhead::RunLookAheadHour(TQData& data, LoopSteps& steps, int month0, i
         m_monthChanged = true;
     }
     if (day != day0) {
-        if (steps.UpdateDailyData(data) != 0) return 1;
+        if (UpdateDailyUntraced(data, steps) != 0) return 1;
         m_dayChanged = true;
     }
     if (k > 0 && steps.UpdateHourlyData(data) != 0) return 1;
@@ -295,7 +304,7 @@ int NewLookAhead::Commit(TQData& data, LoopSteps& steps, bool first) {
         (steps.UpdateMonthlyData(data) != 0 || steps.UpdateRegionsMonthly(data) != 0 || steps.HydroPSDispatch(data) != 0)) {
         return 1;
     }
-    if (m_dayChanged && steps.UpdateDailyData(data) != 0) return 1;
+    if (m_dayChanged && UpdateDailyUntraced(data, steps) != 0) return 1;
     if (steps.UpdateHourlyData(data) != 0) return 1;
     if (steps.InitializeCommitStatus(data) != 0) return 1;
     SetHourEstimates(data, first ? 0 : (m_ringPosition + 1) % m_hours);

@@ -176,12 +176,9 @@ int StageThread::WalkPeriod() {
     const CalendarDate& end = control.m_endDate;
     for (int year = start.GetYear(); year <= end.GetYear(); ++year) {
         d.m_year = year;
+        // A stage commits every hour itself (look-ahead hours run only with
+        // commit-all here): no look-ahead commitment to set up for the year.
         if (Guarded("annual data update", [&] { return steps.UpdateAnnualData(d); }) != 0) return 1;
-        if (control.m_lookAheadOn) {
-            LogInfo("Initializing variables for look-ahead algorithms");
-            // Its result is not a reason to stop: the hours test their own.
-            steps.InitializeLookAhead(d, year);
-        }
         if (RunYearStart(year) != 0) return 1;
         d.ResetStorageForYear();
         const int firstMonth = year == start.GetYear() ? start.GetMonth() : 1;

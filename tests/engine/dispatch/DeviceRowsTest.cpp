@@ -446,15 +446,13 @@ TEST(DeviceRowsTest, PhaseShifterAndDCLineRows) {
         EXPECT_FALSE(RowInUse(*d, d->m_dispatchRecords.m_network.m_parallelShifterRow[0]));
     }
     {
-        SCOPED_TRACE("second reactance 0: an error naming both branches");
+        SCOPED_TRACE("second reactance 0: the pair shares with its 1e-6 floor");
         auto d = FlowControlCase(1, 0.03f, 0.0f);
         ASSERT_EQ(HOLAXA(*d), 0);
         ASSERT_EQ(CallXARCCI(*d), 0);
-        LogCapture log;
-        EXPECT_EQ(AddPhaseShifterRows(*d), 1);
-        const std::string text = log.Text();
-        EXPECT_NE(text.find("1-2(1)"), std::string::npos) << text;
-        EXPECT_NE(text.find("1-2(2)"), std::string::npos) << text;
+        const auto ps = ItemsOf(*d, AddPhaseShifterRows);
+        ASSERT_TRUE(Find(ps, "PSRA0", "PS1"));
+        EXPECT_EQ(Find(ps, "PSRA0", "PS1")->value, -double(-0.7f) * double(0.03f) / double(1e-6f));
     }
 }
 

@@ -42,8 +42,8 @@ TEST(ExtFlow, ExternalUnitPushesItsFlowThroughTheNetworkAndTheCheckLines) {
     TempCaseFolder dir;
     NetworkData net;
     ExternalCase(net, dir.Path(), true);
-    // A contingency that outages nothing still lists its check lines in the
-    // report (with no base flow of its own).
+    // A contingency that outages nothing lists its check lines in the report
+    // with their branches' own base flows.
     AddContingency(net, "Watch only", {}, {k12});
     ASSERT_EQ(ExtFlow::CalculateExternalFlow(net), 0);
     EXPECT_TRUE(log.Contains("Loss Ratio in Initial Base Flow(F0) =1\n"));
@@ -51,12 +51,13 @@ TEST(ExtFlow, ExternalUnitPushesItsFlowThroughTheNetworkAndTheCheckLines) {
     for (int b = 0; b < 4; ++b) EXPECT_NEAR(net.m_branches[static_cast<size_t>(b)].m_baseFlow, expected[b], 1e-9) << b;
     EXPECT_NEAR(net.m_layout.m_monitoredLines[3].m_baseFlow, -0.2f, 1e-7);
     EXPECT_NEAR(net.m_contingencies[0].m_checkLines[0].m_baseFlow, -0.2f, 1e-6);
+    EXPECT_NEAR(net.m_contingencies[1].m_checkLines[0].m_baseFlow, -0.1f, 1e-6);
     // External units count in no area: the area imports its 20 MW of load.
     EXPECT_NEAR(net.m_loadAreas[0].m_netExport, -0.2, 1e-9);
     EXPECT_NEAR(net.m_externalNetLoad, -0.2, 1e-9);
     const std::string csv = ReadWholeFile(dir.Path() + "BaseFlow.csv");
     EXPECT_NE(csv.find("MONITORED LINES\n1-2-1, -10, 100\n"), std::string::npos) << csv;
-    EXPECT_NE(csv.find("CONTINGENCIES\nTrip 1-3\n1-2-1, -20, 100\nWatch only\n1-2-1, 0, "), std::string::npos) << csv;
+    EXPECT_NE(csv.find("CONTINGENCIES\nTrip 1-3\n1-2-1, -20, 100\nWatch only\n1-2-1, -10, "), std::string::npos) << csv;
 
     // The cache is used while it fits, and recalculated when a reactance changed.
     net.m_params.m_flag1011 = false;
@@ -138,6 +139,14 @@ TEST(ExtFlow, NetExportOfAreasWithADCLineLeavingThem) {
     EXPECT_NEAR(net.m_loadAreas[1].m_netExport, (-80.0 + 30.0) / 100.0, 1e-9);
     EXPECT_NEAR(net.m_regions[0].m_netExport, 0.5, 1e-9);
     EXPECT_NEAR(net.m_regions[1].m_netExport, -0.5, 1e-9);
+
+    // A unit counts in its own load area, wherever its bus lies.
+    AddUnit(net, 1, 50.0f);
+    net.m_units.back().InitialDispatch = 10.0f;
+    net.m_units.back().m_loadArea = 1;
+    ExtFlow::CalcAreaNetExport(net);
+    EXPECT_NEAR(net.m_loadAreas[0].m_netExport, (80.0 - 30.0) / 100.0, 1e-9);
+    EXPECT_NEAR(net.m_loadAreas[1].m_netExport, (-80.0 + 30.0 + 10.0) / 100.0, 1e-9);
 }
 
 TEST(ExtFlow, WithoutInitialDispatchNothingIsScaled) {

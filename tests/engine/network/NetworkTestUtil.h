@@ -54,6 +54,7 @@ inline void AddUnit(NetworkData& net, int busId, float maxCap, int kind = kUnitT
     NetworkUnit unit;
     unit.m_kind = kind;
     unit.m_busIndex = net.BusIndexOf(busId);
+    if (unit.m_busIndex >= 0) unit.m_loadArea = net.m_buses[static_cast<size_t>(unit.m_busIndex)].m_loadArea;
     unit.MaxCap = maxCap;
     net.m_units.push_back(unit);
 }

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine/core/TQData.h"
+#include "engine/loops/RecordingSteps.h"
 #include "engine/pipeline/LookAheadAdjust.h"
 #include "engine/pipeline/NewLookAhead.h"
 
@@ -181,4 +182,30 @@ TEST(CLAI, CommitmentWalksTheOrderUntilTheObligationIsCovered) {
     EXPECT_FLOAT_EQ(area.m_capMinCommitted, 40.0f);
     EXPECT_FLOAT_EQ(region.m_capCommitted, 200.0f);
     EXPECT_FLOAT_EQ(data.LoadAreaV[1].m_capCommitted, 90.0f);
+}
+
+// The look-ahead runs its own daily updates untraced and leaves the trace on:
+// the daily updates of the days after it write their "Working on" line.
+TEST(CLAI, LookAheadDailyUpdatesRunUntracedAndLeaveTheTraceOn) {
+    struct Steps : RecordingSteps {
+        std::vector<bool> traced;
+        int UpdateDailyData(TQData& data) override {
+            traced.push_back(data.m_dailyUpdate.m_traceDailyUpdate);
+            return RecordingSteps::UpdateDailyData(data);
+        }
+    } steps;
+    TQData data;
+    data.TQControl.m_lookAheadHours = 2;
+    data.m_year = 2020;
+    data.m_month = 3;
+    data.m_day = 15;
+    data.m_hour = 24;
+    NewLookAhead lookAhead;
+    ASSERT_FALSE(data.m_dailyUpdate.m_traceDailyUpdate);
+    ASSERT_EQ(lookAhead.Run(data, steps, true), 0);
+    // The window's second hour is on the next day; then the current day again.
+    EXPECT_EQ(steps.traced, (std::vector<bool>{false, false}));
+    EXPECT_TRUE(data.m_dailyUpdate.m_traceDailyUpdate);
+    EXPECT_EQ(data.m_day, 15);
+    EXPECT_EQ(data.m_hour, 24);
 }

@@ -193,6 +193,11 @@ TEST(PipelineRun, ParameterCombinationsRunTheStagesTheyAskFor) {
          "Parameter 1106 \"LookAhead Logic\" cannot run with parameter 301",
          "CommitData 2019"},
         {"look-ahead commitment without the pipeline", {{1106, "0"}, {301, "6"}, {71, "0"}}, 0, "Hour 24 done in", "Error: "},
+        {"look-ahead hours with commit-all: the stages set up no look-ahead commitment",
+         {{301, "6"}, {71, "1"}},
+         0,
+         "DispatchData_LookAhead 2020-1-2 Hour 24",
+         "Initializing variables for look-ahead algorithms"},
         {"bid mark-up without the pipeline", {{1106, "0"}, {1101, "1"}, {731, "0.1"}}, 0, "Hour 24 done in", "Error: "},
     };
     for (const Case& c : cases) {

@@ -12,10 +12,7 @@ OleDateTime HourMoment(const CalendarDate& day, int hour) {
 }
 
 bool SeriesValueAt(const TemporalDataSeries& series, bool isPeakHour, const OleDateTime& when, float& value) {
-    if (series.empty() || !when.IsValid() || TemporalDateEarlier(when, series.front().m_date)) return false;
-    const FindTemporalDataItemResult found = FindTemporalDataItem(isPeakHour, when, series);
-    if (found.m_found) value = found.m_value;
-    return found.m_found;
+    return LookupTemporalValue(isPeakHour, when, series, value);
 }
 
 int ServicePosition(const TQData& data, int typeCode) {

@@ -189,6 +189,7 @@ void NetworkLease::RefreshViews() {
         view.m_name = unit.GeneratorName;
         view.m_unitId = unit.GeneratorID;
         view.m_busIndex = BusIndexOfId(data, unit.BusID);
+        view.m_loadArea = unit.LoadAreaIndex;
         view.MaxCap = unit.MaxCap;
         view.InitialDispatch = unit.InitialDispatch;
         view.m_bidType = 0;
