@@ -199,6 +199,7 @@ std::unique_ptr<QDialog> MakeHourlyForm(QWidget* parent, app::AppContext& contex
         QStringList heads{"Hydro Plant", "Init Storage"};
         for (int d = 1; d <= s.NumDays; ++d) heads << QString("D%1").arg(d);
         Fill(storageGrid, heads, rows);
+        SetColumnTwips(storageGrid, {1500}, 1000);
         inflows->clear();
         for (const auto& p : plants) {
             std::string file = hy::InflowFileName(p.PlantName);
@@ -250,8 +251,11 @@ std::unique_ptr<QDialog> MakeHourlyForm(QWidget* parent, app::AppContext& contex
             }
         }
         Fill(hydroResult, QStringList{"Hydro Plant"} + heads, hydroRows);
+        SetColumnTwips(hydroResult, {1500, 1000}, 800);
         Fill(thermal, QStringList{"Area"} + heads, thermalRows);
+        SetColumnTwips(thermal, {1500}, 1000);
         Fill(transfers, QStringList{"From Area", "To Area"} + heads, transferRows);
+        SetColumnTwips(transfers, {1500, 1500}, 1000);
     };
     QObject::connect(resultGroup, &QButtonGroup::idClicked, self, showResults);
     auto runKind = [=, &context, &prompt](hy::RunKind kind) {
