@@ -164,6 +164,9 @@ std::unique_ptr<QDialog> MakeHourlyForm(QWidget* parent, app::AppContext& contex
         curDate->setText(Q(" " + app::FormatDateMDY(s.StartDate.AddDays(d))));
         input->clearSelection();
         input->selectColumn(d);
+        // The day's column comes first among the visible day columns.
+        if (input->rowCount() > 0 && d < input->columnCount())
+            input->scrollTo(input->model()->index(0, d), QAbstractItemView::PositionAtTop);
         storageGrid->clearSelection();
         for (int c : {d + 1, d + 2})
             if (c < storageGrid->columnCount()) storageGrid->selectColumn(c);
