@@ -34,6 +34,11 @@ TEST(GisContourConfig, TextAndRoundTrip) {
     EXPECT_EQ(back.shape, 2);
     EXPECT_EQ(back.states, (std::vector<int>{0, 43}));
     EXPECT_EQ(back.provinces, (std::vector<int>{8}));
+    EXPECT_TRUE(back.statesRead && back.provincesRead);
+    // A file without the selection keys says so: the selections stay as they are.
+    const ContourConfig bare = ParseContourConfig("Shape Selection\n 2\n");
+    EXPECT_EQ(bare.shape, 2);
+    EXPECT_FALSE(bare.statesRead || bare.provincesRead);
 
     // Unknown keys skipped with their value, no-number values and indexes out of range ignored.
     const ContourConfig odd =

@@ -96,6 +96,10 @@ TEST_F(DistrRefBusTest, CandidatesByKind) {
     EXPECT_FALSE(form.Search(bad));
     EXPECT_EQ(LastMessage(), "Filter Error: The base load value '1.2.3' is not a number.");
     bad = Only(true, true, true);
+    bad.kv = "";  // a case without buses offers no voltage: the filter fails as a query would
+    EXPECT_FALSE(form.Search(bad));
+    EXPECT_EQ(LastMessage(), "Filter Error: The voltage value '' is not a number.");
+    bad = Only(true, true, true);
     bad.areas.clear();
     EXPECT_FALSE(form.Search(bad));
     EXPECT_EQ(form.focus, "");

@@ -375,6 +375,24 @@ TEST_F(RecordingCase, ReplayOutcomesAndEarlyEnds) {
     const ReplayOutcome ended = RunAutomaticOutput(context, registry, macro, false);
     EXPECT_EQ(ended.error, "broken");
     EXPECT_EQ(ReadAll(ended.logPath), "Output for BUS failed: broken\r\n");
+    // The status: a replay that reaches its end clears the panel and the
+    // label; one that an error ends clears the panel and the label keeps
+    // the text of the block that failed.
+    registry.Register("GSF", [&](const AutoSettings&, ReplayContext& r) {
+        r.status("GSF exporting ...", "GSF exporting ...");
+        throw std::runtime_error("broken");
+    });
+    std::vector<std::pair<std::string, std::string>> shown;
+    const auto status = [&shown](const std::string& panel, const std::string& label) { shown.emplace_back(panel, label); };
+    testing::WriteText(macro, "<GSF Start>\r\n<GSF End>\r\n");
+    RunAutomaticOutput(context, registry, macro, true, status);
+    ASSERT_FALSE(shown.empty());
+    EXPECT_EQ(shown.back(), std::make_pair(std::string(), std::string("GSF exporting ...")));
+    shown.clear();
+    testing::WriteText(macro, block("2012", "Hourly"));
+    RunAutomaticOutput(context, registry, macro, true, status);
+    ASSERT_FALSE(shown.empty());
+    EXPECT_EQ(shown.back(), std::make_pair(std::string(), std::string()));
     // A missing macro ends early naming it.
     const ReplayOutcome missing = RunAutomaticOutput(context, registry, dir + "/none.rec", false);
     EXPECT_EQ(missing.kind, ReplayOutcome::EndedEarly);

@@ -79,6 +79,7 @@ ContourConfig ParseContourConfig(const std::string& text, ContourConfig c) {
         } else if (key == "Selected States" || key == "Selected Canada") {
             const bool states = key == "Selected States";
             std::vector<int>& list = states ? c.states : c.provinces;
+            (states ? c.statesRead : c.provincesRead) = true;
             list.clear();
             std::istringstream items(value);
             std::string item;

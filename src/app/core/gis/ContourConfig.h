@@ -18,6 +18,9 @@ struct ContourConfig {
     ColorRamp ramp;
     int shape = 1;
     std::vector<int> states, provinces;  // with shape 2
+    // Whether a read file held the "Selected States" / "Selected Canada"
+    // key: a selection whose key is missing stays as it was.
+    bool statesRead = false, provincesRead = false;
 };
 
 std::string ContourConfigText(const ContourConfig& config);

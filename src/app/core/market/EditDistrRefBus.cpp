@@ -126,8 +126,9 @@ bool EditDistrRefBus::Search(const RefBusFilter& f) {
         // "1.2.3") fails the rebuild like any other error.
         for (const auto& [text, what] : {std::pair{&f.load, "base load"}, std::pair{&f.genCap, "base unit capacity"}})
             if (!ParseNumber(*text)) throw std::runtime_error("The " + std::string(what) + " value '" + *text + "' is not a number.");
+        // Without a voltage to compare with the filter is no valid query.
         const auto kv = ParseNumber(f.kv);
-        if (!kv) return true;  // no voltage to compare with: no bus qualifies
+        if (!kv) throw std::runtime_error("The voltage value '" + f.kv + "' is not a number.");
         const bool allAreas = std::find(f.areas.begin(), f.areas.end(), "All") != f.areas.end();
         const bool allRegions = std::find(f.regions.begin(), f.regions.end(), "All") != f.regions.end();
         if (!allAreas && f.areas.empty()) throw std::runtime_error("Please select an area.");

@@ -46,7 +46,14 @@ ReplayOutcome RunAutomaticOutput(AppContext& context, const ReplayRegistry& regi
         outcome.logPath = log.Path();
         return outcome;
     }
-    ReplayContext replay{log, afterRun, unattended, status};
+    // The label keeps the text of the block that was running when an
+    // error ends the replay; a replay that reaches its end clears it.
+    std::string lastLabel;
+    const auto shown = [&status, &lastLabel](const std::string& panel, const std::string& label) {
+        lastLabel = label;
+        if (status) status(panel, label);
+    };
+    ReplayContext replay{log, afterRun, unattended, shown};
     MacroReader reader(context.CasePath);
     // A step's error ends the replay; it carries the block's description.
     struct StepError : std::runtime_error {
@@ -122,7 +129,7 @@ ReplayOutcome RunAutomaticOutput(AppContext& context, const ReplayRegistry& regi
     }
     outcome.needsAttention = log.NeedsAttention();
     outcome.logPath = log.Path();
-    if (status) status("", "");
+    if (status) status("", outcome.kind == ReplayOutcome::EndedEarly ? lastLabel : std::string());
     return outcome;
 }
 

@@ -458,9 +458,14 @@ bool GisContourForm::LoadConfig() {
     m_brightness->setValue(c.sliders[3]);
     m_ramp = c.ramp;
     m_shapes->button(c.shape)->click();
-    if (c.shape == 2) {
-        m_selection.Init();
+    // Each selection key empties its selection and sets the areas it lists;
+    // a missing key leaves the selection as the shape option left it.
+    if (c.statesRead) {
+        m_selection.ClearStates();
         for (int i : c.states) m_selection.SetState(i);
+    }
+    if (c.provincesRead) {
+        m_selection.ClearCanada();
         for (int i : c.provinces) m_selection.SetCanada(i);
     }
     if (m_syncAreas) m_syncAreas();

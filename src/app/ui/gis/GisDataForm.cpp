@@ -21,6 +21,7 @@
 #include "app/core/shell/AppContext.h"
 #include "app/prompt/Prompt.h"
 #include "app/ui/gis/MapCanvas.h"
+#include "app/ui/shell/ListSort.h"
 #include "common/db/Statement.h"
 
 namespace tq::ui {
@@ -31,17 +32,6 @@ namespace {
 
 constexpr const char* kCollectorTitle = "GIS Data Collector";
 constexpr const char* kLinesLayer = "Transmission Lines";
-
-// Rows sort by number in the numeric columns.
-class SubItem : public QTreeWidgetItem {
-public:
-    using QTreeWidgetItem::QTreeWidgetItem;
-    bool operator<(const QTreeWidgetItem& other) const override {
-        const int c = treeWidget() ? treeWidget()->sortColumn() : 0;
-        if (c == 1) return text(1) < other.text(1);
-        return text(c).toDouble() < other.text(c).toDouble();
-    }
-};
 
 }  // namespace
 
@@ -101,8 +91,9 @@ GisDataForm::GisDataForm(app::AppContext& context, app::Prompt& prompt, QWidget*
     m_subList->setHeaderLabels({"SubID", "SubName", "Vmax", "Latitude", "Longitude"});
     const int widths[5] = {60, 127, 40, 80, 80};
     for (int i = 0; i < 5; ++i) m_subList->setColumnWidth(i, widths[i]);
-    m_subList->setSortingEnabled(true);
-    m_subList->sortByColumn(0, Qt::AscendingOrder);
+    // Sorted as text; a header click sorts by its column, ascending first,
+    // one direction for the whole list.
+    EnableHeaderSort(m_subList);
     grid->addWidget(m_subList, row++, 0, 1, 2);
     auto* enter = new QPushButton("Enter", frame);
     enter->setObjectName("cmdEnter");
@@ -316,12 +307,8 @@ void GisDataForm::ShowSubstations() {
     m_subList->setSortingEnabled(false);
     m_subList->clear();
     for (const Substation& s : m_listed) {
-        auto* item = new SubItem(m_subList);
-        item->setText(0, QString::number(s.subId));
-        item->setText(1, QString::fromStdString(s.name));
-        item->setText(2, QString::number(s.maxKv));
-        item->setText(3, QString::number(s.latitude, 'g', 10));
-        item->setText(4, QString::number(s.longitude, 'g', 10));
+        AddSortRow(m_subList, {QString::number(s.subId), QString::fromStdString(s.name), QString::number(s.maxKv),
+                               QString::number(s.latitude, 'g', 10), QString::number(s.longitude, 'g', 10)});
     }
     m_subList->setSortingEnabled(true);
     DrawTransmissionLayer();

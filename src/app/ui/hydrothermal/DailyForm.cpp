@@ -145,7 +145,10 @@ std::unique_ptr<QDialog> MakeDailyForm(QWidget* parent, app::AppContext& context
         }
         QStringList heads{"Hydro Plant", "Init Storage"};
         for (int j = 1; j <= n; ++j) heads << QString("ST%1").arg(j);
-        if (!storage->empty()) Fill(storageGrid, heads, rows);
+        if (!storage->empty()) {
+            Fill(storageGrid, heads, rows);
+            SetColumnTwips(storageGrid, {2000}, 1000);
+        }
     }
     auto dayHeads = [=] {
         QStringList heads;

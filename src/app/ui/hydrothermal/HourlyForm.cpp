@@ -164,6 +164,9 @@ std::unique_ptr<QDialog> MakeHourlyForm(QWidget* parent, app::AppContext& contex
         curDate->setText(Q(" " + app::FormatDateMDY(s.StartDate.AddDays(d))));
         input->clearSelection();
         input->selectColumn(d);
+        // The day's column comes first among the visible day columns.
+        if (input->rowCount() > 0 && d < input->columnCount())
+            input->scrollTo(input->model()->index(0, d), QAbstractItemView::PositionAtTop);
         storageGrid->clearSelection();
         for (int c : {d + 1, d + 2})
             if (c < storageGrid->columnCount()) storageGrid->selectColumn(c);
@@ -199,6 +202,7 @@ std::unique_ptr<QDialog> MakeHourlyForm(QWidget* parent, app::AppContext& contex
         QStringList heads{"Hydro Plant", "Init Storage"};
         for (int d = 1; d <= s.NumDays; ++d) heads << QString("D%1").arg(d);
         Fill(storageGrid, heads, rows);
+        SetColumnTwips(storageGrid, {1500}, 1000);
         inflows->clear();
         for (const auto& p : plants) {
             std::string file = hy::InflowFileName(p.PlantName);
@@ -250,8 +254,11 @@ std::unique_ptr<QDialog> MakeHourlyForm(QWidget* parent, app::AppContext& contex
             }
         }
         Fill(hydroResult, QStringList{"Hydro Plant"} + heads, hydroRows);
+        SetColumnTwips(hydroResult, {1500, 1000}, 800);
         Fill(thermal, QStringList{"Area"} + heads, thermalRows);
+        SetColumnTwips(thermal, {1500}, 1000);
         Fill(transfers, QStringList{"From Area", "To Area"} + heads, transferRows);
+        SetColumnTwips(transfers, {1500, 1500}, 1000);
     };
     QObject::connect(resultGroup, &QButtonGroup::idClicked, self, showResults);
     auto runKind = [=, &context, &prompt](hy::RunKind kind) {

@@ -20,6 +20,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <initializer_list>
 #include <string>
 
 #include "app/core/hydrothermal/CoordinationRun.h"
@@ -191,6 +192,17 @@ inline void ConnectCellEntry(QObject* self, QTableWidget* input, app::Prompt& pr
                      [=](int r) { enter(r, -1, "Enter new value for the whole row:"); });
 }
 
+// Column widths of a grid in twips (15 to a pixel): the leading columns'
+// own, every further column `rest`; labelTwips > 0 sizes the row-label
+// column that the vertical header stands for.
+inline void SetColumnTwips(QTableWidget* t, std::initializer_list<int> leading, int rest, int labelTwips = 0) {
+    int c = 0;
+    for (int w : leading)
+        if (c < t->columnCount()) t->setColumnWidth(c++, w / 15);
+    for (; c < t->columnCount(); ++c) t->setColumnWidth(c, rest / 15);
+    if (labelTwips > 0) t->verticalHeader()->setFixedWidth(labelTwips / 15);
+}
+
 // Fills a read-only grid: headers and rows of texts.
 inline void Fill(QTableWidget* t, const QStringList& headers, const std::vector<QStringList>& rows) {
     t->clear();
@@ -214,6 +226,7 @@ inline void ShowCells(QTableWidget* t, const QStringList& heads, const std::vect
             t->setItem(static_cast<int>(i), static_cast<int>(j), new QTableWidgetItem(Q(cells[i][j])));
     }
     t->setVerticalHeaderLabels(rows);
+    SetColumnTwips(t, {}, 1000, 2000);
 }
 
 // The hydro result grid of one result type (0 outflow, 1 spillage, 2
@@ -234,6 +247,7 @@ inline void ShowHydroResult(const app::hydro::CoordinationOutcome& outcome,
         rows.push_back(row);
     }
     Fill(hydro, QStringList{"Hydro Plant"} + heads, rows);
+    SetColumnTwips(hydro, {2000}, 1000);
 }
 
 inline void ShowAreaResults(const app::hydro::CoordinationOutcome& outcome, const QStringList& heads,
@@ -251,6 +265,7 @@ inline void ShowAreaResults(const app::hydro::CoordinationOutcome& outcome, cons
         rows.push_back(row);
     }
     Fill(thermal, QStringList{"Area"} + heads, rows);
+    SetColumnTwips(thermal, {2000}, 1000);
     rows.clear();
     for (const auto& t : outcome.days[0].Transfer) {
         QStringList row{Q(areaName(t.ID)), Q(areaName(t.ToID))};
@@ -258,6 +273,7 @@ inline void ShowAreaResults(const app::hydro::CoordinationOutcome& outcome, cons
         rows.push_back(row);
     }
     Fill(transfers, QStringList{"From Area", "To Area"} + heads, rows);
+    SetColumnTwips(transfers, {2000, 2000}, 1000);
 }
 
 }  // namespace tq::ui::hydroui

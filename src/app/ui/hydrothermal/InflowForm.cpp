@@ -78,7 +78,9 @@ std::unique_ptr<QDialog> MakeHydroInflowProfileForm(QWidget* parent, app::AppCon
     for (int c = 1; c <= 12; ++c) heads << QString("H%1").arg(c, 2, 10, QChar('0'));
     grid->setHorizontalHeaderLabels(heads);
     grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    for (int c = 0; c < 12; ++c) grid->setColumnWidth(c, 52);
+    // The row labels 1500 twips wide, each hour 740 (15 twips to a pixel).
+    grid->verticalHeader()->setFixedWidth(1500 / 15);
+    for (int c = 0; c < 12; ++c) grid->setColumnWidth(c, 740 / 15);
     dataLayout->addWidget(grid);
     v->addWidget(dataFrame, 1);
     auto* plotFrame = new QGroupBox("Inflow Profile Plot", self);

@@ -205,7 +205,7 @@ DistrRefBusForm::DistrRefBusForm(MarketEnv env) : QDialog(env.parent), m_env(env
     m_model = std::make_unique<app::market::EditDistrRefBus>(env.context.CaseConnection, env.prompt);
     auto* layout = new QVBoxLayout(this);
 
-    auto* filter = new QGroupBox("Bus Filter");
+    auto* filter = new QGroupBox;
     auto* grid = new QGridLayout(filter);
     m_empty = new QCheckBox("Empty Bus");
     m_empty->setObjectName("chkEmptyBus");
@@ -225,7 +225,6 @@ DistrRefBusForm::DistrRefBusForm(MarketEnv env) : QDialog(env.parent), m_env(env
     m_loadValue->setObjectName("txtLoad");
     const QRegularExpression digits("[0-9.]*");
     for (QLineEdit* e : {m_genCap, m_loadValue}) e->setValidator(new QRegularExpressionValidator(digits, e));
-    grid->addWidget(new QLabel("Voltage (kV):"), 0, 0);
     grid->addWidget(m_kvRelation, 0, 1);
     grid->addWidget(m_kv, 0, 2);
     grid->addWidget(m_empty, 1, 0);
@@ -239,10 +238,8 @@ DistrRefBusForm::DistrRefBusForm(MarketEnv env) : QDialog(env.parent), m_env(env
     m_regions = MultiList("lstRegion", m_model->RegionNames());
     m_areas->setMaximumHeight(110);
     m_regions->setMaximumHeight(110);
-    grid->addWidget(new QLabel("Area:"), 0, 3);
-    grid->addWidget(m_areas, 1, 3, 3, 1);
-    grid->addWidget(new QLabel("Region:"), 0, 4);
-    grid->addWidget(m_regions, 1, 4, 3, 1);
+    grid->addWidget(m_areas, 0, 3, 4, 1);
+    grid->addWidget(m_regions, 0, 4, 4, 1);
     auto* searchRow = new QHBoxLayout;
     searchRow->addStretch(1);
     AddButton(searchRow, this, "cmdSearch", "Refresh Available Bus List", [this] { Search(); });
@@ -262,6 +259,7 @@ DistrRefBusForm::DistrRefBusForm(MarketEnv env) : QDialog(env.parent), m_env(env
     m_availableLabel = new QLabel;
     m_availableLabel->setObjectName("labAvailableBus");
     m_available = PlainList({"BusID", "BusName", "BaseKV"}, "lvwAvailableBus");
+    for (int c : {0, 1, 2}) m_available->setColumnWidth(c, (c == 1 ? 1200 : 1000) / 15);
     left->addWidget(m_availableLabel);
     left->addWidget(m_available);
     lists->addLayout(left, 1);
@@ -289,6 +287,7 @@ DistrRefBusForm::DistrRefBusForm(MarketEnv env) : QDialog(env.parent), m_env(env
     m_selectedLabel = new QLabel;
     m_selectedLabel->setObjectName("labSelectedBus");
     m_selected = PlainList({"BusID", "BusName", "BaseKV", "Weight"}, "lvwSelectedBus", false);
+    for (int c : {0, 1, 2, 3}) m_selected->setColumnWidth(c, (c == 1 ? 1000 : 800) / 15);
     right->addWidget(m_selectedLabel);
     right->addWidget(m_selected);
     lists->addLayout(right, 1);

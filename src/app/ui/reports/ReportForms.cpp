@@ -188,7 +188,10 @@ void RegisterReportForms(QWidget* parent, app::AppContext& context, app::Prompt&
         form.exec();
     });
     openers.Register("frmSysSum", [parent, &context](const app::FormRequest&) {
+        // The hourglass while the form counts.
+        auto busy = std::make_unique<BusyCursor>();
         SysSumForm form(context, parent);
+        busy.reset();
         form.exec();
     });
     openers.Register("MultipleCaseResultSummary", [parent, &context, &prompt](const app::FormRequest&) {

@@ -8,6 +8,7 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QGridLayout>
+#include <QGuiApplication>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -399,8 +400,10 @@ SelectionButtons::SelectionButtons(app::ElementListModel& model, const std::stri
     QObject::connect(m_save, &QPushButton::clicked, this, [&model, caseFolder, &prompt] {
         const auto path = app::AskSelectionFile(model.Kind(), caseFolder, prompt, true);
         if (!path) return;
+        QGuiApplication::setOverrideCursor(Qt::WaitCursor);
         std::string error;
         if (!app::SaveSelection(*path, model, error)) prompt.MessageBox("Error Occured. Err=" + error);
+        QGuiApplication::restoreOverrideCursor();
     });
     QObject::connect(m_load, &QPushButton::clicked, this, [&model, caseFolder, &prompt, reopen, loaded] {
         const auto path = app::AskSelectionFile(model.Kind(), caseFolder, prompt);
@@ -410,10 +413,12 @@ SelectionButtons::SelectionButtons(app::ElementListModel& model, const std::stri
                 prompt.MessageBox("Cancelled!", app::MsgButtons::OK, app::MsgIcon::None, "Save Selections");
             return;
         }
+        QGuiApplication::setOverrideCursor(Qt::WaitCursor);
         if (reopen) reopen();
         std::string error;
         if (!app::LoadSelection(*path, model, error)) prompt.MessageBox("Error Occured. Err=" + error);
         if (loaded) loaded();
+        QGuiApplication::restoreOverrideCursor();
     });
 }
 

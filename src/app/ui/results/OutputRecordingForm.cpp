@@ -71,8 +71,7 @@ OutputRecordingForm::OutputRecordingForm(app::AppContext& context, app::Prompt& 
     });
     QObject::connect(m_run, &QPushButton::clicked, this, [this] {
         Take();
-        m_logic.Run();
-        m_status->clear();
+        m_logic.Run();  // the replay clears the label when it reaches its end
         Show();
     });
     QObject::connect(m_close, &QPushButton::clicked, this, [this] {

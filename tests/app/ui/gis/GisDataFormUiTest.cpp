@@ -1,6 +1,7 @@
 // The GIS data collector on the six-bus case with a small substation
 // database in the install folder.
 #include <QComboBox>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
@@ -101,6 +102,28 @@ TEST_F(GisDataUi, AutomaticSearchEnterAndDone) {
     EXPECT_TRUE(bar->isHidden());
     // Branch 1 (101 -> 102, substations 2 -> 1): only 1 -> 2 is known, so the bus midpoint.
     EXPECT_DOUBLE_EQ(Db().Scalar("SELECT Latitude FROM Branch WHERE BranchID = 1").AsDouble(), 31.002);
+}
+
+// The substation list sorts its cells as text, by its first column at the
+// start; header clicks sort ascending first, then alternate, whatever column.
+TEST_F(GisDataUi, SubstationListSortsAsText) {
+    {
+        db::Connection s((m_folder / kSubstationDatabase).string());
+        s.Execute("INSERT INTO SubCoordinates VALUES ('ALPHA WEST',1000,10,29,-95)");
+    }
+    ui::GisDataForm form(m_context, m_prompt);
+    ASSERT_TRUE(form.Loaded()) << FirstMessage();
+    auto* list = Child<QTreeWidget>(form, "SubList");
+    const auto column = [list](int c) {
+        QStringList out;
+        for (int i = 0; i < list->topLevelItemCount(); ++i) out << list->topLevelItem(i)->text(c);
+        return out;
+    };
+    EXPECT_EQ(column(0), (QStringList{"1", "10", "2", "3"}));
+    emit list->header()->sectionClicked(2);
+    EXPECT_EQ(column(2), (QStringList{"1000", "345", "345", "500"}));
+    emit list->header()->sectionClicked(0);
+    EXPECT_EQ(column(0), (QStringList{"3", "2", "10", "1"}));
 }
 
 TEST_F(GisDataUi, CaseWithoutBusesRefuses) {

@@ -291,6 +291,9 @@ TEST_F(HydroThermalUi, InflowFormLoadsEditsAndSaves) {
     auto* grid = form->findChild<QTableWidget*>("MSFlexGrid1");
     ASSERT_EQ(grid->rowCount(), 28);
     EXPECT_EQ(grid->verticalHeaderItem(27)->text(), "1/14/2011 (PM)");
+    // The row labels 1500 twips wide, each hour 740 (15 twips to a pixel).
+    EXPECT_EQ(grid->verticalHeader()->width(), 100);
+    EXPECT_EQ(grid->columnWidth(11), 49);
     auto* chart = form->findChild<QChartView*>("Pesgo1");
     ASSERT_NE(chart, nullptr);
     auto axes = chart->chart()->axes(Qt::Vertical);
@@ -376,6 +379,9 @@ TEST_F(HydroThermalUi, LongTermFormKeepsEditsAndWritesItsInputOnClose) {
     auto* input = form->findChild<QTableWidget*>("MSFGLTInput");
     ASSERT_EQ(input->rowCount(), 2);
     ASSERT_EQ(input->columnCount(), 3);
+    // Plant names 2000 twips wide, each stage 1000.
+    EXPECT_EQ(input->verticalHeader()->width(), 133);
+    EXPECT_EQ(input->columnWidth(2), 66);
     m_prompt.QueueText(std::string("4"));
     emit input->horizontalHeader()->sectionDoubleClicked(2);  // stage 3 of every plant
     m_prompt.QueueText(std::string("9"));
