@@ -110,6 +110,21 @@ TEST_F(InterfaceExchange, GeneralUpdatesByIdentifierAddsNewOnesAndRemovesTheRest
     EXPECT_TRUE(rows[4][2].AsBool());
 }
 
+TEST_F(InterfaceExchange, CommitmentDispatchAndDirectionTakeAnyNumber) {
+    // Converted as the columns convert: a number is Yes unless it is 0.
+    ASSERT_EQ(Import("InterfaceGeneralCsv", General({"4,\"A\",\"YES\",1,2,0", "7,\"B\",\"NO\",1,0.5,-3"})),
+              Outcome::Imported);
+    EXPECT_EQ(csvx::QueryRows(m_db, "SELECT Commitment, Dispatch FROM Interface ORDER BY InterfaceID").size(), 2u);
+    EXPECT_EQ(m_db.Scalar("SELECT group_concat(Commitment || '/' || Dispatch, ' ') FROM "
+                          "(SELECT Commitment, Dispatch FROM Interface ORDER BY InterfaceID)").AsText(),
+              "-1/0 -1/-1");
+    ASSERT_EQ(Import("InterfaceBranchAssignmentCsv",
+                     Assignment({"\"A\",101,\"\",230,102,\"\",230,\"1\",2,1",
+                                 "\"A\",102,\"\",230,103,\"\",138,\"1\",0,0.5"})),
+              Outcome::Imported);
+    EXPECT_EQ(Branches(4), "1:T:1.0 2:F:0.5 ");
+}
+
 TEST_F(InterfaceExchange, AFailingRecordLeavesEverythingAsItWas) {
     const std::string before = Dump();
     struct Case {
