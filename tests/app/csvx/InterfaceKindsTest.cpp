@@ -122,7 +122,7 @@ TEST_F(InterfaceExchange, CommitmentDispatchAndDirectionTakeAnyNumber) {
                      Assignment({"\"A\",101,\"\",230,102,\"\",230,\"1\",2,1",
                                  "\"A\",102,\"\",230,103,\"\",138,\"1\",0,0.5"})),
               Outcome::Imported);
-    EXPECT_EQ(Branches(4), "1:T:1.0 2:F:0.5 ");
+    EXPECT_EQ(Branches(4), "1:T:1 2:F:0.5 ");
 }
 
 TEST_F(InterfaceExchange, AFailingRecordLeavesEverythingAsItWas) {
