@@ -53,7 +53,9 @@ Outcome ImportInterfaceGeneral(ExchangeEnv& env, const CatalogueEntry& e, const 
         while (s.file.ReadRecord(6, f)) {
             if (Trim(f[0]).empty()) continue;
             const long long id = WholeAt(s, f[0], "ID");
-            const db::Params values{id, Trim(f[1]), YesNoWordField(f[2]), RealAt(s, f[3], "Penalty"),
+            // Monitored is the word YES in any case, blanks around; any other text is No.
+            const bool monitored = EqualsNoCase(Trim(f[2]), "YES");
+            const db::Params values{id, Trim(f[1]), monitored, RealAt(s, f[3], "Penalty"),
                                     YesNoAnyField(f[4]), YesNoAnyField(f[5])};
             if (env.db.Execute("UPDATE Interface SET InterfaceName = ?2, Monitored = ?3, Penalty = ?4, "
                                "Commitment = ?5, Dispatch = ?6 WHERE InterfaceID = ?1",
