@@ -59,8 +59,9 @@ public:
     static bool IsSaveMode(std::string_view readCommitment) { return readCommitment == "0"; }
 
     // Opens the file of the study for the mode. Save mode: truncates it and
-    // writes the two date lines; a file that cannot be opened is lost
-    // silently (returns 0). Read mode: checks that the saved period covers
+    // writes the two date lines; a file that cannot be opened (or a link at
+    // its name) is logged and returns 1, so that an older file never passes
+    // as this run's. Read mode: checks that the saved period covers
     // the study, reads the unit block, gives each of `units` its 1-based
     // position in the block (0 when not listed; the first matching unit takes
     // a block line) in `positions`, and skips to the first hour of the study.

@@ -282,9 +282,8 @@ int TQData::ResetStorageForYear() {
     for (std::size_t i = 0; i < CAESV.size(); ++i) {
         const CAESUnit& unit = CAESV[i];
         CAESLoopState& caes = state.m_caes[i];
-        const float pumpRequired = unit.m_pumpRatio != 0.0f ? 1.0f / unit.m_pumpRatio : 0.0f;
         caes.m_pumpLine = 0.75f * unit.MaxPumpPrice;
-        caes.m_genLine = 0.75f * unit.MaxPumpPrice * pumpRequired;
+        caes.m_genLine = 0.75f * unit.MaxPumpPrice * unit.m_pumpRequired;
         caes.m_lastPumpLine = -100.0f;
         caes.m_lastGenLine = -100.0f;
     }

@@ -26,7 +26,7 @@ int TQData::InitTrial(int trial) {
     state.m_caes.resize(CAESV.size());
     for (std::size_t i = 0; i < CAESV.size(); ++i) {
         const CAESUnit& unit = CAESV[i];
-        state.m_caes[i].m_trialStartStorage = unit.MaxPumpPrice * unit.m_pumpRatio * unit.InitialStorage;
+        state.m_caes[i].m_trialStartStorage = unit.MaxPumpPrice / unit.m_pumpRequired * unit.InitialStorage;
         state.m_caes[i].m_trialStartPrice = unit.MaxPumpPrice;
     }
     for (Interface& item : InterfaceV) item.ResetLimitRows();

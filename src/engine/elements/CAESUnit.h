@@ -31,6 +31,7 @@ struct CAESUnit : Generator {
     float MaxPumpPrice = 0;
     float CostBenefitRatio = 0;           // fraction (column / 100)
     float SpinReserve = 0;
+    float m_pumpRequired = 0;             // PumpRequired
     float m_pumpRatio = 0;                // 1 / PumpRequired
     float HeatRate = 0;
     std::int32_t FuelID = -1;

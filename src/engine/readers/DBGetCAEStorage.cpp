@@ -59,6 +59,7 @@ int DBReader::GetCAEStorage(TQData* data) {
                                              rs.GetFieldValue("PumpRequired").AsText(), "which is not above 0"));
             return 1;
         }
+        unit.m_pumpRequired = pumpRequired;
         unit.m_pumpRatio = 1.0f / pumpRequired;
         unit.HeatRate = single("HeatRate");
         unit.RampRate = single("RampRate");

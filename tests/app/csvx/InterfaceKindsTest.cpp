@@ -82,17 +82,6 @@ TEST_F(InterfaceExchange, BothKindsReadBackTheirOwnFilesUnchanged) {
 }
 
 TEST_F(InterfaceExchange, GeneralUpdatesByIdentifierAddsNewOnesAndRemovesTheRest) {
-    // A Monitored word that is neither YES nor NO refuses the file, naming line and column.
-    const std::string before = Dump();
-    for (const char* word : {"Y", "TRUE", "-1"}) {
-        EXPECT_EQ(Import("InterfaceGeneralCsv", General({"9,\"C\",\"" + std::string(word) + "\",5,#TRUE#,#TRUE#"})),
-                  Outcome::Failed)
-            << word;
-        EXPECT_NE(m_prompt.Messages().back().find("line 6, column 3 (Monitored): '" + std::string(word) + "' is neither YES nor NO"),
-                  std::string::npos)
-            << m_prompt.Messages().back();
-        EXPECT_EQ(DumpDifference(before, Dump()), "") << word;
-    }
     const std::string file = General({"4,\" A2 \",\" YES \",300,#FALSE#,#TRUE#", "\"\",\"skipped\",\"YES\",1,#TRUE#,#TRUE#",
                                       "9,\"C\",\"NO\",5,#TRUE#,#TRUE#", "10,\"D\",\"no\",5,#TRUE#,#TRUE#",
                                       "11,\"E\",\" No \",5,#TRUE#,#TRUE#", "12,\"F\",\"yes\",5,#TRUE#,#TRUE#"});
@@ -108,6 +97,29 @@ TEST_F(InterfaceExchange, GeneralUpdatesByIdentifierAddsNewOnesAndRemovesTheRest
     EXPECT_TRUE(rows[0][5].AsBool());
     for (int i = 1; i <= 3; ++i) EXPECT_FALSE(rows[i][2].AsBool()) << rows[i][1].AsText();  // NO in any case
     EXPECT_TRUE(rows[4][2].AsBool());
+
+    // Monitored is YES in any case, blanks around; Y, TRUE and -1 are not.
+    for (const char* word : {"Y", "TRUE", "-1"}) {
+        ASSERT_EQ(Import("InterfaceGeneralCsv", General({"9,\"C\",\"" + std::string(word) + "\",5,#TRUE#,#TRUE#"})),
+                  Outcome::Imported)
+            << word;
+        EXPECT_FALSE(m_db.Scalar("SELECT Monitored FROM Interface WHERE InterfaceID = 9").AsBool()) << word;
+    }
+}
+
+TEST_F(InterfaceExchange, CommitmentDispatchAndDirectionTakeAnyNumber) {
+    // Converted as the columns convert: a number is Yes unless it is 0.
+    ASSERT_EQ(Import("InterfaceGeneralCsv", General({"4,\"A\",\"YES\",1,2,0", "7,\"B\",\"NO\",1,0.5,-3"})),
+              Outcome::Imported);
+    EXPECT_EQ(csvx::QueryRows(m_db, "SELECT Commitment, Dispatch FROM Interface ORDER BY InterfaceID").size(), 2u);
+    EXPECT_EQ(m_db.Scalar("SELECT group_concat(Commitment || '/' || Dispatch, ' ') FROM "
+                          "(SELECT Commitment, Dispatch FROM Interface ORDER BY InterfaceID)").AsText(),
+              "-1/0 -1/-1");
+    ASSERT_EQ(Import("InterfaceBranchAssignmentCsv",
+                     Assignment({"\"A\",101,\"\",230,102,\"\",230,\"1\",2,1",
+                                 "\"A\",102,\"\",230,103,\"\",138,\"1\",0,0.5"})),
+              Outcome::Imported);
+    EXPECT_EQ(Branches(4), "1:T:1 2:F:0.5 ");
 }
 
 TEST_F(InterfaceExchange, AFailingRecordLeavesEverythingAsItWas) {

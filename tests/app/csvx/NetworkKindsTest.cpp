@@ -119,6 +119,36 @@ TEST_F(NetworkExchange, BusGeneralNotAssignedNamesNewBusesAndRefusedNames) {
     EXPECT_EQ(DumpDifference(before, Dump()), "");
 }
 
+TEST_F(NetworkExchange, YesNoColumnsTakeTheWordsOrAnyNumber) {
+    // The column's own conversion: True/False, #TRUE#/#FALSE# or a number,
+    // 0 is No and any other number Yes.
+    const struct {
+        const char* text;
+        long long stored;
+    } cases[] = {{"True", -1}, {"#FALSE#", 0}, {"2", -1}, {"-1", -1}, {"0.5", -1}, {"0", 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        const std::string bus = WriteFile(
+            "Bus.csv", {"BUS_GENERAL", "header", std::string("2,B,138,1,1,0,0,0,") + c.text + ",N/A,N/A,N/A,N/A,1"});
+        ASSERT_EQ(Import("BusGeneralCsv", bus), Outcome::Imported);
+        EXPECT_EQ(m_db.Scalar("SELECT ClearingPriceMonitored FROM Bus WHERE BusID = 2").AsInt64(), c.stored);
+        const std::string t = c.text;
+        const std::string branch = WriteFile(
+            "Branch.csv", {"\"BRANCH\"", "h",
+                           "5,1,\"\",2,\"\",\"1\"," + t + ",0.5,0,10,20,30,1,0," + t + "," + t + ",,,,,0,0,0,0,0,0,1,1,1"});
+        ASSERT_EQ(Import("BranchXABCCsv", branch), Outcome::Imported);
+        EXPECT_EQ(m_db.Scalar("SELECT Status || '|' || LineFlowMonitored || '|' || LineFlowRecorded FROM Branch "
+                              "WHERE BranchID = 5").AsText(),
+                  std::to_string(c.stored) + "|" + std::to_string(c.stored) + "|" + std::to_string(c.stored));
+    }
+    // A text that is neither refuses the file.
+    const std::string before = Dump();
+    const std::string bad =
+        WriteFile("Bus.csv", {"BUS_GENERAL", "header", "2,B,138,1,1,0,0,0,Maybe,N/A,N/A,N/A,N/A,1"});
+    EXPECT_EQ(Import("BusGeneralCsv", bad), Outcome::Failed);
+    EXPECT_EQ(DumpDifference(before, Dump()), "");
+}
+
 TEST_F(NetworkExchange, BusCoordinatesOfMissingBusesAreLogged) {
     const std::string file = WriteFile("Bus_GIS.csv", {"\"BUS_GIS\",\"x\"", "h", "42,\"X\",138,1,2",
                                                        "3,\"C\",230,45.000000123456,-100.25"});

@@ -4,10 +4,12 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
 
 #include "LegacyCaseBuilder.h"
 #include "TestFiles.h"
 #include "app/prompt/Prompt.h"
+#include "app/schema/CaseSchema.h"
 #include "app/schema/LegacyLayouts.h"
 #include "app/schema/UpdateCaseDatabase.h"
 #include "app/schema/UpgradeSteps.h"
@@ -669,6 +671,74 @@ TEST_F(LegacyStepTest, TransactionsGetBoundsAndOwnershipMovesToBuses) {
     EXPECT_TRUE(db::TableExists(db, "Ownership_Load"));
     EXPECT_EQ(Count("SELECT COUNT(*) FROM Ownership_Load"), 0);
     EXPECT_EQ(Count("SELECT COUNT(*) FROM Ownership_Bus"), 2);
+}
+
+TEST_F(LegacyStepTest, CaseDefinitionTakesOverDropsOrKeepsTheOldCaseDef) {
+    // The project database of the case's folder holds a CaseDef of its own.
+    host.projectFolder = folder.string();
+    const fs::path projectFile = folder / kProjectDatabaseName;
+    auto projectHasCaseDef = [&] {
+        db::Connection p(projectFile.string(), db::OpenMode::ReadOnly);
+        return db::TableExists(p, "CaseDef");
+    };
+    struct Case {
+        const char* caseDef;  // columns of the case's CaseDef; empty: none
+        V rows;               // _Info_CaseDefinition afterwards
+        bool caseDefStays;
+        bool projectCaseDefStays;
+    };
+    const Case cases[] = {
+        {"Type TEXT(255), Value TEXT(255)", V{"Reference Case|C:/Ref.mdb", "Scenario|Hot"}, false, true},
+        {"CaseName TEXT(255)", V{}, false, false},
+        {"Other TEXT(255)", V{}, true, false},
+        {"", V{}, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.caseDef);
+        FreshCase();
+        fs::remove(projectFile);
+        { db::Connection p(projectFile.string(), db::OpenMode::Create); p.Execute("CREATE TABLE CaseDef (CaseName TEXT(255))"); }
+        if (*c.caseDef) {
+            db.Execute(std::string("CREATE TABLE CaseDef (") + c.caseDef + ")");
+            if (std::string(c.caseDef).rfind("Type", 0) == 0)
+                db.Execute("INSERT INTO CaseDef (Type, Value) VALUES ('Reference Case', 'C:/Ref.mdb'), ('Scenario', 'Hot')");
+        }
+        Run({CreateCaseDefinitionInfo});
+        EXPECT_EQ(Rows("SELECT Type, Value FROM _Info_CaseDefinition ORDER BY \"Index\""), c.rows);
+        EXPECT_EQ(db::TableExists(db, "CaseDef"), c.caseDefStays);
+        EXPECT_EQ(projectHasCaseDef(), c.projectCaseDefStays);
+    }
+    // Run again: the table is there, nothing changes; a project without CaseDef is left alone.
+    db.Execute("CREATE TABLE CaseDef (CaseName TEXT(255))");
+    { db::Connection p(projectFile.string(), db::OpenMode::ReadWrite); p.Execute("CREATE TABLE CaseDef (CaseName TEXT(255))"); }
+    Run({CreateCaseDefinitionInfo});
+    EXPECT_TRUE(db::TableExists(db, "CaseDef"));
+    EXPECT_TRUE(projectHasCaseDef());
+
+    // A comparison database already there is not touched, whatever it holds.
+    host.dataFolder = folder.string();
+    { std::ofstream((folder / "Compare.mdb").string(), std::ios::binary) << "not a database"; }
+    Run({CreateCompareDatabase});
+    EXPECT_EQ(ReadWholeFile(folder / "Compare.mdb"), "not a database");
+}
+
+TEST_F(LegacyStepTest, OldWheelingChargesGetTariffsStepsAndType) {
+    db.Execute("CREATE TABLE WheelingCharge (ID INTEGER PRIMARY KEY AUTOINCREMENT, Name TEXT(50), Monitored INTEGER, "
+               "ForwardPenalty REAL, BackwardPenalty REAL, Commitment INTEGER, Dispatch INTEGER)");
+    db.Execute("INSERT INTO WheelingCharge (Name, Monitored, ForwardPenalty, BackwardPenalty) VALUES ('W', -1, 2.5, 4)");
+    Run({UpdateWheelingChargeTables});
+    EXPECT_EQ(Rows("SELECT ForwardTariff, BackwardTariff, ForwardMW2, BackwardMW2, ForwardTariff2, BackwardTariff2, "
+                   "ForwardMW3, BackwardMW3, ForwardTariff3, BackwardTariff3, Type, IfExempt FROM WheelingCharge"),
+              (V{"2.5|4|0|0|0|0|0|0|0|0|Wheeling|-1"}));
+    EXPECT_FALSE(db::ColumnExists(db, "ForwardPenalty", "WheelingCharge"));
+    EXPECT_FALSE(db::ColumnExists(db, "BackwardPenalty", "WheelingCharge"));
+    EXPECT_TRUE(db::TableExists(db, "WheelingChargeDefinition"));
+    EXPECT_TRUE(db::TableExists(db, "WheelingExempt"));
+
+    // A table with both the penalty and the tariff: the step fails and the driver stops the upgrade.
+    db.Execute("ALTER TABLE WheelingCharge ADD COLUMN ForwardPenalty REAL");
+    EXPECT_ANY_THROW(Run({UpdateWheelingChargeTables}));
+    EXPECT_TRUE(db::ColumnExists(db, "ForwardPenalty", "WheelingCharge"));
 }
 
 TEST_F(LegacyStepTest, PostContingencyTablesOnTheirOwn) {

@@ -276,6 +276,7 @@ TEST(UnitsHourly, CAESMaxPumpPriceOfTheFirstHourEntersTheStoredValue) {
     data.m_hour = 1;
     CAESUnit unit;
     unit.InitialStorage = 100;
+    unit.m_pumpRequired = 1.25f;
     unit.m_pumpRatio = 1.0f / 1.25f;
     unit.HasTemporalData = true;
     unit.m_maxPumpPriceSeries.push_back(Item(2024, 1, 1, 1, 30.0));

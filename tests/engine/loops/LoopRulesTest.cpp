@@ -142,6 +142,25 @@ TEST_F(UnitState, OnlyBankedHydroEnergyAboveATenthIsLogged) {
     EXPECT_EQ(console.str(), "");
 }
 
+TEST_F(UnitState, CompressedAirPriceLinesAndTrialStorageUseTheCompressionRequired) {
+    // Taken from the PumpRequired column as it stands: through its reciprocal
+    // a value like 0.84 comes back a bit off.
+    data.CAESV.resize(1);
+    CAESUnit& unit = data.CAESV[0];
+    unit.MaxPumpPrice = 37.0f;
+    unit.InitialStorage = 120.0f;
+    unit.m_pumpRequired = 0.84f;
+    unit.m_pumpRatio = 1.0f / 0.84f;
+    ASSERT_EQ(data.ResetStorageForYear(), 0);
+    const float maxPumpPrice = 37.0f, pumpRequired = 0.84f, initial = 120.0f;
+    EXPECT_EQ(data.m_loopState.m_caes[0].m_pumpLine, 0.75f * maxPumpPrice);
+    EXPECT_EQ(data.m_loopState.m_caes[0].m_genLine, 0.75f * maxPumpPrice * pumpRequired);
+    EXPECT_EQ(data.m_loopState.m_caes[0].m_lastPumpLine, -100.0f);
+    ASSERT_EQ(data.InitTrial(1), 0);
+    EXPECT_EQ(data.m_loopState.m_caes[0].m_trialStartStorage, maxPumpPrice / pumpRequired * initial);
+    EXPECT_EQ(data.m_loopState.m_caes[0].m_trialStartPrice, maxPumpPrice);
+}
+
 TEST_F(UnitState, ARepeatedDayRestoresTheUnitsAndBranchesOfTheDayStart) {
     data.TGenV.resize(1);
     data.BranchV.resize(1);

@@ -35,10 +35,10 @@ double WholeField(const std::string& field) {
 // The record's values of CKT and fields 6 to 28 in the order of the
 // update and insert statements.
 db::Params BranchValues(const ImportSession& s, const Fields& f) {
-    db::Params v{Trim(f[5]), YesNoField(f[6])};
+    db::Params v{Trim(f[5]), YesNoAnyField(f[6])};
     for (std::size_t i = 7; i <= 11; ++i) v.push_back(LenientField(f[i]));
     for (std::size_t i = 12; i <= 28; ++i) {
-        if (i == 14 || i == 15) v.push_back(YesNoField(f[i]));
+        if (i == 14 || i == 15) v.push_back(YesNoAnyField(f[i]));
         else v.push_back(NumberAt(s, f, i, kBranchHeader[i]));
     }
     return v;

@@ -125,7 +125,7 @@ Outcome ImportBusGeneral(ExchangeEnv& env, const CatalogueEntry& e, const std::s
             db::Params v{id, f[1]};
             static const char* columns[] = {"BaseKV", "Type", "VM", "VA", "Latitude", "Longitude"};
             for (std::size_t i = 2; i <= 7; ++i) v.push_back(NumberAt(s, f, i, columns[i - 2]));
-            v.push_back(YesNoField(f[8]));
+            v.push_back(YesNoAnyField(f[8]));
             for (std::size_t i = 0; i < 4; ++i) v.push_back(LookupValue(kLookups[i], maps[i], f[9 + i]));
             v.push_back(NumberAt(s, f, 13, "PZLMPWeight"));
             const auto it = rows.find(id.AsInt64());

@@ -3,6 +3,7 @@
 #include "app/core/constraints/Interfaces.h"
 #include "app/core/csvx/ConstraintKinds.h"
 #include "app/core/csvx/KindHelpers.h"
+#include "app/core/csvx/NetworkKinds.h"
 #include "app/core/shell/Module1.h"
 #include "app/core/shell/PublicCalendar.h"
 
@@ -52,8 +53,10 @@ Outcome ImportInterfaceGeneral(ExchangeEnv& env, const CatalogueEntry& e, const 
         while (s.file.ReadRecord(6, f)) {
             if (Trim(f[0]).empty()) continue;
             const long long id = WholeAt(s, f[0], "ID");
-            const db::Params values{id, Trim(f[1]), YesNoWordField(f[2]), RealAt(s, f[3], "Penalty"),
-                                    YesNoField(f[4]), YesNoField(f[5])};
+            // Monitored is the word YES in any case, blanks around; any other text is No.
+            const bool monitored = EqualsNoCase(Trim(f[2]), "YES");
+            const db::Params values{id, Trim(f[1]), monitored, RealAt(s, f[3], "Penalty"),
+                                    YesNoAnyField(f[4]), YesNoAnyField(f[5])};
             if (env.db.Execute("UPDATE Interface SET InterfaceName = ?2, Monitored = ?3, Penalty = ?4, "
                                "Commitment = ?5, Dispatch = ?6 WHERE InterfaceID = ?1",
                                values) == 0)
@@ -187,11 +190,11 @@ Outcome ImportInterfaceBranchAssignment(ExchangeEnv& env, const CatalogueEntry& 
                 const auto at = std::find(entry->branches.begin(), entry->branches.end(), found->id);
                 if (at == entry->branches.end()) {
                     entry->branches.push_back(found->id);
-                    entry->directions.push_back(YesNoField(direction));
+                    entry->directions.push_back(YesNoAnyField(direction));
                     entry->coefficients.push_back(coefficient);
                 } else {
                     const auto i = static_cast<std::size_t>(at - entry->branches.begin());
-                    entry->directions[i] = YesNoField(direction);
+                    entry->directions[i] = YesNoAnyField(direction);
                     entry->coefficients[i] = coefficient;
                 }
             }

@@ -66,9 +66,7 @@ void UpdateDispatchLoadHourly(TQData& data, DispatchLoadPHEVUnit& unit, const Ca
 void InitializeStoredEnergy(TQData& data, const CAESUnit& unit, int position) {
     SizeCAESState(data);
     CAESHourState& state = data.m_hourlyState.m_caes[static_cast<size_t>(position)];
-    // The record holds the reciprocal of the PumpRequired column.
-    const float pumpRequired = unit.m_pumpRatio != 0.0f ? 1.0f / unit.m_pumpRatio : 0.0f;
-    state.m_storedEnergyValue = unit.MaxPumpPrice * pumpRequired * unit.InitialStorage;
+    state.m_storedEnergyValue = unit.MaxPumpPrice * unit.m_pumpRequired * unit.InitialStorage;
     state.m_storedEnergyPrice = unit.MaxPumpPrice;
 }
 

@@ -212,6 +212,7 @@ TEST(StorageReaders, ConversionsAndPairingByKey) {
     const CAESUnit& caes = d.CAESV.at(0);
     EXPECT_FLOAT_EQ(caes.CostBenefitRatio, 0.85f);
     EXPECT_FLOAT_EQ(caes.m_pumpRatio, 1.25f);
+    EXPECT_EQ(caes.m_pumpRequired, 0.8f);
     EXPECT_FLOAT_EQ(caes.m_storageLevel, 12.0f);
     EXPECT_EQ(caes.IndexAreaRegion, 1);  // region 2
     EXPECT_EQ(caes.m_fuelLastRecord, 1);
