@@ -31,6 +31,7 @@
 #include "app/ui/network/NetworkUi.h"
 #include "app/ui/network/NetworkWidgets.h"
 #include "app/ui/network/RequirementPanel.h"
+#include "app/ui/shell/FitColumns.h"
 #include "common/db/Connection.h"
 #include "common/db/Recordset.h"
 
@@ -265,6 +266,7 @@ RegionListForm::RegionListForm(NetworkEnv& env)
                     if (form.Loaded()) form.exec();
                 },
                 "No Region selected! Please select one first"}) {
+    SetColumnTwips(List(), {1600, 0, 800, 1200, 1150, 1180, 700, 1350, 700, 1200, 1200, 1200, 1000, 1200, 800, 1400});
     List()->setColumnHidden(1, true);
     AddRowButton("cmdGroup", "Define Group", [this](long long id, const std::string& name) {
         ReserveGroupForm form(m_env, id, name);
@@ -330,6 +332,8 @@ RegionEditForm::RegionEditForm(NetworkEnv& env, long long regionId, const std::s
     });
     m_listsWidget = new TwoListWidget(m_lists, {"Area Name", "Assigned Region"}, "Areas not in the current region",
                                       "Areas assigned to the current region:", this);
+    SetColumnTwips(m_listsWidget->Left(), {1250, 1400});
+    SetColumnTwips(m_listsWidget->Right(), {1250, 1400});
     layout->addWidget(m_listsWidget, 1);
     layout->addLayout(OkCancel(this, [this] {
         if (Apply()) accept();

@@ -5,6 +5,7 @@
 #include <QHeaderView>
 #include <QTableView>
 #include <QTreeView>
+#include <QTreeWidget>
 
 namespace tq::ui {
 
@@ -27,5 +28,10 @@ void Widen(View* view, QHeaderView* header) {
 void WidenColumnsToContents(QTreeView* view) { Widen(view, view ? view->header() : nullptr); }
 
 void WidenColumnsToContents(QTableView* view) { Widen(view, view ? view->horizontalHeader() : nullptr); }
+
+void SetColumnTwips(QTreeWidget* list, std::initializer_list<int> twips) {
+    int column = 0;
+    for (int width : twips) list->setColumnWidth(column++, width / 15);
+}
 
 }  // namespace tq::ui

@@ -2,8 +2,11 @@
 // filled, each visible column grows to its longest cell and its header.
 #pragma once
 
+#include <initializer_list>
+
 class QTableView;
 class QTreeView;
+class QTreeWidget;
 
 namespace tq::ui {
 
@@ -11,5 +14,7 @@ namespace tq::ui {
 // never becomes narrower than it is (the form's own widths stay the least).
 void WidenColumnsToContents(QTreeView* view);
 void WidenColumnsToContents(QTableView* view);
+// Column widths given in twips (15 to a pixel), first column first.
+void SetColumnTwips(QTreeWidget* list, std::initializer_list<int> twips);
 
 }  // namespace tq::ui
