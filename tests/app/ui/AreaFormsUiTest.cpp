@@ -286,6 +286,15 @@ TEST_F(AreaFormsUi, BusAssignmentOkAndCancel) {
     {
         ui::AssignmentForm form(*m_env, app::AssignmentDialog::Kind::BusToArea, 3, "S1");
         EXPECT_EQ(form.windowTitle(), "Assign buses to Load Area: S1");
+        // Both lists: the columns' widths, the name centred.
+        for (QTreeWidget* list : {form.Lists()->Left(), form.Lists()->Right()}) {
+            EXPECT_EQ(list->columnWidth(0), 650 / 15);
+            EXPECT_EQ(list->columnWidth(1), 1280 / 15);
+            EXPECT_EQ(list->headerItem()->textAlignment(1) & Qt::AlignHorizontal_Mask, Qt::AlignHCenter);
+        }
+        ASSERT_GT(form.Lists()->Right()->topLevelItemCount(), 0);
+        EXPECT_EQ(form.Lists()->Right()->topLevelItem(0)->textAlignment(1) & Qt::AlignHorizontal_Mask,
+                  Qt::AlignHCenter);
         form.Lists()->Button(">>")->click();
         EXPECT_EQ(form.Dialog().LeftLabel(), "No bus to select:");
         ClickButton(&form, "cmdClear");

@@ -1120,7 +1120,20 @@ AssignmentForm::AssignmentForm(NetworkEnv& env, app::AssignmentDialog::Kind kind
         if (!message.empty()) m_env.prompt.MessageBox(message);
     });
     m_listsWidget->SetMove("<<", [this] { m_dialog->MoveAllLeft(); });
-    m_listsWidget->SetAfterShow([this] { ShowLabels(); });
+    if (bus) {
+        for (QTreeWidget* list : {m_listsWidget->Left(), m_listsWidget->Right()}) {
+            SetColumnTwips(list, {650, 1280, 1040, 1040, 800});
+            list->headerItem()->setTextAlignment(1, Qt::AlignHCenter | Qt::AlignVCenter);
+        }
+    }
+    // The bus lists show the name centred.
+    m_listsWidget->SetAfterShow([this, bus] {
+        if (bus)
+            for (QTreeWidget* list : {m_listsWidget->Left(), m_listsWidget->Right()})
+                for (int i = 0; i < list->topLevelItemCount(); ++i)
+                    list->topLevelItem(i)->setTextAlignment(1, Qt::AlignHCenter | Qt::AlignVCenter);
+        ShowLabels();
+    });
     // The bus lists alternate the direction of a header sort; the unit lists sort ascending.
     m_listsWidget->SetHeaderSortAlternates(bus);
     connect(m_listsWidget->Left(), &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem* item) {
