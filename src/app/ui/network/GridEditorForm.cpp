@@ -237,6 +237,12 @@ void GridEditorForm::SelectRow(int row) {
     m_grid->scrollTo(m_model->index(row, 0));
 }
 
+void GridEditorForm::FirstRowCurrent() {
+    if (RowCount() == 0) return;
+    m_grid->selectionModel()->setCurrentIndex(m_model->index(0, 0), QItemSelectionModel::Clear);
+    m_grid->scrollTo(m_model->index(0, 0));
+}
+
 bool GridEditorForm::HasChanges() const { return m_session && m_session->HasChanges(); }
 
 QComboBox* GridEditorForm::Lookup(int column) const {
@@ -505,7 +511,7 @@ void GridEditorForm::AddCommand() {
             } else {
                 long long from = 0, to = 0;
                 if (!AskBranchEnds(m_env.prompt, db, false, from, to)) return;
-                select = std::to_string(app::AddGridBranch(db, from, to));
+                app::AddGridBranch(db, from, to);
             }
         } else {
             std::vector<std::string> buses, loads;
@@ -524,6 +530,11 @@ void GridEditorForm::AddCommand() {
         }
         m_session->MarkChanged();
         Requery();
+        // The branch list stands on its first row again, nothing selected.
+        if (m_kind == app::GridKind::Branch) {
+            FirstRowCurrent();
+            return;
+        }
         for (int r = 0; r < RowCount(); ++r)
             if (Row(r)[0] == select) {
                 SelectRow(r);
@@ -551,11 +562,10 @@ void GridEditorForm::DuplicateCommand() {
         }
         long long from = 0, to = 0;
         if (!AskBranchEnds(m_env.prompt, db, true, from, to)) return;
-        const std::string id = std::to_string(app::DuplicateGridBranch(db, source, from, to));
+        app::DuplicateGridBranch(db, source, from, to);
         m_session->MarkChanged();
         Requery();
-        for (int r = 0; r < RowCount(); ++r)
-            if (Row(r)[0] == id) SelectRow(r);
+        FirstRowCurrent();
     });
 }
 
