@@ -647,6 +647,8 @@ TEST_F(GridEditorUi, RecordFilterShowsOnlyMatchingRows) {
 
 TEST_F(GridEditorUi, DuplicateAsksForADCLineAndCopiesTheCurrentBranch) {
     ui::GridEditorForm form(*m_env, app::GridKind::Branch);
+    // CKT to Monitored are 800 twips wide, whatever their headers need.
+    for (int c : {7, 17}) EXPECT_EQ(form.Grid()->columnWidth(c), 800 / 15) << c;
     int dcRow = -1;
     for (int r = 0; r < form.RowCount(); ++r)
         if (form.Row(r)[0] == "4") dcRow = r;

@@ -111,9 +111,12 @@ GridEditorForm::GridEditorForm(NetworkEnv& env, app::GridKind kind)
         int twips = 1000;
         if (kind == app::GridKind::Bus) twips = c == 1 || c == 10 ? 1000 : (c >= 6 && c <= 9 ? 1400 : 800);
         if (kind == app::GridKind::Branch) twips = c >= 7 && c <= 17 ? 800 : 1000;
-        // Never narrower than its header text.
-        m_grid->setColumnWidth(c, std::max(twips / app::viewer::kTwipsPerPixel,
-                                           m_grid->horizontalHeader()->sectionSizeHint(c)));
+        // The branch list's fixed 800-twip columns as they are; the others
+        // never narrower than their header text.
+        const bool fixed = kind == app::GridKind::Branch && c >= 7 && c <= 17;
+        m_grid->setColumnWidth(c, fixed ? twips / app::viewer::kTwipsPerPixel
+                                        : std::max(twips / app::viewer::kTwipsPerPixel,
+                                                   m_grid->horizontalHeader()->sectionSizeHint(c)));
     }
     // Rows at the text's height, so that a screenful shows many of them.
     m_grid->verticalHeader()->setDefaultSectionSize(m_grid->fontMetrics().height() + 6);
