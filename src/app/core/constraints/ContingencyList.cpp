@@ -207,10 +207,17 @@ void ContingencyList::SetAllMonitored(bool on) {
     for (std::size_t i = 0; i < m_items.size(); ++i) SetMonitored(static_cast<int>(i), on);
 }
 
-bool ContingencyList::Close(Prompt& prompt) {
+bool ContingencyList::Close(Prompt& prompt, const std::vector<int>& order) {
     std::vector<std::string> names;
-    for (const ContingencyItem& item : m_items)
+    const auto take = [&](const ContingencyItem& item) {
         if (item.active && item.scope == "External") names.push_back(item.name);
+    };
+    if (order.empty()) {
+        for (const ContingencyItem& item : m_items) take(item);
+    } else {
+        for (const int i : order)
+            if (i >= 0 && i < static_cast<int>(m_items.size())) take(m_items[static_cast<std::size_t>(i)]);
+    }
     return CloseWithExternalLog(prompt, m_casePath, "MonitoredContingency_Log.txt",
                                 "The following EXTERNAL Contingencies were selected to be monitored:",
                                 "There are EXTERNAL Contingencies were monitored. Please refer to the following file:",

@@ -80,8 +80,9 @@ public:
     void Delete(Prompt& prompt, int index);
     void SetMonitored(int index, bool on);
     void SetAllMonitored(bool on);
-    // True when the form may unload.
-    bool Close(Prompt& prompt);
+    // True when the form may unload. order: the items' indexes in the list's
+    // order as shown (empty: in ID order); the log names them in that order.
+    bool Close(Prompt& prompt, const std::vector<int>& order = {});
 
     CheckIslanding& Graph() { return m_graph; }
     const BranchScopeLists& ScopeLists() const { return m_scopes; }
