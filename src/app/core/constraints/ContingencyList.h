@@ -29,6 +29,10 @@ struct ContingencyItem {
     std::string scope;
 };
 
+// The indexes 0..count-1 in the order given (out-of-range ones left out);
+// with no order, in their own order.
+std::vector<std::size_t> ShownIndexes(std::size_t count, const std::vector<int>& order);
+
 // Writes a log of monitored external elements ("The following EXTERNAL ...
 // were selected to be monitored:", then "    '<name>'" per element, CRLF
 // lines, with a closing empty line when trailingEmptyLine) and asks whether

@@ -91,11 +91,7 @@ ContingencyListForm::ContingencyListForm(QWidget* parent, app::AppContext& conte
     });
     row->addStretch();
     AddButton(row, this, "cmdExit", "Close", [this] {
-        // The log lists the contingencies in the list's order as shown.
-        std::vector<int> order;
-        for (int i = 0; i < m_list->topLevelItemCount(); ++i)
-            order.push_back(m_list->topLevelItem(i)->data(0, Qt::UserRole).toInt());
-        if (m_core.Close(m_prompt, order)) accept();
+        if (m_core.Close(m_prompt, ShownOrder(m_list))) accept();
     });
     layout->addLayout(row);
     connect(m_list, &QTreeWidget::itemChanged, this, [this](QTreeWidgetItem* item, int column) {
