@@ -1044,6 +1044,7 @@ AssignmentForm::AssignmentForm(NetworkEnv& env, app::AssignmentDialog::Kind kind
                                const std::string& targetName)
     : QDialog(env.parent), m_env(env) {
     const bool bus = kind == app::AssignmentDialog::Kind::BusToArea;
+    m_bus = bus;
     const char* caption = bus ? "Assign buses to Load Area: " : "Generator Assignment For: ";
     setWindowTitle(Q(caption + targetName));
     setObjectName(bus ? "SetBusAreaID" : "SetGeneratorAreaID");
@@ -1126,14 +1127,7 @@ AssignmentForm::AssignmentForm(NetworkEnv& env, app::AssignmentDialog::Kind kind
             list->headerItem()->setTextAlignment(1, Qt::AlignHCenter | Qt::AlignVCenter);
         }
     }
-    // The bus lists show the name centred.
-    m_listsWidget->SetAfterShow([this, bus] {
-        if (bus)
-            for (QTreeWidget* list : {m_listsWidget->Left(), m_listsWidget->Right()})
-                for (int i = 0; i < list->topLevelItemCount(); ++i)
-                    list->topLevelItem(i)->setTextAlignment(1, Qt::AlignHCenter | Qt::AlignVCenter);
-        ShowLabels();
-    });
+    m_listsWidget->SetAfterShow([this] { ShowLabels(); });
     // The bus lists alternate the direction of a header sort; the unit lists sort ascending.
     m_listsWidget->SetHeaderSortAlternates(bus);
     connect(m_listsWidget->Left(), &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem* item) {
@@ -1160,6 +1154,11 @@ AssignmentForm::AssignmentForm(NetworkEnv& env, app::AssignmentDialog::Kind kind
 AssignmentForm::~AssignmentForm() = default;
 
 void AssignmentForm::ShowLabels() {
+    // The bus lists show the name centred.
+    if (m_bus)
+        for (QTreeWidget* list : {m_listsWidget->Left(), m_listsWidget->Right()})
+            for (int i = 0; i < list->topLevelItemCount(); ++i)
+                list->topLevelItem(i)->setTextAlignment(1, Qt::AlignHCenter | Qt::AlignVCenter);
     const auto labels = m_listsWidget->findChildren<QLabel*>(QString(), Qt::FindDirectChildrenOnly);
     if (labels.size() >= 2) {
         labels[0]->setText(Q(m_dialog->LeftLabel()));

@@ -107,6 +107,7 @@ GridEditorForm::GridEditorForm(NetworkEnv& env, app::GridKind kind)
     m_grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
     layout->addWidget(m_grid, 1);
     // Column widths in pixels (15 twips each).
+    if (kind == app::GridKind::Branch) m_grid->horizontalHeader()->setMinimumSectionSize(800 / app::viewer::kTwipsPerPixel);
     for (int c = 0; c < static_cast<int>(spec.columns.size()); ++c) {
         int twips = 1000;
         if (kind == app::GridKind::Bus) twips = c == 1 || c == 10 ? 1000 : (c >= 6 && c <= 9 ? 1400 : 800);
