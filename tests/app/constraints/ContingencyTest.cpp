@@ -162,6 +162,16 @@ TEST_F(ContingencyListTest, CloseLogsMonitoredExternalContingencies) {
     EXPECT_TRUE(list.Close(prompt));
     list.SetMonitored(0, false);
     EXPECT_TRUE(list.Close(prompt));  // nothing external monitored: no question
+    // The log names them in the list's order as shown.
+    list.SetMonitored(0, true);
+    list.SetMonitored(1, true);
+    prompt.QueueAnswer(MsgResult::No);
+    EXPECT_TRUE(list.Close(prompt, {2, 1, 0}));
+    std::ifstream again(m_folder / "MonitoredContingency_Log.txt", std::ios::binary);
+    std::stringstream ordered;
+    ordered << again.rdbuf();
+    EXPECT_EQ(ordered.str(),
+              "The following EXTERNAL Contingencies were selected to be monitored:\r\n    'C2'\r\n    'C1'\r\n\r\n");
 }
 
 class ContingencyEditorTest : public ContingencyListTest {

@@ -226,6 +226,34 @@ TEST(EpcUpdate, ComponentsFollowTheFile) {
     EXPECT_EQ(c.Rows("SELECT FromBus, ToBus, CKT FROM Branch WHERE Ratio <> 0"), "1|2|1\n");
 }
 
+// A file that lists an element twice finds the case's row both times: the
+// row is rewritten twice (the later record wins) and no second row is added.
+TEST(EpcUpdate, ARepeatedElementRewritesTheOneCaseRow) {
+    ExchangeCase c;
+    auto& db = c.Db();
+    db.Execute("INSERT INTO Bus (BusID, Name, BaseKV, Type) VALUES (1, 'A', 138, 1), (2, 'B', 138, 1)");
+    db.Execute("INSERT INTO PSSELoad (BusID, LoadID, PL) VALUES (1, '1', 10)");
+    db.Execute("INSERT INTO Generator (GeneratorKey, BusID, GeneratorID, GeneratorName, GeneratorType, "
+               "InitialDispatch) VALUES (1, 1, '1', 'Unit one', 1, 5)");
+    db.Execute("INSERT INTO Branch (BranchID, FromBus, ToBus, CKT, DCLineNumber, Ratio, Status) VALUES "
+               "(1, 1, 2, '1', 0, 0, 0)");
+    auto load = [](const char* mw) { return Rec(26, {{1, "1"}, {4, "\"1\""}, {5, ":"}, {7, "1"}, {8, mw}}); };
+    const std::string path = c.Write(
+        "u.epc", Epc(Section("bus data", {Bus(1, "A", 1), Bus(2, "B", 1)}) +
+                     Section("branch data", {Line(1, 2, "\"1\"", 1, 1, 0.01, 0.1, 0, 100, 90, 0),
+                                             Line(2, 1, "\"1\"", 1, 1, 0.02, 0.2, 0, 120, 90, 0)}) +
+                     Section("generator data", {Gen(1, "1", 20, 50, 10, -10), Gen(1, "1", 30, 60, 10, -10)}) +
+                     Section("load data", {load("25"), load("35")})));
+    UpdateTQWithPSLF update(c.context);
+    std::vector<std::string> log;
+    bool notAdded = false;
+    EXPECT_TRUE(update.UpdateFromEPC(All(path), log, notAdded)) << (log.empty() ? "" : log.back());
+    EXPECT_EQ(c.Rows("SELECT BusID, LoadID, PL FROM PSSELoad"), "1|1|35\n");
+    EXPECT_EQ(c.Rows("SELECT GeneratorKey, InitialDispatch, PSSEMaxCap FROM Generator"), "1|30|60\n");
+    EXPECT_EQ(c.Rows("SELECT BranchID, FromBus, ToBus, RateA FROM Branch"), "1|2|1|120\n");
+    EXPECT_FALSE(notAdded);
+}
+
 TEST(EpcUpdate, ATransformerWithoutMVABaseStopsItsStepWithTwoMessages) {
     ExchangeCase c;
     c.Db().Execute("INSERT INTO Bus (BusID) VALUES (1), (2)");

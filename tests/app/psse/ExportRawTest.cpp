@@ -2,6 +2,7 @@
 // synthetic hourly result files.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -291,7 +292,10 @@ TEST(ExportRaw, OutagesShiftersDCLinesAndKeptLines) {
     // Maintenance of 101-102 from the day before to the day after 1/2/2010.
     db.Execute("INSERT INTO BranchMER (BranchID, Mode, Date1, Date2) SELECT BranchID, 1, '2010-01-01 00:00:00', "
                "'2010-01-03 00:00:00' FROM Branch WHERE FromBus = 101");
-    // A DC line between the 138 kV and the 345 kV bus without a kept record.
+    // A DC line between the 138 kV and the 345 kV bus without a kept record,
+    // after one whose buses are gone (not written, but counted).
+    db.Execute("INSERT INTO Branch (BranchID, FromBus, ToBus, CKT, DCLineNumber, DCLineMWLevel, Status) "
+               "VALUES (49, 998, 999, '1', 6, 100, -1)");
     db.Execute("INSERT INTO Branch (BranchID, FromBus, ToBus, CKT, DCLineNumber, DCLineMWLevel, Status) "
                "VALUES (50, 101, 103, '1', 7, 250, -1)");
     db.Execute("INSERT INTO NT_SwitchedShunt_RAW (Record) VALUES ('101,1,1.1,0.9,0,100.0,1,100'), "
@@ -308,6 +312,10 @@ TEST(ExportRaw, OutagesShiftersDCLinesAndKeptLines) {
     EXPECT_TRUE(Contains(lines, "  101, 2,20.00,15.00, 0.0000, 0.1000, 138.0,"));
     EXPECT_TRUE(Contains(lines, "  103, 2,20.00,15.00, 0.0000, 0.1000, 345.0,"));
     EXPECT_NE(c.Read(kExportPsseLogName).find("'7' DC line in database cannot be found"), std::string::npos);
+    EXPECT_FALSE(Contains(lines, "  6,1,"));
+    const auto& statuses = c.host.statuses;
+    EXPECT_NE(std::find(statuses.begin(), statuses.end(), "Exporting TWO-TERMINAL DC 1..."), statuses.end());
+    EXPECT_EQ(std::find(statuses.begin(), statuses.end(), "Exporting TWO-TERMINAL DC 0..."), statuses.end());
     EXPECT_TRUE(Has(lines, "101,1,1.1,0.9,0,100.0,1,100"));
     EXPECT_FALSE(Contains(lines, "999,1,1.1"));
     EXPECT_TRUE(Has(lines, "1,102,999,0"));

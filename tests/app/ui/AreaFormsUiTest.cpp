@@ -94,6 +94,9 @@ TEST_F(AreaFormsUi, EveryMenuFormOpensFromTheRegistry) {
 TEST_F(AreaFormsUi, RegionListDeletesARegionAndReleasesItsAreas) {
     ui::RegionListForm form(*m_env);
     ASSERT_EQ(Texts(form.List()), (QStringList{"North", "South"}));
+    // Column widths as the list gives them in twips.
+    EXPECT_EQ(form.List()->columnWidth(0), 1600 / 15);
+    EXPECT_EQ(form.List()->columnWidth(7), 1350 / 15);
     SelectRows(form.List(), {0});
     m_prompt.QueueAnswer(app::MsgResult::Yes);
     ClickButton(&form, "cmdDel");
@@ -117,6 +120,8 @@ TEST_F(AreaFormsUi, RegionEditorMovesTheFirstSelectedAreaAndChecksTheName) {
     ui::TwoListWidget* lists = form.Lists();
     // Left: N1, N2 (North); right: S1.
     ASSERT_EQ(Texts(lists->Left()), (QStringList{"N1", "N2"}));
+    EXPECT_EQ(lists->Left()->columnWidth(0), 1250 / 15);
+    EXPECT_EQ(lists->Right()->columnWidth(0), 1250 / 15);
     SelectRows(lists->Left(), {0, 1});
     lists->Button(">")->click();
     EXPECT_EQ(Texts(lists->Left()), QStringList{"N2"});
@@ -281,6 +286,15 @@ TEST_F(AreaFormsUi, BusAssignmentOkAndCancel) {
     {
         ui::AssignmentForm form(*m_env, app::AssignmentDialog::Kind::BusToArea, 3, "S1");
         EXPECT_EQ(form.windowTitle(), "Assign buses to Load Area: S1");
+        // Both lists: the columns' widths, the name centred.
+        for (QTreeWidget* list : {form.Lists()->Left(), form.Lists()->Right()}) {
+            EXPECT_EQ(list->columnWidth(0), 650 / 15);
+            EXPECT_EQ(list->columnWidth(1), 1280 / 15);
+            EXPECT_EQ(list->headerItem()->textAlignment(1) & Qt::AlignHorizontal_Mask, Qt::AlignHCenter);
+        }
+        ASSERT_GT(form.Lists()->Right()->topLevelItemCount(), 0);
+        EXPECT_EQ(form.Lists()->Right()->topLevelItem(0)->textAlignment(1) & Qt::AlignHorizontal_Mask,
+                  Qt::AlignHCenter);
         form.Lists()->Button(">>")->click();
         EXPECT_EQ(form.Dialog().LeftLabel(), "No bus to select:");
         ClickButton(&form, "cmdClear");

@@ -567,7 +567,12 @@ TEST_F(GridEditorUi, AddChecksTheAnswersAndSelectsTheNewRow) {
         EXPECT_EQ(m_prompt.Messages(), c.messages);
         EXPECT_EQ(Count(c.count), c.rows);
         EXPECT_EQ(form.HasChanges(), c.newKey != nullptr);
-        if (c.newKey) {
+        if (c.newKey && c.kind == app::GridKind::Branch) {
+            // The branch list stands on its first row again, nothing selected.
+            EXPECT_EQ(form.CurrentRow(), 0);
+            EXPECT_TRUE(form.SelectedRows().empty());
+            m_prompt.QueueAnswer(app::MsgResult::Yes);  // keep it
+        } else if (c.newKey) {
             ASSERT_GE(form.CurrentRow(), 0);
             EXPECT_EQ(form.Row(form.CurrentRow())[0], c.newKey);
             m_prompt.QueueAnswer(app::MsgResult::Yes);  // keep it
@@ -642,6 +647,8 @@ TEST_F(GridEditorUi, RecordFilterShowsOnlyMatchingRows) {
 
 TEST_F(GridEditorUi, DuplicateAsksForADCLineAndCopiesTheCurrentBranch) {
     ui::GridEditorForm form(*m_env, app::GridKind::Branch);
+    // CKT to Monitored are 800 twips wide, whatever their headers need.
+    for (int c : {7, 17}) EXPECT_EQ(form.Grid()->columnWidth(c), 800 / 15) << c;
     int dcRow = -1;
     for (int r = 0; r < form.RowCount(); ++r)
         if (form.Row(r)[0] == "4") dcRow = r;
@@ -655,8 +662,8 @@ TEST_F(GridEditorUi, DuplicateAsksForADCLineAndCopiesTheCurrentBranch) {
     m_prompt.QueueText(std::string("103"));
     ClickButton(&form, "cmdDuplicate");
     EXPECT_EQ(m_prompt.PendingAnswers(), 0u);
-    ASSERT_GE(form.CurrentRow(), 0);
-    EXPECT_EQ(form.Row(form.CurrentRow())[0], "7");
+    EXPECT_EQ(form.CurrentRow(), 0);
+    EXPECT_TRUE(form.SelectedRows().empty());
     EXPECT_EQ(Count("SELECT DCLineNumber FROM Branch WHERE BranchID = 7 AND FromBus = 201 AND ToBus = 103"), 2);
     m_prompt.QueueAnswer(app::MsgResult::No);  // "Update?"
     ClickButton(&form, "costCLOSE");

@@ -39,6 +39,17 @@ bool CloseWithExternalLog(Prompt& prompt, const std::string& casePath, const std
     return false;
 }
 
+std::vector<std::size_t> ShownIndexes(std::size_t count, const std::vector<int>& order) {
+    std::vector<std::size_t> out;
+    if (order.empty()) {
+        for (std::size_t i = 0; i < count; ++i) out.push_back(i);
+        return out;
+    }
+    for (const int i : order)
+        if (i >= 0 && static_cast<std::size_t>(i) < count) out.push_back(static_cast<std::size_t>(i));
+    return out;
+}
+
 ContingencyList::ContingencyList(tq::db::Connection& db, std::string casePath)
     : m_db(db), m_casePath(std::move(casePath)) {
     m_scopes.Load(m_db);
@@ -207,10 +218,10 @@ void ContingencyList::SetAllMonitored(bool on) {
     for (std::size_t i = 0; i < m_items.size(); ++i) SetMonitored(static_cast<int>(i), on);
 }
 
-bool ContingencyList::Close(Prompt& prompt) {
+bool ContingencyList::Close(Prompt& prompt, const std::vector<int>& order) {
     std::vector<std::string> names;
-    for (const ContingencyItem& item : m_items)
-        if (item.active && item.scope == "External") names.push_back(item.name);
+    for (const std::size_t i : ShownIndexes(m_items.size(), order))
+        if (m_items[i].active && m_items[i].scope == "External") names.push_back(m_items[i].name);
     return CloseWithExternalLog(prompt, m_casePath, "MonitoredContingency_Log.txt",
                                 "The following EXTERNAL Contingencies were selected to be monitored:",
                                 "There are EXTERNAL Contingencies were monitored. Please refer to the following file:",

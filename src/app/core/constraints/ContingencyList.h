@@ -29,6 +29,10 @@ struct ContingencyItem {
     std::string scope;
 };
 
+// The indexes 0..count-1 in the order given (out-of-range ones left out);
+// with no order, in their own order.
+std::vector<std::size_t> ShownIndexes(std::size_t count, const std::vector<int>& order);
+
 // Writes a log of monitored external elements ("The following EXTERNAL ...
 // were selected to be monitored:", then "    '<name>'" per element, CRLF
 // lines, with a closing empty line when trailingEmptyLine) and asks whether
@@ -80,8 +84,9 @@ public:
     void Delete(Prompt& prompt, int index);
     void SetMonitored(int index, bool on);
     void SetAllMonitored(bool on);
-    // True when the form may unload.
-    bool Close(Prompt& prompt);
+    // True when the form may unload. order: the items' indexes in the list's
+    // order as shown (empty: in ID order); the log names them in that order.
+    bool Close(Prompt& prompt, const std::vector<int>& order = {});
 
     CheckIslanding& Graph() { return m_graph; }
     const BranchScopeLists& ScopeLists() const { return m_scopes; }

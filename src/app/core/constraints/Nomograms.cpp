@@ -118,10 +118,10 @@ void NomogramList::SetMonitored(int index, bool on) {
     if (m_rows[index].id == m_currentId) m_currentActive = on;
 }
 
-bool NomogramList::Close(Prompt& prompt) {
+bool NomogramList::Close(Prompt& prompt, const std::vector<int>& order) {
     std::vector<std::string> names;
-    for (const NomogramRow& r : m_rows)
-        if (r.active && r.scope == "External") names.push_back(r.name);
+    for (const std::size_t i : ShownIndexes(m_rows.size(), order))
+        if (m_rows[i].active && m_rows[i].scope == "External") names.push_back(m_rows[i].name);
     return CloseWithExternalLog(prompt, m_casePath, "MonitoredNomogram_Log.txt",
                                 "The following EXTERNAL Nomograms were selected to be monitored:",
                                 "There are EXTERNAL Nomograms were monitored. Please refer to the following file:",

@@ -45,7 +45,9 @@ public:
     bool CanEdit(Prompt& prompt);
     void Delete(Prompt& prompt);
     void SetMonitored(int index, bool on);
-    bool Close(Prompt& prompt);
+    // order: the rows' indexes in the list's order as shown (empty: in ID
+    // order); the log names the nomograms in that order.
+    bool Close(Prompt& prompt, const std::vector<int>& order = {});
 
     std::function<void(const std::string&)> openLog;
 

@@ -7,6 +7,7 @@
 #include <deque>
 #include <map>
 #include <optional>
+#include <set>
 #include <stdexcept>
 #include <unordered_map>
 
@@ -131,7 +132,7 @@ void EPCUpdate::Loads(UpdateCounts& counts) {
         m_context.host.ShowMessage("There is no load in present Tarvolen system. Please check data.", app::MsgIcon::Critical);
         return;
     }
-    KeyMatcher matcher;
+    KeyMatcher matcher(true);
     for (std::size_t k = 0; k < cases.size(); ++k) matcher.Add(Key2(Int(cases[k][1]), Low(Str(cases[k][2]))), k);
     m_context.host.ShowStatus("Reading load data from epc file...");
     const EPCSection section = Read("load");
@@ -164,7 +165,7 @@ void EPCUpdate::Generators(UpdateCounts& counts) {
                                     app::MsgIcon::Critical);
         return;
     }
-    KeyMatcher matcher;
+    KeyMatcher matcher(true);
     std::vector<std::int32_t> caseBuses;  // in recordset order, ascending
     for (std::size_t k = 0; k < cases.size(); ++k) {
         matcher.Add(Key2(Int(cases[k][2]), Low(Str(cases[k][3]))), k);
@@ -200,6 +201,7 @@ void EPCUpdate::Generators(UpdateCounts& counts) {
     m_context.host.ShowStatus("Updating generator data...");
     auto condenser = [&](std::size_t r) { return IsCondenser(t.Num(15, r), t.Num(16, r), t.Num(19, r), t.Num(20, r)); };
     const std::vector<std::string> modify{"InitialDispatch", "PSSEMaxCap", "PSSEMinCap"};
+    std::set<long> gone;  // rows a condenser of the file deleted
     for (std::size_t r = 0; r < t.Count(); ++r) {
         const std::int64_t bus = t.Whole(1, r);
         const std::string id = EPCGeneratorKey(t.Text(4, r));
@@ -207,7 +209,10 @@ void EPCUpdate::Generators(UpdateCounts& counts) {
         if (hits[r] >= 0) {
             if (!m_request.modify) continue;
             const Row& c = cases[static_cast<std::size_t>(hits[r])];
+            // A repeated element whose row an earlier one deleted finds no row.
+            if (gone.count(hits[r])) continue;
             if (condenser(r)) {
+                gone.insert(hits[r]);
                 DeleteUnitRowReferences(m_db, c);
                 m_db.Execute("DELETE FROM Generator WHERE rowid = ?1", {c[0]});
                 ++counts.deleted;
@@ -263,7 +268,7 @@ void EPCUpdate::Lines(UpdateCounts& counts) {
     if (StopsWithoutCaseRows(m_context.host, cases.size(),
                              "There is no branch in present Tarvolen system. Please check data.", app::MsgIcon::Critical))
         return;
-    KeyMatcher matcher;
+    KeyMatcher matcher(true);
     for (std::size_t k = 0; k < cases.size(); ++k)
         matcher.Add(BranchKey(Int(cases[k][2]), Int(cases[k][3]), Low(Str(cases[k][4]))), k);
     m_context.host.ShowStatus("Reading branch data from epc file...");
@@ -296,7 +301,7 @@ void EPCUpdate::Transformers(UpdateCounts& counts) {
     m_context.host.ShowStatus("Reading transformer data from database...");
     std::vector<Row> cases =
         ReadRows(m_db, "SELECT rowid, BranchID, FromBus, ToBus, CKT FROM Branch WHERE IFNULL(Ratio, 0) <> 0 ORDER BY FromBus, ToBus");
-    KeyMatcher matcher;
+    KeyMatcher matcher(true);
     for (std::size_t k = 0; k < cases.size(); ++k)
         matcher.Add(BranchKey(Int(cases[k][2]), Int(cases[k][3]), Trim(Str(cases[k][4]))), k);
     m_context.host.ShowStatus("Reading transformer data from epc file...");

@@ -312,7 +312,7 @@ bool DiffWithPSSE::DiffFromPSSE(const std::string& path) {
         m_context.host.ShowStatus("");
         return false;
     } catch (const std::exception& e) {
-        m_context.host.ShowStatus("");
+        // The panel keeps the part it stood at.
         m_context.host.ShowMessage(std::string("Error Occured. Err=") + e.what());
         return false;
     }

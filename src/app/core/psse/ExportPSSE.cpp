@@ -602,8 +602,10 @@ void ExportTwoTerminalDC(State& s) {
     s.Status("Exporting Two Terminal DC");
     db::Statement st = s.db.Prepare("SELECT FromBus, ToBus, DCLineNumber, DCLineMWLevel FROM Branch WHERE DCLineNumber <> 0");
     db::Statement kept = s.db.Prepare("SELECT FirstRecord, SecondRecord, ThirdRecord FROM NT_TwoTermDC_RAW WHERE I = ?");
-    long long count = 0;
+    // Every DC line counts, also one that is not written.
+    long long count = -1;
     while (st.Step()) {
+        ++count;
         const std::int32_t from = static_cast<std::int32_t>(st.GetInt64(0));
         const std::int32_t to = static_cast<std::int32_t>(st.GetInt64(1));
         const std::int64_t number = st.GetInt64(2);
@@ -644,7 +646,7 @@ void ExportTwoTerminalDC(State& s) {
                 s.Write(converter.Text());
             }
         }
-        s.Status("Exporting TWO-TERMINAL DC " + std::to_string(count++) + "...");
+        s.Status("Exporting TWO-TERMINAL DC " + std::to_string(count) + "...");
     }
 }
 
@@ -666,6 +668,8 @@ void ExportKept(State& s, const char* table, int busField, const char* status, l
     const std::string name = table;
     long long count = 0;
     while (st.Step()) {
+        // Every kept line counts, also one the bus filter drops.
+        s.Progress(status, count++, interval);
         std::string record = st.GetText(0);
         if (busField != 0 && !KeptLineBusExists(s, record, busField)) continue;
         if (s.sourceV32 && (name == "NT_FACTS_RAW" || name == "NT_MultiSectionLine_RAW")) {
@@ -684,7 +688,6 @@ void ExportKept(State& s, const char* table, int busField, const char* status, l
                 record = JoinCommas(fields);
             }
         }
-        s.Progress(status, count++, interval);
         s.Write(record);
     }
 }

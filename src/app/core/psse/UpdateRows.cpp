@@ -54,7 +54,7 @@ long KeyMatcher::Take(const std::string& key) {
     const auto found = m_free.find(key);
     if (found == m_free.end() || found->second.empty()) return -1;
     const std::size_t index = found->second.front();
-    found->second.pop_front();
+    if (!m_shared) found->second.pop_front();
     return static_cast<long>(index);
 }
 

@@ -51,13 +51,17 @@ void InsertRow(db::Connection& db, const std::string& table, const std::vector<s
                const UpdateRow& values);
 
 // Case rows by key, each taken once: the first free one in case order.
+// With shared, every element finds the first row of its key, however many
+// elements found it before (a repeated element rewrites the same row).
 class KeyMatcher {
 public:
+    explicit KeyMatcher(bool shared = false) : m_shared(shared) {}
     void Add(const std::string& key, std::size_t index) { m_free[key].push_back(index); }
     // The case index, or -1 when none is free.
     long Take(const std::string& key);
 
 private:
+    bool m_shared;
     std::unordered_map<std::string, std::deque<std::size_t>> m_free;
 };
 

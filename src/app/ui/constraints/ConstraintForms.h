@@ -199,7 +199,8 @@ public:
     app::NomogramList& Core() { return m_core; }
     QTreeWidget* List() const { return m_list; }
     void Refresh();
-    void OpenEditor(long long id, const std::string& name, bool active);
+    // True when the definition was saved (OK).
+    bool OpenEditor(long long id, const std::string& name, bool active);
 
 private:
     app::AppContext& m_context;

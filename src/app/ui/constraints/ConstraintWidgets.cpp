@@ -46,6 +46,13 @@ int FirstSelected(const QTreeWidget* list) {
     return s.empty() ? -1 : s.front();
 }
 
+std::vector<int> ShownOrder(const QTreeWidget* list) {
+    std::vector<int> order;
+    for (int i = 0; i < list->topLevelItemCount(); ++i)
+        order.push_back(list->topLevelItem(i)->data(0, Qt::UserRole).toInt());
+    return order;
+}
+
 void SelectIndex(QTreeWidget* list, int index) {
     for (int i = 0; i < list->topLevelItemCount(); ++i) {
         QTreeWidgetItem* item = list->topLevelItem(i);

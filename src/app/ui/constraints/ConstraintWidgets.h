@@ -30,6 +30,8 @@ void FillRows(QTreeWidget* list, const std::vector<QStringList>& rows, const std
 // Core indexes of the selected rows, in core order; the first one or -1.
 std::vector<int> SelectedIndexes(const QTreeWidget* list);
 int FirstSelected(const QTreeWidget* list);
+// Core indexes of all rows, in the list's order as shown.
+std::vector<int> ShownOrder(const QTreeWidget* list);
 void SelectIndex(QTreeWidget* list, int index);
 
 // A form loading over the main window (window, when it is the main window):

@@ -19,6 +19,7 @@
 #include "app/ui/constraints/ConstraintWidgets.h"
 #include "app/ui/network/NetworkWidgets.h"
 #include "app/ui/shell/CellKeys.h"
+#include "app/ui/shell/FitColumns.h"
 
 namespace tq::ui {
 
@@ -55,7 +56,7 @@ ContingencyListForm::ContingencyListForm(QWidget* parent, app::AppContext& conte
     layout->addWidget(new QLabel("Contingency Lists:"));
     m_list = NewList({"Name", "Monitored", "Scope"}, false);
     m_list->setObjectName("ListView1");
-    m_list->header()->resizeSection(0, 480);
+    SetColumnTwips(m_list, {5500, 900, 900});
     layout->addWidget(m_list, 1);
     auto* row = new QHBoxLayout;
     AddButton(row, this, "cmdAdd", "Add", [this] {
@@ -90,7 +91,7 @@ ContingencyListForm::ContingencyListForm(QWidget* parent, app::AppContext& conte
     });
     row->addStretch();
     AddButton(row, this, "cmdExit", "Close", [this] {
-        if (m_core.Close(m_prompt)) accept();
+        if (m_core.Close(m_prompt, ShownOrder(m_list))) accept();
     });
     layout->addLayout(row);
     connect(m_list, &QTreeWidget::itemChanged, this, [this](QTreeWidgetItem* item, int column) {

@@ -22,6 +22,7 @@
 #include "app/prompt/Prompt.h"
 #include "app/ui/constraints/ConstraintWidgets.h"
 #include "app/ui/network/NetworkWidgets.h"
+#include "app/ui/shell/FitColumns.h"
 
 namespace tq::ui {
 
@@ -76,13 +77,15 @@ NomogramListForm::NomogramListForm(QWidget* parent, app::AppContext& context, ap
     layout->addWidget(new QLabel("List of nomograms:"));
     m_list = NewList({"Name", "Limit(UC)", "Limit(ED)", "Penalty(UC)", "Penalty(ED)", "Monitored", "Scope"}, false);
     m_list->setObjectName("ListView1");
-    m_list->header()->resizeSection(0, 360);
+    SetColumnTwips(m_list, {4300, 900, 900, 1050, 1050, 900, 800});
     layout->addWidget(m_list, 1);
     auto* row = new QHBoxLayout;
     AddButton(row, this, "cmdAdd", "Add", [this] {
         long long id = 0;
         if (!Guarded(m_prompt, app::MsgIcon::None, [&] { id = m_core.Add(); })) return;
-        OpenEditor(id, "Nomogram_" + std::to_string(id), true);
+        // The definition's OK lists the new nomogram; after its Cancel the
+        // row waits in the case for the next rebuild of the list.
+        if (OpenEditor(id, "Nomogram_" + std::to_string(id), true)) Refresh();
     });
     m_edit = AddButton(row, this, "cmdEdit", "Edit", [this] {
         if (m_core.CanEdit(m_prompt)) OpenEditor(m_core.CurrentId(), m_core.CurrentName(), m_core.CurrentActive());
@@ -94,7 +97,7 @@ NomogramListForm::NomogramListForm(QWidget* parent, app::AppContext& context, ap
     });
     row->addStretch();
     AddButton(row, this, "cmdClose", "Close", [this] {
-        if (m_core.Close(m_prompt)) accept();
+        if (m_core.Close(m_prompt, ShownOrder(m_list))) accept();
     });
     layout->addLayout(row);
     connect(m_list, &QTreeWidget::itemClicked, this,
@@ -102,6 +105,7 @@ NomogramListForm::NomogramListForm(QWidget* parent, app::AppContext& context, ap
     connect(m_list, &QTreeWidget::itemDoubleClicked, this, [this](QTreeWidgetItem* item, int) {
         m_core.Click(item->data(0, Qt::UserRole).toInt());
         OpenEditor(m_core.CurrentId(), m_core.CurrentName(), m_core.CurrentActive());
+        Refresh();
     });
     connect(m_list, &QTreeWidget::itemChanged, this, [this](QTreeWidgetItem* item, int column) {
         if (column != 0) return;
@@ -129,12 +133,9 @@ void NomogramListForm::Refresh() {
     SelectIndex(m_list, m_core.CurrentIndex());
 }
 
-void NomogramListForm::OpenEditor(long long id, const std::string& name, bool active) {
-    {
-        NomogramEditorForm form(this, m_context.CaseConnection, id, name, active, m_prompt);
-        form.exec();
-    }
-    Refresh();
+bool NomogramListForm::OpenEditor(long long id, const std::string& name, bool active) {
+    NomogramEditorForm form(this, m_context.CaseConnection, id, name, active, m_prompt);
+    return form.exec() == QDialog::Accepted;
 }
 
 // ---------------------------------------------------------------- nomogram editor

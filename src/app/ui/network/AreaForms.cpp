@@ -31,6 +31,7 @@
 #include "app/ui/network/NetworkUi.h"
 #include "app/ui/network/NetworkWidgets.h"
 #include "app/ui/network/RequirementPanel.h"
+#include "app/ui/shell/FitColumns.h"
 #include "common/db/Connection.h"
 #include "common/db/Recordset.h"
 
@@ -265,6 +266,7 @@ RegionListForm::RegionListForm(NetworkEnv& env)
                     if (form.Loaded()) form.exec();
                 },
                 "No Region selected! Please select one first"}) {
+    SetColumnTwips(List(), {1600, 0, 800, 1200, 1150, 1180, 700, 1350, 700, 1200, 1200, 1200, 1000, 1200, 800, 1400});
     List()->setColumnHidden(1, true);
     AddRowButton("cmdGroup", "Define Group", [this](long long id, const std::string& name) {
         ReserveGroupForm form(m_env, id, name);
@@ -330,6 +332,8 @@ RegionEditForm::RegionEditForm(NetworkEnv& env, long long regionId, const std::s
     });
     m_listsWidget = new TwoListWidget(m_lists, {"Area Name", "Assigned Region"}, "Areas not in the current region",
                                       "Areas assigned to the current region:", this);
+    SetColumnTwips(m_listsWidget->Left(), {1250, 1400});
+    SetColumnTwips(m_listsWidget->Right(), {1250, 1400});
     layout->addWidget(m_listsWidget, 1);
     layout->addLayout(OkCancel(this, [this] {
         if (Apply()) accept();
@@ -1040,6 +1044,7 @@ AssignmentForm::AssignmentForm(NetworkEnv& env, app::AssignmentDialog::Kind kind
                                const std::string& targetName)
     : QDialog(env.parent), m_env(env) {
     const bool bus = kind == app::AssignmentDialog::Kind::BusToArea;
+    m_bus = bus;
     const char* caption = bus ? "Assign buses to Load Area: " : "Generator Assignment For: ";
     setWindowTitle(Q(caption + targetName));
     setObjectName(bus ? "SetBusAreaID" : "SetGeneratorAreaID");
@@ -1116,6 +1121,12 @@ AssignmentForm::AssignmentForm(NetworkEnv& env, app::AssignmentDialog::Kind kind
         if (!message.empty()) m_env.prompt.MessageBox(message);
     });
     m_listsWidget->SetMove("<<", [this] { m_dialog->MoveAllLeft(); });
+    if (bus) {
+        for (QTreeWidget* list : {m_listsWidget->Left(), m_listsWidget->Right()}) {
+            SetColumnTwips(list, {650, 1280, 1040, 1040, 800});
+            list->headerItem()->setTextAlignment(1, Qt::AlignHCenter | Qt::AlignVCenter);
+        }
+    }
     m_listsWidget->SetAfterShow([this] { ShowLabels(); });
     // The bus lists alternate the direction of a header sort; the unit lists sort ascending.
     m_listsWidget->SetHeaderSortAlternates(bus);
@@ -1143,6 +1154,11 @@ AssignmentForm::AssignmentForm(NetworkEnv& env, app::AssignmentDialog::Kind kind
 AssignmentForm::~AssignmentForm() = default;
 
 void AssignmentForm::ShowLabels() {
+    // The bus lists show the name centred.
+    if (m_bus)
+        for (QTreeWidget* list : {m_listsWidget->Left(), m_listsWidget->Right()})
+            for (int i = 0; i < list->topLevelItemCount(); ++i)
+                list->topLevelItem(i)->setTextAlignment(1, Qt::AlignHCenter | Qt::AlignVCenter);
     const auto labels = m_listsWidget->findChildren<QLabel*>(QString(), Qt::FindDirectChildrenOnly);
     if (labels.size() >= 2) {
         labels[0]->setText(Q(m_dialog->LeftLabel()));

@@ -107,13 +107,17 @@ GridEditorForm::GridEditorForm(NetworkEnv& env, app::GridKind kind)
     m_grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
     layout->addWidget(m_grid, 1);
     // Column widths in pixels (15 twips each).
+    if (kind == app::GridKind::Branch) m_grid->horizontalHeader()->setMinimumSectionSize(800 / app::viewer::kTwipsPerPixel);
     for (int c = 0; c < static_cast<int>(spec.columns.size()); ++c) {
         int twips = 1000;
         if (kind == app::GridKind::Bus) twips = c == 1 || c == 10 ? 1000 : (c >= 6 && c <= 9 ? 1400 : 800);
         if (kind == app::GridKind::Branch) twips = c >= 7 && c <= 17 ? 800 : 1000;
-        // Never narrower than its header text.
-        m_grid->setColumnWidth(c, std::max(twips / app::viewer::kTwipsPerPixel,
-                                           m_grid->horizontalHeader()->sectionSizeHint(c)));
+        // The branch list's fixed 800-twip columns as they are; the others
+        // never narrower than their header text.
+        const bool fixed = kind == app::GridKind::Branch && c >= 7 && c <= 17;
+        m_grid->setColumnWidth(c, fixed ? twips / app::viewer::kTwipsPerPixel
+                                        : std::max(twips / app::viewer::kTwipsPerPixel,
+                                                   m_grid->horizontalHeader()->sectionSizeHint(c)));
     }
     // Rows at the text's height, so that a screenful shows many of them.
     m_grid->verticalHeader()->setDefaultSectionSize(m_grid->fontMetrics().height() + 6);
@@ -235,6 +239,12 @@ void GridEditorForm::SelectRow(int row) {
     m_grid->selectionModel()->select(m_model->index(row, 0),
                                      QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
     m_grid->scrollTo(m_model->index(row, 0));
+}
+
+void GridEditorForm::FirstRowCurrent() {
+    if (RowCount() == 0) return;
+    m_grid->selectionModel()->setCurrentIndex(m_model->index(0, 0), QItemSelectionModel::Clear);
+    m_grid->scrollTo(m_model->index(0, 0));
 }
 
 bool GridEditorForm::HasChanges() const { return m_session && m_session->HasChanges(); }
@@ -505,7 +515,7 @@ void GridEditorForm::AddCommand() {
             } else {
                 long long from = 0, to = 0;
                 if (!AskBranchEnds(m_env.prompt, db, false, from, to)) return;
-                select = std::to_string(app::AddGridBranch(db, from, to));
+                app::AddGridBranch(db, from, to);
             }
         } else {
             std::vector<std::string> buses, loads;
@@ -524,6 +534,11 @@ void GridEditorForm::AddCommand() {
         }
         m_session->MarkChanged();
         Requery();
+        // The branch list stands on its first row again, nothing selected.
+        if (m_kind == app::GridKind::Branch) {
+            FirstRowCurrent();
+            return;
+        }
         for (int r = 0; r < RowCount(); ++r)
             if (Row(r)[0] == select) {
                 SelectRow(r);
@@ -551,11 +566,10 @@ void GridEditorForm::DuplicateCommand() {
         }
         long long from = 0, to = 0;
         if (!AskBranchEnds(m_env.prompt, db, true, from, to)) return;
-        const std::string id = std::to_string(app::DuplicateGridBranch(db, source, from, to));
+        app::DuplicateGridBranch(db, source, from, to);
         m_session->MarkChanged();
         Requery();
-        for (int r = 0; r < RowCount(); ++r)
-            if (Row(r)[0] == id) SelectRow(r);
+        FirstRowCurrent();
     });
 }
 

@@ -47,6 +47,9 @@ public:
     int CurrentRow() const;
     std::vector<int> SelectedRows() const;
     void SelectRow(int row);
+    // The first row becomes the current one, with no row selected (as after
+    // a requery of the list).
+    void FirstRowCurrent();
 
     // The commands behind the buttons.
     void UpdateCommand();

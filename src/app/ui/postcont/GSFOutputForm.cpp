@@ -59,11 +59,15 @@ public:
             m_tabs->addTab(page, app::GSFReport::TabCaption(l));
             m_lists[l] = list;
             m_labels[l] = label;
+            // The first selected item in the list's order.
             connect(list, &QTreeWidget::itemDoubleClicked, this, [this, l] {
-                const auto items = m_lists[l]->selectedItems();
-                if (items.isEmpty()) return;
-                SetFlag(l, items.front(), !Item(l, items.front()).report);
-                UpdateLabel(l);
+                for (int i = 0; i < m_lists[l]->topLevelItemCount(); ++i) {
+                    QTreeWidgetItem* item = m_lists[l]->topLevelItem(i);
+                    if (!item->isSelected()) continue;
+                    SetFlag(l, item, !Item(l, item).report);
+                    UpdateLabel(l);
+                    return;
+                }
             });
         }
         layout->addWidget(m_tabs, 1);

@@ -7,6 +7,7 @@
 #include <QHeaderView>
 #include <QTableView>
 #include <QTreeView>
+#include <QTreeWidget>
 
 namespace tq::ui {
 
@@ -56,5 +57,10 @@ void KeepColumnShares(QTableView* view, std::vector<double> shares, int lessPixe
 void WidenColumnsToContents(QTreeView* view) { Widen(view, view ? view->header() : nullptr); }
 
 void WidenColumnsToContents(QTableView* view) { Widen(view, view ? view->horizontalHeader() : nullptr); }
+
+void SetColumnTwips(QTreeWidget* list, std::initializer_list<int> twips) {
+    int column = 0;
+    for (int width : twips) list->setColumnWidth(column++, width / 15);
+}
 
 }  // namespace tq::ui

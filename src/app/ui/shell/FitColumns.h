@@ -2,10 +2,12 @@
 // filled, each visible column grows to its longest cell and its header.
 #pragma once
 
+#include <initializer_list>
 #include <vector>
 
 class QTableView;
 class QTreeView;
+class QTreeWidget;
 
 namespace tq::ui {
 
@@ -13,6 +15,8 @@ namespace tq::ui {
 // never becomes narrower than it is (the form's own widths stay the least).
 void WidenColumnsToContents(QTreeView* view);
 void WidenColumnsToContents(QTableView* view);
+// Column widths given in twips (15 to a pixel), first column first.
+void SetColumnTwips(QTreeWidget* list, std::initializer_list<int> twips);
 
 // Columns sized as shares of the grid's width, less a fixed part (pixels),
 // kept so whenever the grid is resized. A negative share leaves its column

@@ -284,6 +284,25 @@ TEST_F(ConstraintFormsUi, NomogramFormsScreenshot) {
     editor.close();
 }
 
+// Add writes the new nomogram at once; after the definition's Cancel the
+// row waits for the next rebuild of the list.
+TEST_F(ConstraintFormsUi, NomogramAddListsTheNewRowOnlyAfterOK) {
+    ui::NomogramListForm list(nullptr, m_context, m_prompt);
+    auto* view = list.findChild<QTreeWidget*>("ListView1");
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(view->columnWidth(0), 4300 / 15);
+    EXPECT_EQ(view->columnWidth(3), 1050 / 15);
+    const int before = view->topLevelItemCount();
+    WhenShown<ui::NomogramEditorForm>([](ui::NomogramEditorForm& ed) { ClickButton(&ed, "cmdCancel"); });
+    ClickButton(&list, "cmdAdd");
+    EXPECT_EQ(Db().Scalar("SELECT COUNT(*) FROM NomogramList").AsInt64(), before + 1);
+    EXPECT_EQ(view->topLevelItemCount(), before);
+    list.close();
+    ui::NomogramListForm again(nullptr, m_context, m_prompt);
+    EXPECT_EQ(again.findChild<QTreeWidget*>("ListView1")->topLevelItemCount(), before + 1);
+    again.close();
+}
+
 TEST_F(ConstraintFormsUi, PenaltyAndLossFormsScreenshot) {
     {
         ui::PenaltyForm penalties(nullptr, Db(), m_prompt);

@@ -111,6 +111,15 @@ TEST_F(GSFOutputUi, FlagsAndReport) {
     EXPECT_EQ(branches->topLevelItem(0)->text(2).toStdString(), "102");
     emit branches->header()->sectionClicked(0);
     EXPECT_EQ(branches->topLevelItem(0)->text(0).toStdString(), "201");
+
+    // A double click toggles the first selected item in the list's order,
+    // whichever was selected first.
+    branches->clearSelection();
+    branches->topLevelItem(1)->setSelected(true);
+    branches->topLevelItem(0)->setSelected(true);
+    emit branches->itemDoubleClicked(branches->topLevelItem(1), 0);
+    EXPECT_EQ(branches->topLevelItem(0)->text(5).toStdString(), "No");  // was Yes
+    EXPECT_EQ(branches->topLevelItem(1)->text(5).toStdString(), "No");
 }
 
 // Whatever fails while the form loads is told with the advice to run the
