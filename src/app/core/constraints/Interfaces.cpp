@@ -152,10 +152,10 @@ void InterfaceList::SetAllMonitored(bool on) {
     for (std::size_t i = 0; i < m_rows.size(); ++i) SetMonitored(static_cast<int>(i), on);
 }
 
-bool InterfaceList::Close(Prompt& prompt) {
+bool InterfaceList::Close(Prompt& prompt, const std::vector<int>& order) {
     std::vector<std::string> names;
-    for (const InterfaceRow& r : m_rows)
-        if (r.monitored && r.scope == "External") names.push_back(r.name);
+    for (const std::size_t i : ShownIndexes(m_rows.size(), order))
+        if (m_rows[i].monitored && m_rows[i].scope == "External") names.push_back(m_rows[i].name);
     return CloseWithExternalLog(prompt, m_casePath, "MonitoredInterface_Log.txt",
                                 "The following EXTERNAL interfaces were selected to be monitored:",
                                 "There are EXTERNAL interfaces were monitored. Please refer to the following file:",

@@ -50,7 +50,9 @@ public:
     void Delete(Prompt& prompt, int index);
     void SetMonitored(int index, bool on);
     void SetAllMonitored(bool on);
-    bool Close(Prompt& prompt);
+    // order: the rows' indexes as the list shows them (empty: as loaded);
+    // the log names the external interfaces in that order.
+    bool Close(Prompt& prompt, const std::vector<int>& order = {});
 
     std::function<void(const std::string&)> openLog;
 

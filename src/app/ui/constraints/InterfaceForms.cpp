@@ -20,6 +20,7 @@
 #include "app/prompt/Prompt.h"
 #include "app/ui/constraints/ConstraintWidgets.h"
 #include "app/ui/network/NetworkWidgets.h"
+#include "app/ui/shell/FitColumns.h"
 #include "common/NumberText.h"
 
 namespace tq::ui {
@@ -96,7 +97,7 @@ InterfaceListForm::InterfaceListForm(QWidget* parent, app::AppContext& context, 
     auto* layout = new QVBoxLayout(this);
     m_list = NewList({"Name", "Monitored", "Defined", "Penalty($/MWh)", "Scope"}, false);
     m_list->setObjectName("ListView1");
-    m_list->header()->resizeSection(0, 400);
+    SetColumnTwips(m_list, {4700, 900, 800, 1400, 800});
     layout->addWidget(m_list, 1);
     auto* row = new QHBoxLayout;
     auto* row2 = new QHBoxLayout;
@@ -139,7 +140,7 @@ InterfaceListForm::InterfaceListForm(QWidget* parent, app::AppContext& context, 
     row->addStretch();
     row2->addStretch();
     AddButton(row2, this, "cmdClose", "Exit", [this] {
-        if (m_core.Close(m_prompt)) accept();
+        if (m_core.Close(m_prompt, ShownOrder(m_list))) accept();
     });
     layout->addLayout(row);
     layout->addLayout(row2);

@@ -249,6 +249,10 @@ TEST_F(ConstraintFormsUi, ContingencyFormsScreenshot) {
 TEST_F(ConstraintFormsUi, InterfaceFormsScreenshot) {
     {
         ui::InterfaceListForm list(nullptr, m_context, m_prompt);
+        auto* view = list.findChild<QTreeWidget*>("ListView1");
+        ASSERT_NE(view, nullptr);
+        for (const auto& [column, twips] : {std::pair{0, 4700}, {1, 900}, {2, 800}, {3, 1400}, {4, 800}})
+            EXPECT_EQ(view->columnWidth(column), twips / 15) << column;
         ShowForScreenshot(list, "constraints_interface_list");
         list.close();
     }
