@@ -492,6 +492,13 @@ TEST_F(AreaFormsUi, OwnersFromFirstToLast) {
         EXPECT_EQ(list->selectedItems().front()->text(0), "Second") << answer;
     }
     EXPECT_EQ(Text("SELECT GROUP_CONCAT(Name) FROM (SELECT Name FROM Owner ORDER BY ID)"), "First,Second");
+    // The first header click sorts ascending, the next one descending.
+    for (const char* top : {"First", "Second"}) {
+        emit list->header()->sectionClicked(0);
+        EXPECT_EQ(list->topLevelItem(0)->text(0), top);
+    }
+    list->clearSelection();
+    list->topLevelItem(0)->setSelected(true);  // Second
     m_prompt.QueueAnswer(app::MsgResult::Yes);
     ClickButton(&form, "cmdDel");
     m_prompt.QueueAnswer(app::MsgResult::Yes);

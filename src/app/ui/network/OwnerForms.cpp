@@ -26,6 +26,7 @@
 #include "app/ui/network/AreaForms.h"
 #include "app/ui/network/NetworkUi.h"
 #include "app/ui/network/NetworkWidgets.h"
+#include "app/ui/shell/ListSort.h"
 #include "common/db/Connection.h"
 #include "common/db/Statement.h"
 
@@ -53,6 +54,8 @@ OwnerForm::OwnerForm(NetworkEnv& env) : QDialog(env.parent), m_env(env) {
     m_list->setObjectName("ListView1");
     m_list->setSelectionMode(QAbstractItemView::SingleSelection);
     m_list->setColumnWidth(0, 1850 / 15);  // twips
+    // Sorted; the first header click sorts ascending, every further one reverses.
+    EnableHeaderSort(m_list);
     left->addWidget(m_list, 1);
     layout->addLayout(left, 1);
     auto* buttons = new QVBoxLayout;
@@ -77,7 +80,7 @@ void OwnerForm::Refresh(const std::string& select) {
     m_list->clear();
     std::vector<std::pair<long long, std::string>> owners;
     Guarded(m_env.prompt, app::MsgIcon::None, [&] { owners = app::ListOwners(m_env.context.CaseConnection); });
-    for (const auto& [id, name] : owners) AddListRow(m_list, {Q(name)}, id);
+    for (const auto& [id, name] : owners) AddSortRow(m_list, {Q(name)})->setData(0, Qt::UserRole, id);
     for (const char* name : {"cmdDel", "cmdEditBus", "cmdEditBranch", "cmdEditGen"})
         findChild<QPushButton*>(name)->setEnabled(!owners.empty());
     for (int i = 0; i < m_list->topLevelItemCount(); ++i)
