@@ -95,6 +95,15 @@ TEST_F(AreaFormsUi, EveryMenuFormOpensFromTheRegistry) {
 TEST_F(AreaFormsUi, RegionListDeletesARegionAndReleasesItsAreas) {
     ui::RegionListForm form(*m_env);
     ASSERT_EQ(Texts(form.List()), (QStringList{"North", "South"}));
+    // The first header click sorts ascending, then each click reverses, whichever column.
+    emit form.List()->header()->sectionClicked(0);
+    EXPECT_EQ(Texts(form.List()), (QStringList{"North", "South"}));
+    emit form.List()->header()->sectionClicked(2);
+    emit form.List()->header()->sectionClicked(0);
+    EXPECT_EQ(Texts(form.List()), (QStringList{"North", "South"}));
+    emit form.List()->header()->sectionClicked(0);
+    EXPECT_EQ(Texts(form.List()), (QStringList{"South", "North"}));
+    emit form.List()->header()->sectionClicked(0);
     SelectRows(form.List(), {0});
     m_prompt.QueueAnswer(app::MsgResult::Yes);
     ClickButton(&form, "cmdDel");

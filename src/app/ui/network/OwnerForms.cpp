@@ -80,7 +80,7 @@ void OwnerForm::Refresh(const std::string& select) {
     m_list->clear();
     std::vector<std::pair<long long, std::string>> owners;
     Guarded(m_env.prompt, app::MsgIcon::None, [&] { owners = app::ListOwners(m_env.context.CaseConnection); });
-    for (const auto& [id, name] : owners) AddSortRow(m_list, {Q(name)})->setData(0, Qt::UserRole, id);
+    for (const auto& [id, name] : owners) AddListRow(m_list, {Q(name)}, id);
     for (const char* name : {"cmdDel", "cmdEditBus", "cmdEditBranch", "cmdEditGen"})
         findChild<QPushButton*>(name)->setEnabled(!owners.empty());
     for (int i = 0; i < m_list->topLevelItemCount(); ++i)
