@@ -494,6 +494,18 @@ TEST_F(ShellWindowTest, TheHourglassLastsWhileTheFormLoadsOrOnTheMainWindowUntil
         EXPECT_FALSE(mainBusy) << c.command;
         EXPECT_FALSE(whenShown) << c.command;
     }
+    // The workspace editor: the hourglass only while it loads.
+    Click({"Default"});
+    bool busyShown = true, mainBusyShown = true;
+    openers.Register("frmAssignProj", [&](const FormRequest&) {
+        EXPECT_TRUE(host.busy);
+        if (whenShown) whenShown();
+        busyShown = host.busy;
+        mainBusyShown = mainBusy;
+    });
+    window->RunCommand("pop.ws.edit");
+    EXPECT_FALSE(busyShown);
+    EXPECT_FALSE(mainBusyShown);
 }
 
 TEST_F(ShellWindowTest, WorkspaceCommands) {

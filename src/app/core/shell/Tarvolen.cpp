@@ -672,7 +672,7 @@ void Tarvolen::RunCommand(const std::string& id) {
             if (GetNodeKind(node) != "Workspace") return;
             m_context.WorkspaceID = std::strtol(node->key.substr(1).c_str(), nullptr, 10);
             m_context.WorkspaceName = node->text;
-            OpenWithHourglass(FormRequest{"frmAssignProj", "Edit Workspace", {}}, true, false, false);
+            OpenWithHourglass(FormRequest{"frmAssignProj", "Edit Workspace", {}}, true, true, false);
             InitTreeView();
         } else if (id == "pop.ws.cancel") {
         } else if (id == "mnuExportWSProj") {
