@@ -53,6 +53,12 @@ TEST(LoadProfileAdjust, FailuresLeaveTheResultUntouched) {
     p[3] = 0.0f;  // a zero minimum leaves nothing to tilt
     EXPECT_FALSE(AdjustLoadProfile(p, 900.0f, Sum(p), false, r));
     EXPECT_EQ(r, sentinel);
+    // A negative minimum (a net export hour) is tilted like any other.
+    p[3] = -5.0f;
+    const float peak = *std::max_element(p.begin(), p.end());
+    ASSERT_TRUE(AdjustLoadProfile(p, peak, Sum(p), false, r));
+    EXPECT_NEAR(*std::max_element(r.begin(), r.end()), peak, 1e-3 * peak);
+    EXPECT_NEAR(r[3], -5.0f, 0.5f);
 }
 
 }  // namespace

@@ -96,6 +96,7 @@ TEST(PublicStatistics, ConfidenceColumnsAndArrayHelpers) {
     EXPECT_EQ(AggregateArray(v, "min"), 1.0);
     EXPECT_EQ(AggregateArray(v, "Sum"), 6.0);
     EXPECT_EQ(AggregateArray(v, "median"), 0.0);
+    EXPECT_EQ(AggregateArray(v, "a vg"), 0.0);  // only the blanks around the word go
 }
 
 }  // namespace

@@ -226,6 +226,7 @@ TEST_F(CaseCommandsTest, CaseDefinitionRoundTripAndCreate) {
     EXPECT_EQ(LastDialog().folder, work + "/P1/Scenario");
     EXPECT_EQ(LastDialog().proposedName, "Case_Definition.csv");
     EXPECT_EQ(Messages().back(), "The case definition file has been imported successfully!");
+    EXPECT_EQ(prompt.Shown().back().icon, MsgIcon::None);
     ASSERT_TRUE(again.ImportFile(csv));
     EXPECT_EQ(again.ReferencePath(), form.ReferencePath());
     EXPECT_EQ(again.Scenarios(), form.Scenarios());

@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 
 #include <gtest/gtest.h>
 
@@ -447,6 +448,64 @@ TEST_F(ShellWindowTest, ReportGuardsOnANeverRunCase) {
     window->CategoryClick(4);
     EXPECT_EQ(window->Menus().checkedCategory, 5);
     EXPECT_EQ(window->Menus().buttons[0].caption, "bus");
+}
+
+// The hourglass and "Please wait..." of a menu's form: everywhere while the
+// form loads; then, for some commands, over the main window alone until the
+// form closes.
+TEST_F(ShellWindowTest, TheHourglassLastsWhileTheFormLoadsOrOnTheMainWindowUntilItCloses) {
+    StartWindow();
+    RegisterProject("P1", {"C1"});
+    window->InitTreeView();
+    Click({"Default", "P1"});
+    Click({"Default", "P1", "C1"});
+    ASSERT_TRUE(window->CaseIsOpen());
+    std::function<void()> whenShown;
+    bool mainBusy = false;
+    window->SetWindowShownWatch([&](std::function<void()> shown) { whenShown = std::move(shown); });
+    window->SetMainWindowPointer([&](bool busy) { mainBusy = busy; });
+    struct Case {
+        const char* command;
+        const char* form;
+        bool wait;            // "Please wait..." while it loads
+        bool busyWhileShown;  // the main window's hourglass until it closes
+    };
+    for (const Case& c : {Case{"mnuGenerator", "Generator", true, false}, Case{"mnuLineMonitoring", "frmFilter", true, false},
+                          Case{"mnuMaintenance", "frmMaintenance", false, false},
+                          Case{"mnuTariff", "frmTariff", false, true}, Case{"mnuTransSched", "frmTransSched", false, true},
+                          Case{"mnuNetworkBus", "Bus", false, true}, Case{"munCaseDefinition", "frmCaseDefinition", false, true}}) {
+        bool busyLoading = false, busyShown = true, mainBusyShown = !c.busyWhileShown;
+        std::string waitLoading, waitShown;
+        openers.Register(c.form, [&](const FormRequest&) {
+            busyLoading = host.busy;
+            waitLoading = host.texts[2];
+            if (whenShown) whenShown();  // the form shows
+            busyShown = host.busy;
+            mainBusyShown = mainBusy;
+            waitShown = host.texts[2];
+        });
+        window->RunCommand(c.command);
+        EXPECT_TRUE(busyLoading) << c.command;
+        EXPECT_FALSE(busyShown) << c.command;
+        EXPECT_EQ(mainBusyShown, c.busyWhileShown) << c.command;
+        EXPECT_EQ(waitLoading, c.wait ? "Please wait..." : "") << c.command;
+        EXPECT_EQ(waitShown, "") << c.command;
+        EXPECT_FALSE(host.busy) << c.command;
+        EXPECT_FALSE(mainBusy) << c.command;
+        EXPECT_FALSE(whenShown) << c.command;
+    }
+    // The workspace editor: the hourglass only while it loads.
+    Click({"Default"});
+    bool busyShown = true, mainBusyShown = true;
+    openers.Register("frmAssignProj", [&](const FormRequest&) {
+        EXPECT_TRUE(host.busy);
+        if (whenShown) whenShown();
+        busyShown = host.busy;
+        mainBusyShown = mainBusy;
+    });
+    window->RunCommand("pop.ws.edit");
+    EXPECT_FALSE(busyShown);
+    EXPECT_FALSE(mainBusyShown);
 }
 
 TEST_F(ShellWindowTest, WorkspaceCommands) {

@@ -1,4 +1,5 @@
 #include <cstring>
+#include <algorithm>
 #include <filesystem>
 #include <tuple>
 
@@ -224,10 +225,16 @@ TEST_F(MergeCasesTest, OneRowIsByteIdenticalAndTruncatedSourceFails) {
     Bytes cut = fa;
     cut.data.resize(cut.data.size() - 4);
     cut.Save(a + "/HourlyBus_2021.bin");
+    prompt.ClearShown();
     EXPECT_FALSE(m.Merge());
     EXPECT_FALSE(fs::exists(context.CasePath + "/TQStatus.txt"));
-    EXPECT_NE(prompt.Messages().back().find("HourlyBus_2021.bin"), std::string::npos);
-    EXPECT_NE(prompt.Messages().back(), "Merge successfully completed.");
+    // The error when it happens, as the merge words it and without icon; the
+    // failed merge is not told as done.
+    ASSERT_EQ(prompt.Messages().size(), 2u) << ::testing::PrintToString(prompt.Messages());
+    EXPECT_EQ(prompt.Messages()[0].rfind("Error occured. Err=", 0), 0u);
+    EXPECT_NE(prompt.Messages()[0].find("HourlyBus_2021.bin"), std::string::npos);
+    EXPECT_EQ(prompt.Shown()[0].icon, MsgIcon::None);
+    EXPECT_EQ(prompt.Messages()[1], "Merge failed; the merged case has no valid results.");
 }
 
 TEST_F(MergeCasesTest, MismatchedElementsAreRefused) {
@@ -242,7 +249,11 @@ TEST_F(MergeCasesTest, MismatchedElementsAreRefused) {
     ASSERT_TRUE(m.Add(a + "/TQ Case Template.mdb"));
     ASSERT_TRUE(m.Add(b + "/TQ Case Template.mdb"));
     EXPECT_FALSE(m.Merge());
-    EXPECT_NE(prompt.Messages().back().find(b + "/HourlyBus_2021.bin' does not hold the elements"), std::string::npos);
+    const auto said = prompt.Messages();
+    EXPECT_TRUE(std::any_of(said.begin(), said.end(), [&](const std::string& m) {
+        return m.find(b + "/HourlyBus_2021.bin' does not hold the elements") != std::string::npos;
+    })) << ::testing::PrintToString(said);
+    EXPECT_EQ(said.back(), "Merge failed; the merged case has no valid results.");
 }
 
 TEST_F(MergeCasesTest, MonteCarloTrialsAreAppended) {

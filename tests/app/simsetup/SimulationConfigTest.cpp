@@ -106,6 +106,9 @@ TEST_F(SimulationConfigTest, ChecksInOrder) {
         {{{"cmbSummerEndMonth", "5"}}, "Summer end date cannot be earlier than summer start date!"},
         {{{"chkMonte", "1"}, {"txtMontTrials", "0.4"}}, "The trials of Monte Carlo simulation must be >= 1!"},
         {{{"chkMonte", "1"}, {"txtMontTrials", "0.6"}}, ""},
+        // Rounded as CInt rounds: halves to the even neighbour.
+        {{{"chkMonte", "1"}, {"txtMontTrials", "0.5"}}, "The trials of Monte Carlo simulation must be >= 1!"},
+        {{{"chkMonte", "1"}, {"txtMontTrials", "1.5"}}, ""},
         {{{"chkMonte", "1"}, {"cmbUseEmOption", "2"}}, "Monte Carlo simulation and Emission cannot be both selected!"},
         {{{"chkMonte", "1"}, {"cmbUseEmOption", "3"}}, ""},
         {{{"txtPenaltyMCA", "-1"}}, "Penalty factor for Mulit-Market Transaction must be non-negative!"},
@@ -113,6 +116,11 @@ TEST_F(SimulationConfigTest, ChecksInOrder) {
         {{{"chkReadComt", "1"}, {"chkSaveCommitment", "0"}, {"txtReadCmtFile", "none.SAV"}},
          "The file 'none.SAV' saving unit commitment status is not existing in present case folder.\r\n"
          "Please specify the commitment file."},
+        // Without a path the whole text, quotes and all, names a file of the case folder.
+        {{{"chkReadComt", "0"}, {"chkAutoOutput", "1"}, {"txtAutoOutput", "\"none.py\""}},
+         "The file '\"none.py\"' for post-processing does not exist in present case folder.\r\nPlease specify the file."},
+        {{{"chkReadComt", "0"}, {"chkAutoOutput", "1"}, {"txtAutoOutput", "\"/nowhere/none.py\" \"\""}},
+         "The file for post-processing does not exist in present case folder.\r\nPlease specify the file."},
     };
     for (const Case& c : cases) {
         SimulationConfig cfg = base;

@@ -11,6 +11,7 @@
 #include <QDate>
 #include <QDialog>
 #include <QHeaderView>
+#include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -97,6 +98,15 @@ TEST_F(AreaFormsUi, RegionListDeletesARegionAndReleasesItsAreas) {
     // Column widths as the list gives them in twips.
     EXPECT_EQ(form.List()->columnWidth(0), 1600 / 15);
     EXPECT_EQ(form.List()->columnWidth(7), 1350 / 15);
+    // The first header click sorts ascending, then each click reverses, whichever column.
+    emit form.List()->header()->sectionClicked(0);
+    EXPECT_EQ(Texts(form.List()), (QStringList{"North", "South"}));
+    emit form.List()->header()->sectionClicked(2);
+    emit form.List()->header()->sectionClicked(0);
+    EXPECT_EQ(Texts(form.List()), (QStringList{"North", "South"}));
+    emit form.List()->header()->sectionClicked(0);
+    EXPECT_EQ(Texts(form.List()), (QStringList{"South", "North"}));
+    emit form.List()->header()->sectionClicked(0);
     SelectRows(form.List(), {0});
     m_prompt.QueueAnswer(app::MsgResult::Yes);
     ClickButton(&form, "cmdDel");
@@ -487,6 +497,33 @@ TEST_F(AreaFormsUi, OwnersFromFirstToLast) {
     ClickButton(&form, "cmdAdd");
     EXPECT_EQ(m_prompt.Messages().back(), "Owner Name already exists, please choose another one.");
     EXPECT_EQ(m_prompt.Shown().back().icon, app::MsgIcon::None);
+    // A refused or empty name, added or as a new name, leaves the list and its selection as they were.
+    auto* list = form.findChild<QTreeWidget*>("ListView1");
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(list->columnWidth(0), 1850 / 15);
+    m_prompt.QueueText(std::string("Second"));
+    ClickButton(&form, "cmdAdd");
+    ASSERT_EQ(list->selectedItems().size(), 1);
+    for (const char* answer : {"First", "   "}) {
+        m_prompt.QueueText(std::string(answer));
+        ClickButton(&form, "cmdAdd");
+        ASSERT_EQ(list->selectedItems().size(), 1) << answer;
+        EXPECT_EQ(list->selectedItems().front()->text(0), "Second") << answer;
+        m_prompt.QueueText(std::string(answer));
+        emit list->itemDoubleClicked(list->selectedItems().front(), 0);
+        ASSERT_EQ(list->selectedItems().size(), 1) << answer;
+        EXPECT_EQ(list->selectedItems().front()->text(0), "Second") << answer;
+    }
+    EXPECT_EQ(Text("SELECT GROUP_CONCAT(Name) FROM (SELECT Name FROM Owner ORDER BY ID)"), "First,Second");
+    // The first header click sorts ascending, the next one descending.
+    for (const char* top : {"First", "Second"}) {
+        emit list->header()->sectionClicked(0);
+        EXPECT_EQ(list->topLevelItem(0)->text(0), top);
+    }
+    list->clearSelection();
+    list->topLevelItem(0)->setSelected(true);  // Second
+    m_prompt.QueueAnswer(app::MsgResult::Yes);
+    ClickButton(&form, "cmdDel");
     m_prompt.QueueAnswer(app::MsgResult::Yes);
     ClickButton(&form, "cmdDel");
     {
@@ -584,6 +621,17 @@ TEST_F(AreaFormsUi, DistributionNamesAndPeriodsAreCheckedAndSavedOnClose) {
         form.close();  // the frame: Close writes the periods
     }
     EXPECT_EQ(Text("SELECT Name || ':' || Month || ':' || TOU FROM BusLoadDistDef"), "Summer:1:1");
+    // Deleting the only distribution empties both lists and the power-flow
+    // label; the frame keeps the caption it showed.
+    ui::BusLoadDistForm form(*m_env);
+    ASSERT_EQ(form.Names()->count(), 1);
+    form.Names()->setCurrentRow(0);
+    m_prompt.QueueAnswer(app::MsgResult::Yes);
+    form.DeleteCommand();
+    EXPECT_EQ(form.Names()->count(), 0);
+    EXPECT_EQ(form.Periods()->count(), 0);
+    EXPECT_EQ(form.findChild<QLabel*>("lblPowerFlow")->text(), "");
+    EXPECT_EQ(form.findChild<QGroupBox*>("framePF")->title(), "Summer");
 }
 
 TEST_F(AreaFormsUi, CombinedRegionsAndTheirAreasExcludeEachOther) {

@@ -8,9 +8,11 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDialog>
 #include <QLabel>
 #include <QTableWidget>
 #include <QTest>
+#include <QTimer>
 #include <QTreeWidget>
 
 #include <gtest/gtest.h>
@@ -67,6 +69,42 @@ TEST(SplashUi, AClickWithinTheFirstSecondOpensOneMainWindow) {
     waited.Start();
     QTest::qWait(1400);
     EXPECT_EQ(byTimer, 1);
+}
+
+// A form opened from a menu shows the normal pointer; the main window keeps
+// the hourglass until the form closes for some commands.
+TEST(MainWindowUi, AMenuFormShowsTheNormalPointerAndTheMainWindowTheHourglassUntilItCloses) {
+    App();
+    app::AppContext context;
+    app::ScriptedPrompt prompt;
+    app::FormOpeners openers;
+    ui::TarvolenWindow window(context, prompt, openers);
+    window.show();
+    struct Case {
+        const char* command;
+        const char* form;
+        bool busyWhileShown;
+    };
+    for (const Case& c : {Case{"mnuGenerator", "Generator", false}, Case{"mnuTariff", "frmTariff", true}}) {
+        bool overrideShown = true, mainBusyShown = !c.busyWhileShown;
+        std::string waitShown = "?";
+        openers.Register(c.form, [&](const app::FormRequest&) {
+            QDialog dialog(&window);
+            QTimer::singleShot(0, &dialog, [&] {
+                overrideShown = QApplication::overrideCursor() != nullptr;
+                mainBusyShown = window.cursor().shape() == Qt::WaitCursor;
+                waitShown = window.StatusLabel(3)->text().toStdString();
+                dialog.accept();
+            });
+            dialog.exec();
+        });
+        window.Logic().RunCommand(c.command);
+        EXPECT_FALSE(overrideShown) << c.command;
+        EXPECT_EQ(mainBusyShown, c.busyWhileShown) << c.command;
+        EXPECT_EQ(waitShown, "") << c.command;
+        EXPECT_EQ(QApplication::overrideCursor(), nullptr) << c.command;
+        EXPECT_NE(window.cursor().shape(), Qt::WaitCursor) << c.command;
+    }
 }
 
 TEST(MainWindowUi, FirstCaseEndToEnd) {

@@ -174,7 +174,7 @@ bool CaseDefinitionForm::ImportFile(const std::string& path) {
     for (const auto& l : lines)
         if (SplitDefinitionLine(l, type, value) && EqualsNoCase(type, "SCENARIO") && fs::exists(ScenarioDatabase(value)))
             m_scenarios.push_back(value);
-    prompt.MessageBox("The case definition file has been imported successfully!", MsgButtons::OK, MsgIcon::Information);
+    prompt.MessageBox("The case definition file has been imported successfully!");
     return true;
 }
 

@@ -21,10 +21,12 @@ bool AdjustLoadProfile(const std::vector<float>& profile, float targetPeak, doub
     const double P = targetPeak;
     const double p0 = x[n - 1];
     if (p0 < 1.0 || P < 1.0) return false;
-    // No profile under the peak holds more energy than the peak every hour.
+    // No profile under the peak holds more energy than the peak every hour:
+    // the steps below would report it met with hours above the peak.
     if (targetEnergy > P * static_cast<double>(n)) return false;
     const double m0 = x[0];
-    if (m0 <= 0.0) return false;
+    // A zero minimum leaves the tilt nothing to divide by.
+    if (m0 == 0.0) return false;
     double s0 = 0.0;
     for (double v : x) s0 += v;
 

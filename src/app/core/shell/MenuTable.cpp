@@ -33,9 +33,16 @@ std::vector<MenuEntry> BuildEntries() {
         m->wait = wait;
         return m;
     };
+    // The hourglass (and "Please wait...") only while the form loads.
+    auto loading = [&](const char* id, const char* menu, const char* sub, const char* caption, const char* formName,
+                       bool busy = true, bool wait = false) {
+        MenuEntry* m = form(id, menu, sub, caption, formName, busy, wait);
+        m->loadOnly = true;
+        return m;
+    };
     auto report = [&](const char* id, const char* caption, const char* formName, const char* kind,
                       const char* setType = nullptr) {
-        MenuEntry* m = form(id, kOut, "", caption, formName, true);
+        MenuEntry* m = loading(id, kOut, "", caption, formName);
         m->action = MenuAction::Report;
         m->resultKind = kind;
         if (setType) m->members.push_back({"setType", setType});
@@ -77,8 +84,8 @@ std::vector<MenuEntry> BuildEntries() {
     form("mnuDataChecking", kDb, "", "Data Sanity Checking", "frmDataIntegrity");
 
     // Edit
-    form("mnuGenerator", kEdit, "", "Generator", "Generator", true, true);
-    form("mnuMaintenance", kEdit, "", "Maintenance", "frmMaintenance", true);
+    loading("mnuGenerator", kEdit, "", "Generator", "Generator", true, true);
+    loading("mnuMaintenance", kEdit, "", "Maintenance", "frmMaintenance", true);
     form("mnuIOTemplate", kEdit, "", "Heat Rate Template", "frmIOTemplate");
     form("mnuEmission", kEdit, "", "Emission", "frmEmissionDef");
     form("mnuFuel", kEdit, "", "Fuel", "AllFuelEditForm");
@@ -89,17 +96,17 @@ std::vector<MenuEntry> BuildEntries() {
     form("mnuOwner", kEdit, "", "Owner", "frmEditOwner");
     form("mnuBusLoadDistribution", kEdit, "", "Bus Load Distribution", "frmBusLoadDistribution");
     form("mnuTariff", kEdit, "", "Transmission Tariff", "frmTariff", true);
-    form("mnuOverLoadPenalty", kEdit, "", "Transmission Overloading Penalty", "frmOverLoadPenalty", true);
+    loading("mnuOverLoadPenalty", kEdit, "", "Transmission Overloading Penalty", "frmOverLoadPenalty", true);
     form("mnuTransSched", kEdit, "", "Transmission Scheduling", "frmTransSched", true);
     form("mnuFTRPair", kEdit, "", "Congestion Revenue Rights (CRR)", "frmFTRPair");
     form("mnuBusMonitoring", kEdit, "", "Bus Monitoring", "frmFilter", true)->members = {{"setType", "1"}};
-    form("mnuLineMonitoring", kEdit, "", "Line Monitoring", "frmFilter", true, true)->members = {{"setType", "2"}};
-    form("mnuLineRecording", kEdit, "", "Line Recording", "frmFilter", true, true)->members = {{"setType", "6"}};
-    form("mnuInterfaceMonitoring", kEdit, "", "Interface Monitoring", "frmMonitoredInterface", true);
+    loading("mnuLineMonitoring", kEdit, "", "Line Monitoring", "frmFilter", true, true)->members = {{"setType", "2"}};
+    loading("mnuLineRecording", kEdit, "", "Line Recording", "frmFilter", true, true)->members = {{"setType", "6"}};
+    loading("mnuInterfaceMonitoring", kEdit, "", "Interface Monitoring", "frmMonitoredInterface", true);
     form("mnuNomogramMonitoring", kEdit, "", "Nomogram Monitoring", "frmNomogramList", true);
     form("mnuContingencyMonitoring", kEdit, "", "Contingency Monitoring", "Contingency", true);
-    form("mnuWheelCharge", kEdit, "", "Wheeling Charge Monitoring", "frmMonitoredWheelCharge", true);
-    form("mnuAreaRegionLoss", kEdit, "", "Area, Region Loss Monitoring", "frmAreaRegionInterface", true);
+    loading("mnuWheelCharge", kEdit, "", "Wheeling Charge Monitoring", "frmMonitoredWheelCharge", true);
+    loading("mnuAreaRegionLoss", kEdit, "", "Area, Region Loss Monitoring", "frmAreaRegionInterface", true);
     form("mnuPostContDef", kEdit, "", "Post-Contingency Events", "frmPostContDef");
     form("mnuPostContMonDef", kEdit, "", "Post-Contingency Monitored Area", "frmPostContMonDef");
     form("mnuSimulationParameter", kEdit, "", "Simulation Parameter", "SimulationControl")->members = {
@@ -163,7 +170,7 @@ std::vector<MenuEntry> BuildEntries() {
     shell("mnuCRRAllocation", kOut, "", "CRR Allocation");
     report("mnuSummaryReport", "Summary Report", "frmZOZIReport", "");
     report("mnuGenReportBySubType", "Generation Report By Subtype", "frmGenReportBySubType", "");
-    report("mnuDebugTool", "Analytical Tool for Single Hour", "DebugTool", "");
+    report("mnuDebugTool", "Analytical Tool for Single Hour", "DebugTool", "")->loadOnly = false;
     form("menuHourlySnapshot", kOut, "", "Hourly Dispatch Snapshot (PSSE or PSLF)", "frmOutputToPSSE");
     form("mnuGIS", kOut, "", "Visualization of System Utilization", "frmGIS", true);
     form("mnuOutputRecording", kOut, "", "Output Recording", "frmOutputRecording", true);

@@ -27,6 +27,7 @@ struct MenuEntry {
     std::vector<std::pair<std::string, std::string>> members;  // public members set first
     bool busy = false;       // hourglass while the form loads or is open
     bool wait = false;       // "Please wait..." in panel 3 while it loads
+    bool loadOnly = false;   // the hourglass ends once the form shows, not when it closes
     bool separatorBefore = false;
 };
 

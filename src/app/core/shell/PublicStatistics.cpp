@@ -1,5 +1,7 @@
 #include "app/core/shell/PublicStatistics.h"
 
+#include "common/TextCase.h"
+
 #include <algorithm>
 #include <cctype>
 #include <cmath>
@@ -281,9 +283,9 @@ std::vector<int> BinarySearchRun(std::int64_t value, const std::vector<std::int3
 }
 
 double AggregateArray(const std::vector<float>& values, std::string_view operation) {
+    // Blanks around the word go; the word itself is taken as it is.
     std::string op;
-    for (char ch : operation)
-        if (!std::isspace(static_cast<unsigned char>(ch))) op += static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+    for (char ch : TrimBlanks(operation)) op += static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
     if (values.empty()) return 0.0;
     if (op == "MAX") return *std::max_element(values.begin(), values.end());
     if (op == "MIN") return *std::min_element(values.begin(), values.end());

@@ -599,12 +599,41 @@ void Tarvolen::ShortcutClick(int button) {
 // ---------------------------------------------------------------- commands
 
 void Tarvolen::OpenMenuForm(const MenuEntry& entry) {
-    FormRequest request{entry.form, PlainCaption(entry.caption), entry.members};
-    if (entry.busy) m_host.SetBusy(true);
-    if (entry.wait) SetStatus(3, "Please wait...", true);
-    m_openers.Open(request, m_prompt);
-    if (entry.wait) SetStatus(3, "", false);
-    if (entry.busy) m_host.SetBusy(false);
+    OpenWithHourglass(FormRequest{entry.form, PlainCaption(entry.caption), entry.members}, entry.busy, entry.loadOnly,
+                      entry.wait);
+}
+
+bool Tarvolen::OpenWithHourglass(const FormRequest& request, bool busy, bool loadOnly, bool wait) {
+    if (busy) m_host.SetBusy(true);
+    if (wait) SetStatus(3, "Please wait...", true);
+    bool loaded = false, mainBusy = false;
+    const auto endLoad = [&] {
+        if (loaded) return;
+        loaded = true;
+        if (wait) SetStatus(3, "", false);
+        if (!busy) return;
+        m_host.SetBusy(false);
+        if (!loadOnly && m_mainWindowBusy) {
+            m_mainWindowBusy(true);
+            mainBusy = true;
+        }
+    };
+    const auto end = [&] {
+        if (m_windowShown) m_windowShown({});
+        if (mainBusy) m_mainWindowBusy(false);
+        if (busy) m_host.SetBusy(false);
+    };
+    if (m_windowShown) m_windowShown(endLoad);
+    bool opened = false;
+    try {
+        opened = m_openers.Open(request, m_prompt);
+    } catch (...) {
+        end();
+        throw;
+    }
+    endLoad();
+    end();
+    return opened;
 }
 
 void Tarvolen::RunCommand(const std::string& id) {
@@ -643,9 +672,7 @@ void Tarvolen::RunCommand(const std::string& id) {
             if (GetNodeKind(node) != "Workspace") return;
             m_context.WorkspaceID = std::strtol(node->key.substr(1).c_str(), nullptr, 10);
             m_context.WorkspaceName = node->text;
-            m_host.SetBusy(true);
-            openShellForm("frmAssignProj", "Edit Workspace");
-            m_host.SetBusy(false);
+            OpenWithHourglass(FormRequest{"frmAssignProj", "Edit Workspace", {}}, true, true, false);
             InitTreeView();
         } else if (id == "pop.ws.cancel") {
         } else if (id == "mnuExportWSProj") {
@@ -679,9 +706,7 @@ void Tarvolen::RunCommand(const std::string& id) {
         } else if (id == "mnuCaseCreateRTItem") {
             openShellForm("CreateRTDialog", "Create RT");
         } else if (id == "munCaseDefinition" || id == "munCaseDefinition2") {
-            m_host.SetBusy(true);
-            openShellForm("frmCaseDefinition", "Case Definition");
-            m_host.SetBusy(false);
+            OpenWithHourglass(FormRequest{"frmCaseDefinition", "Case Definition", {}}, true, false, false);
         } else if (id == "mnuCaseOpenExclusively") {
             AccessExclusively();
         } else if (id == "mnuUser") {
@@ -785,7 +810,11 @@ void Tarvolen::CaseManagementMacro() {
                             MsgIcon::Information);
         return;
     }
-    if (m_openers.services.runCaseMngtMacro(*path, m_host) == 0) InitTreeView();
+    // The macro reports its own steps; an error of the command ends it silently.
+    try {
+        if (m_openers.services.runCaseMngtMacro(*path, m_host) == 0) InitTreeView();
+    } catch (const std::exception&) {
+    }
 }
 
 // ---------------------------------------------------------------- revision grid

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <array>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,7 @@ struct AppContext;
 class Prompt;
 class ShellHost;
 class FormOpeners;
+struct FormRequest;
 
 // The fields of the information panel, as the boxes show them; the window
 // writes what the user types back into them.
@@ -89,6 +91,12 @@ public:
     // category or shortcut button does anything, so that the case it writes
     // into stays open and whole.
     void SetRunBusy(bool busy);
+    // How the window tells that a form opened from a menu has shown: watch(f)
+    // calls f once when the next window of the program shows; watch({})
+    // forgets it. Without a watch a form counts as loaded when it closes.
+    void SetWindowShownWatch(std::function<void(std::function<void()>)> watch) { m_windowShown = std::move(watch); }
+    // The hourglass over the main window alone (not over the form it opened).
+    void SetMainWindowPointer(std::function<void(bool busy)> pointer) { m_mainWindowBusy = std::move(pointer); }
     bool RunBusy() const { return m_menus.runBusy; }
 
     // Revision grid events.
@@ -172,12 +180,18 @@ private:
     void RemoveProjectFromRegistry(const ProjectTarget& project, bool hadCases);
     void RemoveCaseFromRegistry(const CaseTarget& target);
     void OpenMenuForm(const MenuEntry& entry);
+    // Opens a form with the hourglass: on everything while it loads, then
+    // (unless loadOnly) on the main window until it closes; "Please wait..."
+    // in panel 3 while it loads when wait.
+    bool OpenWithHourglass(const FormRequest& request, bool busy, bool loadOnly, bool wait);
     void RefreshView();
     void ReportError(const std::string& text, const std::string& title);
 
     AppContext& m_context;
     Prompt& m_prompt;
     ShellHost& m_host;
+    std::function<void(std::function<void()>)> m_windowShown;
+    std::function<void(bool)> m_mainWindowBusy;
     FormOpeners& m_openers;
     ShellTree m_tree;
     InfoPanel m_panel;

@@ -377,7 +377,8 @@ bool MergeCases::MergeFiles(std::vector<std::string>& errors) {
             t = ParseWholeNumber(schema::LookupSimulationControlValue(v, "Number of Monte Carlo Trials").value_or("0"))
                     .value_or(0);
         } catch (const std::exception& e) {
-            errors.push_back(e.what());
+            errors.push_back(std::string("Error occured. Err=") + e.what());
+            m_prompt.MessageBox(errors.back());
             return false;
         }
         trials.push_back(std::max(0LL, t));
@@ -385,7 +386,9 @@ bool MergeCases::MergeFiles(std::vector<std::string>& errors) {
     const int firstYear = YearOf(rows.front().startDate);
     const int lastYear = YearOf(monteCarlo ? rows.front().endDate : rows.back().endDate);
 
-    auto mergeFile = [&](ResultFile file, bool summary, int year) {
+    // A file that fails is told at once and ends the merge it belongs to
+    // (hourly or summary); the other merge still runs.
+    auto mergeFile = [&](ResultFile file, bool summary, int year) -> bool {
         const std::string name = results::ResultFileName(file, year, monteCarlo);
         const results::ResultFileInfo& info = results::ResultFileInfoOf(file);
         std::vector<Source> sources;
@@ -395,7 +398,7 @@ bool MergeCases::MergeFiles(std::vector<std::string>& errors) {
             sources.push_back({rows[i].folder + "/" + name, {}, 0});
             rowOf.push_back(i);
         }
-        if (sources.empty()) return;
+        if (sources.empty()) return true;
         if (status) status(std::string("Creating ") + name + " file...");
         const std::string target = m_context.CasePath + "/" + name;
         const std::string part = target + ".merging";
@@ -469,23 +472,31 @@ bool MergeCases::MergeFiles(std::vector<std::string>& errors) {
                 out.Close(part);
             }
             fs::rename(part, target);
+            return true;
         } catch (const std::exception& e) {
             std::error_code ec;
             fs::remove(part, ec);
             errors.push_back(std::string("Error occured. Err=") + e.what());
+            m_prompt.MessageBox(errors.back());
+            return false;
         }
     };
 
-    for (int year = firstYear; year <= lastYear; ++year)
-        for (int box : kProcessingOrder) {
-            if (!kinds[static_cast<std::size_t>(box)]) continue;
-            for (ResultFile f : Boxes()[static_cast<std::size_t>(box)].hourly) mergeFile(f, false, year);
-        }
-    for (int year = firstYear; year <= lastYear; ++year)
-        for (int box : kProcessingOrder) {
-            const KindBox& k = Boxes()[static_cast<std::size_t>(box)];
-            if (kinds[static_cast<std::size_t>(box)] && k.summary) mergeFile(*k.summary, true, year);
-        }
+    [&] {
+        for (int year = firstYear; year <= lastYear; ++year)
+            for (int box : kProcessingOrder) {
+                if (!kinds[static_cast<std::size_t>(box)]) continue;
+                for (ResultFile f : Boxes()[static_cast<std::size_t>(box)].hourly)
+                    if (!mergeFile(f, false, year)) return;
+            }
+    }();
+    [&] {
+        for (int year = firstYear; year <= lastYear; ++year)
+            for (int box : kProcessingOrder) {
+                const KindBox& k = Boxes()[static_cast<std::size_t>(box)];
+                if (kinds[static_cast<std::size_t>(box)] && k.summary && !mergeFile(*k.summary, true, year)) return;
+            }
+    }();
     return errors.empty();
 }
 
@@ -552,16 +563,16 @@ bool MergeCases::Merge() {
         }
     } catch (const std::exception& e) {
         errors.push_back(std::string("Error Occured. Err=") + e.what());
+        m_prompt.MessageBox(errors.back());
         ok = false;
     }
     if (status) status("");
     if (!ok) {
+        // Each error was told when it happened; the merge is not told as done.
         fs::remove(m_context.CasePath + "/TQStatus.txt", ec);
         for (const std::string& e : errors) log << e << "\r\n";
         log.flush();
-        std::string text = "Merge failed; the merged case has no valid results.";
-        for (const std::string& e : errors) text += "\r\n" + e;
-        m_prompt.MessageBox(text, MsgButtons::OK, MsgIcon::Critical);
+        m_prompt.MessageBox("Merge failed; the merged case has no valid results.", MsgButtons::OK, MsgIcon::Critical);
         return false;
     }
     m_prompt.MessageBox("Merge successfully completed.", MsgButtons::OK, MsgIcon::Information);

@@ -439,7 +439,7 @@ std::optional<ConfigError> SimulationConfig::Validate(const std::string& caseFol
     const long summerStart = ToLong(Get("cmbSummerStartMonth")) * 100 + ToLong(Get("cmbSummerStartDay"));
     const long summerEnd = ToLong(Get("cmbSummerEndMonth")) * 100 + ToLong(Get("cmbSummerEndDay"));
     if (summerEnd < summerStart) return ConfigError{"Summer end date cannot be earlier than summer start date!", {}, {}};
-    if (Ticked("chkMonte") && std::llround(*trials) < 1)
+    if (Ticked("chkMonte") && ParseWholeNumber(Get("txtMontTrials")).value_or(0) < 1)
         return ConfigError{"The trials of Monte Carlo simulation must be >= 1!", {}, {}};
     if (Get("cmbUseEmOption") == "2" && Ticked("chkMonte"))
         return ConfigError{"Monte Carlo simulation and Emission cannot be both selected!", {}, {}};
@@ -459,7 +459,7 @@ std::optional<ConfigError> SimulationConfig::Validate(const std::string& caseFol
     }
     if (Ticked("chkAutoOutput")) {
         const std::string text = Get("txtAutoOutput");
-        if (text.find('/') != std::string::npos || text.find('"') != std::string::npos) {
+        if (text.find('/') != std::string::npos) {
             std::size_t pos = 0;
             while (pos <= text.size()) {
                 const auto q = text.find('"', pos);

@@ -1,5 +1,7 @@
 #include "app/ui/constraints/ConstraintWidgets.h"
 
+#include "app/ui/shell/ListSort.h"
+
 #include "app/core/shell/ShellHost.h"
 
 #include <QHeaderView>
@@ -15,8 +17,9 @@ QTreeWidget* NewList(const QStringList& headers, bool multi, QWidget* parent) {
     list->setColumnCount(static_cast<int>(headers.size()));
     list->setHeaderLabels(headers);
     list->setRootIsDecorated(false);
-    list->setSortingEnabled(true);
-    list->sortByColumn(0, Qt::AscendingOrder);
+    // Sorted by the first column; a header click sorts by its column as text,
+    // ascending at the first click and then reversing (one toggle per list).
+    EnableHeaderSort(list);
     list->setAllColumnsShowFocus(true);
     list->setSelectionMode(multi ? QAbstractItemView::ExtendedSelection : QAbstractItemView::SingleSelection);
     return list;
@@ -27,7 +30,7 @@ void FillRows(QTreeWidget* list, const std::vector<QStringList>& rows, const std
     list->setSortingEnabled(false);
     list->clear();
     for (std::size_t i = 0; i < rows.size(); ++i) {
-        auto* item = new QTreeWidgetItem(list, rows[i]);
+        QTreeWidgetItem* item = AddSortRow(list, rows[i]);
         item->setData(0, Qt::UserRole, static_cast<int>(i));
         if (checks) item->setCheckState(0, (*checks)[i] ? Qt::Checked : Qt::Unchecked);
     }

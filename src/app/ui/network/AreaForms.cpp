@@ -30,6 +30,7 @@
 #include "app/core/shell/ShellHost.h"
 #include "app/ui/network/NetworkUi.h"
 #include "app/ui/network/NetworkWidgets.h"
+#include "app/ui/shell/ListSort.h"
 #include "app/ui/network/RequirementPanel.h"
 #include "app/ui/shell/FitColumns.h"
 #include "common/db/Connection.h"
@@ -124,6 +125,8 @@ NamedListForm::NamedListForm(NetworkEnv& env, const Kind& kind) : QDialog(env.pa
     m_list = MakeList(kind.headers, this);
     m_list->setObjectName("ListView1");
     m_list->setSelectionMode(QAbstractItemView::SingleSelection);
+    // The first header click sorts ascending, every further one reverses (one toggle).
+    EnableHeaderSort(m_list);
     layout->addWidget(m_list, 1);
     m_buttons = new QHBoxLayout;
     AddButton(m_buttons, this, "cmdAdd", "Add ", [this] { AddCommand(); });
@@ -881,6 +884,7 @@ ReserveGroupForm::ReserveGroupForm(NetworkEnv& env, long long regionId, const st
     m_groups = MakeList({"Reserve Group Name", "Assigned Region"}, this);
     m_groups->setObjectName("ListView3");
     m_groups->setSelectionMode(QAbstractItemView::SingleSelection);
+    EnableHeaderSort(m_groups);
     list->addWidget(m_groups, 1);
     auto* groupButtons = new QHBoxLayout;
     AddButton(groupButtons, this, "cmdAddGroup", "Add", [this] { AddGroupCommand(); });

@@ -1,6 +1,7 @@
 #include "app/ui/network/NetworkForms.h"
 
 #include <QAbstractTableModel>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
@@ -310,11 +311,15 @@ void ShowComponentFilter(NetworkEnv& env, const app::FormRequest& r) {
         }
     });
     QObject::connect(ok, &QPushButton::clicked, [&] {
+        // The hourglass while the writer runs.
+        QApplication::setOverrideCursor(Qt::WaitCursor);
         try {
             filter->Ok();
+            QApplication::restoreOverrideCursor();
             if (busSelection) env.selectedBusIds = filter->SelectedBusIDs();
             dialog.accept();
         } catch (const std::exception& e) {
+            QApplication::restoreOverrideCursor();
             prompt.MessageBox(e.what());
             // The flag writers end the dialog after their error (its writes
             // are rolled back); the others leave it open for Cancel.

@@ -117,7 +117,8 @@ QTreeWidget* MakeList(const QStringList& headers, QWidget* parent) {
 }
 
 QTreeWidgetItem* AddListRow(QTreeWidget* list, const QStringList& texts, long long key) {
-    auto* item = new QTreeWidgetItem(list, texts);
+    // Rows compare as the list views compare them: as text without regard to case.
+    QTreeWidgetItem* item = AddSortRow(list, texts);
     item->setData(0, Qt::UserRole, key);
     return item;
 }

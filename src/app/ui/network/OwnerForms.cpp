@@ -26,6 +26,7 @@
 #include "app/ui/network/AreaForms.h"
 #include "app/ui/network/NetworkUi.h"
 #include "app/ui/network/NetworkWidgets.h"
+#include "app/ui/shell/ListSort.h"
 #include "common/db/Connection.h"
 #include "common/db/Statement.h"
 
@@ -52,6 +53,9 @@ OwnerForm::OwnerForm(NetworkEnv& env) : QDialog(env.parent), m_env(env) {
     m_list = MakeList({"Owner Name"}, this);
     m_list->setObjectName("ListView1");
     m_list->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_list->setColumnWidth(0, 1850 / 15);  // twips
+    // Sorted; the first header click sorts ascending, every further one reverses.
+    EnableHeaderSort(m_list);
     left->addWidget(m_list, 1);
     layout->addLayout(left, 1);
     auto* buttons = new QVBoxLayout;
@@ -89,11 +93,16 @@ void OwnerForm::Refresh(const std::string& select) {
 
 void OwnerForm::AddCommand() {
     const auto name = m_env.prompt.InputBox("Please input owner name(<=49 charactors):");
-    if (!name) return;
+    if (!name || Q(*name).trimmed().isEmpty()) return;
     std::string message;
-    app::ShowingErrors(m_env.prompt, app::ErrorWording::NumberAndDescription,
-                       [&] { message = app::AddOwner(m_env.context.CaseConnection, *name); });
-    if (!message.empty()) m_env.prompt.MessageBox(message);
+    if (!app::ShowingErrors(m_env.prompt, app::ErrorWording::NumberAndDescription,
+                            [&] { message = app::AddOwner(m_env.context.CaseConnection, *name); }))
+        return;
+    // A refused name leaves the list as it is.
+    if (!message.empty()) {
+        m_env.prompt.MessageBox(message);
+        return;
+    }
     Refresh(S(Q(*name).trimmed()));
 }
 
@@ -106,27 +115,32 @@ void OwnerForm::DeleteCommand() {
     if (m_env.prompt.MessageBox(app::DeleteOwnerQuestion(S(SelectedText(m_list))), app::MsgButtons::YesNo,
                                 app::MsgIcon::None, "Confirm delete") != app::MsgResult::Yes)
         return;
-    Guarded(
-        m_env.prompt, app::MsgIcon::None,
-        [&] {
-            tq::db::Transaction tx(m_env.context.CaseConnection);
-            app::DeleteOwner(m_env.context.CaseConnection, id);
-            tx.Commit();
-        },
-        "Error Occured. Err = ");
-    Refresh();
+    if (Guarded(
+            m_env.prompt, app::MsgIcon::None,
+            [&] {
+                tq::db::Transaction tx(m_env.context.CaseConnection);
+                app::DeleteOwner(m_env.context.CaseConnection, id);
+                tx.Commit();
+            },
+            "Error Occured. Err = "))
+        Refresh();
 }
 
 void OwnerForm::RenameCommand() {
     if (m_list->selectedItems().isEmpty()) return;
     const std::string old = S(SelectedText(m_list));
     const auto name = m_env.prompt.InputBox("Please enter a new name (<=50 charactors) for Owner '" + old + "'");
-    if (!name) return;
+    if (!name || Q(*name).trimmed().isEmpty()) return;
     std::string message;
-    app::ShowingErrors(m_env.prompt, app::ErrorWording::NumberAndDescription,
-                       [&] { message = app::RenameOwner(m_env.context.CaseConnection, old, *name); });
-    if (!message.empty()) m_env.prompt.MessageBox(message);
-    Refresh(message.empty() ? S(Q(*name).trimmed()) : old);
+    if (!app::ShowingErrors(m_env.prompt, app::ErrorWording::NumberAndDescription,
+                            [&] { message = app::RenameOwner(m_env.context.CaseConnection, old, *name); }))
+        return;
+    // A refused name leaves the list as it is.
+    if (!message.empty()) {
+        m_env.prompt.MessageBox(message);
+        return;
+    }
+    Refresh(S(Q(*name).trimmed()));
 }
 
 void OwnerForm::EditBusesCommand(int mode) {
@@ -134,8 +148,11 @@ void OwnerForm::EditBusesCommand(int mode) {
         m_env.prompt.MessageBox("No Owner selected! Please select one first");
         return;
     }
+    // The hourglass over this form while the dialog is open.
+    setCursor(Qt::WaitCursor);
     OpenForm(m_env, "frmFilter", mode == 7 ? "Select Bus for Owner" : "Select Line for Owner",
              {{"setType", std::to_string(mode)}, {"setArg", std::to_string(SelectedKey(m_list))}});
+    unsetCursor();
 }
 
 void OwnerForm::EditGeneratorsCommand() {
@@ -144,12 +161,14 @@ void OwnerForm::EditGeneratorsCommand() {
         return;
     }
     std::unique_ptr<AssignmentForm> form;
-    if (!Guarded(m_env.prompt, app::MsgIcon::None, [&] {
+    // The hourglass over this form while the dialog is open.
+    setCursor(Qt::WaitCursor);
+    if (Guarded(m_env.prompt, app::MsgIcon::None, [&] {
             form = std::make_unique<AssignmentForm>(m_env, app::AssignmentDialog::Kind::GeneratorToOwner,
                                                     SelectedKey(m_list), S(SelectedText(m_list)));
         }))
-        return;
-    form->exec();
+        form->exec();
+    unsetCursor();
 }
 
 // Transmission scheduling ------------------------------------------------------------
@@ -565,7 +584,7 @@ void BusLoadDistForm::ShowSelected() {
     m_periods->clear();
     const int i = m_names->currentRow();
     if (i < 0 || i >= static_cast<int>(m_model.Items().size())) {
-        m_powerFlowFrame->setTitle("Import");
+        // No distribution left: the frame keeps the caption it last showed.
         m_powerFlow->clear();
         return;
     }

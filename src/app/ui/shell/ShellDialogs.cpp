@@ -1,5 +1,7 @@
 #include "app/ui/shell/ShellDialogs.h"
 
+#include "app/ui/shell/ListSort.h"
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialog>
@@ -93,8 +95,8 @@ void ShowAssignProj(QWidget* parent, app::AppContext& context, app::Prompt& prom
     list->setHeaderLabels({"ProjectName", "Author", "ProjectDescription"});
     list->setRootIsDecorated(false);
     list->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    list->setSortingEnabled(true);
-    list->sortByColumn(0, Qt::AscendingOrder);
+    // Sorted; a header click sorts by its column, ascending first and then in turn.
+    EnableHeaderSort(list);
     list->setColumnWidth(0, 2400 / 15);
     list->setColumnWidth(1, 1200 / 15);
     list->setColumnWidth(2, 2400 / 15);
@@ -109,7 +111,7 @@ void ShowAssignProj(QWidget* parent, app::AppContext& context, app::Prompt& prom
     v->addLayout(row);
     auto fill = [&] {
         list->clear();
-        for (const auto& r : logic.Rows()) new QTreeWidgetItem(list, {Q(r.name), Q(r.author), Q(r.description)});
+        for (const auto& r : logic.Rows()) AddSortRow(list, {Q(r.name), Q(r.author), Q(r.description)});
         label->setText(Q(logic.Label()));
         unload->setEnabled(logic.UnloadEnabled());
     };

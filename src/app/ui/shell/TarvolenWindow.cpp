@@ -70,6 +70,11 @@ PanelField FieldOf(const std::string& name) {
 TarvolenWindow::TarvolenWindow(app::AppContext& context, app::Prompt& prompt, app::FormOpeners& openers)
     : m_context(context), m_prompt(prompt), m_openers(openers) {
     m_logic = std::make_unique<app::Tarvolen>(context, prompt, *this, openers);
+    m_logic->SetWindowShownWatch([this](std::function<void()> shown) { WhenAWindowShows(std::move(shown)); });
+    m_logic->SetMainWindowPointer([this](bool busy) {
+        if (busy) setCursor(Qt::WaitCursor);
+        else unsetCursor();
+    });
     ModalClickSign::Install();
     setWindowTitle("ZUQ Tarvolen");
     resize(1000, 680);
@@ -456,7 +461,22 @@ void TarvolenWindow::GridContextMenu(const QPoint& pos) {
     }
 }
 
+void TarvolenWindow::WhenAWindowShows(std::function<void()> shown) {
+    if (!m_whenShown && shown) qApp->installEventFilter(this);
+    if (m_whenShown && !shown) qApp->removeEventFilter(this);
+    m_whenShown = std::move(shown);
+}
+
 bool TarvolenWindow::eventFilter(QObject* watched, QEvent* event) {
+    if (m_whenShown && event->type() == QEvent::Show && watched != this && watched->isWidgetType()) {
+        auto* widget = static_cast<QWidget*>(watched);
+        if (widget->isWindow() && !(widget->windowType() == Qt::ToolTip || widget->windowType() == Qt::Popup)) {
+            std::function<void()> shown;
+            shown.swap(m_whenShown);
+            qApp->removeEventFilter(this);
+            shown();
+        }
+    }
     if (watched == m_grid && event->type() == QEvent::KeyPress) {
         auto* key = static_cast<QKeyEvent*>(event);
         if (key->text() == "'" && !app::RevisionHistory::AcceptKey('\'', m_prompt)) return true;

@@ -58,6 +58,9 @@ public:
     void SetStatusPanel(int panel, const std::string& text, bool visible) override;
     void SetProgress(int percent, bool visible) override;
     void SetBusy(bool busy) override;
+    // Watches the application for the next top-level window other than this
+    // one to show; an empty function stops watching.
+    void WhenAWindowShows(std::function<void()> shown);
     void Refresh() override;
     void Quit(int exitCode) override;
     void Pause(int ms) override;
@@ -107,6 +110,7 @@ private:
     std::map<std::string, QAction*> m_actions;
     std::map<std::string, QMenu*> m_menus;
     int m_busyDepth = 0;
+    std::function<void()> m_whenShown;
     bool m_runningOffGuiThread = false;
     bool m_unloaded = false;
 };

@@ -483,7 +483,8 @@ void ShowASRamping(QWidget* parent, db::Connection& db, app::Prompt& prompt) {
                              "Ramping Minutes for Non-Spin Reserve:", "Ramping Minutes for Load Following Up:"};
     std::array<QLineEdit*, 6> boxes{};
     for (std::size_t i = 0; i < 6; ++i) {
-        boxes[i] = NumberBox(&d, logic.minutes[i]);
+        // Any text is typed; OK tells a box that holds no number.
+        boxes[i] = new QLineEdit(Q(logic.minutes[i]), &d);
         f->addRow(labels[i], boxes[i]);
     }
     f->addRow(Buttons(d, {{"OK",

@@ -494,7 +494,12 @@ void SimsetupForms::Impl::ShowConfiguration(const app::FormRequest& request) {
     QObject::connect(update, &QPushButton::clicked, &dialog, [&] {
         if (auto error = logic.Validate(context.CasePath)) {
             prompt.MessageBox(error->message, app::MsgButtons::OK, error->icon);
-            if (auto it = widgets.find(error->focus); it != widgets.end()) it->second->setFocus();
+            if (auto it = widgets.find(error->focus); it != widgets.end()) {
+                it->second->setFocus();
+                // The trials box gets its whole text selected.
+                if (auto* box = qobject_cast<QLineEdit*>(it->second); box && error->focus == "txtMontTrials")
+                    box->selectAll();
+            }
             return;
         }
         try {

@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QDialog>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QTabWidget>
 #include <QTableWidget>
@@ -120,6 +121,15 @@ TEST_F(ConstraintFormsUi, ContingencyListAddsTogglesAndEdits) {
     ui::ContingencyListForm form(nullptr, m_context, m_prompt);
     QTreeWidget* list = form.List();
     ASSERT_EQ(list->topLevelItemCount(), 2);
+    // Sorted by name; the first header click sorts ascending, the next one
+    // (on any column) reverses.
+    const auto first = [list] { return list->topLevelItem(0)->text(0).toStdString(); };
+    EXPECT_EQ(first(), "C1");
+    emit list->header()->sectionClicked(0);
+    EXPECT_EQ(first(), "C1");
+    emit list->header()->sectionClicked(0);
+    EXPECT_EQ(first(), "C2");
+    emit list->header()->sectionClicked(0);
     m_prompt.QueueText(std::string("O'Hare"));
     ClickButton(&form, "cmdAdd");
     ASSERT_EQ(list->topLevelItemCount(), 3);
