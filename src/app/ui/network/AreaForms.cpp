@@ -936,7 +936,7 @@ QTreeWidgetItem* ReserveGroupForm::CurrentGroupRow() const {
 void ReserveGroupForm::ShowGroupList() {
     m_group = 0;
     m_faces->setCurrentIndex(0);
-    resize(420, 480);
+    resize(5400 / app::viewer::kTwipsPerPixel, 480);
 }
 
 void ReserveGroupForm::RefreshGroups() {
@@ -988,7 +988,7 @@ bool ReserveGroupForm::EditCommand() {
             "Error in FillList1 -- ");
     m_listsWidget->Show();
     m_faces->setCurrentIndex(1);
-    resize(640, 560);
+    resize(8100 / app::viewer::kTwipsPerPixel, 560);
     return true;
 }
 
