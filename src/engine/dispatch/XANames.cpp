@@ -307,21 +307,21 @@ int RegisterXANames(TQData& data) {
         };
         for (int j = 0; j < data.m_thermalCount; ++j) {
             for (int s = 0; s < S; ++s) {
-                const int p = col.Add(F("GA%lld_%lld", j, s));
+                const int p = col.Add(F("GA%lld_%lld", s, j));
                 if (s == 0) dr.m_thermal[std::size_t(j)].m_asColumn = p;
                 asLine("Thermal", data.TGenV[std::size_t(j)].GeneratorName, "iG", j, s, p);
             }
         }
         for (int j = 0; j < data.m_hydroCount; ++j) {
             for (int s = 0; s < S; ++s) {
-                const int p = col.Add(F("HA%lld_%lld", j, s));
+                const int p = col.Add(F("HA%lld_%lld", s, j));
                 if (s == 0) dr.m_hydro[std::size_t(j)].m_asColumn = p;
                 asLine("Hydro", data.HydroGenV[std::size_t(j)].GeneratorName, "iG", j, s, p);
             }
         }
         for (int j = 0; j < data.m_psUnitCount; ++j) {
             for (int s = 0; s < S; ++s) {
-                const int p = col.Add(F("PSA%lld_%lld", j, s));
+                const int p = col.Add(F("PSA%lld_%lld", s, j));
                 if (s == 0) dr.m_pumpedStorage[std::size_t(j)].m_asColumn = p;
                 asLine("PS", data.PSGenV[std::size_t(j)].GeneratorName, "iG", j, s, p);
             }
@@ -331,8 +331,8 @@ int RegisterXANames(TQData& data) {
                          const char* caption, const char* index, auto nameOf) {
             for (int j = 0; j < count; ++j) {
                 for (int s = 0; s < S; ++s) {
-                    const int p = col.Add(F(unserved, j, s));
-                    const int t = col.Add(F(total, j, s));
+                    const int p = col.Add(F(unserved, s, j));
+                    const int t = col.Add(F(total, s, j));
                     if (s == 0) z[std::size_t(j)].m_asColumn = p;
                     if (debug > 1) {
                         LogQuiet(std::string(caption) + ": " + nameOf(j) + ": " + index + " - " + std::to_string(j) +
@@ -487,8 +487,8 @@ int RegisterXANames(TQData& data) {
         auto zoneRows = [&](std::vector<ZoneDispatch>& z, int count, const char* req, const char* total) {
             for (int j = 0; j < count; ++j) {
                 for (int s = 0; s < S; ++s) {
-                    const int p = row.Add(F(req, j, s));
-                    row.Add(F(total, j, s));
+                    const int p = row.Add(F(req, s, j));
+                    row.Add(F(total, s, j));
                     if (s == 0) z[std::size_t(j)].m_asRow = p;
                 }
             }

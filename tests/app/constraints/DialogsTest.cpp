@@ -93,6 +93,29 @@ TEST_F(ConstraintDialogsTest, PenaltyApplyCancelAndTies) {
     }
     EXPECT_EQ(Dump("SELECT Penalty FROM Branch ORDER BY BranchID"),
               (std::vector<std::string>{"9", "9", "9", "9", "9", "6"}));
+    // The choice lists: areas and regions in their tables' order, voltages
+    // ascending; a column heading sorts the rows ascending by that column.
+    m_db.ExecuteScript("INSERT INTO Region (RegionID, RegionName) VALUES (99, 'A0');"
+                       "INSERT INTO LoadArea (LoadAreaID, LoadAreaName, RegionID) VALUES (99, 'A0', 99);");
+    {
+        app::OverloadPenalty d(m_db);
+        ASSERT_FALSE(d.choices.areas.empty());
+        EXPECT_EQ(d.choices.areas.back(), "A0");
+        EXPECT_EQ(d.choices.regions.back(), "A0");
+        ASSERT_GE(d.choices.kvs.size(), 2u);
+        EXPECT_LT(std::stod(d.choices.kvs.front()), std::stod(d.choices.kvs.back()));
+        d.Show(prompt);
+        ASSERT_GE(d.rows.size(), 2u);
+        const auto sortedBy = [&](int column, auto key) {
+            d.SortRows(column);
+            for (std::size_t i = 1; i < d.rows.size(); ++i)
+                if (key(d.rows[i]) < key(d.rows[i - 1])) return false;
+            return true;
+        };
+        EXPECT_TRUE(sortedBy(1, [](const app::PenaltyRow& r) { return std::stod(r.toBus); }));
+        EXPECT_TRUE(sortedBy(6, [](const app::PenaltyRow& r) { return r.toArea; }));
+        EXPECT_TRUE(sortedBy(0, [](const app::PenaltyRow& r) { return std::stod(r.fromBus); }));
+    }
 }
 
 // Opening the list writes nothing; a tick adds the row it needs, once.

@@ -217,7 +217,7 @@ TEST(ASDispatchTest, ThermalLimitsByStatusRampAndBlocks) {
         EXPECT_EQ(RowInUse(data, first + 1), k.upRow);
         EXPECT_EQ(RowInUse(data, first), k.downRow);
         if (k.offerUpper >= 0) {
-            const XAVarResult r = Column(data, "GA0_1");
+            const XAVarResult r = Column(data, "GA1_0");
             EXPECT_NEAR(r.upper, k.offerUpper, 1e-7);
         }
         if (k.status == 150) {
@@ -260,7 +260,7 @@ TEST(ASDispatchTest, CumulationGenerationPercentAndShortfallCosts) {
     EXPECT_NEAR(Zone(data, 0, kSR).m_slack, 4.5, 1e-4);
     EXPECT_NEAR(Zone(data, 0, kNSR).m_slack, 9.0, 1e-4);
     EXPECT_NEAR(Zone(data, 0, kNSR).m_price, 1000.0, 1e-6);
-    EXPECT_NEAR(Column(data, "SA0_2").cost, 1000.0, 1e-9);
+    EXPECT_NEAR(Column(data, "SA2_0").cost, 1000.0, 1e-9);
     EXPECT_NEAR(Column(data, "GA0_0").cost, 3.0, 1e-9);
     // The commitment pass of a zone that does not apply there: cost-free.
     data.m_dispatchMode = false;
@@ -268,7 +268,7 @@ TEST(ASDispatchTest, CumulationGenerationPercentAndShortfallCosts) {
     ASSERT_EQ(data.TQASSchedule.MakeupAS(data), 0);
     ASSERT_EQ(Finalize(data), 0);
     ASSERT_EQ(SolveDispatch(data), 0);
-    EXPECT_EQ(Column(data, "SA0_2").cost, 0.0);
+    EXPECT_EQ(Column(data, "SA2_0").cost, 0.0);
     // The commitment pass adds the unit's last segment cost, 5 % off for a
     // unit on in the previous hour.
     EXPECT_NEAR(Column(data, "GA0_0").cost, 3.0 + 0.95 * 20.0, 1e-9);
@@ -401,8 +401,8 @@ TEST(ASDispatchTest, PumpedStorageOffersPumpingThenGenerating) {
         const int first = data.m_dispatchRecords.m_pumpedStorage[0].m_asRow;
         for (int row : {0, 2}) EXPECT_EQ(RowInUse(data, first + row), k.downRows) << row;
         EXPECT_TRUE(RowInUse(data, first + 1));
-        EXPECT_NEAR(Column(data, "PSA0_1").upper, k.srUpper, 1e-7);
-        EXPECT_NEAR(Column(data, "PSA0_2").upper, k.nsrUpper, 1e-7);
+        EXPECT_NEAR(Column(data, "PSA1_0").upper, k.srUpper, 1e-7);
+        EXPECT_NEAR(Column(data, "PSA2_0").upper, k.nsrUpper, 1e-7);
         // Pumping: RDR held at 0, NSR at its pumping capacity under "PSX0"
         // (1.6); generating: RDR up to the output, "PSX0" (0.6) caps SR.
         EXPECT_NEAR(Column(data, "PSA0_0").upper, h == 0 ? 0.0 : 0.4, 1e-7);
@@ -446,7 +446,7 @@ TEST(ASDispatchTest, HydroOffersByOutput) {
         Prepare(data);
         ASSERT_EQ(Dispatch(data), 0);
         EXPECT_NEAR(Column(data, "HA0_0").upper, k.rdrUpper, 1e-7);
-        EXPECT_NEAR(Column(data, "HA0_1").upper, k.nsrUpper, 1e-7);
+        EXPECT_NEAR(Column(data, "HA1_0").upper, k.nsrUpper, 1e-7);
         EXPECT_NEAR(Offer(data, 1, kRDR).m_award, k.rdr, 1e-4);
         EXPECT_EQ(Offer(data, 1, kNSR).m_award, 0.0f);
         EXPECT_TRUE(RowInUse(data, data.m_dispatchRecords.m_hydro[0].m_asRow + 2));  // "HR0"
@@ -520,7 +520,7 @@ const ASHour kHours[] = {
 
 std::vector<double> HourValues(TQData& data) {
     std::vector<double> v;
-    for (const char* name : {"OBJ", "G1", "G11", "SA0_0", "SA0_1", "AGT0"}) {
+    for (const char* name : {"OBJ", "G1", "G11", "SA0_0", "SA1_0", "AGT0"}) {
         double x = 0;
         XAACTC(*data.xalp, name, &x);
         v.push_back(x);

@@ -1151,10 +1151,10 @@ TEST(DeviceRowsTest, NomogramThermalAndReserveTerms) {
         {"output, commitment pass", false, 200, kNomogramGenerator, "G0", 0.5 + 0.2},
         {"unit off: no term", true, 0, kNomogramGenerator, "G1", 0.0},
         {"regulation down award", true, 200, kNomogramReserveDown, "GA0_0", -0.2},
-        {"regulation up and spin awards", true, 200, kNomogramReserveUp, "GA0_1", 0.2},
-        {"reserve terms also in the commitment pass", false, 200, kNomogramReserveUp, "GA0_2", 0.2},
+        {"regulation up and spin awards", true, 200, kNomogramReserveUp, "GA1_0", 0.2},
+        {"reserve terms also in the commitment pass", false, 200, kNomogramReserveUp, "GA2_0", 0.2},
         {"no zone requires a down service: no term", true, 200, kNomogramReserveDown, "GA0_0", 0.0, false},
-        {"no zone requires an up service: no term", true, 200, kNomogramReserveUp, "GA0_1", 0.0, false},
+        {"no zone requires an up service: no term", true, 200, kNomogramReserveUp, "GA1_0", 0.0, false},
         {"regulation down not offered: no term", true, 200, kNomogramReserveDown, "GA0_0", 0.0, true, false},
     };
     for (const Case& c : cases) {
@@ -1196,7 +1196,7 @@ TEST(DeviceRowsTest, NomogramThermalAndReserveTerms) {
         }
         ASSERT_TRUE(last) << items.size() << " " << (items.empty() ? std::string() : items[0].row + "/" + items[0].column);
         EXPECT_NEAR(last->value, c.value, 1e-7);
-        if (c.type == kNomogramReserveUp) EXPECT_TRUE(Find(items, "NM0", "GA0_1"));
+        if (c.type == kNomogramReserveUp) EXPECT_TRUE(Find(items, "NM0", "GA1_0"));
         if (c.type != kNomogramReserveDown) EXPECT_EQ(Find(items, "NM0", "GA0_0"), nullptr);
     }
 }

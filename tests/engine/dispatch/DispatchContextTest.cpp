@@ -128,7 +128,9 @@ TEST(DispatchContextTest, ThermalColumnLayoutAndNumbering) {
         d->ContingencyV[1].m_outagedBranches = {0};
         d->ContingencyV[1].m_checkLines.resize(2);
         d->TQControl.m_asEnabled = true;
-        d->TQControl.m_asTypeCount = 1;
+        d->TQControl.m_asTypeCount = 2;
+        d->m_loadAreaCount = 2;
+        d->LoadAreaV.resize(2);
         ASSERT_EQ(HOLAXA(*d), 0);
         const auto& t0 = d->m_dispatchRecords.m_thermal[0];
         const auto& t1 = d->m_dispatchRecords.m_thermal[1];
@@ -140,6 +142,12 @@ TEST(DispatchContextTest, ThermalColumnLayoutAndNumbering) {
         EXPECT_EQ(ColumnName(*d, checks[1][0]), "C1P");
         EXPECT_EQ(RowName(*d, d->m_dispatchRecords.m_network.m_checkLineRow[1][1]), "CP101");
         EXPECT_EQ(ColumnName(*d, d->m_dispatchRecords.m_network.m_systemASColumn), "SSys10");
+        // Service-unit names carry the service first, the unit second.
+        EXPECT_EQ(ColumnName(*d, t1.m_asColumn), "GA0_1");
+        EXPECT_EQ(ColumnName(*d, t1.m_asColumn + 1), "GA1_1");
+        const auto& a1 = d->m_dispatchRecords.m_loadAreas[1];
+        EXPECT_EQ(ColumnName(*d, a1.m_asColumn + 3), "SAT1_1");
+        EXPECT_EQ(RowName(*d, a1.m_asRow + 2), "RA1_1");
         if (compact) {
             EXPECT_EQ(d->xalp->MaxNumCols, int(d->xalp->ColumnTable.size()));
         }

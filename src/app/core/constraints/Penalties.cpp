@@ -6,6 +6,7 @@
 #include "common/db/Connection.h"
 #include "common/db/Statement.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <stdexcept>
 
@@ -30,16 +31,24 @@ OverloadPenalty::OverloadPenalty(tq::db::Connection& db, const std::function<voi
     // The branch list itself is read by Show.
     step(1);
     step(7);
-    choices.Load(m_db);
+    // Areas and regions as their tables hold them.
+    const auto names = [this](const char* sql) {
+        std::vector<std::string> list;
+        tq::db::Statement st = m_db.Prepare(sql);
+        while (st.Step()) list.push_back(Text(st, 0));
+        return list;
+    };
+    choices.areas = names("SELECT LoadAreaName FROM LoadArea ORDER BY LoadAreaID");
     step(8);
+    choices.regions = names("SELECT RegionName FROM Region ORDER BY RegionID");
+    step(9);
     {
-        // Voltages of buses that lie in a load area.
+        // Voltages of buses that lie in a load area, ascending.
         choices.kvs.clear();
         tq::db::Statement st = m_db.Prepare("SELECT DISTINCT Bus.BaseKV FROM Bus JOIN LoadArea ON "
-                                            "Bus.LoadAreaID = LoadArea.LoadAreaID ORDER BY Bus.BaseKV DESC");
+                                            "Bus.LoadAreaID = LoadArea.LoadAreaID ORDER BY Bus.BaseKV");
         while (st.Step()) choices.kvs.push_back(st.GetValue(0).AsText());
     }
-    step(9);
     tq::db::Statement st = m_db.Prepare("SELECT InterfaceID, InterfaceName FROM Interface ORDER BY InterfaceName");
     while (st.Step()) interfaces.emplace_back(st.GetInt64(0), st.GetText(1));
     step(10);
@@ -86,6 +95,22 @@ void OverloadPenalty::Show(Prompt& prompt) {
     } catch (const std::exception& e) {
         prompt.MessageBox(e.what());
     }
+}
+
+void OverloadPenalty::SortRows(int column) {
+    if (column < 0 || column > 9) return;
+    // Bus numbers, voltages and penalties compare as numbers, names as text
+    // without regard to letter case.
+    const bool number = column == 0 || column == 1 || column == 3 || column == 4 || column == 9;
+    const auto cell = [column](const PenaltyRow& r) -> const std::string& {
+        const std::string* cells[] = {&r.fromBus, &r.toBus,  &r.ckt,      &r.frKV,     &r.toKV,
+                                      &r.frArea,  &r.toArea, &r.frRegion, &r.toRegion, &r.penalty};
+        return *cells[column];
+    };
+    std::stable_sort(rows.begin(), rows.end(), [&](const PenaltyRow& a, const PenaltyRow& b) {
+        if (number) return std::strtod(cell(a).c_str(), nullptr) < std::strtod(cell(b).c_str(), nullptr);
+        return ToLowerAscii(cell(a)) < ToLowerAscii(cell(b));
+    });
 }
 
 void OverloadPenalty::Apply(Prompt& prompt) {

@@ -55,6 +55,8 @@ public:
     void ChooseMethod(int method);
     void ResetGrid();
     void Show(Prompt& prompt);
+    // A click on a column heading: the rows ascending by that column.
+    void SortRows(int column);
     // Apply: refuses a penalty that is no number before writing.
     void Apply(Prompt& prompt);
     void ChooseInterface(Prompt& prompt, int index);

@@ -304,7 +304,6 @@ PenaltyForm::PenaltyForm(QWidget* parent, tq::db::Connection& db, app::Prompt& p
     m_panels->setObjectName("PenaltySelect");
     m_interfacePenalty = new QLineEdit;
     m_interfacePenalty->setObjectName("txtInterfacePenalty");
-    m_interfacePenalty->setReadOnly(true);
     static_cast<QHBoxLayout*>(m_panels->widget(6)->layout())->addWidget(new QLabel("Interface penalty:"));
     m_panels->widget(6)->layout()->addWidget(m_interfacePenalty);
     top->addWidget(m_panels, 1);
@@ -318,7 +317,14 @@ PenaltyForm::PenaltyForm(QWidget* parent, tq::db::Connection& db, app::Prompt& p
     m_grid->setObjectName("DataGrid1");
     m_grid->setHorizontalHeaderLabels(
         {"FromBus", "ToBus", "CKT", "FrKV", "ToKV", "FrArea", "ToArea", "FrRegion", "ToRegion", "Penalty"});
-    m_grid->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
+    {
+        const int twips[] = {900, 900, 500, 600, 600, 1000, 1000, 1000, 1000, 700};
+        for (int c = 0; c < 10; ++c) m_grid->setColumnWidth(c, twips[c] / 15);
+    }
+    connect(m_grid->horizontalHeader(), &QHeaderView::sectionClicked, this, [this](int column) {
+        m_core.SortRows(column);
+        Show();
+    });
     layout->addWidget(m_grid, 1);
     connect(m_grid, &QTableWidget::cellChanged, this, [this](int row, int column) {
         if (m_filling || column != 9) return;

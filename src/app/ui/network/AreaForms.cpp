@@ -22,6 +22,7 @@
 #include <algorithm>
 #include <functional>
 
+#include "app/core/network/ConnectivityLayout.h"
 #include "app/core/network/ReserveCommands.h"
 #include "app/core/shell/AppContext.h"
 #include "app/core/shell/InputDialogs.h"
@@ -883,8 +884,9 @@ ReserveGroupForm::ReserveGroupForm(NetworkEnv& env, long long regionId, const st
     list->addWidget(new QLabel("Shared reserve groups for this region:"));
     m_groups = MakeList({"Reserve Group Name", "Assigned Region"}, this);
     m_groups->setObjectName("ListView3");
-    m_groups->setSelectionMode(QAbstractItemView::SingleSelection);
     EnableHeaderSort(m_groups);
+    m_groups->setColumnWidth(0, 1800 / app::viewer::kTwipsPerPixel);
+    m_groups->setColumnWidth(1, 1400 / app::viewer::kTwipsPerPixel);
     list->addWidget(m_groups, 1);
     auto* groupButtons = new QHBoxLayout;
     AddButton(groupButtons, this, "cmdAddGroup", "Add", [this] { AddGroupCommand(); });
@@ -908,6 +910,10 @@ ReserveGroupForm::ReserveGroupForm(NetworkEnv& env, long long regionId, const st
     edit->addWidget(m_reserve);
     m_listsWidget = new TwoListWidget(m_lists, {"Area Name", "Assigned Group"}, "Areas in the current region",
                                       "Areas in the selected group:", this);
+    for (QTreeWidget* areas : {m_listsWidget->Left(), m_listsWidget->Right()}) {
+        areas->setColumnWidth(0, 1250 / app::viewer::kTwipsPerPixel);
+        areas->setColumnWidth(1, 1400 / app::viewer::kTwipsPerPixel);
+    }
     edit->addWidget(m_listsWidget, 1);
     auto* editButtons = new QHBoxLayout;
     AddButton(editButtons, this, "cmdHelp", "?", [this] {
@@ -928,10 +934,17 @@ ReserveGroupForm::ReserveGroupForm(NetworkEnv& env, long long regionId, const st
     ShowGroupList();
 }
 
+// The current group's row: the row last clicked while it stays selected
+// (several rows may be selected).
+QTreeWidgetItem* ReserveGroupForm::CurrentGroupRow() const {
+    QTreeWidgetItem* row = m_groups->currentItem();
+    return row != nullptr && row->isSelected() ? row : nullptr;
+}
+
 void ReserveGroupForm::ShowGroupList() {
     m_group = 0;
     m_faces->setCurrentIndex(0);
-    resize(420, 480);
+    resize(5400 / app::viewer::kTwipsPerPixel, 480);
 }
 
 void ReserveGroupForm::RefreshGroups() {
@@ -952,7 +965,8 @@ bool ReserveGroupForm::EditCommand() {
     std::optional<app::GroupFields> g;
 
     if (!Guarded(m_env.prompt, app::MsgIcon::None,
-                 [&] { g = app::LoadGroup(m_env.context.CaseConnection, S(SelectedText(m_groups)), &message); },
+                 [&] { QTreeWidgetItem* row = CurrentGroupRow();
+                     g = app::LoadGroup(m_env.context.CaseConnection, row ? S(row->text(0)) : std::string(), &message); },
                  "Error in loading Group Editor -- "))
         return false;
     if (!g) {
@@ -982,7 +996,7 @@ bool ReserveGroupForm::EditCommand() {
             "Error in FillList1 -- ");
     m_listsWidget->Show();
     m_faces->setCurrentIndex(1);
-    resize(640, 560);
+    resize(8100 / app::viewer::kTwipsPerPixel, 560);
     return true;
 }
 
@@ -995,12 +1009,15 @@ void ReserveGroupForm::AddGroupCommand() {
     });
     RefreshGroups();
     for (int i = 0; i < m_groups->topLevelItemCount(); ++i)
-        if (m_groups->topLevelItem(i)->text(0) == QString::fromStdString(*name).trimmed())
+        if (m_groups->topLevelItem(i)->text(0) == QString::fromStdString(*name).trimmed()) {
+            m_groups->setCurrentItem(m_groups->topLevelItem(i));
             m_groups->topLevelItem(i)->setSelected(true);
+        }
 }
 
 void ReserveGroupForm::DeleteGroupCommand() {
-    const long long id = SelectedKey(m_groups);
+    QTreeWidgetItem* current = CurrentGroupRow();
+    const long long id = current ? RowKey(current) : 0;
     if (id == 0) {
         m_env.prompt.MessageBox("Please select a group to delete!", app::MsgButtons::OK, app::MsgIcon::None,
                                 "Group not selected");
@@ -1008,8 +1025,7 @@ void ReserveGroupForm::DeleteGroupCommand() {
     }
     if (!m_env.prompt.Question(app::DeleteGroupQuestion(), app::MsgIcon::Exclamation, "Confirm to Delete a Group"))
         return;
-    const auto selected = m_groups->selectedItems();
-    const int at = selected.isEmpty() ? 0 : m_groups->indexOfTopLevelItem(selected.front());
+    const int at = m_groups->indexOfTopLevelItem(current);
     Guarded(m_env.prompt, app::MsgIcon::None, [&] { app::DeleteReserveGroup(m_env.context.CaseConnection, id); });
     RefreshGroups();
     // The row now at the same place, or the last one, is the current group.

@@ -233,6 +233,7 @@ public:
 private:
     void RefreshGroups();
     void ShowGroupList();
+    QTreeWidgetItem* CurrentGroupRow() const;
 
     NetworkEnv& m_env;
     long long m_region;

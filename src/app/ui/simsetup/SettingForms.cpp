@@ -33,9 +33,10 @@ namespace {
 void Show(app::Prompt& prompt, const app::ConfigError& e) { prompt.MessageBox(e.message, app::MsgButtons::OK, e.icon); }
 
 // Digits, the full stop (and a minus where negative numbers are typed).
-QLineEdit* NumberBox(QWidget* parent, const std::string& text, bool dot = true) {
+QLineEdit* NumberBox(QWidget* parent, const std::string& text, bool dot = true, bool minus = true) {
     auto* e = new QLineEdit(Q(text), parent);
-    e->setValidator(new QRegularExpressionValidator(QRegularExpression(dot ? "[-0-9.]*" : "[0-9]*"), e));
+    const char* pattern = !dot ? "[0-9]*" : minus ? "[-0-9.]*" : "[0-9.]*";
+    e->setValidator(new QRegularExpressionValidator(QRegularExpression(pattern), e));
     return e;
 }
 
@@ -603,14 +604,19 @@ void ShowHourConverter(QWidget* parent, app::Prompt& prompt) {
     cl->addWidget(pm);
     auto* en = new QGroupBox("Enumeration Format", &d);
     auto* ef = new QFormLayout(en);
-    auto* year = NumberBox(en, "2001");
-    auto* hour = NumberBox(en, "1");
+    // Digits and the full stop only.
+    auto* year = NumberBox(en, "2001", true, false);
+    auto* hour = NumberBox(en, "1", true, false);
+    year->setObjectName("txtYear");
+    hour->setObjectName("txtHourOfYear");
     auto* label = new QLabel("Hour (1 to 8760):", en);
     ef->addRow("Year:", year);
     ef->addRow(label, hour);
     auto* mid = new QVBoxLayout;
     auto* toHour = new QPushButton("==> ", &d);
     auto* toCal = new QPushButton("<==", &d);
+    toHour->setObjectName("cmdConvert1");
+    toCal->setObjectName("cmdConvert2");
     mid->addWidget(toHour);
     mid->addWidget(toCal);
     h->addWidget(cal);

@@ -194,6 +194,13 @@ TEST_F(ConstraintFormsUi, PenaltyFormAppliesAndCancelRestores) {
     {
         ui::PenaltyForm form(nullptr, Db(), m_prompt);
         ClickButton(&form, "cmdShowList");
+        auto* grid = form.findChild<QTableWidget*>("DataGrid1");
+        ASSERT_NE(grid, nullptr);
+        EXPECT_EQ(grid->columnWidth(0), 60);  // 900 twips
+        // A click on a heading sorts the rows ascending by that column.
+        grid->horizontalHeader()->sectionClicked(1);
+        for (int r = 1; r < grid->rowCount(); ++r)
+            EXPECT_LE(grid->item(r - 1, 1)->text().toInt(), grid->item(r, 1)->text().toInt());
         form.findChild<QLineEdit*>("txtPenalty")->setText("250");
         ClickButton(&form, "cmdApply");
         EXPECT_EQ(Count("SELECT COUNT(*) FROM Branch WHERE Penalty = 250"), 6);

@@ -378,6 +378,15 @@ TEST_F(RequirementFormsUi, GroupListShowsTheAssignedRegion) {
     EXPECT_EQ(groups->topLevelItem(0)->text(0), "G1");
     EXPECT_EQ(groups->topLevelItem(0)->text(1), "North");
     EXPECT_EQ(groups->topLevelItem(1)->text(1), "None");
+    EXPECT_EQ(groups->columnWidth(0), 120);  // 1800 and 1400 twips
+    EXPECT_EQ(groups->columnWidth(1), 93);
+    // Several rows may be selected; Delete acts on the current one, the new G3.
+    EXPECT_EQ(groups->selectionMode(), QAbstractItemView::ExtendedSelection);
+    groups->topLevelItem(0)->setSelected(true);
+    m_prompt.QueueAnswer(app::MsgResult::Yes);
+    form.findChild<QPushButton*>("cmdDelGroup")->click();
+    EXPECT_EQ(Db().Scalar("SELECT group_concat(Name) FROM (SELECT Name FROM ReserveGroup ORDER BY Name)").AsText(),
+              "G1,G2");
 }
 
 }  // namespace

@@ -283,6 +283,34 @@ TEST(SimsetupUi, MonteCarloCorrelationGrid) {
     fs::remove_all(root);
 }
 
+// The hour converter's boxes take digits and the full stop only; an hour
+// past the year's end is refused with the form's warning.
+TEST(SimsetupUi, HourConverterTakesDigitsAndRefusesAnHourPastTheYear) {
+    app::ScriptedPrompt prompt;
+    bool sawForm = false;
+    QTimer::singleShot(200, [&] {
+        QWidget* form = QApplication::activeModalWidget();
+        ASSERT_NE(form, nullptr);
+        EXPECT_EQ(form->objectName(), "frmHourFormatConverter");
+        auto* year = form->findChild<QLineEdit*>("txtYear");
+        auto* hour = form->findChild<QLineEdit*>("txtHourOfYear");
+        ASSERT_NE(year, nullptr);
+        ASSERT_NE(hour, nullptr);
+        EXPECT_EQ(hour->text(), "1");
+        year->clear();
+        QTest::keyClicks(year, "-2001");
+        EXPECT_EQ(year->text(), "2001");
+        hour->clear();
+        QTest::keyClicks(hour, "8761");
+        form->findChild<QPushButton*>("cmdConvert2")->click();
+        sawForm = true;
+        static_cast<QDialog*>(form)->reject();
+    });
+    ui::ShowHourConverter(nullptr, prompt);
+    ASSERT_TRUE(sawForm);
+    EXPECT_EQ(prompt.Messages(), (std::vector<std::string>{"The hour of year is out of range. Please correct."}));
+}
+
 // The analytical tool offscreen: the two drop-down lists show the elements
 // and constraints as one-line texts, the options are those of the opening,
 // and the lists keep the year of the last analysis when another date is
