@@ -30,6 +30,9 @@ inline void WriteTexts(ExchangeWriter& w, const std::vector<std::string>& texts)
     w.Quoted(v);
 }
 
+// A text column as a quoted text; a null value as the quoted write writes it (#NULL#).
+inline XValue TextOrNull(const db::Value& v) { return v.IsNull() ? XValue::Null() : XValue::Text(v.AsText()); }
+
 // Each row as one line of quoted fields, the bar counting them out.
 inline void WriteQuotedRows(ExchangeWriter& w, Progress& p, const std::vector<std::vector<db::Value>>& rows) {
     if (!rows.empty()) p.Start(static_cast<int>(rows.size()));
