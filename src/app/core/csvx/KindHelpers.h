@@ -214,6 +214,10 @@ void RefuseUnitsLeftWithoutRows(const ImportSession& s, const std::string& table
 // stops the import with nothing changed.
 [[noreturn]] void StopAfterCheckPass(ImportSession& s);
 
+// A number taken as single precision and stored as its general text reads
+// (seven significant digits): 0.1 stays 0.1.
+double SingleGeneral(double value);
+
 // A field converted for storing: the record's file and line named in the
 // error ("System error:IOCurve.csv line 9, MinCap: 'abc' is not a number").
 db::Value NumberAt(const ImportSession& s, const std::vector<std::string>& f, std::size_t index,

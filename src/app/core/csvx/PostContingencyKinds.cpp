@@ -2,10 +2,8 @@
 // units each takes out, read whole before anything changes.
 #include "app/core/csvx/ConstraintKinds.h"
 #include "app/core/csvx/KindHelpers.h"
-#include "app/core/simsetup/GeneralNumber.h"
 
 #include <cmath>
-#include <cstdlib>
 
 namespace tq::csvx {
 
@@ -111,12 +109,10 @@ Outcome ImportPostContingencyEvents(ExchangeEnv& env, const CatalogueEntry& e, c
             const Event& ev = events[n];
             const std::string number = std::to_string(n + 1);
             // Frequency and duration go in as their general text (seven significant digits).
-            const auto general = [](double single) {
-                return std::strtod(app::GeneralSingle(static_cast<float>(single)).c_str(), nullptr);
-            };
             env.db.Execute("INSERT INTO PostContingency (ID, Name, Description, Frequency, Duration, Active) "
                            "VALUES (?1, ?2, ?3, ?4, ?5, ?6)",
-                           {ev.id, ev.name, ev.description, general(ev.frequency), general(ev.duration), ev.active});
+                           {ev.id, ev.name, ev.description, SingleGeneral(ev.frequency), SingleGeneral(ev.duration),
+                            ev.active});
             for (const auto& c : ev.circuits) {
                 branch.Reset();
                 branch.BindAll({c.from, c.to, c.ckt});
