@@ -65,6 +65,16 @@ TEST_F(AreaExchange, AreaKindsReadBackTheirOwnFilesUnchanged) {
                                         "101,\"A\",138,\"North\",\"East\"", "205,\"B\",69,\"South\",\"N/A\""}));
 }
 
+// A name that is null is written as the quoted write writes a null value.
+TEST_F(AreaExchange, NullNamesAreWrittenAsNull) {
+    m_db.Execute("UPDATE Bus SET Name = NULL WHERE BusID = 205");
+    ASSERT_EQ(Export("LoadAreaBusAssignmentCsv", Path("b.csv")), Outcome::Exported);
+    EXPECT_EQ(FileLines(Path("b.csv")).back(), "205,#NULL#,69,\"South\",\"N/A\"");
+    m_db.Execute("UPDATE LoadArea SET LoadAreaName = NULL WHERE LoadAreaID = 2");
+    ASSERT_EQ(Export("AreaGeneralCsv", Path("a.csv")), Outcome::Exported);
+    EXPECT_EQ(FileLines(Path("a.csv")).back().substr(0, 19), "2,#NULL#,\"N/A\",\"NO\"");
+}
+
 TEST_F(AreaExchange, AreaGeneralAddsUnknownAreasAndLogsUnknownShapes) {
     const std::string tail = ",\"NO\",\"YES\",\"YES\",5,0,25,0,15,0,0,0,2000,2000,1,0,95,0,YES,100,";
     const std::string file = WriteFile(

@@ -143,7 +143,8 @@ TEST_F(LossAndConditionalExchange, ConditionalConstraintsAreCheckedWholeBeforeAn
                           "FROM ConditionalConstraint")
                   .AsText(),
               "NIF2AREALOADeast");
-    EXPECT_EQ(m_db.Scalar("SELECT Coefficient FROM ConditionalConstraint").AsDouble(), static_cast<double>(0.1f));
+    // A single-precision coefficient goes into the Double column as its seven-digit general text.
+    EXPECT_EQ(m_db.Scalar("SELECT Coefficient FROM ConditionalConstraint").AsDouble(), 0.1);
 }
 
 }  // namespace

@@ -98,6 +98,10 @@ TEST_F(PostContingencyExchange, EventNumbersRoundHalvesToEven) {
     ASSERT_EQ(Import("PostContingencyEventsCsv", File({"2.5,\"A\",\"\",1,1,1", "3.5,\"B\",\"\",1,1,1"})),
               Outcome::Imported);
     EXPECT_EQ(m_db.Scalar("SELECT group_concat(ID) FROM (SELECT ID FROM PostContingency ORDER BY ID)").AsText(), "2,4");
+    // Frequency and duration are single precision, stored as their seven significant digits.
+    ASSERT_EQ(Import("PostContingencyEventsCsv", File({"1,\"A\",\"\",0.1,1.23456789,1"})), Outcome::Imported);
+    EXPECT_EQ(m_db.Scalar("SELECT Frequency FROM PostContingency").AsDouble(), 0.1);
+    EXPECT_EQ(m_db.Scalar("SELECT Duration FROM PostContingency").AsDouble(), 1.234568);
 }
 
 }  // namespace

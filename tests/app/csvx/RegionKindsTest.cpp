@@ -57,6 +57,17 @@ TEST_F(RegionExchange, RegionKindsReadBackTheirOwnFilesUnchanged) {
               "\"T1\",\"East\",\"West\",\"1/1/2020\",7,\"1/31/2020\",22,0,100,25.5,1.5,\"firm\"");
 }
 
+// A null text is written as the quoted write writes a null value.
+TEST_F(RegionExchange, NullTextsAreWrittenAsNull) {
+    m_db.Execute("UPDATE TransMultiControlArea SET Comments = NULL WHERE TransID = 2");
+    m_db.Execute("UPDATE Region SET RegionName = NULL WHERE RegionID = 8");
+    ASSERT_EQ(Export("MultiMarketTransactionsCsv", Path("t.csv")), Outcome::Exported);
+    const std::string line = FileLines(Path("t.csv"))[5];
+    EXPECT_EQ(line.substr(line.size() - 7), ",#NULL#") << line;
+    ASSERT_EQ(Export("RegionGeneralCsv", Path("r.csv")), Outcome::Exported);
+    EXPECT_EQ(FileLines(Path("r.csv"))[6].substr(0, 12), "#NULL#,\"NO\",");
+}
+
 TEST_F(RegionExchange, NewRegionsAreNumberedAboveTheLargest) {
     const std::string tail = ",\"NO\",5,\"NO\",0,0,\"spinning\",0,\"NO\",\"NO\",1,\"NO\",100,\"Peak\",\"YES\",\"YES\"";
     const std::string file = WriteFile("r.csv", {"\"Region_General\",\"x\"", "a", "b", "\"\"", "h", "\"No\"\"rth\"" + tail,

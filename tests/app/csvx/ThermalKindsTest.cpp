@@ -68,13 +68,13 @@ TEST_F(ThermalExchange, BidPatternRefusesAMaintenanceFileAndLogsUnknownWords) {
     EXPECT_EQ(m_prompt.Messages().back(), "Selected file is not in the proper format!");
     EXPECT_EQ(DumpDifference(before, Dump()), "");
     const std::string file = WriteFile(
-        "b.csv", {"\"GENERATOR_MAINTENANCE\",\"x\"", "\"GeneratorKey\",\"x\"", "11,\"U11\",\" daily \",3,\"adder\",1,2,3,4,5,6,7",
+        "b.csv", {"\"GENERATOR_MAINTENANCE\",\"x\"", "\"GeneratorKey\",\"x\"", "11,\"U11\",\" daily \",3.5,\"adder\",1,2,3,4,5,6,7",
                   "11,\"U11\",\"Weekly\",3,\"Adder\",1,2,3,4,5,6,7", "20,\"H20\",\"NA\",\"NA\",\"NA\",\"NA\",\"NA\",\"NA\","
                   "\"NA\",\"NA\",\"NA\",\"NA\""});
     EXPECT_EQ(Import("GeneratorBidPatternCsv", file, {MsgResult::No}), Outcome::Rejected);
     EXPECT_EQ(m_db.Scalar("SELECT group_concat(GeneratorKey || PatternType || Seq || ModifierType || V7) FROM BidModifier")
                   .AsText(),
-              "111307.0");
+              "111407.0");  // a SEQ of 3.5 stored as 4 (halves to even)
     EXPECT_EQ(FileLines(Path("Import_Log.txt")).size(), 1u);
 }
 

@@ -64,7 +64,9 @@ TEST_F(ThermalScheduleExchange, MonthlyYearsAndValues) {
         std::string year;
         bool accepted;
     };
-    const Case cases[] = {{"0", true}, {"0000", true}, {"2021", true}, {"10", false}, {"2010.0", false}};
+    const Case cases[] = {{"0", true}, {"0000", true}, {"2021", true}, {"10", false}, {"2010.0", false},
+                          // Four characters that read as a number are a year; 0.0 is the value 0.
+                          {"2e03", true}, {"0.0", true}, {"20.5", true}};
     for (const Case& c : cases) {
         const std::string file = WriteFile("y.csv", {"\"MONTHLYVAR\",\"x\"", "h",
                                                      "\"U11\",\"x\",1," + c.year + ",1,1,1,1,1,1,1,1,1,1,1,1"});

@@ -304,12 +304,13 @@ TEST_F(DataIntegrityTest, ThermalUnitChecksAndStartupRows) {
          "INSERT INTO Generator (GeneratorKey, GeneratorName, BusID, GeneratorID, GeneratorType, FuelID, "
          "PSSEMaxCap, PSSEMinCap, StartupCost, LoadAreaID) VALUES "
          "(1, 'U1', 101, '1', 1, 0, 100.005, 50, 300, 1), (2, 'U2', 101, '2', 1, 2, 100.02, 50, NULL, 1),"
-         "(3, 'U3', 102, '1', 1, 2, 100, 50, 10, 1);"
+         "(3, 'U3', 102, '1', 1, 2, 100, 50, 10, 1), (4, 'U4', 102, '2', 1, 2, 500, 50, 10, 1);"
+         // U4: a Null block capacity leaves the sum unknown, so no maximum line.
          "INSERT INTO IOCurve (GeneratorKey, NumBlock, MinCap, MinInput, IncCap2, IncCap3, IncHR2, IncHR3, "
          "\"Estimated CF\", UseBid) VALUES (1, 3, 50, 500, 25, 25, 10, 10, 0.5, 0),"
-         "(2, 3, 50, 500, 25, 25, 9, 10, 1.2, -1);"
+         "(2, 3, 50, 500, 25, 25, 9, 10, 1.2, -1), (4, 3, 50, 0, 25, NULL, 9, 10, 0.5, 0);"
          "INSERT INTO GenStartupCost (GeneratorKey, StartupCostFixed, ColdStartCost, StartupFuelID, Alpha) "
-         "VALUES (3, 1, 0, 2, 1);"
+         "VALUES (3, 1, 0, 2, 1), (4, 1, 0, 2, 1);"
          "INSERT INTO BidHourlyCurve (GenKey, Curve) VALUES (99, 'missing.dat');");
     const std::vector<std::string> lines = Lines([](DataIntegrity& c) { c.CheckThermalUnits(); });
     EXPECT_EQ(lines, (std::vector<std::string>{
@@ -426,7 +427,9 @@ TEST_F(DataIntegrityTest, PumpedStorageUnitsAndPlants) {
          "(1, 'Big', 1, 0.75, 0.2), (2, 'Hot', 0, 0.95, 0.35), (3, 'Low', 0, 0.6, 0.05);"
          "INSERT INTO MonthlyVariableSchedule (GeneratorKey, DataTypeID, Year, v1, v2, v3, v4, v5, v6, v7, v8, v9, "
          "v10, v11, v12) VALUES (1, 1, 0, 1,1,1,1,1,1,1,1,1,1,1,1), (1, 2, 0, 1,1,1,1,1,1,1,1,1,1,1,1),"
-         "(1, 7, 0, 0,0,0,0,0,0,0,0,0,0,0,0);");
+         "(1, 7, 0, 0,0,0,0,0,0,0,0,0,0,0,0),"
+         // A Null month leaves the sum unknown: no second warning.
+         "(1, 7, 1, NULL,0,0,0,0,0,0,0,0,0,0,0);");
     EXPECT_EQ(Lines([](DataIntegrity& c) { c.CheckPumpedStorageUnits(); }),
               (std::vector<std::string>{
                   "    Error: NO data in PumpedStorage Table for pumped storage generator:P2 at bus 101 having "

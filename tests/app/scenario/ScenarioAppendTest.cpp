@@ -92,10 +92,18 @@ TEST_F(ScenarioAppendTest, ApplyRunsEveryScenarioOnEveryCaseAndLogsTotals) {
     form->LoadCases();
     form->Cases()[1].ticked = true;  // A and B
     std::vector<std::string> labels;
+    std::size_t boxesWhenEmptied = 0;
     prompt.QueueAnswer(MsgResult::OK);
-    EXPECT_EQ(form->Apply([&](const std::string& t) { labels.push_back(t); }), 0);
+    EXPECT_EQ(form->Apply([&](const std::string& t) {
+        labels.push_back(t);
+        if (t.empty()) boxesWhenEmptied = Messages().size();
+    }),
+              0);
     EXPECT_EQ(applied, (std::vector<std::string>{"A<-C1", "A<-B1", "A<-A1", "B<-C1", "B<-B1", "B<-A1"}));
     EXPECT_EQ(labels.front(), "Applying scenario 'C1' on case 'A'");
+    // The progress is emptied after the closing box.
+    EXPECT_EQ(labels.back(), "");
+    EXPECT_EQ(boxesWhenEmptied, Messages().size());
     const std::string log = ReadText(CaseFolder("A") + "/CaseMngt_Log.txt");
     EXPECT_EQ(log.rfind("Reference Base Case: " + CaseFolder("A") + "\r\nAppend scenario on ", 0), 0u);
     std::size_t lines = 0;

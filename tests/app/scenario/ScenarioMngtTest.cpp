@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include "ScenarioFixture.h"
+#include "app/core/scenario/DatabaseMngt.h"
+#include "app/core/scenario/ScenarioEngines.h"
 #include "app/core/scenario/ScenarioMngt.h"
 #include "app/core/scenario/TrackChange.h"
 #include "app/schema/DatabaseDump.h"
@@ -58,6 +60,26 @@ protected:
     std::unique_ptr<ScenarioMngt> mngt;
     std::vector<std::string> calls, opened;
 };
+
+// The engine the forms run: differing schemas get the warning box, a
+// failure its plain box (no icon).
+TEST_F(ScenarioMngtTest, TheFormsEngineWarnsOfSchemasAndShowsErrorsPlain) {
+    const DiffEngineFn engine = MakeDiffEngine(context, prompt, [this](const std::string& p) { opened.push_back(p); });
+    {
+        db::Connection c(CaseDb("C"));
+        c.Execute("DROP TABLE Fuel");
+    }
+    EXPECT_EQ(engine(CaseDb("A"), CaseDb("C"), work + "/Diff.mdb", "Comparison", {}), kDiffSchemasDiffer);
+    ASSERT_EQ(prompt.Shown().size(), 1u);
+    EXPECT_EQ(prompt.Shown()[0].text, "Error was found in the databases.\r\nDatabase comparison is terminated.");
+    EXPECT_EQ(prompt.Shown()[0].icon, MsgIcon::Exclamation);
+    EXPECT_EQ(opened.size(), 1u);
+    // The compacted copy cannot be written: the description in a plain box.
+    fs::create_directories(work + "/RC_Temp_Diff.mdb/busy");
+    EXPECT_EQ(engine(CaseDb("A"), CaseDb("B"), work + "/Diff.mdb", "Comparison", {}), kDiffFailed);
+    ASSERT_EQ(prompt.Shown().size(), 2u);
+    EXPECT_EQ(prompt.Shown()[1].icon, MsgIcon::None);
+}
 
 TEST_F(ScenarioMngtTest, StartCreationMakesOneCreatingRowPerCase) {
     mngt->Load();

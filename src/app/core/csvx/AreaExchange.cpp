@@ -117,7 +117,7 @@ Outcome ExportAreaGeneral(ExchangeEnv& env, const CatalogueEntry& e, const std::
                 "LIMIT 1), 'N/A') FROM LoadArea a ORDER BY a.rowid");
         if (!rows.empty()) p.Start(static_cast<int>(rows.size()));
         for (const auto& r : rows) {
-            std::vector<XValue> line{XValue::Of(r[0]), XValue::Text(r[1].AsText()), XValue::Text(r[2].AsText())};
+            std::vector<XValue> line{XValue::Of(r[0]), TextOrNull(r[1]), XValue::Text(r[2].AsText())};
             for (std::size_t i = 0; i < std::size(kAreaColumns); ++i) {
                 const db::Value& v = r[3 + i];
                 if (i < 3) line.push_back(YesNoWord(v));
@@ -200,7 +200,7 @@ Outcome ExportLoadAreaBusAssignment(ExchangeEnv& env, const CatalogueEntry& e, c
             "b.rowid");
         if (!rows.empty()) p.Start(static_cast<int>(rows.size()));
         for (const auto& r : rows) {
-            w.Quoted({XValue::Of(r[0]), XValue::Text(r[1].AsText()), XValue::Of(r[2]), XValue::Text(r[3].AsText()),
+            w.Quoted({XValue::Of(r[0]), TextOrNull(r[1]), XValue::Of(r[2]), XValue::Text(r[3].AsText()),
                       XValue::Text(r[4].AsText())});
             p.Step();
         }

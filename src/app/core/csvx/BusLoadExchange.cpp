@@ -90,7 +90,7 @@ Outcome ExportAreaLevelLoad(ExchangeEnv& env, const CatalogueEntry& e, const std
                                         FirstRowJoin("INNER JOIN", "Bus", "BusID", "b", "l.BusID") + "ORDER BY l.BusID");
         if (!rows.empty()) p.Start(static_cast<int>(rows.size()));
         for (const auto& r : rows) {
-            w.Quoted({XValue::Of(r[0]), XValue::Text(r[1].AsText()), XValue::Of(r[2]), XValue::Of(r[3])});
+            w.Quoted({XValue::Of(r[0]), TextOrNull(r[1]), XValue::Of(r[2]), XValue::Of(r[3])});
             p.Step();
         }
     });

@@ -128,7 +128,7 @@ Outcome ExportCombinedAreaRegionGeneral(ExchangeEnv& env, const CatalogueEntry& 
                                         "ORDER BY c.CombinedAreaRegionID, c.rowid");
         if (!rows.empty()) p.Start(static_cast<int>(rows.size()));
         for (const auto& r : rows) {
-            std::vector<XValue> line{XValue::Of(r[0]), XValue::Text(r[1].AsText())};
+            std::vector<XValue> line{XValue::Of(r[0]), TextOrNull(r[1])};
             for (std::size_t i = 0; i < std::size(kColumns); ++i) {
                 const db::Value& v = r[2 + i];
                 switch (kColumns[i].form) {
@@ -205,7 +205,7 @@ Outcome ExportCombinedAreaRegionAssignment(ExchangeEnv& env, const CatalogueEntr
         for (const auto& r : rows) {
             p.Step();
             if (r[3].IsNull()) continue;  // a member that is gone, or a type of neither kind
-            w.Quoted({XValue::Of(r[0]), XValue::Text(r[1].AsText()),
+            w.Quoted({XValue::Of(r[0]), TextOrNull(r[1]),
                       XValue::Text(r[2].AsInt64() == 1 ? "Region" : "Area"), XValue::Text(r[3].AsText())});
         }
     });

@@ -62,7 +62,6 @@ OleDateTime CrrDate(const ImportSession& s, const std::string& field, const std:
     return date;
 }
 
-XValue TextOrNull(const db::Value& v) { return v.IsNull() ? XValue::Null() : XValue::Text(v.AsText()); }
 XValue DateOrNull(const db::Value& v) { return v.IsNull() ? XValue::Null() : XValue::Date(v.AsDate()); }
 
 // ---- Rights ----

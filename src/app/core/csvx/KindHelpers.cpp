@@ -1,8 +1,10 @@
 #include "app/core/csvx/KindHelpers.h"
+#include "app/core/simsetup/GeneralNumber.h"
 
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <cstdlib>
 
 namespace tq::csvx {
 
@@ -128,6 +130,10 @@ std::string Reason(const std::exception& e) {
 }
 
 }  // namespace
+
+double SingleGeneral(double value) {
+    return std::strtod(app::GeneralSingle(static_cast<float>(value)).c_str(), nullptr);
+}
 
 db::Value NumberAt(const ImportSession& s, const std::vector<std::string>& f, std::size_t index,
                    const std::string& column) {

@@ -30,6 +30,9 @@ inline void WriteTexts(ExchangeWriter& w, const std::vector<std::string>& texts)
     w.Quoted(v);
 }
 
+// A text column as a quoted text; a null value as the quoted write writes it (#NULL#).
+inline XValue TextOrNull(const db::Value& v) { return v.IsNull() ? XValue::Null() : XValue::Text(v.AsText()); }
+
 // Each row as one line of quoted fields, the bar counting them out.
 inline void WriteQuotedRows(ExchangeWriter& w, Progress& p, const std::vector<std::vector<db::Value>>& rows) {
     if (!rows.empty()) p.Start(static_cast<int>(rows.size()));
@@ -210,6 +213,10 @@ void RefuseUnitsLeftWithoutRows(const ImportSession& s, const std::string& table
 // question "Error was found from import file." / "Open log file?", then
 // stops the import with nothing changed.
 [[noreturn]] void StopAfterCheckPass(ImportSession& s);
+
+// A number taken as single precision and stored as its general text reads
+// (seven significant digits): 0.1 stays 0.1.
+double SingleGeneral(double value);
 
 // A field converted for storing: the record's file and line named in the
 // error ("System error:IOCurve.csv line 9, MinCap: 'abc' is not a number").

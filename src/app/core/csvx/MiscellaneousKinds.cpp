@@ -184,7 +184,8 @@ Outcome ImportConditionalConstraint(ExchangeEnv& env, const CatalogueEntry& e, c
         while (s.file.ReadRecord(7, f)) {
             double coefficient = 0;
             try {
-                coefficient = static_cast<float>(ToNumber(f[6]));
+                // Single precision, written into the statement in general form (seven digits).
+                coefficient = SingleGeneral(ToNumber(f[6]));
             } catch (const ExchangeError& err) {
                 s.Fail(std::string("Coefficient: ") + err.what());
             }

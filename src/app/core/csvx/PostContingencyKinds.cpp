@@ -108,9 +108,11 @@ Outcome ImportPostContingencyEvents(ExchangeEnv& env, const CatalogueEntry& e, c
         for (std::size_t n = 0; n < events.size(); ++n) {
             const Event& ev = events[n];
             const std::string number = std::to_string(n + 1);
+            // Frequency and duration go in as their general text (seven significant digits).
             env.db.Execute("INSERT INTO PostContingency (ID, Name, Description, Frequency, Duration, Active) "
                            "VALUES (?1, ?2, ?3, ?4, ?5, ?6)",
-                           {ev.id, ev.name, ev.description, ev.frequency, ev.duration, ev.active});
+                           {ev.id, ev.name, ev.description, SingleGeneral(ev.frequency), SingleGeneral(ev.duration),
+                            ev.active});
             for (const auto& c : ev.circuits) {
                 branch.Reset();
                 branch.BindAll({c.from, c.to, c.ckt});

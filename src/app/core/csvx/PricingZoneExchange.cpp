@@ -86,7 +86,7 @@ Outcome ExportPricingZoneLMPWeight(ExchangeEnv& env, const CatalogueEntry& e, co
                                     "PricingZoneID = b.PricingZoneID ORDER BY rowid LIMIT 1) ORDER BY b.rowid");
         if (!rows.empty()) p.Start(static_cast<int>(rows.size()));
         for (const auto& r : rows) {
-            w.Quoted({XValue::Of(r[0]), XValue::Text(r[1].AsText()), XValue::Of(r[2]), XValue::Text(r[3].AsText()),
+            w.Quoted({XValue::Of(r[0]), TextOrNull(r[1]), XValue::Of(r[2]), TextOrNull(r[3]),
                       XValue::Of(r[4])});
             p.Step();
         }

@@ -128,7 +128,7 @@ Outcome ExportRegionGeneral(ExchangeEnv& env, const CatalogueEntry& e, const std
         const auto rows = QueryRows(env.db, "SELECT r.RegionName" + columns + " FROM Region r ORDER BY r.RegionID, r.rowid");
         if (!rows.empty()) p.Start(static_cast<int>(rows.size()));
         for (const auto& r : rows) {
-            std::vector<XValue> line{XValue::Text(r[0].AsText())};
+            std::vector<XValue> line{TextOrNull(r[0])};
             for (std::size_t i = 0; i < std::size(kRegionColumns); ++i) {
                 const db::Value& v = r[1 + i];
                 switch (kRegionColumns[i].form) {
@@ -239,9 +239,9 @@ Outcome ExportMultiMarketTransactions(ExchangeEnv& env, const CatalogueEntry& e,
             return XValue::Text(app::FormatDateMDY(OleDateTime(d.GetYear(), d.GetMonth(), d.GetDay())));
         };
         for (const auto& r : rows) {
-            w.Quoted({XValue::Text(r[0].AsText()), XValue::Text(r[1].AsText()), XValue::Text(r[2].AsText()), date(r[3]),
+            w.Quoted({TextOrNull(r[0]), TextOrNull(r[1]), TextOrNull(r[2]), date(r[3]),
                       XValue::Of(r[4]), date(r[5]), XValue::Of(r[6]), XValue::Of(r[7]), XValue::Of(r[8]),
-                      XValue::Of(r[9]), XValue::Of(r[10]), XValue::Text(r[11].AsText())});
+                      XValue::Of(r[9]), XValue::Of(r[10]), TextOrNull(r[11])});
             p.Step();
         }
     });

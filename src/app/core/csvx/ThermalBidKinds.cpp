@@ -79,8 +79,9 @@ Outcome ImportGeneratorBidPattern(ExchangeEnv& env, const CatalogueEntry& e, con
                     s.log.Quoted(f, pattern < 0 ? ": unknown pattern type" : ": unknown modifier type");
                 continue;
             }
-            db::Params values{static_cast<long long>(LeadingNumber(f[0])), pattern,
-                              static_cast<long long>(LeadingNumber(f[3])), modifier};
+            // Whole-number columns take the nearest whole number (halves to even).
+            db::Params values{static_cast<long long>(std::nearbyint(LeadingNumber(f[0]))), pattern,
+                              static_cast<long long>(std::nearbyint(LeadingNumber(f[3]))), modifier};
             for (std::size_t i = 5; i < 12; ++i) values.push_back(LeadingNumber(f[i]));
             insert.Reset();
             insert.BindAll(values);

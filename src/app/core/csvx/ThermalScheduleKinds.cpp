@@ -55,11 +55,10 @@ Outcome ImportMonthlyVariables(ExchangeEnv& env, const CatalogueEntry& e, const 
                 s.log.Quoted(f, k.valueReason);
                 continue;
             }
-            // Four digits, or the value 0.
+            // Four characters long, or the value 0.
             const std::string year = Trim(f[3]);
             const bool zero = !IsNullText(f[3]) && ToNumber(year) == 0;
-            const bool fourDigits = year.size() == 4 && year.find_first_not_of("0123456789") == std::string::npos;
-            if (!IsNullText(f[3]) && !zero && !fourDigits) {
+            if (!IsNullText(f[3]) && !zero && year.size() != 4) {
                 s.log.Quoted(f, k.yearReason);
                 continue;
             }

@@ -344,12 +344,15 @@ void DataIntegrity::CheckThermalUnits() {
         }
         float minCap = 0, maxCap = 0, minPsse = 0;
         const bool hasMinCap = Single(c["MinCap"], minCap);
+        // A Null term leaves the sum unknown: no finding.
         float sum = minCap;
+        bool sumKnown = hasMinCap;
         for (int i = 2; i <= numBlock && i <= 7; ++i) {
             float inc = 0;
             if (Single(column("IncCap", i), inc)) sum += inc;
+            else sumKnown = false;
         }
-        if (Single(u["PSSEMaxCap"], maxCap) && std::fabs(maxCap - sum) > 0.01f)
+        if (sumKnown && Single(u["PSSEMaxCap"], maxCap) && std::fabs(maxCap - sum) > 0.01f)
             Line("    Warning: PSSE Max capacity is NOT equal to sum of block capacities of IO curve for generator: '" +
                  Text(key) + "_" + Text(u["GeneratorName"]) + "'");
         if (hasMinCap && Single(u["PSSEMinCap"], minPsse) && std::fabs(minPsse - minCap) > 0.01f)
@@ -548,16 +551,15 @@ void DataIntegrity::CheckPumpedStorageUnits() {
             const int t = static_cast<int>(type);
             if (t >= 1 && t <= 8) seen[t] = true;
             if (t != 7 && t != 8) continue;
+            // A Null month leaves the sum unknown: no finding.
             double sum = 0;
-            bool any = false;
+            bool known = true;
             for (int i = 1; i <= 12; ++i) {
                 double v = 0;
-                if (Number(m[("V" + std::to_string(i)).c_str()], v)) {
-                    sum += v;
-                    any = true;
-                }
+                if (Number(m[("V" + std::to_string(i)).c_str()], v)) sum += v;
+                else known = false;
             }
-            if (!any || sum != 0) continue;
+            if (!known || sum != 0) continue;
             Line(UnitReference(names,
                                t == 7 ? "    Warning: Monthly storage levels are zero for pumped storage generator: "
                                       : "    Warning: Monthly capacity factor are zero for pumped storage generator: ",

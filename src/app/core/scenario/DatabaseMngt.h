@@ -47,8 +47,10 @@ struct ScenarioEnv {
     std::string user;
     // Progress texts ("Scanning Table: Bus ......", "Completed.").
     ScenarioProgress progress;
-    // Texts the calling form shows in a message box (warnings and errors).
+    // Errors the calling form shows in a plain message box.
     ScenarioMessage message;
+    // The warning box of differing schemas; unset: shown like the errors.
+    ScenarioMessage warning;
     // Shows a log to the user (DBCompareError_Log.txt after its box).
     ScenarioOpenLog openLog;
 };

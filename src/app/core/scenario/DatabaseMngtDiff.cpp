@@ -450,7 +450,8 @@ bool CompareSchemas(db::Connection& a, db::Connection& b, const ScenarioEnv& env
     }
     log.close();
     if (!differ) return true;
-    if (env.message) env.message("Error was found in the databases.\r\nDatabase comparison is terminated.");
+    const ScenarioMessage& warn = env.warning ? env.warning : env.message;
+    if (warn) warn("Error was found in the databases.\r\nDatabase comparison is terminated.");
     if (env.openLog) env.openLog(logPath.string());
     return false;
 }

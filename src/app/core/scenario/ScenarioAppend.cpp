@@ -200,9 +200,10 @@ long ScenarioAppend::Apply(const std::function<void(const std::string&)>& label)
         m_prompt.MessageBox(readOnly ? text : std::to_string(ErrorNumber(e)) + text);
         return failures;
     }
-    if (label) label("");
     if (failures > 0) AskOpenLog(logPath);
     else m_prompt.MessageBox("Scenarios are successfully appended.", MsgButtons::OK, MsgIcon::Exclamation);
+    // The progress texts stay up while the closing box is shown.
+    if (label) label("");
     return failures;
 }
 

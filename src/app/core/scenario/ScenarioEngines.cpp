@@ -16,7 +16,8 @@ ScenarioEnv MakeScenarioEnv(AppContext& context, Prompt& prompt, std::function<v
     env.logFolder = context.CasePath;
     env.user = context.CurrentUser;
     env.progress = std::move(progress);
-    env.message = [&prompt](const std::string& text) { prompt.MessageBox(text, MsgButtons::OK, MsgIcon::Exclamation); };
+    env.message = [&prompt](const std::string& text) { prompt.MessageBox(text, MsgButtons::OK, MsgIcon::None); };
+    env.warning = [&prompt](const std::string& text) { prompt.MessageBox(text, MsgButtons::OK, MsgIcon::Exclamation); };
     return env;
 }
 

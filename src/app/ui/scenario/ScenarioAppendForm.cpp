@@ -186,9 +186,13 @@ void ScenarioAppendForm::Apply() {
         this, m_buttons, m_env.prompt,
         [this] {
             app::ScenarioAppend& logic = m_logic;
-            logic.Apply([this](const std::string& text) { WorkerRun::Post(m_lblProg, text); });
-        },
-        [this] { m_txtProg->clear(); });
+            // Emptied together once the run has ended well; a failed run
+            // leaves both as they were.
+            logic.Apply([this](const std::string& text) {
+                WorkerRun::Post(m_lblProg, text);
+                if (text.empty()) WorkerRun::Post(m_txtProg, text);
+            });
+        });
 }
 
 void ScenarioAppendForm::Append() {
