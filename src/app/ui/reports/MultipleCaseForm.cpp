@@ -1,6 +1,7 @@
 #include "app/ui/reports/MultipleCaseForm.h"
 #include "app/ui/reports/ReportWorker.h"
 #include "app/ui/shell/GuiThreadPrompt.h"
+#include "app/ui/shell/ListSort.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -153,7 +154,8 @@ void MultipleCaseForm::SetCases(const std::vector<app::CaseListRow>& rows) {
     m_list->clear();
     for (const auto& r : rows) {
         // Texts change only through the form's own editing (the header's input box).
-        new QTreeWidgetItem(m_list, {Q(r.casePath), Q(r.startDate), Q(r.endDate), Q(r.header)});
+        // Rows compare as texts without regard to letter case when a column is sorted.
+        AddSortRow(m_list, {Q(r.casePath), Q(r.startDate), Q(r.endDate), Q(r.header)});
     }
 }
 

@@ -1,5 +1,6 @@
 // The multiple-case form: list editing, the case-list file, the checks.
 #include <QCheckBox>
+#include <QHeaderView>
 #include <QLabel>
 #include <QTreeWidget>
 
@@ -51,6 +52,16 @@ TEST_F(MultipleCaseFormUi, DeleteMoveAndSort) {
     // A column click sorts by the report header: the report's column order.
     list->header()->sectionClicked(3);
     EXPECT_EQ(Headers(form), (std::vector<std::string>{"A", "E"}));
+    // Headers compare as texts without regard to letter case, ascending first.
+    ui::MultipleCaseForm other(m_context, m_prompt);
+    std::vector<app::CaseListRow> rows;
+    for (const char* h : {"b", "C", "A"}) rows.push_back({std::string("/cases/") + h, "1/1/2010", "12/31/2010", h});
+    other.SetCases(rows);
+    auto* otherList = other.findChild<QTreeWidget*>("ListView1");
+    otherList->header()->sectionClicked(3);
+    EXPECT_EQ(Headers(other), (std::vector<std::string>{"A", "b", "C"}));
+    otherList->header()->sectionClicked(3);
+    EXPECT_EQ(Headers(other), (std::vector<std::string>{"C", "b", "A"}));
 }
 
 TEST_F(MultipleCaseFormUi, CaseListFileRoundTripAndChecks) {
