@@ -233,8 +233,11 @@ TEST_F(BusListCsvTest, ExportInSelectionOrderAndImportCheckedWhole) {
     EXPECT_EQ(f.selection.Size(), 2u);
     write("h\r\n5,a,230\r\n5,b,115\r\n");
     EXPECT_THROW(f.ImportBusList(path), std::runtime_error);
-    write("h\r\nx5,a,230\r\n");
-    EXPECT_THROW(f.ImportBusList(path), std::runtime_error);
+    // A line without three fields stops the import, an empty last line too.
+    for (const char* text : {"h\r\nx5,a,230\r\n", "h\r\n5,a,230\r\n\r\n", "h\r\n\r\n5,a,230\r\n"}) {
+        write(text);
+        EXPECT_THROW(f.ImportBusList(path), std::runtime_error) << text;
+    }
     write("h\r\n");
     f.ImportBusList(path);
     EXPECT_EQ(f.selection.Size(), 0u);

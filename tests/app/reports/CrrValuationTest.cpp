@@ -234,6 +234,16 @@ TEST_F(CrrValuationTest, CongestionCostOfTheSourceGeneration) {
     const std::string pnodes = read(Path("Congestion_Payment_Daily_Report_PNode_Hourly_LMP.csv"));
     EXPECT_EQ(std::count(pnodes.begin(), pnodes.end(), '\n'), 1 + 48);
     EXPECT_NE(pnodes.find("0,1/6/2010,7,Onpeak,CRR1,Source,S1,30,27,2,1\r\n"), std::string::npos) << pnodes;
+
+    // The detail file's generation is the hour's double-precision sum of the
+    // single-precision outputs.
+    ResultBytes odd;
+    odd.Header(2010, 1, 1, 2010, 3, 31).I32(1).Field("U1", 20).I32(101).Field("1", 2);
+    for (int h = 0; h < 90 * 24; ++h) odd.Floats({0, 30, 100.1f});
+    odd.Save(Path("HourlyGenerator_2010.bin"));
+    ASSERT_TRUE(RunCongestionCost(db, tou, run, false, refusal, log, {}));
+    const std::string oddDetail = read(Path("Congestion_Payment_Daily_Report_Hourly_Detail.csv"));
+    EXPECT_NE(oddDetail.find("\r\n0,1,1,100.099998474121,30,"), std::string::npos) << oddDetail;
 }
 
 }  // namespace

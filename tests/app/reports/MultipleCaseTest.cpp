@@ -202,6 +202,10 @@ TEST_F(MultipleCaseTest, CaseListRoundTripAndBadLines) {
     EXPECT_EQ(partial.size(), 1u);
     EXPECT_NE(error.find("line 3"), std::string::npos) << error;
     EXPECT_NE(error.find("Case_Selection.csv"), std::string::npos);
+    // Nothing to read: no list at all (the form keeps its own).
+    testing::WriteText(list, "");
+    EXPECT_THROW(ReadCaseSelection(list, error), std::runtime_error);
+    EXPECT_THROW(ReadCaseSelection(Path("none.csv"), error), std::runtime_error);
 }
 
 }  // namespace

@@ -242,6 +242,22 @@ TEST_F(BusViewTest, RefusalsInTheirOrderWriteNothing) {
     }
 }
 
+TEST_F(BusViewTest, EveryTrialAtOnceIsRefusedAfterTheChartIsRecorded) {
+    WriteRun(3);
+    options->trial = "All";
+    const std::filesystem::path macro = dir / "all.rec";
+    context.RecordingStream = std::make_shared<std::ofstream>(macro, std::ios::binary);
+    context.IsRecording = true;
+    ViewServices s = Services();
+    EXPECT_FALSE(bus_view::Plot(View(), s));
+    context.StopRecording();
+    EXPECT_EQ(prompt.Messages(), std::vector<std::string>{"Cannot plot hourly Monte Carlo simulation variables!"});
+    std::ifstream in(macro, std::ios::binary);
+    const std::string recorded((std::istreambuf_iterator<char>(in)), {});
+    EXPECT_NE(recorded.find("Plot"), std::string::npos) << recorded;
+    EXPECT_TRUE(charts.shown.empty());
+}
+
 TEST_F(BusViewTest, EveryTrialAtOnceEndsTheHourlyExportAfterItsFileIsChosen) {
     WriteRun(3);
     options->trial = "All";

@@ -320,7 +320,6 @@ void ComponentFilter::ImportBusList(const std::string& path) {
     std::unordered_set<long long> seen;
     for (long n = 2; std::getline(in, line); ++n) {
         if (!line.empty() && line.back() == '\r') line.pop_back();
-        if (line.empty() && in.peek() == std::char_traits<char>::eof()) break;  // the file's last line end
         const std::vector<std::string> f = ParseCsvFields(line);
         const auto fail = [&](const std::string& why) {
             throw std::runtime_error(where + " line " + std::to_string(n) + ": " + why);

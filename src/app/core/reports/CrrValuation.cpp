@@ -958,7 +958,8 @@ void WriteCongestionCost(std::ostream& main, std::ostream& detail, std::ostream*
                     kDay[KWe] += cost;
                     if (!ercot) kDay[KOn] += cost;
                 }
-                detail << trial << ',' << k << ',' << h << ',' << G(static_cast<float>(g)) << ',' << G(sr.lmp) << ','
+                // The hour's source generation is a double-precision sum.
+                detail << trial << ',' << k << ',' << h << ',' << GeneralDouble(g) << ',' << G(sr.lmp) << ','
                        << G(sr.cong) << ',' << G(sr.loss) << ',' << G(sk.lmp) << ',' << G(sk.cong) << ','
                        << G(sk.loss) << "\r\n";
             }

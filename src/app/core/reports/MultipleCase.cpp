@@ -295,12 +295,9 @@ std::vector<CaseListRow> ReadCaseSelection(const std::string& path, std::string&
     error.clear();
     std::vector<CaseListRow> rows;
     FileReader in(path);
-    if (!in) {
-        error = "Cannot open " + path;
-        return rows;
-    }
+    if (!in) throw std::runtime_error("Cannot open " + path);
     std::string line;
-    std::getline(in, line);
+    if (!std::getline(in, line)) throw std::runtime_error(path + " has no line to read.");
     int number = 1;
     while (std::getline(in, line)) {
         ++number;

@@ -24,6 +24,7 @@ void WriteCaseSelection(const std::string& path, const std::vector<CaseListRow>&
 // Reads a list written so: the first line is skipped; reading stops at the
 // end or the first empty line. A line of fewer than four fields ends the
 // read with `error` naming the file and line; the rows before it are kept.
+// Throws std::runtime_error when the file cannot be opened or holds no line.
 std::vector<CaseListRow> ReadCaseSelection(const std::string& path, std::string& error);
 
 // The case chosen for Add did not run successfully; what() is the warning

@@ -359,15 +359,22 @@ bool ShowChart(const ViewState& view, ViewServices& services, const ChartSpec& s
         Warn(prompt, messages.severalItems);
         return false;
     }
-    if (AllTrials(view)) {
+    const auto refusedForAllTrials = [&] {
+        if (!AllTrials(view)) return false;
         if (messages.allTrialsTitle.empty())
             prompt.MessageBox(messages.allTrialsText);
         else
             prompt.MessageBox(messages.allTrialsText, MsgButtons::OK, MsgIcon::Information, messages.allTrialsTitle);
-        return false;
-    }
+        return true;
+    };
+    // The line and shifter charts refuse every trial at once among their
+    // checks; the others record the request first.
+    const bool refusedAfterRecording = spec.kind != ElementKind::Line && spec.kind != ElementKind::Shifter &&
+                                       spec.kind != ElementKind::DCLine;
+    if (!refusedAfterRecording && refusedForAllTrials()) return false;
     if (!VariablesRecorded(view, prompt)) return false;
     RecordView(view, services, "Plot", PictureName(spec.kind, services.now.empty() ? NowText() : services.now));
+    if (refusedAfterRecording && refusedForAllTrials()) return false;
     PlotRequest request;
     std::string error;
     if (!BuildChart(view, spec, request, error, services.progress)) {

@@ -18,6 +18,7 @@
 
 #include <cstdlib>
 #include <memory>
+#include <vector>
 
 #include "app/core/network/ComponentFilter.h"
 #include "app/core/network/FilterQuery.h"
@@ -204,10 +205,13 @@ void ShowComponentFilter(NetworkEnv& env, const app::FormRequest& r) {
     auto* rightModel = new FilterListModel(filter->selection, headers, &dialog);
     left->setModel(leftModel);
     right->setModel(rightModel);
+    // Column widths in twips (15 to a pixel).
+    const std::vector<int> twips = bus ? std::vector<int>{750, 1100, 900} : std::vector<int>{700, 1100, 700, 1100, 500, 800};
     for (QTableView* v : {left, right}) {
         v->setSelectionBehavior(QAbstractItemView::SelectRows);
         v->setSelectionMode(QAbstractItemView::ExtendedSelection);
         v->verticalHeader()->hide();
+        for (int c = 0; c < v->model()->columnCount(); ++c) v->setColumnWidth(c, twips[static_cast<std::size_t>(c)] / 15);
     }
     auto* buttons = new QVBoxLayout;
     auto* add = new QPushButton(">");

@@ -1,6 +1,7 @@
 #include "app/ui/reports/MultipleCaseForm.h"
 #include "app/ui/reports/ReportWorker.h"
 #include "app/ui/shell/GuiThreadPrompt.h"
+#include "app/ui/shell/ListSort.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -153,7 +154,8 @@ void MultipleCaseForm::SetCases(const std::vector<app::CaseListRow>& rows) {
     m_list->clear();
     for (const auto& r : rows) {
         // Texts change only through the form's own editing (the header's input box).
-        new QTreeWidgetItem(m_list, {Q(r.casePath), Q(r.startDate), Q(r.endDate), Q(r.header)});
+        // Rows compare as texts without regard to letter case when a column is sorted.
+        AddSortRow(m_list, {Q(r.casePath), Q(r.startDate), Q(r.endDate), Q(r.header)});
     }
 }
 
@@ -176,6 +178,10 @@ void MultipleCaseForm::ShowCaseCount() {
                          .arg(m_list->topLevelItemCount()));
 }
 
+void MultipleCaseForm::KeepShownCountCurrent() {
+    if (m_count->text() != "Case Selection:") ShowCaseCount();
+}
+
 void MultipleCaseForm::SelectRow(int row) {
     m_list->clearSelection();
     if (row >= 0 && row < m_list->topLevelItemCount()) {
@@ -185,7 +191,7 @@ void MultipleCaseForm::SelectRow(int row) {
 }
 
 void MultipleCaseForm::Add() {
-    const auto file = m_prompt.OpenFileDialog("Open", "*.mdb|*.mdb", m_context.ProjectLocation,
+    const auto file = m_prompt.OpenFileDialog("", "*.mdb|*.mdb", m_context.ProjectLocation,
                                               "TQ Case Template.mdb");
     if (!file) return;
     const std::string folder = std::filesystem::path(*file).parent_path().string();
@@ -201,6 +207,7 @@ void MultipleCaseForm::Add() {
         rows.push_back(row);
         SetCases(rows);
         SelectRow(static_cast<int>(rows.size()) - 1);
+        KeepShownCountCurrent();
     } catch (const app::CaseNotSimulatedError& e) {
         m_prompt.MessageBox(e.what(), app::MsgButtons::OK, app::MsgIcon::Exclamation);
     } catch (const std::exception&) {
@@ -245,7 +252,7 @@ void MultipleCaseForm::EditHeader() {
 }
 
 void MultipleCaseForm::Export() {
-    const auto file = m_prompt.SaveFileDialog("Save As", "*.csv|*.csv", m_context.CasePath, "Case_Selection.csv");
+    const auto file = m_prompt.SaveFileDialog("", "*.csv|*.csv", m_context.CasePath, "Case_Selection.csv");
     if (!file) return;
     try {
         app::WriteCaseSelection(*file, Cases());
@@ -257,11 +264,16 @@ void MultipleCaseForm::Export() {
 }
 
 void MultipleCaseForm::Import() {
-    const auto file = m_prompt.OpenFileDialog("Open", "(*.csv)|*.csv", m_context.CasePath, "Case_Selection.csv");
+    const auto file = m_prompt.OpenFileDialog("", "(*.csv)|*.csv", m_context.CasePath, "Case_Selection.csv");
     if (!file) return;
     std::string error;
-    SetCases(app::ReadCaseSelection(*file, error));
-    ShowCaseCount();
+    try {
+        // A file that cannot be read up to its first line leaves the list as it is.
+        SetCases(app::ReadCaseSelection(*file, error));
+    } catch (const std::exception& e) {
+        error = e.what();
+    }
+    KeepShownCountCurrent();
     if (!error.empty()) m_prompt.MessageBox("Error:" + error, app::MsgButtons::OK, app::MsgIcon::Information);
 }
 

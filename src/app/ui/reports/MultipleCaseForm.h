@@ -46,6 +46,8 @@ protected:
 
 private:
     void ShowCaseCount();
+    // A count already shown follows the list (Add and Import do not show one).
+    void KeepShownCountCurrent();
     void SelectRow(int row);  // 0-based, -1: none
 
     app::AppContext& m_context;

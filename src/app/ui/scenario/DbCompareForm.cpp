@@ -6,6 +6,8 @@
 #include <QListWidget>
 #include <QVBoxLayout>
 
+#include <memory>
+
 #include "app/core/scenario/ScenarioEngines.h"
 #include "app/core/shell/AppContext.h"
 #include "app/core/shell/PublicText.h"
@@ -184,11 +186,26 @@ void DbCompareForm::DataComparison() {
 
 void DbCompareForm::TableComparison() {
     const std::string a = m_txtA->text().toStdString(), b = m_txtB->text().toStdString();
-    m_lblProcess->setVisible(true);
+    // The label shows the table being compared once both databases are
+    // given; a comparison that fails leaves it as it stands.
+    m_lblProcess->clear();
+    auto done = std::make_shared<bool>(false);
     m_worker.Start(
         this, m_buttons, m_env.prompt,
-        [this, a, b] { m_logic.TableComparison(a, b, [this](const std::string& t) { WorkerRun::Post(m_lblProcess, t); }); },
-        [this] { m_lblProcess->setVisible(false); });
+        [this, a, b, done] {
+            *done = m_logic.TableComparison(a, b, [this](const std::string& t) {
+                QMetaObject::invokeMethod(
+                    m_lblProcess,
+                    [label = m_lblProcess, text = QString::fromStdString(t)] {
+                        label->setText(text);
+                        label->setVisible(true);
+                    },
+                    Qt::QueuedConnection);
+            });
+        },
+        [this, done] {
+            if (*done) m_lblProcess->setVisible(false);
+        });
 }
 
 void DbCompareForm::CreateDiff() {

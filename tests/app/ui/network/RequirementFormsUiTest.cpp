@@ -395,18 +395,29 @@ namespace {
 
 TEST_F(RequirementFormsUi, OwnerBusFilterShowsTwoCandidateColumns) {
     ui::RegisterNetworkForms(nullptr, m_context, m_prompt, m_openers);
-    int left = 0, right = 0;
-    tq::test::WhenShown<QDialog>([&](QDialog& d) {
-        const auto views = d.findChildren<QTableView*>();
-        left = views[0]->model()->columnCount();
-        right = views[1]->model()->columnCount();
-        m_prompt.QueueAnswer(app::MsgResult::Yes);
-        d.reject();
-    });
-    m_openers.Open(app::FormRequest{"frmFilter", "Select Bus for Owner", {{"setType", "7"}, {"setArg", "1"}}},
-                   m_prompt);
-    EXPECT_EQ(left, 2);
-    EXPECT_EQ(right, 3);
+    // Column widths in pixels (twips / 15) of both lists, per mode.
+    struct Case {
+        const char* mode;
+        const char* caption;
+        std::vector<int> left, right;
+    };
+    const Case cases[] = {
+        {"7", "Select Bus for Owner", {50, 73}, {50, 73, 60}},
+        {"8", "Select Line for Owner", {46, 73, 46, 73, 33, 53}, {46, 73, 46, 73, 33, 53}},
+    };
+    for (const Case& c : cases) {
+        std::vector<int> left, right;
+        tq::test::WhenShown<QDialog>([&](QDialog& d) {
+            const auto views = d.findChildren<QTableView*>();
+            for (int i = 0; i < views[0]->model()->columnCount(); ++i) left.push_back(views[0]->columnWidth(i));
+            for (int i = 0; i < views[1]->model()->columnCount(); ++i) right.push_back(views[1]->columnWidth(i));
+            m_prompt.QueueAnswer(app::MsgResult::Yes);
+            d.reject();
+        });
+        m_openers.Open(app::FormRequest{"frmFilter", c.caption, {{"setType", c.mode}, {"setArg", "1"}}}, m_prompt);
+        EXPECT_EQ(left, c.left) << c.mode;
+        EXPECT_EQ(right, c.right) << c.mode;
+    }
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 // The multiple-case form: list editing, the case-list file, the checks.
 #include <QCheckBox>
+#include <QHeaderView>
+#include <QLabel>
 #include <QTreeWidget>
 
 #include <filesystem>
@@ -50,6 +52,16 @@ TEST_F(MultipleCaseFormUi, DeleteMoveAndSort) {
     // A column click sorts by the report header: the report's column order.
     list->header()->sectionClicked(3);
     EXPECT_EQ(Headers(form), (std::vector<std::string>{"A", "E"}));
+    // Headers compare as texts without regard to letter case, ascending first.
+    ui::MultipleCaseForm other(m_context, m_prompt);
+    std::vector<app::CaseListRow> rows;
+    for (const char* h : {"b", "C", "A"}) rows.push_back({std::string("/cases/") + h, "1/1/2010", "12/31/2010", h});
+    other.SetCases(rows);
+    auto* otherList = other.findChild<QTreeWidget*>("ListView1");
+    otherList->header()->sectionClicked(3);
+    EXPECT_EQ(Headers(other), (std::vector<std::string>{"A", "b", "C"}));
+    otherList->header()->sectionClicked(3);
+    EXPECT_EQ(Headers(other), (std::vector<std::string>{"C", "b", "A"}));
 }
 
 TEST_F(MultipleCaseFormUi, CaseListFileRoundTripAndChecks) {
@@ -65,6 +77,21 @@ TEST_F(MultipleCaseFormUi, CaseListFileRoundTripAndChecks) {
     m_prompt.QueuePath(list);
     form.Import();
     EXPECT_EQ(Headers(form), (std::vector<std::string>{"E", "D", "C", "B", "A"}));
+    auto* count = form.findChild<QLabel*>("Label2");
+    EXPECT_EQ(count->text(), "Case Selection:");  // Import shows no count
+    // A file that cannot be read leaves the list; a shown count follows an import.
+    m_prompt.QueuePath((m_folder / "missing.csv").string());
+    form.Import();
+    EXPECT_EQ(Headers(form).size(), 5u);
+    EXPECT_EQ(m_prompt.Messages().back().rfind("Error:", 0), 0u);
+    form.Move(1);  // nothing selected: the message only
+    auto* view = form.findChild<QTreeWidget*>("ListView1");
+    view->topLevelItem(0)->setSelected(true);
+    form.Delete();
+    EXPECT_EQ(count->text(), "Combine results from the following 4 case(s) in the sequence of appearance:");
+    m_prompt.QueuePath(list);
+    form.Import();
+    EXPECT_EQ(count->text(), "Combine results from the following 5 case(s) in the sequence of appearance:");
     // Only the parameter comparison and the boxes no sheet depends on: no variable.
     form.findChild<QCheckBox*>("chkCompareSimuPara")->setChecked(true);
     for (const char* name : {"chkMCSimulation", "Check1", "Check2", "Check3"}) {

@@ -449,6 +449,11 @@ TEST_F(ScenarioUi, ComparisonOffersCommonColumnsAndWritesTheWorkbook) {
     QTRY_VERIFY_WITH_TIMEOUT(!form.Running(), 30000);
     EXPECT_EQ(opened, (std::vector<std::string>{CaseFolder("A") + "/ComparisonResult.xlsx"}));
     EXPECT_TRUE(fs::exists(CaseFolder("A") + "/ComparisonResult.xlsx"));
+    // A finished table comparison hides its progress label and shows the report.
+    form.TableComparison();
+    QTRY_VERIFY_WITH_TIMEOUT(!form.Running(), 30000);
+    EXPECT_FALSE(form.findChild<QLabel*>("lblProcess")->isVisible());
+    EXPECT_EQ(opened.back(), CaseFolder("A") + "/Diff_Table_Identification.txt");
 }
 
 TEST_F(ScenarioUi, TrackedChangeIsSavedByTheEngineAndReviewedFromAnEmptyStart) {
