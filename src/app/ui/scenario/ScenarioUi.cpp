@@ -24,11 +24,6 @@ QTreeWidget* MakeScenarioList(QWidget* parent, const char* name, const QStringLi
     return list;
 }
 
-void SetColumnTwips(QTreeWidget* list, std::initializer_list<int> twips) {
-    int column = 0;
-    for (int width : twips) list->setColumnWidth(column++, width / 15);
-}
-
 void FillScenarioList(QTreeWidget* list, const std::vector<std::vector<std::string>>& rows) {
     list->clear();
     QList<QTreeWidgetItem*> items;

@@ -15,6 +15,8 @@
 #include <thread>
 #include <vector>
 
+#include "app/ui/shell/FitColumns.h"
+
 class QBoxLayout;
 class QLineEdit;
 
@@ -36,8 +38,6 @@ struct ScenarioFiles {
 
 // A report-view list (one selectable row unless multi), labels not editable.
 QTreeWidget* MakeScenarioList(QWidget* parent, const char* name, const QStringList& headers, bool multi = false);
-// Column widths given in twips (15 to a pixel), first column first.
-void SetColumnTwips(QTreeWidget* list, std::initializer_list<int> twips);
 // Replaces the rows of a list.
 void FillScenarioList(QTreeWidget* list, const std::vector<std::vector<std::string>>& rows);
 // Replaces the rows of a list by scenario rows, one column a field.
