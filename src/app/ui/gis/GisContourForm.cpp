@@ -310,9 +310,11 @@ GisContourForm::GisContourForm(app::AppContext& context, app::Prompt& prompt, Ar
             provinceBoxes[static_cast<std::size_t>(i)]->setChecked(m_selection.FindCanada(i));
     };
     areas->setVisible(false);
-    connect(shapes, &QButtonGroup::idClicked, areas, [areas, uncheck, stateBoxes](int id) {
+    // The dialog is 7450 twips high, 10200 with the state and province boxes.
+    connect(shapes, &QButtonGroup::idClicked, areas, [this, areas, uncheck, stateBoxes](int id) {
         areas->setVisible(id == 2);
         if (id < 2) uncheck(stateBoxes);
+        resize(width(), (id == 2 ? 10200 : 7450) / 15);
     });
 
     auto* buttons = new QVBoxLayout;
@@ -341,6 +343,7 @@ GisContourForm::GisContourForm(app::AppContext& context, app::Prompt& prompt, Ar
     });
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
 
+    resize(sizeHint().width(), 7450 / 15);
     ShowBreakpoints();
     PaintSwatches();
     m_selection.Init();

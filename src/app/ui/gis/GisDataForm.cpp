@@ -22,6 +22,7 @@
 #include "app/prompt/Prompt.h"
 #include "app/ui/gis/MapCanvas.h"
 #include "app/ui/shell/ListSort.h"
+#include "app/ui/shell/FitColumns.h"
 #include "common/db/Statement.h"
 
 namespace tq::ui {
@@ -89,8 +90,8 @@ GisDataForm::GisDataForm(app::AppContext& context, app::Prompt& prompt, QWidget*
     m_subList->setRootIsDecorated(false);
     m_subList->setSelectionMode(QAbstractItemView::ExtendedSelection);
     m_subList->setHeaderLabels({"SubID", "SubName", "Vmax", "Latitude", "Longitude"});
-    const int widths[5] = {60, 127, 40, 80, 80};
-    for (int i = 0; i < 5; ++i) m_subList->setColumnWidth(i, widths[i]);
+    SetColumnTwips(m_subList, {900, 1900, 600, 1200, 1200});
+    m_subList->header()->setStretchLastSection(false);
     // Sorted as text; a header click sorts by its column, ascending first,
     // one direction for the whole list.
     EnableHeaderSort(m_subList);

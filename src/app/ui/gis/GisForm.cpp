@@ -128,7 +128,6 @@ GisForm::GisForm(app::AppContext& context, app::Prompt& prompt, QWidget* parent)
 
     m_canvas = new MapCanvas(this);
     m_canvas->setObjectName("Map1");
-    m_canvas->setMinimumSize(600, 330);
     m_canvas->onPointer = [this](double lon, double lat) {
         m_lon->setText(Coordinate(lon));
         m_lat->setText(Coordinate(lat));
@@ -353,6 +352,8 @@ GisForm::GisForm(app::AppContext& context, app::Prompt& prompt, QWidget* parent)
                 pages->setCurrentIndex(index >= 1 ? 1 : 0);
             });
 
+    // The form is never narrower than 11970 twips nor lower than 8940.
+    setMinimumSize(11970 / 15, 8940 / 15);
     resize(1180, 700);
     try {
         LoadBaseMap(m_context.folders.install, m_layers);

@@ -62,6 +62,7 @@ QTreeWidget* List(QWidget* parent, const char* name, const QStringList& headers)
     l->setHeaderLabels(headers);
     l->setRootIsDecorated(false);
     l->setSelectionMode(QAbstractItemView::SingleSelection);
+    l->header()->setStretchLastSection(false);
     return l;
 }
 
@@ -190,7 +191,7 @@ std::unique_ptr<QDialog> MakeHydroCascadingSystemForm(QWidget* parent, app::AppC
                       {"Present Plant", "Upstream Plant", "Water Flow Ratio", "Cascading Delay"});
     list->setSelectionMode(QAbstractItemView::ExtendedSelection);
     EnableHeaderSort(list);
-    for (int c = 0; c < 4; ++c) list->header()->resizeSection(c, 133);
+    SetColumnTwips(list, {}, 2000);
     v->addWidget(list);
     auto* g = new QGridLayout;
     auto* present = Named(new QComboBox(self), "cmbCurrRes");
@@ -312,7 +313,7 @@ std::unique_ptr<QDialog> MakeAreaEnergyExchangeForm(QWidget* parent, app::AppCon
                       {"From Area", "To Area", "Wheeling Cost", "Upper Limit", "Long-term CF", "Mid-term CF",
                        "Short-term CF"});
     EnableHeaderSort(list);
-    for (int c = 0; c < 7; ++c) list->header()->resizeSection(c, c < 4 ? 100 : 80);
+    SetColumnTwips(list, {1500, 1500, 1500, 1500}, 1200);
     v->addWidget(list);
     auto* g = new QGridLayout;
     auto* from = Named(new QComboBox(self), "cmbFromArea");
@@ -428,6 +429,7 @@ std::unique_ptr<QDialog> MakeStageDefForm(QWidget* parent, app::AppContext& cont
     count->setText(Q("Number of Stage for hydro scheduling: " + std::to_string(stages->size())));
     v->addWidget(count);
     auto* list = List(self, "lvwStageDef", {"Stage", "Start Date", "End Date", "# of Days"});
+    SetColumnTwips(list, {}, 1150);
     v->addWidget(list);
     auto* row = new QHBoxLayout;
     row->addWidget(new QLabel("Start Date:", self));
@@ -488,8 +490,7 @@ std::unique_ptr<QDialog> MakeHydroPlantForm(QWidget* parent, app::AppContext& co
     grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
     grid->setSelectionBehavior(QAbstractItemView::SelectRows);
     grid->setSelectionMode(QAbstractItemView::SingleSelection);
-    const int twips[8] = {1200, 1000, 1200, 1200, 1200, 1000, 833, 833};  // 15 to a pixel
-    for (int c = 0; c < 8; ++c) grid->setColumnWidth(c, twips[c] / 15);
+    SetColumnTwips(grid, {1200, 1000, 1200, 1200, 1200, 1000, 833, 833});
     v->addWidget(grid);
     auto* frame = Named(new QLabel("Hydro Plant:", self), "Frame1");
     v->addWidget(frame);

@@ -29,6 +29,7 @@
 #include "app/core/shell/PublicText.h"
 #include "app/core/simsetup/GeneralNumber.h"
 #include "app/prompt/Prompt.h"
+#include "app/ui/shell/FitColumns.h"
 #include <vector>
 
 namespace tq::ui::hydroui {
@@ -192,15 +193,11 @@ inline void ConnectCellEntry(QObject* self, QTableWidget* input, app::Prompt& pr
                      [=](int r) { enter(r, -1, "Enter new value for the whole row:"); });
 }
 
-// Column widths of a grid in twips (15 to a pixel): the leading columns'
-// own, every further column `rest`; labelTwips > 0 sizes the row-label
-// column that the vertical header stands for.
-inline void SetColumnTwips(QTableWidget* t, std::initializer_list<int> leading, int rest, int labelTwips = 0) {
-    int c = 0;
-    for (int w : leading)
-        if (c < t->columnCount()) t->setColumnWidth(c++, w / 15);
-    for (; c < t->columnCount(); ++c) t->setColumnWidth(c, rest / 15);
-    if (labelTwips > 0) t->verticalHeader()->setFixedWidth(labelTwips / 15);
+// The input grid's widths in twips (15 to a pixel): the plant names, which
+// the row labels hold, 2000 and every period 1000.
+inline void SetInputTwips(QTableWidget* t) {
+    SetColumnTwips(t, {}, 1000);
+    t->verticalHeader()->setFixedWidth(2000 / 15);
 }
 
 // Fills a read-only grid: headers and rows of texts.
@@ -226,7 +223,7 @@ inline void ShowCells(QTableWidget* t, const QStringList& heads, const std::vect
             t->setItem(static_cast<int>(i), static_cast<int>(j), new QTableWidgetItem(Q(cells[i][j])));
     }
     t->setVerticalHeaderLabels(rows);
-    SetColumnTwips(t, {}, 1000, 2000);
+    SetInputTwips(t);
 }
 
 // The hydro result grid of one result type (0 outflow, 1 spillage, 2

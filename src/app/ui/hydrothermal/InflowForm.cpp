@@ -80,7 +80,7 @@ std::unique_ptr<QDialog> MakeHydroInflowProfileForm(QWidget* parent, app::AppCon
     grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
     // The row labels 1500 twips wide, each hour 740 (15 twips to a pixel).
     grid->verticalHeader()->setFixedWidth(1500 / 15);
-    for (int c = 0; c < 12; ++c) grid->setColumnWidth(c, 740 / 15);
+    SetColumnTwips(grid, {}, 740);
     dataLayout->addWidget(grid);
     v->addWidget(dataFrame, 1);
     auto* plotFrame = new QGroupBox("Inflow Profile Plot", self);

@@ -94,7 +94,7 @@ std::unique_ptr<QDialog> MakeLongTermForm(QWidget* parent, app::AppContext& cont
                 input->setItem(static_cast<int>(i), j, new QTableWidgetItem(Q(grid->Cells()[i][static_cast<size_t>(j)])));
         }
         input->setVerticalHeaderLabels(names);
-        SetColumnTwips(input, {}, 1000, 2000);
+        SetInputTwips(input);
     };
     QObject::connect(typeGroup, &QButtonGroup::idClicked, self, [=](int k) {
         grid->ShowInputType(k);

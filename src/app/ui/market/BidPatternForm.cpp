@@ -13,12 +13,15 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
+#include <vector>
+
 #include "app/core/market/MarketData.h"
 #include "app/core/shell/AppContext.h"
 #include "app/core/shell/ShellHost.h"
 #include "app/prompt/Prompt.h"
 #include "app/ui/network/NetworkWidgets.h"
 #include "app/ui/results/ChartBuilder.h"
+#include "app/ui/shell/FitColumns.h"
 
 namespace tq::ui {
 
@@ -34,6 +37,7 @@ QTableWidget* Grid(const char* name, int rows, bool multipliers, int blocks) {
     if (multipliers)
         for (int k = 1; k <= blocks; ++k) headers << "Multiplier " + QString::number(k);
     grid->setHorizontalHeaderLabels(headers);
+    SetColumnTwips(grid, {800}, 1400);
     grid->verticalHeader()->setVisible(false);
     grid->verticalHeader()->setDefaultSectionSize(20);
     grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -44,7 +48,8 @@ QTableWidget* Grid(const char* name, int rows, bool multipliers, int blocks) {
 
 template <std::size_t N>
 void FillGrid(QTableWidget* grid, const std::array<app::market::BidPattern::Row, N>* adders,
-              const std::array<app::market::BidPattern::Row, N>* multipliers, int blocks, int shown) {
+              const std::array<app::market::BidPattern::Row, N>* multipliers, int blocks, int shown,
+              bool blockChosen) {
     for (int r = 0; r < static_cast<int>(N); ++r) {
         grid->setItem(r, 0, new QTableWidgetItem(QString::number(r + 1)));
         for (int k = 0; k < blocks; ++k) {
@@ -56,9 +61,14 @@ void FillGrid(QTableWidget* grid, const std::array<app::market::BidPattern::Row,
                                   (*multipliers)[static_cast<std::size_t>(r)][static_cast<std::size_t>(k)]))));
         }
     }
+    // A block chosen shows its columns 1200 twips wide and hides the others.
     for (int k = 0; k < blocks; ++k) {
-        grid->setColumnHidden(1 + k, k + 1 != shown);
-        if (multipliers) grid->setColumnHidden(1 + blocks + k, k + 1 != shown);
+        std::vector<int> columns{1 + k};
+        if (multipliers) columns.push_back(1 + blocks + k);
+        for (int c : columns) {
+            grid->setColumnHidden(c, k + 1 != shown);
+            if (blockChosen && k + 1 == shown) grid->setColumnWidth(c, 1200 / 15);
+        }
     }
 }
 
@@ -154,7 +164,7 @@ BidPatternForm::BidPatternForm(MarketEnv env, long long generatorKey, const std:
 
     connect(m_block, &QComboBox::currentIndexChanged, this, [this](int i) {
         m_model->block = i + 1;
-        ShowGrids();
+        ShowGrids(true);
     });
     connect(m_useFile, &QCheckBox::toggled, this, [this] { ApplyCheck(); });
     connect(m_day, &QTableWidget::cellDoubleClicked, this, [this](int row, int) {
@@ -169,17 +179,18 @@ BidPatternForm::BidPatternForm(MarketEnv env, long long generatorKey, const std:
     m_ok->setEnabled(m_model->Defined());
     m_graph->setEnabled(m_model->Defined());
     m_block->setEnabled(m_model->Defined());
-    ShowGrids();
+    ShowGrids(m_model->Defined());
     ApplyCheck();
     if (m_model->Defined()) ShowCurve();  // drawn on opening, as after "Show Curve"
     resize(900, 700);
 }
 
-void BidPatternForm::ShowGrids() {
+void BidPatternForm::ShowGrids(bool blockChosen) {
     const int blocks = std::max(m_model->Blocks(), 0);
-    FillGrid<24>(m_day, &m_model->hourAdder, nullptr, blocks, m_model->block);
-    FillGrid<7>(m_week, &m_model->weekAdder, &m_model->weekMultiplier, blocks, m_model->block);
-    FillGrid<12>(m_month, &m_model->monthAdder, &m_model->monthMultiplier, blocks, m_model->block);
+    const int shown = m_model->block;
+    FillGrid<24>(m_day, &m_model->hourAdder, nullptr, blocks, shown, blockChosen);
+    FillGrid<7>(m_week, &m_model->weekAdder, &m_model->weekMultiplier, blocks, shown, blockChosen);
+    FillGrid<12>(m_month, &m_model->monthAdder, &m_model->monthMultiplier, blocks, shown, blockChosen);
 }
 
 void BidPatternForm::ApplyCheck() {

@@ -27,7 +27,8 @@ public:
     BidPatternForm(MarketEnv env, long long generatorKey, const std::string& name);
     app::market::BidPattern& Model() { return *m_model; }
     QTableWidget* DayGrid() const { return m_day; }
-    void ShowGrids();
+    // blockChosen: a block was just chosen, which sizes its columns.
+    void ShowGrids(bool blockChosen = false);
     void ShowCurve();
 
 protected:

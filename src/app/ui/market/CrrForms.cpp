@@ -21,6 +21,7 @@
 #include "app/core/shell/ShellHost.h"
 #include "app/prompt/Prompt.h"
 #include "app/ui/network/NetworkWidgets.h"
+#include "app/ui/shell/FitColumns.h"
 
 namespace tq::ui {
 
@@ -530,6 +531,8 @@ ExternalLMPForm::ExternalLMPForm(MarketEnv env) : QDialog(env.parent), m_env(env
     fl->addWidget(sink);
     layout->addWidget(frame);
     m_nodes = List({"PNode_Name", "PNode_Type"}, "lvwPnode");
+    SetColumnTwips(m_nodes, {2000, 1200});
+    m_nodes->header()->setStretchLastSection(false);
     layout->addWidget(m_nodes, 1);
     layout->addWidget(new QLabel("- Only one PNodes LMP can be imported each time in terms of specific file format."));
     layout->addWidget(new QLabel("- PNodes name will be the only identifier for retrieving corresponding LMP.  Please do "

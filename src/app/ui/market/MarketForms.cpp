@@ -28,6 +28,7 @@
 #include "app/ui/market/BidPatternForm.h"
 #include "app/ui/market/CrrForms.h"
 #include "app/ui/network/NetworkWidgets.h"
+#include "app/ui/shell/FitColumns.h"
 #include "app/ui/shell/TarvolenWindow.h"
 #include "app/core/market/VirtualBidModule.h"
 
@@ -126,6 +127,8 @@ PricingZoneForm::PricingZoneForm(MarketEnv env) : QDialog(env.parent), m_env(env
     m_model = std::make_unique<app::market::EditPricingZone>(env.context.CaseConnection, env.prompt);
     auto* layout = new QHBoxLayout(this);
     m_list = PlainList({"Pricing Zone Name"}, "ListView1", false);
+    SetColumnTwips(m_list, {1850});
+    m_list->header()->setStretchLastSection(false);
     layout->addWidget(m_list, 1);
     auto* buttons = new QVBoxLayout;
     AddButton(buttons, this, "cmdAdd", "Add ", [this] {
@@ -259,7 +262,8 @@ DistrRefBusForm::DistrRefBusForm(MarketEnv env) : QDialog(env.parent), m_env(env
     m_availableLabel = new QLabel;
     m_availableLabel->setObjectName("labAvailableBus");
     m_available = PlainList({"BusID", "BusName", "BaseKV"}, "lvwAvailableBus");
-    for (int c : {0, 1, 2}) m_available->setColumnWidth(c, (c == 1 ? 1200 : 1000) / 15);
+    SetColumnTwips(m_available, {1000, 1200, 1000});
+    m_available->header()->setStretchLastSection(false);
     left->addWidget(m_availableLabel);
     left->addWidget(m_available);
     lists->addLayout(left, 1);
@@ -287,7 +291,8 @@ DistrRefBusForm::DistrRefBusForm(MarketEnv env) : QDialog(env.parent), m_env(env
     m_selectedLabel = new QLabel;
     m_selectedLabel->setObjectName("labSelectedBus");
     m_selected = PlainList({"BusID", "BusName", "BaseKV", "Weight"}, "lvwSelectedBus", false);
-    for (int c : {0, 1, 2, 3}) m_selected->setColumnWidth(c, (c == 1 ? 1000 : 800) / 15);
+    SetColumnTwips(m_selected, {800, 1000, 800, 800});
+    m_selected->header()->setStretchLastSection(false);
     right->addWidget(m_selectedLabel);
     right->addWidget(m_selected);
     lists->addLayout(right, 1);
@@ -422,9 +427,7 @@ TariffForm::TariffForm(MarketEnv env) : QDialog(env.parent), m_env(env) {
     m_grid->setColumnHidden(11, true);
     m_grid->verticalHeader()->setVisible(false);
     m_grid->verticalHeader()->setDefaultSectionSize(22);
-    // The column widths of the branch view, in twips (15 to a pixel).
-    const int twips[11] = {900, 900, 500, 600, 600, 1000, 1000, 1000, 1000, 700, 700};
-    for (int c = 0; c < 11; ++c) m_grid->setColumnWidth(c, twips[c] / 15);
+    SetColumnTwips(m_grid, {900, 900, 500, 600, 600, 1000, 1000, 1000, 1000, 700, 700});
     layout->addWidget(m_grid, 1);
 
     auto* apply = new QGroupBox("Apply Tariffs");

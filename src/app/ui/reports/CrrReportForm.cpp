@@ -33,6 +33,7 @@
 #include "app/prompt/Prompt.h"
 #include "app/ui/reports/ReportWorker.h"
 #include "app/ui/shell/GuiThreadPrompt.h"
+#include "app/ui/shell/FitColumns.h"
 #include "common/db/Statement.h"
 
 namespace tq::ui {
@@ -66,8 +67,8 @@ QTreeWidget* CrrList(QWidget* parent, const char* name) {
     list->setRootIsDecorated(false);
     list->setSelectionMode(QAbstractItemView::ExtendedSelection);
     list->setHeaderLabels({"ID", "Name", "StartDate", "EndDate", "MW", "Pattern", "Hedge"});
-    const int twips[] = {500, 1400, 1000, 1000, 600, 700, 700};
-    for (int i = 0; i < 7; ++i) list->setColumnWidth(i, twips[i] / 15);
+    SetColumnTwips(list, {500, 1400, 1000, 1000, 600, 700, 700});
+    list->header()->setStretchLastSection(false);
     list->setSortingEnabled(true);
     list->sortByColumn(0, Qt::AscendingOrder);
     // A header click sorts by that column, ascending and descending in turn;

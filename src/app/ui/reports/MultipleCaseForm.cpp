@@ -20,6 +20,7 @@
 #include "app/core/shell/AppContext.h"
 #include "app/core/shell/PublicText.h"
 #include "app/prompt/Prompt.h"
+#include "app/ui/shell/FitColumns.h"
 
 namespace tq::ui {
 
@@ -52,8 +53,8 @@ MultipleCaseForm::MultipleCaseForm(app::AppContext& context, app::Prompt& prompt
     m_list->setRootIsDecorated(false);
     m_list->setSelectionMode(QAbstractItemView::ExtendedSelection);
     m_list->setHeaderLabels({"Case Path", "Start Date", "End Date", "Report Header"});
-    const int twips[] = {3000, 1000, 1000, 1500};
-    for (int c = 0; c < 4; ++c) m_list->setColumnWidth(c, twips[c] / 15);
+    SetColumnTwips(m_list, {3000, 1000, 1000, 1500});
+    m_list->header()->setStretchLastSection(false);
     // A column click sorts the list once (ascending first, then
     // alternating); the order stays free for Up and Down afterwards.
     m_list->header()->setSectionsClickable(true);

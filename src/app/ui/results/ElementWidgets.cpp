@@ -21,7 +21,6 @@
 #include <QVBoxLayout>
 
 #include "app/core/results/SelectionFile.h"
-#include "app/ui/shell/FitColumns.h"
 #include "common/db/Connection.h"
 #include "common/db/Statement.h"
 #include "app/prompt/Prompt.h"
@@ -42,13 +41,20 @@ QTreeWidget* MakeList(const app::ElementListModel& model, bool selected, QWidget
     list->setSelectionMode(QAbstractItemView::ExtendedSelection);
     list->setEditTriggers(QAbstractItemView::NoEditTriggers);
     list->header()->setSectionsClickable(true);
+    // Widths in twips (15 to a pixel); width 0 hides the column. The nomogram
+    // name is wider in the selected list; the contingency list's "Plot" is
+    // narrower.
     const auto& cols = model.Columns();
+    const app::ElementKind kind = model.Kind();
     for (std::size_t i = 0; i < cols.size(); ++i) {
-        // Twips to pixels at 96 dots per inch; width 0 hides the column.
-        if (cols[i].width == 0) list->setColumnHidden(static_cast<int>(i), true);
-        else list->setColumnWidth(static_cast<int>(i), cols[i].width / 15);
+        int twips = cols[i].width;
+        if (selected && kind == app::ElementKind::Nomogram && cols[i].caption == "Name") twips = 1800;
+        if (twips == 0) list->setColumnHidden(static_cast<int>(i), true);
+        else list->setColumnWidth(static_cast<int>(i), twips / 15);
     }
-    if (selected) list->setColumnWidth(static_cast<int>(cols.size()), 40);
+    if (selected)
+        list->setColumnWidth(static_cast<int>(cols.size()), (kind == app::ElementKind::Contingency ? 500 : 600) / 15);
+    list->header()->setStretchLastSection(false);
     return list;
 }
 
@@ -60,7 +66,6 @@ void Fill(QTreeWidget* list, const std::vector<app::ElementRow>& rows, bool sele
         if (selected) cells << Q(r.plot);
         list->addTopLevelItem(new QTreeWidgetItem(cells));
     }
-    WidenColumnsToContents(list);
 }
 
 std::string LimitCaption(app::ElementKind kind) {

@@ -17,6 +17,8 @@
 #include <thread>
 #include <vector>
 
+#include "app/ui/shell/FitColumns.h"
+
 class QBoxLayout;
 class QLineEdit;
 

@@ -13,16 +13,17 @@ namespace tq::ui {
 
 namespace {
 
+constexpr int kTwipsPerPixel = 15;
+
 template <class View>
-void Widen(View* view, QHeaderView* header) {
+void SetTwips(View* view, QHeaderView* header, std::initializer_list<int> leading, int rest) {
     if (!view || !header) return;
-    for (int c = 0; c < header->count(); ++c) {
-        if (header->isSectionHidden(c)) continue;
-        // Through the base class, where the size hint is public.
-        const int cells = static_cast<QAbstractItemView*>(view)->sizeHintForColumn(c);
-        const int want = std::max(cells, header->sectionSizeHint(c));
-        if (want > view->columnWidth(c)) view->setColumnWidth(c, want);
-    }
+    // The widths are the form's own: the last column keeps its width too.
+    header->setStretchLastSection(false);
+    int c = 0;
+    for (int twips : leading) view->setColumnWidth(c++, twips / kTwipsPerPixel);
+    if (rest < 0) return;
+    for (; c < header->count(); ++c) view->setColumnWidth(c, rest / kTwipsPerPixel);
 }
 
 class ColumnShares : public QObject {
@@ -54,13 +55,12 @@ void KeepColumnShares(QTableView* view, std::vector<double> shares, int lessPixe
     if (view) new ColumnShares(view, std::move(shares), lessPixels);
 }
 
-void WidenColumnsToContents(QTreeView* view) { Widen(view, view ? view->header() : nullptr); }
+void SetColumnTwips(QTreeView* view, std::initializer_list<int> leading, int rest) {
+    SetTwips(view, view ? view->header() : nullptr, leading, rest);
+}
 
-void WidenColumnsToContents(QTableView* view) { Widen(view, view ? view->horizontalHeader() : nullptr); }
-
-void SetColumnTwips(QTreeWidget* list, std::initializer_list<int> twips) {
-    int column = 0;
-    for (int width : twips) list->setColumnWidth(column++, width / 15);
+void SetColumnTwips(QTableView* view, std::initializer_list<int> leading, int rest) {
+    SetTwips(view, view ? view->horizontalHeader() : nullptr, leading, rest);
 }
 
 }  // namespace tq::ui

@@ -1,5 +1,5 @@
-// Values shown whole where the list has room: after a list or grid is
-// filled, each visible column grows to its longest cell and its header.
+// Column widths of lists and grids: fixed widths given in twips, and
+// widths kept as shares of the grid's width.
 #pragma once
 
 #include <initializer_list>
@@ -7,16 +7,15 @@
 
 class QTableView;
 class QTreeView;
-class QTreeWidget;
 
 namespace tq::ui {
 
-// Widens each visible column to fit its contents and its header; a column
-// never becomes narrower than it is (the form's own widths stay the least).
-void WidenColumnsToContents(QTreeView* view);
-void WidenColumnsToContents(QTableView* view);
-// Column widths given in twips (15 to a pixel), first column first.
-void SetColumnTwips(QTreeWidget* list, std::initializer_list<int> twips);
+// Column widths given in twips (15 to a pixel): the leading columns take
+// their own widths in order, every further column `rest` (a negative rest
+// leaves the further columns as they are). The last column does not
+// stretch to the view's edge.
+void SetColumnTwips(QTreeView* view, std::initializer_list<int> leading, int rest = -1);
+void SetColumnTwips(QTableView* view, std::initializer_list<int> leading, int rest = -1);
 
 // Columns sized as shares of the grid's width, less a fixed part (pixels),
 // kept so whenever the grid is resized. A negative share leaves its column

@@ -166,8 +166,10 @@ TEST_F(GisContourUi, DrawRunsTheCalculatorAndTheMapShowsItsCells) {
 
 TEST_F(GisContourUi, StateAndProvinceBoxesSetTheSelection) {
     ui::GisContourForm form(m_context, m_prompt, m_selection, m_area);
+    EXPECT_EQ(form.height(), 496);  // 7450 twips; 10200 with the boxes shown
     form.findChild<QRadioButton*>("Option1_2")->click();
     EXPECT_EQ(m_area, 2);
+    EXPECT_EQ(form.height(), 680);
     form.findChild<QCheckBox*>("Check1_43")->click();  // TX
     form.findChild<QCheckBox*>("Check2_6")->click();   // ON
     EXPECT_TRUE(m_selection.FindState(43));
@@ -186,6 +188,7 @@ TEST_F(GisContourUi, StateAndProvinceBoxesSetTheSelection) {
     EXPECT_FALSE(m_selection.FindCanada(6));
     form.findChild<QRadioButton*>("Option1_0")->click();
     EXPECT_EQ(m_area, 0);
+    EXPECT_EQ(form.height(), 496);
 }
 
 TEST_F(GisContourUi, ContourScreenshot) {

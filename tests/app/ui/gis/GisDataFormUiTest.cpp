@@ -9,6 +9,7 @@
 #include <QTreeWidget>
 
 #include "app/core/gis/GisCollector.h"
+#include "app/ui/ColumnWidths.h"
 #include "app/ui/NetworkUiFixture.h"
 #include "app/ui/Screenshot.h"
 #include "app/ui/gis/GisDataForm.h"
@@ -114,6 +115,8 @@ TEST_F(GisDataUi, SubstationListSortsAsText) {
     ui::GisDataForm form(m_context, m_prompt);
     ASSERT_TRUE(form.Loaded()) << FirstMessage();
     auto* list = Child<QTreeWidget>(form, "SubList");
+    EXPECT_EQ(ColumnPixels(list), (std::vector<int>{60, 126, 40, 80, 80}));  // 900, 1900, 600, 1200, 1200 twips
+    EXPECT_FALSE(LastColumnStretches(list));
     const auto column = [list](int c) {
         QStringList out;
         for (int i = 0; i < list->topLevelItemCount(); ++i) out << list->topLevelItem(i)->text(c);

@@ -237,6 +237,7 @@ TEST_F(GisFormUi, LoadDefaultsAndToolbar) {
         "UPDATE SimulationControl SET Value = '1/1/2020' WHERE ParameterID = 11;"
         "UPDATE SimulationControl SET Value = '1/3/2020' WHERE ParameterID = 12;");
     ui::GisForm form(m_context, m_prompt);
+    EXPECT_EQ(form.minimumSize(), QSize(798, 596));  // 11970 by 8940 twips
     EXPECT_EQ(form.findChild<ui::DateField*>("MtnStartDate")->date(), QDate(2006, 1, 1));
     EXPECT_EQ(form.findChild<ui::DateField*>("MtnEndDate")->date(), QDate(2006, 12, 31));
     EXPECT_EQ(form.findChild<QLineEdit*>("txtMtnDuration")->text(), "364");

@@ -26,6 +26,7 @@
 #include <gtest/gtest.h>
 
 #include "app/core/hydrothermal/CoordinationFiles.h"
+#include "app/ui/ColumnWidths.h"
 #include "app/core/hydrothermal/Stages.h"
 #include "app/core/shell/AppContext.h"
 #include "app/core/shell/MenuTable.h"
@@ -195,6 +196,31 @@ TEST_F(HydroThermalUi, StageDialogMovesABoundaryAndWritesOnClose) {
     ASSERT_EQ(stages.size(), 3u);
     EXPECT_EQ(stages[1].NumDays, 2);
     EXPECT_EQ(stages[2].StartDate, OleDateTime(2011, 1, 5));
+}
+
+// The editors' lists and the plant grid show their columns at the forms'
+// widths in twips (15 to a pixel); no list stretches its last column.
+TEST_F(HydroThermalUi, EditorListsTakeTheirTwipWidths) {
+    auto cascade = ui::MakeHydroCascadingSystemForm(nullptr, m_context, m_prompt);
+    auto exchange = ui::MakeAreaEnergyExchangeForm(nullptr, m_context, m_prompt);
+    auto stages = ui::MakeStageDefForm(nullptr, m_context, m_prompt);
+    auto plants = ui::MakeHydroPlantForm(nullptr, m_context, m_prompt);
+    struct Case {
+        QTreeWidget* list;
+        std::vector<int> pixels;
+    };
+    const std::vector<Case> lists = {
+        {cascade->findChild<QTreeWidget*>("lvwHydroRelation"), {133, 133, 133, 133}},
+        {exchange->findChild<QTreeWidget*>("lvwEnergyTrans"), {100, 100, 100, 100, 80, 80, 80}},
+        {stages->findChild<QTreeWidget*>("lvwStageDef"), {76, 76, 76, 76}},
+    };
+    for (const Case& c : lists) {
+        ASSERT_NE(c.list, nullptr);
+        EXPECT_EQ(ColumnPixels(c.list), c.pixels) << c.list->objectName().toStdString();
+        EXPECT_FALSE(LastColumnStretches(c.list)) << c.list->objectName().toStdString();
+    }
+    EXPECT_EQ(ColumnPixels(plants->findChild<QTableWidget*>("dgdHYPlant")),
+              (std::vector<int>{80, 66, 80, 80, 80, 66, 55, 55}));
 }
 
 TEST_F(HydroThermalUi, HydroThermalCoodScreenshot) {

@@ -4,6 +4,7 @@
 #include <QtCharts/QChartView>
 #include <QtCharts/QXYSeries>
 
+#include "app/ui/ColumnWidths.h"
 #include "app/ui/NetworkUiFixture.h"
 #include "app/ui/Screenshot.h"
 #include "app/ui/market/BidPatternForm.h"
@@ -65,6 +66,21 @@ TEST_F(BidPatternUi, ShowCurveDrawsEveryBlockOverTheYear) {
     EXPECT_EQ(series[2]->name(), "Capacity Block 3");
     EXPECT_GT(static_cast<QXYSeries*>(series[0])->count(), 0);
     EXPECT_TRUE(view->chart()->title().contains("Bid Curve Pattern for Generator U10 in Year 2020"));
+    m_prompt.QueueAnswer(app::MsgResult::Yes);
+    ClickButton(&form, "cmdCancel");
+}
+
+// "Seq #" is 800 twips wide; the chosen block's adder and multiplier
+// columns 1200 (15 twips to a pixel), the other blocks' hidden.
+TEST_F(BidPatternUi, ChosenBlockColumnsTakeTheirTwips) {
+    ui::BidPatternForm form(Env(), 10, "U10");
+    auto* week = form.findChild<QTableWidget*>("WeekList");
+    ASSERT_NE(week, nullptr);
+    EXPECT_EQ(ColumnPixels(form.DayGrid()), (std::vector<int>{53, 80, 0, 0}));
+    EXPECT_EQ(ColumnPixels(week), (std::vector<int>{53, 80, 0, 0, 80, 0, 0}));
+    form.findChild<QComboBox*>("cmbBlock")->setCurrentIndex(2);
+    EXPECT_EQ(ColumnPixels(form.DayGrid()), (std::vector<int>{53, 0, 0, 80}));
+    EXPECT_EQ(ColumnPixels(week), (std::vector<int>{53, 0, 0, 80, 0, 0, 80}));
     m_prompt.QueueAnswer(app::MsgResult::Yes);
     ClickButton(&form, "cmdCancel");
 }

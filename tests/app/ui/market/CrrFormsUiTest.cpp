@@ -5,6 +5,7 @@
 #include <QListWidget>
 #include <QTreeWidget>
 
+#include "app/ui/ColumnWidths.h"
 #include "app/ui/NetworkUiFixture.h"
 #include "app/ui/Screenshot.h"
 #include "app/ui/market/CrrForms.h"
@@ -132,6 +133,8 @@ TEST_F(CrrFormsUi, CombinationListsSortWithTheirTicks) {
 TEST_F(CrrFormsUi, ExternalPricesScreenshot) {
     ui::ExternalLMPForm form(Env());
     ASSERT_EQ(form.Nodes()->topLevelItemCount(), 2);
+    EXPECT_EQ(ColumnPixels(form.Nodes()), (std::vector<int>{133, 80}));  // 2000 and 1200 twips
+    EXPECT_FALSE(LastColumnStretches(form.Nodes()));
     form.Nodes()->topLevelItem(0)->setCheckState(0, Qt::Checked);
     ShowForScreenshot(form, "market_external_lmp");
     m_prompt.QueuePath(std::nullopt);  // the file dialog cancelled

@@ -8,6 +8,7 @@
 #include <QTableWidget>
 #include <QTreeWidget>
 
+#include "app/ui/ColumnWidths.h"
 #include "app/ui/NetworkUiFixture.h"
 #include "app/ui/Screenshot.h"
 #include "app/ui/market/MarketForms.h"
@@ -36,6 +37,32 @@ TEST_F(MarketFormsUi, RegisteredUnderTheMenuNames) {
     ui::RegisterMarketForms(nullptr, m_context, m_prompt, m_openers);
     for (const char* name : {"VirtualBidCreateRTCase", "frmBidMarkupSetting", "frmEditPricingZone", "frmTariff", "frmMonitoredWheelCharge", "frmEditDistrRefBus"})
         EXPECT_TRUE(m_openers.Has(name)) << name;
+}
+
+// The lists and the branch grid show their columns at the forms' widths in
+// twips (15 to a pixel), the last column not stretched.
+TEST_F(MarketFormsUi, ListsTakeTheirTwipWidths) {
+    ui::PricingZoneForm zones(Env());
+    ui::DistrRefBusForm reference(Env());
+    ui::TariffForm tariff(Env());
+    struct Case {
+        const char* name;
+        std::vector<int> pixels;
+        std::vector<int> shown;
+        bool stretches;
+    };
+    const auto* grid = tariff.findChild<QTableWidget*>("DataGrid1");
+    ASSERT_NE(grid, nullptr);
+    const std::vector<Case> cases = {
+        {"ListView1", {123}, ColumnPixels(zones.List()), LastColumnStretches(zones.List())},
+        {"lvwAvailableBus", {66, 80, 66}, ColumnPixels(reference.Available()), LastColumnStretches(reference.Available())},
+        {"lvwSelectedBus", {53, 66, 53, 53}, ColumnPixels(reference.Selected()), LastColumnStretches(reference.Selected())},
+        {"DataGrid1", {60, 60, 33, 40, 40, 66, 66, 66, 66, 46, 46, 0}, ColumnPixels(grid), LastColumnStretches(grid)},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(c.shown, c.pixels) << c.name;
+        EXPECT_FALSE(c.stretches) << c.name;
+    }
 }
 
 TEST_F(MarketFormsUi, PricingZoneFormScreenshot) {

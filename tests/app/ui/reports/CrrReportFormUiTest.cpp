@@ -12,6 +12,7 @@
 #include <tuple>
 
 #include "../NetworkUiFixture.h"
+#include "../ColumnWidths.h"
 #include "../Screenshot.h"
 #include "app/core/market/ExternalLMP.h"
 #include "app/core/reports/CrrForm.h"
@@ -61,6 +62,13 @@ TEST_F(CrrFormUi, ValuesTheSelectedCrrsAndRecordsOneBlock) {
     form.openReport = [&](const std::string& p) { opened = p; };
     ASSERT_EQ(form.Available().size(), 2u);
     EXPECT_EQ(form.Available()[0].startDate, "1/6/2010");
+    // Both lists' columns at their twips (15 to a pixel), the last not stretched.
+    for (const char* name : {"ListView1", "ListView2"}) {
+        auto* list = form.findChild<QTreeWidget*>(name);
+        ASSERT_NE(list, nullptr);
+        EXPECT_EQ(ColumnPixels(list), (std::vector<int>{33, 93, 66, 66, 40, 46, 46})) << name;
+        EXPECT_FALSE(LastColumnStretches(list)) << name;
+    }
     // A run without trials: the trial list is off at load; choosing
     // "External Imported" and then "Tarvolen Simulated" again enables it.
     auto* trials = form.findChild<QComboBox*>("cmbMonteCarlo");

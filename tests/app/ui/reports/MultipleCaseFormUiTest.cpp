@@ -7,6 +7,7 @@
 #include <filesystem>
 
 #include "../NetworkUiFixture.h"
+#include "../ColumnWidths.h"
 #include "../Screenshot.h"
 #include "app/ui/reports/MultipleCaseForm.h"
 #include "app/ui/reports/ReportForms.h"
@@ -34,6 +35,8 @@ TEST_F(MultipleCaseFormUi, DeleteMoveAndSort) {
     form.SetCases(FiveCases());
     auto* list = form.findChild<QTreeWidget*>("ListView1");
     ASSERT_NE(list, nullptr);
+    EXPECT_EQ(ColumnPixels(list), (std::vector<int>{200, 66, 66, 100}));  // 3000, 1000, 1000, 1500 twips
+    EXPECT_FALSE(LastColumnStretches(list));
     form.Move(-1);
     EXPECT_EQ(FirstMessage(), "Only one case should be selected. ");
     list->topLevelItem(1)->setSelected(true);

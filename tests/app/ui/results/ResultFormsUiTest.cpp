@@ -18,6 +18,7 @@
 
 #include "../DateFieldTesting.h"
 #include "../Screenshot.h"
+#include "app/ui/ColumnWidths.h"
 #include "app/core/results/ElementQueries.h"
 #include "app/core/results/OutputRecording.h"
 #include "app/core/results/ResultFileAccess.h"
@@ -77,6 +78,36 @@ struct BusViewParts : QWidget {
     VariableOptionsPanel* variables = nullptr;
     bool refreshed = false;
 };
+
+// Both lists of each element form take the form's widths in twips (15 to a
+// pixel; width 0 hides a column), the selected list one more for "Plot",
+// and neither widens to its contents nor stretches its last column.
+TEST(ElementListWidths, EachKindTakesItsTwips) {
+    using K = app::ElementKind;
+    struct Case {
+        K kind;
+        std::vector<int> available;
+        std::vector<int> selected;
+    };
+    const std::vector<Case> cases = {
+        {K::Bus, {53, 113, 53, 53}, {53, 113, 53, 53, 40}},
+        {K::Line, {0, 53, 66, 60, 73, 33, 53, 66}, {0, 53, 66, 60, 73, 33, 53, 66, 40}},
+        {K::Contingency, {0, 100, 53, 66, 60, 73, 33, 53, 66}, {0, 100, 53, 66, 60, 73, 33, 53, 66, 33}},
+        {K::Interface, {0, 133, 53, 66}, {0, 133, 53, 66, 40}},
+        {K::Nomogram, {53, 113, 53, 66}, {53, 120, 53, 66, 40}},
+        {K::Shifter, {0, 53, 66, 60, 73, 33}, {0, 53, 66, 60, 73, 33, 40}},
+        {K::Generator, {73, 46, 66, 43, 33, 33, 53, 0}, {73, 46, 66, 43, 33, 33, 53, 0, 40}},
+    };
+    for (const Case& c : cases) {
+        app::ElementListModel model(c.kind);
+        ElementListsPanel panel(model);
+        panel.Refill();
+        EXPECT_EQ(ColumnPixels(panel.AvailableList()), c.available) << static_cast<int>(c.kind);
+        EXPECT_EQ(ColumnPixels(panel.SelectedList()), c.selected) << static_cast<int>(c.kind);
+        EXPECT_FALSE(LastColumnStretches(panel.AvailableList()));
+        EXPECT_FALSE(LastColumnStretches(panel.SelectedList()));
+    }
+}
 
 TEST_F(RunResults, ElementWidgetsOnTheRunsFiles) {
     BusViewParts view(context, prompt);

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "app/ui/ColumnWidths.h"
 #include "app/ui/shell/FitColumns.h"
 #include "app/ui/shell/ListSort.h"
 
@@ -58,24 +59,18 @@ TEST(ListSortUi, HeaderClicksSortAscendingFirstThenAlternateOnePerList) {
     EXPECT_EQ(Column(list, 0), (QStringList{"A", "B", "C", "D"}));
 }
 
-// Values shown whole: a column grows to its longest cell or its header and
-// never shrinks below the width the form gave it; hidden columns stay hidden.
-TEST(FitColumnsUi, ColumnsGrowToTheirLongestValueOnly) {
+// Widths in twips, 15 to a pixel: the leading columns their own, every
+// further column the rest (none given: left as they are).
+TEST(FitColumnsUi, ColumnTwipsBecomePixels) {
     QTreeWidget list;
     list.setHeaderLabels({"ID", "Name", "Key"});
-    list.setColumnWidth(0, 80);
-    list.setColumnWidth(1, 20);
-    list.setColumnHidden(2, true);
-    list.addTopLevelItem(new QTreeWidgetItem(QStringList{"1", "A rather long unit name", "9"}));
-    ui::WidenColumnsToContents(&list);
-    EXPECT_EQ(list.columnWidth(0), 80);
-    EXPECT_GE(list.columnWidth(1), list.fontMetrics().horizontalAdvance("A rather long unit name"));
-    EXPECT_TRUE(list.isColumnHidden(2));
+    list.setColumnWidth(2, 77);
+    ui::SetColumnTwips(&list, {800, 1900});
+    EXPECT_EQ(list.columnWidth(0), 53);
+    EXPECT_EQ(list.columnWidth(1), 126);
+    EXPECT_EQ(list.columnWidth(2), 77);
 
-    QTableWidget grid(1, 2);
-    grid.setHorizontalHeaderLabels({"Year", "Jan"});
-    grid.setColumnWidth(1, 20);
-    grid.setItem(0, 1, new QTableWidgetItem("2.345678"));
-    ui::WidenColumnsToContents(&grid);
-    EXPECT_GE(grid.columnWidth(1), grid.fontMetrics().horizontalAdvance("2.345678"));
+    QTableWidget grid(1, 4);
+    ui::SetColumnTwips(&grid, {1500, 1000}, 800);
+    EXPECT_EQ(ColumnPixels(&grid), (std::vector<int>{100, 66, 53, 53}));
 }
