@@ -3,6 +3,7 @@
 #include "app/core/fuels/AreaLoadProfile.h"
 #include "app/core/fuels/LoadImport.h"
 #include "app/core/fuels/LoadModule.h"
+#include "app/core/shell/HourglassOn.h"
 #include "app/core/shell/Module1.h"
 #include "app/core/shell/PublicCalendar.h"
 #include "app/core/shell/PublicText.h"
@@ -93,6 +94,7 @@ bool HydroSchedule::EditCell(int row, int column) {
 
 bool HydroSchedule::Save() {
     if (m_curveFile.empty()) return false;
+    const HourglassOn busy(hourglass);
     try {
         if (!TableMode()) {
             if (!IsRegularFile(m_path)) throw EEIFormatError("File '" + m_path + "' not found: its heads cannot be kept.");

@@ -41,6 +41,8 @@ public:
     bool Export();
 
     std::function<void(const std::string&)> showFile;
+    // The hourglass on (true) and off: Save holds it until its end.
+    std::function<void(bool)> hourglass;
 
 private:
     tq::db::Connection& m_db;

@@ -2,6 +2,7 @@
 
 #include "app/core/fuels/AreaLoadProfile.h"
 #include "app/core/fuels/LoadModule.h"
+#include "app/core/shell/HourglassOn.h"
 #include "app/core/shell/LoadProfileAdjust.h"
 #include "app/core/shell/Module1.h"
 #include "app/core/shell/PublicText.h"
@@ -219,6 +220,7 @@ bool RegionalLoadAdjust::Adjust(bool atSmallest) {
     if (std::strtof(targetLF.c_str(), nullptr) > 1.0f)
         return refuse("Target load factor is higher than 1. Load curve adjustment not possible!");
 
+    const HourglassOn busy(hourglass);
     std::vector<AreaFile> rows;
     if (!AreaFiles(m_year, rows)) return false;
     // Every file name is made from an area name: refuse one that is no plain name.

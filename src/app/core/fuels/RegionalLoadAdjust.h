@@ -8,6 +8,7 @@
 
 #include "common/OleDateTime.h"
 
+#include <functional>
 #include <set>
 #include <string>
 #include <vector>
@@ -51,7 +52,10 @@ public:
     std::string peakPct = "100", energyPct = "100", targetPeak, targetEnergy, targetLF;
     void UpdateTargets();
 
+    // The input checks, then under the hourglass every area of the year.
     bool Adjust(bool atSmallest);
+    // The hourglass on (true) and off.
+    std::function<void(bool)> hourglass;
     // Asks, then replaces the area files of every year adjusted and notes it
     // in their history. True when replaced.
     bool Ok(const OleDateTime& now);

@@ -2,6 +2,7 @@
 
 #include "app/core/market/MarketData.h"
 #include "app/core/shell/CsvImport.h"
+#include "app/core/shell/HourglassOn.h"
 #include "app/core/shell/PublicCalendar.h"
 #include "app/core/shell/PublicText.h"
 #include "app/prompt/Prompt.h"
@@ -196,6 +197,7 @@ bool BidPattern::Ok() {
                             MsgIcon::Exclamation);
         return false;
     }
+    const HourglassOn busy(hourglass);
     const int n = m_blocks;
     tq::db::Transaction t(m_db);  // the writes of OK succeed or fail together
     m_db.Execute("DELETE FROM BidHourlyCurve WHERE GenKey = ?1", {m_key});

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <array>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -65,7 +66,10 @@ public:
     std::optional<FileCurve> ReadCurveFile(const std::string& caseFolder);
 
     // OK: false when refused (message shown); true when saved and committed.
+    // The writes run under the hourglass.
     bool Ok();
+    // The hourglass on (true) and off.
+    std::function<void(bool)> hourglass;
     // Cancel and the close box: asks; true when rolled back.
     bool Cancel();
     bool IsOpen() const { return m_open; }

@@ -1,6 +1,7 @@
 #include "app/core/market/EditDistrRefBus.h"
 
 #include "app/core/shell/CsvImport.h"
+#include "app/core/shell/HourglassOn.h"
 #include "app/core/shell/PublicText.h"
 #include "app/prompt/Prompt.h"
 #include "common/db/Connection.h"
@@ -119,6 +120,7 @@ bool EditDistrRefBus::Search(const RefBusFilter& f) {
     candidates.clear();
     if (!f.emptyBus && !f.genBus && !f.loadBus) return true;
     try {
+        const HourglassOn busy(hourglass);  // off again before an error is shown
         const std::string& vop = CheckedRelation(f.voltageRelation, VoltageRelations());
         const std::string& lop = CheckedRelation(f.loadRelation, ValueRelations());
         const std::string& gop = CheckedRelation(f.genRelation, ValueRelations());

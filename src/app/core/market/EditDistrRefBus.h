@@ -6,6 +6,7 @@
 // every value is bound.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -55,6 +56,8 @@ public:
     // "txtGenCap").
     bool Search(const RefBusFilter& filter);
     std::string focus;
+    // The hourglass on (true) and off while the candidates are read.
+    std::function<void(bool)> hourglass;
     // ">" with the selected candidate rows, ">>", "<" with the selected
     // reference row, "<<".
     void AddCandidates(const std::vector<int>& rows);

@@ -1,5 +1,6 @@
 #include "app/core/market/ExternalLMP.h"
 
+#include "app/core/shell/HourglassOn.h"
 #include "app/core/shell/PublicCalendar.h"
 #include "app/prompt/Prompt.h"
 #include "common/SplitString.h"
@@ -106,6 +107,7 @@ bool ExternalLMP::ImportFile(const std::string& nodeIn, const std::string& csvPa
     const std::string node = Trim(nodeIn);
     long lines = 0;
     try {
+        const HourglassOn busy(hourglass);  // off again before either message
         CheckNodeTableName(node);
         std::ifstream in(csvPath, std::ios::binary);
         if (!in) throw std::runtime_error("Cannot open '" + csvPath + "'.");

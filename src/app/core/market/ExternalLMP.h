@@ -60,6 +60,8 @@ public:
     std::string status = "Status Bar";
     // Called with the status text while importing.
     std::function<void(const std::string&)> onStatus;
+    // The hourglass on (true) and off while a file is imported.
+    std::function<void(bool)> hourglass;
 
     // "Import LMP": asks for the file.
     bool Import();

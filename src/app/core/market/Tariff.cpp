@@ -1,6 +1,7 @@
 #include "app/core/market/Tariff.h"
 
 #include "app/core/market/MarketData.h"
+#include "app/core/shell/HourglassOn.h"
 #include "app/prompt/Prompt.h"
 #include "common/db/Connection.h"
 #include "common/db/Statement.h"
@@ -149,6 +150,7 @@ bool Tariff::Show() {
                             "Show tariffs");
         return false;
     }
+    const HourglassOn busy(hourglass);
     m_filter = Filter(m_params, 1);
     Requery();
     m_shown = true;
@@ -171,6 +173,7 @@ bool Tariff::Apply(const std::string& normal, const std::string& reverse) {
     // Single precision, as the columns hold them.
     const float fa = static_cast<float>(*a), fb = static_cast<float>(*b);
     if (!m_applyEnabled) return false;
+    const HourglassOn busy(hourglass);
     // One statement over the keys of the rows shown.
     std::string keys = "[";
     for (const TariffRow& r : m_rows) keys += (keys.size() > 1 ? "," : "") + std::to_string(r.branchId);

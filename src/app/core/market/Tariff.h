@@ -48,6 +48,9 @@ public:
     int method = 0;
     std::string area, region, kv, fromArea, toArea, fromRegion, toRegion;
     bool uniDirection = false;
+    // The hourglass on (true) and off: Show and Apply hold it after their
+    // checks while they read or write the branches.
+    std::function<void(bool)> hourglass;
 
     // Choosing a method or a parameter: the grid is emptied, Apply disabled.
     void ResetBranchGrid();

@@ -16,6 +16,7 @@
 #include "app/core/results/OutputRecording.h"
 #include "app/core/results/StudySummary.h"
 #include "app/core/shell/AppContext.h"
+#include "app/core/shell/HourglassOn.h"
 #include "app/core/shell/Module1.h"
 #include "app/core/shell/PublicCalendar.h"
 #include "app/core/shell/PublicStatistics.h"
@@ -375,6 +376,7 @@ bool ShowChart(const ViewState& view, ViewServices& services, const ChartSpec& s
     if (!VariablesRecorded(view, prompt)) return false;
     RecordView(view, services, "Plot", PictureName(spec.kind, services.now.empty() ? NowText() : services.now));
     if (refusedAfterRecording && refusedForAllTrials()) return false;
+    const HourglassOn busy(services.hourglass);
     PlotRequest request;
     std::string error;
     if (!BuildChart(view, spec, request, error, services.progress)) {
@@ -507,6 +509,7 @@ bool ExportHourly(const ViewState& view, ViewServices& services, std::string* wr
     const std::optional<std::string> path = ChooseExportFile(view, services, ProposedHourlyName(view));
     if (!path) return false;
     RecordView(view, services, "Hourly", *path);
+    const HourglassOn busy(services.hourglass);
     if (HourlyExportEndsForAllTrials(view, prompt)) return false;
 
     const std::vector<const ElementRow*> selected = RowPointers(rows);
@@ -575,6 +578,7 @@ bool ExportHourlyVariables(const ViewState& view, ViewServices& services, std::s
     const std::optional<std::string> path = ChooseExportFile(view, services, ProposedHourlyName(view));
     if (!path) return false;
     RecordView(view, services, "Hourly", *path);
+    const HourglassOn busy(services.hourglass);
     if (HourlyExportEndsForAllTrials(view, prompt)) return false;
 
     std::unordered_map<long, std::string> areaOf;
@@ -739,6 +743,7 @@ bool ExportHourly(const ViewState& view, ViewServices& services, std::string* wr
     const std::optional<std::string> path = ChooseExportFile(view, services, ProposedName(view, "HourlyData_Branch_", true));
     if (!path) return false;
     RecordView(view, services, "Hourly", *path);
+    const HourglassOn busy(services.hourglass);
     if (HourlyExportEndsForAllTrials(view, prompt)) return false;
 
     const std::vector<const ElementRow*> selected = RowPointers(rows);
@@ -810,6 +815,7 @@ bool ExportHourlyVariables(const ViewState& view, ViewServices& services, std::s
     const std::optional<std::string> path = ChooseExportFile(view, services, ProposedName(view, "HourlyData_Branch_", true));
     if (!path) return false;
     RecordView(view, services, "Hourly", *path);
+    const HourglassOn busy(services.hourglass);
     if (HourlyExportEndsForAllTrials(view, prompt)) return false;
     ResultFileAccess file;
     std::string error;
@@ -956,6 +962,7 @@ bool ExportSummary(const ViewState& view, ViewServices& services, bool monthly, 
     const std::optional<std::string> path = ChooseExportFile(view, services, ProposedSummaryName(view, stem));
     if (!path) return false;
     RecordView(view, services, study ? "Study" : monthly ? "Monthly" : "Yearly", *path);
+    const HourglassOn busy(services.hourglass);
 
     const std::vector<const ElementRow*> selected = RowPointers(rows);
     const std::size_t n = selected.size();
@@ -1143,6 +1150,7 @@ bool ExportColumns(const ViewState& view, ViewServices& services, const ColumnEx
     const std::optional<std::string> path = ChooseExportFile(view, services, spec.proposedName);
     if (!path) return false;
     RecordView(view, services, "Hourly", *path);
+    const HourglassOn busy(services.hourglass);
     // Trial "All" has no hours to locate; the chosen file is not created.
     if (AllTrials(view)) {
         prompt.MessageBox("Cannot plot hourly Monte Carlo simulation variables!", MsgButtons::OK,
@@ -1431,6 +1439,7 @@ bool ExportAllTrials(const ViewState& view, ViewServices& services, std::string*
     const std::optional<std::string> path = ChooseExportFile(view, services, name);
     if (!path) return false;
     RecordView(view, services, "Hourly", *path);
+    const HourglassOn busy(services.hourglass);
     const std::vector<const ElementRow*> selected = RowPointers(view.model.Selected());
     ResultFileAccess file;
     std::string error;
@@ -1549,6 +1558,7 @@ bool ExportHourly(const ViewState& view, ViewServices& services, std::string* wr
     const std::optional<std::string> path = ChooseExportFile(view, services, HourlyName(view, false));
     if (!path) return false;
     RecordView(view, services, "Hourly", *path);
+    const HourglassOn busy(services.hourglass);
     const std::vector<const ElementRow*> selected = RowPointers(rows);
     ResultFileAccess file;
     std::string error;
@@ -1705,6 +1715,7 @@ bool ExportHourly(const ViewState& view, ViewServices& services, std::string* wr
     const std::optional<std::string> path = ChooseExportFile(view, services, HourlyName(view));
     if (!path) return false;
     RecordView(view, services, "Hourly", *path);
+    const HourglassOn busy(services.hourglass);
     const std::vector<const ElementRow*> selected = RowPointers(rows);
     ResultFileAccess file;
     std::string error;
@@ -1770,6 +1781,7 @@ bool ExportSummary(const ViewState& view, ViewServices& services, bool monthly, 
     const std::optional<std::string> path = ChooseExportFile(view, services, proposed);
     if (!path) return false;
     RecordView(view, services, what, *path);
+    const HourglassOn busy(services.hourglass);
 
     using Sums = std::array<std::array<double, 4>, kHourClasses>;
     struct Record {
@@ -1956,6 +1968,7 @@ bool ExportNamedSummary(const ViewState& view, ViewServices& services, bool mont
     const std::optional<std::string> path = ChooseExportFile(view, services, proposed);
     if (!path) return false;
     RecordView(view, services, study ? "Study" : monthly ? "Monthly" : "Yearly", *path);
+    const HourglassOn busy(services.hourglass);
 
     const std::vector<const ElementRow*> selected = RowPointers(rows);
     const std::size_t n = selected.size();
@@ -2139,6 +2152,7 @@ bool ExportSummary(const ViewState& view, ViewServices& services, bool monthly, 
         view, services, (monthly ? "MonthSummary_Contingency_" : "YearSummary_Contingency_") + part + ".csv");
     if (!path) return false;
     RecordView(view, services, monthly ? "Monthly" : "Yearly", *path);
+    const HourglassOn busy(services.hourglass);
     const std::vector<const ElementRow*> selected = RowPointers(rows);
     const std::size_t n = selected.size();
     ResultFileAccess file;

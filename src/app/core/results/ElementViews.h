@@ -57,6 +57,9 @@ struct ViewServices {
     // The year of each result file whose header a procedure reads besides
     // the chosen year's (unset: not told).
     std::function<void(int year)> fileRead;
+    // The hourglass on (true) and off: a plot or export holds it from its
+    // recording block to its end (unset: none).
+    std::function<void(bool)> hourglass;
 
     bool Automatic() const { return !autoOutputPath.empty(); }
 };

@@ -14,6 +14,7 @@
 #include "app/core/results/MonteCarloStatistics.h"
 #include "app/core/results/OutputRecording.h"
 #include "app/core/shell/AppContext.h"
+#include "app/core/shell/HourglassOn.h"
 #include "app/core/shell/Module1.h"
 #include "app/core/shell/PublicCalendar.h"
 #include "app/core/shell/PublicStatistics.h"
@@ -267,6 +268,7 @@ bool ExportVariables(const ViewState& view, ViewServices& services, const Expand
     const auto path = ChooseExportFile(view, services, ProposedHourlyName(view));
     if (!path) return false;
     Record(view, services, "Hourly", *path);
+    const HourglassOn busy(services.hourglass);
     GeneratorFile file;
     std::string error;
     if (!file.Open(view.settings.HourlyPath(view.year), vars, error)) {
@@ -319,6 +321,7 @@ bool Plot(const ViewState& view, ViewServices& services) {
         return false;
     }
     Record(view, services, "Plot", PictureFile("Generator", services));
+    const HourglassOn busy(services.hourglass);
     if (AllTrials(view)) {
         Inform(prompt, "Cannot plot hourly Monte Carlo simulation variables!", "Generator Plot");
         return false;
@@ -394,6 +397,7 @@ bool ExportHourly(const ViewState& view, ViewServices& services, std::string* wr
     const auto path = ChooseExportFile(view, services, ProposedHourlyName(view));
     if (!path) return false;
     Record(view, services, "Hourly", *path);
+    const HourglassOn busy(services.hourglass);
 
     GeneratorFile file;
     std::string error;
@@ -521,6 +525,7 @@ bool ExportSummary(const ViewState& view, ViewServices& services, bool monthly, 
         ChooseExportFile(view, services, mode + "Summary_Generator" + label + std::to_string(s.startYear) + ".csv");
     if (!path) return false;
     Record(view, services, mode, *path);
+    const HourglassOn busy(services.hourglass);
 
     const ExpandedVariables vars = Vars(view);
     const int e = vars.emissionOption > 0 ? vars.emissionTypes : 0;
@@ -662,6 +667,7 @@ bool ReadTrialStatistics(const ViewState& view, ViewServices& services, const st
                          const std::string& failure, TrialStatistics& t) {
     const ExpandedVariables vars = Vars(view);
     if (!StatisticsChecks(view, services, vars, false, exportKind, t.box, t.x, t.caption, t.name)) return false;
+    const HourglassOn busy(services.hourglass);
     t.hours = static_cast<long>(PeriodHours(view.start, view.end));
     std::string error;
     if (!ReadTrialFigures(view, services, vars, t.name, t.x, t.hours, t.figures, error)) {
@@ -702,6 +708,7 @@ bool Plot(const ViewState& view, ViewServices& services, bool exchangeChecked) {
         return false;
     }
     Record(view, services, "Plot", PictureFile(kind, services));
+    const HourglassOn busy(services.hourglass);
     if (AllTrials(view)) {
         Inform(prompt, "This does not work for 'All' trials of Monte Carlo Simulation.", kind + "Plot");
         return false;
@@ -764,6 +771,7 @@ bool ExportHourly(const ViewState& view, ViewServices& services, bool exchangeCh
                                                (view.settings.monteCarlo ? "_" + view.options.trial : "") + ".csv");
         if (!path) return false;
         Record(view, services, "Hourly", *path);
+        const HourglassOn busy(services.hourglass);
         AggregateFile file;
         std::string error;
         if (!OpenYear(view, vars, file, error)) {
@@ -796,6 +804,7 @@ bool ExportHourly(const ViewState& view, ViewServices& services, bool exchangeCh
                                            (view.settings.monteCarlo ? "_" + view.options.trial : "") + ".csv");
     if (!path) return false;
     Record(view, services, "Hourly", *path, perTrial);
+    const HourglassOn busy(services.hourglass);
     AggregateFile file;
     std::string error;
     if (!OpenYear(view, vars, file, error)) {
@@ -944,6 +953,7 @@ bool PlotHourlyStatistics(const ViewState& view, ViewServices& services) {
     int box = 0, x = 0;
     std::string caption, name, error;
     if (!StatisticsChecks(view, services, vars, true, "PlotStatistics", box, x, caption, name)) return false;
+    const HourglassOn busy(services.hourglass);
     AggregateFile file;
     const long hours = static_cast<long>(PeriodHours(view.start, view.end));
     const int trials = view.settings.trials;
@@ -1023,6 +1033,7 @@ bool ExportSummary(const ViewState& view, ViewServices& services, bool monthly, 
     const auto path = ChooseExportFile(view, services, proposed);
     if (!path) return false;
     Record(view, services, stem, *path);
+    const HourglassOn busy(services.hourglass);
     const ExpandedVariables vars = Vars(view);
     std::vector<SummaryElement> elements;
     std::vector<std::string> names;

@@ -115,7 +115,7 @@ void MaintenanceScheduler::End(bool commit) {
     m_level = 0;
 }
 
-void MaintenanceScheduler::SelectRegion(int index) {
+void MaintenanceScheduler::SelectRegion(int index, const std::function<void()>& pointerBack) {
     if (index < 0 || index >= static_cast<int>(m_regions.size())) return;
     m_regionIndex = index;
     m_region = m_regions[static_cast<std::size_t>(index)].first;
@@ -140,6 +140,7 @@ void MaintenanceScheduler::SelectRegion(int index) {
     if (areas == 0 || m_years.empty()) {
         m_years.clear();
         m_scheduleEnabled = m_okEnabled = false;
+        if (pointerBack) pointerBack();
         m_prompt.MessageBox("There is no area or enough area load information in selected region.", MsgButtons::OK,
                             MsgIcon::Exclamation);
         return;

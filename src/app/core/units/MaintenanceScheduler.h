@@ -77,7 +77,9 @@ public:
     bool OkEnabled() const { return m_okEnabled; }
 
     // The region refresh: areas and usable years; loads the first year.
-    void SelectRegion(int index);
+    // pointerBack runs where the refresh gives the pointer back: before its
+    // message when the region has nothing to schedule.
+    void SelectRegion(int index, const std::function<void()>& pointerBack = {});
     // The year load: curves from the files and the 'USER' rows. False after
     // a message (the year cannot be scheduled).
     bool LoadYear(int year);
@@ -89,7 +91,7 @@ public:
     // Asks; true when rolled back (the dialog closes).
     bool Cancel();
     // Re-reads the region after the area editor ("Edit Area").
-    void RefreshRegion() { SelectRegion(m_regionIndex); }
+    void RefreshRegion(const std::function<void()>& pointerBack = {}) { SelectRegion(m_regionIndex, pointerBack); }
 
 private:
     void End(bool commit);

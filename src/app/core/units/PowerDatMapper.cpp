@@ -7,6 +7,7 @@
 #include <stdexcept>
 
 #include "app/core/shell/AppContext.h"
+#include "app/core/shell/HourglassOn.h"
 #include "app/core/shell/Registry.h"
 #include "app/core/units/UnitFieldText.h"
 #include "app/core/shell/ShellErrors.h"
@@ -221,6 +222,7 @@ bool PowerDatMapper::Restart() {
     if (m_prompt.MessageBox("This will clear up the mapping results you already made.\nAre you sure to continue?",
                             MsgButtons::YesNo, MsgIcon::Critical, "TQ Mapping PowerDat") != MsgResult::Yes)
         return false;
+    const HourglassOn busy(hourglass);
     m_data.Execute("DELETE FROM MapResult");
     InitMapResult();
     SetupBuses();
@@ -231,6 +233,7 @@ bool PowerDatMapper::Export() {
     try {
         const auto path = m_prompt.SaveFileDialog("Save As", "(*.csv)|*.csv", m_context.CasePath, "MapPowerDat.csv");
         if (!path) throw std::runtime_error("No file was chosen for the export.");
+        const HourglassOn busy(hourglass);
         std::vector<std::pair<std::string, bool>> columns;  // name, yes/no
         Recordset info;
         info.Open(m_data, "SELECT name, type FROM pragma_table_info('MapResult') ORDER BY cid");

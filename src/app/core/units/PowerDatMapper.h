@@ -6,6 +6,7 @@
 // The case database is only read.
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -56,6 +57,9 @@ public:
     std::vector<MapUnitRow> units;
     std::vector<CandidateRow> candidates;
     std::string searchText;
+    // The hourglass on (true) and off while Restart refills the results and
+    // while Export writes them.
+    std::function<void(bool)> hourglass;
 
     int Range() const { return m_range; }
     // A range chosen: the bus list again. False after the message that no bus

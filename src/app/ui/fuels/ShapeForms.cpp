@@ -18,6 +18,7 @@
 #include "app/prompt/Prompt.h"
 #include "app/ui/fuels/FuelFormParts.h"
 #include "app/ui/fuels/ProfileWidgets.h"
+#include "app/ui/shell/BusyPointer.h"
 
 namespace tq::ui {
 
@@ -83,9 +84,8 @@ public:
                                        [&] { m_file.ExportCsv(m_one->isChecked()); });
                 });
         connect(b[3], &QPushButton::clicked, this, [this] {
-            QApplication::setOverrideCursor(Qt::WaitCursor);
+            const BusyPointer busy;
             m_file.StoreGrid();
-            QApplication::restoreOverrideCursor();
         });
         connect(b[4], &QPushButton::clicked, this, [this] {
             m_file.Close();
@@ -179,6 +179,7 @@ public:
           m_schedule(env.context.CaseConnection, env.prompt, env.context.CasePath,
                      std::atoll(r.Member("activeid").c_str()), r.Member("CurveName")) {
         setObjectName("CurveEditForm");
+        m_schedule.hourglass = BusyPointer::Hook;
         // Load, Import, Export and Save show an error by its number and description.
         app::ShowingErrors(env.prompt, app::ErrorWording::NumberAndDescription, [&] { m_schedule.Load(); });
         setWindowTitle(Qs(m_schedule.Caption()));
@@ -217,9 +218,7 @@ public:
             app::ShowingErrors(m_env.prompt, app::ErrorWording::NumberAndDescription, [&] { m_schedule.Export(); });
         });
         connect(b[2], &QPushButton::clicked, this, [this] {
-            QApplication::setOverrideCursor(Qt::WaitCursor);
             app::ShowingErrors(m_env.prompt, app::ErrorWording::NumberAndDescription, [&] { m_schedule.Save(); });
-            QApplication::restoreOverrideCursor();
         });
         connect(b[3], &QPushButton::clicked, this, [this] {
             GuardedCall(m_env.prompt, app::MsgIcon::None, [&] { m_schedule.Exit(); });

@@ -29,6 +29,7 @@
 #include "app/prompt/Prompt.h"
 #include "app/ui/fuels/FuelFormParts.h"
 #include "app/ui/fuels/ProfileWidgets.h"
+#include "app/ui/shell/BusyPointer.h"
 #include "app/ui/shell/UpDownArrows.h"
 
 namespace tq::ui {
@@ -100,6 +101,7 @@ public:
           m_tool(env.context.CaseConnection, env.prompt, env.context.CasePath,
                  std::atoll(r.Member("ActiveRegionID").c_str()), r.Member("ActiveRegionName")) {
         setObjectName("frmAreaLoadAdjust");
+        m_tool.hourglass = BusyPointer::Hook;
         setWindowTitle("Area Load Adjustment Based on Regional Load Peak and Energy Forecast");
         auto* layout = new QVBoxLayout(this);
         auto* top = new QHBoxLayout;
@@ -218,9 +220,7 @@ public:
         });
         connect(b[0], &QPushButton::clicked, this, [this] {
             ReadTargets();
-            QApplication::setOverrideCursor(Qt::WaitCursor);
             GuardedCall(m_env.prompt, app::MsgIcon::None, [&] { m_tool.Adjust(m_smallest->isChecked()); });
-            QApplication::restoreOverrideCursor();
             ShowStats();
         });
         connect(b[1], &QPushButton::clicked, this, [this] {

@@ -39,6 +39,7 @@
 #include "app/ui/gis/GisContourForm.h"
 #include "app/ui/gis/GisDataForm.h"
 #include "app/ui/gis/MapCanvas.h"
+#include "app/ui/shell/BusyPointer.h"
 #include "common/NumberText.h"
 
 namespace tq::ui {
@@ -665,35 +666,16 @@ void GisForm::PressTool(int button) {
     }
 }
 
-namespace {
-
-// The main window shows the hourglass while a map form loads and until it
-// closes; the form itself keeps its own pointer.
-class MainWindowBusy {
-public:
-    explicit MainWindowBusy(QWidget* parent) : m_window(parent ? parent->window() : nullptr) {
-        if (m_window) m_window->setCursor(Qt::WaitCursor);
-    }
-    ~MainWindowBusy() {
-        if (m_window) m_window->unsetCursor();
-    }
-    MainWindowBusy(const MainWindowBusy&) = delete;
-    MainWindowBusy& operator=(const MainWindowBusy&) = delete;
-
-private:
-    QPointer<QWidget> m_window;
-};
-
-}  // namespace
-
 void RegisterGisForms(QWidget* parent, app::AppContext& context, app::Prompt& prompt, app::FormOpeners& openers) {
     openers.Register("frmGIS", [parent, &context, &prompt](const app::FormRequest&) {
-        const MainWindowBusy busy(parent);
+        // The main window shows the hourglass while the form loads and until
+        // it closes; the form keeps its own pointer.
+        const WindowBusy busy(parent);
         GisForm form(context, prompt, parent);
         form.exec();
     });
     openers.Register("frmGISData", [parent, &context, &prompt](const app::FormRequest&) {
-        const MainWindowBusy busy(parent);
+        const WindowBusy busy(parent);
         GisDataForm form(context, prompt, parent);
         if (form.Loaded()) form.exec();
     });

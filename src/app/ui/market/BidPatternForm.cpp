@@ -21,6 +21,7 @@
 #include "app/prompt/Prompt.h"
 #include "app/ui/network/NetworkWidgets.h"
 #include "app/ui/results/ChartBuilder.h"
+#include "app/ui/shell/BusyPointer.h"
 #include "app/ui/shell/FitColumns.h"
 
 namespace tq::ui {
@@ -79,6 +80,7 @@ BidPatternForm::BidPatternForm(MarketEnv env, long long generatorKey, const std:
     setWindowTitle("Bid Pattern Editor");
     setObjectName("frmBidPattern");
     m_model = std::make_unique<app::market::BidPattern>(env.context.CaseConnection, env.prompt, generatorKey, name);
+    m_model->hourglass = BusyPointer::Hook;
     const int blocks = std::max(m_model->Blocks(), 0);
     auto* layout = new QVBoxLayout(this);
     auto* top = new QHBoxLayout;
@@ -138,13 +140,12 @@ BidPatternForm::BidPatternForm(MarketEnv env, long long generatorKey, const std:
     auto* bottom = new QHBoxLayout;
     m_graph = AddButton(bottom, this, "cmdGraph", "Show Curve", [this] { ShowCurve(); });
     AddButton(bottom, this, "cmdBaseBid", "Base Bid", [this] {
-        if (auto* host = dynamic_cast<app::ShellHost*>(m_env.parent)) host->SetStatusPanel(3, "Please wait...", true);
-        QApplication::setOverrideCursor(Qt::WaitCursor);
         m_env.context.CurrentGenerator[0] = tq::db::Value(m_model->Key());
         m_env.context.CurrentGenerator[1] = tq::db::Value(m_model->Name());
-        QApplication::restoreOverrideCursor();
-        m_env.openers.Open(app::FormRequest{"ThermalGenerator", "Base Bid", {}}, m_env.prompt);
-        if (auto* host = dynamic_cast<app::ShellHost*>(m_env.parent)) host->SetStatusPanel(3, "", false);
+        // The hourglass and "Please wait..." while the editor loads.
+        OpenLoading(m_env.parent, true, [&] {
+            m_env.openers.Open(app::FormRequest{"ThermalGenerator", "Base Bid", {}}, m_env.prompt);
+        });
         Guarded(m_env.prompt, app::MsgIcon::None, [&] { m_model->LoadUnit(); });
         ShowGrids();
     });
@@ -152,9 +153,7 @@ BidPatternForm::BidPatternForm(MarketEnv env, long long generatorKey, const std:
     m_ok = AddButton(bottom, this, "cmdOK", "OK", [this] {
         m_model->useCurveFile = m_useFile->isChecked();
         bool saved = false;
-        QApplication::setOverrideCursor(Qt::WaitCursor);
         Guarded(m_env.prompt, app::MsgIcon::None, [&] { saved = m_model->Ok(); });
-        QApplication::restoreOverrideCursor();
         if (saved) accept();
         // Refused for want of a curve file: the focus goes to "...".
         else if (m_model->useCurveFile && app::market::Trim(m_model->curveFile).empty()) m_assign->setFocus();
@@ -261,9 +260,9 @@ void RegisterBidPatternForm(const MarketEnv& env) {
         Guarded(env.prompt, app::MsgIcon::None, [&] {
             const long long key = env.context.CurrentGenerator[0].AsInt64();
             const std::string name = env.context.CurrentGenerator[1].AsText();
-            QApplication::setOverrideCursor(Qt::WaitCursor);
+            BusyPointer loading;
             BidPatternForm form(env, key, name);
-            QApplication::restoreOverrideCursor();
+            loading.Release();
             form.exec();
         });
     });

@@ -21,6 +21,7 @@
 #include "app/core/shell/ShellHost.h"
 #include "app/prompt/Prompt.h"
 #include "app/ui/network/NetworkWidgets.h"
+#include "app/ui/shell/BusyPointer.h"
 #include "app/ui/shell/FitColumns.h"
 
 namespace tq::ui {
@@ -519,6 +520,7 @@ ExternalLMPForm::ExternalLMPForm(MarketEnv env) : QDialog(env.parent), m_env(env
     setWindowTitle("Import PNodes LMP");
     setObjectName("frmExternalLMP");
     m_model = std::make_unique<app::market::ExternalLMP>(env.context.CaseConnection, env.prompt, env.context.CasePath);
+    m_model->hourglass = BusyPointer::Hook;
     auto* layout = new QVBoxLayout(this);
     auto* frame = new QGroupBox("PNodes Selection");
     auto* fl = new QHBoxLayout(frame);
@@ -543,9 +545,7 @@ ExternalLMPForm::ExternalLMPForm(MarketEnv env) : QDialog(env.parent), m_env(env
     bottom->addWidget(m_status, 1);
     AddButton(bottom, this, "cmdImportLMP", "Import LMP", [this] {
         TakeChecks();
-        QApplication::setOverrideCursor(Qt::WaitCursor);
         Guarded(m_env.prompt, app::MsgIcon::None, [&] { m_model->Import(); });
-        QApplication::restoreOverrideCursor();
     });
     layout->addLayout(bottom);
     m_model->onStatus = [this](const std::string& text) {
@@ -589,10 +589,8 @@ void RegisterCrrForms(const MarketEnv& env) {
     };
     env.openers.Register("frmFTRPair", open([](MarketEnv e) { return std::make_unique<FTRPairForm>(e); }));
     env.openers.Register("frmFTRDef", open([](MarketEnv e) {
-                             QApplication::setOverrideCursor(Qt::WaitCursor);
-                             auto form = std::make_unique<FTRDefForm>(e);
-                             QApplication::restoreOverrideCursor();
-                             return form;
+                             const BusyPointer loading;
+                             return std::make_unique<FTRDefForm>(e);
                          }));
     env.openers.Register("frmExternalLMP", open([](MarketEnv e) { return std::make_unique<ExternalLMPForm>(e); }));
     env.openers.Register("frmFTRCombination",

@@ -28,6 +28,7 @@
 #include "app/ui/market/BidPatternForm.h"
 #include "app/ui/market/CrrForms.h"
 #include "app/ui/network/NetworkWidgets.h"
+#include "app/ui/shell/BusyPointer.h"
 #include "app/ui/shell/FitColumns.h"
 #include "app/ui/shell/TarvolenWindow.h"
 #include "app/core/market/VirtualBidModule.h"
@@ -153,13 +154,15 @@ PricingZoneForm::PricingZoneForm(MarketEnv env) : QDialog(env.parent), m_env(env
         TakeSelection();
         const auto zone = m_model->ZoneForBusEdit();
         if (!zone) return;
-        QApplication::setOverrideCursor(Qt::WaitCursor);
-        Guarded(m_env.prompt, app::MsgIcon::None, [&] {
-            m_env.openers.Open(app::FormRequest{"frmFilter", "Edit Bus",
-                                                {{"setArg", std::to_string(*zone)}, {"setType", "4"}}},
-                               m_env.prompt);
+        // The hourglass while the filter loads, and over this form until it closes.
+        const WindowBusy open(this);
+        OpenLoading(nullptr, false, [&] {
+            Guarded(m_env.prompt, app::MsgIcon::None, [&] {
+                m_env.openers.Open(app::FormRequest{"frmFilter", "Edit Bus",
+                                                    {{"setArg", std::to_string(*zone)}, {"setType", "4"}}},
+                                   m_env.prompt);
+            });
         });
-        QApplication::restoreOverrideCursor();
     });
     AddButton(buttons, this, "cmdImport", "Import", [this] {
         m_env.openers.Open(app::FormRequest{"TQImport.ImportPricingZoneLMPWeight", "Import Pricing Zone", {}},
@@ -206,6 +209,7 @@ DistrRefBusForm::DistrRefBusForm(MarketEnv env) : QDialog(env.parent), m_env(env
     setWindowTitle("Edit Distributed Reference Bus");
     setObjectName("frmEditDistrRefBus");
     m_model = std::make_unique<app::market::EditDistrRefBus>(env.context.CaseConnection, env.prompt);
+    m_model->hourglass = BusyPointer::Hook;
     auto* layout = new QVBoxLayout(this);
 
     auto* filter = new QGroupBox;
@@ -320,9 +324,9 @@ DistrRefBusForm::DistrRefBusForm(MarketEnv env) : QDialog(env.parent), m_env(env
     AddButton(bottom, this, "cmdExport", "Export Selection", [this] { m_model->Export(); });
     bottom->addStretch(1);
     AddButton(bottom, this, "cmdOK", "OK", [this] {
-        QApplication::setOverrideCursor(Qt::WaitCursor);
+        BusyPointer busy;
         const bool saved = m_model->Save();
-        QApplication::restoreOverrideCursor();
+        busy.Release();
         if (saved) accept();
     });
     AddButton(bottom, this, "cmdCancel", "Cancel", [this] { reject(); });
@@ -346,9 +350,7 @@ void DistrRefBusForm::Search() {
     f.load = S(m_loadValue->text());
     f.areas = ChosenTexts(m_areas);
     f.regions = ChosenTexts(m_regions);
-    QApplication::setOverrideCursor(Qt::WaitCursor);
     m_model->Search(f);
-    QApplication::restoreOverrideCursor();
     if (m_model->focus == "txtLoad") m_loadValue->setFocus();
     if (m_model->focus == "txtGenCap") m_genCap->setFocus();
     ShowLists();
@@ -373,6 +375,7 @@ TariffForm::TariffForm(MarketEnv env) : QDialog(env.parent), m_env(env) {
             host->SetStatusPanel(3, text, true);
             host->SetProgress(step * 10, true);
         });
+    m_model->hourglass = BusyPointer::Hook;
     if (host) {
         host->SetProgress(0, false);
         host->SetStatusPanel(3, "", false);
@@ -443,10 +446,8 @@ TariffForm::TariffForm(MarketEnv env) : QDialog(env.parent), m_env(env) {
     al->addWidget(m_t2);
     al->addWidget(new QLabel("$/MWh"));
     m_apply = AddButton(al, this, "cmdApply", "Apply", [this] {
-        QApplication::setOverrideCursor(Qt::WaitCursor);
         bool done = false;
         Guarded(m_env.prompt, app::MsgIcon::None, [&] { done = m_model->Apply(S(m_t1->text()), S(m_t2->text())); });
-        QApplication::restoreOverrideCursor();
         if (!done) return;
         FillGrid();
         EnableApply(false);
@@ -456,9 +457,9 @@ TariffForm::TariffForm(MarketEnv env) : QDialog(env.parent), m_env(env) {
     auto* bottom = new QHBoxLayout;
     bottom->addStretch(1);
     AddButton(bottom, this, "cmdOK", "OK", [this] {
-        QApplication::setOverrideCursor(Qt::WaitCursor);
+        BusyPointer busy;
         Guarded(m_env.prompt, app::MsgIcon::None, [&] { m_model->Ok(); });
-        QApplication::restoreOverrideCursor();
+        busy.Release();
         accept();
     });
     AddButton(bottom, this, "cmdCancel", "Cancel", [this] { reject(); });
@@ -516,10 +517,7 @@ void TariffForm::EnableApply(bool on) {
 void TariffForm::ShowGrid() {
     // The tick counts at the next Show; ticking it alone changes nothing shown.
     m_model->uniDirection = m_uni->isChecked();
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    const bool shown = m_model->Show();
-    QApplication::restoreOverrideCursor();
-    if (!shown) return;
+    if (!m_model->Show()) return;
     FillGrid();
     EnableApply(true);
 }
@@ -892,9 +890,7 @@ MonitoredWheelChargeForm::MonitoredWheelChargeForm(MarketEnv env) : QDialog(env.
         ShowCharges();
     });
     AddButton(buttons, this, "CmdUpdateWheelingBranchNumber", "Update Branch Number", [this] {
-        QApplication::setOverrideCursor(Qt::WaitCursor);
         Guarded(m_env.prompt, app::MsgIcon::None, [&] { m_model->UpdateBranchNumbers(); });
-        QApplication::restoreOverrideCursor();
         ShowCharges();
     });
     AddButton(buttons, this, "CmdExportWheeling", "Export ", [this] {
@@ -1047,16 +1043,12 @@ void RegisterMarketForms(QWidget* parent, app::AppContext& context, app::Prompt&
                      guarded([](MarketEnv e) { return std::make_unique<BidMarkupSettingForm>(e); }));
     openers.Register("frmEditDistrRefBus", guarded([](MarketEnv e) { return std::make_unique<DistrRefBusForm>(e); }));
     openers.Register("frmTariff", guarded([](MarketEnv e) {
-                         QApplication::setOverrideCursor(Qt::WaitCursor);
-                         auto form = std::make_unique<TariffForm>(e);
-                         QApplication::restoreOverrideCursor();
-                         return form;
+                         const BusyPointer loading;
+                         return std::make_unique<TariffForm>(e);
                      }));
     openers.Register("frmMonitoredWheelCharge", guarded([](MarketEnv e) {
-                         QApplication::setOverrideCursor(Qt::WaitCursor);
-                         auto form = std::make_unique<MonitoredWheelChargeForm>(e);
-                         QApplication::restoreOverrideCursor();
-                         return form;
+                         const BusyPointer loading;
+                         return std::make_unique<MonitoredWheelChargeForm>(e);
                      }));
 }
 

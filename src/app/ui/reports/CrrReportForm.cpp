@@ -32,6 +32,7 @@
 #include "app/core/simsetup/SingleHourTool.h"
 #include "app/prompt/Prompt.h"
 #include "app/ui/reports/ReportWorker.h"
+#include "app/ui/shell/BusyPointer.h"
 #include "app/ui/shell/GuiThreadPrompt.h"
 #include "app/ui/shell/FitColumns.h"
 #include "common/db/Statement.h"
@@ -306,9 +307,11 @@ CrrReportForm::CrrReportForm(app::AppContext& context, app::Prompt& prompt, app:
         const auto file = m_prompt.SaveFileDialog("Open", "(*.SEL)|*.SEL", m_context.CasePath,
                                                   app::kCrrSelectionName);
         if (!file) return;
+        BusyPointer busy;  // while the file is written
         try {
             app::WriteCrrSelectionFile(*file, Selected());
         } catch (const std::exception& e) {
+            busy.Release();
             m_prompt.MessageBox(std::string("Error Occured. Err=") + e.what());
         }
     });

@@ -4,6 +4,7 @@
 #include "app/ui/reports/CrrReportForm.h"
 #include "app/ui/reports/MultipleCaseForm.h"
 #include "app/ui/reports/ScriptReportForms.h"
+#include "app/ui/shell/BusyPointer.h"
 #include "app/ui/shell/GuiThreadPrompt.h"
 #include "app/core/results/MacroReplay.h"
 #include "app/core/results/ReportReplays.h"
@@ -19,6 +20,7 @@
 #include <QVBoxLayout>
 
 #include <memory>
+#include <optional>
 
 #include "app/core/pslf/ReportWorkbook.h"
 #include "app/core/reports/SystemSummary.h"
@@ -39,15 +41,6 @@ W* Named(W* widget, const char* name) {
     widget->setObjectName(name);
     return widget;
 }
-
-// The hourglass for the length of a run, restored on every way out.
-class BusyCursor {
-public:
-    BusyCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~BusyCursor() { QApplication::restoreOverrideCursor(); }
-    BusyCursor(const BusyCursor&) = delete;
-    BusyCursor& operator=(const BusyCursor&) = delete;
-};
 
 }  // namespace
 
@@ -132,6 +125,8 @@ app::CongestionSummarySettings CongestionReportForm::Settings() const {
 
 std::string CongestionReportForm::Generate() {
     const app::CongestionSummarySettings settings = Settings();
+    // The main window's pointer: the hourglass from the start of the run.
+    std::optional<WindowBusy> busy(std::in_place, parentWidget());
     if (const std::string warning = app::CongestionSummary::CheckSettings(settings); !warning.empty()) {
         m_prompt.MessageBox(warning, app::MsgButtons::OK, app::MsgIcon::Exclamation);
         return "";
@@ -139,7 +134,6 @@ std::string CongestionReportForm::Generate() {
     std::string path;
     m_run->setEnabled(false);
     {
-        BusyCursor busy;
         app::CongestionSummary report(m_context.CaseConnection, m_context.CasePath);
         try {
             // A kind's error is shown when it happens; the run waits for the box.
@@ -154,6 +148,7 @@ std::string CongestionReportForm::Generate() {
             m_prompt.MessageBox(e.what(), app::MsgButtons::OK, app::MsgIcon::Critical);
         }
     }
+    busy.reset();
     m_run->setEnabled(true);
     m_status->clear();
     if (!path.empty() && openReport) openReport(path);
@@ -189,9 +184,9 @@ void RegisterReportForms(QWidget* parent, app::AppContext& context, app::Prompt&
     });
     openers.Register("frmSysSum", [parent, &context](const app::FormRequest&) {
         // The hourglass while the form counts.
-        auto busy = std::make_unique<BusyCursor>();
+        BusyPointer busy;
         SysSumForm form(context, parent);
-        busy.reset();
+        busy.Release();
         form.exec();
     });
     openers.Register("MultipleCaseResultSummary", [parent, &context, &prompt](const app::FormRequest&) {

@@ -1,6 +1,7 @@
 #include "app/ui/reports/ScriptReportForms.h"
 
 #include "app/ui/reports/CrrReportForm.h"
+#include "app/ui/shell/BusyPointer.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -226,10 +227,8 @@ std::string SummaryReportForm::Generate() {
     if (m_context.IsRecording && m_context.RecordingStream)
         app::WriteSummaryBlock(*m_context.RecordingStream, m_context.CasePath, S(m_trial->currentText()), whole, name,
                                S(m_template->text()), owners);
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    struct Cursor {
-        ~Cursor() { QApplication::restoreOverrideCursor(); }
-    } cursor;
+    // The main window's pointer: the hourglass until the run ends.
+    const WindowBusy cursor(parentWidget());
     const std::string script = m_context.folders.programs + "/" + app::kSummaryScript;
     if (!Exists(script)) {
         const std::string missing = "The Marlowen cannot be found. Please check. The report simulation was not successful.";
@@ -440,10 +439,8 @@ std::string GenerationReportForm::Generate() {
     if (m_context.IsRecording && m_context.RecordingStream)
         app::WriteGenerationBlock(*m_context.RecordingStream, S(m_trial->currentText()), Scope(), regions, name,
                                   subtypes);
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    struct Cursor {
-        ~Cursor() { QApplication::restoreOverrideCursor(); }
-    } cursor;
+    // The main window's pointer: the hourglass until the run ends.
+    const WindowBusy cursor(parentWidget());
     const std::string script = m_context.folders.programs + "/" + app::kGenerationScript;
     if (!Exists(script)) {
         if (!automatic) warn("Please add Trevasco.py to Tarvolen setup directory!");

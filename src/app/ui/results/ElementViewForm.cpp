@@ -10,11 +10,14 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
+#include <optional>
+
 #include "app/core/results/ElementQueries.h"
 #include "app/core/results/ElementViews.h"
 #include "app/core/shell/AppContext.h"
 #include "app/prompt/Prompt.h"
 #include "app/ui/results/ElementWidgets.h"
+#include "app/ui/shell/BusyPointer.h"
 #include "common/db/Connection.h"
 #include "common/db/Statement.h"
 
@@ -252,6 +255,10 @@ void ElementViewForm::Reopen() {
 void ElementViewForm::Refresh() {
     std::string error;
     const app::RefreshContext c{m_settings, m_study->Year(), m_options.trial};
+    // The bus, shifter and DC-line lists are rebuilt under the hourglass.
+    std::optional<BusyPointer> busy;
+    if (m_kind == app::ElementKind::Bus || m_kind == app::ElementKind::Shifter || m_kind == app::ElementKind::DCLine)
+        busy.emplace();
     const bool ok =
         m_kind == app::ElementKind::Nomogram    ? app::RefreshNomograms(c, m_model, m_prompt, error)
         : m_kind == app::ElementKind::Interface ? app::RefreshInterfaces(c, m_model, m_prompt, error)
@@ -266,6 +273,7 @@ void ElementViewForm::Refresh() {
                                 IdFilterOf(m_first), IdFilterOf(m_second), m_model, m_prompt, error)
             : app::RefreshBuses(m_context.CaseConnection, c, IdFilterOf(m_first), IdFilterOf(m_second), m_model, m_prompt,
                                 error);
+    busy.reset();
     if (!ok) m_prompt.MessageBox(error);
     m_lists->Refill();
 }
@@ -277,6 +285,7 @@ app::ViewState ElementViewForm::View() const {
 
 app::ViewServices ElementViewForm::Services(QProgressBar* bar, app::ChartWindows& charts) {
     app::ViewServices services{m_context, m_prompt, charts, m_timeOfUse, m_openFile, {}, {}, {}};
+    services.hourglass = BusyPointer::Hook;
     services.progress = ProgressOf(bar);
     return services;
 }

@@ -19,6 +19,7 @@
 #include "app/core/shell/AppContext.h"
 #include "app/prompt/Prompt.h"
 #include "app/ui/results/ElementWidgets.h"
+#include "app/ui/shell/BusyPointer.h"
 
 namespace tq::ui {
 
@@ -213,6 +214,7 @@ void SummaryViewForm::Sync() {
 
 app::ViewServices SummaryViewForm::Services(QProgressBar* bar, app::ChartWindows* charts) {
     app::ViewServices services{m_context, m_prompt, charts ? *charts : m_charts, m_timeOfUse, m_openFile, {}, {}, {}};
+    services.hourglass = BusyPointer::Hook;
     services.progress = ProgressOf(bar);
     services.fileRead = [this](int year) { m_fileYear = year; };
     services.focus = [this](const std::string& control) {

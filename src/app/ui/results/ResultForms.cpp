@@ -22,6 +22,7 @@
 #include "app/ui/results/GeneratorViewForm.h"
 #include "app/ui/results/OutputRecordingForm.h"
 #include "app/ui/results/PlotWindow.h"
+#include "app/ui/shell/BusyPointer.h"
 
 namespace tq::ui {
 
@@ -55,6 +56,8 @@ void RegisterResultForms(QWidget* parent, app::AppContext& context, app::Prompt&
                     return prompt.Question(app::OutsideOutputQuestion(path, context.CasePath),
                                            app::MsgIcon::Exclamation);
                 };
+            // The hourglass for the length of the replay; the outcome is told after it.
+            const BusyPointer busy;
             return app::RunAutomaticOutput(context, *registry, folder + file, afterRun, status, unattended,
                                            allowOutside);
         };

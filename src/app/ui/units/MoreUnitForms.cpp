@@ -21,6 +21,7 @@
 #include "app/prompt/Prompt.h"
 #include "app/ui/network/NetworkUi.h"
 #include "app/ui/network/NetworkWidgets.h"
+#include "app/ui/shell/BusyPointer.h"
 #include "app/ui/shell/FitColumns.h"
 
 namespace tq::ui {
@@ -147,12 +148,11 @@ MaintenanceForm::MaintenanceForm(UnitsEnv& env) : CancelGuardedDialog(env.parent
     top->addWidget(new QLabel("Year:"));
     top->addWidget(m_year);
     m_area = AddButton(top, this, "cmdLoadArea", "Edit Area", [this] {
-        OpenWaiting(m_env.parent, false, [&] {
+        OpenLoading(m_env.parent, false, [&] {
             Guarded(m_env.prompt, app::MsgIcon::None,
                     [&] { m_env.openers.Open(app::FormRequest{"frmLoadArea", "Edit Area", {}}, m_env.prompt); });
         });
-        Guarded(m_env.prompt, app::MsgIcon::None, [&] { m_scheduler->RefreshRegion(); });
-        ShowRegion();
+        RefreshRegion(-1);
     });
     layout->addLayout(top);
     auto* frame = new QGroupBox("Effect of Generator Maintenance Scheduling");
@@ -184,12 +184,7 @@ MaintenanceForm::MaintenanceForm(UnitsEnv& env) : CancelGuardedDialog(env.parent
     m_scheduler = std::make_unique<app::MaintenanceScheduler>(env.context.CaseConnection, env.prompt,
                                                               env.context.CasePath);
     for (const auto& [id, name] : m_scheduler->Regions()) m_region->addItem(Q(name));
-    connect(m_region, qOverload<int>(&QComboBox::activated), this, [this](int index) {
-        QApplication::setOverrideCursor(Qt::WaitCursor);
-        Guarded(m_env.prompt, app::MsgIcon::None, [&] { m_scheduler->SelectRegion(index); });
-        QApplication::restoreOverrideCursor();
-        ShowRegion();
-    });
+    connect(m_region, qOverload<int>(&QComboBox::activated), this, [this](int index) { RefreshRegion(index); });
     connect(m_year, qOverload<int>(&QComboBox::activated), this, [this](int index) {
         if (index < 0) return;
         Guarded(m_env.prompt, app::MsgIcon::None, [&] { m_scheduler->LoadYear(m_year->itemText(index).toInt()); });
@@ -260,6 +255,16 @@ void MaintenanceForm::Draw(int series, int firstHour, int lastHour) {
     const QString region = Q(m_scheduler->RegionName());
     const QString head = series == 1 ? "Load Curve" : series == 2 ? "Load Curves" : "Load/Capacity Curves";
     m_chart->setTitle(QString("%1 for Region '%2' in Year %3").arg(head, region).arg(c.year));
+}
+
+void MaintenanceForm::RefreshRegion(int index) {
+    BusyPointer busy;
+    Guarded(m_env.prompt, app::MsgIcon::None, [&] {
+        const auto back = [&busy] { busy.Release(); };
+        index < 0 ? m_scheduler->RefreshRegion(back) : m_scheduler->SelectRegion(index, back);
+    });
+    busy.Release();
+    ShowRegion();
 }
 
 void MaintenanceForm::Schedule() {

@@ -63,6 +63,9 @@ public:
     void Schedule();
 
 private:
+    // The region refresh under the hourglass (index -1: the current region
+    // again), then the region shown.
+    void RefreshRegion(int index);
     void ShowRegion();
     void Draw(int series, int firstHour, int lastHour);
     void Enable();

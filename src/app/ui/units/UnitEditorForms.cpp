@@ -37,6 +37,7 @@
 #include "common/NumberText.h"
 #include "app/ui/network/NetworkUi.h"
 #include "app/ui/network/NetworkWidgets.h"
+#include "app/ui/shell/BusyPointer.h"
 #include "app/ui/shell/FitColumns.h"
 
 namespace tq::ui {
@@ -1143,6 +1144,7 @@ QTableView* MakeView(TextRowsModel* model, const char* name, const std::vector<i
 PowerDatForm::PowerDatForm(UnitsEnv& env, const std::string& path)
     : QDialog(env.parent), m_env(env), m_mapper(env.context, env.prompt, path) {
     setObjectName("frmPowerDat");
+    m_mapper.hourglass = BusyPointer::Hook;
     setWindowTitle("Mapping TQ Generators to Generation Plant in RDI PowerDat");
     m_busModel = new TextRowsModel(
         {"BusID", "Name", "Type", "BasekV", "Capacity", "PSSEArea", "PSSEZone", "Matched"}, [this](int i, int c) {
@@ -1231,10 +1233,9 @@ PowerDatForm::PowerDatForm(UnitsEnv& env, const std::string& path)
     AddButton(buttons, this, "cmdCancel", "Exit", [this] { accept(); });
     layout->addLayout(buttons);
     connect(m_range, qOverload<int>(&QComboBox::activated), this, [this](int index) {
-        QApplication::setOverrideCursor(Qt::WaitCursor);
+        const BusyPointer busy;
         Guarded(m_env.prompt, app::MsgIcon::None, [&] { m_mapper.SetRange(index); });
         ShowAll();
-        QApplication::restoreOverrideCursor();
     });
     connect(m_buses, &QTableView::clicked, this, [this](const QModelIndex& index) {
         m_mapper.SelectBus(m_busModel->Source(index.row()));
@@ -1309,7 +1310,9 @@ void RegisterUnitEditorForms(const std::shared_ptr<UnitsEnv>& env, app::FormOpen
             env->prompt.MessageBox("PowerDat data not found!", app::MsgButtons::OK, app::MsgIcon::Exclamation);
             return;
         }
+        BusyPointer loading;  // while the dialog loads
         PowerDatForm form(*env, *path);
+        loading.Release();
         form.exec();
     });
     // Opened by name: the current unit's type is changed in place.

@@ -28,6 +28,7 @@
 #include "app/ui/network/NetworkUi.h"
 #include "app/ui/network/NetworkWidgets.h"
 #include "app/ui/network/RecordFilterDialog.h"
+#include "app/ui/shell/BusyPointer.h"
 #include "app/ui/shell/DateField.h"
 #include "app/ui/units/MoreUnitForms.h"
 #include "app/ui/units/UnitEditorForms.h"
@@ -129,27 +130,6 @@ void ShowOnly(QLineEdit* box) {
     box->setFocusPolicy(Qt::ClickFocus);
 }
 
-void OpenWaiting(QWidget* mainWindow, bool pleaseWait, const std::function<void()>& open) {
-    auto* host = pleaseWait ? dynamic_cast<app::ShellHost*>(mainWindow) : nullptr;
-    if (host) {
-        host->SetStatusPanel(3, "Please wait...", true);
-        // Painted now, before the form loads; no other event runs meanwhile.
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
-        mainWindow->repaint();
-    }
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    auto waiting = std::make_shared<bool>(true);
-    const auto loaded = [waiting, host] {
-        if (!*waiting) return;
-        *waiting = false;
-        if (host) host->SetStatusPanel(3, "", false);
-        QApplication::restoreOverrideCursor();
-    };
-    QTimer::singleShot(0, loaded);
-    open();
-    loaded();
-}
-
 void AddGeneratorDialog::Ok() {
     app::NewUnit unit;
     unit.name = S(m_name->text());
@@ -230,14 +210,16 @@ GeneratorListForm::GeneratorListForm(UnitsEnv& env, long long viewerBus, const s
     AddButton(buttons, this, "cmdConnView", "Connectivity", [this] {
         const auto bus = m_list->ConnectivityBus();
         if (!bus) return;
-        OpenWaiting(m_env.parent, false, [&] {
+        // The list keeps the hourglass until the viewer has closed.
+        const WindowBusy open(this);
+        OpenLoading(m_env.parent, false, [&] {
             OpenNamedForm(m_env, "frmConnViewer", "Connectivity", {{"ConnViewerBusID", std::to_string(*bus)}});
         });
     });
     AddButton(buttons, this, "cmdBidPattern", "Bid Pattern", [this] {
         if (!m_list->BidPatternAllowed()) return;
         hide();
-        OpenWaiting(m_env.parent, false, [&] { OpenNamedForm(m_env, "frmBidPattern", "Bid Pattern"); });
+        OpenLoading(m_env.parent, false, [&] { OpenNamedForm(m_env, "frmBidPattern", "Bid Pattern"); });
         show();
     });
     buttons->addStretch();
@@ -305,7 +287,7 @@ void GeneratorListForm::Redraw() {
 void GeneratorListForm::Edit() {
     const std::string form = m_list->EditTarget();
     if (form.empty()) return;
-    OpenWaiting(m_env.parent, true, [&] { OpenNamedForm(m_env, form, "Edit"); });
+    OpenLoading(m_env.parent, true, [&] { OpenNamedForm(m_env, form, "Edit"); });
     m_list->RefreshCurrentRow();
     Redraw();
 }

@@ -46,11 +46,6 @@ struct UnitsEnv {
 // background so that it does not look typed into, and passed over by Tab.
 void ShowOnly(QLineEdit* box);
 
-// Opens a form under the hourglass, with "Please wait..." in the main
-// window's third status panel when pleaseWait is set; both go as soon as the
-// form is loaded and shows (its modal loop has begun), or when open returns.
-void OpenWaiting(QWidget* mainWindow, bool pleaseWait, const std::function<void()>& open);
-
 // "Add Generator": the new unit's name, unit ID, type and bus. For a
 // duplicate the type is the source's and cannot be changed.
 class AddGeneratorDialog : public QDialog {

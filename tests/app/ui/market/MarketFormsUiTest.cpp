@@ -1,5 +1,6 @@
 // The market editors' forms on the six-bus case: each opens, shows its data,
 // drives its model and saves its picture.
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
@@ -138,6 +139,54 @@ TEST_F(MarketFormsUi, TariffTieTickCountsOnlyAtTheNextShow) {
     EXPECT_LT(form.Grid()->rowCount(), both);
     m_prompt.QueueAnswer(app::MsgResult::Yes);
     ClickButton(&form, "cmdCancel");
+}
+
+// A prompt that notes, for every message, whether the hourglass was on.
+class PointerPrompt : public app::ScriptedPrompt {
+public:
+    std::vector<std::pair<std::string, bool>> shown;  // text, hourglass on
+    app::MsgResult MessageBox(const std::string& text, app::MsgButtons buttons, app::MsgIcon icon,
+                              const std::string& title) override {
+        shown.emplace_back(text, QApplication::overrideCursor() != nullptr);
+        return ScriptedPrompt::MessageBox(text, buttons, icon, title);
+    }
+};
+
+// The tariff dialog checks its input before the hourglass: every refusal is
+// shown with the normal pointer, and no command leaves the hourglass behind.
+TEST_F(MarketFormsUi, TariffRefusalsComeBeforeTheHourglass) {
+    struct Case {
+        int method;       // selection method
+        const char* t1;   // normal-flow tariff ("" : not applied)
+        const char* t2;
+        const char* message;
+    };
+    const Case cases[] = {
+        {4, "", "", "Area 1 and Area 2 cannot be the same!"},
+        {0, "x", "1", "One or both of the tariffs are not real numbers!"},
+        {0, "1", "-2", "One or both of the tariffs are negative numbers!"},
+    };
+    for (const Case& c : cases) {
+        PointerPrompt prompt;
+        ui::TariffForm form(ui::MarketEnv{nullptr, m_context, prompt, m_openers});
+        form.Method()->setCurrentIndex(c.method);
+        if (c.method == 4) {
+            form.findChild<QComboBox*>("cmbFromArea")->setCurrentIndex(0);
+            form.findChild<QComboBox*>("cmbToArea")->setCurrentIndex(0);
+        }
+        ClickButton(&form, "cmdShowList");
+        if (*c.t1) {
+            form.findChild<QLineEdit*>("txtTariff1")->setText(c.t1);
+            form.findChild<QLineEdit*>("txtTariff2")->setText(c.t2);
+            ClickButton(&form, "cmdApply");
+        }
+        ASSERT_EQ(prompt.shown.size(), 1u) << c.message;
+        EXPECT_EQ(prompt.shown[0].first, c.message);
+        EXPECT_FALSE(prompt.shown[0].second) << c.message;
+        EXPECT_EQ(QApplication::overrideCursor(), nullptr) << c.message;
+        prompt.QueueAnswer(app::MsgResult::Yes);
+        ClickButton(&form, "cmdCancel");
+    }
 }
 
 TEST_F(MarketFormsUi, WheelingFormsScreenshot) {
