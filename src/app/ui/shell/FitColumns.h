@@ -15,7 +15,8 @@ namespace tq::ui {
 // never becomes narrower than it is (the form's own widths stay the least).
 void WidenColumnsToContents(QTreeView* view);
 void WidenColumnsToContents(QTableView* view);
-// Column widths given in twips (15 to a pixel), first column first.
+// Column widths given in twips (15 to a pixel), first column first; the
+// last column is not stretched to the list's width.
 void SetColumnTwips(QTreeWidget* list, std::initializer_list<int> twips);
 
 // Columns sized as shares of the grid's width, less a fixed part (pixels),
