@@ -95,9 +95,23 @@ TEST_F(AreaFormsUi, EveryMenuFormOpensFromTheRegistry) {
 TEST_F(AreaFormsUi, RegionListDeletesARegionAndReleasesItsAreas) {
     ui::RegionListForm form(*m_env);
     ASSERT_EQ(Texts(form.List()), (QStringList{"North", "South"}));
-    // Column widths as the list gives them in twips.
-    EXPECT_EQ(form.List()->columnWidth(0), 1600 / 15);
-    EXPECT_EQ(form.List()->columnWidth(7), 1350 / 15);
+    // Column widths as the lists give them in twips; the last column is not
+    // stretched to the list's width.
+    {
+        ui::CombinedListForm combined(*m_env);
+        ui::TransSchedForm schedule(*m_env);
+        const std::vector<std::pair<int, int>> regionTwips{{0, 1600}, {7, 1350}, {15, 1400}};
+        const std::vector<std::pair<int, int>> combinedTwips{{0, 1600}, {2, 1500}, {3, 1180}, {4, 1000},
+                                                             {5, 1650}, {6, 1500}};
+        const std::vector<std::pair<int, int>> scheduleTwips{{1, 1200}, {2, 1200}, {3, 1200}, {4, 1200},
+                                                             {5, 600},  {6, 600},  {7, 1100}, {8, 800},
+                                                             {9, 1100}, {10, 800}};
+        for (const auto& [list, twips] : {std::pair{form.List(), regionTwips}, {combined.List(), combinedTwips},
+                                          {schedule.List(), scheduleTwips}}) {
+            EXPECT_FALSE(list->header()->stretchLastSection());
+            for (const auto& [column, width] : twips) EXPECT_EQ(list->columnWidth(column), width / 15) << column;
+        }
+    }
     // The first header click sorts ascending, then each click reverses, whichever column.
     emit form.List()->header()->sectionClicked(0);
     EXPECT_EQ(Texts(form.List()), (QStringList{"North", "South"}));

@@ -646,9 +646,21 @@ TEST_F(GridEditorUi, RecordFilterShowsOnlyMatchingRows) {
 }
 
 TEST_F(GridEditorUi, DuplicateAsksForADCLineAndCopiesTheCurrentBranch) {
+    // Column widths in twips, whatever the headers need; a column the editor
+    // gives no width keeps the grid's default.
+    const int defaultWidth = QTableView().horizontalHeader()->defaultSectionSize();
+    const std::vector<std::pair<int, int>> busTwips{{0, 800},  {1, 1000}, {2, 800},  {5, 800},
+                                                    {6, 1400}, {9, 1400}, {10, 1000}};
+    const std::vector<std::pair<int, int>> loadTwips{{0, 1000}, {1, 1000}, {11, 1000}, {12, 0}};
+    for (const auto& [kind, twips] : {std::pair{app::GridKind::Bus, busTwips}, {app::GridKind::Load, loadTwips}}) {
+        ui::GridEditorForm grid(*m_env, kind);
+        for (const auto& [column, width] : twips)
+            EXPECT_EQ(grid.Grid()->columnWidth(column), width ? width / 15 : defaultWidth) << column;
+        ClickButton(&grid, "cmdClose");
+    }
     ui::GridEditorForm form(*m_env, app::GridKind::Branch);
-    // CKT to Monitored are 800 twips wide, whatever their headers need.
-    for (int c : {7, 17}) EXPECT_EQ(form.Grid()->columnWidth(c), 800 / 15) << c;
+    for (const auto& [column, width] : {std::pair{0, 0}, {6, 0}, {7, 800}, {17, 800}, {18, 0}})
+        EXPECT_EQ(form.Grid()->columnWidth(column), width ? width / 15 : defaultWidth) << column;
     int dcRow = -1;
     for (int r = 0; r < form.RowCount(); ++r)
         if (form.Row(r)[0] == "4") dcRow = r;

@@ -306,6 +306,7 @@ CombinedListForm::CombinedListForm(NetworkEnv& env)
                               if (form.Loaded()) form.exec();
                           },
                           "No Combined Areas and Regions is selected! Please select one first"}) {
+    SetColumnTwips(List(), {1600, 0, 1500, 1180, 1000, 1650, 1500});
     List()->setColumnHidden(1, true);
 }
 
@@ -885,8 +886,7 @@ ReserveGroupForm::ReserveGroupForm(NetworkEnv& env, long long regionId, const st
     m_groups = MakeList({"Reserve Group Name", "Assigned Region"}, this);
     m_groups->setObjectName("ListView3");
     EnableHeaderSort(m_groups);
-    m_groups->setColumnWidth(0, 1800 / app::viewer::kTwipsPerPixel);
-    m_groups->setColumnWidth(1, 1400 / app::viewer::kTwipsPerPixel);
+    SetColumnTwips(m_groups, {1800, 1400});
     list->addWidget(m_groups, 1);
     auto* groupButtons = new QHBoxLayout;
     AddButton(groupButtons, this, "cmdAddGroup", "Add", [this] { AddGroupCommand(); });
@@ -911,8 +911,7 @@ ReserveGroupForm::ReserveGroupForm(NetworkEnv& env, long long regionId, const st
     m_listsWidget = new TwoListWidget(m_lists, {"Area Name", "Assigned Group"}, "Areas in the current region",
                                       "Areas in the selected group:", this);
     for (QTreeWidget* areas : {m_listsWidget->Left(), m_listsWidget->Right()}) {
-        areas->setColumnWidth(0, 1250 / app::viewer::kTwipsPerPixel);
-        areas->setColumnWidth(1, 1400 / app::viewer::kTwipsPerPixel);
+        SetColumnTwips(areas, {1250, 1400});
     }
     edit->addWidget(m_listsWidget, 1);
     auto* editButtons = new QHBoxLayout;

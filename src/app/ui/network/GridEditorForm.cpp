@@ -90,6 +90,22 @@ private:
     std::vector<std::string> m_headers;
 };
 
+// Column widths in twips, 0 where the editor sets none: the bus grid's
+// eleven columns, the branch grid's CKT through Monitored, and every column
+// of the load grid but its last.
+static std::vector<int> GridColumnTwips(app::GridKind kind, int columns) {
+    std::vector<int> twips(static_cast<std::size_t>(columns), 0);
+    for (int c = 0; c < columns; ++c) {
+        int& w = twips[static_cast<std::size_t>(c)];
+        switch (kind) {
+        case app::GridKind::Bus: w = c == 1 || c == 10 ? 1000 : c >= 6 && c <= 9 ? 1400 : 800; break;
+        case app::GridKind::Branch: w = c >= 7 && c <= 17 ? 800 : 0; break;
+        case app::GridKind::Load: w = c < columns - 1 ? 1000 : 0; break;
+        }
+    }
+    return twips;
+}
+
 GridEditorForm::GridEditorForm(NetworkEnv& env, app::GridKind kind)
     : QDialog(env.parent), m_env(env), m_kind(kind) {
     const app::GridEditorSpec& spec = app::GridSpec(kind);
@@ -106,19 +122,12 @@ GridEditorForm::GridEditorForm(NetworkEnv& env, app::GridKind kind)
     m_grid->setSelectionMode(QAbstractItemView::ExtendedSelection);
     m_grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
     layout->addWidget(m_grid, 1);
-    // Column widths in pixels (15 twips each).
-    if (kind == app::GridKind::Branch) m_grid->horizontalHeader()->setMinimumSectionSize(800 / app::viewer::kTwipsPerPixel);
-    for (int c = 0; c < static_cast<int>(spec.columns.size()); ++c) {
-        int twips = 1000;
-        if (kind == app::GridKind::Bus) twips = c == 1 || c == 10 ? 1000 : (c >= 6 && c <= 9 ? 1400 : 800);
-        if (kind == app::GridKind::Branch) twips = c >= 7 && c <= 17 ? 800 : 1000;
-        // The branch list's fixed 800-twip columns as they are; the others
-        // never narrower than their header text.
-        const bool fixed = kind == app::GridKind::Branch && c >= 7 && c <= 17;
-        m_grid->setColumnWidth(c, fixed ? twips / app::viewer::kTwipsPerPixel
-                                        : std::max(twips / app::viewer::kTwipsPerPixel,
-                                                   m_grid->horizontalHeader()->sectionSizeHint(c)));
-    }
+    // Column widths in twips; a column without one keeps the grid's default.
+    const std::vector<int> twips = GridColumnTwips(kind, static_cast<int>(spec.columns.size()));
+    QHeaderView* header = m_grid->horizontalHeader();
+    header->setMinimumSectionSize(std::min(header->minimumSectionSize(), 800 / app::viewer::kTwipsPerPixel));
+    for (int c = 0; c < static_cast<int>(twips.size()); ++c)
+        if (twips[c] > 0) m_grid->setColumnWidth(c, twips[c] / app::viewer::kTwipsPerPixel);
     // Rows at the text's height, so that a screenful shows many of them.
     m_grid->verticalHeader()->setDefaultSectionSize(m_grid->fontMetrics().height() + 6);
 

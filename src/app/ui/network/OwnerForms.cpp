@@ -26,6 +26,7 @@
 #include "app/ui/network/AreaForms.h"
 #include "app/ui/network/NetworkUi.h"
 #include "app/ui/network/NetworkWidgets.h"
+#include "app/ui/shell/FitColumns.h"
 #include "app/ui/shell/ListSort.h"
 #include "common/db/Connection.h"
 #include "common/db/Statement.h"
@@ -53,7 +54,7 @@ OwnerForm::OwnerForm(NetworkEnv& env) : QDialog(env.parent), m_env(env) {
     m_list = MakeList({"Owner Name"}, this);
     m_list->setObjectName("ListView1");
     m_list->setSelectionMode(QAbstractItemView::SingleSelection);
-    m_list->setColumnWidth(0, 1850 / 15);  // twips
+    SetColumnTwips(m_list, {1850});
     // Sorted; the first header click sorts ascending, every further one reverses.
     EnableHeaderSort(m_list);
     left->addWidget(m_list, 1);
@@ -183,6 +184,7 @@ TransSchedForm::TransSchedForm(NetworkEnv& env) : QDialog(env.parent), m_env(env
     m_list->setObjectName("ListView1");
     m_list->setSelectionMode(QAbstractItemView::SingleSelection);
     m_list->setSortingEnabled(false);
+    SetColumnTwips(m_list, {0, 1200, 1200, 1200, 1200, 600, 600, 1100, 800, 1100, 800});
     m_list->setColumnHidden(0, true);
     m_list->header()->setSectionsClickable(true);
     connect(m_list->header(), &QHeaderView::sectionClicked, this, [this](int column) {

@@ -145,10 +145,10 @@ ScenarioAppendForm::ScenarioAppendForm(ScenarioFormEnv env, int appendWhom, int 
     if (formType == 2) {
         for (QWidget* w : std::initializer_list<QWidget*>{m_lblProg, m_txtProg, generate, appendSelf})
             w->setVisible(false);
-        resize(760, 560);
+        resize(11500 / 15, 560);
     } else {
         save->setVisible(m_logic.Available().empty());
-        resize(appendWhom == 2 ? 1100 : 760, 560);
+        resize((appendWhom == 2 ? 16695 : 11500) / 15, 560);
     }
     Show();
 }

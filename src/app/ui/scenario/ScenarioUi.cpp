@@ -20,7 +20,6 @@ QTreeWidget* MakeScenarioList(QWidget* parent, const char* name, const QStringLi
     list->setUniformRowHeights(true);
     list->setSelectionMode(multi ? QAbstractItemView::ExtendedSelection : QAbstractItemView::SingleSelection);
     list->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    list->header()->setStretchLastSection(true);
     return list;
 }
 

@@ -238,6 +238,7 @@ void DiffReviewForm::ShowListing() {
     QStringList headers;
     for (const auto& h : m_listing.headers) headers << QString::fromStdString(h);
     m_records->setHeaderLabels(headers);
+    m_records->header()->setStretchLastSection(false);
     // Twips: "Index" 5 and "Action" 9 characters of 122, a data column the
     // larger of 800 and 122 a character of its column's name (an identity
     // column's header adds "*" to the name).

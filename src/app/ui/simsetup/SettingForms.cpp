@@ -21,6 +21,7 @@
 #include "app/core/simsetup/SettingDialogs.h"
 #include "app/core/simsetup/SimsetupText.h"
 #include "app/ui/shell/DateField.h"
+#include "app/ui/shell/FitColumns.h"
 #include "app/ui/shell/FitToScreen.h"
 #include "app/ui/simsetup/SimsetupDialogs.h"
 #include "common/db/Connection.h"
@@ -342,8 +343,8 @@ void ShowMonteCarloSettings(QWidget* parent, db::Connection& db, app::Prompt& pr
     grid->setHorizontalHeaderLabels(
         {"ATypeID", "Type 1", "AID", "Name 1", "BTypeID", "Type 2", "BID", "Name 2", "Correlation"});
     for (int col : {0, 2, 4, 6}) grid->setColumnHidden(col, true);
-    const std::pair<int, int> widths[] = {{1, 73}, {3, 93}, {5, 77}, {7, 93}, {8, 57}};  // pixels at 15 twips
-    for (const auto& [col, px] : widths) grid->setColumnWidth(col, px);
+    const std::pair<int, int> twips[] = {{1, 1095}, {3, 1400}, {5, 1150}, {7, 1400}, {8, 850}};
+    for (const auto& [col, width] : twips) grid->setColumnWidth(col, width / 15);
     grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
     grid->setSelectionBehavior(QAbstractItemView::SelectRows);
     grid->setSelectionMode(QAbstractItemView::SingleSelection);
@@ -537,6 +538,7 @@ void ShowTimeOfUse(QWidget* parent, db::Connection& db, app::Prompt& prompt) {
     v->addWidget(peak);
     auto* list = new QTreeWidget(&d);
     list->setHeaderLabels({"Name", "Date"});
+    SetColumnTwips(list, {2200, 1300});
     list->setRootIsDecorated(false);
     auto fill = [&] {
         list->clear();

@@ -37,6 +37,7 @@
 #include "app/core/simsetup/SimulationConfig.h"
 #include "app/core/simsetup/SimulationRun.h"
 #include "app/ui/shell/DateField.h"
+#include "app/ui/shell/FitColumns.h"
 #include "app/ui/shell/FitToScreen.h"
 #include "app/ui/shell/TarvolenWindow.h"
 #include "app/ui/shell/UpDownArrows.h"
@@ -557,10 +558,7 @@ void SimsetupForms::Impl::ShowBatch() {
     list->setObjectName("ListView1");
     list->setHeaderLabels({"Case", "Project", "Full Path"});
     list->setRootIsDecorated(false);
-    // Column widths in twips: 5000, 2000, 3000.
-    list->setColumnWidth(0, 5000 / 15);
-    list->setColumnWidth(1, 2000 / 15);
-    list->setColumnWidth(2, 3000 / 15);
+    SetColumnTwips(list, {5000, 2000, 3000});
     v->addWidget(list);
     auto* progress = new QLabel("Progress", &dialog);  // the case being run, empty after a run
     progress->setObjectName("lblProg");

@@ -23,6 +23,7 @@
 #include "app/core/simsetup/MergeCases.h"
 #include "app/core/simsetup/SingleHourTool.h"
 #include "app/ui/shell/DateField.h"
+#include "app/ui/shell/FitColumns.h"
 #include "app/ui/shell/ListSort.h"
 #include "app/ui/simsetup/SimsetupDialogs.h"
 
@@ -41,9 +42,7 @@ void ShowMergeCases(QWidget* parent, app::AppContext& context, app::Prompt& prom
     list->setHeaderLabels({"Case Path", "Start Date", "End Date", "# of Trials", "MC Seed"});
     list->setRootIsDecorated(false);
     list->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    // Column widths in twips: 4000, then 1000 each.
-    list->setColumnWidth(0, 4000 / 15);
-    for (int c = 1; c < 5; ++c) list->setColumnWidth(c, 1000 / 15);
+    SetColumnTwips(list, {4000, 1000, 1000, 1000, 1000});
     v->addWidget(list);
     auto* mc = new QCheckBox("Monte Carlo Simulation", &d);
     v->addWidget(mc);
@@ -239,6 +238,7 @@ void ShowDebugTool(QWidget* parent, app::AppContext& context, app::Prompt& promp
         l->setObjectName(name);
         l->setRootIsDecorated(false);
         l->setSelectionMode(QAbstractItemView::ExtendedSelection);
+        l->header()->setStretchLastSection(false);
         EnableHeaderSort(l);
         return l;
     };

@@ -2,6 +2,7 @@
 // (and shows for its screenshot), the lists and buttons do what their logic
 // says, and a scenario made in one case with the real engines carries the
 // edits to another case and, through a generated macro, to a third.
+#include <QHeaderView>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
@@ -268,6 +269,14 @@ TEST_F(ScenarioUi, AppendListsMoveInTheirOrderAndTheTreeTicksTheOpenCase) {
     context.CaseName = "B";
     ui::ScenarioAppendForm form(Env(), 2, 1);
     EXPECT_EQ(Texts(form.Available()), (std::vector<std::string>{"SA", "SB", "SC"}));
+    // The dialog 16695 twips wide with the case tree; list columns in twips,
+    // the last one not stretched.
+    EXPECT_EQ(form.width(), 16695 / 15);
+    for (QTreeWidget* list : {form.Available(), form.Selection()}) {
+        EXPECT_FALSE(list->header()->stretchLastSection());
+        for (const auto& [column, twips] : {std::pair{0, 5000}, {1, 1000}, {2, 2500}, {3, 1000}, {4, 1000}})
+            EXPECT_EQ(list->columnWidth(column), twips / 15) << column;
+    }
     ClickButton(&form, "cmdAddAll");
     EXPECT_EQ(Texts(form.Selection()), (std::vector<std::string>{"SC", "SB", "SA"}));
     ui::SelectListRow(form.Selection(), 0);
@@ -287,6 +296,7 @@ TEST_F(ScenarioUi, SelectionEditorHandsBackTheSavedOrder) {
     std::vector<std::string> selected = {"SB", "gone", ""};
     ui::ScenarioAppendForm form(Env(), 2, 2, &selected);
     EXPECT_EQ(Texts(form.Selection()), (std::vector<std::string>{"SB"}));
+    EXPECT_EQ(form.width(), 11500 / 15);
     EXPECT_FALSE(form.Cases()->isVisibleTo(&form));
     ui::SelectListRow(form.Available(), 0);
     ClickButton(&form, "cmdAdd");

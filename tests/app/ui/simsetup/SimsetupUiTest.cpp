@@ -239,6 +239,8 @@ TEST(SimsetupUi, MonteCarloCorrelationGrid) {
             return nullptr;
         }();
         ASSERT_TRUE(aType && aName && bType && bName && value && grid && fuel && button("cmdAdd"));
+        for (const auto& [column, twips] : {std::pair{1, 1095}, {3, 1400}, {5, 1150}, {7, 1400}, {8, 850}})
+            EXPECT_EQ(grid->columnWidth(column), twips / 15) << column;
         EXPECT_EQ(aType->count(), 2);
         EXPECT_EQ(aName->currentText().toStdString(), "North");
         EXPECT_EQ(grid->horizontalHeaderItem(8)->text().toStdString(), "Correlation");
