@@ -5,6 +5,7 @@
 #include "app/ui/reports/MultipleCaseForm.h"
 #include "app/ui/reports/ScriptReportForms.h"
 #include "app/ui/shell/GuiThreadPrompt.h"
+#include "app/ui/shell/ShellDialogs.h"
 #include "app/core/results/MacroReplay.h"
 #include "app/core/results/ReportReplays.h"
 
@@ -39,15 +40,6 @@ W* Named(W* widget, const char* name) {
     widget->setObjectName(name);
     return widget;
 }
-
-// The hourglass for the length of a run, restored on every way out.
-class BusyCursor {
-public:
-    BusyCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~BusyCursor() { QApplication::restoreOverrideCursor(); }
-    BusyCursor(const BusyCursor&) = delete;
-    BusyCursor& operator=(const BusyCursor&) = delete;
-};
 
 }  // namespace
 
