@@ -472,7 +472,6 @@ TEST_F(ShellWindowTest, TheHourglassLastsWhileTheFormLoadsOrOnTheMainWindowUntil
     };
     for (const Case& c : {Case{"mnuGenerator", "Generator", true, false}, Case{"mnuLineMonitoring", "frmFilter", true, false},
                           Case{"mnuMaintenance", "frmMaintenance", false, false},
-                          Case{"menuImportUpdateWithNewRawFile", "frmUpdateTQWithPSSE", false, false},
                           Case{"mnuTariff", "frmTariff", false, true}, Case{"mnuTransSched", "frmTransSched", false, true},
                           Case{"mnuNetworkBus", "Bus", false, true}, Case{"munCaseDefinition", "frmCaseDefinition", false, true}}) {
         bool busyLoading = false, busyShown = true, mainBusyShown = !c.busyWhileShown;

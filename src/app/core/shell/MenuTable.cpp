@@ -143,7 +143,7 @@ std::vector<MenuEntry> BuildEntries() {
         m->caption = std::string("V") + v;
         m->members = {{"version", v}};
     }
-    loading("menuImportUpdateWithNewRawFile", kImEx, "", "Update Data with Network Data", "frmUpdateTQWithPSSE");
+    form("menuImportUpdateWithNewRawFile", kImEx, "", "Update Data with Network Data", "frmUpdateTQWithPSSE");
 
     // Simulation
     form("mnuStartSimulation", kSimu, "", "S&tart Simulation", "SimulationControl")->members = {{"cmdUpdate", "Go"}};
