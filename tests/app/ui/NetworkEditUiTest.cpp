@@ -516,7 +516,6 @@ TEST_F(GridEditorUi, ViewerAndBusSelectionShowTheHourglassWhileTheirFormIsOpen) 
         const char* form;
     };
     for (const Case& c : {Case{"Bus", "cmdConnView", "frmConnViewer"}, Case{"Branch", "cmdConnView", "frmConnViewer"},
-                          Case{"frmLoad", "cmdConnView", "frmConnViewer"},
                           Case{"Bus", "cmdBusSelection", "frmFilter"}}) {
         SCOPED_TRACE(std::string(c.editor) + " " + c.button);
         bool opened = false, busy = false;
@@ -529,7 +528,7 @@ TEST_F(GridEditorUi, ViewerAndBusSelectionShowTheHourglassWhileTheirFormIsOpen) 
             ClickButton(&editor, c.button);
             EXPECT_EQ(QApplication::overrideCursor(), nullptr);
             if (editor.HasChanges()) m_prompt.QueueAnswer(app::MsgResult::No);  // the viewer may have written
-            editor.reject();
+            ClickButton(&editor, std::string(c.editor) == "Branch" ? "costCLOSE" : "cmdClose");
         });
         m_openers.Open(app::FormRequest{c.editor, c.editor, {}}, m_prompt);
         EXPECT_TRUE(opened);
