@@ -506,6 +506,38 @@ TEST_F(GridEditorUi, BusSelectionSelectsTheChosenBuses) {
     EXPECT_EQ(Db().TransDepth(), 0);
 }
 
+// The editors' commands that open a form keep the hourglass while it is
+// open, and leave no busy pointer behind.
+TEST_F(GridEditorUi, ViewerAndBusSelectionShowTheHourglassWhileTheirFormIsOpen) {
+    ui::RegisterNetworkForms(nullptr, m_context, m_prompt, m_openers);
+    struct Case {
+        const char* editor;
+        const char* button;
+        const char* form;
+    };
+    for (const Case& c : {Case{"Bus", "cmdConnView", "frmConnViewer"}, Case{"Branch", "cmdConnView", "frmConnViewer"},
+                          Case{"Bus", "cmdBusSelection", "frmFilter"}}) {
+        SCOPED_TRACE(std::string(c.editor) + " " + c.button);
+        bool opened = false, busy = false;
+        m_openers.Register(c.form, [&](const app::FormRequest&) {
+            opened = true;
+            busy = QApplication::overrideCursor() && QApplication::overrideCursor()->shape() == Qt::WaitCursor;
+        });
+        WhenShown<ui::GridEditorForm>([&](ui::GridEditorForm& editor) {
+            editor.SelectRow(0);
+            ClickButton(&editor, c.button);
+            EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+            if (editor.HasChanges()) m_prompt.QueueAnswer(app::MsgResult::No);  // the viewer may have written
+            ClickButton(&editor, std::string(c.editor) == "Branch" ? "costCLOSE" : "cmdClose");
+        });
+        m_openers.Open(app::FormRequest{c.editor, c.editor, {}}, m_prompt);
+        EXPECT_TRUE(opened);
+        EXPECT_TRUE(busy);
+        EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+        ui::RegisterNetworkForms(nullptr, m_context, m_prompt, m_openers);
+    }
+}
+
 // The viewer opened from the branch editor writes inside the editor's level:
 // the editor then counts as changed, and Close answered No undoes the switch.
 TEST_F(GridEditorUi, ViewerStatusChangesBelongToTheBranchEditor) {

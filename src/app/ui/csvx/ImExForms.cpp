@@ -153,7 +153,8 @@ private:
     void Run(bool import) {
         for (auto* b : {m_import, m_export, m_close}) b->setEnabled(false);
         m_running = true;
-        QApplication::setOverrideCursor(Qt::WaitCursor);
+        // The hourglass over this dialog (not over the reader's own boxes).
+        setCursor(Qt::WaitCursor);
         GuiThreadPrompt prompt(m_prompt);
         csvx::ExchangeEnv env{m_context.CaseConnection, prompt, m_context.CasePath, {}, {}, {}, {}};
         env.progress = [this](const csvx::ProgressState& s) { SetProgress(s); };
@@ -172,11 +173,7 @@ private:
         };
         env.openForm = [this](const app::FormRequest& request) {
             bool opened = false;
-            OnGuiThread([&] {
-                QApplication::restoreOverrideCursor();
-                opened = m_openers.Open(request, m_prompt);
-                QApplication::setOverrideCursor(Qt::WaitCursor);
-            });
+            OnGuiThread([&] { opened = m_openers.Open(request, m_prompt); });
             return opened;
         };
         std::string failure;
@@ -188,7 +185,7 @@ private:
         } catch (const std::exception& e) {
             failure = e.what();
         }
-        QApplication::restoreOverrideCursor();
+        unsetCursor();
         m_progress->hide();
         if (!failure.empty())
             m_prompt.MessageBox(failure, app::MsgButtons::OK, app::MsgIcon::Exclamation, import ? "Import" : "Export");

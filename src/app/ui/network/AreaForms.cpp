@@ -21,6 +21,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <optional>
 
 #include "app/core/network/ConnectivityLayout.h"
 #include "app/core/network/ReserveCommands.h"
@@ -32,6 +33,7 @@
 #include "app/ui/network/NetworkUi.h"
 #include "app/ui/network/NetworkWidgets.h"
 #include "app/ui/shell/ListSort.h"
+#include "app/ui/shell/ShellDialogs.h"
 #include "app/ui/network/RequirementPanel.h"
 #include "app/ui/shell/FitColumns.h"
 #include "common/db/Connection.h"
@@ -266,15 +268,15 @@ RegionListForm::RegionListForm(NetworkEnv& env)
                 "Please input region name:", "", &app::AddRegion, &app::DeleteRegionQuestion,
                 &app::DeleteRegion,
                 [](NetworkEnv& e, long long id, const std::string& name) {
-                    RegionEditForm form(e, id, name);
-                    if (form.Loaded()) form.exec();
+                    const auto form = LoadBusy<RegionEditForm>(e, id, name);
+                    if (form->Loaded()) form->exec();
                 },
                 "No Region selected! Please select one first"}) {
     SetColumnTwips(List(), {1600, 0, 800, 1200, 1150, 1180, 700, 1350, 700, 1200, 1200, 1200, 1000, 1200, 800, 1400});
     List()->setColumnHidden(1, true);
     AddRowButton("cmdGroup", "Define Group", [this](long long id, const std::string& name) {
-        ReserveGroupForm form(m_env, id, name);
-        StepAside([&] { form.exec(); });
+        const auto form = LoadBusy<ReserveGroupForm>(m_env, id, name);
+        StepAside([&] { form->exec(); });
     });
     AddRowButton("cmdLoadAdjust", "Adjust Load", [this](long long id, const std::string& name) {
         StepAside([&] {
@@ -302,8 +304,8 @@ CombinedListForm::CombinedListForm(NetworkEnv& env)
                           },
                           &app::DeleteCombinedAreaRegion,
                           [](NetworkEnv& e, long long id, const std::string& name) {
-                              CombinedEditForm form(e, id, name);
-                              if (form.Loaded()) form.exec();
+                              const auto form = LoadBusy<CombinedEditForm>(e, id, name);
+                              if (form->Loaded()) form->exec();
                           },
                           "No Combined Areas and Regions is selected! Please select one first"}) {
     SetColumnTwips(List(), {1600, 0, 1500, 1180, 1000, 1650, 1500});
@@ -1064,6 +1066,7 @@ AssignmentForm::AssignmentForm(NetworkEnv& env, app::AssignmentDialog::Kind kind
     : QDialog(env.parent), m_env(env) {
     const bool bus = kind == app::AssignmentDialog::Kind::BusToArea;
     m_bus = bus;
+    m_okBusy = kind != app::AssignmentDialog::Kind::GeneratorToArea;
     const char* caption = bus ? "Assign buses to Load Area: " : "Generator Assignment For: ";
     setWindowTitle(Q(caption + targetName));
     setObjectName(bus ? "SetBusAreaID" : "SetGeneratorAreaID");
@@ -1131,7 +1134,10 @@ AssignmentForm::AssignmentForm(NetworkEnv& env, app::AssignmentDialog::Kind kind
                                           : QStringList{"Name", "ID", "BusID", "PsseAID", "PsseZID", "kV"},
                                       "", "", this);
     m_listsWidget->SetMove(">", [this] {
+        std::optional<BusyCursor> busy;  // buses: while the rows are copied
+        if (m_bus) busy.emplace();
         const std::string message = m_dialog->MoveSelectedRight();
+        busy.reset();
         if (!message.empty()) m_env.prompt.MessageBox(message);
     });
     m_listsWidget->SetMove(">>", [this] { m_dialog->MoveAllRight(); });
@@ -1196,7 +1202,11 @@ void AssignmentForm::OkCommand() {
         m_progress->show();
         QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     };
-    const bool ok = Guarded(m_env.prompt, app::MsgIcon::None, [&] { m_dialog->Ok(progress); });
+    const bool ok = Guarded(m_env.prompt, app::MsgIcon::None, [&] {
+        std::optional<BusyCursor> busy;
+        if (m_okBusy) busy.emplace();
+        m_dialog->Ok(progress);
+    });
     m_progress->hide();
     if (ok) accept();
 }

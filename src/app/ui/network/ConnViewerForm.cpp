@@ -21,6 +21,7 @@
 #include "app/core/shell/ShellHost.h"
 #include "app/ui/network/NetworkUi.h"
 #include "app/ui/shell/FitToScreen.h"
+#include "app/ui/shell/ShellDialogs.h"
 #include "app/ui/network/NetworkWidgets.h"
 #include "common/db/Connection.h"
 #include "common/db/Statement.h"
@@ -278,6 +279,7 @@ ConnViewerForm::~ConnViewerForm() {
 
 void ConnViewerForm::Refresh() {
     try {
+        const BusyCursor busy;
         m_nav.Show(m_ids->currentText().trimmed().toLongLong());
         app::ViewerBus bus = app::LoadViewerBus(m_env.context.CaseConnection, m_nav.Current());
         if (!bus.found) {
@@ -468,6 +470,9 @@ void ConnViewerForm::ClickAt(int x, int y) {
 }
 
 void ConnViewerForm::EditCommand() {
+    // The hourglass from the click until the picked element is cleared, also
+    // while an editor is open.
+    const BusyCursor busy;
     const std::string kind = m_env.viewerItem.kind;
     struct Target {
         const char* kind;

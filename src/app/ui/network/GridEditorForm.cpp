@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <numeric>
+#include <optional>
 
 #include "app/core/network/GridEditorData.h"
 #include "app/core/network/GridEditors.h"
@@ -30,6 +31,7 @@
 #include "app/ui/network/NetworkUi.h"
 #include "app/ui/network/NetworkWidgets.h"
 #include "app/ui/network/RecordFilterDialog.h"
+#include "app/ui/shell/ShellDialogs.h"
 #include "common/TextCase.h"
 #include "common/db/Connection.h"
 #include "common/db/Statement.h"
@@ -442,6 +444,9 @@ void GridEditorForm::DeleteCommand() {
             m_env.prompt.MessageBox(q.text, app::MsgButtons::YesNo, app::MsgIcon::Exclamation, q.title) !=
                 app::MsgResult::Yes)
             return;
+        // Several buses: the hourglass from the answer to the requeried grid.
+        std::optional<BusyCursor> busy;
+        if (m_kind == app::GridKind::Bus && rows.size() > 1) busy.emplace();
         for (int r : rows) {
             m_session->MarkChanged();
             app::DeleteGridRow(m_env.context.CaseConnection, m_kind, m_model->rows.keys[static_cast<std::size_t>(r)]);
@@ -596,7 +601,10 @@ void GridEditorForm::ConnectivityCommand() {
         return;
     }
     m_env.viewerBusId = std::atoll(Row(row)[m_kind == app::GridKind::Branch ? 1 : 0].c_str());
-    OpenForm(m_env, "frmConnViewer", "Connectivity Viewer");
+    {
+        const BusyCursor busy;  // while the viewer loads and is shown
+        OpenForm(m_env, "frmConnViewer", "Connectivity Viewer");
+    }
     if (m_kind == app::GridKind::Branch) {
         // Branch statuses may have changed in the viewer, inside this level.
         m_session->MarkChanged();
@@ -615,7 +623,10 @@ void GridEditorForm::ConnectionCountingCommand() {
 void GridEditorForm::BusSelectionCommand() {
     if (RowCount() == 0) return;
     m_env.selectedBusIds = {0};
-    OpenForm(m_env, "frmFilter", "Bus Selection", {{"setType", "1"}, {"bBusSelection", "1"}});
+    {
+        const BusyCursor busy;  // while the filter loads and is shown
+        OpenForm(m_env, "frmFilter", "Bus Selection", {{"setType", "1"}, {"bBusSelection", "1"}});
+    }
     // The chosen buses join the rows already selected.
     for (const std::int32_t id : m_env.selectedBusIds)
         for (int r = 0; r < RowCount(); ++r)

@@ -6,6 +6,7 @@
 #include "app/ui/reports/ScriptReportForms.h"
 #include "app/ui/shell/BusyPointer.h"
 #include "app/ui/shell/GuiThreadPrompt.h"
+#include "app/ui/shell/ShellDialogs.h"
 #include "app/core/results/MacroReplay.h"
 #include "app/core/results/ReportReplays.h"
 

@@ -17,6 +17,7 @@
 #include "app/ui/scenario/ScenarioForms.h"
 #include "app/core/shell/Tarvolen.h"
 #include "app/ui/shell/GuiThreadPrompt.h"
+#include "app/ui/shell/ShellDialogs.h"
 #include "app/ui/shell/TarvolenWindow.h"
 
 namespace tq::ui {
@@ -104,10 +105,16 @@ DbCompareForm::DbCompareForm(ScenarioFormEnv env)
     m_buttons = {chooseA, chooseB, selAll, unselAll, addKey, removeKey, chooseResult, compare, tables, diff, cancel};
 
     connect(chooseA, &QPushButton::clicked, this, [this] {
-        if (auto p = m_logic.ChooseDatabase(true, m_txtB->text().toStdString())) SetDatabase(true, *p);
+        if (auto p = m_logic.ChooseDatabase(true, m_txtB->text().toStdString())) {
+            const BusyCursor busy;  // while the table list is filled again
+            SetDatabase(true, *p);
+        }
     });
     connect(chooseB, &QPushButton::clicked, this, [this] {
-        if (auto p = m_logic.ChooseDatabase(false, m_txtA->text().toStdString())) SetDatabase(false, *p);
+        if (auto p = m_logic.ChooseDatabase(false, m_txtA->text().toStdString())) {
+            const BusyCursor busy;  // while the table list is filled again
+            SetDatabase(false, *p);
+        }
     });
     connect(m_tablesA, &QListWidget::itemClicked, this, [this](QListWidgetItem* i) { ChooseTable(true, m_tablesA->row(i)); });
     connect(m_tablesB, &QListWidget::itemClicked, this, [this](QListWidgetItem* i) { ChooseTable(false, m_tablesB->row(i)); });
@@ -158,6 +165,7 @@ void DbCompareForm::ChooseTable(bool sideA, int row) {
     }
     other->setCurrentItem(found.front());
     try {
+        const BusyCursor busy;
         FillNames(m_common, app::CommonColumns(m_txtA->text().toStdString(), m_txtB->text().toStdString(), m_table));
     } catch (const std::exception& e) {
         m_env.prompt.MessageBox("ShowColumn: " + app::ErrorDescription(e));

@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <optional>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -16,6 +17,7 @@
 #include "common/CaseFiles.h"
 #include "app/ui/scenario/ScenarioForms.h"
 #include "app/ui/shell/GuiThreadPrompt.h"
+#include "app/ui/shell/ShellDialogs.h"
 
 namespace tq::ui {
 
@@ -350,9 +352,12 @@ void DiffReviewForm::Export() {
     const auto path = m_env.prompt.SaveFileDialog("Save As", "(*.csv)|*.csv", m_env.context.CasePath,
                                                   m_listing.table + "_Scenario_Export.csv");
     if (!path) return;
+    // The hourglass from the writing until the sheet is opened.
+    std::optional<BusyCursor> busy(std::in_place);
     try {
         app::DiffReview::ExportCsv(m_listing, *path);
     } catch (const std::exception& e) {
+        busy.reset();
         m_env.prompt.MessageBox(app::ErrorDescription(e), app::MsgButtons::OK, app::MsgIcon::Critical);
         return;
     }
