@@ -36,6 +36,7 @@
 #include "app/ui/shell/ShellDialogs.h"
 #include "app/ui/network/RequirementPanel.h"
 #include "app/ui/shell/FitColumns.h"
+#include "app/ui/shell/BusyPointer.h"
 #include "common/db/Connection.h"
 #include "common/db/Recordset.h"
 
@@ -1134,7 +1135,7 @@ AssignmentForm::AssignmentForm(NetworkEnv& env, app::AssignmentDialog::Kind kind
                                           : QStringList{"Name", "ID", "BusID", "PsseAID", "PsseZID", "kV"},
                                       "", "", this);
     m_listsWidget->SetMove(">", [this] {
-        std::optional<BusyCursor> busy;  // buses: while the rows are copied
+        std::optional<BusyPointer> busy;  // buses: while the rows are copied
         if (m_bus) busy.emplace();
         const std::string message = m_dialog->MoveSelectedRight();
         busy.reset();
@@ -1203,7 +1204,7 @@ void AssignmentForm::OkCommand() {
         QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     };
     const bool ok = Guarded(m_env.prompt, app::MsgIcon::None, [&] {
-        std::optional<BusyCursor> busy;
+        std::optional<BusyPointer> busy;
         if (m_okBusy) busy.emplace();
         m_dialog->Ok(progress);
     });

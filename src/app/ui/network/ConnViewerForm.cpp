@@ -23,6 +23,7 @@
 #include "app/ui/shell/FitToScreen.h"
 #include "app/ui/shell/ShellDialogs.h"
 #include "app/ui/network/NetworkWidgets.h"
+#include "app/ui/shell/BusyPointer.h"
 #include "common/db/Connection.h"
 #include "common/db/Statement.h"
 
@@ -279,7 +280,7 @@ ConnViewerForm::~ConnViewerForm() {
 
 void ConnViewerForm::Refresh() {
     try {
-        const BusyCursor busy;
+        const BusyPointer busy;
         m_nav.Show(m_ids->currentText().trimmed().toLongLong());
         app::ViewerBus bus = app::LoadViewerBus(m_env.context.CaseConnection, m_nav.Current());
         if (!bus.found) {
@@ -472,7 +473,7 @@ void ConnViewerForm::ClickAt(int x, int y) {
 void ConnViewerForm::EditCommand() {
     // The hourglass from the click until the picked element is cleared, also
     // while an editor is open.
-    const BusyCursor busy;
+    const BusyPointer busy;
     const std::string kind = m_env.viewerItem.kind;
     struct Target {
         const char* kind;

@@ -32,6 +32,7 @@
 #include "app/ui/network/NetworkWidgets.h"
 #include "app/ui/network/RecordFilterDialog.h"
 #include "app/ui/shell/ShellDialogs.h"
+#include "app/ui/shell/BusyPointer.h"
 #include "common/TextCase.h"
 #include "common/db/Connection.h"
 #include "common/db/Statement.h"
@@ -445,7 +446,7 @@ void GridEditorForm::DeleteCommand() {
                 app::MsgResult::Yes)
             return;
         // Several buses: the hourglass from the answer to the requeried grid.
-        std::optional<BusyCursor> busy;
+        std::optional<BusyPointer> busy;
         if (m_kind == app::GridKind::Bus && rows.size() > 1) busy.emplace();
         for (int r : rows) {
             m_session->MarkChanged();
@@ -602,7 +603,7 @@ void GridEditorForm::ConnectivityCommand() {
     }
     m_env.viewerBusId = std::atoll(Row(row)[m_kind == app::GridKind::Branch ? 1 : 0].c_str());
     {
-        const BusyCursor busy;  // while the viewer loads and is shown
+        const BusyPointer busy;  // while the viewer loads and is shown
         OpenForm(m_env, "frmConnViewer", "Connectivity Viewer");
     }
     if (m_kind == app::GridKind::Branch) {
@@ -624,7 +625,7 @@ void GridEditorForm::BusSelectionCommand() {
     if (RowCount() == 0) return;
     m_env.selectedBusIds = {0};
     {
-        const BusyCursor busy;  // while the filter loads and is shown
+        const BusyPointer busy;  // while the filter loads and is shown
         OpenForm(m_env, "frmFilter", "Bus Selection", {{"setType", "1"}, {"bBusSelection", "1"}});
     }
     // The chosen buses join the rows already selected.

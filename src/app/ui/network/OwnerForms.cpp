@@ -29,6 +29,7 @@
 #include "app/ui/shell/FitColumns.h"
 #include "app/ui/shell/ListSort.h"
 #include "app/ui/shell/ShellDialogs.h"
+#include "app/ui/shell/BusyPointer.h"
 #include "common/db/Connection.h"
 #include "common/db/Statement.h"
 
@@ -388,7 +389,7 @@ void TransSchedForm::ToPicked() {
 }
 
 void TransSchedForm::AddCommand() {
-    const BusyCursor busy;  // until the panel is in its edit state, or the stop
+    const BusyPointer busy;  // until the panel is in its edit state, or the stop
     m_editRow = -1;
     app::ScheduleListRow first;
     if (!Guarded(m_env.prompt, app::MsgIcon::None, [&] { first = app::FirstScheduleBranch(m_env.context.CaseConnection); })) return;

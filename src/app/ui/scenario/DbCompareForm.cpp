@@ -19,6 +19,7 @@
 #include "app/ui/shell/GuiThreadPrompt.h"
 #include "app/ui/shell/ShellDialogs.h"
 #include "app/ui/shell/TarvolenWindow.h"
+#include "app/ui/shell/BusyPointer.h"
 
 namespace tq::ui {
 
@@ -106,13 +107,13 @@ DbCompareForm::DbCompareForm(ScenarioFormEnv env)
 
     connect(chooseA, &QPushButton::clicked, this, [this] {
         if (auto p = m_logic.ChooseDatabase(true, m_txtB->text().toStdString())) {
-            const BusyCursor busy;  // while the table list is filled again
+            const BusyPointer busy;  // while the table list is filled again
             SetDatabase(true, *p);
         }
     });
     connect(chooseB, &QPushButton::clicked, this, [this] {
         if (auto p = m_logic.ChooseDatabase(false, m_txtA->text().toStdString())) {
-            const BusyCursor busy;  // while the table list is filled again
+            const BusyPointer busy;  // while the table list is filled again
             SetDatabase(false, *p);
         }
     });
@@ -165,7 +166,7 @@ void DbCompareForm::ChooseTable(bool sideA, int row) {
     }
     other->setCurrentItem(found.front());
     try {
-        const BusyCursor busy;
+        const BusyPointer busy;
         FillNames(m_common, app::CommonColumns(m_txtA->text().toStdString(), m_txtB->text().toStdString(), m_table));
     } catch (const std::exception& e) {
         m_env.prompt.MessageBox("ShowColumn: " + app::ErrorDescription(e));

@@ -18,6 +18,7 @@
 #include "app/ui/scenario/ScenarioForms.h"
 #include "app/ui/shell/GuiThreadPrompt.h"
 #include "app/ui/shell/ShellDialogs.h"
+#include "app/ui/shell/BusyPointer.h"
 
 namespace tq::ui {
 
@@ -353,7 +354,7 @@ void DiffReviewForm::Export() {
                                                   m_listing.table + "_Scenario_Export.csv");
     if (!path) return;
     // The hourglass from the writing until the sheet is opened.
-    std::optional<BusyCursor> busy(std::in_place);
+    std::optional<BusyPointer> busy(std::in_place);
     try {
         app::DiffReview::ExportCsv(m_listing, *path);
     } catch (const std::exception& e) {

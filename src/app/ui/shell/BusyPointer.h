@@ -9,6 +9,7 @@
 
 #include <functional>
 #include <memory>
+#include <utility>
 
 #include "app/core/shell/ShellHost.h"
 
@@ -44,6 +45,14 @@ public:
 private:
     bool m_on = true;
 };
+
+// Loads (builds) a form under the hourglass; the caller shows it with the
+// normal pointer.
+template <class Form, class... Args>
+std::unique_ptr<Form> LoadBusy(Args&&... args) {
+    const BusyPointer busy;
+    return std::make_unique<Form>(std::forward<Args>(args)...);
+}
 
 // Runs open (which loads a modal form and shows it) with the hourglass over
 // the application while the form loads and, with pleaseWait, "Please

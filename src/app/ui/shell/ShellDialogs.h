@@ -2,11 +2,7 @@
 // the headless logic that does the work.
 #pragma once
 
-#include <QApplication>
-
-#include <memory>
 #include <string>
-#include <utility>
 
 class QWidget;
 
@@ -17,24 +13,6 @@ class Tarvolen;
 }  // namespace tq::app
 
 namespace tq::ui {
-
-// The hourglass for the life of the guard, restored on every way out
-// (normal end, early return, exception).
-class BusyCursor {
-public:
-    BusyCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~BusyCursor() { QApplication::restoreOverrideCursor(); }
-    BusyCursor(const BusyCursor&) = delete;
-    BusyCursor& operator=(const BusyCursor&) = delete;
-};
-
-// Loads (builds) a form under the hourglass; the caller shows it with the
-// normal pointer.
-template <class Form, class... Args>
-std::unique_ptr<Form> LoadBusy(Args&&... args) {
-    const BusyCursor busy;
-    return std::make_unique<Form>(std::forward<Args>(args)...);
-}
 
 void ShowWorkspaceNew(QWidget* parent, app::AppContext& context, app::Prompt& prompt);
 void ShowAssignProj(QWidget* parent, app::AppContext& context, app::Prompt& prompt);
