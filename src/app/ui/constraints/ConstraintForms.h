@@ -84,6 +84,7 @@ private:
     QCheckBox* m_dispatch;
     QLabel* m_tips;
     QTreeWidget* m_candidates;
+    int m_shownKind = -1;  // the candidate kind whose columns the list shows
     QTreeWidget* m_members[5];
     QTabWidget* m_tabs;
     QWidget* m_genControls;
