@@ -235,6 +235,7 @@ private:
     QStackedWidget* m_pickPages;
     QTreeWidget* m_picks[6];
     int m_option = 0;
+    int m_clickedItem = -1;  // the item the user chose in the item list
 };
 
 // "Assign Overloading Penalty".
