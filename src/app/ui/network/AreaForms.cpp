@@ -33,6 +33,7 @@
 #include "app/ui/shell/ListSort.h"
 #include "app/ui/network/RequirementPanel.h"
 #include "app/ui/shell/FitColumns.h"
+#include "app/ui/shell/Hourglass.h"
 #include "common/db/Connection.h"
 #include "common/db/Recordset.h"
 
@@ -1130,7 +1131,11 @@ AssignmentForm::AssignmentForm(NetworkEnv& env, app::AssignmentDialog::Kind kind
             SetColumnTwips(list, {650, 1280, 1040, 1040, 800});
             list->headerItem()->setTextAlignment(1, Qt::AlignHCenter | Qt::AlignVCenter);
         }
+    } else {
+        for (QTreeWidget* list : {m_listsWidget->Left(), m_listsWidget->Right()})
+            SetColumnTwips(list, {1600, 400, 650, 850, 850, 500});
     }
+    m_areaOk = kind == app::AssignmentDialog::Kind::GeneratorToArea;
     m_listsWidget->SetAfterShow([this] { ShowLabels(); });
     // The bus lists alternate the direction of a header sort; the unit lists sort ascending.
     m_listsWidget->SetHeaderSortAlternates(bus);
@@ -1181,7 +1186,11 @@ void AssignmentForm::OkCommand() {
         m_progress->show();
         QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     };
-    const bool ok = Guarded(m_env.prompt, app::MsgIcon::None, [&] { m_dialog->Ok(progress); });
+    // The units' area "OK" works under the hourglass.
+    const bool ok = Guarded(m_env.prompt, app::MsgIcon::None, [&] {
+        if (m_areaOk) WithHourglass([&] { m_dialog->Ok(progress); });
+        else m_dialog->Ok(progress);
+    });
     m_progress->hide();
     if (ok) accept();
 }
@@ -1204,10 +1213,13 @@ void AssignmentForm::ExecuteFilterCommand() {
     m_listsWidget->MarkSelection();
     m_searchBar->setValue(0);
     m_searchBar->setVisible(true);
+    // The search runs under the hourglass.
     const bool searched = Guarded(m_env.prompt, app::MsgIcon::None, [&] {
-        m_dialog->ExecuteFilter(f, m_env.prompt, [this](int percent) {
-            m_searchBar->setValue(percent);
-            QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        WithHourglass([&] {
+            m_dialog->ExecuteFilter(f, m_env.prompt, [this](int percent) {
+                m_searchBar->setValue(percent);
+                QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+            });
         });
     });
     m_searchBar->setVisible(false);

@@ -268,6 +268,7 @@ private:
     NetworkEnv& m_env;
     std::unique_ptr<app::AssignmentDialog> m_dialog;
     bool m_bus = false;  // buses to a load area (else units)
+    bool m_areaOk = false;  // units to a load area
     TwoListWidget* m_listsWidget;
     QListWidget* m_areaFilter = nullptr;
     QListWidget* m_zoneFilter = nullptr;
