@@ -59,6 +59,8 @@ void WidenColumnsToContents(QTreeView* view) { Widen(view, view ? view->header()
 void WidenColumnsToContents(QTableView* view) { Widen(view, view ? view->horizontalHeader() : nullptr); }
 
 void SetColumnTwips(QTreeWidget* list, std::initializer_list<int> twips) {
+    // The last column keeps its width too (it does not stretch to the list's edge).
+    list->header()->setStretchLastSection(false);
     int column = 0;
     for (int width : twips) list->setColumnWidth(column++, width / 15);
 }

@@ -307,7 +307,8 @@ TEST_F(ConstraintFormsUi, EditorListsHaveTheirColumnWidths) {
     // Filling highlights the first unit, but nothing is picked until the user chooses.
     EXPECT_EQ(nomogram.Core().pickedUnit, -1);
     auto* units = nomogram.Pick(0);
-    if (units->topLevelItemCount() > 0) EXPECT_TRUE(units->topLevelItem(0)->isSelected());
+    ASSERT_GT(units->topLevelItemCount(), 0);
+    EXPECT_TRUE(units->topLevelItem(0)->isSelected());
     nomogram.close();
 }
 
