@@ -217,6 +217,46 @@ TEST_F(PSSEImportTest, BadRecordsAreLoggedAndTheNextBlockRead) {
     EXPECT_EQ(Count("SELECT COUNT(*) FROM PostContingencyCircuits WHERE ContingencyID = 3 AND TQBranchID = 6"), 1);
 }
 
+// A token that is not the number a record needs is an error of that record:
+// inside a block it ends the block ("Error Occured. Error="; the next block is
+// read), in a branch selection it ends the reading ("Error Occured outer loop.
+// Error="). Bus numbers with a fraction are taken to the nearest whole number.
+TEST_F(PSSEImportTest, ANonNumberEndsItsBlockOrTheReading) {
+    struct Case {
+        const char* con;
+        const char* shown;        // start of the first message shown
+        long long events;         // events stored
+        long long circuits;       // circuit rows stored
+    } const cases[] = {
+        {"CONTINGENCY A\n OPEN BRANCH FROM BUS 101 TO BUS 102\n OPEN BRANCH FROM BUS X TO BUS 103\n"
+         " OPEN BRANCH FROM BUS 102 TO BUS 103\nEND\nCONTINGENCY B\n OPEN BRANCH FROM BUS 201 TO BUS 202\nEND\nEND\n",
+         "Error Occured. Error=", 2, 2},
+        {"CONTINGENCY A\n SET BUS 102 GENERATION TO 5 MW DISPATCH\n BUS 201 X\n BUS 202 1\n END\n"
+         " OPEN BRANCH FROM BUS 101 TO BUS 102\nEND\nEND\n",
+         "Error Occured. Error=", 1, 0},
+        {"CONTINGENCY A\n OPEN BRANCH FROM BUS 101 TO BUS 102\nEND\nSINGLE BRANCH FROM BUS ABC\n"
+         "CONTINGENCY B\n OPEN BRANCH FROM BUS 201 TO BUS 202\nEND\nEND\n",
+         "Error Occured outer loop. Error=", 1, 1},
+        {"CONTINGENCY A\n OPEN BRANCH FROM BUS 201.4 TO BUS 201.5 CIRCUIT 1\nEND\nEND\n", nullptr, 1, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.con);
+        m_db.ExecuteScript("DELETE FROM PostContingency; DELETE FROM PostContingencyCircuits;"
+                           "DELETE FROM PostContingencyUnits;");
+        m_prompt.ClearShown();
+        Import("END\n", c.con);
+        const auto shown = m_prompt.Messages();
+        if (c.shown) {
+            ASSERT_FALSE(shown.empty());
+            EXPECT_EQ(shown[0].rfind(c.shown, 0), 0u) << shown[0];
+        } else {
+            EXPECT_TRUE(shown.empty());
+        }
+        EXPECT_EQ(Count("SELECT COUNT(*) FROM PostContingency"), c.events);
+        EXPECT_EQ(Count("SELECT COUNT(*) FROM PostContingencyCircuits"), c.circuits);
+    }
+}
+
 TEST_F(PSSEImportTest, MissingFilesAndEndlessFile) {
     EXPECT_EQ(ImportPSSEContingencies(m_db, m_prompt, m_folder.string(), (m_folder / "no.sub").string(),
                                       Write("t.con", "END\n"), nullptr),

@@ -476,6 +476,13 @@ TEST_F(AreaFormsUi, GroupHelpAndAssignmentProgress) {
     {
         ui::AssignmentForm units(*m_env, app::AssignmentDialog::Kind::GeneratorToArea, 1, "N1");
         EXPECT_EQ(units.windowTitle(), "Generator Assignment For: N1");
+        // Both unit lists: "Name" 1600, "ID" 400, "BusID" 650, "PsseAID" 850, "PsseZID" 850, "kV" 500 twips.
+        const auto lists = units.findChildren<QTreeWidget*>();
+        ASSERT_EQ(lists.size(), 2);
+        for (const QTreeWidget* list : lists) {
+            const int twips[] = {1600, 400, 650, 850, 850, 500};
+            for (int c = 0; c < 6; ++c) EXPECT_EQ(list->columnWidth(c), twips[c] / 15) << c;
+        }
         ClickButton(&units, "cmdReset");
         EXPECT_EQ(units.Dialog().LeftLabel(), "No generator to select:");
     }

@@ -40,7 +40,7 @@ bool IsPointInTriangle(double x1, double y1, double x2, double y2, double x3, do
     const double p1 = d(x1, y1, px, py), p2 = d(x2, y2, px, py), p3 = d(x3, y3, px, py);
     const double whole = Heron(a12, a13, a23);
     const double parts = Heron(a12, p1, p2) + Heron(a13, p1, p3) + Heron(a23, p2, p3);
-    return std::fabs(parts - whole) <= 0.001;
+    return std::fabs(parts - whole) < 0.001;
 }
 
 int FarBusBarHit(int x, int y, int page, int branchCount) {

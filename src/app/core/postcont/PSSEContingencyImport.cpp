@@ -85,10 +85,13 @@ std::string PSSEContingencyReader::Where() const { return m_file + " line " + st
 
 bool PSSEContingencyReader::Number(const Tokens& t, std::size_t i, double& v, const char* what) {
     if (i >= t.size()) {
+        if (m_numbersEndTheRecord) throw std::domain_error(Where() + ": " + what + " is missing.");
         Log(Where() + ": " + what + " is missing; the record is skipped.");
         return false;
     }
     if (t[i].quoted || !TryParseNumber(t[i].text, v)) {
+        if (m_numbersEndTheRecord)
+            throw std::domain_error(Where() + ": " + what + " '" + t[i].text + "' is not a number.");
         Log(Where() + ": " + what + " '" + t[i].text + "' is not a number; the record is skipped.");
         return false;
     }
@@ -98,7 +101,12 @@ bool PSSEContingencyReader::Number(const Tokens& t, std::size_t i, double& v, co
 bool PSSEContingencyReader::Whole(const Tokens& t, std::size_t i, long long& v, const char* what) {
     double d = 0;
     if (!Number(t, i, d, what)) return false;
-    if (d != std::floor(d) || std::fabs(d) > 2147483647.0) {
+    if (m_numbersEndTheRecord) {
+        // A bus number is taken to the nearest whole number, halves to the even one.
+        d = std::nearbyint(d);
+        if (std::fabs(d) > 2147483647.0)
+            throw std::domain_error(Where() + ": " + what + " '" + t[i].text + "' is out of range.");
+    } else if (d != std::floor(d) || std::fabs(d) > 2147483647.0) {
         Log(Where() + ": " + what + " '" + t[i].text + "' is not a whole number; the record is skipped.");
         return false;
     }
@@ -225,8 +233,13 @@ void PSSEContingencyReader::ReadContingencyFile(const std::string& path) {
         messages.push_back("Error Occured outer loop. Error=Cannot open '" + path + "'.");
         return;
     }
+    m_numbersEndTheRecord = true;
+    struct Reset {
+        bool& flag;
+        ~Reset() { flag = false; }
+    } reset{m_numbersEndTheRecord};
     std::string line;
-    while (ReadLine(in, line, m_line)) {
+    while (ReadLine(in, line, m_line)) try {
         const Tokens t = Split(line);
         const std::string key = t.empty() ? "" : Upper(t[0].text);
         if (key == "CONTINGENCY") {
@@ -260,6 +273,12 @@ void PSSEContingencyReader::ReadContingencyFile(const std::string& path) {
         } else if (key == "END") {
             return;
         }
+    } catch (const std::domain_error& e) {
+        // A selection value that is not a number ends the reading; what was
+        // read before stays.
+        messages.push_back(std::string("Error Occured outer loop. Error=") + e.what());
+        Log(std::string("Error Occured outer loop. Error=") + e.what());
+        return;
     }
     messages.push_back("Error Occured outer loop. Error=" + m_file + ": the file ends before its END.");
 }
@@ -425,7 +444,8 @@ bool PSSEContingencyReader::AddModification(std::istream& in, const Tokens& t) {
     };
     std::vector<Share> shares;
     double sum = 0;
-    bool ok = true;
+    // A bad line ends the record once its list has been read to its END.
+    std::string bad;
     std::string line;
     while (true) {
         if (!ReadLine(in, line, m_line)) return true;
@@ -433,15 +453,17 @@ bool PSSEContingencyReader::AddModification(std::istream& in, const Tokens& t) {
         if (d.empty() || d[0].text.empty()) continue;
         if (Upper(d[0].text) == "END") break;
         Share s{0, 0};
-        if (!Whole(d, 1, s.bus, "the bus") || !Number(d, 2, s.factor, "the factor")) {
-            ok = false;
+        try {
+            if (!Whole(d, 1, s.bus, "the bus") || !Number(d, 2, s.factor, "the factor")) continue;
+        } catch (const std::domain_error& e) {
+            if (bad.empty()) bad = e.what();
             continue;
         }
         s.factor = std::fabs(s.factor);
         sum += s.factor;
         shares.push_back(s);
     }
-    if (!ok) return true;
+    if (!bad.empty()) throw std::domain_error(bad);
     if (sum == 0) throw std::domain_error("the dispatch factors add up to 0");
     for (const Share& s : shares) AddGenerationChange(s.bus, false, -total * s.factor / sum, false);
     return true;

@@ -83,6 +83,9 @@ private:
     tq::db::Connection& m_db;
     std::string m_file;
     int m_line = 0;
+    // While the contingency file is read, a token that is not the number a
+    // record needs is an error of that record (it ends the block or the reading).
+    bool m_numbersEndTheRecord = false;
     long long m_event = 0;  // the current event
     long long m_lastId = 0;
     // Prepared once: the automatic events write many rows.

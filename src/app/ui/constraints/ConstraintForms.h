@@ -84,6 +84,7 @@ private:
     QCheckBox* m_dispatch;
     QLabel* m_tips;
     QTreeWidget* m_candidates;
+    int m_shownKind = -1;  // the candidate kind whose columns the list shows
     QTreeWidget* m_members[5];
     QTabWidget* m_tabs;
     QWidget* m_genControls;
@@ -234,6 +235,7 @@ private:
     QStackedWidget* m_pickPages;
     QTreeWidget* m_picks[6];
     int m_option = 0;
+    int m_clickedItem = -1;  // the item the user chose in the item list
 };
 
 // "Assign Overloading Penalty".

@@ -210,6 +210,9 @@ ContingencyEditorForm::ContingencyEditorForm(QWidget* parent, tq::db::Connection
                 {{"cmdAddLoad", ">"}, {"cmdRemoveLoad", "<"}},
                 {[this] { m_core.AddOutLoads(m_prompt); }, [this] { m_core.RemoveOutLoads(m_prompt); }});
     m_members[1]->setSelectionMode(QAbstractItemView::SingleSelection);
+    SetColumnTwips(m_members[0], {700, 1000, 700, 700, 1000, 700, 450});
+    SetColumnTwips(m_members[1], {1800, 700, 1000, 800, 600, 700});
+    SetColumnTwips(m_members[2], {900, 1200, 800, 1000, 900, 1000});
     auto* monitored = new QWidget;
     auto* monitoredLayout = new QVBoxLayout(monitored);
     memberBlock(monitoredLayout, 3, "Monitored branches in this contingency", kBranchHeaders + QStringList{"Rating"},
@@ -222,6 +225,8 @@ ContingencyEditorForm::ContingencyEditorForm(QWidget* parent, tq::db::Connection
                 {[this] { m_core.AddMonitored(m_prompt); }, [this] { m_core.RemoveMonInterfaces(m_prompt, false); },
                  [this] { m_core.AddMonitoredAll(m_prompt); },
                  [this] { m_core.RemoveMonInterfaces(m_prompt, true); }});
+    SetColumnTwips(m_members[3], {700, 1000, 700, 700, 1000, 700, 450, 500});
+    SetColumnTwips(m_members[4], {2200, 900, 800, 800, 700});
     m_tabs->addTab(outage, "Outage Items");
     m_tabs->addTab(monitored, "Monitored Items");
     body->addWidget(m_tabs, 1);
@@ -280,17 +285,35 @@ void ContingencyEditorForm::Pull() {
 }
 
 void ContingencyEditorForm::Push() {
-    QStringList headers;
-    switch (m_core.Kind()) {
-    case app::CandidateKind::Branches: headers = kBranchHeaders; break;
-    case app::CandidateKind::Generators: headers = kGenHeaders; break;
-    case app::CandidateKind::Loads: headers = kLoadCandidateHeaders; break;
-    case app::CandidateKind::Interfaces: headers = kInterfaceHeaders; break;
+    // The candidate list takes the columns of its kind (and their widths)
+    // when the kind changes; interfaces keep the selection the previous kind left.
+    if (m_shownKind != static_cast<int>(m_core.Kind())) {
+        m_shownKind = static_cast<int>(m_core.Kind());
+        QStringList headers;
+        switch (m_core.Kind()) {
+        case app::CandidateKind::Branches: headers = kBranchHeaders; break;
+        case app::CandidateKind::Generators: headers = kGenHeaders; break;
+        case app::CandidateKind::Loads: headers = kLoadCandidateHeaders; break;
+        case app::CandidateKind::Interfaces: headers = kInterfaceHeaders; break;
+        }
+        m_candidates->setColumnCount(static_cast<int>(headers.size()));
+        m_candidates->setHeaderLabels(headers);
+        switch (m_core.Kind()) {
+        case app::CandidateKind::Branches:
+            SetColumnTwips(m_candidates, {700, 1000, 700, 700, 1000, 700, 450});
+            m_candidates->setSelectionMode(QAbstractItemView::ExtendedSelection);
+            break;
+        case app::CandidateKind::Generators:
+            SetColumnTwips(m_candidates, {1800, 700, 1000, 800, 600, 1000});
+            m_candidates->setSelectionMode(QAbstractItemView::SingleSelection);
+            break;
+        case app::CandidateKind::Loads:
+            SetColumnTwips(m_candidates, {900, 1000, 800, 1000, 800, 1000});
+            m_candidates->setSelectionMode(QAbstractItemView::SingleSelection);
+            break;
+        case app::CandidateKind::Interfaces: SetColumnTwips(m_candidates, {2700, 900, 800, 800}); break;
+        }
     }
-    m_candidates->setColumnCount(static_cast<int>(headers.size()));
-    m_candidates->setHeaderLabels(headers);
-    const bool single = m_core.Kind() == app::CandidateKind::Generators || m_core.Kind() == app::CandidateKind::Loads;
-    m_candidates->setSelectionMode(single ? QAbstractItemView::SingleSelection : QAbstractItemView::ExtendedSelection);
     FillRows(m_candidates, AllCells(m_core.candidates));
     m_tips->setText(Qs(m_core.TipsLabel()));
     const std::vector<app::TextRow>* lists[] = {&m_core.outBranches, &m_core.outGenerators, &m_core.outLoads,

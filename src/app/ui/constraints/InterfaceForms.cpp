@@ -21,6 +21,7 @@
 #include "app/ui/constraints/ConstraintWidgets.h"
 #include "app/ui/network/NetworkWidgets.h"
 #include "app/ui/shell/FitColumns.h"
+#include "app/ui/shell/BusyPointer.h"
 #include "common/NumberText.h"
 
 namespace tq::ui {
@@ -216,8 +217,10 @@ InterfaceBranchForm::InterfaceBranchForm(QWidget* parent, tq::db::Connection& db
     filterRow->addWidget(m_panels, 1);
     AddButton(filterRow, this, "cmdShowList", "Show Branch", [this] {
         Pull();
-        m_core.ShowBranch(m_prompt);
-        Show();
+        WithHourglass([this] {
+            m_core.ShowBranch(m_prompt);
+            Show();
+        });
     });
     layout->addLayout(filterRow);
     connect(m_method, &QComboBox::currentIndexChanged, m_panels, &QStackedWidget::setCurrentIndex);
@@ -233,14 +236,18 @@ InterfaceBranchForm::InterfaceBranchForm(QWidget* parent, tq::db::Connection& db
     m_right = NewList({"FrBusID", "FrBusName", "ToBusID", "ToBusName", "CKT", "Coeff"});
     m_left->setObjectName("ListView1");
     m_right->setObjectName("ListView2");
+    SetColumnTwips(m_left, {800, 1100, 820, 1100, 500});
+    SetColumnTwips(m_right, {900, 1100, 820, 1100, 500, 700});
     lists->addWidget(m_left, 1, 0);
     lists->addWidget(m_right, 1, 2);
     auto* moves = new QVBoxLayout;
     const auto move = [this](void (app::InterfaceBranchDialog::*f)()) {
         return [this, f] {
             Pull();
-            (m_core.*f)();
-            Show();
+            WithHourglass([&] {
+                (m_core.*f)();
+                Show();
+            });
         };
     };
     AddButton(moves, this, "cmdAdd", ">", move(&app::InterfaceBranchDialog::MoveRight));
@@ -267,7 +274,7 @@ InterfaceBranchForm::InterfaceBranchForm(QWidget* parent, tq::db::Connection& db
     bottom->addStretch();
     AddButton(bottom, this, "cmdOK", "OK", [this] {
         Pull();
-        if (m_core.Ok(m_prompt)) accept();
+        if (WithHourglass([this] { return m_core.Ok(m_prompt); })) accept();
     });
     AddButton(bottom, this, "cmdCancel", "Cancel", [this] { reject(); });
     // Cancel, the window frame and Escape ask before rolling back.

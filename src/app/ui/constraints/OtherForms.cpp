@@ -145,7 +145,7 @@ NomogramEditorForm::NomogramEditorForm(QWidget* parent, tq::db::Connection& db, 
     : QDialog(parent), m_prompt(prompt), m_core(db, id, name, active) {
     setObjectName("frmNomogramDefOne");
     setWindowTitle("Nomogram Definition");
-    resize(520, 560);
+    resize(4900 / 15, 560);
     auto* layout = new QVBoxLayout(this);
     m_faces = new QStackedWidget;
     layout->addWidget(m_faces);
@@ -176,16 +176,18 @@ NomogramEditorForm::NomogramEditorForm(QWidget* parent, tq::db::Connection& db, 
     b->addWidget(new QLabel("List of nomogram items:"));
     m_items = NewList({"Name", "Type", "Coefficient"}, false);
     m_items->setObjectName("ListItem");
+    SetColumnTwips(m_items, {2400, 1000, 1000});
     b->addWidget(m_items, 1);
     auto* brow = new QHBoxLayout;
     AddButton(brow, this, "cmdAdd", "Add", [this] {
         Pull();
         m_faces->setCurrentIndex(1);
-        resize(1100, height());
+        resize(11700 / 15, height());
     });
     AddButton(brow, this, "cmdDel", "Delete", [this] {
         Pull();
-        m_core.DeleteItem(m_prompt, FirstSelected(m_items));
+        m_core.DeleteItem(m_prompt, m_clickedItem);
+        m_clickedItem = -1;
         ShowItems();
     });
     brow->addStretch();
@@ -236,6 +238,23 @@ NomogramEditorForm::NomogramEditorForm(QWidget* parent, tq::db::Connection& db, 
             rows.push_back(cells);
         }
         FillRows(m_picks[i], rows);
+        SetColumnTwips(m_picks[i], i == 1   ? std::initializer_list<int>{3000}
+                                   : i == 2 ? std::initializer_list<int>{1500, 1500, 500}
+                                   : i == 3 ? std::initializer_list<int>{2000, 2000}
+                                            : std::initializer_list<int>{1200, 650, 1100, 700, 650});
+        // Filling highlights the first row (not the load areas'); only a
+        // choice of the user picks a row. The three generator lists share
+        // the picked unit; the load areas are read at Add.
+        if (i != 3) {
+            if (m_picks[i]->topLevelItemCount() > 0) m_picks[i]->setCurrentItem(m_picks[i]->topLevelItem(0));
+            connect(m_picks[i], &QTreeWidget::itemSelectionChanged, this, [this, i] {
+                const int row = FirstSelected(m_picks[i]);
+                if (row < 0) return;
+                if (i == 1) m_core.pickedInterface = row;
+                else if (i == 2) m_core.pickedBus = row;
+                else m_core.pickedUnit = row;
+            });
+        }
         m_pickPages->addWidget(m_picks[i]);
         connect(m_picks[i], &QTreeWidget::itemDoubleClicked, this, [this](QTreeWidgetItem*, int) {
             Pull();
@@ -252,13 +271,18 @@ NomogramEditorForm::NomogramEditorForm(QWidget* parent, tq::db::Connection& db, 
     });
     AddButton(irow, this, "cmdCancel2", "Cancel", [this] {
         m_faces->setCurrentIndex(0);
-        resize(520, height());
+        resize(4900 / 15, height());
     });
     options->addLayout(irow);
     it->addLayout(options);
     it->addWidget(m_pickPages, 1);
     m_faces->addWidget(itemFace);
     ShowItems();
+    // The first item is highlighted; the item to delete is the one the user chose.
+    if (m_items->topLevelItemCount() > 0) m_items->setCurrentItem(m_items->topLevelItem(0));
+    connect(m_items, &QTreeWidget::itemSelectionChanged, this, [this] {
+        if (const int row = FirstSelected(m_items); row >= 0) m_clickedItem = row;
+    });
     for (const std::string& failure : m_core.loadErrors) m_prompt.MessageBox(failure);
 }
 
@@ -267,10 +291,6 @@ void NomogramEditorForm::Pull() {
     m_core.active = m_active->isChecked();
     std::string* fields[] = {&m_core.limitUC, &m_core.limitED, &m_core.penaltyUC, &m_core.penaltyED};
     for (int i = 0; i < 4; ++i) *fields[i] = m_boxes[i]->text().toStdString();
-    const int unit = FirstSelected(m_picks[m_option == 4 || m_option == 5 ? m_option : 0]);
-    if (unit >= 0) m_core.pickedUnit = unit;
-    m_core.pickedInterface = FirstSelected(m_picks[1]);
-    m_core.pickedBus = FirstSelected(m_picks[2]);
     m_core.selectedArea = FirstSelected(m_picks[3]);
 }
 

@@ -1067,7 +1067,6 @@ AssignmentForm::AssignmentForm(NetworkEnv& env, app::AssignmentDialog::Kind kind
     : QDialog(env.parent), m_env(env) {
     const bool bus = kind == app::AssignmentDialog::Kind::BusToArea;
     m_bus = bus;
-    m_okBusy = kind != app::AssignmentDialog::Kind::GeneratorToArea;
     const char* caption = bus ? "Assign buses to Load Area: " : "Generator Assignment For: ";
     setWindowTitle(Q(caption + targetName));
     setObjectName(bus ? "SetBusAreaID" : "SetGeneratorAreaID");
@@ -1152,6 +1151,9 @@ AssignmentForm::AssignmentForm(NetworkEnv& env, app::AssignmentDialog::Kind kind
             SetColumnTwips(list, {650, 1280, 1040, 1040, 800});
             list->headerItem()->setTextAlignment(1, Qt::AlignHCenter | Qt::AlignVCenter);
         }
+    } else {
+        for (QTreeWidget* list : {m_listsWidget->Left(), m_listsWidget->Right()})
+            SetColumnTwips(list, {1600, 400, 650, 850, 850, 500});
     }
     m_listsWidget->SetAfterShow([this] { ShowLabels(); });
     // The bus lists alternate the direction of a header sort; the unit lists sort ascending.
@@ -1203,9 +1205,9 @@ void AssignmentForm::OkCommand() {
         m_progress->show();
         QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     };
+    // OK writes under the hourglass, buses and units alike.
     const bool ok = Guarded(m_env.prompt, app::MsgIcon::None, [&] {
-        std::optional<BusyPointer> busy;
-        if (m_okBusy) busy.emplace();
+        const BusyPointer busy;
         m_dialog->Ok(progress);
     });
     m_progress->hide();
@@ -1230,10 +1232,13 @@ void AssignmentForm::ExecuteFilterCommand() {
     m_listsWidget->MarkSelection();
     m_searchBar->setValue(0);
     m_searchBar->setVisible(true);
+    // The search runs under the hourglass.
     const bool searched = Guarded(m_env.prompt, app::MsgIcon::None, [&] {
-        m_dialog->ExecuteFilter(f, m_env.prompt, [this](int percent) {
-            m_searchBar->setValue(percent);
-            QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        WithHourglass([&] {
+            m_dialog->ExecuteFilter(f, m_env.prompt, [this](int percent) {
+                m_searchBar->setValue(percent);
+                QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+            });
         });
     });
     m_searchBar->setVisible(false);

@@ -269,7 +269,6 @@ private:
     NetworkEnv& m_env;
     std::unique_ptr<app::AssignmentDialog> m_dialog;
     bool m_bus = false;  // buses to a load area (else units)
-    bool m_okBusy = true;  // OK writes under the hourglass (not units to an area)
     TwoListWidget* m_listsWidget;
     QListWidget* m_areaFilter = nullptr;
     QListWidget* m_zoneFilter = nullptr;

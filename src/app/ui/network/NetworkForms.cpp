@@ -37,6 +37,7 @@
 #include "app/ui/network/MarketForecastForm.h"
 #include "app/ui/network/NetworkUi.h"
 #include "app/ui/network/OwnerForms.h"
+#include "app/ui/shell/BusyPointer.h"
 #include "app/ui/shell/CancelGuardedDialog.h"
 
 namespace tq::ui {
@@ -255,12 +256,16 @@ void ShowComponentFilter(NetworkEnv& env, const app::FormRequest& r) {
     };
     refresh();
     QObject::connect(search, &QPushButton::clicked, [&] {
+        // The search and the candidates' listing run under the hourglass.
         try {
-            filter->Search(query->text().toStdString());
+            WithHourglass([&] {
+                filter->Search(query->text().toStdString());
+                refresh();
+            });
         } catch (const std::exception& e) {
             prompt.MessageBox(e.what());
+            refresh();
         }
-        refresh();
     });
     QObject::connect(add, &QPushButton::clicked, [&] {
         MarkSelected(left, filter->candidates);

@@ -22,6 +22,7 @@
 #include "app/core/shell/ShellHost.h"
 #include "app/core/simsetup/ScriptRunner.h"
 #include "app/prompt/Prompt.h"
+#include "app/ui/shell/BusyPointer.h"
 #include "app/ui/shell/ListSort.h"
 
 namespace tq::ui {
@@ -168,25 +169,25 @@ public:
         layout->addLayout(buttons);
         resize(1000, 700);
 
-        connect(addBranch, &QPushButton::clicked, this, [this] { Act([&] { m_editor.AddBranches(); }); });
+        connect(addBranch, &QPushButton::clicked, this, [this] { Move("Error in adding contingency branches -- ", true, [&] { m_editor.AddBranches(); }); });
         connect(m_branches, &QTreeWidget::itemDoubleClicked, this,
-                [this] { Act([&] { m_editor.AddBranches(); }); });
-        connect(delBranch, &QPushButton::clicked, this, [this] { Act([&] { m_editor.RemoveBranches(); }); });
+                [this] { Move("Error in adding contingency branches -- ", true, [&] { m_editor.AddBranches(); }); });
+        connect(delBranch, &QPushButton::clicked, this, [this] { Move("Error in deleting contingency branches -- ", false, [&] { m_editor.RemoveBranches(); }); });
         connect(m_eventBranches, &QTreeWidget::itemDoubleClicked, this,
-                [this] { Act([&] { m_editor.RemoveBranches(); }); });
+                [this] { Move("Error in deleting contingency branches -- ", false, [&] { m_editor.RemoveBranches(); }); });
         connect(openLine, &QPushButton::clicked, this, [this] { Act([&] { Say(m_editor.SetOperation(true)); }); });
         connect(closeLine, &QPushButton::clicked, this, [this] { Act([&] { Say(m_editor.SetOperation(false)); }); });
-        connect(addUnit, &QPushButton::clicked, this, [this] { Act([&] { m_editor.AddUnits(); }); });
-        connect(m_units, &QTreeWidget::itemDoubleClicked, this, [this] { Act([&] { m_editor.AddUnits(); }); });
-        connect(delUnit, &QPushButton::clicked, this, [this] { Act([&] { m_editor.RemoveUnits(); }); });
+        connect(addUnit, &QPushButton::clicked, this, [this] { Move("Error in adding contingency units -- ", true, [&] { m_editor.AddUnits(); }); });
+        connect(m_units, &QTreeWidget::itemDoubleClicked, this, [this] { Move("Error in adding contingency units -- ", true, [&] { m_editor.AddUnits(); }); });
+        connect(delUnit, &QPushButton::clicked, this, [this] { Move("Error in deleting contingency units -- ", false, [&] { m_editor.RemoveUnits(); }); });
         connect(m_eventUnits, &QTreeWidget::itemDoubleClicked, this,
-                [this] { Act([&] { m_editor.RemoveUnits(); }); });
+                [this] { Move("Error in deleting contingency units -- ", false, [&] { m_editor.RemoveUnits(); }); });
         connect(capPer, &QPushButton::clicked, this,
                 [this] { Act([&] { m_editor.SetCapacityChange(m_prompt, true); }); });
         connect(capMW, &QPushButton::clicked, this,
                 [this] { Act([&] { m_editor.SetCapacityChange(m_prompt, false); }); });
-        connect(addBus, &QPushButton::clicked, this, [this] { Act([&] { Say(m_editor.AddTransfers()); }); });
-        connect(removeBus, &QPushButton::clicked, this, [this] { Act([&] { m_editor.RemoveTransfers(); }); });
+        connect(addBus, &QPushButton::clicked, this, [this] { Move("Error in adding contingency buses -- ", true, [&] { Say(m_editor.AddTransfers()); }); });
+        connect(removeBus, &QPushButton::clicked, this, [this] { Move("Error in deleting contingency Loads -- ", false, [&] { m_editor.RemoveTransfers(); }); });
         connect(setTransfer, &QPushButton::clicked, this,
                 [this] { Act([&] { m_editor.SetLoadTransfer(m_prompt); }); });
         connect(ok, &QPushButton::clicked, this, [this] {
@@ -210,7 +211,9 @@ public:
         m_active->setChecked(m_editor.active);
         for (const std::string& t : m_editor.territories) m_terr->addItem(Q(t));
         m_terr->setCurrentIndex(-1);
-        if (!m_editor.territory.empty()) m_terr->setCurrentIndex(m_terr->findText(Q(m_editor.territory)));
+        // The entry with the event's territory name (the last when several match).
+        for (int i = 0; i < m_terr->count(); ++i)
+            if (!m_editor.territory.empty() && m_terr->itemText(i) == Q(m_editor.territory)) m_terr->setCurrentIndex(i);
         ShowAll();
     }
 
@@ -250,6 +253,21 @@ private:
             f();
         } catch (const std::exception& e) {
             m_prompt.MessageBox("Eccor occured. Err=" + app::ErrorDescription(e));
+        }
+        ShowAll();
+    }
+    // Moving items between lists: an error is shown after the move's own
+    // prefix as "<number> <description>"; the Add buttons show the hourglass.
+    template <class F>
+    void Move(const char* prefix, bool hourglass, F&& f) {
+        TakeSelections();
+        try {
+            if (hourglass)
+                WithHourglass(f);
+            else
+                f();
+        } catch (const std::exception& e) {
+            m_prompt.MessageBox(prefix + app::ErrorNumberAndDescription(e));
         }
         ShowAll();
     }
@@ -462,7 +480,7 @@ public:
         connect(applyAll, &QPushButton::clicked, this, [this] {
             Guard([&] {
                 if (QTreeWidgetItem* item = Need("No Contingency selected! Please select one first"))
-                    app::ApplyTerritoryToAllEvents(m_db, Id(item));
+                    WithHourglass([&] { app::ApplyTerritoryToAllEvents(m_db, Id(item)); });
             });
         });
         connect(exit, &QPushButton::clicked, this, &QDialog::reject);

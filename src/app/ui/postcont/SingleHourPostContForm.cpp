@@ -16,6 +16,8 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <cmath>
+
 #include <exception>
 #include <filesystem>
 #include <stdexcept>
@@ -33,6 +35,7 @@
 #include "app/core/simsetup/HourConverter.h"
 #include "app/core/simsetup/ScriptRunner.h"
 #include "app/prompt/Prompt.h"
+#include "app/ui/shell/BusyPointer.h"
 #include "app/ui/postcont/PostContForms.h"
 #include "app/ui/shell/DateField.h"
 
@@ -192,10 +195,12 @@ public:
         connect(&m_timer, &QTimer::timeout, this, [this] { Tick(); });
 
         try {
-            app::PreparePostContTables(context.CaseConnection, prompt, context.CasePath);
             std::optional<app::ClockHour> start;
             std::string message;
-            m_loaded = app::PostContStartHour(context.CaseConnection, start, message);
+            WithHourglass([&] {
+                app::PreparePostContTables(context.CaseConnection, prompt, context.CasePath);
+                m_loaded = app::PostContStartHour(context.CaseConnection, start, message);
+            });
             if (!m_loaded) {
                 m_prompt.MessageBox(message);
                 return;
@@ -236,10 +241,18 @@ private:
     void TakeHour() {
         if (m_hour->text().trimmed().isEmpty() && m_date->IsEmpty()) return;
         if (!Dated()) return;
+        // The hour is the box's number to the nearest whole one (halves to
+        // the even one); a text that is no number is an error.
         bool ok = false;
-        const long hour = m_hour->text().trimmed().toLong(&ok);
+        const double typed = m_hour->text().trimmed().toDouble(&ok);
+        if (!ok) {
+            m_prompt.MessageBox("Err=Type mismatch");
+            return;
+        }
+        const double whole = std::nearbyint(typed);
+        const long hour = std::fabs(whole) > 1e9 ? -1 : static_cast<long>(whole);
         std::string message = "The hour of year is out of range. Please correct.";
-        const auto when = ok ? app::ClockOfHour(m_date->date().year(), hour, message) : std::nullopt;
+        const auto when = app::ClockOfHour(m_date->date().year(), hour, message);
         if (!when) {
             m_prompt.MessageBox(message, app::MsgButtons::OK, app::MsgIcon::Exclamation);
             return;

@@ -46,6 +46,14 @@ private:
     bool m_on = true;
 };
 
+// Runs a step under the hourglass; the normal pointer comes back also when
+// the step throws.
+template <class F>
+decltype(auto) WithHourglass(F&& step) {
+    const BusyPointer busy;
+    return step();
+}
+
 // Loads (builds) a form under the hourglass; the caller shows it with the
 // normal pointer.
 template <class Form, class... Args>

@@ -263,6 +263,62 @@ TEST_F(ConstraintFormsUi, ContingencyFormsScreenshot) {
     editor.close();
 }
 
+// The editors' lists take the widths (twips) their forms give them; the
+// contingency candidates take those of the kind shown, and interfaces keep
+// the selection mode the previous kind left.
+TEST_F(ConstraintFormsUi, EditorListsHaveTheirColumnWidths) {
+    const auto check = [](QWidget* form, const char* name, std::vector<int> twips) {
+        auto* list = form->findChild<QTreeWidget*>(name);
+        ASSERT_NE(list, nullptr) << name;
+        for (std::size_t c = 0; c < twips.size(); ++c)
+            EXPECT_EQ(list->columnWidth(static_cast<int>(c)), twips[c] / 15) << name << " column " << c;
+    };
+    const std::vector<int> branch{700, 1000, 700, 700, 1000, 700, 450};
+    {
+        ui::ContingencyListForm list(nullptr, m_context, m_prompt);
+        ui::ContingencyEditorForm editor(nullptr, Db(), list.Core().Graph(), "C1", m_prompt);
+        check(&editor, "ListView1", branch);
+        check(&editor, "ListView2", branch);
+        check(&editor, "ListView3", {1800, 700, 1000, 800, 600, 700});
+        check(&editor, "ListView4", {900, 1200, 800, 1000, 900, 1000});
+        check(&editor, "ListView5", {700, 1000, 700, 700, 1000, 700, 450, 500});
+        check(&editor, "ListView6", {2200, 900, 800, 800, 700});
+        ClickButton(&editor, "cmdShowAllGens");
+        check(&editor, "ListView1", {1800, 700, 1000, 800, 600, 1000});
+        ClickButton(&editor, "cmdShowInterfaces");
+        check(&editor, "ListView1", {2700, 900, 800, 800});
+        EXPECT_EQ(editor.Candidates()->selectionMode(), QAbstractItemView::SingleSelection);
+        ClickButton(&editor, "cmdShowAllLoads");
+        check(&editor, "ListView1", {900, 1000, 800, 1000, 800, 1000});
+        ClickButton(&editor, "cmdShowAllBranch");
+        check(&editor, "ListView1", branch);
+        ClickButton(&editor, "cmdShowInterfaces");
+        EXPECT_EQ(editor.Candidates()->selectionMode(), QAbstractItemView::ExtendedSelection);
+        editor.close();
+        list.close();
+    }
+    {
+        ui::InterfaceBranchForm branches(nullptr, Db(), 1, "I1", m_prompt);
+        check(&branches, "ListView1", {800, 1100, 820, 1100, 500});
+        check(&branches, "ListView2", {900, 1100, 820, 1100, 500, 700});
+        m_prompt.QueueAnswer(app::MsgResult::Yes);
+        branches.close();
+    }
+    ui::NomogramEditorForm nomogram(nullptr, Db(), 1, "N1", true, m_prompt);
+    check(&nomogram, "ListItem", {2400, 1000, 1000});
+    for (const char* name : {"ListGenerator", "ListGeneratorAS_Down", "ListGeneratorAS_Up"})
+        check(&nomogram, name, {1200, 650, 1100, 700, 650});
+    check(&nomogram, "ListInterface", {3000});
+    check(&nomogram, "ListLoadBus", {1500, 1500, 500});
+    check(&nomogram, "lvwLoadArea", {2000, 2000});
+    // Filling highlights the first unit, but nothing is picked until the user chooses.
+    EXPECT_EQ(nomogram.Core().pickedUnit, -1);
+    auto* units = nomogram.Pick(0);
+    ASSERT_GT(units->topLevelItemCount(), 0);
+    EXPECT_TRUE(units->topLevelItem(0)->isSelected());
+    nomogram.close();
+}
+
 TEST_F(ConstraintFormsUi, InterfaceFormsScreenshot) {
     {
         ui::InterfaceListForm list(nullptr, m_context, m_prompt);

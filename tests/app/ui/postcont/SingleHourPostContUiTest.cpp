@@ -73,6 +73,17 @@ TEST_F(SingleHourPostContUi, HourOfYearAndBoxes) {
     emit hour->editingFinished();
     EXPECT_EQ(m_prompt.Messages().back(), "The hour of year is out of range. Please correct.");
     EXPECT_EQ(date->date(), QDate(2015, 1, 1));
+    // A text that is no number is an error; a fraction goes to the nearest
+    // whole hour, halves to the even one (25.5 is hour 26: 1:00 AM of 2 January).
+    hour->setText("abc");
+    emit hour->editingFinished();
+    EXPECT_EQ(m_prompt.Messages().back(), "Err=Type mismatch");
+    EXPECT_EQ(date->date(), QDate(2015, 1, 1));
+    hour->setText("25.5");
+    emit hour->editingFinished();
+    EXPECT_EQ(date->date(), QDate(2015, 1, 2));
+    EXPECT_EQ(clock->currentText().toStdString(), "1:00");
+    EXPECT_TRUE(form->findChild<QRadioButton*>("HourOpt0")->isChecked());
     // A multiplier that is no number is refused before anything starts.
     form->findChild<QLineEdit*>("TxtMultiplier")->setText("1..2");
     ClickButton(form.get(), "cmdGo");
