@@ -96,20 +96,22 @@ TEST_F(AncillaryServiceExchange, BidsReplaceTheTableSkippingUnnamedRecords) {
         "\"UNIT A\",11,2,\"LFD\",\" yes \",1,2,\"Yes\"",
         "\"\",10,4,\"SR\",\"YES\",1,2,\"NO\"",          // no generator name: skipped
         "\"UNIT A\",11,3,\"LFD\",\"no\",1,2,\"NO\"",
+        // Only YES (any case, blanks around) is Yes: Y, TRUE and -1 are No.
+        "\"UNIT A\",11,4,\"SR\",\"Y\",1,2,\"TRUE\"",
+        "\"UNIT A\",11,5,\"NSR\",\"-1\",1,2,\"\"",
     });
     ASSERT_EQ(Import("ASBidCsv", file), Outcome::Imported);
     EXPECT_EQ(m_prompt.Shown().back().title, "Import Ancillary Service - Bid");
     EXPECT_EQ(Rows("SELECT GeneratorKey, ASType, Available != 0, BidAmount, [BidPrice($/MWh)], PeakHour != 0 "
                    "FROM ASBidInfo ORDER BY rowid"),
-              "11,2,1,1,2,1, 11,3,0,1,2,0, ");
+              "11,2,1,1,2,1, 11,3,0,1,2,0, 11,4,0,1,2,0, 11,5,0,1,2,0, ");
     ASSERT_EQ(Export("ASBidCsv", Path("out.csv")), Outcome::Exported);
-    EXPECT_EQ(FileLines(Path("out.csv")).size(), 7u);
-    // A unit the case does not have, a word that is neither YES nor NO and a
-    // fraction of a key refuse the file, naming line and column.
+    EXPECT_EQ(FileLines(Path("out.csv")).size(), 9u);
+    // A unit the case does not have and a fraction of a key refuse the file,
+    // naming line and column.
     const std::string imported = Dump();
     for (const auto& [record, named] :
          {std::pair{"\"GHOST\",99,5,\"NSR\",\"YES\",3,4,\"NO\"", "line 6, column 2 (GeneratorKey): '99' names no unit"},
-          std::pair{"\"UNIT A\",11,5,\"NSR\",\"Y\",3,4,\"NO\"", "line 6, column 5 (Available): 'Y' is neither YES nor NO"},
           std::pair{"\"UNIT A\",11,2.5,\"LFD\",\"NO\",1,2,\"NO\"", "line 6, ASTypeID: '2.5' is not a whole number"}}) {
         EXPECT_EQ(Import("ASBidCsv", Bids({record})), Outcome::Failed) << record;
         EXPECT_NE(m_prompt.Messages().back().find(named), std::string::npos) << m_prompt.Messages().back();

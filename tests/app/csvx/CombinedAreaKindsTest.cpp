@@ -62,14 +62,11 @@ TEST_F(CombinedAreaExchange, KindsReadBackTheirOwnFiles) {
 TEST_F(CombinedAreaExchange, NewIdentifiersPercentagesTypesAndLoggedMembers) {
     const std::string general = WriteFile(
         "g.csv", {"\"CombinedAreaRegion_General\",\"x\"", "a", "b", "\"\"", "h",
-                  "7,\"New\",\"NO\",\"YES\",\"NO\",5,0,0,1,0,\"NO\",1,#FALSE#,100,\"Peak\""});
-    // A word that is neither YES nor NO (its case counts here) and a text
-    // where a number stands refuse the file, naming line and column.
+                  "7,\"New\",\"yes\",\"YES\",\" YES\",5,0,0,1,0,\"Y\",1,#FALSE#,100,\"Peak\""});
+    // A text where a number stands refuses the file, naming line and column.
     const std::string empty = Dump();
     for (const auto& [record, named] :
-         {std::pair{"7,\"New\",\"yes\",\"YES\",\"NO\",5,0,0,1,0,\"NO\",1,#FALSE#,100,\"Peak\"",
-                    "g2.csv line 6, column 3: 'yes' is neither YES nor NO"},
-          std::pair{"7,\"New\",\"NO\",\"YES\",\"NO\",5,abc,0,1,0,\"NO\",1,#FALSE#,100,\"Peak\"",
+         {std::pair{"7,\"New\",\"NO\",\"YES\",\"NO\",5,abc,0,1,0,\"NO\",1,#FALSE#,100,\"Peak\"",
                     "g2.csv line 6, column 7: Type mismatch: 'abc' is not a number"}}) {
         const std::string bad = WriteFile("g2.csv", {"\"CombinedAreaRegion_General\",\"x\"", "a", "b", "\"\"", "h", record});
         EXPECT_EQ(Import("CombinedAreaRegionGeneralCsv", bad, {MsgResult::No}), Outcome::Failed);
@@ -80,10 +77,11 @@ TEST_F(CombinedAreaExchange, NewIdentifiersPercentagesTypesAndLoggedMembers) {
     ASSERT_EQ(Import("CombinedAreaRegionGeneralCsv", general), Outcome::Imported);
     EXPECT_EQ(LogText(), "\"CombinedAreaRegionID: 7 not found in the CombinedAreaRegion table\"\r\n");
     EXPECT_EQ(m_db.Scalar("SELECT Name || '|' || EnforceReserve || '|' || IfApplyUC || '|' || CommitmentReserve || '|' "
-                          "|| BaseLoadPercent || '|' || ShapeAdderID FROM CombinedAreaRegion WHERE "
-                          "CombinedAreaRegionID = 7")
+                          "|| BaseLoadPercent || '|' || ShapeAdderID || '|' || IfApplyED || '|' || LargestOnLineUnit "
+                          "FROM CombinedAreaRegion WHERE CombinedAreaRegionID = 7")
                   .AsText(),
-              "New|0|-1|0.05|0.0|4");
+              // Only YES as it stands is Yes: yes, " YES" and Y are No.
+              "New|0|-1|0.05|0.0|4|0|0");
 
     const std::string members = WriteFile(
         "m.csv", {"\"CombinedAreaRegion_Assignment\",\"x\"", "a", "b", "\"\"", "h", "7,\"New\",\"region\",\"region\"",

@@ -61,13 +61,11 @@ TEST_F(ContingencyExchange, BothKindsReadBackTheirOwnFilesUnchanged) {
     EXPECT_EQ(outages[8], "1,\"C1\",230,138,0,102,\"SOUTH\",103,\"EAST\",\" 1 \",\"NA\"");
 }
 
-TEST_F(ContingencyExchange, NamesReplaceTheListAndReadYesNoWordsAndLimitsStrictly) {
-    // Yes/No words other than YES and NO, and limits that are no numbers, refuse the file.
+TEST_F(ContingencyExchange, NamesReplaceTheListTakeOnlyYesAsYesAndReadLimitsStrictly) {
+    // Limits that are no numbers refuse the file.
     const std::string before = Dump();
     for (const auto& [record, named] :
-         {std::pair{"2,\"A\",\"YES\",\"Y\",\"NO\",1", "column 4: 'Y' is neither YES nor NO"},
-          std::pair{"2,\"A\",\"-1\",\"NO\",\"NO\",1", "column 3: '-1' is neither YES nor NO"},
-          std::pair{"2,\"A\",\"NO\",\"NO\",\"NO\",\"12.5MW\"", "column 6: Type mismatch: '12.5MW' is not a number"},
+         {std::pair{"2,\"A\",\"NO\",\"NO\",\"NO\",\"12.5MW\"", "column 6: Type mismatch: '12.5MW' is not a number"},
           std::pair{"2,\"A\",\"NO\",\"NO\",\"NO\",\"1 000\"", "column 6: Type mismatch: '1 000' is not a number"}}) {
         const std::string bad = WriteFile("bad.csv", {"\"CONTINGENCY_NAME\",\"x\"", "\"\",\"n\"", "\"\",\"n\"", "\"\",\"n\"",
                                                       "\"header\"", record});
@@ -80,7 +78,7 @@ TEST_F(ContingencyExchange, NamesReplaceTheListAndReadYesNoWordsAndLimitsStrictl
         "ContingencyName.csv",
         {"\"CONTINGENCY_NAME\",\"x\"", "\"\",\"n\"", "\"\",\"n\"", "\"\",\"n\"", "\"header\"",
          "2,\" A \",\" yes \",\"no\",\"NO\",\"12.5\"", "3,\"B\",\"NO\",\"YES\",\"Yes\",\"1000\"",
-         "4,\"C\",\"NO\",\"NO\",\"NO\",\"\"", "6,\"D\",\"NO\",\"NO\",\"NO\",\"0\"", "\"  \",\"skipped\",\"YES\",\"YES\",\"YES\",1"});
+         "4,\"C\",\"Y\",\"TRUE\",\"-1\",\"\"", "6,\"D\",\"NO\",\"NO\",\"NO\",\"0\"", "\"  \",\"skipped\",\"YES\",\"YES\",\"YES\",1"});
     ASSERT_EQ(Import("ContingencyNameCsv", file), Outcome::Imported);
     EXPECT_EQ(m_prompt.Shown().back().title, "Import Contingency Name");
     const auto rows = csvx::QueryRows(m_db, "SELECT ID, Name, Active, Commitment, Dispatch, MaxLimit FROM Contingency "
@@ -92,6 +90,8 @@ TEST_F(ContingencyExchange, NamesReplaceTheListAndReadYesNoWordsAndLimitsStrictl
     EXPECT_FALSE(rows[0][4].AsBool());
     EXPECT_FALSE(rows[1][2].AsBool());
     EXPECT_TRUE(rows[1][4].AsBool());
+    // YES in any case with blanks around is Yes; any other text (Y, TRUE, -1) is No.
+    for (int c = 2; c <= 4; ++c) EXPECT_FALSE(rows[2][c].AsBool()) << c;
     EXPECT_EQ(rows[0][5].AsDouble(), 12.5);
     EXPECT_EQ(rows[1][5].AsDouble(), 1000);
     EXPECT_EQ(rows[2][5].AsDouble(), 0);

@@ -282,8 +282,8 @@ std::vector<Refusal> Refusals() {
         {"a negative load-shedding cost", "Area", "General Information", "Area_General.csv", 6,
          SetField(6, 0, 14, "-1"), 1, {"Area_General.csv line 7", "column 15 (Cost_UB)", "outside 0 to"}},
         // Yes/No fields.
-        {"a Yes/No field with a Latin-1 byte", "Region", "General Information", "Region_General.csv", 5,
-         SetField(5, 0, 14, "\"YES\xE9\""), 1, {"Region_General.csv line 6", "column 15 (Commitment)", "neither YES nor NO"}},
+        {"a Yes/No field with a Latin-1 byte", "Bus", "General", "Bus.csv", 2, SetField(2, 0, 8, "\"YES\xE9\""), 1,
+         {"Bus.csv line 3", "column 9 (Monitored)", "neither Yes nor No"}},
         // Refusals that name their line.
         {"a bus of a load area that is not there", "Bus", "General", "Bus.csv", 2, SetField(2, 0, 9, "Nowhere"), 1,
          {"Bus.csv line 3, column 10 (LoadArea): ", "Invalid LoadArea"}},

@@ -47,9 +47,16 @@ protected:
 };
 
 TEST_F(GeneratorListExchange, NewUnitsGetTheDefaultRowsOfTheirType) {
-    ASSERT_EQ(Import("GeneratorListCsv", File({Record(9001, 1, "50", "50", "A4", "0.5"), Record(9002, 1, "50", "50.02")})),
-              Outcome::Imported)
+    // Cogen and Save To Binary are YES in any case, blanks counting; any other text is No.
+    std::string second = Record(9002, 1, "50", "50.02");
+    second.replace(second.find("\"No\""), 4, "\"yes\"");
+    second.replace(second.find("\"Yes\""), 5, "\" Yes\"");
+    ASSERT_EQ(Import("GeneratorListCsv", File({Record(9001, 1, "50", "50", "A4", "0.5"), second})), Outcome::Imported)
         << LogText();
+    EXPECT_EQ(m_db.Scalar("SELECT group_concat((Cogen != 0) || '' || (SaveToBinary != 0), ' ') FROM (SELECT * FROM "
+                          "Generator WHERE GeneratorKey IN (9001, 9002) ORDER BY GeneratorKey)")
+                  .AsText(),
+              "01 10");
     EXPECT_EQ(m_prompt.Shown().front().proposedName, "");  // the question comes first
     EXPECT_EQ(m_prompt.Shown()[1].proposedName, "GeneratorList");
     EXPECT_EQ(m_db.Scalar("SELECT FuelID FROM Generator WHERE GeneratorKey = 9001").AsInt64(),

@@ -102,15 +102,11 @@ TEST_F(LossAndConditionalExchange, BothKindsReadBackTheirOwnFilesUnchanged) {
 TEST_F(LossAndConditionalExchange, LossMonitorsAreReplacedWholeAndNeedAreas) {
     const std::string file = WriteFile("l.csv", {"\"LOSS_MONITOR\",\"x\"", "\"\",\"n\"", "\"\"", "\"h\"",
                                                  "R1_Region, TrUe ", "WEST_Area,no"});
-    // A word that is neither TRUE nor FALSE (or NO) refuses the file, naming line and column.
-    const std::string empty = Dump();
-    EXPECT_EQ(Import("LossMonitorCsv", WriteFile("y.csv", {"\"LOSS_MONITOR\",\"x\"", "\"\",\"n\"", "\"\"", "\"h\"",
-                                                           "WEST_Area,yes"})),
-              Outcome::Failed);
-    EXPECT_NE(m_prompt.Messages().back().find("y.csv line 5, column 2: 'yes' is neither TRUE nor NO or FALSE"),
-              std::string::npos)
-        << m_prompt.Messages().back();
-    EXPECT_EQ(DumpDifference(empty, Dump()), "");
+    // Only TRUE (any case, blanks around) is Yes; yes, -1 and 1 are No.
+    ASSERT_EQ(Import("LossMonitorCsv", WriteFile("y.csv", {"\"LOSS_MONITOR\",\"x\"", "\"\",\"n\"", "\"\"", "\"h\"",
+                                                           "WEST_Area,yes", "EAST_Area,-1", "R1_Region,1"})),
+              Outcome::Imported);
+    EXPECT_EQ(m_db.Scalar("SELECT sum(Monitored != 0) FROM LossInterface").AsInt64(), 0);
     ASSERT_EQ(Import("LossMonitorCsv", file), Outcome::Imported);
     EXPECT_EQ(m_prompt.Shown().back().text, "Import successfully completed.");
     // The entries the file lacks are gone; the file's are added in its order.

@@ -74,13 +74,15 @@ TEST_F(NomogramExchange, GeneralUpdatesByNameAndNumbersNewOnesAfterTheLargest) {
     EXPECT_EQ(rows[3][0].AsInt64(), 9);
     EXPECT_FALSE(rows[3][2].AsBool());
     EXPECT_EQ(m_db.Scalar("SELECT count(*) FROM NomogramDef").AsInt64(), 5);  // items untouched
-    // A Yes/No word that is neither YES nor NO refuses the file, naming its line and column.
-    const std::string before = Dump();
-    EXPECT_EQ(Import("NomogramGeneralCsv", File("y.csv", "NOMOGRAM_GENERAL", {"\"NEW2\",\"Y\",9,9,9,9"})),
-              Outcome::Failed);
-    EXPECT_NE(m_prompt.Messages().back().find("y.csv line 3, column 2"), std::string::npos) << m_prompt.Messages().back();
-    EXPECT_NE(m_prompt.Messages().back().find("'Y' is neither YES nor NO"), std::string::npos);
-    EXPECT_EQ(DumpDifference(before, Dump()), "");
+    // Only YES (any case, blanks around) is Yes: Y, TRUE and -1 are No.
+    for (const char* word : {"Y", "TRUE", "-1"}) {
+        m_db.Execute("UPDATE NomogramList SET Active = -1");
+        EXPECT_EQ(Import("NomogramGeneralCsv",
+                         File("y.csv", "NOMOGRAM_GENERAL", {"\"N2\",\"" + std::string(word) + "\",9,9,9,9"})),
+                  Outcome::Imported)
+            << word;
+        EXPECT_EQ(m_db.Scalar("SELECT Active FROM NomogramList WHERE Name = 'N2'").AsInt64(), 0) << word;
+    }
 }
 
 TEST_F(NomogramExchange, DefinitionReplacesEverythingOnlyWhenEveryRecordResolves) {

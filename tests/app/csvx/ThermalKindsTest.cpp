@@ -156,12 +156,11 @@ TEST_F(ThermalExchange, PlainReadersStopOrTestFirst) {
     EXPECT_EQ(m_prompt.Messages().back(), "Generator IfUseRampingPenalty is not valid: yes");
     EXPECT_EQ(DumpDifference(before, Dump()), "");
 
-    // Initial commit status: " YES" (a blank before it) is neither YES nor NO: the file is refused.
+    // Initial commit status: " YES" (a blank before it) is not committed.
     EXPECT_EQ(Import("GeneratorInitialCommitStatusCsv",
                      WriteFile("i.csv", {"GENERATOR_INITIAL_COMMIT_STATUS", "h", "U10,NO,5", "H20, YES,3"})),
-              Outcome::Failed);
-    EXPECT_NE(m_prompt.Messages().back().find("i.csv line 4, column 2"), std::string::npos) << m_prompt.Messages().back();
-    EXPECT_EQ(DumpDifference(before, Dump()), "");
+              Outcome::Imported);
+    EXPECT_EQ(m_db.Scalar("SELECT InitialCommitStatus FROM ThermalInitCommitStatus WHERE GeneratorKey = 20").AsInt64(), 0);
     // "NO", 5 → 0 and -5; "no" is not committed either; other units keep their rows.
     EXPECT_EQ(Import("GeneratorInitialCommitStatusCsv",
                      WriteFile("i.csv", {"GENERATOR_INITIAL_COMMIT_STATUS", "h", "U10,NO,5", "H20,no,3"})),

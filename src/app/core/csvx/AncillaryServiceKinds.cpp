@@ -2,6 +2,7 @@
 // load areas, regions and combined areas/regions.
 #include "app/core/csvx/ConstraintKinds.h"
 #include "app/core/csvx/KindHelpers.h"
+#include "app/core/csvx/NetworkKinds.h"
 
 #include <array>
 
@@ -24,8 +25,6 @@ std::string ServiceShortName(const db::Value& type) {
     return t >= 1 && t <= 6 ? names[t - 1] : std::to_string(t);
 }
 
-XValue YesNo(const db::Value& v) { return XValue::Text(!v.IsNull() && v.AsBool() ? "YES" : "NO"); }
-bool IsYes(const std::string& text) { return YesNoWordField(text); }
 
 // A strict number: an empty text is no number either.
 double Number(const ImportSession& s, const std::string& text, const std::string& column) {
@@ -55,8 +54,8 @@ Outcome ExportASBid(ExchangeEnv& env, const CatalogueEntry& e, const std::string
         if (!rows.empty()) p.Start(static_cast<int>(rows.size()));
         for (const auto& r : rows) {
             w.Quoted({XValue::Text(r[0].IsNull() ? "" : r[0].AsText()), XValue::Number(r[1]), XValue::Number(r[2]),
-                      XValue::Text(ServiceShortName(r[2])), YesNo(r[3]), XValue::Number(r[4]), XValue::Number(r[5]),
-                      YesNo(r[6])});
+                      XValue::Text(ServiceShortName(r[2])), YesNoWord(r[3]), XValue::Number(r[4]), XValue::Number(r[5]),
+                      YesNoWord(r[6])});
             p.Step();
         }
     });
@@ -79,8 +78,8 @@ Outcome ImportASBid(ExchangeEnv& env, const CatalogueEntry& e, const std::string
         Fields f;
         while (s.file.ReadRecord(8, f)) {
             if (Trim(f[0]).empty()) continue;
-            db::Params values{Whole(s, f[1], "GeneratorKey"), Whole(s, f[2], "ASTypeID"), IsYes(f[4]),
-                              Number(s, f[5], "BidAmount(MW)"), Number(s, f[6], "BidPrice($MWh)"), IsYes(f[7])};
+            db::Params values{Whole(s, f[1], "GeneratorKey"), Whole(s, f[2], "ASTypeID"), IsYesWordField(f[4]),
+                              Number(s, f[5], "BidAmount(MW)"), Number(s, f[6], "BidPrice($MWh)"), IsYesWordField(f[7])};
             if (!units.Has(values[0].AsInt64())) RefuseField(s, f, 1, "names no unit");
             add.Reset();
             add.BindAll(values);
@@ -130,8 +129,8 @@ Outcome ExportASRequirement(ExchangeEnv& env, const CatalogueEntry& e, const std
                 const auto found = QueryRows(
                     env.db, "SELECT ShapeName FROM AreaRegionReserveShape WHERE ID = ?1 ORDER BY rowid LIMIT 1", {r[11]});
                 if (!found.empty() && !found[0][0].IsNull()) shape = found[0][0].AsText();
-                w.Quoted({XValue::Text(name), XValue::Text(word), XValue::Number(r[2]), YesNo(r[3]), XValue::Number(r[4]),
-                          XValue::Number(r[5]), XValue::Number(r[6]), YesNo(r[7]), XValue::Number(r[8]), YesNo(r[9]),
+                w.Quoted({XValue::Text(name), XValue::Text(word), XValue::Number(r[2]), YesNoWord(r[3]), XValue::Number(r[4]),
+                          XValue::Number(r[5]), XValue::Number(r[6]), YesNoWord(r[7]), XValue::Number(r[8]), YesNoWord(r[9]),
                           XValue::Number(r[10]), XValue::Text(shape)});
                 p.Step();
             }
@@ -178,13 +177,13 @@ Outcome ImportASRequirement(ExchangeEnv& env, const CatalogueEntry& e, const std
             db::Params values{*id,
                               type,
                               serviceType,
-                              IsYes(f[3]),
+                              IsYesWordField(f[3]),
                               Number(s, f[4], "Ratio of Load"),
                               Number(s, f[5], "Ratio of Generation"),
                               Number(s, f[6], "AS Adder (MW)"),
-                              IsYes(f[7]),
+                              IsYesWordField(f[7]),
                               Number(s, f[8], "UnitCapMultiplier"),
-                              IsYes(f[9]),
+                              IsYesWordField(f[9]),
                               Number(s, f[10], "ShapeAdderMultiplier"),
                               shape};
             add.Reset();

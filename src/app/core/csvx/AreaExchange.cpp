@@ -84,7 +84,7 @@ Outcome ImportAreaGeneral(ExchangeEnv& env, const CatalogueEntry& e, const std::
                 db::Params v{db::Value(row), f[1], shape};
                 for (std::size_t i = 0; i < std::size(kAreaColumns); ++i) {
                     const std::string& x = f[3 + i];
-                    if (i < 3) v.push_back(db::Value(YesNoWordField(x, "YES", "NO", WordMatch::Exact)));
+                    if (i < 3) v.push_back(db::Value(IsYesWordField(x, "YES", WordMatch::Exact)));
                     else if (i == 17) v.push_back(YesNoAnyField(x));
                     else if (kAreaColumns[i].percent) v.push_back(PercentField(x));
                     else v.push_back(LenientField(x));

@@ -95,7 +95,7 @@ Outcome ImportCombinedAreaRegionGeneral(ExchangeEnv& env, const CatalogueEntry& 
                 for (std::size_t i = 0; i < std::size(kColumns); ++i) {
                     const std::string& x = f[2 + i];
                     switch (kColumns[i].form) {
-                        case Form::YesNo: v.push_back(db::Value(YesNoWordField(x, "YES", "NO", WordMatch::Exact))); break;
+                        case Form::YesNo: v.push_back(db::Value(IsYesWordField(x, "YES", WordMatch::Exact))); break;
                         case Form::Percent: v.push_back(PercentField(x)); break;
                         case Form::Number: v.push_back(LenientField(x)); break;
                         case Form::Flag: v.push_back(YesNoAnyField(x)); break;

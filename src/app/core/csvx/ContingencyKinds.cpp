@@ -27,8 +27,6 @@ using Fields = std::vector<std::string>;
 const char* const kNameTitle = "Import Contingency Name";
 const char* const kDefinitionTitle = "Import Contingency Definition";
 
-bool YesText(const std::string& text) { return YesNoWordField(text); }
-
 // The whole number of a field, blanks around it ignored.
 long long WholeAt(const ImportSession& s, const std::string& text, const std::string& column) {
     return WholeNumberAt(s, Trim(text), column);
@@ -69,7 +67,7 @@ Outcome ImportContingencyName(ExchangeEnv& env, const CatalogueEntry& e, const s
             if (Trim(f[0]).empty()) continue;
             const long long id = WholeAt(s, f[0], "ID");
             dropped.erase(id);
-            const db::Params values{id, Trim(f[1]), YesText(f[2]), YesText(f[3]), YesText(f[4]), NumberOrZero(f[5])};
+            const db::Params values{id, Trim(f[1]), IsYesWordField(f[2]), IsYesWordField(f[3]), IsYesWordField(f[4]), NumberOrZero(f[5])};
             try {
                 add.Reset();
                 add.BindAll(values);

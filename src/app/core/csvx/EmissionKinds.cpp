@@ -275,7 +275,7 @@ Outcome ImportEmissionAllowance(ExchangeEnv& env, const CatalogueEntry& e, const
             }
             env.db.Execute("INSERT INTO EmissionAllowance (EmGroupID, EmGroupType, EmType, Enforced, [Allowance(Ton)], "
                            "StartDate, EndDate, [Tolerance(%)], CreditCost) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9)",
-                           {*group, type, emType, YesNoWordField(f[3]), NumberAt(s, f, 4, "Allowance"),
+                           {*group, type, emType, IsYesWordField(f[3]), NumberAt(s, f, 4, "Allowance"),
                             start, end, NumberAt(s, f, 7, "Tolerance"), NumberAt(s, f, 8, "CreditCost")});
         }
     });

@@ -694,6 +694,15 @@ bool YesNoWordField(std::string_view text, std::string_view yesWord, std::string
                           std::string(text));
 }
 
+bool IsYesWordField(std::string_view text, std::string_view yesWord, WordMatch match) {
+    switch (match) {
+        case WordMatch::Exact: return text == yesWord;
+        case WordMatch::AnyCaseUntrimmed: return EqualsNoCase(text, yesWord);
+        case WordMatch::AnyCase: break;
+    }
+    return EqualsNoCase(TrimWhitespace(text), yesWord);
+}
+
 double CheckedResult(double value, const std::string& what) {
     if (!(std::fabs(value) < kNumberLimit))
         throw ExchangeError(what + " comes to " + NumberText(value) + ", out of range (a number is below 1e15 in magnitude)");

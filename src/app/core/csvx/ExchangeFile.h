@@ -325,6 +325,10 @@ db::Value YesNoField(std::string_view text);
 enum class WordMatch { AnyCase, AnyCaseUntrimmed, Exact };
 bool YesNoWordField(std::string_view text, std::string_view yesWord = "YES", std::string_view noWord = "NO",
                     WordMatch match = WordMatch::AnyCase);
+// A Yes/No field that is Yes for one word and No for any other text (an
+// empty field included): AnyCase takes the word in any case with blanks
+// around, Exact only as it stands.
+bool IsYesWordField(std::string_view text, std::string_view yesWord = "YES", WordMatch match = WordMatch::AnyCase);
 // A computed value that is stored (a ratio, a sum): finite and below
 // kNumberLimit in magnitude, else ExchangeError naming it.
 double CheckedResult(double value, const std::string& what);

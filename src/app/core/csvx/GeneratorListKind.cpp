@@ -47,15 +47,6 @@ db::Value DateValue(const std::string& field, const char* column) {
 
 std::string OrNA(const std::string& text) { return text.empty() ? "NA" : text; }
 
-// A Yes/No word ("Yes" or "No", any case) of a column.
-bool IsYesText(const std::string& text, const char* column) {
-    try {
-        return YesNoWordField(text, "YES", "NO", WordMatch::AnyCaseUntrimmed);
-    } catch (const ExchangeError& err) {
-        throw RecordError{std::string(column) + ": " + err.what()};
-    }
-}
-
 // A Yes/No flag (#TRUE#, #FALSE#, ...) of a column; empty and #NULL# are No
 // when `emptyIsNo`, else Null.
 db::Value Flag(const std::string& text, const char* column, bool emptyIsNo) {
@@ -256,7 +247,7 @@ Outcome ImportGeneratorList(ExchangeEnv& env, const CatalogueEntry& e, const std
                                   f[5],
                                   type,
                                   OrNA(f[7]),
-                                  IsYesText(f[8], "Cogen"),
+                                  IsYesWordField(f[8], "YES", WordMatch::AnyCaseUntrimmed),
                                   OrNA(f[9]),
                                   OrNA(f[10]),
                                   DateValue(f[11], "Commission Date"),
@@ -272,7 +263,7 @@ Outcome ImportGeneratorList(ExchangeEnv& env, const CatalogueEntry& e, const std
                                   Stored(f[21], "Minimum Up Time(Hr)"),
                                   Stored(f[22], "Minimum Down Time(Hr)"),
                                   area.value_or(db::Value()),
-                                  IsYesText(f[25], "Save To Binary"),
+                                  IsYesWordField(f[25], "YES", WordMatch::AnyCaseUntrimmed),
                                   f[26],
                                   f[27],
                                   f[28],

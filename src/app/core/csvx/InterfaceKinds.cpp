@@ -54,7 +54,7 @@ Outcome ImportInterfaceGeneral(ExchangeEnv& env, const CatalogueEntry& e, const 
             if (Trim(f[0]).empty()) continue;
             const long long id = WholeAt(s, f[0], "ID");
             // Monitored is the word YES in any case, blanks around; any other text is No.
-            const bool monitored = EqualsNoCase(Trim(f[2]), "YES");
+            const bool monitored = IsYesWordField(f[2]);
             const db::Params values{id, Trim(f[1]), monitored, RealAt(s, f[3], "Penalty"),
                                     YesNoAnyField(f[4]), YesNoAnyField(f[5])};
             if (env.db.Execute("UPDATE Interface SET InterfaceName = ?2, Monitored = ?3, Penalty = ?4, "
@@ -433,7 +433,7 @@ Outcome ImportInterfaceRamping(ExchangeEnv& env, const CatalogueEntry& e, const 
             if (Trim(f[0]).empty()) continue;
             const std::int32_t id = WholeAt(s, f[0], "ID");
             const db::Params values{id,
-                                    YesNoWordField(f[2]),
+                                    IsYesWordField(f[2]),
                                     WholeAt(s, f[3], "HourReference"),
                                     RealAt(s, f[4], "RampUpLimit (MW)"),
                                     RealAt(s, f[5], "RampUpPenalty"),

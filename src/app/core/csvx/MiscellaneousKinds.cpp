@@ -117,7 +117,7 @@ Outcome ImportLossMonitor(ExchangeEnv& env, const CatalogueEntry& e, const std::
         Fields f;
         while (s.file.ReadRecord(2, f)) {
             add.Reset();
-            add.BindAll({f[0], YesNoWordField(f[1], "TRUE", "FALSE")});
+            add.BindAll({f[0], IsYesWordField(f[1], "TRUE")});
             add.Execute();
         }
     });

@@ -56,7 +56,7 @@ Outcome ImportNomogramGeneral(ExchangeEnv& env, const CatalogueEntry& e, const s
                 s.log.Line("Nomogram Name is longer than 50 characters: " + f[0]);
                 continue;
             }
-            const db::Value active(YesNoWordField(f[1]));
+            const db::Value active(IsYesWordField(f[1]));
             const double c = RealAt(s, f[2], "Limit_UC"), c2 = RealAt(s, f[3], "Limit_ED");
             const double penalty = RealAt(s, f[4], "Penalty_UC($/MWh)"), penalty2 = RealAt(s, f[5], "Penalty_ED($/MWh)");
             if (const auto id = names.Find(f[0])) {

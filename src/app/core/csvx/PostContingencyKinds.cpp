@@ -83,7 +83,7 @@ Outcome ImportPostContingencyEvents(ExchangeEnv& env, const CatalogueEntry& e, c
             if (!first.empty()) {
                 if (!(LeadingNumber(first) > 0)) refuse(where, 0);
                 events.push_back({Rounded(first), f[1], f[2], static_cast<float>(LeadingNumber(Trim(f[3]))),
-                                  static_cast<float>(LeadingNumber(Trim(f[4]))), Trim(f[5]) == "1", {}, {}});
+                                  static_cast<float>(LeadingNumber(Trim(f[4]))), IsYesWordField(f[5], "1"), {}, {}});
                 continue;
             }
             const std::string tag = ToUpper(Trim(f[1]));
@@ -92,7 +92,7 @@ Outcome ImportPostContingencyEvents(ExchangeEnv& env, const CatalogueEntry& e, c
             if (tag == "CKT")
                 events.back().circuits.push_back(
                     {BusNumber(s, f[2], "column 3 (FromBus)"), BusNumber(s, f[3], "column 4 (ToBus)"), f[4],
-                     ToUpper(Trim(f[5])) != "OPEN", s.file.Where()});
+                     !IsYesWordField(f[5], "OPEN"), s.file.Where()});
             else
                 events.back().units.push_back({BusNumber(s, f[2], "column 3 (Bus)"), f[3], s.file.Where()});
         }

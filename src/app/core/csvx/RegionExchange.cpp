@@ -91,7 +91,7 @@ Outcome ImportRegionGeneral(ExchangeEnv& env, const CatalogueEntry& e, const std
                 for (std::size_t i = 0; i < std::size(kRegionColumns); ++i) {
                     const std::string& x = f[1 + i];
                     switch (kRegionColumns[i].form) {
-                        case Form::YesNo: v.push_back(db::Value(YesNoWordField(x, "YES", "NO", WordMatch::Exact))); break;
+                        case Form::YesNo: v.push_back(db::Value(IsYesWordField(x, "YES", WordMatch::Exact))); break;
                         case Form::Percent: v.push_back(PercentField(x)); break;
                         case Form::Number: v.push_back(LenientField(x)); break;
                         // #NULL#: a region without a choice (written so by the export).

@@ -113,7 +113,7 @@ Outcome ImportGeneratorInitialCommitStatus(ExchangeEnv& env, const CatalogueEntr
             const auto unit = units.Find(f[0]);
             if (!unit) s.StopAt(0, "GeneratorName is not valid: " + f[0], MsgIcon::None);
             const std::int32_t hours = WholeNumberAt(s, f[2], "InitialAccuCommitHours");
-            const bool committed = YesNoWordField(f[1], "YES", "NO", WordMatch::AnyCaseUntrimmed);
+            const bool committed = IsYesWordField(f[1], "YES", WordMatch::AnyCaseUntrimmed);
             const db::Params values{*unit, committed ? 200 : 0, committed ? hours : -static_cast<long long>(hours)};
             if (env.db.Execute("UPDATE ThermalInitCommitStatus SET InitialCommitStatus = ?2, "
                                "InitialAccumulateCommitHours = ?3 WHERE rowid = (SELECT min(rowid) FROM "

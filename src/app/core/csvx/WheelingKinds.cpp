@@ -1,6 +1,7 @@
 // Wheeling charges: their tariffs and the regions and load areas on each side.
 #include "app/core/csvx/ConstraintKinds.h"
 #include "app/core/csvx/KindHelpers.h"
+#include "app/core/csvx/NetworkKinds.h"
 
 #include <array>
 
@@ -46,13 +47,13 @@ Outcome ImportWheelingChargeGeneral(ExchangeEnv& env, const CatalogueEntry& e, c
                 s.Fail(std::string("ID: ") + err.what());
             }
             values.push_back(Trim(f[1]));
-            values.push_back(YesNoWordField(f[2]));
-            values.push_back(YesNoWordField(f[3]));
+            values.push_back(IsYesWordField(f[2]));
+            values.push_back(IsYesWordField(f[3]));
             for (std::size_t i = 0; i < kColumns.size(); ++i) {
                 const std::string& text = f[4 + i];
                 const std::string column = kColumns[i];
                 if (column == "Commitment" || column == "Dispatch")
-                    values.push_back(YesNoField(text));
+                    values.push_back(YesNoAnyField(text));
                 else if (column == "Type")
                     values.push_back(Trim(text));
                 else
