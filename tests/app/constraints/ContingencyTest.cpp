@@ -203,6 +203,24 @@ TEST_F(ContingencyEditorTest, IslandCheckCountsBranchesAddedInTheSameClick) {
     EXPECT_NE(Find(ed.candidates, "103", "101"), -1);
     EXPECT_FALSE(ed.genControlsShown);
 
+    // After a header sort the selected candidates go in the order the list
+    // shows them: here branch 3 first, so branch 1 is the one asked about.
+    app::ContingencyEditor sorted(m_db, list.Graph(), "C1", prompt);
+    sorted.ShowBranches(prompt);
+    ASSERT_LT(Find(sorted.candidates, "101", "102"), Find(sorted.candidates, "103", "101"));
+    sorted.candidates[Find(sorted.candidates, "101", "102")].selected = true;
+    sorted.candidates[Find(sorted.candidates, "103", "101")].selected = true;
+    std::vector<int> shown;
+    for (int i = static_cast<int>(sorted.candidates.size()) - 1; i >= 0; --i) shown.push_back(i);
+    prompt.ClearShown();
+    prompt.QueueAnswer(MsgResult::No);
+    sorted.AddOutBranches(prompt, shown);
+    EXPECT_EQ(prompt.Messages(), std::vector<std::string>{"This will create islands in the system. Continue?"});
+    ASSERT_EQ(sorted.outBranches.size(), 1u);
+    EXPECT_EQ(sorted.outBranches[0][0], "103");
+    EXPECT_NE(Find(sorted.candidates, "101", "102"), -1);
+    EXPECT_EQ(Find(sorted.candidates, "103", "101"), -1);
+
     prompt.ClearShown();
     ed.AddOutGenerator(prompt);
     EXPECT_EQ(prompt.Messages(), std::vector<std::string>{"Only generators can be added using this button."});

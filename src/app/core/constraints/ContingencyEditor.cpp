@@ -297,19 +297,24 @@ void ContingencyEditor::MoveSelected(std::vector<TextRow>& from, std::vector<Tex
     from = std::move(keep);
 }
 
-void ContingencyEditor::AddOutBranches(Prompt& prompt) {
+void ContingencyEditor::AddOutBranches(Prompt& prompt, const std::vector<int>& listOrder) {
     if (m_kind != CandidateKind::Branches) {
         prompt.MessageBox("Only branches can be added using this button.");
         return;
     }
+    // The selected candidates are taken in the order the list shows them.
+    std::vector<std::size_t> visit;
+    if (listOrder.size() == candidates.size()) {
+        for (int i : listOrder)
+            if (i >= 0 && static_cast<std::size_t>(i) < candidates.size()) visit.push_back(static_cast<std::size_t>(i));
+    } else {
+        for (std::size_t i = 0; i < candidates.size(); ++i) visit.push_back(i);
+    }
+    std::vector<bool> moved(candidates.size(), false);
     try {
-        std::vector<TextRow> keep;
-        bool stopped = false;
-        for (TextRow& r : candidates) {
-            if (!r.selected || stopped) {
-                keep.push_back(std::move(r));
-                continue;
-            }
+        for (std::size_t i : visit) {
+            TextRow& r = candidates[i];
+            if (!r.selected) continue;
             std::vector<std::int32_t> from;
             std::vector<std::int32_t> to;
             for (const TextRow& o : outBranches) {
@@ -322,7 +327,7 @@ void ContingencyEditor::AddOutBranches(Prompt& prompt) {
             bool go = true;
             if (islanded == 1) {
                 go = prompt.MessageBox("This will create islands in the system. Continue?", MsgButtons::YesNoDefaultNo,
-                                   MsgIcon::Question) == MsgResult::Yes;
+                                       MsgIcon::Question) == MsgResult::Yes;
             } else if (islanded == -1) {
                 prompt.MessageBox(
                     "Warning: The program does not know whether there will be islands or not \r\n"
@@ -332,18 +337,21 @@ void ContingencyEditor::AddOutBranches(Prompt& prompt) {
                 go = prompt.MessageBox("Add this line anyway?", MsgButtons::YesNoDefaultNo, MsgIcon::Question) ==
                      MsgResult::Yes;
             }
-            if (!go) {
-                stopped = true;
-                keep.push_back(std::move(r));
-                continue;
-            }
-            r.selected = false;
-            outBranches.push_back(std::move(r));
+            // No keeps this candidate and the following selected ones.
+            if (!go) break;
+            TextRow row = r;
+            row.selected = false;
+            outBranches.push_back(std::move(row));
+            moved[i] = true;
         }
-        candidates = std::move(keep);
     } catch (const std::exception& e) {
         prompt.MessageBox("Error in selecting contingency branches -- " + ErrorNumberAndDescription(e));
     }
+    // The candidates moved so far leave the candidate list.
+    std::vector<TextRow> keep;
+    for (std::size_t i = 0; i < candidates.size(); ++i)
+        if (!moved[i]) keep.push_back(std::move(candidates[i]));
+    candidates = std::move(keep);
     genControlsShown = false;
 }
 

@@ -89,8 +89,9 @@ public:
     void ShowLoads(Prompt& prompt);
     void ShowInterfaces(Prompt& prompt);
 
-    // The ">" buttons.
-    void AddOutBranches(Prompt& prompt);
+    // The ">" buttons. listOrder: the candidates' indexes in the order the
+    // list shows them (empty: as stored).
+    void AddOutBranches(Prompt& prompt, const std::vector<int>& listOrder = {});
     void AddOutGenerator(Prompt& prompt);
     void AddOutLoads(Prompt& prompt);
     void AddMonitored(Prompt& prompt);

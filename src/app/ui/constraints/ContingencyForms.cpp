@@ -202,7 +202,7 @@ ContingencyEditorForm::ContingencyEditorForm(QWidget* parent, tq::db::Connection
     auto* outageLayout = new QVBoxLayout(outage);
     memberBlock(outageLayout, 0, "Outage branches in this contingency", kBranchHeaders,
                 {{"cmdAdd1", ">"}, {"cmdDel1", "<"}},
-                {[this] { m_core.AddOutBranches(m_prompt); }, [this] { m_core.RemoveOutBranches(m_prompt); }});
+                {[this] { m_core.AddOutBranches(m_prompt, ShownOrder(m_candidates)); }, [this] { m_core.RemoveOutBranches(m_prompt); }});
     memberBlock(outageLayout, 1, "Outage generators in this contingency", kGenHeaders,
                 {{"cmdAdd2", ">"}, {"cmdDel2", "<"}},
                 {[this] { m_core.AddOutGenerator(m_prompt); }, [this] { m_core.RemoveOutGenerator(m_prompt); }});
