@@ -507,28 +507,41 @@ TEST_F(GridEditorUi, BusSelectionSelectsTheChosenBuses) {
 }
 
 // The editors' commands that open a form keep the hourglass while it is
-// open, and leave no busy pointer behind.
+// open, and leave no busy pointer behind. After the viewer only the branch
+// editor requeries its grid and counts as changed.
 TEST_F(GridEditorUi, ViewerAndBusSelectionShowTheHourglassWhileTheirFormIsOpen) {
     ui::RegisterNetworkForms(nullptr, m_context, m_prompt, m_openers);
     struct Case {
         const char* editor;
         const char* button;
         const char* form;
+        int busColumn, nameColumn;  // the first row's bus and its name in the grid; -1: not checked
     };
-    for (const Case& c : {Case{"Bus", "cmdConnView", "frmConnViewer"}, Case{"Branch", "cmdConnView", "frmConnViewer"},
-                          Case{"Bus", "cmdBusSelection", "frmFilter"}}) {
+    Db().Execute("INSERT OR IGNORE INTO PSSELoad (BusID, LoadID, Status, PL) VALUES (101, '1', -1, 5)");
+    for (const Case& c : {Case{"Bus", "cmdConnView", "frmConnViewer", 0, 1},
+                          Case{"frmLoad", "cmdConnView", "frmConnViewer", 0, 1},
+                          Case{"Branch", "cmdConnView", "frmConnViewer", 1, 2},
+                          Case{"Bus", "cmdBusSelection", "frmFilter", -1, -1}}) {
         SCOPED_TRACE(std::string(c.editor) + " " + c.button);
+        const bool branch = std::string(c.editor) == "Branch";
         bool opened = false, busy = false;
+        std::string bus;
         m_openers.Register(c.form, [&](const app::FormRequest&) {
             opened = true;
             busy = QApplication::overrideCursor() && QApplication::overrideCursor()->shape() == Qt::WaitCursor;
+            if (!bus.empty()) Db().Execute("UPDATE Bus SET Name = 'Seen' WHERE BusID = " + bus);
         });
         WhenShown<ui::GridEditorForm>([&](ui::GridEditorForm& editor) {
             editor.SelectRow(0);
+            if (c.busColumn >= 0) bus = editor.Row(0)[static_cast<std::size_t>(c.busColumn)];
             ClickButton(&editor, c.button);
             EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+            if (c.busColumn >= 0) {
+                EXPECT_EQ(editor.Row(0)[static_cast<std::size_t>(c.nameColumn)] == "Seen", branch);
+                EXPECT_EQ(editor.HasChanges(), branch);
+            }
             if (editor.HasChanges()) m_prompt.QueueAnswer(app::MsgResult::No);  // the viewer may have written
-            ClickButton(&editor, std::string(c.editor) == "Branch" ? "costCLOSE" : "cmdClose");
+            ClickButton(&editor, branch ? "costCLOSE" : "cmdClose");
         });
         m_openers.Open(app::FormRequest{c.editor, c.editor, {}}, m_prompt);
         EXPECT_TRUE(opened);

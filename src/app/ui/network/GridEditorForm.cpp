@@ -606,11 +606,10 @@ void GridEditorForm::ConnectivityCommand() {
         const BusyPointer busy;  // while the viewer loads and is shown
         OpenForm(m_env, "frmConnViewer", "Connectivity Viewer");
     }
-    if (m_kind == app::GridKind::Branch) {
-        // Branch statuses may have changed in the viewer, inside this level.
-        m_session->MarkChanged();
-    }
+    if (m_kind != app::GridKind::Branch) return;
+    // Branch statuses may have changed in the viewer, inside this level.
     Guarded(m_env.prompt, app::MsgIcon::None, [&] { Requery(); });
+    m_session->MarkChanged();
 }
 
 void GridEditorForm::ConnectionCountingCommand() {
