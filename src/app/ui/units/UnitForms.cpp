@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QEvent>
 #include <QFormLayout>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -12,6 +13,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPalette>
+#include <QPointer>
 #include <QPushButton>
 #include <QTimer>
 #include <QTreeWidget>
@@ -52,6 +54,27 @@ public:
 };
 
 constexpr int kTwipsPerPixel = 15;
+
+// Hides a window when the form of the given object name is about to be shown
+// (it has loaded), for the life of this object.
+class HideWhenShown : public QObject {
+public:
+    HideWhenShown(QWidget* window, const char* form) : m_window(window), m_form(form) {
+        qApp->installEventFilter(this);
+    }
+    ~HideWhenShown() override { qApp->removeEventFilter(this); }
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Show && watched->isWidgetType() && watched->objectName() == m_form &&
+            m_window && m_window->isVisible())
+            // QWidget's own setVisible: QDialog's would end the window's modal loop.
+            m_window->QWidget::setVisible(false);
+        return false;
+    }
+
+private:
+    QPointer<QWidget> m_window;
+    QString m_form;
+};
 
 bool OpenNamedForm(UnitsEnv& env, const std::string& form, const std::string& caption,
                    std::vector<std::pair<std::string, std::string>> members = {}) {
@@ -218,9 +241,15 @@ GeneratorListForm::GeneratorListForm(UnitsEnv& env, long long viewerBus, const s
     });
     AddButton(buttons, this, "cmdBidPattern", "Bid Pattern", [this] {
         if (!m_list->BidPatternAllowed()) return;
-        hide();
-        OpenLoading(m_env.parent, false, [&] { OpenNamedForm(m_env, "frmBidPattern", "Bid Pattern"); });
-        show();
+        // The bid pattern form loads first; the list steps aside as it is
+        // shown and comes back when it closes.
+        const bool shown = isVisible();
+        {
+            const HideWhenShown aside(this, "frmBidPattern");
+            OpenLoading(m_env.parent, false, [&] { OpenNamedForm(m_env, "frmBidPattern", "Bid Pattern"); });
+        }
+        // QWidget's own setVisible: QDialog's would end the list's modal loop.
+        if (shown) QWidget::setVisible(true);
     });
     buttons->addStretch();
     AddButton(buttons, this, "btnCLOSE", "Close", [this] { accept(); });

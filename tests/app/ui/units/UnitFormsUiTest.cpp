@@ -2,6 +2,7 @@
 // its add dialog and the thermal unit editor behind "Edit", and a picture of
 // each form (and each tab of the editor).
 #include <QApplication>
+#include <QDialog>
 #include <QChart>
 #include <QTableWidget>
 #include <QComboBox>
@@ -409,6 +410,37 @@ TEST_F(UnitFormsUi, TheViewersPickedUnitIsCurrentAndOneListAtATime) {
     });
     ASSERT_TRUE(m_openers.Open(app::FormRequest{"Generator", "Generator", {{"BusID", "102"}, {"GeneratorID", "1 "}}},
                                m_prompt));
+    EXPECT_FALSE(m_context.GeneratorEditorOpen);
+}
+
+// "Bid Pattern" on a thermal unit: the bid pattern form loads while the list
+// is still on screen; the list is hidden while the form is shown and comes
+// back, still open, when it closes.
+TEST_F(UnitFormsUi, BidPatternLoadsThenTheListStepsAside) {
+    bool visibleAtLoad = false, visibleWhileShown = true;
+    m_openers.Register("frmBidPattern", [&](const app::FormRequest&) {
+        ui::GeneratorListForm* list = nullptr;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* l = dynamic_cast<ui::GeneratorListForm*>(w)) list = l;
+        ASSERT_NE(list, nullptr);
+        QDialog form;
+        form.setObjectName("frmBidPattern");
+        visibleAtLoad = list->isVisible();
+        QTimer::singleShot(0, &form, [&] {
+            visibleWhileShown = list->isVisible();
+            form.reject();
+        });
+        form.exec();
+    });
+    tq::test::WhenShown<ui::GeneratorListForm>([&](ui::GeneratorListForm& list) {
+        ASSERT_EQ(list.View()->currentItem()->text(0), "Coal 1");
+        ClickButton(&list, "cmdBidPattern");
+        EXPECT_TRUE(visibleAtLoad);
+        EXPECT_FALSE(visibleWhileShown);
+        EXPECT_TRUE(list.isVisible());
+        ClickButton(&list, "btnCLOSE");
+    });
+    ASSERT_TRUE(m_openers.Open(app::FormRequest{"Generator", "Generator", {}}, m_prompt));
     EXPECT_FALSE(m_context.GeneratorEditorOpen);
 }
 
