@@ -306,9 +306,13 @@ bool DbCompare::DataComparison(const std::string& pathA, const std::string& path
     return true;
 }
 
+bool DbCompare::TwoDatabasesGiven(const std::string& pathA, const std::string& pathB) {
+    return !TrimBlanks(pathA).empty() && !TrimBlanks(pathB).empty();
+}
+
 bool DbCompare::TableComparison(const std::string& pathA, const std::string& pathB,
                                 const std::function<void(const std::string&)>& progress) {
-    if (TrimBlanks(pathA).empty() || TrimBlanks(pathB).empty()) {
+    if (!TwoDatabasesGiven(pathA, pathB)) {
         m_prompt.MessageBox("Please select two databases for comparison.", MsgButtons::OK, MsgIcon::Exclamation);
         return false;
     }

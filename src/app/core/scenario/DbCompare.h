@@ -68,7 +68,9 @@ public:
     bool DataComparison(const std::string& pathA, const std::string& pathB, const std::string& table,
                         const std::vector<std::string>& columns, const std::vector<std::string>& keys,
                         const std::string& resultFile);
-    // Table Comparison into "<case folder>/Diff_Table_Identification.txt".
+    // Table Comparison into "<case folder>/Diff_Table_Identification.txt";
+    // refused with a message unless both paths are given.
+    static bool TwoDatabasesGiven(const std::string& pathA, const std::string& pathB);
     bool TableComparison(const std::string& pathA, const std::string& pathB,
                          const std::function<void(const std::string&)>& progress = {});
     // Create Diff: the difference database to review, nullopt when there is

@@ -212,8 +212,11 @@ void DbCompareForm::TableComparison() {
                     Qt::QueuedConnection);
             });
         },
-        [this, done] {
+        [this, a, b, done] {
             if (*done) m_lblProcess->setVisible(false);
+            // Refused for a missing database: back to database A.
+            else if (!app::DbCompare::TwoDatabasesGiven(a, b))
+                m_txtA->setFocus();
         });
 }
 

@@ -442,6 +442,13 @@ TEST_F(ScenarioUi, ComparisonOffersCommonColumnsAndWritesTheWorkbook) {
     prompt.QueuePath(CaseDb("A"));
     ClickButton(&form, "cmdDB_B");
     EXPECT_EQ(prompt.Messages().back(), "You cannot select the same file.");
+    // Table Comparison without database B: the message, then database A's box
+    // has the focus.
+    form.ResultFile()->setFocus();
+    form.TableComparison();
+    QTRY_VERIFY_WITH_TIMEOUT(!form.Running(), 30000);
+    EXPECT_EQ(prompt.Messages().back(), "Please select two databases for comparison.");
+    EXPECT_EQ(form.focusWidget(), form.DatabaseA());
     form.SetDatabase(false, CaseDb("B"));
     const auto region = form.TablesA()->findItems("Region", Qt::MatchExactly);
     ASSERT_EQ(region.size(), 1);
