@@ -2,6 +2,7 @@
 // (and shows for its screenshot), the lists and buttons do what their logic
 // says, and a scenario made in one case with the real engines carries the
 // edits to another case and, through a generated macro, to a third.
+#include <QApplication>
 #include <QHeaderView>
 #include <QCheckBox>
 #include <QComboBox>
@@ -11,6 +12,7 @@
 #include <QMenuBar>
 #include <QTest>
 #include <QThread>
+#include <QWidget>
 
 #include <filesystem>
 #include <fstream>
@@ -67,26 +69,26 @@ private:
     QStringList m_shown;
 };
 
-// The main window as the macro run sees it: what panel 3 and the pointer
-// were last told, and whether the hourglass came on.
-class MacroHost : public app::ShellHost {
+// The main window as the macro run sees it: what panel 3 was last told,
+// and whether the hourglass was over this window alone (not over the whole
+// application) while a task was shown.
+class MacroHost : public QWidget, public app::ShellHost {
 public:
     void SetStatusPanel(int panel, const std::string& text, bool visible) override {
         if (panel != 3) return;
         panel3 = text;
         panel3Visible = visible;
+        if (!text.empty())
+            wasBusy = wasBusy || (Busy() && QApplication::overrideCursor() == nullptr);
     }
+    bool Busy() const { return testAttribute(Qt::WA_SetCursor) && cursor().shape() == Qt::WaitCursor; }
     void SetProgress(int, bool) override {}
-    void SetBusy(bool b) override {
-        busy = b;
-        wasBusy = wasBusy || b;
-    }
+    void SetBusy(bool) override {}  // the macro sets its pointer on this window itself
     void Refresh() override {}
     void Quit(int) override {}
     void Pause(int) override {}
     std::string panel3;
     bool panel3Visible = false;
-    bool busy = false;
     bool wasBusy = false;
 };
 
@@ -591,7 +593,7 @@ TEST_F(ScenarioUi, ScenarioCarriesEditsToOtherCasesEndToEnd) {
     ASSERT_EQ(openers.services.runCaseMngtMacro(CaseFolder("A") + "/Case_Management_Macro.txt", window), 0);
     EXPECT_EQ(prompt.Messages().back(), "Macro is successfully completed.");
     EXPECT_TRUE(window.wasBusy);
-    EXPECT_FALSE(window.busy);
+    EXPECT_FALSE(window.Busy());
     EXPECT_FALSE(window.panel3Visible);
 
     // B and C equal A but for their one ScenarioHistory row.
