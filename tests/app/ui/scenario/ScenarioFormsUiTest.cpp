@@ -650,7 +650,8 @@ public:
         bool onGuiThread = false;
         std::string panel3;
         bool panel3Shown = false;
-        bool hourglass = false;
+        bool hourglass = false;        // over the whole application
+        bool windowHourglass = false;  // over the main window
         bool commandsOn = false;
         bool running = false;
         bool postedCallRan = false;
@@ -665,6 +666,7 @@ public:
             s.panel3Shown = !window->StatusLabel(3)->isHidden();
             s.commandsOn = window->menuBar()->isEnabled() && window->Tree()->isEnabled();
             s.running = window->RunningOffGuiThread();
+            s.windowHourglass = window->testAttribute(Qt::WA_SetCursor) && window->cursor().shape() == Qt::WaitCursor;
         }
         s.hourglass = QApplication::overrideCursor() && QApplication::overrideCursor()->shape() == Qt::WaitCursor;
         s.postedCallRan = postedCallRan;
@@ -735,14 +737,16 @@ TEST_F(ScenarioUi, MainWindowRunsTheMacroOffTheGuiThreadWithLivePanel) {
     const std::string notScenario = "Error: '" + plain + "' is not a scenario database.";
     ASSERT_EQ(watcher.seen.size(), 2u) << ::testing::PrintToString(watcher.Messages());
     // The box of the failing scenario comes while the run goes on: panel 3
-    // names the step, the hourglass is on and the commands are off.
+    // names the step, the hourglass is on over the main window (the box keeps
+    // the normal pointer) and the commands are off.
     const auto& during = watcher.seen[0];
     EXPECT_EQ(during.text, notScenario);
     EXPECT_TRUE(during.onGuiThread);
     EXPECT_TRUE(during.running);
     EXPECT_EQ(during.panel3, "Applying scenario 'Plain.mdb' on case '" + CaseDb("B"));
     EXPECT_TRUE(during.panel3Shown);
-    EXPECT_TRUE(during.hourglass);
+    EXPECT_TRUE(during.windowHourglass);
+    EXPECT_FALSE(during.hourglass);
     EXPECT_FALSE(during.commandsOn);
     EXPECT_TRUE(watcher.refusedWhileRunning);
     // The closing box comes after the tasks, panel 3 and the hourglass off;
@@ -752,6 +756,7 @@ TEST_F(ScenarioUi, MainWindowRunsTheMacroOffTheGuiThreadWithLivePanel) {
     EXPECT_TRUE(closing.onGuiThread);
     EXPECT_FALSE(closing.panel3Shown);
     EXPECT_FALSE(closing.hourglass);
+    EXPECT_FALSE(closing.windowHourglass);
     EXPECT_TRUE(closing.postedCallRan);
     // After the run the window is whole again.
     EXPECT_FALSE(window.RunningOffGuiThread());
