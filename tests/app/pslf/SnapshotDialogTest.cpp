@@ -264,9 +264,9 @@ TEST(SnapshotDialog, TheStatusLineAndHourglassFollowTheExport) {
     d.form.runningChanged = [&] { running.emplace_back(d.form.statusVisible, d.form.busy); };
     d.prompt.QueueAnswer(tq::app::MsgResult::No);  // no reference import
     EXPECT_FALSE(d.form.Export());
-    // Shown from the start, the hourglass over the engine's run, the pointer
-    // back before the failure message, the line hidden after it.
-    EXPECT_EQ(running, (std::vector<std::pair<bool, bool>>{{true, false}, {true, true}, {true, false}, {false, false}}));
+    // Shown from the start, the hourglass from the engine's run through the
+    // failure message, both gone after it.
+    EXPECT_EQ(running, (std::vector<std::pair<bool, bool>>{{true, false}, {true, true}, {false, false}}));
     EXPECT_EQ(d.c.host.statuses, (std::vector<std::string>{"Opening files ...", "Running DC power flow ..."}));
     EXPECT_EQ(d.prompt.Messages().back(), "Single Hour Snap Shot failed on 3/1/2024 at 10:00:00 AM.");
 }

@@ -46,13 +46,23 @@ protected:
     void CheckAll() {
         for (auto& e : merge->Entries()) e.checked = true;
     }
+    // Each hourglass call as "on"/"off" and the number of messages shown by then.
+    void NoteHourglass() {
+        merge->hourglass = [this](bool on) {
+            hourglassCalls.push_back((on ? "on@" : "off@") + std::to_string(Messages().size()));
+        };
+    }
     std::unique_ptr<ScenarioMerge> merge;
+    std::vector<std::string> hourglassCalls;
 };
 
 TEST_F(ScenarioMergeTest, LowerScenarioWinsAnIdentity) {
     merge->Load();
     CheckAll();
+    NoteHourglass();
     ASSERT_TRUE(merge->Merge()) << Messages().back();
+    // The success message comes under the hourglass.
+    EXPECT_EQ(hourglassCalls, (std::vector<std::string>{"on@0", "off@1"}));
     const std::string merged = ScenarioDir() + "/ScenarioMerger.mdb";
     EXPECT_EQ(Rows(merged, "SELECT RegionName || ':' || Description || ':' || File_name FROM Region_ ORDER BY 1"),
               (std::vector<std::string>{"North:from S2:A", "North:older:B", "West:only S1:A"}));
@@ -120,8 +130,10 @@ TEST_F(ScenarioMergeTest, FailingMergeLeavesNoFileAndNoRow) {
     db::Connection(ScenarioDir() + "/S1.mdb").ExecuteScript("CREATE TABLE Bus_ (BusName TEXT, File_name TEXT);");
     merge->Load();
     CheckAll();
+    NoteHourglass();
     EXPECT_FALSE(merge->Merge());
     EXPECT_EQ(Messages().back(), "The table 'Bus' has no identity columns to merge by.");
+    EXPECT_EQ(hourglassCalls, (std::vector<std::string>{"on@0", "off@0"}));  // the error after the pointer
     EXPECT_FALSE(fs::exists(ScenarioDir() + "/ScenarioMerger.mdb"));
     EXPECT_FALSE(fs::exists(ScenarioDir() + "/ScenarioMerger.mdb.merging"));
     EXPECT_EQ(ScenarioTable().size(), 2u);

@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "app/core/results/ResultFileAccess.h"
+#include "app/core/shell/HourglassOn.h"
 #include "app/core/shell/PublicCalendar.h"
 #include "common/OpenForReading.h"
 #include "common/TextCase.h"
@@ -49,11 +50,13 @@ bool BusPriceList::Read(const std::string& path) {
     return true;
 }
 
-bool BusPriceList::Compute(const std::string& hourlyBusPath, int values, std::string& error) {
+bool BusPriceList::Compute(const std::string& hourlyBusPath, int values, std::string& error,
+                           const std::function<void(bool)>& hourglass) {
     if (m_entries.empty()) return true;
     ResultFileAccess file;
     if (!file.OpenHourly(hourlyBusPath, ElementKind::Bus, values, error)) return false;
     if (file.Count() == 0) return true;
+    const HourglassOn busy(hourglass);
     const auto& buses = file.Directory().buses;
     for (Entry& e : m_entries)
         for (std::size_t i = 0; i < buses.size(); ++i)

@@ -3,6 +3,7 @@
 // after their names.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -27,8 +28,11 @@ public:
     // failure leaves the list empty.
     bool Read(const std::string& path);
     // Averages the first value of each listed bus's block over the hours of
-    // the file (trial 1 in a Monte Carlo file). False with `error`.
-    bool Compute(const std::string& hourlyBusPath, int values, std::string& error);
+    // the file (trial 1 in a Monte Carlo file). False with `error`. The
+    // hourglass hook is on from the directory to the end (not for a file
+    // without buses).
+    bool Compute(const std::string& hourlyBusPath, int values, std::string& error,
+                 const std::function<void(bool)>& hourglass = {});
     // "($<average>)" for a listed bus found in the file, else "".
     std::string Label(long long busId) const;
     const std::vector<Entry>& Entries() const { return m_entries; }

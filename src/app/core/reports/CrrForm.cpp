@@ -2,11 +2,13 @@
 
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <stdexcept>
 
 #include "app/core/market/ExternalLMP.h"
 #include "app/core/results/MacroFormat.h"
+#include "app/core/shell/HourglassOn.h"
 #include "app/core/shell/PublicText.h"
 #include "common/OpenForReading.h"
 #include "common/OpenForWriting.h"
@@ -191,6 +193,7 @@ bool RunCongestionCost(db::Connection& db, const TimeOfUse& tou, const CrrValuat
     if (pnodeOut) pnodeOut->Stream() << kPNodeHeader << "\r\n";
     detail << kCongestionDetailHeader << "\r\n";
     main << CongestionCostHeader(tou.EnableERCOTCRR()) << "\r\n";
+    std::optional<HourglassOn> busy;  // from the first trial's prices to the files' close
     for (int trial : run.trials) {
         if (status) status("Retrieving Simulation Data ...");
         CrrPrices prices;
@@ -203,6 +206,7 @@ bool RunCongestionCost(db::Connection& db, const TimeOfUse& tou, const CrrValuat
             writeLog();
             if (run.busesMissing) run.busesMissing(missing);
         }
+        if (!busy) busy.emplace(run.hourglass);
         CrrReportOptions options{run.period, run.reportStart, run.reportEnd, run.monteCarlo};
         options.status = status;
         WriteCongestionCost(main, detail, pnodeOut ? &pnodeOut->Stream() : nullptr, trial, sel, prices, tou, options);
@@ -214,6 +218,7 @@ bool RunCongestionCost(db::Connection& db, const TimeOfUse& tou, const CrrValuat
     detailOut.Commit();
     mainOut.Commit();
     if (pnodeOut) pnodeOut->Commit();
+    busy.reset();
     if (status) status("Calculating was completed.");
     return true;
 }
@@ -244,9 +249,11 @@ bool RunMwAllocation(db::Connection& db, const TimeOfUse& tou, const CrrValuatio
     if (!missing.empty() && run.busesMissing) run.busesMissing(missing);
     OutputFile output(run.outputPath);
     std::ostream& out = output.Stream();
+    std::optional<HourglassOn> busy(std::in_place, run.hourglass);  // once the report file is there
     WriteMwAllocation(out, sel, prices, tou, run.reportStart, status);
     if (!out) throw std::runtime_error("Cannot write " + run.outputPath);
     output.Commit();
+    busy.reset();
     if (status) status("Calculating was completed.");
     return true;
 }
@@ -287,6 +294,7 @@ bool RunCrrValuation(db::Connection& db, const TimeOfUse& tou, const CrrValuatio
     out << CrrValuationHeader(tou.EnableERCOTCRR()) << "\r\n";
     // Imported prices: one store for every trial, no option rule.
     const ExternalDayRows rows = run.externalPrices ? ExternalPriceRows(run.casePath) : ExternalDayRows{};
+    std::optional<HourglassOn> busy;  // from the first trial's prices to the file's close
     for (int trial : run.trials) {
         if (status) status("Retrieving Simulation Data ...");
         CrrPrices prices;
@@ -299,8 +307,9 @@ bool RunCrrValuation(db::Connection& db, const TimeOfUse& tou, const CrrValuatio
                 writeLog();
                 if (run.busesMissing) run.busesMissing(missing);
             }
-            if (sel.hasOption) ComputeOptionHours(sel, prices, run.reportStart);
         }
+        if (!busy) busy.emplace(run.hourglass);
+        if (!run.externalPrices && sel.hasOption) ComputeOptionHours(sel, prices, run.reportStart);
         CrrReportOptions options{run.period, run.reportStart, run.reportEnd, run.monteCarlo};
         if (run.externalPrices) options.external = &rows;
         options.status = status;
@@ -308,6 +317,7 @@ bool RunCrrValuation(db::Connection& db, const TimeOfUse& tou, const CrrValuatio
     }
     if (!out) throw std::runtime_error("Cannot write " + run.outputPath);
     output.Commit();
+    busy.reset();
     if (status) status("Calculating was completed.");
     return true;
 }

@@ -62,6 +62,10 @@ struct CrrValuationRun {
     // The optimisation tells each trial whose definitions fail: the
     // one-sink refusal, or the log lines of the missing definitions.
     std::function<void(const std::string& refusal, const std::vector<std::string>& log)> selectionFailed;
+    // The hourglass on (true) from the step where the run first shows it
+    // and off once the run's output is closed (or on its way out); may be
+    // empty. Called on the thread of the run.
+    std::function<void(bool)> hourglass;
 };
 
 // The definitions as a report button reads them ahead of its file dialog:

@@ -3,9 +3,11 @@
 #include <cmath>
 #include <fstream>
 #include <map>
+#include <optional>
 #include <stdexcept>
 
 #include "app/core/fuels/LoadModule.h"
+#include "app/core/shell/HourglassOn.h"
 #include "app/core/simsetup/GeneralNumber.h"
 #include "common/CalendarDate.h"
 #include "common/OpenForWriting.h"
@@ -143,6 +145,8 @@ bool RunSellingOption(db::Connection& db, const TimeOfUse& tou, const CrrValuati
     OutputFile output(run.outputPath);
     std::ostream& out = output.Stream();
     out << kSellingHeader << "\r\n";
+    // On from the first valuation to the end of the run.
+    std::optional<HourglassOn> busy;
     for (SelectedCrr c : sel.crrs) {
         if (!valid(c)) continue;
         const int days = Days(c.start, c.end);
@@ -197,6 +201,7 @@ bool RunSellingOption(db::Connection& db, const TimeOfUse& tou, const CrrValuati
         }
         // Allocation.
         const std::vector<AllocatedSource> chosen = AllocateSellingSources(gains, weights, c.mw);
+        if (!busy) busy.emplace(run.hourglass);
         out << "\r\nOptimized Source List for CRR '" << c.name << "': \r\n";
         if (chosen.empty()) {
             out << "No source has been selected.\r\n";
@@ -498,6 +503,8 @@ bool RunCrrOptimization(db::Connection& db, const TimeOfUse& tou, const CrrValua
     // Imported prices: one store for every trial; no option hours.
     const ExternalDayRows external = run.externalPrices ? ExternalPriceRows(run.casePath) : ExternalDayRows{};
     int trialIndex = -1;
+    // On from the first trial's report block to the close of the files.
+    std::optional<HourglassOn> busy;
     for (int trial : run.trials) {
         ++trialIndex;
         CrrSelection sel =
@@ -551,6 +558,7 @@ bool RunCrrOptimization(db::Connection& db, const TimeOfUse& tou, const CrrValua
                      << (tou_ == 0 ? std::string("0") : GeneralDouble(static_cast<double>(scores[k]) / tou_)) << "\r\n";
             list << "\r\n";
             const std::vector<AllocatedSource> chosen = AllocateSellingSources(scores, capacities, c.mw);
+            if (!busy) busy.emplace(run.hourglass);
             out << "\r\nOptimized Source List for CRR '" << c.name << "': \r\n";
             if (chosen.empty()) {
                 out << "No source has been selected.\r\n";
@@ -586,6 +594,7 @@ bool RunCrrOptimization(db::Connection& db, const TimeOfUse& tou, const CrrValua
     output.Commit();
     listOutput.Commit();
     if (run.allTrials) WriteMonteCarloSummary(CrrOptimizationSideFile(run, "MC_Summary"), table, trialCount);
+    busy.reset();
     if (status) status("Calculating was completed.");
     return result;
 }

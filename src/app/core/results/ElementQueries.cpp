@@ -10,6 +10,7 @@
 
 #include "app/core/results/AggregateAccess.h"
 #include "app/core/results/GeneratorAccess.h"
+#include "app/core/shell/HourglassOn.h"
 #include "app/core/shell/PublicText.h"
 #include "app/prompt/Prompt.h"
 #include "common/TextCase.h"
@@ -173,7 +174,9 @@ SqlQuery BuildGeneratorQuery(const IdFilter& areas, const IdFilter& regions) {
 }
 
 bool RefreshGenerators(db::Connection& db, const RefreshContext& c, const IdFilter& areas, const IdFilter& regions,
-                       ElementListModel& model, Prompt& prompt, std::string& error) {
+                       ElementListModel& model, Prompt& prompt, std::string& error,
+                       const std::function<void(bool)>& hourglass) {
+    const HourglassOn busy(hourglass);
     model.Clear();
     struct UnitRow {
         std::string name, busName, kv;
@@ -402,7 +405,8 @@ std::string MonitoredLineKey(const ElementRow& row) {
 }
 
 bool RefreshContingencies(db::Connection& db, const RefreshContext& c, const std::string& filter,
-                          ElementListModel& model, Prompt& prompt, std::string& error) {
+                          ElementListModel& model, Prompt& prompt, std::string& error,
+                          const std::function<void(bool)>& hourglass) {
     model.Clear();
     BranchIndex branches;
     branches.Load(db, PlainBranchQuery());
@@ -419,6 +423,7 @@ bool RefreshContingencies(db::Connection& db, const RefreshContext& c, const std
     if (!summaryPresent) prompt.MessageBox("The results are from an old version. TCC and TCH are not available.");
     const auto& dir = hourly.Directory();
     if (dir.count < 1 || dir.totalChecked < 1) return true;
+    const HourglassOn busy(hourglass);
     CongestionColumns columns;
     if (!ReadCongestionColumns(c, hourly, summaryPresent, true, columns, error)) return false;
     const auto& [tch, tcc, shown, tchMask, tccMask] = columns;

@@ -6,6 +6,7 @@
 // summary values formatted to a common width.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -108,8 +109,10 @@ long InterfaceDisplayId(long id, const std::string& name);
 // Monitored lines and interfaces under each contingency of the year's
 // hourly file (of the contingency named `filter`, or all for "ALL"), in
 // file order, with TCH and TCC x 1000.
+// The hourglass hook is on from the walk of the monitored elements to the end.
 bool RefreshContingencies(db::Connection& db, const RefreshContext& context, const std::string& filter,
-                          ElementListModel& model, Prompt& prompt, std::string& error);
+                          ElementListModel& model, Prompt& prompt, std::string& error,
+                          const std::function<void(bool)>& hourglass = {});
 // "<contingency>_<from>_<to>_<circuit>" of a contingency row (interfaces:
 // the positive interface ID, 0 and "-1").
 std::string MonitoredLineKey(const ElementRow& row);
@@ -124,8 +127,10 @@ SqlQuery BuildGeneratorQuery(const IdFilter& areas, const IdFilter& regions);
 // directory order, matched by key when the run saved generator keys, else
 // by name (trimmed, any case); "AvgLMP" from the summary file of the trial
 // ("NA" for "All" or without the file, whose absence is told once).
+// The hourglass hook is on for the whole refresh, the old-version message included.
 bool RefreshGenerators(db::Connection& db, const RefreshContext& context, const IdFilter& areas,
-                       const IdFilter& regions, ElementListModel& model, Prompt& prompt, std::string& error);
+                       const IdFilter& regions, ElementListModel& model, Prompt& prompt, std::string& error,
+                       const std::function<void(bool)>& hourglass = {});
 // The elements of the aggregate kind's hourly file of the year, in
 // directory order: identifier, name (and the region name of areas).
 bool RefreshAggregates(const RefreshContext& context, ElementListModel& model, std::string& error);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <optional>
 
 #include "app/core/results/AggregateAccess.h"
 #include "app/core/results/AggregateReliability.h"
@@ -525,7 +526,8 @@ bool ExportSummary(const ViewState& view, ViewServices& services, bool monthly, 
         ChooseExportFile(view, services, mode + "Summary_Generator" + label + std::to_string(s.startYear) + ".csv");
     if (!path) return false;
     Record(view, services, mode, *path);
-    const HourglassOn busy(services.hourglass);
+    // The hourglass until the files are written; the file opens with the normal pointer.
+    std::optional<HourglassOn> busy(std::in_place, services.hourglass);
 
     const ExpandedVariables vars = Vars(view);
     const int e = vars.emissionOption > 0 ? vars.emissionTypes : 0;
@@ -580,8 +582,10 @@ bool ExportSummary(const ViewState& view, ViewServices& services, bool monthly, 
         TakePeriod(c, s);
         SummarySections report(*path, prompt, "Error occured in PlotGenerator:StudyOutput().");
         report.Add(GeneratorSummaryReport(c, s.endYear, studyRecords, units, true));
+        busy.reset();
         return report.Finish(services, written);
     }
+    busy.reset();
     return FinishYears(*path, years, s.startYear, services, written);
 }
 
@@ -861,6 +865,8 @@ bool ExportHourly(const ViewState& view, ViewServices& services, bool exchangeCh
 }
 
 bool ExportExchange(const ViewState& view, ViewServices& services, std::string* written) {
+    // The hourglass from the selection check to the end, refusals included.
+    const HourglassOn busy(services.hourglass);
     Prompt& prompt = services.prompt;
     // Errors other than the refusals are told under the export's name.
     const auto fail = [&prompt](const std::string& error) {

@@ -1,8 +1,10 @@
 #include "app/core/scenario/ScenarioMerge.h"
 
 #include <filesystem>
+#include <optional>
 
 #include "app/core/shell/AppContext.h"
+#include "app/core/shell/HourglassOn.h"
 #include "app/core/shell/Module1.h"
 #include "app/core/shell/ShellErrors.h"
 #include "app/prompt/Prompt.h"
@@ -110,6 +112,7 @@ bool ScenarioMerge::Merge() {
                                         "Continue?",
                                         MsgIcon::Exclamation))
         return false;
+    std::optional<HourglassOn> busy(std::in_place, hourglass);
     const std::string name(TrimBlanks(mergedName));
     const std::string mergedPath = ScenarioFilePath(m_context, name);
     const std::string temp = mergedPath + ".merging";
@@ -143,6 +146,7 @@ bool ScenarioMerge::Merge() {
         tx.Commit();
     } catch (const std::exception& e) {
         fs::remove(temp, ec);
+        busy.reset();
         m_prompt.MessageBox(ErrorDescription(e), MsgButtons::OK, MsgIcon::Critical);
         return false;
     }

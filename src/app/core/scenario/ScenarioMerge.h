@@ -4,6 +4,7 @@
 // list; optionally the merged ones are removed.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -36,6 +37,9 @@ public:
     std::vector<MergeEntry>& Entries() { return m_entries; }
     std::string mergedName = "ScenarioMerger";
     bool removeOld = false;
+    // The hourglass on (true) and off: from the start of the merge's work
+    // until after its closing message; may be empty.
+    std::function<void(bool)> hourglass;
 
     // The entry's new position (unchanged at the ends); checks move along.
     std::size_t MoveUp(std::size_t row);

@@ -35,6 +35,7 @@
 #include "app/prompt/Prompt.h"
 #include "app/core/shell/PublicText.h"
 #include "app/core/shell/ShellHost.h"
+#include "app/ui/shell/BusyPointer.h"
 #include "app/ui/shell/DateField.h"
 
 namespace tq::ui {
@@ -66,10 +67,7 @@ private:
 void SetHourglass(bool busy, bool& hourglass) {
     if (busy == hourglass) return;
     hourglass = busy;
-    if (busy)
-        QApplication::setOverrideCursor(Qt::WaitCursor);
-    else
-        QApplication::restoreOverrideCursor();
+    BusyPointer::Hook(busy);
 }
 
 // A dialog's long run: its status label shown while `shown`, the hourglass

@@ -412,7 +412,7 @@ void GisForm::LoadStudy() {
         std::string error;
         try {
             const app::StudySettings bus = app::StudySettings::Read(m_context.CasePath, app::ElementKind::Bus);
-            m_study->prices.Compute(bus.HourlyPath(bus.startYear), bus.map.values, error);
+            m_study->prices.Compute(bus.HourlyPath(bus.startYear), bus.map.values, error, BusyPointer::Hook);
         } catch (const std::exception& e) {
             error = e.what();
         }
@@ -474,6 +474,8 @@ void GisForm::Update() {
     }
     if (index && m_updateIndex->isChecked()) {
         std::string error;
+        // The computation runs under the hourglass; its error is told under it too.
+        std::optional<BusyPointer> busy;
         if (!m_study) {
             error = "SimulationControl.txt of the case cannot be read.";
         } else if (m_trial->currentText() == "All") {
@@ -492,6 +494,7 @@ void GisForm::Update() {
             r.endYear = m_end->date().year();
             r.monteCarlo = m_monteCarlo;
             r.trial = m_trial->currentText().trimmed().toInt();
+            busy.emplace();
             try {
                 ComputeSolutionIndex(m_context.CaseConnection, r, error);
             } catch (const std::exception& e) {

@@ -280,9 +280,12 @@ RegionListForm::RegionListForm(NetworkEnv& env)
         StepAside([&] { form->exec(); });
     });
     AddRowButton("cmdLoadAdjust", "Adjust Load", [this](long long id, const std::string& name) {
+        // The hourglass while the dialog loads, not while it is shown.
         StepAside([&] {
-            OpenForm(m_env, "frmAreaLoadAdjust", "Adjust Load",
-                     {{"ActiveRegionName", name}, {"ActiveRegionID", std::to_string(id)}});
+            OpenLoading(m_env.parent, false, [&] {
+                OpenForm(m_env, "frmAreaLoadAdjust", "Adjust Load",
+                         {{"ActiveRegionName", name}, {"ActiveRegionID", std::to_string(id)}});
+            });
         });
     });
     resize(1100, 420);

@@ -1,5 +1,7 @@
 #include "app/ui/reports/CrrReportForm.h"
 
+#include <optional>
+
 #include <QApplication>
 #include <QComboBox>
 #include <QGridLayout>
@@ -574,7 +576,19 @@ std::string CrrReportForm::RunReport(Kind kind) {
                 askLog("GetSelectedFTR wrong. Please refer to the following log file.");
         });
     };
-    QApplication::setOverrideCursor(Qt::WaitCursor);
+    // The run shows the hourglass from its own step on; an error it ends
+    // with is told under it.
+    std::optional<BusyPointer> busy;
+    bool shown = false;
+    run.hourglass = [&busy, &shown](bool on) {
+        RunOnGuiThread([&busy, &shown, on] {
+            shown = shown || on;
+            if (on)
+                busy.emplace();
+            else
+                busy.reset();
+        });
+    };
     std::string refusal;
     std::vector<std::string> log;
     bool done = false;
@@ -592,12 +606,16 @@ std::string CrrReportForm::RunReport(Kind kind) {
                                     : app::RunCrrValuation(db, tou, run, refusal, log, progress);
         });
     } catch (const std::exception& e) {
-        QApplication::restoreOverrideCursor();
-        m_prompt.MessageBox(prefix + e.what());
+        const auto tell = [&] { m_prompt.MessageBox(prefix + e.what()); };
+        if (shown)
+            WithHourglass(tell);
+        else
+            tell();
         if (congestionCost) m_message->clear();
         return "";
     }
-    QApplication::restoreOverrideCursor();
+    // The selling option leaves the hourglass on until its run ends here.
+    if (selling && shown) busy.emplace();
     if (optimization) {
         // Trials whose definitions failed still leave the report file.
         if (!done) askLog("Output CRR was partially completed. Please refer to the following log file.");

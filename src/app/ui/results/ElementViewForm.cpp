@@ -264,7 +264,7 @@ void ElementViewForm::Refresh() {
         : m_kind == app::ElementKind::Interface ? app::RefreshInterfaces(c, m_model, m_prompt, error)
         : m_kind == app::ElementKind::Contingency
             ? app::RefreshContingencies(m_context.CaseConnection, c, m_contingencies->currentText().toStdString(),
-                                        m_model, m_prompt, error)
+                                        m_model, m_prompt, error, BusyPointer::Hook)
         : m_kind == app::ElementKind::Shifter || m_kind == app::ElementKind::DCLine
             ? app::RefreshShifters(m_context.CaseConnection, c, m_filterKind->currentIndex() == 0, IdFilterOf(m_first),
                                    IdFilterOf(m_second), m_model, error)

@@ -236,7 +236,8 @@ void SummaryViewForm::Refresh() {
     const app::RefreshContext c{m_settings, m_study->Year(), m_options.trial};
     const bool ok = m_aggregate ? app::RefreshAggregates(c, m_model, error)
                                 : app::RefreshGenerators(m_context.CaseConnection, c, IdFilterOf(m_areas),
-                                                         IdFilterOf(m_regions), m_model, m_prompt, error);
+                                                         IdFilterOf(m_regions), m_model, m_prompt, error,
+                                                         BusyPointer::Hook);
     if (!ok) m_prompt.MessageBox(error);
     m_lists->Refill();
     m_options.limit = m_model.LimitBox(m_options.checked, false, m_options.limit);

@@ -10,6 +10,7 @@
 #include "app/core/shell/ShellErrors.h"
 #include "app/prompt/Prompt.h"
 #include "app/ui/scenario/ScenarioForms.h"
+#include "app/ui/shell/BusyPointer.h"
 #include "app/ui/shell/GuiThreadPrompt.h"
 
 namespace tq::ui {
@@ -151,6 +152,7 @@ void ScenarioMngtForm::done(int result) {
 ScenarioMergeForm::ScenarioMergeForm(ScenarioFormEnv env)
     : QDialog(env.parent), m_env(env), m_logic(env.context, env.prompt, app::MakeCompareLoader(env.context)) {
     setObjectName("frmScenarioMerge");
+    m_logic.hourglass = BusyPointer::Hook;
     setWindowTitle("Merge Scenarios");
     resize(900, 420);
     auto* layout = new QVBoxLayout(this);

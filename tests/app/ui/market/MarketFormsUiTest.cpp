@@ -11,6 +11,7 @@
 
 #include "app/ui/ColumnWidths.h"
 #include "app/ui/NetworkUiFixture.h"
+#include "app/ui/PointerPrompt.h"
 #include "app/ui/Screenshot.h"
 #include "app/ui/market/MarketForms.h"
 
@@ -140,17 +141,6 @@ TEST_F(MarketFormsUi, TariffTieTickCountsOnlyAtTheNextShow) {
     m_prompt.QueueAnswer(app::MsgResult::Yes);
     ClickButton(&form, "cmdCancel");
 }
-
-// A prompt that notes, for every message, whether the hourglass was on.
-class PointerPrompt : public app::ScriptedPrompt {
-public:
-    std::vector<std::pair<std::string, bool>> shown;  // text, hourglass on
-    app::MsgResult MessageBox(const std::string& text, app::MsgButtons buttons, app::MsgIcon icon,
-                              const std::string& title) override {
-        shown.emplace_back(text, QApplication::overrideCursor() != nullptr);
-        return ScriptedPrompt::MessageBox(text, buttons, icon, title);
-    }
-};
 
 // The tariff dialog checks its input before the hourglass: every refusal is
 // shown with the normal pointer, and no command leaves the hourglass behind.

@@ -1,4 +1,5 @@
 // The CRR workbench on the six-bus case: two CRRs from bus 101 to bus 202.
+#include <QApplication>
 #include <QComboBox>
 #include <QLabel>
 #include <QHeaderView>
@@ -12,6 +13,7 @@
 #include <tuple>
 
 #include "../NetworkUiFixture.h"
+#include "../PointerPrompt.h"
 #include "../ColumnWidths.h"
 #include "../Screenshot.h"
 #include "app/core/market/ExternalLMP.h"
@@ -214,6 +216,48 @@ TEST_F(CrrFormUi, AFailedCongestionCostIsToldWithItsPrefixAndClearsTheStatus) {
     EXPECT_EQ(form.RunCongestionCost(), "");
     EXPECT_EQ(m_prompt.Messages().back().rfind("CRRReport Error: ", 0), 0u) << m_prompt.Messages().back();
     EXPECT_EQ(form.Message(), "");
+}
+
+// The runs show the hourglass only from their own step on: a refusal or a
+// question from reading the definitions or the prices comes with the normal
+// pointer, and the end of the run restores it, except that the selling
+// option's closing question still comes under it.
+TEST_F(CrrFormUi, RefusalsAndQuestionsBeforeTheHourglass) {
+    using Shown = std::vector<std::pair<std::string, bool>>;  // start of the message, hourglass on
+    struct Case {
+        const char* script;                       // the change to the case, kept for the next cases
+        std::string (ui::CrrReportForm::*run)();  // the button
+        Shown expected;
+    };
+    const Case cases[] = {
+        {"INSERT INTO FTR_Sink (ID, Name) VALUES (2,'K2');"
+         "INSERT INTO FTR_Sink_Element (SinkID, ElementType, ElementID, Weight) VALUES (2,1,202,1);"
+         "INSERT INTO FTR_Element (FTRID, ElementType, ElementID, ElementWeight) VALUES (1,'Sink',2,1);",
+         &ui::CrrReportForm::RunOptimization,
+         {{"For optimization, only one sink is allowed for each CRR.", false},
+          {"Output CRR was partially completed.", false}}},
+        {"DELETE FROM FTR_Element WHERE FTRID = 1 AND ElementID = 2 AND ElementType = 'Sink';"
+         "UPDATE FTR_Source_Element SET ElementID = 999;",
+         &ui::CrrReportForm::RunValuation, {{"GetBusLMPCong wrong.", false}}},
+        {"DELETE FROM FTR_Element WHERE FTRID = 1 AND ElementType = 'Source';", &ui::CrrReportForm::RunSelling,
+         {{"GetBusLMPCong wrong.", false}, {"Output CRR was partially completed.", true}}},
+    };
+    for (const Case& c : cases) {
+        Db().ExecuteScript(c.script);
+        PointerPrompt prompt;
+        ui::CrrReportForm form(m_context, prompt, &m_openers);
+        form.openReport = [](const std::string&) {};
+        form.AddAll();
+        prompt.QueuePath((m_folder / "Report.csv").string());
+        for (int i = 0; i < 3; ++i) prompt.QueueAnswer(app::MsgResult::No);
+        EXPECT_NE((form.*c.run)(), "") << c.expected[0].first;
+        ASSERT_EQ(prompt.shown.size(), c.expected.size()) << c.expected[0].first;
+        for (std::size_t i = 0; i < c.expected.size(); ++i) {
+            EXPECT_EQ(prompt.shown[i].first.rfind(c.expected[i].first, 0), 0u) << prompt.shown[i].first;
+            EXPECT_EQ(prompt.shown[i].second, c.expected[i].second) << prompt.shown[i].first;
+        }
+        EXPECT_EQ(QApplication::overrideCursor(), nullptr) << c.expected[0].first;
+    }
 }
 
 TEST_F(CrrFormUi, AllocateNeedsOneCrr) {

@@ -2,6 +2,7 @@
 // (and shows for its screenshot), the lists and buttons do what their logic
 // says, and a scenario made in one case with the real engines carries the
 // edits to another case and, through a generated macro, to a third.
+#include <QApplication>
 #include <QHeaderView>
 #include <QCheckBox>
 #include <QComboBox>
@@ -11,6 +12,7 @@
 #include <QMenuBar>
 #include <QTest>
 #include <QThread>
+#include <QWidget>
 
 #include <filesystem>
 #include <fstream>
@@ -67,26 +69,26 @@ private:
     QStringList m_shown;
 };
 
-// The main window as the macro run sees it: what panel 3 and the pointer
-// were last told, and whether the hourglass came on.
-class MacroHost : public app::ShellHost {
+// The main window as the macro run sees it: what panel 3 was last told,
+// and whether the hourglass was over this window alone (not over the whole
+// application) while a task was shown.
+class MacroHost : public QWidget, public app::ShellHost {
 public:
     void SetStatusPanel(int panel, const std::string& text, bool visible) override {
         if (panel != 3) return;
         panel3 = text;
         panel3Visible = visible;
+        if (!text.empty())
+            wasBusy = wasBusy || (Busy() && QApplication::overrideCursor() == nullptr);
     }
+    bool Busy() const { return testAttribute(Qt::WA_SetCursor) && cursor().shape() == Qt::WaitCursor; }
     void SetProgress(int, bool) override {}
-    void SetBusy(bool b) override {
-        busy = b;
-        wasBusy = wasBusy || b;
-    }
+    void SetBusy(bool) override {}  // the macro sets its pointer on this window itself
     void Refresh() override {}
     void Quit(int) override {}
     void Pause(int) override {}
     std::string panel3;
     bool panel3Visible = false;
-    bool busy = false;
     bool wasBusy = false;
 };
 
@@ -598,7 +600,7 @@ TEST_F(ScenarioUi, ScenarioCarriesEditsToOtherCasesEndToEnd) {
     ASSERT_EQ(openers.services.runCaseMngtMacro(CaseFolder("A") + "/Case_Management_Macro.txt", window), 0);
     EXPECT_EQ(prompt.Messages().back(), "Macro is successfully completed.");
     EXPECT_TRUE(window.wasBusy);
-    EXPECT_FALSE(window.busy);
+    EXPECT_FALSE(window.Busy());
     EXPECT_FALSE(window.panel3Visible);
 
     // B and C equal A but for their one ScenarioHistory row.
@@ -655,7 +657,8 @@ public:
         bool onGuiThread = false;
         std::string panel3;
         bool panel3Shown = false;
-        bool hourglass = false;
+        bool hourglass = false;        // over the whole application
+        bool windowHourglass = false;  // over the main window
         bool commandsOn = false;
         bool running = false;
         bool postedCallRan = false;
@@ -670,6 +673,7 @@ public:
             s.panel3Shown = !window->StatusLabel(3)->isHidden();
             s.commandsOn = window->menuBar()->isEnabled() && window->Tree()->isEnabled();
             s.running = window->RunningOffGuiThread();
+            s.windowHourglass = window->testAttribute(Qt::WA_SetCursor) && window->cursor().shape() == Qt::WaitCursor;
         }
         s.hourglass = QApplication::overrideCursor() && QApplication::overrideCursor()->shape() == Qt::WaitCursor;
         s.postedCallRan = postedCallRan;
@@ -740,14 +744,16 @@ TEST_F(ScenarioUi, MainWindowRunsTheMacroOffTheGuiThreadWithLivePanel) {
     const std::string notScenario = "Error: '" + plain + "' is not a scenario database.";
     ASSERT_EQ(watcher.seen.size(), 2u) << ::testing::PrintToString(watcher.Messages());
     // The box of the failing scenario comes while the run goes on: panel 3
-    // names the step, the hourglass is on and the commands are off.
+    // names the step, the hourglass is on over the main window (the box keeps
+    // the normal pointer) and the commands are off.
     const auto& during = watcher.seen[0];
     EXPECT_EQ(during.text, notScenario);
     EXPECT_TRUE(during.onGuiThread);
     EXPECT_TRUE(during.running);
     EXPECT_EQ(during.panel3, "Applying scenario 'Plain.mdb' on case '" + CaseDb("B"));
     EXPECT_TRUE(during.panel3Shown);
-    EXPECT_TRUE(during.hourglass);
+    EXPECT_TRUE(during.windowHourglass);
+    EXPECT_FALSE(during.hourglass);
     EXPECT_FALSE(during.commandsOn);
     EXPECT_TRUE(watcher.refusedWhileRunning);
     // The closing box comes after the tasks, panel 3 and the hourglass off;
@@ -757,6 +763,7 @@ TEST_F(ScenarioUi, MainWindowRunsTheMacroOffTheGuiThreadWithLivePanel) {
     EXPECT_TRUE(closing.onGuiThread);
     EXPECT_FALSE(closing.panel3Shown);
     EXPECT_FALSE(closing.hourglass);
+    EXPECT_FALSE(closing.windowHourglass);
     EXPECT_TRUE(closing.postedCallRan);
     // After the run the window is whole again.
     EXPECT_FALSE(window.RunningOffGuiThread());
