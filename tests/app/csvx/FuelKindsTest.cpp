@@ -116,9 +116,11 @@ TEST_F(FuelExchange, MonthlyPricesWithOneBadLineStoreNothing) {
     EXPECT_EQ(DumpDifference(before, Dump()), "");
 
     // Without the bad lines the good one is stored, the name matched as the database compares text.
-    const std::string good = WriteFile("g.csv", {"\"FUELCOST_MONTHLY\",\"x\"", "h", "\"gas\",2021,1,2,3,4,5,6,7,8,9,10,11,12"});
+    const std::string good = WriteFile("g.csv", {"\"FUELCOST_MONTHLY\",\"x\"", "h", "\"gas\",2021,0.123456789,2,3,4,5,6,7,8,9,10,11,12"});
     EXPECT_EQ(Import("FuelCostMonthlyCsv", good), Outcome::Imported);
     EXPECT_EQ(m_db.Scalar("SELECT V12 FROM FuelCostSchedule WHERE FuelID = 2 AND Year = 2021").AsDouble(), 12.0);
+    // Prices are single-precision reals.
+    EXPECT_EQ(m_db.Scalar("SELECT V1 FROM FuelCostSchedule WHERE FuelID = 2 AND Year = 2021").AsText(), "0.1234568");
 }
 
 TEST_F(FuelExchange, SystemErrorPartWayRollsBackEverything) {
@@ -154,7 +156,7 @@ TEST_F(FuelExchange, DailyRowsWithNegativeValuesOrUnknownFuelsAreLogged) {
 
 TEST_F(FuelExchange, FuelGroups) {
     const std::string file = WriteFile(
-        "g.csv", {"\"FUELGROUP\",\"x\"", "h", "3,\"Gas 2\",\"12\",0.5,\"normal\"", "7,\"New\",1,0.5,\"Normal\"",
+        "g.csv", {"\"FUELGROUP\",\"x\"", "h", "3,\"Gas 2\",\"12\",0.5,\"normal\"", "7,\"New\",1,0.123456789,\"Normal\"",
                   "\"\",\"Nameless id\",1,1,\"Uniform\"", "8,\"  \",1,1,\"Uniform\""});
     EXPECT_EQ(Import("FuelGroupCsv", file, {MsgResult::No}), Outcome::Rejected);
     // Distribution differing in case only: other columns change, the distribution stays.
@@ -163,6 +165,7 @@ TEST_F(FuelExchange, FuelGroups) {
                   .AsText(),
               "Gas 2/12.0/2");
     EXPECT_EQ(m_db.Scalar("SELECT MCDistribution FROM FuelGroup WHERE FuelGroupID = 7").AsInt64(), 1);
+    EXPECT_EQ(m_db.Scalar("SELECT MCPercentile FROM FuelGroup WHERE FuelGroupID = 7").AsText(), "0.1234568");
     EXPECT_EQ(FileLines(Path("Import_Log.txt")),
               (std::vector<std::string>{"g.csv line 5: \"\",\"Nameless id\",\"1\",\"1\",\"Uniform\",\": Fuel Group ID is not "
                                         "defined\"",

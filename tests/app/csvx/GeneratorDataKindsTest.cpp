@@ -87,6 +87,22 @@ TEST_F(GeneratorDataExchange, DistributionChecksEveryLineBeforeStoring) {
               Outcome::Failed);
     EXPECT_EQ(m_prompt.Messages().back(), "System error:s.csv line 4, 'All' is no region of the case");
     EXPECT_EQ(DumpDifference(before, Dump()), "");
+
+    // IfExempt is stored as the database takes a Yes/No text: the words and any number.
+    EXPECT_EQ(Import("ReserveCapacityDistributionCsv",
+                     WriteFile("e.csv", {"RESERVECAPACITY_DISTRIBUTION", "h", "U10,AREA,A4,1,Yes", "U10,REGION,North,1,2",
+                                         "U11,AREA,A5,1, false ", "U11,REGION,North,1,#TRUE#", "U10,AREA,A5,1,0"})),
+              Outcome::Imported)
+        << LogText();
+    EXPECT_EQ(m_db.Scalar("SELECT group_concat(IfExempt, ' ') FROM (SELECT IfExempt FROM GenerationReserveDistribution "
+                          "ORDER BY rowid)")
+                  .AsText(),
+              "-1 -1 0 -1 0");
+    const std::string imported = Dump();
+    EXPECT_EQ(Import("ReserveCapacityDistributionCsv",
+                     WriteFile("m.csv", {"RESERVECAPACITY_DISTRIBUTION", "h", "U10,AREA,A4,1,maybe"})),
+              Outcome::Failed);
+    EXPECT_EQ(DumpDifference(imported, Dump()), "");
 }
 
 TEST_F(GeneratorDataExchange, DerationAndTransitionRatesStopAtAnUnknownName) {

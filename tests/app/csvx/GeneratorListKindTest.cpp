@@ -48,15 +48,23 @@ protected:
 
 TEST_F(GeneratorListExchange, NewUnitsGetTheDefaultRowsOfTheirType) {
     // Cogen and Save To Binary are YES in any case, blanks counting; any other text is No.
+    // ServiceStatus is in service when its text holds TRUE in any case; -1 or any other text is not.
     std::string second = Record(9002, 1, "50", "50.02");
     second.replace(second.find("\"No\""), 4, "\"yes\"");
     second.replace(second.find("\"Yes\""), 5, "\" Yes\"");
-    ASSERT_EQ(Import("GeneratorListCsv", File({Record(9001, 1, "50", "50", "A4", "0.5"), second})), Outcome::Imported)
+    second.replace(second.find("#TRUE#"), 6, "\"is true\"");
+    std::string third = Record(9003, 1, "50", "50");
+    third.replace(third.find("#TRUE#"), 6, "-1");
+    std::string fourth = Record(9004, 1, "50", "50");
+    fourth.replace(fourth.find("#TRUE#"), 6, "\"maybe\"");
+    ASSERT_EQ(Import("GeneratorListCsv", File({Record(9001, 1, "50", "50", "A4", "0.5"), second, third, fourth})),
+              Outcome::Imported)
         << LogText();
-    EXPECT_EQ(m_db.Scalar("SELECT group_concat((Cogen != 0) || '' || (SaveToBinary != 0), ' ') FROM (SELECT * FROM "
-                          "Generator WHERE GeneratorKey IN (9001, 9002) ORDER BY GeneratorKey)")
+    EXPECT_EQ(m_db.Scalar("SELECT group_concat((Cogen != 0) || '' || (SaveToBinary != 0) || (ServiceStatus != 0), ' ') "
+                          "FROM (SELECT * FROM Generator WHERE GeneratorKey IN (9001, 9002, 9003, 9004) "
+                          "ORDER BY GeneratorKey)")
                   .AsText(),
-              "01 10");
+              "011 101 010 010");
     EXPECT_EQ(m_prompt.Shown().front().proposedName, "");  // the question comes first
     EXPECT_EQ(m_prompt.Shown()[1].proposedName, "GeneratorList");
     EXPECT_EQ(m_db.Scalar("SELECT FuelID FROM Generator WHERE GeneratorKey = 9001").AsInt64(),

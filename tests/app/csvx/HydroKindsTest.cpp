@@ -73,6 +73,27 @@ TEST_F(HydroExchange, GeneralChecksAndSpillage) {
     EXPECT_EQ(m_prompt.Shown().back().title, "Import Hydro General");
 }
 
+TEST_F(HydroExchange, NumbersAreSinglePrecision) {
+    // General data, region weights and monthly values: stored as single-precision reals.
+    ASSERT_EQ(Import("HydroGeneralCsv", WriteFile("g.csv", {"\"HYDROGENERAL\",\"x\"", "note", "h",
+                                                            "\"H21\",\"NA\",3,0.123456789,1,#FALSE#,1,1,1"})),
+              Outcome::Imported)
+        << LogText();
+    EXPECT_EQ(m_db.Scalar("SELECT Multiplier FROM Hydro WHERE GeneratorKey = 21").AsText(), "0.1234568");
+    ASSERT_EQ(Import("HydroMonthlyVarScheduleCsv",
+                     WriteFile("m.csv", {"\"HYDROMONTHLYVAR\"", "h", "\"H21\",\"x\",1,2021,0.123456789,1,1,1,1,1,1,1,1,1,1,1"})),
+              Outcome::Imported)
+        << LogText();
+    EXPECT_EQ(m_db.Scalar("SELECT V1 FROM MonthlyVariableSchedule WHERE GeneratorKey = 21").AsText(), "0.1234568");
+    // Written back as single-precision reals: the multiplier and the months.
+    m_db.Execute("UPDATE Hydro SET Multiplier = 0.987654321 WHERE GeneratorKey = 20");
+    m_db.Execute("UPDATE MonthlyVariableSchedule SET V2 = 0.987654321 WHERE GeneratorKey = 20");
+    ASSERT_EQ(Export("HydroGeneralCsv", Path("g2.csv")), Outcome::Exported);
+    EXPECT_EQ(FileLines(Path("g2.csv"))[3], "\"H20\",\"River\",1,0.9876543,100,#TRUE#,20,20,1");
+    ASSERT_EQ(Export("HydroMonthlyVarScheduleCsv", Path("m2.csv")), Outcome::Exported);
+    EXPECT_NE(ReadFile(Path("m2.csv")).find(",2020,1,0.9876543,3,"), std::string::npos) << ReadFile(Path("m2.csv"));
+}
+
 TEST_F(HydroExchange, MonthlyYears) {
     for (const char* year : {"0", "0010", "2021"}) {
         const std::string f = WriteFile("m.csv", {"\"HYDROMONTHLYVAR\"", "h", std::string("\"H21\",\"x\",1,") + year + ",1,1,1,1,1,1,1,1,1,1,1,1"});

@@ -109,6 +109,30 @@ TEST_F(IOCurveExchange, RowChecks) {
               "100.5/11");
 }
 
+TEST_F(IOCurveExchange, YesNoColumnsAreStoredAsTheDatabaseTakesThem) {
+    // UseBid, FSWEnabled and QuickStart: the Yes/No words and any number (not 0 is Yes).
+    ASSERT_EQ(Export("IOCurveCsv", Path("base.csv")), Outcome::Exported);
+    const struct {
+        const char* useBid;
+        const char* fswEnabled;
+        const char* quickStart;
+        const char* stored;
+    } cases[] = {{"2", "yes", "-3", "-1/-1/-1"}, {"0", "#FALSE#", " No ", "0/0/0"}, {"0.5", "True", "1", "-1/-1/-1"}};
+    const char* query =
+        "SELECT c.UseBid || '/' || s.FSWEnabled || '/' || c.QuickStart FROM IOCurve c JOIN FuelSwitch s "
+        "USING (GeneratorKey) WHERE GeneratorKey = 10";
+    for (const auto& c : cases) {
+        ASSERT_EQ(Import("IOCurveCsv", File({Unit10({{23, c.useBid}, {28, c.fswEnabled}, {47, c.quickStart}})})),
+                  Outcome::Imported)
+            << c.stored << LogText();
+        EXPECT_EQ(m_db.Scalar(query).AsText(), c.stored) << c.useBid << " " << c.fswEnabled << " " << c.quickStart;
+    }
+    // A text that is no Yes/No word nor number is refused and changes nothing.
+    const std::string before = Dump();
+    EXPECT_EQ(Import("IOCurveCsv", File({Unit10({{28, "maybe"}})})), Outcome::Failed);
+    EXPECT_EQ(DumpDifference(before, Dump()), "");
+}
+
 TEST_F(IOCurveExchange, AFieldThatDoesNotConvertRollsBack) {
     ASSERT_EQ(Export("IOCurveCsv", Path("base.csv")), Outcome::Exported);
     const std::string before = Dump();

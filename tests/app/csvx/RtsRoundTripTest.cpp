@@ -5,6 +5,7 @@
 #include "CsvxFixture.h"
 #include "UnitCase.h"
 
+#include "app/core/csvx/KindHelpers.h"
 #include "app/schema/DatabaseDump.h"
 #include "engine/fixtures/ProgramRun.h"
 #include "engine/fixtures/RtsCase.h"
@@ -31,6 +32,23 @@ TEST(CsvxRtsGmlc, EveryUnitKindReadsBackIntoTheDemoCaseUnchanged) {
     ASSERT_EQ(built.exitCode, 0) << built.console;
     {
         db::Connection db(caseFolder + "TQ Case Template.mdb");
+        // The case builder leaves doubles in the single-precision monthly
+        // columns; the files carry them as singles, so compare the case with
+        // the values those columns hold.
+        {
+            db::Transaction t(db);
+            for (int m = 1; m <= 12; ++m) {
+                const std::string v = "V" + std::to_string(m);
+                std::vector<std::pair<std::int64_t, double>> values;
+                db::Statement st = db.Prepare("SELECT rowid, " + v + " FROM MonthlyVariableSchedule WHERE " + v +
+                                              " IS NOT NULL");
+                while (st.Step()) values.emplace_back(st.GetInt64(0), st.GetDouble(1));
+                for (const auto& [row, value] : values)
+                    db.Execute("UPDATE MonthlyVariableSchedule SET " + v + " = ?1 WHERE rowid = ?2",
+                               {csvx::SingleGeneral(value), row});
+            }
+            t.Commit();
+        }
         const std::string before = schema::DumpDatabase(db);
         AnsweringPrompt prompt;
         csvx::ExchangeEnv env{db, prompt, caseFolder.substr(0, caseFolder.size() - 1), {}, {}, {}, {}};

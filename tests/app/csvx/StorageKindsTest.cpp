@@ -50,6 +50,29 @@ TEST_F(StorageExchange, EveryKindReadsBackItsOwnFileUnchanged) {
     EXPECT_EQ(FileLines(Path("VirtualBidGeneralInfoCsv.csv"))[2], "VB1,2,10,30,5,20.5,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0");
 }
 
+TEST_F(StorageExchange, ValuesAreSinglePrecision) {
+    // Stored and written as single-precision reals (seven significant digits); hours stay whole numbers.
+    ASSERT_EQ(Import("DispatchableLoadPHEVGeneralInfoCsv",
+                     WriteFile("p.csv", {"DISPATCHABLE_LOAD_PHEV_INFO", "h", "PHEV1,0.123456789,2,3,4,18,6,7,Area,A4,"})),
+              Outcome::Imported);
+    EXPECT_EQ(m_db.Scalar("SELECT DailyEnergyReqmt || '/' || ChargingStartTime FROM DispatchableLoad_PHEV").AsText(),
+              "0.1234568/18");
+    m_db.Execute("UPDATE EnergyStorage SET StorageMAX = 0.987654321 WHERE GeneratorKey = 50");
+    ASSERT_EQ(Export("CSPStorageGeneralInfoCsv", Path("c.csv")), Outcome::Exported);
+    EXPECT_EQ(FileLines(Path("c.csv"))[2], "CSP1,10,Solar,1.5,0.9876543,0,0,0,0.9,0,0,0,0,0,0,0,Area,A4,");
+
+    std::string zeros;
+    for (int i = 0; i < 18; ++i) zeros += ",0";
+    ASSERT_EQ(Import("VirtualBidGeneralInfoCsv",
+                     WriteFile("v.csv", {"VIRTUAL_BID_GENERAL_INFO", "h", "VB1,2,0.123456789,2.000000001" + zeros})),
+              Outcome::Imported);
+    EXPECT_EQ(m_db.Scalar("SELECT group_concat(Type || '=' || Value, ' ') FROM VirtualBid").AsText(),
+              "VBType=2.0 CAP0=0.1234568 PRICE0=2.0");
+    m_db.Execute("UPDATE VirtualBid SET Value = 0.987654321 WHERE Type = 'PRICE0'");
+    ASSERT_EQ(Export("VirtualBidGeneralInfoCsv", Path("v2.csv")), Outcome::Exported);
+    EXPECT_EQ(FileLines(Path("v2.csv"))[2], "VB1,2,0.1234568,0.9876543" + zeros);
+}
+
 TEST_F(StorageExchange, ScheduleWordsAndStops) {
     const std::string file = WriteFile("p.csv", {"DISPATCHABLE_LOAD_PHEV_INFO", "h", "PHEV1,1,2,3,4,5,6,7,  aREA ,A4,",
                                                  "CSP1,1,2,3,4,5,6,7,Other,A4,"});

@@ -147,6 +147,26 @@ TEST_F(StorageUnitExchange, HourlyResourceTypesAndSpillage) {
     EXPECT_EQ(DumpDifference(before, Dump()), "");
 }
 
+TEST_F(StorageUnitExchange, NumbersAreSinglePrecision) {
+    // Hourly-resource data and monthly schedules are stored as single-precision
+    // reals; the schedules are written as such.
+    ASSERT_EQ(Import("HourlyResourceGeneralCsv",
+                     WriteFile("h.csv", {"\"HR_GENERAL\",\"HR_GENERAL\"", "h",
+                                         "40,\"W40\",\"Wind\",1,\"\",1,1,\"\",1,0,0,0,0,0.123456789,#TRUE#",
+                                         "41,\"S41\",\"Solar\",1,\"\",1,1,\"\",1,0,0,0,0,10,#FALSE#"})),
+              Outcome::Imported);
+    EXPECT_EQ(m_db.Scalar("SELECT Capacity FROM HourlyResource WHERE GeneratorKey = 40").AsText(), "0.1234568");
+    ASSERT_EQ(Import("PumpedStorageMonthlyScheduleCsv",
+                     WriteFile("g.csv", {"PUMPED_STORAGE_MONTHLY_SCHEDULE", "h",
+                                         "P30,storage level,2021,0.123456789,5,5,5,5,5,5,5,5,5,5,5"})),
+              Outcome::Imported);
+    EXPECT_EQ(m_db.Scalar("SELECT V1 FROM MonthlyVariableSchedule WHERE GeneratorKey = 30 AND DataTypeID = 7").AsText(),
+              "0.1234568");
+    m_db.Execute("UPDATE MonthlyVariableSchedule SET V2 = 0.987654321 WHERE GeneratorKey = 30 AND DataTypeID = 7");
+    ASSERT_EQ(Export("PumpedStorageMonthlyScheduleCsv", Path("s.csv")), Outcome::Exported);
+    EXPECT_NE(ReadFile(Path("s.csv")).find(",2021,0.1234568,0.9876543,5,"), std::string::npos) << ReadFile(Path("s.csv"));
+}
+
 TEST_F(StorageUnitExchange, MonthlySchedulesCheckNamesAndWordsFirst) {
     const std::string before = Dump();
     const std::string bad = WriteFile("b.csv", {"PUMPED_STORAGE_MONTHLY_SCHEDULE", "h",

@@ -60,6 +60,23 @@ TEST_F(ThermalExchange, EveryKindReadsBackItsOwnFileUnchanged) {
     EXPECT_EQ(FileLines(Path("GeneratorMultiFuelOptionsCsv.csv"))[2], "\"U10\",\"Gas\",\"1/1/2020\",\"3/31/2020\"");
 }
 
+TEST_F(ThermalExchange, RampingPenaltyValuesAreSinglePrecision) {
+    // Read and written as single-precision reals: seven significant digits.
+    std::string zeros;
+    for (int i = 0; i < 18; ++i) zeros += ",0";
+    ASSERT_EQ(Import("GeneratorRampingRatePenaltyCsv",
+                     WriteFile("r.csv", {"GENERATOR_RAMPING_RATE_PENALTY", "h", "U10,Yes,0.123456789,2.000000001,3" + zeros})),
+              Outcome::Imported)
+        << LogText();
+    EXPECT_EQ(m_db.Scalar("SELECT group_concat(Type || '=' || Value, ' ') FROM (SELECT * FROM RampingRatePenalty "
+                          "WHERE GeneratorKey = 10 ORDER BY rowid)")
+                  .AsText(),
+              "IfUseRampingPenalty=1.0 RampingBlockCap0=0.1234568 RampingUpCost0=2.0 RampingDownCost0=3.0");
+    m_db.Execute("UPDATE RampingRatePenalty SET Value = 0.987654321 WHERE Type = 'RampingUpCost0'");
+    ASSERT_EQ(Export("GeneratorRampingRatePenaltyCsv", Path("r2.csv")), Outcome::Exported);
+    EXPECT_EQ(FileLines(Path("r2.csv"))[2], "U10,Yes,0.1234568,0.9876543,3" + zeros);
+}
+
 TEST_F(ThermalExchange, BidPatternRefusesAMaintenanceFileAndLogsUnknownWords) {
     const std::string before = Dump();
     EXPECT_EQ(Import("GeneratorBidPatternCsv",

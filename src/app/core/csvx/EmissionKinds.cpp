@@ -275,8 +275,9 @@ Outcome ImportEmissionAllowance(ExchangeEnv& env, const CatalogueEntry& e, const
             }
             env.db.Execute("INSERT INTO EmissionAllowance (EmGroupID, EmGroupType, EmType, Enforced, [Allowance(Ton)], "
                            "StartDate, EndDate, [Tolerance(%)], CreditCost) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9)",
-                           {*group, type, emType, IsYesWordField(f[3]), NumberAt(s, f, 4, "Allowance"),
-                            start, end, NumberAt(s, f, 7, "Tolerance"), NumberAt(s, f, 8, "CreditCost")});
+                           {*group, type, emType, IsYesWordField(f[3]), SingleGeneral(NumberAt(s, f, 4, "Allowance")),
+                            start, end, SingleGeneral(NumberAt(s, f, 7, "Tolerance")),
+                            SingleGeneral(NumberAt(s, f, 8, "CreditCost"))});
         }
     });
 }

@@ -698,6 +698,7 @@ bool IsYesWordField(std::string_view text, std::string_view yesWord, WordMatch m
     switch (match) {
         case WordMatch::Exact: return text == yesWord;
         case WordMatch::AnyCaseUntrimmed: return EqualsNoCase(text, yesWord);
+        case WordMatch::Contains: return Upper(text).find(Upper(yesWord)) != std::string::npos;
         case WordMatch::AnyCase: break;
     }
     return EqualsNoCase(TrimWhitespace(text), yesWord);

@@ -321,13 +321,14 @@ db::Value YesNoField(std::string_view text);
 // A Yes/No word of a kind that writes its own yes word: the yes word is
 // true, "NO" or `noWord` false; empty and any other text throw
 // FieldValueError. AnyCase: blanks around and case aside; AnyCaseUntrimmed:
-// case aside, blanks count; Exact: the words as they stand.
-enum class WordMatch { AnyCase, AnyCaseUntrimmed, Exact };
+// case aside, blanks count; Exact: the words as they stand; Contains (for
+// IsYesWordField): the word anywhere in the text, case aside.
+enum class WordMatch { AnyCase, AnyCaseUntrimmed, Exact, Contains };
 bool YesNoWordField(std::string_view text, std::string_view yesWord = "YES", std::string_view noWord = "NO",
                     WordMatch match = WordMatch::AnyCase);
 // A Yes/No field that is Yes for one word and No for any other text (an
 // empty field included): AnyCase takes the word in any case with blanks
-// around, Exact only as it stands.
+// around, Exact only as it stands, Contains anywhere in the text in any case.
 bool IsYesWordField(std::string_view text, std::string_view yesWord = "YES", WordMatch match = WordMatch::AnyCase);
 // A computed value that is stored (a ratio, a sum): finite and below
 // kNumberLimit in magnitude, else ExchangeError naming it.

@@ -95,7 +95,7 @@ Outcome ImportFuelGroup(ExchangeEnv& env, const CatalogueEntry& e, const std::st
             db::Value distribution;
             for (std::size_t i = 0; i < kDistributionNames.size(); ++i)
                 if (Trim(f[4]) == kDistributionNames[i]) distribution = db::Value(static_cast<int>(i));
-            const double variation = NumberOrZero(f[2]), percentile = NumberOrZero(f[3]);
+            const double variation = SingleGeneral(NumberOrZero(f[2])), percentile = SingleGeneral(NumberOrZero(f[3]));
             const std::string id = Trim(f[0]);
             if (!id.empty()) {
                 const long long key = ToInt32(id);
@@ -184,7 +184,7 @@ Outcome ImportFuelCostMonthly(ExchangeEnv& env, const CatalogueEntry& e, const s
             const auto fuel = fuels.Find(f[0]);
             if (!fuel) s.Fail("Fuel Name: '" + f[0] + "' is not a fuel of the case");
             db::Params values{*fuel, Int16At(s, f, 1, "Year")};
-            for (std::size_t m = 0; m < 12; ++m) values.push_back(NumberAt(s, f, 2 + m, kMonths[m]));
+            for (std::size_t m = 0; m < 12; ++m) values.push_back(SingleGeneral(NumberAt(s, f, 2 + m, kMonths[m])));
             const int changed = env.db.Execute(
                 "UPDATE FuelCostSchedule SET V1=?3, V2=?4, V3=?5, V4=?6, V5=?7, V6=?8, V7=?9, V8=?10, V9=?11, "
                 "V10=?12, V11=?13, V12=?14 WHERE rowid = (SELECT min(rowid) FROM FuelCostSchedule "
@@ -259,7 +259,7 @@ Outcome ImportFuelCostDaily(ExchangeEnv& env, const CatalogueEntry& e, const std
                 continue;
             }
             db::Params values{*fuel, Int16At(s, f, 1, "Year"), Int16At(s, f, 2, "Month")};
-            for (int d = 1; d <= 31; ++d) values.push_back(NumberAt(s, f, 2 + d, "Day" + std::to_string(d)));
+            for (int d = 1; d <= 31; ++d) values.push_back(SingleGeneral(NumberAt(s, f, 2 + d, "Day" + std::to_string(d))));
             update.Reset();
             update.BindAll(values);
             if (update.Execute() == 0) {

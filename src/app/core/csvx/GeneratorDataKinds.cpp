@@ -1,6 +1,7 @@
 // Development-status definitions, generation and reserve-capacity
 // distributions, capacity deration and transition rates of the units.
 #include "app/core/csvx/KindHelpers.h"
+#include "app/core/csvx/NetworkKinds.h"
 #include "app/core/csvx/UnitKinds.h"
 
 #include <set>
@@ -127,7 +128,7 @@ Outcome ImportDistribution(ExchangeEnv& env, const CatalogueEntry& e, bool reser
             }
             const auto id = type == "AREA" ? areas.Find(element) : regions.Find(element);
             if (!id) s.Fail("'" + element + "' is no " + (type == "AREA" ? "area" : "region") + " of the case");
-            const db::Value exempt = IsNumberText(f[4]) ? NumberAt(s, f, 4, "IfExempt") : YesNoField(f[4]);
+            const db::Value exempt = YesNoAnyField(f[4]);
             env.db.Execute("INSERT INTO GenerationReserveDistribution (GeneratorName, Type, Name, Percentage, IfExempt, "
                            "GeneratorKey, ID) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7)",
                            {name, type, element, NumberAt(s, f, 3, "Ratio"), exempt, key, *id});

@@ -47,12 +47,10 @@ db::Value DateValue(const std::string& field, const char* column) {
 
 std::string OrNA(const std::string& text) { return text.empty() ? "NA" : text; }
 
-// A Yes/No flag (#TRUE#, #FALSE#, ...) of a column; empty and #NULL# are No
-// when `emptyIsNo`, else Null.
-db::Value Flag(const std::string& text, const char* column, bool emptyIsNo) {
+// A Yes/No flag (#TRUE#, #FALSE#, ...) of a column; empty and #NULL# are Null.
+db::Value Flag(const std::string& text, const char* column) {
     try {
-        const db::Value flag = YesNoField(text);
-        return emptyIsNo && flag.IsNull() ? db::Value(false) : flag;
+        return YesNoField(text);
     } catch (const ExchangeError& err) {
         throw RecordError{std::string(column) + ": " + err.what()};
     }
@@ -255,11 +253,11 @@ Outcome ImportGeneratorList(ExchangeEnv& env, const CatalogueEntry& e, const std
                                   status.value_or(db::Value(0)),
                                   Stored(f[14], "FOR"),
                                   outage,
-                                  Flag(f[16], "ServiceStatus", true),
+                                  IsYesWordField(f[16], "TRUE", WordMatch::Contains),
                                   Stored(f[17], "InitialDispatch(MW)"),
                                   Stored(f[18], "MinCap(MW)"),
                                   Stored(f[19], "MaxCap(MW)"),
-                                  Flag(f[20], "Must Run", false),
+                                  Flag(f[20], "Must Run"),
                                   Stored(f[21], "Minimum Up Time(Hr)"),
                                   Stored(f[22], "Minimum Down Time(Hr)"),
                                   area.value_or(db::Value()),

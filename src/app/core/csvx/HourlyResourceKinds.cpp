@@ -39,14 +39,15 @@ Outcome ImportHourlyResourceGeneral(ExchangeEnv& env, const CatalogueEntry& e, c
             }
             if (!units.Has(key)) RefuseField(s, f, 0, "names no hourly-resource unit");
             const std::string type = ToUpper(Trim(f[2]));
-            const auto num = [&](std::size_t i, const char* c) { return NumberAt(s, f, i, c); };
+            // Every number is read as a single-precision real.
+            const auto num = [&](std::size_t i, const char* c) { return SingleGeneral(NumberAt(s, f, i, c)); };
             env.db.Execute("INSERT INTO HourlyResource (GeneratorKey, Type, CommitmentShapeID, CommitmentMultiplier, "
                            "DispatchShapeID, DispatchMultiplier, CommitmentVariation, CommitmentPdf, DispatchVariation, "
                            "DispatchPdf, Capacity, Spillage) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12)",
                            {key, type == "SOLAR" ? 1 : type == "WIND" ? 2 : 3, num(3, "CommitmentShapeID"),
                             num(5, "CommitmentMultiplier"), num(6, "DispatchShapeID"), num(8, "DispatchMultiplier"),
                             num(9, "CommitmentVariation"), num(10, "CommitmentPdf"), num(11, "DispatchVariation"),
-                            num(12, "DispatchPdf"), num(13, "Capacity"), ToUpper(Trim(f[14])) == "#TRUE#"});
+                            num(12, "DispatchPdf"), num(13, "Capacity"), IsYesWordField(f[14], "#TRUE#")});
         }
         RefuseUnitsLeftWithoutRows(s, "HourlyResource", before);
     });
@@ -190,7 +191,7 @@ Outcome ImportMonthlySchedule(ExchangeEnv& env, const CatalogueEntry& e, const M
             }
             db::Params values{*unit, DataTypeOf(m, f[1]), year};
             const std::size_t first = m.hasYear ? 3 : 2;
-            for (std::size_t i = 0; i < 12; ++i) values.push_back(NumberAt(s, f, first + i, "M" + std::to_string(i + 1)));
+            for (std::size_t i = 0; i < 12; ++i) values.push_back(SingleGeneral(NumberAt(s, f, first + i, "M" + std::to_string(i + 1))));
             insert.Reset();
             insert.BindAll(values);
             insert.Execute();
@@ -215,7 +216,7 @@ Outcome ExportMonthlySchedule(ExchangeEnv& env, const CatalogueEntry& e, const M
                 if (id == r[1].AsInt64()) word = wd;
             Fields line{r[0].AsText(), word};
             if (m.hasYear) line.push_back(r[2].AsText());
-            for (std::size_t i = 3; i < r.size(); ++i) line.push_back(r[i].AsText());
+            for (std::size_t i = 3; i < r.size(); ++i) line.push_back(SingleGeneralText(r[i], ""));
             w.Plain(line);
             p.Step();
         }

@@ -61,12 +61,12 @@ Outcome ImportHydroGeneral(ExchangeEnv& env, const CatalogueEntry& e, const std:
             const db::Params values{*unit,
                                     curve,
                                     NumberAt(s, f, 2, "ScheduleMode"),
-                                    NumberAt(s, f, 3, "Multiplier"),
-                                    NumberAt(s, f, 4, "Capacity"),
-                                    f[5] == "#TRUE#",
-                                    NumberAt(s, f, 6, "RampUpRate"),
-                                    NumberAt(s, f, 7, "RampDownRate"),
-                                    NumberAt(s, f, 8, "ReserveContribution")};
+                                    SingleGeneral(NumberAt(s, f, 3, "Multiplier")),
+                                    SingleGeneral(NumberAt(s, f, 4, "Capacity")),
+                                    IsYesWordField(f[5], "#TRUE#", WordMatch::Exact),
+                                    SingleGeneral(NumberAt(s, f, 6, "RampUpRate")),
+                                    SingleGeneral(NumberAt(s, f, 7, "RampDownRate")),
+                                    SingleGeneral(NumberAt(s, f, 8, "ReserveContribution"))};
             // An existing row keeps its plant; a new row has none (0).
             if (env.db.Execute("UPDATE Hydro SET CurveID = ?2, ScheduleMode = ?3, Multiplier = ?4, Capacity = ?5, "
                                "Spillage = ?6, RampUpRate = ?7, RampDownRate = ?8, ReserveContribution = ?9 "
@@ -94,7 +94,7 @@ Outcome ExportHydroGeneral(ExchangeEnv& env, const CatalogueEntry& e, const std:
         if (!rows.empty()) p.Start(static_cast<int>(rows.size()));
         for (const auto& r : rows) {
             w.Quoted({XValue::Of(r[0]), XValue::Text(r[1].IsNull() ? "NA" : r[1].AsText()), XValue::Number(r[2]),
-                      XValue::Number(r[3]), XValue::Number(r[4]), r[5].IsNull() ? XValue::Null() : XValue::Bool(r[5].AsBool()),
+                      XValue::Number(SingleGeneral(r[3])), XValue::Number(r[4]), r[5].IsNull() ? XValue::Null() : XValue::Bool(r[5].AsBool()),
                       XValue::Number(r[6]), XValue::Number(r[7]), XValue::Number(r[8])});
             p.Step();
         }
@@ -113,7 +113,9 @@ Outcome ImportHydroPlantInfo(ExchangeEnv& env, const CatalogueEntry& e, const st
         Fields f;
         while (s.file.ReadRecord(9, f)) {
             db::Params values{Int16At(s, f, 0, "Plant ID"), f[1]};
-            for (std::size_t i = 0; i < 7; ++i) values.push_back(NumberAt(s, f, 2 + i, cols[i]));
+            // Six single-precision columns, then the area.
+            for (std::size_t i = 0; i < 6; ++i) values.push_back(SingleGeneral(NumberAt(s, f, 2 + i, cols[i])));
+            values.push_back(NumberAt(s, f, 8, cols[6]));
             env.db.Execute("INSERT INTO HydroPlant (PlantID, PlantName, NumUnits, MaxHydroCap, MinHydroCap, StartVolume, "
                            "EndVolume, Efficiency, LoadAreaID, PlantType) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, 0)",
                            values);
@@ -156,7 +158,7 @@ Outcome ImportHydroRegionScheduling(ExchangeEnv& env, const CatalogueEntry& e, c
                 s.Fail(err.what());
             }
             env.db.Execute("INSERT INTO HydroSchedRegion (GeneratorKey, RegionID, Weight) VALUES (?1, ?2, ?3)",
-                           {key, region, NumberAt(s, f, 6, "Weight")});
+                           {key, region, SingleGeneral(NumberAt(s, f, 6, "Weight"))});
         }
     });
 }

@@ -1,6 +1,7 @@
 // The I/O curves of the thermal units with their operating parameters, fuels,
 // fuel-switch settings and fuel shares (IOCurve.csv).
 #include "app/core/csvx/KindHelpers.h"
+#include "app/core/csvx/NetworkKinds.h"
 #include "app/core/csvx/UnitKinds.h"
 
 #include <cmath>
@@ -165,11 +166,11 @@ Outcome ImportIOCurve(ExchangeEnv& env, const CatalogueEntry& e, const std::stri
             update("IOCurve", "UPDATE IOCurve SET SummerCapMultiplier = ?2, CommitmentType = ?3, \"Estimated CF\" = ?4, "
                            "UseBid = ?5, STCAP = ?6, RampRate = ?7, SpinMW = ?8, RampDownRate = ?9, QuickStart = ?10, "
                            "ReserveTypeProvided = ?11 WHERE rowid = ?1",
-                           {key, num(20), num(21), num(22), YesNoField(f[23]), num(24), num(25), num(26), num(46),
-                            YesNoField(f[47]), num(48)}, key);
+                           {key, num(20), num(21), num(22), YesNoAnyField(f[23]), num(24), num(25), num(26), num(46),
+                            YesNoAnyField(f[47]), num(48)}, key);
             update("FuelSwitch", "UPDATE FuelSwitch SET SecondaryFuel = coalesce(?2, SecondaryFuel), FSWEnabled = ?3, "
                            "CAP_Multiplier = ?4, HR_Multiplier = ?5, FSW_TOL = ?6 WHERE rowid = ?1",
-                   {key, second.value_or(db::Value()), YesNoField(f[28]), num(29), num(30), num(31)}, key);
+                   {key, second.value_or(db::Value()), YesNoAnyField(f[28]), num(29), num(30), num(31)}, key);
             db::Params shares{key};
             for (std::size_t i = 32; i <= 45; ++i) shares.push_back(num(i));
             update("FuelAssignment", "UPDATE FuelAssignment SET PctPrim_MinCap = ?2, PctSecd_MinCap = ?3, PctPrim_IncCap2 = ?4, "

@@ -135,6 +135,10 @@ double SingleGeneral(double value) {
     return std::strtod(app::GeneralSingle(static_cast<float>(value)).c_str(), nullptr);
 }
 
+std::string SingleGeneralText(const db::Value& value, const std::string& nullText) {
+    return value.IsNull() ? nullText : app::GeneralSingle(static_cast<float>(value.AsDouble()));
+}
+
 db::Value NumberAt(const ImportSession& s, const std::vector<std::string>& f, std::size_t index,
                    const std::string& column) {
     try {

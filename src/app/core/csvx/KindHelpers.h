@@ -217,6 +217,13 @@ void RefuseUnitsLeftWithoutRows(const ImportSession& s, const std::string& table
 // A number taken as single precision and stored as its general text reads
 // (seven significant digits): 0.1 stays 0.1.
 double SingleGeneral(double value);
+// A stored value written as a single-precision number (seven significant
+// digits, "0.1234568"); `nullText` for Null.
+std::string SingleGeneralText(const db::Value& value, const std::string& nullText);
+// The same for a stored value; Null stays Null.
+inline db::Value SingleGeneral(const db::Value& value) {
+    return value.IsNull() ? value : db::Value(SingleGeneral(value.AsDouble()));
+}
 
 // A field converted for storing: the record's file and line named in the
 // error ("System error:IOCurve.csv line 9, MinCap: 'abc' is not a number").

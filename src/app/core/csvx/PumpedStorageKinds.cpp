@@ -43,7 +43,8 @@ Outcome ImportPumpedStorageGeneral(ExchangeEnv& env, const CatalogueEntry& e, co
             if (!plants.Has(Int32At(s, f, 8, "PlantID"))) RefuseField(s, f, 8, "names no pumped-storage plant");
             for (std::size_t i = 2; i < 13; ++i) {
                 if (i == 9) continue;
-                values.push_back(i == 8 ? db::Value(Int32At(s, f, 8, "PlantID")) : NumberAt(s, f, i, kGeneralColumns[i]));
+                values.push_back(i == 8 ? db::Value(Int32At(s, f, 8, "PlantID"))
+                                        : SingleGeneral(NumberAt(s, f, i, kGeneralColumns[i])));
             }
             env.db.Execute("INSERT INTO PumpedStorage (GeneratorKey, CycleEfficiency, PCap, GCap, WeeklyEnergy, PCapMin, "
                            "GCapMin, PlantID, PumpingPrice, GeneratingPrice, ReserveContribution) VALUES (?1, ?2, ?3, ?4, "
@@ -72,15 +73,17 @@ Outcome ImportPumpedStoragePlant(ExchangeEnv& env, const CatalogueEntry& e, cons
         EmptyTable(env.db, "PumpedStoragePlant");
         Fields f;
         while (s.file.ReadRecord(10, f)) {
-            const db::Value start = NumberAt(s, f, 5, "Start Volume");
+            const db::Value start = SingleGeneral(NumberAt(s, f, 5, "Start Volume"));
             env.db.Execute("INSERT INTO PumpedStoragePlant (PlantID, PlantName, NumUnits, MaxPondSize, MinPondSize, "
                            "StartVolume, EndVolume, PlantEfficiency, PlantCapFactor, ScheduleMode, ScheduleCycle, "
                            "LoadCurveID, PriceCurveID, CostBenefitRatio) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?6, ?7, ?8, ?9, "
                            "24, 1, 1, ?10)",
-                           {Int16At(s, f, 0, "Plant ID"), f[1], NumberAt(s, f, 2, "Number of Units"),
-                            NumberAt(s, f, 3, "Max Pond Size"), NumberAt(s, f, 4, "Min Pond Size"), start,
-                            NumberAt(s, f, 6, "Plant Efficiency"), NumberAt(s, f, 7, "Plant Capacity Factor"),
-                            Int32At(s, f, 8, "Schedule Mode"), NumberAt(s, f, 9, "Cost Benefit Ratio")});
+                           {Int16At(s, f, 0, "Plant ID"), f[1], SingleGeneral(NumberAt(s, f, 2, "Number of Units")),
+                            SingleGeneral(NumberAt(s, f, 3, "Max Pond Size")),
+                            SingleGeneral(NumberAt(s, f, 4, "Min Pond Size")), start,
+                            SingleGeneral(NumberAt(s, f, 6, "Plant Efficiency")),
+                            SingleGeneral(NumberAt(s, f, 7, "Plant Capacity Factor")), Int32At(s, f, 8, "Schedule Mode"),
+                            SingleGeneral(NumberAt(s, f, 9, "Cost Benefit Ratio"))});
         }
     });
 }
@@ -150,7 +153,7 @@ Outcome ImportOption2(ExchangeEnv& env, const CatalogueEntry& e, const Option2& 
         while (s.file.ReadRecord(static_cast<int>(2 + o.columns.size()), f)) {
             db::Params values{static_cast<long long>(LeadingNumber(f[0])), Int32At(s, f, 1, o.second)};
             for (std::size_t i = 0; i < o.columns.size(); ++i)
-                values.push_back(NumberAt(s, f, 2 + i, o.columns[i]));
+                values.push_back(SingleGeneral(NumberAt(s, f, 2 + i, o.columns[i])));
             update.Reset();
             update.BindAll(values);
             if (update.Execute() > 0) continue;

@@ -14,9 +14,10 @@ namespace {
 using app::MsgIcon;
 using Fields = std::vector<std::string>;
 
-// A column of a storage or load file.
+// A column of a storage or load file: a single-precision value, a whole
+// number, a looked-up name or the schedule pair.
 struct Column {
-    enum class Kind { Value, Shape, Fuel, Schedule };
+    enum class Kind { Value, Whole, Shape, Fuel, Schedule };
     Kind kind;
     const char* column;  // Value: the table's column
 };
@@ -29,6 +30,7 @@ struct UnitTable {
 };
 
 Column V(const char* c) { return {Column::Kind::Value, c}; }
+Column W(const char* c) { return {Column::Kind::Whole, c}; }
 
 const std::vector<UnitTable>& UnitTables() {
     using K = Column::Kind;
@@ -51,7 +53,7 @@ const std::vector<UnitTable>& UnitTables() {
          "Name,Daily Energy Reqmt,Max Charging Cap,Max Dispatch Price,Min Charging Reqmt,Charging Start Time,"
          "Charging End Time,Reserve Percent,Schedule Mode,Schedule Area/Region",
          {V("DailyEnergyReqmt"), V("MaxChargingCap"), V("MaxDispatchPrice"), V("MinChargingReqmt"),
-          V("ChargingStartTime"), V("ChargingEndTime"), V("ReservePercent"), {K::Schedule, nullptr}}},
+          W("ChargingStartTime"), W("ChargingEndTime"), V("ReservePercent"), {K::Schedule, nullptr}}},
     };
     return tables;
 }
@@ -121,7 +123,8 @@ Outcome ImportUnitTable(ExchangeEnv& env, const CatalogueEntry& e, const std::st
             std::size_t i = 1;
             for (const auto& c : t.columns) {
                 switch (c.kind) {
-                    case Column::Kind::Value: values.push_back(NumberAt(s, f, i, c.column)); break;
+                    case Column::Kind::Value: values.push_back(SingleGeneral(NumberAt(s, f, i, c.column))); break;
+                    case Column::Kind::Whole: values.push_back(NumberAt(s, f, i, c.column)); break;
                     case Column::Kind::Shape:  // "N/A": no input profile
                         values.push_back(f[i] == "N/A" ? db::Value(0)
                                                        : Resolve(s, shapes, f, i, "ShapeName is not valid: " + f[0]));
@@ -163,7 +166,8 @@ Outcome ExportUnitTable(ExchangeEnv& env, const CatalogueEntry& e, const std::st
         std::string cols;
         for (const auto& c : t.columns) {
             switch (c.kind) {
-                case Column::Kind::Value: cols += std::string(", u.") + c.column; break;
+                case Column::Kind::Value:
+                case Column::Kind::Whole: cols += std::string(", u.") + c.column; break;
                 case Column::Kind::Shape:
                     cols += ", (SELECT ShapeName FROM Shape WHERE ShapeID = u.InCurve ORDER BY rowid LIMIT 1)";
                     break;
@@ -184,7 +188,10 @@ Outcome ExportUnitTable(ExchangeEnv& env, const CatalogueEntry& e, const std::st
             std::size_t i = 1;
             for (const auto& c : t.columns) {
                 switch (c.kind) {
-                    case Column::Kind::Value: line += r[i].AsText() + ","; break;
+                    case Column::Kind::Value:
+                        line += SingleGeneralText(r[i], "") + ",";
+                        break;
+                    case Column::Kind::Whole: line += r[i].AsText() + ","; break;
                     case Column::Kind::Shape:
                     case Column::Kind::Fuel: line += (r[i].IsNull() ? std::string("N/A") : r[i].AsText()) + ","; break;
                     case Column::Kind::Schedule: {
@@ -228,8 +235,8 @@ Outcome ImportVirtualBid(ExchangeEnv& env, const CatalogueEntry& e, const std::s
                 const db::Value cap = NumberAt(s, f, ci, "Cap" + std::to_string(b));
                 const db::Value price = NumberAt(s, f, ci + 1, "Price" + std::to_string(b));
                 if (!(static_cast<float>(cap.AsDouble()) > 0) && !(static_cast<float>(price.AsDouble()) > 0)) break;
-                add(key, "CAP" + std::to_string(b), cap);
-                add(key, "PRICE" + std::to_string(b), price);
+                add(key, "CAP" + std::to_string(b), SingleGeneral(cap));
+                add(key, "PRICE" + std::to_string(b), SingleGeneral(price));
             }
         }
     });
@@ -269,7 +276,7 @@ Outcome ExportVirtualBid(ExchangeEnv& env, const CatalogueEntry& e, const std::s
                     const std::string p = prefix;
                     if (t.size() == p.size() + 1 && t.compare(0, p.size(), p) == 0 && std::isdigit(static_cast<unsigned char>(t.back()))) {
                         const std::size_t i = static_cast<std::size_t>(t.back() - '0');
-                        blocks[2 * i + (p == "PRICE" ? 1 : 0)] = r[2].IsNull() ? "0" : r[2].AsText();
+                        blocks[2 * i + (p == "PRICE" ? 1 : 0)] = SingleGeneralText(r[2], "0");
                     }
                 }
             }

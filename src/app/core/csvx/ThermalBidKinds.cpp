@@ -243,7 +243,7 @@ Outcome ImportGeneratorRampingRatePenalty(ExchangeEnv& env, const CatalogueEntry
             env.db.Prepare("INSERT INTO RampingRatePenalty (GeneratorKey, Type, Value) VALUES (?1, ?2, ?3)");
         const auto add = [&](const db::Value& key, const std::string& type, const db::Value& value) {
             insert.Reset();
-            insert.BindAll({key, type, value});
+            insert.BindAll({key, type, SingleGeneral(value)});
             insert.Execute();
         };
         Fields f;
@@ -307,7 +307,7 @@ Outcome ExportGeneratorRampingRatePenalty(ExchangeEnv& env, const CatalogueEntry
                 const std::string p = kinds[j];
                 if (type.size() == p.size() + 1 && type.compare(0, p.size(), p) == 0 && type.back() >= '0' &&
                     type.back() <= '6')
-                    values[3 * static_cast<std::size_t>(type.back() - '0') + j] = r[2].IsNull() ? "0" : r[2].AsText();
+                    values[3 * static_cast<std::size_t>(type.back() - '0') + j] = SingleGeneralText(r[2], "0");
             }
         }
         flush();

@@ -69,7 +69,7 @@ Outcome ImportMonthlyVariables(ExchangeEnv& env, const CatalogueEntry& e, const 
                 continue;
             }
             db::Params values;
-            for (std::size_t m = 0; m < 12; ++m) values.push_back(NumberAt(s, f, 4 + m, kMonths[m]));
+            for (std::size_t m = 0; m < 12; ++m) values.push_back(SingleGeneral(NumberAt(s, f, 4 + m, kMonths[m])));
             rows.Upsert(*unit, Int16At(s, f, 2, "DataTypeID"),
                         IsNullText(f[3]) ? db::Value() : db::Value(Int16At(s, f, 3, "Year")), values);
         }
@@ -170,7 +170,8 @@ Outcome ExportMonthlyVariables(ExchangeEnv& env, const CatalogueEntry& e, const 
             line.clear();
             line.push_back(XValue::Of(r[0]));
             line.push_back(XValue::Of(r[1]));
-            for (std::size_t i = 2; i < r.size(); ++i) line.push_back(XValue::Number(r[i]));
+            // Type and year as whole numbers, the twelve months as single-precision reals.
+            for (std::size_t i = 2; i < r.size(); ++i) line.push_back(XValue::Number(i < 4 ? r[i] : SingleGeneral(r[i])));
             w.Quoted(line);
             p.Step();
         }
