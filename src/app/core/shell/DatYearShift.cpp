@@ -89,15 +89,16 @@ DatShiftResult ShiftDatFiles(Prompt& prompt, const std::string& folder, int base
     const auto show = [&status](const char* text) {
         if (status) status(text);
     };
-    show("Processing Dat File...");
     const int db = DaysInYear(baseYear);
     const std::string logPath = (fs::path(folder) / "DatShift_Log.txt").string();
     FileWriter log;
     std::string logError;
     if (!log.TryOpen(logPath, WriteMode::Truncate, logError)) {
+        show("Dat Shifiting finished!");
         prompt.MessageBox(std::string("Create Load Error: ") + logError);
         return result;
     }
+    show("Processing Dat File...");
 
     std::vector<fs::path> inputs;
     std::error_code ec;
