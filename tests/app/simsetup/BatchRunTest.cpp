@@ -19,13 +19,14 @@ namespace {
 class NullRunHost : public RunHost {
 public:
     void SetRunBusy(bool b) override { busy.push_back(b); }
-    void SetRunStatus(const std::string&, bool) override {}
+    void SetRunStatus(const std::string& text, bool visible) override { statuses.push_back({text, visible}); }
     void ReplayOutput(const std::string& folder, const std::string& file, bool unattended) override {
         replays.push_back(folder + file);
         unattendedReplays.push_back(unattended);
     }
     void CreateRTCase() override {}
     std::vector<bool> busy;
+    std::vector<std::pair<std::string, bool>> statuses;
     std::vector<std::string> replays;
     std::vector<bool> unattendedReplays;
 };
@@ -79,10 +80,17 @@ TEST_F(BatchRunTest, OneFailingCaseOfThree) {
         ASSERT_EQ(batch.Add(folder + "/TQ Case Template.mdb"), std::nullopt);
         folders.push_back(folder);
     }
+    // Each progress text with the number of boxes shown before it.
+    std::vector<std::pair<std::string, std::size_t>> progress;
+    batch.progressShown = [&](const std::string& t) { progress.push_back({t, prompt.Messages().size()}); };
     ASSERT_TRUE(batch.Start());
     for (int i = 0; i < 2000 && batch.Tick(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
     EXPECT_FALSE(batch.Running());
     EXPECT_EQ(batch.ErrorCount(), 1);
+    // The label names each case as it starts and is emptied before the closing box.
+    EXPECT_EQ(progress, (std::vector<std::pair<std::string, std::size_t>>{
+                            {"Simulating 'B1' ......", 0}, {"Simulating 'B2' ......", 0},
+                            {"Simulating 'B3' ......", 0}, {"", 0}}));
     EXPECT_EQ(ReadFile(batch.LogPath()),
               "Error has been detected while running simulation for " + folders[1] + ".\r\n");
     for (const auto& f : folders) EXPECT_TRUE(fs::exists(f + "/StandInArgs.txt")) << f;
@@ -95,7 +103,12 @@ TEST_F(BatchRunTest, OneFailingCaseOfThree) {
     EXPECT_EQ(prompt.Messages()[0],
               "Error has been detected while running simulation. Please check the BatchSimulation log file under the "
               "software deployment path.");
-    EXPECT_EQ(host.busy, (std::vector<bool>{true, false}));
+    // The main window's menus and progress bar are left alone; its message
+    // panel keeps the last elapsed time.
+    EXPECT_TRUE(host.busy.empty());
+    ASSERT_FALSE(host.statuses.empty());
+    EXPECT_EQ(host.statuses.back().first.rfind("Simulation has been running for ", 0), 0u);
+    EXPECT_TRUE(host.statuses.back().second);
     // The two successful cases replay their macro unattended.
     EXPECT_EQ(host.replays, (std::vector<std::string>{folders[0] + "/Daily.rec", folders[2] + "/Daily.rec"}));
     EXPECT_EQ(host.unattendedReplays, (std::vector<bool>{true, true}));

@@ -145,8 +145,19 @@ TEST_F(MergeCasesTest, DeterministicHalvesOfALeapYear) {
     MergeCases m = Merger(false);
     ASSERT_TRUE(m.Add(a + "/TQ Case Template.mdb"));
     ASSERT_TRUE(m.Add(b + "/TQ Case Template.mdb"));
+    // Each status text with the number of boxes shown before it.
+    std::vector<std::pair<std::string, std::size_t>> statuses;
+    m.status = [&](const std::string& t) { statuses.push_back({t, prompt.Messages().size()}); };
+    const std::size_t before = prompt.Messages().size();
     ASSERT_TRUE(m.Merge()) << prompt.Messages().back();
     EXPECT_EQ(prompt.Messages().back(), "Merge successfully completed.");
+    // The last step's text stays until the closing box is answered.
+    EXPECT_EQ(statuses, (std::vector<std::pair<std::string, std::size_t>>{
+                            {"Creating HourlyBus_2020.bin file...", before},
+                            {"Creating SummaryBus_2020.bin file...", before},
+                            {"Creating TQStatus.txt file...", before},
+                            {"Creating SimulationControl.txt file...", before},
+                            {"", before + 1}}));
     const std::string merged = ReadFile(context.CasePath + "/HourlyBus_2020.bin");
     const std::size_t head = 28 + 2 * 28;
     EXPECT_EQ(merged.substr(0, 24), Bytes().Header(2020, 1, 1, 2020, 12, 31).data);

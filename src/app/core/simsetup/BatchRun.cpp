@@ -136,7 +136,6 @@ bool BatchRun::Start() {
         return false;
     }
     m_running = true;
-    m_host.SetRunBusy(true);
     m_index = 0;
     StartCase();
     return m_running;
@@ -165,7 +164,7 @@ void BatchRun::StartCase() {
             Finish(e.what());
             return;
         }
-        m_progress = "Simulating '" + row.caseName + "' ......";
+        SetProgress("Simulating '" + row.caseName + "' ......");
         try {
             WriteRunControlFile(m_context.CaseConnection, m_context.CasePath,
                                 ProgramDateLines(m_context.folders.programs, "Tarvolen", true));
@@ -238,12 +237,11 @@ bool BatchRun::Tick() {
 void BatchRun::Finish(const std::string& fatal) {
     m_running = false;
     m_runner.reset();
-    m_progress.clear();
+    SetProgress({});
     m_log.close();
     m_context.CaseConnection.Close();
     if (fatal.empty()) m_context.CasePath.clear();
-    m_host.SetRunStatus("", false);
-    m_host.SetRunBusy(false);
+    // The main window's message panel keeps the last elapsed time.
     if (!fatal.empty()) {
         m_prompt.MessageBox(fatal, MsgButtons::OK, MsgIcon::Critical);
         return;
@@ -255,6 +253,11 @@ void BatchRun::Finish(const std::string& fatal) {
     } else {
         m_prompt.MessageBox("Simulation is successfully completed.", MsgButtons::OK, MsgIcon::Information);
     }
+}
+
+void BatchRun::SetProgress(std::string text) {
+    m_progress = std::move(text);
+    if (progressShown) progressShown(m_progress);
 }
 
 }  // namespace tq::app

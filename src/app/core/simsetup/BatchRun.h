@@ -5,6 +5,7 @@
 // folder and ends with one message.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -55,12 +56,16 @@ public:
     int ErrorCount() const { return m_errors; }
     std::string LogPath() const;
     const std::string& Progress() const { return m_progress; }
+    // Told each new progress text when it is set (the case being run, empty
+    // at the end before the closing message).
+    std::function<void(const std::string&)> progressShown;
 
 private:
     void StartCase();
     void EndCase();
     void CaseError(const std::string& description);
     void Finish(const std::string& fatal);
+    void SetProgress(std::string text);
 
     AppContext& m_context;
     Prompt& m_prompt;

@@ -566,8 +566,8 @@ bool MergeCases::Merge() {
         m_prompt.MessageBox(errors.back());
         ok = false;
     }
-    if (status) status("");
     if (!ok) {
+        if (status) status("");
         // Each error was told when it happened; the merge is not told as done.
         fs::remove(m_context.CasePath + "/TQStatus.txt", ec);
         for (const std::string& e : errors) log << e << "\r\n";
@@ -576,6 +576,7 @@ bool MergeCases::Merge() {
         return false;
     }
     m_prompt.MessageBox("Merge successfully completed.", MsgButtons::OK, MsgIcon::Information);
+    if (status) status("");
     return true;
 }
 

@@ -563,6 +563,10 @@ void SimsetupForms::Impl::ShowBatch() {
     auto* progress = new QLabel("Progress", &dialog);  // the case being run, empty after a run
     progress->setObjectName("lblProg");
     v->addWidget(progress);
+    batch.progressShown = [progress](const std::string& text) {
+        progress->setText(Q(text));
+        progress->repaint();
+    };
     auto* row = new QHBoxLayout;
     v->addLayout(row);
     std::vector<QPushButton*> all;
@@ -619,7 +623,6 @@ void SimsetupForms::Impl::ShowBatch() {
     };
     QObject::connect(&ticker, &QTimer::timeout, &dialog, [&] {
         const bool more = batch.Tick();
-        progress->setText(Q(batch.Progress()));
         if (!more) {
             ticker.stop();
             setRunning(false);
@@ -632,7 +635,6 @@ void SimsetupForms::Impl::ShowBatch() {
             setRunning(false);
             return;
         }
-        progress->setText(Q(batch.Progress()));
         ticker.start();
     });
     QObject::connect(add("cmdHelp", "?"), &QPushButton::clicked, &dialog, [&] {
