@@ -214,6 +214,16 @@ TEST_F(AreaFormsUi, LoadAreaEditorDefaultsMWAndYearDelete) {
     EXPECT_EQ(Text("SELECT GROUP_CONCAT(Year) FROM LoadAreaLoad WHERE LoadAreaID = 4"), "2026");
     EXPECT_FALSE(fs::exists(m_folder / "Load_North_2025.dat"));
     EXPECT_TRUE(fs::exists(m_folder / "Load_North_2026.dat"));
+    // No other year is selected after the delete: the buttons stay enabled,
+    // the third panel keeps its text, and a second Delete does nothing.
+    EXPECT_EQ(form.Years()->currentItem(), nullptr);
+    EXPECT_TRUE(form.findChild<QPushButton*>("cmdDeleteTime")->isEnabled());
+    EXPECT_TRUE(form.findChild<QPushButton*>("cmdEdit")->isEnabled());
+    EXPECT_EQ(form.findChild<QLabel*>("Panel3")->text(), "Year: 2025");
+    const std::size_t asked = m_prompt.Messages().size();
+    ClickButton(&form, "cmdDeleteTime");
+    EXPECT_EQ(m_prompt.Messages().size(), asked);
+    EXPECT_EQ(Text("SELECT GROUP_CONCAT(Year) FROM LoadAreaLoad WHERE LoadAreaID = 4"), "2026");
     // A refused value keeps its column and shows its message; the other
     // fields are saved when another area is picked.
     m_prompt.ClearShown();

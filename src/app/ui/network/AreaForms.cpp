@@ -14,6 +14,7 @@
 #include <QProgressBar>
 #include <QListWidget>
 #include <QPushButton>
+#include <QSignalBlocker>
 #include <QStackedWidget>
 #include <QStatusBar>
 #include <QTreeWidget>
@@ -704,13 +705,24 @@ void LoadAreaForm::DeleteYearCommand() {
         return;
     Take();  // the boxes keep what was typed
     const int year = item->text().toInt();
-    Guarded(m_env.prompt, app::MsgIcon::None, [&] {
+    const bool deleted = Guarded(m_env.prompt, app::MsgIcon::None, [&] {
         app::DeleteAreaYear(m_env.context.CaseConnection, m_env.context.CasePath, m_editor.currentId,
                             m_editor.currentName, year);
         std::erase(m_editor.years, year);
+        // No other year becomes the selected one.
+        const QSignalBlocker quiet(m_years);
         delete m_years->takeItem(m_years->row(item));
+        m_years->setCurrentItem(nullptr);
     });
+    const QString yearPanel = m_status[2]->text();
     Show();
+    if (deleted) {
+        // The load-profile buttons stay enabled (with no year they do
+        // nothing) and the third panel keeps its text.
+        m_yearEdit->setEnabled(true);
+        m_yearDelete->setEnabled(true);
+        m_status[2]->setText(yearPanel);
+    }
 }
 
 void LoadAreaForm::DeleteAreaCommand() {

@@ -347,8 +347,7 @@ private:
         const bool running = m_run.Tick(status);
         if (m_host && !status.empty()) m_host->SetStatusPanel(3, status, true);
         if (running) return;
-        m_timer.stop();
-        if (m_host) m_host->SetStatusPanel(3, "", false);  // the count ends with the run
+        m_timer.stop();  // the third panel keeps the last count
         m_go->setEnabled(true);
         m_view->setEnabled(true);
         const bool ok = app::PostContSucceeded(m_context.CasePath);

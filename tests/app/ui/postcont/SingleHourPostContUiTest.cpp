@@ -5,6 +5,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -42,6 +43,38 @@ public:
         runs.push_back(argv);
         exitCode = 1;
         return true;
+    }
+};
+
+// An engine that ends at its third poll.
+class EndingLauncher : public app::ProgramLauncher {
+public:
+    class Program : public app::RunningProgram {
+    public:
+        bool Poll(int& exitCode) override {
+            exitCode = 0;
+            return ++polls >= 3;
+        }
+        int polls = 0;
+    };
+    int started = 0;
+    std::unique_ptr<app::RunningProgram> Start(const std::vector<std::string>&, std::string&) override {
+        ++started;
+        return std::make_unique<Program>();
+    }
+};
+
+// The main window's third status panel: each text shown, "" when hidden.
+class PanelHost : public QWidget, public app::ShellHost {
+public:
+    std::vector<std::string> panel3;
+    void Pause(int) override {}
+    void Quit(int) override {}
+    void Refresh() override {}
+    void SetBusy(bool) override {}
+    void SetProgress(int, bool) override {}
+    void SetStatusPanel(int panel, const std::string& text, bool visible) override {
+        if (panel == 3) panel3.push_back(visible ? text : "");
     }
 };
 
@@ -188,4 +221,31 @@ TEST_F(SingleHourPostContUi, NoActiveEventIsNotRefusedBeforehand) {
     std::ofstream(m_folder / "PostContResults.bin", std::ios::binary).close();
     ClickButton(form.get(), "cmdView");
     EXPECT_TRUE(std::filesystem::exists(m_folder / "PostContResults.xlsx"));
+}
+
+// A DC run counts its seconds in the main window's third panel, which keeps
+// the last count after the outcome box; GO is off during the run (a second
+// run would overwrite the first one's files) and back once it has ended.
+TEST_F(SingleHourPostContUi, DCRunLeavesItsLastCountInThePanel) {
+    std::ofstream(m_folder / "SimulationControl.txt", std::ios::binary)
+        << "\"Simulation Start Date\" 1/1/2015\r\n\"Simulation End Date\" 12/31/2015\r\n"
+        << "\"Hour Var Selection Generator\" 11111111111111111111111111\r\n";
+    Db().Execute("UPDATE SimulationControl SET Value = '1/1/2015' WHERE Name = 'Simulation Start Date'");
+    EndingLauncher launcher;
+    PanelHost host;
+    auto form = ui::MakePostContingencyForm(nullptr, m_context, m_prompt, m_openers, launcher, &host, 10);
+    ASSERT_NE(form, nullptr);
+    form->findChild<QRadioButton*>("optDC")->setChecked(true);
+    std::filesystem::remove(form->findChild<QLineEdit*>("txtOutput")->text().toStdString());
+    ClickButton(form.get(), "cmdGo");
+    ASSERT_EQ(launcher.started, 1) << (m_prompt.Messages().empty() ? "" : m_prompt.Messages().back());
+    auto* go = form->findChild<QPushButton*>("cmdGo");
+    EXPECT_FALSE(go->isEnabled());
+    for (int i = 0; i < 500 && !go->isEnabled(); ++i) QTest::qWait(5);
+    ASSERT_TRUE(go->isEnabled());
+    // The stand-in writes no status file: the failure text.
+    EXPECT_EQ(m_prompt.Messages().back().rfind("Simulation failed on ", 0), 0u);
+    EXPECT_EQ(host.panel3, (std::vector<std::string>{"Simulation has been running for 0 seconds",
+                                                     "Simulation has been running for 1 seconds",
+                                                     "Simulation has been running for 2 seconds"}));
 }
