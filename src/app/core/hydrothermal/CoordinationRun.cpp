@@ -357,6 +357,7 @@ CoordinationOutcome CoordinationRun::Run(const CoordinationInputs& in) {
         WriteCaseFile(solutionPath, text);
     } catch (const std::exception& e) {
         Fail("WriteSolution", e.what());
+        if (!shortTerm) Status("");
         return out;
     }
     out.solutionFile = solutionName;

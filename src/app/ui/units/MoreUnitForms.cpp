@@ -272,9 +272,6 @@ void MaintenanceForm::Schedule() {
     m_status->show();
     QApplication::processEvents();
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    m_progress->setRange(0, 1);
-    m_progress->setValue(0);
-    m_progress->show();
     Guarded(m_env.prompt, app::MsgIcon::None, [&] {
         m_scheduler->Schedule(
             [this](int k, int, int first, int last) {
@@ -283,7 +280,12 @@ void MaintenanceForm::Schedule() {
                 m_progress->setValue(k);
             },
             [this](int k, int n) {
-                m_progress->setRange(0, n);
+                // The bar appears once the requests are known (not without any).
+                if (m_progress->isHidden()) {
+                    m_progress->setRange(0, n);
+                    m_progress->setValue(0);
+                    m_progress->show();
+                }
                 m_status->setText(QString("%1 out of %2").arg(k).arg(n));
             });
     });
