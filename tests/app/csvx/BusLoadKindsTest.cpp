@@ -102,13 +102,20 @@ TEST_F(BusLoadExchange, AreaLevelLoadCountsItsRecordsOnTheStatusPanel) {
     for (int i = 0; i < 250; ++i) lines.push_back("10,\"A\",50,0");
     const std::string file = WriteFile("al.csv", lines);
     std::vector<std::pair<std::string, bool>> panel;
-    m_env.statusPanel = [&](const std::string& text, bool visible) { panel.emplace_back(text, visible); };
+    std::size_t boxesBeforeHide = 0;
+    m_env.statusPanel = [&](const std::string& text, bool visible) {
+        panel.emplace_back(text, visible);
+        if (!visible) boxesBeforeHide = m_prompt.Messages().size();
+    };
     ASSERT_EQ(Import("AreaLevelLoadCsv", file), Outcome::Imported);
     ASSERT_EQ(panel.size(), 4u);
     EXPECT_EQ(panel[0].first, "Has imported    100 records.");
     EXPECT_EQ(panel[1].first, "Has imported    200 records.");
     EXPECT_EQ(panel[2].first, "Has imported    250 records.");
     EXPECT_FALSE(panel[3].second);
+    // The count stays on the panel until the success box has been answered.
+    EXPECT_EQ(m_prompt.Messages().back(), "Import Successful. ");
+    EXPECT_EQ(boxesBeforeHide, m_prompt.Messages().size());
 }
 
 }  // namespace

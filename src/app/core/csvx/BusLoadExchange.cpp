@@ -41,22 +41,25 @@ Outcome ImportAreaLevelLoad(ExchangeEnv& env, const CatalogueEntry& e, const std
     spec.skipLines = 8;
     spec.success = "Import Successful. ";
     spec.successTitled = false;
+    // The status panel counts the records: every 100th, then the last; it is
+    // hidden once the closing box (success or error) has been answered.
+    struct Panel {
+        const ExchangeEnv& env;
+        bool shown = false;
+        ~Panel() {
+            if (shown && env.statusPanel) env.statusPanel("", false);
+        }
+    } panel{env};
     return RunImport(env, spec, [&](ImportSession& s) {
         if (env.db.Scalar("SELECT count(*) FROM PSSELoad").AsInt64() == 0)
             s.Stop("There is no load defined in the system. Please check your data. ", MsgIcon::None);
         db::Statement update = env.db.Prepare("UPDATE PSSELoad SET PercentNILA = ?2, MWAdderNILA = ?3 WHERE BusID = ?1");
-        // The status panel counts the records: every 100th, then the last.
         long count = 0;
         const auto show = [&](bool visible) {
+            panel.shown = true;
             if (env.statusPanel)
                 env.statusPanel("Has imported    " + std::to_string(count) + " records.", visible);
         };
-        struct Hide {
-            const ExchangeEnv& env;
-            ~Hide() {
-                if (env.statusPanel) env.statusPanel("", false);
-            }
-        } hide{env};
         Fields f;
         while (s.file.ReadRecord(4, f)) {
             if (Trim(f[0]).empty()) continue;
