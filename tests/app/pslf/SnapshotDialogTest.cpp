@@ -116,6 +116,10 @@ TEST(SnapshotDialog, OptionsAndEarlyStops) {
     EXPECT_FALSE(d.form.Export());
     EXPECT_TRUE(d.runner.runs.empty());
     EXPECT_EQ(d.c.Read("ExportedPSSE.raw"), "old");
+    // The status line stays with its first text; the pointer is normal.
+    EXPECT_TRUE(d.form.statusVisible);
+    EXPECT_EQ(d.form.status, "Opening files ...");
+    EXPECT_FALSE(d.form.busy);
     // Its question: Yes and No, warning icon, No preselected.
     EXPECT_EQ(d.prompt.Shown().back().buttons, tq::app::MsgButtons::YesNoDefaultNo);
     EXPECT_EQ(d.prompt.Shown().back().icon, tq::app::MsgIcon::Exclamation);
@@ -265,8 +269,9 @@ TEST(SnapshotDialog, TheStatusLineAndHourglassFollowTheExport) {
     d.prompt.QueueAnswer(tq::app::MsgResult::No);  // no reference import
     EXPECT_FALSE(d.form.Export());
     // Shown from the start, the hourglass from the engine's run through the
-    // failure message, both gone after it.
-    EXPECT_EQ(running, (std::vector<std::pair<bool, bool>>{{true, false}, {true, true}, {false, false}}));
+    // failure message; the pointer is back after it and the status line
+    // keeps its last text (the export ended before its file).
+    EXPECT_EQ(running, (std::vector<std::pair<bool, bool>>{{true, false}, {true, true}, {true, false}}));
     EXPECT_EQ(d.c.host.statuses, (std::vector<std::string>{"Opening files ...", "Running DC power flow ..."}));
     EXPECT_EQ(d.prompt.Messages().back(), "Single Hour Snap Shot failed on 3/1/2024 at 10:00:00 AM.");
 }

@@ -131,7 +131,7 @@ bool OutputToPSSEForm::HourFieldLeft() {
 void OutputToPSSEForm::Fail(const std::string& message) {
     SetRunning(statusVisible, false);
     m_prompt.MessageBox(message, MsgButtons::OK, MsgIcon::Critical);
-    SetRunning(false, false);
+    m_endedEarly = true;
 }
 
 void OutputToPSSEForm::ShowStatus(const std::string& text) {
@@ -196,9 +196,11 @@ bool OutputToPSSEForm::Export() {
         m_prompt.MessageBox(kNoDate, MsgButtons::OK, MsgIcon::Exclamation);
         return false;
     }
+    m_endedEarly = false;
     const bool exported = ExportFile();
-    // Every way out restores the pointer and hides the status line.
-    SetRunning(false, false);
+    // Every way out restores the pointer; the status line is hidden unless
+    // the export ended before its file was written.
+    SetRunning(m_endedEarly && statusVisible, false);
     return exported;
 }
 
@@ -212,7 +214,10 @@ bool OutputToPSSEForm::ExportFile() {
             const MsgResult answer =
                 raw ? m_prompt.MessageBox(question, MsgButtons::YesNoDefaultNo, MsgIcon::Exclamation)
                     : m_prompt.MessageBox(question, MsgButtons::OKCancelDefaultCancel, MsgIcon::Question);
-            if (answer == MsgResult::No || answer == MsgResult::Cancel) return false;
+            if (answer == MsgResult::No || answer == MsgResult::Cancel) {
+                m_endedEarly = true;
+                return false;
+            }
         }
         if (m_prompt.MessageBox("Do you want to import the reference power flow case for this export?",
                                 MsgButtons::YesNoDefaultNo, MsgIcon::Question) == MsgResult::Yes &&
@@ -265,6 +270,7 @@ bool OutputToPSSEForm::ExportFile() {
             const auto [day, clock] = now ? now() : SystemNow();
             m_prompt.MessageBox("Single Hour Snap Shot failed on " + day + " at " + clock + ".", MsgButtons::OK,
                                 MsgIcon::Critical);
+            m_endedEarly = true;
             return false;
         }
         int result = 1;

@@ -96,6 +96,10 @@ private:
     bool RunSingleHourPowerFlow(long hour);
     void Fail(const std::string& message);
 
+    // Set by the ends before the export proper (a declined overwrite, a
+    // refused hour, a missing result file, a failed snapshot): the status
+    // line then keeps its last text.
+    bool m_endedEarly = false;
     ExchangeContext& m_context;
     app::Prompt& m_prompt;
     ProgramRunner& m_runner;
