@@ -53,6 +53,13 @@ TEST_F(EmissionExchange, EveryEmissionKindReadsBackItsOwnFileUnchanged) {
     EXPECT_EQ(FileLines(Path("UnitEmissionRateCsv.csv")).back(), "U10,CO2,Coal,2020,0.5,2,20,900,30,950,0,0,0,0,0,0,0,0,0,0");
     EXPECT_EQ(FileLines(Path("EmissionAllowanceCsv.csv"))[6], "0,\"A4\",0,\"YES\",1000,\"1/1/2020\",\"12/31/2020\",5,0.25");
     EXPECT_EQ(m_prompt.Messages().back(), "Importing successful!");
+    // Single-precision rates are written with seven significant digits.
+    m_db.ExecuteScript("UPDATE EmissionFuel SET EmissionRate = 0.1 + 0.2;"
+                       "UPDATE EmissionRateForSingleUnit SET CostAdder = 0.123456789, IncCap2 = 1e-7;");
+    ASSERT_EQ(Export("FuelEmissionRateCsv", Path("f.csv")), Outcome::Exported);
+    EXPECT_EQ(FileLines(Path("f.csv")).back().substr(FileLines(Path("f.csv")).back().rfind(',')), ",0.3");
+    ASSERT_EQ(Export("UnitEmissionRateCsv", Path("u.csv")), Outcome::Exported);
+    EXPECT_EQ(FileLines(Path("u.csv")).back(), "U10,CO2,Coal,2020,0.1234568,2,20,900,1E-07,950,0,0,0,0,0,0,0,0,0,0");
 }
 
 TEST_F(EmissionExchange, TypesAndFuelRates) {

@@ -44,6 +44,15 @@ TEST_F(FuelExchange, EveryFuelKindReadsBackItsOwnFileUnchanged) {
                   "\"\",\"DO NOT CHANGE the FuelID field!\"", "\"FuelID\",\"Fuel Name\"", "1,\"Coal\"", "2,\"Gas\""}));
     EXPECT_EQ(FileLines(Path("FuelCostMonthlyCsv.csv"))[3], "\"Coal\",2020,2.5,2,2,2,2,2,2,2,2,2,2,2.25");
     EXPECT_EQ(FileLines(Path("FuelGroupCsv.csv"))[3], "3,\"Gas group\",0.1,0.9,\"LogNormal\"");
+    // Single-precision prices and group figures are written with seven significant digits.
+    m_db.ExecuteScript("UPDATE FuelCostSchedule SET V2 = 2.123456789; UPDATE FuelGroup SET MCVariation = 0.1 + 0.2;"
+                       "UPDATE FuelCostDaily SET Day1 = 0.987654321;");
+    for (const char* kind : {"FuelGroupCsv", "FuelCostMonthlyCsv", "FuelCostDailyCsv"})
+        ASSERT_EQ(Export(kind, Path(std::string("s") + kind)), Outcome::Exported) << kind;
+    EXPECT_EQ(FileLines(Path("sFuelCostMonthlyCsv"))[3], "\"Coal\",2020,2.5,2.123457,2,2,2,2,2,2,2,2,2,2.25");
+    EXPECT_EQ(FileLines(Path("sFuelGroupCsv"))[3], "3,\"Gas group\",0.3,0.9,\"LogNormal\"");
+    const std::string daily = FileLines(Path("sFuelCostDailyCsv")).at(2);
+    EXPECT_NE(daily.find(",0.9876543,"), std::string::npos) << daily;
 }
 
 TEST_F(FuelExchange, FuelListRenamesByIdentifierAndAddsUnknownOnes) {
@@ -171,10 +180,14 @@ TEST_F(FuelExchange, FuelGroups) {
                                         "defined\"",
                                         "g.csv line 6: \"8\",\"  \",\"1\",\"1\",\"Uniform\",\" :Fuel Group Name is not "
                                         "defined\""}));
-    // A number column holding a text, or an identifier with a fraction, refuses the file.
+    // Variation and percentile are the numbers their texts start with (0 when none).
+    EXPECT_EQ(Import("FuelGroupCsv", WriteFile("g3.csv", {"\"FUELGROUP\",\"x\"", "h", "3,\"Gas 2\",\"12abc\",x,\"normal\""})),
+              Outcome::Imported);
+    EXPECT_EQ(m_db.Scalar("SELECT MCVariation || '/' || MCPercentile FROM FuelGroup WHERE FuelGroupID = 3").AsText(),
+              "12.0/0.0");
+    // An identifier with a fraction refuses the file.
     const std::string imported = Dump();
-    for (const auto& [record, named] : {std::pair{"3,\"Gas 2\",\"12abc\",0.5,\"normal\"", "g2.csv line 3, column 3"},
-                                        std::pair{"3.5,\"Gas 2\",1,0.5,\"normal\"", "g2.csv line 3, column 1"}}) {
+    for (const auto& [record, named] : {std::pair{"3.5,\"Gas 2\",1,0.5,\"normal\"", "g2.csv line 3, column 1"}}) {
         EXPECT_EQ(Import("FuelGroupCsv", WriteFile("g2.csv", {"\"FUELGROUP\",\"x\"", "h", record})), Outcome::Failed);
         EXPECT_NE(m_prompt.Messages().back().find(named), std::string::npos) << m_prompt.Messages().back();
         EXPECT_EQ(DumpDifference(imported, Dump()), "");

@@ -44,19 +44,21 @@ TEST_F(GeneratorDataExchange, EveryKindReadsBackItsOwnFileUnchanged) {
         EXPECT_EQ(DumpDifference(before, Dump()), "") << kind << "\n" << ReadFile(file);
     }
     EXPECT_EQ(FileLines(Path("GeneratorTransitionRateCsv.csv"))[1], "U10,1203,1,1,0.1,0.2,0,0,0,0,0");
-    EXPECT_EQ(FileLines(Path("ReserveCapacityDistributionCsv.csv"))[2], "U11,AREA,A5,0.5,-1");
+    EXPECT_EQ(FileLines(Path("ReserveCapacityDistributionCsv.csv"))[2], "U11,AREA,A5,0.5,True");
+    EXPECT_EQ(FileLines(Path("ReserveCapacityDistributionCsv.csv"))[3], "U11,REGION,North,0.5,False");
 }
 
 TEST_F(GeneratorDataExchange, DistributionChecksEveryLineBeforeStoring) {
-    // A share that is no number ("0.5x") refuses the file, naming line and column.
-    const std::string empty = Dump();
-    EXPECT_EQ(Import("GenerationDistributionCsv",
-                     WriteFile("x.csv", {"GENERATION_DISTRIBUTION", "h", " U11 ,3, bus , 1203 ,0.5x"})),
-              Outcome::Failed);
-    EXPECT_NE(m_prompt.Messages().back().find("x.csv line 3, Percentage: '0.5x' is not a number"),
-              std::string::npos)
-        << m_prompt.Messages().back();
-    EXPECT_EQ(DumpDifference(empty, Dump()), "");
+    // The share is the number at the start of its text (0 when there is none),
+    // kept as a single-precision value.
+    for (const auto& [text, stored] : std::vector<std::pair<std::string, std::string>>{
+             {"0.5x", "0.5"}, {" 12abc", "12.0"}, {"", "0.0"}, {"abc", "0.0"}, {"0.123456789", "0.1234568"}}) {
+        EXPECT_EQ(Import("GenerationDistributionCsv",
+                         WriteFile("x.csv", {"GENERATION_DISTRIBUTION", "h", "U11,3,AREA,A4," + text})),
+                  Outcome::Imported)
+            << text;
+        EXPECT_EQ(m_db.Scalar("SELECT group_concat(Percentage) FROM GenerationDistribution").AsText(), stored) << text;
+    }
     // " bus " / " 1203 " passes and is stored as BUS/1203.
     const std::string good = WriteFile("g.csv", {"GENERATION_DISTRIBUTION", "h", " U11 ,3, bus , 1203 ,0.5"});
     EXPECT_EQ(Import("GenerationDistributionCsv", good), Outcome::Imported);
@@ -117,6 +119,33 @@ TEST_F(GeneratorDataExchange, DerationAndTransitionRatesStopAtAnUnknownName) {
     EXPECT_EQ(Import("GeneratorTransitionRateCsv", WriteFile("t.csv", {"h", "U12,1,1,1,0,0,0,0,0,0,0"})), Outcome::Failed);
     EXPECT_EQ(m_prompt.Messages().back(), "No found generator: U12");
     EXPECT_EQ(DumpDifference(before, Dump()), "");
+}
+
+TEST_F(GeneratorDataExchange, NumbersAreWrittenAndReadAsTheirColumnsHoldThem) {
+    // Single-precision shares with seven significant digits; the block key is
+    // a 16-bit integer (halves to even, beyond the range the import fails).
+    m_db.ExecuteScript("UPDATE GenerationDistribution SET Percentage = 0.30000001192092896 WHERE Type = 'AREA';");
+    const std::string distribution = Path("g.csv");
+    ASSERT_EQ(Export("GenerationDistributionCsv", distribution), Outcome::Exported);
+    EXPECT_EQ(FileLines(distribution)[2], "U10,1,AREA,A4,0.3");
+    for (const auto& [text, stored] : std::vector<std::pair<std::string, std::string>>{
+             {"2.5", "2"}, {"3.5", "4"}, {"-1.5", "-2"}, {" 7 ", "7"}}) {
+        EXPECT_EQ(Import("GeneratorTransitionRateCsv", WriteFile("t.csv", {"h", "U10,1,1," + text + ",0,0,0,0,0,0,0"})),
+                  Outcome::Imported)
+            << text;
+        EXPECT_EQ(m_db.Scalar("SELECT BlockKey FROM GenTransitionRate").AsText(), stored) << text;
+    }
+    for (const char* text : {"32768", "x"}) {
+        EXPECT_EQ(Import("GeneratorTransitionRateCsv", WriteFile("t.csv", {"h", std::string("U10,1,1,") + text + ",0,0,0,0,0,0,0"})),
+                  Outcome::Failed)
+            << text;
+        EXPECT_NE(m_prompt.Messages().back().find("t.csv line 2, Block Key"), std::string::npos)
+            << m_prompt.Messages().back();
+    }
+    // A fraction names no development status.
+    EXPECT_EQ(Import("GenDevDefinitionCsv", WriteFile("s.csv", {"GENERATOR_DEV_DEFINITION", "h", "2.5,Planned"})),
+              Outcome::Failed);
+    EXPECT_NE(m_prompt.Messages().back().find("s.csv line 3"), std::string::npos) << m_prompt.Messages().back();
 }
 
 TEST_F(GeneratorDataExchange, DevStatusDefinitionKeepsTheTextBeforeAComma) {

@@ -85,6 +85,11 @@ TEST_F(HydroExchange, NumbersAreSinglePrecision) {
               Outcome::Imported)
         << LogText();
     EXPECT_EQ(m_db.Scalar("SELECT V1 FROM MonthlyVariableSchedule WHERE GeneratorKey = 21").AsText(), "0.1234568");
+    // Plant figures, the area's number included.
+    ASSERT_EQ(Import("HydroPlantInfoCsv", WriteFile("p.csv", {"\"HYDROPLANT\",\"x\"", "n", "n", "h",
+                                                             "8,\"Dam\",2,10,1,500,400,0.123456789,4.123456789"})),
+              Outcome::Imported);
+    EXPECT_EQ(m_db.Scalar("SELECT Efficiency || ' ' || LoadAreaID FROM HydroPlant").AsText(), "0.1234568 4.123457");
     // Written back as single-precision reals: the multiplier and the months.
     m_db.Execute("UPDATE Hydro SET Multiplier = 0.987654321 WHERE GeneratorKey = 20");
     m_db.Execute("UPDATE MonthlyVariableSchedule SET V2 = 0.987654321 WHERE GeneratorKey = 20");

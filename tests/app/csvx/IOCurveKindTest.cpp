@@ -133,6 +133,29 @@ TEST_F(IOCurveExchange, YesNoColumnsAreStoredAsTheDatabaseTakesThem) {
     EXPECT_EQ(DumpDifference(before, Dump()), "");
 }
 
+TEST_F(IOCurveExchange, SinglePrecisionColumnsHoldTheirSingles) {
+    // Own blocks, operating values, fuel-switch factors and shares as read; a
+    // template's capacities scaled by MaxCap: each kept as a single.
+    m_db.ExecuteScript("UPDATE Generator SET PSSEMaxCap = 3 WHERE GeneratorKey = 11;"
+                       "UPDATE IOTemplate SET MinCap = 0.1, IncCap2 = 0.9;");
+    ASSERT_EQ(Export("IOCurveCsv", Path("base.csv")), Outcome::Exported);
+    auto lines = FileLines(Path("base.csv"));
+    lines[3] = Unit10({{5, "40.123456789"}, {20, "0.987654321"}, {29, "1.23456789"}, {32, "99.99999999"}});
+    ASSERT_EQ(Import("IOCurveCsv", WriteFile("io.csv", lines)), Outcome::Imported) << LogText();
+    EXPECT_EQ(m_db.Scalar("SELECT c.MinCap || ' ' || c.SummerCapMultiplier || ' ' || s.CAP_Multiplier || ' ' || "
+                          "a.PctPrim_MinCap FROM IOCurve c, FuelSwitch s, FuelAssignment a WHERE c.GeneratorKey = 10 "
+                          "AND s.GeneratorKey = 10 AND a.GeneratorKey = 10")
+                  .AsText(),
+              "40.12346 0.9876543 1.234568 100.0");
+    EXPECT_EQ(m_db.Scalar("SELECT MinCap || ' ' || IncCap2 FROM IOCurve WHERE GeneratorKey = 11").AsText(), "0.3 2.7");
+    // Written back with seven significant digits.
+    m_db.Execute("UPDATE IOCurve SET MinCap = 40.123456789, \"Estimated CF\" = 0.1 + 0.2 WHERE GeneratorKey = 10");
+    ASSERT_EQ(Export("IOCurveCsv", Path("again.csv")), Outcome::Exported);
+    const std::string line = FileLines(Path("again.csv"))[3];
+    EXPECT_EQ(line.rfind("10,\"U10\",0,3,100,40.12346,400,", 0), 0u) << line;
+    EXPECT_NE(line.find(",0,0.3,"), std::string::npos) << line;
+}
+
 TEST_F(IOCurveExchange, AFieldThatDoesNotConvertRollsBack) {
     ASSERT_EQ(Export("IOCurveCsv", Path("base.csv")), Outcome::Exported);
     const std::string before = Dump();

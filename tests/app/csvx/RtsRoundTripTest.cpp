@@ -32,19 +32,25 @@ TEST(CsvxRtsGmlc, EveryUnitKindReadsBackIntoTheDemoCaseUnchanged) {
     ASSERT_EQ(built.exitCode, 0) << built.console;
     {
         db::Connection db(caseFolder + "TQ Case Template.mdb");
-        // The case builder leaves doubles in the single-precision monthly
-        // columns; the files carry them as singles, so compare the case with
-        // the values those columns hold.
+        // The case builder leaves doubles in single-precision columns (the
+        // monthly values, the I/O curves); the files carry them as singles,
+        // so compare the case with the values those columns hold.
         {
             db::Transaction t(db);
-            for (int m = 1; m <= 12; ++m) {
-                const std::string v = "V" + std::to_string(m);
+            std::vector<std::pair<std::string, std::string>> columns;
+            for (int m = 1; m <= 12; ++m) columns.emplace_back("MonthlyVariableSchedule", "V" + std::to_string(m));
+            for (const char* c : {"MinCap", "MinInput", "SummerCapMultiplier", "\"Estimated CF\"", "RampDownRate"})
+                columns.emplace_back("IOCurve", c);
+            for (int k = 2; k <= 7; ++k) {
+                columns.emplace_back("IOCurve", "IncCap" + std::to_string(k));
+                columns.emplace_back("IOCurve", "IncHR" + std::to_string(k));
+            }
+            for (const auto& [table, v] : columns) {
                 std::vector<std::pair<std::int64_t, double>> values;
-                db::Statement st = db.Prepare("SELECT rowid, " + v + " FROM MonthlyVariableSchedule WHERE " + v +
-                                              " IS NOT NULL");
+                db::Statement st = db.Prepare("SELECT rowid, " + v + " FROM " + table + " WHERE " + v + " IS NOT NULL");
                 while (st.Step()) values.emplace_back(st.GetInt64(0), st.GetDouble(1));
                 for (const auto& [row, value] : values)
-                    db.Execute("UPDATE MonthlyVariableSchedule SET " + v + " = ?1 WHERE rowid = ?2",
+                    db.Execute("UPDATE " + table + " SET " + v + " = ?1 WHERE rowid = ?2",
                                {csvx::SingleGeneral(value), row});
             }
             t.Commit();

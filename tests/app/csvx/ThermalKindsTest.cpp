@@ -58,6 +58,15 @@ TEST_F(ThermalExchange, EveryKindReadsBackItsOwnFileUnchanged) {
     // "NO" with 5 hours is stored as 0 and -5 and written back as "NO", 5.
     EXPECT_EQ(FileLines(Path("GeneratorInitialCommitStatusCsv.csv"))[3], "U11,NO,5");
     EXPECT_EQ(FileLines(Path("GeneratorMultiFuelOptionsCsv.csv"))[2], "\"U10\",\"Gas\",\"1/1/2020\",\"3/31/2020\"");
+    // Single-precision columns are written with seven significant digits.
+    m_db.ExecuteScript("UPDATE BidModifier SET V2 = 0.1 + 0.2 WHERE Seq = 1;");
+    ASSERT_EQ(Export("GeneratorBidPatternCsv", Path("p.csv")), Outcome::Exported);
+    EXPECT_EQ(FileLines(Path("p.csv"))[2], "10,\"U10\",\"Hourly\",1,\"Multiplier\",1.1,0.3,1,1,1,1,1");
+    ASSERT_EQ(Import("GeneratorBidPatternCsv",
+                     WriteFile("p2.csv", {FileLines(Path("p.csv"))[0], FileLines(Path("p.csv"))[1],
+                                          "10,\"U10\",\"Hourly\",1,\"Multiplier\",1.123456789,2x,x,1,1,1,1"})),
+              Outcome::Imported);
+    EXPECT_EQ(m_db.Scalar("SELECT V1 || ' ' || V2 || ' ' || V3 FROM BidModifier").AsText(), "1.123457 2.0 0.0");
 }
 
 TEST_F(ThermalExchange, RampingPenaltyValuesAreSinglePrecision) {

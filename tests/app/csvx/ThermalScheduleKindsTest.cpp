@@ -56,6 +56,10 @@ TEST_F(ThermalScheduleExchange, EveryKindReadsBackItsOwnFileUnchanged) {
     const auto gm = FileLines(Path("gm.csv"));
     EXPECT_EQ(gm[4], "10,\"U10\",\"3/1/2020\",\"5/31/2020\",14,\"TQ\",\"4/1/2020\",1,\"4/14/2020\",24,0");
     EXPECT_EQ(gm[5], "11,\"U11\",\"NA\",\"NA\",\"NA\",\"NA\",\"NA\",\"NA\",\"NA\",\"NA\",\"NA\"");
+    // The single-precision limit is written with seven significant digits.
+    m_db.Execute("UPDATE ThermalOperationConstraint SET Value = 1000.123456789 WHERE GeneratorName = 'U10'");
+    ASSERT_EQ(Export("ThermalOperationalLimitationCsv", Path("ol2.csv")), Outcome::Exported);
+    EXPECT_EQ(FileLines(Path("ol2.csv")).back(), "U10,2,M,1000.123");
     EXPECT_EQ(FileLines(Path("ol.csv"))[2], "H20,1,D,2");
 }
 

@@ -73,8 +73,6 @@ void StopWhenEmpty(ImportSession& s, const char* table, const char* what) {
         s.Stop(std::string(what) + " is not defined. Input stops.", MsgIcon::Exclamation);
 }
 
-std::string PlainText(const db::Value& v) { return v.AsText(); }
-
 // ---- Emission types ----
 
 Outcome ImportEmissionType(ExchangeEnv& env, const CatalogueEntry& e, const std::string&) {
@@ -97,7 +95,7 @@ Outcome ExportEmissionType(ExchangeEnv& env, const CatalogueEntry& e, const std:
         WriteTexts(w, {""});
         WriteTexts(w, {"EmissionID", "EmissionName", "Monitor", "EmissionType"});
         for (const auto& r : QueryRows(env.db, "SELECT ID, Name, Monitor, Type FROM EmissionType ORDER BY ID"))
-            w.Plain({PlainText(r[0]), PlainText(r[1]), r[2].AsBool() ? "True" : "False",
+            w.Plain({r[0].AsText(), r[1].AsText(), TrueFalseText(r[2]),
                      !r[3].IsNull() && r[3].AsInt64() == 0 ? "Fuel Based" : "Unit Based"});
     });
 }
@@ -144,7 +142,7 @@ Outcome ExportFuelEmissionRate(ExchangeEnv& env, const CatalogueEntry& e, const 
                                        "INNER JOIN EmissionType t ON ef.EmissionID = t.ID "
                                        "INNER JOIN Fuel f ON ef.FuelID = f.FuelID "
                                        "WHERE t.Type = 0 ORDER BY ef.EmissionID, ef.rowid"))
-            w.Plain({PlainText(r[0]), PlainText(r[1]), PlainText(r[2]), PlainText(r[3])});
+            w.Plain({r[0].AsText(), r[1].AsText(), r[2].AsText(), SingleGeneralText(r[3], "")});
     });
 }
 
@@ -219,8 +217,10 @@ Outcome ExportUnitEmissionRate(ExchangeEnv& env, const CatalogueEntry& e, const 
                                                    "INNER JOIN EmissionType t ON r.EmissionID = t.ID "
                                                    "INNER JOIN Fuel f ON r.FuelID = f.FuelID "
                                                    "ORDER BY g.GeneratorName, t.Name, r.rowid")) {
+            // Names, year, then the single-precision columns (NumBlock aside).
             Fields line;
-            for (const auto& v : r) line.push_back(PlainText(v));
+            for (std::size_t i = 0; i < r.size(); ++i)
+                line.push_back(i < 4 || i == 5 ? r[i].AsText() : SingleGeneralText(r[i], ""));
             w.Plain(line);
         }
     });

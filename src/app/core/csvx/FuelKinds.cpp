@@ -95,7 +95,8 @@ Outcome ImportFuelGroup(ExchangeEnv& env, const CatalogueEntry& e, const std::st
             db::Value distribution;
             for (std::size_t i = 0; i < kDistributionNames.size(); ++i)
                 if (Trim(f[4]) == kDistributionNames[i]) distribution = db::Value(static_cast<int>(i));
-            const double variation = SingleGeneral(NumberOrZero(f[2])), percentile = SingleGeneral(NumberOrZero(f[3]));
+            const double variation = SingleGeneral(LeadingNumber(Trim(f[2]))),
+                         percentile = SingleGeneral(LeadingNumber(Trim(f[3])));
             const std::string id = Trim(f[0]);
             if (!id.empty()) {
                 const long long key = ToInt32(id);
@@ -134,7 +135,8 @@ Outcome ExportFuelGroup(ExchangeEnv& env, const CatalogueEntry& e, const std::st
                                         ", which is none of 0, 1, 2");
                 distribution = XValue::Text(kDistributionNames[static_cast<std::size_t>(code)]);
             }
-            w.Quoted({XValue::Number(r[0]), XValue::Of(r[1]), XValue::Number(r[2]), XValue::Number(r[3]), distribution});
+            w.Quoted({XValue::Number(r[0]), XValue::Of(r[1]), XValue::Number(SingleGeneral(r[2])),
+                      XValue::Number(SingleGeneral(r[3])), distribution});
         }
     });
 }
@@ -211,8 +213,9 @@ Outcome ExportFuelCostMonthly(ExchangeEnv& env, const CatalogueEntry& e, const s
                                            "SELECT Year, V1, V2, V3, V4, V5, V6, V7, V8, V9, V10, V11, V12 "
                                            "FROM FuelCostSchedule WHERE FuelID = ?1 ORDER BY rowid",
                                            {fuel[0]})) {
-                std::vector<XValue> line{XValue::Of(fuel[1])};
-                for (const auto& v : r) line.push_back(XValue::Number(v));
+                // The year, then twelve single-precision prices.
+                std::vector<XValue> line{XValue::Of(fuel[1]), XValue::Number(r[0])};
+                for (std::size_t i = 1; i < r.size(); ++i) line.push_back(XValue::Number(SingleGeneral(r[i])));
                 w.Quoted(line);
             }
             p.Step();
@@ -288,7 +291,8 @@ Outcome ExportFuelCostDaily(ExchangeEnv& env, const CatalogueEntry& e, const std
                          if (!rows.empty()) p.Start(static_cast<int>(rows.size()));
                          for (const auto& r : rows) {
                              std::vector<XValue> line{XValue::Of(r[0])};
-                             for (std::size_t i = 1; i < r.size(); ++i) line.push_back(XValue::Number(r[i]));
+                             for (std::size_t i = 1; i < r.size(); ++i)
+                                 line.push_back(XValue::Number(i < 3 ? r[i] : SingleGeneral(r[i])));
                              w.Quoted(line);
                              p.Step();
                          }

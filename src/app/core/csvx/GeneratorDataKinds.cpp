@@ -30,12 +30,18 @@ void NeedFields(const ImportSession& s, const Fields& f, std::size_t count) {
         s.Fail("the line has " + std::to_string(f.size()) + " fields, " + std::to_string(count) + " expected");
 }
 
-// Writes the rows of a plain-form writer with the progress bar.
-void WritePlainRows(ExchangeWriter& w, Progress& p, const std::vector<std::vector<db::Value>>& rows) {
+// Writes the rows of a plain-form writer with the progress bar; the column
+// `single` (when given) is a single-precision one, `yesNo` a Yes/No one.
+constexpr std::size_t kNone = static_cast<std::size_t>(-1);
+void WritePlainRows(ExchangeWriter& w, Progress& p, const std::vector<std::vector<db::Value>>& rows,
+                    std::size_t single = kNone, std::size_t yesNo = kNone) {
     if (!rows.empty()) p.Start(static_cast<int>(rows.size()));
     for (const auto& r : rows) {
         Fields line;
-        for (const auto& v : r) line.push_back(v.AsText());
+        for (std::size_t i = 0; i < r.size(); ++i)
+            line.push_back(i == single  ? SingleGeneralText(r[i], "")
+                           : i == yesNo ? TrueFalseText(r[i])
+                                        : r[i].AsText());
         w.Plain(line);
         p.Step();
     }
@@ -52,7 +58,7 @@ Outcome ImportGenDevDefinition(ExchangeEnv& env, const CatalogueEntry& e, const 
         while (s.file.ReadPlain(f)) {
             NeedFields(s, f, 2);
             env.db.Execute("INSERT INTO GenDevStatus (ID, DevDefinition) VALUES (?1, ?2)",
-                           {NumberAt(s, f, 0, "Dev ID"), f[1]});
+                           {WholeNumberAt(s, f[0], "Dev ID"), f[1]});
         }
     });
 }
@@ -123,7 +129,7 @@ Outcome ImportDistribution(ExchangeEnv& env, const CatalogueEntry& e, bool reser
             if (!reserve) {
                 env.db.Execute("INSERT INTO GenerationDistribution (GeneratorName, GeneratorID, Type, Name, Percentage, "
                                "GeneratorKey) VALUES (?1, ?2, ?3, ?4, ?5, ?6)",
-                               {name, Trim(f[1]), type, element, NumberAt(s, f, 4, "Percentage"), key});
+                               {name, Trim(f[1]), type, element, SingleGeneral(LeadingNumber(f[4])), key});
                 continue;
             }
             const auto id = type == "AREA" ? areas.Find(element) : regions.Find(element);
@@ -131,7 +137,7 @@ Outcome ImportDistribution(ExchangeEnv& env, const CatalogueEntry& e, bool reser
             const db::Value exempt = YesNoAnyField(f[4]);
             env.db.Execute("INSERT INTO GenerationReserveDistribution (GeneratorName, Type, Name, Percentage, IfExempt, "
                            "GeneratorKey, ID) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7)",
-                           {name, type, element, NumberAt(s, f, 3, "Ratio"), exempt, key, *id});
+                           {name, type, element, SingleGeneral(NumberAt(s, f, 3, "Ratio")), exempt, key, *id});
         }
     });
 }
@@ -151,7 +157,8 @@ Outcome ExportGenerationDistribution(ExchangeEnv& env, const CatalogueEntry& e, 
                        QueryRows(env.db, "SELECT g.GeneratorName, d.GeneratorID, d.Type, d.Name, d.Percentage "
                                          "FROM GenerationDistribution d LEFT JOIN Generator g "
                                          "ON d.GeneratorKey = g.GeneratorKey "
-                                         "ORDER BY g.GeneratorName, d.Type, d.Name, d.Percentage, d.PKey"));
+                                         "ORDER BY g.GeneratorName, d.Type, d.Name, d.Percentage, d.PKey"),
+                       4);
     });
 }
 
@@ -170,7 +177,7 @@ Outcome ExportReserveCapacityDistribution(ExchangeEnv& env, const CatalogueEntry
                       "LEFT JOIN Region r ON d.ID = r.RegionID WHERE d.Type = 'REGION' "
                       "ORDER BY 6, 2, 3, 4, 5");
         for (auto& r : rows) r.resize(5);  // the stored unit name orders the rows only
-        WritePlainRows(w, p, rows);
+        WritePlainRows(w, p, rows, 3, 4);
     });
 }
 
@@ -217,7 +224,7 @@ Outcome ImportGeneratorTransitionRate(ExchangeEnv& env, const CatalogueEntry& e,
         while (s.file.ReadRecord(11, f)) {
             const auto unit = units.Find(f[0]);
             if (!unit) s.StopAt(0, "No found generator: " + f[0], MsgIcon::None);
-            db::Params values{*unit, NumberAt(s, f, 3, "Block Key")};
+            db::Params values{*unit, Int16At(s, f, 3, "Block Key")};
             for (std::size_t i = 4; i < 11; ++i) values.push_back(NumberAt(s, f, i, "B" + std::to_string(i - 3)));
             env.db.Execute("INSERT INTO GenTransitionRate (GenKey, BlockKey, B1, B2, B3, B4, B5, B6, B7) "
                            "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9)",

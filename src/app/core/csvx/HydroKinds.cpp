@@ -113,9 +113,8 @@ Outcome ImportHydroPlantInfo(ExchangeEnv& env, const CatalogueEntry& e, const st
         Fields f;
         while (s.file.ReadRecord(9, f)) {
             db::Params values{Int16At(s, f, 0, "Plant ID"), f[1]};
-            // Six single-precision columns, then the area.
-            for (std::size_t i = 0; i < 6; ++i) values.push_back(SingleGeneral(NumberAt(s, f, 2 + i, cols[i])));
-            values.push_back(NumberAt(s, f, 8, cols[6]));
+            // Seven single-precision numbers, the area's number among them.
+            for (std::size_t i = 0; i < 7; ++i) values.push_back(SingleGeneral(NumberAt(s, f, 2 + i, cols[i])));
             env.db.Execute("INSERT INTO HydroPlant (PlantID, PlantName, NumUnits, MaxHydroCap, MinHydroCap, StartVolume, "
                            "EndVolume, Efficiency, LoadAreaID, PlantType) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, 0)",
                            values);

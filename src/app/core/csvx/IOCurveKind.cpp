@@ -138,14 +138,16 @@ Outcome ImportIOCurve(ExchangeEnv& env, const CatalogueEntry& e, const std::stri
                 continue;
             }
             const auto num = [&](std::size_t i) { return NumberAt(s, f, i, kHeader[i]); };
-            const db::Value maxCap = num(4);
+            // A value of a single-precision column, stored as the column holds it.
+            const auto single = [&](std::size_t i) { return SingleGeneral(num(i)); };
+            const db::Value maxCap = single(4);
             // Generator: default fuel (an empty name keeps it) and maximum capacity.
             update("Generator", "UPDATE Generator SET FuelID = coalesce(?2, FuelID), PSSEMaxCap = ?3 WHERE rowid = ?1",
                    {key, fuel.value_or(db::Value()), maxCap}, key);
             // The curve: own blocks, or the template scaled by the maximum capacity.
             if (ownBlocks) {
-                db::Params v{key, IsNullText(f[2]) ? db::Value() : num(2), num(3), num(5), num(6)};
-                for (std::size_t i = 7; i <= 18; ++i) v.push_back(num(i));
+                db::Params v{key, IsNullText(f[2]) ? db::Value() : num(2), num(3), single(5), single(6)};
+                for (std::size_t i = 7; i <= 18; ++i) v.push_back(single(i));
                 update("IOCurve",
                        "UPDATE IOCurve SET IOCurveTemplateID = ?2, NumBlock = ?3, MinCap = ?4, MinInput = ?5, "
                        "IncCap2 = ?6, IncHR2 = ?7, IncCap3 = ?8, IncHR3 = ?9, IncCap4 = ?10, IncHR4 = ?11, "
@@ -153,26 +155,38 @@ Outcome ImportIOCurve(ExchangeEnv& env, const CatalogueEntry& e, const std::stri
                        "WHERE rowid = ?1",
                        v, key);
             } else {
-                const db::Value templateId = num(2);
-                update("IOCurve",
-                    "UPDATE IOCurve SET (IOCurveTemplateID, NumBlock, MinInput, IncHR2, IncHR3, IncHR4, IncHR5, IncHR6, "
-                    "IncHR7, MinCap, IncCap2, IncCap3, IncCap4, IncCap5, IncCap6, IncCap7) = (SELECT t.IOCurveTemplateID, "
-                    "t.NumBlock, t.MinInput, t.IncHR2, t.IncHR3, t.IncHR4, t.IncHR5, t.IncHR6, t.IncHR7, ?3 * t.MinCap, "
-                    "?3 * t.IncCap2, ?3 * t.IncCap3, ?3 * t.IncCap4, ?3 * t.IncCap5, ?3 * t.IncCap6, ?3 * t.IncCap7 "
-                    "FROM IOTemplate t WHERE t.IOCurveTemplateID = ?2 ORDER BY t.rowid LIMIT 1) "
-                    "WHERE rowid = ?1 AND EXISTS (SELECT 1 FROM IOTemplate WHERE IOCurveTemplateID = ?2)",
-                    {key, templateId, maxCap}, key);
+                // The template's first row; its capacities scaled by the
+                // maximum capacity into the single-precision columns.
+                const auto templ = QueryRows(env.db,
+                    "SELECT IOCurveTemplateID, NumBlock, MinInput, IncHR2, IncHR3, IncHR4, IncHR5, IncHR6, IncHR7, "
+                    "MinCap, IncCap2, IncCap3, IncCap4, IncCap5, IncCap6, IncCap7 FROM IOTemplate "
+                    "WHERE IOCurveTemplateID = ?1 ORDER BY rowid LIMIT 1", {num(2)});
+                if (!templ.empty()) {
+                    db::Params v{key};
+                    for (std::size_t i = 0; i < 16; ++i) {
+                        const db::Value& t = templ[0][i];
+                        v.push_back(i < 9 ? t
+                                    : t.IsNull() || maxCap.IsNull()
+                                        ? db::Value()
+                                        : SingleGeneral(db::Value(maxCap.AsDouble() * t.AsDouble())));
+                    }
+                    update("IOCurve",
+                        "UPDATE IOCurve SET IOCurveTemplateID = ?2, NumBlock = ?3, MinInput = ?4, IncHR2 = ?5, "
+                        "IncHR3 = ?6, IncHR4 = ?7, IncHR5 = ?8, IncHR6 = ?9, IncHR7 = ?10, MinCap = ?11, IncCap2 = ?12, "
+                        "IncCap3 = ?13, IncCap4 = ?14, IncCap5 = ?15, IncCap6 = ?16, IncCap7 = ?17 WHERE rowid = ?1",
+                        v, key);
+                }
             }
             update("IOCurve", "UPDATE IOCurve SET SummerCapMultiplier = ?2, CommitmentType = ?3, \"Estimated CF\" = ?4, "
                            "UseBid = ?5, STCAP = ?6, RampRate = ?7, SpinMW = ?8, RampDownRate = ?9, QuickStart = ?10, "
                            "ReserveTypeProvided = ?11 WHERE rowid = ?1",
-                           {key, num(20), num(21), num(22), YesNoAnyField(f[23]), num(24), num(25), num(26), num(46),
+                           {key, single(20), num(21), single(22), YesNoAnyField(f[23]), num(24), num(25), num(26), single(46),
                             YesNoAnyField(f[47]), num(48)}, key);
             update("FuelSwitch", "UPDATE FuelSwitch SET SecondaryFuel = coalesce(?2, SecondaryFuel), FSWEnabled = ?3, "
                            "CAP_Multiplier = ?4, HR_Multiplier = ?5, FSW_TOL = ?6 WHERE rowid = ?1",
-                   {key, second.value_or(db::Value()), YesNoAnyField(f[28]), num(29), num(30), num(31)}, key);
+                   {key, second.value_or(db::Value()), YesNoAnyField(f[28]), single(29), single(30), single(31)}, key);
             db::Params shares{key};
-            for (std::size_t i = 32; i <= 45; ++i) shares.push_back(num(i));
+            for (std::size_t i = 32; i <= 45; ++i) shares.push_back(single(i));
             update("FuelAssignment", "UPDATE FuelAssignment SET PctPrim_MinCap = ?2, PctSecd_MinCap = ?3, PctPrim_IncCap2 = ?4, "
                            "PctSecd_IncCap2 = ?5, PctPrim_IncCap3 = ?6, PctSecd_IncCap3 = ?7, PctPrim_IncCap4 = ?8, "
                            "PctSecd_IncCap4 = ?9, PctPrim_IncCap5 = ?10, PctSecd_IncCap5 = ?11, PctPrim_IncCap6 = ?12, "
@@ -274,6 +288,8 @@ Outcome ExportIOCurve(ExchangeEnv& env, const CatalogueEntry& e, const std::stri
                 if (i == 19 || i == 27) line.push_back(XValue::Text(r[i].IsNull() ? std::string() : r[i].AsText()));
                 else if (i == 23 || i == 28 || i == 47)
                     line.push_back(r[i].IsNull() ? XValue::Null() : XValue::Bool(r[i].AsBool()));
+                else if ((i >= 4 && i <= 18) || i == 20 || i == 22 || (i >= 29 && i <= 46))
+                    line.push_back(XValue::Number(SingleGeneral(r[i])));  // the single-precision columns
                 else line.push_back(XValue::Of(r[i]));
             }
             w.Quoted(line);

@@ -220,6 +220,8 @@ double SingleGeneral(double value);
 // A stored value written as a single-precision number (seven significant
 // digits, "0.1234568"); `nullText` for Null.
 std::string SingleGeneralText(const db::Value& value, const std::string& nullText);
+// A Yes/No column as a plain-form line writes it: "True" or "False".
+inline std::string TrueFalseText(const db::Value& value) { return value.AsBool() ? "True" : "False"; }
 // The same for a stored value; Null stays Null.
 inline db::Value SingleGeneral(const db::Value& value) {
     return value.IsNull() ? value : db::Value(SingleGeneral(value.AsDouble()));

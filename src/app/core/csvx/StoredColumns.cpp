@@ -56,7 +56,7 @@ const std::vector<KindFields>& StoredFields() {
                               {18, "Generator.PSSEMinCap"}, {19, "Generator.PSSEMaxCap"},
                               {21, "Generator.MinimumUpTime"}, {22, "Generator.MinimumDownTime"}}},
         {"GenDevDefinitionCsv", {{0, "GenDevStatus.ID"}}},
-        {"GeneratorTransitionRateCsv", {{3, "GenTransitionRate.BlockKey"}}},
+        {"GeneratorTransitionRateCsv", {{3, "GenTransitionRate.BlockKey", true}}},
         // The curve's own blocks: a record with a negative value is rejected by the reader.
         {"IOCurveCsv", Joined({{{2, "IOCurve.IOCurveTemplateID"}, {3, "IOCurve.NumBlock", false, true},
                                 {4, "Generator.PSSEMaxCap", false, true}, {5, "IOCurve.MinCap", false, true},

@@ -82,7 +82,7 @@ Outcome ImportGeneratorBidPattern(ExchangeEnv& env, const CatalogueEntry& e, con
             // Whole-number columns take the nearest whole number (halves to even).
             db::Params values{static_cast<long long>(std::nearbyint(LeadingNumber(f[0]))), pattern,
                               static_cast<long long>(std::nearbyint(LeadingNumber(f[3]))), modifier};
-            for (std::size_t i = 5; i < 12; ++i) values.push_back(LeadingNumber(f[i]));
+            for (std::size_t i = 5; i < 12; ++i) values.push_back(SingleGeneral(LeadingNumber(f[i])));
             insert.Reset();
             insert.BindAll(values);
             insert.Execute();
@@ -113,7 +113,7 @@ Outcome ExportGeneratorBidPattern(ExchangeEnv& env, const CatalogueEntry& e, con
                              withRows.insert(r[0].AsInt64());
                              std::vector<XValue> line{XValue::Number(r[0]), XValue::Of(r[1]), name(r[2], kPatterns),
                                                       XValue::Number(r[3]), name(r[4], kModifiers)};
-                             for (std::size_t i = 5; i < 12; ++i) line.push_back(XValue::Number(r[i]));
+                             for (std::size_t i = 5; i < 12; ++i) line.push_back(XValue::Number(SingleGeneral(r[i])));
                              w.Quoted(line);
                              p.Step();
                          }

@@ -378,7 +378,7 @@ Outcome ExportThermalOperationalLimitation(ExchangeEnv& env, const CatalogueEntr
                                             "ThermalOperationConstraint ORDER BY GeneratorName, DataType, rowid");
         if (!rows.empty()) p.Start(static_cast<int>(rows.size()));
         for (const auto& r : rows) {
-            w.Plain({r[0].AsText(), r[1].AsText(), r[2].AsText(), r[3].AsText()});
+            w.Plain({r[0].AsText(), r[1].AsText(), r[2].AsText(), SingleGeneralText(r[3], "")});
             p.Step();
         }
     });
