@@ -493,6 +493,13 @@ TEST_F(ScenarioMngtTest, SortAlternatesWhateverTheColumn) {
     EXPECT_EQ(mngt->Rows()[0].createdDate, "3");
     mngt->Sort(1);
     EXPECT_EQ(mngt->Rows()[0].createdDate, "1");
+    // Texts compare without regard to letter case (the fourth click sorts
+    // descending).
+    mngt->Rows() = {{"b", "", "", "", ""}, {"C", "", "", "", ""}, {"A", "", "", "", ""}};
+    mngt->Sort(0);
+    std::vector<std::string> names;
+    for (const auto& r : mngt->Rows()) names.push_back(r.name);
+    EXPECT_EQ(names, (std::vector<std::string>{"C", "b", "A"}));
 }
 
 }  // namespace
