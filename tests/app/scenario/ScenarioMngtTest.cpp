@@ -420,6 +420,14 @@ TEST_F(ScenarioMngtTest, RefreshKeepsListedFilesDropsTheRestAddsNewOnes) {
     EXPECT_EQ(mngt->Rows()[0].comment, "keep me");
     EXPECT_EQ(mngt->Rows()[1].name, "found");
     EXPECT_EQ(mngt->Rows()[1].caseSource, "Refresh from scenario directory");
+    // New files are added in name order without regard to case.
+    MakeScenarioFile("b");
+    MakeScenarioFile("C");
+    MakeScenarioFile("a");
+    mngt->Refresh();
+    std::vector<std::string> names;
+    for (const auto& r : mngt->Rows()) names.push_back(r.name);
+    EXPECT_EQ(names, (std::vector<std::string>{"kept", "found", "a", "b", "C"}));
 }
 
 TEST_F(ScenarioMngtTest, DeleteRemovesFileAndRowWriteBackKeepsApostrophes) {
