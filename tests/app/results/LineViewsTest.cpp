@@ -283,6 +283,27 @@ TEST_F(LineViewTest, ReplayedItemsBeforeAllOrCongestedStaySelected) {
     }
 }
 
+// Each replayed item keeps its own Plot mark, whatever place the sorted
+// selection gives it: only the row marked "Yes" is charted.
+TEST_F(LineViewTest, ReplayedItemsKeepTheirPlotMarks) {
+    WriteSummary(0);
+    ReplayRegistry registry;
+    RegisterElementReplays(registry, context, prompt, charts);
+    const std::string macro = (dir / "m.rec").string();
+    testing::WriteText(macro,
+                       "<TransmissionLine Start>\r\n\t@Year:\r\n\t\t2012\r\n\t@Start Date:\r\n\t\t1/1/2012\r\n"
+                       "\t@End Date:\r\n\t\t1/1/2012\r\n\t@Show Limit:\r\n\t\t0\r\n\t@Aggregation Option:\r\n\t\tNo Aggregation\r\n"
+                       "\t@Plot Option:\r\n\t\tChronological\r\n\t@Export:\r\n\t\tPlot\r\n\t@File Name:\r\n"
+                       "\t\tLine.bmp\r\n\t@Variable:\r\n\t\tPower Flow (MW)\r\n\t@Item:\r\n"
+                       "\t\t9,101,A,103,C,1,0,0,Yes\r\n\t\t8,102,B,103,C,a,0,0,No\r\n<TransmissionLine End>\r\n");
+    const std::size_t before = charts.shown.size();
+    const ReplayOutcome outcome = RunAutomaticOutput(context, registry, macro, false);
+    EXPECT_TRUE(outcome) << outcome.error << ReadText((dir / kReplayLogName).string());
+    ASSERT_EQ(charts.shown.size(), before + 1) << (prompt.Messages().empty() ? "" : prompt.Messages().back());
+    ASSERT_EQ(charts.shown.back().names.size(), 1u);
+    EXPECT_NE(charts.shown.back().names[0].find("101_103_1"), std::string::npos) << charts.shown.back().names[0];
+}
+
 // A study over the turn of the year (one day in each year), `trials` Monte
 // Carlo trials: line 1 flows 10 MW in 2012 (trial t: 10 t) with one
 // congested hour, 30 MW in 2013; line 3 has no limit.

@@ -420,6 +420,14 @@ TEST_F(ScenarioMngtTest, RefreshKeepsListedFilesDropsTheRestAddsNewOnes) {
     EXPECT_EQ(mngt->Rows()[0].comment, "keep me");
     EXPECT_EQ(mngt->Rows()[1].name, "found");
     EXPECT_EQ(mngt->Rows()[1].caseSource, "Refresh from scenario directory");
+    // New files are added in name order without regard to case.
+    MakeScenarioFile("b");
+    MakeScenarioFile("C");
+    MakeScenarioFile("a");
+    mngt->Refresh();
+    std::vector<std::string> names;
+    for (const auto& r : mngt->Rows()) names.push_back(r.name);
+    EXPECT_EQ(names, (std::vector<std::string>{"kept", "found", "a", "b", "C"}));
 }
 
 TEST_F(ScenarioMngtTest, DeleteRemovesFileAndRowWriteBackKeepsApostrophes) {
@@ -493,6 +501,13 @@ TEST_F(ScenarioMngtTest, SortAlternatesWhateverTheColumn) {
     EXPECT_EQ(mngt->Rows()[0].createdDate, "3");
     mngt->Sort(1);
     EXPECT_EQ(mngt->Rows()[0].createdDate, "1");
+    // Texts compare without regard to letter case (the fourth click sorts
+    // descending).
+    mngt->Rows() = {{"b", "", "", "", ""}, {"C", "", "", "", ""}, {"A", "", "", "", ""}};
+    mngt->Sort(0);
+    std::vector<std::string> names;
+    for (const auto& r : mngt->Rows()) names.push_back(r.name);
+    EXPECT_EQ(names, (std::vector<std::string>{"C", "b", "A"}));
 }
 
 }  // namespace

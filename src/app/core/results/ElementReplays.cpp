@@ -1,5 +1,7 @@
 #include "app/core/results/ElementReplays.h"
 
+#include <algorithm>
+
 #include <cctype>
 #include <cmath>
 #include <functional>
@@ -171,12 +173,17 @@ void LoadTimeOfUse(TimeOfUse& tou, AppContext& context) {
 // congested ones with the Plot mark "No".
 void SelectRows(ElementListModel& model, std::vector<ElementRow> rows, std::vector<ElementRow> available = {},
                 bool all = false) {
-    std::vector<std::string> plots;
-    for (const auto& r : rows) plots.push_back(r.plot);
+    // Each block row keeps its own Plot mark, wherever the sorted list puts it.
+    std::vector<std::pair<std::vector<std::string>, bool>> marks;
+    for (const auto& r : rows) marks.emplace_back(r.cells, Upper(r.plot) == "YES");
     const std::size_t more = available.size();
     for (ElementRow& r : available) rows.push_back(std::move(r));
     model.SetAvailable(std::move(rows));
-    for (const std::string& p : plots) model.Select(0, Upper(p) == "YES");
+    for (const auto& [cells, plot] : marks) {
+        const auto& list = model.Available();
+        const auto it = std::find_if(list.begin(), list.end(), [&](const ElementRow& a) { return a.cells == cells; });
+        model.Select(static_cast<int>(it - list.begin()), plot);
+    }
     if (all) {
         model.AddAll();
         return;

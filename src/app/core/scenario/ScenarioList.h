@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "common/ListViewOrder.h"
+
 namespace tq::db {
 class Connection;
 }
@@ -73,13 +75,14 @@ class SortToggle {
 public:
     bool NextAscending() { return m_ascending = !m_ascending; }
 
-    // Sorts rows by the text of a column (Row::Column), stable, in the next
-    // order.
+    // Sorts rows by the text of a column (Row::Column), without regard to
+    // letter case, stable, in the next order.
     template <class Row>
     void Sort(std::vector<Row>& rows, int column) {
         const bool ascending = NextAscending();
         std::stable_sort(rows.begin(), rows.end(), [&](const Row& a, const Row& b) {
-            return ascending ? a.Column(column) < b.Column(column) : b.Column(column) < a.Column(column);
+            return ascending ? ListTextLess(a.Column(column), b.Column(column))
+                             : ListTextLess(b.Column(column), a.Column(column));
         });
     }
 

@@ -206,7 +206,10 @@ void ScenarioMngt::Refresh() {
             db::Connection db(entry.path().string(), db::OpenMode::ReadOnly);
             if (schema::upgrade::IsScenarioFile(db)) found.push_back(NameOfFile(entry.path().string()));
         }
-        std::sort(found.begin(), found.end());  // the same order on every file system
+        // In name order without regard to case, as the folder lists them on
+        // Windows, on every file system.
+        std::sort(found.begin(), found.end(),
+                  [](const std::string& a, const std::string& b) { return ListTextLess(a, b); });
         std::vector<bool> kept(m_rows.size(), false);
         std::vector<std::string> added;
         for (const auto& name : found) {

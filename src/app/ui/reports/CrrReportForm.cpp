@@ -37,6 +37,7 @@
 #include "app/ui/shell/BusyPointer.h"
 #include "app/ui/shell/GuiThreadPrompt.h"
 #include "app/ui/shell/FitColumns.h"
+#include "app/ui/shell/ListSort.h"
 #include "common/db/Statement.h"
 
 namespace tq::ui {
@@ -72,15 +73,9 @@ QTreeWidget* CrrList(QWidget* parent, const char* name) {
     list->setHeaderLabels({"ID", "Name", "StartDate", "EndDate", "MW", "Pattern", "Hedge"});
     SetColumnTwips(list, {500, 1400, 1000, 1000, 600, 700, 700});
     list->header()->setStretchLastSection(false);
-    list->setSortingEnabled(true);
-    list->sortByColumn(0, Qt::AscendingOrder);
-    // A header click sorts by that column, ascending and descending in turn;
-    // the turn belongs to the list, not to the column clicked.
-    auto ascendingNext = std::make_shared<bool>(true);
-    QObject::connect(list->header(), &QHeaderView::sectionClicked, list, [list, ascendingNext](int column) {
-        list->sortByColumn(column, *ascendingNext ? Qt::AscendingOrder : Qt::DescendingOrder);
-        *ascendingNext = !*ascendingNext;
-    });
+    // Sorted by the ID text; a header click sorts by that column, ascending
+    // and descending in turn (the turn belongs to the list).
+    EnableHeaderSort(list);
     return list;
 }
 
@@ -368,7 +363,7 @@ std::vector<app::CrrListEntry> CrrReportForm::Selected() const {
 
 void CrrReportForm::SetEntries(QTreeWidget* list, const std::vector<app::CrrListEntry>& entries) {
     list->clear();
-    for (const auto& e : entries) list->addTopLevelItem(new QTreeWidgetItem(Texts(e)));  // texts sort as texts
+    for (const auto& e : entries) AddSortRow(list, Texts(e));  // texts sort as texts, without regard to case
 }
 
 void CrrReportForm::Move(QTreeWidget* from, QTreeWidget* to, bool all) {
@@ -376,6 +371,7 @@ void CrrReportForm::Move(QTreeWidget* from, QTreeWidget* to, bool all) {
         QTreeWidgetItem* it = from->topLevelItem(i);
         if (!all && !it->isSelected()) continue;
         to->addTopLevelItem(from->takeTopLevelItem(i));
+        it->setSelected(false);  // a moved entry arrives unselected
     }
     UpdateCounts();
 }

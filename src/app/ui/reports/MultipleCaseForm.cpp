@@ -245,9 +245,11 @@ void MultipleCaseForm::Move(int by) {
 }
 
 void MultipleCaseForm::EditHeader() {
-    const auto selected = m_list->selectedItems();
-    if (selected.isEmpty()) return;
-    QTreeWidgetItem* item = selected.front();
+    // The first selected row from the top, whatever order the rows were selected in.
+    QTreeWidgetItem* item = nullptr;
+    for (int i = 0; i < m_list->topLevelItemCount() && !item; ++i)
+        if (m_list->topLevelItem(i)->isSelected()) item = m_list->topLevelItem(i);
+    if (!item) return;
     const auto text = m_prompt.InputBox("Input Report Header:", "", S(item->text(3)));
     item->setText(3, Q(text.value_or("")));
 }

@@ -58,13 +58,33 @@ QTreeWidget* MakeList(const app::ElementListModel& model, bool selected, QWidget
     return list;
 }
 
-void Fill(QTreeWidget* list, const std::vector<app::ElementRow>& rows, bool selected) {
+// Shows rows in a list. With keepHighlighted, the rows highlighted before
+// (known by their cells, "Plot" aside) are highlighted again: a list keeps its
+// highlighted rows while rows are sorted, added, moved away or re-marked; rows
+// that arrive from the other list come unhighlighted.
+void Fill(QTreeWidget* list, const std::vector<app::ElementRow>& rows, bool selected, bool keepHighlighted) {
+    std::vector<QStringList> highlighted;
+    if (keepHighlighted)
+        for (int i = 0; i < list->topLevelItemCount(); ++i) {
+            const QTreeWidgetItem* item = list->topLevelItem(i);
+            if (!item->isSelected()) continue;
+            QStringList cells;
+            const int n = item->columnCount() - (selected ? 1 : 0);
+            for (int c = 0; c < n; ++c) cells << item->text(c);
+            highlighted.push_back(cells);
+        }
     list->clear();
     for (const app::ElementRow& r : rows) {
         QStringList cells;
         for (const std::string& c : r.cells) cells << Q(c);
+        const auto kept = std::find(highlighted.begin(), highlighted.end(), cells);
         if (selected) cells << Q(r.plot);
-        list->addTopLevelItem(new QTreeWidgetItem(cells));
+        auto* item = new QTreeWidgetItem(cells);
+        list->addTopLevelItem(item);
+        if (kept != highlighted.end()) {
+            item->setSelected(true);
+            highlighted.erase(kept);
+        }
     }
 }
 
@@ -205,7 +225,7 @@ ElementListsPanel::ElementListsPanel(app::ElementListModel& model, QWidget* pare
         QTreeWidget* list = selected ? m_selected : m_available;
         QObject::connect(list->header(), &QHeaderView::sectionClicked, this, [this, list, selected](int column) {
             m_model.SortBy(selected, column);
-            Refill();
+            Refill(true);
             list->header()->setSortIndicatorShown(true);
             list->header()->setSortIndicator(column,
                                              m_model.SortDescending(selected) ? Qt::DescendingOrder : Qt::AscendingOrder);
@@ -224,15 +244,15 @@ std::vector<int> ElementListsPanel::SelectedRows(QTreeWidget* list) const {
     return rows;
 }
 
-void ElementListsPanel::Refill() {
-    Fill(m_available, m_model.Available(), false);
-    Fill(m_selected, m_model.Selected(), true);
+void ElementListsPanel::Refill(bool keepHighlighted) {
+    Fill(m_available, m_model.Available(), false, keepHighlighted);
+    Fill(m_selected, m_model.Selected(), true, keepHighlighted);
     m_availableLabel->setText(Q(m_model.AvailableLabel()));
     m_selectedLabel->setText(Q(m_model.SelectedLabel()));
 }
 
 void ElementListsPanel::Changed(bool toggled) {
-    Refill();
+    Refill(true);
     if (listsChanged) listsChanged(toggled);
 }
 

@@ -81,8 +81,10 @@ app::IdFilter IdFilterOf(const QListWidget* list);
 class ElementListsPanel : public QWidget {
 public:
     ElementListsPanel(app::ElementListModel& model, QWidget* parent = nullptr);
-    // Shows the model's lists and counts again.
-    void Refill();
+    // Shows the model's lists and counts again; keepHighlighted keeps the
+    // highlighted rows of each list that are still in it (a list read afresh
+    // starts without).
+    void Refill(bool keepHighlighted = false);
     QTreeWidget* AvailableList() const { return m_available; }
     QTreeWidget* SelectedList() const { return m_selected; }
     QLabel* AvailableLabel() const { return m_availableLabel; }

@@ -156,8 +156,12 @@ ScenarioAppendForm::ScenarioAppendForm(ScenarioFormEnv env, int appendWhom, int 
 ScenarioAppendForm::~ScenarioAppendForm() = default;
 
 void ScenarioAppendForm::Show() {
+    // Rows that stay in their list stay selected; moved rows arrive unselected.
+    const ListRowKeys available = SelectedRowKeys(m_available), selection = SelectedRowKeys(m_selection);
     FillScenarioList(m_available, m_logic.Available());
     FillScenarioList(m_selection, m_logic.Selected());
+    SelectRowsByKey(m_available, available);
+    SelectRowsByKey(m_selection, selection);
 }
 
 void ScenarioAppendForm::WriteTicks() {

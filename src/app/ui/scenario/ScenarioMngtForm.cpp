@@ -88,12 +88,18 @@ void ScenarioMngtForm::Reload() {
     } catch (const std::exception& e) {
         m_env.prompt.MessageBox(app::ErrorDescription(e), app::MsgButtons::OK, app::MsgIcon::Critical);
     }
+    // The list is read afresh: nothing stays selected.
+    m_list->clearSelection();
     Show();
 }
 
 void ScenarioMngtForm::Show(std::optional<std::size_t> select) {
+    const ListRowKeys kept = SelectedRowKeys(m_list);
     FillScenarioList(m_list, m_logic.Rows());
-    if (select) SelectListRow(m_list, *select);
+    if (select)
+        SelectListRow(m_list, *select);
+    else
+        SelectRowsByKey(m_list, kept);
     RowClicked();
 }
 
@@ -106,8 +112,11 @@ void ScenarioMngtForm::RowClicked() {
 }
 
 void ScenarioMngtForm::Start() {
+    const std::size_t before = m_logic.Rows().size();
     const auto row = m_logic.StartCreation();
-    Show(row);
+    // A refusal selects the row being created in this case; a new row is
+    // appended without changing the selection.
+    Show(m_logic.Rows().size() == before ? row : std::nullopt);
 }
 
 void ScenarioMngtForm::End() {

@@ -62,6 +62,27 @@ void SelectListRow(QTreeWidget* list, std::size_t row) {
     list->setCurrentItem(item);
 }
 
+ListRowKeys SelectedRowKeys(const QTreeWidget* list) {
+    ListRowKeys keys;
+    for (int i = 0; i < list->topLevelItemCount(); ++i) {
+        const QTreeWidgetItem* item = list->topLevelItem(i);
+        if (item->isSelected()) keys.emplace_back(item->text(0), item->text(1));
+    }
+    return keys;
+}
+
+void SelectRowsByKey(QTreeWidget* list, const ListRowKeys& keys) {
+    for (const auto& key : keys)
+        for (int i = 0; i < list->topLevelItemCount(); ++i) {
+            QTreeWidgetItem* item = list->topLevelItem(i);
+            if (item->isSelected() || item->text(0) != key.first || item->text(1) != key.second) continue;
+            item->setSelected(true);
+            if (!list->currentItem() || !list->currentItem()->isSelected())
+                list->setCurrentItem(item, 0, QItemSelectionModel::NoUpdate);
+            break;
+        }
+}
+
 namespace {
 
 class DeleteKeyFilter : public QObject {

@@ -48,6 +48,12 @@ void FillScenarioList(QTreeWidget* list, const std::vector<app::ScenarioRow>& ro
 std::optional<std::size_t> FirstSelectedRow(const QTreeWidget* list);
 std::vector<std::size_t> SelectedListRows(const QTreeWidget* list);
 void SelectListRow(QTreeWidget* list, std::size_t row);
+// The selected rows of a list, known by their first two texts, so that the
+// same rows can be selected again once the list is shown anew: a list keeps
+// its selection while rows are sorted, added or removed.
+using ListRowKeys = std::vector<std::pair<QString, QString>>;
+ListRowKeys SelectedRowKeys(const QTreeWidget* list);
+void SelectRowsByKey(QTreeWidget* list, const ListRowKeys& keys);
 // The Delete key released in the list runs onDelete.
 void OnDeleteKey(QTreeWidget* list, std::function<void()> onDelete);
 QPushButton* AddNamedButton(QWidget* parent, QBoxLayout* layout, const char* name, const char* caption);
@@ -74,7 +80,7 @@ void ConnectRowEditing(QWidget* owner, QTreeWidget* list, QPushButton* del, Logi
     });
     QObject::connect(list->header(), &QHeaderView::sectionClicked, owner, [&logic, show](int column) {
         logic.Sort(column);
-        show(std::nullopt);
+        show(std::nullopt);  // the selected row stays selected
     });
 }
 

@@ -71,8 +71,12 @@ void TrackChangeForm::Show(std::optional<std::size_t> select) {
     std::vector<std::vector<std::string>> rows;
     for (const auto& r : m_logic.Rows())
         rows.push_back({r.name, r.periodStart, r.periodEnd, r.author, r.recoveryTime, r.originalDb, r.comment});
+    const ListRowKeys kept = SelectedRowKeys(m_list);
     FillScenarioList(m_list, rows);
-    if (select) SelectListRow(m_list, *select);
+    if (select)
+        SelectListRow(m_list, *select);
+    else
+        SelectRowsByKey(m_list, kept);
     const bool tracking = m_logic.TrackingRow().has_value();
     m_start->setEnabled(!tracking);
     m_end->setEnabled(tracking);
@@ -80,7 +84,7 @@ void TrackChangeForm::Show(std::optional<std::size_t> select) {
 
 void TrackChangeForm::Start() {
     m_logic.StartTrack();
-    Show(m_logic.TrackingRow());
+    Show();
 }
 
 void TrackChangeForm::End() {
@@ -273,6 +277,7 @@ void DiffReviewForm::ShowListing() {
     m_lblRecord->setText(QString::fromStdString(m_listing.summary));
     m_cmbCol->clear();
     for (const auto& c : m_listing.valueColumns) m_cmbCol->addItem(QString::fromStdString(c));
+    m_cmbCol->setCurrentIndex(-1);  // listed, none chosen: Modify waits for the user's choice
 }
 
 void DiffReviewForm::PairSelection() {

@@ -82,6 +82,14 @@ TEST_F(CrrFormUi, ValuesTheSelectedCrrsAndRecordsOneBlock) {
     // Nothing selected: the check refuses.
     EXPECT_EQ(form.RunValuation(), "");
     EXPECT_EQ(FirstMessage(), "Please select the CRR for export results.");
+    // ">" moves the highlighted entry, which arrives unselected.
+    auto* availableList = form.findChild<QTreeWidget*>("ListView1");
+    auto* selectedList = form.findChild<QTreeWidget*>("ListView2");
+    availableList->topLevelItem(0)->setSelected(true);
+    form.findChild<QPushButton*>("cmdAdd")->click();
+    ASSERT_EQ(selectedList->topLevelItemCount(), 1);
+    EXPECT_FALSE(selectedList->topLevelItem(0)->isSelected());
+    EXPECT_TRUE(selectedList->selectedItems().isEmpty());
     form.AddAll();
     EXPECT_EQ(form.Selected().size(), 2u);
     // The lists' captions stand beside their counts, which show the number alone.
@@ -308,6 +316,12 @@ TEST_F(CrrFormUi, ErcotPatternsTrialsAndExternalDates) {
     selected->header()->sectionClicked(4);  // MW: 10 before 5 as text, ascending
     EXPECT_EQ(names(), std::make_pair(QString("CRR1"), QString("CRR2")));
     selected->header()->sectionClicked(0);  // ID, descending now
+    EXPECT_EQ(names(), std::make_pair(QString("CRR2"), QString("CRR1")));
+    // Texts compare without regard to case: "all" before "Offpeak".
+    selected->topLevelItem(1)->setText(5, "all");
+    selected->header()->sectionClicked(5);
+    EXPECT_EQ(names(), std::make_pair(QString("CRR1"), QString("CRR2")));
+    selected->header()->sectionClicked(5);
     EXPECT_EQ(names(), std::make_pair(QString("CRR2"), QString("CRR1")));
     delete selected->takeTopLevelItem(0);
     EXPECT_EQ(form.RunAllocation(), "");

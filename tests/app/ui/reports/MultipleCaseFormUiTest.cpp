@@ -65,6 +65,13 @@ TEST_F(MultipleCaseFormUi, DeleteMoveAndSort) {
     EXPECT_EQ(Headers(other), (std::vector<std::string>{"A", "b", "C"}));
     otherList->header()->sectionClicked(3);
     EXPECT_EQ(Headers(other), (std::vector<std::string>{"C", "b", "A"}));
+    // A double click edits the header of the first selected row from the top,
+    // whatever order the rows were selected in.
+    otherList->topLevelItem(2)->setSelected(true);
+    otherList->topLevelItem(1)->setSelected(true);
+    m_prompt.QueueText(std::string("Base"));
+    other.EditHeader();
+    EXPECT_EQ(Headers(other), (std::vector<std::string>{"C", "Base", "A"}));
 }
 
 TEST_F(MultipleCaseFormUi, CaseListFileRoundTripAndChecks) {

@@ -187,6 +187,33 @@ void AddCircuits(ElementViewForm& form, int copies) {
     form.Lists()->Refill();
 }
 
+// A list keeps its highlighted rows while it is sorted and while rows come
+// and go; rows moved in from the other list arrive unhighlighted.
+TEST_F(BusViewRun, HighlightedRowsStayThroughSortsAndMoves) {
+    ElementViewForm form(app::ElementKind::Line, context, prompt, charts, {});
+    ASSERT_NO_FATAL_FAILURE(AddCircuits(form, 2));
+    QTreeWidget* available = form.Lists()->AvailableList();
+    QTreeWidget* selected = form.Lists()->SelectedList();
+    ASSERT_EQ(available->topLevelItemCount(), 3);
+    available->topLevelItem(0)->setSelected(true);
+    const QString first = available->topLevelItem(0)->text(0);
+    form.Lists()->AddButton()->click();
+    ASSERT_EQ(selected->topLevelItemCount(), 1);
+    EXPECT_TRUE(selected->selectedItems().isEmpty());
+    available->topLevelItem(1)->setSelected(true);
+    const QString kept = available->topLevelItem(1)->text(0);
+    for (int click = 0; click < 2; ++click) {
+        emit available->header()->sectionClicked(0);
+        ASSERT_EQ(available->selectedItems().size(), 1) << click;
+        EXPECT_EQ(available->selectedItems().front()->text(0), kept) << click;
+    }
+    selected->topLevelItem(0)->setSelected(true);
+    form.Lists()->AddAllButton()->click();
+    ASSERT_EQ(selected->topLevelItemCount(), 3);
+    ASSERT_EQ(selected->selectedItems().size(), 1);
+    EXPECT_EQ(selected->selectedItems().front()->text(0), first);
+}
+
 // Marks only the first selected line "Yes" (a double click toggles a mark).
 void KeepOneMark(ElementViewForm& form) {
     QTreeWidget* selected = form.Lists()->SelectedList();

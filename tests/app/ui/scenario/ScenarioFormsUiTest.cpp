@@ -184,10 +184,15 @@ template <class Form>
 void DriveRowEditing(Form& form, app::ScriptedPrompt& prompt, int commentColumn) {
     QTreeWidget* list = form.List();
     ASSERT_EQ(list->topLevelItemCount(), 3);
+    // The selected row stays selected while the list is sorted.
+    for (int i = 0; i < 3; ++i)
+        if (list->topLevelItem(i)->text(0) == "A") ui::SelectListRow(list, static_cast<std::size_t>(i));
     emit list->header()->sectionClicked(0);
     EXPECT_EQ(Texts(list), (std::vector<std::string>{"A", "B", "C"}));
+    EXPECT_EQ(ui::FirstSelectedRow(list), std::optional<std::size_t>(0));
     emit list->header()->sectionClicked(0);
     EXPECT_EQ(Texts(list), (std::vector<std::string>{"C", "B", "A"}));
+    EXPECT_EQ(ui::FirstSelectedRow(list), std::optional<std::size_t>(2));
     ui::SelectListRow(list, 1);
     prompt.QueueText(std::string("second"));
     emit list->itemDoubleClicked(list->topLevelItem(1), 0);
@@ -307,6 +312,32 @@ TEST_F(ScenarioUi, SelectionEditorHandsBackTheSavedOrder) {
     EXPECT_EQ(selected, (std::vector<std::string>{"SB", "SA"}));
 }
 
+// Rows that stay in their list stay selected when the other list changes;
+// rows moved by ">" arrive unselected; a moved row stays selected.
+TEST_F(ScenarioUi, ApplicationListsKeepTheirSelection) {
+    MakeProject();
+    for (const char* n : {"SA", "SB", "SC"}) AddScenario(n);
+    ui::ScenarioAppendForm form(Env(), 2, 1);
+    QTreeWidget* available = form.Available();
+    QTreeWidget* selection = form.Selection();
+    ASSERT_EQ(Texts(available), (std::vector<std::string>{"SA", "SB", "SC"}));
+    available->topLevelItem(0)->setSelected(true);
+    available->topLevelItem(2)->setSelected(true);
+    ClickButton(&form, "cmdAdd");
+    EXPECT_EQ(Texts(selection), (std::vector<std::string>{"SA", "SC"}));
+    EXPECT_TRUE(ui::SelectedListRows(selection).empty());
+    EXPECT_TRUE(ui::SelectedListRows(available).empty());
+    ui::SelectListRow(available, 0);
+    ui::SelectListRow(selection, 1);
+    ClickButton(&form, "cmdMoveUp");
+    EXPECT_EQ(Texts(selection), (std::vector<std::string>{"SC", "SA"}));
+    EXPECT_EQ(ui::FirstSelectedRow(selection), std::optional<std::size_t>(0));
+    EXPECT_EQ(ui::FirstSelectedRow(available), std::optional<std::size_t>(0));
+    ClickButton(&form, "cmdDel");
+    EXPECT_EQ(Texts(available), (std::vector<std::string>{"SB", "SC"}));
+    EXPECT_EQ(ui::SelectedListRows(available), (std::vector<std::size_t>{0}));
+}
+
 TEST_F(ScenarioUi, TrackChangeButtonsFollowTheTrackedChange) {
     MakeProject();
     ui::TrackChangeForm form(Env());
@@ -316,6 +347,8 @@ TEST_F(ScenarioUi, TrackChangeButtonsFollowTheTrackedChange) {
     EXPECT_EQ(form.findChild<QLineEdit*>("txtProg")->font().pointSize(), 10);
     prompt.QueueText(std::string("Change_1"));
     form.StartButton()->click();
+    // The new change is listed, not selected.
+    EXPECT_EQ(ui::FirstSelectedRow(form.List()), std::nullopt);
     EXPECT_FALSE(form.StartButton()->isEnabled());
     EXPECT_TRUE(form.EndButton()->isEnabled());
     // "Recovery" is there, enabled, and does nothing.
@@ -380,6 +413,14 @@ TEST_F(ScenarioUi, ReviewShowsDifferingCellsInRed) {
     form.Records()->topLevelItem(3)->setSelected(true);
     emit form.Records()->itemClicked(form.Records()->topLevelItem(3), 0);
     EXPECT_TRUE(form.Records()->topLevelItem(2)->isSelected());
+    // The value columns are listed with none chosen: Modify asks for one and
+    // changes nothing.
+    ASSERT_EQ(form.Column()->count(), 1);
+    EXPECT_EQ(form.Column()->currentIndex(), -1);
+    form.findChild<QLineEdit*>("txtModify")->setText("newer");
+    ClickButton(&form, "cmdModify");
+    EXPECT_EQ(prompt.Messages().back(), "Please make sure the modified value and column are valid.");
+    EXPECT_EQ(newer->text(description), "new");
 }
 
 TEST_F(ScenarioUi, ManagementEnablesEndForACreatingRowAndReviewForAFinishedOne) {
