@@ -135,6 +135,14 @@ TEST_F(DatYearShiftTest, EmptyFolderExistingTargetAndDecline) {
     EXPECT_EQ(m_prompt.Messages().back().rfind("Create Load Error: ", 0), 0u);
     ASSERT_EQ(statuses.size(), 2u);
     EXPECT_EQ(statuses.back(), std::make_pair(std::string("Dat Shifiting finished!"), m_prompt.Messages().size() - 1));
+
+    // A log that cannot be created ends the run the same way.
+    m_prompt.QueueAnswer(MsgResult::Yes);
+    statuses.clear();
+    EXPECT_FALSE(ShiftDatFiles(m_prompt, (m_dir / "missing").string(), 2015, 2016, status).ran);
+    EXPECT_EQ(m_prompt.Messages().back().rfind("Create Load Error: ", 0), 0u);
+    ASSERT_EQ(statuses.size(), 2u);
+    EXPECT_EQ(statuses.back(), std::make_pair(std::string("Dat Shifiting finished!"), m_prompt.Messages().size() - 1));
 }
 
 TEST(LoadModule, LinesValuesAndFiles) {

@@ -95,6 +95,7 @@ DatShiftResult ShiftDatFiles(Prompt& prompt, const std::string& folder, int base
     FileWriter log;
     std::string logError;
     if (!log.TryOpen(logPath, WriteMode::Truncate, logError)) {
+        show("Dat Shifiting finished!");
         prompt.MessageBox(std::string("Create Load Error: ") + logError);
         return result;
     }
