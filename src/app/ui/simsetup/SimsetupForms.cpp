@@ -468,8 +468,7 @@ void SimsetupForms::Impl::ShowConfiguration(const app::FormRequest& request) {
                     cb->setCurrentIndex(i ? static_cast<int>(*i) : -1);
                 }
             } else if (auto* l = qobject_cast<QLabel*>(w)) {
-                // Row 78 holds "0" while no commitment file is named.
-                l->setText(name == "txtReadCmtFile" && app::Trim(v) == "0" ? QString("(none)") : Q(v));
+                l->setText(Q(v));
             }
             w->setEnabled(logic.Enabled(name));
         }

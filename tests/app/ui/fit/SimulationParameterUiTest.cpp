@@ -85,8 +85,8 @@ TEST(SimulationParameterScreenshot, TheFormShowsOKAndGoOnALaptopScreen) {
                 EXPECT_EQ(label->text().toStdString(),
                           std::string(day) == "cmbSummerStartDay" ? "Start Date:" : "End Date:");
             }
-            // No commitment file yet: the Output tab says so instead of "0".
-            EXPECT_EQ(form->findChild<QLabel*>("txtReadCmtFile")->text().toStdString(), "(none)");
+            // The commitment file label shows row 78 as stored ("0": no file yet).
+            EXPECT_EQ(form->findChild<QLabel*>("txtReadCmtFile")->text().toStdString(), "0");
             if (caption == "OK") {
                 auto* tabs = form->findChild<QTabWidget*>();
                 ASSERT_NE(tabs, nullptr);
