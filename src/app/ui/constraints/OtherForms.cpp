@@ -501,6 +501,8 @@ LineMonitoringForm::LineMonitoringForm(QWidget* parent, tq::db::Connection& db, 
     lists->addWidget(new QLabel("Branches/Lines to be monitored:"), 0, 2);
     m_left = NewList(headers);
     m_right = NewList(headers);
+    m_left->setObjectName("ListView1");
+    m_right->setObjectName("ListView2");
     SetColumnTwips(m_left, {750, 1100, 820, 1100, 500});
     SetColumnTwips(m_right, {750, 1100, 820, 1100, 500});
     lists->addWidget(m_left, 1, 0);
