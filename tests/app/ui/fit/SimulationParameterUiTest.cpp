@@ -167,6 +167,21 @@ TEST(SimulationParameterUi, MultiplierSteppersAndFilePickers) {
             click(stepper, "down");
             EXPECT_EQ(penalty->text().toStdString(), "200") << stepper;
         }
+        // A field's caption labels are enabled with the field ("Penalty:" and "$/MWh" with the
+        // multi-market box).
+        const auto labelEnabled = [&](const QString& text) {
+            for (QLabel* l : form->findChildren<QLabel*>())
+                if (l->text() == text) return l->isEnabled();
+            ADD_FAILURE() << "no label " << text.toStdString();
+            return false;
+        };
+        auto* multiMarket = form->findChild<QCheckBox*>("chkMultiMarketTrans");
+        ASSERT_NE(multiMarket, nullptr);
+        for (const bool on : {true, false}) {
+            multiMarket->setChecked(on);
+            EXPECT_EQ(labelEnabled("Penalty:"), on);
+            EXPECT_EQ(labelEnabled("$/MWh"), on);
+        }
         for (const char* box : {"chkAutoOutput", "chkPythonScript"}) form->findChild<QCheckBox*>(box)->setChecked(true);
         prompt.picks = {{"/c/a.rec", "/c/b.rec"}, {"/c/x.py", "/c/y.py"}};
         form->findChild<QPushButton*>("cmdAutoOutput")->click();
