@@ -388,8 +388,13 @@ public:
             Fill();
         });
         connect(m_grid, &QTableWidget::itemChanged, this, [this](QTableWidgetItem* item) {
-            if (m_filling || item->column() == 2) return;
+            if (m_filling) return;
             const std::string typed = item->text().toStdString();
+            if (item->column() == 2) {
+                // Typed over, the Apply cell no longer holds the tick.
+                m_tool.rows[static_cast<std::size_t>(item->row())].apply = item->text() == "\u2714";
+                return;
+            }
             if (item->column() < 2) {
                 auto& row = m_tool.rows[static_cast<std::size_t>(item->row())];
                 (item->column() == 0 ? row.area : row.type) = typed;
@@ -419,7 +424,6 @@ private:
             SetCell(m_grid, row, 0, r.area);
             SetCell(m_grid, row, 1, r.type);
             SetCell(m_grid, row, 2, r.apply ? "\u2714" : " ");
-            m_grid->item(row, 2)->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
             for (int m = 0; m < 12; ++m) {
                 const std::string& bad = r.badText[static_cast<std::size_t>(m)];
                 SetCell(m_grid, row, 3 + m,

@@ -133,10 +133,18 @@ TEST_F(FuelFormsUi, MonthlyTargetsGridEditing) {
     ASSERT_EQ(grid->rowCount(), 1);
     EXPECT_TRUE(grid->item(0, 0)->flags() & Qt::ItemIsEditable);
     EXPECT_TRUE(grid->item(0, 1)->flags() & Qt::ItemIsEditable);
-    EXPECT_FALSE(grid->item(0, 2)->flags() & Qt::ItemIsEditable);
+    EXPECT_TRUE(grid->item(0, 2)->flags() & Qt::ItemIsEditable);
     grid->item(0, 0)->setText("B2");
     ClickButton(form.get(), "CmdCheckAll");  // the grid drawn again from the targets
     EXPECT_EQ(grid->item(0, 0)->text(), "B2");
+    const QString tick = grid->item(0, 2)->text();
+    emit grid->cellClicked(0, 2);  // a click toggles the tick
+    EXPECT_EQ(grid->item(0, 2)->text(), " ");
+    emit grid->cellClicked(0, 2);
+    EXPECT_EQ(grid->item(0, 2)->text(), tick);
+    grid->item(0, 2)->setText("x");  // typed over: no longer ticked, so a click ticks it
+    emit grid->cellClicked(0, 2);
+    EXPECT_EQ(grid->item(0, 2)->text(), tick);
     form->show();
     emit grid->cellClicked(0, 5);
     EXPECT_NE(grid->viewport()->findChild<QLineEdit*>(), nullptr);  // the cell's editor is open
