@@ -180,6 +180,29 @@ TEST_F(ConstraintDialogsTest, LineMonitoringMovesOneBranchPerPress) {
     EXPECT_EQ(Dump("SELECT COUNT(*) FROM Branch WHERE LineFlowMonitored <> 0"), std::vector<std::string>{"2"});
 }
 
+// The line monitoring choices come as the tables hold them: areas and
+// regions in table order, the voltages ascending (the lowest chosen).
+TEST_F(ConstraintDialogsTest, LineMonitoringChoicesInTableOrder) {
+    m_db.ExecuteScript(
+        "INSERT INTO LoadArea (LoadAreaID, LoadAreaName, RegionID) VALUES (98, 'A0', 1);"
+        "INSERT INTO Region (RegionID, RegionName) VALUES (97, 'Aa');");
+    const std::vector<std::string> kvs = Dump("SELECT DISTINCT BaseKV FROM Bus ORDER BY BaseKV");
+    ASSERT_GE(kvs.size(), 2u);
+    std::vector<std::string> areas = Dump("SELECT LoadAreaName FROM LoadArea ORDER BY rowid");
+    std::vector<std::string> regions = Dump("SELECT RegionName FROM Region ORDER BY rowid");
+    ASSERT_EQ(areas.back(), "A0");
+    ASSERT_EQ(regions.back(), "Aa");
+    {
+        app::LineMonitoring d(m_db);
+        EXPECT_EQ(d.choices.areas, areas);
+        EXPECT_EQ(d.choices.regions, regions);
+        EXPECT_EQ(d.choices.kvs, kvs);
+        EXPECT_EQ(d.filter.kv, kvs.front());
+        EXPECT_EQ(d.filter.area, areas.front());
+    }
+    EXPECT_EQ(m_db.TransDepth(), 0);
+}
+
 // One open editor of the table below, whatever its class.
 struct OpenEditor {
     virtual ~OpenEditor() = default;

@@ -206,6 +206,32 @@ TEST_F(MonthlyAdjust, ZeroPercentSkipsTheMedianStageAndAMissingFileIsLogged) {
     EXPECT_NEAR(*std::max_element(back.sections[0].hours.begin(), back.sections[0].hours.begin() + 744), 102 * 1.05, 1.0);
 }
 
+// The targets are used as the grid shows them (two decimals); a month whose
+// present peak is 0 stops the run with the division's error and leaves the
+// file as it was.
+TEST_F(MonthlyAdjust, TargetsAsShownAndAZeroMonthStopsTheRun) {
+    const auto rows = app::MonthlyLoadAdjust::ParseCsv(
+        "h\r\nA1,MONTHLYPEAK,1234.567,2.004,3.005,4,5,6,7,8,9,10,11,12\r\n", "'t.csv'");
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].values[0], 1234.57f);
+    EXPECT_EQ(rows[0].values[1], 2.0f);
+    EXPECT_EQ(app::MonthlyLoadAdjust::FormatValue(rows[0].values[0]), "1,234.57");
+
+    std::vector<float> hours = DailyShape(2010);
+    std::fill(hours.begin() + 744, hours.begin() + 744 + 672, 0.0f);  // February
+    AddAreaProfile(1, "A1", 1, 2010, hours);
+    const std::string before = ReadAll(FilePath("Load_A1_2010.dat"));
+    auto t = Tool();
+    t.rows = app::MonthlyLoadAdjust::ParseCsv(TargetsCsv(hours), "'targets.csv'");
+    m_prompt.QueueAnswer(MsgResult::No);
+    ASSERT_TRUE(t.Adjust());
+    const auto& messages = m_prompt.Messages();
+    ASSERT_GE(messages.size(), 2u);
+    EXPECT_EQ(messages[messages.size() - 2].rfind("System error: Division by zero", 0), 0u) << messages[messages.size() - 2];
+    EXPECT_NE(messages.back().find("partially completed"), std::string::npos);
+    EXPECT_EQ(ReadAll(FilePath("Load_A1_2010.dat")), before);
+}
+
 TEST_F(MonthlyAdjust, ImpossibleTargetsRetryBoundedAndNeverEndAsCompleted) {
     const std::vector<float> hours = DailyShape(2010);
     AddAreaProfile(1, "A1", 1, 2010, hours);

@@ -76,8 +76,11 @@ TEST_F(FTRCombinationTest, StoresCheckedCandidatesAfterTheLargestID) {
     form.Display(4);
     EXPECT_EQ(form.FrameCaption(), "CRRCombination_5");
     ASSERT_EQ(form.DisplayedSinks().size(), 2u);
-    m_prompt.QueueText(" 0.5 ");
+    // The cell shows the answer as typed (trimmed) until the candidate is displayed again.
+    m_prompt.QueueText(" 0.50 ");
     ASSERT_TRUE(form.EditWeight(true, 1));
+    EXPECT_EQ(form.DisplayedSinks()[1].cells[3], "0.50");
+    form.Display(4);
     EXPECT_EQ(form.DisplayedSinks()[1].cells[3], "0.5");
     ASSERT_TRUE(form.AddSelected());
     EXPECT_EQ(Text("SELECT GROUP_CONCAT(ID || ':' || Name || ':' || TimePattern || ':' || FTRType || ':' || FTRMW) "

@@ -97,6 +97,11 @@ TEST_F(WheelingTest, MovesBetweenTheLists) {
     m_prompt.QueueAnswer(MsgResult::No);
     EXPECT_FALSE(e.AddRegions(false));
     EXPECT_EQ(e.fromList.size(), 2u);
+    // The question: Yes and No, its title, no icon.
+    ASSERT_FALSE(m_prompt.Shown().empty());
+    EXPECT_EQ(m_prompt.Shown().back().title, "Confirm delete");
+    EXPECT_EQ(m_prompt.Shown().back().icon, MsgIcon::None);
+    EXPECT_EQ(m_prompt.Shown().back().buttons, MsgButtons::YesNo);
     m_prompt.QueueAnswer(MsgResult::Yes);  // asked once for both areas
     ASSERT_TRUE(e.AddRegions(false));
     ASSERT_EQ(e.fromList.size(), 1u);

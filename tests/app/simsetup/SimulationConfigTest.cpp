@@ -29,6 +29,31 @@ TEST_F(SimulationConfigTest, LoadingCompletesAndRewritesRows) {
     EXPECT_EQ(cfg.Get("cmbLookAhead"), "-1");
 }
 
+// The market type shows as two boxes; real-time only disables the day-ahead box.
+TEST_F(SimulationConfigTest, MarketTypeBoxes) {
+    const struct {
+        const char* stored;
+        const char* dayAhead;
+        const char* realTime;
+        bool dayAheadEnabled;
+        const char* caption;
+    } cases[] = {
+        {"0", "0", "0", true, "Simulation Configuration"},
+        {"1", "1", "0", true, "Simulation Control - Running Day-Ahead Market Simulation..."},
+        {"2", "0", "1", false, "Simulation Control - Running Real-Time Market Simulation..."},
+        {"3", "1", "1", true, "Simulation Control - Running Day-Ahead Market Simulation..."},
+    };
+    for (const auto& k : cases) {
+        SetRow(16, "Market Type", k.stored);
+        SimulationConfig cfg;
+        cfg.Load(context.CaseConnection);
+        EXPECT_EQ(cfg.Get("chkDayAheadMarketSelection"), k.dayAhead) << k.stored;
+        EXPECT_EQ(cfg.Get("chkRealTimeMarketSelection"), k.realTime) << k.stored;
+        EXPECT_EQ(cfg.Enabled("chkDayAheadMarketSelection"), k.dayAheadEnabled) << k.stored;
+        EXPECT_EQ(cfg.Caption(), k.caption) << k.stored;
+    }
+}
+
 // The multiplier field is kept within 0.8-1.0 when left and by its
 // stepper; the load-shedding penalties step by 100, never below 0.
 TEST(SimulationConfigFields, MultiplierRangeAndSteppers) {

@@ -701,6 +701,27 @@ TEST_F(AreaFormsUi, CombinedRegionsAndTheirAreasExcludeEachOther) {
     EXPECT_EQ(m_prompt.PendingAnswers(), 0u);
 }
 
+// The editor's three lists take their widths; a member region that has
+// become external goes back to the free regions marked "Yes".
+TEST_F(AreaFormsUi, CombinedEditorListWidthsAndExternalText) {
+    Db().ExecuteScript(
+        "INSERT INTO CombinedAreaRegion (CombinedAreaRegionID, Name) VALUES (1, 'C1');"
+        "INSERT INTO CombinedAreaRegionDefinition (CombinedAreaRegionID, Type, AreaOrRegionID) VALUES (1, 1, 2);"
+        "UPDATE Region SET ExternalSys = -1 WHERE RegionID = 2;");
+    ui::CombinedEditForm form(*m_env, 1, "C1");
+    const std::pair<QTreeWidget*, std::vector<int>> lists[] = {
+        {form.AreaList(), {1250, 1400}}, {form.AssignedList(), {1250, 1000, 1400}}, {form.RegionList(), {1250, 1400}}};
+    for (const auto& [list, twips] : lists)
+        for (std::size_t c = 0; c < twips.size(); ++c)
+            EXPECT_EQ(list->columnWidth(static_cast<int>(c)), twips[c] / 15) << list->objectName().toStdString() << c;
+    ASSERT_EQ(Texts(form.RegionList()), QStringList{"North"});
+    EXPECT_EQ(form.RegionList()->topLevelItem(0)->text(1), "No");
+    SelectRows(form.AssignedList(), {0});
+    form.Button("btnRegionDelete")->click();
+    ASSERT_EQ(Texts(form.RegionList()), (QStringList{"North", "South"}));
+    EXPECT_EQ(form.RegionList()->topLevelItem(1)->text(1), "Yes");
+}
+
 // Adding all regions asks about their assigned areas once; No ends the click
 // and keeps the regions added before it. A member whose area or region is
 // gone is not listed.

@@ -19,19 +19,22 @@ constexpr const char* kAreaFrom =
 
 }  // namespace
 
-void BranchChoices::Load(tq::db::Connection& db) {
+void BranchChoices::Load(tq::db::Connection& db, bool asStored) {
     areas.clear();
     regions.clear();
     kvs.clear();
     {
-        tq::db::Statement st = db.Prepare("SELECT DISTINCT LoadAreaName FROM LoadArea ORDER BY LoadAreaName");
+        tq::db::Statement st = db.Prepare(asStored ? "SELECT LoadAreaName FROM LoadArea ORDER BY rowid"
+                                                   : "SELECT DISTINCT LoadAreaName FROM LoadArea ORDER BY LoadAreaName");
         while (st.Step()) areas.push_back(st.GetText(0));
     }
     {
-        tq::db::Statement st = db.Prepare("SELECT DISTINCT RegionName FROM Region ORDER BY RegionName");
+        tq::db::Statement st = db.Prepare(asStored ? "SELECT RegionName FROM Region ORDER BY rowid"
+                                                   : "SELECT DISTINCT RegionName FROM Region ORDER BY RegionName");
         while (st.Step()) regions.push_back(st.GetText(0));
     }
-    tq::db::Statement st = db.Prepare("SELECT DISTINCT BaseKV FROM Bus ORDER BY BaseKV DESC");
+    tq::db::Statement st = db.Prepare(asStored ? "SELECT DISTINCT BaseKV FROM Bus ORDER BY BaseKV"
+                                               : "SELECT DISTINCT BaseKV FROM Bus ORDER BY BaseKV DESC");
     while (st.Step()) kvs.push_back(st.GetValue(0).AsText());
 }
 

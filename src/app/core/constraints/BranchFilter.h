@@ -31,10 +31,10 @@ inline const std::vector<std::string>& BranchFilterNames() {
 }
 
 struct BranchChoices {
-    std::vector<std::string> areas;    // by name
-    std::vector<std::string> regions;  // by name
-    std::vector<std::string> kvs;      // descending
-    void Load(tq::db::Connection& db);
+    std::vector<std::string> areas;    // by name (as stored: table order)
+    std::vector<std::string> regions;  // by name (as stored: table order)
+    std::vector<std::string> kvs;      // descending (as stored: ascending)
+    void Load(tq::db::Connection& db, bool asStored = false);
 };
 
 struct BranchFilter {

@@ -69,7 +69,8 @@ LineMonitoring::LineMonitoring(tq::db::Connection& db) : m_db(db) {
         r.ckt = st.GetText(5);
         selection.push_back(std::move(r));
     }
-    choices.Load(m_db);
+    // The choice lists as the tables hold them; the voltages ascending.
+    choices.Load(m_db, true);
     if (!choices.areas.empty()) filter.area = filter.fromArea = filter.toArea = choices.areas.front();
     if (!choices.regions.empty()) filter.region = filter.fromRegion = filter.toRegion = choices.regions.front();
     if (!choices.kvs.empty()) filter.kv = choices.kvs.front();
@@ -125,7 +126,7 @@ void LineMonitoring::RemoveFirst() {
 
 void LineMonitoring::RemoveAll() { selection.clear(); }
 
-bool LineMonitoring::Ok(Prompt& prompt) {
+bool LineMonitoring::Ok(Prompt& prompt, const std::function<void()>& pointerBack) {
     if (!m_open) return true;
     try {
         std::string ids = "[";
@@ -141,6 +142,7 @@ bool LineMonitoring::Ok(Prompt& prompt) {
         m_open = false;
         return true;
     } catch (const std::exception& e) {
+        if (pointerBack) pointerBack();
         prompt.MessageBox(e.what());
         return false;
     }

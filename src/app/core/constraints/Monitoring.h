@@ -61,7 +61,8 @@ public:
     void RemoveAll();
     // Writes only the flags that differ from the list: a branch kept in it
     // keeps its stored flag.
-    bool Ok(Prompt& prompt);
+    // pointerBack runs before an error is shown (the caller's hourglass).
+    bool Ok(Prompt& prompt, const std::function<void()>& pointerBack = {});
     // Asks first; true when the dialog closes (rolled back).
     bool Cancel(Prompt& prompt);
     void Abandon();

@@ -74,7 +74,10 @@ std::vector<MonthlyTargetRow> MonthlyLoadAdjust::ParseCsv(const std::string& tex
             if (!IsNumericText(f[2 + m]))
                 throw EEIFormatError(where + " line " + std::to_string(number) + ": the value of month " +
                                      std::to_string(m + 1) + " ('" + f[2 + m] + "') is not a number.");
-            row.values[m] = std::strtof(f[2 + m].c_str(), nullptr);
+            // The grid shows the value as "##,##0.00" and the adjustment reads it back from there.
+            std::string shown = FormatValue(std::strtof(f[2 + m].c_str(), nullptr));
+            shown.erase(std::remove(shown.begin(), shown.end(), ','), shown.end());
+            row.values[m] = std::strtof(shown.c_str(), nullptr);
         }
         out.push_back(row);
     }
@@ -175,12 +178,16 @@ bool MonthlyLoadAdjust::Adjust() {
                     pm = std::max(pm, v);
                     em += v;
                 }
+                // The ratios below divide by the month's present peak and energy.
+                if (pm == 0 || em == 0)
+                    throw std::domain_error("Division by zero: '" + path + "' month " + std::to_string(m) + " has a " +
+                                            (pm == 0 ? "peak" : "energy") + " of 0");
                 float pt = peakRow ? peakRow->values[m - 1] : 0.0f;
                 double et = energyRow ? energyRow->values[m - 1] * 1000.0 : 0.0;
-                if (!peakRow) pt = static_cast<float>(et * pm / (em > 0 ? em : 1));
-                if (!energyRow) et = pt * em / (pm > 0 ? pm : 1);
-                const double rp = pt / (pm > 0 ? pm : 1.0);
-                const double re = et / (em > 0 ? em : 1.0);
+                if (!peakRow) pt = static_cast<float>(et * pm / em);
+                if (!energyRow) et = pt * em / pm;
+                const double rp = pt / pm;
+                const double re = et / em;
                 const std::string prefix = "For '" + area + "' month " + std::to_string(m) +
                                            " using medium load has maximum adjustment with peak adjust = " +
                                            GeneralDouble(rp) + " and energy adjust = ";

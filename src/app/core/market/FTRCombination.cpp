@@ -39,6 +39,7 @@ std::vector<std::vector<long>> FTRCombination::ListSubsets(int n, const std::vec
 bool FTRCombination::Create() {
     candidates.clear();
     displayed = -1;
+    m_typedWeights.clear();
     const auto checked = [](const std::vector<ListRow>& rows, const std::vector<char>& flags) {
         std::vector<long> ids;
         for (std::size_t i = 0; i < rows.size(); ++i)
@@ -117,6 +118,7 @@ std::string FTRCombination::FrameCaption() const {
 
 void FTRCombination::Display(int index) {
     if (candidates.empty()) return;
+    m_typedWeights.clear();
     displayed = index >= 0 && index < static_cast<int>(candidates.size()) ? index : 0;
 }
 
@@ -130,7 +132,9 @@ std::vector<ListRow> FTRCombination::Rows(bool sink) const {
     for (std::size_t i = 0; i < ids.size(); ++i)
         for (const ListRow& a : avail)
             if (a.cells[0] == std::to_string(ids[i])) {
-                rows.push_back({{a.cells[0], a.cells[1], a.cells[2], FormatSingle(weights[i])}});
+                const auto typed = m_typedWeights.find({sink, ids[i]});
+                rows.push_back({{a.cells[0], a.cells[1], a.cells[2],
+                                 typed != m_typedWeights.end() ? typed->second : FormatSingle(weights[i])}});
                 break;
             }
     // The list shows them sorted by the text of their first column.
@@ -162,6 +166,7 @@ bool FTRCombination::EditWeight(bool sink, int row) {
     auto& weights = sink ? c.sinkWeights : c.sourceWeights;
     for (std::size_t i = 0; i < ids.size(); ++i)
         if (ids[i] == id) weights[i] = static_cast<float>(*v);
+    m_typedWeights[{sink, id}] = Trim(*answer);
     return true;
 }
 

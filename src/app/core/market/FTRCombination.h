@@ -7,6 +7,8 @@
 #pragma once
 
 #include <functional>
+#include <map>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -73,6 +75,9 @@ private:
     // title); the displayed candidate stays displayed.
     void OrderCandidates(const std::function<void(std::vector<ListRow>&)>& order);
 
+    // Weight cells edited since the candidate was displayed show the answer
+    // as typed (trimmed), keyed by sink flag and PNode ID.
+    std::map<std::pair<bool, long>, std::string> m_typedWeights;
     tq::db::Connection& m_db;
     Prompt& m_prompt;
 };

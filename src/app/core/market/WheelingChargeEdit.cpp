@@ -236,7 +236,7 @@ bool WheelingChargeEdit::AddRegions(bool toSide) {
             if (!asked) {
                 if (!m_prompt.Question("There are areas in the same region. Are you sure you want to delete those "
                                        "areas?",
-                                       MsgIcon::Question, "Confirm delete"))
+                                       MsgIcon::None, "Confirm delete"))
                     return false;
                 asked = true;
             }

@@ -301,6 +301,7 @@ void SimulationConfig::Load(db::Connection& db) {
                        {4, "4 - Canceled"}};
 
     values.clear();
+    dayAheadDisabled = false;
     for (const ControlRow& c : kControls) {
         const std::string raw = ReadRow(db, c).value_or("");
         const std::string t = Trim(raw);
@@ -338,6 +339,7 @@ void SimulationConfig::Load(db::Connection& db) {
             const long m = ToLong(t);
             values["chkDayAheadMarketSelection"] = (m == 1 || m == 3) ? "1" : "0";
             values["chkRealTimeMarketSelection"] = (m == 2 || m == 3) ? "1" : "0";
+            dayAheadDisabled = m == 2;
             break;
         }
         case Codec::DevStatus: values[c.control] = std::to_string(DevStatusIndex(ToLong(raw))); break;
@@ -363,6 +365,7 @@ bool SimulationConfig::Enabled(const std::string& c) const {
     if (c == "cmdReadComt" || c == "txtReadCmtFile") return Ticked("chkReadComt");
     if (c == "cmdAutoOutput" || c == "txtAutoOutput") return Ticked("chkAutoOutput");
     if (c == "cmdPythonScript" || c == "txtPythonScript") return Ticked("chkPythonScript");
+    if (c == "chkDayAheadMarketSelection") return !dayAheadDisabled;
     return true;
 }
 

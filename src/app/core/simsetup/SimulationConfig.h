@@ -42,6 +42,8 @@ public:
     ControlValues values;
     // Development statuses offered (identifier, text), in list order.
     std::vector<std::pair<long, std::string>> devStatuses;
+    // A stored real-time-only market type leaves the day-ahead box disabled.
+    bool dayAheadDisabled = false;
 
     std::string Get(const std::string& control) const;
     bool Ticked(const std::string& control) const { return Get(control) == "1"; }

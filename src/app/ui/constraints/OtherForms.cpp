@@ -17,11 +17,14 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include <optional>
+
 #include "app/core/shell/AppContext.h"
 #include "app/core/shell/ShellErrors.h"
 #include "app/prompt/Prompt.h"
 #include "app/ui/constraints/ConstraintWidgets.h"
 #include "app/ui/network/NetworkWidgets.h"
+#include "app/ui/shell/BusyPointer.h"
 #include "app/ui/shell/FitColumns.h"
 
 namespace tq::ui {
@@ -487,6 +490,7 @@ LineMonitoringForm::LineMonitoringForm(QWidget* parent, tq::db::Connection& db, 
     connect(m_method, &QComboBox::currentIndexChanged, m_panels, &QStackedWidget::setCurrentIndex);
     AddButton(top, this, "cmdShowList", "Show List", [this] {
         Pull();
+        const BusyPointer busy;
         m_core.ShowList(m_prompt);
         Show();
     });
@@ -497,6 +501,10 @@ LineMonitoringForm::LineMonitoringForm(QWidget* parent, tq::db::Connection& db, 
     lists->addWidget(new QLabel("Branches/Lines to be monitored:"), 0, 2);
     m_left = NewList(headers);
     m_right = NewList(headers);
+    m_left->setObjectName("ListView1");
+    m_right->setObjectName("ListView2");
+    SetColumnTwips(m_left, {750, 1100, 820, 1100, 500});
+    SetColumnTwips(m_right, {750, 1100, 820, 1100, 500});
     lists->addWidget(m_left, 1, 0);
     lists->addWidget(m_right, 1, 2);
     auto* moves = new QVBoxLayout;
@@ -519,7 +527,11 @@ LineMonitoringForm::LineMonitoringForm(QWidget* parent, tq::db::Connection& db, 
     auto* bottom = new QHBoxLayout;
     bottom->addStretch();
     AddButton(bottom, this, "cmdOK", "OK", [this] {
-        if (m_core.Ok(m_prompt)) accept();
+        std::optional<BusyPointer> busy;
+        busy.emplace();
+        const bool ok = m_core.Ok(m_prompt, [&busy] { busy.reset(); });
+        busy.reset();
+        if (ok) accept();
     });
     AddButton(bottom, this, "cmdCancel", "Cancel", [this] { reject(); });
     // Cancel, the window frame and Escape ask before rolling back.

@@ -323,7 +323,8 @@ public:
         QStringList headers{"Area Name", "Type", "Apply"};
         for (int m = 1; m <= 12; ++m) headers << QString::number(m);
         m_grid = MakeTable(this, headers, "PeakAndEnergyGrid");
-        m_grid->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::AnyKeyPressed);
+        // A key press edits the current cell (name and type included); a click edits a month cell.
+        m_grid->setEditTriggers(QAbstractItemView::AnyKeyPressed);
         AcceptCellKeys(m_grid);
         // Widths in twips: area name 1500, type 1400, the tick and the months 800.
         for (int c = 0; c < 15; ++c) m_grid->setColumnWidth(c, (c == 0 ? 1500 : c == 1 ? 1400 : 800) / 15);
@@ -378,13 +379,27 @@ public:
             m_dir->setText(Qs(*folder));
         });
         connect(m_grid, &QTableWidget::cellClicked, this, [this](int row, int column) {
+            if (column >= 3) {
+                if (QTableWidgetItem* item = m_grid->item(row, column)) m_grid->editItem(item);
+                return;
+            }
             if (column != 2) return;
             m_tool.rows[static_cast<std::size_t>(row)].apply = !m_tool.rows[static_cast<std::size_t>(row)].apply;
             Fill();
         });
         connect(m_grid, &QTableWidget::itemChanged, this, [this](QTableWidgetItem* item) {
-            if (m_filling || item->column() < 3) return;
+            if (m_filling) return;
             const std::string typed = item->text().toStdString();
+            if (item->column() == 2) {
+                // Typed over, the Apply cell no longer holds the tick.
+                m_tool.rows[static_cast<std::size_t>(item->row())].apply = item->text() == "\u2714";
+                return;
+            }
+            if (item->column() < 2) {
+                auto& row = m_tool.rows[static_cast<std::size_t>(item->row())];
+                (item->column() == 0 ? row.area : row.type) = typed;
+                return;
+            }
             std::string text = typed;
             text.erase(std::remove(text.begin(), text.end(), ','), text.end());
             auto& row = m_tool.rows[static_cast<std::size_t>(item->row())];
@@ -409,7 +424,6 @@ private:
             SetCell(m_grid, row, 0, r.area);
             SetCell(m_grid, row, 1, r.type);
             SetCell(m_grid, row, 2, r.apply ? "\u2714" : " ");
-            for (int c : {0, 1, 2}) m_grid->item(row, c)->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
             for (int m = 0; m < 12; ++m) {
                 const std::string& bad = r.badText[static_cast<std::size_t>(m)];
                 SetCell(m_grid, row, 3 + m,

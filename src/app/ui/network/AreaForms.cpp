@@ -4,6 +4,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGridLayout>
+#include <QHeaderView>
 #include <QDoubleValidator>
 #include <QFormLayout>
 #include <QGroupBox>
@@ -781,6 +782,9 @@ CombinedEditForm::CombinedEditForm(NetworkEnv& env, long long combinedId, const 
     m_regionView = MakeList({"Region Name", "External"}, this);
     m_regionView->setObjectName("ListView3");
     for (QTreeWidget* v : {m_areaView, m_assignedView, m_regionView}) v->setSortingEnabled(false);
+    SetColumnTwips(m_areaView, {1250, 1400});
+    SetColumnTwips(m_assignedView, {1250, 1000, 1400});
+    SetColumnTwips(m_regionView, {1250, 1400});
     SortOnHeaderClick(m_areaView, m_lists.areas, m_areaSort, [this] { Show(); });
     SortOnHeaderClick(m_assignedView, m_lists.assigned, m_assignedSort, [this] { Show(); });
     // Each list under its label.
@@ -854,9 +858,10 @@ void CombinedEditForm::Show() {
     for (app::ListRow& r : m_lists.areas) r.sub = m_lists.areaRegion[r.key];  // an area back from the members
     // "Assigned Region" of a member: an area's region, a region's own name.
     for (app::ListRow& r : m_lists.assigned) r.more = {r.sub == "Area" ? m_lists.areaRegion[r.key] : r.text};
-    // Only study-system regions are offered, so "External" reads "No"
-    // (moving a region in marks it "Region" again).
-    for (app::ListRow& r : m_lists.regions) r.sub = "No";
+    // "External" from the region's ExternalSys (a member region that has
+    // become external comes back as "Yes"; moving a region in marks it
+    // "Region" again).
+    for (app::ListRow& r : m_lists.regions) r.sub = m_lists.regionExternal[r.key] ? "Yes" : "No";
     // The three lists are sorted (the regions' by their name).
     KeepSorted(m_lists.areas, m_areaSort);
     KeepSorted(m_lists.assigned, m_assignedSort);
@@ -903,7 +908,8 @@ ReserveGroupForm::ReserveGroupForm(NetworkEnv& env, long long regionId, const st
     list->addWidget(new QLabel("Shared reserve groups for this region:"));
     m_groups = MakeList({"Reserve Group Name", "Assigned Region"}, this);
     m_groups->setObjectName("ListView3");
-    EnableHeaderSort(m_groups);
+    // Sorted by name; its headers sort nothing.
+    m_groups->header()->setSectionsClickable(false);
     SetColumnTwips(m_groups, {1800, 1400});
     list->addWidget(m_groups, 1);
     auto* groupButtons = new QHBoxLayout;

@@ -155,7 +155,7 @@ const std::vector<ControlDef>& Controls() {
         {"Transmission", "Shift Factors", "chkBaseFlow", "Re-calculate Base Flow", Kind::Check, {}},
         {"Transmission", "Shift Factors", "chkResetBaseFlow", "Reset Base Flow", Kind::Check, {}},
         {"Transmission", "Multi-Market (Region) Simulation", "chkMultiMarketTrans", "Model MM transactions", Kind::Check, {}},
-        {"Transmission", "Multi-Market (Region) Simulation", "txtPenaltyMCA", "Penalty: ($/MWh)", Kind::Text, {}},
+        {"Transmission", "Multi-Market (Region) Simulation", "txtPenaltyMCA", "Penalty:", Kind::Text, {}},
         {"Transmission", "Loss Options", "cmbLossOption", "Loss Model", Kind::Combo, {"No Loss Model", "Use Loss Model"}},
         {"Transmission", "Loss Options", "chkDistrRefBus", "Distr. Ref. Bus", Kind::Check, {}},
         {"Transmission", "Loss Options", "ChkDeleLs", "Remove Losses in Loads", Kind::Check, {}},
@@ -188,7 +188,7 @@ const std::vector<ControlDef>& Controls() {
         {"Ancillary Services", "Ancillary Services And Penalty", "chkAS5", "Load Following Up", Kind::Check, {}},
         {"Ancillary Services", "Ancillary Services And Penalty", "txtASPenalty5", "($/MWh)", Kind::Text, {}},
         {"Output", "Retrieve Pre-Simulated Data", "chkReadComt", "Read CMD", Kind::Check, {}},
-        {"Output", "Retrieve Pre-Simulated Data", "txtReadCmtFile", "Commitment file:", Kind::Label, {}},
+        {"Output", "Retrieve Pre-Simulated Data", "txtReadCmtFile", "", Kind::Label, {}},
         {"Output", "Retrieve Pre-Simulated Data", "chkSaveCommitment", "Save CMD", Kind::Check, {}},
         {"Output", "Automatic Post-processing", "chkAutoOutput", "Enable", Kind::Check, {}},
         {"Output", "Automatic Post-processing", "txtAutoOutput", "", Kind::Text, {}},
@@ -265,6 +265,8 @@ void SimsetupForms::Impl::ShowConfiguration(const app::FormRequest& request) {
     auto* tabs = new QTabWidget(&dialog);
     top->addWidget(tabs);
     std::map<std::string, QWidget*> widgets;
+    // The caption labels of the fields, enabled with their fields.
+    std::map<std::string, std::vector<QLabel*>> captions;
     std::map<std::string, QGridLayout*> frames;
     std::map<std::string, QWidget*> pages;
     bool filling = false;
@@ -311,8 +313,15 @@ void SimsetupForms::Impl::ShowConfiguration(const app::FormRequest& request) {
                 QObject::connect(e, &QLineEdit::textEdited, &dialog, [&changed, name = std::string(d.name)](const QString& t) {
                     changed(name, t.toStdString());
                 });
-                g->addWidget(new QLabel(d.caption), row, 0);
+                auto* label = new QLabel(d.caption);
+                captions[d.name].push_back(label);
+                g->addWidget(label, row, 0);
                 g->addWidget(e, row, 1);
+                if (std::string(d.name) == "txtPenaltyMCA") {
+                    auto* unit = new QLabel("$/MWh");
+                    captions[d.name].push_back(unit);
+                    g->addWidget(unit, row, 2);
+                }
                 w = e;
                 break;
             }
@@ -328,7 +337,9 @@ void SimsetupForms::Impl::ShowConfiguration(const app::FormRequest& request) {
                     // A summer day list sits beside its month, under the month's caption.
                     g->addWidget(c, row - 1, 2);
                 } else {
-                    g->addWidget(new QLabel(d.caption), row, 0);
+                    auto* label = new QLabel(d.caption);
+                    captions[d.name].push_back(label);
+                    g->addWidget(label, row, 0);
                     g->addWidget(c, row, 1);
                 }
                 w = c;
@@ -468,10 +479,11 @@ void SimsetupForms::Impl::ShowConfiguration(const app::FormRequest& request) {
                     cb->setCurrentIndex(i ? static_cast<int>(*i) : -1);
                 }
             } else if (auto* l = qobject_cast<QLabel*>(w)) {
-                // Row 78 holds "0" while no commitment file is named.
-                l->setText(name == "txtReadCmtFile" && app::Trim(v) == "0" ? QString("(none)") : Q(v));
+                l->setText(Q(v));
             }
             w->setEnabled(logic.Enabled(name));
+            if (auto it = captions.find(name); it != captions.end())
+                for (QLabel* label : it->second) label->setEnabled(w->isEnabled());
         }
         filling = false;
     };

@@ -298,11 +298,10 @@ void ShowDebugTool(QWidget* parent, app::AppContext& context, app::Prompt& promp
             const auto& e = entries[i];
             QStringList texts{Q(e.text)};
             for (std::size_t c = 1; c < columns.size(); ++c) texts << Q(e.cols[c - 1]);
-            auto* item = new QTreeWidgetItem(texts);
+            auto* item = AddSortRow(list, texts);
             item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
             item->setCheckState(0, Qt::Unchecked);
             item->setData(0, Qt::UserRole, static_cast<int>(i));
-            list->addTopLevelItem(item);
             lines->addItem(Q(e.line));
         }
         if (lines->count() > 0) lines->setCurrentIndex(0);
@@ -320,7 +319,7 @@ void ShowDebugTool(QWidget* parent, app::AppContext& context, app::Prompt& promp
         QObject::connect(b, &QRadioButton::toggled, &d, [&, kind, columns, lmp](bool on) {
             if (!on) return;
             readHour();
-            std::string msg;
+            // A result file that cannot be read leaves its list empty, unreported.
             if (lmp) {
                 if (std::string(kind) == "Generator") {
                     // The generator files must be there; the check also
@@ -332,11 +331,10 @@ void ShowDebugTool(QWidget* parent, app::AppContext& context, app::Prompt& promp
                     }
                     logic.UseSaveGeneratorKey(context.SaveGeneratorKey);
                 }
-                msg = logic.FillLMPList(kind);
+                logic.FillLMPList(kind);
             } else {
-                msg = logic.FillFlowList(kind);
+                logic.FillFlowList(kind);
             }
-            if (!msg.empty()) prompt.MessageBox(msg);
             fillList(lmp ? lmpList : flowList, lmp ? lmpLines : flowLines, lmp ? logic.lmpList : logic.flowList,
                      columns);
         });

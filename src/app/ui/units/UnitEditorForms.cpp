@@ -335,6 +335,9 @@ HydroGeneratorForm::HydroGeneratorForm(UnitsEnv& env)
     connect(m_schedules->TypeBox(), qOverload<int>(&QComboBox::activated), this, [this, costBox](int index) {
         costBox->setTitle(m_schedules->TypeBox()->itemText(index));
     });
+    // Loading chose the first data type, and the frame shows its name.
+    costBox->setObjectName("frameCost");
+    costBox->setTitle(m_schedules->TypeBox()->currentText());
     layout->addWidget(costBox, 1);
 
     auto* buttons = new QHBoxLayout;

@@ -304,6 +304,13 @@ TEST_F(ConstraintFormsUi, EditorListsHaveTheirColumnWidths) {
         m_prompt.QueueAnswer(app::MsgResult::Yes);
         branches.close();
     }
+    {
+        ui::LineMonitoringForm lines(nullptr, Db(), m_prompt);
+        check(&lines, "ListView1", {750, 1100, 820, 1100, 500});
+        check(&lines, "ListView2", {750, 1100, 820, 1100, 500});
+        m_prompt.QueueAnswer(app::MsgResult::Yes);
+        lines.close();
+    }
     ui::NomogramEditorForm nomogram(nullptr, Db(), 1, "N1", true, m_prompt);
     check(&nomogram, "ListItem", {2400, 1000, 1000});
     for (const char* name : {"ListGenerator", "ListGeneratorAS_Down", "ListGeneratorAS_Up"})

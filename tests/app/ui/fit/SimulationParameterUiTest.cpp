@@ -85,8 +85,8 @@ TEST(SimulationParameterScreenshot, TheFormShowsOKAndGoOnALaptopScreen) {
                 EXPECT_EQ(label->text().toStdString(),
                           std::string(day) == "cmbSummerStartDay" ? "Start Date:" : "End Date:");
             }
-            // No commitment file yet: the Output tab says so instead of "0".
-            EXPECT_EQ(form->findChild<QLabel*>("txtReadCmtFile")->text().toStdString(), "(none)");
+            // The commitment file label shows row 78 as stored ("0": no file yet).
+            EXPECT_EQ(form->findChild<QLabel*>("txtReadCmtFile")->text().toStdString(), "0");
             if (caption == "OK") {
                 auto* tabs = form->findChild<QTabWidget*>();
                 ASSERT_NE(tabs, nullptr);
@@ -166,6 +166,21 @@ TEST(SimulationParameterUi, MultiplierSteppersAndFilePickers) {
             click(stepper, "down");
             click(stepper, "down");
             EXPECT_EQ(penalty->text().toStdString(), "200") << stepper;
+        }
+        // A field's caption labels are enabled with the field ("Penalty:" and "$/MWh" with the
+        // multi-market box).
+        const auto labelEnabled = [&](const QString& text) {
+            for (QLabel* l : form->findChildren<QLabel*>())
+                if (l->text() == text) return l->isEnabled();
+            ADD_FAILURE() << "no label " << text.toStdString();
+            return false;
+        };
+        auto* multiMarket = form->findChild<QCheckBox*>("chkMultiMarketTrans");
+        ASSERT_NE(multiMarket, nullptr);
+        for (const bool on : {true, false}) {
+            multiMarket->setChecked(on);
+            EXPECT_EQ(labelEnabled("Penalty:"), on);
+            EXPECT_EQ(labelEnabled("$/MWh"), on);
         }
         for (const char* box : {"chkAutoOutput", "chkPythonScript"}) form->findChild<QCheckBox*>(box)->setChecked(true);
         prompt.picks = {{"/c/a.rec", "/c/b.rec"}, {"/c/x.py", "/c/y.py"}};

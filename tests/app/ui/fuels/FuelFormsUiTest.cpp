@@ -117,6 +117,40 @@ TEST_F(FuelFormsUi, MenuEntriesOpenTheirForms) {
         EXPECT_TRUE(m_openers.Has(form)) << form;
 }
 
+// The monthly targets grid: a key press edits any cell (the area name kept
+// for the adjustment), a click edits a month cell, the Apply cell toggles.
+TEST_F(FuelFormsUi, MonthlyTargetsGridEditing) {
+    {
+        std::ofstream csv(m_folder + "/targets.csv");
+        csv << "Area,Type,1,2,3,4,5,6,7,8,9,10,11,12\nA1,MONTHLYPEAK,1,2,3,4,5,6,7,8,9,10,11,12\n";
+    }
+    auto form = ui::MakeFuelForm(*m_env, app::FormRequest{"frmLoadDataAdjust", "", {}});
+    ASSERT_NE(form, nullptr);
+    m_prompt.QueuePath(m_folder + "/targets.csv");
+    ClickButton(form.get(), "cmdLoad");
+    auto* grid = form->findChild<QTableWidget*>("PeakAndEnergyGrid");
+    ASSERT_NE(grid, nullptr);
+    ASSERT_EQ(grid->rowCount(), 1);
+    EXPECT_TRUE(grid->item(0, 0)->flags() & Qt::ItemIsEditable);
+    EXPECT_TRUE(grid->item(0, 1)->flags() & Qt::ItemIsEditable);
+    EXPECT_TRUE(grid->item(0, 2)->flags() & Qt::ItemIsEditable);
+    grid->item(0, 0)->setText("B2");
+    ClickButton(form.get(), "CmdCheckAll");  // the grid drawn again from the targets
+    EXPECT_EQ(grid->item(0, 0)->text(), "B2");
+    const QString tick = grid->item(0, 2)->text();
+    emit grid->cellClicked(0, 2);  // a click toggles the tick
+    EXPECT_EQ(grid->item(0, 2)->text(), " ");
+    emit grid->cellClicked(0, 2);
+    EXPECT_EQ(grid->item(0, 2)->text(), tick);
+    grid->item(0, 2)->setText("x");  // typed over: no longer ticked, so a click ticks it
+    emit grid->cellClicked(0, 2);
+    EXPECT_EQ(grid->item(0, 2)->text(), tick);
+    form->show();
+    emit grid->cellClicked(0, 5);
+    EXPECT_NE(grid->viewport()->findChild<QLineEdit*>(), nullptr);  // the cell's editor is open
+    form->close();
+}
+
 TEST_F(FuelFormsUi, AddingAFuelOpensThePriceEditorInNewMode) {
     auto list = ui::MakeFuelForm(*m_env, app::FormRequest{"AllFuelEditForm", "Fuel", {}});
     m_prompt.QueueText("Gas");

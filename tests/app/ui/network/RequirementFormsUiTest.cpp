@@ -13,6 +13,8 @@
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QTableView>
+#include <QHeaderView>
+#include <QTest>
 #include <QDialog>
 #include <fstream>
 
@@ -380,6 +382,11 @@ TEST_F(RequirementFormsUi, GroupListShowsTheAssignedRegion) {
     EXPECT_EQ(groups->topLevelItem(1)->text(1), "None");
     EXPECT_EQ(groups->columnWidth(0), 120);  // 1800 and 1400 twips
     EXPECT_EQ(groups->columnWidth(1), 93);
+    // The group list stays sorted by name; a header click sorts nothing.
+    QTest::mouseClick(groups->header()->viewport(), Qt::LeftButton, {},
+                      QPoint(groups->header()->sectionPosition(1) + 5, 5));
+    EXPECT_EQ(groups->topLevelItem(0)->text(0), "G1");
+    EXPECT_EQ(groups->sortColumn(), 0);
     // Several rows may be selected; Delete acts on the current one, the new G3.
     EXPECT_EQ(groups->selectionMode(), QAbstractItemView::ExtendedSelection);
     groups->topLevelItem(0)->setSelected(true);

@@ -372,7 +372,12 @@ TEST(SimsetupUi, AnalyticalToolListsKeepTheYearOfTheLastAnalysis) {
         // still reads the 2020 files.
         TypeDate(date, "1/1/2021");
         EXPECT_EQ(hour->text(), "1");
+        // No area file: the area list stays empty and nothing is reported.
+        const std::size_t shown = prompt.Messages().size();
         area->click();
+        EXPECT_EQ(lmpLines->count(), 0);
+        EXPECT_EQ(lmpList->topLevelItemCount(), 0);
+        EXPECT_EQ(prompt.Messages().size(), shown);
         bus->click();
         ASSERT_EQ(lmpLines->count(), 1);
         EXPECT_EQ(lmpLines->itemText(0), "100      B100  230 kV");

@@ -2,6 +2,7 @@
 // offscreen on a small built case.
 #include <QApplication>
 #include <QComboBox>
+#include <QGroupBox>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QPushButton>
@@ -109,6 +110,10 @@ TEST_F(UnitEditorFormsUi, HydroEditorSavesItsFieldsAndCancelUndoesTheGridRows) {
         ui::HydroGeneratorForm form(*m_env);
         ASSERT_TRUE(form.Loaded());
         EXPECT_EQ(Count("SELECT COUNT(*) FROM MonthlyVariableSchedule WHERE GeneratorKey = ?1", {m_hydro}), 1);
+        // The frame takes the name of the data type shown, the first at load.
+        auto* costFrame = form.findChild<QGroupBox*>("frameCost");
+        ASSERT_NE(costFrame, nullptr);
+        EXPECT_EQ(costFrame->title(), "Variable O&M Cost");
         EXPECT_FALSE(form.findChild<QWidget*>("cmbShape")->isEnabled());  // Peak Shaving
         EXPECT_TRUE(form.Schedules()->isEnabled());
         form.findChild<QRadioButton*>("optDispatchMode0")->click();
