@@ -4,6 +4,7 @@
 #include "app/schema/UpdateCaseDatabase.h"
 #include "common/db/Connection.h"
 #include "common/db/Statement.h"
+#include "common/ListViewOrder.h"
 
 #include <algorithm>
 #include <exception>
@@ -46,7 +47,7 @@ void EditPricingZone::SortList() {
     const long long id = m_selected >= 0 ? m_zones[m_selected].id : 0;
     const bool had = m_selected >= 0;
     std::stable_sort(m_zones.begin(), m_zones.end(), [descending](const PricingZoneRow& a, const PricingZoneRow& b) {
-        return descending ? b.name < a.name : a.name < b.name;
+        return descending ? ListTextLess(b.name, a.name) : ListTextLess(a.name, b.name);
     });
     if (had)
         for (std::size_t i = 0; i < m_zones.size(); ++i)
@@ -131,7 +132,6 @@ bool EditPricingZone::Delete() {
         t.Commit();
     } catch (const std::exception& e) {
         m_prompt.MessageBox(std::string("In cmdDelete!  ") + e.what());
-        Refill();
         return false;
     }
     Refill();
