@@ -30,6 +30,7 @@
 #include "app/ui/network/NetworkWidgets.h"
 #include "app/ui/shell/BusyPointer.h"
 #include "app/ui/shell/FitColumns.h"
+#include "app/ui/shell/ListSort.h"
 #include "app/ui/shell/TarvolenWindow.h"
 #include "app/core/market/VirtualBidModule.h"
 
@@ -309,12 +310,16 @@ DistrRefBusForm::DistrRefBusForm(MarketEnv env) : QDialog(env.parent), m_env(env
         if (m_model->EditWeight(CurrentIndex(m_selected))) ShowLists();
     });
     connect(m_available->header(), &QHeaderView::sectionClicked, this, [this](int c) {
-        m_model->candidateSort.Sort(m_model->candidates, c);
-        ShowLists();
+        KeepSelections(this, [&] {
+            m_model->candidateSort.Sort(m_model->candidates, c);
+            ShowLists();
+        });
     });
     connect(m_selected->header(), &QHeaderView::sectionClicked, this, [this](int c) {
-        m_model->referenceSort.Sort(m_model->reference, c);
-        ShowLists();
+        KeepSelections(this, [&] {
+            m_model->referenceSort.Sort(m_model->reference, c);
+            ShowLists();
+        });
     });
 
     auto* bottom = new QHBoxLayout;
@@ -817,8 +822,10 @@ GeneratorExemptForm::GeneratorExemptForm(MarketEnv env, long long wheelingId) : 
     middle->addLayout(gridCol, 2);
     layout->addLayout(middle, 1);
     connect(m_generators->header(), &QHeaderView::sectionClicked, this, [this](int c) {
-        m_model->generatorSort.Sort(m_model->generators, c);
-        ShowLists();
+        KeepSelections(this, [&] {
+            m_model->generatorSort.Sort(m_model->generators, c);
+            ShowLists();
+        });
     });
 
     auto* bottom = new QHBoxLayout;
