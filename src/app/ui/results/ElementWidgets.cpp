@@ -24,6 +24,7 @@
 #include "common/db/Connection.h"
 #include "common/db/Statement.h"
 #include "app/prompt/Prompt.h"
+#include "app/ui/shell/ListSort.h"
 
 namespace tq::ui {
 
@@ -204,8 +205,10 @@ ElementListsPanel::ElementListsPanel(app::ElementListModel& model, QWidget* pare
     for (const bool selected : {false, true}) {
         QTreeWidget* list = selected ? m_selected : m_available;
         QObject::connect(list->header(), &QHeaderView::sectionClicked, this, [this, list, selected](int column) {
-            m_model.SortBy(selected, column);
-            Refill();
+            KeepSelections(this, [&] {
+                m_model.SortBy(selected, column);
+                Refill();
+            });
             list->header()->setSortIndicatorShown(true);
             list->header()->setSortIndicator(column,
                                              m_model.SortDescending(selected) ? Qt::DescendingOrder : Qt::AscendingOrder);

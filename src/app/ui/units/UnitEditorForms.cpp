@@ -24,6 +24,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <set>
 #include <cstdlib>
 #include <memory>
 #include <stdexcept>
@@ -1134,8 +1135,16 @@ QTableView* MakeView(TextRowsModel* model, const char* name, const std::vector<i
     view->setEditTriggers(QAbstractItemView::NoEditTriggers);
     view->verticalHeader()->hide();
     for (int c = 0; c < static_cast<int>(twips.size()); ++c) view->setColumnWidth(c, twips[static_cast<std::size_t>(c)] / 15);
-    QObject::connect(view->horizontalHeader(), &QHeaderView::sectionClicked, view,
-                     [model](int column) { model->SortBy(column); });
+    // Sorting moves the rows and keeps them selected.
+    QObject::connect(view->horizontalHeader(), &QHeaderView::sectionClicked, view, [model, view](int column) {
+        std::set<int> sources;
+        for (const QModelIndex& i : view->selectionModel()->selectedRows()) sources.insert(model->Source(i.row()));
+        model->SortBy(column);
+        for (int r = 0; r < model->rowCount(); ++r)
+            if (sources.count(model->Source(r)))
+                view->selectionModel()->select(model->index(r, 0),
+                                               QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    });
     return view;
 }
 

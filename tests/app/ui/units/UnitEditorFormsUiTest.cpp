@@ -312,6 +312,14 @@ TEST_F(UnitEditorFormsUi, PowerDatNeedsItsFileThenMatches) {
         emit header->sectionClicked(1);
         EXPECT_EQ(form.Candidates()->model()->index(0, 1).data().toString(), first);
     }
+    // Sorting moves the selected row and keeps it selected.
+    form.Candidates()->selectRow(0);  // "Plant 2"
+    for (int row : {2, 0}) {
+        emit header->sectionClicked(1);
+        const auto rows = form.Candidates()->selectionModel()->selectedRows();
+        ASSERT_EQ(rows.size(), 1);
+        EXPECT_EQ(rows[0].row(), row);
+    }
     m_prompt.QueueText(std::string("2"));
     form.Units()->doubleClicked(form.Units()->model()->index(0, 0));
     EXPECT_EQ(form.Units()->model()->index(0, 4).data().toString(), "Plant 1");
