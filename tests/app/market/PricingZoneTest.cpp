@@ -153,6 +153,11 @@ TEST_F(PricingZoneTest, SortAlternates) {
     form.SortList();
     EXPECT_EQ(names(), "CBa");
     EXPECT_EQ(form.Zones()[form.Selected()].name, "B");
+    // Adding refills the list in the order of the last click.
+    m_prompt.QueueText(std::string("D"));
+    ASSERT_TRUE(form.Add());
+    EXPECT_EQ(names(), "DCBa");
+    EXPECT_EQ(form.Zones()[form.Selected()].name, "D");
 }
 
 TEST_F(PricingZoneTest, FailedDeleteKeepsListAndSelection) {

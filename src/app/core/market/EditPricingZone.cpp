@@ -30,6 +30,10 @@ void EditPricingZone::Refill() {
     tq::db::Statement st =
         m_db.Prepare("SELECT PricingZoneID, PricingZoneName FROM PricingZone ORDER BY PricingZoneName, rowid");
     while (st.Step()) m_zones.push_back({st.GetInt64(0), st.GetText(1)});
+    // The list keeps the order of its last header click.
+    if (m_descending)
+        std::stable_sort(m_zones.begin(), m_zones.end(),
+                         [](const PricingZoneRow& a, const PricingZoneRow& b) { return ListTextLess(b.name, a.name); });
 }
 
 bool EditPricingZone::SelectByName(const std::string& name) {
@@ -43,6 +47,7 @@ bool EditPricingZone::SelectByName(const std::string& name) {
 
 void EditPricingZone::SortList() {
     const bool descending = m_descendingNext;
+    m_descending = descending;
     m_descendingNext = !m_descendingNext;
     const long long id = m_selected >= 0 ? m_zones[m_selected].id : 0;
     const bool had = m_selected >= 0;
