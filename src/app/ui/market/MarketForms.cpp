@@ -275,20 +275,29 @@ DistrRefBusForm::DistrRefBusForm(MarketEnv env) : QDialog(env.parent), m_env(env
     auto* moves = new QVBoxLayout;
     moves->addStretch(1);
     AddButton(moves, this, "cmdAdd", ">", [this] {
-        m_model->AddCandidates(SelectedRows(m_available));
-        ShowLists();
+        // A move leaves the rows that stay selected as they were.
+        KeepSelections(this, [&] {
+            m_model->AddCandidates(SelectedRows(m_available));
+            ShowLists();
+        });
     });
     AddButton(moves, this, "cmdAddAll", ">>", [this] {
-        m_model->AddAll();
-        ShowLists();
+        KeepSelections(this, [&] {
+            m_model->AddAll();
+            ShowLists();
+        });
     });
     AddButton(moves, this, "cmdDelete", "<", [this] {
-        m_model->RemoveReference(CurrentIndex(m_selected));
-        ShowLists();
+        KeepSelections(this, [&] {
+            m_model->RemoveReference(CurrentIndex(m_selected));
+            ShowLists();
+        });
     });
     AddButton(moves, this, "cmdDeleteAll", "<<", [this] {
-        m_model->RemoveAll();
-        ShowLists();
+        KeepSelections(this, [&] {
+            m_model->RemoveAll();
+            ShowLists();
+        });
     });
     moves->addStretch(1);
     lists->addLayout(moves);
@@ -303,8 +312,10 @@ DistrRefBusForm::DistrRefBusForm(MarketEnv env) : QDialog(env.parent), m_env(env
     lists->addLayout(right, 1);
     layout->addLayout(lists, 1);
     connect(m_available, &QTreeWidget::itemDoubleClicked, this, [this] {
-        m_model->AddCandidates(SelectedRows(m_available));
-        ShowLists();
+        KeepSelections(this, [&] {
+            m_model->AddCandidates(SelectedRows(m_available));
+            ShowLists();
+        });
     });
     connect(m_selected, &QTreeWidget::itemDoubleClicked, this, [this] {
         if (m_model->EditWeight(CurrentIndex(m_selected))) ShowLists();

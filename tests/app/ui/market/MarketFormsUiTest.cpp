@@ -111,6 +111,12 @@ TEST_F(MarketFormsUi, DistrRefBusSortKeepsTheSelectedRows) {
         EXPECT_EQ(form.Selected()->selectedItems().size(), 1) << click;
     }
     EXPECT_EQ(available->topLevelItem(0)->text(0), bus);  // descending after the second click
+    // ">" moves the selected candidate; the reference row stays selected.
+    const QString reference = form.Selected()->selectedItems()[0]->text(0);
+    ClickButton(&form, "cmdAdd");
+    EXPECT_TRUE(available->selectedItems().empty());
+    ASSERT_EQ(form.Selected()->selectedItems().size(), 1);
+    EXPECT_EQ(form.Selected()->selectedItems()[0]->text(0), reference);
 }
 
 TEST_F(MarketFormsUi, TariffFormScreenshot) {
