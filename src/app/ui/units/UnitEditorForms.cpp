@@ -39,6 +39,7 @@
 #include "app/ui/network/NetworkUi.h"
 #include "app/ui/network/NetworkWidgets.h"
 #include "app/ui/shell/BusyPointer.h"
+#include "app/ui/shell/ListSort.h"
 #include "app/ui/shell/FitColumns.h"
 
 namespace tq::ui {
@@ -312,13 +313,19 @@ HydroGeneratorForm::HydroGeneratorForm(UnitsEnv& env)
     AcceptOnly(m_weight, kDigitsAndPoint);
     pick->addWidget(m_weight);
     AddButton(pick, regionBox, "cmdAddRegion", "Add", [this] {
-        if (m_editor.AddRegion(m_region->currentIndex(), S(m_weight->text()))) ShowRegions();
+        if (m_editor.AddRegion(m_region->currentIndex(), S(m_weight->text()))) KeepSelections(this, [this] { ShowRegions(); });
     });
+    // Delete removes the first selected row in list order; the other
+    // selected rows stay selected.
     AddButton(pick, regionBox, "cmdDeleteRegion", "Delete", [this] {
-        const auto selected = m_regions->selectedItems();
-        if (selected.isEmpty()) return;
-        m_editor.DeleteRegion(m_regions->indexOfTopLevelItem(selected.front()));
-        ShowRegions();
+        for (int i = 0; i < m_regions->topLevelItemCount(); ++i) {
+            if (!m_regions->topLevelItem(i)->isSelected()) continue;
+            KeepSelections(this, [&] {
+                m_editor.DeleteRegion(i);
+                ShowRegions();
+            });
+            return;
+        }
     });
     regionLayout->addLayout(pick);
     connect(m_regions, &QTreeWidget::itemDoubleClicked, this, [this](QTreeWidgetItem* item) {
