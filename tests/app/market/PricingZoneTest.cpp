@@ -94,6 +94,7 @@ TEST_F(PricingZoneTest, DeleteByIdentifierKeepsTheZoneOfTheOtherCase) {
 TEST_F(PricingZoneTest, RenameKeepsTheIdentifierAndRefusesAUsedName) {
     Zones("(1,'North'),(2,'South')");
     m_db.Execute("UPDATE Bus SET PricingZoneID = 2");
+    const long long none = Count("SELECT COUNT(*) FROM Bus WHERE PricingZoneID = 0");
     EditPricingZone form(m_db, m_prompt);
     ASSERT_TRUE(form.SelectByName("South"));
     m_prompt.QueueText("North");
@@ -136,13 +137,42 @@ TEST_F(PricingZoneTest, MissingTableIsCreatedWithTheWholeSystem) {
 }
 
 TEST_F(PricingZoneTest, SortAlternates) {
-    Zones("(1,'B'),(2,'A'),(3,'C')");
+    Zones("(1,'B'),(2,'a'),(3,'C')");
     EditPricingZone form(m_db, m_prompt);
-    EXPECT_EQ(form.Zones()[0].name, "A");
+    ASSERT_TRUE(form.SelectByName("B"));
+    const auto names = [&] {
+        std::string s;
+        for (const auto& z : form.Zones()) s += z.name;
+        return s;
+    };
+    // Letter case does not count, the first click sorts ascending and the
+    // selected zone stays selected.
+    EXPECT_EQ(names(), "aBC");
     form.SortList();
-    EXPECT_EQ(form.Zones()[0].name, "A");
+    EXPECT_EQ(names(), "aBC");
     form.SortList();
-    EXPECT_EQ(form.Zones()[0].name, "C");
+    EXPECT_EQ(names(), "CBa");
+    EXPECT_EQ(form.Zones()[form.Selected()].name, "B");
+    // Adding refills the list in the order of the last click.
+    m_prompt.QueueText(std::string("D"));
+    ASSERT_TRUE(form.Add());
+    EXPECT_EQ(names(), "DCBa");
+    EXPECT_EQ(form.Zones()[form.Selected()].name, "D");
+}
+
+TEST_F(PricingZoneTest, FailedDeleteKeepsListAndSelection) {
+    Zones("(1,'North'),(2,'South')");
+    m_db.Execute("CREATE TRIGGER KeepZones BEFORE DELETE ON PricingZone BEGIN SELECT RAISE(ABORT, 'locked'); END");
+    const long long none = Count("SELECT COUNT(*) FROM Bus WHERE PricingZoneID = 0");
+    EditPricingZone form(m_db, m_prompt);
+    ASSERT_TRUE(form.SelectByName("South"));
+    m_prompt.QueueAnswer(MsgResult::Yes);
+    EXPECT_FALSE(form.Delete());
+    EXPECT_EQ(m_prompt.Shown().back().text.rfind("In cmdDelete!  ", 0), 0u);
+    ASSERT_EQ(form.Zones().size(), 2u);
+    ASSERT_GE(form.Selected(), 0);
+    EXPECT_EQ(form.Zones()[form.Selected()].name, "South");
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM Bus WHERE PricingZoneID = 0"), none);
 }
 
 }  // namespace tq::test

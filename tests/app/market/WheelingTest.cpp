@@ -250,6 +250,8 @@ TEST_F(WheelingTest, ListsSortByNameWithoutRegardToCase) {
     EXPECT_EQ(names(list), "W_A W_a W_B W_b W_c");
     list.SortBy(0);
     EXPECT_EQ(names(list), "W_c W_B W_b W_A W_a");  // equal texts keep their order
+    list.FillChargeList();  // a refill (after Edit) keeps the last click's order
+    EXPECT_EQ(names(list), "W_c W_B W_b W_A W_a");
 
     WheelingChargeEdit edit(m_db, m_prompt, "W_c", false);
     ASSERT_TRUE(edit.Loaded());

@@ -181,6 +181,17 @@ TEST_F(SchedulerCase, SchedulesTheRegionsRequestsAndCancelRestoresThem) {
     EXPECT_EQ(Db().TransDepth(), 0);
 }
 
+// The year list holds the usable years in ascending order, whatever order
+// their rows were stored in; the first is chosen.
+TEST_F(SchedulerCase, YearsComeInAscendingOrder) {
+    Db().Execute("DELETE FROM LoadAreaLoad");
+    Db().Execute("INSERT INTO LoadAreaLoad (LoadAreaID, Year, LoadFile) VALUES (1, 2013, 'a1.dat'), "
+                 "(2, 2013, 'a2.dat'), (1, 2011, 'a1.dat'), (2, 2011, 'a2.dat'), (2, 2012, 'a2.dat'), "
+                 "(1, 2012, 'a1.dat')");
+    MaintenanceScheduler s(Db(), m_prompt, m_case->Folder());
+    EXPECT_EQ(s.Years(), (std::vector<int>{2011, 2012, 2013}));
+}
+
 TEST_F(SchedulerCase, UserMaintenanceAndFaults) {
     // A USER row fully derated leaves P and M; one not derated counts.
     Db().Execute("INSERT INTO GenMaint (ID, GeneratorKey, MaintStart, MaintEnd, DeratedCap, ScheduleOption) VALUES "

@@ -4,6 +4,7 @@
 #include "app/schema/UpdateCaseDatabase.h"
 #include "common/db/Connection.h"
 #include "common/db/Statement.h"
+#include "common/ListViewOrder.h"
 
 #include <algorithm>
 #include <exception>
@@ -29,6 +30,10 @@ void EditPricingZone::Refill() {
     tq::db::Statement st =
         m_db.Prepare("SELECT PricingZoneID, PricingZoneName FROM PricingZone ORDER BY PricingZoneName, rowid");
     while (st.Step()) m_zones.push_back({st.GetInt64(0), st.GetText(1)});
+    // The list keeps the order of its last header click.
+    if (m_descending)
+        std::stable_sort(m_zones.begin(), m_zones.end(),
+                         [](const PricingZoneRow& a, const PricingZoneRow& b) { return ListTextLess(b.name, a.name); });
 }
 
 bool EditPricingZone::SelectByName(const std::string& name) {
@@ -42,11 +47,12 @@ bool EditPricingZone::SelectByName(const std::string& name) {
 
 void EditPricingZone::SortList() {
     const bool descending = m_descendingNext;
+    m_descending = descending;
     m_descendingNext = !m_descendingNext;
     const long long id = m_selected >= 0 ? m_zones[m_selected].id : 0;
     const bool had = m_selected >= 0;
     std::stable_sort(m_zones.begin(), m_zones.end(), [descending](const PricingZoneRow& a, const PricingZoneRow& b) {
-        return descending ? b.name < a.name : a.name < b.name;
+        return descending ? ListTextLess(b.name, a.name) : ListTextLess(a.name, b.name);
     });
     if (had)
         for (std::size_t i = 0; i < m_zones.size(); ++i)
@@ -131,7 +137,6 @@ bool EditPricingZone::Delete() {
         t.Commit();
     } catch (const std::exception& e) {
         m_prompt.MessageBox(std::string("In cmdDelete!  ") + e.what());
-        Refill();
         return false;
     }
     Refill();

@@ -63,6 +63,7 @@ private:
     std::vector<PricingZoneRow> m_zones;
     int m_selected = -1;
     bool m_descendingNext = false;
+    bool m_descending = false;  // the order of the last header click
 };
 
 }  // namespace tq::app::market

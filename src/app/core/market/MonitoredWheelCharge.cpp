@@ -69,8 +69,7 @@ void MonitoredWheelCharge::FillChargeList() {
         sides.Reset();
         items.push_back(std::move(item));
     }
-    std::stable_sort(items.begin(), items.end(),
-                     [](const ChargeItem& a, const ChargeItem& b) { return ListTextLess(a.name, b.name); });
+    ApplySort();
     if (!items.empty() && currentName.empty()) currentName = items.front().name;
 }
 
@@ -218,8 +217,15 @@ long MonitoredWheelCharge::GetNumAssignedBranches(const std::string& name) {
 }
 
 void MonitoredWheelCharge::SortBy(int column) {
-    const bool descending = m_descendingNext;
+    m_sortColumn = column;
+    m_sortDescending = m_descendingNext;
     m_descendingNext = !m_descendingNext;
+    ApplySort();
+}
+
+void MonitoredWheelCharge::ApplySort() {
+    const int column = m_sortColumn;
+    const bool descending = m_sortDescending;
     const auto cell = [column](const ChargeItem& i) -> const std::string& {
         switch (column) {
         case 1: return i.defined;

@@ -35,7 +35,7 @@ public:
 
     MonitoredWheelCharge(tq::db::Connection& db, Prompt& prompt);
 
-    std::vector<ChargeItem> items;  // sorted by name
+    std::vector<ChargeItem> items;  // in the list's sort order (by name until a header click)
     std::string currentName;
     bool warning = false;  // on after the first Add
     bool CanEdit() const { return !items.empty(); }
@@ -79,6 +79,11 @@ private:
     std::unique_ptr<WheelingNetwork> m_net;
     std::vector<WheelingBranch> m_branches;
     std::string m_branchesOf;
+    // The list's sort: the column and direction of the last header click
+    // (the name, ascending, before any); a refill keeps it.
+    void ApplySort();
+    int m_sortColumn = 0;
+    bool m_sortDescending = false;
     bool m_descendingNext = false;
 };
 

@@ -8,6 +8,7 @@
 #include <QVBoxLayout>
 
 #include <cstdlib>
+#include <set>
 
 #include "app/core/csvx/EmissionKinds.h"
 #include "app/core/fuels/EmissionCatalog.h"
@@ -28,6 +29,23 @@ std::vector<int> SelectedRows(const QTableWidget* t) {
     std::vector<int> rows;
     for (const QModelIndex& i : t->selectionModel()->selectedRows()) rows.push_back(i.row());
     return rows;
+}
+
+// The IDs (first column) of the selected rows.
+std::set<QString> SelectedIds(const QTableWidget* t) {
+    std::set<QString> ids;
+    for (const QModelIndex& i : t->selectionModel()->selectedRows())
+        if (const auto* item = t->item(i.row(), 0)) ids.insert(item->text());
+    return ids;
+}
+
+// Selects again the rows of these IDs after the list was redrawn.
+void Reselect(QTableWidget* t, const std::set<QString>& ids) {
+    t->clearSelection();
+    for (int r = 0; r < t->rowCount(); ++r)
+        if (const auto* item = t->item(r, 0); item && ids.count(item->text()))
+            t->selectionModel()->select(t->model()->index(r, 0),
+                                        QItemSelectionModel::Select | QItemSelectionModel::Rows);
 }
 
 // ---- frmEmissionDef ------------------------------------------------------------------
@@ -106,9 +124,13 @@ public:
     }
 
 private:
+    // Adding and deleting keep the rows that stay selected as they were.
     void Run(const std::function<void()>& fn) {
+        const auto types = SelectedIds(m_types), groups = SelectedIds(m_groups);
         GuardedCall(m_env.prompt, app::MsgIcon::None, fn);
         Fill();
+        Reselect(m_types, types);
+        Reselect(m_groups, groups);
     }
     void Fill() {
         m_filling = true;

@@ -25,6 +25,7 @@
 #include "app/core/shell/PublicText.h"
 #include "app/core/shell/ShellHost.h"
 #include "app/core/simsetup/GeneralNumber.h"
+#include "common/ListViewOrder.h"
 #include "common/NumberText.h"
 #include "app/prompt/Prompt.h"
 #include "app/ui/fuels/FuelFormParts.h"
@@ -548,7 +549,10 @@ public:
         });
         connect(m_list->horizontalHeader(), &QHeaderView::sectionClicked, this, [this](int column) {
             Take();
-            m_ascending = column == m_sortColumn ? !m_ascending : true;
+            // One direction for the whole list: ascending at the first click,
+            // then alternating whatever column is clicked.
+            m_ascending = !m_descendingNext;
+            m_descendingNext = !m_descendingNext;
             m_sortColumn = column;
             Sort();
             Fill();
@@ -570,7 +574,7 @@ private:
             const auto key = [column](const app::CreationRow& r) {
                 return column == 0 ? r.id : column == 1 ? r.name : column == 2 ? r.region : column == 3 ? r.peakPct : r.energyPct;
             };
-            return m_ascending ? key(a) < key(b) : key(b) < key(a);
+            return m_ascending ? ListTextLess(key(a), key(b)) : ListTextLess(key(b), key(a));
         });
     }
     // The check boxes into the rows.
@@ -601,6 +605,7 @@ private:
     QRadioButton* m_replace;
     int m_sortColumn = 1;
     bool m_ascending = true;
+    bool m_descendingNext = false;
 };
 
 }  // namespace

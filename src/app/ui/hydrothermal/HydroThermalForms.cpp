@@ -30,6 +30,7 @@
 
 #include <algorithm>
 #include <array>
+#include <set>
 
 namespace tq::ui {
 
@@ -71,10 +72,24 @@ QTreeWidget* List(QWidget* parent, const char* name, const QStringList& headers)
 // in the editor's rows.
 void AddEditorRow(QTreeWidget* list, const QStringList& texts) {
     const int index = list->topLevelItemCount();
-    (new QTreeWidgetItem(list, texts))->setData(0, Qt::UserRole, index);
+    AddSortRow(list, texts)->setData(0, Qt::UserRole, index);
 }
 
 size_t RowIndex(const QTreeWidgetItem* item) { return static_cast<size_t>(item->data(0, Qt::UserRole).toInt()); }
+
+// Rebuilds the list from its editor and selects again the rows that were
+// selected (a row is known by its pair of names, which Add keeps unique).
+template <class Refill>
+void RefillKeepingSelection(QTreeWidget* list, const Refill& refill) {
+    std::set<std::pair<QString, QString>> selected;
+    for (int i = 0; i < list->topLevelItemCount(); ++i)
+        if (const auto* item = list->topLevelItem(i); item->isSelected()) selected.emplace(item->text(0), item->text(1));
+    refill();
+    for (int i = 0; i < list->topLevelItemCount(); ++i) {
+        auto* item = list->topLevelItem(i);
+        if (selected.count({item->text(0), item->text(1)})) item->setSelected(true);
+    }
+}
 
 // The editor's rows in the list's display order (the order its files are
 // written in); each shown row then keeps its new position.
@@ -239,11 +254,11 @@ std::unique_ptr<QDialog> MakeHydroCascadingSystemForm(QWidget* parent, app::AppC
         std::string error = editor->Add(S(present->currentText()), S(upstream->currentText()), S(ratio->text()),
                                         S(delay->text()));
         if (!error.empty()) prompt.MessageBox(error, app::MsgButtons::OK, app::MsgIcon::Critical);
-        refill();
+        RefillKeepingSelection(list, refill);
     });
     QObject::connect(update, &QPushButton::clicked, self, [=] {
         editor->Update(S(present->currentText()), S(upstream->currentText()), S(ratio->text()), S(delay->text()));
-        refill();
+        RefillKeepingSelection(list, refill);
     });
     // Delete removes the first selected row in display order; the other
     // selected rows stay.
@@ -256,7 +271,7 @@ std::unique_ptr<QDialog> MakeHydroCascadingSystemForm(QWidget* parent, app::AppC
         auto* item = firstSelected();
         if (!item) return;
         editor->Delete(RowIndex(item));
-        refill();
+        RefillKeepingSelection(list, refill);
     });
     QObject::connect(list, &QTreeWidget::itemClicked, self, [=, &prompt] {
         auto* item = firstSelected();
@@ -375,11 +390,11 @@ std::unique_ptr<QDialog> MakeAreaEnergyExchangeForm(QWidget* parent, app::AppCon
     QObject::connect(add, &QPushButton::clicked, self, [=, &prompt] {
         std::string error = editor->Add(current());
         if (!error.empty()) prompt.MessageBox(error, app::MsgButtons::OK, app::MsgIcon::Critical);
-        refill();
+        RefillKeepingSelection(list, refill);
     });
     QObject::connect(update, &QPushButton::clicked, self, [=] {
         editor->Update(current());
-        refill();
+        RefillKeepingSelection(list, refill);
     });
     QObject::connect(del, &QPushButton::clicked, self, [=] {
         auto* item = list->currentItem();

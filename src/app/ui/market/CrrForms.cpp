@@ -23,6 +23,7 @@
 #include "app/ui/network/NetworkWidgets.h"
 #include "app/ui/shell/BusyPointer.h"
 #include "app/ui/shell/FitColumns.h"
+#include "app/ui/shell/ListSort.h"
 
 namespace tq::ui {
 
@@ -89,9 +90,11 @@ DateField* DateBox(const char* name, const OleDateTime& d) {
 }
 
 void Sorted(QTreeWidget* list, app::market::SortFlag& flag, std::vector<ListRow>& rows, std::function<void()> show) {
-    QObject::connect(list->header(), &QHeaderView::sectionClicked, list, [&flag, &rows, show](int c) {
-        flag.Sort(rows, c);
-        show();
+    QObject::connect(list->header(), &QHeaderView::sectionClicked, list, [list, &flag, &rows, show](int c) {
+        KeepSelections(list->window(), [&] {
+            flag.Sort(rows, c);
+            show();
+        });
     });
 }
 
@@ -468,8 +471,10 @@ FTRCombinationForm::FTRCombinationForm(MarketEnv env) : QDialog(env.parent), m_e
     const auto sortOn = [this](QTreeWidget* list, std::function<void(int)> sort) {
         connect(list->header(), &QHeaderView::sectionClicked, this, [this, sort](int c) {
             TakeChecks();
-            sort(c);
-            ShowAll();
+            KeepSelections(this, [&] {
+                sort(c);
+                ShowAll();
+            });
         });
     };
     app::market::FTRCombination* m = m_model.get();
@@ -564,8 +569,10 @@ ExternalLMPForm::ExternalLMPForm(MarketEnv env) : QDialog(env.parent), m_env(env
     });
     connect(m_nodes->header(), &QHeaderView::sectionClicked, this, [this](int c) {
         TakeChecks();
-        m_model->sort.Sort(m_model->nodes, m_model->checked, c);
-        ShowNodes();
+        KeepSelections(this, [&] {
+            m_model->sort.Sort(m_model->nodes, m_model->checked, c);
+            ShowNodes();
+        });
     });
     ShowNodes();
     resize(560, 420);

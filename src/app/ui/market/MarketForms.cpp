@@ -30,6 +30,7 @@
 #include "app/ui/network/NetworkWidgets.h"
 #include "app/ui/shell/BusyPointer.h"
 #include "app/ui/shell/FitColumns.h"
+#include "app/ui/shell/ListSort.h"
 #include "app/ui/shell/TarvolenWindow.h"
 #include "app/core/market/VirtualBidModule.h"
 
@@ -274,20 +275,29 @@ DistrRefBusForm::DistrRefBusForm(MarketEnv env) : QDialog(env.parent), m_env(env
     auto* moves = new QVBoxLayout;
     moves->addStretch(1);
     AddButton(moves, this, "cmdAdd", ">", [this] {
-        m_model->AddCandidates(SelectedRows(m_available));
-        ShowLists();
+        // A move leaves the rows that stay selected as they were.
+        KeepSelections(this, [&] {
+            m_model->AddCandidates(SelectedRows(m_available));
+            ShowLists();
+        });
     });
     AddButton(moves, this, "cmdAddAll", ">>", [this] {
-        m_model->AddAll();
-        ShowLists();
+        KeepSelections(this, [&] {
+            m_model->AddAll();
+            ShowLists();
+        });
     });
     AddButton(moves, this, "cmdDelete", "<", [this] {
-        m_model->RemoveReference(CurrentIndex(m_selected));
-        ShowLists();
+        KeepSelections(this, [&] {
+            m_model->RemoveReference(CurrentIndex(m_selected));
+            ShowLists();
+        });
     });
     AddButton(moves, this, "cmdDeleteAll", "<<", [this] {
-        m_model->RemoveAll();
-        ShowLists();
+        KeepSelections(this, [&] {
+            m_model->RemoveAll();
+            ShowLists();
+        });
     });
     moves->addStretch(1);
     lists->addLayout(moves);
@@ -302,19 +312,25 @@ DistrRefBusForm::DistrRefBusForm(MarketEnv env) : QDialog(env.parent), m_env(env
     lists->addLayout(right, 1);
     layout->addLayout(lists, 1);
     connect(m_available, &QTreeWidget::itemDoubleClicked, this, [this] {
-        m_model->AddCandidates(SelectedRows(m_available));
-        ShowLists();
+        KeepSelections(this, [&] {
+            m_model->AddCandidates(SelectedRows(m_available));
+            ShowLists();
+        });
     });
     connect(m_selected, &QTreeWidget::itemDoubleClicked, this, [this] {
         if (m_model->EditWeight(CurrentIndex(m_selected))) ShowLists();
     });
     connect(m_available->header(), &QHeaderView::sectionClicked, this, [this](int c) {
-        m_model->candidateSort.Sort(m_model->candidates, c);
-        ShowLists();
+        KeepSelections(this, [&] {
+            m_model->candidateSort.Sort(m_model->candidates, c);
+            ShowLists();
+        });
     });
     connect(m_selected->header(), &QHeaderView::sectionClicked, this, [this](int c) {
-        m_model->referenceSort.Sort(m_model->reference, c);
-        ShowLists();
+        KeepSelections(this, [&] {
+            m_model->referenceSort.Sort(m_model->reference, c);
+            ShowLists();
+        });
     });
 
     auto* bottom = new QHBoxLayout;
@@ -817,8 +833,10 @@ GeneratorExemptForm::GeneratorExemptForm(MarketEnv env, long long wheelingId) : 
     middle->addLayout(gridCol, 2);
     layout->addLayout(middle, 1);
     connect(m_generators->header(), &QHeaderView::sectionClicked, this, [this](int c) {
-        m_model->generatorSort.Sort(m_model->generators, c);
-        ShowLists();
+        KeepSelections(this, [&] {
+            m_model->generatorSort.Sort(m_model->generators, c);
+            ShowLists();
+        });
     });
 
     auto* bottom = new QHBoxLayout;

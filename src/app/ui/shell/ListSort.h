@@ -7,9 +7,12 @@
 
 #include <QStringList>
 
+#include <functional>
+
 class QString;
 class QTreeWidget;
 class QTreeWidgetItem;
+class QWidget;
 
 namespace tq::ui {
 
@@ -22,5 +25,10 @@ void EnableHeaderSort(QTreeWidget* list);
 
 // A top-level row of list comparing its cells through SortLess.
 QTreeWidgetItem* AddSortRow(QTreeWidget* list, const QStringList& texts);
+
+// Runs redraw (a header click's sort and refill of form's lists) and selects
+// again, in every list of form, the rows that were selected, known by their
+// texts: sorting a list moves its rows and keeps their selection.
+void KeepSelections(QWidget* form, const std::function<void()>& redraw);
 
 }  // namespace tq::ui

@@ -24,6 +24,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <set>
 #include <cstdlib>
 #include <memory>
 #include <stdexcept>
@@ -38,6 +39,7 @@
 #include "app/ui/network/NetworkUi.h"
 #include "app/ui/network/NetworkWidgets.h"
 #include "app/ui/shell/BusyPointer.h"
+#include "app/ui/shell/ListSort.h"
 #include "app/ui/shell/FitColumns.h"
 
 namespace tq::ui {
@@ -311,13 +313,19 @@ HydroGeneratorForm::HydroGeneratorForm(UnitsEnv& env)
     AcceptOnly(m_weight, kDigitsAndPoint);
     pick->addWidget(m_weight);
     AddButton(pick, regionBox, "cmdAddRegion", "Add", [this] {
-        if (m_editor.AddRegion(m_region->currentIndex(), S(m_weight->text()))) ShowRegions();
+        if (m_editor.AddRegion(m_region->currentIndex(), S(m_weight->text()))) KeepSelections(this, [this] { ShowRegions(); });
     });
+    // Delete removes the first selected row in list order; the other
+    // selected rows stay selected.
     AddButton(pick, regionBox, "cmdDeleteRegion", "Delete", [this] {
-        const auto selected = m_regions->selectedItems();
-        if (selected.isEmpty()) return;
-        m_editor.DeleteRegion(m_regions->indexOfTopLevelItem(selected.front()));
-        ShowRegions();
+        for (int i = 0; i < m_regions->topLevelItemCount(); ++i) {
+            if (!m_regions->topLevelItem(i)->isSelected()) continue;
+            KeepSelections(this, [&] {
+                m_editor.DeleteRegion(i);
+                ShowRegions();
+            });
+            return;
+        }
     });
     regionLayout->addLayout(pick);
     connect(m_regions, &QTreeWidget::itemDoubleClicked, this, [this](QTreeWidgetItem* item) {
@@ -1137,8 +1145,16 @@ QTableView* MakeView(TextRowsModel* model, const char* name, const std::vector<i
     view->setEditTriggers(QAbstractItemView::NoEditTriggers);
     view->verticalHeader()->hide();
     for (int c = 0; c < static_cast<int>(twips.size()); ++c) view->setColumnWidth(c, twips[static_cast<std::size_t>(c)] / 15);
-    QObject::connect(view->horizontalHeader(), &QHeaderView::sectionClicked, view,
-                     [model](int column) { model->SortBy(column); });
+    // Sorting moves the rows and keeps them selected.
+    QObject::connect(view->horizontalHeader(), &QHeaderView::sectionClicked, view, [model, view](int column) {
+        std::set<int> sources;
+        for (const QModelIndex& i : view->selectionModel()->selectedRows()) sources.insert(model->Source(i.row()));
+        model->SortBy(column);
+        for (int r = 0; r < model->rowCount(); ++r)
+            if (sources.count(model->Source(r)))
+                view->selectionModel()->select(model->index(r, 0),
+                                               QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    });
     return view;
 }
 

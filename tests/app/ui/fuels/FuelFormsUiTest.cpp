@@ -443,6 +443,35 @@ TEST_F(FuelFormsUi, TheEmissionDialogSavesTheMonitorFlags) {
               "110");
 }
 
+// Of several selected types, Delete takes the first in list order; the
+// others stay selected, so the next Delete takes the next of them.
+TEST_F(FuelFormsUi, TheEmissionTypeListKeepsItsSelectionAcrossDelete) {
+    auto form = ui::MakeFuelForm(*m_env, app::FormRequest{"frmEmissionDef", "", {}});
+    auto* types = form->findChild<QTableWidget*>("lvwEmissionType");
+    ASSERT_EQ(types->rowCount(), 3);
+    for (const char* name : {"T4", "T5", "T6"}) {
+        m_prompt.QueueText(std::string(name));
+        ClickButton(form.get(), "cmdAdd_Type");
+    }
+    ASSERT_EQ(types->rowCount(), 6);
+    const auto select = [&](int row) {
+        types->selectionModel()->select(types->model()->index(row, 0),
+                                        QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    };
+    select(3);
+    select(5);
+    m_prompt.QueueAnswer(app::MsgResult::Yes);
+    ClickButton(form.get(), "cmdDelete_Type");
+    ASSERT_EQ(types->rowCount(), 5);
+    ASSERT_EQ(types->selectionModel()->selectedRows().size(), 1);
+    EXPECT_EQ(types->item(types->selectionModel()->selectedRows()[0].row(), 1)->text().toStdString(), "T6");
+    m_prompt.QueueAnswer(app::MsgResult::Yes);
+    ClickButton(form.get(), "cmdDelete_Type");
+    ASSERT_EQ(types->rowCount(), 4);
+    EXPECT_EQ(types->item(3, 1)->text().toStdString(), "T5");
+    EXPECT_TRUE(types->selectionModel()->selectedRows().empty());
+}
+
 TEST_F(FuelFormsUi, TheUnitEmissionDialogStoresNormalisedShares) {
     auto form = ui::MakeFuelForm(*m_env, app::FormRequest{"frmEmissionRate", "", {{"setType", "1"}}});
     auto* groups = form->findChild<QTableWidget*>("EmissionGroupGrid");
@@ -592,6 +621,35 @@ TEST_F(FuelFormsUi, TheLoadCreationTakesThePercentagesAsTyped) {
     ClickButton(form.get(), "cmdApplyAll");
     EXPECT_EQ(list->item(0, 3)->text(), "1o5");
     EXPECT_EQ(list->item(0, 0)->checkState(), Qt::Unchecked);  // "Apply All" keeps the ticks as they are
+}
+
+// The area list keeps its items sorted by its column's text without regard to
+// letter case; header clicks share one direction: ascending at the first
+// click, then alternating whatever column is clicked.
+TEST_F(FuelFormsUi, TheLoadCreationListSortsWithOneDirection) {
+    {
+        std::ofstream csv(m_folder + "/Load_Profile_Creation.csv");
+        csv << "LoadAreaID,LoadAreaName,RegionName,Peak,Energy\n2,b,R1,100,100\n10,A,R2,100,100\n3,C,R1,100,100\n";
+    }
+    auto form = ui::MakeFuelForm(*m_env, app::FormRequest{"frmLoadAreaLoadCreating", "", {}});
+    m_prompt.QueuePath(m_folder + "/Load_Profile_Creation.csv");
+    ClickButton(form.get(), "cmdImport");
+    auto* list = form->findChild<QTableWidget*>("lvwLoadArea");
+    ASSERT_EQ(list->rowCount(), 3);
+    const auto column = [&](int c) {
+        QString s;
+        for (int i = 0; i < list->rowCount(); ++i) s += list->item(i, c)->text() + " ";
+        return s.trimmed();
+    };
+    EXPECT_EQ(column(1).toStdString(), "A b C");
+    struct HeaderClick {
+        int column;
+        const char* shown;
+    };
+    for (const HeaderClick& k : {HeaderClick{0, "10 2 3"}, HeaderClick{1, "3 2 10"}, HeaderClick{1, "10 2 3"}, HeaderClick{2, "10 2 3"}}) {
+        emit list->horizontalHeader()->sectionClicked(k.column);
+        EXPECT_EQ(column(0).toStdString(), k.shown) << "click on column " << k.column;
+    }
 }
 
 }  // namespace

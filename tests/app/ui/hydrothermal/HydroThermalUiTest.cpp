@@ -163,6 +163,42 @@ TEST_F(HydroThermalUi, CascadeListSortsByTextAndDeletesTheSelectedRelation) {
     EXPECT_EQ(rows[0].PresentName, second.toStdString());
 }
 
+// Add, Update and Delete keep the rows that were selected selected, so a
+// second Delete takes the next selected relation; header clicks compare
+// texts without regard to letter case.
+TEST_F(HydroThermalUi, CascadeListKeepsItsSelectionAndSortsWithoutCase) {
+    auto form = ui::MakeHydroCascadingSystemForm(nullptr, m_context, m_prompt);
+    auto* list = form->findChild<QTreeWidget*>("lvwHydroRelation");
+    auto* present = form->findChild<QComboBox*>("cmbCurrRes");
+    auto* upstream = form->findChild<QComboBox*>("cmbUpStreamRes");
+    auto* ratio = form->findChild<QLineEdit*>("txtWaterRatio");
+    ASSERT_EQ(list->topLevelItemCount(), 1);
+    const QString fixturePresent = list->topLevelItem(0)->text(0), fixtureUpstream = list->topLevelItem(0)->text(1);
+    list->topLevelItem(0)->setSelected(true);
+    present->setCurrentText(fixtureUpstream);
+    upstream->setCurrentText(fixturePresent);
+    ratio->setText("a");
+    Click(*form, "cmdAddHYRela");
+    ASSERT_EQ(list->topLevelItemCount(), 2);
+    present->setCurrentText(fixturePresent);
+    upstream->setCurrentText(fixtureUpstream);
+    ratio->setText("B");
+    Click(*form, "cmdUpdateHYRela");
+    ASSERT_EQ(list->selectedItems().size(), 1);
+    EXPECT_EQ(list->selectedItems()[0]->text(0), fixturePresent);
+    emit list->header()->sectionClicked(2);
+    EXPECT_EQ(list->topLevelItem(0)->text(2), "a");
+    EXPECT_EQ(list->topLevelItem(1)->text(2), "B");
+    for (int i = 0; i < 2; ++i) list->topLevelItem(i)->setSelected(true);
+    Click(*form, "cmdDelHYRela");
+    ASSERT_EQ(list->topLevelItemCount(), 1);
+    EXPECT_EQ(list->topLevelItem(0)->text(2), "B");
+    EXPECT_TRUE(list->topLevelItem(0)->isSelected());
+    Click(*form, "cmdDelHYRela");
+    EXPECT_EQ(list->topLevelItemCount(), 0);
+    form->reject();
+}
+
 // The case file (and a saved copy) lists the relations in the list's display
 // order at the moment of writing.
 TEST_F(HydroThermalUi, CascadeFileFollowsTheDisplayOrder) {

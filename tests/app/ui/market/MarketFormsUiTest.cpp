@@ -93,6 +93,32 @@ TEST_F(MarketFormsUi, DistrRefBusFormScreenshot) {
     EXPECT_EQ(Count("SELECT COUNT(*) FROM DistributedReference"), 2);
 }
 
+// A header click moves the rows and keeps them selected, in the clicked list
+// and in the other one.
+TEST_F(MarketFormsUi, DistrRefBusSortKeepsTheSelectedRows) {
+    ui::DistrRefBusForm form(Env());
+    form.Search();
+    QTreeWidget* available = form.Available();
+    ASSERT_GT(available->topLevelItemCount(), 1);
+    QTreeWidgetItem* last = available->topLevelItem(available->topLevelItemCount() - 1);
+    last->setSelected(true);
+    const QString bus = last->text(0);
+    form.Selected()->topLevelItem(0)->setSelected(true);
+    for (int click = 0; click < 2; ++click) {
+        emit available->header()->sectionClicked(0);
+        ASSERT_EQ(available->selectedItems().size(), 1) << click;
+        EXPECT_EQ(available->selectedItems()[0]->text(0), bus) << click;
+        EXPECT_EQ(form.Selected()->selectedItems().size(), 1) << click;
+    }
+    EXPECT_EQ(available->topLevelItem(0)->text(0), bus);  // descending after the second click
+    // ">" moves the selected candidate; the reference row stays selected.
+    const QString reference = form.Selected()->selectedItems()[0]->text(0);
+    ClickButton(&form, "cmdAdd");
+    EXPECT_TRUE(available->selectedItems().empty());
+    ASSERT_EQ(form.Selected()->selectedItems().size(), 1);
+    EXPECT_EQ(form.Selected()->selectedItems()[0]->text(0), reference);
+}
+
 TEST_F(MarketFormsUi, TariffFormScreenshot) {
     {
         ui::TariffForm form(Env());

@@ -238,8 +238,16 @@ TEST_F(BusViewRun, TheLimitBoxFollowsTheMarkedLines) {
     EXPECT_TRUE(limit->isEnabled());
 
     QTreeWidget* selected = form.Lists()->SelectedList();
+    ASSERT_GT(selected->topLevelItemCount(), 1);
+    QTreeWidgetItem* last = selected->topLevelItem(selected->topLevelItemCount() - 1);
+    const QString picked = last->text(0) + "|" + last->text(1);
+    selected->clearSelection();
+    last->setSelected(true);
     emit selected->header()->sectionClicked(1);
     emit selected->header()->sectionClicked(1);
+    // The sort keeps the selected row selected.
+    ASSERT_EQ(selected->selectedItems().size(), 1);
+    EXPECT_EQ(selected->selectedItems()[0]->text(0) + "|" + selected->selectedItems()[0]->text(1), picked);
     EXPECT_TRUE(selected->header()->isSortIndicatorShown());
     EXPECT_EQ(selected->header()->sortIndicatorSection(), 1);
     EXPECT_EQ(selected->header()->sortIndicatorOrder(), Qt::DescendingOrder);

@@ -140,6 +140,36 @@ TEST_F(UnitEditorFormsUi, HydroEditorSavesItsFieldsAndCancelUndoesTheGridRows) {
     EXPECT_EQ(Db().TransDepth(), 0);
 }
 
+// "Delete" under the region list removes the first selected row in list
+// order, whichever was selected first; the other selected rows stay selected.
+TEST_F(UnitEditorFormsUi, HydroRegionDeleteTakesTheFirstSelectedRow) {
+    Db().Execute("INSERT INTO Region (RegionID, RegionName) VALUES (9, 'WEST')");
+    m_context.CurrentGenerator[0] = m_hydro;
+    ui::HydroGeneratorForm form(*m_env);
+    ASSERT_TRUE(form.Loaded());
+    auto* region = form.findChild<QComboBox*>("cmbRegion");
+    auto* regions = form.findChild<QTreeWidget*>("lvwRegionWeight");
+    ASSERT_GE(region->count(), 3);
+    form.findChild<QLineEdit*>("txtRegionWeight")->setText("1");
+    for (int i = 0; i < 3; ++i) {
+        region->setCurrentIndex(i);
+        ClickButton(&form, "cmdAddRegion");
+    }
+    ASSERT_EQ(regions->topLevelItemCount(), 3);
+    const QString first = regions->topLevelItem(0)->text(0), last = regions->topLevelItem(2)->text(0);
+    regions->topLevelItem(2)->setSelected(true);
+    regions->topLevelItem(0)->setSelected(true);
+    ClickButton(&form, "cmdDeleteRegion");
+    ASSERT_EQ(regions->topLevelItemCount(), 2);
+    EXPECT_NE(regions->topLevelItem(0)->text(0), first);
+    ASSERT_EQ(regions->selectedItems().size(), 1);
+    EXPECT_EQ(regions->selectedItems()[0]->text(0), last);
+    ClickButton(&form, "cmdDeleteRegion");
+    ASSERT_EQ(regions->topLevelItemCount(), 1);
+    EXPECT_NE(regions->topLevelItem(0)->text(0), last);
+    ClickButton(&form, "cmdCancel");
+}
+
 // A failing "Edit Curve" shows "Error: " and the description, without an
 // icon, and leaves the editor open.
 TEST_F(UnitEditorFormsUi, HydroEditCurveErrorIsShownWithoutAnIcon) {
@@ -316,6 +346,14 @@ TEST_F(UnitEditorFormsUi, PowerDatNeedsItsFileThenMatches) {
     for (const char* first : {"Plant 0", "Plant 2"}) {
         emit header->sectionClicked(1);
         EXPECT_EQ(form.Candidates()->model()->index(0, 1).data().toString(), first);
+    }
+    // Sorting moves the selected row and keeps it selected.
+    form.Candidates()->selectRow(0);  // "Plant 2"
+    for (int row : {2, 0}) {
+        emit header->sectionClicked(1);
+        const auto rows = form.Candidates()->selectionModel()->selectedRows();
+        ASSERT_EQ(rows.size(), 1);
+        EXPECT_EQ(rows[0].row(), row);
     }
     m_prompt.QueueText(std::string("2"));
     form.Units()->doubleClicked(form.Units()->model()->index(0, 0));
