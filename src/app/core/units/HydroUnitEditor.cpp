@@ -10,6 +10,7 @@
 #include "app/core/shell/InputDialogs.h"
 #include "app/core/shell/PublicText.h"
 #include "app/core/units/UnitFieldText.h"
+#include "common/ListViewOrder.h"
 #include "app/core/shell/ShellErrors.h"
 #include "app/prompt/Prompt.h"
 #include "common/TextCase.h"
@@ -227,7 +228,7 @@ void HydroUnitEditor::SortRegionWeights() {
     // The list is sorted by region name, as a sorted list view sorts: by
     // text, letter case ignored.
     std::stable_sort(f.regionWeights.begin(), f.regionWeights.end(),
-                     [](const auto& a, const auto& b) { return ToUpperAscii(a.first) < ToUpperAscii(b.first); });
+                     [](const auto& a, const auto& b) { return ListTextLess(a.first, b.first); });
 }
 
 void HydroUnitEditor::DeleteRegion(int row) {
