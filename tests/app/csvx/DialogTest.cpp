@@ -179,10 +179,10 @@ TEST_F(CsvxCase, CommandLineListExportAndImport) {
     const ProgramOutcome owner = run({"csv-export", m_folder.string(), "Ownership", "Contingency Ownership", owners});
     EXPECT_EQ(owner.exitCode, 0) << owner.console;
     EXPECT_EQ(ReadFile(owners).rfind("\"OWNER_CONTINGENCY\",", 0), 0u);
-    // The case has no contingency lines: the file holds no records and is refused, nothing changed.
+    // The case has no contingency lines: the file holds no records and empties the shares.
     const ProgramOutcome back = run({"csv-import", m_folder.string(), "Ownership", "Contingency Ownership", owners});
-    EXPECT_EQ(back.exitCode, 1) << back.console;
-    EXPECT_NE(back.console.find("owners.csv holds no records; nothing was imported"), std::string::npos) << back.console;
+    EXPECT_EQ(back.exitCode, 0) << back.console;
+    EXPECT_EQ(back.console.find("holds no records"), std::string::npos) << back.console;
 }
 
 }  // namespace

@@ -85,6 +85,14 @@ TEST_F(EEIExchange, RefusedColumnsAndFiles) {
     EXPECT_NE(m_prompt.Messages().back().find("../TQ Case Template.mdb"), std::string::npos) << m_prompt.Messages().back();
     EXPECT_FALSE(std::filesystem::exists(Path("Flat.dat")));
 
+    // A header without values: the column has fewer values than its year needs.
+    WriteFile("head.csv", {"Index,Flat.dat,"});
+    EXPECT_EQ(Import("EEIFormatDataCsv", Path("head.csv")), Outcome::Failed);
+    EXPECT_EQ(m_prompt.Messages().back().rfind("System error:", 0), 0u) << m_prompt.Messages().back();
+    EXPECT_NE(m_prompt.Messages().back().find("2004 needs 8784"), std::string::npos) << m_prompt.Messages().back();
+    EXPECT_EQ(m_prompt.Shown().back().icon, app::MsgIcon::Information);
+    EXPECT_FALSE(std::filesystem::exists(Path("Flat.dat")));
+
     // Data before the first year line refuses the file, naming it.
     Save("Mixed.dat", Year(2005, 1) + "**, 2006, \r\n" + Year(2006, 1));
     EXPECT_EQ(ExportFile(Path("Mixed.dat"), Path("m.csv")), Outcome::Failed);

@@ -71,6 +71,12 @@ TEST_F(HydroExchange, GeneralChecksAndSpillage) {
     EXPECT_EQ(Import("HydroGeneralCsv", WriteFile("x.csv", {"\"HYDROPLANT\",\"x\"", "n", "h"})), Outcome::Failed);
     EXPECT_EQ(m_prompt.Shown().back().text, "Selected file is not in the proper format!");
     EXPECT_EQ(m_prompt.Shown().back().title, "Import Hydro General");
+    // A plant file of its four head lines alone empties the plants and succeeds.
+    ASSERT_EQ(Import("HydroPlantInfoCsv", WriteFile("p.csv", {"\"HYDROPLANT\",\"x\"", "\"n\"", "\"n\"", "\"h\""})),
+              Outcome::Imported)
+        << m_prompt.Messages().back();
+    EXPECT_EQ(m_prompt.Shown().back().text, "Importing successful!");
+    EXPECT_EQ(m_db.Scalar("SELECT count(*) FROM HydroPlant").AsInt64(), 0);
 }
 
 TEST_F(HydroExchange, NumbersAreSinglePrecision) {

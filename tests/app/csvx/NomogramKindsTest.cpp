@@ -125,6 +125,16 @@ TEST_F(NomogramExchange, DefinitionReplacesEverythingOnlyWhenEveryRecordResolves
     EXPECT_TRUE(rows[2][1].IsNull());
     EXPECT_EQ(rows[2][3].AsText(), "N/A");  // the column's default
     EXPECT_EQ(rows[2][4].AsDouble(), 1.5);
+    // An item given twice is stored twice; a file of its two head lines
+    // alone empties every definition.
+    ASSERT_EQ(Import("NomogramDefinitionCsv", File("two.csv", "NOMOGRAM", {"\"N1\",0,\"gen_a\",2", "\"N1\",0,\"gen_a\",2"})),
+              Outcome::Imported)
+        << m_prompt.Messages().back();
+    EXPECT_EQ(m_db.Scalar("SELECT count(*) FROM NomogramDef").AsInt64(), 2);
+    ASSERT_EQ(Import("NomogramDefinitionCsv", File("head.csv", "NOMOGRAM", {})), Outcome::Imported)
+        << m_prompt.Messages().back();
+    EXPECT_EQ(m_prompt.Messages().back(), "Importing successful!");
+    EXPECT_EQ(m_db.Scalar("SELECT count(*) FROM NomogramDef").AsInt64(), 0);
 }
 
 }  // namespace

@@ -84,26 +84,32 @@ TEST_F(OwnershipExchange, RecordsSkipBlankKeysAndNotAssignedOwnersAndOwnerTypesF
     ASSERT_EQ(Import("GeneratorOwnershipCsv", shares), Outcome::Imported);
     EXPECT_EQ(m_prompt.Shown().back().title, "Import Ownership of Generators");
     EXPECT_EQ(m_db.Scalar("SELECT group_concat(OwnerID || ':' || GenKey) FROM Ownership_Gen").AsText(), "2:11");
-    // A share given twice, and a share of an owner or a unit the case does
-    // not have refuse the file, naming the line (and the column).
-    const std::string owned = Dump();
-    for (const auto& [name, last, named] :
-         {std::tuple{"twice.csv", "11,\"GEN_B\",2,\"NOBODY\",30", "given twice: on line 6 and on line 7"},
-          std::tuple{"owner.csv", "11,\"GEN_B\",7,\"OTHER\",10", "column 3: '7' names no owner"},
-          std::tuple{"unit.csv", "12,\"GEN_C\",1,\"OTHER\",10", "column 1: '12' names no unit"}}) {
+    // A share given twice, a share of an owner or a unit the case does not
+    // have and a share above 100 % are stored as read.
+    for (const auto& [name, last, stored] :
+         {std::tuple{"twice.csv", "11,\"GEN_B\",2,\"NOBODY\",30", "2:11:30,2:11:30"},
+          std::tuple{"owner.csv", "11,\"GEN_B\",7,\"OTHER\",10", "2:11:30,7:11:10"},
+          std::tuple{"unit.csv", "12,\"GEN_C\",1,\"OTHER\",150", "2:11:30,1:12:150"}}) {
         const std::string file = WriteFile(name, {"\"OWNER_GENERATOR\",\"x\"", "\"\",\"n\"", "\"\",\"n\"", "\"\"", "\"h\"",
                                                   "11,\"GEN_B\",2,\"NOBODY\",30", last});
-        EXPECT_EQ(Import("GeneratorOwnershipCsv", file), Outcome::Failed) << name;
-        EXPECT_NE(m_prompt.Messages().back().find(std::string(name) + " line 7"), std::string::npos)
-            << m_prompt.Messages().back();
-        EXPECT_NE(m_prompt.Messages().back().find(named), std::string::npos) << m_prompt.Messages().back();
-        EXPECT_EQ(DumpDifference(owned, Dump()), "") << name;
+        EXPECT_EQ(Import("GeneratorOwnershipCsv", file), Outcome::Imported) << name << ": " << m_prompt.Messages().back();
+        EXPECT_EQ(m_db.Scalar("SELECT group_concat(OwnerID || ':' || GenKey || ':' || CAST(Percentage AS INTEGER)) "
+                              "FROM (SELECT * FROM Ownership_Gen ORDER BY rowid)")
+                      .AsText(),
+                  stored)
+            << name;
     }
     // Shares of one unit are stored as read, whatever they add up to.
     const std::string over = WriteFile("over.csv", {"\"OWNER_GENERATOR\",\"x\"", "\"\",\"n\"", "\"\",\"n\"", "\"\"",
                                                     "\"h\"", "11,\"GEN_B\",2,\"NOBODY\",30", "11,\"GEN_B\",1,\"OTHER\",80"});
     ASSERT_EQ(Import("GeneratorOwnershipCsv", over), Outcome::Imported) << m_prompt.Messages().back();
     EXPECT_EQ(m_db.Scalar("SELECT sum(Percentage) FROM Ownership_Gen WHERE GenKey = 11").AsDouble(), 110);
+    // A file of the five head lines alone empties the table.
+    const std::string head =
+        WriteFile("head.csv", {"\"OWNER_GENERATOR\",\"x\"", "\"\",\"n\"", "\"\",\"n\"", "\"\"", "\"h\""});
+    ASSERT_EQ(Import("GeneratorOwnershipCsv", head), Outcome::Imported) << m_prompt.Messages().back();
+    EXPECT_EQ(m_prompt.Messages().back(), "Importing successful!");
+    EXPECT_EQ(m_db.Scalar("SELECT count(*) FROM Ownership_Gen").AsInt64(), 0);
 
     const std::string owners = WriteFile("o.csv", {"\"OWNER_DEF\",\"x\"", "\"n\"", "\"\"", "\"h\"", "1,\" A \",\" ipp \"",
                                                    "2,\"B\",\"UTILITY\"", "3,\"C\",\"\"", "4,\"D\",\"0\"", "\"\",\"E\",\"IPP\""});

@@ -192,6 +192,24 @@ TEST_F(StorageUnitExchange, MonthlySchedulesCheckNamesAndWordsFirst) {
               Outcome::Failed);
     EXPECT_EQ(m_prompt.Messages().back(), "System error:h.csv line 3, M12: 'x' is not a number");
     EXPECT_EQ(DumpDifference(now, Dump()), "");
+    // A line given twice is stored twice; a file of its two head lines alone
+    // empties the schedules the kind carries.
+    const std::string twice = "P30,VOMCost,2022,1,1,1,1,1,1,1,1,1,1,1,1";
+    ASSERT_EQ(Import("PumpedStorageMonthlyScheduleCsv",
+                     WriteFile("t.csv", {"PUMPED_STORAGE_MONTHLY_SCHEDULE", "h", twice, twice})),
+              Outcome::Imported)
+        << m_prompt.Messages().back();
+    EXPECT_EQ(m_db.Scalar("SELECT count(*) FROM MonthlyVariableSchedule WHERE GeneratorKey = 30 AND DataTypeID = 1")
+                  .AsInt64(),
+              2);
+    ASSERT_EQ(Import("PumpedStorageMonthlyScheduleCsv", WriteFile("e.csv", {"PUMPED_STORAGE_MONTHLY_SCHEDULE", "h"})),
+              Outcome::Imported)
+        << m_prompt.Messages().back();
+    EXPECT_EQ(m_prompt.Messages().back(), "Importing successful!");
+    EXPECT_EQ(m_db.Scalar("SELECT group_concat(DataTypeID || ':' || Year, ',') FROM MonthlyVariableSchedule "
+                          "WHERE GeneratorKey = 30")
+                  .AsText(),
+              "3:2020");
 }
 
 }  // namespace

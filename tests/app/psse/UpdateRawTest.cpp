@@ -619,4 +619,14 @@ TEST(RawUpdate, APartWithNothingOfItsKindInTheCaseStopsWithItsMessage) {
     EXPECT_EQ(Network(whole), before);
     EXPECT_NE(std::find(whole.host.statuses.begin(), whole.host.statuses.end(), "Bus: Opening Tarvolen database..."),
               whole.host.statuses.end());
+    // The branch part stops only for a case without any branch: with none in
+    // the selected areas it changes nothing and says nothing.
+    RawUpdateRequest branches = RawUpdateRequest::Everything(path, "30");
+    branches.areas = {9};
+    branches.buses = branches.loads = branches.generators = false;
+    whole.host.messages.clear();
+    UpdateTQWithPSSE onlyBranches(whole.context);
+    ASSERT_TRUE(onlyBranches.UpdateFromRAW(branches));
+    EXPECT_TRUE(whole.host.messages.empty()) << whole.host.messages.front();
+    EXPECT_EQ(Network(whole), before);
 }

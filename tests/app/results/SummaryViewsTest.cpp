@@ -213,6 +213,13 @@ TEST(SummaryViewOptions, AggregateTrialAllRules) {
     for (int box : {12, 13, 14}) EXPECT_TRUE(options.enabled[static_cast<std::size_t>(box)]) << box;
     EXPECT_FALSE(options.enabled[20]);
     EXPECT_TRUE(options.aggregationEnabled[kSum]);
+    // A capacity box checked alone is disabled by "All" but keeps its check.
+    ASSERT_TRUE(options.PressBox(1, false, 1, prompt));
+    ASSERT_TRUE(options.PressBox(13, true, 1, prompt));
+    options.ChooseTrial("All", prompt);
+    EXPECT_FALSE(options.enabled[13]);
+    EXPECT_TRUE(options.checked[13]);
+    EXPECT_EQ(options.CheckedVariables(), std::vector<int>{13});
 }
 
 TEST(SummaryViewOptions, UnitBoxesKeepEachOtherAndSwitchTheLayoutOff) {

@@ -299,7 +299,13 @@ Outcome RunImport(ExchangeEnv& env, const ImportSpec& spec, const std::function<
         int headerWidth = 0;
         for (int i = 0; i < skip; ++i) {
             std::string line;
-            if (!file->ReadLine(line)) break;
+            if (!file->ReadLine(line)) {
+                // A kind that takes a file of its head lines alone reads a
+                // shorter one past its end.
+                const RecordRules* rules = RulesOfKind(env.kind);
+                if (rules && rules->emptyTakes) throw ExchangeError("Input past end of file");
+                break;
+            }
             if (i == skip - 1 && spec.skipLines >= 2) {
                 headerWidth = FieldCount(line);
                 // A header of one field names no columns.

@@ -235,10 +235,10 @@ void RegisterHourlyResourceKinds(Catalogue& c) {
     // The fields every line of the monthly schedules needs: unit, data type, (year,) twelve months.
     RecordRules pumped, hourly;
     pumped.plainFields = 15;
-    // One line per unit, data type and year.
-    pumped.key = {0, 1, 2};
     pumped.fields = {{.column = 2, .name = "Year", .check = FieldCheck::Whole, .low = 0, .high = 9999}};
     hourly.plainFields = 14;
+    // A file without records empties the unit type's schedules it can carry.
+    pumped.emptyTakes = hourly.emptyTakes = true;
     RegisterRules("PumpedStorageMonthlyScheduleCsv", std::move(pumped));
     RegisterRules("HourlyResourceMonthlyScheduleCsv", std::move(hourly));
     c.RegisterReader(

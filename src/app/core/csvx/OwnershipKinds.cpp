@@ -31,10 +31,6 @@ struct OwnershipKind {
     const char* shareSql;
     // Element fields as written.
     const char* elementSql;
-    // The keys of the elements that may be owned, in the order of keyFields.
-    const char* keySql;
-    // What an element is called in a refusal ("unit").
-    const char* element;
 };
 
 const std::vector<OwnershipKind>& Kinds() {
@@ -47,8 +43,7 @@ const std::vector<OwnershipKind>& Kinds() {
          "SELECT s.GenKey, g.GeneratorName, s.OwnerID, o.Name, s.Percentage FROM Ownership_Gen s "
          "INNER JOIN Owner o ON s.OwnerID = o.ID INNER JOIN Generator g ON s.GenKey = g.GeneratorKey "
          "ORDER BY g.GeneratorName, o.Name, s.rowid",
-         "SELECT GeneratorKey, GeneratorName FROM Generator ORDER BY GeneratorKey",
-         "SELECT GeneratorKey FROM Generator", "unit"},
+         "SELECT GeneratorKey, GeneratorName FROM Generator ORDER BY GeneratorKey"},
         {"BranchOwnershipCsv", "Ownership_Branch", {"BranchID"}, {0},
          {"BranchID", "FromBusID", "FromBusName", "ToBusID", "ToBusName", "CKT", "OwnerID", "OwnerName",
           "Percentage(%)"},
@@ -60,15 +55,14 @@ const std::vector<OwnershipKind>& Kinds() {
          "br.BranchID INNER JOIN Bus f ON br.FromBus = f.BusID INNER JOIN Bus t ON br.ToBus = t.BusID "
          "ORDER BY br.FromBus, br.ToBus, o.Name, s.rowid",
          "SELECT br.BranchID, br.FromBus, f.Name, br.ToBus, t.Name, br.CKT FROM Branch br INNER JOIN Bus f ON "
-         "br.FromBus = f.BusID INNER JOIN Bus t ON br.ToBus = t.BusID ORDER BY br.FromBus, br.ToBus, br.rowid",
-         "SELECT BranchID FROM Branch", "branch"},
+         "br.FromBus = f.BusID INNER JOIN Bus t ON br.ToBus = t.BusID ORDER BY br.FromBus, br.ToBus, br.rowid"},
         {"BusLoadOwnershipCsv", "Ownership_Bus", {"BusID"}, {0},
          {"BusID", "BusName", "OwnerID", "OwnerName", "Percentage(%)"},
          "OwnerName and BusName are displayed for your information only.", "OwnerID and BusID are used for importing.",
          "Import Ownership of Load Buses", "Export Ownership of Load Buses", "System error: ",
          "SELECT s.BusID, b.Name, s.OwnerID, o.Name, s.Percentage FROM Ownership_Bus s INNER JOIN Owner o ON "
          "s.OwnerID = o.ID INNER JOIN Bus b ON s.BusID = b.BusID ORDER BY s.BusID, s.OwnerID, s.rowid",
-         "SELECT BusID, Name FROM Bus ORDER BY BusID", "SELECT BusID FROM Bus", "bus"},
+         "SELECT BusID, Name FROM Bus ORDER BY BusID"},
         {"LoadAreaOwnershipCsv", "Ownership_LoadArea", {"LoadAreaID"}, {0},
          {"LoadAreaID", "LoadAreaName", "OwnerID", "OwnerName", "Percentage(%)"},
          "OwnerName and LoadAreaName are displayed for your information only.",
@@ -77,8 +71,7 @@ const std::vector<OwnershipKind>& Kinds() {
          "SELECT s.LoadAreaID, a.LoadAreaName, s.OwnerID, o.Name, s.Percentage FROM Ownership_LoadArea s INNER "
          "JOIN Owner o ON s.OwnerID = o.ID INNER JOIN LoadArea a ON s.LoadAreaID = a.LoadAreaID "
          "ORDER BY s.LoadAreaID, s.rowid",
-         "SELECT LoadAreaID, LoadAreaName FROM LoadArea ORDER BY LoadAreaID", "SELECT LoadAreaID FROM LoadArea",
-         "load area"},
+         "SELECT LoadAreaID, LoadAreaName FROM LoadArea ORDER BY LoadAreaID"},
         {"InterfaceOwnershipCsv", "Ownership_Interface", {"InterfaceID"}, {0},
          {"InterfaceID", "InterfaceName", "OwnerID", "OwnerName", "Percentage(%)"},
          "OwnerName and InterfaceName are displayed for your information only.",
@@ -87,8 +80,7 @@ const std::vector<OwnershipKind>& Kinds() {
          "SELECT s.InterfaceID, i.InterfaceName, s.OwnerID, o.Name, s.Percentage FROM Ownership_Interface s INNER "
          "JOIN Owner o ON s.OwnerID = o.ID INNER JOIN Interface i ON s.InterfaceID = i.InterfaceID "
          "ORDER BY s.InterfaceID, s.rowid",
-         "SELECT InterfaceID, InterfaceName FROM Interface ORDER BY InterfaceID", "SELECT InterfaceID FROM Interface",
-         "interface"},
+         "SELECT InterfaceID, InterfaceName FROM Interface ORDER BY InterfaceID"},
         {"ContingencyOwnershipCsv", "Ownership_Contingency", {"ContingencyID", "MonitoredBrID"}, {0, 2},
          {"ContingencyID", "ContingencyName", "BranchID", "FromBusID", "FromBusName", "ToBusID", "ToBusName", "CKT",
           "OwnerID", "OwnerName", "Percentage(%)"},
@@ -103,8 +95,7 @@ const std::vector<OwnershipKind>& Kinds() {
          "SELECT c.ID, c.Name, l.BranchID, br.FromBus, f.Name, br.ToBus, t.Name, br.CKT FROM ContingencyCheckLines l "
          "INNER JOIN Contingency c ON l.ContingencyID = c.ID INNER JOIN Branch br ON l.BranchID = br.BranchID "
          "INNER JOIN Bus f ON f.BusID = br.FromBus INNER JOIN Bus t ON t.BusID = br.ToBus "
-         "ORDER BY c.ID, l.BranchID, l.rowid",
-         "SELECT ContingencyID, BranchID FROM ContingencyCheckLines", "monitored line of a contingency"},
+         "ORDER BY c.ID, l.BranchID, l.rowid"},
         {"NomogramOwnershipCsv", "Ownership_Nomogram", {"NomogramID"}, {0},
          {"NomogramID", "NomogramName", "OwnerID", "OwnerName", "Percentage(%)"},
          "OwnerName and NomogramName are displayed for your information only.",
@@ -112,7 +103,7 @@ const std::vector<OwnershipKind>& Kinds() {
          "Export Ownership of Nomograms", "ExportNomogramOwnership Error: ",
          "SELECT s.NomogramID, n.Name, s.OwnerID, o.Name, s.Percentage FROM Ownership_Nomogram s INNER JOIN Owner o "
          "ON s.OwnerID = o.ID INNER JOIN NomogramList n ON s.NomogramID = n.ID ORDER BY s.NomogramID, s.rowid",
-         "SELECT ID, Name FROM NomogramList ORDER BY ID", "SELECT ID FROM NomogramList", "nomogram"},
+         "SELECT ID, Name FROM NomogramList ORDER BY ID"},
     };
     return kinds;
 }
@@ -145,16 +136,14 @@ Outcome ImportOwnership(ExchangeEnv& env, const CatalogueEntry& e, const std::st
         db::Statement add = env.db.Prepare(std::string("INSERT INTO ") + k.table + " (" + columns + ") VALUES (" +
                                            marks + ")");
         const int count = static_cast<int>(k.header.size());
-        // Each share names an owner and an element of the case.
-        const KeySet owners(env.db, "SELECT ID FROM Owner");
-        const KeySet elements(env.db, k.keySql);
+        // Shares are stored as read: whether the owner and the element
+        // exist, and what the shares add up to, is the data check's.
         Fields f;
         while (s.file.ReadRecord(count, f)) {
             if (Trim(f[0]).empty()) continue;
             const std::size_t owner = static_cast<std::size_t>(count - 3);
             if (Trim(f[owner]) == "N/A" || Trim(f[owner + 1]) == "N/A" || Trim(f[owner + 2]) == "N/A") continue;
             const std::int32_t ownerId = WholeAt(s, f[owner], "OwnerID");
-            if (!owners.Has(ownerId)) RefuseField(s, f, owner, "names no owner");
             db::Params values{ownerId};
             double share = 0;
             try {
@@ -163,17 +152,7 @@ Outcome ImportOwnership(ExchangeEnv& env, const CatalogueEntry& e, const std::st
                 s.Fail(std::string("Percentage(%): ") + err.what());
             }
             values.push_back(share);
-            std::vector<std::int32_t> element;
-            for (int field : k.keyFields) {
-                element.push_back(WholeAt(s, f[field], k.header[field]));
-                values.push_back(element.back());
-            }
-            if (!elements.Has(std::vector<std::int64_t>(element.begin(), element.end())))
-                RefuseField(s, f, static_cast<std::size_t>(k.keyFields.back()),
-                            std::string("names no ") + k.element +
-                                (k.keyFields.size() > 1 ? " (with " + k.header[k.keyFields.front()] + " '" +
-                                                              f[k.keyFields.front()] + "')"
-                                                        : std::string()));
+            for (int field : k.keyFields) values.push_back(WholeAt(s, f[field], k.header[field]));
             add.Reset();
             add.BindAll(values);
             add.Execute();
@@ -396,22 +375,22 @@ void RegisterOwnershipKinds(Catalogue& c) {
     RecordRules owners;
     owners.fields = {{.column = 0, .name = "OwnerID", .check = FieldCheck::Whole, .nullable = true}};
     owners.key = {0};
+    owners.emptyTakes = true;
     RegisterRules("OwnerDefinitionCsv", std::move(owners));
     c.RegisterReader("OwnerDefinitionCsv", ImportOwnerDefinition, 4);
     c.RegisterWriter("OwnerDefinitionCsv", ExportOwnerDefinition);
     for (const auto& k : Kinds()) {
-        // The share (0 to 100 %) and the key: the owned element and the owner; "N/A" marks a line without an owner.
+        // The share and the keys of the owned element and the owner; "N/A" marks a line without an owner.
         const int owner = static_cast<int>(k.header.size()) - 3;
         RecordRules rules;
-        rules.fields = {{.column = owner + 2, .name = k.header[owner + 2], .nullable = true, .low = 0, .high = 100,
-                         .words = {"N/A"}},
+        rules.fields = {{.column = owner + 2, .name = k.header[owner + 2], .nullable = true, .words = {"N/A"}},
                         {.column = owner, .name = k.header[owner], .check = FieldCheck::Whole, .nullable = true,
                          .words = {"N/A"}}};
         for (const int field : k.keyFields)
             rules.fields.push_back(
                 {.column = field, .name = k.header[field], .check = FieldCheck::Whole, .nullable = true});
-        rules.key = k.keyFields;
-        rules.key.push_back(owner);
+        // A file without shares empties the table; a share given twice is stored twice.
+        rules.emptyTakes = true;
         RegisterRules(k.kind, std::move(rules));
         c.RegisterReader(k.kind, ImportOwnership, 5);
         c.RegisterWriter(k.kind, ExportOwnership);

@@ -382,15 +382,17 @@ void RawUpdate::Branches(UpdateCounts& counts) {
     std::vector<Row> cases;
     KeyMatcher matcher;
     std::set<std::int64_t> dcNumbers;
+    std::size_t caseBranches = 0;  // the whole table's, in scope or not
     for (Row& r : ReadRows(m_db, "SELECT rowid, BranchID, FromBus, ToBus, CKT, DCLineNumber FROM Branch "
                                  "ORDER BY FromBus, ToBus")) {
+        ++caseBranches;
         const std::int64_t dc = Int(r[5]);
         if (dc != 0) dcNumbers.insert(dc);
         if (!inScope(Int(r[2]), Int(r[3]))) continue;
         matcher.Add(dc != 0 ? dcKey(Int(r[2]), Int(r[3])) : lineKey(Int(r[2]), Int(r[3]), Key(r[4])), cases.size());
         cases.push_back(std::move(r));
     }
-    if (StopsWithoutCaseRows(m_context.host, cases.size(),
+    if (StopsWithoutCaseRows(m_context.host, caseBranches,
                              "Exit. There is no branch defined in present Tarvolen system. Please check data."))
         return;
     m_context.host.ShowStatus("Branch: Reading PSS/E file...");

@@ -288,7 +288,8 @@ bool RunSellingOption(db::Connection& db, const TimeOfUse& tou, const CrrValuati
     }
     if (!out) throw std::runtime_error("Cannot write " + run.outputPath);
     output.Commit();
-    if (status) status("Calculating was completed.");
+    // "Calculating was completed." is the caller's, after its question
+    // about a partial result.
     return true;
 }
 

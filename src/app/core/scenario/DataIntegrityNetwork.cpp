@@ -489,8 +489,8 @@ void DataIntegrity::CheckLoadAreas() {
         return;
     for (const Row& l : outside) {
         At("LoadAreaLoad", "LoadAreaID=" + Text(l["LoadAreaID"]) + " Year=" + Text(l["Year"]));
-        RemoveRowAndFile("LoadAreaLoad", "LoadFile", l["RowKey"].AsInt64(), Text(l["LoadFile"]));
         Line("    Action: Load profiles is removed from database and its DAT file: " + Text(l["LoadFile"]));
+        RemoveRowAndFile("LoadAreaLoad", "LoadFile", l["RowKey"].AsInt64(), Text(l["LoadFile"]));
     }
 }
 

@@ -570,11 +570,9 @@ bool GisContourForm::Draw() {
                            QString::number(Resolution()), QString::number(InfluenceOfPosition(m_influence->value())),
                            QString::number(m_fuzzy->value()), m_breaks[0]->text(), m_breaks[4]->text()};
     QProcess process;
-    QApplication::setOverrideCursor(Qt::WaitCursor);
     process.start(QString::fromStdString(program), args);
     const bool started = process.waitForStarted(-1);
     if (started) process.waitForFinished(-1);
-    QApplication::restoreOverrideCursor();
     const bool ok = started && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0 &&
                     fs::exists(folder / kCellFile) && fs::exists(folder / kBusColorFile);
     if (!ok) {

@@ -9,6 +9,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <tuple>
 
@@ -266,6 +267,33 @@ TEST_F(CrrFormUi, RefusalsAndQuestionsBeforeTheHourglass) {
         }
         EXPECT_EQ(QApplication::overrideCursor(), nullptr) << c.expected[0].first;
     }
+}
+
+// The selling option asks about its partial result first and only then
+// tells that the calculation is completed.
+TEST_F(CrrFormUi, SellingTellsTheEndAfterItsLogQuestion) {
+    struct LabelPrompt : PointerPrompt {
+        std::function<std::string()> label;
+        std::vector<std::string> labels;  // the form's status text at each message
+        app::MsgResult MessageBox(const std::string& text, app::MsgButtons buttons, app::MsgIcon icon,
+                                  const std::string& title) override {
+            labels.push_back(label ? label() : "");
+            return PointerPrompt::MessageBox(text, buttons, icon, title);
+        }
+    };
+    Db().ExecuteScript("DELETE FROM FTR_Element WHERE FTRID = 1 AND ElementType = 'Source';");
+    LabelPrompt prompt;
+    ui::CrrReportForm form(m_context, prompt, &m_openers);
+    prompt.label = [&form] { return form.Message(); };
+    form.openReport = [](const std::string&) {};
+    form.AddAll();
+    prompt.QueuePath((m_folder / "Report.csv").string());
+    for (int i = 0; i < 3; ++i) prompt.QueueAnswer(app::MsgResult::No);
+    EXPECT_NE(form.RunSelling(), "");
+    ASSERT_FALSE(prompt.shown.empty());
+    EXPECT_EQ(prompt.shown.back().first.rfind("Output CRR was partially completed.", 0), 0u);
+    EXPECT_NE(prompt.labels.back(), "Calculating was completed.");
+    EXPECT_EQ(form.Message(), "Calculating was completed.");
 }
 
 TEST_F(CrrFormUi, AllocateNeedsOneCrr) {
