@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace {
 
 using namespace tq::app;
@@ -149,6 +151,24 @@ TEST(ConnectivityViewer, LoadsThenGeneratorsArePagedAndHit) {
         EXPECT_EQ(hit.kind, c.kind) << c.page << " " << c.x << "," << c.y;
         EXPECT_EQ(hit.index, c.index) << c.page << " " << c.x << "," << c.y;
     }
+}
+
+// The new-load dialog offers the buses and the load areas' identifiers, both
+// as numbers in ascending order (not the insertion order, not as text).
+TEST_F(EditorDataTest, NewLoadDialogOffersBusesAndLoadAreaIdsAscending) {
+    m_db.ExecuteScript(
+        "INSERT INTO LoadArea (LoadAreaID, LoadAreaName, RegionID) VALUES (10,'E1',1);"
+        "INSERT INTO LoadArea (LoadAreaID, LoadAreaName, RegionID) VALUES (9,'E2',1);"
+        "INSERT INTO Bus (BusID, Name, BaseKV, LoadAreaID) VALUES (1000,'Z',230,1),(99,'Y',230,1);");
+    std::vector<std::string> buses, loads;
+    NewLoadChoices(m_db, buses, loads);
+    const std::vector<std::string> areas{"1", "2", "3", "9", "10"};
+    EXPECT_EQ(loads, areas);
+    ASSERT_GE(buses.size(), 3u);
+    EXPECT_EQ(buses.front(), "99");
+    EXPECT_EQ(buses.back(), "1000");
+    EXPECT_TRUE(std::is_sorted(buses.begin(), buses.end(),
+                               [](const std::string& a, const std::string& b) { return std::stoll(a) < std::stoll(b); }));
 }
 
 TEST_F(EditorDataTest, ViewerBusAndItsBranchInformation) {

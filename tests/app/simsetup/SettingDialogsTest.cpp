@@ -188,6 +188,8 @@ TEST_F(SettingDialogs, TimeOfUseAndHolidays) {
     EXPECT_EQ(msgs.back(), "Please give the holiday name.");
     EXPECT_TRUE(tou.Add("O'Brien", 2, 14, 2020, msgs));
     EXPECT_EQ(msgs.back(), "Do not forget chocolate and roses, enjoy :)");
+    // The list keeps its rows by name without regard to case.
+    EXPECT_TRUE(tou.Add("labor", 9, 7, 2020, msgs));
     tou.hours = {9, 8, 1, 1, 1, 1};
     EXPECT_EQ(Message(tou.Save(c)), "Start hour cannot be later than end hour.");
     tou.hours = {8, 8, 1, 1, 1, 1};
@@ -195,7 +197,8 @@ TEST_F(SettingDialogs, TimeOfUseAndHolidays) {
     db::Statement st = c.Prepare("SELECT Name, Date FROM Holiday ORDER BY rowid");
     std::vector<std::string> rows;
     while (st.Step()) rows.push_back(st.GetText(0) + "=" + st.GetText(1));
-    EXPECT_EQ(rows, (std::vector<std::string>{"O'Brien=2/14/2020", "Old=1/1/2049", "Older=7/4/1951", "Xmas=12/25/2020"}));
+    EXPECT_EQ(rows, (std::vector<std::string>{"labor=9/7/2020", "O'Brien=2/14/2020", "Old=1/1/2049", "Older=7/4/1951",
+                                              "Xmas=12/25/2020"}));
 }
 
 TEST_F(SettingDialogs, RampingMinutes) {

@@ -6,6 +6,7 @@
 
 #include "app/core/shell/PublicCalendar.h"
 #include "app/core/simsetup/SimsetupText.h"
+#include "common/ListViewOrder.h"
 #include "common/db/Connection.h"
 #include "common/db/Statement.h"
 
@@ -350,7 +351,7 @@ const char* kTouRows[] = {"Week Day On-Peak Start Hour", "Week Day On-Peak End H
                           "Weekend On-Peak End Hour",    "Holiday On-Peak Start Hour", "Holiday On-Peak End Hour"};
 
 void SortHolidays(std::vector<TimeOfUseSettings::Holiday>& list) {
-    std::stable_sort(list.begin(), list.end(), [](const auto& a, const auto& b) { return a.name < b.name; });
+    std::stable_sort(list.begin(), list.end(), [](const auto& a, const auto& b) { return ListTextLess(a.name, b.name); });
 }
 }  // namespace
 

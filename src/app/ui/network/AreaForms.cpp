@@ -200,15 +200,16 @@ void NamedListForm::Refresh() {
 
 void NamedListForm::AddCommand() {
     const auto name = m_env.prompt.InputBox(m_kind.addPrompt, m_kind.addTitle);
-    if (!name) return;
+    if (!name || QString::fromStdString(*name).trimmed().isEmpty()) return;
     bool added = false;
     app::ShowingErrors(m_env.prompt, app::ErrorWording::NumberAndDescription, [&] {
         const std::string message = m_kind.add(m_env.context.CaseConnection, *name);
         if (!message.empty()) m_env.prompt.MessageBox(message);
-        added = message.empty() && !QString::fromStdString(*name).trimmed().isEmpty();
+        added = message.empty();
     });
-    Refresh();
+    // A refused name or a failed write ends the command with the list as it was.
     if (!added) return;
+    Refresh();
     // The new row becomes the selected one.
     const QString text = QString::fromStdString(*name).trimmed();
     for (int i = 0; i < m_list->topLevelItemCount(); ++i)

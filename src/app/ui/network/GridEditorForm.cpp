@@ -534,9 +534,7 @@ void GridEditorForm::AddCommand() {
             }
         } else {
             std::vector<std::string> buses, loads;
-            tq::db::Statement st = db.Prepare("SELECT BusID FROM Bus ORDER BY BusID");
-            while (st.Step()) buses.push_back(st.GetText(0));
-            for (int i = 1; i <= 9; ++i) loads.push_back(std::to_string(i));
+            app::NewLoadChoices(db, buses, loads);
             std::string bus, load;
             if (!app::RunInput2(m_env.prompt, buses, loads, bus, load) || bus.empty() || load.empty()) return;
             message = app::AddGridLoad(db, std::atoll(bus.c_str()), load);
