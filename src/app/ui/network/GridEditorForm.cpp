@@ -302,6 +302,8 @@ void GridEditorForm::Requery() {
     m_model->Set(app::LoadGridRows(m_env.context.CaseConnection, m_kind, m_filter));
     if (m_kind == app::GridKind::Bus) m_caption->setText(QString("Bus Data (%1)").arg(RowCount()));
     else m_caption->setText(Q(app::GridSpec(m_kind).caption));
+    // A requeried grid stands on its first row, nothing selected.
+    FirstRowCurrent();
 }
 
 bool GridEditorForm::Guard(const std::string& what, const std::function<void()>& action, bool numbered) {
