@@ -193,6 +193,7 @@ public:
         connect(ok, &QPushButton::clicked, this, [this] {
             TakeFields();
             if (m_editor.Apply(m_db, m_prompt)) accept();
+            else if (m_editor.name.empty()) m_name->setFocus();  // the name is asked for
         });
         connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
 

@@ -7,6 +7,7 @@
 #include <QDialog>
 #include <QHeaderView>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTreeWidget>
@@ -188,6 +189,19 @@ TEST_F(ConstraintFormsUi, ContingencyListTellsARefusedSwitchButNotARefusedAdd) {
     EXPECT_EQ(m_prompt.Shown()[1].icon, app::MsgIcon::Critical);
     EXPECT_EQ(m_prompt.Shown()[2].text.rfind("Error in ContingencyListRefresh!", 0), 0u) << m_prompt.Shown()[2].text;
     EXPECT_EQ(m_prompt.Shown()[2].icon, app::MsgIcon::None);
+}
+
+// OK of the add-contingency dialog with an empty name says so and puts the
+// focus into the name box.
+TEST_F(ConstraintFormsUi, AddContingencyWithoutANameFocusesTheName) {
+    ui::AddContingencyForm form(nullptr, Db(), m_prompt);
+    auto* box = form.findChild<QLineEdit*>("txtName");
+    box->clear();
+    auto* ok = form.findChild<QPushButton*>("cmdApply");
+    ok->setFocus();
+    ok->click();
+    EXPECT_EQ(m_prompt.Messages().back(), "Please give a name to the current contingency!");
+    EXPECT_EQ(form.focusWidget(), box);
 }
 
 TEST_F(ConstraintFormsUi, PenaltyFormAppliesAndCancelRestores) {

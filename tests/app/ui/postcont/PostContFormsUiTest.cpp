@@ -181,6 +181,21 @@ TEST_F(PostContFormsUi, ScreenshotPostContEventEditor) {
     form->close();
 }
 
+// OK with an empty name says so and puts the focus into the name box.
+TEST_F(PostContFormsUi, AnEmptyNameTakesTheFocus) {
+    std::string name;
+    auto form = ui::MakePostContEditForm(nullptr, m_context, m_prompt, &name);
+    ASSERT_NE(form, nullptr);
+    auto* box = form->findChild<QLineEdit*>("txtName");
+    box->clear();
+    auto* ok = form->findChild<QPushButton*>("cmdApply");
+    ok->setFocus();
+    ok->click();
+    EXPECT_EQ(m_prompt.Messages().back(), "Please give a name to the current contingency!");
+    EXPECT_EQ(form->focusWidget(), box);
+    form->close();
+}
+
 TEST_F(PostContFormsUi, ScreenshotPostContTerritories) {
     auto form = ui::MakePostContMonDefForm(nullptr, m_context, m_prompt, m_openers);
     ShowForScreenshot(*form, "frmPostContMonDef");
