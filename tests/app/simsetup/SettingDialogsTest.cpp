@@ -120,6 +120,10 @@ TEST_F(SettingDialogs, MonteCarlo) {
     EXPECT_EQ(c.Scalar("SELECT BID FROM MonCarCorrelation").AsInt64(), 70000);
     EXPECT_EQ(CheckCorrelationValue("x"), "Please input numerical value!");
     EXPECT_EQ(CheckCorrelationValue("1.5"), "Please input number between 1 and 0.");
+    // Leaving the box refuses only a number out of range.
+    for (const char* text : {"", ".", "0", "1", "0.25"}) EXPECT_EQ(CorrelationBoxRefusal(text), std::nullopt) << text;
+    for (const char* text : {"-0.1", "1.01"})
+        EXPECT_EQ(CorrelationBoxRefusal(text), "Please input number between 1 and 0.") << text;
 }
 
 // The grid follows the Load and Fuel boxes; Update and Delete act on one row.

@@ -276,12 +276,16 @@ long MonteCarloSettings::ItemID(const std::string& name, int type) const {
     return 0;
 }
 
+std::optional<std::string> CorrelationBoxRefusal(const std::string& text) {
+    const auto v = ParseNumber(text);
+    if (v && (*v < 0 || *v > 1)) return std::string("Please input number between 1 and 0.");
+    return std::nullopt;
+}
+
 std::optional<std::string> CheckCorrelationValue(const std::string& text) {
     if (Trim(text).empty()) return std::string();
-    const auto v = ParseNumber(text);
-    if (!v) return std::string("Please input numerical value!");
-    if (*v < 0 || *v > 1) return std::string("Please input number between 1 and 0.");
-    return std::nullopt;
+    if (!ParseNumber(text)) return std::string("Please input numerical value!");
+    return CorrelationBoxRefusal(text);
 }
 
 std::optional<std::string> MonteCarloSettings::AddCorrelation(db::Connection& db, const std::string& typeA,
