@@ -1246,6 +1246,12 @@ void AssignmentForm::ExecuteFilterCommand() {
         });
     });
     m_searchBar->setVisible(false);
+    // A check names the box to correct: it takes the focus, a number box
+    // with its whole text selected.
+    if (QWidget* box = m_dialog->focusField.empty() ? nullptr : findChild<QWidget*>(Q(m_dialog->focusField))) {
+        if (auto* line = qobject_cast<QLineEdit*>(box)) line->selectAll();
+        box->setFocus();
+    }
     if (!searched) return;
     m_listsWidget->Show();
     ShowLabels();
