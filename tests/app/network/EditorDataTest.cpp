@@ -196,6 +196,11 @@ TEST_F(EditorDataTest, ViewerBusAndItsBranchInformation) {
 
 TEST_F(EditorDataTest, SchedulePanelLookupsAndDates) {
     EXPECT_EQ(ScheduleToBuses(m_db, "B"), (std::vector<std::string>{"C", "D"}));
+    // One entry per branch, in branch order: a second circuit repeats its bus.
+    m_db.Execute("INSERT INTO Branch (BranchID, FromBus, ToBus, CKT, Status) VALUES (8, 102, 101, '1', -1), "
+                 "(9, 102, 103, '2', -1)");
+    EXPECT_EQ(ScheduleToBuses(m_db, "B"), (std::vector<std::string>{"C", "D", "A", "C"}));
+    m_db.Execute("DELETE FROM Branch WHERE BranchID IN (8, 9)");
     EXPECT_TRUE(ScheduleToBuses(m_db, "F").empty());  // only ever a to-end
     EXPECT_EQ(ScheduleCircuits(m_db, "A", "B"), std::vector<std::string>{"1"});
     EXPECT_EQ(FindScheduleBranch(m_db, "B", "D", "1").row.branchId, 4);
