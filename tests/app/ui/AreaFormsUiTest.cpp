@@ -273,6 +273,8 @@ TEST_F(AreaFormsUi, ReserveGroupsNeedAGroupToEdit) {
     EXPECT_EQ(Count("SELECT COUNT(*) FROM ReserveGroup"), 1);
     m_prompt.QueueText(std::string("G1"));
     form.AddGroupCommand();
+    m_prompt.QueueText(std::string("  "));  // an empty answer ends the command: the list stays as it is
+    form.AddGroupCommand();
     ASSERT_TRUE(form.EditCommand());  // the refused name's group, G1
     EXPECT_TRUE(form.Editing());
     form.Lists()->Button(">>")->click();

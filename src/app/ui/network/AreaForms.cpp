@@ -1008,7 +1008,7 @@ bool ReserveGroupForm::EditCommand() {
 
 void ReserveGroupForm::AddGroupCommand() {
     const auto name = m_env.prompt.InputBox("Please enter a group name:");
-    if (!name) return;
+    if (!name || QString::fromStdString(*name).trimmed().isEmpty()) return;  // the list stays as it is
     app::ShowingErrors(m_env.prompt, app::ErrorWording::NumberAndDescription, [&] {
         const std::string message = app::AddReserveGroup(m_env.context.CaseConnection, *name);
         if (!message.empty()) m_env.prompt.MessageBox(message);
