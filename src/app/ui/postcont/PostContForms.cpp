@@ -495,12 +495,15 @@ public:
 
 private:
     static long long Id(QTreeWidgetItem* item) { return item->data(0, Qt::UserRole).toLongLong(); }
+    // The selection lookup: the first selected territory, whose name the
+    // list remembers (a refresh selects it again while it has that name).
     QTreeWidgetItem* Need(const char* message) {
         const auto items = m_list->selectedItems();
         if (items.isEmpty()) {
             m_prompt.MessageBox(message);
             return nullptr;
         }
+        m_remembered = S(items.front()->text(0).trimmed());
         return items.front();
     }
     template <class F>

@@ -152,6 +152,17 @@ TEST_F(PostContFormsUi, TerritoryEditOpensTheFilterInMode3) {
     EXPECT_EQ(view->selectedItems().front()->text(0).toStdString(), "Watched");
     ClickButton(form.get(), "cmdEditMon");
     EXPECT_EQ(members, (std::vector<std::pair<std::string, std::string>>{{"setType", "3"}, {"setArg", "2"}}));
+    // A rename remembers the old name: the refreshed list selects its first
+    // item, not the territory added last.
+    m_prompt.QueueText("Zulu");
+    ClickButton(form.get(), "cmdAddMon");
+    SelectFirstColumn(view, "Watched");
+    m_prompt.QueueText("Yankee");
+    ClickButton(form.get(), "cmdRenameMon");
+    ASSERT_EQ(view->selectedItems().size(), 1);
+    EXPECT_EQ(view->selectedItems().front(), view->topLevelItem(0));
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM PostContingencyMonTerr WHERE Name = 'Yankee'"), 1);
+    SelectFirstColumn(view, "Yankee");
     Db().Execute("INSERT INTO PostContingency (ID, Name, Active, MonTerrID) VALUES (1, 'A', -1, 0)");
     ClickButton(form.get(), "cmdApplyAll");
     EXPECT_EQ(Count("SELECT MonTerrID FROM PostContingency WHERE ID = 1"), 2);
