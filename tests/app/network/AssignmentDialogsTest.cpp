@@ -145,6 +145,7 @@ TEST_F(AssignmentFilterTest, BusFilterAreasRangesAndChecks) {
     f.kvTo = "115";
     EXPECT_FALSE(d.ExecuteFilter(f, prompt));
     EXPECT_EQ(prompt.Messages().back(), "KV 'from' cannot be greater than 'to' ");
+    EXPECT_EQ(d.focusField, "ComboKVfrm");
     EXPECT_EQ(d.lists.left.size(), 3u);
     // Bus numbers the wrong way round: the message, and the query still runs.
     f.kvFrom = "115";
@@ -153,6 +154,7 @@ TEST_F(AssignmentFilterTest, BusFilterAreasRangesAndChecks) {
     f.busTo = "100";
     EXPECT_TRUE(d.ExecuteFilter(f, prompt));
     EXPECT_EQ(prompt.Messages().back(), "Pleae check BusID to make 'to' value is greated than 'from' value");
+    EXPECT_EQ(d.focusField, "txtBusIDto");
     EXPECT_TRUE(d.lists.left.empty());
     // Text that is no number never reaches the query.
     f.busFrom = "1) OR (1=1";
@@ -160,9 +162,20 @@ TEST_F(AssignmentFilterTest, BusFilterAreasRangesAndChecks) {
     d.lists.left.push_back(ListRow{"9", "kept", 9, false});
     EXPECT_FALSE(d.ExecuteFilter(f, prompt));
     EXPECT_EQ(prompt.Messages().back(), "The field should be numeric !");
+    EXPECT_EQ(d.focusField, "txtBusIDfrm");
     EXPECT_EQ(d.lists.left.size(), 1u);
+    // The checks run to-box first: numeric, then positive.
+    f.busFrom = "-5";
+    f.busTo = "x";
+    EXPECT_FALSE(d.ExecuteFilter(f, prompt));
+    EXPECT_EQ(d.focusField, "txtBusIDto");
+    f.busTo = "300";
+    EXPECT_FALSE(d.ExecuteFilter(f, prompt));
+    EXPECT_EQ(prompt.Messages().back(), "The field should be positive!");
+    EXPECT_EQ(d.focusField, "txtBusIDfrm");
     f = {{}, {}, "115", "345", "101", "202"};
     ASSERT_TRUE(d.ExecuteFilter(f, prompt));
+    EXPECT_EQ(d.focusField, "");
     EXPECT_EQ(Keys(d.lists.left), (std::vector<long long>{101, 102, 103, 104}));
 }
 

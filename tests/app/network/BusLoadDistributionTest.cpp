@@ -54,6 +54,19 @@ TEST_F(BusLoadDistTest, NamesAndPeriods) {
     EXPECT_EQ(ParseBracketNumber("no brackets"), 0);
 }
 
+// The stored distributions come back by name (any letter case), not in the
+// order their rows were written.
+TEST_F(BusLoadDistTest, StoredDistributionsComeBackByName) {
+    m_db.Execute("INSERT INTO BusLoadDistDef (Name, Month, TOU, PowerFlow) VALUES ('Zeta', 1, 0, 'z.raw'), "
+                 "('alpha', 2, 1, ''), ('Mid', 3, 2, 'm.epc'), ('alpha', 1, 0, '')");
+    BusLoadDistributions d;
+    d.Load(m_db);
+    std::vector<std::string> names;
+    for (const auto& item : d.Items()) names.push_back(item.name);
+    EXPECT_EQ(names, (std::vector<std::string>{"alpha", "Mid", "Zeta"}));
+    EXPECT_EQ(d.PeriodLines(0), (std::vector<std::string>{"Jan - ", "Feb - Onpeak"}));
+}
+
 TEST_F(BusLoadDistTest, PowerFlowLoadsBecomeShares) {
     BusLoadDistributions d;
     d.Add("Peak");

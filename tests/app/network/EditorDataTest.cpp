@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace {
 
 using namespace tq::app;
@@ -151,6 +153,24 @@ TEST(ConnectivityViewer, LoadsThenGeneratorsArePagedAndHit) {
     }
 }
 
+// The new-load dialog offers the buses and the load areas' identifiers, both
+// as numbers in ascending order (not the insertion order, not as text).
+TEST_F(EditorDataTest, NewLoadDialogOffersBusesAndLoadAreaIdsAscending) {
+    m_db.ExecuteScript(
+        "INSERT INTO LoadArea (LoadAreaID, LoadAreaName, RegionID) VALUES (10,'E1',1);"
+        "INSERT INTO LoadArea (LoadAreaID, LoadAreaName, RegionID) VALUES (9,'E2',1);"
+        "INSERT INTO Bus (BusID, Name, BaseKV, LoadAreaID) VALUES (1000,'Z',230,1),(99,'Y',230,1);");
+    std::vector<std::string> buses, loads;
+    NewLoadChoices(m_db, buses, loads);
+    const std::vector<std::string> areas{"1", "2", "3", "9", "10"};
+    EXPECT_EQ(loads, areas);
+    ASSERT_GE(buses.size(), 3u);
+    EXPECT_EQ(buses.front(), "99");
+    EXPECT_EQ(buses.back(), "1000");
+    EXPECT_TRUE(std::is_sorted(buses.begin(), buses.end(),
+                               [](const std::string& a, const std::string& b) { return std::stoll(a) < std::stoll(b); }));
+}
+
 TEST_F(EditorDataTest, ViewerBusAndItsBranchInformation) {
     const ViewerBus bus = LoadViewerBus(m_db, 104);
     ASSERT_TRUE(bus.found);
@@ -176,6 +196,11 @@ TEST_F(EditorDataTest, ViewerBusAndItsBranchInformation) {
 
 TEST_F(EditorDataTest, SchedulePanelLookupsAndDates) {
     EXPECT_EQ(ScheduleToBuses(m_db, "B"), (std::vector<std::string>{"C", "D"}));
+    // One entry per branch, in branch order: a second circuit repeats its bus.
+    m_db.Execute("INSERT INTO Branch (BranchID, FromBus, ToBus, CKT, Status) VALUES (8, 102, 101, '1', -1), "
+                 "(9, 102, 103, '2', -1)");
+    EXPECT_EQ(ScheduleToBuses(m_db, "B"), (std::vector<std::string>{"C", "D", "A", "C"}));
+    m_db.Execute("DELETE FROM Branch WHERE BranchID IN (8, 9)");
     EXPECT_TRUE(ScheduleToBuses(m_db, "F").empty());  // only ever a to-end
     EXPECT_EQ(ScheduleCircuits(m_db, "A", "B"), std::vector<std::string>{"1"});
     EXPECT_EQ(FindScheduleBranch(m_db, "B", "D", "1").row.branchId, 4);

@@ -120,6 +120,10 @@ TEST_F(SettingDialogs, MonteCarlo) {
     EXPECT_EQ(c.Scalar("SELECT BID FROM MonCarCorrelation").AsInt64(), 70000);
     EXPECT_EQ(CheckCorrelationValue("x"), "Please input numerical value!");
     EXPECT_EQ(CheckCorrelationValue("1.5"), "Please input number between 1 and 0.");
+    // Leaving the box refuses only a number out of range.
+    for (const char* text : {"", ".", "0", "1", "0.25"}) EXPECT_EQ(CorrelationBoxRefusal(text), std::nullopt) << text;
+    for (const char* text : {"-0.1", "1.01"})
+        EXPECT_EQ(CorrelationBoxRefusal(text), "Please input number between 1 and 0.") << text;
 }
 
 // The grid follows the Load and Fuel boxes; Update and Delete act on one row.
@@ -188,6 +192,8 @@ TEST_F(SettingDialogs, TimeOfUseAndHolidays) {
     EXPECT_EQ(msgs.back(), "Please give the holiday name.");
     EXPECT_TRUE(tou.Add("O'Brien", 2, 14, 2020, msgs));
     EXPECT_EQ(msgs.back(), "Do not forget chocolate and roses, enjoy :)");
+    // The list keeps its rows by name without regard to case.
+    EXPECT_TRUE(tou.Add("labor", 9, 7, 2020, msgs));
     tou.hours = {9, 8, 1, 1, 1, 1};
     EXPECT_EQ(Message(tou.Save(c)), "Start hour cannot be later than end hour.");
     tou.hours = {8, 8, 1, 1, 1, 1};
@@ -195,7 +201,8 @@ TEST_F(SettingDialogs, TimeOfUseAndHolidays) {
     db::Statement st = c.Prepare("SELECT Name, Date FROM Holiday ORDER BY rowid");
     std::vector<std::string> rows;
     while (st.Step()) rows.push_back(st.GetText(0) + "=" + st.GetText(1));
-    EXPECT_EQ(rows, (std::vector<std::string>{"O'Brien=2/14/2020", "Old=1/1/2049", "Older=7/4/1951", "Xmas=12/25/2020"}));
+    EXPECT_EQ(rows, (std::vector<std::string>{"labor=9/7/2020", "O'Brien=2/14/2020", "Old=1/1/2049", "Older=7/4/1951",
+                                              "Xmas=12/25/2020"}));
 }
 
 TEST_F(SettingDialogs, RampingMinutes) {

@@ -189,6 +189,8 @@ TEST_F(SingleHourToolTest, LMPReport) {
     EXPECT_EQ(lines[6], "100_200_1,Branch,B100_100 TO B200_200 1,-5,0,0");
     EXPECT_EQ(lines[7], "not found,Branch,300_400_1,3");
     EXPECT_EQ(lines[8], "Path1,Interface,Path1_3_Ramp,7,1,7");
+    // Found in its row although the hourly interface file holds one entry
+    // (the ramp) more than the shift-factor file has interface rows.
     EXPECT_EQ(lines[9], "N1,Nomogram,N1,2,2,4");
 }
 

@@ -283,6 +283,8 @@ TEST_F(AreaFormsUi, ReserveGroupsNeedAGroupToEdit) {
     EXPECT_EQ(Count("SELECT COUNT(*) FROM ReserveGroup"), 1);
     m_prompt.QueueText(std::string("G1"));
     form.AddGroupCommand();
+    m_prompt.QueueText(std::string("  "));  // an empty answer ends the command: the list stays as it is
+    form.AddGroupCommand();
     ASSERT_TRUE(form.EditCommand());  // the refused name's group, G1
     EXPECT_TRUE(form.Editing());
     form.Lists()->Button(">>")->click();
@@ -415,6 +417,17 @@ TEST_F(AreaFormsUi, NamedListsCaptionsSelectionAndNoSelectionMessages) {
         EXPECT_EQ(m_prompt.Shown()[1].text, taken);
         EXPECT_EQ(m_prompt.Shown()[1].icon, app::MsgIcon::None);
         EXPECT_EQ(m_prompt.Shown()[1].title, "");
+        // A refused name and an empty answer end the command: the list is not
+        // filled again and keeps the row selected before.
+        for (const char* answer : {"Zeta", "  "}) {
+            SCOPED_TRACE(answer);
+            SelectRows(form->List(), {0});
+            const QString before = form->List()->selectedItems().front()->text(0);
+            m_prompt.QueueText(std::string(answer));
+            form->AddCommand();
+            ASSERT_EQ(form->List()->selectedItems().size(), 1);
+            EXPECT_EQ(form->List()->selectedItems().front()->text(0), before);
+        }
     }
 }
 

@@ -91,6 +91,40 @@ TEST_F(ConnViewerUi, NineBranchesMakeTwoPages) {
     check({1, false, true, 8});
 }
 
+// The slot controls stand where the form puts them (twips, 15 to a pixel),
+// the bus box's label inside the box; no captions or buttons of its own.
+TEST_F(ConnViewerUi, SlotControlsStandAtTheirPlaces) {
+    m_env->viewerBusId = 102;
+    ui::ConnViewerForm form(*m_env);
+    const auto px = [](int left, int top, int width, int height) {
+        return QRect(left / v::kTwipsPerPixel, top / v::kTwipsPerPixel, width / v::kTwipsPerPixel,
+                     height / v::kTwipsPerPixel);
+    };
+    for (int s = 0; s < v::kSlotsPerPage; ++s) {
+        SCOPED_TRACE(s);
+        const int y = 1620 + 840 * s;
+        EXPECT_EQ(app::SlotY(s + 1), y);
+        const struct {
+            QString name;
+            QRect place;
+        } controls[] = {
+            {QString("Check1_%1").arg(s + 1), px(4800, y - 100, 200, 200)},
+            {QString("lblCKT_%1").arg(s), px(4920, y - 300, 615, 255)},
+            {QString("lblConnBus_%1").arg(s), px(7560, y - 300, 1575, 615)},
+            {QString("lblLeft_%1").arg(s), px(120, y - 300, 1575, 495)},
+        };
+        for (const auto& c : controls) {
+            QWidget* w = form.findChild<QWidget*>(c.name);
+            ASSERT_NE(w, nullptr) << c.name.toStdString();
+            EXPECT_EQ(w->geometry(), c.place) << c.name.toStdString();
+        }
+    }
+    EXPECT_EQ(form.findChild<QLabel*>("lblMainBusInfo")->geometry(), px(2880, 1560, 1695, 3615));
+    EXPECT_EQ(form.findChild<QPushButton*>("cmdClose"), nullptr);
+    for (QLabel* label : form.findChildren<QLabel*>())
+        EXPECT_FALSE(label->text() == "Bus ID:" || label->text() == "Name:");
+}
+
 TEST_F(ConnViewerUi, UntickingSwitchesTheCircuitOutInBothDirections) {
     Db().Execute("INSERT INTO Branch (BranchID, FromBus, ToBus, CKT, Status) VALUES (7, 102, 101, '1', -1)");
     m_env->viewerBusId = 101;

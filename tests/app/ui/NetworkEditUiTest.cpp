@@ -361,6 +361,36 @@ TEST_F(GridEditorUi, UpdateCommitsAndCloseAnsweredNoDiscardsTheRest) {
     EXPECT_EQ(Db().TransDepth(), 0);
 }
 
+// Every requery leaves the grid on its first row with nothing selected:
+// on opening, after Update and after Undo of a deletion, in each editor.
+TEST_F(GridEditorUi, ARequeriedGridStandsOnItsFirstRow) {
+    Db().Execute("INSERT INTO PSSELoad (BusID, LoadID, Status, PL) VALUES (101, '1', -1, 5), (102, '1', -1, 5), "
+                 "(103, '1', -1, 5), (104, '1', -1, 5)");
+    struct Case {
+        app::GridKind kind;
+        const char *remove, *update, *undo;
+    };
+    for (const Case& c : {Case{app::GridKind::Bus, "cmdDelete", "cmdUpdate", "cmdUndo"},
+                          Case{app::GridKind::Branch, "costDEL", "costUPDATE", "costCANCEL"},
+                          Case{app::GridKind::Load, "cmdDelete", "cmdUpdate", "cmdUndo"}}) {
+        SCOPED_TRACE(c.remove + std::to_string(static_cast<int>(c.kind)));
+        ui::GridEditorForm form(*m_env, c.kind);
+        ASSERT_GE(form.RowCount(), 3);
+        EXPECT_EQ(form.CurrentRow(), 0);
+        EXPECT_TRUE(form.SelectedRows().empty());
+        for (const char* button : {c.update, c.undo}) {
+            SCOPED_TRACE(button);
+            form.SelectRow(1);
+            m_prompt.QueueAnswer(app::MsgResult::Yes);
+            ClickButton(&form, c.remove);
+            ASSERT_TRUE(form.HasChanges());
+            ClickButton(&form, button);
+            EXPECT_EQ(form.CurrentRow(), 0);
+            EXPECT_TRUE(form.SelectedRows().empty());
+        }
+    }
+}
+
 // The branch editor's "Update?" on closing with a change is a real Yes/No
 // question: its close box and Escape leave it open with the change still
 // pending (neither saved nor discarded) until Yes or No answers it.

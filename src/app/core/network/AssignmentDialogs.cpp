@@ -117,18 +117,27 @@ bool AssignmentDialog::ExecuteFilter(const AssignmentFilter& f, Prompt& prompt,
     const auto step = [&progress](int percent) {
         if (progress) progress(percent);
     };
+    focusField.clear();
     const double kvFrom = std::strtod(f.kvFrom.c_str(), nullptr);
     const double kvTo = std::strtod(f.kvTo.c_str(), nullptr);
     if (kvFrom > kvTo) {
         prompt.MessageBox("KV 'from' cannot be greater than 'to' ", MsgButtons::OK, MsgIcon::Exclamation);
+        focusField = "ComboKVfrm";
         return false;
     }
-    if (!CheckNumeric(f.busTo, prompt) || !CheckNumeric(f.busFrom, prompt) || !CheckPositive(f.busTo, prompt) ||
-        !CheckPositive(f.busFrom, prompt))
-        return false;
+    const std::pair<bool (*)(const std::string&, Prompt&), const std::string*> checks[] = {
+        {&CheckNumeric, &f.busTo}, {&CheckNumeric, &f.busFrom}, {&CheckPositive, &f.busTo}, {&CheckPositive, &f.busFrom}};
+    for (const auto& [check, text] : checks)
+        if (!check(*text, prompt)) {
+            focusField = text == &f.busTo ? "txtBusIDto" : "txtBusIDfrm";
+            return false;
+        }
     const double busFrom = std::strtod(f.busFrom.c_str(), nullptr);
     const double busTo = std::strtod(f.busTo.c_str(), nullptr);
-    if (busTo < busFrom) prompt.MessageBox("Pleae check BusID to make 'to' value is greated than 'from' value");
+    if (busTo < busFrom) {
+        prompt.MessageBox("Pleae check BusID to make 'to' value is greated than 'from' value");
+        focusField = "txtBusIDto";  // the search still runs with these bounds
+    }
 
     // Fixed SQL text; every value is bound.
     const std::string prefix = IsBus() ? "" : "Bus.";

@@ -60,6 +60,9 @@ public:
     // is built, 90 (buses) or 95 (generators) once it has run, 100 at the end.
     bool ExecuteFilter(const AssignmentFilter& filter, Prompt& prompt,
                        const std::function<void(int)>& progress = {});
+    // The box a check of the last ExecuteFilter names for the focus
+    // ("ComboKVfrm", "txtBusIDto", "txtBusIDfrm"; empty when none).
+    std::string focusField;
 
     // Remembers the clicked row of the left (right) list: the bus dialog's
     // ">" (and "<") needs one.

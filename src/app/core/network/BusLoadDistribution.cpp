@@ -64,7 +64,8 @@ long long ParseBracketNumber(std::string_view text) {
 
 void BusLoadDistributions::Load(tq::db::Connection& db) {
     m_items.clear();
-    tq::db::Statement names = db.Prepare("SELECT DISTINCT Name, PowerFlow FROM BusLoadDistDef");
+    // The distinct rows in ascending order of name and file, as the list shows them.
+    tq::db::Statement names = db.Prepare("SELECT DISTINCT Name, PowerFlow FROM BusLoadDistDef ORDER BY Name, PowerFlow");
     while (names.Step()) {
         if (Find(names.GetText(0)) >= 0) continue;
         m_items.push_back({names.GetText(0), {}, names.GetText(1)});

@@ -358,6 +358,15 @@ long long DuplicateGridBranch(tq::db::Connection& db, long long branchId, long l
     return id;
 }
 
+void NewLoadChoices(tq::db::Connection& db, std::vector<std::string>& busIds, std::vector<std::string>& loadIds) {
+    busIds.clear();
+    loadIds.clear();
+    tq::db::Statement buses = db.Prepare("SELECT BusID FROM Bus ORDER BY BusID");
+    while (buses.Step()) busIds.push_back(buses.GetText(0));
+    tq::db::Statement areas = db.Prepare("SELECT LoadAreaID FROM LoadArea ORDER BY LoadAreaID");
+    while (areas.Step()) loadIds.push_back(areas.GetText(0));
+}
+
 std::string AddGridLoad(tq::db::Connection& db, long long busId, const std::string& loadId) {
     const std::string id(TrimWhitespace(loadId));
     if (db.Scalar("SELECT COUNT(*) FROM PSSELoad WHERE BusID = ?1 AND LoadID = ?2", {busId, id}).AsInt64() > 0)

@@ -86,6 +86,9 @@ std::vector<std::string> DuplicateBranchQuestions(tq::db::Connection& db, long l
 // gets the next free DC-line number, nothing that refers to the branch is
 // copied. The new BranchID.
 long long DuplicateGridBranch(tq::db::Connection& db, long long branchId, long long fromBus, long long toBus);
+// The two lists of the new-load dialog: every BusID and every LoadAreaID,
+// each in ascending order.
+void NewLoadChoices(tq::db::Connection& db, std::vector<std::string>& busIds, std::vector<std::string>& loadIds);
 // A load: "The load record is duplicate!" for a pair in use.
 std::string AddGridLoad(tq::db::Connection& db, long long busId, const std::string& loadId);
 

@@ -165,8 +165,8 @@ ScheduleListRow FindScheduleBranch(tq::db::Connection& db, const std::string& fr
 
 std::vector<std::string> ScheduleToBuses(tq::db::Connection& db, const std::string& fromName) {
     tq::db::Statement st = db.Prepare(
-        "SELECT DISTINCT t.Name FROM Branch AS b INNER JOIN Bus AS f ON b.FromBus = f.BusID "
-        "INNER JOIN Bus AS t ON b.ToBus = t.BusID WHERE f.Name = ?1 ORDER BY b.FromBus, b.ToBus");
+        "SELECT t.Name FROM Branch AS b INNER JOIN Bus AS f ON b.FromBus = f.BusID "
+        "INNER JOIN Bus AS t ON b.ToBus = t.BusID WHERE f.Name = ?1 ORDER BY b.BranchID");
     st.Bind(1, fromName);
     return Texts(st);
 }

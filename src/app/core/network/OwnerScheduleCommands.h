@@ -59,8 +59,9 @@ std::vector<ScheduleListRow> LoadScheduleList(tq::db::Connection& db);
 // first); BranchID 0 when there is none ("The line does not exist. ").
 ScheduleListRow FindScheduleBranch(tq::db::Connection& db, const std::string& fromName, const std::string& toName,
                                    const std::string& ckt);
-// The names the edit panel offers: to-buses of branches leaving the named
-// bus, and the circuits between two named buses.
+// The names the edit panel offers: the to-bus of each branch leaving the
+// named bus (in branch order, once per branch), and the circuits between two
+// named buses.
 std::vector<std::string> ScheduleToBuses(tq::db::Connection& db, const std::string& fromName);
 std::vector<std::string> ScheduleCircuits(tq::db::Connection& db, const std::string& fromName,
                                           const std::string& toName);

@@ -6,6 +6,7 @@
 
 #include "app/core/shell/PublicCalendar.h"
 #include "app/core/simsetup/SimsetupText.h"
+#include "common/ListViewOrder.h"
 #include "common/db/Connection.h"
 #include "common/db/Statement.h"
 
@@ -275,12 +276,16 @@ long MonteCarloSettings::ItemID(const std::string& name, int type) const {
     return 0;
 }
 
+std::optional<std::string> CorrelationBoxRefusal(const std::string& text) {
+    const auto v = ParseNumber(text);
+    if (v && (*v < 0 || *v > 1)) return std::string("Please input number between 1 and 0.");
+    return std::nullopt;
+}
+
 std::optional<std::string> CheckCorrelationValue(const std::string& text) {
     if (Trim(text).empty()) return std::string();
-    const auto v = ParseNumber(text);
-    if (!v) return std::string("Please input numerical value!");
-    if (*v < 0 || *v > 1) return std::string("Please input number between 1 and 0.");
-    return std::nullopt;
+    if (!ParseNumber(text)) return std::string("Please input numerical value!");
+    return CorrelationBoxRefusal(text);
 }
 
 std::optional<std::string> MonteCarloSettings::AddCorrelation(db::Connection& db, const std::string& typeA,
@@ -350,7 +355,7 @@ const char* kTouRows[] = {"Week Day On-Peak Start Hour", "Week Day On-Peak End H
                           "Weekend On-Peak End Hour",    "Holiday On-Peak Start Hour", "Holiday On-Peak End Hour"};
 
 void SortHolidays(std::vector<TimeOfUseSettings::Holiday>& list) {
-    std::stable_sort(list.begin(), list.end(), [](const auto& a, const auto& b) { return a.name < b.name; });
+    std::stable_sort(list.begin(), list.end(), [](const auto& a, const auto& b) { return ListTextLess(a.name, b.name); });
 }
 }  // namespace
 

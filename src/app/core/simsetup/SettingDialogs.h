@@ -103,6 +103,9 @@ struct MonteCarloSettings {
 };
 // A correlation value typed into the input box: nullopt when accepted.
 std::optional<std::string> CheckCorrelationValue(const std::string& text);
+// Leaving the correlation box: the refusal of a number below 0 or above 1
+// (nullopt for anything else, an empty or non-numeric text included).
+std::optional<std::string> CorrelationBoxRefusal(const std::string& text);
 
 // Time of use and holidays.
 struct TimeOfUseSettings {

@@ -543,6 +543,10 @@ bool SingleHourTool::WriteLMPReport(const std::string& path, const std::vector<s
     analysisYear = year;
     const bool haveDirectory = PrepareDirectory(messages);
     const auto& g = m_gsf;
+    // The row ranges come from the shift-factor file's own counts: the hourly
+    // interface file also lists the ramp entries ("<name>_<hours>_Ramp"),
+    // which have no rows of their own, so its count would push the
+    // contingency and nomogram ranges past their rows.
     const std::int64_t L = g.counts.B, I = g.counts.I, Q = g.counts.C, R = g.counts.Rows();
     const std::int64_t areaFirst = static_cast<std::int64_t>(g.counts.J) + g.counts.D + g.counts.P;
 

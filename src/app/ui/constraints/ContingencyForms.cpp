@@ -458,6 +458,7 @@ AddContingencyForm::AddContingencyForm(QWidget* parent, tq::db::Connection& db, 
         m_core.name = m_name->text().toStdString();
         m_core.active = m_active->isChecked();
         if (m_core.Ok(m_prompt)) accept();
+        else if (m_core.name.empty()) m_name->setFocus();  // the name is asked for
     });
     AddButton(bottom, this, "cmdClose", "Cancel", [this] { reject(); });
     layout->addLayout(bottom);

@@ -55,9 +55,12 @@ QStackedWidget* FilterPanels(const app::BranchChoices& choices, bool nonSelected
                                                                                                    : choices.regions;
         for (const std::string& s : src) combos[i]->addItem(Qs(s));
     }
-    if (nonSelected) {
+    // The "Non Selected" entries close a list only when its table has rows.
+    if (nonSelected && !choices.areas.empty()) {
         combos[3]->addItem(app::kNonSelectedToArea);
         combos[4]->addItem(app::kNonSelectedFromArea);
+    }
+    if (nonSelected && !choices.regions.empty()) {
         combos[5]->addItem(app::kNonSelectedToRegion);
         combos[6]->addItem(app::kNonSelectedFromRegion);
     }

@@ -202,15 +202,16 @@ void NamedListForm::Refresh() {
 
 void NamedListForm::AddCommand() {
     const auto name = m_env.prompt.InputBox(m_kind.addPrompt, m_kind.addTitle);
-    if (!name) return;
+    if (!name || QString::fromStdString(*name).trimmed().isEmpty()) return;
     bool added = false;
     app::ShowingErrors(m_env.prompt, app::ErrorWording::NumberAndDescription, [&] {
         const std::string message = m_kind.add(m_env.context.CaseConnection, *name);
         if (!message.empty()) m_env.prompt.MessageBox(message);
-        added = message.empty() && !QString::fromStdString(*name).trimmed().isEmpty();
+        added = message.empty();
     });
-    Refresh();
+    // A refused name or a failed write ends the command with the list as it was.
     if (!added) return;
+    Refresh();
     // The new row becomes the selected one.
     const QString text = QString::fromStdString(*name).trimmed();
     for (int i = 0; i < m_list->topLevelItemCount(); ++i)
@@ -1025,7 +1026,7 @@ bool ReserveGroupForm::EditCommand() {
 
 void ReserveGroupForm::AddGroupCommand() {
     const auto name = m_env.prompt.InputBox("Please enter a group name:");
-    if (!name) return;
+    if (!name || QString::fromStdString(*name).trimmed().isEmpty()) return;  // the list stays as it is
     app::ShowingErrors(m_env.prompt, app::ErrorWording::NumberAndDescription, [&] {
         const std::string message = app::AddReserveGroup(m_env.context.CaseConnection, *name);
         if (!message.empty()) m_env.prompt.MessageBox(message);
@@ -1263,6 +1264,12 @@ void AssignmentForm::ExecuteFilterCommand() {
         });
     });
     m_searchBar->setVisible(false);
+    // A check names the box to correct: it takes the focus, a number box
+    // with its whole text selected.
+    if (QWidget* box = m_dialog->focusField.empty() ? nullptr : findChild<QWidget*>(Q(m_dialog->focusField))) {
+        if (auto* line = qobject_cast<QLineEdit*>(box)) line->selectAll();
+        box->setFocus();
+    }
     if (!searched) return;
     m_listsWidget->Show();
     ShowLabels();

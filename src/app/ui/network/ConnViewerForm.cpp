@@ -174,9 +174,7 @@ ConnViewerForm::ConnViewerForm(NetworkEnv& env) : QDialog(env.parent), m_env(env
     refresh->setObjectName("cmdRefresh");
     auto* backward = new QPushButton("Backward");
     backward->setObjectName("cmdBackward");
-    top->addWidget(new QLabel("Bus ID:"));
     top->addWidget(m_ids);
-    top->addWidget(new QLabel("Name:"));
     top->addWidget(m_names, 1);
     top->addWidget(m_kv);
     top->addWidget(refresh);
@@ -190,17 +188,17 @@ ConnViewerForm::ConnViewerForm(NetworkEnv& env) : QDialog(env.parent), m_env(env
         const int y = app::SlotY(s + 1);
         m_checks[s] = new QCheckBox(m_canvas);
         m_checks[s]->setObjectName(QString("Check1_%1").arg(s + 1));
-        m_checks[s]->setGeometry(v::kBranchX / kPx, (y - 100) / kPx - 4, 20, 20);
+        m_checks[s]->setGeometry(v::kBranchX / kPx, (y - 100) / kPx, 200 / kPx, 200 / kPx);
         m_checks[s]->hide();
         connect(m_checks[s], &QCheckBox::clicked, this, [this, s](bool t) { StatusClicked(s + 1, t); });
-        m_ckt[s] = SlotLabel(m_canvas, 5150, y - 300, 900, 255);
+        m_ckt[s] = SlotLabel(m_canvas, 4920, y - 300, 615, 255);
         m_ckt[s]->setObjectName(QString("lblCKT_%1").arg(s));
-        m_far[s] = SlotLabel(m_canvas, 7560, y - 300, 1575, 700);
+        m_far[s] = SlotLabel(m_canvas, 7560, y - 300, 1575, 615);
         m_far[s]->setObjectName(QString("lblConnBus_%1").arg(s));
         m_left[s] = SlotLabel(m_canvas, 120, y - 300, 1575, 495);
         m_left[s]->setObjectName(QString("lblLeft_%1").arg(s));
     }
-    m_mainInfo = SlotLabel(m_canvas, 2880, 1560, 1800, 3615);
+    m_mainInfo = SlotLabel(m_canvas, 2880, 1560, 1695, 3615);
     m_mainInfo->setObjectName("lblMainBusInfo");
     middle->addWidget(m_canvas);
     auto* pages = new QVBoxLayout;
@@ -228,13 +226,6 @@ ConnViewerForm::ConnViewerForm(NetworkEnv& env) : QDialog(env.parent), m_env(env
     frameLayout->addWidget(m_info, 1);
     frameLayout->addWidget(edit);
     layout->addWidget(frame);
-    auto* closeRow = new QHBoxLayout;
-    auto* closeButton = new QPushButton("Close");
-    closeButton->setObjectName("cmdClose");
-    closeRow->addStretch();
-    closeRow->addWidget(closeButton);
-    layout->addLayout(closeRow);
-    connect(closeButton, &QPushButton::clicked, this, &QDialog::reject);
 
     connect(refresh, &QPushButton::clicked, this, [this] { Refresh(); });
     connect(backward, &QPushButton::clicked, this, [this] { Backward(); });

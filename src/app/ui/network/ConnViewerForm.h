@@ -24,9 +24,9 @@ struct NetworkEnv;
 // pixel by the caller): the box, the branch symbols and far-bus bars, the
 // loads and the generators; out-of-service elements red.
 void PaintViewerPage(QPainter& painter, const app::ViewerBus& bus, int page);
-// The drawing area's size in pixels.
+// The drawing area's size in pixels; the "Information" frame follows at 8040.
 constexpr int kViewerCanvasWidth = 9200 / app::viewer::kTwipsPerPixel;
-constexpr int kViewerCanvasHeight = 8100 / app::viewer::kTwipsPerPixel;
+constexpr int kViewerCanvasHeight = 8040 / app::viewer::kTwipsPerPixel;
 
 class ConnViewerForm : public QDialog {
 public:

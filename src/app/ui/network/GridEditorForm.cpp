@@ -302,6 +302,8 @@ void GridEditorForm::Requery() {
     m_model->Set(app::LoadGridRows(m_env.context.CaseConnection, m_kind, m_filter));
     if (m_kind == app::GridKind::Bus) m_caption->setText(QString("Bus Data (%1)").arg(RowCount()));
     else m_caption->setText(Q(app::GridSpec(m_kind).caption));
+    // A requeried grid stands on its first row, nothing selected.
+    FirstRowCurrent();
 }
 
 bool GridEditorForm::Guard(const std::string& what, const std::function<void()>& action, bool numbered) {
@@ -534,9 +536,7 @@ void GridEditorForm::AddCommand() {
             }
         } else {
             std::vector<std::string> buses, loads;
-            tq::db::Statement st = db.Prepare("SELECT BusID FROM Bus ORDER BY BusID");
-            while (st.Step()) buses.push_back(st.GetText(0));
-            for (int i = 1; i <= 9; ++i) loads.push_back(std::to_string(i));
+            app::NewLoadChoices(db, buses, loads);
             std::string bus, load;
             if (!app::RunInput2(m_env.prompt, buses, loads, bus, load) || bus.empty() || load.empty()) return;
             message = app::AddGridLoad(db, std::atoll(bus.c_str()), load);

@@ -193,6 +193,7 @@ public:
         connect(ok, &QPushButton::clicked, this, [this] {
             TakeFields();
             if (m_editor.Apply(m_db, m_prompt)) accept();
+            else if (m_editor.name.empty()) m_name->setFocus();  // the name is asked for
         });
         connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
 
@@ -494,12 +495,15 @@ public:
 
 private:
     static long long Id(QTreeWidgetItem* item) { return item->data(0, Qt::UserRole).toLongLong(); }
+    // The selection lookup: the first selected territory, whose name the
+    // list remembers (a refresh selects it again while it has that name).
     QTreeWidgetItem* Need(const char* message) {
         const auto items = m_list->selectedItems();
         if (items.isEmpty()) {
             m_prompt.MessageBox(message);
             return nullptr;
         }
+        m_remembered = S(items.front()->text(0).trimmed());
         return items.front();
     }
     template <class F>

@@ -31,7 +31,12 @@ namespace tq::ui {
 
 namespace {
 
-void Show(app::Prompt& prompt, const app::ConfigError& e) { prompt.MessageBox(e.message, app::MsgButtons::OK, e.icon); }
+// The refusal's box; then the box it names (if the form has it) takes the focus.
+void Show(app::Prompt& prompt, const app::ConfigError& e, QWidget* form = nullptr) {
+    prompt.MessageBox(e.message, app::MsgButtons::OK, e.icon);
+    if (form && !e.focus.empty())
+        if (auto* w = form->findChild<QWidget*>(QString::fromStdString(e.focus))) w->setFocus();
+}
 
 // Digits, the full stop (and a minus where negative numbers are typed).
 QLineEdit* NumberBox(QWidget* parent, const std::string& text, bool dot = true, bool minus = true) {
@@ -248,6 +253,10 @@ void ShowMonteCarloSettings(QWidget* parent, db::Connection& db, app::Prompt& pr
     brN->setChecked(logic.oneTransCont);
     auto* brMax = NumberBox(comp, logic.maxTransOutage, false);
     auto* brHour = NumberBox(comp, logic.maxTransOutageHourly, false);
+    genMax->setObjectName("txtMaxGenOutage");
+    genHour->setObjectName("txtMaxGenOutageHourly");
+    brMax->setObjectName("txtMaxTransOutage");
+    brHour->setObjectName("txtMaxTransOutageHourly");
     cg->addWidget(new QLabel("Max of Total Outage"), 5, 1);
     cg->addWidget(new QLabel("Max of Outage Per-hour"), 5, 2);
     cg->addWidget(genN, 0, 1);
@@ -275,6 +284,7 @@ void ShowMonteCarloSettings(QWidget* parent, db::Connection& db, app::Prompt& pr
     auto* seeded = new QRadioButton("Start With Seed", basic);
     (logic.randomStart ? random : seeded)->setChecked(true);
     auto* seed = NumberBox(basic, logic.seed);
+    seed->setObjectName("txtNumSeed");
     bg->addWidget(random);
     bg->addWidget(seeded);
     bg->addWidget(new QLabel("Seed: "));
@@ -286,6 +296,7 @@ void ShowMonteCarloSettings(QWidget* parent, db::Connection& db, app::Prompt& pr
     auto* mc = new QRadioButton("Monte Carlo", rating);
     (logic.tqRating ? tq : mc)->setChecked(true);
     auto* ratingList = new QComboBox(rating);
+    ratingList->setObjectName("cmbRatingSelection");
     ratingList->addItems({"A", "B", "C"});
     ratingList->setCurrentIndex(logic.ratingIndex);
     rg->addWidget(tq);
@@ -338,6 +349,12 @@ void ShowMonteCarloSettings(QWidget* parent, db::Connection& db, app::Prompt& pr
     QComboBox* bName = combo("cmb_B_Name");
     auto* value = NumberBox(corr, "0");
     value->setObjectName("txtCorrelaValue");
+    QObject::connect(value, &QLineEdit::editingFinished, &d, [&prompt, value] {
+        if (const auto refused = app::CorrelationBoxRefusal(value->text().toStdString())) {
+            prompt.MessageBox(*refused, app::MsgButtons::OK, app::MsgIcon::Critical);
+            value->setFocus();
+        }
+    });
     auto* grid = new QTableWidget(0, 9, corr);
     grid->setObjectName("dgdMCCorrelation");
     grid->setHorizontalHeaderLabels(
@@ -465,7 +482,7 @@ void ShowMonteCarloSettings(QWidget* parent, db::Connection& db, app::Prompt& pr
     enable();
     outer->addLayout(Buttons(d, {{"Save", [&] {
                                   read();
-                                  if (auto e = logic.Save(db)) return Show(prompt, *e);
+                                  if (auto e = logic.Save(db)) return Show(prompt, *e, &d);
                                   d.accept();
                               }},
                              {"Close", [&] { d.reject(); }}}));
@@ -529,6 +546,7 @@ void ShowTimeOfUse(QWidget* parent, db::Connection& db, app::Prompt& prompt) {
         pg->addWidget(new QLabel(rows[r]), r + 1, 0);
         for (int c = 0; c < 2; ++c) {
             auto* cb = new QComboBox(peak);
+            cb->setObjectName(QString("cmb%1%2").arg(QStringList{"Weekday", "Weekend", "Holiday"}[r], c == 0 ? "Start" : "End"));
             for (int h = 1; h <= 24; ++h) cb->addItem(QString::number(h));
             cb->setCurrentIndex(logic.hours[static_cast<std::size_t>(2 * r + c)] - 1);
             hours[static_cast<std::size_t>(2 * r + c)] = cb;
@@ -549,6 +567,7 @@ void ShowTimeOfUse(QWidget* parent, db::Connection& db, app::Prompt& prompt) {
     auto* add = new QGroupBox("Holiday **", &d);
     auto* al = new QHBoxLayout(add);
     auto* name = new QLineEdit(add);
+    name->setObjectName("txtName");
     auto* date = new DateField(DateField::Parse(Q(app::Trim(logic.pickerDate))), add);
     al->addWidget(new QLabel("Name: "));
     al->addWidget(name);
@@ -561,6 +580,7 @@ void ShowTimeOfUse(QWidget* parent, db::Connection& db, app::Prompt& prompt) {
                  std::vector<std::string> msgs;
                  logic.Add(name->text().toStdString(), date->date().month(), date->date().day(), date->date().year(), msgs);
                  for (const auto& m : msgs) prompt.MessageBox(m, app::MsgButtons::OK, app::MsgIcon::Exclamation);
+                 if (name->text().trimmed().isEmpty()) name->setFocus();  // the name is asked for
                  fill();
              }},
             {"Delete",
@@ -573,7 +593,7 @@ void ShowTimeOfUse(QWidget* parent, db::Connection& db, app::Prompt& prompt) {
              [&] {
                  logic.satAndSun = satSun->isChecked();
                  for (std::size_t i = 0; i < 6; ++i) logic.hours[i] = hours[i]->currentIndex() + 1;
-                 if (auto e = logic.Save(db)) return Show(prompt, *e);
+                 if (auto e = logic.Save(db)) return Show(prompt, *e, &d);
                  d.accept();
              }},
             {"?", [&] {

@@ -4,9 +4,11 @@
 // Cancel asks) leaves no transaction open.
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDialog>
 #include <QHeaderView>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTreeWidget>
@@ -188,6 +190,44 @@ TEST_F(ConstraintFormsUi, ContingencyListTellsARefusedSwitchButNotARefusedAdd) {
     EXPECT_EQ(m_prompt.Shown()[1].icon, app::MsgIcon::Critical);
     EXPECT_EQ(m_prompt.Shown()[2].text.rfind("Error in ContingencyListRefresh!", 0), 0u) << m_prompt.Shown()[2].text;
     EXPECT_EQ(m_prompt.Shown()[2].icon, app::MsgIcon::None);
+}
+
+// OK of the add-contingency dialog with an empty name says so and puts the
+// focus into the name box.
+TEST_F(ConstraintFormsUi, AddContingencyWithoutANameFocusesTheName) {
+    ui::AddContingencyForm form(nullptr, Db(), m_prompt);
+    auto* box = form.findChild<QLineEdit*>("txtName");
+    box->clear();
+    auto* ok = form.findChild<QPushButton*>("cmdApply");
+    ok->setFocus();
+    ok->click();
+    EXPECT_EQ(m_prompt.Messages().back(), "Please give a name to the current contingency!");
+    EXPECT_EQ(form.focusWidget(), box);
+}
+
+// The interface branch filter's from/to lists end with their "Non Selected"
+// entry only when their table has rows.
+TEST_F(ConstraintFormsUi, InterfaceBranchTieListsEndWithNonSelectedOnlyWhenFilled) {
+    const auto last = [](QWidget& form, const char* name) {
+        auto* box = form.findChild<QComboBox*>(name);
+        return box && box->count() > 0 ? box->itemText(box->count() - 1).toStdString() : std::string();
+    };
+    {
+        ui::InterfaceBranchForm branches(nullptr, Db(), 1, "I1", m_prompt);
+        EXPECT_EQ(last(branches, "cmbFromArea"), " - Non Selected To Area - ");
+        EXPECT_EQ(last(branches, "cmbToArea"), " - Non Selected From Area - ");
+        EXPECT_EQ(last(branches, "cmbFromRegion"), " - Non Selected To Region - ");
+        EXPECT_EQ(last(branches, "cmbToRegion"), " - Non Selected From Region - ");
+        m_prompt.QueueAnswer(app::MsgResult::Yes);
+        branches.close();
+    }
+    Db().Execute("DELETE FROM LoadArea");
+    ui::InterfaceBranchForm branches(nullptr, Db(), 1, "I1", m_prompt);
+    for (const char* name : {"cmbArea", "cmbFromArea", "cmbToArea"})
+        EXPECT_EQ(branches.findChild<QComboBox*>(name)->count(), 0) << name;
+    EXPECT_EQ(last(branches, "cmbToRegion"), " - Non Selected From Region - ");
+    m_prompt.QueueAnswer(app::MsgResult::Yes);
+    branches.close();
 }
 
 TEST_F(ConstraintFormsUi, PenaltyFormAppliesAndCancelRestores) {

@@ -107,41 +107,25 @@ TEST(EveryFormScreenshot, EachFormAndSettingDialogFitsTheScreen) {
     EXPECT_TRUE(OpensAndFits(prompt, "FrmASRamping", [&] { ui::ShowASRamping(parent, db, prompt); }));
 }
 
-// The forms a user closes with a button of their own: each shows a "Close"
-// button that ends the form (offscreen). Time-Of-Use and Holiday has none:
-// its window's close box leaves it without saving.
-TEST(CloseButtonsUi, NamedFormsCloseWithTheirCloseButton) {
+// Time-Of-Use and Holiday and the connectivity viewer have no "Close" button
+// of their own: their window's close box leaves them (offscreen).
+TEST(CloseButtonsUi, FormsWithoutACloseButtonLeaveByTheirCloseBox) {
     app::ScriptedPrompt prompt;
     NewCaseWindow w;
     w.Open(prompt, "tq_close_buttons_");
     if (::testing::Test::HasFatalFailure()) return;
     w.context.CaseConnection.Execute("INSERT INTO Bus (BusID, Name, BaseKV) VALUES (1, 'B1', 138)");
-    bool holidayHasClose = true;
-    QTimer::singleShot(0, [&] {
-        QPointer<QDialog> form = WaitForModal<QDialog>();
-        if (!form) return;
-        holidayHasClose = false;
-        for (QPushButton* b : form->findChildren<QPushButton*>()) holidayHasClose = holidayHasClose || b->text() == "Close";
-        form->reject();
-    });
-    w.openers.Open(app::FormRequest{"frmHoliday", "frmHoliday", {}}, prompt);
-    QTest::qWait(20);
-    EXPECT_FALSE(holidayHasClose);
-    for (const std::string name : {"frmConnViewer"}) {
-        bool closedByButton = false;
+    for (const std::string name : {"frmHoliday", "frmConnViewer"}) {
+        bool hasClose = true;
         QTimer::singleShot(0, [&] {
             QPointer<QDialog> form = WaitForModal<QDialog>();
             if (!form) return;
-            for (QPushButton* b : form->findChildren<QPushButton*>())
-                if (b->text() == "Close" && b->isVisible()) {
-                    b->click();
-                    closedByButton = !form || !form->isVisible();
-                    break;
-                }
-            if (form && form->isVisible()) form->reject();
+            hasClose = false;
+            for (QPushButton* b : form->findChildren<QPushButton*>()) hasClose = hasClose || b->text() == "Close";
+            form->reject();
         });
         w.openers.Open(app::FormRequest{name, name, {}}, prompt);
         QTest::qWait(20);
-        EXPECT_TRUE(closedByButton) << name;
+        EXPECT_FALSE(hasClose) << name;
     }
 }

@@ -299,6 +299,10 @@ TEST_F(RequirementFormsUi, BusAssignmentExecuteFilter) {
     ClickButton(&form, "cmdGO");
     EXPECT_EQ(m_prompt.Messages().back(), "The field should be numeric !");
     EXPECT_EQ(form.Lists()->Left()->topLevelItemCount(), 1);
+    // The refused box takes the focus with its text selected.
+    auto* to = form.findChild<QLineEdit*>("txtBusIDto");
+    EXPECT_EQ(form.focusWidget(), to);
+    EXPECT_EQ(to->selectedText(), "abc");
     ShowForScreenshot(form, "bus_assignment");
     form.close();
 }

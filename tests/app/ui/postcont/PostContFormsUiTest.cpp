@@ -152,6 +152,17 @@ TEST_F(PostContFormsUi, TerritoryEditOpensTheFilterInMode3) {
     EXPECT_EQ(view->selectedItems().front()->text(0).toStdString(), "Watched");
     ClickButton(form.get(), "cmdEditMon");
     EXPECT_EQ(members, (std::vector<std::pair<std::string, std::string>>{{"setType", "3"}, {"setArg", "2"}}));
+    // A rename remembers the old name: the refreshed list selects its first
+    // item, not the territory added last.
+    m_prompt.QueueText("Zulu");
+    ClickButton(form.get(), "cmdAddMon");
+    SelectFirstColumn(view, "Watched");
+    m_prompt.QueueText("Yankee");
+    ClickButton(form.get(), "cmdRenameMon");
+    ASSERT_EQ(view->selectedItems().size(), 1);
+    EXPECT_EQ(view->selectedItems().front(), view->topLevelItem(0));
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM PostContingencyMonTerr WHERE Name = 'Yankee'"), 1);
+    SelectFirstColumn(view, "Yankee");
     Db().Execute("INSERT INTO PostContingency (ID, Name, Active, MonTerrID) VALUES (1, 'A', -1, 0)");
     ClickButton(form.get(), "cmdApplyAll");
     EXPECT_EQ(Count("SELECT MonTerrID FROM PostContingency WHERE ID = 1"), 2);
@@ -178,6 +189,21 @@ TEST_F(PostContFormsUi, ScreenshotPostContEventEditor) {
     ASSERT_NE(form, nullptr);
     EXPECT_EQ(form->findChild<QComboBox*>("cmbMonTerr")->currentText().toStdString(), "Default");
     ShowForScreenshot(*form, "frmEditPostContingency");
+    form->close();
+}
+
+// OK with an empty name says so and puts the focus into the name box.
+TEST_F(PostContFormsUi, AnEmptyNameTakesTheFocus) {
+    std::string name;
+    auto form = ui::MakePostContEditForm(nullptr, m_context, m_prompt, &name);
+    ASSERT_NE(form, nullptr);
+    auto* box = form->findChild<QLineEdit*>("txtName");
+    box->clear();
+    auto* ok = form->findChild<QPushButton*>("cmdApply");
+    ok->setFocus();
+    ok->click();
+    EXPECT_EQ(m_prompt.Messages().back(), "Please give a name to the current contingency!");
+    EXPECT_EQ(form->focusWidget(), box);
     form->close();
 }
 

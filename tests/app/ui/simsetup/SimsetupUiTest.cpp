@@ -285,6 +285,67 @@ TEST(SimsetupUi, MonteCarloCorrelationGrid) {
     fs::remove_all(root);
 }
 
+// A refused Save of the Monte Carlo and time-of-use forms, an empty holiday
+// name and a correlation out of range put the focus on the box concerned.
+TEST(SimsetupUi, RefusalsPutTheFocusOnTheirBox) {
+    const fs::path root = TempDir("tq_simsetup_focus_");
+    schema::CreateCaseDatabase(root.string());
+    db::Connection c((root / app::kCaseDBName).string());
+    c.Execute("INSERT INTO LoadArea (LoadAreaID, LoadAreaName) VALUES (1, 'North')");
+    app::ScriptedPrompt prompt;
+    const auto pressed = [](QWidget* form, const char* text) {
+        for (QPushButton* b : form->findChildren<QPushButton*>())
+            if (b->text() == text) return b->click(), true;
+        return false;
+    };
+    QString focused[4];
+    QTimer::singleShot(200, [&] {
+        QWidget* form = QApplication::activeModalWidget();
+        ASSERT_NE(form, nullptr);
+        ASSERT_EQ(form->objectName(), "frmMonteCarloSetting");
+        for (QCheckBox* b : form->findChildren<QCheckBox*>())
+            if (b->text() == "N-") {
+                b->setChecked(true);
+                break;
+            }
+        form->findChild<QLineEdit*>("txtMaxGenOutage")->setText("0");
+        ASSERT_TRUE(pressed(form, "Save"));
+        focused[0] = form->focusWidget() ? form->focusWidget()->objectName() : QString();
+        auto* value = form->findChild<QLineEdit*>("txtCorrelaValue");
+        value->setFocus();
+        value->setText("1.5");
+        emit value->editingFinished();
+        focused[1] = form->focusWidget() ? form->focusWidget()->objectName() : QString();
+        static_cast<QDialog*>(form)->reject();
+    });
+    ui::ShowMonteCarloSettings(nullptr, c, prompt);
+    EXPECT_EQ(focused[0], "txtMaxGenOutage");
+    EXPECT_EQ(focused[1], "txtCorrelaValue");
+    ASSERT_GE(prompt.Shown().size(), 2u);
+    EXPECT_EQ(prompt.Shown().back().text, "Please input number between 1 and 0.");
+    EXPECT_EQ(prompt.Shown().back().icon, app::MsgIcon::Critical);
+    QTimer::singleShot(200, [&] {
+        QWidget* form = QApplication::activeModalWidget();
+        ASSERT_NE(form, nullptr);
+        ASSERT_EQ(form->objectName(), "frmHoliday");
+        ASSERT_TRUE(pressed(form, "Add"));  // no name
+        focused[2] = form->focusWidget() ? form->focusWidget()->objectName() : QString();
+        auto* start = form->findChild<QComboBox*>("cmbWeekendStart");
+        auto* end = form->findChild<QComboBox*>("cmbWeekendEnd");
+        ASSERT_TRUE(start && end);
+        start->setCurrentIndex(9);
+        end->setCurrentIndex(8);
+        ASSERT_TRUE(pressed(form, "Save"));
+        focused[3] = form->focusWidget() ? form->focusWidget()->objectName() : QString();
+        static_cast<QDialog*>(form)->reject();
+    });
+    ui::ShowTimeOfUse(nullptr, c, prompt);
+    EXPECT_EQ(focused[2], "txtName");
+    EXPECT_EQ(focused[3], "cmbWeekendStart");
+    EXPECT_EQ(prompt.Messages().back(), "Start hour cannot be later than end hour.");
+    fs::remove_all(root);
+}
+
 // The hour converter's boxes take digits and the full stop only; an hour
 // past the year's end is refused with the form's warning.
 TEST(SimsetupUi, HourConverterTakesDigitsAndRefusesAnHourPastTheYear) {
