@@ -207,12 +207,23 @@ TEST(SummaryViewOptions, AggregateTrialAllRules) {
     EXPECT_TRUE(options.hourlyExportEnabled);
     for (int i = 0; i < 3; ++i) EXPECT_FALSE(options.aggregationEnabled[i]);
     for (int box : {12, 13, 14}) EXPECT_FALSE(options.enabled[static_cast<std::size_t>(box)]) << box;
+    // A change of the boxes under "All" enables average and sum again (not "No Aggregation").
+    ASSERT_TRUE(options.PressBox(1, false, 1, prompt));
+    EXPECT_TRUE(options.aggregationEnabled[kAverage]);
+    EXPECT_TRUE(options.aggregationEnabled[kSum]);
+    EXPECT_FALSE(options.aggregationEnabled[0]);
+    ASSERT_TRUE(options.PressBox(1, true, 1, prompt));
     // A single trial enables again what the opening enabled, not more.
     options.ChooseTrial("2", prompt);
     EXPECT_TRUE(options.plotEnabled);
     for (int box : {12, 13, 14}) EXPECT_TRUE(options.enabled[static_cast<std::size_t>(box)]) << box;
     EXPECT_FALSE(options.enabled[20]);
     EXPECT_TRUE(options.aggregationEnabled[kSum]);
+    // A single trial enables all three aggregation options, also with two variables checked.
+    ASSERT_TRUE(options.PressBox(4, true, 1, prompt));
+    EXPECT_FALSE(options.aggregationEnabled[kAverage]);
+    options.ChooseTrial("3", prompt);
+    for (int i = 0; i < 3; ++i) EXPECT_TRUE(options.aggregationEnabled[i]) << i;
 }
 
 TEST(SummaryViewOptions, UnitBoxesKeepEachOtherAndSwitchTheLayoutOff) {

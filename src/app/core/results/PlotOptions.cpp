@@ -80,9 +80,9 @@ void PlotOptions::AfterBoxChange(int selectedCount) {
     if (m_kind == ElementKind::Generator || m_kind == ElementKind::Aggregate) {
         // Several variables: no average or sum (and no layout choice for
         // units); the chart refuses several variables of several rows.
+        // Fewer than two enable them again, also while the trial list reads "All".
         const bool several = CheckedCount() >= 2;
-        const bool single = trial != "All";
-        aggregationEnabled[kAverage] = aggregationEnabled[kSum] = !several && (single || m_kind != ElementKind::Aggregate);
+        aggregationEnabled[kAverage] = aggregationEnabled[kSum] = !several;
         if (m_kind == ElementKind::Generator) hourlyLayoutEnabled = !several;
         if (!several) durationEnabled = true;
         return;
@@ -125,8 +125,6 @@ void PlotOptions::ChooseTrial(const std::string& choice, Prompt& prompt) {
                 }
         } else {
             enabled = m_openingEnabled;
-            const bool several = CheckedCount() >= 2;
-            aggregationEnabled[kAverage] = aggregationEnabled[kSum] = !several;
         }
     }
 }
