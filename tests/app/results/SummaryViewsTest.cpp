@@ -219,6 +219,16 @@ TEST(SummaryViewOptions, AggregateTrialAllRules) {
     for (int box : {12, 13, 14}) EXPECT_TRUE(options.enabled[static_cast<std::size_t>(box)]) << box;
     EXPECT_FALSE(options.enabled[20]);
     EXPECT_TRUE(options.aggregationEnabled[kSum]);
+    // A capacity variable checked when "All" is chosen is disabled and stays checked.
+    ASSERT_TRUE(options.PressBox(4, false, 1, prompt));
+    ASSERT_TRUE(options.PressBox(1, false, 1, prompt));
+    ASSERT_TRUE(options.PressBox(13, true, 1, prompt));
+    options.ChooseTrial("All", prompt);
+    EXPECT_FALSE(options.enabled[13]);
+    EXPECT_TRUE(options.checked[13]);
+    options.ChooseTrial("1", prompt);
+    ASSERT_TRUE(options.PressBox(13, false, 1, prompt));
+    ASSERT_TRUE(options.PressBox(1, true, 1, prompt));
     // A single trial enables all three aggregation options, also with two variables checked.
     ASSERT_TRUE(options.PressBox(4, true, 1, prompt));
     EXPECT_FALSE(options.aggregationEnabled[kAverage]);

@@ -113,16 +113,14 @@ void PlotOptions::ChooseTrial(const std::string& choice, Prompt& prompt) {
     hourlyExportEnabled = m_kind == ElementKind::Interface || m_kind == ElementKind::Generator ||
                           m_kind == ElementKind::Aggregate || trial != "All";
     if (m_kind == ElementKind::Aggregate) {
-        // "All": no chart, no aggregation, no capacity variables (13-15); a
-        // single trial enables again what the opening enabled.
+        // "All": no chart, no aggregation, the capacity variables (13-15)
+        // disabled; a single trial enables again what the opening enabled.
         const bool all = trial == "All";
         for (int i = 0; i < 3; ++i) aggregationEnabled[i] = !all;
         if (all) {
+            // Disabled; a checked one keeps its check.
             for (int box : {12, 13, 14})
-                if (box < Variables()) {
-                    enabled[static_cast<std::size_t>(box)] = false;
-                    checked[static_cast<std::size_t>(box)] = false;
-                }
+                if (box < Variables()) enabled[static_cast<std::size_t>(box)] = false;
         } else {
             enabled = m_openingEnabled;
         }
