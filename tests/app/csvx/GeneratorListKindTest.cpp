@@ -232,11 +232,20 @@ TEST_F(GeneratorListExchange, StatusPanelFollowsTheImport) {
     EXPECT_EQ(shownBefore.back(), m_prompt.Shown().size());             // hidden after it
 
     panel.clear();
+    // A failed record: progress bar and panel are hidden before the log opens.
+    std::size_t panelAtLog = 0;
+    bool barAtLog = true;
+    m_env.openInNotepad = [&](const std::string&) {
+        panelAtLog = panel.size();
+        barAtLog = m_progress.back().visible;
+    };
     ASSERT_NE(Import("GeneratorListCsv", File({Record(9003, 1, "50", "50", "NoSuchArea")})), Outcome::Imported);
     ASSERT_FALSE(panel.empty());
     EXPECT_EQ(panel.front().first, "Loading file and updating Generator Table...");
     EXPECT_FALSE(panel.back().second);
     EXPECT_EQ(panel.size(), 2u);
+    EXPECT_EQ(panelAtLog, 2u);
+    EXPECT_FALSE(barAtLog);
 }
 
 }  // namespace

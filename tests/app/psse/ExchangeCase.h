@@ -17,7 +17,13 @@ public:
         messages.push_back(text);
         icons.push_back(icon);
     }
+    void HideStatus() override {
+        ++hidden;
+        messagesBeforeHide = messages.size();
+    }
     std::vector<std::string> statuses;
+    int hidden = 0;
+    std::size_t messagesBeforeHide = 0;  // messages shown when the panel was last hidden
     std::vector<std::string> messages;
     std::vector<tq::app::MsgIcon> icons;  // one per message
 };

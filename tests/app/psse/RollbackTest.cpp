@@ -468,3 +468,46 @@ TEST(ExchangeRollback, TqexchangeKeepsNothingWhenASideFileCannotBeWritten) {
     fs::remove_all(root);
 }
 #endif
+
+namespace {
+
+// The re-read of a RAW file and the store of an EPC file hide the third
+// status panel when they end; a re-read that fails hides it before its error.
+TEST(ExchangeStatusPanel, ReReadAndEpcStoreHideThePanelWhenTheyEnd) {
+    ExchangeCase c;
+    const std::string raw = std::string(TQ_TEST_DATA_DIR) + "/two_buses_v30.raw";
+    const std::string epc = std::string(TQ_TEST_DATA_DIR) + "/two_buses_v17.epc";
+    struct Run {
+        const char* name;
+        std::function<bool()> failed;
+        bool fails;
+    };
+    const Run runs[] = {
+        {"re-read", [&] { ImportPSSE i(c.context); i.SavePSSERawNonTQInfo(raw, "V30"); return i.Failed(); }, false},
+        {"cut re-read",
+         [&] {
+             ImportPSSE i(c.context);
+             i.SavePSSERawNonTQInfo(c.Write("cut.raw", "0, 100.0, 30\nFIRST\nSECOND\n1,'A',230\n"), "V30");
+             return i.Failed();
+         },
+         true},
+        {"store", [&] { ImportPSLF_Old i(c.context); i.SavePSLFEpcRecords(epc, "16"); return i.Failed(); }, false},
+    };
+    for (const Run& run : runs) {
+        c.host.statuses.clear();
+        c.host.messages.clear();
+        c.host.hidden = 0;
+        EXPECT_EQ(run.failed(), run.fails) << run.name;
+        EXPECT_FALSE(c.host.statuses.empty()) << run.name;
+        EXPECT_EQ(c.host.hidden, 1) << run.name;
+        if (run.fails) {
+            ASSERT_EQ(c.host.messages.size(), 1u) << run.name;
+            EXPECT_EQ(c.host.messages[0].rfind("SavePSSERawNonTQInfo Err: ", 0), 0u) << c.host.messages[0];
+            EXPECT_EQ(c.host.messagesBeforeHide, 0u) << run.name;
+        } else {
+            EXPECT_TRUE(c.host.messages.empty()) << run.name << ": " << c.host.messages.front();
+        }
+    }
+}
+
+}  // namespace

@@ -207,19 +207,33 @@ TEST(SummaryViewOptions, AggregateTrialAllRules) {
     EXPECT_TRUE(options.hourlyExportEnabled);
     for (int i = 0; i < 3; ++i) EXPECT_FALSE(options.aggregationEnabled[i]);
     for (int box : {12, 13, 14}) EXPECT_FALSE(options.enabled[static_cast<std::size_t>(box)]) << box;
+    // A change of the boxes under "All" enables average and sum again (not "No Aggregation").
+    ASSERT_TRUE(options.PressBox(1, false, 1, prompt));
+    EXPECT_TRUE(options.aggregationEnabled[kAverage]);
+    EXPECT_TRUE(options.aggregationEnabled[kSum]);
+    EXPECT_FALSE(options.aggregationEnabled[0]);
+    ASSERT_TRUE(options.PressBox(1, true, 1, prompt));
     // A single trial enables again what the opening enabled, not more.
     options.ChooseTrial("2", prompt);
     EXPECT_TRUE(options.plotEnabled);
     for (int box : {12, 13, 14}) EXPECT_TRUE(options.enabled[static_cast<std::size_t>(box)]) << box;
     EXPECT_FALSE(options.enabled[20]);
     EXPECT_TRUE(options.aggregationEnabled[kSum]);
-    // A capacity box checked alone is disabled by "All" but keeps its check.
+    // A capacity variable checked when "All" is chosen is disabled and stays checked.
+    ASSERT_TRUE(options.PressBox(4, false, 1, prompt));
     ASSERT_TRUE(options.PressBox(1, false, 1, prompt));
     ASSERT_TRUE(options.PressBox(13, true, 1, prompt));
     options.ChooseTrial("All", prompt);
     EXPECT_FALSE(options.enabled[13]);
     EXPECT_TRUE(options.checked[13]);
-    EXPECT_EQ(options.CheckedVariables(), std::vector<int>{13});
+    options.ChooseTrial("1", prompt);
+    ASSERT_TRUE(options.PressBox(13, false, 1, prompt));
+    ASSERT_TRUE(options.PressBox(1, true, 1, prompt));
+    // A single trial enables all three aggregation options, also with two variables checked.
+    ASSERT_TRUE(options.PressBox(4, true, 1, prompt));
+    EXPECT_FALSE(options.aggregationEnabled[kAverage]);
+    options.ChooseTrial("3", prompt);
+    for (int i = 0; i < 3; ++i) EXPECT_TRUE(options.aggregationEnabled[i]) << i;
 }
 
 TEST(SummaryViewOptions, UnitBoxesKeepEachOtherAndSwitchTheLayoutOff) {

@@ -180,6 +180,7 @@ Outcome ImportGeneratorList(ExchangeEnv& env, const CatalogueEntry& e, const std
     const auto status = [&env](const char* text) {
         if (env.statusPanel) env.statusPanel(text, true);
     };
+    bool panelHidden = false;
     const Outcome outcome = RunImport(env, spec, [&](ImportSession& s) {
         const auto count = [&](const char* table) {
             return env.db.Scalar(std::string("SELECT count(*) FROM ") + table).AsInt64();
@@ -307,6 +308,10 @@ Outcome ImportGeneratorList(ExchangeEnv& env, const CatalogueEntry& e, const std
                 for (int i = 0; i < static_cast<int>(std::size(kHeader)) && column < 0; ++i)
                     if (reason.rfind(std::string(kHeader[i]) + ":", 0) == 0) column = i;
                 s.log.Quoted(f, "Error description: " + reason, column);
+                // The progress bar and the panel go before the log opens.
+                if (s.progress.State().visible) s.progress.Finish();
+                if (env.statusPanel) env.statusPanel("", false);
+                panelHidden = true;
                 s.log.Close();
                 if (env.openInNotepad) env.openInNotepad(s.log.Path());
                 throw ImportStop{};
@@ -317,7 +322,7 @@ Outcome ImportGeneratorList(ExchangeEnv& env, const CatalogueEntry& e, const std
         CompleteUnitTables(env.db, s.progress, status);
         status("Generator General Info Importing Finished!");
     });
-    if (env.statusPanel) env.statusPanel("", false);
+    if (env.statusPanel && !panelHidden) env.statusPanel("", false);
     return outcome;
 }
 

@@ -120,8 +120,10 @@ void ImportPSLF_Old::SavePSLFEpcRecords(const std::string& path, const std::stri
         const std::string where = m_source.LineNumber() > 0 ? m_source.Where() : path + ": ";
         AbandonChange();
         Fail("Error Occured when importing " + m_line + "\r\nErr=" + where + e.what());
+        m_context.host.HideStatus();
         return;
     }
+    m_context.host.HideStatus();
     FinishChange("Error Occured when importing \r\nErr=");
 }
 

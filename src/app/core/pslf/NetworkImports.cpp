@@ -28,7 +28,7 @@ namespace {
 // that returned; a refused file or a cancel returns false before that. The
 // window shows its hourglass and third status panel from the moment the
 // reader starts until the command has reported (or, on a failure, until it
-// shows its error).
+// shows its error); the EPC import's panel goes as soon as the reader returns.
 class Tracking : public CaseImporters {
 public:
     Tracking(ExchangeContext& context, app::ShellHost* window) : CaseImporters(context), m_window(window) {}
@@ -36,8 +36,11 @@ public:
     int ImportPSSERAW(const std::string& file, const std::string& version) override {
         return Run([&] { return CaseImporters::ImportPSSERAW(file, version); });
     }
+    // The EPC import's panel goes before the outcome is reported.
     int ImportPSLFEPC(const std::string& file, bool append, const std::string& version) override {
-        return Run([&] { return CaseImporters::ImportPSLFEPC(file, append, version); });
+        const int warnings = Run([&] { return CaseImporters::ImportPSLFEPC(file, append, version); });
+        HidePanel();
+        return warnings;
     }
     bool succeeded = false;
 
@@ -49,6 +52,7 @@ private:
             m_window->SetBusy(true);
             m_window->SetStatusPanel(3, "", true);
             m_shown = true;
+            m_panelShown = true;
         }
         try {
             const int warnings = import();
@@ -63,10 +67,16 @@ private:
         if (!m_shown) return;
         m_shown = false;
         m_window->SetBusy(false);
+        HidePanel();
+    }
+    void HidePanel() {
+        if (!m_panelShown) return;
+        m_panelShown = false;
         m_window->SetStatusPanel(3, "", false);
     }
     app::ShellHost* m_window;
     bool m_shown = false;
+    bool m_panelShown = false;
 };
 
 }  // namespace

@@ -174,7 +174,6 @@ bool OutputToPSSEForm::ImportReference(bool raw) {
         ok = !store.Failed();
     }
     if (ok) change.Commit();
-    reference.host.HideStatus();
     return ok;
 }
 

@@ -350,9 +350,14 @@ void ImportPSSE::SavePSSERawNonTQInfo(const std::string& path, const std::string
         case RawVersion::V32: RunSteps(kReReadV32, std::size(kReReadV32)); break;
         }
     } catch (const std::exception& e) {
+        // The panel goes before the error is shown.
+        CloseFiles();
+        m_context.host.HideStatus();
         Abandon("SavePSSERawNonTQInfo Err: ", WhereFailed(e));
         return;
     }
+    CloseFiles();
+    m_context.host.HideStatus();
     Finish("SavePSSERawNonTQInfo Err: ");
 }
 

@@ -80,9 +80,9 @@ void PlotOptions::AfterBoxChange(int selectedCount) {
     if (m_kind == ElementKind::Generator || m_kind == ElementKind::Aggregate) {
         // Several variables: no average or sum (and no layout choice for
         // units); the chart refuses several variables of several rows.
+        // Fewer than two enable them again, also while the trial list reads "All".
         const bool several = CheckedCount() >= 2;
-        const bool single = trial != "All";
-        aggregationEnabled[kAverage] = aggregationEnabled[kSum] = !several && (single || m_kind != ElementKind::Aggregate);
+        aggregationEnabled[kAverage] = aggregationEnabled[kSum] = !several;
         if (m_kind == ElementKind::Generator) hourlyLayoutEnabled = !several;
         if (!several) durationEnabled = true;
         return;
@@ -113,18 +113,16 @@ void PlotOptions::ChooseTrial(const std::string& choice, Prompt& prompt) {
     hourlyExportEnabled = m_kind == ElementKind::Interface || m_kind == ElementKind::Generator ||
                           m_kind == ElementKind::Aggregate || trial != "All";
     if (m_kind == ElementKind::Aggregate) {
-        // "All": no chart, no aggregation, the capacity boxes (13-15) disabled; a
-        // single trial enables again what the opening enabled.
+        // "All": no chart, no aggregation, the capacity variables (13-15)
+        // disabled; a single trial enables again what the opening enabled.
         const bool all = trial == "All";
         for (int i = 0; i < 3; ++i) aggregationEnabled[i] = !all;
         if (all) {
-            // Disabled only: a box already checked keeps its check.
+            // Disabled; a checked one keeps its check.
             for (int box : {12, 13, 14})
                 if (box < Variables()) enabled[static_cast<std::size_t>(box)] = false;
         } else {
             enabled = m_openingEnabled;
-            const bool several = CheckedCount() >= 2;
-            aggregationEnabled[kAverage] = aggregationEnabled[kSum] = !several;
         }
     }
 }

@@ -228,7 +228,13 @@ ElementViewForm::ElementViewForm(app::ElementKind kind, app::AppContext& context
         m_options.limit = m_model.LimitBox(m_options.checked, toggled, m_options.limit);
         m_variables->Sync();
     };
-    QObject::connect(m_update, &QPushButton::clicked, this, [this] { Refresh(); });
+    // The refresh button empties the selected list as "<<" does, with its
+    // limit-box rule.
+    QObject::connect(m_update, &QPushButton::clicked, this, [this] {
+        Refresh();
+        m_options.limit = m_model.LimitBox(m_options.checked, false, m_options.limit);
+        m_variables->Sync();
+    });
     QObject::connect(m_plot, &QPushButton::clicked, this, [this] { Plot(); });
     QObject::connect(m_export, &QPushButton::clicked, this, [this] { ExportHourly(); });
     QObject::connect(m_close, &QPushButton::clicked, this, [this] { accept(); });

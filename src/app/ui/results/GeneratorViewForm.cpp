@@ -161,7 +161,6 @@ SummaryViewForm::SummaryViewForm(const app::AggregateKind* aggregate, app::AppCo
     };
     m_variables->optionsChanged = [this] {
         if (m_exchange) m_exchange->setChecked(false);
-        m_options.limit = m_model.LimitBox(m_options.checked, false, m_options.limit);
         m_variables->Sync();
         Sync();
     };

@@ -7,6 +7,7 @@
 #include <QWidget>
 
 #include <filesystem>
+#include <functional>
 #include <fstream>
 
 #include <gtest/gtest.h>
@@ -34,7 +35,9 @@ class RecordingWindow : public QWidget, public app::ShellHost {
 public:
     void SetStatusPanel(int panel, const std::string& text, bool visible) override {
         if (panel == 3) panel3.emplace_back(text, visible);
+        if (panel == 3 && !visible && onHide) onHide();
     }
+    std::function<void()> onHide;
     void SetProgress(int, bool) override {}
     void SetBusy(bool on) override {
         busy = on;
@@ -134,6 +137,27 @@ TEST_F(ImportNetworkUi, TheCommandImportsTheRtsGmlcRawWithItsProgressOnTheWindow
     EXPECT_EQ(messages.back(), std::string("ImportPSSERAW Err: ") + exchange::kNothingImported);
     EXPECT_EQ(Count("SELECT COUNT(*) FROM Bus"), 73);
     EXPECT_EQ(Count("SELECT COUNT(*) FROM Branch"), 120);
+}
+
+// The EPC import hides its panel before it reports the outcome.
+TEST_F(ImportNetworkUi, TheEpcImportHidesItsPanelBeforeItsOutcome) {
+    const std::string epc = (m_folder / "two_buses.epc").string();
+    std::filesystem::copy_file(std::string(TQ_TEST_DATA_DIR) + "/../../psse/data/two_buses_v17.epc", epc);
+    RecordingWindow window;
+    std::size_t messagesAtHide = 0;
+    window.onHide = [&] { messagesAtHide = m_prompt.Messages().size(); };
+    m_prompt.QueueAnswer(app::MsgResult::Yes);  // a new case from the file
+    m_prompt.QueuePath(epc);
+    m_prompt.QueueAnswer(app::MsgResult::No);  // not the log, should warnings be offered
+    EXPECT_TRUE(ui::ImportNetworkData(&window, m_context, m_prompt, true, "17"));
+    EXPECT_TRUE(window.Shown("Importing bus data..."));
+    ASSERT_FALSE(window.panel3.empty());
+    EXPECT_FALSE(window.panel3.back().second);
+    const auto messages = m_prompt.Messages();
+    ASSERT_GE(messages.size(), 2u);
+    EXPECT_TRUE(messages.back().starts_with("Import")) << messages.back();
+    EXPECT_EQ(messagesAtHide, messages.size() - 1);
+    EXPECT_FALSE(window.busy);
 }
 
 TEST_F(ImportNetworkUi, AFirstLineOfBlankFieldsIsABaseCaseOf100MVA) {

@@ -251,6 +251,10 @@ TEST_F(BusViewRun, TheLimitBoxFollowsTheMarkedLines) {
     EXPECT_TRUE(selected->header()->isSortIndicatorShown());
     EXPECT_EQ(selected->header()->sortIndicatorSection(), 1);
     EXPECT_EQ(selected->header()->sortIndicatorOrder(), Qt::DescendingOrder);
+    // The refresh button empties the selected list as "<<" does, limit box included.
+    form.UpdateButton()->click();
+    EXPECT_EQ(form.Lists()->SelectedList()->topLevelItemCount(), 0);
+    EXPECT_FALSE(limit->isEnabled());
 }
 
 // The line form's controls keep their places while lines are moved and

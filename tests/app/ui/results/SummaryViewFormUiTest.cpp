@@ -402,6 +402,10 @@ TEST_F(SummaryViewRun, DecoupleLmpShowsForOneMarkedUnitWithItsLmp) {
     form.Lists()->AddButton()->click();
     EXPECT_FALSE(decouple->isHidden());
     EXPECT_TRUE(decouple->isChecked());
+    // The variable boxes leave it as the lists left it.
+    form.Variables()->VariableBox(0)->click();
+    ASSERT_FALSE(form.Options().checked[0]);
+    EXPECT_FALSE(decouple->isHidden());
 }
 
 TEST_F(SummaryViewRun, NewPatternOpensTheTimeOfUseSettings) {
