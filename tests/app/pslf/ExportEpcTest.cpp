@@ -626,6 +626,24 @@ TEST(ExportEpc, AreaNetExportAndHourErrors) {
     }
     f.c.builder.SetParameter(21, "0");
 
+    // The parameters are numbers: a value that is not one stops the export
+    // (no leading-number reading); a Monte Carlo flag that single precision
+    // takes as 0 is off.
+    for (const auto& [value, result] : std::vector<std::pair<std::string, int>>{{"1abc", 1}, {"1e-50", 0}}) {
+        f.c.builder.SetParameter(21, value);
+        ExportPSLF exporter(f.c.context);
+        f.c.host.messages.clear();
+        EXPECT_EQ(exporter.ExportPLSF(f.c.context.caseFolder + "/p.epc", {2010, 1, 5}, 100, "16"), result) << value;
+        if (result == 1) {
+            ASSERT_FALSE(f.c.host.messages.empty());
+            EXPECT_NE(f.c.host.messages.back().find("Type mismatch: '1abc'"), std::string::npos)
+                << f.c.host.messages.back();
+        } else {
+            EXPECT_DOUBLE_EQ(Value(SectionLines(Lines(f.c.Read("p.epc")), "generator")[0], 15), 500);
+        }
+    }
+    f.c.builder.SetParameter(21, "0");
+
     // The hour after the file's last: the reader's message, the stop, 1.
     WriteHour(f.c, 100, h);
     ExportPSLF exporter(f.c.context);

@@ -456,11 +456,12 @@ void WriteEpcHeader(State& s, const std::string& caseName, const std::string& pr
     while (st.Step()) s.Write(TextOrEmpty(st, 0));
 }
 
-bool ParameterIsZero(db::Connection& db, int id, const char* name) {
+// The parameter's Value as a number; a text that is not one is a type mismatch.
+double ParameterValue(db::Connection& db, int id, const char* name) {
     const db::Value v = db.Scalar("SELECT Value FROM SimulationControl WHERE ParameterID = ?", {id});
     if (v.IsNull()) throw std::runtime_error(std::string("SimulationControl has no ") + name + " row (parameter " +
                                              std::to_string(id) + ").");
-    return std::atof(v.AsText().c_str()) == 0;
+    return ParseNumber(v.AsText());
 }
 
 }  // namespace
@@ -485,7 +486,7 @@ int ExportPSLF::ExportPLSF(const std::string& target, const SnapshotDate& date, 
     };
     const std::string noRecord = "0 There is no record or record is corrupted for this hour.";
     try {
-        s.monteCarlo = !ParameterIsZero(s.db, 21, "Monte Carlo Simulation");
+        s.monteCarlo = ToSingle(ParameterValue(s.db, 21, "Monte Carlo Simulation")) != 0.0f;
         // "17" is written with the field counts of "16"; only "16" fills the
         // bus coordinates.
         s.version = version;
@@ -503,7 +504,7 @@ int ExportPSLF::ExportPLSF(const std::string& target, const SnapshotDate& date, 
             m_context.host.ShowMessage(std::string("Error Occured. Err=") + e.what());
         }
         if (!ReadGeneratorResults(s)) return stop(noRecord);
-        if (ParameterIsZero(s.db, 401, "Use Loss Model") && !AddGenerationForLoss(s)) return stop(noRecord);
+        if (ParameterValue(s.db, 401, "Use Loss Model") == 0 && !AddGenerationForLoss(s)) return stop(noRecord);
         if (!CheckShifterResults(s) || !ReadDCLines(s)) return stop(noRecord);
         for (const char* table : {"Bus", "PSSEArea", "LoadArea"}) BuildExportLookups(s, table);
         if (!ReadAreaLoadResults(s)) return stop("0 There is no record for this hour.");
