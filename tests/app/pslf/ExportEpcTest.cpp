@@ -248,6 +248,33 @@ TEST(ExportEpc, HeaderBusesAndSectionOrder) {
     const auto v17 = SectionLines(f.Export(h, "17"), "bus");
     ASSERT_EQ(v17.size(), 3u);
     EXPECT_EQ(Token(v17[0], 19), "0.00000");
+
+    // A null that a typed field of the record would hold stops the export
+    // (never written as 0); a null that the version does not write is no
+    // matter.
+    struct NullCase {
+        const char* update;
+        const char* version;
+        int result;
+    } nulls[] = {{"UPDATE Bus SET Latitude = NULL WHERE BusID = 1", "18", 0},
+                 {"UPDATE Bus SET Latitude = NULL WHERE BusID = 1", "16", 1},
+                 {"UPDATE Bus SET PSSEAreaID = NULL WHERE BusID = 2", "18", 1},
+                 {"UPDATE Bus SET Name = NULL WHERE BusID = 5", "18", 1}};
+    for (const NullCase& k : nulls) {
+        Fixture g;
+        g.Bus(1, 1);
+        g.Bus(2, 2);
+        g.Bus(5, 3);
+        g.Store(Section("bus data", {BusRec(1, 2), BusRec(5, 1)}));
+        g.c.Db().Execute(k.update);
+        g.c.host.messages.clear();
+        g.Export(h, k.version, k.result);
+        if (k.result == 1) {
+            ASSERT_FALSE(g.c.host.messages.empty()) << k.update;
+            EXPECT_NE(g.c.host.messages.back().find("Invalid use of Null"), std::string::npos)
+                << g.c.host.messages.back();
+        }
+    }
 }
 
 TEST(ExportEpc, SectionsWithoutAStoredRecordReportAndTheExportGoesOn) {

@@ -81,6 +81,21 @@ using State = ExportPSLF::State;
 std::int32_t Int32(const db::Statement& st, int column) { return static_cast<std::int32_t>(st.GetInt64(column)); }
 float Single(const db::Statement& st, int column) { return static_cast<float>(st.GetDouble(column)); }
 
+// A column's value into a position; a null stays null (a typed field then
+// refuses it when the record is written).
+void SetSingleColumn(ExportFields& f, int position, const db::Statement& st, int column) {
+    if (st.IsNull(column)) f.SetNull(position);
+    else f.SetSingle(position, Single(st, column));
+}
+void SetDoubleColumn(ExportFields& f, int position, const db::Statement& st, int column) {
+    if (st.IsNull(column)) f.SetNull(position);
+    else f.SetDouble(position, st.GetDouble(column));
+}
+void SetWholeColumn(ExportFields& f, int position, const db::Statement& st, int column) {
+    if (st.IsNull(column)) f.SetNull(position);
+    else f.SetText(position, std::to_string(st.GetInt64(column)));
+}
+
 // ---- hour results ----
 
 bool ReadGeneratorResults(State& s) {
@@ -280,8 +295,8 @@ void WriteBusSection(State& s) {
             f.SetText(1, std::to_string(bus));
             f.SetText(4, ":");
             f.SetSingle(6, 1.0f);
-            f.SetSingle(7, Single(st, 4));
-            f.SetSingle(8, Single(st, 5));
+            SetSingleColumn(f, 7, st, 4);
+            SetSingleColumn(f, 8, st, 5);
             f.SetSingle(11, 0.0f);
             f.SetSingle(12, 0.0f);
             f.SetText(13, "400101");
@@ -292,8 +307,10 @@ void WriteBusSection(State& s) {
         } else {
             SplitRecord(rec->second, f, s.counts.bus);
         }
-        f.SetText(2, FitName(TextOrEmpty(st, 1), 8));
-        f.SetSingle(3, Single(st, 2));
+        // A null name cannot be fitted; a null in a typed field stops the export.
+        if (st.IsNull(1)) throw std::runtime_error("Invalid use of Null");
+        f.SetText(2, FitName(st.GetText(1), 8));
+        SetSingleColumn(f, 3, st, 2);
         // The hour's type; a bus the power flow did not list keeps its stored
         // type (a new bus: the case's type, its swing written as 0).
         if (curType == 1 || curType == 2) f.SetText(5, std::to_string(curType));
@@ -302,13 +319,13 @@ void WriteBusSection(State& s) {
             const std::int64_t type = st.GetInt64(3);
             f.SetText(5, type == 3 ? "0" : std::to_string(type));
         }
-        f.SetText(9, std::to_string(st.GetInt64(6)));
-        f.SetText(10, std::to_string(st.GetInt64(7)));
-        f.SetText(17, std::to_string(st.GetInt64(8)));
+        SetWholeColumn(f, 9, st, 6);
+        SetWholeColumn(f, 10, st, 7);
+        SetWholeColumn(f, 17, st, 8);
         if (v16) {
             f.SetText(18, "0");
-            f.SetDouble(19, st.GetDouble(9));
-            f.SetDouble(20, st.GetDouble(10));
+            SetDoubleColumn(f, 19, st, 9);
+            SetDoubleColumn(f, 20, st, 10);
         }
         if (rec != stored.end()) templ = f;
         s.Write(FormatEpcRecord(f, "bus", s.counts));
