@@ -631,6 +631,24 @@ TEST(ExportEpc, AreaNetExportAndHourErrors) {
     ASSERT_EQ(areas.size(), 2u);
     EXPECT_EQ(areas[0], "     1  \"AREA1                           \"         0        0.00      2.00     -150.00      0.00  ");
     EXPECT_EQ(areas[1], "     3  \"AREA3                           \"         0        0.00      1.00        0.00      0.00  ");
+    // Stored area numbers compare as numbers: "3.4" is no area's record; a
+    // null area name stops the export.
+    for (const bool nullName : {false, true}) {
+        Fixture g({3});
+        g.Bus(1, 2, "", 3);
+        g.Store(Section("bus data", {BusRec(1, 2)}) + Section("area data", {Rec(7, {{1, "3.4"}, {2, Q("OLD")}, {5, "2"}})}));
+        if (nullName) g.c.Db().Execute("UPDATE PSSEArea SET PSSEAreaName = NULL");
+        const auto lines = g.Export(h, "16", nullName ? 1 : 0);
+        if (nullName) {
+            ASSERT_FALSE(g.c.host.messages.empty());
+            EXPECT_NE(g.c.host.messages.back().find("Invalid use of Null"), std::string::npos) << g.c.host.messages.back();
+        } else {
+            const auto written = SectionLines(lines, "area");
+            ASSERT_EQ(written.size(), 1u);
+            EXPECT_EQ(Token(written[0], 1), "3");
+            EXPECT_EQ(Token(written[0], 5), "1.00");
+        }
+    }
 
     // Generation for losses: added from a total of 0.5 on, not at 0.4.
     f.c.builder.SetParameter(401, "0");

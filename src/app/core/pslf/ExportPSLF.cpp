@@ -347,12 +347,13 @@ void WriteAreaSection(State& s) {
     }
     const std::int64_t areaCount = s.db.Scalar("SELECT COUNT(*) FROM PSSEArea").AsInt64();
     s.Write("area data  [" + std::to_string(areaCount) + "]");
-    // The first stored record of each area number.
-    std::map<std::int32_t, std::size_t> byArea;
+    // The first stored record of each area number (compared as numbers: a
+    // stored "1.5" is no area's record).
+    std::map<double, std::size_t> byArea;
     for (std::size_t r = 0; r < stored.size(); ++r) {
         ExportFields f;
         SplitRecord(stored[r], f, s.counts.area);
-        byArea.emplace(RoundToLong(ParseNumber(f[1].text)), r);
+        byArea.emplace(ParseNumber(f[1].text), r);
     }
     db::Statement st = s.db.Prepare("SELECT PSSEAreaID, PSSEAreaName FROM PSSEArea ORDER BY PSSEAreaID");
     long long i = 0;
@@ -362,7 +363,7 @@ void WriteAreaSection(State& s) {
         const float net = static_cast<float>(NetExport(s, area));
         ExportFields& f = s.fields;
         f.Clear();
-        const auto rec = byArea.find(area);
+        const auto rec = byArea.find(static_cast<double>(area));
         if (rec != byArea.end()) {
             SplitRecord(stored[rec->second], f, s.counts.area);
         } else {
@@ -372,7 +373,8 @@ void WriteAreaSection(State& s) {
             f.SetText(5, "1");
             f.SetText(7, "0");
         }
-        f.SetText(2, TextOrEmpty(st, 1));
+        if (st.IsNull(1)) f.SetNull(2);
+        else f.SetText(2, st.GetText(1));
         f.SetSingle(6, net);
         s.Write(FormatEpcRecord(f, "area", s.counts));
     }
