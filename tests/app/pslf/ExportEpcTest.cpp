@@ -277,6 +277,29 @@ TEST(ExportEpc, HeaderBusesAndSectionOrder) {
     }
 }
 
+// A null case value that a typed field of a line record would hold ends the
+// line section with its box (never written as 0); the export goes on.
+TEST(ExportEpc, ANullLineValueEndsTheBranchSection) {
+    for (const char* update : {"UPDATE Branch SET R = NULL WHERE BranchID = 2",
+                               "UPDATE Branch SET RateA = NULL WHERE BranchID = 1"}) {
+        Fixture f;
+        for (int b : {1, 2, 3}) f.Bus(b, 1);
+        f.Branch(1, 1, 2, true);
+        f.Branch(2, 2, 3, true);
+        f.Store(Section("bus data", {BusRec(1, 1), BusRec(2, 1), BusRec(3, 1)}) +
+                Section("branch data", {LineRec(1, 2, 1, 1, 0.01, 0.1, 0.3)}));
+        Hour h;
+        h.areaLoads = {0};
+        EXPECT_EQ(SectionLines(f.Export(h), "branch").size(), 2u) << update;
+        f.c.Db().Execute(update);
+        f.c.host.messages.clear();
+        const auto lines = f.Export(h);
+        EXPECT_TRUE(SectionLines(lines, "branch").empty()) << update;
+        ASSERT_FALSE(f.c.host.messages.empty()) << update;
+        EXPECT_EQ(f.c.host.messages[0], "Export Branch Error: \nInvalid use of Null") << update;
+    }
+}
+
 TEST(ExportEpc, SectionsWithoutAStoredRecordReportAndTheExportGoesOn) {
     // The reference case holds buses only: each section with case rows fails
     // with its own box (only the generator's ends with the error's number)

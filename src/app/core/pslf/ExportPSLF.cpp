@@ -74,18 +74,9 @@ double FieldValue(const ExportFields& fields, int position) { return LeadingNumb
 
 std::string TextOrEmpty(const db::Statement& st, int column) { return st.IsNull(column) ? std::string() : st.GetText(column); }
 
-namespace {
-
-using State = ExportPSLF::State;
-
-std::int32_t Int32(const db::Statement& st, int column) { return static_cast<std::int32_t>(st.GetInt64(column)); }
-float Single(const db::Statement& st, int column) { return static_cast<float>(st.GetDouble(column)); }
-
-// A column's value into a position; a null stays null (a typed field then
-// refuses it when the record is written).
 void SetSingleColumn(ExportFields& f, int position, const db::Statement& st, int column) {
     if (st.IsNull(column)) f.SetNull(position);
-    else f.SetSingle(position, Single(st, column));
+    else f.SetSingle(position, static_cast<float>(st.GetDouble(column)));
 }
 void SetDoubleColumn(ExportFields& f, int position, const db::Statement& st, int column) {
     if (st.IsNull(column)) f.SetNull(position);
@@ -95,6 +86,14 @@ void SetWholeColumn(ExportFields& f, int position, const db::Statement& st, int 
     if (st.IsNull(column)) f.SetNull(position);
     else f.SetText(position, std::to_string(st.GetInt64(column)));
 }
+
+namespace {
+
+using State = ExportPSLF::State;
+
+std::int32_t Int32(const db::Statement& st, int column) { return static_cast<std::int32_t>(st.GetInt64(column)); }
+float Single(const db::Statement& st, int column) { return static_cast<float>(st.GetDouble(column)); }
+
 
 // ---- hour results ----
 
