@@ -106,9 +106,25 @@ TEST(ContingencyComparison, BadReportsAndKeys) {
     EXPECT_EQ(pointer, (std::vector<std::pair<bool, std::size_t>>{{true, 0}, {false, 0}}));
     EXPECT_FALSE(form.ReadContingencyReport(c.Write("bad.txt", "C;L;R;abc;1;;1;1;;x;y;;;;A\n")));
     EXPECT_TRUE(form.baseCases.empty());
+    // Fields read as 16-bit integers or single-precision numbers fail out of
+    // their range (the unreported ones too); in range they read.
+    const struct {
+        const char* line;
+        bool read;
+    } ranges[] = {{"C;L;R;1;1;32767;1;1;1e38;x;y;;;;A\n", true},
+                  {"C;L;R;1;1;40000;1;1;;x;y;;;;A\n", false},
+                  {"C;L;R;1;1;;1;1e39;;x;y;;;;A\n", false},
+                  {"C;L;R;1;1;;1;1;;x;y;;;-1e40;A\n", false}};
+    for (const auto& k : ranges) {
+        EXPECT_EQ(form.ReadContingencyReport(c.Write("range.txt", k.line)), k.read) << k.line;
+        if (!k.read) {
+            EXPECT_EQ(prompt.Messages().back(), "Reading File Error: Overflow") << k.line;
+        }
+    }
+    const std::size_t shown = prompt.Messages().size();
     prompt.QueuePath(std::nullopt);
     form.SelectFile();
-    EXPECT_EQ(prompt.Messages().size(), 2u);
+    EXPECT_EQ(prompt.Messages().size(), shown);
     const struct {
         char key;
         bool taken;

@@ -248,6 +248,56 @@ TEST(ExportEpc, HeaderBusesAndSectionOrder) {
     const auto v17 = SectionLines(f.Export(h, "17"), "bus");
     ASSERT_EQ(v17.size(), 3u);
     EXPECT_EQ(Token(v17[0], 19), "0.00000");
+
+    // A null that a typed field of the record would hold stops the export
+    // (never written as 0); a null that the version does not write is no
+    // matter.
+    struct NullCase {
+        const char* update;
+        const char* version;
+        int result;
+    } nulls[] = {{"UPDATE Bus SET Latitude = NULL WHERE BusID = 1", "18", 0},
+                 {"UPDATE Bus SET Latitude = NULL WHERE BusID = 1", "16", 1},
+                 {"UPDATE Bus SET PSSEAreaID = NULL WHERE BusID = 2", "18", 1},
+                 {"UPDATE Bus SET Name = NULL WHERE BusID = 5", "18", 1}};
+    for (const NullCase& k : nulls) {
+        Fixture g;
+        g.Bus(1, 1);
+        g.Bus(2, 2);
+        g.Bus(5, 3);
+        g.Store(Section("bus data", {BusRec(1, 2), BusRec(5, 1)}));
+        g.c.Db().Execute(k.update);
+        g.c.host.messages.clear();
+        g.Export(h, k.version, k.result);
+        if (k.result == 1) {
+            ASSERT_FALSE(g.c.host.messages.empty()) << k.update;
+            EXPECT_NE(g.c.host.messages.back().find("Invalid use of Null"), std::string::npos)
+                << g.c.host.messages.back();
+        }
+    }
+}
+
+// A null case value that a typed field of a line record would hold ends the
+// line section with its box (never written as 0); the export goes on.
+TEST(ExportEpc, ANullLineValueEndsTheBranchSection) {
+    for (const char* update : {"UPDATE Branch SET R = NULL WHERE BranchID = 2",
+                               "UPDATE Branch SET RateA = NULL WHERE BranchID = 1"}) {
+        Fixture f;
+        for (int b : {1, 2, 3}) f.Bus(b, 1);
+        f.Branch(1, 1, 2, true);
+        f.Branch(2, 2, 3, true);
+        f.Store(Section("bus data", {BusRec(1, 1), BusRec(2, 1), BusRec(3, 1)}) +
+                Section("branch data", {LineRec(1, 2, 1, 1, 0.01, 0.1, 0.3)}));
+        Hour h;
+        h.areaLoads = {0};
+        EXPECT_EQ(SectionLines(f.Export(h), "branch").size(), 2u) << update;
+        f.c.Db().Execute(update);
+        f.c.host.messages.clear();
+        const auto lines = f.Export(h);
+        EXPECT_TRUE(SectionLines(lines, "branch").empty()) << update;
+        ASSERT_FALSE(f.c.host.messages.empty()) << update;
+        EXPECT_EQ(f.c.host.messages[0], "Export Branch Error: \nInvalid use of Null") << update;
+    }
 }
 
 TEST(ExportEpc, SectionsWithoutAStoredRecordReportAndTheExportGoesOn) {
@@ -604,6 +654,24 @@ TEST(ExportEpc, AreaNetExportAndHourErrors) {
     ASSERT_EQ(areas.size(), 2u);
     EXPECT_EQ(areas[0], "     1  \"AREA1                           \"         0        0.00      2.00     -150.00      0.00  ");
     EXPECT_EQ(areas[1], "     3  \"AREA3                           \"         0        0.00      1.00        0.00      0.00  ");
+    // Stored area numbers compare as numbers: "3.4" is no area's record; a
+    // null area name stops the export.
+    for (const bool nullName : {false, true}) {
+        Fixture g({3});
+        g.Bus(1, 2, "", 3);
+        g.Store(Section("bus data", {BusRec(1, 2)}) + Section("area data", {Rec(7, {{1, "3.4"}, {2, Q("OLD")}, {5, "2"}})}));
+        if (nullName) g.c.Db().Execute("UPDATE PSSEArea SET PSSEAreaName = NULL");
+        const auto lines = g.Export(h, "16", nullName ? 1 : 0);
+        if (nullName) {
+            ASSERT_FALSE(g.c.host.messages.empty());
+            EXPECT_NE(g.c.host.messages.back().find("Invalid use of Null"), std::string::npos) << g.c.host.messages.back();
+        } else {
+            const auto written = SectionLines(lines, "area");
+            ASSERT_EQ(written.size(), 1u);
+            EXPECT_EQ(Token(written[0], 1), "3");
+            EXPECT_EQ(Token(written[0], 5), "1.00");
+        }
+    }
 
     // Generation for losses: added from a total of 0.5 on, not at 0.4.
     f.c.builder.SetParameter(401, "0");
@@ -623,6 +691,24 @@ TEST(ExportEpc, AreaNetExportAndHourErrors) {
         ASSERT_EQ(exporter.ExportPLSF(f.c.context.caseFolder + "/mc.epc", {2010, 1, 5}, 100, "16"), 0)
             << exporter.ErrorMessage();
         EXPECT_DOUBLE_EQ(Value(SectionLines(Lines(f.c.Read("mc.epc")), "generator")[0], 15), 321);
+    }
+    f.c.builder.SetParameter(21, "0");
+
+    // The parameters are numbers: a value that is not one stops the export
+    // (no leading-number reading); a Monte Carlo flag that single precision
+    // takes as 0 is off.
+    for (const auto& [value, result] : std::vector<std::pair<std::string, int>>{{"1abc", 1}, {"1e-50", 0}}) {
+        f.c.builder.SetParameter(21, value);
+        ExportPSLF exporter(f.c.context);
+        f.c.host.messages.clear();
+        EXPECT_EQ(exporter.ExportPLSF(f.c.context.caseFolder + "/p.epc", {2010, 1, 5}, 100, "16"), result) << value;
+        if (result == 1) {
+            ASSERT_FALSE(f.c.host.messages.empty());
+            EXPECT_NE(f.c.host.messages.back().find("Type mismatch: '1abc'"), std::string::npos)
+                << f.c.host.messages.back();
+        } else {
+            EXPECT_DOUBLE_EQ(Value(SectionLines(Lines(f.c.Read("p.epc")), "generator")[0], 15), 500);
+        }
     }
     f.c.builder.SetParameter(21, "0");
 

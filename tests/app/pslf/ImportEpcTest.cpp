@@ -196,7 +196,7 @@ TEST(ImportEpc, DCLinesFromLinesAndConverters) {
     c.Db().Execute("INSERT INTO Branch (BranchID, DCLineNumber) VALUES (40, 6)");
     auto dcLine = [](int a, int b) {
         return Rec(21, {{1, std::to_string(a)}, {3, "500"}, {4, std::to_string(b)}, {7, "\"1 \""}, {10, "1"},
-                        {13, "10"}, {20, "100"}});
+                        {13, "1"}, {20, "100"}});
     };
     auto converter = [](int ac, int dc, int type, double mw) {
         return Rec(26, {{1, std::to_string(ac)}, {4, std::to_string(dc)}, {11, std::to_string(type)},
@@ -214,7 +214,8 @@ TEST(ImportEpc, DCLinesFromLinesAndConverters) {
     EXPECT_EQ(c.Rows("SELECT BranchID, FromBus, ToBus, CKT, DCLineNumber, RateA, DCLineMWLevel, Length FROM Branch "
                      "WHERE FromBus IS NOT NULL"),
               "41|100|200|1|7|500|500|100\n");
-    EXPECT_NEAR(Num(c, "SELECT R FROM Branch WHERE BranchID = 41"), 0.004, 1e-8);
+    // R x base / kV / kV taken whole, then stored in single precision.
+    EXPECT_EQ(Num(c, "SELECT R FROM Branch WHERE BranchID = 41"), static_cast<double>(static_cast<float>(0.0004)));
     EXPECT_NE(c.Read(kPslfLogName).find("AC bus can not be matched for DC line: 3 -- 4"), std::string::npos);
 }
 

@@ -39,8 +39,9 @@ std::string Gen(int bus, const char* id, double pgen, double pmax, double qmax, 
 }
 
 // A transformer record: windings 1-2 (and 3 at tertiary), star bus, status, type.
-std::string Xfmr(int w1, int w2, int w3, int star, int status, int type, double base = 100) {
-    return Rec(92, {{1, std::to_string(w1)}, {3, "138"}, {4, std::to_string(w2)}, {6, "138"}, {7, "\"1\""},
+std::string Xfmr(int w1, int w2, int w3, int star, int status, int type, double base = 100,
+                 const std::string& unit = "0") {
+    return Rec(92, {{75, unit}, {1, std::to_string(w1)}, {3, "138"}, {4, std::to_string(w2)}, {6, "138"}, {7, "\"1\""},
                     {10, std::to_string(status)}, {11, std::to_string(type)}, {16, std::to_string(star)},
                     {19, std::to_string(w3)}, {21, "69"}, {24, std::to_string(base)}, {25, "0.01"}, {26, "0.1"},
                     {27, "0.01"}, {28, "0.1"}, {29, "0.01"}, {30, "0.1"}, {31, "138"}, {32, "138"}, {33, "69"},
@@ -170,6 +171,62 @@ TEST(EpcUpdate, AnUnmatchedIdListsTheBusIdsInSearchOrder) {
     ASSERT_EQ(log.size(), 1u);  // a bus the case lacks gives no note
     EXPECT_EQ(log[0], "Generator 4 on bus 5 cannot be found in Tarvolen. Potential mapped generators on the same "
                       "bus are: 2, c, 1");
+}
+
+// Keys and whole-number fields take the whole text as a number (half to
+// even) and fail on anything else; the other fields take a leading number.
+TEST(EpcReader, WholeNumbersAndNumericFields) {
+    ExchangeCase c;
+    const std::string path =
+        c.Write("w.epc", Epc(Section("bus", {"12\n", "2.5\n", "3.5\n", "-4.5\n", "12abc\n", "abc\n", "1 x\n"})));
+    const EPCSectionTable t = ReadEPCSection("bus", path).table;
+    struct Case {
+        std::size_t record;
+        long key;  // -1: the conversion fails
+        double numeric;
+    } cases[] = {{0, 12, 12}, {1, 2, 2.5}, {2, 4, 3.5}, {3, -4, -4.5}, {4, -1, 12}, {5, -1, 0}};
+    for (const Case& k : cases) {
+        EXPECT_EQ(t.Num(1, k.record), k.numeric) << k.record;
+        if (k.key == -1) {
+            try {
+                t.WholeKey(1, k.record);
+                ADD_FAILURE() << k.record;
+            } catch (const ImportError& e) {
+                EXPECT_EQ(std::string(e.what()).rfind("Type mismatch: '", 0), 0u) << e.what();
+                EXPECT_NE(std::string(e.what()).find("record " + std::to_string(k.record + 1)), std::string::npos);
+            }
+        } else {
+            EXPECT_EQ(t.WholeKey(1, k.record), k.key) << k.record;
+        }
+    }
+    // A field the record does not supply is empty: 0 as a number, no key.
+    EXPECT_EQ(t.Num(3, 6), 0);
+    EXPECT_THROW(t.WholeKey(3, 6), ImportError);
+    // The impedance unit flag in ohms from its whole number on: 0.5 rounds
+    // to 0 (per unit), 0.6 and 1 to 1 (ohms; the base is 138 kV on 100 MVA).
+    const double ohm = 100.0 / (138.0 * 138.0);
+    for (const auto& [unit, x] : std::vector<std::pair<std::string, double>>{
+             {"0", 0.1}, {"0.5", 0.1}, {"0.6", 0.1 * ohm}, {"1", 0.1 * ohm}, {"1.5", 0.1 * ohm}}) {
+        const EPCSection s = ReadEPCSection(
+            "transformer", c.Write("u.epc", Epc(Section("transformer", {Xfmr(1, 2, 0, 0, 1, 2, 100, unit)}))));
+        EXPECT_NEAR(s.table.Num(7, 0), x, 1e-7) << unit;
+    }
+}
+
+TEST(EpcUpdate, AKeyThatIsNotANumberStopsItsStepAndChangesNothing) {
+    ExchangeCase c;
+    c.Db().Execute("INSERT INTO Bus (BusID, Name, BaseKV, Type) VALUES (1, 'A', 138, 1)");
+    const std::string path =
+        c.Write("k.epc", Epc(Section("bus data", {Bus(1, "NEW", 1), Rec(17, {{1, "2x"}, {2, "\"B\""}, {4, ":"}})})));
+    RawUpdateRequest r = All(path);
+    r.loads = r.generators = r.branches = false;
+    UpdateTQWithPSLF update(c.context);
+    std::vector<std::string> log;
+    bool notAdded = false;
+    EXPECT_FALSE(update.UpdateFromEPC(r, log, notAdded));
+    ASSERT_EQ(c.host.messages.size(), 1u);
+    EXPECT_EQ(c.host.messages[0].rfind("Error occured. Err=Type mismatch: '2x'", 0), 0u) << c.host.messages[0];
+    EXPECT_EQ(c.Rows("SELECT BusID, Name FROM Bus"), "1|A\n");
 }
 
 TEST(EpcUpdate, ComponentsFollowTheFile) {

@@ -118,12 +118,12 @@ bool ComparePSLFContForm::ReadContingencyReport(const std::string& path) {
                 v.contingency = Trim(f[0]);
                 v.equipment = Trim(f[1]);
                 v.rating = Trim(f[2]);
-                v.loading = static_cast<float>(Number(f[3], false, 3, number));
+                v.loading = ToSingle(Number(f[3], false, 3, number));
                 v.area = RoundToInt16(Number(f[4], false, 4, number));
-                Number(f[5], true, 5, number);
-                v.amps = static_cast<float>(Number(f[6], false, 6, number));
-                v.mva = static_cast<float>(Number(f[7], false, 7, number));
-                for (int k : {8, 11, 12, 13}) Number(f[static_cast<std::size_t>(k)], true, k, number);
+                RoundToInt16(Number(f[5], true, 5, number));
+                v.amps = ToSingle(Number(f[6], false, 6, number));
+                v.mva = ToSingle(Number(f[7], false, 7, number));
+                for (int k : {8, 11, 12, 13}) ToSingle(Number(f[static_cast<std::size_t>(k)], true, k, number));
                 v.baseCase = baseCase;
                 violations.push_back(std::move(v));
             }

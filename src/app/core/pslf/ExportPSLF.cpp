@@ -74,12 +74,26 @@ double FieldValue(const ExportFields& fields, int position) { return LeadingNumb
 
 std::string TextOrEmpty(const db::Statement& st, int column) { return st.IsNull(column) ? std::string() : st.GetText(column); }
 
+void SetSingleColumn(ExportFields& f, int position, const db::Statement& st, int column) {
+    if (st.IsNull(column)) f.SetNull(position);
+    else f.SetSingle(position, static_cast<float>(st.GetDouble(column)));
+}
+void SetDoubleColumn(ExportFields& f, int position, const db::Statement& st, int column) {
+    if (st.IsNull(column)) f.SetNull(position);
+    else f.SetDouble(position, st.GetDouble(column));
+}
+void SetWholeColumn(ExportFields& f, int position, const db::Statement& st, int column) {
+    if (st.IsNull(column)) f.SetNull(position);
+    else f.SetText(position, std::to_string(st.GetInt64(column)));
+}
+
 namespace {
 
 using State = ExportPSLF::State;
 
 std::int32_t Int32(const db::Statement& st, int column) { return static_cast<std::int32_t>(st.GetInt64(column)); }
 float Single(const db::Statement& st, int column) { return static_cast<float>(st.GetDouble(column)); }
+
 
 // ---- hour results ----
 
@@ -280,8 +294,8 @@ void WriteBusSection(State& s) {
             f.SetText(1, std::to_string(bus));
             f.SetText(4, ":");
             f.SetSingle(6, 1.0f);
-            f.SetSingle(7, Single(st, 4));
-            f.SetSingle(8, Single(st, 5));
+            SetSingleColumn(f, 7, st, 4);
+            SetSingleColumn(f, 8, st, 5);
             f.SetSingle(11, 0.0f);
             f.SetSingle(12, 0.0f);
             f.SetText(13, "400101");
@@ -292,8 +306,10 @@ void WriteBusSection(State& s) {
         } else {
             SplitRecord(rec->second, f, s.counts.bus);
         }
-        f.SetText(2, FitName(TextOrEmpty(st, 1), 8));
-        f.SetSingle(3, Single(st, 2));
+        // A null name cannot be fitted; a null in a typed field stops the export.
+        if (st.IsNull(1)) throw std::runtime_error("Invalid use of Null");
+        f.SetText(2, FitName(st.GetText(1), 8));
+        SetSingleColumn(f, 3, st, 2);
         // The hour's type; a bus the power flow did not list keeps its stored
         // type (a new bus: the case's type, its swing written as 0).
         if (curType == 1 || curType == 2) f.SetText(5, std::to_string(curType));
@@ -302,13 +318,13 @@ void WriteBusSection(State& s) {
             const std::int64_t type = st.GetInt64(3);
             f.SetText(5, type == 3 ? "0" : std::to_string(type));
         }
-        f.SetText(9, std::to_string(st.GetInt64(6)));
-        f.SetText(10, std::to_string(st.GetInt64(7)));
-        f.SetText(17, std::to_string(st.GetInt64(8)));
+        SetWholeColumn(f, 9, st, 6);
+        SetWholeColumn(f, 10, st, 7);
+        SetWholeColumn(f, 17, st, 8);
         if (v16) {
             f.SetText(18, "0");
-            f.SetDouble(19, st.GetDouble(9));
-            f.SetDouble(20, st.GetDouble(10));
+            SetDoubleColumn(f, 19, st, 9);
+            SetDoubleColumn(f, 20, st, 10);
         }
         if (rec != stored.end()) templ = f;
         s.Write(FormatEpcRecord(f, "bus", s.counts));
@@ -330,12 +346,13 @@ void WriteAreaSection(State& s) {
     }
     const std::int64_t areaCount = s.db.Scalar("SELECT COUNT(*) FROM PSSEArea").AsInt64();
     s.Write("area data  [" + std::to_string(areaCount) + "]");
-    // The first stored record of each area number.
-    std::map<std::int32_t, std::size_t> byArea;
+    // The first stored record of each area number (compared as numbers: a
+    // stored "1.5" is no area's record).
+    std::map<double, std::size_t> byArea;
     for (std::size_t r = 0; r < stored.size(); ++r) {
         ExportFields f;
         SplitRecord(stored[r], f, s.counts.area);
-        byArea.emplace(RoundToLong(ParseNumber(f[1].text)), r);
+        byArea.emplace(ParseNumber(f[1].text), r);
     }
     db::Statement st = s.db.Prepare("SELECT PSSEAreaID, PSSEAreaName FROM PSSEArea ORDER BY PSSEAreaID");
     long long i = 0;
@@ -345,7 +362,7 @@ void WriteAreaSection(State& s) {
         const float net = static_cast<float>(NetExport(s, area));
         ExportFields& f = s.fields;
         f.Clear();
-        const auto rec = byArea.find(area);
+        const auto rec = byArea.find(static_cast<double>(area));
         if (rec != byArea.end()) {
             SplitRecord(stored[rec->second], f, s.counts.area);
         } else {
@@ -355,7 +372,8 @@ void WriteAreaSection(State& s) {
             f.SetText(5, "1");
             f.SetText(7, "0");
         }
-        f.SetText(2, TextOrEmpty(st, 1));
+        if (st.IsNull(1)) f.SetNull(2);
+        else f.SetText(2, st.GetText(1));
         f.SetSingle(6, net);
         s.Write(FormatEpcRecord(f, "area", s.counts));
     }
@@ -456,11 +474,12 @@ void WriteEpcHeader(State& s, const std::string& caseName, const std::string& pr
     while (st.Step()) s.Write(TextOrEmpty(st, 0));
 }
 
-bool ParameterIsZero(db::Connection& db, int id, const char* name) {
+// The parameter's Value as a number; a text that is not one is a type mismatch.
+double ParameterValue(db::Connection& db, int id, const char* name) {
     const db::Value v = db.Scalar("SELECT Value FROM SimulationControl WHERE ParameterID = ?", {id});
     if (v.IsNull()) throw std::runtime_error(std::string("SimulationControl has no ") + name + " row (parameter " +
                                              std::to_string(id) + ").");
-    return std::atof(v.AsText().c_str()) == 0;
+    return ParseNumber(v.AsText());
 }
 
 }  // namespace
@@ -485,7 +504,7 @@ int ExportPSLF::ExportPLSF(const std::string& target, const SnapshotDate& date, 
     };
     const std::string noRecord = "0 There is no record or record is corrupted for this hour.";
     try {
-        s.monteCarlo = !ParameterIsZero(s.db, 21, "Monte Carlo Simulation");
+        s.monteCarlo = ToSingle(ParameterValue(s.db, 21, "Monte Carlo Simulation")) != 0.0f;
         // "17" is written with the field counts of "16"; only "16" fills the
         // bus coordinates.
         s.version = version;
@@ -503,7 +522,7 @@ int ExportPSLF::ExportPLSF(const std::string& target, const SnapshotDate& date, 
             m_context.host.ShowMessage(std::string("Error Occured. Err=") + e.what());
         }
         if (!ReadGeneratorResults(s)) return stop(noRecord);
-        if (ParameterIsZero(s.db, 401, "Use Loss Model") && !AddGenerationForLoss(s)) return stop(noRecord);
+        if (ParameterValue(s.db, 401, "Use Loss Model") == 0 && !AddGenerationForLoss(s)) return stop(noRecord);
         if (!CheckShifterResults(s) || !ReadDCLines(s)) return stop(noRecord);
         for (const char* table : {"Bus", "PSSEArea", "LoadArea"}) BuildExportLookups(s, table);
         if (!ReadAreaLoadResults(s)) return stop("0 There is no record for this hour.");

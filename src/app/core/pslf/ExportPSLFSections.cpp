@@ -33,18 +33,22 @@ std::string BranchKey(long long from, long long to, const std::string& ckt) {
 struct BusText {
     std::string name;  // cut or padded to 8 characters
     float baseKV = 0;
+    bool null = false;  // a null name or base kV: the bus cannot be written
 };
 
 std::map<std::int32_t, BusText> BusNames(db::Connection& db) {
     std::map<std::int32_t, BusText> buses;
     db::Statement st = db.Prepare("SELECT BusID, Name, BaseKV FROM Bus ORDER BY BusID");
-    while (st.Step()) buses.emplace(Int32(st, 0), BusText{FitName(TextOrEmpty(st, 1), 8), Single(st, 2)});
+    while (st.Step())
+        buses.emplace(Int32(st, 0),
+                      BusText{FitName(TextOrEmpty(st, 1), 8), Single(st, 2), st.IsNull(1) || st.IsNull(2)});
     return buses;
 }
 
 const BusText& BusOf(const std::map<std::int32_t, BusText>& buses, std::int32_t bus) {
     const auto it = buses.find(bus);
     if (it == buses.end()) throw std::runtime_error("Bus " + std::to_string(bus) + " of a branch is not in Bus.");
+    if (it->second.null) throw std::runtime_error("Invalid use of Null");
     return it->second;
 }
 
@@ -138,15 +142,15 @@ void WriteBranchSection(State& s) {
             f.SetText(9, "        ");
             f.SetText(10, ":");
             f.SetText(11, status);
-            f.SetDouble(12, st.GetDouble(4));
-            f.SetDouble(13, st.GetDouble(5));
-            f.SetDouble(14, st.GetDouble(6));
-            f.SetDouble(15, st.GetDouble(7));
-            f.SetDouble(16, st.GetDouble(8));
-            f.SetDouble(17, st.GetDouble(9));
-            f.SetDouble(18, st.GetDouble(9));
+            SetDoubleColumn(f, 12, st, 4);
+            SetDoubleColumn(f, 13, st, 5);
+            SetDoubleColumn(f, 14, st, 6);
+            SetDoubleColumn(f, 15, st, 7);
+            SetDoubleColumn(f, 16, st, 8);
+            SetDoubleColumn(f, 17, st, 9);
+            SetDoubleColumn(f, 18, st, 9);
             f.SetText(19, "0.000");
-            f.SetDouble(20, st.GetDouble(10));
+            SetDoubleColumn(f, 20, st, 10);
             lines.push_back(FormatEpcRecord(f, "branch", s.counts));
             continue;
         }
@@ -165,12 +169,12 @@ void WriteBranchSection(State& s) {
             SplitRecord(stored[found->second].record, f, s.counts.branch);
             SetEnds(f, *fromBus, *toBus);
             f.SetText(11, status);
-            f.SetDouble(12, st.GetDouble(4));
-            f.SetDouble(13, st.GetDouble(5));
-            f.SetDouble(15, st.GetDouble(7));
-            f.SetDouble(16, st.GetDouble(8));
-            f.SetDouble(17, st.GetDouble(9));
-            f.SetDouble(20, st.GetDouble(10));
+            SetDoubleColumn(f, 12, st, 4);
+            SetDoubleColumn(f, 13, st, 5);
+            SetDoubleColumn(f, 15, st, 7);
+            SetDoubleColumn(f, 16, st, 8);
+            SetDoubleColumn(f, 17, st, 9);
+            SetDoubleColumn(f, 20, st, 10);
             lines.push_back(FormatEpcRecord(f, "branch", s.counts));
         }
         templ = f;

@@ -90,6 +90,11 @@ std::string FieldTrim(const ExportFields& fields, int position);
 double FieldValue(const ExportFields& fields, int position);
 // A text column that may be null as text ("" for null).
 std::string TextOrEmpty(const db::Statement& st, int column);
+// A column's value into a position as a single, a double or a whole number;
+// a null stays null (a typed field then refuses it when the record is written).
+void SetSingleColumn(ExportFields& f, int position, const db::Statement& st, int column);
+void SetDoubleColumn(ExportFields& f, int position, const db::Statement& st, int column);
+void SetWholeColumn(ExportFields& f, int position, const db::Statement& st, int column);
 
 // Section writers (ExportPSLFSections.cpp).
 void WriteBranchSection(ExportPSLF::State& s);

@@ -332,7 +332,7 @@ void ImportPSLF_Old::CreateDCLineBranches() {
             if (rect != 0 && inv != 0) {
                 const float base = line.KV * line.KV;
                 if (base == 0.0f) throw ImportError("Division by zero");
-                const float r = ToSingle(line.R * m_mvaBase) / line.KV / line.KV;
+                const float r = ToSingle(static_cast<double>(line.R) * m_mvaBase / line.KV / line.KV);
                 const float mw = std::fabs(line.MW);
                 rows.Insert({++branchID, rect, inv, line.CKT, r, line.Status != 0, firstNumber + position, rect, inv,
                              mw, mw, mw, mw, line.Length, 0, 0, false, 0.001, 1.0, 1.0, 1.0, true});

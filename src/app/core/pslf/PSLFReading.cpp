@@ -58,6 +58,14 @@ const std::string& EPCSectionTable::Text(int field, std::size_t record) const {
 }
 double EPCSectionTable::Num(int field, std::size_t record) const { return LeadingNumber(Text(field, record)); }
 std::int32_t EPCSectionTable::Whole(int field, std::size_t record) const { return RoundToLong(Num(field, record)); }
+std::int32_t EPCSectionTable::WholeKey(int field, std::size_t record) const {
+    const std::string& text = Text(field, record);
+    double value = 0.0;
+    if (!TryParseNumber(text, value))
+        throw ImportError("Type mismatch: '" + text + "' is not a number (field " + std::to_string(field) +
+                          " of record " + std::to_string(record + 1) + ")");
+    return RoundToLong(value);
+}
 std::vector<std::string>& EPCSectionTable::Append() {
     m_records.emplace_back(static_cast<std::size_t>(m_fieldCount) + 1);
     return m_records.back();
@@ -114,7 +122,7 @@ void ConvertTransformer(const std::vector<std::string>& f, double s, EPCSectionT
     const double a2 = Div(N(f, 49) * N(f, 32), kv2);
     const double star = N(f, 16);
     const float zb = F(Div(std::fabs(kv1) * std::fabs(kv1), base));
-    const bool ohms = std::lround(N(f, 75)) >= 1;
+    const bool ohms = RoundToLong(N(f, 75)) >= 1;
     const double type = N(f, 11);
     const bool shifter = type == 4 || type == 14;
     const double status = N(f, 10);

@@ -28,6 +28,10 @@ public:
     double Num(int field, std::size_t record) const;
     // Its nearest whole number; throws ImportError "Overflow" out of range.
     std::int32_t Whole(int field, std::size_t record) const;
+    // The field converted to a whole number as a key: the whole text must be
+    // a number (half to even); otherwise ImportError "Type mismatch" naming
+    // the field and the record, or "Overflow".
+    std::int32_t WholeKey(int field, std::size_t record) const;
     // A record's fields 1..FieldCount (index 0 unused).
     const std::vector<std::string>& Record(std::size_t record) const { return m_records[record]; }
 

@@ -95,7 +95,7 @@ void EPCUpdate::Buses(UpdateCounts& counts) {
     const std::vector<std::string> columns{"Name", "BaseKV",   "Type",       "GL",        "BL",           "VM",
                                            "VA",   "Owner",    "PSSEAreaID", "PSSEZoneID", "PricingZoneID", "PZLMPWeight"};
     for (std::size_t r = 0; r < t.Count(); ++r) {
-        const std::int64_t bus = t.Whole(1, r);
+        const std::int64_t bus = t.WholeKey(1, r);
         const double type = t.Num(5, r);
         Row values{t.Text(2, r), ToSingle(t.Num(3, r)), type == 0 ? 3 : RoundToLong(std::fabs(type)), 0, 0,
                    ToSingle(t.Num(7, r)), ToSingle(t.Num(8, r)), t.Whole(17, r), t.Whole(9, r), t.Whole(10, r), 0, 0};
@@ -143,7 +143,7 @@ void EPCUpdate::Loads(UpdateCounts& counts) {
     SectionTransaction tx(m_db);
     m_context.host.ShowStatus("Updating load data...");
     for (std::size_t r = 0; r < t.Count(); ++r) {
-        const std::int64_t bus = t.Whole(1, r);
+        const std::int64_t bus = t.WholeKey(1, r);
         const std::string id = Trim(t.Text(4, r)).empty() ? "1" : t.Text(4, r);
         const Row values{bus, id, t.Num(7, r) == 1, t.Whole(14, r), t.Whole(15, r), ToSingle(t.Num(8, r)),
                          ToSingle(t.Num(9, r)), ToSingle(t.Num(10, r)), ToSingle(t.Num(11, r)),
@@ -184,7 +184,7 @@ void EPCUpdate::Generators(UpdateCounts& counts) {
     std::vector<bool> matched(cases.size(), false);
     std::vector<long> hits(t.Count(), -1);
     for (std::size_t r = 0; r < t.Count(); ++r) {
-        const std::int64_t bus = t.Whole(1, r);
+        const std::int64_t bus = t.WholeKey(1, r);
         const std::string id = EPCGeneratorKey(t.Text(4, r));
         hits[r] = matcher.Take(Key2(bus, id));
         if (hits[r] >= 0) {
@@ -203,7 +203,7 @@ void EPCUpdate::Generators(UpdateCounts& counts) {
     const std::vector<std::string> modify{"InitialDispatch", "PSSEMaxCap", "PSSEMinCap"};
     std::set<long> gone;  // rows a condenser of the file deleted
     for (std::size_t r = 0; r < t.Count(); ++r) {
-        const std::int64_t bus = t.Whole(1, r);
+        const std::int64_t bus = t.WholeKey(1, r);
         const std::string id = EPCGeneratorKey(t.Text(4, r));
         const Row capacity{ToSingle(t.Num(15, r)), ToSingle(t.Num(16, r)), ToSingle(t.Num(17, r))};
         if (hits[r] >= 0) {
@@ -246,7 +246,7 @@ void EPCUpdate::Generators(UpdateCounts& counts) {
                    t.Text(4, r),
                    "Gen@BUS_" + t.Text(1, r) + "_ID_" + t.Text(4, r),
                    t.Text(5, r).empty() ? "NA" : t.Text(5, r),
-                   t.Whole(7, r) != 0,  // a Yes/No column: any status but 0 is in service
+                   t.WholeKey(7, r) != 0,  // a Yes/No column: any status but 0 is in service
                    "NA",
                    "NA",
                    1};
@@ -282,7 +282,7 @@ void EPCUpdate::Lines(UpdateCounts& counts) {
     SectionTransaction tx(m_db);
     m_context.host.ShowStatus("Updating branch data...");
     for (std::size_t r = 0; r < t.Count(); ++r) {
-        const std::int64_t from = std::abs(t.Whole(1, r)), to = std::abs(t.Whole(4, r));
+        const std::int64_t from = std::abs(t.WholeKey(1, r)), to = std::abs(t.WholeKey(4, r));
         const double status = t.Num(11, r);
         Row values{from, to, t.Text(7, r), ToSingle(t.Num(12, r)), ToSingle(t.Num(13, r)), ToSingle(t.Num(14, r)),
                    ToSingle(t.Num(15, r)), ToSingle(t.Num(16, r)),
