@@ -167,6 +167,32 @@ TEST_F(StorageUnitExchange, NumbersAreSinglePrecision) {
     EXPECT_NE(ReadFile(Path("s.csv")).find(",2021,0.1234568,0.9876543,5,"), std::string::npos) << ReadFile(Path("s.csv"));
 }
 
+// The year goes into a 16-bit column: a fraction, a year outside the
+// column's range or no number stops the import and changes nothing.
+TEST_F(StorageUnitExchange, MonthlyScheduleYearIsASixteenBitWhole) {
+    const struct {
+        const char* year;
+        const char* stored;  // nullptr: refused
+    } cases[] = {{"2020", "2020"}, {" 2019 ", "2019"}, {"2020.5", nullptr}, {"40000", nullptr}, {"", nullptr},
+                 {"20x", nullptr}};
+    for (const auto& c : cases) {
+        const std::string before = Dump();
+        const Outcome got = Import("PumpedStorageMonthlyScheduleCsv",
+                                   WriteFile("y.csv", {"PUMPED_STORAGE_MONTHLY_SCHEDULE", "h",
+                                                       std::string("P30,VOMCost,") + c.year + ",1,1,1,1,1,1,1,1,1,1,1,1"}));
+        if (c.stored == nullptr) {
+            EXPECT_EQ(got, Outcome::Failed) << c.year;
+            EXPECT_EQ(DumpDifference(before, Dump()), "") << c.year;
+            continue;
+        }
+        ASSERT_EQ(got, Outcome::Imported) << c.year;
+        const db::Value year =
+            m_db.Scalar("SELECT Year FROM MonthlyVariableSchedule WHERE GeneratorKey = 30 AND DataTypeID = 1");
+        EXPECT_EQ(year.Type(), db::ValueType::Integer) << c.year;
+        EXPECT_EQ(year.AsText(), c.stored) << c.year;
+    }
+}
+
 TEST_F(StorageUnitExchange, MonthlySchedulesCheckNamesAndWordsFirst) {
     const std::string before = Dump();
     const std::string bad = WriteFile("b.csv", {"PUMPED_STORAGE_MONTHLY_SCHEDULE", "h",
