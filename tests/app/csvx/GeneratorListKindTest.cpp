@@ -145,8 +145,17 @@ TEST_F(GeneratorListExchange, SingleColumnsHoldSevenDigits) {
                       c.held)
                 << c.field << " " << column;
     }
+    // Values stored at full single precision (as a network import stores them)
+    // are written with 7 significant digits too.
+    m_db.ExecuteScript("UPDATE Bus SET BaseKV = 230.100006103516 WHERE BusID = 101;"
+                       "UPDATE Generator SET FOR = 0.0500000007450581, MinimumUpTime = 0.100000001490116 "
+                       "WHERE GeneratorKey = 10;");
     ASSERT_EQ(Export("GeneratorListCsv", Path("out.csv")), Outcome::Exported);
-    EXPECT_NE(FileLines(Path("out.csv"))[4].find(",12.34568,"), std::string::npos) << FileLines(Path("out.csv"))[4];
+    const auto lines = FileLines(Path("out.csv"));
+    EXPECT_NE(lines[4].find(",12.34568,"), std::string::npos) << lines[4];
+    EXPECT_NE(lines[2].find(",230.1,"), std::string::npos) << lines[2];
+    EXPECT_NE(lines[2].find(",0.05,"), std::string::npos) << lines[2];
+    EXPECT_NE(lines[2].find(",0.1,"), std::string::npos) << lines[2];
 }
 
 TEST_F(GeneratorListExchange, ExportReadsBackUnchanged) {

@@ -156,6 +156,10 @@ TEST_F(StorageUnitExchange, NumbersAreSinglePrecision) {
                                          "41,\"S41\",\"Solar\",1,\"\",1,1,\"\",1,0,0,0,0,10,#FALSE#"})),
               Outcome::Imported);
     EXPECT_EQ(m_db.Scalar("SELECT Capacity FROM HourlyResource WHERE GeneratorKey = 40").AsText(), "0.1234568");
+    m_db.Execute("UPDATE HourlyResource SET Capacity = 0.100000001490116, DispatchMultiplier = 1.10000002384186 "
+                 "WHERE GeneratorKey = 41");
+    ASSERT_EQ(Export("HourlyResourceGeneralCsv", Path("hr.csv")), Outcome::Exported);
+    EXPECT_NE(ReadFile(Path("hr.csv")).find(",1.1,0,0,0,0,0.1,#FALSE#"), std::string::npos) << ReadFile(Path("hr.csv"));
     ASSERT_EQ(Import("PumpedStorageMonthlyScheduleCsv",
                      WriteFile("g.csv", {"PUMPED_STORAGE_MONTHLY_SCHEDULE", "h",
                                          "P30,storage level,2021,0.123456789,5,5,5,5,5,5,5,5,5,5,5"})),

@@ -407,6 +407,13 @@ Outcome ExportGeneratorList(ExchangeEnv& env, const CatalogueEntry& e, const std
                                      case 12: line.push_back(v.IsNull() ? XValue::Null() : XValue::Date(v.AsDate())); break;
                                      case 16:
                                      case 20: line.push_back(v.IsNull() ? XValue::Null() : XValue::Bool(v.AsBool())); break;
+                                     case 4:   // Bus KV and the unit's Single columns
+                                     case 14:
+                                     case 17:
+                                     case 18:
+                                     case 19:
+                                     case 21:
+                                     case 22: line.push_back(XValue::Number(SingleGeneral(v))); break;
                                      default: line.push_back(XValue::Of(v));
                                  }
                              }
