@@ -120,6 +120,44 @@ TEST_F(GeneratorListExchange, ATypeChangeThatDropsTheUnitsDataIsRefused) {
             << table;
 }
 
+// The capacities, FOR and minimum times go to Single columns: they hold the
+// value to 7 significant digits, and an export writes that value.
+TEST_F(GeneratorListExchange, SingleColumnsHoldSevenDigits) {
+    const struct {
+        const char* field;
+        double held;
+    } cases[] = {{"12.3456789", 12.34568}, {"0.1", 0.1}, {"1234567.89", 1234568.0}, {"1.00000005", 1.0}};
+    std::vector<std::string> records;
+    int key = 9100;
+    for (const auto& c : cases) {
+        std::string r = Record(++key, 1, c.field, c.field);
+        r.replace(r.find(",0.05,"), 6, std::string(",") + c.field + ",");
+        records.push_back(r);
+    }
+    ASSERT_EQ(Import("GeneratorListCsv", File(records)), Outcome::Imported) << LogText();
+    key = 9100;
+    for (const auto& c : cases) {
+        ++key;
+        for (const char* column : {"FOR", "PSSEMinCap", "PSSEMaxCap"})
+            EXPECT_EQ(m_db.Scalar(std::string("SELECT ") + column + " FROM Generator WHERE GeneratorKey = " +
+                                  std::to_string(key))
+                          .AsDouble(),
+                      c.held)
+                << c.field << " " << column;
+    }
+    // Values stored at full single precision (as a network import stores them)
+    // are written with 7 significant digits too.
+    m_db.ExecuteScript("UPDATE Bus SET BaseKV = 230.100006103516 WHERE BusID = 101;"
+                       "UPDATE Generator SET FOR = 0.0500000007450581, MinimumUpTime = 0.100000001490116 "
+                       "WHERE GeneratorKey = 10;");
+    ASSERT_EQ(Export("GeneratorListCsv", Path("out.csv")), Outcome::Exported);
+    const auto lines = FileLines(Path("out.csv"));
+    EXPECT_NE(lines[4].find(",12.34568,"), std::string::npos) << lines[4];
+    EXPECT_NE(lines[2].find(",230.1,"), std::string::npos) << lines[2];
+    EXPECT_NE(lines[2].find(",0.05,"), std::string::npos) << lines[2];
+    EXPECT_NE(lines[2].find(",0.1,"), std::string::npos) << lines[2];
+}
+
 TEST_F(GeneratorListExchange, ExportReadsBackUnchanged) {
     ASSERT_EQ(Import("GeneratorListCsv", File({})), Outcome::Imported);
     const std::string before = Dump();

@@ -41,6 +41,8 @@ TEST(CsvxRtsGmlc, EveryUnitKindReadsBackIntoTheDemoCaseUnchanged) {
             for (int m = 1; m <= 12; ++m) columns.emplace_back("MonthlyVariableSchedule", "V" + std::to_string(m));
             for (const char* c : {"MinCap", "MinInput", "SummerCapMultiplier", "\"Estimated CF\"", "RampDownRate"})
                 columns.emplace_back("IOCurve", c);
+            for (const char* c : {"FOR", "InitialDispatch", "PSSEMinCap", "PSSEMaxCap", "MinimumUpTime", "MinimumDownTime"})
+                columns.emplace_back("Generator", c);
             for (int k = 2; k <= 7; ++k) {
                 columns.emplace_back("IOCurve", "IncCap" + std::to_string(k));
                 columns.emplace_back("IOCurve", "IncHR" + std::to_string(k));

@@ -156,6 +156,10 @@ TEST_F(StorageUnitExchange, NumbersAreSinglePrecision) {
                                          "41,\"S41\",\"Solar\",1,\"\",1,1,\"\",1,0,0,0,0,10,#FALSE#"})),
               Outcome::Imported);
     EXPECT_EQ(m_db.Scalar("SELECT Capacity FROM HourlyResource WHERE GeneratorKey = 40").AsText(), "0.1234568");
+    m_db.Execute("UPDATE HourlyResource SET Capacity = 0.100000001490116, DispatchMultiplier = 1.10000002384186 "
+                 "WHERE GeneratorKey = 41");
+    ASSERT_EQ(Export("HourlyResourceGeneralCsv", Path("hr.csv")), Outcome::Exported);
+    EXPECT_NE(ReadFile(Path("hr.csv")).find(",1.1,0,0,0,0,0.1,#FALSE#"), std::string::npos) << ReadFile(Path("hr.csv"));
     ASSERT_EQ(Import("PumpedStorageMonthlyScheduleCsv",
                      WriteFile("g.csv", {"PUMPED_STORAGE_MONTHLY_SCHEDULE", "h",
                                          "P30,storage level,2021,0.123456789,5,5,5,5,5,5,5,5,5,5,5"})),
@@ -165,6 +169,32 @@ TEST_F(StorageUnitExchange, NumbersAreSinglePrecision) {
     m_db.Execute("UPDATE MonthlyVariableSchedule SET V2 = 0.987654321 WHERE GeneratorKey = 30 AND DataTypeID = 7");
     ASSERT_EQ(Export("PumpedStorageMonthlyScheduleCsv", Path("s.csv")), Outcome::Exported);
     EXPECT_NE(ReadFile(Path("s.csv")).find(",2021,0.1234568,0.9876543,5,"), std::string::npos) << ReadFile(Path("s.csv"));
+}
+
+// The year goes into a 16-bit column: a fraction, a year outside the
+// column's range or no number stops the import and changes nothing.
+TEST_F(StorageUnitExchange, MonthlyScheduleYearIsASixteenBitWhole) {
+    const struct {
+        const char* year;
+        const char* stored;  // nullptr: refused
+    } cases[] = {{"2020", "2020"}, {" 2019 ", "2019"}, {"2020.5", nullptr}, {"40000", nullptr}, {"", nullptr},
+                 {"20x", nullptr}};
+    for (const auto& c : cases) {
+        const std::string before = Dump();
+        const Outcome got = Import("PumpedStorageMonthlyScheduleCsv",
+                                   WriteFile("y.csv", {"PUMPED_STORAGE_MONTHLY_SCHEDULE", "h",
+                                                       std::string("P30,VOMCost,") + c.year + ",1,1,1,1,1,1,1,1,1,1,1,1"}));
+        if (c.stored == nullptr) {
+            EXPECT_EQ(got, Outcome::Failed) << c.year;
+            EXPECT_EQ(DumpDifference(before, Dump()), "") << c.year;
+            continue;
+        }
+        ASSERT_EQ(got, Outcome::Imported) << c.year;
+        const db::Value year =
+            m_db.Scalar("SELECT Year FROM MonthlyVariableSchedule WHERE GeneratorKey = 30 AND DataTypeID = 1");
+        EXPECT_EQ(year.Type(), db::ValueType::Integer) << c.year;
+        EXPECT_EQ(year.AsText(), c.stored) << c.year;
+    }
 }
 
 TEST_F(StorageUnitExchange, MonthlySchedulesCheckNamesAndWordsFirst) {

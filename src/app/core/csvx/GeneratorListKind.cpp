@@ -37,6 +37,9 @@ db::Value Stored(const std::string& field, const char* column) {
     }
 }
 
+// A number of a Single column: the value the column holds (7 significant digits).
+db::Value StoredSingle(const std::string& field, const char* column) { return SingleGeneral(Stored(field, column)); }
+
 db::Value DateValue(const std::string& field, const char* column) {
     const std::string t = Trim(field);
     if (t.empty() || ToUpper(t) == "#NULL#") return db::Value();
@@ -252,15 +255,15 @@ Outcome ImportGeneratorList(ExchangeEnv& env, const CatalogueEntry& e, const std
                                   DateValue(f[11], "Commission Date"),
                                   DateValue(f[12], "Retirement Date"),
                                   status.value_or(db::Value(0)),
-                                  Stored(f[14], "FOR"),
+                                  StoredSingle(f[14], "FOR"),
                                   outage,
                                   IsYesWordField(f[16], "TRUE", WordMatch::Contains),
-                                  Stored(f[17], "InitialDispatch(MW)"),
-                                  Stored(f[18], "MinCap(MW)"),
-                                  Stored(f[19], "MaxCap(MW)"),
+                                  StoredSingle(f[17], "InitialDispatch(MW)"),
+                                  StoredSingle(f[18], "MinCap(MW)"),
+                                  StoredSingle(f[19], "MaxCap(MW)"),
                                   Flag(f[20], "Must Run"),
-                                  Stored(f[21], "Minimum Up Time(Hr)"),
-                                  Stored(f[22], "Minimum Down Time(Hr)"),
+                                  StoredSingle(f[21], "Minimum Up Time(Hr)"),
+                                  StoredSingle(f[22], "Minimum Down Time(Hr)"),
                                   area.value_or(db::Value()),
                                   IsYesWordField(f[25], "YES", WordMatch::AnyCaseUntrimmed),
                                   f[26],
@@ -409,6 +412,13 @@ Outcome ExportGeneratorList(ExchangeEnv& env, const CatalogueEntry& e, const std
                                      case 12: line.push_back(v.IsNull() ? XValue::Null() : XValue::Date(v.AsDate())); break;
                                      case 16:
                                      case 20: line.push_back(v.IsNull() ? XValue::Null() : XValue::Bool(v.AsBool())); break;
+                                     case 4:   // Bus KV and the unit's Single columns
+                                     case 14:
+                                     case 17:
+                                     case 18:
+                                     case 19:
+                                     case 21:
+                                     case 22: line.push_back(XValue::Number(SingleGeneral(v))); break;
                                      default: line.push_back(XValue::Of(v));
                                  }
                              }

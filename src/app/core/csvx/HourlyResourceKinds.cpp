@@ -74,6 +74,8 @@ Outcome ExportHourlyResourceGeneral(ExchangeEnv& env, const CatalogueEntry& e, c
             for (std::size_t i = 0; i < r.size(); ++i) {
                 if (i == 2) line.push_back(XValue::Text(HourlyResourceTypeName(r[i].IsNull() ? 0 : r[i].AsInt64())));
                 else if (i == 14) line.push_back(r[i].IsNull() ? XValue::Null() : XValue::Bool(r[i].AsBool()));
+                else if (i == 5 || i == 6 || i == 8 || i == 9 || i == 11 || i == 13)  // Single columns
+                    line.push_back(XValue::Number(SingleGeneral(r[i])));
                 else line.push_back(XValue::Of(r[i]));
             }
             w.Quoted(line);
