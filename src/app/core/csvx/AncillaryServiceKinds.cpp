@@ -26,14 +26,6 @@ std::string ServiceShortName(const db::Value& type) {
 }
 
 
-// A strict number: an empty text is no number either.
-double Number(const ImportSession& s, const std::string& text, const std::string& column) {
-    try {
-        return ToNumber(text);
-    } catch (const ExchangeError& err) {
-        s.Fail(column + ": " + err.what());
-    }
-}
 std::int32_t Whole(const ImportSession& s, const std::string& text, const std::string& column) {
     return WholeNumberAt(s, text, column);
 }
@@ -79,7 +71,7 @@ Outcome ImportASBid(ExchangeEnv& env, const CatalogueEntry& e, const std::string
         while (s.file.ReadRecord(8, f)) {
             if (Trim(f[0]).empty()) continue;
             db::Params values{Whole(s, f[1], "GeneratorKey"), Whole(s, f[2], "ASTypeID"), IsYesWordField(f[4]),
-                              Number(s, f[5], "BidAmount(MW)"), Number(s, f[6], "BidPrice($MWh)"), IsYesWordField(f[7])};
+                              SingleAt(s, f[5], "BidAmount(MW)"), SingleAt(s, f[6], "BidPrice($MWh)"), IsYesWordField(f[7])};
             if (!units.Has(values[0].AsInt64())) RefuseField(s, f, 1, "names no unit");
             add.Reset();
             add.BindAll(values);
@@ -178,13 +170,13 @@ Outcome ImportASRequirement(ExchangeEnv& env, const CatalogueEntry& e, const std
                               type,
                               serviceType,
                               IsYesWordField(f[3]),
-                              Number(s, f[4], "Ratio of Load"),
-                              Number(s, f[5], "Ratio of Generation"),
-                              Number(s, f[6], "AS Adder (MW)"),
+                              SingleAt(s, f[4], "Ratio of Load"),
+                              SingleAt(s, f[5], "Ratio of Generation"),
+                              SingleAt(s, f[6], "AS Adder (MW)"),
                               IsYesWordField(f[7]),
-                              Number(s, f[8], "UnitCapMultiplier"),
+                              SingleAt(s, f[8], "UnitCapMultiplier"),
                               IsYesWordField(f[9]),
-                              Number(s, f[10], "ShapeAdderMultiplier"),
+                              SingleAt(s, f[10], "ShapeAdderMultiplier"),
                               shape};
             add.Reset();
             add.BindAll(values);

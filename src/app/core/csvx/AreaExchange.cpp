@@ -87,7 +87,8 @@ Outcome ImportAreaGeneral(ExchangeEnv& env, const CatalogueEntry& e, const std::
                     if (i < 3) v.push_back(db::Value(IsYesWordField(x, "YES", WordMatch::Exact)));
                     else if (i == 17) v.push_back(YesNoAnyField(x));
                     else if (kAreaColumns[i].percent) v.push_back(PercentField(x));
-                    else v.push_back(LenientField(x));
+                    else if (i == 10) v.push_back(LenientField(x));  // MCDistribution, a whole number
+                    else v.push_back(SingleGeneral(LenientField(x)));
                 }
                 update.Reset();
                 update.BindAll(v);

@@ -236,12 +236,12 @@ Outcome ImportTransmissionForcedOutage(ExchangeEnv& env, const CatalogueEntry& e
             double frequency = 0, duration = 0;
             std::int32_t from = 0, to = 0;
             try {
-                frequency = ToNumber(f[1]);
+                frequency = SingleGeneral(ToNumber(f[1]));
             } catch (const ExchangeError& x) {
                 s.Fail(std::string("Freq.(1/yr): ") + x.what());
             }
             try {
-                duration = ToNumber(f[2]);
+                duration = SingleGeneral(ToNumber(f[2]));
             } catch (const ExchangeError& x) {
                 s.Fail(std::string("Duration(hour): ") + x.what());
             }

@@ -14,12 +14,9 @@ using app::MsgButtons;
 using app::MsgIcon;
 using Fields = std::vector<std::string>;
 
+// A load, a single-precision column.
 db::Value NumberOf(const ImportSession& s, const std::string& field, const char* column) {
-    try {
-        return db::Value(ToNumber(field));
-    } catch (const ExchangeError& x) {
-        s.Fail(std::string(column) + ": " + x.what());
-    }
+    return db::Value(SingleAt(s, field, column));
 }
 
 db::Value BusAt(const ImportSession& s, const std::string& field, const char* column) {
@@ -64,7 +61,8 @@ Outcome ImportAreaLevelLoad(ExchangeEnv& env, const CatalogueEntry& e, const std
             update.Reset();
             // #NULL# (a null the writer wrote) stays null.
             // Every load of the bus; a bus without loads changes nothing.
-            update.BindAll({BusAt(s, f[0], "BusID"), NumberAt(s, f, 2, "Multiplier(%)"), NumberAt(s, f, 3, "Adder(MW)")});
+            update.BindAll({BusAt(s, f[0], "BusID"), SingleGeneral(NumberAt(s, f, 2, "Multiplier(%)")),
+                            SingleGeneral(NumberAt(s, f, 3, "Adder(MW)"))});
             update.Execute();
         }
         show(true);

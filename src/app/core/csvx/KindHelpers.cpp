@@ -139,6 +139,14 @@ std::string SingleGeneralText(const db::Value& value, const std::string& nullTex
     return value.IsNull() ? nullText : app::GeneralSingle(static_cast<float>(value.AsDouble()));
 }
 
+double SingleAt(const ImportSession& s, const std::string& text, const std::string& column) {
+    try {
+        return SingleGeneral(ToNumber(text));
+    } catch (const ExchangeError& e) {
+        s.Fail(column + ": " + e.what());
+    }
+}
+
 db::Value NumberAt(const ImportSession& s, const std::vector<std::string>& f, std::size_t index,
                    const std::string& column) {
     try {

@@ -220,10 +220,16 @@ double SingleGeneral(double value);
 // A stored value written as a single-precision number (seven significant
 // digits, "0.1234568"); `nullText` for Null.
 std::string SingleGeneralText(const db::Value& value, const std::string& nullText);
-// The same for a stored value; Null stays Null.
+// The same for a stored value; Null and texts stay as they are.
 inline db::Value SingleGeneral(const db::Value& value) {
-    return value.IsNull() ? value : db::Value(SingleGeneral(value.AsDouble()));
+    const bool number = value.Type() == db::ValueType::Real || value.Type() == db::ValueType::Integer;
+    return number ? db::Value(SingleGeneral(value.AsDouble())) : value;
 }
+
+// A field converted as a strict single-precision number and kept as its
+// general text reads (SingleGeneral); a field that is no number stops the
+// import naming the record's file, line and column.
+double SingleAt(const ImportSession& s, const std::string& text, const std::string& column);
 
 // A field converted for storing: the record's file and line named in the
 // error ("System error:IOCurve.csv line 9, MinCap: 'abc' is not a number").

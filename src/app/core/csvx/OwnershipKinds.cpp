@@ -158,7 +158,7 @@ Outcome ImportOwnership(ExchangeEnv& env, const CatalogueEntry& e, const std::st
             db::Params values{ownerId};
             double share = 0;
             try {
-                share = ToNumber(f[owner + 2]);
+                share = SingleGeneral(ToNumber(f[owner + 2]));
             } catch (const ExchangeError& err) {
                 s.Fail(std::string("Percentage(%): ") + err.what());
             }
