@@ -124,7 +124,8 @@ Outcome ExportAreaGeneral(ExchangeEnv& env, const CatalogueEntry& e, const std::
                 if (i < 3) line.push_back(YesNoWord(v));
                 else if (i == 17) line.push_back(v.IsNull() ? XValue::Null() : XValue::Bool(v.AsBool()));
                 else if (kAreaColumns[i].percent) line.push_back(PercentValue(v));
-                else line.push_back(XValue::Of(v));
+                else if (i == 10) line.push_back(XValue::Of(v));  // MCDistribution
+                else line.push_back(XValue::Of(SingleGeneral(v)));
             }
             line.push_back(XValue::Text(r.back().AsText()));
             w.Quoted(line);

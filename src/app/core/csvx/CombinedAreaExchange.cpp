@@ -134,7 +134,7 @@ Outcome ExportCombinedAreaRegionGeneral(ExchangeEnv& env, const CatalogueEntry& 
                 switch (kColumns[i].form) {
                     case Form::YesNo: line.push_back(YesNoWord(v)); break;
                     case Form::Percent: line.push_back(PercentValue(v)); break;
-                    case Form::Number: line.push_back(XValue::Of(v)); break;
+                    case Form::Number: line.push_back(XValue::Of(SingleGeneral(v))); break;
                     case Form::Flag: line.push_back(v.IsNull() ? XValue::Null() : XValue::Bool(v.AsBool())); break;
                 }
             }

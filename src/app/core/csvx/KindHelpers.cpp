@@ -4,7 +4,9 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
+#include <limits>
 
 namespace tq::csvx {
 
@@ -132,6 +134,8 @@ std::string Reason(const std::exception& e) {
 }  // namespace
 
 double SingleGeneral(double value) {
+    // A stored value no single holds (beyond its range) stays as it is.
+    if (!(std::fabs(value) <= std::numeric_limits<float>::max())) return value;
     return std::strtod(app::GeneralSingle(static_cast<float>(value)).c_str(), nullptr);
 }
 

@@ -215,7 +215,8 @@ void RefuseUnitsLeftWithoutRows(const ImportSession& s, const std::string& table
 [[noreturn]] void StopAfterCheckPass(ImportSession& s);
 
 // A number taken as single precision and stored as its general text reads
-// (seven significant digits): 0.1 stays 0.1.
+// (seven significant digits): 0.1 stays 0.1. A number beyond the range of a
+// single stays as it is.
 double SingleGeneral(double value);
 // A stored value written as a single-precision number (seven significant
 // digits, "0.1234568"); `nullText` for Null.

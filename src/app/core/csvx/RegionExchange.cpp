@@ -134,7 +134,7 @@ Outcome ExportRegionGeneral(ExchangeEnv& env, const CatalogueEntry& e, const std
                 switch (kRegionColumns[i].form) {
                     case Form::YesNo: line.push_back(YesNoWord(v)); break;
                     case Form::Percent: line.push_back(PercentValue(v)); break;
-                    case Form::Number: line.push_back(XValue::Of(v)); break;
+                    case Form::Number: line.push_back(XValue::Of(SingleGeneral(v))); break;
                     case Form::Reserve:
                         line.push_back(v.IsNull()          ? XValue::Null()
                                        : v.AsInt64() == 0 ? XValue::Text("Capacity Reserve")
