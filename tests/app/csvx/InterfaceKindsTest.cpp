@@ -348,25 +348,13 @@ TEST_F(InterfaceLimitExchange, LimitsRampsAndPenaltiesAreSinglesTransitionBlocks
         "INSERT INTO InterfaceTransitionRate (Name, BlockKey, B1, B2, B3, B4, B5, B6, B7) VALUES"
         " ('A', 1, 0.123456789012, 0, 0, 0, 0, 0, 7);"
         "UPDATE Interface SET Penalty = 1000.123456789 WHERE InterfaceID = 4;");
-    struct Case {
-        const char* kind;
-        const char* written;
-        const char* sql;
-        const char* stored;
-    };
-    const Case cases[] = {
+    const Travel cases[] = {
         {"InterfaceRampingCsv", "4,\"A\",\"YES\",1,50.12346,10,40,0.3333333",
          "SELECT RampUpLimit || '|' || RampDownPenalty FROM InterfaceRampingRate", "50.12346|0.3333333"},
         {"InterfaceTransitionRateCsv", "A,1,0.123456789012,", "SELECT B1 FROM InterfaceTransitionRate", "0.123456789012"},
         {"InterfaceGeneralCsv", ",1000.123,", "SELECT Penalty FROM Interface WHERE InterfaceID = 4", "1000.123"},
     };
-    for (const Case& c : cases) {
-        const std::string file = Path(std::string(c.kind) + ".csv");
-        ASSERT_EQ(Export(c.kind, file), Outcome::Exported) << c.kind;
-        EXPECT_NE(ReadFile(file).find(c.written), std::string::npos) << c.kind << "\n" << ReadFile(file);
-        ASSERT_EQ(Import(c.kind, file), Outcome::Imported) << c.kind << ": " << m_prompt.Messages().back();
-        EXPECT_EQ(m_db.Scalar(c.sql).AsText(), c.stored) << c.kind;
-    }
+    for (const Travel& c : cases) ExpectTravel(c);
 }
 
 TEST_F(InterfaceLimitExchange, RecordsUpdateByKeyAddTheRestAndLogUnknownNames) {

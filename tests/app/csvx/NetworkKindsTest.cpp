@@ -86,13 +86,7 @@ TEST_F(NetworkExchange, SingleColumnsTravelWithSevenDigits) {
         "WHERE BusID = 1;"
         "UPDATE Branch SET R = 0.0123456789, RateA = 100.123456789, Cost = 4.123456789, DerateC = 0.333333333333, "
         "DCLineNumber = 3 WHERE BranchID = 5;");
-    struct Case {
-        const char* kind;
-        const char* written;  // a text of the exported file
-        const char* sql;
-        const char* stored;
-    };
-    const Case cases[] = {
+    const Travel cases[] = {
         {"BusGeneralCsv", "1,A,138.1235,1,1.012346,-3.123457,", "SELECT BaseKV || '|' || VM || '|' || VA || '|' || "
          "PZLMPWeight FROM Bus WHERE BusID = 1", "138.1235|1.012346|-3.123457|0.1234568"},
         {"BusCoordinateCsv", "1,\"A\",138.1235,40.123456789012", "SELECT Latitude FROM Bus WHERE BusID = 1",
@@ -101,13 +95,7 @@ TEST_F(NetworkExchange, SingleColumnsTravelWithSevenDigits) {
          "'|' || DCLineNumber FROM Branch WHERE BranchID = 5", "0.01234568|100.1235|4.123457|0.3333333|3"},
         {"PricingZoneLMPWeightCsv", ",0.1234568", "SELECT PZLMPWeight FROM Bus WHERE BusID = 1", "0.1234568"},
     };
-    for (const Case& c : cases) {
-        const std::string file = Path(std::string(c.kind) + ".csv");
-        ASSERT_EQ(Export(c.kind, file), Outcome::Exported) << c.kind;
-        EXPECT_NE(ReadFile(file).find(c.written), std::string::npos) << c.kind << "\n" << ReadFile(file);
-        ASSERT_EQ(Import(c.kind, file), Outcome::Imported) << c.kind << ": " << m_prompt.Messages().back();
-        EXPECT_EQ(m_db.Scalar(c.sql).AsText(), c.stored) << c.kind;
-    }
+    for (const Travel& c : cases) ExpectTravel(c);
     // The ratings file: ratings as singles, each factor the single quotient
     // (1 / 3 is 0.3333333), and a factor that overflows a single refused.
     const std::string file = WriteFile("Branch_Rating.csv", {"BRANCH_RATING", "h",
