@@ -46,7 +46,8 @@ Outcome ExportASBid(ExchangeEnv& env, const CatalogueEntry& e, const std::string
         if (!rows.empty()) p.Start(static_cast<int>(rows.size()));
         for (const auto& r : rows) {
             w.Quoted({XValue::Text(r[0].IsNull() ? "" : r[0].AsText()), XValue::Number(r[1]), XValue::Number(r[2]),
-                      XValue::Text(ServiceShortName(r[2])), YesNoWord(r[3]), XValue::Number(r[4]), XValue::Number(r[5]),
+                      XValue::Text(ServiceShortName(r[2])), YesNoWord(r[3]), XValue::Number(SingleGeneral(r[4])),
+                      XValue::Number(SingleGeneral(r[5])),
                       YesNoWord(r[6])});
             p.Step();
         }
@@ -121,9 +122,11 @@ Outcome ExportASRequirement(ExchangeEnv& env, const CatalogueEntry& e, const std
                 const auto found = QueryRows(
                     env.db, "SELECT ShapeName FROM AreaRegionReserveShape WHERE ID = ?1 ORDER BY rowid LIMIT 1", {r[11]});
                 if (!found.empty() && !found[0][0].IsNull()) shape = found[0][0].AsText();
-                w.Quoted({XValue::Text(name), XValue::Text(word), XValue::Number(r[2]), YesNoWord(r[3]), XValue::Number(r[4]),
-                          XValue::Number(r[5]), XValue::Number(r[6]), YesNoWord(r[7]), XValue::Number(r[8]), YesNoWord(r[9]),
-                          XValue::Number(r[10]), XValue::Text(shape)});
+                // The ratios, adder and multipliers are singles.
+                const auto single = [&](std::size_t i) { return XValue::Number(SingleGeneral(r[i])); };
+                w.Quoted({XValue::Text(name), XValue::Text(word), XValue::Number(r[2]), YesNoWord(r[3]), single(4),
+                          single(5), single(6), YesNoWord(r[7]), single(8), YesNoWord(r[9]), single(10),
+                          XValue::Text(shape)});
                 p.Step();
             }
         });

@@ -332,7 +332,7 @@ Outcome ExportOwnership(ExchangeEnv& env, const CatalogueEntry& e, const std::st
                              for (std::size_t i = 0; i < elementFields; ++i) line.push_back(XValue::Of(r[i]));
                              line.push_back(XValue::Number(r[elementFields]));
                              line.push_back(XValue::Of(r[elementFields + 1]));
-                             line.push_back(XValue::Number(r[elementFields + 2]));
+                             line.push_back(XValue::Number(SingleGeneral(r[elementFields + 2])));  // a single
                              w.Quoted(line);
                              owned.insert(keyOf(r));
                              p.Step();

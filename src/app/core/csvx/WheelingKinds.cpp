@@ -94,7 +94,7 @@ Outcome ExportWheelingChargeGeneral(ExchangeEnv& env, const CatalogueEntry& e, c
                 else if (column == "Type")
                     line.push_back(XValue::Text(Trim(v.IsNull() ? "" : v.AsText())));
                 else
-                    line.push_back(XValue::Number(v));
+                    line.push_back(XValue::Number(SingleGeneral(v)));  // tariffs and MW are singles
             }
             w.Quoted(line);
             p.Step();
