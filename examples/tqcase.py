@@ -16,6 +16,7 @@ import calendar
 import csv
 import os
 import sqlite3
+import struct
 import subprocess
 import sys
 
@@ -144,6 +145,12 @@ def _day_lines(year, values, width):
     return "\r\n".join(lines) + "\r\n"
 
 
+def single_value(value):
+    """A number as a single-precision column holds it: the single's seven
+    significant digits (0.1 stays 0.1)."""
+    return float("%.7g" % struct.unpack("f", struct.pack("f", value))[0])
+
+
 class CaseWriter:
     """Creates a case folder from the template and writes rows into it."""
 
@@ -154,6 +161,10 @@ class CaseWriter:
         os.makedirs(self.folder, exist_ok=True)
         # argv, never a shell string.
         subprocess.run([tqschema, "create-case", self.folder], check=True)
+        # The single-precision columns ("Table.Column" a line): a number
+        # written there is stored as the single it becomes.
+        listed = subprocess.run([tqschema, "single-columns"], check=True, capture_output=True, text=True).stdout
+        self.singles = {tuple(line.lower().split(".", 1)) for line in listed.splitlines() if line}
         self.db = sqlite3.connect(os.path.join(self.folder, CASE_FILE))
         self.counts = {}
         self.files = 0
@@ -169,8 +180,13 @@ class CaseWriter:
         columns = list(values)
         sql = "INSERT INTO [%s] (%s) VALUES (%s)" % (
             table, ", ".join("[%s]" % c for c in columns), ", ".join("?" * len(columns)))
-        self.db.execute(sql, [values[c] for c in columns])
+        self.db.execute(sql, [self._stored(table, c, values[c]) for c in columns])
         self.counts[table] = self.counts.get(table, 0) + 1
+
+    def _stored(self, table, column, value):
+        if isinstance(value, float) and (table.lower(), column.lower()) in self.singles:
+            return single_value(value)
+        return value
 
     def set_parameter(self, parameter_id, value):
         cur = self.db.execute("UPDATE SimulationControl SET Value = ? WHERE ParameterID = ?",
@@ -378,8 +394,8 @@ class CaseWriter:
                             "penalty %g $/MWh (parameter %d); a line would be held by shedding load"
                             % (self.database, penalty, shedding, LOAD_SHEDDING_PENALTY))
         self.db.execute("UPDATE Branch SET Penalty = ? WHERE LineFlowMonitored <> 0 OR BranchID IN "
-                        "(SELECT BranchID FROM ContingencyCheckLines)", (penalty,))
-        self.db.execute("UPDATE Interface SET Penalty = ? WHERE Monitored <> 0", (penalty,))
+                        "(SELECT BranchID FROM ContingencyCheckLines)", (single_value(penalty),))
+        self.db.execute("UPDATE Interface SET Penalty = ? WHERE Monitored <> 0", (single_value(penalty),))
         return self.db.execute("SELECT COUNT(*) FROM Branch WHERE LineFlowMonitored <> 0").fetchone()[0], shedding
 
     def close(self):

@@ -33,7 +33,7 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 REPO = os.path.dirname(os.path.dirname(HERE))
 sys.path.insert(0, os.path.dirname(HERE))
 
-from tqcase import CsvTable, InputError, read_hourly_series, write_case  # noqa: E402
+from tqcase import CsvTable, InputError, read_hourly_series, single_value, write_case  # noqa: E402
 
 YEAR = 2020
 THERMAL_TYPES = {"CT", "CC", "STEAM", "NUCLEAR"}
@@ -357,7 +357,7 @@ def build(case, data, start, end, out, plain=False, services=False):
         if region not in areas:
             raise InputError(reserves.path, row[0], "Eligible Regions", "region %d has no buses" % region)
         case.db.execute("UPDATE Region SET MWReserve = ?, SpinPortion = 1, EnforceReserve = -1 WHERE RegionID = ?",
-                        (reserves.number(row, "Requirement (MW)"), region))
+                        (single_value(reserves.number(row, "Requirement (MW)")), region))
     notes.append("regulation and flexible reserve (up and down) are left out: the spinning reserve of each region "
                  "is the engine's commitment reserve, which every thermal unit may carry (--ancillary-services "
                  "models every product as the engine's ancillary services)")

@@ -6,6 +6,8 @@
 //   tqschema create-system <file>     writes a system database ("TQ System.mdb")
 //   tqschema create-project <file>    writes a project database ("TQ Project.mdb")
 //   tqschema dump <database>          prints tables, columns and sorted rows
+//   tqschema single-columns           prints "<table>.<column>", one a line, for
+//                                     every single-precision column of a case
 //   tqschema upgrade <database> [<data folder> [<project folder>]]
 //                                     brings a case database to the current layout;
 //                                     the data folder holds the system database,
@@ -17,6 +19,7 @@
 #include <iostream>
 #include <string>
 
+#include "app/schema/CaseSchema.h"
 #include "app/schema/DatabaseDump.h"
 #include "app/schema/TemplateDatabases.h"
 #include "app/schema/UpdateCaseDatabase.h"
@@ -26,13 +29,20 @@ namespace {
 
 int Usage() {
     std::cerr << "usage: tqschema create-case <folder> | create-system <file> | create-project <file> | dump <database> | "
-                 "upgrade <database> [<data folder> [<project folder>]]\n";
+                 "single-columns | upgrade <database> [<data folder> [<project folder>]]\n";
     return 2;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (argc == 2 && std::string(argv[1]) == "single-columns") {
+        for (const tq::schema::TableDef& table : tq::schema::CaseTables())
+            for (const tq::schema::ColumnDef& column : table.columns)
+                if (column.type == tq::schema::FieldType::Single) std::cout << table.name << "." << column.name << "\n";
+        std::cout.flush();
+        return std::cout ? 0 : 1;
+    }
     if (argc < 3 || argc > 5 || (argc > 3 && std::string(argv[1]) != "upgrade")) return Usage();
     const std::string command = argv[1];
     const std::string target = argv[2];

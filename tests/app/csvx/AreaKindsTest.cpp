@@ -65,6 +65,22 @@ TEST_F(AreaExchange, AreaKindsReadBackTheirOwnFilesUnchanged) {
                                         "101,\"A\",138,\"North\",\"East\"", "205,\"B\",69,\"South\",\"N/A\""}));
 }
 
+// The area's numbers are singles: a percentage is written as the single
+// 100 times the column and read back divided by 100, the others as their
+// seven-digit singles; the distribution stays a whole number.
+TEST_F(AreaExchange, AreaNumbersTravelAsSingles) {
+    m_db.Execute("UPDATE LoadArea SET CommitmentReserve = 0.0333333333333, MCVariation = 0.123456789, "
+                 "Cost_UB = 2000.123456, LoadProfileScalar = 1.0123456789 WHERE LoadAreaID = 1");
+    const std::string file = Path("AreaGeneralCsv.csv");
+    ASSERT_EQ(Export("AreaGeneralCsv", file), Outcome::Exported);
+    EXPECT_EQ(FileLines(file)[6], "1,\"North\",\"East\",\"YES\",\"YES\",\"NO\",3.333333,10,0,50,15,0.1234568,0.9,2,"
+                                  "2000.123,100,3,12.5,101.2346,2,#TRUE#,110,\"Flat\"");
+    ASSERT_EQ(Import("AreaGeneralCsv", file, {MsgResult::No}), Outcome::Rejected) << m_prompt.Messages().back();
+    EXPECT_EQ(m_db.Scalar("SELECT CommitmentReserve || '|' || MCVariation || '|' || Cost_UB || '|' || "
+                          "LoadProfileScalar || '|' || MCDistribution FROM LoadArea WHERE LoadAreaID = 1").AsText(),
+              "0.03333333|0.1234568|2000.123|1.012346|2");
+}
+
 // A name that is null is written as the quoted write writes a null value.
 TEST_F(AreaExchange, NullNamesAreWrittenAsNull) {
     m_db.Execute("UPDATE Bus SET Name = NULL WHERE BusID = 205");

@@ -61,6 +61,16 @@ TEST_F(ContingencyExchange, BothKindsReadBackTheirOwnFilesUnchanged) {
     EXPECT_EQ(outages[8], "1,\"C1\",230,138,0,102,\"SOUTH\",103,\"EAST\",\" 1 \",\"NA\"");
 }
 
+// MaxLimit is a single: seven significant digits written and stored.
+TEST_F(ContingencyExchange, MaxLimitTravelsAsASingle) {
+    m_db.Execute("UPDATE Contingency SET MaxLimit = 123.456789012 WHERE ID = 1");
+    const std::string file = Path("ContingencyNameCsv.csv");
+    ASSERT_EQ(Export("ContingencyNameCsv", file), Outcome::Exported);
+    EXPECT_EQ(FileLines(file)[5], "1,\"C1\",\"YES\",\"YES\",\"NO\",123.4568");
+    ASSERT_EQ(Import("ContingencyNameCsv", file), Outcome::Imported) << m_prompt.Messages().back();
+    EXPECT_EQ(m_db.Scalar("SELECT MaxLimit FROM Contingency WHERE ID = 1").AsText(), "123.4568");
+}
+
 TEST_F(ContingencyExchange, NamesReplaceTheListTakeOnlyYesAsYesAndReadLimitsStrictly) {
     // Limits that are no numbers refuse the file.
     const std::string before = Dump();

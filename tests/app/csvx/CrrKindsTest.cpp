@@ -327,6 +327,23 @@ TEST_F(CrrUpdate, RebuildsSourcesAndSinksAndTheSeasonalDistributions) {
     EXPECT_EQ(Rows("SELECT BusID, ClearingPriceMonitored != 0 FROM Bus ORDER BY BusID"), "1,1, 2,1, 3,1, 9,1, ");
 }
 
+// Factors are singles: read as singles, summed and scaled in single
+// precision, and the scaled factors stored as their seven-digit values.
+TEST_F(CrrUpdate, FactorsAreScaledInSinglePrecision) {
+    const std::string file = Update({"\"GEN_A\",\"\",1,1,\"G\",\"2010S1\",\"ON\"",
+                                     "\"GEN_A\",\"\",2,2.000000001,\"G\",\"2010S1\",\"ON\"",
+                                     "\"X_DLAP_N\",\"\",1,0.1,\"DEFAULT_LAP\",\"2010S1\",\"all\"",
+                                     "\"X_DLAP_N\",\"\",1,0.1,\"DEFAULT_LAP\",\"2010S1\",\"all\"",
+                                     "\"X_DLAP_N\",\"\",2,0.4,\"DEFAULT_LAP\",\"2010S1\",\"all\""});
+    ASSERT_EQ(Import("CRRDefUpdateCsv", file, {MsgResult::No}), Outcome::Rejected) << m_prompt.Messages().back();
+    EXPECT_EQ(Rows("SELECT SourceID, ElementID, Weight FROM FTR_Source_Element ORDER BY rowid"),
+              "1,1,0.3333333, 1,2,0.6666667, ");
+    // 0.4 / (0.1 + 0.1 + 0.4) in single precision.
+    EXPECT_EQ(Rows("SELECT SinkID, ElementID, Weight FROM FTR_Sink_Element ORDER BY rowid"), "1,1,0.3333333, 1,2,0.6666666, ");
+    EXPECT_EQ(Rows("SELECT BusID, PTotal FROM BusLoadDist WHERE Name = 'Season1_OnPeak' ORDER BY rowid"),
+              "1,0.3333333, 2,0.6666666, ");
+}
+
 TEST_F(CrrUpdate, AHeaderOnlyFileOrABadRowChangesNothing) {
     const std::string before = Dump();
     EXPECT_EQ(Import("CRRDefUpdateCsv", Update({})), Outcome::Failed);

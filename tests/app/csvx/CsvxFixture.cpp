@@ -95,4 +95,13 @@ csvx::Outcome CsvxCase::Export(const std::string& kind, const std::string& file)
     return csvx::StartExport(m_env, *e, e->item);
 }
 
+void CsvxCase::ExpectTravel(const Travel& t) {
+    const std::string file = Path(std::string(t.kind) + ".csv");
+    ASSERT_EQ(Export(t.kind, file), csvx::Outcome::Exported) << t.kind;
+    EXPECT_NE(ReadFile(file).find(t.written), std::string::npos) << t.kind << "\n" << ReadFile(file);
+    ASSERT_EQ(Import(t.kind, file), csvx::Outcome::Imported)
+        << t.kind << ": " << (m_prompt.Messages().empty() ? std::string() : m_prompt.Messages().back());
+    EXPECT_EQ(m_db.Scalar(t.sql).AsText(), t.stored) << t.kind;
+}
+
 }  // namespace tq::test

@@ -39,6 +39,17 @@ protected:
     // Runs an export of the catalogue's kind to the file.
     csvx::Outcome Export(const std::string& kind, const std::string& file);
 
+    // A value through a kind's file and back: the kind is exported to
+    // "<kind>.csv", the file holds `written`, it is read back, and the text of
+    // the query `sql` is then `stored`.
+    struct Travel {
+        const char* kind;
+        const char* written;
+        const char* sql;
+        const char* stored;
+    };
+    void ExpectTravel(const Travel& t);
+
     std::filesystem::path m_folder;
     db::Connection m_db;
     app::ScriptedPrompt m_prompt;

@@ -102,9 +102,9 @@ std::vector<Refusal> Refusals() {
          SetField(2, 0, 9, "\"" + digits + "\""), 1, {"Branch.csv line 3", "column 10 (RateA)", "out of range"}},
         {"a line break inside a quoted number", "Branch", "General", "Branch.csv", 2,
          SetField(2, 0, 10, "\"12\r3\""), 1, {"Branch.csv line 3", "column 11 (RateB)", "line break"}},
-        // Infinity from arithmetic.
+        // Infinity from arithmetic (the factor is a single-precision quotient).
         {"a derating that divides by a tiny rating", "Branch", "Rating", "Branch_Rating.csv", 2,
-         [](FileLines lines) { return SetField(2, 0, 10, "100")(SetField(2, 0, 7, "2.2e-308")(lines)); }, 1,
+         [](FileLines lines) { return SetField(2, 0, 10, "100")(SetField(2, 0, 7, "1e-37")(lines)); }, 1,
          {"Branch_Rating.csv line 3", "column 11", "out of range"}},
         // Temporal data that explodes the case.
         {"a range into a template year", "Temporal Data", "Area", "Temporal_Data-Area.csv", 2, Unchanged(), 1,

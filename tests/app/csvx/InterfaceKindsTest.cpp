@@ -334,6 +334,29 @@ TEST_F(InterfaceLimitExchange, BothKindsReadBackTheirOwnFilesUnchanged) {
     EXPECT_EQ(hourly[4].substr(0, 32), "\"A\",\"3/5/2021\",\"MAX\",101,102,103");
 }
 
+// Limits, ramping rates and penalties are singles (seven significant
+// digits stored and written); the transition rates' blocks are doubles.
+TEST_F(InterfaceLimitExchange, LimitsRampsAndPenaltiesAreSinglesTransitionBlocksDoubles) {
+    ASSERT_EQ(Import("InterfaceLimitMonthlyCsv", Monthly({"\"A\",2040,\"MAX\"" + Values("12.3456789", 12)})),
+              Outcome::Imported) << m_prompt.Messages().back();
+    EXPECT_EQ(m_db.Scalar("SELECT V1 || '|' || V12 FROM InterfaceLimitMonthly WHERE Year = 2040").AsText(),
+              "12.34568|12.34568");
+    m_db.ExecuteScript(
+        "DELETE FROM InterfaceRampingRate; DELETE FROM InterfaceTransitionRate;"
+        "INSERT INTO InterfaceRampingRate (InterfaceID, IfUseRampingPenalty, HourReference, RampUpLimit, RampUpPenalty,"
+        " RampDownLimit, RampDownPenalty) VALUES (4, -1, 1, 50.123456789, 10, 40, 0.333333333333);"
+        "INSERT INTO InterfaceTransitionRate (Name, BlockKey, B1, B2, B3, B4, B5, B6, B7) VALUES"
+        " ('A', 1, 0.123456789012, 0, 0, 0, 0, 0, 7);"
+        "UPDATE Interface SET Penalty = 1000.123456789 WHERE InterfaceID = 4;");
+    const Travel cases[] = {
+        {"InterfaceRampingCsv", "4,\"A\",\"YES\",1,50.12346,10,40,0.3333333",
+         "SELECT RampUpLimit || '|' || RampDownPenalty FROM InterfaceRampingRate", "50.12346|0.3333333"},
+        {"InterfaceTransitionRateCsv", "A,1,0.123456789012,", "SELECT B1 FROM InterfaceTransitionRate", "0.123456789012"},
+        {"InterfaceGeneralCsv", ",1000.123,", "SELECT Penalty FROM Interface WHERE InterfaceID = 4", "1000.123"},
+    };
+    for (const Travel& c : cases) ExpectTravel(c);
+}
+
 TEST_F(InterfaceLimitExchange, RecordsUpdateByKeyAddTheRestAndLogUnknownNames) {
     const std::string monthly = Monthly({"\"A\",2025,\"MAX\"" + Values("60", 12), "\"A\",2025,\"MAX\"" + Values("70", 12),
                                          "\" A\",0,\"MAX\"" + Values("1", 12)});

@@ -77,6 +77,40 @@ TEST_F(NetworkExchange, BusAndBranchKindsReadBackTheirOwnFilesUnchanged) {
                                         "2,B,138,3,C,230,2,200,0,250,,0,250,"}));
 }
 
+// Single-precision columns: a value of more digits is written with seven
+// significant digits and read back as that value; a derating factor is the
+// single-precision quotient of the two ratings.
+TEST_F(NetworkExchange, SingleColumnsTravelWithSevenDigits) {
+    m_db.ExecuteScript(
+        "UPDATE Bus SET BaseKV = 138.123456789, VM = 1.0123456789, VA = -3.123456789, PZLMPWeight = 0.123456789 "
+        "WHERE BusID = 1;"
+        "UPDATE Branch SET R = 0.0123456789, RateA = 100.123456789, Cost = 4.123456789, DerateC = 0.333333333333, "
+        "DCLineNumber = 3 WHERE BranchID = 5;");
+    const Travel cases[] = {
+        {"BusGeneralCsv", "1,A,138.1235,1,1.012346,-3.123457,", "SELECT BaseKV || '|' || VM || '|' || VA || '|' || "
+         "PZLMPWeight FROM Bus WHERE BusID = 1", "138.1235|1.012346|-3.123457|0.1234568"},
+        {"BusCoordinateCsv", "1,\"A\",138.1235,40.123456789012", "SELECT Latitude FROM Bus WHERE BusID = 1",
+         "40.123456789012"},
+        {"BranchXABCCsv", ",0.01234568,0.1,100.1235,", "SELECT R || '|' || RateA || '|' || Cost || '|' || DerateC || "
+         "'|' || DCLineNumber FROM Branch WHERE BranchID = 5", "0.01234568|100.1235|4.123457|0.3333333|3"},
+        {"PricingZoneLMPWeightCsv", ",0.1234568", "SELECT PZLMPWeight FROM Bus WHERE BusID = 1", "0.1234568"},
+    };
+    for (const Travel& c : cases) ExpectTravel(c);
+    // The ratings file: ratings as singles, each factor the single quotient
+    // (1 / 3 is 0.3333333), and a factor that overflows a single refused.
+    const std::string file = WriteFile("Branch_Rating.csv", {"BRANCH_RATING", "h",
+                                                             "1,A,138,2,B,138,1,3,110.123456789,120,1,110,0,"});
+    ASSERT_EQ(Import("BranchRatingCsv", file), Outcome::Imported) << m_prompt.Messages().back();
+    EXPECT_EQ(m_db.Scalar("SELECT RateA || '|' || RateB || '|' || DerateA || '|' || DerateB FROM Branch "
+                          "WHERE BranchID = 5").AsText(),
+              "3.0|110.1235|0.3333333|0.9988789");
+    const std::string before = Dump();
+    const std::string huge = WriteFile("Branch_Rating2.csv", {"BRANCH_RATING", "h", "1,A,138,2,B,138,1,1e-37,1,1,100,1,1,"});
+    EXPECT_EQ(Import("BranchRatingCsv", huge), Outcome::Failed);
+    EXPECT_NE(m_prompt.Messages().back().find("out of range"), std::string::npos) << m_prompt.Messages().back();
+    EXPECT_EQ(DumpDifference(before, Dump()), "");
+}
+
 TEST_F(NetworkExchange, BusGeneralNotAssignedNamesNewBusesAndRefusedNames) {
     const std::string ok = WriteFile(
         "Bus.csv", {"BUS_GENERAL", "header", "2,B2,69,1,1,0,1.5,2.5,True,N/A,N/A,N/A,N/A,1",

@@ -26,14 +26,6 @@ std::string ServiceShortName(const db::Value& type) {
 }
 
 
-// A strict number: an empty text is no number either.
-double Number(const ImportSession& s, const std::string& text, const std::string& column) {
-    try {
-        return ToNumber(text);
-    } catch (const ExchangeError& err) {
-        s.Fail(column + ": " + err.what());
-    }
-}
 std::int32_t Whole(const ImportSession& s, const std::string& text, const std::string& column) {
     return WholeNumberAt(s, text, column);
 }
@@ -54,7 +46,8 @@ Outcome ExportASBid(ExchangeEnv& env, const CatalogueEntry& e, const std::string
         if (!rows.empty()) p.Start(static_cast<int>(rows.size()));
         for (const auto& r : rows) {
             w.Quoted({XValue::Text(r[0].IsNull() ? "" : r[0].AsText()), XValue::Number(r[1]), XValue::Number(r[2]),
-                      XValue::Text(ServiceShortName(r[2])), YesNoWord(r[3]), XValue::Number(r[4]), XValue::Number(r[5]),
+                      XValue::Text(ServiceShortName(r[2])), YesNoWord(r[3]), XValue::Number(SingleGeneral(r[4])),
+                      XValue::Number(SingleGeneral(r[5])),
                       YesNoWord(r[6])});
             p.Step();
         }
@@ -79,7 +72,7 @@ Outcome ImportASBid(ExchangeEnv& env, const CatalogueEntry& e, const std::string
         while (s.file.ReadRecord(8, f)) {
             if (Trim(f[0]).empty()) continue;
             db::Params values{Whole(s, f[1], "GeneratorKey"), Whole(s, f[2], "ASTypeID"), IsYesWordField(f[4]),
-                              Number(s, f[5], "BidAmount(MW)"), Number(s, f[6], "BidPrice($MWh)"), IsYesWordField(f[7])};
+                              SingleAt(s, f[5], "BidAmount(MW)"), SingleAt(s, f[6], "BidPrice($MWh)"), IsYesWordField(f[7])};
             if (!units.Has(values[0].AsInt64())) RefuseField(s, f, 1, "names no unit");
             add.Reset();
             add.BindAll(values);
@@ -129,9 +122,11 @@ Outcome ExportASRequirement(ExchangeEnv& env, const CatalogueEntry& e, const std
                 const auto found = QueryRows(
                     env.db, "SELECT ShapeName FROM AreaRegionReserveShape WHERE ID = ?1 ORDER BY rowid LIMIT 1", {r[11]});
                 if (!found.empty() && !found[0][0].IsNull()) shape = found[0][0].AsText();
-                w.Quoted({XValue::Text(name), XValue::Text(word), XValue::Number(r[2]), YesNoWord(r[3]), XValue::Number(r[4]),
-                          XValue::Number(r[5]), XValue::Number(r[6]), YesNoWord(r[7]), XValue::Number(r[8]), YesNoWord(r[9]),
-                          XValue::Number(r[10]), XValue::Text(shape)});
+                // The ratios, adder and multipliers are singles.
+                const auto single = [&](std::size_t i) { return XValue::Number(SingleGeneral(r[i])); };
+                w.Quoted({XValue::Text(name), XValue::Text(word), XValue::Number(r[2]), YesNoWord(r[3]), single(4),
+                          single(5), single(6), YesNoWord(r[7]), single(8), YesNoWord(r[9]), single(10),
+                          XValue::Text(shape)});
                 p.Step();
             }
         });
@@ -178,13 +173,13 @@ Outcome ImportASRequirement(ExchangeEnv& env, const CatalogueEntry& e, const std
                               type,
                               serviceType,
                               IsYesWordField(f[3]),
-                              Number(s, f[4], "Ratio of Load"),
-                              Number(s, f[5], "Ratio of Generation"),
-                              Number(s, f[6], "AS Adder (MW)"),
+                              SingleAt(s, f[4], "Ratio of Load"),
+                              SingleAt(s, f[5], "Ratio of Generation"),
+                              SingleAt(s, f[6], "AS Adder (MW)"),
                               IsYesWordField(f[7]),
-                              Number(s, f[8], "UnitCapMultiplier"),
+                              SingleAt(s, f[8], "UnitCapMultiplier"),
                               IsYesWordField(f[9]),
-                              Number(s, f[10], "ShapeAdderMultiplier"),
+                              SingleAt(s, f[10], "ShapeAdderMultiplier"),
                               shape};
             add.Reset();
             add.BindAll(values);

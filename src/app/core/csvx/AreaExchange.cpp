@@ -87,7 +87,8 @@ Outcome ImportAreaGeneral(ExchangeEnv& env, const CatalogueEntry& e, const std::
                     if (i < 3) v.push_back(db::Value(IsYesWordField(x, "YES", WordMatch::Exact)));
                     else if (i == 17) v.push_back(YesNoAnyField(x));
                     else if (kAreaColumns[i].percent) v.push_back(PercentField(x));
-                    else v.push_back(LenientField(x));
+                    else if (i == 10) v.push_back(LenientField(x));  // MCDistribution, a whole number
+                    else v.push_back(SingleGeneral(LenientField(x)));
                 }
                 update.Reset();
                 update.BindAll(v);
@@ -123,7 +124,8 @@ Outcome ExportAreaGeneral(ExchangeEnv& env, const CatalogueEntry& e, const std::
                 if (i < 3) line.push_back(YesNoWord(v));
                 else if (i == 17) line.push_back(v.IsNull() ? XValue::Null() : XValue::Bool(v.AsBool()));
                 else if (kAreaColumns[i].percent) line.push_back(PercentValue(v));
-                else line.push_back(XValue::Of(v));
+                else if (i == 10) line.push_back(XValue::Of(v));  // MCDistribution
+                else line.push_back(XValue::Of(SingleGeneral(v)));
             }
             line.push_back(XValue::Text(r.back().AsText()));
             w.Quoted(line);

@@ -33,13 +33,15 @@ double WholeField(const std::string& field) {
 }
 
 // The record's values of CKT and fields 6 to 28 in the order of the
-// update and insert statements.
+// update and insert statements. The numbers but DCLineNumber go to
+// single-precision columns.
 db::Params BranchValues(const ImportSession& s, const Fields& f) {
     db::Params v{Trim(f[5]), YesNoAnyField(f[6])};
-    for (std::size_t i = 7; i <= 11; ++i) v.push_back(LenientField(f[i]));
+    for (std::size_t i = 7; i <= 11; ++i) v.push_back(SingleGeneral(LenientField(f[i])));
     for (std::size_t i = 12; i <= 28; ++i) {
         if (i == 14 || i == 15) v.push_back(YesNoAnyField(f[i]));
-        else v.push_back(NumberAt(s, f, i, kBranchHeader[i]));
+        else if (i == 20) v.push_back(NumberAt(s, f, i, kBranchHeader[i]));
+        else v.push_back(SingleGeneral(NumberAt(s, f, i, kBranchHeader[i])));
     }
     return v;
 }
@@ -187,7 +189,7 @@ Outcome ExportBranchXABC(ExchangeEnv& env, const CatalogueEntry& e, const std::s
                     if (i == 6 || i == 14 || i == 15) lines += v.IsNull() ? "#NULL#" : v.AsBool() ? "#TRUE#" : "#FALSE#";
                     else if (i == 5 || v.Type() == db::ValueType::Text) AppendQuotedText(lines, v.AsText());
                     else if (v.IsNull()) lines += "#NULL#";
-                    else AppendNumberText(lines, v);
+                    else AppendNumberText(lines, i == 20 ? v : SingleGeneral(v));  // singles but DCLineNum
                 }
             });
     });
@@ -199,10 +201,11 @@ const char* kRatingHeader =
     "Fr Bus ID, From Bus Name, From KV, To Bus ID, To Bus Name, To KV, CKT, Winter A, Winter B, Winter C, Summer A, "
     "Summer B, Summer C";
 
-// A derated rating as written: factor times rating, empty when either is null.
+// A derated rating as written: factor times rating in single precision,
+// empty when either is null.
 std::string Summer(const db::Value& factor, const db::Value& rating) {
     if (factor.IsNull() || rating.IsNull()) return {};
-    return db::Value(factor.AsDouble() * rating.AsDouble()).AsText();
+    return db::Value(SingleGeneral(static_cast<float>(factor.AsDouble()) * static_cast<float>(rating.AsDouble()))).AsText();
 }
 
 Outcome ImportBranchRating(ExchangeEnv& env, const CatalogueEntry& e, const std::string&) {
@@ -247,9 +250,9 @@ Outcome ImportBranchRating(ExchangeEnv& env, const CatalogueEntry& e, const std:
                 s.log.Line("Branch cannot be found: " + PlainLine(f));
                 continue;
             }
-            // Ratings; an empty field is a null rating (the writer writes a null empty).
-            db::Value rate[3], summer[3];
-            for (std::size_t k = 0; k < 3; ++k) rate[k] = NumberAt(s, f, 7 + k, headers[k]);
+            // Ratings as singles; an empty field is a null rating (the writer writes a null empty).
+            db::Value read[3], rate[3], summer[3];
+            for (std::size_t k = 0; k < 3; ++k) rate[k] = SingleGeneral(read[k] = NumberAt(s, f, 7 + k, headers[k]));
             for (std::size_t k = 0; k < 3; ++k) summer[k] = NumberAt(s, f, 10 + k, headers[3 + k]);
             for (Row& row : it->second) {
                 db::Params p{db::Value(row.rowid), rate[0], rate[1], rate[2]};
@@ -259,12 +262,15 @@ Outcome ImportBranchRating(ExchangeEnv& env, const CatalogueEntry& e, const std:
                                                                : !rate[k].IsNull() && row.rate[k].AsDouble() == rate[k].AsDouble();
                     if (sameRate && Summer(row.derate[k], row.rate[k]) == Trim(f[10 + k])) p.push_back(row.derate[k]);
                     else if (summer[k].IsNull()) p.push_back(db::Value());
-                    else if (rate[k].IsNull() || rate[k].AsDouble() == 0) p.push_back(db::Value(1.0));
+                    else if (read[k].IsNull() || static_cast<float>(read[k].AsDouble()) == 0) p.push_back(db::Value(1.0));
                     else
                         try {
-                            // The derating factor is stored: it must be a number the engine takes.
-                            p.push_back(db::Value(CheckedResult(summer[k].AsDouble() / rate[k].AsDouble(),
-                                                               std::string(headers[3 + k]) + " / " + headers[k])));
+                            // The derating factor, a single-precision quotient, is stored: it must
+                            // be a number the engine takes.
+                            const float factor = static_cast<float>(summer[k].AsDouble()) /
+                                                 static_cast<float>(read[k].AsDouble());
+                            p.push_back(db::Value(SingleGeneral(
+                                CheckedResult(factor, std::string(headers[3 + k]) + " / " + headers[k]))));
                         } catch (const ExchangeError& err) {
                             RefuseField(s, f, 10 + k, err.what());
                         }
@@ -289,15 +295,16 @@ Outcome ExportBranchRating(ExchangeEnv& env, const CatalogueEntry& e, const std:
                     else AppendNumberText(lines, v);
                     lines += ',';
                 };
+                const auto single = [&](const db::Value& v) { text(SingleGeneral(v)); };  // BaseKV, ratings
                 text(st.GetValue(0));
                 text(from.name);
-                text(from.baseKV);
+                single(from.baseKV);
                 text(st.GetValue(1));
                 text(to.name);
-                text(to.baseKV);
+                single(to.baseKV);
                 text(st.GetValue(2));
                 db::Value rate[3];
-                for (int k = 0; k < 3; ++k) text(rate[k] = st.GetValue(3 + k));
+                for (int k = 0; k < 3; ++k) single(rate[k] = st.GetValue(3 + k));
                 for (int k = 0; k < 3; ++k) lines += Summer(st.GetValue(6 + k), rate[k]) + ",";
             });
     });

@@ -130,8 +130,9 @@ Outcome ImportDCLossFunction(ExchangeEnv& env, const CatalogueEntry& e, const st
         while (s.file.ReadPlain(f)) {
             NeedFields(s, f, 4);
             insert.Reset();
-            insert.BindAll({NumberAt(s, f, 0, "DC Branch ID"), NumberAt(s, f, 1, "Quad Coeff"),
-                            NumberAt(s, f, 2, "Linear Coeff"), NumberAt(s, f, 3, "Constant")});
+            // The coefficients are singles.
+            insert.BindAll({NumberAt(s, f, 0, "DC Branch ID"), SingleGeneral(NumberAt(s, f, 1, "Quad Coeff")),
+                            SingleGeneral(NumberAt(s, f, 2, "Linear Coeff")), SingleGeneral(NumberAt(s, f, 3, "Constant"))});
             insert.Execute();
         }
     });
@@ -145,7 +146,9 @@ Outcome ExportDCLossFunction(ExchangeEnv& env, const CatalogueEntry& e, const st
                                     "SELECT d.BranchID, d.QuadCoeff, d.LinearCoeff, d.Constant FROM "
                                     "TwoTerminalDCLossFunction d WHERE EXISTS (SELECT 1 FROM Branch b WHERE b.BranchID "
                                     "= d.BranchID) ORDER BY d.BranchID, d.rowid");
-        for (const auto& r : rows) w.Plain({r[0].AsText(), r[1].AsText(), r[2].AsText(), r[3].AsText()});
+        for (const auto& r : rows)
+            w.Plain({r[0].AsText(), SingleGeneral(r[1]).AsText(), SingleGeneral(r[2]).AsText(),
+                     SingleGeneral(r[3]).AsText()});
     });
 }
 

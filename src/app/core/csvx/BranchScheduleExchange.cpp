@@ -236,12 +236,12 @@ Outcome ImportTransmissionForcedOutage(ExchangeEnv& env, const CatalogueEntry& e
             double frequency = 0, duration = 0;
             std::int32_t from = 0, to = 0;
             try {
-                frequency = ToNumber(f[1]);
+                frequency = SingleGeneral(ToNumber(f[1]));
             } catch (const ExchangeError& x) {
                 s.Fail(std::string("Freq.(1/yr): ") + x.what());
             }
             try {
-                duration = ToNumber(f[2]);
+                duration = SingleGeneral(ToNumber(f[2]));
             } catch (const ExchangeError& x) {
                 s.Fail(std::string("Duration(hour): ") + x.what());
             }
@@ -303,9 +303,10 @@ Outcome ExportTransmissionForcedOutage(ExchangeEnv& env, const CatalogueEntry& e
                 FirstRowJoin("INNER JOIN", "Bus", "BusID", "tb", "br.ToBus") + "ORDER BY t.Name, t.ID, tbr.rowid");
         if (!rows.empty()) p.Start(static_cast<int>(rows.size()));
         for (const auto& r : rows) {
-            w.Quoted({XValue::Text(r[0].AsText()), XValue::Of(r[1]), XValue::Of(r[2]), XValue::Of(r[3]),
-                      XValue::Text(r[4].AsText()), XValue::Of(r[5]), XValue::Of(r[6]), XValue::Text(r[7].AsText()),
-                      XValue::Of(r[8]), XValue::Text(r[9].AsText()),
+            // Frequency, duration and the base voltages are singles.
+            w.Quoted({XValue::Text(r[0].AsText()), XValue::Of(SingleGeneral(r[1])), XValue::Of(SingleGeneral(r[2])),
+                      XValue::Of(r[3]), XValue::Text(r[4].AsText()), XValue::Of(SingleGeneral(r[5])), XValue::Of(r[6]),
+                      XValue::Text(r[7].AsText()), XValue::Of(SingleGeneral(r[8])), XValue::Text(r[9].AsText()),
                       XValue::Text(!r[10].IsNull() && r[10].AsInt64() == 0 ? "OPEN" : "CLOSE")});
             p.Step();
         }

@@ -125,9 +125,10 @@ Outcome ImportBusGeneral(ExchangeEnv& env, const CatalogueEntry& e, const std::s
             db::Params v{id, f[1]};
             static const char* columns[] = {"BaseKV", "Type", "VM", "VA", "Latitude", "Longitude"};
             for (std::size_t i = 2; i <= 7; ++i) v.push_back(NumberAt(s, f, i, columns[i - 2]));
+            for (std::size_t i : {2, 4, 5}) v[i] = SingleGeneral(v[i]);  // BaseKV, VM and VA are singles
             v.push_back(YesNoAnyField(f[8]));
             for (std::size_t i = 0; i < 4; ++i) v.push_back(LookupValue(kLookups[i], maps[i], f[9 + i]));
-            v.push_back(NumberAt(s, f, 13, "PZLMPWeight"));
+            v.push_back(SingleGeneral(NumberAt(s, f, 13, "PZLMPWeight")));
             const auto it = rows.find(id.AsInt64());
             if (it != rows.end()) {
                 v[0] = db::Value(it->second);
@@ -164,7 +165,7 @@ Outcome ExportBusGeneral(ExchangeEnv& env, const CatalogueEntry& e, const std::s
         if (!rows.empty()) p.Start(static_cast<int>(rows.size()));
         for (const auto& r : rows) {
             Fields line;
-            for (std::size_t i = 0; i <= 7; ++i) line.push_back(PlainOf(r[i]));
+            for (std::size_t i = 0; i <= 7; ++i) line.push_back(PlainOf(i == 2 || i == 4 || i == 5 ? SingleGeneral(r[i]) : r[i]));
             line.push_back(r[8].IsNull() ? std::string() : (r[8].AsBool() ? "True" : "False"));
             for (std::size_t i = 0; i < 4; ++i) {
                 const db::Value& id = r[9 + i];
@@ -175,7 +176,7 @@ Outcome ExportBusGeneral(ExchangeEnv& env, const CatalogueEntry& e, const std::s
                 const auto it = names[i].find(id.AsInt64());
                 line.push_back(it == names[i].end() ? std::string("N/A") : it->second);
             }
-            line.push_back(PlainOf(r[13]));
+            line.push_back(PlainOf(SingleGeneral(r[13])));
             w.Plain(line);
             p.Step();
         }
@@ -230,7 +231,7 @@ Outcome ExportBusCoordinate(ExchangeEnv& env, const CatalogueEntry& e, const std
         const auto rows = QueryRows(env.db, "SELECT BusID, Name, BaseKV, Latitude, Longitude FROM Bus ORDER BY BusID");
         if (!rows.empty()) p.Start(static_cast<int>(rows.size()));
         for (const auto& r : rows) {
-            w.Quoted({XValue::Of(r[0]), XValue::Text(r[1].AsText()), XValue::Of(r[2]), XValue::Of(r[3]),
+            w.Quoted({XValue::Of(r[0]), XValue::Text(r[1].AsText()), XValue::Of(SingleGeneral(r[2])), XValue::Of(r[3]),
                       XValue::Of(r[4])});
             p.Step();
         }

@@ -14,12 +14,9 @@ using app::MsgButtons;
 using app::MsgIcon;
 using Fields = std::vector<std::string>;
 
+// A load, a single-precision column.
 db::Value NumberOf(const ImportSession& s, const std::string& field, const char* column) {
-    try {
-        return db::Value(ToNumber(field));
-    } catch (const ExchangeError& x) {
-        s.Fail(std::string(column) + ": " + x.what());
-    }
+    return db::Value(SingleAt(s, field, column));
 }
 
 db::Value BusAt(const ImportSession& s, const std::string& field, const char* column) {
@@ -67,7 +64,8 @@ Outcome ImportAreaLevelLoad(ExchangeEnv& env, const CatalogueEntry& e, const std
             update.Reset();
             // #NULL# (a null the writer wrote) stays null.
             // Every load of the bus; a bus without loads changes nothing.
-            update.BindAll({BusAt(s, f[0], "BusID"), NumberAt(s, f, 2, "Multiplier(%)"), NumberAt(s, f, 3, "Adder(MW)")});
+            update.BindAll({BusAt(s, f[0], "BusID"), SingleGeneral(NumberAt(s, f, 2, "Multiplier(%)")),
+                            SingleGeneral(NumberAt(s, f, 3, "Adder(MW)"))});
             update.Execute();
         }
         show(true);
@@ -93,7 +91,7 @@ Outcome ExportAreaLevelLoad(ExchangeEnv& env, const CatalogueEntry& e, const std
                                         FirstRowJoin("INNER JOIN", "Bus", "BusID", "b", "l.BusID") + "ORDER BY l.BusID");
         if (!rows.empty()) p.Start(static_cast<int>(rows.size()));
         for (const auto& r : rows) {
-            w.Quoted({XValue::Of(r[0]), TextOrNull(r[1]), XValue::Of(r[2]), XValue::Of(r[3])});
+            w.Quoted({XValue::Of(r[0]), TextOrNull(r[1]), XValue::Of(SingleGeneral(r[2])), XValue::Of(SingleGeneral(r[3]))});
             p.Step();
         }
     });
@@ -172,14 +170,14 @@ Outcome ExportBusLoadDistribution(ExchangeEnv& env, const CatalogueEntry& e, con
                                        "coalesce(l.PL, 0) + coalesce(l.IP, 0) + coalesce(l.YP, 0), l.Status "
                                        "FROM PSSELoad l" + joins("l.BusID") + " ORDER BY l.BusID, l.LoadID, l.rowid"))
             w.Line("Base, " + PlainLine({r[0].AsText(), r[1].AsText(), r[2].AsText(), r[3].AsText(), r[4].AsText(),
-                                         r[5].AsText(), r[6].AsText()}));
+                                         SingleGeneral(r[5]).AsText(), r[6].AsText()}));
         for (const auto& r : QueryRows(env.db,
                                        "SELECT DISTINCT d.Name, d.BusID, b.Name, d.LoadID, a.LoadAreaName, r.RegionName, "
                                        "d.PTotal, d.Status FROM BusLoadDist d" + joins("d.BusID") +
                                            " WHERE EXISTS (SELECT 1 FROM BusLoadDistDef f WHERE f.Name = d.Name) "
                                            "ORDER BY d.Name, d.BusID, d.LoadID"))
             w.Plain({r[0].AsText(), r[1].AsText(), r[2].AsText(), r[3].AsText(), r[4].AsText(), r[5].AsText(),
-                     r[6].AsText(), r[7].IsNull() ? std::string() : (r[7].AsBool() ? "True" : "False")});
+                     SingleGeneral(r[6]).AsText(), r[7].IsNull() ? std::string() : (r[7].AsBool() ? "True" : "False")});
     });
 }
 

@@ -97,7 +97,7 @@ Outcome ImportCombinedAreaRegionGeneral(ExchangeEnv& env, const CatalogueEntry& 
                     switch (kColumns[i].form) {
                         case Form::YesNo: v.push_back(db::Value(IsYesWordField(x, "YES", WordMatch::Exact))); break;
                         case Form::Percent: v.push_back(PercentField(x)); break;
-                        case Form::Number: v.push_back(LenientField(x)); break;
+                        case Form::Number: v.push_back(SingleGeneral(LenientField(x))); break;
                         case Form::Flag: v.push_back(YesNoAnyField(x)); break;
                     }
                 }
@@ -134,7 +134,7 @@ Outcome ExportCombinedAreaRegionGeneral(ExchangeEnv& env, const CatalogueEntry& 
                 switch (kColumns[i].form) {
                     case Form::YesNo: line.push_back(YesNoWord(v)); break;
                     case Form::Percent: line.push_back(PercentValue(v)); break;
-                    case Form::Number: line.push_back(XValue::Of(v)); break;
+                    case Form::Number: line.push_back(XValue::Of(SingleGeneral(v))); break;
                     case Form::Flag: line.push_back(v.IsNull() ? XValue::Null() : XValue::Bool(v.AsBool())); break;
                 }
             }

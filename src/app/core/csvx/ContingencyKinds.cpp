@@ -67,7 +67,8 @@ Outcome ImportContingencyName(ExchangeEnv& env, const CatalogueEntry& e, const s
             if (Trim(f[0]).empty()) continue;
             const long long id = WholeAt(s, f[0], "ID");
             dropped.erase(id);
-            const db::Params values{id, Trim(f[1]), IsYesWordField(f[2]), IsYesWordField(f[3]), IsYesWordField(f[4]), NumberOrZero(f[5])};
+            const db::Params values{id, Trim(f[1]), IsYesWordField(f[2]), IsYesWordField(f[3]), IsYesWordField(f[4]),
+                                    SingleGeneral(NumberOrZero(f[5]))};
             try {
                 add.Reset();
                 add.BindAll(values);
@@ -104,7 +105,7 @@ Outcome ExportContingencyName(ExchangeEnv& env, const CatalogueEntry& e, const s
                                      lines += !flag.IsNull() && flag.AsBool() ? R"(,"YES")" : R"(,"NO")";
                                  }
                                  lines += ',';
-                                 AppendNumber(lines, st.GetValue(5));
+                                 AppendNumber(lines, SingleGeneral(st.GetValue(5)));  // MaxLimit, a single
                                  ends.push_back(lines.size());
                              }
                          }
@@ -353,8 +354,8 @@ Outcome ExportBranchOutageDefinition(ExchangeEnv& env, const CatalogueEntry& e, 
                                      "WHERE d.OutageType = 2 ORDER BY c.ID, d.rowid");
                          if (!rows.empty()) p.Start(static_cast<int>(rows.size()));
                          for (const auto& r : rows) {
-                             w.Quoted({XValue::Number(r[0]), XValue::Of(r[1]), XValue::Number(r[2]),
-                                       XValue::Number(r[3]), XValue::Number(db::Value(0)), XValue::Number(r[4]),
+                             w.Quoted({XValue::Number(r[0]), XValue::Of(r[1]), XValue::Number(SingleGeneral(r[2])),
+                                       XValue::Number(SingleGeneral(r[3])), XValue::Number(db::Value(0)), XValue::Number(r[4]),
                                        XValue::Of(r[5]), XValue::Number(r[6]), XValue::Of(r[7]), XValue::Of(r[8]),
                                        XValue::Text("NA")});
                              p.Step();
@@ -557,7 +558,7 @@ Outcome ImportGeneratorSubstituteBusList(ExchangeEnv& env, const CatalogueEntry&
             // The first record of a contingency and bus wins.
             if (!ok || !added.insert({id, bus}).second) continue;
             env.db.Execute("INSERT INTO ContingencyBusList (ContingencyID, BusID, Weight) VALUES (?1, ?2, ?3)",
-                           {id, bus, ToNumber(f[5])});
+                           {id, bus, SingleGeneral(ToNumber(f[5]))});
         }
     });
 }
@@ -574,7 +575,9 @@ Outcome ExportGeneratorSubstituteBusList(ExchangeEnv& env, const CatalogueEntry&
                              env.db, "SELECT c.ID, c.Name, b.Name, b.BusID, b.BaseKV, l.Weight FROM ContingencyBusList l "
                                      "INNER JOIN Contingency c ON c.ID = l.ContingencyID INNER JOIN Bus b ON b.BusID = "
                                      "l.BusID GROUP BY l.rowid ORDER BY c.ID, l.rowid");
-                         WriteQuotedRows(w, p, rows);
+                         std::vector<std::vector<db::Value>> singles = rows;  // BaseKV and Weight are singles
+                         for (auto& r : singles) r[4] = SingleGeneral(r[4]), r[5] = SingleGeneral(r[5]);
+                         WriteQuotedRows(w, p, singles);
                      });
 }
 
@@ -583,14 +586,14 @@ Outcome ExportGeneratorSubstituteBusList(ExchangeEnv& env, const CatalogueEntry&
 // "TQ" for the system's own rating (-1), else the number.
 XValue RatingWord(const db::Value& rating) {
     if (rating.IsNull() || rating.AsDouble() == -1) return XValue::Text("TQ");
-    return XValue::Text(XValue::Number(rating).text);
+    return XValue::Text(XValue::Number(SingleGeneral(rating)).text);
 }
 
 double RatingAt(const ImportSession& s, const std::string& text, bool naIsOwn) {
     const std::string word = ToUpper(Trim(text));
     if (word == "TQ" || (naIsOwn && word == "NA")) return -1;
     try {
-        return ToNumber(text);
+        return SingleGeneral(ToNumber(text));
     } catch (const ExchangeError& err) {
         s.Fail(std::string("Rating: ") + err.what());
     }
@@ -700,8 +703,9 @@ Outcome ExportContingencyMonitoredLines(ExchangeEnv& env, const CatalogueEntry& 
                                              "t.BusID = br.ToBus WHERE br.BranchID = ?1 ORDER BY br.rowid LIMIT 1",
                                      {id});
                                  if (b.empty()) continue;
-                                 w.Quoted({XValue::Number(r[1]), XValue::Of(r[0]), XValue::Number(b[0][0]),
-                                           XValue::Number(b[0][1]), XValue::Number(db::Value(1)), XValue::Number(b[0][2]),
+                                 w.Quoted({XValue::Number(r[1]), XValue::Of(r[0]), XValue::Number(SingleGeneral(b[0][0])),
+                                           XValue::Number(SingleGeneral(b[0][1])), XValue::Number(db::Value(1)),
+                                           XValue::Number(b[0][2]),
                                            XValue::Of(b[0][3]), XValue::Number(b[0][4]), XValue::Of(b[0][5]),
                                            XValue::Of(b[0][6]), RatingWord(r[3])});
                              } else {

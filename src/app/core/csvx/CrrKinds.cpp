@@ -37,11 +37,7 @@ std::int32_t Whole(const ImportSession& s, const std::string& text, const std::s
     return WholeNumberAt(s, Trim(text), column);
 }
 double Number(const ImportSession& s, const std::string& text, const std::string& column) {
-    try {
-        return static_cast<double>(static_cast<float>(ToNumber(Trim(text))));
-    } catch (const ExchangeError& err) {
-        s.Fail(column + ": " + err.what());
-    }
+    return SingleAt(s, Trim(text), column);
 }
 
 // A date of the file: "#yyyy-mm-dd#" or "#m/d/yyyy#".
@@ -391,7 +387,7 @@ Outcome ImportCrrDefUpdate(ExchangeEnv& env, const CatalogueEntry& e, const std:
                 node->buses.emplace_back(bus, factor);
                 node->subtype = f[4];
             } else {
-                known->second += factor;
+                known->second = SingleGeneral(known->second + factor);  // factors are singles
             }
         }
 
@@ -408,11 +404,11 @@ Outcome ImportCrrDefUpdate(ExchangeEnv& env, const CatalogueEntry& e, const std:
                 node.Reset();
                 node.BindAll({id, NodeName(n), n.subtype, n.name});
                 node.Execute();
-                double sum = 0;
-                for (const auto& b : n.buses) sum += b.second;
+                float sum = 0;  // single precision, as the factors
+                for (const auto& b : n.buses) sum += static_cast<float>(b.second);
                 if (sum <= 0) continue;
                 for (auto& b : n.buses) {
-                    b.second /= sum;
+                    b.second = SingleGeneral(static_cast<float>(b.second) / sum);
                     element.Reset();
                     element.BindAll({id, static_cast<long long>(b.first), b.second});
                     element.Execute();

@@ -25,14 +25,6 @@ std::int32_t WholeAt(const ImportSession& s, const std::string& text, const char
     return WholeNumberAt(s, TrimWhitespace(text), column);
 }
 
-double RealAt(const ImportSession& s, const std::string& text, const char* column) {
-    try {
-        return ToNumber(text);
-    } catch (const ExchangeError& err) {
-        s.Fail(std::string(column) + ": " + err.what());
-    }
-}
-
 // ---- General information ----
 
 Outcome ImportInterfaceGeneral(ExchangeEnv& env, const CatalogueEntry& e, const std::string&) {
@@ -55,7 +47,7 @@ Outcome ImportInterfaceGeneral(ExchangeEnv& env, const CatalogueEntry& e, const 
             const long long id = WholeAt(s, f[0], "ID");
             // Monitored is the word YES in any case, blanks around; any other text is No.
             const bool monitored = IsYesWordField(f[2]);
-            const db::Params values{id, Trim(f[1]), monitored, RealAt(s, f[3], "Penalty"),
+            const db::Params values{id, Trim(f[1]), monitored, SingleAt(s, f[3], "Penalty"),
                                     YesNoAnyField(f[4]), YesNoAnyField(f[5])};
             if (env.db.Execute("UPDATE Interface SET InterfaceName = ?2, Monitored = ?3, Penalty = ?4, "
                                "Commitment = ?5, Dispatch = ?6 WHERE InterfaceID = ?1",
@@ -87,7 +79,7 @@ Outcome ExportInterfaceGeneral(ExchangeEnv& env, const CatalogueEntry& e, const 
         if (!rows.empty()) p.Start(static_cast<int>(rows.size()));
         for (const auto& r : rows) {
             w.Quoted({XValue::Number(r[0]), XValue::Text(Trim(r[1].AsText())),
-                      XValue::Text(!r[2].IsNull() && r[2].AsBool() ? "YES" : "NO"), XValue::Number(r[3]), flag(r[4]),
+                      XValue::Text(!r[2].IsNull() && r[2].AsBool() ? "YES" : "NO"), XValue::Number(SingleGeneral(r[3])), flag(r[4]),
                       flag(r[5])});
             p.Step();
         }
@@ -183,7 +175,7 @@ Outcome ImportInterfaceBranchAssignment(ExchangeEnv& env, const CatalogueEntry& 
                     else if (direction == "#TRUE#")
                         direction = "#FALSE#";
                 }
-                const double coefficient = RealAt(s, f[9], "Br-Coefficient");
+                const double coefficient = SingleAt(s, f[9], "Br-Coefficient");
                 auto entry = std::find_if(list.begin(), list.end(),
                                           [&](const Assignment& a) { return a.interfaceId == id; });
                 if (entry == list.end()) entry = list.insert(list.end(), Assignment{id, {}, {}, {}});
@@ -240,9 +232,10 @@ Outcome ExportInterfaceBranchAssignment(ExchangeEnv& env, const CatalogueEntry& 
                         "ORDER BY i.InterfaceName, ib.rowid");
             if (!rows.empty()) p.Start(static_cast<int>(rows.size()));
             for (const auto& r : rows) {
-                w.Quoted({XValue::Of(r[0]), XValue::Number(r[1]), XValue::Of(r[2]), XValue::Number(r[3]),
-                          XValue::Number(r[4]), XValue::Of(r[5]), XValue::Number(r[6]), XValue::Of(r[7]),
-                          r[8].IsNull() ? XValue::Null() : XValue::Bool(r[8].AsBool()), XValue::Number(r[9])});
+                w.Quoted({XValue::Of(r[0]), XValue::Number(r[1]), XValue::Of(r[2]), XValue::Number(SingleGeneral(r[3])),
+                          XValue::Number(r[4]), XValue::Of(r[5]), XValue::Number(SingleGeneral(r[6])), XValue::Of(r[7]),
+                          r[8].IsNull() ? XValue::Null() : XValue::Bool(r[8].AsBool()),
+                          XValue::Number(SingleGeneral(r[9]))});
                 p.Step();
             }
         });
@@ -340,7 +333,7 @@ Outcome ImportInterfaceLimits(ExchangeEnv& env, const CatalogueEntry& e, const L
             db::Params values{*id, time, f[2]};
             for (int i = 0; i < k.values; ++i) {
                 const std::string column = std::string(k.valuePrefix) + std::to_string(i + 1);
-                values.push_back(RealAt(s, f[3 + i], column.c_str()));
+                values.push_back(SingleAt(s, f[3 + i], column.c_str()));
             }
             const std::string key = LimitKey(k, id->AsInt64(), time, f[2]);
             const auto row = rows.find(key);
@@ -386,7 +379,7 @@ Outcome ExportInterfaceLimits(ExchangeEnv& env, const CatalogueEntry& e, const L
                                                       k.hourly ? XValue::Text(app::FormatShortDate(r[1].AsDate()))
                                                                : XValue::Number(r[1]),
                                                       XValue::Of(r[2])};
-                             for (int i = 0; i < k.values; ++i) line.push_back(XValue::Number(r[3 + i]));
+                             for (int i = 0; i < k.values; ++i) line.push_back(XValue::Number(SingleGeneral(r[3 + i])));
                              w.Quoted(line);
                          }
                      });
@@ -435,10 +428,10 @@ Outcome ImportInterfaceRamping(ExchangeEnv& env, const CatalogueEntry& e, const 
             const db::Params values{id,
                                     IsYesWordField(f[2]),
                                     WholeAt(s, f[3], "HourReference"),
-                                    RealAt(s, f[4], "RampUpLimit (MW)"),
-                                    RealAt(s, f[5], "RampUpPenalty"),
-                                    RealAt(s, f[6], "RampDownLimit (MW)"),
-                                    RealAt(s, f[7], "RampDownPenalty")};
+                                    SingleAt(s, f[4], "RampUpLimit (MW)"),
+                                    SingleAt(s, f[5], "RampUpPenalty"),
+                                    SingleAt(s, f[6], "RampDownLimit (MW)"),
+                                    SingleAt(s, f[7], "RampDownPenalty")};
             if (!ids.Find(std::to_string(id))) {  // not an interface of the case: the line is rejected
                 s.log.Quoted({f[0], f[1]}, " -- this row's interface ID cannot be found in the database");
                 continue;
@@ -468,8 +461,9 @@ Outcome ExportInterfaceRamping(ExchangeEnv& env, const CatalogueEntry& e, const 
                          for (const auto& r : rows) {
                              w.Quoted({XValue::Number(r[0]), XValue::Text(Trim(r[1].IsNull() ? "" : r[1].AsText())),
                                        XValue::Text(!r[2].IsNull() && r[2].AsBool() ? "YES" : "NO"),
-                                       XValue::Number(r[3]), XValue::Number(r[4]), XValue::Number(r[5]),
-                                       XValue::Number(r[6]), XValue::Number(r[7])});
+                                       XValue::Number(r[3]), XValue::Number(SingleGeneral(r[4])),
+                                       XValue::Number(SingleGeneral(r[5])), XValue::Number(SingleGeneral(r[6])),
+                                       XValue::Number(SingleGeneral(r[7]))});
                              p.Step();
                          }
                      });
@@ -497,7 +491,13 @@ Outcome ImportInterfaceTransitionRate(ExchangeEnv& env, const CatalogueEntry& e,
             } catch (const ExchangeError& err) {
                 s.Fail(std::string("Block Key: ") + err.what());
             }
-            for (int b = 1; b <= 7; ++b) values.push_back(RealAt(s, f[1 + b], ("B" + std::to_string(b)).c_str()));
+            for (int b = 1; b <= 7; ++b) {
+                try {
+                    values.push_back(ToNumber(f[1 + b]));  // double columns
+                } catch (const ExchangeError& err) {
+                    s.Fail("B" + std::to_string(b) + ": " + err.what());
+                }
+            }
             add.Reset();
             add.BindAll(values);
             add.Execute();

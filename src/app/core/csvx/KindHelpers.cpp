@@ -4,7 +4,9 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
+#include <limits>
 
 namespace tq::csvx {
 
@@ -132,11 +134,21 @@ std::string Reason(const std::exception& e) {
 }  // namespace
 
 double SingleGeneral(double value) {
+    // A stored value no single holds (beyond its range) stays as it is.
+    if (!(std::fabs(value) <= std::numeric_limits<float>::max())) return value;
     return std::strtod(app::GeneralSingle(static_cast<float>(value)).c_str(), nullptr);
 }
 
 std::string SingleGeneralText(const db::Value& value, const std::string& nullText) {
     return value.IsNull() ? nullText : app::GeneralSingle(static_cast<float>(value.AsDouble()));
+}
+
+double SingleAt(const ImportSession& s, const std::string& text, const std::string& column) {
+    try {
+        return SingleGeneral(ToNumber(text));
+    } catch (const ExchangeError& e) {
+        s.Fail(column + ": " + e.what());
+    }
 }
 
 db::Value NumberAt(const ImportSession& s, const std::vector<std::string>& f, std::size_t index,

@@ -215,17 +215,24 @@ void RefuseUnitsLeftWithoutRows(const ImportSession& s, const std::string& table
 [[noreturn]] void StopAfterCheckPass(ImportSession& s);
 
 // A number taken as single precision and stored as its general text reads
-// (seven significant digits): 0.1 stays 0.1.
+// (seven significant digits): 0.1 stays 0.1. A number beyond the range of a
+// single stays as it is.
 double SingleGeneral(double value);
 // A stored value written as a single-precision number (seven significant
 // digits, "0.1234568"); `nullText` for Null.
 std::string SingleGeneralText(const db::Value& value, const std::string& nullText);
 // A Yes/No column as a plain-form line writes it: "True" or "False".
 inline std::string TrueFalseText(const db::Value& value) { return value.AsBool() ? "True" : "False"; }
-// The same for a stored value; Null stays Null.
+// The same for a stored value; Null and texts stay as they are.
 inline db::Value SingleGeneral(const db::Value& value) {
-    return value.IsNull() ? value : db::Value(SingleGeneral(value.AsDouble()));
+    const bool number = value.Type() == db::ValueType::Real || value.Type() == db::ValueType::Integer;
+    return number ? db::Value(SingleGeneral(value.AsDouble())) : value;
 }
+
+// A field converted as a strict single-precision number and kept as its
+// general text reads (SingleGeneral); a field that is no number stops the
+// import naming the record's file, line and column.
+double SingleAt(const ImportSession& s, const std::string& text, const std::string& column);
 
 // A field converted for storing: the record's file and line named in the
 // error ("System error:IOCurve.csv line 9, MinCap: 'abc' is not a number").

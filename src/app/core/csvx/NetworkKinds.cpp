@@ -1,8 +1,6 @@
 #include "app/core/csvx/NetworkKinds.h"
 #include "app/core/csvx/KindHelpers.h"
 
-#include <cstdio>
-#include <cstdlib>
 
 namespace tq::csvx {
 
@@ -32,19 +30,14 @@ db::Value LenientField(const std::string& field) {
 
 XValue PercentValue(const db::Value& fraction) {
     if (fraction.IsNull()) return XValue::Null();
-    const double x = fraction.AsDouble();
-    char buffer[40];
-    for (int digits = 1; digits <= 17; ++digits) {
-        std::snprintf(buffer, sizeof buffer, "%.*g", digits, x * 100.0);
-        if (std::strtod(buffer, nullptr) / 100.0 == x) break;
-    }
-    // Written without an exponent: the shortest text of the number found.
-    return XValue::Number(db::Value(std::strtod(buffer, nullptr)));
+    // The percentage is computed in single precision: seven significant digits.
+    const float percent = static_cast<float>(fraction.AsDouble()) * 100.0F;
+    return XValue::Number(db::Value(SingleGeneral(percent)));
 }
 
 db::Value PercentField(const std::string& field) {
     const db::Value p = LenientField(field);
-    return p.IsNull() ? p : db::Value(p.AsDouble() / 100.0);
+    return p.IsNull() ? p : db::Value(SingleGeneral(p.AsDouble() / 100.0));
 }
 
 db::Value YesNoAnyField(const std::string& field) {

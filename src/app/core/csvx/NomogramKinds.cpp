@@ -24,14 +24,6 @@ std::size_t Characters(const std::string& text) {
     return n;
 }
 
-double RealAt(const ImportSession& s, const std::string& text, const std::string& column) {
-    try {
-        return ToNumber(text);
-    } catch (const ExchangeError& err) {
-        s.Fail(column + ": " + err.what());
-    }
-}
-
 std::int32_t WholeAt(const ImportSession& s, const std::string& text, const std::string& column) {
     return WholeNumberAt(s, text, column);
 }
@@ -57,8 +49,8 @@ Outcome ImportNomogramGeneral(ExchangeEnv& env, const CatalogueEntry& e, const s
                 continue;
             }
             const db::Value active(IsYesWordField(f[1]));
-            const double c = RealAt(s, f[2], "Limit_UC"), c2 = RealAt(s, f[3], "Limit_ED");
-            const double penalty = RealAt(s, f[4], "Penalty_UC($/MWh)"), penalty2 = RealAt(s, f[5], "Penalty_ED($/MWh)");
+            const double c = SingleAt(s, f[2], "Limit_UC"), c2 = SingleAt(s, f[3], "Limit_ED");
+            const double penalty = SingleAt(s, f[4], "Penalty_UC($/MWh)"), penalty2 = SingleAt(s, f[5], "Penalty_ED($/MWh)");
             if (const auto id = names.Find(f[0])) {
                 env.db.Execute("UPDATE NomogramList SET Active = ?2, C = ?3, C2 = ?4, Penalty = ?5, Penalty2 = ?6 "
                                "WHERE rowid = (SELECT min(rowid) FROM NomogramList WHERE ID = ?1)",
@@ -83,8 +75,9 @@ Outcome ExportNomogramGeneral(ExchangeEnv& env, const CatalogueEntry& e, const s
         if (!rows.empty()) p.Start(static_cast<int>(rows.size()));
         for (const auto& r : rows) {
             w.Quoted({XValue::Text(Trim(r[0].IsNull() ? "" : r[0].AsText())),
-                      XValue::Text(!r[1].IsNull() && r[1].AsBool() ? "YES" : "NO"), XValue::Number(r[2]),
-                      XValue::Number(r[3]), XValue::Number(r[4]), XValue::Number(r[5])});
+                      XValue::Text(!r[1].IsNull() && r[1].AsBool() ? "YES" : "NO"),
+                      XValue::Number(SingleGeneral(r[2])), XValue::Number(SingleGeneral(r[3])),
+                      XValue::Number(SingleGeneral(r[4])), XValue::Number(SingleGeneral(r[5]))});
             p.Step();
         }
     });
@@ -135,7 +128,7 @@ Outcome ImportNomogramDefinition(ExchangeEnv& env, const CatalogueEntry& e, cons
         Fields f;
         while (s.file.ReadRecord(4, f)) {
             const std::int32_t type = WholeAt(s, f[1], "ItemTypeID");
-            RealAt(s, f[3], "ItemCoefficient");
+            SingleAt(s, f[3], "ItemCoefficient");
             const bool itemFound = type < 0 || type > 5 || items[static_cast<std::size_t>(type)].Find(f[2]);
             const bool nomogramFound = nomograms.Find(f[0]).has_value();
             if (!nomogramFound || !itemFound)
@@ -157,7 +150,7 @@ Outcome ImportNomogramDefinition(ExchangeEnv& env, const CatalogueEntry& e, cons
                                            "VALUES (?1, ?2, ?3, ?4, coalesce(?5, 'N/A'))");
         while (s.file.ReadRecord(4, f)) {
             const std::int32_t type = WholeAt(s, f[1], "ItemTypeID");
-            const double coefficient = RealAt(s, f[3], "ItemCoefficient");
+            const double coefficient = SingleAt(s, f[3], "ItemCoefficient");
             const auto* item = type >= 0 && type <= 5 ? items[static_cast<std::size_t>(type)].Find(f[2]) : nullptr;
             add.Reset();
             add.BindAll({*nomograms.Find(f[0]), type, coefficient, item ? item->first : db::Value(),
@@ -177,7 +170,8 @@ Outcome ExportNomogramDefinition(ExchangeEnv& env, const CatalogueEntry& e, cons
                                                              "ORDER BY l.ID, d.Type, d.ItemName, d.rowid");
                          if (!rows.empty()) p.Start(static_cast<int>(rows.size()));
                          for (const auto& r : rows) {
-                             w.Quoted({XValue::Of(r[0]), XValue::Number(r[1]), XValue::Of(r[2]), XValue::Number(r[3])});
+                             w.Quoted({XValue::Of(r[0]), XValue::Number(r[1]), XValue::Of(r[2]),
+                                       XValue::Number(SingleGeneral(r[3]))});
                              p.Step();
                          }
                      });

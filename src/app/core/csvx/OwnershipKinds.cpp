@@ -147,7 +147,7 @@ Outcome ImportOwnership(ExchangeEnv& env, const CatalogueEntry& e, const std::st
             db::Params values{ownerId};
             double share = 0;
             try {
-                share = ToNumber(f[owner + 2]);
+                share = SingleGeneral(ToNumber(f[owner + 2]));
             } catch (const ExchangeError& err) {
                 s.Fail(std::string("Percentage(%): ") + err.what());
             }
@@ -311,7 +311,7 @@ Outcome ExportOwnership(ExchangeEnv& env, const CatalogueEntry& e, const std::st
                              for (std::size_t i = 0; i < elementFields; ++i) line.push_back(XValue::Of(r[i]));
                              line.push_back(XValue::Number(r[elementFields]));
                              line.push_back(XValue::Of(r[elementFields + 1]));
-                             line.push_back(XValue::Number(r[elementFields + 2]));
+                             line.push_back(XValue::Number(SingleGeneral(r[elementFields + 2])));  // a single
                              w.Quoted(line);
                              owned.insert(keyOf(r));
                              p.Step();

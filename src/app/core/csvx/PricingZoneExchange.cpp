@@ -54,7 +54,7 @@ Outcome ImportPricingZoneLMPWeight(ExchangeEnv& env, const CatalogueEntry& e, co
             } catch (const ExchangeError& x) {
                 s.Fail(std::string("BusID: ") + x.what());
             }
-            const db::Value weight = NumberAt(s, f, 4, "LMP-Weight");
+            const db::Value weight = SingleGeneral(NumberAt(s, f, 4, "LMP-Weight"));
             if (!buses.count(bus)) {
                 s.log.Line("Bus '" + std::to_string(bus) + "' cannot be found in present case.");
             } else {

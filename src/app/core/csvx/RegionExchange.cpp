@@ -93,7 +93,7 @@ Outcome ImportRegionGeneral(ExchangeEnv& env, const CatalogueEntry& e, const std
                     switch (kRegionColumns[i].form) {
                         case Form::YesNo: v.push_back(db::Value(IsYesWordField(x, "YES", WordMatch::Exact))); break;
                         case Form::Percent: v.push_back(PercentField(x)); break;
-                        case Form::Number: v.push_back(LenientField(x)); break;
+                        case Form::Number: v.push_back(SingleGeneral(LenientField(x))); break;
                         // #NULL#: a region without a choice (written so by the export).
                         case Form::Reserve:
                             v.push_back(ToUpper(Trim(x)) == "#NULL#" ? db::Value() : db::Value(x == "Capacity Reserve" ? 0LL : 1LL));
@@ -134,7 +134,7 @@ Outcome ExportRegionGeneral(ExchangeEnv& env, const CatalogueEntry& e, const std
                 switch (kRegionColumns[i].form) {
                     case Form::YesNo: line.push_back(YesNoWord(v)); break;
                     case Form::Percent: line.push_back(PercentValue(v)); break;
-                    case Form::Number: line.push_back(XValue::Of(v)); break;
+                    case Form::Number: line.push_back(XValue::Of(SingleGeneral(v))); break;
                     case Form::Reserve:
                         line.push_back(v.IsNull()          ? XValue::Null()
                                        : v.AsInt64() == 0 ? XValue::Text("Capacity Reserve")
@@ -168,14 +168,6 @@ int HourAt(const ImportSession& s, const std::string& field, const char* column)
     }
 }
 
-double NumberOf(const ImportSession& s, const std::string& field, const char* column) {
-    try {
-        return ToNumber(field);
-    } catch (const ExchangeError& x) {
-        s.Fail(std::string(column) + ": " + x.what());
-    }
-}
-
 Outcome ImportMultiMarketTransactions(ExchangeEnv& env, const CatalogueEntry& e, const std::string&) {
     ImportSpec spec;
     spec.confirm = "Continue to import may change all the existing data!\r\nAre you sure to continue?";
@@ -203,7 +195,7 @@ Outcome ImportMultiMarketTransactions(ExchangeEnv& env, const CatalogueEntry& e,
                 s.log.Line("Begin Date > End Date for Transaction Name = '" + f[0] + "'");
                 continue;
             }
-            const double minMW = NumberOf(s, f[7], "Min. MW"), maxMW = NumberOf(s, f[8], "Max. MW");
+            const double minMW = SingleAt(s, f[7], "Min. MW"), maxMW = SingleAt(s, f[8], "Max. MW");
             if (static_cast<float>(minMW) > static_cast<float>(maxMW)) {
                 s.log.Line("Min Amount > Max Amount for Transaction Name = '" + f[0] + "'");
                 continue;
@@ -212,8 +204,8 @@ Outcome ImportMultiMarketTransactions(ExchangeEnv& env, const CatalogueEntry& e,
             insert.BindAll({db::Value(++id), db::Value(name), db::Value(Trim(f[1])), db::Value(Trim(f[2])),
                             db::Value(begin), db::Value(static_cast<long long>(beginHour)), db::Value(end),
                             db::Value(static_cast<long long>(endHour)), db::Value(minMW), db::Value(maxMW),
-                            db::Value(NumberOf(s, f[9], "Contract Price")),
-                            db::Value(NumberOf(s, f[10], "Wheeling Charge($/MW)")),
+                            db::Value(SingleAt(s, f[9], "Contract Price")),
+                            db::Value(SingleAt(s, f[10], "Wheeling Charge($/MW)")),
                             db::Value(app::NullToNA(db::Value(f[11])))});
             insert.Execute();
         }

@@ -57,11 +57,7 @@ Outcome ImportWheelingChargeGeneral(ExchangeEnv& env, const CatalogueEntry& e, c
                 else if (column == "Type")
                     values.push_back(Trim(text));
                 else
-                    try {
-                        values.push_back(ToNumber(text));  // strict: an empty field is no number
-                    } catch (const ExchangeError& err) {
-                        s.Fail(column + ": " + err.what());
-                    }
+                    values.push_back(SingleAt(s, text, column));  // strict: an empty field is no number
             }
             add.Reset();
             add.BindAll(values);
@@ -98,7 +94,7 @@ Outcome ExportWheelingChargeGeneral(ExchangeEnv& env, const CatalogueEntry& e, c
                 else if (column == "Type")
                     line.push_back(XValue::Text(Trim(v.IsNull() ? "" : v.AsText())));
                 else
-                    line.push_back(XValue::Number(v));
+                    line.push_back(XValue::Number(SingleGeneral(v)));  // tariffs and MW are singles
             }
             w.Quoted(line);
             p.Step();
