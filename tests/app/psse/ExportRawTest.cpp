@@ -523,7 +523,7 @@ TEST(ExportRaw, MissingCutOrUnreadableBusAnglesStopTheExport) {
 
 // A null in a typed bus or load field stops that section with its message; the
 // records before it stay written and the next sections follow.
-TEST(ExportRaw, ANullInATypedBusOrLoadFieldEndsTheSection) {
+TEST(ExportRaw, ANullInATypedBusLoadOrUnitFieldEndsTheSection) {
     struct Case {
         const char* update;
         const char* written;    // a record before the null
@@ -535,9 +535,13 @@ TEST(ExportRaw, ANullInATypedBusOrLoadFieldEndsTheSection) {
         {"UPDATE Bus SET Owner = NULL WHERE BusID = 103", "  102,'BUS B   '", "  103,'BUS C   '",
          "0  / END OF BUS DATA, BEGIN LOAD DATA"},
         {"UPDATE Bus SET Name = NULL WHERE BusID = 103", "  102,'BUS B   '", "  103,'        '", "  101,'1 ',"},
-        {"UPDATE PSSELoad SET YQ = NULL WHERE LoadID = '2'", "  101,'1 ',", "  101,'2 ',", "  102,'1 ',"},
-        {"UPDATE PSSELoad SET Owner = NULL WHERE LoadID = '2'", "  101,'1 ',", "  101,'2 ',", "  102,'1 ',"},
-        {"UPDATE PSSELoad SET Status = NULL WHERE LoadID = '1'", "0  / END OF BUS DATA", "  101,'1 ',", "  102,'1 ',"},
+        {"UPDATE PSSELoad SET YQ = NULL WHERE LoadID = '2'", "  101,'1 ',", "  101,'2 ',", "  102,'1 ',   120.000,"},
+        {"UPDATE PSSELoad SET Owner = NULL WHERE LoadID = '2'", "  101,'1 ',", "  101,'2 ',", "  102,'1 ',   120.000,"},
+        {"UPDATE PSSELoad SET Status = NULL WHERE LoadID = '1'", "0  / END OF BUS DATA", "  101,'1 ',", "  102,'1 ',   120.000,"},
+        {"UPDATE Generator SET PSSEMinCap = NULL WHERE BusID = 103", "  102,'1 ',   120.000,", "  103,'1 ',     0.000,",
+         "0 / END OF GENERATOR DATA, BEGIN BRANCH DATA"},
+        {"UPDATE NT_Generator SET RMPCT = NULL", "0 / END OF LOAD DATA, BEGIN GENERATOR DATA", "  102,'1 ',   120.000,",
+         "0 / END OF GENERATOR DATA, BEGIN BRANCH DATA"},
     };
     for (const Case& k : cases) {
         ExchangeCase c;

@@ -412,6 +412,7 @@ void ExportGenerator(State& s) {
     long long count = 0;
     while (st.Step()) {
         s.Progress("Exporting Generator ", count++, 100);
+        RequireValues(st, {0, 1, 2, 3, 4, 5});
         const std::int32_t bus = static_cast<std::int32_t>(st.GetInt64(0));
         const std::string id = Trim(st.GetText(1));
         const float initial = Single(st, 4);
@@ -423,6 +424,7 @@ void ExportGenerator(State& s) {
         std::int64_t ireg = 0;
         std::string owners;
         if (kept) {
+            RequireValues(st, {7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17});
             qt = Single(st, 7), qb = Single(st, 8), ireg = st.GetInt64(9), mbase = Single(st, 10);
             zr = Single(st, 11), zx = Single(st, 12), rt = Single(st, 13), xt = Single(st, 14);
             gtap = Single(st, 15), vs = Single(st, 16), rmpct = Single(st, 17);
