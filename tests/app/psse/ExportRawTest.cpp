@@ -520,3 +520,41 @@ TEST(ExportRaw, MissingCutOrUnreadableBusAnglesStopTheExport) {
     EXPECT_TRUE(Contains(Lines(c.Read("out.raw")), "  103,'BUS C   ', 345.0000, 1,"));
     EXPECT_EQ(Lines(c.Read("Testing")).size(), 3u);
 }
+
+// A null in a typed bus or load field stops that section with its message; the
+// records before it stay written and the next sections follow.
+TEST(ExportRaw, ANullInATypedBusLoadOrUnitFieldEndsTheSection) {
+    struct Case {
+        const char* update;
+        const char* written;    // a record before the null
+        const char* dropped;    // the record with the null and those after it
+        const char* following;  // the next section still follows
+    } cases[] = {
+        {"UPDATE Bus SET VM = NULL WHERE BusID = 102", "  101,'BUS A   '", "  102,'BUS B   '",
+         "0  / END OF BUS DATA, BEGIN LOAD DATA"},
+        {"UPDATE Bus SET Owner = NULL WHERE BusID = 103", "  102,'BUS B   '", "  103,'BUS C   '",
+         "0  / END OF BUS DATA, BEGIN LOAD DATA"},
+        {"UPDATE Bus SET Name = NULL WHERE BusID = 103", "  102,'BUS B   '", "  103,'        '", "  101,'1 ',"},
+        {"UPDATE PSSELoad SET YQ = NULL WHERE LoadID = '2'", "  101,'1 ',", "  101,'2 ',", "  102,'1 ',   120.000,"},
+        {"UPDATE PSSELoad SET Owner = NULL WHERE LoadID = '2'", "  101,'1 ',", "  101,'2 ',", "  102,'1 ',   120.000,"},
+        {"UPDATE PSSELoad SET Status = NULL WHERE LoadID = '1'", "0  / END OF BUS DATA", "  101,'1 ',", "  102,'1 ',   120.000,"},
+        {"UPDATE Generator SET PSSEMinCap = NULL WHERE BusID = 103", "  102,'1 ',   120.000,", "  103,'1 ',     0.000,",
+         "0 / END OF GENERATOR DATA, BEGIN BRANCH DATA"},
+        {"UPDATE NT_Generator SET RMPCT = NULL", "0 / END OF LOAD DATA, BEGIN GENERATOR DATA", "  102,'1 ',   120.000,",
+         "0 / END OF GENERATOR DATA, BEGIN BRANCH DATA"},
+    };
+    for (const Case& k : cases) {
+        ExchangeCase c;
+        Import(c, 26);
+        WriteResults(c, 5, Hour{});
+        c.Db().Execute(k.update);
+        ExportPSSE exporter(c.context);
+        exporter.OutputPSSERAW(c.context.caseFolder + "/out.raw", {2010, 1, 1}, 5, "V26");
+        const auto lines = Lines(c.Read("out.raw"));
+        EXPECT_TRUE(Contains(lines, k.written)) << k.update;
+        EXPECT_FALSE(Contains(lines, k.dropped)) << k.update;
+        EXPECT_TRUE(Contains(lines, k.following)) << k.update;
+        EXPECT_TRUE(std::count(c.host.messages.begin(), c.host.messages.end(), "ExportBus: Invalid use of Null") == 1)
+            << k.update;
+    }
+}

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <filesystem>
 #include <functional>
+#include <initializer_list>
 #include <map>
 #include <stdexcept>
 #include <tuple>
@@ -80,6 +81,13 @@ private:
 };
 
 float Single(const db::Statement& st, int column) { return static_cast<float>(st.GetDouble(column)); }
+
+// The record's values go into typed fields, which take no null: a null in any
+// of the columns stops the section instead of being written as 0.
+void RequireValues(const db::Statement& st, std::initializer_list<int> columns) {
+    for (int c : columns)
+        if (st.IsNull(c)) throw std::runtime_error("Invalid use of Null");
+}
 
 }  // namespace
 
@@ -345,12 +353,15 @@ void ExportBus(State& s) {
     long long count = 0;
     while (st.Step()) {
         s.Progress("Exporting Bus ", count++, 100);
+        // GL and BL stay 0 when null: a version-32 import leaves them unset.
+        RequireValues(st, {0, 1, 2, 3, 6, 8, 9, 10});
         const std::int32_t bus = static_cast<std::int32_t>(st.GetInt64(0));
         const std::int64_t type = st.GetInt64(3);
         std::int64_t hourType = type;
         float angle = Single(st, 7);
         const auto a = s.angles.find(bus);
         if (a != s.angles.end()) hourType = a->second.type, angle = a->second.angle;
+        else RequireValues(st, {7});
         Line line;
         line << RightW(bus, 5) << QuotedLeftW(st.GetText(1), 8) << FixedW(Single(st, 2), 4, 9)
              << RightW(type == 3 ? 3 : hourType, 2) << FixedW(Single(st, 4), 3, 10) << FixedW(Single(st, 5), 3, 10)
@@ -368,6 +379,7 @@ void ExportLoad(State& s) {
     long long count = 0;
     while (st.Step()) {
         s.Progress("Exporting Load ", count++, 100);
+        RequireValues(st, {0, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12});
         const std::int32_t bus = static_cast<std::int32_t>(st.GetInt64(0));
         const std::string id = st.GetText(2);
         int status = st.GetBool(3) ? 1 : 0;
@@ -400,6 +412,7 @@ void ExportGenerator(State& s) {
     long long count = 0;
     while (st.Step()) {
         s.Progress("Exporting Generator ", count++, 100);
+        RequireValues(st, {0, 1, 2, 3, 4, 5});
         const std::int32_t bus = static_cast<std::int32_t>(st.GetInt64(0));
         const std::string id = Trim(st.GetText(1));
         const float initial = Single(st, 4);
@@ -411,6 +424,7 @@ void ExportGenerator(State& s) {
         std::int64_t ireg = 0;
         std::string owners;
         if (kept) {
+            RequireValues(st, {7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17});
             qt = Single(st, 7), qb = Single(st, 8), ireg = st.GetInt64(9), mbase = Single(st, 10);
             zr = Single(st, 11), zx = Single(st, 12), rt = Single(st, 13), xt = Single(st, 14);
             gtap = Single(st, 15), vs = Single(st, 16), rmpct = Single(st, 17);
