@@ -221,13 +221,13 @@ double SingleGeneral(double value);
 // A stored value written as a single-precision number (seven significant
 // digits, "0.1234568"); `nullText` for Null.
 std::string SingleGeneralText(const db::Value& value, const std::string& nullText);
-// A Yes/No column as a plain-form line writes it: "True" or "False".
-inline std::string TrueFalseText(const db::Value& value) { return value.AsBool() ? "True" : "False"; }
 // The same for a stored value; Null and texts stay as they are.
 inline db::Value SingleGeneral(const db::Value& value) {
     const bool number = value.Type() == db::ValueType::Real || value.Type() == db::ValueType::Integer;
     return number ? db::Value(SingleGeneral(value.AsDouble())) : value;
 }
+// A Yes/No column as a plain-form line writes it: "True" or "False".
+inline std::string TrueFalseText(const db::Value& value) { return value.AsBool() ? "True" : "False"; }
 
 // A field converted as a strict single-precision number and kept as its
 // general text reads (SingleGeneral); a field that is no number stops the
