@@ -52,6 +52,7 @@ TEST_F(EeiEditor, APlainFileIsWrittenBackAsOneSection) {
     auto editor = Editor();
     editor.LoadFile(Path("Shape1.dat"));
     ASSERT_EQ(editor.Years(), std::vector<int>{2008});
+    EXPECT_EQ(editor.YearTexts(), std::vector<std::string>{"2008"});
     EXPECT_EQ(editor.Grid().Rows(), 732);
     EXPECT_EQ(editor.Grid().DateRowTitle(1), "01/01/08 PM  ");
     EXPECT_EQ(editor.Grid().DayRowTitle(61), "Day: 31 (1/31/2008) PM");
@@ -70,6 +71,8 @@ TEST_F(EeiEditor, EditsSurviveAYearSwitchAndChooseTheirWidth) {
     auto editor = Editor();
     editor.LoadFile(Path("Shape2.dat"));
     ASSERT_EQ(editor.Years(), (std::vector<int>{2008, 2009}));
+    // The year list shows the years as the section lines give them.
+    EXPECT_EQ(editor.YearTexts(), (std::vector<std::string>{" 2008", " 2009"}));
     m_prompt.QueueText("2.5");
     ASSERT_TRUE(editor.Grid().EditCell(m_prompt, 0, 1, "Enter new Shape data below:",
                                        "Adding New Shape Data Message Box", "Please input numeric value!"));

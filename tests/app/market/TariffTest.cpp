@@ -141,6 +141,22 @@ TEST_F(TariffTest, CancelUndoesEveryChangeOfTheDialog) {
     EXPECT_EQ(m_db.TransDepth(), 0);
 }
 
+// A heading click sorts numbers by value and texts without regard to letter
+// case (equal texts keep their order).
+TEST_F(TariffTest, HeadingSortIsCaseBlindForTexts) {
+    m_db.ExecuteScript(
+        "UPDATE Branch SET CKT = CASE BranchID WHEN 1 THEN 'b' WHEN 2 THEN 'A' WHEN 3 THEN 'C' WHEN 4 THEN 'a' "
+        "WHEN 5 THEN 'B' WHEN 6 THEN 'c' ELSE 'D' END;");
+    Tariff t(m_db, m_prompt);
+    t.method = 0;
+    ASSERT_TRUE(t.Show());
+    ASSERT_EQ(Ids(t), (L{1, 2, 3, 4, 5, 6, 7}));
+    t.SortBy(2);
+    EXPECT_EQ(Ids(t), (L{2, 4, 1, 5, 3, 6, 7}));
+    t.SortBy(0);
+    for (std::size_t i = 1; i < t.Rows().size(); ++i) EXPECT_LE(t.Rows()[i - 1].fromBus, t.Rows()[i].fromBus);
+}
+
 // Cancel asks also when nothing was changed: No keeps the dialog open.
 TEST_F(TariffTest, CancelWithoutAChangeAsksToo) {
     Tariff t(m_db, m_prompt);

@@ -111,6 +111,44 @@ TEST_F(PSPlantList, AddEditWithNewIdAndDelete) {
     EXPECT_FALSE(last.Edit(Dialog({})));  // an empty list: nothing
 }
 
+// The list opens by plant ID; an added plant comes last and the first row is
+// current, an edited ID keeps its row's place, a delete keeps the order of
+// the rest; the list opened again is by plant ID.
+TEST_F(PSPlantList, RowsKeepTheOrderShownUntilTheListOpensAgain) {
+    const auto ids = [](const PSPlants& list) {
+        std::vector<long long> out;
+        for (const auto& r : list.Rows()) out.push_back(r.PlantID);
+        return out;
+    };
+    using L = std::vector<long long>;
+    PSPlants list(Db(), m_prompt, m_record);
+    const struct {
+        const char* id;
+        const char* name;
+        L after;
+    } adds[] = {{"5", "Hill", {5}}, {"2", "Lake", {5, 2}}, {"9", "Dam", {5, 2, 9}}, {"1", "Pond", {5, 2, 9, 1}}};
+    for (const auto& add : adds) {
+        ASSERT_TRUE(list.Add(Dialog({add.id, add.name, "100", "10", "40", "0.8", "0.2", "1"}))) << add.id;
+        EXPECT_EQ(ids(list), add.after) << add.id;
+        EXPECT_EQ(list.current, 0);
+    }
+    list.current = 2;
+    ASSERT_TRUE(list.Edit([&](const PSPlantRecord& in) {
+        PSPlantEdit edit(Db(), m_prompt, in);
+        edit.texts[0] = "3";
+        edit.Ok();
+        return edit.Record();
+    }));
+    EXPECT_EQ(ids(list), (L{5, 2, 3, 1}));
+    EXPECT_EQ(list.current, 2);
+    list.current = 1;
+    m_prompt.QueueAnswer(MsgResult::Yes);
+    ASSERT_TRUE(list.Delete());
+    EXPECT_EQ(ids(list), (L{5, 3, 1}));
+    EXPECT_EQ(list.current, 0);
+    EXPECT_EQ(ids(PSPlants(Db(), m_prompt, m_record)), (L{1, 3, 5}));
+}
+
 // The record lives for the run: a plant added with neither schedule option
 // takes the mode the record last held, from the previous list's edit even
 // when that edit was cancelled.

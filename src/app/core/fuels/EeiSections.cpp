@@ -86,6 +86,12 @@ std::vector<int> EeiSections::Years() const {
     return years;
 }
 
+std::vector<std::string> EeiSections::YearTexts() const {
+    std::vector<std::string> texts;
+    for (const EEISection& s : m_sections) texts.push_back(s.yearText.empty() ? std::to_string(s.year) : s.yearText);
+    return texts;
+}
+
 void EeiSections::Show(int index) {
     m_current = index;
     const EEISection& s = m_sections[static_cast<std::size_t>(index)];

@@ -26,6 +26,9 @@ public:
     const std::string& File() const { return m_file; }
     bool ShowsYear() const { return m_current >= 0; }
     std::vector<int> Years() const;
+    // The year list's entries: each year as its section line gives it (with
+    // its leading blank), else as a number.
+    std::vector<std::string> YearTexts() const;
     int Current() const { return m_current; }
     HalfDayGrid& Grid() { return m_grid; }
     const std::vector<EEISection>& Sections() const { return m_sections; }

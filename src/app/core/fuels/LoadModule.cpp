@@ -307,6 +307,12 @@ EEIFileContents ParseEEIText(std::string_view text, const std::string& where) {
             const int year = SectionYear(line, where, number);
             contents.sections.push_back({year, std::vector<float>(24 * static_cast<std::size_t>(DaysInYear(year)), 0.0f), 0});
             current = &contents.sections.back();
+            {
+                const std::size_t comma = line.find(',');
+                const std::size_t next = line.find(',', comma + 1);
+                current->yearText = std::string(
+                    line.substr(comma + 1, next == std::string_view::npos ? std::string_view::npos : next - comma - 1));
+            }
             lineInSection = 0;
             continue;
         }

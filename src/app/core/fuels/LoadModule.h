@@ -88,6 +88,9 @@ struct EEISection {
     // The heads of the lines held (MMDDYY and the half-day digit) as read or
     // imported; a section without heads takes the year's calendar from 1 January.
     std::vector<std::string> heads = {};
+    // The year as its section line writes it (with its leading blank); empty
+    // for a plain file and for imported years.
+    std::string yearText = {};
 };
 // Each line is written under its own head when the section has heads.
 void WriteEEISectionedFile(const std::string& path, const std::vector<EEISection>& sections, EEIWidthRule rule);

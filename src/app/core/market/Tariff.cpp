@@ -3,6 +3,7 @@
 #include "app/core/market/MarketData.h"
 #include "app/core/shell/HourglassOn.h"
 #include "app/prompt/Prompt.h"
+#include "common/ListViewOrder.h"
 #include "common/db/Connection.h"
 #include "common/db/Statement.h"
 
@@ -222,8 +223,12 @@ void Tariff::SortBy(int column) {
         default: return {static_cast<double>(r.branchId), {}};
         }
     };
-    std::stable_sort(m_rows.begin(), m_rows.end(),
-                     [&](const TariffRow& a, const TariffRow& b) { return key(a) < key(b); });
+    // Numbers by value, texts without regard to letter case.
+    std::stable_sort(m_rows.begin(), m_rows.end(), [&](const TariffRow& a, const TariffRow& b) {
+        const auto ka = key(a), kb = key(b);
+        if (ka.first != kb.first) return ka.first < kb.first;
+        return ListTextLess(ka.second, kb.second);
+    });
 }
 
 void Tariff::Ok() {

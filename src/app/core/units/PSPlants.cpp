@@ -1,5 +1,7 @@
 #include "app/core/units/PSPlants.h"
 
+#include <algorithm>
+
 #include "app/core/units/PumpedStorageEditor.h"
 #include "app/core/units/UnitFieldText.h"
 #include "app/core/shell/ShellErrors.h"
@@ -158,6 +160,21 @@ void PSPlants::Reload() {
     if (current >= static_cast<int>(m_rows.size())) current = static_cast<int>(m_rows.size()) - 1;
 }
 
+std::vector<long long> PSPlants::ShownOrder() const {
+    std::vector<long long> ids;
+    for (const PSPlantRecord& r : m_rows) ids.push_back(r.PlantID);
+    return ids;
+}
+
+void PSPlants::Reload(const std::vector<long long>& order) {
+    Reload();
+    const auto rank = [&](long long id) {
+        return static_cast<std::size_t>(std::find(order.begin(), order.end(), id) - order.begin());
+    };
+    std::stable_sort(m_rows.begin(), m_rows.end(),
+                     [&](const PSPlantRecord& a, const PSPlantRecord& b) { return rank(a.PlantID) < rank(b.PlantID); });
+}
+
 bool PSPlants::Add(const PSPlantDialogFn& dialog) {
     m_record.IsNew = true;
     m_record.IsEdit = false;
@@ -173,8 +190,9 @@ bool PSPlants::Add(const PSPlantDialogFn& dialog) {
         {r.PlantID, r.PlantName, r.MaxPondSize, r.MinPondSize, r.StartVolume, r.PlantEfficiency, r.PlantCapFactor,
          r.CostBenefitRatio, r.ScheduleMode, r.FixedPumping});
     m_db.Execute("UPDATE PumpedStorage SET CycleEfficiency = ?1 WHERE PlantID = ?2", {r.PlantEfficiency, r.PlantID});
+    const std::vector<long long> order = ShownOrder();
     save.Commit();
-    Reload();
+    Reload(order);
     current = m_rows.empty() ? -1 : 0;
     return true;
 }
@@ -202,8 +220,10 @@ bool PSPlants::Edit(const PSPlantDialogFn& dialog) {
         "FixedPumping = ?10 WHERE PlantID = ?11",
         {r.PlantID, r.PlantName, r.MaxPondSize, r.MinPondSize, r.StartVolume, r.PlantEfficiency, r.PlantCapFactor,
          r.CostBenefitRatio, r.ScheduleMode, r.FixedPumping, oldId});
+    std::vector<long long> order = ShownOrder();
+    std::replace(order.begin(), order.end(), oldId, r.PlantID);
     save.Commit();
-    Reload();
+    Reload(order);
     for (std::size_t i = 0; i < m_rows.size(); ++i)
         if (m_rows[i].PlantID == r.PlantID) current = static_cast<int>(i);
     return true;
@@ -226,7 +246,7 @@ bool PSPlants::Delete() {
         m_prompt.MessageBox(ErrorDescription(e));
         return false;
     }
-    Reload();
+    Reload(ShownOrder());
     current = m_rows.empty() ? -1 : 0;
     return true;
 }

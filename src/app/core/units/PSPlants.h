@@ -72,6 +72,11 @@ public:
 
 private:
     void Reload();
+    // Reads the rows again and puts them in `order` (plant IDs; rows not in
+    // it come last): the list keeps the order it showed, an added plant at
+    // its end, as one open recordset does.
+    void Reload(const std::vector<long long>& order);
+    std::vector<long long> ShownOrder() const;
 
     tq::db::Connection& m_db;
     Prompt& m_prompt;

@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cstdlib>
 #include <set>
 
@@ -358,8 +359,8 @@ public:
         layout->addLayout(ButtonRow(this, {{"Add for Prim Fuel", "cmdAddP"}, {"Add for Secd.Fuel", "cmdAddS"},
                                            {"Delete", "cmdDelete"}, {"OK", "cmdOK"}, {"Cancel", "cmdCancel"}},
                                     b));
-        connect(b[0], &QPushButton::clicked, this, [this] { Run([&] { m_grid.AddYearRow(0); }); });
-        connect(b[1], &QPushButton::clicked, this, [this] { Run([&] { m_grid.AddYearRow(1); }); });
+        connect(b[0], &QPushButton::clicked, this, [this] { AddYearRow(0); });
+        connect(b[1], &QPushButton::clicked, this, [this] { AddYearRow(1); });
         connect(b[2], &QPushButton::clicked, this, [this] { Run([&] { m_grid.DeleteRow(m_table->currentRow()); }); });
         connect(b[3], &QPushButton::clicked, this, [this] {
             if (GuardedCall(m_env.prompt, app::MsgIcon::None, [&] { m_grid.Ok(); })) accept();
@@ -370,6 +371,8 @@ public:
         connect(m_table->verticalHeader(), &QHeaderView::sectionDoubleClicked, this,
                 [this](int row) { Run([&] { m_grid.Apply(row, app::OlderEmissionRates::kWholeRow); }); });
         Fill();
+        // The grid opens on its first row, the one Delete then takes.
+        if (m_table->rowCount() > 0) m_table->setCurrentCell(0, 0);
         resize(620, 360);
     }
     // Cancel, the close box and Esc ask "Discard all the changes?".
@@ -383,6 +386,13 @@ private:
     void Run(const std::function<void()>& fn) {
         GuardedCall(m_env.prompt, app::MsgIcon::None, fn);
         Fill();
+    }
+    // The added row comes last and becomes the current one.
+    void AddYearRow(int fuelSlot) {
+        const std::size_t before = m_grid.Rows().size();
+        Run([&] { m_grid.AddYearRow(fuelSlot); });
+        if (m_grid.Rows().size() > before)
+            m_table->setCurrentCell(m_table->rowCount() - 1, std::max(m_table->currentColumn(), 0));
     }
     void Fill() {
         const auto& rows = m_grid.Rows();

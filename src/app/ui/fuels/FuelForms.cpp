@@ -245,6 +245,9 @@ public:
             m_groups->setCurrentIndex(m_editor.GroupIndex());
         }
         Refresh();
+        // The grid opens on its first row, the one Delete or a double-click
+        // on the row selector then takes.
+        if (m_table->rowCount() > 0) m_table->setCurrentCell(0, 0);
         resize(900, 360);
     }
     // Cancel, the close box and Esc ask "Discard all the changes?".

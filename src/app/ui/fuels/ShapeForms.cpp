@@ -123,7 +123,7 @@ private:
     void ShowFile() {
         setWindowTitle(Qs("EEI Data: " + (m_file.File().empty() ? m_shapeFile : m_file.File())));
         m_years->clear();
-        for (int y : m_file.Years()) m_years->addItem(QString::number(y));
+        for (const std::string& y : m_file.YearTexts()) m_years->addItem(Qs(y));
         m_view->setEnabled(m_file.ShowsYear());
         m_chart->setEnabled(m_file.ShowsYear());
         ShowYear();

@@ -379,7 +379,11 @@ StudyBoxesPanel::StudyBoxesPanel(const app::StudySettings& settings, app::PlotOp
     QObject::connect(m_trial, &QComboBox::activated, this, [this](int) {
         m_options.ChooseTrial(m_trial->currentText().toStdString(), m_prompt);
         const int i = m_trial->findText(Q(m_options.trial));
-        if (i >= 0 && i != m_trial->currentIndex()) m_trial->setCurrentIndex(i);
+        if (i >= 0 && i != m_trial->currentIndex()) {
+            // Refused: back to the first trial, with the focus on the list.
+            m_trial->setCurrentIndex(i);
+            m_trial->setFocus(Qt::OtherFocusReason);
+        }
         if (trialChanged) trialChanged();
     });
     for (int y : settings.Years()) m_year->addItem(QString::number(y));

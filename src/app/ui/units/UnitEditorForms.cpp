@@ -1023,14 +1023,23 @@ PSOptionForm::PSOptionForm(UnitsEnv& env, const app::OptionTableSpec& spec)
         Guarded(m_env.prompt, app::MsgIcon::None, command);
         Show();
     };
-    AddButton(buttons, this, "cmdAdd", "&Add", [this, guarded] { guarded([this] { m_tables.Add(); }); });
+    // The rows follow one recordset: a new row is appended at its end and
+    // becomes the current one; Undo reads the rows again from the first.
+    AddButton(buttons, this, "cmdAdd", "&Add", [this] {
+        bool added = false;
+        Guarded(m_env.prompt, app::MsgIcon::None, [&] { added = m_tables.Add(); });
+        Show(added ? static_cast<int>(m_tables.Rows().size()) - 1 : -1);
+    });
     AddButton(buttons, this, "cmdDelete", "&Delete",
               [this, guarded] { guarded([this] { m_tables.Delete(m_grid->currentRow()); }); });
     AddButton(buttons, this, "cmdUpdate", "&Update", [this, guarded] { guarded([this] { m_tables.Update(); }); });
-    AddButton(buttons, this, "cmdUndo", "U&ndo", [this, guarded] {
-        guarded([this] {
-            if (m_tables.Undo()) SetWidths();
+    AddButton(buttons, this, "cmdUndo", "U&ndo", [this] {
+        bool undone = false;
+        Guarded(m_env.prompt, app::MsgIcon::None, [&] {
+            undone = m_tables.Changed() && m_tables.Undo();
+            if (undone) SetWidths();
         });
+        Show(undone ? 0 : -1);
     });
     buttons->addStretch();
     AddButton(buttons, this, "cmdClose", "&Close", [this] { close(); });
@@ -1060,7 +1069,7 @@ void PSOptionForm::reject() {
     if (m_tables.Close()) QDialog::reject();
 }
 
-void PSOptionForm::Show() {
+void PSOptionForm::Show(int current) {
     const auto& rows = m_tables.Rows();
     m_grid->setRowCount(static_cast<int>(rows.size()));
     for (int r = 0; r < static_cast<int>(rows.size()); ++r)
@@ -1071,6 +1080,12 @@ void PSOptionForm::Show() {
                                                  : c < 2    ? QString::number(v.AsInt64())
                                                             : Q(SingleText(v.AsDouble()))));
         }
+    if (rows.empty()) return;
+    const int column = std::max(m_grid->currentColumn(), 0);
+    if (current >= 0 && current < static_cast<int>(rows.size()))
+        m_grid->setCurrentCell(current, column);
+    else if (m_grid->currentRow() < 0)
+        m_grid->setCurrentCell(0, column);
 }
 
 // ---------------------------------------------------------------- frmPowerDat
@@ -1113,6 +1128,11 @@ public:
         endResetModel();
     }
     int Source(int row) const { return row >= 0 && row < rowCount() ? m_order[static_cast<std::size_t>(row)] : -1; }
+    // The rows' texts changed in place: shown again where they stand, their
+    // selection kept.
+    void Refresh() {
+        if (rowCount() > 0) emit dataChanged(index(0, 0), index(rowCount() - 1, columnCount() - 1));
+    }
 
 private:
     QStringList m_headers;
@@ -1232,7 +1252,7 @@ PowerDatForm::PowerDatForm(UnitsEnv& env, const std::string& path)
     AddButton(searchRow, this, "cmdSearch", "Search", [this] {
         m_mapper.searchText = S(m_search->text());
         m_mapper.Search();
-        ShowAll();
+        m_candidateModel->Reset(static_cast<int>(m_mapper.candidates.size()));
     });
     layout->addLayout(searchRow);
     layout->addWidget(new QLabel("Found candidate generators to select:"));
@@ -1240,12 +1260,17 @@ PowerDatForm::PowerDatForm(UnitsEnv& env, const std::string& path)
     layout->addWidget(m_candidates, 1);
     auto* buttons = new QHBoxLayout;
     AddButton(buttons, this, "cmdApply", "Apply", [this] {
+        // The bus row shows its new count; the unit list is emptied.
         Guarded(m_env.prompt, app::MsgIcon::None, [&] { m_mapper.Apply(); });
-        ShowAll();
+        m_busModel->Refresh();
+        m_unitModel->Reset(static_cast<int>(m_mapper.units.size()));
     });
     AddButton(buttons, this, "cmdInit", "Restart", [this] {
-        Guarded(m_env.prompt, app::MsgIcon::None, [&] { m_mapper.Restart(); });
-        ShowAll();
+        // Refilled unless the question was answered No (or a failure
+        // left the lists half refilled).
+        bool refill = true;
+        Guarded(m_env.prompt, app::MsgIcon::None, [&] { refill = m_mapper.Restart(); });
+        if (refill) ShowAll();
     });
     AddButton(buttons, this, "cmdExport", "Export", [this] { m_mapper.Export(); });
     buttons->addStretch();
@@ -1259,11 +1284,11 @@ PowerDatForm::PowerDatForm(UnitsEnv& env, const std::string& path)
     connect(m_buses, &QTableView::clicked, this, [this](const QModelIndex& index) {
         m_mapper.SelectBus(m_busModel->Source(index.row()));
         m_search->setText(Q(m_mapper.searchText));
-        ShowAll();
+        m_unitModel->Reset(static_cast<int>(m_mapper.units.size()));
     });
     connect(m_units, &QTableView::doubleClicked, this, [this](const QModelIndex& index) {
         m_mapper.DoubleClickUnit(m_unitModel->Source(index.row()));
-        ShowAll();
+        m_unitModel->Refresh();
     });
     ShowAll();
     resize(1200, 700);

@@ -295,7 +295,9 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
-    void Show();
+    // Redraws the rows; `current` >= 0 makes that row current (the first
+    // row when there is no current one).
+    void Show(int current = -1);
     void SetWidths();  // the table's column widths
 
     UnitsEnv& m_env;

@@ -253,6 +253,50 @@ TEST_F(FuelFormsUi, ThePriceEditorsCloseBoxAsksAndRollsBack) {
     EXPECT_EQ(m_context.CaseConnection.TransDepth(), 0);
 }
 
+// The grid opens on its first row: Delete with nothing clicked takes it (here
+// the year 0 row, which is refused).
+TEST_F(FuelFormsUi, ThePriceEditorOpensOnItsFirstRow) {
+    auto form = ui::MakeFuelForm(*m_env, app::FormRequest{"FuelCostForm", "",
+                                                          {{"activeFuelID", "2"}, {"activeFuelName", "Coal"},
+                                                           {"activeFuelGroupID", "3"}, {"newOrEdit", "0"}}});
+    auto* grid = form->findChild<QTableWidget*>("DataGrid1");
+    ASSERT_NE(grid, nullptr);
+    EXPECT_EQ(grid->currentRow(), 0);
+    m_prompt.ClearShown();
+    ClickButton(form.get(), "cmdDelete");
+    EXPECT_EQ(m_prompt.Messages(), std::vector<std::string>{"cannot delete the year 0 data!"});
+    EXPECT_EQ(grid->rowCount(), 1);
+    m_prompt.QueueAnswer(app::MsgResult::Yes);
+    form->reject();
+}
+
+// The older emission rate grid follows its record set: the first row is
+// current on opening (Delete takes it), an added year row comes last and is
+// current, and deleting the last row leaves the new last row current.
+TEST_F(FuelFormsUi, TheOlderEmissionGridFollowsItsCurrentRow) {
+    m_context.CaseConnection.Execute(
+        "INSERT INTO EmissionRate (GeneratorKey, Year, FuelID, EmissionType, EmissionRate, CostAdder) "
+        "VALUES (10, 0, 2, 0, 1, 0), (10, 2025, 2, 0, 1, 0)");
+    auto form = ui::MakeFuelForm(*m_env, app::FormRequest{"frmEmisRate", "", {}});
+    auto* grid = form->findChild<QTableWidget*>("DataGrid1");
+    ASSERT_NE(grid, nullptr);
+    EXPECT_EQ(grid->currentRow(), 0);
+    m_prompt.ClearShown();
+    ClickButton(form.get(), "cmdDelete");
+    EXPECT_EQ(m_prompt.Messages(), std::vector<std::string>{"cannot delete the year 0 data!"});
+    m_prompt.QueueText("2030");
+    ClickButton(form.get(), "cmdAddS");
+    ASSERT_EQ(grid->rowCount(), 3);
+    EXPECT_EQ(grid->currentRow(), 2);
+    EXPECT_EQ(grid->item(2, 0)->text().toStdString(), "2030");
+    ClickButton(form.get(), "cmdDelete");
+    ASSERT_EQ(grid->rowCount(), 2);
+    EXPECT_EQ(grid->currentRow(), 1);
+    EXPECT_EQ(grid->item(1, 0)->text().toStdString(), "2025");
+    m_prompt.QueueAnswer(app::MsgResult::Yes);
+    form->reject();
+}
+
 // Entering prices month after month: the cell entered stays current and the
 // columns keep their places, so the next double-click lands on the month the
 // user sees; the price shows as typed.

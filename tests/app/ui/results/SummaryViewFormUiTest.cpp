@@ -17,6 +17,7 @@
 #include <QRadioButton>
 #include <QApplication>
 #include <QTimer>
+#include <QTest>
 #include <QTreeWidget>
 #include <gtest/gtest.h>
 
@@ -821,6 +822,21 @@ TEST_F(SummaryViewMonteCarlo, TrialAllSwitchesTheChartOffAndTheStatisticsOn) {
     form.Variables()->VariableBox(4)->click();
     EXPECT_EQ(prompt.Messages().back(), "Only one variable can be selected with Monte Carlo 'All'.");
     EXPECT_EQ(form.Options().CheckedCount(), 1);
+}
+
+// "All" with two variables checked is refused: the list goes back to the
+// first trial and takes the focus.
+TEST_F(SummaryViewMonteCarlo, TrialAllWithTwoVariablesGoesBackWithTheFocus) {
+    SummaryViewForm form(app::AggregateKindOf(1), context, prompt, charts, {});
+    form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+    form.Variables()->VariableBox(4)->click();
+    ASSERT_EQ(form.Options().CheckedCount(), 2);
+    ChooseAll(form);
+    EXPECT_EQ(prompt.Messages().back(), "Only one variable can be selected with Monte Carlo 'All'.");
+    EXPECT_EQ(form.Study()->TrialBox()->currentText(), "1");
+    EXPECT_EQ(QApplication::focusWidget(), form.Study()->TrialBox());
+    EXPECT_TRUE(form.PlotButton()->isEnabled());
 }
 
 TEST_F(SummaryViewMonteCarlo, AverageLmpOfTheChosenTrialOrNone) {

@@ -291,6 +291,48 @@ TEST_F(UnitEditorFormsUi, PumpedStorageAddsAPlantThroughThePlantList) {
     EXPECT_EQ(Count("SELECT NumUnits FROM PumpedStoragePlant WHERE PlantID = 4"), 1);
 }
 
+// The option grid's current row is the recordset's: the first row on opening
+// and after Undo, the appended row (at the end, unsorted) after Add; Delete
+// with no row clicked takes the current one.
+TEST_F(UnitEditorFormsUi, PumpedStorageOptionRowsFollowTheCurrentRow) {
+    m_context.CurrentGenerator[0] = app::AddUnit(Db(), m_prompt, {"PS 1", "7", 102, 3})->key;
+    const auto years = [](ui::PSOptionForm& form) {
+        std::vector<std::string> out;
+        for (int r = 0; r < form.Grid()->rowCount(); ++r) out.push_back(form.Grid()->item(r, 1)->text().toStdString());
+        return out;
+    };
+    {
+        ui::PSOptionForm option(*m_env, *app::FindOptionTable(1));
+        EXPECT_EQ(option.Grid()->currentRow(), -1);
+        const struct {
+            const char* year;
+            int current;
+        } adds[] = {{"2021", 0}, {"2022", 1}, {"2020", 2}};
+        for (const auto& add : adds) {
+            m_prompt.QueueText(std::string(add.year));
+            ClickButton(&option, "cmdAdd");
+            EXPECT_EQ(option.Grid()->currentRow(), add.current) << add.year;
+        }
+        EXPECT_EQ(years(option), (std::vector<std::string>{"2021", "2022", "2020"}));
+        ClickButton(&option, "cmdUpdate");
+        m_prompt.QueueText(std::string("2023"));
+        ClickButton(&option, "cmdAdd");
+        ASSERT_EQ(option.Grid()->currentRow(), 3);
+        ClickButton(&option, "cmdUndo");
+        EXPECT_EQ(option.Grid()->rowCount(), 3);
+        EXPECT_EQ(option.Grid()->currentRow(), 0);
+        option.close();
+    }
+    ui::PSOptionForm option(*m_env, *app::FindOptionTable(1));
+    EXPECT_EQ(option.Grid()->currentRow(), 0);
+    m_prompt.QueueAnswer(app::MsgResult::Yes);
+    ClickButton(&option, "cmdDelete");
+    EXPECT_EQ(years(option), (std::vector<std::string>{"2022", "2020"}));
+    m_prompt.QueueAnswer(app::MsgResult::No);
+    option.close();
+    EXPECT_EQ(Db().TransDepth(), 0);
+}
+
 // The cycle efficiency is the plant's: clicking into it warns and moves the
 // focus on to OK.
 TEST_F(UnitEditorFormsUi, PumpedStorageCycleEfficiencyWarnsAndPassesTheFocusOn) {
@@ -355,13 +397,31 @@ TEST_F(UnitEditorFormsUi, PowerDatNeedsItsFileThenMatches) {
         ASSERT_EQ(rows.size(), 1);
         EXPECT_EQ(rows[0].row(), row);
     }
+    // A double-click, Apply and Search change only their own rows: the rows
+    // selected in the other lists stay selected.
+    const auto selected = [](QTableView* view) {
+        std::vector<int> rows;
+        for (const QModelIndex& i : view->selectionModel()->selectedRows()) rows.push_back(i.row());
+        return rows;
+    };
+    form.Buses()->selectRow(0);
+    form.Units()->selectRow(0);
     m_prompt.QueueText(std::string("2"));
     form.Units()->doubleClicked(form.Units()->model()->index(0, 0));
     EXPECT_EQ(form.Units()->model()->index(0, 4).data().toString(), "Plant 1");
     EXPECT_EQ(form.Candidates()->model()->index(0, 1).data().toString(), "Plant 2");
+    EXPECT_EQ(selected(form.Units()), std::vector<int>{0});
+    EXPECT_EQ(selected(form.Candidates()), std::vector<int>{0});
+    EXPECT_EQ(selected(form.Buses()), std::vector<int>{0});
     ClickButton(&form, "cmdApply");
     EXPECT_EQ(form.Buses()->model()->index(0, 7).data().toString(), "1 out of 1");
     EXPECT_EQ(form.Mapper().Data().Scalar("SELECT COUNT(*) FROM MapResult WHERE Matched <> 0").AsInt64(), 1);
+    EXPECT_EQ(form.Units()->model()->rowCount(), 0);
+    EXPECT_EQ(selected(form.Buses()), std::vector<int>{0});
+    EXPECT_EQ(selected(form.Candidates()), std::vector<int>{0});
+    ClickButton(&form, "cmdSearch");
+    EXPECT_EQ(selected(form.Buses()), std::vector<int>{0});
+    EXPECT_TRUE(selected(form.Candidates()).empty());
 }
 
 TEST_F(UnitEditorFormsUi, UnitEditorFormsScreenshot) {
