@@ -395,6 +395,18 @@ TEST_F(ConstraintDialogsTest, BusPriceTagsByVoltageInEitherOrder) {
     EXPECT_EQ(Dump("SELECT COUNT(*) FROM Bus WHERE ClearingPriceMonitored <> 0"), std::vector<std::string>{"2"});
 }
 
+TEST_F(ConstraintDialogsTest, BusPriceTagChoicesKeepTheTablesOrder) {
+    // Areas and regions come in the tables' order (the first region is chosen);
+    // the voltages ascend as numbers.
+    m_db.Execute("INSERT INTO Region (RegionID, RegionName) VALUES (3, 'Alpha')");
+    m_db.Execute("INSERT INTO LoadArea (LoadAreaID, LoadAreaName, RegionID) VALUES (4, 'A0', 3)");
+    app::BusPriceTags d(m_db);
+    EXPECT_EQ(d.areas, (std::vector<std::string>{"N1", "N2", "S1", "A0"}));
+    EXPECT_EQ(d.regions, (std::vector<std::string>{"North", "South", "Alpha"}));
+    EXPECT_EQ(d.region, "North");
+    EXPECT_EQ(d.kvs, (std::vector<std::string>{"115", "230", "345"}));
+}
+
 TEST_F(ConstraintDialogsTest, SubstituteBusesNormalizeAndRewrite) {
     m_db.Execute("INSERT INTO Contingency (ID, Name) VALUES (1, 'C1')");
     m_db.Execute("INSERT INTO ContingencyBusList (ContingencyID, BusID, Weight) VALUES (1, 999, 1), (1, 104, 3)");

@@ -169,12 +169,13 @@ BusPriceTags::BusPriceTags(tq::db::Connection& db, const std::function<void(int)
         if (progress) progress(n);
     };
     {
-        tq::db::Statement st = m_db.Prepare("SELECT DISTINCT LoadAreaName FROM LoadArea ORDER BY LoadAreaName");
+        // Every row, in the table's order.
+        tq::db::Statement st = m_db.Prepare("SELECT LoadAreaName FROM LoadArea ORDER BY rowid");
         while (st.Step()) areas.push_back(st.GetText(0));
     }
     step(1);
     {
-        tq::db::Statement st = m_db.Prepare("SELECT DISTINCT RegionName FROM Region ORDER BY RegionName");
+        tq::db::Statement st = m_db.Prepare("SELECT RegionName FROM Region ORDER BY rowid");
         while (st.Step()) regions.push_back(st.GetText(0));
     }
     step(2);
