@@ -180,6 +180,38 @@ TEST_F(ConstraintDialogsTest, LineMonitoringMovesOneBranchPerPress) {
     EXPECT_EQ(Dump("SELECT COUNT(*) FROM Branch WHERE LineFlowMonitored <> 0"), std::vector<std::string>{"2"});
 }
 
+// The moves follow the order the lists show (a header click may have
+// reversed it), not the order the rows were read in.
+TEST_F(ConstraintDialogsTest, LineMonitoringMovesInTheShownOrder) {
+    m_db.Execute("UPDATE Branch SET LineFlowMonitored = 0");
+    app::ScriptedPrompt prompt;
+    app::LineMonitoring d(m_db);
+    d.ShowList(prompt);
+    ASSERT_EQ(d.candidates.size(), 6u);
+    const std::vector<int> reversed{5, 4, 3, 2, 1, 0};
+    d.candidates[1].selected = true;  // branch 2
+    d.candidates[2].selected = true;  // branch 3: shown above branch 2
+    d.MoveFirstRight(reversed);
+    ASSERT_EQ(d.selection.size(), 1u);
+    EXPECT_EQ(d.selection[0].id, 3);
+    d.MoveFirstRight({4, 3, 2, 1, 0});  // five rows left, still reversed
+    ASSERT_EQ(d.selection.size(), 2u);
+    EXPECT_EQ(d.selection[1].id, 2);
+    d.selection[0].selected = true;
+    d.selection[1].selected = true;
+    d.RemoveFirst({1, 0});  // branch 2 is shown first
+    ASSERT_EQ(d.selection.size(), 1u);
+    EXPECT_EQ(d.selection[0].id, 3);
+    // ">>" adds from the last row shown to the first.
+    d.MoveAllRight({0, 1, 2, 3});
+    std::vector<long long> ids;
+    for (const auto& r : d.selection) ids.push_back(r.id);
+    EXPECT_EQ(ids, (std::vector<long long>{3, 6, 5, 4, 1}));
+    EXPECT_TRUE(d.candidates.empty());
+    prompt.QueueAnswer(MsgResult::Yes);
+    EXPECT_TRUE(d.Cancel(prompt));
+}
+
 // The line monitoring choices come as the tables hold them: areas and
 // regions in table order, the voltages ascending (the lowest chosen).
 TEST_F(ConstraintDialogsTest, LineMonitoringChoicesInTableOrder) {
@@ -393,6 +425,18 @@ TEST_F(ConstraintDialogsTest, BusPriceTagsByVoltageInEitherOrder) {
     }  // the frame rolls back
     EXPECT_EQ(m_db.TransDepth(), 0);
     EXPECT_EQ(Dump("SELECT COUNT(*) FROM Bus WHERE ClearingPriceMonitored <> 0"), std::vector<std::string>{"2"});
+}
+
+TEST_F(ConstraintDialogsTest, BusPriceTagChoicesKeepTheTablesOrder) {
+    // Areas and regions come in the tables' order (the first region is chosen);
+    // the voltages ascend as numbers.
+    m_db.Execute("INSERT INTO Region (RegionID, RegionName) VALUES (3, 'Alpha')");
+    m_db.Execute("INSERT INTO LoadArea (LoadAreaID, LoadAreaName, RegionID) VALUES (4, 'A0', 3)");
+    app::BusPriceTags d(m_db);
+    EXPECT_EQ(d.areas, (std::vector<std::string>{"N1", "N2", "S1", "A0"}));
+    EXPECT_EQ(d.regions, (std::vector<std::string>{"North", "South", "Alpha"}));
+    EXPECT_EQ(d.region, "North");
+    EXPECT_EQ(d.kvs, (std::vector<std::string>{"115", "230", "345"}));
 }
 
 TEST_F(ConstraintDialogsTest, SubstituteBusesNormalizeAndRewrite) {

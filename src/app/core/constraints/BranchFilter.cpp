@@ -120,4 +120,15 @@ std::optional<std::vector<BranchListRow>> ListBranches(tq::db::Connection& db, c
     return rows;
 }
 
+std::vector<std::size_t> ShownRowOrder(const std::vector<int>& listOrder, std::size_t count) {
+    std::vector<std::size_t> visit;
+    if (listOrder.size() == count) {
+        for (int i : listOrder)
+            if (i >= 0 && static_cast<std::size_t>(i) < count) visit.push_back(static_cast<std::size_t>(i));
+    } else {
+        for (std::size_t i = 0; i < count; ++i) visit.push_back(i);
+    }
+    return visit;
+}
+
 }  // namespace tq::app

@@ -3,6 +3,7 @@
 // direction only. Names and voltages are bound values.
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <vector>
@@ -41,6 +42,11 @@ struct BranchFilter {
     int method = 0;
     std::string area, region, kv, fromArea, toArea, fromRegion, toRegion;
 };
+
+// The row indexes 0..count-1 in the order a list shows them (listOrder, the
+// rows' indexes top to bottom); the rows' own order when listOrder does not
+// name every row.
+std::vector<std::size_t> ShownRowOrder(const std::vector<int>& listOrder, std::size_t count);
 
 // A branch as the two-list dialogs show it.
 struct BranchListRow {

@@ -1,5 +1,6 @@
 #include "app/core/constraints/ContingencyEditor.h"
 
+#include "app/core/constraints/BranchFilter.h"
 #include "app/core/constraints/ConstraintScope.h"
 #include "app/core/network/CheckIslanding.h"
 #include "app/core/shell/PublicText.h"
@@ -303,13 +304,7 @@ void ContingencyEditor::AddOutBranches(Prompt& prompt, const std::vector<int>& l
         return;
     }
     // The selected candidates are taken in the order the list shows them.
-    std::vector<std::size_t> visit;
-    if (listOrder.size() == candidates.size()) {
-        for (int i : listOrder)
-            if (i >= 0 && static_cast<std::size_t>(i) < candidates.size()) visit.push_back(static_cast<std::size_t>(i));
-    } else {
-        for (std::size_t i = 0; i < candidates.size(); ++i) visit.push_back(i);
-    }
+    const std::vector<std::size_t> visit = ShownRowOrder(listOrder, candidates.size());
     std::vector<bool> moved(candidates.size(), false);
     try {
         for (std::size_t i : visit) {

@@ -98,30 +98,34 @@ bool InList(const std::vector<BranchListRow>& rows, long long id) {
 }
 }  // namespace
 
-void LineMonitoring::MoveFirstRight() {
-    for (auto it = candidates.begin(); it != candidates.end(); ++it)
-        if (it->selected && !InList(selection, it->id)) {
-            BranchListRow r = *it;
+void LineMonitoring::MoveFirstRight(const std::vector<int>& listOrder) {
+    for (std::size_t i : ShownRowOrder(listOrder, candidates.size()))
+        if (candidates[i].selected && !InList(selection, candidates[i].id)) {
+            BranchListRow r = candidates[i];
             r.selected = false;
             selection.push_back(std::move(r));
-            candidates.erase(it);
+            candidates.erase(candidates.begin() + static_cast<std::ptrdiff_t>(i));
             return;
         }
 }
 
-void LineMonitoring::MoveAllRight() {
-    for (auto it = candidates.rbegin(); it != candidates.rend(); ++it)
-        if (!InList(selection, it->id)) {
-            BranchListRow r = *it;
+void LineMonitoring::MoveAllRight(const std::vector<int>& listOrder) {
+    const std::vector<std::size_t> shown = ShownRowOrder(listOrder, candidates.size());
+    for (auto it = shown.rbegin(); it != shown.rend(); ++it)
+        if (!InList(selection, candidates[*it].id)) {
+            BranchListRow r = candidates[*it];
             r.selected = false;
             selection.push_back(std::move(r));
         }
     candidates.clear();
 }
 
-void LineMonitoring::RemoveFirst() {
-    const auto it = std::find_if(selection.begin(), selection.end(), [](const BranchListRow& r) { return r.selected; });
-    if (it != selection.end()) selection.erase(it);
+void LineMonitoring::RemoveFirst(const std::vector<int>& listOrder) {
+    for (std::size_t i : ShownRowOrder(listOrder, selection.size()))
+        if (selection[i].selected) {
+            selection.erase(selection.begin() + static_cast<std::ptrdiff_t>(i));
+            return;
+        }
 }
 
 void LineMonitoring::RemoveAll() { selection.clear(); }
@@ -169,12 +173,13 @@ BusPriceTags::BusPriceTags(tq::db::Connection& db, const std::function<void(int)
         if (progress) progress(n);
     };
     {
-        tq::db::Statement st = m_db.Prepare("SELECT DISTINCT LoadAreaName FROM LoadArea ORDER BY LoadAreaName");
+        // Every row, in the table's order.
+        tq::db::Statement st = m_db.Prepare("SELECT LoadAreaName FROM LoadArea ORDER BY rowid");
         while (st.Step()) areas.push_back(st.GetText(0));
     }
     step(1);
     {
-        tq::db::Statement st = m_db.Prepare("SELECT DISTINCT RegionName FROM Region ORDER BY RegionName");
+        tq::db::Statement st = m_db.Prepare("SELECT RegionName FROM Region ORDER BY rowid");
         while (st.Step()) regions.push_back(st.GetText(0));
     }
     step(2);

@@ -53,11 +53,14 @@ public:
     std::vector<BranchListRow> selection;
 
     void ShowList(Prompt& prompt);
+    // listOrder: the list's row indexes in the order it shows them (empty:
+    // the rows' own order).
     // ">": the first selected candidate not yet monitored; one per press.
-    void MoveFirstRight();
-    void MoveAllRight();
+    void MoveFirstRight(const std::vector<int>& listOrder = {});
+    // ">>": from the last candidate shown to the first.
+    void MoveAllRight(const std::vector<int>& listOrder = {});
     // "<": drops the first selected monitored branch (it does not return).
-    void RemoveFirst();
+    void RemoveFirst(const std::vector<int>& listOrder = {});
     void RemoveAll();
     // Writes only the flags that differ from the list: a branch kept in it
     // keeps its stored flag.

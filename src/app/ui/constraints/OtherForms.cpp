@@ -508,19 +508,24 @@ LineMonitoringForm::LineMonitoringForm(QWidget* parent, tq::db::Connection& db, 
     lists->addWidget(m_left, 1, 0);
     lists->addWidget(m_right, 1, 2);
     auto* moves = new QVBoxLayout;
-    const auto move = [this](void (app::LineMonitoring::*f)()) {
-        return [this, f] {
+    // The moves take the rows in the order the lists show them.
+    const auto move = [this](void (app::LineMonitoring::*f)(const std::vector<int>&), QTreeWidget* list) {
+        return [this, f, list] {
             Pull();
-            (m_core.*f)();
+            (m_core.*f)(ShownOrder(list));
             Show();
         };
     };
-    connect(m_left, &QTreeWidget::itemDoubleClicked, this, move(&app::LineMonitoring::MoveFirstRight));
-    connect(m_right, &QTreeWidget::itemDoubleClicked, this, move(&app::LineMonitoring::RemoveFirst));
-    AddButton(moves, this, "btnAdd", ">", move(&app::LineMonitoring::MoveFirstRight));
-    AddButton(moves, this, "btnAddall", ">>", move(&app::LineMonitoring::MoveAllRight));
-    AddButton(moves, this, "btnDelete", "<", move(&app::LineMonitoring::RemoveFirst));
-    AddButton(moves, this, "btnDeleteAll", "<<", move(&app::LineMonitoring::RemoveAll));
+    connect(m_left, &QTreeWidget::itemDoubleClicked, this, move(&app::LineMonitoring::MoveFirstRight, m_left));
+    connect(m_right, &QTreeWidget::itemDoubleClicked, this, move(&app::LineMonitoring::RemoveFirst, m_right));
+    AddButton(moves, this, "btnAdd", ">", move(&app::LineMonitoring::MoveFirstRight, m_left));
+    AddButton(moves, this, "btnAddall", ">>", move(&app::LineMonitoring::MoveAllRight, m_left));
+    AddButton(moves, this, "btnDelete", "<", move(&app::LineMonitoring::RemoveFirst, m_right));
+    AddButton(moves, this, "btnDeleteAll", "<<", [this] {
+        Pull();
+        m_core.RemoveAll();
+        Show();
+    });
     moves->addStretch();
     lists->addLayout(moves, 1, 1);
     layout->addLayout(lists, 1);
