@@ -74,17 +74,28 @@ double FieldValue(const ExportFields& fields, int position) { return LeadingNumb
 
 std::string TextOrEmpty(const db::Statement& st, int column) { return st.IsNull(column) ? std::string() : st.GetText(column); }
 
+ExportField SingleField(const db::Statement& st, int column) {
+    if (st.IsNull(column)) return {std::string(), true};
+    return {Plain(static_cast<float>(st.GetDouble(column))), false};
+}
+ExportField WholeField(const db::Statement& st, int column) {
+    if (st.IsNull(column)) return {std::string(), true};
+    return {std::to_string(st.GetInt64(column)), false};
+}
+ExportField TextField(const db::Statement& st, int column) {
+    if (st.IsNull(column)) return {std::string(), true};
+    return {st.GetText(column), false};
+}
+
 void SetSingleColumn(ExportFields& f, int position, const db::Statement& st, int column) {
-    if (st.IsNull(column)) f.SetNull(position);
-    else f.SetSingle(position, static_cast<float>(st.GetDouble(column)));
+    f[position] = SingleField(st, column);
 }
 void SetDoubleColumn(ExportFields& f, int position, const db::Statement& st, int column) {
     if (st.IsNull(column)) f.SetNull(position);
     else f.SetDouble(position, st.GetDouble(column));
 }
 void SetWholeColumn(ExportFields& f, int position, const db::Statement& st, int column) {
-    if (st.IsNull(column)) f.SetNull(position);
-    else f.SetText(position, std::to_string(st.GetInt64(column)));
+    f[position] = WholeField(st, column);
 }
 
 namespace {
@@ -92,7 +103,6 @@ namespace {
 using State = ExportPSLF::State;
 
 std::int32_t Int32(const db::Statement& st, int column) { return static_cast<std::int32_t>(st.GetInt64(column)); }
-float Single(const db::Statement& st, int column) { return static_cast<float>(st.GetDouble(column)); }
 
 
 // ---- hour results ----

@@ -95,6 +95,10 @@ std::string TextOrEmpty(const db::Statement& st, int column);
 void SetSingleColumn(ExportFields& f, int position, const db::Statement& st, int column);
 void SetDoubleColumn(ExportFields& f, int position, const db::Statement& st, int column);
 void SetWholeColumn(ExportFields& f, int position, const db::Statement& st, int column);
+// The same values as one field, kept for a record written later.
+ExportField SingleField(const db::Statement& st, int column);
+ExportField WholeField(const db::Statement& st, int column);
+ExportField TextField(const db::Statement& st, int column);
 
 // Section writers (ExportPSLFSections.cpp).
 void WriteBranchSection(ExportPSLF::State& s);
