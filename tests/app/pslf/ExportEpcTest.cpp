@@ -713,6 +713,24 @@ TEST(ExportEpc, DCConvertersFollowTheHourFlows) {
     }
 }
 
+// The area totals are single-precision sums: from 2^23 MW on, half a MW
+// adds nothing (a double sum would write 8388609).
+TEST(ExportEpc, AreaTotalsAddInSinglePrecision) {
+    Fixture f;
+    f.Bus(1, 2);
+    f.Gen(1, "G1", 1, "1", 20000000);
+    f.Gen(2, "G2", 1, "2", 10);
+    f.Gen(3, "G3", 1, "3", 10);
+    f.Store(Section("bus data", {BusRec(1, 2)}) + Section("generator data", {GenRec(1, "1", 0, 600, 0, 0)}) +
+            Section("area data", {Rec(7, {{1, "1"}, {2, Q("OLD")}, {5, "2"}})}));
+    Hour h;
+    h.units = {{1, "1", 8388608.0f, 1}, {1, "2", 0.5f, 1}, {1, "3", 0.5f, 1}};
+    h.areaLoads = {0};
+    const auto areas = SectionLines(f.Export(h), "area");
+    ASSERT_EQ(areas.size(), 1u);
+    EXPECT_EQ(Token(areas[0], 6), "8388608.00");
+}
+
 TEST(ExportEpc, AreaNetExportAndHourErrors) {
     Fixture f({1, 3});
     f.Bus(1, 2);

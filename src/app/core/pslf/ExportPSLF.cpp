@@ -45,14 +45,14 @@ void ExportPSLF::State::Section(const std::string& prefix, const std::function<v
     }
 }
 
-void ExportPSLF::State::AddGeneration(std::int32_t bus, double mw) {
+void ExportPSLF::State::AddGeneration(std::int32_t bus, float mw) {
     const auto b = busArea.find(bus);
     if (b == busArea.end()) return;
     const auto a = areaTotals.find(b->second);
     if (a != areaTotals.end()) a->second.generation += mw;
 }
 
-void ExportPSLF::State::AddLoad(std::int32_t bus, double mw) {
+void ExportPSLF::State::AddLoad(std::int32_t bus, float mw) {
     const auto b = busArea.find(bus);
     if (b == busArea.end()) return;
     const auto a = areaTotals.find(b->second);
@@ -343,9 +343,9 @@ void WriteBusSection(State& s) {
 
 // ---- area, DC converter and copied sections ----
 
-double NetExport(const State& s, std::int32_t area) {
+float NetExport(const State& s, std::int32_t area) {
     const auto it = s.areaTotals.find(area);
-    return it == s.areaTotals.end() ? 0.0 : it->second.generation - it->second.load;
+    return it == s.areaTotals.end() ? 0.0f : it->second.generation - it->second.load;
 }
 
 void WriteAreaSection(State& s) {
@@ -369,7 +369,7 @@ void WriteAreaSection(State& s) {
     while (st.Step()) {
         if (++i % 100 == 0) s.Progress(i, "area");
         const std::int32_t area = Int32(st, 0);
-        const float net = static_cast<float>(NetExport(s, area));
+        const float net = NetExport(s, area);
         ExportFields& f = s.fields;
         f.Clear();
         const auto rec = byArea.find(static_cast<double>(area));
