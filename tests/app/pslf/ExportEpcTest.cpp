@@ -300,6 +300,79 @@ TEST(ExportEpc, ANullLineValueEndsTheBranchSection) {
     }
 }
 
+// A null case value meant for a typed field of the generator or load section takes that section's error path; the export goes on.
+TEST(ExportEpc, ANullCaseValueTakesItsSectionsErrorPath) {
+    struct Case {
+        const char* update;
+        const char* section;
+        std::size_t lines;             // records of the section still written
+        const char* header;            // "" when the section has no header
+        std::vector<std::string> said;  // the first messages, in order
+    } cases[] = {
+        {"UPDATE PSSELoad SET PSSELoadZoneID = NULL WHERE LoadID = '1'", "load", 0, "load data  [2]",
+         {"Export Load Error: \nInvalid use of Null"}},
+        {"UPDATE PSSELoad SET Owner = NULL WHERE LoadID = '2'", "load", 1, "load data  [2]",
+         {"Export Load Error: \nInvalid use of Null"}},
+        {"UPDATE PSSELoad SET QL = NULL WHERE LoadID = '2'", "load", 2, "load data  [2]",
+         {"PopulateLoadArray: -2147467259 Invalid use of Null"}},
+        // The capacity leaves a gap in the row for the work table: the row is
+        // refused and the generator skipped.
+        {"UPDATE Generator SET PSSEMaxCap = NULL WHERE GeneratorKey = 1", "generator", 1, "generator data  [1]",
+         {"Export Generator Error: \nSyntax error in INSERT INTO statement.3134",
+          "Export Generator Error: Please check the name for generator 'A-UNIT for potential single quotation. It's "
+          "not allowed for SQL"}},
+    };
+    for (const Case& k : cases) {
+        Fixture f;
+        for (int b : {1, 3, 4}) f.Bus(b, 1);
+        f.Branch(1, 3, 4, true, 1.0);
+        f.Gen(1, "A-UNIT", 1, "1", 100);
+        f.Gen(2, "B-UNIT", 1, "2", 50);
+        f.Load(1, "1", 10);
+        f.Load(1, "2", 20);
+        f.Store(Section("bus data", {BusRec(1, 1)}) + Section("transformer data", {XfmrRec(3, 4, 0, 0)}) +
+                Section("generator data", {GenRec(1, "1", 10, 100, 30, -30)}) +
+                Section("load data", {LoadRec(1, "1")}));
+        Hour h;
+        h.units = {{1, "1", 60, 1}, {1, "2", 20, 1}};
+        h.areaLoads = {30};
+        f.c.Db().Execute(k.update);
+        const auto lines = f.Export(h);
+        // The records that follow the header (up to the next header).
+        std::string header;
+        std::size_t written = 0;
+        for (const std::string& r : SectionLines(lines, k.section, &header)) {
+            if (r.find(" data  [") != std::string::npos || r == "end") break;
+            ++written;
+        }
+        EXPECT_EQ(written, k.lines) << k.update;
+        EXPECT_EQ(header, k.header) << k.update;
+        const auto& said = f.c.host.messages;
+        const auto first = std::find(said.begin(), said.end(), k.said.front());
+        ASSERT_NE(first, said.end()) << k.update;
+        for (std::size_t i = 1; i < k.said.size(); ++i) {
+            ASSERT_LT(static_cast<std::size_t>(first - said.begin()) + i, said.size()) << k.update;
+            EXPECT_EQ(*(first + static_cast<std::ptrdiff_t>(i)), k.said[i]) << k.update;
+        }
+    }
+}
+
+// Line impedances, ratings and length are single-precision case values:
+// written as their 7-digit value (1234.5649 is 1234.565, written 1234.57).
+TEST(ExportEpc, LineValuesAreWrittenInSinglePrecision) {
+    Fixture f;
+    for (int b : {1, 2}) f.Bus(b, 1);
+    f.Branch(1, 1, 2, true);
+    f.c.Db().Execute("UPDATE Branch SET RateA = 1234.5649 WHERE BranchID = 1");
+    f.Store(Section("bus data", {BusRec(1, 1), BusRec(2, 1)}) +
+            Section("branch data", {LineRec(1, 2, 1, 1, 0.01, 0.1, 0.3)}));
+    Hour h;
+    h.areaLoads = {0};
+    const auto lines = SectionLines(f.Export(h), "branch");
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(Token(lines[0], 15), "1234.57");
+}
+
 TEST(ExportEpc, SectionsWithoutAStoredRecordReportAndTheExportGoesOn) {
     // The reference case holds buses only: each section with case rows fails
     // with its own box (only the generator's ends with the error's number)
@@ -638,6 +711,24 @@ TEST(ExportEpc, DCConvertersFollowTheHourFlows) {
         EXPECT_EQ(Token(rows[0], 22), "2200");  // 1100 x 1000 / 500 kV
         EXPECT_EQ(Token(rows[1], 26), "0");
     }
+}
+
+// The area totals are single-precision sums: from 2^23 MW on, half a MW
+// adds nothing (a double sum would write 8388609).
+TEST(ExportEpc, AreaTotalsAddInSinglePrecision) {
+    Fixture f;
+    f.Bus(1, 2);
+    f.Gen(1, "G1", 1, "1", 20000000);
+    f.Gen(2, "G2", 1, "2", 10);
+    f.Gen(3, "G3", 1, "3", 10);
+    f.Store(Section("bus data", {BusRec(1, 2)}) + Section("generator data", {GenRec(1, "1", 0, 600, 0, 0)}) +
+            Section("area data", {Rec(7, {{1, "1"}, {2, Q("OLD")}, {5, "2"}})}));
+    Hour h;
+    h.units = {{1, "1", 8388608.0f, 1}, {1, "2", 0.5f, 1}, {1, "3", 0.5f, 1}};
+    h.areaLoads = {0};
+    const auto areas = SectionLines(f.Export(h), "area");
+    ASSERT_EQ(areas.size(), 1u);
+    EXPECT_EQ(Token(areas[0], 6), "8388608.00");
 }
 
 TEST(ExportEpc, AreaNetExportAndHourErrors) {

@@ -229,6 +229,54 @@ TEST(EpcUpdate, AKeyThatIsNotANumberStopsItsStepAndChangesNothing) {
     EXPECT_EQ(c.Rows("SELECT BusID, Name FROM Bus"), "1|A\n");
 }
 
+// The bus owner and the unit capacities are stored as their fields stand:
+// a field that is not a number fails its step ("Type mismatch") and changes
+// nothing; a number is rounded as its column holds it.
+TEST(EpcUpdate, OwnerAndCapacitiesMustBeNumbers) {
+    struct Case {
+        const char* owner;
+        const char* pmax;
+        const char* pmin;
+        const char* stored;  // Owner|PSSEMaxCap|PSSEMinCap afterwards
+        const char* failure;  // start of the one message, "" when none
+    } cases[] = {
+        {"2.5", "12.3456789", "-1.5", "2|12.34567928314209|-1.5\n", ""},
+        {"3x", "50", "0", "9|7|1\n", "Error occured. Err=Type mismatch: '3x'"},
+        // A failed step takes back the steps before it.
+        {"4", "50abc", "0", "9|7|1\n", "Error occured. Err=Type mismatch: '50abc'"},
+        {"4", "50", "1e", "9|7|1\n", "Error occured. Err=Type mismatch: '1e'"},
+    };
+    for (const Case& k : cases) {
+        ExchangeCase c;
+        c.Db().Execute("INSERT INTO Bus (BusID, Name, BaseKV, Type, Owner) VALUES (1, 'A', 138, 1, 9)");
+        c.Db().Execute("INSERT INTO Generator (GeneratorKey, BusID, GeneratorID, GeneratorName, GeneratorType, "
+                       "PSSEMaxCap, PSSEMinCap) VALUES (1, 1, '1', 'U', 1, 7, 1)");
+        const std::string path = c.Write(
+            "o.epc",
+            Epc(Section("bus data", {Rec(17, {{1, "1"}, {2, "\"A\""}, {3, "138"}, {4, ":"}, {5, "1"}, {17, k.owner}})}) +
+                Section("generator data",
+                        {Rec(62, {{1, "1"}, {2, "\"G\""}, {4, "1"}, {6, ":"}, {7, "1"}, {15, "5"}, {16, k.pmax},
+                                  {17, k.pmin}}),
+                         // A condenser's capacities are never stored: no number needed.
+                         Rec(62, {{1, "1"}, {2, "\"G\""}, {4, "9"}, {6, ":"}, {7, "1"}, {15, "0"}, {16, "0"},
+                                  {17, "x"}, {19, "50"}, {20, "-50"}})})));
+        RawUpdateRequest r = All(path);
+        r.loads = r.branches = false;
+        r.remove = false;
+        UpdateTQWithPSLF update(c.context);
+        std::vector<std::string> log;
+        bool notAdded = false;
+        EXPECT_EQ(update.UpdateFromEPC(r, log, notAdded), std::string(k.failure).empty()) << k.owner << k.pmax;
+        EXPECT_EQ(c.Rows("SELECT Owner, PSSEMaxCap, PSSEMinCap FROM Bus, Generator"), k.stored) << k.owner << k.pmax;
+        if (std::string(k.failure).empty()) {
+            EXPECT_TRUE(c.host.messages.empty()) << c.host.messages.front();
+        } else {
+            ASSERT_EQ(c.host.messages.size(), 1u) << k.owner << k.pmax;
+            EXPECT_EQ(c.host.messages[0].rfind(k.failure, 0), 0u) << c.host.messages[0];
+        }
+    }
+}
+
 TEST(EpcUpdate, ComponentsFollowTheFile) {
     ExchangeCase c;
     auto& db = c.Db();

@@ -45,14 +45,14 @@ void ExportPSLF::State::Section(const std::string& prefix, const std::function<v
     }
 }
 
-void ExportPSLF::State::AddGeneration(std::int32_t bus, double mw) {
+void ExportPSLF::State::AddGeneration(std::int32_t bus, float mw) {
     const auto b = busArea.find(bus);
     if (b == busArea.end()) return;
     const auto a = areaTotals.find(b->second);
     if (a != areaTotals.end()) a->second.generation += mw;
 }
 
-void ExportPSLF::State::AddLoad(std::int32_t bus, double mw) {
+void ExportPSLF::State::AddLoad(std::int32_t bus, float mw) {
     const auto b = busArea.find(bus);
     if (b == busArea.end()) return;
     const auto a = areaTotals.find(b->second);
@@ -74,17 +74,28 @@ double FieldValue(const ExportFields& fields, int position) { return LeadingNumb
 
 std::string TextOrEmpty(const db::Statement& st, int column) { return st.IsNull(column) ? std::string() : st.GetText(column); }
 
+ExportField SingleField(const db::Statement& st, int column) {
+    if (st.IsNull(column)) return {std::string(), true};
+    return {Plain(static_cast<float>(st.GetDouble(column))), false};
+}
+ExportField WholeField(const db::Statement& st, int column) {
+    if (st.IsNull(column)) return {std::string(), true};
+    return {std::to_string(st.GetInt64(column)), false};
+}
+ExportField TextField(const db::Statement& st, int column) {
+    if (st.IsNull(column)) return {std::string(), true};
+    return {st.GetText(column), false};
+}
+
 void SetSingleColumn(ExportFields& f, int position, const db::Statement& st, int column) {
-    if (st.IsNull(column)) f.SetNull(position);
-    else f.SetSingle(position, static_cast<float>(st.GetDouble(column)));
+    f[position] = SingleField(st, column);
 }
 void SetDoubleColumn(ExportFields& f, int position, const db::Statement& st, int column) {
     if (st.IsNull(column)) f.SetNull(position);
     else f.SetDouble(position, st.GetDouble(column));
 }
 void SetWholeColumn(ExportFields& f, int position, const db::Statement& st, int column) {
-    if (st.IsNull(column)) f.SetNull(position);
-    else f.SetText(position, std::to_string(st.GetInt64(column)));
+    f[position] = WholeField(st, column);
 }
 
 namespace {
@@ -92,7 +103,6 @@ namespace {
 using State = ExportPSLF::State;
 
 std::int32_t Int32(const db::Statement& st, int column) { return static_cast<std::int32_t>(st.GetInt64(column)); }
-float Single(const db::Statement& st, int column) { return static_cast<float>(st.GetDouble(column)); }
 
 
 // ---- hour results ----
@@ -333,9 +343,9 @@ void WriteBusSection(State& s) {
 
 // ---- area, DC converter and copied sections ----
 
-double NetExport(const State& s, std::int32_t area) {
+float NetExport(const State& s, std::int32_t area) {
     const auto it = s.areaTotals.find(area);
-    return it == s.areaTotals.end() ? 0.0 : it->second.generation - it->second.load;
+    return it == s.areaTotals.end() ? 0.0f : it->second.generation - it->second.load;
 }
 
 void WriteAreaSection(State& s) {
@@ -359,7 +369,7 @@ void WriteAreaSection(State& s) {
     while (st.Step()) {
         if (++i % 100 == 0) s.Progress(i, "area");
         const std::int32_t area = Int32(st, 0);
-        const float net = static_cast<float>(NetExport(s, area));
+        const float net = NetExport(s, area);
         ExportFields& f = s.fields;
         f.Clear();
         const auto rec = byArea.find(static_cast<double>(area));

@@ -142,15 +142,15 @@ void WriteBranchSection(State& s) {
             f.SetText(9, "        ");
             f.SetText(10, ":");
             f.SetText(11, status);
-            SetDoubleColumn(f, 12, st, 4);
-            SetDoubleColumn(f, 13, st, 5);
-            SetDoubleColumn(f, 14, st, 6);
-            SetDoubleColumn(f, 15, st, 7);
-            SetDoubleColumn(f, 16, st, 8);
-            SetDoubleColumn(f, 17, st, 9);
-            SetDoubleColumn(f, 18, st, 9);
+            SetSingleColumn(f, 12, st, 4);
+            SetSingleColumn(f, 13, st, 5);
+            SetSingleColumn(f, 14, st, 6);
+            SetSingleColumn(f, 15, st, 7);
+            SetSingleColumn(f, 16, st, 8);
+            SetSingleColumn(f, 17, st, 9);
+            SetSingleColumn(f, 18, st, 9);
             f.SetText(19, "0.000");
-            SetDoubleColumn(f, 20, st, 10);
+            SetSingleColumn(f, 20, st, 10);
             lines.push_back(FormatEpcRecord(f, "branch", s.counts));
             continue;
         }
@@ -169,12 +169,12 @@ void WriteBranchSection(State& s) {
             SplitRecord(stored[found->second].record, f, s.counts.branch);
             SetEnds(f, *fromBus, *toBus);
             f.SetText(11, status);
-            SetDoubleColumn(f, 12, st, 4);
-            SetDoubleColumn(f, 13, st, 5);
-            SetDoubleColumn(f, 15, st, 7);
-            SetDoubleColumn(f, 16, st, 8);
-            SetDoubleColumn(f, 17, st, 9);
-            SetDoubleColumn(f, 20, st, 10);
+            SetSingleColumn(f, 12, st, 4);
+            SetSingleColumn(f, 13, st, 5);
+            SetSingleColumn(f, 15, st, 7);
+            SetSingleColumn(f, 16, st, 8);
+            SetSingleColumn(f, 17, st, 9);
+            SetSingleColumn(f, 20, st, 10);
             lines.push_back(FormatEpcRecord(f, "branch", s.counts));
         }
         templ = f;
@@ -291,6 +291,7 @@ void WriteGeneratorSection(State& s) {
         std::string name, longID, busName, genID;
         std::int32_t bus = 0;
         float busKV = 0, maxCap = 0, minCap = 0;
+        bool nullNumber = false;  // a null base kV or capacity
     };
     std::vector<Unit> units;
     std::map<std::string, std::pair<std::int32_t, std::string>> ownOf;  // name -> first (bus, id)
@@ -301,7 +302,7 @@ void WriteGeneratorSection(State& s) {
             "WHERE Generator.ServiceStatus <> 0 ORDER BY Bus.BusID, Generator.GeneratorID");
         while (st.Step())
             units.push_back({TextOrEmpty(st, 0), TextOrEmpty(st, 1), TextOrEmpty(st, 3), TextOrEmpty(st, 5), Int32(st, 2),
-                             Single(st, 4), Single(st, 6), Single(st, 7)});
+                             Single(st, 4), Single(st, 6), Single(st, 7), st.IsNull(4) || st.IsNull(6) || st.IsNull(7)});
         db::Statement own = s.db.Prepare("SELECT GeneratorName, BusID, GeneratorID FROM Generator ORDER BY rowid");
         while (own.Step()) ownOf.emplace(TextOrEmpty(own, 0), std::make_pair(Int32(own, 1), Trim(TextOrEmpty(own, 2))));
     }
@@ -341,7 +342,7 @@ void WriteGeneratorSection(State& s) {
     {
         db::Statement st = s.db.Prepare("SELECT BusID, Name, BaseKV, PSSEZoneID FROM Bus ORDER BY BusID");
         while (st.Step()) {
-            busText.emplace(Int32(st, 0), BusText{TextOrEmpty(st, 1), Single(st, 2)});
+            busText.emplace(Int32(st, 0), BusText{TextOrEmpty(st, 1), Single(st, 2), st.IsNull(2)});
             busZone.emplace(Int32(st, 0), st.GetInt64(3));
         }
     }
@@ -353,18 +354,28 @@ void WriteGeneratorSection(State& s) {
         db::Statement insert = s.db.Prepare(
             "INSERT INTO GeneratorEPCExport (GeneratorName, GeneratorID, BusID, BusName, BusKV, GenID, LongID, "
             "PSSEMaxCap, PSSEMinCap, Coeff) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+        // A null number leaves a gap in the row's values: the row is refused as
+        // a statement the database cannot read, told with the generator's name,
+        // and the generator is skipped (its rows added before stay).
+        struct RefusedRow {};
         auto add = [&](const Unit& u, const std::string& id, std::int32_t bus, const std::string& busName, float kv,
-                       double coeff) {
+                       bool nullKV, double coeff) {
+            if (u.nullNumber || nullKV) {
+                s.ctx.host.ShowMessage("Export Generator Error: \nSyntax error in INSERT INTO statement.3134");
+                s.ctx.host.ShowMessage("Export Generator Error: Please check the name for generator '" + u.name +
+                                       " for potential single quotation. It's not allowed for SQL");
+                throw RefusedRow{};
+            }
             insert.Reset();
             insert.BindAll({u.name, id, static_cast<long long>(bus), noApostrophes(busName), static_cast<double>(kv),
                             u.genID, u.longID, static_cast<double>(u.maxCap), static_cast<double>(u.minCap),
                             static_cast<double>(static_cast<float>(coeff))});
             insert.Execute();
         };
-        for (const Unit& u : units) {
+        for (const Unit& u : units) try {
             const auto sh = shares.find(u.name);
             if (sh == shares.end()) {
-                add(u, u.genID, u.bus, u.busName, u.busKV, 1.0);
+                add(u, u.genID, u.bus, u.busName, u.busKV, false, 1.0);
                 continue;
             }
             const double sum = sums[u.name];
@@ -374,8 +385,10 @@ void WriteGeneratorSection(State& s) {
                 const auto b = busText.find(bus);
                 if (b == busText.end())
                     throw std::runtime_error("Bus " + e.name + " of the distribution of '" + u.name + "' is not in Bus.");
-                add(u, e.unitID, bus, b->second.name, b->second.baseKV, sum == 0 ? 0.0 : e.percentage / sum);
+                add(u, e.unitID, bus, b->second.name, b->second.baseKV, b->second.null,
+                    sum == 0 ? 0.0 : e.percentage / sum);
             }
+        } catch (const RefusedRow&) {
         }
         tx.Commit();
     }
@@ -510,6 +523,9 @@ int PopulateLoadArray(State& s) {
             e.id = Trim(TextOrEmpty(st, 3));
             e.inService = !st.IsNull(4) && st.GetBool(4) && st.GetInt64(1) <= 3;
             if (e.inService) {
+                // The powers go into single-precision fields: a null one fails.
+                for (int c = 5; c <= 11; ++c)
+                    if (st.IsNull(c)) throw std::runtime_error("Invalid use of Null");
                 e.pl = Single(st, 5), e.ql = Single(st, 6), e.ip = Single(st, 7), e.iq = Single(st, 8);
                 e.yp = Single(st, 9), e.yq = Single(st, 10), e.adder = Single(st, 11);
             }
@@ -560,6 +576,7 @@ int PopulateLoadArray(State& s) {
                 e.pTotal = 0;
                 continue;
             }
+            if (row->IsNull(0)) throw std::runtime_error("Invalid use of Null");
             e.pTotal = Single(*row, 0);
             if (e.pTotal >= 0) {
                 State::LoadAreaEntry& d = s.distLoadAreas[ai->second];
@@ -596,11 +613,13 @@ int PopulateLoadArray(State& s) {
 }
 
 void WriteLoadSection(State& s) {
+    // The case's values of a load; a null one stays null, and a typed field
+    // of the record refuses it when the load is written (a null long ID is
+    // written empty).
     struct Load {
         std::int32_t bus = 0;
-        std::string id, name, busName;
-        float busKV = 0;
-        long long area = 0, zone = 0, owner = 0;
+        std::string id, name;
+        ExportField busName, busKV, area, zone, owner;
     };
     std::vector<Load> loads;
     {
@@ -609,8 +628,8 @@ void WriteLoadSection(State& s) {
             "PSSELoad.PSSELoadZoneID, PSSELoad.Owner FROM PSSELoad INNER JOIN Bus ON PSSELoad.BusID = Bus.BusID "
             "WHERE PSSELoad.Status <> 0 ORDER BY PSSELoad.BusID, PSSELoad.LoadID");
         while (st.Step())
-            loads.push_back({Int32(st, 0), TextOrEmpty(st, 1), TextOrEmpty(st, 2), TextOrEmpty(st, 3), Single(st, 4),
-                             st.GetInt64(5), st.GetInt64(6), st.GetInt64(7)});
+            loads.push_back({Int32(st, 0), TextOrEmpty(st, 1), TextOrEmpty(st, 2), TextField(st, 3), SingleField(st, 4),
+                             WholeField(st, 5), WholeField(st, 6), WholeField(st, 7)});
     }
     s.Write("load data  [" + std::to_string(loads.size()) + "]");
     if (loads.empty()) return;
@@ -641,12 +660,12 @@ void WriteLoadSection(State& s) {
             f.SetText(4, l.id);
             f.SetText(6, ": ");
         }
-        f.SetText(2, l.busName);
-        f.SetSingle(3, l.busKV);
+        f[2] = l.busName;
+        f[3] = l.busKV;
         f.SetText(5, l.name);
-        f.SetText(14, std::to_string(l.area));
-        f.SetText(15, std::to_string(l.zone));
-        f.SetText(20, std::to_string(l.owner));
+        f[14] = l.area;
+        f[15] = l.zone;
+        f[20] = l.owner;
         f.SetText(22, "0");
         const auto e = s.loadIndex.find(std::make_pair(l.bus, id));
         if (e != s.loadIndex.end()) {

@@ -41,8 +41,8 @@ struct ExportPSLF::State {
 
     std::map<std::int32_t, std::int32_t> busArea;  // BusID -> PSSEAreaID
     struct AreaTotals {
-        double generation = 0;
-        double load = 0;
+        float generation = 0;  // single-precision sums, as the area record takes them
+        float load = 0;
     };
     std::map<std::int32_t, AreaTotals> areaTotals;  // PSSEAreaID -> totals of the hour
 
@@ -77,8 +77,8 @@ struct ExportPSLF::State {
     // directly by the error's number when numbered); the export goes on with
     // the next section.
     void Section(const std::string& prefix, const std::function<void()>& body, bool numbered = false);
-    void AddGeneration(std::int32_t bus, double mw);
-    void AddLoad(std::int32_t bus, double mw);
+    void AddGeneration(std::int32_t bus, float mw);
+    void AddLoad(std::int32_t bus, float mw);
 };
 
 // Splits a stored record into `fields` (positions 1..count; a position the
@@ -95,6 +95,10 @@ std::string TextOrEmpty(const db::Statement& st, int column);
 void SetSingleColumn(ExportFields& f, int position, const db::Statement& st, int column);
 void SetDoubleColumn(ExportFields& f, int position, const db::Statement& st, int column);
 void SetWholeColumn(ExportFields& f, int position, const db::Statement& st, int column);
+// The same values as one field, kept for a record written later.
+ExportField SingleField(const db::Statement& st, int column);
+ExportField WholeField(const db::Statement& st, int column);
+ExportField TextField(const db::Statement& st, int column);
 
 // Section writers (ExportPSLFSections.cpp).
 void WriteBranchSection(ExportPSLF::State& s);

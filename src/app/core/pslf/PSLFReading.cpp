@@ -59,12 +59,15 @@ const std::string& EPCSectionTable::Text(int field, std::size_t record) const {
 double EPCSectionTable::Num(int field, std::size_t record) const { return LeadingNumber(Text(field, record)); }
 std::int32_t EPCSectionTable::Whole(int field, std::size_t record) const { return RoundToLong(Num(field, record)); }
 std::int32_t EPCSectionTable::WholeKey(int field, std::size_t record) const {
+    return RoundToLong(StrictNum(field, record));
+}
+double EPCSectionTable::StrictNum(int field, std::size_t record) const {
     const std::string& text = Text(field, record);
     double value = 0.0;
     if (!TryParseNumber(text, value))
         throw ImportError("Type mismatch: '" + text + "' is not a number (field " + std::to_string(field) +
                           " of record " + std::to_string(record + 1) + ")");
-    return RoundToLong(value);
+    return value;
 }
 std::vector<std::string>& EPCSectionTable::Append() {
     m_records.emplace_back(static_cast<std::size_t>(m_fieldCount) + 1);

@@ -32,6 +32,9 @@ public:
     // a number (half to even); otherwise ImportError "Type mismatch" naming
     // the field and the record, or "Overflow".
     std::int32_t WholeKey(int field, std::size_t record) const;
+    // The field as a number when the whole text is one (a field stored as it
+    // stands in a numeric column); otherwise the same "Type mismatch".
+    double StrictNum(int field, std::size_t record) const;
     // A record's fields 1..FieldCount (index 0 unused).
     const std::vector<std::string>& Record(std::size_t record) const { return m_records[record]; }
 

@@ -98,7 +98,7 @@ void EPCUpdate::Buses(UpdateCounts& counts) {
         const std::int64_t bus = t.WholeKey(1, r);
         const double type = t.Num(5, r);
         Row values{t.Text(2, r), ToSingle(t.Num(3, r)), type == 0 ? 3 : RoundToLong(std::fabs(type)), 0, 0,
-                   ToSingle(t.Num(7, r)), ToSingle(t.Num(8, r)), t.Whole(17, r), t.Whole(9, r), t.Whole(10, r), 0, 0};
+                   ToSingle(t.Num(7, r)), ToSingle(t.Num(8, r)), t.WholeKey(17, r), t.Whole(9, r), t.Whole(10, r), 0, 0};
         const auto found = cases.find(bus);
         if (found != cases.end()) {
             seen[bus] = true;
@@ -205,7 +205,10 @@ void EPCUpdate::Generators(UpdateCounts& counts) {
     for (std::size_t r = 0; r < t.Count(); ++r) {
         const std::int64_t bus = t.WholeKey(1, r);
         const std::string id = EPCGeneratorKey(t.Text(4, r));
-        const Row capacity{ToSingle(t.Num(15, r)), ToSingle(t.Num(16, r)), ToSingle(t.Num(17, r))};
+        // The capacities are stored as the fields stand: each must be a number.
+        auto capacity = [&] {
+            return Row{ToSingle(t.Num(15, r)), ToSingle(t.StrictNum(16, r)), ToSingle(t.StrictNum(17, r))};
+        };
         if (hits[r] >= 0) {
             if (!m_request.modify) continue;
             const Row& c = cases[static_cast<std::size_t>(hits[r])];
@@ -217,7 +220,7 @@ void EPCUpdate::Generators(UpdateCounts& counts) {
                 m_db.Execute("DELETE FROM Generator WHERE rowid = ?1", {c[0]});
                 ++counts.deleted;
             } else {
-                Write(m_db, "Generator", modify, capacity, Int(c[0]));
+                Write(m_db, "Generator", modify, capacity(), Int(c[0]));
                 ++counts.modified;
             }
             continue;
@@ -250,7 +253,8 @@ void EPCUpdate::Generators(UpdateCounts& counts) {
                    "NA",
                    "NA",
                    1};
-        values.insert(values.end(), capacity.begin(), capacity.end());
+        const Row caps = capacity();
+        values.insert(values.end(), caps.begin(), caps.end());
         Write(m_db, "Generator",
               {"GeneratorKey", "BusID", "GeneratorID", "GeneratorName", "LongID", "ServiceStatus", "LongName",
                "SubType", "GeneratorType", "InitialDispatch", "PSSEMaxCap", "PSSEMinCap"},
