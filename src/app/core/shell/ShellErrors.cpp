@@ -73,6 +73,11 @@ std::string NumberedErrorText(const std::string& description) {
     return shown + text + " (" + description + ")";
 }
 
+std::string NumberedErrorText(const std::exception& error) {
+    if (dynamic_cast<const db::DbError*>(&error)) return ErrorNumberAndDescription(error);
+    return NumberedErrorText(std::string(error.what()));
+}
+
 bool ShowingErrors(Prompt& prompt, ErrorWording wording, const std::function<void()>& step) {
     return ShowingErrors(prompt, wording, step, MsgIcon::None);
 }

@@ -31,6 +31,9 @@ std::string VbErrorDescription(long number);
 // brackets where it says more (the file or record it names); the generic
 // number and the description for a failure VB has no number for.
 std::string NumberedErrorText(const std::string& description);
+// The same of a caught error: a database error with its provider number
+// (as ErrorNumberAndDescription), any other by its description as above.
+std::string NumberedErrorText(const std::exception& error);
 
 // How an editor's step words an error it shows: "<number> <description>",
 // the description alone, "Error occured. Err=<description>", or
