@@ -236,6 +236,7 @@ bool ReadResultDirectory(const std::filesystem::path& path, DirectoryKind kind, 
     const std::uint64_t fileBytes = in ? std::filesystem::file_size(path, ec) : 0;
     if (!in || ec) {
         error = "Can't open file: " + path.string();
+        if (!std::filesystem::exists(path, ec) && !ec) error += ": No such file or directory";
         return false;
     }
     // Only the header and directory are read; the values stay on disk. The

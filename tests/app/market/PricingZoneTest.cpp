@@ -46,6 +46,8 @@ TEST_F(PricingZoneTest, AddTakesTheNextIdentifierAndComparesNamesExactly) {
     m_prompt.QueueText(std::string(26, 'x'));  // wider than the column
     EXPECT_FALSE(form.Add());
     EXPECT_NE(LastMessage().find("PricingZoneName"), std::string::npos) << LastMessage();
+    // The error's number, a blank and its description.
+    EXPECT_EQ(LastMessage().rfind("-2147467259 ", 0), 0u) << LastMessage();
     EXPECT_EQ(m_prompt.PendingAnswers(), 0u);
 }
 

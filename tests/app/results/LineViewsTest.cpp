@@ -170,9 +170,22 @@ TEST_F(LineViewTest, HourlyExportsOfOneAndSeveralVariables) {
     s.autoOutputPath = (dir / "missing.csv").string();
     prompt.ClearShown();
     EXPECT_FALSE(line_view::ExportHourly(View(), s));
-    EXPECT_EQ(prompt.Messages(),
-              std::vector<std::string>{"Line '101_104_1' is not in " + settings.HourlyPath(2012) + "."});
+    EXPECT_EQ(prompt.Messages(), std::vector<std::string>{"-2147467259 Line '101_104_1' is not in " +
+                                                          settings.HourlyPath(2012) + "."});
+    ASSERT_EQ(prompt.Shown().size(), 1u);
+    EXPECT_EQ(prompt.Shown()[0].icon, MsgIcon::None);  // the export's error box: plain
     EXPECT_FALSE(std::filesystem::exists(s.autoOutputPath));
+    // The year's result file gone: VB's "File not found", naming the file.
+    {
+        const std::string hourly = settings.HourlyPath(2012);
+        std::filesystem::rename(hourly, hourly + ".away");
+        prompt.ClearShown();
+        EXPECT_FALSE(line_view::ExportHourly(View(), s));
+        std::filesystem::rename(hourly + ".away", hourly);
+        ASSERT_EQ(prompt.Messages().size(), 1u);
+        EXPECT_EQ(prompt.Messages()[0].rfind("53 File not found (", 0), 0u) << prompt.Messages()[0];
+        EXPECT_NE(prompt.Messages()[0].find("HourlyBranch_2012.bin"), std::string::npos) << prompt.Messages()[0];
+    }
     // Shadow prices were not recorded: refused.
     Check({1});
     prompt.ClearShown();

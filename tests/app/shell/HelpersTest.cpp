@@ -14,10 +14,36 @@
 #include "app/core/shell/PublicCalendar.h"
 #include "app/core/shell/PublicText.h"
 #include "app/core/shell/ResultChecks.h"
+#include "app/core/shell/ShellErrors.h"
 
 namespace fs = std::filesystem;
 using namespace tq::app;
 using namespace tq::app::testing;
+
+// A handler that shows "<error number> <error description>": VB's number and
+// text of the failure, what our description names kept in brackets.
+TEST(ErrorHelpers, NumberedErrorTextsCarryVbNumbers) {
+    const struct {
+        std::string description, shown;
+    } cases[] = {
+        {"Cannot read \"a.bin\": No such file or directory.",
+         "53 File not found (Cannot read \"a.bin\": No such file or directory.)"},
+        {"Can't open file: /r/HourlyBranch_2012.bin: No such file or directory",
+         "53 File not found (Can't open file: /r/HourlyBranch_2012.bin: No such file or directory)"},
+        {"Cannot create a temporary file beside \"/no/out.csv\": No such file or directory",
+         "76 Path not found (Cannot create a temporary file beside \"/no/out.csv\": No such file or directory)"},
+        {"Cannot write \"out.csv\": Permission denied", "70 Permission denied (Cannot write \"out.csv\": Permission denied)"},
+        {"Cannot write \"out.csv\": No space left on device",
+         "75 Path/File access error (Cannot write \"out.csv\": No space left on device)"},
+        {"Can't read 4 bytes at offset 9 of h.bin: the file ends before them.",
+         "62 Input past end of file (Can't read 4 bytes at offset 9 of h.bin: the file ends before them.)"},
+        {"Input past end of file: a.bin ends inside a record", "62 Input past end of file: a.bin ends inside a record"},
+        {"Type mismatch: trial 'All' is not a single trial.", "13 Type mismatch: trial 'All' is not a single trial."},
+        {"Division by zero", "11 Division by zero"},
+        {"Line '1_2_1' is not in h.bin.", "-2147467259 Line '1_2_1' is not in h.bin."},
+    };
+    for (const auto& c : cases) EXPECT_EQ(NumberedErrorText(c.description), c.shown) << c.description;
+}
 
 TEST(CalendarHelpers, NumbersOfDaysMonthsAndWeekdays) {
     struct Case { const char* what; int got; int want; };

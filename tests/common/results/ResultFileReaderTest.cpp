@@ -103,7 +103,7 @@ TEST(ResultFileReader, ShortOrOversizedFilesGiveAnError) {
     EXPECT_FALSE(ParseResultDirectory(b.s.substr(0, 10), DirectoryKind::Bus, "x", d, error));
     EXPECT_NE(error.find("date header"), std::string::npos);
     EXPECT_FALSE(ReadResultDirectory("/nonexistent/HourlyBus_2012.bin", DirectoryKind::Bus, d, error));
-    EXPECT_EQ(error, "Can't open file: /nonexistent/HourlyBus_2012.bin");
+    EXPECT_EQ(error, "Can't open file: /nonexistent/HourlyBus_2012.bin: No such file or directory");
 }
 
 // From disk: the directory as parsed from the whole file, the file's size,

@@ -1,5 +1,6 @@
 #include "app/core/market/EditPricingZone.h"
 
+#include "app/core/shell/ShellErrors.h"
 #include "app/prompt/Prompt.h"
 #include "app/schema/UpdateCaseDatabase.h"
 #include "common/db/Connection.h"
@@ -81,7 +82,7 @@ bool EditPricingZone::Add() {
         const long long id = m_db.Scalar("SELECT COALESCE(MAX(PricingZoneID), 0) + 1 FROM PricingZone").AsInt64();
         m_db.Execute("INSERT INTO PricingZone (PricingZoneID, PricingZoneName) VALUES (?1, ?2)", {id, name});
     } catch (const std::exception& e) {
-        m_prompt.MessageBox(e.what());
+        m_prompt.MessageBox(NumberedErrorText(e));
         return false;
     }
     Refill();
@@ -113,7 +114,7 @@ bool EditPricingZone::Rename() {
             return false;
         }
     } catch (const std::exception& e) {
-        m_prompt.MessageBox(e.what());
+        m_prompt.MessageBox(NumberedErrorText(e));
         return false;
     }
     Refill();
@@ -136,7 +137,7 @@ bool EditPricingZone::Delete() {
         m_db.Execute("DELETE FROM PricingZone WHERE PricingZoneID = ?1", {zone.id});
         t.Commit();
     } catch (const std::exception& e) {
-        m_prompt.MessageBox(std::string("In cmdDelete!  ") + e.what());
+        m_prompt.MessageBox("In cmdDelete!  " + ErrorDescription(e));
         return false;
     }
     Refill();

@@ -3,6 +3,7 @@
 #include "app/core/market/MarketData.h"
 #include "app/core/shell/CaseDataHelpers.h"
 #include "app/core/shell/PublicText.h"
+#include "app/core/shell/ShellErrors.h"
 #include "app/prompt/Prompt.h"
 #include "common/db/Connection.h"
 #include "common/db/Statement.h"
@@ -117,7 +118,7 @@ std::optional<std::string> MonitoredWheelCharge::Add() {
                      "VALUES (?1, -1, -1, -1, 0, 0)",
                      {name});
     } catch (const std::exception& e) {
-        m_prompt.MessageBox(e.what());
+        m_prompt.MessageBox(NumberedErrorText(e));
         return std::nullopt;
     }
     currentName = name;

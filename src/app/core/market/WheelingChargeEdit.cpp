@@ -1,6 +1,7 @@
 #include "app/core/market/WheelingChargeEdit.h"
 
 #include "app/core/market/MarketData.h"
+#include "app/core/shell/ShellErrors.h"
 #include "app/prompt/Prompt.h"
 #include "common/ListViewOrder.h"
 #include "common/db/Connection.h"
@@ -333,7 +334,7 @@ bool WheelingChargeEdit::Save() {
         write(toList, 21, 22);
         t.Commit();
     } catch (const std::exception& e) {
-        m_prompt.MessageBox(e.what());
+        m_prompt.MessageBox(NumberedErrorText(e));
         return false;
     }
     m_wheelingName = m_loadedName = name;

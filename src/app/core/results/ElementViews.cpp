@@ -17,6 +17,7 @@
 #include "app/core/results/StudySummary.h"
 #include "app/core/shell/AppContext.h"
 #include "app/core/shell/HourglassOn.h"
+#include "app/core/shell/ShellErrors.h"
 #include "app/core/shell/Module1.h"
 #include "app/core/shell/PublicCalendar.h"
 #include "app/core/shell/PublicStatistics.h"
@@ -158,7 +159,7 @@ bool FirstHourRecord(const ViewState& view, const ResultFileAccess& file, std::i
     if (view.settings.monteCarlo) {
         const std::string& t = view.options.trial;
         if (t.empty() || !std::all_of(t.begin(), t.end(), [](char c) { return c >= '0' && c <= '9'; })) {
-            error = "Trial '" + t + "' is not a single trial.";
+            error = "Type mismatch: trial '" + t + "' is not a single trial.";
             return false;
         }
         first += TrialHourOffset(file.Header(), static_cast<int>(WholeNumber(t)));
@@ -179,7 +180,7 @@ bool WriteTextFile(const std::string& path, const std::string& text, std::string
 bool FinishExport(const std::string& path, const std::string& text, ViewServices& services, std::string* written) {
     std::string error;
     if (!WriteTextFile(path, text, error)) {
-        services.prompt.MessageBox(error);
+        services.prompt.MessageBox(NumberedErrorText(error));
         return false;
     }
     if (written) *written = path;
@@ -517,7 +518,7 @@ bool ExportHourly(const ViewState& view, ViewServices& services, std::string* wr
     std::string error;
     std::int64_t first = 0;
     if (!OpenYear(view, file, error) || !FirstHourRecord(view, file, first, error)) {
-        prompt.MessageBox(error);
+        prompt.MessageBox(NumberedErrorText(error));
         return false;
     }
     const BusColumns match = MatchBuses(file, selected);
@@ -533,7 +534,7 @@ bool ExportHourly(const ViewState& view, ViewServices& services, std::string* wr
                 row[match.columnOf[b]] = rec[static_cast<std::size_t>(lead) + b * k + position];
     };
     if (!ReadHourRange(file, first, hours, visit, services.progress, error)) {
-        prompt.MessageBox(error);
+        prompt.MessageBox(NumberedErrorText(error));
         return false;
     }
 
@@ -593,7 +594,7 @@ bool ExportHourlyVariables(const ViewState& view, ViewServices& services, std::s
     std::string error;
     std::int64_t first = 0;
     if (!OpenYear(view, file, error) || !FirstHourRecord(view, file, first, error)) {
-        prompt.MessageBox(error);
+        prompt.MessageBox(NumberedErrorText(error));
         return false;
     }
     const BusColumns match = MatchBuses(file, selected);
@@ -635,7 +636,7 @@ bool ExportHourlyVariables(const ViewState& view, ViewServices& services, std::s
         }
     };
     if (!ReadHourRange(file, first, PeriodHours(view.start, view.end), visit, services.progress, error)) {
-        prompt.MessageBox(error);
+        prompt.MessageBox(NumberedErrorText(error));
         return false;
     }
     return FinishExport(*path, out, services, written);
@@ -751,7 +752,7 @@ bool ExportHourly(const ViewState& view, ViewServices& services, std::string* wr
     std::string error;
     std::int64_t first = 0;
     if (!OpenYear(view, file, error) || !FirstHourRecord(view, file, first, error)) {
-        prompt.MessageBox(error);
+        prompt.MessageBox(NumberedErrorText(error));
         return false;
     }
     const std::vector<int> columnOf = MatchLines(file, selected);
@@ -767,7 +768,7 @@ bool ExportHourly(const ViewState& view, ViewServices& services, std::string* wr
             if (columnOf[b] >= 0) row[columnOf[b]] = rec[lead + b * k + position];
     };
     if (!ReadHourRange(file, first, hours, visit, services.progress, error)) {
-        prompt.MessageBox(error);
+        prompt.MessageBox(NumberedErrorText(error));
         return false;
     }
     const std::string& caption = view.options.Captions()[static_cast<std::size_t>(vars[0])];
@@ -821,15 +822,14 @@ bool ExportHourlyVariables(const ViewState& view, ViewServices& services, std::s
     std::string error;
     std::int64_t first = 0;
     if (!OpenYear(view, file, error) || !FirstHourRecord(view, file, first, error)) {
-        prompt.MessageBox(error);
+        prompt.MessageBox(NumberedErrorText(error));
         return false;
     }
     // A line the year's file does not hold has no values to write.
     const std::vector<int> columnOf = MatchLines(file, {&line});
     const auto found = std::find(columnOf.begin(), columnOf.end(), 0);
     if (found == columnOf.end()) {
-        prompt.MessageBox("Line '" + IdKey(line) + "' is not in " + file.Path() + ".", MsgButtons::OK,
-                          MsgIcon::Exclamation);
+        prompt.MessageBox(NumberedErrorText("Line '" + IdKey(line) + "' is not in " + file.Path() + "."));
         return false;
     }
     const std::size_t element = static_cast<std::size_t>(found - columnOf.begin());
@@ -849,7 +849,7 @@ bool ExportHourlyVariables(const ViewState& view, ViewServices& services, std::s
         out += "\r\n";
     };
     if (!ReadHourRange(file, first, PeriodHours(view.start, view.end), visit, services.progress, error)) {
-        prompt.MessageBox(error);
+        prompt.MessageBox(NumberedErrorText(error));
         return false;
     }
     return FinishExport(*path, out, services, written);
@@ -980,7 +980,7 @@ bool ExportSummary(const ViewState& view, ViewServices& services, bool monthly, 
         for (int y = st.startYear; y <= st.endYear; ++y) {
             ResultFileAccess file;
             if (!file.OpenHourly(st.HourlyPath(y), ElementKind::Line, st.map.values, error)) {
-                prompt.MessageBox(error);
+                prompt.MessageBox(NumberedErrorText(error));
                 sections.Finish(services, written);
                 return false;
             }
@@ -1046,7 +1046,7 @@ bool ExportSummary(const ViewState& view, ViewServices& services, bool monthly, 
                 months.emplace_back(month, std::move(averages));
             };
             if (!WalkMonths(file, allTrials ? trial : chosenTrial, services.timeOfUse, walk, error)) {
-                prompt.MessageBox(error);
+                prompt.MessageBox(NumberedErrorText(error));
                 sections.Finish(services, written);
                 return false;
             }
@@ -1165,14 +1165,13 @@ bool ExportColumns(const ViewState& view, ViewServices& services, const ColumnEx
     std::int64_t first = 0;
     if (!file.OpenHourly(view.settings.HourlyPath(view.year), spec.kind, view.settings.map.values, error) ||
         !FirstHourRecord(view, file, first, error)) {
-        prompt.MessageBox(error);
+        prompt.MessageBox(NumberedErrorText(error));
         return false;
     }
     const std::vector<int> columnOf = spec.match(file, selected);
     if (several && std::find(columnOf.begin(), columnOf.end(), 0) == columnOf.end()) {
-        prompt.MessageBox((spec.severalNoun.empty() ? spec.noun : spec.severalNoun) + " '" +
-                              spec.header(*selected[0]) + "' is not in " + file.Path() + ".",
-                          MsgButtons::OK, MsgIcon::Exclamation);
+        prompt.MessageBox(NumberedErrorText((spec.severalNoun.empty() ? spec.noun : spec.severalNoun) + " '" +
+                                            spec.header(*selected[0]) + "' is not in " + file.Path() + "."));
         return false;
     }
     const std::int64_t hours = PeriodHours(view.start, view.end);
@@ -1194,7 +1193,7 @@ bool ExportColumns(const ViewState& view, ViewServices& services, const ColumnEx
         }
     };
     if (!ReadHourRange(file, first, hours, visit, services.progress, error)) {
-        prompt.MessageBox(error);
+        prompt.MessageBox(NumberedErrorText(error));
         return false;
     }
     const auto& captions = view.options.Captions();
@@ -1444,7 +1443,7 @@ bool ExportAllTrials(const ViewState& view, ViewServices& services, std::string*
     ResultFileAccess file;
     std::string error;
     if (!file.OpenHourly(view.settings.HourlyPath(view.year), ElementKind::Interface, 0, error)) {
-        prompt.MessageBox(error);
+        prompt.MessageBox(NumberedErrorText(error));
         return false;
     }
     const std::vector<int> columnOf = nomogram_view::MatchNamed(file, selected);
@@ -1465,7 +1464,7 @@ bool ExportAllTrials(const ViewState& view, ViewServices& services, std::string*
                            static_cast<std::size_t>(t - 1)] = rec[b * k + v0];
         };
         if (!ReadHourRange(file, start + TrialHourOffset(file.Header(), t), hours, visit, {}, error)) {
-            prompt.MessageBox(error);
+            prompt.MessageBox(NumberedErrorText(error));
             return false;
         }
         if (services.progress) services.progress(t, trials);
@@ -1508,7 +1507,7 @@ bool ExportAllTrials(const ViewState& view, ViewServices& services, std::string*
     }
     const std::string statPath = path->substr(0, path->size() >= 4 ? path->size() - 4 : 0) + "_Stat.csv";
     if (!WriteTextFile(*path, out, error) || !WriteTextFile(statPath, stat, error)) {
-        prompt.MessageBox(error);
+        prompt.MessageBox(NumberedErrorText(error));
         return false;
     }
     if (written) *written = *path;
@@ -1565,7 +1564,7 @@ bool ExportHourly(const ViewState& view, ViewServices& services, std::string* wr
     std::int64_t first = 0;
     if (!file.OpenHourly(view.settings.HourlyPath(view.year), ElementKind::Interface, 0, error) ||
         !FirstHourRecord(view, file, first, error)) {
-        prompt.MessageBox(error);
+        prompt.MessageBox(NumberedErrorText(error));
         return false;
     }
     const std::vector<int> columnOf = nomogram_view::MatchNamed(file, selected);
@@ -1589,7 +1588,7 @@ bool ExportHourly(const ViewState& view, ViewServices& services, std::string* wr
         }
     };
     if (!ReadHourRange(file, first, hours, visit, services.progress, error)) {
-        prompt.MessageBox(error);
+        prompt.MessageBox(NumberedErrorText(error));
         return false;
     }
     std::string out = "Interface Hourly '" + view.options.Captions()[v0] + "' Data for Year " +
@@ -1723,7 +1722,7 @@ bool ExportHourly(const ViewState& view, ViewServices& services, std::string* wr
     if (!file.OpenHourly(view.settings.HourlyPath(view.year), ElementKind::Contingency, view.settings.map.values,
                          error) ||
         !FirstHourRecord(view, file, first, error)) {
-        prompt.MessageBox(error);
+        prompt.MessageBox(NumberedErrorText(error));
         return false;
     }
     const std::vector<int> columnOf = MatchMonitored(file, selected);
@@ -1738,7 +1737,7 @@ bool ExportHourly(const ViewState& view, ViewServices& services, std::string* wr
             if (columnOf[e] >= 0) row[columnOf[e]] = rec[e * k + position];
     };
     if (!ReadHourRange(file, first, hours, visit, services.progress, error)) {
-        prompt.MessageBox(error);
+        prompt.MessageBox(NumberedErrorText(error));
         return false;
     }
     std::string out = "Line Hourly '" + view.options.Captions()[static_cast<std::size_t>(vars[0])] +
@@ -1828,7 +1827,7 @@ bool ExportSummary(const ViewState& view, ViewServices& services, bool monthly, 
         for (int y = st.startYear; y <= st.endYear; ++y) {
             ResultFileAccess file;
             if (!file.OpenHourly(st.HourlyPath(y), kind, 4, error)) {
-                prompt.MessageBox(error);
+                prompt.MessageBox(NumberedErrorText(error));
                 sections.Finish(services, written);
                 return false;
             }
@@ -1876,7 +1875,7 @@ bool ExportSummary(const ViewState& view, ViewServices& services, bool monthly, 
                 for (auto& m : monthSums) m = {};
             };
             if (!WalkMonths(file, allTrials ? trial : chosenTrial, services.timeOfUse, walk, error)) {
-                prompt.MessageBox(error);
+                prompt.MessageBox(NumberedErrorText(error));
                 sections.Finish(services, written);
                 return false;
             }
@@ -2011,7 +2010,7 @@ bool ExportNamedSummary(const ViewState& view, ViewServices& services, bool mont
         for (int y = st.startYear; y <= st.endYear; ++y) {
             ResultFileAccess file;
             if (!file.OpenHourly(st.HourlyPath(y), st.kind, 0, error)) {
-                prompt.MessageBox(error);
+                prompt.MessageBox(NumberedErrorText(error));
                 return false;
             }
             const std::vector<int> columnOf = nomogram_view::MatchNamed(file, selected);
@@ -2057,7 +2056,7 @@ bool ExportNamedSummary(const ViewState& view, ViewServices& services, bool mont
                 monthFigures.emplace_back(month, std::move(figures));
             };
             if (!WalkMonths(file, allTrials ? trial : chosenTrial, services.timeOfUse, walk, error)) {
-                prompt.MessageBox(error);
+                prompt.MessageBox(NumberedErrorText(error));
                 return false;
             }
             const double classHours[kHourClasses] = {static_cast<double>(yearHours), yearOnPeak + 0.000001,
@@ -2158,7 +2157,7 @@ bool ExportSummary(const ViewState& view, ViewServices& services, bool monthly, 
     ResultFileAccess file;
     std::string error;
     if (!file.OpenHourly(st.HourlyPath(view.year), ElementKind::Contingency, st.map.values, error)) {
-        prompt.MessageBox(error);
+        prompt.MessageBox(NumberedErrorText(error));
         return false;
     }
     const std::vector<int> columnOf = MatchMonitored(file, selected);
@@ -2261,7 +2260,7 @@ bool ExportSummary(const ViewState& view, ViewServices& services, bool monthly, 
             monthFigures.emplace_back(month, std::move(figures));
         };
         if (!WalkMonths(file, allTrials ? trial : chosenTrial, services.timeOfUse, walk, error)) {
-            prompt.MessageBox(error);
+            prompt.MessageBox(NumberedErrorText(error));
             sections.Finish(services, written);
             return false;
         }

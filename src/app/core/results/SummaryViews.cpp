@@ -16,6 +16,7 @@
 #include "app/core/results/OutputRecording.h"
 #include "app/core/shell/AppContext.h"
 #include "app/core/shell/HourglassOn.h"
+#include "app/core/shell/ShellErrors.h"
 #include "app/core/shell/Module1.h"
 #include "app/core/shell/PublicCalendar.h"
 #include "app/core/shell/PublicStatistics.h"
@@ -273,7 +274,7 @@ bool ExportVariables(const ViewState& view, ViewServices& services, const Expand
     GeneratorFile file;
     std::string error;
     if (!file.Open(view.settings.HourlyPath(view.year), vars, error)) {
-        prompt.MessageBox(error);
+        prompt.MessageBox(NumberedErrorText(error));
         return false;
     }
     const auto& rows = view.model.Selected();
@@ -288,7 +289,7 @@ bool ExportVariables(const ViewState& view, ViewServices& services, const Expand
     for (std::int64_t l = 0; l < hours; ++l) {
         float price = 0;
         if (!file.ReadRecord(first + l, price, hourValues[static_cast<std::size_t>(l)], error)) {
-            prompt.MessageBox(error);
+            prompt.MessageBox(NumberedErrorText(error));
             return false;
         }
         if (services.progress) services.progress(l + 1, hours);
@@ -403,7 +404,7 @@ bool ExportHourly(const ViewState& view, ViewServices& services, std::string* wr
     GeneratorFile file;
     std::string error;
     if (!file.Open(view.settings.HourlyPath(view.year), vars, error)) {
-        prompt.MessageBox(error);
+        prompt.MessageBox(NumberedErrorText(error));
         return false;
     }
     const int x = slots.front();
@@ -423,7 +424,7 @@ bool ExportHourly(const ViewState& view, ViewServices& services, std::string* wr
         std::vector<float> values(static_cast<std::size_t>(hours) * g, 0.0f);
         for (std::int64_t l = 0; l < hours; ++l) {
             if (!file.ReadRecord(first + l, price, record, error)) {
-                prompt.MessageBox(error);
+                prompt.MessageBox(NumberedErrorText(error));
                 return false;
             }
             for (const auto& [u, r] : unitsOf) values[static_cast<std::size_t>(l) * g + r] = file.Value(record, u, x);
@@ -450,7 +451,7 @@ bool ExportHourly(const ViewState& view, ViewServices& services, std::string* wr
         // The file keeps the heading lines written before the question.
         const AllTrialsTexts heading =
             AllTrialsHourlyTexts("Generator", caption, view.year, view.start, view.end, names, {}, 0, trials, false);
-        if (!WriteTextFile(*path, heading.statistics, error)) prompt.MessageBox(error);
+        if (!WriteTextFile(*path, heading.statistics, error)) prompt.MessageBox(NumberedErrorText(error));
         return false;
     }
     std::vector<float> cells(static_cast<std::size_t>(hours) * static_cast<std::size_t>(trials) * g, 0.0f);
@@ -458,7 +459,7 @@ bool ExportHourly(const ViewState& view, ViewServices& services, std::string* wr
         const std::int64_t first = FirstRecord(view, file.Header(), t);
         for (std::int64_t l = 0; l < hours; ++l) {
             if (!file.ReadRecord(first + l, price, record, error)) {
-                prompt.MessageBox(error);
+                prompt.MessageBox(NumberedErrorText(error));
                 return false;
             }
             const std::size_t base = (static_cast<std::size_t>(l) * static_cast<std::size_t>(trials) +
@@ -475,7 +476,7 @@ bool ExportHourly(const ViewState& view, ViewServices& services, std::string* wr
     if (perTrial) {
         const std::string perTrialPath = view.settings.casePath + "/" + PerTrialFileName("Generator", caption);
         if (!WriteTextFile(perTrialPath, texts.perTrial, error)) {
-            prompt.MessageBox(error);
+            prompt.MessageBox(NumberedErrorText(error));
             return false;
         }
     }
@@ -560,7 +561,7 @@ bool ExportSummary(const ViewState& view, ViewServices& services, bool monthly, 
             !SummarizeGeneratorYear(
                 file, MatchSummaryPositions(file.Units(), selected, s.saveGeneratorKey, services.progress), units,
                 firstTrial, lastTrial, summer, services.timeOfUse, result, error, services.progress)) {
-            prompt.MessageBox(error);
+            prompt.MessageBox(NumberedErrorText(error));
             return false;
         }
         AddGeneratorYearToStudy(result.year, studyRecords);
@@ -779,7 +780,7 @@ bool ExportHourly(const ViewState& view, ViewServices& services, bool exchangeCh
         AggregateFile file;
         std::string error;
         if (!OpenYear(view, vars, file, error)) {
-            prompt.MessageBox(error);
+            prompt.MessageBox(NumberedErrorText(error));
             return false;
         }
         const std::vector<std::string> labels = SlotLabels(view, services, vars, slots);
@@ -790,7 +791,7 @@ bool ExportHourly(const ViewState& view, ViewServices& services, bool exchangeCh
         if (!AggregateVariablesText(file, names, slots, labels, FirstRecord(view, file.Header(), trial),
                                     static_cast<long>(PeriodHours(view.start, view.end)), view.start,
                                     services.timeOfUse, text, error, services.progress)) {
-            prompt.MessageBox(error);
+            prompt.MessageBox(NumberedErrorText(error));
             return false;
         }
         return FinishExport(*path, text, services, written);
@@ -812,7 +813,7 @@ bool ExportHourly(const ViewState& view, ViewServices& services, bool exchangeCh
     AggregateFile file;
     std::string error;
     if (!OpenYear(view, vars, file, error)) {
-        prompt.MessageBox(error);
+        prompt.MessageBox(NumberedErrorText(error));
         return false;
     }
     std::vector<std::string> names;
@@ -824,7 +825,7 @@ bool ExportHourly(const ViewState& view, ViewServices& services, bool exchangeCh
     if (!all) {
         const int trial = view.settings.monteCarlo ? ChosenTrial(view) : 1;
         if (!ReadRowCells(file, names, x, sm, sd, sy, hours, trial, trial, 4, cells, error, services.progress)) {
-            prompt.MessageBox(error);
+            prompt.MessageBox(NumberedErrorText(error));
             return false;
         }
         return FinishExport(*path,
@@ -834,7 +835,7 @@ bool ExportHourly(const ViewState& view, ViewServices& services, bool exchangeCh
     }
     const int trials = view.settings.trials;
     if (!ReadRowCells(file, names, x, sm, sd, sy, hours, 1, trials, -1, cells, error, services.progress)) {
-        prompt.MessageBox(error);
+        prompt.MessageBox(NumberedErrorText(error));
         return false;
     }
     const AllTrialsTexts texts =
@@ -842,7 +843,7 @@ bool ExportHourly(const ViewState& view, ViewServices& services, bool exchangeCh
     if (perTrial &&
         !WriteTextFile(view.settings.casePath + "/" + AggregatePerTrialFileName(kind, caption, services.autoOutputPath),
                        texts.perTrial, error)) {
-        prompt.MessageBox(error);
+        prompt.MessageBox(NumberedErrorText(error));
         return false;
     }
     if (x == mc::kUnservedLoadVariable) {
@@ -856,7 +857,7 @@ bool ExportHourly(const ViewState& view, ViewServices& services, bool exchangeCh
             prompt.MessageBox("Reliability indices calculation error: \n" + e, MsgButtons::OK, MsgIcon::Critical);
         const std::string unservedPath = view.settings.casePath + "/Unserved_Load_Stat_" + kind + ".csv";
         if (!WriteTextFile(unservedPath, text, error)) {
-            prompt.MessageBox(error);
+            prompt.MessageBox(NumberedErrorText(error));
             return false;
         }
         if (!services.Automatic() && services.openFile) services.openFile(unservedPath);
@@ -1068,7 +1069,7 @@ bool ExportSummary(const ViewState& view, ViewServices& services, bool monthly, 
     for (int y = s.startYear; y <= s.endYear; ++y) {
         AggregateFile file;
         if (!file.Open(s.HourlyPath(y), KindOf(view), vars, error)) {
-            prompt.MessageBox(error);
+            prompt.MessageBox(NumberedErrorText(error));
             return false;
         }
         if (services.fileRead) services.fileRead(y);
@@ -1076,7 +1077,7 @@ bool ExportSummary(const ViewState& view, ViewServices& services, bool monthly, 
         std::vector<AggregateSummaryRecord> year;
         if (!SummarizeYear(file, elements, firstTrial, lastTrial, services.timeOfUse, months, year, error,
                            services.progress)) {
-            prompt.MessageBox(error);
+            prompt.MessageBox(NumberedErrorText(error));
             return false;
         }
         for (std::size_t j = 0; j < year.size() && j < studyRecords.size(); ++j) studyRecords[j].Add(year[j]);
@@ -1087,7 +1088,7 @@ bool ExportSummary(const ViewState& view, ViewServices& services, bool monthly, 
                                          : SummaryReport(c, y, year, false);
         const std::string target = years == 1 ? *path : YearFileName(*path, y);
         if (!WriteTextFile(target, text, error)) {
-            prompt.MessageBox(error);
+            prompt.MessageBox(NumberedErrorText(error));
             continue;  // the next year is still written
         }
     }

@@ -33,6 +33,51 @@ std::string ErrorNumberAndDescription(const std::exception& error) {
     return std::to_string(ErrorNumber(error)) + " " + ErrorDescription(error);
 }
 
+long VbErrorNumber(const std::string& d) {
+    const auto has = [&](const char* text) { return d.find(text) != std::string::npos; };
+    const auto starts = [&](const char* text) { return d.rfind(text, 0) == 0; };
+    const bool reading = starts("Cannot read") || has("Can't read") || has("Can't open");
+    const bool writing = starts("Cannot write") || starts("Cannot create") || has("The output file");
+    if (starts("Type mismatch")) return 13;
+    if (starts("Division by zero")) return 11;
+    if (starts("Input past end of file") || has("the file ends before")) return 62;
+    if (has("Permission denied") || has("Read-only file system")) return 70;
+    if (has("No such file or directory")) {
+        if (reading) return 53;
+        if (writing) return 76;
+    }
+    if (starts("File not found")) return 53;
+    if (starts("Path not found")) return 76;
+    if (reading || writing || starts("Path/File access error")) return 75;
+    return db::kUnspecifiedErrorNumber;
+}
+
+std::string VbErrorDescription(long number) {
+    switch (number) {
+    case 11: return "Division by zero";
+    case 13: return "Type mismatch";
+    case 53: return "File not found";
+    case 62: return "Input past end of file";
+    case 70: return "Permission denied";
+    case 75: return "Path/File access error";
+    case 76: return "Path not found";
+    default: return {};
+    }
+}
+
+std::string NumberedErrorText(const std::string& description) {
+    const long number = VbErrorNumber(description);
+    const std::string text = VbErrorDescription(number);
+    std::string shown = std::to_string(number) + " ";
+    if (text.empty() || description.rfind(text, 0) == 0) return shown + description;
+    return shown + text + " (" + description + ")";
+}
+
+std::string NumberedErrorText(const std::exception& error) {
+    if (dynamic_cast<const db::DbError*>(&error)) return ErrorNumberAndDescription(error);
+    return NumberedErrorText(std::string(error.what()));
+}
+
 bool ShowingErrors(Prompt& prompt, ErrorWording wording, const std::function<void()>& step) {
     return ShowingErrors(prompt, wording, step, MsgIcon::None);
 }

@@ -18,6 +18,23 @@ std::string ErrorText(const std::exception& error);
 // "<number> <description>".
 std::string ErrorNumberAndDescription(const std::exception& error);
 
+// The number VB gives the failure a description tells of: 53 a file to read
+// that is missing, 76 a folder to write into that is missing, 70 no
+// permission, 62 a read past the end of a file, 75 any other failure to read
+// or write a file, 13 a text that is no number, 11 a division by zero; the
+// generic number for every other failure.
+long VbErrorNumber(const std::string& description);
+// VB's own text of the numbers above ("" for the generic one).
+std::string VbErrorDescription(long number);
+// "<number> <description>" as a handler that shows the error's number and
+// description words it: VB's number and text, followed by the description in
+// brackets where it says more (the file or record it names); the generic
+// number and the description for a failure VB has no number for.
+std::string NumberedErrorText(const std::string& description);
+// The same of a caught error: a database error with its provider number
+// (as ErrorNumberAndDescription), any other by its description as above.
+std::string NumberedErrorText(const std::exception& error);
+
 // How an editor's step words an error it shows: "<number> <description>",
 // the description alone, "Error occured. Err=<description>", or
 // "<number>: <description>".

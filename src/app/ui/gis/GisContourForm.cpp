@@ -516,11 +516,11 @@ bool GisContourForm::GetData() {
             if (error == kExportDateOrder)
                 m_prompt.MessageBox(error, app::MsgButtons::OK, app::MsgIcon::Exclamation);
             else
-                m_prompt.MessageBox(app::ErrorNumberAndDescription(std::runtime_error(error)));
+                m_prompt.MessageBox(app::NumberedErrorText(error));
             return false;
         }
     } catch (const std::exception& e) {
-        m_prompt.MessageBox(app::ErrorNumberAndDescription(e));
+        m_prompt.MessageBox(app::NumberedErrorText(e));
         return false;
     }
     {

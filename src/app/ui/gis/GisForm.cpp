@@ -30,6 +30,7 @@
 #include "app/core/gis/Maintenance.h"
 #include "app/core/gis/SolutionIndex.h"
 #include "app/core/shell/Module1.h"
+#include "app/core/shell/ShellErrors.h"
 #include "app/core/results/ElementQueries.h"
 #include "app/core/results/StudySettings.h"
 #include "app/core/shell/AppContext.h"
@@ -413,8 +414,9 @@ void GisForm::LoadStudy() {
         try {
             const app::StudySettings bus = app::StudySettings::Read(m_context.CasePath, app::ElementKind::Bus);
             m_study->prices.Compute(bus.HourlyPath(bus.startYear), bus.map.values, error, BusyPointer::Hook);
+            if (!error.empty()) error = app::NumberedErrorText(error);
         } catch (const std::exception& e) {
-            error = e.what();
+            error = app::NumberedErrorText(e);
         }
         if (!error.empty()) m_prompt.MessageBox(error);
     }
@@ -497,8 +499,9 @@ void GisForm::Update() {
             busy.emplace();
             try {
                 ComputeSolutionIndex(m_context.CaseConnection, r, error);
+                if (!error.empty()) error = app::NumberedErrorText(error);
             } catch (const std::exception& e) {
-                error = e.what();
+                error = app::NumberedErrorText(e);
             }
         }
         if (!error.empty()) m_prompt.MessageBox(error);

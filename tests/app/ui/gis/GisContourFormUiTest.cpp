@@ -75,8 +75,7 @@ TEST_F(GisContourUi, SlidersBreakpointsAndRefusals) {
     EXPECT_FALSE(form.GetData());
     ASSERT_EQ(m_prompt.Shown().size(), 1u);
     const std::string readError = m_prompt.Shown()[0].text;
-    EXPECT_TRUE(!readError.empty() && (readError[0] == '-' || std::isdigit(static_cast<unsigned char>(readError[0]))))
-        << readError;
+    EXPECT_EQ(readError.rfind("53 File not found (", 0), 0u) << readError;  // VB's number for a missing file
     EXPECT_EQ(m_prompt.Shown()[0].icon, app::MsgIcon::None);
     // Draw needs data.
     EXPECT_FALSE(form.Draw());
