@@ -558,3 +558,80 @@ TEST(ExportRaw, ANullInATypedBusLoadOrUnitFieldEndsTheSection) {
             << k.update;
     }
 }
+
+// A null in a typed branch, adjustment, area, DC line, zone or owner field ends
+// that section with its own message; the section's earlier records stay and the
+// next section follows. Ratio, Angle, GI to BJ and an unset DCLineNumber count as
+// 0 (the network imports leave them unset); an area without kept data gets the
+// defaults.
+TEST(ExportRaw, NullsInTheBranchAreaDcZoneAndOwnerSections) {
+    struct Case {
+        const char* version;
+        const char* update;
+        const char* message;    // nullptr: no message
+        const char* present;
+        const char* absent;     // nullptr: nothing left out
+        const char* following;
+    } cases[] = {
+        {"V26", "UPDATE Branch SET Length = NULL WHERE FromBus = 102", "ExportBranch: ", "  101,   102,'1 ',",
+         "  102,   103,'1 ',", "0 / END OF BRANCH DATA, BEGIN TRANSFORMER ADJUSTMENT DATA"},
+        {"V26", "UPDATE Branch SET R = NULL WHERE FromBus = 101", "ExportBranch: ",
+         "0 / END OF GENERATOR DATA, BEGIN BRANCH DATA", "  101,   102,'1 ',",
+         "0 / END OF BRANCH DATA, BEGIN TRANSFORMER ADJUSTMENT DATA"},
+        {"V30", "UPDATE Branch SET CKT = NULL", "ExportBranch: ", "0 / END OF GENERATOR DATA, BEGIN BRANCH DATA",
+         "  101,   102,", "0 / END OF BRANCH DATA, BEGIN TRANSFORMER DATA"},
+        {"V26",
+         "UPDATE Branch SET Ratio = NULL, Angle = NULL, GI = NULL, BI = NULL, GJ = NULL, BJ = NULL, "
+         "DCLineNumber = NULL WHERE FromBus = 101",
+         nullptr,
+         "  101,   102,'1 ',   0.01000,   0.10000,   0.02000,  150.00,  150.00,  150.00,0.00000,   0.000,   0.00000,"
+         "   0.00000,   0.00000,   0.00000,1,  10.00,",
+         nullptr, "  102,   103,'1 ',"},
+        {"V30", "UPDATE Branch SET Ratio = NULL, GI = NULL, DCLineNumber = NULL",
+         nullptr, "  101,   102,'1 ',   0.01000,   0.10000,   0.02000,  150.00,  150.00,  150.00,   0.00000,", nullptr,
+         "0 / END OF BRANCH DATA, BEGIN TRANSFORMER DATA"},
+        {"V26",
+         "INSERT INTO NT_Xfmr_RAW (BranchID, ICONT, RMA) SELECT BranchID, 1, NULL FROM Branch WHERE FromBus = 102",
+         "ExportXfmrAdjustment: ", "0 / END OF BRANCH DATA, BEGIN TRANSFORMER ADJUSTMENT DATA", "  102,   103,'1 ',     1,",
+         "0 / END OF TRANSFORMER ADJUSTMENT DATA, BEGIN AREA DATA"},
+        {"V26", "INSERT INTO NT_Xfmr_RAW (BranchID, ICONT) SELECT BranchID, NULL FROM Branch WHERE FromBus = 102", nullptr,
+         "  102,   103,'1 ',     0,1.5,0.51,1.5,0.51, 0.00625, 0,1, 0.00000, 0.00000", nullptr,
+         "0 / END OF TRANSFORMER ADJUSTMENT DATA, BEGIN AREA DATA"},
+        {"V26", "UPDATE NT_Area SET PTOL_pnettol = NULL", "ExportArea: ",
+         "0 / END OF TRANSFORMER ADJUSTMENT DATA, BEGIN AREA DATA", "   5,   102,", "0 / END OF AREA DATA, BEGIN TWO-TERMINAL DC DATA"},
+        {"V26", "UPDATE PSSEArea SET PSSEAreaName = NULL", "ExportArea: ",
+         "0 / END OF TRANSFORMER ADJUSTMENT DATA, BEGIN AREA DATA", "   5,   102,", "0 / END OF AREA DATA, BEGIN TWO-TERMINAL DC DATA"},
+        {"V26", "DELETE FROM NT_Area", nullptr, "   5,     0,   -80.000,    10.000,'AREA FIVE  '", nullptr,
+         "0 / END OF AREA DATA, BEGIN TWO-TERMINAL DC DATA"},
+        {"V26",
+         "INSERT INTO Branch (BranchID, FromBus, ToBus, CKT, DCLineNumber, DCLineMWLevel, Status) VALUES "
+         "(50, 101, 103, '1', 7, 250, -1), (51, 101, 103, '2', 8, NULL, -1), (52, 101, 103, '3', 9, 100, -1)",
+         "ExportTwoTerminalDC: ", "  7,1,", "  9,1,", " 0 / END OF TWO-TERMINAL DC DATA, BEGIN SWITCHED SHUNT DATA"},
+        {"V26",
+         "INSERT INTO Branch (BranchID, FromBus, ToBus, CKT, DCLineNumber, DCLineMWLevel, Status) VALUES "
+         "(51, NULL, 103, '2', 8, 100, -1), (52, 101, 103, '3', 9, 100, -1)",
+         "ExportTwoTerminalDC: ", "0 / END OF AREA DATA, BEGIN TWO-TERMINAL DC DATA", "  9,1,",
+         " 0 / END OF TWO-TERMINAL DC DATA, BEGIN SWITCHED SHUNT DATA"},
+        {"V26", "UPDATE PSSEZone SET PSSEZoneName = NULL", "ExportZone: ",
+         "0 / END OF MULTI-SECTION LINE DATA, BEGIN ZONE DATA", "   7,'", "0 / END OF ZONE DATA, BEGIN INTER-AREA TRANSFER DATA"},
+        {"V30", "UPDATE Owner SET Name = NULL", "ExportOwner: ", "0 / END OF INTER-AREA TRANSFER DATA, BEGIN OWNER DATA",
+         "   3,'", "0 / END OF OWNER DATA, BEGIN FACTS CONTROL DEVICE DATA"},
+    };
+    for (const Case& k : cases) {
+        ExchangeCase c;
+        Import(c, k.version == std::string("V26") ? 26 : 30);
+        WriteResults(c, 5, Hour{});
+        c.Db().Execute(k.update);
+        ExportPSSE exporter(c.context);
+        EXPECT_EQ(exporter.OutputPSSERAW(c.context.caseFolder + "/out.raw", {2010, 1, 1}, 5, k.version), 0) << k.update;
+        const auto lines = Lines(c.Read("out.raw"));
+        EXPECT_TRUE(Contains(lines, k.present)) << k.update;
+        if (k.absent) {
+            EXPECT_FALSE(Contains(lines, k.absent)) << k.update;
+        }
+        EXPECT_TRUE(Contains(lines, k.following)) << k.update;
+        const std::vector<std::string> expected =
+            k.message ? std::vector<std::string>{std::string(k.message) + "Invalid use of Null"} : std::vector<std::string>{};
+        EXPECT_EQ(c.host.messages, expected) << k.update;
+    }
+}

@@ -483,6 +483,8 @@ void ExportBranch(State& s, bool v30) {
         st.BindText(2, key);
         while (st.Step()) outages[st.GetInt64(0)] = true;
     }
+    // An unset DCLineNumber or Ratio counts as 0: the RAW import leaves DCLineNumber
+    // unset on every AC branch and the EPC import leaves both unset on its lines.
     db::Statement st = s.db.Prepare(
         std::string("SELECT Branch.BranchID, FromBus, ToBus, CKT, R, X, B, RateA, RateB, RateC, Ratio, Angle, Status, "
                     "PhaseShiftUB, PhaseShiftLB, PhaseShiftMWUB, PhaseShiftMWLB, Branch.GI, BI, GJ, BJ, Length, "
@@ -491,6 +493,8 @@ void ExportBranch(State& s, bool v30) {
         (v30 ? " AND COALESCE(Branch.Ratio, 0) = 0" : "") + " ORDER BY FromBus, ToBus, CKT");
     long long count = 0;
     while (st.Step()) {
+        // Ratio, Angle, GI, BI, GJ and BJ stay 0 when null: the EPC import leaves them unset.
+        RequireValues(st, {1, 2, 3, 4, 5, 6, 7, 8, 9, 21});
         const std::int32_t from = static_cast<std::int32_t>(st.GetInt64(1));
         const std::int32_t to = static_cast<std::int32_t>(st.GetInt64(2));
         if (!s.busArea.count(from) || !s.busArea.count(to)) continue;
@@ -526,6 +530,7 @@ void ExportXfmrAdjustment(State& s) {
         "WHERE Branch.Ratio <> 0 ORDER BY Branch.FromBus, Branch.ToBus, Branch.CKT");
     long long count = 0;
     while (st.Step()) {
+        RequireValues(st, {0, 1, 2});
         const std::int32_t from = static_cast<std::int32_t>(st.GetInt64(0));
         const std::int32_t to = static_cast<std::int32_t>(st.GetInt64(1));
         if (!s.busArea.count(from) || !s.busArea.count(to)) continue;
@@ -533,12 +538,16 @@ void ExportXfmrAdjustment(State& s) {
         std::int64_t icont = 0, table = 0, cntrl = 1;
         float rma = 1.5f, rmi = 0.51f, vma = 1.5f, vmi = 0.51f, step = 0.00625f, cr = 0, cx = 0;
         if (!st.IsNull(7)) {
+            RequireValues(st, {8, 9, 10, 11, 12, 13, 14, 15, 16});
             icont = st.GetInt64(7), rma = Single(st, 8), rmi = Single(st, 9), vma = Single(st, 10);
             vmi = Single(st, 11), step = Single(st, 12), table = st.GetInt64(13), cntrl = st.GetInt64(14);
             cr = Single(st, 15), cx = Single(st, 16);
         }
         const float ub = Single(st, 3), lb = Single(st, 4), mwub = Single(st, 5), mwlb = Single(st, 6);
-        if (ub != 0 || lb != 0 || mwub != 0 || mwlb != 0) rma = ub, rmi = lb, vma = mwub, vmi = mwlb;
+        if (ub != 0 || lb != 0 || mwub != 0 || mwlb != 0) {
+            RequireValues(st, {3, 4, 5, 6});
+            rma = ub, rmi = lb, vma = mwub, vmi = mwlb;
+        }
         Line line;
         line << RightW(from, 5) << RightW(to, 6) << QuotedLeftW(st.GetText(2), 2) << RightW(icont, 6) << Plain(rma)
              << Plain(rmi) << Plain(vma) << Plain(vmi) << FixedW(step, 5, 8) << RightW(table, 2)
@@ -599,11 +608,13 @@ void ExportArea(State& s) {
     long long count = 0;
     while (st.Step()) {
         s.Progress("Exporting Area ", count++, 10);
+        RequireValues(st, {0, 1});
         const std::int32_t id = static_cast<std::int32_t>(st.GetInt64(0));
         float pdes = 0;
         const auto a = s.areaSums.find(id);
         if (a != s.areaSums.end()) pdes = static_cast<float>(a->second.generation - a->second.load);
         const bool kept = !st.IsNull(2);
+        if (kept) RequireValues(st, {3});
         Line line;
         line << RightW(id, 4) << RightW(kept ? st.GetInt64(2) : 0, 6) << FixedW(pdes, 3, 10)
              << FixedW(kept ? Single(st, 3) : 10.0f, 3, 10) << QuotedLeftW(st.GetText(1), 11);
@@ -620,6 +631,7 @@ void ExportTwoTerminalDC(State& s) {
     long long count = -1;
     while (st.Step()) {
         ++count;
+        RequireValues(st, {3});
         const std::int32_t from = static_cast<std::int32_t>(st.GetInt64(0));
         const std::int32_t to = static_cast<std::int32_t>(st.GetInt64(1));
         const std::int64_t number = st.GetInt64(2);
@@ -641,6 +653,7 @@ void ExportTwoTerminalDC(State& s) {
             s.Write(kept.GetText(1));
             s.Write(kept.GetText(2));
         } else {
+            RequireValues(st, {0, 1});
             const auto f = s.buses.find(from), t = s.buses.find(to);
             if (f == s.buses.end() || t == s.buses.end()) continue;
             s.log.WriteLine("'" + std::to_string(number) +
@@ -734,6 +747,7 @@ void ExportNamed(State& s, const char* sql, const char* status) {
     long long count = 0;
     while (st.Step()) {
         s.Progress(status, count++, 10);
+        RequireValues(st, {0, 1});
         s.Write(RightW(st.GetInt64(0), 4) + "," + QuotedLeftW(st.GetText(1), 8));
     }
 }
