@@ -117,10 +117,15 @@ TEST_F(AncillaryServiceExchange, BidsReplaceTheTableSkippingUnnamedRecords) {
         EXPECT_NE(m_prompt.Messages().back().find(named), std::string::npos) << m_prompt.Messages().back();
         EXPECT_EQ(DumpDifference(imported, Dump()), "") << record;
     }
-    // A file without records is refused: the table keeps its bids.
-    EXPECT_EQ(Import("ASBidCsv", Bids({})), Outcome::Failed);
-    EXPECT_NE(m_prompt.Messages().back().find("holds no records; nothing was imported"), std::string::npos);
-    EXPECT_EQ(DumpDifference(imported, Dump()), "");
+    // A file of its head lines alone empties the bids; a shorter one is read past its end.
+    ASSERT_EQ(Import("ASBidCsv", Bids({})), Outcome::Imported);
+    EXPECT_EQ(m_prompt.Messages().back(), "Importing successful!");
+    EXPECT_EQ(Rows("SELECT COUNT(*) FROM ASBidInfo"), "0, ");
+    std::vector<std::string> shortFile = FileLines(Bids({}));
+    shortFile.pop_back();
+    EXPECT_EQ(Import("ASBidCsv", WriteFile("short.csv", shortFile)), Outcome::Failed);
+    EXPECT_NE(m_prompt.Messages().back().find("System error:"), std::string::npos) << m_prompt.Messages().back();
+    EXPECT_NE(m_prompt.Messages().back().find("Input past end of file"), std::string::npos);
 }
 
 TEST_F(AncillaryServiceExchange, RequirementsLogUnmatchedNamesAndResolveShapes) {

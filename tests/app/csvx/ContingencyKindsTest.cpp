@@ -148,7 +148,14 @@ TEST_F(ContingencyExchange, BranchOutagesReplaceEveryBranchOutageAndLogRejectedR
     EXPECT_NE(log[3].find(": LineType, FromBusName,ToBusName or CKT not defined!"), std::string::npos);
     EXPECT_NE(log[4].find(": ContingencyID must be a number!"), std::string::npos);
 
-    // The head lines alone are refused: every outage stays.
+    // The head lines alone remove every branch outage; the unit's outage stays.
+    ASSERT_EQ(Import("BranchOutageDefinitionCsv", Outages({})), Outcome::Imported);
+    EXPECT_EQ(m_prompt.Messages().back(), "Importing successful!");
+    EXPECT_EQ(Definitions(), "5:10:1 ");
+    // Where that would leave active contingencies without any outage (the
+    // engine loads no case so) they are refused: every outage stays.
+    m_db.ExecuteScript("DELETE FROM ContingencyDefinition;"
+                       "INSERT INTO ContingencyDefinition (ContingencyID, BranchID, OutageType) VALUES (1, 2, 2);");
     const std::string imported = Dump();
     EXPECT_EQ(Import("BranchOutageDefinitionCsv", Outages({})), Outcome::Failed);
     EXPECT_NE(m_prompt.Messages().back().find("holds no records; nothing was imported"), std::string::npos);
@@ -384,6 +391,11 @@ TEST_F(ContingencyExchange, N1ListsBuildOneContingencyPerBranchMonitoringTheOthe
     EXPECT_EQ(Import("N1ContingencyCsv", list({"102,SOUTH,230,101,NORTH,230,1"})), Outcome::Failed);
     EXPECT_EQ(m_prompt.Shown().back().text, "Certain branch(es) cannot be found in the database. Please verify.");
     EXPECT_EQ(LogText(), "n1.csv line 6: \"102_101_1\"\r\n");
+    EXPECT_EQ(DumpDifference(before, Dump()), "");
+    // A file without records is an error before anything changes, in either mode.
+    EXPECT_EQ(Import("N1ContingencyCsv", list({})), Outcome::Failed);
+    EXPECT_EQ(m_prompt.Shown().back().text.rfind("Import N-1 Contingency Error: ", 0), 0u);
+    EXPECT_NE(m_prompt.Shown().back().text.find("n1.csv holds no records"), std::string::npos);
     EXPECT_EQ(DumpDifference(before, Dump()), "");
 
     // A single unit outage numbered as a branch is no N-1 contingency of that

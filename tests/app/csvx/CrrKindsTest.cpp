@@ -344,16 +344,19 @@ TEST_F(CrrUpdate, FactorsAreScaledInSinglePrecision) {
               "1,0.3333333, 2,0.6666666, ");
 }
 
-TEST_F(CrrUpdate, AHeaderOnlyFileOrABadRowChangesNothing) {
+TEST_F(CrrUpdate, ABadRowChangesNothingAndAHeaderOnlyFileEmptiesTheSourcesAndSinks) {
     const std::string before = Dump();
-    EXPECT_EQ(Import("CRRDefUpdateCsv", Update({})), Outcome::Failed);
-    EXPECT_NE(m_prompt.Messages().back().find("holds no records; nothing was imported"), std::string::npos);
-    EXPECT_EQ(DumpDifference(before, Dump()), "");
     EXPECT_EQ(Import("CRRDefUpdateCsv", Update({"\"A\",\"\",1,1,\"G\",\"S1\",\"ON\"", "\"A\",\"\",x,1,\"G\",\"S1\",\"ON\""}, "bad.csv")),
               Outcome::Failed);
     EXPECT_EQ(m_prompt.Messages().back().rfind("ImportCRRDef error:", 0), 0u) << m_prompt.Messages().back();
     EXPECT_NE(m_prompt.Messages().back().find("bad.csv line 3"), std::string::npos) << m_prompt.Messages().back();
     EXPECT_EQ(DumpDifference(before, Dump()), "");
+    // The header alone: the loop reads no record.
+    EXPECT_EQ(Import("CRRDefUpdateCsv", Update({})), Outcome::Imported);
+    EXPECT_EQ(m_prompt.Messages().back(), "Importing successful!");
+    EXPECT_EQ(Rows("SELECT (SELECT COUNT(*) FROM FTR_Source) + (SELECT COUNT(*) FROM FTR_Sink) + (SELECT COUNT(*) FROM "
+                   "FTR_Source_Element) + (SELECT COUNT(*) FROM FTR_Sink_Element)"),
+              "0, ");
 }
 
 }  // namespace

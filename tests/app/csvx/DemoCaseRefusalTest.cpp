@@ -158,9 +158,10 @@ std::vector<Refusal> Refusals() {
           "column 7 (DispatchShapeID): '1.5' is not a whole number (HourlyResource.DispatchShapeID holds whole numbers)"}},
         {"a fraction of an area's cost blocks", "Area", "General Information", "Area_General.csv", 6,
          SetField(6, 0, 16, "1.5"), 1, {"Area_General.csv line 7", "column 17 (Cost_Blocks): '1.5' is not a whole number"}},
-        // Files of their head lines alone: the tables keep their rows.
+        // Files of their head lines alone: a table the engine needs keeps its
+        // rows; any other is emptied.
         {"ancillary-service bids of a file without records", "Ancillary Service", "AS Bid", "AncillaryService_Bid.csv",
-         5, Unchanged(), 1, {"AncillaryService_Bid.csv holds no records; nothing was imported"}, 0},
+         5, Unchanged(), 0, {}, 0},
         {"branch outages of a file without records", "Contingency", "Branch Outage Definition",
          "BranchOutageDefinition.csv", 8, Unchanged(), 1,
          {"BranchOutageDefinition.csv holds no records; nothing was imported"}, 0},

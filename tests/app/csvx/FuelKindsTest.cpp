@@ -99,9 +99,11 @@ TEST_F(FuelExchange, ProtocolQuestionDialogAndKeywordTests) {
     EXPECT_EQ(m_prompt.Messages().back(), "The selected import file is not in proper format.");
     EXPECT_EQ(m_prompt.Shown().back().icon, app::MsgIcon::Exclamation);
     EXPECT_EQ(m_prompt.Shown().back().title, "");
-    // Past the keyword test, a file without records is refused.
-    EXPECT_EQ(Import("FuelCostMonthlyCsv", WriteFile("m2.csv", {"FUELCOST_MONTHLY", "h"})), Outcome::Failed);
-    EXPECT_NE(m_prompt.Messages().back().find("m2.csv holds no records; nothing was imported"), std::string::npos);
+    // Past the keyword test, a file without records changes nothing (no reader deletes).
+    const std::string unchanged = Dump();
+    EXPECT_EQ(Import("FuelCostMonthlyCsv", WriteFile("m2.csv", {"FUELCOST_MONTHLY", "h"})), Outcome::Imported);
+    EXPECT_EQ(m_prompt.Messages().back(), "Importing successful!");
+    EXPECT_EQ(DumpDifference(unchanged, Dump()), "");
     // A missing file is a system error.
     EXPECT_EQ(Import("FuelListCsv", Path("missing.csv")), Outcome::Failed);
     EXPECT_EQ(m_prompt.Messages().back().rfind("System error:", 0), 0u);

@@ -168,6 +168,12 @@ TEST_F(GeneratorListExchange, ExportReadsBackUnchanged) {
     EXPECT_EQ(lines[2].substr(0, 63), "10,\"U10\",101,\"B1\",230,\"1\",1,\"N/A\",\"No\",\"N/A\",\"N/A\",#2001-06-30#");
     ASSERT_EQ(Import("GeneratorListCsv", Path("out.csv")), Outcome::Imported) << LogText();
     EXPECT_EQ(DumpDifference(before, Dump()), "");
+    // A unit given twice is added by its first line and updated by the later one.
+    ASSERT_EQ(Import("GeneratorListCsv", File({Record(9001, 1, "50", "50"), Record(9001, 1, "40", "60")})),
+              Outcome::Imported)
+        << LogText();
+    EXPECT_EQ(m_db.Scalar("SELECT count(*) || ':' || max(PSSEMaxCap) FROM Generator WHERE GeneratorKey = 9001").AsText(),
+              "1:60.0");
 }
 
 TEST_F(GeneratorListExchange, FailuresChangeNothing) {

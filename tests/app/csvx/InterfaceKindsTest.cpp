@@ -274,10 +274,9 @@ TEST_F(InterfaceExchange, RampingSkipsUnknownIdentifiersAndTransitionRatesStopAt
     const std::string injected = WriteFile("i.csv", {"h", "A,1,1);DELETE FROM Interface;--,2,3,4,5,6,7"});
     EXPECT_EQ(Import("InterfaceTransitionRateCsv", injected), Outcome::Failed);
     EXPECT_EQ(DumpDifference(before, Dump()), "");
-    // A file without records is refused: the table keeps its rates.
-    EXPECT_EQ(Import("InterfaceTransitionRateCsv", WriteFile("h.csv", {"Name, Block Key"})), Outcome::Failed);
-    EXPECT_EQ(m_prompt.Messages().back(), "h.csv holds no records; nothing was imported");
-    EXPECT_EQ(DumpDifference(before, Dump()), "");
+    // A file of its header alone empties the rates.
+    EXPECT_EQ(Import("InterfaceTransitionRateCsv", WriteFile("h.csv", {"Name, Block Key"})), Outcome::Imported);
+    EXPECT_EQ(m_db.Scalar("SELECT count(*) FROM InterfaceTransitionRate").AsInt64(), 0);
 }
 
 class InterfaceLimitExchange : public InterfaceExchange {

@@ -55,10 +55,12 @@ TEST_F(MiscellaneousExchange, KeywordTestsTrimmingAndFailingLines) {
     EXPECT_EQ(Import("HolidayDefinitionCsv", cut), Outcome::Failed);
     EXPECT_EQ(m_prompt.Messages().back().rfind("ImportHolidayDefinition error:", 0), 0u);
     EXPECT_EQ(DumpDifference(before, Dump()), "");
-    // A file without records is refused: the table keeps its times.
-    EXPECT_EQ(Import("GSFRecordTimeCsv", WriteFile("e.csv", {"GSF_RECORD_TIME", "Date,Hour"})), Outcome::Failed);
-    EXPECT_EQ(m_prompt.Messages().back(), "e.csv holds no records; nothing was imported");
+    // A file of its head lines alone empties the times; a shorter one is read past its end.
+    EXPECT_EQ(Import("GSFRecordTimeCsv", WriteFile("s.csv", {"GSF_RECORD_TIME"})), Outcome::Failed);
+    EXPECT_NE(m_prompt.Messages().back().find("Input past end of file"), std::string::npos) << m_prompt.Messages().back();
     EXPECT_EQ(DumpDifference(before, Dump()), "");
+    EXPECT_EQ(Import("GSFRecordTimeCsv", WriteFile("e.csv", {"GSF_RECORD_TIME", "Date,Hour"})), Outcome::Imported);
+    EXPECT_EQ(m_db.Scalar("SELECT count(*) FROM GSFRecordTime").AsInt64(), 0);
 }
 
 class LossAndConditionalExchange : public CsvxCase {

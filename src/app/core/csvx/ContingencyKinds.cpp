@@ -905,6 +905,8 @@ Outcome ImportN1Contingency(ExchangeEnv& env, const CatalogueEntry& e, const std
             if (env.openInNotepad) env.openInNotepad(s.log.Path());
             throw ImportStop{};
         }
+        // Contingencies are made from the list: a file without records has none to make.
+        if (list.empty()) throw ExchangeError(s.file.FileName() + " holds no records");
         if (!append) {
             for (const auto& r : QueryRows(env.db, kSingleOutageSql)) app::DeleteContingencyRows(env.db, r[0]);
         }
@@ -1088,6 +1090,19 @@ void RegisterContingencyKinds(Catalogue& c) {
     }
     c.RegisterReader("ContingencyNameCsv", ImportContingencyName, 5);
     c.RegisterWriter("ContingencyNameCsv", ExportContingencyName);
+    {
+        // The engine loads no active contingency when no outaged element is
+        // left, nor when no monitored element is.
+        RecordRules outages;
+        outages.emptyRefusedIf = "SELECT 1 FROM Contingency WHERE Active <> 0 AND NOT EXISTS (SELECT 1 FROM "
+                                 "ContingencyDefinition WHERE OutageType <> 2) LIMIT 1";
+        RegisterRules("BranchOutageDefinitionCsv", std::move(outages));
+        RecordRules lines;
+        lines.emptyRefusedIf = "SELECT 1 FROM Contingency WHERE Active <> 0 AND NOT EXISTS (SELECT 1 FROM "
+                               "ContingencyCheckLines WHERE CheckLineType <> 1 OR ContingencyID NOT IN (SELECT "
+                               "ContingencyID FROM ContingencyDefinition)) LIMIT 1";
+        RegisterRules("ContingencyMonitoredLinesCsv", std::move(lines));
+    }
     c.RegisterReader("BranchOutageDefinitionCsv", ImportBranchOutageDefinition, 8);
     c.RegisterWriter("BranchOutageDefinitionCsv", ExportBranchOutageDefinition);
     c.RegisterReader("GeneratorOutageDefinitionCsv", ImportGeneratorOutageDefinition, 6);

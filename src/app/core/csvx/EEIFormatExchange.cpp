@@ -209,10 +209,6 @@ Outcome ImportEEIFormatData(ExchangeEnv& env, const CatalogueEntry& e, const std
 void RegisterEEIFormatKinds(Catalogue& c) {
     c.RegisterReader("EEIFormatDataCsv", ImportEEIFormatData, 1);
     c.RegisterWriter("EEIFormatDataCsv", ExportEEIFormatData);
-    // A table without rows is read as any other: its columns then lack values.
-    RecordRules rules;
-    rules.emptyTakes = true;
-    RegisterRules("EEIFormatDataCsv", std::move(rules));
 }
 
 }  // namespace tq::csvx

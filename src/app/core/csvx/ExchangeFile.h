@@ -101,9 +101,10 @@ struct RecordRules {
     // The fewest fields a plain-form line needs (quoted-form records are read
     // with the count the reader asks for).
     int plainFields = 0;
-    // A file without records is refused (it would empty a kind's table)
-    // unless it changes nothing else of the kind (emptyTakes).
-    bool emptyTakes = false;
+    // A file without records is read as any other (its table emptied or
+    // nothing changed), unless this query, run before the import, returns
+    // a row: the case then needs the rows the engine refuses to load without.
+    std::string emptyRefusedIf;
     // The columns that name elements.
     std::vector<NameRule> names;
 };

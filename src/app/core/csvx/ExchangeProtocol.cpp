@@ -299,13 +299,8 @@ Outcome RunImport(ExchangeEnv& env, const ImportSpec& spec, const std::function<
         int headerWidth = 0;
         for (int i = 0; i < skip; ++i) {
             std::string line;
-            if (!file->ReadLine(line)) {
-                // A kind that takes a file of its head lines alone reads a
-                // shorter one past its end.
-                const RecordRules* rules = RulesOfKind(env.kind);
-                if (rules && rules->emptyTakes) throw ExchangeError("Input past end of file");
-                break;
-            }
+            // A file shorter than its head lines is read past its end.
+            if (!file->ReadLine(line)) throw ExchangeError("Input past end of file");
             if (i == skip - 1 && spec.skipLines >= 2) {
                 headerWidth = FieldCount(line);
                 // A header of one field names no columns.
@@ -329,8 +324,10 @@ Outcome RunImport(ExchangeEnv& env, const ImportSpec& spec, const std::function<
             file->SetCaseNames(names);
         }
         try {
+            const bool needsRecords = session.rules && !session.rules->emptyRefusedIf.empty() &&
+                                      !QueryRows(env.db, session.rules->emptyRefusedIf).empty();
             records(session);
-            if (file->Records() == 0 && !(session.rules && session.rules->emptyTakes)) {
+            if (file->Records() == 0 && needsRecords) {
                 const std::string refusal = file->FileName() + " holds no records; nothing was imported";
                 log.Refusal(refusal);
                 log.Close();

@@ -439,13 +439,12 @@ void RegisterGeneratorListKind(Catalogue& c) {
         {.column = 11, .name = "Commission Date", .check = FieldCheck::Date, .nullable = true},
         {.column = 12, .name = "Retirement Date", .check = FieldCheck::Date, .nullable = true},
     };
-    rules.key = {0};
-    // A unit is named by its key: a key the case lacks adds a unit, and the
+    // A unit is named by its key: a key given again updates its unit again,
+    // a key the case lacks adds a unit, and the
     // name of another unit under it would renumber that unit away from its
     // rows in the unit tables.
     rules.names = {{.column = 1, .what = "unit", .existing = "SELECT GeneratorName, GeneratorKey FROM Generator",
                     .keyColumn = 0}};
-    rules.emptyTakes = true;  // a file without units completes the unit tables
     RegisterRules("GeneratorListCsv", std::move(rules));
     c.RegisterReader("GeneratorListCsv", ImportGeneratorList, 2);
     c.RegisterWriter("GeneratorListCsv", ExportGeneratorList);

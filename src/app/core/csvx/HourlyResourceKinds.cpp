@@ -231,6 +231,8 @@ void RegisterHourlyResourceKinds(Catalogue& c) {
     RecordRules general;
     general.fields = {{.column = 0, .name = "GeneratorKey", .check = FieldCheck::Whole, .low = 1, .high = 2147483647}};
     general.key = {0};
+    // The engine loads no hourly-resource unit without its row.
+    general.emptyRefusedIf = "SELECT 1 FROM Generator WHERE GeneratorType = 4 LIMIT 1";
     RegisterRules("HourlyResourceGeneralCsv", std::move(general));
     c.RegisterReader("HourlyResourceGeneralCsv", ImportHourlyResourceGeneral, 2);
     c.RegisterWriter("HourlyResourceGeneralCsv", ExportHourlyResourceGeneral);
@@ -239,8 +241,6 @@ void RegisterHourlyResourceKinds(Catalogue& c) {
     pumped.plainFields = 15;
     pumped.fields = {{.column = 2, .name = "Year", .check = FieldCheck::Whole, .low = 0, .high = 9999}};
     hourly.plainFields = 14;
-    // A file without records empties the unit type's schedules it can carry.
-    pumped.emptyTakes = hourly.emptyTakes = true;
     RegisterRules("PumpedStorageMonthlyScheduleCsv", std::move(pumped));
     RegisterRules("HourlyResourceMonthlyScheduleCsv", std::move(hourly));
     c.RegisterReader(

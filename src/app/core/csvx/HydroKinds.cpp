@@ -185,12 +185,6 @@ void RegisterHydroKinds(Catalogue& c) {
     c.RegisterWriter("HydroPlantInfoCsv", ExportHydroPlantInfo);
     c.RegisterReader("HydroRegionSchedulingCsv", ImportHydroRegionScheduling, 4);
     c.RegisterWriter("HydroRegionSchedulingCsv", ExportHydroRegionScheduling);
-    // A file without records empties the plant and scheduling tables and
-    // changes no hydro unit.
-    RecordRules emptyTakes;
-    emptyTakes.emptyTakes = true;
-    for (const char* kind : {"HydroGeneralCsv", "HydroPlantInfoCsv", "HydroRegionSchedulingCsv"})
-        RegisterRules(kind, emptyTakes);
 }
 
 }  // namespace tq::csvx

@@ -185,15 +185,13 @@ void RegisterNomogramKinds(Catalogue& c) {
     // A nomogram not in the case is added under its name.
     RecordRules nomograms;
     nomograms.names = {{.column = 0, .what = "nomogram", .existing = "SELECT Name FROM NomogramList"}};
-    nomograms.emptyTakes = true;
     RegisterRules("NomogramGeneralCsv", std::move(nomograms));
     c.RegisterReader("NomogramGeneralCsv", ImportNomogramGeneral, 2);
     c.RegisterWriter("NomogramGeneralCsv", ExportNomogramGeneral);
     RecordRules items;
     // Types beyond 0 to 5 name no item: they are stored without one.
     items.fields = {{.column = 1, .name = "ItemTypeID", .check = FieldCheck::Whole, .low = -32768, .high = 32767}};
-    // A file without items empties the definitions; an item given twice is stored twice.
-    items.emptyTakes = true;
+    // An item given twice is stored twice.
     RegisterRules("NomogramDefinitionCsv", std::move(items));
     c.RegisterReader("NomogramDefinitionCsv", ImportNomogramDefinition, 2);
     c.RegisterWriter("NomogramDefinitionCsv", ExportNomogramDefinition);

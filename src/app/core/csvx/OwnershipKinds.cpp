@@ -375,7 +375,6 @@ void RegisterOwnershipKinds(Catalogue& c) {
     RecordRules owners;
     owners.fields = {{.column = 0, .name = "OwnerID", .check = FieldCheck::Whole, .nullable = true}};
     owners.key = {0};
-    owners.emptyTakes = true;
     RegisterRules("OwnerDefinitionCsv", std::move(owners));
     c.RegisterReader("OwnerDefinitionCsv", ImportOwnerDefinition, 4);
     c.RegisterWriter("OwnerDefinitionCsv", ExportOwnerDefinition);
@@ -389,8 +388,7 @@ void RegisterOwnershipKinds(Catalogue& c) {
         for (const int field : k.keyFields)
             rules.fields.push_back(
                 {.column = field, .name = k.header[field], .check = FieldCheck::Whole, .nullable = true});
-        // A file without shares empties the table; a share given twice is stored twice.
-        rules.emptyTakes = true;
+        // A share given twice is stored twice.
         RegisterRules(k.kind, std::move(rules));
         c.RegisterReader(k.kind, ImportOwnership, 5);
         c.RegisterWriter(k.kind, ExportOwnership);

@@ -204,6 +204,8 @@ void RegisterPumpedStorageKinds(Catalogue& c) {
         RecordRules rules;
         rules.fields = {{.column = 0, .name = "GeneratorKey", .check = FieldCheck::Whole, .low = 1, .high = 2147483647}};
         rules.key = {0};
+        // The engine loads no pumped-storage unit without its row.
+        rules.emptyRefusedIf = "SELECT 1 FROM Generator WHERE GeneratorType = 3 LIMIT 1";
         RegisterRules("PumpedStorageGeneralCsv", std::move(rules));
     }
     c.RegisterReader("PumpedStorageGeneralCsv", ImportPumpedStorageGeneral, 2);

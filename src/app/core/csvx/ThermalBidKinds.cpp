@@ -395,6 +395,8 @@ void RegisterThermalBidKinds(Catalogue& c) {
     RecordRules bids;
     bids.plainFields = 11;
     bids.key = {0};
+    // The engine loads no thermal unit without its bid curve.
+    bids.emptyRefusedIf = "SELECT 1 FROM Generator WHERE GeneratorType = 1 LIMIT 1";
     RegisterRules("ThermalBidCurveCsv", std::move(bids));
     c.RegisterReader("ThermalBidCurveCsv", ImportThermalBidCurve, 2);
     c.RegisterWriter("ThermalBidCurveCsv", ExportThermalBidCurve);
