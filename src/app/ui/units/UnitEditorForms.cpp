@@ -1113,6 +1113,10 @@ public:
         endResetModel();
     }
     int Source(int row) const { return row >= 0 && row < rowCount() ? m_order[static_cast<std::size_t>(row)] : -1; }
+    // Cells changed in place: the rows keep their places and selection.
+    void CellsChanged() {
+        if (rowCount() > 0) emit dataChanged(index(0, 0), index(rowCount() - 1, columnCount() - 1));
+    }
 
 private:
     QStringList m_headers;
@@ -1232,7 +1236,7 @@ PowerDatForm::PowerDatForm(UnitsEnv& env, const std::string& path)
     AddButton(searchRow, this, "cmdSearch", "Search", [this] {
         m_mapper.searchText = S(m_search->text());
         m_mapper.Search();
-        ShowAll();
+        m_candidateModel->Reset(static_cast<int>(m_mapper.candidates.size()));
     });
     layout->addLayout(searchRow);
     layout->addWidget(new QLabel("Found candidate generators to select:"));
@@ -1241,7 +1245,8 @@ PowerDatForm::PowerDatForm(UnitsEnv& env, const std::string& path)
     auto* buttons = new QHBoxLayout;
     AddButton(buttons, this, "cmdApply", "Apply", [this] {
         Guarded(m_env.prompt, app::MsgIcon::None, [&] { m_mapper.Apply(); });
-        ShowAll();
+        m_busModel->CellsChanged();
+        m_unitModel->Reset(static_cast<int>(m_mapper.units.size()));
     });
     AddButton(buttons, this, "cmdInit", "Restart", [this] {
         Guarded(m_env.prompt, app::MsgIcon::None, [&] { m_mapper.Restart(); });
@@ -1259,11 +1264,11 @@ PowerDatForm::PowerDatForm(UnitsEnv& env, const std::string& path)
     connect(m_buses, &QTableView::clicked, this, [this](const QModelIndex& index) {
         m_mapper.SelectBus(m_busModel->Source(index.row()));
         m_search->setText(Q(m_mapper.searchText));
-        ShowAll();
+        m_unitModel->Reset(static_cast<int>(m_mapper.units.size()));
     });
     connect(m_units, &QTableView::doubleClicked, this, [this](const QModelIndex& index) {
         m_mapper.DoubleClickUnit(m_unitModel->Source(index.row()));
-        ShowAll();
+        m_unitModel->CellsChanged();
     });
     ShowAll();
     resize(1200, 700);

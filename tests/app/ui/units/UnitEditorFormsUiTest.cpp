@@ -336,10 +336,14 @@ TEST_F(UnitEditorFormsUi, PowerDatNeedsItsFileThenMatches) {
     MakePowerDat(Db(), m_case->Folder(), 3);
     ui::PowerDatForm form(*m_env, m_case->Folder() + "/PowerDat.mdb");
     ASSERT_EQ(form.Buses()->model()->rowCount(), 2);
+    const auto selected = [](QTableView* v) { return v->selectionModel()->selectedRows().size(); };
+    form.Buses()->selectRow(0);
     form.Buses()->clicked(form.Buses()->model()->index(0, 0));
     ASSERT_EQ(form.Units()->model()->rowCount(), 1);
     ClickButton(&form, "cmdSearch");
     EXPECT_EQ(form.Candidates()->model()->rowCount(), 3);
+    // Only the lists a step fills again lose their selection.
+    EXPECT_EQ(selected(form.Buses()), 1);
     // A list stays sorted as its header clicks left it: ascending, then
     // descending, also when the lists are drawn again.
     QHeaderView* header = form.Candidates()->horizontalHeader();
@@ -359,8 +363,18 @@ TEST_F(UnitEditorFormsUi, PowerDatNeedsItsFileThenMatches) {
     form.Units()->doubleClicked(form.Units()->model()->index(0, 0));
     EXPECT_EQ(form.Units()->model()->index(0, 4).data().toString(), "Plant 1");
     EXPECT_EQ(form.Candidates()->model()->index(0, 1).data().toString(), "Plant 2");
+    form.Units()->selectRow(0);
+    form.Units()->doubleClicked(form.Units()->model()->index(0, 0));  // unlocks the matched row
+    EXPECT_EQ(selected(form.Units()), 1);
+    EXPECT_EQ(selected(form.Candidates()), 1);
+    m_prompt.QueueText(std::string("3"));
+    form.Units()->doubleClicked(form.Units()->model()->index(0, 0));
+    EXPECT_EQ(form.Units()->model()->index(0, 4).data().toString(), "Plant 2");
     ClickButton(&form, "cmdApply");
     EXPECT_EQ(form.Buses()->model()->index(0, 7).data().toString(), "1 out of 1");
+    EXPECT_EQ(form.Units()->model()->rowCount(), 0);
+    EXPECT_EQ(selected(form.Buses()), 1);
+    EXPECT_EQ(selected(form.Candidates()), 1);
     EXPECT_EQ(form.Mapper().Data().Scalar("SELECT COUNT(*) FROM MapResult WHERE Matched <> 0").AsInt64(), 1);
 }
 
