@@ -471,6 +471,27 @@ TEST_F(ConstraintDialogsTest, SubstituteBusesNormalizeAndRewrite) {
     EXPECT_EQ(prompt.Shown().back().title, "Normalize Weight Error");
 }
 
+// Both grids: names that read as numbers first, in number order, then the
+// others as texts.
+TEST_F(ConstraintDialogsTest, SubstituteGridsSortNumberNamesAsNumbers) {
+    m_db.Execute("INSERT INTO Contingency (ID, Name) VALUES (1, 'C1')");
+    const std::vector<std::string> ids = Dump("SELECT BusID FROM Bus ORDER BY BusID");
+    const std::vector<std::string> names{"b", "100", "20", "A", "9.5", "-3"};
+    ASSERT_EQ(ids.size(), names.size());
+    for (std::size_t i = 0; i < ids.size(); ++i)
+        m_db.Execute("UPDATE Bus SET Name = '" + names[i] + "' WHERE BusID = " + ids[i]);
+    const auto order = [](const std::vector<app::BusGridRow>& rows) {
+        std::string s;
+        for (const auto& r : rows) s += r.name + " ";
+        return s;
+    };
+    app::SubstituteBusList d(m_db, 1);
+    EXPECT_EQ(order(d.buses), "-3 9.5 20 100 A b ");
+    d.Add(0, 5);
+    EXPECT_EQ(order(d.substitutes), "-3 9.5 20 100 A b ");
+    EXPECT_TRUE(d.buses.empty());
+}
+
 TEST_F(ConstraintDialogsTest, AddContingencyDialogStopsAtTwoBranchesAndCleansUp) {
     m_db.Execute("INSERT INTO Contingency (ID, Name) VALUES (3, 'C3')");
     const auto before = Dump("SELECT * FROM Contingency");

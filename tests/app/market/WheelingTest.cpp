@@ -61,6 +61,16 @@ TEST_F(WheelingTest, DerivationListsBothDirections) {
     EXPECT_EQ(Rows(b.Branches()), "1+ 1- 2+ 2- 4+ 3+ 3-");
     EXPECT_EQ(b.BranchLabel(), "Branches and directions for this wheeling charge: (Branch Number 7)");
     EXPECT_TRUE(m_prompt.Messages().empty());
+
+    // Stored rows with N1 and its region North both on the from side: N1's
+    // ties are found twice, listed once each, and the number counts every find
+    // (N2 adds branch 5 once).
+    m_db.ExecuteScript("INSERT INTO WheelingCharge (ID, Name, Monitored) VALUES (3, 'W_C', 0);"
+                       "INSERT INTO WheelingChargeDefinition (ID, Type, AreaRegionID) VALUES (3, 12, 1), (3, 11, 1),"
+                       "(3, 22, 3);");
+    WheelingChargeEdit c(m_db, m_prompt, "W_C", true);
+    EXPECT_EQ(Rows(c.Branches()), "8+ 5+ 7-");
+    EXPECT_EQ(c.BranchLabel(), "Branches and directions for this wheeling charge: (Branch Number 5)");
 }
 
 TEST_F(WheelingTest, LoadingChecks) {

@@ -17,8 +17,15 @@ namespace {
 
 std::string Text(const tq::db::Statement& st, int c) { return st.IsNull(c) ? std::string() : st.GetValue(c).AsText(); }
 
+// The grids' generic ascending order: names that read as numbers compare as
+// numbers and come before the others, which compare as texts.
 void SortByName(std::vector<BusGridRow>& rows) {
-    std::stable_sort(rows.begin(), rows.end(), [](const BusGridRow& a, const BusGridRow& b) { return a.name < b.name; });
+    std::stable_sort(rows.begin(), rows.end(), [](const BusGridRow& a, const BusGridRow& b) {
+        const bool an = IsNumericText(a.name), bn = IsNumericText(b.name);
+        if (an != bn) return an;
+        if (an) return std::strtod(a.name.c_str(), nullptr) < std::strtod(b.name.c_str(), nullptr);
+        return a.name < b.name;
+    });
 }
 
 std::string SingleText(float v) { return tq::db::Value(static_cast<double>(v)).AsText(); }

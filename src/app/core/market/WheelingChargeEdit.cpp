@@ -76,14 +76,17 @@ std::vector<long long> WheelingNetwork::Expand(const std::vector<AreaRegionEntry
 }
 
 std::vector<WheelingBranch> WheelingNetwork::Derive(const std::vector<AreaRegionEntry>& from,
-                                                    const std::vector<AreaRegionEntry>& to) const {
+                                                    const std::vector<AreaRegionEntry>& to,
+                                                    std::size_t* found) const {
     std::vector<WheelingBranch> out;
     std::set<std::pair<long long, bool>> seen;
+    std::size_t finds = 0;
     const auto append = [&](long long a, long long b, bool forward) {
         const auto i = m_ties.find(PairKey(a, b));
         if (i == m_ties.end()) return;
         for (std::size_t pos : i->second) {
             const BranchRow& r = m_branches[pos];
+            ++finds;
             if (!seen.insert({r.id, forward}).second) continue;
             out.push_back({r.id, r.fromBus, r.toBus, m_buses.at(r.fromBus).first, m_buses.at(r.toBus).first, r.ckt,
                            forward});
@@ -95,6 +98,7 @@ std::vector<WheelingBranch> WheelingNetwork::Derive(const std::vector<AreaRegion
             append(a, b, true);
             append(b, a, false);
         }
+    if (found) *found = finds;
     return out;
 }
 
@@ -192,11 +196,12 @@ bool WheelingChargeEdit::CheckSides(bool warn) {
 
 bool WheelingChargeEdit::UpdateBranches() {
     if (!CheckSides(m_ifWarning)) return false;
-    m_branches = m_net->Derive(fromList, toList);
+    std::size_t found = 0;
+    m_branches = m_net->Derive(fromList, toList, &found);
     std::stable_sort(m_branches.begin(), m_branches.end(), [](const WheelingBranch& a, const WheelingBranch& b) {
         return std::to_string(a.fromBus) < std::to_string(b.fromBus);
     });
-    m_label = "Branches and directions for this wheeling charge: (Branch Number " + std::to_string(m_branches.size()) +
+    m_label = "Branches and directions for this wheeling charge: (Branch Number " + std::to_string(found) +
               ")";
     return true;
 }

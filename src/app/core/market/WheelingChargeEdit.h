@@ -69,9 +69,10 @@ public:
     const Region* FindRegion(long long id) const;
     // The load areas of each side in list order (regions expanded in area
     // order), then the branches per (from area, to area) pair: forward ones,
-    // then backward ones, each (branch, direction) once.
+    // then backward ones, each (branch, direction) once. `found` receives the
+    // number of finds, a (branch, direction) found again counted each time.
     std::vector<WheelingBranch> Derive(const std::vector<AreaRegionEntry>& from,
-                                       const std::vector<AreaRegionEntry>& to) const;
+                                       const std::vector<AreaRegionEntry>& to, std::size_t* found = nullptr) const;
 
 private:
     std::vector<long long> Expand(const std::vector<AreaRegionEntry>& side) const;

@@ -60,6 +60,9 @@ struct ViewServices {
     // The hourglass on (true) and off: a plot or export holds it from its
     // recording block to its end (unset: none).
     std::function<void(bool)> hourglass;
+    // The reading is over and its bar goes (unset: nothing to hide); an
+    // export ended by a read error leaves its bar standing.
+    std::function<void()> progressEnd;
 
     bool Automatic() const { return !autoOutputPath.empty(); }
 };

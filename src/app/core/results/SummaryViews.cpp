@@ -578,6 +578,7 @@ bool ExportSummary(const ViewState& view, ViewServices& services, bool monthly, 
             continue;  // the next year is still written
         }
     }
+    if (services.progressEnd) services.progressEnd();
     if (study) {
         CloseGeneratorStudy(studyRecords, years, studyHours);
         TakePeriod(c, s);

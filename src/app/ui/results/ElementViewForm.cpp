@@ -297,6 +297,12 @@ app::ViewServices ElementViewForm::Services(QProgressBar* bar, app::ChartWindows
 }
 
 void ElementViewForm::Plot() {
+    if (m_kind == app::ElementKind::Bus) {
+        // The bus chart leaves its bar standing where the reading ended.
+        app::ViewServices services = Services(m_chartProgress, m_charts);
+        app::bus_view::Plot(View(), services);
+        return;
+    }
     const BarInUse bar(m_chartProgress);
     ChartsAfterReading charts(m_charts, m_chartProgress);
     app::ViewServices services = Services(m_chartProgress, charts);
@@ -308,10 +314,8 @@ void ElementViewForm::Plot() {
         app::contingency_view::Plot(View(), services);
     else if (m_kind == app::ElementKind::Nomogram)
         app::nomogram_view::Plot(View(), services);
-    else if (m_kind == app::ElementKind::Line)
-        app::line_view::Plot(View(), services);
     else
-        app::bus_view::Plot(View(), services);
+        app::line_view::Plot(View(), services);
 }
 
 void ElementViewForm::ExportHourly() {

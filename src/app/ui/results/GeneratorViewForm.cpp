@@ -265,12 +265,18 @@ void SummaryViewForm::ExportHourly() {
 }
 
 void SummaryViewForm::ExportSummary(bool monthly, bool study) {
+    if (!m_aggregate) {
+        // The generator summary hides its bar once the reading is over; a
+        // failed reading leaves it where it stopped.
+        app::ViewServices services = Services(ExportBar());
+        QProgressBar* bar = ExportBar();
+        services.progressEnd = [bar] { bar->hide(); };
+        app::generator_view::ExportSummary(View(), services, monthly, study);
+        return;
+    }
     const BarInUse bar(ExportBar());
     app::ViewServices services = Services(ExportBar());
-    if (m_aggregate)
-        app::aggregate_view::ExportSummary(View(), services, monthly, study);
-    else
-        app::generator_view::ExportSummary(View(), services, monthly, study);
+    app::aggregate_view::ExportSummary(View(), services, monthly, study);
 }
 
 void SummaryViewForm::PlotHistogram() {

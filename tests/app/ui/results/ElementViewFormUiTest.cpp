@@ -69,6 +69,9 @@ TEST_F(BusViewRun, ButtonsExportAndChartTheRunsBuses) {
     EXPECT_EQ(charts.shown[0].NumPlot(), 2);
     EXPECT_EQ(charts.shown[0].DataPoints(), 48);
     EXPECT_EQ(charts.shown[0].mainTitle, "LMP ($/MWh)");
+    // The bus chart's bar stays shown, full, after the chart.
+    EXPECT_FALSE(form.ChartProgress()->isHidden());
+    EXPECT_EQ(form.ChartProgress()->value(), 48);
     // Only the bus form carries the note on which buses it lists.
     const auto notes = [](const QWidget& w) {
         int n = 0;

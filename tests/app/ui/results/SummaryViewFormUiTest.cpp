@@ -24,6 +24,7 @@
 #include "../Screenshot.h"
 #include "app/core/results/ElementReplays.h"
 #include "app/core/results/ExpandedVariables.h"
+#include "app/core/results/ResultFileAccess.h"
 #include "app/core/results/MacroReplay.h"
 #include "app/core/results/GeneratorAccess.h"
 #include "app/core/shell/AppContext.h"
@@ -299,6 +300,15 @@ TEST_F(SummaryViewRun, GeneratorBarsRunOverTheHoursOfChartsAndExports) {
             EXPECT_TRUE(export_->isHidden());
         }
     }
+    // A summary whose reading fails leaves its bar standing.
+    const std::string hourly = context.CasePath + "/" + app::HourlyFileName(app::ElementKind::Generator, 2020, false);
+    std::filesystem::rename(hourly, hourly + ".away");
+    const std::size_t told = prompt.Messages().size();
+    prompt.QueuePath(context.CasePath + "/YearlySummary_Generator_failed.csv");
+    form.YearlyButton()->click();
+    std::filesystem::rename(hourly + ".away", hourly);
+    EXPECT_EQ(prompt.Messages().size(), told + 1);
+    EXPECT_FALSE(export_->isHidden());
 }
 
 // Whether the bar was hidden when each chart opened.
