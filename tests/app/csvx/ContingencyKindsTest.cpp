@@ -69,6 +69,12 @@ TEST_F(ContingencyExchange, MaxLimitTravelsAsASingle) {
     EXPECT_EQ(FileLines(file)[5], "1,\"C1\",\"YES\",\"YES\",\"NO\",123.4568");
     ASSERT_EQ(Import("ContingencyNameCsv", file), Outcome::Imported) << m_prompt.Messages().back();
     EXPECT_EQ(m_db.Scalar("SELECT MaxLimit FROM Contingency WHERE ID = 1").AsText(), "123.4568");
+    // A limit without a value is written #NULL# and reads back without one.
+    m_db.Execute("UPDATE Contingency SET MaxLimit = NULL WHERE ID = 1");
+    ASSERT_EQ(Export("ContingencyNameCsv", file), Outcome::Exported);
+    EXPECT_EQ(FileLines(file)[5], "1,\"C1\",\"YES\",\"YES\",\"NO\",#NULL#");
+    ASSERT_EQ(Import("ContingencyNameCsv", file), Outcome::Imported) << m_prompt.Messages().back();
+    EXPECT_TRUE(m_db.Scalar("SELECT MaxLimit FROM Contingency WHERE ID = 1").IsNull());
 }
 
 TEST_F(ContingencyExchange, NamesReplaceTheListTakeOnlyYesAsYesAndReadLimitsStrictly) {

@@ -281,6 +281,32 @@ TEST_F(NetworkExchange, BranchXABCNumbersNewBranchesAndLogsUnknownOnes) {
     EXPECT_EQ(m_prompt.Shown().back().title, "Import Branch Data");
 }
 
+// Impedances and ratings are leading-number fields: an empty field is 0,
+// #NULL# (the writer's null) stays null, other columns keep an empty field null.
+TEST_F(NetworkExchange, BranchXABCEmptyImpedancesAndRatingsAreZero) {
+    struct Case {
+        std::string fields;  // R, X, RateA, RateB, RateC
+        std::string stored;
+    };
+    const Case cases[] = {
+        {",,,,", "0.0|0.0|0.0|0.0|0.0|null"},
+        {" ,#NULL#,#null#,  ,0.5", "0.0|null|null|0.0|0.5|null"},
+        {"0.01,0.1,100,110,120", "0.01|0.1|100.0|110.0|120.0|null"},
+    };
+    for (const Case& c : cases) {
+        const std::string file = WriteFile("Branch4.csv", {"\"BRANCH\"", "h",
+                                                           "5,1,\"\",2,\"\",\"1\",#TRUE#," + c.fields +
+                                                               ",1,0,#FALSE#,#FALSE#,,,,,0,0,0,0,0,0,1,1,1"});
+        ASSERT_EQ(Import("BranchXABCCsv", file), Outcome::Imported) << c.fields;
+        EXPECT_EQ(m_db.Scalar("SELECT ifnull(R, 'null') || '|' || ifnull(X, 'null') || '|' || ifnull(RateA, 'null') || "
+                              "'|' || ifnull(RateB, 'null') || '|' || ifnull(RateC, 'null') || '|' || "
+                              "ifnull(PhaseShiftUB, 'null') FROM Branch WHERE BranchID = 5")
+                      .AsText(),
+                  c.stored)
+            << c.fields;
+    }
+}
+
 TEST_F(NetworkExchange, BranchRatingsBecomeRatingsAndFactors) {
     const std::string file = WriteFile("Branch_Rating.csv", {"BRANCH_RATING", "h", "1,A,138,2,B,138,1,100,110,120,90,110,0,",
                                                              "2,B,138,3,C,230,2,0,10,20,50,5,40,",

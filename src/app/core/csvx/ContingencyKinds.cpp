@@ -5,6 +5,7 @@
 #include "app/core/constraints/ContingencyList.h"
 #include "app/core/csvx/ConstraintKinds.h"
 #include "app/core/csvx/KindHelpers.h"
+#include "app/core/csvx/NetworkKinds.h"
 #include "app/core/shell/PublicText.h"
 
 #include <sqlite3.h>
@@ -68,7 +69,7 @@ Outcome ImportContingencyName(ExchangeEnv& env, const CatalogueEntry& e, const s
             const long long id = WholeAt(s, f[0], "ID");
             dropped.erase(id);
             const db::Params values{id, Trim(f[1]), IsYesWordField(f[2]), IsYesWordField(f[3]), IsYesWordField(f[4]),
-                                    SingleGeneral(NumberOrZero(f[5]))};
+                                    SingleGeneral(LenientField(f[5]))};
             try {
                 add.Reset();
                 add.BindAll(values);

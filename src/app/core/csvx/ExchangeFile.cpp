@@ -529,8 +529,6 @@ double ToNumber(std::string_view text) {
     return value;
 }
 
-double NumberOrZero(std::string_view text) { return TrimWhitespace(text).empty() ? 0.0 : ToNumber(text); }
-
 int ToInt16(std::string_view text) { return static_cast<int>(ToWhole(text, -32768.0, 32767.0)); }
 
 std::int32_t ToInt32(std::string_view text) {

@@ -308,8 +308,6 @@ std::int32_t ToInt32(std::string_view text);
 // A text as a number; throws FieldValueError "Type mismatch" when it is none,
 // and one saying so when it is not below kNumberLimit in magnitude.
 double ToNumber(std::string_view text);
-// The same, with 0 for an empty (or blank) field.
-double NumberOrZero(std::string_view text);
 
 // A field of a number column as a stored value: "#NULL#" and an empty field
 // are Null, otherwise a number; anything else (a #TRUE#, #FALSE# or #date#

@@ -25,7 +25,8 @@ bool IsNullField(const std::string& field) {
 }
 
 db::Value LenientField(const std::string& field) {
-    return IsNullField(field) ? db::Value() : db::Value(ToNumber(field));
+    if (IsNullField(field)) return Trim(field).empty() ? db::Value(0.0) : db::Value();
+    return db::Value(ToNumber(field));
 }
 
 XValue PercentValue(const db::Value& fraction) {

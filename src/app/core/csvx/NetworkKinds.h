@@ -31,8 +31,8 @@ void RegisterNetworkKinds(Catalogue& catalogue);
 
 // "#NULL#" or an empty field.
 bool IsNullField(const std::string& field);
-// A number field: a null field stays null so that a row reads back what its
-// file holds; a text that is no number throws FieldValueError.
+// A number field: an empty field is 0, #NULL# stays null so that a row reads
+// back what its file holds; a text that is no number throws FieldValueError.
 db::Value LenientField(const std::string& field);
 // A fraction written as a percentage: the shortest text of 100 times the
 // value that reads back (divided by 100) as the value itself, so 0.15 is 15.
