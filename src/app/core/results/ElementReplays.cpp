@@ -179,10 +179,11 @@ void SelectRows(ElementListModel& model, std::vector<ElementRow> rows, std::vect
     const std::size_t more = available.size();
     for (ElementRow& r : available) rows.push_back(std::move(r));
     model.SetAvailable(std::move(rows));
-    for (const auto& [cells, plot] : marks) {
+    for (const auto& mark : marks) {
         const auto& list = model.Available();
-        const auto it = std::find_if(list.begin(), list.end(), [&](const ElementRow& a) { return a.cells == cells; });
-        model.Select(static_cast<int>(it - list.begin()), plot);
+        const auto it =
+            std::find_if(list.begin(), list.end(), [&mark](const ElementRow& a) { return a.cells == mark.first; });
+        model.Select(static_cast<int>(it - list.begin()), mark.second);
     }
     if (all) {
         model.AddAll();
