@@ -482,6 +482,49 @@ TEST_F(GridEditorUi, LoadEditorStatusTakesMinusOneAndZero) {
     EXPECT_EQ(Count("SELECT Status FROM PSSELoad WHERE BusID = 101"), -1);
 }
 
+// A changed load cell is written into its row in place: a sorted grid keeps
+// its order, current row and selection. Delete and add requery the loads,
+// which then stand on their first row with nothing selected.
+TEST_F(GridEditorUi, LoadGridKeepsItsOrderOnAnEditAndRequeriesOnDeleteAndAdd) {
+    Db().Execute("INSERT INTO PSSELoad (BusID, LoadID, Status, PL) VALUES (101, '1', -1, 5), (102, '1', -1, 1), "
+                 "(103, '1', -1, 3), (104, '1', -1, 4)");
+    ui::GridEditorForm form(*m_env, app::GridKind::Load);
+    const auto buses = [&] {
+        std::vector<std::string> v;
+        for (int r = 0; r < form.RowCount(); ++r) v.push_back(form.Row(r)[0]);
+        return v;
+    };
+    form.HeaderClicked(8);  // PL ascending
+    ASSERT_EQ(buses(), (std::vector<std::string>{"102", "103", "104", "101"}));
+    form.SelectRow(3);
+    m_prompt.QueueText(std::string("0.5"));
+    form.EditCell(3, 8);
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM PSSELoad WHERE BusID = 101 AND PL = 0.5"), 1);
+    EXPECT_EQ(buses(), (std::vector<std::string>{"102", "103", "104", "101"}));
+    EXPECT_EQ(form.CurrentRow(), 3);
+    EXPECT_EQ(form.SelectedRows(), std::vector<int>{3});
+    EXPECT_EQ(std::stod(form.Row(3)[8]), 0.5);
+    struct Step {
+        const char* button;
+        std::vector<std::string> texts;
+    };
+    for (const Step& s : {Step{"cmdDelete", {}}, Step{"cmdAdd", {"102", "2"}}}) {
+        SCOPED_TRACE(s.button);
+        form.HeaderClicked(8);
+        form.SelectRow(2);
+        if (s.texts.empty()) m_prompt.QueueAnswer(app::MsgResult::Yes);
+        for (const std::string& t : s.texts) m_prompt.QueueText(t);
+        ClickButton(&form, s.button);
+        EXPECT_EQ(m_prompt.PendingAnswers(), 0u);
+        EXPECT_EQ(form.CurrentRow(), 0);
+        EXPECT_TRUE(form.SelectedRows().empty());
+        EXPECT_EQ(form.Row(0)[0], "101");  // back in the order of bus and load
+    }
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM PSSELoad"), 4);
+    m_prompt.QueueAnswer(app::MsgResult::No);
+    ClickButton(&form, "cmdClose");
+}
+
 // A cell the case refuses is told by the error's number, a blank and its
 // description, without an icon, in the bus and the load editor.
 TEST_F(GridEditorUi, ARefusedCellShowsTheErrorsNumber) {
@@ -612,7 +655,7 @@ TEST_F(GridEditorUi, ViewerStatusChangesBelongToTheBranchEditor) {
 
 // Add in each editor: the answers are checked before a row is written, and
 // the new row becomes the current one.
-TEST_F(GridEditorUi, AddChecksTheAnswersAndSelectsTheNewRow) {
+TEST_F(GridEditorUi, AddChecksTheAnswersAndPlacesTheGrid) {
     struct Case {
         app::GridKind kind;
         std::vector<std::string> answers;
@@ -642,8 +685,8 @@ TEST_F(GridEditorUi, AddChecksTheAnswersAndSelectsTheNewRow) {
         EXPECT_EQ(m_prompt.Messages(), c.messages);
         EXPECT_EQ(Count(c.count), c.rows);
         EXPECT_EQ(form.HasChanges(), c.newKey != nullptr);
-        if (c.newKey && c.kind == app::GridKind::Branch) {
-            // The branch list stands on its first row again, nothing selected.
+        if (c.newKey && c.kind != app::GridKind::Bus) {
+            // The branch and load lists stand on their first row again, nothing selected.
             EXPECT_EQ(form.CurrentRow(), 0);
             EXPECT_TRUE(form.SelectedRows().empty());
             m_prompt.QueueAnswer(app::MsgResult::Yes);  // keep it

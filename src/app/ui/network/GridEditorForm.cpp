@@ -16,8 +16,10 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <map>
 #include <numeric>
 #include <optional>
+#include <set>
 
 #include "app/core/network/GridEditorData.h"
 #include "app/core/network/GridEditors.h"
@@ -306,6 +308,29 @@ void GridEditorForm::Requery() {
     FirstRowCurrent();
 }
 
+void GridEditorForm::RefreshInPlace(int row, int column) {
+    std::set<long long> selected;
+    for (int r : SelectedRows()) selected.insert(m_model->rows.keys[static_cast<std::size_t>(r)]);
+    app::GridRows fresh = app::LoadGridRows(m_env.context.CaseConnection, m_kind, m_filter);
+    std::map<long long, std::size_t> at;
+    for (std::size_t i = 0; i < fresh.keys.size(); ++i) at.emplace(fresh.keys[i], i);
+    app::GridRows kept;
+    for (long long key : m_model->rows.keys) {
+        const auto it = at.find(key);
+        if (it == at.end()) continue;
+        kept.cells.push_back(std::move(fresh.cells[it->second]));
+        kept.keys.push_back(key);
+    }
+    m_model->Set(std::move(kept));
+    QItemSelection selection;
+    for (int r = 0; r < RowCount(); ++r)
+        if (selected.count(m_model->rows.keys[static_cast<std::size_t>(r)]))
+            selection.select(m_model->index(r, 0), m_model->index(r, m_model->columnCount() - 1));
+    m_grid->selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect);
+    if (row >= 0 && row < RowCount())
+        m_grid->selectionModel()->setCurrentIndex(m_model->index(row, column), QItemSelectionModel::NoUpdate);
+}
+
 bool GridEditorForm::Guard(const std::string& what, const std::function<void()>& action, bool numbered) {
     if (numbered) return app::ShowingErrors(m_env.prompt, app::ErrorWording::NumberAndDescription, action);
     return Guarded(m_env.prompt, app::MsgIcon::None, action, what);
@@ -427,6 +452,12 @@ void GridEditorForm::EditCell(int row, int column) {
             app::WriteGridCell(m_env.context.CaseConnection, m_kind, key, column, answer);
             m_session->MarkChanged();
         }
+        // The load editor writes the answer into its row in place: the grid
+        // keeps its order, its current cell and its selection.
+        if (m_kind == app::GridKind::Load) {
+            RefreshInPlace(row, column);
+            return;
+        }
         Requery();
         SelectRow(row);
     }, m_kind != app::GridKind::Branch);
@@ -455,7 +486,8 @@ void GridEditorForm::DeleteCommand() {
             app::DeleteGridRow(m_env.context.CaseConnection, m_kind, m_model->rows.keys[static_cast<std::size_t>(r)]);
         }
         Requery();
-        SelectRow(std::min(rows.front(), RowCount() - 1));
+        // The requeried load grid stands on its first row, nothing selected.
+        if (m_kind != app::GridKind::Load) SelectRow(std::min(rows.front(), RowCount() - 1));
     }, m_kind == app::GridKind::Load);
 }
 
@@ -549,8 +581,8 @@ void GridEditorForm::AddCommand() {
         }
         m_session->MarkChanged();
         Requery();
-        // The branch list stands on its first row again, nothing selected.
-        if (m_kind == app::GridKind::Branch) {
+        // The branch and load lists stand on their first row again, nothing selected.
+        if (m_kind != app::GridKind::Bus) {
             FirstRowCurrent();
             return;
         }

@@ -83,6 +83,8 @@ protected:
 
 private:
     void Requery();
+    // Re-reads the rows in the grid's present order, keeping its current cell and selection.
+    void RefreshInPlace(int row, int column);
     void PlaceLookup(const QModelIndex& current);
     void HideLookups();
     bool Guard(const std::string& what, const std::function<void()>& action, bool numbered = false);
