@@ -239,6 +239,24 @@ TEST_F(WheelingTest, MonitoringAddTicksAndDelete) {
     EXPECT_EQ(form.currentName, "W_B");
 }
 
+// A refused tick change is told by the error's number, a blank and the
+// description, without an icon; the flag stays as stored.
+TEST_F(WheelingTest, RefusedTickChangeShowsNumberAndDescription) {
+    MonitoredWheelCharge form(m_db, m_prompt);
+    m_db.Execute("CREATE TRIGGER NoTick BEFORE UPDATE ON WheelingCharge BEGIN SELECT RAISE(ABORT, 'tick refused'); END");
+    EXPECT_FALSE(form.ChangeTick(0, true));
+    ASSERT_EQ(m_prompt.Shown().size(), 1u);
+    const auto& m = m_prompt.Shown().back();
+    EXPECT_EQ(m.icon, MsgIcon::None);
+    const std::size_t blank = m.text.find(' ');
+    ASSERT_NE(blank, std::string::npos) << m.text;
+    EXPECT_GT(blank, 0u);
+    EXPECT_EQ(m.text.find_first_not_of("-0123456789"), blank) << m.text;
+    EXPECT_NE(m.text.find("tick refused"), std::string::npos) << m.text;
+    EXPECT_EQ(Count("SELECT Monitored FROM WheelingCharge WHERE ID = 1"), 0);
+    EXPECT_FALSE(form.items[0].monitored);
+}
+
 // A charge without a type shows "Wheeling" in the list and in the editor,
 // which saves it; opening the list writes nothing.
 // The charge list and the editor's area and region lists keep their rows in

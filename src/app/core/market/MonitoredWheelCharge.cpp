@@ -97,6 +97,16 @@ void MonitoredWheelCharge::SetMonitored(int row, bool on) {
     items[row].monitored = on;
 }
 
+bool MonitoredWheelCharge::ChangeTick(int row, bool on) {
+    try {
+        SetMonitored(row, on);
+        return true;
+    } catch (const std::exception& e) {
+        m_prompt.MessageBox(NumberedErrorText(e));
+        return false;
+    }
+}
+
 void MonitoredWheelCharge::SetAllMonitored(bool on) {
     tq::db::Transaction t(m_db);
     for (std::size_t i = 0; i < items.size(); ++i) SetMonitored(static_cast<int>(i), on);

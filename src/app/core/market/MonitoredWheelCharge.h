@@ -52,6 +52,9 @@ public:
     std::vector<WheelingBranch> ReadBranches(const std::string& name);
 
     void SetMonitored(int row, bool on);
+    // A tick change of the list: writes the flag at once; a failure is shown
+    // as the error's number and description. False when it failed.
+    bool ChangeTick(int row, bool on);
     void SetAllMonitored(bool on);
     // Asks for the name; the new charge's name when one was added (the form
     // then opens the editor on it while the warning flag is off).

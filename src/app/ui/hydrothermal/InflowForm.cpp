@@ -26,6 +26,7 @@
 #include "app/core/hydrothermal/CoordinationFiles.h"
 #include "app/core/hydrothermal/InflowProfile.h"
 #include "app/core/shell/PublicText.h"
+#include "app/core/shell/ShellErrors.h"
 #include "common/db/Statement.h"
 
 namespace tq::ui {
@@ -178,17 +179,19 @@ std::unique_ptr<QDialog> MakeHydroInflowProfileForm(QWidget* parent, app::AppCon
         try {
             state->profile = hy::ParseInflowFile(hy::ReadCaseFile(state->inflowFile), file);
         } catch (const std::exception& e) {
-            prompt.MessageBox(e.what());
+            prompt.MessageBox(app::NumberedErrorText(e));
             return;
         }
         fillGrid();
         state->chartStart = 1;
         draw();
-        if (!state->profile.complete) prompt.MessageBox(state->profile.problem);
+        if (!state->profile.complete) prompt.MessageBox(app::NumberedErrorText(state->profile.problem));
     };
-    {
+    try {
         db::Statement st(context.CaseConnection, "SELECT PlantName FROM HydroPlant ORDER BY PlantName");
         while (st.Step()) plants->addItem(Q(st.GetText(0)));
+    } catch (const std::exception& e) {
+        prompt.MessageBox(app::NumberedErrorText(e));
     }
     QObject::connect(plants, &QComboBox::activated, self, [=](int) { select(plants->currentText()); });
     QObject::connect(grid->verticalScrollBar(), &QScrollBar::valueChanged, self, [=](int first) {
@@ -223,11 +226,11 @@ std::unique_ptr<QDialog> MakeHydroInflowProfileForm(QWidget* parent, app::AppCon
         try {
             std::string message = hy::ImportInflowCsv(state->profile, hy::ReadCaseFile(*path));
             if (!message.empty()) {
-                prompt.MessageBox(message);
+                prompt.MessageBox(app::NumberedErrorText(message));
                 return;
             }
         } catch (const std::exception& e) {
-            prompt.MessageBox(e.what());
+            prompt.MessageBox(app::NumberedErrorText(e));
             return;
         }
         fillGrid();
@@ -240,7 +243,7 @@ std::unique_ptr<QDialog> MakeHydroInflowProfileForm(QWidget* parent, app::AppCon
         try {
             hy::WriteCaseFile(*path, hy::InflowExportText(state->profile));
         } catch (const std::exception& e) {
-            prompt.MessageBox(e.what());
+            prompt.MessageBox(app::NumberedErrorText(e));
             return;
         }
         app::OpenInExcel(*path, prompt);
@@ -254,7 +257,7 @@ std::unique_ptr<QDialog> MakeHydroInflowProfileForm(QWidget* parent, app::AppCon
         try {
             hy::WriteCaseFile(state->inflowFile, hy::InflowSaveText(state->profile));
         } catch (const std::exception& e) {
-            prompt.MessageBox(e.what());
+            prompt.MessageBox(app::NumberedErrorText(e));
             return;
         }
         prompt.MessageBox("Inflow profile saved!", app::MsgButtons::OK, app::MsgIcon::Information);

@@ -945,7 +945,7 @@ MonitoredWheelChargeForm::MonitoredWheelChargeForm(MarketEnv env) : QDialog(env.
         if (m_filling || column != 0) return;
         const int row = m_charges->indexOfTopLevelItem(item);
         const bool ticked = item->checkState(0) == Qt::Checked;
-        Guarded(m_env.prompt, app::MsgIcon::None, [&] { m_model->SetMonitored(row, ticked); });
+        m_model->ChangeTick(row, ticked);
     });
     connect(m_charges->header(), &QHeaderView::sectionClicked, this, [this](int c) {
         m_model->SortBy(c);

@@ -378,6 +378,23 @@ TEST_F(HydroThermalUi, InflowFormLoadsEditsAndSaves) {
     EXPECT_EQ(m_case.Files().Read("Inflow_Lower.dat").substr(0, 11), "010111:0,2,");
 }
 
+// A profile that cannot be read completely is told by the error's number, a
+// blank and the description naming the file; Save then writes nothing.
+TEST_F(HydroThermalUi, InflowReadErrorShowsNumberAndDescription) {
+    m_case.Files().Write("Inflow_Lower.dat", "010111:1,2,3\r\n010111:1,2,3,4,5,6,7,8,9,10,11,12\r\n");
+    auto form = ui::MakeHydroInflowProfileForm(nullptr, m_context, m_prompt);
+    ASSERT_FALSE(m_prompt.Messages().empty());
+    const std::string text = m_prompt.Messages().back();
+    const std::size_t blank = text.find(' ');
+    ASSERT_NE(blank, std::string::npos) << text;
+    EXPECT_GT(blank, 0u);
+    EXPECT_EQ(text.find_first_not_of("-0123456789"), blank) << text;
+    EXPECT_NE(text.find("Inflow_Lower.dat, line 1 holds fewer than twelve values"), std::string::npos) << text;
+    const std::string before = m_case.Files().Read("Inflow_Lower.dat");
+    Click(*form, "cmdSave");
+    EXPECT_EQ(m_case.Files().Read("Inflow_Lower.dat"), before);
+}
+
 // The chart's one-week window and the grid follow each other: the grid's
 // first row t shows hours 12 (t - 1) on; moving the chart to hour s makes row
 // s / 12 (a half to the even row) current and first.
