@@ -132,5 +132,24 @@ TEST_F(OwnershipExchange, AFailingRecordLeavesEverythingAsItWas) {
     }
 }
 
+// An owner name longer than the column's 50 characters is refused naming the
+// file, line and column; a name of 50 characters is stored whole.
+TEST_F(OwnershipExchange, OwnerNamesLongerThanTheColumnAreRefused) {
+    const std::string head[] = {"\"OWNER_DEF\",\"x\"", "\"n\"", "\"\"", "\"h\""};
+    const std::string fits = WriteFile("o.csv", {head[0], head[1], head[2], head[3],
+                                                 "7,\"" + std::string(50, 'x') + "\",\"IPP\""});
+    ASSERT_EQ(Import("OwnerDefinitionCsv", fits), Outcome::Imported);
+    EXPECT_EQ(m_db.Scalar("SELECT length(Name) FROM Owner WHERE ID = 7").AsInt64(), 50);
+
+    const std::string before = Dump();
+    const std::string tooLong = WriteFile("o.csv", {head[0], head[1], head[2], head[3], "8,\"A\",\"IPP\"",
+                                                    "9,\"" + std::string(51, 'x') + "\",\"IPP\""});
+    EXPECT_EQ(Import("OwnerDefinitionCsv", tooLong), Outcome::Failed);
+    const std::string shown = m_prompt.Messages().back();
+    EXPECT_EQ(shown.rfind("System error:o.csv line 6", 0), 0u) << shown;
+    EXPECT_NE(shown.find("Name"), std::string::npos) << shown;
+    EXPECT_EQ(DumpDifference(before, Dump()), "");
+}
+
 }  // namespace
 }  // namespace tq::test

@@ -103,5 +103,39 @@ TEST_F(RegionExchange, TransactionHoursPeriodsAndNumbering) {
               "1:A:S:7:7:2020-03-01 00:00:00:NA 2:B:S:13:100:2020-03-01 00:00:00:x 3:D:S:1:1:2020-03-01 00:00:00:NA");
 }
 
+// A name, party or comment longer than its column is refused naming the
+// column; one that just fits is stored whole.
+TEST_F(RegionExchange, TransactionTextsLongerThanTheirColumnsAreRefused) {
+    struct Case {
+        std::string name, seller, comments;
+        const char* refused;  // the column named, or nullptr when the record is stored
+    };
+    const std::string fifty(50, 'n'), fiftyOne(51, 'n');
+    const Case cases[] = {
+        {fifty, fifty, std::string(250, 'c'), nullptr},
+        {fiftyOne, "S", "", "TransName"},
+        {"A", fiftyOne, "", "Seller"},
+        {"A", "S", std::string(251, 'c'), "Comments"},
+    };
+    for (const Case& c : cases) {
+        const std::string file =
+            WriteFile("w.csv", {"\"MM_TRANSACTIONS\",\"x\"", "a", "\"\"", "h",
+                                "\"" + c.name + "\",\"" + c.seller + "\",\"B\",\"3/1/2020\",1,\"3/1/2020\",2,0,1,1,1,\"" +
+                                    c.comments + "\""});
+        if (c.refused == nullptr) {
+            ASSERT_EQ(Import("MultiMarketTransactionsCsv", file), Outcome::Imported);
+            EXPECT_EQ(m_db.Scalar("SELECT TransName || ':' || Seller || ':' || length(Comments) FROM "
+                                  "TransMultiControlArea").AsText(),
+                      c.name + ":" + c.seller + ":250");
+            continue;
+        }
+        const std::string before = Dump();
+        EXPECT_EQ(Import("MultiMarketTransactionsCsv", file), Outcome::Failed) << c.refused;
+        EXPECT_NE(m_prompt.Messages().back().find("w.csv line 5"), std::string::npos) << m_prompt.Messages().back();
+        EXPECT_NE(m_prompt.Messages().back().find(c.refused), std::string::npos) << m_prompt.Messages().back();
+        EXPECT_EQ(DumpDifference(before, Dump()), "") << c.refused;
+    }
+}
+
 }  // namespace
 }  // namespace tq::test

@@ -2,6 +2,7 @@
 // buses, load areas, interfaces, contingency lines and nomograms.
 #include "app/core/csvx/ConstraintKinds.h"
 #include "app/core/csvx/KindHelpers.h"
+#include "app/core/shell/Registry.h"
 
 #include <algorithm>
 #include <map>
@@ -343,8 +344,10 @@ Outcome ImportOwnerDefinition(ExchangeEnv& env, const CatalogueEntry& e, const s
             if (Trim(f[0]).empty()) continue;
             const std::int32_t id = WholeAt(s, f[0], "OwnerID");
             try {
+                const std::string name = Trim(f[1]);
+                app::CheckTextWidth("case", "Owner", "Name", name);  // a longer name does not fit the column
                 env.db.Execute("INSERT INTO Owner (ID, Name, Type) VALUES (?1, ?2, ?3)",
-                               {id, Trim(f[1]), ToUpper(Trim(f[2])) == "IPP" ? 0 : 1});
+                               {id, name, ToUpper(Trim(f[2])) == "IPP" ? 0 : 1});
             } catch (const std::exception& err) {
                 s.Fail("owner " + std::to_string(id) + ": " + err.what());
             }

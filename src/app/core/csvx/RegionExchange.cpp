@@ -5,6 +5,7 @@
 #include "app/core/shell/Module1.h"
 #include "app/core/shell/PublicCalendar.h"
 #include "app/core/shell/PublicText.h"
+#include "app/core/shell/Registry.h"
 
 #include <algorithm>
 #include <cmath>
@@ -200,13 +201,23 @@ Outcome ImportMultiMarketTransactions(ExchangeEnv& env, const CatalogueEntry& e,
                 s.log.Line("Min Amount > Max Amount for Transaction Name = '" + f[0] + "'");
                 continue;
             }
+            // A text longer than its column does not fit it.
+            const std::string comments = app::NullToNA(db::Value(f[11]));
+            for (const auto& [column, text] : {std::pair<const char*, std::string>{"TransName", name},
+                                               {"Seller", Trim(f[1])}, {"Buyer", Trim(f[2])}, {"Comments", comments}}) {
+                try {
+                    app::CheckTextWidth("case", "TransMultiControlArea", column, text);
+                } catch (const std::runtime_error& x) {
+                    s.Fail(x.what());
+                }
+            }
             insert.Reset();
             insert.BindAll({db::Value(++id), db::Value(name), db::Value(Trim(f[1])), db::Value(Trim(f[2])),
                             db::Value(begin), db::Value(static_cast<long long>(beginHour)), db::Value(end),
                             db::Value(static_cast<long long>(endHour)), db::Value(minMW), db::Value(maxMW),
                             db::Value(SingleAt(s, f[9], "Contract Price")),
                             db::Value(SingleAt(s, f[10], "Wheeling Charge($/MW)")),
-                            db::Value(app::NullToNA(db::Value(f[11])))});
+                            db::Value(comments)});
             insert.Execute();
         }
     });
