@@ -33,8 +33,9 @@ TEST(CsvxRtsGmlc, EveryUnitKindReadsBackIntoTheDemoCaseUnchanged) {
     {
         db::Connection db(caseFolder + "TQ Case Template.mdb");
         // The case builder leaves doubles in single-precision columns (the
-        // monthly values, the I/O curves); the files carry them as singles,
-        // so compare the case with the values those columns hold.
+        // monthly values, the I/O curves, the bid curves and start-up costs);
+        // the files carry them as singles, so compare the case with the
+        // values those columns hold.
         {
             db::Transaction t(db);
             std::vector<std::pair<std::string, std::string>> columns;
@@ -43,7 +44,11 @@ TEST(CsvxRtsGmlc, EveryUnitKindReadsBackIntoTheDemoCaseUnchanged) {
                 columns.emplace_back("IOCurve", c);
             for (const char* c : {"FOR", "InitialDispatch", "PSSEMinCap", "PSSEMaxCap", "MinimumUpTime", "MinimumDownTime"})
                 columns.emplace_back("Generator", c);
+            for (const char* c : {"MinInputBid", "StartupCostBid", "MUTBid", "MDTBid"}) columns.emplace_back("BidCurve", c);
+            for (const char* c : {"StartupCostFixed", "ColdStartCost", "Alpha", "StartupTime"})
+                columns.emplace_back("GenStartupCost", c);
             for (int k = 2; k <= 7; ++k) {
+                columns.emplace_back("BidCurve", "Bid" + std::to_string(k));
                 columns.emplace_back("IOCurve", "IncCap" + std::to_string(k));
                 columns.emplace_back("IOCurve", "IncHR" + std::to_string(k));
             }

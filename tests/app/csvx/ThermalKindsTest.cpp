@@ -152,6 +152,42 @@ TEST_F(ThermalExchange, BidCurveFileBecomesTheWholeTableButKeepsEveryBidUnit) {
               "10:40.0:-:1.0 11:31.0:32.0:5.0 12:7.0:8.0:0.0");
 }
 
+// Bid curves and start-up costs are single-precision columns: a field is
+// stored as the single its text gives (seven digits), a stored double is
+// written with seven significant digits, a missing value as an empty field.
+TEST_F(ThermalExchange, BidAndStartupCostValuesTravelAsSingles) {
+    m_db.ExecuteScript(
+        "UPDATE BidCurve SET MinInputBid = 0.1, Bid2 = 12.3456789, StartupCostBid = 1234567.89, MDTBid = NULL "
+        "WHERE GeneratorKey = 10;"
+        "UPDATE GenStartupCost SET StartupCostFixed = 3.14159265, ColdStartCost = 0.3, Alpha = 1.23456789E-05;");
+    struct Case {
+        const char* kind;
+        std::size_t line;
+        const char* written;
+        const char* query;
+        const char* stored;
+    };
+    for (const Case& c : std::vector<Case>{
+             {"ThermalBidCurveCsv", 2, "U10,0.1,12.34568,22,0,0,0,0,1234568,4,",
+              "SELECT MinInputBid || ' ' || Bid2 || ' ' || StartupCostBid || ' ' || ifnull(MDTBid, '-') FROM BidCurve "
+              "WHERE GeneratorKey = 10",
+              "0.1 12.34568 1234568.0 -"},
+             {"GeneratorStartupCostCsv", 2, "U10,3.141593,0.3,Gas,1.234568E-05,3,",
+              "SELECT StartupCostFixed || ' ' || ColdStartCost || ' ' || Alpha || ' ' || StartupTime FROM GenStartupCost",
+              "3.141593 0.3 1.234568e-05 3.0"}}) {
+        const std::string file = Path(std::string(c.kind) + ".csv");
+        ASSERT_EQ(Export(c.kind, file), Outcome::Exported) << c.kind;
+        EXPECT_EQ(FileLines(file)[c.line], c.written) << c.kind;
+        ASSERT_EQ(Import(c.kind, file), Outcome::Imported) << c.kind << LogText();
+        EXPECT_EQ(m_db.Scalar(c.query).AsText(), c.stored) << c.kind;
+    }
+    // Fields with more digits than a single holds are stored as singles.
+    ASSERT_EQ(Import("GeneratorStartupCostCsv",
+                     WriteFile("s.csv", {"GENERATOR_STARTUP_COST", "h", "U10,0.123456789,2,Gas,1,2.00000001,"})),
+              Outcome::Imported);
+    EXPECT_EQ(m_db.Scalar("SELECT StartupCostFixed || ' ' || StartupTime FROM GenStartupCost").AsText(), "0.1234568 2.0");
+}
+
 TEST_F(ThermalExchange, PlainReadersStopOrTestFirst) {
     const std::string before = Dump();
     // A plant-assignment file no longer passes the plant reader's keyword test.

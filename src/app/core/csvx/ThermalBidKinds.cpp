@@ -173,7 +173,8 @@ Outcome ImportThermalBidCurve(ExchangeEnv& env, const CatalogueEntry& e, const s
             NeedFields(s, f, 11);
             const db::Value unit = *units.Find(f[0]);
             db::Params values{unit};
-            for (std::size_t i = 0; i < 10; ++i) values.push_back(NumberAt(s, f, i + 1, cols[i]));
+            // Every bid column is single precision.
+            for (std::size_t i = 0; i < 10; ++i) values.push_back(SingleGeneral(NumberAt(s, f, i + 1, cols[i])));
             insert.Reset();
             insert.BindAll(values);
             insert.Execute();
@@ -189,8 +190,8 @@ Outcome ExportThermalBidCurve(ExchangeEnv& env, const CatalogueEntry& e, const s
                                                "b.Bid6, b.Bid7, b.StartupCostBid, b.MUTBid, b.MDTBid FROM Generator g "
                                                "INNER JOIN BidCurve b ON g.GeneratorKey = b.GeneratorKey "
                                                "ORDER BY g.GeneratorName, b.rowid")) {
-            Fields line;
-            for (const auto& v : r) line.push_back(v.AsText());
+            Fields line{r[0].AsText()};
+            for (std::size_t i = 1; i < r.size(); ++i) line.push_back(SingleGeneralText(r[i], ""));
             w.Plain(line);
         }
     });
@@ -210,8 +211,9 @@ Outcome ImportGeneratorStartupCost(ExchangeEnv& env, const CatalogueEntry& e, co
             const db::Value fuel = Resolve(s, fuels, f, 3, "FuelName is not valid: " + f[3]);
             env.db.Execute("INSERT INTO GenStartupCost (GeneratorKey, StartupCostFixed, ColdStartCost, StartupFuelID, "
                            "Alpha, StartupTime) VALUES (?1, ?2, ?3, ?4, ?5, ?6)",
-                           {unit, NumberAt(s, f, 1, "Fixed Startup Cost"), NumberAt(s, f, 2, "Cold Start Cost"), fuel,
-                            NumberAt(s, f, 4, "Alpha"), NumberAt(s, f, 5, "StartupTime")});
+                           {unit, SingleGeneral(NumberAt(s, f, 1, "Fixed Startup Cost")),
+                            SingleGeneral(NumberAt(s, f, 2, "Cold Start Cost")), fuel,
+                            SingleGeneral(NumberAt(s, f, 4, "Alpha")), SingleGeneral(NumberAt(s, f, 5, "StartupTime"))});
         }
     });
 }
@@ -226,8 +228,12 @@ Outcome ExportGeneratorStartupCost(ExchangeEnv& env, const CatalogueEntry& e, co
                                                "GenStartupCost s ON g.GeneratorKey = s.GeneratorKey "
                                                "ORDER BY g.GeneratorName, s.rowid")) {
             std::string line;
-            for (std::size_t i = 0; i < r.size(); ++i)
-                line += (i == 3 && r[i].IsNull() ? std::string("N/A") : r[i].AsText()) + ",";
+            for (std::size_t i = 0; i < r.size(); ++i) {
+                if (i == 0) line += r[i].AsText();
+                else if (i == 3) line += r[i].IsNull() ? std::string("N/A") : r[i].AsText();
+                else line += SingleGeneralText(r[i], "");
+                line += ",";
+            }
             w.Line(line);
         }
     });

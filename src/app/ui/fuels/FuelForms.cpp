@@ -186,6 +186,19 @@ private:
     bool m_filling = false;
 };
 
+// Runs a command of a price grid and keeps the cell the user was at (the next
+// row when that row was deleted, the last row when it was the last one), so
+// that the next double-click lands where the user looks.
+void RunKeepingCell(FuelEnv& env, QTableWidget* table, const std::function<void()>& fn,
+                    const std::function<void()>& refresh) {
+    const int row = table->currentRow();
+    const int column = std::max(table->currentColumn(), 0);
+    GuardedCall(env.prompt, app::MsgIcon::None, fn);
+    refresh();
+    const int rows = table->rowCount();
+    if (row >= 0 && rows > 0) table->setCurrentCell(std::min(row, rows - 1), column);
+}
+
 // ---- FuelCostForm ----------------------------------------------------------------
 
 class FuelCostDialog : public QDialog {
@@ -260,17 +273,7 @@ public:
 
 private:
     int CurrentColumn() const { return std::max(m_table->currentColumn(), 0); }
-    // Runs a command and keeps the cell the user was at (the next row when
-    // that row was deleted, the last row when it was the last one), so that
-    // the next double-click lands where the user looks.
-    void Run(const std::function<void()>& fn) {
-        const int row = m_table->currentRow();
-        const int column = CurrentColumn();
-        GuardedCall(m_env.prompt, app::MsgIcon::None, fn);
-        Refresh();
-        const int rows = m_table->rowCount();
-        if (row >= 0 && rows > 0) m_table->setCurrentCell(std::min(row, rows - 1), column);
-    }
+    void Run(const std::function<void()>& fn) { RunKeepingCell(m_env, m_table, fn, [this] { Refresh(); }); }
     void Refresh() {
         const auto& rows = m_editor.Rows();
         m_table->setRowCount(static_cast<int>(rows.size()));
@@ -304,7 +307,13 @@ public:
         std::vector<QPushButton*> b;
         layout->addLayout(
             ButtonRow(this, {{"Add", "cmdAdd"}, {"Delete", "cmdDelete"}, {"OK", "cmdOK"}, {"Cancel", "cmdCancel"}}, b));
-        connect(b[0], &QPushButton::clicked, this, [this] { Run([&] { m_editor.Add(); }); });
+        connect(b[0], &QPushButton::clicked, this, [this] {
+            const std::size_t before = m_editor.Rows().size();
+            Run([&] { m_editor.Add(); });
+            // The added row is the grid's last row.
+            if (m_editor.Rows().size() > before)
+                m_table->setCurrentCell(m_table->rowCount() - 1, std::max(m_table->currentColumn(), 0));
+        });
         connect(b[1], &QPushButton::clicked, this, [this] { Run([&] { m_editor.DeleteRow(m_table->currentRow()); }); });
         connect(b[2], &QPushButton::clicked, this, [this] {
             bool done = false;
@@ -319,6 +328,9 @@ public:
                 [this](int row) { Run([&] { m_editor.Edit(row, app::kRowSelector); }); });
         GuardedCall(env.prompt, app::MsgIcon::None, [&] { m_editor.Load(); });
         Refresh();
+        // The grid opens on its first row, the one Delete or a double-click
+        // on the row selector then takes.
+        if (m_table->rowCount() > 0) m_table->setCurrentCell(0, 0);
         resize(1200, 400);
     }
     // Cancel, the close box and Esc ask "Discard all the changes?".
@@ -329,10 +341,7 @@ public:
     }
 
 private:
-    void Run(const std::function<void()>& fn) {
-        GuardedCall(m_env.prompt, app::MsgIcon::None, fn);
-        Refresh();
-    }
+    void Run(const std::function<void()>& fn) { RunKeepingCell(m_env, m_table, fn, [this] { Refresh(); }); }
     void Refresh() {
         const auto& rows = m_editor.Rows();
         m_table->setRowCount(static_cast<int>(rows.size()));

@@ -270,6 +270,37 @@ TEST_F(FuelFormsUi, ThePriceEditorOpensOnItsFirstRow) {
     form->reject();
 }
 
+// The daily price grid follows its record set as well: the first row is
+// current on opening (Delete takes it at once), an added row comes last and
+// is current, and deleting the last row leaves the new last row current.
+TEST_F(FuelFormsUi, TheDailyPriceGridFollowsItsCurrentRow) {
+    std::string days;
+    for (int d = 1; d <= 31; ++d) days += ", 1";
+    m_context.CaseConnection.Execute("DELETE FROM FuelCostDaily WHERE FuelID = 2");
+    m_context.CaseConnection.Execute("INSERT INTO FuelCostDaily VALUES (0, 1, 2" + days + "), (2025, 3, 2" + days + ")");
+    auto form = ui::MakeFuelForm(*m_env, app::FormRequest{"frmDailyFuelPrice", "", {{"activeFuelID", "2"}}});
+    auto* grid = form->findChild<QTableWidget*>("DataGrid1");
+    ASSERT_NE(grid, nullptr);
+    ASSERT_EQ(grid->rowCount(), 2);
+    EXPECT_EQ(grid->currentRow(), 0);
+    ClickButton(form.get(), "cmdDelete");
+    ASSERT_EQ(grid->rowCount(), 1);
+    EXPECT_EQ(grid->item(0, 0)->text().toStdString(), "2025");
+    EXPECT_EQ(grid->currentRow(), 0);
+    for (const char* answer : {"2030", "4", "2.5"}) m_prompt.QueueText(answer);
+    ClickButton(form.get(), "cmdAdd");
+    ASSERT_EQ(grid->rowCount(), 2);
+    EXPECT_EQ(grid->currentRow(), 1);
+    EXPECT_EQ(grid->item(1, 0)->text().toStdString(), "2030");
+    ClickButton(form.get(), "cmdDelete");
+    ASSERT_EQ(grid->rowCount(), 1);
+    EXPECT_EQ(grid->currentRow(), 0);
+    EXPECT_EQ(grid->item(0, 0)->text().toStdString(), "2025");
+    m_prompt.QueueAnswer(app::MsgResult::Yes);
+    form->reject();
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM FuelCostDaily WHERE FuelID = 2"), 2);
+}
+
 // The older emission rate grid follows its record set: the first row is
 // current on opening (Delete takes it), an added year row comes last and is
 // current, and deleting the last row leaves the new last row current.
