@@ -107,16 +107,18 @@ TEST_F(AncillaryServiceExchange, BidsReplaceTheTableSkippingUnnamedRecords) {
               "11,2,1,1,2,1, 11,3,0,1,2,0, 11,4,0,1,2,0, 11,5,0,1,2,0, ");
     ASSERT_EQ(Export("ASBidCsv", Path("out.csv")), Outcome::Exported);
     EXPECT_EQ(FileLines(Path("out.csv")).size(), 9u);
-    // A unit the case does not have and a fraction of a key refuse the file,
-    // naming line and column.
+    // A key no unit has is stored as read (the engine's bid query joins the
+    // units and passes it over) and is not written back.
+    ASSERT_EQ(Import("ASBidCsv", Bids({"\"GHOST\",99,5,\"NSR\",\"YES\",3,4,\"NO\""})), Outcome::Imported);
+    EXPECT_EQ(Rows("SELECT GeneratorKey, ASType FROM ASBidInfo"), "99,5, ");
+    ASSERT_EQ(Export("ASBidCsv", Path("ghost.csv")), Outcome::Exported);
+    EXPECT_EQ(FileLines(Path("ghost.csv")).size(), 5u);
+    // A fraction of a key refuses the file, naming line and column.
     const std::string imported = Dump();
-    for (const auto& [record, named] :
-         {std::pair{"\"GHOST\",99,5,\"NSR\",\"YES\",3,4,\"NO\"", "line 6, column 2 (GeneratorKey): '99' names no unit"},
-          std::pair{"\"UNIT A\",11,2.5,\"LFD\",\"NO\",1,2,\"NO\"", "line 6, ASTypeID: '2.5' is not a whole number"}}) {
-        EXPECT_EQ(Import("ASBidCsv", Bids({record})), Outcome::Failed) << record;
-        EXPECT_NE(m_prompt.Messages().back().find(named), std::string::npos) << m_prompt.Messages().back();
-        EXPECT_EQ(DumpDifference(imported, Dump()), "") << record;
-    }
+    EXPECT_EQ(Import("ASBidCsv", Bids({"\"UNIT A\",11,2.5,\"LFD\",\"NO\",1,2,\"NO\""})), Outcome::Failed);
+    EXPECT_NE(m_prompt.Messages().back().find("line 6, ASTypeID: '2.5' is not a whole number"), std::string::npos)
+        << m_prompt.Messages().back();
+    EXPECT_EQ(DumpDifference(imported, Dump()), "");
     // A file of its head lines alone empties the bids; a shorter one is read past its end.
     ASSERT_EQ(Import("ASBidCsv", Bids({})), Outcome::Imported);
     EXPECT_EQ(m_prompt.Messages().back(), "Importing successful!");

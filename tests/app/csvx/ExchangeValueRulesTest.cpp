@@ -171,8 +171,7 @@ const std::set<std::pair<std::string, std::string>>& PartBehaviour() {
     static const std::set<std::pair<std::string, std::string>> allowed = {
         {"GeneratorListCsv", "keyword line alone"},          {"GeneratorTransitionRateCsv", "keyword line alone"},
         {"GeneratorCapacityDerationCsv", "keyword line alone"}, {"BusLoadDistributionCsv", "keyword line alone"},
-        {"InterfaceTransitionRateCsv", "keyword line alone"},  {"BranchOutageDefinitionCsv", "keyword line alone"},
-        {"ContingencyMonitoredLinesCsv", "keyword line alone"}, {"ConditionalConstraintCsv", "keyword line alone"}};
+        {"InterfaceTransitionRateCsv", "keyword line alone"},  {"ConditionalConstraintCsv", "keyword line alone"}};
     return allowed;
 }
 

@@ -66,14 +66,11 @@ Outcome ImportASBid(ExchangeEnv& env, const CatalogueEntry& e, const std::string
         env.db.Execute("DELETE FROM ASBidInfo");
         db::Statement add = env.db.Prepare("INSERT INTO ASBidInfo (GeneratorKey, ASType, Available, BidAmount, "
                                            "[BidPrice($/MWh)], PeakHour) VALUES (?1, ?2, ?3, ?4, ?5, ?6)");
-        // A bid names a unit of the case.
-        const KeySet units(env.db, "SELECT GeneratorKey FROM Generator");
         Fields f;
         while (s.file.ReadRecord(8, f)) {
             if (Trim(f[0]).empty()) continue;
             db::Params values{Whole(s, f[1], "GeneratorKey"), Whole(s, f[2], "ASTypeID"), IsYesWordField(f[4]),
                               SingleAt(s, f[5], "BidAmount(MW)"), SingleAt(s, f[6], "BidPrice($MWh)"), IsYesWordField(f[7])};
-            if (!units.Has(values[0].AsInt64())) RefuseField(s, f, 1, "names no unit");
             add.Reset();
             add.BindAll(values);
             add.Execute();

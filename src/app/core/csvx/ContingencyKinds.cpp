@@ -1055,7 +1055,7 @@ bool CheckContingencyBranches(ExchangeEnv& env, const std::string& path) {
                               MsgIcon::Exclamation);
         return false;
     }
-    file.SkipLines(7);
+    for (int i = 0; i < 7; ++i) file.ReadHeadLine(line);
     std::set<std::string> keys;
     for (const auto& r : QueryRows(env.db, "SELECT FromBus, ToBus, CKT FROM Branch"))
         keys.insert(r[0].AsText() + "_" + r[1].AsText() + "_" + Trim(r[2].IsNull() ? "" : r[2].AsText()));

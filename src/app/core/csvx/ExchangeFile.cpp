@@ -376,6 +376,10 @@ void ExchangeReader::SkipLines(int count) {
     }
 }
 
+void ExchangeReader::ReadHeadLine(std::string& line) {
+    if (!ReadLine(line)) throw ExchangeError("Input past end of file");
+}
+
 void ExchangeReader::SkipLine() {
     if (m_hasLine) {
         m_hasLine = false;

@@ -201,6 +201,9 @@ public:
     bool ReadLine(std::string& line);
     // Skips count lines (fewer at the end of the file).
     void SkipLines(int count);
+    // The next head line; a file shorter than its head lines is read past its
+    // end: throws ExchangeError "Input past end of file".
+    void ReadHeadLine(std::string& line);
     // Skips one whole line after the fields read so far: the rest of the
     // current line when a record stopped inside it, else the next line.
     void SkipLine();

@@ -299,8 +299,7 @@ Outcome RunImport(ExchangeEnv& env, const ImportSpec& spec, const std::function<
         int headerWidth = 0;
         for (int i = 0; i < skip; ++i) {
             std::string line;
-            // A file shorter than its head lines is read past its end.
-            if (!file->ReadLine(line)) throw ExchangeError("Input past end of file");
+            file->ReadHeadLine(line);
             if (i == skip - 1 && spec.skipLines >= 2) {
                 headerWidth = FieldCount(line);
                 // A header of one field names no columns.
