@@ -191,5 +191,51 @@ TEST(GeneralNumberTable, RandomValuesMatchReference) {
     }
 }
 
+// The round-trip texts keep every digit that reads back as the same value and
+// take the exponent form of the texts above, only where those take it.
+TEST(GeneralNumberTable, RoundTripTextsReadBackExactly) {
+    struct DoubleCase {
+        double v;
+        const char* text;
+    } doubles[] = {
+        {0., "0"}, {1e-9, "1E-09"}, {2e-9, "2E-09"}, {1e-7, "1E-07"}, {1e20, "1E+20"}, {1e300, "1E+300"},
+        {-1.5e-5, "-1.5E-05"}, {1e-4, "0.0001"}, {1e-5, "1E-05"}, {1e15, "1E+15"}, {1e5, "100000"},
+        {123456789012345., "123456789012345"}, {1234567890123456., "1.234567890123456E+15"},
+        {0.1 + 0.2, "0.30000000000000004"}, {1.0 / 3, "0.3333333333333333"}, {230.5, "230.5"},
+        {4.9e-324, "5E-324"}, {1.7976931348623157e308, "1.7976931348623157E+308"}};
+    for (const DoubleCase& c : doubles) EXPECT_EQ(RoundTripDouble(c.v), c.text) << c.v;
+    struct SingleCase {
+        float v;
+        const char* text;
+    } singles[] = {{1e-7f, "1E-07"}, {0.3333333f, "0.3333333"}, {1e7f, "1E+07"}, {9999999.f, "9999999"},
+                   {16777216.f, "1.6777216E+07"}, {0.1f, "0.1"}, {1.00000012f, "1.0000001"}, {2.5e-5f, "2.5E-05"}};
+    for (const SingleCase& c : singles) EXPECT_EQ(RoundTripSingle(c.v), c.text) << c.v;
+
+    std::mt19937_64 rng(20261217);
+    std::uniform_int_distribution<std::uint64_t> bits64;
+    std::uniform_real_distribution<double> mant(1.0, 10.0);
+    std::uniform_int_distribution<int> exp10(-30, 30);
+    for (int i = 0; i < 20000; ++i) {
+        std::uint64_t b = bits64(rng);
+        double any;
+        std::memcpy(&any, &b, sizeof any);
+        const int e = exp10(rng);
+        for (double d : {any, mant(rng) * std::pow(10.0, e), std::round(mant(rng) * 1e4) / std::pow(10.0, 4 - e)}) {
+            if (!std::isfinite(d)) continue;
+            const std::string t = RoundTripDouble(d);
+            ASSERT_EQ(std::strtod(t.c_str(), nullptr), d) << t;
+            ASSERT_EQ(t.find('e'), std::string::npos) << t;
+            const double mag = std::fabs(d);
+            const bool exponent = mag != 0 && (mag < 1e-4 || mag >= 1e15);
+            ASSERT_EQ(t.find('E') != std::string::npos, exponent) << t;
+            const float f = static_cast<float>(d);
+            if (!std::isfinite(f)) continue;
+            const std::string ft = RoundTripSingle(f);
+            ASSERT_EQ(std::strtof(ft.c_str(), nullptr), f) << ft;
+            ASSERT_EQ(ft.find('e'), std::string::npos) << ft;
+        }
+    }
+}
+
 }  // namespace
 }  // namespace tq::app::testing

@@ -5,6 +5,7 @@
 #include "app/core/csvx/NetworkKinds.h"
 #include "app/core/fuels/LoadModule.h"
 #include "common/CaseFiles.h"
+#include "app/core/simsetup/GeneralNumber.h"
 
 #include <algorithm>
 #include <charconv>
@@ -19,12 +20,6 @@ using app::MsgButtons;
 using app::MsgIcon;
 using Fields = std::vector<std::string>;
 
-std::string FloatText(float v) {
-    char buffer[32];
-    const auto r = std::to_chars(buffer, buffer + sizeof buffer, v);
-    return std::string(buffer, r.ptr);
-}
-
 bool IsLeap(long long year) { return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0; }
 
 // Sum, maximum, minimum, average and load factor of hours [first, first + count).
@@ -37,7 +32,7 @@ std::vector<std::string> Statistics(const std::vector<float>& hours, std::size_t
     }
     const float average = sum / static_cast<float>(count);
     const float factor = high == 0 ? 0.0f : sum / (high * static_cast<float>(count));
-    return {FloatText(sum), FloatText(high), FloatText(low), FloatText(average), FloatText(factor)};
+    return {app::RoundTripSingle(sum), app::RoundTripSingle(high), app::RoundTripSingle(low), app::RoundTripSingle(average), app::RoundTripSingle(factor)};
 }
 
 Outcome ExportAreaLoadStatistics(ExchangeEnv& env, const CatalogueEntry& e, const std::string&) {

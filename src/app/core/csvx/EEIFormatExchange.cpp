@@ -5,6 +5,7 @@
 #include "app/core/csvx/NetworkKinds.h"
 #include "app/core/fuels/LoadModule.h"
 #include "common/ReplaceFile.h"
+#include "app/core/simsetup/GeneralNumber.h"
 
 #include <algorithm>
 #include <charconv>
@@ -27,12 +28,6 @@ struct Series {
     int year = 0;
     bool loadFile = false;
 };
-
-std::string FloatText(float v) {
-    char buffer[32];
-    const auto r = std::to_chars(buffer, buffer + sizeof buffer, v);
-    return std::string(buffer, r.ptr);
-}
 
 // The series of one EEI file: the whole file, or one per "**" year block.
 std::vector<Series> ReadSeries(const std::string& path) {
@@ -88,7 +83,7 @@ Outcome ExportEEIFormatData(ExchangeEnv& env, const CatalogueEntry& e, const std
         for (int k = 1; k <= kRows; ++k) {
             text += std::to_string(k) + ",";
             for (const Series& s : series)
-                text += (k <= static_cast<int>(s.values.size()) ? FloatText(s.values[k - 1]) : std::string(" ")) + ",";
+                text += (k <= static_cast<int>(s.values.size()) ? app::RoundTripSingle(s.values[k - 1]) : std::string(" ")) + ",";
             text += "\r\n";
         }
         for (const char* label : {"AVG", "SUM", "MAX", "MIN"}) {
@@ -100,7 +95,7 @@ Outcome ExportEEIFormatData(ExchangeEnv& env, const CatalogueEntry& e, const std
                 if (label[0] == 'A') v = sum / static_cast<float>(last + 1);
                 else if (label[1] == 'A') v = app::FindMaximum(s.values, 0, last).first;
                 else if (label[1] == 'I') v = app::FindMinimum(s.values, 0, last).first;
-                text += FloatText(v) + ",";
+                text += app::RoundTripSingle(v) + ",";
             }
             text += "\r\n";
         }

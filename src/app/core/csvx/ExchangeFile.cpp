@@ -5,6 +5,7 @@
 #include "app/core/shell/PublicText.h"
 #include "common/NameKey.h"
 #include "common/TextCase.h"
+#include "app/core/simsetup/GeneralNumber.h"
 
 #include <algorithm>
 #include <cctype>
@@ -85,11 +86,7 @@ void AppendNumberText(std::string& line, const db::Value& value) {
             line.append(buffer, r.ptr);
             break;
         }
-        case db::ValueType::Real: {
-            const auto r = std::to_chars(buffer, buffer + sizeof buffer, value.Real());
-            line.append(buffer, r.ptr);
-            break;
-        }
+        case db::ValueType::Real: line += app::RoundTripDouble(value.Real()); break;
         case db::ValueType::Text: line += value.Text(); break;
     }
 }

@@ -8,6 +8,7 @@
 #include "app/core/shell/PublicCalendar.h"
 #include "app/schema/UpgradeSteps.h"
 #include "common/TextCase.h"
+#include "app/core/simsetup/GeneralNumber.h"
 
 #include <algorithm>
 #include <charconv>
@@ -75,12 +76,6 @@ std::pair<OleDateTime, long long> RowOf(long long number) {
     return {OleDateTime(static_cast<double>(day)), number - day * 24};
 }
 
-std::string FloatText(float v) {
-    char buffer[32];
-    const auto r = std::to_chars(buffer, buffer + sizeof buffer, v);
-    return std::string(buffer, r.ptr);
-}
-
 Outcome ExportTemporalData(ExchangeEnv& env, const CatalogueEntry& e, const std::string& item) {
     return RunExport(env, {e.ProposedFile(item, false), "", "Export error: "}, [&](ExchangeWriter& w, Progress&) {
         const bool range = item == "Area";
@@ -114,7 +109,7 @@ Outcome ExportTemporalData(ExchangeEnv& env, const CatalogueEntry& e, const std:
         double before = 0;
         const auto write = [&](const Run& r) {
             w.Plain({r.name, r.type, r.attribute, app::FormatDateMDY(r.fromDate), std::to_string(r.fromHour),
-                     app::FormatDateMDY(r.toDate), std::to_string(r.toHour), FloatText(r.value)});
+                     app::FormatDateMDY(r.toDate), std::to_string(r.toHour), app::RoundTripSingle(r.value)});
         };
         for (const auto& r : rows) {
             if (r[4].IsNull() || r[5].IsNull() || r[6].IsNull()) throw ExchangeError("a row of " + r[0].AsText() +

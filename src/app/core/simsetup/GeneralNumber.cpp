@@ -55,8 +55,9 @@ std::size_t ShortDecimalTo(char* out, double value, bool single) {
 
 // Writes the text of `value` into `out` (at least 48 bytes) and returns its
 // length. One pass over character buffers: the shortest round-trip digits
-// from to_chars, rounded to `precision` digits when they are longer.
-std::size_t FormatTo(char* out, double value, int precision, bool single) {
+// from to_chars, rounded to `precision` digits when they are longer. The
+// text has an exponent ("1E-05", "1.5E+20") below 1E-4 and from 10^sciFrom.
+std::size_t FormatTo(char* out, double value, int precision, bool single, int sciFrom) {
     if (value == 0) {
         out[0] = '0';
         return 1;
@@ -113,7 +114,7 @@ std::size_t FormatTo(char* out, double value, int precision, bool single) {
 
     char* o = out;
     if (neg) *o++ = '-';
-    if (exp < -4 || exp >= precision) {
+    if (exp < -4 || exp >= sciFrom) {
         *o++ = digits[0];
         if (nDigits > 1) {
             *o++ = '.';
@@ -149,26 +150,37 @@ std::size_t FormatTo(char* out, double value, int precision, bool single) {
     return static_cast<std::size_t>(o - out);
 }
 
-std::size_t FormatChecked(char* out, double value, int precision, bool single) {
+std::size_t FormatChecked(char* out, double value, int precision, bool single, int sciFrom) {
     if (!std::isfinite(value)) {
         const std::string text = std::to_string(value);  // "nan", "-inf" ...
         std::memcpy(out, text.data(), text.size());
         return text.size();
     }
-    return FormatTo(out, value, precision, single);
+    return FormatTo(out, value, precision, single, sciFrom);
 }
 
 }  // namespace
 
 std::string GeneralSingle(float value) {
     char out[kGeneralNumberChars];
-    return std::string(out, FormatChecked(out, value, 7, true));
+    return std::string(out, FormatChecked(out, value, 7, true, 7));
 }
 std::string GeneralDouble(double value) {
     char out[kGeneralNumberChars];
-    return std::string(out, FormatChecked(out, value, 15, false));
+    return std::string(out, FormatChecked(out, value, 15, false, 15));
 }
-std::size_t GeneralSingleTo(char* out, float value) { return FormatChecked(out, value, 7, true); }
-std::size_t GeneralDoubleTo(char* out, double value) { return FormatChecked(out, value, 15, false); }
+std::size_t GeneralSingleTo(char* out, float value) { return FormatChecked(out, value, 7, true, 7); }
+std::size_t GeneralDoubleTo(char* out, double value) { return FormatChecked(out, value, 15, false, 15); }
+
+// All the shortest round-trip digits (at most 17 for a double, 9 for a
+// float), so the text reads back as the value itself.
+std::string RoundTripDouble(double value) {
+    char out[kGeneralNumberChars];
+    return std::string(out, FormatChecked(out, value, 17, false, 15));
+}
+std::string RoundTripSingle(float value) {
+    char out[kGeneralNumberChars];
+    return std::string(out, FormatChecked(out, value, 9, true, 7));
+}
 
 }  // namespace tq::app

@@ -18,4 +18,10 @@ inline constexpr std::size_t kGeneralNumberChars = 48;
 std::size_t GeneralSingleTo(char* out, float value);
 std::size_t GeneralDoubleTo(char* out, double value);
 
+// The text of a number in the same form (an exponent such as "1E-05" or
+// "1.5E+20" only below 1E-4 and from 1E+15, 1E+7 for a float) with every
+// digit needed to read back exactly the same value.
+std::string RoundTripDouble(double value);
+std::string RoundTripSingle(float value);
+
 }  // namespace tq::app
