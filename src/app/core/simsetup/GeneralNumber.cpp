@@ -159,28 +159,21 @@ std::size_t FormatChecked(char* out, double value, int precision, bool single, i
     return FormatTo(out, value, precision, single, sciFrom);
 }
 
+std::string FormatText(double value, int precision, bool single, int sciFrom) {
+    char out[kGeneralNumberChars];
+    return std::string(out, FormatChecked(out, value, precision, single, sciFrom));
+}
+
 }  // namespace
 
-std::string GeneralSingle(float value) {
-    char out[kGeneralNumberChars];
-    return std::string(out, FormatChecked(out, value, 7, true, 7));
-}
-std::string GeneralDouble(double value) {
-    char out[kGeneralNumberChars];
-    return std::string(out, FormatChecked(out, value, 15, false, 15));
-}
+std::string GeneralSingle(float value) { return FormatText(value, 7, true, 7); }
+std::string GeneralDouble(double value) { return FormatText(value, 15, false, 15); }
 std::size_t GeneralSingleTo(char* out, float value) { return FormatChecked(out, value, 7, true, 7); }
 std::size_t GeneralDoubleTo(char* out, double value) { return FormatChecked(out, value, 15, false, 15); }
 
 // All the shortest round-trip digits (at most 17 for a double, 9 for a
 // float), so the text reads back as the value itself.
-std::string RoundTripDouble(double value) {
-    char out[kGeneralNumberChars];
-    return std::string(out, FormatChecked(out, value, 17, false, 15));
-}
-std::string RoundTripSingle(float value) {
-    char out[kGeneralNumberChars];
-    return std::string(out, FormatChecked(out, value, 9, true, 7));
-}
+std::string RoundTripDouble(double value) { return FormatText(value, 17, false, 15); }
+std::string RoundTripSingle(float value) { return FormatText(value, 9, true, 7); }
 
 }  // namespace tq::app
