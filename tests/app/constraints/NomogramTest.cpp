@@ -51,16 +51,33 @@ TEST_F(NomogramTest, AddNumbersAfterLargestIdAndDeleteNeedsAPick) {
     EXPECT_EQ(list.CurrentId(), 0);
 }
 
-// An item list that cannot be read is reported with its own prefix; the
-// editor still opens with its other lists.
-TEST_F(NomogramTest, EditorReportsAnUnreadableItemList) {
-    m_db.ExecuteScript("INSERT INTO NomogramList (ID, Name) VALUES (1, 'N1');"
-                       "ALTER TABLE NomogramDef RENAME TO NomogramDefGone;");
-    app::NomogramEditor ed(m_db, 1, "N1", true);
-    ASSERT_EQ(ed.loadErrors.size(), 1u);
-    EXPECT_EQ(ed.loadErrors[0].rfind("Error in ListItemRefresh!", 0), 0u) << ed.loadErrors[0];
-    EXPECT_TRUE(ed.items.empty());
-    EXPECT_FALSE(ed.generators.empty());
+// An item list or a limit row that cannot be read is reported with its own
+// prefix; the editor still opens with its other lists and the first limits.
+TEST_F(NomogramTest, EditorReportsAnUnreadableItemListOrLimits) {
+    const struct {
+        const char* breakIt;
+        const char* prefix;
+    } cases[] = {
+        {"ALTER TABLE NomogramDef RENAME TO NomogramDefGone;", "Error in ListItemRefresh!"},
+        {"ALTER TABLE NomogramList RENAME COLUMN C2 TO C2Gone;", "Error occured. Err="},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.breakIt);
+        m_db.ExecuteScript("SAVEPOINT broken; INSERT INTO NomogramList (ID, Name, C) VALUES (1, 'N1', 5);");
+        m_db.ExecuteScript(c.breakIt);
+        app::NomogramEditor ed(m_db, 1, "N1", true);
+        m_db.ExecuteScript("ROLLBACK TO broken; RELEASE broken;");
+        ASSERT_EQ(ed.loadErrors.size(), 1u);
+        EXPECT_EQ(ed.loadErrors[0].rfind(c.prefix, 0), 0u) << ed.loadErrors[0];
+        EXPECT_FALSE(ed.generators.empty());
+        if (std::string(c.prefix) == "Error in ListItemRefresh!") {
+            EXPECT_TRUE(ed.items.empty());
+            EXPECT_EQ(ed.limitUC, "5");
+        } else {
+            EXPECT_EQ(ed.limitUC, "9999");
+            EXPECT_EQ(ed.penaltyED, "1000");
+        }
+    }
 }
 
 TEST_F(NomogramTest, EditorChecksNameItemsAndCoefficients) {

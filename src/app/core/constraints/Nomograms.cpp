@@ -134,7 +134,9 @@ NomogramEditor::NomogramEditor(tq::db::Connection& db, long long nomogramId, std
     : name(std::move(nameShown)), active(activeShown), m_db(db), m_id(nomogramId), m_rememberedName(name) {
     limitUC = limitED = "9999";
     penaltyUC = penaltyED = "1000";
-    {
+    // Limits and penalties that cannot be read are reported; the boxes keep
+    // their first values.
+    try {
         tq::db::Statement st =
             m_db.Prepare("SELECT C, C2, Penalty, Penalty2, Active FROM NomogramList WHERE ID = ?1");
         st.Bind(1, m_id);
@@ -149,6 +151,10 @@ NomogramEditor::NomogramEditor(tq::db::Connection& db, long long nomogramId, std
             m_keptPenaltyED = {penaltyED, st.GetValue(3)};
             m_keptActive = {active, st.GetValue(4)};
         }
+    } catch (const std::exception& e) {
+        limitUC = limitED = "9999";
+        penaltyUC = penaltyED = "1000";
+        loadErrors.push_back("Error occured. Err=" + std::string(e.what()));
     }
     // An item list that cannot be read is reported with what it holds so far.
     try {

@@ -278,6 +278,12 @@ FTRPairForm::FTRPairForm(MarketEnv env) : QDialog(env.parent), m_env(env) {
         Guarded(m_env.prompt, app::MsgIcon::None, [&] { m_model->WriteBack(); });
         m_env.openers.Open(app::FormRequest{form, caption, {}}, m_env.prompt);
         Guarded(m_env.prompt, app::MsgIcon::None, [&] { m_model->Load(); });
+        // Loading again selects the first time pattern and hedge type and
+        // takes the study dates anew.
+        m_pattern->clear();
+        m_type->clear();
+        m_start->setDate(ToQDate(m_model->startDate));
+        m_end->setDate(ToQDate(m_model->endDate));
         ShowAll();
     };
     AddButton(buttons, this, "cmdSRSKDef", "PNodes Definition", [reload] { reload("frmFTRDef", "PNodes Definition"); });

@@ -378,7 +378,7 @@ private:
         for (QPushButton* b : {m_del, m_edit, m_delAll, m_selAll, m_unselAll}) b->setEnabled(!events.empty());
         QTreeWidgetItem* current = nullptr;
         for (const auto& e : events) {
-            auto* item = new QTreeWidgetItem(m_list, {Q(e.name), e.active ? "Yes" : "No"});
+            QTreeWidgetItem* item = AddSortRow(m_list, {Q(e.name), e.active ? "Yes" : "No"});
             item->setData(0, Qt::UserRole, QVariant::fromValue<qlonglong>(e.id));
             item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
             item->setCheckState(0, e.active ? Qt::Checked : Qt::Unchecked);
@@ -526,7 +526,7 @@ private:
         m_edit->setEnabled(!rows.empty());
         QTreeWidgetItem* current = nullptr;
         for (const auto& t : rows) {
-            auto* item = new QTreeWidgetItem(m_list, {Q(t.name)});
+            QTreeWidgetItem* item = AddSortRow(m_list, {Q(t.name)});
             item->setData(0, Qt::UserRole, QVariant::fromValue<qlonglong>(t.id));
             if (!current && t.name == m_remembered) current = item;
         }

@@ -1,4 +1,5 @@
 // The CRR forms on the six-bus case with two sources, a sink and one CRR.
+#include <QComboBox>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -99,6 +100,31 @@ TEST_F(CrrFormsUi, AllocationAddFocusesTheBoxToMend) {
     EXPECT_EQ(m_prompt.Messages().back(), "Start date cannot be later than end date for the new CRR/FTR.\nPlease modify.");
     EXPECT_EQ(form.focusWidget(), start);
     EXPECT_EQ(Count("SELECT COUNT(*) FROM FTR"), 1);
+}
+
+// Returning from the PNode definition loads the form again: the first time
+// pattern and hedge type and the study dates, whatever was chosen before.
+TEST_F(CrrFormsUi, AllocationReloadResetsPatternHedgeAndDates) {
+    Db().ExecuteScript(
+        "DELETE FROM SimulationControl WHERE Name IN ('Simulation Start Date', 'Simulation End Date');"
+        "INSERT INTO SimulationControl (ParameterID, Name, Value) VALUES (9001, 'Simulation Start Date', '3/1/2024'),"
+        "(9002, 'Simulation End Date', '9/30/2024');");
+    m_openers.Register("frmFTRDef", [](const app::FormRequest&) {});
+    ui::FTRPairForm form(Env());
+    auto* pattern = form.findChild<QComboBox*>("cmbOnOffPeak");
+    auto* hedge = form.findChild<QComboBox*>("cmbType");
+    auto* start = form.findChild<ui::DateField*>("dtpStartDate");
+    auto* end = form.findChild<ui::DateField*>("dtpEndDate");
+    EXPECT_EQ(start->date(), QDate(2024, 3, 1));
+    pattern->setCurrentIndex(2);
+    hedge->setCurrentIndex(1);
+    start->setDate(QDate(2021, 1, 1));
+    end->setDate(QDate(2021, 2, 1));
+    ClickButton(&form, "cmdSRSKDef");
+    EXPECT_EQ(pattern->currentIndex(), 0);
+    EXPECT_EQ(hedge->currentText().toStdString(), "Obligation");
+    EXPECT_EQ(start->date(), QDate(2024, 3, 1));
+    EXPECT_EQ(end->date(), QDate(2024, 9, 30));
 }
 
 // Header clicks sort the combination form's lists; the ticks move with

@@ -207,6 +207,27 @@ TEST_F(PostContFormsUi, AnEmptyNameTakesTheFocus) {
     form->close();
 }
 
+// The sorted lists order names as texts without regard to letter case, as
+// the other sorted list views do.
+TEST_F(PostContFormsUi, TerritoryAndEventListsSortNamesCaseBlind) {
+    Db().ExecuteScript(
+        "INSERT INTO PostContingencyMonTerr (ID, Name, UsingSQLFilter, SQLFilter) VALUES (2, 'beta', 0, ''), "
+        "(3, 'Alpha', 0, '');"
+        "INSERT INTO PostContingency (ID, Name, Active, MonTerrID) VALUES (1, 'beta', -1, 1), (2, 'Alpha', 0, 1), "
+        "(3, 'Charlie', 0, 1);");
+    const auto names = [](QTreeWidget* view) {
+        std::vector<std::string> out;
+        for (int i = 0; i < view->topLevelItemCount(); ++i) out.push_back(view->topLevelItem(i)->text(0).toStdString());
+        return out;
+    };
+    auto territories = ui::MakePostContMonDefForm(nullptr, m_context, m_prompt, m_openers);
+    EXPECT_EQ(names(territories->findChild<QTreeWidget*>("ListView2")),
+              (std::vector<std::string>{"Alpha", "beta", "Default"}));
+    auto events = ui::MakePostContDefForm(nullptr, m_context, m_prompt);
+    EXPECT_EQ(names(events->findChild<QTreeWidget*>("ListView1")),
+              (std::vector<std::string>{"Alpha", "beta", "Charlie"}));
+}
+
 TEST_F(PostContFormsUi, ScreenshotPostContTerritories) {
     auto form = ui::MakePostContMonDefForm(nullptr, m_context, m_prompt, m_openers);
     ShowForScreenshot(*form, "frmPostContMonDef");
