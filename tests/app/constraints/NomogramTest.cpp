@@ -138,6 +138,18 @@ TEST_F(NomogramTest, EditorChecksNameItemsAndCoefficients) {
               (std::vector<std::string>{"N1", std::string(50, 'n')}));
 }
 
+// OK stores the items in the order the item list shows them.
+TEST_F(NomogramTest, OkStoresItemsInTheShownOrder) {
+    m_db.ExecuteScript(
+        "INSERT INTO NomogramList (ID, Name, C, C2, Penalty, Penalty2) VALUES (1, 'N1', 1, 1, 1, 1);"
+        "INSERT INTO NomogramDef (ID, ItemID, Type, ItemName, ItemC) VALUES (1, 1, 0, 'g1', 1), (1, 2, 1, 'a2', 2),"
+        "(1, 3, 2, 'b3', 3);");
+    app::ScriptedPrompt prompt;
+    app::NomogramEditor ed(m_db, 1, "N1", false);
+    ASSERT_TRUE(ed.Ok(prompt, {1, 2, 0}));
+    EXPECT_EQ(Dump("SELECT ItemName FROM NomogramDef ORDER BY rowid"), (std::vector<std::string>{"a2", "b3", "g1"}));
+}
+
 // Saved without an edit, the limits, penalties and coefficients keep every
 // digit they were stored with, and an empty flag stays empty.
 TEST_F(NomogramTest, SaveWithoutEditsKeepsTheStoredNumbers) {

@@ -258,7 +258,7 @@ void NomogramEditor::DeleteItem(Prompt& prompt, int row) {
         items.erase(items.begin() + row);
 }
 
-bool NomogramEditor::Ok(Prompt& prompt) {
+bool NomogramEditor::Ok(Prompt& prompt, const std::vector<int>& order) {
     const std::string trimmed(TrimBlanks(name));
     if (trimmed.empty()) {
         prompt.MessageBox("You must enter a name for the nomogram!");
@@ -292,7 +292,10 @@ bool NomogramEditor::Ok(Prompt& prompt) {
                      {trimmed, m_rememberedName});
         m_db.Execute("DELETE FROM NomogramDef WHERE ID = ?1", {m_id});
         const auto& types = NomogramItemTypes();
-        for (const NomogramItem& i : items) {
+        // The shown order when it lists every item, else the items' own.
+        const bool shownAll = order.size() == items.size();
+        for (const std::size_t shown : ShownIndexes(items.size(), shownAll ? order : std::vector<int>{})) {
+            const NomogramItem& i = items[shown];
             const auto t = std::find(types.begin(), types.end(), i.type) - types.begin();
             m_db.Execute("INSERT INTO NomogramDef (ID, ItemID, Type, ItemName, ItemC) VALUES (?1, ?2, ?3, ?4, ?5)",
                          {m_id, i.key, static_cast<long long>(t), i.name,

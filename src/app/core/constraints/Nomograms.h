@@ -104,8 +104,9 @@ public:
     void EditCoefficient(Prompt& prompt, int row);
     void DeleteItem(Prompt& prompt, int row);
     // OK: checks, then the row, the renamed date-keyed values and the items
-    // in one transaction. True when saved.
-    bool Ok(Prompt& prompt);
+    // (in order: the item list's shown order, item indexes) in one
+    // transaction. True when saved.
+    bool Ok(Prompt& prompt, const std::vector<int>& order = {});
 
 private:
     void LoadPickLists();

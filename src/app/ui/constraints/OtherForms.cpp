@@ -196,7 +196,7 @@ NomogramEditorForm::NomogramEditorForm(QWidget* parent, tq::db::Connection& db, 
     brow->addStretch();
     AddButton(brow, this, "cmdOK", "OK", [this] {
         Pull();
-        if (m_core.Ok(m_prompt)) accept();
+        if (m_core.Ok(m_prompt, ShownOrder(m_items))) accept();
     });
     AddButton(brow, this, "cmdCancel", "Cancel", [this] { reject(); });
     b->addLayout(brow);
