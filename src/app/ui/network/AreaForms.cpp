@@ -643,16 +643,12 @@ void LoadAreaForm::RenameCommand() {
     }
     // Cancel answers an empty name, which the rename refuses with its message.
     const std::string name = m_env.prompt.InputBox("Area Name :", "Load Area").value_or("");
-    Take();
-    // The area shown is saved first, under its old name.
-    std::vector<app::PanelMessage> saved;
     app::LoadAreaEditor::RenameResult r;
-    const bool ok = Guarded(m_env.prompt, app::MsgIcon::None, [&] {
-        saved = m_editor.SaveCurrent(m_env.context.CaseConnection);
-        r = m_editor.Rename(m_env.context.CaseConnection, name);
-    });
-    ShowMessages(saved);
-    if (!ok) return;
+    if (!Guarded(m_env.prompt, app::MsgIcon::None,
+                 [&] { r = m_editor.Rename(m_env.context.CaseConnection, name); }))
+        return;
+    // A done rename rebuilds the tree, which saves the area shown; a refused
+    // one writes nothing.
     if (r.done) Refresh();
     if (!r.message.text.empty()) m_env.prompt.MessageBox(r.message.text, app::MsgButtons::OK, r.message.icon);
 }

@@ -249,6 +249,9 @@ TEST_F(RequirementFormsUi, LoadAreaEditorButtonsAndNoArea) {
         // Cancel answers an empty name: New shows its message with the error
         // icon, Rename the same text without an icon; nothing changes.
         const long long areas = Count("SELECT COUNT(*) FROM LoadArea");
+        // A refused rename does not save the boxes of the area shown.
+        const std::string shownId = std::to_string(form.Editor().currentId);
+        form.findChild<QLineEdit*>("TxtMWReserve")->setText("77");
         for (const char* button : {"cmdNewArea", "cmdRename"}) {
             m_prompt.ClearShown();
             m_prompt.QueueText(std::nullopt);
@@ -257,6 +260,8 @@ TEST_F(RequirementFormsUi, LoadAreaEditorButtonsAndNoArea) {
             EXPECT_EQ(m_prompt.Shown().back().text, "The area name cannot be empty.") << button;
             EXPECT_EQ(m_prompt.Shown().back().icon,
                       std::string(button) == "cmdNewArea" ? app::MsgIcon::Critical : app::MsgIcon::None);
+            EXPECT_EQ(Count("SELECT COUNT(*) FROM LoadArea WHERE MWReserve = 77 AND LoadAreaID = " + shownId), 0)
+                << button;
         }
         EXPECT_EQ(Count("SELECT COUNT(*) FROM LoadArea"), areas);
         ClickButton(&form, "cmdExit");
