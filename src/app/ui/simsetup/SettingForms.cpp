@@ -1,5 +1,7 @@
 // The setting dialogs of the configuration form, the time-of-use form and
 // the hour converter.
+#include <algorithm>
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialog>
@@ -393,6 +395,8 @@ void ShowMonteCarloSettings(QWidget* parent, db::Connection& db, app::Prompt& pr
             for (int col = 0; col < 9; ++col) grid->setItem(r, col, new QTableWidgetItem(cells[col]));
             keys.push_back(c.key);
         }
+        // A freshly opened recordset stands on its first row.
+        if (!rows.empty()) grid->setCurrentCell(0, 1);
     };
     const auto fillNames = [&](QComboBox* type, QComboBox* name) {
         name->clear();
@@ -439,7 +443,11 @@ void ShowMonteCarloSettings(QWidget* parent, db::Connection& db, app::Prompt& pr
                                                             bType->currentText().toStdString(),
                                                             bName->currentText().toStdString(), value->text().toStdString()))
                         prompt.MessageBox(*refused, app::MsgButtons::OK, app::MsgIcon::Exclamation);
-                    else bind();
+                    else {
+                        // The added row, last in table order, becomes the current one.
+                        bind();
+                        if (grid->rowCount() > 0) grid->setCurrentCell(grid->rowCount() - 1, 1);
+                    }
                 } catch (const std::exception& e) {
                     prompt.MessageBox(std::string("Add: ") + e.what());
                 }
@@ -454,6 +462,8 @@ void ShowMonteCarloSettings(QWidget* parent, db::Connection& db, app::Prompt& pr
                     prompt.MessageBox(std::string("Delete: ") + e.what());
                 }
                 bind();
+                // The row that took the deleted one's place is the current one.
+                if (grid->rowCount() > 0) grid->setCurrentCell(std::min(r, grid->rowCount() - 1), 1);
             });
         else QObject::connect(b, &QPushButton::clicked, &d, [&] { change(); });
     }

@@ -260,6 +260,8 @@ TEST(SimsetupUi, MonteCarloCorrelationGrid) {
         button("cmdAdd")->click();
         ASSERT_EQ(grid->rowCount(), 2);
         EXPECT_EQ(grid->item(1, 7)->text().toStdString(), "Gas");
+        // The row added last stays the current one, also after a refused Add.
+        EXPECT_EQ(grid->currentRow(), 1);
         grid->setCurrentCell(0, 8);
         button("cmdUpdate")->click();
         EXPECT_EQ(grid->item(0, 8)->text().toStdString(), "0.8");
@@ -269,7 +271,8 @@ TEST(SimsetupUi, MonteCarloCorrelationGrid) {
         fuel->setChecked(false);
         EXPECT_EQ(grid->rowCount(), 1);
         EXPECT_EQ(aType->count(), 1);
-        grid->setCurrentCell(0, 3);
+        // The reopened pairs stand on their first row: Delete removes it.
+        EXPECT_EQ(grid->currentRow(), 0);
         button("cmdDelete")->click();
         EXPECT_EQ(grid->rowCount(), 0);
         sawForm = true;
