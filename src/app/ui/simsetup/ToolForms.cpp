@@ -354,12 +354,12 @@ void ShowDebugTool(QWidget* parent, app::AppContext& context, app::Prompt& promp
     fillList(lmpList, lmpLines, logic.lmpList, busColumns);
     fillList(flowList, flowLines, logic.flowList, lineColumns);
 
+    // The ticked entries in the list's order as it shows (sorted).
     auto ticked = [](QTreeWidget* list) {
         std::vector<std::size_t> out;
         for (int i = 0; i < list->topLevelItemCount(); ++i)
             if (list->topLevelItem(i)->checkState(0) == Qt::Checked)
                 out.push_back(static_cast<std::size_t>(list->topLevelItem(i)->data(0, Qt::UserRole).toInt()));
-        std::sort(out.begin(), out.end());
         return out;
     };
     auto report = [&](bool lmp) {

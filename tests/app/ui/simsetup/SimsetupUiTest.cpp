@@ -399,7 +399,9 @@ TEST(SimsetupUi, AnalyticalToolListsKeepTheYearOfTheLastAnalysis) {
         b.Save((root / name).string());
     };
     save("HourlyBus_2020.bin", 2020, [](Bytes& b) { b.I32(1).I32(100).F32(230).Field("B100", 20); });
-    save("HourlyBus_2021.bin", 2021, [](Bytes& b) { b.I32(1).I32(300).F32(115).Field("B300", 20); });
+    save("HourlyBus_2021.bin", 2021, [](Bytes& b) {
+        b.I32(2).I32(300).F32(115).Field("B300", 20).I32(1200).F32(115).Field("B1200", 20);
+    });
     save("HourlyBranch_2020.bin", 2020, [](Bytes& b) { b.I32(1).I32(100).I32(200).Field("1", 2).F32(500); });
     save("HourlyBranch_2021.bin", 2021, [](Bytes& b) { b.I32(1).I32(300).I32(400).Field("2", 2).F32(500); });
 
@@ -408,6 +410,7 @@ TEST(SimsetupUi, AnalyticalToolListsKeepTheYearOfTheLastAnalysis) {
     context.CaseConnection.Open(caseDb);
     app::ScriptedPrompt prompt;
     prompt.QueuePath((root / "LMP_Report.csv").string());
+    prompt.QueuePath((root / "LMP_Report2.csv").string());
     bool sawForm = false;
     QTimer::singleShot(200, [&] {
         QWidget* form = QApplication::activeModalWidget();
@@ -449,8 +452,18 @@ TEST(SimsetupUi, AnalyticalToolListsKeepTheYearOfTheLastAnalysis) {
         form->findChild<QPushButton*>("CongReport")->click();
         area->click();
         bus->click();
-        ASSERT_EQ(lmpLines->count(), 1);
+        ASSERT_EQ(lmpLines->count(), 2);
         EXPECT_EQ(lmpLines->itemText(0), "300      B300  115 kV");
+        // The report takes the ticked entries in the list's own (sorted)
+        // order, not in the order of the file.
+        ASSERT_EQ(lmpList->topLevelItemCount(), 2);
+        EXPECT_EQ(lmpList->topLevelItem(0)->text(0), "1200");
+        for (int i = 0; i < 2; ++i) lmpList->topLevelItem(i)->setCheckState(0, Qt::Checked);
+        form->findChild<QPushButton*>("CongReport")->click();
+        std::ifstream report((root / "LMP_Report2.csv").string());
+        std::string header;
+        for (int i = 0; i < 5; ++i) std::getline(report, header);
+        EXPECT_EQ(header, ", , , ,B1200(1200) ,B1200(1200) ,B300(300) ,B300(300) ,\r");
         sawForm = true;
         form->findChild<QPushButton*>("cmdClose")->click();
     });
