@@ -17,6 +17,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialog>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QTableWidget>
 #include <QLabel>
@@ -470,5 +471,60 @@ TEST(SimsetupUi, AnalyticalToolListsKeepTheYearOfTheLastAnalysis) {
     ui::ShowDebugTool(nullptr, context, prompt);
     EXPECT_TRUE(sawForm);
     context.CaseConnection.Close();
+    fs::remove_all(root);
+}
+
+// The merge list's header click sorts the case folders by their text with
+// letter case aside, and a selected case stays selected where it moves to.
+TEST(SimsetupUi, MergeListSortKeepsTheSelection) {
+    const fs::path root = TempDir("tq_merge_sort_");
+    for (const char* name : {"b", "C", "a"}) {
+        fs::create_directories(root / name);
+        schema::CreateCaseDatabase((root / name).string());
+        std::ofstream((root / name / "TQStatus.txt").string(), std::ios::binary) << std::string(4, '\0');
+        std::ofstream((root / name / "SimulationControl.txt").string()) << "\"Monte Carlo Simulation\" 0\r\n";
+    }
+    app::AppContext context;
+    context.CasePath = (root / "open").string();
+    context.ProjectLocation = root.string();
+    app::ScriptedPrompt prompt;
+    for (const char* name : {"b", "C", "a"}) prompt.QueuePath((root / name / app::kCaseDBName).string());
+    bool sawForm = false;
+    QTimer::singleShot(200, [&] {
+        QWidget* form = QApplication::activeModalWidget();
+        ASSERT_NE(form, nullptr);
+        auto* list = form->findChild<QTreeWidget*>("ListView1");
+        ASSERT_NE(list, nullptr);
+        for (int i = 0; i < 3; ++i) form->findChild<QPushButton*>("cmdAdd")->click();
+        sawForm = true;
+        if (list->topLevelItemCount() != 3) {
+            ADD_FAILURE() << "cases not added";
+            static_cast<QDialog*>(form)->reject();
+            return;
+        }
+        const auto order = [&] {
+            std::string s;
+            for (int i = 0; i < list->topLevelItemCount(); ++i)
+                s += fs::path(list->topLevelItem(i)->text(0).toStdString()).filename().string();
+            return s;
+        };
+        const auto selected = [&] {
+            std::string s;
+            for (QTreeWidgetItem* item : list->selectedItems())
+                s += fs::path(item->text(0).toStdString()).filename().string();
+            return s;
+        };
+        list->clearSelection();
+        list->topLevelItem(1)->setSelected(true);  // "C"
+        const std::pair<const char*, const char*> clicks[] = {{"abC", "C"}, {"Cba", "C"}, {"abC", "C"}};
+        for (const auto& [expected, still] : clicks) {
+            list->header()->sectionClicked(0);
+            EXPECT_EQ(order(), expected);
+            EXPECT_EQ(selected(), still);
+        }
+        static_cast<QDialog*>(form)->reject();
+    });
+    ui::ShowMergeCases(nullptr, context, prompt);
+    EXPECT_TRUE(sawForm);
     fs::remove_all(root);
 }
