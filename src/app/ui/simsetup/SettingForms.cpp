@@ -136,12 +136,16 @@ void ShowAreaLossSettings(QWidget* parent, db::Connection& db, app::Prompt& prom
     d.setObjectName("frmDeleteLossSettings");
     d.setWindowTitle("Area Loss Calculation");
     auto* f = new QFormLayout(&d);
-    f->addRow(new QLabel("Area loss caalculation formula:\n(a * c * c + b * c + (1 - a - b)) * base case loss\n"
-                         "a - Quadratic factor\nb - Linear factor\nc - Actual load / base case load"));
+    // The formula's own lines label the two factor boxes.
+    f->addRow(new QLabel("Area loss caalculation formula:", &d));
+    f->addRow(new QLabel("(a * c * c + b * c + (1 - a - b)) * base case loss", &d));
     auto* quad = NumberBox(&d, logic.quadratic);
     auto* lin = NumberBox(&d, logic.linear);
-    f->addRow("a:", quad);
-    f->addRow("b:", lin);
+    quad->setObjectName("TextQuadFactor");
+    lin->setObjectName("TextLinearFactor");
+    f->addRow(new QLabel("a - Quadratic factor", &d), quad);
+    f->addRow(new QLabel("b - Linear factor", &d), lin);
+    f->addRow(new QLabel("c - Actual load / base case load", &d));
     f->addRow(Buttons(d, {{"Save", [&] {
                                logic.quadratic = quad->text().toStdString();
                                logic.linear = lin->text().toStdString();
@@ -164,8 +168,10 @@ void ShowHTCSettings(QWidget* parent, db::Connection& db) {
     auto* iter = new QComboBox(&d);
     iter->addItems({"2 - Rectangle Method", "1 - Triangle Method"});
     iter->setCurrentIndex(logic.iterationIndex);
-    f->addRow("Method:", method);
-    f->addRow("Iteration Number:", iter);
+    method->setObjectName("ComboHTCMethod");
+    iter->setObjectName("ComboHTCIterationNum");
+    f->addRow(method);
+    f->addRow(iter);
     f->addRow(Buttons(d, {{"Save", [&] {
                                logic.methodIndex = method->currentIndex();
                                logic.iterationIndex = iter->currentIndex();

@@ -528,3 +528,36 @@ TEST(SimsetupUi, MergeListSortKeepsTheSelection) {
     EXPECT_TRUE(sawForm);
     fs::remove_all(root);
 }
+
+// The area loss and hydro-thermal dialogs carry only their own texts: the
+// formula's lines beside the factor boxes, no captions of their own before
+// the two method lists.
+TEST(SimsetupUi, AreaLossAndHtcDialogsShowOnlyTheirTexts) {
+    const fs::path root = TempDir("tq_simsetup_labels_");
+    schema::CreateCaseDatabase(root.string());
+    db::Connection c((root / app::kCaseDBName).string());
+    app::ScriptedPrompt prompt;
+    const std::vector<std::pair<std::string, std::vector<std::string>>> expected = {
+        {"frmDeleteLossSettings",
+         {"Area loss caalculation formula:", "(a * c * c + b * c + (1 - a - b)) * base case loss", "a - Quadratic factor",
+          "b - Linear factor", "c - Actual load / base case load"}},
+        {"frmHTCSettings", {}},
+    };
+    for (const auto& [name, texts] : expected) {
+        std::vector<std::string> shown;
+        bool sawForm = false;
+        QTimer::singleShot(200, [&] {
+            QWidget* form = QApplication::activeModalWidget();
+            sawForm = form != nullptr;
+            if (!form) return;
+            EXPECT_EQ(form->objectName().toStdString(), name);
+            for (QLabel* l : form->findChildren<QLabel*>()) shown.push_back(l->text().toStdString());
+            static_cast<QDialog*>(form)->reject();
+        });
+        if (name == "frmHTCSettings") ui::ShowHTCSettings(nullptr, c);
+        else ui::ShowAreaLossSettings(nullptr, c, prompt);
+        ASSERT_TRUE(sawForm) << name;
+        EXPECT_EQ(shown, texts) << name;
+    }
+    fs::remove_all(root);
+}
