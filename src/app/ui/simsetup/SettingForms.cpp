@@ -373,13 +373,10 @@ void ShowMonteCarloSettings(QWidget* parent, db::Connection& db, app::Prompt& pr
     grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
     grid->setSelectionBehavior(QAbstractItemView::SelectRows);
     grid->setSelectionMode(QAbstractItemView::SingleSelection);
-    kg->addWidget(new QLabel("Type 1"), 0, 0);
     kg->addWidget(aType, 0, 1);
     kg->addWidget(aName, 0, 2);
-    kg->addWidget(new QLabel("Type 2"), 1, 0);
     kg->addWidget(bType, 1, 1);
     kg->addWidget(bName, 1, 2);
-    kg->addWidget(new QLabel("Correlation"), 2, 0);
     kg->addWidget(value, 2, 1);
     kg->addWidget(grid, 3, 0, 1, 4);
     std::vector<long long> keys;  // table row of each grid row

@@ -17,6 +17,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialog>
+#include <QGroupBox>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QTableWidget>
@@ -246,6 +247,9 @@ TEST(SimsetupUi, MonteCarloCorrelationGrid) {
         EXPECT_EQ(aName->currentText().toStdString(), "North");
         EXPECT_EQ(grid->horizontalHeaderItem(8)->text().toStdString(), "Correlation");
         EXPECT_TRUE(grid->isColumnHidden(0));
+        // The pair's lists and value box stand without captions of their own.
+        for (QGroupBox* frame : form->findChildren<QGroupBox*>())
+            if (frame->title() == "Components Correlation") EXPECT_TRUE(frame->findChildren<QLabel*>().isEmpty());
         // North-South, then North-Gas; the mirror of the first is refused.
         bName->setCurrentText("South");
         value->setText("0.5");
