@@ -25,6 +25,7 @@
 #include "app/ui/shell/DateField.h"
 #include "app/ui/shell/FitColumns.h"
 #include "app/ui/shell/FitToScreen.h"
+#include "app/ui/shell/ListSort.h"
 #include "app/ui/simsetup/SimsetupDialogs.h"
 #include "common/db/Connection.h"
 #include "common/db/DbError.h"
@@ -594,11 +595,13 @@ void ShowTimeOfUse(QWidget* parent, db::Connection& db, app::Prompt& prompt) {
                  logic.Add(name->text().toStdString(), date->date().month(), date->date().day(), date->date().year(), msgs);
                  for (const auto& m : msgs) prompt.MessageBox(m, app::MsgButtons::OK, app::MsgIcon::Exclamation);
                  if (name->text().trimmed().isEmpty()) name->setFocus();  // the name is asked for
-                 fill();
+                 // The new row takes its sorted place; the selected row stays selected.
+                 KeepSelections(&d, fill);
              }},
             {"Delete",
              [&] {
-                 const int i = list->indexOfTopLevelItem(list->currentItem());
+                 const QList<QTreeWidgetItem*> selected = list->selectedItems();
+                 const int i = selected.isEmpty() ? -1 : list->indexOfTopLevelItem(selected.front());
                  if (i >= 0) logic.holidays.erase(logic.holidays.begin() + i);
                  fill();
              }},

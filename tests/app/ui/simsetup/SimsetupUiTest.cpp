@@ -565,3 +565,48 @@ TEST(SimsetupUi, AreaLossAndHtcDialogsShowOnlyTheirTexts) {
     }
     fs::remove_all(root);
 }
+
+// The holiday list: a row added (or refused) leaves the selected holiday
+// selected, and Delete removes the selected one.
+TEST(SimsetupUi, HolidayAddKeepsTheSelectedRow) {
+    const fs::path root = TempDir("tq_simsetup_holiday_");
+    schema::CreateCaseDatabase(root.string());
+    db::Connection c((root / app::kCaseDBName).string());
+    c.Execute("UPDATE SimulationControl SET Value = '6/1/2020' WHERE Name = 'Simulation Start Date'");
+    c.Execute("DELETE FROM Holiday");
+    c.Execute("INSERT INTO Holiday (Name, Date) VALUES ('Easter', '4/12/2020'), ('Christmas', '12/25/2020')");
+    app::ScriptedPrompt prompt;
+    std::vector<std::string> after;
+    bool sawForm = false;
+    QTimer::singleShot(200, [&] {
+        QWidget* form = QApplication::activeModalWidget();
+        sawForm = form != nullptr;
+        if (!form) return;
+        const auto press = [&](const char* text) {
+            for (QPushButton* b : form->findChildren<QPushButton*>())
+                if (b->text() == text) return b->click();
+        };
+        auto* list = form->findChild<QTreeWidget*>();
+        auto* name = form->findChild<QLineEdit*>("txtName");
+        const auto selectedName = [&] {
+            const auto items = list->selectedItems();
+            return items.isEmpty() ? std::string() : items.front()->text(0).toStdString();
+        };
+        for (int i = 0; i < list->topLevelItemCount(); ++i)
+            if (list->topLevelItem(i)->text(0) == "Easter") list->setCurrentItem(list->topLevelItem(i));
+        name->setText("Boxing Day");
+        press("Add");
+        EXPECT_EQ(list->topLevelItemCount(), 3);
+        EXPECT_EQ(selectedName(), "Easter");
+        press("Add");  // refused: already listed
+        EXPECT_EQ(selectedName(), "Easter");
+        press("Delete");
+        for (int i = 0; i < list->topLevelItemCount(); ++i) after.push_back(list->topLevelItem(i)->text(0).toStdString());
+        static_cast<QDialog*>(form)->reject();
+    });
+    ui::ShowTimeOfUse(nullptr, c, prompt);
+    ASSERT_TRUE(sawForm);
+    EXPECT_EQ(after, (std::vector<std::string>{"Boxing Day", "Christmas"}));
+    EXPECT_EQ(prompt.Messages(), (std::vector<std::string>{"The new holiday is already in the holiday list."}));
+    fs::remove_all(root);
+}
