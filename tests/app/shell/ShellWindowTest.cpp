@@ -633,6 +633,10 @@ TEST_F(ShellWindowTest, ProjectCommands) {
     window->RunCommand("mnuCaseDeleteItem");
     EXPECT_TRUE(fs::exists(outside + "/" + kCaseDBName));
     EXPECT_TRUE(fs::is_symlink(folder + "/Linked"));
+    // A failed destroy, like one that succeeds, ends with the project selected.
+    EXPECT_EQ(Messages().back().rfind("The case could not be destroyed: ", 0), 0u);
+    ASSERT_NE(Node({"Default", "Loaded"}), nullptr);
+    EXPECT_EQ(window->Tree().Selected(), Node({"Default", "Loaded"}));
 
     // "p dsty" runs Project > Unload, as "p unld" does: the files stay.
     window->InitTreeView();

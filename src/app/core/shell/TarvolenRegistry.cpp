@@ -370,14 +370,13 @@ void Tarvolen::CaseDestroy() {
         failure = ErrorDescription(e);
     }
     ReinitApplication();
-    if (!failure.empty()) {
+    if (!failure.empty())
         m_prompt.MessageBox("The case could not be destroyed: " + failure, MsgButtons::OK, MsgIcon::Critical,
                             "Destroy case");
-        InitTreeView();
-        return;
-    }
-    m_prompt.MessageBox("All files under '" + target.name + "' have been successfully deleted.", MsgButtons::OK,
-                        MsgIcon::Information);
+    else
+        m_prompt.MessageBox("All files under '" + target.name + "' have been successfully deleted.", MsgButtons::OK,
+                            MsgIcon::Information);
+    // Failed or not, the tree comes back with the case's project selected.
     ShowRootPage();
     InitTreeView();
     SelectProject(m_context.WorkspaceName, m_context.ProjectName);

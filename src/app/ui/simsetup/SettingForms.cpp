@@ -1,5 +1,7 @@
 // The setting dialogs of the configuration form, the time-of-use form and
 // the hour converter.
+#include <algorithm>
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialog>
@@ -23,6 +25,7 @@
 #include "app/ui/shell/DateField.h"
 #include "app/ui/shell/FitColumns.h"
 #include "app/ui/shell/FitToScreen.h"
+#include "app/ui/shell/ListSort.h"
 #include "app/ui/simsetup/SimsetupDialogs.h"
 #include "common/db/Connection.h"
 #include "common/db/DbError.h"
@@ -134,12 +137,16 @@ void ShowAreaLossSettings(QWidget* parent, db::Connection& db, app::Prompt& prom
     d.setObjectName("frmDeleteLossSettings");
     d.setWindowTitle("Area Loss Calculation");
     auto* f = new QFormLayout(&d);
-    f->addRow(new QLabel("Area loss caalculation formula:\n(a * c * c + b * c + (1 - a - b)) * base case loss\n"
-                         "a - Quadratic factor\nb - Linear factor\nc - Actual load / base case load"));
+    // The formula's own lines label the two factor boxes.
+    f->addRow(new QLabel("Area loss caalculation formula:", &d));
+    f->addRow(new QLabel("(a * c * c + b * c + (1 - a - b)) * base case loss", &d));
     auto* quad = NumberBox(&d, logic.quadratic);
     auto* lin = NumberBox(&d, logic.linear);
-    f->addRow("a:", quad);
-    f->addRow("b:", lin);
+    quad->setObjectName("TextQuadFactor");
+    lin->setObjectName("TextLinearFactor");
+    f->addRow(new QLabel("a - Quadratic factor", &d), quad);
+    f->addRow(new QLabel("b - Linear factor", &d), lin);
+    f->addRow(new QLabel("c - Actual load / base case load", &d));
     f->addRow(Buttons(d, {{"Save", [&] {
                                logic.quadratic = quad->text().toStdString();
                                logic.linear = lin->text().toStdString();
@@ -162,8 +169,10 @@ void ShowHTCSettings(QWidget* parent, db::Connection& db) {
     auto* iter = new QComboBox(&d);
     iter->addItems({"2 - Rectangle Method", "1 - Triangle Method"});
     iter->setCurrentIndex(logic.iterationIndex);
-    f->addRow("Method:", method);
-    f->addRow("Iteration Number:", iter);
+    method->setObjectName("ComboHTCMethod");
+    iter->setObjectName("ComboHTCIterationNum");
+    f->addRow(method);
+    f->addRow(iter);
     f->addRow(Buttons(d, {{"Save", [&] {
                                logic.methodIndex = method->currentIndex();
                                logic.iterationIndex = iter->currentIndex();
@@ -365,13 +374,10 @@ void ShowMonteCarloSettings(QWidget* parent, db::Connection& db, app::Prompt& pr
     grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
     grid->setSelectionBehavior(QAbstractItemView::SelectRows);
     grid->setSelectionMode(QAbstractItemView::SingleSelection);
-    kg->addWidget(new QLabel("Type 1"), 0, 0);
     kg->addWidget(aType, 0, 1);
     kg->addWidget(aName, 0, 2);
-    kg->addWidget(new QLabel("Type 2"), 1, 0);
     kg->addWidget(bType, 1, 1);
     kg->addWidget(bName, 1, 2);
-    kg->addWidget(new QLabel("Correlation"), 2, 0);
     kg->addWidget(value, 2, 1);
     kg->addWidget(grid, 3, 0, 1, 4);
     std::vector<long long> keys;  // table row of each grid row
@@ -393,6 +399,8 @@ void ShowMonteCarloSettings(QWidget* parent, db::Connection& db, app::Prompt& pr
             for (int col = 0; col < 9; ++col) grid->setItem(r, col, new QTableWidgetItem(cells[col]));
             keys.push_back(c.key);
         }
+        // A freshly opened recordset stands on its first row.
+        if (!rows.empty()) grid->setCurrentCell(0, 1);
     };
     const auto fillNames = [&](QComboBox* type, QComboBox* name) {
         name->clear();
@@ -439,7 +447,11 @@ void ShowMonteCarloSettings(QWidget* parent, db::Connection& db, app::Prompt& pr
                                                             bType->currentText().toStdString(),
                                                             bName->currentText().toStdString(), value->text().toStdString()))
                         prompt.MessageBox(*refused, app::MsgButtons::OK, app::MsgIcon::Exclamation);
-                    else bind();
+                    else {
+                        // The added row, last in table order, becomes the current one.
+                        bind();
+                        if (grid->rowCount() > 0) grid->setCurrentCell(grid->rowCount() - 1, 1);
+                    }
                 } catch (const std::exception& e) {
                     prompt.MessageBox(std::string("Add: ") + e.what());
                 }
@@ -454,6 +466,8 @@ void ShowMonteCarloSettings(QWidget* parent, db::Connection& db, app::Prompt& pr
                     prompt.MessageBox(std::string("Delete: ") + e.what());
                 }
                 bind();
+                // The row that took the deleted one's place is the current one.
+                if (grid->rowCount() > 0) grid->setCurrentCell(std::min(r, grid->rowCount() - 1), 1);
             });
         else QObject::connect(b, &QPushButton::clicked, &d, [&] { change(); });
     }
@@ -581,11 +595,13 @@ void ShowTimeOfUse(QWidget* parent, db::Connection& db, app::Prompt& prompt) {
                  logic.Add(name->text().toStdString(), date->date().month(), date->date().day(), date->date().year(), msgs);
                  for (const auto& m : msgs) prompt.MessageBox(m, app::MsgButtons::OK, app::MsgIcon::Exclamation);
                  if (name->text().trimmed().isEmpty()) name->setFocus();  // the name is asked for
-                 fill();
+                 // The new row takes its sorted place; the selected row stays selected.
+                 KeepSelections(&d, fill);
              }},
             {"Delete",
              [&] {
-                 const int i = list->indexOfTopLevelItem(list->currentItem());
+                 const QList<QTreeWidgetItem*> selected = list->selectedItems();
+                 const int i = selected.isEmpty() ? -1 : list->indexOfTopLevelItem(selected.front());
                  if (i >= 0) logic.holidays.erase(logic.holidays.begin() + i);
                  fill();
              }},

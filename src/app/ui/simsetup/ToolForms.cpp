@@ -86,8 +86,9 @@ void ShowMergeCases(QWidget* parent, app::AppContext& context, app::Prompt& prom
         row->addWidget(b);
         QObject::connect(b, &QPushButton::clicked, &d, [action] { action(); });
     };
-    // A header click sorts the rows by that column's text, ascending at the
-    // first click and then alternately; the sorted order is the merge order.
+    // A header click sorts the rows by that column's text (letter case
+    // aside), ascending at the first click and then alternately; the sorted
+    // order is the merge order. Selected rows stay selected as they move.
     bool descendingNext = false;
     QObject::connect(list->header(), &QHeaderView::sectionClicked, &d, [&](int column) {
         read();
@@ -102,10 +103,12 @@ void ShowMergeCases(QWidget* parent, app::AppContext& context, app::Prompt& prom
                 default: return r.folder;
             }
         };
-        std::stable_sort(logic.rows.begin(), logic.rows.end(), [&](const app::MergeRow& a, const app::MergeRow& b) {
-            return descending ? key(b) < key(a) : key(a) < key(b);
+        KeepSelections(&d, [&] {
+            std::stable_sort(logic.rows.begin(), logic.rows.end(), [&](const app::MergeRow& a, const app::MergeRow& b) {
+                return descending ? SortLess(Q(key(b)), Q(key(a))) : SortLess(Q(key(a)), Q(key(b)));
+            });
+            show(false);
         });
-        show(false);
     });
     add("cmdAdd", "Add", [&] {
         read();
@@ -354,12 +357,12 @@ void ShowDebugTool(QWidget* parent, app::AppContext& context, app::Prompt& promp
     fillList(lmpList, lmpLines, logic.lmpList, busColumns);
     fillList(flowList, flowLines, logic.flowList, lineColumns);
 
+    // The ticked entries in the list's order as it shows (sorted).
     auto ticked = [](QTreeWidget* list) {
         std::vector<std::size_t> out;
         for (int i = 0; i < list->topLevelItemCount(); ++i)
             if (list->topLevelItem(i)->checkState(0) == Qt::Checked)
                 out.push_back(static_cast<std::size_t>(list->topLevelItem(i)->data(0, Qt::UserRole).toInt()));
-        std::sort(out.begin(), out.end());
         return out;
     };
     auto report = [&](bool lmp) {

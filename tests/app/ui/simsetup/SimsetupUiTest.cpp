@@ -17,6 +17,8 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialog>
+#include <QGroupBox>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QTableWidget>
 #include <QLabel>
@@ -245,6 +247,9 @@ TEST(SimsetupUi, MonteCarloCorrelationGrid) {
         EXPECT_EQ(aName->currentText().toStdString(), "North");
         EXPECT_EQ(grid->horizontalHeaderItem(8)->text().toStdString(), "Correlation");
         EXPECT_TRUE(grid->isColumnHidden(0));
+        // The pair's lists and value box stand without captions of their own.
+        for (QGroupBox* frame : form->findChildren<QGroupBox*>())
+            if (frame->title() == "Components Correlation") EXPECT_TRUE(frame->findChildren<QLabel*>().isEmpty());
         // North-South, then North-Gas; the mirror of the first is refused.
         bName->setCurrentText("South");
         value->setText("0.5");
@@ -260,6 +265,8 @@ TEST(SimsetupUi, MonteCarloCorrelationGrid) {
         button("cmdAdd")->click();
         ASSERT_EQ(grid->rowCount(), 2);
         EXPECT_EQ(grid->item(1, 7)->text().toStdString(), "Gas");
+        // The row added last stays the current one, also after a refused Add.
+        EXPECT_EQ(grid->currentRow(), 1);
         grid->setCurrentCell(0, 8);
         button("cmdUpdate")->click();
         EXPECT_EQ(grid->item(0, 8)->text().toStdString(), "0.8");
@@ -269,7 +276,8 @@ TEST(SimsetupUi, MonteCarloCorrelationGrid) {
         fuel->setChecked(false);
         EXPECT_EQ(grid->rowCount(), 1);
         EXPECT_EQ(aType->count(), 1);
-        grid->setCurrentCell(0, 3);
+        // The reopened pairs stand on their first row: Delete removes it.
+        EXPECT_EQ(grid->currentRow(), 0);
         button("cmdDelete")->click();
         EXPECT_EQ(grid->rowCount(), 0);
         sawForm = true;
@@ -396,7 +404,9 @@ TEST(SimsetupUi, AnalyticalToolListsKeepTheYearOfTheLastAnalysis) {
         b.Save((root / name).string());
     };
     save("HourlyBus_2020.bin", 2020, [](Bytes& b) { b.I32(1).I32(100).F32(230).Field("B100", 20); });
-    save("HourlyBus_2021.bin", 2021, [](Bytes& b) { b.I32(1).I32(300).F32(115).Field("B300", 20); });
+    save("HourlyBus_2021.bin", 2021, [](Bytes& b) {
+        b.I32(2).I32(300).F32(115).Field("B300", 20).I32(1200).F32(115).Field("B1200", 20);
+    });
     save("HourlyBranch_2020.bin", 2020, [](Bytes& b) { b.I32(1).I32(100).I32(200).Field("1", 2).F32(500); });
     save("HourlyBranch_2021.bin", 2021, [](Bytes& b) { b.I32(1).I32(300).I32(400).Field("2", 2).F32(500); });
 
@@ -405,6 +415,7 @@ TEST(SimsetupUi, AnalyticalToolListsKeepTheYearOfTheLastAnalysis) {
     context.CaseConnection.Open(caseDb);
     app::ScriptedPrompt prompt;
     prompt.QueuePath((root / "LMP_Report.csv").string());
+    prompt.QueuePath((root / "LMP_Report2.csv").string());
     bool sawForm = false;
     QTimer::singleShot(200, [&] {
         QWidget* form = QApplication::activeModalWidget();
@@ -446,13 +457,156 @@ TEST(SimsetupUi, AnalyticalToolListsKeepTheYearOfTheLastAnalysis) {
         form->findChild<QPushButton*>("CongReport")->click();
         area->click();
         bus->click();
-        ASSERT_EQ(lmpLines->count(), 1);
+        ASSERT_EQ(lmpLines->count(), 2);
         EXPECT_EQ(lmpLines->itemText(0), "300      B300  115 kV");
+        // The report takes the ticked entries in the list's own (sorted)
+        // order, not in the order of the file.
+        ASSERT_EQ(lmpList->topLevelItemCount(), 2);
+        EXPECT_EQ(lmpList->topLevelItem(0)->text(0), "1200");
+        for (int i = 0; i < 2; ++i) lmpList->topLevelItem(i)->setCheckState(0, Qt::Checked);
+        form->findChild<QPushButton*>("CongReport")->click();
+        std::ifstream report((root / "LMP_Report2.csv").string());
+        std::string header;
+        for (int i = 0; i < 5; ++i) std::getline(report, header);
+        EXPECT_EQ(header, ", , , ,B1200(1200) ,B1200(1200) ,B300(300) ,B300(300) ,\r");
         sawForm = true;
         form->findChild<QPushButton*>("cmdClose")->click();
     });
     ui::ShowDebugTool(nullptr, context, prompt);
     EXPECT_TRUE(sawForm);
     context.CaseConnection.Close();
+    fs::remove_all(root);
+}
+
+// The merge list's header click sorts the case folders by their text with
+// letter case aside, and a selected case stays selected where it moves to.
+TEST(SimsetupUi, MergeListSortKeepsTheSelection) {
+    const fs::path root = TempDir("tq_merge_sort_");
+    for (const char* name : {"b", "C", "a"}) {
+        fs::create_directories(root / name);
+        schema::CreateCaseDatabase((root / name).string());
+        std::ofstream((root / name / "TQStatus.txt").string(), std::ios::binary) << std::string(4, '\0');
+        std::ofstream((root / name / "SimulationControl.txt").string()) << "\"Monte Carlo Simulation\" 0\r\n";
+    }
+    app::AppContext context;
+    context.CasePath = (root / "open").string();
+    context.ProjectLocation = root.string();
+    app::ScriptedPrompt prompt;
+    for (const char* name : {"b", "C", "a"}) prompt.QueuePath((root / name / app::kCaseDBName).string());
+    bool sawForm = false;
+    QTimer::singleShot(200, [&] {
+        QWidget* form = QApplication::activeModalWidget();
+        ASSERT_NE(form, nullptr);
+        auto* list = form->findChild<QTreeWidget*>("ListView1");
+        ASSERT_NE(list, nullptr);
+        for (int i = 0; i < 3; ++i) form->findChild<QPushButton*>("cmdAdd")->click();
+        sawForm = true;
+        if (list->topLevelItemCount() != 3) {
+            ADD_FAILURE() << "cases not added";
+            static_cast<QDialog*>(form)->reject();
+            return;
+        }
+        const auto order = [&] {
+            std::string s;
+            for (int i = 0; i < list->topLevelItemCount(); ++i)
+                s += fs::path(list->topLevelItem(i)->text(0).toStdString()).filename().string();
+            return s;
+        };
+        const auto selected = [&] {
+            std::string s;
+            for (QTreeWidgetItem* item : list->selectedItems())
+                s += fs::path(item->text(0).toStdString()).filename().string();
+            return s;
+        };
+        list->clearSelection();
+        list->topLevelItem(1)->setSelected(true);  // "C"
+        const std::pair<const char*, const char*> clicks[] = {{"abC", "C"}, {"Cba", "C"}, {"abC", "C"}};
+        for (const auto& [expected, still] : clicks) {
+            list->header()->sectionClicked(0);
+            EXPECT_EQ(order(), expected);
+            EXPECT_EQ(selected(), still);
+        }
+        static_cast<QDialog*>(form)->reject();
+    });
+    ui::ShowMergeCases(nullptr, context, prompt);
+    EXPECT_TRUE(sawForm);
+    fs::remove_all(root);
+}
+
+// The area loss and hydro-thermal dialogs carry only their own texts: the
+// formula's lines beside the factor boxes, no captions of their own before
+// the two method lists.
+TEST(SimsetupUi, AreaLossAndHtcDialogsShowOnlyTheirTexts) {
+    const fs::path root = TempDir("tq_simsetup_labels_");
+    schema::CreateCaseDatabase(root.string());
+    db::Connection c((root / app::kCaseDBName).string());
+    app::ScriptedPrompt prompt;
+    const std::vector<std::pair<std::string, std::vector<std::string>>> expected = {
+        {"frmDeleteLossSettings",
+         {"Area loss caalculation formula:", "(a * c * c + b * c + (1 - a - b)) * base case loss", "a - Quadratic factor",
+          "b - Linear factor", "c - Actual load / base case load"}},
+        {"frmHTCSettings", {}},
+    };
+    for (const auto& [name, texts] : expected) {
+        std::vector<std::string> shown;
+        bool sawForm = false;
+        QTimer::singleShot(200, [&] {
+            QWidget* form = QApplication::activeModalWidget();
+            sawForm = form != nullptr;
+            if (!form) return;
+            EXPECT_EQ(form->objectName().toStdString(), name);
+            for (QLabel* l : form->findChildren<QLabel*>()) shown.push_back(l->text().toStdString());
+            static_cast<QDialog*>(form)->reject();
+        });
+        if (name == "frmHTCSettings") ui::ShowHTCSettings(nullptr, c);
+        else ui::ShowAreaLossSettings(nullptr, c, prompt);
+        ASSERT_TRUE(sawForm) << name;
+        EXPECT_EQ(shown, texts) << name;
+    }
+    fs::remove_all(root);
+}
+
+// The holiday list: a row added (or refused) leaves the selected holiday
+// selected, and Delete removes the selected one.
+TEST(SimsetupUi, HolidayAddKeepsTheSelectedRow) {
+    const fs::path root = TempDir("tq_simsetup_holiday_");
+    schema::CreateCaseDatabase(root.string());
+    db::Connection c((root / app::kCaseDBName).string());
+    c.Execute("UPDATE SimulationControl SET Value = '6/1/2020' WHERE Name = 'Simulation Start Date'");
+    c.Execute("DELETE FROM Holiday");
+    c.Execute("INSERT INTO Holiday (Name, Date) VALUES ('Easter', '4/12/2020'), ('Christmas', '12/25/2020')");
+    app::ScriptedPrompt prompt;
+    std::vector<std::string> after;
+    bool sawForm = false;
+    QTimer::singleShot(200, [&] {
+        QWidget* form = QApplication::activeModalWidget();
+        sawForm = form != nullptr;
+        if (!form) return;
+        const auto press = [&](const char* text) {
+            for (QPushButton* b : form->findChildren<QPushButton*>())
+                if (b->text() == text) return b->click();
+        };
+        auto* list = form->findChild<QTreeWidget*>();
+        auto* name = form->findChild<QLineEdit*>("txtName");
+        const auto selectedName = [&] {
+            const auto items = list->selectedItems();
+            return items.isEmpty() ? std::string() : items.front()->text(0).toStdString();
+        };
+        for (int i = 0; i < list->topLevelItemCount(); ++i)
+            if (list->topLevelItem(i)->text(0) == "Easter") list->setCurrentItem(list->topLevelItem(i));
+        name->setText("Boxing Day");
+        press("Add");
+        EXPECT_EQ(list->topLevelItemCount(), 3);
+        EXPECT_EQ(selectedName(), "Easter");
+        press("Add");  // refused: already listed
+        EXPECT_EQ(selectedName(), "Easter");
+        press("Delete");
+        for (int i = 0; i < list->topLevelItemCount(); ++i) after.push_back(list->topLevelItem(i)->text(0).toStdString());
+        static_cast<QDialog*>(form)->reject();
+    });
+    ui::ShowTimeOfUse(nullptr, c, prompt);
+    ASSERT_TRUE(sawForm);
+    EXPECT_EQ(after, (std::vector<std::string>{"Boxing Day", "Christmas"}));
+    EXPECT_EQ(prompt.Messages(), (std::vector<std::string>{"The new holiday is already in the holiday list."}));
     fs::remove_all(root);
 }
