@@ -455,6 +455,53 @@ TEST(GeneratorSummary, StudyOverTwoYearsWritesAFilePerYear) {
     std::filesystem::remove_all(dir);
 }
 
+// A prompt that notes whether the hourglass was on when each box showed.
+class HourglassWatchingPrompt : public ScriptedPrompt {
+public:
+    bool busy = false;
+    std::vector<bool> busyAtBox;
+    MsgResult MessageBox(const std::string& text, MsgButtons buttons, MsgIcon icon,
+                         const std::string& title) override {
+        busyAtBox.push_back(busy);
+        return ScriptedPrompt::MessageBox(text, buttons, icon, title);
+    }
+};
+
+TEST(GeneratorSummary, PlotOfEveryTrialIsRefusedBeforeTheHourglass) {
+    const auto dir = std::filesystem::temp_directory_path() / ("tq_genplot_all_" + std::to_string(::getpid()));
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    testing::WriteText((dir / "SimulationControl.txt").string(),
+                       testing::ControlText(1, 2, "1/1/2020", "1/1/2020") +
+                           "\"Hour Var Selection Generator\" 11111111111111111111100000\r\n");
+    AppContext context;
+    context.CasePath = dir.string();
+    HourglassWatchingPrompt prompt;
+    RecordedChartWindows charts;
+    const TimeOfUse tou = OnPeakSevenToTwentyFour();
+    const StudySettings settings = StudySettings::Read(context.CasePath, ElementKind::Generator);
+    PlotOptions options(ElementKind::Generator, GeneratorCaptions(), settings.TrialChoices());
+    options.trial = "All";
+    ElementListModel model(ElementKind::Generator);
+    model.SetAvailable({{{"A", "5", "", "1", "", "TM", "NA", "0"}, ""}});
+    model.AddAll();
+    const ViewState view{settings, options, model, 2020, OleDateTime(2020, 1, 1), OleDateTime(2020, 1, 1)};
+    ViewServices services{context, prompt, charts, tou, {}, {}, {}, {}};
+    int hourglassCalls = 0;
+    services.hourglass = [&](bool on) {
+        prompt.busy = on;
+        ++hourglassCalls;
+    };
+    EXPECT_FALSE(generator_view::Plot(view, services));
+    ASSERT_EQ(prompt.Messages(), std::vector<std::string>{"Cannot plot hourly Monte Carlo simulation variables!"});
+    EXPECT_EQ(prompt.Shown().back().icon, MsgIcon::Information);
+    EXPECT_EQ(prompt.Shown().back().title, "Generator Plot");
+    EXPECT_EQ(prompt.busyAtBox, std::vector<bool>{false});
+    EXPECT_EQ(hourglassCalls, 0);
+    EXPECT_TRUE(charts.shown.empty());
+    std::filesystem::remove_all(dir);
+}
+
 TEST(GeneratorSummary, DirectoryMatchByPrefixesOrKey) {
     std::vector<results::GeneratorDirectoryEntry> dir = {{"UNIT-LONG", 7, "1"}, {"Unit", 7, "2"}, {"Other", 9, "1"}};
     // Name and unit ID are prefixes of the directory's (any case), the bus equal.
