@@ -222,14 +222,20 @@ void DbCompareForm::TableComparison() {
 
 void DbCompareForm::CreateDiff() {
     const std::string a = m_txtA->text().toStdString(), b = m_txtB->text().toStdString();
-    m_lblProcess->setVisible(true);
     auto review = std::make_shared<std::optional<std::string>>();
     m_worker.Start(
         this, m_buttons, m_env.prompt,
         [this, a, b, review] {
-            *review = m_logic.CreateDiff(a, b,
-                                         app::MakeDiffEngine(m_env.context, *m_workerPrompt, OpenInNotepadOnGuiThread),
-                                         [this](const std::string& t) { WorkerRun::Post(m_lblProcess, t); });
+            const app::DiffEngineFn engine = app::MakeDiffEngine(m_env.context, *m_workerPrompt, OpenInNotepadOnGuiThread);
+            // The progress label shows once the file is chosen, as the engine starts.
+            const app::DiffEngineFn shown = [this, engine](const std::string& dbA, const std::string& dbB,
+                                                           const std::string& diff, const std::string& role,
+                                                           const std::function<void(const std::string&)>& progress) {
+                QMetaObject::invokeMethod(
+                    m_lblProcess, [label = m_lblProcess] { label->setVisible(true); }, Qt::QueuedConnection);
+                return engine(dbA, dbB, diff, role, progress);
+            };
+            *review = m_logic.CreateDiff(a, b, shown, [this](const std::string& t) { WorkerRun::Post(m_lblProcess, t); });
         },
         [this, review] {
             m_lblProcess->setVisible(false);

@@ -516,6 +516,36 @@ TEST_F(ScenarioUi, ComparisonOffersCommonColumnsAndWritesTheWorkbook) {
     EXPECT_EQ(opened.back(), CaseFolder("A") + "/Diff_Table_Identification.txt");
 }
 
+// A prompt that notes whether the comparison's progress label showed while
+// the difference database's file was chosen.
+class LabelWatchingPrompt : public app::ScriptedPrompt {
+public:
+    std::optional<std::string> SaveFileDialog(const std::string& title, const std::string& filter,
+                                              const std::string& initialFolder,
+                                              const std::string& defaultName) override {
+        labelShownAtDialog.push_back(label && label->isVisible());
+        return app::ScriptedPrompt::SaveFileDialog(title, filter, initialFolder, defaultName);
+    }
+    QLabel* label = nullptr;
+    std::vector<bool> labelShownAtDialog;
+};
+
+TEST_F(ScenarioUi, CreateDiffShowsItsProgressOnlyOnceTheFileIsChosen) {
+    MakeProject();
+    LabelWatchingPrompt watching;
+    ui::DbCompareForm form({nullptr, context, watching, {}, {}, {}});
+    form.SetDatabase(false, CaseDb("B"));
+    form.show();
+    watching.label = form.findChild<QLabel*>("lblProcess");
+    ASSERT_NE(watching.label, nullptr);
+    watching.QueuePath(std::nullopt);  // the save dialog cancelled
+    form.CreateDiff();
+    QTRY_VERIFY_WITH_TIMEOUT(!form.Running(), 30000);
+    EXPECT_EQ(watching.labelShownAtDialog, std::vector<bool>{false});
+    EXPECT_FALSE(watching.label->isVisible());
+    EXPECT_TRUE(watching.Messages().empty());
+}
+
 TEST_F(ScenarioUi, TrackedChangeIsSavedByTheEngineAndReviewedFromAnEmptyStart) {
     MakeProject();
     {
