@@ -401,15 +401,23 @@ TEST(GeneratorSummary, UnitInformationOfUnitsInServiceWithTheirVomRates) {
     EXPECT_FLOAT_EQ(units[2].vom[0], 0.0f);
 }
 
-TEST(GeneratorSummary, StudyOverTwoYearsWritesAFilePerYear) {
-    // 31 December 2020 and 1 January 2021, one unit "A" at bus 5: 10 MWh an
-    // hour in 2020, 20 in 2021.
-    const auto dir = std::filesystem::temp_directory_path() / ("tq_gensummary_years_" + std::to_string(::getpid()));
+// A fresh case folder whose run recorded every generator variable but the
+// emissions and ancillary services.
+std::filesystem::path GeneratorRunFolder(const std::string& prefix, int monteCarlo, int trials,
+                                         const std::string& start, const std::string& end) {
+    const auto dir = std::filesystem::temp_directory_path() / (prefix + std::to_string(::getpid()));
     std::filesystem::remove_all(dir);
     std::filesystem::create_directories(dir);
     testing::WriteText((dir / "SimulationControl.txt").string(),
-                       testing::ControlText(0, 1, "12/31/2020", "1/1/2021") +
+                       testing::ControlText(monteCarlo, trials, start, end) +
                            "\"Hour Var Selection Generator\" 11111111111111111111100000\r\n");
+    return dir;
+}
+
+TEST(GeneratorSummary, StudyOverTwoYearsWritesAFilePerYear) {
+    // 31 December 2020 and 1 January 2021, one unit "A" at bus 5: 10 MWh an
+    // hour in 2020, 20 in 2021.
+    const auto dir = GeneratorRunFolder("tq_gensummary_years_", 0, 1, "12/31/2020", "1/1/2021");
     for (int year : {2020, 2021}) {
         testing::ResultBytes b;
         if (year == 2020) b.Header(2020, 12, 31, 2020, 12, 31);
@@ -468,12 +476,7 @@ public:
 };
 
 TEST(GeneratorSummary, PlotOfEveryTrialIsRefusedBeforeTheHourglass) {
-    const auto dir = std::filesystem::temp_directory_path() / ("tq_genplot_all_" + std::to_string(::getpid()));
-    std::filesystem::remove_all(dir);
-    std::filesystem::create_directories(dir);
-    testing::WriteText((dir / "SimulationControl.txt").string(),
-                       testing::ControlText(1, 2, "1/1/2020", "1/1/2020") +
-                           "\"Hour Var Selection Generator\" 11111111111111111111100000\r\n");
+    const auto dir = GeneratorRunFolder("tq_genplot_all_", 1, 2, "1/1/2020", "1/1/2020");
     AppContext context;
     context.CasePath = dir.string();
     HourglassWatchingPrompt prompt;
