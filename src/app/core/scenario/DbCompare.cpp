@@ -279,15 +279,23 @@ std::optional<std::string> DbCompare::ChooseResultFile() {
 bool DbCompare::DataComparison(const std::string& pathA, const std::string& pathB, const std::string& table,
                                const std::vector<std::string>& columns, const std::vector<std::string>& keys,
                                const std::string& resultFile) {
+    return DataComparisonAsked(columns, resultFile) && CompareData(pathA, pathB, table, columns, keys, resultFile);
+}
+
+bool DbCompare::DataComparisonAsked(const std::vector<std::string>& columns, const std::string& resultFile) {
     if (columns.empty()) {
         m_prompt.MessageBox("Please select the colunms that need to be compared.", MsgButtons::OK, MsgIcon::Exclamation);
         return false;
     }
     std::error_code ec;
-    if (fs::exists(resultFile, ec) &&
-        m_prompt.MessageBox("The specified comparison result file is existing.\r\nDo you want to replace it?",
-                            MsgButtons::OKCancel, MsgIcon::Exclamation) == MsgResult::Cancel)
-        return false;
+    return !fs::exists(resultFile, ec) ||
+           m_prompt.MessageBox("The specified comparison result file is existing.\r\nDo you want to replace it?",
+                               MsgButtons::OKCancel, MsgIcon::Exclamation) != MsgResult::Cancel;
+}
+
+bool DbCompare::CompareData(const std::string& pathA, const std::string& pathB, const std::string& table,
+                            const std::vector<std::string>& columns, const std::vector<std::string>& keys,
+                            const std::string& resultFile) {
     try {
         exchange::ReportWorkbook book;
         const DataComparisonResult result =

@@ -64,10 +64,17 @@ public:
     std::optional<std::string> ChooseDatabase(bool sideA, const std::string& otherPath);
     // The result workbook's path, nullopt on cancel.
     std::optional<std::string> ChooseResultFile();
-    // Data Comparison: true when the workbook was written.
+    // Data Comparison: true when the workbook was written. The refusal of
+    // no columns and the question about an existing result file come first
+    // (DataComparisonAsked, before the hourglass); then the comparison itself
+    // (CompareData).
     bool DataComparison(const std::string& pathA, const std::string& pathB, const std::string& table,
                         const std::vector<std::string>& columns, const std::vector<std::string>& keys,
                         const std::string& resultFile);
+    bool DataComparisonAsked(const std::vector<std::string>& columns, const std::string& resultFile);
+    bool CompareData(const std::string& pathA, const std::string& pathB, const std::string& table,
+                     const std::vector<std::string>& columns, const std::vector<std::string>& keys,
+                     const std::string& resultFile);
     // Table Comparison into "<case folder>/Diff_Table_Identification.txt";
     // refused with a message unless both paths are given.
     static bool TwoDatabasesGiven(const std::string& pathA, const std::string& pathB);

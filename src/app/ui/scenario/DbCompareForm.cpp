@@ -188,8 +188,10 @@ void DbCompareForm::DataComparison() {
     const std::string a = m_txtA->text().toStdString(), b = m_txtB->text().toStdString();
     const std::string result = m_txtResult->text().toStdString();
     const std::string table = m_table;
+    // The refusal and the question about an existing file come before the hourglass.
+    if (!m_logic.DataComparisonAsked(columns, result)) return;
     m_worker.Start(this, m_buttons, m_env.prompt, [this, a, b, table, columns, keys, result] {
-        m_logic.DataComparison(a, b, table, columns, keys, result);
+        m_logic.CompareData(a, b, table, columns, keys, result);
     });
 }
 

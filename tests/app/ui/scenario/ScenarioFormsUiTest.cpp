@@ -526,8 +526,16 @@ public:
         labelShownAtDialog.push_back(label && label->isVisible());
         return app::ScriptedPrompt::SaveFileDialog(title, filter, initialFolder, defaultName);
     }
+    app::MsgResult MessageBox(const std::string& text, app::MsgButtons buttons, app::MsgIcon icon,
+                              const std::string& title) override {
+        hourglassAtBox.push_back(dialog && dialog->testAttribute(Qt::WA_SetCursor) &&
+                                 dialog->cursor().shape() == Qt::WaitCursor);
+        return app::ScriptedPrompt::MessageBox(text, buttons, icon, title);
+    }
     QLabel* label = nullptr;
+    QWidget* dialog = nullptr;
     std::vector<bool> labelShownAtDialog;
+    std::vector<bool> hourglassAtBox;
 };
 
 TEST_F(ScenarioUi, CreateDiffShowsItsProgressOnlyOnceTheFileIsChosen) {
@@ -544,6 +552,32 @@ TEST_F(ScenarioUi, CreateDiffShowsItsProgressOnlyOnceTheFileIsChosen) {
     EXPECT_EQ(watching.labelShownAtDialog, std::vector<bool>{false});
     EXPECT_FALSE(watching.label->isVisible());
     EXPECT_TRUE(watching.Messages().empty());
+}
+
+TEST_F(ScenarioUi, DataComparisonAsksBeforeTheHourglass) {
+    MakeProject();
+    LabelWatchingPrompt watching;
+    ui::DbCompareForm form({nullptr, context, watching, {}, {}, {}});
+    watching.dialog = &form;
+    form.SetDatabase(false, CaseDb("B"));
+    const auto region = form.TablesA()->findItems("Region", Qt::MatchExactly);
+    ASSERT_EQ(region.size(), 1);
+    form.ChooseTable(true, form.TablesA()->row(region.front()));
+    // No column chosen: the refusal; then an existing result file, kept.
+    form.DataComparison();
+    std::ofstream(form.ResultFile()->text().toStdString()) << "kept";
+    form.CommonColumns()->item(0)->setSelected(true);
+    watching.QueueAnswer(app::MsgResult::Cancel);
+    form.DataComparison();
+    QTRY_VERIFY_WITH_TIMEOUT(!form.Running(), 30000);
+    EXPECT_EQ(watching.Messages(),
+              (std::vector<std::string>{"Please select the colunms that need to be compared.",
+                                        "The specified comparison result file is existing.\r\nDo you want to replace it?"}));
+    EXPECT_EQ(watching.hourglassAtBox, (std::vector<bool>{false, false}));
+    std::ifstream kept(form.ResultFile()->text().toStdString());
+    std::string text;
+    std::getline(kept, text);
+    EXPECT_EQ(text, "kept");
 }
 
 TEST_F(ScenarioUi, TrackedChangeIsSavedByTheEngineAndReviewedFromAnEmptyStart) {
