@@ -342,28 +342,39 @@ bool DbCompare::TableComparison(const std::string& pathA, const std::string& pat
 std::optional<std::string> DbCompare::CreateDiff(const std::string& pathA, const std::string& pathB,
                                                  const DiffEngineFn& engine,
                                                  const std::function<void(const std::string&)>& progress) {
+    const auto path = ChooseDiffFile();
+    if (!path || !ReviewAsked(RunDiff(pathA, pathB, *path, engine, progress))) return std::nullopt;
+    return path;
+}
+
+std::optional<std::string> DbCompare::ChooseDiffFile() {
     const auto path = m_prompt.SaveFileDialog("Save As", "(*.mdb)|*.mdb", m_context.CasePath, "Diff.mdb");
     if (!path) return std::nullopt;
     std::error_code ec;
-    if (fs::exists(*path, ec)) {
-        if (!m_prompt.Question("The file '" + *path + "' exists.\r\nReplace it?", MsgIcon::Exclamation))
-            return std::nullopt;
-    }
-    int result = 2;
+    if (fs::exists(*path, ec) && !m_prompt.Question("The file '" + *path + "' exists.\r\nReplace it?", MsgIcon::Exclamation))
+        return std::nullopt;
+    return path;
+}
+
+int DbCompare::RunDiff(const std::string& pathA, const std::string& pathB, const std::string& path,
+                       const DiffEngineFn& engine, const std::function<void(const std::string&)>& progress) {
     try {
-        if (fs::equivalent(*path, pathA, ec) || fs::equivalent(*path, pathB, ec))
-            throw std::runtime_error("The difference database '" + *path + "' cannot replace a compared database.");
-        result = engine(pathA, pathB, *path, "Comparison", progress);
+        std::error_code ec;
+        if (fs::equivalent(path, pathA, ec) || fs::equivalent(path, pathB, ec))
+            throw std::runtime_error("The difference database '" + path + "' cannot replace a compared database.");
+        return engine(pathA, pathB, path, "Comparison", progress);
     } catch (const std::exception& e) {
         m_prompt.MessageBox(ErrorDescription(e), MsgButtons::OK, MsgIcon::Critical);
-        return std::nullopt;
+        return 2;
     }
-    if (result != 0 && result != 1) return std::nullopt;
+}
+
+bool DbCompare::ReviewAsked(int result) {
+    if (result != 0 && result != 1) return false;
     std::string text = "Comparison is completed.\r\nReview the difference?";
     if (result == 1)
         text += "\r\nHowever, errors have been identified in log file '" + m_context.CasePath + "/Diff_Checking_log.txt'";
-    if (m_prompt.MessageBox(text, MsgButtons::YesNo, MsgIcon::Information) != MsgResult::Yes) return std::nullopt;
-    return path;
+    return m_prompt.MessageBox(text, MsgButtons::YesNo, MsgIcon::Information) == MsgResult::Yes;
 }
 
 }  // namespace tq::app

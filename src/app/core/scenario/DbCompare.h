@@ -85,6 +85,13 @@ public:
     std::optional<std::string> CreateDiff(const std::string& pathA, const std::string& pathB,
                                           const DiffEngineFn& engine,
                                           const std::function<void(const std::string&)>& progress = {});
+    // Its steps: the file (nullopt on cancel or a refused replace), the
+    // engine's result (2 also when it failed, told), and the question whether
+    // to review (true on Yes; never for a result other than 0 or 1).
+    std::optional<std::string> ChooseDiffFile();
+    int RunDiff(const std::string& pathA, const std::string& pathB, const std::string& path,
+                const DiffEngineFn& engine, const std::function<void(const std::string&)>& progress = {});
+    bool ReviewAsked(int result);
 
 private:
     AppContext& m_context;

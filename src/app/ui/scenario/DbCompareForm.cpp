@@ -224,26 +224,24 @@ void DbCompareForm::TableComparison() {
 
 void DbCompareForm::CreateDiff() {
     const std::string a = m_txtA->text().toStdString(), b = m_txtB->text().toStdString();
-    auto review = std::make_shared<std::optional<std::string>>();
+    const auto path = m_logic.ChooseDiffFile();
+    if (!path) return;
+    // The progress label from the engine's start until the review is over.
+    m_lblProcess->setVisible(true);
+    auto result = std::make_shared<int>(2);
     m_worker.Start(
         this, m_buttons, m_env.prompt,
-        [this, a, b, review] {
-            const app::DiffEngineFn engine = app::MakeDiffEngine(m_env.context, *m_workerPrompt, OpenInNotepadOnGuiThread);
-            // The progress label shows once the file is chosen, as the engine starts.
-            const app::DiffEngineFn shown = [this, engine](const std::string& dbA, const std::string& dbB,
-                                                           const std::string& diff, const std::string& role,
-                                                           const std::function<void(const std::string&)>& progress) {
-                QMetaObject::invokeMethod(
-                    m_lblProcess, [label = m_lblProcess] { label->setVisible(true); }, Qt::QueuedConnection);
-                return engine(dbA, dbB, diff, role, progress);
-            };
-            *review = m_logic.CreateDiff(a, b, shown, [this](const std::string& t) { WorkerRun::Post(m_lblProcess, t); });
+        [this, a, b, path, result] {
+            *result = m_logic.RunDiff(a, b, *path,
+                                      app::MakeDiffEngine(m_env.context, *m_workerPrompt, OpenInNotepadOnGuiThread),
+                                      [this](const std::string& t) { WorkerRun::Post(m_lblProcess, t); });
         },
-        [this, review] {
+        [this, path, result] {
+            if (m_logic.ReviewAsked(*result)) {
+                DiffReviewForm form({this, m_env.context, m_env.prompt, m_env.files, {}, {}}, *path);
+                form.exec();
+            }
             m_lblProcess->setVisible(false);
-            if (!*review) return;
-            DiffReviewForm form({this, m_env.context, m_env.prompt, m_env.files, {}, {}}, **review);
-            form.exec();
         });
 }
 

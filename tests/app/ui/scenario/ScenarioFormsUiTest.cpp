@@ -530,12 +530,14 @@ public:
                               const std::string& title) override {
         hourglassAtBox.push_back(dialog && dialog->testAttribute(Qt::WA_SetCursor) &&
                                  dialog->cursor().shape() == Qt::WaitCursor);
+        labelShownAtBox.push_back(label && label->isVisible());
         return app::ScriptedPrompt::MessageBox(text, buttons, icon, title);
     }
     QLabel* label = nullptr;
     QWidget* dialog = nullptr;
     std::vector<bool> labelShownAtDialog;
     std::vector<bool> hourglassAtBox;
+    std::vector<bool> labelShownAtBox;
 };
 
 TEST_F(ScenarioUi, CreateDiffShowsItsProgressOnlyOnceTheFileIsChosen) {
@@ -552,6 +554,19 @@ TEST_F(ScenarioUi, CreateDiffShowsItsProgressOnlyOnceTheFileIsChosen) {
     EXPECT_EQ(watching.labelShownAtDialog, std::vector<bool>{false});
     EXPECT_FALSE(watching.label->isVisible());
     EXPECT_TRUE(watching.Messages().empty());
+    // A comparison that runs: the review question comes after the run, with
+    // the label still shown and no hourglass; the label goes after the answer.
+    watching.dialog = &form;
+    watching.QueuePath(CaseFolder("A") + "/Diff.mdb");
+    watching.QueueAnswer(app::MsgResult::No);
+    form.CreateDiff();
+    QTRY_VERIFY_WITH_TIMEOUT(!form.Running(), 60000);
+    ASSERT_FALSE(watching.Messages().empty());
+    EXPECT_EQ(watching.Messages().back().rfind("Comparison is completed.\r\nReview the difference?", 0), 0u)
+        << watching.Messages().back();
+    EXPECT_FALSE(watching.hourglassAtBox.back());
+    EXPECT_TRUE(watching.labelShownAtBox.back());
+    EXPECT_FALSE(watching.label->isVisible());
 }
 
 TEST_F(ScenarioUi, DataComparisonAsksBeforeTheHourglass) {
