@@ -319,7 +319,7 @@ bool DbCompare::TwoDatabasesGiven(const std::string& pathA, const std::string& p
 }
 
 bool DbCompare::TableComparison(const std::string& pathA, const std::string& pathB,
-                                const std::function<void(const std::string&)>& progress) {
+                                const std::function<void(const std::string&)>& progress, std::string* failure) {
     if (!TwoDatabasesGiven(pathA, pathB)) {
         m_prompt.MessageBox("Please select two databases for comparison.", MsgButtons::OK, MsgIcon::Exclamation);
         return false;
@@ -332,7 +332,8 @@ bool DbCompare::TableComparison(const std::string& pathA, const std::string& pat
         out.close();
         if (!out) throw std::runtime_error("The report '" + report + "' cannot be written.");
     } catch (const std::exception& e) {
-        m_prompt.MessageBox("Compare:" + ErrorDescription(e));
+        if (failure) *failure = "Compare:" + ErrorDescription(e);
+        else m_prompt.MessageBox("Compare:" + ErrorDescription(e));
         return false;
     }
     if (m_openFile) m_openFile(report);

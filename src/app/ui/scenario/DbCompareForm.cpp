@@ -201,9 +201,10 @@ void DbCompareForm::TableComparison() {
     // given; a comparison that fails leaves it as it stands.
     m_lblProcess->clear();
     auto done = std::make_shared<bool>(false);
+    auto failure = std::make_shared<std::string>();
     m_worker.Start(
         this, m_buttons, m_env.prompt,
-        [this, a, b, done] {
+        [this, a, b, done, failure] {
             *done = m_logic.TableComparison(a, b, [this](const std::string& t) {
                 QMetaObject::invokeMethod(
                     m_lblProcess,
@@ -212,9 +213,11 @@ void DbCompareForm::TableComparison() {
                         label->setVisible(true);
                     },
                     Qt::QueuedConnection);
-            });
+            }, failure.get());
         },
-        [this, a, b, done] {
+        [this, a, b, done, failure] {
+            // A failed comparison is told once the pointer is back.
+            if (!failure->empty()) m_env.prompt.MessageBox(*failure);
             if (*done) m_lblProcess->setVisible(false);
             // Refused for a missing database: back to database A.
             else if (!app::DbCompare::TwoDatabasesGiven(a, b))

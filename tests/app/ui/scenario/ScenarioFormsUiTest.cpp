@@ -569,7 +569,7 @@ TEST_F(ScenarioUi, CreateDiffShowsItsProgressOnlyOnceTheFileIsChosen) {
     EXPECT_FALSE(watching.label->isVisible());
 }
 
-TEST_F(ScenarioUi, DataComparisonAsksBeforeTheHourglass) {
+TEST_F(ScenarioUi, ComparisonQuestionsAndFailuresShowWithoutTheHourglass) {
     MakeProject();
     LabelWatchingPrompt watching;
     ui::DbCompareForm form({nullptr, context, watching, {}, {}, {}});
@@ -593,6 +593,14 @@ TEST_F(ScenarioUi, DataComparisonAsksBeforeTheHourglass) {
     std::string text;
     std::getline(kept, text);
     EXPECT_EQ(text, "kept");
+    // A table comparison that fails (B is no database) tells it once the
+    // pointer is back.
+    form.DatabaseB()->setText(QString::fromStdString(form.ResultFile()->text().toStdString()));
+    form.TableComparison();
+    QTRY_VERIFY_WITH_TIMEOUT(!form.Running(), 30000);
+    ASSERT_EQ(watching.Messages().size(), 3u);
+    EXPECT_EQ(watching.Messages().back().rfind("Compare:", 0), 0u) << watching.Messages().back();
+    EXPECT_EQ(watching.hourglassAtBox, (std::vector<bool>{false, false, false}));
 }
 
 TEST_F(ScenarioUi, TrackedChangeIsSavedByTheEngineAndReviewedFromAnEmptyStart) {
