@@ -175,12 +175,14 @@ TEST_F(BranchScheduleExchange, GroupAndLossFunctionFilesAreRefusedWholeOnAnUnkno
     const std::string groups = WriteFile("g.csv", {"BRANCH_GROUP_DEFINITION", "h", "5,New,1,A,138,2,B,138, 1 ",
                                                    "5,New,2,B,138,1,A,138,1"});
     EXPECT_EQ(Import("BranchGroupDefinitionCsv", groups, {MsgResult::No}), Outcome::Failed);
-    EXPECT_EQ(LogText(), "g.csv line 4, column 3: Invalid branch:             5             New           2             B             138"
+    // The text and the first field make one item; the other fields follow at
+    // the next print zones.
+    EXPECT_EQ(LogText(), "g.csv line 4, column 3: Invalid branch: 5           New           2             B             138"
                          "           1             A             138           1\r\n");
     EXPECT_EQ(m_prompt.Shown().back().text, "Error was found from import file.\r\nOpen log file?");
     const std::string loss = WriteFile("d.csv", {"DC_LOSS_FUNCTION", "h", "3,1,2,3", "12,1,2,3"});
     EXPECT_EQ(Import("DCLossFunctionCsv", loss, {MsgResult::No}), Outcome::Failed);
-    EXPECT_EQ(LogText(), "d.csv line 4, column 1: Invalid branch ID:          12            1             2             3\r\n");
+    EXPECT_EQ(LogText(), "d.csv line 4, column 1: Invalid branch ID: 12       1             2             3\r\n");
     EXPECT_EQ(DumpDifference(before, Dump()), "");
 
     // A circuit with blanks around it matches; the table is replaced.

@@ -226,11 +226,6 @@ std::vector<Refusal> Refusals() {
          Unchanged(), 1, {"Temporal_Data-Interface.csv line 4", "is given twice: on line 3 and on line 4"}, 0,
          {"TEMPORAL_DATA, For Interface Ramping", "Name,Type,Attribute,AttributeParameter,Date,Hour,Value",
           "IF_1,INTERFACE,LIMIT_FORWARD,,1/1/2020,1,100", "IF_1,INTERFACE,LIMIT_FORWARD,,2020-01-01,1.0,100"}},
-        {"an area's temporal range given twice", "Temporal Data", "Area", "Temporal_Data-Area.csv", 2, Unchanged(), 1,
-         {"Temporal_Data-Area.csv line 4", "is given twice: on line 3 and on line 4"}, 0,
-         {"TEMPORAL_DATA, For Interface Ramping", "Name,Type,Attribute,FromDate,FromHour,ToDate,ToHour,Value",
-          "Area 1,AREA,AREA_LOAD_MULTIPLIER,1/1/2020,1,1/1/2020,24,2",
-          "Area 1,AREA,AREA_LOAD_MULTIPLIER,1/1/2020,1,1/1/2020,24,2"}},
         // #NULL# where an element's name or key stands.
         {"a region named #NULL#", "Region", "General Information", "Region_General.csv", 5, SetField(5, 0, 0, "#NULL#"), 1,
          {"Region_General.csv line 6", "column 1 (Region Name): '#NULL#' is not a name (the region needs one)"}},

@@ -102,6 +102,24 @@ TEST_F(TemporalExchange, RangeImportExpandsRangesWithResetRows) {
               "North|AREA|RESERVE_PROFILE|null|9999-01-01 00:00:00|4|0|4\n");
 }
 
+TEST_F(TemporalExchange, RangeGivenAgainOverwritesItsHours) {
+    // The same range twice, then a line over part of it: one row an hour,
+    // each with the value of the last line that covers it; the reset row
+    // after the first line's range, and again after the last line's.
+    const std::string file =
+        WriteFile("again.csv", {"TEMPORAL_DATA, note", "h", "North,AREA,AREA_LOAD_MULTIPLIER,1/1/2002,1,1/1/2002,4,2",
+                                "North,AREA,AREA_LOAD_MULTIPLIER,1/1/2002,1,1/1/2002,4,3",
+                                "North,AREA,AREA_LOAD_MULTIPLIER,1/1/2002,3,1/1/2002,4,5"});
+    ASSERT_EQ(ImportItem("Area", file), Outcome::Imported) << m_prompt.Messages().back();
+    EXPECT_EQ(Rows(),
+              "North|AREA|AREA_LOAD_MULTIPLIER|null|2002-01-01 00:00:00|1|3|4\n"
+              "North|AREA|AREA_LOAD_MULTIPLIER|null|2002-01-01 00:00:00|2|3|4\n"
+              "North|AREA|AREA_LOAD_MULTIPLIER|null|2002-01-01 00:00:00|3|5|4\n"
+              "North|AREA|AREA_LOAD_MULTIPLIER|null|2002-01-01 00:00:00|4|5|4\n"
+              "North|AREA|AREA_LOAD_MULTIPLIER|null|2002-01-01 00:00:00|5|1|4\n"
+              "North|AREA|AREA_LOAD_MULTIPLIER|null|2002-01-01 00:00:00|5|1|4\n");
+}
+
 TEST_F(TemporalExchange, ListRoundTripAndRowsOutsideTheItem) {
     Add("G1", "THERMAL", "MAX_CAP", "2010-03-01", 5, 0.123456789012345);
     Add("North", "AREA", "AREA_LOAD_ADDER", "2010-03-01", 1, 7);

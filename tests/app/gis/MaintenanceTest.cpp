@@ -83,6 +83,18 @@ TEST_F(GisMaintenance, LinesLabelsAndOutagedSubstations) {
     m_options.status = [&status](const std::string& text) { status.push_back(text); };
     EXPECT_EQ(DrawMaintenance(m_db, m_options, set), 6);
     EXPECT_EQ(status, (std::vector<std::string>{"Refreshing Line", "Refreshing Bus"}));
+    {
+        // The line geometry is read before the status tells the lines: a
+        // failed read ends the drawing with nothing told.
+        m_db.ExecuteScript("ALTER TABLE BranchSubsection RENAME TO BranchSubsectionAside");
+        std::vector<std::string> failed;
+        MaintenanceOptions o = m_options;
+        o.status = [&failed](const std::string& text) { failed.push_back(text); };
+        LayerSet none;
+        EXPECT_THROW(DrawMaintenance(m_db, o, none), std::exception);
+        EXPECT_TRUE(failed.empty());
+        m_db.ExecuteScript("ALTER TABLE BranchSubsectionAside RENAME TO BranchSubsection");
+    }
     const auto& f = set.Find(kBranchLayer)->features;
     // Branch 1's window is out of this range: solid; branch 2's second window is in it, but the
     // first row decides.

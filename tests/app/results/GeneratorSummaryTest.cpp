@@ -401,15 +401,23 @@ TEST(GeneratorSummary, UnitInformationOfUnitsInServiceWithTheirVomRates) {
     EXPECT_FLOAT_EQ(units[2].vom[0], 0.0f);
 }
 
-TEST(GeneratorSummary, StudyOverTwoYearsWritesAFilePerYear) {
-    // 31 December 2020 and 1 January 2021, one unit "A" at bus 5: 10 MWh an
-    // hour in 2020, 20 in 2021.
-    const auto dir = std::filesystem::temp_directory_path() / ("tq_gensummary_years_" + std::to_string(::getpid()));
+// A fresh case folder whose run recorded every generator variable but the
+// emissions and ancillary services.
+std::filesystem::path GeneratorRunFolder(const std::string& prefix, int monteCarlo, int trials,
+                                         const std::string& start, const std::string& end) {
+    const auto dir = std::filesystem::temp_directory_path() / (prefix + std::to_string(::getpid()));
     std::filesystem::remove_all(dir);
     std::filesystem::create_directories(dir);
     testing::WriteText((dir / "SimulationControl.txt").string(),
-                       testing::ControlText(0, 1, "12/31/2020", "1/1/2021") +
+                       testing::ControlText(monteCarlo, trials, start, end) +
                            "\"Hour Var Selection Generator\" 11111111111111111111100000\r\n");
+    return dir;
+}
+
+TEST(GeneratorSummary, StudyOverTwoYearsWritesAFilePerYear) {
+    // 31 December 2020 and 1 January 2021, one unit "A" at bus 5: 10 MWh an
+    // hour in 2020, 20 in 2021.
+    const auto dir = GeneratorRunFolder("tq_gensummary_years_", 0, 1, "12/31/2020", "1/1/2021");
     for (int year : {2020, 2021}) {
         testing::ResultBytes b;
         if (year == 2020) b.Header(2020, 12, 31, 2020, 12, 31);
@@ -452,6 +460,48 @@ TEST(GeneratorSummary, StudyOverTwoYearsWritesAFilePerYear) {
     const std::size_t row = study.find("\r\n,,,,,,0,0,,,,29.99999");
     ASSERT_NE(row, std::string::npos) << study;
     EXPECT_NE(study.find(",0, 0,720,", row), std::string::npos);
+    std::filesystem::remove_all(dir);
+}
+
+// A prompt that notes whether the hourglass was on when each box showed.
+class HourglassWatchingPrompt : public ScriptedPrompt {
+public:
+    bool busy = false;
+    std::vector<bool> busyAtBox;
+    MsgResult MessageBox(const std::string& text, MsgButtons buttons, MsgIcon icon,
+                         const std::string& title) override {
+        busyAtBox.push_back(busy);
+        return ScriptedPrompt::MessageBox(text, buttons, icon, title);
+    }
+};
+
+TEST(GeneratorSummary, PlotOfEveryTrialIsRefusedBeforeTheHourglass) {
+    const auto dir = GeneratorRunFolder("tq_genplot_all_", 1, 2, "1/1/2020", "1/1/2020");
+    AppContext context;
+    context.CasePath = dir.string();
+    HourglassWatchingPrompt prompt;
+    RecordedChartWindows charts;
+    const TimeOfUse tou = OnPeakSevenToTwentyFour();
+    const StudySettings settings = StudySettings::Read(context.CasePath, ElementKind::Generator);
+    PlotOptions options(ElementKind::Generator, GeneratorCaptions(), settings.TrialChoices());
+    options.trial = "All";
+    ElementListModel model(ElementKind::Generator);
+    model.SetAvailable({{{"A", "5", "", "1", "", "TM", "NA", "0"}, ""}});
+    model.AddAll();
+    const ViewState view{settings, options, model, 2020, OleDateTime(2020, 1, 1), OleDateTime(2020, 1, 1)};
+    ViewServices services{context, prompt, charts, tou, {}, {}, {}, {}};
+    int hourglassCalls = 0;
+    services.hourglass = [&](bool on) {
+        prompt.busy = on;
+        ++hourglassCalls;
+    };
+    EXPECT_FALSE(generator_view::Plot(view, services));
+    ASSERT_EQ(prompt.Messages(), std::vector<std::string>{"Cannot plot hourly Monte Carlo simulation variables!"});
+    EXPECT_EQ(prompt.Shown().back().icon, MsgIcon::Information);
+    EXPECT_EQ(prompt.Shown().back().title, "Generator Plot");
+    EXPECT_EQ(prompt.busyAtBox, std::vector<bool>{false});
+    EXPECT_EQ(hourglassCalls, 0);
+    EXPECT_TRUE(charts.shown.empty());
     std::filesystem::remove_all(dir);
 }
 

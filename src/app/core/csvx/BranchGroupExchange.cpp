@@ -58,7 +58,7 @@ Outcome ImportBranchGroupDefinition(ExchangeEnv& env, const CatalogueEntry& e, c
         while (s.file.ReadPlain(f)) {
             NeedFields(s, f, 9);
             // The from-bus, to-bus and circuit name the branch: the from-bus is named.
-            if (!find(f)) s.log.Zoned({"Invalid branch: ", f[0], f[1], f[2], f[3], f[4], f[5], f[6], f[7], f[8]}, 2);
+            if (!find(f)) s.log.Zoned({"Invalid branch: " + f[0], f[1], f[2], f[3], f[4], f[5], f[6], f[7], f[8]}, 2);
         }
         if (s.log.Lines() > 0) StopAfterCheckPass(s);
         EmptyTable(env.db, "BranchGroup");
@@ -120,7 +120,7 @@ Outcome ImportDCLossFunction(ExchangeEnv& env, const CatalogueEntry& e, const st
         Fields f;
         while (s.file.ReadPlain(f)) {
             NeedFields(s, f, 4);
-            if (!found(f)) s.log.Zoned({"Invalid branch ID: ", f[0], f[1], f[2], f[3]}, 0);
+            if (!found(f)) s.log.Zoned({"Invalid branch ID: " + f[0], f[1], f[2], f[3]}, 0);
         }
         if (s.log.Lines() > 0) StopAfterCheckPass(s);
         EmptyTable(env.db, "TwoTerminalDCLossFunction");

@@ -218,11 +218,7 @@ void CheckRanges(ImportSession& s) {
             total += 1;
             continue;
         }
-        // A series' range is given once.
-        s.file.CheckUnique({NameKey(f[0]), ToUpperAscii(Trim(f[1])), ToUpperAscii(Trim(f[2])), std::to_string(from),
-                            std::to_string(to)},
-                           f[0] + ", " + f[1] + ", " + f[2] + ", " + Trim(f[3]) + " hour " + Trim(f[4]) + " to " +
-                               Trim(f[5]) + " hour " + Trim(f[6]));
+        // A range given again writes its hours again: the later line's value stands.
         if (to < from) continue;
         const long long hours = to - from + 1;
         if (hours > g_rangeHoursPerLine)

@@ -113,7 +113,6 @@ long long DurationDays(const std::string& text, std::string& error) {
 }
 
 int DrawMaintenance(db::Connection& db, const MaintenanceOptions& options, LayerSet& layers) {
-    if (options.status) options.status("Refreshing Line");
     const BranchGeometry geometry = ReadBranchGeometry(db);
     MapLayer& layer = layers.Ensure(kBranchLayer);
     struct Label {
@@ -137,6 +136,7 @@ int DrawMaintenance(db::Connection& db, const MaintenanceOptions& options, Layer
         "SELECT Branch.BranchID, Branch.DCLineNumber, FrBus.Latitude, FrBus.Longitude, FrBus.BaseKV,"
         " ToBus.Latitude, ToBus.Longitude, ToBus.BaseKV, BranchMER.Mode, BranchMER.Date1, BranchMER.Date2" +
         lineRows + " ORDER BY Branch.BranchID, BranchMER.Date1, BranchMER.Date2");
+    if (options.status) options.status("Refreshing Line");
     long long previous = 0;
     bool labelled = false;  // the current branch has a label entry
     int drawn = 0;

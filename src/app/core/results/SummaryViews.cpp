@@ -323,11 +323,11 @@ bool Plot(const ViewState& view, ViewServices& services) {
         return false;
     }
     Record(view, services, "Plot", PictureFile("Generator", services));
-    const HourglassOn busy(services.hourglass);
     if (AllTrials(view)) {
         Inform(prompt, "Cannot plot hourly Monte Carlo simulation variables!", "Generator Plot");
         return false;
     }
+    const HourglassOn busy(services.hourglass);
     GeneratorFile file;
     std::string error;
     if (!file.Open(view.settings.HourlyPath(view.year), vars, error)) {

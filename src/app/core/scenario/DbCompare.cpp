@@ -279,15 +279,23 @@ std::optional<std::string> DbCompare::ChooseResultFile() {
 bool DbCompare::DataComparison(const std::string& pathA, const std::string& pathB, const std::string& table,
                                const std::vector<std::string>& columns, const std::vector<std::string>& keys,
                                const std::string& resultFile) {
+    return DataComparisonAsked(columns, resultFile) && CompareData(pathA, pathB, table, columns, keys, resultFile);
+}
+
+bool DbCompare::DataComparisonAsked(const std::vector<std::string>& columns, const std::string& resultFile) {
     if (columns.empty()) {
         m_prompt.MessageBox("Please select the colunms that need to be compared.", MsgButtons::OK, MsgIcon::Exclamation);
         return false;
     }
     std::error_code ec;
-    if (fs::exists(resultFile, ec) &&
-        m_prompt.MessageBox("The specified comparison result file is existing.\r\nDo you want to replace it?",
-                            MsgButtons::OKCancel, MsgIcon::Exclamation) == MsgResult::Cancel)
-        return false;
+    return !fs::exists(resultFile, ec) ||
+           m_prompt.MessageBox("The specified comparison result file is existing.\r\nDo you want to replace it?",
+                               MsgButtons::OKCancel, MsgIcon::Exclamation) != MsgResult::Cancel;
+}
+
+bool DbCompare::CompareData(const std::string& pathA, const std::string& pathB, const std::string& table,
+                            const std::vector<std::string>& columns, const std::vector<std::string>& keys,
+                            const std::string& resultFile) {
     try {
         exchange::ReportWorkbook book;
         const DataComparisonResult result =
@@ -311,7 +319,7 @@ bool DbCompare::TwoDatabasesGiven(const std::string& pathA, const std::string& p
 }
 
 bool DbCompare::TableComparison(const std::string& pathA, const std::string& pathB,
-                                const std::function<void(const std::string&)>& progress) {
+                                const std::function<void(const std::string&)>& progress, std::string* failure) {
     if (!TwoDatabasesGiven(pathA, pathB)) {
         m_prompt.MessageBox("Please select two databases for comparison.", MsgButtons::OK, MsgIcon::Exclamation);
         return false;
@@ -324,7 +332,8 @@ bool DbCompare::TableComparison(const std::string& pathA, const std::string& pat
         out.close();
         if (!out) throw std::runtime_error("The report '" + report + "' cannot be written.");
     } catch (const std::exception& e) {
-        m_prompt.MessageBox("Compare:" + ErrorDescription(e));
+        if (failure) *failure = "Compare:" + ErrorDescription(e);
+        else m_prompt.MessageBox("Compare:" + ErrorDescription(e));
         return false;
     }
     if (m_openFile) m_openFile(report);
@@ -334,28 +343,39 @@ bool DbCompare::TableComparison(const std::string& pathA, const std::string& pat
 std::optional<std::string> DbCompare::CreateDiff(const std::string& pathA, const std::string& pathB,
                                                  const DiffEngineFn& engine,
                                                  const std::function<void(const std::string&)>& progress) {
+    const auto path = ChooseDiffFile();
+    if (!path || !ReviewAsked(RunDiff(pathA, pathB, *path, engine, progress))) return std::nullopt;
+    return path;
+}
+
+std::optional<std::string> DbCompare::ChooseDiffFile() {
     const auto path = m_prompt.SaveFileDialog("Save As", "(*.mdb)|*.mdb", m_context.CasePath, "Diff.mdb");
     if (!path) return std::nullopt;
     std::error_code ec;
-    if (fs::exists(*path, ec)) {
-        if (!m_prompt.Question("The file '" + *path + "' exists.\r\nReplace it?", MsgIcon::Exclamation))
-            return std::nullopt;
-    }
-    int result = 2;
+    if (fs::exists(*path, ec) && !m_prompt.Question("The file '" + *path + "' exists.\r\nReplace it?", MsgIcon::Exclamation))
+        return std::nullopt;
+    return path;
+}
+
+int DbCompare::RunDiff(const std::string& pathA, const std::string& pathB, const std::string& path,
+                       const DiffEngineFn& engine, const std::function<void(const std::string&)>& progress) {
     try {
-        if (fs::equivalent(*path, pathA, ec) || fs::equivalent(*path, pathB, ec))
-            throw std::runtime_error("The difference database '" + *path + "' cannot replace a compared database.");
-        result = engine(pathA, pathB, *path, "Comparison", progress);
+        std::error_code ec;
+        if (fs::equivalent(path, pathA, ec) || fs::equivalent(path, pathB, ec))
+            throw std::runtime_error("The difference database '" + path + "' cannot replace a compared database.");
+        return engine(pathA, pathB, path, "Comparison", progress);
     } catch (const std::exception& e) {
         m_prompt.MessageBox(ErrorDescription(e), MsgButtons::OK, MsgIcon::Critical);
-        return std::nullopt;
+        return 2;
     }
-    if (result != 0 && result != 1) return std::nullopt;
+}
+
+bool DbCompare::ReviewAsked(int result) {
+    if (result != 0 && result != 1) return false;
     std::string text = "Comparison is completed.\r\nReview the difference?";
     if (result == 1)
         text += "\r\nHowever, errors have been identified in log file '" + m_context.CasePath + "/Diff_Checking_log.txt'";
-    if (m_prompt.MessageBox(text, MsgButtons::YesNo, MsgIcon::Information) != MsgResult::Yes) return std::nullopt;
-    return path;
+    return m_prompt.MessageBox(text, MsgButtons::YesNo, MsgIcon::Information) == MsgResult::Yes;
 }
 
 }  // namespace tq::app

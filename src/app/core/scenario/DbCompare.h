@@ -64,20 +64,37 @@ public:
     std::optional<std::string> ChooseDatabase(bool sideA, const std::string& otherPath);
     // The result workbook's path, nullopt on cancel.
     std::optional<std::string> ChooseResultFile();
-    // Data Comparison: true when the workbook was written.
+    // Data Comparison: true when the workbook was written. The refusal of
+    // no columns and the question about an existing result file come first
+    // (DataComparisonAsked, before the hourglass); then the comparison itself
+    // (CompareData).
     bool DataComparison(const std::string& pathA, const std::string& pathB, const std::string& table,
                         const std::vector<std::string>& columns, const std::vector<std::string>& keys,
                         const std::string& resultFile);
+    bool DataComparisonAsked(const std::vector<std::string>& columns, const std::string& resultFile);
+    bool CompareData(const std::string& pathA, const std::string& pathB, const std::string& table,
+                     const std::vector<std::string>& columns, const std::vector<std::string>& keys,
+                     const std::string& resultFile);
     // Table Comparison into "<case folder>/Diff_Table_Identification.txt";
     // refused with a message unless both paths are given.
     static bool TwoDatabasesGiven(const std::string& pathA, const std::string& pathB);
+    // With `failure`, an error of the comparison is put there ("Compare:"
+    // and the description) for the caller to show once the pointer is back.
     bool TableComparison(const std::string& pathA, const std::string& pathB,
-                         const std::function<void(const std::string&)>& progress = {});
+                         const std::function<void(const std::string&)>& progress = {},
+                         std::string* failure = nullptr);
     // Create Diff: the difference database to review, nullopt when there is
     // nothing to review.
     std::optional<std::string> CreateDiff(const std::string& pathA, const std::string& pathB,
                                           const DiffEngineFn& engine,
                                           const std::function<void(const std::string&)>& progress = {});
+    // Its steps: the file (nullopt on cancel or a refused replace), the
+    // engine's result (2 also when it failed, told), and the question whether
+    // to review (true on Yes; never for a result other than 0 or 1).
+    std::optional<std::string> ChooseDiffFile();
+    int RunDiff(const std::string& pathA, const std::string& pathB, const std::string& path,
+                const DiffEngineFn& engine, const std::function<void(const std::string&)>& progress = {});
+    bool ReviewAsked(int result);
 
 private:
     AppContext& m_context;

@@ -144,7 +144,9 @@ std::string CongestionReportForm::Generate() {
                     shown.MessageBox(error, app::MsgButtons::OK, app::MsgIcon::None, "");
                 });
             });
-            path = exchange::WriteReportWorkbook(report.Workbook(), m_context.CasePath, "Congestion Summary");
+            // Shown and left unsaved: the workbook goes to a folder of its own,
+            // nothing into the case folder.
+            path = exchange::WriteWorkbook(report.Workbook(), exchange::NewReportFolder(), "Congestion Summary");
         } catch (const std::exception& e) {
             m_prompt.MessageBox(e.what(), app::MsgButtons::OK, app::MsgIcon::Critical);
         }

@@ -188,8 +188,10 @@ void DbCompareForm::DataComparison() {
     const std::string a = m_txtA->text().toStdString(), b = m_txtB->text().toStdString();
     const std::string result = m_txtResult->text().toStdString();
     const std::string table = m_table;
+    // The refusal and the question about an existing file come before the hourglass.
+    if (!m_logic.DataComparisonAsked(columns, result)) return;
     m_worker.Start(this, m_buttons, m_env.prompt, [this, a, b, table, columns, keys, result] {
-        m_logic.DataComparison(a, b, table, columns, keys, result);
+        m_logic.CompareData(a, b, table, columns, keys, result);
     });
 }
 
@@ -199,9 +201,10 @@ void DbCompareForm::TableComparison() {
     // given; a comparison that fails leaves it as it stands.
     m_lblProcess->clear();
     auto done = std::make_shared<bool>(false);
+    auto failure = std::make_shared<std::string>();
     m_worker.Start(
         this, m_buttons, m_env.prompt,
-        [this, a, b, done] {
+        [this, a, b, done, failure] {
             *done = m_logic.TableComparison(a, b, [this](const std::string& t) {
                 QMetaObject::invokeMethod(
                     m_lblProcess,
@@ -210,9 +213,11 @@ void DbCompareForm::TableComparison() {
                         label->setVisible(true);
                     },
                     Qt::QueuedConnection);
-            });
+            }, failure.get());
         },
-        [this, a, b, done] {
+        [this, a, b, done, failure] {
+            // A failed comparison is told once the pointer is back.
+            if (!failure->empty()) m_env.prompt.MessageBox(*failure);
             if (*done) m_lblProcess->setVisible(false);
             // Refused for a missing database: back to database A.
             else if (!app::DbCompare::TwoDatabasesGiven(a, b))
@@ -222,20 +227,24 @@ void DbCompareForm::TableComparison() {
 
 void DbCompareForm::CreateDiff() {
     const std::string a = m_txtA->text().toStdString(), b = m_txtB->text().toStdString();
+    const auto path = m_logic.ChooseDiffFile();
+    if (!path) return;
+    // The progress label from the engine's start until the review is over.
     m_lblProcess->setVisible(true);
-    auto review = std::make_shared<std::optional<std::string>>();
+    auto result = std::make_shared<int>(2);
     m_worker.Start(
         this, m_buttons, m_env.prompt,
-        [this, a, b, review] {
-            *review = m_logic.CreateDiff(a, b,
-                                         app::MakeDiffEngine(m_env.context, *m_workerPrompt, OpenInNotepadOnGuiThread),
-                                         [this](const std::string& t) { WorkerRun::Post(m_lblProcess, t); });
+        [this, a, b, path, result] {
+            *result = m_logic.RunDiff(a, b, *path,
+                                      app::MakeDiffEngine(m_env.context, *m_workerPrompt, OpenInNotepadOnGuiThread),
+                                      [this](const std::string& t) { WorkerRun::Post(m_lblProcess, t); });
         },
-        [this, review] {
+        [this, path, result] {
+            if (m_logic.ReviewAsked(*result)) {
+                DiffReviewForm form({this, m_env.context, m_env.prompt, m_env.files, {}, {}}, *path);
+                form.exec();
+            }
             m_lblProcess->setVisible(false);
-            if (!*review) return;
-            DiffReviewForm form({this, m_env.context, m_env.prompt, m_env.files, {}, {}}, **review);
-            form.exec();
         });
 }
 

@@ -71,9 +71,17 @@ TEST_F(ReportFormsUi, CongestionReportOwnersAndWorkbook) {
     EXPECT_EQ(opened, path);
     EXPECT_TRUE(std::filesystem::exists(path));
     EXPECT_EQ(m_prompt.Messages().size(), 1u);
-    // Into the case folder (nothing in a temporary folder); the status is
-    // cleared at the end of the run.
-    EXPECT_EQ(path, (m_folder / "Congestion Summary.xlsx").string());
+    // Shown, never saved into the case folder: each run's workbook in a
+    // folder of its own; the status is cleared at the end of the run.
+    EXPECT_EQ(std::filesystem::path(path).filename().string(), "Congestion Summary.xlsx");
+    EXPECT_NE(std::filesystem::path(path).parent_path(), m_folder);
+    for (const auto& entry : std::filesystem::directory_iterator(m_folder))
+        EXPECT_NE(entry.path().extension(), ".xlsx") << entry.path();
+    const std::string again = form.Generate();
+    EXPECT_NE(again, path);
+    EXPECT_TRUE(std::filesystem::exists(path));
+    std::filesystem::remove_all(std::filesystem::path(path).parent_path());
+    std::filesystem::remove_all(std::filesystem::path(again).parent_path());
     EXPECT_EQ(form.findChild<QLabel*>("labStatus")->text().toStdString(), "");
 }
 

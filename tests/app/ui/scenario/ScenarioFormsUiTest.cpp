@@ -516,6 +516,93 @@ TEST_F(ScenarioUi, ComparisonOffersCommonColumnsAndWritesTheWorkbook) {
     EXPECT_EQ(opened.back(), CaseFolder("A") + "/Diff_Table_Identification.txt");
 }
 
+// A prompt that notes whether the comparison's progress label showed while
+// the difference database's file was chosen.
+class LabelWatchingPrompt : public app::ScriptedPrompt {
+public:
+    std::optional<std::string> SaveFileDialog(const std::string& title, const std::string& filter,
+                                              const std::string& initialFolder,
+                                              const std::string& defaultName) override {
+        labelShownAtDialog.push_back(label && label->isVisible());
+        return app::ScriptedPrompt::SaveFileDialog(title, filter, initialFolder, defaultName);
+    }
+    app::MsgResult MessageBox(const std::string& text, app::MsgButtons buttons, app::MsgIcon icon,
+                              const std::string& title) override {
+        hourglassAtBox.push_back(dialog && dialog->testAttribute(Qt::WA_SetCursor) &&
+                                 dialog->cursor().shape() == Qt::WaitCursor);
+        labelShownAtBox.push_back(label && label->isVisible());
+        return app::ScriptedPrompt::MessageBox(text, buttons, icon, title);
+    }
+    QLabel* label = nullptr;
+    QWidget* dialog = nullptr;
+    std::vector<bool> labelShownAtDialog;
+    std::vector<bool> hourglassAtBox;
+    std::vector<bool> labelShownAtBox;
+};
+
+TEST_F(ScenarioUi, CreateDiffShowsItsProgressOnlyOnceTheFileIsChosen) {
+    MakeProject();
+    LabelWatchingPrompt watching;
+    ui::DbCompareForm form({nullptr, context, watching, {}, {}, {}});
+    form.SetDatabase(false, CaseDb("B"));
+    form.show();
+    watching.label = form.findChild<QLabel*>("lblProcess");
+    ASSERT_NE(watching.label, nullptr);
+    watching.QueuePath(std::nullopt);  // the save dialog cancelled
+    form.CreateDiff();
+    QTRY_VERIFY_WITH_TIMEOUT(!form.Running(), 30000);
+    EXPECT_EQ(watching.labelShownAtDialog, std::vector<bool>{false});
+    EXPECT_FALSE(watching.label->isVisible());
+    EXPECT_TRUE(watching.Messages().empty());
+    // A comparison that runs: the review question comes after the run, with
+    // the label still shown and no hourglass; the label goes after the answer.
+    watching.dialog = &form;
+    watching.QueuePath(CaseFolder("A") + "/Diff.mdb");
+    watching.QueueAnswer(app::MsgResult::No);
+    form.CreateDiff();
+    QTRY_VERIFY_WITH_TIMEOUT(!form.Running(), 60000);
+    ASSERT_FALSE(watching.Messages().empty());
+    EXPECT_EQ(watching.Messages().back().rfind("Comparison is completed.\r\nReview the difference?", 0), 0u)
+        << watching.Messages().back();
+    EXPECT_FALSE(watching.hourglassAtBox.back());
+    EXPECT_TRUE(watching.labelShownAtBox.back());
+    EXPECT_FALSE(watching.label->isVisible());
+}
+
+TEST_F(ScenarioUi, ComparisonQuestionsAndFailuresShowWithoutTheHourglass) {
+    MakeProject();
+    LabelWatchingPrompt watching;
+    ui::DbCompareForm form({nullptr, context, watching, {}, {}, {}});
+    watching.dialog = &form;
+    form.SetDatabase(false, CaseDb("B"));
+    const auto region = form.TablesA()->findItems("Region", Qt::MatchExactly);
+    ASSERT_EQ(region.size(), 1);
+    form.ChooseTable(true, form.TablesA()->row(region.front()));
+    // No column chosen: the refusal; then an existing result file, kept.
+    form.DataComparison();
+    std::ofstream(form.ResultFile()->text().toStdString()) << "kept";
+    form.CommonColumns()->item(0)->setSelected(true);
+    watching.QueueAnswer(app::MsgResult::Cancel);
+    form.DataComparison();
+    QTRY_VERIFY_WITH_TIMEOUT(!form.Running(), 30000);
+    EXPECT_EQ(watching.Messages(),
+              (std::vector<std::string>{"Please select the colunms that need to be compared.",
+                                        "The specified comparison result file is existing.\r\nDo you want to replace it?"}));
+    EXPECT_EQ(watching.hourglassAtBox, (std::vector<bool>{false, false}));
+    std::ifstream kept(form.ResultFile()->text().toStdString());
+    std::string text;
+    std::getline(kept, text);
+    EXPECT_EQ(text, "kept");
+    // A table comparison that fails (B is no database) tells it once the
+    // pointer is back.
+    form.DatabaseB()->setText(QString::fromStdString(form.ResultFile()->text().toStdString()));
+    form.TableComparison();
+    QTRY_VERIFY_WITH_TIMEOUT(!form.Running(), 30000);
+    ASSERT_EQ(watching.Messages().size(), 3u);
+    EXPECT_EQ(watching.Messages().back().rfind("Compare:", 0), 0u) << watching.Messages().back();
+    EXPECT_EQ(watching.hourglassAtBox, (std::vector<bool>{false, false, false}));
+}
+
 TEST_F(ScenarioUi, TrackedChangeIsSavedByTheEngineAndReviewedFromAnEmptyStart) {
     MakeProject();
     {
