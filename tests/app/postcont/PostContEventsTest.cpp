@@ -149,19 +149,29 @@ TEST_F(PostContTest, OkRefusals) {
     EXPECT_FALSE(editor.Apply(m_db, m_prompt));
     EXPECT_EQ(m_prompt.Messages().back(), "Contingency Name already exists, please choose another one.");
     EXPECT_EQ(Count("SELECT COUNT(*) FROM PostContingencyCircuits"), 0);
-    // A failing write leaves nothing behind: the circuit index refuses the
-    // same circuit twice, and the event row is rolled back with it.
+    // A failing write leaves nothing behind, and each kind of rows words
+    // its own failure: "<error number> <error description>" after the
+    // dashes, the territory's description alone.
     editor.name = "Twice";
-    editor.eventBranches.push_back(editor.eventBranches[0]);
-    EXPECT_FALSE(editor.Apply(m_db, m_prompt));
-    // "<error number> <error description>" after the dashes.
-    EXPECT_TRUE(std::regex_search(m_prompt.Messages().back(),
-                                  std::regex("^Error in uptating post-contingencies -- -?[0-9]+ \\S")))
-        << m_prompt.Messages().back();
-    EXPECT_EQ(Count("SELECT COUNT(*) FROM PostContingency WHERE Name = 'Twice'"), 0);
-    EXPECT_EQ(Count("SELECT COUNT(*) FROM PostContingencyLoads"), 0);
+    const struct {
+        const char* refusal;
+        const char* shown;
+    } failures[] = {
+        {"BEFORE INSERT ON PostContingency", "^Error in uptating post-contingencies -- -?[0-9]+ refused"},
+        {"BEFORE UPDATE OF MonTerrID ON PostContingency", "^Error Occured\\. Error=refused"},
+        {"BEFORE INSERT ON PostContingencyCircuits", "^Error in updating post-contingency circuit table -- -?[0-9]+ refused"},
+        {"BEFORE INSERT ON PostContingencyLoads", "^Error in updating post-contingency bus table -- -?[0-9]+ refused"},
+    };
+    for (const auto& f : failures) {
+        m_db.Execute(std::string("CREATE TRIGGER refuse ") + f.refusal + " BEGIN SELECT RAISE(ABORT, 'refused'); END");
+        EXPECT_FALSE(editor.Apply(m_db, m_prompt));
+        m_db.Execute("DROP TRIGGER refuse");
+        EXPECT_TRUE(std::regex_search(m_prompt.Messages().back(), std::regex(f.shown))) << m_prompt.Messages().back();
+        EXPECT_EQ(Count("SELECT COUNT(*) FROM PostContingency WHERE Name = 'Twice'"), 0) << f.refusal;
+        EXPECT_EQ(Count("SELECT COUNT(*) FROM PostContingencyCircuits"), 0) << f.refusal;
+        EXPECT_EQ(Count("SELECT COUNT(*) FROM PostContingencyLoads"), 0) << f.refusal;
+    }
     // The name is compared exactly: another letter case is another name.
-    editor.eventBranches.pop_back();
     editor.name = "TAKEN";
     EXPECT_TRUE(editor.Apply(m_db, m_prompt));
     EXPECT_EQ(Count("SELECT COUNT(*) FROM PostContingency WHERE Name = 'TAKEN' COLLATE BINARY"), 1);

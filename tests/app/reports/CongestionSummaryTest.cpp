@@ -206,7 +206,8 @@ TEST_F(CongestionSummaryTest, AMissingFileIsReportedPerKindAndTheRunGoesOn) {
                                                 "Processing Nomogram...", "Export_Nomogram Error",
                                                 "Processing Summary...", ""}));
     ASSERT_EQ(report.Errors().size(), 3u);
-    EXPECT_EQ(report.Errors()[0].rfind("InterfaceExport Error: ", 0), 0u);
+    // VB's description of the missing file, what we know of it in brackets.
+    EXPECT_EQ(report.Errors()[0].rfind("InterfaceExport Error: File not found (", 0), 0u) << report.Errors()[0];
     EXPECT_NE(report.Errors()[0].find("HourlyInterface_2010.bin"), std::string::npos);
     EXPECT_EQ(report.Errors()[1].rfind("Export_Contingency Error: ", 0), 0u);
     EXPECT_EQ(report.Errors()[2].rfind("Export_Nomogram Error: ", 0), 0u);

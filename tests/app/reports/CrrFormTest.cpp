@@ -21,7 +21,8 @@ TEST_F(CrrFiles, SelectionFileRoundTripAndBadLines) {
     const std::string text((std::istreambuf_iterator<char>(in)), {});
     EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 3);
     EXPECT_EQ(text.rfind("\"FORMAT: ID, Name, StartDate, EndDate, MW, Pattern.\"\r\n", 0), 0u);
-    const auto back = ReadCrrSelectionFile(path, [](std::int32_t id) { return id == 1 ? "Option" : ""; });
+    std::vector<CrrListEntry> back;
+    ReadCrrSelectionFile(path, [](std::int32_t id) { return id == 1 ? "Option" : ""; }, back);
     ASSERT_EQ(back.size(), 2u);
     EXPECT_EQ(back[0].name, "North, East");
     EXPECT_EQ(back[0].hedge, "Option");
@@ -29,12 +30,18 @@ TEST_F(CrrFiles, SelectionFileRoundTripAndBadLines) {
     EXPECT_EQ(back[1].mw, "12.5");
     testing::WriteText(path, "\"FORMAT\"\r\n\"1\",\"a\",\"1/1/2010\",\"1/2/2010\",\"1\",\"All\"\r\n\"x;DROP\",\"b\",\"1\",\"2\",\"3\",\"4\"\r\n");
     try {
-        ReadCrrSelectionFile(path, {});
+        ReadCrrSelectionFile(path, {}, back);
         FAIL() << "a bad ID was read";
     } catch (const std::runtime_error& e) {
         EXPECT_NE(std::string(e.what()).find("line 3"), std::string::npos) << e.what();
         EXPECT_NE(std::string(e.what()).find(kCrrSelectionName), std::string::npos);
     }
+    // The list was emptied when the file opened; the record before the bad one stays.
+    ASSERT_EQ(back.size(), 1u);
+    EXPECT_EQ(back[0].name, "a");
+    // A file that cannot be opened leaves the list as it was.
+    EXPECT_THROW(ReadCrrSelectionFile(Path("missing.SEL"), {}, back), std::runtime_error);
+    EXPECT_EQ(back.size(), 1u);
 }
 
 TEST(CrrTexts, BlockNamesTrialsAndSuffixes) {

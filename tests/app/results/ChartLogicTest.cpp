@@ -140,6 +140,17 @@ TEST(ChartLogic, PickedPointTime) {
         EXPECT_EQ(logic.PickedTime(c.x, warning), c.time) << c.x;
         EXPECT_EQ(warning, c.warning) << c.x;
     }
+    // A start date that is no date (a duration chart opens without one): the
+    // picked point's time is an error the window shows as "Err=...".
+    sorted.dateStart = "someday";
+    const ChartLogic noDate(sorted);
+    std::string warning;
+    try {
+        (void)noDate.PickedTime(24, warning);
+        ADD_FAILURE() << "no error";
+    } catch (const std::exception& e) {
+        EXPECT_EQ(std::string(e.what()).rfind("Type mismatch", 0), 0u) << e.what();
+    }
 }
 
 TEST(ChartLogic, MultiAxisLabelsTitlesAndColours) {

@@ -32,6 +32,8 @@ TEST(ErrorHelpers, NumberedErrorTextsCarryVbNumbers) {
          "53 File not found (Can't open file: /r/HourlyBranch_2012.bin: No such file or directory)"},
         {"Cannot create a temporary file beside \"/no/out.csv\": No such file or directory",
          "76 Path not found (Cannot create a temporary file beside \"/no/out.csv\": No such file or directory)"},
+        {"The folder of the output file \"/no/out.csv\" does not exist.",
+         "76 Path not found (The folder of the output file \"/no/out.csv\" does not exist.)"},
         {"Cannot write \"out.csv\": Permission denied", "70 Permission denied (Cannot write \"out.csv\": Permission denied)"},
         {"Cannot write \"out.csv\": No space left on device",
          "75 Path/File access error (Cannot write \"out.csv\": No space left on device)"},
@@ -40,9 +42,16 @@ TEST(ErrorHelpers, NumberedErrorTextsCarryVbNumbers) {
         {"Input past end of file: a.bin ends inside a record", "62 Input past end of file: a.bin ends inside a record"},
         {"Type mismatch: trial 'All' is not a single trial.", "13 Type mismatch: trial 'All' is not a single trial."},
         {"Division by zero", "11 Division by zero"},
+        {"Cannot start /p/Tarvolen: No such file or directory",
+         "53 File not found (Cannot start /p/Tarvolen: No such file or directory)"},
         {"Line '1_2_1' is not in h.bin.", "-2147467259 Line '1_2_1' is not in h.bin."},
     };
-    for (const auto& c : cases) EXPECT_EQ(NumberedErrorText(c.description), c.shown) << c.description;
+    for (const auto& c : cases) {
+        EXPECT_EQ(NumberedErrorText(c.description), c.shown) << c.description;
+        // A handler that shows the description alone: the same text without the number.
+        EXPECT_EQ(std::to_string(VbErrorNumber(c.description)) + " " + VbDescribedText(c.description), c.shown)
+            << c.description;
+    }
 }
 
 TEST(CalendarHelpers, NumbersOfDaysMonthsAndWeekdays) {

@@ -120,6 +120,20 @@ TEST_F(MergeCasesTest, ListEditingExportImport) {
     EXPECT_FALSE(third.Add(broken + "/TQ Case Template.mdb"));
     EXPECT_EQ(prompt.Messages().size(), said);
     EXPECT_TRUE(third.rows.empty());
+
+    // A list file that cannot be read and a log that cannot be written are
+    // errors as VB words them: "Error:" (information) for Import, "Error
+    // Occured. Err=" (no icon) for the merge, which then writes nothing.
+    prompt.ClearShown();
+    other.Import((root / "missing.txt").string());
+    fs::create_directories(context.CasePath + "/Merge_Log.txt");
+    EXPECT_FALSE(other.Merge());
+    ASSERT_EQ(prompt.Shown().size(), 2u) << ::testing::PrintToString(prompt.Messages());
+    EXPECT_EQ(prompt.Messages()[0].rfind("Error:File not found (Cannot read", 0), 0u) << prompt.Messages()[0];
+    EXPECT_EQ(prompt.Shown()[0].icon, MsgIcon::Information);
+    EXPECT_EQ(prompt.Messages()[1].rfind("Error Occured. Err=", 0), 0u) << prompt.Messages()[1];
+    EXPECT_EQ(prompt.Shown()[1].icon, MsgIcon::None);
+    EXPECT_FALSE(fs::exists(context.CasePath + "/HourlyBus_2020.bin"));
 }
 
 TEST_F(MergeCasesTest, DeterministicHalvesOfALeapYear) {

@@ -521,6 +521,24 @@ TEST_F(AreaFormsUi, GroupHelpAndAssignmentProgress) {
     EXPECT_EQ(steps.back(), std::make_pair(std::size_t{0}, std::size_t{0}));
 }
 
+// A list that cannot be read: its description, no icon; the buttons keep
+// the state they had.
+TEST_F(AreaFormsUi, OwnerListThatCannotBeReadKeepsTheButtons) {
+    Db().Execute("INSERT INTO Owner (ID, Name, Type) VALUES (1, 'First', 0)");
+    ui::OwnerForm form(*m_env);
+    ASSERT_GT(form.List()->topLevelItemCount(), 0);
+    Db().Execute("ALTER TABLE Owner RENAME TO OwnerGone");
+    m_prompt.ClearShown();
+    form.Refresh();
+    Db().Execute("ALTER TABLE OwnerGone RENAME TO Owner");
+    ASSERT_EQ(m_prompt.Shown().size(), 1u);
+    EXPECT_NE(m_prompt.Messages().back().find("Owner"), std::string::npos) << m_prompt.Messages().back();
+    EXPECT_EQ(m_prompt.Shown().back().icon, app::MsgIcon::None);
+    EXPECT_EQ(form.List()->topLevelItemCount(), 0);
+    for (const char* name : {"cmdDel", "cmdEditBus", "cmdEditBranch", "cmdEditGen"})
+        EXPECT_TRUE(form.findChild<QPushButton*>(name)->isEnabled()) << name;
+}
+
 TEST_F(AreaFormsUi, OwnersFromFirstToLast) {
     Db().Execute("DELETE FROM Owner");
     ui::OwnerForm form(*m_env);

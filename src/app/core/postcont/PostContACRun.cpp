@@ -12,6 +12,7 @@
 #include "app/core/psse/HourResults.h"
 #include "app/core/psse/ImportPSSE.h"
 #include "app/core/psse/SingleHourPowerFlow.h"
+#include "app/core/shell/ShellErrors.h"
 #include "app/core/simsetup/HourConverter.h"
 #include "app/prompt/Prompt.h"
 #include "common/OpenForReading.h"
@@ -143,7 +144,7 @@ bool RunACPostContingency(exchange::ExchangeContext& context, exchange::ProgramR
         AddEventDetails(context.db, (folder / kPostContResultsFile).string());
         return true;
     } catch (const std::exception& e) {
-        prompt.MessageBox(std::string("ACCC: ") + e.what());
+        prompt.MessageBox("ACCC: " + VbDescribedText(ErrorDescription(e)));
         return false;
     }
 }

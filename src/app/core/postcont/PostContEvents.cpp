@@ -291,8 +291,15 @@ bool PostContEventEditor::Apply(db::Connection& db, Prompt& prompt) {
         prompt.MessageBox("Please give a name to the current contingency!");
         return false;
     }
-    if (db.Scalar("SELECT COUNT(*) FROM PostContingency WHERE Name = ?1 COLLATE BINARY AND ID <> ?2", {name, m_id}).AsInt64() > 0) {
-        prompt.MessageBox("Contingency Name already exists, please choose another one.");
+    const char* const failedEvent = "Error in uptating post-contingencies -- ";
+    try {
+        if (db.Scalar("SELECT COUNT(*) FROM PostContingency WHERE Name = ?1 COLLATE BINARY AND ID <> ?2", {name, m_id})
+                .AsInt64() > 0) {
+            prompt.MessageBox("Contingency Name already exists, please choose another one.");
+            return false;
+        }
+    } catch (const std::exception& e) {
+        prompt.MessageBox(failedEvent + ErrorNumberAndDescription(e));
         return false;
     }
     if (eventBranches.empty() && eventUnits.empty()) {
@@ -302,6 +309,9 @@ bool PostContEventEditor::Apply(db::Connection& db, Prompt& prompt) {
     }
     std::vector<std::string> notices;
     const int level = db.TransDepth();
+    // Each kind of rows words its own failure; all of them roll back.
+    std::string failed = failedEvent;
+    bool numbered = true;
     try {
         db::Transaction tr(db);
         const double freq = LeadingNumber(frequency);
@@ -314,6 +324,8 @@ bool PostContEventEditor::Apply(db::Connection& db, Prompt& prompt) {
             db.Execute("UPDATE PostContingency SET Name = ?1, Description = ?2, Frequency = ?3, Duration = ?4, "
                        "Active = ?5 WHERE ID = ?6",
                        {name, description, freq, dur, active, m_id});
+        failed = "Error Occured. Error=";
+        numbered = false;
         long long terrId = 0;
         if (!territories.empty() && !territory.empty()) {
             const db::Value v =
@@ -322,6 +334,8 @@ bool PostContEventEditor::Apply(db::Connection& db, Prompt& prompt) {
         }
         db.Execute("UPDATE PostContingency SET MonTerrID = ?1 WHERE ID = ?2", {terrId, m_id});
 
+        failed = "Error in updating post-contingency circuit table -- ";
+        numbered = true;
         db.Execute("DELETE FROM PostContingencyCircuits WHERE ContingencyID = ?1", {m_id});
         {
             db::Statement find(db, "SELECT BranchID FROM Branch WHERE FromBus = ?1 AND ToBus = ?2 AND CKT = ?3 "
@@ -345,6 +359,7 @@ bool PostContEventEditor::Apply(db::Connection& db, Prompt& prompt) {
                 ins.Execute();
             }
         }
+        failed = "Error in updating post-contingency unit table -- ";
         db.Execute("DELETE FROM PostContingencyUnits WHERE ContingencyID = ?1", {m_id});
         {
             db::Statement find(db, "SELECT GeneratorKey FROM Generator WHERE BusID = ?1 AND GeneratorID = ?2 "
@@ -372,6 +387,7 @@ bool PostContEventEditor::Apply(db::Connection& db, Prompt& prompt) {
                 ins.Execute();
             }
         }
+        failed = "Error in updating post-contingency bus table -- ";
         db.Execute("DELETE FROM PostContingencyLoads WHERE ContingencyID = ?1", {m_id});
         {
             db::Statement ins(db, "INSERT INTO PostContingencyLoads (ContingencyID, BusID, ToBusID, LoadChangeInPer, "
@@ -387,7 +403,8 @@ bool PostContEventEditor::Apply(db::Connection& db, Prompt& prompt) {
         tr.Commit();
     } catch (const std::exception& e) {
         while (db.TransDepth() > level) db.RollbackTrans();
-        prompt.MessageBox("Error in uptating post-contingencies -- " + ErrorNumberAndDescription(e));
+        for (const std::string& notice : notices) prompt.MessageBox(notice);
+        prompt.MessageBox(failed + (numbered ? ErrorNumberAndDescription(e) : ErrorDescription(e)));
         return false;
     }
     for (const std::string& notice : notices) prompt.MessageBox(notice);

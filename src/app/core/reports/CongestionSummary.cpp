@@ -4,6 +4,7 @@
 #include <stdexcept>
 #include <tuple>
 
+#include "app/core/shell/ShellErrors.h"
 #include "app/core/results/ResultFileAccess.h"
 #include "app/core/results/StudySettings.h"
 #include "common/TextCase.h"
@@ -147,7 +148,7 @@ void CongestionSummary::Run(const CongestionSummarySettings& settings,
             Accumulate(kind, settings.ownerReport);
             WriteSheet(kind);
         } catch (const std::exception& e) {
-            m_errors.push_back(std::string(CongestionErrorPrefix(kind)) + e.what());
+            m_errors.push_back(CongestionErrorPrefix(kind) + VbDescribedText(ErrorDescription(e)));
             if (error) error(m_errors.back());
         }
     }

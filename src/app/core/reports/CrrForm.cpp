@@ -60,11 +60,11 @@ void WriteCrrSelectionFile(const std::string& path, const std::vector<CrrListEnt
     WriteOutputFile(path, out.str());
 }
 
-std::vector<CrrListEntry> ReadCrrSelectionFile(const std::string& path,
-                                           const std::function<std::string(std::int32_t)>& hedgeOf) {
+void ReadCrrSelectionFile(const std::string& path, const std::function<std::string(std::int32_t)>& hedgeOf,
+                          std::vector<CrrListEntry>& entries) {
     FileReader in(path);
-    if (!in) throw std::runtime_error("Cannot open " + path);
-    std::vector<CrrListEntry> entries;
+    if (!in) throw std::runtime_error(in.Error());
+    entries.clear();
     std::string line;
     std::getline(in, line);
     int number = 1;
@@ -94,7 +94,6 @@ std::vector<CrrListEntry> ReadCrrSelectionFile(const std::string& path,
         if (e.hedge.empty()) e.hedge = "Obligation";
         entries.push_back(e);
     }
-    return entries;
 }
 
 void WriteCrrBlock(std::ostream& out, const CrrBlock& b) {

@@ -17,11 +17,13 @@ inline constexpr const char* kCrrLogName = "OutputCRR_Log.txt";
 
 // Writes the format line and one line per entry (the Hedge is not saved).
 void WriteCrrSelectionFile(const std::string& path, const std::vector<CrrListEntry>& entries);
-// Reads a selection file; throws std::runtime_error naming file and line of
-// a record that is not six fields or whose ID is not a whole number.
-// Entries get the Hedge of their CRR in `hedges` (by ID), else "Obligation".
-std::vector<CrrListEntry> ReadCrrSelectionFile(const std::string& path,
-                                           const std::function<std::string(std::int32_t)>& hedgeOf);
+// Reads a selection file into `entries`, emptied once the file is open;
+// throws std::runtime_error naming file and line of a record that is not
+// six fields or whose ID is not a whole number (the records read before it
+// stay in `entries`). Entries get the Hedge of their CRR (`hedgeOf`, by ID),
+// else "Obligation".
+void ReadCrrSelectionFile(const std::string& path, const std::function<std::string(std::int32_t)>& hedgeOf,
+                          std::vector<CrrListEntry>& entries);
 
 struct CrrBlock {
     bool simulated = true, external = false;

@@ -295,9 +295,9 @@ std::vector<CaseListRow> ReadCaseSelection(const std::string& path, std::string&
     error.clear();
     std::vector<CaseListRow> rows;
     FileReader in(path);
-    if (!in) throw std::runtime_error("Cannot open " + path);
+    if (!in) throw std::runtime_error(in.Error());
     std::string line;
-    if (!std::getline(in, line)) throw std::runtime_error(path + " has no line to read.");
+    if (!std::getline(in, line)) throw std::runtime_error("Input past end of file: " + path + " has no line to read.");
     int number = 1;
     while (std::getline(in, line)) {
         ++number;

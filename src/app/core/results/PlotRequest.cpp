@@ -203,7 +203,8 @@ std::optional<std::vector<ChartCurve>> ChartLogic::Curves() const {
 
 std::optional<std::string> ChartLogic::PickedTime(double x, std::string& warning) const {
     warning.clear();
-    if (!ShowsTime() || m_startYear <= 0) return std::nullopt;
+    if (!ShowsTime()) return std::nullopt;
+    if (m_startYear <= 0) throw std::invalid_argument("Type mismatch: '" + m_request.dateStart + "' is no date.");
     const long h = std::lround(x);
     const int year = m_startYear;
     if (h <= 0 || h > (IsLeapYear(year) ? 8784 : 8760)) {

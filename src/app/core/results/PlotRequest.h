@@ -123,7 +123,7 @@ public:
     // The time shown for a picked x value: the text for the time label, or
     // nullopt when none is shown (no start date, option-3 charts);
     // `warning` is set (and nullopt returned) when x is not an hour of the
-    // start date's year.
+    // start date's year. Throws when the start date's text is no date.
     std::optional<std::string> PickedTime(double x, std::string& warning) const;
     static const char* OutOfRangeMessage() { return "The hour of year is out of range. Please correct."; }
 

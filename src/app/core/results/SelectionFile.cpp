@@ -96,7 +96,7 @@ bool LoadSelection(const std::string& path, ElementListModel& model, std::string
     for (const std::string& c : SelectionKeyColumns(kind)) columns.push_back(ColumnOf(kind, c));
     FileReader in(path);
     if (!in) {
-        error = "Can't open " + path;
+        error = in.Error();
         return false;
     }
     model.RemoveAll();

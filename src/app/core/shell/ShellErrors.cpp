@@ -36,7 +36,7 @@ std::string ErrorNumberAndDescription(const std::exception& error) {
 long VbErrorNumber(const std::string& d) {
     const auto has = [&](const char* text) { return d.find(text) != std::string::npos; };
     const auto starts = [&](const char* text) { return d.rfind(text, 0) == 0; };
-    const bool reading = starts("Cannot read") || has("Can't read") || has("Can't open");
+    const bool reading = starts("Cannot read") || has("Can't read") || has("Can't open") || starts("Cannot start");
     const bool writing = starts("Cannot write") || starts("Cannot create") || has("The output file");
     if (starts("Type mismatch")) return 13;
     if (starts("Division by zero")) return 11;
@@ -47,7 +47,7 @@ long VbErrorNumber(const std::string& d) {
         if (writing) return 76;
     }
     if (starts("File not found")) return 53;
-    if (starts("Path not found")) return 76;
+    if (starts("Path not found") || starts("The folder of the output file")) return 76;
     if (reading || writing || starts("Path/File access error")) return 75;
     return db::kUnspecifiedErrorNumber;
 }
@@ -65,12 +65,14 @@ std::string VbErrorDescription(long number) {
     }
 }
 
+std::string VbDescribedText(const std::string& description) {
+    const std::string text = VbErrorDescription(VbErrorNumber(description));
+    if (text.empty() || description.rfind(text, 0) == 0) return description;
+    return text + " (" + description + ")";
+}
+
 std::string NumberedErrorText(const std::string& description) {
-    const long number = VbErrorNumber(description);
-    const std::string text = VbErrorDescription(number);
-    std::string shown = std::to_string(number) + " ";
-    if (text.empty() || description.rfind(text, 0) == 0) return shown + description;
-    return shown + text + " (" + description + ")";
+    return std::to_string(VbErrorNumber(description)) + " " + VbDescribedText(description);
 }
 
 std::string NumberedErrorText(const std::exception& error) {

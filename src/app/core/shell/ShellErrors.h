@@ -19,13 +19,18 @@ std::string ErrorText(const std::exception& error);
 std::string ErrorNumberAndDescription(const std::exception& error);
 
 // The number VB gives the failure a description tells of: 53 a file to read
-// that is missing, 76 a folder to write into that is missing, 70 no
+// or a program to start that is missing, 76 a folder to write into that is missing, 70 no
 // permission, 62 a read past the end of a file, 75 any other failure to read
 // or write a file, 13 a text that is no number, 11 a division by zero; the
 // generic number for every other failure.
 long VbErrorNumber(const std::string& description);
 // VB's own text of the numbers above ("" for the generic one).
 std::string VbErrorDescription(long number);
+// The description as a handler that shows only the error's description
+// words it: VB's text of the failure, followed by the description in
+// brackets where it says more; the description itself for a failure VB has
+// no number for.
+std::string VbDescribedText(const std::string& description);
 // "<number> <description>" as a handler that shows the error's number and
 // description words it: VB's number and text, followed by the description in
 // brackets where it says more (the file or record it names); the generic

@@ -14,6 +14,7 @@
 #include "app/core/shell/PublicCalendar.h"
 #include "app/core/shell/PublicText.h"
 #include "app/core/shell/ResultChecks.h"
+#include "app/core/shell/ShellErrors.h"
 #include "app/core/simsetup/SimsetupText.h"
 #include "app/core/simsetup/SingleHourTool.h"
 #include "app/schema/SimulationControlFile.h"
@@ -295,7 +296,7 @@ void MergeCases::Export(const std::string& path) const {
 void MergeCases::Import(const std::string& path) {
     FileReader in(path);
     if (!in) {
-        m_prompt.MessageBox("Error:Cannot read '" + path + "'.", MsgButtons::OK, MsgIcon::Information);
+        m_prompt.MessageBox("Error:" + VbDescribedText(in.Error()), MsgButtons::OK, MsgIcon::Information);
         return;
     }
     rows.clear();
@@ -326,7 +327,8 @@ void MergeCases::Import(const std::string& path) {
             try {
                 if (!ReadCaseParameters(db, row)) return;
             } catch (const std::exception& e) {
-                m_prompt.MessageBox(std::string("Error:") + e.what(), MsgButtons::OK, MsgIcon::Information);
+                m_prompt.MessageBox("Error:" + VbDescribedText(ErrorDescription(e)), MsgButtons::OK,
+                                    MsgIcon::Information);
                 return;
             }
             rows.push_back(row);
@@ -377,7 +379,7 @@ bool MergeCases::MergeFiles(std::vector<std::string>& errors) {
             t = ParseWholeNumber(schema::LookupSimulationControlValue(v, "Number of Monte Carlo Trials").value_or("0"))
                     .value_or(0);
         } catch (const std::exception& e) {
-            errors.push_back(std::string("Error occured. Err=") + e.what());
+            errors.push_back("Error occured. Err=" + VbDescribedText(ErrorDescription(e)));
             m_prompt.MessageBox(errors.back());
             return false;
         }
@@ -476,7 +478,7 @@ bool MergeCases::MergeFiles(std::vector<std::string>& errors) {
         } catch (const std::exception& e) {
             std::error_code ec;
             fs::remove(part, ec);
-            errors.push_back(std::string("Error occured. Err=") + e.what());
+            errors.push_back("Error occured. Err=" + VbDescribedText(ErrorDescription(e)));
             m_prompt.MessageBox(errors.back());
             return false;
         }
@@ -511,7 +513,7 @@ bool MergeCases::Merge() {
     FileWriter log;
     std::string logError;
     if (!log.TryOpen(logPath, WriteMode::Truncate, logError)) {
-        m_prompt.MessageBox(logError, MsgButtons::OK, MsgIcon::Critical);
+        m_prompt.MessageBox("Error Occured. Err=" + VbDescribedText(logError));
         return false;
     }
     auto writeLog = [&](const std::string& text) {
@@ -562,7 +564,7 @@ bool MergeCases::Merge() {
             ReplaceFileContents(m_context.CasePath + "/TQStatus.txt", statusBytes);
         }
     } catch (const std::exception& e) {
-        errors.push_back(std::string("Error Occured. Err=") + e.what());
+        errors.push_back("Error Occured. Err=" + VbDescribedText(ErrorDescription(e)));
         m_prompt.MessageBox(errors.back());
         ok = false;
     }

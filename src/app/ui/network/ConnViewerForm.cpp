@@ -17,6 +17,7 @@
 
 #include "app/core/network/ReserveCommands.h"
 #include "app/core/shell/AppContext.h"
+#include "app/core/shell/PublicText.h"
 #include "app/prompt/Prompt.h"
 #include "app/core/shell/ShellHost.h"
 #include "app/ui/network/NetworkUi.h"
@@ -365,23 +366,26 @@ BusLookup LookUpBus(tq::db::Connection& db, const char* sql, const tq::db::Value
 }  // namespace
 
 bool ConnViewerForm::PickId(const QString& text) {
-    bool ok = false;
-    const long long id = text.trimmed().toLongLong(&ok);
-    if (!ok) {
+    if (!app::IsNumericText(S(text))) {
         m_env.prompt.MessageBox("Input in Bus ID is not valid.", app::MsgButtons::OK, app::MsgIcon::Critical);
         return false;
     }
+    // A number that is no whole number is looked up as it is: no bus has it.
+    bool whole = false;
+    const long long id = text.trimmed().toLongLong(&whole);
+    const std::string shown = whole ? std::to_string(id) : S(text.trimmed());
     BusLookup bus;
     try {
-        bus = LookUpBus(m_env.context.CaseConnection, "SELECT Name, BaseKV FROM Bus WHERE BusID = ?1", id);
+        bus = LookUpBus(m_env.context.CaseConnection, "SELECT Name, BaseKV FROM Bus WHERE BusID = ?1",
+                        whole ? tq::db::Value(id) : tq::db::Value(text.trimmed().toDouble()));
     } catch (const std::exception& e) {
         m_env.prompt.MessageBox(std::string("Error Occured. Err=") + e.what());
         return false;
     }
     if (bus.rows != 1) {
-        m_env.prompt.MessageBox(bus.rows == 0 ? "Warning: No bus found with ID=" + std::to_string(id) +
+        m_env.prompt.MessageBox(bus.rows == 0 ? "Warning: No bus found with ID=" + shown +
                                                     ". Please check your bus data."
-                                              : "Warning: There are more than one buses with ID= " + std::to_string(id) +
+                                              : "Warning: There are more than one buses with ID= " + shown +
                                                     ". Please check your bus data.");
         return false;
     }

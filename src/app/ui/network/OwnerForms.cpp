@@ -82,7 +82,9 @@ OwnerForm::OwnerForm(NetworkEnv& env) : QDialog(env.parent), m_env(env) {
 void OwnerForm::Refresh(const std::string& select) {
     m_list->clear();
     std::vector<std::pair<long long, std::string>> owners;
-    Guarded(m_env.prompt, app::MsgIcon::None, [&] { owners = app::ListOwners(m_env.context.CaseConnection); });
+    // A list that cannot be read stays empty; the buttons keep their state.
+    if (!Guarded(m_env.prompt, app::MsgIcon::None, [&] { owners = app::ListOwners(m_env.context.CaseConnection); }))
+        return;
     for (const auto& [id, name] : owners) AddListRow(m_list, {Q(name)}, id);
     for (const char* name : {"cmdDel", "cmdEditBus", "cmdEditBranch", "cmdEditGen"})
         findChild<QPushButton*>(name)->setEnabled(!owners.empty());

@@ -373,7 +373,10 @@ private:
         try {
             events = app::ListPostContEvents(m_db);
         } catch (const std::exception& e) {
+            // The list stays empty; the buttons keep their state.
             m_prompt.MessageBox("Error in ContingencyListRefresh!" + app::ErrorDescription(e));
+            m_filling = false;
+            return;
         }
         for (QPushButton* b : {m_del, m_edit, m_delAll, m_selAll, m_unselAll}) b->setEnabled(!events.empty());
         QTreeWidgetItem* current = nullptr;

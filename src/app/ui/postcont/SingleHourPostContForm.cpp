@@ -318,11 +318,11 @@ private:
             const auto argv = app::DCPostContArgv(m_context.folders.programs, m_context.CasePath, s, counts);
             std::string error;
             if (!m_run.Start(m_launcher, argv, m_context.CasePath, error)) {
-                m_prompt.MessageBox("Err=" + app::ErrorNumberAndDescription(std::runtime_error(error)));
+                m_prompt.MessageBox("Err=" + app::NumberedErrorText("Cannot start " + error));
                 return;
             }
         } catch (const std::exception& e) {
-            m_prompt.MessageBox("Err=" + app::ErrorNumberAndDescription(e));
+            m_prompt.MessageBox("Err=" + app::NumberedErrorText(e));
             return;
         }
         m_go->setEnabled(false);
@@ -363,7 +363,7 @@ private:
                                        (folder / "VLimitChk_Cont.DAT").string(), out);
             app::OpenInExcel(out, m_prompt);
         } catch (const std::exception& e) {
-            m_prompt.MessageBox("Error Occured. Error =" + app::ErrorDescription(e));
+            m_prompt.MessageBox("Error Occured. Error =" + app::VbDescribedText(app::ErrorDescription(e)));
         }
     }
 

@@ -30,6 +30,7 @@
 #include "app/core/simsetup/GeneralNumber.h"
 #include "app/core/shell/PublicCalendar.h"
 #include "app/core/shell/PublicText.h"
+#include "app/core/shell/ShellErrors.h"
 #include "app/core/shell/ShellHost.h"
 #include "app/core/simsetup/SingleHourTool.h"
 #include "app/prompt/Prompt.h"
@@ -309,7 +310,7 @@ CrrReportForm::CrrReportForm(app::AppContext& context, app::Prompt& prompt, app:
             app::WriteCrrSelectionFile(*file, Selected());
         } catch (const std::exception& e) {
             busy.Release();
-            m_prompt.MessageBox(std::string("Error Occured. Err=") + e.what());
+            m_prompt.MessageBox("Error Occured. Err=" + app::VbDescribedText(e.what()));
         }
     });
     connect(load, &QPushButton::clicked, this, [this] {
@@ -323,10 +324,20 @@ CrrReportForm::CrrReportForm(app::AppContext& context, app::Prompt& prompt, app:
                     if (e.id == id) return e.hedge;
                 return std::string();
             };
-            SetEntries(m_selected, app::ReadCrrSelectionFile(*file, hedge));
+            // A file that cannot be opened leaves the list as it is; once
+            // open, the records read before an error stay in the list.
+            std::vector<app::CrrListEntry> entries = Selected();
+            try {
+                app::ReadCrrSelectionFile(*file, hedge, entries);
+            } catch (...) {
+                SetEntries(m_selected, entries);
+                UpdateCounts();
+                throw;
+            }
+            SetEntries(m_selected, entries);
             UpdateCounts();
         } catch (const std::exception& e) {
-            m_prompt.MessageBox(std::string("Error Occured. Err=") + e.what());
+            m_prompt.MessageBox("Error Occured. Err=" + app::VbDescribedText(e.what()));
         }
     });
     connect(close, &QPushButton::clicked, this, &QDialog::reject);

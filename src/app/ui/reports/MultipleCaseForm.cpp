@@ -19,6 +19,7 @@
 
 #include "app/core/shell/AppContext.h"
 #include "app/core/shell/PublicText.h"
+#include "app/core/shell/ShellErrors.h"
 #include "app/prompt/Prompt.h"
 #include "app/ui/shell/FitColumns.h"
 
@@ -260,7 +261,7 @@ void MultipleCaseForm::Export() {
     try {
         app::WriteCaseSelection(*file, Cases());
     } catch (const std::exception& e) {
-        m_prompt.MessageBox(std::string("Error:") + e.what(), app::MsgButtons::OK, app::MsgIcon::Information);
+        m_prompt.MessageBox("Error:" + app::VbDescribedText(e.what()), app::MsgButtons::OK, app::MsgIcon::Information);
         return;
     }
     if (openFile) openFile(*file);
@@ -277,7 +278,8 @@ void MultipleCaseForm::Import() {
         error = e.what();
     }
     KeepShownCountCurrent();
-    if (!error.empty()) m_prompt.MessageBox("Error:" + error, app::MsgButtons::OK, app::MsgIcon::Information);
+    if (!error.empty())
+        m_prompt.MessageBox("Error:" + app::VbDescribedText(error), app::MsgButtons::OK, app::MsgIcon::Information);
 }
 
 void MultipleCaseForm::reject() {

@@ -21,6 +21,7 @@
 #include <QVBoxLayout>
 
 #include "app/core/results/SelectionFile.h"
+#include "app/core/shell/ShellErrors.h"
 #include "common/db/Connection.h"
 #include "common/db/Statement.h"
 #include "app/prompt/Prompt.h"
@@ -431,7 +432,7 @@ SelectionButtons::SelectionButtons(app::ElementListModel& model, const std::stri
         if (!path) return;
         QGuiApplication::setOverrideCursor(Qt::WaitCursor);
         std::string error;
-        if (!app::SaveSelection(*path, model, error)) prompt.MessageBox("Error Occured. Err=" + error);
+        if (!app::SaveSelection(*path, model, error)) prompt.MessageBox("Error Occured. Err=" + app::VbDescribedText(error));
         QGuiApplication::restoreOverrideCursor();
     });
     QObject::connect(m_load, &QPushButton::clicked, this, [&model, caseFolder, &prompt, reopen, loaded] {
@@ -445,7 +446,7 @@ SelectionButtons::SelectionButtons(app::ElementListModel& model, const std::stri
         QGuiApplication::setOverrideCursor(Qt::WaitCursor);
         if (reopen) reopen();
         std::string error;
-        if (!app::LoadSelection(*path, model, error)) prompt.MessageBox("Error Occured. Err=" + error);
+        if (!app::LoadSelection(*path, model, error)) prompt.MessageBox("Error Occured. Err=" + app::VbDescribedText(error));
         if (loaded) loaded();
         QGuiApplication::restoreOverrideCursor();
     });

@@ -87,9 +87,14 @@ void ChartWindowBase::PickPoint(int drawn, int point) {
     m_x->setText(QString::number(x, 'g', 10));
     m_y->setText(QString::number(y, 'g', 7));
     std::string warning;
-    const auto time = m_logic.PickedTime(x, warning);
-    if (!warning.empty()) m_prompt.MessageBox(warning, app::MsgButtons::OK, app::MsgIcon::Exclamation);
-    if (time) m_time->setText(Q(*time));
+    try {
+        const auto time = m_logic.PickedTime(x, warning);
+        if (!warning.empty()) m_prompt.MessageBox(warning, app::MsgButtons::OK, app::MsgIcon::Exclamation);
+        if (time) m_time->setText(Q(*time));
+    } catch (const std::exception& e) {
+        // The window stays open.
+        m_prompt.MessageBox(std::string("Err=") + e.what());
+    }
 }
 
 void ChartWindowBase::Run() {

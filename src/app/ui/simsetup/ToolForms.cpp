@@ -20,6 +20,7 @@
 #include "app/prompt/Prompt.h"
 #include "app/core/shell/PublicText.h"
 #include "app/core/shell/ResultChecks.h"
+#include "app/core/shell/ShellErrors.h"
 #include "app/core/simsetup/MergeCases.h"
 #include "app/core/simsetup/SingleHourTool.h"
 #include "app/ui/shell/DateField.h"
@@ -155,7 +156,8 @@ void ShowMergeCases(QWidget* parent, app::AppContext& context, app::Prompt& prom
             logic.Export(*file);
             app::OpenInNotepad(*file);
         } catch (const std::exception& e) {
-            prompt.MessageBox(std::string("Error:") + e.what(), app::MsgButtons::OK, app::MsgIcon::Information);
+            prompt.MessageBox("Error:" + app::VbDescribedText(app::ErrorDescription(e)), app::MsgButtons::OK,
+                              app::MsgIcon::Information);
         }
     });
     add("cmdImport", "Import", [&] {
@@ -164,7 +166,8 @@ void ShowMergeCases(QWidget* parent, app::AppContext& context, app::Prompt& prom
         try {
             logic.Import(*file);
         } catch (const std::exception& e) {
-            prompt.MessageBox(std::string("Error:") + e.what(), app::MsgButtons::OK, app::MsgIcon::Information);
+            prompt.MessageBox("Error:" + app::VbDescribedText(app::ErrorDescription(e)), app::MsgButtons::OK,
+                              app::MsgIcon::Information);
         }
         show(false);
     });

@@ -479,6 +479,28 @@ TEST_F(RequirementFormsUi, ViewerRefreshOnABusThatDoesNotExistSaysNothing) {
     EXPECT_EQ(m_env->viewerItem.busId, busBefore);
 }
 
+// A picked ID: a text that is no number is refused; any number is looked up
+// as it is, so one no bus has (a fraction too) is not found.
+TEST_F(RequirementFormsUi, ViewerIdPickMessages) {
+    ui::ConnViewerForm viewer(*m_env);
+    const struct {
+        const char* text;
+        std::string shown;
+        app::MsgIcon icon;
+    } cases[] = {
+        {"12x", "Input in Bus ID is not valid.", app::MsgIcon::Critical},
+        {" 12.5 ", "Warning: No bus found with ID=12.5. Please check your bus data.", app::MsgIcon::None},
+        {"999", "Warning: No bus found with ID=999. Please check your bus data.", app::MsgIcon::None},
+    };
+    for (const auto& c : cases) {
+        m_prompt.ClearShown();
+        EXPECT_FALSE(viewer.PickId(c.text)) << c.text;
+        ASSERT_EQ(m_prompt.Shown().size(), 1u) << c.text;
+        EXPECT_EQ(m_prompt.Messages().back(), c.shown);
+        EXPECT_EQ(m_prompt.Shown().back().icon, c.icon) << c.text;
+    }
+}
+
 }  // namespace
 
 namespace {

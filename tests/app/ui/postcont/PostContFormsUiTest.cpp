@@ -1,5 +1,6 @@
 // The post-contingency event list, event editor and monitored territories
 // offscreen on the six-bus case, and their screenshots.
+#include <regex>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -190,6 +191,24 @@ TEST_F(PostContFormsUi, ScreenshotPostContEventEditor) {
     EXPECT_EQ(form->findChild<QComboBox*>("cmbMonTerr")->currentText().toStdString(), "Default");
     ShowForScreenshot(*form, "frmEditPostContingency");
     form->close();
+}
+
+// A list that cannot be read again after a change: the change's own error,
+// then the list's, and the buttons keep the state they had.
+TEST_F(PostContFormsUi, AFailedRefreshKeepsTheButtons) {
+    Db().Execute("INSERT INTO PostContingency (ID, Name, Active, MonTerrID) VALUES (1, 'A', -1, 0)");
+    auto form = ui::MakePostContDefForm(nullptr, m_context, m_prompt);
+    ASSERT_NE(form, nullptr);
+    Db().Execute("ALTER TABLE PostContingency RENAME TO PostContingencyGone");
+    ClickButton(form.get(), "cmdSelectAll");
+    ASSERT_GE(m_prompt.Messages().size(), 2u);
+    // "<error number> <error description>".
+    EXPECT_TRUE(std::regex_search(m_prompt.Messages().end()[-2], std::regex("^-?[0-9]+ \\S")))
+        << m_prompt.Messages().end()[-2];
+    EXPECT_EQ(m_prompt.Messages().back().rfind("Error in ContingencyListRefresh!", 0), 0u) << m_prompt.Messages().back();
+    for (const char* name : {"cmdDel", "cmdEdit", "cmdDelAll", "cmdSelectAll", "cmdUnselectAll"})
+        EXPECT_TRUE(form->findChild<QPushButton*>(name)->isEnabled()) << name;
+    Db().Execute("ALTER TABLE PostContingencyGone RENAME TO PostContingency");
 }
 
 // OK with an empty name says so and puts the focus into the name box.

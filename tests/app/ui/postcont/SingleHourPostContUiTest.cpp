@@ -31,7 +31,7 @@ public:
     int started = 0;
     std::unique_ptr<app::RunningProgram> Start(const std::vector<std::string>&, std::string& error) override {
         ++started;
-        error = "not started";
+        error = "/p/Tarvolen: No such file or directory";
         return nullptr;
     }
 };
@@ -185,12 +185,9 @@ TEST_F(SingleHourPostContUi, ACRunWritesItsParametersAndNeedsAnEvent) {
     form->findChild<QRadioButton*>("optDC")->setChecked(true);
     m_prompt.QueueAnswer(app::MsgResult::OK);
     ClickButton(form.get(), "cmdGo");
-    const std::string last = m_prompt.Messages().back();
-    ASSERT_EQ(last.rfind("Err=", 0), 0u) << last;
-    const std::size_t blank = last.find(' ');
-    ASSERT_NE(blank, std::string::npos) << last;
-    EXPECT_EQ(last.find_first_not_of("-0123456789", 4), blank) << last;
-    EXPECT_GT(blank, 4u) << last;
+    // A missing engine is VB's "File not found".
+    EXPECT_EQ(m_prompt.Messages().back(),
+              "Err=53 File not found (Cannot start /p/Tarvolen: No such file or directory)");
 }
 
 TEST_F(SingleHourPostContUi, ScreenshotPostContingency) {

@@ -5,6 +5,7 @@
 #include <QTreeWidget>
 
 #include <filesystem>
+#include <fstream>
 
 #include "../NetworkUiFixture.h"
 #include "../ColumnWidths.h"
@@ -93,7 +94,13 @@ TEST_F(MultipleCaseFormUi, CaseListFileRoundTripAndChecks) {
     m_prompt.QueuePath((m_folder / "missing.csv").string());
     form.Import();
     EXPECT_EQ(Headers(form).size(), 5u);
-    EXPECT_EQ(m_prompt.Messages().back().rfind("Error:", 0), 0u);
+    EXPECT_EQ(m_prompt.Messages().back().rfind("Error:File not found (Cannot read", 0), 0u) << m_prompt.Messages().back();
+    // An empty file: VB's read past the end.
+    std::ofstream(m_folder / "empty.csv").close();
+    m_prompt.QueuePath((m_folder / "empty.csv").string());
+    form.Import();
+    EXPECT_EQ(Headers(form).size(), 5u);
+    EXPECT_EQ(m_prompt.Messages().back().rfind("Error:Input past end of file", 0), 0u) << m_prompt.Messages().back();
     form.Move(1);  // nothing selected: the message only
     auto* view = form.findChild<QTreeWidget*>("ListView1");
     view->topLevelItem(0)->setSelected(true);

@@ -132,6 +132,22 @@ TEST_F(BusViewRun, BusFormControlsAndALoadedSelection) {
     EXPECT_EQ(form.Options().CheckedVariables(), std::vector<int>{0});
     EXPECT_EQ(form.Study()->YearBox()->currentIndex(), 0);
     EXPECT_EQ(form.Study()->TrialBox()->currentIndex(), 0);
+    // A file that cannot be read or written: VB's description, what we know
+    // of it in brackets; a failed load leaves the freshly opened form.
+    const struct {
+        const char* button;
+        std::string path, shown;
+    } failures[] = {
+        {"cmdLoadSelection", context.CasePath + "/Missing.SEL", "Error Occured. Err=File not found (Cannot read"},
+        {"cmdSaveSelection", context.CasePath + "/no folder/Buses.SEL", "Error Occured. Err=Path not found (The folder of the output file"},
+    };
+    for (const auto& f : failures) {
+        prompt.QueuePath(f.path);
+        form.findChild<QPushButton*>(f.button)->click();
+        ASSERT_FALSE(prompt.Messages().empty()) << f.button;
+        EXPECT_EQ(prompt.Messages().back().rfind(f.shown, 0), 0u) << prompt.Messages().back();
+        EXPECT_EQ(form.Lists()->SelectedList()->topLevelItemCount(), 0) << f.button;
+    }
 }
 
 TEST_F(BusViewRun, Screenshot_PlotBus) {
