@@ -832,6 +832,9 @@ TEST(ExportEpc, AreaNetExportAndHourErrors) {
         EXPECT_EQ(e.ExportPLSF(f.c.context.caseFolder + "/x.epc", {2010, 1, 5}, 100, "16"), 1) << b.name;
         ASSERT_FALSE(f.c.host.messages.empty()) << b.name;
         EXPECT_EQ(f.c.host.messages.back().rfind("ExportPLSF: ", 0), 0u) << b.name;
+        // The reader's own box before it: "Err=", the number, a blank, the description.
+        if (b.path != f.c.context.caseFolder + "/BusAngle.bin")
+            EXPECT_EQ(f.c.host.messages.front().rfind("Err=-2147467259 ", 0), 0u) << f.c.host.messages.front();
     }
     // A run-time error of the driver: its number, a blank, its description.
     EXPECT_EQ(f.c.host.messages.back().rfind("ExportPLSF: -2147467259 ", 0), 0u) << f.c.host.messages.back();
@@ -844,7 +847,9 @@ TEST(ExportEpc, AreaNetExportAndHourErrors) {
     EXPECT_EQ(ExportPSLF(f.c.context).ExportPLSF(f.c.context.caseFolder + "/x.epc", {2010, 1, 5}, 100, "16"), 1);
     ASSERT_GE(f.c.host.messages.size(), 3u);
     EXPECT_EQ(f.c.host.messages[0].rfind("Error Occured. Err=", 0), 0u) << f.c.host.messages[0];
-    EXPECT_EQ(f.c.host.messages[1].rfind("Err=0 ", 0), 0u) << f.c.host.messages[1];
+    // A reader's run-time error: "Err=", its number, a blank, its description.
+    EXPECT_EQ(f.c.host.messages[1].rfind("Err=-2147467259 The hourly generator results do not record", 0), 0u)
+        << f.c.host.messages[1];
     EXPECT_EQ(f.c.host.messages.back(), "ExportPLSF: 0 There is no record or record is corrupted for this hour.");
 }
 

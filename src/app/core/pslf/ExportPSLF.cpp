@@ -111,14 +111,14 @@ bool ReadGeneratorResults(State& s) {
     std::string error;
     if (!ReadUnitHourResults(s.ResultPath(static_cast<int>(results::ResultFile::HourlyGenerator)), s.selection, s.hour,
                              s.units, error)) {
-        s.ctx.host.ShowMessage("Err=0 " + error);
+        s.ctx.host.ShowMessage(HourReadErrorMessage(error));
         return false;
     }
     if (s.selection.saveGeneratorKey) {
         const int missing = ResolveGeneratorKeys(s.db, s.units);
         if (missing > 0) {
-            s.ctx.host.ShowMessage("Err=0 " + std::to_string(missing) +
-                                   " generator key(s) of the hourly generator results have no Generator row.");
+            s.ctx.host.ShowMessage(HourReadErrorMessage(
+                std::to_string(missing) + " generator key(s) of the hourly generator results have no Generator row."));
             return false;
         }
     }
@@ -131,7 +131,7 @@ bool AddGenerationForLoss(State& s) {
     std::vector<float> perUnit;
     std::string error;
     if (!ReadGenForLossFile(s.ctx.CaseFile("GenForLoss.bin"), total, perUnit, error)) {
-        s.ctx.host.ShowMessage("Err=0 " + error);
+        s.ctx.host.ShowMessage(HourReadErrorMessage(error));
         return false;
     }
     if (total >= 0.5f)
@@ -143,7 +143,7 @@ bool CheckShifterResults(State& s) {
     std::vector<ShifterHourResult> rows;
     std::string error;
     if (!ReadShifterHourResults(s.ResultPath(static_cast<int>(results::ResultFile::HourlyShifter)), s.hour, rows, error)) {
-        s.ctx.host.ShowMessage("Err=0 " + error);
+        s.ctx.host.ShowMessage(HourReadErrorMessage(error));
         return false;
     }
     return true;
@@ -153,7 +153,7 @@ bool ReadDCLines(State& s) {
     std::string error;
     if (!ReadDCLineHourResults(s.ResultPath(static_cast<int>(results::ResultFile::HourlyDCLine)), s.hour, s.dcLines,
                                error)) {
-        s.ctx.host.ShowMessage("Err=0 " + error);
+        s.ctx.host.ShowMessage(HourReadErrorMessage(error));
         return false;
     }
     return true;
@@ -193,7 +193,7 @@ bool ReadAreaLoadResults(State& s) {
     std::string error;
     if (!ReadAreaHourLoads(s.ResultPath(static_cast<int>(results::ResultFile::HourlyArea)), s.selection, s.hour, values,
                            error)) {
-        s.ctx.host.ShowMessage("Err=0 " + error);
+        s.ctx.host.ShowMessage(HourReadErrorMessage(error));
         return false;
     }
     std::size_t next = 0;
@@ -203,8 +203,9 @@ bool ReadAreaLoadResults(State& s) {
         ++next;
     }
     if (values.size() > next) {
-        s.ctx.host.ShowMessage("Err=0 The hourly area results hold " + std::to_string(values.size()) +
-                               " areas, the case " + std::to_string(next) + " internal load areas.");
+        s.ctx.host.ShowMessage(HourReadErrorMessage("The hourly area results hold " + std::to_string(values.size()) +
+                                                    " areas, the case " + std::to_string(next) +
+                                                    " internal load areas."));
         return false;
     }
     return true;
