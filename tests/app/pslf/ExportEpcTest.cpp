@@ -357,6 +357,32 @@ TEST(ExportEpc, ANullCaseValueTakesItsSectionsErrorPath) {
     }
 }
 
+// A Null in a row the export's lookups read (a bus's area or zone, a load
+// area's number or name) ends that lookup with its message, and the export
+// fails without leaving a file.
+TEST(ExportEpc, ANullInALookupRowIsReportedAndFailsTheExport) {
+    const char* updates[] = {"UPDATE Bus SET PSSEAreaID = NULL WHERE BusID = 3",
+                             "UPDATE Bus SET PSSEZoneID = NULL WHERE BusID = 4",
+                             "UPDATE LoadArea SET LoadAreaName = NULL"};
+    for (const char* update : updates) {
+        Fixture f;
+        for (int b : {1, 3, 4}) f.Bus(b, 1);
+        f.Branch(1, 3, 4, true, 1.0);
+        f.Gen(1, "A-UNIT", 1, "1", 100);
+        f.Load(1, "1", 10);
+        f.Store(Section("bus data", {BusRec(1, 1)}) + Section("generator data", {GenRec(1, "1", 10, 100, 30, -30)}) +
+                Section("load data", {LoadRec(1, "1")}));
+        Hour h;
+        h.units = {{1, "1", 60, 1}};
+        h.areaLoads = {10};
+        f.c.Db().Execute(update);
+        const auto lines = f.Export(h, "16", 1);
+        const auto& said = f.c.host.messages;
+        EXPECT_NE(std::find(said.begin(), said.end(), "-2147467259 Invalid use of Null"), said.end()) << update;
+        EXPECT_TRUE(lines.empty()) << update;
+    }
+}
+
 // Line impedances, ratings and length are single-precision case values:
 // written as their 7-digit value (1234.5649 is 1234.565, written 1234.57).
 TEST(ExportEpc, LineValuesAreWrittenInSinglePrecision) {

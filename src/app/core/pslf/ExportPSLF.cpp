@@ -161,25 +161,39 @@ bool ReadDCLines(State& s) {
 
 void BuildExportLookups(State& s, const std::string& table) {
     try {
+        // A Null where the lookup holds a number or a name ends it there
+        // (the rows before it stay).
+        auto need = [](const db::Statement& st, std::initializer_list<int> columns) {
+            for (const int c : columns)
+                if (st.IsNull(c)) throw std::runtime_error("Invalid use of Null");
+        };
         if (table == "Bus") {
-            db::Statement st = s.db.Prepare("SELECT BusID, PSSEAreaID FROM Bus ORDER BY BusID");
-            while (st.Step()) s.busArea.emplace(Int32(st, 0), Int32(st, 1));
+            db::Statement st = s.db.Prepare("SELECT BusID, PSSEAreaID, PSSEZoneID FROM Bus ORDER BY BusID");
+            while (st.Step()) {
+                need(st, {0, 1, 2});
+                s.busArea.emplace(Int32(st, 0), Int32(st, 1));
+            }
         } else if (table == "PSSEArea") {
             db::Statement st = s.db.Prepare("SELECT PSSEAreaID FROM PSSEArea ORDER BY PSSEAreaID");
-            while (st.Step()) s.areaTotals.emplace(Int32(st, 0), State::AreaTotals{});
+            while (st.Step()) {
+                need(st, {0});
+                s.areaTotals.emplace(Int32(st, 0), State::AreaTotals{});
+            }
         } else {
             db::Statement st = s.db.Prepare(
                 "SELECT LoadArea.LoadAreaName, LoadArea.LoadAreaID, COALESCE(Region.ExternalSys, 0) FROM LoadArea "
                 "LEFT JOIN Region ON LoadArea.RegionID = Region.RegionID ORDER BY LoadArea.LoadAreaID");
             while (st.Step()) {
+                need(st, {0, 1});
                 State::LoadAreaEntry e;
-                e.name = TextOrEmpty(st, 0);
+                e.name = st.GetText(0);
                 e.id = Int32(st, 1);
                 e.internal = !st.GetBool(2);
                 s.loadAreaIndex.emplace(e.id, s.loadAreas.size());
                 s.loadAreas.push_back(e);
+                // The distributed loads' table has the same entries.
+                s.distLoadAreas.push_back(e);
             }
-            s.distLoadAreas = s.loadAreas;
         }
     } catch (const std::exception& e) {
         s.lookupFailed = true;
