@@ -357,6 +357,32 @@ TEST(ExportEpc, ANullCaseValueTakesItsSectionsErrorPath) {
     }
 }
 
+// A Null in a row the export's lookups read (a bus's area or zone, a load
+// area's number or name) ends that lookup with its message, and the export
+// fails without leaving a file.
+TEST(ExportEpc, ANullInALookupRowIsReportedAndFailsTheExport) {
+    const char* updates[] = {"UPDATE Bus SET PSSEAreaID = NULL WHERE BusID = 3",
+                             "UPDATE Bus SET PSSEZoneID = NULL WHERE BusID = 4",
+                             "UPDATE LoadArea SET LoadAreaName = NULL"};
+    for (const char* update : updates) {
+        Fixture f;
+        for (int b : {1, 3, 4}) f.Bus(b, 1);
+        f.Branch(1, 3, 4, true, 1.0);
+        f.Gen(1, "A-UNIT", 1, "1", 100);
+        f.Load(1, "1", 10);
+        f.Store(Section("bus data", {BusRec(1, 1)}) + Section("generator data", {GenRec(1, "1", 10, 100, 30, -30)}) +
+                Section("load data", {LoadRec(1, "1")}));
+        Hour h;
+        h.units = {{1, "1", 60, 1}};
+        h.areaLoads = {10};
+        f.c.Db().Execute(update);
+        const auto lines = f.Export(h, "16", 1);
+        const auto& said = f.c.host.messages;
+        EXPECT_NE(std::find(said.begin(), said.end(), "-2147467259 Invalid use of Null"), said.end()) << update;
+        EXPECT_TRUE(lines.empty()) << update;
+    }
+}
+
 // Line impedances, ratings and length are single-precision case values:
 // written as their 7-digit value (1234.5649 is 1234.565, written 1234.57).
 TEST(ExportEpc, LineValuesAreWrittenInSinglePrecision) {
@@ -832,6 +858,9 @@ TEST(ExportEpc, AreaNetExportAndHourErrors) {
         EXPECT_EQ(e.ExportPLSF(f.c.context.caseFolder + "/x.epc", {2010, 1, 5}, 100, "16"), 1) << b.name;
         ASSERT_FALSE(f.c.host.messages.empty()) << b.name;
         EXPECT_EQ(f.c.host.messages.back().rfind("ExportPLSF: ", 0), 0u) << b.name;
+        // The reader's own box before it: "Err=", the number, a blank, the description.
+        if (b.path != f.c.context.caseFolder + "/BusAngle.bin")
+            EXPECT_EQ(f.c.host.messages.front().rfind("Err=-2147467259 ", 0), 0u) << f.c.host.messages.front();
     }
     // A run-time error of the driver: its number, a blank, its description.
     EXPECT_EQ(f.c.host.messages.back().rfind("ExportPLSF: -2147467259 ", 0), 0u) << f.c.host.messages.back();
@@ -844,7 +873,9 @@ TEST(ExportEpc, AreaNetExportAndHourErrors) {
     EXPECT_EQ(ExportPSLF(f.c.context).ExportPLSF(f.c.context.caseFolder + "/x.epc", {2010, 1, 5}, 100, "16"), 1);
     ASSERT_GE(f.c.host.messages.size(), 3u);
     EXPECT_EQ(f.c.host.messages[0].rfind("Error Occured. Err=", 0), 0u) << f.c.host.messages[0];
-    EXPECT_EQ(f.c.host.messages[1].rfind("Err=0 ", 0), 0u) << f.c.host.messages[1];
+    // A reader's run-time error: "Err=", its number, a blank, its description.
+    EXPECT_EQ(f.c.host.messages[1].rfind("Err=-2147467259 The hourly generator results do not record", 0), 0u)
+        << f.c.host.messages[1];
     EXPECT_EQ(f.c.host.messages.back(), "ExportPLSF: 0 There is no record or record is corrupted for this hour.");
 }
 

@@ -178,6 +178,30 @@ TEST(RawReRead, AnotherCasesFileLogsWhatTheCaseLacksAndChangesNoModelRow) {
     EXPECT_EQ(c.Scalar("SELECT Value FROM SimulationControl WHERE ParameterID = 101").AsText(), "50");
 }
 
+// The re-read finds a case generator whose identifier differs from the
+// file's only in letter case or padding blanks, as the case's text columns
+// compare.
+TEST(RawReRead, GeneratorIdentifiersMatchWithoutRegardToCase) {
+    ExchangeCase c;
+    const std::string buses = "101,'A',138,3,0,0,1,1,1,1,0\n102,'B',138,1,0,0,1,1,1,1,0\n";
+    ImportPSSE import(c.context);
+    import.ImportPSSERAW(
+        c.Write("a.raw", rawfix::File(30, {{rawfix::Bus, buses},
+                                           {rawfix::Generator, "101,'g1 ',50,0,0,0,1,0,100,0,1,0,0,1,1,100,100,10\n"
+                                                               "102,'G2',50,0,0,0,1,0,100,0,1,0,0,1,1,100,100,10\n"}})),
+        "30");
+    ASSERT_FALSE(import.Failed()) << import.ErrorMessage();
+    ImportPSSE reread(c.context);
+    reread.SavePSSERawNonTQInfo(
+        c.Write("b.raw", rawfix::File(30, {{rawfix::Bus, buses},
+                                           {rawfix::Generator, "101,'G1',50,0,0,0,1,0,100,0,1,0,0,1,1,100,100,10,1,1\n"
+                                                               "102,'g2',50,0,0,0,1,0,100,0,1,0,0,1,1,100,100,10,2,1\n"}})),
+        "V30");
+    ASSERT_FALSE(reread.Failed()) << reread.ErrorMessage();
+    EXPECT_EQ(reread.WarningCount(), 0) << c.Read(kPsseLogName);
+    EXPECT_EQ(c.Rows("SELECT GeneratorKey, Owner_Fraction FROM NT_Generator ORDER BY GeneratorKey"), "1|1,1\n2|2,1\n");
+}
+
 TEST(ShellExchange, ProgressGoesToTheThirdPanelAndMessagesToThePrompt) {
     struct Shell : tq::app::ShellHost {
         void SetStatusPanel(int panel, const std::string& text, bool visible) override {

@@ -310,14 +310,18 @@ TEST(ImportRaw, TwoTerminalLevelsByControlMode) {
         const char* setvl;
         const char* vschd;
         const char* level;
-    } cases[] = {{"1", "-250", "500", "250"}, {"2", "1000", "500", "500"}, {"0", "1000", "500", "0"}};
+    } cases[] = {{"1", "-250", "500", "250"}, {"2", "1000", "500", "500"}, {"0", "1000", "500", "0"},
+                 // MDC is a whole number, halves going to the even one.
+                 {"1.5", "1000", "500", "500"}, {"2.5", "1000", "500", "500"}, {"0.5", "1000", "500", "0"},
+                 // A blank SETVL or VSCHD reads 0.
+                 {"1", "", "500", "0"}, {"2", "1000", "", "0"}};
     for (const Case& k : cases) {
         ExchangeCase c;
         const std::string dc = std::string("7,") + k.mdc + ",5.0," + k.setvl + "," + k.vschd +
                                ",0,0,0,'R',0,20,1\n101,2,30,5,0,0,0,0,0,0,0,0,0,0,0,0,0\n"
                                "102,2,30,5,0,0,0,0,0,0,0,0,0,0,0,0,0\n";
         Import(c, File(30, {{rawfix::Bus, kTwoBuses}, {rawfix::TwoTermDC, dc}}), "30");
-        EXPECT_EQ(c.Scalar("SELECT DCLineMWLevel FROM Branch").AsText(), k.level) << k.mdc;
+        EXPECT_EQ(c.Scalar("SELECT DCLineMWLevel FROM Branch").AsText(), k.level) << k.mdc << "/" << k.setvl;
     }
 }
 
@@ -413,8 +417,6 @@ TEST(ImportRaw, RecordsOnBusesOutsideTheBusSectionEndTheImport) {
         {"load", 30, rawfix::Load, "112,'1',1,1,1,5,0,0,0,0,0,1\n", "112,'1'", 1, "bus 112 is not in the bus section."},
         {"generator at a negative bus", 30, rawfix::Generator, "-101,'1',10,0,0,0,1,0,100,0,1,0,0,1,1,100,20,0\n",
          "-101,'1'", 1, "bus -101 is not a bus number."},
-        {"fixed shunt", 32, rawfix::FixedShunt, "112,'1',1,0,10\n", "112,'1',1", 1,
-         "bus 112 is not in the bus section."},
         {"branch at a metered end", 30, rawfix::Branch, "101,-112,'1',0.01,0.1,0,100,0,0,0,0,0,0,1,3,1,1.0\n",
          "101,-112", 2, "bus 112 is not in the bus section."},
         {"three-winding transformer", 30, rawfix::Transformer, "101,102,112,'1',1,1,1,0,0,2,'X',1,1,1\n", "101,102,112",
@@ -427,8 +429,6 @@ TEST(ImportRaw, RecordsOnBusesOutsideTheBusSectionEndTheImport) {
         {"two-terminal DC inverter", 30, rawfix::TwoTermDC,
          dcLine + rectifier + "112,2,30,5,0,0,0,0,0,0,0,0,0,0,0,0,0\n",
          "112,2,30", 1, "bus 112 is not in the bus section."},
-        {"VSC converter", 30, rawfix::VSC, "'V1',1,0.5\n112,1,1,0,1\n102,1,1,0,1\n", "112,1,1", 1,
-         "bus 112 is not in the bus section."},
         {"switched shunt", 30, rawfix::SwitchedShunt, "112,0,1.05,0.95,0,100,'',-100,1,-100\n", "112,0", 1,
          "bus 112 is not in the bus section."},
         {"multi-terminal DC converter", 30, rawfix::MultiTermDC,
@@ -506,12 +506,6 @@ TEST(ImportRaw, BlankFieldsWithoutDefaultsAndZerosTheModelCannotTakeAreNamed) {
          "'M',1,2,1", 7,
          "the DC line has no base voltage for its links' resistance: VCMOD is 0 and VCONV names no converter with a "
          "scheduled DC voltage."},
-        {"a link without RDC", 32, rawfix::MultiTermDC,
-         "'M',1,2,1,1,101,500,0\n" + converter + "1,101,1,1,'D1',0,0,1\n2,0,1,1,'D2',0,0,1\n1,2,'1',1,,0\n",
-         "1,2,'1',1,,0", 5, "the field is blank and the format gives it no default."},
-        {"a two-terminal line without RDC", 30, rawfix::TwoTermDC,
-         "7,1,,-250,500,0,0,0,'R',0,20,1\n101,2\n102,2\n", "7,1,,-250", 3,
-         "the field is blank and the format gives it no default."},
         {"an area without its number", 30, rawfix::Area, ",0,0,10,'West'\n", ",0,0,10", 1,
          "the field is blank and the format gives it no default."},
         {"a transformer impedance on a base of 0", 30, rawfix::Transformer,
@@ -580,5 +574,94 @@ TEST(ImportRaw, NumbersThatDoNotFitNameTheirField) {
         EXPECT_EQ(import.ErrorMessage(), "ImportPSSERAW: " + path + ", line 4, field " + std::to_string(k.field) +
                                              ": the number '" + k.number + "' does not fit its field (Overflow)")
             << k.bus;
+    }
+}
+
+// The sections the import reads past (version-32 fixed shunts, VSC DC lines)
+// reach neither the case nor its checks: their lines are only copied to the
+// backup, whatever buses they name.
+TEST(ImportRaw, SectionsReadPastAreOnlyCopied) {
+    struct Case {
+        const char* name;
+        int version;
+        rawfix::Section section;
+        std::string records;
+    } cases[] = {
+        {"fixed shunt on a bus outside the bus section", 32, rawfix::FixedShunt, "112,'1',1,0,10\n"},
+        {"fixed shunt without a bus number", 32, rawfix::FixedShunt, "X,'1',1,0,10\n"},
+        {"VSC converter on a bus outside the bus section", 30, rawfix::VSC,
+         "'V1',1,0.5\n112,1,1,0,1\n102,1,1,0,1\n"},
+    };
+    for (const Case& k : cases) {
+        ExchangeCase c;
+        const std::string text =
+            File(k.version, {{rawfix::Bus, k.version == 32 ? kBuses32 : kTwoBuses}, {k.section, k.records}});
+        Import(c, text, std::to_string(k.version));
+        EXPECT_EQ(c.Rows("SELECT BusID FROM Bus ORDER BY BusID"), "101\n102\n") << k.name;
+        EXPECT_NE(c.Read(kPsseBackupName).find(k.records.substr(0, k.records.find('\n'))), std::string::npos)
+            << k.name;
+    }
+}
+
+// Blank fields of the DC records read 0 where the format's meaning allows it:
+// a two-terminal line's RDC and a multi-terminal line's converter values, DC
+// bus number and link resistance.
+TEST(ImportRaw, BlankDCValuesReadZero) {
+    ExchangeCase two;
+    Import(two,
+           File(30, {{rawfix::Bus, kTwoBuses}, {rawfix::TwoTermDC, "7,1,,-250,500,0,0,0,'R',0,20,1\n101,2\n102,2\n"}}),
+           "30");
+    EXPECT_EQ(two.Rows("SELECT DCLineNumber, R, DCLineMWLevel FROM Branch"), "7|0|250\n");
+
+    ExchangeCase multi;
+    const std::string mtdc = "'M',1,2,1,1,101,500,0\n"
+                             "101,,20,,,,230,1,1,1.2,0.8,0.01,,0,0,1\n"
+                             ",101,1,1,'D1',0,0,1\n2,0,1,1,'D2',0,0,1\n"
+                             "1,2,'1',1,,0\n";
+    Import(multi, File(32, {{rawfix::Bus, kBuses32}, {rawfix::MultiTermDC, mtdc}}), "32");
+    EXPECT_TRUE(multi.host.messages.empty()) << multi.host.messages.front();
+    EXPECT_EQ(multi.Rows("SELECT BusID, Name FROM DC_Bus ORDER BY BusID"), "1|D1\n2|D2\n");
+    EXPECT_EQ(multi.Rows("SELECT FromBus, ToBus, R FROM DC_Branch"), "1|2|0\n");
+    EXPECT_EQ(multi.Rows("SELECT AC_BusID, DC_BusID, R, Loss, RateA FROM DC_Converter"), "101|1|0|0|0\n");
+}
+
+// Status and code fields compared as whole numbers are 16-bit: halves go to
+// the even number, and a value past 32767 ends the import as one that does
+// not fit.
+TEST(ImportRaw, StatusAndCodeFieldsAreSixteenBitWholeNumbers) {
+    const std::string xfTail = "\n0.001,0.1,100\n1.05,138,0,100,0,500,0,0,1.1,0.9,1.1,0.9,33,0,0,0\n1.0,138\n";
+    struct Case {
+        const char* name;
+        rawfix::Section section;
+        std::string records;
+        const char* status;  // the stored Status; "" when the import ends
+    } cases[] = {
+        {"load STATUS 1.5", rawfix::Load, "101,'1',1.5,1,1,5\n", "0"},
+        {"load STATUS 0.5", rawfix::Load, "101,'1',0.5,1,1,5\n", "0"},
+        {"load STATUS 1.4", rawfix::Load, "101,'1',1.4,1,1,5\n", "-1"},
+        {"load STATUS 40000", rawfix::Load, "101,'1',40000,1,1,5\n", ""},
+        {"transformer STAT 0.5", rawfix::Transformer, "101,102,0,'1',1,1,1,0,0,2,'T',0.5" + xfTail, "0"},
+        {"transformer STAT 1.5", rawfix::Transformer, "101,102,0,'1',1,1,1,0,0,2,'T',1.5" + xfTail, "0"},
+        {"transformer STAT 40000", rawfix::Transformer, "101,102,0,'1',1,1,1,0,0,2,'T',40000" + xfTail, ""},
+        {"transformer CZ 40000", rawfix::Transformer, "101,102,0,'1',1,40000,1,0,0,2,'T',1" + xfTail, ""},
+    };
+    for (const Case& k : cases) {
+        ExchangeCase c;
+        const std::string text = File(30, {{rawfix::Bus, kTwoBuses}, {k.section, k.records}});
+        const std::string path = c.Write("codes.raw", text);
+        ImportPSSE import(c.context);
+        import.ImportPSSERAW(path, "30");
+        const char* table = k.section == rawfix::Load ? "PSSELoad" : "Branch";
+        if (*k.status != '\0') {
+            EXPECT_FALSE(import.Failed()) << k.name << ": " << import.ErrorMessage();
+            EXPECT_EQ(c.Rows(std::string("SELECT Status FROM ") + table), std::string(k.status) + "\n") << k.name;
+        } else {
+            EXPECT_TRUE(import.Failed()) << k.name;
+            EXPECT_EQ(import.ErrorMessage(), "ImportPSSERAW: " + path + ", line " +
+                                                 std::to_string(LineOf(text, k.records.substr(0, 20))) +
+                                                 ": Overflow")
+                << k.name;
+            EXPECT_EQ(c.Count(table), 0) << k.name;
+        }
     }
 }

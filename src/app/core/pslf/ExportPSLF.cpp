@@ -111,14 +111,14 @@ bool ReadGeneratorResults(State& s) {
     std::string error;
     if (!ReadUnitHourResults(s.ResultPath(static_cast<int>(results::ResultFile::HourlyGenerator)), s.selection, s.hour,
                              s.units, error)) {
-        s.ctx.host.ShowMessage("Err=0 " + error);
+        s.ctx.host.ShowMessage(HourReadErrorMessage(error));
         return false;
     }
     if (s.selection.saveGeneratorKey) {
         const int missing = ResolveGeneratorKeys(s.db, s.units);
         if (missing > 0) {
-            s.ctx.host.ShowMessage("Err=0 " + std::to_string(missing) +
-                                   " generator key(s) of the hourly generator results have no Generator row.");
+            s.ctx.host.ShowMessage(HourReadErrorMessage(
+                std::to_string(missing) + " generator key(s) of the hourly generator results have no Generator row."));
             return false;
         }
     }
@@ -131,7 +131,7 @@ bool AddGenerationForLoss(State& s) {
     std::vector<float> perUnit;
     std::string error;
     if (!ReadGenForLossFile(s.ctx.CaseFile("GenForLoss.bin"), total, perUnit, error)) {
-        s.ctx.host.ShowMessage("Err=0 " + error);
+        s.ctx.host.ShowMessage(HourReadErrorMessage(error));
         return false;
     }
     if (total >= 0.5f)
@@ -143,7 +143,7 @@ bool CheckShifterResults(State& s) {
     std::vector<ShifterHourResult> rows;
     std::string error;
     if (!ReadShifterHourResults(s.ResultPath(static_cast<int>(results::ResultFile::HourlyShifter)), s.hour, rows, error)) {
-        s.ctx.host.ShowMessage("Err=0 " + error);
+        s.ctx.host.ShowMessage(HourReadErrorMessage(error));
         return false;
     }
     return true;
@@ -153,7 +153,7 @@ bool ReadDCLines(State& s) {
     std::string error;
     if (!ReadDCLineHourResults(s.ResultPath(static_cast<int>(results::ResultFile::HourlyDCLine)), s.hour, s.dcLines,
                                error)) {
-        s.ctx.host.ShowMessage("Err=0 " + error);
+        s.ctx.host.ShowMessage(HourReadErrorMessage(error));
         return false;
     }
     return true;
@@ -161,25 +161,39 @@ bool ReadDCLines(State& s) {
 
 void BuildExportLookups(State& s, const std::string& table) {
     try {
+        // A Null where the lookup holds a number or a name ends it there
+        // (the rows before it stay).
+        auto need = [](const db::Statement& st, std::initializer_list<int> columns) {
+            for (const int c : columns)
+                if (st.IsNull(c)) throw std::runtime_error("Invalid use of Null");
+        };
         if (table == "Bus") {
-            db::Statement st = s.db.Prepare("SELECT BusID, PSSEAreaID FROM Bus ORDER BY BusID");
-            while (st.Step()) s.busArea.emplace(Int32(st, 0), Int32(st, 1));
+            db::Statement st = s.db.Prepare("SELECT BusID, PSSEAreaID, PSSEZoneID FROM Bus ORDER BY BusID");
+            while (st.Step()) {
+                need(st, {0, 1, 2});
+                s.busArea.emplace(Int32(st, 0), Int32(st, 1));
+            }
         } else if (table == "PSSEArea") {
             db::Statement st = s.db.Prepare("SELECT PSSEAreaID FROM PSSEArea ORDER BY PSSEAreaID");
-            while (st.Step()) s.areaTotals.emplace(Int32(st, 0), State::AreaTotals{});
+            while (st.Step()) {
+                need(st, {0});
+                s.areaTotals.emplace(Int32(st, 0), State::AreaTotals{});
+            }
         } else {
             db::Statement st = s.db.Prepare(
                 "SELECT LoadArea.LoadAreaName, LoadArea.LoadAreaID, COALESCE(Region.ExternalSys, 0) FROM LoadArea "
                 "LEFT JOIN Region ON LoadArea.RegionID = Region.RegionID ORDER BY LoadArea.LoadAreaID");
             while (st.Step()) {
+                need(st, {0, 1});
                 State::LoadAreaEntry e;
-                e.name = TextOrEmpty(st, 0);
+                e.name = st.GetText(0);
                 e.id = Int32(st, 1);
                 e.internal = !st.GetBool(2);
                 s.loadAreaIndex.emplace(e.id, s.loadAreas.size());
                 s.loadAreas.push_back(e);
+                // The distributed loads' table has the same entries.
+                s.distLoadAreas.push_back(e);
             }
-            s.distLoadAreas = s.loadAreas;
         }
     } catch (const std::exception& e) {
         s.lookupFailed = true;
@@ -193,7 +207,7 @@ bool ReadAreaLoadResults(State& s) {
     std::string error;
     if (!ReadAreaHourLoads(s.ResultPath(static_cast<int>(results::ResultFile::HourlyArea)), s.selection, s.hour, values,
                            error)) {
-        s.ctx.host.ShowMessage("Err=0 " + error);
+        s.ctx.host.ShowMessage(HourReadErrorMessage(error));
         return false;
     }
     std::size_t next = 0;
@@ -203,8 +217,9 @@ bool ReadAreaLoadResults(State& s) {
         ++next;
     }
     if (values.size() > next) {
-        s.ctx.host.ShowMessage("Err=0 The hourly area results hold " + std::to_string(values.size()) +
-                               " areas, the case " + std::to_string(next) + " internal load areas.");
+        s.ctx.host.ShowMessage(HourReadErrorMessage("The hourly area results hold " + std::to_string(values.size()) +
+                                                    " areas, the case " + std::to_string(next) +
+                                                    " internal load areas."));
         return false;
     }
     return true;

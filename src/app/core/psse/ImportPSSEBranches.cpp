@@ -244,8 +244,8 @@ void ImportPSSE::ImportTransformer() {
         const std::int32_t k = std::abs(FieldLong(f1[3]));
         const std::string ckt = f1[4].Text();
         const bool cw1 = FieldTrimmed(f1[5]) == "1";
-        const std::int32_t cz = FieldLong(f1[6]);
-        const std::int32_t stat = FieldLong(f1[12]);
+        const std::int16_t cz = FieldInt16(f1[6]);
+        const std::int16_t stat = FieldInt16(f1[12]);
         BranchRow row;
         row.ckt = ckt;
         row.monitored = false;
@@ -302,7 +302,7 @@ void ImportPSSE::ImportTransformer() {
             }
             const FieldSet& w1 = w[0];
             row.rate = RatingRule(FieldSingle(w1[4]), FieldSingle(w1[5]), FieldSingle(w1[6]));
-            if (std::abs(FieldLong(w1[7])) == 3) {
+            if (std::abs(FieldInt16(w1[7])) == 3) {
                 row.shiftUB = FieldSingle(w1[9]);
                 row.shiftLB = FieldSingle(w1[10]);
                 row.shiftMWUB = FieldSingle(w1[11]);
@@ -382,7 +382,7 @@ void ImportPSSE::ImportTransformer() {
                     wr.x = db::Value();
                 }
                 const FieldSet& wn = w[n];
-                if (std::abs(FieldLong(wn[7])) == 3) {
+                if (std::abs(FieldInt16(wn[7])) == 3) {
                     wr.shiftUB = FieldSingle(wn[9]);
                     wr.shiftLB = FieldSingle(wn[10]);
                     wr.shiftMWUB = FieldSingle(wn[11]);

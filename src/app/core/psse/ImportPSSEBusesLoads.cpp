@@ -83,23 +83,15 @@ void ImportPSSE::ImportLoad() {
         const float ip = FieldSingle(f[8]);
         const float yp = FieldSingle(f[10]);
         if (pl + ip + yp < 0.0f) m_log.Warn("Negative load found at Bus:" + f[1].Text() + " -- Load:" + id);
-        rows.Insert({bus, id, FieldLong(f[3]) == 1, FieldLong(f[4]), FieldLong(f[5]), pl, FieldSingle(f[7]), ip,
+        rows.Insert({bus, id, FieldInt16(f[3]) == 1, FieldLong(f[4]), FieldLong(f[5]), pl, FieldSingle(f[7]), ip,
                      FieldSingle(f[9]), yp, FieldSingle(f[11]), FieldLong(f[12]), 100, 0});
         Progress("Importing load data... ", ++count);
     }
 }
 
 void ImportPSSE::SkipFixedShunt() {
-    m_context.host.ShowStatus("Importing fixed shunt data...");
-    std::int64_t count = 0;
-    std::string line;
-    FieldSet f(1);
-    while (ReadRecord(line)) {
-        f.Clear();
-        ParseRecordFields(line, f, 1, 0);
-        CheckBus(f, 1, BusUse::Own);
-        Progress("Importing fixed shunt data... ", ++count);
-    }
+    // Nothing of the section reaches the case: its lines are counted only.
+    ReadPast("Importing fixed shunt data...", "Importing fixed shunt data... ");
 }
 
 void ImportPSSE::ImportGenerator() {
@@ -224,17 +216,11 @@ void ImportPSSE::SkipSection() {
     std::string text;
     std::string token;
     std::string rest;
-    FieldSet f(1);
-    // Records of three lines: the DC line, then its two converters, whose
-    // first field is their bus.
-    for (std::int64_t k = 0;; ++k) {
+    // Nothing of the section reaches the case.
+    for (;;) {
         text = m_source.ReadLine();
         GetNextToken(text, token, rest);
         if (Trim(token) == "0") return;
-        if (k % 3 == 0) continue;
-        f.Clear();
-        ParseRecordFields(text, f, 1, 0);
-        CheckBus(f, 1, BusUse::Own);
     }
 }
 

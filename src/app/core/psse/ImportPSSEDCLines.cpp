@@ -78,18 +78,10 @@ void ImportPSSE::ImportTwoTerminalDC() {
         ParseRecordFields(line, f, 12, 0);
         n = m_version == RawVersion::V32 ? n + 1 : FieldLong(f[1]);
         raw.Insert({n, line, " ", " "});
-        // RDC, and the SETVL and VSCHD the control mode uses, have no default.
-        RequireFields(f, {3});
         float p = 0.0f;
-        switch (FieldLong(f[2])) {
-        case 1:
-            RequireFields(f, {4});
-            p = FieldSingle(f[4]);
-            break;
-        case 2:
-            RequireFields(f, {4, 5});
-            p = FieldSingle(f[4]) * FieldSingle(f[5]) / 1000.0f;
-            break;
+        switch (FieldInt16(f[2])) {
+        case 1: p = FieldSingle(f[4]); break;
+        case 2: p = FieldSingle(f[4]) * FieldSingle(f[5]) / 1000.0f; break;
         default: break;
         }
         const float rdc = FieldSingle(f[3]);
@@ -178,7 +170,6 @@ void ImportPSSE::ImportMultiTerminalDCV32() {
                 line = m_source.ReadLine();
                 f.Clear();
                 ParseRecordFields(line, f, 16, 0);
-                RequireFields(f, {1, 2, 5, 6, 7, 13});
                 CheckBus(f, 1, BusUse::Own);
                 Converter cv;
                 cv.acBus = FieldLong(f[1]);
@@ -207,7 +198,6 @@ void ImportPSSE::ImportMultiTerminalDCV32() {
                 f.Clear();
                 ParseRecordFields(line, f, 8, 0);
                 ApplyRawDefaults(line, f, 8, {{3, "1"}, {4, "1"}, {8, "1"}});
-                RequireFields(f, {1});
                 CheckBus(f, 2, BusUse::Optional);
                 const std::int32_t ib = FieldLong(f[2]);
                 ++busNumber;
@@ -226,7 +216,7 @@ void ImportPSSE::ImportMultiTerminalDCV32() {
                 f.Clear();
                 ParseRecordFields(line, f, 6, 0);
                 ApplyRawDefaults(line, f, 6, {{3, "1"}, {4, "1"}});
-                RequireFields(f, {1, 2, 5});
+                RequireFields(f, {1, 2});
                 std::int32_t ends[2] = {0, 0};
                 for (int e = 0; e < 2; ++e) {
                     ends[e] = FieldLong(f[e + 1]);
