@@ -452,14 +452,9 @@ void GridEditorForm::EditCell(int row, int column) {
             app::WriteGridCell(m_env.context.CaseConnection, m_kind, key, column, answer);
             m_session->MarkChanged();
         }
-        // The load editor writes the answer into its row in place: the grid
-        // keeps its order, its current cell and its selection.
-        if (m_kind == app::GridKind::Load) {
-            RefreshInPlace(row, column);
-            return;
-        }
-        Requery();
-        SelectRow(row);
+        // The answer is written into its row in place: the grid keeps its
+        // order, its current cell (the edited record) and its selection.
+        RefreshInPlace(row, column);
     }, m_kind != app::GridKind::Branch);
 }
 
