@@ -338,6 +338,35 @@ TEST_F(GridEditorUi, BusLookupListsShowOverTheirCells) {
     ClickButton(&form, "cmdClose");
 }
 
+// A choice in a lookup list requeries the buses: the grid is back in bus
+// order, the chosen bus is the current row (none selected) and keeps its
+// place among the rows in view.
+TEST_F(GridEditorUi, LookupChoiceKeepsTheBusInItsPlaceOnScreen) {
+    Db().Execute("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 60) "
+                 "INSERT INTO Bus (BusID, Name, BaseKV, LoadAreaID) SELECT 300 + i, 'X', 230, 1 FROM n");
+    ui::GridEditorForm form(*m_env, app::GridKind::Bus);
+    form.resize(900, 400);
+    form.show();
+    QApplication::processEvents();
+    QTableView* grid = form.Grid();
+    form.HeaderClicked(0);
+    form.HeaderClicked(0);  // descending: bus 330 from the top to the bottom half
+    const int row = FindRow(form, "330");
+    grid->scrollTo(grid->model()->index(row - 3, 0), QAbstractItemView::PositionAtTop);
+    grid->setCurrentIndex(grid->model()->index(row, 9));
+    ASSERT_EQ(grid->rowAt(0), row - 3);
+    form.ChooseLookup(9, form.Lookup(9)->findText("S1"));
+    EXPECT_EQ(Count("SELECT LoadAreaID FROM Bus WHERE BusID = 330"), 3);
+    const int now = FindRow(form, "330");
+    EXPECT_EQ(form.Row(0)[0], "101");
+    EXPECT_EQ(form.CurrentRow(), now);
+    EXPECT_TRUE(form.SelectedRows().empty());
+    EXPECT_EQ(grid->rowAt(0), now - 3);
+    EXPECT_FALSE(form.Lookup(9)->isVisible());
+    m_prompt.QueueAnswer(app::MsgResult::No);  // "Save updates?"
+    ClickButton(&form, "cmdClose");
+}
+
 TEST_F(GridEditorUi, UpdateCommitsAndCloseAnsweredNoDiscardsTheRest) {
     {
         ui::GridEditorForm form(*m_env, app::GridKind::Branch);

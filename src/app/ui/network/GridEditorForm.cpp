@@ -290,14 +290,19 @@ void GridEditorForm::ChooseLookup(int column, int index) {
     const auto& [name, id] = choices[static_cast<std::size_t>(index)];
     if (name == Row(row)[static_cast<std::size_t>(column)]) return;
     const long long key = m_model->rows.keys[static_cast<std::size_t>(row)];
+    // The bus's place among the rows in view, kept through the requery.
+    const int shownAt = row - std::max(m_grid->rowAt(0), 0);
     app::ShowingErrors(m_env.prompt, app::ErrorWording::NumberAndDescription, [&] {
         app::WriteGridLookup(m_env.context.CaseConnection, key, column, id);
         m_session->MarkChanged();
         Requery();
+        for (int r = 0; r < RowCount(); ++r) {
+            if (m_model->rows.keys[static_cast<std::size_t>(r)] != key) continue;
+            m_grid->selectionModel()->setCurrentIndex(m_model->index(r, column), QItemSelectionModel::NoUpdate);
+            m_grid->scrollTo(m_model->index(std::max(0, r - shownAt), column), QAbstractItemView::PositionAtTop);
+        }
     });
     HideLookups();
-    for (int r = 0; r < RowCount(); ++r)
-        if (m_model->rows.keys[static_cast<std::size_t>(r)] == key) SelectRow(r);
 }
 
 void GridEditorForm::Requery() {
