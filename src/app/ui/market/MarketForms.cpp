@@ -466,6 +466,12 @@ TariffForm::TariffForm(MarketEnv env) : QDialog(env.parent), m_env(env) {
         Guarded(m_env.prompt, app::MsgIcon::None, [&] { done = m_model->Apply(S(m_t1->text()), S(m_t2->text())); });
         if (!done) return;
         FillGrid();
+        // Back on the first row, as after the walk over the rows.
+        if (m_grid->rowCount() > 0) {
+            const QModelIndex first = m_grid->model()->index(0, std::max(m_grid->currentColumn(), 0));
+            m_grid->selectionModel()->setCurrentIndex(first, QItemSelectionModel::NoUpdate);
+            m_grid->scrollTo(first);
+        }
         EnableApply(false);
     });
     layout->addWidget(apply);
