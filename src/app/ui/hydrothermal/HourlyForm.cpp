@@ -21,7 +21,7 @@
 #include "app/core/shell/PublicCalendar.h"
 #include "app/core/shell/PublicText.h"
 #include "app/ui/hydrothermal/HydroUi.h"
-#include "app/ui/shell/FixedColumn.h"
+#include "app/ui/shell/GridPlaces.h"
 #include "common/db/Statement.h"
 
 namespace tq::ui {

@@ -1,5 +1,5 @@
-// Grids with a fixed first column, and scrolling a chosen column to the
-// left edge of a grid.
+// Places in a grid: a fixed first column, a chosen column brought to the
+// left edge, the first row made the current one.
 #pragma once
 
 class QTableView;
@@ -16,5 +16,9 @@ void FixFirstColumn(QTableView* view);
 // fixed ones (the row labels, and the first column when fixed); as far as
 // the scroll bar goes when the columns after it fit in the grid.
 void ShowColumnFirst(QTableView* view, int column);
+
+// The first row becomes the current row, in the current column (the first
+// when none), and comes into view; the selection stays as it is.
+void FirstRowCurrent(QTableView* view);
 
 }  // namespace tq::ui

@@ -1,6 +1,9 @@
-#include "app/ui/shell/FixedColumn.h"
+#include "app/ui/shell/GridPlaces.h"
+
+#include <algorithm>
 
 #include <QAbstractItemModel>
+#include <QItemSelectionModel>
 #include <QEvent>
 #include <QHeaderView>
 #include <QMetaObject>
@@ -109,6 +112,14 @@ void ShowColumnFirst(QTableView* view, int column) {
     for (int v = 0; v < header->visualIndex(column); ++v)
         if (!header->isSectionHidden(header->logicalIndex(v))) ++shown;
     view->horizontalScrollBar()->setValue(shown);
+}
+
+void FirstRowCurrent(QTableView* view) {
+    if (!view || !view->model() || view->model()->rowCount() == 0) return;
+    const int column = std::max(view->currentIndex().column(), 0);
+    const QModelIndex first = view->model()->index(0, column);
+    view->selectionModel()->setCurrentIndex(first, QItemSelectionModel::NoUpdate);
+    view->scrollTo(first);
 }
 
 }  // namespace tq::ui
