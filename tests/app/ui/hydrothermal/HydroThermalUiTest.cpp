@@ -55,6 +55,16 @@ protected:
         ui::RegisterHydroThermalForms(nullptr, m_context, m_prompt, m_openers);
     }
     void TearDown() override { m_context.CaseConnection.Close(); }
+    // A long-term solution of the three stages and the daily solution of
+    // stage 3 alone.
+    void WriteLongTermAndStageThreeSolutions() {
+        m_case.Files().Write("Selvane_Longterm_Solution.csv",
+                             "Type, Name, ID,ST1,ST2,ST3,\r\nHydro Storage,Upper,1,190,185,180,\r\n"
+                             "Hydro Storage,Lower,2,99,98,97,\r\n");
+        m_case.Files().Write(
+            "Selvane_Midterm_Solution_ST3.csv",
+            "Type, Name, ID,D1,D2,\r\nHydro Storage,Upper,1,183,180,\r\nHydro Storage,Lower,2,97.5,97,\r\n");
+    }
     void Click(QWidget& form, const char* name) {
         auto* b = form.findChild<QPushButton*>(name);
         ASSERT_NE(b, nullptr) << name;
@@ -622,11 +632,7 @@ TEST_F(HydroThermalUi, HydroThermalHourlyResultScreenshot) {
 }
 
 TEST_F(HydroThermalUi, HourlyFormStartsAStageFromTheLongTermEndOfTheStageBefore) {
-    m_case.Files().Write("Selvane_Longterm_Solution.csv",
-                         "Type, Name, ID,ST1,ST2,ST3,\r\nHydro Storage,Upper,1,190,185,180,\r\n"
-                         "Hydro Storage,Lower,2,99,98,97,\r\n");
-    m_case.Files().Write("Selvane_Midterm_Solution_ST3.csv",
-                         "Type, Name, ID,D1,D2,\r\nHydro Storage,Upper,1,183,180,\r\nHydro Storage,Lower,2,97.5,97,\r\n");
+    WriteLongTermAndStageThreeSolutions();
     auto form = ui::MakeHourlyForm(nullptr, m_context, m_prompt);  // stage 1 has no daily solution
     auto* stages = form->findChild<QComboBox*>("cmbStageNum");
     stages->setCurrentIndex(2);
@@ -647,11 +653,7 @@ TEST_F(HydroThermalUi, HourlyFormStartsAStageFromTheLongTermEndOfTheStageBefore)
 // Choosing a stage (daily form) or a day (hourly form) brings the chosen
 // column to the left edge, next to the plant names, which stay in place.
 TEST_F(HydroThermalUi, SchedulingFormsScrollTheChosenColumnFirst) {
-    m_case.Files().Write("Selvane_Longterm_Solution.csv",
-                         "Type, Name, ID,ST1,ST2,ST3,\r\nHydro Storage,Upper,1,190,185,180,\r\n"
-                         "Hydro Storage,Lower,2,99,98,97,\r\n");
-    m_case.Files().Write("Selvane_Midterm_Solution_ST3.csv",
-                         "Type, Name, ID,D1,D2,\r\nHydro Storage,Upper,1,183,180,\r\nHydro Storage,Lower,2,97.5,97,\r\n");
+    WriteLongTermAndStageThreeSolutions();
     // Wide columns, so that every column can come to the left edge.
     const auto widen = [](QTableWidget* t) {
         for (int c = 1; c < t->columnCount(); ++c) t->setColumnWidth(c, 2000);
