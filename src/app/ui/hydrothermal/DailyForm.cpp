@@ -124,7 +124,7 @@ std::unique_ptr<QDialog> MakeDailyForm(QWidget* parent, app::AppContext& context
     });
     auto* storageGrid = Table(storageTab, "MSFGStorage");
     storageGrid->setSelectionMode(QAbstractItemView::MultiSelection);
-    FixFirstColumn(storageGrid);
+    FixColumns(storageGrid);
     sv->addWidget(storageGrid, 1);
     main->addTab(storageTab, "Initial and Ending Storage");
     const SolutionTabs solution = AddSolutionTabs(main, "MWH", "Mid-term Scheduling Solution");

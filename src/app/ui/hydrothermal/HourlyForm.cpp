@@ -131,7 +131,7 @@ std::unique_ptr<QDialog> MakeHourlyForm(QWidget* parent, app::AppContext& contex
     sv->addLayout(storageHead);
     auto* storageGrid = Table(storageTab, "MSFGStorage");
     storageGrid->setSelectionMode(QAbstractItemView::MultiSelection);
-    FixFirstColumn(storageGrid);
+    FixColumns(storageGrid);
     sv->addWidget(storageGrid, 1);
     main->addTab(storageTab, "Initial and Ending Storage");
     const SolutionTabs solution = AddSolutionTabs(main, "MWH", "Short-term Scheduling Solution");

@@ -14,12 +14,24 @@ namespace tq::ui {
 
 namespace {
 
-constexpr const char* kFixedName = "fixedFirstColumn";
+constexpr const char* kFixedName = "fixedColumns";
 
-class FirstColumn : public QObject {
+// The width of the fixed columns of view (0 when none are fixed).
+int FixedWidth(const QTableView* view) {
+    const auto* fixed = view->findChild<QTableView*>(kFixedName, Qt::FindDirectChildrenOnly);
+    if (!fixed) return 0;
+    int width = 0;
+    const int count = std::min(fixed->property("count").toInt(), view->horizontalHeader()->count());
+    for (int c = 0; c < count; ++c) width += view->columnWidth(c);
+    return width;
+}
+
+class FixedColumns : public QObject {
 public:
-    explicit FirstColumn(QTableView* view) : QObject(view), m_view(view), m_fixed(new QTableView(view)) {
+    FixedColumns(QTableView* view, int count)
+        : QObject(view), m_view(view), m_fixed(new QTableView(view)), m_count(count) {
         m_fixed->setObjectName(kFixedName);
+        m_fixed->setProperty("count", count);
         m_fixed->setModel(view->model());
         m_fixed->setSelectionModel(view->selectionModel());
         m_fixed->setSelectionMode(view->selectionMode());
@@ -38,8 +50,8 @@ public:
         connect(m_fixed->horizontalHeader(), &QHeaderView::sectionCountChanged, this, [this] { Columns(); });
         connect(m_fixed->verticalHeader(), &QHeaderView::sectionCountChanged, this, [this] { Rows(); });
         connect(view->horizontalHeader(), &QHeaderView::sectionResized, this, [this](int column, int, int size) {
-            if (column != 0) return;
-            m_fixed->setColumnWidth(0, size);
+            if (column >= m_count) return;
+            m_fixed->setColumnWidth(column, size);
             Place();
         });
         connect(view->verticalHeader(), &QHeaderView::sectionResized, this,
@@ -67,8 +79,10 @@ public:
 private:
     void Columns() {
         const int count = m_fixed->horizontalHeader()->count();
-        for (int c = 0; c < count; ++c) m_fixed->setColumnHidden(c, c != 0);
-        if (count > 0) m_fixed->setColumnWidth(0, m_view->columnWidth(0));
+        for (int c = 0; c < count; ++c) {
+            m_fixed->setColumnHidden(c, c >= m_count);
+            if (c < m_count) m_fixed->setColumnWidth(c, m_view->columnWidth(c));
+        }
         Place();
     }
     void Rows() {
@@ -80,19 +94,21 @@ private:
         if (!any) return;
         const int frame = m_view->frameWidth();
         const int x = frame + (!m_view->verticalHeader()->isHidden() ? m_view->verticalHeader()->width() : 0);
-        m_fixed->setGeometry(x, frame, m_view->columnWidth(0),
+        m_fixed->setGeometry(x, frame, FixedWidth(m_view),
                              m_view->viewport()->height() + m_view->horizontalHeader()->height());
         m_fixed->verticalScrollBar()->setValue(m_view->verticalScrollBar()->value());
     }
 
     QTableView* m_view;
     QTableView* m_fixed;
+    int m_count;
 };
 
 }  // namespace
 
-void FixFirstColumn(QTableView* view) {
-    if (view && !view->findChild<QTableView*>(kFixedName, Qt::FindDirectChildrenOnly)) new FirstColumn(view);
+void FixColumns(QTableView* view, int count) {
+    if (view && count > 0 && !view->findChild<QTableView*>(kFixedName, Qt::FindDirectChildrenOnly))
+        new FixedColumns(view, count);
 }
 
 void ShowColumnFirst(QTableView* view, int column) {
@@ -102,9 +118,8 @@ void ShowColumnFirst(QTableView* view, int column) {
     // The scroll bar's range follows the columns only once the view has laid
     // them out; a grid just filled has not yet.
     QMetaObject::invokeMethod(view, "updateGeometries", Qt::DirectConnection);
-    const bool fixed = view->findChild<QTableView*>(kFixedName, Qt::FindDirectChildrenOnly) != nullptr;
     if (view->horizontalScrollMode() == QAbstractItemView::ScrollPerPixel) {
-        view->horizontalScrollBar()->setValue(header->sectionPosition(column) - (fixed ? view->columnWidth(0) : 0));
+        view->horizontalScrollBar()->setValue(header->sectionPosition(column) - FixedWidth(view));
         return;
     }
     // Scrolling by columns: the value counts the shown columns before it.

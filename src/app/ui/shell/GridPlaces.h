@@ -1,4 +1,4 @@
-// Places in a grid: a fixed first column, a chosen column brought to the
+// Places in a grid: fixed leading columns, a chosen column brought to the
 // left edge, the first row made the current one.
 #pragma once
 
@@ -6,14 +6,14 @@ class QTableView;
 
 namespace tq::ui {
 
-// Keeps the first column of view in place while the other columns scroll
-// sideways: a second view over the same model and selection shows the first
-// column over the left edge, follows its width and the rows' heights and
+// Keeps the first count columns of view in place while the other columns
+// scroll sideways: a second view over the same model and selection shows
+// them over the left edge, follows their widths and the rows' heights and
 // scrolls up and down with the grid.
-void FixFirstColumn(QTableView* view);
+void FixColumns(QTableView* view, int count = 1);
 
 // Scrolls view sideways so that column is the first column shown after the
-// fixed ones (the row labels, and the first column when fixed); as far as
+// fixed ones (the row labels and the fixed columns); as far as
 // the scroll bar goes when the columns after it fit in the grid.
 void ShowColumnFirst(QTableView* view, int column);
 

@@ -659,13 +659,18 @@ TEST_F(HydroThermalUi, SchedulingFormsScrollTheChosenColumnFirst) {
         for (int c = 1; c < t->columnCount(); ++c) t->setColumnWidth(c, 2000);
     };
     const auto firstShown = [](QTableWidget* t, int fixedWidth) { return t->columnAt(fixedWidth + 1); };
-    const auto namesStay = [](QTableWidget* t) {
+    // The first `count` columns stay in place over the left edge.
+    const auto namesStay = [](QTableWidget* t, int count = 1) {
         auto* fixed = t->findChild<QTableView*>(QString(), Qt::FindDirectChildrenOnly);
         ASSERT_NE(fixed, nullptr);
-        EXPECT_FALSE(fixed->isColumnHidden(0));
-        EXPECT_TRUE(fixed->isColumnHidden(1));
-        EXPECT_EQ(fixed->columnWidth(0), t->columnWidth(0));
+        int width = 0;
+        for (int c = 0; c < t->columnCount(); ++c) {
+            EXPECT_EQ(fixed->isColumnHidden(c), c >= count) << c;
+            if (c < count) EXPECT_EQ(fixed->columnWidth(c), t->columnWidth(c)) << c;
+            if (c < count) width += t->columnWidth(c);
+        }
         EXPECT_EQ(fixed->geometry().left(), t->verticalHeader()->width() + t->frameWidth());
+        EXPECT_EQ(fixed->geometry().width(), width);
     };
     {
         auto form = ui::MakeDailyForm(nullptr, m_context, m_prompt);
@@ -682,6 +687,10 @@ TEST_F(HydroThermalUi, SchedulingFormsScrollTheChosenColumnFirst) {
             EXPECT_EQ(firstShown(storage, storage->columnWidth(0)), stage) << "stage " << stage;
         }
         namesStay(storage);
+        // The area energy exchange keeps its two area columns.
+        auto* transfers = form->findChild<QTableWidget*>("msgOptEnergyTrans");
+        transfers->setColumnCount(6);
+        namesStay(transfers, 2);
         form->close();
     }
     auto form = ui::MakeHourlyForm(nullptr, m_context, m_prompt);  // stage 1 has no daily solution
