@@ -338,6 +338,35 @@ TEST_F(GridEditorUi, BusLookupListsShowOverTheirCells) {
     ClickButton(&form, "cmdClose");
 }
 
+// A choice in a lookup list requeries the buses: the grid is back in bus
+// order, the chosen bus is the current row (none selected) and keeps its
+// place among the rows in view.
+TEST_F(GridEditorUi, LookupChoiceKeepsTheBusInItsPlaceOnScreen) {
+    Db().Execute("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 60) "
+                 "INSERT INTO Bus (BusID, Name, BaseKV, LoadAreaID) SELECT 300 + i, 'X', 230, 1 FROM n");
+    ui::GridEditorForm form(*m_env, app::GridKind::Bus);
+    form.resize(900, 400);
+    form.show();
+    QApplication::processEvents();
+    QTableView* grid = form.Grid();
+    form.HeaderClicked(0);
+    form.HeaderClicked(0);  // descending: bus 330 from the top to the bottom half
+    const int row = FindRow(form, "330");
+    grid->scrollTo(grid->model()->index(row - 3, 0), QAbstractItemView::PositionAtTop);
+    grid->setCurrentIndex(grid->model()->index(row, 9));
+    ASSERT_EQ(grid->rowAt(0), row - 3);
+    form.ChooseLookup(9, form.Lookup(9)->findText("S1"));
+    EXPECT_EQ(Count("SELECT LoadAreaID FROM Bus WHERE BusID = 330"), 3);
+    const int now = FindRow(form, "330");
+    EXPECT_EQ(form.Row(0)[0], "101");
+    EXPECT_EQ(form.CurrentRow(), now);
+    EXPECT_TRUE(form.SelectedRows().empty());
+    EXPECT_EQ(grid->rowAt(0), now - 3);
+    EXPECT_FALSE(form.Lookup(9)->isVisible());
+    m_prompt.QueueAnswer(app::MsgResult::No);  // "Save updates?"
+    ClickButton(&form, "cmdClose");
+}
+
 TEST_F(GridEditorUi, UpdateCommitsAndCloseAnsweredNoDiscardsTheRest) {
     {
         ui::GridEditorForm form(*m_env, app::GridKind::Branch);
@@ -523,6 +552,50 @@ TEST_F(GridEditorUi, LoadGridKeepsItsOrderOnAnEditAndRequeriesOnDeleteAndAdd) {
     EXPECT_EQ(Count("SELECT COUNT(*) FROM PSSELoad"), 4);
     m_prompt.QueueAnswer(app::MsgResult::No);
     ClickButton(&form, "cmdClose");
+}
+
+// A changed bus or branch cell is written into its row in place: the grid
+// sorted by a header keeps its order, and the edited record stays the
+// current, selected row (its new value would sort it elsewhere).
+TEST_F(GridEditorUi, SortedBusAndBranchGridsStayOnTheEditedRecord) {
+    // Resistances that sort the branches against their from-bus order.
+    Db().Execute("UPDATE Branch SET R = 1000000 - FromBus * 10 - ToBus * 0.001");
+    struct Case {
+        app::GridKind kind;
+        int column;
+        int clicks;          // on the header: 1 ascending, 2 descending
+        const char* answer;  // sorts first
+        const char* close;
+    };
+    for (const Case& c : {Case{app::GridKind::Bus, 1, 2, "Z North", "cmdClose"},
+                          Case{app::GridKind::Branch, 8, 1, "0.0001", "costCLOSE"}}) {
+        SCOPED_TRACE(c.column);
+        ui::GridEditorForm form(*m_env, c.kind);
+        const auto keys = [&] {
+            std::vector<std::string> v;
+            for (int r = 0; r < form.RowCount(); ++r) v.push_back(form.Row(r)[0]);
+            return v;
+        };
+        const std::vector<std::string> unsorted = keys();
+        for (int i = 0; i < c.clicks; ++i) form.HeaderClicked(c.column);
+        const std::vector<std::string> sorted = keys();
+        ASSERT_NE(sorted, unsorted);
+        const int last = form.RowCount() - 1;
+        form.SelectRow(last);
+        m_prompt.QueueText(std::string(c.answer));
+        form.EditCell(last, c.column);
+        EXPECT_EQ(m_prompt.PendingAnswers(), 0u);
+        EXPECT_EQ(keys(), sorted);
+        EXPECT_EQ(form.CurrentRow(), last);
+        EXPECT_EQ(form.SelectedRows(), std::vector<int>{last});
+        EXPECT_EQ(form.Row(last)[0], sorted.back());
+        const std::string cell = form.Row(last)[static_cast<std::size_t>(c.column)];
+        if (c.kind == app::GridKind::Bus) EXPECT_EQ(cell, c.answer);
+        else EXPECT_NEAR(std::stod(cell), 0.0001, 1e-9);
+        EXPECT_TRUE(form.HasChanges());
+        m_prompt.QueueAnswer(app::MsgResult::No);
+        ClickButton(&form, c.close);
+    }
 }
 
 // A cell the case refuses is told by the error's number, a blank and its

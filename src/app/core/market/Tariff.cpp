@@ -185,7 +185,11 @@ bool Tariff::Apply(const std::string& normal, const std::string& reverse) {
     st.Bind(2, fb);
     st.Bind(3, keys);
     st.Execute();
-    Requery();
+    // The rows shown take the values where they stand: a sorted grid stays sorted.
+    for (TariffRow& r : m_rows) {
+        r.frTariff = fa;
+        r.toTariff = fb;
+    }
     m_applyEnabled = false;
     return true;
 }

@@ -26,6 +26,7 @@
 #include "app/ui/network/NetworkWidgets.h"
 #include "app/ui/shell/BusyPointer.h"
 #include "app/ui/shell/FitColumns.h"
+#include "app/ui/shell/GridPlaces.h"
 
 namespace tq::ui {
 
@@ -363,8 +364,11 @@ PenaltyForm::PenaltyForm(QWidget* parent, tq::db::Connection& db, app::Prompt& p
     bottom->addWidget(new QLabel("$/MWh"));
     m_apply = AddButton(bottom, this, "cmdApply", "Apply", [this] {
         Pull();
+        const bool walks = m_core.applyEnabled && m_method->currentIndex() != 6 && !m_core.rows.empty();
         m_core.Apply(m_prompt);
         Show();
+        // Written row by row, the grid is back on its first row.
+        if (walks && !m_core.applyEnabled) FirstRowCurrent(m_grid);
     });
     bottom->addStretch();
     AddButton(bottom, this, "cmdOK", "OK", [this] {

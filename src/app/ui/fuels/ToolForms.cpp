@@ -5,6 +5,7 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHeaderView>
+#include <QItemSelectionModel>
 #include <QLabel>
 #include <QLineEdit>
 #include <QRadioButton>
@@ -16,6 +17,7 @@
 #include <memory>
 #include <cstdlib>
 #include <functional>
+#include <set>
 
 #include "app/core/fuels/MonthlyLoadAdjust.h"
 #include "app/core/fuels/LoadProfileCreator.h"
@@ -506,14 +508,12 @@ public:
         connect(b[0], &QPushButton::clicked, this, [this] {
             Take();
             m_tool.ApplyChecked(m_peak->Text(), m_energy->Text());
-            Sort();
-            Fill();
+            SortKeepingSelection();
         });
         connect(b[1], &QPushButton::clicked, this, [this] {
             Take();
             m_tool.ApplyAll(m_peak->Text(), m_energy->Text());
-            Sort();
-            Fill();
+            SortKeepingSelection();
         });
         connect(b[2], &QPushButton::clicked, this, [this] {
             m_tool.CheckAll(true);
@@ -525,8 +525,7 @@ public:
         });
         connect(b[4], &QPushButton::clicked, this, [this] {
             GuardedCall(m_env.prompt, app::MsgIcon::None, [&] { m_tool.Import(); });
-            Sort();  // the list keeps its items sorted
-            Fill();
+            SortKeepingSelection();  // the list keeps its items sorted
         });
         connect(b[5], &QPushButton::clicked, this, [this] {
             Take();
@@ -554,8 +553,7 @@ public:
             m_ascending = !m_descendingNext;
             m_descendingNext = !m_descendingNext;
             m_sortColumn = column;
-            Sort();
-            Fill();
+            SortKeepingSelection();
         });
         GuardedCall(env.prompt, app::MsgIcon::None, [&] { m_tool.Load(); });
         Fill();
@@ -576,6 +574,28 @@ private:
             };
             return m_ascending ? ListTextLess(key(a), key(b)) : ListTextLess(key(b), key(a));
         });
+    }
+    // Sorts and refills the list; the selected and the current items move
+    // with their areas.
+    void SortKeepingSelection() {
+        std::set<QString> selected;
+        QString current;
+        for (int i = 0; i < m_list->rowCount(); ++i)
+            if (m_list->item(i, 0)->isSelected()) selected.insert(m_list->item(i, 0)->text());
+        const int column = std::max(m_list->currentColumn(), 0);
+        if (m_list->currentRow() >= 0) current = m_list->item(m_list->currentRow(), 0)->text();
+        Sort();
+        Fill();
+        QItemSelection selection;
+        for (int i = 0; i < m_list->rowCount(); ++i) {
+            const QString id = m_list->item(i, 0)->text();
+            if (selected.count(id))
+                selection.select(m_list->model()->index(i, 0), m_list->model()->index(i, m_list->columnCount() - 1));
+            if (!current.isEmpty() && id == current)
+                m_list->selectionModel()->setCurrentIndex(m_list->model()->index(i, column),
+                                                          QItemSelectionModel::NoUpdate);
+        }
+        m_list->selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect);
     }
     // The check boxes into the rows.
     void Take() {

@@ -21,6 +21,7 @@
 #include "app/core/shell/PublicCalendar.h"
 #include "app/core/shell/PublicText.h"
 #include "app/ui/hydrothermal/HydroUi.h"
+#include "app/ui/shell/GridPlaces.h"
 #include "common/db/Statement.h"
 
 namespace tq::ui {
@@ -123,6 +124,7 @@ std::unique_ptr<QDialog> MakeDailyForm(QWidget* parent, app::AppContext& context
     });
     auto* storageGrid = Table(storageTab, "MSFGStorage");
     storageGrid->setSelectionMode(QAbstractItemView::MultiSelection);
+    FixColumns(storageGrid);
     sv->addWidget(storageGrid, 1);
     main->addTab(storageTab, "Initial and Ending Storage");
     const SolutionTabs solution = AddSolutionTabs(main, "MWH", "Mid-term Scheduling Solution");
@@ -169,8 +171,10 @@ std::unique_ptr<QDialog> MakeDailyForm(QWidget* parent, app::AppContext& context
         stageDate->setText(Q(app::FormatDateMDY(s.StartDate) + " -- " + app::FormatDateMDY(s.EndDate)));
         stageDays->setText(QString::number(s.NumDays));
         storageGrid->clearSelection();
-        for (int c : {index + 1, index + 2})
+        // The stage's start column last: it becomes the grid's current cell.
+        for (int c : {index + 2, index + 1})
             if (c < storageGrid->columnCount()) storageGrid->selectColumn(c);
+        ShowColumnFirst(storageGrid, index + 1);
         if (typeGroup->checkedId() >= 0) (*days)[static_cast<size_t>(index)].ShowInputType(typeGroup->checkedId());
         showGrid();
     };

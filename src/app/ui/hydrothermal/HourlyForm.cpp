@@ -21,6 +21,7 @@
 #include "app/core/shell/PublicCalendar.h"
 #include "app/core/shell/PublicText.h"
 #include "app/ui/hydrothermal/HydroUi.h"
+#include "app/ui/shell/GridPlaces.h"
 #include "common/db/Statement.h"
 
 namespace tq::ui {
@@ -130,6 +131,7 @@ std::unique_ptr<QDialog> MakeHourlyForm(QWidget* parent, app::AppContext& contex
     sv->addLayout(storageHead);
     auto* storageGrid = Table(storageTab, "MSFGStorage");
     storageGrid->setSelectionMode(QAbstractItemView::MultiSelection);
+    FixColumns(storageGrid);
     sv->addWidget(storageGrid, 1);
     main->addTab(storageTab, "Initial and Ending Storage");
     const SolutionTabs solution = AddSolutionTabs(main, "MWH", "Short-term Scheduling Solution");
@@ -164,12 +166,13 @@ std::unique_ptr<QDialog> MakeHourlyForm(QWidget* parent, app::AppContext& contex
         curDate->setText(Q(" " + app::FormatDateMDY(s.StartDate.AddDays(d))));
         input->clearSelection();
         input->selectColumn(d);
-        // The day's column comes first among the visible day columns.
-        if (input->rowCount() > 0 && d < input->columnCount())
-            input->scrollTo(input->model()->index(0, d), QAbstractItemView::PositionAtTop);
+        // The day's columns come first after the plant names.
+        ShowColumnFirst(input, d);
         storageGrid->clearSelection();
-        for (int c : {d + 1, d + 2})
+        // The day's start column last: it becomes the grid's current cell.
+        for (int c : {d + 2, d + 1})
             if (c < storageGrid->columnCount()) storageGrid->selectColumn(c);
+        ShowColumnFirst(storageGrid, d + 1);
     };
     auto selectStage = [=, &prompt](int index) {
         if (index < 0 || index >= n) return;

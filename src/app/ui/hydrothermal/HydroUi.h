@@ -30,6 +30,7 @@
 #include "app/core/simsetup/GeneralNumber.h"
 #include "app/prompt/Prompt.h"
 #include "app/ui/shell/FitColumns.h"
+#include "app/ui/shell/GridPlaces.h"
 #include <vector>
 
 namespace tq::ui::hydroui {
@@ -140,6 +141,7 @@ inline SolutionTabs AddSolutionTabs(QTabWidget* main, const char* energyUnit, co
         return grid;
     };
     s.transfers = energyPage("msgOptEnergyTrans", "Area Energy Exchange");
+    FixColumns(s.transfers, 2);  // the two area names stay while the periods scroll
     s.thermal = energyPage("msgOptAreaTHGen", "Area Thermal Generation");
     main->addTab(s.tabs, caption);
     return s;

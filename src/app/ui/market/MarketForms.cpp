@@ -30,6 +30,7 @@
 #include "app/ui/network/NetworkWidgets.h"
 #include "app/ui/shell/BusyPointer.h"
 #include "app/ui/shell/FitColumns.h"
+#include "app/ui/shell/GridPlaces.h"
 #include "app/ui/shell/ListSort.h"
 #include "app/ui/shell/TarvolenWindow.h"
 #include "app/core/market/VirtualBidModule.h"
@@ -466,6 +467,7 @@ TariffForm::TariffForm(MarketEnv env) : QDialog(env.parent), m_env(env) {
         Guarded(m_env.prompt, app::MsgIcon::None, [&] { done = m_model->Apply(S(m_t1->text()), S(m_t2->text())); });
         if (!done) return;
         FillGrid();
+        FirstRowCurrent(m_grid);  // back on the first row, as after the walk over the rows
         EnableApply(false);
     });
     layout->addWidget(apply);

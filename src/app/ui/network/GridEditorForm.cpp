@@ -290,14 +290,19 @@ void GridEditorForm::ChooseLookup(int column, int index) {
     const auto& [name, id] = choices[static_cast<std::size_t>(index)];
     if (name == Row(row)[static_cast<std::size_t>(column)]) return;
     const long long key = m_model->rows.keys[static_cast<std::size_t>(row)];
+    // The bus's place among the rows in view, kept through the requery.
+    const int shownAt = row - std::max(m_grid->rowAt(0), 0);
     app::ShowingErrors(m_env.prompt, app::ErrorWording::NumberAndDescription, [&] {
         app::WriteGridLookup(m_env.context.CaseConnection, key, column, id);
         m_session->MarkChanged();
         Requery();
+        for (int r = 0; r < RowCount(); ++r) {
+            if (m_model->rows.keys[static_cast<std::size_t>(r)] != key) continue;
+            m_grid->selectionModel()->setCurrentIndex(m_model->index(r, column), QItemSelectionModel::NoUpdate);
+            m_grid->scrollTo(m_model->index(std::max(0, r - shownAt), column), QAbstractItemView::PositionAtTop);
+        }
     });
     HideLookups();
-    for (int r = 0; r < RowCount(); ++r)
-        if (m_model->rows.keys[static_cast<std::size_t>(r)] == key) SelectRow(r);
 }
 
 void GridEditorForm::Requery() {
@@ -452,14 +457,9 @@ void GridEditorForm::EditCell(int row, int column) {
             app::WriteGridCell(m_env.context.CaseConnection, m_kind, key, column, answer);
             m_session->MarkChanged();
         }
-        // The load editor writes the answer into its row in place: the grid
-        // keeps its order, its current cell and its selection.
-        if (m_kind == app::GridKind::Load) {
-            RefreshInPlace(row, column);
-            return;
-        }
-        Requery();
-        SelectRow(row);
+        // The answer is written into its row in place: the grid keeps its
+        // order, its current cell (the edited record) and its selection.
+        RefreshInPlace(row, column);
     }, m_kind != app::GridKind::Branch);
 }
 

@@ -241,9 +241,19 @@ TEST_F(ConstraintFormsUi, PenaltyFormAppliesAndCancelRestores) {
         grid->horizontalHeader()->sectionClicked(1);
         for (int r = 1; r < grid->rowCount(); ++r)
             EXPECT_LE(grid->item(r - 1, 1)->text().toInt(), grid->item(r, 1)->text().toInt());
+        // Apply writes the rows where they stand and returns to the first row.
+        std::vector<QString> sorted;
+        for (int r = 0; r < grid->rowCount(); ++r) sorted.push_back(grid->item(r, 0)->text() + grid->item(r, 1)->text());
+        grid->setCurrentCell(grid->rowCount() - 1, 9);
         form.findChild<QLineEdit*>("txtPenalty")->setText("250");
         ClickButton(&form, "cmdApply");
         EXPECT_EQ(Count("SELECT COUNT(*) FROM Branch WHERE Penalty = 250"), 6);
+        for (int r = 0; r < grid->rowCount(); ++r) {
+            EXPECT_EQ(grid->item(r, 0)->text() + grid->item(r, 1)->text(), sorted[static_cast<std::size_t>(r)]);
+            EXPECT_EQ(grid->item(r, 9)->text(), "250");
+        }
+        EXPECT_EQ(grid->currentRow(), 0);
+        EXPECT_EQ(grid->currentColumn(), 9);
         m_prompt.QueueAnswer(app::MsgResult::Yes);
         ClickButton(&form, "cmdCancel");
     }

@@ -717,6 +717,14 @@ TEST_F(FuelFormsUi, TheLoadCreationListSortsWithOneDirection) {
         return s.trimmed();
     };
     EXPECT_EQ(column(1).toStdString(), "A b C");
+    // Area 3 selected and current: its item keeps both wherever it moves.
+    list->setCurrentCell(2, 1);
+    const auto selectedIds = [&] {
+        QString s;
+        for (int i = 0; i < list->rowCount(); ++i)
+            if (list->item(i, 0)->isSelected()) s += list->item(i, 0)->text() + " ";
+        return s.trimmed().toStdString();
+    };
     struct HeaderClick {
         int column;
         const char* shown;
@@ -724,6 +732,8 @@ TEST_F(FuelFormsUi, TheLoadCreationListSortsWithOneDirection) {
     for (const HeaderClick& k : {HeaderClick{0, "10 2 3"}, HeaderClick{1, "3 2 10"}, HeaderClick{1, "10 2 3"}, HeaderClick{2, "10 2 3"}}) {
         emit list->horizontalHeader()->sectionClicked(k.column);
         EXPECT_EQ(column(0).toStdString(), k.shown) << "click on column " << k.column;
+        EXPECT_EQ(selectedIds(), "3") << "click on column " << k.column;
+        EXPECT_EQ(list->item(list->currentRow(), 0)->text(), "3") << "click on column " << k.column;
     }
 }
 

@@ -55,6 +55,16 @@ protected:
         ui::RegisterHydroThermalForms(nullptr, m_context, m_prompt, m_openers);
     }
     void TearDown() override { m_context.CaseConnection.Close(); }
+    // A long-term solution of the three stages and the daily solution of
+    // stage 3 alone.
+    void WriteLongTermAndStageThreeSolutions() {
+        m_case.Files().Write("Selvane_Longterm_Solution.csv",
+                             "Type, Name, ID,ST1,ST2,ST3,\r\nHydro Storage,Upper,1,190,185,180,\r\n"
+                             "Hydro Storage,Lower,2,99,98,97,\r\n");
+        m_case.Files().Write(
+            "Selvane_Midterm_Solution_ST3.csv",
+            "Type, Name, ID,D1,D2,\r\nHydro Storage,Upper,1,183,180,\r\nHydro Storage,Lower,2,97.5,97,\r\n");
+    }
     void Click(QWidget& form, const char* name) {
         auto* b = form.findChild<QPushButton*>(name);
         ASSERT_NE(b, nullptr) << name;
@@ -622,11 +632,7 @@ TEST_F(HydroThermalUi, HydroThermalHourlyResultScreenshot) {
 }
 
 TEST_F(HydroThermalUi, HourlyFormStartsAStageFromTheLongTermEndOfTheStageBefore) {
-    m_case.Files().Write("Selvane_Longterm_Solution.csv",
-                         "Type, Name, ID,ST1,ST2,ST3,\r\nHydro Storage,Upper,1,190,185,180,\r\n"
-                         "Hydro Storage,Lower,2,99,98,97,\r\n");
-    m_case.Files().Write("Selvane_Midterm_Solution_ST3.csv",
-                         "Type, Name, ID,D1,D2,\r\nHydro Storage,Upper,1,183,180,\r\nHydro Storage,Lower,2,97.5,97,\r\n");
+    WriteLongTermAndStageThreeSolutions();
     auto form = ui::MakeHourlyForm(nullptr, m_context, m_prompt);  // stage 1 has no daily solution
     auto* stages = form->findChild<QComboBox*>("cmbStageNum");
     stages->setCurrentIndex(2);
@@ -642,6 +648,77 @@ TEST_F(HydroThermalUi, HourlyFormStartsAStageFromTheLongTermEndOfTheStageBefore)
     EXPECT_EQ(form->findChild<QLabel*>("lblCurDate")->text(), " 1/7/2011");
     auto selected = storage->selectionModel()->selectedColumns();
     ASSERT_EQ(selected.size(), 2);
+}
+
+// Choosing a stage (daily form) or a day (hourly form) brings the chosen
+// column to the left edge, next to the plant names, which stay in place.
+TEST_F(HydroThermalUi, SchedulingFormsScrollTheChosenColumnFirst) {
+    WriteLongTermAndStageThreeSolutions();
+    // Wide columns, so that every column can come to the left edge.
+    const auto widen = [](QTableWidget* t) {
+        for (int c = 1; c < t->columnCount(); ++c) t->setColumnWidth(c, 2000);
+    };
+    const auto firstShown = [](QTableWidget* t, int fixedWidth) { return t->columnAt(fixedWidth + 1); };
+    // The first `count` columns stay in place over the left edge.
+    const auto namesStay = [](QTableWidget* t, int count = 1) {
+        auto* fixed = t->findChild<QTableView*>(QString(), Qt::FindDirectChildrenOnly);
+        ASSERT_NE(fixed, nullptr);
+        int width = 0;
+        for (int c = 0; c < t->columnCount(); ++c) {
+            EXPECT_EQ(fixed->isColumnHidden(c), c >= count) << c;
+            if (c < count) EXPECT_EQ(fixed->columnWidth(c), t->columnWidth(c)) << c;
+            if (c < count) width += t->columnWidth(c);
+        }
+        EXPECT_EQ(fixed->geometry().left(), t->verticalHeader()->width() + t->frameWidth());
+        EXPECT_EQ(fixed->geometry().width(), width);
+    };
+    {
+        auto form = ui::MakeDailyForm(nullptr, m_context, m_prompt);
+        form->show();
+        form->findChild<QTabWidget*>("sstMain")->setCurrentIndex(1);
+        QApplication::processEvents();
+        auto* storage = form->findChild<QTableWidget*>("MSFGStorage");
+        ASSERT_EQ(storage->columnCount(), 5);
+        widen(storage);
+        auto* stages = form->findChild<QComboBox*>("cmbStageNum");
+        for (int stage : {3, 1, 2}) {  // stage s: its start storage, column s, comes first
+            stages->setCurrentIndex(stage - 1);
+            emit stages->activated(stage - 1);
+            EXPECT_EQ(firstShown(storage, storage->columnWidth(0)), stage) << "stage " << stage;
+        }
+        namesStay(storage);
+        // The area energy exchange keeps its two area columns.
+        auto* transfers = form->findChild<QTableWidget*>("msgOptEnergyTrans");
+        transfers->setColumnCount(6);
+        namesStay(transfers, 2);
+        form->close();
+    }
+    auto form = ui::MakeHourlyForm(nullptr, m_context, m_prompt);  // stage 1 has no daily solution
+    form->show();
+    auto* tabs = form->findChild<QTabWidget*>("sstMain");
+    tabs->setCurrentIndex(1);
+    QApplication::processEvents();
+    auto* stages = form->findChild<QComboBox*>("cmbStageNum");
+    stages->setCurrentIndex(2);
+    emit stages->activated(2);
+    auto* storage = form->findChild<QTableWidget*>("MSFGStorage");
+    auto* input = form->findChild<QTableWidget*>("MSFGStageInput");
+    ASSERT_EQ(storage->columnCount(), 4);
+    ASSERT_EQ(input->columnCount(), 2);
+    widen(storage);
+    for (int c = 0; c < input->columnCount(); ++c) input->setColumnWidth(c, 2000);
+    auto* day = form->findChild<QComboBox*>("cmbDay");
+    for (int d : {2, 1}) {  // day d: input column "Dd", storage column d (its start storage)
+        day->setCurrentIndex(d - 1);
+        emit day->activated(d - 1);
+        EXPECT_EQ(input->horizontalHeaderItem(firstShown(input, 0))->text(), QString("D%1").arg(d));
+        EXPECT_EQ(firstShown(storage, storage->columnWidth(0)), d) << "day " << d;
+    }
+    tabs->setCurrentIndex(1);  // the storage grid filled while out of sight, now in view
+    QApplication::processEvents();
+    EXPECT_EQ(firstShown(storage, storage->columnWidth(0)), 1);
+    namesStay(storage);
+    form->close();
 }
 
 // The "?" buttons of the area energy exchange form and of the daily

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -164,6 +165,37 @@ TEST_F(MarketFormsUi, TariffTieTickCountsOnlyAtTheNextShow) {
     EXPECT_TRUE(form.findChild<QPushButton*>("cmdApply")->isEnabled());
     ClickButton(&form, "cmdShowList");
     EXPECT_LT(form.Grid()->rowCount(), both);
+    m_prompt.QueueAnswer(app::MsgResult::Yes);
+    ClickButton(&form, "cmdCancel");
+}
+
+// Apply sets the tariffs on the rows where they stand: a grid sorted by a
+// heading keeps its order, and the first row becomes the current one.
+TEST_F(MarketFormsUi, TariffApplyKeepsTheSortAndReturnsToTheFirstRow) {
+    ui::TariffForm form(Env());
+    QTableWidget* grid = form.Grid();
+    ClickButton(&form, "cmdShowList");
+    const auto keys = [&] {
+        std::vector<QString> v;
+        for (int r = 0; r < grid->rowCount(); ++r) v.push_back(grid->item(r, 11)->text());
+        return v;
+    };
+    const std::vector<QString> byBranch = keys();
+    ASSERT_GT(byBranch.size(), 1u);
+    emit grid->horizontalHeader()->sectionClicked(1);  // ToBus
+    const std::vector<QString> sorted = keys();
+    ASSERT_NE(sorted, byBranch);
+    grid->setCurrentCell(grid->rowCount() - 1, 9);
+    form.findChild<QLineEdit*>("txtTariff1")->setText("2.5");
+    form.findChild<QLineEdit*>("txtTariff2")->setText("3");
+    ClickButton(&form, "cmdApply");
+    EXPECT_EQ(keys(), sorted);
+    for (int r = 0; r < grid->rowCount(); ++r) {
+        EXPECT_EQ(grid->item(r, 9)->text(), "2.5");
+        EXPECT_EQ(grid->item(r, 10)->text(), "3");
+    }
+    EXPECT_EQ(grid->currentRow(), 0);
+    EXPECT_EQ(grid->currentColumn(), 9);
     m_prompt.QueueAnswer(app::MsgResult::Yes);
     ClickButton(&form, "cmdCancel");
 }
