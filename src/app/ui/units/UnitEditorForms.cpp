@@ -92,7 +92,7 @@ void FillAreas(QComboBox* box, const std::vector<std::pair<long long, std::strin
 }
 
 GeneralUnitBox::GeneralUnitBox(const std::vector<Text>& texts, const char* serviceCaption,
-                               std::function<void()> editArea)
+                               std::function<void()> editArea, bool areaFrame)
     : QGroupBox() {
     m_form = new QFormLayout(this);
     for (const Text& t : texts) {
@@ -106,7 +106,13 @@ GeneralUnitBox::GeneralUnitBox(const std::vector<Text>& texts, const char* servi
     auto* areaRow = new QHBoxLayout;
     areaRow->addWidget(m_area, 1);
     if (editArea) AddButton(areaRow, this, "cmdArea", "Edit Area", std::move(editArea));
-    m_form->addRow("Commitment Area:", areaRow);
+    if (areaFrame) {
+        auto* frame = new QGroupBox("Commitment Area");
+        frame->setLayout(areaRow);
+        m_form->addRow(frame);
+    } else {
+        m_form->addRow("Commitment Area:", areaRow);
+    }
     m_commission = DateBox("DTPicker1");
     m_retirement = DateBox("DTPicker2");
     m_form->addRow("Commission Date:", m_commission);
@@ -782,12 +788,14 @@ PumpedStorageForm::PumpedStorageForm(UnitsEnv& env)
                                     {&f.subType, "TxtSubtype", "Sub Type:"},
                                     {&f.initialDispatch, "TxtInit", "Initial Dispatch:"},
                                     {&f.bus, "txtBus", "Bus ID:"}},
-                                   "In service", [this] {
+                                   "In service",
+                                   [this] {
                                        Pull();
                                        OpenNamed(m_env, "frmLoadArea", "Edit Area");
                                        m_editor.RefreshAreas();
                                        FillAreas(m_general->Area(), m_editor.areas, m_editor.f.area);
-                                   });
+                                   },
+                                   true);
     ShowOnly(m_general->Box("TxtSubtype"));
     AcceptOnly(m_general->Box("TxtGenLongID"), kDigits);
     AcceptOnly(m_general->Box("txtBus"), kDigits);

@@ -535,6 +535,16 @@ TEST_F(UnitEditorFormsUi, UnitEditorsShowOnlyTheirOwnLabels) {
         expected.erase("Sub Type:");
         EXPECT_EQ(fixedTexts(bid), expected);
     }
+    // The pumped storage editor keeps its area list in the frame "Commitment Area".
+    m_context.CurrentGenerator[0] = app::AddUnit(Db(), m_prompt, {"PS 1", "1", 102, 3})->key;
+    {
+        ui::PumpedStorageForm ps(*m_env);
+        ASSERT_TRUE(ps.Loaded());
+        const Texts texts = fixedTexts(ps);
+        EXPECT_EQ(texts.count("[Commitment Area]"), 1u);
+        EXPECT_EQ(texts.count("Commitment Area:"), 0u);
+        ps.close();
+    }
 }
 
 }  // namespace
