@@ -227,11 +227,29 @@ TEST(CoordinationRunEndToEnd, ThreeHorizonsChainTheirStorages) {
     hydrofixture::BuildCoordinationCase(b);
     RecordingStarter rec;
     ScriptedPrompt prompt;
-    CoordinationRun run(b.Db(), Env(b, rec), prompt);
+    // The result grids are filled before the success message: the long- and
+    // mid-term runs before their solution file is written, the short-term
+    // runs after it.
+    struct Filled {
+        std::size_t messages;
+        bool solutionFile;
+        std::size_t days;
+    };
+    std::vector<Filled> shown;
+    std::string solutionFile = "Selvane_Longterm_Solution.csv";
+    CoordinationEnvironment env = Env(b, rec);
+    env.showResults = [&](const CoordinationOutcome& read) {
+        shown.push_back({prompt.Messages().size(), std::filesystem::exists(b.Folder() + solutionFile), read.days.size()});
+    };
+    CoordinationRun run(b.Db(), env, prompt);
 
     auto lt = run.Run(hydrofixture::Inputs(b, RunKind::LongTerm));
     ASSERT_EQ(lt.status, CoordinationOutcome::Status::Succeeded) << b.Files().Read(kLogFile);
     EXPECT_TRUE(Shown(prompt, kRunSucceeded));
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].messages + 1, prompt.Messages().size());
+    EXPECT_FALSE(shown[0].solutionFile);
+    EXPECT_EQ(shown[0].days, 1u);
     auto ltLines = SplitLines(b.Files().Read("Selvane_Longterm_Solution.csv"));
     EXPECT_EQ(ltLines[0], "Type, Name, ID,ST1,ST2,ST3,");
     EXPECT_EQ(ltLines[1].substr(0, 25), "Area Thermal Gen,North,1,");
@@ -263,8 +281,13 @@ TEST(CoordinationRunEndToEnd, ThreeHorizonsChainTheirStorages) {
     stIn.rampingRate = true;
     rec.calls.clear();
     prompt.ClearShown();
+    shown.clear();
+    solutionFile = "Selvane_ST_Solution_ST1.csv";
     auto st = run.Run(stIn);
     ASSERT_EQ(st.status, CoordinationOutcome::Status::Succeeded) << b.Files().Read(kLogFile);
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_TRUE(shown[0].solutionFile);
+    EXPECT_EQ(shown[0].days, 2u);
     EXPECT_EQ(rec.Count("0"), 2);  // one start per day of the stage
     EXPECT_FALSE(Shown(prompt, kRunSucceeded));
     auto stLines = SplitLines(b.Files().Read("Selvane_ST_Solution_ST1.csv"));

@@ -348,7 +348,9 @@ CoordinationOutcome CoordinationRun::Run(const CoordinationInputs& in) {
         dates.push_back(FormatDateMDY(stage.StartDate.AddDays(d - 1)));
     }
 
-    // 10, 11. The horizon's own solution file.
+    // 10, 11. The horizon's own solution file; the long- and mid-term runs
+    // show their results before it, the short-term runs after it.
+    if (!shortTerm && m_env.showResults) m_env.showResults(out);
     try {
         std::string text = shortTerm
                                ? ShortTermSolutionText(out.days, out.areaThermal, dates, areaItems, in.plants)
@@ -362,6 +364,7 @@ CoordinationOutcome CoordinationRun::Run(const CoordinationInputs& in) {
     }
     out.solutionFile = solutionName;
     out.status = CoordinationOutcome::Status::Succeeded;
+    if (shortTerm && m_env.showResults) m_env.showResults(out);
     if (in.kind != RunKind::ShortTermStage)
         m_prompt.MessageBox(kRunSucceeded, MsgButtons::OK, MsgIcon::Exclamation);
     if (!shortTerm) Status("");

@@ -61,6 +61,10 @@ struct CoordinationEnvironment {
     std::function<void(const std::string&)> status;    // ShowStatus
     std::function<void(const std::string&)> openLog;   // shows the log to the user
     std::function<void()> clearResults;                // empties the form's result grids
+    // Fills the form's result grids from the stores read; the long- and
+    // mid-term runs fill them before the horizon's solution file is written,
+    // the short-term runs after it, both before the success message.
+    std::function<void(const CoordinationOutcome&)> showResults;
     int lookWaitMs = 1000;
 };
 

@@ -219,11 +219,13 @@ std::unique_ptr<QDialog> MakeDailyForm(QWidget* parent, app::AppContext& context
         in.numBlocksText = S(blocks->text());
         in.rampingRate = ramp->isChecked();
         in.cascadingDelay = delay->isChecked();
-        *outcome = RunCoordination(context, prompt, folder, status, solution, in);
+        *outcome = RunCoordination(context, prompt, folder, status, solution, in,
+                                   [=](const hy::CoordinationOutcome& read) {
+                                       resultGroup->button(0)->setChecked(true);
+                                       ShowHydroResult(read, plants, dayHeads(), 0, hydroResult);
+                                       ShowAreaResults(read, dayHeads(), thermal, transfers);
+                                   });
         if (outcome->status != hy::CoordinationOutcome::Status::Succeeded) return;
-        resultGroup->button(0)->setChecked(true);
-        ShowHydroResult(*outcome, plants, dayHeads(), 0, hydroResult);
-        ShowAreaResults(*outcome, dayHeads(), thermal, transfers);
         main->setCurrentIndex(2);
         resultTab->setCurrentIndex(0);
     });

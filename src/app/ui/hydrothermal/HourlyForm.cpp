@@ -282,15 +282,18 @@ std::unique_ptr<QDialog> MakeHourlyForm(QWidget* parent, app::AppContext& contex
         in.numBlocksText = S(blocks->text());
         in.rampingRate = ramp->isChecked();
         in.cascadingDelay = delay->isChecked();
-        *outcome = RunCoordination(context, prompt, folder, status, solution, in);
+        *outcome = RunCoordination(context, prompt, folder, status, solution, in,
+                                   [=, &in, &s](const hy::CoordinationOutcome& read) {
+                                       *outcome = read;
+                                       resultDays->clear();
+                                       if (kind == hy::RunKind::ShortTermDay)
+                                           resultDays->push_back(in.day);
+                                       else
+                                           for (int d = 1; d <= s.NumDays; ++d) resultDays->push_back(d);
+                                       resultGroup->button(0)->setChecked(true);
+                                       showResults(0);
+                                   });
         if (outcome->status != hy::CoordinationOutcome::Status::Succeeded) return;
-        resultDays->clear();
-        if (kind == hy::RunKind::ShortTermDay)
-            resultDays->push_back(in.day);
-        else
-            for (int d = 1; d <= s.NumDays; ++d) resultDays->push_back(d);
-        resultGroup->button(0)->setChecked(true);
-        showResults(0);
         main->setCurrentIndex(2);
         resultTab->setCurrentIndex(0);
     };

@@ -152,7 +152,8 @@ inline SolutionTabs AddSolutionTabs(QTabWidget* main, const char* energyUnit, co
 inline app::hydro::CoordinationOutcome RunCoordination(app::AppContext& context, app::Prompt& prompt,
                                                        const std::string& folder, QLabel* status,
                                                        const SolutionTabs& solution,
-                                                       const app::hydro::CoordinationInputs& in) {
+                                                       const app::hydro::CoordinationInputs& in,
+                                                       std::function<void(const app::hydro::CoordinationOutcome&)> show) {
     app::hydro::CoordinationEnvironment env;
     env.caseFolder = folder;
     env.programPath = context.folders.programs + "/Selvane";
@@ -166,6 +167,7 @@ inline app::hydro::CoordinationOutcome RunCoordination(app::AppContext& context,
         solution.transfers->clear();
         solution.thermal->clear();
     };
+    env.showResults = std::move(show);
     app::hydro::CoordinationRun coordination(context.CaseConnection, env, prompt);
     return coordination.Run(in);
 }

@@ -118,11 +118,13 @@ std::unique_ptr<QDialog> MakeLongTermForm(QWidget* parent, app::AppContext& cont
         in.plants = grid->Plants();
         in.longTerm = grid->Data();
         in.numBlocksText = S(blocks->text());
-        *outcome = RunCoordination(context, prompt, folder, status, solution, in);
+        *outcome = RunCoordination(context, prompt, folder, status, solution, in,
+                                   [=](const hy::CoordinationOutcome& read) {
+                                       resultGroup->button(0)->setChecked(true);
+                                       ShowHydroResult(read, grid->Plants(), stageHeads, 0, hydroResult);
+                                       ShowAreaResults(read, stageHeads, thermal, transfers);
+                                   });
         if (outcome->status != hy::CoordinationOutcome::Status::Succeeded) return;
-        resultGroup->button(0)->setChecked(true);
-        showResults(0);
-        ShowAreaResults(*outcome, stageHeads, thermal, transfers);
         main->setCurrentIndex(1);
         resultTab->setCurrentIndex(0);
     });

@@ -654,17 +654,13 @@ WheelingChargeEditForm::WheelingChargeEditForm(MarketEnv env, const std::string&
     const char* names[10] = {"TxtForwardTariff",  "TxtBackwardTariff",  "TxtForwardMW2",  "TxtBackwardMW2",
                              "TxtForwardTariff2", "TxtBackwardTariff2", "TxtForwardMW3",  "TxtBackwardMW3",
                              "TxtForwardTariff3", "TxtBackwardTariff3"};
-    const char* captions[5] = {"Tariff 1 ($/MWh)", "MW 2", "Tariff 2 ($/MWh)", "MW 3", "Tariff 3 ($/MWh)"};
     auto* steps = new QGridLayout;
     for (int i = 0; i < 10; ++i) {
         auto* e = new QLineEdit(Q(m_model->numbers[static_cast<std::size_t>(i)]));
         e->setObjectName(names[i]);
         m_numbers.push_back(e);
-        steps->addWidget(e, 1 + i % 2, 1 + i / 2);
+        steps->addWidget(e, i % 2, i / 2);
     }
-    for (int c = 0; c < 5; ++c) steps->addWidget(new QLabel(captions[c]), 0, 1 + c);
-    steps->addWidget(new QLabel("Forward:"), 1, 0);
-    steps->addWidget(new QLabel("Backward:"), 2, 0);
     layout->addLayout(top);
     layout->addLayout(steps);
 

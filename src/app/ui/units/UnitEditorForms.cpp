@@ -92,8 +92,8 @@ void FillAreas(QComboBox* box, const std::vector<std::pair<long long, std::strin
 }
 
 GeneralUnitBox::GeneralUnitBox(const std::vector<Text>& texts, const char* serviceCaption,
-                               std::function<void()> editArea)
-    : QGroupBox("General") {
+                               std::function<void()> editArea, bool areaFrame)
+    : QGroupBox() {
     m_form = new QFormLayout(this);
     for (const Text& t : texts) {
         auto* box = new QLineEdit;
@@ -106,7 +106,13 @@ GeneralUnitBox::GeneralUnitBox(const std::vector<Text>& texts, const char* servi
     auto* areaRow = new QHBoxLayout;
     areaRow->addWidget(m_area, 1);
     if (editArea) AddButton(areaRow, this, "cmdArea", "Edit Area", std::move(editArea));
-    m_form->addRow("Commitment Area:", areaRow);
+    if (areaFrame) {
+        auto* frame = new QGroupBox("Commitment Area");
+        frame->setLayout(areaRow);
+        m_form->addRow(frame);
+    } else {
+        m_form->addRow("Commitment Area:", areaRow);
+    }
     m_commission = DateBox("DTPicker1");
     m_retirement = DateBox("DTPicker2");
     m_form->addRow("Commission Date:", m_commission);
@@ -453,11 +459,11 @@ HourlyResourceForm::HourlyResourceForm(UnitsEnv& env)
                                        FillAreas(m_general->Area(), m_editor.areas, m_editor.f.area);
                                    });
     columns->addWidget(m_general, 1);
-    const auto text = [&](QFormLayout* into, std::string* field, const char* name, const char* caption) {
+    const auto text = [&](QFormLayout* into, std::string* field, const char* name) {
         auto* box = new QLineEdit;
         box->setObjectName(name);
         m_texts.emplace_back(field, box);
-        into->addRow(caption, box);
+        into->addRow(box);
         return box;
     };
 
@@ -467,8 +473,8 @@ HourlyResourceForm::HourlyResourceForm(UnitsEnv& env)
     m_type = new QComboBox;
     m_type->setObjectName("cmbType");
     for (const std::string& t : app::HourlyResourceTypes()) m_type->addItem(Q(t));
-    top->addRow("Type:", m_type);
-    text(top, &f.capacity, "TxtCAP", "Capacity:");
+    top->addRow(m_type);
+    text(top, &f.capacity, "TxtCAP");
     m_spillage = new QCheckBox("Spillage");
     m_spillage->setObjectName("chkSpillage");
     top->addRow(m_spillage);
@@ -485,13 +491,13 @@ HourlyResourceForm::HourlyResourceForm(UnitsEnv& env)
         auto* boxForm = new QFormLayout(box);
         m_shape[i] = new QComboBox;
         m_shape[i]->setObjectName(shapeNames[i]);
-        boxForm->addRow("Shape:", m_shape[i]);
-        AcceptOnly(text(boxForm, &f.multiplier[i], multNames[i], "Multiplier:"), kSignedDigits);
-        text(boxForm, &f.variation[i], varNames[i], "Variation (%):");
+        boxForm->addRow(m_shape[i]);
+        AcceptOnly(text(boxForm, &f.multiplier[i], multNames[i]), kSignedDigits);
+        text(boxForm, &f.variation[i], varNames[i]);
         m_pdf[i] = new QComboBox;
         m_pdf[i]->setObjectName(pdfNames[i]);
         for (const std::string& d : app::ShapeDistributions()) m_pdf[i]->addItem(Q(d));
-        boxForm->addRow("Distribution:", m_pdf[i]);
+        boxForm->addRow(m_pdf[i]);
         auto* buttons = new QHBoxLayout;
         AddButton(buttons, box, newNames[i], "New Shape", [this] {
             Pull();
@@ -572,7 +578,7 @@ VirtualBidForm::VirtualBidForm(UnitsEnv& env) : QDialog(env.parent), m_env(env),
                                    "In service");
     columns->addWidget(m_general, 1);
 
-    auto* bids = new QGroupBox("Bid");
+    auto* bids = new QGroupBox;
     auto* grid = new QGridLayout(bids);
     m_supply = new QRadioButton("Virtual Supply Bid");
     m_supply->setObjectName("optSupply");
@@ -676,7 +682,7 @@ StorageUnitForm::StorageUnitForm(UnitsEnv& env, const app::StorageKind& kind)
     ShowTargets();
     columns->addWidget(m_general, 1);
 
-    auto* storage = new QGroupBox(kind.code == 6 ? "Charging" : "Storage");
+    auto* storage = new QGroupBox;
     auto* sform = new QFormLayout(storage);
     if (kind.profile) {
         m_profile = new QComboBox;
@@ -782,12 +788,14 @@ PumpedStorageForm::PumpedStorageForm(UnitsEnv& env)
                                     {&f.subType, "TxtSubtype", "Sub Type:"},
                                     {&f.initialDispatch, "TxtInit", "Initial Dispatch:"},
                                     {&f.bus, "txtBus", "Bus ID:"}},
-                                   "In service", [this] {
+                                   "In service",
+                                   [this] {
                                        Pull();
                                        OpenNamed(m_env, "frmLoadArea", "Edit Area");
                                        m_editor.RefreshAreas();
                                        FillAreas(m_general->Area(), m_editor.areas, m_editor.f.area);
-                                   });
+                                   },
+                                   true);
     ShowOnly(m_general->Box("TxtSubtype"));
     AcceptOnly(m_general->Box("TxtGenLongID"), kDigits);
     AcceptOnly(m_general->Box("txtBus"), kDigits);

@@ -76,7 +76,10 @@ public:
         const char* name;
         const char* caption;
     };
-    GeneralUnitBox(const std::vector<Text>& texts, const char* serviceCaption, std::function<void()> editArea = {});
+    // areaFrame: the area list (and its "Edit Area") stands in the frame
+    // "Commitment Area" instead of beside the label "Commitment Area:".
+    GeneralUnitBox(const std::vector<Text>& texts, const char* serviceCaption, std::function<void()> editArea = {},
+                   bool areaFrame = false);
     QFormLayout* Form() const { return m_form; }
     QLineEdit* Box(const char* name) const;
     QComboBox* Area() const { return m_area; }

@@ -29,6 +29,7 @@
 #include <QScrollBar>
 #include <QRadioButton>
 #include <filesystem>
+#include <set>
 #include <fstream>
 #include <QToolButton>
 #include "app/core/simsetup/GeneralNumber.h"
@@ -736,5 +737,43 @@ TEST_F(FuelFormsUi, TheLoadCreationListSortsWithOneDirection) {
         EXPECT_EQ(list->item(list->currentRow(), 0)->text(), "3") << "click on column " << k.column;
     }
 }
+
+
+// The fixed labels and frame captions of the group and adjustment dialogs
+// are the forms' own; their boxes carry no captions of their own.
+TEST_F(FuelFormsUi, TheGroupAndAdjustmentDialogsShowOnlyTheirOwnLabels) {
+    const auto fixedTexts = [](const QWidget& form) {
+        std::set<std::string> texts;
+        for (const QLabel* l : form.findChildren<QLabel*>())
+            if (l->objectName().isEmpty() && !l->text().isEmpty()) texts.insert(l->text().toStdString());
+        for (const QGroupBox* b : form.findChildren<QGroupBox*>())
+            if (!b->title().isEmpty()) texts.insert("[" + b->title().toStdString() + "]");
+        return texts;
+    };
+    using Texts = std::set<std::string>;
+    auto group = ui::MakeFuelForm(*m_env, app::FormRequest{"frmFuelGroup", "", {{"ActiveFuelGroupName", "G3"}}});
+    ASSERT_NE(group, nullptr);
+    Texts groupTexts = fixedTexts(*group);
+    std::erase_if(groupTexts, [](const std::string& t) { return t.starts_with("[Fuel Group:"); });
+    EXPECT_EQ(groupTexts, (Texts{"*  Probability Distribution Function Options: 0 - Uniform; 1 - Normal; 2 - LogNormal"}));
+
+    auto regional = ui::MakeFuelForm(*m_env, app::FormRequest{"frmAreaLoadAdjust", "", {{"ActiveRegionName", "R1"},
+                                                                                        {"ActiveRegionID", "1"}}});
+    ASSERT_NE(regional, nullptr);
+    Texts regionalTexts = fixedTexts(*regional);
+    std::erase_if(regionalTexts, [](const std::string& t) { return t.starts_with("Load Curve for Area"); });
+    EXPECT_EQ(regionalTexts, (Texts{"Max adjustment at:", "Original Statistics         %", "Target Statistics",
+                                    "Result Statistics", "=", "[Original Area Load Statistics]",
+                                    "[Regional Load Adjustment Conditions and Targets]",
+                                    "[Adjusted Area Load Characteristics]",
+                                    "[Load profile for the selected area and year]"}));
+
+    std::vector<float> profile = app::ReadEEIFile(m_folder + "/Load_Z7_2020.dat").sections[0].hours;
+    ui::LoadAdjustDialog adjust(*m_env, profile);
+    EXPECT_EQ(fixedTexts(adjust),
+              (Texts{"Maximum adjustment for:", "[Load characteristics before adjustment]", "[Adjustment targets]",
+                     "[Load characteristics after adjustment]", "[Adjustment criteria]", "[Weekly Load Profile]"}));
+}
+
 
 }  // namespace

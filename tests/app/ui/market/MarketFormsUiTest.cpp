@@ -251,6 +251,12 @@ TEST_F(MarketFormsUi, WheelingFormsScreenshot) {
     ASSERT_TRUE(editor.Loaded());
     EXPECT_EQ(editor.findChild<QLabel*>("Label9")->text(),
               "Branches and directions for this wheeling charge: (Branch Number 1)");
+    // The form's own labels only: the ten tariff boxes carry none.
+    std::set<std::string> labels;
+    for (const QLabel* l : editor.findChildren<QLabel*>())
+        if (l->objectName().isEmpty() && !l->text().isEmpty()) labels.insert(l->text().toStdString());
+    EXPECT_EQ(labels, (std::set<std::string>{"Wheeling Charge Name: W", "Type of Wheeling Interface:",
+                                             "From Areas/Regions:", "To Areas/Regions:", "Areas:", "Regions:"}));
     ShowForScreenshot(editor, "market_wheeling_charge_edit");
 
     ui::GeneratorExemptForm exempt(Env(), 1);

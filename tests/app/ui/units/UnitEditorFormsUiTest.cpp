@@ -4,6 +4,7 @@
 #include <QComboBox>
 #include <QGroupBox>
 #include <QHeaderView>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -15,6 +16,8 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <set>
+#include <string>
 
 #include "app/core/shell/AppContext.h"
 #include "app/core/shell/ShellHost.h"
@@ -496,6 +499,52 @@ TEST_F(UnitEditorFormsUi, UnitEditorFormsScreenshot) {
     ui::ChangeTypeDialog change(nullptr, 2);
     ShowForScreenshot(change, "ChangeType");
     change.close();
+}
+
+// The hourly resource, virtual bid and storage editors caption their boxes
+// only where their layouts do; the shape, bid and storage boxes stand in
+// unnamed frames.
+TEST_F(UnitEditorFormsUi, UnitEditorsShowOnlyTheirOwnLabels) {
+    using Texts = std::set<std::string>;
+    const auto fixedTexts = [](const QWidget& form) {
+        Texts texts;
+        for (const QLabel* l : form.findChildren<QLabel*>())
+            if (l->objectName().isEmpty() && !l->text().isEmpty()) texts.insert(l->text().toStdString());
+        for (const QGroupBox* b : form.findChildren<QGroupBox*>())
+            if (!b->title().isEmpty()) texts.insert("[" + b->title().toStdString() + "]");
+        return texts;
+    };
+    const Texts general = {"Generator Name:", "Bus ID:", "Generator ID:", "Long ID:", "Long Name:",
+                           "Initial Dispatch:", "Commitment Area:", "Commission Date:", "Retirement Date:"};
+    const auto with = [&](Texts more) {
+        more.insert(general.begin(), general.end());
+        return more;
+    };
+    m_context.CurrentGenerator[0] = app::AddUnit(Db(), m_prompt, {"Wind 1", "1", 102, 4})->key;
+    {
+        ui::HourlyResourceForm hourly(*m_env);
+        ASSERT_TRUE(hourly.Loaded());
+        EXPECT_EQ(fixedTexts(hourly),
+                  with({"Sub Type:", "[Hourly Shape Profile]", "[Unit Commitment]", "[Economic Dispatch]"}));
+    }
+    m_context.CurrentGenerator[0] = app::AddUnit(Db(), m_prompt, {"VB 1", "1", 102, 9})->key;
+    {
+        ui::VirtualBidForm bid(*m_env);
+        ASSERT_TRUE(bid.Loaded());
+        Texts expected = with({"Capacity (MW)", "Price ($/MWh)"});
+        expected.erase("Sub Type:");
+        EXPECT_EQ(fixedTexts(bid), expected);
+    }
+    // The pumped storage editor keeps its area list in the frame "Commitment Area".
+    m_context.CurrentGenerator[0] = app::AddUnit(Db(), m_prompt, {"PS 1", "1", 102, 3})->key;
+    {
+        ui::PumpedStorageForm ps(*m_env);
+        ASSERT_TRUE(ps.Loaded());
+        const Texts texts = fixedTexts(ps);
+        EXPECT_EQ(texts.count("[Commitment Area]"), 1u);
+        EXPECT_EQ(texts.count("Commitment Area:"), 0u);
+        ps.close();
+    }
 }
 
 }  // namespace
