@@ -349,16 +349,9 @@ void RawUpdate::Generators(UpdateCounts& counts) {
             Row values(r.begin() + 1, r.end());
             columns.insert(columns.end(), {"GeneratorKey", "LongID", "LongName", "SubType"});
             values.insert(values.end(), {key, "NA", "NA", "NA"});
+            // Only the Generator row and its default data: a new unit has no
+            // kept machine record, so exports write it with the defaults.
             InsertRow(m_db, "Generator", columns, values);
-            // The unit's kept record, as the import keeps it, for the exports.
-            for (Row raw : ReadRows(m_file.db, "SELECT * FROM NT_Generator WHERE GeneratorKey = ?1", {r[0]})) {
-                db::Statement cols = m_file.db.Prepare("SELECT * FROM NT_Generator LIMIT 0");
-                std::vector<std::string> names;
-                for (int c = 0; c < cols.ColumnCount(); ++c) names.push_back(cols.ColumnName(c));
-                for (std::size_t c = 0; c < names.size(); ++c)
-                    if (names[c] == "GeneratorKey") raw[c] = key;
-                InsertRow(m_db, "NT_Generator", names, raw);
-            }
             NetworkDataExIm::SetDefaultDataForGenerator(m_context, static_cast<long>(key));
             ++counts.added;
         }
