@@ -142,10 +142,10 @@ TEST_F(GeneratorDataExchange, NumbersAreWrittenAndReadAsTheirColumnsHoldThem) {
         EXPECT_NE(m_prompt.Messages().back().find("t.csv line 2, Block Key"), std::string::npos)
             << m_prompt.Messages().back();
     }
-    // A fraction names no development status.
-    EXPECT_EQ(Import("GenDevDefinitionCsv", WriteFile("s.csv", {"GENERATOR_DEV_DEFINITION", "h", "2.5,Planned"})),
-              Outcome::Failed);
-    EXPECT_NE(m_prompt.Messages().back().find("s.csv line 3"), std::string::npos) << m_prompt.Messages().back();
+    // A development status ID is stored as a Long column takes it: halves to even.
+    EXPECT_EQ(Import("GenDevDefinitionCsv", WriteFile("s.csv", {"GENERATOR_DEV_DEFINITION", "h", "2.5,Planned", "3.5,Built"})),
+              Outcome::Imported);
+    EXPECT_EQ(m_db.Scalar("SELECT group_concat(ID || ':' || DevDefinition) FROM GenDevStatus").AsText(), "2:Planned,4:Built");
 }
 
 TEST_F(GeneratorDataExchange, DevStatusDefinitionKeepsTheTextBeforeAComma) {

@@ -44,7 +44,7 @@ Outcome ImportHourlyResourceGeneral(ExchangeEnv& env, const CatalogueEntry& e, c
             env.db.Execute("INSERT INTO HourlyResource (GeneratorKey, Type, CommitmentShapeID, CommitmentMultiplier, "
                            "DispatchShapeID, DispatchMultiplier, CommitmentVariation, CommitmentPdf, DispatchVariation, "
                            "DispatchPdf, Capacity, Spillage) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12)",
-                           {key, type == "SOLAR" ? 1 : type == "WIND" ? 2 : 3, num(3, "CommitmentShapeID"),
+                           {key, type == "SOLAR" ? 1 : type == "WIND" ? 2 : 3, WholeColumnValue(num(3, "CommitmentShapeID")),
                             num(5, "CommitmentMultiplier"), num(6, "DispatchShapeID"), num(8, "DispatchMultiplier"),
                             num(9, "CommitmentVariation"), num(10, "CommitmentPdf"), num(11, "DispatchVariation"),
                             num(12, "DispatchPdf"), num(13, "Capacity"), IsYesWordField(f[14], "#TRUE#")});
@@ -216,8 +216,8 @@ Outcome ExportMonthlySchedule(ExchangeEnv& env, const CatalogueEntry& e, const M
             std::string word;
             for (const auto& [wd, id] : m.words)
                 if (id == r[1].AsInt64()) word = wd;
-            Fields line{r[0].AsText(), word};
-            if (m.hasYear) line.push_back(r[2].AsText());
+            Fields line{PlainValueText(r[0]), word};
+            if (m.hasYear) line.push_back(PlainValueText(r[2]));
             for (std::size_t i = 3; i < r.size(); ++i) line.push_back(SingleGeneralText(r[i], ""));
             w.Plain(line);
             p.Step();
