@@ -175,7 +175,7 @@ Outcome ImportMonthlySchedule(ExchangeEnv& env, const CatalogueEntry& e, const M
             if (!unit) s.Fail("no unit is named '" + f[0] + "'");
             db::Value year = db::Value(0);
             if (m.hasYear) {
-                year = NumberAt(s, f, 2, "Year");
+                year = WholeAt(s, f, 2, "Year");
             } else if (unit->Type() == db::ValueType::Integer) {
                 const std::pair<std::int64_t, std::int64_t> at{unit->Integer(), DataTypeOf(m, f[1])};
                 const auto known = years.find(at);
@@ -239,7 +239,8 @@ void RegisterHourlyResourceKinds(Catalogue& c) {
     // The fields every line of the monthly schedules needs: unit, data type, (year,) twelve months.
     RecordRules pumped, hourly;
     pumped.plainFields = 15;
-    pumped.fields = {{.column = 2, .name = "Year", .check = FieldCheck::Whole, .low = 0, .high = 9999}};
+    // The year goes into an Integer column, which rounds a fraction half to even.
+    pumped.fields = {{.column = 2, .name = "Year", .check = FieldCheck::Rounded, .low = 0, .high = 9999}};
     hourly.plainFields = 14;
     RegisterRules("PumpedStorageMonthlyScheduleCsv", std::move(pumped));
     RegisterRules("HourlyResourceMonthlyScheduleCsv", std::move(hourly));
