@@ -66,6 +66,10 @@ TEST_F(GeneratorDataExchange, DistributionChecksEveryLineBeforeStoring) {
                           " FROM GenerationDistribution")
                   .AsText(),
               "U11/BUS/1203/0.5/11");
+    // The bus is looked up after its conversion to a 32-bit integer: 1203.4 names bus 1203.
+    EXPECT_EQ(Import("GenerationDistributionCsv",
+                     WriteFile("g.csv", {"GENERATION_DISTRIBUTION", "h", "U11,3,BUS,1203.4,0.5"})),
+              Outcome::Imported);
 
     const std::string before = Dump();
     const std::string bad = WriteFile(

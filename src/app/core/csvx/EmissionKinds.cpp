@@ -246,7 +246,7 @@ Outcome ImportEmissionAllowance(ExchangeEnv& env, const CatalogueEntry& e, const
             if (Trim(f[0]).empty()) continue;
             std::int32_t type = 0;
             try {
-                type = ToInt32(f[0]);
+                type = ToLong(f[0]);
             } catch (const ExchangeError& err) {
                 s.Fail(std::string("EmGroupOption: ") + err.what());
             }
@@ -271,7 +271,7 @@ Outcome ImportEmissionAllowance(ExchangeEnv& env, const CatalogueEntry& e, const
             }
             db::Value emType;
             try {
-                emType = db::Value(static_cast<long long>(ToInt32(f[2])));
+                emType = db::Value(static_cast<long long>(ToLong(f[2])));
             } catch (const ExchangeError& err) {
                 s.Fail(std::string("EmTypeID: ") + err.what());
             }
@@ -353,7 +353,7 @@ Outcome ImportEmissionGroup(ExchangeEnv& env) {
             if (Trim(f[0]).empty()) continue;
             std::int32_t id = 0;
             try {
-                id = ToInt32(f[0]);
+                id = ToLong(f[0]);
             } catch (const ExchangeError& err) {
                 s.Fail(std::string("EmGroupID: ") + err.what());
             }

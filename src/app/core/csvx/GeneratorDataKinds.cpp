@@ -106,7 +106,7 @@ Outcome ImportDistribution(ExchangeEnv& env, const CatalogueEntry& e, bool reser
                 ok = IsNumberText(element);
                 if (ok) {
                     try {
-                        ok = buses.count(ToInt32(element)) > 0;
+                        ok = buses.count(ToLong(element)) > 0;
                     } catch (const ExchangeError&) {
                         ok = false;
                     }
