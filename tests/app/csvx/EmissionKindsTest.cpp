@@ -132,7 +132,7 @@ TEST_F(EmissionExchange, GroupsThroughThePublicReader) {
 TEST_F(EmissionExchange, Allowances) {
     const std::string file = WriteFile(
         "a.csv", {"\"EMISSION_ALLOWANCE\",\"x\"", "1", "2", "3", "\"\",\"\"", "h",
-                  "2,\"Anything\",1,\"yes\",0.123456789,\"1/1/2020\",\"1/1/2020\",2.000000001,0.987654321",
+                  "2.5,\"Anything\",1.5,\"yes\",0.123456789,\"1/1/2020\",\"1/1/2020\",2.000000001,0.987654321",
                   "0,\"Nowhere\",0,\"NO\",10,\"1/1/2020\",\"2/1/2020\",0,0",
                   "1,\"North\",0,\"NO\",10,\"3/2/2020\",\"3/1/2020\",0,0",
                   "1,\"north\",0,\"NO\",10,\"3/2/2020\",\"3/1/2020 12:00\",0,0"});
@@ -148,6 +148,8 @@ TEST_F(EmissionExchange, Allowances) {
                           "FROM EmissionAllowance")
                   .AsText(),
               "2:0:-1;0:0:0;1:1:0");
+    // The type and the emission type are 32-bit integers: halves go to the even one.
+    EXPECT_EQ(m_db.Scalar("SELECT EmType FROM EmissionAllowance WHERE EmGroupType = 2").AsText(), "2");
     // Allowance, tolerance and credit cost are single-precision reals.
     EXPECT_EQ(m_db.Scalar("SELECT \"Allowance(Ton)\" || '/' || \"Tolerance(%)\" || '/' || CreditCost FROM EmissionAllowance "
                           "WHERE EmGroupType = 2")

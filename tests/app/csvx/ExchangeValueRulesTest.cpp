@@ -350,5 +350,70 @@ TEST_F(ExchangeValueRules, NetworkKindsStoreNoMarkerInANumberColumn) { SweepMark
 TEST_F(ExchangeValueRules, ConstraintKindsStoreNoMarkerInANumberColumn) { SweepMarkers(Groups()[2]); }
 TEST_F(ExchangeValueRules, MarketKindsStoreNoMarkerInANumberColumn) { SweepMarkers(Groups()[3]); }
 
+// A fraction in a field stored in an Integer or Long column is taken and
+// rounded half to even, as such a column takes a number: each case's value is
+// put into the case, exported, read back, and the column then holds the
+// rounded whole number in every row.
+TEST_F(ExchangeValueRules, UnitKindsRoundAFractionForAnIntegerColumnHalfToEven) {
+    struct Rounding {
+        const char* kind;
+        const char* table;
+        const char* column;
+        std::vector<std::pair<const char*, long long>> values;  // put in the case, then stored
+        const char* also = "";  // more of the update that puts the value in
+    };
+    const std::vector<Rounding> cases = {
+        {"GenDevDefinitionCsv", "GenDevStatus", "ID", {{"2.5", 2}, {"3.5", 4}}},
+        // 2.5: two blocks tested (the third not), 2 stored; 3.5: the blocks tested up to 3 (a loop
+        // to 3.5 ends there), 4 stored.
+        {"IOCurveCsv", "IOCurve", "NumBlock", {{"2.5", 2}}, ", MinCap = 70"},
+        {"IOCurveCsv", "IOCurve", "NumBlock", {{"3.5", 4}}},
+        {"IOCurveCsv", "IOCurve", "CommitmentType", {{"0.5", 0}, {"1.5", 2}}},
+        {"IOCurveCsv", "IOCurve", "STCAP", {{"10.5", 10}, {"11.5", 12}}},
+        {"IOCurveCsv", "IOCurve", "RampRate", {{"20.5", 20}, {"21.5", 22}}},
+        {"IOCurveCsv", "IOCurve", "SpinMW", {{"4.5", 4}, {"5.5", 6}}},
+        {"IOCurveCsv", "IOCurve", "ReserveTypeProvided", {{"2.5", 2}, {"0.5", 0}}},
+        {"ThermalOperationalLimitationCsv", "ThermalOperationConstraint", "DataType", {{"2.5", 2}, {"1.5", 2}}},
+        {"ThermalPlantAssignmentCsv", "ThermalPlantAssignment", "StandAlone", {{"0.5", 0}, {"1.5", 2}}},
+        {"HydroGeneralCsv", "Hydro", "ScheduleMode", {{"2.5", 2}, {"1.5", 2}}},
+        {"HydroPlantInfoCsv", "HydroPlant", "NumUnits", {{"2.5", 2}, {"3.5", 4}}},
+        {"PumpedStoragePlantCsv", "PumpedStoragePlant", "NumUnits", {{"2.5", 2}, {"3.5", 4}}},
+        {"PumpedStoragePlantCsv", "PumpedStoragePlant", "ScheduleMode", {{"2.5", 2}, {"3.5", 4}}},
+        {"PumpedStorageMonthlyModeCsv", "PS Option2 Monthly Mode", "Jan", {{"0.5", 0}, {"1.5", 2}}},
+        {"PumpedStorageHourlyCapCsv", "PS Option2 Hourly Cap", "Hour1", {{"50.5", 50}, {"51.5", 52}}},
+        {"HourlyResourceGeneralCsv", "HourlyResource", "CommitmentShapeID", {{"0.5", 0}, {"1.5", 2}}},
+        {"DispatchableLoadPHEVGeneralInfoCsv", "DispatchableLoad_PHEV", "ChargingStartTime", {{"18.5", 18}, {"19.5", 20}}},
+        {"FuelEmissionRateCsv", "EmissionFuel", "Year", {{"2020.5", 2020}, {"2021.5", 2022}}},
+        {"UnitEmissionRateCsv", "EmissionRateForSingleUnit", "NumBlock", {{"1.5", 2}, {"2.5", 2}}},
+        {"UnitEmissionRateCsv", "EmissionRateForSingleUnit", "Year", {{"2020.5", 2020}, {"2021.5", 2022}}},
+    };
+    AnsweringPrompt prompt;
+    csvx::ExchangeEnv env{m_db, prompt, m_folder.string(), {}, {}, {}, {}};
+    FillUnitCase(m_db);
+    for (const Rounding& c : cases) {
+        const csvx::CatalogueEntry* e = csvx::ExchangeCatalogue().FindKind(c.kind);
+        ASSERT_NE(e, nullptr) << c.kind;
+        const std::string table = "\"" + std::string(c.table) + "\"", column = "\"" + std::string(c.column) + "\"";
+        for (const auto& [value, stored] : c.values) {
+            const std::string what = std::string(c.kind) + " " + c.column + " " + value;
+            m_db.BeginTrans();
+            m_db.Execute("UPDATE " + table + " SET " + column + " = " + value + c.also);
+            prompt.file = Path("rounded.csv");
+            EXPECT_EQ(csvx::StartExport(env, *e, e->item), csvx::Outcome::Exported) << what;
+            EXPECT_NE(ReadFile(prompt.file).find(value), std::string::npos) << what << "\n" << ReadFile(prompt.file);
+            prompt.messages.clear();
+            EXPECT_EQ(csvx::StartImport(env, *e, e->item), csvx::Outcome::Imported)
+                << what << ": " << (prompt.messages.empty() ? "" : prompt.messages.back());
+            EXPECT_GT(m_db.Scalar("SELECT count(*) FROM " + table).AsInt64(), 0) << what;
+            EXPECT_EQ(m_db.Scalar("SELECT count(*) FROM " + table + " WHERE " + column + " IS NOT " +
+                                  std::to_string(stored) + " OR typeof(" + column + ") <> 'integer'")
+                          .AsInt64(),
+                      0)
+                << what;
+            m_db.RollbackTrans();
+        }
+    }
+}
+
 }  // namespace
 }  // namespace tq::test

@@ -4,6 +4,7 @@
 
 #include "app/core/csvx/ExchangeFile.h"
 #include "app/core/csvx/ExchangeProtocol.h"
+#include "app/core/csvx/KindHelpers.h"
 
 #include <gtest/gtest.h>
 
@@ -74,6 +75,36 @@ TEST_F(CsvxCase, WritersFollowTheQuotedAndPlainRules) {
     r.SkipLines(1);
     ASSERT_TRUE(r.ReadRecord(3, f));
     EXPECT_EQ(f[0], "say \"hi\"");
+}
+
+// Numbers are written in the runtime's form ("1E-09", not "1e-09"; a double
+// with every digit that reads back the same value, a single with its seven),
+// in both forms; a time of day alone (the day 0) as its time, and read back
+// as a value.
+TEST_F(CsvxCase, WritersWriteNumbersAndTimesAsTheRuntimeConvertsThem) {
+    const struct {
+        db::Value value;
+        const char* written;
+    } numbers[] = {
+        {db::Value(1e-9), "1E-09"},
+        {db::Value(static_cast<double>(0.1f)), "0.10000000149011612"},
+        {db::Value(123456789012345678LL), "123456789012345678"},
+        {db::Value(1.5e20), "1.5E+20"},
+        {db::Value(-0.25), "-0.25"},
+    };
+    for (const auto& n : numbers) {
+        EXPECT_EQ(csvx::QuotedLine({XValue::Number(n.value)}), n.written) << n.written;
+        EXPECT_EQ(csvx::QuotedLine({XValue::Of(n.value)}), n.written) << n.written;
+        EXPECT_EQ(csvx::PlainValueText(n.value), n.written) << n.written;
+    }
+    // A single-precision column: seven significant digits.
+    EXPECT_EQ(csvx::SingleGeneralText(db::Value(static_cast<double>(0.1f)), ""), "0.1");
+    EXPECT_EQ(csvx::SingleGeneralText(db::Value(1e-9), ""), "1E-09");
+    EXPECT_EQ(csvx::QuotedLine({XValue::Date(OleDateTime(1899, 12, 30, 13, 30, 0)),
+                                XValue::Date(OleDateTime(2012, 3, 7, 0, 0, 0))}),
+              "#13:30:00#,#2012-03-07#");
+    EXPECT_EQ(csvx::ValueProblem("#13:30:00#", true, false), "");
+    EXPECT_NE(csvx::ValueProblem("#25:30:00#", true, false), "");
 }
 
 TEST_F(CsvxCase, PlainSplitterHasNoQuoting) {

@@ -66,6 +66,10 @@ TEST_F(GeneratorDataExchange, DistributionChecksEveryLineBeforeStoring) {
                           " FROM GenerationDistribution")
                   .AsText(),
               "U11/BUS/1203/0.5/11");
+    // The bus is looked up after its conversion to a 32-bit integer: 1203.4 names bus 1203.
+    EXPECT_EQ(Import("GenerationDistributionCsv",
+                     WriteFile("g.csv", {"GENERATION_DISTRIBUTION", "h", "U11,3,BUS,1203.4,0.5"})),
+              Outcome::Imported);
 
     const std::string before = Dump();
     const std::string bad = WriteFile(
@@ -142,10 +146,10 @@ TEST_F(GeneratorDataExchange, NumbersAreWrittenAndReadAsTheirColumnsHoldThem) {
         EXPECT_NE(m_prompt.Messages().back().find("t.csv line 2, Block Key"), std::string::npos)
             << m_prompt.Messages().back();
     }
-    // A fraction names no development status.
-    EXPECT_EQ(Import("GenDevDefinitionCsv", WriteFile("s.csv", {"GENERATOR_DEV_DEFINITION", "h", "2.5,Planned"})),
-              Outcome::Failed);
-    EXPECT_NE(m_prompt.Messages().back().find("s.csv line 3"), std::string::npos) << m_prompt.Messages().back();
+    // A development status ID is stored as a Long column takes it: halves to even.
+    EXPECT_EQ(Import("GenDevDefinitionCsv", WriteFile("s.csv", {"GENERATOR_DEV_DEFINITION", "h", "2.5,Planned", "3.5,Built"})),
+              Outcome::Imported);
+    EXPECT_EQ(m_db.Scalar("SELECT group_concat(ID || ':' || DevDefinition) FROM GenDevStatus").AsText(), "2:Planned,4:Built");
 }
 
 TEST_F(GeneratorDataExchange, DevStatusDefinitionKeepsTheTextBeforeAComma) {

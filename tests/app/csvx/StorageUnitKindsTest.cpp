@@ -171,13 +171,14 @@ TEST_F(StorageUnitExchange, NumbersAreSinglePrecision) {
     EXPECT_NE(ReadFile(Path("s.csv")).find(",2021,0.1234568,0.9876543,5,"), std::string::npos) << ReadFile(Path("s.csv"));
 }
 
-// The year goes into a 16-bit column: a fraction, a year outside the
-// column's range or no number stops the import and changes nothing.
+// The year goes into a 16-bit column: a fraction is rounded half to even as
+// the column takes it; a year outside the column's range or no number stops
+// the import and changes nothing.
 TEST_F(StorageUnitExchange, MonthlyScheduleYearIsASixteenBitWhole) {
     const struct {
         const char* year;
         const char* stored;  // nullptr: refused
-    } cases[] = {{"2020", "2020"}, {" 2019 ", "2019"}, {"2020.5", nullptr}, {"40000", nullptr}, {"", nullptr},
+    } cases[] = {{"2020", "2020"}, {" 2019 ", "2019"}, {"2020.5", "2020"}, {"2021.5", "2022"}, {"40000", nullptr}, {"", nullptr},
                  {"20x", nullptr}};
     for (const auto& c : cases) {
         const std::string before = Dump();

@@ -205,7 +205,8 @@ const char* kRatingHeader =
 // empty when either is null.
 std::string Summer(const db::Value& factor, const db::Value& rating) {
     if (factor.IsNull() || rating.IsNull()) return {};
-    return db::Value(SingleGeneral(static_cast<float>(factor.AsDouble()) * static_cast<float>(rating.AsDouble()))).AsText();
+    const float derated = static_cast<float>(factor.AsDouble()) * static_cast<float>(rating.AsDouble());
+    return SingleGeneralText(db::Value(static_cast<double>(derated)), "");
 }
 
 Outcome ImportBranchRating(ExchangeEnv& env, const CatalogueEntry& e, const std::string&) {

@@ -95,7 +95,7 @@ Outcome ExportEmissionType(ExchangeEnv& env, const CatalogueEntry& e, const std:
         WriteTexts(w, {""});
         WriteTexts(w, {"EmissionID", "EmissionName", "Monitor", "EmissionType"});
         for (const auto& r : QueryRows(env.db, "SELECT ID, Name, Monitor, Type FROM EmissionType ORDER BY ID"))
-            w.Plain({r[0].AsText(), r[1].AsText(), TrueFalseText(r[2]),
+            w.Plain({PlainValueText(r[0]), PlainValueText(r[1]), TrueFalseText(r[2]),
                      !r[3].IsNull() && r[3].AsInt64() == 0 ? "Fuel Based" : "Unit Based"});
     });
 }
@@ -127,7 +127,7 @@ Outcome ImportFuelEmissionRate(ExchangeEnv& env, const CatalogueEntry& e, const 
                 continue;
             }
             env.db.Execute("INSERT INTO EmissionFuel (FuelID, EmissionID, EmissionRate, Year) VALUES (?1, ?2, ?3, ?4)",
-                           {*fuel, *type, rate, NumberAt(s, f, 2, "Year")});
+                           {*fuel, *type, rate, WholeAt(s, f, 2, "Year")});
         }
     });
 }
@@ -142,7 +142,7 @@ Outcome ExportFuelEmissionRate(ExchangeEnv& env, const CatalogueEntry& e, const 
                                        "INNER JOIN EmissionType t ON ef.EmissionID = t.ID "
                                        "INNER JOIN Fuel f ON ef.FuelID = f.FuelID "
                                        "WHERE t.Type = 0 ORDER BY ef.EmissionID, ef.rowid"))
-            w.Plain({r[0].AsText(), r[1].AsText(), r[2].AsText(), SingleGeneralText(r[3], "")});
+            w.Plain({PlainValueText(r[0]), PlainValueText(r[1]), PlainValueText(r[2]), SingleGeneralText(r[3], "")});
     });
 }
 
@@ -187,10 +187,12 @@ Outcome ImportUnitEmissionRate(ExchangeEnv& env, const CatalogueEntry& e, const 
                 LogPrinted(s, head, ": Fuel cannot be found.");
                 continue;
             }
-            // File order: Year, CostAdder, NumBlock, MinCap, rate 1, then cap/rate pairs.
+            // File order: Year, CostAdder, NumBlock, MinCap, rate 1, then cap/rate pairs;
+            // Year and NumBlock are Long columns and take a fraction rounded.
             db::Params values{*unit, *type, *fuel};
             for (std::size_t i = 0; i < std::size(kUnitRateColumns); ++i)
-                values.push_back(NumberAt(s, f, 3 + i, kUnitRateColumns[i]));
+                values.push_back(i == 0 || i == 2 ? WholeAt(s, f, 3 + i, kUnitRateColumns[i])
+                                                  : NumberAt(s, f, 3 + i, kUnitRateColumns[i]));
             insert.Reset();
             insert.BindAll(values);
             insert.Execute();
@@ -220,7 +222,7 @@ Outcome ExportUnitEmissionRate(ExchangeEnv& env, const CatalogueEntry& e, const 
             // Names, year, then the single-precision columns (NumBlock aside).
             Fields line;
             for (std::size_t i = 0; i < r.size(); ++i)
-                line.push_back(i < 4 || i == 5 ? r[i].AsText() : SingleGeneralText(r[i], ""));
+                line.push_back(i < 4 || i == 5 ? PlainValueText(r[i]) : SingleGeneralText(r[i], ""));
             w.Plain(line);
         }
     });
@@ -244,7 +246,7 @@ Outcome ImportEmissionAllowance(ExchangeEnv& env, const CatalogueEntry& e, const
             if (Trim(f[0]).empty()) continue;
             std::int32_t type = 0;
             try {
-                type = ToInt32(f[0]);
+                type = ToLong(f[0]);
             } catch (const ExchangeError& err) {
                 s.Fail(std::string("EmGroupOption: ") + err.what());
             }
@@ -269,7 +271,7 @@ Outcome ImportEmissionAllowance(ExchangeEnv& env, const CatalogueEntry& e, const
             }
             db::Value emType;
             try {
-                emType = db::Value(static_cast<long long>(ToInt32(f[2])));
+                emType = db::Value(static_cast<long long>(ToLong(f[2])));
             } catch (const ExchangeError& err) {
                 s.Fail(std::string("EmTypeID: ") + err.what());
             }
@@ -351,7 +353,7 @@ Outcome ImportEmissionGroup(ExchangeEnv& env) {
             if (Trim(f[0]).empty()) continue;
             std::int32_t id = 0;
             try {
-                id = ToInt32(f[0]);
+                id = ToLong(f[0]);
             } catch (const ExchangeError& err) {
                 s.Fail(std::string("EmGroupID: ") + err.what());
             }

@@ -26,12 +26,6 @@ std::string Upper(std::string_view s) {
     return out;
 }
 
-// Rounds half to even, as the runtime's integer conversions do.
-double RoundHalfEven(double v) {
-    const double r = std::nearbyint(v);  // default rounding mode: to nearest, ties to even
-    return r;
-}
-
 std::int64_t ToWhole(std::string_view text, double low, double high) {
     const double v = ToNumber(text);
     const double r = RoundHalfEven(v);
@@ -45,7 +39,7 @@ XValue XValue::Number(const db::Value& value) {
     if (value.IsNull()) return Null();
     XValue v;
     v.kind = Kind::Number;
-    v.text = value.AsText();
+    AppendNumberText(v.text, value);
     return v;
 }
 
@@ -54,8 +48,13 @@ XValue XValue::Date(const OleDateTime& date) {
     int y, mo, d, h, mi, s;
     date.GetParts(y, mo, d, h, mi, s);
     char buf[40];
+    // The date part of a time of day alone is the day 0 (1899-12-30): only
+    // the time is written; a value without a time only the date.
+    const bool timeOnly = y == 1899 && mo == 12 && d == 30;
     if (h == 0 && mi == 0 && s == 0)
         std::snprintf(buf, sizeof buf, "%04d-%02d-%02d", y, mo, d);
+    else if (timeOnly)
+        std::snprintf(buf, sizeof buf, "%02d:%02d:%02d", h, mi, s);
     else
         std::snprintf(buf, sizeof buf, "%04d-%02d-%02d %02d:%02d:%02d", y, mo, d, h, mi, s);
     return {Kind::Date, buf, false};
@@ -89,6 +88,12 @@ void AppendNumberText(std::string& line, const db::Value& value) {
         case db::ValueType::Real: line += app::RoundTripDouble(value.Real()); break;
         case db::ValueType::Text: line += value.Text(); break;
     }
+}
+
+std::string PlainValueText(const db::Value& value) {
+    std::string text;
+    AppendNumberText(text, value);
+    return text;
 }
 
 void AppendQuotedLine(std::string& line, const std::vector<XValue>& values) {
@@ -532,6 +537,14 @@ double ToNumber(std::string_view text) {
 
 int ToInt16(std::string_view text) { return static_cast<int>(ToWhole(text, -32768.0, 32767.0)); }
 
+double RoundHalfEven(double value) {
+    return std::nearbyint(value);  // default rounding mode: to nearest, ties to even
+}
+
+std::int32_t ToLong(std::string_view text) {
+    return static_cast<std::int32_t>(ToWhole(text, -2147483648.0, 2147483647.0));
+}
+
 std::int32_t ToInt32(std::string_view text) {
     // A 32-bit number is a key or a count: a fraction names nothing.
     const double value = ToNumber(text);
@@ -581,7 +594,18 @@ bool IsNullText(std::string_view t) { return t.empty() || EqualsNoCase(t, "#NULL
 
 // The year of a date text (#..# markers dropped); 0 when it is no date.
 int DateYear(std::string_view text) {
-    const OleDateTime d = app::ParseDateText(DropMarkers(text));
+    const std::string t = DropMarkers(text);
+    // A time of day alone (hh:mm:ss, as a time is written) is of the day 0.
+    if (t.size() == 8 && t[2] == ':' && t[5] == ':') {
+        OleDateTime time;
+        const auto two = [&](std::size_t at) {
+            return std::isdigit(static_cast<unsigned char>(t[at])) && std::isdigit(static_cast<unsigned char>(t[at + 1]))
+                       ? (t[at] - '0') * 10 + (t[at + 1] - '0')
+                       : -1;
+        };
+        return time.SetDateTime(1899, 12, 30, two(0), two(3), two(6)) ? 1899 : 0;
+    }
+    const OleDateTime d = app::ParseDateText(t);
     if (!d.IsValid()) return 0;
     int y, mo, day, h, mi, sec;
     d.GetParts(y, mo, day, h, mi, sec);
@@ -646,6 +670,11 @@ std::string FieldProblem(std::string_view text, const FieldRule& rule, bool quot
             const double low = rule.check == FieldCheck::Hour && rule.low == -kNumberLimit ? 1 : rule.low;
             const double high = rule.check == FieldCheck::Hour && rule.high == kNumberLimit ? 24 : rule.high;
             if (value < low || value > high) return outside(low, high);
+            return {};
+        }
+        case FieldCheck::Rounded: {
+            const double rounded = RoundHalfEven(value);
+            if (rounded < rule.low || rounded > rule.high) return outside(rule.low, rule.high);
             return {};
         }
         case FieldCheck::Code: {

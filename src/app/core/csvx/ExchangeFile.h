@@ -50,6 +50,7 @@ inline constexpr double kNumberLimit = 1e15;  // numbers are below this in magni
 enum class FieldCheck {
     Number,  // a finite number within [low, high]
     Whole,   // a whole number within [low, high] (identifiers, keys, counts)
+    Rounded, // a number that, rounded half to even, lies within [low, high]
     Code,    // one of the listed codes
     Date,    // a date of the years 1900 to 2100 (#yyyy-mm-dd#, yyyy-mm-dd, m/d/yyyy)
     Hour,    // a whole hour within [low, high] (1 to 24 unless told)
@@ -155,6 +156,9 @@ void AppendQuotedLine(std::string& line, const std::vector<XValue>& values);
 // with an inner quote doubled; a number's written form (as XValue::Number).
 void AppendQuotedText(std::string& line, std::string_view text);
 void AppendNumberText(std::string& line, const db::Value& value);
+// A stored value as the plain form writes it: Null as nothing, a number as
+// AppendNumberText writes it ("1E-09", not "1e-09"), a text as it is.
+std::string PlainValueText(const db::Value& value);
 // The plain-form text: the texts joined by ",".
 std::string PlainLine(const std::vector<std::string>& values);
 
@@ -305,6 +309,12 @@ bool AreFieldsNumeric(const std::vector<std::string>& fields, int first, int las
 bool AreFieldsNonNegative(const std::vector<std::string>& fields, int first, int last, bool asReal);
 // A text as a 16-bit integer (half to even); throws as above.
 int ToInt16(std::string_view text);
+// A number rounded to the nearest whole number, halves to the even one, as
+// the runtime's integer conversions and Integer or Long columns round.
+double RoundHalfEven(double value);
+// A text as a 32-bit integer rounded half to even, as a Long column takes a
+// number; throws as above.
+std::int32_t ToLong(std::string_view text);
 // A text as a 32-bit integer; a fraction throws FieldValueError ("is not a
 // whole number"), and otherwise it throws as above.
 std::int32_t ToInt32(std::string_view text);

@@ -250,7 +250,8 @@ void AddNameColumns(const std::string& kind, std::initializer_list<NameRule> nam
 // (the column's declared type, or the case's range table says so), within
 // the range of the column's family in that table (common/ValueRanges.h). An
 // empty field is left to the reader. `rounded`: the reader rounds the field
-// itself, so only its range is checked. Throws std::logic_error for a column
+// half to even (as an Integer or Long column takes a number), so a fraction is
+// taken and the rounded value's range is checked. Throws std::logic_error for a column
 // the case does not declare, or one that holds no numbers.
 FieldRule StoredColumnRule(int column, std::string_view stored, bool rounded = false);
 // The fields of every kind that are stored as they stand, with the rules of

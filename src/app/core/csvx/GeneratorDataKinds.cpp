@@ -41,7 +41,7 @@ void WritePlainRows(ExchangeWriter& w, Progress& p, const std::vector<std::vecto
         for (std::size_t i = 0; i < r.size(); ++i)
             line.push_back(i == single  ? SingleGeneralText(r[i], "")
                            : i == yesNo ? TrueFalseText(r[i])
-                                        : r[i].AsText());
+                                        : PlainValueText(r[i]));
         w.Plain(line);
         p.Step();
     }
@@ -58,7 +58,7 @@ Outcome ImportGenDevDefinition(ExchangeEnv& env, const CatalogueEntry& e, const 
         while (s.file.ReadPlain(f)) {
             NeedFields(s, f, 2);
             env.db.Execute("INSERT INTO GenDevStatus (ID, DevDefinition) VALUES (?1, ?2)",
-                           {WholeNumberAt(s, f[0], "Dev ID"), f[1]});
+                           {LongAt(s, f[0], "Dev ID"), f[1]});
         }
     });
 }
@@ -106,7 +106,7 @@ Outcome ImportDistribution(ExchangeEnv& env, const CatalogueEntry& e, bool reser
                 ok = IsNumberText(element);
                 if (ok) {
                     try {
-                        ok = buses.count(ToInt32(element)) > 0;
+                        ok = buses.count(ToLong(element)) > 0;
                     } catch (const ExchangeError&) {
                         ok = false;
                     }

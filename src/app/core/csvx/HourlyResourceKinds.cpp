@@ -44,7 +44,7 @@ Outcome ImportHourlyResourceGeneral(ExchangeEnv& env, const CatalogueEntry& e, c
             env.db.Execute("INSERT INTO HourlyResource (GeneratorKey, Type, CommitmentShapeID, CommitmentMultiplier, "
                            "DispatchShapeID, DispatchMultiplier, CommitmentVariation, CommitmentPdf, DispatchVariation, "
                            "DispatchPdf, Capacity, Spillage) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12)",
-                           {key, type == "SOLAR" ? 1 : type == "WIND" ? 2 : 3, num(3, "CommitmentShapeID"),
+                           {key, type == "SOLAR" ? 1 : type == "WIND" ? 2 : 3, WholeColumnValue(num(3, "CommitmentShapeID")),
                             num(5, "CommitmentMultiplier"), num(6, "DispatchShapeID"), num(8, "DispatchMultiplier"),
                             num(9, "CommitmentVariation"), num(10, "CommitmentPdf"), num(11, "DispatchVariation"),
                             num(12, "DispatchPdf"), num(13, "Capacity"), IsYesWordField(f[14], "#TRUE#")});
@@ -175,7 +175,7 @@ Outcome ImportMonthlySchedule(ExchangeEnv& env, const CatalogueEntry& e, const M
             if (!unit) s.Fail("no unit is named '" + f[0] + "'");
             db::Value year = db::Value(0);
             if (m.hasYear) {
-                year = NumberAt(s, f, 2, "Year");
+                year = WholeAt(s, f, 2, "Year");
             } else if (unit->Type() == db::ValueType::Integer) {
                 const std::pair<std::int64_t, std::int64_t> at{unit->Integer(), DataTypeOf(m, f[1])};
                 const auto known = years.find(at);
@@ -216,8 +216,8 @@ Outcome ExportMonthlySchedule(ExchangeEnv& env, const CatalogueEntry& e, const M
             std::string word;
             for (const auto& [wd, id] : m.words)
                 if (id == r[1].AsInt64()) word = wd;
-            Fields line{r[0].AsText(), word};
-            if (m.hasYear) line.push_back(r[2].AsText());
+            Fields line{PlainValueText(r[0]), word};
+            if (m.hasYear) line.push_back(PlainValueText(r[2]));
             for (std::size_t i = 3; i < r.size(); ++i) line.push_back(SingleGeneralText(r[i], ""));
             w.Plain(line);
             p.Step();
@@ -239,7 +239,8 @@ void RegisterHourlyResourceKinds(Catalogue& c) {
     // The fields every line of the monthly schedules needs: unit, data type, (year,) twelve months.
     RecordRules pumped, hourly;
     pumped.plainFields = 15;
-    pumped.fields = {{.column = 2, .name = "Year", .check = FieldCheck::Whole, .low = 0, .high = 9999}};
+    // The year goes into an Integer column, which rounds a fraction half to even.
+    pumped.fields = {{.column = 2, .name = "Year", .check = FieldCheck::Rounded, .low = 0, .high = 9999}};
     hourly.plainFields = 14;
     RegisterRules("PumpedStorageMonthlyScheduleCsv", std::move(pumped));
     RegisterRules("HourlyResourceMonthlyScheduleCsv", std::move(hourly));

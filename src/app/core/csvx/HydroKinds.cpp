@@ -60,7 +60,7 @@ Outcome ImportHydroGeneral(ExchangeEnv& env, const CatalogueEntry& e, const std:
             }
             const db::Params values{*unit,
                                     curve,
-                                    NumberAt(s, f, 2, "ScheduleMode"),
+                                    WholeAt(s, f, 2, "ScheduleMode"),
                                     SingleGeneral(NumberAt(s, f, 3, "Multiplier")),
                                     SingleGeneral(NumberAt(s, f, 4, "Capacity")),
                                     IsYesWordField(f[5], "#TRUE#", WordMatch::Exact),
@@ -114,7 +114,11 @@ Outcome ImportHydroPlantInfo(ExchangeEnv& env, const CatalogueEntry& e, const st
         while (s.file.ReadRecord(9, f)) {
             db::Params values{Int16At(s, f, 0, "Plant ID"), f[1]};
             // Seven single-precision numbers, the area's number among them.
-            for (std::size_t i = 0; i < 7; ++i) values.push_back(SingleGeneral(NumberAt(s, f, 2 + i, cols[i])));
+            // NumUnits a Long column: the single rounded as the column takes it.
+            for (std::size_t i = 0; i < 7; ++i) {
+                const db::Value value = SingleGeneral(NumberAt(s, f, 2 + i, cols[i]));
+                values.push_back(i == 0 ? WholeColumnValue(value) : value);
+            }
             env.db.Execute("INSERT INTO HydroPlant (PlantID, PlantName, NumUnits, MaxHydroCap, MinHydroCap, StartVolume, "
                            "EndVolume, Efficiency, LoadAreaID, PlantType) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, 0)",
                            values);

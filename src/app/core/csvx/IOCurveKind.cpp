@@ -54,7 +54,8 @@ std::string CheckOwnBlocks(const Fields& f) {
     for (int i = 3; i <= 18; ++i)
         if (IsNumberText(f[static_cast<std::size_t>(i)]) && static_cast<float>(ToNumber(f[static_cast<std::size_t>(i)])) < 0)
             return ": Except for IOCurveID, all data should be positive";
-    const int blocks = static_cast<int>(std::nearbyint(numBlock));
+    // The blocks run up to NumBlock as it stands (a loop to 3.5 ends at 3).
+    const int blocks = static_cast<int>(std::floor(std::min(numBlock, 7.0)));
     const auto cap = [&](int k) { return ToNumber(f[static_cast<std::size_t>(7 + 2 * (k - 2))]); };
     const auto hr = [&](int k) { return ToNumber(f[static_cast<std::size_t>(8 + 2 * (k - 2))]); };
     for (int k = 2; k <= std::min(blocks, 7); ++k)
@@ -138,6 +139,8 @@ Outcome ImportIOCurve(ExchangeEnv& env, const CatalogueEntry& e, const std::stri
                 continue;
             }
             const auto num = [&](std::size_t i) { return NumberAt(s, f, i, kHeader[i]); };
+            // A value of an Integer or Long column, rounded as the column takes it.
+            const auto whole = [&](std::size_t i) { return WholeAt(s, f, i, kHeader[i]); };
             // A value of a single-precision column, stored as the column holds it.
             const auto single = [&](std::size_t i) { return SingleGeneral(num(i)); };
             const db::Value maxCap = single(4);
@@ -146,7 +149,7 @@ Outcome ImportIOCurve(ExchangeEnv& env, const CatalogueEntry& e, const std::stri
                    {key, fuel.value_or(db::Value()), maxCap}, key);
             // The curve: own blocks, or the template scaled by the maximum capacity.
             if (ownBlocks) {
-                db::Params v{key, IsNullText(f[2]) ? db::Value() : num(2), num(3), single(5), single(6)};
+                db::Params v{key, IsNullText(f[2]) ? db::Value() : whole(2), whole(3), single(5), single(6)};
                 for (std::size_t i = 7; i <= 18; ++i) v.push_back(single(i));
                 update("IOCurve",
                        "UPDATE IOCurve SET IOCurveTemplateID = ?2, NumBlock = ?3, MinCap = ?4, MinInput = ?5, "
@@ -160,7 +163,7 @@ Outcome ImportIOCurve(ExchangeEnv& env, const CatalogueEntry& e, const std::stri
                 const auto templ = QueryRows(env.db,
                     "SELECT IOCurveTemplateID, NumBlock, MinInput, IncHR2, IncHR3, IncHR4, IncHR5, IncHR6, IncHR7, "
                     "MinCap, IncCap2, IncCap3, IncCap4, IncCap5, IncCap6, IncCap7 FROM IOTemplate "
-                    "WHERE IOCurveTemplateID = ?1 ORDER BY rowid LIMIT 1", {num(2)});
+                    "WHERE IOCurveTemplateID = ?1 ORDER BY rowid LIMIT 1", {whole(2)});
                 if (!templ.empty()) {
                     db::Params v{key};
                     for (std::size_t i = 0; i < 16; ++i) {
@@ -180,8 +183,8 @@ Outcome ImportIOCurve(ExchangeEnv& env, const CatalogueEntry& e, const std::stri
             update("IOCurve", "UPDATE IOCurve SET SummerCapMultiplier = ?2, CommitmentType = ?3, \"Estimated CF\" = ?4, "
                            "UseBid = ?5, STCAP = ?6, RampRate = ?7, SpinMW = ?8, RampDownRate = ?9, QuickStart = ?10, "
                            "ReserveTypeProvided = ?11 WHERE rowid = ?1",
-                           {key, single(20), num(21), single(22), YesNoAnyField(f[23]), num(24), num(25), num(26), single(46),
-                            YesNoAnyField(f[47]), num(48)}, key);
+                           {key, single(20), whole(21), single(22), YesNoAnyField(f[23]), whole(24), whole(25), whole(26), single(46),
+                            YesNoAnyField(f[47]), whole(48)}, key);
             update("FuelSwitch", "UPDATE FuelSwitch SET SecondaryFuel = coalesce(?2, SecondaryFuel), FSWEnabled = ?3, "
                            "CAP_Multiplier = ?4, HR_Multiplier = ?5, FSW_TOL = ?6 WHERE rowid = ?1",
                    {key, second.value_or(db::Value()), YesNoAnyField(f[28]), single(29), single(30), single(31)}, key);

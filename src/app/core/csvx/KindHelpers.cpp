@@ -143,6 +143,11 @@ std::string SingleGeneralText(const db::Value& value, const std::string& nullTex
     return value.IsNull() ? nullText : app::GeneralSingle(static_cast<float>(value.AsDouble()));
 }
 
+db::Value WholeColumnValue(const db::Value& value) {
+    if (value.Type() != db::ValueType::Real) return value;
+    return db::Value(static_cast<long long>(RoundHalfEven(value.Real())));
+}
+
 double SingleAt(const ImportSession& s, const std::string& text, const std::string& column) {
     try {
         return SingleGeneral(ToNumber(text));
@@ -158,6 +163,11 @@ db::Value NumberAt(const ImportSession& s, const std::vector<std::string>& f, st
     } catch (const ExchangeError& e) {
         s.Fail(column + ": " + Reason(e));
     }
+}
+
+db::Value WholeAt(const ImportSession& s, const std::vector<std::string>& f, std::size_t index,
+                  const std::string& column) {
+    return WholeColumnValue(NumberAt(s, f, index, column));
 }
 
 int Int16At(const ImportSession& s, const std::vector<std::string>& f, std::size_t index, const std::string& column) {
@@ -322,6 +332,14 @@ void AppendNumber(std::string& line, const db::Value& value) {
 std::int32_t WholeNumberAt(const ImportSession& s, std::string_view text, const std::string& column) {
     try {
         return ToInt32(text);
+    } catch (const ExchangeError& err) {
+        s.Fail(column + ": " + err.what());
+    }
+}
+
+std::int32_t LongAt(const ImportSession& s, std::string_view text, const std::string& column) {
+    try {
+        return ToLong(text);
     } catch (const ExchangeError& err) {
         s.Fail(column + ": " + err.what());
     }

@@ -48,6 +48,9 @@ inline void WriteQuotedRows(ExchangeWriter& w, Progress& p, const std::vector<st
 // number, a fraction or a number beyond 32 bits stops the import naming its
 // column.
 std::int32_t WholeNumberAt(const ImportSession& s, std::string_view text, const std::string& column);
+// The same for a field stored in a Long column: a fraction is rounded half to
+// even ("2.5" gives 2, "3.5" gives 4).
+std::int32_t LongAt(const ImportSession& s, std::string_view text, const std::string& column);
 
 inline std::string Trim(std::string_view s) { return std::string(TrimWhitespace(s)); }
 inline std::string ToUpper(std::string_view s) {
@@ -226,6 +229,12 @@ inline db::Value SingleGeneral(const db::Value& value) {
     const bool number = value.Type() == db::ValueType::Real || value.Type() == db::ValueType::Integer;
     return number ? db::Value(SingleGeneral(value.AsDouble())) : value;
 }
+// A stored value as an Integer or Long column takes it: a number rounded
+// half to even (2.5 gives 2, 3.5 gives 4); Null and texts stay as they are.
+db::Value WholeColumnValue(const db::Value& value);
+// The same for a field of the record (NumberAt, then rounded).
+db::Value WholeAt(const ImportSession& s, const std::vector<std::string>& f, std::size_t index, const std::string& column);
+
 // A Yes/No column as a plain-form line writes it: "True" or "False".
 inline std::string TrueFalseText(const db::Value& value) { return value.AsBool() ? "True" : "False"; }
 

@@ -37,13 +37,13 @@ Outcome ImportPumpedStorageGeneral(ExchangeEnv& env, const CatalogueEntry& e, co
         EmptyTable(env.db, "PumpedStorage");
         Fields f;
         while (s.file.ReadRecord(13, f)) {
-            // Keys and plant IDs as 32-bit whole numbers; the names are not stored.
+            // Keys as 32-bit whole numbers, plant IDs as 16-bit integers; the names are not stored.
             db::Params values{Int32At(s, f, 0, "GeneratorKey")};
             if (!units.Has(values[0].AsInt64())) RefuseField(s, f, 0, "names no pumped-storage unit");
-            if (!plants.Has(Int32At(s, f, 8, "PlantID"))) RefuseField(s, f, 8, "names no pumped-storage plant");
+            if (!plants.Has(Int16At(s, f, 8, "PlantID"))) RefuseField(s, f, 8, "names no pumped-storage plant");
             for (std::size_t i = 2; i < 13; ++i) {
                 if (i == 9) continue;
-                values.push_back(i == 8 ? db::Value(Int32At(s, f, 8, "PlantID"))
+                values.push_back(i == 8 ? db::Value(Int16At(s, f, 8, "PlantID"))
                                         : SingleGeneral(NumberAt(s, f, i, kGeneralColumns[i])));
             }
             env.db.Execute("INSERT INTO PumpedStorage (GeneratorKey, CycleEfficiency, PCap, GCap, WeeklyEnergy, PCapMin, "
@@ -78,11 +78,11 @@ Outcome ImportPumpedStoragePlant(ExchangeEnv& env, const CatalogueEntry& e, cons
                            "StartVolume, EndVolume, PlantEfficiency, PlantCapFactor, ScheduleMode, ScheduleCycle, "
                            "LoadCurveID, PriceCurveID, CostBenefitRatio) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?6, ?7, ?8, ?9, "
                            "24, 1, 1, ?10)",
-                           {Int16At(s, f, 0, "Plant ID"), f[1], SingleGeneral(NumberAt(s, f, 2, "Number of Units")),
+                           {Int16At(s, f, 0, "Plant ID"), f[1], WholeColumnValue(SingleGeneral(NumberAt(s, f, 2, "Number of Units"))),
                             SingleGeneral(NumberAt(s, f, 3, "Max Pond Size")),
                             SingleGeneral(NumberAt(s, f, 4, "Min Pond Size")), start,
                             SingleGeneral(NumberAt(s, f, 6, "Plant Efficiency")),
-                            SingleGeneral(NumberAt(s, f, 7, "Plant Capacity Factor")), Int32At(s, f, 8, "Schedule Mode"),
+                            SingleGeneral(NumberAt(s, f, 7, "Plant Capacity Factor")), LongAt(s, f[8], "Schedule Mode"),
                             SingleGeneral(NumberAt(s, f, 9, "Cost Benefit Ratio"))});
         }
     });
@@ -151,16 +151,17 @@ Outcome ImportOption2(ExchangeEnv& env, const CatalogueEntry& e, const Option2& 
                                               ") VALUES (?1, ?2" + marks + ")");
         Fields f;
         while (s.file.ReadRecord(static_cast<int>(2 + o.columns.size()), f)) {
-            db::Params values{static_cast<long long>(LeadingNumber(f[0])), Int32At(s, f, 1, o.second)};
+            db::Params values{static_cast<long long>(LeadingNumber(f[0])), LongAt(s, f[1], o.second)};
+            // Singles stored in Long columns, rounded as the columns take them.
             for (std::size_t i = 0; i < o.columns.size(); ++i)
-                values.push_back(SingleGeneral(NumberAt(s, f, 2 + i, o.columns[i])));
+                values.push_back(WholeColumnValue(SingleGeneral(NumberAt(s, f, 2 + i, o.columns[i]))));
             update.Reset();
             update.BindAll(values);
             if (update.Execute() > 0) continue;
             // A row added is no error: the log says so and is not offered.
             s.log.Head(QuotedLine({XValue::Text("GeneratorKey: " + f[0] + " not found in the [" + o.table +
                                                 "] Table. Insert it into the table")}));
-            values[0] = db::Value(Int32At(s, f, 0, "GeneratorKey"));
+            values[0] = db::Value(LongAt(s, f[0], "GeneratorKey"));
             insert.Reset();
             insert.BindAll(values);
             insert.Execute();

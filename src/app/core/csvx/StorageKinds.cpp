@@ -124,7 +124,7 @@ Outcome ImportUnitTable(ExchangeEnv& env, const CatalogueEntry& e, const std::st
             for (const auto& c : t.columns) {
                 switch (c.kind) {
                     case Column::Kind::Value: values.push_back(SingleGeneral(NumberAt(s, f, i, c.column))); break;
-                    case Column::Kind::Whole: values.push_back(NumberAt(s, f, i, c.column)); break;
+                    case Column::Kind::Whole: values.push_back(WholeAt(s, f, i, c.column)); break;
                     case Column::Kind::Shape:  // "N/A": no input profile
                         values.push_back(f[i] == "N/A" ? db::Value(0)
                                                        : Resolve(s, shapes, f, i, "ShapeName is not valid: " + f[0]));
@@ -184,16 +184,16 @@ Outcome ExportUnitTable(ExchangeEnv& env, const CatalogueEntry& e, const std::st
         for (const auto& r : QueryRows(env.db, "SELECT g.GeneratorName" + cols + " FROM Generator g INNER JOIN " +
                                                    t.table + " u ON g.GeneratorKey = u.GeneratorKey "
                                                    "ORDER BY g.GeneratorName, u.rowid")) {
-            std::string line = r[0].AsText() + ",";
+            std::string line = PlainValueText(r[0]) + ",";
             std::size_t i = 1;
             for (const auto& c : t.columns) {
                 switch (c.kind) {
                     case Column::Kind::Value:
                         line += SingleGeneralText(r[i], "") + ",";
                         break;
-                    case Column::Kind::Whole: line += r[i].AsText() + ","; break;
+                    case Column::Kind::Whole: line += PlainValueText(r[i]) + ","; break;
                     case Column::Kind::Shape:
-                    case Column::Kind::Fuel: line += (r[i].IsNull() ? std::string("N/A") : r[i].AsText()) + ","; break;
+                    case Column::Kind::Fuel: line += (r[i].IsNull() ? std::string("N/A") : PlainValueText(r[i])) + ","; break;
                     case Column::Kind::Schedule: {
                         const long long mode = r[i].IsNull() ? 0 : r[i].AsInt64();
                         const std::string name = r[i + 1].IsNull() ? "N/A" : r[i + 1].AsText();

@@ -27,6 +27,9 @@ struct StoredField {
 struct KindFields {
     const char* kind;
     std::vector<StoredField> fields;
+    // The reader stores what goes to an Integer or Long column rounded half
+    // to even, as such a column takes a number: a fraction is taken there.
+    bool roundsWhole = false;
 };
 
 // Fields first, first + 1, ... stored in the columns of `table` named.
@@ -55,7 +58,7 @@ const std::vector<KindFields>& StoredFields() {
         {"GeneratorListCsv", {{15, "Generator.OutageDuration", true}, {17, "Generator.InitialDispatch"},
                               {18, "Generator.PSSEMinCap"}, {19, "Generator.PSSEMaxCap"},
                               {21, "Generator.MinimumUpTime"}, {22, "Generator.MinimumDownTime"}}},
-        {"GenDevDefinitionCsv", {{0, "GenDevStatus.ID"}}},
+        {"GenDevDefinitionCsv", {{0, "GenDevStatus.ID"}}, true},
         {"GeneratorTransitionRateCsv", {{3, "GenTransitionRate.BlockKey", true}}},
         // The curve's own blocks: a record with a negative value is rejected by the reader.
         {"IOCurveCsv", Joined({{{2, "IOCurve.IOCurveTemplateID"}, {3, "IOCurve.NumBlock", false, true},
@@ -75,41 +78,41 @@ const std::vector<KindFields>& StoredFields() {
                                     "PctPrim_IncCap3", "PctSecd_IncCap3", "PctPrim_IncCap4", "PctSecd_IncCap4",
                                     "PctPrim_IncCap5", "PctSecd_IncCap5", "PctPrim_IncCap6", "PctSecd_IncCap6",
                                     "PctPrim_IncCap7", "PctSecd_IncCap7"}),
-                               {{46, "IOCurve.RampDownRate"}, {48, "IOCurve.ReserveTypeProvided"}}})},
+                               {{46, "IOCurve.RampDownRate"}, {48, "IOCurve.ReserveTypeProvided"}}}), true},
         {"ThermalBidCurveCsv", Joined({Run(1, "BidCurve", {"MinInputBid"}), Numbered(2, "BidCurve", "Bid", 2, 7),
                                        Run(8, "BidCurve", {"StartupCostBid", "MUTBid", "MDTBid"})})},
         {"GeneratorMaintenanceCsv", {{10, "GenMaint.DeratedCap"}}},
         {"ThermalMonthlyVarScheduleCsv", Numbered(4, "MonthlyVariableSchedule", "V", 1, 12)},
-        {"ThermalOperationalLimitationCsv", {{1, "ThermalOperationConstraint.DataType"}}},
-        {"ThermalPlantAssignmentCsv", {{2, "ThermalPlantAssignment.StandAlone"}}},
+        {"ThermalOperationalLimitationCsv", {{1, "ThermalOperationConstraint.DataType"}}, true},
+        {"ThermalPlantAssignmentCsv", {{2, "ThermalPlantAssignment.StandAlone"}}, true},
         {"GeneratorStartupCostCsv", {{1, "GenStartupCost.StartupCostFixed"}, {2, "GenStartupCost.ColdStartCost"},
                                      {5, "GenStartupCost.StartupTime"}}},
         {"HydroGeneralCsv", {{2, "Hydro.ScheduleMode"}, {4, "Hydro.Capacity"}, {6, "Hydro.RampUpRate"},
-                             {7, "Hydro.RampDownRate"}}},
+                             {7, "Hydro.RampDownRate"}}, true},
         {"HydroMonthlyVarScheduleCsv", Numbered(4, "MonthlyVariableSchedule", "V", 1, 12)},
-        {"HydroPlantInfoCsv", {{0, "HydroPlant.PlantID"}, {2, "HydroPlant.NumUnits"}}},
+        {"HydroPlantInfoCsv", {{0, "HydroPlant.PlantID"}, {2, "HydroPlant.NumUnits"}}, true},
         {"PumpedStorageGeneralCsv",
          Joined({Run(3, "PumpedStorage", {"PCap", "GCap", "WeeklyEnergy", "PCapMin", "GCapMin", "PlantID"}),
-                 Run(10, "PumpedStorage", {"PumpingPrice", "GeneratingPrice"})})},
+                 Run(10, "PumpedStorage", {"PumpingPrice", "GeneratingPrice"})}), true},
         {"PumpedStoragePlantCsv", Joined({{{0, "PumpedStoragePlant.PlantID"}},
                                           Run(2, "PumpedStoragePlant",
-                                              {"NumUnits", "MaxPondSize", "MinPondSize", "StartVolume"})})},
+                                              {"NumUnits", "MaxPondSize", "MinPondSize", "StartVolume"})}), true},
         {"PumpedStorageMonthlyModeCsv",
          Run(2, "PS Option2 Monthly Mode",
-             {"Jan", "Feb", "Mar", "Apr", "May", "June", "July", "Aug", "Sept", "Oct", "Nov", "Dec"})},
-        {"PumpedStorageHourlyCapCsv", Numbered(2, "PS Option2 Hourly Cap", "Hour", 1, 24)},
+             {"Jan", "Feb", "Mar", "Apr", "May", "June", "July", "Aug", "Sept", "Oct", "Nov", "Dec"}), true},
+        {"PumpedStorageHourlyCapCsv", Numbered(2, "PS Option2 Hourly Cap", "Hour", 1, 24), true},
         {"PumpedStorageMonthlyScheduleCsv", Numbered(3, "MonthlyVariableSchedule", "V", 1, 12)},
         {"HourlyResourceGeneralCsv", Joined({Run(3, "HourlyResource", {"CommitmentShapeID"}),
                                              Run(5, "HourlyResource", {"CommitmentMultiplier", "DispatchShapeID"}),
                                              Run(8, "HourlyResource", {"DispatchMultiplier"}),
                                              Run(10, "HourlyResource", {"CommitmentPdf"}),
-                                             Run(12, "HourlyResource", {"DispatchPdf", "Capacity"})})},
+                                             Run(12, "HourlyResource", {"DispatchPdf", "Capacity"})}), true},
         {"HourlyResourceMonthlyScheduleCsv", Numbered(2, "MonthlyVariableSchedule", "V", 1, 12)},
         {"CSPStorageGeneralInfoCsv",
          Joined({Run(1, "EnergyStorage", {"InitialStorage"}),
                  Run(3, "EnergyStorage", {"InMultiplier", "StorageMAX", "StorageMin", "Gen_Max", "Gen_Min"}),
                  Run(12, "EnergyStorage", {"RedispatchPrice", "MaxToStorage", "MaxFromStorage", "MaxSpin"})})},
-        {"DispatchableLoadPHEVGeneralInfoCsv", Run(5, "DispatchableLoad_PHEV", {"ChargingStartTime", "ChargingEndTime"})},
+        {"DispatchableLoadPHEVGeneralInfoCsv", Run(5, "DispatchableLoad_PHEV", {"ChargingStartTime", "ChargingEndTime"}), true},
         {"CAESGeneralInfoCsv",
          Joined({Run(1, "CAEStorage", {"MaxStorage", "MinStorage", "InitialStorage", "MaxGenCap", "MinGenCap",
                                        "MaxPumpCap", "MinPumpCap", "MaxPumpPrice", "SpinReserve"}),
@@ -117,8 +120,8 @@ const std::vector<KindFields>& StoredFields() {
         // Fuels and emissions
         {"FuelCostMonthlyCsv", Numbered(2, "FuelCostSchedule", "V", 1, 12)},
         {"FuelCostDailyCsv", Numbered(3, "FuelCostDaily", "Day", 1, 31)},
-        {"FuelEmissionRateCsv", {{2, "EmissionFuel.Year"}}},
-        {"UnitEmissionRateCsv", {{3, "EmissionRateForSingleUnit.Year"}, {5, "EmissionRateForSingleUnit.NumBlock"}}},
+        {"FuelEmissionRateCsv", {{2, "EmissionFuel.Year"}}, true},
+        {"UnitEmissionRateCsv", {{3, "EmissionRateForSingleUnit.Year"}, {5, "EmissionRateForSingleUnit.NumBlock"}}, true},
         {"EmissionAllowanceCsv", {{8, "EmissionAllowance.CreditCost"}}},
         // Ancillary services, areas, regions and loads
         {"ASBidCsv", Run(5, "ASBidInfo", {"BidAmount", "BidPrice($/MWh)"})},
@@ -157,6 +160,15 @@ const schema::ColumnDef* DeclaredColumn(std::string_view table, std::string_view
     return it == def->columns.end() ? nullptr : &*it;
 }
 
+// True for a column of an Integer, Long or Byte type.
+bool StoredWhole(std::string_view stored) {
+    const std::size_t dot = stored.find('.');
+    const schema::ColumnDef* declared = DeclaredColumn(stored.substr(0, dot), stored.substr(dot + 1));
+    using schema::FieldType;
+    return declared != nullptr && (declared->type == FieldType::Integer || declared->type == FieldType::Long ||
+                                   declared->type == FieldType::Byte);
+}
+
 }  // namespace
 
 FieldRule StoredColumnRule(int column, std::string_view stored, bool rounded) {
@@ -192,7 +204,7 @@ FieldRule StoredColumnRule(int column, std::string_view stored, bool rounded) {
             break;
         default: throw std::logic_error(std::string(stored) + " holds no numbers");
     }
-    if (rounded) rule.check = FieldCheck::Number;
+    if (rounded) rule.check = FieldCheck::Rounded;
     const value_ranges::Family family = value_ranges::FamilyOf(table, name);
     if (family != value_ranges::Family::None) {
         rule.low = std::max(rule.low, value_ranges::FamilyLowest(family));
@@ -206,7 +218,8 @@ void RegisterStoredColumns() {
     for (const KindFields& kind : StoredFields()) {
         std::vector<FieldRule> rules;
         for (const StoredField& field : kind.fields) {
-            FieldRule rule = StoredColumnRule(field.column, field.stored, field.rounded);
+            const bool rounded = field.rounded || (kind.roundsWhole && StoredWhole(field.stored));
+            FieldRule rule = StoredColumnRule(field.column, field.stored, rounded);
             if (field.negativeRejected) rule.low = std::min(rule.low, -kNumberLimit);
             rules.push_back(std::move(rule));
         }

@@ -190,7 +190,7 @@ Outcome ExportThermalBidCurve(ExchangeEnv& env, const CatalogueEntry& e, const s
                                                "b.Bid6, b.Bid7, b.StartupCostBid, b.MUTBid, b.MDTBid FROM Generator g "
                                                "INNER JOIN BidCurve b ON g.GeneratorKey = b.GeneratorKey "
                                                "ORDER BY g.GeneratorName, b.rowid")) {
-            Fields line{r[0].AsText()};
+            Fields line{PlainValueText(r[0])};
             for (std::size_t i = 1; i < r.size(); ++i) line.push_back(SingleGeneralText(r[i], ""));
             w.Plain(line);
         }
@@ -229,8 +229,8 @@ Outcome ExportGeneratorStartupCost(ExchangeEnv& env, const CatalogueEntry& e, co
                                                "ORDER BY g.GeneratorName, s.rowid")) {
             std::string line;
             for (std::size_t i = 0; i < r.size(); ++i) {
-                if (i == 0) line += r[i].AsText();
-                else if (i == 3) line += r[i].IsNull() ? std::string("N/A") : r[i].AsText();
+                if (i == 0) line += PlainValueText(r[i]);
+                else if (i == 3) line += r[i].IsNull() ? std::string("N/A") : PlainValueText(r[i]);
                 else line += SingleGeneralText(r[i], "");
                 line += ",";
             }

@@ -34,7 +34,7 @@ void WriteRows(ExchangeWriter& w, Progress& p, const std::vector<std::vector<db:
     if (!rows.empty()) p.Start(static_cast<int>(rows.size()));
     for (const auto& r : rows) {
         Fields line;
-        for (const auto& v : r) line.push_back(v.AsText());
+        for (const auto& v : r) line.push_back(PlainValueText(v));
         w.Plain(line);
         p.Step();
     }
@@ -87,7 +87,7 @@ Outcome ImportThermalPlantAssignment(ExchangeEnv& env, const CatalogueEntry& e, 
         while (s.file.ReadPlain(f)) {
             NeedFields(s, f, 3);
             env.db.Execute("INSERT INTO ThermalPlantAssignment (PlantID, GeneratorKey, StandAlone) VALUES (?1, ?2, ?3)",
-                           {*plants.Find(f[0]), *units.Find(f[1]), NumberAt(s, f, 2, "Stand Alone")});
+                           {*plants.Find(f[0]), *units.Find(f[1]), WholeAt(s, f, 2, "Stand Alone")});
         }
     });
 }

@@ -365,7 +365,7 @@ Outcome ImportThermalOperationalLimitation(ExchangeEnv& env, const CatalogueEntr
             }
             env.db.Execute("INSERT INTO ThermalOperationConstraint (GeneratorName, DataType, TimePeriod, Value) "
                            "VALUES (?1, ?2, ?3, ?4)",
-                           {f[0], NumberAt(s, f, 1, "DataType"), f[2], NumberAt(s, f, 3, "Value")});
+                           {f[0], WholeAt(s, f, 1, "DataType"), f[2], NumberAt(s, f, 3, "Value")});
         }
     });
 }
@@ -378,7 +378,7 @@ Outcome ExportThermalOperationalLimitation(ExchangeEnv& env, const CatalogueEntr
                                             "ThermalOperationConstraint ORDER BY GeneratorName, DataType, rowid");
         if (!rows.empty()) p.Start(static_cast<int>(rows.size()));
         for (const auto& r : rows) {
-            w.Plain({r[0].AsText(), r[1].AsText(), r[2].AsText(), SingleGeneralText(r[3], "")});
+            w.Plain({PlainValueText(r[0]), PlainValueText(r[1]), PlainValueText(r[2]), SingleGeneralText(r[3], "")});
             p.Step();
         }
     });
