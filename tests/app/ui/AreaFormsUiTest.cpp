@@ -610,6 +610,15 @@ TEST_F(AreaFormsUi, ScheduleSavesTheRowsInScreenOrder) {
         ui::TransSchedForm form(*m_env);
         ASSERT_EQ(form.List()->topLevelItemCount(), 3);
         EXPECT_EQ(form.findChild<QComboBox*>("cmbHour2")->currentText(), "24");
+        // The editing frame's boxes have no labels; only the chosen buses'
+        // "ID=" and "KV=" texts show.
+        QGroupBox* editing = nullptr;
+        for (QGroupBox* g : form.findChildren<QGroupBox*>())
+            if (g->title() == "For Editing") editing = g;
+        ASSERT_NE(editing, nullptr);
+        for (QLabel* l : editing->findChildren<QLabel*>())
+            EXPECT_TRUE(l->text().isEmpty() || l->text().startsWith("ID=") || l->text().startsWith("KV="))
+                << l->text().toStdString();
         // The list is sorted as text by the branch; a header click sorts by
         // that column, the first click ascending, the next one newest first.
         EXPECT_EQ(form.List()->topLevelItem(2)->text(0), "6");

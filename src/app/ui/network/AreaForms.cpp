@@ -328,7 +328,6 @@ RegionEditForm::RegionEditForm(NetworkEnv& env, long long regionId, const std::s
     auto* layout = new QVBoxLayout(this);
     m_name = AddNameAndPanel(layout, "Region Name:", name);
     m_reserve = new RequirementPanel(env, m_requirements, this);
-    m_reserve->findChild<QGroupBox*>()->setTitle("Regional Reserve");
     layout->addWidget(m_reserve);
     auto* flags = new QHBoxLayout;
     m_external = new QCheckBox("Modeled as External System");

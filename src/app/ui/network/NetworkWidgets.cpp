@@ -229,7 +229,7 @@ void TwoListWidget::Show() {
     if (m_afterShow) m_afterShow();
 }
 
-ReservePanel::ReservePanel(bool withSpin, QWidget* parent) : QGroupBox("Reserve Requirement", parent) {
+ReservePanel::ReservePanel(bool withSpin, QWidget* parent) : QGroupBox(parent) {
     auto* form = new QFormLayout(this);
     m_enforce = new QCheckBox("Enforce Reserve");
     m_enforce->setObjectName("chkEnforceReserve");

@@ -74,8 +74,10 @@ RequirementPanel::RequirementPanel(NetworkEnv& env, app::ReserveRequirements& mo
     const bool area = model.Owner() == app::ReserveOwner::LoadArea;
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
+    // The load area editor's total block has a frame without a caption.
     auto* totalBox = new QGroupBox(model.Owner() == app::ReserveOwner::Combined ? "Combined Areas and Regions Reserve"
-                                                                                : "Reserve Requirement");
+                                   : model.Owner() == app::ReserveOwner::Region ? "Regional Reserve"
+                                                                                : "");
     auto* grid = new QGridLayout(totalBox);
     TotalControls& t = m_total;
     t.baseLoad = Box("TxtBaseLoad");

@@ -17,6 +17,7 @@
 #include "app/core/shell/ShellErrors.h"
 #include "app/prompt/Prompt.h"
 #include "app/ui/postcont/PostContForms.h"
+#include "app/ui/shell/BusyPointer.h"
 
 namespace tq::ui {
 
@@ -68,7 +69,10 @@ public:
         connect(import, &QPushButton::clicked, this, [this] { Import(); });
         connect(delAll, &QPushButton::clicked, this, [this] {
             try {
-                app::DeleteAllPostContRows(m_context.CaseConnection);
+                {
+                    BusyPointer busy;
+                    app::DeleteAllPostContRows(m_context.CaseConnection);
+                }
                 m_prompt.MessageBox("Data has been successfully deleted!");
             } catch (const std::exception& e) {
                 m_prompt.MessageBox("Error occured: Err=" + app::ErrorDescription(e));

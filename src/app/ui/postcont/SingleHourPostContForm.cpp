@@ -74,7 +74,7 @@ public:
         setObjectName("frmPostContingency");
         auto* layout = new QVBoxLayout(this);
 
-        auto* hourBox = new QGroupBox("Hour", this);
+        auto* hourBox = new QGroupBox(this);
         auto* hg = new QGridLayout(hourBox);
         // A case without a start date shows none; GO asks for one.
         m_date = new DateField(hourBox);
@@ -166,8 +166,6 @@ public:
         m_view = button("cmdView", "View Report");
         auto* setting = button("cmdACSetting", "Setting");
         auto* pslf = button("cmdContSummary_PELMA", "PSLF Contingency Comparison");
-        buttons->addStretch();
-        auto* exit = button("cmdExit", "Exit");
         layout->addLayout(buttons);
 
         m_dc->setChecked(true);
@@ -190,7 +188,6 @@ public:
         connect(pslf, &QPushButton::clicked, this, [this] {
             m_openers.Open(app::FormRequest{"frmComparePSLFCont", "PSLF Contingency Comparision", {}}, m_prompt);
         });
-        connect(exit, &QPushButton::clicked, this, &QDialog::reject);
         m_timer.setInterval(tickMs);
         connect(&m_timer, &QTimer::timeout, this, [this] { Tick(); });
 

@@ -80,13 +80,13 @@ ElementViewForm::ElementViewForm(app::ElementKind kind, app::AppContext& context
         fl->addWidget(m_filterKind, 0, Qt::AlignTop);
         m_first->setObjectName("FromAreaList");
         m_second->setObjectName("ToAreaList");
-        fl->addLayout(Labelled("From:", m_first, filters));
-        fl->addLayout(Labelled("To:", m_second, filters));
+        fl->addWidget(m_first);
+        fl->addWidget(m_second);
     } else {
         m_first->setObjectName("AreaList");
         m_second->setObjectName("RegionList");
-        fl->addLayout(Labelled("Area:", m_first, filters));
-        fl->addLayout(Labelled("Region:", m_second, filters));
+        fl->addWidget(m_first);
+        fl->addWidget(m_second);
     }
     left->addWidget(filters);
     filters->setVisible(!nomogram && !interface && !contingency);  // listed without these filters

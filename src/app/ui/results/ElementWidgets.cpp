@@ -365,15 +365,25 @@ StudyBoxesPanel::StudyBoxesPanel(const app::StudySettings& settings, app::PlotOp
     m_end = new DateField(this);
     m_start->setObjectName("DateStart");
     m_end->setObjectName("DateEnd");
-    grid->addWidget(new QLabel("Year:", this), 0, 0);
+    // Labels only where the form has them: the unit form names all four
+    // boxes, the bus form its trial list and its pickers after the chart's
+    // period, the other element forms their trial list only.
+    const app::ElementKind kind = settings.kind;
+    const bool unit = kind == app::ElementKind::Generator;
+    const bool plotPeriod = kind == app::ElementKind::Bus || unit;
+    const auto label = [&](const char* caption, int row, int column) {
+        if (caption != nullptr) grid->addWidget(new QLabel(caption, this), row, column);
+    };
+    label(unit ? "Year:" : nullptr, 0, 0);
     grid->addWidget(m_year, 0, 1);
-    grid->addWidget(new QLabel(settings.kind == app::ElementKind::Bus ? "M. C.: " : "Monte Carlo:", this), 0, 2);
+    label(kind == app::ElementKind::Bus         ? "M. C.: "
+          : kind == app::ElementKind::Aggregate ? nullptr
+                                                : "Monte Carlo:",
+          0, 2);
     grid->addWidget(m_trial, 0, 3);
-    // The bus and unit forms name the pickers after the chart's period.
-    const bool plotPeriod = settings.kind == app::ElementKind::Bus || settings.kind == app::ElementKind::Generator;
-    grid->addWidget(new QLabel(plotPeriod ? "Plot start date:" : "Start Date:", this), 1, 0);
+    label(plotPeriod ? "Plot start date:" : nullptr, 1, 0);
     grid->addWidget(m_start, 1, 1);
-    grid->addWidget(new QLabel(plotPeriod ? "Plot end date:" : "End Date:", this), 1, 2);
+    label(plotPeriod ? "Plot end date:" : nullptr, 1, 2);
     grid->addWidget(m_end, 1, 3);
     for (const std::string& t : settings.TrialChoices()) m_trial->addItem(Q(t));
     m_trial->setEnabled(settings.TrialBoxEnabled());

@@ -149,6 +149,26 @@ TEST_F(RequirementFormsUi, CombinedEditorFirstCheckAndEmptyMembers) {
     EXPECT_EQ(Count("SELECT COUNT(*) FROM CombinedAreaRegionDefinition WHERE CombinedAreaRegionID = 1"), 0);
 }
 
+// The total block's frame: captioned in the region and combined editors,
+// without a caption in the load area editor and in the group editor.
+TEST_F(RequirementFormsUi, TotalBlockFrameCaptions) {
+    const auto totalFrame = [](QWidget& form) {
+        QWidget* w = form.findChild<QLineEdit*>("TxtBaseLoad");
+        while (w != nullptr && qobject_cast<QGroupBox*>(w) == nullptr) w = w->parentWidget();
+        return w ? static_cast<QGroupBox*>(w)->title() : QString("<no frame>");
+    };
+    ui::RegionEditForm region(*m_env, 2, "South");
+    EXPECT_EQ(totalFrame(region), "Regional Reserve");
+    ui::CombinedEditForm combined(*m_env, 1, "C1");
+    EXPECT_EQ(totalFrame(combined), "Combined Areas and Regions Reserve");
+    ui::LoadAreaForm area(*m_env);
+    EXPECT_EQ(totalFrame(area), "");
+    ui::ReserveGroupForm group(*m_env, 1, "North");
+    auto* reserve = group.findChild<ui::ReservePanel*>();
+    ASSERT_NE(reserve, nullptr);
+    EXPECT_EQ(reserve->title(), "");
+}
+
 TEST_F(RequirementFormsUi, ShapeButtonsCreateAndOpenShapes) {
     std::vector<app::FormRequest> opened;
     m_openers.Register("ShapeEditForm", [&](const app::FormRequest& r) { opened.push_back(r); });

@@ -17,6 +17,7 @@
 #include "app/core/psse/ACLoadFlowStep.h"
 
 #include "app/core/simsetup/ScriptRunner.h"
+#include "app/ui/FormCaptions.h"
 #include "app/ui/NetworkUiFixture.h"
 #include "app/ui/Screenshot.h"
 #include "app/ui/postcont/PostContForms.h"
@@ -123,6 +124,15 @@ TEST_F(SingleHourPostContUi, HourOfYearAndBoxes) {
     EXPECT_EQ(m_prompt.Messages().back(), "The value of 'Line Rating Multiplier' is not a number. Please correct.");
     EXPECT_EQ(launcher.started, 0);
     EXPECT_FALSE(form->findChild<QWidget*>("frameVLimit")->isEnabled());
+    // The form's own captions and buttons, nothing more (closing is the
+    // window's own).
+    const tq::test::Captions captions = tq::test::FormCaptions(form.get());
+    using V = std::vector<std::string>;
+    EXPECT_EQ(captions.labels, (V{"Start Date:", "Start Time:", "Hour of Year:", "Line Rating Multiplier:",
+                                  "Overload Threshold (%):", "Vmax: ", "Vmin: "}));
+    EXPECT_EQ(captions.frames, (V{"", "Load Flow Selection", "Rating Setting", "Voltage Limits",
+                                  "Post-Contingency Report File (*.xls)"}));
+    EXPECT_EQ(captions.buttons, (V{"...", "GO", "View Report", "Setting", "PSLF Contingency Comparison"}));
 }
 
 TEST_F(SingleHourPostContUi, ACRunWritesItsParametersAndNeedsAnEvent) {

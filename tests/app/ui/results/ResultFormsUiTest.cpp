@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include "../DateFieldTesting.h"
+#include "../FormCaptions.h"
 #include "../Screenshot.h"
 #include "app/ui/ColumnWidths.h"
 #include "app/core/results/ElementQueries.h"
@@ -147,6 +148,27 @@ TEST_F(RunResults, ElementWidgetsOnTheRunsFiles) {
     EXPECT_TRUE(view.variables->VariableBox(0)->isChecked());
     EXPECT_TRUE(view.variables->VariableBox(3)->isChecked());
     EXPECT_FALSE(view.variables->AggregationChoice(1)->isEnabled());
+}
+
+// The year, trial and date boxes carry labels only where the form has them.
+TEST_F(RunResults, StudyBoxLabelsByForm) {
+    struct Case {
+        app::ElementKind kind;
+        std::vector<std::string> labels;
+    };
+    const std::vector<Case> cases = {
+        {app::ElementKind::Bus, {"M. C.: ", "Plot start date:", "Plot end date:"}},
+        {app::ElementKind::Line, {"Monte Carlo:"}},
+        {app::ElementKind::Interface, {"Monte Carlo:"}},
+        {app::ElementKind::Generator, {"Year:", "Monte Carlo:", "Plot start date:", "Plot end date:"}},
+        {app::ElementKind::Aggregate, {}},
+    };
+    for (const Case& c : cases) {
+        const app::StudySettings settings = app::StudySettings::Read(context.CasePath, c.kind);
+        app::PlotOptions options(c.kind, settings.map, settings.TrialChoices());
+        StudyBoxesPanel panel(settings, options, prompt);
+        EXPECT_EQ(test::FormCaptions(&panel).labels, c.labels) << static_cast<int>(c.kind);
+    }
 }
 
 TEST_F(RunResults, Screenshot_ElementWidgets) {
