@@ -179,5 +179,52 @@ TEST_F(ExchangeBoxes, WritersShowTheirRowsAndLimitReadersDoubleTheBar) {
     EXPECT_EQ(maxima, (std::vector<int>{1, 2, 4}));
 }
 
+// The main window's hourglass of the readers and writers that show it: from
+// the save dialog, the choice of the file or the records on; the closing box
+// comes after it, a reader's own error box under it; a keyword refused before
+// the records leaves the pointer alone, and so do kinds that show none.
+TEST_F(ExchangeBoxes, MainWindowHourglassSpansTheKindsSteps) {
+    std::vector<std::string> events;
+    m_env.hourglass = [&](bool on) {
+        events.push_back((on ? "on@" : "off@") + std::to_string(m_prompt.Shown().size()));
+    };
+    struct Case {
+        const char* kind;
+        bool exported;                   // the file the kind's writer writes, else a file of another kind
+        std::vector<std::string> write;  // the writer's events
+        std::vector<std::string> read;   // the reader's events
+        Outcome outcome;
+    };
+    const std::vector<std::string> none;
+    const Case cases[] = {
+        // From the choice of the file (question, open dialog) to the end.
+        {"BusGeneralCsv", true, {"on@1", "off@1"}, {"on@2", "off@2"}, Outcome::Imported},
+        {"BusGeneralCsv", false, none, {"on@2", "off@3"}, Outcome::Failed},
+        // From the records (after the keyword test).
+        {"PricingZoneLMPWeightCsv", true, none, {"on@2", "off@2"}, Outcome::Imported},
+        {"PricingZoneLMPWeightCsv", false, none, none, Outcome::Failed},
+        {"InterfaceGeneralCsv", true, none, none, Outcome::Imported},
+    };
+    for (const Case& c : cases) {
+        m_prompt.ClearShown();
+        events.clear();
+        const std::string file = Path("h.csv");
+        if (c.exported)
+            ASSERT_EQ(Export(c.kind, file), Outcome::Exported) << c.kind;
+        else
+            WriteFile("h.csv", {"\"OTHER\",\"x\"", "a", "b", "c", "d", "h"});
+        EXPECT_EQ(events, c.write) << c.kind;
+        events.clear();
+        m_prompt.ClearShown();
+        const auto* e = csvx::ExchangeCatalogue().FindKind(c.kind);
+        ASSERT_NE(e, nullptr) << c.kind;
+        m_prompt.QueueAnswer(MsgResult::Yes);
+        m_prompt.QueuePath(file);
+        EXPECT_EQ(csvx::StartImport(m_env, *e, e->item), c.outcome)
+            << c.kind << ": " << (m_prompt.Messages().empty() ? "" : m_prompt.Messages().back());
+        EXPECT_EQ(events, c.read) << c.kind << ": " << LastBox().text;
+    }
+}
+
 }  // namespace
 }  // namespace tq::test

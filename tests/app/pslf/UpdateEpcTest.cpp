@@ -227,6 +227,8 @@ TEST(EpcUpdate, AKeyThatIsNotANumberStopsItsStepAndChangesNothing) {
     ASSERT_EQ(c.host.messages.size(), 1u);
     EXPECT_EQ(c.host.messages[0].rfind("Error occured. Err=Type mismatch: '2x'", 0), 0u) << c.host.messages[0];
     EXPECT_EQ(c.Rows("SELECT BusID, Name FROM Bus"), "1|A\n");
+    // The bus step's failure puts the pointer back before its box.
+    EXPECT_EQ(c.host.pointerBackAt, std::vector<std::size_t>{0});
 }
 
 // The bus owner and the unit capacities are stored as their fields stand:
@@ -402,6 +404,16 @@ TEST(EpcUpdate, OnlyTheTransformerStepsBoxEndsWithTheErrorNumber) {
         EXPECT_EQ(text.ends_with("-2147467259"), k == 1) << text;
         EXPECT_EQ(c.host.icons[k], tq::app::MsgIcon::None) << text;
     }
+    // These steps leave the pointer to the dialog; the load step puts it
+    // back after its box.
+    EXPECT_TRUE(c.host.pointerBackAt.empty());
+    c.Db().Execute("INSERT INTO PSSELoad (BusID, LoadID) VALUES (1, '1')");
+    r = All(c.context.caseFolder + "/missing.epc");
+    r.buses = r.generators = r.branches = false;
+    EXPECT_FALSE(update.UpdateFromEPC(r, log, notAdded));
+    ASSERT_EQ(c.host.messages.size(), 3u);
+    EXPECT_EQ(c.host.messages[2].rfind("Error occured. Err=", 0), 0u) << c.host.messages[2];
+    EXPECT_EQ(c.host.pointerBackAt, std::vector<std::size_t>{3});
 }
 
 TEST(EpcUpdate, AnEmptyCaseStopsEachStepWithTheCriticalMessage) {

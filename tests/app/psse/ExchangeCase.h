@@ -17,6 +17,7 @@ public:
         messages.push_back(text);
         icons.push_back(icon);
     }
+    void PointerBack() override { pointerBackAt.push_back(messages.size()); }
     void HideStatus() override {
         ++hidden;
         messagesBeforeHide = messages.size();
@@ -26,6 +27,7 @@ public:
     std::size_t messagesBeforeHide = 0;  // messages shown when the panel was last hidden
     std::vector<std::string> messages;
     std::vector<tq::app::MsgIcon> icons;  // one per message
+    std::vector<std::size_t> pointerBackAt;  // messages shown when the pointer was put back
 };
 
 class ExchangeCase {

@@ -2,8 +2,10 @@
 // with their generators, to areas (LoadArea_Bus.csv).
 #include "app/core/csvx/KindHelpers.h"
 #include "app/core/csvx/NetworkKinds.h"
+#include "app/core/shell/HourglassOn.h"
 
 #include <algorithm>
+#include <optional>
 #include <unordered_map>
 
 namespace tq::csvx {
@@ -140,6 +142,7 @@ const char* kAssignmentTitle = "Import  Bus Assignment for Load Area";
 
 Outcome ImportLoadAreaBusAssignment(ExchangeEnv& env, const CatalogueEntry& e, const std::string&) {
     ImportSpec spec;
+    spec.hourglass = MainHourglass::Records;
     spec.confirm = "Continue to import may change all the existing data!\r\nContinue?";
     spec.confirmTitle = spec.title = kAssignmentTitle;
     spec.proposedFile = e.ProposedFile(e.item, true);
@@ -200,7 +203,12 @@ Outcome ExportLoadAreaBusAssignment(ExchangeEnv& env, const CatalogueEntry& e, c
             "WHERE RegionID = a.RegionID ORDER BY rowid LIMIT 1), 'N/A') FROM Bus b LEFT JOIN LoadArea a ON a.rowid = "
             "(SELECT rowid FROM LoadArea WHERE LoadAreaID = b.LoadAreaID ORDER BY rowid LIMIT 1) ORDER BY b.BusID, "
             "b.rowid");
-        if (!rows.empty()) p.Start(static_cast<int>(rows.size()));
+        // The main window's hourglass while the buses are written.
+        std::optional<app::HourglassOn> mainPointer;
+        if (!rows.empty()) {
+            p.Start(static_cast<int>(rows.size()));
+            mainPointer.emplace(env.hourglass);
+        }
         for (const auto& r : rows) {
             w.Quoted({XValue::Of(r[0]), TextOrNull(r[1]), XValue::Of(r[2]), XValue::Text(r[3].AsText()),
                       XValue::Text(r[4].AsText())});

@@ -48,6 +48,7 @@ Outcome ExportAreaLoadStatistics(ExchangeEnv& env, const CatalogueEntry& e, cons
     }
     ExportSpec spec{e.ProposedFile(e.item, false), "", "ExportAreaLoadStatistics: "};
     spec.errorIcon = MsgIcon::None;
+    spec.hourglass = true;
     return RunExport(env, spec, [&](ExchangeWriter& w,
                                                                                                   Progress&) {
         static const char* months[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
@@ -95,6 +96,7 @@ Outcome ExportAreaLoadStatistics(ExchangeEnv& env, const CatalogueEntry& e, cons
 
 ImportSpec PatternSpec(const CatalogueEntry& e) {
     ImportSpec spec;
+    spec.hourglass = MainHourglass::Records;
     spec.confirm = "Continue to import may change all the existing data!\r\nContinue?";
     spec.proposedFile = e.ProposedFile(e.item, true);
     spec.keepsLog = false;

@@ -211,6 +211,7 @@ std::string Summer(const db::Value& factor, const db::Value& rating) {
 
 Outcome ImportBranchRating(ExchangeEnv& env, const CatalogueEntry& e, const std::string&) {
     ImportSpec spec;
+    spec.hourglass = MainHourglass::Records;
     spec.confirm = "Continue to import may change all the existing data!\r\nContinue?";
     spec.proposedFile = e.ProposedFile(e.item, true);
     spec.test = KeywordTest::Line;

@@ -20,6 +20,7 @@ using Fields = std::vector<std::string>;
 
 ImportSpec PlainSpec(const CatalogueEntry& e) {
     ImportSpec s;
+    s.hourglass = MainHourglass::SecondPass;
     s.confirm = "Continue to import may change all the existing data!\r\nContinue?";
     s.proposedFile = e.ProposedFile(e.item, true);
     s.test = KeywordTest::Line;

@@ -72,6 +72,7 @@ void NeedFields(const ImportSession& s, const Fields& f, std::size_t count) {
 
 Outcome ImportBusGeneral(ExchangeEnv& env, const CatalogueEntry& e, const std::string&) {
     ImportSpec spec;
+    spec.hourglass = MainHourglass::FileChosen;
     spec.confirm = "Continue to import may change all the existing data!\r\nContinue?";
     spec.proposedFile = e.ProposedFile(e.item, true);
     spec.test = KeywordTest::Line;
@@ -148,7 +149,9 @@ Outcome ImportBusGeneral(ExchangeEnv& env, const CatalogueEntry& e, const std::s
 std::string PlainOf(const db::Value& v) { return v.AsText(); }
 
 Outcome ExportBusGeneral(ExchangeEnv& env, const CatalogueEntry& e, const std::string&) {
-    return RunExport(env, {e.ProposedFile(e.item, false), "", "Export error: "}, [&](ExchangeWriter& w, Progress& p) {
+    ExportSpec spec{e.ProposedFile(e.item, false), "", "Export error: "};
+    spec.hourglass = true;
+    return RunExport(env, spec, [&](ExchangeWriter& w, Progress& p) {
         w.Line(e.keyword);
         w.Line(kBusHeader);
         std::vector<std::map<long long, std::string>> names(4);
@@ -185,6 +188,7 @@ Outcome ExportBusGeneral(ExchangeEnv& env, const CatalogueEntry& e, const std::s
 
 Outcome ImportBusCoordinate(ExchangeEnv& env, const CatalogueEntry& e, const std::string&) {
     ImportSpec spec;
+    spec.hourglass = MainHourglass::Records;
     spec.confirm = "Import will change the coordinate of buses in existing database.\r\nAre you sure to continue?";
     spec.confirmTitle = "Import Data";
     spec.proposedFile = e.ProposedFile(e.item, true);

@@ -101,6 +101,7 @@ Outcome ExportAreaLevelLoad(ExchangeEnv& env, const CatalogueEntry& e, const std
 
 Outcome ImportBusLoadDistribution(ExchangeEnv& env, const CatalogueEntry& e, const std::string&) {
     ImportSpec spec;
+    spec.hourglass = MainHourglass::FileChosen;
     spec.proposedFile = e.ProposedFile(e.item, true);
     spec.test = KeywordTest::None;
     spec.skipLines = 1;

@@ -46,6 +46,7 @@ void WriteContingencyNotes(ExchangeWriter& w, const std::string& keyword) {
 
 Outcome ImportContingencyName(ExchangeEnv& env, const CatalogueEntry& e, const std::string&) {
     ImportSpec spec;
+    spec.hourglass = MainHourglass::Records;
     spec.confirm = "Continue to import may change all the existing data!\r\nAre you sure to continue?";
     spec.confirmIcon = MsgIcon::Critical;
     spec.confirmTitle = "Import Contingency Names";
@@ -820,6 +821,7 @@ Outcome ImportN1Contingency(ExchangeEnv& env, const CatalogueEntry& e, const std
     if (mode != app::MsgResult::Yes && mode != app::MsgResult::No) return Outcome::Cancelled;
     const bool append = mode == app::MsgResult::Yes;
     ImportSpec spec;
+    spec.hourglass = MainHourglass::FileChosen;
     spec.proposedFile = e.ProposedFile(e.item, true);
     spec.test = KeywordTest::None;
     spec.skipLines = 5;

@@ -30,6 +30,7 @@ ImportSpec CrrSpec(const CatalogueEntry& e, const std::string& confirm, int skip
     spec.systemErrorPrefix = errorPrefix;
     spec.rejected = kPartial;
     spec.rejectedIcon = MsgIcon::Information;
+    spec.hourglass = MainHourglass::Records;
     return spec;
 }
 
@@ -130,8 +131,9 @@ Outcome ExportCrrSourceSinkList(ExchangeEnv& env, const CatalogueEntry& e, const
 }
 
 Outcome ImportCrrSourceSinkList(ExchangeEnv& env, const CatalogueEntry& e, const std::string&) {
-    const ImportSpec spec = CrrSpec(e, "Import will change the CRRs source and sink List in existing database.", 3,
-                                    "Import Source and Sink List error:");
+    ImportSpec spec = CrrSpec(e, "Import will change the CRRs source and sink List in existing database.", 3,
+                              "Import Source and Sink List error:");
+    spec.hourglass = MainHourglass::FileChosen;
     return RunImport(env, spec, [&](ImportSession& s) {
         env.db.Execute("DELETE FROM FTR_Source");
         env.db.Execute("DELETE FROM FTR_Sink");
@@ -294,8 +296,9 @@ Outcome ExportCrrDef(ExchangeEnv& env, const CatalogueEntry& e, const std::strin
 }
 
 Outcome ImportCrrDef(ExchangeEnv& env, const CatalogueEntry& e, const std::string&) {
-    const ImportSpec spec = CrrSpec(e, "Import will change the CRRs source and sink definition in existing database.", 3,
-                                    "ImportCRRDef error:");
+    ImportSpec spec = CrrSpec(e, "Import will change the CRRs source and sink definition in existing database.", 3,
+                              "ImportCRRDef error:");
+    spec.hourglass = MainHourglass::FileChosen;
     return RunImport(env, spec, [&](ImportSession& s) {
         env.db.Execute("DELETE FROM FTR_Source_Element");
         env.db.Execute("DELETE FROM FTR_Sink_Element");
@@ -356,6 +359,7 @@ Outcome ImportCrrDefUpdate(ExchangeEnv& env, const CatalogueEntry& e, const std:
     ImportSpec spec = CrrSpec(e, "Import will change the CRRs source and sink definition in existing database.", 1,
                               "ImportCRRDef error:");
     spec.test = KeywordTest::None;
+    spec.hourglass = MainHourglass::FileChosen;
     return RunImport(env, spec, [&](ImportSession& s) {
         const auto logLine = [&](const std::string& text) { s.log.Line(QuotedLine({XValue::Text(text)})); };
         // Lines about the distributions the nodes make, after the file is read.

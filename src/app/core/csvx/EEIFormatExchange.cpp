@@ -4,6 +4,7 @@
 #include "app/core/csvx/KindHelpers.h"
 #include "app/core/csvx/NetworkKinds.h"
 #include "app/core/fuels/LoadModule.h"
+#include "app/core/shell/HourglassOn.h"
 #include "common/ReplaceFile.h"
 #include "app/core/simsetup/GeneralNumber.h"
 
@@ -71,6 +72,8 @@ Outcome ExportEEIFormatData(ExchangeEnv& env, const CatalogueEntry& e, const std
     if (!csv) return Outcome::Cancelled;
     const std::vector<std::string> dats = env.prompt.OpenFilesDialog("Open", "*.dat|*.dat", env.casePath);
     if (dats.empty()) return Outcome::Cancelled;
+    // The main window's hourglass until the file is open in the spreadsheet.
+    const app::HourglassOn mainPointer(env.hourglass);
     try {
         std::vector<Series> series;
         for (const std::string& dat : dats) {
@@ -117,6 +120,7 @@ bool IsSafeFileName(const std::string& name) {
 
 Outcome ImportEEIFormatData(ExchangeEnv& env, const CatalogueEntry& e, const std::string&) {
     ImportSpec spec;
+    spec.hourglass = MainHourglass::Records;
     spec.confirm = "Continue to import may change all the existing data!\r\nContinue?";
     spec.proposedFile = e.ProposedFile(e.item, true);
     spec.keepsLog = false;

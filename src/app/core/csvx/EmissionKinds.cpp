@@ -25,6 +25,7 @@ const CatalogueEntry& EntryOf(const char* kind) { return *ExchangeCatalogue().Fi
 // error's description alone.
 ImportSpec RateSpec(const CatalogueEntry& e, const std::string& title, int skip) {
     ImportSpec s;
+    s.hourglass = MainHourglass::Records;
     s.confirm = kConfirm;
     s.confirmIcon = MsgIcon::Exclamation;
     s.confirmTitle = title;
@@ -48,6 +49,7 @@ ImportSpec RateSpec(const CatalogueEntry& e, const std::string& title, int skip)
 ExportSpec RateExport(const CatalogueEntry& e) {
     ExportSpec s{e.ProposedFile(e.item, false), "", ""};
     s.errorIcon = MsgIcon::None;
+    s.hourglass = true;
     return s;
 }
 
@@ -58,6 +60,7 @@ void LogPrinted(ImportSession& s, const Fields& fields, const std::string& messa
 
 ImportSpec GroupSpec(const CatalogueEntry& e, const std::string& title, int skip) {
     ImportSpec s;
+    s.hourglass = MainHourglass::Records;
     s.confirm = kConfirm;
     s.confirmIcon = MsgIcon::Critical;
     s.confirmTitle = title;

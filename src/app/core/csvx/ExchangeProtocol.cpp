@@ -1,6 +1,7 @@
 #include "app/core/csvx/ExchangeProtocol.h"
 
 #include "app/core/shell/CsvImport.h"
+#include "app/core/shell/HourglassOn.h"
 #include "common/db/Connection.h"
 #include "common/db/DbError.h"
 #include "common/db/Statement.h"
@@ -136,6 +137,7 @@ void ImportSession::StopAt(int column, const std::string& text, MsgIcon icon, co
 void ImportSession::Fail(const std::string& what) const { throw ExchangeError(file.Where() + ", " + what); }
 
 void ImportSession::Rewind() {
+    if (secondPass) secondPass();
     std::vector<std::string> header = file.Header();
     KnownNames names = file.CaseNames();
     file = ExchangeReader(file.Path());
@@ -246,6 +248,10 @@ Outcome RunImport(ExchangeEnv& env, const ImportSpec& spec, const std::function<
     const auto path = env.prompt.OpenFileDialog("Open", kReaderFilter, env.casePath, spec.proposedFile);
     if (!path) return Outcome::Cancelled;
     if (spec.confirmAfterFile && !confirmed()) return Outcome::Cancelled;
+    // The main window's hourglass, on from the choice of the file or from the
+    // preparation of the records.
+    std::optional<app::HourglassOn> mainPointer;
+    if (spec.hourglass == MainHourglass::FileChosen) mainPointer.emplace(env.hourglass);
     const std::string errorTitle = BoxTitle(spec.errorTitled, spec.errorTitle, spec.title);
     const std::string formatTitle = BoxTitle(spec.formatTitled, spec.formatTitle, spec.title);
 
@@ -263,6 +269,7 @@ Outcome RunImport(ExchangeEnv& env, const ImportSpec& spec, const std::function<
         log.Close();
         if (writesFiles) what += "\r\nNothing was imported.";
         env.prompt.MessageBox(spec.systemErrorPrefix + what, MsgButtons::OK, spec.errorIcon, errorTitle);
+        mainPointer.reset();
         return Outcome::Failed;
     };
     try {
@@ -325,6 +332,11 @@ Outcome RunImport(ExchangeEnv& env, const ImportSpec& spec, const std::function<
         try {
             const bool needsRecords = session.rules && !session.rules->emptyRefusedIf.empty() &&
                                       !QueryRows(env.db, session.rules->emptyRefusedIf).empty();
+            if (spec.hourglass == MainHourglass::Records) mainPointer.emplace(env.hourglass);
+            if (spec.hourglass == MainHourglass::SecondPass)
+                session.secondPass = [&] {
+                    if (!mainPointer) mainPointer.emplace(env.hourglass);
+                };
             records(session);
             if (file->Records() == 0 && needsRecords) {
                 const std::string refusal = file->FileName() + " holds no records; nothing was imported";
@@ -347,6 +359,7 @@ Outcome RunImport(ExchangeEnv& env, const ImportSpec& spec, const std::function<
                                   errorTitle);
             return Outcome::Failed;
         }
+        mainPointer.reset();
         if (progress.State().visible) progress.Finish();
         log.Close();
         writesFiles = !files.Empty();
@@ -382,6 +395,8 @@ Outcome RunExport(ExchangeEnv& env, const ExportSpec& spec,
                   const std::function<void(ExchangeWriter&, Progress&)>& lines) {
     const auto path = env.prompt.SaveFileDialog("Save As", kWriterFilter, env.casePath, spec.proposedFile);
     if (!path) return Outcome::Cancelled;
+    std::optional<app::HourglassOn> mainPointer;
+    if (spec.hourglass) mainPointer.emplace(env.hourglass);
     Progress progress(env.progress);
     try {
         ExchangeWriter writer(*path);
@@ -392,6 +407,7 @@ Outcome RunExport(ExchangeEnv& env, const ExportSpec& spec,
         env.prompt.MessageBox(spec.errorPrefix + e.what(), MsgButtons::OK, spec.errorIcon, spec.title);
         return Outcome::Failed;
     }
+    mainPointer.reset();
     const bool done = progress.State().visible;
     if (done) progress.Finish();
     if (env.openInExcel && (done || !spec.opensOnlyWhenDone)) env.openInExcel(*path);

@@ -52,6 +52,9 @@ struct ExchangeEnv {
     // Gets every line an import writes to its log, as written (may be empty):
     // the command line shows them.
     std::function<void(const std::string&)> logEcho = {};
+    // The main window's pointer: the hourglass on (true) and off again, in
+    // pairs (may be empty).
+    std::function<void(bool)> hourglass = {};
 };
 
 // How an exchange ended.
@@ -154,6 +157,8 @@ inline constexpr const char* kDataWarning = "Please don't change this row, other
 // gets formatMessage.
 enum class KeywordTest { None, Field, Line, Contains };
 
+enum class MainHourglass { None, FileChosen, Records, SecondPass };
+
 // The texts and counts of one reader.
 struct ImportSpec {
     std::string confirm;                           // the question (two lines)
@@ -193,6 +198,12 @@ struct ImportSpec {
     bool errorTitled = true;                       // the system-error box
     std::string errorTitle;                        // the system-error box's own title (empty: title)
     app::MsgIcon errorIcon = app::MsgIcon::Information;
+    // When the main window shows the hourglass, until the reader ends: from
+    // the choice of the file, from the preparation of the records (after the
+    // keyword test) or, for a reader that reads its file twice, from the
+    // second pass. Its error boxes
+    // come before the pointer goes back, its closing boxes after.
+    MainHourglass hourglass = MainHourglass::None;
 };
 
 // A reader stops after showing its own message: the import is rolled back.
@@ -212,6 +223,8 @@ struct ImportSession {
     StagedOutputFiles& files;
     const RecordRules* rules = nullptr;  // the kind's value rules (null: the rules of every file only)
     int headerWidth = 0;                 // fields of the header line
+    // Turns the main window's hourglass on for the second pass (Rewind).
+    std::function<void()> secondPass = {};
 
     // A message box; then the import stops and is rolled back.
     [[noreturn]] void Stop(const std::string& text, app::MsgIcon icon = app::MsgIcon::Information,
@@ -275,6 +288,9 @@ struct ExportSpec {
     // a file of head lines alone is not shown.
     bool opensOnlyWhenDone = false;
     app::MsgIcon errorIcon = app::MsgIcon::Information;
+    // The main window shows the hourglass from the closing of the save
+    // dialog until the file is closed (before the spreadsheet opens it).
+    bool hourglass = false;
 };
 
 // Runs a writer: the save dialog, lines(writer) and the file opened in the

@@ -18,6 +18,7 @@ const std::array<const char*, 12> kMonths = {"Jan", "Feb", "Mar", "Apr", "May", 
 ImportSpec Spec(const CatalogueEntry& e, const std::string& confirm, MsgIcon icon, const std::string& title,
                 int skip) {
     ImportSpec s;
+    s.hourglass = MainHourglass::Records;
     s.confirm = confirm + "\r\nAre you sure to continue?";
     s.confirmIcon = icon;
     s.confirmTitle = title;

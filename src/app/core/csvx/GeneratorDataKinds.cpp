@@ -15,6 +15,7 @@ using Fields = std::vector<std::string>;
 
 ImportSpec PlainSpec(const CatalogueEntry& e, KeywordTest test, int skip) {
     ImportSpec s;
+    s.hourglass = MainHourglass::Records;
     s.confirm = "Continue to import may change all the existing data!\r\nContinue?";
     s.confirmIcon = MsgIcon::Exclamation;
     s.proposedFile = e.ProposedFile(e.item, true);
@@ -79,7 +80,9 @@ struct Distribution {
 };
 
 Outcome ImportDistribution(ExchangeEnv& env, const CatalogueEntry& e, bool reserve) {
-    return RunImport(env, PlainSpec(e, KeywordTest::Line, 2), [&](ImportSession& s) {
+    ImportSpec spec = PlainSpec(e, KeywordTest::Line, 2);
+    spec.hourglass = MainHourglass::SecondPass;
+    return RunImport(env, spec, [&](ImportSession& s) {
         const NameMap units(env.db, "SELECT GeneratorName, GeneratorKey FROM Generator ORDER BY GeneratorKey");
         const bool anyUnit = env.db.Scalar("SELECT count(*) FROM Generator").AsInt64() > 0;
         const NameMap areas(env.db, "SELECT LoadAreaName, LoadAreaID FROM LoadArea ORDER BY LoadAreaID");

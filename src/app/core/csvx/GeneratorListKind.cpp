@@ -170,6 +170,7 @@ void CompleteUnitTables(db::Connection& db, Progress& p, const std::function<voi
 
 Outcome ImportGeneratorList(ExchangeEnv& env, const CatalogueEntry& e, const std::string&) {
     ImportSpec spec;
+    spec.hourglass = MainHourglass::Records;
     spec.confirm = "Import may change the general information of all generators.\r\nAre you sure to continue?";
     spec.confirmIcon = MsgIcon::Exclamation;
     spec.confirmTitle = "Import Generator General Info";

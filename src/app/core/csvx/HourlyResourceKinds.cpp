@@ -17,6 +17,7 @@ std::string HourlyResourceTypeName(long long type) { return type == 1 ? "Solar" 
 
 Outcome ImportHourlyResourceGeneral(ExchangeEnv& env, const CatalogueEntry& e, const std::string&) {
     ImportSpec spec;
+    spec.hourglass = MainHourglass::Records;
     spec.confirm = "Continue to import may change all the existing data!\r\nAre you sure to continue?";
     spec.confirmIcon = MsgIcon::Critical;
     spec.confirmTitle = spec.title = "Import Data - Hourly Resource";
@@ -120,6 +121,7 @@ std::string TypeList(const MonthlySchedule& m) {
 
 Outcome ImportMonthlySchedule(ExchangeEnv& env, const CatalogueEntry& e, const MonthlySchedule& m) {
     ImportSpec spec;
+    spec.hourglass = MainHourglass::SecondPass;
     spec.confirm = "Continue to import may change all the existing data!\r\nContinue?";
     spec.confirmIcon = MsgIcon::Exclamation;
     spec.proposedFile = e.ProposedFile(e.item, true);

@@ -12,6 +12,7 @@ using Fields = std::vector<std::string>;
 ImportSpec QuotedSpec(const CatalogueEntry& e, const std::string& confirm, MsgIcon icon, const std::string& title,
                       int skip) {
     ImportSpec s;
+    s.hourglass = MainHourglass::Records;
     s.confirm = confirm + "\r\nAre you sure to continue?";
     s.confirmIcon = icon;
     s.confirmTitle = s.title = title;

@@ -109,6 +109,7 @@ std::vector<std::string> SectionLines(int year, const std::vector<float>& values
 
 Outcome ImportHydroDailyPattern(ExchangeEnv& env, const CatalogueEntry& e, const std::string&) {
     ImportSpec spec;
+    spec.hourglass = MainHourglass::Records;
     spec.confirm = "Continue to import may change all existing hydro General Data.\r\nAre you sure to continue?";
     spec.confirmIcon = MsgIcon::Exclamation;
     spec.confirmTitle = "Import Hydro Monthly Schedule Data";

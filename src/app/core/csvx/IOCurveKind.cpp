@@ -71,6 +71,7 @@ std::string CheckOwnBlocks(const Fields& f) {
 
 Outcome ImportIOCurve(ExchangeEnv& env, const CatalogueEntry& e, const std::string&) {
     ImportSpec spec;
+    spec.hourglass = MainHourglass::Records;
     spec.confirm = "Continue to import may change all existing I/O curve data!\r\nAre you sure to continue?";
     spec.confirmIcon = MsgIcon::Exclamation;
     spec.confirmTitle = spec.title = "Import I/O Curve";

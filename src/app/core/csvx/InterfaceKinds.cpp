@@ -471,6 +471,7 @@ Outcome ExportInterfaceRamping(ExchangeEnv& env, const CatalogueEntry& e, const 
 
 Outcome ImportInterfaceTransitionRate(ExchangeEnv& env, const CatalogueEntry& e, const std::string&) {
     ImportSpec spec;
+    spec.hourglass = MainHourglass::Records;
     spec.confirm = "Continue to import may change all the existing data!\r\nContinue?";
     spec.proposedFile = e.ProposedFile(e.item, true);
     spec.test = KeywordTest::None;

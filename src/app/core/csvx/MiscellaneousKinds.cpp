@@ -18,6 +18,7 @@ std::string TextOf(const db::Value& v) { return v.IsNull() ? std::string() : v.A
 
 Outcome ImportHolidayDefinition(ExchangeEnv& env, const CatalogueEntry& e, const std::string&) {
     ImportSpec spec;
+    spec.hourglass = MainHourglass::Records;
     spec.confirm = "Are you sure to continue?";
     spec.confirmTitle = spec.title = "Import Data";
     spec.proposedFile = e.ProposedFile(e.item, true);
@@ -53,6 +54,7 @@ Outcome ExportHolidayDefinition(ExchangeEnv& env, const CatalogueEntry& e, const
 
 Outcome ImportGSFRecordTime(ExchangeEnv& env, const CatalogueEntry& e, const std::string&) {
     ImportSpec spec;
+    spec.hourglass = MainHourglass::Records;
     spec.confirm = "Continue to import may change all the existing data!\r\nContinue?";
     spec.title = "Import Data";
     spec.proposedFile = e.ProposedFile(e.item, true);
@@ -95,6 +97,7 @@ Outcome ExportGSFRecordTime(ExchangeEnv& env, const CatalogueEntry& e, const std
 
 Outcome ImportLossMonitor(ExchangeEnv& env, const CatalogueEntry& e, const std::string&) {
     ImportSpec spec;
+    spec.hourglass = MainHourglass::FileChosen;
     spec.confirm = "Continue to import may change all the existing data!\r\nAre you sure to continue?";
     spec.proposedFile = e.ProposedFile(e.item, true);
     spec.keyword = e.keyword;
@@ -141,6 +144,7 @@ Outcome ExportLossMonitor(ExchangeEnv& env, const CatalogueEntry& e, const std::
 
 Outcome ImportConditionalConstraint(ExchangeEnv& env, const CatalogueEntry& e, const std::string&) {
     ImportSpec spec;
+    spec.hourglass = MainHourglass::FileChosen;
     spec.confirm = "Continue to import may change all the existing data!\r\nContinue?";
     spec.proposedFile = e.ProposedFile(e.item, true);
     spec.test = KeywordTest::None;

@@ -15,6 +15,7 @@ using Fields = std::vector<std::string>;
 
 Outcome ImportPricingZoneLMPWeight(ExchangeEnv& env, const CatalogueEntry& e, const std::string&) {
     ImportSpec spec;
+    spec.hourglass = MainHourglass::Records;
     spec.confirm = "Continue to import may change all the existing data!\r\nAre you sure to continue?";
     spec.confirmTitle = spec.formatTitle = "Import Pricing Zone";
     spec.title = "Import Pricing Zone - LMP Weight";

@@ -15,6 +15,7 @@ const char* kGeneralColumns[] = {"GeneratorKey", "GeneratorName", "CycleEfficien
 
 ImportSpec Spec(const CatalogueEntry& e, const std::string& title, MsgIcon icon, int skip) {
     ImportSpec s;
+    s.hourglass = MainHourglass::Records;
     s.confirm = "Continue to import may change all the existing data!\r\nAre you sure to continue?";
     s.confirmIcon = icon;
     s.confirmTitle = s.title = title;

@@ -73,6 +73,7 @@ std::size_t FieldCount(const UnitTable& t) {
 
 ImportSpec PlainSpec(const CatalogueEntry& e) {
     ImportSpec s;
+    s.hourglass = MainHourglass::Records;
     s.confirm = "Continue to import may change all the existing data!\r\nContinue?";
     s.confirmIcon = MsgIcon::Exclamation;
     s.proposedFile = e.ProposedFile(e.item, true);

@@ -234,6 +234,7 @@ void CheckRanges(ImportSession& s) {
 
 Outcome ImportTemporalData(ExchangeEnv& env, const CatalogueEntry& e, const std::string& item) {
     ImportSpec spec;
+    spec.hourglass = MainHourglass::Records;
     spec.confirm = "Continue to import may change all the existing data!\r\nContinue?";
     spec.proposedFile = e.ProposedFile(item, true);
     spec.test = KeywordTest::Contains;

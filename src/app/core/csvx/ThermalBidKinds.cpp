@@ -21,6 +21,7 @@ const std::array<const char*, 2> kModifiers = {"Adder", "Multiplier"};
 
 ImportSpec PlainSpec(const CatalogueEntry& e) {
     ImportSpec s;
+    s.hourglass = MainHourglass::Records;
     s.confirm = "Continue to import may change all the existing data!\r\nContinue?";
     s.confirmIcon = MsgIcon::Exclamation;
     s.proposedFile = e.ProposedFile(e.item, true);
@@ -56,6 +57,7 @@ int IndexOf(const std::string& text, const auto& names) {
 
 Outcome ImportGeneratorBidPattern(ExchangeEnv& env, const CatalogueEntry& e, const std::string&) {
     ImportSpec spec;
+    spec.hourglass = MainHourglass::Records;
     spec.confirm = "Continue to import may change all the existing bid Pattern data!\r\nAre you sure to continue?";
     spec.confirmIcon = MsgIcon::Critical;
     spec.confirmTitle = spec.title = "Import Bid Pattern Data";
@@ -135,6 +137,7 @@ Outcome ExportGeneratorBidPattern(ExchangeEnv& env, const CatalogueEntry& e, con
 Outcome ImportThermalBidCurve(ExchangeEnv& env, const CatalogueEntry& e, const std::string&) {
     ImportSpec spec = PlainSpec(e);
     spec.keepsLog = true;
+    spec.hourglass = MainHourglass::SecondPass;
     return RunImport(env, spec, [&](ImportSession& s) {
         const NameMap units(env.db,
                             "SELECT GeneratorName, GeneratorKey FROM Generator WHERE GeneratorType = 1 ORDER BY GeneratorName");
@@ -324,6 +327,7 @@ Outcome ExportGeneratorRampingRatePenalty(ExchangeEnv& env, const CatalogueEntry
 
 Outcome ImportGeneratorMultiFuelOptions(ExchangeEnv& env, const CatalogueEntry& e, const std::string&) {
     ImportSpec spec;
+    spec.hourglass = MainHourglass::Records;
     spec.confirm = "Continue to import may change all the existing data!\r\nAre you sure to continue?";
     spec.confirmIcon = MsgIcon::Exclamation;
     spec.confirmTitle = spec.title = "Import Data of Multiple Fule Options";

@@ -12,6 +12,7 @@ using Fields = std::vector<std::string>;
 
 ImportSpec PlainSpec(const CatalogueEntry& e, bool log) {
     ImportSpec s;
+    s.hourglass = MainHourglass::Records;
     s.confirm = "Continue to import may change all the existing data!\r\nContinue?";
     s.confirmIcon = MsgIcon::Exclamation;
     s.proposedFile = e.ProposedFile(e.item, true);
@@ -65,7 +66,9 @@ Outcome ExportThermalPlant(ExchangeEnv& env, const CatalogueEntry& e, const std:
 }
 
 Outcome ImportThermalPlantAssignment(ExchangeEnv& env, const CatalogueEntry& e, const std::string&) {
-    return RunImport(env, PlainSpec(e, true), [&](ImportSession& s) {
+    ImportSpec spec = PlainSpec(e, true);
+    spec.hourglass = MainHourglass::SecondPass;
+    return RunImport(env, spec, [&](ImportSession& s) {
         const NameMap plants(env.db, "SELECT PlantName, PlantID FROM ThermalPlant ORDER BY rowid");
         const NameMap units(env.db, "SELECT GeneratorName, GeneratorKey FROM Generator ORDER BY rowid");
         bool failed = false;

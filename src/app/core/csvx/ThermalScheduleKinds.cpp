@@ -32,6 +32,7 @@ bool IsNullText(const std::string& f) {
 
 Outcome ImportMonthlyVariables(ExchangeEnv& env, const CatalogueEntry& e, const MonthlyKind& k) {
     ImportSpec spec;
+    spec.hourglass = MainHourglass::Records;
     spec.confirm = k.confirm + "\r\nAre you sure to continue?";
     spec.confirmIcon = MsgIcon::Exclamation;
     spec.confirmTitle = spec.title = k.title;
@@ -209,6 +210,7 @@ OleDateTime DateAt(const ImportSession& s, const std::string& field, const char*
 
 Outcome ImportGeneratorMaintenance(ExchangeEnv& env, const CatalogueEntry& e, const std::string&) {
     ImportSpec spec;
+    spec.hourglass = MainHourglass::Records;
     spec.confirm = "Continue to import may change all the existing maintenance data!\r\nAre you sure to continue?";
     spec.confirmIcon = MsgIcon::Critical;
     spec.confirmTitle = spec.formatTitle = "Import Maintenance Data";
@@ -344,6 +346,7 @@ Outcome ExportGeneratorMaintenance(ExchangeEnv& env, const CatalogueEntry& e, co
 
 Outcome ImportThermalOperationalLimitation(ExchangeEnv& env, const CatalogueEntry& e, const std::string&) {
     ImportSpec spec;
+    spec.hourglass = MainHourglass::Records;
     spec.confirm = "Continue to import may change all the existing data!\r\nContinue?";
     spec.confirmIcon = MsgIcon::Exclamation;
     spec.proposedFile = e.ProposedFile(e.item, true);

@@ -377,8 +377,10 @@ bool UpdateTQWithPSLF::UpdateFromEPC(const RawUpdateRequest& request, std::vecto
     EPCUpdate update(m_context, request, logLines, generatorsNotAdded);
     bool ok = true;
     // The transformer step's box ends with the error's number, written
-    // directly after the description.
-    auto step = [&](const char* status, auto&& run, bool numbered = false) {
+    // directly after the description. The bus step puts the pointer back
+    // before its box, the load step after it.
+    enum class Pointer { Kept, BackFirst, BackAfter };
+    auto step = [&](const char* status, auto&& run, bool numbered = false, Pointer pointer = Pointer::Kept) {
         if (status != nullptr) m_context.host.ShowStatus(status);
         try {
             run();
@@ -390,11 +392,13 @@ bool UpdateTQWithPSLF::UpdateFromEPC(const RawUpdateRequest& request, std::vecto
             const std::string text = std::string("Error occured. Err=") + e.what() +
                                      (numbered ? std::to_string(app::ErrorNumber(e)) : std::string());
             logLines.push_back(text);
+            if (pointer == Pointer::BackFirst) m_context.host.PointerBack();
             m_context.host.ShowMessage(text);
+            if (pointer == Pointer::BackAfter) m_context.host.PointerBack();
         }
     };
-    if (request.buses) step("Processing Buses...", [&] { update.Buses(buses); });
-    if (request.loads) step("Processing Loads...", [&] { update.Loads(loads); });
+    if (request.buses) step("Processing Buses...", [&] { update.Buses(buses); }, false, Pointer::BackFirst);
+    if (request.loads) step("Processing Loads...", [&] { update.Loads(loads); }, false, Pointer::BackAfter);
     if (request.generators) step("Processing Generators...", [&] { update.Generators(generators); });
     if (request.branches) {
         step("Processing Branches...", [&] { update.Lines(lines); });

@@ -26,6 +26,9 @@ public:
     virtual void Yield() {}
     // A message box with an OK button and the given icon (none unless told).
     virtual void ShowMessage(const std::string& text, app::MsgIcon icon = app::MsgIcon::None) = 0;
+    // Puts the main window's pointer back to the default (a host without one
+    // does nothing).
+    virtual void PointerBack() {}
 };
 
 // One open case as the exchanges see it.

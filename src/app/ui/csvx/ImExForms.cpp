@@ -12,6 +12,7 @@
 #include <QVBoxLayout>
 
 #include <exception>
+#include <optional>
 
 #include "app/core/csvx/ConstraintKinds.h"
 #include "app/core/csvx/TQImEx.h"
@@ -19,6 +20,7 @@
 #include "app/core/shell/PublicText.h"
 #include "app/core/shell/ShellHost.h"
 #include "app/prompt/Prompt.h"
+#include "app/ui/shell/BusyPointer.h"
 #include "app/ui/shell/GuiThreadPrompt.h"
 
 namespace tq::ui {
@@ -164,6 +166,13 @@ private:
                 if (auto* host = dynamic_cast<app::ShellHost*>(parentWidget())) host->SetStatusPanel(3, text, visible);
             });
         };
+        // The main window's pointer (the window is the dialog's parent).
+        env.hourglass = [this](bool on) {
+            OnGuiThread([&] {
+                if (on) m_mainBusy.emplace(parentWidget());
+                else m_mainBusy.reset();
+            });
+        };
         env.openInNotepad = [this](const std::string& path) {
             OnGuiThread([&] { m_openFile ? m_openFile(path) : app::OpenInNotepad(path); });
         };
@@ -206,6 +215,7 @@ private:
     QPushButton* m_close = nullptr;
     bool m_filling = false;
     bool m_running = false;
+    std::optional<WindowBusy> m_mainBusy;
     std::function<void(const std::string&)> m_openFile;
 };
 
@@ -238,6 +248,11 @@ void RegisterCsvxForms(QWidget* parent, app::AppContext& context, app::Prompt& p
             env.openInExcel = [&prompt](const std::string& path) { app::OpenInExcel(path, prompt); };
             env.statusPanel = [parent](const std::string& text, bool visible) {
                 if (auto* host = dynamic_cast<app::ShellHost*>(parent)) host->SetStatusPanel(3, text, visible);
+            };
+            std::optional<WindowBusy> mainBusy;
+            env.hourglass = [parent, &mainBusy](bool on) {
+                if (on) mainBusy.emplace(parent);
+                else mainBusy.reset();
             };
             if (import)
                 csvx::StartImport(env, *entry, entry->item);

@@ -57,6 +57,11 @@ public:
     void ShowMessage(const std::string& text, app::MsgIcon icon = app::MsgIcon::None) override {
         m_prompt.MessageBox(text, app::MsgButtons::OK, icon);
     }
+    void PointerBack() override {
+        if (pointerBack) pointerBack();
+    }
+    // The dialog's hourglass off (may be empty).
+    std::function<void()> pointerBack;
 
 private:
     QLabel*& m_label;
@@ -369,6 +374,7 @@ public:
             return update.UpdateFromEPC(r, log, notAdded);
         };
         m_form.openLog = [](const std::string& path) { app::OpenInNotepad(path); };
+        m_host.pointerBack = [this] { SetHourglass(false, m_hourglass); };
         // While the update works: lblStatus with its progress, the hourglass.
         m_form.runningChanged = [this] { ShowRunning(m_status, m_form.statusVisible, m_form.busy, m_hourglass); };
         auto* layout = new QGridLayout(this);

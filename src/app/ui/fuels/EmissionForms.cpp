@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <optional>
 #include <set>
 
 #include "app/core/csvx/EmissionKinds.h"
@@ -21,6 +22,7 @@
 #include "app/core/shell/ShellHost.h"
 #include "app/prompt/Prompt.h"
 #include "app/ui/fuels/FuelFormParts.h"
+#include "app/ui/shell/BusyPointer.h"
 
 namespace tq::ui {
 
@@ -173,6 +175,11 @@ private:
         csvx::ExchangeEnv env{m_env.context.CaseConnection, m_env.prompt, m_env.context.CasePath, {}, {}, {}, {}};
         env.openInNotepad = [](const std::string& path) { app::OpenInNotepad(path); };
         env.openInExcel = [this](const std::string& path) { app::OpenInExcel(path, m_env.prompt); };
+        // The main window's pointer.
+        env.hourglass = [this](bool on) {
+            if (on) m_mainBusy.emplace(m_env.parent);
+            else m_mainBusy.reset();
+        };
         return env;
     }
 
@@ -181,6 +188,7 @@ private:
     QTableWidget* m_types;
     QTableWidget* m_groups;
     bool m_filling = false;
+    std::optional<WindowBusy> m_mainBusy;
 };
 
 // ---- frmEmissionRate ---------------------------------------------------------------------
