@@ -379,6 +379,16 @@ TEST(CrrSelling, LoweredMwRoundsHalfToEven) {
     EXPECT_EQ(CrrMegawatts("32767"), 32767);
     EXPECT_THROW(CrrMegawatts("32768"), std::runtime_error);
     EXPECT_THROW(CrrMegawatts("-32769"), std::runtime_error);
+    // The report's handler shows the error's description first.
+    for (const auto& [text, description] : {std::pair<const char*, const char*>{"32768", "Overflow ("},
+                                            {"1.2.3", "Type mismatch ("}}) {
+        try {
+            CrrMegawatts(text);
+            ADD_FAILURE() << text;
+        } catch (const std::runtime_error& e) {
+            EXPECT_EQ(std::string(e.what()).rfind(description, 0), 0u) << e.what();
+        }
+    }
 }
 
 TEST_F(CrrValuationTest, SellingOptionListsTheSourcesAndValuesTheMix) {

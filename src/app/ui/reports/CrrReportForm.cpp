@@ -480,7 +480,7 @@ std::string CrrReportForm::RunReport(Kind kind) {
             return m_prompt.Question(app::kCrrCoverageQuestion, app::MsgIcon::Exclamation);
         });
     } catch (const std::exception& e) {
-        m_prompt.MessageBox(prefix + e.what());
+        m_prompt.MessageBox(prefix + app::VbDescribedText(e.what()));
         return "";
     }
     if (!check.ok) {
@@ -527,7 +527,7 @@ std::string CrrReportForm::RunReport(Kind kind) {
                 return "";
             }
         } catch (const std::exception& e) {
-            m_prompt.MessageBox(prefix + e.what());
+            m_prompt.MessageBox(prefix + app::VbDescribedText(e.what()));
             return "";
         }
     }
@@ -613,7 +613,7 @@ std::string CrrReportForm::RunReport(Kind kind) {
                                     : app::RunCrrValuation(db, tou, run, refusal, log, progress);
         });
     } catch (const std::exception& e) {
-        const auto tell = [&] { m_prompt.MessageBox(prefix + e.what()); };
+        const auto tell = [&] { m_prompt.MessageBox(prefix + app::VbDescribedText(e.what())); };
         if (shown)
             WithHourglass(tell);
         else
