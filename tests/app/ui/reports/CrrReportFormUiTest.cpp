@@ -404,6 +404,9 @@ TEST_F(CrrFormUi, DefinitionErrorsShowTheirDescription) {
     } const cases[] = {
         {"UPDATE FTR SET FTRMW = 40000 WHERE ID = 2", false, "CRR_Report Error: Overflow (the MW \"40000\""},
         {"", true, "CRR_Report Error: Path/File access error (Cannot write"},
+        // The on-peak settings are read before the definitions: the log stays.
+        {"DELETE FROM SimulationControl WHERE Name = 'Weekend Definition'", false,
+         "CRR_Report Error: SimulationControl has no row 'Weekend Definition'"},
     };
     for (const Case& c : cases) {
         std::filesystem::remove_all(logPath);
@@ -419,7 +422,8 @@ TEST_F(CrrFormUi, DefinitionErrorsShowTheirDescription) {
         ASSERT_EQ(m_prompt.Shown().size(), 1u) << c.message;
         EXPECT_EQ(FirstMessage().rfind(c.message, 0), 0u) << FirstMessage();
         EXPECT_EQ(m_prompt.Shown().front().icon, app::MsgIcon::None) << c.message;
-        if (!c.logIsFolder) EXPECT_EQ(Read(logPath), "") << c.message;
+        const bool settings = std::string(c.message).find("SimulationControl") != std::string::npos;
+        if (!c.logIsFolder) EXPECT_EQ(Read(logPath), settings ? "a line of an earlier run\r\n" : "") << c.message;
         Db().Execute("UPDATE FTR SET FTRMW = 5 WHERE ID = 2");
     }
 }
