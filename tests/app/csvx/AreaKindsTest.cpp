@@ -137,11 +137,44 @@ TEST_F(AreaExchange, BusAssignmentMovesBusesWithTheirUnits) {
     ASSERT_EQ(Import("LoadAreaBusAssignmentCsv", file, {MsgResult::No}), Outcome::Rejected);
     EXPECT_EQ(m_prompt.Shown().back().text,
               "Import was partially successful. Please refer to the log file to get the warning.\r\nOpen the log file?");
-    EXPECT_EQ(LogText(), "b.csv line 4: Invalid bus number:         206           C             69            North         \r\n"
-                         "b.csv line 5: Invalid load area:          101           A             138           West          \r\n");
+    EXPECT_EQ(LogText(), "b.csv line 4: Invalid bus number: 206     C             69            North         \r\n"
+                         "b.csv line 5: Invalid load area: 101      A             138           West          \r\n");
     EXPECT_EQ(m_db.Scalar("SELECT LoadAreaID FROM Bus WHERE BusID = 205").AsInt64(), 1);
     EXPECT_EQ(m_db.Scalar("SELECT LoadAreaID FROM Generator WHERE GeneratorKey = 1").AsInt64(), 1);
     EXPECT_EQ(m_db.Scalar("SELECT LoadAreaID FROM Bus WHERE BusID = 101").AsInt64(), 1);
+}
+
+// Each item of a log line starts at the next print zone of 14 characters; a
+// label and the field it names are one item, so the later fields keep their zones.
+TEST_F(AreaExchange, LogLinesPutEachItemInItsPrintZone) {
+    const std::string head[] = {"\"Area_General\",\"x\"", "a", "b", "c", "\"\"", "h"};
+    struct Case {
+        const char* kind;
+        std::vector<std::string> lines;
+        const char* log;
+    } const cases[] = {
+        {"LoadAreaBusAssignmentCsv",
+         {"x LOADAREA_BUS_ASSIGNMENT x", "h", "101,\"A\",138,\"Nowhere\",\"x\""},
+         "z.csv line 3: Invalid load area: 101      A             138           Nowhere       x\r\n"},
+        {"LoadAreaBusAssignmentCsv",
+         {"x LOADAREA_BUS_ASSIGNMENT x", "h", "123456789,\"Q\",69,\"South\",\"\""},
+         "z.csv line 3: Invalid bus number: 123456789             Q             69            South         \r\n"},
+        // The shape's line holds the label and the record's first 20 fields.
+        {"AreaGeneralCsv",
+         {head[0], head[1], head[2], head[3], head[4], head[5],
+          "2,\"South\",\"\",\"NO\",\"YES\",\"YES\",5,0,25,0,15,0,0,0,2000,2000,1,0,95,0,YES,100,\"Ramp\""},
+         "z.csv line 7: Error for Shape file name-- 2             South                       NO            YE"
+         "S           YES           5             0             25            0             15            0   "
+         "          0             0             2000          2000          1             0             95            0\r\n"},
+    };
+    for (const Case& c : cases) {
+        const std::string file = WriteFile("z.csv", c.lines);
+        ASSERT_EQ(Import(c.kind, file, {MsgResult::No}), Outcome::Rejected) << c.kind << "\n" << LogText();
+        const std::string log = LogText();
+        const std::size_t last = log.rfind("z.csv line ");
+        ASSERT_NE(last, std::string::npos) << log;
+        EXPECT_EQ(log.substr(last), c.log) << c.kind;
+    }
 }
 
 }  // namespace

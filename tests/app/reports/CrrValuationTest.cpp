@@ -218,6 +218,8 @@ TEST_F(CrrValuationTest, CongestionCostOfTheSourceGeneration) {
     std::string refusal;
     std::vector<std::string> log;
     std::vector<std::string> said;
+    // The trial's bus prices rewrite the log, here with no line.
+    testing::WriteText(Path("OutputCRR_Log.txt"), "Element ID 9 in Source ID 1 not found in bus binary file.\r\n");
     ASSERT_TRUE(RunCongestionCost(db, tou, run, true, refusal, log, [&](const std::string& s) { said.push_back(s); }));
     EXPECT_EQ(said, (std::vector<std::string>{"Retrieving Simulation Data ...", "Calculating CRR1 on # 1day ...",
                                               "Calculating was completed."}));
@@ -225,6 +227,7 @@ TEST_F(CrrValuationTest, CongestionCostOfTheSourceGeneration) {
         std::ifstream in(p, std::ios::binary);
         return std::string((std::istreambuf_iterator<char>(in)), {});
     };
+    EXPECT_EQ(read(Path("OutputCRR_Log.txt")), "");
     const std::string main = read(run.outputPath);
     EXPECT_EQ(main, CongestionCostHeader(false) + "\r\n\r\n0,1,CRR1,1/6/2010,2400,30,40,7200,30,40,4800,30,40,2400\r\n");
     const std::string detail = read(Path("Congestion_Payment_Daily_Report_Hourly_Detail.csv"));
@@ -379,6 +382,16 @@ TEST(CrrSelling, LoweredMwRoundsHalfToEven) {
     EXPECT_EQ(CrrMegawatts("32767"), 32767);
     EXPECT_THROW(CrrMegawatts("32768"), std::runtime_error);
     EXPECT_THROW(CrrMegawatts("-32769"), std::runtime_error);
+    // The report's handler shows the error's description first.
+    for (const auto& [text, description] : {std::pair<const char*, const char*>{"32768", "Overflow ("},
+                                            {"1.2.3", "Type mismatch ("}}) {
+        try {
+            CrrMegawatts(text);
+            ADD_FAILURE() << text;
+        } catch (const std::runtime_error& e) {
+            EXPECT_EQ(std::string(e.what()).rfind(description, 0), 0u) << e.what();
+        }
+    }
 }
 
 TEST_F(CrrValuationTest, SellingOptionListsTheSourcesAndValuesTheMix) {

@@ -176,11 +176,11 @@ Outcome ImportLoadAreaBusAssignment(ExchangeEnv& env, const CatalogueEntry& e, c
             }
             const auto area = areas.Find(Trim(f[3]));
             if (!area) {
-                s.log.Zoned({"Invalid load area: ", f[0], f[1], f[2], f[3], f[4]});
+                s.log.Zoned({"Invalid load area: " + f[0], f[1], f[2], f[3], f[4]});
                 continue;
             }
             if (!buses.count(bus)) {
-                s.log.Zoned({"Invalid bus number: ", f[0], f[1], f[2], f[3], f[4]});
+                s.log.Zoned({"Invalid bus number: " + f[0], f[1], f[2], f[3], f[4]});
                 continue;
             }
             for (db::Statement* st : {&moveBus, &moveUnits}) {

@@ -161,8 +161,9 @@ std::vector<int> CrrTrials(bool monteCarlo, const std::string& chosen, const std
 }
 
 CrrSelection ReadCrrSelectionForReport(db::Connection& db, const CrrValuationRun& run, const std::string& kind) {
-    CrrSelection sel = ReadCrrSelection(db, run.entries, kind, run.applyReportDates, run.reportStart, run.reportEnd);
+    // The log is replaced before the definitions are read.
     FileWriter out(run.casePath + "/" + kCrrLogName);
+    CrrSelection sel = ReadCrrSelection(db, run.entries, kind, run.applyReportDates, run.reportStart, run.reportEnd);
     for (const auto& l : sel.log) out << l << "\r\n";
     return sel;
 }
@@ -200,11 +201,10 @@ bool RunCongestionCost(db::Connection& db, const TimeOfUse& tou, const CrrValuat
         prices.ReadBuses(run.casePath, sel, run.reportStart, run.reportEnd, trial, missing);
         prices.ReadAreasZones(db, run.casePath, sel, run.reportStart, run.reportEnd, trial);
         prices.ReadGeneration(run.casePath, run.reportStart, run.reportEnd, trial);
-        if (!missing.empty()) {
-            log = missing;
-            writeLog();
-            if (run.busesMissing) run.busesMissing(missing);
-        }
+        // Each trial's bus prices rewrite the log, with no line when every bus element is there.
+        log = missing;
+        writeLog();
+        if (!missing.empty() && run.busesMissing) run.busesMissing(missing);
         if (!busy) busy.emplace(run.hourglass);
         CrrReportOptions options{run.period, run.reportStart, run.reportEnd, run.monteCarlo};
         options.status = status;
@@ -301,11 +301,10 @@ bool RunCrrValuation(db::Connection& db, const TimeOfUse& tou, const CrrValuatio
             std::vector<std::string> missing;
             prices.ReadBuses(run.casePath, sel, run.reportStart, run.reportEnd, trial, missing);
             prices.ReadAreasZones(db, run.casePath, sel, run.reportStart, run.reportEnd, trial);
-            if (!missing.empty()) {
-                log = missing;
-                writeLog();
-                if (run.busesMissing) run.busesMissing(missing);
-            }
+            // Each trial's bus prices rewrite the log (see the congestion cost).
+            log = missing;
+            writeLog();
+            if (!missing.empty() && run.busesMissing) run.busesMissing(missing);
         }
         if (!busy) busy.emplace(run.hourglass);
         if (!run.externalPrices && sel.hasOption) ComputeOptionHours(sel, prices, run.reportStart);

@@ -29,8 +29,8 @@ int DaysBetween(const OleDateTime& from, const OleDateTime& to) {
 OleDateTime EntryDate(const CrrListEntry& e, const std::string& text, const char* what) {
     const OleDateTime d = ParseDateText(text);
     if (!d.IsValid())
-        throw std::runtime_error("CRR ID_" + std::to_string(e.id) + " , Name_" + e.name + ": the " + what +
-                                 " \"" + text + "\" is not a date.");
+        throw std::runtime_error("Type mismatch (CRR ID_" + std::to_string(e.id) + " , Name_" + e.name + ": the " +
+                                 what + " \"" + text + "\" is not a date.)");
     return OleDateTime(d.GetYear(), d.GetMonth(), d.GetDay());
 }
 
@@ -95,9 +95,11 @@ std::int32_t CrrMegawatts(const std::string& text) {
     } catch (const std::exception&) {
         used = 0;
     }
-    if (used == 0 || used != t.size()) throw std::runtime_error("The MW \"" + text + "\" is not a number.");
+    if (used == 0 || used != t.size())
+        throw std::runtime_error("Type mismatch (the MW \"" + text + "\" is not a number.)");
     const double r = WholeMegawatts(v);
-    if (!(r >= -32768.0 && r <= 32767.0)) throw std::runtime_error("The MW \"" + text + "\" is out of range.");
+    if (!(r >= -32768.0 && r <= 32767.0))
+        throw std::runtime_error("Overflow (the MW \"" + text + "\" does not fit a 16-bit integer.)");
     return static_cast<std::int32_t>(r);
 }
 

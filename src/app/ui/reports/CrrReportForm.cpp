@@ -480,7 +480,7 @@ std::string CrrReportForm::RunReport(Kind kind) {
             return m_prompt.Question(app::kCrrCoverageQuestion, app::MsgIcon::Exclamation);
         });
     } catch (const std::exception& e) {
-        m_prompt.MessageBox(prefix + e.what());
+        m_prompt.MessageBox(prefix + app::VbDescribedText(e.what()));
         return "";
     }
     if (!check.ok) {
@@ -511,6 +511,13 @@ std::string CrrReportForm::RunReport(Kind kind) {
                                 app::MsgIcon::Information, "Output CRR") == app::MsgResult::Yes)
             app::OpenInNotepad(logPath);
     };
+    // The on-peak settings are read right after the date check.
+    try {
+        tou.LoadSettings(m_context.CaseConnection);
+    } catch (const std::exception& e) {
+        m_prompt.MessageBox(prefix + app::VbDescribedText(e.what()));
+        return "";
+    }
     // The definitions are read ahead of the file dialog; the optimisation
     // reads them in each of its trials instead.
     if (!optimization) {
@@ -527,7 +534,7 @@ std::string CrrReportForm::RunReport(Kind kind) {
                 return "";
             }
         } catch (const std::exception& e) {
-            m_prompt.MessageBox(prefix + e.what());
+            m_prompt.MessageBox(prefix + app::VbDescribedText(e.what()));
             return "";
         }
     }
@@ -601,7 +608,6 @@ std::string CrrReportForm::RunReport(Kind kind) {
     bool done = false;
     try {
         tou.LoadHolidays(m_context.CaseConnection);
-        tou.LoadSettings(m_context.CaseConnection);
         // The worker's status texts reach the label through the GUI thread's queue.
         const auto progress = PostedStatus(m_message);
         RunReportWork(this, m_running, [&] {
@@ -613,7 +619,7 @@ std::string CrrReportForm::RunReport(Kind kind) {
                                     : app::RunCrrValuation(db, tou, run, refusal, log, progress);
         });
     } catch (const std::exception& e) {
-        const auto tell = [&] { m_prompt.MessageBox(prefix + e.what()); };
+        const auto tell = [&] { m_prompt.MessageBox(prefix + app::VbDescribedText(e.what())); };
         if (shown)
             WithHourglass(tell);
         else

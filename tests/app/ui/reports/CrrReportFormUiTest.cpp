@@ -393,6 +393,41 @@ TEST_F(CrrFormUi, ImportedPricesValueTheCrrReport) {
     EXPECT_NE(text.find("0,1,CRR1,1/6/2010,10,31,0,-480,"), std::string::npos) << text;
 }
 
+// An error while the definitions are read ends the report in its handler with
+// the error's description; the log is replaced before the definitions are read.
+TEST_F(CrrFormUi, DefinitionErrorsShowTheirDescription) {
+    const std::string logPath = (m_folder / "OutputCRR_Log.txt").string();
+    struct Case {
+        const char* sql;
+        bool logIsFolder;
+        const char* message;
+    } const cases[] = {
+        {"UPDATE FTR SET FTRMW = 40000 WHERE ID = 2", false, "CRR_Report Error: Overflow (the MW \"40000\""},
+        {"", true, "CRR_Report Error: Path/File access error (Cannot write"},
+        // The on-peak settings are read before the definitions: the log stays.
+        {"DELETE FROM SimulationControl WHERE Name = 'Weekend Definition'", false,
+         "CRR_Report Error: SimulationControl has no row 'Weekend Definition'"},
+    };
+    for (const Case& c : cases) {
+        std::filesystem::remove_all(logPath);
+        if (c.logIsFolder)
+            std::filesystem::create_directory(logPath);
+        else
+            app::testing::WriteText(logPath, "a line of an earlier run\r\n");
+        if (*c.sql) Db().Execute(c.sql);
+        m_prompt.ClearShown();
+        ui::CrrReportForm form(m_context, m_prompt, &m_openers);
+        form.AddAll();
+        EXPECT_EQ(form.RunValuation(), "") << c.message;  // no path queued: a file dialog would fail the test
+        ASSERT_EQ(m_prompt.Shown().size(), 1u) << c.message;
+        EXPECT_EQ(FirstMessage().rfind(c.message, 0), 0u) << FirstMessage();
+        EXPECT_EQ(m_prompt.Shown().front().icon, app::MsgIcon::None) << c.message;
+        const bool settings = std::string(c.message).find("SimulationControl") != std::string::npos;
+        if (!c.logIsFolder) EXPECT_EQ(Read(logPath), settings ? "a line of an earlier run\r\n" : "") << c.message;
+        Db().Execute("UPDATE FTR SET FTRMW = 5 WHERE ID = 2");
+    }
+}
+
 TEST_F(CrrFormUi, AFailingRunOnTheWorkerIsReportedAndGivesTheButtonsBack) {
     ui::CrrReportForm form(m_context, m_prompt, &m_openers);
     form.AddAll();
@@ -402,7 +437,8 @@ TEST_F(CrrFormUi, AFailingRunOnTheWorkerIsReportedAndGivesTheButtonsBack) {
     allocate->setEnabled(false);  // a button off before the run stays off
     m_prompt.QueuePath((m_folder / "no such folder" / "r.csv").string());
     EXPECT_EQ(form.RunValuation(), "");
-    EXPECT_EQ(FirstMessage().rfind("CRR_Report Error: The folder of the output file", 0), 0u) << FirstMessage();
+    EXPECT_EQ(FirstMessage().rfind("CRR_Report Error: Path not found (The folder of the output file", 0), 0u)
+        << FirstMessage();
     EXPECT_FALSE(form.Running());
     EXPECT_TRUE(report->isEnabled());
     EXPECT_FALSE(allocate->isEnabled());
