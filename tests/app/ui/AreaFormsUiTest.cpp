@@ -610,6 +610,12 @@ TEST_F(AreaFormsUi, ScheduleSavesTheRowsInScreenOrder) {
         ui::TransSchedForm form(*m_env);
         ASSERT_EQ(form.List()->topLevelItemCount(), 3);
         EXPECT_EQ(form.findChild<QComboBox*>("cmbHour2")->currentText(), "24");
+        // The edit panel's boxes carry no captions: the note is the form's only
+        // text label (the bus labels show "ID=" / "KV=" once a bus is picked).
+        QStringList captions;
+        for (const QLabel* l : form.findChildren<QLabel*>())
+            if (l->text().endsWith(':')) captions << l->text();
+        EXPECT_TRUE(captions.isEmpty()) << captions.join(" | ").toStdString();
         // The list is sorted as text by the branch; a header click sorts by
         // that column, the first click ascending, the next one newest first.
         EXPECT_EQ(form.List()->topLevelItem(2)->text(0), "6");

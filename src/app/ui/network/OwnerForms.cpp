@@ -239,31 +239,25 @@ TransSchedForm::TransSchedForm(NetworkEnv& env) : QDialog(env.parent), m_env(env
     m_toInfo = new QLabel;
     m_fromKV = new QLabel;
     m_toKV = new QLabel;
-    grid->addWidget(new QLabel("From Bus:"), 0, 0);
-    grid->addWidget(m_from, 0, 1);
-    grid->addWidget(m_fromInfo, 0, 2);
-    grid->addWidget(m_fromKV, 0, 3);
-    grid->addWidget(new QLabel("To Bus:"), 1, 0);
-    grid->addWidget(m_to, 1, 1);
-    grid->addWidget(m_toInfo, 1, 2);
-    grid->addWidget(m_toKV, 1, 3);
-    grid->addWidget(new QLabel("CKT:"), 2, 0);
-    grid->addWidget(m_ckt, 2, 1);
-    grid->addWidget(new QLabel("Mode:"), 2, 2);
-    grid->addWidget(m_mode, 2, 3);
-    grid->addWidget(new QLabel("Date1:"), 3, 0);
-    grid->addWidget(m_date1, 3, 1);
-    grid->addWidget(new QLabel("Hour1:"), 3, 2);
-    grid->addWidget(m_hour1, 3, 3);
-    grid->addWidget(new QLabel("Date2:"), 4, 0);
-    grid->addWidget(m_date2, 4, 1);
-    grid->addWidget(new QLabel("Hour2:"), 4, 2);
-    grid->addWidget(m_hour2, 4, 3);
+    // The panel's boxes stand without captions of their own: the list's
+    // column headers name them.
+    grid->addWidget(m_from, 0, 0);
+    grid->addWidget(m_fromInfo, 0, 1);
+    grid->addWidget(m_fromKV, 0, 2);
+    grid->addWidget(m_to, 1, 0);
+    grid->addWidget(m_toInfo, 1, 1);
+    grid->addWidget(m_toKV, 1, 2);
+    grid->addWidget(m_ckt, 2, 0);
+    grid->addWidget(m_mode, 2, 1);
+    grid->addWidget(m_date1, 3, 0);
+    grid->addWidget(m_hour1, 3, 1);
+    grid->addWidget(m_date2, 4, 0);
+    grid->addWidget(m_hour2, 4, 1);
     auto* panelButtons = new QHBoxLayout;
     panelButtons->addStretch(1);
     AddButton(panelButtons, this, "cmdDone", "Done", [this] { DoneCommand(); });
     AddButton(panelButtons, this, "cmdEditCancel", "Cancel", [this] { SetEditing(false); });
-    grid->addLayout(panelButtons, 5, 0, 1, 4);
+    grid->addLayout(panelButtons, 5, 0, 1, 3);
     layout->addWidget(m_panel);
 
     connect(m_from, &QComboBox::activated, this, [this] { FromPicked(); });
