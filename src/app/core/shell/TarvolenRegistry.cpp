@@ -201,7 +201,7 @@ void Tarvolen::ProjectDestroy() {
     } catch (const std::exception& e) {
         failure = ErrorDescription(e);
     }
-    ReinitApplication();
+    // The outcome is told first; the application is set up afresh after it.
     if (!failure.empty()) {
         m_prompt.MessageBox("The project could not be destroyed: " + failure, MsgButtons::OK, MsgIcon::Critical,
                             "Destroy project");
@@ -210,6 +210,7 @@ void Tarvolen::ProjectDestroy() {
                             MsgIcon::Information);
     }
     ShowRootPage();
+    ReinitApplication();
     InitTreeView();
 }
 
@@ -369,15 +370,16 @@ void Tarvolen::CaseDestroy() {
     } catch (const std::exception& e) {
         failure = ErrorDescription(e);
     }
-    ReinitApplication();
+    // The outcome is told first; the application is set up afresh after it.
     if (!failure.empty())
         m_prompt.MessageBox("The case could not be destroyed: " + failure, MsgButtons::OK, MsgIcon::Critical,
                             "Destroy case");
     else
         m_prompt.MessageBox("All files under '" + target.name + "' have been successfully deleted.", MsgButtons::OK,
                             MsgIcon::Information);
-    // Failed or not, the tree comes back with the case's project selected.
     ShowRootPage();
+    ReinitApplication();
+    // Failed or not, the tree comes back with the case's project selected.
     InitTreeView();
     SelectProject(m_context.WorkspaceName, m_context.ProjectName);
 }
