@@ -45,7 +45,11 @@ TEST_F(ComponentFilterTest, SearchMovesAndOwnerWriters) {
         f.MoveAllToSelection();
         EXPECT_EQ(Keys(f.selection), (std::vector<long long>{101, 102, 104}));
         EXPECT_EQ(f.candidates.Size(), 0u);
+        f.Search("(VoltageLevel>=230)");
+        ASSERT_GT(f.candidates.Size(), 0u);
+        // A refused query leaves the candidate list empty, not the last result.
         EXPECT_THROW(f.Search("'); DELETE FROM Bus; --"), FilterQueryError);
+        EXPECT_EQ(f.candidates.Size(), 0u);
         f.selection.Items()[1].selected = true;
         f.MoveSelectedToCandidates();
         EXPECT_EQ(Keys(f.candidates), std::vector<long long>{102});

@@ -183,10 +183,11 @@ void ComponentFilter::LoadSelection() {
 }
 
 void ComponentFilter::Search(std::string_view query) {
-    const FilterSql q = BuildCandidateQuery(m_mode, query);  // throws before anything changes
-    std::vector<FilterItem> items = ReadItems(m_db, q, IsBusMode(), nullptr);
+    // The candidates are cleared first: a query the database (or the
+    // parser) refuses leaves the list empty.
     candidates.Clear();
-    AddCandidates(std::move(items));
+    const FilterSql q = BuildCandidateQuery(m_mode, query);
+    AddCandidates(ReadItems(m_db, q, IsBusMode(), nullptr));
 }
 
 void ComponentFilter::AddCandidates(std::vector<FilterItem> items) {

@@ -263,8 +263,9 @@ void ShowComponentFilter(NetworkEnv& env, const app::FormRequest& r) {
                 refresh();
             });
         } catch (const std::exception& e) {
+            // The emptied list is drawn; the count labels stay as they were.
+            leftModel->Reset();
             prompt.MessageBox(e.what());
-            refresh();
         }
     });
     QObject::connect(add, &QPushButton::clicked, [&] {

@@ -391,13 +391,22 @@ private:
         if (current) m_list->setCurrentItem(current);
         m_filling = false;
     }
+    // One statement for every event, then every item ticks (or unticks);
+    // the selection stays where it is.
     void SetAll(bool on) {
         try {
             app::SetAllPostContEventsActive(m_db, on);
         } catch (const std::exception& e) {
             m_prompt.MessageBox(app::ErrorNumberAndDescription(e));
+            return;
         }
-        Refresh();
+        m_filling = true;
+        for (int i = 0; i < m_list->topLevelItemCount(); ++i) {
+            QTreeWidgetItem* item = m_list->topLevelItem(i);
+            item->setCheckState(0, on ? Qt::Checked : Qt::Unchecked);
+            item->setText(1, on ? "Yes" : "No");
+        }
+        m_filling = false;
     }
     void EditSelected() {
         QTreeWidgetItem* item = Selected();

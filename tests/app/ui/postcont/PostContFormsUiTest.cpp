@@ -193,22 +193,46 @@ TEST_F(PostContFormsUi, ScreenshotPostContEventEditor) {
     form->close();
 }
 
-// A list that cannot be read again after a change: the change's own error,
-// then the list's, and the buttons keep the state they had.
-TEST_F(PostContFormsUi, AFailedRefreshKeepsTheButtons) {
-    Db().Execute("INSERT INTO PostContingency (ID, Name, Active, MonTerrID) VALUES (1, 'A', -1, 0)");
+// Select All writes one statement and ticks the items in place: the
+// selection stays. A failed write shows "<error number> <error description>"
+// alone, and the list and its buttons stay as they were.
+TEST_F(PostContFormsUi, SelectAllTicksInPlaceAndAFailureChangesNothing) {
+    Db().Execute("INSERT INTO PostContingency (ID, Name, Active, MonTerrID) VALUES (1, 'A', 0, 0), (2, 'B', 0, 0)");
     auto form = ui::MakePostContDefForm(nullptr, m_context, m_prompt);
     ASSERT_NE(form, nullptr);
-    Db().Execute("ALTER TABLE PostContingency RENAME TO PostContingencyGone");
+    auto* view = form->findChild<QTreeWidget*>("ListView1");
+    ASSERT_EQ(view->topLevelItemCount(), 2);
+    QTreeWidgetItem* second = view->topLevelItem(1);
+    view->setCurrentItem(second);
     ClickButton(form.get(), "cmdSelectAll");
-    ASSERT_GE(m_prompt.Messages().size(), 2u);
-    // "<error number> <error description>".
-    EXPECT_TRUE(std::regex_search(m_prompt.Messages().end()[-2], std::regex("^-?[0-9]+ \\S")))
-        << m_prompt.Messages().end()[-2];
-    EXPECT_EQ(m_prompt.Messages().back().rfind("Error in ContingencyListRefresh!", 0), 0u) << m_prompt.Messages().back();
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM PostContingency WHERE Active <> 0"), 2);
+    EXPECT_EQ(view->currentItem(), second);
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_EQ(view->topLevelItem(i)->checkState(0), Qt::Checked);
+        EXPECT_EQ(view->topLevelItem(i)->text(1).toStdString(), "Yes");
+    }
+
+    Db().Execute("ALTER TABLE PostContingency RENAME TO PostContingencyGone");
+    const std::size_t shown = m_prompt.Messages().size();
+    ClickButton(form.get(), "cmdUnselectAll");
+    ASSERT_EQ(m_prompt.Messages().size(), shown + 1);
+    EXPECT_TRUE(std::regex_search(m_prompt.Messages().back(), std::regex("^-?[0-9]+ \\S"))) << m_prompt.Messages().back();
+    EXPECT_EQ(view->topLevelItemCount(), 2);
+    EXPECT_EQ(view->topLevelItem(0)->text(1).toStdString(), "Yes");
     for (const char* name : {"cmdDel", "cmdEdit", "cmdDelAll", "cmdSelectAll", "cmdUnselectAll"})
         EXPECT_TRUE(form->findChild<QPushButton*>(name)->isEnabled()) << name;
     Db().Execute("ALTER TABLE PostContingencyGone RENAME TO PostContingency");
+
+    // A list that cannot be read again after a change: the list's error, and
+    // the buttons keep the state they had.
+    Db().Execute("ALTER TABLE PostContingency RENAME COLUMN Name TO NameGone");
+    m_prompt.QueueAnswer(app::MsgResult::Yes);
+    ClickButton(form.get(), "cmdDelAll");
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM PostContingency"), 0);
+    EXPECT_EQ(m_prompt.Messages().back().rfind("Error in ContingencyListRefresh!", 0), 0u) << m_prompt.Messages().back();
+    for (const char* name : {"cmdDel", "cmdEdit", "cmdDelAll", "cmdSelectAll", "cmdUnselectAll"})
+        EXPECT_TRUE(form->findChild<QPushButton*>(name)->isEnabled()) << name;
+    Db().Execute("ALTER TABLE PostContingency RENAME COLUMN NameGone TO Name");
 }
 
 // OK with an empty name says so and puts the focus into the name box.
