@@ -15,10 +15,12 @@
 #include <QPalette>
 #include <QPointer>
 #include <QPushButton>
+#include <QTableWidget>
 #include <QTimer>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cstdlib>
 #include <memory>
 
@@ -151,6 +153,12 @@ void ShowOnly(QLineEdit* box) {
     palette.setColor(QPalette::Base, palette.color(QPalette::Window));
     box->setPalette(palette);
     box->setFocusPolicy(Qt::ClickFocus);
+}
+
+void KeepCurrentRow(QTableWidget* grid, int row) {
+    if (row < 0 || row >= grid->rowCount()) row = grid->currentRow();
+    if (row < 0 && grid->rowCount() > 0) row = 0;
+    if (row >= 0 && row != grid->currentRow()) grid->setCurrentCell(row, std::max(grid->currentColumn(), 0));
 }
 
 void AddGeneratorDialog::Ok() {
