@@ -36,18 +36,23 @@ TEST_F(StorageFrame, ModeTwoOpensWithItsRegionAndAreaModePreselectsTheSameId) {
               "1/-1");
 }
 
-TEST_F(StorageFrame, AnUnknownProfileIsKeptAndEditSaysSo) {
+TEST_F(StorageFrame, AnUnknownProfileOrTargetIsWrittenAsNoneAndEditSaysSo) {
     const long long key = Make(5);
     Db().Execute("INSERT INTO Shape (ShapeID, ShapeName, ShapeFile) VALUES (3, 'Sun', 'Shape_Sun.dat')");
-    Db().Execute("UPDATE EnergyStorage SET InCurve = 9 WHERE GeneratorKey = ?1", {key});
+    Db().Execute("UPDATE EnergyStorage SET InCurve = 9, ScheduleMode = 1, IndexAreaRegion = 99 WHERE GeneratorKey = ?1",
+                 {key});
     StorageUnitEditor e(m_context, m_prompt, *FindStorageKind(5));
     ASSERT_TRUE(e.Load());
     EXPECT_EQ(e.f.profile, -1);
+    EXPECT_EQ(e.f.target, -1);
     EXPECT_FALSE(e.EditProfileMembers());
     EXPECT_EQ(m_prompt.Messages().back(), "No profile is selected.");
     ASSERT_TRUE(e.Ok());
-    // Untouched, the stored profile stays as it was.
-    EXPECT_EQ(Count("SELECT InCurve FROM EnergyStorage WHERE GeneratorKey = ?1", {key}), 9);
+    // The lists write what they show: nothing chosen is -1.
+    EXPECT_EQ(Text("SELECT InCurve || '/' || ScheduleMode || '/' || IndexAreaRegion FROM EnergyStorage WHERE "
+                   "GeneratorKey = ?1",
+                   {key}),
+              "-1/1/-1");
     e.f.profile = 0;
     const auto members = e.EditProfileMembers();
     ASSERT_TRUE(members);
@@ -73,7 +78,7 @@ TEST_F(StorageFrame, CaesFuelIsItsOwnAndNeverTheGenerators) {
     ASSERT_TRUE(e.Load());
     EXPECT_EQ(e.f.fuel, -1);  // stored 0 names no fuel
     ASSERT_TRUE(e.Ok());
-    EXPECT_EQ(Count("SELECT FuelID FROM CAEStorage WHERE GeneratorKey = ?1", {key}), 0);  // untouched: as stored
+    EXPECT_EQ(Count("SELECT FuelID FROM CAEStorage WHERE GeneratorKey = ?1", {key}), -1);  // no fuel chosen
     e.f.fuel = 1;  // "Gas", 5
     ASSERT_TRUE(e.Ok());
     EXPECT_EQ(Count("SELECT FuelID FROM CAEStorage WHERE GeneratorKey = ?1", {key}), 5);

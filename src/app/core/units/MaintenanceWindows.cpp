@@ -94,6 +94,12 @@ void MaintenanceWindows::Reload() {
     }
 }
 
+int MaintenanceWindows::AddedRow() const {
+    for (std::size_t i = 0; i < m_rows.size(); ++i)
+        if (m_rows[i].id == m_lastId) return static_cast<int>(i);
+    return -1;
+}
+
 void MaintenanceWindows::Add() {
     try {
         const int y = GetStartYear(m_db, &m_prompt);

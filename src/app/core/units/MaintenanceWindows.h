@@ -40,6 +40,8 @@ public:
     MaintenanceWindows(tq::db::Connection& db, Prompt& prompt, long long key);
 
     const std::vector<MaintenanceRow>& Rows() const { return m_rows; }
+    // The row "&Add" made last, -1 when none is listed.
+    int AddedRow() const;
     bool synchronize = false;  // "Synchronize Maintenance Schedule with Maintenance Window"
 
     void Reload();

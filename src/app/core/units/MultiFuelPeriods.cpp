@@ -47,6 +47,12 @@ void MultiFuelPeriods::Reload() {
                           rs.GetLong(6)});
 }
 
+int MultiFuelPeriods::AddedRow() const {
+    for (std::size_t i = 0; i < m_rows.size(); ++i)
+        if (m_rows[i].id == m_lastId) return static_cast<int>(i);
+    return -1;
+}
+
 void MultiFuelPeriods::Add() {
     if (m_fuels.empty()) {
         m_prompt.MessageBox("No Fuel Existed. Please add fuel first.");

@@ -32,6 +32,8 @@ public:
     MultiFuelPeriods& operator=(const MultiFuelPeriods&) = delete;
 
     const std::vector<FuelPeriod>& Rows() const { return m_rows; }
+    // The row "Add" made last, -1 when none is listed.
+    int AddedRow() const;
     bool InEdit() const { return m_level > 0; }
 
     // "Add": the first fuel over the study start year. Without fuels it says

@@ -134,10 +134,6 @@ bool StorageUnitEditor::Load() {
         m_kept.Keep(&f.startHour, s.GetValue("ChargingStartTime"));
         m_kept.Keep(&f.endHour, s.GetValue("ChargingEndTime"));
     }
-    if (m_kind.profile) m_kept.Keep(&f.profile, s.GetValue("InCurve"));
-    if (m_kind.fuel) m_kept.Keep(&f.fuel, s.GetValue("FuelID"));
-    m_kept.Keep(&f.scheduleMode, s.GetValue("ScheduleMode"));
-    m_kept.Keep(&f.target, s.GetValue("IndexAreaRegion"));
     m_kept.Seal();
     return true;
 }
@@ -196,17 +192,19 @@ bool StorageUnitEditor::Ok() {
             db.Execute("UPDATE " + table + " SET " + QuoteIdentifier(m_kind.numbers[i].column) +
                            " = ?1 WHERE GeneratorKey = ?2",
                        {m_kept.Text(f.values[i], Number(f.values[i])), m_key});
+        // The lists write what they show: a profile, fuel or area/region
+        // that names no entry is -1.
         if (m_kind.profile) {
             const long long id = f.profile >= 0 && f.profile < static_cast<int>(shapes.size())
                                      ? shapes[static_cast<std::size_t>(f.profile)].first
                                      : -1;
-            db.Execute("UPDATE " + table + " SET InCurve = ?1 WHERE GeneratorKey = ?2", {m_kept.Int(f.profile, id), m_key});
+            db.Execute("UPDATE " + table + " SET InCurve = ?1 WHERE GeneratorKey = ?2", {id, m_key});
         }
         if (m_kind.fuel) {
             const long long id = f.fuel >= 0 && f.fuel < static_cast<int>(fuels.size())
                                      ? fuels[static_cast<std::size_t>(f.fuel)].first
                                      : -1;
-            db.Execute("UPDATE " + table + " SET FuelID = ?1 WHERE GeneratorKey = ?2", {m_kept.Int(f.fuel, id), m_key});
+            db.Execute("UPDATE " + table + " SET FuelID = ?1 WHERE GeneratorKey = ?2", {id, m_key});
         }
         if (m_kind.chargingHours)
             db.Execute("UPDATE " + table + " SET ChargingStartTime = ?1, ChargingEndTime = ?2 WHERE GeneratorKey = ?3",
@@ -217,7 +215,7 @@ bool StorageUnitEditor::Ok() {
             const long long id =
                 f.target >= 0 && f.target < static_cast<int>(targets.size()) ? targets[static_cast<std::size_t>(f.target)].first : -1;
             db.Execute("UPDATE " + table + " SET ScheduleMode = ?1, IndexAreaRegion = ?2 WHERE GeneratorKey = ?3",
-                       {m_kept.Int(f.scheduleMode, f.scheduleMode + 1), m_kept.Int(f.target, id), m_key});
+                       {f.scheduleMode + 1, id, m_key});
         }
         save.Commit();
     } catch (const std::exception& e) {

@@ -53,6 +53,7 @@ GenMultiFuelForm::GenMultiFuelForm(UnitsEnv& env, long long key) : CancelGuarded
     AddButton(row, this, "cmdAdd", "Add", [this] {
         m_periods->Add();
         Show();
+        KeepCurrentRow(m_grid, m_periods->AddedRow());
     });
     AddButton(row, this, "cmdDelete", "Delete", [this] {
         m_periods->Delete(m_grid->currentRow());
@@ -83,6 +84,7 @@ void GenMultiFuelForm::Show() {
         m_grid->setItem(r, 1, new QTableWidgetItem(DateText(p.fromDate)));
         m_grid->setItem(r, 2, new QTableWidgetItem(DateText(p.toDate)));
     }
+    KeepCurrentRow(m_grid);
 }
 
 // ---------------------------------------------------------------- frmIOTemplate

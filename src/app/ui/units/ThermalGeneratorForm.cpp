@@ -364,6 +364,7 @@ QWidget* ThermalGeneratorForm::MaintenanceTab() {
     AddButton(right, this, "mtnADD", "&Add", [this] {
         m_editor.Windows().Add();
         ShowWindows();
+        KeepCurrentRow(m_windows, m_editor.Windows().AddedRow());
     });
     AddButton(right, this, "mtnDEL", "&Delete", [this] {
         m_editor.Windows().Delete(m_windows->currentRow());
@@ -397,6 +398,7 @@ void ThermalGeneratorForm::ShowWindows() {
                                  Q(SingleText(w.deratedCap))};
         for (int c = 0; c < 9; ++c) m_windows->setItem(r, c, new QTableWidgetItem(cells[c]));
     }
+    KeepCurrentRow(m_windows);
 }
 
 QWidget* ThermalGeneratorForm::FuelSwitchTab() {

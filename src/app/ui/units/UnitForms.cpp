@@ -15,10 +15,12 @@
 #include <QPalette>
 #include <QPointer>
 #include <QPushButton>
+#include <QTableWidget>
 #include <QTimer>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cstdlib>
 #include <memory>
 
@@ -28,6 +30,7 @@
 #include "app/core/units/UnitTypes.h"
 #include "app/prompt/Prompt.h"
 #include "app/ui/network/NetworkUi.h"
+#include "app/ui/shell/FitColumns.h"
 #include "app/ui/network/NetworkWidgets.h"
 #include "app/ui/network/RecordFilterDialog.h"
 #include "app/ui/shell/BusyPointer.h"
@@ -53,7 +56,6 @@ public:
     }
 };
 
-constexpr int kTwipsPerPixel = 15;
 
 // Hides a window when the form of the given object name is about to be shown
 // (it has loaded), for the life of this object.
@@ -122,9 +124,7 @@ AddGeneratorDialog::AddGeneratorDialog(UnitsEnv& env, bool duplicating, int sour
         m_busesAscending = !m_busesAscending;
         m_buses->sortItems(column, m_busesAscending ? Qt::AscendingOrder : Qt::DescendingOrder);
     });
-    const int widths[] = {800, 1000, 800, 1000, 1000};
-    m_buses->header()->setStretchLastSection(false);
-    for (int c = 0; c < 5; ++c) m_buses->setColumnWidth(c, widths[c] / kTwipsPerPixel);
+    SetColumnTwips(m_buses, {800, 1000, 800, 1000, 1000});
     const auto buses = app::AddDialogBuses(env.context.CaseConnection);
     if (!buses.empty()) {
         busLabel->setText(QString("Bus List: %1").arg(buses.size()));
@@ -151,6 +151,12 @@ void ShowOnly(QLineEdit* box) {
     palette.setColor(QPalette::Base, palette.color(QPalette::Window));
     box->setPalette(palette);
     box->setFocusPolicy(Qt::ClickFocus);
+}
+
+void KeepCurrentRow(QTableWidget* grid, int row) {
+    if (row < 0 || row >= grid->rowCount()) row = grid->currentRow();
+    if (row < 0 && grid->rowCount() > 0) row = 0;
+    if (row >= 0 && row != grid->currentRow()) grid->setCurrentCell(row, std::max(grid->currentColumn(), 0));
 }
 
 void AddGeneratorDialog::Ok() {
@@ -191,9 +197,7 @@ GeneratorListForm::GeneratorListForm(UnitsEnv& env, long long viewerBus, const s
     m_view->setRootIsDecorated(false);
     m_view->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_view->setAllColumnsShowFocus(true);
-    const int widths[] = {1800, 900, 500, 800, 1000, 1100, 1100};
-    m_view->header()->setStretchLastSection(false);
-    for (int c = 0; c < 7; ++c) m_view->setColumnWidth(c, widths[c] / kTwipsPerPixel);
+    SetColumnTwips(m_view, {1800, 900, 500, 800, 1000, 1100, 1100});
     left->addWidget(m_view, 1);
     auto* labels = new QHBoxLayout;
     m_count = new QLabel("Total # of Generators:");

@@ -46,6 +46,11 @@ struct UnitsEnv {
 // background so that it does not look typed into, and passed over by Tab.
 void ShowOnly(QLineEdit* box);
 
+// A grid of a unit's rows has a current row while it holds rows, as a grid
+// bound to its recordset does: `row` when given, else the current one, else
+// the first.
+void KeepCurrentRow(QTableWidget* grid, int row = -1);
+
 // "Add Generator": the new unit's name, unit ID, type and bus. For a
 // duplicate the type is the source's and cannot be changed.
 class AddGeneratorDialog : public QDialog {

@@ -568,3 +568,38 @@ TEST_F(UnitFormsUi, GeneratorFormsScreenshot) {
 }
 
 }  // namespace
+
+// The unit's maintenance and fuel-period grids always have a current row
+// while they hold rows: "Delete" right after opening or adding takes a row
+// (the one just added) without a click on the grid.
+TEST_F(UnitFormsUi, GridDeleteTakesTheCurrentRowWithoutAClick) {
+    {
+        ui::GenMultiFuelForm fuels(*m_env, m_key);
+        ClickButton(&fuels, "cmdAdd");
+        ClickButton(&fuels, "cmdAdd");
+        const long long added = Db().Scalar("SELECT MAX(GenMultiFuelID) FROM GenMultiFuel").AsInt64();
+        ClickButton(&fuels, "cmdDelete");
+        EXPECT_EQ(fuels.Grid()->rowCount(), 1);
+        EXPECT_EQ(Db().Scalar("SELECT COUNT(*) FROM GenMultiFuel WHERE GenMultiFuelID = ?1", {added}).AsInt64(), 0)
+            << "the row just added is the current one";
+        ClickButton(&fuels, "cmdOK");
+    }
+    Db().Execute("INSERT INTO GenMaint (ID, SubID, GeneratorKey, WindowStart, WindowEnd, Duration, ScheduleOption, "
+                 "MaintStart, MaintStartHour, MaintEnd, MaintEndHour, DeratedCap) VALUES (7, 1, ?1, '2015-03-01', "
+                 "'2015-03-10', 2, 'TQ', '2015-03-01', 1, '2015-03-01', 24, 0)",
+                 {m_key});
+    m_context.CurrentGenerator[0] = m_key;
+    ui::ThermalGeneratorForm form(*m_env);
+    ASSERT_TRUE(form.Loaded());
+    auto* grid = form.findChild<QTableWidget*>("mtnDataGrid1");
+    ASSERT_EQ(grid->rowCount(), 1);
+    ClickButton(&form, "mtnDEL");
+    EXPECT_EQ(grid->rowCount(), 0) << "the only row is current after loading";
+    ClickButton(&form, "mtnADD");
+    ClickButton(&form, "mtnADD");
+    ClickButton(&form, "mtnDEL");
+    EXPECT_EQ(grid->rowCount(), 1);
+    EXPECT_EQ(Db().Scalar("SELECT COUNT(*) FROM GenMaint WHERE ID = 9").AsInt64(), 0) << "the row just added goes";
+    m_prompt.QueueAnswer(app::MsgResult::Yes);
+    ClickButton(&form, "cmdClose");
+}
