@@ -3,6 +3,7 @@
 // distributions (Bus_Load_Distribution.csv).
 #include "app/core/csvx/KindHelpers.h"
 #include "app/core/csvx/NetworkKinds.h"
+#include "common/TextCase.h"
 
 #include <map>
 
@@ -17,6 +18,13 @@ using Fields = std::vector<std::string>;
 // A load, a single-precision column.
 db::Value NumberOf(const ImportSession& s, const std::string& field, const char* column) {
     return db::Value(SingleAt(s, field, column));
+}
+
+// An area-level share, a strict single: an empty field is no number and
+// stops the import; #NULL# (a null the writer wrote) reads back null.
+db::Value ShareAt(const ImportSession& s, const std::string& field, const char* column) {
+    if (EqualsNoCase(Trim(field), "#NULL#")) return db::Value();
+    return NumberOf(s, field, column);
 }
 
 db::Value BusAt(const ImportSession& s, const std::string& field, const char* column) {
@@ -62,10 +70,8 @@ Outcome ImportAreaLevelLoad(ExchangeEnv& env, const CatalogueEntry& e, const std
             if (Trim(f[0]).empty()) continue;
             if (++count % 100 == 0) show(true);
             update.Reset();
-            // #NULL# (a null the writer wrote) stays null.
             // Every load of the bus; a bus without loads changes nothing.
-            update.BindAll({BusAt(s, f[0], "BusID"), SingleGeneral(NumberAt(s, f, 2, "Multiplier(%)")),
-                            SingleGeneral(NumberAt(s, f, 3, "Adder(MW)"))});
+            update.BindAll({BusAt(s, f[0], "BusID"), ShareAt(s, f[2], "Multiplier(%)"), ShareAt(s, f[3], "Adder(MW)")});
             update.Execute();
         }
         show(true);
@@ -170,14 +176,14 @@ Outcome ExportBusLoadDistribution(ExchangeEnv& env, const CatalogueEntry& e, con
                                        "coalesce(l.PL, 0) + coalesce(l.IP, 0) + coalesce(l.YP, 0), l.Status "
                                        "FROM PSSELoad l" + joins("l.BusID") + " ORDER BY l.BusID, l.LoadID, l.rowid"))
             w.Line("Base, " + PlainLine({r[0].AsText(), r[1].AsText(), r[2].AsText(), r[3].AsText(), r[4].AsText(),
-                                         SingleGeneral(r[5]).AsText(), r[6].AsText()}));
+                                         SingleGeneralText(r[5], ""), r[6].AsText()}));
         for (const auto& r : QueryRows(env.db,
                                        "SELECT DISTINCT d.Name, d.BusID, b.Name, d.LoadID, a.LoadAreaName, r.RegionName, "
                                        "d.PTotal, d.Status FROM BusLoadDist d" + joins("d.BusID") +
                                            " WHERE EXISTS (SELECT 1 FROM BusLoadDistDef f WHERE f.Name = d.Name) "
                                            "ORDER BY d.Name, d.BusID, d.LoadID"))
             w.Plain({r[0].AsText(), r[1].AsText(), r[2].AsText(), r[3].AsText(), r[4].AsText(), r[5].AsText(),
-                     SingleGeneral(r[6]).AsText(), r[7].IsNull() ? std::string() : (r[7].AsBool() ? "True" : "False")});
+                     SingleGeneralText(r[6], ""), r[7].IsNull() ? std::string() : (r[7].AsBool() ? "True" : "False")});
     });
 }
 
