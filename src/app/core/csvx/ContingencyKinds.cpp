@@ -487,7 +487,10 @@ Outcome ExportOutages(ExchangeEnv& env, const CatalogueEntry& e, const OutageKin
                                             "INNER JOIN Generator g ON g.GeneratorKey = d.BranchID "
                                             "INNER JOIN Bus b ON b.BusID = g.BusID "
                                             "WHERE d.OutageType = 1 GROUP BY d.rowid ORDER BY c.ID, d.rowid");
-            WriteQuotedRows(w, p, rows);
+            std::vector<std::vector<db::Value>> lines = rows;
+            if (!k.loads)
+                for (auto& r : lines) r[6] = SingleGeneral(r[6]);  // BaseKV is a single
+            WriteQuotedRows(w, p, lines);
         });
 }
 
