@@ -45,7 +45,7 @@ XValue XValue::Number(const db::Value& value) {
     if (value.IsNull()) return Null();
     XValue v;
     v.kind = Kind::Number;
-    v.text = value.AsText();
+    AppendNumberText(v.text, value);
     return v;
 }
 
