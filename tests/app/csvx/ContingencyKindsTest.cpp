@@ -435,6 +435,12 @@ TEST_F(ContingencyExchange, N1ListsBuildOneContingencyPerBranchMonitoringTheOthe
     ASSERT_EQ(Import("N1ContingencyCsv", Path("out.csv")), Outcome::Imported);
     EXPECT_EQ(DumpDifference(before, Dump()), "");
 
+    // The buses' BasekV, singles, are written in their seven-digit display form.
+    m_db.Execute("UPDATE Bus SET BaseKV = ?1 WHERE BusID = 102", {static_cast<double>(13.8f)});
+    ASSERT_EQ(Export("N1ContingencyCsv", Path("kv.csv")), Outcome::Exported);
+    EXPECT_EQ(FileLines(Path("kv.csv"))[5], "101,NORTH,230,102,SOUTH,13.8,1");
+    m_db.Execute("UPDATE Bus SET BaseKV = 230 WHERE BusID = 102");
+
     // A swapped entry changes nothing.
     EXPECT_EQ(Import("N1ContingencyCsv", list({"102,SOUTH,230,101,NORTH,230,1"})), Outcome::Failed);
     EXPECT_EQ(m_prompt.Shown().back().text, "Certain branch(es) cannot be found in the database. Please verify.");

@@ -1007,13 +1007,13 @@ bool WriteN1Lines(db::Connection& db, ExchangeWriter& w) {
         line += ',';
         text(line, from[0]);
         line += ',';
-        AppendNumberText(line, from[1]);
+        line += SingleGeneralText(from[1], "");  // BaseKV, a single
         line += ',';
         AppendNumberText(line, db::Value(b->to));
         line += ',';
         text(line, to[0]);
         line += ',';
-        AppendNumberText(line, to[1]);
+        line += SingleGeneralText(to[1], "");  // BaseKV, a single
         line += ',';
         text(line, b->ckt);
         w.Line(line);
@@ -1040,7 +1040,10 @@ Outcome ExportN1Contingency(ExchangeEnv& env, const CatalogueEntry& e, const std
                          "b2.ToBus GROUP BY d2.ContingencyID HAVING count(*) = 1) ORDER BY d.ContingencyID")) {
             Fields line;
             for (std::size_t i = 0; i < r.size(); ++i)
-                line.push_back(r[i].IsNull() ? "" : (i == 1 || i == 4 || i == 6 ? r[i].AsText() : XValue::Number(r[i]).text));
+                line.push_back(r[i].IsNull()                ? ""
+                               : i == 1 || i == 4 || i == 6 ? r[i].AsText()
+                               : i == 2 || i == 5           ? SingleGeneralText(r[i], "")  // BaseKV, a single
+                                                            : XValue::Number(r[i]).text);
             w.Plain(line);
         }
     });
