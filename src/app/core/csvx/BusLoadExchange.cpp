@@ -3,7 +3,6 @@
 // distributions (Bus_Load_Distribution.csv).
 #include "app/core/csvx/KindHelpers.h"
 #include "app/core/csvx/NetworkKinds.h"
-#include "common/TextCase.h"
 
 #include <map>
 
@@ -18,13 +17,6 @@ using Fields = std::vector<std::string>;
 // A load, a single-precision column.
 db::Value NumberOf(const ImportSession& s, const std::string& field, const char* column) {
     return db::Value(SingleAt(s, field, column));
-}
-
-// An area-level share, a strict single: an empty field is no number and
-// stops the import; #NULL# (a null the writer wrote) reads back null.
-db::Value ShareAt(const ImportSession& s, const std::string& field, const char* column) {
-    if (EqualsNoCase(Trim(field), "#NULL#")) return db::Value();
-    return NumberOf(s, field, column);
 }
 
 db::Value BusAt(const ImportSession& s, const std::string& field, const char* column) {
@@ -71,7 +63,7 @@ Outcome ImportAreaLevelLoad(ExchangeEnv& env, const CatalogueEntry& e, const std
             if (++count % 100 == 0) show(true);
             update.Reset();
             // Every load of the bus; a bus without loads changes nothing.
-            update.BindAll({BusAt(s, f[0], "BusID"), ShareAt(s, f[2], "Multiplier(%)"), ShareAt(s, f[3], "Adder(MW)")});
+            update.BindAll({BusAt(s, f[0], "BusID"), SingleOrNullAt(s, f[2], "Multiplier(%)"), SingleOrNullAt(s, f[3], "Adder(MW)")});
             update.Execute();
         }
         show(true);
