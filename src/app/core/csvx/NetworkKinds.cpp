@@ -1,5 +1,6 @@
 #include "app/core/csvx/NetworkKinds.h"
 #include "app/core/csvx/KindHelpers.h"
+#include "app/core/shell/Registry.h"
 #include "common/TextCase.h"
 
 
@@ -40,6 +41,15 @@ XValue PercentValue(const db::Value& fraction) {
 db::Value SingleOrNullAt(const ImportSession& s, const std::string& field, const std::string& column) {
     if (EqualsNoCase(Trim(field), "#NULL#")) return db::Value();
     return db::Value(SingleAt(s, field, column));
+}
+
+void CheckFieldWidth(const ImportSession& s, const std::string& table, const std::string& column,
+                     const std::string& text) {
+    try {
+        app::CheckTextWidth("case", table, column, text);
+    } catch (const std::runtime_error& x) {
+        s.Fail(x.what());
+    }
 }
 
 db::Value PercentField(const std::string& field) {

@@ -39,6 +39,10 @@ struct ImportSession;
 // other text that is no number (an empty field included) stops the import
 // naming the record's file, line and column.
 db::Value SingleOrNullAt(const ImportSession& s, const std::string& field, const std::string& column);
+// Stops the import, naming the record's file and line, when text is wider
+// than the declared width of table.column of the case.
+void CheckFieldWidth(const ImportSession& s, const std::string& table, const std::string& column,
+                     const std::string& text);
 // A fraction written as a percentage: the shortest text of 100 times the
 // value that reads back (divided by 100) as the value itself, so 0.15 is 15.
 XValue PercentValue(const db::Value& fraction);
