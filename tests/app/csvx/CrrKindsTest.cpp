@@ -190,6 +190,15 @@ TEST_F(CrrExchange, CancelAndFailingRecordsLeaveEverythingAsItWas) {
         {"CRRSourceSinkListCsv", List({"\"Source\",1,\"N\",\"G\",\"\"", "\"Sink\",x,\"N\",\"G\",\"\""}, "L1.csv"),
          "L1.csv line 5"},
         {"CRRPairCsv", Pairs({"1,\"\",\"Sink\",4,1,\"\"", "1,\"\",\"Sink\",4,w,\"\""}, "P1.csv"), "P1.csv line 6"},
+        // A text wider than its column.
+        {"CRR_GeneralCsv", General({"1,\"" + std::string(61, 'A') + "\",#2010-01-01#,#2010-01-31#,1,\"All\",\"\""}, "G4.csv"),
+         "G4.csv line 6, The field Name is too small"},
+        {"CRR_GeneralCsv", General({"1,\"A\",#2010-01-01#,#2010-01-31#,1,\"" + std::string(61, 'P') + "\",\"\""}, "G5.csv"),
+         "G5.csv line 6, The field TimePattern is too small"},
+        {"CRRSourceSinkListCsv", List({"\"Sink\",1,\"N\",\"G\",\"" + std::string(61, 'D') + "\""}, "L2.csv"),
+         "L2.csv line 4, The field Description is too small"},
+        {"CRRPairCsv", Pairs({"1,\"\",\"" + std::string(61, 'S') + "\",4,1,\"\""}, "P2.csv"),
+         "P2.csv line 5, The field ElementType is too small"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(Import(c.kind, c.file), Outcome::Failed) << c.kind;

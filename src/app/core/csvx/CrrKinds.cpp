@@ -2,6 +2,7 @@
 // pairs that tie each right to its sources and sinks.
 #include "app/core/csvx/ConstraintKinds.h"
 #include "app/core/csvx/KindHelpers.h"
+#include "app/core/csvx/NetworkKinds.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -94,6 +95,10 @@ Outcome ImportCrrGeneral(ExchangeEnv& env, const CatalogueEntry& e, const std::s
             if (upper == "ALL") pattern = "All";
             else if (upper == "ONPEAK") pattern = "Onpeak";
             else if (upper == "OFFPEAK") pattern = "Offpeak";
+            // A text wider than its column does not fit it.
+            CheckFieldWidth(s, "FTR", "Name", Trim(f[1]));
+            CheckFieldWidth(s, "FTR", "TimePattern", pattern);
+            CheckFieldWidth(s, "FTR", "FTRType", Trim(f[6]));
             db::Params values{Whole(s, f[0], "CRR_ID"),
                               Trim(f[1]),
                               CrrDate(s, f[2], "Start_Date"),
@@ -145,6 +150,10 @@ Outcome ImportCrrSourceSinkList(ExchangeEnv& env, const CatalogueEntry& e, const
             if (!add) continue;
             std::string description = Trim(f[4]);
             if (description.empty()) description = " ";
+            const char* table = add == &source ? "FTR_Source" : "FTR_Sink";
+            CheckFieldWidth(s, table, "Name", Trim(f[2]));
+            CheckFieldWidth(s, table, "SubType", Trim(f[3]));
+            CheckFieldWidth(s, table, "Description", description);
             // #NULL#: no description (the writer's form of a Null).
             db::Params values{Whole(s, f[1], "PNode_ID"), Trim(f[2]), Trim(f[3]),
                               ToUpper(description) == "#NULL#" ? db::Value() : db::Value(description)};
@@ -211,6 +220,7 @@ Outcome ImportCrrPair(ExchangeEnv& env, const CatalogueEntry& e, const std::stri
             if (upper == "SOURCE") type = "Source";
             else if (upper == "SINK") type = "Sink";
             const std::int32_t right = Whole(s, f[0], "CRR_ID");
+            CheckFieldWidth(s, "FTR_Element", "ElementType", type);
             db::Value node;
             if (byId) {
                 node = Whole(s, f[3], "PNode_ID");
