@@ -220,18 +220,9 @@ TEST_F(CrrExchange, ElementsReadBackTheirOwnFileUnchanged) {
     EXPECT_EQ(lines[5], "\"Source\",7,\"GEN A\",6,\"ZONE\",\"HUB\",0.5");
     EXPECT_EQ(lines[6], "\"Source\",7,\"GEN A\",55,\"\",\"BUS\",1");  // no such bus: no name
     EXPECT_EQ(lines[7], "\"Sink\",4,\"LAP S\",103,\"EAST\",\"BUS\",1");
-    // The element of no bus is refused when the file is read back, naming its line and column.
-    const std::string stored = Dump();
-    EXPECT_EQ(Import("CRRDefCsv", file), Outcome::Failed);
-    EXPECT_NE(m_prompt.Messages().back().find("def.csv line 7, column 4 (TQ_Element_ID): '55' names no bus"),
-              std::string::npos)
-        << m_prompt.Messages().back();
-    EXPECT_EQ(DumpDifference(stored, Dump()), "");
-    // Without it the file reads back unchanged.
-    m_db.ExecuteScript("DELETE FROM FTR_Source_Element WHERE ElementID = 55;");
+    // Elements are stored as read, also the element of no bus: the file reads back unchanged.
     const std::string before = Dump();
-    ASSERT_EQ(Export("CRRDefCsv", file), Outcome::Exported);
-    ASSERT_EQ(Import("CRRDefCsv", file), Outcome::Imported) << ReadFile(file);
+    ASSERT_EQ(Import("CRRDefCsv", file), Outcome::Imported) << ReadFile(file) << m_prompt.Messages().back();
     EXPECT_EQ(m_prompt.Messages().back(), "Importing successful!");
     EXPECT_EQ(DumpDifference(before, Dump()), "") << ReadFile(file);
     // Without source elements the file ends after its head.

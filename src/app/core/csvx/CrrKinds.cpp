@@ -253,15 +253,11 @@ struct ElementWord {
     const char* word;
     int type;
     const char* name;  // the element's name by identifier
-    const char* keys;  // the identifiers of the elements
-    const char* what;  // what an element is called in a refusal
 };
 const ElementWord kElementWords[] = {
-    {"BUS", 1, "SELECT Name FROM Bus WHERE BusID = ?1 ORDER BY rowid LIMIT 1", "SELECT BusID FROM Bus", "bus"},
-    {"LOADAREA", 2, "SELECT LoadAreaName FROM LoadArea WHERE LoadAreaID = ?1 ORDER BY rowid LIMIT 1",
-     "SELECT LoadAreaID FROM LoadArea", "load area"},
-    {"HUB", 3, "SELECT PricingZoneName FROM PricingZone WHERE PricingZoneID = ?1 ORDER BY rowid LIMIT 1",
-     "SELECT PricingZoneID FROM PricingZone", "pricing zone"}};
+    {"BUS", 1, "SELECT Name FROM Bus WHERE BusID = ?1 ORDER BY rowid LIMIT 1"},
+    {"LOADAREA", 2, "SELECT LoadAreaName FROM LoadArea WHERE LoadAreaID = ?1 ORDER BY rowid LIMIT 1"},
+    {"HUB", 3, "SELECT PricingZoneName FROM PricingZone WHERE PricingZoneID = ?1 ORDER BY rowid LIMIT 1"}};
 
 // The name of a source's or sink's element; "" when there is none or its type is unknown.
 std::string CrrElementName(db::Connection& db, const db::Value& id, const db::Value& type) {
@@ -313,9 +309,6 @@ Outcome ImportCrrDef(ExchangeEnv& env, const CatalogueEntry& e, const std::strin
             "INSERT INTO FTR_Source_Element (SourceID, ElementID, ElementType, Weight) VALUES (?1, ?2, ?3, ?4)");
         db::Statement sink =
             env.db.Prepare("INSERT INTO FTR_Sink_Element (SinkID, ElementID, ElementType, Weight) VALUES (?1, ?2, ?3, ?4)");
-        // Each record names an element of the case.
-        std::vector<KeySet> elements;
-        for (const auto& k : kElementWords) elements.emplace_back(env.db, k.keys);
         Fields f;
         while (s.file.ReadRecord(7, f)) {
             const std::string side = ToUpper(Trim(f[0]));
@@ -331,8 +324,6 @@ Outcome ImportCrrDef(ExchangeEnv& env, const CatalogueEntry& e, const std::strin
             }
             db::Params values{Whole(s, f[1], "PNode_ID"), Whole(s, f[3], "TQ_Element_ID"), type,
                               Number(s, f[6], "TQ_Element_Weight")};
-            if (!elements[static_cast<std::size_t>(type - 1)].Has(values[1].AsInt64()))
-                RefuseField(s, f, 3, std::string("names no ") + kElementWords[type - 1].what);
             add->Reset();
             add->BindAll(values);
             add->Execute();
