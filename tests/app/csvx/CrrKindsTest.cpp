@@ -327,6 +327,27 @@ TEST_F(CrrUpdate, RebuildsSourcesAndSinksAndTheSeasonalDistributions) {
     EXPECT_EQ(Rows("SELECT BusID, ClearingPriceMonitored != 0 FROM Bus ORDER BY BusID"), "1,1, 2,1, 3,1, 9,1, ");
 }
 
+// A node's name, subtype or description wider than its column stops the
+// import with nothing changed.
+TEST_F(CrrUpdate, TextsWiderThanTheirColumnsStopTheImport) {
+    const std::string name(52, 'G');  // with "_2010S1On" a name of 61 characters
+    const std::vector<std::pair<std::string, std::string>> cases{
+        {"\"" + name + "\",\"\",1,1,\"G\",\"2010S1\",\"ON\"", "The field Name is too small"},
+        {"\"GEN_A\",\"\",1,1,\"" + std::string(61, 'T') + "\",\"2010S1\",\"ON\"", "The field SubType is too small"},
+    };
+    for (const auto& [record, why] : cases) {
+        const std::string before = Dump();
+        EXPECT_EQ(Import("CRRDefUpdateCsv", Update({record})), Outcome::Failed) << record;
+        EXPECT_EQ(m_prompt.Messages().back().rfind("ImportCRRDef error:", 0), 0u) << m_prompt.Messages().back();
+        EXPECT_NE(m_prompt.Messages().back().find(why), std::string::npos) << m_prompt.Messages().back();
+        EXPECT_EQ(DumpDifference(before, Dump()), "");
+    }
+    // Sixty characters fit.
+    ASSERT_EQ(Import("CRRDefUpdateCsv", Update({"\"" + std::string(51, 'G') + "\",\"\",1,1,\"G\",\"2010S1\",\"ON\""})),
+              Outcome::Imported)
+        << m_prompt.Messages().back();
+}
+
 // Factors are singles: read as singles, summed and scaled in single
 // precision, and the scaled factors stored as their seven-digit values.
 TEST_F(CrrUpdate, FactorsAreScaledInSinglePrecision) {

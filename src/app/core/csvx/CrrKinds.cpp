@@ -402,6 +402,10 @@ Outcome ImportCrrDefUpdate(ExchangeEnv& env, const CatalogueEntry& e, const std:
             long long id = 0;
             for (auto& n : list) {
                 ++id;
+                // A text wider than its column does not fit it.
+                CheckFieldWidth(s, table, "Name", NodeName(n));
+                CheckFieldWidth(s, table, "SubType", n.subtype);
+                CheckFieldWidth(s, table, "Description", n.name);
                 node.Reset();
                 node.BindAll({id, NodeName(n), n.subtype, n.name});
                 node.Execute();
