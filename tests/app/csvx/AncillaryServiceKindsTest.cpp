@@ -113,12 +113,27 @@ TEST_F(AncillaryServiceExchange, BidsReplaceTheTableSkippingUnnamedRecords) {
     EXPECT_EQ(Rows("SELECT GeneratorKey, ASType FROM ASBidInfo"), "99,5, ");
     ASSERT_EQ(Export("ASBidCsv", Path("ghost.csv")), Outcome::Exported);
     EXPECT_EQ(FileLines(Path("ghost.csv")).size(), 5u);
-    // A fraction of a key refuses the file, naming line and column.
+    // A service type is the nearest whole number, a half going to the even one.
+    ASSERT_EQ(Import("ASBidCsv", Bids({"\"UNIT A\",11,2.5,\"LFD\",\"NO\",1,2,\"NO\"",
+                                       "\"UNIT A\",11, 3.5 ,\"RU\",\"NO\",1,2,\"NO\"",
+                                       "\"UNIT A\",11,5.51,\"NSR\",\"NO\",1,2,\"NO\""})),
+              Outcome::Imported)
+        << m_prompt.Messages().back();
+    EXPECT_EQ(Rows("SELECT ASType FROM ASBidInfo ORDER BY rowid"), "2, 4, 6, ");
+    // A fraction of a generator key refuses the file, naming line and column.
     const std::string imported = Dump();
-    EXPECT_EQ(Import("ASBidCsv", Bids({"\"UNIT A\",11,2.5,\"LFD\",\"NO\",1,2,\"NO\""})), Outcome::Failed);
-    EXPECT_NE(m_prompt.Messages().back().find("line 6, ASTypeID: '2.5' is not a whole number"), std::string::npos)
+    EXPECT_EQ(Import("ASBidCsv", Bids({"\"UNIT A\",11.5,2,\"LFD\",\"NO\",1,2,\"NO\""})), Outcome::Failed);
+    EXPECT_NE(m_prompt.Messages().back().find("line 6, GeneratorKey: '11.5' is not a whole number"), std::string::npos)
         << m_prompt.Messages().back();
     EXPECT_EQ(DumpDifference(imported, Dump()), "");
+    // A unit without a name writes its bids with the null mark, so they read back.
+    ASSERT_EQ(Import("ASBidCsv", Bids({"\"UNIT A\",11,2,\"LFD\",\"NO\",1,2,\"NO\""})), Outcome::Imported);
+    m_db.Execute("UPDATE Generator SET GeneratorName = NULL WHERE GeneratorKey = 11");
+    ASSERT_EQ(Export("ASBidCsv", Path("unnamed.csv")), Outcome::Exported);
+    EXPECT_EQ(FileLines(Path("unnamed.csv"))[5], "#NULL#,11,2,\"LFD\",\"NO\",1,2,\"NO\"");
+    const std::string unnamed = Dump();
+    ASSERT_EQ(Import("ASBidCsv", Path("unnamed.csv")), Outcome::Imported);
+    EXPECT_EQ(DumpDifference(unnamed, Dump()), "");
     // A file of its head lines alone empties the bids; a shorter one is read past its end.
     ASSERT_EQ(Import("ASBidCsv", Bids({})), Outcome::Imported);
     EXPECT_EQ(m_prompt.Messages().back(), "Importing successful!");
@@ -128,6 +143,21 @@ TEST_F(AncillaryServiceExchange, BidsReplaceTheTableSkippingUnnamedRecords) {
     EXPECT_EQ(Import("ASBidCsv", WriteFile("short.csv", shortFile)), Outcome::Failed);
     EXPECT_NE(m_prompt.Messages().back().find("System error:"), std::string::npos) << m_prompt.Messages().back();
     EXPECT_NE(m_prompt.Messages().back().find("Input past end of file"), std::string::npos);
+}
+
+TEST_F(AncillaryServiceExchange, RequirementNamesAreMatchedAsWrittenAndServiceTypesRounded) {
+    const std::string file = Requirements({
+        "\" NORTH\",\"Area\",1,\"NO\",0,0,0,\"NO\",0,\"NO\",1,\"\"",           // a blank before the name: unmatched
+        "\"WEST \",\"Region\",1,\"NO\",0,0,0,\"NO\",0,\"NO\",1,\"\"",          // a blank after it: unmatched
+        "\"NORTH\",\"Area\",2.5,\"NO\",0,0,0,\"NO\",0,\"NO\",1,\" Peak\"",     // shape with a blank: none
+        "\"POOL\",\"Combined\",3.5,\"NO\",0,0,0,\"NO\",0,\"NO\",1,\"Peak\"",
+    });
+    ASSERT_EQ(Import("ASRequirementCsv", file, {MsgResult::No}), Outcome::Rejected) << m_prompt.Messages().back();
+    EXPECT_EQ(Rows("SELECT ID, Type, ASType, ShapeAdderID FROM AreaRegionAS ORDER BY rowid"), "1,1,2,-1, 3,3,4,2, ");
+    const auto log = FileLines(Path("Import_Log.txt"));
+    ASSERT_EQ(log.size(), 2u);
+    EXPECT_NE(log[0].find("Unmatched name : ' NORTH'"), std::string::npos) << log[0];
+    EXPECT_NE(log[1].find("Unmatched name : 'WEST '"), std::string::npos) << log[1];
 }
 
 TEST_F(AncillaryServiceExchange, RequirementsLogUnmatchedNamesAndResolveShapes) {

@@ -118,5 +118,48 @@ TEST_F(BusLoadExchange, AreaLevelLoadCountsItsRecordsOnTheStatusPanel) {
     EXPECT_EQ(boxesBeforeHide, m_prompt.Messages().size());
 }
 
+TEST_F(BusLoadExchange, FieldsConvertAsTheirColumnsDo) {
+    // Area-level multiplier and adder are strict singles: an empty field is
+    // no number and stops the import, naming file, line and column; the
+    // writer's own #NULL# reads back null.
+    struct Share {
+        std::string multiplier, adder;
+        const char* stored;  // PercentNILA/MWAdderNILA of bus 20, or the error
+    };
+    const std::vector<Share> shares{
+        {"12.5", "1E-09", "12.5/1.0e-09"},
+        {"#NULL#", "3", "null/3.0"},
+        {"", "3", "System error:al.csv line 9, Multiplier(%): Type mismatch: '' is not a number"},
+        {"7", "  ", "System error:al.csv line 9, Adder(MW): Type mismatch: '' is not a number"},
+        {"abc", "3", "System error:al.csv line 9, Multiplier(%): Type mismatch: 'abc' is not a number"},
+    };
+    for (const Share& c : shares) {
+        const std::string file = WriteFile("al.csv", {"\"AREALEVEL_LOAD\",\"x\"", "", "", "", "", "", "\"\"", "h",
+                                                      "20,\"B\"," + c.multiplier + "," + c.adder});
+        const std::string before = Dump();
+        const Outcome got = Import("AreaLevelLoadCsv", file);
+        if (std::string(c.stored).starts_with("System error:")) {
+            EXPECT_EQ(got, Outcome::Failed) << c.multiplier << "," << c.adder;
+            EXPECT_EQ(m_prompt.Messages().back(), c.stored);
+            EXPECT_EQ(DumpDifference(before, Dump()), "");
+        } else {
+            ASSERT_EQ(got, Outcome::Imported) << c.multiplier << "," << c.adder << ": " << m_prompt.Messages().back();
+            EXPECT_EQ(m_db.Scalar("SELECT coalesce(PercentNILA, 'null') || '/' || coalesce(MWAdderNILA, 'null') FROM "
+                                  "PSSELoad WHERE BusID = 20")
+                          .AsText(),
+                      c.stored);
+        }
+    }
+
+    // Single-precision loads are written in their seven-digit general form.
+    m_db.Execute("UPDATE PSSELoad SET PL = 1e-9, IP = 0, YP = 0 WHERE BusID = 20");
+    m_db.Execute("UPDATE BusLoadDist SET PTotal = 0.1 + 2e-9 WHERE BusID = 20");
+    ASSERT_EQ(Export("BusLoadDistributionCsv", Path("d.csv")), Outcome::Exported);
+    const auto lines = FileLines(Path("d.csv"));
+    EXPECT_EQ(lines[3], "Base, 20,B,1,North,East,1E-09,-1");
+    EXPECT_EQ(lines[5], "Summer,20,B,1,North,East,0.1,False");
+}
+
+
 }  // namespace
 }  // namespace tq::test

@@ -243,6 +243,48 @@ TEST_F(OutageExchange, RecordsAreCheckedOneByOneAndNeverCreateContingencies) {
     EXPECT_EQ(m_db.Scalar("SELECT group_concat(LoadID) FROM ContingencyDefinition WHERE OutageType = 4").AsText(), "1,2");
 }
 
+TEST_F(OutageExchange, GeneratorFieldsReadAsNumbersWithBlanksAndExponents) {
+    struct Case {
+        std::string record;
+        const char* result;  // the stored outages of contingency 5, or the log's message
+    };
+    const std::vector<Case> cases{
+        {" 5 ,\"U\",\"G\", 1E1 ,\"\",+101.0,0", "5:10:1 "},
+        {"5,\"U\",\"G\",11,\"\",102,", "5:11:1 "},  // BasekV is only for the log
+        {",\"U\",\"G\",11,\"\",102,0", ": ContingencyID must be a number!"},
+        {"5,\"U\",\"G\",#NULL#,\"\",102,0", ": GeneratorKey must be a number!"},
+        {"5,\"U\",\"G\",11,\"\",,0", ": BusID must be a number!"},
+    };
+    for (const Case& c : cases) {
+        const std::string file = File("GENERATOR_OUTAGE_DEFINITION", {c.record});
+        const bool logged = c.result[0] == ':';
+        ASSERT_EQ(logged ? Import("GeneratorOutageDefinitionCsv", file, {MsgResult::No})
+                         : Import("GeneratorOutageDefinitionCsv", file),
+                  logged ? Outcome::Rejected : Outcome::Imported)
+            << c.record << ": " << m_prompt.Messages().back();
+        if (logged)
+            EXPECT_NE(LogText().find(c.result), std::string::npos) << c.record << "\n" << LogText();
+        else
+            EXPECT_EQ(csvx::QueryRows(m_db, "SELECT group_concat(ContingencyID || ':' || BranchID || ':' || OutageType, "
+                                            "' ') || ' ' FROM ContingencyDefinition WHERE ContingencyID = 5")[0][0]
+                          .AsText(),
+                      c.result);
+    }
+    // A fraction names no contingency, unit or bus: the file is refused, nothing changes.
+    const std::string before = Dump();
+    ASSERT_EQ(Import("GeneratorOutageDefinitionCsv", File("GENERATOR_OUTAGE_DEFINITION", {"5,\"U\",\"G\",10.5,\"\",101,0"})),
+              Outcome::Failed);
+    EXPECT_NE(m_prompt.Messages().back().find("'10.5' is not a whole number"), std::string::npos)
+        << m_prompt.Messages().back();
+    EXPECT_EQ(DumpDifference(before, Dump()), "");
+
+    // The bus's BasekV, a single, is written in its seven-digit form.
+    m_db.Execute("UPDATE Bus SET BaseKV = ?1 WHERE BusID = 101", {static_cast<double>(13.8f)});
+    m_db.Execute("INSERT INTO ContingencyDefinition (ContingencyID, BranchID, OutageType, LoadID) VALUES (5, 10, 1, 'NA')");
+    ASSERT_EQ(Export("GeneratorOutageDefinitionCsv", Path("g.csv")), Outcome::Exported);
+    EXPECT_EQ(FileLines(Path("g.csv"))[6], "5,\"UNIT ONLY\",\"GEN_A\",10,\"NORTH\",101,13.8");
+}
+
 TEST_F(OutageExchange, SubstituteBusesRoundTripAndTheFirstRecordOfAPairWins) {
     m_db.ExecuteScript("DELETE FROM ContingencyBusList;"
                        "INSERT INTO ContingencyBusList (ContingencyID, BusID, Weight) VALUES (5, 102, 0.75), (5, 101, 0.25),"
@@ -392,6 +434,12 @@ TEST_F(ContingencyExchange, N1ListsBuildOneContingencyPerBranchMonitoringTheOthe
     EXPECT_EQ(FileLines(Path("out.csv"))[5], "101,NORTH,230,102,SOUTH,230,1");
     ASSERT_EQ(Import("N1ContingencyCsv", Path("out.csv")), Outcome::Imported);
     EXPECT_EQ(DumpDifference(before, Dump()), "");
+
+    // The buses' BasekV, singles, are written in their seven-digit display form.
+    m_db.Execute("UPDATE Bus SET BaseKV = ?1 WHERE BusID = 102", {static_cast<double>(13.8f)});
+    ASSERT_EQ(Export("N1ContingencyCsv", Path("kv.csv")), Outcome::Exported);
+    EXPECT_EQ(FileLines(Path("kv.csv"))[5], "101,NORTH,230,102,SOUTH,13.8,1");
+    m_db.Execute("UPDATE Bus SET BaseKV = 230 WHERE BusID = 102");
 
     // A swapped entry changes nothing.
     EXPECT_EQ(Import("N1ContingencyCsv", list({"102,SOUTH,230,101,NORTH,230,1"})), Outcome::Failed);

@@ -190,6 +190,15 @@ TEST_F(CrrExchange, CancelAndFailingRecordsLeaveEverythingAsItWas) {
         {"CRRSourceSinkListCsv", List({"\"Source\",1,\"N\",\"G\",\"\"", "\"Sink\",x,\"N\",\"G\",\"\""}, "L1.csv"),
          "L1.csv line 5"},
         {"CRRPairCsv", Pairs({"1,\"\",\"Sink\",4,1,\"\"", "1,\"\",\"Sink\",4,w,\"\""}, "P1.csv"), "P1.csv line 6"},
+        // A text wider than its column.
+        {"CRR_GeneralCsv", General({"1,\"" + std::string(61, 'A') + "\",#2010-01-01#,#2010-01-31#,1,\"All\",\"\""}, "G4.csv"),
+         "G4.csv line 6, The field Name is too small"},
+        {"CRR_GeneralCsv", General({"1,\"A\",#2010-01-01#,#2010-01-31#,1,\"" + std::string(61, 'P') + "\",\"\""}, "G5.csv"),
+         "G5.csv line 6, The field TimePattern is too small"},
+        {"CRRSourceSinkListCsv", List({"\"Sink\",1,\"N\",\"G\",\"" + std::string(61, 'D') + "\""}, "L2.csv"),
+         "L2.csv line 4, The field Description is too small"},
+        {"CRRPairCsv", Pairs({"1,\"\",\"" + std::string(61, 'S') + "\",4,1,\"\""}, "P2.csv"),
+         "P2.csv line 5, The field ElementType is too small"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(Import(c.kind, c.file), Outcome::Failed) << c.kind;
@@ -211,18 +220,9 @@ TEST_F(CrrExchange, ElementsReadBackTheirOwnFileUnchanged) {
     EXPECT_EQ(lines[5], "\"Source\",7,\"GEN A\",6,\"ZONE\",\"HUB\",0.5");
     EXPECT_EQ(lines[6], "\"Source\",7,\"GEN A\",55,\"\",\"BUS\",1");  // no such bus: no name
     EXPECT_EQ(lines[7], "\"Sink\",4,\"LAP S\",103,\"EAST\",\"BUS\",1");
-    // The element of no bus is refused when the file is read back, naming its line and column.
-    const std::string stored = Dump();
-    EXPECT_EQ(Import("CRRDefCsv", file), Outcome::Failed);
-    EXPECT_NE(m_prompt.Messages().back().find("def.csv line 7, column 4 (TQ_Element_ID): '55' names no bus"),
-              std::string::npos)
-        << m_prompt.Messages().back();
-    EXPECT_EQ(DumpDifference(stored, Dump()), "");
-    // Without it the file reads back unchanged.
-    m_db.ExecuteScript("DELETE FROM FTR_Source_Element WHERE ElementID = 55;");
+    // Elements are stored as read, also the element of no bus: the file reads back unchanged.
     const std::string before = Dump();
-    ASSERT_EQ(Export("CRRDefCsv", file), Outcome::Exported);
-    ASSERT_EQ(Import("CRRDefCsv", file), Outcome::Imported) << ReadFile(file);
+    ASSERT_EQ(Import("CRRDefCsv", file), Outcome::Imported) << ReadFile(file) << m_prompt.Messages().back();
     EXPECT_EQ(m_prompt.Messages().back(), "Importing successful!");
     EXPECT_EQ(DumpDifference(before, Dump()), "") << ReadFile(file);
     // Without source elements the file ends after its head.
@@ -325,6 +325,27 @@ TEST_F(CrrUpdate, RebuildsSourcesAndSinksAndTheSeasonalDistributions) {
               // "2010S2" holds the season number 1 as well (in 2010), so Y_SLAP_M meets bus 3 set already.
               "\"BusID 3 already defined before ANNode Y_SLAP_M for S2_2011_OffPeak bus load distribution.\"\r\n");
     EXPECT_EQ(Rows("SELECT BusID, ClearingPriceMonitored != 0 FROM Bus ORDER BY BusID"), "1,1, 2,1, 3,1, 9,1, ");
+}
+
+// A node's name, subtype or description wider than its column stops the
+// import with nothing changed.
+TEST_F(CrrUpdate, TextsWiderThanTheirColumnsStopTheImport) {
+    const std::string name(52, 'G');  // with "_2010S1On" a name of 61 characters
+    const std::vector<std::pair<std::string, std::string>> cases{
+        {"\"" + name + "\",\"\",1,1,\"G\",\"2010S1\",\"ON\"", "The field Name is too small"},
+        {"\"GEN_A\",\"\",1,1,\"" + std::string(61, 'T') + "\",\"2010S1\",\"ON\"", "The field SubType is too small"},
+    };
+    for (const auto& [record, why] : cases) {
+        const std::string before = Dump();
+        EXPECT_EQ(Import("CRRDefUpdateCsv", Update({record})), Outcome::Failed) << record;
+        EXPECT_EQ(m_prompt.Messages().back().rfind("ImportCRRDef error:", 0), 0u) << m_prompt.Messages().back();
+        EXPECT_NE(m_prompt.Messages().back().find(why), std::string::npos) << m_prompt.Messages().back();
+        EXPECT_EQ(DumpDifference(before, Dump()), "");
+    }
+    // Sixty characters fit.
+    ASSERT_EQ(Import("CRRDefUpdateCsv", Update({"\"" + std::string(51, 'G') + "\",\"\",1,1,\"G\",\"2010S1\",\"ON\""})),
+              Outcome::Imported)
+        << m_prompt.Messages().back();
 }
 
 // Factors are singles: read as singles, summed and scaled in single

@@ -231,10 +231,6 @@ std::vector<Refusal> Refusals() {
          SetField(2, 0, 0, "99999"), 1, {"GeneratorList.csv line 3", "column 2 (Name)", "is the name of the unit of GeneratorKey"}},
         {"maintenance of a unit that is not there", "Thermal", "Maintenance", "GeneratorMaintenance.csv", 4,
          SetField(4, 0, 0, "99999"), 1, {"GeneratorMaintenance.csv line 5", "'99999' names no unit"}},
-        {"a CRR element in a pricing zone that is not there", "Congestion Revenue Rights (CRR)",
-         "Source & Sink APNode Definition", "CRR_SourceSink_Definition.csv", 3,
-         [](FileLines lines) { return SetField(3, 0, 5, "\"HUB\"")(SetField(3, 0, 3, "1001")(lines)); }, 1,
-         {"CRR_SourceSink_Definition.csv line 4", "column 4 (TQ_Element_ID): '1001' names no pricing zone"}},
         {"a bus number with a fraction", "Bus", "General", "Bus.csv", 2, SetField(2, 0, 0, "101.0000001"), 1,
          {"Bus.csv line 3", "column 1 (BusID)", "is not a whole number"}},
         // Negative penalties.

@@ -353,6 +353,26 @@ TEST_F(NetworkExchange, PricingZoneWeightsRoundTripAndMissingBusesStillAddTheirZ
     // Bus 42 is missing: its record's zone is added all the same.
     EXPECT_EQ(m_db.Scalar("SELECT group_concat(PricingZoneID || ':' || PricingZoneName) FROM PricingZone").AsText(),
               "1:Entire System,2:Hub,7:Seven ,8:Eight");
+
+    // The weight is a strict single: an empty field stops the import naming
+    // file, line and column; the writer's #NULL# reads back null.
+    const std::vector<std::pair<std::string, std::string>> weights{
+        {"1E-09", "1e-09"}, {" 0.3 ", "0.3"}, {"#NULL#", "null"},
+        {"", "System error:w.csv line 4, LMP-Weight: Type mismatch: '' is not a number"},
+        {"abc", "System error:w.csv line 4, LMP-Weight: Type mismatch: 'abc' is not a number"}};
+    for (const auto& [text, result] : weights) {
+        const std::string w = WriteFile("w.csv", {"\"LMP_WEIGHT_PRIZINGZONE\",\"x\"", "n", "h", "7,\"Seven \",2,\"B\"," + text});
+        const std::string unchanged = Dump();
+        const Outcome got = Import("PricingZoneLMPWeightCsv", w);
+        if (result.starts_with("System error:")) {
+            EXPECT_EQ(got, Outcome::Failed) << text;
+            EXPECT_EQ(m_prompt.Messages().back(), result);
+            EXPECT_EQ(DumpDifference(unchanged, Dump()), "");
+        } else {
+            ASSERT_EQ(got, Outcome::Imported) << text << ": " << m_prompt.Messages().back();
+            EXPECT_EQ(m_db.Scalar("SELECT coalesce(PZLMPWeight, 'null') FROM Bus WHERE BusID = 2").AsText(), result);
+        }
+    }
 }
 
 }  // namespace

@@ -68,5 +68,53 @@ TEST_F(WheelingExchange, AssignmentsCreateTheChargesTheyNameAndLogWhatTheyCannot
     EXPECT_EQ(DumpDifference(before, Dump()), "");
 }
 
+TEST_F(WheelingExchange, GeneralFieldsConvertAsTheirColumnsDoAndMembersMatchAsWritten) {
+    const auto general = [&](const std::string& record) {
+        return WriteFile("g.csv", {"\"WHEELINGCHARGE_GENERAL\",\"x\"", "\"\",\"n\"", "\"\",\"n\"", "\"\",\"n\"",
+                                   "\"h\"", record});
+    };
+    const std::string fifty(50, 'N');
+    struct Case {
+        std::string record;
+        const char* result;  // the stored charge, or the start of the error
+    };
+    const std::vector<Case> cases{
+        {"7,\" " + fifty + " \",\" yes \",\"Y\",1E-09,1,\"Yes\",0,0,0,0,0,0,0,0,0,\" T \"",
+         "7|50|1|0|1.0e-09|1|0|T"},
+        {"7,\"W\",\"NO\",\"NO\",1,1,#NULL#,-1,0,0,0,0,0,0,0,0,\"\"", "7|1|0|0|1.0|null|1|"},
+        {"7,\"" + fifty + "N\",\"NO\",\"NO\",1,1,0,0,0,0,0,0,0,0,0,0,\"\"",
+         "System error:g.csv line 6, The field Name is too small"},
+        {"7,\"W\",\"NO\",\"NO\",1,1,0,0,0,0,0,0,0,0,0,0,\"" + fifty + "T\"",
+         "System error:g.csv line 6, The field Type is too small"},
+        {"7,\"W\",\"NO\",\"NO\",1,1,,0,0,0,0,0,0,0,0,0,\"\"",
+         "System error:g.csv line 6, column 7: '' is not a Yes/No value"},
+    };
+    for (const Case& c : cases) {
+        const std::string unchanged = Dump();
+        const Outcome got = Import("WheelingChargeGeneralCsv", general(c.record));
+        if (std::string(c.result).starts_with("System error:")) {
+            EXPECT_EQ(got, Outcome::Failed) << c.record;
+            EXPECT_EQ(m_prompt.Messages().back().rfind(c.result, 0), 0u) << m_prompt.Messages().back();
+            EXPECT_EQ(DumpDifference(unchanged, Dump()), "");
+        } else {
+            ASSERT_EQ(got, Outcome::Imported) << c.record << ": " << m_prompt.Messages().back();
+            EXPECT_EQ(m_db.Scalar("SELECT ID || '|' || length(Name) || '|' || (Monitored <> 0) || '|' || (IfExempt <> 0) "
+                                  "|| '|' || ForwardTariff || '|' || coalesce(Commitment <> 0, 'null') || '|' || "
+                                  "(Dispatch <> 0) || '|' || Type FROM WheelingCharge")
+                          .AsText(),
+                      c.result);
+        }
+    }
+
+    // A member's name is matched as written: blanks around it find none.
+    const std::string file = WriteFile("a.csv", {"\"WHEELINGCHARGE_ASSIGNMENT\",\"x\"", "\"\",\"n\"", "\"h\"",
+                                                 "\"W\",\"From Area\",\" A1\"", "\"W\",\"To Area\",\"a2\""});
+    ASSERT_EQ(Import("WheelingChargeAssignmentCsv", file, {MsgResult::No}), Outcome::Rejected);
+    EXPECT_EQ(LogText(), "a.csv line 4: \"WheelingCharge Definition W for area  A1 doesn't exist in the case "
+                         "database.\"\r\n");
+    EXPECT_EQ(m_db.Scalar("SELECT group_concat(Type || ':' || AreaRegionID) FROM WheelingChargeDefinition").AsText(),
+              "22:2");
+}
+
 }  // namespace
 }  // namespace tq::test

@@ -30,6 +30,15 @@ std::int32_t Whole(const ImportSession& s, const std::string& text, const std::s
     return WholeNumberAt(s, text, column);
 }
 
+// A service type: the nearest whole number, a half going to the even one.
+std::int32_t ServiceTypeAt(const ImportSession& s, const std::string& text, const std::string& column) {
+    try {
+        return ToRoundedInt32(text);
+    } catch (const ExchangeError& x) {
+        s.Fail(column + ": " + x.what());
+    }
+}
+
 Outcome ExportASBid(ExchangeEnv& env, const CatalogueEntry& e, const std::string&) {
     return RunExport(env, {e.ProposedFile(e.item, false), "Export Ancillary Service - Bid"}, [&](ExchangeWriter& w, Progress& p) {
         WriteKeywordLine(w, e.keyword);
@@ -45,7 +54,7 @@ Outcome ExportASBid(ExchangeEnv& env, const CatalogueEntry& e, const std::string
                     "ASBidInfo.ASType, ASBidInfo.rowid");
         if (!rows.empty()) p.Start(static_cast<int>(rows.size()));
         for (const auto& r : rows) {
-            w.Quoted({XValue::Text(r[0].IsNull() ? "" : r[0].AsText()), XValue::Number(r[1]), XValue::Number(r[2]),
+            w.Quoted({TextOrNull(r[0]), XValue::Number(r[1]), XValue::Number(r[2]),
                       XValue::Text(ServiceShortName(r[2])), YesNoWord(r[3]), XValue::Number(SingleGeneral(r[4])),
                       XValue::Number(SingleGeneral(r[5])),
                       YesNoWord(r[6])});
@@ -69,7 +78,7 @@ Outcome ImportASBid(ExchangeEnv& env, const CatalogueEntry& e, const std::string
         Fields f;
         while (s.file.ReadRecord(8, f)) {
             if (Trim(f[0]).empty()) continue;
-            db::Params values{Whole(s, f[1], "GeneratorKey"), Whole(s, f[2], "ASTypeID"), IsYesWordField(f[4]),
+            db::Params values{Whole(s, f[1], "GeneratorKey"), Int16At(s, f, 2, "ASTypeID"), IsYesWordField(f[4]),
                               SingleAt(s, f[5], "BidAmount(MW)"), SingleAt(s, f[6], "BidPrice($MWh)"), IsYesWordField(f[7])};
             add.Reset();
             add.BindAll(values);
@@ -139,8 +148,11 @@ Outcome ImportASRequirement(ExchangeEnv& env, const CatalogueEntry& e, const std
     spec.skipLines = 4;
     return RunImport(env, spec, [&](ImportSession& s) {
         std::array<NameMap, 3> names;
-        for (std::size_t i = 0; i < kElements.size(); ++i) names[i] = NameMap(env.db, kElements[i].names);
-        const NameMap shapes(env.db, "SELECT ShapeName, ID FROM AreaRegionReserveShape ORDER BY rowid");
+        // Names are matched as the file writes them, blanks included.
+        for (std::size_t i = 0; i < kElements.size(); ++i)
+            names[i] = NameMap(env.db, kElements[i].names, NameMap::Match::AsWritten);
+        const NameMap shapes(env.db, "SELECT ShapeName, ID FROM AreaRegionReserveShape ORDER BY rowid",
+                             NameMap::Match::AsWritten);
         env.db.Execute("DELETE FROM AreaRegionAS");
         db::Statement add = env.db.Prepare(
             "INSERT INTO AreaRegionAS (ID, Type, ASType, EnforceReserve, BaseLoadPercent, GenerationPercent, MWReserve, "
@@ -149,7 +161,7 @@ Outcome ImportASRequirement(ExchangeEnv& env, const CatalogueEntry& e, const std
         Fields f;
         while (s.file.ReadRecord(12, f)) {
             if (Trim(f[0]).empty()) continue;
-            const std::int32_t serviceType = Whole(s, f[2], "ASType");
+            const std::int32_t serviceType = ServiceTypeAt(s, f[2], "ASType");
             std::optional<db::Value> id;
             int type = 0;
             for (std::size_t i = 0; i < kElements.size(); ++i)
@@ -196,7 +208,6 @@ void RegisterAncillaryServiceKinds(Catalogue& c) {
     // One requirement per element and service.
     RecordRules requirements;
     requirements.key = {0, 1, 2};
-    requirements.fields = {{.column = 2, .name = "ASType", .check = FieldCheck::Whole, .nullable = true}};
     RegisterRules("ASRequirementCsv", std::move(requirements));
     c.RegisterReader("ASRequirementCsv", ImportASRequirement, 4);
     c.RegisterWriter("ASRequirementCsv", ExportASRequirement);

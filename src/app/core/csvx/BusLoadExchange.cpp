@@ -62,10 +62,8 @@ Outcome ImportAreaLevelLoad(ExchangeEnv& env, const CatalogueEntry& e, const std
             if (Trim(f[0]).empty()) continue;
             if (++count % 100 == 0) show(true);
             update.Reset();
-            // #NULL# (a null the writer wrote) stays null.
             // Every load of the bus; a bus without loads changes nothing.
-            update.BindAll({BusAt(s, f[0], "BusID"), SingleGeneral(NumberAt(s, f, 2, "Multiplier(%)")),
-                            SingleGeneral(NumberAt(s, f, 3, "Adder(MW)"))});
+            update.BindAll({BusAt(s, f[0], "BusID"), SingleOrNullAt(s, f[2], "Multiplier(%)"), SingleOrNullAt(s, f[3], "Adder(MW)")});
             update.Execute();
         }
         show(true);
@@ -171,14 +169,14 @@ Outcome ExportBusLoadDistribution(ExchangeEnv& env, const CatalogueEntry& e, con
                                        "coalesce(l.PL, 0) + coalesce(l.IP, 0) + coalesce(l.YP, 0), l.Status "
                                        "FROM PSSELoad l" + joins("l.BusID") + " ORDER BY l.BusID, l.LoadID, l.rowid"))
             w.Line("Base, " + PlainLine({r[0].AsText(), r[1].AsText(), r[2].AsText(), r[3].AsText(), r[4].AsText(),
-                                         SingleGeneral(r[5]).AsText(), r[6].AsText()}));
+                                         SingleGeneralText(r[5], ""), r[6].AsText()}));
         for (const auto& r : QueryRows(env.db,
                                        "SELECT DISTINCT d.Name, d.BusID, b.Name, d.LoadID, a.LoadAreaName, r.RegionName, "
                                        "d.PTotal, d.Status FROM BusLoadDist d" + joins("d.BusID") +
                                            " WHERE EXISTS (SELECT 1 FROM BusLoadDistDef f WHERE f.Name = d.Name) "
                                            "ORDER BY d.Name, d.BusID, d.LoadID"))
             w.Plain({r[0].AsText(), r[1].AsText(), r[2].AsText(), r[3].AsText(), r[4].AsText(), r[5].AsText(),
-                     SingleGeneral(r[6]).AsText(), r[7].IsNull() ? std::string() : (r[7].AsBool() ? "True" : "False")});
+                     SingleGeneralText(r[6], ""), r[7].IsNull() ? std::string() : (r[7].AsBool() ? "True" : "False")});
     });
 }
 

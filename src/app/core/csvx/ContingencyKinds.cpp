@@ -488,7 +488,10 @@ Outcome ExportOutages(ExchangeEnv& env, const CatalogueEntry& e, const OutageKin
                                             "INNER JOIN Generator g ON g.GeneratorKey = d.BranchID "
                                             "INNER JOIN Bus b ON b.BusID = g.BusID "
                                             "WHERE d.OutageType = 1 GROUP BY d.rowid ORDER BY c.ID, d.rowid");
-            WriteQuotedRows(w, p, rows);
+            std::vector<std::vector<db::Value>> lines = rows;
+            if (!k.loads)
+                for (auto& r : lines) r[6] = SingleGeneral(r[6]);  // BaseKV is a single
+            WriteQuotedRows(w, p, lines);
         });
 }
 
@@ -1006,13 +1009,13 @@ bool WriteN1Lines(db::Connection& db, ExchangeWriter& w) {
         line += ',';
         text(line, from[0]);
         line += ',';
-        AppendNumberText(line, from[1]);
+        line += SingleGeneralText(from[1], "");  // BaseKV, a single
         line += ',';
         AppendNumberText(line, db::Value(b->to));
         line += ',';
         text(line, to[0]);
         line += ',';
-        AppendNumberText(line, to[1]);
+        line += SingleGeneralText(to[1], "");  // BaseKV, a single
         line += ',';
         text(line, b->ckt);
         w.Line(line);
@@ -1039,7 +1042,10 @@ Outcome ExportN1Contingency(ExchangeEnv& env, const CatalogueEntry& e, const std
                          "b2.ToBus GROUP BY d2.ContingencyID HAVING count(*) = 1) ORDER BY d.ContingencyID")) {
             Fields line;
             for (std::size_t i = 0; i < r.size(); ++i)
-                line.push_back(r[i].IsNull() ? "" : (i == 1 || i == 4 || i == 6 ? r[i].AsText() : XValue::Number(r[i]).text));
+                line.push_back(r[i].IsNull()                ? ""
+                               : i == 1 || i == 4 || i == 6 ? r[i].AsText()
+                               : i == 2 || i == 5           ? SingleGeneralText(r[i], "")  // BaseKV, a single
+                                                            : XValue::Number(r[i]).text);
             w.Plain(line);
         }
     });

@@ -2,6 +2,7 @@
 // pairs that tie each right to its sources and sinks.
 #include "app/core/csvx/ConstraintKinds.h"
 #include "app/core/csvx/KindHelpers.h"
+#include "app/core/csvx/NetworkKinds.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -95,6 +96,10 @@ Outcome ImportCrrGeneral(ExchangeEnv& env, const CatalogueEntry& e, const std::s
             if (upper == "ALL") pattern = "All";
             else if (upper == "ONPEAK") pattern = "Onpeak";
             else if (upper == "OFFPEAK") pattern = "Offpeak";
+            // A text wider than its column does not fit it.
+            CheckFieldWidth(s, "FTR", "Name", Trim(f[1]));
+            CheckFieldWidth(s, "FTR", "TimePattern", pattern);
+            CheckFieldWidth(s, "FTR", "FTRType", Trim(f[6]));
             db::Params values{Whole(s, f[0], "CRR_ID"),
                               Trim(f[1]),
                               CrrDate(s, f[2], "Start_Date"),
@@ -147,6 +152,10 @@ Outcome ImportCrrSourceSinkList(ExchangeEnv& env, const CatalogueEntry& e, const
             if (!add) continue;
             std::string description = Trim(f[4]);
             if (description.empty()) description = " ";
+            const char* table = add == &source ? "FTR_Source" : "FTR_Sink";
+            CheckFieldWidth(s, table, "Name", Trim(f[2]));
+            CheckFieldWidth(s, table, "SubType", Trim(f[3]));
+            CheckFieldWidth(s, table, "Description", description);
             // #NULL#: no description (the writer's form of a Null).
             db::Params values{Whole(s, f[1], "PNode_ID"), Trim(f[2]), Trim(f[3]),
                               ToUpper(description) == "#NULL#" ? db::Value() : db::Value(description)};
@@ -213,6 +222,7 @@ Outcome ImportCrrPair(ExchangeEnv& env, const CatalogueEntry& e, const std::stri
             if (upper == "SOURCE") type = "Source";
             else if (upper == "SINK") type = "Sink";
             const std::int32_t right = Whole(s, f[0], "CRR_ID");
+            CheckFieldWidth(s, "FTR_Element", "ElementType", type);
             db::Value node;
             if (byId) {
                 node = Whole(s, f[3], "PNode_ID");
@@ -245,15 +255,11 @@ struct ElementWord {
     const char* word;
     int type;
     const char* name;  // the element's name by identifier
-    const char* keys;  // the identifiers of the elements
-    const char* what;  // what an element is called in a refusal
 };
 const ElementWord kElementWords[] = {
-    {"BUS", 1, "SELECT Name FROM Bus WHERE BusID = ?1 ORDER BY rowid LIMIT 1", "SELECT BusID FROM Bus", "bus"},
-    {"LOADAREA", 2, "SELECT LoadAreaName FROM LoadArea WHERE LoadAreaID = ?1 ORDER BY rowid LIMIT 1",
-     "SELECT LoadAreaID FROM LoadArea", "load area"},
-    {"HUB", 3, "SELECT PricingZoneName FROM PricingZone WHERE PricingZoneID = ?1 ORDER BY rowid LIMIT 1",
-     "SELECT PricingZoneID FROM PricingZone", "pricing zone"}};
+    {"BUS", 1, "SELECT Name FROM Bus WHERE BusID = ?1 ORDER BY rowid LIMIT 1"},
+    {"LOADAREA", 2, "SELECT LoadAreaName FROM LoadArea WHERE LoadAreaID = ?1 ORDER BY rowid LIMIT 1"},
+    {"HUB", 3, "SELECT PricingZoneName FROM PricingZone WHERE PricingZoneID = ?1 ORDER BY rowid LIMIT 1"}};
 
 // The name of a source's or sink's element; "" when there is none or its type is unknown.
 std::string CrrElementName(db::Connection& db, const db::Value& id, const db::Value& type) {
@@ -306,9 +312,6 @@ Outcome ImportCrrDef(ExchangeEnv& env, const CatalogueEntry& e, const std::strin
             "INSERT INTO FTR_Source_Element (SourceID, ElementID, ElementType, Weight) VALUES (?1, ?2, ?3, ?4)");
         db::Statement sink =
             env.db.Prepare("INSERT INTO FTR_Sink_Element (SinkID, ElementID, ElementType, Weight) VALUES (?1, ?2, ?3, ?4)");
-        // Each record names an element of the case.
-        std::vector<KeySet> elements;
-        for (const auto& k : kElementWords) elements.emplace_back(env.db, k.keys);
         Fields f;
         while (s.file.ReadRecord(7, f)) {
             const std::string side = ToUpper(Trim(f[0]));
@@ -324,8 +327,6 @@ Outcome ImportCrrDef(ExchangeEnv& env, const CatalogueEntry& e, const std::strin
             }
             db::Params values{Whole(s, f[1], "PNode_ID"), Whole(s, f[3], "TQ_Element_ID"), type,
                               Number(s, f[6], "TQ_Element_Weight")};
-            if (!elements[static_cast<std::size_t>(type - 1)].Has(values[1].AsInt64()))
-                RefuseField(s, f, 3, std::string("names no ") + kElementWords[type - 1].what);
             add->Reset();
             add->BindAll(values);
             add->Execute();
@@ -405,6 +406,10 @@ Outcome ImportCrrDefUpdate(ExchangeEnv& env, const CatalogueEntry& e, const std:
             long long id = 0;
             for (auto& n : list) {
                 ++id;
+                // A text wider than its column does not fit it.
+                CheckFieldWidth(s, table, "Name", NodeName(n));
+                CheckFieldWidth(s, table, "SubType", n.subtype);
+                CheckFieldWidth(s, table, "Description", n.name);
                 node.Reset();
                 node.BindAll({id, NodeName(n), n.subtype, n.name});
                 node.Execute();

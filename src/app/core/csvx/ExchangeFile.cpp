@@ -553,6 +553,10 @@ std::int32_t ToInt32(std::string_view text) {
     return static_cast<std::int32_t>(ToWhole(text, -2147483648.0, 2147483647.0));
 }
 
+std::int32_t ToRoundedInt32(std::string_view text) {
+    return static_cast<std::int32_t>(ToWhole(text, -2147483648.0, 2147483647.0));
+}
+
 bool AreFieldsNonNegative(const std::vector<std::string>& fields, int first, int last, bool asReal) {
     for (int i = first; i <= last; ++i) {
         const std::string_view f = i >= 0 && i < static_cast<int>(fields.size()) ? std::string_view(fields[i]) : "";

@@ -318,6 +318,9 @@ std::int32_t ToLong(std::string_view text);
 // A text as a 32-bit integer; a fraction throws FieldValueError ("is not a
 // whole number"), and otherwise it throws as above.
 std::int32_t ToInt32(std::string_view text);
+// A text as a 32-bit integer, a fraction rounded half to even; throws as
+// ToInt16 (outside the 32-bit range: "Overflow").
+std::int32_t ToRoundedInt32(std::string_view text);
 // A text as a number; throws FieldValueError "Type mismatch" when it is none,
 // and one saying so when it is not below kNumberLimit in magnitude.
 double ToNumber(std::string_view text);

@@ -1,5 +1,7 @@
 #include "app/core/csvx/NetworkKinds.h"
 #include "app/core/csvx/KindHelpers.h"
+#include "app/core/shell/Registry.h"
+#include "common/TextCase.h"
 
 
 namespace tq::csvx {
@@ -34,6 +36,20 @@ XValue PercentValue(const db::Value& fraction) {
     // The percentage is computed in single precision: seven significant digits.
     const float percent = static_cast<float>(fraction.AsDouble()) * 100.0F;
     return XValue::Number(db::Value(SingleGeneral(percent)));
+}
+
+db::Value SingleOrNullAt(const ImportSession& s, const std::string& field, const std::string& column) {
+    if (EqualsNoCase(Trim(field), "#NULL#")) return db::Value();
+    return db::Value(SingleAt(s, field, column));
+}
+
+void CheckFieldWidth(const ImportSession& s, const std::string& table, const std::string& column,
+                     const std::string& text) {
+    try {
+        app::CheckTextWidth("case", table, column, text);
+    } catch (const std::runtime_error& x) {
+        s.Fail(x.what());
+    }
 }
 
 db::Value PercentField(const std::string& field) {

@@ -34,6 +34,15 @@ bool IsNullField(const std::string& field);
 // A number field: an empty field is 0, #NULL# stays null so that a row reads
 // back what its file holds; a text that is no number throws FieldValueError.
 db::Value LenientField(const std::string& field);
+struct ImportSession;
+// A strict single-precision field: the writer's #NULL# reads back null; any
+// other text that is no number (an empty field included) stops the import
+// naming the record's file, line and column.
+db::Value SingleOrNullAt(const ImportSession& s, const std::string& field, const std::string& column);
+// Stops the import, naming the record's file and line, when text is wider
+// than the declared width of table.column of the case.
+void CheckFieldWidth(const ImportSession& s, const std::string& table, const std::string& column,
+                     const std::string& text);
 // A fraction written as a percentage: the shortest text of 100 times the
 // value that reads back (divided by 100) as the value itself, so 0.15 is 15.
 XValue PercentValue(const db::Value& fraction);

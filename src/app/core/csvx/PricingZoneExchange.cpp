@@ -55,7 +55,7 @@ Outcome ImportPricingZoneLMPWeight(ExchangeEnv& env, const CatalogueEntry& e, co
             } catch (const ExchangeError& x) {
                 s.Fail(std::string("BusID: ") + x.what());
             }
-            const db::Value weight = SingleGeneral(NumberAt(s, f, 4, "LMP-Weight"));
+            const db::Value weight = SingleOrNullAt(s, f[4], "LMP-Weight");
             if (!buses.count(bus)) {
                 s.log.Line("Bus '" + std::to_string(bus) + "' cannot be found in present case.");
             } else {
@@ -88,7 +88,7 @@ Outcome ExportPricingZoneLMPWeight(ExchangeEnv& env, const CatalogueEntry& e, co
         if (!rows.empty()) p.Start(static_cast<int>(rows.size()));
         for (const auto& r : rows) {
             w.Quoted({XValue::Of(r[0]), TextOrNull(r[1]), XValue::Of(r[2]), TextOrNull(r[3]),
-                      XValue::Of(r[4])});
+                      XValue::Of(SingleGeneral(r[4]))});
             p.Step();
         }
     });

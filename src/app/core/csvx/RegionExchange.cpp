@@ -204,13 +204,8 @@ Outcome ImportMultiMarketTransactions(ExchangeEnv& env, const CatalogueEntry& e,
             // A text longer than its column does not fit it.
             const std::string comments = app::NullToNA(db::Value(f[11]));
             for (const auto& [column, text] : {std::pair<const char*, std::string>{"TransName", name},
-                                               {"Seller", Trim(f[1])}, {"Buyer", Trim(f[2])}, {"Comments", comments}}) {
-                try {
-                    app::CheckTextWidth("case", "TransMultiControlArea", column, text);
-                } catch (const std::runtime_error& x) {
-                    s.Fail(x.what());
-                }
-            }
+                                               {"Seller", Trim(f[1])}, {"Buyer", Trim(f[2])}, {"Comments", comments}})
+                CheckFieldWidth(s, "TransMultiControlArea", column, text);
             insert.Reset();
             insert.BindAll({db::Value(++id), db::Value(name), db::Value(Trim(f[1])), db::Value(Trim(f[2])),
                             db::Value(begin), db::Value(static_cast<long long>(beginHour)), db::Value(end),

@@ -47,15 +47,20 @@ Outcome ImportWheelingChargeGeneral(ExchangeEnv& env, const CatalogueEntry& e, c
                 s.Fail(std::string("ID: ") + err.what());
             }
             values.push_back(Trim(f[1]));
+            CheckFieldWidth(s, "WheelingCharge", "Name", Trim(f[1]));
             values.push_back(IsYesWordField(f[2]));
             values.push_back(IsYesWordField(f[3]));
             for (std::size_t i = 0; i < kColumns.size(); ++i) {
                 const std::string& text = f[4 + i];
                 const std::string column = kColumns[i];
-                if (column == "Commitment" || column == "Dispatch")
+                if (column == "Commitment" || column == "Dispatch") {
+                    // The column takes a Yes/No word, a number or the writer's null mark; an empty text is none.
+                    if (Trim(text).empty()) RefuseField(s, f, 4 + i, "is not a Yes/No value");
                     values.push_back(YesNoAnyField(text));
-                else if (column == "Type")
+                } else if (column == "Type") {
+                    CheckFieldWidth(s, "WheelingCharge", column, Trim(text));
                     values.push_back(Trim(text));
+                }
                 else
                     values.push_back(SingleAt(s, text, column));  // strict: an empty field is no number
             }
@@ -120,8 +125,10 @@ Outcome ImportWheelingChargeAssignment(ExchangeEnv& env, const CatalogueEntry& e
     spec.skipLines = 3;
     return RunImport(env, spec, [&](ImportSession& s) {
         NameMap charges(env.db, "SELECT Name, ID FROM WheelingCharge ORDER BY rowid");
-        const NameMap regions(env.db, "SELECT RegionName, RegionID FROM Region ORDER BY rowid");
-        const NameMap areas(env.db, "SELECT LoadAreaName, LoadAreaID FROM LoadArea ORDER BY rowid");
+        // Members are matched as the file writes their names, blanks included.
+        const NameMap regions(env.db, "SELECT RegionName, RegionID FROM Region ORDER BY rowid", NameMap::Match::AsWritten);
+        const NameMap areas(env.db, "SELECT LoadAreaName, LoadAreaID FROM LoadArea ORDER BY rowid",
+                            NameMap::Match::AsWritten);
         env.db.Execute("DELETE FROM WheelingChargeDefinition");
         const long long count = env.db.Scalar("SELECT count(*) FROM WheelingCharge").AsInt64();
         s.progress.StartDoubling(static_cast<int>(count));
@@ -132,6 +139,7 @@ Outcome ImportWheelingChargeAssignment(ExchangeEnv& env, const CatalogueEntry& e
             // lacks it, before its side and member are looked at.
             auto charge = charges.Find(f[0]);
             if (!charge) {
+                CheckFieldWidth(s, "WheelingCharge", "Name", f[0]);
                 env.db.Execute("INSERT INTO WheelingCharge (Name) VALUES (?1)", {f[0]});
                 charge = db::Value(static_cast<long long>(env.db.LastInsertId()));
                 charges.Add(f[0], *charge);
