@@ -200,7 +200,7 @@ TEST_F(IOCurveExchange, RowsFollowTheJoinedQuery) {
         "INNER JOIN FuelSwitch s ON s.GeneratorKey = g.GeneratorKey "
         "INNER JOIN FuelAssignment a ON a.GeneratorKey = g.GeneratorKey "
         "LEFT JOIN Fuel f ON f.FuelID = g.FuelID LEFT JOIN Fuel f1 ON f1.FuelID = s.SecondaryFuel "
-        "WHERE g.GeneratorType = 1 GROUP BY g.GeneratorKey ORDER BY g.GeneratorKey";
+        "WHERE g.GeneratorType = 1 ORDER BY g.GeneratorKey, c.rowid, s.rowid, a.rowid";
     const auto expected = [&] {
         std::vector<std::string> lines;
         for (const auto& r : csvx::QueryRows(m_db, sql)) {
@@ -223,7 +223,8 @@ TEST_F(IOCurveExchange, RowsFollowTheJoinedQuery) {
         lines.erase(lines.begin(), lines.begin() + 3);
         const auto want = expected();
         EXPECT_EQ(lines, want) << step;
-        EXPECT_EQ(want.size(), 4u) << step;  // 5, 6, 10, 11
+        // 5, 6, 10, 11; the second curve row of 10 is a line of its own
+        EXPECT_EQ(want.size(), std::string(step) == "single rows" ? 4u : 5u) << step;
     }
 }
 

@@ -61,6 +61,12 @@ TEST_F(MiscellaneousExchange, KeywordTestsTrimmingAndFailingLines) {
     EXPECT_EQ(DumpDifference(before, Dump()), "");
     EXPECT_EQ(Import("GSFRecordTimeCsv", WriteFile("e.csv", {"GSF_RECORD_TIME", "Date,Hour"})), Outcome::Imported);
     EXPECT_EQ(m_db.Scalar("SELECT count(*) FROM GSFRecordTime").AsInt64(), 0);
+    // The hour goes into its Long column rounded half to even.
+    const std::string halves = WriteFile("r.csv", {"GSF_RECORD_TIME", "Date,Hour", "3/5/2021,2.5", "3/6/2021,3.5"});
+    ASSERT_EQ(Import("GSFRecordTimeCsv", halves), Outcome::Imported) << m_prompt.Messages().back();
+    EXPECT_EQ(m_db.Scalar("SELECT group_concat(typeof(Hour) || ':' || Hour, ' ') FROM "
+                          "(SELECT Hour FROM GSFRecordTime ORDER BY Date)").AsText(),
+              "integer:2 integer:4");
 }
 
 class LossAndConditionalExchange : public CsvxCase {

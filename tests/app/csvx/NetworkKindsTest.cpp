@@ -113,9 +113,9 @@ TEST_F(NetworkExchange, SingleColumnsTravelWithSevenDigits) {
 
 TEST_F(NetworkExchange, BusGeneralNotAssignedNamesNewBusesAndRefusedNames) {
     const std::string ok = WriteFile(
-        "Bus.csv", {"BUS_GENERAL", "header", "2,B2,69,1,1,0,1.5,2.5,True,N/A,N/A,N/A,N/A,1",
-                    "50,New,345,1,1,0,,,False,south,PA1,Zone East,hub,0.25"});
-    ASSERT_EQ(Import("BusGeneralCsv", ok), Outcome::Imported);
+        "Bus.csv", {"BUS_GENERAL", "header", "2,B2,69,2.5,1,0,1.5,2.5,True,N/A,N/A,N/A,N/A,1",
+                    "50,New,345,3.5,1,0,,,False,south,PA1,Zone East,hub,0.25"});
+    ASSERT_EQ(Import("BusGeneralCsv", ok), Outcome::Imported) << m_prompt.Messages().back();
     EXPECT_EQ(m_prompt.Shown().back().title, "Import Data");
     const auto row = [&](int id) {
         return m_db.Scalar("SELECT Name || '|' || LoadAreaID || '|' || PSSEAreaID || '|' || PSSEZoneID || '|' || "
@@ -125,6 +125,10 @@ TEST_F(NetworkExchange, BusGeneralNotAssignedNamesNewBusesAndRefusedNames) {
     };
     EXPECT_EQ(row(2), "B2|0|0|0|1|-1");
     EXPECT_EQ(row(50), "New|2|1|3|2|0");
+    // The bus type goes into its Integer column rounded half to even.
+    EXPECT_EQ(m_db.Scalar("SELECT group_concat(typeof(Type) || ':' || Type, ' ') FROM "
+                          "(SELECT Type FROM Bus WHERE BusID IN (2, 50) ORDER BY BusID)").AsText(),
+              "integer:2 integer:4");
     EXPECT_EQ(m_db.Scalar("SELECT count(*) FROM Bus").AsInt64(), 4);
 
     // One unknown name refuses the whole file: logged, E2, nothing stored.

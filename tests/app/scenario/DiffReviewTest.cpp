@@ -23,6 +23,7 @@ TEST(ReviewProgress, PercentDropsItsLastDigit) {
 }
 
 CompareColumns BusMeta(const std::string& table) {
+    if (table == "Line") return {{"FromBus", "ToBus"}, {"TEXT", "TEXT"}, {"Rating", ""}};
     if (table != "Bus") throw std::runtime_error("no metadata for " + table);
     return {{"BusName"}, {"TEXT"}, {"BaseKV", "Zone", "Missing", ""}};
 }
@@ -114,6 +115,35 @@ TEST_F(DiffReviewTest, DeleteTinyDiffRemovesOnlyNegligibleNumericChanges) {
     EXPECT_EQ(check.Scalar("SELECT COUNT(*) FROM Bus_ WHERE BusName = 'm2'").AsInt64(), 2);
     EXPECT_EQ(check.Scalar("SELECT COUNT(*) FROM Bus_ WHERE BusName = 'm3'").AsInt64(), 0);
     EXPECT_EQ(check.Scalar("SELECT COUNT(*) FROM Bus_ WHERE File_name = 'A' AND BusName LIKE 'new%'").AsInt64(), 2);
+}
+
+// The modified records are paired only when the new and the old selection
+// hold as many rows; otherwise none are listed and none are deleted as tiny.
+// With several identity columns an identity held twice counts as on both
+// sides, and the added and removed rows come in the table's own order.
+TEST_F(DiffReviewTest, UnevenModifiedSelectionsListAndDeleteNothing) {
+    {
+        db::Connection c(path, db::OpenMode::ReadWrite);
+        c.ExecuteScript(
+            "INSERT INTO Bus_ VALUES ('m4', 1, 'z', 'A'), ('m4', 1, 'z', 'A'), ('m4', 1, 'z', 'B');"
+            "CREATE TABLE Line_ (FromBus TEXT, ToBus TEXT, Rating REAL, File_name TEXT);"
+            "INSERT INTO Line_ VALUES ('b', 'x', 1, 'A'), ('a', 'y', 2, 'A'), ('c', 'z', 3, 'A'), ('c', 'z', 3, 'A'),"
+            "('d', 'w', 4, 'B');");
+    }
+    ASSERT_TRUE(review.Open(path));
+    const ReviewListing bus = review.List("Bus", true, true, true);
+    EXPECT_EQ(bus.summary, "Changed Record: 'Bus' ADD - 2, RMV - 0, MDF - 5");
+    ASSERT_EQ(bus.entries.size(), 3u);  // the added records and their separator only
+    EXPECT_EQ(review.DeleteTinyDiff("Bus"), 0);
+    db::Connection check(path, db::OpenMode::ReadOnly);
+    EXPECT_EQ(check.Scalar("SELECT COUNT(*) FROM Bus_").AsInt64(), 11);
+
+    const ReviewListing line = review.List("Line", true, true, true);
+    EXPECT_EQ(line.summary, "Changed Record: 'Line' ADD - 2, RMV - 1, MDF - 2");
+    ASSERT_EQ(line.entries.size(), 5u);
+    EXPECT_EQ(line.entries[0].cells[0], "b");
+    EXPECT_EQ(line.entries[1].cells[0], "a");
+    EXPECT_EQ(line.entries[3].action, "RMV");
 }
 
 TEST_F(DiffReviewTest, DeleteRecordAndTablesAndExport) {

@@ -127,6 +127,7 @@ Outcome ImportBusGeneral(ExchangeEnv& env, const CatalogueEntry& e, const std::s
             static const char* columns[] = {"BaseKV", "Type", "VM", "VA", "Latitude", "Longitude"};
             for (std::size_t i = 2; i <= 7; ++i) v.push_back(NumberAt(s, f, i, columns[i - 2]));
             for (std::size_t i : {2, 4, 5}) v[i] = SingleGeneral(v[i]);  // BaseKV, VM and VA are singles
+            v[3] = WholeColumnValue(v[3]);  // Type is an Integer column
             v.push_back(YesNoAnyField(f[8]));
             for (std::size_t i = 0; i < 4; ++i) v.push_back(LookupValue(kLookups[i], maps[i], f[9 + i]));
             v.push_back(SingleGeneral(NumberAt(s, f, 13, "PZLMPWeight")));

@@ -271,7 +271,9 @@ Outcome ExportIOCurve(ExchangeEnv& env, const CatalogueEntry& e, const std::stri
                               "PctSecd_IncCap5", "PctPrim_IncCap6", "PctSecd_IncCap6", "PctPrim_IncCap7",
                               "PctSecd_IncCap7"})
             shares += std::string(", a.") + c;
-        // One query: units without a default or secondary fuel are written with an empty name.
+        // One query: units without a default or secondary fuel are written with an
+        // empty name; a unit with several curve, switch or share rows gets a line
+        // for each row the join returns.
         auto joined = CurveRowsJoined(env.db, shares);
         const auto rows = joined ? std::move(*joined) : QueryRows(
             env.db,
@@ -284,7 +286,7 @@ Outcome ExportIOCurve(ExchangeEnv& env, const CatalogueEntry& e, const std::stri
             "INNER JOIN FuelSwitch s ON s.GeneratorKey = g.GeneratorKey "
             "INNER JOIN FuelAssignment a ON a.GeneratorKey = g.GeneratorKey "
             "LEFT JOIN Fuel f ON f.FuelID = g.FuelID LEFT JOIN Fuel f1 ON f1.FuelID = s.SecondaryFuel "
-            "WHERE g.GeneratorType = 1 GROUP BY g.GeneratorKey ORDER BY g.GeneratorKey");
+            "WHERE g.GeneratorType = 1 ORDER BY g.GeneratorKey, c.rowid, s.rowid, a.rowid");
         if (!rows.empty()) p.Start(static_cast<int>(rows.size()));
         for (const auto& r : rows) {
             std::vector<XValue> line;

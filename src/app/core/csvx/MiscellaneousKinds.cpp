@@ -73,7 +73,7 @@ Outcome ImportGSFRecordTime(ExchangeEnv& env, const CatalogueEntry& e, const std
             if (!date.IsValid() || date.IsNull()) s.Fail("Date: '" + f[0] + "' is not a date");
             std::int32_t hour = 0;
             try {
-                hour = ToInt32(f[1]);
+                hour = ToLong(f[1]);  // the Long column takes a fraction rounded half to even
             } catch (const ExchangeError& err) {
                 s.Fail(std::string("Hour: ") + err.what());
             }

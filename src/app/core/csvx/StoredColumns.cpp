@@ -134,7 +134,7 @@ const std::vector<KindFields>& StoredFields() {
         {"AreaLevelLoadCsv", {{3, "PSSELoad.MWAdderNILA"}}},
         {"BusLoadDistributionCsv", {{6, "PSSELoad.PL"}}},
         // Network and constraints
-        {"BusGeneralCsv", {{3, "Bus.Type"}}},
+        {"BusGeneralCsv", {{3, "Bus.Type"}}, true},
         {"BranchXABCCsv", Joined({Run(9, "Branch", {"RateA", "RateB", "RateC"}),
                                   Run(18, "Branch", {"PhaseShiftMWUB", "PhaseShiftMWLB", "DCLineNumber",
                                                      "DCLineMWLevel", "TariffFrom", "TariffTo", "Penalty", "Cost"})})},

@@ -57,6 +57,7 @@ struct DiffRow {
     std::vector<db::Value> identity;
     std::map<std::string, db::Value> values;
     std::string key;
+    long long rowid = 0;  // the order the table holds its rows in
 };
 
 std::string Text(const db::Value& v) { return v.IsNull() ? std::string() : v.AsText(); }
@@ -110,6 +111,7 @@ TableRows ReadRows(db::Connection& db, const std::string& changeTable, const Com
         select += ", " + db::QuoteIdentifier(c);
     }
     for (const auto& c : t.values) select += ", " + db::QuoteIdentifier(c);
+    select += ", rowid";
     db::Statement st = db.Prepare("SELECT " + select + " FROM " + db::QuoteIdentifier(changeTable) + " ORDER BY " +
                                   order + ", rowid");
     while (st.Step()) {
@@ -121,25 +123,55 @@ TableRows ReadRows(db::Connection& db, const std::string& changeTable, const Com
             r.key += (i ? "\\_\\" : "") + Text(r.identity.back());
         }
         for (const auto& v : t.values) r.values[v] = st.GetValue(col++);
+        r.rowid = st.GetValue(col).AsInt64();
         t.rows.push_back(std::move(r));
     }
     return t;
 }
 
-// The pairs of modified records: per identity on both sides, the i-th new
-// row with the i-th old row when both sides hold as many.
-std::vector<std::pair<const DiffRow*, const DiffRow*>> Pairs(const TableRows& t) {
+// How often each identity occurs on each side.
+struct KeyCounts {
+    std::map<std::string, std::pair<long, long>> sides;  // A rows, B rows
+    long Rows(const std::string& key) const {
+        const auto it = sides.find(key);
+        return it == sides.end() ? 0 : it->second.first + it->second.second;
+    }
+    bool OnBothSides(const std::string& key) const {
+        const auto it = sides.find(key);
+        return it != sides.end() && it->second.first > 0 && it->second.second > 0;
+    }
+};
+
+KeyCounts CountKeys(const TableRows& t) {
+    KeyCounts k;
+    for (const auto& r : t.rows) {
+        auto& slot = k.sides[r.key];
+        ++(r.sideA ? slot.first : slot.second);
+    }
+    return k;
+}
+
+// The pairs of modified records among the rows selected: nothing unless the
+// new and the old selection hold as many rows; then the i-th new row of an
+// identity goes with its i-th old row (an identity whose two sides differ in
+// number is left out, rather than paired with another identity's rows).
+std::vector<std::pair<const DiffRow*, const DiffRow*>> Pairs(const TableRows& t,
+                                                             const std::function<bool(const DiffRow&)>& selected) {
     std::map<std::string, std::pair<std::vector<const DiffRow*>, std::vector<const DiffRow*>>> byKey;
     std::vector<std::string> order;
+    std::size_t countA = 0, countB = 0;
     for (const auto& r : t.rows) {
+        if (!selected(r)) continue;
+        ++(r.sideA ? countA : countB);
         auto& slot = byKey[r.key];
         if (slot.first.empty() && slot.second.empty()) order.push_back(r.key);
         (r.sideA ? slot.first : slot.second).push_back(&r);
     }
     std::vector<std::pair<const DiffRow*, const DiffRow*>> pairs;
+    if (countA != countB) return pairs;
     for (const auto& key : order) {
         const auto& [a, b] = byKey[key];
-        if (a.empty() || b.empty() || a.size() != b.size()) continue;
+        if (a.size() != b.size()) continue;
         for (std::size_t i = 0; i < a.size(); ++i) pairs.emplace_back(a[i], b[i]);
     }
     return pairs;
@@ -179,8 +211,13 @@ ReviewListing DiffReview::List(const std::string& table, bool added, bool remove
     for (const auto& c : t.identity) listing.headers.push_back(c + "*");
     for (const auto& c : t.values) listing.headers.push_back(c);
 
-    std::set<std::string> keysA, keysB;
-    for (const auto& r : t.rows) (r.sideA ? keysA : keysB).insert(r.key);
+    // An identity is on both sides when it has rows on both (one identity
+    // column) or when the table holds it more than once (several).
+    const KeyCounts counts = CountKeys(t);
+    const bool oneIdentity = t.identity.size() == 1;
+    const auto onBothSides = [&](const DiffRow& r) {
+        return oneIdentity ? counts.OnBothSides(r.key) : counts.Rows(r.key) > 1;
+    };
     const auto entry = [&](long index, const std::string& action, const DiffRow& r) {
         ReviewEntry e{std::to_string(index), action, {}, {}, r.identity};
         for (const auto& v : r.identity) e.cells.push_back(Text(v));
@@ -190,7 +227,10 @@ ReviewListing DiffReview::List(const std::string& table, bool added, bool remove
     const auto group = [&](bool sideA, const char* action, const char* what, const char* separator) {
         std::vector<const DiffRow*> rows;
         for (const auto& r : t.rows)
-            if (r.sideA == sideA && !(sideA ? keysB : keysA).count(r.key)) rows.push_back(&r);
+            if (r.sideA == sideA && !onBothSides(r)) rows.push_back(&r);
+        // Several identity columns: the rows in the order the table holds them.
+        if (!oneIdentity)
+            std::stable_sort(rows.begin(), rows.end(), [](const DiffRow* x, const DiffRow* y) { return x->rowid < y->rowid; });
         listing.summary += std::string(action) + " - " + std::to_string(rows.size()) + ", ";
         for (std::size_t i = 0; i < rows.size(); ++i) {
             show(std::string("Reading ") + what + " Record ... " +
@@ -211,9 +251,9 @@ ReviewListing DiffReview::List(const std::string& table, bool added, bool remove
         show("Pre-processing Modified Record ... ");
         long aRows = 0;
         for (const auto& r : t.rows)
-            if (r.sideA && keysB.count(r.key)) ++aRows;
+            if (r.sideA && onBothSides(r)) ++aRows;
         listing.summary += "MDF - " + std::to_string(aRows);
-        const auto pairs = Pairs(t);
+        const auto pairs = Pairs(t, onBothSides);
         for (std::size_t i = 0; i < pairs.size(); ++i) {
             show("Reading Modified Record ... " +
                  std::to_string(ProgressPercent(static_cast<long>(i + 1), static_cast<long>(pairs.size()))) + " %");
@@ -298,7 +338,8 @@ long DiffReview::DeleteTinyDiff(const std::string& table, const std::function<vo
     if (status) status("Processing Modified Record ... ");
     const std::string changeTable = ChangeTable(table);
     const TableRows t = ReadRows(m_db, changeTable, m_loader(table));
-    const auto pairs = Pairs(t);
+    const KeyCounts counts = CountKeys(t);
+    const auto pairs = Pairs(t, [&](const DiffRow& r) { return counts.Rows(r.key) > 1; });
     std::vector<const DiffRow*> tiny;
     for (std::size_t i = 0; i < pairs.size(); ++i) {
         if (status)
