@@ -188,6 +188,7 @@ TEST_F(ExchangeBoxes, MainWindowHourglassSpansTheKindsSteps) {
     m_env.hourglass = [&](bool on) {
         events.push_back((on ? "on@" : "off@") + std::to_string(m_prompt.Shown().size()));
     };
+    m_env.openInExcel = [&](const std::string&) { events.push_back("excel"); };
     struct Case {
         const char* kind;
         bool exported;                   // the file the kind's writer writes, else a file of another kind
@@ -198,12 +199,12 @@ TEST_F(ExchangeBoxes, MainWindowHourglassSpansTheKindsSteps) {
     const std::vector<std::string> none;
     const Case cases[] = {
         // From the choice of the file (question, open dialog) to the end.
-        {"BusGeneralCsv", true, {"on@1", "off@1"}, {"on@2", "off@2"}, Outcome::Imported},
+        {"BusGeneralCsv", true, {"on@1", "off@1", "excel"}, {"on@2", "off@2"}, Outcome::Imported},
         {"BusGeneralCsv", false, none, {"on@2", "off@3"}, Outcome::Failed},
         // From the records (after the keyword test).
-        {"PricingZoneLMPWeightCsv", true, none, {"on@2", "off@2"}, Outcome::Imported},
+        {"PricingZoneLMPWeightCsv", true, {"excel"}, {"on@2", "off@2"}, Outcome::Imported},
         {"PricingZoneLMPWeightCsv", false, none, none, Outcome::Failed},
-        {"InterfaceGeneralCsv", true, none, none, Outcome::Imported},
+        {"InterfaceGeneralCsv", true, {"excel"}, none, Outcome::Imported},
     };
     for (const Case& c : cases) {
         m_prompt.ClearShown();
@@ -224,6 +225,17 @@ TEST_F(ExchangeBoxes, MainWindowHourglassSpansTheKindsSteps) {
             << c.kind << ": " << (m_prompt.Messages().empty() ? "" : m_prompt.Messages().back());
         EXPECT_EQ(events, c.read) << c.kind << ": " << LastBox().text;
     }
+    // The emission type and rate writers keep it to their end, Excel
+    // included, and put it back before their error box.
+    m_prompt.ClearShown();
+    events.clear();
+    EXPECT_EQ(Export("EmissionTypeCsv", Path("h.csv")), Outcome::Exported);
+    EXPECT_EQ(events, (std::vector<std::string>{"on@1", "excel", "off@1"}));
+    m_prompt.ClearShown();
+    events.clear();
+    EXPECT_EQ(Export("EmissionTypeCsv", Path("missing/h.csv")), Outcome::Failed);
+    EXPECT_EQ(events, (std::vector<std::string>{"on@1", "off@1"}));
+    EXPECT_EQ(m_prompt.Shown().size(), 2u);
 }
 
 }  // namespace

@@ -112,6 +112,18 @@ public:
     std::vector<std::string> opened;
 };
 
+// The hourglass is on from the reading of the directory to the end: the
+// old-version message comes before it.
+TEST_F(LineViewTest, RefreshShowsTheHourglassAfterTheOldVersionMessage) {
+    std::vector<std::pair<bool, std::size_t>> hook;  // on/off, messages shown by then
+    std::string error;
+    ASSERT_TRUE(RefreshLines(context.CaseConnection, {settings, 2012, "1"}, true, {}, {}, *model, prompt, error,
+                             [&](bool on) { hook.emplace_back(on, prompt.Messages().size()); }))
+        << error;
+    EXPECT_EQ(hook, (std::vector<std::pair<bool, std::size_t>>{{true, 1}, {false, 1}}));
+    EXPECT_EQ(model->Available().size(), 3u);
+}
+
 TEST_F(LineViewTest, RefreshListsTheFilesLinesWithTheirTotals) {
     Refresh();
     EXPECT_EQ(prompt.Messages(), std::vector<std::string>{"The results are from an old version. TCC and TCH are not available."});

@@ -112,8 +112,9 @@ std::optional<long long> InterfaceList::PickSelected(Prompt& prompt, int index) 
     return m_rows[index].id;
 }
 
-bool InterfaceList::CanAssignBranches(Prompt& prompt) {
+bool InterfaceList::CanAssignBranches(Prompt& prompt, const std::function<void()>& pointerBack) {
     if (m_db.Scalar("SELECT 1 FROM Branch LIMIT 1").IsNull()) {
+        if (pointerBack) pointerBack();
         prompt.MessageBox("There is no branch availabe for assignment!", MsgButtons::OK, MsgIcon::Information);
         return false;
     }

@@ -43,8 +43,9 @@ public:
     // one first" and nullopt when none; otherwise the InterfaceID.
     std::optional<long long> PickSelected(Prompt& prompt, int index);
     // The Branch Assignment pre-check: "There is no branch availabe for
-    // assignment!" when the case has no branch.
-    bool CanAssignBranches(Prompt& prompt);
+    // assignment!" when the case has no branch, after pointerBack (the
+    // caller's hourglass off).
+    bool CanAssignBranches(Prompt& prompt, const std::function<void()>& pointerBack = {});
     // Delete after the question, with its branches, limits, ownership and
     // date-keyed values, in one transaction.
     void Delete(Prompt& prompt, int index);

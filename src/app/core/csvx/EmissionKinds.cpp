@@ -45,11 +45,13 @@ ImportSpec RateSpec(const CatalogueEntry& e, const std::string& title, int skip)
     return s;
 }
 
-// The writers of types and rates show an error's description alone.
+// The writers of types and rates show an error's description alone; their
+// hourglass lasts until the spreadsheet has the file.
 ExportSpec RateExport(const CatalogueEntry& e) {
     ExportSpec s{e.ProposedFile(e.item, false), "", ""};
     s.errorIcon = MsgIcon::None;
     s.hourglass = true;
+    s.hourglassToEnd = true;
     return s;
 }
 

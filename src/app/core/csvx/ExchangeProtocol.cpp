@@ -404,10 +404,11 @@ Outcome RunExport(ExchangeEnv& env, const ExportSpec& spec,
         writer.Close();
     } catch (const std::exception& e) {
         if (progress.State().visible) progress.Finish();
+        if (spec.hourglassToEnd) mainPointer.reset();
         env.prompt.MessageBox(spec.errorPrefix + e.what(), MsgButtons::OK, spec.errorIcon, spec.title);
         return Outcome::Failed;
     }
-    mainPointer.reset();
+    if (!spec.hourglassToEnd) mainPointer.reset();
     const bool done = progress.State().visible;
     if (done) progress.Finish();
     if (env.openInExcel && (done || !spec.opensOnlyWhenDone)) env.openInExcel(*path);

@@ -291,6 +291,9 @@ struct ExportSpec {
     // The main window shows the hourglass from the closing of the save
     // dialog until the file is closed (before the spreadsheet opens it).
     bool hourglass = false;
+    // With hourglass: the pointer stays until the spreadsheet has opened the
+    // file, and is back before an error box.
+    bool hourglassToEnd = false;
 };
 
 // Runs a writer: the save dialog, lines(writer) and the file opened in the

@@ -337,7 +337,8 @@ bool ReadCongestionColumns(const RefreshContext& c, const ResultFileAccess& hour
 }  // namespace
 
 bool RefreshLines(db::Connection& db, const RefreshContext& c, bool byArea, const IdFilter& from, const IdFilter& to,
-                  ElementListModel& model, Prompt& prompt, std::string& error) {
+                  ElementListModel& model, Prompt& prompt, std::string& error,
+                  const std::function<void(bool)>& hourglass) {
     model.Clear();
     BranchIndex index;
     index.Load(db, BuildBranchQuery(byArea, from, to, {}));
@@ -348,6 +349,7 @@ bool RefreshLines(db::Connection& db, const RefreshContext& c, bool byArea, cons
         return false;
     if (!summaryPresent) prompt.MessageBox("The results are from an old version. TCC and TCH are not available.");
     if (hourly.Count() <= 0) return true;
+    const HourglassOn busy(hourglass);
     CongestionColumns columns;
     if (!ReadCongestionColumns(c, hourly, summaryPresent, false, columns, error)) return false;
     const auto& [tch, tcc, shown, tchMask, tccMask] = columns;

@@ -97,9 +97,11 @@ bool RefreshBuses(db::Connection& db, const RefreshContext& context, const IdFil
                   const IdFilter& regions, ElementListModel& model, Prompt& prompt, std::string& error);
 // Lines of the branch query (from and to sides by area or region) that the
 // year's hourly file holds, in directory order, with TCH and TCC x 1000 of
-// the summary file.
+// the summary file. The hourglass hook is on from the reading of the
+// directory to the end.
 bool RefreshLines(db::Connection& db, const RefreshContext& context, bool byArea, const IdFilter& from,
-                  const IdFilter& to, ElementListModel& model, Prompt& prompt, std::string& error);
+                  const IdFilter& to, ElementListModel& model, Prompt& prompt, std::string& error,
+                  const std::function<void(bool)>& hourglass = {});
 // Interfaces and ramp pseudo-interfaces ("<name>_<n>_Ramp", shown with
 // the ID 9999 + 1000 x interface ID + n) of the year's hourly file, in
 // directory order, with TCH and TCC x 1000.

@@ -178,9 +178,15 @@ void InterfaceListForm::Refresh() {
 }
 
 void InterfaceListForm::AssignBranches(long long id) {
-    if (!m_core.CanAssignBranches(m_prompt)) return;
+    // The hourglass from the branch check until the assignment dialog has
+    // closed: over the application while the dialog loads, then over the
+    // list while it is shown (the dialog keeps its own pointer).
+    BusyPointer busy;
+    if (!m_core.CanAssignBranches(m_prompt, [&] { busy.Release(); })) return;
     {
         InterfaceBranchForm form(this, m_context.CaseConnection, id, m_core.CurrentName(), m_prompt);
+        const WindowBusy list(this);
+        busy.Release();
         form.exec();
     }
     Refresh();

@@ -261,7 +261,8 @@ void ElementViewForm::Reopen() {
 void ElementViewForm::Refresh() {
     std::string error;
     const app::RefreshContext c{m_settings, m_study->Year(), m_options.trial};
-    // The bus, shifter and DC-line lists are rebuilt under the hourglass.
+    // The bus, shifter and DC-line lists are rebuilt under the hourglass
+    // (lines and contingencies from the reading of the file's directory).
     std::optional<BusyPointer> busy;
     if (m_kind == app::ElementKind::Bus || m_kind == app::ElementKind::Shifter || m_kind == app::ElementKind::DCLine)
         busy.emplace();
@@ -276,7 +277,8 @@ void ElementViewForm::Refresh() {
                                    IdFilterOf(m_second), m_model, error)
         : m_kind == app::ElementKind::Line
             ? app::RefreshLines(m_context.CaseConnection, c, !m_filterKind || m_filterKind->currentIndex() == 0,
-                                IdFilterOf(m_first), IdFilterOf(m_second), m_model, m_prompt, error)
+                                IdFilterOf(m_first), IdFilterOf(m_second), m_model, m_prompt, error,
+                                BusyPointer::Hook)
             : app::RefreshBuses(m_context.CaseConnection, c, IdFilterOf(m_first), IdFilterOf(m_second), m_model, m_prompt,
                                 error);
     busy.reset();

@@ -19,6 +19,7 @@
 #include "app/constraints/ConstraintFixture.h"
 #include "app/core/shell/MenuTable.h"
 #include "app/ui/NetworkUiFixture.h"
+#include "app/ui/PointerPrompt.h"
 #include "app/ui/Screenshot.h"
 #include "app/ui/constraints/ConstraintForms.h"
 
@@ -228,6 +229,43 @@ TEST_F(ConstraintFormsUi, InterfaceBranchTieListsEndWithNonSelectedOnlyWhenFille
     EXPECT_EQ(last(branches, "cmbToRegion"), " - Non Selected From Region - ");
     m_prompt.QueueAnswer(app::MsgResult::Yes);
     branches.close();
+}
+
+// Branch Assignment holds the hourglass from the branch check until its
+// dialog closes (over the list while the dialog is shown); without any
+// branch the pointer is back before the box.
+TEST_F(ConstraintFormsUi, BranchAssignmentHoldsTheHourglassUntilItsDialogCloses) {
+    tq::test::PointerPrompt prompt;
+    {
+        ui::InterfaceListForm list(nullptr, m_context, prompt);
+        auto* view = list.findChild<QTreeWidget*>("ListView1");
+        ASSERT_NE(view, nullptr);
+        view->topLevelItem(0)->setSelected(true);
+        bool shown = false;
+        WhenShown<ui::InterfaceBranchForm>([&](ui::InterfaceBranchForm& form) {
+            shown = true;
+            EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+            EXPECT_EQ(list.cursor().shape(), Qt::WaitCursor);
+            prompt.QueueAnswer(app::MsgResult::Yes);  // the frame asks as Cancel does
+            form.close();
+        });
+        ClickButton(&list, "cmdAllotBranch");
+        EXPECT_TRUE(shown);
+        EXPECT_EQ(list.cursor().shape(), Qt::ArrowCursor);
+        list.close();
+    }
+    Db().ExecuteScript("DELETE FROM Branch;");
+    {
+        ui::InterfaceListForm list(nullptr, m_context, prompt);
+        list.findChild<QTreeWidget*>("ListView1")->topLevelItem(0)->setSelected(true);
+        prompt.shown.clear();
+        ClickButton(&list, "cmdAllotBranch");
+        EXPECT_EQ(prompt.shown, (std::vector<std::pair<std::string, bool>>{
+                                    {"There is no branch availabe for assignment!", false}}));
+        EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+        list.close();
+    }
+    EXPECT_EQ(Db().TransDepth(), 0);
 }
 
 TEST_F(ConstraintFormsUi, PenaltyFormAppliesAndCancelRestores) {
