@@ -236,6 +236,19 @@ TEST_F(ExchangeBoxes, MainWindowHourglassSpansTheKindsSteps) {
     EXPECT_EQ(Export("EmissionTypeCsv", Path("missing/h.csv")), Outcome::Failed);
     EXPECT_EQ(events, (std::vector<std::string>{"on@1", "off@1"}));
     EXPECT_EQ(m_prompt.Shown().size(), 2u);
+    // The five emission readers leave the pointer alone.
+    for (const char* kind : {"EmissionTypeCsv", "FuelEmissionRateCsv", "UnitEmissionRateCsv", "EmissionGroupCsv",
+                             "EmissionAllowanceCsv"}) {
+        ASSERT_EQ(Export(kind, Path("h.csv")), Outcome::Exported) << kind;
+        m_prompt.ClearShown();
+        events.clear();
+        const auto* e = csvx::ExchangeCatalogue().FindKind(kind);
+        ASSERT_NE(e, nullptr) << kind;
+        m_prompt.QueueAnswer(MsgResult::Yes);
+        m_prompt.QueuePath(Path("h.csv"));
+        csvx::StartImport(m_env, *e, e->item);
+        EXPECT_EQ(events, none) << kind << ": " << LastBox().text;
+    }
 }
 
 }  // namespace

@@ -25,7 +25,7 @@ const CatalogueEntry& EntryOf(const char* kind) { return *ExchangeCatalogue().Fi
 // error's description alone.
 ImportSpec RateSpec(const CatalogueEntry& e, const std::string& title, int skip) {
     ImportSpec s;
-    s.hourglass = MainHourglass::Records;
+    s.hourglass = MainHourglass::None;  // these readers leave the pointer alone
     s.confirm = kConfirm;
     s.confirmIcon = MsgIcon::Exclamation;
     s.confirmTitle = title;
@@ -62,7 +62,7 @@ void LogPrinted(ImportSession& s, const Fields& fields, const std::string& messa
 
 ImportSpec GroupSpec(const CatalogueEntry& e, const std::string& title, int skip) {
     ImportSpec s;
-    s.hourglass = MainHourglass::Records;
+    s.hourglass = MainHourglass::None;  // these readers leave the pointer alone
     s.confirm = kConfirm;
     s.confirmIcon = MsgIcon::Critical;
     s.confirmTitle = title;
