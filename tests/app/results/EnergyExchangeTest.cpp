@@ -101,14 +101,12 @@ TEST_F(EnergyExchangeTest, RegionsUntrackedTiesAndNoBoundary) {
     db.ExecuteScript("UPDATE Branch SET LineFlowMonitored=0, LineFlowRecorded=0 WHERE BranchID=1;");
     EXPECT_EQ(UntrackedTieLog(BoundaryBranches(db, false, "Y")), "10_20_1 : From 'X' To 'Y'\r\n");
     EXPECT_TRUE(BoundaryBranches(db, false, "Lone").empty());
-    const auto y = BoundaryBranches(db, false, "Y");
     EXPECT_EQ(ExchangeSelectionRefusal(2, false), "Please select ONE item to output the energy exchange.");
     EXPECT_EQ(ExchangeSelectionRefusal(1, true), "This does not work for 'All' trials of Monte Carlo Simulation.");
     EXPECT_EQ(ExchangeSelectionRefusal(1, false), "");
-    EXPECT_EQ(ExchangeDataRefusal("Lone", {}, "1000"),
-              "No branch crosses the boundary of 'Lone': there is no energy exchange to export.");
-    EXPECT_EQ(ExchangeDataRefusal("Y", y, "0111"), "Line flow was not recorded for present simulation.");
-    EXPECT_EQ(ExchangeDataRefusal("Y", y, "1010"), "");
+    EXPECT_EQ(ExchangeDataRefusal("0111"), "Line flow was not recorded for present simulation.");
+    EXPECT_EQ(ExchangeDataRefusal(""), "Line flow was not recorded for present simulation.");
+    EXPECT_EQ(ExchangeDataRefusal("1010"), "");
     // Neighbours are every other area or region of the case, crossed or not.
     EXPECT_TRUE(HasOtherPlaces(db, false, "Lone"));
     EXPECT_TRUE(HasOtherPlaces(db, true, "R1"));

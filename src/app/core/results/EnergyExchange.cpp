@@ -74,9 +74,7 @@ std::string ExchangeSelectionRefusal(int selectedRows, bool allTrials) {
     return {};
 }
 
-std::string ExchangeDataRefusal(const std::string& name, const std::vector<BoundaryBranch>& branches,
-                                const std::string& lineSelection) {
-    if (branches.empty()) return "No branch crosses the boundary of '" + name + "': there is no energy exchange to export.";
+std::string ExchangeDataRefusal(const std::string& lineSelection) {
     if (lineSelection.empty() || lineSelection[0] != '1') return "Line flow was not recorded for present simulation.";
     return {};
 }

@@ -48,12 +48,11 @@ std::vector<ExchangeNeighbour> ExchangeNeighbours(const std::vector<BoundaryBran
 
 // The refusals of an exchange export ("" when it may go on). Before
 // anything else: not exactly one selected row, trial "All". After the file
-// is chosen and the neighbours are found: no boundary branch, a flow the
-// line selection does not record ("Hour Var Selection Line" not starting
-// with "1"). Tie lines without kept flows are told by UntrackedTieQuestion.
+// is chosen and the neighbours are found: a flow the line selection does
+// not record ("Hour Var Selection Line" not starting with "1"). Tie lines
+// without kept flows are told by UntrackedTieQuestion.
 std::string ExchangeSelectionRefusal(int selectedRows, bool allTrials);
-std::string ExchangeDataRefusal(const std::string& name, const std::vector<BoundaryBranch>& branches,
-                                const std::string& lineSelection);
+std::string ExchangeDataRefusal(const std::string& lineSelection);
 // True when the case holds an area (region) other than `name`.
 bool HasOtherPlaces(db::Connection& db, bool byRegion, const std::string& name);
 // The question shown with the written "Export_Log.txt".

@@ -911,7 +911,7 @@ bool ExportExchange(const ViewState& view, ViewServices& services, std::string* 
         return false;
     }
     const RunSettings run = ReadRunSettings(view.settings.casePath);
-    const std::string refusal = ExchangeDataRefusal(name, branches, run.lineFlags);
+    const std::string refusal = ExchangeDataRefusal(run.lineFlags);
     if (!refusal.empty()) {
         Warn(prompt, refusal);
         return false;
@@ -919,17 +919,21 @@ bool ExportExchange(const ViewState& view, ViewServices& services, std::string* 
     const std::vector<ExchangeNeighbour> neighbours = ExchangeNeighbours(branches, name);
     int values = 0;
     for (std::size_t i = 0; i < 4 && i < run.lineFlags.size(); ++i) values += run.lineFlags[i] == '1' ? 1 : 0;
-    ResultFileAccess branchFile;
-    std::string error;
-    if (!branchFile.OpenHourly(view.settings.casePath + "/" +
-                                   HourlyFileName(ElementKind::Line, view.year, view.settings.monteCarlo),
-                               ElementKind::Line, values, error))
-        return fail(error);
     const long hours = static_cast<long>(PeriodHours(view.start, view.end));
     std::vector<std::vector<float>> exchange;
-    if (!ComputeExchange(branchFile, neighbours, FirstRecord(view, branchFile.Header(), ChosenTrial(view)), hours,
-                         exchange, error))
-        return fail(error);
+    std::string error;
+    // The branch file is read for the neighbours; without one (no branch
+    // crosses the boundary) every hour exports 0.
+    if (!neighbours.empty()) {
+        ResultFileAccess branchFile;
+        if (!branchFile.OpenHourly(view.settings.casePath + "/" +
+                                       HourlyFileName(ElementKind::Line, view.year, view.settings.monteCarlo),
+                                   ElementKind::Line, values, error))
+            return fail(error);
+        if (!ComputeExchange(branchFile, neighbours, FirstRecord(view, branchFile.Header(), ChosenTrial(view)),
+                             hours, exchange, error))
+            return fail(error);
+    }
     if (!WriteTextFile(*path,
                        ExchangeFileText(name, view.year, view.start, view.end, neighbours, exchange, hours,
                                         services.timeOfUse),

@@ -277,10 +277,6 @@ private:
     void Go() {
         if (!Dated()) return;
         const app::PostContSettings s = Settings();
-        if (const std::string bad = app::CheckPostContBoxes(s); !bad.empty()) {
-            m_prompt.MessageBox(bad, app::MsgButtons::OK, app::MsgIcon::Exclamation);
-            return;
-        }
         std::error_code ec;
         if (fs::exists(m_output->text().trimmed().toStdString(), ec) &&
             m_prompt.MessageBox("This operation will overwrite the existing result files. Continue?",
@@ -305,6 +301,12 @@ private:
                 // A read error has shown its own message; it is still an unknown snapshot error here.
                 m_prompt.MessageBox("Unknown error in hourly snapshot of power flow.", app::MsgButtons::OK,
                                     app::MsgIcon::Critical);
+                return;
+            }
+            // The engine reads the boxes as numbers: a text that is none
+            // stops here, before anything starts.
+            if (const std::string bad = app::CheckPostContBoxes(s); !bad.empty()) {
+                m_prompt.MessageBox(bad, app::MsgButtons::OK, app::MsgIcon::Exclamation);
                 return;
             }
             if (s.ac) {

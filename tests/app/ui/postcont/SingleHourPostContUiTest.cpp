@@ -118,10 +118,20 @@ TEST_F(SingleHourPostContUi, HourOfYearAndBoxes) {
     EXPECT_EQ(date->date(), QDate(2015, 1, 2));
     EXPECT_EQ(clock->currentText().toStdString(), "1:00");
     EXPECT_TRUE(form->findChild<QRadioButton*>("HourOpt0")->isChecked());
-    // A multiplier that is no number is refused before anything starts.
+    // A multiplier that is no number is refused before anything starts, but
+    // after the overwrite question and the hour's check.
+    std::ofstream(m_folder / "SimulationControl.txt", std::ios::binary)
+        << "\"Simulation Start Date\" 1/1/2015\r\n\"Simulation End Date\" 12/31/2015\r\n"
+        << "\"Hour Var Selection Generator\" 11111111111111111111111111\r\n";
+    std::ofstream(form->findChild<QLineEdit*>("txtOutput")->text().toStdString(), std::ios::binary) << "old";
     form->findChild<QLineEdit*>("TxtMultiplier")->setText("1..2");
+    m_prompt.ClearShown();
+    m_prompt.QueueAnswer(app::MsgResult::OK);
     ClickButton(form.get(), "cmdGo");
-    EXPECT_EQ(m_prompt.Messages().back(), "The value of 'Line Rating Multiplier' is not a number. Please correct.");
+    ASSERT_EQ(m_prompt.Shown().size(), 2u);
+    EXPECT_EQ(m_prompt.Shown()[0].text, "This operation will overwrite the existing result files. Continue?");
+    EXPECT_EQ(m_prompt.Shown()[1].text, "The value of 'Line Rating Multiplier' is not a number. Please correct.");
+    EXPECT_EQ(m_prompt.Shown()[1].icon, app::MsgIcon::Exclamation);
     EXPECT_EQ(launcher.started, 0);
     EXPECT_FALSE(form->findChild<QWidget*>("frameVLimit")->isEnabled());
     // The form's own captions and buttons, nothing more (closing is the

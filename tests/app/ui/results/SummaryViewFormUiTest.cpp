@@ -538,6 +538,21 @@ TEST_F(SummaryViewRun, AggregateExchangeBoxExcludesTheVariablesAndTheChart) {
     EXPECT_EQ(prompt.Shown().back().icon, app::MsgIcon::Exclamation);
     EXPECT_EQ(prompt.Messages().back(), "'A1' is the only region in the system.");
     EXPECT_FALSE(std::filesystem::exists(out));
+    // A second area that no branch reaches: the export goes on, and every
+    // hour exports 0.
+    context.CaseConnection.Close();
+    context.CaseConnection.Open(builder->DatabasePath(), db::OpenMode::ReadWrite);
+    context.CaseConnection.Execute("INSERT INTO LoadArea (LoadAreaID, LoadAreaName, RegionID) VALUES (9999, 'A2', 0)");
+    prompt.QueuePath(out);
+    form.ExportButton()->click();
+    context.CaseConnection.Execute("DELETE FROM LoadArea WHERE LoadAreaID = 9999");
+    ASSERT_TRUE(std::filesystem::exists(out)) << (prompt.Messages().empty() ? "" : prompt.Messages().back());
+    const auto zeros = ReadLines(out);
+    const auto header = std::find(zeros.begin(), zeros.end(), "Date, Hour, TOU, TotalNetExport");
+    ASSERT_NE(header, zeros.end());
+    ASSERT_EQ(zeros.end() - header, 1 + 48);
+    for (auto l = header + 1; l != zeros.end(); ++l) EXPECT_EQ(l->substr(l->rfind(',')), ",0") << *l;
+    std::filesystem::remove(out);
     form.Variables()->VariableBox(4)->click();
     EXPECT_FALSE(form.ExchangeBox()->isChecked());
     // No variable: the warning, and the focus on the first variable box.
