@@ -153,6 +153,18 @@ TEST_F(GisNetwork, DrawsFlaggedLinesByClassWithSubsections) {
     EXPECT_EQ(DrawSolutionIndex(m_db, IndexDrawOptions{}, def), 2);
     EXPECT_EQ(def.Find(kBranchLayer)->features[0].color, (RGBColor{255, 0, 0}));
     EXPECT_EQ(def.Find(kBranchLayer)->features[3].color, (RGBColor{0, 0, 0}));
+
+    // "Refreshing..." is told once the query finds flagged lines, and not
+    // at all when none is flagged.
+    for (const bool flagged : {true, false}) {
+        m_db.Execute(flagged ? "UPDATE Branch SET GIShow = -1" : "UPDATE Branch SET GIShow = 0");
+        std::vector<std::string> told;
+        IndexDrawOptions statusOptions;
+        statusOptions.status = [&told](const std::string& t) { told.push_back(t); };
+        LayerSet none;
+        DrawSolutionIndex(m_db, statusOptions, none);
+        EXPECT_EQ(told, flagged ? std::vector<std::string>{"Refreshing..."} : std::vector<std::string>{});
+    }
 }
 
 // An hourly branch file for 2006-01-01 .. 2006-01-03 (D = 3) with K = 4 and

@@ -390,6 +390,28 @@ TEST_F(GridEditorUi, UpdateCommitsAndCloseAnsweredNoDiscardsTheRest) {
     EXPECT_EQ(Db().TransDepth(), 0);
 }
 
+// A bus kept at its own delete question still counts as a change: the grid
+// is requeried and Close asks "Save updates?".
+TEST_F(GridEditorUi, BusKeptAtItsDeleteQuestionStillAsksOnClose) {
+    const long long buses = Count("SELECT COUNT(*) FROM Bus");
+    {
+        ui::GridEditorForm form(*m_env, app::GridKind::Bus);
+        form.SelectRow(1);
+        m_prompt.QueueAnswer(app::MsgResult::No);  // keep the bus
+        ClickButton(&form, "cmdDelete");
+        ASSERT_FALSE(m_prompt.Messages().empty());
+        EXPECT_NE(m_prompt.Messages().back().find("Are you sure to delete the selected bus?"), std::string::npos);
+        EXPECT_TRUE(form.HasChanges());
+        EXPECT_EQ(form.CurrentRow(), 0);  // requeried
+        m_prompt.QueueAnswer(app::MsgResult::No);  // "Save updates?"
+        form.close();
+        EXPECT_EQ(m_prompt.Messages().back(), "Save updates?");
+        EXPECT_EQ(m_prompt.PendingAnswers(), 0u);
+    }
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM Bus"), buses);
+    EXPECT_EQ(Db().TransDepth(), 0);
+}
+
 // Every requery leaves the grid on its first row with nothing selected:
 // on opening, after Update and after Undo of a deletion, in each editor.
 TEST_F(GridEditorUi, ARequeriedGridStandsOnItsFirstRow) {

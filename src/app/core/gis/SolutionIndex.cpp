@@ -191,7 +191,9 @@ int DrawSolutionIndex(db::Connection& db, const IndexDrawOptions& options, Layer
         flagged + " ORDER BY Branch.DCLineNumber, Branch.rowid");
     int drawn = 0;
     long long row = 0;
-    while (q.Step()) {
+    bool any = q.Step();
+    if (any && options.status) options.status("Refreshing...");
+    for (; any; any = q.Step()) {
         Report(options.progress, ++row, rows);
         const double y1 = q.GetDouble(6), x1 = q.GetDouble(7), y2 = q.GetDouble(11), x2 = q.GetDouble(12);
         if (x1 == 0 || y1 == 0 || x2 == 0 || y2 == 0) continue;

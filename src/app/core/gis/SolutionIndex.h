@@ -59,6 +59,8 @@ struct IndexDrawOptions {
     // Appended to a bus name when set (the bus price label).
     std::function<std::string(long long busId)> priceLabel;
     Progress progress;  // the flagged lines
+    // Told "Refreshing..." once the query has found flagged lines.
+    std::function<void(const std::string&)> status;
 };
 
 // Draws the lines flagged in Branch.GIShow into the layers "Branch.tab" and

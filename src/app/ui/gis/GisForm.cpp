@@ -516,7 +516,7 @@ void GisForm::Update() {
             const BusPriceList* prices = &m_study->prices;
             options.priceLabel = [prices](long long bus) { return prices->Label(bus); };
         }
-        m_refreshing->setText("Refreshing...");
+        options.status = [this](const std::string& text) { m_refreshing->setText(QString::fromStdString(text)); };
         try {
             DrawSolutionIndex(m_context.CaseConnection, options, m_layers);
         } catch (const std::exception& e) {

@@ -476,8 +476,15 @@ void GridEditorForm::DeleteCommand() {
         const app::GridQuestion q = app::GridDeleteQuestion(m_env.context.CaseConnection, m_kind, m_model->rows, rows);
         if (!askFirst && !q.text.empty() &&
             m_env.prompt.MessageBox(q.text, app::MsgButtons::YesNo, app::MsgIcon::Exclamation, q.title) !=
-                app::MsgResult::Yes)
+                app::MsgResult::Yes) {
+            // One bus kept at its own question: the grid is requeried and
+            // the editor counts as changed all the same.
+            if (m_kind == app::GridKind::Bus && rows.size() == 1) {
+                m_session->MarkChanged();
+                Requery();
+            }
             return;
+        }
         // Several buses: the hourglass from the answer to the requeried grid.
         std::optional<BusyPointer> busy;
         if (m_kind == app::GridKind::Bus && rows.size() > 1) busy.emplace();

@@ -641,6 +641,7 @@ void SimsetupForms::Impl::ShowBatch() {
         }
     });
     QObject::connect(add("cmdRun", "Run"), &QPushButton::clicked, &dialog, [&] {
+        if (batch.rows.empty()) return;  // an empty list leaves the open case alone
         window.Logic().CloseCase();
         setRunning(true);
         if (!batch.Start()) {
