@@ -37,12 +37,12 @@ protected:
             " (10, 2, -1, 1, 1.1, 0), (11, 99, 0, 1, 1, 0);"
             "INSERT INTO FuelAssignment (GeneratorKey, " + shares + ") VALUES (10, " + values + "), (11, " + values + ");");
     }
-    // The exported line of unit 10, with field i (0-based) replaced.
-    std::string Unit10(std::map<std::size_t, std::string> replace) {
+    // The exported line of unit 10 (its record-th line), with field i (0-based) replaced.
+    std::string Unit10(std::map<std::size_t, std::string> replace, int record = 0) {
         csvx::ExchangeReader r(Path("base.csv"));
         r.SkipLines(3);
         std::vector<std::string> f;
-        r.ReadRecord(49, f);
+        for (int i = 0; i <= record; ++i) r.ReadRecord(49, f);
         for (auto& [i, v] : replace) f[i] = v;
         std::vector<csvx::XValue> x;
         for (std::size_t i = 0; i < f.size(); ++i)
@@ -154,6 +154,44 @@ TEST_F(IOCurveExchange, SinglePrecisionColumnsHoldTheirSingles) {
     const std::string line = FileLines(Path("again.csv"))[3];
     EXPECT_EQ(line.rfind("10,\"U10\",0,3,100,40.12346,400,", 0), 0u) << line;
     EXPECT_NE(line.find(",0,0.3,"), std::string::npos) << line;
+}
+
+// A unit with several curve (or fuel-switch, fuel-share) rows is exported as
+// one line per combination of its rows; read back, each line goes to its own
+// rows, so every dated curve keeps its values. When the unit's lines do not
+// match its rows one by one, every row takes each line (the last wins).
+TEST_F(IOCurveExchange, SeveralRowsOfAUnitKeepTheirOwnValues) {
+    m_db.ExecuteScript(
+        "INSERT INTO IOCurve (GeneratorKey, NumBlock, IOCurveTemplateID, MinCap, MinInput, IncCap2, IncHR2,"
+        " SummerCapMultiplier, CommitmentType, \"Estimated CF\", UseBid, STCAP, RampRate, SpinMW, RampDownRate,"
+        " QuickStart, ReserveTypeProvided) VALUES (10, 2, 0, 70, 700, 30, 12, 0.9, 2, 0.25, -1, 3, 40, 5, 45, 0, 1);"
+        "INSERT INTO FuelSwitch (GeneratorKey, SecondaryFuel, FSWEnabled, CAP_Multiplier, HR_Multiplier, FSW_TOL)"
+        " VALUES (10, 1, 0, 0.5, 1.5, 2);");
+    const std::string before = Dump();
+    ASSERT_EQ(Export("IOCurveCsv", Path("base.csv")), Outcome::Exported);
+    auto lines = FileLines(Path("base.csv"));
+    ASSERT_EQ(lines.size(), 8u);  // unit 10: two curves times two switches; unit 11
+    ASSERT_EQ(Import("IOCurveCsv", Path("base.csv")), Outcome::Imported) << LogText();
+    EXPECT_EQ(DumpDifference(before, Dump()), "");
+    const char* curves = "SELECT group_concat(MinCap || '/' || RampRate, ' ') FROM "
+                         "(SELECT * FROM IOCurve WHERE GeneratorKey = 10 ORDER BY rowid)";
+    const char* switches = "SELECT group_concat(CAP_Multiplier, ' ') FROM "
+                           "(SELECT * FROM FuelSwitch WHERE GeneratorKey = 10 ORDER BY rowid)";
+    // An edited line changes its own rows alone: the unit's fourth line is its
+    // second curve with its second switch (and the last line of each).
+    lines[6] = Unit10({{25, "41"}, {29, "0.75"}}, 3);  // RampUpRate, CAP_Multiplier
+    ASSERT_EQ(Import("IOCurveCsv", WriteFile("edited.csv", lines)), Outcome::Imported) << LogText();
+    EXPECT_EQ(m_db.Scalar(curves).AsText(), "40.0/50 70.0/41");
+    EXPECT_EQ(m_db.Scalar(switches).AsText(), "1.0 0.75");
+    // A rejected line still holds its place: the others go to their own rows.
+    lines[3] = Unit10({{6, "-1"}});
+    lines[6] = Unit10({{25, "42"}, {29, "0.75"}}, 3);
+    ASSERT_EQ(Import("IOCurveCsv", WriteFile("edited.csv", lines), {MsgResult::No}), Outcome::Rejected);
+    EXPECT_EQ(m_db.Scalar(curves).AsText(), "40.0/50 70.0/42");
+    // A single line for the unit: every row takes it.
+    ASSERT_EQ(Import("IOCurveCsv", File({Unit10({})})), Outcome::Imported) << LogText();
+    EXPECT_EQ(m_db.Scalar(curves).AsText(), "40.0/50 40.0/50");
+    EXPECT_EQ(m_db.Scalar(switches).AsText(), "1.0 1.0");
 }
 
 TEST_F(IOCurveExchange, AFieldThatDoesNotConvertRollsBack) {

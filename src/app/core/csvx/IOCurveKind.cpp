@@ -97,13 +97,44 @@ Outcome ImportIOCurve(ExchangeEnv& env, const CatalogueEntry& e, const std::stri
         const auto has = [&](const char* table, const db::Value& key) {
             return !key.IsNull() && rowsOf[table].count(key.AsInt64()) > 0;
         };
-        // Runs an update of a table's rows of the key (?1 is the rowid).
+        // The lines of each unit in the file. A unit with several curve,
+        // fuel-switch or fuel-share rows is exported as one line per
+        // combination of its rows (curve, then switch, then share, each in
+        // table order); when its lines match those combinations one by one,
+        // each line goes to its own rows, else every row takes each line.
+        std::map<long long, long long> linesOf, lineNo;
+        Fields f;
+        while (s.file.ReadRecord(kFields, f))
+            if (const db::Value key = NumberAt(s, f, 0, "GeneratorKey"); !key.IsNull()) ++linesOf[key.AsInt64()];
+        s.Rewind();
+        // The rows of a table that the line takes: its own row, or all.
+        std::map<std::string, std::vector<long long>> target;
+        const auto rowsFor = [&](const char* table, long long k) {
+            static const std::vector<long long> none;
+            const auto it = rowsOf[table].find(k);
+            return it == rowsOf[table].end() ? none : it->second;
+        };
+        const auto pickRows = [&](const db::Value& key) {
+            const long long k = key.AsInt64(), line = lineNo[k]++;
+            const auto c = rowsFor("IOCurve", k), sw = rowsFor("FuelSwitch", k), a = rowsFor("FuelAssignment", k);
+            const long long combos = static_cast<long long>(c.size() * sw.size() * a.size());
+            target["Generator"] = rowsFor("Generator", k);
+            if (linesOf[k] != combos) {
+                target["IOCurve"] = c, target["FuelSwitch"] = sw, target["FuelAssignment"] = a;
+                return;
+            }
+            const auto n = [](const std::vector<long long>& rows) { return static_cast<long long>(rows.size()); };
+            target["IOCurve"] = {c[static_cast<std::size_t>(line / (n(sw) * n(a)))]};
+            target["FuelSwitch"] = {sw[static_cast<std::size_t>(line / n(a) % n(sw))]};
+            target["FuelAssignment"] = {a[static_cast<std::size_t>(line % n(a))]};
+        };
+        // Runs an update of the line's rows of a table (?1 is the rowid).
         std::map<std::string, db::Statement> prepared;
-        const auto update = [&](const char* table, const std::string& sql, db::Params values, const db::Value& key) {
+        const auto update = [&](const char* table, const std::string& sql, db::Params values, const db::Value&) {
             auto it = prepared.find(sql);
             if (it == prepared.end()) it = prepared.emplace(sql, env.db.Prepare(sql)).first;
             db::Statement& st = it->second;
-            for (long long row : rowsOf[table][key.AsInt64()]) {
+            for (long long row : target[table]) {
                 values[0] = db::Value(row);
                 st.Reset();
                 st.BindAll(values);
@@ -112,11 +143,12 @@ Outcome ImportIOCurve(ExchangeEnv& env, const CatalogueEntry& e, const std::stri
         };
         const auto count = env.db.Scalar("SELECT count(*) FROM IOCurve").AsInt64();
         s.progress.Start(count > 0 ? static_cast<int>(std::min<long long>(count, 1 << 30)) : 100);
-        Fields f;
         while (s.file.ReadRecord(kFields, f)) {
             s.progress.Step();
             const Fields head(f.begin(), f.begin() + 27);
             const db::Value key = NumberAt(s, f, 0, "GeneratorKey");
+            // Every line of the unit counts, a rejected one included.
+            if (!key.IsNull()) pickRows(key);
             const bool ownBlocks = IsNullText(f[2]) || (IsNumberText(f[2]) && std::nearbyint(ToNumber(f[2])) == 0);
             if (ownBlocks) {
                 if (const std::string reason = CheckOwnBlocks(f); !reason.empty()) {
