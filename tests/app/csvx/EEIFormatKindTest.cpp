@@ -66,6 +66,13 @@ TEST_F(EEIExchange, SingleAndMultiYearFilesGoThroughTheTableAndBack) {
     const auto back = FileLines(Path("Shape.dat"));
     EXPECT_EQ(back[1].size(), 80u);
     EXPECT_EQ(back[732].size(), 164u);
+    // A year with a fraction is rounded half to even: 2006.5 is 2006.
+    std::vector<std::string> halves = FileLines(Path("two.csv"));
+    halves[0] = "Index,Shape.dat: 2005.4,Shape.dat: 2006.5,";
+    WriteFile("halves.csv", halves);
+    std::filesystem::remove(Path("Shape.dat"));
+    ASSERT_EQ(Import("EEIFormatDataCsv", Path("halves.csv")), Outcome::Imported) << m_prompt.Messages().back();
+    EXPECT_EQ(ReadFile(Path("Shape.dat")), shape);
 }
 
 TEST_F(EEIExchange, RefusedColumnsAndFiles) {

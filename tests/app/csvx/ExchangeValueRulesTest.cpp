@@ -415,5 +415,77 @@ TEST_F(ExchangeValueRules, UnitKindsRoundAFractionForAnIntegerColumnHalfToEven) 
     }
 }
 
+// A fraction in a field the reader converts to a whole number, as the runtime
+// converts (half to even), is taken rounded; a key field still refuses one,
+// and a 16-bit field refuses what rounds beyond its range. Each case changes
+// one field of the first record of the kind's export and imports that file.
+TEST_F(ExchangeValueRules, NetworkAndConstraintKindsRoundAFractionInAWholeNumberField) {
+    struct Rounding {
+        const char* kind;
+        const char* item;
+        std::size_t group;  // 1 network, 2 constraint
+        std::size_t field;  // 0-based in the first record
+        const char* value;
+        const char* query;     // what the import stored, as one text
+        const char* expected;  // null: the file is refused with the case as it was
+    };
+    const std::vector<Rounding> cases = {
+        {"TransmissionSchedulingCsv", "", 1, 12, "2.5", "SELECT group_concat(Hour1) FROM BranchMER", "2"},
+        {"TransmissionSchedulingCsv", "", 1, 12, "3.5", "SELECT group_concat(Hour1) FROM BranchMER", "4"},
+        {"TransmissionSchedulingCsv", "", 1, 0, "2.5", "", nullptr},  // the branch key
+        {"AreaGeneralCsv", "", 1, 13, "1.5", "SELECT MCDistribution FROM LoadArea ORDER BY LoadAreaID LIMIT 1", "2"},
+        {"BranchXABCCsv", "", 1, 20, "1.5", "SELECT DCLineNumber FROM Branch ORDER BY BranchID LIMIT 1", "2"},
+        {"BranchXABCCsv", "", 1, 20, "0.5", "SELECT DCLineNumber FROM Branch ORDER BY BranchID LIMIT 1", "0"},
+        {"TemporalDataCsv", "All", 1, 5, "0.5", "SELECT typeof(Hour) || ':' || Hour FROM Temporal_Data ORDER BY rowid LIMIT 1",
+         "integer:0"},
+        {"TemporalDataCsv", "All", 1, 5, "24.5", "SELECT typeof(Hour) || ':' || Hour FROM Temporal_Data ORDER BY rowid LIMIT 1",
+         "integer:24"},
+        {"InterfaceRampingCsv", "", 2, 3, "2.5", "SELECT group_concat(HourReference) FROM InterfaceRampingRate", "2"},
+        {"InterfaceRampingCsv", "", 2, 0, "1.5", "", nullptr},  // the interface key
+        {"NomogramDefinitionCsv", "", 2, 1, "32767.5", "", nullptr},  // Overflow of the 16-bit type
+        {"BranchOutageDefinitionCsv", "", 2, 4, "0.5", "SELECT count(*) FROM ContingencyDefinition", "3"},
+        {"BranchOutageDefinitionCsv", "", 2, 5, "1.5", "", nullptr},  // a bus of the branch key
+        {"ContingencyMonitoredLinesCsv", "", 2, 4, "0.6", "SELECT count(*) FROM ContingencyCheckLines", "2"},
+    };
+    AnsweringPrompt prompt;
+    csvx::ExchangeEnv env{m_db, prompt, m_folder.string(), {}, {}, {}, {}};
+    const std::vector<KindGroup> groups = Groups();
+    for (std::size_t g : {1u, 2u}) {
+        m_db.BeginTrans();
+        groups[g].fill(m_db);
+        for (const Rounding& c : cases) {
+            if (c.group != g) continue;
+            const csvx::CatalogueEntry* e = csvx::ExchangeCatalogue().FindKind(c.kind);
+            ASSERT_NE(e, nullptr) << c.kind;
+            const std::string item = *c.item ? c.item : e->item;
+            const std::string what = std::string(c.kind) + " field " + std::to_string(c.field + 1) + " " + c.value;
+            m_db.BeginTrans();
+            prompt.file = Path("whole.csv");
+            EXPECT_EQ(csvx::StartExport(env, *e, item), csvx::Outcome::Exported) << what;
+            std::vector<std::string> lines = Lines(ReadFile(prompt.file));
+            const std::size_t first = static_cast<std::size_t>(e->linesSkipped);
+            ASSERT_LT(first, lines.size()) << what;
+            auto fields = RawFields(lines[first]);
+            ASSERT_LT(c.field, fields.size()) << what;
+            fields[c.field] = c.value;
+            lines[first] = Joined(fields);
+            std::ofstream(prompt.file, std::ios::binary | std::ios::trunc) << Text(lines);
+            prompt.messages.clear();
+            const std::string before = Dump();
+            const csvx::Outcome outcome = csvx::StartImport(env, *e, item);
+            if (c.expected == nullptr) {
+                EXPECT_EQ(outcome, csvx::Outcome::Failed) << what;
+                EXPECT_EQ(DumpDifference(before, Dump()), "") << what;
+            } else {
+                EXPECT_EQ(outcome, csvx::Outcome::Imported)
+                    << what << ": " << (prompt.messages.empty() ? "" : prompt.messages.back()) << "\n" << Text(lines);
+                EXPECT_EQ(m_db.Scalar(c.query).AsText(), c.expected) << what << "\n" << Text(lines);
+            }
+            m_db.RollbackTrans();
+        }
+        m_db.RollbackTrans();
+    }
+}
+
 }  // namespace
 }  // namespace tq::test

@@ -89,7 +89,7 @@ Outcome ImportAreaGeneral(ExchangeEnv& env, const CatalogueEntry& e, const std::
                     if (i < 3) v.push_back(db::Value(IsYesWordField(x, "YES", WordMatch::Exact)));
                     else if (i == 17) v.push_back(YesNoAnyField(x));
                     else if (kAreaColumns[i].percent) v.push_back(PercentField(x));
-                    else if (i == 10) v.push_back(LenientField(x));  // MCDistribution, a whole number
+                    else if (i == 10) v.push_back(WholeColumnValue(LenientField(x)));  // MCDistribution, an Integer column
                     else v.push_back(SingleGeneral(LenientField(x)));
                 }
                 update.Reset();

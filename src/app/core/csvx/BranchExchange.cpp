@@ -40,7 +40,7 @@ db::Params BranchValues(const ImportSession& s, const Fields& f) {
     for (std::size_t i = 7; i <= 11; ++i) v.push_back(SingleGeneral(LenientField(f[i])));
     for (std::size_t i = 12; i <= 28; ++i) {
         if (i == 14 || i == 15) v.push_back(YesNoAnyField(f[i]));
-        else if (i == 20) v.push_back(NumberAt(s, f, i, kBranchHeader[i]));
+        else if (i == 20) v.push_back(WholeAt(s, f, i, kBranchHeader[i]));  // an Integer column
         else v.push_back(SingleGeneral(NumberAt(s, f, i, kBranchHeader[i])));
     }
     return v;

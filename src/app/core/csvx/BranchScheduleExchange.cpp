@@ -66,7 +66,7 @@ Outcome ImportTransmissionScheduling(ExchangeEnv& env, const CatalogueEntry& e, 
             }
             if (Trim(f[0]).empty()) continue;
             const std::int32_t branch = Int32At(s, f[0], "BranchID");
-            const std::int32_t mode = Int32At(s, f[10], "Mode(=0,1,2,3)");
+            const std::int32_t mode = LongAt(s, f[10], "Mode(=0,1,2,3)");  // a fraction rounds half to even
             const std::string at = "BranchID=" + f[0] + ", Mode=" + f[10] + ", Date1=" + f[11] + ", Date2=" + f[13];
             if (mode == 0) continue;
             OleDateTime date1, date2;
@@ -74,9 +74,9 @@ Outcome ImportTransmissionScheduling(ExchangeEnv& env, const CatalogueEntry& e, 
             std::string key;
             if (mode == 1) {
                 date1 = DateAt(s, f[11], "Date1(=mm/dd/yyyy)");
-                hour1 = db::Value(static_cast<long long>(Int32At(s, f[12], "Hour1")));
+                hour1 = db::Value(static_cast<long long>(LongAt(s, f[12], "Hour1")));
                 date2 = DateAt(s, f[13], "Date2(=mm/dd/yyyy)");
-                hour2 = db::Value(static_cast<long long>(Int32At(s, f[14], "Hour2")));
+                hour2 = db::Value(static_cast<long long>(LongAt(s, f[14], "Hour2")));
                 if (std::floor(date2.Value()) < std::floor(date1.Value())) {
                     s.log.Zoned({"If Mode=1(Maintenance), Date1 should be no later than Date2. At: ", at});
                     continue;
@@ -85,7 +85,7 @@ Outcome ImportTransmissionScheduling(ExchangeEnv& env, const CatalogueEntry& e, 
                       "|" + hour1.AsText() + "|" + hour2.AsText();
             } else if (mode == 2 || mode == 3) {
                 date1 = DateAt(s, f[11], "Date1(=mm/dd/yyyy)");
-                hour1 = db::Value(static_cast<long long>(Int32At(s, f[12], "Hour1")));
+                hour1 = db::Value(static_cast<long long>(LongAt(s, f[12], "Hour1")));
                 date2 = OleDateTime(2099, 1, 1);
                 key = std::to_string(branch) + "|" + std::to_string(mode) + "|" + app::FormatDateMDY(date1) + "|" +
                       hour1.AsText();

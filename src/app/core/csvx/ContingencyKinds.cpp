@@ -232,7 +232,7 @@ Outcome ImportBranchOutageDefinition(ExchangeEnv& env, const CatalogueEntry& e, 
                 addContingency.BindAll({id, f[1]});
                 addContingency.Execute();
             }
-            if (whole(f[4], "LineType") != 0) {
+            if (LongAt(s, Trim(f[4]), "LineType") != 0) {  // a fraction rounds half to even
                 reject(": Unknown line type!");
                 continue;
             }
@@ -676,7 +676,7 @@ Outcome ImportContingencyMonitoredLines(ExchangeEnv& env, const CatalogueEntry& 
             // The contingency is made before the line type is looked at.
             if (contingencies.insert(id).second)
                 env.db.Execute("INSERT INTO Contingency (ID, Name, Active) VALUES (?1, ?2, -1)", {id, f[1]});
-            if (whole(f[4], "LineType") != 1) {
+            if (LongAt(s, Trim(f[4]), "LineType") != 1) {  // a fraction rounds half to even
                 reject(": Unknown line type!");
                 continue;
             }

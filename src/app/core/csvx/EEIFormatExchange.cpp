@@ -145,7 +145,7 @@ Outcome ImportEEIFormatData(ExchangeEnv& env, const CatalogueEntry& e, const std
                 c.loadFile = true;
                 if (raw.size() < 8) s.Fail("column " + raw + ": no year in the name");
                 try {
-                    c.year = ToInt32(raw.substr(raw.size() - 8, 4));
+                    c.year = ToLong(raw.substr(raw.size() - 8, 4));  // a fraction rounds half to even
                 } catch (const ExchangeError&) {
                     s.Fail("column " + raw + ": '" + raw.substr(raw.size() - 8, 4) + "' is no year");
                 }
@@ -153,7 +153,7 @@ Outcome ImportEEIFormatData(ExchangeEnv& env, const CatalogueEntry& e, const std
             if (const auto colon = raw.find(':'); colon != std::string::npos) {
                 c.name = Trim(raw.substr(0, colon));
                 try {
-                    c.year = ToInt32(raw.substr(colon + 1));
+                    c.year = ToLong(raw.substr(colon + 1));
                 } catch (const ExchangeError&) {
                     s.Fail("column " + raw + ": '" + Trim(raw.substr(colon + 1)) + "' is no year");
                 }

@@ -427,7 +427,7 @@ Outcome ImportInterfaceRamping(ExchangeEnv& env, const CatalogueEntry& e, const 
             const std::int32_t id = WholeAt(s, f[0], "ID");
             const db::Params values{id,
                                     IsYesWordField(f[2]),
-                                    WholeAt(s, f[3], "HourReference"),
+                                    LongAt(s, TrimWhitespace(f[3]), "HourReference"),  // a fraction rounds half to even
                                     SingleAt(s, f[4], "RampUpLimit (MW)"),
                                     SingleAt(s, f[5], "RampUpPenalty"),
                                     SingleAt(s, f[6], "RampDownLimit (MW)"),

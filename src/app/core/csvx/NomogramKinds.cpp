@@ -24,10 +24,6 @@ std::size_t Characters(const std::string& text) {
     return n;
 }
 
-std::int32_t WholeAt(const ImportSession& s, const std::string& text, const std::string& column) {
-    return WholeNumberAt(s, text, column);
-}
-
 // ---- General information ----
 
 Outcome ImportNomogramGeneral(ExchangeEnv& env, const CatalogueEntry& e, const std::string&) {
@@ -127,7 +123,7 @@ Outcome ImportNomogramDefinition(ExchangeEnv& env, const CatalogueEntry& e, cons
         s.log.Head(Zoned({"NomogramID", "NomogramName", "ItemID", "ItemName", "ItemC", ": Error description"}));
         Fields f;
         while (s.file.ReadRecord(4, f)) {
-            const std::int32_t type = WholeAt(s, f[1], "ItemTypeID");
+            const std::int32_t type = LongAt(s, f[1], "ItemTypeID");  // a fraction rounds half to even
             SingleAt(s, f[3], "ItemCoefficient");
             const bool itemFound = type < 0 || type > 5 || items[static_cast<std::size_t>(type)].Find(f[2]);
             const bool nomogramFound = nomograms.Find(f[0]).has_value();
@@ -149,7 +145,7 @@ Outcome ImportNomogramDefinition(ExchangeEnv& env, const CatalogueEntry& e, cons
         db::Statement add = env.db.Prepare("INSERT INTO NomogramDef (ID, Type, ItemC, ItemID, ItemName) "
                                            "VALUES (?1, ?2, ?3, ?4, coalesce(?5, 'N/A'))");
         while (s.file.ReadRecord(4, f)) {
-            const std::int32_t type = WholeAt(s, f[1], "ItemTypeID");
+            const std::int32_t type = LongAt(s, f[1], "ItemTypeID");  // a fraction rounds half to even
             const double coefficient = SingleAt(s, f[3], "ItemCoefficient");
             const auto* item = type >= 0 && type <= 5 ? items[static_cast<std::size_t>(type)].Find(f[2]) : nullptr;
             add.Reset();
@@ -190,7 +186,7 @@ void RegisterNomogramKinds(Catalogue& c) {
     c.RegisterWriter("NomogramGeneralCsv", ExportNomogramGeneral);
     RecordRules items;
     // Types beyond 0 to 5 name no item: they are stored without one.
-    items.fields = {{.column = 1, .name = "ItemTypeID", .check = FieldCheck::Whole, .low = -32768, .high = 32767}};
+    items.fields = {{.column = 1, .name = "ItemTypeID", .check = FieldCheck::Rounded, .low = -32768, .high = 32767}};
     // An item given twice is stored twice.
     RegisterRules("NomogramDefinitionCsv", std::move(items));
     c.RegisterReader("NomogramDefinitionCsv", ImportNomogramDefinition, 2);

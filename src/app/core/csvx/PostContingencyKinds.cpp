@@ -35,7 +35,7 @@ struct Event {
 };
 
 // A number rounded to a whole number, halves to the even number.
-long long Rounded(const std::string& text) { return static_cast<long long>(std::nearbyint(LeadingNumber(Trim(text)))); }
+long long Rounded(const std::string& text) { return static_cast<long long>(RoundHalfEven(LeadingNumber(Trim(text)))); }
 
 // A bus number of a circuit or unit line: a number with a fraction names no
 // bus and stops the import naming its column; any other text is read as

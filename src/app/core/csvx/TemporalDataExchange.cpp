@@ -184,9 +184,9 @@ long long g_rangeHoursPerLine = 10 * 8784;
 // only in the from date, and in the to date of a line whose from date has one.
 std::vector<FieldRule> RangeRules(bool templateLine) {
     return {{.column = 3, .name = "FromDate", .check = FieldCheck::Date, .templateYears = true},
-            {.column = 4, .name = "FromHour", .check = FieldCheck::Hour, .low = 0, .high = 25},
+            {.column = 4, .name = "FromHour", .check = FieldCheck::Rounded, .low = 0, .high = 25},
             {.column = 5, .name = "ToDate", .check = FieldCheck::Date, .templateYears = templateLine},
-            {.column = 6, .name = "ToHour", .check = FieldCheck::Hour, .low = 0, .high = 25},
+            {.column = 6, .name = "ToHour", .check = FieldCheck::Rounded, .low = 0, .high = 25},
             {.column = 7, .name = "Value"}};
 }
 
@@ -203,8 +203,8 @@ void CheckRanges(ImportSession& s) {
         const bool templateLine = fromDate.GetYear() > 9900;
         s.file.CheckFields(f, RangeRules(templateLine));
         const OleDateTime toDate(std::floor(DateAt(s, f[5], "ToDate").Value()));
-        const long long from = HourNumber(fromDate, std::llround(LeadingNumber(f[4])));
-        const long long to = HourNumber(toDate, std::llround(LeadingNumber(f[6])));
+        const long long from = HourNumber(fromDate, std::llround(RoundHalfEven(LeadingNumber(f[4]))));
+        const long long to = HourNumber(toDate, std::llround(RoundHalfEven(LeadingNumber(f[6]))));
         if (templateLine) {
             // A template date's value is given once.
             s.file.CheckUnique({NameKey(f[0]), ToUpperAscii(Trim(f[1])), ToUpperAscii(Trim(f[2])),
@@ -263,14 +263,14 @@ Outcome ImportTemporalData(ExchangeEnv& env, const CatalogueEntry& e, const std:
             // Hours 0 and 25 are a date's off-peak and peak hours; years above 9900 are template years.
             const std::vector<FieldRule> rules{
                 {.column = 4, .name = "Date", .check = FieldCheck::Date, .templateYears = true},
-                {.column = 5, .name = "Hour", .check = FieldCheck::Hour, .low = 0, .high = 25},
+                {.column = 5, .name = "Hour", .check = FieldCheck::Rounded, .low = 0, .high = 25},
                 {.column = 6, .name = "Value"}};
             while (s.file.ReadPlain(f)) {
                 NeedFields(s, f, 7);
                 s.file.CheckFields(f, rules);
                 // A line of any type is added, whatever the item replaced.
                 const OleDateTime date = DateAt(s, f[4], "Date");
-                const db::Value hour = NumberOf(s, f[5], "Hour");
+                const db::Value hour = WholeColumnValue(NumberOf(s, f[5], "Hour"));  // an Integer column
                 // An element's attribute has one value at a date and hour.
                 s.file.CheckUnique({NameKey(f[0]), ToUpperAscii(Trim(f[1])), ToUpperAscii(Trim(f[2])), NameKey(f[3]),
                                     NumberText(date.Value()), hour.AsText()},
@@ -353,9 +353,9 @@ Outcome ImportTemporalData(ExchangeEnv& env, const CatalogueEntry& e, const std:
             while (s.file.ReadPlain(f)) {
                 NeedFields(s, f, 8);
                 const OleDateTime fromDate(std::floor(DateAt(s, f[3], "FromDate").Value()));
-                const long long fromHour = std::llround(LeadingNumber(f[4]));
+                const long long fromHour = std::llround(RoundHalfEven(LeadingNumber(f[4])));
                 const OleDateTime toDate(std::floor(DateAt(s, f[5], "ToDate").Value()));
-                const long long toHour = std::llround(LeadingNumber(f[6]));
+                const long long toHour = std::llround(RoundHalfEven(LeadingNumber(f[6])));
                 if (fromDate.Value() > toDate.Value() || (fromDate.Value() == toDate.Value() && fromHour > toHour))
                     continue;
                 const db::Value value = NumberOf(s, f[7], "Value");
