@@ -106,6 +106,18 @@ TEST_F(MarketForecastTest, BadFilesTouchNothing) {
     const auto before = Lines("West");
     EXPECT_EQ(ApplyLoadForecast(m_dir.string(), WriteForecast("bad.csv", false), 2025), "Format not match!");
     EXPECT_EQ(Lines("West"), before);
+    {
+        // Told in a plain box, without an icon, and no zone file changes.
+        LocalDownloader dl;
+        dl.source = WriteForecast("bad2.csv", false);
+        dl.available = "isolf";
+        ScriptedPrompt prompt;
+        EXPECT_FALSE(UpdateLoadForecast(prompt, dl, m_dir.string(), "https://x/", 2025, 3, 9));
+        ASSERT_EQ(prompt.Shown().size(), 1u);
+        EXPECT_EQ(prompt.Shown()[0].text, "Format not match!");
+        EXPECT_EQ(prompt.Shown()[0].icon, MsgIcon::None);
+        EXPECT_EQ(Lines("West"), before);
+    }
 
     // A missing zone file: no zone file changes, no temporary file stays.
     fs::remove(m_dir / "Load_West_2025.dat");

@@ -24,6 +24,7 @@ namespace {
 constexpr int kZones = 11;
 constexpr int kDays = 6;
 constexpr std::uintmax_t kLargestForecast = 1 << 20;  // a six-day file is some 16 kB
+const char* const kFormatNotMatch = "Format not match!";
 
 const char* const kHeader[12] = {"Time Stamp", "Capitl", "Centrl", "Dunwod", "Genese", "Hud Vl",
                                  "Longil",     "Mhk Vl", "Millwd", "N.Y.C.", "North",  "West"};
@@ -95,11 +96,11 @@ std::string ApplyLoadForecast(const std::string& caseFolder, const std::string& 
         return e.what();
     }
     while (!lines.empty() && lines.back().empty()) lines.pop_back();
-    if (lines.empty()) return "Format not match!";
+    if (lines.empty()) return kFormatNotMatch;
     const std::vector<std::string> header = SplitComma(lines[0]);
     for (int i = 0; i < 12; ++i) {
         const std::string f = i < static_cast<int>(header.size()) ? header[i] : "";
-        if (f.size() < 2 || f.substr(1, f.size() - 2) != kHeader[i]) return "Format not match!";
+        if (f.size() < 2 || f.substr(1, f.size() - 2) != kHeader[i]) return kFormatNotMatch;
     }
     if (lines.size() != 1 + kDays * 24)
         return "'" + forecastFile + "' holds " + std::to_string(lines.size() - 1) + " hourly lines; " +
@@ -211,7 +212,9 @@ bool UpdateLoadForecast(Prompt& prompt, ForecastDownloader& downloader, const st
     if (file.empty()) return false;
     const std::string message = ApplyLoadForecast(caseFolder, file, tomorrow.GetYear());
     if (!message.empty()) {
-        prompt.MessageBox(message, MsgButtons::OK, MsgIcon::Exclamation);
+        // A wrong header is told without an icon; a file that cannot be
+        // spliced is a warning.
+        prompt.MessageBox(message, MsgButtons::OK, message == kFormatNotMatch ? MsgIcon::None : MsgIcon::Exclamation);
         return false;
     }
     prompt.MessageBox("Data is successfully updated.", MsgButtons::OK, MsgIcon::Information);
