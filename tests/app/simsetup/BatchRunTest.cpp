@@ -41,11 +41,25 @@ TEST_F(BatchRunTest, ListEditingAndFiles) {
     EXPECT_EQ(batch.Add("/x/P/C2/tq case template.MDB"), std::nullopt);
     ASSERT_EQ(batch.rows.size(), 2u);
     EXPECT_EQ(batch.rows[0].project, "P, Q");
-    batch.selected = 0;
-    batch.MoveUp();
-    EXPECT_EQ(batch.rows[0].caseName, "C1");
-    batch.MoveDown();
-    EXPECT_EQ(batch.rows[1].caseName, "C1");
+    // A move rebuilds the list without a selected row; the first row up or
+    // the last row down changes nothing and keeps it selected.
+    const auto order = [&] { return batch.rows[0].caseName + batch.rows[1].caseName; };
+    struct Move {
+        int selected;
+        bool up;
+        const char* order;
+        int selectedAfter;
+    };
+    const Move moves[] = {
+        {0, true, "C1C2", 0},    {0, false, "C2C1", -1},  {-1, false, "C2C1", -1}, {-1, true, "C2C1", -1},
+        {1, false, "C2C1", 1},   {1, true, "C1C2", -1},   {0, false, "C2C1", -1},
+    };
+    for (const Move& m : moves) {
+        batch.selected = m.selected;
+        m.up ? batch.MoveUp() : batch.MoveDown();
+        EXPECT_EQ(order(), m.order) << m.selected << m.up;
+        EXPECT_EQ(batch.selected, m.selectedAfter) << m.selected << m.up;
+    }
     const std::string list = (root / "list.csv").string();
     batch.Save(list);
     EXPECT_EQ(ReadFile(list), "Case, Project, Full Path\r\nC2,P,/x/P/C2/tq case template.MDB\r\n"

@@ -70,18 +70,20 @@ void BatchRun::Remove() {
     selected = -1;
 }
 
+// A move rebuilds the list, which then has no selected row; nothing happens
+// when the first row (Move Up) or the last row (Move Dn) is selected.
 void BatchRun::MoveUp() {
-    if (selected > 0 && static_cast<std::size_t>(selected) < rows.size()) {
+    if (rows.empty() || selected == 0) return;
+    if (selected > 0 && static_cast<std::size_t>(selected) < rows.size())
         std::swap(rows[static_cast<std::size_t>(selected)], rows[static_cast<std::size_t>(selected - 1)]);
-        --selected;
-    }
+    selected = -1;
 }
 
 void BatchRun::MoveDown() {
-    if (selected >= 0 && static_cast<std::size_t>(selected) + 1 < rows.size()) {
+    if (rows.empty() || static_cast<std::size_t>(selected + 1) == rows.size()) return;
+    if (selected >= 0 && static_cast<std::size_t>(selected) + 1 < rows.size())
         std::swap(rows[static_cast<std::size_t>(selected)], rows[static_cast<std::size_t>(selected + 1)]);
-        ++selected;
-    }
+    selected = -1;
 }
 
 void BatchRun::Save(const std::string& path) const {
