@@ -182,6 +182,20 @@ TEST_F(AreaFormsUi, RegionEditorMovesTheFirstSelectedAreaAndChecksTheName) {
     EXPECT_TRUE(form.LossBox()->isChecked());
     form.ExternalBox()->setChecked(false);
     EXPECT_EQ(Text("SELECT GROUP_CONCAT(LoadAreaID) FROM LoadArea WHERE RegionID = 2 ORDER BY LoadAreaID"), "1,3");
+
+    // Area lists that cannot be read are told as the assigned list's refill
+    // tells its error: the number and the description after "In fill list 2".
+    Db().Execute("ALTER TABLE LoadArea RENAME TO LoadAreaGone");
+    m_prompt.ClearShown();
+    {
+        ui::RegionEditForm unreadable(*m_env, 2, std::string(24, 'y'));
+        EXPECT_EQ(unreadable.Lists()->Right()->topLevelItemCount(), 0);
+    }
+    Db().Execute("ALTER TABLE LoadAreaGone RENAME TO LoadArea");
+    ASSERT_EQ(m_prompt.Shown().size(), 1u);
+    EXPECT_EQ(FirstMessage().rfind("In fill list 2", 0), 0u) << FirstMessage();
+    EXPECT_NE(FirstMessage().find("LoadArea"), std::string::npos) << FirstMessage();
+    EXPECT_EQ(m_prompt.Shown()[0].icon, app::MsgIcon::None);
 }
 
 TEST_F(AreaFormsUi, LoadAreaEditorDefaultsMWAndYearDelete) {

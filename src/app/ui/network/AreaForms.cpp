@@ -363,7 +363,11 @@ RegionEditForm::RegionEditForm(NetworkEnv& env, long long regionId, const std::s
             return;
         }
         m_reserve->Show();
-        app::FillRegionAreaLists(m_env.context.CaseConnection, m_id, m_lists);
+        try {
+            app::FillRegionAreaLists(m_env.context.CaseConnection, m_id, m_lists);
+        } catch (const std::exception& e) {
+            m_env.prompt.MessageBox("In fill list 2" + app::ErrorNumberAndDescription(e));
+        }
         const app::RegionFlags f = app::ReadRegionFlags(m_env.context.CaseConnection, m_id);
         m_external->setChecked(f.external);
         m_loss->setChecked(f.lossModeled);
