@@ -102,6 +102,31 @@ TEST_F(HydroSchedules, FileModeImportChecksTheLeapYearAndMarksTheChange) {
     EXPECT_EQ(m_prompt.Shown().back().icon, app::MsgIcon::None);
 }
 
+// The form has one file dialog: Import starts where the dialog was last put,
+// nowhere in particular until Export has set the case folder.
+TEST_F(HydroSchedules, ImportStartsInTheFolderExportLeftTheDialogIn) {
+    Db().Execute("INSERT INTO HydroCurve (CurveID, CurveName, CurveFile) VALUES (6, 'C6', 'curve.dat')");
+    auto e = Editor(6);
+    const auto lastDialog = [&] {
+        for (auto it = m_prompt.Shown().rbegin(); it != m_prompt.Shown().rend(); ++it)
+            if (it->kind != app::ShownPrompt::Kind::Message) return *it;
+        return app::ShownPrompt{};
+    };
+    m_prompt.QueuePath(std::nullopt);
+    EXPECT_FALSE(e.Import());
+    EXPECT_EQ(m_prompt.Messages().back(), "Import cancelled!");
+    EXPECT_EQ(lastDialog().kind, app::ShownPrompt::Kind::OpenFile);
+    EXPECT_EQ(lastDialog().proposedName, "HydroScheduleOutput.csv");
+    EXPECT_EQ(lastDialog().folder, "");
+    m_prompt.QueuePath(std::nullopt);
+    EXPECT_FALSE(e.Export());
+    const std::string caseFolder = lastDialog().folder;
+    EXPECT_FALSE(caseFolder.empty());
+    m_prompt.QueuePath(std::nullopt);
+    EXPECT_FALSE(e.Import());
+    EXPECT_EQ(lastDialog().folder, caseFolder);
+}
+
 class OlderRates : public FuelsCase {
 protected:
     void SetUp() override {

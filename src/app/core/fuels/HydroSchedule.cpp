@@ -138,7 +138,7 @@ void HydroSchedule::Exit() {
 }
 
 bool HydroSchedule::Import() {
-    const auto path = m_prompt.OpenFileDialog("Open", "All files(*.*)|*.*", m_caseFolder, "HydroScheduleOutput.csv");
+    const auto path = m_prompt.OpenFileDialog("Open", "All files(*.*)|*.*", m_dialogFolder, "HydroScheduleOutput.csv");
     if (!path) {
         m_prompt.MessageBox("Import cancelled!", MsgButtons::OK, MsgIcon::Information);
         return false;
@@ -189,7 +189,9 @@ bool HydroSchedule::Import() {
 }
 
 bool HydroSchedule::Export() {
-    const auto path = m_prompt.SaveFileDialog("Save As", "*.csv|*.csv", m_caseFolder, "HydroScheduleOutput.csv");
+    // The form's one file dialog keeps the folder Export gives it.
+    m_dialogFolder = m_caseFolder;
+    const auto path = m_prompt.SaveFileDialog("Save As", "*.csv|*.csv", m_dialogFolder, "HydroScheduleOutput.csv");
     if (!path) return false;
     std::string out = "\"Date\",\"Hour\",\"Value\"\r\n";
     for (int row = 0; row < m_grid.Rows(); ++row) {

@@ -52,6 +52,9 @@ private:
     std::string m_curveName;
     std::string m_curveFile;
     std::string m_path;
+    // The folder the form's file dialog starts in: none until Export sets
+    // the case folder.
+    std::string m_dialogFolder;
     bool m_changed = false;
     std::vector<std::string> m_csvDates;  // per day, after a CSV import
     HalfDayGrid m_grid;
