@@ -45,6 +45,9 @@ public:
     std::function<void(bool)> hourglass;
 
 private:
+    // The grid into the file or the table; throws on a failure.
+    void WriteBack();
+
     tq::db::Connection& m_db;
     Prompt& m_prompt;
     std::string m_caseFolder;
