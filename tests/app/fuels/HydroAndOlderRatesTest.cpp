@@ -102,6 +102,51 @@ TEST_F(HydroSchedules, FileModeImportChecksTheLeapYearAndMarksTheChange) {
     EXPECT_EQ(m_prompt.Shown().back().icon, app::MsgIcon::None);
 }
 
+// A failed save tells its error after the hourglass has gone; the saved
+// message comes while it still shows.
+TEST_F(HydroSchedules, SaveTellsItsErrorAfterTheHourglass) {
+    Db().Execute("INSERT INTO HydroCurve (CurveID, CurveName, CurveFile) VALUES (6, 'C6', 'curve.dat')");
+    auto e = Editor(6);
+    std::vector<std::pair<bool, std::size_t>> hook;  // (on, messages shown by then)
+    e.hourglass = [&](bool on) { hook.emplace_back(on, m_prompt.Messages().size()); };
+    EXPECT_FALSE(e.Save());  // no file to take the heads from
+    ASSERT_EQ(hook.size(), 2u);
+    EXPECT_EQ(hook[1], std::make_pair(false, std::size_t{0}));
+    ASSERT_EQ(m_prompt.Messages().size(), 1u);
+    EXPECT_THAT(m_prompt.Messages().back(), ::testing::HasSubstr("curve.dat"));
+    app::WriteEEIYearFile(FilePath("curve.dat"), 2008, std::vector<float>(8784, 4.0f), app::EEIWidthRule::Always5);
+    hook.clear();
+    EXPECT_TRUE(e.Save());
+    ASSERT_EQ(hook.size(), 2u);
+    EXPECT_EQ(hook[1], std::make_pair(false, std::size_t{2}));
+    EXPECT_EQ(m_prompt.Messages().back(), "Hydro Schedule profile saved!");
+}
+
+// The form has one file dialog: Import starts where the dialog was last put,
+// nowhere in particular until Export has set the case folder.
+TEST_F(HydroSchedules, ImportStartsInTheFolderExportLeftTheDialogIn) {
+    Db().Execute("INSERT INTO HydroCurve (CurveID, CurveName, CurveFile) VALUES (6, 'C6', 'curve.dat')");
+    auto e = Editor(6);
+    const auto lastDialog = [&] {
+        for (auto it = m_prompt.Shown().rbegin(); it != m_prompt.Shown().rend(); ++it)
+            if (it->kind != app::ShownPrompt::Kind::Message) return *it;
+        return app::ShownPrompt{};
+    };
+    m_prompt.QueuePath(std::nullopt);
+    EXPECT_FALSE(e.Import());
+    EXPECT_EQ(m_prompt.Messages().back(), "Import cancelled!");
+    EXPECT_EQ(lastDialog().kind, app::ShownPrompt::Kind::OpenFile);
+    EXPECT_EQ(lastDialog().proposedName, "HydroScheduleOutput.csv");
+    EXPECT_EQ(lastDialog().folder, "");
+    m_prompt.QueuePath(std::nullopt);
+    EXPECT_FALSE(e.Export());
+    const std::string caseFolder = lastDialog().folder;
+    EXPECT_FALSE(caseFolder.empty());
+    m_prompt.QueuePath(std::nullopt);
+    EXPECT_FALSE(e.Import());
+    EXPECT_EQ(lastDialog().folder, caseFolder);
+}
+
 class OlderRates : public FuelsCase {
 protected:
     void SetUp() override {

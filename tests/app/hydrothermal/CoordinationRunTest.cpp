@@ -205,6 +205,20 @@ TEST(CoordinationThermal, BlocksNumberedAcrossAreasByTheRealProgram) {
     b.Exec("UPDATE IOCurve SET IncHR2=NULL WHERE GeneratorKey=10");
     EXPECT_FALSE(AggrgThermal(b.Db(), s, rec.Starter(), prompt, blocks));
     EXPECT_TRUE(Shown(prompt, "CalcProdCost: IncHR2 is Null"));
+    // An area whose units all lack a capacity factor still starts the
+    // program, on an empty unit file, and gets no block; the cost of such a
+    // unit is still computed, its failure told without ending the aggregation.
+    b.Exec("UPDATE IOCurve SET IncHR2=9 WHERE GeneratorKey=10");
+    b.Exec("UPDATE IOCurve SET [Estimated CF]=0 WHERE GeneratorKey IN (12, 13, 14, 15)");
+    b.Exec("UPDATE IOCurve SET IncHR2=NULL WHERE GeneratorKey=15");
+    prompt.ClearShown();
+    rec.calls.clear();
+    ASSERT_TRUE(AggrgThermal(b.Db(), s, rec.Starter(), prompt, blocks));
+    EXPECT_EQ(rec.calls.size(), 2u);
+    ASSERT_FALSE(blocks.empty());
+    for (const auto& block : blocks) EXPECT_EQ(block.AreaID, 1);
+    EXPECT_EQ(b.Files().Read("AggragThermal_HYLT.DAT"), "");
+    EXPECT_TRUE(Shown(prompt, "CalcProdCost: IncHR2 is Null"));
     s.numBlocksText = "abc";
     EXPECT_FALSE(AggrgThermal(b.Db(), s, rec.Starter(), prompt, blocks));
     EXPECT_TRUE(Shown(prompt, "AggrgThermal: "));

@@ -94,41 +94,52 @@ bool HydroSchedule::EditCell(int row, int column) {
 
 bool HydroSchedule::Save() {
     if (m_curveFile.empty()) return false;
-    const HourglassOn busy(hourglass);
-    try {
-        if (!TableMode()) {
-            if (!IsRegularFile(m_path)) throw EEIFormatError("File '" + m_path + "' not found: its heads cannot be kept.");
-            // The existing file's heads: its year's calendar (a checked file's heads follow it).
-            const EEIFileContents old = ReadEEIFile(m_path);
-            const int year = old.sections.empty() ? kYear : old.sections.front().year;
-            WriteEEIYearFile(m_path, year, m_grid.Hours(), EEIWidthRule::Always5);
-            m_prompt.MessageBox("Hydro Schedule profile saved!", MsgButtons::OK, MsgIcon::None,
-                                "Hydro Schedule Profile Editor");
-        } else {
-            const int year = m_grid.Year();
-            tq::db::Transaction t(m_db);
-            m_db.Execute("DELETE FROM HydroFixedSchedule WHERE CurveID = ?1", {m_curveId});
-            auto insert = m_db.Prepare("INSERT INTO HydroFixedSchedule (CurveID, Year, Date_Time, Value1) VALUES (?1, ?2, ?3, ?4)");
-            const auto& hours = m_grid.Hours();
-            CalendarDate date;
-            for (std::size_t h = 0; h < hours.size(); ++h) {
-                if (h % 24 == 0) DateOfHourOfYear(year, static_cast<int>(h) + 1, date);
-                insert.Reset();
-                insert.BindInt64(1, m_curveId);
-                insert.BindInt64(2, year);
-                insert.Bind(3, tq::db::Value(OleDateTime(date.GetYear(), date.GetMonth(), date.GetDay(),
-                                                         static_cast<int>(h % 24), 0, 0)));
-                insert.BindDouble(4, std::nearbyint(hours[h]));
-                insert.Execute();
-            }
-            t.Commit();
+    // The hourglass holds to the end of the save; an error is told after it.
+    std::string error;
+    {
+        const HourglassOn busy(hourglass);
+        try {
+            WriteBack();
+        } catch (const std::exception& e) {
+            error = ErrorNumberAndDescription(e);
         }
-    } catch (const std::exception& e) {
-        m_prompt.MessageBox(ErrorNumberAndDescription(e));
+    }
+    if (!error.empty()) {
+        m_prompt.MessageBox(error);
         return false;
     }
     m_changed = false;
     return true;
+}
+
+void HydroSchedule::WriteBack() {
+    if (!TableMode()) {
+        if (!IsRegularFile(m_path)) throw EEIFormatError("File '" + m_path + "' not found: its heads cannot be kept.");
+        // The existing file's heads: its year's calendar (a checked file's heads follow it).
+        const EEIFileContents old = ReadEEIFile(m_path);
+        const int year = old.sections.empty() ? kYear : old.sections.front().year;
+        WriteEEIYearFile(m_path, year, m_grid.Hours(), EEIWidthRule::Always5);
+        m_prompt.MessageBox("Hydro Schedule profile saved!", MsgButtons::OK, MsgIcon::None,
+                            "Hydro Schedule Profile Editor");
+    } else {
+        const int year = m_grid.Year();
+        tq::db::Transaction t(m_db);
+        m_db.Execute("DELETE FROM HydroFixedSchedule WHERE CurveID = ?1", {m_curveId});
+        auto insert = m_db.Prepare("INSERT INTO HydroFixedSchedule (CurveID, Year, Date_Time, Value1) VALUES (?1, ?2, ?3, ?4)");
+        const auto& hours = m_grid.Hours();
+        CalendarDate date;
+        for (std::size_t h = 0; h < hours.size(); ++h) {
+            if (h % 24 == 0) DateOfHourOfYear(year, static_cast<int>(h) + 1, date);
+            insert.Reset();
+            insert.BindInt64(1, m_curveId);
+            insert.BindInt64(2, year);
+            insert.Bind(3, tq::db::Value(OleDateTime(date.GetYear(), date.GetMonth(), date.GetDay(),
+                                                     static_cast<int>(h % 24), 0, 0)));
+            insert.BindDouble(4, std::nearbyint(hours[h]));
+            insert.Execute();
+        }
+        t.Commit();
+    }
 }
 
 void HydroSchedule::Exit() {
@@ -138,7 +149,7 @@ void HydroSchedule::Exit() {
 }
 
 bool HydroSchedule::Import() {
-    const auto path = m_prompt.OpenFileDialog("Open", "All files(*.*)|*.*", m_caseFolder, "HydroScheduleOutput.csv");
+    const auto path = m_prompt.OpenFileDialog("Open", "All files(*.*)|*.*", m_dialogFolder, "HydroScheduleOutput.csv");
     if (!path) {
         m_prompt.MessageBox("Import cancelled!", MsgButtons::OK, MsgIcon::Information);
         return false;
@@ -189,7 +200,9 @@ bool HydroSchedule::Import() {
 }
 
 bool HydroSchedule::Export() {
-    const auto path = m_prompt.SaveFileDialog("Save As", "*.csv|*.csv", m_caseFolder, "HydroScheduleOutput.csv");
+    // The form's one file dialog keeps the folder Export gives it.
+    m_dialogFolder = m_caseFolder;
+    const auto path = m_prompt.SaveFileDialog("Save As", "*.csv|*.csv", m_dialogFolder, "HydroScheduleOutput.csv");
     if (!path) return false;
     std::string out = "\"Date\",\"Hour\",\"Value\"\r\n";
     for (int row = 0; row < m_grid.Rows(); ++row) {

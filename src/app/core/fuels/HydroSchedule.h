@@ -45,6 +45,9 @@ public:
     std::function<void(bool)> hourglass;
 
 private:
+    // The grid into the file or the table; throws on a failure.
+    void WriteBack();
+
     tq::db::Connection& m_db;
     Prompt& m_prompt;
     std::string m_caseFolder;
@@ -52,6 +55,9 @@ private:
     std::string m_curveName;
     std::string m_curveFile;
     std::string m_path;
+    // The folder the form's file dialog starts in: none until Export sets
+    // the case folder.
+    std::string m_dialogFolder;
     bool m_changed = false;
     std::vector<std::string> m_csvDates;  // per day, after a CSV import
     HalfDayGrid m_grid;

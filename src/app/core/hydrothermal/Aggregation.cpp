@@ -142,17 +142,19 @@ bool AggrgThermal(db::Connection& caseDb, const AggregationSettings& settings,
             }
             if (units.empty()) continue;
             std::ostringstream lines;
-            int written = 0;
             for (const auto& u : units) {
-                if (u.cap == 0 || u.cf == 0) continue;
+                if (u.cap == 0) continue;
                 bool failed = false;
-                float cost = CalcProdCost(caseDb, u.key, u.fuel, u.cap, settings.costYear, prompt, &failed);
-                // A unit without a cost would be scheduled as free: the run stops.
+                const float cost = CalcProdCost(caseDb, u.key, u.fuel, u.cap, settings.costYear, prompt, &failed);
+                // A unit without a capacity factor is not handed on; one
+                // handed on without its cost would be scheduled as free: the
+                // run stops.
+                if (u.cf == 0) continue;
                 if (failed) return false;
                 lines << GeneralSingle(u.cap) << ',' << GeneralSingle(u.cf) << ',' << GeneralSingle(cost) << "\r\n";
-                ++written;
             }
-            if (written == 0) continue;
+            // An area with units forms its blocks even when none of them is
+            // handed on (the file is then empty).
             WriteCaseFile(input, lines.str());
             std::filesystem::remove(output);
             auto end = start({settings.programPath, settings.caseFolder.substr(0, settings.caseFolder.size() - 1),

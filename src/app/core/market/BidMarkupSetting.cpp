@@ -1,6 +1,7 @@
 #include "app/core/market/BidMarkupSetting.h"
 
 #include "app/core/market/MarketData.h"
+#include "common/TextCase.h"
 #include "common/db/Connection.h"
 
 namespace tq::app::market {
@@ -23,8 +24,9 @@ BidMarkupSetting::BidMarkupSetting(tq::db::Connection& db) : m_db(db) {
 
 void BidMarkupSetting::Save() {
     tq::db::Transaction t(m_db);
+    // Blanks around a value go; any other character is stored as typed.
     for (std::size_t i = 0; i < kParameters.size(); ++i)
-        m_db.Execute("UPDATE SimulationControl SET Value = ?1 WHERE ParameterID = ?2", {Trim(values[i]), kParameters[i]});
+        m_db.Execute("UPDATE SimulationControl SET Value = ?1 WHERE ParameterID = ?2", {std::string(TrimBlanks(values[i])), kParameters[i]});
     t.Commit();
 }
 

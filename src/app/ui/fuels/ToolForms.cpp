@@ -547,6 +547,7 @@ public:
             SortKeepingSelection();
         });
         GuardedCall(env.prompt, app::MsgIcon::None, [&] { m_tool.Load(); });
+        Sort();  // the list is sorted from the start
         Fill();
         resize(760, 520);
     }

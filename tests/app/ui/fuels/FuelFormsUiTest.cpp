@@ -703,6 +703,16 @@ TEST_F(FuelFormsUi, TheLoadCreationTakesThePercentagesAsTyped) {
 // letter case; header clicks share one direction: ascending at the first
 // click, then alternating whatever column is clicked.
 TEST_F(FuelFormsUi, TheLoadCreationListSortsWithOneDirection) {
+    // At opening too: the areas as their names sort without regard to case.
+    m_context.CaseConnection.Execute(
+        "INSERT INTO LoadArea (LoadAreaID, LoadAreaName, RegionID) VALUES (8, 'b8', 1), (9, 'A9', 1)");
+    {
+        auto opened = ui::MakeFuelForm(*m_env, app::FormRequest{"frmLoadAreaLoadCreating", "", {}});
+        auto* list = opened->findChild<QTableWidget*>("lvwLoadArea");
+        QString names;
+        for (int i = 0; i < list->rowCount(); ++i) names += list->item(i, 1)->text() + " ";
+        EXPECT_EQ(names.trimmed().toStdString(), "A9 b8 Z7");
+    }
     {
         std::ofstream csv(m_folder + "/Load_Profile_Creation.csv");
         csv << "LoadAreaID,LoadAreaName,RegionName,Peak,Energy\n2,b,R1,100,100\n10,A,R2,100,100\n3,C,R1,100,100\n";
