@@ -57,7 +57,7 @@ TEST_F(BusLoadExchange, FilesReadBackTheirOwnData) {
 
 TEST_F(BusLoadExchange, MissingBaseLoadsAreLoggedAndNothingElseIsLost) {
     const std::string file = WriteFile("d.csv", {"h", " base , 10,A, 2 ,x,y,12,0", "Base, 42,Z,1,x,y,5,-1", "0,10,A,1,x,y,1,0",
-                                                 "Winter,30,C,1,x,y,7,True"});
+                                                 "Winter,30,C,1,x,y,7,True", "Winter,99,Q,1,x,y,3,True"});
     const auto* e = csvx::ExchangeCatalogue().FindKind("BusLoadDistributionCsv");
     m_prompt.QueuePath(file);
     m_prompt.QueueAnswer(MsgResult::No);
@@ -66,7 +66,9 @@ TEST_F(BusLoadExchange, MissingBaseLoadsAreLoggedAndNothingElseIsLost) {
     // The question that offers the log is untitled, as this reader's other boxes.
     EXPECT_EQ(m_prompt.Shown().back().title, "");
     EXPECT_EQ(m_db.Scalar("SELECT PL FROM PSSELoad WHERE BusID = 10 AND LoadID = '2'").AsDouble(), 12);
-    EXPECT_EQ(m_db.Scalar("SELECT group_concat(Name || BusID || PTotal) FROM BusLoadDist").AsText(), "Winter307.0");
+    // A distribution line naming a bus the case lacks is stored as it stands.
+    EXPECT_EQ(m_db.Scalar("SELECT group_concat(Name || BusID || PTotal) FROM BusLoadDist").AsText(),
+              "Winter307.0,Winter993.0");
 
     // A status that is no number: the error names file and line; the table keeps its rows.
     const std::string before = Dump();

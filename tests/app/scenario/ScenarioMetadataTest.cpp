@@ -206,6 +206,39 @@ TEST_F(MetadataRows, TableWithoutValueRowsOrColumnDefRowsGetsDefaults) {
     }
 }
 
+TEST_F(MetadataRows, AttributesGivenTwiceKeepTheFirstAndNamesMatchWithoutRegardToCase) {
+    Row("Bus", "comparekey", "BusID", "NUM");
+    Row("Bus", "CompareKey", "BusID", "TEXT");
+    Row("Bus", "comparevalue", "Name", "1");
+    m_system.ExecuteScript(
+        "INSERT INTO ColumnDef (\"Table\", \"Attribute\", \"Column\", \"Value\") VALUES "
+        "('Generator', 'Adhere', 'BusID', 'True'), ('Generator', 'AdheredTable', 'BusID', 'Bus'), "
+        "('Generator', 'adheredtable', 'BusID', 'Branch'), ('Generator', 'Adhere', 'BusID', 'False');"
+        "DELETE FROM Depen_Relationship;"
+        "INSERT INTO Depen_Relationship (DepenTbl, ParentTbl, DepColumn, ParentColumn) "
+        "VALUES ('generator', 'Bus', 'BusID', 'BusID');");
+    const ScenarioMetadata meta = ScenarioMetadata::Load(m_system);
+    const auto cc = meta.LoadColumnCompare("Bus");
+    EXPECT_EQ(cc.compareColumns, (std::vector<std::string>{"BusID"}));
+    EXPECT_EQ(cc.compareTypes, (std::vector<std::string>{"NUM"}));
+    EXPECT_EQ(cc.keyColumns, (std::vector<std::string>{"Name"}));
+
+    bool seen = false;
+    for (const auto& d : meta.LoadColumnDef("Generator", m_db))
+        if (d.name == "BusID") {
+            seen = true;
+            EXPECT_TRUE(d.adhere);
+            EXPECT_EQ(d.adheredTable, "Bus");
+        }
+    EXPECT_TRUE(seen);
+
+    ChangeRow row;
+    row.Set("BusID", db::Value(999));
+    std::ostringstream log;
+    EXPECT_FALSE(app::CheckDependencies(meta, "Generator", row, m_db, log, "Add"));
+    EXPECT_EQ(log.str(), "Error: Scenario generator(BusID:'999') does not exist in the database\r\n");
+}
+
 TEST_F(ScenarioMetadataTest, DependencyCheckRefusesLoopsAlwaysAndMissingParentsUnlessDeleting) {
     const ScenarioMetadata meta = ScenarioMetadata::Declared();
     struct Case {

@@ -126,7 +126,6 @@ Outcome ImportBusLoadDistribution(ExchangeEnv& env, const CatalogueEntry& e, con
             "UPDATE PSSELoad SET PL = ?2, IP = 0, YP = 0, Status = ?3 WHERE rowid = ?1");
         db::Statement insert =
             env.db.Prepare("INSERT INTO BusLoadDist (Name, BusID, LoadID, PTotal, Status) VALUES (?1, ?2, ?3, ?4, ?5)");
-        const KeySet buses(env.db, "SELECT BusID FROM Bus");
         Fields f;
         while (s.file.ReadRecord(8, f)) {
             const db::Value bus = BusAt(s, f[1], "BusID");
@@ -144,7 +143,8 @@ Outcome ImportBusLoadDistribution(ExchangeEnv& env, const CatalogueEntry& e, con
                 continue;
             }
             if (name == "0") continue;
-            if (!buses.Has(bus.AsInt64())) RefuseField(s, f, 1, "names no bus");
+            // A distribution line is stored whatever bus it names: a bus the
+            // case lacks joins nothing when the distribution is read.
             insert.Reset();
             insert.BindAll({db::Value(f[0]), bus, db::Value(f[3]), NumberOf(s, f[6], "PTotal"), YesNoAnyField(f[7])});
             insert.Execute();

@@ -237,10 +237,10 @@ ScenarioMetadata ScenarioMetadata::Declared() {
 
 ColumnCompareInfo ScenarioMetadata::LoadColumnCompare(const std::string& table) const {
     // The pivot of the table's rows: one entry per column, its attributes as fields.
-    std::map<std::string, std::map<std::string, std::string>, LessNoCase> identity, values;
+    std::map<std::string, std::map<std::string, std::string, LessNoCase>, LessNoCase> identity, values;
     for (const auto& r : m_compare) {
         if (!SameName(r.table, table)) continue;
-        auto& target = r.attribute == "CompareValue" ? values : identity;
+        auto& target = SameName(r.attribute, "CompareValue") ? values : identity;
         auto& fields = target[r.column];
         if (!fields.count(r.attribute)) fields[r.attribute] = r.value;  // the first row wins
     }
@@ -291,22 +291,28 @@ std::vector<ColumnDefinition> ScenarioMetadata::LoadColumnDef(const std::string&
         defs.push_back(std::move(d));
     }
     if (defs.empty()) throw db::DbError(db::DbErrorKind::TableMissing, "no table " + table, database.Path());
-    for (auto& d : defs)
+    for (auto& d : defs) {
+        // The pivot keeps the first row of each attribute.
+        std::vector<std::string> seen;
         for (const auto& r : m_def) {
             if (!SameName(r.table, table) || !SameName(r.column, d.name)) continue;
-            if (r.attribute == "Key") d.key = MetadataBool(r.value);
-            else if (r.attribute == "Adhere") d.adhere = MetadataBool(r.value);
-            else if (r.attribute == "AdheredTable") d.adheredTable = r.value;
-            else if (r.attribute == "AdheredID") d.adheredId = r.value;
-            else if (r.attribute == "AdheredName") d.adheredName = r.value;
+            if (std::any_of(seen.begin(), seen.end(), [&](const std::string& a) { return SameName(a, r.attribute); }))
+                continue;
+            seen.push_back(r.attribute);
+            if (SameName(r.attribute, "Key")) d.key = MetadataBool(r.value);
+            else if (SameName(r.attribute, "Adhere")) d.adhere = MetadataBool(r.value);
+            else if (SameName(r.attribute, "AdheredTable")) d.adheredTable = r.value;
+            else if (SameName(r.attribute, "AdheredID")) d.adheredId = r.value;
+            else if (SameName(r.attribute, "AdheredName")) d.adheredName = r.value;
         }
+    }
     return defs;
 }
 
 bool CheckDependencies(const ScenarioMetadata& metadata, const std::string& table, const ChangeRow& row,
                        db::Connection& target, std::ostream& log, const std::string& action) {
     for (const auto& rule : metadata.Dependencies()) {
-        if (rule.depenTable != table) continue;
+        if (!SameName(rule.depenTable, table)) continue;
         const db::Value& value = row.Get(rule.depColumn);
         const bool found = !value.IsNull() &&
                            !target
