@@ -13,6 +13,7 @@
 #include <QComboBox>
 #include <QDialog>
 #include <QHeaderView>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
@@ -150,6 +151,7 @@ using GridEditorUi = tq::test::NetworkFormsUi;
 
 TEST_F(GridEditorUi, FindMovesOnAndReportsWhatItCannotFind) {
     ui::GridEditorForm form(*m_env, app::GridKind::Bus);
+    EXPECT_EQ(form.findChild<QLabel*>("lblGridCaption")->text(), QString("Bus Data (%1)").arg(form.RowCount()));
     auto* fields = form.findChild<QComboBox*>("cmbFields");
     auto* text = form.findChild<QLineEdit*>("txtSearchText");
     struct Step {
@@ -371,6 +373,11 @@ TEST_F(GridEditorUi, UpdateCommitsAndCloseAnsweredNoDiscardsTheRest) {
     {
         ui::GridEditorForm form(*m_env, app::GridKind::Branch);
         EXPECT_EQ(form.windowTitle(), "Branch Editor");
+        // Only the bus grid has a caption; the branch grid shows none.
+        auto* caption = form.findChild<QLabel*>("lblGridCaption");
+        ASSERT_NE(caption, nullptr);
+        EXPECT_TRUE(caption->isHidden());
+        EXPECT_TRUE(caption->text().isEmpty());
         ClickButton(&form, "costUPDATE");  // nothing changed: nothing to commit
         EXPECT_FALSE(form.HasChanges());
         form.SelectRow(0);  // branch 101-102

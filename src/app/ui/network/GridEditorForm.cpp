@@ -118,6 +118,8 @@ GridEditorForm::GridEditorForm(NetworkEnv& env, app::GridKind kind)
     setObjectName(kind == app::GridKind::Bus ? "Bus" : kind == app::GridKind::Branch ? "Branch" : "frmLoad");
     auto* layout = new QVBoxLayout(this);
     m_caption = new QLabel;
+    m_caption->setObjectName("lblGridCaption");
+    m_caption->setVisible(kind == app::GridKind::Bus);
     layout->addWidget(m_caption);
     m_model = new GridRowsModel(spec.columns, this);
     m_grid = new QTableView;
@@ -307,8 +309,8 @@ void GridEditorForm::ChooseLookup(int column, int index) {
 
 void GridEditorForm::Requery() {
     m_model->Set(app::LoadGridRows(m_env.context.CaseConnection, m_kind, m_filter));
+    // Only the bus grid has a caption: its row count.
     if (m_kind == app::GridKind::Bus) m_caption->setText(QString("Bus Data (%1)").arg(RowCount()));
-    else m_caption->setText(Q(app::GridSpec(m_kind).caption));
     // A requeried grid stands on its first row, nothing selected.
     FirstRowCurrent();
 }

@@ -296,7 +296,9 @@ void ShowMonteCarloSettings(QWidget* parent, db::Connection& db, app::Prompt& pr
     seed->setObjectName("txtNumSeed");
     bg->addWidget(random);
     bg->addWidget(seeded);
-    bg->addWidget(new QLabel("Seed: "));
+    auto* seedLabel = new QLabel("Seed: ", basic);
+    seedLabel->setObjectName("lblSeed");
+    bg->addWidget(seedLabel);
     bg->addWidget(seed);
     v->addWidget(basic);
     auto* rating = new QGroupBox("Transmission Rating Selection", &d);
@@ -332,6 +334,7 @@ void ShowMonteCarloSettings(QWidget* parent, db::Connection& db, app::Prompt& pr
     auto enable = [&] {
         read();
         seed->setEnabled(logic.Enabled("txtNumSeed"));
+        seedLabel->setEnabled(logic.Enabled("txtNumSeed"));
         ratingList->setEnabled(logic.Enabled("cmbRatingSelection"));
         genN->setEnabled(logic.Enabled("chkOneGenCont"));
         genMax->setEnabled(logic.Enabled("txtMaxGenOutage"));
@@ -446,7 +449,10 @@ void ShowMonteCarloSettings(QWidget* parent, db::Connection& db, app::Prompt& pr
                                                             aName->currentText().toStdString(),
                                                             bType->currentText().toStdString(),
                                                             bName->currentText().toStdString(), value->text().toStdString()))
-                        prompt.MessageBox(*refused, app::MsgButtons::OK, app::MsgIcon::Exclamation);
+                        // A value outside 0..1 is refused as the value box refuses it.
+                        prompt.MessageBox(*refused, app::MsgButtons::OK,
+                                          *refused == "Please input number between 1 and 0." ? app::MsgIcon::Critical
+                                                                                            : app::MsgIcon::Exclamation);
                     else {
                         // The added row, last in table order, becomes the current one.
                         bind();

@@ -247,6 +247,13 @@ TEST(SimsetupUi, MonteCarloCorrelationGrid) {
         EXPECT_EQ(aName->currentText().toStdString(), "North");
         EXPECT_EQ(grid->horizontalHeaderItem(8)->text().toStdString(), "Correlation");
         EXPECT_TRUE(grid->isColumnHidden(0));
+        // "Random Start" disables the seed and its label; "Start With Seed" enables both.
+        for (const bool randomStart : {true, false}) {
+            for (QRadioButton* r : form->findChildren<QRadioButton*>())
+                if (r->text() == (randomStart ? "Random Start" : "Start With Seed")) r->setChecked(true);
+            EXPECT_EQ(form->findChild<QLabel*>("lblSeed")->isEnabled(), !randomStart);
+            EXPECT_EQ(form->findChild<QLineEdit*>("txtNumSeed")->isEnabled(), !randomStart);
+        }
         // The pair's lists and value box stand without captions of their own.
         for (QGroupBox* frame : form->findChildren<QGroupBox*>())
             if (frame->title() == "Components Correlation") EXPECT_TRUE(frame->findChildren<QLabel*>().isEmpty());
