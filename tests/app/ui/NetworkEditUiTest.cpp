@@ -167,6 +167,9 @@ TEST_F(GridEditorUi, FindMovesOnAndReportsWhatItCannotFind) {
         {2, "abc", 0, "Search text should be number for selected field."},
         {1, "d", 3, ""},
     };
+    // Find moves the current row only: the row selected before stays the
+    // only selected one (a later Delete acts on it).
+    form.SelectRow(5);
     for (const Step& s : steps) {
         SCOPED_TRACE(std::string(s.text));
         m_prompt.ClearShown();
@@ -176,6 +179,7 @@ TEST_F(GridEditorUi, FindMovesOnAndReportsWhatItCannotFind) {
         EXPECT_EQ(form.CurrentRow(), s.row);
         const auto messages = m_prompt.Messages();
         EXPECT_EQ(messages.empty() ? "" : messages.front(), s.message);
+        EXPECT_EQ(form.SelectedRows(), std::vector<int>{5});
     }
     ClickButton(&form, "cmdClose");
 }

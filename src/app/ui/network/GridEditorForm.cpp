@@ -263,6 +263,12 @@ void GridEditorForm::FirstRowCurrent() {
     m_grid->scrollTo(m_model->index(0, 0));
 }
 
+void GridEditorForm::MoveToRow(int row) {
+    if (row < 0 || row >= RowCount()) return;
+    m_grid->selectionModel()->setCurrentIndex(m_model->index(row, 0), QItemSelectionModel::NoUpdate);
+    m_grid->scrollTo(m_model->index(row, 0));
+}
+
 bool GridEditorForm::HasChanges() const { return m_session && m_session->HasChanges(); }
 
 QComboBox* GridEditorForm::Lookup(int column) const {
@@ -396,7 +402,8 @@ void GridEditorForm::FindCommand() {
                 m_env.prompt.MessageBox(r.message, app::MsgButtons::OK, app::MsgIcon::Critical);
                 return;
             }
-            SelectRow(r.row);
+            // Find moves the current row; the rows selected for a delete stay.
+            MoveToRow(r.row);
         },
         "Search: ");
 }
