@@ -292,7 +292,7 @@ void ShowMonteCarloSettings(QWidget* parent, db::Connection& db, app::Prompt& pr
     auto* random = new QRadioButton("Random Start", basic);
     auto* seeded = new QRadioButton("Start With Seed", basic);
     (logic.randomStart ? random : seeded)->setChecked(true);
-    auto* seed = NumberBox(basic, logic.seed);
+    auto* seed = NumberBox(basic, logic.seed, true, false);
     seed->setObjectName("txtNumSeed");
     bg->addWidget(random);
     bg->addWidget(seeded);
@@ -359,7 +359,7 @@ void ShowMonteCarloSettings(QWidget* parent, db::Connection& db, app::Prompt& pr
     QComboBox* aName = combo("cmb_A_Name");
     QComboBox* bType = combo("cmb_B_Type");
     QComboBox* bName = combo("cmb_B_Name");
-    auto* value = NumberBox(corr, "0");
+    auto* value = NumberBox(corr, "0", true, false);
     value->setObjectName("txtCorrelaValue");
     QObject::connect(value, &QLineEdit::editingFinished, &d, [&prompt, value] {
         if (const auto refused = app::CorrelationBoxRefusal(value->text().toStdString())) {

@@ -254,6 +254,14 @@ TEST(SimsetupUi, MonteCarloCorrelationGrid) {
             EXPECT_EQ(form->findChild<QLabel*>("lblSeed")->isEnabled(), !randomStart);
             EXPECT_EQ(form->findChild<QLineEdit*>("txtNumSeed")->isEnabled(), !randomStart);
         }
+        // The seed and the correlation value take digits and the full stop, no sign.
+        for (const char* box : {"txtNumSeed", "txtCorrelaValue"}) {
+            QLineEdit* edit = form->findChild<QLineEdit*>(box);
+            edit->clear();
+            QTest::keyClicks(edit, "-0.5");
+            EXPECT_EQ(edit->text().toStdString(), "0.5") << box;
+        }
+        value->setText("0");
         // The pair's lists and value box stand without captions of their own.
         for (QGroupBox* frame : form->findChildren<QGroupBox*>())
             if (frame->title() == "Components Correlation") EXPECT_TRUE(frame->findChildren<QLabel*>().isEmpty());
