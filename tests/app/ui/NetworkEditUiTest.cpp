@@ -181,6 +181,15 @@ TEST_F(GridEditorUi, FindMovesOnAndReportsWhatItCannotFind) {
         EXPECT_EQ(messages.empty() ? "" : messages.front(), s.message);
         EXPECT_EQ(form.SelectedRows(), std::vector<int>{5});
     }
+    // Enter in the search box finds once, as the button does.
+    form.show();
+    fields->setCurrentIndex(2);
+    text->setText("115");
+    text->setFocus();
+    QTest::keyClick(text, Qt::Key_Return);
+    EXPECT_EQ(form.CurrentRow(), 2);
+    QTest::keyClick(text, Qt::Key_Return);
+    EXPECT_EQ(form.CurrentRow(), 5);
     ClickButton(&form, "cmdClose");
 }
 

@@ -146,6 +146,7 @@ GridEditorForm::GridEditorForm(NetworkEnv& env, app::GridKind kind)
     m_search->setObjectName("txtSearchText");
     auto* find = new QPushButton("Find");
     find->setObjectName("cmdFind");
+    find->setAutoDefault(false);  // Enter in the search box finds once, through its own handler
     findRow->addWidget(m_fields);
     findRow->addWidget(m_search, 1);
     findRow->addWidget(find);
