@@ -661,6 +661,9 @@ void ShowHourConverter(QWidget* parent, app::Prompt& prompt) {
     auto* toCal = new QPushButton("<==", &d);
     toHour->setObjectName("cmdConvert1");
     toCal->setObjectName("cmdConvert2");
+    // Neither conversion is the form's default: Enter in a box converts nothing.
+    toHour->setAutoDefault(false);
+    toCal->setAutoDefault(false);
     mid->addWidget(toHour);
     mid->addWidget(toCal);
     h->addWidget(cal);

@@ -386,6 +386,13 @@ TEST(SimsetupUi, HourConverterTakesDigitsAndRefusesAnHourPastTheYear) {
         year->clear();
         QTest::keyClicks(year, "-2001");
         EXPECT_EQ(year->text(), "2001");
+        // Enter in a box presses no button: the typed hour stays.
+        hour->clear();
+        QTest::keyClicks(hour, "500");
+        hour->setFocus();
+        QTest::keyClick(hour, Qt::Key_Return);
+        EXPECT_EQ(hour->text(), "500");
+        EXPECT_TRUE(form->isVisible());
         hour->clear();
         QTest::keyClicks(hour, "8761");
         form->findChild<QPushButton*>("cmdConvert2")->click();
