@@ -506,6 +506,8 @@ void ShowMonteCarloSettings(QWidget* parent, db::Connection& db, app::Prompt& pr
                                   d.accept();
                               }},
                              {"Close", [&] { d.reject(); }}}));
+    // No button is the form's default: Enter in a box adds, deletes or saves nothing.
+    for (QPushButton* b : d.findChildren<QPushButton*>()) b->setAutoDefault(false);
     FitToScreen(d, body);
     d.exec();
 }

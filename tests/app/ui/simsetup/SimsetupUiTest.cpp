@@ -262,6 +262,13 @@ TEST(SimsetupUi, MonteCarloCorrelationGrid) {
             EXPECT_EQ(edit->text().toStdString(), "0.5") << box;
         }
         value->setText("0");
+        // Enter in a box presses no button: no pair is added, the form stays.
+        auto* seedBox = form->findChild<QLineEdit*>("txtNumSeed");
+        seedBox->setFocus();
+        QTest::keyClick(seedBox, Qt::Key_Return);
+        QTest::keyClick(value, Qt::Key_Return);
+        EXPECT_EQ(grid->rowCount(), 0);
+        EXPECT_TRUE(form->isVisible());
         // The pair's lists and value box stand without captions of their own.
         for (QGroupBox* frame : form->findChildren<QGroupBox*>())
             if (frame->title() == "Components Correlation") EXPECT_TRUE(frame->findChildren<QLabel*>().isEmpty());
