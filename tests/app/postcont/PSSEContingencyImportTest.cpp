@@ -258,10 +258,17 @@ TEST_F(PSSEImportTest, ANonNumberEndsItsBlockOrTheReading) {
 }
 
 TEST_F(PSSEImportTest, MissingFilesAndEndlessFile) {
+    // The missing file is told before the reading (and its hourglass) starts.
+    int started = 0;
     EXPECT_EQ(ImportPSSEContingencies(m_db, m_prompt, m_folder.string(), (m_folder / "no.sub").string(),
-                                      Write("t.con", "END\n"), nullptr),
+                                      Write("t.con", "END\n"), nullptr, [&] { ++started; }),
               "");
+    EXPECT_EQ(started, 0);
     EXPECT_EQ(m_prompt.Messages().back(), "The source file " + (m_folder / "no.sub").string() + " does not exist.");
+    EXPECT_EQ(ImportPSSEContingencies(m_db, m_prompt, m_folder.string(), Write("t.sub", "END\n"),
+                                      Write("t.con", "END\n"), nullptr, [&] { ++started; }),
+              "Data has been successfully imported.");
+    EXPECT_EQ(started, 1);
     bool partial = false;
     Import("END\n", "CONTINGENCY A\n OPEN BRANCH FROM BUS 101 TO BUS 102\nEND\n", &partial);
     EXPECT_TRUE(partial);

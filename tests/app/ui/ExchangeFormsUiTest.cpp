@@ -11,6 +11,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -124,6 +125,15 @@ TEST_F(ExchangeFormsUi, ComparisonFormAsksForTwoBaseCases) {
 TEST_F(ExchangeFormsUi, ACParametersFormRefusesAFactorAboveOne) {
     auto form = ui::MakeACPFParaForm(nullptr, m_context, m_prompt);
     EXPECT_TRUE(form->findChild<QRadioButton*>("optTapDirect")->isChecked());
+    // Enter in a box presses no button: nothing is saved, the dialog stays.
+    form->show();
+    auto* tolerance = form->findChild<QLineEdit*>("txtTolerance");
+    tolerance->setText("2");
+    tolerance->setFocus();
+    QTest::keyClick(tolerance, Qt::Key_Return);
+    EXPECT_TRUE(form->isVisible());
+    EXPECT_EQ(Text("SELECT Value FROM SimulationControl WHERE ParameterID = 908"), "1");
+    tolerance->setText("1");
     form->findChild<QLineEdit*>("txtVAcc")->setText("1.5");
     ClickButton(form.get(), "cmdSave");
     EXPECT_EQ(m_prompt.Messages().back(), "Voltage Acceleration Factor must be less than 1. Please modify it.");

@@ -13,6 +13,7 @@
 #include <QComboBox>
 #include <QDialog>
 #include <QHeaderView>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
@@ -150,6 +151,7 @@ using GridEditorUi = tq::test::NetworkFormsUi;
 
 TEST_F(GridEditorUi, FindMovesOnAndReportsWhatItCannotFind) {
     ui::GridEditorForm form(*m_env, app::GridKind::Bus);
+    EXPECT_EQ(form.findChild<QLabel*>("lblGridCaption")->text(), QString("Bus Data (%1)").arg(form.RowCount()));
     auto* fields = form.findChild<QComboBox*>("cmbFields");
     auto* text = form.findChild<QLineEdit*>("txtSearchText");
     struct Step {
@@ -165,6 +167,9 @@ TEST_F(GridEditorUi, FindMovesOnAndReportsWhatItCannotFind) {
         {2, "abc", 0, "Search text should be number for selected field."},
         {1, "d", 3, ""},
     };
+    // Find moves the current row only: the row selected before stays the
+    // only selected one (a later Delete acts on it).
+    form.SelectRow(5);
     for (const Step& s : steps) {
         SCOPED_TRACE(std::string(s.text));
         m_prompt.ClearShown();
@@ -174,7 +179,17 @@ TEST_F(GridEditorUi, FindMovesOnAndReportsWhatItCannotFind) {
         EXPECT_EQ(form.CurrentRow(), s.row);
         const auto messages = m_prompt.Messages();
         EXPECT_EQ(messages.empty() ? "" : messages.front(), s.message);
+        EXPECT_EQ(form.SelectedRows(), std::vector<int>{5});
     }
+    // Enter in the search box finds once, as the button does.
+    form.show();
+    fields->setCurrentIndex(2);
+    text->setText("115");
+    text->setFocus();
+    QTest::keyClick(text, Qt::Key_Return);
+    EXPECT_EQ(form.CurrentRow(), 2);
+    QTest::keyClick(text, Qt::Key_Return);
+    EXPECT_EQ(form.CurrentRow(), 5);
     ClickButton(&form, "cmdClose");
 }
 
@@ -371,6 +386,11 @@ TEST_F(GridEditorUi, UpdateCommitsAndCloseAnsweredNoDiscardsTheRest) {
     {
         ui::GridEditorForm form(*m_env, app::GridKind::Branch);
         EXPECT_EQ(form.windowTitle(), "Branch Editor");
+        // Only the bus grid has a caption; the branch grid shows none.
+        auto* caption = form.findChild<QLabel*>("lblGridCaption");
+        ASSERT_NE(caption, nullptr);
+        EXPECT_TRUE(caption->isHidden());
+        EXPECT_TRUE(caption->text().isEmpty());
         ClickButton(&form, "costUPDATE");  // nothing changed: nothing to commit
         EXPECT_FALSE(form.HasChanges());
         form.SelectRow(0);  // branch 101-102

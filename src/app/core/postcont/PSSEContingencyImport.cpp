@@ -598,7 +598,8 @@ std::vector<PSSEContingencyReader::Branch> PSSEContingencyReader::SelectBranches
 // The import -----------------------------------------------------------------------
 
 std::string ImportPSSEContingencies(db::Connection& db, Prompt& prompt, const std::string& caseFolder,
-                                    const std::string& subPath, const std::string& conPath, bool* partial) {
+                                    const std::string& subPath, const std::string& conPath, bool* partial,
+                                    const std::function<void()>& filesFound) {
     namespace fs = std::filesystem;
     for (const std::string& p : {Trimmed(subPath), Trimmed(conPath)}) {
         std::error_code ec;
@@ -607,6 +608,7 @@ std::string ImportPSSEContingencies(db::Connection& db, Prompt& prompt, const st
             return {};
         }
     }
+    if (filesFound) filesFound();
     // The log is opened first: one that cannot be opened ends the import
     // before the case changes.
     const std::string logPath = (fs::path(caseFolder) / "ImportContingency_Log.txt").string();

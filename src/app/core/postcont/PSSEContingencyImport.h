@@ -4,6 +4,7 @@
 // and every statement is bound; subsystems are kept as term lists.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -96,9 +97,12 @@ private:
 // exist."); the subsystem file, then the contingency file, are read in one
 // transaction; the log ImportContingency_Log.txt of the case folder gets the
 // log lines. Returns the closing message ("Data has been successfully
-// imported." or the partial-import text); *logPath is set to the log.
+// imported." or the partial-import text); *partial tells which. filesFound
+// runs once both files are found, before anything is read (the caller's
+// hourglass).
 std::string ImportPSSEContingencies(tq::db::Connection& db, Prompt& prompt, const std::string& caseFolder,
-                                    const std::string& subPath, const std::string& conPath, bool* partial);
+                                    const std::string& subPath, const std::string& conPath, bool* partial,
+                                    const std::function<void()>& filesFound = {});
 // Delete All of the import dialog: every post-contingency row, territories
 // ("Default" too) included, in one transaction.
 void DeleteAllPostContRows(tq::db::Connection& db);

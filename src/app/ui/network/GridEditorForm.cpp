@@ -118,6 +118,8 @@ GridEditorForm::GridEditorForm(NetworkEnv& env, app::GridKind kind)
     setObjectName(kind == app::GridKind::Bus ? "Bus" : kind == app::GridKind::Branch ? "Branch" : "frmLoad");
     auto* layout = new QVBoxLayout(this);
     m_caption = new QLabel;
+    m_caption->setObjectName("lblGridCaption");
+    m_caption->setVisible(kind == app::GridKind::Bus);
     layout->addWidget(m_caption);
     m_model = new GridRowsModel(spec.columns, this);
     m_grid = new QTableView;
@@ -144,6 +146,7 @@ GridEditorForm::GridEditorForm(NetworkEnv& env, app::GridKind kind)
     m_search->setObjectName("txtSearchText");
     auto* find = new QPushButton("Find");
     find->setObjectName("cmdFind");
+    find->setAutoDefault(false);  // Enter in the search box finds once, through its own handler
     findRow->addWidget(m_fields);
     findRow->addWidget(m_search, 1);
     findRow->addWidget(find);
@@ -261,6 +264,12 @@ void GridEditorForm::FirstRowCurrent() {
     m_grid->scrollTo(m_model->index(0, 0));
 }
 
+void GridEditorForm::MoveToRow(int row) {
+    if (row < 0 || row >= RowCount()) return;
+    m_grid->selectionModel()->setCurrentIndex(m_model->index(row, 0), QItemSelectionModel::NoUpdate);
+    m_grid->scrollTo(m_model->index(row, 0));
+}
+
 bool GridEditorForm::HasChanges() const { return m_session && m_session->HasChanges(); }
 
 QComboBox* GridEditorForm::Lookup(int column) const {
@@ -307,8 +316,8 @@ void GridEditorForm::ChooseLookup(int column, int index) {
 
 void GridEditorForm::Requery() {
     m_model->Set(app::LoadGridRows(m_env.context.CaseConnection, m_kind, m_filter));
+    // Only the bus grid has a caption: its row count.
     if (m_kind == app::GridKind::Bus) m_caption->setText(QString("Bus Data (%1)").arg(RowCount()));
-    else m_caption->setText(Q(app::GridSpec(m_kind).caption));
     // A requeried grid stands on its first row, nothing selected.
     FirstRowCurrent();
 }
@@ -394,7 +403,8 @@ void GridEditorForm::FindCommand() {
                 m_env.prompt.MessageBox(r.message, app::MsgButtons::OK, app::MsgIcon::Critical);
                 return;
             }
-            SelectRow(r.row);
+            // Find moves the current row; the rows selected for a delete stay.
+            MoveToRow(r.row);
         },
         "Search: ");
 }

@@ -50,6 +50,8 @@ public:
     // The first row becomes the current one, with no row selected (as after
     // a requery of the list).
     void FirstRowCurrent();
+    // The row becomes the current one; the selected rows stay as they are.
+    void MoveToRow(int row);
 
     // The commands behind the buttons.
     void UpdateCommand();

@@ -9,6 +9,7 @@
 
 #include <exception>
 #include <filesystem>
+#include <optional>
 
 #include "app/core/postcont/PSSEContingencyImport.h"
 #include "app/core/postcont/PostContEvents.h"
@@ -64,6 +65,8 @@ public:
         buttons->addWidget(import);
         buttons->addWidget(delAll);
         layout->addLayout(buttons);
+        // No button is the form's default: Enter in a path box browses, imports or deletes nothing.
+        for (QPushButton* b : findChildren<QPushButton*>()) b->setAutoDefault(false);
         resize(620, 260);
 
         connect(import, &QPushButton::clicked, this, [this] { Import(); });
@@ -79,7 +82,7 @@ public:
             }
         });
         try {
-            app::PreparePostContTables(m_context.CaseConnection, m_prompt, m_context.CasePath);
+            WithHourglass([&] { app::PreparePostContTables(m_context.CaseConnection, m_prompt, m_context.CasePath); });
         } catch (const std::exception& e) {
             m_prompt.MessageBox(app::ErrorDescription(e));
         }
@@ -87,17 +90,19 @@ public:
 
 private:
     void Import() {
-        QApplication::setOverrideCursor(Qt::WaitCursor);
+        // A missing file is told with the normal pointer; the hourglass
+        // shows from the reading on.
+        std::optional<BusyPointer> busy;
         bool partial = false;
         std::string message, error;
         try {
             message = app::ImportPSSEContingencies(m_context.CaseConnection, m_prompt, m_context.CasePath,
                                                    m_sub->text().toStdString(), m_con->text().toStdString(),
-                                                   &partial);
+                                                   &partial, [&busy] { busy.emplace(); });
         } catch (const std::exception& e) {
             error = "Error Occured. Err = " + app::ErrorDescription(e);
         }
-        QApplication::restoreOverrideCursor();
+        busy.reset();
         if (!error.empty()) {
             m_prompt.MessageBox(error);
             return;

@@ -292,11 +292,13 @@ void ShowMonteCarloSettings(QWidget* parent, db::Connection& db, app::Prompt& pr
     auto* random = new QRadioButton("Random Start", basic);
     auto* seeded = new QRadioButton("Start With Seed", basic);
     (logic.randomStart ? random : seeded)->setChecked(true);
-    auto* seed = NumberBox(basic, logic.seed);
+    auto* seed = NumberBox(basic, logic.seed, true, false);
     seed->setObjectName("txtNumSeed");
     bg->addWidget(random);
     bg->addWidget(seeded);
-    bg->addWidget(new QLabel("Seed: "));
+    auto* seedLabel = new QLabel("Seed: ", basic);
+    seedLabel->setObjectName("lblSeed");
+    bg->addWidget(seedLabel);
     bg->addWidget(seed);
     v->addWidget(basic);
     auto* rating = new QGroupBox("Transmission Rating Selection", &d);
@@ -332,6 +334,7 @@ void ShowMonteCarloSettings(QWidget* parent, db::Connection& db, app::Prompt& pr
     auto enable = [&] {
         read();
         seed->setEnabled(logic.Enabled("txtNumSeed"));
+        seedLabel->setEnabled(logic.Enabled("txtNumSeed"));
         ratingList->setEnabled(logic.Enabled("cmbRatingSelection"));
         genN->setEnabled(logic.Enabled("chkOneGenCont"));
         genMax->setEnabled(logic.Enabled("txtMaxGenOutage"));
@@ -356,7 +359,7 @@ void ShowMonteCarloSettings(QWidget* parent, db::Connection& db, app::Prompt& pr
     QComboBox* aName = combo("cmb_A_Name");
     QComboBox* bType = combo("cmb_B_Type");
     QComboBox* bName = combo("cmb_B_Name");
-    auto* value = NumberBox(corr, "0");
+    auto* value = NumberBox(corr, "0", true, false);
     value->setObjectName("txtCorrelaValue");
     QObject::connect(value, &QLineEdit::editingFinished, &d, [&prompt, value] {
         if (const auto refused = app::CorrelationBoxRefusal(value->text().toStdString())) {
@@ -446,7 +449,10 @@ void ShowMonteCarloSettings(QWidget* parent, db::Connection& db, app::Prompt& pr
                                                             aName->currentText().toStdString(),
                                                             bType->currentText().toStdString(),
                                                             bName->currentText().toStdString(), value->text().toStdString()))
-                        prompt.MessageBox(*refused, app::MsgButtons::OK, app::MsgIcon::Exclamation);
+                        // A value outside 0..1 is refused as the value box refuses it.
+                        prompt.MessageBox(*refused, app::MsgButtons::OK,
+                                          *refused == "Please input number between 1 and 0." ? app::MsgIcon::Critical
+                                                                                            : app::MsgIcon::Exclamation);
                     else {
                         // The added row, last in table order, becomes the current one.
                         bind();
@@ -500,6 +506,8 @@ void ShowMonteCarloSettings(QWidget* parent, db::Connection& db, app::Prompt& pr
                                   d.accept();
                               }},
                              {"Close", [&] { d.reject(); }}}));
+    // No button is the form's default: Enter in a box adds, deletes or saves nothing.
+    for (QPushButton* b : d.findChildren<QPushButton*>()) b->setAutoDefault(false);
     FitToScreen(d, body);
     d.exec();
 }
@@ -655,6 +663,9 @@ void ShowHourConverter(QWidget* parent, app::Prompt& prompt) {
     auto* toCal = new QPushButton("<==", &d);
     toHour->setObjectName("cmdConvert1");
     toCal->setObjectName("cmdConvert2");
+    // Neither conversion is the form's default: Enter in a box converts nothing.
+    toHour->setAutoDefault(false);
+    toCal->setAutoDefault(false);
     mid->addWidget(toHour);
     mid->addWidget(toCal);
     h->addWidget(cal);

@@ -8,6 +8,7 @@
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTest>
 #include <QTreeWidget>
 
 #include <fstream>
@@ -283,6 +284,14 @@ TEST_F(PostContFormsUi, ImportDialogImportsAndDeletes) {
     auto form = ui::MakePostContImportForm(nullptr, m_context, m_prompt);
     std::ofstream(m_folder / "Test.sub") << "END\n";
     std::ofstream(m_folder / "Test.con") << "CONTINGENCY A\n OPEN LINE FROM BUS 101 TO BUS 102 CIRCUIT 1\nEND\nEND\n";
+    // Enter in a path box presses no button: nothing is browsed or imported.
+    form->show();
+    auto* sub = form->findChild<QLineEdit*>("txtSubFile");
+    sub->setFocus();
+    m_prompt.ClearShown();
+    QTest::keyClick(sub, Qt::Key_Return);
+    EXPECT_TRUE(m_prompt.Shown().empty());
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM PostContingency"), 0);
     ClickButton(form.get(), "cmdImport");
     EXPECT_EQ(m_prompt.Messages().back(), "Data has been successfully imported.");
     EXPECT_EQ(Count("SELECT COUNT(*) FROM PostContingencyCircuits WHERE TQBranchID = 1"), 1);

@@ -247,6 +247,28 @@ TEST(SimsetupUi, MonteCarloCorrelationGrid) {
         EXPECT_EQ(aName->currentText().toStdString(), "North");
         EXPECT_EQ(grid->horizontalHeaderItem(8)->text().toStdString(), "Correlation");
         EXPECT_TRUE(grid->isColumnHidden(0));
+        // "Random Start" disables the seed and its label; "Start With Seed" enables both.
+        for (const bool randomStart : {true, false}) {
+            for (QRadioButton* r : form->findChildren<QRadioButton*>())
+                if (r->text() == (randomStart ? "Random Start" : "Start With Seed")) r->setChecked(true);
+            EXPECT_EQ(form->findChild<QLabel*>("lblSeed")->isEnabled(), !randomStart);
+            EXPECT_EQ(form->findChild<QLineEdit*>("txtNumSeed")->isEnabled(), !randomStart);
+        }
+        // The seed and the correlation value take digits and the full stop, no sign.
+        for (const char* box : {"txtNumSeed", "txtCorrelaValue"}) {
+            QLineEdit* edit = form->findChild<QLineEdit*>(box);
+            edit->clear();
+            QTest::keyClicks(edit, "-0.5");
+            EXPECT_EQ(edit->text().toStdString(), "0.5") << box;
+        }
+        value->setText("0");
+        // Enter in a box presses no button: no pair is added, the form stays.
+        auto* seedBox = form->findChild<QLineEdit*>("txtNumSeed");
+        seedBox->setFocus();
+        QTest::keyClick(seedBox, Qt::Key_Return);
+        QTest::keyClick(value, Qt::Key_Return);
+        EXPECT_EQ(grid->rowCount(), 0);
+        EXPECT_TRUE(form->isVisible());
         // The pair's lists and value box stand without captions of their own.
         for (QGroupBox* frame : form->findChildren<QGroupBox*>())
             if (frame->title() == "Components Correlation") EXPECT_TRUE(frame->findChildren<QLabel*>().isEmpty());
@@ -371,6 +393,13 @@ TEST(SimsetupUi, HourConverterTakesDigitsAndRefusesAnHourPastTheYear) {
         year->clear();
         QTest::keyClicks(year, "-2001");
         EXPECT_EQ(year->text(), "2001");
+        // Enter in a box presses no button: the typed hour stays.
+        hour->clear();
+        QTest::keyClicks(hour, "500");
+        hour->setFocus();
+        QTest::keyClick(hour, Qt::Key_Return);
+        EXPECT_EQ(hour->text(), "500");
+        EXPECT_TRUE(form->isVisible());
         hour->clear();
         QTest::keyClicks(hour, "8761");
         form->findChild<QPushButton*>("cmdConvert2")->click();
