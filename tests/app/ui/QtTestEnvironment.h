@@ -1,10 +1,12 @@
 // One QApplication for a whole test program, created before the first test
-// (offscreen unless QT_QPA_PLATFORM says otherwise) and gone before the
-// program's statics.
+// (offscreen unless QT_QPA_PLATFORM says otherwise, with the application's
+// rule for Enter in its forms) and gone before the program's statics.
 #pragma once
 
 #include <QApplication>
 #include <gtest/gtest.h>
+
+#include "app/ui/shell/DialogButtons.h"
 
 #include <memory>
 #include <string>
@@ -16,6 +18,7 @@ public:
         if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
         m_argv[0] = m_name.data();
         m_app = std::make_unique<QApplication>(m_argc, m_argv);
+        tq::ui::InstallFormButtonRule();
     }
     void TearDown() override { m_app.reset(); }
 

@@ -623,8 +623,6 @@ public:
         });
         connect(Button(this, buttons, "cmdClose", "Close"), &QPushButton::clicked, this, &QDialog::reject);
         layout->addLayout(buttons, row, 0, 1, 3);
-        // Neither button is the dialog's default: Enter in a box saves nothing.
-        for (QPushButton* b : findChildren<QPushButton*>()) b->setAutoDefault(false);
     }
 
 private:

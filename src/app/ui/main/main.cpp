@@ -21,6 +21,7 @@
 #include "app/prompt/Prompt.h"
 #include "app/core/shell/ShellHost.h"
 #include "app/core/shell/Tarvolen.h"
+#include "app/ui/shell/DialogButtons.h"
 #include "app/ui/shell/QtPrompt.h"
 #include "app/ui/shell/SplashForm.h"
 #include "app/ui/shell/TarvolenWindow.h"
@@ -84,6 +85,7 @@ int main(int argc, char* argv[]) {
 
     QApplication app(argc, argv);
     QApplication::setApplicationName("Tarvolen");
+    tq::ui::InstallFormButtonRule();
     tq::ui::QtPrompt prompt;
     tq::app::RegisterAllServices(context, prompt, openers.services);
     std::unique_ptr<tq::ui::TarvolenWindow> window;

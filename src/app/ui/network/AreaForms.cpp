@@ -177,7 +177,6 @@ void NamedListForm::AddRowButton(const char* name, const char* caption,
                                  std::function<void(long long, const std::string&)> act) {
     auto* b = new QPushButton(caption, this);
     b->setObjectName(name);
-    b->setAutoDefault(false);
     m_buttons->insertWidget(static_cast<int>(m_rowButtons.size()) + 1, b);
     connect(b, &QPushButton::clicked, this, [this, act] {
         if (const long long id = SelectedOrSay()) act(id, S(SelectedText(m_list)));
@@ -448,7 +447,6 @@ LoadAreaForm::LoadAreaForm(NetworkEnv& env) : QDialog(env.parent), m_env(env) {
     mcForm->addWidget(m_distribution, 1, 1, 1, 2);
     auto* mcHelp = new QPushButton("?");
     mcHelp->setObjectName("cmdMCHelp");
-    mcHelp->setAutoDefault(false);
     mcForm->addWidget(mcHelp, 1, 3);
     // Loss in % of the load, the load in MW, the profile scalar in %.
     lossForm->addWidget(new QLabel("Loss Percentage:"), 0, 0);
@@ -1140,7 +1138,6 @@ AssignmentForm::AssignmentForm(NetworkEnv& env, app::AssignmentDialog::Kind kind
     filter->addWidget(m_busTo, 2, 4);
     auto* go = new QPushButton("Execute Filter", this);
     go->setObjectName("cmdGO");
-    go->setAutoDefault(false);
     connect(go, &QPushButton::clicked, this, [this] { ExecuteFilterCommand(); });
     filter->addWidget(go, 3, 3, 1, 2);
     // The search's progress, shown while it runs.

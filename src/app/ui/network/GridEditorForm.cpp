@@ -146,7 +146,6 @@ GridEditorForm::GridEditorForm(NetworkEnv& env, app::GridKind kind)
     m_search->setObjectName("txtSearchText");
     auto* find = new QPushButton("Find");
     find->setObjectName("cmdFind");
-    find->setAutoDefault(false);  // Enter in the search box finds once, through its own handler
     findRow->addWidget(m_fields);
     findRow->addWidget(m_search, 1);
     findRow->addWidget(find);
@@ -157,7 +156,6 @@ GridEditorForm::GridEditorForm(NetworkEnv& env, app::GridKind kind)
     auto add = [&](const char* name, const char* text, void (GridEditorForm::*command)()) {
         auto* b = new QPushButton(text);
         b->setObjectName(name);
-        b->setAutoDefault(false);
         buttons->addWidget(b);
         connect(b, &QPushButton::clicked, this, [this, command] { (this->*command)(); });
     };

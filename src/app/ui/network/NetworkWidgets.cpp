@@ -33,7 +33,6 @@ QPushButton* AddButton(QBoxLayout* row, QWidget* owner, const char* name, const 
                        std::function<void()> command) {
     auto* b = new QPushButton(caption, owner);
     b->setObjectName(name);
-    b->setAutoDefault(false);
     row->addWidget(b);
     QObject::connect(b, &QPushButton::clicked, owner, std::move(command));
     return b;

@@ -42,7 +42,6 @@ QComboBox* Combo(const std::string& name) {
 QPushButton* Button(const std::string& name, const char* caption) {
     auto* b = new QPushButton(caption);
     b->setObjectName(Q(name));
-    b->setAutoDefault(false);
     return b;
 }
 void AddPair(QGridLayout* grid, int row, int col, const char* label, QWidget* field) {

@@ -65,8 +65,6 @@ public:
         buttons->addWidget(import);
         buttons->addWidget(delAll);
         layout->addLayout(buttons);
-        // No button is the form's default: Enter in a path box browses, imports or deletes nothing.
-        for (QPushButton* b : findChildren<QPushButton*>()) b->setAutoDefault(false);
         resize(620, 260);
 
         connect(import, &QPushButton::clicked, this, [this] { Import(); });

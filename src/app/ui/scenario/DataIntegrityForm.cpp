@@ -130,10 +130,7 @@ DataIntegrityForm::DataIntegrityForm(QWidget* parent, app::AppContext& context, 
     m_run->setObjectName("cmdRun");
     m_close = new QPushButton("Close", this);
     m_close->setObjectName("cmdClose");
-    for (QPushButton* b : {m_selectAll, m_unselectAll, m_run, m_close}) {
-        b->setAutoDefault(false);
-        buttons->addWidget(b);
-    }
+    for (QPushButton* b : {m_selectAll, m_unselectAll, m_run, m_close}) buttons->addWidget(b);
     layout->addLayout(buttons);
     connect(m_selectAll, &QPushButton::clicked, this, [this] { SelectAll(true); });
     connect(m_unselectAll, &QPushButton::clicked, this, [this] { SelectAll(false); });

@@ -109,7 +109,6 @@ void OnDeleteKey(QTreeWidget* list, std::function<void()> onDelete) {
 QPushButton* AddNamedButton(QWidget* parent, QBoxLayout* layout, const char* name, const char* caption) {
     auto* b = new QPushButton(caption, parent);
     b->setObjectName(name);
-    b->setAutoDefault(false);
     layout->addWidget(b);
     return b;
 }

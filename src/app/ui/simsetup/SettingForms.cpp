@@ -506,8 +506,6 @@ void ShowMonteCarloSettings(QWidget* parent, db::Connection& db, app::Prompt& pr
                                   d.accept();
                               }},
                              {"Close", [&] { d.reject(); }}}));
-    // No button is the form's default: Enter in a box adds, deletes or saves nothing.
-    for (QPushButton* b : d.findChildren<QPushButton*>()) b->setAutoDefault(false);
     FitToScreen(d, body);
     d.exec();
 }
@@ -663,9 +661,6 @@ void ShowHourConverter(QWidget* parent, app::Prompt& prompt) {
     auto* toCal = new QPushButton("<==", &d);
     toHour->setObjectName("cmdConvert1");
     toCal->setObjectName("cmdConvert2");
-    // Neither conversion is the form's default: Enter in a box converts nothing.
-    toHour->setAutoDefault(false);
-    toCal->setAutoDefault(false);
     mid->addWidget(toHour);
     mid->addWidget(toCal);
     h->addWidget(cal);

@@ -11,6 +11,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QDialog>
+#include <QDialogButtonBox>
 #include <QGuiApplication>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -19,6 +20,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
+#include <QVBoxLayout>
 
 #include <gtest/gtest.h>
 
@@ -205,6 +207,39 @@ TEST(QuestionDefaultsUi, EnterAnswersNoWhereNoIsTheDefault) {
         });
         EXPECT_EQ(prompt.MessageBox("Delete?", c.buttons, app::MsgIcon::Exclamation, "Destroy case"), c.expected)
             << static_cast<int>(c.buttons) << " " << c.key;
+    }
+}
+
+// Enter in a form's box presses no button of the form unless the form makes
+// one its default (a button box's OK); Qt's own "first button" default and a
+// focused button taking Enter are off in the application's forms.
+TEST(FormButtonsUi, EnterPressesOnlyTheButtonAFormMakesItsDefault) {
+    for (const bool withButtonBox : {false, true}) {
+        QDialog dialog;
+        auto* layout = new QVBoxLayout(&dialog);
+        auto* box = new QLineEdit(&dialog);
+        auto* add = new QPushButton("Add", &dialog);
+        auto* browse = new QPushButton("...", &dialog);
+        layout->addWidget(box);
+        layout->addWidget(add);
+        layout->addWidget(browse);
+        int adds = 0, browses = 0;
+        QObject::connect(add, &QPushButton::clicked, [&] { ++adds; });
+        QObject::connect(browse, &QPushButton::clicked, [&] { ++browses; });
+        if (withButtonBox) {
+            auto* ok = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
+            QObject::connect(ok, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+            layout->addWidget(ok);
+        }
+        dialog.show();
+        box->setFocus();
+        QTest::keyClick(box, Qt::Key_Return);
+        browse->setFocus();
+        QTest::keyClick(browse, Qt::Key_Return);
+        EXPECT_EQ(adds, 0) << withButtonBox;
+        EXPECT_EQ(browses, 0) << withButtonBox;
+        EXPECT_EQ(dialog.result() == QDialog::Accepted, withButtonBox);
+        EXPECT_FALSE(add->autoDefault());
     }
 }
 
