@@ -641,3 +641,75 @@ TEST_F(ImportedPricesTest, SellingGainsFromTheRunValuationFromTheImportedNodes) 
 
 }  // namespace
 }  // namespace tq::app
+
+namespace tq::app {
+namespace {
+
+// The log is replaced when the definitions are read and gets each line as
+// it is found: a read that fails on a later CRR keeps the lines of the
+// CRRs before it.
+TEST_F(CrrValuationTest, ADefinitionReadFailingPartWayKeepsTheEarlierLines) {
+    testing::WriteText(Path("OutputCRR_Log.txt"), "a line of an earlier run\r\n");
+    CrrValuationRun run;
+    run.casePath = folder.string();
+    run.reportStart = run.reportEnd = OleDateTime(2010, 1, 6);
+    CrrListEntry overflow = Entry(1, "CRR1", "1/6/2010", "1/6/2010");
+    overflow.mw = "40000";
+    CrrListEntry badDate = Entry(1, "CRR1", "1/6/2010", "not a date");
+    for (const CrrListEntry& failing : {overflow, badDate}) {
+        run.entries = {Entry(2, "NoSource", "1/6/2010", "1/6/2010"), Entry(4, "EmptySource", "1/6/2010", "1/6/2010"),
+                       failing};
+        EXPECT_THROW(ReadCrrSelectionForReport(db, run, "CRR_Report"), std::runtime_error);
+        std::ifstream in(Path("OutputCRR_Log.txt"), std::ios::binary);
+        EXPECT_EQ(std::string((std::istreambuf_iterator<char>(in)), {}),
+                  "CRR ID_2 , Name_NoSource: No source definition.\r\nSource ID_3: No element definition.\r\n")
+            << failing.mw;
+    }
+}
+
+// What the log holds once each report has read its bus prices: the bus
+// elements the bus file lacks (the definitions' lines are replaced), and for
+// the selling option the CRRs it left out ahead of them.
+TEST_F(CrrValuationTest, EachReportLeavesTheBusPricesLinesInTheLog) {
+    const std::string missing = "Element ID 999 in Source ID 2 not found in bus binary file.\r\n";
+    using Runner = std::function<bool(CrrValuationRun&, std::string&, std::vector<std::string>&)>;
+    struct Case {
+        const char* name;
+        Runner run;
+        bool withIncomplete;
+        std::string log;
+    } const cases[] = {
+        {"valuation", [&](auto& r, auto& f, auto& l) { return RunCrrValuation(db, tou, r, f, l); }, false, missing},
+        {"congestion cost", [&](auto& r, auto& f, auto& l) { return RunCongestionCost(db, tou, r, false, f, l); },
+         false, missing},
+        {"allocation", [&](auto& r, auto& f, auto& l) { return RunMwAllocation(db, tou, r, f, l); }, false, missing},
+        {"optimisation", [&](auto& r, auto& f, auto& l) { return RunCrrOptimization(db, tou, r, f, l); }, false,
+         missing},
+        {"selling", [&](auto& r, auto& f, auto& l) { return RunSellingOption(db, tou, r, f, l); }, true,
+         "CRR ID_2 , Name_NoSource: No source definition.\r\n" + missing},
+    };
+    for (const Case& c : cases) {
+        testing::WriteText(Path("OutputCRR_Log.txt"), "a line of an earlier run\r\n");
+        CrrValuationRun run;
+        run.casePath = folder.string();
+        run.entries = {Entry(5, "Missing", "1/6/2010", "1/6/2010")};
+        if (c.withIncomplete) run.entries.insert(run.entries.begin(), Entry(2, "NoSource", "1/6/2010", "1/6/2010"));
+        run.reportStart = run.reportEnd = OleDateTime(2010, 1, 6);
+        run.trials = {0};
+        run.outputPath = Path("report.csv");
+        int told = 0;
+        run.busesMissing = [&](const std::vector<std::string>& lines) {
+            ++told;
+            EXPECT_EQ(lines.size(), 1u) << c.name;
+        };
+        std::string refusal;
+        std::vector<std::string> log;
+        EXPECT_TRUE(c.run(run, refusal, log)) << c.name << refusal;
+        EXPECT_EQ(told, 1) << c.name;
+        std::ifstream in(Path("OutputCRR_Log.txt"), std::ios::binary);
+        EXPECT_EQ(std::string((std::istreambuf_iterator<char>(in)), {}), c.log) << c.name;
+    }
+}
+
+}  // namespace
+}  // namespace tq::app

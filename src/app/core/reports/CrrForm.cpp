@@ -161,28 +161,36 @@ std::vector<int> CrrTrials(bool monteCarlo, const std::string& chosen, const std
 }
 
 CrrSelection ReadCrrSelectionForReport(db::Connection& db, const CrrValuationRun& run, const std::string& kind) {
-    // The log is replaced before the definitions are read.
+    // The log is replaced before the definitions are read and gets each
+    // line as it is found: a read that fails part-way keeps the lines
+    // written before the failure.
     FileWriter out(run.casePath + "/" + kCrrLogName);
-    CrrSelection sel = ReadCrrSelection(db, run.entries, kind, run.applyReportDates, run.reportStart, run.reportEnd);
-    for (const auto& l : sel.log) out << l << "\r\n";
-    return sel;
+    return ReadCrrSelection(db, run.entries, kind, run.applyReportDates, run.reportStart, run.reportEnd,
+                            [&out](const std::string& line) { out << line << "\r\n"; });
+}
+
+void WriteCrrLog(const std::string& casePath, const std::vector<std::string>& lines) {
+    FileWriter out(casePath + "/" + kCrrLogName);
+    for (const auto& l : lines) out << l << "\r\n";
+}
+
+std::vector<std::string> ReadCrrBuses(CrrPrices& prices, CrrSelection& selection, const CrrValuationRun& run,
+                                      int trial, std::vector<std::string> logAhead) {
+    std::vector<std::string> missing;
+    prices.ReadBuses(run.casePath, selection, run.reportStart, run.reportEnd, trial, missing);
+    logAhead.insert(logAhead.end(), missing.begin(), missing.end());
+    WriteCrrLog(run.casePath, logAhead);
+    if (!missing.empty() && run.busesMissing) run.busesMissing(missing);
+    return logAhead;
 }
 
 bool RunCongestionCost(db::Connection& db, const TimeOfUse& tou, const CrrValuationRun& run, bool pnodeFile,
                        std::string& refusal, std::vector<std::string>& log,
                        const std::function<void(const std::string&)>& status) {
-    CrrSelection sel =
-        ReadCrrSelection(db, run.entries, "ActualCongCost", run.applyReportDates, run.reportStart, run.reportEnd);
+    CrrSelection sel = ReadCrrSelectionForReport(db, run, "ActualCongCost");
     refusal = sel.refusal;
     log = sel.log;
-    auto writeLog = [&] {
-        FileWriter out(run.casePath + "/" + kCrrLogName);
-        for (const auto& l : log) out << l << "\r\n";
-    };
-    if (!refusal.empty() || !log.empty()) {
-        writeLog();
-        return false;
-    }
+    if (!refusal.empty() || !log.empty()) return false;
     // The three files go into place together when all are complete.
     std::unique_ptr<OutputFile> pnodeOut;
     if (pnodeFile) pnodeOut = std::make_unique<OutputFile>(AddFileSuffix(run.outputPath, "PNode_Hourly_LMP"));
@@ -197,14 +205,10 @@ bool RunCongestionCost(db::Connection& db, const TimeOfUse& tou, const CrrValuat
     for (int trial : run.trials) {
         if (status) status("Retrieving Simulation Data ...");
         CrrPrices prices;
-        std::vector<std::string> missing;
-        prices.ReadBuses(run.casePath, sel, run.reportStart, run.reportEnd, trial, missing);
+        // Each trial's bus prices rewrite the log, with no line when every bus element is there.
+        log = ReadCrrBuses(prices, sel, run, trial);
         prices.ReadAreasZones(db, run.casePath, sel, run.reportStart, run.reportEnd, trial);
         prices.ReadGeneration(run.casePath, run.reportStart, run.reportEnd, trial);
-        // Each trial's bus prices rewrite the log, with no line when every bus element is there.
-        log = missing;
-        writeLog();
-        if (!missing.empty() && run.busesMissing) run.busesMissing(missing);
         if (!busy) busy.emplace(run.hourglass);
         CrrReportOptions options{run.period, run.reportStart, run.reportEnd, run.monteCarlo};
         options.status = status;
@@ -228,24 +232,16 @@ bool RunMwAllocation(db::Connection& db, const TimeOfUse& tou, const CrrValuatio
         refusal = "Please select ONE item at a time.";
         return false;
     }
-    CrrSelection sel =
-        ReadCrrSelection(db, run.entries, "AllocateCRR", run.applyReportDates, run.reportStart, run.reportEnd);
+    CrrSelection sel = ReadCrrSelectionForReport(db, run, "AllocateCRR");
     refusal = sel.refusal;
     log = sel.log;
-    FileWriter logFile(run.casePath + "/" + kCrrLogName);
-    for (const auto& l : log) logFile << l << "\r\n";
     if (!refusal.empty() || !log.empty()) return false;
     if (status) status("Retrieving Simulation Data ...");
     CrrPrices prices;
-    std::vector<std::string> missing;
     const int trial = run.trials.empty() ? 0 : run.trials.front();
-    prices.ReadBuses(run.casePath, sel, run.reportStart, run.reportEnd, trial, missing);
+    log = ReadCrrBuses(prices, sel, run, trial);
     prices.ReadAreasZones(db, run.casePath, sel, run.reportStart, run.reportEnd, trial);
     prices.ReadGeneration(run.casePath, run.reportStart, run.reportEnd, trial);
-    for (const auto& l : missing) logFile << l << "\r\n";
-    logFile.flush();
-    log = missing;
-    if (!missing.empty() && run.busesMissing) run.busesMissing(missing);
     OutputFile output(run.outputPath);
     std::ostream& out = output.Stream();
     std::optional<HourglassOn> busy(std::in_place, run.hourglass);  // once the report file is there
@@ -276,18 +272,10 @@ ExternalDayRows ExternalPriceRows(const std::string& casePath) {
 
 bool RunCrrValuation(db::Connection& db, const TimeOfUse& tou, const CrrValuationRun& run, std::string& refusal,
                      std::vector<std::string>& log, const std::function<void(const std::string&)>& status) {
-    CrrSelection sel =
-        ReadCrrSelection(db, run.entries, "CRR_Report", run.applyReportDates, run.reportStart, run.reportEnd);
+    CrrSelection sel = ReadCrrSelectionForReport(db, run, "CRR_Report");
     refusal = sel.refusal;
     log = sel.log;
-    auto writeLog = [&] {
-        FileWriter out(run.casePath + "/" + kCrrLogName);
-        for (const auto& l : log) out << l << "\r\n";
-    };
-    if (!refusal.empty() || !log.empty()) {
-        writeLog();
-        return false;
-    }
+    if (!refusal.empty() || !log.empty()) return false;
     OutputFile output(run.outputPath);
     std::ostream& out = output.Stream();
     out << CrrValuationHeader(tou.EnableERCOTCRR()) << "\r\n";
@@ -298,13 +286,9 @@ bool RunCrrValuation(db::Connection& db, const TimeOfUse& tou, const CrrValuatio
         if (status) status("Retrieving Simulation Data ...");
         CrrPrices prices;
         if (!run.externalPrices) {
-            std::vector<std::string> missing;
-            prices.ReadBuses(run.casePath, sel, run.reportStart, run.reportEnd, trial, missing);
-            prices.ReadAreasZones(db, run.casePath, sel, run.reportStart, run.reportEnd, trial);
             // Each trial's bus prices rewrite the log (see the congestion cost).
-            log = missing;
-            writeLog();
-            if (!missing.empty() && run.busesMissing) run.busesMissing(missing);
+            log = ReadCrrBuses(prices, sel, run, trial);
+            prices.ReadAreasZones(db, run.casePath, sel, run.reportStart, run.reportEnd, trial);
         }
         if (!busy) busy.emplace(run.hourglass);
         if (!run.externalPrices && sel.hasOption) ComputeOptionHours(sel, prices, run.reportStart);

@@ -70,9 +70,17 @@ struct CrrValuationRun {
     std::function<void(bool)> hourglass;
 };
 
-// The definitions as a report button reads them ahead of its file dialog:
-// OutputCRR_Log.txt is rewritten with the selection's log lines.
+// The definitions as a report reads them: OutputCRR_Log.txt is rewritten
+// and gets the selection's log lines as they are found (a read that throws
+// part-way leaves the lines found before).
 CrrSelection ReadCrrSelectionForReport(db::Connection& db, const CrrValuationRun& run, const std::string& kind);
+// Replaces OutputCRR_Log.txt of the case with `lines`.
+void WriteCrrLog(const std::string& casePath, const std::vector<std::string>& lines);
+// A trial's bus prices as the reports read them: the log is rewritten with
+// `logAhead` and the bus elements the bus file lacks, and `busesMissing` is
+// told of those. Returns the lines now in the log.
+std::vector<std::string> ReadCrrBuses(CrrPrices& prices, CrrSelection& selection, const CrrValuationRun& run,
+                                      int trial, std::vector<std::string> logAhead = {});
 
 // Shown when "External Imported" is chosen and the case folder has no
 // imported price database.

@@ -107,12 +107,9 @@ std::vector<AllocatedSource> AllocateSellingSources(const std::vector<float>& ga
 
 bool RunSellingOption(db::Connection& db, const TimeOfUse& tou, const CrrValuationRun& run, std::string& refusal,
                       std::vector<std::string>& log, const std::function<void(const std::string&)>& status) {
-    CrrSelection sel =
-        ReadCrrSelection(db, run.entries, "OptimizeCRR", run.applyReportDates, run.reportStart, run.reportEnd);
+    CrrSelection sel = ReadCrrSelectionForReport(db, run, "OptimizeCRR");
     refusal = sel.refusal;
     log = sel.log;
-    FileWriter logFile(run.casePath + "/" + kCrrLogName);
-    for (const auto& l : log) logFile << l << "\r\n";
     if (!refusal.empty()) return false;
     // A CRR is valid when every source and sink has its definition.
     auto valid = [&sel](const SelectedCrr& c) {
@@ -128,14 +125,12 @@ bool RunSellingOption(db::Connection& db, const TimeOfUse& tou, const CrrValuati
         subtypes.emplace(st.GetInt(0), std::string(TrimWhitespace(st.GetText(1))));
     if (status) status("Retrieving Simulation Data ...");
     CrrPrices prices;
-    std::vector<std::string> missing;
     const int trial = run.trials.empty() ? 0 : run.trials.front();
-    prices.ReadBuses(run.casePath, sel, run.reportStart, run.reportEnd, trial, missing);
+    // The bus prices rewrite the log; the lines naming the CRRs left out
+    // stay ahead of the missing bus elements, for the question at the end.
+    ReadCrrBuses(prices, sel, run, trial, sel.log);
     prices.ReadAreasZones(db, run.casePath, sel, run.reportStart, run.reportEnd, trial);
     prices.ReadGeneration(run.casePath, run.reportStart, run.reportEnd, trial);
-    for (const auto& l : missing) logFile << l << "\r\n";
-    logFile.flush();
-    if (!missing.empty() && run.busesMissing) run.busesMissing(missing);
     const std::array<bool, 25> weekdayWindow = DayTypeWindow(tou, true), weekendWindow = DayTypeWindow(tou, false);
     // The gains always come from the simulated hours; with "External
     // Imported" the valuation takes the imported figures of the nodes named
@@ -508,27 +503,22 @@ bool RunCrrOptimization(db::Connection& db, const TimeOfUse& tou, const CrrValua
     std::optional<HourglassOn> busy;
     for (int trial : run.trials) {
         ++trialIndex;
-        CrrSelection sel =
-            ReadCrrSelection(db, run.entries, "OptimizeCRR", run.applyReportDates, run.reportStart, run.reportEnd);
+        // Each trial reads the definitions anew into a new log, which its
+        // bus prices then rewrite.
+        CrrSelection sel = ReadCrrSelectionForReport(db, run, "OptimizeCRR");
         refusal = sel.refusal;
         log = sel.log;
-        FileWriter logFile(run.casePath + "/" + kCrrLogName);
-        for (const auto& l : log) logFile << l << "\r\n";
-        if (!refusal.empty() || !log.empty()) {
-            result = false;
-            logFile.close();
+        // The run's result is that of its last trial.
+        result = refusal.empty() && log.empty();
+        if (!result) {
             if (run.selectionFailed) run.selectionFailed(refusal, log);
             continue;
         }
         if (status) status("Retrieving Simulation Data ...");
         CrrPrices prices;
         if (!external) {
-            std::vector<std::string> missing;
-            prices.ReadBuses(run.casePath, sel, run.reportStart, run.reportEnd, trial, missing);
+            ReadCrrBuses(prices, sel, run, trial);
             prices.ReadAreasZones(db, run.casePath, sel, run.reportStart, run.reportEnd, trial);
-            for (const auto& l : missing) logFile << l << "\r\n";
-            logFile.flush();
-            if (!missing.empty() && run.busesMissing) run.busesMissing(missing);
             if (sel.hasOption) ComputeOptionHours(sel, prices, run.reportStart);
         }
         for (SelectedCrr& c : sel.crrs) {
@@ -596,7 +586,7 @@ bool RunCrrOptimization(db::Connection& db, const TimeOfUse& tou, const CrrValua
     listOutput.Commit();
     if (run.allTrials) WriteMonteCarloSummary(CrrOptimizationSideFile(run, "MC_Summary"), table, trialCount);
     busy.reset();
-    if (status) status("Calculating was completed.");
+    // The caller tells the end, after its question about a partial result.
     return result;
 }
 

@@ -116,8 +116,13 @@ const CrrDefinition* CrrSelection::Sink(std::int32_t id) const {
 }
 
 CrrSelection ReadCrrSelection(db::Connection& db, const std::vector<CrrListEntry>& entries, const std::string& kind,
-                              bool applyReportDates, const OleDateTime& reportStart, const OleDateTime& reportEnd) {
+                              bool applyReportDates, const OleDateTime& reportStart, const OleDateTime& reportEnd,
+                              const std::function<void(const std::string&)>& logLine) {
     CrrSelection sel;
+    const auto note = [&](const std::string& line) {
+        sel.log.push_back(line);
+        if (logLine) logLine(line);
+    };
     std::map<std::int32_t, std::string> sourceNames, sinkNames;
     // Names trimmed; the first row of an ID names it.
     for (db::Statement st = db.Prepare("SELECT ID, Name FROM FTR_Source ORDER BY Name"); st.Step();)
@@ -152,20 +157,20 @@ CrrSelection ReadCrrSelection(db::Connection& db, const std::vector<CrrListEntry
             }
         };
         sides("Source", c.sources, c.sourceWeightSum, sourceNames);
-        if (c.sources.empty()) sel.log.push_back(who + "No source definition.");
+        if (c.sources.empty()) note(who + "No source definition.");
         for (const CrrSide& s : c.sources)
             if (!ReadDefinition(db, "FTR_Source_Element", "SourceID", s.id, sel.sourceDefs))
-                sel.log.push_back("Source ID_" + std::to_string(s.id) + ": No element definition.");
+                note("Source ID_" + std::to_string(s.id) + ": No element definition.");
         sides("Sink", c.sinks, c.sinkWeightSum, sinkNames);
         if (kind == "OptimizeCRR" && c.sinks.size() > 1) {
             sel.refusal = "For optimization, only one sink is allowed for each CRR.\r\nThe CRR '" + c.name +
                           "' includes more than one sink.";
             return sel;
         }
-        if (c.sinks.empty()) sel.log.push_back(who + "No sink definition.");
+        if (c.sinks.empty()) note(who + "No sink definition.");
         for (const CrrSide& s : c.sinks)
             if (!ReadDefinition(db, "FTR_Sink_Element", "SinkID", s.id, sel.sinkDefs))
-                sel.log.push_back("Sink ID_" + std::to_string(s.id) + ": No element definition.");
+                note("Sink ID_" + std::to_string(s.id) + ": No element definition.");
         sel.crrs.push_back(std::move(c));
     }
     return sel;

@@ -83,8 +83,11 @@ struct CrrSelection {
 // "OptimizeCRR" refuses a CRR with more than one sink. With
 // `applyReportDates` every CRR takes the report dates. Throws
 // std::runtime_error naming the entry for a date or MW text it cannot read.
+// `logLine` (may be empty) is told each log line as it is found, so the
+// lines found before such an error are not lost.
 CrrSelection ReadCrrSelection(db::Connection& db, const std::vector<CrrListEntry>& entries, const std::string& kind,
-                              bool applyReportDates, const OleDateTime& reportStart, const OleDateTime& reportEnd);
+                              bool applyReportDates, const OleDateTime& reportStart, const OleDateTime& reportEnd,
+                              const std::function<void(const std::string&)>& logLine = {});
 
 // The date check every report button runs first.
 struct CrrDateCheck {

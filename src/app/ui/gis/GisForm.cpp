@@ -451,10 +451,9 @@ void GisForm::Update() {
         m_prompt.MessageBox(kNoSolution, app::MsgButtons::OK, app::MsgIcon::Exclamation);
         return;
     }
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    struct Restore {
-        ~Restore() { QApplication::restoreOverrideCursor(); }
-    } restore;
+    // The drawing keeps the form's pointer (the main window shows the
+    // hourglass while the form is open); only the index computation below
+    // shows the hourglass.
     if (feature == GisFeature::Maintenance) {
         MaintenanceOptions options;
         options.checks = Checks();

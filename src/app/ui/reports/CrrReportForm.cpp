@@ -641,8 +641,9 @@ std::string CrrReportForm::RunReport(Kind kind) {
     } else if (selling && !log.empty()) {
         askLog("Output CRR was partially completed. Please refer to the following log file.");
     }
-    // The selling option tells its end after the question about its log.
-    if (selling) status("Calculating was completed.");
+    // The selling option and the optimisation tell their end after the
+    // question about their log.
+    if (selling || optimization) status("Calculating was completed.");
     if (!automatic && openReport) {
         openReport(path);
         if (pnodes) openReport(app::AddFileSuffix(path, "PNode_Hourly_LMP"));

@@ -317,8 +317,9 @@ std::string MultipleCaseForm::CreateReport() {
                 {PostedStatus(m_progVar), PostedStatus(m_progCase),
                  [&shown](const std::string& e) { shown.MessageBox(e, app::MsgButtons::OK, app::MsgIcon::None, ""); }});
         });
-        QApplication::restoreOverrideCursor();
+        // The pointer comes back once the workbook is saved.
         written = exchange::WriteWorkbook(book, path.parent_path().string(), path.stem().string());
+        QApplication::restoreOverrideCursor();
     } catch (const std::exception& e) {
         if (QApplication::overrideCursor()) QApplication::restoreOverrideCursor();
         m_progVar->clear();

@@ -24,6 +24,7 @@
 #include "app/core/gis/MapLayers.h"
 #include "app/core/gis/SolutionIndex.h"
 #include "app/ui/NetworkUiFixture.h"
+#include "app/ui/PointerPrompt.h"
 #include "app/ui/Screenshot.h"
 #include "app/ui/gis/GisForms.h"
 #include "app/ui/gis/MapCanvas.h"
@@ -227,6 +228,19 @@ TEST_F(GisFormUi, MaintenanceViewWithoutSolutionAndDuration) {
     EXPECT_EQ(FirstMessage(), "Duration is too long. Please modify it.");
     EXPECT_EQ(m_prompt.Shown()[0].icon, app::MsgIcon::Critical);
     EXPECT_EQ(form.findChild<ui::DateField*>("MtnEndDate")->date(), QDate(2006, 1, 5));
+}
+
+// An error while the maintenance view is drawn is told with the form's own
+// pointer: the drawing shows no hourglass.
+TEST_F(GisFormUi, AMaintenanceDrawingErrorIsToldWithoutTheHourglass) {
+    Db().ExecuteScript("DROP TABLE BranchMER;");
+    PointerPrompt prompt;
+    ui::GisForm form(m_context, prompt);
+    prompt.shown.clear();
+    form.Update();
+    ASSERT_EQ(prompt.shown.size(), 1u);
+    EXPECT_EQ(prompt.shown[0].first.rfind("ResetMtnLayer Error: ", 0), 0u) << prompt.shown[0].first;
+    EXPECT_FALSE(prompt.shown[0].second);
 }
 
 // The map opens on the dates and voltage boxes the form gives, whatever the

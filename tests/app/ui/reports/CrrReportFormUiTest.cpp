@@ -269,8 +269,8 @@ TEST_F(CrrFormUi, RefusalsAndQuestionsBeforeTheHourglass) {
     }
 }
 
-// The selling option asks about its partial result first and only then
-// tells that the calculation is completed.
+// The selling option and the optimisation ask about their partial result
+// first and only then tell that the calculation is completed.
 TEST_F(CrrFormUi, SellingTellsTheEndAfterItsLogQuestion) {
     struct LabelPrompt : PointerPrompt {
         std::function<std::string()> label;
@@ -291,6 +291,20 @@ TEST_F(CrrFormUi, SellingTellsTheEndAfterItsLogQuestion) {
     for (int i = 0; i < 3; ++i) prompt.QueueAnswer(app::MsgResult::No);
     EXPECT_NE(form.RunSelling(), "");
     ASSERT_FALSE(prompt.shown.empty());
+    EXPECT_EQ(prompt.shown.back().first.rfind("Output CRR was partially completed.", 0), 0u);
+    EXPECT_NE(prompt.labels.back(), "Calculating was completed.");
+    EXPECT_EQ(form.Message(), "Calculating was completed.");
+
+    // The optimisation: a CRR with two sinks fails its trial.
+    Db().ExecuteScript("INSERT INTO FTR_Sink (ID, Name) VALUES (2,'K2');"
+                       "INSERT INTO FTR_Sink_Element (SinkID, ElementType, ElementID, Weight) VALUES (2,1,202,1);"
+                       "INSERT INTO FTR_Element (FTRID, ElementType, ElementID, ElementWeight) VALUES (2,'Sink',2,1);");
+    prompt.shown.clear();
+    prompt.labels.clear();
+    prompt.QueuePath((m_folder / "Optimized.csv").string());
+    for (int i = 0; i < 3; ++i) prompt.QueueAnswer(app::MsgResult::No);
+    EXPECT_NE(form.RunOptimization(), "");
+    ASSERT_EQ(prompt.shown.size(), 2u);
     EXPECT_EQ(prompt.shown.back().first.rfind("Output CRR was partially completed.", 0), 0u);
     EXPECT_NE(prompt.labels.back(), "Calculating was completed.");
     EXPECT_EQ(form.Message(), "Calculating was completed.");
