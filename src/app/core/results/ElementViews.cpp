@@ -376,8 +376,10 @@ bool ShowChart(const ViewState& view, ViewServices& services, const ChartSpec& s
     if (!refusedAfterRecording && refusedForAllTrials()) return false;
     if (!VariablesRecorded(view, prompt)) return false;
     RecordView(view, services, "Plot", PictureName(spec.kind, services.now.empty() ? NowText() : services.now));
-    if (refusedAfterRecording && refusedForAllTrials()) return false;
+    // The refusal after recording comes under the hourglass, which goes
+    // with it.
     const HourglassOn busy(services.hourglass);
+    if (refusedAfterRecording && refusedForAllTrials()) return false;
     PlotRequest request;
     std::string error;
     if (!BuildChart(view, spec, request, error, services.progress)) {
@@ -500,12 +502,12 @@ bool ExportHourly(const ViewState& view, ViewServices& services, std::string* wr
     if (view.options.hourlyLayout == 1 && hours / 24 - 1 > 682 &&
         prompt.MessageBox("Only up to 682 days can be displayed with 'Variable as column'. \r\n"
                           "Some columns may not be displayed in Excel. Continue?",
-                          MsgButtons::YesNo, MsgIcon::Question) != MsgResult::Yes)
+                          MsgButtons::YesNo, MsgIcon::None) != MsgResult::Yes)
         return false;
     if (view.options.hourlyLayout == 0 && rows.size() > 16384 &&
         prompt.MessageBox("Only up to 16384 variables can be displayed with 'Hours as column'. \r\n"
                           "Some columns may not be displayed in Excel. Continue?",
-                          MsgButtons::YesNo, MsgIcon::Question) != MsgResult::Yes)
+                          MsgButtons::YesNo, MsgIcon::None) != MsgResult::Yes)
         return false;
     const std::optional<std::string> path = ChooseExportFile(view, services, ProposedHourlyName(view));
     if (!path) return false;
