@@ -177,10 +177,11 @@ bool WriteTextFile(const std::string& path, const std::string& text, std::string
     return true;
 }
 
-bool FinishExport(const std::string& path, const std::string& text, ViewServices& services, std::string* written) {
+bool FinishExport(const std::string& path, const std::string& text, ViewServices& services, std::string* written,
+                  bool descriptionAlone) {
     std::string error;
     if (!WriteTextFile(path, text, error)) {
-        services.prompt.MessageBox(NumberedErrorText(error));
+        services.prompt.MessageBox(descriptionAlone ? VbDescribedText(error) : NumberedErrorText(error));
         return false;
     }
     if (written) *written = path;
