@@ -352,14 +352,17 @@ TEST_F(BusViewTest, ReplayedBusBlocksExportAndPlotWithoutDialogs) {
     EXPECT_FLOAT_EQ(charts.shown[0].curves[0][0], 54.0f + 64.0f);
     EXPECT_EQ(charts.shown[0].outputPath, (dir / "Bus_1.bmp").string());
 
-    // A recorded date outside the year's file ends the block with a log line.
+    // A recorded date outside the year's file ends the replay with its
+    // description; the log stays as it was.
     testing::WriteText(macro, "<BUS Start>\r\n\t@Year:\r\n\t\t2012\r\n\t@Start Date:\r\n\t\t1/3/2012\r\n"
                               "\t@Export:\r\n\t\tHourly\r\n\t@File Name:\r\n\t\ty.csv\r\n\t@Variable:\r\n"
                               "\t\tLMP ($/MWh)\r\n\t@Item:\r\n\t\tALL\r\n<BUS End>\r\n");
-    EXPECT_FALSE(RunAutomaticOutput(context, registry, macro, false));
-    EXPECT_NE(ReadAll((dir / "OutputRecording_Log.txt").string())
-                  .find("The date 1/3/2012 lies outside 1/1/2012 to 1/2/2012 of the year 2012."),
-              std::string::npos);
+    const ReplayOutcome outside = RunAutomaticOutput(context, registry, macro, false);
+    EXPECT_FALSE(outside);
+    EXPECT_NE(outside.error.find("The date 1/3/2012 lies outside 1/1/2012 to 1/2/2012 of the year 2012."),
+              std::string::npos)
+        << outside.error;
+    EXPECT_EQ(ReadAll((dir / "OutputRecording_Log.txt").string()), "");
     EXPECT_FALSE(std::filesystem::exists(dir / "y.csv"));
 
     // A block whose variable was not recorded is refused with a message.
