@@ -242,6 +242,29 @@ TEST_F(BusViewTest, RefusalsInTheirOrderWriteNothing) {
     }
 }
 
+TEST_F(BusViewTest, BusesAsColumnsBeyond16384AsksAPlainYesNoQuestion) {
+    WriteRun(1);
+    std::vector<ElementRow> many;
+    for (int i = 0; i < 16385; ++i) many.push_back({{std::to_string(1000 + i), "B" + std::to_string(i), "138", "NA"}, ""});
+    model->SetAvailable(std::move(many));
+    std::vector<int> all(16385);
+    for (int i = 0; i < 16385; ++i) all[static_cast<std::size_t>(i)] = i;
+    model->Add(all);
+    ASSERT_EQ(model->Selected().size(), 16385u);
+    ViewServices s = Services();
+    s.autoOutputPath = (dir / "wide.csv").string();
+    prompt.QueueAnswer(MsgResult::No);
+    EXPECT_FALSE(bus_view::ExportHourly(View(), s));
+    ASSERT_EQ(prompt.Shown().size(), 1u);
+    const ShownPrompt& asked = prompt.Shown()[0];
+    EXPECT_EQ(asked.text,
+              "Only up to 16384 variables can be displayed with 'Hours as column'. \r\n"
+              "Some columns may not be displayed in Excel. Continue?");
+    EXPECT_EQ(asked.buttons, MsgButtons::YesNo);
+    EXPECT_EQ(asked.icon, MsgIcon::None);
+    EXPECT_FALSE(std::filesystem::exists(s.autoOutputPath));
+}
+
 TEST_F(BusViewTest, EveryTrialAtOnceIsRefusedAfterTheChartIsRecorded) {
     WriteRun(3);
     options->trial = "All";
@@ -249,9 +272,16 @@ TEST_F(BusViewTest, EveryTrialAtOnceIsRefusedAfterTheChartIsRecorded) {
     context.RecordingStream = std::make_shared<std::ofstream>(macro, std::ios::binary);
     context.IsRecording = true;
     ViewServices s = Services();
+    std::vector<std::pair<bool, std::size_t>> hook;  // on/off, messages shown by then
+    s.hourglass = [&](bool on) { hook.emplace_back(on, prompt.Messages().size()); };
     EXPECT_FALSE(bus_view::Plot(View(), s));
     context.StopRecording();
     EXPECT_EQ(prompt.Messages(), std::vector<std::string>{"Cannot plot hourly Monte Carlo simulation variables!"});
+    ASSERT_EQ(prompt.Shown().size(), 1u);
+    EXPECT_EQ(prompt.Shown()[0].icon, MsgIcon::Information);
+    EXPECT_EQ(prompt.Shown()[0].title, "Bus Plot");
+    // The box is shown under the hourglass, which goes after it.
+    EXPECT_EQ(hook, (std::vector<std::pair<bool, std::size_t>>{{true, 0}, {false, 1}}));
     std::ifstream in(macro, std::ios::binary);
     const std::string recorded((std::istreambuf_iterator<char>(in)), {});
     EXPECT_NE(recorded.find("Plot"), std::string::npos) << recorded;
@@ -322,14 +352,17 @@ TEST_F(BusViewTest, ReplayedBusBlocksExportAndPlotWithoutDialogs) {
     EXPECT_FLOAT_EQ(charts.shown[0].curves[0][0], 54.0f + 64.0f);
     EXPECT_EQ(charts.shown[0].outputPath, (dir / "Bus_1.bmp").string());
 
-    // A recorded date outside the year's file ends the block with a log line.
+    // A recorded date outside the year's file ends the replay with its
+    // description; the log stays as it was.
     testing::WriteText(macro, "<BUS Start>\r\n\t@Year:\r\n\t\t2012\r\n\t@Start Date:\r\n\t\t1/3/2012\r\n"
                               "\t@Export:\r\n\t\tHourly\r\n\t@File Name:\r\n\t\ty.csv\r\n\t@Variable:\r\n"
                               "\t\tLMP ($/MWh)\r\n\t@Item:\r\n\t\tALL\r\n<BUS End>\r\n");
-    EXPECT_FALSE(RunAutomaticOutput(context, registry, macro, false));
-    EXPECT_NE(ReadAll((dir / "OutputRecording_Log.txt").string())
-                  .find("The date 1/3/2012 lies outside 1/1/2012 to 1/2/2012 of the year 2012."),
-              std::string::npos);
+    const ReplayOutcome outside = RunAutomaticOutput(context, registry, macro, false);
+    EXPECT_FALSE(outside);
+    EXPECT_NE(outside.error.find("The date 1/3/2012 lies outside 1/1/2012 to 1/2/2012 of the year 2012."),
+              std::string::npos)
+        << outside.error;
+    EXPECT_EQ(ReadAll((dir / "OutputRecording_Log.txt").string()), "");
     EXPECT_FALSE(std::filesystem::exists(dir / "y.csv"));
 
     // A block whose variable was not recorded is refused with a message.

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <sstream>
 #include <tuple>
@@ -119,6 +120,32 @@ TEST_F(NomogramViewTest, HourlyExportsAndTheirRefusals) {
     EXPECT_EQ(text.substr(0, text.find("1/1/2012,2,")),
               "Nomogram 'NORTH' Hourly Data for Year 2012\r\nFrom the first hour of 1/1/2012 to the last hour of "
               "1/1/2012\r\n\r\nDate, Hour, TOU,Nomogram Flow (MW),Shadow Price ($/MW)\r\n1/1/2012,1,OffPeak,50,2\r\n");
+}
+
+// An export that fails gives the pointer back before its error box.
+TEST_F(NomogramViewTest, ExportErrorsAreToldWithTheNormalPointer) {
+    std::filesystem::remove(settings.HourlyPath(2012));
+    const std::vector<std::pair<const char*, std::function<bool(ViewServices&)>>> exports = {
+        {"hourly", [&](ViewServices& s) { return nomogram_view::ExportHourly(View(), s); }},
+        {"several", [&](ViewServices& s) {
+             model->RemoveAll();
+             model->Add({0});
+             options->checked.assign(options->checked.size(), true);
+             return nomogram_view::ExportHourly(View(), s);
+         }},
+        {"yearly", [&](ViewServices& s) { return nomogram_view::ExportSummary(View(), s, false, false); }},
+    };
+    for (const auto& [name, run] : exports) {
+        SCOPED_TRACE(name);
+        ViewServices s = Services((dir / "out.csv").string());
+        std::vector<std::pair<bool, std::size_t>> hook;  // on/off, messages shown by then
+        s.hourglass = [&](bool on) { hook.emplace_back(on, prompt.Messages().size()); };
+        prompt.ClearShown();
+        EXPECT_FALSE(run(s));
+        ASSERT_EQ(prompt.Messages().size(), 1u);
+        EXPECT_NE(prompt.Messages()[0].find("HourlyNomogram_2012.bin"), std::string::npos) << prompt.Messages()[0];
+        EXPECT_EQ(hook, (std::vector<std::pair<bool, std::size_t>>{{true, 0}, {false, 0}}));
+    }
 }
 
 TEST_F(NomogramViewTest, ReplayedBlocksWithoutFilesAndWithCongestedItems) {

@@ -366,15 +366,15 @@ TEST_F(RecordingCase, ReplayOutcomesAndEarlyEnds) {
             EXPECT_TRUE(outcome.error.empty()) << outcome.error;
         } else {
             EXPECT_NE(outcome.error.find(c.error), std::string::npos) << outcome.error;
-            EXPECT_NE(ReadAll(outcome.logPath).find(c.error), std::string::npos);
+            EXPECT_EQ(ReadAll(outcome.logPath), "");  // the error is the box's, not the log's
         }
     }
     // A failed block ends the replay with the error's description alone; the
-    // log names the block.
-    testing::WriteText(macro, block("2012", "Fail"));
+    // log keeps what the blocks before it wrote.
+    testing::WriteText(macro, block("2012", "Note") + block("2013", "Fail"));
     const ReplayOutcome ended = RunAutomaticOutput(context, registry, macro, false);
     EXPECT_EQ(ended.error, "broken");
-    EXPECT_EQ(ReadAll(ended.logPath), "Output for BUS failed: broken\r\n");
+    EXPECT_EQ(ReadAll(ended.logPath), "a note\r\n");
     // The status: a replay that reaches its end clears the panel and the
     // label; one that an error ends clears the panel and the label keeps
     // the text of the block that failed.
@@ -397,6 +397,7 @@ TEST_F(RecordingCase, ReplayOutcomesAndEarlyEnds) {
     const ReplayOutcome missing = RunAutomaticOutput(context, registry, dir + "/none.rec", false);
     EXPECT_EQ(missing.kind, ReplayOutcome::EndedEarly);
     EXPECT_NE(missing.error.find(dir + "/none.rec"), std::string::npos);
+    EXPECT_EQ(ReadAll(missing.logPath), "");  // the log stays empty
     // The unattended flag reaches every block.
     unattended.clear();
     testing::WriteText(macro, block("2012", "Hourly"));

@@ -4,6 +4,7 @@
 // bound filters, and the slot labels.
 #include <unistd.h>
 
+#include <cctype>
 #include <filesystem>
 #include <sstream>
 
@@ -163,6 +164,50 @@ TEST(SummaryViewExports, SummaryNamesTheYearOfTheFileReadLast) {
         const ViewState view{settings, options, model, 2021, OleDateTime(2021, 1, 1), OleDateTime(2021, 1, 1), fileYear};
         EXPECT_FALSE(aggregate_view::ExportSummary(view, services, false, false));
         EXPECT_EQ(prompt.Shown().back().proposedName, proposed);
+    }
+    std::filesystem::remove_all(dir);
+}
+
+// A report file that cannot be written is told by the error's description
+// alone, without a number; the yearly export still opens its file.
+TEST(SummaryViewExports, AggregateReportWriterToldByTheDescriptionAlone) {
+    const auto dir = std::filesystem::temp_directory_path() / ("tq_sumwrite_" + std::to_string(::getpid()));
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    testing::WriteText((dir / "SimulationControl.txt").string(),
+                       testing::ControlText(0, 1, "1/1/2020", "1/2/2020") + "\"Hour Var Selection ARZ\" 00001000101\r\n");
+    const AggregateKind& area = *AggregateKindOf(1);
+    testing::ResultBytes b;
+    b.Header(2020, 1, 1, 2020, 1, 2).I32(1);
+    b.I32(1).Field("North", 20).Field("R1", 20);
+    for (long l = 0; l < 48; ++l) b.Floats({1, 2, 3});
+    b.Save((dir / AggregateHourlyFileName(area, 2020, false)).string());
+    const StudySettings settings = StudySettings::Read(dir.string(), area);
+    ElementListModel model(area);
+    model.SetAvailable({{{"1", "North", "R1"}, ""}});
+    model.AddAll();
+    PlotOptions options(ElementKind::Aggregate, AggregateCaptions(1), settings.TrialChoices());
+    AppContext context;
+    context.CasePath = dir.string();
+    TimeOfUse tou;
+    tou.SetWindows(7, 23, 7, 23, 7, 23, 6, false);
+    tou.SetHolidays({});
+    RecordedChartWindows charts;
+    ScriptedPrompt prompt;
+    const ViewState view{settings, options, model, 2020, OleDateTime(2020, 1, 1), OleDateTime(2020, 1, 2)};
+    for (const bool study : {false, true}) {
+        SCOPED_TRACE(study);
+        const auto taken = dir / (study ? "study_taken.csv" : "year_taken.csv");
+        std::filesystem::create_directories(taken);
+        ViewServices services{context, prompt, charts, tou, {}, {}, {}, {}};
+        services.autoOutputPath = taken.string();
+        prompt.ClearShown();
+        aggregate_view::ExportSummary(view, services, false, study);
+        ASSERT_EQ(prompt.Messages().size(), 1u);
+        const std::string shown = prompt.Messages()[0];
+        EXPECT_FALSE(std::isdigit(static_cast<unsigned char>(shown.front()))) << shown;
+        EXPECT_NE(shown.find(taken.filename().string()), std::string::npos) << shown;
+        EXPECT_EQ(prompt.Shown()[0].icon, MsgIcon::None);
     }
     std::filesystem::remove_all(dir);
 }

@@ -177,10 +177,12 @@ bool WriteTextFile(const std::string& path, const std::string& text, std::string
     return true;
 }
 
-bool FinishExport(const std::string& path, const std::string& text, ViewServices& services, std::string* written) {
+bool FinishExport(const std::string& path, const std::string& text, ViewServices& services, std::string* written,
+                  bool descriptionAlone, const std::function<void()>& beforeErrorBox) {
     std::string error;
     if (!WriteTextFile(path, text, error)) {
-        services.prompt.MessageBox(NumberedErrorText(error));
+        if (beforeErrorBox) beforeErrorBox();
+        services.prompt.MessageBox(descriptionAlone ? VbDescribedText(error) : NumberedErrorText(error));
         return false;
     }
     if (written) *written = path;
@@ -376,8 +378,10 @@ bool ShowChart(const ViewState& view, ViewServices& services, const ChartSpec& s
     if (!refusedAfterRecording && refusedForAllTrials()) return false;
     if (!VariablesRecorded(view, prompt)) return false;
     RecordView(view, services, "Plot", PictureName(spec.kind, services.now.empty() ? NowText() : services.now));
-    if (refusedAfterRecording && refusedForAllTrials()) return false;
+    // The refusal after recording comes under the hourglass, which goes
+    // with it.
     const HourglassOn busy(services.hourglass);
+    if (refusedAfterRecording && refusedForAllTrials()) return false;
     PlotRequest request;
     std::string error;
     if (!BuildChart(view, spec, request, error, services.progress)) {
@@ -500,12 +504,12 @@ bool ExportHourly(const ViewState& view, ViewServices& services, std::string* wr
     if (view.options.hourlyLayout == 1 && hours / 24 - 1 > 682 &&
         prompt.MessageBox("Only up to 682 days can be displayed with 'Variable as column'. \r\n"
                           "Some columns may not be displayed in Excel. Continue?",
-                          MsgButtons::YesNo, MsgIcon::Question) != MsgResult::Yes)
+                          MsgButtons::YesNo, MsgIcon::None) != MsgResult::Yes)
         return false;
     if (view.options.hourlyLayout == 0 && rows.size() > 16384 &&
         prompt.MessageBox("Only up to 16384 variables can be displayed with 'Hours as column'. \r\n"
                           "Some columns may not be displayed in Excel. Continue?",
-                          MsgButtons::YesNo, MsgIcon::Question) != MsgResult::Yes)
+                          MsgButtons::YesNo, MsgIcon::None) != MsgResult::Yes)
         return false;
     const std::optional<std::string> path = ChooseExportFile(view, services, ProposedHourlyName(view));
     if (!path) return false;
@@ -1150,7 +1154,15 @@ bool ExportColumns(const ViewState& view, ViewServices& services, const ColumnEx
     const std::optional<std::string> path = ChooseExportFile(view, services, spec.proposedName);
     if (!path) return false;
     RecordView(view, services, "Hourly", *path);
-    const HourglassOn busy(services.hourglass);
+    std::optional<HourglassOn> busy(std::in_place, services.hourglass);
+    // The nomogram exports give the pointer back before they tell an error.
+    const std::function<void()> pointerBack = [&] {
+        if (spec.kind == ElementKind::Nomogram) busy.reset();
+    };
+    const auto fail = [&](const std::string& text) {
+        pointerBack();
+        prompt.MessageBox(text);
+    };
     // Trial "All" has no hours to locate; the chosen file is not created.
     if (AllTrials(view)) {
         prompt.MessageBox("Cannot plot hourly Monte Carlo simulation variables!", MsgButtons::OK,
@@ -1165,13 +1177,13 @@ bool ExportColumns(const ViewState& view, ViewServices& services, const ColumnEx
     std::int64_t first = 0;
     if (!file.OpenHourly(view.settings.HourlyPath(view.year), spec.kind, view.settings.map.values, error) ||
         !FirstHourRecord(view, file, first, error)) {
-        prompt.MessageBox(NumberedErrorText(error));
+        fail(NumberedErrorText(error));
         return false;
     }
     const std::vector<int> columnOf = spec.match(file, selected);
     if (several && std::find(columnOf.begin(), columnOf.end(), 0) == columnOf.end()) {
-        prompt.MessageBox(NumberedErrorText((spec.severalNoun.empty() ? spec.noun : spec.severalNoun) + " '" +
-                                            spec.header(*selected[0]) + "' is not in " + file.Path() + "."));
+        fail(NumberedErrorText((spec.severalNoun.empty() ? spec.noun : spec.severalNoun) + " '" +
+                               spec.header(*selected[0]) + "' is not in " + file.Path() + "."));
         return false;
     }
     const std::int64_t hours = PeriodHours(view.start, view.end);
@@ -1193,7 +1205,7 @@ bool ExportColumns(const ViewState& view, ViewServices& services, const ColumnEx
         }
     };
     if (!ReadHourRange(file, first, hours, visit, services.progress, error)) {
-        prompt.MessageBox(NumberedErrorText(error));
+        fail(NumberedErrorText(error));
         return false;
     }
     const auto& captions = view.options.Captions();
@@ -1218,7 +1230,7 @@ bool ExportColumns(const ViewState& view, ViewServices& services, const ColumnEx
         for (std::size_t j = 0; j < n; ++j) AppendValue(out, row[j]);
         out += "\r\n";
     }
-    return FinishExport(*path, out, services, written);
+    return FinishExport(*path, out, services, written, false, pointerBack);
 }
 
 }  // namespace
@@ -1967,7 +1979,12 @@ bool ExportNamedSummary(const ViewState& view, ViewServices& services, bool mont
     const std::optional<std::string> path = ChooseExportFile(view, services, proposed);
     if (!path) return false;
     RecordView(view, services, study ? "Study" : monthly ? "Monthly" : "Yearly", *path);
-    const HourglassOn busy(services.hourglass);
+    std::optional<HourglassOn> busy(std::in_place, services.hourglass);
+    // The nomogram export gives the pointer back before it tells an error.
+    const auto fail = [&](const std::string& text) {
+        if (!interface) busy.reset();
+        prompt.MessageBox(text);
+    };
 
     const std::vector<const ElementRow*> selected = RowPointers(rows);
     const std::size_t n = selected.size();
@@ -2010,7 +2027,7 @@ bool ExportNamedSummary(const ViewState& view, ViewServices& services, bool mont
         for (int y = st.startYear; y <= st.endYear; ++y) {
             ResultFileAccess file;
             if (!file.OpenHourly(st.HourlyPath(y), st.kind, 0, error)) {
-                prompt.MessageBox(NumberedErrorText(error));
+                fail(NumberedErrorText(error));
                 return false;
             }
             const std::vector<int> columnOf = nomogram_view::MatchNamed(file, selected);
@@ -2056,7 +2073,7 @@ bool ExportNamedSummary(const ViewState& view, ViewServices& services, bool mont
                 monthFigures.emplace_back(month, std::move(figures));
             };
             if (!WalkMonths(file, allTrials ? trial : chosenTrial, services.timeOfUse, walk, error)) {
-                prompt.MessageBox(NumberedErrorText(error));
+                fail(NumberedErrorText(error));
                 return false;
             }
             const double classHours[kHourClasses] = {static_cast<double>(yearHours), yearOnPeak + 0.000001,

@@ -61,7 +61,6 @@ ReplayOutcome RunAutomaticOutput(AppContext& context, const ReplayRegistry& regi
     };
     std::string error;
     bool read = false;
-    bool stepFailed = false;  // its log line is written
     std::optional<bool> outsideAllowed;  // asked once
     // Neither the macro nor its log may be the output of a block.
     const ProtectedFileScope macroHeld(macroPath);
@@ -106,22 +105,22 @@ ReplayOutcome RunAutomaticOutput(AppContext& context, const ReplayRegistry& regi
             try {
                 (*step)(s, replay);
             } catch (const std::exception& e) {
+                // The replay ends with the error's description alone and
+                // the log as it stands; unattended, the log names the
+                // failure, the other blocks still run and the outcome counts
+                // it.
+                if (!unattended) throw StepError(e.what());
                 const std::string what = "Output for " + s.blockType + " failed: " + e.what();
                 log.Line(what);
-                // The replay ends with the error's description alone;
-                // unattended, the other blocks still run and the outcome
-                // counts the failure.
-                if (!unattended) throw StepError(e.what());
                 outcome.problems.push_back(what);
                 ++outcome.failedBlocks;
             }
         }, error);
     } catch (const StepError& e) {
         error = e.what();
-        stepFailed = true;
     }
     if (!read) {
-        if (!stepFailed) log.Line(error);
+        if (unattended) log.Line(error);
         outcome.kind = ReplayOutcome::EndedEarly;
         outcome.error = error;
     } else if (log.Problems()) {

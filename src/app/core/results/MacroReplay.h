@@ -79,8 +79,9 @@ inline constexpr const char* kReplayLogName = "OutputRecording_Log.txt";
 // case folder, unless `allowOutside` (an interactive Run) is given and
 // answers yes: it is asked once, at the first such block, and its answer
 // holds for the replay. A value that does not convert, a missing macro or
-// a step that throws ends the replay early: the error is logged and the
-// later blocks do not run; unattended, a step that throws is logged and
+// a step that throws ends the replay early: the outcome carries the error
+// for its box, the log keeps what came before, and the later blocks do not
+// run; unattended, the error is logged, and a step that throws is logged and
 // counted and the later blocks run. Every block's output is checked as it
 // resolves (links followed): a control character in its name, a target
 // outside the allowed folders, a folder, or one of the case's own files

@@ -1092,15 +1092,16 @@ bool ExportSummary(const ViewState& view, ViewServices& services, bool monthly, 
         const std::string text = monthly ? MonthlyReport(c, y, h.startMonth, months, names, monthNames)
                                          : SummaryReport(c, y, year, false);
         const std::string target = years == 1 ? *path : YearFileName(*path, y);
+        // The report writer tells its failure by the description alone.
         if (!WriteTextFile(target, text, error)) {
-            prompt.MessageBox(NumberedErrorText(error));
+            prompt.MessageBox(VbDescribedText(error));
             continue;  // the next year is still written
         }
     }
     if (study) {
         for (auto& r : studyRecords) r.CloseStudy(years);
         TakePeriod(c, s);
-        return FinishExport(*path, SummaryReport(c, s.endYear, studyRecords, true), services, written);
+        return FinishExport(*path, SummaryReport(c, s.endYear, studyRecords, true), services, written, true);
     }
     return FinishYears(*path, years, s.startYear, services, written);
 }
