@@ -159,6 +159,7 @@ public:
 
 private:
     void Take();
+    bool SaveShown();
     void Show();
     void ShowMessages(const std::vector<app::PanelMessage>& messages);
 
