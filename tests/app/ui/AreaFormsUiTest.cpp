@@ -271,7 +271,11 @@ TEST_F(AreaFormsUi, LoadAreaSaveBoxesComeWhileTheSavedAreaIsShown) {
     form.PercentileBox()->setText("-2");
     form.findChild<QPushButton*>("cmdSystemSelection")->click();
     EXPECT_EQ(prompt.seen, std::vector<std::string>{"Invalid Variation for Load! | Area: S1"});
-    form.accept();
+    // The close box and Escape leave as "Close" does: the area shown is saved.
+    ASSERT_TRUE(form.ShowArea(2));
+    form.PercentileBox()->setText("0.7");
+    form.reject();
+    EXPECT_NEAR(Db().Scalar("SELECT MCPercentile FROM LoadArea WHERE LoadAreaID = 2").AsDouble(), 0.7, 1e-6);
 }
 
 TEST_F(AreaFormsUi, CombinedEditorMovesOnlyTheKindBesideTheButtons) {
