@@ -178,6 +178,11 @@ TEST_F(PSSEImportTest, AutomaticEvents) {
     EXPECT_EQ(Count("SELECT COUNT(*) FROM PostContingency"), 8);
     EXPECT_EQ(Count("SELECT TQBranchID FROM PostContingencyCircuits WHERE ContingencyID = 8"), 4);
     EXPECT_NE(LogText().find("subsystem 'NOWHERE' is not defined."), std::string::npos);
+    // The selection's error is shown; the reading goes on.
+    const auto shown = m_prompt.Messages();
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].rfind("Error occured. Error=", 0), 0u) << shown[0];
+    EXPECT_NE(shown[0].find("subsystem 'NOWHERE' is not defined."), std::string::npos) << shown[0];
 }
 
 TEST_F(PSSEImportTest, BadRecordsAreLoggedAndTheNextBlockRead) {

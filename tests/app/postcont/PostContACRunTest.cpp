@@ -47,9 +47,13 @@ int PrepareRingEvent(ExchangeCase& c, int hour) {
 class FakeRunner : public tq::exchange::ProgramRunner {
 public:
     explicit FakeRunner(std::string folder) : m_folder(std::move(folder)) {}
-    bool Run(const std::vector<std::string>& argv, int& exitCode, std::string&) override {
+    bool Run(const std::vector<std::string>& argv, int& exitCode, std::string& error) override {
         runs.push_back(argv);
         if (fs::path(argv[0]).filename() == "Tarvolen") {
+            if (!engineStarts) {
+                error = "Tarvolen cannot be started";
+                return false;
+            }
             std::ofstream(m_folder + "/" + tq::exchange::kSingleHourStatusFile, std::ios::trunc) << engineStatus;
             // The hour's power flow, as run mode 3 leaves it.
             if (engineStatus == "0" && writeAngles)
@@ -63,6 +67,7 @@ public:
     }
     std::vector<std::vector<std::string>> runs;
     std::string engineStatus = "0";
+    bool engineStarts = true;
     bool writeAngles = true;
     int quarvinExit = 1;
 
@@ -104,6 +109,19 @@ TEST(PostContACRun, FilesArgvAndFailures) {
         << para;
     ASSERT_EQ(runner.runs.size(), 1u);
     EXPECT_EQ(runner.runs[0][2], "3");
+
+    // An engine that cannot start: the power flow's "Err=" with the error's
+    // number and description, then the run fails before the export.
+    runner.runs.clear();
+    runner.engineStarts = false;
+    ScriptedPrompt unstarted;
+    EXPECT_FALSE(RunACPostContingency(c.context, runner, unstarted, "/opt/tq", s));
+    EXPECT_EQ(unstarted.Messages(),
+              (std::vector<std::string>{"Err=-2147467259 Tarvolen cannot be started",
+                                        "AC Post-Contingency failed.\r\nIf applicable, please run DC "
+                                        "Post-Contingency instead."}));
+    EXPECT_EQ(runner.runs.size(), 1u);
+    runner.engineStarts = true;
 
     // Quarvin fails: the run shows nothing when the program ends.
     runner.runs.clear();

@@ -2,6 +2,7 @@
 // options, and the export's checks and engine status with a fake runner.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <fstream>
 
 #include "app/core/pslf/OutputToPSSE.h"
@@ -201,6 +202,19 @@ TEST(SnapshotDialog, TheEngineStatusDecidesAndWaitsAreBounded) {
     ASSERT_GE(shown.size(), 2u);
     EXPECT_EQ(shown[shown.size() - 2], "Err=-2147467259 Tarvolen cannot be started");
     EXPECT_EQ(shown.back(), "Single Hour Snap Shot failed on 3/1/2024 at 10:00:00 AM.");
+    // Counts that cannot be read (no SimulationControl.txt) end the run in
+    // the same way, before the engine starts.
+    Dialog m;
+    m.form.ChooseFileOption(Form::FileOption::PSSE26);
+    std::remove(m.c.context.CaseFile("SimulationControl.txt").c_str());
+    m.prompt.QueueAnswer(tq::app::MsgResult::No);
+    EXPECT_FALSE(m.form.Export());
+    const auto& told = m.prompt.Messages();
+    ASSERT_GE(told.size(), 2u);
+    EXPECT_EQ(told[told.size() - 2].rfind("Err=", 0), 0u) << told[told.size() - 2];
+    EXPECT_NE(told[told.size() - 2].find("SimulationControl.txt"), std::string::npos) << told[told.size() - 2];
+    EXPECT_EQ(told.back(), "Single Hour Snap Shot failed on 3/1/2024 at 10:00:00 AM.");
+    EXPECT_TRUE(m.runner.runs.empty());
 }
 
 TEST(SnapshotDialog, ChecksOfTheRunStopTheExport) {

@@ -23,6 +23,9 @@
 #include <QTreeWidget>
 
 #include <algorithm>
+#include <functional>
+#include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -251,6 +254,42 @@ TEST_F(AreaFormsUi, LoadAreaEditorDefaultsMWAndYearDelete) {
     EXPECT_TRUE(form.ShowArea(0));
     EXPECT_EQ(Db().Scalar("SELECT MWReserve FROM LoadArea WHERE LoadAreaID = 4").AsDouble(), 420.0);
     EXPECT_NEAR(Db().Scalar("SELECT MCPercentile FROM LoadArea WHERE LoadAreaID = 4").AsDouble(), 0.9, 1e-9);
+}
+
+// Leaving an area saves it first: each refused field's box comes while that
+// area is still on the form, in the order of the fields, before the next
+// node is loaded (also when the tree is rebuilt).
+TEST_F(AreaFormsUi, LoadAreaSaveBoxesComeWhileTheSavedAreaIsShown) {
+    struct LookingPrompt : app::ScriptedPrompt {
+        std::function<std::string()> look;
+        std::vector<std::string> seen;
+        app::MsgResult MessageBox(const std::string& text, app::MsgButtons buttons, app::MsgIcon icon,
+                                  const std::string& title) override {
+            seen.push_back(text + " | " + (look ? look() : std::string()));
+            return ScriptedPrompt::MessageBox(text, buttons, icon, title);
+        }
+    } prompt;
+    ui::NetworkEnv env(nullptr, m_context, prompt, m_openers);
+    ui::LoadAreaForm form(env);
+    prompt.look = [&] { return form.findChild<QLabel*>("Panel1")->text().toStdString(); };
+    ASSERT_TRUE(form.ShowArea(1));
+    form.PercentileBox()->setText("-1");
+    form.findChild<QLineEdit*>("TxtMWReserve")->setText("-5");
+    EXPECT_TRUE(form.ShowArea(3));
+    EXPECT_EQ(prompt.seen,
+              (std::vector<std::string>{"Invalid MW Reserve! | Area: N1", "Invalid Variation for Load! | Area: N1"}));
+    EXPECT_EQ(prompt.Shown().front().title, "Reserve inputs check");
+    EXPECT_EQ(prompt.Shown().back().title, "Monte Carlo inputs check");
+    EXPECT_EQ(form.CurrentArea(), 3);
+    prompt.seen.clear();
+    form.PercentileBox()->setText("-2");
+    form.findChild<QPushButton*>("cmdSystemSelection")->click();
+    EXPECT_EQ(prompt.seen, std::vector<std::string>{"Invalid Variation for Load! | Area: S1"});
+    // The close box and Escape leave as "Close" does: the area shown is saved.
+    ASSERT_TRUE(form.ShowArea(2));
+    form.PercentileBox()->setText("0.7");
+    form.reject();
+    EXPECT_NEAR(Db().Scalar("SELECT MCPercentile FROM LoadArea WHERE LoadAreaID = 2").AsDouble(), 0.7, 1e-6);
 }
 
 TEST_F(AreaFormsUi, CombinedEditorMovesOnlyTheKindBesideTheButtons) {

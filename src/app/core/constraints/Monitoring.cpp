@@ -1,5 +1,6 @@
 #include "app/core/constraints/Monitoring.h"
 
+#include "app/core/shell/ShellErrors.h"
 #include "app/prompt/Prompt.h"
 #include "common/db/Connection.h"
 #include "common/db/Statement.h"
@@ -13,6 +14,14 @@ namespace tq::app {
 // ---------------------------------------------------------------- losses
 
 LossMonitoring::LossMonitoring(tq::db::Connection& db) : m_db(db) {
+    try {
+        Load();
+    } catch (const std::exception& e) {
+        loadError = ErrorDescription(e);
+    }
+}
+
+void LossMonitoring::Load() {
     const auto row = [&](const std::string& name, const std::string& type, const std::string& region) {
         const std::string key = name + (type == "Area" ? "_Area" : "_Region");
         // A missing row is shown unticked and added when it is first ticked

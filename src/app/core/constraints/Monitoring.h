@@ -30,13 +30,17 @@ class LossMonitoring {
 public:
     // Lists every area with a region and every region; a missing
     // "<name>_Area" / "<name>_Region" row shows unticked and is added by
-    // SetMonitored.
+    // SetMonitored. An error while listing leaves the rows as far as they
+    // were filled and its description in loadError.
     explicit LossMonitoring(tq::db::Connection& db);
     std::vector<LossRow> rows;
+    std::string loadError;
     void SetMonitored(int index, bool on);
     void SetAllMonitored(bool on);
 
 private:
+    void Load();
+
     tq::db::Connection& m_db;
 };
 

@@ -517,9 +517,17 @@ std::vector<PSSEContingencyReader::Branch> PSSEContingencyReader::SelectBranches
         if (k == "KV") return "BaseKV";
         return {};
     };
+    // A subsystem that is not defined leaves the selection without its
+    // condition: the selection's error is shown (once) and it is empty.
+    bool told = false;
     auto subsystem = [&](std::size_t i) -> const Subsystem* {
         const Subsystem* s = i < t.size() ? FindSubsystem(t[i].text) : nullptr;
-        if (!s) Log(Where() + ": subsystem '" + (i < t.size() ? t[i].text : "") + "' is not defined.");
+        if (!s) {
+            const std::string what = Where() + ": subsystem '" + (i < t.size() ? t[i].text : "") + "' is not defined.";
+            Log(what);
+            if (!told) messages.push_back("Error occured. Error=" + what);
+            told = true;
+        }
         return s;
     };
     if (kind == "BRANCH" || kind == "LINE") {
@@ -589,9 +597,16 @@ std::vector<PSSEContingencyReader::Branch> PSSEContingencyReader::SelectBranches
         return set;
     }
     if (sql.find("ORDER BY") == std::string::npos) sql += " ORDER BY Branch.BranchID";
-    db::Statement st(m_db, sql);
-    for (std::size_t i = 0; i < params.size(); ++i) st.BindDouble(static_cast<int>(i + 1), params[i]);
-    while (st.Step()) set.push_back({st.GetInt64(0), st.GetInt64(1), st.GetInt64(2), st.GetText(3)});
+    try {
+        db::Statement st(m_db, sql);
+        for (std::size_t i = 0; i < params.size(); ++i) st.BindDouble(static_cast<int>(i + 1), params[i]);
+        while (st.Step()) set.push_back({st.GetInt64(0), st.GetInt64(1), st.GetInt64(2), st.GetText(3)});
+    } catch (const db::DbError& e) {
+        // A query the database refuses gives an empty selection.
+        messages.push_back(std::string("Error occured. Error=") + e.what());
+        Log(Where() + ": Error occured. Error=" + e.what());
+        set.clear();
+    }
     return set;
 }
 

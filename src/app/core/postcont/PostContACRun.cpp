@@ -117,7 +117,10 @@ bool RunACPostContingency(exchange::ExchangeContext& context, exchange::ProgramR
         exchange::SingleHourPowerFlow flow(context, runner, programsFolder);
         std::string error;
         const auto outcome = flow.Run(s.hour, s.year, error);
-        if (outcome == exchange::SingleHourPowerFlow::Outcome::NotStarted) throw std::runtime_error(error);
+        // A power flow that cannot start says so as the run does, then fails
+        // as any other.
+        if (outcome == exchange::SingleHourPowerFlow::Outcome::NotStarted)
+            prompt.MessageBox("Err=" + ErrorNumberAndDescription(std::runtime_error(error)));
         if (outcome != exchange::SingleHourPowerFlow::Outcome::Succeeded) {
             prompt.MessageBox(kACFailed, MsgButtons::OK, MsgIcon::Exclamation);
             return false;

@@ -35,7 +35,15 @@ SingleHourPowerFlow::Outcome SingleHourPowerFlow::Run(long hourOfYear, int year,
         out << "99";
         if (!out) throw std::runtime_error("Cannot write '" + statusPath + "'.");
     }
-    const std::vector<std::string> argv = Argv(hourOfYear, year);
+    // Counts that cannot be read end the run before the engine starts, as
+    // an engine that cannot be started does.
+    std::vector<std::string> argv;
+    try {
+        argv = Argv(hourOfYear, year);
+    } catch (const std::exception& e) {
+        error = e.what();
+        return Outcome::NotStarted;
+    }
     int exitCode = 0;
     if (!m_runner.Run(argv, exitCode, error)) return Outcome::NotStarted;
     for (int attempt = 0; attempt <= 10; ++attempt) {

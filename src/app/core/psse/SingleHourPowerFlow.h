@@ -29,7 +29,8 @@ public:
     // Writes 99 into TQStatus_SingleHourPF.txt (throws std::runtime_error
     // naming it when it cannot), runs the engine to its end and reads the
     // status: 0 succeeded; a status still at 99 is read again after a pause,
-    // ten times at most. NotStarted with `error` when the engine cannot start.
+    // ten times at most. NotStarted with `error` when the counts cannot be
+    // read or the engine cannot start.
     Outcome Run(long hourOfYear, int year, std::string& error);
 
     // The pause between two reads of a status still at 99 (default none).

@@ -460,6 +460,8 @@ LossForm::LossForm(QWidget* parent, tq::db::Connection& db, app::Prompt& prompt)
         item->setText(3, on ? "Yes" : "No");
     });
     Show();
+    // A list that could not be filled says so; the form opens with what it holds.
+    if (!m_core.loadError.empty()) prompt.MessageBox(m_core.loadError);
 }
 
 void LossForm::Show() {

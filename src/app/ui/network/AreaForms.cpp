@@ -568,8 +568,19 @@ void LoadAreaForm::Show() {
     }
 }
 
-void LoadAreaForm::Refresh() {
+// Saves the area shown; the save's boxes come while that area is still on
+// the form, before the next node is loaded. False when the save failed.
+bool LoadAreaForm::SaveShown() {
     Take();
+    std::vector<app::PanelMessage> messages;
+    const bool ok = Guarded(m_env.prompt, app::MsgIcon::None,
+                            [&] { messages = m_editor.SaveCurrent(m_env.context.CaseConnection); });
+    ShowMessages(messages);
+    return ok;
+}
+
+void LoadAreaForm::Refresh() {
+    if (!SaveShown()) return;
     std::vector<app::PanelMessage> messages;
     Guarded(m_env.prompt, app::MsgIcon::None, [&] { messages = m_editor.FillTree(m_env.context.CaseConnection); });
     m_areas->clear();
@@ -583,7 +594,7 @@ void LoadAreaForm::Refresh() {
 }
 
 bool LoadAreaForm::SelectNode(int node) {
-    Take();
+    if (!SaveShown()) return false;  // the area shown stays selected
     std::vector<app::PanelMessage> messages;
     const bool ok = Guarded(m_env.prompt, app::MsgIcon::None,
                             [&] { messages = m_editor.Select(m_env.context.CaseConnection, node); });
@@ -617,6 +628,13 @@ void LoadAreaForm::SystemCommand() {
 void LoadAreaForm::CloseCommand() {
     SelectNode(-1);
     accept();
+}
+
+// Leaving by the close box or Escape saves the area shown, as "Close" does:
+// its edits are not dropped without a word.
+void LoadAreaForm::reject() {
+    SelectNode(-1);
+    QDialog::reject();
 }
 
 void LoadAreaForm::NewAreaCommand() {

@@ -156,9 +156,12 @@ public:
     void CloseCommand();
     void AssignCommand(app::AssignmentDialog::Kind kind);
     void Refresh();
+    // The close box and Escape leave as "Close" does.
+    void reject() override;
 
 private:
     void Take();
+    bool SaveShown();
     void Show();
     void ShowMessages(const std::vector<app::PanelMessage>& messages);
 

@@ -16,6 +16,7 @@
 #include <exception>
 
 #include "app/core/postcont/MonitoredTerritories.h"
+#include "app/core/postcont/PostContCommon.h"
 #include "app/core/postcont/PostContEvents.h"
 #include "app/core/shell/AppContext.h"
 #include "app/core/shell/ShellErrors.h"
@@ -317,13 +318,12 @@ public:
         connect(m_edit, &QPushButton::clicked, this, [this] { EditSelected(); });
         connect(m_list, &QTreeWidget::itemDoubleClicked, this, [this] { EditSelected(); });
         connect(m_del, &QPushButton::clicked, this, [this] {
-            QTreeWidgetItem* item = Selected();
-            if (!item) {
-                m_prompt.MessageBox("No Contingency selected! Please select one first");
-                return;
-            }
-            m_remembered = S(item->text(0));
             try {
+                QTreeWidgetItem* item = FindSelectedEvent();
+                if (!item) {
+                    m_prompt.MessageBox("No Contingency selected! Please select one first");
+                    return;
+                }
                 if (app::DeletePostContEvent(m_db, m_prompt, item->data(0, Qt::UserRole).toLongLong(), m_remembered))
                     Refresh();
             } catch (const std::exception& e) {
@@ -365,6 +365,18 @@ private:
     QTreeWidgetItem* Selected() const {
         const auto items = m_list->selectedItems();
         return items.isEmpty() ? nullptr : items.front();
+    }
+    // The selection lookup: the first selected event, its trimmed name
+    // remembered. A name that no event has closes the form after "Error has
+    // been detected in database!"; nullptr then, as without a selection.
+    QTreeWidgetItem* FindSelectedEvent() {
+        QTreeWidgetItem* item = Selected();
+        if (!item) return nullptr;
+        m_remembered = app::Trimmed(S(item->text(0)));
+        if (app::PostContNameFound(m_db, "PostContingency", m_remembered)) return item;
+        m_prompt.MessageBox("Error has been detected in database!");
+        reject();
+        return nullptr;
     }
     void Refresh() {
         m_filling = true;
@@ -409,12 +421,18 @@ private:
         m_filling = false;
     }
     void EditSelected() {
-        QTreeWidgetItem* item = Selected();
+        QTreeWidgetItem* item = nullptr;
+        try {
+            item = FindSelectedEvent();
+        } catch (const std::exception& e) {
+            m_prompt.MessageBox(app::ErrorDescription(e));
+            return;
+        }
         if (!item) {
             m_prompt.MessageBox("No Contingency selected! Please select one first");
             return;
         }
-        EditEvent(S(item->text(0)));
+        EditEvent(m_remembered);
     }
     void EditEvent(const std::string& name) {
         std::string active = name;
@@ -482,10 +500,14 @@ public:
             }
         });
         auto edit = [this] {
-            if (QTreeWidgetItem* item = Need("No Contingency selected! Please select one first"))
+            long long id = 0;
+            Guard([&] {
+                if (QTreeWidgetItem* item = Need("No Contingency selected! Please select one first")) id = Id(item);
+            });
+            if (id != 0)
                 m_openers.Open(app::FormRequest{"frmFilter",
                                                 "Monitored System Definition ",
-                                                {{"setType", "3"}, {"setArg", std::to_string(Id(item))}}},
+                                                {{"setType", "3"}, {"setArg", std::to_string(id)}}},
                                m_prompt);
         };
         connect(m_edit, &QPushButton::clicked, this, edit);
@@ -507,16 +529,21 @@ public:
 
 private:
     static long long Id(QTreeWidgetItem* item) { return item->data(0, Qt::UserRole).toLongLong(); }
-    // The selection lookup: the first selected territory, whose name the
-    // list remembers (a refresh selects it again while it has that name).
+    // The selection lookup: the first selected territory, whose trimmed name
+    // the list remembers (a refresh selects it again while it has that name).
+    // A name that no territory has closes the form after "Error has been
+    // detected in database!".
     QTreeWidgetItem* Need(const char* message) {
         const auto items = m_list->selectedItems();
         if (items.isEmpty()) {
             m_prompt.MessageBox(message);
             return nullptr;
         }
-        m_remembered = S(items.front()->text(0).trimmed());
-        return items.front();
+        m_remembered = app::Trimmed(S(items.front()->text(0)));
+        if (app::PostContNameFound(m_db, "PostContingencyMonTerr", m_remembered)) return items.front();
+        m_prompt.MessageBox("Error has been detected in database!");
+        reject();
+        return nullptr;
     }
     template <class F>
     void Guard(F&& f) {

@@ -106,9 +106,11 @@ app::MsgResult QtPrompt::MessageBox(const std::string& text, app::MsgButtons but
             box.setStandardButtons(QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
             break;
         case app::MsgButtons::CancelTryContinue:
+            // The first of the three, Cancel, is the default.
             box.setStandardButtons(QMessageBox::Cancel);
             box.addButton("Try Again", QMessageBox::AcceptRole);
             box.addButton("Continue", QMessageBox::AcceptRole);
+            box.setDefaultButton(QMessageBox::Cancel);
             break;
     }
     // A Yes/No question has no way out but its two buttons: no close box,

@@ -475,6 +475,20 @@ TEST_F(ConstraintFormsUi, NomogramAddListsTheNewRowOnlyAfterOK) {
     again.close();
 }
 
+// The loss list that cannot be filled tells the error's description and
+// still opens, holding the rows filled before it.
+TEST_F(ConstraintFormsUi, LossListThatCannotBeFilledSaysSoAndOpens) {
+    Db().Execute("ALTER TABLE LossInterface RENAME TO LossInterfaceGone");
+    m_prompt.ClearShown();
+    ui::LossForm loss(nullptr, Db(), m_prompt);
+    ASSERT_EQ(m_prompt.Shown().size(), 1u);
+    EXPECT_NE(m_prompt.Shown()[0].text.find("LossInterface"), std::string::npos) << m_prompt.Shown()[0].text;
+    EXPECT_EQ(m_prompt.Shown()[0].icon, app::MsgIcon::None);
+    EXPECT_EQ(loss.findChild<QTreeWidget*>("ListView1")->topLevelItemCount(), 0);
+    loss.close();
+    Db().Execute("ALTER TABLE LossInterfaceGone RENAME TO LossInterface");
+}
+
 TEST_F(ConstraintFormsUi, PenaltyAndLossFormsScreenshot) {
     {
         ui::PenaltyForm penalties(nullptr, Db(), m_prompt);

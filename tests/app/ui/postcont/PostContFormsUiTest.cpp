@@ -12,6 +12,8 @@
 #include <QTreeWidget>
 
 #include <fstream>
+#include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -234,6 +236,41 @@ TEST_F(PostContFormsUi, SelectAllTicksInPlaceAndAFailureChangesNothing) {
     for (const char* name : {"cmdDel", "cmdEdit", "cmdDelAll", "cmdSelectAll", "cmdUnselectAll"})
         EXPECT_TRUE(form->findChild<QPushButton*>(name)->isEnabled()) << name;
     Db().Execute("ALTER TABLE PostContingency RENAME COLUMN NameGone TO Name");
+}
+
+// Both lists look the selected item up by its trimmed name: a name that no
+// row has closes the list after "Error has been detected in database!" (the
+// event list then also tells that no event is selected), and nothing is
+// edited, renamed, deleted or given.
+TEST_F(PostContFormsUi, ASelectedNameNoRowHasClosesTheList) {
+    Db().ExecuteScript(
+        "INSERT INTO PostContingency (ID, Name, Active, MonTerrID) VALUES (1, ' Padded ', -1, 0);"
+        "INSERT INTO PostContingencyMonTerr (ID, Name, UsingSQLFilter, SQLFilter) VALUES (2, 'Side ', 0, '');");
+    for (const char* button : {"cmdEdit", "cmdDel"}) {
+        SCOPED_TRACE(button);
+        auto form = ui::MakePostContDefForm(nullptr, m_context, m_prompt);
+        form->show();
+        SelectFirstColumn(form->findChild<QTreeWidget*>("ListView1"), " Padded ");
+        m_prompt.ClearShown();
+        ClickButton(form.get(), button);
+        EXPECT_EQ(m_prompt.Messages(), (std::vector<std::string>{"Error has been detected in database!",
+                                                                  "No Contingency selected! Please select one first"}));
+        EXPECT_FALSE(form->isVisible());
+    }
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM PostContingency"), 1);
+    for (const char* button : {"cmdRenameMon", "cmdDelMon", "cmdEditMon", "cmdApplyAll"}) {
+        SCOPED_TRACE(button);
+        auto form = ui::MakePostContMonDefForm(nullptr, m_context, m_prompt, m_openers);
+        form->show();
+        SelectFirstColumn(form->findChild<QTreeWidget*>("ListView2"), "Side ");
+        m_prompt.ClearShown();
+        ClickButton(form.get(), button);
+        EXPECT_EQ(m_prompt.Messages(), std::vector<std::string>{"Error has been detected in database!"});
+        EXPECT_EQ(m_prompt.PendingAnswers(), 0u);
+        EXPECT_FALSE(form->isVisible());
+    }
+    EXPECT_EQ(Text("SELECT GROUP_CONCAT(Name, '|') FROM PostContingencyMonTerr"), "Default|Side ");
+    EXPECT_EQ(Count("SELECT MonTerrID FROM PostContingency"), 0);
 }
 
 // OK with an empty name says so and puts the focus into the name box.

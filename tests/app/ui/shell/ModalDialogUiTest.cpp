@@ -208,6 +208,14 @@ TEST(QuestionDefaultsUi, EnterAnswersNoWhereNoIsTheDefault) {
         EXPECT_EQ(prompt.MessageBox("Delete?", c.buttons, app::MsgIcon::Exclamation, "Destroy case"), c.expected)
             << static_cast<int>(c.buttons) << " " << c.key;
     }
+    // Cancel, Try Again and Continue: the first, Cancel, is the default.
+    ui::QtPrompt prompt;
+    QTimer::singleShot(0, [&] {
+        if (QMessageBox* box = WaitForModal<QMessageBox>()) QTest::keyClick(box, Qt::Key_Return);
+    });
+    EXPECT_EQ(prompt.MessageBox("This area's region is alreaded added!", app::MsgButtons::CancelTryContinue,
+                                app::MsgIcon::None, "Confirm"),
+              app::MsgResult::Cancel);
 }
 
 // Enter in a form's box presses no button of the form unless the form makes
