@@ -88,7 +88,7 @@ void ChartWindowBase::PickPoint(int drawn, int point) {
     m_y->setText(QString::number(y, 'g', 7));
     std::string warning;
     try {
-        const auto time = m_logic.PickedTime(x, warning);
+        const auto time = m_logic.PickedTime(x, m_dateStart->text().toStdString(), warning);
         if (!warning.empty()) m_prompt.MessageBox(warning, app::MsgButtons::OK, app::MsgIcon::Exclamation);
         if (time) m_time->setText(Q(*time));
     } catch (const std::exception& e) {
@@ -128,8 +128,6 @@ void PlotWindow::BuildControls() {
     m_dateEnd->setObjectName("DateEnd");
     l1->setObjectName("Label1");
     l2->setObjectName("Label2");
-    m_dateStart->setReadOnly(true);
-    m_dateEnd->setReadOnly(true);
     for (QWidget* w : {static_cast<QWidget*>(l1), static_cast<QWidget*>(m_dateStart), static_cast<QWidget*>(l2),
                        static_cast<QWidget*>(m_dateEnd)}) {
         dates->addWidget(w);
@@ -207,8 +205,6 @@ void PlotWindow_MultiY::BuildControls() {
     m_dateEnd = new QLineEdit(Q(r.dateEnd), this);
     m_dateStart->setObjectName("DateStart");
     m_dateEnd->setObjectName("DateEnd");
-    m_dateStart->setReadOnly(true);
-    m_dateEnd->setReadOnly(true);
     row->addWidget(new QLabel("Start Date: ", this));
     row->addWidget(m_dateStart);
     row->addWidget(new QLabel("End Date: ", this));
