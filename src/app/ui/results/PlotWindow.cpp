@@ -12,6 +12,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "app/core/simsetup/GeneralNumber.h"
 #include "app/prompt/Prompt.h"
 
 namespace tq::ui {
@@ -84,8 +85,9 @@ void ChartWindowBase::PickPoint(int drawn, int point) {
     const app::ChartCurve& c = m_drawn[static_cast<std::size_t>(drawn)].curve;
     if (point < 0 || point >= static_cast<int>(c.x.size())) return;
     const double x = c.x[static_cast<std::size_t>(point)], y = c.y[static_cast<std::size_t>(point)];
-    m_x->setText(QString::number(x, 'g', 10));
-    m_y->setText(QString::number(y, 'g', 7));
+    // The chart keeps its values as Singles: shown as a Single's text.
+    m_x->setText(Q(app::GeneralSingle(static_cast<float>(x))));
+    m_y->setText(Q(app::GeneralSingle(static_cast<float>(y))));
     std::string warning;
     try {
         const auto time = m_logic.PickedTime(x, m_dateStart->text().toStdString(), warning);
@@ -155,7 +157,6 @@ void PlotWindow::BuildControls() {
     }
     m_stat = new QPlainTextEdit(Q(r.statText), group);
     m_stat->setObjectName("txtStat");
-    m_stat->setReadOnly(true);
     m_stat->setVisible(m_logic.ShowStatistics());
     g->addWidget(m_stat);
     g->addStretch();
