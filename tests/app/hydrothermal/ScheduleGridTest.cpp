@@ -58,6 +58,16 @@ TEST(ScheduleGridTest, DailyGridsPerStageAndLongTermValues) {
     ReadMidtermInput(MidtermInputOf(days), back);
     EXPECT_EQ(back[1].Data()[0].Values[0], (std::vector<float>{0, 4}));
     EXPECT_EQ(back[2].Data()[1].Values[0], (std::vector<float>{6, 6, 6}));
+    // The stage field reads as an Integer does: half to even; no number,
+    // no stage.
+    const std::string inflow = "SELVANEMIDTERMINPUT\r\nhead\r\n" + std::string(kHydroTypeLabels[0]);
+    for (auto& g : back) g.Reset(plants, g.NumPeriods());
+    ReadMidtermInput(inflow + ",Upper,1, 2.5 ,7,8,\r\n" + inflow + ",Lower,2,2.6,1,2,3,\r\n" + inflow +
+                         ",Lower,2,two,5,5,\r\n",
+                     back);
+    EXPECT_EQ(back[1].Data()[0].Values[0], (std::vector<float>{7, 8}));
+    EXPECT_EQ(back[2].Data()[1].Values[0], (std::vector<float>{1, 2, 3}));
+    EXPECT_EQ(back[1].Data()[1].Values[0], (std::vector<float>{0, 0}));
 
     auto storage = ReadHorizonStorage("Type, Name, ID,ST1,ST2,\r\nHydro Outflow,A,1,1,2,\r\n"
                                       "Hydro Storage,A,1,100,90,\r\nHydro Storage,B,2,50,55,\r\n", 2);

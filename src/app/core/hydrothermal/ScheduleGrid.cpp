@@ -131,7 +131,10 @@ void ReadMidtermInput(const std::string& text, std::vector<ScheduleGrid>& days) 
         auto f = SplitFields(lines[l]);
         if (f.size() < 4) continue;
         int type = HydroTypeIndex(Trim(f[0]));
-        int stage = std::atoi(Trim(f[3]).c_str());
+        // The stage number as an Integer takes it: rounded half to even.
+        double number = 0;
+        if (!Number(f[3], number) || std::fabs(number) > 32767) continue;
+        const int stage = static_cast<int>(std::nearbyint(number));
         if (type < 0 || stage < 1 || stage > static_cast<int>(days.size())) continue;
         ScheduleGrid& g = days[static_cast<size_t>(stage - 1)];
         for (size_t i = 0; i < g.Plants().size(); ++i) {
