@@ -58,9 +58,40 @@ TEST(ScheduleGridTest, DailyGridsPerStageAndLongTermValues) {
     ReadMidtermInput(MidtermInputOf(days), back);
     EXPECT_EQ(back[1].Data()[0].Values[0], (std::vector<float>{0, 4}));
     EXPECT_EQ(back[2].Data()[1].Values[0], (std::vector<float>{6, 6, 6}));
+    // The stage field reads as an Integer does: half to even; no number,
+    // no stage.
+    const std::string inflow = "SELVANEMIDTERMINPUT\r\nhead\r\n" + std::string(kHydroTypeLabels[0]);
+    for (auto& g : back) g.Reset(plants, g.NumPeriods());
+    ReadMidtermInput(inflow + ",Upper,1, 2.5 ,7,8,\r\n" + inflow + ",Lower,2,2.6,1,2,3,\r\n" + inflow +
+                         ",Lower,2,two,5,5,\r\n",
+                     back);
+    EXPECT_EQ(back[1].Data()[0].Values[0], (std::vector<float>{7, 8}));
+    EXPECT_EQ(back[2].Data()[1].Values[0], (std::vector<float>{1, 2, 3}));
+    EXPECT_EQ(back[1].Data()[1].Values[0], (std::vector<float>{0, 0}));
 
     auto storage = ReadHorizonStorage("Type, Name, ID,ST1,ST2,\r\nHydro Outflow,A,1,1,2,\r\n"
                                       "Hydro Storage,A,1,100,90,\r\nHydro Storage,B,2,50,55,\r\n", 2);
     EXPECT_EQ(storage[1], (std::vector<float>{100, 90}));
     EXPECT_EQ(storage[2], (std::vector<float>{50, 55}));
+    // The reading ends at a missing or non-numeric field and at a record
+    // beyond the limit; what was read until then stays.
+    struct Case {
+        const char* text;
+        std::size_t limit;
+        bool complete;
+        std::map<long, std::vector<float>> read;
+    };
+    const Case cases[] = {
+        {"Hydro Storage,A,1,100,90,\r\nHydro Storage,B,2,50,x,\r\nHydro Storage,C,3,1,2,\r\n", 9, false,
+         {{1, {100, 90}}, {2, {50}}}},
+        {"Hydro Storage,A,1,100\r\nHydro Storage,B,2,50,55,\r\n", 9, false, {{1, {100}}}},
+        {"Hydro Storage,A,one,100,90,\r\n", 9, false, {}},
+        {"Hydro Storage,A,1,100,90,\r\nHydro Storage,B,2,50,55,\r\n", 1, false, {{1, {100, 90}}}},
+        {"Hydro Storage,A,1,100,90,\r\nHydro Storage,B,2,50,55,\r\n", 2, true, {{1, {100, 90}}, {2, {50, 55}}}},
+    };
+    for (const auto& c : cases) {
+        bool complete = !c.complete;
+        EXPECT_EQ(ReadHorizonStorage(c.text, 2, &complete, c.limit), c.read) << c.text;
+        EXPECT_EQ(complete, c.complete) << c.text;
+    }
 }

@@ -4,6 +4,8 @@
 #include <filesystem>
 #include <fstream>
 
+#include <functional>
+
 #include <gtest/gtest.h>
 
 #include "ResultFixture.h"
@@ -269,7 +271,8 @@ TEST_F(ElementQueriesTest, MaskedValues) {
 TEST_F(ElementQueriesTest, BusRefreshListsDirectoryBusesOfTheQueryWithAverages) {
     const StudySettings s = StudySettings::Read(dir.string(), ElementKind::Bus);
     testing::ResultBytes h;
-    h.Header(2015, 1, 1, 2015, 12, 31).I32(3).Bus(101, 138, "BUS A").Bus(103, 230, "BUS C").Bus(999, 69, "GONE");
+    // Base kV reads as a Single's text: seven digits.
+    h.Header(2015, 1, 1, 2015, 12, 31).I32(3).Bus(101, 1.0f / 3, "BUS A").Bus(103, 230, "BUS C").Bus(999, 69, "GONE");
     h.Save(s.HourlyPath(2015));
     ScriptedPrompt prompt;
     ElementListModel m(ElementKind::Bus);
@@ -280,6 +283,7 @@ TEST_F(ElementQueriesTest, BusRefreshListsDirectoryBusesOfTheQueryWithAverages) 
               std::vector<std::string>{"The results are from an old version. Average LMP are not available."});
     ASSERT_EQ(m.Available().size(), 2u);  // bus 999 is not in the case
     EXPECT_EQ(m.Available()[1].cells, (std::vector<std::string>{"103", "BUS C", "230", "NA"}));
+    EXPECT_EQ(m.Available()[0].cells[2], "0.3333333");
     testing::ResultBytes sum;
     sum.Header(2015, 1, 1, 2015, 12, 31).I32(3).Bus(101, 138, "BUS A").Bus(103, 230, "BUS C").Bus(999, 69, "GONE");
     sum.Floats({5.25f, 48.7f, 1.0f});
@@ -319,6 +323,19 @@ TEST_F(ElementQueriesTest, NomogramAndShifterRefreshes) {
     EXPECT_EQ(shifters.Available()[0].cells, (std::vector<std::string>{"1", "101", "BUS A", "102", "BUS B", "1"}));
     EXPECT_EQ(shifters.Available()[1].cells[0], "2");
     EXPECT_EQ(shifters.Available()[2].cells[0], "3");  // circuit "a" in the case, "A" in the file
+    // The hourglass is on while the directory is matched, not for a file
+    // without elements.
+    std::vector<bool> pointer;
+    const std::function<void(bool)> hourglass = [&pointer](bool on) { pointer.push_back(on); };
+    ASSERT_TRUE(RefreshShifters(db, {s, 2015, "1"}, true, {}, {}, shifters, error, hourglass)) << error;
+    EXPECT_EQ(pointer, (std::vector<bool>{true, false}));
+    testing::ResultBytes none;
+    none.Header(2015, 1, 1, 2015, 12, 31).I32(0);
+    none.Save(s.HourlyPath(2015));
+    pointer.clear();
+    ASSERT_TRUE(RefreshShifters(db, {s, 2015, "1"}, true, {}, {}, shifters, error, hourglass)) << error;
+    EXPECT_TRUE(pointer.empty());
+    EXPECT_TRUE(shifters.Available().empty());
 }
 
 TEST_F(ElementQueriesTest, InterfaceMonthlyLimitWarning) {

@@ -234,9 +234,12 @@ TEST_F(GridEditorUi, HeaderClicksSortAscendingThenAlternate) {
     EXPECT_EQ(column(2), (std::vector<std::string>{"115", "115", "230", "230", "230", "345"}));
     form.HeaderClicked(2);
     EXPECT_EQ(column(2), (std::vector<std::string>{"345", "230", "230", "230", "115", "115"}));
+    // The re-sorted rows stand on their first row, whichever row was current.
+    form.SelectRow(4);
     form.HeaderClicked(1);
     EXPECT_EQ(column(1), (std::vector<std::string>{"A", "B", "C", "D", "E", "F"}));
     EXPECT_EQ(form.findChild<QComboBox*>("cmbFields")->currentText(), "Name");
+    EXPECT_EQ(form.CurrentRow(), 0);
 }
 
 TEST_F(GridEditorUi, CellDialogChecksTheAnswerBeforeWriting) {

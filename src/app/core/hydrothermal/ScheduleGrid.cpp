@@ -131,7 +131,10 @@ void ReadMidtermInput(const std::string& text, std::vector<ScheduleGrid>& days) 
         auto f = SplitFields(lines[l]);
         if (f.size() < 4) continue;
         int type = HydroTypeIndex(Trim(f[0]));
-        int stage = std::atoi(Trim(f[3]).c_str());
+        // The stage number as an Integer takes it: rounded half to even.
+        double number = 0;
+        if (!Number(f[3], number) || std::fabs(number) > 32767) continue;
+        const int stage = static_cast<int>(std::nearbyint(number));
         if (type < 0 || stage < 1 || stage > static_cast<int>(days.size())) continue;
         ScheduleGrid& g = days[static_cast<size_t>(stage - 1)];
         for (size_t i = 0; i < g.Plants().size(); ++i) {
@@ -154,19 +157,30 @@ std::string MidtermInputOf(std::vector<ScheduleGrid>& days) {
     return MidtermInputText(byStage);
 }
 
-std::map<long, std::vector<float>> ReadHorizonStorage(const std::string& text, int numPeriods) {
+std::map<long, std::vector<float>> ReadHorizonStorage(const std::string& text, int numPeriods, bool* complete,
+                                                      std::size_t maxRecords) {
     std::map<long, std::vector<float>> out;
+    if (complete) *complete = true;
+    auto fail = [&] {
+        if (complete) *complete = false;
+        return out;
+    };
+    std::size_t records = 0;
     for (const auto& line : SplitLines(text)) {
         auto f = SplitFields(line);
-        if (f[0] != "Hydro Storage" || f.size() < 3) continue;
-        long id = std::atol(Trim(f[2]).c_str());
-        std::vector<float> v;
-        for (int j = 0; j < numPeriods && static_cast<size_t>(j + 3) < f.size(); ++j) {
+        if (f[0] != "Hydro Storage") continue;
+        // A record beyond the plants, a missing field or one that is no
+        // number ends the reading; what was read so far stays.
+        if (++records > maxRecords) return fail();
+        double id = 0;
+        if (f.size() < 3 || !Number(f[2], id)) return fail();
+        std::vector<float>& v = out[static_cast<long>(std::nearbyint(id))];
+        v.clear();
+        for (int j = 0; j < numPeriods; ++j) {
             double x = 0;
-            if (!Number(f[static_cast<size_t>(j + 3)], x)) break;
+            if (static_cast<size_t>(j + 3) >= f.size() || !Number(f[static_cast<size_t>(j + 3)], x)) return fail();
             v.push_back(static_cast<float>(x));
         }
-        out[id] = v;
     }
     return out;
 }

@@ -55,6 +55,10 @@ private:
 void ReadMidtermInput(const std::string& text, std::vector<ScheduleGrid>& days);
 std::string MidtermInputOf(std::vector<ScheduleGrid>& days);
 // The "Hydro Storage" rows of a horizon solution file: PlantID -> values.
-std::map<long, std::vector<float>> ReadHorizonStorage(const std::string& text, int numPeriods);
+// A missing or non-numeric field, or a record beyond maxRecords, ends the
+// reading (complete turns false); the values read until then stay.
+std::map<long, std::vector<float>> ReadHorizonStorage(const std::string& text, int numPeriods,
+                                                      bool* complete = nullptr,
+                                                      std::size_t maxRecords = static_cast<std::size_t>(-1));
 
 }  // namespace tq::app::hydro

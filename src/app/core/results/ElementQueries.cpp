@@ -11,6 +11,7 @@
 #include "app/core/results/AggregateAccess.h"
 #include "app/core/results/GeneratorAccess.h"
 #include "app/core/shell/HourglassOn.h"
+#include "app/core/simsetup/GeneralNumber.h"
 #include "app/core/shell/PublicText.h"
 #include "app/prompt/Prompt.h"
 #include "common/TextCase.h"
@@ -36,12 +37,6 @@ void AddIn(SqlQuery& q, const std::string& column, const IdFilter& f, bool negat
 void Finish(SqlQuery& q) {
     for (const char* tail : {" AND ", " WHERE "})
         if (q.sql.size() >= std::strlen(tail) && q.sql.ends_with(tail)) q.sql.resize(q.sql.size() - std::strlen(tail));
-}
-
-std::string FloatText(float v) {
-    char buf[32];
-    const auto r = std::to_chars(buf, buf + sizeof buf, v);
-    return std::string(buf, r.ptr);
 }
 
 int TrialOf(const std::string& text) {
@@ -196,7 +191,7 @@ bool RefreshGenerators(db::Connection& db, const RefreshContext& c, const IdFilt
             u.type = static_cast<long>(st.GetInt64(2));
             u.bus = static_cast<long>(st.GetInt64(3));
             u.busName = st.GetText(4);
-            u.kv = st.IsNull(5) ? std::string() : FloatText(static_cast<float>(st.GetDouble(5)));
+            u.kv = st.IsNull(5) ? std::string() : GeneralSingle(static_cast<float>(st.GetDouble(5)));
             byName.emplace(ToUpperAscii(u.name), units.size() - 1);
             byKey.emplace(u.key, units.size() - 1);
         }
@@ -297,7 +292,7 @@ bool RefreshBuses(db::Connection& db, const RefreshContext& c, const IdFilter& a
         r.cells.reserve(4);
         r.cells.push_back(std::to_string(dir[i].busId));
         r.cells.push_back(dir[i].name);
-        r.cells.push_back(FloatText(dir[i].baseKV));
+        r.cells.push_back(GeneralSingle(dir[i].baseKV));
         r.cells.push_back(shown && i < averages.size() ? mask.Format(averages[i]) : std::string("NA"));
     }
     model.SetAvailable(std::move(rows));
@@ -485,13 +480,16 @@ bool RefreshNomograms(const RefreshContext& c, ElementListModel& model, Prompt& 
 }
 
 bool RefreshShifters(db::Connection& db, const RefreshContext& c, bool byArea, const IdFilter& from,
-                     const IdFilter& to, ElementListModel& model, std::string& error) {
+                     const IdFilter& to, ElementListModel& model, std::string& error,
+                     const std::function<void(bool)>& hourglass) {
     model.Clear();
     BranchIndex index;
     index.Load(db, BuildBranchQuery(byArea, from, to, {}));
     if (index.Size() == 0) return true;
     ResultFileAccess hourly;
     if (!hourly.OpenHourly(c.settings.HourlyPath(c.year), c.settings.kind, 4, error)) return false;
+    if (hourly.Count() <= 0) return true;
+    const HourglassOn busy(hourglass);
     std::vector<results::BranchIdentity> elements;
     for (const auto& s : hourly.Directory().shifters) elements.push_back(s.branch);
     for (const auto& d : hourly.Directory().dcLines) elements.push_back(d);

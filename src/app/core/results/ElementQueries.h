@@ -119,8 +119,10 @@ bool RefreshContingencies(db::Connection& db, const RefreshContext& context, con
 // the positive interface ID, 0 and "-1").
 std::string MonitoredLineKey(const ElementRow& row);
 bool RefreshNomograms(const RefreshContext& context, ElementListModel& model, Prompt& prompt, std::string& error);
+// The hourglass hook is on from the reading of the directory to the end.
 bool RefreshShifters(db::Connection& db, const RefreshContext& context, bool byArea, const IdFilter& from,
-                     const IdFilter& to, ElementListModel& model, std::string& error);
+                     const IdFilter& to, ElementListModel& model, std::string& error,
+                     const std::function<void(bool)>& hourglass = {});
 
 // Units (GeneratorName, GeneratorKey, GeneratorType, BusID, BusName,
 // BasekV) of the chosen areas and regions, by name.

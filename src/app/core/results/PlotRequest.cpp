@@ -104,7 +104,6 @@ ChartLogic::ChartLogic(PlotRequest request) : m_request(std::move(request)) {
     const bool histogram = !r.multiY && r.option == kHistogramChart;
     const bool needsDate = !histogram && !trial;
     const OleDateTime start = ParseDateText(Trimmed(r.dateStart));
-    if (start.IsValid()) m_startYear = start.GetYear();
     if (needsDate && !r.sorted && !start.IsValid())
         throw std::invalid_argument("The chart's start date \"" + r.dateStart + "\" is no date.");
 
@@ -150,10 +149,10 @@ bool ChartLogic::Bars() const {
     return m_request.histogram || (!m_request.multiY && m_request.option == kHistogramChart);
 }
 
-bool ChartLogic::ShowsTime() const {
+bool ChartLogic::ShowsTime(const std::string& dateStart) const {
     // The histogram of the one-axis window and the trial chart of the
     // multi-axis window (both option 3) have no dates.
-    return !Trimmed(m_request.dateStart).empty() && m_request.option != kHistogramChart;
+    return !Trimmed(dateStart).empty() && m_request.option != kHistogramChart;
 }
 
 Rgb ChartLogic::Color(int curve) const {
@@ -201,12 +200,15 @@ std::optional<std::vector<ChartCurve>> ChartLogic::Curves() const {
     return out;
 }
 
-std::optional<std::string> ChartLogic::PickedTime(double x, std::string& warning) const {
+std::optional<std::string> ChartLogic::PickedTime(double x, const std::string& dateStart,
+                                                  std::string& warning) const {
     warning.clear();
-    if (!ShowsTime()) return std::nullopt;
-    if (m_startYear <= 0) throw std::invalid_argument("Type mismatch: '" + m_request.dateStart + "' is no date.");
+    if (!ShowsTime(dateStart)) return std::nullopt;
+    const OleDateTime start = ParseDateText(Trimmed(dateStart));
+    if (!start.IsValid() || start.GetYear() <= 0)
+        throw std::invalid_argument("Type mismatch: '" + dateStart + "' is no date.");
     const long h = std::lround(x);
-    const int year = m_startYear;
+    const int year = start.GetYear();
     if (h <= 0 || h > (IsLeapYear(year) ? 8784 : 8760)) {
         warning = OutOfRangeMessage();
         return std::nullopt;

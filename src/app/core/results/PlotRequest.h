@@ -99,9 +99,9 @@ public:
     bool Bars() const;
     bool ShowStatistics() const { return !m_request.multiY && m_request.option == kHistogramChart; }
     bool ShowDates() const { return m_request.multiY || m_request.option != kHistogramChart; }
-    // A picked point shows its time: a start date is given and the chart is
-    // no option-3 chart.
-    bool ShowsTime() const;
+    // A picked point shows its time: the start date box (dateStart, as it
+    // reads now) is not empty and the chart is no option-3 chart.
+    bool ShowsTime(const std::string& dateStart) const;
     // The colour of curve (or axis) k.
     Rgb Color(int curve) const;
 
@@ -120,11 +120,15 @@ public:
     // its first "(" (trial charts keep the whole label).
     std::string AxisLabel(int curve) const;
 
-    // The time shown for a picked x value: the text for the time label, or
-    // nullopt when none is shown (no start date, option-3 charts);
-    // `warning` is set (and nullopt returned) when x is not an hour of the
-    // start date's year. Throws when the start date's text is no date.
-    std::optional<std::string> PickedTime(double x, std::string& warning) const;
+    // The time shown for a picked x value, reading the start date box's
+    // text dateStart: the text for the time label, or nullopt when none is
+    // shown (an empty box, option-3 charts); `warning` is set (and nullopt
+    // returned) when x is not an hour of the start date's year. Throws when
+    // the text is no date. Without dateStart: the request's start date.
+    std::optional<std::string> PickedTime(double x, const std::string& dateStart, std::string& warning) const;
+    std::optional<std::string> PickedTime(double x, std::string& warning) const {
+        return PickedTime(x, m_request.dateStart, warning);
+    }
     static const char* OutOfRangeMessage() { return "The hour of year is out of range. Please correct."; }
 
 private:
@@ -132,7 +136,6 @@ private:
     std::array<bool, kMaxCurves> m_checked{};
     std::string m_xLabel;
     double m_step = 1.0, m_offset = 0.0;
-    int m_startYear = 0;
 };
 
 // The seam through which views show charts. The desktop application shows

@@ -348,6 +348,7 @@ PenaltyForm::PenaltyForm(QWidget* parent, tq::db::Connection& db, app::Prompt& p
     connect(m_grid->horizontalHeader(), &QHeaderView::sectionClicked, this, [this](int column) {
         m_core.SortRows(column);
         Show();
+        FirstRowCurrent(m_grid);  // the re-sorted rows stand on their first row
     });
     layout->addWidget(m_grid, 1);
     connect(m_grid, &QTableWidget::cellChanged, this, [this](int row, int column) {

@@ -52,9 +52,16 @@ std::unique_ptr<QDialog> MakeDailyForm(QWidget* parent, app::AppContext& context
     for (int s = 0; s < n; ++s) (*days)[static_cast<size_t>(s)].Reset(plants, std::max(1, (*stages)[static_cast<size_t>(s)].NumDays));
     const std::string midPath = folder + "Selvane_MidtermInput.csv";
     if (std::filesystem::exists(midPath)) hy::ReadMidtermInput(hy::ReadCaseFile(midPath), *days);
+    // The stage end storages of the long-term solution; a file that cannot
+    // be read whole keeps what was read and leaves the storage grid empty.
     auto storage = std::make_shared<std::map<long, std::vector<float>>>();
-    if (std::filesystem::exists(folder + "Selvane_Longterm_Solution.csv"))
-        *storage = hy::ReadHorizonStorage(hy::ReadCaseFile(folder + "Selvane_Longterm_Solution.csv"), n);
+    bool storageWhole = false;
+    if (std::filesystem::exists(folder + "Selvane_Longterm_Solution.csv")) try {
+            *storage = hy::ReadHorizonStorage(hy::ReadCaseFile(folder + "Selvane_Longterm_Solution.csv"), n,
+                                              &storageWhole, plants.size());
+        } catch (const std::exception&) {
+            storageWhole = false;
+        }
     auto selected = std::make_shared<int>(0);
     auto outcome = std::make_shared<hy::CoordinationOutcome>();
 
@@ -123,7 +130,6 @@ std::unique_ptr<QDialog> MakeDailyForm(QWidget* parent, app::AppContext& context
                           app::MsgButtons::OK, app::MsgIcon::Information);
     });
     auto* storageGrid = Table(storageTab, "MSFGStorage");
-    storageGrid->setSelectionMode(QAbstractItemView::MultiSelection);
     FixColumns(storageGrid);
     sv->addWidget(storageGrid, 1);
     main->addTab(storageTab, "Initial and Ending Storage");
@@ -134,23 +140,30 @@ std::unique_ptr<QDialog> MakeDailyForm(QWidget* parent, app::AppContext& context
     QTableWidget* transfers = solution.transfers;
     QTableWidget* thermal = solution.thermal;
 
-    // Storage at the start and end of every stage, from the long-term solution.
-    {
-        std::vector<QStringList> rows;
+    // Storage at the start and end of every stage, from the long-term
+    // solution: one row per plant, the records in the first rows.
+    if (storageWhole) {
+        std::map<long, std::pair<QString, QString>> info;  // PlantID -> name, StartVolume as a Single
         db::Statement st(context.CaseConnection, "SELECT PlantID, PlantName, StartVolume FROM HydroPlant ORDER BY PlantID");
-        std::map<long, std::pair<std::string, double>> info;
-        while (st.Step()) info[static_cast<long>(st.GetInt64(0))] = {st.GetText(1), st.GetDouble(2)};
+        while (st.Step())
+            info.emplace(static_cast<long>(st.GetInt64(0)),
+                         std::make_pair(Q(st.GetText(1)), Q(app::GeneralSingle(static_cast<float>(st.GetDouble(2))))));
+        std::vector<QStringList> rows;
         for (const auto& [id, values] : *storage) {
-            QStringList row{Q(info[id].first), Q(app::GeneralSingle(static_cast<float>(info[id].second)))};  // a Single
+            auto it = info.find(id);
+            QStringList row;
+            if (it != info.end()) row << it->second.first << it->second.second;
+            else row << QString() << QString();
             for (float x : values) row << Q(app::GeneralSingle(x));
             rows.push_back(row);
         }
+        rows.resize(plants.size());
         QStringList heads{"Hydro Plant", "Init Storage"};
         for (int j = 1; j <= n; ++j) heads << QString("ST%1").arg(j);
-        if (!storage->empty()) {
-            Fill(storageGrid, heads, rows);
-            SetColumnTwips(storageGrid, {2000}, 1000);
-        }
+        Fill(storageGrid, heads, rows);
+        // Columns 1 to N are set; the last keeps the grid's default width.
+        SetColumnTwips(storageGrid, {2000}, 1000);
+        storageGrid->setColumnWidth(n + 1, storageGrid->horizontalHeader()->defaultSectionSize());
     }
     auto dayHeads = [=] {
         QStringList heads;
@@ -170,10 +183,7 @@ std::unique_ptr<QDialog> MakeDailyForm(QWidget* parent, app::AppContext& context
         const auto& s = (*stages)[static_cast<size_t>(index)];
         stageDate->setText(Q(app::FormatDateMDY(s.StartDate) + " -- " + app::FormatDateMDY(s.EndDate)));
         stageDays->setText(QString::number(s.NumDays));
-        storageGrid->clearSelection();
-        // The stage's start column last: it becomes the grid's current cell.
-        for (int c : {index + 2, index + 1})
-            if (c < storageGrid->columnCount()) storageGrid->selectColumn(c);
+        SelectColumns(storageGrid, index + 1, index + 2);
         ShowColumnFirst(storageGrid, index + 1);
         if (typeGroup->checkedId() >= 0) (*days)[static_cast<size_t>(index)].ShowInputType(typeGroup->checkedId());
         showGrid();

@@ -504,6 +504,7 @@ TariffForm::TariffForm(MarketEnv env) : QDialog(env.parent), m_env(env) {
     connect(m_grid->horizontalHeader(), &QHeaderView::sectionClicked, this, [this](int c) {
         m_model->SortBy(c);
         FillGrid();
+        FirstRowCurrent(m_grid);  // the re-sorted rows stand on their first row
     });
     m_method->setCurrentIndex(0);
     m_uni->setVisible(false);

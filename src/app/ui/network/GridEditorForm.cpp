@@ -412,6 +412,8 @@ void GridEditorForm::HeaderClicked(int column) {
     m_fields->setCurrentIndex(column);
     const bool ascending = m_sort->Click(name);
     m_model->Sort(column, !app::IsGridTextColumn(m_kind, column), ascending);
+    // The re-sorted rows stand on their first row, as after a requery.
+    FirstRowCurrent();
 }
 
 void GridEditorForm::EditCell(int row, int column) {

@@ -261,11 +261,10 @@ void ElementViewForm::Reopen() {
 void ElementViewForm::Refresh() {
     std::string error;
     const app::RefreshContext c{m_settings, m_study->Year(), m_options.trial};
-    // The bus, shifter and DC-line lists are rebuilt under the hourglass
-    // (lines and contingencies from the reading of the file's directory).
+    // The bus list is rebuilt under the hourglass (lines, contingencies,
+    // shifters and DC lines from the reading of the file's directory).
     std::optional<BusyPointer> busy;
-    if (m_kind == app::ElementKind::Bus || m_kind == app::ElementKind::Shifter || m_kind == app::ElementKind::DCLine)
-        busy.emplace();
+    if (m_kind == app::ElementKind::Bus) busy.emplace();
     const bool ok =
         m_kind == app::ElementKind::Nomogram    ? app::RefreshNomograms(c, m_model, m_prompt, error)
         : m_kind == app::ElementKind::Interface ? app::RefreshInterfaces(c, m_model, m_prompt, error)
@@ -274,7 +273,7 @@ void ElementViewForm::Refresh() {
                                         m_model, m_prompt, error, BusyPointer::Hook)
         : m_kind == app::ElementKind::Shifter || m_kind == app::ElementKind::DCLine
             ? app::RefreshShifters(m_context.CaseConnection, c, m_filterKind->currentIndex() == 0, IdFilterOf(m_first),
-                                   IdFilterOf(m_second), m_model, error)
+                                   IdFilterOf(m_second), m_model, error, BusyPointer::Hook)
         : m_kind == app::ElementKind::Line
             ? app::RefreshLines(m_context.CaseConnection, c, !m_filterKind || m_filterKind->currentIndex() == 0,
                                 IdFilterOf(m_first), IdFilterOf(m_second), m_model, m_prompt, error,

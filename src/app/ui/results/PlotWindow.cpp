@@ -12,6 +12,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "app/core/simsetup/GeneralNumber.h"
 #include "app/prompt/Prompt.h"
 
 namespace tq::ui {
@@ -84,11 +85,12 @@ void ChartWindowBase::PickPoint(int drawn, int point) {
     const app::ChartCurve& c = m_drawn[static_cast<std::size_t>(drawn)].curve;
     if (point < 0 || point >= static_cast<int>(c.x.size())) return;
     const double x = c.x[static_cast<std::size_t>(point)], y = c.y[static_cast<std::size_t>(point)];
-    m_x->setText(QString::number(x, 'g', 10));
-    m_y->setText(QString::number(y, 'g', 7));
+    // The chart keeps its values as Singles: shown as a Single's text.
+    m_x->setText(Q(app::GeneralSingle(static_cast<float>(x))));
+    m_y->setText(Q(app::GeneralSingle(static_cast<float>(y))));
     std::string warning;
     try {
-        const auto time = m_logic.PickedTime(x, warning);
+        const auto time = m_logic.PickedTime(x, m_dateStart->text().toStdString(), warning);
         if (!warning.empty()) m_prompt.MessageBox(warning, app::MsgButtons::OK, app::MsgIcon::Exclamation);
         if (time) m_time->setText(Q(*time));
     } catch (const std::exception& e) {
@@ -128,8 +130,6 @@ void PlotWindow::BuildControls() {
     m_dateEnd->setObjectName("DateEnd");
     l1->setObjectName("Label1");
     l2->setObjectName("Label2");
-    m_dateStart->setReadOnly(true);
-    m_dateEnd->setReadOnly(true);
     for (QWidget* w : {static_cast<QWidget*>(l1), static_cast<QWidget*>(m_dateStart), static_cast<QWidget*>(l2),
                        static_cast<QWidget*>(m_dateEnd)}) {
         dates->addWidget(w);
@@ -157,7 +157,6 @@ void PlotWindow::BuildControls() {
     }
     m_stat = new QPlainTextEdit(Q(r.statText), group);
     m_stat->setObjectName("txtStat");
-    m_stat->setReadOnly(true);
     m_stat->setVisible(m_logic.ShowStatistics());
     g->addWidget(m_stat);
     g->addStretch();
@@ -207,8 +206,6 @@ void PlotWindow_MultiY::BuildControls() {
     m_dateEnd = new QLineEdit(Q(r.dateEnd), this);
     m_dateStart->setObjectName("DateStart");
     m_dateEnd->setObjectName("DateEnd");
-    m_dateStart->setReadOnly(true);
-    m_dateEnd->setReadOnly(true);
     row->addWidget(new QLabel("Start Date: ", this));
     row->addWidget(m_dateStart);
     row->addWidget(new QLabel("End Date: ", this));

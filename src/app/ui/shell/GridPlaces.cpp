@@ -129,6 +129,18 @@ void ShowColumnFirst(QTableView* view, int column) {
     view->horizontalScrollBar()->setValue(shown);
 }
 
+void SelectColumns(QTableView* view, int first, int last) {
+    if (!view || !view->model() || !view->selectionModel()) return;
+    QAbstractItemModel* model = view->model();
+    view->selectionModel()->clearSelection();
+    last = std::min(last, model->columnCount() - 1);
+    const int rows = model->rowCount();
+    if (first < 0 || first > last || rows == 0) return;
+    const QItemSelection columns(model->index(0, first), model->index(rows - 1, last));
+    view->selectionModel()->select(columns, QItemSelectionModel::Select);
+    view->selectionModel()->setCurrentIndex(model->index(0, first), QItemSelectionModel::NoUpdate);
+}
+
 void FirstRowCurrent(QTableView* view) {
     if (!view || !view->model() || view->model()->rowCount() == 0) return;
     const int column = std::max(view->currentIndex().column(), 0);

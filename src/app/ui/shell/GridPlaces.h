@@ -17,6 +17,10 @@ void FixColumns(QTableView* view, int count = 1);
 // the scroll bar goes when the columns after it fit in the grid.
 void ShowColumnFirst(QTableView* view, int column);
 
+// Selects every row of the columns first to last (those that exist) in place
+// of the selection; the first row of column first becomes the current cell.
+void SelectColumns(QTableView* view, int first, int last);
+
 // The first row becomes the current row, in the current column (the first
 // when none), and comes into view; the selection stays as it is.
 void FirstRowCurrent(QTableView* view);

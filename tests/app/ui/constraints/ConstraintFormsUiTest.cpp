@@ -275,10 +275,13 @@ TEST_F(ConstraintFormsUi, PenaltyFormAppliesAndCancelRestores) {
         auto* grid = form.findChild<QTableWidget*>("DataGrid1");
         ASSERT_NE(grid, nullptr);
         EXPECT_EQ(grid->columnWidth(0), 60);  // 900 twips
-        // A click on a heading sorts the rows ascending by that column.
+        // A click on a heading sorts the rows ascending by that column; the
+        // re-sorted rows stand on their first row.
+        grid->setCurrentCell(grid->rowCount() - 1, 3);
         grid->horizontalHeader()->sectionClicked(1);
         for (int r = 1; r < grid->rowCount(); ++r)
             EXPECT_LE(grid->item(r - 1, 1)->text().toInt(), grid->item(r, 1)->text().toInt());
+        EXPECT_EQ(grid->currentRow(), 0);
         // Apply writes the rows where they stand and returns to the first row.
         std::vector<QString> sorted;
         for (int r = 0; r < grid->rowCount(); ++r) sorted.push_back(grid->item(r, 0)->text() + grid->item(r, 1)->text());

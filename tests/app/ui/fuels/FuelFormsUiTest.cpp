@@ -6,6 +6,7 @@
 #include <QDialog>
 #include <QGroupBox>
 #include <QHeaderView>
+#include <QGridLayout>
 #include <QLabel>
 #include <QPushButton>
 #include <QTableView>
@@ -773,10 +774,30 @@ TEST_F(FuelFormsUi, TheGroupAndAdjustmentDialogsShowOnlyTheirOwnLabels) {
     Texts regionalTexts = fixedTexts(*regional);
     std::erase_if(regionalTexts, [](const std::string& t) { return t.starts_with("Load Curve for Area"); });
     EXPECT_EQ(regionalTexts, (Texts{"Max adjustment at:", "Original Statistics         %", "Target Statistics",
-                                    "Result Statistics", "=", "[Original Area Load Statistics]",
+                                    "Result Statistics", "x", "=", "[Original Area Load Statistics]",
                                     "[Regional Load Adjustment Conditions and Targets]",
                                     "[Adjusted Area Load Characteristics]",
                                     "[Load profile for the selected area and year]"}));
+    // Each target row reads as an equation: original x percent = target.
+    {
+        auto* targets = regional->findChild<QLineEdit*>("TxtOldPeak")->parentWidget();
+        auto* grid = qobject_cast<QGridLayout*>(targets->layout());
+        ASSERT_NE(grid, nullptr);
+        const auto columnOf = [grid](QWidget* w) {
+            int row = 0, column = 0, rowSpan = 0, columnSpan = 0;
+            grid->getItemPosition(grid->indexOf(w), &row, &column, &rowSpan, &columnSpan);
+            return std::make_pair(row, column);
+        };
+        for (const char* old : {"TxtOldPeak", "TxtOldEnergy"}) {
+            const auto [row, column] = columnOf(regional->findChild<QLineEdit*>(old));
+            std::vector<std::string> signs;
+            for (int c = column + 1; c < grid->columnCount(); ++c)
+                if (auto* item = grid->itemAtPosition(row, c); item && item->widget())
+                    if (auto* l = qobject_cast<QLabel*>(item->widget()); l && l->objectName().isEmpty())
+                        signs.push_back(l->text().toStdString());
+            EXPECT_EQ(signs, (std::vector<std::string>{"x", "="})) << old;
+        }
+    }
 
     std::vector<float> profile = app::ReadEEIFile(m_folder + "/Load_Z7_2020.dat").sections[0].hours;
     ui::LoadAdjustDialog adjust(*m_env, profile);

@@ -650,6 +650,53 @@ TEST_F(HydroThermalUi, HourlyFormStartsAStageFromTheLongTermEndOfTheStageBefore)
     ASSERT_EQ(selected.size(), 2);
 }
 
+// The daily form's storage grid: one row per plant, the long-term records in
+// the first rows; a record of a plant the case lacks shows neither name nor
+// start volume; a solution that cannot be read whole leaves the grid empty.
+// Choosing a stage selects its two storage columns.
+TEST_F(HydroThermalUi, DailyFormStorageGridRowsFollowThePlants) {
+    struct Case {
+        const char* lines;
+        int rows;
+        std::vector<QStringList> cells;
+    };
+    const Case cases[] = {
+        {"Hydro Storage,Upper,1,190,185,180,\r\n", 2, {{"Upper", "200", "190", "185", "180"}, {}}},
+        {"Hydro Storage,Gone,7,1,2,3,\r\nHydro Storage,Upper,1,190,185,180,\r\n",
+         2,
+         {{"Upper", "200", "190", "185", "180"}, {"", "", "1", "2", "3"}}},
+        {"Hydro Storage,Upper,1,190,x,180,\r\n", 0, {}},
+        {"Hydro Storage,Upper,1,190,185,\r\n", 0, {}},
+        {"Hydro Storage,Upper,1,1,2,3,\r\nHydro Storage,Lower,2,1,2,3,\r\nHydro Storage,X,3,1,2,3,\r\n", 0, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.lines);
+        m_case.Files().Write("Selvane_Longterm_Solution.csv", std::string("Type, Name, ID,ST1,ST2,ST3,\r\n") + c.lines);
+        auto form = ui::MakeDailyForm(nullptr, m_context, m_prompt);
+        auto* storage = form->findChild<QTableWidget*>("MSFGStorage");
+        ASSERT_EQ(storage->rowCount(), c.rows);
+        EXPECT_EQ(storage->columnCount(), c.rows ? 5 : 0);
+        for (int r = 0; r < c.rows; ++r)
+            for (int col = 0; col < 5; ++col) {
+                const auto* item = storage->item(r, col);
+                const QString want = col < c.cells[static_cast<size_t>(r)].size() ? c.cells[static_cast<size_t>(r)][col] : QString();
+                EXPECT_EQ(item ? item->text() : QString(), want) << r << "," << col;
+            }
+        if (c.rows == 0) continue;
+        EXPECT_EQ(storage->columnWidth(1), 1000 / 15);
+        EXPECT_NE(storage->columnWidth(4), 1000 / 15);  // the last column keeps the default
+        auto* stages = form->findChild<QComboBox*>("cmbStageNum");
+        stages->setCurrentIndex(1);
+        emit stages->activated(1);
+        QList<int> columns;
+        for (const auto& index : storage->selectionModel()->selectedColumns()) columns << index.column();
+        std::sort(columns.begin(), columns.end());
+        EXPECT_EQ(columns, (QList<int>{2, 3}));
+        EXPECT_EQ(storage->currentIndex(), storage->model()->index(0, 2));
+        EXPECT_EQ(storage->selectionMode(), QAbstractItemView::ExtendedSelection);
+    }
+}
+
 // Choosing a stage (daily form) or a day (hourly form) brings the chosen
 // column to the left edge, next to the plant names, which stay in place.
 TEST_F(HydroThermalUi, SchedulingFormsScrollTheChosenColumnFirst) {

@@ -182,9 +182,11 @@ TEST_F(MarketFormsUi, TariffApplyKeepsTheSortAndReturnsToTheFirstRow) {
     };
     const std::vector<QString> byBranch = keys();
     ASSERT_GT(byBranch.size(), 1u);
+    grid->setCurrentCell(grid->rowCount() - 1, 9);
     emit grid->horizontalHeader()->sectionClicked(1);  // ToBus
     const std::vector<QString> sorted = keys();
     ASSERT_NE(sorted, byBranch);
+    EXPECT_EQ(grid->currentRow(), 0);  // the re-sorted rows stand on their first row
     grid->setCurrentCell(grid->rowCount() - 1, 9);
     form.findChild<QLineEdit*>("txtTariff1")->setText("2.5");
     form.findChild<QLineEdit*>("txtTariff2")->setText("3");

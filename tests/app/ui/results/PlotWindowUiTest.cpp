@@ -6,6 +6,7 @@
 #include <QCheckBox>
 #include <QImage>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QtCharts/QValueAxis>
@@ -134,6 +135,31 @@ TEST(PlotWindowUi, PickedPoints) {
     rank.PickPoint(0, 5);
     EXPECT_EQ(rank.XLabel()->text(), "6");
     EXPECT_EQ(rank.TimeLabel()->text(), "1/1/2015 6:00");  // x read as an hour of the year
+    // The values read as a Single's text.
+    app::PlotRequest large = Curves(1, 2);
+    large.curves[0][1] = 123456789.0f;
+    large.curves[0][0] = 0.1f;
+    PlotWindow big(large, prompt);
+    big.PickPoint(0, 1);
+    EXPECT_EQ(big.YLabel()->text(), "1.234568E+08");
+    big.PickPoint(0, 0);
+    EXPECT_EQ(big.YLabel()->text(), "0.1");
+    // The date boxes are the user's to edit; a pick reads the start box as
+    // it stands: another year, an empty box (no time), a text that is no date.
+    for (QLineEdit* box : {w.findChild<QLineEdit*>("DateStart"), w.findChild<QLineEdit*>("DateEnd")})
+        EXPECT_FALSE(box->isReadOnly());
+    auto* start = w.findChild<QLineEdit*>("DateStart");
+    start->setText("3/1/2016");
+    w.PickPoint(0, 23);
+    EXPECT_EQ(w.TimeLabel()->text(), "1/1/2016 24:00");
+    start->setText("  ");
+    w.PickPoint(0, 0);
+    EXPECT_EQ(w.TimeLabel()->text(), "1/1/2016 24:00");  // no time worked out
+    EXPECT_EQ(w.XLabel()->text(), "1");
+    start->setText("someday");
+    w.PickPoint(0, 0);
+    EXPECT_EQ(prompt.Messages().back().rfind("Err=Type mismatch", 0), 0u) << prompt.Messages().back();
+    EXPECT_EQ(w.TimeLabel()->text(), "1/1/2016 24:00");
 }
 
 // The axes read as a user expects: hour ticks on round hours, a flat
@@ -197,6 +223,7 @@ TEST(PlotWindowUi, HistogramBarsStartAtTheOffset) {
     EXPECT_EQ(w.windowTitle(), "Tarvolen Plotting: Histogram");
     EXPECT_FALSE(w.Box(1)->isChecked());
     EXPECT_TRUE(w.Statistics()->isVisibleTo(&w));
+    EXPECT_FALSE(w.Statistics()->isReadOnly());  // a text box like the date boxes
     ASSERT_EQ(w.DrawnCurves().size(), 1u);
     const auto points = w.DrawnCurves()[0].series[0]->points();
     EXPECT_EQ(points[1].x(), 10.0);
