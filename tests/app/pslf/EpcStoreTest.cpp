@@ -68,12 +68,16 @@ TEST(EpcStore, GeneratorsLoadsAndBranches) {
     const std::string text = std::string(kHeader) +
                              "generator data [3]\n10 \"A\" 1 \"2\" \"\" 0 1 :\n10 \"A\" 1 \"9\" \"\" 0 1 :\n"
                              "30 \"C\" 1 \"1\" \"\" 0 1 :\n"
-                             "load data [1]\n10 \"A\" 1 \"L1\" : 1\n"
-                             "branch data [1]\n-10 \"A\" 1 20 \"B\" 1 \"2 \" 3 : 1\nend\n";
+                             "load data [2]\n10 \"A\" 1 \"L1\" : 1\n11 \"A\" 1 \"L'\" : 1\n"
+                             "branch data [2]\n-10 \"A\" 1 20 \"B\" 1 \"2 \" 3 : 1\n"
+                             "10 \"A\" 1 21 \"B\" 1 \"2'\" 1 : 1\nend\n";
     Store(c, text);
     EXPECT_EQ(c.Rows("SELECT Name, GeneratorID, BusID FROM EPC_Generator ORDER BY rowid"), "G10B|2|10\nG10A|9|10\n|1|30\n");
-    EXPECT_EQ(c.Rows("SELECT BusID, LoadID FROM EPC_Load"), "10|L1\n");
-    EXPECT_EQ(c.Rows("SELECT FromBus, ToBus, CKT, Section FROM EPC_Branch"), "-10|20|2|3\n");
+    // Identifiers keep an apostrophe (the export finds the case's load and
+    // branch by them); only the record text has it blanked.
+    EXPECT_EQ(c.Rows("SELECT BusID, LoadID, Record FROM EPC_Load ORDER BY rowid"),
+              "10|L1|10 \"A\" 1 \"L1\" : 1\n11|L'|11 \"A\" 1 \"L \" : 1\n");
+    EXPECT_EQ(c.Rows("SELECT FromBus, ToBus, CKT, Section FROM EPC_Branch ORDER BY rowid"), "-10|20|2|3\n10|21|2'|1\n");
 }
 
 TEST(EpcStore, ErrorsEndTheStoreOnce) {

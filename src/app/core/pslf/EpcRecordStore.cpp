@@ -166,27 +166,29 @@ void ImportPSLF_Old::SaveEpcSection(std::int32_t count, const std::string& group
     for (std::int32_t i = 1; i <= count; ++i) {
         try {
             ReadStoreRecord(fieldCount);
+            // The key columns take the fields as split; only the record text
+            // has its apostrophes blanked.
             const std::string text = NoApostrophes(m_line);
             const auto whole = [&](int k) { return static_cast<long long>(Whole(k)); };
             if (group == "bus") {
                 run(bus, {whole(1), text});
             } else if (group == "branch") {
-                run(branch, {whole(1), whole(4), NoApostrophes(Field(7)), whole(8), text});
+                run(branch, {whole(1), whole(4), Field(7), whole(8), text});
             } else if (group == "generator") {
                 const std::string b = std::to_string(whole(1));
                 std::string name;
                 auto it = genByBusId.find(ToLowerAscii(b + "_" + Field(4)));
                 if (it != genByBusId.end()) name = it->second;
                 else if ((it = genByBus.find(b)) != genByBus.end()) name = it->second;
-                run(generator, {name, NoApostrophes(Field(4)), text, whole(1)});
+                run(generator, {name, Field(4), text, whole(1)});
             } else if (group == "load") {
-                run(load, {whole(1), NoApostrophes(Field(4)), text});
+                run(load, {whole(1), Field(4), text});
             } else if (group == "transformer") {
                 if (m_fields[16].IsEmpty()) continue;
                 const long long star = whole(16);
                 auto nameOf = [&](long long a, long long b) {
                     const std::string name = std::to_string(std::llabs(a)) + "_" + std::to_string(std::llabs(b)) + "_" + Field(7);
-                    return branchNames.count(ToLowerAscii(name)) ? NoApostrophes(name) : std::string();
+                    return branchNames.count(ToLowerAscii(name)) ? name : std::string();
                 };
                 if (star != -1 && star != 0) {
                     const int windingBus[3] = {1, 4, 19};
