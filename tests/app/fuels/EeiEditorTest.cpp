@@ -84,6 +84,15 @@ TEST_F(EeiEditor, EditsSurviveAYearSwitchAndChooseTheirWidth) {
     m_prompt.QueueText("abc");
     EXPECT_FALSE(editor.Grid().EditCell(m_prompt, 4, 0, "", "", "Please input numeric value!"));
     EXPECT_EQ(m_prompt.Messages().back(), "Please input numeric value!");
+    // Blanks alone are an answer, and no number; only an empty one is silent.
+    const std::size_t shown = m_prompt.Messages().size();
+    m_prompt.QueueText("   ");
+    EXPECT_FALSE(editor.Grid().EditCell(m_prompt, 4, 0, "", "", "Please input numeric value!"));
+    ASSERT_EQ(m_prompt.Messages().size(), shown + 1);
+    m_prompt.QueueText("");
+    EXPECT_FALSE(editor.Grid().EditCell(m_prompt, 4, 0, "", "", "Please input numeric value!"));
+    EXPECT_EQ(m_prompt.Messages().size(), shown + 1);
+    EXPECT_EQ(editor.Grid().CellText(4, 0), "-3");
     editor.SelectYear(1);
     EXPECT_EQ(editor.Grid().Year(), 2009);
     editor.SelectYear(0);
@@ -205,16 +214,32 @@ TEST_F(EeiEditor, ExportThenImportReproducesValuesAndHeadsInBothLayouts) {
 }
 
 TEST_F(EeiEditor, AnImportErrorShowsItsNumberAndLeavesTheYears) {
-    std::ofstream(Path("bad.csv"), std::ios::binary) << "Date,HourInDay,HourInYear,Value\r\nnot a date,1,1,5\r\n";
+    // Every line after the header is a data line: a blank line, a line of
+    // commas, an empty or a missing value stop the import like a bad date.
+    const std::string head = "Date,HourInDay,HourInYear,Value\r\n";
+    const struct {
+        std::string body;
+        std::string told;
+    } cases[] = {
+        {"not a date,1,1,5\r\n", "line 2: 'not a date' is not a date."},
+        {"1/1/2008,1,1,5\r\n\r\n1/1/2008,2,2,5\r\n", "line 3: '' is not a date."},
+        {"1/1/2008,1,1,5\r\n,,,\r\n", "line 3: '' is not a date."},
+        {"1/1/2008,1,1,\r\n", "line 2: field 4 ('') is not a number."},
+        {"1/1/2008,1,1\r\n", "line 2: field 4 is missing."},
+    };
     WriteEEIYearFile(Path("Shape8.dat"), 2008, Ramp(2008), EEIWidthRule::Always5);
     auto editor = Editor();
     editor.LoadFile(Path("Shape8.dat"));
-    m_prompt.QueuePath(Path("bad.csv"));
-    EXPECT_FALSE(editor.ImportCsv());
-    const std::string shown = m_prompt.Messages().back();
-    EXPECT_NE(shown.find(" '" + Path("bad.csv") + "' line 2: 'not a date' is not a date."), std::string::npos) << shown;
-    EXPECT_TRUE(shown[0] == '-' || std::isdigit(static_cast<unsigned char>(shown[0]))) << shown;
-    EXPECT_EQ(editor.Years(), std::vector<int>{2008});
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.body);
+        std::ofstream(Path("bad.csv"), std::ios::binary) << head << c.body;
+        m_prompt.QueuePath(Path("bad.csv"));
+        EXPECT_FALSE(editor.ImportCsv());
+        const std::string shown = m_prompt.Messages().back();
+        EXPECT_NE(shown.find(" '" + Path("bad.csv") + "' " + c.told), std::string::npos) << shown;
+        EXPECT_TRUE(shown[0] == '-' || std::isdigit(static_cast<unsigned char>(shown[0]))) << shown;
+        EXPECT_EQ(editor.Years(), std::vector<int>{2008});
+    }
 }
 
 TEST_F(EeiEditor, APartialSectionStoresWithoutError) {

@@ -41,6 +41,7 @@ TEST_F(PSPlantList, ChecksOfTheEditDialog) {
          "start volume (end volume) value.",
          false},
         {{"2", "P", "", "10", "50", "0.8", "0.2", "1"}, {}, "Please specify the value of every item.", false},
+        {{"2", "  ", "100", "10", "50", "0.8", "0.2", "1"}, {}, "", true},  // blanks are a name
         {{"2", "P", ".", "10", "50", "0.8", "0.2", "1"}, {}, "The value '.' of Maximum Pond Size is not a number.",
          false},
         {{"1", "P", "100", "10", "50", "0.8", "0.2", "1"}, {},

@@ -98,6 +98,13 @@ TEST_F(VirtualBids, WithoutAKindTheTypeRowHasNoValueAndSubTypeStays) {
     EXPECT_EQ(e.f.kind, 0);
     EXPECT_EQ(m_prompt.Messages().back(), "Previous block must be used first.");  // block 2 without block 1
     EXPECT_FALSE(e.f.used[1]);
+    // Refused at load, its boxes still show the stored values and take typing;
+    // a refused click disables them.
+    EXPECT_TRUE(e.f.boxesEnabled[1]);
+    EXPECT_EQ(e.f.cap[1], "5");
+    EXPECT_FALSE(e.f.boxesEnabled[0]);
+    EXPECT_FALSE(e.CheckBlock(1, true));
+    EXPECT_FALSE(e.f.boxesEnabled[1]);
     ASSERT_TRUE(e.Ok());
     EXPECT_EQ(Count("SELECT COUNT(*) FROM VirtualBid WHERE GeneratorKey = ?1", {m_key}), 1);
     EXPECT_TRUE(Db().Scalar("SELECT Value FROM VirtualBid WHERE Type = 'VBType'").IsNull());

@@ -171,7 +171,6 @@ std::vector<EEISection> EeiSections::ParseCsv(const std::string& text, const std
     std::size_t index = 0;  // next hour in the section
     std::vector<float> pending;
     for (std::size_t i = 1; i < lines.size(); ++i) {
-        if (lines[i].find_first_not_of(" ,") == std::string::npos) continue;
         const std::vector<std::string> f = SplitCommas(lines[i]);
         const OleDateTime date = ParseDateText(f[0]);
         if (!date.IsValid())
@@ -185,8 +184,11 @@ std::vector<EEISection> EeiSections::ParseCsv(const std::string& text, const std
         }
         EEISection& s = sections.back();
         const auto number = [&](std::size_t k) {
-            const std::string field = k < f.size() ? f[k] : std::string();
-            if (!field.empty() && !IsNumericText(field))
+            if (k >= f.size())
+                throw EEIFormatError(where + " line " + std::to_string(i + 1) + ": field " + std::to_string(k + 1) +
+                                     " is missing.");
+            const std::string& field = f[k];
+            if (!IsNumericText(field))
                 throw EEIFormatError(where + " line " + std::to_string(i + 1) + ": field " + std::to_string(k + 1) +
                                      " ('" + field + "') is not a number.");
             // Each value goes through its width-12 field: three decimals.

@@ -69,8 +69,9 @@ bool HalfDayGrid::EditCell(Prompt& prompt, int row, int column, const std::strin
                            const std::string& notNumeric, const std::string& negative) {
     if (row < 0 || row >= Rows() || column < 0 || column >= 12) return false;
     const auto answer = prompt.InputBox(text, title);
-    const std::string trimmed(TrimBlanks(answer.value_or("")));
-    if (trimmed.empty()) return false;
+    // Only an empty answer (Cancel) does nothing; blanks alone are no number.
+    if (!answer || answer->empty()) return false;
+    const std::string trimmed(TrimBlanks(*answer));
     if (!IsNumericText(trimmed)) {
         prompt.MessageBox(notNumeric, MsgButtons::OK, MsgIcon::Information);
         return false;

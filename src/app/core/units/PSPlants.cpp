@@ -58,7 +58,7 @@ PSPlantEdit::PSPlantEdit(tq::db::Connection& db, Prompt& prompt, PSPlantRecord r
 
 bool PSPlantEdit::Ok() {
     for (const std::string& t : texts)
-        if (Trim(t).empty()) {
+        if (t.empty()) {
             m_prompt.MessageBox("Please specify the value of every item.", MsgButtons::OK, MsgIcon::Exclamation);
             return false;
         }

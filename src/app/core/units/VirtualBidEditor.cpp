@@ -62,6 +62,7 @@ bool VirtualBidEditor::Load() {
         f.kind = k == 1 ? 1 : k == 2 ? 2 : 0;
     }
     f.used.fill(false);
+    f.boxesEnabled.fill(false);
     std::string lastCap = "0", lastPrice = "0";
     for (int n = 0; n < 10; ++n) {
         const auto* cap = find("CAP" + std::to_string(n));
@@ -75,6 +76,7 @@ bool VirtualBidEditor::Load() {
         if (cap) m_kept.Keep(&f.cap[k], *cap);
         if (price) m_kept.Keep(&f.price[k], *price);
         CheckBlock(n, true);
+        f.boxesEnabled[k] = true;
     }
     m_kept.Seal();
     m_loadedBlocks = VirtualBidBlocks::Of(f);
@@ -94,9 +96,11 @@ bool VirtualBidEditor::CheckBlock(int i, bool checked) {
     if (checked && i > 0 && !f.used[static_cast<std::size_t>(i - 1)]) {
         m_prompt.MessageBox("Previous block must be used first.", MsgButtons::OK, MsgIcon::Exclamation);
         f.used[static_cast<std::size_t>(i)] = false;
+        f.boxesEnabled[static_cast<std::size_t>(i)] = false;
         return false;
     }
     f.used[static_cast<std::size_t>(i)] = checked;
+    f.boxesEnabled[static_cast<std::size_t>(i)] = checked;
     return true;
 }
 

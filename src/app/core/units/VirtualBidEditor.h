@@ -25,6 +25,9 @@ struct VirtualBidFields {
     OleDateTime commission, retirement;
     int kind = 0;  // 1 supply, 2 demand, 0 neither
     std::array<bool, 10> used{};
+    // Whether a block's two boxes take typing: as its check box after a
+    // click; at load every block with stored rows, a refused one included.
+    std::array<bool, 10> boxesEnabled{};
     std::array<std::string, 10> cap, price;
 };
 

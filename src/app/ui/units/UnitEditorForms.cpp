@@ -602,8 +602,8 @@ VirtualBidForm::VirtualBidForm(UnitsEnv& env) : QDialog(env.parent), m_env(env),
         grid->addWidget(m_price[i], i + 2, 2);
         connect(m_block[i], &QCheckBox::clicked, this, [this, i](bool checked) {
             if (!m_editor.CheckBlock(i, checked)) m_block[i]->setChecked(false);
-            m_cap[i]->setEnabled(m_block[i]->isChecked());
-            m_price[i]->setEnabled(m_block[i]->isChecked());
+            m_cap[i]->setEnabled(m_editor.f.boxesEnabled[static_cast<std::size_t>(i)]);
+            m_price[i]->setEnabled(m_editor.f.boxesEnabled[static_cast<std::size_t>(i)]);
         });
     }
     columns->addWidget(bids, 1);
@@ -625,8 +625,8 @@ void VirtualBidForm::Push() {
         m_block[i]->setChecked(f.used[k]);
         m_cap[i]->setText(Q(f.cap[k]));
         m_price[i]->setText(Q(f.price[k]));
-        m_cap[i]->setEnabled(f.used[k]);
-        m_price[i]->setEnabled(f.used[k]);
+        m_cap[i]->setEnabled(f.boxesEnabled[k]);
+        m_price[i]->setEnabled(f.boxesEnabled[k]);
     }
 }
 
