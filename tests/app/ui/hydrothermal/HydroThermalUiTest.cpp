@@ -108,6 +108,18 @@ TEST_F(HydroThermalUi, LauncherGuardsTheSchedulingFormsByTheStageFile) {
     EXPECT_EQ(opened.back(), "frmHydroThermal_LT");
 }
 
+// Without the stage file the long-term form warns and opens empty: no plant
+// rows, no data type chosen.
+TEST_F(HydroThermalUi, LongTermFormWithoutTheStageFileOpensEmpty) {
+    std::filesystem::remove(m_case.Files().File(hy::kStageDefFile));
+    auto form = ui::MakeLongTermForm(nullptr, m_context, m_prompt, m_openers);
+    ASSERT_EQ(m_prompt.Messages().size(), 1u);
+    EXPECT_EQ(m_prompt.Messages()[0], hy::kStageDefMissing);
+    EXPECT_EQ(form->findChild<QTableWidget*>("MSFGLTInput")->rowCount(), 0);
+    for (auto* option : form->findChildren<QRadioButton*>()) EXPECT_FALSE(option->isChecked()) << option->text().toStdString();
+    form->close();
+}
+
 TEST_F(HydroThermalUi, CascadeFormAddsAndWritesTheCaseFileOnClose) {
     auto form = ui::MakeHydroCascadingSystemForm(nullptr, m_context, m_prompt);
     EXPECT_EQ(form->windowTitle(), "Hydraulic Relationship");
