@@ -158,9 +158,11 @@ std::string MidtermInputOf(std::vector<ScheduleGrid>& days) {
 }
 
 std::map<long, std::vector<float>> ReadHorizonStorage(const std::string& text, int numPeriods, bool* complete,
-                                                      std::size_t maxRecords) {
+                                                      std::size_t maxRecords,
+                                                      std::vector<std::pair<long, std::vector<float>>>* inFileOrder) {
     std::map<long, std::vector<float>> out;
     if (complete) *complete = true;
+    if (inFileOrder) inFileOrder->clear();
     auto fail = [&] {
         if (complete) *complete = false;
         return out;
@@ -181,6 +183,7 @@ std::map<long, std::vector<float>> ReadHorizonStorage(const std::string& text, i
             if (static_cast<size_t>(j + 3) >= f.size() || !Number(f[static_cast<size_t>(j + 3)], x)) return fail();
             v.push_back(static_cast<float>(x));
         }
+        if (inFileOrder) inFileOrder->emplace_back(static_cast<long>(std::nearbyint(id)), v);
     }
     return out;
 }

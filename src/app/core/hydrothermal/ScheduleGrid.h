@@ -8,6 +8,7 @@
 
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace tq::app::hydro {
@@ -57,8 +58,10 @@ std::string MidtermInputOf(std::vector<ScheduleGrid>& days);
 // The "Hydro Storage" rows of a horizon solution file: PlantID -> values.
 // A missing or non-numeric field, or a record beyond maxRecords, ends the
 // reading (complete turns false); the values read until then stay.
-std::map<long, std::vector<float>> ReadHorizonStorage(const std::string& text, int numPeriods,
-                                                      bool* complete = nullptr,
-                                                      std::size_t maxRecords = static_cast<std::size_t>(-1));
+// inFileOrder, when given, receives the records read whole in file order.
+std::map<long, std::vector<float>> ReadHorizonStorage(
+    const std::string& text, int numPeriods, bool* complete = nullptr,
+    std::size_t maxRecords = static_cast<std::size_t>(-1),
+    std::vector<std::pair<long, std::vector<float>>>* inFileOrder = nullptr);
 
 }  // namespace tq::app::hydro

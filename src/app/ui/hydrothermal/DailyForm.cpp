@@ -56,9 +56,10 @@ std::unique_ptr<QDialog> MakeDailyForm(QWidget* parent, app::AppContext& context
     // be read whole keeps what was read and leaves the storage grid empty.
     auto storage = std::make_shared<std::map<long, std::vector<float>>>();
     bool storageWhole = false;
+    std::vector<std::pair<long, std::vector<float>>> storageRecords;  // file order
     if (std::filesystem::exists(folder + "Selvane_Longterm_Solution.csv")) try {
             *storage = hy::ReadHorizonStorage(hy::ReadCaseFile(folder + "Selvane_Longterm_Solution.csv"), n,
-                                              &storageWhole, plants.size());
+                                              &storageWhole, plants.size(), &storageRecords);
         } catch (const std::exception&) {
             storageWhole = false;
         }
@@ -141,7 +142,7 @@ std::unique_ptr<QDialog> MakeDailyForm(QWidget* parent, app::AppContext& context
     QTableWidget* thermal = solution.thermal;
 
     // Storage at the start and end of every stage, from the long-term
-    // solution: one row per plant, the records in the first rows.
+    // solution: one row per plant, the records in the first rows in file order.
     if (storageWhole) {
         std::map<long, std::pair<QString, QString>> info;  // PlantID -> name, StartVolume as a Single
         db::Statement st(context.CaseConnection, "SELECT PlantID, PlantName, StartVolume FROM HydroPlant ORDER BY PlantID");
@@ -149,7 +150,7 @@ std::unique_ptr<QDialog> MakeDailyForm(QWidget* parent, app::AppContext& context
             info.emplace(static_cast<long>(st.GetInt64(0)),
                          std::make_pair(Q(st.GetText(1)), Q(app::GeneralSingle(static_cast<float>(st.GetDouble(2))))));
         std::vector<QStringList> rows;
-        for (const auto& [id, values] : *storage) {
+        for (const auto& [id, values] : storageRecords) {
             auto it = info.find(id);
             QStringList row;
             if (it != info.end()) row << it->second.first << it->second.second;

@@ -55,8 +55,12 @@ std::unique_ptr<QDialog> MakeHourlyForm(QWidget* parent, app::AppContext& contex
     if (std::filesystem::exists(folder + "Selvane_MidtermInput.csv"))
         hy::ReadMidtermInput(hy::ReadCaseFile(folder + "Selvane_MidtermInput.csv"), *days);
     auto stageStorage = std::make_shared<std::map<long, std::vector<float>>>();
-    if (std::filesystem::exists(folder + "Selvane_Longterm_Solution.csv"))
-        *stageStorage = hy::ReadHorizonStorage(hy::ReadCaseFile(folder + "Selvane_Longterm_Solution.csv"), n);
+    // A failure ends the reading silently; what was read stays.
+    if (std::filesystem::exists(folder + "Selvane_Longterm_Solution.csv")) try {
+            *stageStorage = hy::ReadHorizonStorage(hy::ReadCaseFile(folder + "Selvane_Longterm_Solution.csv"), n,
+                                                   nullptr, plants.size());
+        } catch (const std::exception&) {
+        }
     auto dailyStorage = std::make_shared<std::map<long, std::vector<float>>>();
     auto inflows = std::make_shared<std::map<long, std::vector<float>>>();
     auto accepted = std::make_shared<int>(-1);
@@ -192,20 +196,38 @@ std::unique_ptr<QDialog> MakeHourlyForm(QWidget* parent, app::AppContext& contex
         stageDate->setText(Q(" " + app::FormatDateMDY(s.StartDate) + " -- " + app::FormatDateMDY(s.EndDate)));
         stageDays->setText(QString::number(s.NumDays));
         showInput();
-        // Daily storage of the stage and the plants' hourly inflows.
-        *dailyStorage = hy::ReadHorizonStorage(hy::ReadCaseFile(mid), s.NumDays);
-        std::vector<QStringList> rows;
-        for (const auto& p : plants) {
-            auto it = dailyStorage->find(p.PlantID);
-            if (it == dailyStorage->end()) continue;
-            QStringList row{Q(p.PlantName), Q(initialStorage(p.PlantID, index))};
-            for (float x : it->second) row << Q(app::GeneralSingle(x));
-            rows.push_back(row);
+        // Daily storage of the stage: one row per plant, the records in the
+        // first rows in file order; a solution that cannot be read whole
+        // leaves the grid as it was.
+        bool whole = false;
+        std::vector<std::pair<long, std::vector<float>>> records;
+        try {
+            *dailyStorage = hy::ReadHorizonStorage(hy::ReadCaseFile(mid), s.NumDays, &whole, plants.size(), &records);
+        } catch (const std::exception&) {
+            whole = false;
         }
-        QStringList heads{"Hydro Plant", "Init Storage"};
-        for (int d = 1; d <= s.NumDays; ++d) heads << QString("D%1").arg(d);
-        Fill(storageGrid, heads, rows);
-        SetColumnTwips(storageGrid, {1500}, 1000);
+        if (whole) {
+            std::vector<QStringList> rows;
+            for (const auto& [id, values] : records) {
+                QString name;
+                for (const auto& p : plants)
+                    if (p.PlantID == id) {
+                        name = Q(p.PlantName);
+                        break;
+                    }
+                QStringList row{name, Q(initialStorage(id, index))};
+                for (float x : values) row << Q(app::GeneralSingle(x));
+                rows.push_back(row);
+            }
+            rows.resize(plants.size());
+            QStringList heads{"Hydro Plant", "Init Storage"};
+            for (int d = 1; d <= s.NumDays; ++d) heads << QString("D%1").arg(d);
+            Fill(storageGrid, heads, rows);
+            // Columns 1 to k are set; the last keeps the grid's default width.
+            SetColumnTwips(storageGrid, {1500}, 1000);
+            storageGrid->setColumnWidth(s.NumDays + 1, storageGrid->horizontalHeader()->defaultSectionSize());
+        }
+        // The plants' hourly inflows.
         inflows->clear();
         for (const auto& p : plants) {
             std::string file = hy::InflowFileName(p.PlantName);

@@ -38,12 +38,16 @@ std::unique_ptr<QDialog> MakeLongTermForm(QWidget* parent, app::AppContext& cont
     self->setObjectName("frmHydroThermal_LT");
     self->setWindowTitle("Hydro Thermal Long-term Coordination");
     const std::string folder = CaseFolderOf(context);
+    // Without the stage file the loading stops after its warning: the form
+    // opens empty.
+    const bool stageFile = std::filesystem::exists(folder + hy::kStageDefFile);
     auto stages = std::make_shared<std::vector<hy::StageRecord>>(ReadStagesOrWarn(folder, prompt));
     const int n = static_cast<int>(stages->size());
     auto grid = std::make_shared<hy::ScheduleGrid>();
-    grid->Reset(hy::ScheduleGrid::ReadPlants(context.CaseConnection), n);
+    grid->Reset(stageFile ? hy::ScheduleGrid::ReadPlants(context.CaseConnection) : std::vector<hy::HydroPlantItem>{},
+                n);
     const std::string inputPath = folder + "Selvane_LongtermInput.csv";
-    if (std::filesystem::exists(inputPath)) grid->ReadLongtermInput(hy::ReadCaseFile(inputPath));
+    if (stageFile && std::filesystem::exists(inputPath)) grid->ReadLongtermInput(hy::ReadCaseFile(inputPath));
     auto outcome = std::make_shared<hy::CoordinationOutcome>();
 
     auto* v = new QVBoxLayout(self);
@@ -144,8 +148,10 @@ std::unique_ptr<QDialog> MakeLongTermForm(QWidget* parent, app::AppContext& cont
             prompt.MessageBox(std::string(hy::kWriteErrorPrefix) + e.what());
         }
     };
-    typeGroup->button(0)->setChecked(true);
-    grid->ShowInputType(0);
+    if (stageFile) {
+        typeGroup->button(0)->setChecked(true);
+        grid->ShowInputType(0);
+    }
     showGrid();
     self->resize(1000, 600);
     return form;

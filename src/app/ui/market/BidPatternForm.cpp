@@ -10,6 +10,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
+#include <QSignalBlocker>
 #include <QTableWidget>
 #include <QVBoxLayout>
 
@@ -30,15 +31,21 @@ namespace {
 
 QString Q(const std::string& s) { return QString::fromStdString(s); }
 
-QTableWidget* Grid(const char* name, int rows, bool multipliers, int blocks) {
-    auto* grid = new QTableWidget(rows, 1 + blocks * (multipliers ? 2 : 1));
-    grid->setObjectName(name);
+// One column per block after "Seq #": the adders, then the multipliers.
+void SetBlockColumns(QTableWidget* grid, bool multipliers, int blocks) {
+    grid->setColumnCount(1 + blocks * (multipliers ? 2 : 1));
     QStringList headers{"Seq #"};
     for (int k = 1; k <= blocks; ++k) headers << "Adder " + QString::number(k);
     if (multipliers)
         for (int k = 1; k <= blocks; ++k) headers << "Multiplier " + QString::number(k);
     grid->setHorizontalHeaderLabels(headers);
     SetColumnTwips(grid, {800}, 1400);
+}
+
+QTableWidget* Grid(const char* name, int rows, bool multipliers, int blocks) {
+    auto* grid = new QTableWidget(rows, 1);
+    grid->setObjectName(name);
+    SetBlockColumns(grid, multipliers, blocks);
     grid->verticalHeader()->setVisible(false);
     grid->verticalHeader()->setDefaultSectionSize(20);
     grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -95,7 +102,6 @@ BidPatternForm::BidPatternForm(MarketEnv env, long long generatorKey, const std:
     top->addWidget(new QLabel("Select a Capacity Block:"));
     m_block = new QComboBox;
     m_block->setObjectName("cmbBlock");
-    for (int k = 1; k <= blocks; ++k) m_block->addItem(QString::number(k));
     top->addWidget(m_block);
     top->addWidget(new QLabel("Year:"));
     m_year = new QComboBox;
@@ -146,8 +152,9 @@ BidPatternForm::BidPatternForm(MarketEnv env, long long generatorKey, const std:
         OpenLoading(m_env.parent, true, [&] {
             m_env.openers.Open(app::FormRequest{"ThermalGenerator", "Base Bid", {}}, m_env.prompt);
         });
+        // The unit again as the table holds it: its blocks, its pattern.
         Guarded(m_env.prompt, app::MsgIcon::None, [&] { m_model->LoadUnit(); });
-        ShowGrids();
+        ShowUnit();
     });
     bottom->addStretch(1);
     m_ok = AddButton(bottom, this, "cmdOK", "OK", [this] {
@@ -175,13 +182,26 @@ BidPatternForm::BidPatternForm(MarketEnv env, long long generatorKey, const std:
     connect(m_month, &QTableWidget::cellDoubleClicked, this, [this](int row, int) {
         if (m_model->EditMonth(row)) ShowGrids();
     });
+    ShowUnit();
+    ApplyCheck();
+    ShowCurve();  // drawn on opening, as after "Show Curve"
+    resize(900, 700);
+}
+
+void BidPatternForm::ShowUnit() {
+    const int blocks = std::max(m_model->Blocks(), 0);
+    SetBlockColumns(m_day, false, blocks);
+    SetBlockColumns(m_week, true, blocks);
+    SetBlockColumns(m_month, true, blocks);
+    {
+        const QSignalBlocker quiet(m_block);
+        m_block->clear();
+        for (int k = 1; k <= blocks; ++k) m_block->addItem(QString::number(k));
+    }
     m_ok->setEnabled(m_model->Defined());
     m_graph->setEnabled(m_model->Defined());
-    m_block->setEnabled(m_model->Defined());
+    m_block->setEnabled(m_model->Defined() && !m_useFile->isChecked());
     ShowGrids(m_model->Defined());
-    ApplyCheck();
-    if (m_model->Defined()) ShowCurve();  // drawn on opening, as after "Show Curve"
-    resize(900, 700);
 }
 
 void BidPatternForm::ShowGrids(bool blockChosen) {
@@ -195,8 +215,9 @@ void BidPatternForm::ShowGrids(bool blockChosen) {
 void BidPatternForm::ApplyCheck() {
     const bool file = m_useFile->isChecked();
     m_model->useCurveFile = file;
-    for (QWidget* w : std::initializer_list<QWidget*>{m_block, m_year, m_day, m_week, m_month})
-        w->setEnabled(!file && m_model->Defined());
+    for (QWidget* w : std::initializer_list<QWidget*>{m_year, m_day, m_week, m_month}) w->setEnabled(!file);
+    // A unit without blocks keeps its block list disabled.
+    m_block->setEnabled(!file && m_model->Defined());
     m_file->setEnabled(file);
     m_assign->setEnabled(file);
 }

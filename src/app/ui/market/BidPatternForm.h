@@ -36,6 +36,9 @@ protected:
     void reject() override;
 
 private:
+    // The loaded unit shown: its block columns and list, OK and "Show Curve"
+    // only for a unit with blocks, the pattern in the grids.
+    void ShowUnit();
     void ApplyCheck();
     // Draws the request in the chart area in place of the chart before.
     void Draw(const app::PlotRequest& request);

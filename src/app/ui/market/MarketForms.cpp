@@ -392,7 +392,12 @@ TariffForm::TariffForm(MarketEnv env) : QDialog(env.parent), m_env(env) {
             host->SetStatusPanel(3, text, true);
             host->SetProgress(step * 10, true);
         });
-    m_model->hourglass = BusyPointer::Hook;
+    // The normal pointer a step gives back is the normal pointer: the
+    // menu's hourglass goes with it.
+    m_model->hourglass = [this](bool on) {
+        BusyPointer::Hook(on);
+        if (!on && m_menuPointer) m_menuPointer->Release();
+    };
     if (host) {
         host->SetProgress(0, false);
         host->SetStatusPanel(3, "", false);
@@ -1060,8 +1065,11 @@ void RegisterMarketForms(QWidget* parent, app::AppContext& context, app::Prompt&
                      guarded([](MarketEnv e) { return std::make_unique<BidMarkupSettingForm>(e); }));
     openers.Register("frmEditDistrRefBus", guarded([](MarketEnv e) { return std::make_unique<DistrRefBusForm>(e); }));
     openers.Register("frmTariff", guarded([](MarketEnv e) {
-                         const BusyPointer loading;
-                         return std::make_unique<TariffForm>(e);
+                         // The hourglass from the menu until the dialog gives it back or closes.
+                         auto pointer = std::make_shared<BusyPointer>();
+                         auto form = std::make_unique<TariffForm>(e);
+                         form->HoldMenuPointer(std::move(pointer));
+                         return form;
                      }));
     openers.Register("frmMonitoredWheelCharge", guarded([](MarketEnv e) {
                          const BusyPointer loading;

@@ -35,6 +35,8 @@ class FormOpeners;
 
 namespace tq::ui {
 
+class BusyPointer;
+
 struct MarketEnv {
     QWidget* parent;
     app::AppContext& context;
@@ -90,6 +92,9 @@ public:
     QTableWidget* Grid() const { return m_grid; }
     QComboBox* Method() const { return m_method; }
     void ShowGrid();
+    // The menu's hourglass, held over the dialog until a step of the dialog
+    // gives the normal pointer back, or until the dialog goes.
+    void HoldMenuPointer(std::shared_ptr<BusyPointer> pointer) { m_menuPointer = std::move(pointer); }
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -100,6 +105,7 @@ private:
     void FillGrid();
     void EnableApply(bool on);
     MarketEnv m_env;
+    std::shared_ptr<BusyPointer> m_menuPointer;
     std::unique_ptr<app::market::Tariff> m_model;
     QComboBox* m_method;
     QStackedWidget* m_panels;

@@ -108,6 +108,18 @@ TEST_F(HydroThermalUi, LauncherGuardsTheSchedulingFormsByTheStageFile) {
     EXPECT_EQ(opened.back(), "frmHydroThermal_LT");
 }
 
+// Without the stage file the long-term form warns and opens empty: no plant
+// rows, no data type chosen.
+TEST_F(HydroThermalUi, LongTermFormWithoutTheStageFileOpensEmpty) {
+    std::filesystem::remove(m_case.Files().File(hy::kStageDefFile));
+    auto form = ui::MakeLongTermForm(nullptr, m_context, m_prompt, m_openers);
+    ASSERT_EQ(m_prompt.Messages().size(), 1u);
+    EXPECT_EQ(m_prompt.Messages()[0], hy::kStageDefMissing);
+    EXPECT_EQ(form->findChild<QTableWidget*>("MSFGLTInput")->rowCount(), 0);
+    for (auto* option : form->findChildren<QRadioButton*>()) EXPECT_FALSE(option->isChecked()) << option->text().toStdString();
+    form->close();
+}
+
 TEST_F(HydroThermalUi, CascadeFormAddsAndWritesTheCaseFileOnClose) {
     auto form = ui::MakeHydroCascadingSystemForm(nullptr, m_context, m_prompt);
     EXPECT_EQ(form->windowTitle(), "Hydraulic Relationship");
@@ -651,7 +663,7 @@ TEST_F(HydroThermalUi, HourlyFormStartsAStageFromTheLongTermEndOfTheStageBefore)
 }
 
 // The daily form's storage grid: one row per plant, the long-term records in
-// the first rows; a record of a plant the case lacks shows neither name nor
+// the first rows in file order; a record of a plant the case lacks shows neither name nor
 // start volume; a solution that cannot be read whole leaves the grid empty.
 // Choosing a stage selects its two storage columns.
 TEST_F(HydroThermalUi, DailyFormStorageGridRowsFollowThePlants) {
@@ -664,7 +676,7 @@ TEST_F(HydroThermalUi, DailyFormStorageGridRowsFollowThePlants) {
         {"Hydro Storage,Upper,1,190,185,180,\r\n", 2, {{"Upper", "200", "190", "185", "180"}, {}}},
         {"Hydro Storage,Gone,7,1,2,3,\r\nHydro Storage,Upper,1,190,185,180,\r\n",
          2,
-         {{"Upper", "200", "190", "185", "180"}, {"", "", "1", "2", "3"}}},
+         {{"", "", "1", "2", "3"}, {"Upper", "200", "190", "185", "180"}}},
         {"Hydro Storage,Upper,1,190,x,180,\r\n", 0, {}},
         {"Hydro Storage,Upper,1,190,185,\r\n", 0, {}},
         {"Hydro Storage,Upper,1,1,2,3,\r\nHydro Storage,Lower,2,1,2,3,\r\nHydro Storage,X,3,1,2,3,\r\n", 0, {}},
@@ -694,6 +706,47 @@ TEST_F(HydroThermalUi, DailyFormStorageGridRowsFollowThePlants) {
         EXPECT_EQ(columns, (QList<int>{2, 3}));
         EXPECT_EQ(storage->currentIndex(), storage->model()->index(0, 2));
         EXPECT_EQ(storage->selectionMode(), QAbstractItemView::ExtendedSelection);
+    }
+}
+
+// The hourly form's storage grid: one row per plant, the stage's daily
+// records in the first rows in file order, each with its initial storage (the
+// long-term end of the stage before); a daily solution that cannot be read
+// whole leaves the grid as it was.
+TEST_F(HydroThermalUi, HourlyFormStorageGridRowsFollowTheDailyRecords) {
+    struct Case {
+        const char* lines;
+        std::vector<QStringList> cells;
+    };
+    const std::vector<QStringList> before{{"Upper", "185", "183", "180"}, {"Lower", "98", "97.5", "97"}};
+    const Case cases[] = {
+        {"Hydro Storage,Lower,2,97.5,97,\r\n", {{"Lower", "98", "97.5", "97"}, {}}},
+        {"Hydro Storage,Gone,7,1,2,\r\nHydro Storage,Upper,1,183,180,\r\n",
+         {{"", "", "1", "2"}, {"Upper", "185", "183", "180"}}},
+        {"Hydro Storage,Upper,1,183,x,\r\n", before},
+        {"Hydro Storage,Upper,1,1,2,\r\nHydro Storage,Lower,2,1,2,\r\nHydro Storage,X,3,1,2,\r\n", before},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.lines);
+        WriteLongTermAndStageThreeSolutions();
+        auto form = ui::MakeHourlyForm(nullptr, m_context, m_prompt);  // stage 1 has no daily solution
+        auto* stages = form->findChild<QComboBox*>("cmbStageNum");
+        stages->setCurrentIndex(2);
+        emit stages->activated(2);
+        m_case.Files().Write("Selvane_Midterm_Solution_ST3.csv", std::string("Type, Name, ID,D1,D2,\r\n") + c.lines);
+        emit stages->activated(2);
+        auto* storage = form->findChild<QTableWidget*>("MSFGStorage");
+        ASSERT_EQ(storage->rowCount(), 2);
+        ASSERT_EQ(storage->columnCount(), 4);
+        for (int r = 0; r < 2; ++r)
+            for (int col = 0; col < 4; ++col) {
+                const auto* item = storage->item(r, col);
+                const QString want = col < c.cells[static_cast<size_t>(r)].size() ? c.cells[static_cast<size_t>(r)][col] : QString();
+                EXPECT_EQ(item ? item->text() : QString(), want) << r << "," << col;
+            }
+        EXPECT_EQ(storage->columnWidth(0), 1500 / 15);
+        EXPECT_EQ(storage->columnWidth(2), 1000 / 15);
+        EXPECT_NE(storage->columnWidth(3), 1000 / 15);  // the last column keeps the default
     }
 }
 

@@ -1,5 +1,6 @@
 // The bid pattern editor on a three-block unit of the six-bus case.
 #include <QComboBox>
+#include <QPushButton>
 #include <QTableWidget>
 #include <QtCharts/QChartView>
 #include <QtCharts/QXYSeries>
@@ -83,6 +84,39 @@ TEST_F(BidPatternUi, ChosenBlockColumnsTakeTheirTwips) {
     EXPECT_EQ(ColumnPixels(week), (std::vector<int>{53, 0, 0, 80, 0, 0, 80}));
     m_prompt.QueueAnswer(app::MsgResult::Yes);
     ClickButton(&form, "cmdCancel");
+}
+
+// A unit without blocks is warned of, its OK, "Show Curve" and block list
+// disabled while the year and the grids follow the check box; "Base Bid"
+// loads the unit again with the blocks the unit editor gave it.
+TEST_F(BidPatternUi, BaseBidLoadsTheUnitAgain) {
+    Db().Execute("INSERT INTO Generator (GeneratorKey, GeneratorName, BusID, GeneratorType) VALUES (11,'U11',101,1)");
+    m_openers.Register("ThermalGenerator", [this](const app::FormRequest&) {
+        Db().Execute("INSERT INTO IOCurve (GeneratorKey, NumBlock, MinCap, MinInput) VALUES (11, 2, 50, 400)");
+    });
+    ui::BidPatternForm form(Env(), 11, "U11");
+    EXPECT_EQ(FirstMessage(), "IO/BaseBid curves not defined.");
+    auto* block = form.findChild<QComboBox*>("cmbBlock");
+    auto* ok = form.findChild<QPushButton*>("cmdOK");
+    auto* week = form.findChild<QTableWidget*>("WeekList");
+    ASSERT_TRUE(block && ok && week);
+    EXPECT_FALSE(block->isEnabled());
+    EXPECT_FALSE(ok->isEnabled());
+    EXPECT_FALSE(form.findChild<QPushButton*>("cmdGraph")->isEnabled());
+    EXPECT_TRUE(form.findChild<QComboBox*>("cmbYear")->isEnabled());
+    EXPECT_TRUE(form.DayGrid()->isEnabled());
+    EXPECT_EQ(form.DayGrid()->columnCount(), 1);
+    ClickButton(&form, "cmdBaseBid");
+    EXPECT_EQ(block->count(), 2);
+    EXPECT_EQ(block->currentIndex(), 0);
+    EXPECT_TRUE(block->isEnabled());
+    EXPECT_TRUE(ok->isEnabled());
+    EXPECT_EQ(ColumnPixels(form.DayGrid()), (std::vector<int>{53, 80, 0}));
+    EXPECT_EQ(ColumnPixels(week), (std::vector<int>{53, 80, 0, 80, 0}));
+    EXPECT_EQ(week->item(0, 3)->text(), "1");
+    m_prompt.QueueAnswer(app::MsgResult::Yes);
+    ClickButton(&form, "cmdCancel");
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM IOCurve WHERE GeneratorKey = 11"), 0);
 }
 
 TEST_F(BidPatternUi, OpenedByNameWithTheCurrentGenerator) {

@@ -15,6 +15,7 @@
 #include "app/ui/PointerPrompt.h"
 #include "app/ui/Screenshot.h"
 #include "app/ui/market/MarketForms.h"
+#include "app/ui/shell/BusyPointer.h"
 
 namespace tq::test {
 
@@ -236,6 +237,31 @@ TEST_F(MarketFormsUi, TariffRefusalsComeBeforeTheHourglass) {
         EXPECT_EQ(QApplication::overrideCursor(), nullptr) << c.message;
         prompt.QueueAnswer(app::MsgResult::Yes);
         ClickButton(&form, "cmdCancel");
+    }
+}
+
+// The menu's hourglass stays over the tariff dialog until a step of the
+// dialog gives the normal pointer back (a refused Show does not), or until
+// the dialog goes.
+TEST_F(MarketFormsUi, TariffDialogKeepsTheMenuHourglassUntilGivenBack) {
+    for (const bool show : {true, false}) {
+        {
+            ui::TariffForm form(Env());
+            form.HoldMenuPointer(std::make_shared<ui::BusyPointer>());
+            EXPECT_NE(QApplication::overrideCursor(), nullptr);
+            form.Method()->setCurrentIndex(4);
+            form.findChild<QComboBox*>("cmbFromArea")->setCurrentIndex(0);
+            form.findChild<QComboBox*>("cmbToArea")->setCurrentIndex(0);
+            m_prompt.QueueAnswer(app::MsgResult::OK);
+            ClickButton(&form, "cmdShowList");  // refused: the hourglass stays
+            EXPECT_NE(QApplication::overrideCursor(), nullptr);
+            if (show) {
+                form.Method()->setCurrentIndex(0);
+                ClickButton(&form, "cmdShowList");
+                EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+            }
+        }
+        EXPECT_EQ(QApplication::overrideCursor(), nullptr) << show;
     }
 }
 
