@@ -142,6 +142,9 @@ std::unique_ptr<QDialog> MakeLongTermForm(QWidget* parent, app::AppContext& cont
             for (int j = 0; j < input->columnCount(); ++j)
                 if (auto* item = input->item(i, j)) grid->SetCell(i, j, S(item->text()));
         grid->ShowInputType(-1);
+        // A form opened without the stage file shows none of the input file's
+        // plants: writing it back would lose them.
+        if (!stageFile && std::filesystem::exists(inputPath)) return;
         try {
             hy::WriteCaseFile(inputPath, hy::LongtermInputText(grid->Data(), n));
         } catch (const std::exception& e) {

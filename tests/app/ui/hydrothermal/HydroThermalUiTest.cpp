@@ -109,15 +109,18 @@ TEST_F(HydroThermalUi, LauncherGuardsTheSchedulingFormsByTheStageFile) {
 }
 
 // Without the stage file the long-term form warns and opens empty: no plant
-// rows, no data type chosen.
+// rows, no data type chosen; closing it leaves the long-term input file as
+// it was.
 TEST_F(HydroThermalUi, LongTermFormWithoutTheStageFileOpensEmpty) {
     std::filesystem::remove(m_case.Files().File(hy::kStageDefFile));
+    m_case.Files().Write("Selvane_LongtermInput.csv", "kept plant lines\r\n");
     auto form = ui::MakeLongTermForm(nullptr, m_context, m_prompt, m_openers);
     ASSERT_EQ(m_prompt.Messages().size(), 1u);
     EXPECT_EQ(m_prompt.Messages()[0], hy::kStageDefMissing);
     EXPECT_EQ(form->findChild<QTableWidget*>("MSFGLTInput")->rowCount(), 0);
     for (auto* option : form->findChildren<QRadioButton*>()) EXPECT_FALSE(option->isChecked()) << option->text().toStdString();
     form->close();
+    EXPECT_EQ(m_case.Files().Read("Selvane_LongtermInput.csv"), "kept plant lines\r\n");
 }
 
 TEST_F(HydroThermalUi, CascadeFormAddsAndWritesTheCaseFileOnClose) {
