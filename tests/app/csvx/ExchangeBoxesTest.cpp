@@ -236,9 +236,10 @@ TEST_F(ExchangeBoxes, MainWindowHourglassSpansTheKindsSteps) {
     EXPECT_EQ(Export("EmissionTypeCsv", Path("missing/h.csv")), Outcome::Failed);
     EXPECT_EQ(events, (std::vector<std::string>{"on@1", "off@1"}));
     EXPECT_EQ(m_prompt.Shown().size(), 2u);
-    // The five emission readers leave the pointer alone.
+    // The five emission readers and the four fuel readers leave the pointer alone.
     for (const char* kind : {"EmissionTypeCsv", "FuelEmissionRateCsv", "UnitEmissionRateCsv", "EmissionGroupCsv",
-                             "EmissionAllowanceCsv"}) {
+                             "EmissionAllowanceCsv", "FuelListCsv", "FuelGroupCsv", "FuelCostMonthlyCsv",
+                             "FuelCostDailyCsv"}) {
         ASSERT_EQ(Export(kind, Path("h.csv")), Outcome::Exported) << kind;
         m_prompt.ClearShown();
         events.clear();

@@ -57,11 +57,16 @@ TEST_F(FuelExchange, EveryFuelKindReadsBackItsOwnFileUnchanged) {
 
 TEST_F(FuelExchange, FuelListRenamesByIdentifierAndAddsUnknownOnes) {
     const std::string file = WriteFile("f.csv", {"\"FUELLIST\",\"x\"", "\"\",\"note\"", "\"FuelID\",\"Fuel Name\"",
-                                                 "\" 1\",\"Hard coal\"", "9001,\"Oil\"", "\"\",\"Gas\"", "5,\"  \""});
+                                                 "\" 1\",\"Hard coal\"", "9001,\"Oil\"", "\"\",\"Gas\"", "5,\"  \"",
+                                                 "\"2 (gas)\",\"Natural gas\"", "\"abc\",\"Wood\""});
     ASSERT_EQ(Import("FuelListCsv", file, {MsgResult::No}), Outcome::Rejected);  // No: do not open the log
     EXPECT_EQ(m_db.Scalar("SELECT FuelName FROM Fuel WHERE FuelID = 1").AsText(), "Hard coal");
+    // An identifier is read for its leading number: "2 (gas)" renames fuel 2,
+    // "abc" (0) names no fuel and adds one.
+    EXPECT_EQ(m_db.Scalar("SELECT FuelName FROM Fuel WHERE FuelID = 2").AsText(), "Natural gas");
+    EXPECT_EQ(m_db.Scalar("SELECT count(*) FROM Fuel WHERE FuelName = 'Wood'").AsInt64(), 1);
     // Unknown 9001 and an empty identifier add fuels under new keys, group 0, a Year-0 row of zeros.
-    EXPECT_EQ(m_db.Scalar("SELECT count(*) FROM Fuel").AsInt64(), 4);
+    EXPECT_EQ(m_db.Scalar("SELECT count(*) FROM Fuel").AsInt64(), 5);
     const auto oil = m_db.Scalar("SELECT FuelID FROM Fuel WHERE FuelName = 'Oil'").AsInt64();
     EXPECT_NE(oil, 9001);
     EXPECT_EQ(m_db.Scalar("SELECT FuelGroupID FROM Fuel WHERE FuelID = ?1", {oil}).AsInt64(), 0);
@@ -187,6 +192,22 @@ TEST_F(FuelExchange, FuelGroups) {
               Outcome::Imported);
     EXPECT_EQ(m_db.Scalar("SELECT MCVariation || '/' || MCPercentile FROM FuelGroup WHERE FuelGroupID = 3").AsText(),
               "12.0/0.0");
+    // The identifier is matched by its leading number; a new group needs a
+    // whole number there.
+    EXPECT_EQ(Import("FuelGroupCsv", WriteFile("g4.csv", {"\"FUELGROUP\",\"x\"", "h", "\"3 (gas)\",\"Gas 3\",1,0.5,\"normal\""})),
+              Outcome::Imported);
+    EXPECT_EQ(m_db.Scalar("SELECT FuelGroupName FROM FuelGroup WHERE FuelGroupID = 3").AsText(), "Gas 3");
+    EXPECT_EQ(Import("FuelGroupCsv", WriteFile("g5.csv", {"\"FUELGROUP\",\"x\"", "h", "\"9 (new)\",\"N\",1,0.5,\"normal\""})),
+              Outcome::Failed);
+    EXPECT_EQ(m_db.Scalar("SELECT count(*) FROM FuelGroup WHERE FuelGroupID = 9").AsInt64(), 0);
+    // A group added without a distribution stops the next export of the groups.
+    EXPECT_EQ(Import("FuelGroupCsv", WriteFile("g6.csv", {"\"FUELGROUP\",\"x\"", "h", "9,\"N\",1,0.5,\"normal\""})),
+              Outcome::Imported);
+    EXPECT_TRUE(m_db.Scalar("SELECT MCDistribution FROM FuelGroup WHERE FuelGroupID = 9").IsNull());
+    EXPECT_EQ(Export("FuelGroupCsv", Path("groups.csv")), Outcome::Failed);
+    EXPECT_EQ(m_prompt.Shown().back().text.rfind("System error: ", 0), 0u) << m_prompt.Shown().back().text;
+    EXPECT_EQ(m_prompt.Shown().back().title, "Export Fuel Group Data");
+    m_db.Execute("DELETE FROM FuelGroup WHERE FuelGroupID = 9");
     // An identifier with a fraction refuses the file.
     const std::string imported = Dump();
     for (const auto& [record, named] : {std::pair{"3.5,\"Gas 2\",1,0.5,\"normal\"", "g2.csv line 3, column 1"}}) {

@@ -141,7 +141,7 @@ TEST_F(DataIntegrityTest, TheMessageSelectionChoosesWhatTheLogHolds) {
     }
 }
 
-TEST_F(DataIntegrityTest, BaseYearIsValidatedWhenAUnitBoxIsTicked) {
+TEST_F(DataIntegrityTest, BaseYearIsValidatedWhenAvailabilityIsTicked) {
     struct Case {
         const char* year;
         bool availability;
@@ -150,7 +150,7 @@ TEST_F(DataIntegrityTest, BaseYearIsValidatedWhenAUnitBoxIsTicked) {
     };
     const Case cases[] = {
         {"999", true, false, false}, {"3001", true, false, false}, {"", true, false, false},
-        {"abc", false, true, false},  {"2020", true, true, true},   {"1000", true, false, true},
+        {"abc", false, true, true},   {"2020", true, true, true},   {"1000", true, false, true},
         {"3000", true, false, true},  {"", false, false, true},    {"999", false, false, true},
     };
     for (const Case& c : cases) {
@@ -166,6 +166,20 @@ TEST_F(DataIntegrityTest, BaseYearIsValidatedWhenAUnitBoxIsTicked) {
         EXPECT_EQ(std::filesystem::exists(m_check->LogPath()), c.runs) << c.year;
         if (!c.runs) EXPECT_EQ(m_prompt.Messages(), std::vector<std::string>{"Invalid Base Year input."}) << c.year;
     }
+    // The common check alone starts on any year; it fails through the error
+    // path once a thermal unit's maintenance needs the year.
+    m_prompt.ClearShown();
+    Exec("UPDATE Generator SET GeneratorType = 1;"
+         "INSERT INTO GenMaint (ID, GeneratorKey, WindowStart, WindowEnd, Duration, MaintStart, MaintEnd) VALUES "
+         "(1, 1, '2020-03-01 00:00:00', '2020-03-10 00:00:00', 5, '2020-03-02 00:00:00', '2020-03-06 00:00:00');");
+    DataIntegrityState state;
+    state.baseYear = "abc";
+    state.boxes[app::kChkUnitCommon] = true;
+    EXPECT_FALSE(m_check->Run(state));
+    ASSERT_EQ(m_prompt.Messages().size(), 1u);
+    EXPECT_EQ(m_prompt.Messages()[0].rfind("Data Sanity Checking Error: ", 0), 0u) << m_prompt.Messages()[0];
+    const std::vector<std::string> lines = ReadLines(m_check->LogPath());
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "  Unit maintenance..."), lines.end());
 }
 
 TEST_F(DataIntegrityTest, KeyFilterAndInitialState) {

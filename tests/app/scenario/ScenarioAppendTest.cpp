@@ -84,6 +84,17 @@ TEST_F(ScenarioAppendTest, CaseTreeTicksTheOpenCase) {
     EXPECT_TRUE(form->Cases()[1].ticked);
     form->TickAll(true);
     for (const auto& c : form->Cases()) EXPECT_TRUE(c.ticked);
+
+    // A case list that cannot be read is told by its description alone in
+    // a plain box, and leaves an empty tree.
+    context.SystemConnection.Execute("ALTER TABLE Cases RENAME TO CasesAside");
+    form->LoadCases();
+    context.SystemConnection.Execute("ALTER TABLE CasesAside RENAME TO Cases");
+    EXPECT_TRUE(form->Cases().empty());
+    ASSERT_EQ(prompt.Shown().size(), 1u);
+    EXPECT_NE(prompt.Shown()[0].text.find("Cases"), std::string::npos) << prompt.Shown()[0].text;
+    EXPECT_EQ(prompt.Shown()[0].icon, MsgIcon::None);
+    EXPECT_EQ(prompt.Shown()[0].buttons, MsgButtons::OK);
 }
 
 TEST_F(ScenarioAppendTest, ApplyRunsEveryScenarioOnEveryCaseAndLogsTotals) {

@@ -4,6 +4,8 @@
 
 #include <array>
 
+#include "common/NumberText.h"
+
 namespace tq::csvx {
 
 namespace {
@@ -18,7 +20,7 @@ const std::array<const char*, 12> kMonths = {"Jan", "Feb", "Mar", "Apr", "May", 
 ImportSpec Spec(const CatalogueEntry& e, const std::string& confirm, MsgIcon icon, const std::string& title,
                 int skip) {
     ImportSpec s;
-    s.hourglass = MainHourglass::Records;
+    s.hourglass = MainHourglass::None;  // these readers leave the pointer alone
     s.confirm = confirm + "\r\nAre you sure to continue?";
     s.confirmIcon = icon;
     s.confirmTitle = title;
@@ -48,10 +50,11 @@ Outcome ImportFuelList(ExchangeEnv& env, const CatalogueEntry& e, const std::str
                 s.log.Quoted(f, ": Fuel name cannot be empty !");
                 continue;
             }
+            // The identifier is the leading number of the field ("12 coal" is 12).
             const std::string id = Trim(f[0]);
             if (!id.empty()) {
                 rename.Reset();
-                rename.BindAll({f[1], static_cast<long long>(ToInt32(id))});
+                rename.BindAll({f[1], LeadingNumber(id)});
                 if (rename.Execute() > 0) continue;
             }
             add.Reset();
@@ -100,7 +103,9 @@ Outcome ImportFuelGroup(ExchangeEnv& env, const CatalogueEntry& e, const std::st
                          percentile = SingleGeneral(LeadingNumber(Trim(f[3])));
             const std::string id = Trim(f[0]);
             if (!id.empty()) {
-                const long long key = ToInt32(id);
+                // Matched by the field's leading number; a new group takes the
+                // field itself, which must then be a whole number.
+                const double key = LeadingNumber(id);
                 const int changed =
                     distribution.IsNull()
                         ? env.db.Execute("UPDATE FuelGroup SET FuelGroupName = ?1, MCVariation = ?2, MCPercentile = ?3 "
@@ -112,7 +117,7 @@ Outcome ImportFuelGroup(ExchangeEnv& env, const CatalogueEntry& e, const std::st
                 if (changed == 0)
                     env.db.Execute("INSERT INTO FuelGroup (FuelGroupID, FuelGroupName, MCVariation, MCPercentile, "
                                    "MCDistribution) VALUES (?1, ?2, ?3, ?4, ?5)",
-                                   {key, f[1], variation, percentile, distribution});
+                                   {static_cast<long long>(ToInt32(id)), f[1], variation, percentile, distribution});
                 continue;
             }
             // No identifier: the row cannot name a new group.
@@ -128,14 +133,14 @@ Outcome ExportFuelGroup(ExchangeEnv& env, const CatalogueEntry& e, const std::st
         for (const auto& r : QueryRows(env.db,
                                        "SELECT FuelGroupID, FuelGroupName, MCVariation, MCPercentile, MCDistribution "
                                        "FROM FuelGroup ORDER BY FuelGroupID")) {
-            XValue distribution;  // a group without a distribution: empty, read back as unset
-            if (!r[4].IsNull()) {
-                const auto code = r[4].AsInt64();
-                if (code < 0 || code > 2)
-                    throw ExchangeError("fuel group " + r[0].AsText() + " has the distribution code " + r[4].AsText() +
-                                        ", which is none of 0, 1, 2");
-                distribution = XValue::Text(kDistributionNames[static_cast<std::size_t>(code)]);
-            }
+            // A group without a distribution, or with another code, stops the export.
+            if (r[4].IsNull())
+                throw ExchangeError("fuel group " + r[0].AsText() + " has no distribution code");
+            const auto code = r[4].AsInt64();
+            if (code < 0 || code > 2)
+                throw ExchangeError("fuel group " + r[0].AsText() + " has the distribution code " + r[4].AsText() +
+                                    ", which is none of 0, 1, 2");
+            const XValue distribution = XValue::Text(kDistributionNames[static_cast<std::size_t>(code)]);
             w.Quoted({XValue::Number(r[0]), XValue::Of(r[1]), XValue::Number(SingleGeneral(r[2])),
                       XValue::Number(SingleGeneral(r[3])), distribution});
         }
@@ -303,8 +308,14 @@ Outcome ExportFuelCostDaily(ExchangeEnv& env, const CatalogueEntry& e, const std
 }  // namespace
 
 void RegisterFuelKinds(Catalogue& c) {
-    AddWholeColumns("FuelListCsv", {{0, "FuelID"}});
-    AddWholeColumns("FuelGroupCsv", {{0, "FuelGroupID"}});
+    // A fraction in an identifier is refused; a text is read for its leading number.
+    AddFieldRules("FuelListCsv",
+                  {{.column = 0, .name = "FuelID", .check = FieldCheck::Whole, .nullable = true, .stored = "Fuel.FuelID"}});
+    AddFieldRules("FuelGroupCsv", {{.column = 0,
+                                    .name = "FuelGroupID",
+                                    .check = FieldCheck::Whole,
+                                    .nullable = true,
+                                    .stored = "FuelGroup.FuelGroupID"}});
     // A fuel not in the case is added under its name.
     AddNameColumns("FuelListCsv", {{.column = 1, .what = "fuel", .existing = "SELECT FuelName FROM Fuel"}});
     c.RegisterReader("FuelListCsv", ImportFuelList, 3);

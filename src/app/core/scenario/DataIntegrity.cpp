@@ -221,9 +221,9 @@ DataIntegrityState DataIntegrity::InitialState(db::Connection& db) {
 std::string DataIntegrity::LogPath() const { return m_case.casePath + "/DataChecking_Log.txt"; }
 
 bool DataIntegrity::ValidateBaseYear(const DataIntegrityState& state) {
-    // Both unit checks read the year: the common check's base-year
-    // maintenance test as well as the availability check.
-    if (!state.boxes[kChkUnitAvailability] && !state.boxes[kChkUnitCommon]) return true;
+    // Only the availability check asks for a valid year up front; the common
+    // check reads it when a thermal unit has maintenance records.
+    if (!state.boxes[kChkUnitAvailability]) return true;
     long year = 0;
     if (ParseBaseYear(state.baseYear, year) && year >= 1000 && year <= 3000) return true;
     m_prompt.MessageBox("Invalid Base Year input.", MsgButtons::OK, MsgIcon::Critical);

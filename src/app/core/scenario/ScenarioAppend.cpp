@@ -47,9 +47,16 @@ void ScenarioAppend::Load(int formType, const std::vector<std::string>& handed) 
 
 void ScenarioAppend::LoadCases() {
     m_cases.clear();
-    db::Statement st = m_context.SystemConnection.Prepare("SELECT CaseName FROM Cases WHERE ProjectID = ?1 ORDER BY CaseName");
-    st.Bind(1, m_context.ProjectID);
-    while (st.Step()) m_cases.push_back({st.GetText(0), st.GetText(0) == m_context.CaseName});
+    try {
+        db::Statement st =
+            m_context.SystemConnection.Prepare("SELECT CaseName FROM Cases WHERE ProjectID = ?1 ORDER BY CaseName");
+        st.Bind(1, m_context.ProjectID);
+        while (st.Step()) m_cases.push_back({st.GetText(0), st.GetText(0) == m_context.CaseName});
+    } catch (const std::exception& e) {
+        // The tree keeps the cases read so far; the error is told in a plain box.
+        m_prompt.MessageBox(ErrorDescription(e));
+        return;
+    }
     if (m_cases.empty())
         m_prompt.MessageBox("No case exists in current project.", MsgButtons::OK, MsgIcon::Exclamation);
 }
