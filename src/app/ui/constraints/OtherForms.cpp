@@ -123,7 +123,9 @@ NomogramListForm::NomogramListForm(QWidget* parent, app::AppContext& context, ap
 }
 
 void NomogramListForm::Refresh() {
-    Guarded(m_prompt, app::MsgIcon::None, [this] { m_core.Refresh(); }, "NomogramListRefresh Error:");
+    // Under the hourglass; the normal pointer is back before an error box.
+    Guarded(m_prompt, app::MsgIcon::None, [this] { WithHourglass([this] { m_core.Refresh(); }); },
+            "NomogramListRefresh Error:");
     std::vector<QStringList> rows;
     std::vector<bool> checks;
     for (const app::NomogramRow& r : m_core.Rows()) {
