@@ -309,6 +309,7 @@ private:
                 m_prompt.MessageBox(bad, app::MsgButtons::OK, app::MsgIcon::Exclamation);
                 return;
             }
+            app::RemovePostContStatus(m_context.CasePath);
             if (s.ac) {
                 RunAC(s);
                 return;
