@@ -360,6 +360,34 @@ TEST_F(ConstraintFormsUi, PenaltyFormAppliesAndCancelRestores) {
     EXPECT_EQ(Count("SELECT COUNT(*) FROM Branch WHERE Penalty = 250"), 0);
 }
 
+// The interface method makes the penalty dialog 2900 twips high, the branch
+// methods 7440; the first interface's penalty is shown from the start, and
+// without interfaces choosing the method tells nothing.
+TEST_F(ConstraintFormsUi, PenaltyFormHeightAndInterfaceChoice) {
+    Db().Execute("UPDATE Interface SET Penalty = 321 WHERE InterfaceID = (SELECT InterfaceID FROM Interface "
+                 "ORDER BY InterfaceName LIMIT 1)");
+    {
+        ui::PenaltyForm form(nullptr, Db(), m_prompt);
+        EXPECT_EQ(form.height(), 7440 / 15);
+        auto* method = form.findChild<QComboBox*>("cmbSelect");
+        method->setCurrentIndex(6);
+        EXPECT_EQ(form.height(), 2900 / 15);
+        EXPECT_EQ(form.findChild<QLineEdit*>("txtInterfacePenalty")->text(), "321");
+        method->setCurrentIndex(1);
+        EXPECT_EQ(form.height(), 7440 / 15);
+        m_prompt.QueueAnswer(app::MsgResult::Yes);
+        form.close();
+    }
+    Db().Execute("DELETE FROM Interface");
+    m_prompt.ClearShown();
+    ui::PenaltyForm form(nullptr, Db(), m_prompt);
+    form.findChild<QComboBox*>("cmbSelect")->setCurrentIndex(6);
+    EXPECT_TRUE(m_prompt.Shown().empty());
+    m_prompt.QueueAnswer(app::MsgResult::Yes);
+    form.close();
+    EXPECT_EQ(Db().TransDepth(), 0);
+}
+
 // A main window that keeps what its status panel 3 and progress bar were told.
 class LoadingHost : public QWidget, public app::ShellHost {
 public:
