@@ -651,7 +651,7 @@ BusPriceForm::BusPriceForm(QWidget* parent, tq::db::Connection& db, app::Prompt&
     });
     bottom->addStretch();
     AddButton(bottom, this, "cmdOK", "OK", [this] {
-        m_core.Ok();
+        WithHourglass([this] { m_core.Ok(); });
         accept();
     });
     AddButton(bottom, this, "cmdCancel", "Cancel", [this] { reject(); });
