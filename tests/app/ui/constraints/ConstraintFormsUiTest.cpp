@@ -380,11 +380,13 @@ TEST_F(ConstraintFormsUi, PenaltyFormHeightAndInterfaceChoice) {
     }
     Db().Execute("DELETE FROM Interface");
     m_prompt.ClearShown();
-    ui::PenaltyForm form(nullptr, Db(), m_prompt);
-    form.findChild<QComboBox*>("cmbSelect")->setCurrentIndex(6);
-    EXPECT_TRUE(m_prompt.Shown().empty());
-    m_prompt.QueueAnswer(app::MsgResult::Yes);
-    form.close();
+    {
+        ui::PenaltyForm form(nullptr, Db(), m_prompt);
+        form.findChild<QComboBox*>("cmbSelect")->setCurrentIndex(6);
+        EXPECT_TRUE(m_prompt.Shown().empty());
+        m_prompt.QueueAnswer(app::MsgResult::Yes);
+        form.close();
+    }
     EXPECT_EQ(Db().TransDepth(), 0);
 }
 
