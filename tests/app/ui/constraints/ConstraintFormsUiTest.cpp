@@ -561,6 +561,24 @@ TEST_F(ConstraintFormsUi, InterfaceFormsScreenshot) {
     EXPECT_EQ(Db().TransDepth(), 0);
 }
 
+// The nomogram list is rebuilt under the hourglass; a rebuild that fails
+// shows its error with the normal pointer.
+TEST_F(ConstraintFormsUi, NomogramListRefreshErrorComesWithTheNormalPointer) {
+    tq::test::PointerPrompt prompt;
+    {
+        ui::NomogramListForm list(nullptr, m_context, prompt);
+        Db().Execute("ALTER TABLE NomogramDef RENAME TO Away");
+        ClickButton(&list, "cmdDel");
+        ASSERT_EQ(prompt.shown.size(), 2u);
+        EXPECT_EQ(prompt.shown[0].first, "Please select a nomogram to delete!");
+        EXPECT_EQ(prompt.shown[1].first.rfind("NomogramListRefresh Error:", 0), 0u) << prompt.shown[1].first;
+        EXPECT_FALSE(prompt.shown[1].second);
+        Db().Execute("ALTER TABLE Away RENAME TO NomogramDef");
+        list.close();
+    }
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+}
+
 TEST_F(ConstraintFormsUi, NomogramFormsScreenshot) {
     ui::NomogramListForm list(nullptr, m_context, m_prompt);
     ShowForScreenshot(list, "constraints_nomogram_list");
