@@ -223,3 +223,76 @@ TEST(PostContACRun, RealEngineAndQuarvinGiveAFreshResultAndItsVoltages) {
     EXPECT_EQ(listed + 1, static_cast<int>(std::count(text.begin(), text.end(), '\n'))) << text;
     EXPECT_GT(listed, 0) << text;
 }
+
+namespace {
+
+// Notes, at every message and every program run, whether the run's
+// hourglass is on.
+struct PointerLog {
+    bool on = false;
+    std::vector<std::string> seen;  // "<message or program>|<on>"
+};
+
+class PointerPromptLog : public ScriptedPrompt {
+public:
+    explicit PointerPromptLog(PointerLog& log) : m_log(log) {}
+    MsgResult MessageBox(const std::string& text, MsgButtons buttons, MsgIcon icon, const std::string& title) override {
+        m_log.seen.push_back(text.substr(0, text.find('\r')) + "|" + (m_log.on ? "on" : "off"));
+        return ScriptedPrompt::MessageBox(text, buttons, icon, title);
+    }
+
+private:
+    PointerLog& m_log;
+};
+
+class PointerRunner : public FakeRunner {
+public:
+    PointerRunner(const std::string& folder, PointerLog& log) : FakeRunner(folder), m_log(log) {}
+    bool Run(const std::vector<std::string>& argv, int& exitCode, std::string& error) override {
+        m_log.seen.push_back(fs::path(argv[0]).filename().string() + "|" + (m_log.on ? "on" : "off"));
+        return FakeRunner::Run(argv, exitCode, error);
+    }
+
+private:
+    PointerLog& m_log;
+};
+
+}  // namespace
+
+// The hourglass is on from the power flow to the end of the run and off
+// before every later message; the earlier stops show theirs with the normal
+// pointer.
+TEST(PostContACRun, HourglassFromThePowerFlowOn) {
+    ExchangeCase c;
+    const int hour = 30;
+    const int year = PrepareRingEvent(c, hour);
+    ASSERT_NE(year, 0);
+    PostContSettings s;
+    s.year = year;
+    s.hour = hour;
+    s.ac = true;
+    PointerLog log;
+    const std::function<void(bool)> hook = [&log](bool on) {
+        EXPECT_NE(on, log.on);  // each change once
+        log.on = on;
+    };
+    PointerRunner runner(c.context.caseFolder, log);
+    runner.engineStatus = "99";
+    PointerPromptLog failed(log);
+    EXPECT_FALSE(RunACPostContingency(c.context, runner, failed, "/opt/tq", s, hook));
+    EXPECT_EQ(log.seen, (std::vector<std::string>{"Tarvolen|on", "AC Post-Contingency failed.|off"}));
+    EXPECT_FALSE(log.on);
+
+    log.seen.clear();
+    runner.engineStatus = "0";
+    PointerPromptLog quarvin(log);
+    EXPECT_FALSE(RunACPostContingency(c.context, runner, quarvin, "/opt/tq", s, hook));
+    EXPECT_EQ(log.seen, (std::vector<std::string>{"Tarvolen|on", "Quarvin|on"}));
+    EXPECT_FALSE(log.on);
+
+    log.seen.clear();
+    c.Db().Execute("DELETE FROM PostContingencyCircuits");
+    PointerPromptLog none(log);
+    EXPECT_FALSE(RunACPostContingency(c.context, runner, none, "/opt/tq", s, hook));
+    EXPECT_EQ(log.seen, (std::vector<std::string>{"No transmission line trip in post contingency was defined.|off"}));
+}

@@ -1,4 +1,5 @@
 #include "app/core/constraints/ContingencyDialogs.h"
+#include "app/core/constraints/ContingencyList.h"
 
 #include "app/core/shell/PublicText.h"
 #include "app/prompt/Prompt.h"
@@ -171,7 +172,7 @@ void AddContingencyDialog::Remove(Prompt& prompt, int row) {
     chosen.erase(chosen.begin() + row);
 }
 
-bool AddContingencyDialog::Ok(Prompt& prompt) {
+bool AddContingencyDialog::Ok(Prompt& prompt, const std::vector<int>& shownOrder) {
     if (name.empty()) {
         prompt.MessageBox("Please give a name to the current contingency!", MsgButtons::OK, MsgIcon::None,
                           "Add Contingency");
@@ -189,8 +190,9 @@ bool AddContingencyDialog::Ok(Prompt& prompt) {
     try {
         tq::db::Transaction tx(m_db);
         m_db.Execute("UPDATE Contingency SET Name = ?1, Active = ?2 WHERE ID = ?3", {name, active, m_id});
-        for (std::size_t i = 0; i < chosen.size(); ++i) {
-            const AddContingencyBranch& b = chosen[i];
+        const std::vector<std::size_t> rows = ShownIndexes(chosen.size(), shownOrder);
+        for (std::size_t i = 0; i < rows.size(); ++i) {
+            const AddContingencyBranch& b = chosen[rows[i]];
             const tq::db::Value id = m_db.Scalar(
                 "SELECT BranchID FROM Branch WHERE FromBus = ?1 AND ToBus = ?2 AND CKT = ?3 ORDER BY BranchID",
                 {std::stoll(b.fromBus), std::stoll(b.toBus), b.ckt});

@@ -62,7 +62,9 @@ public:
 
     void Add(Prompt& prompt, int candidate);
     void Remove(Prompt& prompt, int row);
-    bool Ok(Prompt& prompt);
+    // Writes the chosen branches in their shown order (indexes into chosen;
+    // empty: as held).
+    bool Ok(Prompt& prompt, const std::vector<int>& shownOrder = {});
     void Cancel();
 
 private:

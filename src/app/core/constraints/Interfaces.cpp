@@ -314,12 +314,13 @@ void InterfaceBranchDialog::EditCoefficient(Prompt& prompt, int row) {
     selected[row].coeff = *answer;
 }
 
-bool InterfaceBranchDialog::Ok(Prompt& prompt) {
+bool InterfaceBranchDialog::Ok(Prompt& prompt, const std::vector<int>& shownOrder) {
     try {
         // A branch's coefficient and direction, the penalty and the flags left
         // as loaded keep their stored values.
         m_db.Execute("DELETE FROM InterfaceBranches WHERE InterfaceID = ?1", {m_id});
-        for (const BranchListRow& r : selected) {
+        for (const std::size_t i : ShownIndexes(selected.size(), shownOrder)) {
+            const BranchListRow& r = selected[i];
             tq::db::Value direction = r.direction, coeff = Single(LeadingNumber(r.coeff));
             if (const auto it = m_keptBranches.find(r.id); it != m_keptBranches.end()) {
                 direction = it->second.direction.Or(r.direction, direction);

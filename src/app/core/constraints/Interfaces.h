@@ -101,7 +101,9 @@ public:
     // no number is told after the commit and leaves the penalty and flags as
     // stored (false). True when done; `Defined` then tells whether any
     // branch was saved.
-    bool Ok(Prompt& prompt);
+    // Stores the selected branches in their shown order (indexes into
+    // selected; empty: as held).
+    bool Ok(Prompt& prompt, const std::vector<int>& shownOrder = {});
     // Cancel: the question; Yes rolls back (true).
     bool Cancel(Prompt& prompt);
     // The window frame: rolls back.

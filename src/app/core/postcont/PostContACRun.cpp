@@ -83,9 +83,34 @@ bool EnsurePSSERawCaseInfo(exchange::ExchangeContext& context, Prompt& prompt) {
     return true;
 }
 
+namespace {
+
+// The hourglass from the power flow to the end of the run.
+class RunPointer {
+public:
+    explicit RunPointer(const std::function<void(bool)>& hook) : m_hook(hook) {}
+    ~RunPointer() { Back(); }
+    RunPointer(const RunPointer&) = delete;
+    RunPointer& operator=(const RunPointer&) = delete;
+    void Busy() {
+        if (m_hook && !m_on) m_hook(m_on = true);
+    }
+    void Back() {
+        if (m_on) m_hook(m_on = false);
+    }
+
+private:
+    const std::function<void(bool)>& m_hook;
+    bool m_on = false;
+};
+
+}  // namespace
+
 bool RunACPostContingency(exchange::ExchangeContext& context, exchange::ProgramRunner& runner, Prompt& prompt,
-                          const std::string& programsFolder, const PostContSettings& s) {
+                          const std::string& programsFolder, const PostContSettings& s,
+                          const std::function<void(bool)>& hourglass) {
     const fs::path folder(context.caseFolder);
+    RunPointer pointer(hourglass);
     try {
         if (!EnsurePSSERawCaseInfo(context, prompt)) return false;
         exchange::ACContingencyParameters pc;
@@ -99,6 +124,7 @@ bool RunACPostContingency(exchange::ExchangeContext& context, exchange::ProgramR
         // Each file the AC program reads is looked for once it is written.
         const auto missing = [&](const fs::path& file, const char* message) {
             if (fs::exists(file, ec)) return false;
+            pointer.Back();
             prompt.MessageBox(message, MsgButtons::OK, MsgIcon::Critical);
             return true;
         };
@@ -116,7 +142,9 @@ bool RunACPostContingency(exchange::ExchangeContext& context, exchange::ProgramR
         exchange::CheckedHourRecordValues(context.caseFolder);
         exchange::SingleHourPowerFlow flow(context, runner, programsFolder);
         std::string error;
+        pointer.Busy();
         const auto outcome = flow.Run(s.hour, s.year, error);
+        if (outcome != exchange::SingleHourPowerFlow::Outcome::Succeeded) pointer.Back();
         // A power flow that cannot start says so as the run does, then fails
         // as any other.
         if (outcome == exchange::SingleHourPowerFlow::Outcome::NotStarted)
@@ -132,6 +160,7 @@ bool RunACPostContingency(exchange::ExchangeContext& context, exchange::ProgramR
         const std::string raw = (folder / kPostContRawFile).string();
         if (exporter.OutputPSSERAW(raw, exchange::SnapshotDate{when->year, when->month, when->day},
                                    static_cast<int>(s.hour), "V26") != 0) {
+            pointer.Back();
             prompt.MessageBox(kACFailed, MsgButtons::OK, MsgIcon::Exclamation);
             return false;
         }
@@ -147,6 +176,7 @@ bool RunACPostContingency(exchange::ExchangeContext& context, exchange::ProgramR
         AddEventDetails(context.db, (folder / kPostContResultsFile).string());
         return true;
     } catch (const std::exception& e) {
+        pointer.Back();
         prompt.MessageBox("ACCC: " + VbDescribedText(ErrorDescription(e)));
         return false;
     }

@@ -5,6 +5,7 @@
 // PostContResults.bin and VLimitChk_Cont.DAT.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -35,7 +36,10 @@ bool EnsurePSSERawCaseInfo(exchange::ExchangeContext& context, Prompt& prompt);
 // The whole run; every stop shows its message through `prompt`. True when
 // Quarvin ended with 0 and wrote both result files (the results of an
 // earlier run are deleted first, so a failed run never leaves a stale one).
+// hourglass(true) from the power flow on, hourglass(false) before any later
+// message and at the end.
 bool RunACPostContingency(exchange::ExchangeContext& context, exchange::ProgramRunner& runner, Prompt& prompt,
-                          const std::string& programsFolder, const PostContSettings& settings);
+                          const std::string& programsFolder, const PostContSettings& settings,
+                          const std::function<void(bool)>& hourglass = {});
 
 }  // namespace tq::app

@@ -82,10 +82,14 @@ std::vector<std::string> DCPostContArgv(const std::string& programsFolder, const
             std::to_string(counts.arz)};
 }
 
-bool DCPostContRun::Start(ProgramLauncher& launcher, const std::vector<std::string>& argv,
-                          const std::string& caseFolder, std::string& error) {
+void RemovePostContStatus(const std::string& caseFolder) {
     std::error_code ec;
     fs::remove(fs::path(caseFolder) / "TQStatus_PostCont.txt", ec);
+}
+
+bool DCPostContRun::Start(ProgramLauncher& launcher, const std::vector<std::string>& argv,
+                          const std::string& caseFolder, std::string& error) {
+    RemovePostContStatus(caseFolder);
     m_seconds = 0;
     m_program = launcher.Start(argv, error);
     return m_program != nullptr;

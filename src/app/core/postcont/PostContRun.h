@@ -60,6 +60,10 @@ HourRecordCounts CountHourRecordValues(const std::string& caseFolder);
 std::vector<std::string> DCPostContArgv(const std::string& programsFolder, const std::string& caseFolder,
                                         const PostContSettings& s, const HourRecordCounts& counts);
 
+// Deletes the status file TQStatus_PostCont.txt of the case folder when
+// present (before a DC or an AC run).
+void RemovePostContStatus(const std::string& caseFolder);
+
 // The engine's mode-1 run, advanced by the window's one-second tick.
 class DCPostContRun {
 public:

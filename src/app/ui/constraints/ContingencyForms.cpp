@@ -438,6 +438,9 @@ AddContingencyForm::AddContingencyForm(QWidget* parent, tq::db::Connection& db, 
     lists->addWidget(new QLabel("Selected branches:"), 0, 2);
     m_left = NewList(headers, false);
     m_right = NewList(headers, false);
+    m_left->setObjectName("ListView1");
+    m_right->setObjectName("ListView2");
+    for (QTreeWidget* list : {m_left, m_right}) SetColumnTwips(list, {1000, 1000, 900, 900, 500});
     lists->addWidget(m_left, 1, 0);
     lists->addWidget(m_right, 1, 2);
     auto* moves = new QVBoxLayout;
@@ -457,7 +460,7 @@ AddContingencyForm::AddContingencyForm(QWidget* parent, tq::db::Connection& db, 
     AddButton(bottom, this, "cmdApply", "OK", [this] {
         m_core.name = m_name->text().toStdString();
         m_core.active = m_active->isChecked();
-        if (m_core.Ok(m_prompt)) accept();
+        if (m_core.Ok(m_prompt, ShownOrder(m_right))) accept();
         else if (m_core.name.empty()) m_name->setFocus();  // the name is asked for
     });
     AddButton(bottom, this, "cmdClose", "Cancel", [this] { reject(); });
@@ -484,6 +487,8 @@ void AddContingencyForm::Show() {
     };
     FillRows(m_left, cells(m_core.candidates));
     FillRows(m_right, cells(m_core.chosen));
+    // The chosen list stays sorted by its first column; its headers sort nothing.
+    m_right->header()->setSectionsClickable(false);
 }
 
 }  // namespace tq::ui

@@ -283,7 +283,7 @@ InterfaceBranchForm::InterfaceBranchForm(QWidget* parent, tq::db::Connection& db
     bottom->addStretch();
     AddButton(bottom, this, "cmdOK", "OK", [this] {
         Pull();
-        if (WithHourglass([this] { return m_core.Ok(m_prompt); })) accept();
+        if (WithHourglass([this] { return m_core.Ok(m_prompt, ShownOrder(m_right)); })) accept();
     });
     AddButton(bottom, this, "cmdCancel", "Cancel", [this] { reject(); });
     // Cancel, the window frame and Escape ask before rolling back.
@@ -336,7 +336,10 @@ MonthlyLimitForm::MonthlyLimitForm(QWidget* parent, tq::db::Connection& db, cons
     for (const char* m : kMonthCaptions) headers << m;
     m_grid->setHorizontalHeaderLabels(headers);
     m_grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    m_grid->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
+    // Each month (grid width - the Year column's width - 1050 twips) / 12 wide.
+    std::vector<double> monthShares(14, 1.0 / 12);
+    monthShares[0] = monthShares[1] = -1;
+    KeepColumnShares(m_grid, monthShares, m_grid->columnWidth(0) + 1050 / 15);
     layout->addWidget(m_grid, 1);
     connect(m_grid, &QTableWidget::cellDoubleClicked, this, [this](int row, int column) {
         m_core.EditCell(m_prompt, row, column);
@@ -405,7 +408,10 @@ HourlyLimitForm::HourlyLimitForm(QWidget* parent, tq::db::Connection& db, const 
     for (int h = 1; h <= 24; ++h) headers << QString("Hour%1").arg(h);
     m_grid->setHorizontalHeaderLabels(headers);
     m_grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    m_grid->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    // The date 10 % of the grid's width, the mode and every hour 5 %.
+    std::vector<double> shares(26, 0.05);
+    shares[0] = 0.10;
+    KeepColumnShares(m_grid, shares);
     layout->addWidget(m_grid, 1);
     connect(m_grid, &QTableWidget::cellDoubleClicked, this, [this](int row, int column) {
         m_core.EditCell(m_prompt, row, column);

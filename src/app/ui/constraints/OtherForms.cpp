@@ -123,7 +123,9 @@ NomogramListForm::NomogramListForm(QWidget* parent, app::AppContext& context, ap
 }
 
 void NomogramListForm::Refresh() {
-    Guarded(m_prompt, app::MsgIcon::None, [this] { m_core.Refresh(); }, "NomogramListRefresh Error:");
+    // Under the hourglass; the normal pointer is back before an error box.
+    Guarded(m_prompt, app::MsgIcon::None, [this] { WithHourglass([this] { m_core.Refresh(); }); },
+            "NomogramListRefresh Error:");
     std::vector<QStringList> rows;
     std::vector<bool> checks;
     for (const app::NomogramRow& r : m_core.Rows()) {
@@ -310,7 +312,7 @@ PenaltyForm::PenaltyForm(QWidget* parent, tq::db::Connection& db, app::Prompt& p
     : CancelGuardedDialog(parent), m_prompt(prompt), m_core(db, ShowLoading(parent, "Loading penalty data...", 10)) {
     setObjectName("frmOverLoadPenalty");
     setWindowTitle("Assign Overloading Penalty");
-    resize(1120, 560);
+    resize(1120, 7440 / 15);
     auto* layout = new QVBoxLayout(this);
     auto* top = new QHBoxLayout;
     top->addWidget(new QLabel("Please choose a selection method:"));
@@ -373,7 +375,7 @@ PenaltyForm::PenaltyForm(QWidget* parent, tq::db::Connection& db, app::Prompt& p
     });
     bottom->addStretch();
     AddButton(bottom, this, "cmdOK", "OK", [this] {
-        m_core.Ok();
+        WithHourglass([this] { m_core.Ok(); });
         accept();
     });
     AddButton(bottom, this, "cmdCancel", "Cancel", [this] { reject(); });
@@ -384,10 +386,10 @@ PenaltyForm::PenaltyForm(QWidget* parent, tq::db::Connection& db, app::Prompt& p
         m_panels->setCurrentIndex(m);
         m_show->setVisible(m != 6);
         m_core.ChooseMethod(m);
-        if (m == 6) {
-            m_core.ChooseInterface(m_prompt, m_combos[7]->currentIndex());
-            m_interfacePenalty->setText(Qs(m_core.interfacePenalty));
-        }
+        // The interfaces take a low dialog without the grid (2900 twips),
+        // the branch methods 7440 twips.
+        m_grid->setVisible(m != 6);
+        resize(width(), (m == 6 ? 2900 : 7440) / 15);
         Show();
     });
     for (int i = 0; i < 7; ++i)
@@ -402,6 +404,8 @@ PenaltyForm::PenaltyForm(QWidget* parent, tq::db::Connection& db, app::Prompt& p
     connect(this, &QDialog::rejected, this, [this] {
         Guarded(m_prompt, app::MsgIcon::None, [this] { m_core.Abandon(); });
     });
+    // The first interface is chosen as the box is filled.
+    if (!m_core.interfaces.empty()) m_core.ChooseInterface(m_prompt, 0);
     Show();
     HideLoading(parent);
 }
@@ -647,7 +651,7 @@ BusPriceForm::BusPriceForm(QWidget* parent, tq::db::Connection& db, app::Prompt&
     });
     bottom->addStretch();
     AddButton(bottom, this, "cmdOK", "OK", [this] {
-        m_core.Ok();
+        WithHourglass([this] { m_core.Ok(); });
         accept();
     });
     AddButton(bottom, this, "cmdCancel", "Cancel", [this] { reject(); });

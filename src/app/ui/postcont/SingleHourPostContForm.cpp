@@ -58,10 +58,17 @@ public:
     void ShowMessage(const std::string& text, app::MsgIcon icon = app::MsgIcon::None) override {
         m_prompt.MessageBox(text, app::MsgButtons::OK, icon);
     }
+    // The run's hourglass on or off (each change once).
+    void Hourglass(bool on) {
+        if (on == m_busy) return;
+        m_busy = on;
+        BusyPointer::Hook(on);
+    }
 
 private:
     app::ShellHost* m_shell;
     app::Prompt& m_prompt;
+    bool m_busy = false;
 };
 
 class SingleHourDialog : public QDialog {
@@ -309,6 +316,7 @@ private:
                 m_prompt.MessageBox(bad, app::MsgButtons::OK, app::MsgIcon::Exclamation);
                 return;
             }
+            app::RemovePostContStatus(m_context.CasePath);
             if (s.ac) {
                 RunAC(s);
                 return;
@@ -335,9 +343,9 @@ private:
         exchange::ExchangeContext context{m_context.CaseConnection, m_context.CasePath, host};
         m_go->setEnabled(false);
         m_view->setEnabled(false);
-        QApplication::setOverrideCursor(Qt::WaitCursor);
-        app::RunACPostContingency(context, *m_runner, m_prompt, m_context.folders.programs, s);
-        QApplication::restoreOverrideCursor();
+        app::RunACPostContingency(context, *m_runner, m_prompt, m_context.folders.programs, s,
+                                  [&host](bool on) { host.Hourglass(on); });
+        host.Hourglass(false);
         m_go->setEnabled(true);
         m_view->setEnabled(true);
     }

@@ -206,6 +206,64 @@ TEST_F(ConstraintFormsUi, AddContingencyWithoutANameFocusesTheName) {
     EXPECT_EQ(form.focusWidget(), box);
 }
 
+// Moves into a two-list chooser the candidate that sorts last, then the one
+// that sorts first (their from-bus texts differ), and returns the chosen
+// list's from-bus column as shown.
+std::vector<std::string> PickLastThenFirst(QWidget& form, const char* addButton) {
+    auto* left = form.findChild<QTreeWidget*>("ListView1");
+    auto* right = form.findChild<QTreeWidget*>("ListView2");
+    const int last = left->topLevelItemCount() - 1;
+    EXPECT_GT(last, 0);
+    EXPECT_NE(left->topLevelItem(last)->text(0), left->topLevelItem(0)->text(0));
+    for (const int row : {last, 0}) {
+        left->clearSelection();
+        left->topLevelItem(row)->setSelected(true);
+        ClickButton(&form, addButton);
+    }
+    std::vector<std::string> shown;
+    for (int i = 0; i < right->topLevelItemCount(); ++i) shown.push_back(right->topLevelItem(i)->text(0).toStdString());
+    return shown;
+}
+
+// OK writes the chosen branches in the chosen list's shown order (sorted by
+// the from-bus column), not in the order they were picked: the add-contingency
+// dialog (whose lists take their widths and whose chosen list's headers sort
+// nothing) and the interface branch assignment.
+TEST_F(ConstraintFormsUi, ChosenBranchesAreWrittenInTheirShownOrder) {
+    const auto written = [&](const std::string& sql) {
+        std::vector<std::string> out;
+        tq::db::Statement st = Db().Prepare(sql);
+        while (st.Step()) out.push_back(std::to_string(st.GetInt64(0)));
+        return out;
+    };
+    {
+        ui::AddContingencyForm form(nullptr, Db(), m_prompt);
+        auto* right = form.findChild<QTreeWidget*>("ListView2");
+        ASSERT_NE(right, nullptr);
+        for (const char* name : {"ListView1", "ListView2"})
+            for (const auto& [c, twips] : {std::pair{0, 1000}, {1, 1000}, {2, 900}, {3, 900}, {4, 500}})
+                EXPECT_EQ(form.findChild<QTreeWidget*>(name)->columnWidth(c), twips / 15) << name << " " << c;
+        const std::vector<std::string> shown = PickLastThenFirst(form, "cmdAdd");
+        ASSERT_EQ(shown.size(), 2u);
+        EXPECT_LT(QString::fromStdString(shown[0]), QString::fromStdString(shown[1]));
+        EXPECT_FALSE(right->header()->sectionsClickable());
+        ClickButton(&form, "cmdApply");
+        EXPECT_EQ(written("SELECT Branch.FromBus FROM ContingencyDefinition d JOIN Branch USING (BranchID) "
+                          "WHERE d.ContingencyID = (SELECT MAX(ID) FROM Contingency) ORDER BY d.rowid"),
+                  shown);
+    }
+    ui::InterfaceBranchForm form(nullptr, Db(), 1, "I1", m_prompt);
+    ClickButton(&form, "cmdDelAll");
+    ClickButton(&form, "cmdShowList");
+    const std::vector<std::string> shown = PickLastThenFirst(form, "cmdAdd");
+    ASSERT_EQ(shown.size(), 2u);
+    ClickButton(&form, "cmdOK");
+    EXPECT_EQ(written("SELECT Branch.FromBus FROM InterfaceBranches i JOIN Branch USING (BranchID) "
+                      "WHERE i.InterfaceID = 1 ORDER BY i.rowid"),
+              shown);
+    EXPECT_EQ(Db().TransDepth(), 0);
+}
+
 // The interface branch filter's from/to lists end with their "Non Selected"
 // entry only when their table has rows.
 TEST_F(ConstraintFormsUi, InterfaceBranchTieListsEndWithNonSelectedOnlyWhenFilled) {
@@ -300,6 +358,36 @@ TEST_F(ConstraintFormsUi, PenaltyFormAppliesAndCancelRestores) {
     }
     EXPECT_EQ(Db().TransDepth(), 0);
     EXPECT_EQ(Count("SELECT COUNT(*) FROM Branch WHERE Penalty = 250"), 0);
+}
+
+// The interface method makes the penalty dialog 2900 twips high, the branch
+// methods 7440; the first interface's penalty is shown from the start, and
+// without interfaces choosing the method tells nothing.
+TEST_F(ConstraintFormsUi, PenaltyFormHeightAndInterfaceChoice) {
+    Db().Execute("UPDATE Interface SET Penalty = 321 WHERE InterfaceID = (SELECT InterfaceID FROM Interface "
+                 "ORDER BY InterfaceName LIMIT 1)");
+    {
+        ui::PenaltyForm form(nullptr, Db(), m_prompt);
+        EXPECT_EQ(form.height(), 7440 / 15);
+        auto* method = form.findChild<QComboBox*>("cmbSelect");
+        method->setCurrentIndex(6);
+        EXPECT_EQ(form.height(), 2900 / 15);
+        EXPECT_EQ(form.findChild<QLineEdit*>("txtInterfacePenalty")->text(), "321");
+        method->setCurrentIndex(1);
+        EXPECT_EQ(form.height(), 7440 / 15);
+        m_prompt.QueueAnswer(app::MsgResult::Yes);
+        form.close();
+    }
+    Db().Execute("DELETE FROM Interface");
+    m_prompt.ClearShown();
+    {
+        ui::PenaltyForm form(nullptr, Db(), m_prompt);
+        form.findChild<QComboBox*>("cmbSelect")->setCurrentIndex(6);
+        EXPECT_TRUE(m_prompt.Shown().empty());
+        m_prompt.QueueAnswer(app::MsgResult::Yes);
+        form.close();
+    }
+    EXPECT_EQ(Db().TransDepth(), 0);
 }
 
 // A main window that keeps what its status panel 3 and progress bar were told.
@@ -417,6 +505,29 @@ TEST_F(ConstraintFormsUi, EditorListsHaveTheirColumnWidths) {
     nomogram.close();
 }
 
+// The limit grids size their columns from the grid's width: each month
+// (width - Year column - 1050 twips) / 12; the date 10 %, mode and hours 5 %.
+TEST_F(ConstraintFormsUi, LimitGridsTakeTheirShareOfTheWidth) {
+    {
+        ui::MonthlyLimitForm monthly(nullptr, Db(), "I1", std::nullopt, m_prompt);
+        monthly.show();
+        auto* grid = monthly.findChild<QTableWidget*>("DataGrid1");
+        grid->resize(1000, 300);
+        for (int c = 2; c < 14; ++c) EXPECT_EQ(grid->columnWidth(c), (1000 - grid->columnWidth(0) - 70) / 12) << c;
+        m_prompt.QueueAnswer(app::MsgResult::Yes);
+        monthly.close();
+    }
+    ui::HourlyLimitForm hourly(nullptr, Db(), "I1", m_prompt);
+    hourly.show();
+    auto* grid = hourly.findChild<QTableWidget*>("DataGrid1");
+    grid->resize(1000, 300);
+    EXPECT_EQ(grid->columnWidth(0), 100);
+    for (int c = 1; c < 26; ++c) EXPECT_EQ(grid->columnWidth(c), 50) << c;
+    m_prompt.QueueAnswer(app::MsgResult::Yes);
+    hourly.close();
+    EXPECT_EQ(Db().TransDepth(), 0);
+}
+
 TEST_F(ConstraintFormsUi, InterfaceFormsScreenshot) {
     {
         ui::InterfaceListForm list(nullptr, m_context, m_prompt);
@@ -448,6 +559,24 @@ TEST_F(ConstraintFormsUi, InterfaceFormsScreenshot) {
     }
     EXPECT_EQ(m_prompt.PendingAnswers(), 0u);
     EXPECT_EQ(Db().TransDepth(), 0);
+}
+
+// The nomogram list is rebuilt under the hourglass; a rebuild that fails
+// shows its error with the normal pointer.
+TEST_F(ConstraintFormsUi, NomogramListRefreshErrorComesWithTheNormalPointer) {
+    tq::test::PointerPrompt prompt;
+    {
+        ui::NomogramListForm list(nullptr, m_context, prompt);
+        Db().Execute("ALTER TABLE NomogramDef RENAME TO Away");
+        ClickButton(&list, "cmdDel");
+        ASSERT_EQ(prompt.shown.size(), 2u);
+        EXPECT_EQ(prompt.shown[0].first, "Please select a nomogram to delete!");
+        EXPECT_EQ(prompt.shown[1].first.rfind("NomogramListRefresh Error:", 0), 0u) << prompt.shown[1].first;
+        EXPECT_FALSE(prompt.shown[1].second);
+        Db().Execute("ALTER TABLE Away RENAME TO NomogramDef");
+        list.close();
+    }
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
 }
 
 TEST_F(ConstraintFormsUi, NomogramFormsScreenshot) {

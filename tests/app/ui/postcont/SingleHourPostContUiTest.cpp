@@ -186,9 +186,12 @@ TEST_F(SingleHourPostContUi, ACRunWritesItsParametersAndNeedsAnEvent) {
     EXPECT_EQ(m_prompt.Shown().back().icon, app::MsgIcon::None);
     EXPECT_TRUE(runner.runs.empty());
 
-    // With them but without an event: ACPara.DAT of thirteen lines, the warning.
+    // With them but without an event: ACPara.DAT of thirteen lines, the
+    // warning; the status file of an earlier run is gone as before a DC run.
     Db().Execute("INSERT INTO NT_GenInfo (ID, Name, Value) VALUES (0, 'RAW', 'ring.raw')");
+    std::ofstream(m_folder / "TQStatus_PostCont.txt", std::ios::binary) << "0\r\n";
     ClickButton(form.get(), "cmdGo");
+    EXPECT_FALSE(std::filesystem::exists(m_folder / "TQStatus_PostCont.txt"));
     EXPECT_EQ(m_prompt.Messages().back(), "No transmission line trip in post contingency was defined.");
     std::ifstream in(m_folder / "ACPara.DAT", std::ios::binary);
     std::stringstream text;
