@@ -117,6 +117,27 @@ TEST_F(ShellWindowTest, TreeKeysPlaceholdersAndCaseRegistration) {
     EXPECT_FALSE(window->Menus().ItemEnabled("mnuCaseRemoveItem"));
 }
 
+TEST_F(ShellWindowTest, ACaseRegistrationErrorKeepsTheCasesRegisteredBeforeIt) {
+    StartWindow();
+    RegisterProject("P1", {"A1", "B1", "C1"});
+    // The system database refuses the second case of the project's list.
+    context.SystemConnection.Execute(
+        "CREATE TRIGGER RefuseB1 BEFORE INSERT ON Cases WHEN NEW.CaseName = 'B1' "
+        "BEGIN SELECT RAISE(ABORT, 'refused'); END");
+    window->InitTreeView();
+    Click({"Default", "P1"});
+    ASSERT_FALSE(prompt.Shown().empty());
+    EXPECT_EQ(prompt.Shown().back().title, "Add Cases");
+    EXPECT_NE(prompt.Shown().back().text.find(" Error has been detected while adding cases - "), std::string::npos);
+    // The row and node of the case before the error stay; none after it.
+    EXPECT_EQ(context.SystemConnection.Scalar("SELECT COUNT(*) FROM Cases WHERE CaseName = 'A1'").AsInt64(), 1);
+    EXPECT_EQ(context.SystemConnection.Scalar("SELECT COUNT(*) FROM Cases WHERE CaseName = 'C1'").AsInt64(), 0);
+    TreeNode* p = Node({"Default", "P1"});
+    ASSERT_NE(p, nullptr);
+    ASSERT_EQ(p->children.size(), 1u);
+    EXPECT_EQ(p->children[0]->text, "A1");
+}
+
 TEST_F(ShellWindowTest, EmptyRegistryExportsNotesAndHeaderOnly) {
     StartWindow();
     const std::string path = (root / "ws.csv").string();
