@@ -564,6 +564,43 @@ TEST_F(ShellWindowTest, WorkspaceCommands) {
     EXPECT_EQ(editor.Label(), "Available projects under this workspace:");
 }
 
+TEST_F(ShellWindowTest, TheWorkspacePageSavesWhatWasTypedAndARefusedSaveIsTold) {
+    StartWindow();
+    ASSERT_TRUE(CreateWorkspace(context, prompt, "Blank", "me", ""));
+    ASSERT_TRUE(CreateWorkspace(context, prompt, "Other", "me", ""));
+    window->InitTreeView();
+    // A name of blanks is stored trimmed, as typed.
+    Click({"Blank"});
+    TreeNode* blank = Node({"Blank"});
+    window->Panel().txtWorkspaceName = "   ";
+    window->NodeClick(window->Tree().Root());
+    EXPECT_EQ(context.SystemConnection.Scalar("SELECT COUNT(*) FROM Workspace WHERE Name = ''").AsInt64(), 1);
+    EXPECT_EQ(blank->text, "");
+    // A refused save is told; the node already shows the new name.
+    context.SystemConnection.Execute(
+        "CREATE TRIGGER RefuseRename BEFORE UPDATE ON Workspace WHEN NEW.Name = 'Renamed' "
+        "BEGIN SELECT RAISE(ABORT, 'refused'); END");
+    Click({"Other"});
+    TreeNode* other = Node({"Other"});
+    window->Panel().txtWorkspaceName = " Renamed ";
+    window->NodeClick(window->Tree().Root());
+    EXPECT_EQ(prompt.Shown().back().title, "Save Modified Workspace Info");
+    EXPECT_EQ(other->text, "Renamed");
+    EXPECT_EQ(context.SystemConnection.Scalar("SELECT COUNT(*) FROM Workspace WHERE Name = 'Other'").AsInt64(), 1);
+
+    // Load Project: a membership refused after the registration keeps the registration.
+    const std::string folder = MakeProjectFolder("Newcomer");
+    context.SystemConnection.Execute(
+        "CREATE TRIGGER RefuseMember BEFORE INSERT ON WSProjRelation BEGIN SELECT RAISE(ABORT, 'refused'); END");
+    context.WorkspaceID = 1;
+    AssignProj editor(context, prompt);
+    editor.FillProjectList();
+    prompt.QueuePath(folder + "/" + kProjectDBName);
+    editor.LoadProject();
+    EXPECT_EQ(Messages().back().rfind("Error: refused", 0), 0u);
+    EXPECT_EQ(context.SystemConnection.Scalar("SELECT COUNT(*) FROM Projects WHERE ProjectName = 'Newcomer'").AsInt64(), 1);
+}
+
 TEST_F(ShellWindowTest, ProjectCommands) {
     StartWindow();
     const std::string caseDir = MakeCaseFolder(work, "CaseHere");

@@ -89,8 +89,8 @@ void AssignProj::LoadProject() {
 }
 
 void AssignProj::Ok() {
+    // A registration an error interrupts keeps what it wrote before the error.
     try {
-        db::Transaction tx(m_context.SystemConnection);
         if (m_needsRegistration) {
             db::Connection projectDb(m_loadedFolder + "/" + kProjectDBName, db::OpenMode::ReadWrite);
             long id = FindProjectByFolder(m_context.SystemConnection, m_loadedFolder);
@@ -110,7 +110,6 @@ void AssignProj::Ok() {
             m_context.SystemConnection.Execute(
                 "INSERT INTO WSProjRelation (WorkspaceID, ProjectID, Comments) VALUES (?1, ?2, '')",
                 {m_context.WorkspaceID, m_context.ProjectID});
-        tx.Commit();
     } catch (const std::exception& e) {
         m_prompt.MessageBox("Error: " + ErrorDescription(e));
     }

@@ -41,21 +41,17 @@ void Tarvolen::UnloadWorkspace() {
 void Tarvolen::SaveWorkspaceInfo() {
     try {
         if (m_panel.workspaceId == 0 || m_panel.txtWorkspaceName.empty()) return;
-        const std::string name(TrimBlanks(m_panel.txtWorkspaceName));
         if (EqualsNoCase(m_panel.txtWorkspaceName, m_context.WorkspaceName)) {
             m_panel.txtWorkspaceName = m_context.WorkspaceName;
-        } else {
-            if (name.empty()) {
-                m_panel.txtWorkspaceName = m_context.WorkspaceName;
-                return;
-            }
-            CheckTextWidth("system", "Workspace", "Name", name);
+        } else if (GetNodeKind(m_currentNode) == "Workspace" && m_tree.Contains(m_currentNode)) {
+            // The node shows the new name before it is stored.
+            m_currentNode->text = std::string(TrimBlanks(m_panel.txtWorkspaceName));
         }
-        CheckTextWidth("system", "Workspace", "Description", m_panel.txtWorkspaceDescription);
         const std::string stored(TrimBlanks(m_panel.txtWorkspaceName));
+        CheckTextWidth("system", "Workspace", "Name", stored);
+        CheckTextWidth("system", "Workspace", "Description", m_panel.txtWorkspaceDescription);
         m_context.SystemConnection.Execute("UPDATE Workspace SET Description = ?1, Name = ?2 WHERE WorkspaceID = ?3",
                                            {m_panel.txtWorkspaceDescription, stored, m_panel.workspaceId});
-        if (GetNodeKind(m_currentNode) == "Workspace" && m_tree.Contains(m_currentNode)) m_currentNode->text = stored;
         m_context.WorkspaceName = stored;
     } catch (const std::exception& e) {
         m_prompt.MessageBox(ErrorText(e), MsgButtons::OK, MsgIcon::None, "Save Modified Workspace Info");
