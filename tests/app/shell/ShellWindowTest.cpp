@@ -601,6 +601,35 @@ TEST_F(ShellWindowTest, TheWorkspacePageSavesWhatWasTypedAndARefusedSaveIsTold) 
     EXPECT_EQ(context.SystemConnection.Scalar("SELECT COUNT(*) FROM Projects WHERE ProjectName = 'Newcomer'").AsInt64(), 1);
 }
 
+TEST_F(ShellWindowTest, ProjectLoadAndRefreshKeepWhatTheyWroteBeforeAnError) {
+    StartWindow();
+    const std::string folder = MakeProjectFolder("Half");
+    {
+        Connection p(folder + "/" + kProjectDBName);
+        for (const char* c : {"C1", "C2"})
+            p.Execute("INSERT INTO Cases (CaseName, Description, Author, DateOfCreation, DateOfLastAccess, "
+                      "DateOfLastSimulation) VALUES (?1, ?1, 'a', '2020-01-01 00:00:00', '2020-01-01 00:00:00', "
+                      "'1900-01-01 00:00:00')",
+                      {std::string(c)});
+    }
+    Connection& s = context.SystemConnection;
+    s.Execute("CREATE TRIGGER RefuseC2 BEFORE INSERT ON Cases WHEN NEW.CaseName = 'C2' "
+              "BEGIN SELECT RAISE(ABORT, 'refused'); END");
+    prompt.QueuePath(folder + "/" + kProjectDBName);
+    window->RunCommand("mnuProjectLoadItem");
+    EXPECT_NE(Messages().back().find("refused"), std::string::npos);
+    EXPECT_EQ(s.Scalar("SELECT COUNT(*) FROM Projects WHERE ProjectName = 'Half'").AsInt64(), 1);
+    const long firstId = s.Scalar("SELECT CaseID FROM Cases WHERE CaseName = 'C1'").AsInt64();
+    EXPECT_EQ(s.Scalar("SELECT COUNT(*) FROM Cases WHERE CaseName = 'C2'").AsInt64(), 0);
+    // Refresh deletes the project's case rows first and registers them anew
+    // up to the error.
+    prompt.ClearShown();
+    window->RunCommand("mnuProjectRefresh");
+    EXPECT_EQ(prompt.Shown().back().title, "Refresh Project");
+    EXPECT_EQ(s.Scalar("SELECT COUNT(*) FROM Cases WHERE CaseName = 'C1'").AsInt64(), 1);
+    EXPECT_NE(s.Scalar("SELECT CaseID FROM Cases WHERE CaseName = 'C1'").AsInt64(), firstId);
+}
+
 TEST_F(ShellWindowTest, ProjectCommands) {
     StartWindow();
     const std::string caseDir = MakeCaseFolder(work, "CaseHere");
