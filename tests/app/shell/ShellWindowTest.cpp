@@ -628,6 +628,12 @@ TEST_F(ShellWindowTest, ProjectLoadAndRefreshKeepWhatTheyWroteBeforeAnError) {
     EXPECT_EQ(prompt.Shown().back().title, "Refresh Project");
     EXPECT_EQ(s.Scalar("SELECT COUNT(*) FROM Cases WHERE CaseName = 'C1'").AsInt64(), 1);
     EXPECT_NE(s.Scalar("SELECT CaseID FROM Cases WHERE CaseName = 'C1'").AsInt64(), firstId);
+
+    // New project: a refused membership leaves the registered project and its folder.
+    s.Execute("CREATE TRIGGER RefuseMember BEFORE INSERT ON WSProjRelation BEGIN SELECT RAISE(ABORT, 'refused'); END");
+    EXPECT_FALSE(CreateProject(context, prompt, "Fresh", work, "me", "", 1));
+    EXPECT_EQ(s.Scalar("SELECT COUNT(*) FROM Projects WHERE ProjectName = 'Fresh'").AsInt64(), 1);
+    EXPECT_TRUE(fs::exists(work + "/Fresh/" + kProjectDBName));
 }
 
 TEST_F(ShellWindowTest, ProjectCommands) {

@@ -175,7 +175,7 @@ bool CreateProject(AppContext& context, Prompt& prompt, const std::string& nameI
         CheckTextWidth("system", "Projects", "Author", creator);
         CheckTextWidth("system", "Projects", "Description", stored);
         CheckTextWidth("system", "Projects", "Location", location);
-        db::Transaction tx(context.SystemConnection);
+        // The steps done before an error stay done.
         context.SystemConnection.Execute(
             "INSERT INTO Projects (ProjectName, Author, DateOfCreation, Description, Location) VALUES (?1, ?2, ?3, ?4, ?5)",
             {name, creator, Today(), stored, location});
@@ -193,7 +193,6 @@ bool CreateProject(AppContext& context, Prompt& prompt, const std::string& nameI
         }
         context.SystemConnection.Execute("INSERT INTO WSProjRelation (WorkspaceID, ProjectID) VALUES (?1, ?2)",
                                          {workspaceId, projectId});
-        tx.Commit();
     } catch (const std::exception& e) {
         prompt.MessageBox(ErrorDescription(e));
         return false;
