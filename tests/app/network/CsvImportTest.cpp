@@ -53,6 +53,10 @@ TEST_F(CsvImportTest, RefusalsChangeNothing) {
     Write("A,B\n1,2\n");
     EXPECT_EQ(ProposeCsvTableName(m_csv, "  "), "data");
     EXPECT_EQ(ProposeCsvTableName(m_csv, "Mine"), "Mine");
+    // A "." among the last five characters drops the last four; none keeps the name.
+    for (const auto& [file, proposed] : std::vector<std::pair<std::string, std::string>>{
+             {"/d/prices.xlsx", "prices."}, {"/d/prices.c", "pric"}, {"/d/prices.backup", "prices.backup"}})
+        EXPECT_EQ(ProposeCsvTableName(file, ""), proposed) << file;
 
     EXPECT_FALSE(CSV2MDB(m_prompt, (m_dir / "none.csv").string(), m_mdb, "t", "1"));
     EXPECT_EQ(m_prompt.Messages().back(), "The selected CSV file does not exist.");
@@ -60,6 +64,12 @@ TEST_F(CsvImportTest, RefusalsChangeNothing) {
     m_prompt.QueueAnswer(MsgResult::Cancel);  // do not create
     EXPECT_FALSE(CSV2MDB(m_prompt, m_csv, m_mdb, "t", "1"));
     EXPECT_FALSE(fs::exists(m_mdb));
+    EXPECT_EQ(m_prompt.Messages().back(),
+              "The selected MDB file does not exist.\r\nContinue to create one based on the selection?");
+    // The database question comes before the table name is looked at.
+    m_prompt.QueueAnswer(MsgResult::Cancel);
+    EXPECT_FALSE(CSV2MDB(m_prompt, m_csv, m_mdb, " ", "1"));
+    EXPECT_EQ(m_prompt.Messages().back().rfind("The selected MDB file does not exist.", 0), 0u);
 
     {
         tq::db::Connection db(m_mdb, tq::db::OpenMode::Create);
@@ -68,9 +78,9 @@ TEST_F(CsvImportTest, RefusalsChangeNothing) {
     }
     EXPECT_FALSE(CSV2MDB(m_prompt, m_csv, m_mdb, "T", "1"));
     EXPECT_EQ(m_prompt.Messages().back(),
-              "The selected table name existes in the Access database.\nPlease select any other one.");
+              "The selected table name existes in the Access database.\r\nPlease select any other one.");
     for (const char* name : {"sqlite_master", "", "  "}) EXPECT_FALSE(CSV2MDB(m_prompt, m_csv, m_mdb, name, "1"));
-    for (const char* row : {"0", "x", "1.5"}) EXPECT_FALSE(CSV2MDB(m_prompt, m_csv, m_mdb, "u", row));
+    for (const char* row : {"x", "1.5"}) EXPECT_FALSE(CSV2MDB(m_prompt, m_csv, m_mdb, "u", row));
     EXPECT_FALSE(CSV2MDB(m_prompt, m_csv, m_mdb, "u", "9"));  // past the end
 
     Write("A,a\n1,2\n");
@@ -79,12 +89,17 @@ TEST_F(CsvImportTest, RefusalsChangeNothing) {
     EXPECT_FALSE(CSV2MDB(m_prompt, m_csv, m_mdb, "u", "1"));
     EXPECT_NE(m_prompt.Messages().back().find("line 2"), std::string::npos);
 
+    // A header row below 1 is line 1.
+    Write("A,B\n1,2\n");
+    EXPECT_TRUE(CSV2MDB(m_prompt, m_csv, m_mdb, "zero", "0"));
+    EXPECT_EQ(tq::db::Connection(m_mdb).Scalar("SELECT B FROM zero").AsInt64(), 2);
+
     // A hostile table name is only a name.
     Write("A,B\n1,2\n");
     EXPECT_TRUE(CSV2MDB(m_prompt, m_csv, m_mdb, "x\"; DROP TABLE t; --", "1"));
     tq::db::Connection db(m_mdb);
     EXPECT_EQ(db.Scalar("SELECT x FROM t").AsInt64(), 5);
-    EXPECT_EQ(db.Scalar("SELECT COUNT(*) FROM sqlite_master WHERE type = 'table'").AsInt64(), 2);
+    EXPECT_EQ(db.Scalar("SELECT COUNT(*) FROM sqlite_master WHERE type = 'table'").AsInt64(), 3);
     EXPECT_EQ(m_prompt.PendingAnswers(), 0u);
 }
 

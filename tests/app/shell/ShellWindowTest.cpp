@@ -117,6 +117,27 @@ TEST_F(ShellWindowTest, TreeKeysPlaceholdersAndCaseRegistration) {
     EXPECT_FALSE(window->Menus().ItemEnabled("mnuCaseRemoveItem"));
 }
 
+TEST_F(ShellWindowTest, ACaseRegistrationErrorKeepsTheCasesRegisteredBeforeIt) {
+    StartWindow();
+    RegisterProject("P1", {"A1", "B1", "C1"});
+    // The system database refuses the second case of the project's list.
+    context.SystemConnection.Execute(
+        "CREATE TRIGGER RefuseB1 BEFORE INSERT ON Cases WHEN NEW.CaseName = 'B1' "
+        "BEGIN SELECT RAISE(ABORT, 'refused'); END");
+    window->InitTreeView();
+    Click({"Default", "P1"});
+    ASSERT_FALSE(prompt.Shown().empty());
+    EXPECT_EQ(prompt.Shown().back().title, "Add Cases");
+    EXPECT_NE(prompt.Shown().back().text.find(" Error has been detected while adding cases - "), std::string::npos);
+    // The row and node of the case before the error stay; none after it.
+    EXPECT_EQ(context.SystemConnection.Scalar("SELECT COUNT(*) FROM Cases WHERE CaseName = 'A1'").AsInt64(), 1);
+    EXPECT_EQ(context.SystemConnection.Scalar("SELECT COUNT(*) FROM Cases WHERE CaseName = 'C1'").AsInt64(), 0);
+    TreeNode* p = Node({"Default", "P1"});
+    ASSERT_NE(p, nullptr);
+    ASSERT_EQ(p->children.size(), 1u);
+    EXPECT_EQ(p->children[0]->text, "A1");
+}
+
 TEST_F(ShellWindowTest, EmptyRegistryExportsNotesAndHeaderOnly) {
     StartWindow();
     const std::string path = (root / "ws.csv").string();
@@ -541,6 +562,78 @@ TEST_F(ShellWindowTest, WorkspaceCommands) {
     EXPECT_EQ(context.SystemConnection.Scalar("SELECT COUNT(*) FROM WSProjRelation").AsInt64(), 1);
     ASSERT_EQ(editor.Rows().size(), 1u);
     EXPECT_EQ(editor.Label(), "Available projects under this workspace:");
+}
+
+TEST_F(ShellWindowTest, TheWorkspacePageSavesWhatWasTypedAndARefusedSaveIsTold) {
+    StartWindow();
+    ASSERT_TRUE(CreateWorkspace(context, prompt, "Blank", "me", ""));
+    ASSERT_TRUE(CreateWorkspace(context, prompt, "Other", "me", ""));
+    window->InitTreeView();
+    // A name of blanks is stored trimmed, as typed.
+    Click({"Blank"});
+    TreeNode* blank = Node({"Blank"});
+    window->Panel().txtWorkspaceName = "   ";
+    window->NodeClick(window->Tree().Root());
+    EXPECT_EQ(context.SystemConnection.Scalar("SELECT COUNT(*) FROM Workspace WHERE Name = ''").AsInt64(), 1);
+    EXPECT_EQ(blank->text, "");
+    // A refused save is told; the node already shows the new name.
+    context.SystemConnection.Execute(
+        "CREATE TRIGGER RefuseRename BEFORE UPDATE ON Workspace WHEN NEW.Name = 'Renamed' "
+        "BEGIN SELECT RAISE(ABORT, 'refused'); END");
+    Click({"Other"});
+    TreeNode* other = Node({"Other"});
+    window->Panel().txtWorkspaceName = " Renamed ";
+    window->NodeClick(window->Tree().Root());
+    EXPECT_EQ(prompt.Shown().back().title, "Save Modified Workspace Info");
+    EXPECT_EQ(other->text, "Renamed");
+    EXPECT_EQ(context.SystemConnection.Scalar("SELECT COUNT(*) FROM Workspace WHERE Name = 'Other'").AsInt64(), 1);
+
+    // Load Project: a membership refused after the registration keeps the registration.
+    const std::string folder = MakeProjectFolder("Newcomer");
+    context.SystemConnection.Execute(
+        "CREATE TRIGGER RefuseMember BEFORE INSERT ON WSProjRelation BEGIN SELECT RAISE(ABORT, 'refused'); END");
+    context.WorkspaceID = 1;
+    AssignProj editor(context, prompt);
+    editor.FillProjectList();
+    prompt.QueuePath(folder + "/" + kProjectDBName);
+    editor.LoadProject();
+    EXPECT_EQ(Messages().back().rfind("Error: refused", 0), 0u);
+    EXPECT_EQ(context.SystemConnection.Scalar("SELECT COUNT(*) FROM Projects WHERE ProjectName = 'Newcomer'").AsInt64(), 1);
+}
+
+TEST_F(ShellWindowTest, ProjectLoadAndRefreshKeepWhatTheyWroteBeforeAnError) {
+    StartWindow();
+    const std::string folder = MakeProjectFolder("Half");
+    {
+        Connection p(folder + "/" + kProjectDBName);
+        for (const char* c : {"C1", "C2"})
+            p.Execute("INSERT INTO Cases (CaseName, Description, Author, DateOfCreation, DateOfLastAccess, "
+                      "DateOfLastSimulation) VALUES (?1, ?1, 'a', '2020-01-01 00:00:00', '2020-01-01 00:00:00', "
+                      "'1900-01-01 00:00:00')",
+                      {std::string(c)});
+    }
+    Connection& s = context.SystemConnection;
+    s.Execute("CREATE TRIGGER RefuseC2 BEFORE INSERT ON Cases WHEN NEW.CaseName = 'C2' "
+              "BEGIN SELECT RAISE(ABORT, 'refused'); END");
+    prompt.QueuePath(folder + "/" + kProjectDBName);
+    window->RunCommand("mnuProjectLoadItem");
+    EXPECT_NE(Messages().back().find("refused"), std::string::npos);
+    EXPECT_EQ(s.Scalar("SELECT COUNT(*) FROM Projects WHERE ProjectName = 'Half'").AsInt64(), 1);
+    const long firstId = s.Scalar("SELECT CaseID FROM Cases WHERE CaseName = 'C1'").AsInt64();
+    EXPECT_EQ(s.Scalar("SELECT COUNT(*) FROM Cases WHERE CaseName = 'C2'").AsInt64(), 0);
+    // Refresh deletes the project's case rows first and registers them anew
+    // up to the error.
+    prompt.ClearShown();
+    window->RunCommand("mnuProjectRefresh");
+    EXPECT_EQ(prompt.Shown().back().title, "Refresh Project");
+    EXPECT_EQ(s.Scalar("SELECT COUNT(*) FROM Cases WHERE CaseName = 'C1'").AsInt64(), 1);
+    EXPECT_NE(s.Scalar("SELECT CaseID FROM Cases WHERE CaseName = 'C1'").AsInt64(), firstId);
+
+    // New project: a refused membership leaves the registered project and its folder.
+    s.Execute("CREATE TRIGGER RefuseMember BEFORE INSERT ON WSProjRelation BEGIN SELECT RAISE(ABORT, 'refused'); END");
+    EXPECT_FALSE(CreateProject(context, prompt, "Fresh", work, "me", "", 1));
+    EXPECT_EQ(s.Scalar("SELECT COUNT(*) FROM Projects WHERE ProjectName = 'Fresh'").AsInt64(), 1);
+    EXPECT_TRUE(fs::exists(work + "/Fresh/" + kProjectDBName));
 }
 
 TEST_F(ShellWindowTest, ProjectCommands) {

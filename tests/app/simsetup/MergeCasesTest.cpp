@@ -70,7 +70,10 @@ TEST_F(MergeCasesTest, Rules) {
     EXPECT_EQ(m.CheckMergingRules(), std::nullopt);
     std::swap(m.rows[0], m.rows[1]);
     prompt.QueueAnswer(MsgResult::No);
+    int hourglassCalls = 0;
+    m.hourglass = [&](bool) { ++hourglassCalls; };
     EXPECT_FALSE(m.Merge());
+    EXPECT_EQ(hourglassCalls, 0);  // no hourglass over the rule's question
     EXPECT_EQ(ReadFile(context.CasePath + "/Merge_Log.txt"),
               "For deterministic simulation, the simulation dates of distributed cases from top to bottom must be "
               "descensively consecutive.\r\n");
@@ -105,6 +108,13 @@ TEST_F(MergeCasesTest, ListEditingExportImport) {
     ASSERT_EQ(other.rows.size(), 2u);
     EXPECT_EQ(other.rows[0].folder, b);
     EXPECT_EQ(other.kinds, m.kinds);
+    // A kind line names its kind whole, letter case aside.
+    const std::string kindsOnly = (root / "kinds.txt").string();
+    WriteFile(kindsOnly, "Selected Binary Files:\r\nbus\r\nBranch \r\n");
+    MergeCases kindsRead(context, prompt);
+    kindsRead.Import(kindsOnly);
+    EXPECT_TRUE(kindsRead.kinds[0]);
+    EXPECT_FALSE(kindsRead.kinds[1]);
     fs::remove(a + "/TQStatus.txt");
     MergeCases third(context, prompt);
     EXPECT_FALSE(third.Add(a + "/TQ Case Template.mdb"));
@@ -163,8 +173,12 @@ TEST_F(MergeCasesTest, DeterministicHalvesOfALeapYear) {
     std::vector<std::pair<std::string, std::size_t>> statuses;
     m.status = [&](const std::string& t) { statuses.push_back({t, prompt.Messages().size()}); };
     const std::size_t before = prompt.Messages().size();
+    // The hourglass is on during each of the two file merges only.
+    std::vector<bool> hourglass;
+    m.hourglass = [&](bool on) { hourglass.push_back(on); };
     ASSERT_TRUE(m.Merge()) << prompt.Messages().back();
     EXPECT_EQ(prompt.Messages().back(), "Merge successfully completed.");
+    EXPECT_EQ(hourglass, (std::vector<bool>{true, false, true, false}));
     // The last step's text stays until the closing box is answered.
     EXPECT_EQ(statuses, (std::vector<std::pair<std::string, std::size_t>>{
                             {"Creating HourlyBus_2020.bin file...", before},

@@ -188,6 +188,22 @@ TEST_F(SimulationRunTest, ElapsedTextReplayAndScripts) {
     EXPECT_EQ(host.rtCases, 0);
 }
 
+// A recording value without a folder separator is one file name in the
+// case folder, quotes and all.
+TEST_F(SimulationRunTest, ARecordingWithoutAFolderIsAFileOfTheCase) {
+    SetRow(75, "Automatic Post-processing", "\"only.rec\"");
+    FakeLauncher launcher;
+    launcher.ticks[context.CaseDatabasePath()] = 1;
+    SimulationRun run(context, prompt, host, launcher);
+    ASSERT_TRUE(run.Start({true, 1, 0}));
+    WriteFile(context.CasePath + "/TQStatus.txt", std::string(4, '\0'));
+    while (run.Tick()) {
+    }
+    ASSERT_EQ(host.replays.size(), 1u);
+    EXPECT_EQ(host.replays[0], context.CasePath + "/\"only.rec\"");
+    EXPECT_FALSE(fs::exists(context.CasePath + "/TempOutputRecording.rec"));
+}
+
 TEST(ScriptRunnerTest, TwoScriptsContinueTheCount) {
     FakeLauncher launcher;
     launcher.ticks["./a.py"] = 70;

@@ -6,6 +6,7 @@
 #include "common/db/Statement.h"
 #include "common/TextCase.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cstdlib>
@@ -50,7 +51,11 @@ bool IsNumber(const std::string& t) {
 
 std::string ProposeCsvTableName(const std::string& csvPath, std::string_view currentName) {
     if (!Trim(currentName).empty()) return std::string(currentName);
-    return fs::path(csvPath).stem().string();
+    // A "." among the last five characters: the last four go (".csv").
+    std::string name = fs::path(csvPath).filename().string();
+    const std::size_t dot = name.rfind('.');
+    if (dot != std::string::npos && dot + 5 >= name.size()) name.resize(name.size() >= 4 ? name.size() - 4 : 0);
+    return name;
 }
 
 std::string ScanCsvField(std::string_view line, std::size_t& pos, CsvFieldRules rules) {
@@ -132,21 +137,17 @@ bool CSV2MDB(Prompt& prompt, const std::string& csvPath, const std::string& dbPa
         return false;
     }
     const std::string table = Trim(tableName);
-    if (table.empty() || Lower(table).rfind("sqlite_", 0) == 0) {
-        prompt.MessageBox("'" + table + "' cannot be a table name.", MsgButtons::OK, MsgIcon::Exclamation);
-        return false;
-    }
     const std::string rowText = Trim(headerRow);
-    if (!IsWhole(rowText) || std::strtoll(rowText.c_str(), nullptr, 10) < 1) {
-        prompt.MessageBox("Row Number of Header should be a whole number of at least 1.", MsgButtons::OK,
-                          MsgIcon::Exclamation);
+    if (!IsWhole(rowText)) {
+        prompt.MessageBox("Row Number of Header should be a whole number.", MsgButtons::OK, MsgIcon::Exclamation);
         return false;
     }
-    const long long header = std::strtoll(rowText.c_str(), nullptr, 10);
+    // No line lies before a header row below 1: the header is line 1.
+    const long long header = std::max(1LL, std::strtoll(rowText.c_str(), nullptr, 10));
 
     bool create = false;
     if (!fs::exists(dbPath, ec)) {
-        if (prompt.MessageBox("The selected MDB file does not exist.\nContinue to create one based on the selection?",
+        if (prompt.MessageBox("The selected MDB file does not exist.\r\nContinue to create one based on the selection?",
                               MsgButtons::OKCancel, MsgIcon::Exclamation) != MsgResult::OK)
             return false;
         create = true;
@@ -155,10 +156,13 @@ bool CSV2MDB(Prompt& prompt, const std::string& csvPath, const std::string& dbPa
         tq::db::Connection db(dbPath, create ? tq::db::OpenMode::Create : tq::db::OpenMode::ReadWrite);
         // SQLite refuses a second table whose name differs only in case.
         if (db.Scalar("SELECT COUNT(*) FROM sqlite_master WHERE name = ?1 COLLATE NOCASE", {table}).AsInt64() > 0) {
-            prompt.MessageBox("The selected table name existes in the Access database.\nPlease select any other one.",
+            prompt.MessageBox("The selected table name existes in the Access database.\r\nPlease select any other one.",
                               MsgButtons::OK, MsgIcon::Exclamation);
             return false;
         }
+        // The database refuses an empty name and keeps the "sqlite_" names to itself.
+        if (table.empty() || Lower(table).rfind("sqlite_", 0) == 0)
+            throw std::runtime_error("'" + table + "' cannot be a table name.");
 
         std::ifstream in(csvPath, std::ios::binary);
         std::string line;

@@ -1,6 +1,7 @@
 #include "app/core/shell/Registry.h"
 
 #include <fstream>
+#include <functional>
 #include <stdexcept>
 
 #include "app/core/shell/Module1.h"
@@ -74,16 +75,28 @@ long InsertSystemCase(db::Connection& systemDb, const CaseRow& row, long project
 }
 
 std::vector<CaseEntry> RegisterProjectCases(db::Connection& systemDb, const std::string& projectDbPath,
-                                            long projectId) {
+                                            long projectId, const std::function<void(const CaseEntry&)>& registered) {
     db::Connection projectDb(projectDbPath, db::OpenMode::ReadWrite);
     std::vector<CaseEntry> entries;
-    // One commit for the project's new rows, not one per case.
+    // One commit for the project's new rows, not one per case; the rows
+    // registered before a failure stay registered.
     db::Transaction tx(systemDb);
-    for (const CaseRow& row : ReadProjectCases(projectDb)) {
-        db::Value id = systemDb.Scalar("SELECT CaseID FROM Cases WHERE CaseName = ?1 AND ProjectID = ?2",
-                                       {row.name, projectId});
-        const long caseId = id.IsNull() ? InsertSystemCase(systemDb, row, projectId) : static_cast<long>(id.AsInt64());
-        entries.push_back({caseId, row.name});
+    try {
+        for (const CaseRow& row : ReadProjectCases(projectDb)) {
+            db::Value id = systemDb.Scalar("SELECT CaseID FROM Cases WHERE CaseName = ?1 AND ProjectID = ?2",
+                                           {row.name, projectId});
+            const long caseId =
+                id.IsNull() ? InsertSystemCase(systemDb, row, projectId) : static_cast<long>(id.AsInt64());
+            entries.push_back({caseId, row.name});
+            if (registered) registered(entries.back());
+        }
+    } catch (...) {
+        try {
+            tx.Commit();
+        } catch (const std::exception&) {
+            // The database undid the transaction itself; the first error is the one told.
+        }
+        throw;
     }
     tx.Commit();
     return entries;

@@ -3,6 +3,7 @@
 // regard to case, as the columns are declared.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -44,9 +45,12 @@ struct CaseEntry {
     std::string name;
 };
 // The cases of a project database in name order, each registered in the
-// system database under projectId when it is not there yet.
+// system database under projectId when it is not there yet; `registered`
+// is told each case as it is registered. On an error the cases registered
+// before it stay registered.
 std::vector<CaseEntry> RegisterProjectCases(db::Connection& systemDb, const std::string& projectDbPath,
-                                            long projectId);
+                                            long projectId,
+                                            const std::function<void(const CaseEntry&)>& registered = {});
 // Adds a system Cases row; gives its CaseID.
 long InsertSystemCase(db::Connection& systemDb, const CaseRow& row, long projectId);
 

@@ -89,8 +89,8 @@ void AssignProj::LoadProject() {
 }
 
 void AssignProj::Ok() {
+    // A registration an error interrupts keeps what it wrote before the error.
     try {
-        db::Transaction tx(m_context.SystemConnection);
         if (m_needsRegistration) {
             db::Connection projectDb(m_loadedFolder + "/" + kProjectDBName, db::OpenMode::ReadWrite);
             long id = FindProjectByFolder(m_context.SystemConnection, m_loadedFolder);
@@ -110,7 +110,6 @@ void AssignProj::Ok() {
             m_context.SystemConnection.Execute(
                 "INSERT INTO WSProjRelation (WorkspaceID, ProjectID, Comments) VALUES (?1, ?2, '')",
                 {m_context.WorkspaceID, m_context.ProjectID});
-        tx.Commit();
     } catch (const std::exception& e) {
         m_prompt.MessageBox("Error: " + ErrorDescription(e));
     }
@@ -176,7 +175,7 @@ bool CreateProject(AppContext& context, Prompt& prompt, const std::string& nameI
         CheckTextWidth("system", "Projects", "Author", creator);
         CheckTextWidth("system", "Projects", "Description", stored);
         CheckTextWidth("system", "Projects", "Location", location);
-        db::Transaction tx(context.SystemConnection);
+        // The steps done before an error stay done.
         context.SystemConnection.Execute(
             "INSERT INTO Projects (ProjectName, Author, DateOfCreation, Description, Location) VALUES (?1, ?2, ?3, ?4, ?5)",
             {name, creator, Today(), stored, location});
@@ -194,7 +193,6 @@ bool CreateProject(AppContext& context, Prompt& prompt, const std::string& nameI
         }
         context.SystemConnection.Execute("INSERT INTO WSProjRelation (WorkspaceID, ProjectID) VALUES (?1, ?2)",
                                          {workspaceId, projectId});
-        tx.Commit();
     } catch (const std::exception& e) {
         prompt.MessageBox(ErrorDescription(e));
         return false;

@@ -192,10 +192,13 @@ void Tarvolen::AddCaseNodes(long projectId) {
     { db::Connection probe(m_context.ProjectDatabasePath(), db::OpenMode::ReadWrite); }
     try {
         TreeNode* project = m_tree.FindByKey(projectKey);
-        for (const CaseEntry& c : RegisterProjectCases(m_context.SystemConnection, m_context.ProjectDatabasePath(), projectId)) {
-            const std::string key = "C" + std::to_string(c.caseId) + "A" + std::to_string(m_context.WorkspaceID);
-            if (project && !m_tree.FindByKey(key)) m_tree.AddChild(project, key, c.name, kCaseImage);
-        }
+        // Each case's node as it is registered: those before an error stay.
+        RegisterProjectCases(m_context.SystemConnection, m_context.ProjectDatabasePath(), projectId,
+                             [&](const CaseEntry& c) {
+                                 const std::string key =
+                                     "C" + std::to_string(c.caseId) + "A" + std::to_string(m_context.WorkspaceID);
+                                 if (project && !m_tree.FindByKey(key)) m_tree.AddChild(project, key, c.name, kCaseImage);
+                             });
     } catch (const std::exception& e) {
         m_prompt.MessageBox(std::to_string(ErrorNumber(e)) + " Error has been detected while adding cases - " +
                                 ErrorDescription(e),

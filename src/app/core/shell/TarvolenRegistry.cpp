@@ -41,21 +41,17 @@ void Tarvolen::UnloadWorkspace() {
 void Tarvolen::SaveWorkspaceInfo() {
     try {
         if (m_panel.workspaceId == 0 || m_panel.txtWorkspaceName.empty()) return;
-        const std::string name(TrimBlanks(m_panel.txtWorkspaceName));
         if (EqualsNoCase(m_panel.txtWorkspaceName, m_context.WorkspaceName)) {
             m_panel.txtWorkspaceName = m_context.WorkspaceName;
-        } else {
-            if (name.empty()) {
-                m_panel.txtWorkspaceName = m_context.WorkspaceName;
-                return;
-            }
-            CheckTextWidth("system", "Workspace", "Name", name);
+        } else if (GetNodeKind(m_currentNode) == "Workspace" && m_tree.Contains(m_currentNode)) {
+            // The node shows the new name before it is stored.
+            m_currentNode->text = std::string(TrimBlanks(m_panel.txtWorkspaceName));
         }
-        CheckTextWidth("system", "Workspace", "Description", m_panel.txtWorkspaceDescription);
         const std::string stored(TrimBlanks(m_panel.txtWorkspaceName));
+        CheckTextWidth("system", "Workspace", "Name", stored);
+        CheckTextWidth("system", "Workspace", "Description", m_panel.txtWorkspaceDescription);
         m_context.SystemConnection.Execute("UPDATE Workspace SET Description = ?1, Name = ?2 WHERE WorkspaceID = ?3",
                                            {m_panel.txtWorkspaceDescription, stored, m_panel.workspaceId});
-        if (GetNodeKind(m_currentNode) == "Workspace" && m_tree.Contains(m_currentNode)) m_currentNode->text = stored;
         m_context.WorkspaceName = stored;
     } catch (const std::exception& e) {
         m_prompt.MessageBox(ErrorText(e), MsgButtons::OK, MsgIcon::None, "Save Modified Workspace Info");
@@ -78,14 +74,13 @@ void Tarvolen::ProjectLoad() {
             return;
         }
         // The project is registered with its cases; no workspace shows it
-        // until the workspace editor adds it.
-        db::Transaction tx(m_context.SystemConnection);
+        // until the workspace editor adds it. What an error interrupts stays
+        // written.
         const long projectId = RegisterProject(m_context.SystemConnection, projectDb, folder, m_context.CurrentUser);
         m_context.ProjectLocation = GetParentFolder(folder);
         m_context.ProjectName = folder.substr(m_context.ProjectLocation.size() + 1);
         m_context.ProjectID = projectId;
         for (const CaseRow& row : ReadProjectCases(projectDb)) InsertSystemCase(m_context.SystemConnection, row, projectId);
-        tx.Commit();
     } catch (const std::exception& e) {
         m_prompt.MessageBox(ErrorDescription(e));
         return;
@@ -115,12 +110,13 @@ void Tarvolen::CallProjectRefresh() {
 void Tarvolen::RefreshProjectRegistration() {
     const std::string folder = m_context.ProjectFolder();
     long projectId = m_context.ProjectID;
+    // The project's case rows go first; a later step that fails leaves them
+    // gone (the next selection of the project registers them anew).
+    m_context.SystemConnection.Execute("DELETE FROM Cases WHERE ProjectID = ?1", {projectId});
+    ShowRootPage();
+    CloseCase();
     {
         db::Connection projectDb(folder + "/" + kProjectDBName, db::OpenMode::ReadWrite);
-        ShowRootPage();
-        CloseCase();
-        db::Transaction tx(m_context.SystemConnection);
-        m_context.SystemConnection.Execute("DELETE FROM Cases WHERE ProjectID = ?1", {projectId});
         ProjectRow row = ReadOrCreateProjectRow(projectDb, folder, m_context.CurrentUser);
         const long found = FindProjectByFolder(m_context.SystemConnection, folder);
         if (found != 0) {
@@ -136,17 +132,14 @@ void Tarvolen::RefreshProjectRegistration() {
                 {row.name, row.author, row.created, row.description, row.location});
             projectId = static_cast<long>(m_context.SystemConnection.LastInsertId());
         }
-        for (const CaseRow& c : ReadProjectCases(projectDb)) InsertSystemCase(m_context.SystemConnection, c, projectId);
-        tx.Commit();
         m_context.ProjectID = projectId;
+        for (const CaseRow& c : ReadProjectCases(projectDb)) InsertSystemCase(m_context.SystemConnection, c, projectId);
     }
 }
 
-void Tarvolen::RemoveProjectFromRegistry(const ProjectTarget& project, bool) {
-    db::Transaction tx(m_context.SystemConnection);
-    m_context.SystemConnection.Execute("DELETE FROM Cases WHERE ProjectID = ?1", {project.projectId});
+void Tarvolen::RemoveProjectFromRegistry(const ProjectTarget& project, bool hadCases) {
+    if (hadCases) m_context.SystemConnection.Execute("DELETE FROM Cases WHERE ProjectID = ?1", {project.projectId});
     m_context.SystemConnection.Execute("DELETE FROM Projects WHERE ProjectID = ?1", {project.projectId});
-    tx.Commit();
 }
 
 // Unload and Destroy act only on a selected project node; otherwise they do

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include "app/core/shell/AppContext.h"
+#include "app/core/shell/HourglassOn.h"
 #include "app/core/shell/Module1.h"
 #include "app/prompt/Prompt.h"
 #include "app/core/shell/PublicCalendar.h"
@@ -333,10 +334,14 @@ void MergeCases::Import(const std::string& path) {
             }
             rows.push_back(row);
         } else if (section == Kinds) {
+            // The whole line (blanks included) names the kind.
+            std::string whole = line;
+            if (!whole.empty() && whole.back() == '\r') whole.pop_back();
+            std::transform(whole.begin(), whole.end(), whole.begin(), [](unsigned char c) { return std::tolower(c); });
             for (int b = 0; b < kMergeKinds; ++b) {
                 std::string w = MergeKindWord(b);
                 std::transform(w.begin(), w.end(), w.begin(), [](unsigned char c) { return std::tolower(c); });
-                if (lower == w) kinds[static_cast<std::size_t>(b)] = true;
+                if (whole == w) kinds[static_cast<std::size_t>(b)] = true;
             }
         }
     }
@@ -485,6 +490,7 @@ bool MergeCases::MergeFiles(std::vector<std::string>& errors) {
     };
 
     [&] {
+        const HourglassOn busy(hourglass);
         for (int year = firstYear; year <= lastYear; ++year)
             for (int box : kProcessingOrder) {
                 if (!kinds[static_cast<std::size_t>(box)]) continue;
@@ -493,6 +499,7 @@ bool MergeCases::MergeFiles(std::vector<std::string>& errors) {
             }
     }();
     [&] {
+        const HourglassOn busy(hourglass);
         for (int year = firstYear; year <= lastYear; ++year)
             for (int box : kProcessingOrder) {
                 const KindBox& k = Boxes()[static_cast<std::size_t>(box)];

@@ -34,6 +34,9 @@ public:
     bool monteCarlo = false;
     // Progress text (lblStatus); empty when idle.
     std::function<void(const std::string&)> status;
+    // The hourglass (true) and the pointer back (false), around each of the
+    // result-file merges.
+    std::function<void(bool)> hourglass;
 
     // Appends the case of a picked database after its checks (messages shown).
     bool Add(const std::string& databasePath);

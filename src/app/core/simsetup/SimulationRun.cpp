@@ -241,7 +241,9 @@ void SimulationRun::EngineEnded() {
     const std::string replay = Trim(RowValue(db, 75, exists));
     if (exists && replay != "0" && !replay.empty()) {
         try {
-            std::string recording = replay.find('/') != std::string::npos || replay.find('"') != std::string::npos
+            // A list of full paths holds a folder separator; anything else
+            // is one file name in the case folder.
+            std::string recording = replay.find('/') != std::string::npos
                                         ? AssembleRecording(replay, m_context.CasePath)
                                         : m_context.CasePath + "/" + replay;
             m_host.ReplayOutput(GetFilePath(recording), GetFileName(recording), false);

@@ -1,5 +1,6 @@
 #include "app/ui/shell/ShellDialogs.h"
 
+#include "app/ui/shell/BusyPointer.h"
 #include "app/ui/shell/ListSort.h"
 
 #include <QCheckBox>
@@ -122,7 +123,7 @@ void ShowAssignProj(QWidget* parent, app::AppContext& context, app::Prompt& prom
     QObject::connect(unload, &QPushButton::clicked, &dialog, [&] {
         std::vector<std::string> names;
         for (QTreeWidgetItem* item : list->selectedItems()) names.push_back(item->text(0).toStdString());
-        logic.UnloadProjects(names);
+        WithHourglass([&] { logic.UnloadProjects(names); });
         fill();
     });
     QObject::connect(exit, &QPushButton::clicked, &dialog, &QDialog::reject);

@@ -23,6 +23,7 @@
 #include "app/core/shell/ShellErrors.h"
 #include "app/core/simsetup/MergeCases.h"
 #include "app/core/simsetup/SingleHourTool.h"
+#include "app/ui/shell/BusyPointer.h"
 #include "app/ui/shell/DateField.h"
 #include "app/ui/shell/FitColumns.h"
 #include "app/ui/shell/ListSort.h"
@@ -62,6 +63,7 @@ void ShowMergeCases(QWidget* parent, app::AppContext& context, app::Prompt& prom
         status->setText(Q(t));
         status->repaint();
     };
+    logic.hourglass = BusyPointer::Hook;
     auto show = [&](bool relabel) {
         list->clear();
         for (const auto& r : logic.rows)
@@ -174,9 +176,7 @@ void ShowMergeCases(QWidget* parent, app::AppContext& context, app::Prompt& prom
     add("cmdHelp", "?", [&] { prompt.MessageBox(app::MergeCases::RulesText(), app::MsgButtons::OK, app::MsgIcon::Information); });
     add("cmdMerge", "Merge", [&] {
         read();
-        QApplication::setOverrideCursor(Qt::WaitCursor);
         logic.Merge();
-        QApplication::restoreOverrideCursor();
     });
     add("cmdCancel", "Close", [&] { d.accept(); });
     show(false);
