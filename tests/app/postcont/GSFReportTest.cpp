@@ -205,11 +205,13 @@ TEST_F(GSFReportTest, ReplayOfARecordedBlockWritesTheFormsReport) {
     EXPECT_NE(ReadAll(direct).find("\r\n\"Path,B\",1.0000,0.5000,\r\nPath A,"), std::string::npos);
 
     struct Case {
-        std::string from, to, log;
+        std::string from, to, error, log;
     } cases[] = {
-        {"\t\tC2\t,", "\t\tC9\t,",
-         "Output for GSF failed: The recorded item 'C9' of 'Constraint: Interface' is not in GSF.bin.\r\n"},
-        {"I1\t,\t\t101\t,Alpha\t,230\t,Yes", "I1\t,\t\t101\t,Alpha\t,230\t,No",
+        // An error ends the replay for its box; the log keeps only what the
+        // blocks before it wrote.
+        {"\t\tC2\t,", "\t\tC9\t,", "The recorded item 'C9' of 'Constraint: Interface' is not in GSF.bin.", ""},
+        // The form's own refusal is a log line.
+        {"I1\t,\t\t101\t,Alpha\t,230\t,Yes", "I1\t,\t\t101\t,Alpha\t,230\t,No", "",
          "There is no injection to report. Please make your selection.\r\n"},
     };
     for (const Case& c : cases) {
@@ -221,7 +223,9 @@ TEST_F(GSFReportTest, ReplayOfARecordedBlockWritesTheFormsReport) {
             const std::string yes = "North\t,Yes";
             text.replace(text.find(yes), yes.size(), "North\t,No");
         }
-        EXPECT_FALSE(replay(text));
+        const ReplayOutcome outcome = replay(text);
+        EXPECT_FALSE(outcome);
+        EXPECT_EQ(outcome.error, c.error);
         EXPECT_EQ(ReadAll(m_folder / "OutputRecording_Log.txt"), c.log);
         EXPECT_FALSE(fs::exists(m_folder / "GSF_Report.csv"));
     }
