@@ -47,6 +47,7 @@ void WriteContingencyNotes(ExchangeWriter& w, const std::string& keyword) {
 Outcome ImportContingencyName(ExchangeEnv& env, const CatalogueEntry& e, const std::string&) {
     ImportSpec spec;
     spec.hourglass = MainHourglass::Records;
+    spec.closingUnderPointer = true;
     spec.confirm = "Continue to import may change all the existing data!\r\nAre you sure to continue?";
     spec.confirmIcon = MsgIcon::Critical;
     spec.confirmTitle = "Import Contingency Names";
@@ -825,6 +826,7 @@ Outcome ImportN1Contingency(ExchangeEnv& env, const CatalogueEntry& e, const std
     const bool append = mode == app::MsgResult::Yes;
     ImportSpec spec;
     spec.hourglass = MainHourglass::FileChosen;
+    spec.closingUnderPointer = true;
     spec.proposedFile = e.ProposedFile(e.item, true);
     spec.test = KeywordTest::None;
     spec.skipLines = 5;

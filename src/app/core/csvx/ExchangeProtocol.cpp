@@ -268,6 +268,7 @@ Outcome RunImport(ExchangeEnv& env, const ImportSpec& spec, const std::function<
         log.Refusal(what);
         log.Close();
         if (writesFiles) what += "\r\nNothing was imported.";
+        if (spec.pointerBeforeErrorBox) mainPointer.reset();
         env.prompt.MessageBox(spec.systemErrorPrefix + what, MsgButtons::OK, spec.errorIcon, errorTitle);
         mainPointer.reset();
         return Outcome::Failed;
@@ -355,11 +356,12 @@ Outcome RunImport(ExchangeEnv& env, const ImportSpec& spec, const std::function<
             log.Refusal(refused.what);
             log.Close();
             if (progress.State().visible) progress.Finish();
+            if (spec.pointerBeforeErrorBox) mainPointer.reset();
             env.prompt.MessageBox(spec.systemErrorPrefix + refused.what, MsgButtons::OK, MsgIcon::Exclamation,
                                   errorTitle);
             return Outcome::Failed;
         }
-        mainPointer.reset();
+        if (!spec.closingUnderPointer) mainPointer.reset();
         if (progress.State().visible) progress.Finish();
         log.Close();
         writesFiles = !files.Empty();
@@ -404,7 +406,7 @@ Outcome RunExport(ExchangeEnv& env, const ExportSpec& spec,
         writer.Close();
     } catch (const std::exception& e) {
         if (progress.State().visible) progress.Finish();
-        if (spec.hourglassToEnd) mainPointer.reset();
+        if (spec.hourglassToEnd || spec.pointerBeforeErrorBox) mainPointer.reset();
         env.prompt.MessageBox(spec.errorPrefix + e.what(), MsgButtons::OK, spec.errorIcon, spec.title);
         return Outcome::Failed;
     }
