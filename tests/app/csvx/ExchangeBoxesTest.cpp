@@ -7,6 +7,7 @@
 #include "app/core/csvx/Catalogue.h"
 
 #include <algorithm>
+#include <fstream>
 
 #include <gtest/gtest.h>
 
@@ -229,6 +230,27 @@ TEST_F(ExchangeBoxes, MainWindowHourglassSpansTheKindsSteps) {
             << c.kind << ": " << (m_prompt.Messages().empty() ? "" : m_prompt.Messages().back());
         EXPECT_EQ(events, c.read) << c.kind << ": " << LastBox().text;
     }
+    // The contingency list readers show their closing box over their full
+    // bar, and hide the bar after it.
+    std::vector<std::pair<std::string, std::size_t>> bar;  // state, boxes shown so far
+    m_env.progress = [&](const csvx::ProgressState& st) {
+        bar.emplace_back(!st.visible ? "hidden" : st.value == st.maximum ? "full" : "running", m_prompt.Shown().size());
+    };
+    for (const char* kind : {"BranchOutageDefinitionCsv", "ContingencyMonitoredInterfacesCsv", "N1ContingencyCsv"}) {
+        const std::string file = Path("c.csv");
+        ASSERT_EQ(Export(kind, file), Outcome::Exported) << kind;
+        if (std::string(kind) == "N1ContingencyCsv") {
+            std::ofstream(file, std::ios::app) << "101,\"NORTH\",230,102,\"SOUTH\",230,1\r\n";
+        }
+        bar.clear();
+        m_prompt.ClearShown();
+        EXPECT_NE(Run(kind, file, {MsgResult::Yes}), Outcome::Failed) << kind << ": " << LastBox().text;
+        const std::size_t shown = m_prompt.Shown().size();
+        ASSERT_GE(bar.size(), 2u) << kind;
+        EXPECT_EQ(bar[bar.size() - 2], (std::pair<std::string, std::size_t>{"full", shown - 1})) << kind;
+        EXPECT_EQ(bar.back(), (std::pair<std::string, std::size_t>{"hidden", shown})) << kind;
+    }
+    m_env.progress = [this](const csvx::ProgressState& st) { m_progress.push_back(st); };
     // A case without buses: the pricing-zone reader's box comes before any hourglass.
     {
         const std::string file = Path("h.csv");

@@ -105,7 +105,7 @@ ImportSpec PatternSpec(const CatalogueEntry& e) {
     spec.skipLines = 1;
     spec.errorTitled = false;
     spec.pointerBeforeErrorBox = true;
-    spec.closingUnderPointer = true;
+    spec.closingFirst = true;
     return spec;
 }
 

@@ -32,7 +32,7 @@ ImportSpec CrrSpec(const CatalogueEntry& e, const std::string& confirm, int skip
     spec.rejected = kPartial;
     spec.rejectedIcon = MsgIcon::Information;
     spec.hourglass = MainHourglass::Records;
-    spec.closingUnderPointer = true;
+    spec.closingFirst = true;
     return spec;
 }
 

@@ -84,6 +84,8 @@ public:
     void StartDoubling(int count);
     void Step();
     void Finish();
+    // Value = maximum, the bar still shown.
+    void Fill();
     const ProgressState& State() const { return m_state; }
 
 private:
@@ -207,8 +209,9 @@ struct ImportSpec {
     // The pointer goes back before the system-error box.
     bool pointerBeforeErrorBox = false;
     // The closing box (success, or the question that offers the log) comes
-    // before the pointer goes back.
-    bool closingUnderPointer = false;
+    // before the pointer goes back and before the progress bar, at its
+    // maximum, is hidden.
+    bool closingFirst = false;
 };
 
 // A reader stops after showing its own message: the import is rolled back.

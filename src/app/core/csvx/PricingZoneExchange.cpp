@@ -16,7 +16,7 @@ using Fields = std::vector<std::string>;
 Outcome ImportPricingZoneLMPWeight(ExchangeEnv& env, const CatalogueEntry& e, const std::string&) {
     ImportSpec spec;
     spec.hourglass = MainHourglass::SecondPass;  // on once the case is known to have buses
-    spec.closingUnderPointer = true;
+    spec.closingFirst = true;
     spec.confirm = "Continue to import may change all the existing data!\r\nAre you sure to continue?";
     spec.confirmTitle = spec.formatTitle = "Import Pricing Zone";
     spec.title = "Import Pricing Zone - LMP Weight";
