@@ -154,6 +154,7 @@ TEST_F(CrrExchange, PairsByNameMatchExactlyAndLogTheRest) {
         "3,\"\",\"Sink\",0,1,\"LAP S\"",
         "3,\"\",\"Sink\",0,1,\"lap s\"",    // case counts
         "3,\"\",\"Both\",0,1,\"GEN A\"",    // neither type
+        "x,\"\",\"Source\",0,1,\"NONE\"",   // not found: the rest of the record is not read
     });
     ASSERT_EQ(ImportPairsByName(file, {MsgResult::No}), Outcome::Rejected);
     EXPECT_EQ(m_prompt.Shown().front().text.rfind("Import will change the CRRs source and sink pair", 0), 0u);
@@ -162,7 +163,8 @@ TEST_F(CrrExchange, PairsByNameMatchExactlyAndLogTheRest) {
     EXPECT_EQ(Rows("SELECT FTRID, ElementType, ElementID, ElementWeight FROM FTR_Element ORDER BY rowid"),
               "3,Source,7,0.5, 3,Sink,4,1, ");
     EXPECT_EQ(LogText(), "CRR_SourceSink_Pair.csv line 7: Accounding to the name, PNode cannot be found: lap s\r\n"
-                         "CRR_SourceSink_Pair.csv line 8: Accounding to the name, PNode cannot be found: GEN A\r\n");
+                         "CRR_SourceSink_Pair.csv line 8: Accounding to the name, PNode cannot be found: GEN A\r\n"
+                         "CRR_SourceSink_Pair.csv line 9: Accounding to the name, PNode cannot be found: NONE\r\n");
     // By identifier nothing is looked up.
     ASSERT_EQ(Import("CRRPairCsv", Pairs({"9,\"\",\"sink\",99,2,\"\""}, "ById.csv")), Outcome::Imported);
     EXPECT_EQ(Rows("SELECT FTRID, ElementType, ElementID, ElementWeight FROM FTR_Element"), "9,Sink,99,2, ");

@@ -7,6 +7,7 @@
 #include "app/core/csvx/Catalogue.h"
 
 #include <algorithm>
+#include <fstream>
 
 #include <gtest/gtest.h>
 
@@ -181,8 +182,9 @@ TEST_F(ExchangeBoxes, WritersShowTheirRowsAndLimitReadersDoubleTheBar) {
 
 // The main window's hourglass of the readers and writers that show it: from
 // the save dialog, the choice of the file or the records on; the closing box
-// comes after it, a reader's own error box under it; a keyword refused before
-// the records leaves the pointer alone, and so do kinds that show none.
+// comes after it, or under it where the kind closes its files after the box;
+// a reader's own error box under it; a keyword refused before the records
+// leaves the pointer alone, and so do kinds that show none.
 TEST_F(ExchangeBoxes, MainWindowHourglassSpansTheKindsSteps) {
     std::vector<std::string> events;
     m_env.hourglass = [&](bool on) {
@@ -202,8 +204,11 @@ TEST_F(ExchangeBoxes, MainWindowHourglassSpansTheKindsSteps) {
         {"BusGeneralCsv", true, {"on@1", "off@1", "excel"}, {"on@2", "off@2"}, Outcome::Imported},
         {"BusGeneralCsv", false, none, {"on@2", "off@3"}, Outcome::Failed},
         // From the records (after the keyword test).
-        {"PricingZoneLMPWeightCsv", true, {"excel"}, {"on@2", "off@2"}, Outcome::Imported},
+        {"PricingZoneLMPWeightCsv", true, {"excel"}, {"on@2", "off@3"}, Outcome::Imported},
         {"PricingZoneLMPWeightCsv", false, none, none, Outcome::Failed},
+        {"CRR_GeneralCsv", true, {"excel"}, {"on@2", "off@3"}, Outcome::Imported},
+        {"CRRDefCsv", true, {"excel"}, {"on@2", "off@3"}, Outcome::Imported},
+        {"AreaLoadUncertaintyPatternCsv", true, {"excel"}, {"on@2", "off@3"}, Outcome::Imported},
         {"InterfaceGeneralCsv", true, {"excel"}, none, Outcome::Imported},
     };
     for (const Case& c : cases) {
@@ -225,6 +230,57 @@ TEST_F(ExchangeBoxes, MainWindowHourglassSpansTheKindsSteps) {
             << c.kind << ": " << (m_prompt.Messages().empty() ? "" : m_prompt.Messages().back());
         EXPECT_EQ(events, c.read) << c.kind << ": " << LastBox().text;
     }
+    // The contingency list readers show their closing box over their full
+    // bar, and hide the bar after it.
+    std::vector<std::pair<std::string, std::size_t>> bar;  // state, boxes shown so far
+    m_env.progress = [&](const csvx::ProgressState& st) {
+        bar.emplace_back(!st.visible ? "hidden" : st.value == st.maximum ? "full" : "running", m_prompt.Shown().size());
+    };
+    for (const char* kind : {"BranchOutageDefinitionCsv", "ContingencyMonitoredInterfacesCsv", "N1ContingencyCsv"}) {
+        const std::string file = Path("c.csv");
+        ASSERT_EQ(Export(kind, file), Outcome::Exported) << kind;
+        if (std::string(kind) == "N1ContingencyCsv") {
+            std::ofstream(file, std::ios::app) << "101,\"NORTH\",230,102,\"SOUTH\",230,1\r\n";
+        }
+        bar.clear();
+        m_prompt.ClearShown();
+        EXPECT_NE(Run(kind, file, {MsgResult::Yes}), Outcome::Failed) << kind << ": " << LastBox().text;
+        const std::size_t shown = m_prompt.Shown().size();
+        ASSERT_GE(bar.size(), 2u) << kind;
+        EXPECT_EQ(bar[bar.size() - 2], (std::pair<std::string, std::size_t>{"full", shown - 1})) << kind;
+        EXPECT_EQ(bar.back(), (std::pair<std::string, std::size_t>{"hidden", shown})) << kind;
+    }
+    m_env.progress = [this](const csvx::ProgressState& st) { m_progress.push_back(st); };
+    // A case without buses: the pricing-zone reader's box comes before any hourglass.
+    {
+        const std::string file = Path("h.csv");
+        ASSERT_EQ(Export("PricingZoneLMPWeightCsv", file), Outcome::Exported);
+        m_db.ExecuteScript("DELETE FROM Bus;");
+        m_prompt.ClearShown();
+        events.clear();
+        EXPECT_EQ(Run("PricingZoneLMPWeightCsv", file, {MsgResult::Yes}), Outcome::Failed);
+        EXPECT_EQ(LastBox().text, "There is no bus defined in the system. Please check your data. ");
+        EXPECT_EQ(events, none);
+    }
+    // The load statistics writer and the uncertainty pattern reader put the
+    // pointer back before their error box.
+    m_db.ExecuteScript(
+        "DELETE FROM Region; DELETE FROM LoadArea; DELETE FROM LoadAreaLoad;"
+        "INSERT INTO Region (RegionID, RegionName) VALUES (1, 'R');"
+        "INSERT INTO LoadArea (LoadAreaID, LoadAreaName, RegionID) VALUES (1, 'A', 1);"
+        "INSERT INTO LoadAreaLoad (LoadAreaID, Year, LoadFile) VALUES (1, 2021, 'short.txt');");
+    WriteFile("short.txt", {std::string(20, ' ') + "1"});
+    m_prompt.ClearShown();
+    events.clear();
+    EXPECT_EQ(Export("AreaLoadStatisticsCsv", Path("h.csv")), Outcome::Failed);
+    EXPECT_EQ(events, (std::vector<std::string>{"on@1", "off@1"}));
+    EXPECT_EQ(LastBox().text.rfind("ExportAreaLoadStatistics: ", 0), 0u) << LastBox().text;
+    WriteFile("p.csv", {"Area Name, Pattern, M1", "\"A\",\"P\",1,2,3,4,5,6,7,8,9,10,11,x"});
+    m_prompt.ClearShown();
+    events.clear();
+    EXPECT_EQ(Run("AreaLoadUncertaintyPatternCsv", Path("p.csv"), {MsgResult::Yes}), Outcome::Failed);
+    EXPECT_EQ(events, (std::vector<std::string>{"on@2", "off@2"}));
+    EXPECT_EQ(LastBox().text.rfind("System error:", 0), 0u) << LastBox().text;
     // The emission type and rate writers keep it to their end, Excel
     // included, and put it back before their error box.
     m_prompt.ClearShown();

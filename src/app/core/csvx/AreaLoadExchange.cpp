@@ -49,6 +49,7 @@ Outcome ExportAreaLoadStatistics(ExchangeEnv& env, const CatalogueEntry& e, cons
     ExportSpec spec{e.ProposedFile(e.item, false), "", "ExportAreaLoadStatistics: "};
     spec.errorIcon = MsgIcon::None;
     spec.hourglass = true;
+    spec.pointerBeforeErrorBox = true;
     return RunExport(env, spec, [&](ExchangeWriter& w,
                                                                                                   Progress&) {
         static const char* months[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
@@ -103,6 +104,8 @@ ImportSpec PatternSpec(const CatalogueEntry& e) {
     spec.test = KeywordTest::None;
     spec.skipLines = 1;
     spec.errorTitled = false;
+    spec.pointerBeforeErrorBox = true;
+    spec.closingFirst = true;
     return spec;
 }
 

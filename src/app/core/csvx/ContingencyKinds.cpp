@@ -47,6 +47,7 @@ void WriteContingencyNotes(ExchangeWriter& w, const std::string& keyword) {
 Outcome ImportContingencyName(ExchangeEnv& env, const CatalogueEntry& e, const std::string&) {
     ImportSpec spec;
     spec.hourglass = MainHourglass::Records;
+    spec.closingFirst = true;
     spec.confirm = "Continue to import may change all the existing data!\r\nAre you sure to continue?";
     spec.confirmIcon = MsgIcon::Critical;
     spec.confirmTitle = "Import Contingency Names";
@@ -137,6 +138,7 @@ ImportSpec BranchListSpec(const CatalogueEntry& e) {
     spec.proposedFile = e.ProposedFile(e.item, true);
     spec.test = KeywordTest::None;
     spec.keepsLog = false;  // the branch check creates it, then the reader anew
+    spec.closingFirst = true;
     spec.skipLines = 1;
     return spec;
 }
@@ -736,6 +738,7 @@ Outcome ImportContingencyMonitoredInterfaces(ExchangeEnv& env, const CatalogueEn
     spec.proposedFile = e.ProposedFile(e.item, true);
     spec.keyword = e.keyword;
     spec.skipLines = 5;
+    spec.closingFirst = true;
     return RunImport(env, spec, [&](ImportSession& s) {
         s.progress.Start(100);
         const NameMap interfaces(env.db, "SELECT InterfaceName, InterfaceID FROM Interface ORDER BY rowid",
@@ -825,6 +828,7 @@ Outcome ImportN1Contingency(ExchangeEnv& env, const CatalogueEntry& e, const std
     const bool append = mode == app::MsgResult::Yes;
     ImportSpec spec;
     spec.hourglass = MainHourglass::FileChosen;
+    spec.closingFirst = true;
     spec.proposedFile = e.ProposedFile(e.item, true);
     spec.test = KeywordTest::None;
     spec.skipLines = 5;

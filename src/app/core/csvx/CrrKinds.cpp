@@ -32,6 +32,7 @@ ImportSpec CrrSpec(const CatalogueEntry& e, const std::string& confirm, int skip
     spec.rejected = kPartial;
     spec.rejectedIcon = MsgIcon::Information;
     spec.hourglass = MainHourglass::Records;
+    spec.closingFirst = true;
     return spec;
 }
 
@@ -221,12 +222,10 @@ Outcome ImportCrrPair(ExchangeEnv& env, const CatalogueEntry& e, const std::stri
             const std::string upper = ToUpper(type);
             if (upper == "SOURCE") type = "Source";
             else if (upper == "SINK") type = "Sink";
-            const std::int32_t right = Whole(s, f[0], "CRR_ID");
-            CheckFieldWidth(s, "FTR_Element", "ElementType", type);
+            // A node found by name comes first: a record whose name is not
+            // found is logged whatever its other fields hold.
             db::Value node;
-            if (byId) {
-                node = Whole(s, f[3], "PNode_ID");
-            } else {
+            if (!byId) {
                 const NameList* list = upper == "SOURCE" ? &sources : upper == "SINK" ? &sinks : nullptr;
                 const std::string name = Trim(f[5]);
                 if (list)
@@ -240,6 +239,9 @@ Outcome ImportCrrPair(ExchangeEnv& env, const CatalogueEntry& e, const std::stri
                     continue;
                 }
             }
+            const std::int32_t right = Whole(s, f[0], "CRR_ID");
+            CheckFieldWidth(s, "FTR_Element", "ElementType", type);
+            if (byId) node = Whole(s, f[3], "PNode_ID");
             db::Params values{right, type, node, Number(s, f[4], "PNode_Weight")};
             add.Reset();
             add.BindAll(values);

@@ -61,6 +61,11 @@ void Progress::Step() {
     Show();
 }
 
+void Progress::Fill() {
+    m_state.value = m_state.maximum;
+    Show();
+}
+
 void Progress::Finish() {
     m_state.value = m_state.maximum;
     m_state.visible = false;
@@ -268,6 +273,7 @@ Outcome RunImport(ExchangeEnv& env, const ImportSpec& spec, const std::function<
         log.Refusal(what);
         log.Close();
         if (writesFiles) what += "\r\nNothing was imported.";
+        if (spec.pointerBeforeErrorBox) mainPointer.reset();
         env.prompt.MessageBox(spec.systemErrorPrefix + what, MsgButtons::OK, spec.errorIcon, errorTitle);
         mainPointer.reset();
         return Outcome::Failed;
@@ -355,12 +361,17 @@ Outcome RunImport(ExchangeEnv& env, const ImportSpec& spec, const std::function<
             log.Refusal(refused.what);
             log.Close();
             if (progress.State().visible) progress.Finish();
+            if (spec.pointerBeforeErrorBox) mainPointer.reset();
             env.prompt.MessageBox(spec.systemErrorPrefix + refused.what, MsgButtons::OK, MsgIcon::Exclamation,
                                   errorTitle);
             return Outcome::Failed;
         }
-        mainPointer.reset();
-        if (progress.State().visible) progress.Finish();
+        if (spec.closingFirst) {
+            if (progress.State().visible) progress.Fill();
+        } else {
+            mainPointer.reset();
+            if (progress.State().visible) progress.Finish();
+        }
         log.Close();
         writesFiles = !files.Empty();
         transaction.Commit();
@@ -372,17 +383,20 @@ Outcome RunImport(ExchangeEnv& env, const ImportSpec& spec, const std::function<
             writesFiles = false;
             return systemError(ExchangeError(std::string(e.what()) + "\r\nThe rows were imported; the file was not replaced."));
         }
-        if (log.Lines() == 0) {
+        const Outcome outcome = log.Lines() == 0 ? Outcome::Imported : Outcome::Rejected;
+        if (outcome == Outcome::Imported) {
             if (!spec.success.empty())
                 env.prompt.MessageBox(spec.success, MsgButtons::OK, spec.successIcon,
                                       BoxTitle(spec.successTitled, spec.successTitle, spec.title));
-            return Outcome::Imported;
-        }
-        if (env.prompt.MessageBox(spec.rejected, MsgButtons::YesNo, spec.rejectedIcon,
-                                  BoxTitle(spec.rejectedTitled, spec.rejectedTitle, spec.title)) == MsgResult::Yes &&
-            env.openInNotepad)
+        } else if (env.prompt.MessageBox(spec.rejected, MsgButtons::YesNo, spec.rejectedIcon,
+                                         BoxTitle(spec.rejectedTitled, spec.rejectedTitle, spec.title)) ==
+                       MsgResult::Yes &&
+                   env.openInNotepad) {
             env.openInNotepad(log.Path());
-        return Outcome::Rejected;
+        }
+        if (progress.State().visible) progress.Finish();
+        mainPointer.reset();
+        return outcome;
     } catch (const OutputFileError& e) {
         writesFiles = true;
         return systemError(e);
@@ -404,7 +418,7 @@ Outcome RunExport(ExchangeEnv& env, const ExportSpec& spec,
         writer.Close();
     } catch (const std::exception& e) {
         if (progress.State().visible) progress.Finish();
-        if (spec.hourglassToEnd) mainPointer.reset();
+        if (spec.hourglassToEnd || spec.pointerBeforeErrorBox) mainPointer.reset();
         env.prompt.MessageBox(spec.errorPrefix + e.what(), MsgButtons::OK, spec.errorIcon, spec.title);
         return Outcome::Failed;
     }

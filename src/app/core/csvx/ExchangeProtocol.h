@@ -84,6 +84,8 @@ public:
     void StartDoubling(int count);
     void Step();
     void Finish();
+    // Value = maximum, the bar still shown.
+    void Fill();
     const ProgressState& State() const { return m_state; }
 
 private:
@@ -201,9 +203,15 @@ struct ImportSpec {
     // When the main window shows the hourglass, until the reader ends: from
     // the choice of the file, from the preparation of the records (after the
     // keyword test) or, for a reader that reads its file twice, from the
-    // second pass. Its error boxes
-    // come before the pointer goes back, its closing boxes after.
+    // second pass (or from where the reader calls session.secondPass()). Its
+    // error boxes come before the pointer goes back, its closing boxes after.
     MainHourglass hourglass = MainHourglass::None;
+    // The pointer goes back before the system-error box.
+    bool pointerBeforeErrorBox = false;
+    // The closing box (success, or the question that offers the log) comes
+    // before the pointer goes back and before the progress bar, at its
+    // maximum, is hidden.
+    bool closingFirst = false;
 };
 
 // A reader stops after showing its own message: the import is rolled back.
@@ -223,7 +231,8 @@ struct ImportSession {
     StagedOutputFiles& files;
     const RecordRules* rules = nullptr;  // the kind's value rules (null: the rules of every file only)
     int headerWidth = 0;                 // fields of the header line
-    // Turns the main window's hourglass on for the second pass (Rewind).
+    // Turns the main window's hourglass on for the second pass (Rewind), or
+    // where a reader of MainHourglass::SecondPass calls it.
     std::function<void()> secondPass = {};
 
     // A message box; then the import stops and is rolled back.
@@ -294,6 +303,8 @@ struct ExportSpec {
     // With hourglass: the pointer stays until the spreadsheet has opened the
     // file, and is back before an error box.
     bool hourglassToEnd = false;
+    // With hourglass: the pointer is back before an error box.
+    bool pointerBeforeErrorBox = false;
 };
 
 // Runs a writer: the save dialog, lines(writer) and the file opened in the

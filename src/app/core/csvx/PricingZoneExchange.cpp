@@ -15,7 +15,8 @@ using Fields = std::vector<std::string>;
 
 Outcome ImportPricingZoneLMPWeight(ExchangeEnv& env, const CatalogueEntry& e, const std::string&) {
     ImportSpec spec;
-    spec.hourglass = MainHourglass::Records;
+    spec.hourglass = MainHourglass::SecondPass;  // on once the case is known to have buses
+    spec.closingFirst = true;
     spec.confirm = "Continue to import may change all the existing data!\r\nAre you sure to continue?";
     spec.confirmTitle = spec.formatTitle = "Import Pricing Zone";
     spec.title = "Import Pricing Zone - LMP Weight";
@@ -33,6 +34,7 @@ Outcome ImportPricingZoneLMPWeight(ExchangeEnv& env, const CatalogueEntry& e, co
         }
         if (env.db.Scalar("SELECT count(*) FROM Bus").AsInt64() == 0)
             s.Stop("There is no bus defined in the system. Please check your data. ", MsgIcon::None);
+        s.secondPass();
         std::unordered_set<long long> zones;
         {
             db::Statement st = env.db.Prepare("SELECT PricingZoneID FROM PricingZone WHERE PricingZoneID IS NOT NULL");
