@@ -85,7 +85,9 @@ TEST_F(EmptyDatesUi, FormsOpenWithoutADateAskForOneAndTakeATypedOne) {
          [this]() -> std::unique_ptr<QDialog> {
              auto form = std::make_unique<ui::CrrReportForm>(m_context, m_prompt, &m_openers);
              form->AddAll();
-             form->findChild<QTreeWidget*>("ListView2")->topLevelItem(0)->setSelected(true);
+             auto* selected = form->findChild<QTreeWidget*>("ListView2");
+             selected->topLevelItem(0)->setSelected(true);
+             emit selected->itemClicked(selected->topLevelItem(0), 0);  // shows the entry's setting
              return form;
          },
          "dtpCRRStartDate", "cmdChangeCRR", "Please give the start date.", "01/07/2010",

@@ -471,7 +471,6 @@ void GisForm::Update() {
         } catch (const std::exception& e) {
             m_prompt.MessageBox(std::string("ResetMtnLayer Error: ") + e.what());
         }
-        m_refreshing->clear();
     }
     if (index && m_updateIndex->isChecked()) {
         std::string error;
@@ -521,7 +520,6 @@ void GisForm::Update() {
         } catch (const std::exception& e) {
             m_prompt.MessageBox(std::string("ResetSolutionIndex Error: ") + e.what());
         }
-        m_refreshing->clear();
     }
     OrderLayers();
     RefreshLabelSize();
@@ -648,14 +646,14 @@ void GisForm::RefreshLabelSize() {
         const QRectF r = m_canvas->VisibleDegrees();
         const app::gis::Progress bar = BarProgress(m_progress);
         bool shown = false;
-        const int found = app::gis::RefreshLabelSize(
+        // The status text stays as the drawing and the re-sizing left it.
+        app::gis::RefreshLabelSize(
             *branch, r.left(), r.top(), r.right(), r.bottom(), m_canvas->Zoom(),
             [this, &bar, &shown](long long done, long long total) {
                 if (!shown) m_refreshing->setText("Refreshing...");
                 shown = true;
                 bar(done, total);
             });
-        if (found > 0) m_refreshing->clear();
     }
     m_canvas->ShowLayers(m_layers);
 }

@@ -264,8 +264,12 @@ CrrReportForm::CrrReportForm(app::AppContext& context, app::Prompt& prompt, app:
     m_trial->setEnabled(m_monteCarlo);
     connect(m_simulated, &QRadioButton::toggled, this, [this](bool on) { SetExternal(!on); });
 
-    connect(m_selected, &QTreeWidget::itemSelectionChanged, this, [this, crr] {
-        for (QTreeWidgetItem* it : m_selected->selectedItems()) {
+    // A click on the selected list shows the selected entries' settings in
+    // list order: with several selected, the last one in the list shows.
+    connect(m_selected, &QTreeWidget::itemClicked, this, [this, crr] {
+        for (int i = 0; i < m_selected->topLevelItemCount(); ++i) {
+            QTreeWidgetItem* it = m_selected->topLevelItem(i);
+            if (!it->isSelected()) continue;
             crr->setTitle("Setting of CRR: " + it->text(1));
             const OleDateTime s = app::ParseDateText(S(it->text(2))), e = app::ParseDateText(S(it->text(3)));
             m_crrStart->SetOleDate(s);

@@ -65,24 +65,44 @@ ElementViewForm::ElementViewForm(app::ElementKind kind, app::AppContext& context
     auto* left = new QVBoxLayout;
     m_study = new StudyBoxesPanel(m_settings, m_options, prompt, this);
     left->addWidget(m_study);
-    // Lines and shifters filter by load areas or by regions ("Filter by
-    // Load Area" / "Filter by Region"); buses by both at once.
-    auto* filters = new QGroupBox(line || shifter ? "Filter by Load Area" : "", this);
+    // Lines and shifters filter by load areas or by regions: the frame
+    // "Filter by Load Area" or "Filter by Region", each with its own lists;
+    // buses by both at once.
+    QWidget* filters = line || shifter ? new QWidget(this) : new QGroupBox("", this);
     auto* fl = new QHBoxLayout(filters);
-    m_first = new QListWidget(filters);
-    m_second = new QListWidget(filters);
-    m_first->setMaximumHeight(80);
-    m_second->setMaximumHeight(80);
+    QGroupBox* areaFrame = nullptr;
+    QGroupBox* regionFrame = nullptr;
     if (line || shifter) {
+        fl->setContentsMargins(0, 0, 0, 0);
         m_filterKind = new QComboBox(filters);
         m_filterKind->setObjectName("cmbFilter");
         m_filterKind->addItems({"Load Area", "Region"});
         fl->addWidget(m_filterKind, 0, Qt::AlignTop);
+        areaFrame = new QGroupBox("Filter by Load Area", filters);
+        regionFrame = new QGroupBox("Filter by Region", filters);
+        auto* al = new QHBoxLayout(areaFrame);
+        auto* rl = new QHBoxLayout(regionFrame);
+        m_first = new QListWidget(areaFrame);
+        m_second = new QListWidget(areaFrame);
+        m_firstRegion = new QListWidget(regionFrame);
+        m_secondRegion = new QListWidget(regionFrame);
         m_first->setObjectName("FromAreaList");
         m_second->setObjectName("ToAreaList");
-        fl->addWidget(m_first);
-        fl->addWidget(m_second);
+        m_firstRegion->setObjectName("FromRegionList");
+        m_secondRegion->setObjectName("ToRegionList");
+        for (QListWidget* l : {m_first, m_second, m_firstRegion, m_secondRegion}) l->setMaximumHeight(80);
+        al->addWidget(m_first);
+        al->addWidget(m_second);
+        rl->addWidget(m_firstRegion);
+        rl->addWidget(m_secondRegion);
+        fl->addWidget(areaFrame);
+        fl->addWidget(regionFrame);
+        regionFrame->hide();
     } else {
+        m_first = new QListWidget(filters);
+        m_second = new QListWidget(filters);
+        m_first->setMaximumHeight(80);
+        m_second->setMaximumHeight(80);
         m_first->setObjectName("AreaList");
         m_second->setObjectName("RegionList");
         fl->addWidget(m_first);
@@ -201,16 +221,14 @@ ElementViewForm::ElementViewForm(app::ElementKind kind, app::AppContext& context
     const char* regionSql = shifter ? kTableRegionQuery : kRegionQuery;
     FillIdFilter(m_first, context.CaseConnection, areaSql);
     FillIdFilter(m_second, context.CaseConnection, line || shifter ? areaSql : regionSql);
-    if (m_filterKind)
-        QObject::connect(m_filterKind, &QComboBox::activated, this, [this, filters, areaSql, regionSql](int index) {
-            const bool region = index == 1;
-            filters->setTitle(region ? "Filter by Region" : "Filter by Load Area");
-            m_first->setObjectName(region ? "FromRegionList" : "FromAreaList");
-            m_second->setObjectName(region ? "ToRegionList" : "ToAreaList");
-            const char* sql = region ? regionSql : areaSql;
-            FillIdFilter(m_first, m_context.CaseConnection, sql);
-            FillIdFilter(m_second, m_context.CaseConnection, sql);
+    if (m_filterKind) {
+        FillIdFilter(m_firstRegion, context.CaseConnection, regionSql);
+        FillIdFilter(m_secondRegion, context.CaseConnection, regionSql);
+        QObject::connect(m_filterKind, &QComboBox::activated, this, [areaFrame, regionFrame](int index) {
+            areaFrame->setVisible(index != 1);
+            regionFrame->setVisible(index == 1);
         });
+    }
     m_timeOfUse.LoadHolidays(context.CaseConnection);
     m_timeOfUse.LoadSettings(context.CaseConnection);
 
@@ -265,6 +283,10 @@ void ElementViewForm::Refresh() {
     // shifters and DC lines from the reading of the file's directory).
     std::optional<BusyPointer> busy;
     if (m_kind == app::ElementKind::Bus) busy.emplace();
+    // Lines and shifters: the lists of the frame the filter choice shows.
+    const bool byArea = !m_filterKind || m_filterKind->currentIndex() == 0;
+    QListWidget* from = byArea ? m_first : m_firstRegion;
+    QListWidget* to = byArea ? m_second : m_secondRegion;
     const bool ok =
         m_kind == app::ElementKind::Nomogram    ? app::RefreshNomograms(c, m_model, m_prompt, error)
         : m_kind == app::ElementKind::Interface ? app::RefreshInterfaces(c, m_model, m_prompt, error)
@@ -272,12 +294,11 @@ void ElementViewForm::Refresh() {
             ? app::RefreshContingencies(m_context.CaseConnection, c, m_contingencies->currentText().toStdString(),
                                         m_model, m_prompt, error, BusyPointer::Hook)
         : m_kind == app::ElementKind::Shifter || m_kind == app::ElementKind::DCLine
-            ? app::RefreshShifters(m_context.CaseConnection, c, m_filterKind->currentIndex() == 0, IdFilterOf(m_first),
-                                   IdFilterOf(m_second), m_model, error, BusyPointer::Hook)
+            ? app::RefreshShifters(m_context.CaseConnection, c, byArea, IdFilterOf(from), IdFilterOf(to), m_model,
+                                   error, BusyPointer::Hook)
         : m_kind == app::ElementKind::Line
-            ? app::RefreshLines(m_context.CaseConnection, c, !m_filterKind || m_filterKind->currentIndex() == 0,
-                                IdFilterOf(m_first), IdFilterOf(m_second), m_model, m_prompt, error,
-                                BusyPointer::Hook)
+            ? app::RefreshLines(m_context.CaseConnection, c, byArea, IdFilterOf(from), IdFilterOf(to), m_model,
+                                m_prompt, error, BusyPointer::Hook)
             : app::RefreshBuses(m_context.CaseConnection, c, IdFilterOf(m_first), IdFilterOf(m_second), m_model, m_prompt,
                                 error);
     busy.reset();

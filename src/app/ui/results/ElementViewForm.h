@@ -99,6 +99,8 @@ private:
     QComboBox* m_contingencies = nullptr;  // contingencies: "ALL" or one name
     QListWidget* m_first = nullptr;     // buses: areas; lines: from side
     QListWidget* m_second = nullptr;    // buses: regions; lines: to side
+    QListWidget* m_firstRegion = nullptr;   // lines: from regions
+    QListWidget* m_secondRegion = nullptr;  // lines: to regions
     QRadioButton *m_busId = nullptr, *m_busName = nullptr;
     QPushButton *m_plot = nullptr, *m_export = nullptr, *m_update = nullptr, *m_close = nullptr;
     QPushButton *m_study_ = nullptr, *m_monthly = nullptr, *m_yearly = nullptr, *m_newPattern = nullptr;

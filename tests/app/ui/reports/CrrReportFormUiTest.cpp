@@ -1,7 +1,9 @@
 // The CRR workbench on the six-bus case: two CRRs from bus 101 to bus 202.
 #include <QApplication>
 #include <QComboBox>
+#include <QGroupBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QHeaderView>
 #include <QPushButton>
 #include <QRadioButton>
@@ -315,6 +317,23 @@ TEST_F(CrrFormUi, AllocateNeedsOneCrr) {
     form.AddAll();
     EXPECT_EQ(form.RunAllocation(), "");
     EXPECT_EQ(FirstMessage(), "Please select ONE item at a time.");
+}
+
+TEST_F(CrrFormUi, AClickOnTheSelectedListShowsTheLastSelectedEntryInListOrder) {
+    ui::CrrReportForm form(m_context, m_prompt, &m_openers);
+    form.AddAll();
+    auto* list = form.findChild<QTreeWidget*>("ListView2");
+    auto* mw = form.findChild<QLineEdit*>("txtMW");
+    ASSERT_EQ(list->topLevelItemCount(), 2);
+    // Selecting alone shows nothing; a click shows the settings.
+    list->topLevelItem(1)->setSelected(true);
+    EXPECT_EQ(mw->text().toStdString(), "");
+    // CRR2 was selected first, CRR1 then: the later one in the list shows.
+    list->topLevelItem(0)->setSelected(true);
+    emit list->itemClicked(list->topLevelItem(0), 0);
+    EXPECT_EQ(form.findChild<QGroupBox*>("Frame_CRRSetting")->title().toStdString(), "Setting of CRR: CRR2");
+    EXPECT_EQ(mw->text().toStdString(), "5");
+    EXPECT_EQ(form.findChild<QComboBox*>("cmbHourSelection")->currentText().toStdString(), "Offpeak");
 }
 
 TEST_F(CrrFormUi, ErcotPatternsTrialsAndExternalDates) {

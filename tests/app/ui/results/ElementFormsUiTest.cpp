@@ -142,15 +142,32 @@ TEST_F(WrittenResults, ShifterFormControls) {
     EXPECT_EQ(pattern->text(), "New On/Off Peak Pattern");
     pattern->click();
     EXPECT_EQ(patterns, 1);
-    auto* frame = qobject_cast<QGroupBox*>(form.findChild<QListWidget*>("FromAreaList")->parentWidget());
+    // Each choice shows its own frame with its own lists; the other frame
+    // keeps its choices while hidden.
+    auto* areas = form.findChild<QListWidget*>("FromAreaList");
+    auto* frame = qobject_cast<QGroupBox*>(areas->parentWidget());
+    auto* regions = form.findChild<QListWidget*>("FromRegionList");
     ASSERT_NE(frame, nullptr);
+    ASSERT_NE(regions, nullptr);
+    ASSERT_NE(form.findChild<QListWidget*>("ToRegionList"), nullptr);
+    auto* regionFrame = qobject_cast<QGroupBox*>(regions->parentWidget());
+    ASSERT_NE(regionFrame, nullptr);
     EXPECT_EQ(frame->title(), "Filter by Load Area");
+    EXPECT_EQ(regionFrame->title(), "Filter by Region");
+    EXPECT_TRUE(frame->isVisibleTo(&form));
+    EXPECT_FALSE(regionFrame->isVisibleTo(&form));
+    areas->item(0)->setSelected(false);
+    areas->item(2)->setSelected(true);
     auto* filter = form.findChild<QComboBox*>("cmbFilter");
     filter->setCurrentIndex(1);
     emit filter->activated(1);
-    EXPECT_EQ(frame->title(), "Filter by Region");
-    EXPECT_NE(form.findChild<QListWidget*>("FromRegionList"), nullptr);
-    EXPECT_NE(form.findChild<QListWidget*>("ToRegionList"), nullptr);
+    EXPECT_FALSE(frame->isVisibleTo(&form));
+    EXPECT_TRUE(regionFrame->isVisibleTo(&form));
+    filter->setCurrentIndex(0);
+    emit filter->activated(0);
+    EXPECT_TRUE(frame->isVisibleTo(&form));
+    EXPECT_FALSE(areas->item(0)->isSelected());
+    EXPECT_TRUE(areas->item(2)->isSelected());
     // The list panel's controls under their names.
     EXPECT_EQ(form.findChild<QLabel*>("Label2")->text(), "1 Available Lines:");
     EXPECT_EQ(form.findChild<QLabel*>("Label3")->text(), "No Selected Lines:");
