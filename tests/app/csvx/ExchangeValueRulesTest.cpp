@@ -382,6 +382,8 @@ TEST_F(ExchangeValueRules, UnitKindsRoundAFractionForAnIntegerColumnHalfToEven) 
         {"PumpedStorageMonthlyModeCsv", "PS Option2 Monthly Mode", "Jan", {{"0.5", 0}, {"1.5", 2}}},
         {"PumpedStorageHourlyCapCsv", "PS Option2 Hourly Cap", "Hour1", {{"50.5", 50}, {"51.5", 52}}},
         {"HourlyResourceGeneralCsv", "HourlyResource", "CommitmentShapeID", {{"0.5", 0}, {"1.5", 2}}},
+        {"HourlyResourceGeneralCsv", "HourlyResource", "CommitmentPdf", {{"0.5", 0}, {"1.5", 2}}},
+        {"HourlyResourceGeneralCsv", "HourlyResource", "DispatchPdf", {{"2.5", 2}, {"0.5", 0}}},
         {"DispatchableLoadPHEVGeneralInfoCsv", "DispatchableLoad_PHEV", "ChargingStartTime", {{"18.5", 18}, {"19.5", 20}}},
         {"FuelEmissionRateCsv", "EmissionFuel", "Year", {{"2020.5", 2020}, {"2021.5", 2022}}},
         {"UnitEmissionRateCsv", "EmissionRateForSingleUnit", "NumBlock", {{"1.5", 2}, {"2.5", 2}}},

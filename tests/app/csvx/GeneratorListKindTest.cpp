@@ -208,6 +208,55 @@ namespace {
 // The list writer joins its rows in memory: the file must hold what the
 // joined query gives, leaving out units whose bus, area, region or status is
 // missing or Null, in key order.
+// An empty lookup table stops nothing before the records: an empty area list
+// fails the first record (the log opens), an empty status list fails only new
+// units, and an empty fuel list fails a new unit's record or, when only known
+// units are updated, the fuel-switch defaults with the system-error box.
+TEST_F(GeneratorListExchange, EmptyLookupTablesFailWhereTheirRowIsNeeded) {
+    m_db.Execute("UPDATE Generator SET LoadAreaID = 4");
+    struct Case {
+        const char* emptied;  // the table emptied
+        int key;
+        Outcome outcome;
+        const char* logTail;  // the log's error ("" when no log line)
+    };
+    const Case cases[] = {
+        {"LoadArea", 10, Outcome::Failed, "\"Error description: Area Name: no load area is named 'A4'\""},
+        {"GenDevStatus", 10, Outcome::Imported, ""},
+        {"GenDevStatus", 9001, Outcome::Failed, "DevStatus: no development status is named"},
+        {"Fuel", 9001, Outcome::Failed, "\"Error description: FuelID: the Fuel table holds no fuel\""},
+        {"Fuel", 10, Outcome::Failed, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.emptied) + ", key " + std::to_string(c.key));
+        // The record is built before the status list goes.
+        const std::string file = File({Record(c.key, 1, "20", "100")});
+        m_db.Execute(std::string("CREATE TEMP TABLE saved AS SELECT * FROM ") + c.emptied);
+        m_db.Execute(std::string("DELETE FROM ") + c.emptied);
+        const std::size_t shown = m_prompt.Shown().size();
+        m_notepad.clear();
+        EXPECT_EQ(Import("GeneratorListCsv", file), c.outcome) << LogText();
+        const auto& last = m_prompt.Shown().back();
+        if (c.outcome == Outcome::Imported) {
+            EXPECT_EQ(last.text, "Importing successful!");
+            EXPECT_EQ(m_db.Scalar("SELECT DevStatus FROM Generator WHERE GeneratorKey = 10").AsInt64(), 0);
+        } else if (*c.logTail) {
+            const auto log = FileLines(Path("Import_Log.txt"));
+            ASSERT_EQ(log.size(), 1u);
+            EXPECT_NE(log[0].find(c.logTail), std::string::npos) << log[0];
+            EXPECT_EQ(m_notepad.size(), 1u);
+            EXPECT_EQ(last.kind, app::ShownPrompt::Kind::OpenFile);
+        } else {
+            EXPECT_EQ(last.text.rfind("System error: ", 0), 0u) << last.text;
+            EXPECT_EQ(last.title, "Import Generator General Info");
+            EXPECT_EQ(last.icon, app::MsgIcon::Information);
+        }
+        EXPECT_GT(m_prompt.Shown().size(), shown);
+        m_db.Execute(std::string("INSERT INTO ") + c.emptied + " SELECT * FROM saved");
+        m_db.Execute("DROP TABLE saved");
+    }
+}
+
 TEST_F(GeneratorListExchange, RowsFollowTheJoinedQuery) {
     m_db.ExecuteScript(
         "INSERT INTO LoadArea (LoadAreaID, LoadAreaName, RegionID) VALUES (6, 'A6', 9), (7, 'A7', NULL);"

@@ -200,6 +200,16 @@ TEST_F(InterfaceExchange, AssignmentRefusesACaseWithoutBranchesBeforeTheLog) {
     EXPECT_EQ(m_prompt.Messages().back(), "Table 'Branch' of the case database is empty. Importing aborted!");
 }
 
+// With branches in the case the log is made anew before the keyword check:
+// a file of another kind leaves an empty log.
+TEST_F(InterfaceExchange, AssignmentMakesItsLogBeforeTheKeywordCheck) {
+    WriteFile("Import_Log.txt", {"an earlier import's line"});
+    const std::string other = WriteFile("o.csv", {"\"OTHER\",\"x\"", "a", "b", "h"});
+    EXPECT_EQ(Import("InterfaceBranchAssignmentCsv", other), Outcome::Failed);
+    EXPECT_EQ(m_prompt.Messages().back(), "Selected file is not in the proper format!");
+    EXPECT_EQ(LogText(), "");
+}
+
 // A case without interfaces takes the first interface's name as read; the
 // later records find it by the trimmed name.
 TEST_F(InterfaceExchange, AssignmentToACaseWithoutInterfacesKeepsTheFirstNameAsRead) {

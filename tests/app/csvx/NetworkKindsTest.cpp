@@ -334,6 +334,16 @@ TEST_F(NetworkExchange, BranchRatingsBecomeRatingsAndFactors) {
     EXPECT_EQ(Import("BranchRatingCsv", bad), Outcome::Failed);
     EXPECT_EQ(m_prompt.Messages().back(), "System error:Branch_Rating2.csv line 4, Winter C: 'x' is not a number");
     EXPECT_EQ(DumpDifference(before, Dump()), "");
+
+    // An empty branch table fails the first search with the error box (no title), not the log question.
+    m_db.Execute("DELETE FROM Branch");
+    const std::string empty = Dump();
+    EXPECT_EQ(Import("BranchRatingCsv", file), Outcome::Failed);
+    EXPECT_EQ(m_prompt.Shown().back().text.rfind("System error:Branch_Rating.csv line 3", 0), 0u)
+        << m_prompt.Shown().back().text;
+    EXPECT_EQ(m_prompt.Shown().back().title, "");
+    EXPECT_EQ(m_prompt.Shown().back().icon, app::MsgIcon::Information);
+    EXPECT_EQ(DumpDifference(empty, Dump()), "");
 }
 
 }  // namespace

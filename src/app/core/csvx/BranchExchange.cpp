@@ -247,6 +247,9 @@ Outcome ImportBranchRating(ExchangeEnv& env, const CatalogueEntry& e, const std:
         while (s.file.ReadPlain(f)) {
             if (f.size() < 13)
                 s.Fail("the line has " + std::to_string(f.size()) + " fields, 13 expected");
+            // The search of an empty branch table fails the import.
+            if (branches.empty() && env.db.Scalar("SELECT count(*) FROM Branch").AsInt64() == 0)
+                s.Fail("Branch: the table holds no branch to search");
             const auto it = branches.find(ToLowerAscii(f[0] + "_" + f[3] + "_" + f[6]));
             if (it == branches.end()) {
                 s.log.Line("Branch cannot be found: " + PlainLine(f));

@@ -191,9 +191,6 @@ Outcome ImportGeneratorList(ExchangeEnv& env, const CatalogueEntry& e, const std
         };
         const long long units = count("Generator");
         if (units == 0) s.Stop("Network Data Not Imported!", MsgIcon::None);
-        for (const auto& [table, what] : {std::pair{"Fuel", "Fuel"}, std::pair{"LoadArea", "Load area"},
-                                          std::pair{"GenDevStatus", "Development status"}})
-            if (count(table) == 0) s.Stop(std::string(what) + " is not defined. Input stops.", MsgIcon::Exclamation);
         const NameMap areas(env.db, "SELECT LoadAreaName, LoadAreaID FROM LoadArea ORDER BY LoadAreaID");
         const NameMap statuses(env.db, "SELECT DevDefinition, ID FROM GenDevStatus ORDER BY ID");
         const db::Value firstFuel = env.db.Scalar("SELECT FuelID FROM Fuel ORDER BY rowid LIMIT 1");
@@ -296,6 +293,7 @@ Outcome ImportGeneratorList(ExchangeEnv& env, const CatalogueEntry& e, const std
                 }
                 if (!area) throw RecordError{"Area Name: no load area is named '" + f[23] + "'"};
                 if (!status) throw RecordError{"DevStatus: no development status is named '" + f[13] + "'"};
+                if (firstFuel.IsNull()) throw RecordError{"FuelID: the Fuel table holds no fuel"};
                 values.push_back(firstFuel);
                 insert.Reset();
                 insert.BindAll(values);

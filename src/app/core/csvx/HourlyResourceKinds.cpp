@@ -42,13 +42,21 @@ Outcome ImportHourlyResourceGeneral(ExchangeEnv& env, const CatalogueEntry& e, c
             const std::string type = ToUpper(Trim(f[2]));
             // Every number is read as a single-precision real.
             const auto num = [&](std::size_t i, const char* c) { return SingleGeneral(NumberAt(s, f, i, c)); };
+            // A distribution code goes into an Integer column: rounded half to
+            // even, and beyond the column's range an overflow.
+            const auto code = [&](std::size_t i, const char* c) {
+                const db::Value v = num(i, c);
+                if (v.Type() == db::ValueType::Real && !(v.Real() >= -32768.5 && v.Real() < 32767.5))
+                    s.Fail(std::string(c) + ": Overflow");
+                return WholeColumnValue(v);
+            };
             env.db.Execute("INSERT INTO HourlyResource (GeneratorKey, Type, CommitmentShapeID, CommitmentMultiplier, "
                            "DispatchShapeID, DispatchMultiplier, CommitmentVariation, CommitmentPdf, DispatchVariation, "
                            "DispatchPdf, Capacity, Spillage) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12)",
                            {key, type == "SOLAR" ? 1 : type == "WIND" ? 2 : 3, WholeColumnValue(num(3, "CommitmentShapeID")),
                             num(5, "CommitmentMultiplier"), num(6, "DispatchShapeID"), num(8, "DispatchMultiplier"),
-                            num(9, "CommitmentVariation"), num(10, "CommitmentPdf"), num(11, "DispatchVariation"),
-                            num(12, "DispatchPdf"), num(13, "Capacity"), IsYesWordField(f[14], "#TRUE#")});
+                            num(9, "CommitmentVariation"), code(10, "CommitmentPdf"), num(11, "DispatchVariation"),
+                            code(12, "DispatchPdf"), num(13, "Capacity"), IsYesWordField(f[14], "#TRUE#")});
         }
         RefuseUnitsLeftWithoutRows(s, "HourlyResource", before);
     });

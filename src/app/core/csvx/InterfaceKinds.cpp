@@ -111,7 +111,7 @@ Outcome ImportInterfaceBranchAssignment(ExchangeEnv& env, const CatalogueEntry& 
     spec.proposedFile = e.ProposedFile(e.item, true);
     spec.keyword = e.keyword;
     spec.skipLines = 4;
-    spec.keepsLog = false;  // created below, once the case has branches
+    spec.keepsLog = false;  // created by the case test, once the case has branches
     // The branches whose two buses exist; none ends the import before the
     // log is created or the file's keyword is looked at.
     std::vector<BranchRow> branches;
@@ -121,7 +121,13 @@ Outcome ImportInterfaceBranchAssignment(ExchangeEnv& env, const CatalogueEntry& 
                                                "INNER JOIN Bus t ON t.BusID = br.ToBus ORDER BY br.rowid"))
             branches.push_back({r[0].AsInt64(), static_cast<std::int32_t>(r[1].AsInt64()),
                                 static_cast<std::int32_t>(r[2].AsInt64()), Trim(r[3].IsNull() ? "" : r[3].AsText())});
-        if (!branches.empty()) return true;
+        if (!branches.empty()) {
+            // The log is made anew before the file's keyword is looked at.
+            ImportLog log;
+            log.Create(env.casePath);
+            log.Close();
+            return true;
+        }
         env.prompt.MessageBox("Table 'Branch' of the case database is empty. Importing aborted!", app::MsgButtons::OK,
                               MsgIcon::Information, kAssignmentTitle);
         return false;
