@@ -106,6 +106,27 @@ TEST_F(GSFReportTest, ReportsFlaggedFactorsInBothOrientations) {
                                    "\"Path,B\",1.0000,0.5000,\r\n");
 }
 
+// "#0.0000": a zero factor is 0.0000, a negative one that rounds to zero
+// keeps its sign.
+TEST_F(GSFReportTest, FactorsRoundingToZeroKeepTheirSign) {
+    struct Case {
+        float base;  // P1's factor on bus 101 is base + 1
+        const char* line;
+    };
+    for (const Case& c : {Case{-1.0f, "\r\nBUS:101,0.0000,\r\n"}, Case{-1.00003f, "\r\nBUS:101,-0.0000,\r\n"},
+                          Case{-0.99996f, "\r\nBUS:101,0.0000,\r\n"}}) {
+        SCOPED_TRACE(c.line);
+        m_writer.Write(m_folder / "GSF.bin", 1, {"P1"}, c.base);
+        GSFReport report;
+        ASSERT_EQ(report.Load(m_db, m_folder.string()), "");
+        Flag(report, 1, {"P1"});
+        Flag(report, 4, {"101"});
+        const fs::path csv = m_folder / "z.csv";
+        report.Write(csv.string(), "Default");
+        EXPECT_NE(ReadAll(csv).find(c.line), std::string::npos) << ReadAll(csv);
+    }
+}
+
 TEST_F(GSFReportTest, RecordedHoursAreReadFromTheirOwnFile) {
     m_writer.Write(m_folder / "GSF.bin", 1, {"P1"}, 0.0f);
     m_writer.Write(m_folder / "GSF_2012-7-15-17.bin", 1, {"P1"}, 5.0f);

@@ -436,7 +436,7 @@ TEST_F(GridEditorUi, BusKeptAtItsDeleteQuestionStillAsksOnClose) {
 }
 
 // Every requery leaves the grid on its first row with nothing selected:
-// on opening, after Update and after Undo of a deletion, in each editor.
+// on opening, after a deletion, and after Update and Undo, in each editor.
 TEST_F(GridEditorUi, ARequeriedGridStandsOnItsFirstRow) {
     Db().Execute("INSERT INTO PSSELoad (BusID, LoadID, Status, PL) VALUES (101, '1', -1, 5), (102, '1', -1, 5), "
                  "(103, '1', -1, 5), (104, '1', -1, 5)");
@@ -458,6 +458,8 @@ TEST_F(GridEditorUi, ARequeriedGridStandsOnItsFirstRow) {
             m_prompt.QueueAnswer(app::MsgResult::Yes);
             ClickButton(&form, c.remove);
             ASSERT_TRUE(form.HasChanges());
+            EXPECT_EQ(form.CurrentRow(), 0);
+            EXPECT_TRUE(form.SelectedRows().empty());
             ClickButton(&form, button);
             EXPECT_EQ(form.CurrentRow(), 0);
             EXPECT_TRUE(form.SelectedRows().empty());
@@ -554,6 +556,31 @@ TEST_F(GridEditorUi, LoadEditorStatusTakesMinusOneAndZero) {
     m_prompt.QueueAnswer(app::MsgResult::Yes);
     ClickButton(&form, "cmdClose");
     EXPECT_EQ(Count("SELECT Status FROM PSSELoad WHERE BusID = 101"), -1);
+}
+
+// The load picked in the viewer becomes the current row, not a selected one,
+// so Delete (which asks first, even over an empty grid) removes nothing.
+TEST_F(GridEditorUi, LoadEditorOpensOnTheViewersLoadAndAsksBeforeDelete) {
+    {
+        ui::GridEditorForm empty(*m_env, app::GridKind::Load);
+        ASSERT_EQ(empty.RowCount(), 0);
+        m_prompt.QueueAnswer(app::MsgResult::Yes);
+        ClickButton(&empty, "cmdDelete");
+        EXPECT_EQ(m_prompt.Messages(), (std::vector<std::string>{"Delete the selected load?"}));
+        ClickButton(&empty, "cmdClose");
+    }
+    Db().Execute("INSERT INTO PSSELoad (BusID, LoadID, Status, PL) VALUES (101, '1', -1, 5), (102, '1', -1, 5), "
+                 "(102, '2', -1, 5)");
+    m_env->viewerItem = app::ViewerItem{"Load", 102, "", "2 "};
+    ui::GridEditorForm form(*m_env, app::GridKind::Load);
+    m_env->viewerItem = app::ViewerItem{};
+    EXPECT_EQ(form.CurrentRow(), 2);
+    EXPECT_TRUE(form.SelectedRows().empty());
+    m_prompt.QueueAnswer(app::MsgResult::Yes);
+    ClickButton(&form, "cmdDelete");
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM PSSELoad"), 3);
+    EXPECT_FALSE(form.HasChanges());
+    ClickButton(&form, "cmdClose");
 }
 
 // A changed load cell is written into its row in place: a sorted grid keeps
@@ -772,7 +799,7 @@ TEST_F(GridEditorUi, ViewerStatusChangesBelongToTheBranchEditor) {
 }
 
 // Add in each editor: the answers are checked before a row is written, and
-// the new row becomes the current one.
+// the requeried grid stands on its first row.
 TEST_F(GridEditorUi, AddChecksTheAnswersAndPlacesTheGrid) {
     struct Case {
         app::GridKind kind;
@@ -780,7 +807,7 @@ TEST_F(GridEditorUi, AddChecksTheAnswersAndPlacesTheGrid) {
         std::vector<std::string> messages;
         const char* count;  // SQL counting the rows the add should have written
         long long rows;
-        const char* newKey;  // the current row's first cell afterwards; nullptr: nothing added
+        const char* newKey;  // the new row's first cell; nullptr: nothing added
     };
     const Case cases[] = {
         {app::GridKind::Bus, {"abc"}, {"The assigned bus number is not valid."}, "SELECT COUNT(*) FROM Bus", 6, nullptr},
@@ -803,14 +830,14 @@ TEST_F(GridEditorUi, AddChecksTheAnswersAndPlacesTheGrid) {
         EXPECT_EQ(m_prompt.Messages(), c.messages);
         EXPECT_EQ(Count(c.count), c.rows);
         EXPECT_EQ(form.HasChanges(), c.newKey != nullptr);
-        if (c.newKey && c.kind != app::GridKind::Bus) {
-            // The branch and load lists stand on their first row again, nothing selected.
+        if (c.newKey) {
+            // Every list stands on its first row again, nothing selected:
+            // a Delete right after removes nothing the user did not pick.
             EXPECT_EQ(form.CurrentRow(), 0);
             EXPECT_TRUE(form.SelectedRows().empty());
-            m_prompt.QueueAnswer(app::MsgResult::Yes);  // keep it
-        } else if (c.newKey) {
-            ASSERT_GE(form.CurrentRow(), 0);
-            EXPECT_EQ(form.Row(form.CurrentRow())[0], c.newKey);
+            bool listed = false;
+            for (int r = 0; r < form.RowCount(); ++r) listed = listed || form.Row(r)[0] == c.newKey;
+            EXPECT_TRUE(listed) << c.newKey;
             m_prompt.QueueAnswer(app::MsgResult::Yes);  // keep it
         }
         form.close();

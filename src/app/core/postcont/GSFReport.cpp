@@ -28,10 +28,13 @@ std::string Csv(const std::string& label) {
     return out + "\"";
 }
 
+// "#0.0000": a zero (of either sign) is 0.0000; a negative factor keeps its
+// sign also when it rounds to zero (-0.00003 is -0.0000).
 std::string Factor(float v) {
+    if (v == 0.0f) return "0.0000";
     char buf[48];
     std::snprintf(buf, sizeof buf, "%.4f", static_cast<double>(v));
-    return std::strcmp(buf, "-0.0000") == 0 ? "0.0000" : buf;
+    return buf;
 }
 
 std::string FileName(const std::string& path) { return std::filesystem::path(path).filename().string(); }

@@ -206,7 +206,8 @@ GridEditorForm::GridEditorForm(NetworkEnv& env, app::GridKind kind)
             tq::db::Statement st = env.context.CaseConnection.Prepare("SELECT BusID FROM Bus ORDER BY BusID");
             while (st.Step()) m_busNumbers.push_back(st.GetInt64(0));
         });
-    // An element picked in the viewer becomes the current row.
+    // An element picked in the viewer becomes the current row (not a
+    // selected one: Delete acts on the selection only).
     const app::ViewerItem& item = env.viewerItem;
     for (int r = 0; r < RowCount(); ++r) {
         const auto& row = Row(r);
@@ -217,7 +218,7 @@ GridEditorForm::GridEditorForm(NetworkEnv& env, app::GridKind kind)
                          (kind == app::GridKind::Load && item.kind == "Load" && row[0] == std::to_string(item.busId) &&
                           std::string(TrimWhitespace(row[5])) == std::string(TrimWhitespace(item.loadId)));
         if (hit) {
-            SelectRow(r);
+            MoveToRow(r);
             break;
         }
     }
@@ -476,12 +477,12 @@ void GridEditorForm::EditCell(int row, int column) {
 void GridEditorForm::DeleteCommand() {
     HideLookups();
     const std::vector<int> rows = SelectedRows();
-    // The load editor asks before it looks at the selection.
-    const bool askFirst = m_kind == app::GridKind::Load && RowCount() > 0;
+    // The load editor asks before it looks at the rows or the selection.
+    const bool askFirst = m_kind == app::GridKind::Load;
     if (askFirst && m_env.prompt.MessageBox("Delete the selected load?", app::MsgButtons::YesNo,
                                             app::MsgIcon::Exclamation, "Delete a Load") != app::MsgResult::Yes)
         return;
-    if (rows.empty()) return;
+    if (RowCount() == 0 || rows.empty()) return;
     Guard("", [&] {
         const app::GridQuestion q = app::GridDeleteQuestion(m_env.context.CaseConnection, m_kind, m_model->rows, rows);
         if (!askFirst && !q.text.empty() &&
@@ -502,9 +503,8 @@ void GridEditorForm::DeleteCommand() {
             m_session->MarkChanged();
             app::DeleteGridRow(m_env.context.CaseConnection, m_kind, m_model->rows.keys[static_cast<std::size_t>(r)]);
         }
+        // The requeried grid stands on its first row, nothing selected.
         Requery();
-        // The requeried load grid stands on its first row, nothing selected.
-        if (m_kind != app::GridKind::Load) SelectRow(std::min(rows.front(), RowCount() - 1));
     }, m_kind == app::GridKind::Load);
 }
 
@@ -564,7 +564,6 @@ void GridEditorForm::AddCommand() {
     tq::db::Connection& db = m_env.context.CaseConnection;
     Guard(m_kind == app::GridKind::Branch ? "In add" : "", [&] {
         std::string message;
-        std::string select;
         if (m_kind == app::GridKind::Bus) {
             app::InputRequest request;
             request.formIndex = 1;
@@ -572,9 +571,7 @@ void GridEditorForm::AddCommand() {
             request.prompt = "New bus BusID:";
             std::string answer;
             app::RunInput1(m_env.prompt, request, answer);
-            long long id = 0;
-            message = app::AddGridBus(db, answer, &id, &m_busNumbers);
-            select = std::to_string(id);
+            message = app::AddGridBus(db, answer, nullptr, &m_busNumbers);
         } else if (m_kind == app::GridKind::Branch) {
             if (db.Scalar("SELECT COUNT(*) FROM Bus").AsInt64() == 0) {
                 message = "No Bus is defined in present database.";
@@ -589,7 +586,6 @@ void GridEditorForm::AddCommand() {
             std::string bus, load;
             if (!app::RunInput2(m_env.prompt, buses, loads, bus, load) || bus.empty() || load.empty()) return;
             message = app::AddGridLoad(db, std::atoll(bus.c_str()), load);
-            select = bus;
         }
         if (!message.empty()) {
             m_env.prompt.MessageBox(message, app::MsgButtons::OK,
@@ -597,17 +593,8 @@ void GridEditorForm::AddCommand() {
             return;
         }
         m_session->MarkChanged();
+        // The requeried grid stands on its first row again, nothing selected.
         Requery();
-        // The branch and load lists stand on their first row again, nothing selected.
-        if (m_kind != app::GridKind::Bus) {
-            FirstRowCurrent();
-            return;
-        }
-        for (int r = 0; r < RowCount(); ++r)
-            if (Row(r)[0] == select) {
-                SelectRow(r);
-                break;
-            }
     }, m_kind == app::GridKind::Bus);
 }
 

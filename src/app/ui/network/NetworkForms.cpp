@@ -103,7 +103,9 @@ void ShowComponentFilter(NetworkEnv& env, const app::FormRequest& r) {
     const int mode = std::atoi(r.Member("setType").c_str());
     const long long arg = std::atoll(r.Member("setArg").c_str());
     const bool busSelection = mode == 1 && r.Member("bBusSelection") == "1";
-    auto filter = std::make_unique<app::ComponentFilter>(context.CaseConnection, mode, arg, busSelection);
+    // The selection the case holds is read under the hourglass.
+    auto filter = WithHourglass(
+        [&] { return std::make_unique<app::ComponentFilter>(context.CaseConnection, mode, arg, busSelection); });
     const bool bus = app::FamilyOfMode(mode) == app::FilterFamily::Bus;
     const QStringList headers = bus ? QStringList{"BusID", "BusName", "BaseKV"}
                                     : QStringList{"FromBus", "FrBusName", "ToBus", "ToBusName", "CKT", "Scope"};
@@ -270,22 +272,22 @@ void ShowComponentFilter(NetworkEnv& env, const app::FormRequest& r) {
     });
     QObject::connect(add, &QPushButton::clicked, [&] {
         MarkSelected(left, filter->candidates);
-        filter->MoveSelectedToSelection();
+        WithHourglass([&] { filter->MoveSelectedToSelection(); });
         refresh();
     });
     QObject::connect(left, &QTableView::doubleClicked, add, &QPushButton::click);
     QObject::connect(addAll, &QPushButton::clicked, [&] {
-        filter->MoveAllToSelection();
+        WithHourglass([&] { filter->MoveAllToSelection(); });
         refresh();
     });
     QObject::connect(remove, &QPushButton::clicked, [&] {
         MarkSelected(right, filter->selection);
-        filter->MoveSelectedToCandidates();
+        WithHourglass([&] { filter->MoveSelectedToCandidates(); });
         refresh();
     });
     QObject::connect(right, &QTableView::doubleClicked, remove, &QPushButton::click);
     QObject::connect(removeAll, &QPushButton::clicked, [&] {
-        filter->MoveAllToCandidates();
+        WithHourglass([&] { filter->MoveAllToCandidates(); });
         refresh();
     });
     QObject::connect(left->horizontalHeader(), &QHeaderView::sectionClicked, [&](int c) {
@@ -303,7 +305,7 @@ void ShowComponentFilter(NetworkEnv& env, const app::FormRequest& r) {
         const auto path = prompt.OpenFileDialog("", "(*.csv)|*.csv", context.CasePath, "Bus_List.csv");
         if (!path) return;
         try {
-            filter->ImportBusList(*path);
+            WithHourglass([&] { filter->ImportBusList(*path); });
             refresh();
             prompt.MessageBox("Importing successful!", app::MsgButtons::OK, app::MsgIcon::Information, "Import Data");
         } catch (const std::exception& e) {
