@@ -35,9 +35,15 @@ TEST(InputDialogs, NumericIndexesKeepTheDialogOpen) {
     EXPECT_EQ(p.Messages(), std::vector<std::string>{"This field should be numeric value!"});
     EXPECT_EQ(p.requests.size(), 2u);
 
-    p.QueueText("7.0");
-    EXPECT_TRUE(RunInput1(p, Request(13, "Branch", "Bus:"), target));
-    EXPECT_EQ(target, "7");
+    // A whole number as a Long takes it: a half to the even neighbour.
+    for (const auto& [typed, whole] : std::vector<std::pair<std::string, std::string>>{
+             {"7.0", "7"}, {"12.5", "12"}, {"13.5", "14"}, {"7.6", "8"}}) {
+        for (int index : {12, 13}) {
+            p.QueueText(typed);
+            EXPECT_TRUE(RunInput1(p, Request(index, "Branch", "Bus:"), target));
+            EXPECT_EQ(target, whole) << typed << " index " << index;
+        }
+    }
     p.QueueText(std::nullopt);
     EXPECT_FALSE(RunInput1(p, Request(13, "Branch", "Bus:"), target));
     EXPECT_EQ(target, "0");
@@ -98,6 +104,16 @@ TEST(InputDialogs, NewLoadDialog) {
     EXPECT_EQ(bus, "102");
     EXPECT_EQ(load, "7");
     EXPECT_EQ(p.Messages().back(), "This field should be numeric value!");
+    // A numeric bus text is taken as a whole number, a half to the even neighbour.
+    for (const auto& [typed, whole] : std::vector<std::pair<std::string, std::string>>{
+             {"101.5", "102"}, {"102.5", "102"}, {"101.0", "101"}}) {
+        const std::size_t shown = p.Messages().size();
+        p.QueueText(typed);
+        p.QueueText("7");
+        EXPECT_TRUE(RunInput2(p, {"101", "102"}, {"1"}, bus, load));
+        EXPECT_EQ(bus, whole) << typed;
+        EXPECT_EQ(p.Messages().size(), shown) << typed;
+    }
     p.QueueText(std::nullopt);
     EXPECT_FALSE(RunInput2(p, {}, {}, bus, load));
     EXPECT_TRUE(bus.empty() && load.empty());

@@ -36,7 +36,13 @@ TEST_F(ReserveCommandsTest, ShapeToOpen) {
         "('Peak', 'Shape_Peak.dat'), ('Escape', '../../etc/passwd');");
     EXPECT_FALSE(FindShapeToEdit(m_db, m_folder.string(), "None"));
     EXPECT_FALSE(FindShapeToEdit(m_db, m_folder.string(), ""));
-    EXPECT_FALSE(FindShapeToEdit(m_db, m_folder.string(), "Gone"));
+    // A shape no longer in the table is refused with a message naming it.
+    try {
+        FindShapeToEdit(m_db, m_folder.string(), "Gone");
+        ADD_FAILURE() << "a missing shape opened the editor";
+    } catch (const std::runtime_error& e) {
+        EXPECT_EQ(std::string(e.what()), "The shape Gone is no longer in the list of reserve shapes.");
+    }
     const auto peak = FindShapeToEdit(m_db, m_folder.string(), "Peak");
     ASSERT_TRUE(peak);
     EXPECT_EQ(peak->file, (m_folder / "Shape_Peak.dat").string());

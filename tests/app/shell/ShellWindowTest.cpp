@@ -55,7 +55,10 @@ TEST_F(ShellWindowTest, StartCreatesTheDefaultWorkspaceAndReadsTheVersion) {
         s.Execute("DROP TABLE WSProjRelation");
     }
     fs::remove(root / "install" / "About.txt");
+    context.CurrentUser.clear();
     Tarvolen& w = StartWindow();
+    // The user is the case's author once a case is opened, or the User command's answer.
+    EXPECT_EQ(context.CurrentUser, "");
     Connection& s = context.SystemConnection;
     EXPECT_EQ(s.Scalar("SELECT COUNT(*) FROM Workspace").AsInt64(), 1);
     EXPECT_EQ(s.Scalar("SELECT Name FROM Workspace WHERE WorkspaceID = 1").AsText(), "Default");
@@ -456,13 +459,19 @@ TEST_F(ShellWindowTest, ReportGuardsOnANeverRunCase) {
     // An unregistered form.
     window->RunCommand("mnuFuel");
     EXPECT_EQ(Messages().back(), "Fuel is not available in this build.");
-    // User: a blank answer keeps the user.
-    prompt.QueueText(std::string("  "));
+    // User: a blank answer or Cancel keeps the user, with a warning; any
+    // other answer is taken as typed.
+    const std::string user = context.CurrentUser;
+    for (std::optional<std::string> blank : {std::optional<std::string>("  "), std::optional<std::string>()}) {
+        prompt.QueueText(blank);
+        window->RunCommand("mnuUser");
+        EXPECT_EQ(prompt.Shown().back().text, "User name does not change.");
+        EXPECT_EQ(prompt.Shown().back().icon, MsgIcon::Exclamation);
+        EXPECT_EQ(context.CurrentUser, user);
+    }
+    prompt.QueueText(std::string(" Bea "));
     window->RunCommand("mnuUser");
-    EXPECT_EQ(Messages().back(), "User name does not change.");
-    prompt.QueueText(std::string("Bea"));
-    window->RunCommand("mnuUser");
-    EXPECT_EQ(context.CurrentUser, "Bea");
+    EXPECT_EQ(context.CurrentUser, " Bea ");
     // Import & Export leaves the edit category checked; Start Simulation the output one.
     window->CategoryClick(3);
     EXPECT_EQ(window->Menus().checkedCategory, 2);

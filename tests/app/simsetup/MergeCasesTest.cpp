@@ -169,6 +169,9 @@ TEST_F(MergeCasesTest, DeterministicHalvesOfALeapYear) {
     MergeCases m = Merger(false);
     ASSERT_TRUE(m.Add(a + "/TQ Case Template.mdb"));
     ASSERT_TRUE(m.Add(b + "/TQ Case Template.mdb"));
+    // A deterministic merge reads no trial count: the second case's settings
+    // file is not needed.
+    fs::rename(b + "/SimulationControl.txt", b + "/SimulationControl.txt.away");
     // Each status text with the number of boxes shown before it.
     std::vector<std::pair<std::string, std::size_t>> statuses;
     m.status = [&](const std::string& t) { statuses.push_back({t, prompt.Messages().size()}); };

@@ -730,7 +730,11 @@ TEST_F(AreaFormsUi, DistributionNamesAndPeriodsAreCheckedAndSavedOnClose) {
             m_prompt.ClearShown();
             m_prompt.QueueText(c.name);
             const int before = form.Names()->count();
+            form.Names()->setFocus();
             form.AddCommand();
+            // Only a name already in the list sends the focus to "Add".
+            EXPECT_EQ(form.focusWidget() == form.findChild<QPushButton*>("cmdAdd"), c.name == "Summer" && !c.added)
+                << c.name;
             ASSERT_FALSE(m_prompt.Shown().empty());
             EXPECT_EQ(m_prompt.Shown().front().title, "");  // an input box without a title of its own
             EXPECT_EQ(form.Names()->count() - before, c.added ? 1 : 0) << c.name;

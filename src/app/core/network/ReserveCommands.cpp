@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <stdexcept>
 
 namespace tq::app {
 
@@ -62,7 +63,10 @@ std::optional<ShapeToEdit> FindShapeToEdit(tq::db::Connection& db, const std::st
     if (selectedShape.empty() || selectedShape == "None") return std::nullopt;
     tq::db::Statement st = db.Prepare("SELECT ID, ShapeFile FROM AreaRegionReserveShape WHERE ShapeName = ?1");
     st.BindText(1, selectedShape);
-    if (!st.Step()) return std::nullopt;
+    // A shape removed since the list was filled is refused by name.
+    if (!st.Step())
+        throw std::runtime_error("The shape " + std::string(selectedShape) +
+                                 " is no longer in the list of reserve shapes.");
     const std::string file = st.GetText(1);
     // The profile lives in the case folder: a stored name with a folder part
     // keeps only its file name.

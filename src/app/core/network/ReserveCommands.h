@@ -30,8 +30,9 @@ AutoMWResult AutoMWForArea(tq::db::Connection& db, long long loadAreaId);
 // the region or group editor); an empty list queries nothing.
 AutoMWResult AutoMWForAreas(tq::db::Connection& db, const std::vector<std::string>& areaNames);
 
-// The hourly adder profile a shape "Edit" opens: nothing for no selection,
-// "None", or a shape no longer in AreaRegionReserveShape.
+// The hourly adder profile a shape "Edit" opens: nothing for no selection or
+// "None"; throws std::runtime_error naming a shape no longer in
+// AreaRegionReserveShape.
 struct ShapeToEdit {
     std::string shapeName;
     std::string id;

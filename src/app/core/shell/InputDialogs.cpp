@@ -53,9 +53,10 @@ bool IsNumeric(const std::string& t) {
     return end == t.c_str() + t.size() && errno == 0 && std::isfinite(v);
 }
 
-// The whole number a numeric text stands for, as text ("12.0" -> "12").
+// The whole number a numeric text stands for, as text ("12.0" -> "12"); a
+// half rounds to the even neighbour ("12.5" -> "12"), as a Long takes it.
 std::string WholeNumberText(const std::string& t) {
-    return std::to_string(std::llround(std::strtod(t.c_str(), nullptr)));
+    return std::to_string(std::llrint(std::strtod(t.c_str(), nullptr)));
 }
 
 }  // namespace
@@ -141,14 +142,11 @@ bool RunInput2(Prompt& prompt, const std::vector<std::string>& busIds, const std
             return false;
         }
         const std::string b = Trim(answer->first);
-        char* end = nullptr;
-        errno = 0;
-        const long long number = b.empty() ? 0 : std::strtoll(b.c_str(), &end, 10);
-        if (b.empty() || end != b.c_str() + b.size() || errno != 0) {
+        if (!IsNumeric(b)) {
             prompt.MessageBox(kNotNumeric, MsgButtons::OK, MsgIcon::Information);
             continue;
         }
-        bus = std::to_string(number);
+        bus = WholeNumberText(b);
         loadId = answer->second;
         if (loadId.size() >= 3) {
             prompt.MessageBox("Program only takes first two characters for Load ID.", MsgButtons::OK,

@@ -38,7 +38,7 @@ std::vector<std::string> InputYears();
 bool RunInput1(Prompt& prompt, InputRequest request, std::string& target);
 
 // The new-load dialog: on OK, bus becomes the whole-number text of the
-// chosen bus (a text that is no whole number keeps the dialog open with
+// chosen bus, a half to the even neighbour (a text that is no number keeps the dialog open with
 // "This field should be numeric value!"), loadId its first two characters
 // ("Program only takes first two characters for Load ID." when longer). On
 // Cancel both become empty. Returns true on OK.

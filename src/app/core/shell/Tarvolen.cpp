@@ -60,7 +60,6 @@ void Tarvolen::Load() {
         ShowingErrors(m_prompt, ErrorWording::NumberAndDescription, [this] { InitApplication(m_context); });
         EnsureWorkspaceTables(m_context.SystemConnection);
         m_versionLabel = VersionLabel(m_context.folders.install);
-        if (m_context.CurrentUser.empty()) m_context.CurrentUser = LoginUserName();
         ShowRootPage();
         DisableCaseMenus(m_menus);
         InitTreeView();

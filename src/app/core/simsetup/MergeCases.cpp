@@ -376,8 +376,10 @@ bool MergeCases::MergeFiles(std::vector<std::string>& errors) {
     const results::OutputSelection selection = results::OutputSelection::FromTexts(
         settings.generatorFlags, settings.busFlags, settings.lineFlags, settings.conMonFlags, settings.areaFlags,
         settings.emissionTypes, settings.asTypes);
-    std::vector<long long> trials;
+    // Only a Monte Carlo merge counts the trials of each case.
+    std::vector<long long> trials(monteCarlo ? 0 : rows.size(), 0);
     for (const MergeRow& r : rows) {
+        if (!monteCarlo) break;
         long long t = 0;
         try {
             const auto v = schema::ReadSimulationControlFile(r.folder + "/" + schema::kSimulationControlFileName);

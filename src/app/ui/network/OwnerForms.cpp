@@ -601,6 +601,8 @@ void BusLoadDistForm::AddCommand() {
     const std::string message = m_model.Add(*name);
     if (!message.empty()) {
         m_env.prompt.MessageBox(message, app::MsgButtons::OK, app::MsgIcon::Exclamation);
+        // A name already in the list sends the user back to "Add".
+        if (m_model.Find(S(Q(*name).trimmed())) >= 0) findChild<QPushButton*>("cmdAdd")->setFocus();
         return;
     }
     ShowNames(m_model.Find(S(Q(*name).trimmed())));
