@@ -215,6 +215,8 @@ TEST_F(FuelEditors, YearsAreCheckedAndYearZeroStays) {
     const std::pair<const char*, const char*> answers[] = {
         {"12", "Please the length of year should be 4 !"},
         {"abcd", "Please input proper data type!"},
+        {"    ", "Please input proper data type!"},
+        {" 2012", "Please the length of year should be 4 !"},
         {"2012", ""},
         {"2012", "[2012] is duplicate, please select another year!"},
     };

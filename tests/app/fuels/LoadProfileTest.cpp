@@ -263,6 +263,12 @@ TEST_F(LoadProfiles, TheScrollBarsKeepTheLoadFactorAtMostOne) {
     EXPECT_EQ(adjust.PeakScroll(), 0);
     adjust.SetEnergyScroll(5);
     EXPECT_EQ(adjust.energyPct, "95 %");
+    // The peak before adjustment is a plain text box: a typed value is the
+    // bars' base from then on.
+    adjust.TypedHistPeak("200");
+    adjust.SetPeakScroll(10);
+    EXPECT_EQ(adjust.targetPeak, "180");
+    EXPECT_EQ(adjust.peakPct, "90 %");
     adjust.TypedPeak("0.5");
     EXPECT_EQ(adjust.targetLF, "1");
     EXPECT_FALSE(adjust.Adjust(true));

@@ -100,6 +100,11 @@ TEST(CoordinationStages, FileRoundTripAndBoundaryMoves) {
     EXPECT_NE(SetStageStart(s, 2, Date(2011, 1, 11)), "");  // no 0-day stage
     EXPECT_EQ(s[2].StartDate, Date(2011, 1, 25));
     EXPECT_FALSE(ParseStageDef("OTHER\r\n").KeywordOk);
+    // The stage dialog's count shows the last stage line's own number.
+    EXPECT_EQ(back.LastStageField, "3");
+    EXPECT_EQ(ParseStageDef("STAGEDEFINITION\r\nStage\r\n1,1/1/2011,1/9/2011,9\r\n 4 ,1/10/2011,1/20/2011,11\r\n")
+                  .LastStageField,
+              "4");
 }
 
 TEST(CoordinationLoads, StageSumsAndYearCrossings) {

@@ -89,9 +89,12 @@ TEST_F(ExternalLMPTest, HeaderOnlyOddNamesAndBadLines) {
     EXPECT_EQ(m_prompt.Shown().back().icon, tq::app::MsgIcon::None);
     EXPECT_EQ(Rows("N1"), "");
     EXPECT_FALSE(form.ImportFile("N1", Write("short.csv", kHeader + "1/5/2020,1,10\r\n")));
-    // The hour is a 16-bit number.
+    // The hour is a 16-bit integer: a fraction is rounded half to even, a
+    // value beyond 16 bits overflows.
     EXPECT_FALSE(form.ImportFile("N1", Write("hour.csv", kHeader + "1/5/2020,40000,10,10,0,0\r\n")));
-    EXPECT_NE(LastMessage().find("'40000' is not a whole hour."), std::string::npos) << LastMessage();
+    EXPECT_NE(LastMessage().find("'40000': Overflow."), std::string::npos) << LastMessage();
+    ASSERT_TRUE(form.ImportFile("N2", Write("half.csv", kHeader + "1/5/2020,2.5,10,10,0,0\r\n1/5/2020,3.5,11,10,0,0\r\n")));
+    EXPECT_EQ(Rows("N2"), "2020-01-05 00:00:00@2=10.0 2020-01-05 00:00:00@4=11.0");
     for (const char* name : {"sqlite_master", "bad\nname"}) {
         EXPECT_FALSE(form.ImportFile(name, bad));
         EXPECT_EQ(LastMessage().rfind("ImportLMP error: ", 0), 0u);

@@ -57,6 +57,12 @@ TEST_F(FTRDefTest, ElementsWeightsAndOneCategory) {
     m_prompt.QueueText("0.5");
     ASSERT_TRUE(form.EditWeight(PNodeSide::Source, 1));
     EXPECT_EQ(src.totalWeight, "1.5");
+    // The sum shows as a single's default text.
+    m_prompt.QueueText("12345678");
+    ASSERT_TRUE(form.EditWeight(PNodeSide::Source, 1));
+    EXPECT_EQ(src.totalWeight, "1.234568E+07");
+    m_prompt.QueueText("0.5");
+    ASSERT_TRUE(form.EditWeight(PNodeSide::Source, 1));
     for (const char* bad : {"abc", "-1"}) {
         m_prompt.QueueText(bad);
         EXPECT_FALSE(form.EditWeight(PNodeSide::Source, 1));

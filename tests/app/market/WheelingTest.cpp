@@ -346,12 +346,12 @@ TEST_F(WheelingTest, SavedWithoutEditsKeepsEveryStoredValue) {
 TEST_F(WheelingTest, ExemptionPercentages) {
     m_db.ExecuteScript(
         "INSERT INTO Generator (GeneratorKey, GeneratorName, BusID, GeneratorID, GeneratorType, LoadAreaID, PSSEMaxCap) "
-        "VALUES (5,'G5',101,'1',1,1,100),(6,'G6',201,'1',2,3,50),(7,'G7',104,'1',9,2,10);");
+        "VALUES (5,'G5',101,'1',1,1,100),(6,'G6',201,'1',2,3,50),(7,'G7',104,'1',9,2,10),(8,'g5',102,'1',1,1,20);");
     GeneratorExempt form(m_db, m_prompt, 1);
     ASSERT_EQ(form.grid.size(), 1u);
     EXPECT_EQ(form.grid[0].unitName, "G5");
     EXPECT_EQ(form.grid[0].percentage, "0.5");
-    ASSERT_EQ(form.generators.size(), 2u);  // G5 is in the grid
+    ASSERT_EQ(form.generators.size(), 2u);  // G5 is in the grid and hides g5 too
     EXPECT_EQ(form.generators[0].cells, (std::vector<std::string>{"G6", "6", "201", "E", "1", "50", "HY"}));
     form.selectedRegions = {"North"};
     form.RefreshGenerators();

@@ -155,8 +155,8 @@ void FuelPriceSchedule::AddYear() {
     request.formIndex = 9;
     request.prompt = "Year: ";
     std::string answer;
-    if (!RunInput1(m_prompt, request, answer) || TrimBlanks(answer).empty()) return;
-    answer = std::string(TrimBlanks(answer));
+    // The year is checked as typed: blanks count towards its four characters.
+    if (!RunInput1(m_prompt, request, answer) || answer.empty()) return;
     if (!IsNumericText(answer)) {
         m_prompt.MessageBox("Please input proper data type!", MsgButtons::OK, MsgIcon::Information);
         return;

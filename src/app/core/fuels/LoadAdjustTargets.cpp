@@ -104,6 +104,10 @@ void LoadAdjustTargets::TypedEnergy(const std::string& text) {
     FollowTargets(false);
 }
 
+void LoadAdjustTargets::TypedHistPeak(const std::string& text) { m_histPeak = static_cast<float>(NumberOf(text)); }
+
+void LoadAdjustTargets::TypedHistEnergy(const std::string& text) { m_histEnergy = NumberOf(text); }
+
 bool LoadAdjustTargets::Adjust(bool atSmallest) {
     m_adjusted.assign(m_profile.size(), 0.0f);
     m_acceptEnabled = false;

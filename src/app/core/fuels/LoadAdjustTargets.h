@@ -31,6 +31,10 @@ public:
     // A typed target: the load factor and that quantity's percentage follow.
     void TypedPeak(const std::string& text);
     void TypedEnergy(const std::string& text);
+    // The boxes of the values before adjustment are plain text: what is typed
+    // there is the base of the bars and of the percentages from then on.
+    void TypedHistPeak(const std::string& text);
+    void TypedHistEnergy(const std::string& text);
 
     // atSmallest: "Smallest load value"; else "Medium load value".
     bool Adjust(bool atSmallest);

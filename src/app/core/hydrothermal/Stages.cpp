@@ -33,6 +33,7 @@ StageRead ParseStageDef(const std::string& text) {
     for (size_t i = 2; i < lines.size(); ++i) {
         if (Trim(lines[i]).empty()) continue;
         auto f = SplitFields(lines[i]);
+        r.LastStageField = Trim(f[0]);
         StageRecord s;
         bool ok = f.size() >= 3;
         if (ok) {

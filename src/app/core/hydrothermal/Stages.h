@@ -26,6 +26,9 @@ struct StageRead {
     bool KeywordOk = false;
     std::vector<StageRecord> Stages;
     std::vector<std::string> Problems;
+    // The stage field of the last stage line, trimmed ("" without one): the
+    // stage dialog's count label shows it.
+    std::string LastStageField;
 };
 StageRead ParseStageDef(const std::string& text);
 // The file text (m/d/yyyy dates, CR LF, no trailing comma).

@@ -1,5 +1,6 @@
 #include "app/core/market/ExternalLMP.h"
 
+#include "app/core/psse/FieldValues.h"
 #include "app/core/shell/HourglassOn.h"
 #include "app/core/shell/PublicCalendar.h"
 #include "app/prompt/Prompt.h"
@@ -135,12 +136,18 @@ bool ExternalLMP::ImportFile(const std::string& nodeIn, const std::string& csvPa
             if (f.size() < 6) throw std::runtime_error(where + ": fewer than six fields.");
             const OleDateTime date = ParseDateText(Trim(f[0]));
             if (!date.IsValid()) throw std::runtime_error(where + ": '" + f[0] + "' is not a date.");
-            // The hour is a 16-bit whole number, the prices single-precision
-            // numbers (stored in the double columns as such).
+            // The hour is a 16-bit integer (a fraction rounded half to even),
+            // the prices single-precision numbers (stored in the double
+            // columns as such).
             const auto hour = ParseNumber(f[1]);
-            if (!hour || *hour < -32768.0 || *hour > 32767.0 || *hour != static_cast<double>(static_cast<int>(*hour)))
-                throw std::runtime_error(where + ": '" + f[1] + "' is not a whole hour.");
-            tq::db::Params p{date, static_cast<int>(*hour)};
+            if (!hour) throw std::runtime_error(where + ": '" + f[1] + "' is not a number.");
+            int wholeHour = 0;
+            try {
+                wholeHour = tq::exchange::RoundToInt16(*hour);
+            } catch (const std::exception& e) {
+                throw std::runtime_error(where + ": '" + f[1] + "': " + e.what() + ".");
+            }
+            tq::db::Params p{date, wholeHour};
             for (int i = 2; i < 6; ++i) {
                 const auto v = ParseNumber(f[static_cast<std::size_t>(i)]);
                 if (!v || std::fabs(*v) > std::numeric_limits<float>::max())

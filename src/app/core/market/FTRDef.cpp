@@ -1,12 +1,12 @@
 #include "app/core/market/FTRDef.h"
 
+#include "app/core/simsetup/GeneralNumber.h"
 #include "app/prompt/Prompt.h"
 #include "common/db/Connection.h"
 #include "common/db/Statement.h"
 
 #include <algorithm>
 #include <charconv>
-#include <cstdio>
 #include <exception>
 #include <stdexcept>
 
@@ -174,9 +174,7 @@ void FTRDef::UpdateTotalWeights() {
         if (f->entries.empty()) continue;
         float sum = 0;
         for (const ListRow& r : f->elements) sum += static_cast<float>(ParseNumber(r.cells[3]).value_or(0));
-        char buf[32];
-        std::snprintf(buf, sizeof buf, "%.7g", static_cast<double>(sum));
-        f->totalWeight = buf;
+        f->totalWeight = GeneralSingle(sum);
     }
 }
 

@@ -3,6 +3,7 @@
 #include "app/core/shell/PublicText.h"
 
 #include "app/prompt/Prompt.h"
+#include "common/TextCase.h"
 #include "common/db/Connection.h"
 #include "common/db/Statement.h"
 
@@ -73,13 +74,14 @@ void GeneratorExempt::RefreshGenerators() {
     filter(selectedRegions, m_regions, "Region.RegionID");
     sql += " ORDER BY Generator.GeneratorName";
     std::unordered_set<std::string> inGrid;
-    for (const ExemptRow& r : grid) inGrid.insert(r.unitName);
+    // Names compare without regard to case, as the database compares them.
+    for (const ExemptRow& r : grid) inGrid.insert(ToLowerAscii(r.unitName));
     tq::db::Statement st = m_db.Prepare(sql);
     st.BindAll(params);
     while (st.Step()) {
         const std::string name = st.GetText(0);
         // A name in the grid hides every generator of that name.
-        if (inGrid.count(name)) continue;
+        if (inGrid.count(ToLowerAscii(name))) continue;
         generators.push_back({{Trim(name), st.GetText(1), st.GetText(5), st.GetText(6), st.GetText(4),
                                FormatSingle(static_cast<float>(st.GetDouble(3))), TypeText(st.GetInt64(2))}});
     }

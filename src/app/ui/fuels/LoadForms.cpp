@@ -134,7 +134,6 @@ LoadAdjustDialog::LoadAdjustDialog(FuelEnv& env, std::vector<float>& areaLoadDat
     m_histPeak = field("txtHistPeak");
     m_histEnergy = field("txtHistEnergy");
     m_histLF = field("txtHistLF");
-    for (QLineEdit* e : {m_histPeak, m_histEnergy, m_histLF}) e->setReadOnly(true);
     bl->addWidget(m_histPeak, 0, 0);
     bl->addWidget(m_histEnergy, 1, 0);
     bl->addWidget(m_histLF, 2, 0);
@@ -222,6 +221,9 @@ LoadAdjustDialog::LoadAdjustDialog(FuelEnv& env, std::vector<float>& areaLoadDat
         m_targets->TypedPeak(t.toStdString());
         Show();
     });
+    connect(m_histPeak, &QLineEdit::textEdited, this, [this](const QString& t) { m_targets->TypedHistPeak(t.toStdString()); });
+    connect(m_histEnergy, &QLineEdit::textEdited, this,
+            [this](const QString& t) { m_targets->TypedHistEnergy(t.toStdString()); });
     connect(m_targetEnergy, &QLineEdit::textEdited, this, [this](const QString& t) {
         m_targets->TypedEnergy(t.toStdString());
         Show();

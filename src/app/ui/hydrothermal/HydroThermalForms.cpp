@@ -435,13 +435,19 @@ std::unique_ptr<QDialog> MakeStageDefForm(QWidget* parent, app::AppContext& cont
     QDialog* self = form.get();
     const std::string path = CaseFolderOf(context) + hy::kStageDefFile;
     auto stages = std::make_shared<std::vector<hy::StageRecord>>();
-    if (std::filesystem::exists(path)) *stages = hy::ParseStageDef(hy::ReadCaseFile(path)).Stages;
+    std::string lastStage = "0";
+    if (std::filesystem::exists(path)) {
+        hy::StageRead read = hy::ParseStageDef(hy::ReadCaseFile(path));
+        *stages = std::move(read.Stages);
+        if (read.KeywordOk) lastStage = read.LastStageField;
+    }
     auto* v = new QVBoxLayout(self);
     auto* count = Named(new QLabel(self), "lblNumOfStage");
     QFont f = count->font();
     f.setPointSize(10);
     count->setFont(f);
-    count->setText(Q("Number of Stage for hydro scheduling: " + std::to_string(stages->size())));
+    // The stage field of the file's last stage line.
+    count->setText(Q("Number of Stage for hydro scheduling: " + lastStage));
     v->addWidget(count);
     auto* list = List(self, "lvwStageDef", {"Stage", "Start Date", "End Date", "# of Days"});
     SetColumnTwips(list, {}, 1150);
@@ -600,7 +606,12 @@ std::unique_ptr<QDialog> MakeHydroPlantForm(QWidget* parent, app::AppContext& co
     });
     QObject::connect(del, &QPushButton::clicked, self, [=, &prompt] {
         if (*current < 0) return;
-        if (editor->Delete(static_cast<size_t>(*current), prompt)) refill(editor->Plants().empty() ? -1 : 0);
+        // A database error shows its description; the form stays as it was.
+        try {
+            if (editor->Delete(static_cast<size_t>(*current), prompt)) refill(editor->Plants().empty() ? -1 : 0);
+        } catch (const std::exception& e) {
+            prompt.MessageBox(e.what());
+        }
     });
     QObject::connect(help, &QPushButton::clicked, self, [&prompt] {
         prompt.MessageBox(

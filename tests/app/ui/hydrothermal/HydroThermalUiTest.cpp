@@ -247,6 +247,7 @@ TEST_F(HydroThermalUi, StageDialogMovesABoundaryAndWritesOnClose) {
     auto form = ui::MakeStageDefForm(nullptr, m_context, m_prompt);
     auto* list = form->findChild<QTreeWidget*>("lvwStageDef");
     ASSERT_EQ(list->topLevelItemCount(), 3);
+    EXPECT_EQ(form->findChild<QLabel*>("lblNumOfStage")->text(), "Number of Stage for hydro scheduling: 3");
     list->setCurrentItem(list->topLevelItem(2));
     form->findChild<ui::DateField*>("DTPickerStr")->setDate(QDate(2011, 1, 5));
     Click(*form, "cmdSetStartDate");
@@ -331,6 +332,20 @@ TEST_F(HydroThermalUi, PlantFormHoldsTheCloseOnAPlantWithoutArea) {
     Click(*form, "cmdClose");
     EXPECT_FALSE(form->isVisible());
     EXPECT_EQ(m_context.CaseConnection.Scalar("SELECT LoadAreaID FROM HydroPlant WHERE PlantID=3").AsDouble(), 2.0);
+}
+
+// A database error on Delete shows its description and keeps the form and
+// the plant.
+TEST_F(HydroThermalUi, PlantDeleteShowsADatabaseError) {
+    auto form = ui::MakeHydroPlantForm(nullptr, m_context, m_prompt);
+    Click(*form, "cmdADD");
+    m_context.CaseConnection.Execute("DROP TABLE HydroPlantMonthlyVariable");
+    m_prompt.QueueAnswer(app::MsgResult::Yes);
+    Click(*form, "cmdDelete");
+    EXPECT_NE(m_prompt.Messages().back().find("HydroPlantMonthlyVariable"), std::string::npos)
+        << m_prompt.Messages().back();
+    EXPECT_EQ(form->findChild<QTableWidget*>("dgdHYPlant")->rowCount(), 3);
+    EXPECT_EQ(m_context.CaseConnection.Scalar("SELECT COUNT(*) FROM HydroPlant").AsInt64(), 3);
 }
 
 // The close box asks about an edited plant as "Close" does: Yes stores it,
