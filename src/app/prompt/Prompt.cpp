@@ -47,8 +47,8 @@ MsgResult ScriptedPrompt::MessageBox(const std::string& text, MsgButtons buttons
 }
 
 std::optional<std::string> ScriptedPrompt::InputBox(const std::string& text, const std::string& title,
-                                                    const std::string&) {
-    m_shown.push_back({ShownPrompt::Kind::Input, text, MsgButtons::OKCancel, MsgIcon::None, title, {}, {}});
+                                                    const std::string& defaultText) {
+    m_shown.push_back({ShownPrompt::Kind::Input, text, MsgButtons::OKCancel, MsgIcon::None, title, defaultText, {}});
     if (m_texts.empty()) throw std::logic_error("No scripted text for the input box \"" + text + "\"");
     auto answer = std::move(m_texts.front());
     m_texts.pop_front();

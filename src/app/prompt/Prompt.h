@@ -30,6 +30,7 @@ enum class MsgResult { OK, Cancel, Yes, No };
 
 // What the generic one-value dialog shows: its caption and prompt, and for a
 // choice the items with the preselected one. kind: 0 text, 1 list, 2 buses.
+// maxLength: the most characters the text box takes (0: no limit).
 struct InputRequest {
     int formIndex = 0;
     std::string caption = "Input";
@@ -37,6 +38,7 @@ struct InputRequest {
     int kind = 0;
     std::vector<std::string> items;
     std::string preselected;
+    int maxLength = 0;
 };
 
 // A calendar date as the date dialog gives it.
@@ -123,7 +125,7 @@ struct ShownPrompt {
     MsgButtons buttons = MsgButtons::OK;
     MsgIcon icon = MsgIcon::None;
     std::string title;
-    std::string proposedName;  // OpenFile: the file name the dialog offered
+    std::string proposedName;  // OpenFile: the file name the dialog offered; Input: its default answer
     std::string folder;        // file and folder dialogs: the folder they start in
 };
 

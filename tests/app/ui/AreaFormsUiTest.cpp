@@ -336,7 +336,13 @@ TEST_F(AreaFormsUi, ReserveGroupsNeedAGroupToEdit) {
     EXPECT_EQ(Count("SELECT COUNT(*) FROM ReserveGroup"), 1);
     m_prompt.QueueText(std::string("G1"));
     form.AddGroupCommand();
-    m_prompt.QueueText(std::string("  "));  // an empty answer ends the command: the list stays as it is
+    // An empty answer ends the command and leaves no current group.
+    m_prompt.QueueText(std::string("  "));
+    form.AddGroupCommand();
+    m_prompt.ClearShown();
+    EXPECT_FALSE(form.EditCommand());
+    EXPECT_EQ(FirstMessage(), "Please select a group to edit!");
+    m_prompt.QueueText(std::string("G1"));
     form.AddGroupCommand();
     ASSERT_TRUE(form.EditCommand());  // the refused name's group, G1
     EXPECT_TRUE(form.Editing());

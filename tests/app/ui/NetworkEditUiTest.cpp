@@ -259,6 +259,9 @@ TEST_F(GridEditorUi, CellDialogChecksTheAnswerBeforeWriting) {
         {1, "North 1", "", "North 1", "Name"},
         {10, "1", "", "-1", "ClearingPriceMonitored"},
         {10, "x", "Please input a numeric value.", "-1", "ClearingPriceMonitored", app::MsgIcon::None},
+        // Type and Monitored take one character.
+        {3, "34", "", "3", "Type"},
+        {10, "0-", "", "0", "ClearingPriceMonitored"},
     };
     ui::GridEditorForm form(*m_env, app::GridKind::Bus);
     for (const Case& c : cases) {
@@ -268,8 +271,11 @@ TEST_F(GridEditorUi, CellDialogChecksTheAnswerBeforeWriting) {
         form.EditCell(FindRow(form, "101"), c.column);
         const auto messages = m_prompt.Messages();
         EXPECT_EQ(messages.empty() ? "" : messages.front(), c.message);
-        for (const app::ShownPrompt& p : m_prompt.Shown())
+        for (const app::ShownPrompt& p : m_prompt.Shown()) {
             if (p.kind == app::ShownPrompt::Kind::Message) EXPECT_EQ(p.icon, c.icon);
+            // The dialog opens empty, not with the cell's value.
+            if (p.kind == app::ShownPrompt::Kind::Input) EXPECT_EQ(p.proposedName, "");
+        }
         EXPECT_EQ(Db()
                       .Scalar(std::string("SELECT IFNULL(") + c.field + ", '') FROM Bus WHERE BusID = 101")
                       .AsText(),
@@ -385,6 +391,25 @@ TEST_F(GridEditorUi, LookupChoiceKeepsTheBusInItsPlaceOnScreen) {
     ClickButton(&form, "cmdClose");
 }
 
+// The branch grid keeps BranchID hidden and out of the search list; the
+// search and a header click name the other columns by their own captions.
+TEST_F(GridEditorUi, BranchIdHiddenAndOutOfTheSearchList) {
+    ui::GridEditorForm form(*m_env, app::GridKind::Branch);
+    EXPECT_TRUE(form.Grid()->isColumnHidden(0));
+    auto* fields = form.findChild<QComboBox*>("cmbFields");
+    ASSERT_EQ(fields->count(), 29);
+    EXPECT_EQ(fields->itemText(0), "FrBusID");
+    EXPECT_EQ(fields->currentText(), "FrBusID");
+    form.HeaderClicked(2);
+    EXPECT_EQ(fields->currentText(), "FrBusName");
+    fields->setCurrentIndex(fields->findText("ToBusID"));
+    form.findChild<QLineEdit*>("txtSearchText")->setText("103");
+    ClickButton(&form, "cmdFind");
+    ASSERT_GE(form.CurrentRow(), 0);
+    EXPECT_EQ(form.Row(form.CurrentRow())[4], "103");
+    ClickButton(&form, "costCLOSE");  // nothing changed: no question
+}
+
 TEST_F(GridEditorUi, UpdateCommitsAndCloseAnsweredNoDiscardsTheRest) {
     {
         ui::GridEditorForm form(*m_env, app::GridKind::Branch);
@@ -394,6 +419,7 @@ TEST_F(GridEditorUi, UpdateCommitsAndCloseAnsweredNoDiscardsTheRest) {
         ASSERT_NE(caption, nullptr);
         EXPECT_TRUE(caption->isHidden());
         EXPECT_TRUE(caption->text().isEmpty());
+
         ClickButton(&form, "costUPDATE");  // nothing changed: nothing to commit
         EXPECT_FALSE(form.HasChanges());
         form.SelectRow(0);  // branch 101-102
@@ -458,8 +484,8 @@ TEST_F(GridEditorUi, ARequeriedGridStandsOnItsFirstRow) {
             m_prompt.QueueAnswer(app::MsgResult::Yes);
             ClickButton(&form, c.remove);
             ASSERT_TRUE(form.HasChanges());
-            EXPECT_EQ(form.CurrentRow(), 0);
-            EXPECT_TRUE(form.SelectedRows().empty());
+            EXPECT_EQ(form.CurrentRow(), 0) << "after the delete";
+            EXPECT_TRUE(form.SelectedRows().empty()) << "after the delete";
             ClickButton(&form, button);
             EXPECT_EQ(form.CurrentRow(), 0);
             EXPECT_TRUE(form.SelectedRows().empty());
@@ -922,7 +948,8 @@ TEST_F(GridEditorUi, DuplicateAsksForADCLineAndCopiesTheCurrentBranch) {
         ClickButton(&grid, "cmdClose");
     }
     ui::GridEditorForm form(*m_env, app::GridKind::Branch);
-    for (const auto& [column, width] : {std::pair{0, 0}, {6, 0}, {7, 800}, {17, 800}, {18, 0}})
+    EXPECT_TRUE(form.Grid()->isColumnHidden(0));  // BranchID
+    for (const auto& [column, width] : {std::pair{6, 0}, {7, 800}, {17, 800}, {18, 0}})
         EXPECT_EQ(form.Grid()->columnWidth(column), width ? width / 15 : defaultWidth) << column;
     int dcRow = -1;
     for (int r = 0; r < form.RowCount(); ++r)

@@ -181,6 +181,11 @@ std::string GridCellPrompt(GridKind kind, int column) {
     return "Enter a real number for " + caption + ":";
 }
 
+int GridCellMaxLength(GridKind kind, int column) {
+    // The bus's Type and Monitored are one character.
+    return kind == GridKind::Bus && (column == 3 || column == 10) ? 1 : 0;
+}
+
 std::string ValidateBranchCell(int column, const std::string& answer) {
     if (column >= 1 && column <= 6) return "Branch FromBus and ToBus cannot be modified.";
     if (column == 7) return answer.size() > 2 ? "CKT cannot be longer than two characters." : "";

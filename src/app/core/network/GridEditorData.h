@@ -39,6 +39,8 @@ std::string GridCellLocked(GridKind kind, int column);
 bool IsGridLookupColumn(GridKind kind, int column);
 // The cell dialog's prompt for the column.
 std::string GridCellPrompt(GridKind kind, int column);
+// The most characters the cell dialog's text box takes (0: no limit).
+int GridCellMaxLength(GridKind kind, int column);
 // The answer's check: "" when it may be written.
 std::string ValidateGridCell(GridKind kind, int column, const std::string& answer);
 // Branch editor: CKT at most two characters; real numbers; positive real

@@ -7,16 +7,6 @@
 
 namespace tq::app {
 
-std::string FirstChars(const std::string& text, std::size_t count) {
-    std::size_t chars = 0;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if ((static_cast<unsigned char>(text[i]) & 0xC0) == 0x80) continue;  // continuation byte
-        if (chars == count) return text.substr(0, i);
-        ++chars;
-    }
-    return text;
-}
-
 std::vector<MonitoredTerritory> ListMonitoredTerritories(db::Connection& db) {
     std::vector<MonitoredTerritory> out;
     db::Statement st(db, "SELECT ID, Name FROM PostContingencyMonTerr ORDER BY ID");

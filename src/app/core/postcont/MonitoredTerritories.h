@@ -2,6 +2,8 @@
 // sets (PostContingencyMonTerr with its detail rows) an event watches.
 #pragma once
 
+#include "app/core/shell/InputDialogs.h"
+
 #include <optional>
 #include <string>
 #include <vector>
@@ -33,7 +35,5 @@ bool DeleteMonitoredTerritory(tq::db::Connection& db, Prompt& prompt, long long 
 // Every event gets the territory.
 void ApplyTerritoryToAllEvents(tq::db::Connection& db, long long id);
 
-// The first `count` characters of a UTF-8 text (whole characters).
-std::string FirstChars(const std::string& text, std::size_t count);
 
 }  // namespace tq::app

@@ -73,6 +73,16 @@ std::vector<std::string> InputYears() {
     return years;
 }
 
+std::string FirstChars(const std::string& text, std::size_t count) {
+    std::size_t chars = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if ((static_cast<unsigned char>(text[i]) & 0xC0) == 0x80) continue;  // continuation byte
+        if (chars == count) return text.substr(0, i);
+        ++chars;
+    }
+    return text;
+}
+
 bool RunInput1(Prompt& prompt, InputRequest request, std::string& target) {
     const InputIndex* row = FindInputIndex(request.formIndex);
     if (!row) throw std::invalid_argument("No input dialog for index " + std::to_string(request.formIndex) + ".");
@@ -94,7 +104,10 @@ bool RunInput1(Prompt& prompt, InputRequest request, std::string& target) {
         break;
     }
     for (;;) {
-        const std::optional<std::string> answer = prompt.Input1(request);
+        std::optional<std::string> answer = prompt.Input1(request);
+        // A limited text box holds no more than its characters.
+        if (answer && request.kind == 0 && request.maxLength > 0)
+            answer = FirstChars(*answer, static_cast<std::size_t>(request.maxLength));
         if (!answer) {
             switch (row->cancel) {
             case CancelWrites::Empty: target.clear(); break;

@@ -19,6 +19,9 @@ struct InputRequest;
 enum class InputKind { Text, NumericText, WholeNumberText, Years, List, Buses };
 enum class CancelWrites { Empty, Nothing, Zero, ClearsStrInputOnly };
 
+// The first `count` characters of a UTF-8 text (whole characters).
+std::string FirstChars(const std::string& text, std::size_t count);
+
 struct InputIndex {
     int index;
     InputKind kind;

@@ -1041,7 +1041,11 @@ bool ReserveGroupForm::EditCommand() {
 
 void ReserveGroupForm::AddGroupCommand() {
     const auto name = m_env.prompt.InputBox("Please enter a group name:");
-    if (!name || QString::fromStdString(*name).trimmed().isEmpty()) return;  // the list stays as it is
+    if (!name || QString::fromStdString(*name).trimmed().isEmpty()) {
+        // The answer is the current group: none, until a row is clicked again.
+        m_groups->clearSelection();
+        return;
+    }
     app::ShowingErrors(m_env.prompt, app::ErrorWording::NumberAndDescription, [&] {
         const std::string message = app::AddReserveGroup(m_env.context.CaseConnection, *name);
         if (!message.empty()) m_env.prompt.MessageBox(message);
@@ -1178,7 +1182,10 @@ AssignmentForm::AssignmentForm(NetworkEnv& env, app::AssignmentDialog::Kind kind
     });
     m_listsWidget->SetMove(">>", [this] { m_dialog->MoveAllRight(); });
     m_listsWidget->SetMove("<", [this] {
+        std::optional<BusyPointer> busy;  // buses: while the rows are copied back
+        if (m_bus) busy.emplace();
         const std::string message = m_dialog->MoveSelectedLeft();
+        busy.reset();
         if (!message.empty()) m_env.prompt.MessageBox(message);
     });
     m_listsWidget->SetMove("<<", [this] { m_dialog->MoveAllLeft(); });

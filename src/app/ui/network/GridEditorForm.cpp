@@ -135,13 +135,15 @@ GridEditorForm::GridEditorForm(NetworkEnv& env, app::GridKind kind)
     header->setMinimumSectionSize(std::min(header->minimumSectionSize(), 800 / app::viewer::kTwipsPerPixel));
     for (int c = 0; c < static_cast<int>(twips.size()); ++c)
         if (twips[c] > 0) m_grid->setColumnWidth(c, twips[c] / app::viewer::kTwipsPerPixel);
+    if (kind == app::GridKind::Branch) m_grid->setColumnHidden(0, true);
     // Rows at the text's height, so that a screenful shows many of them.
     m_grid->verticalHeader()->setDefaultSectionSize(m_grid->fontMetrics().height() + 6);
 
     auto* findRow = new QHBoxLayout;
     m_fields = new QComboBox;
     m_fields->setObjectName("cmbFields");
-    for (const std::string& c : spec.columns) m_fields->addItem(Q(c));
+    // The branch grid's BranchID is hidden and offered to no search.
+    for (auto c = static_cast<std::size_t>(FirstFieldColumn()); c < spec.columns.size(); ++c) m_fields->addItem(Q(spec.columns[c]));
     m_search = new QLineEdit;
     m_search->setObjectName("txtSearchText");
     auto* find = new QPushButton("Find");
@@ -388,7 +390,7 @@ void GridEditorForm::closeEvent(QCloseEvent* event) {
 void GridEditorForm::reject() { CloseCommand(); }
 
 void GridEditorForm::FindCommand() {
-    const int column = m_fields->currentIndex();
+    const int column = m_fields->currentIndex() < 0 ? -1 : m_fields->currentIndex() + FirstFieldColumn();
     const std::string text = S(m_search->text());
     Guarded(
         m_env.prompt, app::MsgIcon::None,
@@ -410,7 +412,7 @@ void GridEditorForm::FindCommand() {
 
 void GridEditorForm::HeaderClicked(int column) {
     const std::string name = app::GridSpec(m_kind).columns[static_cast<std::size_t>(column)];
-    m_fields->setCurrentIndex(column);
+    m_fields->setCurrentIndex(column - FirstFieldColumn());
     const bool ascending = m_sort->Click(name);
     m_model->Sort(column, !app::IsGridTextColumn(m_kind, column), ascending);
     // The re-sorted rows stand on their first row, as after a requery.
@@ -439,7 +441,9 @@ void GridEditorForm::EditCell(int row, int column) {
             request.formIndex = m_kind == app::GridKind::Load ? 6 : 1;
             request.caption = caption;
             request.prompt = app::GridCellPrompt(m_kind, column);
-            request.preselected = cells[static_cast<std::size_t>(column)];
+            request.maxLength = app::GridCellMaxLength(m_kind, column);
+            // Only the branch editor offers the cell's value as the answer.
+            if (m_kind == app::GridKind::Branch) request.preselected = cells[static_cast<std::size_t>(column)];
             std::string answer;
             if (!app::RunInput1(m_env.prompt, request, answer) || answer.empty()) return;
             // A refused answer: the bus and load editors show why and stop

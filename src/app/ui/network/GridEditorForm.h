@@ -103,6 +103,8 @@ private:
     QTableView* m_grid = nullptr;
     QLabel* m_caption = nullptr;
     QComboBox* m_fields = nullptr;
+    // The grid column of the search list's first entry.
+    int FirstFieldColumn() const { return m_kind == app::GridKind::Branch ? 1 : 0; }
     QLineEdit* m_search = nullptr;
     std::array<QComboBox*, 4> m_lookups{};
     std::array<std::vector<std::pair<std::string, long long>>, 4> m_lookupChoices;

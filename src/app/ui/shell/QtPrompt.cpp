@@ -147,6 +147,8 @@ std::optional<std::string> QtPrompt::Input1(const app::InputRequest& request) {
     dialog.setCancelButtonText("&Cancel");
     if (request.kind == 0 || request.items.empty()) {
         dialog.setTextValue(Q(request.preselected));
+        if (request.maxLength > 0)
+            if (auto* box = dialog.findChild<QLineEdit*>()) box->setMaxLength(request.maxLength);
         if (dialog.exec() != QDialog::Accepted) return std::nullopt;
         return dialog.textValue().toStdString();
     }
