@@ -574,4 +574,6 @@ TEST(EpcChangeReport, EachFileElementMarksOneCaseRow) {
     EXPECT_FALSE(bad.DiffFromPSLF(empty.Write("b.epc", "bus [1]\n1\n"), "17"));
     ASSERT_EQ(empty.host.messages.size(), 1u);
     EXPECT_EQ(empty.host.messages[0].rfind("Error Occured. Err=", 0), 0u) << empty.host.messages[0];
+    // The normal pointer is back before the box.
+    EXPECT_EQ(empty.host.pointerBackAt, std::vector<std::size_t>{0});
 }

@@ -159,6 +159,8 @@ TEST(RawChangeReport, AFileThatCannotBeReadIsReported) {
     EXPECT_FALSE(diff.DiffFromPSSE(c.context.CaseFile("absent.raw")));
     ASSERT_EQ(c.host.messages.size(), 1u);
     EXPECT_EQ(c.host.messages[0].rfind("Error Occured. Err=", 0), 0u) << c.host.messages[0];
+    // Only this failure gives the normal pointer back, before its box.
+    EXPECT_EQ(c.host.pointerBackAt, std::vector<std::size_t>{0});
     EXPECT_FALSE(opened);
     // With buses in the case, the reader itself reports the section that ends
     // with the file, and the report stops there.

@@ -312,12 +312,15 @@ bool DiffWithPSSE::DiffFromPSSE(const std::string& path) {
         m_context.host.ShowStatus("");
         return false;
     } catch (const std::exception& e) {
-        // The panel keeps the part it stood at.
+        // The panel keeps the part it stood at; the normal pointer is back
+        // before the box.
+        m_context.host.PointerBack();
         m_context.host.ShowMessage(std::string("Error Occured. Err=") + e.what());
         return false;
     }
-    m_context.host.ShowStatus("");
+    // The report is shown before the panel is emptied.
     if (openReport) openReport(reportPath);
+    m_context.host.ShowStatus("");
     return true;
 }
 
