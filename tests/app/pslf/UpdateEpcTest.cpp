@@ -379,6 +379,8 @@ TEST(EpcUpdate, ATransformerWithoutMVABaseStopsItsStepWithTwoMessages) {
     EXPECT_EQ(c.host.messages[0].rfind("Error occured. Err=", 0), 0u);
     EXPECT_TRUE(c.host.messages[0].ends_with("Division by zero11")) << c.host.messages[0];
     EXPECT_EQ(c.host.messages[1], "The MAVBase of some transformer is zero. Please change and re-update the case.");
+    // The pointer is back before the first of the two boxes.
+    EXPECT_EQ(c.host.pointerBackAt, std::vector<std::size_t>{0});
     // The failed update is undone as a whole, the line step's change too.
     EXPECT_NEAR(c.Scalar("SELECT R FROM Branch").AsDouble(), 0.5, 1e-7);
 }
@@ -404,16 +406,16 @@ TEST(EpcUpdate, OnlyTheTransformerStepsBoxEndsWithTheErrorNumber) {
         EXPECT_EQ(text.ends_with("-2147467259"), k == 1) << text;
         EXPECT_EQ(c.host.icons[k], tq::app::MsgIcon::None) << text;
     }
-    // These steps leave the pointer to the dialog; the load step puts it
-    // back after its box.
-    EXPECT_TRUE(c.host.pointerBackAt.empty());
+    // These steps put the pointer back before their boxes; the load step
+    // puts it back after its box.
+    EXPECT_EQ(c.host.pointerBackAt, (std::vector<std::size_t>{0, 1}));
     c.Db().Execute("INSERT INTO PSSELoad (BusID, LoadID) VALUES (1, '1')");
     r = All(c.context.caseFolder + "/missing.epc");
     r.buses = r.generators = r.branches = false;
     EXPECT_FALSE(update.UpdateFromEPC(r, log, notAdded));
     ASSERT_EQ(c.host.messages.size(), 3u);
     EXPECT_EQ(c.host.messages[2].rfind("Error occured. Err=", 0), 0u) << c.host.messages[2];
-    EXPECT_EQ(c.host.pointerBackAt, std::vector<std::size_t>{3});
+    EXPECT_EQ(c.host.pointerBackAt, (std::vector<std::size_t>{0, 1, 3}));
 }
 
 TEST(EpcUpdate, AnEmptyCaseStopsEachStepWithTheCriticalMessage) {
@@ -572,4 +574,6 @@ TEST(EpcChangeReport, EachFileElementMarksOneCaseRow) {
     EXPECT_FALSE(bad.DiffFromPSLF(empty.Write("b.epc", "bus [1]\n1\n"), "17"));
     ASSERT_EQ(empty.host.messages.size(), 1u);
     EXPECT_EQ(empty.host.messages[0].rfind("Error Occured. Err=", 0), 0u) << empty.host.messages[0];
+    // The normal pointer is back before the box.
+    EXPECT_EQ(empty.host.pointerBackAt, std::vector<std::size_t>{0});
 }

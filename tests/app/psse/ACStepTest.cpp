@@ -103,7 +103,12 @@ TEST(ACStep, ParametersProgramAndMissingSolution) {
     ACLoadFlowStep step(c.context, runner, "/opt/tq/bin");
     int pauses = 0;
     step.SetPause([&] { ++pauses; });
+    // Messages shown when the caller's pointer was put back: every way out
+    // puts it back, an error before its box.
+    std::vector<std::size_t> backs;
+    step.pointerBack = [&] { backs.push_back(c.host.messages.size()); };
     EXPECT_FALSE(step.CallACPF("  " + raw + " "));
+    EXPECT_EQ(backs, std::vector<std::size_t>{0});
     EXPECT_FALSE(runner.solutionWasThere);  // the stale solution went first
     EXPECT_EQ(c.Read(kACParameterFile),
               "MaxIteration,20 \r\nTapAdjustment,1\r\nPhaseShifterAdjustment,0\r\nVarLimits,0\r\n"
@@ -120,6 +125,7 @@ TEST(ACStep, ParametersProgramAndMissingSolution) {
     EXPECT_FALSE(step.CallACPF(raw));
     ASSERT_EQ(c.host.messages.size(), 1u);
     EXPECT_EQ(c.host.messages[0], "CallACPF=-2147467259 Quarvin cannot be started");
+    EXPECT_EQ(backs, (std::vector<std::size_t>{0, 0, 0}));
     c.Db().Execute("DELETE FROM SimulationControl WHERE ParameterID = 907");
     EXPECT_FALSE(step.CallACPF(raw));
     EXPECT_EQ(c.host.messages.back(), "CallACPF=-2147467259 SimulationControl has no row of parameter 907");

@@ -125,6 +125,26 @@ TEST(RawChangeReport, ListsWhatOnlyOneSideHas) {
     EXPECT_EQ(lines_.back(), "\"FromBusID\",\"ToBusID\",\"CKT\"");
 }
 
+TEST(RawChangeReport, AFileRecordMatchesOneCaseRowOfItsIdentity) {
+    ExchangeCase c;
+    ImportPSSE import(c.context);
+    import.ImportPSSERAW(c.Write("old.raw", Case30(kLoads, kGens, kLines)), "30");
+    ASSERT_FALSE(import.Failed());
+    // A second unit 101 '1' and a second line 102-101 '1 ' in the case: the
+    // file's one record of each matches the first in the case's order (the
+    // unit '1' before the imported '1 '), the other is listed.
+    c.Db().Execute("INSERT INTO Generator (GeneratorKey, BusID, GeneratorID, GeneratorName) "
+                   "VALUES (9, 101, '1', 'SECOND')");
+    c.Db().Execute("INSERT INTO Branch (BranchID, FromBus, ToBus, CKT, DCLineNumber, Ratio) "
+                   "VALUES (99, 102, 101, '1 ', 0, 0)");
+    DiffWithPSSE diff(c.context);
+    ASSERT_TRUE(diff.DiffFromPSSE(c.Write("new.raw", Case30(kLoads, kGens, kLines))));
+    const std::vector<std::string> lines = TextLines(c.Read(kDiffReportName));
+    EXPECT_EQ(FirstRowAfter(lines, "Generators in the Tarvolen model but not in the raw file:"),
+              "101,\"1\",\"Gen@BUS_101_ID_1\"");
+    EXPECT_EQ(lines.back(), "102,101,\"1\"");
+}
+
 TEST(RawChangeReport, BusNumbersBeyondAWholeNumberAreListedAsTheFileGivesThem) {
     ExchangeCase c;
     ImportPSSE import(c.context);
@@ -159,6 +179,8 @@ TEST(RawChangeReport, AFileThatCannotBeReadIsReported) {
     EXPECT_FALSE(diff.DiffFromPSSE(c.context.CaseFile("absent.raw")));
     ASSERT_EQ(c.host.messages.size(), 1u);
     EXPECT_EQ(c.host.messages[0].rfind("Error Occured. Err=", 0), 0u) << c.host.messages[0];
+    // Only this failure gives the normal pointer back, before its box.
+    EXPECT_EQ(c.host.pointerBackAt, std::vector<std::size_t>{0});
     EXPECT_FALSE(opened);
     // With buses in the case, the reader itself reports the section that ends
     // with the file, and the report stops there.

@@ -346,6 +346,28 @@ TEST(RawUpdate, AddModifyAndDeleteFollowTheFile) {
     EXPECT_EQ(c.Count("Branch", "DCLineNumber <> 0"), 1);
 }
 
+TEST(RawUpdate, ABusGivenTwiceIsAddedOnceAndModifiedByEachRecord) {
+    ExchangeCase c;
+    Import(c, c.Write("old.raw", V30File()), "30");
+    // Bus 102 given twice (the later record wins the modification), a new bus
+    // 105 given twice (added once, from its first record).
+    const std::string buses = std::string(kBuses) + "102,'BUS B2',138.0,1,0,0,1,1,1,1.0,0.0,1\n"
+                                                    "105,'NEW 1',69.0,1,0,0,1,1,1,1.0,0.0,1\n"
+                                                    "105,'NEW 2',69.0,1,0,0,1,1,1,1.0,0.0,1\n";
+    RawUpdateRequest r = RawUpdateRequest::Everything(c.Write("new.raw", V30File(buses.c_str())), "30");
+    r.loads = r.generators = r.branches = false;
+    UpdateTQWithPSSE update(c.context);
+    ASSERT_TRUE(update.UpdateFromRAW(r)) << (c.host.messages.empty() ? "" : c.host.messages.back());
+    EXPECT_EQ(c.Rows("SELECT BusID, Name FROM Bus WHERE BusID IN (102, 105) ORDER BY BusID"),
+              "102|BUS B2\n105|NEW 1\n");
+    EXPECT_EQ(update.buses.added, 1);
+    // The import itself still refuses a bus given twice.
+    ExchangeCase fresh;
+    ImportPSSE import(fresh.context);
+    import.ImportPSSERAW(fresh.Write("twice.raw", V30File(buses.c_str())), "30");
+    EXPECT_TRUE(import.Failed());
+}
+
 TEST(RawUpdate, OperationsAndComponentsAreEachOptional) {
     ExchangeCase c;
     Import(c, c.Write("old.raw", V30File()), "30");

@@ -385,11 +385,14 @@ bool DiffWithPSLF::DiffFromPSLF(const std::string& path, const std::string& vers
         compare.DCLines();
         m_written = WriteWorkbook(m_book, NewReportFolder(), "Network Changes - PSLF");
     } catch (const std::exception& e) {
+        // The normal pointer is back before the box; the panel keeps its text.
+        m_context.host.PointerBack();
         m_context.host.ShowMessage(std::string("Error Occured. Err=") + e.what());
         return false;
     }
-    m_context.host.ShowStatus("");
+    // The report is shown before the panel is emptied.
     if (openReport) openReport(m_written);
+    m_context.host.ShowStatus("");
     return true;
 }
 

@@ -316,6 +316,7 @@ void EPCUpdate::Transformers(UpdateCounts& counts) {
         if (std::string(e.what()).find("Division by zero") == std::string::npos) throw;
         // The description is followed directly by the error's number (11).
         const std::string text = std::string("Error occured. Err=") + e.what() + "11";
+        m_context.host.PointerBack();
         m_context.host.ShowMessage(text);
         m_context.host.ShowMessage("The MAVBase of some transformer is zero. Please change and re-update the case.");
         throw ReportedError(text);
@@ -377,8 +378,8 @@ bool UpdateTQWithPSLF::UpdateFromEPC(const RawUpdateRequest& request, std::vecto
     EPCUpdate update(m_context, request, logLines, generatorsNotAdded);
     bool ok = true;
     // The transformer step's box ends with the error's number, written
-    // directly after the description. The bus step puts the pointer back
-    // before its box, the load step after it.
+    // directly after the description. The load step puts the pointer back
+    // after its box, every other step before it.
     enum class Pointer { Kept, BackFirst, BackAfter };
     auto step = [&](const char* status, auto&& run, bool numbered = false, Pointer pointer = Pointer::Kept) {
         if (status != nullptr) m_context.host.ShowStatus(status);
@@ -399,10 +400,11 @@ bool UpdateTQWithPSLF::UpdateFromEPC(const RawUpdateRequest& request, std::vecto
     };
     if (request.buses) step("Processing Buses...", [&] { update.Buses(buses); }, false, Pointer::BackFirst);
     if (request.loads) step("Processing Loads...", [&] { update.Loads(loads); }, false, Pointer::BackAfter);
-    if (request.generators) step("Processing Generators...", [&] { update.Generators(generators); });
+    if (request.generators)
+        step("Processing Generators...", [&] { update.Generators(generators); }, false, Pointer::BackFirst);
     if (request.branches) {
-        step("Processing Branches...", [&] { update.Lines(lines); });
-        step(nullptr, [&] { update.Transformers(transformers); }, true);
+        step("Processing Branches...", [&] { update.Lines(lines); }, false, Pointer::BackFirst);
+        step(nullptr, [&] { update.Transformers(transformers); }, true, Pointer::BackFirst);
     }
     if (!ok) {
         change->Rollback();

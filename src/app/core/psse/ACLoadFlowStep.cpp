@@ -147,12 +147,15 @@ bool ACLoadFlowStep::CallACPF(const std::string& rawPath) {
         std::string error;
         if (!m_runner.Run({program, m_context.caseFolder, Trim(rawPath), "0"}, exitCode, error))
             throw std::runtime_error(error.empty() ? program + " cannot be started" : error);
-        for (int look = 1; look <= 5; ++look) {
-            if (std::filesystem::exists(solutionPath)) return true;
-            if (look < 5) m_pause();
+        bool found = false;
+        for (int look = 1; look <= 5 && !found; ++look) {
+            found = std::filesystem::exists(solutionPath);
+            if (!found && look < 5) m_pause();
         }
-        return false;
+        if (pointerBack) pointerBack();
+        return found;
     } catch (const std::exception& e) {
+        if (pointerBack) pointerBack();
         m_context.host.ShowMessage("CallACPF=" + app::ErrorNumberAndDescription(e));
         return false;
     }

@@ -77,8 +77,10 @@ public:
     // Writes ACPara.DAT, deletes an old ACSolution.DAT, runs
     // Quarvin <case folder> <raw> 0 and looks for the solution up to five
     // times. True when ACSolution.DAT exists afterwards; errors show
-    // "CallACPF=<description>" and give false.
+    // "CallACPF=<description>" and give false. The caller's normal pointer
+    // is back (pointerBack) before it returns and before its error box.
     bool CallACPF(const std::string& rawPath);
+    std::function<void()> pointerBack;
 
     // Reads ACSolution.DAT (then deleted) and rewrites the RAW file through
     // ACRaw.raw, renamed over it. False when the RAW file does not exist

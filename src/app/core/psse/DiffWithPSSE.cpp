@@ -1,6 +1,7 @@
 #include "app/core/psse/DiffWithPSSE.h"
 
 #include <charconv>
+#include <map>
 #include <set>
 #include <stdexcept>
 #include <string>
@@ -115,19 +116,22 @@ private:
 };
 
 // Lists the file records without a case row, then the case rows without a
-// file record. key gives a record's identity; fileLine its report line.
+// file record. key gives a record's identity; fileLine its report line. A
+// file record matches one case row, the first of its key: a case row given
+// twice is matched once, its other rows are listed.
 template <typename KeyOf, typename FileLine>
 void ListDifferences(std::vector<CaseItem>& items, const std::vector<RAWRecord>& records, KeyOf keyOf,
                      FileLine fileLine, std::vector<std::string>& fileOnly) {
-    std::set<std::vector<std::string>> caseKeys;
-    for (const auto& item : items) caseKeys.insert(item.key);
-    std::set<std::vector<std::string>> fileKeys;
-    for (const auto& r : records) {
-        const auto key = keyOf(r);
-        fileKeys.insert(key);
-        if (!caseKeys.count(key)) fileOnly.push_back(fileLine(r));
+    std::map<std::vector<std::string>, std::size_t> firstOfKey;
+    for (std::size_t k = 0; k < items.size(); ++k) {
+        items[k].inFile = false;
+        firstOfKey.emplace(items[k].key, k);
     }
-    for (auto& item : items) item.inFile = fileKeys.count(item.key) > 0;
+    for (const auto& r : records) {
+        const auto found = firstOfKey.find(keyOf(r));
+        if (found != firstOfKey.end()) items[found->second].inFile = true;
+        else fileOnly.push_back(fileLine(r));
+    }
 }
 
 std::vector<CaseItem> CaseItems(db::Connection& db, const std::string& sql, int keyColumns,
@@ -312,12 +316,15 @@ bool DiffWithPSSE::DiffFromPSSE(const std::string& path) {
         m_context.host.ShowStatus("");
         return false;
     } catch (const std::exception& e) {
-        // The panel keeps the part it stood at.
+        // The panel keeps the part it stood at; the normal pointer is back
+        // before the box.
+        m_context.host.PointerBack();
         m_context.host.ShowMessage(std::string("Error Occured. Err=") + e.what());
         return false;
     }
-    m_context.host.ShowStatus("");
+    // The report is shown before the panel is emptied.
     if (openReport) openReport(reportPath);
+    m_context.host.ShowStatus("");
     return true;
 }
 

@@ -286,6 +286,7 @@ int ImportPSSE::ImportPSSERAW(const std::string& path, const std::string& versio
     m_revision = Trim(version);
     if (!m_revision.empty() && (m_revision[0] == 'V' || m_revision[0] == 'v')) m_revision.erase(0, 1);
     m_busIDs.clear();
+    m_repeated.clear();
     m_checkBuses = true;
     m_transformerNumber = 0;
     try {

@@ -16,9 +16,11 @@
 #include <optional>
 #include <string>
 #include <unordered_set>
+#include <vector>
 
 #include "app/core/psse/ExchangeFiles.h"
 #include "app/core/psse/NetworkDataExIm.h"
+#include "common/db/Value.h"
 
 namespace tq::exchange {
 
@@ -64,6 +66,16 @@ public:
     // The version passed to the runs is read whatever revision the file's
     // first line gives (else a revision the import does not read is refused).
     void ForceVersion(bool on) { m_forced = on; }
+
+    // A bus number the bus section gives again does not refuse the file: the
+    // bus keeps the first record's row, and every later record of it is kept
+    // in RepeatedBuses (for the update, which follows each record).
+    void KeepRepeatedBuses(bool on) { m_keepRepeated = on; }
+    struct RepeatedBus {
+        std::int32_t bus = 0;
+        db::Params values;  // as the bus section's row: BusID, Name, ... PZLMPWeight[, GL, BL]
+    };
+    const std::vector<RepeatedBus>& RepeatedBuses() const { return m_repeated; }
 
     bool Failed() const { return m_failed; }
     // True when the run's changes were kept: after a clean run, or when only
@@ -158,6 +170,8 @@ private:
     std::int32_t m_transformerNumber = 0;
     std::unordered_set<std::int32_t> m_busIDs;
     bool m_forced = false;
+    bool m_keepRepeated = false;
+    std::vector<RepeatedBus> m_repeated;
     bool m_checkBuses = false;
     bool m_failed = false;
     bool m_changed = false;

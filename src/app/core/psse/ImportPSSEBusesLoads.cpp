@@ -43,7 +43,9 @@ void ImportPSSE::ImportBus() {
         ApplyRawDefaults(line, f, 11,
                          {{4, "1"}, {layout.area, "1"}, {layout.zone, "1"}, {layout.owner, "1"}, {layout.vm, "1"}});
         const std::int32_t id = FieldLong(f[1]);
-        if (!m_busIDs.insert(id).second) throw ImportError("Bus " + std::to_string(id) + " is already in the Bus table.");
+        const bool repeated = !m_busIDs.insert(id).second;
+        if (repeated && !m_keepRepeated)
+            throw ImportError("Bus " + std::to_string(id) + " is already in the Bus table.");
         values = {id, f[2].Text(), FieldSingle(f[3]), FieldLong(f[4]), FieldLong(f[layout.area]),
                   FieldLong(f[layout.zone]), FieldSingle(f[layout.vm]), FieldSingle(f[layout.va]),
                   FieldLong(f[layout.owner]), 0, 0};
@@ -51,7 +53,8 @@ void ImportPSSE::ImportBus() {
             values.push_back(FieldSingle(f[layout.gl]));
             values.push_back(FieldSingle(f[layout.bl]));
         }
-        rows.Insert(values);
+        if (repeated) m_repeated.push_back({id, values});
+        else rows.Insert(values);
         if (id > largest) largest = id;
         Progress("Importing bus data... ", ++count);
     }

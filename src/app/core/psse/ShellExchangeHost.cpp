@@ -16,6 +16,8 @@ void ShellExchangeHost::ShowMessage(const std::string& text, app::MsgIcon icon) 
     m_prompt.MessageBox(text, app::MsgButtons::OK, icon);
 }
 
+void ShellExchangeHost::PointerBack() { m_shell.SetBusy(false); }
+
 ExchangeContext ContextOfOpenCase(app::AppContext& app, ExchangeHost& host) {
     std::string folder = app.CasePath;
     while (folder.size() > 1 && (folder.back() == '/' || folder.back() == '\\')) folder.pop_back();

@@ -20,6 +20,8 @@ public:
     void HideStatus() override;
     void Yield() override;
     void ShowMessage(const std::string& text, app::MsgIcon icon = app::MsgIcon::None) override;
+    // The window's hourglass off.
+    void PointerBack() override;
 
 private:
     app::ShellHost& m_shell;

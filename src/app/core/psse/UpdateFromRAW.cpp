@@ -50,6 +50,8 @@ public:
     db::Connection db;
     std::unordered_set<std::int64_t> fileBuses;  // buses the bus section lists
     std::unordered_set<std::int64_t> starBuses;  // buses the import made for three-winding transformers
+    // Later records of a bus the bus section gives more than once, in file order.
+    std::multimap<std::int64_t, db::Params> repeatedBuses;
 
     // sections: how many sections of the file the update needs (0: all);
     // the file is read no further.
@@ -99,8 +101,10 @@ private:
         QuietHost host;
         ExchangeContext context{db, folder.string(), host};
         ImportPSSE import(context);
+        import.KeepRepeatedBuses(true);
         import.ImportPSSERAW(sections > 0 ? FirstSections(path, sections) : path, version);
         if (import.Failed()) throw ImportError(import.ErrorMessage());
+        for (const auto& repeated : import.RepeatedBuses()) repeatedBuses.emplace(repeated.bus, repeated.values);
         LineSource source;
         source.Open(path);
         source.SetRawRecords(true);
@@ -258,8 +262,24 @@ void RawUpdate::Buses(UpdateCounts& counts) {
     std::set<std::int64_t> seen;
     SectionTransaction tx(m_db);
     m_context.host.ShowStatus("Bus: Updating database...");
-    for (const Row& r :
+    // Every record of the bus section in turn: a bus given twice is added
+    // once, and modified by each of its records.
+    std::vector<Row> records;
+    for (Row& r :
          ReadRows(m_file.db, "SELECT BusID, PSSEAreaID, " + JoinColumns(columns) + " FROM Bus ORDER BY rowid")) {
+        const std::int64_t bus = Int(r[0]);
+        records.push_back(std::move(r));
+        const auto again = m_file.repeatedBuses.equal_range(bus);
+        for (auto it = again.first; it != again.second; ++it) {
+            // The import's row: BusID, Name, BaseKV, Type, PSSEAreaID, PSSEZoneID, VM, VA, Owner,
+            // PricingZoneID, PZLMPWeight[, GL, BL].
+            const db::Params& v = it->second;
+            Row row{v[0], v[4], v[1], v[2], v[3], v[4], v[5], v[6], v[7], v[8]};
+            if (columns.size() > kBusColumns.size()) row.insert(row.end(), v.begin() + 11, v.end());
+            records.push_back(std::move(row));
+        }
+    }
+    for (const Row& r : records) {
         const std::int64_t bus = Int(r[0]);
         if (!m_file.fileBuses.count(bus)) continue;
         if (!Whole() && !InAreas(m_request.areas, Int(r[1]))) continue;
