@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <set>
 
 #include <gtest/gtest.h>
 
@@ -210,6 +211,10 @@ TEST_F(ExchangeBoxes, MainWindowHourglassSpansTheKindsSteps) {
         {"CRRDefCsv", true, {"excel"}, {"on@2", "off@3"}, Outcome::Imported},
         {"AreaLoadUncertaintyPatternCsv", true, {"excel"}, {"on@2", "off@3"}, Outcome::Imported},
         {"InterfaceGeneralCsv", true, {"excel"}, none, Outcome::Imported},
+        // Closing boxes under the hourglass.
+        {"InterfaceTransitionRateCsv", true, {"excel"}, {"on@2", "off@3"}, Outcome::Imported},
+        {"BusCoordinateCsv", true, {"excel"}, {"on@2", "off@3"}, Outcome::Imported},
+        {"ConditionalConstraintCsv", true, {"excel"}, {"on@2", "off@3"}, Outcome::Imported},
     };
     for (const Case& c : cases) {
         m_prompt.ClearShown();
@@ -230,13 +235,20 @@ TEST_F(ExchangeBoxes, MainWindowHourglassSpansTheKindsSteps) {
             << c.kind << ": " << (m_prompt.Messages().empty() ? "" : m_prompt.Messages().back());
         EXPECT_EQ(events, c.read) << c.kind << ": " << LastBox().text;
     }
-    // The contingency list readers show their closing box over their full
-    // bar, and hide the bar after it.
+    // The contingency, outage, interface assignment and limit, and nomogram
+    // definition readers show their closing box over their full bar, the
+    // wheeling charge assignment and conditional constraint readers over the
+    // bar as the records left it; all hide the bar after it.
     std::vector<std::pair<std::string, std::size_t>> bar;  // state, boxes shown so far
     m_env.progress = [&](const csvx::ProgressState& st) {
         bar.emplace_back(!st.visible ? "hidden" : st.value == st.maximum ? "full" : "running", m_prompt.Shown().size());
     };
-    for (const char* kind : {"BranchOutageDefinitionCsv", "ContingencyMonitoredInterfacesCsv", "N1ContingencyCsv"}) {
+    const std::set<std::string> leftAsRead = {"WheelingChargeAssignmentCsv", "ConditionalConstraintCsv"};
+    for (const char* kind : {"BranchOutageDefinitionCsv", "ContingencyMonitoredInterfacesCsv", "N1ContingencyCsv",
+                             "GeneratorOutageDefinitionCsv", "LoadOutageDefinitionCsv",
+                             "GeneratorSubstituteBusListCsv", "InterfaceBranchAssignmentCsv",
+                             "InterfaceLimitMonthlyCsv", "InterfaceLimitHourlyCsv", "NomogramDefinitionCsv",
+                             "WheelingChargeAssignmentCsv", "ConditionalConstraintCsv"}) {
         const std::string file = Path("c.csv");
         ASSERT_EQ(Export(kind, file), Outcome::Exported) << kind;
         if (std::string(kind) == "N1ContingencyCsv") {
@@ -247,7 +259,12 @@ TEST_F(ExchangeBoxes, MainWindowHourglassSpansTheKindsSteps) {
         EXPECT_NE(Run(kind, file, {MsgResult::Yes}), Outcome::Failed) << kind << ": " << LastBox().text;
         const std::size_t shown = m_prompt.Shown().size();
         ASSERT_GE(bar.size(), 2u) << kind;
-        EXPECT_EQ(bar[bar.size() - 2], (std::pair<std::string, std::size_t>{"full", shown - 1})) << kind;
+        if (leftAsRead.contains(kind)) {
+            EXPECT_NE(bar[bar.size() - 2].first, "hidden") << kind;
+            EXPECT_EQ(bar[bar.size() - 2].second, shown - 1) << kind;
+        } else {
+            EXPECT_EQ(bar[bar.size() - 2], (std::pair<std::string, std::size_t>{"full", shown - 1})) << kind;
+        }
         EXPECT_EQ(bar.back(), (std::pair<std::string, std::size_t>{"hidden", shown})) << kind;
     }
     m_env.progress = [this](const csvx::ProgressState& st) { m_progress.push_back(st); };
@@ -281,6 +298,16 @@ TEST_F(ExchangeBoxes, MainWindowHourglassSpansTheKindsSteps) {
     EXPECT_EQ(Run("AreaLoadUncertaintyPatternCsv", Path("p.csv"), {MsgResult::Yes}), Outcome::Failed);
     EXPECT_EQ(events, (std::vector<std::string>{"on@2", "off@2"}));
     EXPECT_EQ(LastBox().text.rfind("System error:", 0), 0u) << LastBox().text;
+    // The loss monitor writer keeps it until the spreadsheet has the file;
+    // its reader leaves the pointer alone.
+    m_prompt.ClearShown();
+    events.clear();
+    EXPECT_EQ(Export("LossMonitorCsv", Path("h.csv")), Outcome::Exported);
+    EXPECT_EQ(events, (std::vector<std::string>{"on@1", "excel", "off@1"}));
+    m_prompt.ClearShown();
+    events.clear();
+    EXPECT_EQ(Run("LossMonitorCsv", Path("h.csv"), {MsgResult::Yes}), Outcome::Imported) << LastBox().text;
+    EXPECT_EQ(events, none);
     // The emission type and rate writers keep it to their end, Excel
     // included, and put it back before their error box.
     m_prompt.ClearShown();

@@ -391,6 +391,7 @@ Outcome ImportOutages(ExchangeEnv& env, const CatalogueEntry& e, const OutageKin
     spec.proposedFile = e.ProposedFile(e.item, true);
     spec.keyword = e.keyword;
     spec.skipLines = 6;
+    spec.closingFirst = true;
     return RunImport(env, spec, [&](ImportSession& s) {
         s.progress.Start(100);
         env.db.Execute("DELETE FROM ContingencyDefinition WHERE OutageType = ?1", {k.outageType});
@@ -521,6 +522,7 @@ Outcome ImportGeneratorSubstituteBusList(ExchangeEnv& env, const CatalogueEntry&
     spec.proposedFile = e.ProposedFile(e.item, true);
     spec.keyword = e.keyword;
     spec.skipLines = 6;
+    spec.closingFirst = true;
     return RunImport(env, spec, [&](ImportSession& s) {
         s.progress.Start(100);
         env.db.Execute("DELETE FROM ContingencyBusList");

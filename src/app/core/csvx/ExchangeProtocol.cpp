@@ -367,7 +367,7 @@ Outcome RunImport(ExchangeEnv& env, const ImportSpec& spec, const std::function<
             return Outcome::Failed;
         }
         if (spec.closingFirst) {
-            if (progress.State().visible) progress.Fill();
+            if (progress.State().visible && spec.closingOverFullBar) progress.Fill();
         } else {
             mainPointer.reset();
             if (progress.State().visible) progress.Finish();

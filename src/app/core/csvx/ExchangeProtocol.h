@@ -212,6 +212,9 @@ struct ImportSpec {
     // before the pointer goes back and before the progress bar, at its
     // maximum, is hidden.
     bool closingFirst = false;
+    // With closingFirst: false leaves the bar where the records left it
+    // under the closing box.
+    bool closingOverFullBar = true;
 };
 
 // A reader stops after showing its own message: the import is rolled back.

@@ -111,6 +111,7 @@ Outcome ImportInterfaceBranchAssignment(ExchangeEnv& env, const CatalogueEntry& 
     spec.proposedFile = e.ProposedFile(e.item, true);
     spec.keyword = e.keyword;
     spec.skipLines = 4;
+    spec.closingFirst = true;
     spec.keepsLog = false;  // created by the case test, once the case has branches
     // The branches whose two buses exist; none ends the import before the
     // log is created or the file's keyword is looked at.
@@ -296,6 +297,7 @@ Outcome ImportInterfaceLimits(ExchangeEnv& env, const CatalogueEntry& e, const L
     spec.proposedFile = e.ProposedFile(e.item, true);
     spec.keyword = e.keyword;
     spec.skipLines = 4;
+    spec.closingFirst = true;
     return RunImport(env, spec, [&](ImportSession& s) {
         const NameMap interfaces(env.db, "SELECT InterfaceName, InterfaceID FROM Interface ORDER BY rowid",
                                  NameMap::Match::AsWritten);
@@ -478,6 +480,7 @@ Outcome ExportInterfaceRamping(ExchangeEnv& env, const CatalogueEntry& e, const 
 Outcome ImportInterfaceTransitionRate(ExchangeEnv& env, const CatalogueEntry& e, const std::string&) {
     ImportSpec spec;
     spec.hourglass = MainHourglass::Records;
+    spec.closingFirst = true;
     spec.confirm = "Continue to import may change all the existing data!\r\nContinue?";
     spec.proposedFile = e.ProposedFile(e.item, true);
     spec.test = KeywordTest::None;

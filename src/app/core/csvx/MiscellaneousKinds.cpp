@@ -97,7 +97,6 @@ Outcome ExportGSFRecordTime(ExchangeEnv& env, const CatalogueEntry& e, const std
 
 Outcome ImportLossMonitor(ExchangeEnv& env, const CatalogueEntry& e, const std::string&) {
     ImportSpec spec;
-    spec.hourglass = MainHourglass::FileChosen;
     spec.confirm = "Continue to import may change all the existing data!\r\nAre you sure to continue?";
     spec.proposedFile = e.ProposedFile(e.item, true);
     spec.keyword = e.keyword;
@@ -129,6 +128,8 @@ Outcome ImportLossMonitor(ExchangeEnv& env, const CatalogueEntry& e, const std::
 Outcome ExportLossMonitor(ExchangeEnv& env, const CatalogueEntry& e, const std::string&) {
     ExportSpec spec{e.ProposedFile(e.item, false), "", ""};
     spec.errorIcon = MsgIcon::None;  // the bare description
+    spec.hourglass = true;
+    spec.hourglassToEnd = true;
     return RunExport(env, spec, [&](ExchangeWriter& w, Progress&) {
         WriteKeywordLine(w, e.keyword);
         WriteTexts(w, {"", "Monitor can be set to TRUE or FALSE."});
@@ -151,6 +152,8 @@ Outcome ImportConditionalConstraint(ExchangeEnv& env, const CatalogueEntry& e, c
     spec.skipLines = 1;
     spec.title = "Import Data";
     spec.errorTitled = false;
+    spec.closingFirst = true;
+    spec.closingOverFullBar = false;  // the bar does not move
     return RunImport(env, spec, [&](ImportSession& s) {
         s.progress.Start(100);
         const NameMap areas(env.db, "SELECT LoadAreaName, LoadAreaID FROM LoadArea");

@@ -109,6 +109,7 @@ Outcome ImportNomogramDefinition(ExchangeEnv& env, const CatalogueEntry& e, cons
     spec.test = KeywordTest::Line;
     spec.keyword = e.keyword;
     spec.skipLines = 2;
+    spec.closingFirst = true;
     return RunImport(env, spec, [&](ImportSession& s) {
         s.progress.Start(100);
         const std::array<ItemNames, 6> items = {

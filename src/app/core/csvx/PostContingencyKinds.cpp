@@ -54,6 +54,7 @@ Outcome ImportPostContingencyEvents(ExchangeEnv& env, const CatalogueEntry& e, c
     spec.test = KeywordTest::None;
     spec.skipLines = 1;
     spec.systemErrorPrefix = "Import error:";
+    spec.closingFirst = true;
     return RunImport(env, spec, [&](ImportSession& s) {
         // The keyword test: the first field of line 1, and four whole lines.
         {

@@ -123,6 +123,8 @@ Outcome ImportWheelingChargeAssignment(ExchangeEnv& env, const CatalogueEntry& e
     spec.proposedFile = e.ProposedFile(e.item, true);
     spec.keyword = e.keyword;
     spec.skipLines = 3;
+    spec.closingFirst = true;
+    spec.closingOverFullBar = false;
     return RunImport(env, spec, [&](ImportSession& s) {
         NameMap charges(env.db, "SELECT Name, ID FROM WheelingCharge ORDER BY rowid");
         // Members are matched as the file writes their names, blanks included.
