@@ -148,7 +148,7 @@ int CommitThread::LookAheadAdjust() {
     int window = control.m_stageWindow[1];
     if (!WaitWindow(dayStart, window, true, "look-ahead adjustment")) return 1;
     // The window ends with the study.
-    window = PipelineRules::WindowHours(dayStart, StudyHours(), window, 0);
+    window = PipelineRules::WindowHours(dayStart, StudyHours(), window);
     if (m_upstream == nullptr) return 0;
 
     const std::size_t count = d.TGenV.size();

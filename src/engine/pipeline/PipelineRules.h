@@ -32,12 +32,10 @@ inline bool CaesUpstream(long long h, long long u, bool upstreamFinished, int wi
 }
 
 // The hours of a look-ahead window that starts at `dayStart`: W, cut to the
-// hours left of the study and, for the CAES schedule check, to the 240 hours
-// that check accepts.
-inline int WindowHours(long long dayStart, long long studyHours, int window, int limit) {
+// hours left of the study.
+inline int WindowHours(long long dayStart, long long studyHours, int window) {
     long long hours = window;
     if (dayStart + hours > studyHours) hours = studyHours - dayStart;
-    if (limit > 0 && hours > limit) hours = limit;
     return static_cast<int>(hours);
 }
 

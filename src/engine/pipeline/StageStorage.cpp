@@ -17,9 +17,6 @@
 
 namespace {
 
-// The schedule cost check takes windows of at most 240 hours.
-constexpr int kMaxCaesWindow = 240;
-
 bool ScheduledPlant(const PSPlant& plant) { return plant.ScheduleMode > 3 && plant.NumUnits >= 1 && !plant.m_unitIndex.empty(); }
 
 float PriceAtBus(TQData& data, int busID) {
@@ -261,8 +258,9 @@ int StageThread::ScheduleCaesWindow(long long dayStart) {
     TQData& d = m_data;
     const TQControl& control = d.TQControl;
     if (d.CAESV.empty() || m_upstream == nullptr) return 0;
-    // The check takes at most 240 hours: a longer window is cut to it.
-    const int window = PipelineRules::WindowHours(dayStart, StudyHours(), control.m_stageWindow[1], kMaxCaesWindow);
+    // A window longer than the schedule cost check takes (240 hours) is
+    // refused there with its error; the unit keeps the day's price.
+    const int window = PipelineRules::WindowHours(dayStart, StudyHours(), control.m_stageWindow[1]);
     const HandOverRing& ring = m_upstream->Ring();
     m_caesStatus.assign(d.CAESV.size(), 0);
     m_caesMaxPumpPrice.assign(d.CAESV.size(), 0.0f);

@@ -303,6 +303,35 @@ TEST(PipelineStorageRun, StorageUnitsHandOverTheSameValuesWhateverTheStagesTimin
     }
 }
 
+// With ten look-ahead days the CAES window is 264 hours, more than the 240
+// the schedule cost check takes: in a 14-day study the check refuses the
+// first four days (a window of 264 hours until the study end cuts it to 240
+// on the fifth), each with its error line and result 1, and the run goes on
+// to its normal end.
+TEST(PipelineStorageRun, ACaesWindowAbove240HoursIsRefusedByTheCheck) {
+    CaseBuilder c;
+    StorageOptions options;
+    options.lookAheadDays = 10;
+    BuildStorageYearEndCase(c, options);
+    c.SetParameter(12, "1/12/2020");
+    const CaseRun run = RunCase(TARVOLEN_PATH, c);
+    ASSERT_EQ(run.exitCode, 0) << run.log;
+    const std::vector<std::string> caes = CAESSchedulingLines(run.log);
+    EXPECT_EQ(CountPrefixed(caes, "CAES Month: "), 14) << run.log;
+    std::vector<std::string> results;
+    for (const std::string& line : caes) {
+        if (line.rfind("CAES_Dispatch: ret= ", 0) == 0) results.push_back(line.substr(0, 22));
+    }
+    ASSERT_EQ(results.size(), 14u) << run.log;
+    for (std::size_t day = 0; day < 4; ++day) EXPECT_EQ(results[day], "CAES_Dispatch: ret= 1 ") << day;
+    std::size_t refusals = 0;
+    for (std::size_t at = run.log.find("The max num of hours should less than 240."); at != std::string::npos;
+         at = run.log.find("The max num of hours should less than 240.", at + 1)) {
+        ++refusals;
+    }
+    EXPECT_EQ(refusals, 4u) << run.log;
+}
+
 // A two-trial Monte Carlo run writes each year's generator file once with
 // its header and directory and then both trials' hours behind each other:
 // read trial by trial, each trial holds every hour of the year's part of the

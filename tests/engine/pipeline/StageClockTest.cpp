@@ -84,20 +84,22 @@ TEST(PipelineRules, ADispatchStageAndTheCommitmentStageAfterItRunFortyEightHours
     for (long long gap : gaps) ASSERT_EQ(gap, 48);
 }
 
-TEST(PipelineRules, WindowsEndWithTheStudyAndTheCaesCheckTakesAtMost240Hours) {
+// A window ends with the study and nowhere else: with N = 10 the CAES window
+// keeps its 264 hours, which the schedule cost check then refuses.
+TEST(PipelineRules, WindowsEndWithTheStudy) {
     const struct {
         const char* name;
         long long dayStart, studyHours;
-        int window, limit, hours;
+        int window, hours;
     } cases[] = {
-        {"a whole window", 0, 1000, 48, 0, 48},
-        {"the last two days", 952, 1000, 48, 0, 48},
-        {"the last day", 976, 1000, 48, 0, 24},
-        {"N = 10 in the middle of the study: cut to 240", 0, 10000, 264, 240, 240},
-        {"N = 10 near the end: the study ends first", 9880, 10000, 264, 240, 120},
+        {"a whole window", 0, 1000, 48, 48},
+        {"the last two days", 952, 1000, 48, 48},
+        {"the last day", 976, 1000, 48, 24},
+        {"N = 10 in the middle of the study: the whole window", 0, 10000, 264, 264},
+        {"N = 10 near the end: the study ends first", 9880, 10000, 264, 120},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(PipelineRules::WindowHours(c.dayStart, c.studyHours, c.window, c.limit), c.hours) << c.name;
+        EXPECT_EQ(PipelineRules::WindowHours(c.dayStart, c.studyHours, c.window), c.hours) << c.name;
     }
 }
 
