@@ -89,8 +89,9 @@ long long StageThread::BeginHour(int hour) {
 }
 
 int StageThread::Guarded(const char* activity, const std::function<int()>& step, bool plain) {
+    int result;
     try {
-        return step() != 0 ? 1 : 0;
+        result = step() != 0 ? 1 : 0;
     } catch (const std::exception& error) {
         const std::string text = std::string("Unknown exception in ") + activity + ".";
         if (plain) {
@@ -109,6 +110,12 @@ int StageThread::Guarded(const char* activity, const std::function<int()>& step,
         }
         return 1;
     }
+    if (result != 0 && !m_clock.Aborted()) {
+        LogPrefixedError(Name() + " ", std::string("The ") + activity + " failed on " + std::to_string(m_data.m_year) +
+                                           "-" + std::to_string(m_data.m_month) + "-" + std::to_string(m_data.m_day) +
+                                           " hour " + std::to_string(m_data.m_hour) + ".");
+    }
+    return result;
 }
 
 bool StageThread::LockedUpstreamDone() const {

@@ -62,6 +62,8 @@ protected:
     long long BeginHour(int hour);
     // A step: its result, or 1 after an exception, logged with the stage
     // name ("Unknown exception in <activity>."; `plain` without the name).
+    // A step that returns failure gets a line naming the stage, activity,
+    // date and hour.
     int Guarded(const char* activity, const std::function<int()>& step, bool plain = false);
     // Wait-rule helpers: false when the run was aborted.
     bool WaitHourRule(const char* where);

@@ -150,11 +150,9 @@ TEST(PipelineRun, ResultsDoNotDependOnTheStagesTiming) {
 }
 
 // A stage that fails (a failed step, or an exception) ends the run: exit
-// code 1, and every other stage released from its waits (a stage left
-// waiting would hang the run into the test's time-out; one left unjoined
-// would end the process abnormally). An exception is logged with the stage
-// name; a step that fails has told its reason itself, so the stage adds no
-// line of its own.
+// code 1, the stage's error line, and every other stage released from its
+// waits (a stage left waiting would hang the run into the test's time-out;
+// one left unjoined would end the process abnormally).
 TEST(PipelineRun, AFailingStageEndsTheRunWithItsErrorAndExitCodeOne) {
     const char* names[] = {"CommitData", "DispatchData", "CommitData_2", "DispatchData_2", "CommitData_LookAhead",
                            "DispatchData_LookAhead"};
@@ -167,12 +165,9 @@ TEST(PipelineRun, AFailingStageEndsTheRunWithItsErrorAndExitCodeOne) {
             const CaseRun run =
                 RunCase(TARVOLEN_PATH, c, {{"TQ_PIPELINE_FAIL", std::to_string(stage) + ":30" + (throws ? ":throw" : "")}});
             EXPECT_EQ(run.exitCode, 1) << run.log;
-            const std::string stageError = std::string(names[stage]) + " Error: ";
-            if (throws) {
-                EXPECT_NE(run.log.find(stageError + "Unknown exception in UC and ED."), std::string::npos) << run.log;
-            } else {
-                EXPECT_EQ(run.log.find(stageError), std::string::npos) << run.log;
-            }
+            const std::string expected = std::string(names[stage]) + " Error: " +
+                                         (throws ? "Unknown exception in UC and ED." : "The UC and ED failed on ");
+            EXPECT_NE(run.log.find(expected), std::string::npos) << run.log;
             EXPECT_EQ(run.log.find("Tarvolen terminated normally"), std::string::npos) << run.log;
         }
     }
