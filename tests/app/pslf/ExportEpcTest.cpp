@@ -626,6 +626,37 @@ TEST(ExportEpc, GeneratorsDistributionCondensersAndAreaTotals) {
     EXPECT_TRUE(found);
 }
 
+// Distribution percentages of a generator that add up to 0 end the generator
+// section while its work table is built (before its header); the export goes
+// on with the loads.
+TEST(ExportEpc, DistributionPercentagesAddingUpToZeroEndTheGeneratorSection) {
+    struct Case {
+        const char* percentages;
+        const char* error;
+    } cases[] = {{"(1, '1', 'BUS', '10', 0)", "Overflow"},
+                 {"(1, '1', 'BUS', '10', 50), (1, '2', 'AREA', '1', -50)", "Division by zero"}};
+    for (const Case& k : cases) {
+        Fixture f;
+        f.Bus(10, 2);
+        f.Gen(1, "A-UNIT", 10, "1", 100);
+        f.c.Db().Execute(std::string("INSERT INTO GenerationDistribution (GeneratorKey, GeneratorID, Type, Name, "
+                                     "Percentage) VALUES ") + k.percentages);
+        f.Store(Section("bus data", {BusRec(10, 2)}) + Section("generator data", {GenRec(10, "1", 50, 100, 30, -30)}));
+        Hour h;
+        h.units = {{10, "1", 50, 1}};
+        h.areaLoads = {0};
+        const auto lines = f.Export(h);
+        std::string header;
+        EXPECT_TRUE(SectionLines(lines, "generator", &header).empty()) << k.error;
+        EXPECT_EQ(header, "") << k.error;
+        SectionLines(lines, "load", &header);
+        EXPECT_EQ(header, "load data  [0]") << k.error;
+        EXPECT_EQ(f.c.host.messages,
+                  std::vector<std::string>{"Export Generator Error: \n" + std::string(k.error) +
+                                           ": the distribution percentages of 'A-UNIT' add up to 0.-2147467259"});
+    }
+}
+
 TEST(ExportEpc, LoadSpreadingOverTheAreaHourLoad) {
     struct Case {
         const char* name;

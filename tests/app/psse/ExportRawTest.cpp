@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -217,6 +218,61 @@ TEST(ExportRaw, ALookupTableThatCannotBeLoadedShowsItsErrorNumberAndFails) {
     EXPECT_NE(shown.substr(0, blank), "0") << shown;
     EXPECT_NO_THROW((void)std::stol(shown.substr(0, blank))) << shown;
     EXPECT_NE(shown.find("PSSEArea"), std::string::npos) << shown;
+}
+
+// A Null where a lookup table keeps a number or a name fails that table with
+// its error number and description, and the export reports a failure.
+TEST(ExportRaw, ANullInALookupTableFailsTheExport) {
+    const char* updates[] = {"UPDATE Bus SET PSSEAreaID = NULL WHERE BusID = 103",
+                             "UPDATE LoadArea SET LoadAreaName = NULL"};
+    for (const char* update : updates) {
+        ExchangeCase c;
+        Import(c, 26);
+        WriteResults(c, 5, {});
+        c.Db().Execute(update);
+        ExportPSSE exporter(c.context);
+        EXPECT_EQ(exporter.OutputPSSERAW(c.context.caseFolder + "/out.raw", {2010, 1, 1}, 5, "V26"), 1) << update;
+        ASSERT_FALSE(c.host.messages.empty()) << update;
+        EXPECT_EQ(c.host.messages.front(), "-2147467259 Invalid use of Null") << update;
+    }
+}
+
+// A Null component of a load in service ends the load allocation with its
+// error number and description: no load gets a share of the area's hour
+// load, the area's load sum stays 0, and the load section ends at that load.
+TEST(ExportRaw, ANullLoadComponentEndsTheAllocation) {
+    ExchangeCase c;
+    Import(c, 26);
+    WriteResults(c, 5, Hour{});
+    c.Db().Execute("UPDATE PSSELoad SET YQ = NULL WHERE LoadID = '2'");
+    ExportPSSE exporter(c.context);
+    EXPECT_EQ(exporter.OutputPSSERAW(c.context.caseFolder + "/out.raw", {2010, 1, 1}, 5, "V26"), 0);
+    EXPECT_EQ(c.host.messages,
+              (std::vector<std::string>{"-2147467259 Invalid use of Null", "ExportBus: Invalid use of Null"}));
+    const auto lines = Lines(c.Read("out.raw"));
+    bool first = false;
+    for (const std::string& l : lines)
+        if (l.rfind("  101,'1 ',", 0) == 0) first = l.find(",   5,   7,     0.000,     0.000,") != std::string::npos;
+    EXPECT_TRUE(first);
+    // PDES = 120 committed, no load.
+    EXPECT_TRUE(Has(lines, "   5,   102,   120.000,    10.000,'AREA FIVE  '"));
+}
+
+// A control file that cannot be read is reported; the generator results then
+// record no generation and the export stops.
+TEST(ExportRaw, AnUnreadableControlFileIsReportedBeforeTheResultsFail) {
+    ExchangeCase c;
+    Import(c, 26);
+    WriteResults(c, 5, {});
+    std::remove(c.context.CaseFile("SimulationControl.txt").c_str());
+    ExportPSSE exporter(c.context);
+    EXPECT_EQ(exporter.OutputPSSERAW(c.context.caseFolder + "/out.raw", {2010, 1, 1}, 5, "V26"), 1);
+    ASSERT_EQ(c.host.messages.size(), 3u);
+    EXPECT_EQ(c.host.messages[0].rfind("Error Occured. Err=", 0), 0u) << c.host.messages[0];
+    EXPECT_NE(c.host.messages[0].find("SimulationControl.txt"), std::string::npos) << c.host.messages[0];
+    EXPECT_EQ(c.host.messages[1].rfind("Err=-2147467259 The hourly generator results do not record", 0), 0u)
+        << c.host.messages[1];
+    EXPECT_EQ(c.host.messages[2], "OutputPSSERAW: There is no record or record is corrupted for this hour.");
 }
 
 TEST(ExportRaw, BrokenResultFilesFailWithoutCrash) {

@@ -381,12 +381,17 @@ void WriteGeneratorSection(State& s) {
             const double sum = sums[u.name];
             for (const Share& e : sh->second) {
                 if (e.type != "BUS") continue;
+                // A share of percentages that add up to 0 cannot be taken: the
+                // section ends there.
+                if (sum == 0)
+                    throw std::runtime_error(std::string(e.percentage == 0 ? "Overflow" : "Division by zero") +
+                                             ": the distribution percentages of '" + u.name + "' add up to 0.");
                 const std::int32_t bus = RoundToLong(LeadingNumber(e.name));
                 const auto b = busText.find(bus);
                 if (b == busText.end())
                     throw std::runtime_error("Bus " + e.name + " of the distribution of '" + u.name + "' is not in Bus.");
                 add(u, e.unitID, bus, b->second.name, b->second.baseKV, b->second.null,
-                    sum == 0 ? 0.0 : e.percentage / sum);
+                    e.percentage / sum);
             }
         } catch (const RefusedRow&) {
         }

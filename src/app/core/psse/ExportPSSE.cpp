@@ -231,17 +231,26 @@ bool ReadShifters(State& s) {
 
 int LoadLookupTable(State& s, const std::string& kind) {
     try {
+        // A Null where the table keeps a number or a name ends it there (the
+        // rows before it stay).
         if (kind == "PSSEArea") {
             db::Statement st = s.db.Prepare("SELECT PSSEAreaID FROM PSSEArea ORDER BY PSSEAreaID");
-            while (st.Step()) s.areaSums.emplace(static_cast<std::int32_t>(st.GetInt64(0)), State::AreaSum{});
+            while (st.Step()) {
+                RequireValues(st, {0});
+                s.areaSums.emplace(static_cast<std::int32_t>(st.GetInt64(0)), State::AreaSum{});
+            }
         } else if (kind == "Bus") {
             db::Statement st = s.db.Prepare("SELECT BusID, PSSEAreaID FROM Bus ORDER BY BusID");
-            while (st.Step()) s.busArea.emplace(static_cast<std::int32_t>(st.GetInt64(0)), static_cast<std::int32_t>(st.GetInt64(1)));
+            while (st.Step()) {
+                RequireValues(st, {0, 1});
+                s.busArea.emplace(static_cast<std::int32_t>(st.GetInt64(0)), static_cast<std::int32_t>(st.GetInt64(1)));
+            }
         } else {
             db::Statement st = s.db.Prepare(
                 "SELECT LoadArea.LoadAreaName, LoadArea.LoadAreaID FROM LoadArea INNER JOIN Region "
                 "ON LoadArea.RegionID = Region.RegionID WHERE Region.ExternalSys = 0 ORDER BY LoadArea.LoadAreaID");
             while (st.Step()) {
+                RequireValues(st, {0, 1});
                 State::LoadArea a;
                 a.name = st.GetText(0);
                 a.id = static_cast<std::int32_t>(st.GetInt64(1));
@@ -291,6 +300,9 @@ void AllocateLoads(State& s) {
             row.id = st.GetText(3);
             const bool inService = st.GetInt64(1) <= 3 && st.GetBool(4);
             if (inService) {
+                // The components go into single-precision fields: a null one
+                // ends the allocation.
+                RequireValues(st, {5, 6, 7, 8, 9, 10});
                 row.pl = Single(st, 5), row.ql = Single(st, 6), row.ip = Single(st, 7);
                 row.iq = Single(st, 8), row.yp = Single(st, 9), row.yq = Single(st, 10);
             }
@@ -785,14 +797,20 @@ int ExportPSSE::OutputPSSERAW(const std::string& target, const SnapshotDate& dat
         s.version = version;
         s.Status("Retrieving simulation results from binary files...");
         s.raw.CreateOutput(target);
-        s.selection = ReadHourFileSelection(m_context.caseFolder);
+        // A control file that cannot be read is reported; the variable
+        // positions stay unset and the generator results then fail.
+        try {
+            s.selection = ReadHourFileSelection(m_context.caseFolder);
+        } catch (const std::exception& e) {
+            m_context.host.ShowMessage(std::string("Error Occured. Err=") + e.what());
+        }
         if (!ReadUnits(s) || !ReadShifters(s)) return fail("There is no record or record is corrupted for this hour.");
         int result = 0;
         for (const char* kind : {"Bus", "PSSEArea", "LoadArea"}) result |= LoadLookupTable(s, kind);
         if (!ReadAreas(s)) return fail("There is no record for this hour.");
         s.log.Create(m_context.CaseFile(kExportPsseLogName));
-        LoadBusList(s);
         AllocateLoads(s);
+        LoadBusList(s);
 
         const db::Value second =
             s.db.Scalar("SELECT Value FROM NT_GenInfo WHERE Name = ?", {std::string("SECONDRECORD")});
