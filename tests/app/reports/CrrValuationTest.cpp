@@ -139,6 +139,29 @@ TEST_F(CrrValuationTest, DefinitionsAndTheirChecks) {
     EXPECT_EQ(log, std::vector<std::string>{"Element ID 999 in Source ID 2 not found in bus binary file."});
 }
 
+// A source named twice by one CRR is read once and weighs twice; a source
+// without elements is logged for every CRR that names it; the report dates
+// replace every entry's dates when applied.
+TEST_F(CrrValuationTest, DefinitionsReadOncePerSourceAndLoggedPerCrr) {
+    Exec("INSERT INTO FTR_Element (FTRID, ElementType, ElementID, ElementWeight) VALUES "
+         "(6,'Source',1,2),(6,'Source',1,3),(6,'Sink',2,1),(7,'Source',3,1),(7,'Sink',2,1);");
+    const OleDateTime start(2010, 1, 2), end(2010, 1, 20);
+    CrrSelection sel = ReadCrrSelection(db, {Entry(6, "Twice", "1/6/2010", "1/7/2010")}, "CRR_Report", true, start, end);
+    EXPECT_TRUE(sel.log.empty());
+    ASSERT_EQ(sel.crrs.size(), 1u);
+    EXPECT_EQ(sel.crrs[0].sources.size(), 2u);
+    EXPECT_FLOAT_EQ(sel.crrs[0].sourceWeightSum, 5);
+    EXPECT_EQ(sel.sourceDefs.size(), 1u);
+    EXPECT_TRUE(sel.crrs[0].start == start && sel.crrs[0].end == end);
+    sel = ReadCrrSelection(db, {Entry(4, "A", "1/6/2010", "1/6/2010"), Entry(7, "B", "1/6/2010", "1/6/2010")},
+                           "CRR_Report", false, start, end);
+    EXPECT_EQ(sel.log, (std::vector<std::string>{"Source ID_3: No element definition.",
+                                                 "Source ID_3: No element definition."}));
+    // The optimisation refuses a second sink with its message, naming the CRR.
+    EXPECT_EQ(ReadCrrSelection(db, {Entry(3, "Two", "1/6/2010", "1/6/2010")}, "OptimizeCRR", false, start, end).refusal,
+              "For optimization, only one sink is allowed for each CRR.\r\nThe CRR 'Two' includes more than one sink.");
+}
+
 TEST_F(CrrValuationTest, WeightedElementsAndSources) {
     Exec("DELETE FROM FTR_Source_Element WHERE SourceID = 1;"
          "INSERT INTO FTR_Source_Element (SourceID, ElementType, ElementID, Weight) VALUES (1,1,101,1),(1,1,202,3);");

@@ -190,7 +190,8 @@ TEST_F(MultipleCaseTest, CaseListRoundTripAndBadLines) {
     std::ifstream in(list, std::ios::binary);
     const std::string text((std::istreambuf_iterator<char>(in)), {});
     EXPECT_EQ(text.rfind("Case Path,Start Date,End Date,Report Header\r\n", 0), 0u);
-    EXPECT_EQ(text.substr(text.size() - 4), "\r\n\r\n");
+    // The list ends with two empty lines.
+    EXPECT_EQ(text.substr(text.size() - 12), ",Other\r\n\r\n\r\n");
     std::string error;
     const auto back = ReadCaseSelection(list, error);
     EXPECT_EQ(error, "");

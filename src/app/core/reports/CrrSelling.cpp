@@ -521,26 +521,30 @@ bool RunCrrOptimization(db::Connection& db, const TimeOfUse& tou, const CrrValua
             prices.ReadAreasZones(db, run.casePath, sel, run.reportStart, run.reportEnd, trial);
             if (sel.hasOption) ComputeOptionHours(sel, prices, run.reportStart);
         }
-        for (SelectedCrr& c : sel.crrs) {
+        // Every CRR is scored and its sources chosen before the report
+        // file gets any CRR's block.
+        std::vector<std::vector<AllocatedSource>> chosenOf(sel.crrs.size());
+        std::vector<std::vector<float>> scoresOf(sel.crrs.size());
+        for (std::size_t i = 0; i < sel.crrs.size(); ++i) {
+            SelectedCrr& c = sel.crrs[i];
             const auto accumulation = [&](const CrrSide& side, const CrrDefinition* d) {
                 if (external) return ExternalAccumulation(external, side.name, c, tou);
                 return d ? PatternAccumulation(*d, c, prices, tou, run.reportStart) : 0.0f;
             };
             const float sinkAcc =
                 c.sinks.empty() ? 0.0f : accumulation(c.sinks.front(), sel.Sink(c.sinks.front().id));
-            std::vector<float> scores, capacities;
+            std::vector<float>& scores = scoresOf[i];
+            std::vector<float> capacities;
             for (const auto& s : c.sources) {
                 scores.push_back(sinkAcc - accumulation(s, sel.Source(s.id)));
                 capacities.push_back(s.weight);
             }
             const long tou_ = TouHours(c, tou);
-            TableCrr* row = nullptr;
-            for (auto& t : table)
-                if (t.id == c.id && t.name == c.name) row = &t;
-            if (row) {
-                row->touHours = tou_;
+            if (!table.empty()) {
+                TableCrr& row = table[i];  // the table has the selected list's order
+                row.touHours = tou_;
                 for (std::size_t k = 0; k < c.sources.size(); ++k)
-                    for (auto& ts : row->sources)
+                    for (auto& ts : row.sources)
                         if (ts.name == c.sources[k].name) ts.score[static_cast<std::size_t>(trialIndex)] = scores[k];
             }
             list << c.name << "\r\n";
@@ -548,8 +552,18 @@ bool RunCrrOptimization(db::Connection& db, const TimeOfUse& tou, const CrrValua
                 list << trial << ',' << c.sources[k].name << ',' << G(capacities[k]) << ',' << G(scores[k]) << ','
                      << (tou_ == 0 ? std::string("0") : GeneralDouble(static_cast<double>(scores[k]) / tou_)) << "\r\n";
             list << "\r\n";
-            const std::vector<AllocatedSource> chosen = AllocateSellingSources(scores, capacities, c.mw);
-            if (!busy) busy.emplace(run.hourglass);
+        }
+        for (std::size_t i = 0; i < sel.crrs.size(); ++i) {
+            std::vector<float> capacities;
+            for (const auto& s : sel.crrs[i].sources) capacities.push_back(s.weight);
+            chosenOf[i] = AllocateSellingSources(scoresOf[i], capacities, sel.crrs[i].mw);
+        }
+        if (!busy) busy.emplace(run.hourglass);
+        for (std::size_t i = 0; i < sel.crrs.size(); ++i) {
+            const SelectedCrr& c = sel.crrs[i];
+            const std::vector<AllocatedSource>& chosen = chosenOf[i];
+            const std::vector<float>& scores = scoresOf[i];
+            TableCrr* row = table.empty() ? nullptr : &table[i];
             out << "\r\nOptimized Source List for CRR '" << c.name << "': \r\n";
             if (chosen.empty()) {
                 out << "No source has been selected.\r\n";

@@ -287,7 +287,7 @@ void WriteCaseSelection(const std::string& path, const std::vector<CaseListRow>&
     out << kCaseSelectionHeader << "\r\n";
     for (const CaseListRow& r : rows)
         out << r.casePath << ',' << r.startDate << ',' << r.endDate << ',' << r.header << "\r\n";
-    out << "\r\n";
+    out << "\r\n\r\n";
     WriteOutputFile(path, out.str());
 }
 

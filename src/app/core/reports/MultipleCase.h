@@ -18,7 +18,7 @@ struct CaseListRow {
 
 inline constexpr const char* kCaseSelectionHeader = "Case Path,Start Date,End Date,Report Header";
 
-// Writes the list: the header line, one line per case, then one empty line.
+// Writes the list: the header line, one line per case, then two empty lines.
 // Throws std::runtime_error naming the file.
 void WriteCaseSelection(const std::string& path, const std::vector<CaseListRow>& rows);
 // Reads a list written so: the first line is skipped; reading stops at the

@@ -218,7 +218,10 @@ GisContourForm::GisContourForm(app::AppContext& context, app::Prompt& prompt, Ar
         s->setPageStep(5);
         s->setTickPosition(QSlider::TicksBelow);
         s->setValue(position);
-        connect(s, &QSlider::valueChanged, s, [s](int v) { s->setToolTip(QString("Value = %1").arg(v)); });
+        // The tip follows the user's moves; a position set by a loaded
+        // configuration leaves it.
+        connect(s, &QAbstractSlider::actionTriggered, s,
+                [s](int) { s->setToolTip(QString("Value = %1").arg(s->sliderPosition())); });
         pg->addWidget(new QLabel(caption, plot), at, 0, 1, 2);
         pg->addWidget(s, at, 2, 1, 4);
         return s;
@@ -373,10 +376,10 @@ void GisContourForm::FillYear() {
         if (!app::SelectYear(s, m_year->currentText().toInt(), sel, error)) return;
         const QDate first(sel.file.startYear, sel.file.startMonth, sel.file.startDay);
         const QDate last(sel.file.endYear, sel.file.endMonth, sel.file.endDay);
-        for (DateField* d : {m_date, m_start, m_end}) {
-            d->setDateRange(first, last);
-            d->setDate(first);
-        }
+        for (DateField* d : {m_date, m_start, m_end}) d->setDateRange(first, last);
+        m_date->setDate(first);
+        m_start->setDate(first);
+        m_end->setDate(last);
     } catch (const std::exception&) {
     }
 }

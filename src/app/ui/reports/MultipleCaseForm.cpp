@@ -9,6 +9,7 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTreeWidget>
@@ -75,6 +76,8 @@ MultipleCaseForm::MultipleCaseForm(app::AppContext& context, app::Prompt& prompt
     listRow->addLayout(listButtons);
     layout->addLayout(listRow, 1);
     connect(m_list, &QTreeWidget::itemDoubleClicked, this, [this] { EditHeader(); });
+    // A press without Shift starts the selection anew: only Shift extends it.
+    m_list->viewport()->installEventFilter(this);
 
     auto* tabs = new QTabWidget(this);
     tabs->setObjectName("SSTab1");
@@ -106,7 +109,7 @@ MultipleCaseForm::MultipleCaseForm(app::AppContext& context, app::Prompt& prompt
     tab("Transmission Constraint", "chkConstraint", app::ConstraintVariables(), m_constraint, "cmdSeleAllConst",
         "cmdUnSeleAllConst", {});
     tab("Generator", "chkGenerator", app::GeneratorVariables(), m_generator, "cmdSeleAllGen", "cmdUnSeleAllGen",
-        {"Total Primary Fuel Consumption", "Total Secondary Fuel Consumption"});
+        {"Total Primary Fuel Consumption"});
     tab("Area/Region/System", "chkARZ", app::AreaRegionVariables(), m_arz, "cmdSeleAllARS", "cmdUnSeleAllARS", {});
     layout->addWidget(tabs);
 
@@ -115,6 +118,12 @@ MultipleCaseForm::MultipleCaseForm(app::AppContext& context, app::Prompt& prompt
     m_parameters->setObjectName("chkCompareSimuPara");
     options->addWidget(m_parameters);
     // These boxes are offered but no sheet depends on them yet.
+    // The generator box 13 sits on the form itself, not on its tab; the
+    // tab's Select All and Unselect All still set it.
+    auto* secondaryFuel = new QCheckBox("Total Secondary Fuel Consumption", this);
+    secondaryFuel->setObjectName(QString("chkGenerator_%1").arg(m_generator.size()));
+    m_generator.push_back(secondaryFuel);
+    options->addWidget(secondaryFuel);
     auto* mc = new QCheckBox("Monte Carlo Simulation", this);
     mc->setObjectName("chkMCSimulation");
     options->addWidget(mc);
@@ -280,6 +289,13 @@ void MultipleCaseForm::Import() {
     KeepShownCountCurrent();
     if (!error.empty())
         m_prompt.MessageBox("Error:" + app::VbDescribedText(error), app::MsgButtons::OK, app::MsgIcon::Information);
+}
+
+bool MultipleCaseForm::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == m_list->viewport() && event->type() == QEvent::MouseButtonPress &&
+        !(static_cast<QMouseEvent*>(event)->modifiers() & Qt::ShiftModifier))
+        m_list->clearSelection();
+    return QDialog::eventFilter(watched, event);
 }
 
 void MultipleCaseForm::reject() {

@@ -43,6 +43,7 @@ public:
 
 protected:
     void reject() override;  // refused while the report runs
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void ShowCaseCount();

@@ -193,7 +193,10 @@ void RegisterReportForms(QWidget* parent, app::AppContext& context, app::Prompt&
         form.exec();
     });
     openers.Register("MultipleCaseResultSummary", [parent, &context, &prompt](const app::FormRequest&) {
+        // The hourglass while the form loads.
+        BusyPointer busy;
         MultipleCaseForm form(context, prompt, parent);
+        busy.Release();
         form.exec();
     });
     openers.Register("frmCongestionReport", [parent, &context, &prompt](const app::FormRequest&) {

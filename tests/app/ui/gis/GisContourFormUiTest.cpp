@@ -19,6 +19,8 @@
 #include "app/ui/NetworkUiFixture.h"
 #include "app/ui/Screenshot.h"
 #include "app/ui/gis/GisContourForm.h"
+#include "app/results/ResultFixture.h"
+#include "app/ui/shell/DateField.h"
 
 namespace tq::test {
 namespace {
@@ -161,6 +163,44 @@ TEST_F(GisContourUi, DrawRunsTheCalculatorAndTheMapShowsItsCells) {
     EXPECT_FALSE(app::gis::MaskCovers(*mask, {-97, 30}));
     EXPECT_TRUE(app::gis::MaskCovers(*mask, {-140, 30}));
     EXPECT_TRUE(std::filesystem::exists(m_folder / "OCEAN_LL.tab"));
+}
+
+// The year's result file limits the three date pickers; the period ends on
+// the file's last day.
+TEST_F(GisContourUi, AYearSetsTheDatePickersToItsFile) {
+    app::testing::WriteText((m_folder / "SimulationControl.txt").string(),
+                            app::testing::ControlText(0, 1, "1/1/2010", "3/31/2010"));
+    app::testing::ResultBytes b;
+    b.Header(2010, 1, 1, 2010, 3, 31).I32(1).Bus(101, 230, "A");
+    for (int h = 0; h < 24; ++h) b.Floats({0, 30, 1, 2, 3, 4, 5, 6, 7});
+    b.Save((m_folder / "HourlyBus_2010.bin").string());
+    ui::GisContourForm form(m_context, m_prompt, m_selection, m_area);
+    const QDate first(2010, 1, 1), last(2010, 3, 31);
+    for (const char* name : {"DateStart", "DateStart1", "DateEnd"}) {
+        auto* d = form.findChild<ui::DateField*>(name);
+        ASSERT_NE(d, nullptr) << name;
+        EXPECT_EQ(d->minimumDate(), first) << name;
+        EXPECT_EQ(d->maximumDate(), last) << name;
+        EXPECT_EQ(d->date(), std::string(name) == "DateEnd" ? last : first) << name;
+    }
+}
+
+// A slider's tip tells the position the user moved it to; a loaded
+// configuration's position leaves the tip as it was.
+TEST_F(GisContourUi, ASliderTipFollowsTheUsersMove) {
+    ui::GisContourForm form(m_context, m_prompt, m_selection, m_area);
+    auto* fuzzy = form.findChild<QSlider*>("SldFuzzy");
+    ASSERT_NE(fuzzy, nullptr);
+    EXPECT_EQ(fuzzy->toolTip(), "");
+    fuzzy->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+    EXPECT_EQ(fuzzy->value(), 6);
+    EXPECT_EQ(fuzzy->toolTip(), "Value = 6");
+    const std::string path = (m_folder / "Fuzzy.txt").string();
+    std::ofstream(path) << "Fuzzy Degree\n 2\n";
+    m_prompt.QueuePath(path);
+    ASSERT_TRUE(form.LoadConfig());
+    EXPECT_EQ(fuzzy->value(), 2);
+    EXPECT_EQ(fuzzy->toolTip(), "Value = 6");
 }
 
 TEST_F(GisContourUi, StateAndProvinceBoxesSetTheSelection) {

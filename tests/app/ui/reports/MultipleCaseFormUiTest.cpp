@@ -2,6 +2,9 @@
 #include <QCheckBox>
 #include <QHeaderView>
 #include <QLabel>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTest>
 #include <QTreeWidget>
 
 #include <filesystem>
@@ -125,6 +128,49 @@ TEST_F(MultipleCaseFormUi, CaseListFileRoundTripAndChecks) {
     EXPECT_EQ(form.CreateReport(), "");
     EXPECT_EQ(FirstMessage(), "Case '/cases/E' is not successfully simulated.");
     EXPECT_EQ(form.Settings().constraint, std::vector<int>{1});
+}
+
+// A press without Shift starts the selection anew (Ctrl adds nothing);
+// Shift extends it.
+TEST_F(MultipleCaseFormUi, OnlyShiftExtendsTheSelection) {
+    ui::MultipleCaseForm form(m_context, m_prompt);
+    form.SetCases(FiveCases());
+    form.show();
+    auto* list = form.findChild<QTreeWidget*>("ListView1");
+    auto press = [&](int row, Qt::KeyboardModifiers modifiers) {
+        const QPoint at = list->visualItemRect(list->topLevelItem(row)).center();
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, modifiers, at);
+    };
+    auto selected = [&] {
+        std::vector<std::string> h;
+        for (int i = 0; i < list->topLevelItemCount(); ++i)
+            if (list->topLevelItem(i)->isSelected()) h.push_back(list->topLevelItem(i)->text(3).toStdString());
+        return h;
+    };
+    press(1, Qt::NoModifier);
+    press(3, Qt::ControlModifier);
+    EXPECT_EQ(selected(), std::vector<std::string>{"B"});
+    press(1, Qt::ShiftModifier);
+    EXPECT_EQ(selected(), (std::vector<std::string>{"D", "C", "B"}));
+    form.close();
+}
+
+// The secondary fuel box is on the form, not on the Generator tab; the
+// tab's Select All and Unselect All set it with the others.
+TEST_F(MultipleCaseFormUi, TheSecondaryFuelBoxSitsOnTheForm) {
+    ui::MultipleCaseForm form(m_context, m_prompt);
+    auto* tabs = form.findChild<QTabWidget*>("SSTab1");
+    auto* primary = form.findChild<QCheckBox*>("chkGenerator_12");
+    auto* secondary = form.findChild<QCheckBox*>("chkGenerator_13");
+    ASSERT_NE(primary, nullptr);
+    ASSERT_NE(secondary, nullptr);
+    EXPECT_EQ(secondary->text(), "Total Secondary Fuel Consumption");
+    EXPECT_TRUE(tabs->isAncestorOf(primary));
+    EXPECT_FALSE(tabs->isAncestorOf(secondary));
+    form.findChild<QPushButton*>("cmdSeleAllGen")->click();
+    EXPECT_TRUE(secondary->isChecked());
+    form.findChild<QPushButton*>("cmdUnSeleAllGen")->click();
+    EXPECT_FALSE(secondary->isChecked());
 }
 
 // The case list and the ticks live only while the form is loaded: opened
