@@ -7,6 +7,7 @@
 #include <QComboBox>
 #include <QDialog>
 #include <QHeaderView>
+#include <QItemSelectionModel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTabWidget>
@@ -96,14 +97,21 @@ TEST_F(ConstraintFormsUi, SubstituteBusListMovesOnlyWithItsSingleArrows) {
     const int busRows = buses->rowCount();
     const int substituteRows = substitutes->rowCount();
     ASSERT_GT(busRows, 0);
-    buses->selectRow(0);
+    // The first row alone, whatever modifier keys an earlier test left pressed
+    // (selectRow toggles under Ctrl).
+    const auto selectFirst = [buses] {
+        buses->selectionModel()->select(buses->model()->index(0, 0),
+                                        QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        buses->setCurrentCell(0, 0, QItemSelectionModel::NoUpdate);
+    };
+    selectFirst();
     for (const char* button : {"cmdAddAll", "cmdDelAll"}) {
         SCOPED_TRACE(button);
         ClickButton(&form, button);
         EXPECT_EQ(buses->rowCount(), busRows);
         EXPECT_EQ(substitutes->rowCount(), substituteRows);
     }
-    buses->selectRow(0);
+    selectFirst();
     ClickButton(&form, "cmdAdd");
     EXPECT_EQ(buses->rowCount(), busRows - 1);
     EXPECT_EQ(substitutes->rowCount(), substituteRows + 1);
