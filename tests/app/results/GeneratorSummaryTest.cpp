@@ -310,6 +310,37 @@ TEST(GeneratorSummary, PeakRowsLeaveTheLmpSpreadEmptyAndAnUnrecordedCostIsNA) {
     EXPECT_EQ(FigureText(2.5e-9), "2.5e-09");
 }
 
+// The variable O&M cost (field 28) is "NA" when variable 13 was not
+// recorded, and when the generation it is computed from was not.
+TEST(GeneratorSummary, TheVariableOMCostFollowsVariable13AndTheGeneration) {
+    struct Case {
+        const char* flags;
+        const char* vom;
+    };
+    const Case cases[] = {
+        {"11111111111111111111100000", "1.5"},
+        {"11111111111101111111100000", "NA"},  // flag 13 off
+        {"11110111111111111111100000", "NA"},  // flag 5 (generation) off
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.flags);
+        const ExpandedVariables vars = ExpandVariables(ExpandedKind::Generator, k.flags, 0, 0);
+        GeneratorReportContext c;
+        c.vars = &vars;
+        c.startYear = c.endYear = 2020;
+        c.startMonth = c.endMonth = c.startDay = c.endDay = 1;
+        std::vector<GeneratorYearSummary> records(2);
+        for (auto& r : records) r.blocks[kGenAllHours].vom = 1.5;
+        const std::string text = GeneratorSummaryReport(c, 2020, records, Units(), false);
+        const std::size_t row = text.find("\r\nA,", text.find("Peak mixed")) + 2;
+        std::vector<std::string> f;
+        std::stringstream in(text.substr(row, text.find("\r\n", row) - row));
+        for (std::string x; std::getline(in, x, ',');) f.push_back(x);
+        ASSERT_GT(f.size(), 28u);
+        EXPECT_EQ(f[28], k.vom);
+    }
+}
+
 TEST(GeneratorSummary, MonthsAreMeansOverTheTrials) {
     SummaryFile f("trials", {"A", "B"}, 2, Rule);
     GeneratorYearResult both, first;

@@ -111,6 +111,22 @@ TEST_F(InterfaceViewTest, RampEntriesChartLimitsAndTheHourlyExport) {
     EXPECT_EQ(lines[5], "1/1/2012,1,OffPeak,100,500,-450");
 }
 
+TEST_F(InterfaceViewTest, SeveralVariablesOfAnInterfaceTheFileLacksExportZeros) {
+    WriteRun(1);
+    model->SetAvailable({{{"77", "Gone", "NA", "NA"}, ""}});
+    model->Add({0});
+    options->checked.assign(options->checked.size(), false);
+    options->checked[0] = options->checked[1] = true;
+    ViewServices s = Services((dir / "several.csv").string());
+    ASSERT_TRUE(interface_view::ExportHourly(View(), s));
+    EXPECT_TRUE(prompt.Messages().empty());
+    const auto lines = FileLines(s.autoOutputPath);
+    ASSERT_EQ(lines.size(), 4u + 24u);
+    EXPECT_EQ(lines[0], "Interface 'Gone' Hourly Data for Year 2012");
+    EXPECT_EQ(lines[1], "From the first hour of 1/1/2012 to the last hour of 1/1/2012");
+    EXPECT_EQ(lines[4], "1/1/2012,1,OffPeak,0,0");
+}
+
 TEST_F(InterfaceViewTest, AllTrialsWithTheirStatistics) {
     for (int trials : {3, 12}) {
         WriteRun(trials);

@@ -130,7 +130,8 @@ TEST(MacroReader, ReadsBlocksByTheFormatRules) {
     EXPECT_FALSE(blocks[0].outputUnsafe);
     EXPECT_EQ(blocks[0].startDate, OleDateTime(2015, 1, 1));
     const AutoSettings& line = blocks[2];
-    EXPECT_EQ(line.blockType, "TransmissionLine");
+    // The start line inside the unclosed block names the type the end runs.
+    EXPECT_EQ(line.blockType, "BUS");
     EXPECT_EQ(line.year, 0);  // "@Year" gives the key "Yea"
     EXPECT_EQ(line.startDate, OleDateTime(2012, 3, 1));
     EXPECT_EQ(line.endDate, OleDateTime(2013, 2, 28));
@@ -143,6 +144,33 @@ TEST(MacroReader, ReadsBlocksByTheFormatRules) {
     EXPECT_TRUE(blocks[3].outputOutside);
     EXPECT_TRUE(blocks[3].variables.empty());
     std::filesystem::remove_all(dir);
+}
+
+TEST(MacroReader, StartLinesInsideABlockAndValuesKeptBetweenReadings) {
+    AutoSettings kept;
+    std::vector<AutoSettings> blocks;
+    const auto collect = [&](const AutoSettings& s) { blocks.push_back(s); };
+    std::istringstream first(
+        "<TransmissionLine Start>\r\n\t@Show Limit:\r\n\t\t1\r\n\t@Reporting Format:\r\n\t\tInjections as Rows\r\n"
+        "\t@Item:\r\n\t\t1\t,A\r\n\t\t<Interface Start>\r\n\t\t2\t,B End>\r\n"
+        "<BUS Start>\r\n\t@Export:\r\n\t\tPlot\r\n\t\t<PAR Start><PAR End>\r\n\t\tHourly\r\n");
+    MacroReader("/nowhere", &kept).Read(first, collect);
+    ASSERT_EQ(blocks.size(), 2u);
+    // A value line holding "Start>" names the block's type and is a value;
+    // one holding "End>" ends the block.
+    EXPECT_EQ(blocks[0].blockType, "Interface");
+    EXPECT_EQ(blocks[0].items, (std::vector<std::string>{"1,A", "<Interface Start>"}));
+    // A line holding both inside a block runs it at once as that type.
+    EXPECT_EQ(blocks[1].blockType, "PAR");
+    EXPECT_EQ(blocks[1].exportKind, "Plot");
+    EXPECT_EQ(blocks[1].showLimit, "1");
+    // The next replay's blocks start with what the reset leaves.
+    std::istringstream second("<Nomogram Start>\r\n\t@Export:\r\n\t\tPlot\r\n<Nomogram End>\r\n");
+    MacroReader("/nowhere", &kept).Read(second, collect);
+    ASSERT_EQ(blocks.size(), 3u);
+    EXPECT_EQ(blocks[2].showLimit, "1");
+    EXPECT_EQ(blocks[2].reportingFormat, "Injections as Rows");
+    EXPECT_TRUE(blocks[2].items.empty());
 }
 
 TEST(MacroReader, ValuesThatDoNotConvertEndTheReadingAtTheirLine) {
@@ -477,6 +505,26 @@ TEST_F(RecordingCase, ReportReplaysFillTheirSettings) {
                                "Subtype cannot be completed.";
     EXPECT_EQ(ReadAll(dir + "/OutputRecording_Log.txt"), failed + "\r\n");
     EXPECT_EQ(unattended.problems, std::vector<std::string>{failed});
+}
+
+// The values a block reset leaves carry from one replay into the next run
+// with the same steps, as the replays of one application share them.
+TEST_F(RecordingCase, ShowLimitAndTheReportFlagsCarryIntoTheNextReplay) {
+    std::vector<AutoSettings> seen;
+    ReplayRegistry registry;
+    for (const char* type : {"Nomogram", "CRR"})
+        registry.Register(type, [&](const AutoSettings& s, ReplayContext&) { seen.push_back(s); });
+    const std::string macro = dir + "/m.rec";
+    testing::WriteText(macro, "<Nomogram Start>\r\n\t@Show Limit:\r\n\t\t1\r\n\t@Export:\r\n\t\tPlot\r\n<Nomogram End>\r\n"
+                              "<CRR Start>\r\n\t@Daily:\r\n\t\tTrue\r\n<CRR End>\r\n");
+    RunAutomaticOutput(context, registry, macro, false);
+    testing::WriteText(macro, "<Nomogram Start>\r\n\t@Export:\r\n\t\tHourly\r\n<Nomogram End>\r\n"
+                              "<CRR Start>\r\n<CRR End>\r\n");
+    RunAutomaticOutput(context, registry, macro, false);
+    ASSERT_EQ(seen.size(), 4u);
+    EXPECT_EQ(seen[2].showLimit, "1");
+    EXPECT_EQ(seen[2].exportKind, "Hourly");
+    EXPECT_TRUE(seen[3].dailyReport);
 }
 
 // An output outside the case folder is skipped with a log line, unless an

@@ -185,5 +185,47 @@ TEST_F(ShifterViewTest, SummariesOfShiftersAndDCLines) {
     EXPECT_EQ(prompt.Messages().back().rfind("Error occured in DedoZUD_IZIV:MonthYearOutput().\r\nErr=", 0), 0u);
 }
 
+TEST_F(ShifterViewTest, ALineKeepsItsIdentityInLaterTrialsOfAllTrials) {
+    // Two trials over 12/31/2011 to 1/1/2012; the 2011 file lacks the shifter.
+    testing::WriteText((dir / "SimulationControl.txt").string(),
+                       testing::ControlText(1, 2, "12/31/2011", "1/1/2012"));
+    const StudySettings mc = StudySettings::Read(dir.string(), ElementKind::Shifter);
+    testing::ResultBytes first, second;
+    first.Header(2011, 12, 31, 2011, 12, 31).I32(1).Shifter(101, 103, "X");
+    second.Header(2012, 1, 1, 2012, 1, 1).I32(1).Shifter(101, 102, "1");
+    for (int r = 0; r < 48; ++r) {
+        first.Floats({1, 1, 1, 1});
+        second.Floats({2, 2, 0, 0});
+    }
+    first.Save(mc.HourlyPath(2011));
+    second.Save(mc.HourlyPath(2012));
+    options = std::make_unique<PlotOptions>(ElementKind::Shifter, mc.map, mc.TrialChoices());
+    options->trial = "All";
+    ViewServices s = Services((dir / "y.csv").string());
+    ASSERT_TRUE(shifter_view::ExportSummary(View(mc), s, false, false)) << prompt.Messages().size();
+    const std::string text = Text(s.autoOutputPath);
+    const std::string draw2 = text.substr(text.find("Monte Carlo Simulation Draw #2"));
+    const std::string mixed = "Mixed======================\r\nFrom_Bus_ID,From_Bus_Name,To_Bus_ID,To_Bus_Name,CKT,"
+                              "Average Angle (Degree),Average Flow (MW), PAR Operation Cost (M$), PAR Revenue (M$)\r\n";
+    // Trial 1's 2011 row has no identity; trial 2's keeps the one 2012 gave.
+    EXPECT_EQ(text.substr(text.find(mixed) + mixed.size(), 16), "0,,0,,,0,0,0,0,\r");
+    EXPECT_EQ(draw2.substr(draw2.find(mixed) + mixed.size(), 22), "101,A,102,B,1,0,0,0,0,");
+}
+
+TEST_F(ShifterViewTest, ASummaryEndedByAnErrorIsNotOpened) {
+    // The study runs into 2013, whose file is missing: 2012's section is
+    // written, the error is told, and the file does not open.
+    testing::WriteText((dir / "SimulationControl.txt").string(), testing::ControlText(0, 1, "1/1/2012", "1/1/2013"));
+    const StudySettings two = StudySettings::Read(dir.string(), ElementKind::Shifter);
+    std::vector<std::string> opened;
+    ViewServices s{context, prompt, charts, tou, [&opened](const std::string& p) { opened.push_back(p); }, {}, {}, {}};
+    prompt.QueuePath((dir / "y.csv").string());
+    EXPECT_FALSE(shifter_view::ExportSummary(View(two), s, false, false));
+    ASSERT_FALSE(prompt.Messages().empty());
+    EXPECT_NE(prompt.Messages().back().find("HourlyShifter_2013.bin"), std::string::npos) << prompt.Messages().back();
+    EXPECT_NE(Text((dir / "y.csv").string()).find("Line Year 2012 Summary"), std::string::npos);
+    EXPECT_TRUE(opened.empty());
+}
+
 }  // namespace
 }  // namespace tq::app

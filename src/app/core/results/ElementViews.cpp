@@ -1181,7 +1181,9 @@ bool ExportColumns(const ViewState& view, ViewServices& services, const ColumnEx
         return false;
     }
     const std::vector<int> columnOf = spec.match(file, selected);
-    if (several && std::find(columnOf.begin(), columnOf.end(), 0) == columnOf.end()) {
+    // An interface the file lacks exports zeros; the other kinds name it.
+    if (several && spec.kind != ElementKind::Interface &&
+        std::find(columnOf.begin(), columnOf.end(), 0) == columnOf.end()) {
         fail(NumberedErrorText((spec.severalNoun.empty() ? spec.noun : spec.severalNoun) + " '" +
                                spec.header(*selected[0]) + "' is not in " + file.Path() + "."));
         return false;
@@ -1834,13 +1836,16 @@ bool ExportSummary(const ViewState& view, ViewServices& services, bool monthly, 
     SummarySections sections(*path, prompt, "Error occured in DedoZUD_IZIV:MonthYearOutput().");
     std::string error;
     const int years = st.endYear - st.startYear + 1;
+    // The year records live through the export: a line keeps the identity
+    // the last file naming it gave, in later years and trials too.
+    std::vector<Record> yearRecords(n);
     for (int trial = 1; trial <= trials; ++trial) {
-        std::vector<Record> yearRecords(n), studyRecords(n);
+        std::vector<Record> studyRecords(n);
         for (int y = st.startYear; y <= st.endYear; ++y) {
             ResultFileAccess file;
+            // An error ends the export with its box; the file is not opened.
             if (!file.OpenHourly(st.HourlyPath(y), kind, 4, error)) {
                 prompt.MessageBox(NumberedErrorText(error));
-                sections.Finish(services, written);
                 return false;
             }
             const std::vector<int> columnOf = MatchShifters(file, selected);
@@ -1888,7 +1893,6 @@ bool ExportSummary(const ViewState& view, ViewServices& services, bool monthly, 
             };
             if (!WalkMonths(file, allTrials ? trial : chosenTrial, services.timeOfUse, walk, error)) {
                 prompt.MessageBox(NumberedErrorText(error));
-                sections.Finish(services, written);
                 return false;
             }
             for (std::size_t j = 0; j < n; ++j) {

@@ -639,7 +639,9 @@ std::string Row(const GeneratorReportContext& c, FileKind kind, const GeneratorS
     f.push_back(rec(11, static_cast<double>(b.committed)));
     f.push_back(rec(11, static_cast<double>(b.spinning)));
     f.push_back(rec(11, static_cast<double>(b.nonSpinning)));
-    f.push_back(rec(5, b.vom));  // computed from the generation and the monthly rates
+    // Computed from the generation and the monthly rates: "NA" without
+    // variable 13, and without the generation it is made from.
+    f.push_back(vars.Position(5) < 0 ? std::string("NA") : rec(13, b.vom));
     f.push_back(rec(14, b.fuelCost));
     f.push_back(rec(15, b.spillage));
     f.push_back(rec(1, b.simpleLmp));

@@ -282,13 +282,14 @@ void MacroReader::Store(AutoSettings& s, const std::string& key, const std::stri
         s.injectionShifters.push_back(value);
     } else if (key == "Injection Area-Level Load") {
         s.injectionAreaLoads.push_back(value);
-    } else if (key == "ZOZI Use Python Files") {
-        s.usePythonFiles = value;
     }
 }
 
 void MacroReader::Read(std::istream& in, const BlockHandler& onBlock) {
-    AutoSettings s;
+    // The block values live as long as the application when the caller
+    // keeps them: what the reset leaves carries into the next replay.
+    AutoSettings local;
+    AutoSettings& s = m_values ? *m_values : local;
     s.Reset();
     std::string key;
     bool open = false;
@@ -300,19 +301,16 @@ void MacroReader::Read(std::istream& in, const BlockHandler& onBlock) {
         line.erase(std::remove(line.begin(), line.end(), '\r'), line.end());
         line = TrimCopy(line, " ");
         if (line.starts_with("//")) continue;
-        bool opened = false;
-        if (!open && line.find("Start>") != std::string::npos) {
+        if (line.find("Start>") != std::string::npos) {
+            // Every start line names the type: from the second character to
+            // the first space; a line without a space has none. The values
+            // read so far stay.
             const auto blank = line.find(' ');
-            // The type word runs from the second character to the first
-            // space; a line without a space has none.
             s.blockType = blank == std::string::npos ? std::string() : TrimCopy(line.substr(1, blank - 1), " ");
-            open = opened = true;
-            key.clear();
-            // A line that also ends the block runs it at once.
-            if (line.find("End>") == std::string::npos) continue;
+            open = true;
         }
         if (!open) continue;
-        if ((opened || line.find("Start>") == std::string::npos) && line.find("End>") != std::string::npos) {
+        if (line.find("End>") != std::string::npos) {
             if (IsKnownBlockType(s.blockType)) onBlock(s);
             s.Reset();
             key.clear();
@@ -323,6 +321,8 @@ void MacroReader::Read(std::istream& in, const BlockHandler& onBlock) {
             key = line.substr(1, line.size() - 2);
             continue;
         }
+        // A start line inside an unclosed block is also a value of the
+        // current key.
         if (key.empty()) continue;
         if (key == "File Name") s.outputLine = number;
         try {

@@ -42,7 +42,6 @@ struct AutoSettings {
     bool dailyReport = false, monthlyReport = false, quarterlyReport = false, yearlyReport = false;
     std::vector<std::string> constraintBranches, constraintInterfaces, constraintContingencies, constraintNomograms;
     std::vector<std::string> injectionBuses, injectionDCLines, injectionShifters, injectionAreaLoads;
-    std::string usePythonFiles = "0";
 
     // The reset between blocks: clears the block's own settings and keeps
     // "Show Limit", "Template Name", the report flags and the formats.
@@ -125,7 +124,10 @@ struct MacroLineError : std::runtime_error {
 
 class MacroReader {
 public:
-    explicit MacroReader(std::string caseFolder) : m_caseFolder(std::move(caseFolder)) {}
+    // `values`: the block values kept between replays (nullptr: this
+    // reading's own).
+    explicit MacroReader(std::string caseFolder, AutoSettings* values = nullptr)
+        : m_caseFolder(std::move(caseFolder)), m_values(values) {}
     using BlockHandler = std::function<void(const AutoSettings&)>;
     // Calls onBlock at each end of a block of a known type, in file order.
     // Throws MacroLineError at a value that does not convert; the blocks
@@ -138,6 +140,7 @@ public:
 private:
     void Store(AutoSettings& s, const std::string& key, const std::string& value);
     std::string m_caseFolder;
+    AutoSettings* m_values = nullptr;
 };
 
 // The study start ("START") or end ("END") date of SimulationControl.txt in

@@ -54,7 +54,7 @@ ReplayOutcome RunAutomaticOutput(AppContext& context, const ReplayRegistry& regi
         if (status) status(panel, label);
     };
     ReplayContext replay{log, afterRun, unattended, shown};
-    MacroReader reader(context.CasePath);
+    MacroReader reader(context.CasePath, &registry.Values());
     // A step's error ends the replay; it carries the block's description.
     struct StepError : std::runtime_error {
         using std::runtime_error::runtime_error;

@@ -58,6 +58,10 @@ using ReplayStep = std::function<void(const AutoSettings&, ReplayContext&)>;
 
 class ReplayRegistry {
 public:
+    // The block values of the replays run with these steps: what a block
+    // reset leaves ("Show Limit", the report flags and formats) carries
+    // into later replays.
+    AutoSettings& Values() const { return m_values; }
     void Register(const std::string& blockType, ReplayStep step) { m_steps[blockType] = std::move(step); }
     const ReplayStep* Find(const std::string& blockType) const {
         const auto it = m_steps.find(blockType);
@@ -66,6 +70,7 @@ public:
 
 private:
     std::map<std::string, ReplayStep> m_steps;
+    mutable AutoSettings m_values;
 };
 
 // "OutputRecording_Log.txt"
