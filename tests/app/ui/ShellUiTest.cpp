@@ -147,12 +147,16 @@ TEST(MainWindowUi, FirstCaseEndToEnd) {
     QTreeWidgetItem* ws = tree->topLevelItem(0)->child(0);
     ASSERT_NE(ws, nullptr);
     EXPECT_EQ(ws->text(0), "Default");
+    // Expanding runs the node's selection sequence, which rebuilds the tree.
     tree->expandItem(ws);
+    ws = tree->topLevelItem(0)->child(0);
     EXPECT_EQ(ws->childCount(), 0);
+    EXPECT_EQ(window->StatusLabel(1)->text(), "Default");
     ShowProjectInDefault(*window, [&] { prompt.QueuePath(project + "/TQ Project.mdb"); });
     if (HasFatalFailure()) return;
     ws = tree->topLevelItem(0)->child(0);
     tree->expandItem(ws);
+    ws = tree->topLevelItem(0)->child(0);
     ASSERT_EQ(ws->childCount(), 1) << ::testing::PrintToString(prompt.Messages());
     ClickItem(tree, ws->child(0));
     EXPECT_EQ(window->StatusLabel(1)->text(), "P1");
@@ -162,7 +166,11 @@ TEST(MainWindowUi, FirstCaseEndToEnd) {
     window->Action("mnuCaseLoadItem")->trigger();
     ws = tree->topLevelItem(0)->child(0);
     tree->expandItem(ws);
+    ws = tree->topLevelItem(0)->child(0);
     ClickItem(tree, ws->child(0));
+    // The click leaves the project collapsed; expanding it shows its case.
+    EXPECT_FALSE(tree->topLevelItem(0)->child(0)->child(0)->isExpanded());
+    tree->expandItem(tree->topLevelItem(0)->child(0)->child(0));
     QTreeWidgetItem* projectItem = tree->topLevelItem(0)->child(0)->child(0);
     ASSERT_EQ(projectItem->childCount(), 1) << ::testing::PrintToString(prompt.Messages());
     EXPECT_EQ(projectItem->child(0)->text(0), "C1");

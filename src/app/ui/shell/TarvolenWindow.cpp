@@ -117,10 +117,8 @@ TarvolenWindow::TarvolenWindow(app::AppContext& context, app::Prompt& prompt, ap
     connect(m_tree, &QTreeWidget::itemExpanded, this, [this](QTreeWidgetItem* item) {
         if (m_rebuilding) return;
         auto* node = reinterpret_cast<app::TreeNode*>(item->data(0, Qt::UserRole).value<quintptr>());
-        if (node->image == app::kRootImage || node->image == app::kWorkspaceImage) {
-            node->expanded = true;
-            return;
-        }
+        // Every kind runs its selection sequence; the tree is rebuilt, so
+        // items held across an expansion are looked up again.
         m_logic->NodeExpand(node);
     });
     connect(m_tree, &QTreeWidget::itemCollapsed, this, [this](QTreeWidgetItem* item) {
