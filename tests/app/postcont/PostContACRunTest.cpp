@@ -147,14 +147,16 @@ TEST(PostContACRun, FilesArgvAndFailures) {
     EXPECT_FALSE(fs::exists(folder + "/PostCont.raw"));
     runner.writeAngles = true;
 
-    // A generator flag value holding a letter: refused naming SimulationControl.txt, nothing runs.
+    // A generator flag value holding a letter: the power flow's "Err=" naming
+    // SimulationControl.txt, then the run fails; nothing runs.
     c.Write("SimulationControl.txt", "\"Hour Var Selection Generator\" 111111111111111111111111x\r\n");
     runner.runs.clear();
     ScriptedPrompt flags;
     EXPECT_FALSE(RunACPostContingency(c.context, runner, flags, "/opt/tq", s));
-    ASSERT_EQ(flags.Messages().size(), 1u);
-    EXPECT_EQ(flags.Messages()[0].rfind("ACCC: ", 0), 0u);
+    ASSERT_EQ(flags.Messages().size(), 2u);
+    EXPECT_EQ(flags.Messages()[0].rfind("Err=", 0), 0u);
     EXPECT_NE(flags.Messages()[0].find("SimulationControl.txt"), std::string::npos) << flags.Messages()[0];
+    EXPECT_EQ(flags.Messages()[1], "AC Post-Contingency failed.\r\nIf applicable, please run DC Post-Contingency instead.");
     EXPECT_TRUE(runner.runs.empty());
 
     // No active event: the warning, ACPara.DAT written, no PostContList.DAT.

@@ -118,6 +118,29 @@ TEST_F(ShellWindowTest, TreeKeysPlaceholdersAndCaseRegistration) {
     EXPECT_EQ(window->Status().text[0], "P1");
     EXPECT_TRUE(window->Menus().ItemEnabled("mnuCaseNewItem"));
     EXPECT_FALSE(window->Menus().ItemEnabled("mnuCaseRemoveItem"));
+    // A click selects a project without expanding it; expanding shows its cases.
+    window->InitTreeView();
+    window->NodeClick(Node({"Default", "P1"}));
+    p = Node({"Default", "P1"});
+    EXPECT_EQ(window->CurrentNode(), p);
+    EXPECT_FALSE(p->expanded);
+    window->NodeExpand(p);
+    EXPECT_TRUE(Node({"Default", "P1"})->expanded);
+}
+
+TEST_F(ShellWindowTest, TheCaseMenuIsOnForProjectAndCasePagesOnly) {
+    StartWindow();
+    RegisterProject("P1", {"C1"});
+    window->InitTreeView();
+    EXPECT_FALSE(window->Menus().caseMenuEnabled);
+    const std::vector<std::pair<std::vector<std::string>, bool>> steps = {
+        {{"Default", "P1"}, true}, {{"Default", "P1", "C1"}, true}, {{"Default"}, false}, {{"Default", "P1"}, true}};
+    for (const auto& [path, on] : steps) {
+        Click(path);
+        EXPECT_EQ(window->Menus().caseMenuEnabled, on) << path.back();
+    }
+    window->InitTreeView();
+    EXPECT_FALSE(window->Menus().caseMenuEnabled);
 }
 
 TEST_F(ShellWindowTest, ACaseRegistrationErrorKeepsTheCasesRegisteredBeforeIt) {
@@ -427,6 +450,8 @@ TEST_F(ShellWindowTest, RevisionHistoryRowsSortAndLockedColumns) {
     window->RevisionDoubleClick(0, 1);
     window->RevisionDoubleClick(0, 2);
     EXPECT_EQ(Messages(), (std::vector<std::string>(2, "The date info and author info cannot be modified.")));
+    EXPECT_EQ(prompt.Shown().back().title, "Edit info data for case C1");
+    EXPECT_EQ(prompt.Shown().back().icon, MsgIcon::Exclamation);
     prompt.QueueText(std::string());  // an empty answer changes nothing
     window->RevisionDoubleClick(0, 5);
     EXPECT_EQ(window->History().Cell(0, 5), "");

@@ -74,13 +74,17 @@ inline void OpenProjectAndCase(tq::ui::TarvolenWindow& window, tq::app::Scripted
     if (::testing::Test::HasFatalFailure()) return;
     QTreeWidgetItem* ws = tree->topLevelItem(0)->child(0);
     ASSERT_NE(ws, nullptr);
+    // Expanding runs the node's selection sequence, which rebuilds the tree.
     tree->expandItem(ws);
+    ws = tree->topLevelItem(0)->child(0);
     ClickItem(tree, ws->child(0));
     prompt.QueuePath(caseDb);
     window.Action("mnuCaseLoadItem")->trigger();
     ws = tree->topLevelItem(0)->child(0);
     tree->expandItem(ws);
+    ws = tree->topLevelItem(0)->child(0);
     ClickItem(tree, ws->child(0));
+    tree->expandItem(tree->topLevelItem(0)->child(0)->child(0));
     QTreeWidgetItem* projectItem = tree->topLevelItem(0)->child(0)->child(0);
     ASSERT_EQ(projectItem->childCount(), 1) << ::testing::PrintToString(prompt.Messages());
     ClickItem(tree, projectItem->child(0));

@@ -10,6 +10,8 @@
 #include <QApplication>
 #include <QDialog>
 #include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
 #include <QTableWidget>
 #include <QTest>
 #include <QTimer>
@@ -128,6 +130,15 @@ TEST(MainWindowUi, FirstCaseEndToEnd) {
     QTreeWidget* tree = window->Tree();
     ASSERT_EQ(tree->topLevelItemCount(), 1);
     EXPECT_EQ(tree->topLevelItem(0)->text(0), "Tarvolen");
+    // The Case submenu is off on the root page; the version label shows with every page.
+    QMenu* caseMenu = nullptr;
+    for (QMenu* m : window->menuBar()->findChildren<QMenu*>())
+        if (m->title() == "Case") caseMenu = m;
+    ASSERT_NE(caseMenu, nullptr);
+    EXPECT_FALSE(caseMenu->menuAction()->isEnabled());
+    auto* version = window->findChild<QLabel*>("lblVersion");
+    ASSERT_NE(version, nullptr);
+    EXPECT_TRUE(version->isVisible());
 
     // Project > Load, then Case > Load on the project node.
     prompt.QueuePath(project + "/TQ Project.mdb");
@@ -136,20 +147,30 @@ TEST(MainWindowUi, FirstCaseEndToEnd) {
     QTreeWidgetItem* ws = tree->topLevelItem(0)->child(0);
     ASSERT_NE(ws, nullptr);
     EXPECT_EQ(ws->text(0), "Default");
+    // Expanding runs the node's selection sequence, which rebuilds the tree.
     tree->expandItem(ws);
+    ws = tree->topLevelItem(0)->child(0);
     EXPECT_EQ(ws->childCount(), 0);
+    EXPECT_EQ(window->StatusLabel(1)->text(), "Default");
     ShowProjectInDefault(*window, [&] { prompt.QueuePath(project + "/TQ Project.mdb"); });
     if (HasFatalFailure()) return;
     ws = tree->topLevelItem(0)->child(0);
     tree->expandItem(ws);
+    ws = tree->topLevelItem(0)->child(0);
     ASSERT_EQ(ws->childCount(), 1) << ::testing::PrintToString(prompt.Messages());
     ClickItem(tree, ws->child(0));
     EXPECT_EQ(window->StatusLabel(1)->text(), "P1");
+    EXPECT_TRUE(caseMenu->menuAction()->isEnabled());
+    EXPECT_TRUE(version->isVisible());
     prompt.QueuePath(caseDb);
     window->Action("mnuCaseLoadItem")->trigger();
     ws = tree->topLevelItem(0)->child(0);
     tree->expandItem(ws);
+    ws = tree->topLevelItem(0)->child(0);
     ClickItem(tree, ws->child(0));
+    // The click leaves the project collapsed; expanding it shows its case.
+    EXPECT_FALSE(tree->topLevelItem(0)->child(0)->child(0)->isExpanded());
+    tree->expandItem(tree->topLevelItem(0)->child(0)->child(0));
     QTreeWidgetItem* projectItem = tree->topLevelItem(0)->child(0)->child(0);
     ASSERT_EQ(projectItem->childCount(), 1) << ::testing::PrintToString(prompt.Messages());
     EXPECT_EQ(projectItem->child(0)->text(0), "C1");

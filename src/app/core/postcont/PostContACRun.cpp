@@ -71,7 +71,7 @@ std::vector<std::string> QuarvinPostContArgv(const std::string& programsFolder, 
 
 bool EnsurePSSERawCaseInfo(exchange::ExchangeContext& context, Prompt& prompt) {
     const db::Value v = context.db.Scalar("SELECT Value FROM NT_GenInfo WHERE ID = 0");
-    if (!v.IsNull() && !std::string(TrimWhitespace(v.AsText())).empty()) return true;
+    if (!v.IsNull() && !v.AsText().empty()) return true;
     prompt.MessageBox("There is not enough information of PSSE raw data in the database of present case.\r\n"
                       "Please provide the original PSSE power flow case to be refered.",
                       MsgButtons::OK, MsgIcon::Information);
@@ -138,12 +138,18 @@ bool RunACPostContingency(exchange::ExchangeContext& context, exchange::ProgramR
             return false;
         }
         if (missing(folder / kPostContListFile, "cannot find PostContList.DAT.")) return false;
-        // The hourly records' flags are checked before anything runs.
-        exchange::CheckedHourRecordValues(context.caseFolder);
         exchange::SingleHourPowerFlow flow(context, runner, programsFolder);
         std::string error;
         pointer.Busy();
-        const auto outcome = flow.Run(s.hour, s.year, error);
+        // The power flow counts the values of the hourly records first: a
+        // flag value that is not all digits ends it before the engine starts.
+        try {
+            exchange::CheckedHourRecordValues(context.caseFolder);
+        } catch (const std::exception& e) {
+            error = e.what();
+        }
+        const auto outcome =
+            error.empty() ? flow.Run(s.hour, s.year, error) : exchange::SingleHourPowerFlow::Outcome::NotStarted;
         if (outcome != exchange::SingleHourPowerFlow::Outcome::Succeeded) pointer.Back();
         // A power flow that cannot start says so as the run does, then fails
         // as any other.

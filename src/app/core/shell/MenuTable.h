@@ -66,6 +66,7 @@ struct MenuState {
     std::map<std::string, bool> menuEnabled;  // by top-level caption
     std::map<std::string, bool> itemEnabled;  // by id; missing means enabled
     bool accessExclusively = false;           // the check mark of Access Exclusively
+    bool caseMenuEnabled = false;             // the Case submenu: on for a project or case page
     std::array<bool, kShortcutCategories> categoryEnabled{};
     int checkedCategory = -1;                 // -1: none checked
     std::array<ShortcutButton, kShortcutButtons> buttons{};

@@ -72,15 +72,17 @@ void RevisionHistory::DeleteRecords(const std::vector<std::size_t>& rows) {
 
 void RevisionHistory::EditCell(std::size_t row, int column, const std::string& caseName, Prompt& prompt) {
     if (RowCount() == 0 || column <= 0) return;
+    const std::string title = "Edit info data for case " + caseName;
     if (column == 1 || column == 2) {
-        prompt.MessageBox("The date info and author info cannot be modified.", MsgButtons::OK, MsgIcon::Exclamation);
+        prompt.MessageBox("The date info and author info cannot be modified.", MsgButtons::OK, MsgIcon::Exclamation,
+                          title);
         return;
     }
     static const char* questions[7] = {"", "", "", "Enter Organization:", "Enter case description info:",
                                        "Enter note 1:", "Enter note 2:"};
     if (column > 6) return;
     const std::string current = Cell(row, column);
-    auto answer = prompt.InputBox(questions[column], "Edit info data for case " + caseName, current);
+    auto answer = prompt.InputBox(questions[column], title, current);
     if (!answer || answer->empty()) return;
     MoveTo(row);
     m_rs.SetValue(Columns()[static_cast<std::size_t>(column)], *answer);

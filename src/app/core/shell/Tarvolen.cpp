@@ -88,7 +88,9 @@ void Tarvolen::ShowRootPage() {
 }
 
 void Tarvolen::ShowInfoPanel(const std::string& kind) {
-    if (kind == "Tarvolen" || kind == "Workspace" || kind == "Project" || kind == "Case") m_panel.kind = kind;
+    if (kind != "Tarvolen" && kind != "Workspace" && kind != "Project" && kind != "Case") return;
+    m_panel.kind = kind;
+    m_menus.caseMenuEnabled = kind == "Project" || kind == "Case";
 }
 
 // ---------------------------------------------------------------- cases open and closed
@@ -317,7 +319,6 @@ bool Tarvolen::SelectProjectNode(TreeNode* node) {
     m_context.WorkspaceID = std::strtol(node->parent->key.substr(1).c_str(), nullptr, 10);
     m_context.WorkspaceName = node->parent->text;
     AddCaseNodes(m_context.ProjectID);
-    node->expanded = true;
     EnableProjectMenus(m_menus);
     SetStatus(1, node->text, true);
     SetStatus(2, m_status.text[1], false);

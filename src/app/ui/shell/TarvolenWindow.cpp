@@ -117,10 +117,8 @@ TarvolenWindow::TarvolenWindow(app::AppContext& context, app::Prompt& prompt, ap
     connect(m_tree, &QTreeWidget::itemExpanded, this, [this](QTreeWidgetItem* item) {
         if (m_rebuilding) return;
         auto* node = reinterpret_cast<app::TreeNode*>(item->data(0, Qt::UserRole).value<quintptr>());
-        if (node->image == app::kRootImage || node->image == app::kWorkspaceImage) {
-            node->expanded = true;
-            return;
-        }
+        // Every kind runs its selection sequence; the tree is rebuilt, so
+        // items held across an expansion are looked up again.
         m_logic->NodeExpand(node);
     });
     connect(m_tree, &QTreeWidget::itemCollapsed, this, [this](QTreeWidgetItem* item) {
@@ -145,6 +143,7 @@ void TarvolenWindow::BuildMenus() {
             const std::string key = e.menu + "/" + e.submenu;
             if (!submenus.count(key)) submenus[key] = menu->addMenu(Q(e.submenu));
             menu = submenus[key];
+            if (e.id == "mnuCaseNewItem") m_caseMenu = menu;
         }
         if (e.separatorBefore) menu->addSeparator();
         QAction* action = menu->addAction(Q(e.caption));
@@ -197,13 +196,15 @@ void TarvolenWindow::BuildInfoPanel(QWidget* parent) {
     title->setFont(big);
     title->setStyleSheet("color: blue");
     auto* zuq = new QLabel("ZUQ", rootPage);
-    m_version = new QLabel(rootPage);
     rootLayout->addStretch(1);
     rootLayout->addWidget(title);
     rootLayout->addWidget(zuq);
     rootLayout->addStretch(2);
-    rootLayout->addWidget(m_version);
     m_pages->addWidget(rootPage);
+    // The version label belongs to the window, not to a page: it shows with every node kind.
+    m_version = new QLabel(parent);
+    m_version->setObjectName("lblVersion");
+    layout->addWidget(m_version);
 
     struct Field { const char* name; const char* label; bool editable; };
     auto addPage = [&](std::initializer_list<Field> fields, bool withGrid) {
@@ -417,6 +418,7 @@ void TarvolenWindow::ShowMenuStates() {
         auto it = state.itemEnabled.find(id);
         action->setEnabled(idle && (it == state.itemEnabled.end() || it->second));
     }
+    if (m_caseMenu) m_caseMenu->menuAction()->setEnabled(idle && state.caseMenuEnabled);
     if (QAction* a = Action("mnuCaseOpenExclusively")) a->setChecked(state.accessExclusively);
     for (int i = 0; i < app::kShortcutCategories; ++i) {
         m_categories[i]->setChecked(state.checkedCategory == i);

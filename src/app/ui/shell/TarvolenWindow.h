@@ -109,6 +109,7 @@ private:
     QPushButton* m_buttons[10] = {};
     std::map<std::string, QAction*> m_actions;
     std::map<std::string, QMenu*> m_menus;
+    QMenu* m_caseMenu = nullptr;  // the Case submenu of the workspace/project/case menu
     int m_busyDepth = 0;
     std::function<void()> m_whenShown;
     bool m_runningOffGuiThread = false;

@@ -257,8 +257,9 @@ protected:
     // Clicks the case in the tree, which opens it.
     void OpenCase(const std::string& name) {
         m_window->Tree()->expandItem(m_window->Tree()->topLevelItem(0)->child(0));
+        m_window->Tree()->expandItem(ProjectItem());
+        // The expansion rebuilds the tree: the project's item is looked up again.
         QTreeWidgetItem* project = ProjectItem();
-        m_window->Tree()->expandItem(project);
         QTreeWidgetItem* item = nullptr;
         for (int i = 0; i < project->childCount(); ++i)
             if (project->child(i)->text(0).toStdString() == name) item = project->child(i);
