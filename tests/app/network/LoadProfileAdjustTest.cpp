@@ -61,4 +61,15 @@ TEST(LoadProfileAdjust, FailuresLeaveTheResultUntouched) {
     EXPECT_NEAR(r[3], -5.0f, 0.5f);
 }
 
+TEST(LoadProfileAdjust, HoursOfEqualLoadRankedAsTheQuicksortLeavesThem) {
+    // The quicksort of {2, 2, 4, 4} ranks hour 2 below hour 1 and hour 4
+    // below hour 3; the tilt lowers the lower rank of each pair more.
+    const std::vector<float> p = {2.0f, 2.0f, 4.0f, 4.0f};
+    std::vector<float> r;
+    ASSERT_TRUE(AdjustLoadProfile(p, 4.0f, 11.0, false, r));
+    EXPECT_LT(r[1], r[0]);
+    EXPECT_LT(r[3], r[2]);
+    EXPECT_NEAR(r[2], 4.0f, 1e-4f);
+}
+
 }  // namespace

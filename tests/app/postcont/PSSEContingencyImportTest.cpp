@@ -165,7 +165,7 @@ TEST_F(PSSEImportTest, AutomaticEvents) {
            "PARALLEL BRANCH FROM BUS 101\n"
            "DOUBLE BRANCH IN SUBSYSTEM NORTH\n"
            "SINGLE BRANCH IN SUBSYSTEM NOWHERE\n"
-           "SINGLE TIE AREA 1\n"
+           "SINGLE TIE FROM AREA 1\n"
            "END\n");
     // PARALLEL over 1, 3, 7: the pair 1-7 (7 stored reversed).
     EXPECT_EQ(m_db.Scalar("SELECT GROUP_CONCAT(TQBranchID) FROM PostContingencyCircuits WHERE ContingencyID = 1")
@@ -279,6 +279,13 @@ TEST_F(PSSEImportTest, MissingFilesAndEndlessFile) {
     EXPECT_TRUE(partial);
     EXPECT_EQ(m_prompt.Messages().back().rfind("Error Occured outer loop. Error=", 0), 0u);
     EXPECT_EQ(Count("SELECT COUNT(*) FROM PostContingencyCircuits"), 1);  // what was read stays
+    // A file that ends inside a block: the block's error, then the file's.
+    const std::size_t before = m_prompt.Messages().size();
+    Import("END\n", "CONTINGENCY B\n OPEN BRANCH FROM BUS 101 TO BUS 102\n");
+    const auto shown = m_prompt.Messages();
+    ASSERT_EQ(shown.size(), before + 2);
+    EXPECT_EQ(shown[before].rfind("Error Occured. Error=", 0), 0u) << shown[before];
+    EXPECT_EQ(shown[before + 1].rfind("Error Occured outer loop. Error=", 0), 0u) << shown[before + 1];
     DeleteAllPostContRows(m_db);
     EXPECT_EQ(Count("SELECT COUNT(*) FROM PostContingencyMonTerr"), 0);
     EXPECT_EQ(Count("SELECT COUNT(*) FROM PostContingency"), 0);
@@ -302,12 +309,13 @@ TEST_F(PSSEImportTest, BranchSelections) {
         {"SINGLE BRANCH IN KV 230", "1"},
         {"SINGLE BRANCH IN SUBSYSTEM SOUTH", "5,6"},
         {"SINGLE BRANCH IN SYSTEM HV", ""},
-        {"SINGLE TIE AREA 1", "4"},
-        {"SINGLE TIE AREA 2 TO AREA 1", "4"},
-        {"SINGLE TIE KV 230.4 TO KV 345", "4,5"},
-        {"SINGLE TIE SUBSYSTEM NORTH", "4"},
-        {"SINGLE TIE SUBSYSTEM NORTH TO SUBSYSTEM SOUTH", "4"},
-        {"SINGLE TIE SUBSYSTEM HV TO SUBSYSTEM SOUTH", "5"},
+        {"SINGLE TIE FROM AREA 1", "4"},
+        {"SINGLE TIE FROM AREA 2 TO AREA 1", "4"},
+        {"SINGLE TIE FROM KV 230.4 TO KV 345", "4,5"},
+        {"SINGLE TIE FROM SUBSYSTEM NORTH", "4"},
+        {"SINGLE TIE FROM SUBSYSTEM NORTH TO SUBSYSTEM SOUTH", "4"},
+        {"SINGLE TIE FROM SUBSYSTEM HV TO SUBSYSTEM SOUTH", "5"},
+        {"SINGLE TIE AREA 1", ""},  // the word after TIE is skipped: "1" is no kind
         {"BUSDOUBLE BRANCH FROM BUS 102", "1,2|1,4|2,4"},
     };
     for (const auto& [line, expected] : cases) {

@@ -186,6 +186,8 @@ TEST(TextHelpers, FieldChecksAndFolders) {
     ScriptedPrompt prompt;
     EXPECT_TRUE(CheckNumeric(" 12.5 ", prompt));
     EXPECT_FALSE(CheckNumeric("x", prompt));
+    for (const char* word : {"inf", "-nan", "0x10", "1e"}) EXPECT_FALSE(IsNumericText(word)) << word;
+    EXPECT_TRUE(IsNumericText("-1.5E3"));
     EXPECT_FALSE(CheckPositive("-1", prompt));
     EXPECT_THROW(CheckPositive("x", prompt), std::invalid_argument);
     EXPECT_EQ(prompt.Messages(), (std::vector<std::string>{"The field should be numeric !", "The field should be positive!"}));

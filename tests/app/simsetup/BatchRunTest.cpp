@@ -97,6 +97,9 @@ TEST_F(BatchRunTest, OneFailingCaseOfThree) {
     // Each progress text with the number of boxes shown before it.
     std::vector<std::pair<std::string, std::size_t>> progress;
     batch.progressShown = [&](const std::string& t) { progress.push_back({t, prompt.Messages().size()}); };
+    // The hourglass for the run, with the number of boxes shown before each change.
+    std::vector<std::pair<bool, std::size_t>> pointer;
+    batch.hourglass = [&](bool on) { pointer.push_back({on, prompt.Messages().size()}); };
     ASSERT_TRUE(batch.Start());
     for (int i = 0; i < 2000 && batch.Tick(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
     EXPECT_FALSE(batch.Running());
@@ -105,6 +108,7 @@ TEST_F(BatchRunTest, OneFailingCaseOfThree) {
     EXPECT_EQ(progress, (std::vector<std::pair<std::string, std::size_t>>{
                             {"Simulating 'B1' ......", 0}, {"Simulating 'B2' ......", 0},
                             {"Simulating 'B3' ......", 0}, {"", 0}}));
+    EXPECT_EQ(pointer, (std::vector<std::pair<bool, std::size_t>>{{true, 0}, {false, 0}}));
     EXPECT_EQ(ReadFile(batch.LogPath()),
               "Error has been detected while running simulation for " + folders[1] + ".\r\n");
     for (const auto& f : folders) EXPECT_TRUE(fs::exists(f + "/StandInArgs.txt")) << f;
@@ -146,8 +150,12 @@ TEST_F(BatchRunTest, AnErrorInsideACaseIsShownAtOnce) {
         db::Connection broken(folders[0] + "/TQ Case Template.mdb");
         broken.Execute("DROP TABLE SimulationControl");
     }
+    std::vector<std::pair<bool, std::size_t>> pointer;
+    batch.hourglass = [&](bool on) { pointer.push_back({on, prompt.Messages().size()}); };
     ASSERT_TRUE(batch.Start());
-    // The box came before the second case was started.
+    // The box came before the second case was started, with the normal
+    // pointer; the hourglass comes back for the rest of the run.
+    EXPECT_EQ(pointer, (std::vector<std::pair<bool, std::size_t>>{{true, 0}, {false, 0}, {true, 1}}));
     ASSERT_EQ(prompt.Messages().size(), 1u);
     EXPECT_EQ(prompt.Messages()[0].rfind("Error has been detected while running batch simulation. Error: ", 0), 0u)
         << prompt.Messages()[0];
@@ -159,6 +167,7 @@ TEST_F(BatchRunTest, AnErrorInsideACaseIsShownAtOnce) {
     EXPECT_EQ(ReadFile(batch.LogPath()),
               "Error has been detected while running simulation for " + folders[0] + ".\r\n");
     ASSERT_EQ(prompt.Messages().size(), 2u);
+    EXPECT_EQ(pointer.back(), (std::pair<bool, std::size_t>{false, 1}));
     EXPECT_EQ(prompt.Messages()[1],
               "Error has been detected while running simulation. Please check the BatchSimulation log file under the "
               "software deployment path.");

@@ -902,23 +902,50 @@ TEST_F(GridEditorUi, RecordFilterShowsOnlyMatchingRows) {
             const auto set = [&](const char* name, const char* text) {
                 auto* c = d.findChild<QComboBox*>(name);
                 ASSERT_NE(c, nullptr) << name;
-                if (c->isEditable()) c->setEditText(text);
-                else c->setCurrentText(text);
+                c->setCurrentText(text);
             };
-            set("Combo1", s.column);
-            if (std::string(s.column) == "BaseKV")  // a free column: nothing offered
-                EXPECT_EQ(d.findChild<QComboBox*>("Text1")->count(), 0);
+            const auto column = [&](const char* name, const char* text) {  // a user's pick of a column
+                auto* c = d.findChild<QComboBox*>(name);
+                ASSERT_NE(c, nullptr) << name;
+                c->setCurrentText(text);
+                emit c->activated(c->currentIndex());
+            };
+            // A typed column shows its text box, a column with a list its
+            // value list.
+            QLineEdit* texts[2] = {d.findChild<QLineEdit*>("Text1"), d.findChild<QLineEdit*>("Text2")};
+            QComboBox* lists[2] = {d.findChild<QComboBox*>("Combo5"), d.findChild<QComboBox*>("Combo6")};
+            if (!(texts[0] && texts[1] && lists[0] && lists[1])) {
+                ADD_FAILURE() << "no value controls";
+                d.reject();
+                return;
+            }
+            const auto value = [&](int i, const char* text) {
+                if (lists[i]->isHidden()) texts[i]->setText(text);
+                else lists[i]->setCurrentText(text);
+            };
+            column("Combo1", s.column);
+            if (std::string(s.column) == "BaseKV") {  // a typed column: its text box, no list
+                EXPECT_FALSE(texts[0]->isHidden());
+                EXPECT_TRUE(lists[0]->isHidden());
+            }
             set("Combo2", s.op);
-            set("Text1", s.value);
+            value(0, s.value);
+            // Another typed column keeps what was typed.
+            column("Combo1", "VM");
+            EXPECT_EQ(texts[0]->text().toStdString(), s.value);
+            column("Combo1", s.column);
             for (QRadioButton* r : d.findChildren<QRadioButton*>())
                 if (r->text() == s.connective) r->setChecked(true);
             // "None" leaves the second condition out of reach.
             EXPECT_EQ(d.findChild<QComboBox*>("Combo3")->isEnabled(), std::string(s.connective) != "None");
-            set("Combo3", s.column2);
-            if (std::string(s.column2) == "LoadAreaName")  // the lookup's names are offered
-                EXPECT_EQ(d.findChild<QComboBox*>("Text2")->count(), 3);
+            column("Combo3", s.column2);
+            if (std::string(s.column2) == "LoadAreaName") {  // the lookup's names are offered, none picked
+                EXPECT_TRUE(texts[1]->isHidden());
+                EXPECT_EQ(lists[1]->count(), 3);
+                EXPECT_EQ(lists[1]->currentIndex(), -1);
+            }
             set("Combo4", s.op2);
-            set("Text2", s.value2);
+            value(1, s.value2);
             for (QPushButton* b : d.findChildren<QPushButton*>())
                 if (b->text().remove('&') == "OK") b->click();
             if (d.isVisible()) d.reject();

@@ -1,4 +1,6 @@
 // The generator list: which units it shows, the current unit, its commands.
+#include <algorithm>
+
 #include "app/core/network/RecordFilter.h"
 #include "app/core/units/UnitList.h"
 #include "app/units/UnitsFixture.h"
@@ -77,8 +79,17 @@ TEST_F(UnitListTest, FilterViewerPickAndBidPattern) {
     EXPECT_EQ(m_context.CurrentGenerator[1].AsText(), "U5");
     list.SetFilter({});
     EXPECT_EQ(list.Rows().size(), 8u);
-    EXPECT_EQ(list.FilterValues(1), (std::vector<std::string>{"101", "201"}));
-    EXPECT_TRUE(list.FilterValues(3).empty());
+    // Name, bus and ID are typed; type, subtype, area and region are picked
+    // from the type keywords and the case's tables (the external area of no
+    // listed unit too).
+    EXPECT_TRUE(list.FilterValues(1).empty());
+    EXPECT_EQ(list.FilterValues(3), (std::vector<std::string>{"THERMAL", "HYDRO", "PUMPED", "HOURLY", "STORAGE",
+                                                              "DL_PHEV", "DL_DR", "CAES", "VB"}));
+    EXPECT_EQ(list.FilterValues(4), (std::vector<std::string>{"S"}));
+    const std::vector<std::string> areas = list.FilterValues(5), regions = list.FilterValues(6);
+    EXPECT_TRUE(std::is_sorted(areas.begin(), areas.end()));
+    EXPECT_NE(std::find(areas.begin(), areas.end(), "AX"), areas.end());
+    EXPECT_NE(std::find(regions.begin(), regions.end(), "EXT"), regions.end());
 
     EXPECT_TRUE(list.SelectViewerUnit(101, " 3  "));
     EXPECT_EQ(m_context.CurrentGenerator[1].AsText(), "U3");

@@ -333,14 +333,18 @@ bool PSSEContingencyReader::ReadBlock(std::istream& in, const Tokens& header, co
             return false;
         }
     }
-    messages.push_back("Error Occured outer loop. Error=" + m_file + ": the file ends before its END.");
-    return true;
+    // The file ends inside the block: the block's error, then the file's.
+    messages.push_back("Error Occured. Error=" + m_file + ": the file ends before the block's END.");
+    Log(Where() + ": Error Occured. Error=the file ends before the block's END.");
+    return false;
 }
 
 void PSSEContingencyReader::AddCircuit(const Tokens& t, std::size_t first, bool close, const std::string& text) {
     long long i = 0, j = 0;
     if (!Whole(t, first + 2, i, "the from bus") || !Whole(t, first + 5, j, "the to bus")) return;
-    const std::string ckt = t.size() > first + 7 ? Trimmed(t[first + 7].text) : std::string("1");
+    // Without text after j the circuit is "1"; with text, the eighth token.
+    const std::string ckt =
+        t.size() > first + 6 ? (t.size() > first + 7 ? Trimmed(t[first + 7].text) : std::string()) : std::string("1");
     const db::Value id = m_db.Scalar(
         "SELECT BranchID FROM Branch WHERE (FromBus = ?1 AND ToBus = ?2 AND CKT = ?3) OR "
         "(FromBus = ?2 AND ToBus = ?1 AND CKT = ?3) ORDER BY BranchID LIMIT 1",
@@ -563,11 +567,13 @@ std::vector<PSSEContingencyReader::Branch> PSSEContingencyReader::SelectBranches
             return set;
         }
     } else if (kind == "TIE") {
-        const std::string what = t.size() > first + 1 ? Upper(t[first + 1].text) : "";
-        const bool two = t.size() > first + 5;
+        // TIE FROM <kind> p [TO <kind> q]: the word after TIE is not looked at.
+        const std::size_t at = first + 2;
+        const std::string what = t.size() > at ? Upper(t[at].text) : "";
+        const bool two = t.size() > at + 4;
         if (what == "SYSTEM" || what == "SUBSYSTEM") {
-            const Subsystem* s1 = subsystem(first + 2);
-            const Subsystem* s2 = two ? subsystem(first + 5) : nullptr;
+            const Subsystem* s1 = subsystem(at + 1);
+            const Subsystem* s2 = two ? subsystem(at + 4) : nullptr;
             if (!s1 || (two && !s2)) return set;
             auto cond = [&](const Subsystem* s, bool toEnd) {
                 return s ? Condition(*s, toEnd, params) : "NOT " + Condition(*s1, toEnd, params);
@@ -578,11 +584,11 @@ std::vector<PSSEContingencyReader::Branch> PSSEContingencyReader::SelectBranches
             long long p = 0, q = 0;
             if (col == "BaseKV") {
                 double dp = 0, dq = 0;
-                if (!Number(t, first + 2, dp, "the value") || (two && !Number(t, first + 5, dq, "the value")))
+                if (!Number(t, at + 1, dp, "the value") || (two && !Number(t, at + 4, dq, "the value")))
                     return set;
                 p = std::llrint(std::nearbyint(dp));
                 q = std::llrint(std::nearbyint(dq));
-            } else if (!Whole(t, first + 2, p, "the value") || (two && !Whole(t, first + 5, q, "the value"))) {
+            } else if (!Whole(t, at + 1, p, "the value") || (two && !Whole(t, at + 4, q, "the value"))) {
                 return set;
             }
             params = {static_cast<double>(p), static_cast<double>(q)};

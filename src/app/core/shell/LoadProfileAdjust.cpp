@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <numeric>
 
+#include "app/core/fuels/LoadModule.h"
+
 namespace tq::app {
 
 bool AdjustLoadProfile(const std::vector<float>& profile, float targetPeak, double targetEnergy, bool atSmallest,
@@ -12,11 +14,13 @@ bool AdjustLoadProfile(const std::vector<float>& profile, float targetPeak, doub
     constexpr double kRatioLimit = 1.875;
     const std::size_t n = profile.size();
     if (n == 0) return false;
-    std::vector<std::size_t> pos(n);
-    std::iota(pos.begin(), pos.end(), std::size_t{0});
-    std::stable_sort(pos.begin(), pos.end(), [&](std::size_t a, std::size_t b) { return profile[a] < profile[b]; });
-    std::vector<double> x(n);
-    for (std::size_t k = 0; k < n; ++k) x[k] = profile[pos[k]];
+    // The load duration curve with each value's hour. Hours of equal load
+    // take their ranks as the load module's quicksort leaves them.
+    std::vector<float> sorted = profile;
+    std::vector<int> pos(n);
+    std::iota(pos.begin(), pos.end(), 0);
+    QuickSort(sorted, pos, 0, static_cast<int>(n) - 1);
+    std::vector<double> x(sorted.begin(), sorted.end());
 
     const double P = targetPeak;
     const double p0 = x[n - 1];
@@ -78,7 +82,7 @@ bool AdjustLoadProfile(const std::vector<float>& profile, float targetPeak, doub
         }
     }
     result.assign(n, 0.0f);
-    for (std::size_t k = 0; k < n; ++k) result[pos[k]] = static_cast<float>(x[k]);
+    for (std::size_t k = 0; k < n; ++k) result[static_cast<std::size_t>(pos[k])] = static_cast<float>(x[k]);
     return true;
 }
 

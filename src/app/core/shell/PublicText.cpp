@@ -133,6 +133,10 @@ void OpenInExcel(const std::string& path, Prompt& prompt) { ShowWrittenFile(path
 bool IsNumericText(const std::string& text) {
     const std::string t(TrimBlanks(text));
     if (t.empty()) return false;
+    // Digits, signs, the point and an exponent only: strtod would also read
+    // "inf", "nan" and hexadecimal, which are no numbers a field may hold.
+    for (char c : t)
+        if (!((c >= '0' && c <= '9') || c == '+' || c == '-' || c == '.' || c == 'e' || c == 'E')) return false;
     char* end = nullptr;
     std::strtod(t.c_str(), &end);
     return end == t.c_str() + t.size();

@@ -131,9 +131,12 @@ std::string BatchRun::LogPath() const { return m_context.folders.user + "/BatchS
 bool BatchRun::Start() {
     if (rows.empty() || m_running) return false;
     m_errors = 0;
-    fs::create_directories(m_context.folders.user);
+    Hourglass(true);
+    std::error_code ec;
+    fs::create_directories(m_context.folders.user, ec);
     std::string error;
     if (!m_log.TryOpen(LogPath(), WriteMode::Truncate, error)) {
+        Hourglass(false);
         m_prompt.MessageBox(error, MsgButtons::OK, MsgIcon::Critical);
         return false;
     }
@@ -149,8 +152,11 @@ void BatchRun::CaseError(const std::string& description) {
     m_log.flush();
     // An error inside a case is shown when it happens; the run goes on with
     // the next row once the box is answered.
-    if (!description.empty())
+    if (!description.empty()) {
+        Hourglass(false);
         m_prompt.MessageBox("Error has been detected while running batch simulation. Error: " + description);
+        Hourglass(true);
+    }
 }
 
 void BatchRun::StartCase() {
@@ -239,6 +245,7 @@ bool BatchRun::Tick() {
 void BatchRun::Finish(const std::string& fatal) {
     m_running = false;
     m_runner.reset();
+    Hourglass(false);
     SetProgress({});
     m_log.close();
     m_context.CaseConnection.Close();
@@ -255,6 +262,10 @@ void BatchRun::Finish(const std::string& fatal) {
     } else {
         m_prompt.MessageBox("Simulation is successfully completed.", MsgButtons::OK, MsgIcon::Information);
     }
+}
+
+void BatchRun::Hourglass(bool on) {
+    if (hourglass) hourglass(on);
 }
 
 void BatchRun::SetProgress(std::string text) {

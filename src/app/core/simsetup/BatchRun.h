@@ -59,6 +59,9 @@ public:
     // Told each new progress text when it is set (the case being run, empty
     // at the end before the closing message).
     std::function<void(const std::string&)> progressShown;
+    // The hourglass on (true) for the length of a run and off (false) at its
+    // end; off while a box of the run waits for an answer.
+    std::function<void(bool)> hourglass;
 
 private:
     void StartCase();
@@ -66,6 +69,7 @@ private:
     void CaseError(const std::string& description);
     void Finish(const std::string& fatal);
     void SetProgress(std::string text);
+    void Hourglass(bool on);
 
     AppContext& m_context;
     Prompt& m_prompt;

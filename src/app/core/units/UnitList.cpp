@@ -11,6 +11,8 @@
 
 #include "common/ListViewOrder.h"
 #include "common/TextCase.h"
+#include "common/db/Connection.h"
+#include "common/db/Statement.h"
 
 namespace tq::app {
 
@@ -123,11 +125,19 @@ void UnitList::SetFilter(const tq::db::Recordset::Predicate& predicate) {
 }
 
 std::vector<std::string> UnitList::FilterValues(int column) const {
+    // "Generator Name", "BusID" and "ID" are typed.
+    static const char* const kQueries[] = {
+        // DISTINCT gives its values in order, as the Access engine does.
+        "SELECT DISTINCT SubType FROM Generator WHERE SubType IS NOT NULL ORDER BY SubType COLLATE NOCASE",
+        "SELECT LoadAreaName FROM LoadArea ORDER BY LoadAreaName",
+        "SELECT RegionName FROM Region ORDER BY RegionName",
+    };
+    if (column == 3)
+        return {"THERMAL", "HYDRO", "PUMPED", "HOURLY", "STORAGE", "DL_PHEV", "DL_DR", "CAES", "VB"};
     std::vector<std::string> values;
-    if (column < 0 || column >= static_cast<int>(UnitListHeaders().size()) || column == 3) return values;
-    for (const UnitListRow& r : m_rows) values.push_back(r.cells[static_cast<std::size_t>(column)]);
-    std::sort(values.begin(), values.end());
-    values.erase(std::unique(values.begin(), values.end()), values.end());
+    if (column < 4 || column > 6) return values;
+    tq::db::Statement st = m_context.CaseConnection.Prepare(kQueries[column - 4]);
+    while (st.Step()) values.push_back(st.GetText(0));
     return values;
 }
 

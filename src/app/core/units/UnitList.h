@@ -61,9 +61,9 @@ public:
     void ToggleShowAll();
     // The record filter's OK (a predicate) or "Remove Filter" (empty).
     void SetFilter(const tq::db::Recordset::Predicate& predicate);
-    // The values the record filter offers for a list column: the distinct
-    // texts of the listed rows, sorted (none for "Type", whose keywords are
-    // typed).
+    // The values the record filter offers for a list column: the type
+    // keywords for "Type", the case's subtypes, load area names and region
+    // names for "SubType", "Area" and "Region"; none for the typed columns.
     std::vector<std::string> FilterValues(int column) const;
     // A header click: sorts by the column's text, ascending first, then
     // alternating.

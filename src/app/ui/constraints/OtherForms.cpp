@@ -458,6 +458,7 @@ LossForm::LossForm(QWidget* parent, tq::db::Connection& db, app::Prompt& prompt)
     layout->addLayout(row);
     connect(m_list, &QTreeWidget::itemChanged, this, [this, &prompt](QTreeWidgetItem* item, int column) {
         if (column != 0) return;
+        m_list->setCurrentItem(item);  // the ticked item becomes the selected one
         const bool on = item->checkState(0) == Qt::Checked;
         app::ShowingErrors(prompt, app::ErrorWording::NumberAndDescription,
                            [&] { m_core.SetMonitored(item->data(0, Qt::UserRole).toInt(), on); });

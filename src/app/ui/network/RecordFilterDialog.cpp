@@ -5,6 +5,7 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QRadioButton>
 
 #include "app/prompt/Prompt.h"
@@ -25,7 +26,9 @@ bool AskRecordFilter(QWidget* parent, app::Prompt& prompt, app::RecordKind kind,
     grid->addWidget(new QLabel("Content"), 0, 2);
     QComboBox* columns[2];
     QComboBox* operators[2];
-    QComboBox* values[2];
+    QLineEdit* texts[2];
+    QComboBox* lists[2];
+    bool picked[2] = {false, false};  // the value comes from the list
     for (int i = 0; i < 2; ++i) {
         columns[i] = new QComboBox;
         if (i == 1) columns[i]->addItem("");
@@ -33,26 +36,40 @@ bool AskRecordFilter(QWidget* parent, app::Prompt& prompt, app::RecordKind kind,
         operators[i] = new QComboBox;
         if (i == 1) operators[i]->addItem("");
         for (const std::string& o : app::RecordFilterOperators()) operators[i]->addItem(Q(o));
-        values[i] = new QComboBox;
-        values[i]->setEditable(true);
-        // A column with known values offers them; any value may still be typed.
-        QObject::connect(columns[i], &QComboBox::currentTextChanged, values[i], [&valuesOf, i, columns, values] {
-            const int column = columns[i]->currentIndex() - (i == 1 ? 1 : 0);
-            values[i]->clear();
-            try {
-                for (const std::string& v : valuesOf(column)) values[i]->addItem(Q(v));
-            } catch (const std::exception&) {
-                // No list: the value is typed.
-            }
-            values[i]->setEditText({});
-        });
+        texts[i] = new QLineEdit;
+        lists[i] = new QComboBox;
+        lists[i]->hide();
         columns[i]->setObjectName(i == 0 ? "Combo1" : "Combo3");
         operators[i]->setObjectName(i == 0 ? "Combo2" : "Combo4");
-        values[i]->setObjectName(i == 0 ? "Text1" : "Text2");
+        texts[i]->setObjectName(i == 0 ? "Text1" : "Text2");
+        lists[i]->setObjectName(i == 0 ? "Combo5" : "Combo6");
         grid->addWidget(columns[i], 1 + i * 2, 0);
         grid->addWidget(operators[i], 1 + i * 2, 1);
-        grid->addWidget(values[i], 1 + i * 2, 2);
+        grid->addWidget(texts[i], 1 + i * 2, 2);
+        grid->addWidget(lists[i], 1 + i * 2, 2);
     }
+    // A column whose values come from a list shows that list, filled anew
+    // and with nothing picked; any other column shows the text box, which
+    // keeps what was typed.
+    const auto columnChosen = [&valuesOf, columns, texts, lists, &picked](int i) {
+        const int column = columns[i]->currentIndex() - (i == 1 ? 1 : 0);
+        std::vector<std::string> values;
+        try {
+            values = valuesOf(column);
+        } catch (const std::exception&) {
+            values.clear();  // no list: the value is typed
+        }
+        picked[i] = !values.empty();
+        texts[i]->setVisible(!picked[i]);
+        lists[i]->setVisible(picked[i]);
+        if (!picked[i]) return;
+        lists[i]->setEnabled(true);
+        lists[i]->clear();
+        for (const std::string& v : values) lists[i]->addItem(Q(v));
+        lists[i]->setCurrentIndex(-1);
+    };
+    for (int i = 0; i < 2; ++i)
+        QObject::connect(columns[i], qOverload<int>(&QComboBox::activated), &dialog, [columnChosen, i] { columnChosen(i); });
     // How the two conditions combine: "None" leaves the second one out.
     auto* combine = new QHBoxLayout;
     QRadioButton* connectives[3];
@@ -61,27 +78,27 @@ bool AskRecordFilter(QWidget* parent, app::Prompt& prompt, app::RecordKind kind,
         connectives[i] = new QRadioButton(captions[i]);
         connectives[i]->setObjectName(QString("Option1_%1").arg(i));
         combine->addWidget(connectives[i]);
-        QObject::connect(connectives[i], &QRadioButton::toggled, &dialog, [i, columns, operators, values](bool on) {
+        QObject::connect(connectives[i], &QRadioButton::toggled, &dialog, [i, columns, operators, texts, lists](bool on) {
             if (!on) return;
             for (QWidget* w : {static_cast<QWidget*>(columns[1]), static_cast<QWidget*>(operators[1]),
-                               static_cast<QWidget*>(values[1])})
+                               static_cast<QWidget*>(texts[1]), static_cast<QWidget*>(lists[1])})
                 w->setEnabled(i != 0);
         });
     }
     connectives[0]->setChecked(true);
     for (QWidget* w : {static_cast<QWidget*>(columns[1]), static_cast<QWidget*>(operators[1]),
-                       static_cast<QWidget*>(values[1])})
+                       static_cast<QWidget*>(texts[1]), static_cast<QWidget*>(lists[1])})
         w->setEnabled(false);
+    columnChosen(0);  // the first column, chosen at load
     grid->addLayout(combine, 2, 0, 1, 3);
     auto* buttons = new QHBoxLayout;
     AddButton(buttons, &dialog, "CmdOK", "OK", [&] {
         std::string conn;
         for (int i = 1; i < 3; ++i)
             if (connectives[i]->isChecked()) conn = captions[i];
-        app::RecordCondition a{S(columns[0]->currentText()), S(operators[0]->currentText()),
-                               S(values[0]->currentText())};
-        app::RecordCondition b{S(columns[1]->currentText()), S(operators[1]->currentText()),
-                               S(values[1]->currentText())};
+        const auto value = [&](int i) { return S(picked[i] ? lists[i]->currentText() : texts[i]->text()); };
+        app::RecordCondition a{S(columns[0]->currentText()), S(operators[0]->currentText()), value(0)};
+        app::RecordCondition b{S(columns[1]->currentText()), S(operators[1]->currentText()), value(1)};
         try {
             const auto predicate = app::BuildRecordFilter(kind, a, conn, b);
             filter = predicate ? *predicate : std::function<bool(const tq::db::Recordset&)>();

@@ -16,8 +16,8 @@ class Prompt;
 
 namespace tq::ui {
 
-// columns: as the list offers them; values(column): the known values of a
-// column to offer (it may throw: the value is then typed). On OK, filter
+// columns: as the list offers them; values(column): the list a column's
+// value is picked from (empty, or a throw: the value is typed). On OK, filter
 // becomes the predicate (empty: the filter is removed) and true is returned.
 bool AskRecordFilter(QWidget* parent, app::Prompt& prompt, app::RecordKind kind, const std::vector<std::string>& columns,
                      const std::function<std::vector<std::string>(int column)>& values,

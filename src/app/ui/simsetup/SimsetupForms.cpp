@@ -36,6 +36,7 @@
 #include "app/core/simsetup/SimsetupText.h"
 #include "app/core/simsetup/SimulationConfig.h"
 #include "app/core/simsetup/SimulationRun.h"
+#include "app/ui/shell/BusyPointer.h"
 #include "app/ui/shell/DateField.h"
 #include "app/ui/shell/FitColumns.h"
 #include "app/ui/shell/FitToScreen.h"
@@ -579,6 +580,7 @@ void SimsetupForms::Impl::ShowBatch() {
         progress->setText(Q(text));
         progress->repaint();
     };
+    batch.hourglass = [](bool on) { BusyPointer::Hook(on); };
     auto* row = new QHBoxLayout;
     v->addLayout(row);
     std::vector<QPushButton*> all;
