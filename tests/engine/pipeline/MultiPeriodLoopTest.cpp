@@ -222,6 +222,22 @@ TEST(MultiPeriodDayRepeat, TheRepeatOfTheStudysFirstDayStartsOnTheDaysNetwork) {
     EXPECT_EQ(seen[73], 0);
 }
 
+// Pumped-storage option 4 in a case without pumped-storage units runs each
+// day once, as option 1, from the first day on: no price-line adjustment, and
+// every hour of the one pass is written.
+TEST(MultiPeriodDayRepeat, OptionFourWithoutPumpedStorageUnitsRunsTheDayOnceAsOptionOne) {
+    MultiPeriodRun run;
+    run.data.m_psOption = 4;
+    run.data.m_psUnitCount = 0;
+    ASSERT_EQ(run.Run(), 0) << run.Log();
+    EXPECT_EQ(run.data.m_psOption, 1);
+    EXPECT_TRUE(run.data.m_finalPass);
+    EXPECT_EQ(run.steps.Count("AdjustPSPriceDay"), 0);
+    EXPECT_EQ(run.steps.Count("WriteHourlyOutput"), 24);
+    // Two commitment passes and the dispatch pass, once.
+    EXPECT_EQ(run.steps.hourlyUpdates.size(), 3u * 24u);
+}
+
 TEST(MultiPeriodDayRepeat, FinalPassHandsTheLastHourOfHydroOnToTheNextDay) {
     struct Case {
         const char* name;
