@@ -295,11 +295,13 @@ int DispatchPass(TQData& data, const CalendarDate& today, bool firstDayOfYearLoo
 // The trial commitment of one hour of the year for the black list; records
 // the statuses (a unit left available counts as committed when it runs) and
 // the units the minimum-generation check turned off.
+// `hourOfYear` counts from 0; the date functions count the hours of the year
+// from 1.
 int TrialCommitment(TQData& data, int hourOfYear, std::vector<int>& statuses, std::vector<int>& offList) {
     MultiPeriodState& mp = data.m_mpState;
     LoopSteps& steps = *data.m_loopSteps;
     CalendarDate date;
-    DateOfHourOfYear(data.m_year, hourOfYear, date);
+    DateOfHourOfYear(data.m_year, hourOfYear + 1, date);
     const int hour = hourOfYear % 24 + 1;
     const int month = data.m_month, day = data.m_day;
     SetClock(data, date, hour);
@@ -569,7 +571,7 @@ int MultiPeriod_BuildThermalBlackList(TQData& data) {
                            std::vector<int>& statuses, std::vector<int>& offList) {
         if (checked && checkedHour == hour && checkedTrial == data.m_trial && checkedYear == year) return 0;
         CalendarDate date;
-        DateOfHourOfYear(year, hour, date);
+        DateOfHourOfYear(year, hour + 1, date);
         // The data loaded now: the day (and month) of the last trial, else today.
         const bool otherMonth = date.GetMonth() != data.m_month;
         const bool otherDay = otherMonth || date.GetDay() != data.m_day;

@@ -212,7 +212,10 @@ int DBReader::GetBranchData(TQData* data) {
                 DCLine line;
                 line.m_branchIndex = position;
                 line.m_cost = branch.Cost;
-                int sections = static_cast<int>(branch.Angle);  // toward zero
+                // Toward zero; an angle of 101 or more counts as 101 before the
+                // conversion, so that no value outside int is converted.
+                const double angle = branch.Angle;
+                int sections = angle >= 101.0 ? 101 : (angle > 0.0 ? static_cast<int>(angle) : 0);
                 if (sections > DCLine::kMaxSections) {
                     sections = DCLine::kMaxSections;
                     LogQuiet("The maximum number of HVDC sections is exceeded. Maximum = 100");

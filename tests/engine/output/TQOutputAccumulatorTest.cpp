@@ -311,3 +311,93 @@ TEST(OutputAccumulator, InjectionAndZoneSumsWhateverTheOrderOfTheInjectionList) 
         EXPECT_FLOAT_EQ(z.m_weightedDeliveryFactor, 0.5f);
     }
 }
+
+// Bus 1 (an injection bus, loss component 2) carries 1 pu of load owned 60 %
+// and 40 % by two owners, with a third entry naming no owner; bus 4 is a
+// conforming load bus (no injection column) of the same area carrying 1 pu,
+// weighted with the area's own loss component 7. The area reports its
+// area-level load price; its region reports payment over served load.
+TEST(OutputAccumulator, OwnerSharesConformingBusesAndTheLoadPrices) {
+    AccumulatorCase c;
+    Bus conforming;
+    conforming.BusID = 4;
+    conforming.m_loadArea = 0;
+    c.d.BusV.push_back(conforming);
+    BuildKeyIndex({1, 2, 3, 4}, c.d.m_minBusID, c.d.m_maxBusID, c.d.m_busIndex);
+    c.d.BusV[0].m_lmpLoss = 2.0f;
+    c.d.LoadAreaV[0].m_areaPriceLoss = 7.0;
+    c.d.LoadAreaV[0].m_areaLevelLoadPrice = 33.0;
+    BusLoad second;
+    second.m_busPosition = 3;
+    second.m_loadAreaPosition = 0;
+    c.d.BusLoadV.push_back(second);
+    c.d.OwnerV.resize(2);
+    c.d.m_busOwnerShares.resize(4);
+    c.d.m_busOwnerShares[0].m_ownerPositions = {0, 1, -1};
+    c.d.m_busOwnerShares[0].m_ownerShares = {60.0f, 40.0f, 100.0f};
+    c.acc->Prepare();
+    c.acc->m_busLoads[0].m_hourlyLoad[4] = 1.0f;
+    c.acc->m_busLoads[1].m_hourlyLoad[4] = 1.0f;
+    ASSERT_EQ(c.acc->calcBus(), 0);
+    ASSERT_EQ(c.acc->calcARSZO(), 0);
+
+    const float shares[] = {0.6f, 0.4f};
+    for (int k = 0; k < 2; ++k) {
+        SCOPED_TRACE(k);
+        const HourlyResultBlock& o = c.d.OwnerV[static_cast<std::size_t>(k)].m_results;
+        EXPECT_FLOAT_EQ(o.m_load, shares[k]);
+        EXPECT_FLOAT_EQ(o.m_servedLoad, shares[k]);
+        EXPECT_FLOAT_EQ(o.m_loadPayment, shares[k] * 2000.0f);
+        EXPECT_FLOAT_EQ(o.m_avgLmpByLoad, 20.0f);
+        EXPECT_FLOAT_EQ(o.m_lmpLoss, 2.0f);  // the injection bus's own component
+        EXPECT_EQ(o.m_avgLmpSimple, 0.0f);
+    }
+    // The area: (2 x 1 + 7 x 1) / 2 pu of load.
+    EXPECT_FLOAT_EQ(c.Area().m_lmpLoss, 4.5f);
+    EXPECT_FLOAT_EQ(c.Area().m_avgLmpByLoad, 33.0f);
+    // Bus 4 has no price of its own: the region's 2000 $ over 200 MW.
+    EXPECT_FLOAT_EQ(c.d.RegionV[0].m_hourlyResult.m_avgLmpByLoad, 10.0f);
+}
+
+// With the loss model, an area's tie flows count by their direction's sign
+// and a region's are multiplied by it: 1.1 pu comes in over the tie, the
+// area's 1 pu load leaves 0.1 pu (10 MW) of losses, which its served load and
+// the system take; the region's entry of 2 makes its losses 1.2 pu, added to
+// its own served load. A pricing zone whose buses all weigh 0 reports a
+// simple average of 0 and sums load without price components.
+TEST(OutputAccumulator, EstimatedLossesAndAZoneWithoutWeights) {
+    AccumulatorCase c;
+    c.d.TQControl.m_useLossModel = true;
+    c.d.BranchV.resize(1);
+    c.d.LoadAreaV[0].m_lossInterface.m_monitored = true;
+    c.d.LoadAreaV[0].m_lossInterface.AddMember(1, 0, 1.0f);
+    c.d.LoadAreaV[0].m_lossInterface.m_memberValues[0] = -1.1f;
+    c.d.RegionV[0].m_lossInterface.m_monitored = true;
+    c.d.RegionV[0].m_lossInterface.AddMember(1, 0, 2.0f);
+    c.d.RegionV[0].m_lossInterface.m_memberValues[0] = -1.1f;
+    c.d.PricingZoneV.resize(1);
+    for (Bus& bus : c.d.BusV) {
+        bus.m_pricingZone = 0;
+        bus.m_lmpLoss = 3.0f;
+    }
+    c.acc->Prepare();
+    c.acc->m_busLoads[0].m_hourlyLoad[4] = 1.0f;
+    ASSERT_EQ(c.acc->calcBus(), 0);
+    ASSERT_EQ(c.acc->calcARSZO(), 0);
+
+    EXPECT_NEAR(c.Area().m_estimatedLosses, 10.0f, 1e-4f);
+    EXPECT_NEAR(c.Area().m_servedLoad, 1.1f, 1e-6f);
+    EXPECT_NEAR(c.acc->m_systemHourlyResults.m_estimatedLosses, 10.0f, 1e-4f);
+    EXPECT_NEAR(c.acc->m_systemHourlyResults.m_servedLoad, 1.1f, 1e-6f);
+    const HourlyResultBlock& region = c.d.RegionV[0].m_hourlyResult;
+    EXPECT_NEAR(region.m_estimatedLosses, 120.0f, 1e-4f);
+    EXPECT_NEAR(region.m_servedLoad, 2.2f, 1e-6f);
+
+    const HourlyResultBlock& zone = c.d.PricingZoneV[0].m_hourlyResult;
+    EXPECT_EQ(zone.m_lmpWeight, 0.0f);
+    EXPECT_EQ(zone.m_avgLmpSimple, 0.0f);
+    EXPECT_FLOAT_EQ(zone.m_load, 1.0f);
+    EXPECT_FLOAT_EQ(zone.m_loadPayment, 2000.0f);
+    EXPECT_FLOAT_EQ(zone.m_avgLmpByLoad, 20.0f);
+    EXPECT_EQ(zone.m_lmpLoss, 0.0f);
+}

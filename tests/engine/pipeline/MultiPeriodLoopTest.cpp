@@ -2,7 +2,8 @@
 // debug tables of a repeated pumped-storage day, the hydro output a repeated
 // day hands on, the Monte Carlo outage states kept by the first commitment
 // pass, a failing look-ahead commitment,
-// and the black list's peak and valley trials reused by trial, year and hour.
+// and the black list's peak and valley trials reused by trial, year and hour
+// and run on the day of their hour.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -222,6 +223,22 @@ TEST(MultiPeriodDayRepeat, TheRepeatOfTheStudysFirstDayStartsOnTheDaysNetwork) {
     EXPECT_EQ(seen[73], 0);
 }
 
+// Pumped-storage option 4 in a case without pumped-storage units runs each
+// day once, as option 1, from the first day on: no price-line adjustment, and
+// every hour of the one pass is written.
+TEST(MultiPeriodDayRepeat, OptionFourWithoutPumpedStorageUnitsRunsTheDayOnceAsOptionOne) {
+    MultiPeriodRun run;
+    run.data.m_psOption = 4;
+    run.data.m_psUnitCount = 0;
+    ASSERT_EQ(run.Run(), 0) << run.Log();
+    EXPECT_EQ(run.data.m_psOption, 1);
+    EXPECT_TRUE(run.data.m_finalPass);
+    EXPECT_EQ(run.steps.Count("AdjustPSPriceDay"), 0);
+    EXPECT_EQ(run.steps.Count("WriteHourlyOutput"), 24);
+    // Two commitment passes and the dispatch pass, once.
+    EXPECT_EQ(run.steps.hourlyUpdates.size(), 3u * 24u);
+}
+
 TEST(MultiPeriodDayRepeat, FinalPassHandsTheLastHourOfHydroOnToTheNextDay) {
     struct Case {
         const char* name;
@@ -401,6 +418,32 @@ TEST(MultiPeriodBlackList, PeakAndValleyTrialsAreReusedOnlyForTheSameTrialYearAn
         EXPECT_EQ(t.run.data.m_month, s.month);
     }
     EXPECT_TRUE(t.run.Logged(" Thermal black list : 0 iG = 0 Name = C"));
+}
+
+// A peak or valley in the first hour of a day is tried on that day, across a
+// month's end too (hour 24 of the year, counted from 0, is 2 January hour 1;
+// hour 744 is 1 February hour 1).
+TEST(MultiPeriodBlackList, TrialsInTheFirstHourOfADayRunOnThatDay) {
+    struct Case {
+        const char* name;
+        int month, day, peak, valley;
+        std::vector<std::string> trialHours;
+    };
+    const Case cases[] = {
+        {"peak at the first hour of the next day", 1, 1, 24, 40, {"1-2-1", "1-2-17"}},
+        {"valley at the first hour of the next month", 1, 31, 730, 744, {"1-31-11", "2-1-1"}},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        TrialCase t;
+        std::vector<float>& load = t.run.data.LoadAreaV[0].m_hourlyLoad;
+        load.assign(8784, 100.0f);
+        load[static_cast<std::size_t>(k.peak)] = 150.0f;
+        load[static_cast<std::size_t>(k.valley)] = 50.0f;
+        EXPECT_EQ(t.Day(1, 2020, k.month, k.day), k.trialHours);
+        EXPECT_EQ(t.run.data.m_day, k.day);
+        EXPECT_EQ(t.run.data.m_month, k.month);
+    }
 }
 
 }  // namespace

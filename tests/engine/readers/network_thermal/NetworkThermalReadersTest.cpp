@@ -133,7 +133,7 @@ TEST_F(ReaderCase, ParallelShifterPairsAndHvdcSectionLimits) {
         double angle;
         int sections;
     };
-    const std::vector<DcCase> dcCases = {{6, 0.0, 1}, {7, 250.0, 100}, {8, 3.9, 3}};
+    const std::vector<DcCase> dcCases = {{6, 0.0, 1}, {7, 250.0, 100}, {8, 3.9, 3}, {9, 1e12, 100}, {10, -7.5, 1}};
     for (const DcCase& c : dcCases) {
         m_case.AddBranch(c.branchID, 1, 2, 0.3, "D" + std::to_string(c.branchID));
         m_case.Db().Execute("UPDATE Branch SET DCLineNumber = 1, DCLineMWLevel = 60, Angle = " +
