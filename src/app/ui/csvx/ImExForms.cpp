@@ -194,10 +194,12 @@ private:
         } catch (const std::exception& e) {
             failure = e.what();
         }
-        unsetCursor();
-        m_progress->hide();
+        // An error the reader or writer left to the button is told first;
+        // then the pointer comes back.
         if (!failure.empty())
             m_prompt.MessageBox(failure, app::MsgButtons::OK, app::MsgIcon::Exclamation, import ? "Import" : "Export");
+        unsetCursor();
+        m_progress->hide();
         m_running = false;
         for (auto* b : {m_import, m_export, m_close}) b->setEnabled(true);
     }

@@ -9,6 +9,7 @@
 #include <QPushButton>
 
 #include <filesystem>
+#include <stdexcept>
 
 #include <gtest/gtest.h>
 
@@ -109,6 +110,34 @@ TEST_F(ImExFormUi, ExportRunsOnAWorkerAndTheButtonsComeBack) {
     m_prompt.QueueAnswer(app::MsgResult::No);
     ClickButton(form.get(), "cmdImport");
     EXPECT_EQ(m_prompt.Shown().back().text.rfind("Import will change the CRRs source and sink definition", 0), 0u);
+}
+
+// An error that reaches the button: its box (the error's text, exclamation,
+// title "Import") comes while the hourglass is still over the dialog, and the
+// pointer comes back after it.
+TEST_F(ImExFormUi, AnErrorLeftToTheButtonIsToldBeforeThePointerComesBack) {
+    struct CursorPrompt : app::ScriptedPrompt {
+        QWidget* form = nullptr;
+        std::vector<Qt::CursorShape> shapes;
+        app::MsgResult MessageBox(const std::string& text, app::MsgButtons buttons, app::MsgIcon icon,
+                                  const std::string& title) override {
+            shapes.push_back(form->cursor().shape());
+            return ScriptedPrompt::MessageBox(text, buttons, icon, title);
+        }
+    } prompt;
+    m_openers.Register("frmPostContImportPSSE",
+                       [](const app::FormRequest&) { throw std::runtime_error("The form cannot be loaded."); });
+    auto form = ui::MakeTQImExForm(nullptr, m_context, prompt, m_openers, "Miscellaneous");
+    prompt.form = form.get();
+    Select(form->findChild<QListWidget*>("lstItem"), "Post-contingency Events - PSS/E");
+    ClickButton(form.get(), "cmdImport");
+    ASSERT_EQ(prompt.Shown().size(), 1u);
+    EXPECT_EQ(prompt.Shown()[0].text, "The form cannot be loaded.");
+    EXPECT_EQ(prompt.Shown()[0].icon, app::MsgIcon::Exclamation);
+    EXPECT_EQ(prompt.Shown()[0].title, "Import");
+    EXPECT_EQ(prompt.shapes, std::vector<Qt::CursorShape>{Qt::WaitCursor});
+    EXPECT_EQ(form->cursor().shape(), Qt::ArrowCursor);
+    EXPECT_TRUE(form->findChild<QPushButton*>("cmdImport")->isEnabled());
 }
 
 TEST_F(ImExFormUi, ScreenshotWithGeneratorSelected) {
