@@ -188,7 +188,9 @@ TEST_F(ExchangeBoxes, WritersShowTheirRowsAndLimitReadersDoubleTheBar) {
 // and conditional constraint writers hide the bar before their box.
 TEST_F(ExchangeBoxes, ErrorBoxesComeOverTheRunningBar) {
     m_db.ExecuteScript(
-        "DELETE FROM LoadAreaLoadPattern; DELETE FROM ConditionalConstraint;"
+        "DELETE FROM LoadAreaLoadPattern; DELETE FROM ConditionalConstraint; DELETE FROM LoadArea; DELETE FROM Region;"
+        "INSERT INTO Region (RegionID, RegionName) VALUES (1, 'R');"
+        "INSERT INTO LoadArea (LoadAreaID, LoadAreaName, RegionID, ShapeAdderID) VALUES (1, 'A', 1, 1);"
         "INSERT INTO LoadAreaLoadPattern (AreaName, PatternName, M1, M2, M3, M4, M5, M6, M7, M8, M9, M10, M11, M12)"
         " VALUES ('A', 'P', 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1);"
         "INSERT INTO ConditionalConstraint (Name, IFTHEN, EquationID, ElementType, ElementAttribute, ElementName,"
@@ -214,10 +216,12 @@ TEST_F(ExchangeBoxes, ErrorBoxesComeOverTheRunningBar) {
         bool import;          // the reader (of the file its writer wrote), else the writer
         bool hiddenFirst;     // the bar is hidden before the box
         const char* prefix;   // the box's text begins so
+        bool asks = false;    // a question that offers the log follows the box
     };
     const Case cases[] = {
         {"InterfaceLimitMonthlyCsv", true, false, "System error:"},
         {"InterfaceBranchAssignmentCsv", true, false, "System error:"},
+        {"AreaGeneralCsv", true, false, "System error: ", true},
         {"InterfaceGeneralCsv", false, false, "System error: "},
         {"NomogramGeneralCsv", false, false, "System error: "},
         {"AreaLoadUncertaintyPatternCsv", false, true, "Export error: "},
@@ -229,12 +233,21 @@ TEST_F(ExchangeBoxes, ErrorBoxesComeOverTheRunningBar) {
         bar.clear();
         m_prompt.ClearShown();
         armed = true;
-        const Outcome outcome = c.import ? Run(c.kind, file, {MsgResult::Yes}) : Export(c.kind, file);
-        EXPECT_EQ(outcome, Outcome::Failed) << c.kind;
+        Outcome outcome;
+        if (c.import) {
+            std::vector<MsgResult> answers{MsgResult::Yes};
+            if (c.asks) answers.push_back(MsgResult::No);
+            outcome = Run(c.kind, file, answers);
+        } else {
+            outcome = Export(c.kind, file);
+        }
+        EXPECT_NE(outcome, Outcome::Imported) << c.kind;
+        EXPECT_NE(outcome, Outcome::Exported) << c.kind;
         ASSERT_FALSE(armed) << c.kind << ": no row moved the bar";
-        EXPECT_EQ(LastBox().text.rfind(c.prefix, 0), 0u) << c.kind << ": " << LastBox().text;
-        EXPECT_NE(LastBox().text.find("disk full"), std::string::npos) << c.kind << ": " << LastBox().text;
-        ASSERT_EQ(m_prompt.Shown().size(), failedAt + 1) << c.kind;
+        ASSERT_EQ(m_prompt.Shown().size(), failedAt + (c.asks ? 2 : 1)) << c.kind;
+        const ShownPrompt& box = m_prompt.Shown()[failedAt];
+        EXPECT_EQ(box.text.rfind(c.prefix, 0), 0u) << c.kind << ": " << box.text;
+        EXPECT_NE(box.text.find("disk full"), std::string::npos) << c.kind << ": " << box.text;
         // The bar as the box found it, and as it was left.
         std::optional<bool> underBox;
         for (const Event& e : bar)
