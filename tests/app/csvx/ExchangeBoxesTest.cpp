@@ -8,6 +8,8 @@
 
 #include <algorithm>
 #include <fstream>
+#include <optional>
+#include <stdexcept>
 #include <set>
 
 #include <gtest/gtest.h>
@@ -179,6 +181,83 @@ TEST_F(ExchangeBoxes, WritersShowTheirRowsAndLimitReadersDoubleTheBar) {
     for (const auto& s : m_progress)
         if (s.visible && (maxima.empty() || maxima.back() != s.maximum)) maxima.push_back(s.maximum);
     EXPECT_EQ(maxima, (std::vector<int>{1, 2, 4}));
+}
+
+// An error while the rows or records are under way: the error box comes
+// over the bar as they left it and the bar is hidden after it; the pattern
+// and conditional constraint writers hide the bar before their box.
+TEST_F(ExchangeBoxes, ErrorBoxesComeOverTheRunningBar) {
+    m_db.ExecuteScript(
+        "DELETE FROM LoadAreaLoadPattern; DELETE FROM ConditionalConstraint; DELETE FROM LoadArea; DELETE FROM Region;"
+        "INSERT INTO Region (RegionID, RegionName) VALUES (1, 'R');"
+        "INSERT INTO LoadArea (LoadAreaID, LoadAreaName, RegionID, ShapeAdderID) VALUES (1, 'A', 1, 1);"
+        "INSERT INTO LoadAreaLoadPattern (AreaName, PatternName, M1, M2, M3, M4, M5, M6, M7, M8, M9, M10, M11, M12)"
+        " VALUES ('A', 'P', 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1);"
+        "INSERT INTO ConditionalConstraint (Name, IFTHEN, EquationID, ElementType, ElementAttribute, ElementName,"
+        " Coefficient) VALUES ('CC', 'IF', 1, 'INTERFACE', 'FLOW', 'A', 1);");
+    struct Event {
+        bool visible;
+        std::size_t shown;  // boxes and dialogs shown so far
+    };
+    std::vector<Event> bar;
+    bool armed = false;
+    std::size_t failedAt = 0;  // what was shown when the fault came
+    m_env.progress = [&](const csvx::ProgressState& st) {
+        bar.push_back({st.visible, m_prompt.Shown().size()});
+        // The first step of the rows fails, as a full disk would.
+        if (armed && st.visible && st.value == 1) {
+            armed = false;
+            failedAt = m_prompt.Shown().size();
+            throw std::runtime_error("disk full");
+        }
+    };
+    struct Case {
+        const char* kind;
+        bool import;          // the reader (of the file its writer wrote), else the writer
+        bool hiddenFirst;     // the bar is hidden before the box
+        const char* prefix;   // the box's text begins so
+        bool asks = false;    // a question that offers the log follows the box
+    };
+    const Case cases[] = {
+        {"InterfaceLimitMonthlyCsv", true, false, "System error:"},
+        {"InterfaceBranchAssignmentCsv", true, false, "System error:"},
+        {"AreaGeneralCsv", true, false, "System error: ", true},
+        {"InterfaceGeneralCsv", false, false, "System error: "},
+        {"NomogramGeneralCsv", false, false, "System error: "},
+        {"AreaLoadUncertaintyPatternCsv", false, true, "Export error: "},
+        {"ConditionalConstraintCsv", false, true, "Export error: "},
+    };
+    for (const Case& c : cases) {
+        const std::string file = Path("e.csv");
+        if (c.import) ASSERT_EQ(Export(c.kind, file), Outcome::Exported) << c.kind;
+        bar.clear();
+        m_prompt.ClearShown();
+        armed = true;
+        Outcome outcome;
+        if (c.import) {
+            std::vector<MsgResult> answers{MsgResult::Yes};
+            if (c.asks) answers.push_back(MsgResult::No);
+            outcome = Run(c.kind, file, answers);
+        } else {
+            outcome = Export(c.kind, file);
+        }
+        EXPECT_NE(outcome, Outcome::Imported) << c.kind;
+        EXPECT_NE(outcome, Outcome::Exported) << c.kind;
+        ASSERT_FALSE(armed) << c.kind << ": no row moved the bar";
+        ASSERT_EQ(m_prompt.Shown().size(), failedAt + (c.asks ? 2 : 1)) << c.kind;
+        const ShownPrompt& box = m_prompt.Shown()[failedAt];
+        EXPECT_EQ(box.text.rfind(c.prefix, 0), 0u) << c.kind << ": " << box.text;
+        EXPECT_NE(box.text.find("disk full"), std::string::npos) << c.kind << ": " << box.text;
+        // The bar as the box found it, and as it was left.
+        std::optional<bool> underBox;
+        for (const Event& e : bar)
+            if (e.shown == failedAt) underBox = e.visible;
+        ASSERT_TRUE(underBox.has_value()) << c.kind;
+        EXPECT_EQ(*underBox, !c.hiddenFirst) << c.kind;
+        EXPECT_FALSE(bar.back().visible) << c.kind;
+        if (!c.hiddenFirst) EXPECT_EQ(bar.back().shown, failedAt + 1) << c.kind;
+    }
+    m_env.progress = [this](const csvx::ProgressState& st) { m_progress.push_back(st); };
 }
 
 // The main window's hourglass of the readers and writers that show it: from

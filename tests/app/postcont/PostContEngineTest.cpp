@@ -48,8 +48,8 @@ void RunDCAnalysis(ExchangeCase& c, const PostContSettings& s, int expectedGener
 
 // The run reads the hour's unit records with the flags SimulationControl.txt
 // names: the fixture's three values per unit, and the value a case made from
-// the template carries (sixteen flags, fifteen values; the flags after them
-// count as off).
+// the template carries (sixteen flags, written with the ten later flags off:
+// fifteen values).
 TEST(PostContEngine, DCRunOfAnEditedEventThroughTheEngine) {
     const std::string templateFlags = tq::schema::FindParameter(201)->value;
     ASSERT_EQ(templateFlags, "1111101111111111");
@@ -57,7 +57,7 @@ TEST(PostContEngine, DCRunOfAnEditedEventThroughTheEngine) {
         std::string flags;  // empty: the fixture's control file
         int values;
     };
-    for (const Case& k : {Case{"", 3}, Case{templateFlags, 15}}) {
+    for (const Case& k : {Case{"", 3}, Case{templateFlags + std::string(10, '0'), 15}}) {
         SCOPED_TRACE(k.flags);
         ExchangeCase c;
         const int hour = 30;

@@ -70,24 +70,46 @@ TEST_F(PostContRunTest, RecordCounters) {
     EXPECT_EQ(c.arz, 23);
     Control(all26, std::string(28, '0'), "0");
     EXPECT_EQ(CountHourRecordValues(m_folder.string()).generator, 27);
-    // Shorter values (a new case's own) leave the missing flags off.
-    const std::pair<std::string, int> shorter[] = {
-        {"1111101111111111", 15}, {std::string(25, '1'), 27}, {"00001", 1}, {"", 0}};
-    for (const auto& [flags, values] : shorter) {
-        Control(flags, "00000000001", "1");
+    // A value that holds every flag counts the flags set; later characters
+    // are not read.
+    const std::pair<std::string, int> full[] = {
+        {"1111101111111111" + std::string(10, '0'), 15}, {std::string(25, '1') + "0", 27}, {"00001" + std::string(21, '0') + "x", 1}};
+    for (const auto& [flags, values] : full) {
+        Control(flags, std::string(10, '0') + "1" + std::string(17, '0'), "1");
         const HourRecordCounts counts = CountHourRecordValues(m_folder.string());
         EXPECT_EQ(counts.generator, values) << flags;
         EXPECT_EQ(counts.arz, 1) << flags;
     }
-    for (const std::string bad : {std::string(25, '1') + "x", std::string("11a")}) {
-        Control(bad, std::string(28, '0'), "1");
+    // A value shorter than its flags, or a flag that is no digit, is an
+    // error naming the file.
+    const std::pair<std::string, std::string> bad[] = {
+        {std::string(25, '1') + "x", std::string(28, '0')}, {"11a", std::string(28, '0')},
+        {"1111101111111111", std::string(28, '0')}, {"", std::string(28, '0')},
+        {std::string(26, '1'), "00000000001"}, {std::string(26, '1'), std::string(27, '1') + "-"}};
+    for (const auto& [gen, arz] : bad) {
+        Control(gen, arz, "1");
         try {
             CountHourRecordValues(m_folder.string());
-            FAIL() << bad;
+            FAIL() << gen << " / " << arz;
         } catch (const std::runtime_error& e) {
             EXPECT_NE(std::string(e.what()).find("SimulationControl.txt"), std::string::npos) << e.what();
         }
     }
+    // With no flag line the count is 0.
+    {
+        std::ofstream out(m_folder / "SimulationControl.txt", std::ios::binary);
+        out << "\"Emission Model Option\" 1\r\n\"Ancillary Service Type Index\" 100100\r\n";
+    }
+    const HourRecordCounts none = CountHourRecordValues(m_folder.string());
+    EXPECT_EQ(none.generator, 0);
+    EXPECT_EQ(none.arz, 0);
+    // Of a name that occurs twice the last line wins.
+    Control(std::string(26, '0'), std::string(28, '0'), "1");
+    {
+        std::ofstream out(m_folder / "SimulationControl.txt", std::ios::binary | std::ios::app);
+        out << "\"Hour Var Selection Generator\" 1" << std::string(25, '0') << "\r\n";
+    }
+    EXPECT_EQ(CountHourRecordValues(m_folder.string()).generator, 1);
 }
 
 TEST_F(PostContRunTest, BoxesAndArgv) {

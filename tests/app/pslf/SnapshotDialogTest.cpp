@@ -50,7 +50,7 @@ struct Dialog {
         form.pause = [this] { ++pauses; };
         form.checkSnapshotHour = [](int, long) { return 0; };
         form.now = [] { return std::make_pair(std::string("3/1/2024"), std::string("10:00:00 AM")); };
-        c.Write("SimulationControl.txt", "\"Hour Var Selection Generator\" 1111111111111\n");
+        c.Write("SimulationControl.txt", "\"Hour Var Selection Generator\" 11111111111110000000000000\n");
         c.Write("HourlyBus_2024.bin", "");
         c.Db().Execute("UPDATE NT_GenInfo SET Value = '0, 100' WHERE ID = 0");
     }

@@ -220,6 +220,41 @@ TEST_F(SingleHourToolTest, FlowReportAndDirectoryReread) {
     EXPECT_EQ(tool.Directory().rows[1], "Path9");
 }
 
+// The flow sections read SimulationControl.txt when they run: generator keys
+// count only where the line holds 1; a phase shifter's reactance is that of
+// the branch whose circuit matches in its first two characters.
+TEST_F(SingleHourToolTest, FlowSectionsReadTheRunsSettingsWhenTheyRun) {
+    SingleHourTool tool(context.CaseConnection, context.CasePath);
+    tool.Open();
+    tool.month = 1, tool.day = 2, tool.clock = 12, tool.pm = true;
+    context.CaseConnection.Execute("UPDATE Branch SET CKT = '2 A' WHERE PhaseShiftUB <> 0");
+    const std::string out = context.CasePath + "/Flow_Report.csv";
+    const std::string control = ReadFile(context.CasePath + "/SimulationControl.txt");
+    struct Case {
+        const char* keyLine;  // the generator key line of the file (none: empty)
+        bool listsKey;        // the key list was read elsewhere as set
+    };
+    for (const Case& c : {Case{"", true}, Case{"\"Save Generator Key for Output\" 2\r\n", false}}) {
+        WriteFile(context.CasePath + "/SimulationControl.txt", control + c.keyLine);
+        tool.UseSaveGeneratorKey(c.listsKey);
+        std::vector<SingleHourTool::Notice> msgs;
+        ASSERT_TRUE(tool.WriteFlowReport(out, {0}, msgs));
+        EXPECT_TRUE(msgs.empty()) << c.keyLine << msgs.front().text;
+        const auto lines = Lines(out);
+        ASSERT_EQ(lines.size(), 9u) << c.keyLine;
+        EXPECT_EQ(lines[6], "Bus:100      B100  230,Generator,G1,50,0,0,") << c.keyLine;
+        EXPECT_EQ(lines[8], "PAR:100_200_2,Shifter,100_200_2,69.8131111111111,0.2,13.9626224302815,") << c.keyLine;
+    }
+    // Neither generation nor served load selected: their sections are empty.
+    WriteFile(context.CasePath + "/SimulationControl.txt",
+              control.substr(0, control.find("\"Hour Var Selection Generator\"")));
+    std::vector<SingleHourTool::Notice> msgs;
+    ASSERT_TRUE(tool.WriteFlowReport(out, {0}, msgs));
+    const auto lines = Lines(out);
+    ASSERT_EQ(lines.size(), 7u);
+    EXPECT_EQ(lines[6].rfind("PAR:", 0), 0u) << lines[6];
+}
+
 // The lists read the hourly files of the year of the last analysis: a picked
 // date of another year changes them only once an analysis has run.
 TEST_F(SingleHourToolTest, ListsKeepTheYearOfTheLastAnalysis) {

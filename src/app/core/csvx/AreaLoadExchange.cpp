@@ -174,7 +174,9 @@ Outcome ImportAreaLoadUncertaintyPatternProbability(ExchangeEnv& env, const Cata
 }
 
 Outcome ExportPlainTable(ExchangeEnv& env, const CatalogueEntry& e, const std::string& header, const std::string& sql) {
-    return RunExport(env, {e.ProposedFile(e.item, false), "", "Export error: "}, [&](ExchangeWriter& w, Progress& p) {
+    ExportSpec spec{e.ProposedFile(e.item, false), "", "Export error: "};
+    spec.barHiddenBeforeErrorBox = true;
+    return RunExport(env, spec, [&](ExchangeWriter& w, Progress& p) {
         w.Line(header);
         const auto rows = QueryRows(env.db, sql);
         if (!rows.empty()) p.Start(static_cast<int>(rows.size()));

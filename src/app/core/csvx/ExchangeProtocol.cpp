@@ -268,13 +268,15 @@ Outcome RunImport(ExchangeEnv& env, const ImportSpec& spec, const std::function<
     const auto systemError = [&](const std::exception& error) {
         if (!files.Empty()) writesFiles = true;
         files.Discard();
-        if (progress.State().visible) progress.Finish();
         std::string what = file ? ErrorText(*file, error) : std::string(error.what());
         log.Refusal(what);
-        log.Close();
         if (writesFiles) what += "\r\nNothing was imported.";
         if (spec.pointerBeforeErrorBox) mainPointer.reset();
+        // The box comes over the bar as the records left it; then the log is
+        // closed, the bar hidden and the pointer restored.
         env.prompt.MessageBox(spec.systemErrorPrefix + what, MsgButtons::OK, spec.errorIcon, errorTitle);
+        log.Close();
+        if (progress.State().visible) progress.Finish();
         mainPointer.reset();
         return Outcome::Failed;
     };
@@ -347,9 +349,9 @@ Outcome RunImport(ExchangeEnv& env, const ImportSpec& spec, const std::function<
             if (file->Records() == 0 && needsRecords) {
                 const std::string refusal = file->FileName() + " holds no records; nothing was imported";
                 log.Refusal(refusal);
+                env.prompt.MessageBox(refusal, MsgButtons::OK, MsgIcon::Exclamation, spec.title);
                 log.Close();
                 if (progress.State().visible) progress.Finish();
-                env.prompt.MessageBox(refusal, MsgButtons::OK, MsgIcon::Exclamation, spec.title);
                 return Outcome::Failed;
             }
         } catch (const ImportStop& stop) {
@@ -359,11 +361,11 @@ Outcome RunImport(ExchangeEnv& env, const ImportSpec& spec, const std::function<
             return stop.outcome;
         } catch (const RefusedFile& refused) {
             log.Refusal(refused.what);
-            log.Close();
-            if (progress.State().visible) progress.Finish();
             if (spec.pointerBeforeErrorBox) mainPointer.reset();
             env.prompt.MessageBox(spec.systemErrorPrefix + refused.what, MsgButtons::OK, MsgIcon::Exclamation,
                                   errorTitle);
+            log.Close();
+            if (progress.State().visible) progress.Finish();
             return Outcome::Failed;
         }
         if (spec.closingFirst) {
@@ -417,9 +419,10 @@ Outcome RunExport(ExchangeEnv& env, const ExportSpec& spec,
         lines(writer, progress);
         writer.Close();
     } catch (const std::exception& e) {
-        if (progress.State().visible) progress.Finish();
+        if (spec.barHiddenBeforeErrorBox && progress.State().visible) progress.Finish();
         if (spec.hourglassToEnd || spec.pointerBeforeErrorBox) mainPointer.reset();
         env.prompt.MessageBox(spec.errorPrefix + e.what(), MsgButtons::OK, spec.errorIcon, spec.title);
+        if (progress.State().visible) progress.Finish();
         return Outcome::Failed;
     }
     if (!spec.hourglassToEnd) mainPointer.reset();

@@ -308,6 +308,9 @@ struct ExportSpec {
     bool hourglassToEnd = false;
     // With hourglass: the pointer is back before an error box.
     bool pointerBeforeErrorBox = false;
+    // The progress bar is hidden before the error box (else the box comes
+    // over the bar as the rows left it, and the bar is hidden after it).
+    bool barHiddenBeforeErrorBox = false;
 };
 
 // Runs a writer: the save dialog, lines(writer) and the file opened in the

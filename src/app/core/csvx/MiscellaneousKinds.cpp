@@ -205,7 +205,9 @@ Outcome ImportConditionalConstraint(ExchangeEnv& env, const CatalogueEntry& e, c
 }
 
 Outcome ExportConditionalConstraint(ExchangeEnv& env, const CatalogueEntry& e, const std::string&) {
-    return RunExport(env, {e.ProposedFile(e.item, false), "", "Export error: "}, [&](ExchangeWriter& w, Progress& p) {
+    ExportSpec spec{e.ProposedFile(e.item, false), "", "Export error: "};
+    spec.barHiddenBeforeErrorBox = true;
+    return RunExport(env, spec, [&](ExchangeWriter& w, Progress& p) {
         w.Line("CC Name,If_Then,Equation ID,Element Type,Element Attribute,Element Name,Coefficient");
         const auto rows = QueryRows(env.db, "SELECT Name, IFTHEN, EquationID, ElementType, ElementAttribute, "
                                             "ElementName, Coefficient FROM ConditionalConstraint ORDER BY Name, IFTHEN, "

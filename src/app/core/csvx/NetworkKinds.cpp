@@ -80,14 +80,16 @@ void StopWithReexport(ImportSession& s, const std::exception& error, const std::
                       std::size_t logged, const std::string& words, const std::string& title,
                       const std::string& questionTitle) {
     const std::string what = ErrorText(s.file, error);
+    // The box comes over the bar as the records left it; then the record is
+    // logged, the bar filled and hidden and the log closed before the question.
+    s.env.prompt.MessageBox("System error: " + what + ".\r\nYou may re-export data using the menu of Export|" + words + ".",
+                            app::MsgButtons::OK, app::MsgIcon::Information, title);
     if (record.size() >= logged && logged > 0)
         s.log.Quoted(std::vector<std::string>(record.begin(), record.begin() + static_cast<long>(logged) - 1),
                      record[logged - 1]);
     s.log.Refusal(what);
     if (s.progress.State().visible) s.progress.Finish();
     s.log.Close();
-    s.env.prompt.MessageBox("System error: " + what + ".\r\nYou may re-export data using the menu of Export|" + words + ".",
-                            app::MsgButtons::OK, app::MsgIcon::Information, title);
     if (s.env.prompt.MessageBox(s.spec.rejected, app::MsgButtons::YesNo, app::MsgIcon::Critical, questionTitle) ==
             app::MsgResult::Yes &&
         s.env.openInNotepad)

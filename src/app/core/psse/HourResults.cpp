@@ -1,10 +1,12 @@
 #include "app/core/psse/HourResults.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <map>
 #include <stdexcept>
+#include <string_view>
 
 #include "app/core/results/ExpandedVariables.h"
 #include "app/core/shell/ShellErrors.h"
@@ -89,9 +91,33 @@ int HourFileSelection::AreaValues() const {
     return app::ExpandVariables(app::ExpandedKind::Aggregate, areaFlags, emissionTypes, asTypes).values;
 }
 
+namespace {
+
+// The values of SimulationControl.txt by name; of a name that occurs twice
+// the last line wins. Throws std::runtime_error naming the file when it
+// cannot be read.
+std::map<std::string, std::string> ReadControlValues(const std::string& caseFolder) {
+    const std::string path = caseFolder + "/" + schema::kSimulationControlFileName;
+    FileReader in;
+    if (std::string error; !in.TryOpen(path, error)) throw std::runtime_error(error);
+    std::map<std::string, std::string> values;
+    std::string line, name, value;
+    while (std::getline(in, line)) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (schema::ParseSimulationControlLine(line, name, value)) values[name] = value;
+    }
+    if (in.bad()) throw std::runtime_error("Cannot read \"" + path + "\"");
+    return values;
+}
+
+}  // namespace
+
 HourFileSelection ReadHourFileSelection(const std::string& caseFolder) {
-    const auto values = schema::ReadSimulationControlFile(caseFolder + "/" + schema::kSimulationControlFileName);
-    auto get = [&](const char* name) { return Trim(schema::LookupSimulationControlValue(values, name).value_or("")); };
+    const auto values = ReadControlValues(caseFolder);
+    auto get = [&](const char* name) {
+        const auto it = values.find(name);
+        return it == values.end() ? std::string() : Trim(it->second);
+    };
     HourFileSelection s;
     s.generatorFlags = get("Hour Var Selection Generator");
     s.areaFlags = get("Hour Var Selection ARZ");
@@ -103,19 +129,39 @@ HourFileSelection ReadHourFileSelection(const std::string& caseFolder) {
 }
 
 HourRecordValueCounts CheckedHourRecordValues(const std::string& caseFolder) {
+    const auto values = ReadControlValues(caseFolder);
     const HourFileSelection sel = ReadHourFileSelection(caseFolder);
     const std::string file = caseFolder + "/" + schema::kSimulationControlFileName;
-    // A shorter value leaves the later flags off, as the engine reads it.
-    auto check = [&](const std::string& flags, const char* name) {
-        bool ok = true;
-        for (char c : flags) ok = ok && c >= '0' && c <= '9';
-        if (!ok) throw std::runtime_error(file + ": \"" + name + "\" must hold digits only, not '" + flags + "'.");
+    auto digits = [](std::string_view text) {
+        return std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
     };
-    check(sel.generatorFlags, "Hour Var Selection Generator");
-    check(sel.areaFlags, "Hour Var Selection ARZ");
+    // A flag line holds one digit per flag; a shorter value, or a flag that
+    // is no digit, is an error. With no flag line the count is 0.
+    auto check = [&](const char* name, std::size_t flags) {
+        const auto it = values.find(name);
+        if (it == values.end()) return false;
+        const std::string& value = it->second;
+        if (value.size() < flags || !digits(std::string_view(value).substr(0, flags)))
+            throw std::runtime_error(file + ": \"" + name + "\" must begin with " + std::to_string(flags) +
+                                     " digits, not '" + value + "'.");
+        return true;
+    };
+    const bool generator = check("Hour Var Selection Generator", 26);
+    const bool area = check("Hour Var Selection ARZ", 28);
+    // The selections of emission group types and ancillary-service types
+    // are counted digit by digit.
+    auto checkIndices = [&](const char* name) {
+        const auto it = values.find(name);
+        if (it != values.end() && !digits(Trim(it->second)))
+            throw std::runtime_error(file + ": \"" + name + "\" must hold digits only, not '" + it->second + "'.");
+    };
+    if (const auto option = values.find("Emission Model Option");
+        option != values.end() && std::atof(Trim(option->second).c_str()) >= 1)
+        checkIndices("Emission Group Type Indices");
+    checkIndices("Ancillary Service Type Index");
     HourRecordValueCounts c;
-    c.generator = sel.generatorFlags.empty() ? 0 : sel.GeneratorValues();
-    c.area = sel.areaFlags.empty() ? 0 : sel.AreaValues();
+    c.generator = generator ? sel.GeneratorValues() : 0;
+    c.area = area ? sel.AreaValues() : 0;
     return c;
 }
 

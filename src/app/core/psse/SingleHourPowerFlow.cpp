@@ -18,14 +18,14 @@ SingleHourPowerFlow::SingleHourPowerFlow(ExchangeContext& context, ProgramRunner
     : m_context(context), m_runner(runner), m_programFolder(std::move(programFolder)) {}
 
 std::vector<std::string> SingleHourPowerFlow::Argv(long hourOfYear, int year) const {
-    const HourFileSelection selection = ReadHourFileSelection(m_context.caseFolder);
+    const HourRecordValueCounts counts = CheckedHourRecordValues(m_context.caseFolder);
     return {(std::filesystem::path(m_programFolder) / "Tarvolen").string(),
             m_context.CaseFile(schema::kCaseDatabaseName),
             "3",
             std::to_string(hourOfYear),
             std::to_string(year),
-            std::to_string(selection.GeneratorValues()),
-            std::to_string(selection.AreaValues())};
+            std::to_string(counts.generator),
+            std::to_string(counts.area)};
 }
 
 SingleHourPowerFlow::Outcome SingleHourPowerFlow::Run(long hourOfYear, int year, std::string& error) {

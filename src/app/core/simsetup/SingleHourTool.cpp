@@ -600,7 +600,7 @@ bool SingleHourTool::WriteLMPReport(const std::string& path, const std::vector<s
     const int t = m_settings.monteCarlo ? trial : 1;
     BusNames busName(m_db);
     section("Branch", [&] {
-        const VariablePosition v = LinePosition(m_settings.lineFlags, 4, 2);
+        const VariablePosition v = LinePosition(ReadRunSettings(m_casePath).lineFlags, 4, 2);
         const HourData d = ReadHour(HourlyPath("Branch"), DirectoryKind::Branch, -1, 0, v.values, month, day, year, h, t,
                                     v.values > 0);
         for (std::size_t e = 0; e < d.dir.branches.size(); ++e) {
@@ -625,7 +625,7 @@ bool SingleHourTool::WriteLMPReport(const std::string& path, const std::vector<s
         }
     });
     section("Contingency", [&] {
-        const VariablePosition v = LinePosition(m_settings.conMonFlags, 3, 2);
+        const VariablePosition v = LinePosition(ReadRunSettings(m_casePath).conMonFlags, 3, 2);
         results::ResultDirectory probe;
         std::string error;
         if (!results::ReadResultDirectory(HourlyPath("Contingency"), DirectoryKind::Contingency, probe, error))
@@ -725,16 +725,19 @@ bool SingleHourTool::WriteFlowReport(const std::string& path, const std::vector<
     auto section = [&](const std::function<void()>& body) { RunSection(messages, "Export Dispatch Error: ", body); };
     const int t = m_settings.monteCarlo ? trial : 1;
     section([&] {
-        const VariablePosition v = GeneratorPosition(m_settings, 5);
+        // The selections and the generator keys as SimulationControl.txt
+        // holds them now.
+        const RunSettings run = ReadRunSettings(m_casePath);
+        const VariablePosition v = GeneratorPosition(run, 5);
         if (v.position == 0) return;
         const HourData d = ReadHour(HourlyPath("Generator"), DirectoryKind::Generator, -1, 1, v.values, month, day,
                                     year, h, t);
-        const auto keys = m_settings.saveGeneratorKey ? GeneratorKeys(m_db) : decltype(GeneratorKeys(m_db)){};
+        const auto keys = run.saveGeneratorKey ? GeneratorKeys(m_db) : decltype(GeneratorKeys(m_db)){};
         for (std::size_t e = 0; e < d.dir.generators.size(); ++e) {
             const auto& gen = d.dir.generators[e];
             std::string name = gen.name;
             long bus = gen.keyOrBus;
-            if (m_settings.saveGeneratorKey) {
+            if (run.saveGeneratorKey) {
                 auto it = keys.find(gen.keyOrBus);
                 if (it != keys.end()) {
                     name = it->second.first;
@@ -749,7 +752,7 @@ bool SingleHourTool::WriteFlowReport(const std::string& path, const std::vector<
         }
     });
     section([&] {
-        const VariablePosition v = AreaPosition(m_settings, 7);
+        const VariablePosition v = AreaPosition(ReadRunSettings(m_casePath), 7);
         if (v.position == 0) return;
         const HourData d = ReadHour(HourlyPath("Area"), DirectoryKind::Area, -1, 0, v.values, month, day, year, h, t);
         for (std::size_t e = 0; e < d.dir.positioned.size(); ++e) {
@@ -787,8 +790,9 @@ bool SingleHourTool::WriteFlowReport(const std::string& path, const std::vector<
         if (pars.empty()) return;
         const HourData d = ReadHour(HourlyPath("Shifter"), DirectoryKind::Shifter, -1, 0, results::kShifterHourValues,
                                     month, day, year, h, t);
+        // Circuits compared as fields of two characters.
         auto pad2 = [](std::string s) {
-            s.resize(std::max<std::size_t>(s.size(), 2), ' ');
+            s.resize(2, ' ');
             return s;
         };
         for (std::size_t e = 0; e < d.dir.shifters.size(); ++e) {

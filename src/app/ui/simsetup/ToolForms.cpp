@@ -380,8 +380,10 @@ void ShowDebugTool(QWidget* parent, app::AppContext& context, app::Prompt& promp
         std::vector<app::SingleHourTool::Notice> messages;
         QApplication::setOverrideCursor(Qt::WaitCursor);
         const bool ok = lmp ? logic.WriteLMPReport(*file, items, messages) : logic.WriteFlowReport(*file, items, messages);
-        QApplication::restoreOverrideCursor();
+        // The report's boxes come under the hourglass, which goes back
+        // before the spreadsheet opens the file.
         for (const auto& m : messages) prompt.MessageBox(m.text, app::MsgButtons::OK, m.icon);
+        QApplication::restoreOverrideCursor();
         if (ok) app::OpenInExcel(*file, prompt);
     };
     auto* buttons = new QHBoxLayout;

@@ -16,6 +16,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCursor>
 #include <QDialog>
 #include <QGroupBox>
 #include <QHeaderView>
@@ -442,7 +443,16 @@ TEST(SimsetupUi, AnalyticalToolListsKeepTheYearOfTheLastAnalysis) {
     app::AppContext context;
     context.CasePath = root.string();
     context.CaseConnection.Open(caseDb);
-    app::ScriptedPrompt prompt;
+    // Each box notes whether the hourglass showed while it did.
+    struct CursorPrompt : app::ScriptedPrompt {
+        std::vector<std::pair<std::string, bool>> boxes;
+        app::MsgResult MessageBox(const std::string& text, app::MsgButtons buttons, app::MsgIcon icon,
+                                  const std::string& title) override {
+            const QCursor* cursor = QApplication::overrideCursor();
+            boxes.emplace_back(text, cursor && cursor->shape() == Qt::WaitCursor);
+            return ScriptedPrompt::MessageBox(text, buttons, icon, title);
+        }
+    } prompt;
     prompt.QueuePath((root / "LMP_Report.csv").string());
     prompt.QueuePath((root / "LMP_Report2.csv").string());
     bool sawForm = false;
@@ -498,6 +508,16 @@ TEST(SimsetupUi, AnalyticalToolListsKeepTheYearOfTheLastAnalysis) {
         std::string header;
         for (int i = 0; i < 5; ++i) std::getline(report, header);
         EXPECT_EQ(header, ", , , ,B1200(1200) ,B1200(1200) ,B300(300) ,B300(300) ,\r");
+        // The sections without hourly files report under the hourglass; it
+        // is back when the report has ended.
+        int sectionBoxes = 0;
+        for (const auto& [text, busy] : prompt.boxes)
+            if (text.rfind("Error: ", 0) == 0) {
+                ++sectionBoxes;
+                EXPECT_TRUE(busy) << text;
+            }
+        EXPECT_GT(sectionBoxes, 0);
+        EXPECT_EQ(QApplication::overrideCursor(), nullptr);
         sawForm = true;
         form->findChild<QPushButton*>("cmdClose")->click();
     });
