@@ -2,6 +2,7 @@
 // without regard to case for A-Z only.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -20,3 +21,7 @@ inline std::string_view TrimWhitespace(std::string_view text) { return TrimChars
 inline std::string TrimCopy(std::string_view text, std::string_view chars = " \t") {
     return std::string(TrimChars(text, chars));
 }
+
+// The characters of a UTF-8 text, as text widths and name limits count them
+// (continuation bytes do not count).
+std::size_t CharacterCount(std::string_view text);

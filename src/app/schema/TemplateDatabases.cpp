@@ -39,13 +39,6 @@ std::int64_t ParseWhole(const TableDef& table, const ColumnDef& column, const st
     return v;
 }
 
-// Characters of a UTF-8 text (continuation bytes do not count).
-int CharacterCount(const std::string& text) {
-    int n = 0;
-    for (unsigned char ch : text)
-        if ((ch & 0xC0) != 0x80) ++n;
-    return n;
-}
 
 // Removes a file this call created when the call does not finish.
 class CreatedFiles {
@@ -111,7 +104,7 @@ db::Value SeedValue(const TableDef& table, const ColumnDef& column, const std::s
             return db::Value(d.ToDbText());
         }
         case FieldType::Text:
-            if (CharacterCount(text) > TextWidth(column))
+            if (static_cast<int>(CharacterCount(text)) > TextWidth(column))
                 BadSeed(table, column, text, "is wider than " + std::to_string(TextWidth(column)) + " characters");
             return db::Value(text);
         case FieldType::Memo: return db::Value(text);

@@ -353,7 +353,8 @@ TEST_F(WheelingTest, ExemptionPercentages) {
     EXPECT_EQ(form.grid[0].percentage, "0.5");
     ASSERT_EQ(form.generators.size(), 2u);  // G5 is in the grid and hides g5 too
     EXPECT_EQ(form.generators[0].cells, (std::vector<std::string>{"G6", "6", "201", "E", "1", "50", "HY"}));
-    form.selectedRegions = {"North"};
+    ASSERT_EQ(form.RegionList()[1].name, "North");
+    form.selectedRegions = {1};
     form.RefreshGenerators();
     ASSERT_EQ(form.generators.size(), 1u);
     EXPECT_EQ(form.generators[0].cells[6], "VB");
@@ -377,6 +378,33 @@ TEST_F(WheelingTest, ExemptionPercentages) {
     ASSERT_TRUE(form.Save());
     EXPECT_EQ(Count("SELECT COUNT(*) FROM WheelingExempt WHERE ID = 1"), 0);
     EXPECT_EQ(Count("SELECT COUNT(*) FROM WheelingExempt WHERE ID = 2"), 1);
+}
+
+// Two areas of one name: each chosen entry filters by its own area.
+TEST_F(WheelingTest, ExemptionAreaFilterTellsAreasOfOneNameApart) {
+    m_db.ExecuteScript(
+        "UPDATE LoadArea SET LoadAreaName = 'N' WHERE LoadAreaID IN (1, 2);"
+        "INSERT INTO Generator (GeneratorKey, GeneratorName, BusID, GeneratorID, GeneratorType, LoadAreaID, PSSEMaxCap) "
+        "VALUES (11,'A1',101,'1',1,1,10),(12,'A2',104,'1',1,2,10),(13,'A3',201,'1',1,3,10);");
+    GeneratorExempt form(m_db, m_prompt, 2);
+    const auto& areas = form.AreaList();
+    ASSERT_EQ(areas.size(), 4u);
+    ASSERT_EQ(areas[1].name, "N");
+    ASSERT_EQ(areas[2].name, "N");
+    const auto names = [&] {
+        form.RefreshGenerators();
+        std::string s;
+        for (const auto& g : form.generators) s += (s.empty() ? "" : " ") + g.cells[0];
+        return s;
+    };
+    for (std::size_t row : {1u, 2u}) {
+        form.selectedAreas = {row};
+        EXPECT_EQ(names(), areas[row].id == 1 ? "A1" : "A2") << row;
+    }
+    form.selectedAreas = {2, 3};
+    EXPECT_EQ(names(), areas[2].id == 1 ? "A1 A3" : "A2 A3");
+    form.selectedAreas = {0, 2};
+    EXPECT_EQ(names(), "A1 A2 A3");
 }
 
 }  // namespace tq::test

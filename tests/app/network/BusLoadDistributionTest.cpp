@@ -18,6 +18,18 @@ protected:
     long long Count(const std::string& sql) { return m_db.Scalar(sql).AsInt64(); }
 };
 
+// The name limit counts characters: 50 accented letters (100 bytes) are
+// taken, 51 are not.
+TEST_F(BusLoadDistTest, NameLimitCountsCharacters) {
+    BusLoadDistributions d;
+    d.Load(m_db);
+    std::string accented;
+    for (int i = 0; i < 50; ++i) accented += "\u00e9";
+    EXPECT_EQ(d.Add(accented + "\u00e9").rfind("The given name is too long.", 0), 0u);
+    EXPECT_EQ(d.Add(accented), "");
+    EXPECT_GE(d.Find(accented), 0);
+}
+
 TEST_F(BusLoadDistTest, NamesAndPeriods) {
     BusLoadDistributions d;
     d.Load(m_db);

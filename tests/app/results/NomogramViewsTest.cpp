@@ -101,6 +101,8 @@ TEST_F(NomogramViewTest, ChartFollowsTheHourlyLimitAndAggregates) {
 
 TEST_F(NomogramViewTest, HourlyExportsAndTheirRefusals) {
     ViewServices s = Services((dir / "n.csv").string());
+    int pointerCalls = 0;  // the hourly exports keep the normal pointer
+    s.hourglass = [&](bool) { ++pointerCalls; };
     options->checked = {false, false, true};
     ASSERT_TRUE(nomogram_view::ExportHourly(View(), s));
     std::string text = Text(s.autoOutputPath);
@@ -120,9 +122,11 @@ TEST_F(NomogramViewTest, HourlyExportsAndTheirRefusals) {
     EXPECT_EQ(text.substr(0, text.find("1/1/2012,2,")),
               "Nomogram 'NORTH' Hourly Data for Year 2012\r\nFrom the first hour of 1/1/2012 to the last hour of "
               "1/1/2012\r\n\r\nDate, Hour, TOU,Nomogram Flow (MW),Shadow Price ($/MW)\r\n1/1/2012,1,OffPeak,50,2\r\n");
+    EXPECT_EQ(pointerCalls, 0);
 }
 
-// An export that fails gives the pointer back before its error box.
+// An export that fails tells its error with the normal pointer: the summary
+// gives the hourglass back first, the hourly exports never set it.
 TEST_F(NomogramViewTest, ExportErrorsAreToldWithTheNormalPointer) {
     std::filesystem::remove(settings.HourlyPath(2012));
     const std::vector<std::pair<const char*, std::function<bool(ViewServices&)>>> exports = {
@@ -144,7 +148,10 @@ TEST_F(NomogramViewTest, ExportErrorsAreToldWithTheNormalPointer) {
         EXPECT_FALSE(run(s));
         ASSERT_EQ(prompt.Messages().size(), 1u);
         EXPECT_NE(prompt.Messages()[0].find("HourlyNomogram_2012.bin"), std::string::npos) << prompt.Messages()[0];
-        EXPECT_EQ(hook, (std::vector<std::pair<bool, std::size_t>>{{true, 0}, {false, 0}}));
+        if (std::string(name) == "yearly")
+            EXPECT_EQ(hook, (std::vector<std::pair<bool, std::size_t>>{{true, 0}, {false, 0}}));
+        else
+            EXPECT_TRUE(hook.empty());
     }
 }
 

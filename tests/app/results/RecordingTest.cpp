@@ -599,13 +599,16 @@ TEST_F(RecordingCase, StudySummaryFile) {
     totals[0].name = "IF A";
     totals[1].name = "IF B";
     totals[0].figures[kAllHours] = {12.5, 1.25, 3, 4, 0.5};
+    // Figures are plain decimal text, never with an exponent.
+    totals[1].figures[kAllHours] = {2.5e-9, -1.5e16, 1e20, 123456.789012345678, -0.000123};
     const std::string path = dir + "/study.csv";
     std::string error;
     ASSERT_TRUE(StudyOutput(ElementKind::Interface, 1, 1, path, 2012, 3, 1, 2013, 2, 28, totals, error)) << error;
     std::string text = ReadAll(path);
     EXPECT_EQ(text.rfind("Interface Study Summary\r\n(From 3/1/2012 to 2/28/2013)\r\n\r\n", 0), 0u);
     EXPECT_NE(text.find("\r\nInterface Name,Average Power Flow (MW),Shadow Price ($/MW),Congestion Cost (k$),"
-                        "Congestion Hours (Hrs),Loading Factor\r\nIF A,12.5,1.25,3,4,0.5\r\n"),
+                        "Congestion Hours (Hrs),Loading Factor\r\nIF A,12.5,1.25,3,4,0.5\r\n"
+                        "IF B,0.0000000025,-15000000000000000,100000000000000000000,123456.789012346,-0.000123\r\n"),
               std::string::npos);
     for (int p = 1; p <= 3; ++p)
         ASSERT_TRUE(StudyOutput(ElementKind::Nomogram, p, 3, path, 2012, 3, 1, 2013, 2, 28, totals, error));

@@ -563,6 +563,17 @@ TEST_F(ShellWindowTest, TheHourglassLastsWhileTheFormLoadsOrOnTheMainWindowUntil
     EXPECT_FALSE(mainBusyShown);
 }
 
+// The name's width counts characters: 50 accented letters (100 bytes) fit.
+TEST_F(ShellWindowTest, WorkspaceNameWidthCountsCharacters) {
+    StartWindow();
+    std::string accented;
+    for (int i = 0; i < 50; ++i) accented += "\u00c9";
+    EXPECT_FALSE(CreateWorkspace(context, prompt, accented + "\u00c9", "me", ""));
+    EXPECT_NE(Messages().back().find("51 characters, at most 50"), std::string::npos);
+    EXPECT_TRUE(CreateWorkspace(context, prompt, accented, "me", ""));
+    EXPECT_EQ(context.SystemConnection.Scalar("SELECT Name FROM Workspace WHERE WorkspaceID > 1").AsText(), accented);
+}
+
 TEST_F(ShellWindowTest, WorkspaceCommands) {
     StartWindow();
     EXPECT_FALSE(CreateWorkspace(context, prompt, std::string(51, 'W'), "me", ""));

@@ -584,6 +584,29 @@ TEST_F(GridEditorUi, LoadEditorStatusTakesMinusOneAndZero) {
     EXPECT_EQ(Count("SELECT Status FROM PSSELoad WHERE BusID = 101"), -1);
 }
 
+// The LoadID and Status boxes hold two characters: a longer answer arrives
+// cut to its first two.
+TEST_F(GridEditorUi, LoadEditorIdAndStatusBoxesHoldTwoCharacters) {
+    Db().Execute("INSERT INTO PSSELoad (BusID, LoadID, Status, PL) VALUES (101, '1', 0, 5)");
+    ui::GridEditorForm form(*m_env, app::GridKind::Load);
+    struct Case {
+        int column;
+        const char* answer;
+        const char* check;
+        const char* stored;
+    };
+    for (const Case& c : {Case{5, "ABC", "SELECT LoadID FROM PSSELoad WHERE BusID = 101", "AB"},
+                          Case{7, "-1x", "SELECT Status FROM PSSELoad WHERE BusID = 101", "-1"}}) {
+        m_prompt.ClearShown();
+        m_prompt.QueueText(std::string(c.answer));
+        form.EditCell(0, c.column);
+        EXPECT_TRUE(m_prompt.Messages().empty()) << c.answer;
+        EXPECT_EQ(Db().Scalar(c.check).AsText(), c.stored) << c.answer;
+    }
+    m_prompt.QueueAnswer(app::MsgResult::Yes);
+    ClickButton(&form, "cmdClose");
+}
+
 // The load picked in the viewer becomes the current row, not a selected one,
 // so Delete (which asks first, even over an empty grid) removes nothing.
 TEST_F(GridEditorUi, LoadEditorOpensOnTheViewersLoadAndAsksBeforeDelete) {

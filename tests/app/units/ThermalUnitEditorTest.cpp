@@ -200,6 +200,22 @@ TEST_F(ThermalEditorTest, SaveWritesEveryTableAndOkHandsBackTheSlots) {
     EXPECT_EQ(m_context.CurrentGenerator[15].AsText(), "NORTH");
 }
 
+// The long ID and the subtype keep their first 29 characters, counted as
+// characters: 40 accented letters keep 29 of them whole.
+TEST_F(ThermalEditorTest, TextWidthsCountCharacters) {
+    auto e = Open();
+    e->f.forcedOutageRate = "0.05";
+    e->f.rampRate = e->f.rampDownRate = e->f.spinMW = e->f.summer = e->f.estimatedCF = e->f.stcap = "1";
+    std::string letters;
+    for (int i = 0; i < 40; ++i) letters += "\u00e9";
+    e->f.longId = letters;
+    e->f.subType = letters.substr(0, 2 * 29);  // 29 characters, 58 bytes: taken
+    ASSERT_EQ(SaveMessage(*e), "");
+    ASSERT_TRUE(e->Ok());
+    EXPECT_EQ(Text("SELECT LongID || '/' || SubType FROM Generator WHERE GeneratorKey = ?1", {m_key}),
+              letters.substr(0, 2 * 29) + "/" + letters.substr(0, 2 * 29));
+}
+
 // Single-precision columns show the single they hold (a double stored by
 // another program, 69.99999999999999 or 3582.8748115999997, shows as 70 and
 // 3582.8748); a save without edits writes every stored value back to the

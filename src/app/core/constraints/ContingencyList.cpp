@@ -135,7 +135,7 @@ void ContingencyList::Add(Prompt& prompt) {
     if (!answer) return;
     const std::string name(TrimBlanks(*answer));
     if (name.empty()) return;
-    if (name.size() >= 256) {
+    if (CharacterCount(name) >= 256) {
         prompt.MessageBox("Invalid input! The name should be less than 255 charactors. ", MsgButtons::OK,
                           MsgIcon::Exclamation);
         return;

@@ -264,7 +264,7 @@ bool NomogramEditor::Ok(Prompt& prompt, const std::vector<int>& order) {
         prompt.MessageBox("You must enter a name for the nomogram!");
         return false;
     }
-    if (trimmed.size() > 50) {
+    if (CharacterCount(trimmed) > 50) {
         prompt.MessageBox("You must enter a name not longer than 50 characters!");
         return false;
     }

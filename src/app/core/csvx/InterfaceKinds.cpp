@@ -6,6 +6,7 @@
 #include "app/core/csvx/NetworkKinds.h"
 #include "app/core/shell/Module1.h"
 #include "app/core/shell/PublicCalendar.h"
+#include "common/TextCase.h"
 
 #include <algorithm>
 #include <cmath>
@@ -337,7 +338,7 @@ Outcome ImportInterfaceLimits(ExchangeEnv& env, const CatalogueEntry& e, const L
                     s.Fail(std::string("Year: ") + err.what());
                 }
             }
-            if (f[2].size() > 3) s.Fail("Mode: '" + f[2] + "' is longer than 3 characters");
+            if (CharacterCount(f[2]) > 3) s.Fail("Mode: '" + f[2] + "' is longer than 3 characters");
             db::Params values{*id, time, f[2]};
             for (int i = 0; i < k.values; ++i) {
                 const std::string column = std::string(k.valuePrefix) + std::to_string(i + 1);

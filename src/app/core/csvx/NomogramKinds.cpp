@@ -2,6 +2,7 @@
 // coefficients.
 #include "app/core/csvx/ConstraintKinds.h"
 #include "app/core/csvx/KindHelpers.h"
+#include "common/TextCase.h"
 
 #include <array>
 #include <map>
@@ -17,12 +18,6 @@ const char* const kNomogramTitle = "Import Nomogram";
 const char* const kDefinitionTitle = "Import Nomogram Definition";
 constexpr std::size_t kNameLimit = 50;
 
-std::size_t Characters(const std::string& text) {
-    std::size_t n = 0;
-    for (unsigned char c : text)
-        if ((c & 0xC0) != 0x80) ++n;
-    return n;
-}
 
 // ---- General information ----
 
@@ -40,7 +35,7 @@ Outcome ImportNomogramGeneral(ExchangeEnv& env, const CatalogueEntry& e, const s
         NameMap names(env.db, "SELECT Name, ID FROM NomogramList ORDER BY Name, rowid");
         Fields f;
         while (s.file.ReadRecord(6, f)) {
-            if (Characters(f[0]) > kNameLimit) {
+            if (CharacterCount(f[0]) > kNameLimit) {
                 s.log.Line("Nomogram Name is longer than 50 characters: " + f[0]);
                 continue;
             }

@@ -2,6 +2,7 @@
 // (LMPWeight_PricingZone.csv); the reader adds the zones the case lacks.
 #include "app/core/csvx/KindHelpers.h"
 #include "app/core/csvx/NetworkKinds.h"
+#include "common/TextCase.h"
 
 #include <unordered_map>
 #include <unordered_set>
@@ -67,7 +68,7 @@ Outcome ImportPricingZoneLMPWeight(ExchangeEnv& env, const CatalogueEntry& e, co
             }
             // The record's zone is added when the case lacks it, whether or not its bus was found.
             if (zones.insert(zone).second) {
-                if (f[1].size() > 25) s.Fail("PricingZoneName: '" + f[1] + "' is longer than 25 characters");
+                if (CharacterCount(f[1]) > 25) s.Fail("PricingZoneName: '" + f[1] + "' is longer than 25 characters");
                 addZone.Reset();
                 addZone.BindAll({db::Value(zone), db::Value(f[1])});
                 addZone.Execute();

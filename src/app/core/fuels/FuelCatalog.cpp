@@ -46,7 +46,7 @@ std::optional<long long> FuelCatalog::Add() {
     request.caption = "Add New Fuel";
     request.prompt = "Fuel Name: ";
     RunInput1(m_prompt, request, name);
-    if (name.size() > 20) name.resize(20);
+    name = FirstChars(name, 20);
     if (name.empty()) return std::nullopt;
     // The first stored fuel's group; group 0 (the seeded one) on an empty table.
     const Value first = m_db.Scalar("SELECT FuelGroupID FROM Fuel ORDER BY rowid LIMIT 1");

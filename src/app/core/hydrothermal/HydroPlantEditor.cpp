@@ -3,6 +3,7 @@
 #include "app/core/hydrothermal/CoordinationFiles.h"
 #include "app/core/simsetup/GeneralNumber.h"
 #include "common/db/Statement.h"
+#include "common/TextCase.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -107,7 +108,7 @@ std::string HydroPlantEditor::Update(size_t row, const PlantDetail& d) {
     // The name also names the plant's inflow file.
     if (!IsSafeFileNamePart(name))
         return "A hydro plant name cannot hold \"/\", \"\\\", \"..\" or a control character.";
-    if (name.size() > 50) return "A hydro plant name has at most 50 characters.";
+    if (CharacterCount(name) > 50) return "A hydro plant name has at most 50 characters.";
     m_db.Execute("UPDATE HydroPlant SET PlantName=?, MaxHydroCap=?, MinHydroCap=?, StartVolume=?, EndVolume=?, "
                  "Efficiency=?, RampingRate=?, LoadAreaID=? WHERE PlantID=?",
                  {db::Value(name), db::Value(v[0]), db::Value(v[1]), db::Value(v[2]), db::Value(v[3]),

@@ -56,17 +56,15 @@ void GeneratorExempt::RefreshGenerators() {
         "Region ON LoadArea.RegionID = Region.RegionID) ON Generator.LoadAreaID = LoadArea.LoadAreaID) ON "
         "Bus.BusID = Generator.BusID WHERE 1 = 1";
     tq::db::Params params;
-    const auto filter = [&](const std::vector<std::string>& chosen, const std::vector<NamedId>& list,
+    const auto filter = [&](const std::vector<std::size_t>& chosen, const std::vector<NamedId>& list,
                             const char* column) {
-        if (chosen.empty() || std::find(chosen.begin(), chosen.end(), "All") != chosen.end()) return;
+        if (chosen.empty() || std::find(chosen.begin(), chosen.end(), 0u) != chosen.end()) return;
         std::string in;
-        for (const std::string& n : chosen)
-            for (const NamedId& e : list)
-                if (e.name == n && e.name != "All") {
-                    params.emplace_back(e.id);
-                    in += (in.empty() ? "?" : ",?") + std::to_string(params.size());
-                    break;
-                }
+        for (const std::size_t row : chosen) {
+            if (row >= list.size()) continue;
+            params.emplace_back(list[row].id);
+            in += (in.empty() ? "?" : ",?") + std::to_string(params.size());
+        }
         if (in.empty()) in = "NULL";
         sql += std::string(" AND ") + column + " IN (" + in + ")";
     };

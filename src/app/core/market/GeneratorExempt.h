@@ -3,6 +3,7 @@
 // every row, then replaces the charge's rows in one transaction.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -41,8 +42,9 @@ public:
     // "All" first in both.
     const std::vector<NamedId>& AreaList() const { return m_areas; }
     const std::vector<NamedId>& RegionList() const { return m_regions; }
-    // Names selected in the lists ("All" among them: no filter).
-    std::vector<std::string> selectedAreas{"All"}, selectedRegions{"All"};
+    // Rows selected in the lists, each giving its entry's ID (row 0, "All",
+    // among them: no filter).
+    std::vector<std::size_t> selectedAreas{0}, selectedRegions{0};
 
     // Available generators: UnitName, GenKey, BusID, BusName, UnitID, MaxCap,
     // Type.

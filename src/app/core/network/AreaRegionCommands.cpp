@@ -95,7 +95,7 @@ std::string RenameNamed(tq::db::Connection& db, const NamedTable& t, long long i
     const std::string name = Trim(text);
     if (unchangedFirst && name == activeName) return {};
     if (name.empty()) return t.empty;
-    if (name.size() >= 25) return t.tooLong;
+    if (CharacterCount(name) >= 25) return t.tooLong;
     if (name == activeName) return {};
     const std::string table = t.table, idc = t.idColumn, col = t.nameColumn;
     if (db.Scalar("SELECT COUNT(*) FROM " + table + " WHERE " + idc + " <> ?1 AND " + col + " = ?2", {id, name})

@@ -86,7 +86,7 @@ int BusLoadDistributions::Find(std::string_view name) const {
 std::string BusLoadDistributions::Add(std::string_view text) {
     const std::string name = Trim(text);
     if (name.empty()) return {};
-    if (name.size() > 50) return "The given name is too long.\r\nPlease give a new name with less than 50 characters.";
+    if (CharacterCount(name) > 50) return "The given name is too long.\r\nPlease give a new name with less than 50 characters.";
     if (ToUpperAscii(name) == "BASE")
         return "'Base' is exclusively represented as PSSELoad distribution.\r\nPlease give an other name.";
     if (Find(name) >= 0) return "The provided name exists in the current name list.\r\nPlease give a new name.";

@@ -182,13 +182,16 @@ std::string GridCellPrompt(GridKind kind, int column) {
 }
 
 int GridCellMaxLength(GridKind kind, int column) {
-    // The bus's Type and Monitored are one character.
-    return kind == GridKind::Bus && (column == 3 || column == 10) ? 1 : 0;
+    // The bus's Type and Monitored are one character; the load's LoadID and
+    // Status two.
+    if (kind == GridKind::Bus) return column == 3 || column == 10 ? 1 : 0;
+    if (kind == GridKind::Load) return column == 5 || column == 7 ? 2 : 0;
+    return 0;
 }
 
 std::string ValidateBranchCell(int column, const std::string& answer) {
     if (column >= 1 && column <= 6) return "Branch FromBus and ToBus cannot be modified.";
-    if (column == 7) return answer.size() > 2 ? "CKT cannot be longer than two characters." : "";
+    if (column == 7) return CharacterCount(answer) > 2 ? "CKT cannot be longer than two characters." : "";
     if (column <= 0) return {};
     double v = 0.0;
     if (!ParseNumber(answer, &v)) return "Please input a numeric value.";
@@ -202,7 +205,7 @@ std::string ValidateGridCell(GridKind kind, int column, const std::string& answe
     case GridKind::Branch: return ValidateBranchCell(column, answer);
     case GridKind::Load: {
         if (const std::string locked = GridCellLocked(kind, column); !locked.empty()) return locked;
-        if (column == 5 && answer.size() > 2) return "Program only takes first two characters for Load ID.";
+        if (column == 5 && CharacterCount(answer) > 2) return "Program only takes first two characters for Load ID.";
         return ValidateLoadCell(column, answer);
     }
     }

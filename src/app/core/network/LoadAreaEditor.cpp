@@ -7,6 +7,7 @@
 #include "common/db/Catalog.h"
 #include "common/db/Connection.h"
 #include "common/db/Statement.h"
+#include "common/TextCase.h"
 
 #include <algorithm>
 #include <cmath>
@@ -40,7 +41,7 @@ const std::vector<std::string>& DistributionNames() {
 std::string AreaNameProblem(std::string_view name) {
     if (name.empty()) return "The area name cannot be empty.";
     // "Load_<name>_<year>.dat" must fit LoadAreaLoad.LoadFile.
-    if (name.size() > 241) return "The area name must not be longer than 241 characters.";
+    if (CharacterCount(name) > 241) return "The area name must not be longer than 241 characters.";
     for (const char c : name)
         if (static_cast<unsigned char>(c) < 32 || c == 127 || c == '/' || c == '\\')
             return "The area name must not hold \"/\", \"\\\" or control characters.";

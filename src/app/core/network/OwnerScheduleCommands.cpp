@@ -21,7 +21,7 @@ constexpr std::size_t kOwnerNameWidth = 50;
 std::string Trim(std::string_view s) { return std::string(TrimWhitespace(s)); }
 
 std::string CheckOwnerName(tq::db::Connection& db, const std::string& name) {
-    if (name.size() > kOwnerNameWidth) return "Owner name should be at most 50 characters.";
+    if (CharacterCount(name) > kOwnerNameWidth) return "Owner name should be at most 50 characters.";
     if (db.Scalar("SELECT COUNT(*) FROM Owner WHERE Name = ?1", {name}).AsInt64() > 0)
         return "Owner Name already exists, please choose another one.";
     return {};

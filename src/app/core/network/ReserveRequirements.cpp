@@ -6,6 +6,7 @@
 #include "common/db/Connection.h"
 #include "common/db/Statement.h"
 #include "common/NumberText.h"
+#include "common/TextCase.h"
 
 #include <cctype>
 #include <cstdlib>
@@ -77,7 +78,7 @@ std::string StepPercentText(const std::string& text, bool up) {
 
 std::string ShapeNameProblem(std::string_view name) {
     if (name.empty()) return "The shape name cannot be empty.";
-    if (name.size() > 40) return "The shape name must not be longer than 40 characters.";
+    if (CharacterCount(name) > 40) return "The shape name must not be longer than 40 characters.";
     for (const char c : name)
         if (static_cast<unsigned char>(c) < 32 || c == 127 || c == '/' || c == '\\')
             return "The shape name must not hold \"/\", \"\\\" or control characters.";

@@ -1154,15 +1154,10 @@ bool ExportColumns(const ViewState& view, ViewServices& services, const ColumnEx
     const std::optional<std::string> path = ChooseExportFile(view, services, spec.proposedName);
     if (!path) return false;
     RecordView(view, services, "Hourly", *path);
-    std::optional<HourglassOn> busy(std::in_place, services.hourglass);
-    // The nomogram exports give the pointer back before they tell an error.
-    const std::function<void()> pointerBack = [&] {
-        if (spec.kind == ElementKind::Nomogram) busy.reset();
-    };
-    const auto fail = [&](const std::string& text) {
-        pointerBack();
-        prompt.MessageBox(text);
-    };
+    // The nomogram exports keep the normal pointer throughout.
+    std::optional<HourglassOn> busy;
+    if (spec.kind != ElementKind::Nomogram) busy.emplace(services.hourglass);
+    const auto fail = [&](const std::string& text) { prompt.MessageBox(text); };
     // Trial "All" has no hours to locate; the chosen file is not created.
     if (AllTrials(view)) {
         prompt.MessageBox("Cannot plot hourly Monte Carlo simulation variables!", MsgButtons::OK,
@@ -1232,7 +1227,7 @@ bool ExportColumns(const ViewState& view, ViewServices& services, const ColumnEx
         for (std::size_t j = 0; j < n; ++j) AppendValue(out, row[j]);
         out += "\r\n";
     }
-    return FinishExport(*path, out, services, written, false, pointerBack);
+    return FinishExport(*path, out, services, written, false, {});
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "app/core/results/StudySummary.h"
 
+#include <cmath>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
@@ -32,6 +33,35 @@ std::string FigureText(double value) {
     char buf[40];
     std::snprintf(buf, sizeof buf, "%.15g", value == 0.0 ? 0.0 : value);
     return buf;
+}
+
+std::string PlainFigureText(double value) {
+    if (!std::isfinite(value)) return FigureText(value);
+    if (value == 0.0) return "0";
+    // The 15 significant digits and the exponent, then the digits placed
+    // around the decimal point without an exponent.
+    char buf[40];
+    std::snprintf(buf, sizeof buf, "%.14e", value);
+    const std::string text = buf;
+    const std::size_t e = text.find('e');
+    const bool negative = text[0] == '-';
+    std::string digits;
+    for (std::size_t i = negative ? 1 : 0; i < e; ++i)
+        if (text[i] != '.') digits += text[i];
+    while (digits.size() > 1 && digits.back() == '0') digits.pop_back();
+    const int exponent = std::stoi(text.substr(e + 1));
+    std::string out = negative ? "-" : "";
+    if (exponent < 0) {
+        out += "0." + std::string(static_cast<std::size_t>(-exponent - 1), '0') + digits;
+    } else {
+        const std::size_t whole = static_cast<std::size_t>(exponent) + 1;
+        if (digits.size() <= whole) {
+            out += digits + std::string(whole - digits.size(), '0');
+        } else {
+            out += digits.substr(0, whole) + "." + digits.substr(whole);
+        }
+    }
+    return out;
 }
 
 bool StudyOutput(ElementKind kind, int trial, int trials, const std::string& path, int sy, int sm, int sd, int ey,
@@ -69,7 +99,7 @@ bool StudyOutput(ElementKind kind, int trial, int trials, const std::string& pat
              ",Average Power Flow (MW),Shadow Price ($/MW),Congestion Cost (k$),Congestion Hours (Hrs),Loading Factor");
         for (const ElementTotals& t : totals) {
             std::string l = t.name;
-            for (double f : t.figures[static_cast<std::size_t>(c)]) l += "," + FigureText(f);
+            for (double f : t.figures[static_cast<std::size_t>(c)]) l += "," + PlainFigureText(f);
             line(l);
         }
         line("");

@@ -56,7 +56,10 @@ bool StudyOutput(ElementKind kind, int trial, int trials, const std::string& pat
 // The error box text of a failed StudyOutput.
 std::string StudyOutputErrorText(ElementKind kind, const std::string& description);
 
-// A figure as plain decimal text (up to 15 significant digits).
+// A figure in the shortest general form (up to 15 significant digits).
 std::string FigureText(double value);
+// A figure as plain decimal text, never with an exponent (up to 15
+// significant digits): 2.5e-9 gives "0.0000000025".
+std::string PlainFigureText(double value);
 
 }  // namespace tq::app

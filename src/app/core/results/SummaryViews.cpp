@@ -599,6 +599,8 @@ namespace aggregate_view {
 
 namespace {
 
+const char* const kNoVariable = "No variable is selected.";
+
 ExpandedVariables Vars(const ViewState& view) {
     return ReadExpandedVariables(view.settings.casePath, ExpandedKind::Aggregate);
 }
@@ -612,7 +614,8 @@ std::string KindName(const ViewState& view) { return KindOf(view).name; }
 std::string Name(const ElementRow& r) { return TrimCopy(r.cells.at(1)); }
 
 // The common checks of the three statistics; the chosen expanded variable
-// and caption in `x` and `caption`.
+// and caption in `x` and `caption`. With no variable checked `box` stays 0:
+// the read under the hourglass then fails for want of a variable.
 bool StatisticsChecks(const ViewState& view, ViewServices& services, const ExpandedVariables& vars, bool statistics,
                       const std::string& exportKind, int& box, int& x, std::string& caption, std::string& name) {
     Prompt& prompt = services.prompt;
@@ -636,12 +639,8 @@ bool StatisticsChecks(const ViewState& view, ViewServices& services, const Expan
         return false;
     }
     Record(view, services, exportKind, PictureFile(KindName(view), services));
-    if (checked.empty()) {
-        // The variation tells its failures without the prefix of the other two.
-        prompt.MessageBox(std::string(exportKind == "MCVariation" ? "" : "Error Occured. Err=") +
-                          "No variable is selected.");
-        return false;
-    }
+    box = 0;
+    if (checked.empty()) return true;
     box = checked.front() + 1;
     // Boxes that stand for a group read the group's first type.
     x = vars.FirstOfFlag(box);
@@ -674,6 +673,10 @@ bool ReadTrialStatistics(const ViewState& view, ViewServices& services, const st
     const ExpandedVariables vars = Vars(view);
     if (!StatisticsChecks(view, services, vars, false, exportKind, t.box, t.x, t.caption, t.name)) return false;
     const HourglassOn busy(services.hourglass);
+    if (t.box == 0) {
+        services.prompt.MessageBox(failure + kNoVariable);
+        return false;
+    }
     t.hours = static_cast<long>(PeriodHours(view.start, view.end));
     std::string error;
     if (!ReadTrialFigures(view, services, vars, t.name, t.x, t.hours, t.figures, error)) {
@@ -966,6 +969,10 @@ bool PlotHourlyStatistics(const ViewState& view, ViewServices& services) {
     std::string caption, name, error;
     if (!StatisticsChecks(view, services, vars, true, "PlotStatistics", box, x, caption, name)) return false;
     const HourglassOn busy(services.hourglass);
+    if (box == 0) {
+        services.prompt.MessageBox(std::string("Error Occured. Err=") + kNoVariable);
+        return false;
+    }
     AggregateFile file;
     const long hours = static_cast<long>(PeriodHours(view.start, view.end));
     const int trials = view.settings.trials;

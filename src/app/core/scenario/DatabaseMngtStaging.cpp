@@ -47,8 +47,10 @@ std::string ScheduleAR() {
 using Added = std::vector<std::pair<std::string, std::string>>;  // expression, column name
 
 // The table's own columns with name columns before (first) and after them.
+// A view by type (`where` chooses the listed types) is the union of one
+// select per type: equal rows stand in it once.
 std::string Full(const char* table, const Added& first, const Added& after, const std::string& where = {}) {
-    std::string sql = "SELECT ";
+    std::string sql = where.empty() ? "SELECT " : "SELECT DISTINCT ";
     for (const auto& [e, n] : first) sql += e + " AS \"" + n + "\", ";
     sql += "t.*";
     for (const auto& [e, n] : after) sql += ", " + e + " AS \"" + n + "\"";
@@ -57,7 +59,7 @@ std::string Full(const char* table, const Added& first, const Added& after, cons
     return sql;
 }
 std::string Chosen(const char* table, const Added& columns, const std::string& tail = {}) {
-    std::string sql = "SELECT ";
+    std::string sql = tail.rfind("WHERE ", 0) == 0 ? "SELECT DISTINCT " : "SELECT ";
     for (std::size_t i = 0; i < columns.size(); ++i)
         sql += (i ? ", " : "") + columns[i].first + " AS \"" + columns[i].second + "\"";
     sql += std::string(" FROM @\"") + table + "\" AS t";

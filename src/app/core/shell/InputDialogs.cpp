@@ -161,10 +161,10 @@ bool RunInput2(Prompt& prompt, const std::vector<std::string>& busIds, const std
         }
         bus = WholeNumberText(b);
         loadId = answer->second;
-        if (loadId.size() >= 3) {
+        if (CharacterCount(loadId) >= 3) {
             prompt.MessageBox("Program only takes first two characters for Load ID.", MsgButtons::OK,
                               MsgIcon::Information);
-            loadId = loadId.substr(0, 2);
+            loadId = FirstChars(loadId, 2);
         }
         return true;
     }

@@ -12,6 +12,7 @@
 #include "common/db/Recordset.h"
 #include "common/db/Statement.h"
 #include "common/ReplaceFile.h"
+#include "common/TextCase.h"
 
 namespace tq::app {
 
@@ -38,9 +39,10 @@ void CheckTextWidth(const std::string& declaration, const std::string& table, co
     const schema::ColumnDef* c = t ? t->FindColumn(column) : nullptr;
     if (!c) throw std::logic_error("No declared column " + table + "." + column);
     const int width = schema::TextWidth(*c);
-    if (static_cast<int>(value.size()) > width)
+    const std::size_t length = CharacterCount(value);
+    if (static_cast<int>(length) > width)
         throw std::runtime_error("The field " + column + " is too small to accept the amount of data: " +
-                                 std::to_string(value.size()) + " characters, at most " + std::to_string(width) +
+                                 std::to_string(length) + " characters, at most " + std::to_string(width) +
                                  " are allowed.");
 }
 

@@ -10,6 +10,7 @@
 #include "app/core/shell/ShellErrors.h"
 #include "app/prompt/Prompt.h"
 #include "common/db/Recordset.h"
+#include "common/TextCase.h"
 
 namespace tq::app {
 
@@ -191,8 +192,8 @@ bool HourlyResourceEditor::Validate() {
         return say("BusID is not valid!");
     }
     if (f.unitId.empty()) return say("GerneratorID is blank!");
-    if (f.longId.size() > 254) return say("Generator Long ID should be less than 255 characters!");
-    if (f.longName.size() > 254) return say("Generator Long Name should be less than 255 characters!");
+    if (CharacterCount(f.longId) > 254) return say("Generator Long ID should be less than 255 characters!");
+    if (CharacterCount(f.longName) > 254) return say("Generator Long Name should be less than 255 characters!");
     if (!IsNumber(f.initialDispatch))
         return say("InitialDispatch should be a number!");
     if (Trim(f.multiplier[0]).empty())

@@ -262,8 +262,8 @@ bool HydroUnitEditor::Validate() {
         return say("BusID is not valid!");
     }
     if (f.unitId.empty()) return say("GerneratorID cannot be blank!");
-    if (f.longId.size() > 254) return say("Generator Long ID should be less than 255 characters!");
-    if (f.longName.size() > 254) return say("Generator Long Name should be less than 255 characters!");
+    if (CharacterCount(f.longId) > 254) return say("Generator Long ID should be less than 255 characters!");
+    if (CharacterCount(f.longName) > 254) return say("Generator Long Name should be less than 255 characters!");
     if (!IsNumber(f.initialDispatch)) return say("InitialDispatch should be a number!");
     for (const auto& [region, weight] : f.regionWeights)
         if (!IsNumber(weight)) return say("The weight '" + weight + "' of region " + region + " is not a number.");

@@ -8,6 +8,7 @@
 #include "app/core/shell/ShellErrors.h"
 #include "app/prompt/Prompt.h"
 #include "common/db/Recordset.h"
+#include "common/TextCase.h"
 
 namespace tq::app {
 
@@ -145,8 +146,8 @@ bool PumpedStorageEditor::Validate() {
     if (f.generatingPrice.empty()) return say("Please specify generating price.", MsgIcon::Exclamation, kInput);
     if (f.pCap.empty() || f.pCapMin.empty() || f.gCap.empty() || f.gCapMin.empty())
         return say("Please specify pumped storage capacity.", MsgIcon::Exclamation, kInput);
-    if (f.longId.size() >= 30) return say("Gernerator Long ID must be less than 30 charactors.", MsgIcon::Critical);
-    if (f.longName.size() >= 60) return say("Gernerator Long Name must be less than 60 charactors!", MsgIcon::Critical);
+    if (CharacterCount(f.longId) >= 30) return say("Gernerator Long ID must be less than 30 charactors.", MsgIcon::Critical);
+    if (CharacterCount(f.longName) >= 60) return say("Gernerator Long Name must be less than 60 charactors!", MsgIcon::Critical);
     if (const std::string bus = ValidateBusID(db, f.bus); !bus.empty()) {
         m_prompt.MessageBox(bus, MsgButtons::OK, ValidateBusIDIcon(bus));
         return say("The Bus ID is not valid.", MsgIcon::Critical);

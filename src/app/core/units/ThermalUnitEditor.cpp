@@ -6,6 +6,7 @@
 
 #include "app/core/shell/AppContext.h"
 #include "app/core/shell/CaseDataHelpers.h"
+#include "app/core/shell/InputDialogs.h"
 #include "app/core/shell/PublicText.h"
 #include "app/core/units/UnitFieldText.h"
 #include "app/core/units/UnitTypes.h"
@@ -27,8 +28,9 @@ using unitfields::NumberValue;
 using unitfields::Shown;
 using unitfields::Trim;
 
+// The first `max` characters; an empty text stored as "NA".
 std::string Capped(const std::string& text, std::size_t max) {
-    const std::string t = text.substr(0, max);
+    const std::string t = FirstChars(text, max);
     return t.empty() ? "NA" : t;
 }
 
@@ -441,11 +443,11 @@ bool ThermalUnitEditor::Validate() {
     about = &f.name;
     if (f.name.empty()) return say("Gernerator Name is blank!");
     about = &f.longId;
-    if (f.longId.size() > 254) return say("Gernerator Long ID should be less than 255 characters!");
+    if (CharacterCount(f.longId) > 254) return say("Gernerator Long ID should be less than 255 characters!");
     about = &f.subType;
-    if (f.subType.size() > 29) return say("Generator Type should be less than 30 characters!");
+    if (CharacterCount(f.subType) > 29) return say("Generator Type should be less than 30 characters!");
     about = &f.longName;
-    if (f.longName.size() > 254) return say("Generator Long Name should be less than 255 characters!");
+    if (CharacterCount(f.longName) > 254) return say("Generator Long Name should be less than 255 characters!");
     about = &f.bus;
     if (const std::string bus = ValidateBusID(db, f.bus); !bus.empty())
         return say(bus, ValidateBusIDIcon(bus));

@@ -97,6 +97,14 @@ QListWidget* MultiList(const char* name, const std::vector<std::string>& items) 
     return list;
 }
 
+// The rows selected in a list, in list order.
+std::vector<std::size_t> ChosenRows(const QListWidget* list) {
+    std::vector<std::size_t> out;
+    for (int i = 0; i < list->count(); ++i)
+        if (list->item(i)->isSelected()) out.push_back(static_cast<std::size_t>(i));
+    return out;
+}
+
 std::vector<std::string> ChosenTexts(const QListWidget* list) {
     std::vector<std::string> out;
     for (int i = 0; i < list->count(); ++i)
@@ -796,8 +804,8 @@ GeneratorExemptForm::GeneratorExemptForm(MarketEnv env, long long wheelingId) : 
     auto* refresh = new QVBoxLayout;
     refresh->addStretch(1);
     AddButton(refresh, this, "cmdRefreshgenerator", "Refresh Generator", [this] {
-        m_model->selectedAreas = ChosenTexts(m_areas);
-        m_model->selectedRegions = ChosenTexts(m_regions);
+        m_model->selectedAreas = ChosenRows(m_areas);
+        m_model->selectedRegions = ChosenRows(m_regions);
         Guarded(m_env.prompt, app::MsgIcon::None, [&] { m_model->RefreshGenerators(); });
         ShowLists();
     });

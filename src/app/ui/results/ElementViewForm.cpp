@@ -217,13 +217,8 @@ ElementViewForm::ElementViewForm(app::ElementKind kind, app::AppContext& context
     right->addWidget(m_close);
     layout->addLayout(right);
 
-    const char* areaSql = shifter ? kTableAreaQuery : kAreaQuery;
-    const char* regionSql = shifter ? kTableRegionQuery : kRegionQuery;
-    FillIdFilter(m_first, context.CaseConnection, areaSql);
-    FillIdFilter(m_second, context.CaseConnection, line || shifter ? areaSql : regionSql);
+    FillFilters();
     if (m_filterKind) {
-        FillIdFilter(m_firstRegion, context.CaseConnection, regionSql);
-        FillIdFilter(m_secondRegion, context.CaseConnection, regionSql);
         QObject::connect(m_filterKind, &QComboBox::activated, this, [areaFrame, regionFrame](int index) {
             areaFrame->setVisible(index != 1);
             regionFrame->setVisible(index == 1);
@@ -262,10 +257,30 @@ ElementViewForm::ElementViewForm(app::ElementKind kind, app::AppContext& context
     resize(1120, 660);
 }
 
+void ElementViewForm::FillFilters() {
+    const bool line = m_kind == app::ElementKind::Line;
+    const bool shifter = m_kind == app::ElementKind::Shifter || m_kind == app::ElementKind::DCLine;
+    const char* areaSql = shifter ? kTableAreaQuery : kAreaQuery;
+    const char* regionSql = shifter ? kTableRegionQuery : kRegionQuery;
+    FillIdFilter(m_first, m_context.CaseConnection, areaSql);
+    FillIdFilter(m_second, m_context.CaseConnection, line || shifter ? areaSql : regionSql);
+    if (m_filterKind) {
+        FillIdFilter(m_firstRegion, m_context.CaseConnection, regionSql);
+        FillIdFilter(m_secondRegion, m_context.CaseConnection, regionSql);
+    }
+}
+
 void ElementViewForm::Reopen() {
-    // The opening's choices: the first year and trial, the default options
-    // (first variable box, "No Aggregation", "Chronological", lines by bus
-    // ID), then the available list of that year.
+    // The opening's choices: the filter lists filled again with "All"
+    // chosen, "Load Area" filtering, the first year and trial, the default
+    // options (first variable box, "No Aggregation", "Chronological", lines
+    // by bus ID), the available list of that year, and the holidays and
+    // on-peak settings read again.
+    FillFilters();
+    if (m_filterKind) {
+        m_filterKind->setCurrentIndex(0);
+        emit m_filterKind->activated(0);
+    }
     if (m_study->YearBox()->count() > 0) m_study->SelectYear(0);
     m_study->TrialBox()->setCurrentIndex(0);
     m_options = app::PlotOptions(m_kind, m_settings.map, m_settings.TrialChoices());
@@ -274,6 +289,8 @@ void ElementViewForm::Reopen() {
     m_variables->Sync();
     m_plot->setEnabled(m_options.plotEnabled);
     m_export->setEnabled(m_options.hourlyExportEnabled);
+    m_timeOfUse.LoadHolidays(m_context.CaseConnection);
+    m_timeOfUse.LoadSettings(m_context.CaseConnection);
 }
 
 void ElementViewForm::Refresh() {

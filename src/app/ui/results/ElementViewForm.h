@@ -51,8 +51,9 @@ public:
     // the other kinds' refresh: the available list from the filters and
     // the year's files.
     void Refresh();
-    // The opening steps again, before a selection file is loaded: the first
-    // year and trial, the default options and the refreshed lists.
+    // The opening steps again, before a selection file is loaded: the filter
+    // lists, the first year and trial, the default options, the refreshed
+    // lists and the on-peak settings.
     void Reopen();
     void Plot();
     void ExportHourly();
@@ -78,6 +79,8 @@ public:
     QProgressBar* ExportProgress() const { return m_exportProgress; }
 
 private:
+    // The area and region filter lists, "All" chosen in each.
+    void FillFilters();
     app::ViewState View() const;
     app::ViewServices Services(QProgressBar* bar, app::ChartWindows& charts);
 

@@ -1,11 +1,14 @@
 // The market editors' forms on the six-bus case: each opens, shows its data,
 // drives its model and saves its picture.
+#include <set>
+
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTreeWidget>
@@ -290,6 +293,37 @@ TEST_F(MarketFormsUi, WheelingFormsScreenshot) {
     ui::GeneratorExemptForm exempt(Env(), 1);
     EXPECT_EQ(exempt.findChild<QTableWidget*>("MSFlexGridGeneratorExempt")->rowCount(), 1);
     ShowForScreenshot(exempt, "market_generator_exempt");
+}
+
+// Two areas of one name: each entry of "Areas:" filters by its own area.
+TEST_F(MarketFormsUi, ExemptAreaEntriesOfOneNameFilterTheirOwnArea) {
+    Db().ExecuteScript(
+        "UPDATE LoadArea SET LoadAreaName = 'N' WHERE LoadAreaID IN (1, 2);"
+        "INSERT INTO Generator (GeneratorKey, GeneratorName, BusID, GeneratorID, GeneratorType, LoadAreaID, "
+        "PSSEMaxCap) VALUES (7,'G7',104,'1',1,2,10);");
+    ui::GeneratorExemptForm exempt(Env(), 2);
+    auto* areas = exempt.findChild<QListWidget*>("AreaList");
+    auto* generators = exempt.findChild<QTreeWidget*>("ListViewGenerators");
+    ASSERT_NE(areas, nullptr);
+    ASSERT_NE(generators, nullptr);
+    ASSERT_EQ(areas->count(), 4);
+    ASSERT_EQ(areas->item(1)->text(), "N");
+    ASSERT_EQ(areas->item(2)->text(), "N");
+    const auto listed = [&](std::initializer_list<int> rows) {
+        for (int i = 0; i < areas->count(); ++i) areas->item(i)->setSelected(false);
+        for (int r : rows) areas->item(r)->setSelected(true);
+        exempt.findChild<QPushButton*>("cmdRefreshgenerator")->click();
+        std::set<std::string> names;
+        for (int i = 0; i < generators->topLevelItemCount(); ++i)
+            names.insert(generators->topLevelItem(i)->text(0).toStdString());
+        return names;
+    };
+    const std::set<std::string> first = listed({1}), second = listed({2});
+    EXPECT_EQ(first.size(), 1u);
+    EXPECT_EQ(second.size(), 1u);
+    EXPECT_NE(first, second);
+    EXPECT_EQ(listed({1, 2}), (std::set<std::string>{"G5", "G7"}));
+    EXPECT_EQ(listed({0}), (std::set<std::string>{"G5", "G6", "G7"}));
 }
 
 TEST_F(MarketFormsUi, WithoutChargesTheListsAndLabelsStayEmpty) {

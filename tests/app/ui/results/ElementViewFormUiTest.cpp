@@ -15,6 +15,7 @@
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QLabel>
+#include <QListWidget>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
@@ -332,6 +333,43 @@ TEST_F(BusViewRun, LineFormControlsKeepTheirPlaces) {
     form.Variables()->VariableBox(1)->click();
     expectSamePlaces("one line, two variables and back");
     form.close();
+}
+
+// "Load Selection" on the line form opens it afresh, its filters too:
+// "Load Area" filtering with "All" chosen in every filter list.
+TEST_F(BusViewRun, LineFormLoadSelectionResetsTheFilters) {
+    ElementViewForm form(app::ElementKind::Line, context, prompt, charts, {});
+    form.Lists()->AddAllButton()->click();
+    const int lines = form.Lists()->SelectedList()->topLevelItemCount();
+    ASSERT_GT(lines, 0);
+    const std::string sel = context.CasePath + "/Lines.SEL";
+    prompt.QueuePath(sel);
+    form.findChild<QPushButton*>("cmdSaveSelection")->click();
+    auto* filterKind = form.findChild<QComboBox*>("cmbFilter");
+    ASSERT_NE(filterKind, nullptr);
+    filterKind->setCurrentIndex(1);
+    emit filterKind->activated(1);
+    const char* listNames[] = {"FromAreaList", "ToAreaList", "FromRegionList", "ToRegionList"};
+    for (const char* name : listNames) {
+        auto* list = form.findChild<QListWidget*>(name);
+        ASSERT_NE(list, nullptr) << name;
+        ASSERT_GT(list->count(), 1) << name;
+        list->item(0)->setSelected(false);
+        list->item(1)->setSelected(true);
+    }
+    prompt.QueuePath(sel);
+    form.findChild<QPushButton*>("cmdLoadSelection")->click();
+    EXPECT_EQ(filterKind->currentIndex(), 0);
+    for (const QGroupBox* frame : form.findChildren<QGroupBox*>()) {
+        if (frame->title() == "Filter by Load Area") EXPECT_FALSE(frame->isHidden());
+        if (frame->title() == "Filter by Region") EXPECT_TRUE(frame->isHidden());
+    }
+    for (const char* name : listNames) {
+        auto* list = form.findChild<QListWidget*>(name);
+        EXPECT_EQ(list->selectedItems().size(), 1) << name;
+        EXPECT_TRUE(list->item(0)->isSelected()) << name;
+    }
+    EXPECT_EQ(form.Lists()->SelectedList()->topLevelItemCount(), lines);
 }
 
 TEST_F(BusViewRun, Screenshot_PlotLine) {

@@ -31,6 +31,7 @@
 #include "app/core/shell/MenuTable.h"
 #include "app/core/shell/ShellHost.h"
 #include "app/prompt/Prompt.h"
+#include "app/ui/PointerPrompt.h"
 #include "common/TextCase.h"
 #include "app/ui/results/ElementWidgets.h"
 #include "app/ui/results/GeneratorViewForm.h"
@@ -910,6 +911,28 @@ TEST_F(SummaryViewMonteCarlo, StatisticsButtonsChartOneMarkedArea) {
         EXPECT_EQ(prompt.Messages().back(), text);
     }
     EXPECT_EQ(charts.shown.size(), 3u);
+}
+
+// With no variable checked the read fails under the hourglass: each box
+// comes while the pointer is busy.
+TEST_F(SummaryViewMonteCarlo, NoVariableFailsUnderTheHourglass) {
+    tq::test::PointerPrompt pointerPrompt;
+    SummaryViewForm form(app::AggregateKindOf(1), context, pointerPrompt, charts, {});
+    form.Lists()->AvailableList()->topLevelItem(0)->setSelected(true);
+    form.Lists()->AddButton()->click();
+    ChooseAll(form);
+    CheckOnly(form, {});
+    const std::pair<QPushButton*, std::string> says[] = {
+        {form.HistogramButton(), "Error Occured. Err=No variable is selected."},
+        {form.StatisticsButton(), "Error Occured. Err=No variable is selected."},
+        {form.VariationButton(), "No variable is selected."}};
+    for (const auto& [button, text] : says) {
+        pointerPrompt.shown.clear();
+        button->click();
+        EXPECT_EQ(pointerPrompt.shown, (std::vector<std::pair<std::string, bool>>{{text, true}}));
+        EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+    }
+    EXPECT_TRUE(charts.shown.empty());
 }
 
 TEST_F(SummaryViewMonteCarlo, UnderAllTheBarsCountTrials) {
