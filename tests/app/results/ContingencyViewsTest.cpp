@@ -141,7 +141,9 @@ TEST_F(ContingencyViewTest, ReplayedCongestedBlock) {
     ReplayRegistry registry;
     RegisterElementReplays(registry, context, prompt, charts);
     const std::string macro = (dir / "m.rec").string();
-    testing::WriteText(macro, "<Contingency Start>\r\n\t@Export:\r\n\t\tHourly\r\n\t@File Name:\r\n\t\tC.csv\r\n"
+    testing::WriteText(macro, "<Contingency Start>\r\n"
+                              "\t@Start Date:\r\n\t\t1/1/2012\r\n\t@End Date:\r\n\t\t1/1/2012\r\n"
+                              "\t@Export:\r\n\t\tHourly\r\n\t@File Name:\r\n\t\tC.csv\r\n"
                               "\t@Variable:\r\n\t\tCongestion Cost ($)\r\n\t@Item:\r\n\t\tCONGESTED\r\n"
                               "<Contingency End>\r\n");
     EXPECT_TRUE(RunAutomaticOutput(context, registry, macro, false));

@@ -13,6 +13,7 @@
 #include "ResultFixture.h"
 #include "app/core/results/ElementReplays.h"
 #include "app/core/results/ElementViews.h"
+#include "app/core/results/OutputRecording.h"
 #include "app/core/shell/AppContext.h"
 #include "app/core/shell/PublicCalendar.h"
 #include "app/prompt/Prompt.h"
@@ -366,11 +367,60 @@ TEST_F(BusViewTest, ReplayedBusBlocksExportAndPlotWithoutDialogs) {
     EXPECT_FALSE(std::filesystem::exists(dir / "y.csv"));
 
     // A block whose variable was not recorded is refused with a message.
-    testing::WriteText(macro, "<BUS Start>\r\n\t@Export:\r\n\t\tHourly\r\n\t@File Name:\r\n\t\tx.csv\r\n"
+    testing::WriteText(macro, "<BUS Start>\r\n\t@Start Date:\r\n\t\t1/1/2012\r\n\t@End Date:\r\n\t\t1/1/2012\r\n"
+                              "\t@Export:\r\n\t\tHourly\r\n\t@File Name:\r\n\t\tx.csv\r\n"
                               "\t@Variable:\r\n\t\tDelivery Factor\r\n\t@Item:\r\n\t\tALL\r\n<BUS End>\r\n");
     RunAutomaticOutput(context, registry, macro, false);
     EXPECT_EQ(prompt.Messages().back(), "The variable 'Delivery Factor' was not recorded in this run.");
     EXPECT_FALSE(std::filesystem::exists(dir / "x.csv"));
+}
+
+// A block without a date keeps the zero date, which the date boxes cannot
+// take: the Run button shows the error's description alone, the later
+// block does not run and the log stays empty and closed.
+TEST_F(BusViewTest, ABlockWithoutADateEndsTheReplayWithItsError) {
+    WriteRun(1);
+    testing::ResultBytes sum;
+    sum.Header(2012, 1, 1, 2012, 1, 2).I32(2).Bus(101, 138, "BUS_A").Bus(102, 230, "BUS_B").Floats({1, 2});
+    sum.Save(settings.SummaryPath(2012));
+    testing::WriteText((dir / "TQStatus.txt").string(), std::string(4, '\0'));
+    ReplayRegistry registry;
+    RegisterElementReplays(registry, context, prompt, charts);
+    std::vector<std::string> notepad;
+    OutputRecording form(
+        context, prompt,
+        [&](const std::string& folder, const std::string& file, bool afterRun, bool) {
+            return RunAutomaticOutput(context, registry, folder + file, afterRun);
+        },
+        [&](const std::string& path) { notepad.push_back(path); });
+    const auto block = [](const std::string& dates, const std::string& file) {
+        return "<BUS Start>\r\n\t@Year:\r\n\t\t2012\r\n" + dates + "\t@Export:\r\n\t\tHourly\r\n\t@File Name:\r\n\t\t" +
+               file + "\r\n\t@Variable:\r\n\t\tLMP ($/MWh)\r\n\t@Item:\r\n\t\tALL\r\n<BUS End>\r\n";
+    };
+    const std::string start = "\t@Start Date:\r\n\t\t1/1/2012\r\n", end = "\t@End Date:\r\n\t\t1/1/2012\r\n";
+    for (const std::string& dates : {std::string(), start, end}) {
+        SCOPED_TRACE(dates);
+        testing::WriteText((dir / "m.rec").string(), block(dates, "first.csv") + block(start + end, "later.csv"));
+        form.Load();
+        form.folder = dir.string() + "/";
+        form.fileName = "m.rec";
+        prompt.ClearShown();
+        form.Run();
+        ASSERT_EQ(prompt.Shown().size(), 1u);
+        EXPECT_EQ(prompt.Shown()[0].text, "The date 12/30/1899 lies outside 1/1/2012 to 1/2/2012 of the year 2012.");
+        EXPECT_EQ(prompt.Shown()[0].icon, MsgIcon::None);
+        EXPECT_FALSE(std::filesystem::exists(dir / "first.csv"));
+        EXPECT_FALSE(std::filesystem::exists(dir / "later.csv"));
+        EXPECT_EQ(ReadAll((dir / "OutputRecording_Log.txt").string()), "");
+        EXPECT_TRUE(notepad.empty());
+    }
+    // The same macro with both dates runs both blocks.
+    testing::WriteText((dir / "m.rec").string(), block(start + end, "first.csv") + block(start + end, "later.csv"));
+    prompt.ClearShown();
+    form.Run();
+    EXPECT_EQ(prompt.Messages().back(), "Output is successfully compeleted.");
+    EXPECT_TRUE(std::filesystem::exists(dir / "first.csv"));
+    EXPECT_TRUE(std::filesystem::exists(dir / "later.csv"));
 }
 
 TEST_F(BusViewTest, WithoutAWindowBoxesBecomeLogLinesNamingTheBlock) {
@@ -382,7 +432,8 @@ TEST_F(BusViewTest, WithoutAWindowBoxesBecomeLogLinesNamingTheBlock) {
     auto shown = std::make_shared<RecordedChartWindows>();
     RegisterElementReplays(registry, context, prompt, shown, true);
     const std::string macro = (dir / "m.rec").string();
-    testing::WriteText(macro, "<BUS Start>\r\n\t@Export:\r\n\t\tHourly\r\n\t@File Name:\r\n\t\tx.csv\r\n"
+    testing::WriteText(macro, "<BUS Start>\r\n\t@Start Date:\r\n\t\t1/1/2012\r\n\t@End Date:\r\n\t\t1/1/2012\r\n"
+                              "\t@Export:\r\n\t\tHourly\r\n\t@File Name:\r\n\t\tx.csv\r\n"
                               "\t@Item:\r\n\t\tALL\r\n<BUS End>\r\n");
     EXPECT_FALSE(RunAutomaticOutput(context, registry, macro, false));
     EXPECT_EQ(ReadAll((dir / "OutputRecording_Log.txt").string()), "BUS block: No variable is selected.\r\n");

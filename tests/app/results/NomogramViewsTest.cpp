@@ -160,7 +160,9 @@ TEST_F(NomogramViewTest, ReplayedBlocksWithoutFilesAndWithCongestedItems) {
     RegisterElementReplays(registry, context, prompt, charts);
     const std::string macro = (dir / "m.rec").string();
     const std::string plot =
-        "<Nomogram Start>\r\n\t@Year:\r\n\t\t2012\r\n\t@Show Limit:\r\n\t\t1\r\n\t@Export:\r\n\t\tPlot\r\n"
+        "<Nomogram Start>\r\n\t@Year:\r\n\t\t2012\r\n"
+        "\t@Start Date:\r\n\t\t1/1/2012\r\n\t@End Date:\r\n\t\t1/1/2012\r\n"
+        "\t@Show Limit:\r\n\t\t1\r\n\t@Export:\r\n\t\tPlot\r\n"
         "\t@File Name:\r\n\t\tN.bmp\r\n\t@Variable:\r\n\t\tNomogram Flow (MW)\r\n\t@Item:\r\n\t\tCONGESTED\r\n"
         "<Nomogram End>\r\n";
     testing::WriteText(macro, plot + "<BUS Start>\r\n<BUS End>\r\n");
@@ -179,7 +181,9 @@ TEST_F(NomogramViewTest, ReplayedBlocksWithoutFilesAndWithCongestedItems) {
     EXPECT_TRUE(charts.shown.empty());
     EXPECT_EQ(prompt.Messages().back(), "Please select nomograms to plot!");
     // An hourly export of the congested ones holds North only.
-    testing::WriteText(macro, "<Nomogram Start>\r\n\t@Export:\r\n\t\tHourly\r\n\t@File Name:\r\n\t\tN.csv\r\n"
+    testing::WriteText(macro, "<Nomogram Start>\r\n"
+                              "\t@Start Date:\r\n\t\t1/1/2012\r\n\t@End Date:\r\n\t\t1/1/2012\r\n"
+                              "\t@Export:\r\n\t\tHourly\r\n\t@File Name:\r\n\t\tN.csv\r\n"
                               "\t@Variable:\r\n\t\tShadow Price ($/MW)\r\n\t@Item:\r\n\t\tcongested\r\n"
                               "<Nomogram End>\r\n");
     EXPECT_TRUE(RunAutomaticOutput(context, registry, macro, false));

@@ -458,7 +458,8 @@ TEST_F(RecordingCase, ReportReplaysFillTheirSettings) {
         "<Summary Report Start>\r\n\t@Case:\r\n\t\t" + dir + "\r\n\t@MC Trial:\r\n\t\t2\r\n\t@Export:\r\n\t\tOwner Report\r\n"
         "\t@File Name:\r\n\t\tBook\r\n\t@Template Name:\r\n\t\t.\\tpl\r\n\t@Item:\r\n\t\tOwner A\r\n\t\tOwner B\r\n"
         "<Summary Report End>\r\n"
-        "<CRR Start>\r\n\t@Tarvolen Simulated:\r\n\t\tTRUE\r\n\t@Daily:\r\n\t\t1\r\n\t@Export:\r\n\t\tCRR Report\r\n"
+        "<CRR Start>\r\n\t@Tarvolen Simulated:\r\n\t\tTRUE\r\n\t@Start Date:\r\n\t\t3/1/2012\r\n\t@End Date:\r\n"
+        "\t\tDEFAULT\r\n\t@Daily:\r\n\t\t1\r\n\t@Export:\r\n\t\tCRR Report\r\n"
         "\t@Item:\r\n\t\tall\r\n\t\tP1\t,P2\r\n<CRR End>\r\n"
         "<GenerationBySubtype Start>\r\n\t@Export:\r\n\t\tWhole System\r\n\t@File Name:\r\n\t\tGen\r\n"
         "<GenerationBySubtype End>\r\n");
@@ -474,6 +475,8 @@ TEST_F(RecordingCase, ReportReplaysFillTheirSettings) {
     EXPECT_TRUE(crrs[0].rows.empty());
     EXPECT_TRUE(crrs[0].simulatedLMP);
     EXPECT_TRUE(crrs[0].daily);
+    EXPECT_EQ(crrs[0].startDate, OleDateTime(2012, 3, 1));
+    EXPECT_EQ(crrs[0].endDate, OleDateTime(2013, 2, 28));
     EXPECT_TRUE(gens.empty());  // no Trevasco.py
     EXPECT_EQ(ReadAll(dir + "/OutputRecording_Log.txt"),
               "Trevasco.py do not exist. Output for Generation By Subtype cannot be completed.\r\n");
@@ -505,6 +508,36 @@ TEST_F(RecordingCase, ReportReplaysFillTheirSettings) {
                                "Subtype cannot be completed.";
     EXPECT_EQ(ReadAll(dir + "/OutputRecording_Log.txt"), failed + "\r\n");
     EXPECT_EQ(unattended.problems, std::vector<std::string>{failed});
+
+    // A CRR block without a date, or with "DEFAULT" where the study file
+    // names none, keeps the zero date, which the report's date boxes cannot
+    // take: the replay ends there and the later block does not run.
+    const std::string withDates = ReadAll(dir + "/SimulationControl.txt");
+    const std::string noDates = withDates.substr(withDates.find("\"Monte Carlo Simulation\""));
+    struct DateCase {
+        std::string dates, control;
+    };
+    const DateCase cases[] = {
+        {"\t@End Date:\r\n\t\t2/28/2013\r\n", withDates},
+        {"\t@Start Date:\r\n\t\t3/1/2012\r\n", withDates},
+        {"\t@Start Date:\r\n\t\tDEFAULT\r\n\t@End Date:\r\n\t\tDEFAULT\r\n", noDates},
+    };
+    for (const DateCase& c : cases) {
+        SCOPED_TRACE(c.dates);
+        testing::WriteText(dir + "/SimulationControl.txt", c.control);
+        crrs.clear();
+        summaries.clear();
+        testing::WriteText(macro, "<CRR Start>\r\n" + c.dates +
+                                      "\t@Export:\r\n\t\tCRR Report\r\n<CRR End>\r\n<Summary Report Start>\r\n"
+                                      "\t@Export:\r\n\t\tWhole System\r\n<Summary Report End>\r\n");
+        const ReplayOutcome ended = RunAutomaticOutput(context, registry, macro, false);
+        EXPECT_EQ(ended.kind, ReplayOutcome::EndedEarly);
+        EXPECT_EQ(ended.error, "The date 12/30/1899 lies outside the report dates.");
+        EXPECT_FALSE(ended.needsAttention);
+        EXPECT_TRUE(crrs.empty());
+        EXPECT_TRUE(summaries.empty());
+        EXPECT_EQ(ReadAll(dir + "/OutputRecording_Log.txt"), "");
+    }
 }
 
 // The values a block reset leaves carry from one replay into the next run
@@ -583,7 +616,8 @@ TEST_F(RecordingCase, UnattendedReportBlocksLogTheirBoxes) {
     ReplayRegistry registry;
     RegisterReportReplays(registry, reports, dir + "/app");
     const std::string macro = dir + "/m.rec";
-    testing::WriteText(macro, "<CRR Start>\r\n\t@Export:\r\n\t\tCRR Report\r\n<CRR End>\r\n"
+    testing::WriteText(macro, "<CRR Start>\r\n\t@Start Date:\r\n\t\tDEFAULT\r\n\t@End Date:\r\n\t\tDEFAULT\r\n"
+                              "\t@Export:\r\n\t\tCRR Report\r\n<CRR End>\r\n"
                               "<Summary Report Start>\r\n\t@Export:\r\n\t\tWhole System\r\n<Summary Report End>\r\n");
     EXPECT_TRUE(RunAutomaticOutput(context, registry, macro, true));
     unattended = true;

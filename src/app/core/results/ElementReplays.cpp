@@ -144,22 +144,27 @@ bool RefreshAll(ElementKind kind, AppContext& context, const StudySettings& sett
     return RefreshBuses(context.CaseConnection, c, {}, {}, model, prompt, error);
 }
 
-// The year's file period bounds the recorded dates; dates not given take
-// it; when the year's file cannot be read the procedure tells.
+// The date boxes take the block's dates within the year's file period; a
+// date they cannot take ends the replay: one outside that period, or the
+// zero date of a block without "Start Date" or "End Date" (or with
+// "DEFAULT" where the study file has no date), which lies before every
+// period.
 void TakeDates(const StudySettings& settings, int year, const AutoSettings& s, OleDateTime& start,
                OleDateTime& end) {
     start = s.startDate;
     end = s.endDate;
     YearSelection selection;
     std::string error;
-    if (!SelectYear(settings, year, selection, error)) return;
-    if (start == OleDateTime()) start = selection.fileStart;
-    if (end == OleDateTime()) end = selection.fileEnd;
-    for (const OleDateTime* d : {&start, &end})
-        if (*d < selection.fileStart || *d > selection.fileEnd)
+    const bool known = SelectYear(settings, year, selection, error);
+    for (const OleDateTime* d : {&start, &end}) {
+        if (known && (*d < selection.fileStart || *d > selection.fileEnd))
             throw std::runtime_error("The date " + FormatDateMDY(*d) + " lies outside " +
                                      FormatDateMDY(selection.fileStart) + " to " + FormatDateMDY(selection.fileEnd) +
                                      " of the year " + std::to_string(year) + ".");
+        if (!known && *d == OleDateTime())
+            throw std::runtime_error("The date " + FormatDateMDY(*d) + " lies outside the period of the year " +
+                                     std::to_string(year) + ".");
+    }
 }
 
 // The case's holidays and peak hours, which the exports count with.
@@ -203,16 +208,11 @@ bool WholeNumber(const std::string& text, long& value) {
     return true;
 }
 
-// The year first (its file period limits the date boxes), then the
-// recorded dates; dates not given keep the form's defaults, the year's
-// file period. A date the boxes cannot take ends the replay. Then the
-// block's step on that view.
+// The block's step on the view of the year and the dates taken.
 void RunOnView(const AutoSettings& s, AppContext& context, Prompt& prompt, ChartWindows& charts,
                const TimeOfUse& tou, const StudySettings& settings, const PlotOptions& options,
-               const ElementListModel& model, int year,
+               const ElementListModel& model, int year, const OleDateTime& start, const OleDateTime& end,
                const std::function<void(const ViewState&, ViewServices&)>& step) {
-    OleDateTime start, end;
-    TakeDates(settings, year, s, start, end);
     const ViewState view{settings, options, model, year, start, end};
     ViewServices services{context, prompt, charts, tou, {}, {}, s.outputPath, {}};
     step(view, services);
@@ -247,6 +247,8 @@ void ReplayElement(ElementKind kind, const AutoSettings& s, ReplayContext& repla
     TimeOfUse tou;
     LoadTimeOfUse(tou, context);
     const int year = s.year != 0 ? s.year : settings.startYear;
+    OleDateTime start, end;
+    TakeDates(settings, year, s, start, end);
     TakeOptions(s, options);
     // The items in order, each a row of the selection, until an "ALL" item
     // or, on the forms that list congestion hours, a "CONGESTED" item.
@@ -296,7 +298,7 @@ void ReplayElement(ElementKind kind, const AutoSettings& s, ReplayContext& repla
             throw std::runtime_error("Show Limit \"" + s.showLimit + "\" is not a whole number.");
         if (limit == 1) options.limit.enabled = options.limit.checked = true;
     }
-    RunOnView(s, context, prompt, charts, tou, settings, options, model, year,
+    RunOnView(s, context, prompt, charts, tou, settings, options, model, year, start, end,
               [&](const ViewState& view, ViewServices& services) {
         if (kind == ElementKind::Line) {
             if (s.exportKind == "Plot") line_view::Plot(view, services);
@@ -357,6 +359,8 @@ void ReplayGenerator(const AutoSettings& s, ReplayContext& replay, AppContext& c
     TimeOfUse tou;
     LoadTimeOfUse(tou, context);
     const int year = s.year != 0 ? s.year : settings.startYear;
+    OleDateTime start, end;
+    TakeDates(settings, year, s, start, end);
     TakeOptions(s, options);
     std::string error;
     if (!RefreshGenerators(context.CaseConnection, RefreshContext{settings, year, options.trial}, {}, {}, model,
@@ -377,7 +381,7 @@ void ReplayGenerator(const AutoSettings& s, ReplayContext& replay, AppContext& c
                 break;
             }
     }
-    RunOnView(s, context, prompt, charts, tou, settings, options, model, year,
+    RunOnView(s, context, prompt, charts, tou, settings, options, model, year, start, end,
               [&](const ViewState& view, ViewServices& services) {
         if (s.exportKind == "Plot") generator_view::Plot(view, services);
         else if (s.exportKind == "Hourly") generator_view::ExportHourly(view, services);
@@ -407,6 +411,8 @@ void ReplayAggregate(const AutoSettings& s, ReplayContext& replay, AppContext& c
     TimeOfUse tou;
     LoadTimeOfUse(tou, context);
     const int year = s.year != 0 ? s.year : settings.startYear;
+    OleDateTime start, end;
+    TakeDates(settings, year, s, start, end);
     TakeOptions(s, options);
     bool all = false;
     std::vector<ElementRow> rows = ItemRows(AggregateListColumns(*kind).size(), s.items, all);
@@ -420,7 +426,7 @@ void ReplayAggregate(const AutoSettings& s, ReplayContext& replay, AppContext& c
     } else {
         SelectRows(model, std::move(rows));
     }
-    RunOnView(s, context, prompt, charts, tou, settings, options, model, year,
+    RunOnView(s, context, prompt, charts, tou, settings, options, model, year, start, end,
               [&](const ViewState& view, ViewServices& services) {
         if (s.exportKind == "Plot") aggregate_view::Plot(view, services);
         else if (s.exportKind == "Histogram") aggregate_view::PlotHistogram(view, services);

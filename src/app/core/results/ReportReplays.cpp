@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <stdexcept>
 
+#include "app/core/shell/PublicCalendar.h"
 #include "app/core/shell/PublicText.h"
 
 #include "common/ReplaceFile.h"
@@ -90,6 +91,11 @@ void ReplayCRR(const AutoSettings& s, const ReportEntryPoints& reports, ReplayCo
     r.logBox = BoxSink(replay, s.blockType);
     r.simulatedLMP = s.simulatedLMP;
     r.externalLMP = s.externalLMP;
+    // The report date boxes take no date before 1950: the zero date of a
+    // block without "Start Date" or "End Date" ends the replay.
+    for (const OleDateTime* d : {&s.startDate, &s.endDate})
+        if (*d == OleDateTime())
+            throw std::runtime_error("The date " + FormatDateMDY(*d) + " lies outside the report dates.");
     r.startDate = s.startDate;
     r.endDate = s.endDate;
     r.trial = s.mcTrial;

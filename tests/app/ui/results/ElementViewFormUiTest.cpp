@@ -388,9 +388,11 @@ TEST_F(BusViewRun, CommandLineReplayWritesTheExportAndThePicture) {
     const std::string macro = context.CasePath + "/cl.rec";
     {
         std::ofstream out(macro, std::ios::binary);
-        out << "<BUS Start>\r\n\t@Year:\r\n\t\t2020\r\n\t@Export:\r\n\t\tHourly\r\n\t@File Name:\r\n"
+        out << "<BUS Start>\r\n\t@Year:\r\n\t\t2020\r\n"
+               "\t@Start Date:\r\n\t\t1/1/2020\r\n\t@End Date:\r\n\t\t1/2/2020\r\n\t@Export:\r\n\t\tHourly\r\n\t@File Name:\r\n"
                "\t\tHourlyData_Bus_2020.csv\r\n\t@Variable:\r\n\t\tLMP ($/MWh)\r\n\t@Item:\r\n\t\tALL\r\n<BUS End>\r\n"
-               "<BUS Start>\r\n\t@Year:\r\n\t\t2020\r\n\t@Export:\r\n\t\tPlot\r\n\t@File Name:\r\n"
+               "<BUS Start>\r\n\t@Year:\r\n\t\t2020\r\n"
+               "\t@Start Date:\r\n\t\t1/1/2020\r\n\t@End Date:\r\n\t\t1/2/2020\r\n\t@Export:\r\n\t\tPlot\r\n\t@File Name:\r\n"
                "\t\tBus_1.bmp\r\n\t@Variable:\r\n\t\tLMP ($/MWh)\r\n\t@Item:\r\n\t\tALL\r\n<BUS End>\r\n";
     }
     std::filesystem::remove(context.CasePath + "/HourlyData_Bus_2020.csv");
@@ -409,9 +411,11 @@ TEST_F(BusViewRun, ProgramReplaysAMacroFromItsCommandLine) {
     const std::string macro = context.CasePath + "/program.rec";
     {
         std::ofstream out(macro, std::ios::binary);
-        out << "<TransmissionLine Start>\r\n\t@Year:\r\n\t\t2020\r\n\t@Export:\r\n\t\tStudy\r\n"
+        out << "<TransmissionLine Start>\r\n\t@Year:\r\n\t\t2020\r\n"
+               "\t@Start Date:\r\n\t\t1/1/2020\r\n\t@End Date:\r\n\t\t1/2/2020\r\n\t@Export:\r\n\t\tStudy\r\n"
                "\t@File Name:\r\n\t\tStudy.csv\r\n\t@Item:\r\n\t\tALL\r\n<TransmissionLine End>\r\n"
-               "<BUS Start>\r\n\t@Year:\r\n\t\t2020\r\n\t@Export:\r\n\t\tPlot\r\n\t@File Name:\r\n"
+               "<BUS Start>\r\n\t@Year:\r\n\t\t2020\r\n"
+               "\t@Start Date:\r\n\t\t1/1/2020\r\n\t@End Date:\r\n\t\t1/2/2020\r\n\t@Export:\r\n\t\tPlot\r\n\t@File Name:\r\n"
                "\t\tBus_2.bmp\r\n\t@Variable:\r\n\t\tLoad (MW)\r\n\t@Item:\r\n\t\tALL\r\n<BUS End>\r\n";
     }
     context.CaseConnection.Close();

@@ -585,6 +585,8 @@ TEST_F(SummaryViewRun, GeneratorBlocksReplayByUnitName) {
     app::AutoSettings s;
     s.blockType = "Generator";
     s.year = 2020;
+    s.startDate = OleDateTime(2020, 1, 1);
+    s.endDate = OleDateTime(2020, 1, 2);
     s.mcTrial = "1";
     s.exportKind = "Plot";
     s.variables = {"Generation (MWh)"};
@@ -616,6 +618,8 @@ TEST_F(SummaryViewRun, AggregateBlocksReplayWithTheirKind) {
         app::AutoSettings s;
         s.blockType = type;
         s.year = 2020;
+        s.startDate = OleDateTime(2020, 1, 1);
+        s.endDate = OleDateTime(2020, 1, 2);
         s.mcTrial = "1";
         s.exportKind = "Hourly";
         s.variables = {"Generation (MWh)"};
@@ -997,6 +1001,8 @@ TEST_F(SummaryViewMonteCarlo, AnAreaBlockUnderAllWritesStatisticsAndEveryTrial) 
     app::AutoSettings s;
     s.blockType = "Area";
     s.year = 2020;
+    s.startDate = OleDateTime(2020, 1, 1);
+    s.endDate = OleDateTime(2020, 1, 2);
     s.mcTrial = "All";
     s.exportKind = "Hourly";
     s.exportAllTrials = true;
