@@ -178,10 +178,9 @@ bool WriteTextFile(const std::string& path, const std::string& text, std::string
 }
 
 bool FinishExport(const std::string& path, const std::string& text, ViewServices& services, std::string* written,
-                  bool descriptionAlone, const std::function<void()>& beforeErrorBox) {
+                  bool descriptionAlone) {
     std::string error;
     if (!WriteTextFile(path, text, error)) {
-        if (beforeErrorBox) beforeErrorBox();
         services.prompt.MessageBox(descriptionAlone ? VbDescribedText(error) : NumberedErrorText(error));
         return false;
     }
@@ -1138,6 +1137,7 @@ struct ColumnExport {
     std::string empty;        // the empty-list message
     std::string allTrialsTitle;
     std::string proposedName;
+    bool hourglass = true;  // the pointer shows the hourglass while the export runs
 };
 
 bool ExportColumns(const ViewState& view, ViewServices& services, const ColumnExport& spec, std::string* written) {
@@ -1154,15 +1154,9 @@ bool ExportColumns(const ViewState& view, ViewServices& services, const ColumnEx
     const std::optional<std::string> path = ChooseExportFile(view, services, spec.proposedName);
     if (!path) return false;
     RecordView(view, services, "Hourly", *path);
-    std::optional<HourglassOn> busy(std::in_place, services.hourglass);
-    // The nomogram exports give the pointer back before they tell an error.
-    const std::function<void()> pointerBack = [&] {
-        if (spec.kind == ElementKind::Nomogram) busy.reset();
-    };
-    const auto fail = [&](const std::string& text) {
-        pointerBack();
-        prompt.MessageBox(text);
-    };
+    std::optional<HourglassOn> busy;
+    if (spec.hourglass) busy.emplace(services.hourglass);
+    const auto fail = [&](const std::string& text) { prompt.MessageBox(text); };
     // Trial "All" has no hours to locate; the chosen file is not created.
     if (AllTrials(view)) {
         prompt.MessageBox("Cannot plot hourly Monte Carlo simulation variables!", MsgButtons::OK,
@@ -1232,7 +1226,7 @@ bool ExportColumns(const ViewState& view, ViewServices& services, const ColumnEx
         for (std::size_t j = 0; j < n; ++j) AppendValue(out, row[j]);
         out += "\r\n";
     }
-    return FinishExport(*path, out, services, written, false, pointerBack);
+    return FinishExport(*path, out, services, written);
 }
 
 }  // namespace
@@ -1308,6 +1302,8 @@ bool ExportHourly(const ViewState& view, ViewServices& services, std::string* wr
     spec.empty = "Please select nomograms to export!";
     spec.allTrialsTitle = "Nomogram Plot";
     spec.proposedName = ProposedHourlyName(view);
+    // The nomogram's hourly exports leave the pointer as it is.
+    spec.hourglass = false;
     return ExportColumns(view, services, spec, written);
 }
 
@@ -2026,8 +2022,12 @@ bool ExportNamedSummary(const ViewState& view, ViewServices& services, bool mont
                              interface ? "Error occured in PlotInterface:MonthYearOutput()."
                                        : "Error occured in PlotNomogram:MonthYearOutput().");
     const int years = st.endYear - st.startYear + 1;
+    // A nomogram's year record keeps the name a file gave it through later
+    // years and trials; an interface's starts each trial without one.
+    std::vector<ElementTotals> yearTotals(n);
     for (int trial = 1; trial <= trials; ++trial) {
-        std::vector<ElementTotals> yearTotals(n), studyTotals(n);
+        if (interface) yearTotals.assign(n, {});
+        std::vector<ElementTotals> studyTotals(n);
         for (int y = st.startYear; y <= st.endYear; ++y) {
             ResultFileAccess file;
             if (!file.OpenHourly(st.HourlyPath(y), st.kind, 0, error)) {
@@ -2115,7 +2115,7 @@ bool ExportNamedSummary(const ViewState& view, ViewServices& services, bool mont
                 sections.Add(out);
             }
             for (std::size_t j = 0; j < n; ++j) {
-                if (!yearTotals[j].name.empty()) studyTotals[j].name = yearTotals[j].name;
+                studyTotals[j].name = yearTotals[j].name;  // the study rows are named by the year records
                 for (int c = 0; c < kHourClasses; ++c)
                     for (int f = 0; f < kSummaryFigures; ++f)
                         studyTotals[j].figures[static_cast<std::size_t>(c)][static_cast<std::size_t>(f)] +=
