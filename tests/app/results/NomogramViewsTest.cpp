@@ -227,6 +227,21 @@ TEST_F(NomogramViewTest, MonthlySummaryOnTheDirectoryLimit) {
     }
 }
 
+// The summaries give the pointer back before their file is opened.
+TEST_F(NomogramViewTest, SummariesOpenTheirFileWithTheNormalPointer) {
+    for (const auto& [monthly, study] : std::vector<std::pair<bool, bool>>{{true, false}, {false, false}, {false, true}}) {
+        SCOPED_TRACE(study ? "study" : monthly ? "monthly" : "yearly");
+        ViewServices s = Services();
+        std::vector<std::string> events;
+        s.hourglass = [&](bool on) { events.push_back(on ? "on" : "off"); };
+        s.openFile = [&](const std::string& path) { events.push_back("open " + path); };
+        const std::string path = (dir / "opened.csv").string();
+        prompt.QueuePath(path);
+        ASSERT_TRUE(nomogram_view::ExportSummary(View(), s, monthly, study));
+        EXPECT_EQ(events, (std::vector<std::string>{"on", "off", "open " + path}));
+    }
+}
+
 // A nomogram missing from a year's file keeps the name an earlier file gave
 // it: under "All" the second trial's first year names it after the first
 // trial's second year did.

@@ -2136,6 +2136,7 @@ bool ExportNamedSummary(const ViewState& view, ViewServices& services, bool mont
             created = true;
         }
     }
+    busy.reset();  // the normal pointer before the file is opened
     if (!study) return sections.Finish(services, written);
     if (!created) return false;
     if (written) *written = *path;
