@@ -227,6 +227,23 @@ TEST_F(NomogramViewTest, MonthlySummaryOnTheDirectoryLimit) {
     }
 }
 
+// Several variables of a nomogram named twice in the file come from its
+// first directory record.
+TEST_F(NomogramViewTest, SeveralVariablesFromTheFirstRecordOfTheName) {
+    testing::ResultBytes h;
+    h.Header(2012, 1, 1, 2012, 1, 1).I32(2).Nomogram(1, "North", 100).Nomogram(2, "north", 90);
+    for (int r = 0; r < 24; ++r) h.Floats({50, 2, 0, 100, 70, 3, 0, 90});
+    h.Save(settings.HourlyPath(2012));
+    model->RemoveAll();
+    model->Add({0});
+    options->checked = {true, true, false};
+    ViewServices s = Services((dir / "several.csv").string());
+    ASSERT_TRUE(nomogram_view::ExportHourly(View(), s));
+    const std::string text = Text(s.autoOutputPath);
+    EXPECT_NE(text.find("Shadow Price ($/MW)\r\n1/1/2012,1,OffPeak,50,2\r\n"), std::string::npos) << text;
+    EXPECT_EQ(text.find(",70,3"), std::string::npos) << text;
+}
+
 // The summaries give the pointer back before their file is opened.
 TEST_F(NomogramViewTest, SummariesOpenTheirFileWithTheNormalPointer) {
     for (const auto& [monthly, study] : std::vector<std::pair<bool, bool>>{{true, false}, {false, false}, {false, true}}) {

@@ -1174,7 +1174,12 @@ bool ExportColumns(const ViewState& view, ViewServices& services, const ColumnEx
         fail(NumberedErrorText(error));
         return false;
     }
-    const std::vector<int> columnOf = spec.match(file, selected);
+    std::vector<int> columnOf = spec.match(file, selected);
+    // Several variables come from the first directory record of the element.
+    if (several) {
+        const auto first = std::find(columnOf.begin(), columnOf.end(), 0);
+        if (first != columnOf.end()) std::replace(first + 1, columnOf.end(), 0, -1);
+    }
     // An interface the file lacks exports zeros; the other kinds name it.
     if (several && spec.kind != ElementKind::Interface &&
         std::find(columnOf.begin(), columnOf.end(), 0) == columnOf.end()) {
