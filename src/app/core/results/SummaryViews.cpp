@@ -617,7 +617,8 @@ std::string Name(const ElementRow& r) { return TrimCopy(r.cells.at(1)); }
 bool StatisticsChecks(const ViewState& view, ViewServices& services, const ExpandedVariables& vars, bool statistics,
                       const std::string& exportKind, int& box, int& x, std::string& caption, std::string& name) {
     Prompt& prompt = services.prompt;
-    if (!AllTrials(view)) return false;
+    // "All" of the trial list, in any letter case (a replayed block's text).
+    if (!view.settings.monteCarlo || ToUpperAscii(view.options.trial) != "ALL") return false;
     const auto checked = view.options.CheckedVariables();
     if (checked.size() >= 2) {
         prompt.MessageBox(statistics ? "Please select only one variable for Statistics."

@@ -912,6 +912,19 @@ TEST_F(SummaryViewMonteCarlo, StatisticsButtonsChartOneMarkedArea) {
     EXPECT_EQ(charts.shown.size(), 3u);
 }
 
+// The statistics take the trial "All" in any letter case, as a replayed
+// block may write it.
+TEST_F(SummaryViewMonteCarlo, StatisticsTakeAllInAnyLetterCase) {
+    SummaryViewForm form(app::AggregateKindOf(1), context, prompt, charts, {});
+    form.Lists()->AvailableList()->topLevelItem(0)->setSelected(true);
+    form.Lists()->AddButton()->click();
+    ChooseAll(form);
+    CheckOnly(form, {4});
+    form.Options().trial = "all";
+    for (QPushButton* b : {form.HistogramButton(), form.StatisticsButton(), form.VariationButton()}) b->click();
+    EXPECT_EQ(charts.shown.size(), 3u) << (prompt.Messages().empty() ? "" : prompt.Messages().back());
+}
+
 // The statistics keep the hourglass from the reading on: the histogram and
 // the hourly statistics open their charts with the normal pointer, the
 // variation's chart opens under the hourglass; a run without a variable is
