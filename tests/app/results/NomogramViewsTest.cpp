@@ -126,32 +126,49 @@ TEST_F(NomogramViewTest, HourlyExportsAndTheirRefusals) {
 }
 
 // An export that fails tells its error with the normal pointer: the summary
-// gives the hourglass back first, the hourly exports never set it.
+// gives back its hourglass first, the hourly exports never show one.
 TEST_F(NomogramViewTest, ExportErrorsAreToldWithTheNormalPointer) {
-    std::filesystem::remove(settings.HourlyPath(2012));
-    const std::vector<std::pair<const char*, std::function<bool(ViewServices&)>>> exports = {
-        {"hourly", [&](ViewServices& s) { return nomogram_view::ExportHourly(View(), s); }},
-        {"several", [&](ViewServices& s) {
-             model->RemoveAll();
-             model->Add({0});
-             options->checked.assign(options->checked.size(), true);
-             return nomogram_view::ExportHourly(View(), s);
-         }},
-        {"yearly", [&](ViewServices& s) { return nomogram_view::ExportSummary(View(), s, false, false); }},
+    using Hook = std::vector<std::pair<bool, std::size_t>>;  // on/off, messages shown by then
+    const auto several = [&](ViewServices& s) {
+        model->RemoveAll();
+        model->Add({0});
+        options->checked.assign(options->checked.size(), true);
+        return nomogram_view::ExportHourly(View(), s);
     };
-    for (const auto& [name, run] : exports) {
+    const std::vector<std::tuple<const char*, std::function<bool(ViewServices&)>, Hook>> exports = {
+        {"hourly", [&](ViewServices& s) { return nomogram_view::ExportHourly(View(), s); }, {}},
+        {"several", several, {}},
+        {"yearly", [&](ViewServices& s) { return nomogram_view::ExportSummary(View(), s, false, false); },
+         {{true, 0}, {false, 0}}},
+    };
+    // A written hourly export leaves the pointer alone as well.
+    options->checked.assign(options->checked.size(), false);
+    options->checked[0] = true;
+    for (const auto& [name, run, expected] : exports) {
+        if (std::string(name) == "yearly") continue;
+        SCOPED_TRACE(std::string("written ") + name);
+        ViewServices s = Services((dir / "written.csv").string());
+        Hook hook;
+        s.hourglass = [&](bool on) { hook.emplace_back(on, prompt.Messages().size()); };
+        prompt.ClearShown();
+        EXPECT_TRUE(run(s)) << (prompt.Messages().empty() ? "" : prompt.Messages().back());
+        EXPECT_EQ(hook, expected);
+    }
+    std::filesystem::remove(settings.HourlyPath(2012));
+    model->RemoveAll();
+    model->Add({0, 1});
+    options->checked.assign(options->checked.size(), false);
+    options->checked[0] = true;
+    for (const auto& [name, run, expected] : exports) {
         SCOPED_TRACE(name);
         ViewServices s = Services((dir / "out.csv").string());
-        std::vector<std::pair<bool, std::size_t>> hook;  // on/off, messages shown by then
+        Hook hook;
         s.hourglass = [&](bool on) { hook.emplace_back(on, prompt.Messages().size()); };
         prompt.ClearShown();
         EXPECT_FALSE(run(s));
         ASSERT_EQ(prompt.Messages().size(), 1u);
         EXPECT_NE(prompt.Messages()[0].find("HourlyNomogram_2012.bin"), std::string::npos) << prompt.Messages()[0];
-        if (std::string(name) == "yearly")
-            EXPECT_EQ(hook, (std::vector<std::pair<bool, std::size_t>>{{true, 0}, {false, 0}}));
-        else
-            EXPECT_TRUE(hook.empty());
+        EXPECT_EQ(hook, expected);
     }
 }
 
@@ -215,6 +232,68 @@ TEST_F(NomogramViewTest, MonthlySummaryOnTheDirectoryLimit) {
         ASSERT_TRUE(nomogram_view::ExportSummary(View(), dialog, monthly, study));
         EXPECT_EQ(prompt.Shown().back().proposedName, name);
     }
+}
+
+// Several variables of a nomogram named twice in the file come from its
+// first directory record.
+TEST_F(NomogramViewTest, SeveralVariablesFromTheFirstRecordOfTheName) {
+    testing::ResultBytes h;
+    h.Header(2012, 1, 1, 2012, 1, 1).I32(2).Nomogram(1, "North", 100).Nomogram(2, "north", 90);
+    for (int r = 0; r < 24; ++r) h.Floats({50, 2, 0, 100, 70, 3, 0, 90});
+    h.Save(settings.HourlyPath(2012));
+    model->RemoveAll();
+    model->Add({0});
+    options->checked = {true, true, false};
+    ViewServices s = Services((dir / "several.csv").string());
+    ASSERT_TRUE(nomogram_view::ExportHourly(View(), s));
+    const std::string text = Text(s.autoOutputPath);
+    EXPECT_NE(text.find("Shadow Price ($/MW)\r\n1/1/2012,1,OffPeak,50,2\r\n"), std::string::npos) << text;
+    EXPECT_EQ(text.find(",70,3"), std::string::npos) << text;
+}
+
+// The summaries give the pointer back before their file is opened.
+TEST_F(NomogramViewTest, SummariesOpenTheirFileWithTheNormalPointer) {
+    for (const auto& [monthly, study] : std::vector<std::pair<bool, bool>>{{true, false}, {false, false}, {false, true}}) {
+        SCOPED_TRACE(study ? "study" : monthly ? "monthly" : "yearly");
+        ViewServices s = Services();
+        std::vector<std::string> events;
+        s.hourglass = [&](bool on) { events.push_back(on ? "on" : "off"); };
+        s.openFile = [&](const std::string& path) { events.push_back("open " + path); };
+        const std::string path = (dir / "opened.csv").string();
+        prompt.QueuePath(path);
+        ASSERT_TRUE(nomogram_view::ExportSummary(View(), s, monthly, study));
+        EXPECT_EQ(events, (std::vector<std::string>{"on", "off", "open " + path}));
+    }
+}
+
+// A nomogram missing from a year's file keeps the name an earlier file gave
+// it: under "All" the second trial's first year names it after the first
+// trial's second year did.
+TEST_F(NomogramViewTest, SummaryRowsKeepTheNameAnEarlierFileGave) {
+    testing::WriteText((dir / "SimulationControl.txt").string(), testing::ControlText(1, 2, "1/1/2012", "1/1/2013"));
+    settings = StudySettings::Read(dir.string(), ElementKind::Nomogram);
+    testing::ResultBytes first;
+    first.Header(2012, 1, 1, 2012, 1, 1).I32(1).Nomogram(1, "North", 100);
+    for (int r = 0; r < 48; ++r) first.Floats({50, 2, 0, 100});
+    first.Save(settings.HourlyPath(2012));
+    testing::ResultBytes second;
+    second.Header(2013, 1, 1, 2013, 1, 1).I32(2).Nomogram(1, "North", 100).Nomogram(2, "South", 80);
+    for (int r = 0; r < 48; ++r) second.Floats({50, 2, 0, 100, 10, 0, 0, 80});
+    second.Save(settings.HourlyPath(2013));
+    options = std::make_unique<PlotOptions>(ElementKind::Nomogram, settings.map, settings.TrialChoices());
+    options->trial = "All";
+    ViewServices s = Services((dir / "y.csv").string());
+    ASSERT_TRUE(nomogram_view::ExportSummary(View(), s, false, false)) << prompt.Messages().back();
+    const std::string text = Text(s.autoOutputPath);
+    const std::size_t draw2 = text.find("Monte Carlo Simulation Draw #2");
+    ASSERT_NE(draw2, std::string::npos) << text;
+    const std::string trial1 = text.substr(0, text.find("Nomogram Year 2013 Summary"));
+    const std::string trial2 = text.substr(draw2, text.find("Nomogram Year 2013 Summary", draw2) - draw2);
+    EXPECT_NE(trial1.find("Nomogram Year 2012 Summary"), std::string::npos) << text;
+    EXPECT_NE(trial1.find("\r\n,0,0,0,0,0\r\n"), std::string::npos) << trial1;
+    EXPECT_EQ(trial1.find("South"), std::string::npos) << trial1;
+    EXPECT_NE(trial2.find("Nomogram Year 2012 Summary"), std::string::npos) << text;
+    EXPECT_NE(trial2.find("\r\nSouth,0,0,0,0,0\r\n"), std::string::npos) << trial2;
 }
 
 }  // namespace

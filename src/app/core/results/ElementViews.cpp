@@ -178,10 +178,9 @@ bool WriteTextFile(const std::string& path, const std::string& text, std::string
 }
 
 bool FinishExport(const std::string& path, const std::string& text, ViewServices& services, std::string* written,
-                  bool descriptionAlone, const std::function<void()>& beforeErrorBox) {
+                  bool descriptionAlone) {
     std::string error;
     if (!WriteTextFile(path, text, error)) {
-        if (beforeErrorBox) beforeErrorBox();
         services.prompt.MessageBox(descriptionAlone ? VbDescribedText(error) : NumberedErrorText(error));
         return false;
     }
@@ -1138,6 +1137,7 @@ struct ColumnExport {
     std::string empty;        // the empty-list message
     std::string allTrialsTitle;
     std::string proposedName;
+    bool hourglass = true;  // the pointer shows the hourglass while the export runs
 };
 
 bool ExportColumns(const ViewState& view, ViewServices& services, const ColumnExport& spec, std::string* written) {
@@ -1154,9 +1154,8 @@ bool ExportColumns(const ViewState& view, ViewServices& services, const ColumnEx
     const std::optional<std::string> path = ChooseExportFile(view, services, spec.proposedName);
     if (!path) return false;
     RecordView(view, services, "Hourly", *path);
-    // The nomogram exports keep the normal pointer throughout.
     std::optional<HourglassOn> busy;
-    if (spec.kind != ElementKind::Nomogram) busy.emplace(services.hourglass);
+    if (spec.hourglass) busy.emplace(services.hourglass);
     const auto fail = [&](const std::string& text) { prompt.MessageBox(text); };
     // Trial "All" has no hours to locate; the chosen file is not created.
     if (AllTrials(view)) {
@@ -1175,7 +1174,12 @@ bool ExportColumns(const ViewState& view, ViewServices& services, const ColumnEx
         fail(NumberedErrorText(error));
         return false;
     }
-    const std::vector<int> columnOf = spec.match(file, selected);
+    std::vector<int> columnOf = spec.match(file, selected);
+    // Several variables come from the first directory record of the element.
+    if (several) {
+        const auto first = std::find(columnOf.begin(), columnOf.end(), 0);
+        if (first != columnOf.end()) std::replace(first + 1, columnOf.end(), 0, -1);
+    }
     // An interface the file lacks exports zeros; the other kinds name it.
     if (several && spec.kind != ElementKind::Interface &&
         std::find(columnOf.begin(), columnOf.end(), 0) == columnOf.end()) {
@@ -1227,7 +1231,7 @@ bool ExportColumns(const ViewState& view, ViewServices& services, const ColumnEx
         for (std::size_t j = 0; j < n; ++j) AppendValue(out, row[j]);
         out += "\r\n";
     }
-    return FinishExport(*path, out, services, written, false, {});
+    return FinishExport(*path, out, services, written);
 }
 
 }  // namespace
@@ -1303,6 +1307,8 @@ bool ExportHourly(const ViewState& view, ViewServices& services, std::string* wr
     spec.empty = "Please select nomograms to export!";
     spec.allTrialsTitle = "Nomogram Plot";
     spec.proposedName = ProposedHourlyName(view);
+    // The nomogram's hourly exports leave the pointer as it is.
+    spec.hourglass = false;
     return ExportColumns(view, services, spec, written);
 }
 
@@ -2021,8 +2027,12 @@ bool ExportNamedSummary(const ViewState& view, ViewServices& services, bool mont
                              interface ? "Error occured in PlotInterface:MonthYearOutput()."
                                        : "Error occured in PlotNomogram:MonthYearOutput().");
     const int years = st.endYear - st.startYear + 1;
+    // A nomogram's year record keeps the name a file gave it through later
+    // years and trials; an interface's starts each trial without one.
+    std::vector<ElementTotals> yearTotals(n);
     for (int trial = 1; trial <= trials; ++trial) {
-        std::vector<ElementTotals> yearTotals(n), studyTotals(n);
+        if (interface) yearTotals.assign(n, {});
+        std::vector<ElementTotals> studyTotals(n);
         for (int y = st.startYear; y <= st.endYear; ++y) {
             ResultFileAccess file;
             if (!file.OpenHourly(st.HourlyPath(y), st.kind, 0, error)) {
@@ -2110,7 +2120,7 @@ bool ExportNamedSummary(const ViewState& view, ViewServices& services, bool mont
                 sections.Add(out);
             }
             for (std::size_t j = 0; j < n; ++j) {
-                if (!yearTotals[j].name.empty()) studyTotals[j].name = yearTotals[j].name;
+                studyTotals[j].name = yearTotals[j].name;  // the study rows are named by the year records
                 for (int c = 0; c < kHourClasses; ++c)
                     for (int f = 0; f < kSummaryFigures; ++f)
                         studyTotals[j].figures[static_cast<std::size_t>(c)][static_cast<std::size_t>(f)] +=
@@ -2131,6 +2141,7 @@ bool ExportNamedSummary(const ViewState& view, ViewServices& services, bool mont
             created = true;
         }
     }
+    busy.reset();  // the normal pointer before the file is opened
     if (!study) return sections.Finish(services, written);
     if (!created) return false;
     if (written) *written = *path;

@@ -205,11 +205,10 @@ std::optional<std::string> ChooseExportFile(const ViewState& view, ViewServices&
                                             const std::string& proposedName);
 
 // Writes an export's text (a message says why when it cannot: the error's
-// number and description, or with `descriptionAlone` its description, after
-// `beforeErrorBox`), gives its path in `written` and opens it, except in
-// automatic output.
+// number and description, or with `descriptionAlone` its description), gives
+// its path in `written` and opens it, except in automatic output.
 bool FinishExport(const std::string& path, const std::string& text, ViewServices& services, std::string* written,
-                  bool descriptionAlone = false, const std::function<void()>& beforeErrorBox = {});
+                  bool descriptionAlone = false);
 
 // The file of a summary export written section by section (a year's or a
 // trial's): the first section creates it, each later one is added to what

@@ -614,12 +614,13 @@ std::string KindName(const ViewState& view) { return KindOf(view).name; }
 std::string Name(const ElementRow& r) { return TrimCopy(r.cells.at(1)); }
 
 // The common checks of the three statistics; the chosen expanded variable
-// and caption in `x` and `caption`. With no variable checked `box` stays 0:
-// the read under the hourglass then fails for want of a variable.
+// and caption in `x` and `caption`, `box` 0 when no variable is checked (the
+// reading that follows fails on that).
 bool StatisticsChecks(const ViewState& view, ViewServices& services, const ExpandedVariables& vars, bool statistics,
                       const std::string& exportKind, int& box, int& x, std::string& caption, std::string& name) {
     Prompt& prompt = services.prompt;
-    if (!AllTrials(view)) return false;
+    // "All" of the trial list, in any letter case (a replayed block's text).
+    if (!view.settings.monteCarlo || ToUpperAscii(view.options.trial) != "ALL") return false;
     const auto checked = view.options.CheckedVariables();
     if (checked.size() >= 2) {
         prompt.MessageBox(statistics ? "Please select only one variable for Statistics."
@@ -639,15 +640,17 @@ bool StatisticsChecks(const ViewState& view, ViewServices& services, const Expan
         return false;
     }
     Record(view, services, exportKind, PictureFile(KindName(view), services));
+    name = Name(*marked.front());
     box = 0;
     if (checked.empty()) return true;
     box = checked.front() + 1;
     // Boxes that stand for a group read the group's first type.
     x = vars.FirstOfFlag(box);
     caption = view.options.Captions()[static_cast<std::size_t>(checked.front())];
-    name = Name(*marked.front());
     return true;
 }
+
+constexpr const char* kNoVariable = "No variable is selected.";
 
 // The year's figures of variable `x` of element `name`, trial by trial.
 bool ReadTrialFigures(const ViewState& view, const ViewServices& services, const ExpandedVariables& vars,
@@ -668,17 +671,18 @@ struct TrialStatistics {
 };
 
 // False after the checks' own message or a box of `failure` and the error.
+// The hourglass goes on in `busy` once the checks have passed.
 bool ReadTrialStatistics(const ViewState& view, ViewServices& services, const std::string& exportKind,
-                         const std::string& failure, TrialStatistics& t) {
+                         const std::string& failure, TrialStatistics& t, std::optional<HourglassOn>& busy) {
     const ExpandedVariables vars = Vars(view);
     if (!StatisticsChecks(view, services, vars, false, exportKind, t.box, t.x, t.caption, t.name)) return false;
-    const HourglassOn busy(services.hourglass);
+    busy.emplace(services.hourglass);
+    t.hours = static_cast<long>(PeriodHours(view.start, view.end));
+    std::string error;
     if (t.box == 0) {
         services.prompt.MessageBox(failure + kNoVariable);
         return false;
     }
-    t.hours = static_cast<long>(PeriodHours(view.start, view.end));
-    std::string error;
     if (!ReadTrialFigures(view, services, vars, t.name, t.x, t.hours, t.figures, error)) {
         services.prompt.MessageBox(failure + error);
         return false;
@@ -949,7 +953,8 @@ bool ExportExchange(const ViewState& view, ViewServices& services, std::string* 
 
 bool PlotHistogram(const ViewState& view, ViewServices& services) {
     TrialStatistics t;
-    if (!ReadTrialStatistics(view, services, "Histogram", "Error Occured. Err=", t)) return false;
+    std::optional<HourglassOn> busy;
+    if (!ReadTrialStatistics(view, services, "Histogram", "Error Occured. Err=", t, busy)) return false;
     const TrialFigures& figures = t.figures;
     std::string error;
     const mc::Histogram h =
@@ -959,6 +964,7 @@ bool PlotHistogram(const ViewState& view, ViewServices& services) {
         services.prompt.MessageBox("Error Occured. Err=" + error);
         return false;
     }
+    busy.reset();  // the chart opens with the normal pointer
     ShowRequest(mc::HistogramRequest(h, t.box, t.caption, view.options.duration), services);
     return true;
 }
@@ -968,7 +974,7 @@ bool PlotHourlyStatistics(const ViewState& view, ViewServices& services) {
     int box = 0, x = 0;
     std::string caption, name, error;
     if (!StatisticsChecks(view, services, vars, true, "PlotStatistics", box, x, caption, name)) return false;
-    const HourglassOn busy(services.hourglass);
+    std::optional<HourglassOn> busy(std::in_place, services.hourglass);
     if (box == 0) {
         services.prompt.MessageBox(std::string("Error Occured. Err=") + kNoVariable);
         return false;
@@ -1012,6 +1018,7 @@ bool PlotHourlyStatistics(const ViewState& view, ViewServices& services) {
         curves[4][at] = stats[kStatMedian][0];
         curves[5][at] = stats[kStatMax][0];
     }
+    busy.reset();  // the chart opens with the normal pointer
     ShowRequest(mc::HourlyStatisticsRequest(picked, curves, box, caption, hours, DateText(view.start),
                                             DateText(view.end), view.options.duration),
                 services);
@@ -1020,7 +1027,10 @@ bool PlotHourlyStatistics(const ViewState& view, ViewServices& services) {
 
 bool PlotVariation(const ViewState& view, ViewServices& services) {
     TrialStatistics t;
-    if (!ReadTrialStatistics(view, services, "MCVariation", "", t)) return false;
+    // The variation's chart opens under the hourglass; the pointer turns
+    // normal when it is closed.
+    std::optional<HourglassOn> busy;
+    if (!ReadTrialStatistics(view, services, "MCVariation", "", t, busy)) return false;
     const TrialFigures& figures = t.figures;
     std::string error;
     if (!WriteTextFile(view.settings.casePath + "/MC_Variation.csv",

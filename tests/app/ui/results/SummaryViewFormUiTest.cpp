@@ -939,6 +939,64 @@ TEST_F(SummaryViewMonteCarlo, NoVariableFailsUnderTheHourglass) {
     EXPECT_TRUE(charts.shown.empty());
 }
 
+// The statistics take the trial "All" in any letter case, as a replayed
+// block may write it.
+TEST_F(SummaryViewMonteCarlo, StatisticsTakeAllInAnyLetterCase) {
+    SummaryViewForm form(app::AggregateKindOf(1), context, prompt, charts, {});
+    form.Lists()->AvailableList()->topLevelItem(0)->setSelected(true);
+    form.Lists()->AddButton()->click();
+    ChooseAll(form);
+    CheckOnly(form, {4});
+    form.Options().trial = "all";
+    for (QPushButton* b : {form.HistogramButton(), form.StatisticsButton(), form.VariationButton()}) b->click();
+    EXPECT_EQ(charts.shown.size(), 3u) << (prompt.Messages().empty() ? "" : prompt.Messages().back());
+}
+
+// The statistics keep the hourglass from the reading on: the histogram and
+// the hourly statistics open their charts with the normal pointer, the
+// variation's chart opens under the hourglass; a run without a variable is
+// told under it, and every press leaves the normal pointer.
+TEST_F(SummaryViewMonteCarlo, StatisticsPointerAtTheirBoxesAndCharts) {
+    struct PointerPrompt : app::ScriptedPrompt {
+        std::vector<bool> busy;
+        app::MsgResult MessageBox(const std::string& text, app::MsgButtons buttons, app::MsgIcon icon,
+                                  const std::string& title) override {
+            busy.push_back(QApplication::overrideCursor() != nullptr);
+            return ScriptedPrompt::MessageBox(text, buttons, icon, title);
+        }
+    } boxes;
+    struct PointerCharts : app::RecordedChartWindows {
+        std::vector<bool> busy;
+        void Show(const app::PlotRequest& request) override {
+            busy.push_back(QApplication::overrideCursor() != nullptr);
+            RecordedChartWindows::Show(request);
+        }
+    } shown;
+    SummaryViewForm form(app::AggregateKindOf(1), context, boxes, shown, {});
+    form.Lists()->AvailableList()->topLevelItem(0)->setSelected(true);
+    form.Lists()->AddButton()->click();
+    ChooseAll(form);
+    CheckOnly(form, {4});
+    const std::vector<QPushButton*> buttons = {form.HistogramButton(), form.StatisticsButton(),
+                                               form.VariationButton()};
+    for (QPushButton* b : buttons) {
+        b->click();
+        EXPECT_EQ(QApplication::overrideCursor(), nullptr) << b->text().toStdString();
+    }
+    EXPECT_EQ(shown.busy, (std::vector<bool>{false, false, true}));
+    EXPECT_TRUE(boxes.busy.empty()) << boxes.Messages().back();
+    CheckOnly(form, {});
+    for (QPushButton* b : buttons) {
+        b->click();
+        EXPECT_EQ(QApplication::overrideCursor(), nullptr) << b->text().toStdString();
+    }
+    EXPECT_EQ(boxes.Messages(), (std::vector<std::string>{"Error Occured. Err=No variable is selected.",
+                                                          "Error Occured. Err=No variable is selected.",
+                                                          "No variable is selected."}));
+    EXPECT_EQ(boxes.busy, (std::vector<bool>{true, true, true}));
+    EXPECT_EQ(shown.shown.size(), 3u);
+}
+
 TEST_F(SummaryViewMonteCarlo, UnderAllTheBarsCountTrials) {
     {
         SummaryViewForm form(app::AggregateKindOf(1), context, prompt, charts,
