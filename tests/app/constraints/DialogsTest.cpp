@@ -471,6 +471,22 @@ TEST_F(ConstraintDialogsTest, SubstituteBusesNormalizeAndRewrite) {
     EXPECT_EQ(prompt.Shown().back().title, "Normalize Weight Error");
 }
 
+// Weights show as singles do: seven significant digits, whether stored or
+// worked out by Normalize Weight.
+TEST_F(ConstraintDialogsTest, SubstituteWeightsShowSevenDigits) {
+    m_db.Execute("INSERT INTO Contingency (ID, Name) VALUES (1, 'C1')");
+    m_db.Execute("INSERT INTO ContingencyBusList (ContingencyID, BusID, Weight) VALUES (1, 101, ?1)",
+                 {static_cast<double>(0.1f)});
+    app::ScriptedPrompt prompt;
+    app::SubstituteBusList d(m_db, 1);
+    ASSERT_EQ(d.substitutes.size(), 1u);
+    EXPECT_EQ(d.substitutes[0].weight, "0.1");
+    d.Add(0, 1);
+    for (int r = 0; r < 3; ++r) d.SetCell(r, 3, "1");
+    d.Normalize(prompt);
+    for (const auto& r : d.substitutes) EXPECT_EQ(r.weight, "0.3333333");
+}
+
 // Both grids: names that read as numbers first, in number order, then the
 // others as texts.
 TEST_F(ConstraintDialogsTest, SubstituteGridsSortNumberNamesAsNumbers) {

@@ -177,6 +177,24 @@ TEST_F(SimulationConfigTest, SaveStoresTheControls) {
     EXPECT_EQ(cfg.savedMarketType, 3);
 }
 
+// The multi-market penalty shows its text as stored and is saved rounded;
+// the bank-spillage row is found by its identifier whatever its name.
+TEST_F(SimulationConfigTest, PenaltyShownAsStoredAndBankSpillByIdentifier) {
+    db::Connection& c = context.CaseConnection;
+    SetRow(502, "Penalty for Multiple Control Area Transaction", "100.5");
+    SetRow(431, "Bank Hydro Spillage", "0");
+    c.Execute("UPDATE SimulationControl SET Name = 'Bank Spill' WHERE ParameterID = 431");
+    SimulationConfig cfg;
+    cfg.Load(c);
+    EXPECT_EQ(cfg.Get("txtPenaltyMCA"), "100.5");
+    cfg.Set("txtPenaltyMCA", "102.6");
+    cfg.Set("chkSpill", "1");
+    cfg.Set("chkBankHydroSpill", "1");
+    cfg.Save(c);
+    EXPECT_EQ(Row(502), "103");
+    EXPECT_EQ(Row(431), "1");
+}
+
 TEST_F(SimulationConfigTest, SizeEstimate) {
     SimulationConfig cfg;
     cfg.Set("GeneratorSetting", "11111111110000000000000000");

@@ -8,6 +8,7 @@
 #include "common/db/Statement.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <set>
 #include <stdexcept>
@@ -29,7 +30,12 @@ void SortByName(std::vector<BusGridRow>& rows) {
     });
 }
 
-std::string SingleText(float v) { return tq::db::Value(static_cast<double>(v)).AsText(); }
+// A single-precision number as its grid text: seven significant digits.
+std::string SingleText(float v) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.7g", static_cast<double>(v));
+    return text;
+}
 
 }  // namespace
 
@@ -43,7 +49,12 @@ SubstituteBusList::SubstituteBusList(tq::db::Connection& db, long long contingen
             "ORDER BY ContingencyBusList.rowid");
         st.Bind(1, m_id);
         while (st.Step()) {
-            substitutes.push_back({Text(st, 0), Text(st, 1), Text(st, 2), Text(st, 3)});
+            // The stored weight is a single.
+            const std::string weight =
+                st.IsNull(3) || st.GetValue(3).Type() == tq::db::ValueType::Text
+                    ? Text(st, 3)
+                    : SingleText(static_cast<float>(st.GetDouble(3)));
+            substitutes.push_back({Text(st, 0), Text(st, 1), Text(st, 2), weight});
             chosen.insert(st.GetInt64(1));
         }
     }

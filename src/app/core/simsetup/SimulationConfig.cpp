@@ -82,7 +82,8 @@ enum class Codec {
     Index,        // list index
     IndexPlus1,   // list index = value - 1
     Date,         // m/d/yyyy
-    Whole,        // saved rounded to a whole number
+    Whole,        // shown and saved as a whole number
+    TextWhole,    // shown as stored, saved rounded to a whole number
     Summer,       // control "<c>Month" / "<c>Day", value month*100+day
     LookAhead,    // list index of 0/24/168, -1 none
     LossTick,     // a value above 1 rewritten "1" on loading
@@ -140,10 +141,10 @@ constexpr ControlRow kControls[] = {
     {409, "Update GSF Hourly", "ChkGSFupdate", Codec::LossTick},
     {67, "Enable Hydro Thermal Coordination", "chkHTC", Codec::Tick},
     {430, "Enable Spillage", "chkSpill", Codec::Tick},
-    {431, "Bank Hydro Spillage", "chkBankHydroSpill", Codec::BankSpill},
+    {431, nullptr, "chkBankHydroSpill", Codec::BankSpill},
     {432, nullptr, "ComboHydroDispatchFlag", Codec::Index},
     {501, nullptr, "chkMultiMarketTrans", Codec::Tick},
-    {502, nullptr, "txtPenaltyMCA", Codec::Whole},
+    {502, nullptr, "txtPenaltyMCA", Codec::TextWhole},
     {611, nullptr, "cmbDCFlowOption", Codec::Index},
     {615, nullptr, "chkPARprevHrAng", Codec::Tick},
     {1021, nullptr, "chkFuelSwitch", Codec::Tick},
@@ -198,7 +199,7 @@ std::string EncodeControl(const SimulationConfig& cfg, const ControlRow& c) {
     switch (c.codec) {
     case Codec::Text: return v;
     case Codec::Date: return StoredDateText(v);
-    case Codec::Whole: {
+    case Codec::Whole: case Codec::TextWhole: {
         const auto w = ParseWholeNumber(v);
         if (!w) throw std::runtime_error("SimulationControl row " + std::to_string(c.id) + ": '" + v +
                                          "' is not a number.");
@@ -306,7 +307,7 @@ void SimulationConfig::Load(db::Connection& db) {
         const std::string raw = ReadRow(db, c).value_or("");
         const std::string t = Trim(raw);
         switch (c.codec) {
-        case Codec::Text: case Codec::Date: values[c.control] = raw; break;
+        case Codec::Text: case Codec::Date: case Codec::TextWhole: values[c.control] = raw; break;
         case Codec::Whole: values[c.control] = std::to_string(ToLong(raw)); break;
         case Codec::Tick: case Codec::LossTick: case Codec::BankSpill:
             values[c.control] = ToLong(raw) == 1 ? "1" : "0";

@@ -346,6 +346,10 @@ SubstituteBusForm::SubstituteBusForm(QWidget* parent, tq::db::Connection& db, lo
     // Every column of the substitute grid is edited in place, taking only
     // digits, letters, "-", "." and "/".
     AcceptCellKeys(m_substitutes);
+    // A click on a cell, or a key typed on the grid, edits the cell.
+    m_substitutes->setEditTriggers(QAbstractItemView::CurrentChanged | QAbstractItemView::SelectedClicked |
+                                   QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
+                                   QAbstractItemView::AnyKeyPressed);
     for (QTableWidget* t : {m_buses, m_substitutes}) t->setSelectionBehavior(QAbstractItemView::SelectRows);
     grids->addWidget(m_buses, 1, 0);
     auto* moves = new QVBoxLayout;
@@ -412,7 +416,11 @@ void SubstituteBusForm::Show() {
         }
     };
     fill(m_buses, m_core.buses, false);
+    // A refill opens no cell for editing.
+    const QAbstractItemView::EditTriggers triggers = m_substitutes->editTriggers();
+    m_substitutes->setEditTriggers(QAbstractItemView::NoEditTriggers);
     fill(m_substitutes, m_core.substitutes, true);
+    m_substitutes->setEditTriggers(triggers);
 }
 
 // ---------------------------------------------------------------- add contingency

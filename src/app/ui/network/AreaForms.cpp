@@ -711,7 +711,7 @@ void LoadAreaForm::EditYearCommand() {
              {{"activearea", m_editor.currentName},
               {"activeyear", S(item->text())},
               {"activeid", std::to_string(m_editor.currentId)},
-              {"CurrentCombinedHistoricalLoadFile", file}});
+              {"CurrentCombinedHistoricalLoadFile", m_env.context.CasePath + "/" + file}});
 }
 
 void LoadAreaForm::DeleteYearCommand() {

@@ -361,6 +361,12 @@ void ShowCsvImport(QWidget* parent, app::Prompt& prompt, const std::string& case
     auto* header = new QLineEdit("1");
     auto* pickCsv = new QPushButton("...");
     auto* pickMdb = new QPushButton("...");
+    csv->setObjectName("txtCSV");
+    mdb->setObjectName("txtMDB");
+    table->setObjectName("txtTableName");
+    header->setObjectName("txtFirstDataRowNumber");
+    pickCsv->setObjectName("cmdOpenCSV");
+    pickMdb->setObjectName("cmdOpenMDB");
     grid->addWidget(csv, 0, 1);
     grid->addWidget(pickCsv, 0, 2);
     grid->addWidget(mdb, 1, 1);

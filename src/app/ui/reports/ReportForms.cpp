@@ -151,10 +151,11 @@ std::string CongestionReportForm::Generate() {
             m_prompt.MessageBox(e.what(), app::MsgButtons::OK, app::MsgIcon::Critical);
         }
     }
-    busy.reset();
     m_run->setEnabled(true);
     m_status->clear();
+    // The workbook is shown before the pointer comes back.
     if (!path.empty() && openReport) openReport(path);
+    busy.reset();
     return path;
 }
 

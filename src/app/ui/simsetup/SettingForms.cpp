@@ -642,6 +642,10 @@ void ShowHourConverter(QWidget* parent, app::Prompt& prompt) {
     auto* am = new QRadioButton("AM", cal);
     auto* pm = new QRadioButton("PM", cal);
     am->setChecked(true);
+    date->setObjectName("DTPicker1");
+    clock->setObjectName("comboHour");
+    am->setObjectName("HourOpt0");
+    pm->setObjectName("HourOpt1");
     cl->addWidget(date);
     cl->addWidget(clock);
     cl->addWidget(am);
@@ -654,6 +658,7 @@ void ShowHourConverter(QWidget* parent, app::Prompt& prompt) {
     year->setObjectName("txtYear");
     hour->setObjectName("txtHourOfYear");
     auto* label = new QLabel("Hour (1 to 8760):", en);
+    label->setObjectName("lblHour");
     ef->addRow("Year:", year);
     ef->addRow(label, hour);
     auto* mid = new QVBoxLayout;

@@ -86,6 +86,12 @@ TEST_F(ConstraintFormsUi, MenuFormsOpenAndTheFrameEndsTheirTransaction) {
     EXPECT_TRUE(m_openers.Has("frmNewInterface"));
 }
 
+// Selects row 0 alone, whatever modifier keys an earlier test left down.
+void SelectFirstRow(QTableWidget* grid) {
+    grid->selectionModel()->select(grid->model()->index(0, 0),
+                                   QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+}
+
 // The substitute bus list's ">" moves the selected buses; ">>" and "<<"
 // stand on the form and do nothing.
 TEST_F(ConstraintFormsUi, SubstituteBusListMovesOnlyWithItsSingleArrows) {
@@ -97,21 +103,14 @@ TEST_F(ConstraintFormsUi, SubstituteBusListMovesOnlyWithItsSingleArrows) {
     const int busRows = buses->rowCount();
     const int substituteRows = substitutes->rowCount();
     ASSERT_GT(busRows, 0);
-    // The first row alone, whatever modifier keys an earlier test left pressed
-    // (selectRow toggles under Ctrl).
-    const auto selectFirst = [buses] {
-        buses->selectionModel()->select(buses->model()->index(0, 0),
-                                        QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
-        buses->setCurrentCell(0, 0, QItemSelectionModel::NoUpdate);
-    };
-    selectFirst();
+    SelectFirstRow(buses);
     for (const char* button : {"cmdAddAll", "cmdDelAll"}) {
         SCOPED_TRACE(button);
         ClickButton(&form, button);
         EXPECT_EQ(buses->rowCount(), busRows);
         EXPECT_EQ(substitutes->rowCount(), substituteRows);
     }
-    selectFirst();
+    SelectFirstRow(buses);
     ClickButton(&form, "cmdAdd");
     EXPECT_EQ(buses->rowCount(), busRows - 1);
     EXPECT_EQ(substitutes->rowCount(), substituteRows + 1);
@@ -126,6 +125,32 @@ TEST_F(ConstraintFormsUi, SubstituteBusListMovesOnlyWithItsSingleArrows) {
     editor->clear();
     QTest::keyClicks(editor, "0 ,5;x-./");
     EXPECT_EQ(editor->text(), "05x-./");
+}
+
+// A click on a cell of the substitute grid edits it in place; a move
+// between the grids leaves no cell in edit.
+TEST_F(ConstraintFormsUi, SubstituteGridCellEditedOnAClick) {
+    ui::SubstituteBusForm form(nullptr, Db(), 1, m_prompt);
+    form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    auto* buses = form.findChild<QTableWidget*>("MSFlexGrid_Bus");
+    auto* substitutes = form.findChild<QTableWidget*>("MSFlexGrid_BusList");
+    const auto openEditor = [substitutes]() -> QLineEdit* {
+        for (QLineEdit* e : substitutes->findChildren<QLineEdit*>())
+            if (e->isVisible()) return e;
+        return nullptr;
+    };
+    ASSERT_GT(buses->rowCount(), 0);
+    SelectFirstRow(buses);
+    ClickButton(&form, "cmdAdd");
+    ASSERT_GT(substitutes->rowCount(), 0);
+    EXPECT_EQ(openEditor(), nullptr);
+    const QRect cell = substitutes->visualRect(substitutes->model()->index(0, 3));
+    QTest::mouseClick(substitutes->viewport(), Qt::LeftButton, {}, cell.center());
+    QLineEdit* editor = openEditor();
+    ASSERT_NE(editor, nullptr);
+    EXPECT_EQ(editor->text(), "0");
+    form.reject();
 }
 
 TEST_F(ConstraintFormsUi, ContingencyListAddsTogglesAndEdits) {

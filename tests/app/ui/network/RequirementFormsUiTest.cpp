@@ -250,7 +250,8 @@ TEST_F(RequirementFormsUi, LoadAreaEditorButtonsAndNoArea) {
         EXPECT_EQ(opened[0].Member("activearea"), "S1");
         EXPECT_EQ(opened[0].Member("activeyear"), "2025");
         EXPECT_EQ(opened[0].Member("activeid"), "3");
-        EXPECT_EQ(opened[0].Member("CurrentCombinedHistoricalLoadFile"), "Load_S1_2025.dat");
+        // The year's load file with its folder.
+        EXPECT_EQ(opened[0].Member("CurrentCombinedHistoricalLoadFile"), m_context.CasePath + "/Load_S1_2025.dat");
         // A year whose row is gone: the error without an icon, no editor.
         Db().Execute("DELETE FROM LoadAreaLoad WHERE LoadAreaID = 3");
         m_prompt.ClearShown();

@@ -85,6 +85,27 @@ TEST_F(ReportFormsUi, CongestionReportOwnersAndWorkbook) {
     EXPECT_EQ(form.findChild<QLabel*>("labStatus")->text().toStdString(), "");
 }
 
+// The main window keeps the hourglass until the workbook is shown.
+TEST_F(ReportFormsUi, CongestionReportShowsTheWorkbookUnderTheHourglass) {
+    WriteBranchResults();
+    QWidget main;
+    ui::CongestionReportForm form(m_context, m_prompt, &main);
+    bool busyWhenShown = false;
+    std::string opened;
+    form.openReport = [&](const std::string& path) {
+        opened = path;
+        busyWhenShown = main.testAttribute(Qt::WA_SetCursor) && main.cursor().shape() == Qt::WaitCursor;
+    };
+    form.findChild<QRadioButton*>("optOwner")->setChecked(true);
+    form.findChild<QListWidget*>("lstOwner")->item(1)->setSelected(true);
+    const std::string path = form.Generate();
+    ASSERT_FALSE(path.empty());
+    EXPECT_EQ(opened, path);
+    EXPECT_TRUE(busyWhenShown);
+    EXPECT_NE(main.cursor().shape(), Qt::WaitCursor);
+    std::filesystem::remove_all(std::filesystem::path(path).parent_path());
+}
+
 TEST_F(ReportFormsUi, Screenshot_frmSysSum) {
     ui::SysSumForm form(m_context);
     ShowForScreenshot(form, "frmSysSum");
