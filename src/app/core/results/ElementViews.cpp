@@ -190,6 +190,20 @@ bool FinishExport(const std::string& path, const std::string& text, ViewServices
     return true;
 }
 
+bool FinishExport(const std::string& path, const std::string& text, ViewServices& services, std::string* written,
+                  HourglassOn& busy, bool descriptionAlone) {
+    std::string error;
+    if (!WriteTextFile(path, text, error)) {
+        services.prompt.MessageBox(descriptionAlone ? VbDescribedText(error) : NumberedErrorText(error));
+        return false;
+    }
+    if (written) *written = path;
+    if (services.progressEnd) services.progressEnd();
+    busy.Release();
+    if (!services.Automatic() && services.openFile) services.openFile(path);
+    return true;
+}
+
 void SummarySections::Add(const std::string& section) {
     std::string error;
     if (!WriteTextFile(m_path, m_text + section, error)) {
@@ -514,7 +528,7 @@ bool ExportHourly(const ViewState& view, ViewServices& services, std::string* wr
     const std::optional<std::string> path = ChooseExportFile(view, services, ProposedHourlyName(view));
     if (!path) return false;
     RecordView(view, services, "Hourly", *path);
-    const HourglassOn busy(services.hourglass);
+    HourglassOn busy(services.hourglass);
     if (HourlyExportEndsForAllTrials(view, prompt)) return false;
 
     const std::vector<const ElementRow*> selected = RowPointers(rows);
@@ -571,7 +585,7 @@ bool ExportHourly(const ViewState& view, ViewServices& services, std::string* wr
             out += "\r\n";
         }
     }
-    return FinishExport(*path, out, services, written);
+    return FinishExport(*path, out, services, written, busy);
 }
 
 namespace {
@@ -583,7 +597,7 @@ bool ExportHourlyVariables(const ViewState& view, ViewServices& services, std::s
     const std::optional<std::string> path = ChooseExportFile(view, services, ProposedHourlyName(view));
     if (!path) return false;
     RecordView(view, services, "Hourly", *path);
-    const HourglassOn busy(services.hourglass);
+    HourglassOn busy(services.hourglass);
     if (HourlyExportEndsForAllTrials(view, prompt)) return false;
 
     std::unordered_map<long, std::string> areaOf;
@@ -643,7 +657,7 @@ bool ExportHourlyVariables(const ViewState& view, ViewServices& services, std::s
         prompt.MessageBox(NumberedErrorText(error));
         return false;
     }
-    return FinishExport(*path, out, services, written);
+    return FinishExport(*path, out, services, written, busy);
 }
 
 }  // namespace
@@ -748,7 +762,7 @@ bool ExportHourly(const ViewState& view, ViewServices& services, std::string* wr
     const std::optional<std::string> path = ChooseExportFile(view, services, ProposedName(view, "HourlyData_Branch_", true));
     if (!path) return false;
     RecordView(view, services, "Hourly", *path);
-    const HourglassOn busy(services.hourglass);
+    HourglassOn busy(services.hourglass);
     if (HourlyExportEndsForAllTrials(view, prompt)) return false;
 
     const std::vector<const ElementRow*> selected = RowPointers(rows);
@@ -804,7 +818,7 @@ bool ExportHourly(const ViewState& view, ViewServices& services, std::string* wr
             out += "\r\n";
         }
     }
-    return FinishExport(*path, out, services, written);
+    return FinishExport(*path, out, services, written, busy);
 }
 
 namespace {
@@ -820,7 +834,7 @@ bool ExportHourlyVariables(const ViewState& view, ViewServices& services, std::s
     const std::optional<std::string> path = ChooseExportFile(view, services, ProposedName(view, "HourlyData_Branch_", true));
     if (!path) return false;
     RecordView(view, services, "Hourly", *path);
-    const HourglassOn busy(services.hourglass);
+    HourglassOn busy(services.hourglass);
     if (HourlyExportEndsForAllTrials(view, prompt)) return false;
     ResultFileAccess file;
     std::string error;
@@ -856,7 +870,7 @@ bool ExportHourlyVariables(const ViewState& view, ViewServices& services, std::s
         prompt.MessageBox(NumberedErrorText(error));
         return false;
     }
-    return FinishExport(*path, out, services, written);
+    return FinishExport(*path, out, services, written, busy);
 }
 
 }  // namespace
@@ -1566,7 +1580,7 @@ bool ExportHourly(const ViewState& view, ViewServices& services, std::string* wr
     const std::optional<std::string> path = ChooseExportFile(view, services, HourlyName(view, false));
     if (!path) return false;
     RecordView(view, services, "Hourly", *path);
-    const HourglassOn busy(services.hourglass);
+    HourglassOn busy(services.hourglass);
     const std::vector<const ElementRow*> selected = RowPointers(rows);
     ResultFileAccess file;
     std::string error;
@@ -1612,7 +1626,7 @@ bool ExportHourly(const ViewState& view, ViewServices& services, std::string* wr
         for (std::size_t j = 0; j < n; ++j) AppendValue(out, row[j]);
         out += "\r\n";
     }
-    return FinishExport(*path, out, services, written);
+    return FinishExport(*path, out, services, written, busy);
 }
 
 }  // namespace interface_view
@@ -1723,7 +1737,7 @@ bool ExportHourly(const ViewState& view, ViewServices& services, std::string* wr
     const std::optional<std::string> path = ChooseExportFile(view, services, HourlyName(view));
     if (!path) return false;
     RecordView(view, services, "Hourly", *path);
-    const HourglassOn busy(services.hourglass);
+    HourglassOn busy(services.hourglass);
     const std::vector<const ElementRow*> selected = RowPointers(rows);
     ResultFileAccess file;
     std::string error;
@@ -1765,7 +1779,7 @@ bool ExportHourly(const ViewState& view, ViewServices& services, std::string* wr
         for (std::size_t j = 0; j < n; ++j) AppendValue(out, row[j]);
         out += "\r\n";
     }
-    return FinishExport(*path, out, services, written);
+    return FinishExport(*path, out, services, written, busy);
 }
 
 }  // namespace contingency_view
