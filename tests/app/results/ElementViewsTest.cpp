@@ -145,6 +145,34 @@ TEST_F(BusViewTest, OneVariableExportInBothLayouts) {
     EXPECT_EQ(lines[6], "105, GONE" + zeros);
 }
 
+// A finished export hides its bar and gives the pointer back before the file
+// opens; a file that cannot be written is told under the hourglass.
+TEST_F(BusViewTest, TheFileOpensAfterTheBarAndThePointer) {
+    WriteRun(1);
+    for (const bool several : {false, true}) {
+        SCOPED_TRACE(several);
+        Check(several ? std::initializer_list<int>{0, 3} : std::initializer_list<int>{0});
+        const std::string out = (dir / "order.csv").string();
+        prompt.QueuePath(out);
+        ViewServices s = Services();
+        std::vector<std::string> events;
+        s.hourglass = [&](bool on) { events.push_back(on ? "on" : "off"); };
+        s.progressEnd = [&] { events.push_back("bar"); };
+        s.openFile = [&](const std::string&) { events.push_back("open"); };
+        ASSERT_TRUE(bus_view::ExportHourly(View(), s));
+        EXPECT_EQ(events, (std::vector<std::string>{"on", "bar", "off", "open"}));
+    }
+    Check({0});
+    prompt.ClearShown();
+    prompt.QueuePath((dir / "no-such-folder" / "x.csv").string());
+    ViewServices s = Services();
+    std::vector<std::string> events;
+    s.hourglass = [&](bool on) { events.push_back(std::string(on ? "on" : "off") + std::to_string(prompt.Messages().size())); };
+    s.openFile = [&](const std::string&) { events.push_back("open"); };
+    EXPECT_FALSE(bus_view::ExportHourly(View(), s));
+    EXPECT_EQ(events, (std::vector<std::string>{"on0", "off1"}));
+}
+
 TEST_F(BusViewTest, SeveralVariablesWithAndWithoutTheLmpBreakdown) {
     WriteRun(1);
     ViewServices s = Services();

@@ -189,6 +189,20 @@ bool FinishExport(const std::string& path, const std::string& text, ViewServices
     return true;
 }
 
+bool FinishExport(const std::string& path, const std::string& text, ViewServices& services, std::string* written,
+                  HourglassOn& busy, bool descriptionAlone) {
+    std::string error;
+    if (!WriteTextFile(path, text, error)) {
+        services.prompt.MessageBox(descriptionAlone ? VbDescribedText(error) : NumberedErrorText(error));
+        return false;
+    }
+    if (written) *written = path;
+    if (services.progressEnd) services.progressEnd();
+    busy.Release();
+    if (!services.Automatic() && services.openFile) services.openFile(path);
+    return true;
+}
+
 void SummarySections::Add(const std::string& section) {
     std::string error;
     if (!WriteTextFile(m_path, m_text + section, error)) {
@@ -513,7 +527,7 @@ bool ExportHourly(const ViewState& view, ViewServices& services, std::string* wr
     const std::optional<std::string> path = ChooseExportFile(view, services, ProposedHourlyName(view));
     if (!path) return false;
     RecordView(view, services, "Hourly", *path);
-    const HourglassOn busy(services.hourglass);
+    HourglassOn busy(services.hourglass);
     if (HourlyExportEndsForAllTrials(view, prompt)) return false;
 
     const std::vector<const ElementRow*> selected = RowPointers(rows);
@@ -570,7 +584,7 @@ bool ExportHourly(const ViewState& view, ViewServices& services, std::string* wr
             out += "\r\n";
         }
     }
-    return FinishExport(*path, out, services, written);
+    return FinishExport(*path, out, services, written, busy);
 }
 
 namespace {
@@ -582,7 +596,7 @@ bool ExportHourlyVariables(const ViewState& view, ViewServices& services, std::s
     const std::optional<std::string> path = ChooseExportFile(view, services, ProposedHourlyName(view));
     if (!path) return false;
     RecordView(view, services, "Hourly", *path);
-    const HourglassOn busy(services.hourglass);
+    HourglassOn busy(services.hourglass);
     if (HourlyExportEndsForAllTrials(view, prompt)) return false;
 
     std::unordered_map<long, std::string> areaOf;
@@ -642,7 +656,7 @@ bool ExportHourlyVariables(const ViewState& view, ViewServices& services, std::s
         prompt.MessageBox(NumberedErrorText(error));
         return false;
     }
-    return FinishExport(*path, out, services, written);
+    return FinishExport(*path, out, services, written, busy);
 }
 
 }  // namespace
@@ -747,7 +761,7 @@ bool ExportHourly(const ViewState& view, ViewServices& services, std::string* wr
     const std::optional<std::string> path = ChooseExportFile(view, services, ProposedName(view, "HourlyData_Branch_", true));
     if (!path) return false;
     RecordView(view, services, "Hourly", *path);
-    const HourglassOn busy(services.hourglass);
+    HourglassOn busy(services.hourglass);
     if (HourlyExportEndsForAllTrials(view, prompt)) return false;
 
     const std::vector<const ElementRow*> selected = RowPointers(rows);
@@ -803,7 +817,7 @@ bool ExportHourly(const ViewState& view, ViewServices& services, std::string* wr
             out += "\r\n";
         }
     }
-    return FinishExport(*path, out, services, written);
+    return FinishExport(*path, out, services, written, busy);
 }
 
 namespace {
@@ -819,7 +833,7 @@ bool ExportHourlyVariables(const ViewState& view, ViewServices& services, std::s
     const std::optional<std::string> path = ChooseExportFile(view, services, ProposedName(view, "HourlyData_Branch_", true));
     if (!path) return false;
     RecordView(view, services, "Hourly", *path);
-    const HourglassOn busy(services.hourglass);
+    HourglassOn busy(services.hourglass);
     if (HourlyExportEndsForAllTrials(view, prompt)) return false;
     ResultFileAccess file;
     std::string error;
@@ -855,7 +869,7 @@ bool ExportHourlyVariables(const ViewState& view, ViewServices& services, std::s
         prompt.MessageBox(NumberedErrorText(error));
         return false;
     }
-    return FinishExport(*path, out, services, written);
+    return FinishExport(*path, out, services, written, busy);
 }
 
 }  // namespace
@@ -1572,7 +1586,7 @@ bool ExportHourly(const ViewState& view, ViewServices& services, std::string* wr
     const std::optional<std::string> path = ChooseExportFile(view, services, HourlyName(view, false));
     if (!path) return false;
     RecordView(view, services, "Hourly", *path);
-    const HourglassOn busy(services.hourglass);
+    HourglassOn busy(services.hourglass);
     const std::vector<const ElementRow*> selected = RowPointers(rows);
     ResultFileAccess file;
     std::string error;
@@ -1618,7 +1632,7 @@ bool ExportHourly(const ViewState& view, ViewServices& services, std::string* wr
         for (std::size_t j = 0; j < n; ++j) AppendValue(out, row[j]);
         out += "\r\n";
     }
-    return FinishExport(*path, out, services, written);
+    return FinishExport(*path, out, services, written, busy);
 }
 
 }  // namespace interface_view
@@ -1729,7 +1743,7 @@ bool ExportHourly(const ViewState& view, ViewServices& services, std::string* wr
     const std::optional<std::string> path = ChooseExportFile(view, services, HourlyName(view));
     if (!path) return false;
     RecordView(view, services, "Hourly", *path);
-    const HourglassOn busy(services.hourglass);
+    HourglassOn busy(services.hourglass);
     const std::vector<const ElementRow*> selected = RowPointers(rows);
     ResultFileAccess file;
     std::string error;
@@ -1771,7 +1785,7 @@ bool ExportHourly(const ViewState& view, ViewServices& services, std::string* wr
         for (std::size_t j = 0; j < n; ++j) AppendValue(out, row[j]);
         out += "\r\n";
     }
-    return FinishExport(*path, out, services, written);
+    return FinishExport(*path, out, services, written, busy);
 }
 
 }  // namespace contingency_view

@@ -20,6 +20,7 @@
 namespace tq::app {
 
 struct AppContext;
+class HourglassOn;
 class Prompt;
 class TimeOfUse;
 
@@ -209,6 +210,11 @@ std::optional<std::string> ChooseExportFile(const ViewState& view, ViewServices&
 // its path in `written` and opens it, except in automatic output.
 bool FinishExport(const std::string& path, const std::string& text, ViewServices& services, std::string* written,
                   bool descriptionAlone = false);
+
+// The same for an export under the hourglass: a message comes under it; a
+// written file is opened after the bar is hidden and the pointer is back.
+bool FinishExport(const std::string& path, const std::string& text, ViewServices& services, std::string* written,
+                  HourglassOn& busy, bool descriptionAlone = false);
 
 // The file of a summary export written section by section (a year's or a
 // trial's): the first section creates it, each later one is added to what

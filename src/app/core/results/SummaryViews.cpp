@@ -270,7 +270,7 @@ bool ExportVariables(const ViewState& view, ViewServices& services, const Expand
     const auto path = ChooseExportFile(view, services, ProposedHourlyName(view));
     if (!path) return false;
     Record(view, services, "Hourly", *path);
-    const HourglassOn busy(services.hourglass);
+    HourglassOn busy(services.hourglass);
     GeneratorFile file;
     std::string error;
     if (!file.Open(view.settings.HourlyPath(view.year), vars, error)) {
@@ -296,7 +296,7 @@ bool ExportVariables(const ViewState& view, ViewServices& services, const Expand
     }
     return FinishExport(*path, GeneratorVariablesText(vars, slots, labels, match, listRows, hourValues, view.start,
                                                       services.timeOfUse),
-                        services, written);
+                        services, written, busy);
 }
 
 }  // namespace
@@ -399,7 +399,7 @@ bool ExportHourly(const ViewState& view, ViewServices& services, std::string* wr
     const auto path = ChooseExportFile(view, services, ProposedHourlyName(view));
     if (!path) return false;
     Record(view, services, "Hourly", *path);
-    const HourglassOn busy(services.hourglass);
+    HourglassOn busy(services.hourglass);
 
     GeneratorFile file;
     std::string error;
@@ -436,7 +436,7 @@ bool ExportHourly(const ViewState& view, ViewServices& services, std::string* wr
                             GeneratorHourlyText(caption, view.year, view.start, view.end, exportRows, values,
                                                 static_cast<long>(hours), view.options.hourlyLayout == 0,
                                                 services.timeOfUse),
-                            services, written);
+                            services, written, busy);
     }
     // All trials: every trial's values in memory, then the statistics.
     const int trials = view.settings.trials;
@@ -480,7 +480,7 @@ bool ExportHourly(const ViewState& view, ViewServices& services, std::string* wr
             return false;
         }
     }
-    return FinishExport(*path, texts.statistics, services, written);
+    return FinishExport(*path, texts.statistics, services, written, busy);
 }
 
 namespace {
@@ -784,7 +784,7 @@ bool ExportHourly(const ViewState& view, ViewServices& services, bool exchangeCh
                                                (view.settings.monteCarlo ? "_" + view.options.trial : "") + ".csv");
         if (!path) return false;
         Record(view, services, "Hourly", *path);
-        const HourglassOn busy(services.hourglass);
+        HourglassOn busy(services.hourglass);
         AggregateFile file;
         std::string error;
         if (!OpenYear(view, vars, file, error)) {
@@ -802,7 +802,7 @@ bool ExportHourly(const ViewState& view, ViewServices& services, bool exchangeCh
             prompt.MessageBox(NumberedErrorText(error));
             return false;
         }
-        return FinishExport(*path, text, services, written);
+        return FinishExport(*path, text, services, written, busy);
     }
     const auto checked = view.options.CheckedVariables();
     const std::string caption = view.options.Captions()[static_cast<std::size_t>(checked.front())];
@@ -817,7 +817,7 @@ bool ExportHourly(const ViewState& view, ViewServices& services, bool exchangeCh
                                            (view.settings.monteCarlo ? "_" + view.options.trial : "") + ".csv");
     if (!path) return false;
     Record(view, services, "Hourly", *path, perTrial);
-    const HourglassOn busy(services.hourglass);
+    HourglassOn busy(services.hourglass);
     AggregateFile file;
     std::string error;
     if (!OpenYear(view, vars, file, error)) {
@@ -839,7 +839,7 @@ bool ExportHourly(const ViewState& view, ViewServices& services, bool exchangeCh
         return FinishExport(*path,
                             AggregateHourlyText(kind, caption, view.year, view.start, view.end, names, cells, hours,
                                                 services.timeOfUse),
-                            services, written);
+                            services, written, busy);
     }
     const int trials = view.settings.trials;
     if (!ReadRowCells(file, names, x, sm, sd, sy, hours, 1, trials, -1, cells, error, services.progress)) {
@@ -870,7 +870,7 @@ bool ExportHourly(const ViewState& view, ViewServices& services, bool exchangeCh
         }
         if (!services.Automatic() && services.openFile) services.openFile(unservedPath);
     }
-    return FinishExport(*path, texts.statistics, services, written);
+    return FinishExport(*path, texts.statistics, services, written, busy);
 }
 
 bool ExportExchange(const ViewState& view, ViewServices& services, std::string* written) {
@@ -1062,7 +1062,7 @@ bool ExportSummary(const ViewState& view, ViewServices& services, bool monthly, 
     const auto path = ChooseExportFile(view, services, proposed);
     if (!path) return false;
     Record(view, services, stem, *path);
-    const HourglassOn busy(services.hourglass);
+    HourglassOn busy(services.hourglass);
     const ExpandedVariables vars = Vars(view);
     std::vector<SummaryElement> elements;
     std::vector<std::string> names;
@@ -1118,7 +1118,7 @@ bool ExportSummary(const ViewState& view, ViewServices& services, bool monthly, 
     if (study) {
         for (auto& r : studyRecords) r.CloseStudy(years);
         TakePeriod(c, s);
-        return FinishExport(*path, SummaryReport(c, s.endYear, studyRecords, true), services, written, true);
+        return FinishExport(*path, SummaryReport(c, s.endYear, studyRecords, true), services, written, busy, true);
     }
     return FinishYears(*path, years, s.startYear, services, written);
 }

@@ -332,6 +332,10 @@ app::ViewServices ElementViewForm::Services(QProgressBar* bar, app::ChartWindows
     app::ViewServices services{m_context, m_prompt, charts, m_timeOfUse, m_openFile, {}, {}, {}};
     services.hourglass = BusyPointer::Hook;
     services.progress = ProgressOf(bar);
+    // An export hides its bar before the pointer comes back and the file opens.
+    services.progressEnd = [bar] {
+        if (bar) bar->hide();
+    };
     return services;
 }
 
