@@ -1245,6 +1245,7 @@ bool ExportColumns(const ViewState& view, ViewServices& services, const ColumnEx
         for (std::size_t j = 0; j < n; ++j) AppendValue(out, row[j]);
         out += "\r\n";
     }
+    if (busy) return FinishExport(*path, out, services, written, *busy);
     return FinishExport(*path, out, services, written);
 }
 
