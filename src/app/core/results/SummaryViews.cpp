@@ -650,8 +650,6 @@ bool StatisticsChecks(const ViewState& view, ViewServices& services, const Expan
     return true;
 }
 
-constexpr const char* kNoVariable = "No variable is selected.";
-
 // The year's figures of variable `x` of element `name`, trial by trial.
 bool ReadTrialFigures(const ViewState& view, const ViewServices& services, const ExpandedVariables& vars,
                       const std::string& name, int x, long hours, TrialFigures& figures, std::string& error) {
