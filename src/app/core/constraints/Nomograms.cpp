@@ -86,13 +86,15 @@ bool NomogramList::CanEdit(Prompt& prompt) {
     return true;
 }
 
-void NomogramList::Delete(Prompt& prompt) {
+bool NomogramList::Delete(Prompt& prompt) {
     if (m_currentId == 0) {
         prompt.MessageBox("Please select a nomogram to delete!");
-        return;
+        return false;
     }
-    if (prompt.Question("This will delete the selected nomogram permenantly. Are you sure to continue?",
-                        MsgIcon::None, "Confirm to delete a nomogram")) {
+    const bool confirmed = prompt.Question(
+        "This will delete the selected nomogram permenantly. Are you sure to continue?", MsgIcon::None,
+        "Confirm to delete a nomogram");
+    if (confirmed) {
         try {
             const tq::db::Params id{m_currentId};
             tq::db::Transaction tx(m_db);
@@ -109,6 +111,7 @@ void NomogramList::Delete(Prompt& prompt) {
     m_currentId = 0;
     m_currentName.clear();
     m_currentActive = false;
+    return confirmed;
 }
 
 void NomogramList::SetMonitored(int index, bool on) {

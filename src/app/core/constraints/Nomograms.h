@@ -43,7 +43,8 @@ public:
     long long Add();
     // Edit: false after "You must select a nomogram from the list to edit!".
     bool CanEdit(Prompt& prompt);
-    void Delete(Prompt& prompt);
+    // True when the deletion was confirmed (the rows are then read again).
+    bool Delete(Prompt& prompt);
     void SetMonitored(int index, bool on);
     // order: the rows' indexes in the list's order as shown (empty: in ID
     // order); the log names the nomograms in that order.

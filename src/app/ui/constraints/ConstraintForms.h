@@ -204,6 +204,9 @@ public:
     bool OpenEditor(long long id, const std::string& name, bool active);
 
 private:
+    // The rows as read last, the current one selected.
+    void ShowRows();
+
     app::AppContext& m_context;
     app::Prompt& m_prompt;
     app::NomogramList m_core;

@@ -96,8 +96,10 @@ NomogramListForm::NomogramListForm(QWidget* parent, app::AppContext& context, ap
         Refresh();
     });
     m_delete = AddButton(row, this, "cmdDel", "Delete", [this] {
-        m_core.Delete(m_prompt);
-        Refresh();
+        // The deleted row leaves the list; Edit and Delete stay as they are.
+        bool deleted = false;
+        Guarded(m_prompt, app::MsgIcon::None, [&] { deleted = m_core.Delete(m_prompt); });
+        if (deleted) ShowRows();
     });
     row->addStretch();
     AddButton(row, this, "cmdClose", "Close", [this] {
@@ -114,8 +116,10 @@ NomogramListForm::NomogramListForm(QWidget* parent, app::AppContext& context, ap
     connect(m_list, &QTreeWidget::itemChanged, this, [this](QTreeWidgetItem* item, int column) {
         if (column != 0) return;
         const bool on = item->checkState(0) == Qt::Checked;
-        app::ShowingErrors(m_prompt, app::ErrorWording::NumberAndDescription,
-                           [&] { m_core.SetMonitored(item->data(0, Qt::UserRole).toInt(), on); });
+        // A failed switch leaves "Monitored" as the case has it.
+        if (!app::ShowingErrors(m_prompt, app::ErrorWording::NumberAndDescription,
+                                [&] { m_core.SetMonitored(item->data(0, Qt::UserRole).toInt(), on); }))
+            return;
         const QSignalBlocker block(m_list);
         item->setText(5, on ? "Yes" : "No");
     });
@@ -126,6 +130,12 @@ void NomogramListForm::Refresh() {
     // Under the hourglass; the normal pointer is back before an error box.
     Guarded(m_prompt, app::MsgIcon::None, [this] { WithHourglass([this] { m_core.Refresh(); }); },
             "NomogramListRefresh Error:");
+    ShowRows();
+    m_edit->setEnabled(m_core.EditDeleteEnabled());
+    m_delete->setEnabled(m_core.EditDeleteEnabled());
+}
+
+void NomogramListForm::ShowRows() {
     std::vector<QStringList> rows;
     std::vector<bool> checks;
     for (const app::NomogramRow& r : m_core.Rows()) {
@@ -134,8 +144,6 @@ void NomogramListForm::Refresh() {
         checks.push_back(r.active);
     }
     FillRows(m_list, rows, &checks);
-    m_edit->setEnabled(m_core.EditDeleteEnabled());
-    m_delete->setEnabled(m_core.EditDeleteEnabled());
     SelectIndex(m_list, m_core.CurrentIndex());
 }
 

@@ -601,15 +601,62 @@ TEST_F(ConstraintFormsUi, NomogramListRefreshErrorComesWithTheNormalPointer) {
     {
         ui::NomogramListForm list(nullptr, m_context, prompt);
         Db().Execute("ALTER TABLE NomogramDef RENAME TO Away");
-        ClickButton(&list, "cmdDel");
+        ClickButton(&list, "cmdEdit");
         ASSERT_EQ(prompt.shown.size(), 2u);
-        EXPECT_EQ(prompt.shown[0].first, "Please select a nomogram to delete!");
+        EXPECT_EQ(prompt.shown[0].first, "You must select a nomogram from the list to edit!");
         EXPECT_EQ(prompt.shown[1].first.rfind("NomogramListRefresh Error:", 0), 0u) << prompt.shown[1].first;
         EXPECT_FALSE(prompt.shown[1].second);
         Db().Execute("ALTER TABLE Away RENAME TO NomogramDef");
         list.close();
     }
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+}
+
+// Delete takes the deleted row out of the list and leaves Edit and Delete
+// enabled, also after the last one; nothing is current then.
+TEST_F(ConstraintFormsUi, NomogramDeleteTakesTheRowAndKeepsTheButtons) {
+    Db().Execute("INSERT INTO NomogramList (ID, Name, C, C2, Active, Penalty, Penalty2) VALUES "
+                 "(2, 'N2', 10, 20, 0, 1, 2)");
+    ui::NomogramListForm list(nullptr, m_context, m_prompt);
+    QTreeWidget* view = list.List();
+    ASSERT_EQ(view->topLevelItemCount(), 2);
+    while (!list.Core().Rows().empty()) {
+        list.Core().Click(0);
+        m_prompt.QueueAnswer(app::MsgResult::Yes);
+        ClickButton(&list, "cmdDel");
+        EXPECT_EQ(view->topLevelItemCount(), static_cast<int>(list.Core().Rows().size()));
+        EXPECT_TRUE(view->selectedItems().isEmpty());
+    }
+    EXPECT_EQ(Db().Scalar("SELECT COUNT(*) FROM NomogramList").AsInt64(), 0);
+    EXPECT_EQ(view->topLevelItemCount(), 0);
+    EXPECT_TRUE(list.findChild<QPushButton*>("cmdEdit")->isEnabled());
+    EXPECT_TRUE(list.findChild<QPushButton*>("cmdDel")->isEnabled());
+    m_prompt.ClearShown();
+    ClickButton(&list, "cmdDel");
+    ASSERT_EQ(m_prompt.Shown().size(), 1u);
+    EXPECT_EQ(m_prompt.Shown()[0].text, "Please select a nomogram to delete!");
+    list.close();
+}
+
+// A monitoring switch the case refuses is reported; "Monitored" keeps the
+// case's flag.
+TEST_F(ConstraintFormsUi, NomogramRefusedSwitchKeepsMonitored) {
+    ui::NomogramListForm list(nullptr, m_context, m_prompt);
+    QTreeWidgetItem* row = list.List()->topLevelItem(0);
+    ASSERT_NE(row, nullptr);
+    ASSERT_EQ(row->text(5), "Yes");
+    Db().Execute("CREATE TRIGGER NoSwitch BEFORE UPDATE ON NomogramList BEGIN SELECT RAISE(ABORT, 'refused'); END");
+    m_prompt.ClearShown();
+    row->setCheckState(0, Qt::Unchecked);
+    ASSERT_EQ(m_prompt.Shown().size(), 1u);
+    EXPECT_NE(m_prompt.Shown()[0].text.find("refused"), std::string::npos) << m_prompt.Shown()[0].text;
+    EXPECT_EQ(row->text(5), "Yes");
+    EXPECT_EQ(Db().Scalar("SELECT Active FROM NomogramList WHERE ID = 1").AsInt64(), -1);
+    Db().Execute("DROP TRIGGER NoSwitch");
+    row->setCheckState(0, Qt::Checked);
+    row->setCheckState(0, Qt::Unchecked);
+    EXPECT_EQ(row->text(5), "No");
+    list.close();
 }
 
 TEST_F(ConstraintFormsUi, NomogramFormsScreenshot) {
