@@ -193,10 +193,14 @@ TEST_F(MonthlyAdjust, ZeroPercentSkipsTheMedianStageAndAMissingFileIsLogged) {
     std::string csv = TargetsCsv(hours, 1.05);
     csv += "Gone,MONTHLYPEAK,1,1,1,1,1,1,1,1,1,1,1,1\r\nGone,MONTHLYENERGY,1,1,1,1,1,1,1,1,1,1,1,1\r\n";
     t.rows = app::MonthlyLoadAdjust::ParseCsv(csv, "'targets.csv'");
+    ASSERT_EQ(t.rows.size(), 4u);
+    // A cell typed as no number in the rows of a missing file is never read.
+    t.rows[3].badText[0] = "abc";
     t.peakPct = "0";
     m_prompt.QueueAnswer(MsgResult::No);
     ASSERT_TRUE(t.Adjust());
     EXPECT_TRUE(t.Partial());
+    for (const std::string& m : m_prompt.Messages()) EXPECT_EQ(m.rfind("System error", 0), std::string::npos) << m;
     const std::string log = ReadAll(t.LogPath());
     EXPECT_NE(log.find("File '" + Folder() + "/Load_Gone_2010.dat' does not exist. New load profile cannot be created."),
               std::string::npos)

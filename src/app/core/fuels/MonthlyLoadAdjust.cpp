@@ -145,12 +145,6 @@ bool MonthlyLoadAdjust::Adjust() {
                     break;
                 }
             const std::string& area = rows[i].area;
-            for (const MonthlyTargetRow* r : {peakRow, energyRow})
-                for (int m = 0; r && m < 12; ++m)
-                    if (!r->badText[static_cast<std::size_t>(m)].empty())
-                        throw std::invalid_argument("the " + r->type + " value of month " + std::to_string(m + 1) +
-                                                    " of '" + area + "' ('" + r->badText[static_cast<std::size_t>(m)] +
-                                                    "') is not a number");
             if (!FolderNameProblem(area).empty() || area.find('\\') != std::string::npos) {
                 logLine("The area name '" + area + "' cannot name a load file.");
                 continue;
@@ -164,6 +158,14 @@ bool MonthlyLoadAdjust::Adjust() {
                 logLine("For '" + area + "' only monthly " + (peakRow ? "peaks" : "energies") +
                         " are given: each month keeps its load factor.");
             EEIFileContents contents = ReadEEIFile(path);
+            // The targets are read once the load file is: a missing file is
+            // only logged, whatever its rows hold.
+            for (const MonthlyTargetRow* r : {peakRow, energyRow})
+                for (int m = 0; r && m < 12; ++m)
+                    if (!r->badText[static_cast<std::size_t>(m)].empty())
+                        throw std::invalid_argument("the " + r->type + " value of month " + std::to_string(m + 1) +
+                                                    " of '" + area + "' ('" + r->badText[static_cast<std::size_t>(m)] +
+                                                    "') is not a number");
             std::vector<float> hours = contents.sections.empty() ? std::vector<float>() : contents.sections.front().hours;
             hours.resize(24 * static_cast<std::size_t>(DaysInYear(y)), 0.0f);
             std::size_t first = 0;

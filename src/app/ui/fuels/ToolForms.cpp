@@ -419,6 +419,7 @@ private:
             const auto& r = m_tool.rows[i];
             const int row = static_cast<int>(i);
             SetCell(m_grid, row, 0, r.area);
+            m_grid->item(row, 0)->setTextAlignment(Qt::AlignCenter);
             SetCell(m_grid, row, 1, r.type);
             SetCell(m_grid, row, 2, r.apply ? "\u2714" : " ");
             for (int m = 0; m < 12; ++m) {

@@ -133,6 +133,9 @@ TEST_F(FuelFormsUi, MonthlyTargetsGridEditing) {
     auto* grid = form->findChild<QTableWidget*>("PeakAndEnergyGrid");
     ASSERT_NE(grid, nullptr);
     ASSERT_EQ(grid->rowCount(), 1);
+    // The area name centred, the month values right-aligned.
+    EXPECT_EQ(grid->item(0, 0)->textAlignment() & Qt::AlignHorizontal_Mask, Qt::AlignHCenter);
+    EXPECT_EQ(grid->item(0, 3)->textAlignment() & Qt::AlignHorizontal_Mask, Qt::AlignRight);
     EXPECT_TRUE(grid->item(0, 0)->flags() & Qt::ItemIsEditable);
     EXPECT_TRUE(grid->item(0, 1)->flags() & Qt::ItemIsEditable);
     EXPECT_TRUE(grid->item(0, 2)->flags() & Qt::ItemIsEditable);
