@@ -21,6 +21,7 @@
 #include "app/core/shell/AppContext.h"
 #include "app/prompt/Prompt.h"
 #include "app/ui/gis/MapCanvas.h"
+#include "app/ui/shell/BusyPointer.h"
 #include "app/ui/shell/ListSort.h"
 #include "app/ui/shell/FitColumns.h"
 #include "common/db/Statement.h"
@@ -239,6 +240,8 @@ void GisDataForm::FillBaseKVList() {
 
 void GisDataForm::LoadBusGroup() {
     m_subList->clear();
+    // The wait cursor while the group loads and its first bus is searched.
+    const BusyPointer busy;
     m_listed.clear();
     m_buses = app::gis::LoadBusGroup(m_context.CaseConnection, m_kv->currentText().toDouble(),
                                      m_area->currentText().toLongLong(), Zone());
@@ -307,9 +310,12 @@ void GisDataForm::Search() {
 void GisDataForm::ShowSubstations() {
     m_subList->setSortingEnabled(false);
     m_subList->clear();
-    for (const Substation& s : m_listed) {
-        AddSortRow(m_subList, {QString::number(s.subId), QString::fromStdString(s.name), QString::number(s.maxKv),
-                               QString::number(s.latitude, 'g', 10), QString::number(s.longitude, 'g', 10)});
+    for (std::size_t i = 0; i < m_listed.size(); ++i) {
+        const Substation& s = m_listed[i];
+        QTreeWidgetItem* item =
+            AddSortRow(m_subList, {QString::number(s.subId), QString::fromStdString(s.name), QString::number(s.maxKv),
+                                   QString::number(s.latitude, 'g', 10), QString::number(s.longitude, 'g', 10)});
+        item->setData(0, Qt::UserRole, static_cast<qulonglong>(i));
     }
     m_subList->setSortingEnabled(true);
     DrawTransmissionLayer();
@@ -359,9 +365,13 @@ void GisDataForm::Enter() {
     // The bus record of the group (the first of that name), as a choice finds it.
     const auto it = std::find_if(m_buses.begin(), m_buses.end(),
                                  [&](const BusChoice& b) { return b.name == name.toStdString(); });
+    // The rows as the list shows them: the last row near the position wins.
+    std::vector<Substation> shown;
+    for (int i = 0; i < m_subList->topLevelItemCount(); ++i)
+        shown.push_back(m_listed.at(m_subList->topLevelItem(i)->data(0, Qt::UserRole).toULongLong()));
     if (it != m_buses.end())
         if (const auto sub = EnterBusPlace(m_context.CaseConnection, it->busId, std::stod(lat), std::stod(lon),
-                                           m_listed, m_pattern))
+                                           shown, m_pattern))
             m_selectedSub = *sub;
     RemoveBusFromList(m_busList->currentIndex());
 }
@@ -383,12 +393,12 @@ void GisDataForm::RemoveBusFromList(int entry) {
 }
 
 void GisDataForm::Reset() {
-    if (!m_prompt.Question("This will clear up the GIS data you gathered up to now.\n"
+    if (m_prompt.Question("This will clear up the GIS data you gathered up to now.\n"
                            "It is highly recommended that you NOT to do this.\n"
                            "Are you sure to continue?",
                            app::MsgIcon::Exclamation, "GIS Data Colllector"))
-        return;
-    ResetBusPlaces(m_context.CaseConnection);
+        ResetBusPlaces(m_context.CaseConnection);
+    // Either answer loads the bus group afresh.
     LoadBusGroup();
 }
 

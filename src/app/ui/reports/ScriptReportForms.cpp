@@ -28,6 +28,7 @@
 #include "app/core/simsetup/ScriptRunner.h"
 #include "app/core/simsetup/SingleHourTool.h"
 #include "app/prompt/Prompt.h"
+#include "common/OpenForWriting.h"
 #include "common/ReplaceFile.h"
 #include "common/TextCase.h"
 #include "common/db/Statement.h"
@@ -162,8 +163,9 @@ SummaryReportForm::SummaryReportForm(app::AppContext& context, app::Prompt& prom
     m_template->setText(Q(context.folders.programs + "/" + app::kDefaultTemplate));
     m_status->hide();
     connect(choose, &QPushButton::clicked, this, [this] {
-        const auto file = m_prompt.OpenFileDialog("Open", "(*.xlsx)|*.xlsx", m_context.CasePath);
-        m_template->setText(Q(file.value_or("")));
+        // A cancelled dialog still holds the file it held before ("" at first).
+        if (const auto file = m_prompt.OpenFileDialog("Open", "(*.xlsx)|*.xlsx", m_context.CasePath)) m_dialogFile = *file;
+        m_template->setText(Q(m_dialogFile));
     });
     connect(run, &QPushButton::clicked, this, [this] { Generate(); });
     connect(m_exit, &QPushButton::clicked, this, &QDialog::reject);
@@ -229,6 +231,16 @@ std::string SummaryReportForm::Generate() {
                                S(m_template->text()), owners);
     // The main window's pointer: the hourglass until the run ends.
     const WindowBusy cursor(parentWidget());
+    if (automatic) {
+        // An unattended run keeps its log open for appending while it runs.
+        const std::string logPath = m_context.CasePath + "/" + app::kSummaryLogName;
+        try {
+            FileWriter log(logPath, WriteMode::Append);
+            log.close();
+        } catch (const std::exception& e) {
+            return fail(e.what(), e.what());
+        }
+    }
     const std::string script = m_context.folders.programs + "/" + app::kSummaryScript;
     if (!Exists(script)) {
         const std::string missing = "The Marlowen cannot be found. Please check. The report simulation was not successful.";

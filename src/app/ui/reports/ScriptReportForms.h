@@ -58,6 +58,7 @@ private:
     QLineEdit* m_template = nullptr;
     QPushButton* m_exit = nullptr;
     QLabel* m_status = nullptr;
+    std::string m_dialogFile;  // the file the template dialog holds
     std::string m_failure;
 };
 

@@ -129,6 +129,45 @@ TEST_F(GisDataUi, SubstationListSortsAsText) {
     EXPECT_EQ(column(0), (QStringList{"3", "2", "10", "1"}));
 }
 
+// Two listed substations near the typed position: the last one in the
+// list's order (SubID sorted as text) is stored.
+TEST_F(GisDataUi, EnterTakesTheLastNearRowAsListed) {
+    {
+        db::Connection s((m_folder / kSubstationDatabase).string());
+        s.Execute("INSERT INTO SubCoordinates VALUES ('ALPHA WEST',1000,10,30.005,-97.505)");
+    }
+    ui::GisDataForm form(m_context, m_prompt);
+    ASSERT_TRUE(form.Loaded()) << FirstMessage();
+    auto* list = Child<QTreeWidget>(form, "SubList");
+    ASSERT_EQ(list->topLevelItemCount(), 4);
+    Child<QLineEdit>(form, "TxtLatitude")->setText("30.004");
+    Child<QLineEdit>(form, "TxtLongitude")->setText("-97.503");
+    form.Enter();
+    EXPECT_EQ(Db().Scalar("SELECT SubID FROM Bus WHERE BusID = 101").AsInt64(), 2);
+    EXPECT_DOUBLE_EQ(Db().Scalar("SELECT GISConfidence FROM Bus WHERE BusID = 101").AsDouble(), 25.0);
+}
+
+// "Reset" loads the bus group again whatever the answer; only Yes clears the places.
+TEST_F(GisDataUi, ResetReloadsTheGroupOnEitherAnswer) {
+    ui::GisDataForm form(m_context, m_prompt);
+    ASSERT_TRUE(form.Loaded()) << FirstMessage();
+    auto* buses = Child<QComboBox>(form, "cmbBusList");
+    Child<QLineEdit>(form, "TxtLatitude")->setText("30.004");
+    Child<QLineEdit>(form, "TxtLongitude")->setText("-97.503");
+    form.Enter();
+    ASSERT_EQ(buses->currentText(), "ALPHA 102");
+    buses->setCurrentIndex(2);
+    ASSERT_NE(buses->currentText(), "ALPHA 102");
+    m_prompt.QueueAnswer(app::MsgResult::No);
+    Child<QPushButton>(form, "cmdReset")->click();
+    EXPECT_EQ(buses->currentText(), "ALPHA 102");
+    EXPECT_EQ(Db().Scalar("SELECT SubID FROM Bus WHERE BusID = 101").AsInt64(), 2);
+    m_prompt.QueueAnswer(app::MsgResult::Yes);
+    Child<QPushButton>(form, "cmdReset")->click();
+    EXPECT_EQ(buses->currentText(), "ALPHA 101");
+    EXPECT_EQ(Db().Scalar("SELECT SubID FROM Bus WHERE BusID = 101").AsInt64(), 0);
+}
+
 TEST_F(GisDataUi, CaseWithoutBusesRefuses) {
     Db().Execute("DELETE FROM Branch");
     Db().Execute("DELETE FROM Bus");

@@ -168,6 +168,9 @@ TEST_F(ScriptReportsUi, ReplayedSummaryBlockWritesTheCaseWorkbookWithoutDialogs)
     EXPECT_EQ(m_opened, "");
     EXPECT_EQ(m_script.started.at(0)[3], (m_folder / "Report_Default_Template.xlsx").string());
     EXPECT_EQ(form.findChild<QComboBox*>("cmbMonteCarlo")->currentText(), "2");
+    // A successful unattended run opens its log and writes nothing to it.
+    ASSERT_TRUE(std::filesystem::exists(m_folder / "Summary Report_Log.txt"));
+    EXPECT_EQ(std::filesystem::file_size(m_folder / "Summary Report_Log.txt"), 0u);
     // Automatic mode logs a missing script in four lines.
     std::filesystem::remove(m_app / "Marlowen.py");
     m_context.IsAutoOutput = true;
@@ -177,6 +180,24 @@ TEST_F(ScriptReportsUi, ReplayedSummaryBlockWritesTheCaseWorkbookWithoutDialogs)
     int lines = 0;
     for (std::string l; std::getline(log, l);) ++lines;
     EXPECT_EQ(lines, 4);
+}
+
+TEST_F(ScriptReportsUi, SummaryTemplateDialogLeavesItsFileInTheBox) {
+    ui::SummaryReportForm form(m_context, m_prompt);
+    auto* templ = form.findChild<QLineEdit*>("txtTemplateDir");
+    auto* choose = form.findChild<QPushButton*>("cmdTemp");
+    // A first cancel: the dialog holds no file yet.
+    m_prompt.QueuePath(std::nullopt);
+    choose->click();
+    EXPECT_EQ(templ->text(), "");
+    m_prompt.QueuePath(std::string("/t/a.xlsx"));
+    choose->click();
+    EXPECT_EQ(templ->text(), "/t/a.xlsx");
+    // A typed path, then a cancel: the box gets the dialog's file back.
+    templ->setText("/t/typed.xlsx");
+    m_prompt.QueuePath(std::nullopt);
+    choose->click();
+    EXPECT_EQ(templ->text(), "/t/a.xlsx");
 }
 
 TEST_F(ScriptReportsUi, GenerationReportRunsTrevasco) {
