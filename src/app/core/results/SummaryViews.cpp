@@ -867,7 +867,7 @@ bool ExportHourly(const ViewState& view, ViewServices& services, bool exchangeCh
                                                       KindOf(view).code, kind, period, names, cells, trials, errors);
         // A row whose indices cannot be computed is told as it is met.
         for (const auto& e : errors)
-            prompt.MessageBox("Reliability indices calculation error: \n" + e, MsgButtons::OK, MsgIcon::Critical);
+            prompt.MessageBox("Reliability indices calculation error: \r\n" + e, MsgButtons::OK, MsgIcon::Critical);
         const std::string unservedPath = view.settings.casePath + "/Unserved_Load_Stat_" + kind + ".csv";
         if (!WriteTextFile(unservedPath, text, error))
             return FailHourly(services, busy, error, ErrorBox::BeforeBar);
