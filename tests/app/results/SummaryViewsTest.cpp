@@ -6,6 +6,7 @@
 
 #include <cctype>
 #include <filesystem>
+#include <optional>
 #include <sstream>
 
 #include <gtest/gtest.h>
@@ -208,6 +209,85 @@ TEST(SummaryViewExports, AggregateReportWriterToldByTheDescriptionAlone) {
         EXPECT_FALSE(std::isdigit(static_cast<unsigned char>(shown.front()))) << shown;
         EXPECT_NE(shown.find(taken.filename().string()), std::string::npos) << shown;
         EXPECT_EQ(prompt.Shown()[0].icon, MsgIcon::None);
+    }
+    std::filesystem::remove_all(dir);
+}
+
+// An hourly export that fails hides its bar and gives the pointer back: the
+// generator form before its error box, the aggregate form after it. The
+// failures: a missing hourly file and an output file that cannot be written.
+TEST(SummaryViewExports, FailedHourlyExportsEndInTheirFormsOrder) {
+    const auto dir = std::filesystem::temp_directory_path() / ("tq_sumfail_" + std::to_string(::getpid()));
+    const AggregateKind& area = *AggregateKindOf(1);
+    struct Case {
+        bool aggregate, hourlyFile;
+        std::vector<std::string> events;  // pointer and bar, with the boxes shown so far
+    };
+    for (const Case& c : std::vector<Case>{{false, false, {"on0", "bar0", "off0"}},
+                                           {false, true, {"on0", "bar0", "off0"}},
+                                           {true, false, {"on0", "bar1", "off1"}},
+                                           {true, true, {"on0", "bar1", "off1"}}}) {
+        SCOPED_TRACE(std::string(c.aggregate ? "aggregate" : "generator") + (c.hourlyFile ? " write" : " open"));
+        std::filesystem::remove_all(dir);
+        std::filesystem::create_directories(dir);
+        testing::WriteText((dir / "SimulationControl.txt").string(),
+                           testing::ControlText(0, 1, "1/1/2020", "1/2/2020") +
+                               "\"Hour Var Selection ARZ\" 00001000101\r\n"
+                               "\"Hour Var Selection Generator\" 11111111111111111111100000\r\n");
+        testing::ResultBytes b;
+        b.Header(2020, 1, 1, 2020, 1, 2).I32(1);
+        if (c.aggregate) {
+            b.I32(1).Field("North", 20).Field("R1", 20);
+            for (long l = 0; l < 48; ++l) b.Floats({1, 2, 3});
+        } else {
+            b.Field("A", 20).I32(5).Field("1", 2);
+            for (long l = 0; l < 48; ++l) {
+                b.F32(1.0f);
+                for (int x = 1; x <= 21; ++x) b.F32(static_cast<float>(x));
+            }
+        }
+        if (c.hourlyFile)
+            b.Save((dir / (c.aggregate ? AggregateHourlyFileName(area, 2020, false) : "HourlyGenerator_2020.bin"))
+                       .string());
+        const StudySettings settings = c.aggregate ? StudySettings::Read(dir.string(), area)
+                                                   : StudySettings::Read(dir.string(), ElementKind::Generator);
+        std::optional<ElementListModel> list;
+        if (c.aggregate) {
+            list.emplace(area);
+            list->SetAvailable({{{"1", "North", "R1"}, ""}});
+        } else {
+            list.emplace(ElementKind::Generator);
+            list->SetAvailable({{{"A", "5", "", "1", "", "TM", "NA", "0"}, ""}});
+        }
+        ElementListModel& model = *list;
+        model.AddAll();
+        const PlotOptions options = c.aggregate
+                                        ? PlotOptions(ElementKind::Aggregate, AggregateCaptions(1), settings.TrialChoices())
+                                        : PlotOptions(ElementKind::Generator, GeneratorCaptions(), settings.TrialChoices());
+        AppContext context;
+        context.CasePath = dir.string();
+        TimeOfUse tou;
+        tou.SetWindows(7, 23, 7, 23, 7, 23, 6, false);
+        tou.SetHolidays({});
+        RecordedChartWindows charts;
+        ScriptedPrompt prompt;
+        // The output is a folder, which cannot be written as a file.
+        const auto out = dir / "taken.csv";
+        std::filesystem::create_directories(out);
+        prompt.QueuePath(out.string());
+        ViewServices services{context, prompt, charts, tou, {}, {}, {}, {}};
+        std::vector<std::string> events;
+        const auto note = [&](const char* what) { events.push_back(what + std::to_string(prompt.Messages().size())); };
+        services.hourglass = [&](bool on) { note(on ? "on" : "off"); };
+        services.progressEnd = [&] { note("bar"); };
+        services.openFile = [&](const std::string&) { note("open"); };
+        const ViewState view{settings, options, model, 2020, OleDateTime(2020, 1, 1), OleDateTime(2020, 1, 1)};
+        EXPECT_FALSE(c.aggregate ? aggregate_view::ExportHourly(view, services, false)
+                                 : generator_view::ExportHourly(view, services));
+        EXPECT_EQ(events, c.events);
+        ASSERT_EQ(prompt.Messages().size(), 1u);
+        EXPECT_TRUE(std::isdigit(static_cast<unsigned char>(prompt.Messages()[0].front()))) << prompt.Messages()[0];
+        EXPECT_EQ(prompt.Messages()[0].find("taken.csv") != std::string::npos, c.hourlyFile) << prompt.Messages()[0];
     }
     std::filesystem::remove_all(dir);
 }

@@ -238,6 +238,32 @@ std::vector<std::string> SlotLabels(const ViewState& view, ViewServices& service
     return labels;
 }
 
+// The end of an hourly export after an error: the generator form hides its
+// bar and gives the pointer back before its box, the aggregate form shows
+// its box first.
+enum class ErrorBox { AfterBar, BeforeBar };
+
+bool FailHourly(ViewServices& services, HourglassOn& busy, const std::string& error, ErrorBox order) {
+    if (order == ErrorBox::BeforeBar) services.prompt.MessageBox(NumberedErrorText(error));
+    if (services.progressEnd) services.progressEnd();
+    busy.Release();
+    if (order == ErrorBox::AfterBar) services.prompt.MessageBox(NumberedErrorText(error));
+    return false;
+}
+
+// Writes an hourly export's file; then the bar goes, the pointer comes back
+// and the file opens.
+bool FinishHourly(const std::string& path, const std::string& text, ViewServices& services, std::string* written,
+                  HourglassOn& busy, ErrorBox order) {
+    std::string error;
+    if (!WriteTextFile(path, text, error)) return FailHourly(services, busy, error, order);
+    if (written) *written = path;
+    if (services.progressEnd) services.progressEnd();
+    busy.Release();
+    if (!services.Automatic() && services.openFile) services.openFile(path);
+    return true;
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------- units
@@ -273,10 +299,8 @@ bool ExportVariables(const ViewState& view, ViewServices& services, const Expand
     HourglassOn busy(services.hourglass);
     GeneratorFile file;
     std::string error;
-    if (!file.Open(view.settings.HourlyPath(view.year), vars, error)) {
-        prompt.MessageBox(NumberedErrorText(error));
-        return false;
-    }
+    if (!file.Open(view.settings.HourlyPath(view.year), vars, error))
+        return FailHourly(services, busy, error, ErrorBox::AfterBar);
     const auto& rows = view.model.Selected();
     const std::vector<int> match =
         MatchGeneratorRows(file.Units(), RowKeys(rows), view.settings.saveGeneratorKey, false);
@@ -288,15 +312,13 @@ bool ExportVariables(const ViewState& view, ViewServices& services, const Expand
     std::vector<std::vector<float>> hourValues(static_cast<std::size_t>(hours));
     for (std::int64_t l = 0; l < hours; ++l) {
         float price = 0;
-        if (!file.ReadRecord(first + l, price, hourValues[static_cast<std::size_t>(l)], error)) {
-            prompt.MessageBox(NumberedErrorText(error));
-            return false;
-        }
+        if (!file.ReadRecord(first + l, price, hourValues[static_cast<std::size_t>(l)], error))
+            return FailHourly(services, busy, error, ErrorBox::AfterBar);
         if (services.progress) services.progress(l + 1, hours);
     }
-    return FinishExport(*path, GeneratorVariablesText(vars, slots, labels, match, listRows, hourValues, view.start,
+    return FinishHourly(*path, GeneratorVariablesText(vars, slots, labels, match, listRows, hourValues, view.start,
                                                       services.timeOfUse),
-                        services, written, busy);
+                        services, written, busy, ErrorBox::AfterBar);
 }
 
 }  // namespace
@@ -403,10 +425,8 @@ bool ExportHourly(const ViewState& view, ViewServices& services, std::string* wr
 
     GeneratorFile file;
     std::string error;
-    if (!file.Open(view.settings.HourlyPath(view.year), vars, error)) {
-        prompt.MessageBox(NumberedErrorText(error));
-        return false;
-    }
+    if (!file.Open(view.settings.HourlyPath(view.year), vars, error))
+        return FailHourly(services, busy, error, ErrorBox::AfterBar);
     const int x = slots.front();
     const std::string caption = FirstCheckedCaption(view);
     const std::vector<int> match = MatchGeneratorRows(file.Units(), RowKeys(rows), view.settings.saveGeneratorKey, all);
@@ -432,11 +452,11 @@ bool ExportHourly(const ViewState& view, ViewServices& services, std::string* wr
         }
         std::vector<GeneratorExportRow> exportRows;
         for (const auto& r : rows) exportRows.push_back({r.cells.at(0), Number(r.cells.at(1))});
-        return FinishExport(*path,
+        return FinishHourly(*path,
                             GeneratorHourlyText(caption, view.year, view.start, view.end, exportRows, values,
                                                 static_cast<long>(hours), view.options.hourlyLayout == 0,
                                                 services.timeOfUse),
-                            services, written, busy);
+                            services, written, busy, ErrorBox::AfterBar);
     }
     // All trials: every trial's values in memory, then the statistics.
     const int trials = view.settings.trials;
@@ -451,7 +471,8 @@ bool ExportHourly(const ViewState& view, ViewServices& services, std::string* wr
         // The file keeps the heading lines written before the question.
         const AllTrialsTexts heading =
             AllTrialsHourlyTexts("Generator", caption, view.year, view.start, view.end, names, {}, 0, trials, false);
-        if (!WriteTextFile(*path, heading.statistics, error)) prompt.MessageBox(NumberedErrorText(error));
+        if (!WriteTextFile(*path, heading.statistics, error))
+            return FailHourly(services, busy, error, ErrorBox::AfterBar);
         return false;
     }
     std::vector<float> cells(static_cast<std::size_t>(hours) * static_cast<std::size_t>(trials) * g, 0.0f);
@@ -475,12 +496,10 @@ bool ExportHourly(const ViewState& view, ViewServices& services, std::string* wr
                              static_cast<long>(hours), trials, perTrial, services.progress);
     if (perTrial) {
         const std::string perTrialPath = view.settings.casePath + "/" + PerTrialFileName("Generator", caption);
-        if (!WriteTextFile(perTrialPath, texts.perTrial, error)) {
-            prompt.MessageBox(NumberedErrorText(error));
-            return false;
-        }
+        if (!WriteTextFile(perTrialPath, texts.perTrial, error))
+            return FailHourly(services, busy, error, ErrorBox::AfterBar);
     }
-    return FinishExport(*path, texts.statistics, services, written, busy);
+    return FinishHourly(*path, texts.statistics, services, written, busy, ErrorBox::AfterBar);
 }
 
 namespace {
@@ -785,10 +804,8 @@ bool ExportHourly(const ViewState& view, ViewServices& services, bool exchangeCh
         HourglassOn busy(services.hourglass);
         AggregateFile file;
         std::string error;
-        if (!OpenYear(view, vars, file, error)) {
-            prompt.MessageBox(NumberedErrorText(error));
-            return false;
-        }
+        if (!OpenYear(view, vars, file, error))
+            return FailHourly(services, busy, error, ErrorBox::BeforeBar);
         const std::vector<std::string> labels = SlotLabels(view, services, vars, slots);
         std::vector<std::string> names;
         for (const auto& r : rows) names.push_back(Name(r));
@@ -796,11 +813,9 @@ bool ExportHourly(const ViewState& view, ViewServices& services, bool exchangeCh
         std::string text;
         if (!AggregateVariablesText(file, names, slots, labels, FirstRecord(view, file.Header(), trial),
                                     static_cast<long>(PeriodHours(view.start, view.end)), view.start,
-                                    services.timeOfUse, text, error, services.progress)) {
-            prompt.MessageBox(NumberedErrorText(error));
-            return false;
-        }
-        return FinishExport(*path, text, services, written, busy);
+                                    services.timeOfUse, text, error, services.progress))
+            return FailHourly(services, busy, error, ErrorBox::BeforeBar);
+        return FinishHourly(*path, text, services, written, busy, ErrorBox::BeforeBar);
     }
     const auto checked = view.options.CheckedVariables();
     const std::string caption = view.options.Captions()[static_cast<std::size_t>(checked.front())];
@@ -818,10 +833,8 @@ bool ExportHourly(const ViewState& view, ViewServices& services, bool exchangeCh
     HourglassOn busy(services.hourglass);
     AggregateFile file;
     std::string error;
-    if (!OpenYear(view, vars, file, error)) {
-        prompt.MessageBox(NumberedErrorText(error));
-        return false;
-    }
+    if (!OpenYear(view, vars, file, error))
+        return FailHourly(services, busy, error, ErrorBox::BeforeBar);
     std::vector<std::string> names;
     for (const auto& r : rows) names.push_back(Name(r));
     const long hours = static_cast<long>(PeriodHours(view.start, view.end));
@@ -830,28 +843,22 @@ bool ExportHourly(const ViewState& view, ViewServices& services, bool exchangeCh
     std::vector<float> cells;
     if (!all) {
         const int trial = view.settings.monteCarlo ? ChosenTrial(view) : 1;
-        if (!ReadRowCells(file, names, x, sm, sd, sy, hours, trial, trial, 4, cells, error, services.progress)) {
-            prompt.MessageBox(NumberedErrorText(error));
-            return false;
-        }
-        return FinishExport(*path,
+        if (!ReadRowCells(file, names, x, sm, sd, sy, hours, trial, trial, 4, cells, error, services.progress))
+            return FailHourly(services, busy, error, ErrorBox::BeforeBar);
+        return FinishHourly(*path,
                             AggregateHourlyText(kind, caption, view.year, view.start, view.end, names, cells, hours,
                                                 services.timeOfUse),
-                            services, written, busy);
+                            services, written, busy, ErrorBox::BeforeBar);
     }
     const int trials = view.settings.trials;
-    if (!ReadRowCells(file, names, x, sm, sd, sy, hours, 1, trials, -1, cells, error, services.progress)) {
-        prompt.MessageBox(NumberedErrorText(error));
-        return false;
-    }
+    if (!ReadRowCells(file, names, x, sm, sd, sy, hours, 1, trials, -1, cells, error, services.progress))
+        return FailHourly(services, busy, error, ErrorBox::BeforeBar);
     const AllTrialsTexts texts =
         AllTrialsHourlyTexts(kind, caption, view.year, view.start, view.end, names, cells, hours, trials, perTrial);
     if (perTrial &&
         !WriteTextFile(view.settings.casePath + "/" + AggregatePerTrialFileName(kind, caption, services.autoOutputPath),
-                       texts.perTrial, error)) {
-        prompt.MessageBox(NumberedErrorText(error));
-        return false;
-    }
+                       texts.perTrial, error))
+        return FailHourly(services, busy, error, ErrorBox::BeforeBar);
     if (x == mc::kUnservedLoadVariable) {
         ExportPeriod period{view.start.GetYear(), view.start.GetMonth(), view.start.GetDay(),
                             view.end.GetYear(),   view.end.GetMonth(),   view.end.GetDay()};
@@ -860,15 +867,13 @@ bool ExportHourly(const ViewState& view, ViewServices& services, bool exchangeCh
                                                       KindOf(view).code, kind, period, names, cells, trials, errors);
         // A row whose indices cannot be computed is told as it is met.
         for (const auto& e : errors)
-            prompt.MessageBox("Reliability indices calculation error: \n" + e, MsgButtons::OK, MsgIcon::Critical);
+            prompt.MessageBox("Reliability indices calculation error: \r\n" + e, MsgButtons::OK, MsgIcon::Critical);
         const std::string unservedPath = view.settings.casePath + "/Unserved_Load_Stat_" + kind + ".csv";
-        if (!WriteTextFile(unservedPath, text, error)) {
-            prompt.MessageBox(NumberedErrorText(error));
-            return false;
-        }
+        if (!WriteTextFile(unservedPath, text, error))
+            return FailHourly(services, busy, error, ErrorBox::BeforeBar);
         if (!services.Automatic() && services.openFile) services.openFile(unservedPath);
     }
-    return FinishExport(*path, texts.statistics, services, written, busy);
+    return FinishHourly(*path, texts.statistics, services, written, busy, ErrorBox::BeforeBar);
 }
 
 bool ExportExchange(const ViewState& view, ViewServices& services, std::string* written) {

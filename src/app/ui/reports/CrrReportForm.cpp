@@ -21,6 +21,7 @@
 #include <fstream>
 #include <initializer_list>
 #include <memory>
+#include <stdexcept>
 #include <utility>
 
 #include "app/core/results/StudySettings.h"
@@ -410,8 +411,14 @@ std::string CrrReportForm::Message() const { return S(m_message->text()); }
 void CrrReportForm::Apply(const app::CRRReportSettings& s) {
     if (s.externalLMP) m_external->setChecked(true);
     else m_simulated->setChecked(true);
-    if (s.startDate.IsValid()) m_reportStart->setDate(ToQDate(s.startDate));
-    if (s.endDate.IsValid()) m_reportEnd->setDate(ToQDate(s.endDate));
+    // A replayed date the report box cannot take ends the replay.
+    for (const auto& [date, box] : {std::pair{&s.startDate, m_reportStart}, std::pair{&s.endDate, m_reportEnd}}) {
+        if (!date->IsValid()) continue;
+        const QDate d = ToQDate(*date);
+        if (d < box->minimumDate() || d > box->maximumDate())
+            throw std::runtime_error("The date " + app::FormatDateMDY(*date) + " lies outside the report dates.");
+        box->setDate(d);
+    }
     m_trial->setCurrentText(Q(s.trial));
     if (s.daily) m_daily->setChecked(true);
     if (s.monthly) m_monthly->setChecked(true);

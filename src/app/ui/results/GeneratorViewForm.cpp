@@ -258,6 +258,8 @@ void SummaryViewForm::ExportHourly() {
     m_fileYear = 0;  // the chosen year's file is read
     const BarInUse bar(ExportBar());
     app::ViewServices services = Services(ExportBar());
+    QProgressBar* exportBar = ExportBar();
+    services.progressEnd = [exportBar] { exportBar->hide(); };
     if (m_aggregate)
         app::aggregate_view::ExportHourly(View(), services, m_exchange && m_exchange->isChecked());
     else

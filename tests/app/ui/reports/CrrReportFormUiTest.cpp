@@ -146,6 +146,48 @@ TEST_F(CrrFormUi, AReplayedBlockWritesItsFileWithoutADialog) {
     EXPECT_NE(Read(s.outputPath).find("0,1,CRR1,1/6/2010,10,30,40,720"), std::string::npos);
 }
 
+// A replayed date outside the report boxes' range (the study for simulated
+// prices, 1950 to 2050 for imported ones) ends the replay with its date.
+TEST_F(CrrFormUi, AReplayedDateOutsideTheReportBoxesEndsTheReplay) {
+    struct Case {
+        bool external;
+        OleDateTime start, end;
+        std::string error;  // empty: the dates are taken as they are
+    };
+    const Case cases[] = {
+        {false, OleDateTime(2009, 12, 31), OleDateTime(2010, 1, 6), "The date 12/31/2009 lies outside the report dates."},
+        {false, OleDateTime(2010, 1, 6), OleDateTime(2010, 2, 1), "The date 2/1/2010 lies outside the report dates."},
+        {true, OleDateTime(1949, 12, 31), OleDateTime(2010, 1, 6), "The date 12/31/1949 lies outside the report dates."},
+        {true, OleDateTime(2010, 1, 6), OleDateTime(2051, 1, 1), "The date 1/1/2051 lies outside the report dates."},
+        {true, OleDateTime(2009, 12, 1), OleDateTime(2010, 2, 1), ""},
+        {false, OleDateTime(2010, 1, 1), OleDateTime(2010, 1, 31), ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.error);
+        ui::CrrReportForm form(m_context, m_prompt, &m_openers);
+        app::CRRReportSettings s;
+        s.simulatedLMP = !c.external;
+        s.externalLMP = c.external;
+        s.startDate = c.start;
+        s.endDate = c.end;
+        s.trial = "1";
+        s.daily = true;
+        if (c.error.empty()) {
+            form.Apply(s);
+            EXPECT_EQ(DateFieldNamed(&form, "dtpReportStartDate")->OleDate(), c.start);
+            EXPECT_EQ(DateFieldNamed(&form, "dtpReportEndDate")->OleDate(), c.end);
+            continue;
+        }
+        try {
+            form.Apply(s);
+            ADD_FAILURE() << "no error";
+        } catch (const std::runtime_error& e) {
+            EXPECT_EQ(std::string(e.what()), c.error);
+        }
+    }
+    EXPECT_TRUE(m_prompt.Shown().empty());
+}
+
 // The definitions are read before the file dialog: an incomplete CRR stops
 // the report with its question and no file is asked for.
 TEST_F(CrrFormUi, AnIncompleteCrrWritesTheLog) {

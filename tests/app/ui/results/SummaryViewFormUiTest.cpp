@@ -1087,6 +1087,11 @@ TEST_F(SummaryViewMonteCarlo, InteractiveUnservedLoadUnderAllOpensTheIndicesThen
     form.ExportButton()->click();
     EXPECT_EQ(opened, (std::vector<std::string>{context.CasePath + "/Unserved_Load_Stat_Area.csv", out}))
         << (prompt.Messages().empty() ? "" : prompt.Messages().back());
+    // The area has no load profile: its indices fail with a line break
+    // between the heading and the description.
+    ASSERT_EQ(prompt.Messages().size(), 2u);
+    EXPECT_TRUE(prompt.Messages()[1].starts_with("Reliability indices calculation error: \r\n")) << prompt.Messages()[1];
+    EXPECT_EQ(prompt.Shown().back().icon, app::MsgIcon::Critical);
 }
 
 TEST_F(SummaryViewMonteCarlo, Screenshot_HistogramOfThreeTrials) {
