@@ -196,11 +196,15 @@ bool FinishExport(const std::string& path, const std::string& text, ViewServices
         services.prompt.MessageBox(descriptionAlone ? VbDescribedText(error) : NumberedErrorText(error));
         return false;
     }
+    OpenWrittenExport(path, services, written, busy);
+    return true;
+}
+
+void OpenWrittenExport(const std::string& path, ViewServices& services, std::string* written, HourglassOn& busy) {
     if (written) *written = path;
     if (services.progressEnd) services.progressEnd();
     busy.Release();
     if (!services.Automatic() && services.openFile) services.openFile(path);
-    return true;
 }
 
 void SummarySections::Add(const std::string& section) {

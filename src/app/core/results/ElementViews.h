@@ -216,6 +216,10 @@ bool FinishExport(const std::string& path, const std::string& text, ViewServices
 bool FinishExport(const std::string& path, const std::string& text, ViewServices& services, std::string* written,
                   HourglassOn& busy, bool descriptionAlone = false);
 
+// An export's file is written: `written` gets its path, the bar goes, the
+// pointer comes back, and the file opens except in automatic output.
+void OpenWrittenExport(const std::string& path, ViewServices& services, std::string* written, HourglassOn& busy);
+
 // The file of a summary export written section by section (a year's or a
 // trial's): the first section creates it, each later one is added to what
 // is there. A section that cannot be written shows "<failure>", a line

@@ -257,10 +257,7 @@ bool FinishHourly(const std::string& path, const std::string& text, ViewServices
                   HourglassOn& busy, ErrorBox order) {
     std::string error;
     if (!WriteTextFile(path, text, error)) return FailHourly(services, busy, error, order);
-    if (written) *written = path;
-    if (services.progressEnd) services.progressEnd();
-    busy.Release();
-    if (!services.Automatic() && services.openFile) services.openFile(path);
+    OpenWrittenExport(path, services, written, busy);
     return true;
 }
 
