@@ -210,6 +210,48 @@ TEST_F(ScenarioMngtTest, EndCreationThatBuildsNothingKeepsCreatingAndTheCase) {
     EXPECT_EQ(mngt->Rows()[row].caseSource, CaseFolder("A"));
 }
 
+// End Creation's question comes with the normal pointer; the hourglass is
+// on while the scenario is built and off again before the result is told,
+// and after an error's box.
+TEST_F(ScenarioMngtTest, EndCreationShowsTheHourglassOnlyWhileBuilding) {
+    struct Case {
+        const char* what;
+        DiffEngineFn engine;
+        std::vector<MsgResult> answers;
+        std::vector<std::string> order;
+    };
+    const DiffEngineFn failing = [](const std::string&, const std::string&, const std::string&, const std::string&,
+                                    const std::function<void(const std::string&)>&) -> int {
+        throw std::runtime_error("table Bus failed");
+    };
+    const Case cases[] = {
+        {"built", Engine(0), {MsgResult::Yes}, {"box", "on", "off", "box"}},
+        {"built with errors", Engine(1), {MsgResult::Yes, MsgResult::No}, {"box", "on", "off", "box"}},
+        {"nothing built", Engine(2), {MsgResult::Yes}, {"box", "on", "off", "box"}},
+        {"engine error", failing, {MsgResult::Yes}, {"box", "on", "box", "off"}},
+        {"cancelled", Engine(0), {MsgResult::Cancel}, {"box"}},
+    };
+    for (const Case& c : cases) {
+        mngt->Rows().clear();
+        const std::size_t row = Start("S");
+        std::vector<std::string> order;
+        std::size_t boxes = Messages().size();
+        const auto seeBoxes = [&] {
+            for (; boxes < Messages().size(); ++boxes) order.push_back("box");
+        };
+        mngt->hourglass = [&](bool on) {
+            seeBoxes();
+            order.push_back(on ? "on" : "off");
+        };
+        for (MsgResult answer : c.answers) prompt.QueueAnswer(answer);
+        mngt->EndCreation(row, c.engine);
+        seeBoxes();
+        EXPECT_EQ(order, c.order) << c.what;
+        EXPECT_EQ(prompt.PendingAnswers(), 0u) << c.what;
+        fs::remove(ScenarioDir() + "/S.mdb");
+    }
+}
+
 TEST_F(ScenarioMngtTest, EndCreationRefusesRowsOfOtherCases) {
     mngt->Load();
     const std::size_t row = Start("S");

@@ -72,6 +72,7 @@ std::optional<std::size_t> ScenarioMngt::StartCreation() {
                 "There is a scenario under creating in current case.\r\nOnly one scenario can be created at a time in "
                 "each case.",
                 MsgButtons::OK, MsgIcon::Exclamation);
+            if (focusStart) focusStart();
             return i;
         }
     std::vector<std::string> names;
@@ -81,6 +82,7 @@ std::optional<std::size_t> ScenarioMngt::StartCreation() {
     const std::string name = *answer;
     if (FindRow(name)) {
         m_prompt.MessageBox(kNameExists, MsgButtons::OK, MsgIcon::Exclamation);
+        if (focusStart) focusStart();
         return std::nullopt;
     }
     if (const std::string problem = FileNameProblem(name); !problem.empty()) {
@@ -122,18 +124,29 @@ void ScenarioMngt::EndCreation(std::optional<std::size_t> selected, const DiffEn
         m_prompt.MessageBox(problem, MsgButtons::OK, MsgIcon::Critical);
         return;
     }
+    // The hourglass from the build until the row is updated; an error is
+    // told before the pointer comes back.
+    bool busy = false;
+    const auto pointer = [this, &busy](bool on) {
+        if (busy == on) return;
+        busy = on;
+        if (hourglass) hourglass(on);
+    };
     int result = 2;
     try {
         if (!IsRegularFile(CopyPath()))
             throw std::runtime_error("The working copy '" + CopyPath() + "' does not exist.");
         fs::create_directories(ScenarioFolder(m_context));
+        pointer(true);
         result = engine(CaseDatabase(), CopyPath(), ScenarioFilePath(m_context, row.name), "Scenario", progress);
     } catch (const std::exception& e) {
         m_prompt.MessageBox(ErrorDescription(e), MsgButtons::OK, MsgIcon::Critical);
+        pointer(false);
         return;
     }
     if (result != 0 && result != 1) {
         // Nothing was built: the case, its working copy and the row stay.
+        pointer(false);
         m_prompt.MessageBox("The scenario '" + row.name + "' was not created; nothing was saved.", MsgButtons::OK,
                             MsgIcon::Exclamation);
         return;
@@ -152,11 +165,13 @@ void ScenarioMngt::EndCreation(std::optional<std::size_t> selected, const DiffEn
             // The command ends here: the row stays Creating and a later End
             // Creation builds the scenario again.
             m_prompt.MessageBox(ErrorDescription(e), MsgButtons::OK, MsgIcon::Critical);
+            pointer(false);
             return;
         }
     }
     row.createdDate = Now_();
     row.caseSource = "Created from [" + row.caseSource + "]";
+    pointer(false);
     if (result == 0) {
         m_prompt.MessageBox("The scenario is successfully created.", MsgButtons::OK, MsgIcon::Information);
     } else if (m_prompt.MessageBox("The scenario is successfully created.\r\nHowever, errors have been identified.\r\n"
@@ -239,6 +254,7 @@ void ScenarioMngt::ImportOne() {
     const std::string name = NameOfFile(*chosen);
     if (FindRow(name)) {
         m_prompt.MessageBox(kNameExists, MsgButtons::OK, MsgIcon::Exclamation);
+        if (focusStart) focusStart();
         return;
     }
     const std::string target = ScenarioFilePath(m_context, name);
@@ -274,9 +290,9 @@ void ScenarioMngt::ImportList() {
     std::vector<Line> lines;
     const std::string logPath = m_context.CasePath + "/Import_Log.txt";
     try {
+        FileWriter log(logPath);
         std::ifstream in(*chosen, std::ios::binary);
         if (!in) throw std::runtime_error("The list file '" + *chosen + "' cannot be read.");
-        FileWriter log(logPath);
         bool exists = false, error = false;
         std::string text;
         long lineNo = 0;
@@ -372,7 +388,8 @@ void ScenarioMngt::ExportList() {
         m_prompt.MessageBox("ExportList: " + ErrorDescription(e));
         return;
     }
-    Open(*path);
+    if (openSheet) openSheet(*path);
+    else Open(*path);
 }
 
 void ScenarioMngt::EditComment(std::optional<std::size_t> selected) {

@@ -32,6 +32,13 @@ public:
         m_openCase = std::move(open);
     }
 
+    // The hourglass on (true) and off around End Creation's build.
+    std::function<void(bool)> hourglass;
+    // The focus to Start Creation (after a refused name or creation).
+    std::function<void()> focusStart;
+    // Opens the exported list in the spreadsheet program (empty: openFile).
+    std::function<void(const std::string&)> openSheet;
+
     // Reads the table by name into the list.
     void Load();
     std::vector<ScenarioRow>& Rows() { return m_rows; }

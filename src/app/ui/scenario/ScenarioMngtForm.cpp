@@ -56,6 +56,11 @@ ScenarioMngtForm::ScenarioMngtForm(ScenarioFormEnv env)
     // "Comment" does nothing: comments are edited by double click.
     m_end->setEnabled(false);
     m_review->setEnabled(false);
+    m_logic.hourglass = [](bool on) { RunOnGuiThread([on] { BusyPointer::Hook(on); }); };
+    m_logic.focusStart = [start] { start->setFocus(); };
+    m_logic.openSheet = [open = env.files.openSheet](const std::string& path) {
+        if (open) open(path);
+    };
 
     connect(start, &QPushButton::clicked, this, [this] { Start(); });
     connect(m_end, &QPushButton::clicked, this, [this] { End(); });
@@ -127,7 +132,7 @@ void ScenarioMngtForm::End() {
             m_logic.EndCreation(row, app::MakeDiffEngine(m_env.context, *m_workerPrompt, OpenInNotepadOnGuiThread),
                                 [this](const std::string& text) { WorkerRun::Post(m_txtProg, text); });
         },
-        [this, row] { Show(row); });
+        [this, row] { Show(row); }, false);
 }
 
 void ScenarioMngtForm::Review() {

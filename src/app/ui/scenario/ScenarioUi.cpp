@@ -126,13 +126,13 @@ WorkerRun::~WorkerRun() {
 }
 
 void WorkerRun::Start(QWidget* owner, std::vector<QWidget*> off, app::Prompt& prompt, std::function<void()> work,
-                      std::function<void()> done) {
+                      std::function<void()> done, bool busyPointer) {
     if (m_running) return;
     if (m_thread.joinable()) m_thread.join();
     m_running = true;
-    owner->setCursor(Qt::WaitCursor);
+    if (busyPointer) owner->setCursor(Qt::WaitCursor);
     for (QWidget* w : off) w->setEnabled(false);
-    m_thread = std::thread([this, owner, off, &prompt, work = std::move(work), done = std::move(done)] {
+    m_thread = std::thread([this, owner, off, &prompt, work = std::move(work), done = std::move(done), busyPointer] {
         std::string failure;
         try {
             work();
@@ -141,10 +141,10 @@ void WorkerRun::Start(QWidget* owner, std::vector<QWidget*> off, app::Prompt& pr
         }
         QMetaObject::invokeMethod(
             owner,
-            [this, owner, off, &prompt, done, failure] {
+            [this, owner, off, &prompt, done, failure, busyPointer] {
                 if (m_thread.joinable()) m_thread.join();
                 m_running = false;
-                owner->unsetCursor();
+                if (busyPointer) owner->unsetCursor();
                 for (QWidget* w : off) w->setEnabled(true);
                 if (!failure.empty()) prompt.MessageBox(failure, app::MsgButtons::OK, app::MsgIcon::Critical);
                 if (done) done();

@@ -85,13 +85,15 @@ void ConnectRowEditing(QWidget* owner, QTreeWidget* list, QPushButton* del, Logi
 }
 
 // Runs work on a worker thread while the given widgets are off, then done
-// on the GUI thread. An exception of work is shown as its message.
+// on the GUI thread. An exception of work is shown as its message. With
+// busyPointer the owner shows the hourglass for the whole run; without, the
+// work sets the pointer itself.
 class WorkerRun {
 public:
     ~WorkerRun();
     bool Running() const { return m_running; }
     void Start(QWidget* owner, std::vector<QWidget*> off, app::Prompt& prompt, std::function<void()> work,
-               std::function<void()> done = {});
+               std::function<void()> done = {}, bool busyPointer = true);
     // Sets a label's or line edit's text from any thread.
     static void Post(QWidget* target, const std::string& text);
 

@@ -452,6 +452,53 @@ TEST_F(ScenarioUi, ManagementEnablesEndForACreatingRowAndReviewForAFinishedOne) 
     EXPECT_EQ(p.Scalar("SELECT CreatedDate FROM Scenario WHERE Name = 'New'").AsText(), "Creating");
 }
 
+// A refused Start Creation or Import One puts the focus on Start Creation;
+// the exported list opens in the spreadsheet program whatever its name.
+TEST_F(ScenarioUi, ManagementRefusalsFocusStartAndTheListOpensAsASheet) {
+    MakeProject();
+    AddScenario("Done");
+    std::vector<std::string> sheets, texts;
+    ui::ScenarioFormEnv env = Env();
+    env.files = {[&texts](const std::string& p) { texts.push_back(p); },
+                 [&sheets](const std::string& p) { sheets.push_back(p); }};
+    ui::ScenarioMngtForm form(env);
+    auto* start = form.findChild<QPushButton*>("cmdStart");
+    prompt.QueueText(std::string("New"));
+    ClickButton(&form, "cmdStart");
+    struct Case {
+        const char* what;
+        std::function<void()> refuse;
+    };
+    const Case cases[] = {
+        {"a second creation in the case", [&] { ClickButton(&form, "cmdStart"); }},
+        {"a listed name",
+         [&] {
+             context.CasePath = CaseFolder("B");
+             prompt.QueueText(std::string("Done"));
+             ClickButton(&form, "cmdStart");
+             context.CasePath = CaseFolder("A");
+         }},
+        {"a listed file",
+         [&] {
+             prompt.QueuePath((root / "P" / "Scenario" / "Done.mdb").string());
+             ClickButton(&form, "cmdImport");
+         }},
+    };
+    for (const Case& c : cases) {
+        form.List()->setFocus();
+        const std::size_t shown = prompt.Messages().size();
+        c.refuse();
+        EXPECT_EQ(prompt.Messages().size(), shown + 1) << c.what;
+        EXPECT_EQ(form.focusWidget(), start) << c.what;
+    }
+    const std::string list = CaseFolder("A") + "/scenarios.txt";
+    prompt.QueueAnswer(app::MsgResult::Yes);  // the Creating row is left out
+    prompt.QueuePath(list);
+    ClickButton(&form, "cmdExportList");
+    EXPECT_EQ(sheets, std::vector<std::string>{list});
+    EXPECT_TRUE(texts.empty());
+}
+
 TEST_F(ScenarioUi, HistoryMarksReferenceRowsAndKeepsTheirComment) {
     MakeProject();
     context.CaseConnection.Execute(
