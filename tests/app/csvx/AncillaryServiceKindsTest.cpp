@@ -180,6 +180,30 @@ TEST_F(AncillaryServiceExchange, RequirementsLogUnmatchedNamesAndResolveShapes) 
               "\"NO\",\"0\",\"0\",\"0\",\"NO\"\r\n");
 }
 
+// Line 1's first field is compared once the lines before the records are
+// read: a file shorter than them ends in the system error, whatever its
+// keyword; a whole file of another kind gets the format message.
+TEST_F(AncillaryServiceExchange, TheKeywordIsComparedAfterTheHeadLines) {
+    struct Case {
+        const char* kind;
+        std::vector<std::string> lines;
+        const char* box;  // the box begins so
+    };
+    const Case cases[] = {
+        {"ASBidCsv", {"\"OTHER\",\"x\"", "\"\"", "\"\""}, "System error:"},
+        {"ASRequirementCsv", {"\"OTHER\",\"x\"", "\"\""}, "System error:"},
+        {"ASRequirementCsv", {}, "System error:"},
+        {"ASRequirementCsv", {"\"OTHER\",\"x\"", "\"\"", "\"\"", "\"h\""}, "Selected file is not in the proper format!"},
+        {"ASBidCsv", {"\"OTHER\",\"x\"", "\"\"", "\"\"", "\"\"", "\"h\""}, "Selected file is not in the proper format!"},
+    };
+    const std::string before = Dump();
+    for (const Case& c : cases) {
+        EXPECT_EQ(Import(c.kind, WriteFile("k.csv", c.lines)), Outcome::Failed) << c.kind << " " << c.lines.size();
+        EXPECT_EQ(m_prompt.Messages().back().rfind(c.box, 0), 0u) << c.kind << ": " << m_prompt.Messages().back();
+    }
+    EXPECT_EQ(DumpDifference(before, Dump()), "");
+}
+
 TEST_F(AncillaryServiceExchange, AFailingRecordLeavesEverythingAsItWas) {
     const std::string before = Dump();
     struct Case {

@@ -1,5 +1,6 @@
 // CSP and compressed-air storage, dispatchable loads and virtual bids.
 #include "CsvxFixture.h"
+#include "app/core/csvx/Catalogue.h"
 
 #include <gtest/gtest.h>
 
@@ -96,6 +97,44 @@ TEST_F(StorageExchange, ScheduleWordsAndStops) {
     EXPECT_EQ(Import("DispatchableLoadPHEVGeneralInfoCsv", WriteFile("s.csv", {"DISPATCHABLE_LOAD_PHEV_INFO", "h", "PHEV1,1"})),
               Outcome::Failed);
     EXPECT_EQ(m_prompt.Messages().back(), "System error:s.csv line 3, the line has 2 fields, 10 expected");
+    EXPECT_EQ(DumpDifference(before, Dump()), "");
+}
+
+// A line's names are resolved before its values are read, each as the line
+// writes it (a blank before a name makes another name); every box comes
+// with the normal pointer.
+TEST_F(StorageExchange, NamesFirstAsWrittenAndBoxesWithoutTheHourglass) {
+    std::vector<std::string> events;
+    m_env.hourglass = [&](bool on) {
+        events.push_back((on ? "on@" : "off@") + std::to_string(m_prompt.Shown().size()));
+    };
+    struct Case {
+        const char* kind;
+        std::string line;
+        const char* box;
+    };
+    const Case cases[] = {
+        // StorageEfficiency is no number, and the profile is unknown.
+        {"CSPStorageGeneralInfoCsv", "CSP1,1,Wind,1,1,1,1,1,x,1,1,1,1,1,1,1,,,", "ShapeName is not valid: CSP1"},
+        {"CSPStorageGeneralInfoCsv", "CSP1,1,Solar,1,1,1,1,1,x,1,1,1,1,1,1,1,Area,A4,", "System error:"},
+        {"DispatchableLoadPHEVGeneralInfoCsv", "PHEV1,1,2,3,4,5,6,7,Area, A4,", "LoadAreaName is not valid: PHEV1"},
+        {"DispatchableLoadPHEVGeneralInfoCsv", " PHEV1,1,2,3,4,5,6,7,Area,A4,", "GeneratorName is not valid:  PHEV1"},
+        {"CAESGeneralInfoCsv", "CAES1,1,1,1,1,1,1,1,1,1,1,1, Gas,1,1,,,1,", "FuelName is not valid: CAES1"},
+    };
+    const std::string before = Dump();
+    for (const Case& c : cases) {
+        events.clear();
+        m_prompt.ClearShown();
+        const auto* e = csvx::ExchangeCatalogue().FindKind(c.kind);
+        ASSERT_NE(e, nullptr);
+        EXPECT_EQ(Import(c.kind, WriteFile("n.csv", {e->keyword, "h", c.line})), Outcome::Failed) << c.line;
+        ASSERT_EQ(m_prompt.Shown().size(), 3u) << c.line;
+        EXPECT_EQ(m_prompt.Shown().back().text.rfind(c.box, 0), 0u) << c.line << ": " << m_prompt.Shown().back().text;
+        // A name's box under the hourglass, which goes after it; a system
+        // error's box after the pointer is back.
+        const bool system = std::string(c.box) == "System error:";
+        EXPECT_EQ(events, (std::vector<std::string>{"on@2", system ? "off@2" : "off@3"})) << c.line;
+    }
     EXPECT_EQ(DumpDifference(before, Dump()), "");
 }
 

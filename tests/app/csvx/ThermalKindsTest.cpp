@@ -233,5 +233,54 @@ TEST_F(ThermalExchange, PlainReadersStopOrTestFirst) {
               "10:0:-5,11:0:-5,20:0:-3");
 }
 
+// A writer's bar: the number of rows as its maximum, one step per row up
+// to it, then hidden.
+TEST_F(ThermalExchange, WritersMoveTheBarUpToTheRowCount) {
+    m_progress.clear();
+    ASSERT_EQ(Export("ThermalPlantCsv", Path("p.csv")), Outcome::Exported);
+    std::vector<std::string> bar;
+    for (const auto& st : m_progress)
+        bar.push_back(std::to_string(st.value) + "/" + std::to_string(st.maximum) + (st.visible ? "" : " hidden"));
+    EXPECT_EQ(bar, (std::vector<std::string>{"0/2", "1/2", "2/2", "2/2 hidden"}));
+}
+
+// The plant and commitment status readers put the pointer back before their
+// system-error box; the closing box comes after it too.
+TEST_F(ThermalExchange, PlainReadersRestoreThePointerBeforeTheirBoxes) {
+    std::vector<std::string> events;
+    m_env.hourglass = [&](bool on) {
+        events.push_back((on ? "on@" : "off@") + std::to_string(m_prompt.Shown().size()));
+    };
+    struct Case {
+        const char* kind;
+        std::vector<std::string> lines;
+        Outcome outcome;
+        const char* box;  // the last box begins so
+    };
+    const Case cases[] = {
+        {"ThermalPlantCsv", {"THERMAL_PLANT", "ID, Name", "1,A", "1,B"}, Outcome::Failed, "System error:"},
+        {"ThermalPlantCsv", {"THERMAL_PLANT", "ID, Name", "1,A"}, Outcome::Imported, "Importing successful!"},
+        {"GeneratorInitialCommitStatusCsv", {"GENERATOR_INITIAL_COMMIT_STATUS", "h", "U10,YES,abc"}, Outcome::Failed,
+         "System error:"},
+    };
+    for (const Case& c : cases) {
+        events.clear();
+        m_prompt.ClearShown();
+        EXPECT_EQ(Import(c.kind, WriteFile("t.csv", c.lines)), c.outcome) << c.kind;
+        ASSERT_EQ(m_prompt.Shown().size(), 3u) << c.kind;
+        EXPECT_EQ(m_prompt.Shown().back().text.rfind(c.box, 0), 0u) << c.kind << ": " << m_prompt.Shown().back().text;
+        EXPECT_EQ(events, (std::vector<std::string>{"on@2", "off@2"})) << c.kind;
+    }
+    // Names are taken as written: a blank before a unit's name makes another
+    // name (plant "A" is the one the file above stored).
+    EXPECT_EQ(Import("ThermalPlantAssignmentCsv", WriteFile("b.csv", {"THERMAL_PLANT_ASSIGNMENT", "h", "A, U10,0"}),
+                     {MsgResult::No}),
+              Outcome::Failed);
+    EXPECT_EQ(LogText(), "b.csv line 3, column 2: Invalid unit name:  U10,A,0\r\n");
+    EXPECT_EQ(Import("GeneratorInitialCommitStatusCsv", WriteFile("i.csv", {"GENERATOR_INITIAL_COMMIT_STATUS", "h", "U10 ,YES,1"})),
+              Outcome::Failed);
+    EXPECT_EQ(m_prompt.Messages().back(), "GeneratorName is not valid: U10 ");
+}
+
 }  // namespace
 }  // namespace tq::test

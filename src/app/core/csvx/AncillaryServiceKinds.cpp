@@ -71,6 +71,7 @@ Outcome ImportASBid(ExchangeEnv& env, const CatalogueEntry& e, const std::string
     spec.proposedFile = e.ProposedFile(e.item, true);
     spec.keyword = e.keyword;
     spec.skipLines = 5;
+    spec.keywordAfterSkip = true;
     return RunImport(env, spec, [&](ImportSession& s) {
         env.db.Execute("DELETE FROM ASBidInfo");
         db::Statement add = env.db.Prepare("INSERT INTO ASBidInfo (GeneratorKey, ASType, Available, BidAmount, "
@@ -146,6 +147,7 @@ Outcome ImportASRequirement(ExchangeEnv& env, const CatalogueEntry& e, const std
     spec.proposedFile = e.ProposedFile(e.item, true);
     spec.keyword = e.keyword;
     spec.skipLines = 4;
+    spec.keywordAfterSkip = true;
     return RunImport(env, spec, [&](ImportSession& s) {
         std::array<NameMap, 3> names;
         // Names are matched as the file writes them, blanks included.

@@ -43,6 +43,10 @@ void Progress::StartDoubling(int count) {
 void Progress::Step() {
     switch (m_rule) {
         case Rule::Grow50:
+            if (m_rows) {
+                m_state.value = std::min(m_state.value + 1, m_state.maximum);
+                break;
+            }
             ++m_state.value;
             if (m_state.value >= m_state.maximum) m_state.maximum += 50;
             break;
@@ -291,6 +295,24 @@ Outcome RunImport(ExchangeEnv& env, const ImportSpec& spec, const std::function<
         }
         std::string line1;
         const bool hasLine = file->ReadLine(line1);
+        // The header is the last line before the records (line 1 is the keyword line).
+        int headerWidth = 0;
+        const auto skipHeadLines = [&](int skip) {
+            for (int i = 0; i < skip; ++i) {
+                std::string line;
+                file->ReadHeadLine(line);
+                if (i == skip - 1 && spec.skipLines >= 2) {
+                    headerWidth = FieldCount(line);
+                    // A header of one field names no columns.
+                    if (headerWidth >= 2) file->SetHeader(HeaderNames(line));
+                }
+            }
+        };
+        const bool skippedFirst = spec.keywordAfterSkip && !spec.headerTest;
+        if (skippedFirst) {
+            if (!hasLine) throw ExchangeError("Input past end of file");
+            skipHeadLines(spec.skipLines - 1);
+        }
         if ((spec.test == KeywordTest::Field && (!hasLine || !KeywordFieldTest(line1, spec.keyword))) ||
             (spec.test == KeywordTest::Contains && (!hasLine || line1.find(spec.keyword) == std::string::npos))) {
             env.prompt.MessageBox(spec.formatMessage, MsgButtons::OK, spec.formatIcon, formatTitle);
@@ -310,17 +332,7 @@ Outcome RunImport(ExchangeEnv& env, const ImportSpec& spec, const std::function<
             }
             --skip;
         }
-        // The header is the last line before the records (line 1 is the keyword line).
-        int headerWidth = 0;
-        for (int i = 0; i < skip; ++i) {
-            std::string line;
-            file->ReadHeadLine(line);
-            if (i == skip - 1 && spec.skipLines >= 2) {
-                headerWidth = FieldCount(line);
-                // A header of one field names no columns.
-                if (headerWidth >= 2) file->SetHeader(HeaderNames(line));
-            }
-        }
+        if (!skippedFirst) skipHeadLines(skip);
 
         ImportTransaction transaction(env.db);
         ImportSession session{env, *file, log, progress, spec, files, RulesOfKind(env.kind), headerWidth};
@@ -414,6 +426,7 @@ Outcome RunExport(ExchangeEnv& env, const ExportSpec& spec,
     std::optional<app::HourglassOn> mainPointer;
     if (spec.hourglass) mainPointer.emplace(env.hourglass);
     Progress progress(env.progress);
+    progress.ForRows();
     try {
         ExchangeWriter writer(*path);
         lines(writer, progress);

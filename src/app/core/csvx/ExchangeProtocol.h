@@ -75,6 +75,9 @@ enum class Outcome {
 class Progress {
 public:
     explicit Progress(const std::function<void(const ProgressState&)>& sink) : m_sink(sink) {}
+    // A writer's bar: Start's maximum is the number of rows, and the value
+    // grows by 1 per row up to it (the maximum does not grow).
+    void ForRows() { m_rows = true; }
     void Start(int maximum = 100);
     // The floor rule: maximum = the larger of count and floor; when the
     // value reaches the maximum, the maximum becomes the floor and the value
@@ -95,6 +98,7 @@ private:
     ProgressState m_state;
     Rule m_rule = Rule::Grow50;
     int m_floor = 0;
+    bool m_rows = false;
 };
 
 inline constexpr const char* kImportLogName = "Import_Log.txt";
@@ -179,6 +183,10 @@ struct ImportSpec {
     app::MsgIcon formatIcon = app::MsgIcon::Information;
     bool formatTitled = true;                      // false: the format message has no title
     int skipLines = 0;                             // lines before the first record, line 1 included
+    // The field test compares line 1's first field only once the lines
+    // before the records are read: a file shorter than them is an error, not
+    // a file of another kind.
+    bool keywordAfterSkip = false;
     // A test of line 2 (the header) for kinds that share a keyword; a file
     // that fails it gets formatMessage.
     std::function<bool(const std::string& line2)> headerTest;

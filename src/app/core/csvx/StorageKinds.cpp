@@ -82,6 +82,8 @@ ImportSpec PlainSpec(const CatalogueEntry& e) {
     s.keyword = e.keyword;
     s.skipLines = 2;
     s.errorTitled = false;
+    // An error puts the pointer back before its box.
+    s.pointerBeforeErrorBox = true;
     return s;
 }
 
@@ -96,11 +98,13 @@ Outcome ImportUnitTable(ExchangeEnv& env, const CatalogueEntry& e, const std::st
     const UnitTable& t = TableOf(e);
     return RunImport(env, PlainSpec(e), [&](ImportSession& s) {
         EmptyTable(env.db, t.table);
-        const NameMap units(env.db, "SELECT GeneratorName, GeneratorKey FROM Generator ORDER BY GeneratorName");
-        const NameMap shapes(env.db, "SELECT ShapeName, ShapeID FROM Shape ORDER BY ShapeID");
-        const NameMap fuels(env.db, "SELECT FuelName, FuelID FROM Fuel ORDER BY FuelID");
-        const NameMap areas(env.db, "SELECT LoadAreaName, LoadAreaID FROM LoadArea ORDER BY LoadAreaID");
-        const NameMap regions(env.db, "SELECT RegionName, RegionID FROM Region ORDER BY RegionID");
+        // Names are taken as the line writes them (blanks count).
+        constexpr auto asWritten = NameMap::Match::AsWritten;
+        const NameMap units(env.db, "SELECT GeneratorName, GeneratorKey FROM Generator ORDER BY GeneratorName", asWritten);
+        const NameMap shapes(env.db, "SELECT ShapeName, ShapeID FROM Shape ORDER BY ShapeID", asWritten);
+        const NameMap fuels(env.db, "SELECT FuelName, FuelID FROM Fuel ORDER BY FuelID", asWritten);
+        const NameMap areas(env.db, "SELECT LoadAreaName, LoadAreaID FROM LoadArea ORDER BY LoadAreaID", asWritten);
+        const NameMap regions(env.db, "SELECT RegionName, RegionID FROM Region ORDER BY RegionID", asWritten);
         std::string cols = "GeneratorKey", marks = "?1";
         int n = 1;
         for (const auto& c : t.columns) {
@@ -120,35 +124,46 @@ Outcome ImportUnitTable(ExchangeEnv& env, const CatalogueEntry& e, const std::st
         while (s.file.ReadPlain(f)) {
             if (f.size() < count)
                 s.Fail("the line has " + std::to_string(f.size()) + " fields, " + std::to_string(count) + " expected");
-            db::Params values{Resolve(s, units, f, 0, "GeneratorName is not valid: " + f[0])};
+            const db::Value unit = Resolve(s, units, f, 0, "GeneratorName is not valid: " + f[0]);
+            // The names first (the unit, the profile or fuel, the schedule's
+            // area or region), then the values.
+            db::Value named;
+            db::Value mode(0), index(0);
             std::size_t i = 1;
+            for (const auto& c : t.columns) {
+                if (c.kind == Column::Kind::Shape)  // "N/A": no input profile
+                    named = f[i] == "N/A" ? db::Value(0) : Resolve(s, shapes, f, i, "ShapeName is not valid: " + f[0]);
+                else if (c.kind == Column::Kind::Fuel)
+                    named = f[i] == "N/A" ? db::Value(0) : Resolve(s, fuels, f, i, "FuelName is not valid: " + f[0]);
+                i += c.kind == Column::Kind::Schedule ? 2 : 1;
+            }
+            i = 1;
+            for (const auto& c : t.columns) {
+                if (c.kind == Column::Kind::Schedule) {
+                    const std::string word = ToLowerAscii(Trim(f[i]));
+                    if (word == "area") {
+                        mode = db::Value(1);
+                        index = Resolve(s, areas, f, i + 1, "LoadAreaName is not valid: " + f[0]);
+                    } else if (word == "region") {
+                        mode = db::Value(2);
+                        index = Resolve(s, regions, f, i + 1, "RegionName is not valid: " + f[0]);
+                    }
+                }
+                i += c.kind == Column::Kind::Schedule ? 2 : 1;
+            }
+            db::Params values{unit};
+            i = 1;
             for (const auto& c : t.columns) {
                 switch (c.kind) {
                     case Column::Kind::Value: values.push_back(SingleGeneral(NumberAt(s, f, i, c.column))); break;
                     case Column::Kind::Whole: values.push_back(WholeAt(s, f, i, c.column)); break;
-                    case Column::Kind::Shape:  // "N/A": no input profile
-                        values.push_back(f[i] == "N/A" ? db::Value(0)
-                                                       : Resolve(s, shapes, f, i, "ShapeName is not valid: " + f[0]));
-                        break;
-                    case Column::Kind::Fuel:
-                        values.push_back(f[i] == "N/A" ? db::Value(0)
-                                                       : Resolve(s, fuels, f, i, "FuelName is not valid: " + f[0]));
-                        break;
-                    case Column::Kind::Schedule: {
-                        const std::string mode = ToLowerAscii(Trim(f[i]));
-                        if (mode == "area") {
-                            values.push_back(1);
-                            values.push_back(Resolve(s, areas, f, i + 1, "LoadAreaName is not valid: " + f[0]));
-                        } else if (mode == "region") {
-                            values.push_back(2);
-                            values.push_back(Resolve(s, regions, f, i + 1, "RegionName is not valid: " + f[0]));
-                        } else {
-                            values.push_back(0);
-                            values.push_back(0);
-                        }
+                    case Column::Kind::Shape:
+                    case Column::Kind::Fuel: values.push_back(named); break;
+                    case Column::Kind::Schedule:
+                        values.push_back(mode);
+                        values.push_back(index);
                         ++i;
                         break;
-                    }
                 }
                 ++i;
             }
@@ -217,7 +232,8 @@ Outcome ExportUnitTable(ExchangeEnv& env, const CatalogueEntry& e, const std::st
 Outcome ImportVirtualBid(ExchangeEnv& env, const CatalogueEntry& e, const std::string&) {
     return RunImport(env, PlainSpec(e), [&](ImportSession& s) {
         EmptyTable(env.db, "VirtualBid");
-        const NameMap units(env.db, "SELECT GeneratorName, GeneratorKey FROM Generator ORDER BY GeneratorName");
+        const NameMap units(env.db, "SELECT GeneratorName, GeneratorKey FROM Generator ORDER BY GeneratorName",
+                            NameMap::Match::AsWritten);
         db::Statement insert = env.db.Prepare("INSERT INTO VirtualBid (GeneratorKey, Type, Value) VALUES (?1, ?2, ?3)");
         const auto add = [&](const db::Value& key, const std::string& type, const db::Value& value) {
             insert.Reset();

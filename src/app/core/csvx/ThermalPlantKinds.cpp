@@ -21,6 +21,8 @@ ImportSpec PlainSpec(const CatalogueEntry& e, bool log) {
     s.skipLines = 2;
     s.keepsLog = log;
     s.errorTitled = false;
+    // An error puts the pointer back before its box.
+    s.pointerBeforeErrorBox = true;
     return s;
 }
 
@@ -69,8 +71,11 @@ Outcome ImportThermalPlantAssignment(ExchangeEnv& env, const CatalogueEntry& e, 
     ImportSpec spec = PlainSpec(e, true);
     spec.hourglass = MainHourglass::SecondPass;
     return RunImport(env, spec, [&](ImportSession& s) {
-        const NameMap plants(env.db, "SELECT PlantName, PlantID FROM ThermalPlant ORDER BY rowid");
-        const NameMap units(env.db, "SELECT GeneratorName, GeneratorKey FROM Generator ORDER BY rowid");
+        // Names are taken as the line writes them (blanks count).
+        const NameMap plants(env.db, "SELECT PlantName, PlantID FROM ThermalPlant ORDER BY rowid",
+                             NameMap::Match::AsWritten);
+        const NameMap units(env.db, "SELECT GeneratorName, GeneratorKey FROM Generator ORDER BY rowid",
+                            NameMap::Match::AsWritten);
         bool failed = false;
         Fields f;
         while (s.file.ReadPlain(f)) {
@@ -109,7 +114,8 @@ Outcome ExportThermalPlantAssignment(ExchangeEnv& env, const CatalogueEntry& e, 
 
 Outcome ImportGeneratorInitialCommitStatus(ExchangeEnv& env, const CatalogueEntry& e, const std::string&) {
     return RunImport(env, PlainSpec(e, false), [&](ImportSession& s) {
-        const NameMap units(env.db, "SELECT GeneratorName, GeneratorKey FROM Generator ORDER BY GeneratorName");
+        const NameMap units(env.db, "SELECT GeneratorName, GeneratorKey FROM Generator ORDER BY GeneratorName",
+                            NameMap::Match::AsWritten);
         Fields f;
         while (s.file.ReadPlain(f)) {
             NeedFields(s, f, 3);

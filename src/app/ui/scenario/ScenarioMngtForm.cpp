@@ -3,6 +3,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QSignalBlocker>
 #include <QVBoxLayout>
 
 #include "app/core/scenario/ScenarioEngines.h"
@@ -99,13 +100,15 @@ void ScenarioMngtForm::Reload() {
 }
 
 void ScenarioMngtForm::Show(std::optional<std::size_t> select) {
+    // Only a click on a row sets End Creation and Review; the commands leave
+    // them as they are.
+    const QSignalBlocker quiet(m_list);
     const ListRowKeys kept = SelectedRowKeys(m_list);
     FillScenarioList(m_list, m_logic.Rows());
     if (select)
         SelectListRow(m_list, *select);
     else
         SelectRowsByKey(m_list, kept);
-    RowClicked();
 }
 
 void ScenarioMngtForm::RowClicked() {
@@ -126,13 +129,19 @@ void ScenarioMngtForm::Start() {
 
 void ScenarioMngtForm::End() {
     const auto row = FirstSelectedRow(m_list);
+    const bool endOn = m_end->isEnabled(), reviewOn = m_review->isEnabled();
     m_worker.Start(
         this, m_buttons, m_env.prompt,
         [this, row] {
             m_logic.EndCreation(row, app::MakeDiffEngine(m_env.context, *m_workerPrompt, OpenInNotepadOnGuiThread),
                                 [this](const std::string& text) { WorkerRun::Post(m_txtProg, text); });
         },
-        [this, row] { Show(row); }, false);
+        [this, row, endOn, reviewOn] {
+            Show(row);
+            m_end->setEnabled(endOn);
+            m_review->setEnabled(reviewOn);
+        },
+        false);
 }
 
 void ScenarioMngtForm::Review() {

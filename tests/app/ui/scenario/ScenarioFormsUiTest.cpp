@@ -453,7 +453,8 @@ TEST_F(ScenarioUi, ManagementEnablesEndForACreatingRowAndReviewForAFinishedOne) 
 }
 
 // A refused Start Creation or Import One puts the focus on Start Creation;
-// the exported list opens in the spreadsheet program whatever its name.
+// End Creation leaves the buttons as they were; the exported list opens in
+// the spreadsheet program whatever its name.
 TEST_F(ScenarioUi, ManagementRefusalsFocusStartAndTheListOpensAsASheet) {
     MakeProject();
     AddScenario("Done");
@@ -491,8 +492,21 @@ TEST_F(ScenarioUi, ManagementRefusalsFocusStartAndTheListOpensAsASheet) {
         EXPECT_EQ(prompt.Messages().size(), shown + 1) << c.what;
         EXPECT_EQ(form.focusWidget(), start) << c.what;
     }
+    // End Creation leaves End Creation and Review as the row's click set
+    // them, and the pointer normal.
+    ui::SelectListRow(form.List(), 1);
+    auto* end = form.findChild<QPushButton*>("cmdEnd");
+    auto* review = form.findChild<QPushButton*>("cmdReview");
+    ASSERT_TRUE(end->isEnabled());
+    prompt.QueueAnswer(app::MsgResult::Yes);
+    end->click();
+    QTRY_VERIFY_WITH_TIMEOUT(!form.Running(), 60000);
+    EXPECT_EQ(prompt.Messages().back(), "The scenario is successfully created.");
+    EXPECT_NE(Texts(form.List(), 1)[1], "Creating");
+    EXPECT_TRUE(end->isEnabled());
+    EXPECT_FALSE(review->isEnabled());
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
     const std::string list = CaseFolder("A") + "/scenarios.txt";
-    prompt.QueueAnswer(app::MsgResult::Yes);  // the Creating row is left out
     prompt.QueuePath(list);
     ClickButton(&form, "cmdExportList");
     EXPECT_EQ(sheets, std::vector<std::string>{list});
