@@ -712,6 +712,20 @@ TEST_F(AreaFormsUi, ScheduleSavesTheRowsInScreenOrder) {
         // "Done" selects the row it added.
         ASSERT_EQ(form.List()->selectedItems().size(), 1);
         EXPECT_EQ(form.List()->selectedItems().front()->text(7), "5/2/2021");
+        // With no row selected, Edit tells the list's error; Delete asks first,
+        // then tells it and keeps every row.
+        form.List()->clearSelection();
+        const std::size_t before = m_prompt.Messages().size();
+        form.EditCommand();
+        ASSERT_EQ(m_prompt.Messages().size(), before + 1);
+        EXPECT_EQ(m_prompt.Messages().back(), "Index out of bounds");
+        EXPECT_TRUE(form.findChild<QPushButton*>("cmdAdd")->isEnabled());
+        m_prompt.QueueAnswer(app::MsgResult::Yes);
+        form.DeleteCommand();
+        ASSERT_EQ(m_prompt.Messages().size(), before + 3);
+        EXPECT_EQ(m_prompt.Messages()[before + 1], "Are you sure you want to delete the selected row?");
+        EXPECT_EQ(m_prompt.Messages().back(), "Index out of bounds");
+        EXPECT_EQ(form.List()->topLevelItemCount(), 4);
         while (form.List()->topLevelItemCount() > 0) {
             form.List()->topLevelItem(0)->setSelected(true);
             m_prompt.QueueAnswer(app::MsgResult::Yes);

@@ -279,6 +279,9 @@ TransSchedForm::TransSchedForm(NetworkEnv& env) : QDialog(env.parent), m_env(env
 
 namespace {
 
+// What Edit and Delete tell when no row of the list is selected.
+constexpr const char* kNoListRow = "Index out of bounds";
+
 // The text of a list row's column, as the list shows it.
 QString ScheduleCell(const app::ScheduleListRow& r, int column) {
     switch (column) {
@@ -407,8 +410,13 @@ void TransSchedForm::AddCommand() {
 }
 
 void TransSchedForm::EditCommand() {
+    if (m_list->topLevelItemCount() == 0) return;
     const auto selected = m_list->selectedItems();
-    if (selected.isEmpty()) return;
+    // No selected row: the list has no row at index 0 to take.
+    if (selected.isEmpty()) {
+        m_env.prompt.MessageBox(kNoListRow);
+        return;
+    }
     m_editRow = m_list->indexOfTopLevelItem(selected.front());
     const QTreeWidgetItem* item = selected.front();
     m_from->setCurrentText(item->text(1));
@@ -482,10 +490,13 @@ bool TransSchedForm::DoneCommand() {
 
 void TransSchedForm::DeleteCommand() {
     const auto selected = m_list->selectedItems();
-    if (selected.isEmpty()) return;
     if (m_env.prompt.MessageBox("Are you sure you want to delete the selected row?", app::MsgButtons::YesNo,
                                 app::MsgIcon::None, "Confirm delete") != app::MsgResult::Yes)
         return;
+    if (selected.isEmpty()) {
+        m_env.prompt.MessageBox(kNoListRow);
+        return;
+    }
     const int at = m_list->indexOfTopLevelItem(selected.front());
     if (at >= 0 && at < static_cast<int>(m_rows.size())) m_rows.erase(m_rows.begin() + at);
     delete selected.front();
