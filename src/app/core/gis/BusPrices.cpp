@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 
@@ -14,8 +15,15 @@
 namespace tq::app::gis {
 
 std::string FormatPrice(double value) {
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "%.2f", std::fabs(value));
+    // Rounded to two decimals, an exact half away from zero (12.125 -> 12.13):
+    // the exact decimal expansion tells a half from a value just below it.
+    double magnitude = std::fabs(value);
+    char exact[400];
+    std::snprintf(exact, sizeof exact, "%.330f", magnitude);
+    const char* point = std::strchr(exact, '.');
+    if (point && point[3] == '5' && std::strspn(point + 4, "0") == std::strlen(point + 4)) magnitude += 0.001;
+    char buf[400];
+    std::snprintf(buf, sizeof buf, "%.2f", magnitude);
     std::string text(buf);
     while (!text.empty() && text.back() == '0') text.pop_back();  // "35.40" -> "35.4", "40.00" -> "40."
     if (text.rfind("0.", 0) == 0) text.erase(0, 1);                // "0.5" -> ".5", "0." -> "."
