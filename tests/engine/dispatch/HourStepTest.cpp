@@ -249,6 +249,60 @@ TEST(HourStepTest, PricingReferenceBusSetsTheDispatchPrices) {
     EXPECT_TRUE(data.m_network.m_gsf == working);
 }
 
+// The pricing reference bus takes the elements of every nomogram at its bus:
+// a unit of any kind the nomogram rows know (energy storage among them), its
+// factor times the nomogram's shadow price, whether or not the nomogram's
+// row is in the model. A unit at another bus adds nothing.
+TEST(HourStepTest, PricingReferenceBusTakesTheNomogramElementsAtItsBus) {
+    struct Case {
+        const char* name;
+        int kind;     // 1 thermal, 5 energy storage
+        int busID;    // the unit's bus; bus 3 is the pricing reference bus
+        double added; // to the system energy price
+    };
+    for (const Case& k : {Case{"thermal unit at bus 3", 1, 3, 5.0}, Case{"storage unit at bus 3", 5, 3, 5.0},
+                          Case{"thermal unit at bus 2", 1, 2, 0.0}}) {
+        SCOPED_TRACE(k.name);
+        auto d = HandCase();
+        TQData& data = *d;
+        AddPricingReferenceBus(data);
+        ASSERT_EQ(HOLAXA(data), 0);
+        RecordingHooks hooks;
+        data.m_dispatchMode = false;
+        SetTransmissionLimits(data);
+        ASSERT_EQ(RunReserveCommitment(data, hooks), 0);
+        data.m_dispatchMode = true;
+        SetTransmissionLimits(data);
+        ASSERT_EQ(RunEconomicDispatch(data, hooks), 0);
+        auto& dr = data.m_dispatchRecords;
+        const double e = 60.001;
+        ASSERT_NEAR(dr.m_systemEnergyPrice, e, 1e-3);
+
+        // One nomogram outside the model, shadow price 10, one unit element
+        // of factor 0.5.
+        data.EnergyStorageV.resize(1);
+        data.EnergyStorageV[0].BusID = 2;
+        (k.kind == 1 ? data.TGenV[1].BusID : data.EnergyStorageV[0].BusID) = k.busID;
+        data.m_nomogramCount = 1;
+        data.NomogramV.resize(1);
+        Nomogram& n = data.NomogramV[0];
+        n.m_itemTypes = {kNomogramGenerator};
+        n.m_itemUnitKinds = {k.kind};
+        n.m_itemIDs = {1};
+        n.m_itemIndices = {k.kind == 1 ? 1 : 0};
+        n.m_itemC = {0.5f};
+        n.m_itemCount = 1;
+        dr.m_network.m_nomogramRow.assign(1, -1);
+        dr.m_nomogramFlows.resize(1);
+        dr.m_nomogramFlows[0].m_shadowPriceForward = 10.0f;
+        dr.m_dispatchPricing = true;
+        EXPECT_EQ(Perturbation(data), 0);
+        dr.m_dispatchPricing = false;
+        EXPECT_NEAR(dr.m_systemEnergyPrice, e + k.added, 1e-3);
+        EXPECT_FALSE(dr.m_pricingSetActive);
+    }
+}
+
 // The hand case's commitment pass takes two solves (one row added): counted
 // on from a pass that already made `before` solves, 10000 in all pass and
 // 10001 stop the hour.
