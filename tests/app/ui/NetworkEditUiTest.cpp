@@ -984,6 +984,42 @@ TEST_F(GridEditorUi, RecordFilterShowsOnlyMatchingRows) {
     ClickButton(&form, "cmdClose");
 }
 
+// The connector buttons: "None" disables the second condition, "AND" and
+// "OR" enable it, and every choice disables the second value list until a
+// column with a list is chosen again.
+TEST_F(GridEditorUi, RecordFilterConnectorsDisableTheSecondValueList) {
+    ui::GridEditorForm form(*m_env, app::GridKind::Bus);
+    WhenShown<QDialog>([&](QDialog& d) {
+        auto* column = d.findChild<QComboBox*>("Combo3");
+        auto* list = d.findChild<QComboBox*>("Combo6");
+        const auto option = [&](int i) { return d.findChild<QRadioButton*>(QString("Option1_%1").arg(i)); };
+        if (!(column && list && option(0) && option(1) && option(2))) {
+            ADD_FAILURE() << "no second condition";
+            d.reject();
+            return;
+        }
+        EXPECT_TRUE(option(0)->isChecked());
+        EXPECT_FALSE(column->isEnabled());
+        option(1)->click();
+        EXPECT_TRUE(column->isEnabled());
+        EXPECT_FALSE(list->isEnabled());
+        column->setCurrentText("LoadAreaName");
+        emit column->activated(column->currentIndex());
+        EXPECT_TRUE(list->isEnabled());
+        option(2)->click();
+        EXPECT_TRUE(column->isEnabled());
+        EXPECT_FALSE(list->isEnabled());
+        emit column->activated(column->currentIndex());
+        EXPECT_TRUE(list->isEnabled());
+        option(0)->click();
+        EXPECT_FALSE(column->isEnabled());
+        EXPECT_FALSE(list->isEnabled());
+        ClickButton(&d, "CmdCancel");
+    });
+    ClickButton(&form, "CmdFilter");
+    ClickButton(&form, "cmdClose");
+}
+
 TEST_F(GridEditorUi, DuplicateAsksForADCLineAndCopiesTheCurrentBranch) {
     // Column widths in twips, whatever the headers need; a column the editor
     // gives no width keeps the grid's default.

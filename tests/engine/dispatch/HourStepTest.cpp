@@ -13,9 +13,11 @@
 #include "engine/core/RunFiles.h"
 #include "engine/core/WorkerPool.h"
 #include "engine/dispatch/DispatchFixture.h"
+#include "engine/dispatch/DispatchLP.h"
 #include "engine/dispatch/DispatchSteps.h"
 #include "engine/dispatch/DispatchSupport.h"
 #include "engine/pipeline/FlowPools.h"
+#include "engine/pipeline/MultiPeriod.h"
 
 namespace {
 
@@ -90,6 +92,38 @@ std::unique_ptr<TQData> HandCase() {
     th[0].m_orderCost = 20.001;
     th[1].m_orderCost = 40.001;
     return d;
+}
+
+// The look-ahead commitment dispatches its hours without the economic
+// dispatch's loss re-estimate: no second solve, no transfer estimate.
+TEST(HourStepTest, LookAheadDispatchMakesNoLossReEstimate) {
+    int solves[2] = {0, 0};
+    std::vector<std::string> calls[2];
+    double output[2] = {0, 0};
+    for (const bool lookAhead : {false, true}) {
+        SCOPED_TRACE(lookAhead ? "look-ahead" : "economic dispatch");
+        auto d = HandCase();
+        TQData& data = *d;
+        data.TQControl.m_useLossModel = true;
+        ASSERT_EQ(HOLAXA(data), 0);
+        RecordingHooks hooks;
+        data.m_dispatchMode = true;
+        SetTransmissionLimits(data);
+        ASSERT_EQ(lookAhead ? RunLookAheadDispatch(data, hooks) : RunEconomicDispatch(data, hooks), 0);
+        solves[lookAhead] = data.xalp->SolveCount;
+        calls[lookAhead] = hooks.calls;
+        output[lookAhead] = data.TGenV[0].m_output;
+    }
+    EXPECT_EQ(solves[1] + 1, solves[0]);
+    const auto has = [](const std::vector<std::string>& v, const char* step) {
+        return std::find(v.begin(), v.end(), step) != v.end();
+    };
+    EXPECT_TRUE(has(calls[0], "EstimateTransferAfterUC"));
+    EXPECT_FALSE(has(calls[1], "EstimateTransferAfterUC"));
+    EXPECT_FALSE(has(calls[1], "AcctCapForReserveAndReport"));
+    // Both read the hour's unserved reserve of the solved program.
+    EXPECT_TRUE(has(calls[1], "GetUnservedReserve"));
+    EXPECT_GT(output[1], 0.0);
 }
 
 TEST(HourStepTest, HandCaseCommitmentDispatchAndPrices) {
@@ -608,6 +642,50 @@ void AddAreaLoad(TQData& data, float loadMW) {
     }
     SizeDispatchRecords(data);
     data.m_dispatchRecords.m_loadAreas[0].m_areaLevelLoad.fill(loadMW / 100.0f);
+}
+
+// The multi-period LP prices the load areas' shedding columns at parameter
+// 32 alone (the hourly LP adds the area index x 1e-6).
+TEST(HourStepTest, MultiPeriodAreaSheddingCostsParameter32Alone) {
+    for (const bool multiPeriod : {false, true}) {
+        SCOPED_TRACE(multiPeriod ? "multi-period" : "hourly");
+        auto d = HandCase();
+        TQData& data = *d;
+        data.m_loadAreaCount = 2;
+        data.LoadAreaV.resize(2);
+        data.m_network.m_loadAreas.resize(2);
+        for (int a = 0; a < 2; ++a) {
+            data.LoadAreaV[std::size_t(a)].m_regionPosition = -1;
+            data.m_network.m_loadAreas[std::size_t(a)].m_islandIndex = 0;
+        }
+        data.m_network.m_gsf.Resize(3, 5);
+        SizeDispatchRecords(data);
+        for (auto& z : data.m_dispatchRecords.m_loadAreas) z.m_areaLevelLoad.fill(0.2f);
+        data.TQControl.m_penalty32 = 4000;
+        ASSERT_EQ(HOLAXA(data), 0);
+        data.TQControl.m_multiPeriod = multiPeriod;
+        data.m_dispatchMode = true;
+        SetTransmissionLimits(data);
+        ASSERT_EQ(CallXARCCI(data), 0);
+        ASSERT_EQ(multiPeriod ? MultiPeriod_FixCommitment(data) : SetColumnBounds(data), 0);
+        ASSERT_EQ(Finalize(data), 0);
+        ASSERT_TRUE(data.m_dispatchRecords.m_loadAreas[1].m_shedFlag);
+        const int from = data.xalp->NumItems;
+        ASSERT_EQ(multiPeriod ? MultiPeriod_AdjustThermalBlockCosts(data) : SetColumnCosts(data), 0);
+        // The last cost item of each column is the one that holds.
+        std::map<std::string, double> cost;
+        for (int i = from; i < data.xalp->NumItems; ++i) {
+            if (data.xalp->SlotRowName(i) == "OBJ")
+                cost[std::string(data.xalp->SlotColumnName(i))] = data.xalp->CoeffList[std::size_t(i)];
+        }
+        if (multiPeriod) {
+            ASSERT_TRUE(cost.count("UA1"));
+            EXPECT_EQ(cost["UA0"], 4000.0);
+            EXPECT_EQ(cost["UA1"], 4000.0);
+        } else if (cost.count("UA1")) {
+            EXPECT_EQ(cost["UA1"], 4000.0 + 1e-6);
+        }
+    }
 }
 
 // Violation rows built with every shed column for the life of the object.
