@@ -2,10 +2,10 @@
 
 #include <cmath>
 #include <cstdio>
-#include <cstring>
 #include <fstream>
 #include <sstream>
 
+#include "app/core/results/ElementQueries.h"
 #include "app/core/results/ResultFileAccess.h"
 #include "app/core/shell/HourglassOn.h"
 #include "app/core/shell/PublicCalendar.h"
@@ -14,22 +14,7 @@
 
 namespace tq::app::gis {
 
-std::string FormatPrice(double value) {
-    // Rounded to two decimals, an exact half away from zero (12.125 -> 12.13):
-    // the exact decimal expansion tells a half from a value just below it.
-    double magnitude = std::fabs(value);
-    char exact[400];
-    std::snprintf(exact, sizeof exact, "%.330f", magnitude);
-    const char* point = std::strchr(exact, '.');
-    if (point && point[3] == '5' && std::strspn(point + 4, "0") == std::strlen(point + 4)) magnitude += 0.001;
-    char buf[400];
-    std::snprintf(buf, sizeof buf, "%.2f", magnitude);
-    std::string text(buf);
-    while (!text.empty() && text.back() == '0') text.pop_back();  // "35.40" -> "35.4", "40.00" -> "40."
-    if (text.rfind("0.", 0) == 0) text.erase(0, 1);                // "0.5" -> ".5", "0." -> "."
-    const bool negative = value < 0 && text != ".";
-    return (negative ? "-" : "") + text;
-}
+std::string FormatPrice(double value) { return FormatWithMask(value, "#.##"); }
 
 bool BusPriceList::Read(const std::string& path) {
     m_entries.clear();
