@@ -193,6 +193,22 @@ TEST_F(GridEditorUi, FindMovesOnAndReportsWhatItCannotFind) {
     ClickButton(&form, "cmdClose");
 }
 
+// A grid that cannot be read is told; the editor stays open, empty, and
+// clears its open flag when it closes.
+TEST_F(GridEditorUi, ABusGridThatCannotBeReadIsToldAndTheEditorStaysOpen) {
+    Db().Execute("ALTER TABLE Owner RENAME TO OwnerKept");
+    {
+        ui::GridEditorForm form(*m_env, app::GridKind::Bus);
+        EXPECT_TRUE(m_context.BusEditorOpen);
+        EXPECT_EQ(form.RowCount(), 0);
+        const auto messages = m_prompt.Messages();
+        ASSERT_FALSE(messages.empty());
+        EXPECT_NE(messages.back().find("Owner"), std::string::npos) << messages.back();
+        ClickButton(&form, "cmdClose");
+    }
+    EXPECT_FALSE(m_context.BusEditorOpen);
+}
+
 // The three editors mark the find and viewer messages alike: the number
 // message with the error icon, the others with the warning icon.
 TEST_F(GridEditorUi, FindAndConnectivityMessagesCarryTheirIconsInEveryEditor) {

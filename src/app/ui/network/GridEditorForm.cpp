@@ -202,7 +202,8 @@ GridEditorForm::GridEditorForm(NetworkEnv& env, app::GridKind kind)
                  : kind == app::GridKind::Branch ? env.context.BranchEditorOpen
                                                  : env.context.LoadEditorOpen;
     open = true;
-    Requery();
+    // A grid that cannot be read is told; the editor opens with what it read.
+    Guard("", [&] { Requery(); });
     if (kind == app::GridKind::Bus)
         Guard("", [&] {
             tq::db::Statement st = env.context.CaseConnection.Prepare("SELECT BusID FROM Bus ORDER BY BusID");
