@@ -782,6 +782,35 @@ TEST_F(AreaFormsUi, DistributionNamesAndPeriodsAreCheckedAndSavedOnClose) {
     EXPECT_EQ(form.findChild<QGroupBox*>("framePF")->title(), "Summer");
 }
 
+TEST_F(AreaFormsUi, DistributionAnswersAndRefusalsLeaveTheListsAsTheyWere) {
+    ui::BusLoadDistForm form(*m_env);
+    // A case without distributions: the label keeps its caption.
+    EXPECT_EQ(form.findChild<QLabel*>("lblPowerFlow")->text(), "Power Flow Case:");
+    for (const char* name : {"Winter", "Summer"}) {
+        m_prompt.QueueText(name);
+        form.AddCommand();
+    }
+    form.Names()->setCurrentRow(0);  // Winter
+    form.Month(1)->setChecked(true);
+    form.Month(2)->setChecked(true);
+    form.AddPeriodCommand();
+    ASSERT_EQ(form.Periods()->count(), 4);
+    form.Periods()->setCurrentRow(2);  // Feb - Onpeak
+    // An empty or blank answer to the name prompt, and a refused period, change nothing.
+    m_prompt.ClearShown();
+    for (const char* answer : {"", "   "}) {
+        m_prompt.QueueText(answer);
+        form.AddCommand();
+    }
+    form.AddPeriodCommand();  // January and February are taken
+    EXPECT_EQ(m_prompt.Messages(),
+              (std::vector<std::string>{"The selected time peroid(s) has been assigned to other load distribution."}));
+    EXPECT_EQ(form.Names()->count(), 2);
+    EXPECT_EQ(form.Names()->currentRow(), 0);
+    EXPECT_EQ(form.Periods()->count(), 4);
+    EXPECT_EQ(form.Periods()->currentRow(), 2);
+}
+
 TEST_F(AreaFormsUi, CombinedRegionsAndTheirAreasExcludeEachOther) {
     Db().Execute("INSERT INTO CombinedAreaRegion (CombinedAreaRegionID, Name) VALUES (1, 'C1')");
     ui::CombinedEditForm form(*m_env, 1, "C1");

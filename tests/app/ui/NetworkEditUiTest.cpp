@@ -1,5 +1,6 @@
 // The bus, branch and load editors offscreen: the Edit menu end to end on a
 // case the engine then loads, and the grid commands on a small network.
+#include <regex>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -191,6 +192,38 @@ TEST_F(GridEditorUi, FindMovesOnAndReportsWhatItCannotFind) {
     QTest::keyClick(text, Qt::Key_Return);
     EXPECT_EQ(form.CurrentRow(), 5);
     ClickButton(&form, "cmdClose");
+}
+
+// A grid that cannot be read is told (by the load editor with the error's
+// number); the editor stays open, empty, and clears its open flag when it
+// closes.
+TEST_F(GridEditorUi, AGridThatCannotBeReadIsToldAndTheEditorStaysOpen) {
+    struct Case {
+        app::GridKind kind;
+        const char* table;
+        bool numbered;
+        bool app::AppContext::*flag;
+    };
+    const Case cases[] = {{app::GridKind::Bus, "Owner", false, &app::AppContext::BusEditorOpen},
+                          {app::GridKind::Load, "Region", true, &app::AppContext::LoadEditorOpen}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.table);
+        m_prompt.ClearShown();
+        Db().Execute(std::string("ALTER TABLE ") + c.table + " RENAME TO Kept");
+        {
+            ui::GridEditorForm form(*m_env, c.kind);
+            EXPECT_TRUE(m_context.*c.flag);
+            EXPECT_EQ(form.RowCount(), 0);
+            const auto messages = m_prompt.Messages();
+            ASSERT_FALSE(messages.empty());
+            const std::string& told = messages.back();
+            EXPECT_NE(told.find(c.table), std::string::npos) << told;
+            EXPECT_EQ(std::regex_search(told, std::regex("^-?[0-9]+ ")), c.numbered) << told;
+            ClickButton(&form, "cmdClose");
+        }
+        EXPECT_FALSE(m_context.*c.flag);
+        Db().Execute(std::string("ALTER TABLE Kept RENAME TO ") + c.table);
+    }
 }
 
 // The three editors mark the find and viewer messages alike: the number

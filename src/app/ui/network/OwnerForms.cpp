@@ -565,12 +565,11 @@ BusLoadDistForm::BusLoadDistForm(NetworkEnv& env) : QDialog(env.parent), m_env(e
     psse->setChecked(true);
     auto* pslf = new QRadioButton("PSLF (epc)");
     pslf->setObjectName("OptPSLF");
-    m_powerFlow = new QLabel;
+    m_powerFlow = new QLabel("Power Flow Case:");
     m_powerFlow->setObjectName("lblPowerFlow");
     pf->addWidget(psse);
     pf->addWidget(pslf);
     AddButton(pf, this, "cmdPowerFlow", "Read Power Flow", [this, pslf] { ReadPowerFlowCommand(pslf->isChecked()); });
-    pf->addWidget(new QLabel("Power Flow Case:"));
     pf->addWidget(m_powerFlow, 1);
     layout->addWidget(m_powerFlowFrame, 4, 0, 1, 2);
     auto* closeRow = new QHBoxLayout;
@@ -579,9 +578,8 @@ BusLoadDistForm::BusLoadDistForm(NetworkEnv& env) : QDialog(env.parent), m_env(e
     layout->addLayout(closeRow, 5, 0, 1, 2);
     connect(m_names, &QListWidget::currentRowChanged, this, [this] { ShowSelected(); });
     Guarded(m_env.prompt, app::MsgIcon::None, [&] { m_model.Load(m_env.context.CaseConnection); });
-    ShowNames(0);
-    // The power-flow case reads "N/A" until a distribution is shown.
-    if (m_names->count() == 0) m_powerFlow->setText("N/A");
+    // An empty case keeps the label's own caption until a distribution is shown.
+    if (!m_model.Items().empty()) ShowNames(0);
     resize(620, 520);
 }
 
@@ -608,7 +606,8 @@ void BusLoadDistForm::ShowSelected() {
 
 void BusLoadDistForm::AddCommand() {
     const auto name = m_env.prompt.InputBox("Load distribution name:");
-    if (!name) return;
+    // An empty or cancelled answer ends without touching the lists.
+    if (!name || Q(*name).trimmed().isEmpty()) return;
     const std::string message = m_model.Add(*name);
     if (!message.empty()) {
         m_env.prompt.MessageBox(message, app::MsgButtons::OK, app::MsgIcon::Exclamation);
@@ -638,7 +637,11 @@ void BusLoadDistForm::AddPeriodCommand() {
                                      : m_choices[2]->isChecked() ? app::PeriodChoice::OffPeak
                                                                  : app::PeriodChoice::AllHours;
     const std::string message = m_model.AddPeriods(i, months, choice);
-    if (!message.empty()) m_env.prompt.MessageBox(message, app::MsgButtons::OK, app::MsgIcon::Exclamation);
+    if (!message.empty()) {
+        // A refused period leaves both lists and their selections as they were.
+        m_env.prompt.MessageBox(message, app::MsgButtons::OK, app::MsgIcon::Exclamation);
+        return;
+    }
     ShowSelected();
 }
 
