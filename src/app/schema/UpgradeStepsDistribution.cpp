@@ -49,7 +49,16 @@ bool RemoveInvalidRows(UpgradeContext& ctx, LogFile& log, const std::string& sel
 }  // namespace
 
 bool CreateGenerationReserveDistributionTable(UpgradeContext& ctx) {
-    CreateTableIfMissing(ctx, kReserve);
+    if (!ctx.TableExists(kReserve)) {
+        // The key step adds the row key, the unit key and the area or region
+        // number and checks the rows. It runs only while the distribution
+        // table has no unit key, so a case past it gets the reserve table
+        // with its keys at once: the editors and the exchange key its rows.
+        if (ctx.ColumnExists("GeneratorKey", "GenerationDistribution"))
+            CreateDeclaredTable(ctx, kReserve);
+        else
+            CreateTableWith(ctx, kReserve, 20160501, {"GeneratorName", "Type", "Name", "Percentage", "IfExempt"});
+    }
     AddColumnIfMissing(ctx, kReserve, "IfExempt", db::Value(false));
     return true;
 }

@@ -78,6 +78,10 @@ public:
     virtual int PrepareQuickStartUnits(TQData& data) = 0;
     virtual int QuickStartReDispatch(TQData& data) = 0;
     virtual int RunEconomicDispatch(TQData& data) = 0;
+    // The look-ahead commitment's dispatch of a committed hour (the economic
+    // dispatch without its loss re-estimate); a stand-in without one runs
+    // its economic dispatch.
+    virtual int RunLookAheadDispatch(TQData& data) { return RunEconomicDispatch(data); }
 
     // ---- Emission option 2 ----
     // The emission model's steps of the emission iteration; none where the

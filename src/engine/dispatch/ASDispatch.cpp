@@ -559,8 +559,9 @@ void CreditAward(TQData& data, const Generator& unit, int p, float award) {
         }
         return;
     }
-    if (!ValidIndex(unit.LoadAreaIndex, A)) return;
-    if (ASZoneService* r = Record(data, std::size_t(unit.LoadAreaIndex), p)) r->m_served += award;
+    if (ValidIndex(unit.LoadAreaIndex, A)) {
+        if (ASZoneService* r = Record(data, std::size_t(unit.LoadAreaIndex), p)) r->m_served += award;
+    }
     if (ValidIndex(unit.RegionIndex, data.RegionV.size())) {
         if (ASZoneService* r = Record(data, A + std::size_t(unit.RegionIndex), p)) r->m_served += award;
     }
@@ -643,8 +644,8 @@ int ASSchedule::GetASPriceAndSlack(TQData& data) const {
     const double base = double(data.TQControl.m_baseMVA);
     // Activity (or dual value) of a registered name; 0 without a call when
     // the name took no part in the pass.
-    auto value = [&](bool row, int position, const char* tag, float& out) {
-        out = 0.0f;
+    auto value = [&](bool row, int position, const char* tag, double& out) {
+        out = 0.0;
         if (row ? !RowInUse(data, position) : !ColumnInUse(data, position)) return true;
         double v = 0.0;
         const int status = row ? XADUALC(*data.xalp, RowName(data, position), &v)
@@ -653,7 +654,7 @@ int ASSchedule::GetASPriceAndSlack(TQData& data) const {
             data.xalp->ReportError(tag);
             return false;
         }
-        out = float(v);
+        out = v;
         return true;
     };
     for (int kind = kArea; kind <= kCombined; ++kind) {
@@ -665,20 +666,20 @@ int ASSchedule::GetASPriceAndSlack(TQData& data) const {
             zone.m_genTotal = 0.0f;
             for (int p = 0; p < m_numTypes; ++p) {
                 ASZoneService* r = Record(data, row, p);
-                float price = 0.0f, slack = 0.0f, supplied = 0.0f, total = 0.0f;
+                double price = 0.0, slack = 0.0, supplied = 0.0, total = 0.0;
                 if (s && s->m_asEnforce[ASTypeIndices[p]]) {
                     if (!value(true, RequirementRow(z, p), "ASSchedule::GetASPriceAndSlack()-1", price) ||
                         !value(false, ShortfallColumn(z, p), "ASSchedule::GetASPriceAndSlack()-2", slack) ||
                         !value(false, SupplyColumn(z, p), "ASSchedule::GetASPriceAndSlack()-1", supplied) ||
                         !value(false, z.m_totalGenColumn, "ASSchedule::GetASPriceAndSlack()-1", total))
                         return 1;
-                    zone.m_genTotal = float(double(total) * base);
+                    zone.m_genTotal = float(total * base);
                 }
                 if (r) {
-                    r->m_price = price;
-                    r->m_slack = float(double(slack) * base);
+                    r->m_price = float(price);
+                    r->m_slack = float(slack * base);
                 }
-                zone.m_asSupplied[p] = float(double(supplied) * base);
+                zone.m_asSupplied[p] = float(supplied * base);
             }
         }
     }

@@ -171,6 +171,9 @@ int InitializeDispatch(TQData& data, DispatchHooks& hooks);
 bool RampRowsInModel(const TQData& data);
 int RunUnitCommitment(TQData& data, DispatchHooks& hooks);
 int RunEconomicDispatch(TQData& data, DispatchHooks& hooks);
+// The look-ahead commitment's dispatch of a committed hour: the economic
+// dispatch without the loss re-estimate and its second solve.
+int RunLookAheadDispatch(TQData& data, DispatchHooks& hooks);
 int RunReserveCommitment(TQData& data, DispatchHooks& hooks);
 int CommitGeneratingUnit(TQData& data, DispatchHooks& hooks);
 int DualSolution(TQData& data);

@@ -392,11 +392,13 @@ int RunUnitCommitment(TQData& data, DispatchHooks& hooks) {
     return Above0(CommitGeneratingUnit(data, hooks));
 }
 
-int RunEconomicDispatch(TQData& data, DispatchHooks& hooks) {
+namespace {
+
+int EconomicDispatchPass(TQData& data, DispatchHooks& hooks, bool correctLosses) {
     DispatchRecords& dr = data.m_dispatchRecords;
     if (BuildPass(data, hooks, false) != 0) return 1;
     if (SecurityLoop(data, false) != 0) return 1;
-    if (LossOn(data)) {
+    if (correctLosses && LossOn(data)) {
         if (hooks.EstimateTransferAfterUC(data) > 0 || hooks.AcctCapForReserveAndReport(data) > 0) return 1;
         EstimateIslandLosses(data);
         const int islands = IslandCount(data);
@@ -438,6 +440,12 @@ int RunEconomicDispatch(TQData& data, DispatchHooks& hooks) {
     }
     return 0;
 }
+
+} // namespace
+
+int RunEconomicDispatch(TQData& data, DispatchHooks& hooks) { return EconomicDispatchPass(data, hooks, true); }
+
+int RunLookAheadDispatch(TQData& data, DispatchHooks& hooks) { return EconomicDispatchPass(data, hooks, false); }
 
 int RunReserveCommitment(TQData& data, DispatchHooks& hooks) {
     const TQControl& c = data.TQControl;

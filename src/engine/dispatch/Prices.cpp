@@ -148,44 +148,91 @@ void ReadInterfaceRampDuals(TQData& data, DualReader& read) {
     }
 }
 
-// The pricing reference bus b (Type 0): its price by the bus rules with the
-// base energy price `f` (one island) on the working shift factors; it
-// becomes the system energy price; then the pricing-reference set is swapped
-// in (the caller swaps it back). 1 when the set does not fit.
+// The bus of a nomogram's unit element (kinds 1 to 6, 8 and 9), -1 when
+// the element names no unit of those kinds.
+int NomogramUnitBus(const TQData& data, int kind, int index) {
+    auto busOf = [&](const auto& units) {
+        if (index < 0 || std::size_t(index) >= units.size()) return -1;
+        return LookupKeyIndex(units[std::size_t(index)].BusID, data.m_minBusID, data.m_maxBusID, data.m_busIndex);
+    };
+    switch (kind) {
+        case 1: return busOf(data.TGenV);
+        case 2: return busOf(data.HydroGenV);
+        case 3: return busOf(data.PSGenV);
+        case 4: return busOf(data.HourlyResourceV);
+        case 5: return busOf(data.EnergyStorageV);
+        case 6: return busOf(data.PHEVLoadV);
+        case 8: return busOf(data.CAESV);
+        case 9: return busOf(data.VirtualBidV);
+        default: return -1;
+    }
+}
+
+// The pricing reference bus b (Type 0), priced on the working shift factors:
+// energy part from the base energy price `f` (one island) or its island's
+// price, plus its region's price with several control areas; congestion
+// part from the rows in the model and the nomogram elements at b; loss part
+// from its delivery factor. Its price becomes the system energy price, then
+// the pricing-reference set is swapped in (the caller swaps it back). 1 when
+// the set does not fit.
 int PricePricingReferenceBus(TQData& data, PriceInputs& in, double f) {
     DispatchRecords& dr = data.m_dispatchRecords;
+    const TQControl& c = data.TQControl;
     const int b = data.m_altSwingBusIndex;
     if (b < 0 || std::size_t(b) >= data.BusV.size()) return 0;
-    const std::vector<int>& buses = data.m_network.m_layout.m_injectionBuses;
-    const auto at = std::find(buses.begin(), buses.end(), b);
     Bus& bus = data.BusV[std::size_t(b)];
-    const float systemPrice = in.systemEnergyPrice;
-    in.systemEnergyPrice = float(f);
-    if (at != buses.end()) {
-        CalcBusLMP(data, in, int(at - buses.begin()));
-    } else {
-        // No injection column: no congestion part.
-        double energy = f;
-        if (in.islandCount > 1) {
-            energy = 0.0;
-            for (std::size_t k = 0; k < in.islandNumbers.size(); ++k) {
-                if (in.islandNumbers[k] == bus.m_islandId) {
-                    energy = k < in.islandPrices.size() ? in.islandPrices[k] : 0.0;
-                    break;
+
+    double energy = f;
+    if (in.islandCount > 1) {
+        energy = 0.0;
+        for (std::size_t k = 0; k < in.islandNumbers.size(); ++k) {
+            if (in.islandNumbers[k] == bus.m_islandId) {
+                energy = k < in.islandPrices.size() ? in.islandPrices[k] : 0.0;
+                break;
+            }
+        }
+    }
+    const int area = bus.m_loadArea;
+    if (c.m_multipleControlAreas != 0 && area >= 0 && area < data.m_loadAreaCount) {
+        const int region = data.LoadAreaV[std::size_t(area)].m_regionPosition;
+        if (region >= 0 && std::size_t(region) < in.regionPrices.size()) energy += in.regionPrices[std::size_t(region)];
+    }
+
+    double congestion = 0.0;
+    const int column = bus.m_injectionColumn;
+    if (column >= 0) {
+        for (const CongestionTerm& term : in.terms) {
+            const std::vector<float>& row = std::as_const(data).m_network.m_gsf.Row(term.row);
+            if (std::size_t(column) < row.size()) congestion += row[std::size_t(column)] * term.shadowPrice;
+        }
+    }
+    // Every element of every nomogram: a unit at b adds its factor times the
+    // nomogram's shadow price, a bus load at b that can be shed takes it off.
+    if (c.m_distributedReference || !bus.m_isSwing) {
+        const auto& loads = dr.m_busLoads;
+        for (int k = 0; k < data.m_nomogramCount && std::size_t(k) < data.NomogramV.size(); ++k) {
+            const Nomogram& n = data.NomogramV[std::size_t(k)];
+            const double shadow =
+                std::size_t(k) < dr.m_nomogramFlows.size() ? dr.m_nomogramFlows[std::size_t(k)].m_shadowPriceForward : 0.0;
+            for (std::size_t e = 0; e < n.m_itemTypes.size(); ++e) {
+                const double factor = e < n.m_itemC.size() ? n.m_itemC[e] : 0.0f;
+                const int index = e < n.m_itemIndices.size() ? n.m_itemIndices[e] : -1;
+                if (n.m_itemTypes[e] == kNomogramGenerator) {
+                    const int kind = e < n.m_itemUnitKinds.size() ? n.m_itemUnitKinds[e] : 0;
+                    if (NomogramUnitBus(data, kind, index) == b) congestion += factor * shadow;
+                } else if (n.m_itemTypes[e] == kNomogramLoadBus && index >= 0 && std::size_t(index) < loads.size() &&
+                           std::size_t(index) < data.BusLoadV.size() && loads[std::size_t(index)].m_shedFlag &&
+                           data.BusLoadV[std::size_t(index)].m_busPosition == b) {
+                    congestion -= factor * shadow;
                 }
             }
         }
-        const int area = bus.m_loadArea;
-        if (data.TQControl.m_multipleControlAreas != 0 && area >= 0 && area < data.m_loadAreaCount) {
-            const int region = data.LoadAreaV[std::size_t(area)].m_regionPosition;
-            if (region >= 0 && std::size_t(region) < in.regionPrices.size()) energy += in.regionPrices[std::size_t(region)];
-        }
-        const double loss = (double(bus.m_deliveryFactor) - 1.0) * 2.0 * energy;
-        bus.m_lmpCongestion = 0.0f;
-        bus.m_lmpLoss = float(loss);
-        bus.m_lmp = float(energy + loss);
     }
-    in.systemEnergyPrice = systemPrice;
+    const double loss = c.m_useLossModel ? (double(bus.m_deliveryFactor) - 1.0) * 2.0 * energy : 0.0;
+    bus.m_lmpCongestion = float(congestion);
+    bus.m_lmpLoss = float(loss);
+    bus.m_lmp = float(congestion + energy + loss);
+
     if (SwapPricingReferenceSet(data.m_network, data.BusV, in.areaDeliveryFactors) != 0) return 1;
     dr.m_pricingSetActive = true;
     dr.m_systemEnergyPrice = bus.m_lmp;

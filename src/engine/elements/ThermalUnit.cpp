@@ -65,11 +65,12 @@ int ThermalUnit::UpdateDailyFuelPrice(int slot, const CalendarDate& today, const
     if (cursor < 0) return 0;  // the slot has no records
     m_fuelCursor[slot] = cursor;
     const Fuel& record = fuels[static_cast<std::size_t>(cursor)];
-    const double factor = applyGroupFactor ? groups.Factor(record.FuelGroupID) : 1.0;
-    FuelPrice[slot] = static_cast<float>(record.MonthPrice(today.GetMonth()) * factor);
+    // The group's factor is held as a double and applied as a float.
+    const float factor = applyGroupFactor ? static_cast<float>(groups.Factor(record.FuelGroupID)) : 1.0f;
+    FuelPrice[slot] = record.MonthPrice(today.GetMonth()) * factor;
     const float day = record.DayPrice(today.GetMonth(), today.GetDay());
     if (day < 0.0f) return 0;
-    FuelPrice[slot] = static_cast<float>(day * factor);
+    FuelPrice[slot] = day * factor;
     return 1;
 }
 

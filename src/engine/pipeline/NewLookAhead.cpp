@@ -228,7 +228,7 @@ int NewLookAhead::DispatchAllCommitted(TQData& data, LoopSteps& steps) {
         const ThermalUnit& unit = data.TGenV[i];
         dr.m_thermal[i].m_commitStatus = (!unit.InService || unit.MaintenanceState == 0) ? kUnavailable : kCommitted;
     }
-    return steps.RunEconomicDispatch(data) != 0 ? 1 : 0;
+    return steps.RunLookAheadDispatch(data) != 0 ? 1 : 0;
 }
 
 int NewLookAhead::RunLookAheadHour(TQData& data, LoopSteps& steps, int month0, int day0, int k) {
@@ -359,5 +359,5 @@ int NewLookAhead::Run(TQData& data, LoopSteps& steps, bool first) {
     if (Commit(data, steps, first) != 0) return 1;
     data.m_dispatchMode = true;
     if (steps.SetTransmissionLimits(data) != 0) return 1;
-    return steps.RunEconomicDispatch(data) != 0 ? 1 : 0;
+    return steps.RunLookAheadDispatch(data) != 0 ? 1 : 0;
 }

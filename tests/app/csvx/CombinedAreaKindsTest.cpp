@@ -67,7 +67,10 @@ TEST_F(CombinedAreaExchange, NewIdentifiersPercentagesTypesAndLoggedMembers) {
     const std::string empty = Dump();
     for (const auto& [record, named] :
          {std::pair{"7,\"New\",\"NO\",\"YES\",\"NO\",5,abc,0,1,0,\"NO\",1,#FALSE#,100,\"Peak\"",
-                    "g2.csv line 6, column 7: Type mismatch: 'abc' is not a number"}}) {
+                    "g2.csv line 6, column 7: Type mismatch: 'abc' is not a number"},
+          // A name wider than the table's Name (25 characters).
+          std::pair{"7,\"ABCDEFGHIJKLMNOPQRSTUVWXYZ\",\"NO\",\"YES\",\"NO\",5,0,0,1,0,\"NO\",1,#FALSE#,100,\"Peak\"",
+                    "The field Name is too small to accept the amount of data: 26 characters, at most 25 are allowed."}}) {
         const std::string bad = WriteFile("g2.csv", {"\"CombinedAreaRegion_General\",\"x\"", "a", "b", "\"\"", "h", record});
         EXPECT_EQ(Import("CombinedAreaRegionGeneralCsv", bad, {MsgResult::No}), Outcome::Failed);
         EXPECT_NE(m_prompt.Shown()[m_prompt.Shown().size() - 2].text.find(named), std::string::npos)

@@ -44,13 +44,27 @@ TEST_F(MiscellaneousExchange, KeywordTestsTrimmingAndFailingLines) {
     // A holiday import that succeeds ends without a message: the last box is its question.
     EXPECT_EQ(m_prompt.Messages().back(), "Are you sure to continue?");
 
-    const std::string before = Dump();
+    // The shift-factor keyword may stand anywhere in line 1; a line 1
+    // without it changes nothing.
     const std::string late = WriteFile("g.csv", {"x GSF_RECORD_TIME", "Date,Hour", "3/5/2021,1"});
-    EXPECT_EQ(Import("GSFRecordTimeCsv", late), Outcome::Failed);
-    EXPECT_EQ(m_prompt.Messages().back(), "The selected import file is not in proper format.");
+    ASSERT_EQ(Import("GSFRecordTimeCsv", late), Outcome::Imported) << m_prompt.Messages().back();
+    EXPECT_EQ(m_prompt.Messages().back(), "Importing successful!");
+    EXPECT_EQ(m_db.Scalar("SELECT group_concat(Hour) FROM GSFRecordTime").AsText(), "1");
+    const std::string before = Dump();
+    const std::string none = WriteFile("n.csv", {"GSF_RECORD, TIME", "Date,Hour", "3/5/2021,2"});
+    EXPECT_EQ(Import("GSFRecordTimeCsv", none), Outcome::Failed);
+    EXPECT_EQ(m_prompt.Shown().back().text, "The selected import file is not in proper format.");
+    EXPECT_EQ(m_prompt.Shown().back().icon, app::MsgIcon::Exclamation);
+    EXPECT_EQ(m_prompt.Shown().back().title, "");
+    // A failing line: the pointer is back before the error box.
+    std::vector<std::string> pointer;
+    m_env.hourglass = [&](bool on) { pointer.push_back((on ? "on@" : "off@") + std::to_string(m_prompt.Shown().size())); };
+    m_prompt.ClearShown();
     const std::string bad = WriteFile("b.csv", {"GSF_RECORD_TIME", "Date,Hour", "3/5/2021,1", "someday,2"});
     EXPECT_EQ(Import("GSFRecordTimeCsv", bad), Outcome::Failed);
     EXPECT_EQ(m_prompt.Messages().back(), "System error:b.csv line 4, Date: 'someday' is not a date");
+    EXPECT_EQ(pointer, (std::vector<std::string>{"on@2", "off@2"}));
+    m_env.hourglass = {};
     const std::string cut = WriteFile("c.csv", {"\"HOLIDAY_DEFINITION\"", "\"Name\",\"Date\"", "A,1/1/2022", "\"B\""});
     EXPECT_EQ(Import("HolidayDefinitionCsv", cut), Outcome::Failed);
     EXPECT_EQ(m_prompt.Messages().back().rfind("ImportHolidayDefinition error:", 0), 0u);

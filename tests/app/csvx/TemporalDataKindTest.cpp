@@ -71,6 +71,9 @@ TEST_F(TemporalExchange, RangeExportWritesRunsOfNonDefaultValues) {
          {{"2002-01-01", 1, 2}, {"2002-01-01", 2, 2}, {"2002-01-01", 3, 2}, {"2002-01-01", 4, 3}, {"2002-01-01", 5, 3},
           {"2002-01-01", 6, 3}},
          {"North,AREA,AREA_LOAD_MULTIPLIER,1/1/2002,1,1/1/2002,3,2", "North,AREA,AREA_LOAD_MULTIPLIER,1/1/2002,4,1/1/2002,6,3"}},
+        {"the default at hour 25, the first hour of the next day",
+         {{"2002-01-01", 23, 2}, {"2002-01-01", 24, 2}, {"2002-01-01", 25, 1}},
+         {"North,AREA,AREA_LOAD_MULTIPLIER,1/1/2002,23,1/2/2002,0,2"}},
         {"a value single precision cannot hold",
          {{"2002-01-01", 1, 1.1}, {"2002-01-01", 2, 1.1}},
          {"North,AREA,AREA_LOAD_MULTIPLIER,1/1/2002,1,1/1/2002,1,1.1", "North,AREA,AREA_LOAD_MULTIPLIER,1/1/2002,2,1/1/2002,2,1.1"}},
@@ -118,6 +121,38 @@ TEST_F(TemporalExchange, RangeGivenAgainOverwritesItsHours) {
               "North|AREA|AREA_LOAD_MULTIPLIER|null|2002-01-01 00:00:00|4|5|4\n"
               "North|AREA|AREA_LOAD_MULTIPLIER|null|2002-01-01 00:00:00|5|1|4\n"
               "North|AREA|AREA_LOAD_MULTIPLIER|null|2002-01-01 00:00:00|5|1|4\n");
+}
+
+// A later line finds the AREA rows of an earlier one by name and attribute
+// without regard to case, and overwrites them.
+TEST_F(TemporalExchange, RangeLinesFindEarlierRowsWithoutRegardToCase) {
+    const std::string file =
+        WriteFile("case.csv", {"TEMPORAL_DATA, note", "h", "North,AREA,AREA_LOAD_MULTIPLIER,1/1/2002,1,1/1/2002,2,2",
+                               "NORTH,AREA,AREA_LOAD_MULTIPLIER,1/1/2002,1,1/1/2002,2,3"});
+    ASSERT_EQ(ImportItem("Area", file), Outcome::Imported) << m_prompt.Messages().back();
+    // The second line's rows are the first line's, overwritten; each line's
+    // reset row follows its range.
+    EXPECT_EQ(m_db.Scalar("SELECT group_concat(Name || ':' || Hour || ':' || Value, ' ') FROM (SELECT * FROM "
+                          "Temporal_Data ORDER BY Hour, Name COLLATE BINARY)")
+                  .AsText(),
+              "North:1:3.0 North:2:3.0 NORTH:3:1.0 North:3:1.0");
+}
+
+// The list form writes each value in general number form, an exponent as
+// "E-05"; the pointer is back before the error box of a failing line.
+TEST_F(TemporalExchange, ListValuesInGeneralFormAndThePointerBeforeAnError) {
+    Add("F1", "FUEL", "PRICE", "2010-03-03", 1, 0.00001);
+    Add("F1", "FUEL", "PRICE", "2010-03-03", 2, 2);
+    EXPECT_EQ(ExportItem("Fuel"), (std::vector<std::string>{"F1,FUEL,PRICE,NA,3/3/2010,1,1E-05",
+                                                            "F1,FUEL,PRICE,NA,3/3/2010,2,2"}));
+    std::vector<std::string> pointer;
+    m_env.hourglass = [&](bool on) { pointer.push_back((on ? "on@" : "off@") + std::to_string(m_prompt.Shown().size())); };
+    m_prompt.ClearShown();
+    const std::string bad = WriteFile("bad.csv", {"TEMPORAL_DATA", "h", "F1,FUEL,PRICE,NA,someday,1,1"});
+    EXPECT_EQ(ImportItem("Fuel", bad), Outcome::Failed);
+    EXPECT_EQ(m_prompt.Messages().back().rfind("System error:", 0), 0u) << m_prompt.Messages().back();
+    EXPECT_EQ(pointer, (std::vector<std::string>{"on@2", "off@2"}));
+    m_env.hourglass = {};
 }
 
 TEST_F(TemporalExchange, ListRoundTripAndRowsOutsideTheItem) {

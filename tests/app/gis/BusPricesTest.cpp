@@ -12,7 +12,10 @@ namespace {
 
 TEST(GisBusPrices, PriceFormat) {
     const std::pair<double, const char*> cases[] = {{35.456, "35.46"}, {40, "40."},   {0.5, ".5"},  {0, "."},
-                                                    {35.4, "35.4"},    {-2.25, "-2.25"}, {0.004, "."}, {99.999, "100."}};
+                                                    {35.4, "35.4"},    {-2.25, "-2.25"}, {0.004, "."}, {99.999, "100."},
+                                                    // an exact half rounds away from zero; just below it does not
+                                                    {12.125, "12.13"}, {0.625, ".63"}, {-0.375, "-.38"},
+                                                    {2.675, "2.67"}, {12.115, "12.12"}};
     for (const auto& [value, text] : cases) EXPECT_EQ(FormatPrice(value), text) << value;
 }
 

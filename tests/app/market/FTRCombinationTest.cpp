@@ -94,6 +94,29 @@ TEST_F(FTRCombinationTest, StoresCheckedCandidatesAfterTheLargestID) {
               "Source1=1.0,Sink40000=1.0");
 }
 
+// Building again empties the PNode lists and leaves the frame's caption;
+// with no row selected the candidate numbered 1 is displayed, wherever the
+// list's sort put it.
+TEST_F(FTRCombinationTest, RebuildKeepsTheCaptionAndNoSelectionShowsCandidateOne) {
+    FTRCombination form(m_db, m_prompt);
+    EXPECT_EQ(form.FrameCaption(), "CRR: ");
+    form.sourceChecked = {1, 1, 0};
+    form.sinkChecked = {1, 1};
+    ASSERT_TRUE(form.Create());
+    form.Display(4);
+    ASSERT_TRUE(form.Create());
+    EXPECT_TRUE(form.DisplayedSources().empty());
+    EXPECT_TRUE(form.DisplayedSinks().empty());
+    EXPECT_EQ(form.FrameCaption(), "CRRCombination_5");
+    form.SortCandidates(0);
+    form.SortCandidates(0);  // descending
+    ASSERT_NE(form.candidates.front().number, 1);
+    form.Display(-1);
+    EXPECT_EQ(form.FrameCaption(), "CRRCombination_1");
+    ASSERT_EQ(form.DisplayedSources().size(), 1u);
+    EXPECT_EQ(form.DisplayedSources()[0].cells[0], "1");
+}
+
 TEST_F(FTRCombinationTest, FailingStoreLeavesNoRowAndEmptyTableStartsAtOne) {
     FTRCombination form(m_db, m_prompt);
     form.sourceChecked = {1, 0, 0};

@@ -1,5 +1,7 @@
 #include "MarketFixture.h"
 
+#include <memory>
+
 #include "app/core/market/EditPricingZone.h"
 
 using tq::app::MsgButtons;
@@ -136,6 +138,18 @@ TEST_F(PricingZoneTest, MissingTableIsCreatedWithTheWholeSystem) {
         EXPECT_EQ(*form.ZoneForBusEdit(), 1);
         EXPECT_TRUE(m_prompt.Messages().empty());
     }
+}
+
+// A zone list that cannot be read is told with its description; the form
+// opens with an empty list, Delete and Edit Bus off.
+TEST_F(PricingZoneTest, AListThatCannotBeReadIsToldAndTheFormOpens) {
+    m_db.Execute("DROP TABLE PricingZone");
+    m_db.Execute("CREATE VIEW PricingZone AS SELECT ID AS PricingZoneID, Name AS PricingZoneName FROM Missing");
+    std::unique_ptr<EditPricingZone> form;
+    ASSERT_NO_THROW(form = std::make_unique<EditPricingZone>(m_db, m_prompt));
+    EXPECT_TRUE(form->Zones().empty());
+    EXPECT_FALSE(form->HasZones());
+    EXPECT_NE(LastMessage().find("PricingZone"), std::string::npos) << LastMessage();
 }
 
 TEST_F(PricingZoneTest, SortAlternates) {

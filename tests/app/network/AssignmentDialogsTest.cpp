@@ -37,6 +37,15 @@ TEST_F(AssignmentTest, BusDialogListsLabelsAndSave) {
         EXPECT_EQ(d.LeftLabel(), "No bus to select:");
         d.ResetFilter();
         EXPECT_EQ(d.LeftLabel(), "Please select from 0 buses:");
+        // The reset's wording lasts until a move counts the lists again.
+        d.lists.right.front().selected = true;
+        d.ClickRight(0);
+        EXPECT_EQ(d.MoveSelectedLeft(), "");
+        EXPECT_EQ(d.LeftLabel(), "Please select from 1 buses:");
+        d.lists.left.front().selected = true;
+        d.ClickLeft(0);
+        EXPECT_EQ(d.MoveSelectedRight(), "");
+        EXPECT_EQ(d.LeftLabel(), "No bus to select:");
         // Bus 205 of area 5 joins area 3 (found by a filter in the form).
         d.lists.right.push_back(ListRow{"205", "X", 205, false});
         d.Ok();

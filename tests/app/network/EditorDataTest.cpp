@@ -194,6 +194,26 @@ TEST_F(EditorDataTest, ViewerBusAndItsBranchInformation) {
     EXPECT_FALSE(LoadViewerBus(m_db, 999).found);
 }
 
+TEST_F(EditorDataTest, ViewerGeneratorInformationShowsDatesAsDatesAndANullStatusInService) {
+    m_db.Execute("UPDATE Branch SET Status = NULL WHERE BranchID = 5");
+    m_db.Execute(
+        "INSERT INTO Generator (GeneratorKey, GeneratorName, BusID, GeneratorID, GeneratorType, FuelID, "
+        "CommissionDate, RetirementDate, InitialDispatch, PSSEMaxCap, ServiceStatus) VALUES "
+        "(77, 'G77', 104, '1', 1, 999, '2020-01-01 00:00:00', '2045-12-31 06:30:00', 0, 50, -1)");
+    const ViewerBus bus = LoadViewerBus(m_db, 104);
+    ASSERT_EQ(bus.branches.size(), 2u);
+    EXPECT_TRUE(bus.branches[1].inService);  // only a False status is out of service
+    ASSERT_EQ(bus.generators.size(), 1u);
+    ViewerItem item;
+    const std::string text = ComponentInfo(m_db, bus, {"Generator", 0}, item);
+    EXPECT_EQ(text.substr(0, text.find("\r\nInitial Dispatch")),
+              "Generator Information:\r\nBus ID = 104 , Generator ID = '1'\r\nGenerator Name = G77\r\n"
+              "Generator Type = Thermal , Fuel Name = Not Defined\r\n"
+              "Commission Date = 1/1/2020 , Retirement Date = 12/31/2045 6:30:00 AM");
+    EXPECT_EQ(item.kind, "Generator");
+    EXPECT_EQ(item.generatorId, "1");
+}
+
 TEST_F(EditorDataTest, SchedulePanelLookupsAndDates) {
     EXPECT_EQ(ScheduleToBuses(m_db, "B"), (std::vector<std::string>{"C", "D"}));
     // One entry per branch, in branch order: a second circuit repeats its bus.

@@ -1,6 +1,8 @@
 // The EPC record store: header lines, joined records, key columns and groups.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "app/core/pslf/ImportPSLF_Old.h"
 #include "app/psse/ExchangeCase.h"
 #include "app/psse/ExchangeFuzz.h"
@@ -78,6 +80,19 @@ TEST(EpcStore, GeneratorsLoadsAndBranches) {
     EXPECT_EQ(c.Rows("SELECT BusID, LoadID, Record FROM EPC_Load ORDER BY rowid"),
               "10|L1|10 \"A\" 1 \"L1\" : 1\n11|L'|11 \"A\" 1 \"L \" : 1\n");
     EXPECT_EQ(c.Rows("SELECT FromBus, ToBus, CKT, Section FROM EPC_Branch ORDER BY rowid"), "-10|20|2|3\n10|21|2'|1\n");
+}
+
+// Every 100th record of a section is counted on the status panel, a
+// transformer record without a star bus field (not stored) among them.
+TEST(EpcStore, EveryHundredthRecordIsCountedStoredOrNot) {
+    ExchangeCase c;
+    std::string records;
+    for (int i = 0; i < 99; ++i) records += Xfmr(1, 2, 0, 0);
+    records += "3 \"A\" 100 4 \"B\" 100 \"1 \" \"\" : 1 0\n";  // ends before field 16
+    Store(c, std::string(kHeader) + "transformer data [100]\n" + records + "end\n");
+    EXPECT_EQ(c.Count("EPC_Transformer"), 99);
+    const auto& s = c.host.statuses;
+    EXPECT_NE(std::find(s.begin(), s.end(), "Importing transformer data... 100"), s.end());
 }
 
 TEST(EpcStore, ErrorsEndTheStoreOnce) {

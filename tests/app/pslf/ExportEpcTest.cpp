@@ -821,6 +821,26 @@ TEST(ExportEpc, AreaNetExportAndHourErrors) {
         }
     }
 
+    // Each area walks the stored records from the first to its own: a record
+    // that holds no number stops the export only when a walk reaches it.
+    for (const bool badFirst : {false, true}) {
+        Fixture g({3});
+        g.Bus(1, 2, "", 3);
+        const std::string good = Rec(7, {{1, "3"}, {2, Q("OLD")}, {5, "2"}});
+        const std::string bad = Rec(7, {{1, "x"}, {2, Q("BAD")}, {5, "2"}});
+        g.Store(Section("bus data", {BusRec(1, 2)}) + Section("area data", badFirst ? std::vector<std::string>{bad, good}
+                                                                                      : std::vector<std::string>{good, bad}));
+        const auto lines = g.Export(h, "16", badFirst ? 1 : 0);
+        if (badFirst) {
+            ASSERT_FALSE(g.c.host.messages.empty());
+            EXPECT_NE(g.c.host.messages.back().find("Type mismatch"), std::string::npos) << g.c.host.messages.back();
+        } else {
+            const auto written = SectionLines(lines, "area");
+            ASSERT_EQ(written.size(), 1u);
+            EXPECT_EQ(Token(written[0], 5), "2.00");
+        }
+    }
+
     // Generation for losses: added from a total of 0.5 on, not at 0.4.
     f.c.builder.SetParameter(401, "0");
     for (const auto& [total, mw] : std::vector<std::pair<float, double>>{{0.4f, 500}, {0.5f, 507}}) {

@@ -14,7 +14,7 @@ using CrrFiles = testing::ReportCase;
 
 TEST_F(CrrFiles, SelectionFileRoundTripAndBadLines) {
     const std::vector<CrrListEntry> entries = {{1, "North, East", "1/1/2010", "1/31/2010", "10", "All", "Option"},
-                                               {2, "South", "2/1/2010", "2/28/2010", "12.5", "Onpeak", "Obligation"}};
+                                               {2, " South ", "2/1/2010", "2/28/2010", "12.5", "Onpeak", "Obligation"}};
     const std::string path = Path(kCrrSelectionName);
     WriteCrrSelectionFile(path, entries);
     std::ifstream in(path, std::ios::binary);
@@ -28,6 +28,8 @@ TEST_F(CrrFiles, SelectionFileRoundTripAndBadLines) {
     EXPECT_EQ(back[0].hedge, "Option");
     EXPECT_EQ(back[1].hedge, "Obligation");
     EXPECT_EQ(back[1].mw, "12.5");
+    // The text between the quotation marks as it stands.
+    EXPECT_EQ(back[1].name, " South ");
     testing::WriteText(path, "\"FORMAT\"\r\n\"1\",\"a\",\"1/1/2010\",\"1/2/2010\",\"1\",\"All\"\r\n\"x;DROP\",\"b\",\"1\",\"2\",\"3\",\"4\"\r\n");
     try {
         ReadCrrSelectionFile(path, {}, back);

@@ -444,6 +444,45 @@ TEST_F(CrrValuationTest, SellingOptionListsTheSourcesAndValuesTheMix) {
     EXPECT_NE(refusal.find("only one sink"), std::string::npos);
 }
 
+// The gains and allocations of all CRRs come first; the hourglass goes on
+// for the valuation, even when no CRR is left to value.
+TEST_F(CrrValuationTest, SellingOptionGainsEveryCrrBeforeTheHourglassAndTheValuation) {
+    Exec("INSERT INTO FTR_Source (ID, Name, SubType) VALUES (4,'S4','TH'),(5,'S5','TH');"
+         "INSERT INTO FTR_Source_Element (SourceID, ElementType, ElementID, Weight) VALUES (4,1,202,1),(5,1,101,1);"
+         "INSERT INTO FTR_Element (FTRID, ElementType, ElementID, ElementWeight) VALUES "
+         "(6,'Source',5,10),(6,'Source',4,10),(6,'Sink',1,1),(7,'Source',4,10),(7,'Sink',1,1);");
+    CrrValuationRun run;
+    run.casePath = folder.string();
+    run.reportStart = run.reportEnd = OleDateTime(2010, 1, 6);
+    run.trials = {0};
+    run.outputPath = Path("CRR_Daily_Report.csv");
+    std::vector<std::string> events;
+    run.hourglass = [&events](bool on) { events.push_back(on ? "hourglass on" : "hourglass off"); };
+    const auto status = [&events](const std::string& text) { events.push_back(text); };
+    std::string refusal;
+    std::vector<std::string> log;
+    struct Case {
+        std::vector<CrrListEntry> entries;
+        std::vector<std::string> expected;
+    };
+    const Case cases[] = {
+        {{{6, "Sell", "1/6/2010", "1/6/2010", "10", "All", "Obligation"},
+          {7, "Also", "1/6/2010", "1/6/2010", "10", "All", "Obligation"}},
+         {"Retrieving Simulation Data ...", "Calculating congestion cost on # 1 day",
+          "Calculating congestion cost on # 1 day", "hourglass on", "Calculating Sell on # 1day ...",
+          "Calculating Also on # 1day ...", "hourglass off"}},
+        // CRR 8 has no definition: nothing to gain or value.
+        {{{8, "Lost", "1/6/2010", "1/6/2010", "10", "All", "Obligation"}},
+         {"Retrieving Simulation Data ...", "hourglass on", "hourglass off"}},
+    };
+    for (const Case& c : cases) {
+        events.clear();
+        run.entries = c.entries;
+        ASSERT_TRUE(RunSellingOption(db, tou, run, refusal, log, status)) << refusal;
+        EXPECT_EQ(events, c.expected);
+    }
+}
+
 }  // namespace
 }  // namespace tq::app
 

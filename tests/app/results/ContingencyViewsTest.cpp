@@ -142,7 +142,7 @@ TEST_F(ContingencyViewTest, ReplayedCongestedBlock) {
     RegisterElementReplays(registry, context, prompt, charts);
     const std::string macro = (dir / "m.rec").string();
     testing::WriteText(macro, "<Contingency Start>\r\n"
-                              "\t@Start Date:\r\n\t\t1/1/2012\r\n\t@End Date:\r\n\t\t1/1/2012\r\n"
+                              "\t@Year:\r\n\t\t2012\r\n\t@Start Date:\r\n\t\t1/1/2012\r\n\t@End Date:\r\n\t\t1/1/2012\r\n"
                               "\t@Export:\r\n\t\tHourly\r\n\t@File Name:\r\n\t\tC.csv\r\n"
                               "\t@Variable:\r\n\t\tCongestion Cost ($)\r\n\t@Item:\r\n\t\tCONGESTED\r\n"
                               "<Contingency End>\r\n");

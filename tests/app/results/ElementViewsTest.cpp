@@ -395,12 +395,21 @@ TEST_F(BusViewTest, ReplayedBusBlocksExportAndPlotWithoutDialogs) {
     EXPECT_FALSE(std::filesystem::exists(dir / "y.csv"));
 
     // A block whose variable was not recorded is refused with a message.
-    testing::WriteText(macro, "<BUS Start>\r\n\t@Start Date:\r\n\t\t1/1/2012\r\n\t@End Date:\r\n\t\t1/1/2012\r\n"
+    testing::WriteText(macro, "<BUS Start>\r\n\t@Year:\r\n\t\t2012\r\n\t@Start Date:\r\n\t\t1/1/2012\r\n\t@End Date:\r\n\t\t1/1/2012\r\n"
                               "\t@Export:\r\n\t\tHourly\r\n\t@File Name:\r\n\t\tx.csv\r\n"
                               "\t@Variable:\r\n\t\tDelivery Factor\r\n\t@Item:\r\n\t\tALL\r\n<BUS End>\r\n");
     RunAutomaticOutput(context, registry, macro, false);
     EXPECT_EQ(prompt.Messages().back(), "The variable 'Delivery Factor' was not recorded in this run.");
     EXPECT_FALSE(std::filesystem::exists(dir / "x.csv"));
+
+    // A block without "Year" sets the year list to 0: the export finds no
+    // file of that year, tells it, and the replay goes on.
+    testing::WriteText(macro, "<BUS Start>\r\n\t@Start Date:\r\n\t\t1/1/2012\r\n\t@End Date:\r\n\t\t1/1/2012\r\n"
+                              "\t@Export:\r\n\t\tHourly\r\n\t@File Name:\r\n\t\tz.csv\r\n"
+                              "\t@Variable:\r\n\t\tLMP ($/MWh)\r\n\t@Item:\r\n\t\tALL\r\n<BUS End>\r\n");
+    EXPECT_TRUE(RunAutomaticOutput(context, registry, macro, false));
+    EXPECT_NE(prompt.Messages().back().find("HourlyBus_0.bin"), std::string::npos) << prompt.Messages().back();
+    EXPECT_FALSE(std::filesystem::exists(dir / "z.csv"));
 }
 
 // A block without a date keeps the zero date, which the date boxes cannot
@@ -460,7 +469,7 @@ TEST_F(BusViewTest, WithoutAWindowBoxesBecomeLogLinesNamingTheBlock) {
     auto shown = std::make_shared<RecordedChartWindows>();
     RegisterElementReplays(registry, context, prompt, shown, true);
     const std::string macro = (dir / "m.rec").string();
-    testing::WriteText(macro, "<BUS Start>\r\n\t@Start Date:\r\n\t\t1/1/2012\r\n\t@End Date:\r\n\t\t1/1/2012\r\n"
+    testing::WriteText(macro, "<BUS Start>\r\n\t@Year:\r\n\t\t2012\r\n\t@Start Date:\r\n\t\t1/1/2012\r\n\t@End Date:\r\n\t\t1/1/2012\r\n"
                               "\t@Export:\r\n\t\tHourly\r\n\t@File Name:\r\n\t\tx.csv\r\n"
                               "\t@Item:\r\n\t\tALL\r\n<BUS End>\r\n");
     EXPECT_FALSE(RunAutomaticOutput(context, registry, macro, false));

@@ -269,8 +269,8 @@ TEST_F(LineViewTest, ReplayedLineBlocksWithCongestedItems) {
 }
 
 // The items before an "ALL" or "CONGESTED" item stay in the selection, a
-// "CONGESTED" item counts wherever it stands, and congestion hours are read
-// as a whole number, halves to the even one.
+// "CONGESTED" item counts wherever it stands, and the congestion hours count
+// as the list shows them: a half hour shows as 1.
 TEST_F(LineViewTest, ReplayedItemsBeforeAllOrCongestedStaySelected) {
     struct Case {
         const char* name;
@@ -284,7 +284,8 @@ TEST_F(LineViewTest, ReplayedItemsBeforeAllOrCongestedStaySelected) {
          "Date, Hour, TOU,102_103_A,101_103_1"},
         {"a row, then all", 0, "\t\t9,101,A,103,C,1\r\n\t\tall\r\n\t\t7\r\n",
          "Date, Hour, TOU,101_102_1,102_103_a,101_103_1,101_103_1"},
-        {"half an hour rounds to none", 0.5f, "\t\tcongested\r\n", "Date, Hour, TOU,101_103_1"},
+        {"half an hour shows as one", 0.5f, "\t\tcongested\r\n", "Date, Hour, TOU,101_102_1,101_103_1"},
+        {"less than half an hour shows as none", 0.49f, "\t\tcongested\r\n", "Date, Hour, TOU,101_103_1"},
         {"one and a half to two", 1.5f, "\t\tCongested\r\n", "Date, Hour, TOU,101_102_1,101_103_1"},
     };
     ReplayRegistry registry;

@@ -93,7 +93,7 @@ TEST(MonteCarloStatistics, ProfileTrialsAndCurveNames) {
     EXPECT_EQ(p.medianTrial, 1);
     EXPECT_EQ(p.maxTrial, 2);
     EXPECT_EQ(ProfileCurveName(ProfileCurve::Median, 7, 1234.5f, 16, 24), "Median(Trial#= 7, Avg=1,234.5)");
-    EXPECT_EQ(ProfileCurveName(ProfileCurve::Min, 2, 10.0f, 9, 24), "Min(Trial#=2, Sum=240)");
+    EXPECT_EQ(ProfileCurveName(ProfileCurve::Min, 2, 10.0f, 9, 24), "Min(Trial#=2, Sum=240.)");
     EXPECT_EQ(ProfileCurveName(ProfileCurve::Max, 12, 0.126f, 1, 24), "Max(Trial#=12, Avg=.13)");
 }
 
@@ -106,7 +106,11 @@ TEST(MonteCarloStatistics, VariationFile) {
 
 TEST(MonteCarloStatistics, OptionalMaskDecimals) {
     EXPECT_EQ(FormatWithMask(1234.5, "###,###.##"), "1,234.5");
-    EXPECT_EQ(FormatWithMask(1234567, "###,###.##"), "1,234,567");
+    EXPECT_EQ(FormatWithMask(1234567, "###,###.##"), "1,234,567.");
+    EXPECT_EQ(FormatWithMask(0, "###,###.##"), ".");
+    EXPECT_EQ(FormatWithMask(2.125, "###,###.##"), "2.13");
+    EXPECT_EQ(FormatWithMask(-2.125, "0.00"), "-2.13");
+    EXPECT_EQ(FormatWithMask(2.675, "0.00"), "2.67");  // just below the half
     EXPECT_EQ(FormatWithMask(0.126, "###,###.##"), ".13");
     EXPECT_EQ(FormatWithMask(5.25, "00.00"), "05.25");  // forced digits as before
     EXPECT_EQ(FormatWithMask(1234.5, "###,##0.00"), "1,234.50");
@@ -177,7 +181,7 @@ TEST(MonteCarloCharts, RequestsTheChartWindowsTake) {
     const std::vector<std::vector<float>> curves(6, std::vector<float>(24, 1.0f));
     const PlotRequest stats = HourlyStatisticsRequest(trials, curves, 16, "Net Load (MW)", 24, "1/1/2020", "1/1/2020",
                                                       false);
-    EXPECT_EQ(stats.names[1], "Median(Trial#= 3, Avg=2)");
+    EXPECT_EQ(stats.names[1], "Median(Trial#= 3, Avg=2.)");
     EXPECT_EQ(stats.names[5], "Maximum-Profile");
     EXPECT_EQ(stats.option, kStatisticsChart);
     EXPECT_NO_THROW(ChartLogic{stats});

@@ -199,7 +199,7 @@ TEST_F(NomogramViewTest, ReplayedBlocksWithoutFilesAndWithCongestedItems) {
     EXPECT_EQ(prompt.Messages().back(), "Please select nomograms to plot!");
     // An hourly export of the congested ones holds North only.
     testing::WriteText(macro, "<Nomogram Start>\r\n"
-                              "\t@Start Date:\r\n\t\t1/1/2012\r\n\t@End Date:\r\n\t\t1/1/2012\r\n"
+                              "\t@Year:\r\n\t\t2012\r\n\t@Start Date:\r\n\t\t1/1/2012\r\n\t@End Date:\r\n\t\t1/1/2012\r\n"
                               "\t@Export:\r\n\t\tHourly\r\n\t@File Name:\r\n\t\tN.csv\r\n"
                               "\t@Variable:\r\n\t\tShadow Price ($/MW)\r\n\t@Item:\r\n\t\tcongested\r\n"
                               "<Nomogram End>\r\n");

@@ -128,7 +128,7 @@ TEST_F(ShifterViewTest, ReplayedParAndHvdcBlocks) {
     testing::WriteText(macro,
                        "<HVDC Start>\r\n\t@Export:\r\n\t\tHourly\r\n\t@File Name:\r\n\t\tD.csv\r\n<HVDC End>\r\n"
                        "<PAR Start>\r\n"
-                       "\t@Start Date:\r\n\t\t1/1/2012\r\n\t@End Date:\r\n\t\t1/1/2012\r\n"
+                       "\t@Year:\r\n\t\t2012\r\n\t@Start Date:\r\n\t\t1/1/2012\r\n\t@End Date:\r\n\t\t1/1/2012\r\n"
                        "\t@Export:\r\n\t\tHourly\r\n\t@File Name:\r\n\t\tP.csv\r\n\t@Variable:\r\n"
                        "\t\tLine Flow (MW)\r\n\t@Item:\r\n\t\tALL\r\n<PAR End>\r\n");
     EXPECT_FALSE(RunAutomaticOutput(context, registry, macro, false));

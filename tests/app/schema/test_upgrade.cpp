@@ -443,6 +443,35 @@ TEST_F(UpgradeTest, DistributionKeysAreCheckedAndLogged) {
     EXPECT_TRUE(opened.empty());
 }
 
+TEST_F(UpgradeTest, AMissingReserveTableIsKeyedByTheKeyStepOrMadeWithItsKeys) {
+    // A case before the unit keys gets the reserve table of five columns and
+    // the key step adds and logs its keys; a keyed case, which the key step
+    // passes, gets it with its keys and no log.
+    const std::string keyLog =
+        "Update of GeneratorKey in GenerationDistribution table is done successfully!\r\n \r\n"
+        "Update of GeneratorKey in GenerationReserveDistribution table is done successfully!\r\n \r\n"
+        "Update of RegionID in GenerationReserveDistribution table is done successfully!\r\n \r\n"
+        "Update of LoadAreaID in GenerationReserveDistribution table is done successfully!\r\n \r\n"
+        "Data check of GenerationDistribution and GenerationReserveDistribution is done.\r\n \r\n";
+    for (bool keyed : {false, true}) {
+        SCOPED_TRACE(keyed ? "keyed case" : "case before the keys");
+        fs::remove(caseFolder / "Update_GenDistribution_Log.txt");
+        db.Execute("DROP TABLE GenerationReserveDistribution");
+        if (!keyed) {
+            db.Execute("DROP TABLE GenerationDistribution");
+            db.Execute("CREATE TABLE GenerationDistribution (GeneratorName TEXT, Type TEXT, Name TEXT, "
+                       "Percentage REAL, GeneratorID TEXT)");
+        }
+        EXPECT_EQ(Open(), UpgradeOutcome::Completed);
+        EXPECT_TRUE(prompt.Shown().empty());
+        for (const char* c : {"IfExempt", "PKey", "GeneratorKey", "ID"})
+            EXPECT_TRUE(db::ColumnExists(db, c, "GenerationReserveDistribution")) << c;
+        const fs::path log = caseFolder / "Update_GenDistribution_Log.txt";
+        EXPECT_EQ(fs::exists(log), !keyed);
+        if (!keyed) EXPECT_EQ(ReadWholeFile(log), keyLog);
+    }
+}
+
 TEST_F(UpgradeTest, ZoneNamesAreCleaned) {
     db.Execute("INSERT INTO PSSEZone (PSSEZoneID, PSSEZoneName) VALUES (1, '-North, O''Ridge'), (2, 'A,B-C'), (3, 'Plain')");
     EXPECT_EQ(Open(), UpgradeOutcome::Completed);

@@ -766,5 +766,23 @@ TEST_F(LegacyStepTest, PostContingencyTablesOnTheirOwn) {
     EXPECT_TRUE(db::TableExists(db, "PostContingencyMonTerrDetails"));
 }
 
+TEST_F(LegacyStepTest, PslfRecordTablesOnlyWhereMissing) {
+    // A case with its own EPC_Bus: that table keeps its columns and rows, the
+    // six others are made in their first layout (no GeneratorID yet).
+    db.Execute("CREATE TABLE EPC_Bus (BusID INTEGER, Record TEXT, Extra TEXT)");
+    db.Execute("INSERT INTO EPC_Bus VALUES (7, 'bus record', 'x')");
+    Run({CreateEPCTables});
+    for (const char* t : {"EPC_GenInfo", "EPC_Branch", "EPC_Generator", "EPC_Load", "EPC_Transformer", "EPC_Others"})
+        EXPECT_TRUE(db::TableExists(db, t)) << t;
+    EXPECT_TRUE(db::ColumnExists(db, "Extra", "EPC_Bus"));
+    EXPECT_EQ(Rows("SELECT BusID, Record FROM EPC_Bus"), (V{"7|bus record"}));
+    EXPECT_TRUE(db::ColumnExists(db, "BusID", "EPC_Generator"));
+    EXPECT_FALSE(db::ColumnExists(db, "GeneratorID", "EPC_Generator"));
+    // Run again, it finds every table and changes nothing.
+    db.Execute("INSERT INTO EPC_Others VALUES ('AREA', 'r')");
+    Run({CreateEPCTables});
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM EPC_Others"), 1);
+}
+
 }  // namespace
 }  // namespace tq::schema::upgrade

@@ -607,6 +607,26 @@ TEST_F(ShellWindowTest, WorkspaceCommands) {
     EXPECT_EQ(context.SystemConnection.Scalar("SELECT COUNT(*) FROM WSProjRelation").AsInt64(), 1);
     ASSERT_EQ(editor.Rows().size(), 1u);
     EXPECT_EQ(editor.Label(), "Available projects under this workspace:");
+    // Unload Proj takes the unloaded rows out of the list and refills nothing:
+    // the label and the button stay as the fill left them, and a refused
+    // delete stops there with its number and description.
+    RegisterProject("P2", {});
+    editor.FillProjectList();
+    ASSERT_EQ(editor.Rows().size(), 2u);
+    context.SystemConnection.Execute(
+        "CREATE TRIGGER RefuseP2 BEFORE DELETE ON WSProjRelation WHEN OLD.ProjectID = "
+        "(SELECT ProjectID FROM Projects WHERE ProjectName = 'P2') BEGIN SELECT RAISE(ABORT, 'refused'); END");
+    prompt.ClearShown();
+    EXPECT_EQ(editor.UnloadProjects({"P1", "P2"}), 1);
+    EXPECT_NE(Messages().back().find("refused"), std::string::npos);
+    ASSERT_EQ(editor.Rows().size(), 1u);
+    EXPECT_EQ(editor.Rows()[0].name, "P2");
+    context.SystemConnection.Execute("DROP TRIGGER RefuseP2");
+    EXPECT_EQ(editor.UnloadProjects({"P2"}), 1);
+    EXPECT_TRUE(editor.Rows().empty());
+    EXPECT_EQ(editor.Label(), "Available projects under this workspace:");
+    EXPECT_TRUE(editor.UnloadEnabled());
+    EXPECT_EQ(context.SystemConnection.Scalar("SELECT COUNT(*) FROM WSProjRelation").AsInt64(), 0);
 }
 
 TEST_F(ShellWindowTest, TheWorkspacePageSavesWhatWasTypedAndARefusedSaveIsTold) {

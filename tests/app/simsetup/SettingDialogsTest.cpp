@@ -27,14 +27,20 @@ TEST(HourVarSettingTest, GroupsAreCutAndPaddedToTheirCounts) {
 TEST_F(SettingDialogs, AreaLossAndHydroThermal) {
     db::Connection& c = context.CaseConnection;
     c.Execute("DELETE FROM SimulationControl WHERE ParameterID IN (405, 406)");
+    const auto present = [&](long id) {
+        return !c.Scalar("SELECT 1 FROM SimulationControl WHERE ParameterID = ?1", {id}).IsNull();
+    };
     AreaLossSettings loss;
     loss.Load(c);
-    EXPECT_EQ(Row(405), "0.5");
+    EXPECT_FALSE(present(405));
     EXPECT_EQ(loss.quadratic, "0.5");
     loss.linear = "abc";
     EXPECT_EQ(Message(loss.Save(c)), "The field should be numeric !");
+    EXPECT_FALSE(present(405));
     loss.linear = "0.25";
     EXPECT_FALSE(loss.Save(c));
+    EXPECT_EQ(Row(405), "0.5");
+    EXPECT_EQ(c.Scalar("SELECT Name FROM SimulationControl WHERE ParameterID = 405").AsText(), "Quadrtic factor");
     EXPECT_EQ(Row(406), "0.25");
 
     SetRow(68, "HTC Method", "1");
@@ -50,13 +56,13 @@ TEST_F(SettingDialogs, AreaLossAndHydroThermal) {
 
 TEST_F(SettingDialogs, LookAhead) {
     db::Connection& c = context.CaseConnection;
-    c.Execute("DELETE FROM SimulationControl WHERE ParameterID IN (1113, 1114)");
-    SetRow(1108, "Look Ahead Days", "1");
+    c.Execute("DELETE FROM SimulationControl WHERE ParameterID IN (1108, 1110, 1113, 1114)");
     LookAheadSettings la;
     la.Load(c);
+    EXPECT_EQ(la.daysIndex, 1);
     EXPECT_EQ(la.baseMUT, "24");
     EXPECT_EQ(la.baseMDT, "12");
-    EXPECT_EQ(Row(1114), "12");
+    EXPECT_TRUE(c.Scalar("SELECT 1 FROM SimulationControl WHERE ParameterID IN (1108, 1110, 1113, 1114)").IsNull());
     struct Case {
         std::string peakerMUT, baseMDT, message, stored;
     } cases[] = {
@@ -73,6 +79,8 @@ TEST_F(SettingDialogs, LookAhead) {
         EXPECT_EQ(Row(1115), k.stored);
     }
     EXPECT_EQ(Row(1108), "8");
+    EXPECT_EQ(Row(1110), "2");
+    EXPECT_EQ(Row(1114), "12");
 }
 
 TEST_F(SettingDialogs, MonteCarlo) {

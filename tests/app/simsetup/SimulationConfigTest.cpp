@@ -9,18 +9,34 @@ namespace {
 
 using SimulationConfigTest = SimsetupFixture;
 
-TEST_F(SimulationConfigTest, LoadingCompletesAndRewritesRows) {
+// Loading shows missing rows with their defaults and writes nothing; the
+// save adds them, removes row 57 and stores the loss switches as shown.
+TEST_F(SimulationConfigTest, LoadingWritesNothingAndTheSaveCompletesTheRows) {
     db::Connection& c = context.CaseConnection;
-    c.Execute("DELETE FROM SimulationControl WHERE ParameterID = 61");
+    c.Execute("DELETE FROM SimulationControl WHERE ParameterID IN (61, 1108)");
+    c.Execute("DELETE FROM SimulationControl WHERE Name = 'CommitAll'");
     SetRow(57, "Old", "x");
     SetRow(401, "Use Loss Model", "2");
+    SetRow(403, "Use Distributed Reference Buses", "3");
     SetRow(51, "Summer Start", "1231");
     SetRow(301, "Look-Ahead Hours", "48");
+    const auto rows = [&] { return c.Scalar("SELECT group_concat(ParameterID || '=' || Value) FROM "
+                                            "(SELECT * FROM SimulationControl ORDER BY rowid)").AsText(); };
+    const std::string before = rows();
     SimulationConfig cfg;
     cfg.Load(c);
+    EXPECT_EQ(rows(), before);
+    EXPECT_EQ(cfg.Get("chkRamp"), "0");
+    EXPECT_EQ(cfg.Get("chkCommit"), "1");
+    EXPECT_EQ(cfg.Get("cmbLossOption"), "1");
+    EXPECT_EQ(cfg.Get("chkDistrRefBus"), "1");
+    cfg.Save(c);
     EXPECT_EQ(Row(61), "0");
+    EXPECT_EQ(Row(71), "1");
+    EXPECT_EQ(Row(1108), "1");
     EXPECT_TRUE(c.Scalar("SELECT 1 FROM SimulationControl WHERE ParameterID = 57").IsNull());
     EXPECT_EQ(Row(401), "1");
+    EXPECT_EQ(Row(403), "1");
     EXPECT_EQ(cfg.Get("cmbSummerStartMonth"), "12");
     EXPECT_EQ(cfg.Get("cmbSummerStartDay"), "31");
     cfg.Change("cmbSummerStartMonth", "2");

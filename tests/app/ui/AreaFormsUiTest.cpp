@@ -712,6 +712,20 @@ TEST_F(AreaFormsUi, ScheduleSavesTheRowsInScreenOrder) {
         // "Done" selects the row it added.
         ASSERT_EQ(form.List()->selectedItems().size(), 1);
         EXPECT_EQ(form.List()->selectedItems().front()->text(7), "5/2/2021");
+        // With no row selected, Edit tells the list's error; Delete asks first,
+        // then tells it and keeps every row.
+        form.List()->clearSelection();
+        const std::size_t before = m_prompt.Messages().size();
+        form.EditCommand();
+        ASSERT_EQ(m_prompt.Messages().size(), before + 1);
+        EXPECT_EQ(m_prompt.Messages().back(), "Index out of bounds");
+        EXPECT_TRUE(form.findChild<QPushButton*>("cmdAdd")->isEnabled());
+        m_prompt.QueueAnswer(app::MsgResult::Yes);
+        form.DeleteCommand();
+        ASSERT_EQ(m_prompt.Messages().size(), before + 3);
+        EXPECT_EQ(m_prompt.Messages()[before + 1], "Are you sure you want to delete the selected row?");
+        EXPECT_EQ(m_prompt.Messages().back(), "Index out of bounds");
+        EXPECT_EQ(form.List()->topLevelItemCount(), 4);
         while (form.List()->topLevelItemCount() > 0) {
             form.List()->topLevelItem(0)->setSelected(true);
             m_prompt.QueueAnswer(app::MsgResult::Yes);
@@ -766,6 +780,35 @@ TEST_F(AreaFormsUi, DistributionNamesAndPeriodsAreCheckedAndSavedOnClose) {
     EXPECT_EQ(form.Periods()->count(), 0);
     EXPECT_EQ(form.findChild<QLabel*>("lblPowerFlow")->text(), "");
     EXPECT_EQ(form.findChild<QGroupBox*>("framePF")->title(), "Summer");
+}
+
+TEST_F(AreaFormsUi, DistributionAnswersAndRefusalsLeaveTheListsAsTheyWere) {
+    ui::BusLoadDistForm form(*m_env);
+    // A case without distributions: the label keeps its caption.
+    EXPECT_EQ(form.findChild<QLabel*>("lblPowerFlow")->text(), "Power Flow Case:");
+    for (const char* name : {"Winter", "Summer"}) {
+        m_prompt.QueueText(name);
+        form.AddCommand();
+    }
+    form.Names()->setCurrentRow(0);  // Winter
+    form.Month(1)->setChecked(true);
+    form.Month(2)->setChecked(true);
+    form.AddPeriodCommand();
+    ASSERT_EQ(form.Periods()->count(), 4);
+    form.Periods()->setCurrentRow(2);  // Feb - Onpeak
+    // An empty or blank answer to the name prompt, and a refused period, change nothing.
+    m_prompt.ClearShown();
+    for (const char* answer : {"", "   "}) {
+        m_prompt.QueueText(answer);
+        form.AddCommand();
+    }
+    form.AddPeriodCommand();  // January and February are taken
+    EXPECT_EQ(m_prompt.Messages(),
+              (std::vector<std::string>{"The selected time peroid(s) has been assigned to other load distribution."}));
+    EXPECT_EQ(form.Names()->count(), 2);
+    EXPECT_EQ(form.Names()->currentRow(), 0);
+    EXPECT_EQ(form.Periods()->count(), 4);
+    EXPECT_EQ(form.Periods()->currentRow(), 2);
 }
 
 TEST_F(AreaFormsUi, CombinedRegionsAndTheirAreasExcludeEachOther) {

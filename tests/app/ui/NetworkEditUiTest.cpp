@@ -1,5 +1,6 @@
 // The bus, branch and load editors offscreen: the Edit menu end to end on a
 // case the engine then loads, and the grid commands on a small network.
+#include <regex>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -191,6 +192,38 @@ TEST_F(GridEditorUi, FindMovesOnAndReportsWhatItCannotFind) {
     QTest::keyClick(text, Qt::Key_Return);
     EXPECT_EQ(form.CurrentRow(), 5);
     ClickButton(&form, "cmdClose");
+}
+
+// A grid that cannot be read is told (by the load editor with the error's
+// number); the editor stays open, empty, and clears its open flag when it
+// closes.
+TEST_F(GridEditorUi, AGridThatCannotBeReadIsToldAndTheEditorStaysOpen) {
+    struct Case {
+        app::GridKind kind;
+        const char* table;
+        bool numbered;
+        bool app::AppContext::*flag;
+    };
+    const Case cases[] = {{app::GridKind::Bus, "Owner", false, &app::AppContext::BusEditorOpen},
+                          {app::GridKind::Load, "Region", true, &app::AppContext::LoadEditorOpen}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.table);
+        m_prompt.ClearShown();
+        Db().Execute(std::string("ALTER TABLE ") + c.table + " RENAME TO Kept");
+        {
+            ui::GridEditorForm form(*m_env, c.kind);
+            EXPECT_TRUE(m_context.*c.flag);
+            EXPECT_EQ(form.RowCount(), 0);
+            const auto messages = m_prompt.Messages();
+            ASSERT_FALSE(messages.empty());
+            const std::string& told = messages.back();
+            EXPECT_NE(told.find(c.table), std::string::npos) << told;
+            EXPECT_EQ(std::regex_search(told, std::regex("^-?[0-9]+ ")), c.numbered) << told;
+            ClickButton(&form, "cmdClose");
+        }
+        EXPECT_FALSE(m_context.*c.flag);
+        Db().Execute(std::string("ALTER TABLE Kept RENAME TO ") + c.table);
+    }
 }
 
 // The three editors mark the find and viewer messages alike: the number
@@ -981,6 +1014,42 @@ TEST_F(GridEditorUi, RecordFilterShowsOnlyMatchingRows) {
     WhenShown<QDialog>([](QDialog& d) { ClickButton(&d, "CmdRemove"); });
     ClickButton(&form, "CmdFilter");
     EXPECT_EQ(form.RowCount(), all);
+    ClickButton(&form, "cmdClose");
+}
+
+// The connector buttons: "None" disables the second condition, "AND" and
+// "OR" enable it, and every choice disables the second value list until a
+// column with a list is chosen again.
+TEST_F(GridEditorUi, RecordFilterConnectorsDisableTheSecondValueList) {
+    ui::GridEditorForm form(*m_env, app::GridKind::Bus);
+    WhenShown<QDialog>([&](QDialog& d) {
+        auto* column = d.findChild<QComboBox*>("Combo3");
+        auto* list = d.findChild<QComboBox*>("Combo6");
+        const auto option = [&](int i) { return d.findChild<QRadioButton*>(QString("Option1_%1").arg(i)); };
+        if (!(column && list && option(0) && option(1) && option(2))) {
+            ADD_FAILURE() << "no second condition";
+            d.reject();
+            return;
+        }
+        EXPECT_TRUE(option(0)->isChecked());
+        EXPECT_FALSE(column->isEnabled());
+        option(1)->click();
+        EXPECT_TRUE(column->isEnabled());
+        EXPECT_FALSE(list->isEnabled());
+        column->setCurrentText("LoadAreaName");
+        emit column->activated(column->currentIndex());
+        EXPECT_TRUE(list->isEnabled());
+        option(2)->click();
+        EXPECT_TRUE(column->isEnabled());
+        EXPECT_FALSE(list->isEnabled());
+        emit column->activated(column->currentIndex());
+        EXPECT_TRUE(list->isEnabled());
+        option(0)->click();
+        EXPECT_FALSE(column->isEnabled());
+        EXPECT_FALSE(list->isEnabled());
+        ClickButton(&d, "CmdCancel");
+    });
+    ClickButton(&form, "CmdFilter");
     ClickButton(&form, "cmdClose");
 }
 

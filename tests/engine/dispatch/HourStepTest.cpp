@@ -13,9 +13,11 @@
 #include "engine/core/RunFiles.h"
 #include "engine/core/WorkerPool.h"
 #include "engine/dispatch/DispatchFixture.h"
+#include "engine/dispatch/DispatchLP.h"
 #include "engine/dispatch/DispatchSteps.h"
 #include "engine/dispatch/DispatchSupport.h"
 #include "engine/pipeline/FlowPools.h"
+#include "engine/pipeline/MultiPeriod.h"
 
 namespace {
 
@@ -90,6 +92,38 @@ std::unique_ptr<TQData> HandCase() {
     th[0].m_orderCost = 20.001;
     th[1].m_orderCost = 40.001;
     return d;
+}
+
+// The look-ahead commitment dispatches its hours without the economic
+// dispatch's loss re-estimate: no second solve, no transfer estimate.
+TEST(HourStepTest, LookAheadDispatchMakesNoLossReEstimate) {
+    int solves[2] = {0, 0};
+    std::vector<std::string> calls[2];
+    double output[2] = {0, 0};
+    for (const bool lookAhead : {false, true}) {
+        SCOPED_TRACE(lookAhead ? "look-ahead" : "economic dispatch");
+        auto d = HandCase();
+        TQData& data = *d;
+        data.TQControl.m_useLossModel = true;
+        ASSERT_EQ(HOLAXA(data), 0);
+        RecordingHooks hooks;
+        data.m_dispatchMode = true;
+        SetTransmissionLimits(data);
+        ASSERT_EQ(lookAhead ? RunLookAheadDispatch(data, hooks) : RunEconomicDispatch(data, hooks), 0);
+        solves[lookAhead] = data.xalp->SolveCount;
+        calls[lookAhead] = hooks.calls;
+        output[lookAhead] = data.TGenV[0].m_output;
+    }
+    EXPECT_EQ(solves[1] + 1, solves[0]);
+    const auto has = [](const std::vector<std::string>& v, const char* step) {
+        return std::find(v.begin(), v.end(), step) != v.end();
+    };
+    EXPECT_TRUE(has(calls[0], "EstimateTransferAfterUC"));
+    EXPECT_FALSE(has(calls[1], "EstimateTransferAfterUC"));
+    EXPECT_FALSE(has(calls[1], "AcctCapForReserveAndReport"));
+    // Both read the hour's unserved reserve of the solved program.
+    EXPECT_TRUE(has(calls[1], "GetUnservedReserve"));
+    EXPECT_GT(output[1], 0.0);
 }
 
 TEST(HourStepTest, HandCaseCommitmentDispatchAndPrices) {
@@ -247,6 +281,60 @@ TEST(HourStepTest, PricingReferenceBusSetsTheDispatchPrices) {
     dr.m_dispatchPricing = false;
     EXPECT_NE(log.Text().find("The shift factors of the pricing reference bus do not fit"), std::string::npos);
     EXPECT_TRUE(data.m_network.m_gsf == working);
+}
+
+// The pricing reference bus takes the elements of every nomogram at its bus:
+// a unit of any kind the nomogram rows know (energy storage among them), its
+// factor times the nomogram's shadow price, whether or not the nomogram's
+// row is in the model. A unit at another bus adds nothing.
+TEST(HourStepTest, PricingReferenceBusTakesTheNomogramElementsAtItsBus) {
+    struct Case {
+        const char* name;
+        int kind;     // 1 thermal, 5 energy storage
+        int busID;    // the unit's bus; bus 3 is the pricing reference bus
+        double added; // to the system energy price
+    };
+    for (const Case& k : {Case{"thermal unit at bus 3", 1, 3, 5.0}, Case{"storage unit at bus 3", 5, 3, 5.0},
+                          Case{"thermal unit at bus 2", 1, 2, 0.0}}) {
+        SCOPED_TRACE(k.name);
+        auto d = HandCase();
+        TQData& data = *d;
+        AddPricingReferenceBus(data);
+        ASSERT_EQ(HOLAXA(data), 0);
+        RecordingHooks hooks;
+        data.m_dispatchMode = false;
+        SetTransmissionLimits(data);
+        ASSERT_EQ(RunReserveCommitment(data, hooks), 0);
+        data.m_dispatchMode = true;
+        SetTransmissionLimits(data);
+        ASSERT_EQ(RunEconomicDispatch(data, hooks), 0);
+        auto& dr = data.m_dispatchRecords;
+        const double e = 60.001;
+        ASSERT_NEAR(dr.m_systemEnergyPrice, e, 1e-3);
+
+        // One nomogram outside the model, shadow price 10, one unit element
+        // of factor 0.5.
+        data.EnergyStorageV.resize(1);
+        data.EnergyStorageV[0].BusID = 2;
+        (k.kind == 1 ? data.TGenV[1].BusID : data.EnergyStorageV[0].BusID) = k.busID;
+        data.m_nomogramCount = 1;
+        data.NomogramV.resize(1);
+        Nomogram& n = data.NomogramV[0];
+        n.m_itemTypes = {kNomogramGenerator};
+        n.m_itemUnitKinds = {k.kind};
+        n.m_itemIDs = {1};
+        n.m_itemIndices = {k.kind == 1 ? 1 : 0};
+        n.m_itemC = {0.5f};
+        n.m_itemCount = 1;
+        dr.m_network.m_nomogramRow.assign(1, -1);
+        dr.m_nomogramFlows.resize(1);
+        dr.m_nomogramFlows[0].m_shadowPriceForward = 10.0f;
+        dr.m_dispatchPricing = true;
+        EXPECT_EQ(Perturbation(data), 0);
+        dr.m_dispatchPricing = false;
+        EXPECT_NEAR(dr.m_systemEnergyPrice, e + k.added, 1e-3);
+        EXPECT_FALSE(dr.m_pricingSetActive);
+    }
 }
 
 // The hand case's commitment pass takes two solves (one row added): counted
@@ -554,6 +642,50 @@ void AddAreaLoad(TQData& data, float loadMW) {
     }
     SizeDispatchRecords(data);
     data.m_dispatchRecords.m_loadAreas[0].m_areaLevelLoad.fill(loadMW / 100.0f);
+}
+
+// The multi-period LP prices the load areas' shedding columns at parameter
+// 32 alone (the hourly LP adds the area index x 1e-6).
+TEST(HourStepTest, MultiPeriodAreaSheddingCostsParameter32Alone) {
+    for (const bool multiPeriod : {false, true}) {
+        SCOPED_TRACE(multiPeriod ? "multi-period" : "hourly");
+        auto d = HandCase();
+        TQData& data = *d;
+        data.m_loadAreaCount = 2;
+        data.LoadAreaV.resize(2);
+        data.m_network.m_loadAreas.resize(2);
+        for (int a = 0; a < 2; ++a) {
+            data.LoadAreaV[std::size_t(a)].m_regionPosition = -1;
+            data.m_network.m_loadAreas[std::size_t(a)].m_islandIndex = 0;
+        }
+        data.m_network.m_gsf.Resize(3, 5);
+        SizeDispatchRecords(data);
+        for (auto& z : data.m_dispatchRecords.m_loadAreas) z.m_areaLevelLoad.fill(0.2f);
+        data.TQControl.m_penalty32 = 4000;
+        ASSERT_EQ(HOLAXA(data), 0);
+        data.TQControl.m_multiPeriod = multiPeriod;
+        data.m_dispatchMode = true;
+        SetTransmissionLimits(data);
+        ASSERT_EQ(CallXARCCI(data), 0);
+        ASSERT_EQ(multiPeriod ? MultiPeriod_FixCommitment(data) : SetColumnBounds(data), 0);
+        ASSERT_EQ(Finalize(data), 0);
+        ASSERT_TRUE(data.m_dispatchRecords.m_loadAreas[1].m_shedFlag);
+        const int from = data.xalp->NumItems;
+        ASSERT_EQ(multiPeriod ? MultiPeriod_AdjustThermalBlockCosts(data) : SetColumnCosts(data), 0);
+        // The last cost item of each column is the one that holds.
+        std::map<std::string, double> cost;
+        for (int i = from; i < data.xalp->NumItems; ++i) {
+            if (data.xalp->SlotRowName(i) == "OBJ")
+                cost[std::string(data.xalp->SlotColumnName(i))] = data.xalp->CoeffList[std::size_t(i)];
+        }
+        if (multiPeriod) {
+            ASSERT_TRUE(cost.count("UA1"));
+            EXPECT_EQ(cost["UA0"], 4000.0);
+            EXPECT_EQ(cost["UA1"], 4000.0);
+        } else if (cost.count("UA1")) {
+            EXPECT_EQ(cost["UA1"], 4000.0 + 1e-6);
+        }
+    }
 }
 
 // Violation rows built with every shed column for the life of the object.

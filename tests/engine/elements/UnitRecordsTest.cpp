@@ -119,6 +119,13 @@ TEST(FuelPriceTest, YearRecordsAndDailyPrices) {
     EXPECT_EQ(f.unit.FuelPrice[0], 10.0f);  // group factor 2
     EXPECT_EQ(f.unit.GetFuelPriceOfMonth(0, 3, f.fuels), 5.0f);
     EXPECT_EQ(f.unit.GetFuelGroupOfSlot(0, f.fuels), 1);
+
+    // The group's factor, a double, is applied as a float: 3 x 1.1f gives
+    // 3.3000002f, where the product in double precision would give 3.2999999f.
+    f.groups[0].m_priceMultiplier = 1.1;
+    (*f.fuels[0].DailyPrice)[Fuel::DailySlot(3, 4)] = 3.0f;
+    EXPECT_EQ(f.unit.UpdateDailyFuelPrice(0, {2011, 3, 4}, f.fuels, true, f.Groups()), 1);
+    EXPECT_EQ(f.unit.FuelPrice[0], 3.3000001907348633f);
 }
 
 TEST(FuelPriceTest, FuelPriceItemsWriteOnlyTheirOwnCopy) {

@@ -92,11 +92,16 @@ LineMonitoring::~LineMonitoring() {
     }
 }
 
-void LineMonitoring::ShowList(Prompt& prompt) {
+void LineMonitoring::ShowList(Prompt& prompt, const std::function<void()>& pointerOn,
+                              const std::function<void()>& pointerOff) {
     try {
+        // Equal sides of a tie are refused before the pointer changes.
+        if (!BuildBranchFilter(filter, false, prompt, "Show Tariffs", "Show tariffs")) return;
+        if (pointerOn) pointerOn();
         auto rows = ListBranches(m_db, filter, false, prompt, "Show Tariffs", "Show tariffs");
         if (rows) candidates = std::move(*rows);
     } catch (const std::exception& e) {
+        if (pointerOff) pointerOff();
         prompt.MessageBox(e.what());
     }
 }

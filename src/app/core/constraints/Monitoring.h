@@ -56,7 +56,11 @@ public:
     std::vector<BranchListRow> candidates;
     std::vector<BranchListRow> selection;
 
-    void ShowList(Prompt& prompt);
+    // Lists the candidates of the filter; a refused tie choice is told
+    // before pointerOn runs (the caller's hourglass while the list is read
+    // and shown), and pointerOff runs before an error is shown.
+    void ShowList(Prompt& prompt, const std::function<void()>& pointerOn = {},
+                  const std::function<void()>& pointerOff = {});
     // listOrder: the list's row indexes in the order it shows them (empty:
     // the rows' own order).
     // ">": the first selected candidate not yet monitored; one per press.

@@ -91,6 +91,8 @@ Outcome ImportCombinedAreaRegionGeneral(ExchangeEnv& env, const CatalogueEntry& 
                     row = env.db.LastInsertId();
                     rows.emplace(id, row);
                 }
+                // A name wider than the table's Name ends the import.
+                CheckFieldWidth(s, "CombinedAreaRegion", "Name", f[1]);
                 db::Params v{db::Value(row), f[1], shape};
                 for (std::size_t i = 0; i < std::size(kColumns); ++i) {
                     const std::string& x = f[2 + i];

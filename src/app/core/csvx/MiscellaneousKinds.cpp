@@ -59,10 +59,15 @@ Outcome ImportGSFRecordTime(ExchangeEnv& env, const CatalogueEntry& e, const std
     spec.title = "Import Data";
     spec.proposedFile = e.ProposedFile(e.item, true);
     spec.keepsLog = false;
-    spec.test = KeywordTest::Line;
+    // The keyword anywhere in line 1.
+    spec.test = KeywordTest::Contains;
     spec.keyword = e.keyword;
+    spec.formatMessage = "The selected import file is not in proper format.";
+    spec.formatIcon = MsgIcon::Exclamation;
+    spec.formatTitled = false;
     spec.skipLines = 2;
     spec.errorTitled = false;
+    spec.pointerBeforeErrorBox = true;
     return RunImport(env, spec, [&](ImportSession& s) {
         env.db.Execute("DELETE FROM GSFRecordTime");
         db::Statement add = env.db.Prepare("INSERT INTO GSFRecordTime (Date, Hour) VALUES (?1, ?2)");

@@ -75,6 +75,11 @@ std::pair<OleDateTime, long long> RowOf(long long number) {
     const long long day = (number - 1 >= 0 ? (number - 1) / 24 : -((-(number - 1) + 23) / 24));
     return {OleDateTime(static_cast<double>(day)), number - day * 24};
 }
+// The clock time of an hour number: its calendar date and hour of the day 0 to 23.
+std::pair<OleDateTime, long long> ClockHour(long long number) {
+    const long long day = number >= 0 ? number / 24 : -((-number + 23) / 24);
+    return {OleDateTime(static_cast<double>(day)), number - day * 24};
+}
 
 Outcome ExportTemporalData(ExchangeEnv& env, const CatalogueEntry& e, const std::string& item) {
     return RunExport(env, {e.ProposedFile(item, false), "", "Export error: "}, [&](ExchangeWriter& w, Progress&) {
@@ -92,7 +97,7 @@ Outcome ExportTemporalData(ExchangeEnv& env, const CatalogueEntry& e, const std:
             for (const auto& r : rows)
                 w.Plain({r[0].AsText(), r[1].AsText(), r[2].AsText(), r[3].AsText(),
                          r[4].IsNull() ? std::string() : app::FormatGeneralDate(r[4].AsDate()), r[5].AsText(),
-                         r[6].AsText()});
+                         r[6].IsNull() ? std::string() : app::RoundTripDouble(r[6].AsDouble())});
             return;
         }
         struct Run {
@@ -141,8 +146,11 @@ Outcome ExportTemporalData(ExchangeEnv& env, const CatalogueEntry& e, const std:
             } else if (sameSeries) {
                 if (!runDefault) {
                     if (value == run->byDefault) {
-                        run->toDate = date;
-                        run->toHour = hour - 1;
+                        // The run ends one hour before the new row: its
+                        // calendar date and hour of the day (0 to 23).
+                        const auto [day, hourOfDay] = ClockHour(number - 1);
+                        run->toDate = day;
+                        run->toHour = hourOfDay;
                     }
                     write(*run);
                 }
@@ -244,6 +252,7 @@ Outcome ImportTemporalData(ExchangeEnv& env, const CatalogueEntry& e, const std:
     spec.formatTitled = false;
     spec.skipLines = 2;
     spec.errorTitled = false;
+    spec.pointerBeforeErrorBox = true;
     return RunImport(env, spec, [&](ImportSession& s) {
         if (item == "Area") {
             CheckRanges(s);
@@ -285,9 +294,11 @@ Outcome ImportTemporalData(ExchangeEnv& env, const CatalogueEntry& e, const std:
             struct Series {
                 std::string name, attribute;
                 std::optional<long long> areaId;
+                int lookup = 0;  // the name and attribute without regard to case
             };
             std::vector<Series> series;
             std::map<std::pair<std::string, std::string>, int> seriesOf;
+            std::map<std::pair<std::string, std::string>, int> lookupOf;
             // The areas' identifiers by name (the first area of a name), so
             // that the rows are written with them and the fill below finds
             // nothing left to change.
@@ -301,13 +312,17 @@ Outcome ImportTemporalData(ExchangeEnv& env, const CatalogueEntry& e, const std:
                 const auto [it, added] = seriesOf.try_emplace({name, attribute}, static_cast<int>(series.size()));
                 if (added) {
                     const auto id = areaIds.find(ToLowerAscii(name));
+                    const int lookup =
+                        lookupOf.try_emplace({ToUpperAscii(name), ToUpperAscii(attribute)}, static_cast<int>(lookupOf.size()))
+                            .first->second;
                     series.push_back({name, attribute,
-                                      id == areaIds.end() ? std::nullopt : std::optional<long long>(id->second)});
+                                      id == areaIds.end() ? std::nullopt : std::optional<long long>(id->second), lookup});
                 }
                 return it->second;
             };
-            // The rows this import wrote, by series and hour number: a later
-            // line overwrites the hours of an earlier one.
+            // The AREA rows this import wrote, by name and attribute (without
+            // regard to case) and hour number: a later line overwrites the
+            // hours of an earlier one; rows of other types are never looked up.
             struct SeriesHour {
                 int series;
                 long long number;
@@ -339,8 +354,9 @@ Outcome ImportTemporalData(ExchangeEnv& env, const CatalogueEntry& e, const std:
                 st.Bind(7, value);
                 if (area) st.BindInt64(8, *one.areaId);
                 st.Execute();
-                written[{at, number}] = env.db.LastInsertId();
+                if (isArea) written[{one.lookup, number}] = env.db.LastInsertId();
             };
+            const auto lookupOfSeries = [&](int at) { return series[static_cast<std::size_t>(at)].lookup; };
             struct Open {
                 int series;
                 std::string type;
@@ -368,14 +384,15 @@ Outcome ImportTemporalData(ExchangeEnv& env, const CatalogueEntry& e, const std:
                     insert.Reset();
                     insert.BindAll({f[0], f[1], f[2], db::Value("NA"), db::Value(fromDate), db::Value(fromHour), value});
                     insert.Execute();
+                    if (isArea) written[{lookupOfSeries(at), from}] = env.db.LastInsertId();
                     put(at, f[1], isArea, to + 1, db::Value(byDefault));
                     continue;
                 }
                 if (open && (from != open->next || at != open->series || f[1] != open->type) &&
-                    !written.contains({open->series, open->next}))
+                    !written.contains({lookupOfSeries(open->series), open->next}))
                     put(open->series, open->type, open->isArea, open->next, db::Value(open->byDefault));
                 for (long long n = from; n <= to; ++n) {
-                    const auto it = written.find({at, n});
+                    const auto it = isArea ? written.find({lookupOfSeries(at), n}) : written.end();
                     if (it == written.end()) {
                         put(at, f[1], isArea, n, value);
                     } else {

@@ -5,6 +5,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "app/core/results/ElementQueries.h"
 #include "app/core/results/ResultFileAccess.h"
 #include "app/core/shell/HourglassOn.h"
 #include "app/core/shell/PublicCalendar.h"
@@ -13,15 +14,7 @@
 
 namespace tq::app::gis {
 
-std::string FormatPrice(double value) {
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "%.2f", std::fabs(value));
-    std::string text(buf);
-    while (!text.empty() && text.back() == '0') text.pop_back();  // "35.40" -> "35.4", "40.00" -> "40."
-    if (text.rfind("0.", 0) == 0) text.erase(0, 1);                // "0.5" -> ".5", "0." -> "."
-    const bool negative = value < 0 && text != ".";
-    return (negative ? "-" : "") + text;
-}
+std::string FormatPrice(double value) { return FormatWithMask(value, "#.##"); }
 
 bool BusPriceList::Read(const std::string& path) {
     m_entries.clear();

@@ -20,8 +20,13 @@ void EditPricingZone::CreatePricingZoneTable(tq::db::Connection& db, Prompt& pro
 }
 
 EditPricingZone::EditPricingZone(tq::db::Connection& db, Prompt& prompt) : m_db(db), m_prompt(prompt) {
-    CreatePricingZoneTable(m_db, m_prompt);
-    Refill();
+    // A list that cannot be read is told; the form opens with the rows read.
+    try {
+        CreatePricingZoneTable(m_db, m_prompt);
+        Refill();
+    } catch (const std::exception& e) {
+        m_prompt.MessageBox(ErrorDescription(e));
+    }
     if (!m_zones.empty()) m_selected = 0;
 }
 

@@ -112,14 +112,20 @@ void FTRCombination::OrderCandidates(const std::function<void(std::vector<ListRo
     displayed = shown;
 }
 
-std::string FTRCombination::FrameCaption() const {
-    return displayed >= 0 ? candidates[displayed].title : "CRR: ";
-}
+std::string FTRCombination::FrameCaption() const { return m_caption; }
 
 void FTRCombination::Display(int index) {
     if (candidates.empty()) return;
     m_typedWeights.clear();
-    displayed = index >= 0 && index < static_cast<int>(candidates.size()) ? index : 0;
+    if (index >= 0 && index < static_cast<int>(candidates.size())) {
+        displayed = index;
+    } else {
+        // No row selected: candidate number 1, wherever the list's order put it.
+        displayed = 0;
+        for (std::size_t i = 0; i < candidates.size(); ++i)
+            if (candidates[i].number == 1) displayed = static_cast<int>(i);
+    }
+    m_caption = candidates[static_cast<std::size_t>(displayed)].title;
 }
 
 std::vector<ListRow> FTRCombination::Rows(bool sink) const {

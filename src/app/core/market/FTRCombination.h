@@ -2,8 +2,8 @@
 // of a non-empty subset of the checked sources with one of the checked
 // sinks; the checked candidates are stored as CRR records in one
 // transaction ("All", "Obligation"), IDs the table's largest + the
-// candidate's number. IDs and numbers are 32-bit; above 10,000 candidates
-// the user is asked first.
+// candidate's number. IDs and numbers are 32-bit; more candidates than
+// memory holds are refused.
 #pragma once
 
 #include <functional>
@@ -58,9 +58,12 @@ public:
     void SortCandidates(int column);
     // "Create CRR Combination": false with the message when nothing was built.
     bool Create();
-    // The candidate shown: its PNode rows (ID, Name, Type, Weight).
+    // The candidate shown: its PNode rows (ID, Name, Type, Weight). The
+    // frame shows the title of the candidate last displayed ("CRR: " until
+    // one is); building the candidates again leaves it as it was.
     int displayed = -1;
     std::string FrameCaption() const;
+    // The candidate at that place of the list; candidate 1 for -1.
     void Display(int index);
     std::vector<ListRow> DisplayedSources() const;
     std::vector<ListRow> DisplayedSinks() const;
@@ -78,6 +81,7 @@ private:
     // Weight cells edited since the candidate was displayed show the answer
     // as typed (trimmed), keyed by sink flag and PNode ID.
     std::map<std::pair<bool, long>, std::string> m_typedWeights;
+    std::string m_caption = "CRR: ";
     tq::db::Connection& m_db;
     Prompt& m_prompt;
 };

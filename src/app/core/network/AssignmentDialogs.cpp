@@ -217,6 +217,7 @@ std::string AssignmentDialog::MoveSelectedRight() {
     if (IsBus() && m_leftClicked.empty()) return "Please select a bus from the left list first.";
     MoveRows(lists.left, lists.right, false, !IsBus());
     if (lists.left.empty()) m_leftClicked.clear();
+    m_filterReset = false;
     return {};
 }
 
@@ -224,6 +225,7 @@ std::string AssignmentDialog::MoveSelectedLeft() {
     if (IsBus() && m_rightClicked.empty()) return "Please select a bus from the right list first.";
     MoveRows(lists.right, lists.left, false, !IsBus());
     if (lists.right.empty()) m_rightClicked.clear();
+    m_filterReset = false;
     return {};
 }
 
@@ -236,6 +238,7 @@ void AssignmentDialog::MoveAllRight() {
 void AssignmentDialog::MoveAllLeft() {
     MoveRows(lists.right, lists.left, true, !IsBus());
     m_rightClicked.clear();
+    m_filterReset = false;
 }
 
 void AssignmentDialog::ResetFilter() {

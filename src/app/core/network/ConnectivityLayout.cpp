@@ -1,6 +1,7 @@
 #include "app/core/network/ConnectivityLayout.h"
 
 #include "app/core/network/ReserveCommands.h"
+#include "app/core/shell/Module1.h"
 #include "common/db/Connection.h"
 #include "common/db/Statement.h"
 
@@ -114,7 +115,7 @@ ViewerBus LoadViewerBus(tq::db::Connection& db, long long busId) {
             b.farName = st.GetText(o);
             b.farKV = st.IsNull(o + 1) ? 0.0 : st.GetDouble(o + 1);
             b.farType = st.IsNull(o + 2) ? 0 : st.GetInt(o + 2);
-            b.inService = !st.IsNull(8) && st.GetInt64(8) != 0;
+            b.inService = st.IsNull(8) || st.GetInt64(8) != 0;  // out of service only when False
             b.symbol = SymbolOf(st.IsNull(9) ? 0.0 : st.GetDouble(9), st.IsNull(10) ? 0.0 : st.GetDouble(10),
                                 st.IsNull(11) ? 0 : st.GetInt64(11));
             b.ckt = st.GetText(12);
@@ -215,7 +216,9 @@ std::string ComponentInfo(tq::db::Connection& db, const ViewerBus& bus, const Vi
                            st.GetText(1) + "'\r\nGenerator Name = " + st.GetText(2) +
                            "\r\nGenerator Type = " + (type >= 1 && type <= 4 ? names[type] : "");
         if (type == 1) text += " , Fuel Name = " + (st.IsNull(4) ? std::string("Not Defined") : st.GetText(4));
-        text += "\r\nCommission Date = " + st.GetText(5) + " , Retirement Date = " + st.GetText(6) +
+        // The dates as text: m/d/yyyy, the time only when it is not midnight.
+        text += "\r\nCommission Date = " + FormatGeneralDate(st.GetDate(5)) +
+                " , Retirement Date = " + FormatGeneralDate(st.GetDate(6)) +
                 "\r\nInitial Dispatch = " + Num(st, 7) + " , PSSEMaxCap = " + Num(st, 8);
         item = {};
         item.kind = "Generator";

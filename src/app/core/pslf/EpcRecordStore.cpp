@@ -183,8 +183,9 @@ void ImportPSLF_Old::SaveEpcSection(std::int32_t count, const std::string& group
                 run(generator, {name, Field(4), text, whole(1)});
             } else if (group == "load") {
                 run(load, {whole(1), Field(4), text});
+            } else if (group == "transformer" && m_fields[16].IsEmpty()) {
+                // Not stored; it still counts towards the progress.
             } else if (group == "transformer") {
-                if (m_fields[16].IsEmpty()) continue;
                 const long long star = whole(16);
                 auto nameOf = [&](long long a, long long b) {
                     const std::string name = std::to_string(std::llabs(a)) + "_" + std::to_string(std::llabs(b)) + "_" + Field(7);

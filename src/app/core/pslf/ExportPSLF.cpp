@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <set>
 #include <stdexcept>
 
@@ -14,6 +15,7 @@
 #include "app/core/psse/FieldValues.h"
 #include "app/core/psse/NetworkDataExIm.h"
 #include "app/core/shell/ShellErrors.h"
+#include "common/NumberText.h"
 #include "common/db/Connection.h"
 #include "common/db/Statement.h"
 #include "common/results/ResultFileLayout.h"
@@ -371,14 +373,30 @@ void WriteAreaSection(State& s) {
     }
     const std::int64_t areaCount = s.db.Scalar("SELECT COUNT(*) FROM PSSEArea").AsInt64();
     s.Write("area data  [" + std::to_string(areaCount) + "]");
-    // The first stored record of each area number (compared as numbers: a
-    // stored "1.5" is no area's record).
-    std::map<double, std::size_t> byArea;
+    // Each stored record's area number (compared as numbers: a stored "1.5"
+    // is no area's record); a record that holds no number fails the walk
+    // that reaches it.
+    std::vector<std::optional<double>> storedArea(stored.size());
+    std::vector<std::string> storedText(stored.size());
     for (std::size_t r = 0; r < stored.size(); ++r) {
         ExportFields f;
         SplitRecord(stored[r], f, s.counts.area);
-        byArea.emplace(ParseNumber(f[1].text), r);
+        storedText[r] = f[1].text;
+        double v = 0;
+        try {
+            if (TryParseNumber(f[1].text, v)) storedArea[r] = v;
+        } catch (const std::exception&) {
+            // too large: told as an overflow when a walk reaches it
+        }
     }
+    // The first stored record of an area, walking from the first record.
+    const auto recordOf = [&](std::int32_t area) -> std::optional<std::size_t> {
+        for (std::size_t r = 0; r < stored.size(); ++r) {
+            if (!storedArea[r]) ParseNumber(storedText[r]);  // throws its type mismatch
+            if (*storedArea[r] == static_cast<double>(area)) return r;
+        }
+        return std::nullopt;
+    };
     db::Statement st = s.db.Prepare("SELECT PSSEAreaID, PSSEAreaName FROM PSSEArea ORDER BY PSSEAreaID");
     long long i = 0;
     while (st.Step()) {
@@ -387,9 +405,8 @@ void WriteAreaSection(State& s) {
         const float net = NetExport(s, area);
         ExportFields& f = s.fields;
         f.Clear();
-        const auto rec = byArea.find(static_cast<double>(area));
-        if (rec != byArea.end()) {
-            SplitRecord(stored[rec->second], f, s.counts.area);
+        if (const auto rec = recordOf(area)) {
+            SplitRecord(stored[*rec], f, s.counts.area);
         } else {
             f.SetText(1, std::to_string(area));
             f.SetText(3, "0");

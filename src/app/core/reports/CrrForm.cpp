@@ -29,23 +29,35 @@ const char* PeriodWord(CrrPeriod p) {
     return "Daily";
 }
 
-// Fields of a line of quoted, comma-separated strings (a quoted field may
-// hold commas).
+// Fields of a line of quoted, comma-separated strings: a quoted field is
+// its text between the quotation marks as it stands (commas and blanks
+// included), an unquoted one is trimmed.
 std::vector<std::string> QuotedFields(const std::string& line) {
     std::vector<std::string> fields;
     std::string f;
-    bool quoted = false;
+    bool inQuotes = false, closed = false;
     for (char ch : line) {
-        if (ch == '"') {
-            quoted = !quoted;
-        } else if (ch == ',' && !quoted) {
-            fields.push_back(std::string(TrimWhitespace(f)));
+        if (inQuotes) {
+            if (ch == '"') {
+                inQuotes = false;
+                closed = true;
+            } else {
+                f += ch;
+            }
+        } else if (ch == ',') {
+            fields.push_back(closed ? f : std::string(TrimWhitespace(f)));
+            f.clear();
+            closed = false;
+        } else if (closed) {
+            // text after the closing quotation mark is passed over
+        } else if (ch == '"' && TrimWhitespace(f).empty()) {
+            inQuotes = true;
             f.clear();
         } else {
             f += ch;
         }
     }
-    fields.push_back(std::string(TrimWhitespace(f)));
+    fields.push_back(closed ? f : std::string(TrimWhitespace(f)));
     return fields;
 }
 

@@ -137,14 +137,19 @@ bool RunSellingOption(db::Connection& db, const TimeOfUse& tou, const CrrValuati
     // like the sources and sinks.
     const ExternalDayRows external = run.externalPrices ? ExternalPriceRows(run.casePath) : ExternalDayRows{};
 
-    OutputFile output(run.outputPath);
-    std::ostream& out = output.Stream();
-    out << kSellingHeader << "\r\n";
-    // On from the first valuation to the end of the run.
-    std::optional<HourglassOn> busy;
-    for (SelectedCrr c : sel.crrs) {
-        if (!valid(c)) continue;
-        const int days = Days(c.start, c.end);
+    // Gains and allocation of every valid CRR first; the valuation follows.
+    struct Sold {
+        SelectedCrr crr;
+        int days = 0;
+        std::vector<AllocatedSource> chosen;
+    };
+    std::vector<Sold> sold;
+    for (const SelectedCrr& crr : sel.crrs) {
+        if (!valid(crr)) continue;
+        Sold& entry = sold.emplace_back();
+        entry.crr = crr;
+        SelectedCrr& c = entry.crr;
+        const int days = entry.days = Days(c.start, c.end);
         // Selling gains.
         std::vector<float> gains(c.sources.size(), 0.0f), weights;
         for (const auto& s : c.sources) weights.push_back(s.weight);
@@ -195,8 +200,18 @@ bool RunSellingOption(db::Connection& db, const TimeOfUse& tou, const CrrValuati
             }
         }
         // Allocation.
-        const std::vector<AllocatedSource> chosen = AllocateSellingSources(gains, weights, c.mw);
-        if (!busy) busy.emplace(run.hourglass);
+        entry.chosen = AllocateSellingSources(gains, weights, c.mw);
+    }
+
+    OutputFile output(run.outputPath);
+    std::ostream& out = output.Stream();
+    out << kSellingHeader << "\r\n";
+    // On from the valuation to the end of the run.
+    const HourglassOn busy(run.hourglass);
+    for (const Sold& entry : sold) {
+        const SelectedCrr& c = entry.crr;
+        const int days = entry.days;
+        const std::vector<AllocatedSource>& chosen = entry.chosen;
         out << "\r\nOptimized Source List for CRR '" << c.name << "': \r\n";
         if (chosen.empty()) {
             out << "No source has been selected.\r\n";
@@ -207,7 +222,8 @@ bool RunSellingOption(db::Connection& db, const TimeOfUse& tou, const CrrValuati
             if (a.mw > 0) out << "[ " << c.sources[a.index].name << "]," << G(a.mw) << ", MW \r\n";
             mwSum += a.mw;
         }
-        // Valuation.
+        // Valuation. A CRR's period rows sum its own days only: days left
+        // over after its last full period are not carried into the next CRR.
         std::array<float, 12> sums{};
         int noOnPeak = 0;
         const float mw = static_cast<float>(c.mw);

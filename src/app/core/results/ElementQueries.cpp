@@ -100,14 +100,25 @@ NumberMask::NumberMask(const std::string& mask) {
 }
 
 std::string NumberMask::Format(double value) const {
-    char buf[64];
-    const auto r = std::to_chars(buf, buf + sizeof buf, std::fabs(value), std::chars_format::fixed, m_decimals);
+    // An exact half rounds away from zero (to_chars would take it to the
+    // even neighbour): the exact decimal expansion tells a half from a value
+    // just below it.
+    double magnitude = std::fabs(value);
+    {
+        char exact[400];
+        std::snprintf(exact, sizeof exact, "%.330f", magnitude);
+        const char* point = std::strchr(exact, '.');
+        const char* next = point ? point + 1 + m_decimals : nullptr;
+        if (next && *next == '5' && std::strspn(next + 1, "0") == std::strlen(next + 1))
+            magnitude += std::pow(10.0, -(m_decimals + 1));
+    }
+    char buf[400];
+    const auto r = std::to_chars(buf, buf + sizeof buf, magnitude, std::chars_format::fixed, m_decimals);
     const std::string_view text(buf, static_cast<std::size_t>(r.ptr - buf));
     const auto p = text.find('.');
     std::string_view whole = text.substr(0, p);
     std::string_view frac = p == std::string_view::npos ? std::string_view() : text.substr(p);
     for (int i = 0; i < m_optionalDecimals && !frac.empty() && frac.back() == '0'; ++i) frac.remove_suffix(1);
-    if (frac == ".") frac = {};
     if (whole == "0" && m_minDigits == 0 && (!frac.empty() || m_optionalDecimals == 0)) whole = {};
     const std::size_t digits = std::max(whole.size(), m_minDigits);
     const bool negative = value < 0 && text.find_first_not_of("0.") != std::string_view::npos;

@@ -45,8 +45,9 @@ SqlQuery PlainBranchQuery();
 
 // Formats a value with a mask of "0" digits, optional "," grouping and
 // ".00" decimals: ("00.00", 5.25) gives "05.25", ("0000", 56) "0056".
-// "#" decimals are dropped when zero, and the point with them:
-// ("###,###.##", 1234.5) gives "1,234.5", ("###,###.##", 12) "12".
+// "#" decimals are dropped when zero, the point stays: ("###,###.##",
+// 1234.5) gives "1,234.5", ("###,###.##", 12) "12.", ("#.##", 0) ".".
+// An exact half rounds away from zero.
 std::string FormatWithMask(double value, const std::string& mask);
 // The same with the mask read once, for a column of values.
 class NumberMask {

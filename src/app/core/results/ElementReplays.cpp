@@ -246,7 +246,7 @@ void ReplayElement(ElementKind kind, const AutoSettings& s, ReplayContext& repla
     ElementListModel model(kind);
     TimeOfUse tou;
     LoadTimeOfUse(tou, context);
-    const int year = s.year != 0 ? s.year : settings.startYear;
+    const int year = s.year;  // the year list takes the block's number as it is, 0 included
     OleDateTime start, end;
     TakeDates(settings, year, s, start, end);
     TakeOptions(s, options);
@@ -358,7 +358,7 @@ void ReplayGenerator(const AutoSettings& s, ReplayContext& replay, AppContext& c
     ElementListModel model(ElementKind::Generator);
     TimeOfUse tou;
     LoadTimeOfUse(tou, context);
-    const int year = s.year != 0 ? s.year : settings.startYear;
+    const int year = s.year;  // the year list takes the block's number as it is, 0 included
     OleDateTime start, end;
     TakeDates(settings, year, s, start, end);
     TakeOptions(s, options);
@@ -410,7 +410,7 @@ void ReplayAggregate(const AutoSettings& s, ReplayContext& replay, AppContext& c
     ElementListModel model(*kind);
     TimeOfUse tou;
     LoadTimeOfUse(tou, context);
-    const int year = s.year != 0 ? s.year : settings.startYear;
+    const int year = s.year;  // the year list takes the block's number as it is, 0 included
     OleDateTime start, end;
     TakeDates(settings, year, s, start, end);
     TakeOptions(s, options);

@@ -76,6 +76,12 @@ bool PlotOptions::PressBox(int box, bool check, int selectedCount, Prompt& promp
     return true;
 }
 
+void PlotOptions::ClearBoxes(int selectedCount) {
+    const bool changed = CheckedCount() > 0;
+    checked.assign(checked.size(), false);
+    if (changed) AfterBoxChange(selectedCount);
+}
+
 void PlotOptions::AfterBoxChange(int selectedCount) {
     if (m_kind == ElementKind::Generator || m_kind == ElementKind::Aggregate) {
         // Several variables: no average or sum (and no layout choice for

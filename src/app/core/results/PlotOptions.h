@@ -57,6 +57,9 @@ public:
     // `selectedCount` entries in the selected list. False (nothing changed)
     // when the Monte Carlo "All" rule refuses it.
     bool PressBox(int box, bool check, int selectedCount, Prompt& prompt);
+    // Unchecks every variable box (the aggregate exchange box excludes
+    // them); when one was checked the options follow as after a box change.
+    void ClearBoxes(int selectedCount);
     // A choice in the trial list.
     void ChooseTrial(const std::string& choice, Prompt& prompt);
     static const char* OneVariableWithAllMessage() {

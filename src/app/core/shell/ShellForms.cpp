@@ -1,5 +1,6 @@
 #include "app/core/shell/ShellForms.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <stdexcept>
 
@@ -64,6 +65,7 @@ void AssignProj::FillProjectList() {
     st.Bind(1, m_context.WorkspaceID);
     while (st.Step()) m_rows.push_back({std::string(TrimBlanks(st.GetText(0))), st.GetText(3), st.GetText(1)});
     m_label = m_rows.empty() ? "No available projects under this workspace!" : "Available projects under this workspace:";
+    m_unloadEnabled = !m_rows.empty();
 }
 
 void AssignProj::LoadProject() {
@@ -116,16 +118,21 @@ void AssignProj::Ok() {
     FillProjectList();
 }
 
-void AssignProj::UnloadProjects(const std::vector<std::string>& names) {
+int AssignProj::UnloadProjects(const std::vector<std::string>& names) {
+    int removed = 0;
     try {
         for (const std::string& n : names) {
-            const long id = FirstProjectByName(m_context.SystemConnection, std::string(TrimBlanks(n)));
+            const std::string name(TrimBlanks(n));
+            const long id = FirstProjectByName(m_context.SystemConnection, name);
             m_context.SystemConnection.Execute("DELETE FROM WSProjRelation WHERE ProjectID = ?1", {id});
+            const auto row = std::find_if(m_rows.begin(), m_rows.end(), [&](const Row& r) { return r.name == name; });
+            if (row != m_rows.end()) m_rows.erase(row);
+            ++removed;
         }
     } catch (const std::exception& e) {
         m_prompt.MessageBox(ErrorNumberAndDescription(e));
     }
-    FillProjectList();
+    return removed;
 }
 
 std::vector<std::pair<long, std::string>> WorkspaceChoices(AppContext& context) {

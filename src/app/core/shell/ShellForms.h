@@ -27,21 +27,24 @@ public:
     void FillProjectList();
     const std::vector<Row>& Rows() const { return m_rows; }
     const std::string& Label() const { return m_label; }
-    bool UnloadEnabled() const { return !m_rows.empty(); }
+    bool UnloadEnabled() const { return m_unloadEnabled; }
 
     // Load Project: asks for a "TQ Project.mdb", then adds its project to
     // the workspace (registering it first when it is new).
     void LoadProject();
     // Ok: adds the current project to the workspace unless it is a member.
     void Ok();
-    // Unload Proj: removes the named projects from every workspace.
-    void UnloadProjects(const std::vector<std::string>& names);
+    // Unload Proj: removes each named project from every workspace and its
+    // row from Rows(), in order, up to the first error (told); the label and
+    // the button stay as they are. Gives the number of rows removed.
+    int UnloadProjects(const std::vector<std::string>& names);
 
 private:
     AppContext& m_context;
     Prompt& m_prompt;
     std::vector<Row> m_rows;
     std::string m_label;
+    bool m_unloadEnabled = false;
     std::string m_loadedFolder;
     bool m_needsRegistration = false;
 };

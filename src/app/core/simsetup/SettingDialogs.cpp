@@ -40,12 +40,31 @@ void UpdateByName(db::Connection& db, const std::string& name, const std::string
     if (n == 0) throw std::runtime_error("SimulationControl row \"" + name + "\" not found.");
 }
 
-// The row's value, adding the row with its default first when missing.
-std::string Ensure(db::Connection& db, long id, const char* name, const char* value, const char* comments) {
-    if (auto v = RowById(db, id)) return *v;
+// A row a dialog adds with its default when missing: the dialog shows the
+// default and its save adds the row.
+struct DialogRow {
+    long id;
+    const char* name;
+    const char* value;
+    const char* comments;
+};
+constexpr DialogRow kQuadratic{405, "Quadrtic factor", "0.5", "Quadrtic factor for area loss calculation"};
+constexpr DialogRow kLinear{406, "Linear factor", "0.5", "linear factor for area loss calculation"};
+constexpr DialogRow kLookAheadRows[] = {
+    {1110, "LookAheadBaseLoadOpt", "2", "Look Ahead BaseLoad Unit Cost Adjust Option"},
+    {1111, "LookAheadIntermediateOpt", "1", "Look Ahead Intermediate Unit Cost Adjust Option"},
+    {1113, "LookAheadBaseLoadMUT", "24", "Look Ahead BaseLoad Unit MUT Hours"},
+    {1114, "LookAheadBaseLoadMDT", "12", "Look Ahead BaseLoad Unit MDT Hours"},
+    {1115, "LookAheadPeakerMUT", "2", "Look Ahead Peaker Unit MUT Hours"},
+    {1116, "LookAheadPeakerMDT", "2", "Look Ahead Peaker Unit MDT Hours"},
+};
+
+std::string Shown(db::Connection& db, const DialogRow& r) { return RowById(db, r.id).value_or(r.value); }
+
+void Ensure(db::Connection& db, const DialogRow& r) {
+    if (RowById(db, r.id)) return;
     db.Execute("INSERT INTO SimulationControl (ParameterID, Name, Value, Comments) VALUES (?1, ?2, ?3, ?4)",
-               {id, std::string(name), std::string(value), std::string(comments)});
-    return value;
+               {r.id, std::string(r.name), std::string(r.value), std::string(r.comments)});
 }
 
 long Whole(const std::string& text, long fallback = 0) {
@@ -90,15 +109,19 @@ void AreaLossSettings::Load(db::Connection& db) {
         std::snprintf(buf, sizeof buf, "%.7g", static_cast<double>(static_cast<float>(*n)));
         return std::string(buf);
     };
-    quadratic = shown(Ensure(db, 405, "Quadrtic factor", "0.5", "Quadrtic factor for area loss calculation"));
-    linear = shown(Ensure(db, 406, "Linear factor", "0.5", "linear factor for area loss calculation"));
+    quadratic = shown(Shown(db, kQuadratic));
+    linear = shown(Shown(db, kLinear));
 }
 
 std::optional<ConfigError> AreaLossSettings::Save(db::Connection& db) const {
     if (!ParseNumber(quadratic)) return Error("The field should be numeric !", MsgIcon::Exclamation, "TextQuadFactor");
     if (!ParseNumber(linear)) return Error("The field should be numeric !", MsgIcon::Exclamation, "TextLinearFactor");
+    db::Transaction tx(db);
+    Ensure(db, kQuadratic);
+    Ensure(db, kLinear);
     UpdateById(db, 405, quadratic);
     UpdateById(db, 406, linear);
+    tx.Commit();
     return std::nullopt;
 }
 
@@ -120,17 +143,14 @@ void HTCSettings::Save(db::Connection& db) const {
 // ---- look-ahead ----
 
 void LookAheadSettings::Load(db::Connection& db) {
-    daysIndex = 0;
-    if (auto v = RowById(db, 1108)) {
-        const long d = Whole(*v, 0);
-        daysIndex = d >= 0 && d <= 8 ? static_cast<int>(d) : 0;
-    }
-    Ensure(db, 1110, "LookAheadBaseLoadOpt", "2", "Look Ahead BaseLoad Unit Cost Adjust Option");
-    Ensure(db, 1111, "LookAheadIntermediateOpt", "1", "Look Ahead Intermediate Unit Cost Adjust Option");
-    baseMUT = std::to_string(Whole(Ensure(db, 1113, "LookAheadBaseLoadMUT", "24", "Look Ahead BaseLoad Unit MUT Hours"), 24));
-    baseMDT = std::to_string(Whole(Ensure(db, 1114, "LookAheadBaseLoadMDT", "12", "Look Ahead BaseLoad Unit MDT Hours"), 12));
-    peakerMUT = std::to_string(Whole(Ensure(db, 1115, "LookAheadPeakerMUT", "2", "Look Ahead Peaker Unit MUT Hours"), 2));
-    peakerMDT = std::to_string(Whole(Ensure(db, 1116, "LookAheadPeakerMDT", "2", "Look Ahead Peaker Unit MDT Hours"), 2));
+    // The dialog opens from the configuration form, whose save adds row 1108
+    // with "1" when it is missing; the dialog shows that value too.
+    const long days = Whole(RowById(db, 1108).value_or("1"), 0);
+    daysIndex = days >= 0 && days <= 8 ? static_cast<int>(days) : 0;
+    baseMUT = std::to_string(Whole(Shown(db, kLookAheadRows[2]), 24));
+    baseMDT = std::to_string(Whole(Shown(db, kLookAheadRows[3]), 12));
+    peakerMUT = std::to_string(Whole(Shown(db, kLookAheadRows[4]), 2));
+    peakerMDT = std::to_string(Whole(Shown(db, kLookAheadRows[5]), 2));
 }
 
 std::optional<ConfigError> LookAheadSettings::Save(db::Connection& db) const {
@@ -143,6 +163,9 @@ std::optional<ConfigError> LookAheadSettings::Save(db::Connection& db) const {
         if (*v < 0) return Error(std::string(what) + " must be non-negative!", MsgIcon::None);
     }
     db::Transaction tx(db);
+    // The configuration form's rows (1108 among them) and the dialog's own.
+    CompleteSimulationControl(db);
+    for (const DialogRow& r : kLookAheadRows) Ensure(db, r);
     UpdateById(db, 1108, std::to_string(daysIndex));
     UpdateById(db, 1113, std::to_string(Whole(baseMUT)));
     UpdateById(db, 1114, std::to_string(Whole(baseMDT)));

@@ -187,6 +187,14 @@ std::optional<std::string> ReadRow(db::Connection& db, const ControlRow& c) {
     return st.GetText(0);
 }
 
+// The value a row the save adds when missing starts with ("" for the rows
+// the case's schema always holds).
+std::string DefaultValue(const ControlRow& c) {
+    for (const RowDefault& r : kRowDefaults)
+        if (c.name ? (r.byName && std::string(r.name) == c.name) : (!r.byName && r.id == c.id)) return r.value;
+    return {};
+}
+
 long ToLong(const std::string& text, long fallback = 0) {
     const auto v = ParseWholeNumber(text);
     return v ? static_cast<long>(*v) : fallback;
@@ -272,9 +280,7 @@ int SimulationConfig::DevStatusIndex(long stored) const {
     return found;
 }
 
-void SimulationConfig::Load(db::Connection& db) {
-    if (db.Scalar("SELECT count(*) FROM SimulationControl").AsInt64() == 0)
-        throw std::runtime_error("Simulation Control Table is empty.");
+void CompleteSimulationControl(db::Connection& db) {
     db::Transaction tx(db);
     for (const RowDefault& r : kRowDefaults) {
         const db::Value key = r.byName ? db::Value(std::string(r.name)) : db::Value(r.id);
@@ -291,6 +297,11 @@ void SimulationConfig::Load(db::Connection& db) {
     for (long id : {401L, 403L, 404L, 407L, 409L})
         db.Execute("UPDATE SimulationControl SET Value = '1' WHERE ParameterID = ?1 AND CAST(Value AS REAL) > 1", {id});
     tx.Commit();
+}
+
+void SimulationConfig::Load(db::Connection& db) {
+    if (db.Scalar("SELECT count(*) FROM SimulationControl").AsInt64() == 0)
+        throw std::runtime_error("Simulation Control Table is empty.");
 
     devStatuses.clear();
     {
@@ -304,7 +315,9 @@ void SimulationConfig::Load(db::Connection& db) {
     values.clear();
     dayAheadDisabled = false;
     for (const ControlRow& c : kControls) {
-        const std::string raw = ReadRow(db, c).value_or("");
+        std::string raw = ReadRow(db, c).value_or(DefaultValue(c));
+        if (c.codec == Codec::LossTick || c.codec == Codec::LossIndex)
+            if (const auto n = ParseNumber(raw); n && *n > 1) raw = "1";
         const std::string t = Trim(raw);
         switch (c.codec) {
         case Codec::Text: case Codec::Date: case Codec::TextWhole: values[c.control] = raw; break;
@@ -535,6 +548,7 @@ std::string SimulationConfig::CheckBinaryFileSizes(const SizeCounts& n) const {
 
 void SimulationConfig::Save(db::Connection& db) const {
     db::Transaction tx(db);
+    CompleteSimulationControl(db);
     auto* self = const_cast<SimulationConfig*>(this);
     for (const ControlRow& c : kControls) {
         if (c.id == 19) self->savedRtStatus = static_cast<int>(ToLong(Trim(db.Scalar(

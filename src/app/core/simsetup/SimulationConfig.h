@@ -33,10 +33,10 @@ struct SizeCounts {
 
 class SimulationConfig {
 public:
-    // Completes the table (missing rows added with their defaults, row 57
-    // removed, loss switches above 1 rewritten "1") and decodes the controls.
-    // Throws std::runtime_error "Simulation Control Table is empty." when the
-    // table has no rows.
+    // Decodes the controls; writes nothing. A row the save adds when missing
+    // shows its default, a loss switch above 1 shows as 1. Throws
+    // std::runtime_error "Simulation Control Table is empty." when the table
+    // has no rows.
     void Load(db::Connection& caseConnection);
 
     ControlValues values;
@@ -83,13 +83,21 @@ public:
     // Kinds whose result files may pass 2 GB: "' Generator '' Bus '..." or "".
     std::string CheckBinaryFileSizes(const SizeCounts& counts) const;
     SizeCounts ReadSizeCounts(db::Connection& caseConnection) const;
-    // Encodes every control into its row and stores it. Throws
+    // Completes the table (CompleteSimulationControl), then encodes every
+    // control into its row and stores it. Throws
     // std::runtime_error naming a row that cannot be found.
     void Save(db::Connection& caseConnection) const;
     // Row 17 as it stood when saved and the market type saved in row 16.
     int savedRtStatus = 0;
     int savedMarketType = 0;
 };
+
+// Completes the SimulationControl table as the configuration form needs it:
+// each missing row of the form's list added with its default, row 57
+// removed, loss switches above 1 rewritten "1". The form's save and the
+// saves of its setting dialogs call this, so looking at the form writes
+// nothing.
+void CompleteSimulationControl(db::Connection& caseConnection);
 
 // A date text of the pickers ("m/d/yy" or "m/d/yyyy") as stored: m/d/yyyy.
 std::string StoredDateText(const std::string& dateText);

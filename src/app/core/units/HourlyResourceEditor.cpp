@@ -180,28 +180,38 @@ std::optional<std::vector<std::pair<std::string, std::string>>> HourlyResourceEd
 }
 
 bool HourlyResourceEditor::Validate() {
-    const auto say = [&](const std::string& text, MsgIcon icon = MsgIcon::None, const std::string& title = {}) {
+    focus.clear();
+    selectText = false;
+    // The message, then the control it names gets the focus (its text
+    // selected where told).
+    const auto say = [&](const std::string& text, MsgIcon icon = MsgIcon::None, const std::string& title = {},
+                         const char* control = "", bool select = false) {
         m_prompt.MessageBox(text, MsgButtons::OK, icon, title);
+        focus = control;
+        selectText = select;
         return false;
     };
     if (f.commission > f.retirement)
         return say("Commission Date cannot be later than Retirement Date!", MsgIcon::Critical, "Input validation");
-    if (f.name.empty()) return say("GerneratorName is blank!");
+    if (f.name.empty()) return say("GerneratorName is blank!", MsgIcon::None, {}, "TxtGenName", true);
     if (const std::string bus = ValidateBusID(m_context.CaseConnection, f.bus); !bus.empty()) {
         m_prompt.MessageBox(bus, MsgButtons::OK, ValidateBusIDIcon(bus));
         return say("BusID is not valid!");
     }
-    if (f.unitId.empty()) return say("GerneratorID is blank!");
+    if (f.unitId.empty()) return say("GerneratorID is blank!", MsgIcon::None, {}, "TxtGenID", true);
     if (CharacterCount(f.longId) > 254) return say("Generator Long ID should be less than 255 characters!");
     if (CharacterCount(f.longName) > 254) return say("Generator Long Name should be less than 255 characters!");
     if (!IsNumber(f.initialDispatch))
-        return say("InitialDispatch should be a number!");
+        return say("InitialDispatch should be a number!", MsgIcon::None, {}, "TxtInitialDispatch", true);
     if (Trim(f.multiplier[0]).empty())
-        return say("Please assign a multiplier value for unit commitment.", MsgIcon::Exclamation);
+        return say("Please assign a multiplier value for unit commitment.", MsgIcon::Exclamation, {}, "txtHrMult");
     if (Trim(f.multiplier[1]).empty())
-        return say("Please assign a multiplier value for economic dispatch.", MsgIcon::Exclamation);
-    if (f.shape[0] < 0) return say("Please assign a shape for unit commitment.", MsgIcon::Exclamation);
-    if (f.shape[1] < 0) return say("Please assign a shape for economic dispatch.", MsgIcon::Exclamation);
+        return say("Please assign a multiplier value for economic dispatch.", MsgIcon::Exclamation, {},
+                   "txtDispatchMlt");
+    if (f.shape[0] < 0)
+        return say("Please assign a shape for unit commitment.", MsgIcon::Exclamation, {}, "cmbShape");
+    if (f.shape[1] < 0)
+        return say("Please assign a shape for economic dispatch.", MsgIcon::Exclamation, {}, "cmbDispatchHrShape");
     // The numbers the database would refuse are named here.
     const std::pair<const std::string*, const char*> numbers[] = {
         {&f.multiplier[0], "Unit Commitment Multiplier"}, {&f.multiplier[1], "Economic Dispatch Multiplier"},

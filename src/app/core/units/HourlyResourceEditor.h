@@ -59,6 +59,11 @@ public:
     bool Ok();
     void Cancel();
 
+    // After a refusal of Validate: the control that gets the focus ("" none)
+    // and whether its text is selected.
+    std::string focus;
+    bool selectText = false;
+
 private:
     void RefreshShapes();
 

@@ -132,37 +132,52 @@ void PumpedStorageEditor::CycleEfficiencyFocused() {
 
 bool PumpedStorageEditor::Validate() {
     tq::db::Connection& db = m_context.CaseConnection;
-    const auto say = [&](const std::string& text, MsgIcon icon, const std::string& title = {}) {
+    focus.clear();
+    selectText = false;
+    // The message, then the field it names gets the focus (its text
+    // selected where told).
+    const auto say = [&](const std::string& text, MsgIcon icon, const std::string& title = {},
+                         const char* field = "", bool select = false) {
         m_prompt.MessageBox(text, MsgButtons::OK, icon, title);
+        focus = field;
+        selectText = select;
         return false;
     };
     const char* kInput = "Input validation";
     if (unitfields::DatesOutOfOrder(f.commission, f.retirement))
         return say("Commission Date cannot be later than Retirement Date!", MsgIcon::Critical, kInput);
-    if (f.name.empty()) return say("Please specify generator name.", MsgIcon::Exclamation, kInput);
-    if (f.unitId.empty()) return say("Please specify generator ID.", MsgIcon::Exclamation, kInput);
-    if (Trim(f.bus).empty()) return say("Please specify bus ID.", MsgIcon::Exclamation, kInput);
-    if (f.pumpingPrice.empty()) return say("Please specify pumping price.", MsgIcon::Exclamation, kInput);
-    if (f.generatingPrice.empty()) return say("Please specify generating price.", MsgIcon::Exclamation, kInput);
+    if (f.name.empty()) return say("Please specify generator name.", MsgIcon::Exclamation, kInput, "TxtGenName", true);
+    if (f.unitId.empty()) return say("Please specify generator ID.", MsgIcon::Exclamation, kInput, "TxtGenID", true);
+    if (Trim(f.bus).empty()) return say("Please specify bus ID.", MsgIcon::Exclamation, kInput, "txtBus", true);
+    if (f.pumpingPrice.empty())
+        return say("Please specify pumping price.", MsgIcon::Exclamation, kInput, "txtPumpingPrice");
+    if (f.generatingPrice.empty())
+        return say("Please specify generating price.", MsgIcon::Exclamation, kInput, "txtGeneratingPrice");
     if (f.pCap.empty() || f.pCapMin.empty() || f.gCap.empty() || f.gCapMin.empty())
-        return say("Please specify pumped storage capacity.", MsgIcon::Exclamation, kInput);
-    if (CharacterCount(f.longId) >= 30) return say("Gernerator Long ID must be less than 30 charactors.", MsgIcon::Critical);
-    if (CharacterCount(f.longName) >= 60) return say("Gernerator Long Name must be less than 60 charactors!", MsgIcon::Critical);
+        return say("Please specify pumped storage capacity.", MsgIcon::Exclamation, kInput, "TxtPcap");
+    if (CharacterCount(f.longId) >= 30)
+        return say("Gernerator Long ID must be less than 30 charactors.", MsgIcon::Critical, {}, "TxtGenLongID");
+    if (CharacterCount(f.longName) >= 60)
+        return say("Gernerator Long Name must be less than 60 charactors!", MsgIcon::Critical, {}, "TxtGenLongName");
     if (const std::string bus = ValidateBusID(db, f.bus); !bus.empty()) {
         m_prompt.MessageBox(bus, MsgButtons::OK, ValidateBusIDIcon(bus));
-        return say("The Bus ID is not valid.", MsgIcon::Critical);
+        return say("The Bus ID is not valid.", MsgIcon::Critical, {}, "txtBus");
     }
     if (f.plant < 0)
-        return say("Please assign a plant for current pumped storage generator.", MsgIcon::Exclamation);
-    if (!IsNumber(f.pCap)) return say("Pumping capacity field should be a number!", MsgIcon::None, kInput);
-    if (!IsNumber(f.gCap)) return say("Generating capacity field should be a number!", MsgIcon::None, kInput);
-    if (!IsNumber(f.weeklyEnergy)) return say("Weekly Energy field should be a number!", MsgIcon::None, kInput);
+        return say("Please assign a plant for current pumped storage generator.", MsgIcon::Exclamation, {},
+                   "CmbPSPlant");
+    if (!IsNumber(f.pCap))
+        return say("Pumping capacity field should be a number!", MsgIcon::None, kInput, "TxtPcap", true);
+    if (!IsNumber(f.gCap))
+        return say("Generating capacity field should be a number!", MsgIcon::None, kInput, "TxtGcap", true);
+    if (!IsNumber(f.weeklyEnergy))
+        return say("Weekly Energy field should be a number!", MsgIcon::None, kInput, "TxtWeeklyEnergy", true);
     if (!db.Scalar("SELECT GeneratorKey FROM Generator WHERE GeneratorName = ?1 AND GeneratorKey <> ?2",
                    {f.name, m_key})
              .IsNull())
         return say("The generator name was already assigned to another generator!\nPlease specify an other generator "
                    "name.",
-                   MsgIcon::Critical, "Generator Name Error");
+                   MsgIcon::Critical, "Generator Name Error", "TxtGenName");
     if (!db.Scalar("SELECT GeneratorKey FROM Generator WHERE BusID = ?1 AND GeneratorID = ?2 AND GeneratorKey <> ?3",
                    {std::stoll(Trim(f.bus)), f.unitId, m_key})
              .IsNull())
@@ -212,10 +227,13 @@ void PumpedStorageEditor::WriteStorageRow() {
 }
 
 bool PumpedStorageEditor::SaveBeforePlantList() {
+    focus.clear();
+    selectText = false;
     if (plants.empty()) return true;
     if (f.plant < 0) {
         m_prompt.MessageBox("Please assign a plant for current pumped storage generator.", MsgButtons::OK,
                             MsgIcon::Exclamation);
+        focus = "CmbPSPlant";
         return false;
     }
     if (!CheckNumbers()) return false;

@@ -64,6 +64,11 @@ public:
     bool Validate();
     bool Ok();
 
+    // After a refusal of Validate or SaveBeforePlantList: the control that
+    // gets the focus ("" none) and whether its text is selected.
+    std::string focus;
+    bool selectText = false;
+
 private:
     bool CheckNumbers();
     void WriteStorageRow();

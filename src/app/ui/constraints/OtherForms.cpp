@@ -510,8 +510,10 @@ LineMonitoringForm::LineMonitoringForm(QWidget* parent, tq::db::Connection& db, 
     connect(m_method, &QComboBox::currentIndexChanged, m_panels, &QStackedWidget::setCurrentIndex);
     AddButton(top, this, "cmdShowList", "Show List", [this] {
         Pull();
-        const BusyPointer busy;
-        m_core.ShowList(m_prompt);
+        // The hourglass while the candidates are read and shown, after the
+        // check of a tie choice.
+        std::optional<BusyPointer> busy;
+        m_core.ShowList(m_prompt, [&busy] { busy.emplace(); }, [&busy] { busy.reset(); });
         Show();
     });
     layout->addLayout(top);
@@ -582,6 +584,17 @@ void LineMonitoringForm::Show() {
     };
     FillRows(m_left, cells(m_core.candidates));
     FillRows(m_right, cells(m_core.selection));
+    // The rows still selected stay selected after a move.
+    const auto reselect = [](QTreeWidget* list, const std::vector<app::BranchListRow>& rows) {
+        for (int i = 0; i < list->topLevelItemCount(); ++i) {
+            QTreeWidgetItem* item = list->topLevelItem(i);
+            const int index = item->data(0, Qt::UserRole).toInt();
+            if (index >= 0 && index < static_cast<int>(rows.size()) && rows[static_cast<std::size_t>(index)].selected)
+                item->setSelected(true);
+        }
+    };
+    reselect(m_left, m_core.candidates);
+    reselect(m_right, m_core.selection);
 }
 
 // ---------------------------------------------------------------- bus prices

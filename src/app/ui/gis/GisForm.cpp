@@ -566,6 +566,8 @@ void GisForm::ShowMask() {
 }
 
 bool GisForm::ShowContour(const std::string& exchangeFolder, int brightness, double resolution) {
+    // The legend shows the new ramp before the result files are read.
+    DrawColorLegend(true);
     auto contour = std::make_unique<Contour>();
     MapLayer layer;
     try {
@@ -589,7 +591,6 @@ bool GisForm::ShowContour(const std::string& exchangeFolder, int brightness, dou
     ShowMask();
     m_contour = std::move(contour);
     m_contourShown = true;
-    DrawColorLegend(true);
     OrderLayers();
     m_canvas->ShowLayers(m_layers);
     return true;

@@ -3,6 +3,8 @@
 #include <QApplication>
 
 #include <functional>
+#include <set>
+#include <QItemSelectionModel>
 #include <QComboBox>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -466,12 +468,22 @@ FTRCombinationForm::FTRCombinationForm(MarketEnv env) : QDialog(env.parent), m_e
         m_model->Display(First(m_candidates));
         ShowCandidate();
     });
-    connect(m_curSources, &QTreeWidget::itemDoubleClicked, this, [this] {
-        if (m_model->EditWeight(false, First(m_curSources))) ShowCandidate();
-    });
-    connect(m_curSinks, &QTreeWidget::itemDoubleClicked, this, [this] {
-        if (m_model->EditWeight(true, First(m_curSinks))) ShowCandidate();
-    });
+    // A changed weight shows in its cell; the PNodes selected stay selected.
+    const auto editWeight = [this](QTreeWidget* list, bool sink) {
+        if (!m_model->EditWeight(sink, First(list))) return;
+        std::set<QString> ids;
+        for (const QTreeWidgetItem* item : list->selectedItems()) ids.insert(item->text(0));
+        const QString current = list->currentItem() ? list->currentItem()->text(0) : QString();
+        ShowCandidate();
+        for (int i = 0; i < list->topLevelItemCount(); ++i) {
+            QTreeWidgetItem* item = list->topLevelItem(i);
+            if (item->text(0) == current) list->setCurrentItem(item, 0, QItemSelectionModel::NoUpdate);
+            if (ids.count(item->text(0))) item->setSelected(true);
+        }
+    };
+    connect(m_curSources, &QTreeWidget::itemDoubleClicked, this,
+            [this, editWeight] { editWeight(m_curSources, false); });
+    connect(m_curSinks, &QTreeWidget::itemDoubleClicked, this, [this, editWeight] { editWeight(m_curSinks, true); });
     // A header click sorts the available lists and the candidates, their
     // ticks moving with them.
     const auto sortOn = [this](QTreeWidget* list, std::function<void(int)> sort) {

@@ -279,6 +279,9 @@ TransSchedForm::TransSchedForm(NetworkEnv& env) : QDialog(env.parent), m_env(env
 
 namespace {
 
+// What Edit and Delete tell when no row of the list is selected.
+constexpr const char* kNoListRow = "Index out of bounds";
+
 // The text of a list row's column, as the list shows it.
 QString ScheduleCell(const app::ScheduleListRow& r, int column) {
     switch (column) {
@@ -407,8 +410,13 @@ void TransSchedForm::AddCommand() {
 }
 
 void TransSchedForm::EditCommand() {
+    if (m_list->topLevelItemCount() == 0) return;
     const auto selected = m_list->selectedItems();
-    if (selected.isEmpty()) return;
+    // No selected row: the list has no row at index 0 to take.
+    if (selected.isEmpty()) {
+        m_env.prompt.MessageBox(kNoListRow);
+        return;
+    }
     m_editRow = m_list->indexOfTopLevelItem(selected.front());
     const QTreeWidgetItem* item = selected.front();
     m_from->setCurrentText(item->text(1));
@@ -482,10 +490,13 @@ bool TransSchedForm::DoneCommand() {
 
 void TransSchedForm::DeleteCommand() {
     const auto selected = m_list->selectedItems();
-    if (selected.isEmpty()) return;
     if (m_env.prompt.MessageBox("Are you sure you want to delete the selected row?", app::MsgButtons::YesNo,
                                 app::MsgIcon::None, "Confirm delete") != app::MsgResult::Yes)
         return;
+    if (selected.isEmpty()) {
+        m_env.prompt.MessageBox(kNoListRow);
+        return;
+    }
     const int at = m_list->indexOfTopLevelItem(selected.front());
     if (at >= 0 && at < static_cast<int>(m_rows.size())) m_rows.erase(m_rows.begin() + at);
     delete selected.front();
@@ -554,12 +565,11 @@ BusLoadDistForm::BusLoadDistForm(NetworkEnv& env) : QDialog(env.parent), m_env(e
     psse->setChecked(true);
     auto* pslf = new QRadioButton("PSLF (epc)");
     pslf->setObjectName("OptPSLF");
-    m_powerFlow = new QLabel;
+    m_powerFlow = new QLabel("Power Flow Case:");
     m_powerFlow->setObjectName("lblPowerFlow");
     pf->addWidget(psse);
     pf->addWidget(pslf);
     AddButton(pf, this, "cmdPowerFlow", "Read Power Flow", [this, pslf] { ReadPowerFlowCommand(pslf->isChecked()); });
-    pf->addWidget(new QLabel("Power Flow Case:"));
     pf->addWidget(m_powerFlow, 1);
     layout->addWidget(m_powerFlowFrame, 4, 0, 1, 2);
     auto* closeRow = new QHBoxLayout;
@@ -568,9 +578,8 @@ BusLoadDistForm::BusLoadDistForm(NetworkEnv& env) : QDialog(env.parent), m_env(e
     layout->addLayout(closeRow, 5, 0, 1, 2);
     connect(m_names, &QListWidget::currentRowChanged, this, [this] { ShowSelected(); });
     Guarded(m_env.prompt, app::MsgIcon::None, [&] { m_model.Load(m_env.context.CaseConnection); });
-    ShowNames(0);
-    // The power-flow case reads "N/A" until a distribution is shown.
-    if (m_names->count() == 0) m_powerFlow->setText("N/A");
+    // An empty case keeps the label's own caption until a distribution is shown.
+    if (!m_model.Items().empty()) ShowNames(0);
     resize(620, 520);
 }
 
@@ -597,7 +606,8 @@ void BusLoadDistForm::ShowSelected() {
 
 void BusLoadDistForm::AddCommand() {
     const auto name = m_env.prompt.InputBox("Load distribution name:");
-    if (!name) return;
+    // An empty or cancelled answer ends without touching the lists.
+    if (!name || Q(*name).trimmed().isEmpty()) return;
     const std::string message = m_model.Add(*name);
     if (!message.empty()) {
         m_env.prompt.MessageBox(message, app::MsgButtons::OK, app::MsgIcon::Exclamation);
@@ -627,7 +637,11 @@ void BusLoadDistForm::AddPeriodCommand() {
                                      : m_choices[2]->isChecked() ? app::PeriodChoice::OffPeak
                                                                  : app::PeriodChoice::AllHours;
     const std::string message = m_model.AddPeriods(i, months, choice);
-    if (!message.empty()) m_env.prompt.MessageBox(message, app::MsgButtons::OK, app::MsgIcon::Exclamation);
+    if (!message.empty()) {
+        // A refused period leaves both lists and their selections as they were.
+        m_env.prompt.MessageBox(message, app::MsgButtons::OK, app::MsgIcon::Exclamation);
+        return;
+    }
     ShowSelected();
 }
 

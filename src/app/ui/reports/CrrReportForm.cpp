@@ -223,7 +223,8 @@ CrrReportForm::CrrReportForm(app::AppContext& context, app::Prompt& prompt, app:
     bool ercot = false;
     try {
         db::Statement p = context.CaseConnection.Prepare("SELECT Value FROM SimulationControl WHERE ParameterID = 90");
-        if (p.Step()) ercot = p.GetText(0) == "1";
+        // The value as a number, as the reports' time-of-use reader takes it ("1.0" is 1).
+        if (p.Step()) ercot = p.GetDouble(0) == 1.0;
         std::vector<app::CrrListEntry> all;
         db::Statement st = context.CaseConnection.Prepare(
             "SELECT ID, Name, StartDate, EndDate, FTRMW, TimePattern, FTRType FROM FTR ORDER BY Name");

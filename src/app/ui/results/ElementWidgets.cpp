@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <limits>
+#include <utility>
+#include <vector>
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -144,14 +146,18 @@ void ChartsAfterReading::Show(const app::PlotRequest& request) {
 }
 
 void FillIdFilter(QListWidget* list, db::Connection& db, const char* sql) {
+    list->setSelectionMode(QAbstractItemView::MultiSelection);
+    std::vector<std::pair<QString, qlonglong>> rows;
+    db::Statement st = db.Prepare(sql);
+    while (st.Step()) rows.emplace_back(Q(st.GetText(1)), static_cast<qlonglong>(st.GetInt64(0)));
+    // A query without rows leaves the list as it is.
+    if (rows.empty()) return;
     list->clear();
     list->addItem("All");
-    db::Statement st = db.Prepare(sql);
-    while (st.Step()) {
-        auto* item = new QListWidgetItem(Q(st.GetText(1)), list);
-        item->setData(Qt::UserRole, static_cast<qlonglong>(st.GetInt64(0)));
+    for (const auto& [name, id] : rows) {
+        auto* item = new QListWidgetItem(name, list);
+        item->setData(Qt::UserRole, id);
     }
-    list->setSelectionMode(QAbstractItemView::MultiSelection);
     list->item(0)->setSelected(true);
 }
 

@@ -73,7 +73,8 @@ private:
 };
 
 // A filter list: "All" and the rows of an (ID, name) query, each entry
-// carrying its ID; several entries selectable, "All" selected.
+// carrying its ID; several entries selectable, "All" selected. A query
+// without rows leaves the list as it is.
 void FillIdFilter(QListWidget* list, db::Connection& db, const char* sql);
 // The chosen entries of a filter list.
 app::IdFilter IdFilterOf(const QListWidget* list);

@@ -102,7 +102,7 @@ SummaryViewForm::SummaryViewForm(const app::AggregateKind* aggregate, app::AppCo
         right->addWidget(m_exchange);
         // The exchange excludes every other variable.
         QObject::connect(m_exchange, &QCheckBox::clicked, this, [this](bool on) {
-            if (on) m_options.checked.assign(m_options.checked.size(), false);
+            if (on) m_options.ClearBoxes(static_cast<int>(m_model.Selected().size()));
             m_variables->Sync();
             Sync();
         });
@@ -197,9 +197,14 @@ void SummaryViewForm::RestrictBoxes() {
         for (int b : {base, base + 1}) m_options.Restrict(b);
     if (m_vars.asTypes == 0)
         for (int b = base + 2; b < boxes; ++b) m_options.Restrict(b);
-    // Units open with "LMP ($/MWh)", aggregates with the load-weighted LMP.
-    if (m_aggregate) m_options.CheckIfEnabled(1, true);
-    else m_options.CheckIfEnabled(0, true);
+    // Units open with "LMP ($/MWh)", aggregates with the load-weighted LMP
+    // when its box is enabled, else with no box checked.
+    if (m_aggregate) {
+        m_options.checked.assign(m_options.checked.size(), false);
+        m_options.CheckIfEnabled(1, true);
+    } else {
+        m_options.CheckIfEnabled(0, true);
+    }
 }
 
 void SummaryViewForm::Sync() {

@@ -121,10 +121,13 @@ void ShowAssignProj(QWidget* parent, app::AppContext& context, app::Prompt& prom
     QObject::connect(load, &QPushButton::clicked, &dialog, [&] { logic.LoadProject(); fill(); });
     QObject::connect(ok, &QPushButton::clicked, &dialog, [&] { logic.Ok(); fill(); });
     QObject::connect(unload, &QPushButton::clicked, &dialog, [&] {
+        const QList<QTreeWidgetItem*> selected = list->selectedItems();
         std::vector<std::string> names;
-        for (QTreeWidgetItem* item : list->selectedItems()) names.push_back(item->text(0).toStdString());
-        WithHourglass([&] { logic.UnloadProjects(names); });
-        fill();
+        for (QTreeWidgetItem* item : selected) names.push_back(item->text(0).toStdString());
+        int removed = 0;
+        WithHourglass([&] { removed = logic.UnloadProjects(names); });
+        // The rows unloaded leave the list; the label and the button stay.
+        for (int k = 0; k < removed && k < selected.size(); ++k) delete selected[k];
     });
     QObject::connect(exit, &QPushButton::clicked, &dialog, &QDialog::reject);
     dialog.resize(560, 360);

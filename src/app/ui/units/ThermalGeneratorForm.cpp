@@ -70,6 +70,7 @@ ThermalGeneratorForm::ThermalGeneratorForm(UnitsEnv& env)
     });
     layout->addLayout(row);
     Push();
+    KeepCurrentRow(m_schedule, 0);
     resize(900, 600);
 }
 
@@ -306,19 +307,24 @@ QWidget* ThermalGeneratorForm::MonthlyTab() {
     KeepColumnShares(m_schedule, monthShares, 400 / 15);
     layout->addWidget(m_schedule, 1);
     auto* row = new QHBoxLayout;
+    // A reopened grid stands on its first row (the Year 0 row), as after
+    // opening the editor and choosing a type.
     AddButton(row, this, "costADD", "&Add", [this] {
-        m_editor.Schedules().Add();
+        const bool added = m_editor.Schedules().Add();
         ShowSchedules();
+        if (added) KeepCurrentRow(m_schedule, 0);
     });
     AddButton(row, this, "costDEL", "&Delete", [this] {
-        m_editor.Schedules().Delete(m_schedule->currentRow());
+        const bool deleted = m_editor.Schedules().Delete(m_schedule->currentRow());
         ShowSchedules();
+        if (deleted) KeepCurrentRow(m_schedule, 0);
     });
     row->addStretch();
     layout->addLayout(row);
     connect(m_costType, qOverload<int>(&QComboBox::activated), this, [this](int index) {
         Guarded(m_env.prompt, app::MsgIcon::None, [&] { m_editor.Schedules().Select(index); });
         ShowSchedules();
+        KeepCurrentRow(m_schedule, 0);
     });
     connect(m_schedule, &QTableWidget::cellDoubleClicked, this, [this](int r, int c) {
         Pull();

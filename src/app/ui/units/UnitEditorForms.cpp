@@ -75,6 +75,16 @@ bool OpenNamed(UnitsEnv& env, const std::string& form, const std::string& captio
                    [&] { env.openers.Open(app::FormRequest{form, caption, std::move(members)}, env.prompt); });
 }
 
+// The focus on the form's control of that name ("" none), its text selected
+// when asked.
+void FocusControl(QWidget* form, const std::string& name, bool select) {
+    if (name.empty()) return;
+    auto* control = form->findChild<QWidget*>(Q(name));
+    if (!control) return;
+    control->setFocus(Qt::OtherFocusReason);
+    if (auto* text = qobject_cast<QLineEdit*>(control); text && select) text->selectAll();
+}
+
 // Saves the form's editor; the form closes once the save went through.
 template <class Editor>
 void SaveAndClose(QDialog* form, app::Prompt& prompt, Editor& editor) {
@@ -555,7 +565,9 @@ void HourlyResourceForm::Pull() {
 
 void HourlyResourceForm::Ok() {
     Pull();
+    m_editor.focus.clear();
     SaveAndClose(this, m_env.prompt, m_editor);
+    if (result() != QDialog::Accepted) FocusControl(this, m_editor.focus, m_editor.selectText);
 }
 
 // ---------------------------------------------------------------- VirtualBid
@@ -815,7 +827,10 @@ PumpedStorageForm::PumpedStorageForm(UnitsEnv& env)
         Pull();
         bool ready = false;
         Guarded(m_env.prompt, app::MsgIcon::None, [&] { ready = m_editor.SaveBeforePlantList(); });
-        if (!ready) return;
+        if (!ready) {
+            FocusRefused();
+            return;
+        }
         OpenNamed(m_env, "frmPSPlant", "Pumped Storage Plant");
         m_editor.RefreshPlants();
         Push();
@@ -881,7 +896,13 @@ void PumpedStorageForm::Pull() {
 
 void PumpedStorageForm::Ok() {
     Pull();
+    m_editor.focus.clear();
     SaveAndClose(this, m_env.prompt, m_editor);
+    if (result() != QDialog::Accepted) FocusRefused();
+}
+
+void PumpedStorageForm::FocusRefused() {
+    FocusControl(this, m_editor.focus, m_editor.selectText);
 }
 
 // ---------------------------------------------------------------- frmPSPlant

@@ -241,6 +241,7 @@ protected:
 private:
     void Push();
     void Pull();
+    void FocusRefused();  // the field a refusal names
 
     UnitsEnv& m_env;
     app::PumpedStorageEditor m_editor;

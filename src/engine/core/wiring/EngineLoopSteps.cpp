@@ -154,6 +154,7 @@ int EngineLoopSteps::UCEDForEnergyAndAS(TQData& data) { return ::UCEDForEnergyAn
 int EngineLoopSteps::RunMultiPeriodSimulation(TQData& data) { return ::RunMultiPeriodSimulation(data); }
 int EngineLoopSteps::RunUnitCommitment(TQData& data) { return ::RunUnitCommitment(data, m_dispatchHooks); }
 int EngineLoopSteps::RunEconomicDispatch(TQData& data) { return ::RunEconomicDispatch(data, m_dispatchHooks); }
+int EngineLoopSteps::RunLookAheadDispatch(TQData& data) { return ::RunLookAheadDispatch(data, m_dispatchHooks); }
 bool EngineLoopSteps::DispatchStepFigures(double& flowSeconds, double& priceSeconds, long long& rows) {
     const DispatchStepTimes times = GetDispatchStepTimes();
     flowSeconds = times.flowSeconds;

@@ -73,6 +73,7 @@ public:
     int RunMultiPeriodSimulation(TQData& data) override;
     int RunUnitCommitment(TQData& data) override;
     int RunEconomicDispatch(TQData& data) override;
+    int RunLookAheadDispatch(TQData& data) override;
     float BusLMP(const TQData& data, int busIndex) override;
     bool DispatchStepFigures(double& flowSeconds, double& priceSeconds, long long& rows) override;
     // Dispatch LP steps.

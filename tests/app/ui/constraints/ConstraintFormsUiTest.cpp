@@ -596,6 +596,43 @@ TEST_F(ConstraintFormsUi, InterfaceFormsScreenshot) {
 
 // The nomogram list is rebuilt under the hourglass; a rebuild that fails
 // shows its error with the normal pointer.
+// Line monitoring: a tie of one area with itself is refused before the
+// hourglass; ">" moves one branch a press and the other selected candidates
+// stay selected for the next press.
+TEST_F(ConstraintFormsUi, LineMonitoringRefusesTiesWithoutTheHourglassAndKeepsTheSelection) {
+    Db().Execute("UPDATE Branch SET LineFlowMonitored = 0");
+    tq::test::PointerPrompt prompt;
+    {
+        ui::LineMonitoringForm lines(nullptr, Db(), prompt);
+        auto* method = lines.findChild<QComboBox*>("cmbSelect");
+        method->setCurrentIndex(4);  // inter-area ties, both sides the first area
+        ClickButton(&lines, "cmdShowList");
+        ASSERT_EQ(prompt.shown.size(), 1u);
+        EXPECT_EQ(prompt.shown[0].first, "FromArea and ToArea cannot be the same!");
+        EXPECT_FALSE(prompt.shown[0].second);
+        EXPECT_EQ(prompt.Shown().back().title, "Show Tariffs");
+        method->setCurrentIndex(0);
+        ClickButton(&lines, "cmdShowList");
+        auto* left = lines.findChild<QTreeWidget*>("ListView1");
+        auto* right = lines.findChild<QTreeWidget*>("ListView2");
+        ASSERT_GE(left->topLevelItemCount(), 3);
+        const int monitored = right->topLevelItemCount();
+        left->topLevelItem(0)->setSelected(true);
+        left->topLevelItem(2)->setSelected(true);
+        const int candidates = left->topLevelItemCount();
+        ClickButton(&lines, "btnAdd");
+        EXPECT_EQ(right->topLevelItemCount(), monitored + 1);
+        EXPECT_EQ(left->topLevelItemCount(), candidates - 1);
+        EXPECT_EQ(left->selectedItems().size(), 1);
+        ClickButton(&lines, "btnAdd");
+        EXPECT_EQ(right->topLevelItemCount(), monitored + 2);
+        EXPECT_TRUE(left->selectedItems().isEmpty());
+        prompt.QueueAnswer(app::MsgResult::Yes);
+        lines.close();
+    }
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+}
+
 TEST_F(ConstraintFormsUi, NomogramListRefreshErrorComesWithTheNormalPointer) {
     tq::test::PointerPrompt prompt;
     {

@@ -380,6 +380,19 @@ TEST_F(GisFormUi, ContourShowsHoversAndComesBackWithLastResult) {
     EXPECT_EQ(form.Layers().Find(kContourLayer)->features, features);
 }
 
+// A contour display shows the ramp's legend values first, before it reads
+// the calculator's files.
+TEST_F(GisFormUi, ContourLegendComesBeforeTheResultFiles) {
+    MarkSimulated();
+    ui::GisForm form(m_context, m_prompt);
+    EXPECT_EQ(form.findChild<QLabel*>("Lbl2Max")->text(), "");
+    EXPECT_FALSE(form.ShowContour((m_folder / "none").string(), 0, 0.1));
+    EXPECT_FALSE(m_prompt.Messages().empty());
+    EXPECT_EQ(form.findChild<QLabel*>("Lbl2Max")->text(), "10,000 ");
+    EXPECT_EQ(form.findChild<QLabel*>("Lbl2Min")->text(), "-10,000 ");
+    EXPECT_EQ(form.Layers().Find(kContourLayer), nullptr);
+}
+
 TEST_F(GisFormUi, GisContourScreenshot) {
     MarkSimulated();
     ui::GisForm form(m_context, m_prompt);

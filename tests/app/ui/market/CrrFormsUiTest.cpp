@@ -156,6 +156,33 @@ TEST_F(CrrFormsUi, CombinationListsSortWithTheirTicks) {
     EXPECT_EQ(Count("SELECT COUNT(*) FROM FTR WHERE ID = 10"), 0);
 }
 
+// A changed weight shows in its cell and the PNode stays selected.
+TEST_F(CrrFormsUi, CombinationWeightEditKeepsThePNodeSelected) {
+    ui::FTRCombinationForm form(Env());
+    auto* sources = form.findChild<QTreeWidget*>("lvwAvailable_SR");
+    auto* sinks = form.findChild<QTreeWidget*>("lvwAvailable_SK");
+    auto* candidates = form.findChild<QTreeWidget*>("lvwCRR");
+    auto* current = form.findChild<QTreeWidget*>("lvwCurCRR_SR");
+    for (int i = 0; i < 2; ++i) sources->topLevelItem(i)->setCheckState(0, Qt::Checked);
+    sinks->topLevelItem(0)->setCheckState(0, Qt::Checked);
+    ClickButton(&form, "cmdCreateCRRComb");
+    ASSERT_EQ(candidates->topLevelItemCount(), 3);
+    candidates->topLevelItem(2)->setSelected(true);  // candidate 3: S1 and S2
+    emit candidates->itemClicked(candidates->topLevelItem(2), 0);
+    ASSERT_EQ(current->topLevelItemCount(), 2);
+    current->topLevelItem(1)->setSelected(true);
+    m_prompt.QueueText(" 0.25 ");
+    emit current->itemDoubleClicked(current->topLevelItem(1), 0);
+    ASSERT_EQ(current->topLevelItemCount(), 2);
+    EXPECT_EQ(current->topLevelItem(1)->text(3), "0.25");
+    EXPECT_TRUE(current->topLevelItem(1)->isSelected());
+    EXPECT_FALSE(current->topLevelItem(0)->isSelected());
+    // Building again empties the PNode lists; the frame keeps its caption.
+    ClickButton(&form, "cmdCreateCRRComb");
+    EXPECT_EQ(current->topLevelItemCount(), 0);
+    EXPECT_EQ(form.findChild<QLabel*>("Frame_CurCRR")->text(), "CRRCombination_3");
+}
+
 TEST_F(CrrFormsUi, ExternalPricesScreenshot) {
     ui::ExternalLMPForm form(Env());
     ASSERT_EQ(form.Nodes()->topLevelItemCount(), 2);

@@ -378,6 +378,16 @@ TEST_F(CrrFormUi, AClickOnTheSelectedListShowsTheLastSelectedEntryInListOrder) {
     EXPECT_EQ(form.findChild<QComboBox*>("cmbHourSelection")->currentText().toStdString(), "Offpeak");
 }
 
+// Row 90's value is compared as a number with 1: the pattern list follows
+// the same ERCOT mode as the reports' time-of-use settings.
+TEST_F(CrrFormUi, ErcotModeReadsRow90AsANumber) {
+    for (const auto& [value, patterns] : {std::pair{"1", 4}, std::pair{"1.0", 4}, std::pair{"0", 3}, std::pair{"2", 3}}) {
+        Db().Execute("UPDATE SimulationControl SET Value = ? WHERE ParameterID = 90", {std::string(value)});
+        ui::CrrReportForm form(m_context, m_prompt, &m_openers);
+        EXPECT_EQ(form.findChild<QComboBox*>("cmbHourSelection")->count(), patterns) << value;
+    }
+}
+
 TEST_F(CrrFormUi, ErcotPatternsTrialsAndExternalDates) {
     Db().ExecuteScript("UPDATE SimulationControl SET Value = '1' WHERE ParameterID = 90;");
     app::testing::WriteText((m_folder / "SimulationControl.txt").string(),

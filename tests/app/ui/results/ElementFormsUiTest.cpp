@@ -112,6 +112,22 @@ TEST_F(WrittenResults, Screenshot_PlotContingency) {
 }
 
 
+// A filter list whose table has no rows stays empty: no "All" without
+// entries to choose from.
+TEST_F(WrittenResults, FilterListOfAnEmptyTableStaysEmpty) {
+    context.CaseConnection.ExecuteScript("DELETE FROM Region;");
+    for (app::ElementKind kind : {app::ElementKind::Line, app::ElementKind::Shifter}) {
+        ElementViewForm form(kind, context, prompt, charts, {});
+        EXPECT_EQ(form.findChild<QListWidget*>("FromRegionList")->count(), 0);
+        EXPECT_EQ(form.findChild<QListWidget*>("ToRegionList")->count(), 0);
+        ASSERT_GE(form.findChild<QListWidget*>("FromAreaList")->count(), 2);
+        EXPECT_EQ(form.findChild<QListWidget*>("FromAreaList")->item(0)->text(), "All");
+    }
+    ElementViewForm buses(app::ElementKind::Bus, context, prompt, charts, {});
+    EXPECT_EQ(buses.findChild<QListWidget*>("RegionList")->count(), 0);
+    EXPECT_EQ(buses.findChild<QListWidget*>("AreaList")->item(0)->text(), "All");
+}
+
 // The shifter form: its refresh caption, no selection files, the on-peak
 // pattern button, "Exit", no bus note, and the filter frame that follows
 // the load-area / region choice.

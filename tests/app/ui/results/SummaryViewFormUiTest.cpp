@@ -564,6 +564,50 @@ TEST_F(SummaryViewRun, AggregateExchangeBoxExcludesTheVariablesAndTheChart) {
     EXPECT_EQ(form.focusWidget(), form.Variables()->VariableBox(0));
 }
 
+// Checking the exchange box clears two checked variables, and "Average"
+// and "Sum" are offered again as after any box change.
+TEST_F(SummaryViewRun, ExchangeBoxClearingTwoVariablesOffersAverageAndSumAgain) {
+    SummaryViewForm form(app::AggregateKindOf(3), context, prompt, charts, {});
+    ASSERT_NE(form.ExchangeBox(), nullptr);
+    CheckOnly(form, {1, 4});
+    ASSERT_FALSE(form.Variables()->AggregationChoice(1)->isEnabled());
+    form.ExchangeBox()->click();
+    EXPECT_EQ(form.Options().CheckedCount(), 0);
+    EXPECT_TRUE(form.ExchangeBox()->isChecked());
+    EXPECT_TRUE(form.Variables()->AggregationChoice(1)->isEnabled());
+    EXPECT_TRUE(form.Variables()->AggregationChoice(2)->isEnabled());
+}
+
+// A run that did not record the load-weighted LMP: its box is disabled and
+// the form opens with no variable checked.
+TEST_F(SummaryViewRun, WithoutTheLoadWeightedLmpNoBoxIsChecked) {
+    const std::string control = context.CasePath + "/SimulationControl.txt";
+    std::ostringstream whole;
+    whole << std::ifstream(control, std::ios::binary).rdbuf();
+    const std::string saved = whole.str();
+    struct PutBack {
+        std::string path, text;
+        ~PutBack() { std::ofstream(path, std::ios::binary) << text; }
+    } back{control, saved};
+    const std::string key = "\"Hour Var Selection ARZ\" ";
+    std::string changed;
+    bool found = false;
+    std::istringstream in(saved);
+    for (std::string line; std::getline(in, line);) {
+        if (line.rfind(key, 0) == 0 && line.size() > key.size() + 1) {
+            line[key.size() + 1] = '0';  // flag 2
+            found = true;
+        }
+        changed += line + "\n";
+    }
+    ASSERT_TRUE(found);
+    std::ofstream(control, std::ios::binary) << changed;
+    SummaryViewForm form(app::AggregateKindOf(1), context, prompt, charts, {});
+    EXPECT_FALSE(form.Variables()->VariableBox(1)->isEnabled());
+    EXPECT_EQ(form.Options().CheckedCount(), 0);
+    EXPECT_TRUE(form.Variables()->VariableBox(0)->isEnabled());
+}
+
 TEST_F(SummaryViewRun, AnUnknownSetTypeOpensNoForm) {
     app::FormOpeners openers;
     RegisterResultForms(nullptr, context, prompt, openers);

@@ -23,6 +23,7 @@
 #include "app/core/shell/ShellHost.h"
 #include "app/core/units/UnitRows.h"
 #include "app/prompt/Prompt.h"
+#include "app/schema/DatabaseDump.h"
 #include "app/ui/NetworkUiFixture.h"
 #include "app/ui/Screenshot.h"
 #include "app/ui/units/UnitEditorForms.h"
@@ -229,6 +230,52 @@ TEST_F(UnitEditorFormsUi, HourlyResourceNewShapeThroughTheFormAndSave) {
     EXPECT_EQ(Db().TransDepth(), 0);
 }
 
+// A refused OK puts the focus on the control its message names, its text
+// selected where the check asks the field again; nothing is written.
+TEST_F(UnitEditorFormsUi, HourlyResourceRefusalsFocusTheirControl) {
+    const long long wind = app::AddUnit(Db(), m_prompt, {"Wind 1", "1", 102, 4})->key;
+    Db().Execute("INSERT INTO Shape (ShapeID, ShapeName, ShapeFile) VALUES (3, 'Breeze', 'Shape_Breeze.dat')");
+    Db().Execute("UPDATE HourlyResource SET CommitmentShapeID = 3, DispatchShapeID = 3, CommitmentMultiplier = 1, "
+                 "DispatchMultiplier = 1");
+    const struct {
+        const char* box;  // "" none changed
+        const char* text;
+        int dispatchShape;  // the unit's DispatchShapeID
+        const char* message;
+        const char* focus;
+        bool selected;
+    } cases[] = {
+        {"TxtGenName", "", 3, "GerneratorName is blank!", "TxtGenName", false},
+        {"TxtInitialDispatch", "x1", 3, "InitialDispatch should be a number!", "TxtInitialDispatch", true},
+        {"txtDispatchMlt", "", 3, "Please assign a multiplier value for economic dispatch.", "txtDispatchMlt", false},
+        {"", "", 99, "Please assign a shape for economic dispatch.", "cmbDispatchHrShape", false},
+    };
+    m_context.CurrentGenerator[0] = wind;
+    const std::string before = schema::DumpDatabase(Db());
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.message);
+        Db().Execute("UPDATE HourlyResource SET DispatchShapeID = ?1", {c.dispatchShape});
+        {
+            ui::HourlyResourceForm form(*m_env);
+            ASSERT_TRUE(form.Loaded());
+            form.show();
+            if (*c.box) form.findChild<QLineEdit*>(c.box)->setText(c.text);
+            ClickButton(&form, "cmdOK");
+            ASSERT_FALSE(m_prompt.Messages().empty());
+            EXPECT_EQ(m_prompt.Messages().back(), c.message);
+            EXPECT_NE(form.result(), QDialog::Accepted);
+            auto* focused = form.focusWidget();
+            ASSERT_NE(focused, nullptr);
+            EXPECT_EQ(focused->objectName().toStdString(), c.focus);
+            if (auto* text = qobject_cast<QLineEdit*>(focused); text && !text->text().isEmpty())
+                EXPECT_EQ(text->hasSelectedText(), c.selected);
+            ClickButton(&form, "cmdCancel");
+        }
+        Db().Execute("UPDATE HourlyResource SET DispatchShapeID = 3");
+        EXPECT_EQ(schema::DumpDatabase(Db()), before);
+    }
+}
+
 TEST_F(UnitEditorFormsUi, VirtualBidBlocksThroughTheForm) {
     const long long vb = app::AddUnit(Db(), m_prompt, {"VB 1", "1", 102, 9})->key;
     m_context.CurrentGenerator[0] = vb;
@@ -353,6 +400,59 @@ TEST_F(UnitEditorFormsUi, PumpedStorageCycleEfficiencyWarnsAndPassesTheFocusOn) 
               "decided by the one of corresponding plant.");
     EXPECT_EQ(QApplication::focusWidget(), form.findChild<QPushButton*>("cmdOk"));
     form.reject();
+}
+
+// A refused OK (or "Edit Pumped Storage PLant" with no plant chosen) puts
+// the focus on the field its message names, its text selected where the
+// check asks the field again; nothing is written.
+TEST_F(UnitEditorFormsUi, PumpedStorageRefusalsFocusTheirField) {
+    const long long ps = app::AddUnit(Db(), m_prompt, {"PS 1", "7", 102, 3})->key;
+    Db().Execute("INSERT INTO PumpedStoragePlant (PlantID, PlantName, PlantEfficiency, NumUnits) VALUES (4, 'Hill', "
+                 "0.8, 0)");
+    Db().Execute("UPDATE PumpedStorage SET WeeklyEnergy = 0, PumpingPrice = 1, GeneratingPrice = 2, PlantID = 4");
+    const std::string longName(60, 'n');
+    const struct {
+        const char* box;  // "" none changed
+        const char* text;
+        int plant;          // the unit's PlantID
+        const char* button;
+        const char* message;
+        const char* focus;
+        bool selected;
+    } cases[] = {
+        {"TxtGenName", "", 4, "cmdOk", "Please specify generator name.", "TxtGenName", false},
+        {"txtBus", " ", 4, "cmdOk", "Please specify bus ID.", "txtBus", true},
+        {"txtPumpingPrice", "", 4, "cmdOk", "Please specify pumping price.", "txtPumpingPrice", false},
+        {"TxtGMinCap", "", 4, "cmdOk", "Please specify pumped storage capacity.", "TxtPcap", false},
+        {"TxtGenLongName", longName.c_str(), 4, "cmdOk",
+         "Gernerator Long Name must be less than 60 charactors!", "TxtGenLongName", false},
+        {"", "", 99, "cmdOk", "Please assign a plant for current pumped storage generator.", "CmbPSPlant", false},
+        {"", "", 99, "CmdEditPSPlant", "Please assign a plant for current pumped storage generator.", "CmbPSPlant",
+         false},
+        {"TxtGcap", "1.2.", 4, "cmdOk", "Generating capacity field should be a number!", "TxtGcap", true},
+    };
+    m_context.CurrentGenerator[0] = ps;
+    const std::string before = schema::DumpDatabase(Db());
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.message);
+        Db().Execute("UPDATE PumpedStorage SET PlantID = ?1", {c.plant});
+        ui::PumpedStorageForm form(*m_env);
+        ASSERT_TRUE(form.Loaded());
+        form.show();
+        if (*c.box) form.findChild<QLineEdit*>(c.box)->setText(c.text);
+        ClickButton(&form, c.button);
+        ASSERT_FALSE(m_prompt.Messages().empty());
+        EXPECT_EQ(m_prompt.Messages().back(), c.message);
+        EXPECT_NE(form.result(), QDialog::Accepted);
+        auto* focused = form.focusWidget();
+        ASSERT_NE(focused, nullptr);
+        EXPECT_EQ(focused->objectName().toStdString(), c.focus);
+        if (auto* text = qobject_cast<QLineEdit*>(focused); text && !text->text().isEmpty())
+            EXPECT_EQ(text->hasSelectedText(), c.selected);
+        form.reject();
+    }
+    Db().Execute("UPDATE PumpedStorage SET PlantID = 4");
+    EXPECT_EQ(schema::DumpDatabase(Db()), before);
 }
 
 // A PowerDat data set of `plants` plants in the case folder, the case's buses

@@ -567,6 +567,46 @@ TEST_F(UnitFormsUi, GeneratorFormsScreenshot) {
     EXPECT_EQ(m_prompt.PendingAnswers(), 0u);
 }
 
+// The monthly grid is reopened on its first row (Year 0) after a year is
+// added or deleted and after a type is chosen: "Delete" right after that
+// refuses, whichever row was current before.
+TEST_F(UnitFormsUi, MonthlyGridStandsOnItsYearZeroRowAfterAddAndDelete) {
+    m_context.CurrentGenerator[0] = m_key;
+    ui::ThermalGeneratorForm form(*m_env);
+    ASSERT_TRUE(form.Loaded());
+    auto* grid = form.findChild<QTableWidget*>("costDataGrid");
+    ASSERT_NE(grid, nullptr);
+    EXPECT_EQ(grid->currentRow(), 0);
+    for (const char* year : {"2013", "2012"}) {
+        m_prompt.QueueText(year);
+        ClickButton(&form, "costADD");
+    }
+    ASSERT_EQ(grid->rowCount(), 3);
+    EXPECT_EQ(grid->item(1, 0)->text(), "2012");
+    grid->setCurrentCell(2, 0);
+    m_prompt.QueueText("2014");
+    ClickButton(&form, "costADD");
+    ASSERT_EQ(grid->rowCount(), 4);
+    EXPECT_EQ(grid->currentRow(), 0) << "the added year's grid is reopened";
+    m_prompt.ClearShown();
+    ClickButton(&form, "costDEL");
+    ASSERT_EQ(m_prompt.Messages().size(), 1u);
+    EXPECT_EQ(m_prompt.Messages().back(), "You can't delete this basic Year record!");
+    EXPECT_EQ(grid->rowCount(), 4);
+    grid->setCurrentCell(2, 0);
+    ClickButton(&form, "costDEL");
+    ASSERT_EQ(grid->rowCount(), 3);
+    EXPECT_EQ(grid->item(2, 0)->text(), "2014");
+    EXPECT_EQ(grid->currentRow(), 0);
+    grid->setCurrentCell(1, 0);
+    auto* type = form.findChild<QComboBox*>("cmbCostType");
+    emit type->activated(1);
+    EXPECT_EQ(grid->rowCount(), 1);
+    EXPECT_EQ(grid->currentRow(), 0);
+    m_prompt.QueueAnswer(app::MsgResult::Yes);
+    ClickButton(&form, "cmdClose");
+}
+
 }  // namespace
 
 // The unit's maintenance and fuel-period grids always have a current row
@@ -603,3 +643,4 @@ TEST_F(UnitFormsUi, GridDeleteTakesTheCurrentRowWithoutAClick) {
     m_prompt.QueueAnswer(app::MsgResult::Yes);
     ClickButton(&form, "cmdClose");
 }
+
