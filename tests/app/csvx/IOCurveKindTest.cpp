@@ -200,9 +200,13 @@ TEST_F(IOCurveExchange, AFieldThatDoesNotConvertRollsBack) {
     EXPECT_EQ(Import("IOCurveCsv", File({Unit10({{26, "5"}}), Unit10({{20, "abc"}})})), Outcome::Failed);
     EXPECT_EQ(m_prompt.Messages().back(), "System error: io.csv line 5, SumCapMultiplier: 'abc' is not a number");
     EXPECT_EQ(DumpDifference(before, Dump()), "");
-    // The field test's own message for this kind.
-    EXPECT_EQ(Import("IOCurveCsv", WriteFile("w.csv", {"\"IOCURVEX\""})), Outcome::Failed);
+    // The field test's own message for this kind, given after the head
+    // lines; a file shorter than them ends in the error report.
+    EXPECT_EQ(Import("IOCurveCsv", WriteFile("w.csv", {"\"IOCURVEX\"", "a", "b", "c", "d", "e"})), Outcome::Failed);
     EXPECT_EQ(m_prompt.Messages().back(), "Selected file is not in proper format!");
+    EXPECT_EQ(Import("IOCurveCsv", WriteFile("w.csv", {"\"IOCURVEX\""})), Outcome::Failed);
+    EXPECT_EQ(m_prompt.Messages().back(), "System error: w.csv line 1, Input past end of file");
+    EXPECT_EQ(DumpDifference(before, Dump()), "");
 }
 
 }  // namespace

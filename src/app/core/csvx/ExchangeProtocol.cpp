@@ -308,7 +308,8 @@ Outcome RunImport(ExchangeEnv& env, const ImportSpec& spec, const std::function<
                 }
             }
         };
-        const bool skippedFirst = spec.keywordAfterSkip && !spec.headerTest;
+        // A first-field keyword is compared after the head lines are read.
+        const bool skippedFirst = (spec.test == KeywordTest::Field || spec.keywordAfterSkip) && !spec.headerTest;
         if (skippedFirst) {
             if (!hasLine) throw ExchangeError("Input past end of file");
             skipHeadLines(spec.skipLines - 1);
