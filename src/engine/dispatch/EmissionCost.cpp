@@ -52,20 +52,41 @@ double BlockHeatRate(const ThermalUnit& u, int block) {
     return u.IOCurveInput[std::size_t(block)];
 }
 
-// The rate term of an output-based curve (lb/MWh): the rate the hourly update
-// mapped onto the unit's block, or for block 0 the MW-weighted rate of the
-// unit's blocks over its capacity.
-double CurveRate(const TQData& data, int unit, const UnitEmissionCurve& curve, int block) {
+// The rate the hourly update mapped onto LP block `block` of the unit
+// (lb/MWh).
+double BlockRate(const UnitEmissionCurve& curve, int block) {
     const auto& rates = curve.m_unitBlockRate;
-    if (block >= 1) return block < int(rates.size()) ? rates[std::size_t(block)] : 0.0;
+    return block >= 0 && block < int(rates.size()) ? rates[std::size_t(block)] : 0.0;
+}
+
+// The unit's emission over its LP blocks at their MW (lb/h).
+double BlockWeightedSum(const TQData& data, int unit, const UnitEmissionCurve& curve) {
+    const auto& rates = curve.m_unitBlockRate;
     const ThermalDispatch& t = data.m_dispatchRecords.m_thermal[std::size_t(unit)];
-    const ThermalUnit& u = data.TGenV[std::size_t(unit)];
     double s = 0.0;
     for (int k = 0; k < t.m_blockCount && k < int(rates.size()); ++k) {
         s += double(rates[std::size_t(k)]) * t.m_blockMW[std::size_t(k)];
     }
-    const double capacity = u.TotalCap;
+    return s;
+}
+
+// The rate term of an output-based curve (lb/MWh): the block's rate, or for
+// block 0 the MW-weighted rate of the unit's blocks over its capacity.
+double CurveRate(const TQData& data, int unit, const UnitEmissionCurve& curve, int block) {
+    if (block >= 1) return BlockRate(curve, block);
+    const double s = BlockWeightedSum(data, unit, curve);
+    const double capacity = data.TGenV[std::size_t(unit)].TotalCap;
     return s > 0.0 && capacity > 0.0 ? s / capacity : 0.0;
+}
+
+// The credit cost `cw` times the rate term, for a unit burning one fuel:
+// the block's rate times cw, or for block 0 the MW-weighted sum times cw
+// over the capacity.
+double CurveCost(const TQData& data, int unit, const UnitEmissionCurve& curve, int block, double cw) {
+    if (block >= 1) return cw * BlockRate(curve, block);
+    const double s = BlockWeightedSum(data, unit, curve);
+    const double capacity = data.TGenV[std::size_t(unit)].TotalCap;
+    return s > 0.0 && capacity > 0.0 ? s * cw / capacity : 0.0;
 }
 
 // The primary fuel's share of a blended unit's fuel: the primary
@@ -113,7 +134,7 @@ double UnitEmissionCost(const TQData& data, int unit, int block) {
             const int fuel = FuelInUse(fuels);
             if (outputBased) {
                 const UnitEmissionCurve* curve = FindCurve(data, unit, type, fuel, year);
-                if (curve != nullptr) cost += cw * CurveRate(data, unit, *curve, block);
+                if (curve != nullptr) cost += CurveCost(data, unit, *curve, block, cw);
                 continue;
             }
             const double x = fuel < 0 ? 0.0 : cw * FuelRate(data, type, fuel, year) * heatRate;

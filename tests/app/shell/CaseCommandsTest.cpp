@@ -1,5 +1,6 @@
 // Case creation, the real-time companion case, the case definition and the
 // command-line mode.
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 
@@ -49,12 +50,20 @@ protected:
 
 TEST_F(CaseCommandsTest, BrandNewCase) {
     OpenProject();
-    EXPECT_FALSE(CreateCase(*window, Input("c1")));
+    bool unloaded = false;
+    EXPECT_FALSE(CreateCase(*window, Input("c1"), [&] { unloaded = true; }));
+    EXPECT_FALSE(unloaded);  // a refusal leaves the form open
     EXPECT_EQ(Messages().back(),
               "A case with specified name already exists in the project directory! \r\n(You may check this fact by "
               "using the file explorer). Please use another name!\r\n");
     prompt.QueueAnswer(MsgResult::Yes);
-    ASSERT_TRUE(CreateCase(*window, Input("Fresh"))) << ::testing::PrintToString(Messages());
+    // The form is unloaded once the case is registered, before the case is
+    // selected and opened.
+    std::string openAtUnload = "(form not unloaded)";
+    const auto unload = [&] { openAtUnload = context.CaseName; };
+    ASSERT_TRUE(CreateCase(*window, Input("Fresh"), unload)) << ::testing::PrintToString(Messages());
+    EXPECT_NE(openAtUnload, "Fresh");
+    EXPECT_NE(openAtUnload, "(form not unloaded)");
     const std::string folder = work + "/P1/Fresh";
     EXPECT_EQ(context.CaseName, "Fresh");
     EXPECT_TRUE(window->CaseIsOpen());
@@ -74,7 +83,7 @@ TEST_F(CaseCommandsTest, CaseFromAReferenceCopiesTheChosenGroups) {
     OpenProject();
     const std::string ref = work + "/P1/C1/";
     for (const char* f : {"Load_A_2010.dat", "notes.txt", "TQStatus.txt", "SimulationControl.txt", "GSF.bin",
-                          "GSF.bin.key", "HourlyBus_2010.bin"})
+                          "GSF.bin.key", "BaseFlow.bin", "BaseFlow.bin.key", "HourlyBus_2010.bin"})
         WriteFile(ref + f, "x");
     CaseNewInput in = Input("FromRef");
     in.referenceFolder = ref;
@@ -87,7 +96,12 @@ TEST_F(CaseCommandsTest, CaseFromAReferenceCopiesTheChosenGroups) {
     in.copyInputBinaries = true;
     in.copyOutputBinaries = true;
     files = ReferenceFilesToCopy(ref, in);
-    EXPECT_EQ(std::count(files.begin(), files.end(), "GSF.bin.key"), 1);
+    // The input binaries come with the fingerprint files the engine needs
+    // to take them.
+    const auto at = [&files](const char* f) { return std::find(files.begin(), files.end(), f) - files.begin(); };
+    EXPECT_EQ(at("GSF.bin.key"), at("GSF.bin") + 1);
+    EXPECT_EQ(at("BaseFlow.bin.key"), at("BaseFlow.bin") + 1);
+    EXPECT_LT(at("BaseFlow.bin.key"), static_cast<long>(files.size()));
     EXPECT_EQ(std::count(files.begin(), files.end(), "TQStatus.txt"), 1);
     // The result files without the text files bring no status file.
     in.copyText = false;

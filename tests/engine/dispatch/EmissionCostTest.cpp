@@ -168,6 +168,28 @@ TEST(EmissionCost, CurveAddersAndCreditCostsPriceBlocksAndOrder) {
     }
 }
 
+// A unit on its switched fuel prices the whole unit at the MW-weighted sum
+// of its block rates times the credit cost, over its capacity, in that
+// order: 500 lb/h x 3 $/lb / 90 MW.
+TEST(EmissionCost, SwitchedFuelWholeUnitRateTimesCreditOverCapacity) {
+    auto d = TwoUnitCase();
+    TQData& data = *d;
+    AddEmissionData(data);
+    data.TQControl.m_modelEmission = 3;
+    ThermalUnit& a = data.TGenV[0];
+    a.FuelSwitchEnabled = true;
+    a.FuelSwitchIndex = 0;
+    a.OnSecondaryFuel = 1;
+    a.TotalCap = 90;
+    data.FuelSwitchV.resize(1);
+    data.FuelSwitchV[0].HR_Multiplier = 1.5f;
+    data.m_thermalEmission[0].m_emissionCreditCost = {3.0f, 0.0f};  // the fuel-based type adds nothing
+    double whole = 0.0;
+    ASSERT_EQ(ThermalEmissionCost(data, 0, 0, whole), 0);
+    const double s = 2.0 * 50.0 + 4.0 * 100.0;
+    EXPECT_EQ(whole, s * 3.0 / 90.0);
+}
+
 TEST(EmissionCost, CreditCostOfTheLastMembershipOfEachType) {
     auto d = TwoUnitCase();
     TQData& data = *d;

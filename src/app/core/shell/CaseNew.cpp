@@ -55,8 +55,10 @@ std::vector<std::string> ReferenceFilesToCopy(const std::string& referenceFolder
     if (input.copyText)
         for (const char* p : {"*.csv", "*.txt", "*.raw", "*.sel", "*.xlsx", "*.rec"}) patterns.push_back(p);
     if (input.copyInputBinaries)
+        // The engine takes GSF.bin and BaseFlow.bin only with their
+        // fingerprint files, which come along with them.
         for (const char* p : {"GSF.bin", "GSF.bin.key", "CMatrixForLoss.bin", "BusAngle.bin", "BaseFlow.bin",
-                              "GenForLoss.bin", "PostContResults.bin"})
+                              "BaseFlow.bin.key", "GenForLoss.bin", "PostContResults.bin"})
             patterns.push_back(p);
     if (input.copyOutputBinaries)
         for (const char* p : {"H*.bin", "S*.bin"}) patterns.push_back(p);
@@ -93,7 +95,7 @@ void DeleteTempCaseFiles(const std::string& caseFolder) {
         fs::remove(fs::path(caseFolder) / f, ec);
 }
 
-bool CreateCase(Tarvolen& window, const CaseNewInput& input) {
+bool CreateCase(Tarvolen& window, const CaseNewInput& input, const std::function<void()>& unloadForm) {
     AppContext& context = window.Context();
     Prompt& prompt = window.GetPrompt();
     const std::string name(TrimBlanks(input.name)), creator(TrimBlanks(input.creator));
@@ -190,6 +192,7 @@ bool CreateCase(Tarvolen& window, const CaseNewInput& input) {
         prompt.MessageBox(ErrorDescription(e));
         return false;
     }
+    if (unloadForm) unloadForm();
     window.SelectCase(context.WorkspaceName, context.ProjectName, name);
     return true;
 }

@@ -2,6 +2,7 @@
 // template or from a reference case, registered and then opened.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -20,11 +21,13 @@ struct CaseNewInput {
     std::string projectKey;       // "B<ProjectID>A<WorkspaceID>" of the project node
 };
 
-// True when the case was made (the form closes); false leaves it open.
-bool CreateCase(Tarvolen& window, const CaseNewInput& input);
+// True when the case was made; false leaves the form open. Once the case is
+// registered, `unloadForm` closes the form before the new case is selected
+// in the tree (and so opened).
+bool CreateCase(Tarvolen& window, const CaseNewInput& input, const std::function<void()>& unloadForm = {});
 // The files copied from a reference folder, in order, by the chosen groups.
 // TQStatus.txt comes only when both the text and the result files come;
-// GSF.bin.key with GSF.bin.
+// GSF.bin.key and BaseFlow.bin.key with GSF.bin and BaseFlow.bin.
 std::vector<std::string> ReferenceFilesToCopy(const std::string& referenceFolder, const CaseNewInput& input);
 // The case database of a reference case folder typed with its closing "/"
 // (the database's name compared without regard to letter case); empty when

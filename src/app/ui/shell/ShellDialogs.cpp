@@ -207,9 +207,9 @@ void ShowCaseNew(QWidget* parent, app::Tarvolen& window, const std::string& proj
         in.copyInputBinaries = chkInputBin->isChecked();
         in.copyOutputBinaries = chkOutputBin->isChecked();
         in.projectKey = projectKey;
-        // The dialog stays shown (and modal) while CreateCase asks or refuses:
-        // hiding a dialog ends its exec() and leaves the main window blocked.
-        if (app::CreateCase(window, in)) dialog.accept();
+        // The dialog stays shown (and modal) while CreateCase asks or refuses;
+        // it closes once the case is registered, before the case is opened.
+        app::CreateCase(window, in, [&dialog] { dialog.accept(); });
     });
     dialog.resize(520, 0);
     dialog.exec();
