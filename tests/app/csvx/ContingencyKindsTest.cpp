@@ -186,6 +186,17 @@ TEST_F(ContingencyExchange, AFailingRecordLeavesEverythingAsItWas) {
     EXPECT_EQ(DumpDifference(noBuses, Dump()), "");
 }
 
+TEST_F(ContingencyExchange, AnEmptyLineAmongTheBranchLinesStopsTheImport) {
+    const std::string before = Dump();
+    const std::string file = Outages({"1,\"C1\",230,230,0,101,\"NORTH\",102,\"SOUTH\",\"1\",\"NA\"", "",
+                                      "1,\"C1\",230,230,0,101,\"NORTH\",103,\"EAST\",\"2\",\"NA\""});
+    EXPECT_EQ(Import("BranchOutageDefinitionCsv", file), Outcome::Failed);
+    EXPECT_EQ(m_prompt.Shown().back().title, "Import Contingency Definition");
+    EXPECT_EQ(m_prompt.Messages().back().rfind("System error:BranchOutageDefinition.csv line 10", 0), 0u)
+        << m_prompt.Messages().back();
+    EXPECT_EQ(DumpDifference(before, Dump()), "");
+}
+
 class OutageExchange : public ContingencyExchange {
 protected:
     void SetUp() override {

@@ -207,12 +207,13 @@ TEST_F(GisIndex, FlowShadowAndCongestionIndexes) {
         return {0.f, -1.f, h % 4 == 0 ? 5.f : 0.f, 0.f};
     });
     std::string error;
-    // The progress counts the 24 hours read, then the 3 lines stored.
+    // The progress counts the file's 3 lines, the 24 hours read, then the 3 lines stored.
     testing::ProgressSteps steps;
     IndexRequest counted = Request(GisFeature::LineFlow, path);
     counted.progress = steps.Callback();
     ASSERT_TRUE(ComputeSolutionIndex(m_db, counted, error)) << error;
-    auto expected = testing::ProgressSteps::Counting(24);
+    auto expected = testing::ProgressSteps::Counting(3);
+    for (const auto& step : testing::ProgressSteps::Counting(24)) expected.push_back(step);
     for (const auto& step : testing::ProgressSteps::Counting(3)) expected.push_back(step);
     EXPECT_EQ(steps.seen, expected);
     EXPECT_LT(Index(1), 1.0);
@@ -251,6 +252,19 @@ TEST_F(GisIndex, AllShadowPricesZeroClearsEveryLine) {
     std::string error;
     ASSERT_TRUE(ComputeSolutionIndex(m_db, Request(GisFeature::ShadowPrice, path), error)) << error;
     EXPECT_EQ(m_db.Scalar("SELECT COUNT(*) FROM Branch WHERE GIShow <> 0").AsInt64(), 0);
+}
+
+TEST_F(GisIndex, CircuitOfTheFileMatchesTheCaseWithoutRegardToCase) {
+    m_db.Execute("UPDATE Branch SET CKT = 'a' WHERE BranchID = 1");
+    testing::ResultBytes bytes;
+    bytes.Header(2006, 1, 1, 2006, 1, 1).I32(1).Branch(101, 102, "A", 100);
+    for (int h = 0; h < 24; ++h) bytes.Floats({50.f, 0.f, 0.f, 0.f});
+    const std::string path = (m_folder / "HourlyBranch_2006.bin").string();
+    bytes.Save(path);
+    std::string error;
+    ASSERT_TRUE(ComputeSolutionIndex(m_db, Request(GisFeature::LineFlow, path), error)) << error;
+    EXPECT_TRUE(Shown(1));
+    EXPECT_NEAR(Index(1), 0.5, 1e-6);
 }
 
 TEST_F(GisIndex, TrialThreeStartsTwoTrialsOnAndBadRequestsStoreNothing) {

@@ -1074,8 +1074,9 @@ bool CheckContingencyBranches(ExchangeEnv& env, const std::string& path) {
     for (const auto& r : QueryRows(env.db, "SELECT FromBus, ToBus, CKT FROM Branch"))
         keys.insert(r[0].AsText() + "_" + r[1].AsText() + "_" + Trim(r[2].IsNull() ? "" : r[2].AsText()));
     bool failed = false;
+    // Every line past the head is a branch line: an empty one has too few
+    // fields and stops the import.
     while (file.ReadLine(line)) {
-        if (Trim(line).empty()) continue;
         std::vector<std::string> pieces = SplitPlain(line);
         for (auto& piece : pieces) std::erase(piece, '"');
         if (pieces.size() < 10)

@@ -37,6 +37,12 @@ BranchGeometry ReadBranchGeometry(db::Connection& db) {
 
 namespace {
 
+std::string UpperAscii(std::string s) {
+    for (char& c : s)
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    return s;
+}
+
 struct Working {
     double flowSum = 0.0;
     double shadowSum = 0.0;
@@ -70,6 +76,9 @@ bool ComputeSolutionIndex(db::Connection& db, const IndexRequest& request, std::
     if (request.monteCarlo) first += TrialHourOffset(header, request.trial);
 
     const auto& entries = file.Directory().branches;
+    // The bar counts the directory's records, then the hours, then the lines stored.
+    for (std::size_t b = 0; b < entries.size(); ++b)
+        Report(request.progress, static_cast<long long>(b) + 1, static_cast<long long>(entries.size()));
     std::vector<Working> work(entries.size());
     const int pFlow = request.lines.Position(1), pShadow = request.lines.Position(2), pCost = request.lines.Position(3);
     // Only the sum the feature needs is kept; a variable the run did not
@@ -115,18 +124,20 @@ bool ComputeSolutionIndex(db::Connection& db, const IndexRequest& request, std::
     db.Execute("UPDATE Branch SET GIShow = 0");
     if (!(request.feature == GisFeature::ShadowPrice && maxShadow == 0.0)) {
         // The rows of each (from bus, to bus, circuit), found once: Branch
-        // has no index on its ends.
+        // has no index on its ends. Circuits compare without regard to
+        // case, as the column does.
         std::map<std::tuple<long long, long long, std::string>, std::vector<long long>> rows;
         {
             db::Statement q = db.Prepare("SELECT rowid, FromBus, ToBus, CKT FROM Branch");
             while (q.Step())
                 if (!q.IsNull(1) && !q.IsNull(2) && !q.IsNull(3))  // NULL equals nothing
-                    rows[{q.GetInt64(1), q.GetInt64(2), q.GetText(3)}].push_back(q.GetInt64(0));
+                    rows[{q.GetInt64(1), q.GetInt64(2), UpperAscii(q.GetText(3))}].push_back(q.GetInt64(0));
         }
         db::Statement up = db.Prepare("UPDATE Branch SET GIShow = -1, GISindex = ?1 WHERE rowid = ?2");
         for (std::size_t b = 0; b < entries.size(); ++b) {
             Report(request.progress, static_cast<long long>(b) + 1, static_cast<long long>(entries.size()));
-            const auto found = rows.find({entries[b].branch.fromBus, entries[b].branch.toBus, entries[b].branch.circuit});
+            const auto found =
+                rows.find({entries[b].branch.fromBus, entries[b].branch.toBus, UpperAscii(entries[b].branch.circuit)});
             if (found == rows.end()) continue;
             const double h = static_cast<double>(hours);
             double value = 0.0;
