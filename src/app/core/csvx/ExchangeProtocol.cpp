@@ -273,7 +273,6 @@ Outcome RunImport(ExchangeEnv& env, const ImportSpec& spec, const std::function<
         if (!files.Empty()) writesFiles = true;
         files.Discard();
         std::string what = file ? ErrorText(*file, error) : std::string(error.what());
-        log.Refusal(what);
         if (writesFiles) what += "\r\nNothing was imported.";
         if (spec.pointerBeforeErrorBox) mainPointer.reset();
         // The box comes over the bar as the records left it; then the log is
