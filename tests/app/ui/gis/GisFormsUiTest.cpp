@@ -388,8 +388,8 @@ TEST_F(GisFormUi, ContourLegendComesBeforeTheResultFiles) {
     EXPECT_EQ(form.findChild<QLabel*>("Lbl2Max")->text(), "");
     EXPECT_FALSE(form.ShowContour((m_folder / "none").string(), 0, 0.1));
     EXPECT_FALSE(m_prompt.Messages().empty());
-    EXPECT_EQ(form.findChild<QLabel*>("Lbl2Max")->text(), "10,000 ");
-    EXPECT_EQ(form.findChild<QLabel*>("Lbl2Min")->text(), "-10,000 ");
+    EXPECT_EQ(form.findChild<QLabel*>("Lbl2Max")->text(), "10,000. ");
+    EXPECT_EQ(form.findChild<QLabel*>("Lbl2Min")->text(), "-10,000. ");
     EXPECT_EQ(form.Layers().Find(kContourLayer), nullptr);
 }
 
@@ -545,8 +545,8 @@ TEST_F(GisFormUi, GisLegendsScreenshot) {
     EXPECT_FALSE(mtn->isVisibleTo(&form));
     form.Update();
     ASSERT_TRUE(form.ShowContour(RunCalculator(m_folder), 0, 0.1)) << FirstMessage();
-    EXPECT_EQ(form.findChild<QLabel*>("Lbl2Max")->text(), "10,000 ");
-    EXPECT_EQ(form.findChild<QLabel*>("Lbl2Min")->text(), "-10,000 ");
+    EXPECT_EQ(form.findChild<QLabel*>("Lbl2Max")->text(), "10,000. ");
+    EXPECT_EQ(form.findChild<QLabel*>("Lbl2Min")->text(), "-10,000. ");
     form.Canvas().ShowArea(-101, 28.5, -94, 37.5);
     ShowForScreenshot(form, "frmGIS_legends_contour");
     // The default ramp paints red at the top and blue at the bottom.
