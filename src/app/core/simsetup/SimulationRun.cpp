@@ -239,7 +239,7 @@ void SimulationRun::EngineEnded() {
     db::Connection& db = m_context.CaseConnection;
     bool exists = false;
     const std::string replay = Trim(RowValue(db, 75, exists));
-    if (exists && replay != "0" && !replay.empty()) {
+    if (exists && replay != "0") {
         try {
             // A list of full paths holds a folder separator; anything else
             // is one file name in the case folder.
@@ -254,11 +254,13 @@ void SimulationRun::EngineEnded() {
     const std::string scripts = RowValue(db, 56, exists);
     std::vector<std::vector<std::string>> commands;
     if (exists && Trim(scripts) != "0" && (m_request.marketType == 1 || m_request.marketType == 2))
-        commands = ScriptCommands(scripts, m_context.CasePath);
+        commands = ScriptCommands(scripts, "");
     const long elapsed = Elapsed();
     m_runner = std::make_unique<ScriptRunner>(m_launcher, std::move(commands),
                                               "Python post processing has been running for ", elapsed,
                                               [this](const std::string& t) { m_host.SetRunStatus(t, true); });
+    // The names are stored without a folder, as picked in the case folder.
+    m_runner->SetWorkingFolder(m_context.CasePath);
     m_runner->Start();
     for (const std::string& e : m_runner->Errors()) m_prompt.MessageBox(e, MsgButtons::OK, MsgIcon::Critical);
     m_phase = Phase::Scripts;
