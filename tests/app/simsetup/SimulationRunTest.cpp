@@ -3,6 +3,8 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
+#include <set>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -40,18 +42,20 @@ class FakeLauncher : public ProgramLauncher {
 public:
     struct Program : RunningProgram {
         int left;
-        explicit Program(int n) : left(n) {}
+        bool lost;
+        Program(int n, bool l) : left(n), lost(l) {}
         bool Poll(int& code) override {
             code = 0;
             return left-- <= 0;
         }
+        bool Failed() const override { return lost && left < 0; }
     };
     std::unique_ptr<RunningProgram> Start(const std::vector<std::string>& argv, std::string&) override {
         started.push_back(argv);
         folders.push_back(folder);
         folder.clear();
         auto it = ticks.find(argv.back());
-        return std::make_unique<Program>(it == ticks.end() ? 0 : it->second);
+        return std::make_unique<Program>(it == ticks.end() ? 0 : it->second, lost.count(argv.back()) > 0);
     }
     std::unique_ptr<RunningProgram> StartIn(const std::vector<std::string>& argv, const std::string& in,
                                             std::string& error) override {
@@ -59,6 +63,7 @@ public:
         return Start(argv, error);
     }
     std::map<std::string, int> ticks;
+    std::set<std::string> lost;  // programs whose test fails when they "end"
     std::vector<std::vector<std::string>> started;
     std::vector<std::string> folders;  // "" when started without a folder
     std::string folder;
@@ -115,6 +120,25 @@ TEST_F(SimulationRunTest, FailureOutcomes) {
         EXPECT_EQ(m.rfind("Simulation failed on ", 0), 0u) << m;
         EXPECT_NE(m.find(".\r\nDo you want to open 'Tarvolen_Log.txt' file?"), std::string::npos);
     }
+    EXPECT_EQ(host.rtCases, 0);
+}
+
+// A failed test of the engine's process ends the wait and removes
+// SimulationControl.txt: a status file of 0 beside it then still fails.
+TEST_F(SimulationRunTest, AFailedTestOfTheEngineFailsTheRun) {
+    FakeLauncher launcher;
+    launcher.ticks[context.CaseDatabasePath()] = 2;
+    launcher.lost.insert(context.CaseDatabasePath());
+    prompt.QueueAnswer(MsgResult::Cancel);
+    SimulationRun run(context, prompt, host, launcher);
+    ASSERT_TRUE(run.Start({true, 3, 0}));
+    WriteFile(context.CasePath + "/TQStatus.txt", std::string(4, '\0'));
+    while (run.Tick()) {
+    }
+    EXPECT_FALSE(run.Succeeded());
+    EXPECT_FALSE(fs::exists(context.CasePath + "/SimulationControl.txt"));
+    ASSERT_EQ(prompt.Messages().size(), 1u);
+    EXPECT_EQ(prompt.Messages()[0].rfind("Simulation failed on ", 0), 0u);
     EXPECT_EQ(host.rtCases, 0);
 }
 

@@ -226,6 +226,12 @@ bool SimulationRun::Tick() {
 }
 
 void SimulationRun::EngineEnded() {
+    // A failed test of the engine's process ends the wait; the control file
+    // goes so that the run counts as failed.
+    if (m_runner && m_runner->TestFailed()) {
+        std::error_code ec;
+        fs::remove(m_context.CasePath + "/" + schema::kSimulationControlFileName, ec);
+    }
     try {
         m_succeeded = m_engineStarted && IsSimulationSuccessfulIn(m_context.CasePath);
     } catch (const std::exception&) {
