@@ -184,7 +184,7 @@ bool SimulationRun::Start(const RunRequest& request) {
     }
     m_busy = true;
     m_host.SetRunBusy(true);
-    m_host.SetRunStatus("", true);
+    m_host.ShowRunPanel(true);
     std::string engine;
     try {
         engine = EngineProgram();
@@ -292,7 +292,7 @@ void SimulationRun::FailureMessage() {
 void SimulationRun::Finish() {
     m_phase = Phase::Finished;
     if (m_busy) {
-        m_host.SetRunStatus("", false);
+        m_host.ShowRunPanel(false);
         m_host.SetRunBusy(false);
         m_busy = false;
     }
