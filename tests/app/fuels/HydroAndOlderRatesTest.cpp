@@ -87,7 +87,9 @@ TEST_F(HydroSchedules, FileModeImportChecksTheLeapYearAndMarksTheChange) {
     m_prompt.QueuePath(FilePath("y2012.dat"));
     ASSERT_TRUE(e.Import());
     EXPECT_TRUE(e.DataChanged());
-    EXPECT_EQ(e.RowTitle(0), "Day: 1 (1/1/2012) AM");
+    // The titles carry the file's dates as MM/DD/YY.
+    EXPECT_EQ(e.RowTitle(0), "Day: 1 (01/01/12) AM");
+    EXPECT_EQ(e.RowTitle(731), "Day: 366 (12/31/12) PM");
     m_prompt.QueueAnswer(MsgResult::Yes);
     e.Exit();
     EXPECT_EQ(m_prompt.Messages().back(), "Hydro Schedule profile saved!");
@@ -100,6 +102,26 @@ TEST_F(HydroSchedules, FileModeImportChecksTheLeapYearAndMarksTheChange) {
     EXPECT_FALSE(e.Export());
     EXPECT_THAT(m_prompt.Messages().back(), ::testing::ContainsRegex("^-?[0-9]+ [^0-9]"));
     EXPECT_EQ(m_prompt.Shown().back().icon, app::MsgIcon::None);
+}
+
+// An EEI file of 2012 imported into a table-mode curve: Save writes the
+// year 2012 and its dates.
+TEST_F(HydroSchedules, TableModeSaveAfterAnImportWritesTheImportedYear) {
+    app::WriteEEIYearFile(FilePath("y2012.dat"), 2012, std::vector<float>(8784, 7.0f), app::EEIWidthRule::Always5);
+    Db().Execute("INSERT INTO HydroCurve (CurveID, CurveName, CurveFile) VALUES (5, 'C5', '0')");
+    auto e = Editor(5);
+    m_prompt.QueuePath(FilePath("y2012.dat"));
+    ASSERT_TRUE(e.Import());
+    ASSERT_TRUE(e.Save());
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM HydroFixedSchedule WHERE CurveID = 5 AND Year = 2012 AND Value1 = 7"), 8784);
+    const auto first = Db().Scalar("SELECT Date_Time FROM HydroFixedSchedule WHERE CurveID = 5 ORDER BY rowid LIMIT 1").AsDate();
+    const auto last =
+        Db().Scalar("SELECT Date_Time FROM HydroFixedSchedule WHERE CurveID = 5 ORDER BY rowid DESC LIMIT 1").AsDate();
+    EXPECT_EQ(first.GetYear(), 2012);
+    EXPECT_EQ(last.GetYear(), 2012);
+    EXPECT_EQ(last.GetMonth(), 12);
+    EXPECT_EQ(last.GetDay(), 31);
+    EXPECT_EQ(last.GetHour(), 23);
 }
 
 // A failed save tells its error after the hourglass has gone; the saved

@@ -3,6 +3,8 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
+#include <set>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -40,19 +42,31 @@ class FakeLauncher : public ProgramLauncher {
 public:
     struct Program : RunningProgram {
         int left;
-        explicit Program(int n) : left(n) {}
+        bool lost;
+        Program(int n, bool l) : left(n), lost(l) {}
         bool Poll(int& code) override {
             code = 0;
             return left-- <= 0;
         }
+        bool Failed() const override { return lost && left < 0; }
     };
     std::unique_ptr<RunningProgram> Start(const std::vector<std::string>& argv, std::string&) override {
         started.push_back(argv);
+        folders.push_back(folder);
+        folder.clear();
         auto it = ticks.find(argv.back());
-        return std::make_unique<Program>(it == ticks.end() ? 0 : it->second);
+        return std::make_unique<Program>(it == ticks.end() ? 0 : it->second, lost.count(argv.back()) > 0);
+    }
+    std::unique_ptr<RunningProgram> StartIn(const std::vector<std::string>& argv, const std::string& in,
+                                            std::string& error) override {
+        folder = in;
+        return Start(argv, error);
     }
     std::map<std::string, int> ticks;
+    std::set<std::string> lost;  // programs whose test fails when they "end"
     std::vector<std::vector<std::string>> started;
+    std::vector<std::string> folders;  // "" when started without a folder
+    std::string folder;
 };
 
 class SimulationRunTest : public SimsetupFixture {
@@ -106,6 +120,25 @@ TEST_F(SimulationRunTest, FailureOutcomes) {
         EXPECT_EQ(m.rfind("Simulation failed on ", 0), 0u) << m;
         EXPECT_NE(m.find(".\r\nDo you want to open 'Tarvolen_Log.txt' file?"), std::string::npos);
     }
+    EXPECT_EQ(host.rtCases, 0);
+}
+
+// A failed test of the engine's process ends the wait and removes
+// SimulationControl.txt: a status file of 0 beside it then still fails.
+TEST_F(SimulationRunTest, AFailedTestOfTheEngineFailsTheRun) {
+    FakeLauncher launcher;
+    launcher.ticks[context.CaseDatabasePath()] = 2;
+    launcher.lost.insert(context.CaseDatabasePath());
+    prompt.QueueAnswer(MsgResult::Cancel);
+    SimulationRun run(context, prompt, host, launcher);
+    ASSERT_TRUE(run.Start({true, 3, 0}));
+    WriteFile(context.CasePath + "/TQStatus.txt", std::string(4, '\0'));
+    while (run.Tick()) {
+    }
+    EXPECT_FALSE(run.Succeeded());
+    EXPECT_FALSE(fs::exists(context.CasePath + "/SimulationControl.txt"));
+    ASSERT_EQ(prompt.Messages().size(), 1u);
+    EXPECT_EQ(prompt.Messages()[0].rfind("Simulation failed on ", 0), 0u);
     EXPECT_EQ(host.rtCases, 0);
 }
 
@@ -169,8 +202,8 @@ TEST_F(SimulationRunTest, ElapsedTextReplayAndScripts) {
     SetRow(56, "Python Script", "s1.py\ns2.py\n");
     FakeLauncher launcher;
     launcher.ticks[context.CaseDatabasePath()] = 3725;
-    launcher.ticks[context.CasePath + "/s1.py"] = 70;
-    launcher.ticks[context.CasePath + "/s2.py"] = 20;
+    launcher.ticks["s1.py"] = 70;
+    launcher.ticks["s2.py"] = 20;
     // The fake engine writes no status file: give it one.
     SimulationRun run(context, prompt, host, launcher);
     ASSERT_TRUE(run.Start({true, 1, 0}));
@@ -185,23 +218,39 @@ TEST_F(SimulationRunTest, ElapsedTextReplayAndScripts) {
     EXPECT_EQ(host.replays[0], context.CasePath + "/TempOutputRecording.rec");
     EXPECT_EQ(host.unattendedReplays, std::vector<bool>{false});  // the window shows the forms' boxes
     ASSERT_EQ(launcher.started.size(), 3u);
+    // The scripts by their stored names, run in the case folder.
+    EXPECT_EQ(launcher.started[1], (std::vector<std::string>{PythonProgram(), "s1.py"}));
+    EXPECT_EQ(launcher.started[2], (std::vector<std::string>{PythonProgram(), "s2.py"}));
+    EXPECT_EQ(launcher.folders, (std::vector<std::string>{"", context.CasePath, context.CasePath}));
     EXPECT_EQ(host.rtCases, 0);
 }
 
 // A recording value without a folder separator is one file name in the
-// case folder, quotes and all.
+// case folder, quotes and all; only "0" replays nothing (an empty name
+// replays the case folder's empty file name, which the replay reports).
 TEST_F(SimulationRunTest, ARecordingWithoutAFolderIsAFileOfTheCase) {
-    SetRow(75, "Automatic Post-processing", "\"only.rec\"");
-    FakeLauncher launcher;
-    launcher.ticks[context.CaseDatabasePath()] = 1;
-    SimulationRun run(context, prompt, host, launcher);
-    ASSERT_TRUE(run.Start({true, 1, 0}));
-    WriteFile(context.CasePath + "/TQStatus.txt", std::string(4, '\0'));
-    while (run.Tick()) {
+    const struct {
+        std::string value;
+        std::vector<std::string> replays;
+    } cases[] = {
+        {"\"only.rec\"", {context.CasePath + "/\"only.rec\""}},
+        {" 0 ", {}},
+        {" ", {context.CasePath + "/"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.value);
+        SetRow(75, "Automatic Post-processing", c.value);
+        RecordingRunHost runHost;
+        FakeLauncher launcher;
+        launcher.ticks[context.CaseDatabasePath()] = 1;
+        SimulationRun run(context, prompt, runHost, launcher);
+        ASSERT_TRUE(run.Start({true, 1, 0}));
+        WriteFile(context.CasePath + "/TQStatus.txt", std::string(4, '\0'));
+        while (run.Tick()) {
+        }
+        EXPECT_EQ(runHost.replays, c.replays);
+        EXPECT_FALSE(fs::exists(context.CasePath + "/TempOutputRecording.rec"));
     }
-    ASSERT_EQ(host.replays.size(), 1u);
-    EXPECT_EQ(host.replays[0], context.CasePath + "/\"only.rec\"");
-    EXPECT_FALSE(fs::exists(context.CasePath + "/TempOutputRecording.rec"));
 }
 
 TEST(ScriptRunnerTest, TwoScriptsContinueTheCount) {

@@ -31,27 +31,30 @@ TEST_F(PSPlantList, ChecksOfTheEditDialog) {
         std::vector<MsgResult> answers;
         const char* message;  // the last message; "" none
         bool accepted;
+        int focus;  // the field focused after the stop; -1 none
     } cases[] = {
-        {{"2", "P", "100", "10", "50", "0.95", "0.2", "1"}, {MsgResult::No}, "", true},
-        {{"2", "P", "100", "10", "50", "0.95", "0.2", "1"}, {MsgResult::Yes}, "", false},
-        {{"2", "P", "100", "10", "100", "0.8", "0.2", "1"}, {}, "", true},  // start = max pond
-        {{"2", "P", "100", "10", "10", "0.8", "0.2", "1"}, {}, "", true},   // start = min pond
+        {{"2", "P", "100", "10", "50", "0.95", "0.2", "1"}, {MsgResult::No}, "", true, -1},
+        {{"2", "P", "100", "10", "50", "0.95", "0.2", "1"}, {MsgResult::Yes}, "", false, 5},
+        {{"2", "P", "100", "10", "50", "0.8", "0.5", "1"}, {MsgResult::Yes}, "", false, 6},
+        {{"2", "P", "100", "10", "50", "0.8", "0.2", "2"}, {MsgResult::Yes}, "", false, 7},
+        {{"2", "P", "100", "10", "100", "0.8", "0.2", "1"}, {}, "", true, -1},  // start = max pond
+        {{"2", "P", "100", "10", "10", "0.8", "0.2", "1"}, {}, "", true, -1},   // start = min pond
         {{"2", "P", "100", "10", "101", "0.8", "0.2", "1"}, {},
          "Start volume and end volume should be between maximum pond size and minimum pond size.\nPlease modify the "
          "start volume (end volume) value.",
-         false},
-        {{"2", "P", "", "10", "50", "0.8", "0.2", "1"}, {}, "Please specify the value of every item.", false},
-        {{"2", "  ", "100", "10", "50", "0.8", "0.2", "1"}, {}, "", true},  // blanks are a name
+         false, -1},
+        {{"2", "P", "", "10", "50", "0.8", "0.2", "1"}, {}, "Please specify the value of every item.", false, -1},
+        {{"2", "  ", "100", "10", "50", "0.8", "0.2", "1"}, {}, "", true, -1},  // blanks are a name
         {{"2", "P", ".", "10", "50", "0.8", "0.2", "1"}, {}, "The value '.' of Maximum Pond Size is not a number.",
-         false},
+         false, 2},
         {{"1", "P", "100", "10", "50", "0.8", "0.2", "1"}, {},
          "Cannot save current setting: A plant ID with the ID you specified already exists. Please specify a "
          "different plant ID.",
-         false},
+         false, 0},
         {{"2", "Taken", "100", "10", "50", "0.8", "0.2", "1"}, {},
          "Cannot save current setting: A plant name with the name you specified already exists. Please specify a "
          "different plant Name.",
-         false},
+         false, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.texts[4] + c.texts[5] + c.texts[2] + c.texts[0] + c.texts[1]);
@@ -62,6 +65,7 @@ TEST_F(PSPlantList, ChecksOfTheEditDialog) {
         PSPlantEdit edit(Db(), m_prompt, in);
         edit.texts = c.texts;
         EXPECT_EQ(edit.Ok(), c.accepted);
+        EXPECT_EQ(edit.focus, c.focus);
         if (*c.message) {
             ASSERT_FALSE(m_prompt.Messages().empty());
             EXPECT_EQ(m_prompt.Messages().back(), c.message);
@@ -110,6 +114,13 @@ TEST_F(PSPlantList, AddEditWithNewIdAndDelete) {
     EXPECT_TRUE(last.Delete());
     EXPECT_TRUE(last.Rows().empty());
     EXPECT_FALSE(last.Edit(Dialog({})));  // an empty list: nothing
+    // Delete on an empty list asks, and Yes deletes nothing.
+    m_prompt.ClearShown();
+    m_prompt.QueueAnswer(MsgResult::Yes);
+    EXPECT_FALSE(last.Delete());
+    EXPECT_EQ(m_prompt.Messages(),
+              (std::vector<std::string>{"Are you sure you want to delete current pumped storage plant?"}));
+    EXPECT_EQ(m_prompt.PendingAnswers(), 0u);
 }
 
 // The list opens by plant ID; an added plant comes last and the first row is

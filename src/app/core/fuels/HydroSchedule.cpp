@@ -45,7 +45,7 @@ HydroSchedule::HydroSchedule(tq::db::Connection& db, Prompt& prompt, std::string
 void HydroSchedule::Load() {
     m_grid.Reset(kYear, {});
     m_changed = false;
-    m_csvDates.clear();
+    m_importDates.clear();
     const auto file = m_db.Scalar("SELECT CurveFile FROM HydroCurve WHERE CurveID = ?1", {m_curveId});
     if (m_db.Scalar("SELECT 1 FROM HydroCurve WHERE CurveID = ?1", {m_curveId}).IsNull()) return;
     m_curveFile = file.IsNull() ? "" : file.AsText();
@@ -78,8 +78,8 @@ void HydroSchedule::Load() {
 
 std::string HydroSchedule::RowTitle(int row) const {
     const std::size_t day = static_cast<std::size_t>(row / 2);
-    if (!m_csvDates.empty())
-        return "Day: " + std::to_string(row / 2 + 1) + " (" + (day < m_csvDates.size() ? m_csvDates[day] : "") + ")" +
+    if (!m_importDates.empty())
+        return "Day: " + std::to_string(row / 2 + 1) + " (" + (day < m_importDates.size() ? m_importDates[day] : "") + ")" +
                (row % 2 == 0 ? " AM" : " PM");
     return m_grid.DayRowTitle(row);
 }
@@ -185,11 +185,12 @@ bool HydroSchedule::Import() {
         // The source is read as the load import dialog reads it.
         LoadImport source(m_db, m_prompt, 0, year, std::string(), *path, m_grid.Hours());
         source.Load();
+        // The day titles take the source's dates as the import dialog shows
+        // them ("01/01/12" of an EEI file, a CSV file's own date text).
         std::vector<std::string> dates;
-        if (tail == "CSV")
-            for (int d = 0; d < DaysInYear(year); ++d) dates.push_back(ExtractDate(source.RowTitle(2 * d)));
+        for (int d = 0; d < DaysInYear(year); ++d) dates.push_back(ExtractDate(source.RowTitle(2 * d)));
         m_grid.Reset(year, source.Grid().Hours());
-        m_csvDates = std::move(dates);
+        m_importDates = std::move(dates);
     } catch (const std::exception& e) {
         m_prompt.MessageBox(ErrorNumberAndDescription(e));
         return false;

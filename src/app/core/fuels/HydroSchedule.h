@@ -59,7 +59,7 @@ private:
     // the case folder.
     std::string m_dialogFolder;
     bool m_changed = false;
-    std::vector<std::string> m_csvDates;  // per day, after a CSV import
+    std::vector<std::string> m_importDates;  // per day, after an import
     HalfDayGrid m_grid;
 };
 

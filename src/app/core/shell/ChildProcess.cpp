@@ -122,6 +122,7 @@ bool ChildProcess::Poll(int& exitCode) {
             DrainOutput(true);
         } else if (r < 0 && errno != EINTR) {
             m_done = true;
+            m_lost = true;
             m_exitCode = -1;
         }
     }

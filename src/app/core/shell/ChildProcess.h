@@ -29,6 +29,9 @@ public:
     // Waits for the end; the exit status.
     int Wait();
     bool Running() const { return m_pid > 0 && !m_done; }
+    // True when the test of the child failed (it could not be waited for):
+    // Poll then reported an end that was never seen.
+    bool Lost() const { return m_lost; }
     pid_t Pid() const { return m_pid; }
     const std::string& Output() const { return m_output; }
 
@@ -38,6 +41,7 @@ private:
     pid_t m_pid = -1;
     int m_outFd = -1;
     bool m_done = false;
+    bool m_lost = false;
     int m_exitCode = -1;
     std::string m_output;
 };

@@ -148,7 +148,7 @@ std::vector<MenuEntry> BuildEntries() {
     // Simulation
     form("mnuStartSimulation", kSimu, "", "S&tart Simulation", "SimulationControl")->members = {{"cmdUpdate", "Go"}};
     form("mnuPostContingency", kSimu, "", "Single Hour Post-Contingency Analysis", "frmPostContingency");
-    form("mnuHydroThermal", kSimu, "", "Hydro Thermal Coordination", "frmHydroThermalCood");
+    form("mnuHydroThermalCoord", kSimu, "", "Hydro Thermal Coordination", "frmHydroThermalCood");
 
     // Output
     form("mnuSysSum", kOut, "", "System Data Summary", "frmSysSum", true);

@@ -15,6 +15,7 @@ public:
         return m_child.Start(argv, error, false, folder);
     }
     bool Poll(int& exitCode) override { return m_child.Poll(exitCode); }
+    bool Failed() const override { return m_child.Lost(); }
 
 private:
     ChildProcess m_child;
@@ -56,6 +57,7 @@ void ScriptRunner::Advance() {
     for (;;) {
         int code = 0;
         if (m_current && !m_current->Poll(code)) return;
+        if (m_current && m_current->Failed()) m_testFailed = true;
         m_current.reset();
         if (m_next >= m_commands.size()) return;
         const auto& argv = m_commands[m_next++];

@@ -14,8 +14,10 @@ namespace tq::app {
 class RunningProgram {
 public:
     virtual ~RunningProgram() = default;
-    // True once it has ended (exitCode then set).
+    // True once it has ended (exitCode then set), or once the test of it
+    // failed (Failed() then true).
     virtual bool Poll(int& exitCode) = 0;
+    virtual bool Failed() const { return false; }
 };
 
 // Starts programs; tests substitute programs that end after some ticks.
@@ -55,6 +57,8 @@ public:
     bool Done() const { return m_next >= m_commands.size() && !m_current; }
     long Elapsed() const { return m_elapsed; }
     const std::vector<std::string>& Errors() const { return m_errors; }
+    // True when the test of a program failed (the wait for it ended).
+    bool TestFailed() const { return m_testFailed; }
 
 private:
     void Advance();  // polls the current program, starting the next ones as they end
@@ -68,6 +72,7 @@ private:
     std::size_t m_next = 0;
     std::unique_ptr<RunningProgram> m_current;
     std::vector<std::string> m_errors;
+    bool m_testFailed = false;
 };
 
 // The scripts of a list (one name per line, names in folder): each

@@ -184,7 +184,7 @@ bool SimulationRun::Start(const RunRequest& request) {
     }
     m_busy = true;
     m_host.SetRunBusy(true);
-    m_host.SetRunStatus("", true);
+    m_host.ShowRunPanel(true);
     std::string engine;
     try {
         engine = EngineProgram();
@@ -226,6 +226,12 @@ bool SimulationRun::Tick() {
 }
 
 void SimulationRun::EngineEnded() {
+    // A failed test of the engine's process ends the wait; the control file
+    // goes so that the run counts as failed.
+    if (m_runner && m_runner->TestFailed()) {
+        std::error_code ec;
+        fs::remove(m_context.CasePath + "/" + schema::kSimulationControlFileName, ec);
+    }
     try {
         m_succeeded = m_engineStarted && IsSimulationSuccessfulIn(m_context.CasePath);
     } catch (const std::exception&) {
@@ -239,7 +245,7 @@ void SimulationRun::EngineEnded() {
     db::Connection& db = m_context.CaseConnection;
     bool exists = false;
     const std::string replay = Trim(RowValue(db, 75, exists));
-    if (exists && replay != "0" && !replay.empty()) {
+    if (exists && replay != "0") {
         try {
             // A list of full paths holds a folder separator; anything else
             // is one file name in the case folder.
@@ -254,11 +260,13 @@ void SimulationRun::EngineEnded() {
     const std::string scripts = RowValue(db, 56, exists);
     std::vector<std::vector<std::string>> commands;
     if (exists && Trim(scripts) != "0" && (m_request.marketType == 1 || m_request.marketType == 2))
-        commands = ScriptCommands(scripts, m_context.CasePath);
+        commands = ScriptCommands(scripts, "");
     const long elapsed = Elapsed();
     m_runner = std::make_unique<ScriptRunner>(m_launcher, std::move(commands),
                                               "Python post processing has been running for ", elapsed,
                                               [this](const std::string& t) { m_host.SetRunStatus(t, true); });
+    // The names are stored without a folder, as picked in the case folder.
+    m_runner->SetWorkingFolder(m_context.CasePath);
     m_runner->Start();
     for (const std::string& e : m_runner->Errors()) m_prompt.MessageBox(e, MsgButtons::OK, MsgIcon::Critical);
     m_phase = Phase::Scripts;
@@ -284,7 +292,7 @@ void SimulationRun::FailureMessage() {
 void SimulationRun::Finish() {
     m_phase = Phase::Finished;
     if (m_busy) {
-        m_host.SetRunStatus("", false);
+        m_host.ShowRunPanel(false);
         m_host.SetRunBusy(false);
         m_busy = false;
     }

@@ -29,6 +29,8 @@ public:
     virtual void SetRunBusy(bool busy) = 0;
     // Panel 3 of the status bar.
     virtual void SetRunStatus(const std::string& text, bool visible) = 0;
+    // Panel 3 shown or hidden with the text it holds.
+    virtual void ShowRunPanel(bool visible) { SetRunStatus("", visible); }
     // Replays an output recording (folder with its closing "/", file name);
     // unattended in batch runs (the forms' boxes become log lines).
     virtual void ReplayOutput(const std::string& folder, const std::string& file, bool unattended) = 0;

@@ -57,6 +57,7 @@ PSPlantEdit::PSPlantEdit(tq::db::Connection& db, Prompt& prompt, PSPlantRecord r
 }
 
 bool PSPlantEdit::Ok() {
+    focus = -1;
     for (const std::string& t : texts)
         if (t.empty()) {
             m_prompt.MessageBox("Please specify the value of every item.", MsgButtons::OK, MsgIcon::Exclamation);
@@ -68,21 +69,27 @@ bool PSPlantEdit::Ok() {
         if (!IsNumber(t) || (i == 0 && Trim(t).find_first_not_of("0123456789") != std::string::npos)) {
             m_prompt.MessageBox("The value '" + t + "' of " + kLabels[i] + " is not a number.", MsgButtons::OK,
                                 MsgIcon::Critical, "Input Error");
+            focus = i;
             return false;
         }
     }
     const auto f = [&](int i) { return static_cast<float>(Number(texts[static_cast<std::size_t>(i)])); };
-    const auto ask = [&](const std::string& text) {
-        return m_prompt.MessageBox(text + "\nDo you want to adjust the value?", MsgButtons::YesNo,
-                                   MsgIcon::Exclamation) == MsgResult::Yes;
+    // Yes to "adjust" stops with the focus on the value.
+    const auto ask = [&](int field, const std::string& text) {
+        if (m_prompt.MessageBox(text + "\nDo you want to adjust the value?", MsgButtons::YesNo,
+                                MsgIcon::Exclamation) != MsgResult::Yes)
+            return false;
+        focus = field;
+        return true;
     };
     if ((f(5) < 0.6f || f(5) > 0.9f) &&
-        ask("Typical value of pumped storage plant efficiency is between 0.6~0.9."))
+        ask(5, "Typical value of pumped storage plant efficiency is between 0.6~0.9."))
         return false;
     if ((f(6) < 0.01f || f(6) > 0.35f) &&
-        ask("Typical value of pumped storage plant target capacity factor is between 0.01~0.35."))
+        ask(6, "Typical value of pumped storage plant target capacity factor is between 0.01~0.35."))
         return false;
-    if ((f(7) < 0.5f || f(7) > 1.5f) && ask("Typical value of pumped storage plant cost benefit ratio is between 0.5~1.5."))
+    if ((f(7) < 0.5f || f(7) > 1.5f) &&
+        ask(7, "Typical value of pumped storage plant cost benefit ratio is between 0.5~1.5."))
         return false;
     if (f(4) > f(2) || f(4) < f(3)) {
         m_prompt.MessageBox("Start volume and end volume should be between maximum pond size and minimum pond "
@@ -98,6 +105,7 @@ bool PSPlantEdit::Ok() {
         m_prompt.MessageBox("Cannot save current setting: A plant ID with the ID you specified already exists. Please "
                             "specify a different plant ID.",
                             MsgButtons::OK, MsgIcon::Critical, "Input Error");
+        focus = 0;
         return false;
     }
     if (checkName &&
@@ -105,6 +113,7 @@ bool PSPlantEdit::Ok() {
         m_prompt.MessageBox("Cannot save current setting: A plant name with the name you specified already exists. "
                             "Please specify a different plant Name.",
                             MsgButtons::OK, MsgIcon::Critical, "Input Error");
+        focus = 0;
         return false;
     }
     m_record.PlantID = id;
@@ -230,18 +239,21 @@ bool PSPlants::Edit(const PSPlantDialogFn& dialog) {
 }
 
 bool PSPlants::Delete() {
-    if (current < 0 || current >= static_cast<int>(m_rows.size())) return false;
-    const PSPlantRecord& r = m_rows[static_cast<std::size_t>(current)];
-    if (r.NumUnits != 0) {
+    const bool none = current < 0 || current >= static_cast<int>(m_rows.size());
+    // An empty list has no plant with units: the question comes, and then
+    // nothing.
+    if (!none && m_rows[static_cast<std::size_t>(current)].NumUnits != 0) {
         m_prompt.MessageBox("There are generators in current plant, you cannot delete the pumped storage plant.",
                             MsgButtons::OK, MsgIcon::Critical);
         return false;
     }
     if (m_prompt.MessageBox("Are you sure you want to delete current pumped storage plant?", MsgButtons::YesNo,
-                            MsgIcon::Exclamation) != MsgResult::Yes)
+                            MsgIcon::Exclamation) != MsgResult::Yes ||
+        none)
         return false;
     try {
-        m_db.Execute("DELETE FROM PumpedStoragePlant WHERE PlantID = ?1", {r.PlantID});
+        m_db.Execute("DELETE FROM PumpedStoragePlant WHERE PlantID = ?1",
+                     {m_rows[static_cast<std::size_t>(current)].PlantID});
     } catch (const std::exception& e) {
         m_prompt.MessageBox(ErrorDescription(e));
         return false;

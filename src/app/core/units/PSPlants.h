@@ -41,6 +41,8 @@ public:
     int scheduleOption = -1;  // 0 "Load Curve", 1 "Price Curve", -1 neither
     bool fixedPumping = false;
     std::vector<std::string> unitNames;
+    // The field OK's last stop puts the focus on (a texts index), -1 none.
+    int focus = -1;
     // True when accepted; Record() then holds the values.
     bool Ok();
     const PSPlantRecord& Record() const { return m_record; }

@@ -471,6 +471,10 @@ std::optional<NewInterfaceAnswer> AskNewInterface(QWidget* parent) {
     layout->addWidget(name, 0, 1);
     layout->addWidget(monitored, 1, 1);
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
+    buttons->button(QDialogButtonBox::Ok)->setObjectName("cmdOK");
+    buttons->button(QDialogButtonBox::Ok)->setText("OK");
+    buttons->button(QDialogButtonBox::Cancel)->setObjectName("cmdCancel");
+    buttons->button(QDialogButtonBox::Cancel)->setText("Cancel");
     layout->addWidget(buttons, 2, 0, 1, 2);
     QObject::connect(buttons, &QDialogButtonBox::accepted, &d, &QDialog::accept);
     QObject::connect(buttons, &QDialogButtonBox::rejected, &d, &QDialog::reject);

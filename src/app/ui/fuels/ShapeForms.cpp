@@ -146,7 +146,7 @@ private:
     WeekChart* m_chart;
 };
 
-// The day titles of the hydro schedule (its own after a CSV import).
+// The day titles of the hydro schedule (the source's dates after an import).
 class HydroModel : public QAbstractTableModel {
 public:
     HydroModel(app::HydroSchedule& schedule, QObject* parent) : QAbstractTableModel(parent), m_schedule(schedule) {}

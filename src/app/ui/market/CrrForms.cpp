@@ -303,11 +303,12 @@ FTRPairForm::FTRPairForm(MarketEnv env) : QDialog(env.parent), m_env(env) {
     m_sinks = List({"ID", "Name", "Type"}, "lstAvlb_SK");
     m_curSources = List({"ID", "Name", "Type", "Weight"}, "lvwCurCRR_SR");
     m_curSinks = List({"ID", "Name", "Type", "Weight"}, "lvwCurCRR_SK");
-    m_frame = new QLabel;
+    // The frame of the current CRR holds its two PNode lists.
+    m_frame = new QGroupBox("CRR: ");
     m_frame->setObjectName("frame_FTR");
     pnodes->addWidget(new QLabel("Available Sources: "), 0, 0);
     pnodes->addWidget(m_sources, 1, 0);
-    pnodes->addWidget(m_frame, 0, 2, 1, 3);
+    pnodes->addWidget(m_frame, 0, 2, 2, 3);
     pnodes->addWidget(new QLabel("Available Sinks: "), 0, 6);
     pnodes->addWidget(m_sinks, 1, 6);
     const auto column = [this](const char* add, const char* remove, bool sink) {
@@ -325,14 +326,15 @@ FTRPairForm::FTRPairForm(MarketEnv env) : QDialog(env.parent), m_env(env) {
         return col;
     };
     pnodes->addLayout(column("cmdAdd_SR", "cmdRemove_SR", false), 1, 1);
+    auto* inFrame = new QHBoxLayout(m_frame);
     auto* cur = new QVBoxLayout;
     cur->addWidget(new QLabel("Source PNodes: "));
     cur->addWidget(m_curSources);
-    pnodes->addLayout(cur, 1, 2);
+    inFrame->addLayout(cur);
     auto* curK = new QVBoxLayout;
     curK->addWidget(new QLabel("Sink PNodes: "));
     curK->addWidget(m_curSinks);
-    pnodes->addLayout(curK, 1, 4);
+    inFrame->addLayout(curK);
     pnodes->addLayout(column("cmdAdd_SK", "cmdRemove_SK", true), 1, 5);
     layout->addLayout(pnodes, 2);
 
@@ -383,7 +385,7 @@ void FTRPairForm::ShowAll() {
 void FTRPairForm::ShowCurrent() {
     Fill(m_curSources, m_model->curSourceSort, m_model->curSources);
     Fill(m_curSinks, m_model->curSinkSort, m_model->curSinks);
-    m_frame->setText(Q(m_model->FrameCaption()));
+    m_frame->setTitle(Q(m_model->FrameCaption()));
 }
 
 void FTRPairForm::done(int result) {

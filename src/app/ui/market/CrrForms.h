@@ -14,6 +14,7 @@
 #include "app/ui/shell/DateField.h"
 
 class QComboBox;
+class QGroupBox;
 class QLabel;
 class QLineEdit;
 class QListWidget;
@@ -63,7 +64,7 @@ private:
     QLineEdit *m_id, *m_title, *m_mw;
     DateField *m_start, *m_end;
     QComboBox *m_pattern, *m_type;
-    QLabel* m_frame;
+    QGroupBox* m_frame;
     bool m_closed = false;
 };
 

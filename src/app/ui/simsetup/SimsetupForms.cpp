@@ -65,6 +65,7 @@ public:
         m_window.SetProgress(100, busy);
     }
     void SetRunStatus(const std::string& text, bool visible) override { m_window.SetStatusPanel(3, text, visible); }
+    void ShowRunPanel(bool visible) override { m_window.StatusLabel(3)->setVisible(visible); }
     void ReplayOutput(const std::string& folder, const std::string& file, bool unattended) override {
         if (!m_openers.services.runAutomaticOutput) {
             if (!unattended) m_prompt.MessageBox("Output recording is not available in this build.");

@@ -1022,7 +1022,11 @@ void PSPlantEditForm::Ok() {
     for (std::size_t i = 0; i < m_boxes.size(); ++i) m_edit.texts[i] = S(m_boxes[i]->text());
     m_edit.scheduleOption = m_load->isChecked() ? 0 : m_price->isChecked() ? 1 : -1;
     m_edit.fixedPumping = m_fixed->isChecked();
-    if (m_edit.Ok()) accept();
+    if (m_edit.Ok()) {
+        accept();
+        return;
+    }
+    if (m_edit.focus >= 0) m_boxes[static_cast<std::size_t>(m_edit.focus)]->setFocus();
 }
 
 // ---------------------------------------------------------------- frmPSOption2

@@ -80,7 +80,7 @@ protected:
 }  // namespace
 
 TEST_F(HydroThermalUi, LauncherGuardsTheSchedulingFormsByTheStageFile) {
-    const app::MenuEntry* entry = app::FindMenuEntry("mnuHydroThermal");
+    const app::MenuEntry* entry = app::FindMenuEntry("mnuHydroThermalCoord");
     ASSERT_NE(entry, nullptr);
     EXPECT_EQ(std::string(entry->form), "frmHydroThermalCood");
     EXPECT_TRUE(m_openers.Has("frmHydroThermalCood"));

@@ -1,5 +1,6 @@
 // The CRR forms on the six-bus case with two sources, a sink and one CRR.
 #include <QComboBox>
+#include <QGroupBox>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -49,7 +50,12 @@ TEST_F(CrrFormsUi, AllocationScreenshotAndFrameClose) {
     {
         ui::FTRPairForm form(Env());
         ASSERT_EQ(form.CRRs()->topLevelItemCount(), 1);
-        EXPECT_EQ(form.findChild<QLabel*>("frame_FTR")->text(), "CRR: C7");
+        // The frame of the current CRR holds its PNode lists.
+        auto* frame = form.findChild<QGroupBox*>("frame_FTR");
+        ASSERT_NE(frame, nullptr);
+        EXPECT_EQ(frame->title(), "CRR: C7");
+        EXPECT_NE(frame->findChild<QTreeWidget*>("lvwCurCRR_SR"), nullptr);
+        EXPECT_NE(frame->findChild<QTreeWidget*>("lvwCurCRR_SK"), nullptr);
         auto* sources = form.findChild<QTreeWidget*>("lstAvlb_SR");
         sources->topLevelItem(1)->setSelected(true);
         ClickButton(&form, "cmdAdd_SR");

@@ -145,8 +145,14 @@ void StartSimulation(const std::string& engine, int waitSeconds,
         go->click();
     });
     prompt.QueueAnswer(app::MsgResult::Cancel);  // a failure asks whether to open the log
+    // Panel 3 is shown with what it holds until the first second has passed.
+    window->SetStatusPanel(3, "Earlier text", false);
     window->Action("mnuStartSimulation")->trigger();
     ASSERT_TRUE(sawForm);
+    if (forms.Running()) {
+        EXPECT_FALSE(window->StatusLabel(3)->isHidden());
+        EXPECT_EQ(window->StatusLabel(3)->text(), "Earlier text");
+    }
     {
         db::Connection c(caseDb, db::OpenMode::ReadOnly);
         EXPECT_EQ(c.Scalar("SELECT Value FROM SimulationControl WHERE ParameterID = 11").AsText(), "1/1/2020");
@@ -160,6 +166,7 @@ void StartSimulation(const std::string& engine, int waitSeconds,
     for (int i = 0; i < 10 * waitSeconds && forms.Running(); ++i) QTest::qWait(100);
     EXPECT_FALSE(forms.Running());
     EXPECT_TRUE(tree->isEnabled());
+    EXPECT_TRUE(window->StatusLabel(3)->isHidden());
     EXPECT_EQ(window->Logic().Menus().checkedCategory, 5);
     const std::string today = OleDateTime(app::Today()).ToDbText().substr(0, 10);
     EXPECT_EQ(context.SystemConnection.Scalar("SELECT DateOfLastSimulation FROM Cases WHERE CaseName = 'C1'").AsText().substr(0, 10),
