@@ -131,8 +131,8 @@ int QuickStartReDispatch(TQData& data) {
 int IdentifyExtraCommitment(TQData& data, const std::vector<float>* thermalLmp) {
     const DispatchRecords& dr = data.m_dispatchRecords;
     data.m_extraCommitList.clear();
-    if (!(dr.m_totalSpillage >= 1e-4f)) return 0;
-    const double base = BaseMVA(data);
+    if (!(double(dr.m_totalSpillage) >= 1e-4)) return 0;
+    const float base = BaseMVA(data);
     const int hourIndex = HourOfYear(DayOfYear(data.m_year, data.m_month, data.m_day), data.m_hour - 1);
     data.m_extraCommitList.push_back(hourIndex);
     std::vector<int> units;
@@ -149,7 +149,9 @@ int IdentifyExtraCommitment(TQData& data, const std::vector<float>* thermalLmp) 
             lmp = bus >= 0 && std::size_t(bus) < data.BusV.size() ? data.BusV[std::size_t(bus)].m_lmp : 0.0f;
         }
         if (!(lmp < 0.0f)) continue;
-        if (!(std::fabs(double(u.m_output) - double(t.m_minCapacity) / base) < 0.001)) continue;
+        // At its minimum: the minimum in per unit taken in single precision.
+        const float atMinimum = std::fabs(u.m_output - t.m_minCapacity / base);
+        if (!(double(atMinimum) < 0.001)) continue;
         if (u.MinimumUpTime > float(u.HoursInState)) continue;
         units.push_back(i);
         capacities.push_back(t.m_minCapacity);
@@ -160,7 +162,7 @@ int IdentifyExtraCommitment(TQData& data, const std::vector<float>* thermalLmp) 
         std::vector<int> order(units.size());
         for (std::size_t k = 0; k < order.size(); ++k) order[k] = int(k);
         SortIndicesWithTieBreak(capacities, order, 3);
-        double excess = base * double(dr.m_totalSpillage);
+        double excess = double(base) * double(dr.m_totalSpillage);
         for (std::size_t k = order.size(); k-- > 0;) {
             if (!(excess > 0.0) || !(capacities[k] < excess)) break;
             data.m_extraCommitList.push_back(units[std::size_t(order[k])]);

@@ -956,6 +956,28 @@ TEST(DeviceRowsTest, ExtraCommitmentOfAnHour) {
         ASSERT_EQ(IdentifyExtraCommitment(*d, &prices), 0);
         EXPECT_EQ(d->m_extraCommitList.size(), own < 0.0f ? 2u : 1u) << own;  // the hour, then the unit
     }
+    // Single-precision boundaries: a spillage of 1e-4 pu held in a float lies
+    // below 1e-4; the minimum in per unit is the float quotient, so 20.003 MW
+    // over 100 MVA at 0.20103 pu is 0.001 away in single precision.
+    {
+        struct Boundary { const char* what; float minimumMW, output, spill; std::size_t listSize; };
+        const Boundary boundaries[] = {
+            {"spillage of float 1e-4: nothing", 50.0f, 0.5f, 1e-4f, 0u},
+            {"spillage just above 1e-4: the unit", 50.0f, 0.5f, 1.0001e-4f, 2u},
+            {"0.001 away from the float minimum: no candidate", 20.003f, 0.20103f, 0.6f, 1u},
+            {"inside 0.001 of the minimum: the unit", 20.003f, 0.201f, 0.6f, 2u},
+        };
+        for (const Boundary& b : boundaries) {
+            SCOPED_TRACE(b.what);
+            auto d = OneBusCase({{"U", {b.minimumMW, 100}, {0, 20}}}, 100, 3);
+            d->BusV[0].m_lmp = -5.0f;
+            d->TGenV[0].m_output = b.output;
+            d->TGenV[0].HoursInState = 10;
+            d->m_dispatchRecords.m_totalSpillage = b.spill;
+            ASSERT_EQ(IdentifyExtraCommitment(*d), 0);
+            EXPECT_EQ(d->m_extraCommitList.size(), b.listSize);
+        }
+    }
 }
 
 // The hours of a two-region case with a ramp-limited G0: storage bounds,

@@ -145,6 +145,101 @@ TEST(BranchAvailability, AnOutOfServiceBranchIsModelledOnlyWhileSwitchedIn) {
     }
 }
 
+// Islands {1, 2} and {3, 4}. Area 0 has loads at buses 2 and 3, area 1 at
+// bus 4, area 2 none. The topology check placed every area in the first island.
+namespace {
+
+struct TwoIslands {
+    TQData data;
+    TwoIslands() {
+        NetworkData& net = data.m_network;
+        for (int id = 1; id <= 4; ++id) {
+            Bus bus;
+            bus.BusID = id;
+            bus.Type = id == 1 ? 3 : 1;
+            net.m_busKey[id] = id - 1;
+            net.m_buses.push_back(bus);
+        }
+        net.m_swingBus = 0;
+        for (int from : {1, 3}) {
+            Branch br;
+            br.BranchID = from;
+            br.FromBus = from;
+            br.ToBus = from + 1;
+            br.m_fromBusIndex = from - 1;
+            br.m_toBusIndex = from;
+            br.SetReactance(0.1f);
+            net.m_buses[static_cast<size_t>(from - 1)].m_branches.push_back(static_cast<int>(net.m_branches.size()));
+            net.m_buses[static_cast<size_t>(from)].m_branches.push_back(static_cast<int>(net.m_branches.size()));
+            net.m_branches.push_back(br);
+        }
+        net.m_sysTopo.Initialize(net);
+        std::swap(data.BusV, net.m_buses);
+        data.LoadAreaV.resize(3);
+        net.m_loadAreas.resize(3);
+        for (NetworkLoadArea& area : net.m_loadAreas) {
+            area.m_islandId = data.BusV[0].m_islandId;
+            area.m_islandIndex = data.BusV[0].m_islandIndex;
+        }
+        const int loads[][2] = {{1, 0}, {2, 0}, {3, 1}};  // bus position, area
+        for (const auto& l : loads) {
+            BusLoad load;
+            load.m_busPosition = l[0];
+            load.m_loadAreaPosition = l[1];
+            data.BusLoadV.push_back(load);
+            net.m_busLoads.emplace_back();
+        }
+        data.m_hourlyState.m_areaNILA = {0.5f, 0.2f, 0.0f};
+        data.m_hourlyState.m_busLoadNILA = {0.1f, 0.2f, 0.3f};
+        data.m_hourlyState.m_busLoadHour = {1.0f, 1.0f, 1.0f};
+        SetClock(data, 2020, 3, 5, 5);
+    }
+};
+
+}  // namespace
+
+TEST(NILAUnderIslands, SplitAreasGiveUpTheirNILAAndAreasTakeTheIslandOfTheirFirstLoad) {
+    TwoIslands t;
+    TQData& data = t.data;
+    ASSERT_EQ(data.m_network.m_sysTopo.ModelingIslandCount(), 2);
+    const Bus& second = data.BusV[2];
+    ASSERT_NE(second.m_islandId, data.BusV[1].m_islandId);
+    ASSERT_EQ(TQHourlyUpdater().removeNILAUnderIslands(data), 0);
+    const HourlyRunState& state = data.m_hourlyState;
+    EXPECT_EQ(state.m_areaNILA, (std::vector<float>{0.0f, 0.2f, 0.0f}));
+    EXPECT_FLOAT_EQ(state.m_busLoadHour[0], 1.1f);
+    EXPECT_FLOAT_EQ(state.m_busLoadHour[1], 1.2f);
+    EXPECT_FLOAT_EQ(state.m_busLoadHour[2], 1.0f);
+    EXPECT_EQ(state.m_busLoadNILA, (std::vector<float>{0.0f, 0.0f, 0.3f}));
+    const std::vector<NetworkLoadArea>& areas = data.m_network.m_loadAreas;
+    EXPECT_EQ(areas[0].m_islandId, data.BusV[1].m_islandId);
+    EXPECT_EQ(areas[1].m_islandId, second.m_islandId);
+    EXPECT_EQ(areas[1].m_islandIndex, second.m_islandIndex);
+    EXPECT_EQ(areas[2].m_islandId, -1);
+    EXPECT_EQ(areas[2].m_islandIndex, -1);
+}
+
+TEST(NILAUnderIslands, OutOfServiceLoadSplitsNoAreaAndNoNILAWaitsForTheMonthStart) {
+    {
+        SCOPED_TRACE("the load at bus 3 out of service: area 0 stays whole");
+        TwoIslands t;
+        t.data.m_network.m_busLoads[1].m_inService = 0;
+        ASSERT_EQ(TQHourlyUpdater().removeNILAUnderIslands(t.data), 0);
+        EXPECT_EQ(t.data.m_hourlyState.m_areaNILA, (std::vector<float>{0.5f, 0.2f, 0.0f}));
+        EXPECT_FLOAT_EQ(t.data.m_hourlyState.m_busLoadHour[1], 1.0f);
+    }
+    for (const int hour : {5, 1}) {
+        SCOPED_TRACE(hour);
+        TwoIslands t;
+        t.data.m_hourlyState.m_areaNILA = {0.0f, 0.0f, 0.0f};
+        SetClock(t.data, 2020, 3, 1, hour);
+        ASSERT_EQ(TQHourlyUpdater().removeNILAUnderIslands(t.data), 0);
+        // Hour 1 of the month's first day runs the step: area 2 has no island.
+        EXPECT_EQ(t.data.m_network.m_loadAreas[2].m_islandId, hour == 1 ? -1 : t.data.BusV[0].m_islandId);
+        EXPECT_FLOAT_EQ(t.data.m_hourlyState.m_busLoadHour[0], hour == 1 ? 1.1f : 1.0f);
+    }
+}
+
 TEST(MonteCarloHourly, HourlyOutageLimitAndTransmissionEvents) {
     LogCapture log;
     TQData data;

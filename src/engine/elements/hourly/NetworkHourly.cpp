@@ -91,8 +91,15 @@ int TQHourlyUpdater::removeNILAUnderIslands(TQData& data) {
     for (float v : state.m_areaNILA) s += std::fabs(v);
     if (data.m_network.m_sysTopo.ModelingIslandCount() < 2) return 0;
     if (s < 0.01 && !(data.m_hour == 1 && data.m_day == 1)) return 0;
+    // Each area's island is that of the bus of its first bus load; an area
+    // without bus loads has none.
     std::vector<int> island(areas, -1);
     state.m_areaSplit.assign(areas, 0);
+    std::vector<NetworkLoadArea>& areaIslands = data.m_network.m_loadAreas;
+    for (NetworkLoadArea& area : areaIslands) {
+        area.m_islandId = -1;
+        area.m_islandIndex = -1;
+    }
     const std::vector<Bus>& buses = data.BusV;
     auto areaOf = [&](const BusLoad& load) {
         const int area = load.m_loadAreaPosition;
@@ -101,13 +108,23 @@ int TQHourlyUpdater::removeNILAUnderIslands(TQData& data) {
                    ? area
                    : -1;
     };
-    for (const BusLoad& load : data.BusLoadV) {
+    // The in-service byte of a bus load is the one the topology check sets
+    // (a load on a small isolated island is out of service).
+    const std::vector<NetworkBusLoad>& loadViews = data.m_network.m_busLoads;
+    for (size_t i = 0; i < data.BusLoadV.size(); ++i) {
+        const BusLoad& load = data.BusLoadV[i];
+        const bool inService = i >= loadViews.size() || loadViews[i].m_inService != 0;
         const int area = areaOf(load);
         if (area < 0 || state.m_areaSplit[static_cast<size_t>(area)]) continue;
-        const int id = buses[static_cast<size_t>(load.m_busPosition)].m_islandId;
+        const Bus& bus = buses[static_cast<size_t>(load.m_busPosition)];
+        const int id = bus.m_islandId;
         if (island[static_cast<size_t>(area)] == -1) {
             island[static_cast<size_t>(area)] = id;
-        } else if (id != island[static_cast<size_t>(area)] && !load.m_outage) {
+            if (static_cast<size_t>(area) < areaIslands.size()) {
+                areaIslands[static_cast<size_t>(area)].m_islandId = id;
+                areaIslands[static_cast<size_t>(area)].m_islandIndex = bus.m_islandIndex;
+            }
+        } else if (id != island[static_cast<size_t>(area)] && inService) {
             state.m_areaSplit[static_cast<size_t>(area)] = 1;
         }
     }

@@ -167,6 +167,29 @@ TEST_F(ThermalSide, SideTablesOfTheUnits) {
     EXPECT_TRUE(g11.m_capacityDeration.m_points.empty());
 }
 
+// Fuel periods come in ascending FuelID order; without parameter 79 a filled
+// ThermalInitCommitStatus table leaves every unit at 200 and 999 hours.
+TEST_F(ThermalSide, FuelPeriodsInFuelOrderAndInitialStateOnlyOnRequest) {
+    m_case.AddFuel(3, "Oil", 2020, 4.0);
+    m_case.AddFuel(4, "Coal", 2020, 2.0);
+    m_case.Exec("INSERT INTO GenMultiFuel (GeneratorKey, FuelID, FromDate, ToDate) VALUES "
+                "(10, 4, '2020-09-01 00:00:00', '2020-12-31 00:00:00'), "
+                "(10, 2, '2020-01-01 00:00:00', '2020-04-30 00:00:00'), "
+                "(10, 3, '2020-05-01 00:00:00', '2020-08-31 00:00:00')");
+    m_case.Exec("INSERT INTO ThermalInitCommitStatus (GeneratorKey, InitialCommitStatus, InitialAccumulateCommitHours) "
+                "VALUES (10, 1, 24), (11, -1, 12)");
+    d.TQControl.m_updateInitialCommitment = false;
+    ASSERT_EQ(LoadThermal(m_case), 0);
+    const ThermalUnit& g10 = d.TGenV[0];
+    ASSERT_EQ(g10.m_multiFuel.size(), 3u);
+    for (int k = 0; k < 3; ++k) EXPECT_EQ(g10.m_multiFuel[std::size_t(k)].FuelID, k + 2) << k;
+    EXPECT_EQ(g10.m_multiFuel[1].FromDate.GetMonth(), 5);
+    for (const ThermalUnit& t : d.TGenV) {
+        EXPECT_EQ(t.InitialCommitStatus, 200) << t.GeneratorName;
+        EXPECT_EQ(t.InitialAccumulateCommitHours, 999) << t.GeneratorName;
+    }
+}
+
 // Rows that would give a unit no valid data end the load with an error line;
 // an empty TimePeriod ends it through the step's handler.
 TEST(ThermalSideErrors, BadRowsFailTheLoad) {
