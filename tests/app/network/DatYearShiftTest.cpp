@@ -145,6 +145,35 @@ TEST_F(DatYearShiftTest, EmptyFolderExistingTargetAndDecline) {
                             {"Dat Shifiting finished!", m_prompt.Messages().size() - 1}}));
 }
 
+// A prompt that keeps, for each box, the log as it stands while the box is shown.
+class LogReadingPrompt : public ScriptedPrompt {
+public:
+    explicit LogReadingPrompt(fs::path log) : m_log(std::move(log)) {}
+    MsgResult MessageBox(const std::string& text, MsgButtons buttons, MsgIcon icon, const std::string& title) override {
+        std::ifstream in(m_log, std::ios::binary);
+        std::ostringstream s;
+        s << in.rdbuf();
+        logs.push_back(s.str());
+        return ScriptedPrompt::MessageBox(text, buttons, icon, title);
+    }
+    std::vector<std::string> logs;
+
+private:
+    fs::path m_log;
+};
+
+// An error ends the run with the log closed: what it holds is there while the error shows.
+TEST_F(DatYearShiftTest, ErrorShownAfterTheLogIsClosed) {
+    WriteYear("A.DAT", 2014);  // another base year: skipped and logged
+    { std::ofstream(m_dir / "B.DAT", std::ios::binary) << "0101151             00001\r\n"; }  // too short
+    LogReadingPrompt prompt(m_dir / "DatShift_Log.txt");
+    prompt.QueueAnswer(MsgResult::Yes);
+    EXPECT_FALSE(ShiftDatFiles(prompt, m_dir.string(), 2015, 2016).ran);
+    ASSERT_EQ(prompt.Messages().size(), 3u);
+    EXPECT_EQ(prompt.Messages()[2].rfind("Create Load Error: ", 0), 0u);
+    EXPECT_EQ(prompt.logs[2], "For '" + (m_dir / "A.DAT").string() + "', creating new load profile was failed.\r\n");
+}
+
 TEST(LoadModule, LinesValuesAndFiles) {
     EXPECT_EQ(FormatEEIValue(12, 5), "00012");
     EXPECT_EQ(FormatEEIValue(-12, 5), "-0012");

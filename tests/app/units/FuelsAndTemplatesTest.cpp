@@ -56,6 +56,31 @@ TEST_F(FuelPeriodsTest, AddChooseAndOverlap) {
     EXPECT_EQ(Count("SELECT COUNT(*) FROM GenMultiFuel"), 2);
 }
 
+// The grid lists the stored rows by fuel; a row added follows them and a
+// changed row keeps its place, so record numbers stay those on screen.
+TEST_F(FuelPeriodsTest, AddedRowsFollowAndChangedRowsStay) {
+    Db().Execute("INSERT INTO GenMultiFuel (GenMultiFuelID, GeneratorKey, FuelID, FuelName, FromDate, FromHour, ToDate, "
+                 "ToHour) VALUES (9, ?1, 5, 'Gas', '2015-01-01 00:00:00', 1, '2015-03-31 00:00:00', 24)",
+                 {m_key});
+    MultiFuelPeriods p(Db(), m_prompt, m_key);
+    p.Add();  // Coal, the first fuel: listed after Gas although its id is smaller
+    ASSERT_EQ(p.Rows().size(), 2u);
+    EXPECT_EQ(p.Rows()[0].fuelName, "Gas");
+    EXPECT_EQ(p.Rows()[1].fuelName, "Coal");
+    EXPECT_EQ(p.AddedRow(), 1);
+    m_prompt.QueueText("Coal");
+    p.DoubleClick(0, 0);
+    m_prompt.QueueText("Gas");
+    p.DoubleClick(1, 0);
+    EXPECT_EQ(p.Rows()[0].id, 9);
+    EXPECT_EQ(p.Rows()[0].fuelName, "Coal");
+    EXPECT_EQ(p.Rows()[1].id, 10);
+    EXPECT_EQ(p.Rows()[1].fuelName, "Gas");
+    p.Delete(0);
+    ASSERT_EQ(p.Rows().size(), 1u);
+    EXPECT_EQ(p.Rows()[0].id, 10);
+}
+
 TEST_F(FuelPeriodsTest, TheThermalCancelDiscardsTheirCommit) {
     m_context.CurrentGenerator[0] = m_key;
     {

@@ -87,13 +87,22 @@ TEST_F(StorageFrame, CaesFuelIsItsOwnAndNeverTheGenerators) {
 
 TEST_F(StorageFrame, ANonNumberIsRefusedByItsLabelAndNothingIsWritten) {
     const long long key = Make(8);
-    StorageUnitEditor e(m_context, m_prompt, *FindStorageKind(8));
-    ASSERT_TRUE(e.Load());
-    e.f.name = "Renamed";
-    e.f.values[11] = "lots";  // heat rate
-    EXPECT_FALSE(e.Ok());
-    EXPECT_EQ(m_prompt.Messages().back(), "Heat Rate (MMBTU/MWh) should be a number!");
-    EXPECT_EQ(Text("SELECT GeneratorName FROM Generator WHERE GeneratorKey = ?1", {key}), "S8");
+    struct Case {
+        std::string StorageFields::*field;  // nullptr: the heat rate
+        const char* text;
+        const char* message;
+    };
+    for (const Case& c : {Case{nullptr, "lots", "Heat Rate (MMBTU/MWh) should be a number!"},
+                          Case{&StorageFields::bus, "abc", "Bus ID should be a number!"},
+                          Case{&StorageFields::initialDispatch, "", "Initial Dispatch should be a number!"}}) {
+        StorageUnitEditor e(m_context, m_prompt, *FindStorageKind(8));
+        ASSERT_TRUE(e.Load());
+        e.f.name = "Renamed";
+        (c.field ? e.f.*c.field : e.f.values[11]) = c.text;
+        EXPECT_FALSE(e.Ok()) << c.message;
+        EXPECT_EQ(m_prompt.Messages().back(), c.message);
+        EXPECT_EQ(Text("SELECT GeneratorName || '/' || BusID FROM Generator WHERE GeneratorKey = ?1", {key}), "S8/102");
+    }
 }
 
 TEST_F(StorageFrame, AMissingRowNamesItsTableAndDoesNotOpen) {

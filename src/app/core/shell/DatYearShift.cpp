@@ -151,6 +151,7 @@ DatShiftResult ShiftDatFiles(Prompt& prompt, const std::string& folder, int base
         }
     } catch (const std::exception& e) {
         show("Dat Shifiting finished!");
+        log.close();  // the files are closed before the error is shown
         prompt.MessageBox(std::string("Create Load Error: ") + e.what());
         return result;
     }

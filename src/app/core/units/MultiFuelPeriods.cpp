@@ -1,5 +1,6 @@
 #include "app/core/units/MultiFuelPeriods.h"
 
+#include <algorithm>
 #include <exception>
 
 #include "app/core/shell/CaseDataHelpers.h"
@@ -12,13 +13,17 @@ namespace tq::app {
 
 MultiFuelPeriods::MultiFuelPeriods(tq::db::Connection& db, Prompt& prompt, long long key)
     : m_db(db), m_prompt(prompt), m_key(key) {
-    m_lastId = m_db.Scalar("SELECT COALESCE(MAX(GenMultiFuelID), 0) FROM GenMultiFuel").AsInt64();
-    tq::db::Recordset fuels;
-    fuels.Open(m_db, "SELECT FuelID, FuelName FROM Fuel ORDER BY rowid");
-    for (; !fuels.IsEOF(); fuels.MoveNext()) m_fuels.emplace_back(fuels.GetLong(0), fuels.GetText(1));
-    if (m_fuels.empty()) m_prompt.MessageBox("Warning: No Fuel Available. Please create your fuel data first.");
-    m_level = m_db.BeginTrans();
-    Reload();
+    try {
+        m_lastId = m_db.Scalar("SELECT COALESCE(MAX(GenMultiFuelID), 0) FROM GenMultiFuel").AsInt64();
+        tq::db::Recordset fuels;
+        fuels.Open(m_db, "SELECT FuelID, FuelName FROM Fuel ORDER BY rowid");
+        for (; !fuels.IsEOF(); fuels.MoveNext()) m_fuels.emplace_back(fuels.GetLong(0), fuels.GetText(1));
+        if (m_fuels.empty()) m_prompt.MessageBox("Warning: No Fuel Available. Please create your fuel data first.");
+        m_level = m_db.BeginTrans();
+        Reload();
+    } catch (const std::exception& e) {
+        m_prompt.MessageBox(ErrorDescription(e));
+    }
 }
 
 MultiFuelPeriods::~MultiFuelPeriods() {
@@ -38,13 +43,31 @@ void MultiFuelPeriods::End(bool commit) {
 void MultiFuelPeriods::Reload() {
     tq::db::Recordset rs;
     rs.Open(m_db,
-            "SELECT FuelName, FromDate, ToDate, GenMultiFuelID, FuelID, FromHour, ToHour FROM GenMultiFuel WHERE "
-            "GeneratorKey = ?1 ORDER BY FuelID, rowid",
+            "SELECT FuelName, FromDate, ToDate, GenMultiFuelID, FuelID, FromHour, ToHour, rowid FROM GenMultiFuel "
+            "WHERE GeneratorKey = ?1 ORDER BY FuelID, rowid",
             {m_key});
-    m_rows.clear();
+    std::vector<FuelPeriod> stored;
     for (; !rs.IsEOF(); rs.MoveNext())
-        m_rows.push_back({rs.GetLong(3), rs.GetLong(4), rs.GetText(0), rs.GetDate(1), rs.GetDate(2), rs.GetLong(5),
-                          rs.GetLong(6)});
+        stored.push_back({rs.GetLong(3), rs.GetLong(4), rs.GetText(0), rs.GetDate(1), rs.GetDate(2), rs.GetLong(5),
+                          rs.GetLong(6), rs.GetLong(7)});
+    if (!m_loaded) {
+        m_rows = std::move(stored);
+        m_loaded = true;
+        return;
+    }
+    // Rows listed keep their places; rows added since follow in the order
+    // they were added.
+    std::vector<FuelPeriod> rows;
+    for (const FuelPeriod& listed : m_rows)
+        for (const FuelPeriod& s : stored)
+            if (s.rowid == listed.rowid) rows.push_back(s);
+    std::vector<FuelPeriod> added;
+    for (const FuelPeriod& s : stored)
+        if (std::none_of(m_rows.begin(), m_rows.end(), [&](const FuelPeriod& r) { return r.rowid == s.rowid; }))
+            added.push_back(s);
+    std::sort(added.begin(), added.end(), [](const FuelPeriod& a, const FuelPeriod& b) { return a.rowid < b.rowid; });
+    rows.insert(rows.end(), added.begin(), added.end());
+    m_rows = std::move(rows);
 }
 
 int MultiFuelPeriods::AddedRow() const {
@@ -75,8 +98,7 @@ void MultiFuelPeriods::Add() {
 void MultiFuelPeriods::Delete(int row) {
     if (row < 0 || row >= static_cast<int>(m_rows.size())) return;
     try {
-        m_db.Execute("DELETE FROM GenMultiFuel WHERE GeneratorKey = ?1 AND GenMultiFuelID = ?2",
-                     {m_key, m_rows[static_cast<std::size_t>(row)].id});
+        m_db.Execute("DELETE FROM GenMultiFuel WHERE rowid = ?1", {m_rows[static_cast<std::size_t>(row)].rowid});
     } catch (const std::exception& e) {
         m_prompt.MessageBox(ErrorDescription(e));
     }
@@ -105,9 +127,8 @@ void MultiFuelPeriods::DoubleClick(int index, int column) {
             if (!chosen) return;
             for (const auto& [id, name] : m_fuels)
                 if (name == *chosen) {
-                    m_db.Execute("UPDATE GenMultiFuel SET FuelName = ?1, FuelID = ?2 WHERE GenMultiFuelID = ?3 AND "
-                                 "GeneratorKey = ?4",
-                                 {name, id, row.id, m_key});
+                    m_db.Execute("UPDATE GenMultiFuel SET FuelName = ?1, FuelID = ?2 WHERE rowid = ?3",
+                                 {name, id, row.rowid});
                     break;
                 }
         } else if (column == 1 || column == 2) {
@@ -117,8 +138,8 @@ void MultiFuelPeriods::DoubleClick(int index, int column) {
                 from ? row.fromDate : row.toDate);
             if (d)
                 m_db.Execute(std::string("UPDATE GenMultiFuel SET ") + (from ? "FromDate" : "ToDate") +
-                                 " = ?1 WHERE GenMultiFuelID = ?2 AND GeneratorKey = ?3",
-                             {*d, row.id, m_key});
+                                 " = ?1 WHERE rowid = ?2",
+                             {*d, row.rowid});
         }
     } catch (const std::exception& e) {
         m_prompt.MessageBox("Error occured. Err=" + ErrorDescription(e));

@@ -21,16 +21,20 @@ struct FuelPeriod {
     std::string fuelName;
     OleDateTime fromDate, toDate;
     long long fromHour = 1, toHour = 24;
+    long long rowid = 0;  // the record itself (identifiers may repeat in imported data)
 };
 
 class MultiFuelPeriods {
 public:
-    // Warns once when the case has no fuel; begins the level.
+    // Warns once when the case has no fuel; begins the level. An error while
+    // loading shows its description.
     MultiFuelPeriods(tq::db::Connection& db, Prompt& prompt, long long key);
     ~MultiFuelPeriods();
     MultiFuelPeriods(const MultiFuelPeriods&) = delete;
     MultiFuelPeriods& operator=(const MultiFuelPeriods&) = delete;
 
+    // The grid's rows: the unit's rows by fuel as loaded, then the rows added
+    // since in the order they were added; a changed row keeps its place.
     const std::vector<FuelPeriod>& Rows() const { return m_rows; }
     // The row "Add" made last, -1 when none is listed.
     int AddedRow() const;
@@ -57,6 +61,7 @@ private:
     long long m_key;
     long long m_lastId = 0;
     int m_level = 0;
+    bool m_loaded = false;
     std::vector<std::pair<long long, std::string>> m_fuels;
     std::vector<FuelPeriod> m_rows;
 };

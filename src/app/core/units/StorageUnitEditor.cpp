@@ -166,7 +166,13 @@ std::optional<std::vector<std::pair<std::string, std::string>>> StorageUnitEdito
 
 bool StorageUnitEditor::Ok() {
     // Every number first: nothing is written when one is refused. A field
-    // left as loaded is kept as stored, an empty one included.
+    // left as loaded is kept as stored, an empty one included. The bus and
+    // the initial dispatch are number columns of the Generator row too.
+    for (const auto& [text, label] : {std::pair{&f.bus, "Bus ID"}, std::pair{&f.initialDispatch, "Initial Dispatch"}})
+        if (!m_kept.Untouched(*text) && !IsNumber(*text)) {
+            m_prompt.MessageBox(std::string(label) + " should be a number!", MsgButtons::OK, MsgIcon::Exclamation);
+            return false;
+        }
     for (std::size_t i = 0; i < m_kind.numbers.size(); ++i)
         if (!m_kept.Untouched(f.values[i]) && !IsNumber(f.values[i])) {
             m_prompt.MessageBox(Label(m_kind.numbers[i].label) + " should be a number!", MsgButtons::OK,
