@@ -58,6 +58,24 @@ struct Dialog {
 
 }  // namespace
 
+// The failure message names the date and time in the system's short date
+// and long time: no leading zeros, a 12-hour clock.
+TEST(SnapshotDialog, FailureDateAndTimeTexts) {
+    const struct {
+        OleDateTime when;
+        const char* date;
+        const char* time;
+    } cases[] = {{OleDateTime(2026, 1, 5, 13, 5, 3), "1/5/2026", "1:05:03 PM"},
+                 {OleDateTime(2024, 12, 31, 0, 0, 0), "12/31/2024", "12:00:00 AM"},
+                 {OleDateTime(2024, 3, 1, 12, 30, 59), "3/1/2024", "12:30:59 PM"},
+                 {OleDateTime(2024, 3, 1, 9, 0, 0), "3/1/2024", "9:00:00 AM"}};
+    for (const auto& c : cases) {
+        const auto [date, time] = DateAndTimeTexts(c.when);
+        EXPECT_EQ(date, c.date);
+        EXPECT_EQ(time, c.time);
+    }
+}
+
 TEST(SnapshotDialog, HourOfYearDateAndClockStayInStep) {
     Dialog d;
     EXPECT_EQ(d.form.date.month, 3);

@@ -86,6 +86,30 @@ TEST_F(ExchangeFormsUi, SnapshotControlsFollowTheOptionsAndTheHour) {
     EXPECT_EQ(hour->text(), "25");
 }
 
+// Each file name and its "..." stand in a captioned frame of their own.
+TEST_F(ExchangeFormsUi, SnapshotFileNamesStandInTheirFrames) {
+    auto form = ui::MakeOutputToPSSEForm(nullptr, m_context, m_prompt, m_openers);
+    const struct {
+        const char* frame;
+        const char* caption;
+        const char* edit;
+        const char* button;
+        const char* within;
+    } frames[] = {{"Frame2", "Output PSSE (*.raw) Target File", "txtOutputRaw", "cmdOutputBrowse", "fraPSSE"},
+                  {"Frame7", "Output PSLF (*.epc) Target File", "txtOutputPSLF", "cmdPSLF", "fraPSLF"},
+                  {"Frame6", "Original PSLF (*.epc) Source File", "txtOrgnPSLF", "cmdOrgnPSLF", "fraPSLF"}};
+    for (const auto& f : frames) {
+        auto* frame = form->findChild<QGroupBox*>(f.frame);
+        ASSERT_NE(frame, nullptr) << f.frame;
+        EXPECT_EQ(frame->title().toStdString(), f.caption);
+        EXPECT_EQ(frame->parentWidget()->objectName().toStdString(), f.within);
+        EXPECT_EQ(form->findChild<QLineEdit*>(f.edit)->parentWidget(), frame) << f.edit;
+        auto* button = form->findChild<QPushButton*>(f.button);
+        EXPECT_EQ(button->parentWidget(), frame) << f.button;
+        EXPECT_EQ(button->text(), "...");
+    }
+}
+
 TEST_F(ExchangeFormsUi, UpdateFormWarnsWithoutComponentsAndSwitchesFileTypes) {
     auto form = ui::MakeUpdateTQWithPSSEForm(nullptr, m_context, m_prompt);
     EXPECT_FALSE(form->findChild<QListWidget*>("lstArea")->isEnabled());

@@ -71,6 +71,27 @@ TEST_F(StorageFrame, PhevOpensWithTheTableDefaults) {
     EXPECT_EQ(Count("SELECT ChargingStartTime FROM DispatchableLoad_PHEV WHERE GeneratorKey = ?1", {key}), 20);
 }
 
+// The charging hours are long columns: a typed fraction is stored rounded,
+// halves to the even hour.
+TEST_F(StorageFrame, PhevChargingHoursAreStoredAsWholeHours) {
+    const long long key = Make(6);
+    const struct {
+        const char* typed;
+        long long stored;
+    } cases[] = {{"7.6", 8}, {"7.5", 8}, {"6.5", 6}, {"23.4", 23}, {"24", 24}};
+    for (const auto& c : cases) {
+        StorageUnitEditor e(m_context, m_prompt, *FindStorageKind(6));
+        ASSERT_TRUE(e.Load());
+        e.f.startHour = c.typed;
+        e.f.endHour = c.typed;
+        ASSERT_TRUE(e.Ok()) << c.typed;
+        EXPECT_EQ(Count("SELECT ChargingStartTime FROM DispatchableLoad_PHEV WHERE GeneratorKey = ?1", {key}), c.stored)
+            << c.typed;
+        EXPECT_EQ(Count("SELECT ChargingEndTime FROM DispatchableLoad_PHEV WHERE GeneratorKey = ?1", {key}), c.stored)
+            << c.typed;
+    }
+}
+
 TEST_F(StorageFrame, CaesFuelIsItsOwnAndNeverTheGenerators) {
     const long long key = Make(8);
     Db().Execute("UPDATE Generator SET FuelID = 3 WHERE GeneratorKey = ?1", {key});

@@ -1,6 +1,5 @@
 #include "app/core/pslf/OutputToPSSE.h"
 
-#include <ctime>
 #include <filesystem>
 #include <fstream>
 
@@ -14,6 +13,7 @@
 #include "app/core/psse/ImportPSSE.h"
 #include "app/core/psse/NetworkDataExIm.h"
 #include "app/core/shell/AppContext.h"
+#include "app/core/shell/Module1.h"
 #include "app/prompt/Prompt.h"
 #include "app/core/shell/PublicCalendar.h"
 #include "app/core/shell/ResultChecks.h"
@@ -38,17 +38,16 @@ bool IsRaw(OutputToPSSEForm::FileOption o) {
     return o == OutputToPSSEForm::FileOption::PSSE26 || o == OutputToPSSEForm::FileOption::PSSE30;
 }
 
-std::pair<std::string, std::string> SystemNow() {
-    const std::time_t t = std::time(nullptr);
-    std::tm local{};
-    localtime_r(&t, &local);
-    char date[32], clock[32];
-    std::strftime(date, sizeof date, "%m/%d/%Y", &local);
-    std::strftime(clock, sizeof clock, "%I:%M:%S %p", &local);
-    return {date, clock};
-}
-
 }  // namespace
+
+std::pair<std::string, std::string> DateAndTimeTexts(const OleDateTime& when) {
+    int y, m, d, hh, mm, ss;
+    if (!when.GetParts(y, m, d, hh, mm, ss)) return {};
+    const int h12 = hh % 12 == 0 ? 12 : hh % 12;
+    return {app::FormatShortDate(when),
+            std::to_string(h12) + ":" + app::FormatTwoDigits(mm) + ":" + app::FormatTwoDigits(ss) +
+                (hh < 12 ? " AM" : " PM")};
+}
 
 OutputToPSSEForm::OutputToPSSEForm(ExchangeContext& context, app::Prompt& prompt, ProgramRunner& runner,
                                    std::string programFolder)
@@ -266,7 +265,7 @@ bool OutputToPSSEForm::ExportFile() {
         // From the engine's run on, failures are told under the hourglass;
         // Export restores the pointer afterwards.
         if (!RunSingleHourPowerFlow(hour)) {
-            const auto [day, clock] = now ? now() : SystemNow();
+            const auto [day, clock] = now ? now() : DateAndTimeTexts(app::Now());
             m_prompt.MessageBox("Single Hour Snap Shot failed on " + day + " at " + clock + ".", MsgButtons::OK,
                                 MsgIcon::Critical);
             m_endedEarly = true;

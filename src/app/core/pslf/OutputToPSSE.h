@@ -8,9 +8,11 @@
 
 #include <functional>
 #include <string>
+#include <utility>
 
 #include "app/core/psse/ExportPSSE.h"
 #include "app/core/psse/SingleHourPowerFlow.h"
+#include "common/OleDateTime.h"
 
 namespace tq::app {
 class Prompt;
@@ -21,6 +23,10 @@ namespace tq::exchange {
 struct ExchangeContext;
 class ExchangeHost;
 class ProgramRunner;
+
+// The date and the time of day as the failure message of a snapshot names
+// them: short date "m/d/yyyy" and "h:mm:ss AM/PM".
+std::pair<std::string, std::string> DateAndTimeTexts(const OleDateTime& when);
 
 class OutputToPSSEForm {
 public:

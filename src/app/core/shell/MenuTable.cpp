@@ -151,7 +151,7 @@ std::vector<MenuEntry> BuildEntries() {
     form("mnuHydroThermalCoord", kSimu, "", "Hydro Thermal Coordination", "frmHydroThermalCood");
 
     // Output
-    form("mnuSysSum", kOut, "", "System Data Summary", "frmSysSum", true);
+    form("menuSysSum", kOut, "", "System Data Summary", "frmSysSum", true);
     form("mnuGSFOutput", kOut, "", "GSF Output", "frmGSFOutput", true);
     report("mnuPlotBus", "Bus", "PlotBus", "Bus");
     report("mnuPlotGenerator", "Generator", "PlotGenerator", "Generator");
@@ -173,7 +173,7 @@ std::vector<MenuEntry> BuildEntries() {
     report("mnuDebugTool", "Analytical Tool for Single Hour", "DebugTool", "")->loadOnly = false;
     form("menuHourlySnapshot", kOut, "", "Hourly Dispatch Snapshot (PSSE or PSLF)", "frmOutputToPSSE");
     form("mnuGIS", kOut, "", "Visualization of System Utilization", "frmGIS", true);
-    form("mnuOutputRecording", kOut, "", "Output Recording", "frmOutputRecording", true);
+    form("menuOutputRecording", kOut, "", "Output Recording", "frmOutputRecording", true);
     form("mnuPython", kOut, "", "Python Post Processing", "PythonPostProcessing");
 
     // Utility
@@ -301,7 +301,7 @@ std::array<ShortcutButton, kShortcutButtons> ShortcutButtonsOf(int category) {
                  {"summ", "Summary", "mnuSummaryReport"}});
             break;
         case 6:
-            set({{"summ", "System Data Summary", "mnuSysSum"},
+            set({{"summ", "System Data Summary", "menuSysSum"},
                  {"GSF", "GSF Output", "mnuGSFOutput"},
                  {"analyt", "Analytical Tool For Single Hour", "mnuDebugTool"},
                  {"time", "Hour-Calendar Day Conversion", "mnuHourConverter"},

@@ -1,5 +1,6 @@
 #include "app/core/units/StorageUnitEditor.h"
 
+#include <cmath>
 #include <filesystem>
 
 #include "app/core/shell/AppContext.h"
@@ -212,10 +213,12 @@ bool StorageUnitEditor::Ok() {
                                      : -1;
             db.Execute("UPDATE " + table + " SET FuelID = ?1 WHERE GeneratorKey = ?2", {id, m_key});
         }
+        // The hours are long columns: a typed fraction is rounded as the
+        // column takes it, halves to the even hour.
         if (m_kind.chargingHours)
             db.Execute("UPDATE " + table + " SET ChargingStartTime = ?1, ChargingEndTime = ?2 WHERE GeneratorKey = ?3",
-                       {m_kept.Text(f.startHour, static_cast<long long>(Number(f.startHour))),
-                        m_kept.Text(f.endHour, static_cast<long long>(Number(f.endHour))), m_key});
+                       {m_kept.Text(f.startHour, static_cast<long long>(std::nearbyint(Number(f.startHour)))),
+                        m_kept.Text(f.endHour, static_cast<long long>(std::nearbyint(Number(f.endHour)))), m_key});
         if (f.scheduleMode >= 0) {
             const IdNames& targets = Targets();
             const long long id =

@@ -249,30 +249,30 @@ public:
         connect(m_setting, &QPushButton::clicked, this, [this] {
             m_openers.Open(app::FormRequest{"frmACPFPara", "AC Load Flow Parameters", {}}, m_prompt);
         });
+        // Each file name with its "..." in a frame of its own.
+        const auto fileFrame = [](QWidget* parent, QLayout* into, const char* name, const char* caption,
+                                  QLineEdit*& edit, const char* editName, const char* buttonName) {
+            auto* frame = Named(new QGroupBox(caption, parent), name);
+            auto* row = new QHBoxLayout(frame);
+            edit = Named(new QLineEdit(frame), editName);
+            row->addWidget(edit);
+            QPushButton* browse = Button(frame, row, buttonName, "...");
+            into->addWidget(frame);
+            return browse;
+        };
         m_psse = Named(new QGroupBox("PSSE File Setting", this), "fraPSSE");
-        auto* pl = new QHBoxLayout(m_psse);
-        pl->addWidget(new QLabel("Output PSSE (*.raw) Target File"));
-        m_raw = Named(new QLineEdit(m_psse), "txtOutputRaw");
-        pl->addWidget(m_raw);
-        connect(Button(m_psse, pl, "cmdOutputBrowse", "..."), &QPushButton::clicked, this,
-                [this] { Browse(m_raw, "PSS/E 26 Raw Files(*.raw)|*.raw|", ""); });
+        auto* pl = new QVBoxLayout(m_psse);
+        connect(fileFrame(m_psse, pl, "Frame2", "Output PSSE (*.raw) Target File", m_raw, "txtOutputRaw",
+                          "cmdOutputBrowse"),
+                &QPushButton::clicked, this, [this] { Browse(m_raw, "PSS/E 26 Raw Files(*.raw)|*.raw|", ""); });
         layout->addWidget(m_psse);
         m_pslf = Named(new QGroupBox("PSLF File Setting", this), "fraPSLF");
-        auto* sl = new QGridLayout(m_pslf);
-        sl->addWidget(new QLabel("Output PSLF (*.epc) Target File"), 0, 0);
-        m_epc = Named(new QLineEdit(m_pslf), "txtOutputPSLF");
-        sl->addWidget(m_epc, 0, 1);
-        auto* b1 = new QPushButton("...", m_pslf);
-        b1->setObjectName("cmdPSLF");
-        sl->addWidget(b1, 0, 2);
-        connect(b1, &QPushButton::clicked, this, [this] { Browse(m_epc, "PSLF Files(*.epc)|*.epc|", ""); });
-        sl->addWidget(new QLabel("Original PSLF (*.epc) Source File"), 1, 0);
-        m_origin = Named(new QLineEdit(m_pslf), "txtOrgnPSLF");
-        sl->addWidget(m_origin, 1, 1);
-        auto* b2 = new QPushButton("...", m_pslf);
-        b2->setObjectName("cmdOrgnPSLF");
-        sl->addWidget(b2, 1, 2);
-        connect(b2, &QPushButton::clicked, this,
+        auto* sl = new QVBoxLayout(m_pslf);
+        connect(fileFrame(m_pslf, sl, "Frame7", "Output PSLF (*.epc) Target File", m_epc, "txtOutputPSLF", "cmdPSLF"),
+                &QPushButton::clicked, this, [this] { Browse(m_epc, "PSLF Files(*.epc)|*.epc|", ""); });
+        connect(fileFrame(m_pslf, sl, "Frame6", "Original PSLF (*.epc) Source File", m_origin, "txtOrgnPSLF",
+                          "cmdOrgnPSLF"),
+                &QPushButton::clicked, this,
                 [this, &app] { Browse(m_origin, "PSLF Files(*.epc)|*.epc|", app.CasePath); });
         layout->addWidget(m_pslf);
         m_status = Named(new QLabel("Status:", this), "lblStatus");

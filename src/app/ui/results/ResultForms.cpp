@@ -65,7 +65,7 @@ void RegisterResultForms(QWidget* parent, app::AppContext& context, app::Prompt&
     QPointer<QWidget> window = parent ? parent->window() : nullptr;
     context.RecordingChanged = [window](bool recording) {
         if (!window) return;
-        if (auto* action = window->findChild<QAction*>("mnuOutputRecording"))
+        if (auto* action = window->findChild<QAction*>("menuOutputRecording"))
             action->setText(recording ? app::kRecordingRunningCaption : app::kRecordingCaption);
     };
     // The network-element views: their forms and replay steps share the

@@ -28,6 +28,7 @@
 #include <cstdlib>
 #include <memory>
 #include <stdexcept>
+#include <string_view>
 
 #include "app/core/shell/AppContext.h"
 #include "app/core/shell/ShellHost.h"
@@ -715,13 +716,9 @@ StorageUnitForm::StorageUnitForm(UnitsEnv& env, const app::StorageKind& kind)
         Fill(m_fuel, m_editor.fuels, f.fuel);
         sform->addRow("Fuel Name:", m_fuel);
     }
-    for (std::size_t i = 0; i < kind.numbers.size(); ++i) {
-        auto* box = new QLineEdit(Q(f.values[i]));
-        box->setObjectName(kind.numbers[i].control);
-        m_numbers.push_back(box);
-        sform->addRow(kind.numbers[i].label, box);
-    }
-    if (kind.chargingHours) {
+    // The charging window stands between the minimum charging requirement
+    // and the reserve contribution.
+    const auto chargingHours = [&] {
         m_start = new QComboBox;
         m_start->setObjectName("cmbChargingStartTime");
         m_end = new QComboBox;
@@ -736,6 +733,13 @@ StorageUnitForm::StorageUnitForm(UnitsEnv& env, const app::StorageKind& kind)
         m_end->setCurrentText(Q(f.endHour));
         sform->addRow("Charging Start Time:", m_start);
         sform->addRow("Charging End Time:", m_end);
+    };
+    for (std::size_t i = 0; i < kind.numbers.size(); ++i) {
+        if (kind.chargingHours && std::string_view(kind.numbers[i].column) == "ReservePercent") chargingHours();
+        auto* box = new QLineEdit(Q(f.values[i]));
+        box->setObjectName(kind.numbers[i].control);
+        m_numbers.push_back(box);
+        sform->addRow(kind.numbers[i].label, box);
     }
     if (kind.fuel) {
         auto* emission = new QComboBox;

@@ -11,6 +11,7 @@
 #include "app/results/ResultFixture.h"
 #include "app/ui/reports/ReportForms.h"
 #include "app/core/reports/SystemSummary.h"
+#include "app/core/shell/MenuTable.h"
 
 namespace tq::test {
 namespace {
@@ -123,6 +124,12 @@ TEST_F(ReportFormsUi, RegisteredUnderTheMenuNames) {
     ui::RegisterReportForms(nullptr, m_context, m_prompt, openers);
     EXPECT_TRUE(openers.Has("frmSysSum"));
     EXPECT_TRUE(openers.Has("frmCongestionReport"));
+    // Output > "System Data Summary" opens the summary under the hourglass.
+    const app::MenuEntry* entry = app::FindMenuEntry("menuSysSum");
+    ASSERT_NE(entry, nullptr);
+    EXPECT_EQ(entry->caption, "System Data Summary");
+    EXPECT_EQ(entry->form, "frmSysSum");
+    EXPECT_TRUE(entry->busy);
 }
 
 }  // namespace

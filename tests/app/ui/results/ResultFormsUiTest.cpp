@@ -25,6 +25,7 @@
 #include "app/core/results/ResultFileAccess.h"
 #include "app/core/results/SelectionFile.h"
 #include "app/core/shell/AppContext.h"
+#include "app/core/shell/MenuTable.h"
 #include "app/core/shell/ShellHost.h"
 #include "app/prompt/Prompt.h"
 #include "app/ui/results/ElementWidgets.h"
@@ -207,8 +208,12 @@ TEST_F(RunResults, PlotOfTheRunsPricesInAutomaticOutput) {
 TEST_F(RunResults, OutputRecordingFormUnderOutput) {
     app::FormOpeners openers;
     QWidget window;
+    // The main window's entry whose caption tells that a recording runs.
+    const app::MenuEntry* entry = app::FindMenuEntry("menuOutputRecording");
+    ASSERT_NE(entry, nullptr);
+    EXPECT_EQ(entry->form, "frmOutputRecording");
     auto* action = new QAction("Output Recording", &window);
-    action->setObjectName("mnuOutputRecording");
+    action->setObjectName("menuOutputRecording");
     window.addAction(action);
     RegisterResultForms(&window, context, prompt, openers);
     ASSERT_TRUE(openers.Has("frmOutputRecording"));

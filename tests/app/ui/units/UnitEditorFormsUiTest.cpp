@@ -2,6 +2,7 @@
 // offscreen on a small built case.
 #include <QApplication>
 #include <QComboBox>
+#include <QFormLayout>
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QLabel>
@@ -310,6 +311,33 @@ TEST_F(UnitEditorFormsUi, StorageFormsOpenThroughTheListAndSave) {
     ClickButton(&list, "btnEDIT");
     EXPECT_EQ(Db().Scalar("SELECT HeatRate || '/' || FuelID FROM CAEStorage WHERE GeneratorKey = ?1", {caes}).AsText(),
               "9.5/3");
+}
+
+// The PHEV frame lists its fields in the order of its rows: the charging
+// window between the minimum charging requirement and the reserve.
+TEST_F(UnitEditorFormsUi, PhevChargingWindowStandsBeforeTheReserve) {
+    m_context.CurrentGenerator[0] = app::AddUnit(Db(), m_prompt, {"Cars", "1", 102, 6})->key;
+    ui::StorageUnitForm form(*m_env, *app::FindStorageKind(6));
+    ASSERT_TRUE(form.Loaded());
+    const char* order[] = {"txtDailyEnergyReqmt", "txtMaxChargingCap",   "txtMaxDispatchPrice", "txtMinChargingReqmt",
+                           "cmbChargingStartTime", "cmbChargingEndTime", "txtReservePercent"};
+    QFormLayout* frame = nullptr;
+    int last = -1;
+    for (const char* name : order) {
+        auto* w = form.findChild<QWidget*>(name);
+        ASSERT_NE(w, nullptr) << name;
+        auto* layout = qobject_cast<QFormLayout*>(w->parentWidget()->layout());
+        ASSERT_NE(layout, nullptr) << name;
+        if (!frame) frame = layout;
+        EXPECT_EQ(layout, frame) << name;
+        int row = -1;
+        QFormLayout::ItemRole role;
+        layout->getWidgetPosition(w, &row, &role);
+        EXPECT_GT(row, last) << name;
+        last = row;
+    }
+    EXPECT_EQ(form.findChild<QComboBox*>("cmbChargingStartTime")->currentText(), "18");
+    EXPECT_EQ(form.findChild<QComboBox*>("cmbChargingEndTime")->currentText(), "6");
 }
 
 TEST_F(UnitEditorFormsUi, PumpedStorageAddsAPlantThroughThePlantList) {
