@@ -159,8 +159,9 @@ TEST_F(GeneratorDataExchange, DevStatusDefinitionKeepsTheTextBeforeAComma) {
 }
 
 // The main window's pointer around the readers' boxes: the deration and
-// transition-rate readers show "Importing successful!" under the hourglass,
-// the others after it; every error box comes after the pointer is back.
+// transition-rate readers show "Importing successful!" and their message on
+// an unknown name under the hourglass, the others after it; every error box
+// comes after the pointer is back.
 TEST_F(GeneratorDataExchange, PointerAroundTheClosingAndErrorBoxes) {
     std::vector<std::string> events;
     m_env.hourglass = [&](bool on) { events.push_back((on ? "on@" : "off@") + std::to_string(m_prompt.Shown().size())); };
@@ -175,6 +176,8 @@ TEST_F(GeneratorDataExchange, PointerAroundTheClosingAndErrorBoxes) {
         {"GeneratorCapacityDerationCsv", {"h", "U10,A4,1,1,2,2,3,3,4,4,5,5"}, Outcome::Imported, {"on@2", "off@3"}},
         {"GenDevDefinitionCsv", {"GENERATOR_DEV_DEFINITION", "h", "3,Planned"}, Outcome::Imported, {"on@2", "off@2"}},
         {"GeneratorTransitionRateCsv", {"h", "U10,1,1,x,0,0,0,0,0,0,0"}, Outcome::Failed, {"on@2", "off@2"}},
+        // An unknown name's message comes before the pointer goes back.
+        {"GeneratorTransitionRateCsv", {"h", "U12,1,1,1,0,0,0,0,0,0,0"}, Outcome::Failed, {"on@2", "off@3"}},
         {"GenDevDefinitionCsv", {"GENERATOR_DEV_DEFINITION", "h", "x,Planned"}, Outcome::Failed, {"on@2", "off@2"}},
         {"ReserveCapacityDistributionCsv", {"RESERVECAPACITY_DISTRIBUTION", "h", "U10,SYSTEM,All,1,0"}, Outcome::Failed,
          {"on@2", "off@2"}},
