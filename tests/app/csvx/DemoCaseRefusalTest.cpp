@@ -148,11 +148,6 @@ std::vector<Refusal> Refusals() {
          {"BranchOutageDefinition.csv holds no records; nothing was imported"}, 0},
         {"monitored lines of a file without records", "Contingency", "Monitored Lines", "ContingencyMonitoredLines.csv",
          8, Unchanged(), 1, {"ContingencyMonitoredLines.csv holds no records; nothing was imported"}, 0},
-        // A unit's type changed where that drops the data of its type.
-        {"a thermal unit made a hydro unit", "Generator", "General Information", "GeneratorList.csv", 2,
-         SetField(2, 0, 6, "2"), 1,
-         {"GeneratorList.csv line 3", "column 7 (Generator TypeID): '2' would change the type of unit 1 '101_CT_1' from 1",
-          "delete its rows of IOCurve, BidCurve, GenStartupCost, FuelSwitch, FuelAssignment"}},
         // Duplicates and look-alikes.
         {"an owner defined twice", "Ownership", "Owner Definition", "Owner_Definition.csv", 4,
          RepeatLine(4),

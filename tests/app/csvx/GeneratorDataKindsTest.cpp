@@ -158,5 +158,54 @@ TEST_F(GeneratorDataExchange, DevStatusDefinitionKeepsTheTextBeforeAComma) {
     EXPECT_EQ(m_db.Scalar("SELECT group_concat(ID || ':' || DevDefinition) FROM GenDevStatus").AsText(), "3:Planned");
 }
 
+// The main window's pointer around the readers' boxes: the deration and
+// transition-rate readers show "Importing successful!" and their message on
+// an unknown name under the hourglass, the others after it; every error box
+// comes after the pointer is back.
+TEST_F(GeneratorDataExchange, PointerAroundTheClosingAndErrorBoxes) {
+    std::vector<std::string> events;
+    m_env.hourglass = [&](bool on) { events.push_back((on ? "on@" : "off@") + std::to_string(m_prompt.Shown().size())); };
+    struct Case {
+        const char* kind;
+        std::vector<std::string> lines;
+        Outcome outcome;
+        std::vector<std::string> pointer;  // boxes shown: the question and the open dialog, then the closing box
+    };
+    const Case cases[] = {
+        {"GeneratorTransitionRateCsv", {"h", "U10,1,1,1,0,0,0,0,0,0,0"}, Outcome::Imported, {"on@2", "off@3"}},
+        {"GeneratorCapacityDerationCsv", {"h", "U10,A4,1,1,2,2,3,3,4,4,5,5"}, Outcome::Imported, {"on@2", "off@3"}},
+        {"GenDevDefinitionCsv", {"GENERATOR_DEV_DEFINITION", "h", "3,Planned"}, Outcome::Imported, {"on@2", "off@2"}},
+        {"GeneratorTransitionRateCsv", {"h", "U10,1,1,x,0,0,0,0,0,0,0"}, Outcome::Failed, {"on@2", "off@2"}},
+        // An unknown name's message comes before the pointer goes back.
+        {"GeneratorTransitionRateCsv", {"h", "U12,1,1,1,0,0,0,0,0,0,0"}, Outcome::Failed, {"on@2", "off@3"}},
+        {"GenDevDefinitionCsv", {"GENERATOR_DEV_DEFINITION", "h", "x,Planned"}, Outcome::Failed, {"on@2", "off@2"}},
+        {"ReserveCapacityDistributionCsv", {"RESERVECAPACITY_DISTRIBUTION", "h", "U10,SYSTEM,All,1,0"}, Outcome::Failed,
+         {"on@2", "off@2"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.kind) + " " + c.lines.back());
+        const std::string file = WriteFile("p.csv", c.lines);
+        events.clear();
+        m_prompt.ClearShown();
+        EXPECT_EQ(Import(c.kind, file), c.outcome);
+        EXPECT_EQ(events, c.pointer);
+        EXPECT_EQ(m_prompt.Shown().size(), 3u);
+    }
+}
+
+// A distribution of a case without units passes the check pass (no name can
+// be tested) and fails when its first row is stored: nothing is stored.
+TEST_F(GeneratorDataExchange, DistributionOfACaseWithoutUnitsFailsWhenStored) {
+    m_db.Execute("DELETE FROM Generator");
+    const std::string before = Dump();
+    for (const auto& [kind, lines] : std::vector<std::pair<std::string, std::vector<std::string>>>{
+             {"GenerationDistributionCsv", {"GENERATION_DISTRIBUTION", "h", "U10,1,AREA,A4,1"}},
+             {"ReserveCapacityDistributionCsv", {"RESERVECAPACITY_DISTRIBUTION", "h", "U10,AREA,A4,1,0"}}}) {
+        EXPECT_EQ(Import(kind, WriteFile("n.csv", lines)), Outcome::Failed) << kind;
+        EXPECT_EQ(m_prompt.Messages().back(), "System error:n.csv line 3, no unit is named 'U10'") << kind;
+        EXPECT_EQ(DumpDifference(before, Dump()), "") << kind;
+    }
+}
+
 }  // namespace
 }  // namespace tq::test

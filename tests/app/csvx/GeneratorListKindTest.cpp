@@ -87,37 +87,33 @@ TEST_F(GeneratorListExchange, NewUnitsGetTheDefaultRowsOfTheirType) {
     EXPECT_EQ(m_db.Scalar("SELECT count(*) FROM Hydro WHERE GeneratorKey = 20").AsInt64(), 1);
 }
 
-// A type change that would delete the data of the unit's type is refused,
-// naming the unit and what it would lose; one that deletes nothing moves the
-// unit's rows to its new type.
-TEST_F(GeneratorListExchange, ATypeChangeThatDropsTheUnitsDataIsRefused) {
+// A unit whose type changes loses its monthly rows and the rows of its old
+// type, and gets the default rows of its new type.
+TEST_F(GeneratorListExchange, ATypeChangeMovesTheUnitToTheRowsOfItsNewType) {
+    m_db.ExecuteScript(
+        "INSERT INTO EmissionGroupDef (EmGroupID, EmGroupName, EmissionID) VALUES (7, 'System CO2', 1), (8, 'Local', 1);");
     ASSERT_EQ(Import("GeneratorListCsv", File({})), Outcome::Imported);  // completes the case
-    ASSERT_GT(m_db.Scalar("SELECT count(*) FROM MonthlyVariableSchedule WHERE GeneratorKey = 20").AsInt64(), 0);
     m_db.Execute("UPDATE MonthlyVariableSchedule SET Year = 2020 WHERE GeneratorKey = 20");
-    const struct {
-        int key, type;
-        const char* named;
-    } refused[] = {
-        {20, 1, "g.csv line 3, column 7: '1' would change the type of unit 20 'H20' from 2 and "
-                "delete its rows of Hydro, MonthlyVariableSchedule"},
-        {10, 2, "g.csv line 3, column 7: '2' would change the type of unit 10 'U10' from 1 and "
-                "delete its rows of IOCurve, BidCurve, GenStartupCost, FuelSwitch, FuelAssignment"},
-    };
-    const std::string before = Dump();
-    for (const auto& r : refused) {
-        EXPECT_EQ(Import("GeneratorListCsv", File({Record(r.key, r.type, "0", "50")})), Outcome::Failed);
-        EXPECT_NE(m_prompt.Messages().back().find(r.named), std::string::npos) << m_prompt.Messages().back();
-        EXPECT_EQ(DumpDifference(before, Dump()), "");
-    }
-    // Without data of its type the unit changes type and gets the rows of the new one.
-    m_db.ExecuteScript("DELETE FROM Hydro WHERE GeneratorKey = 20; DELETE FROM MonthlyVariableSchedule WHERE GeneratorKey = 20;");
+    ASSERT_EQ(m_db.Scalar("SELECT count(*) FROM Hydro WHERE GeneratorKey = 20").AsInt64(), 1);
     ASSERT_EQ(Import("GeneratorListCsv", File({Record(20, 1, "0", "50")})), Outcome::Imported) << LogText();
     EXPECT_EQ(m_db.Scalar("SELECT GeneratorType FROM Generator WHERE GeneratorKey = 20").AsInt64(), 1);
+    EXPECT_EQ(m_db.Scalar("SELECT count(*) FROM Hydro WHERE GeneratorKey = 20").AsInt64(), 0);
+    EXPECT_EQ(m_db.Scalar("SELECT count(*) FROM MonthlyVariableSchedule WHERE GeneratorKey = 20 AND Year = 2020").AsInt64(),
+              0);
     EXPECT_EQ(m_db.Scalar("SELECT count(*) FROM MonthlyVariableSchedule WHERE GeneratorKey = 20").AsInt64(),
               m_db.Scalar("SELECT count(*) FROM MonthlyVariableScheduleType WHERE GeneratorType = 1").AsInt64());
     for (const char* table : {"BidCurve", "GenStartupCost", "IOCurve", "FuelSwitch", "FuelAssignment"})
         EXPECT_EQ(m_db.Scalar(std::string("SELECT count(*) FROM ") + table + " WHERE GeneratorKey = 20").AsInt64(), 1)
             << table;
+    EXPECT_EQ(m_db.Scalar("SELECT count(*) FROM EmissionGroup WHERE GeneratorKey = 20 AND EmGroupID = 7").AsInt64(), 1);
+    EXPECT_EQ(m_db.Scalar("SELECT count(*) FROM EmissionGroup WHERE GeneratorKey = 20").AsInt64(),
+              m_db.Scalar("SELECT count(*) FROM EmissionGroupDef WHERE instr(upper(EmGroupName), 'SYSTEM') > 0").AsInt64());
+    // And back: the thermal rows go, the unit gets its Hydro row again.
+    ASSERT_EQ(Import("GeneratorListCsv", File({Record(20, 2, "0", "50")})), Outcome::Imported) << LogText();
+    for (const char* table : {"BidCurve", "GenStartupCost", "IOCurve", "FuelSwitch", "FuelAssignment", "EmissionGroup"})
+        EXPECT_EQ(m_db.Scalar(std::string("SELECT count(*) FROM ") + table + " WHERE GeneratorKey = 20").AsInt64(), 0)
+            << table;
+    EXPECT_EQ(m_db.Scalar("SELECT count(*) FROM Hydro WHERE GeneratorKey = 20").AsInt64(), 1);
 }
 
 // The capacities, FOR and minimum times go to Single columns: they hold the
@@ -339,6 +335,54 @@ TEST_F(GeneratorListExchange, StatusPanelFollowsTheImport) {
     EXPECT_EQ(panel.size(), 2u);
     EXPECT_EQ(panelAtLog, 2u);
     EXPECT_FALSE(barAtLog);
+}
+
+}  // namespace
+}  // namespace tq::test
+
+namespace tq::test {
+namespace {
+
+// The main window's pointer and the progress bar around the reader's boxes:
+// the bar shows from the opening of the file; the hourglass comes on once the
+// case has units and stays under the closing box; a failed record gives the
+// pointer back before its log opens; an empty unit table is refused under the
+// bar with the normal pointer, and the bar goes after the box.
+TEST_F(GeneratorListExchange, PointerAndBarAroundTheBoxes) {
+    std::vector<std::string> events;
+    m_env.hourglass = [&](bool on) { events.push_back((on ? "on@" : "off@") + std::to_string(m_prompt.Shown().size())); };
+    m_env.openInNotepad = [&](const std::string&) { events.push_back("log@" + std::to_string(m_prompt.Shown().size())); };
+    std::vector<std::pair<bool, std::size_t>> bar;  // visible, boxes shown so far
+    m_env.progress = [&](const csvx::ProgressState& st) { bar.emplace_back(st.visible, m_prompt.Shown().size()); };
+    struct Case {
+        const char* name;
+        bool emptyCase;
+        std::string record;
+        Outcome outcome;
+        std::vector<std::string> pointer;
+    };
+    const Case cases[] = {
+        {"imported", false, Record(9001, 1, "50", "50"), Outcome::Imported, {"on@2", "off@3"}},
+        {"failed record", false, Record(9001, 1, "50", "50", "Nowhere"), Outcome::Failed, {"on@2", "off@2", "log@2"}},
+        {"no units", true, Record(9001, 1, "50", "50"), Outcome::Failed, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.emptyCase) m_db.Execute("DELETE FROM Generator");
+        const std::string file = File({c.record});
+        events.clear();
+        bar.clear();
+        m_prompt.ClearShown();
+        EXPECT_EQ(Import("GeneratorListCsv", file), c.outcome);
+        EXPECT_EQ(events, c.pointer);
+        ASSERT_FALSE(bar.empty());
+        EXPECT_EQ(bar.front(), std::make_pair(true, std::size_t{2}));  // shown after the question and the dialog
+        EXPECT_FALSE(bar.back().first);
+        if (c.emptyCase) {
+            EXPECT_EQ(m_prompt.Messages().back(), "Network Data Not Imported!");
+            EXPECT_EQ(bar.back().second, 3u);  // hidden after the box
+        }
+    }
 }
 
 }  // namespace

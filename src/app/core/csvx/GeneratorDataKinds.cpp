@@ -23,6 +23,8 @@ ImportSpec PlainSpec(const CatalogueEntry& e, KeywordTest test, int skip) {
     s.keyword = e.keyword;
     s.skipLines = skip;
     s.errorTitled = false;
+    // The error box comes after the files are closed and the pointer is back.
+    s.pointerBeforeErrorBox = true;
     return s;
 }
 
@@ -126,7 +128,10 @@ Outcome ImportDistribution(ExchangeEnv& env, const CatalogueEntry& e, bool reser
         while (s.file.ReadPlain(f)) {
             NeedFields(s, f, 5);
             const std::string name = Trim(f[0]);
-            const db::Value key = units.Find(name).value_or(db::Value(-1));
+            // The check pass lets every name through when the case has no unit.
+            const auto unit = units.Find(name);
+            if (!unit) s.Fail("no unit is named '" + name + "'");
+            const db::Value key = *unit;
             const std::string type = ToUpper(Trim(f[ti]));
             const std::string element = Trim(f[ti + 1]);
             if (!reserve) {
@@ -189,6 +194,7 @@ Outcome ExportReserveCapacityDistribution(ExchangeEnv& env, const CatalogueEntry
 Outcome ImportGeneratorCapacityDeration(ExchangeEnv& env, const CatalogueEntry& e, const std::string&) {
     ImportSpec spec = PlainSpec(e, KeywordTest::None, 1);
     spec.keepsLog = false;
+    spec.closingFirst = true;  // "Importing successful!" before the pointer goes back
     return RunImport(env, spec, [&](ImportSession& s) {
         const NameMap units(env.db, "SELECT GeneratorName, GeneratorKey FROM Generator ORDER BY GeneratorKey");
         const NameMap areas(env.db, "SELECT LoadAreaName, LoadAreaID FROM LoadArea ORDER BY LoadAreaID");
@@ -220,6 +226,7 @@ Outcome ExportGeneratorCapacityDeration(ExchangeEnv& env, const CatalogueEntry& 
 Outcome ImportGeneratorTransitionRate(ExchangeEnv& env, const CatalogueEntry& e, const std::string&) {
     ImportSpec spec = PlainSpec(e, KeywordTest::None, 1);
     spec.keepsLog = false;
+    spec.closingFirst = true;  // "Importing successful!" before the pointer goes back
     return RunImport(env, spec, [&](ImportSession& s) {
         const NameMap units(env.db, "SELECT GeneratorName, GeneratorKey FROM Generator ORDER BY rowid");
         EmptyTable(env.db, "GenTransitionRate");

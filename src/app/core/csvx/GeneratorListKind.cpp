@@ -3,11 +3,13 @@
 // completed with default rows.
 #include "app/core/csvx/KindHelpers.h"
 #include "app/core/csvx/UnitKinds.h"
+#include "app/core/shell/HourglassOn.h"
 #include "app/core/shell/PublicCalendar.h"
 
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <optional>
 
 namespace tq::csvx {
 
@@ -57,32 +59,6 @@ db::Value Flag(const std::string& text, const char* column) {
     } catch (const ExchangeError& err) {
         throw RecordError{std::string(column) + ": " + err.what()};
     }
-}
-
-// The tables whose rows of a unit hold the data of its type: the completion
-// removes them when the unit is of another type.
-std::vector<const char*> TypeTables(long long type) {
-    switch (type) {
-        case 1: return {"IOCurve", "BidCurve", "GenStartupCost", "FuelSwitch", "FuelAssignment", "EmissionGroup", "GenMaint"};
-        case 2: return {"Hydro"};
-        case 3: return {"PumpedStorage"};
-        case 4: return {"HourlyResource"};
-        default: return {};
-    }
-}
-
-// The tables a change of a unit's type from `from` would take its rows from
-// (its monthly schedules go with any change) that hold rows of the unit.
-std::string TablesLost(db::Connection& db, const db::Value& key, long long from) {
-    std::string lost;
-    std::vector<const char*> tables = TypeTables(from);
-    tables.push_back("MonthlyVariableSchedule");
-    for (const char* table : tables) {
-        if (db.Scalar(std::string("SELECT count(*) FROM ") + table + " WHERE GeneratorKey = ?1", {key}).AsInt64() == 0)
-            continue;
-        lost += (lost.empty() ? "" : ", ") + std::string(table);
-    }
-    return lost;
 }
 
 // The completion of the unit tables: rows of units of another type removed,
@@ -170,7 +146,11 @@ void CompleteUnitTables(db::Connection& db, Progress& p, const std::function<voi
 
 Outcome ImportGeneratorList(ExchangeEnv& env, const CatalogueEntry& e, const std::string&) {
     ImportSpec spec;
-    spec.hourglass = MainHourglass::Records;
+    // The reader sets the main window's pointer itself: the hourglass once the
+    // case has units, back before the log of a failed record opens, and after
+    // the closing box.
+    spec.hourglass = MainHourglass::None;
+    spec.closingFirst = true;
     spec.confirm = "Import may change the general information of all generators.\r\nAre you sure to continue?";
     spec.confirmIcon = MsgIcon::Exclamation;
     spec.confirmTitle = "Import Generator General Info";
@@ -185,16 +165,26 @@ Outcome ImportGeneratorList(ExchangeEnv& env, const CatalogueEntry& e, const std
         if (env.statusPanel) env.statusPanel(text, true);
     };
     bool panelHidden = false;
+    std::optional<app::HourglassOn> pointer;
+    // The progress bar shows from the opening of the file, before the keyword
+    // test; until the records start it, the clean-up hides it here.
+    bool barShown = false;
+    spec.caseTest = [&] {
+        if (env.progress) env.progress(ProgressState{0, 100, 0, true});
+        barShown = true;
+        return true;
+    };
     const Outcome outcome = RunImport(env, spec, [&](ImportSession& s) {
         const auto count = [&](const char* table) {
             return env.db.Scalar(std::string("SELECT count(*) FROM ") + table).AsInt64();
         };
         const long long units = count("Generator");
         if (units == 0) s.Stop("Network Data Not Imported!", MsgIcon::None);
+        pointer.emplace(env.hourglass);
         const NameMap areas(env.db, "SELECT LoadAreaName, LoadAreaID FROM LoadArea ORDER BY LoadAreaID");
         const NameMap statuses(env.db, "SELECT DevDefinition, ID FROM GenDevStatus ORDER BY ID");
         const db::Value firstFuel = env.db.Scalar("SELECT FuelID FROM Fuel ORDER BY rowid LIMIT 1");
-        db::Statement typeOf = env.db.Prepare("SELECT GeneratorType, GeneratorName FROM Generator WHERE GeneratorKey = ?1");
+        db::Statement typeOf = env.db.Prepare("SELECT GeneratorType FROM Generator WHERE GeneratorKey = ?1");
         const char* setList =
             "GeneratorName = ?2, BusID = ?3, GeneratorID = ?4, GeneratorType = ?5, SubType = ?6, Cogen = ?7, "
             "LongID = ?8, LongName = ?9, CommissionDate = ?10, RetirementDate = ?11, DevStatus = ?12, FOR = ?13, "
@@ -211,6 +201,7 @@ Outcome ImportGeneratorList(ExchangeEnv& env, const CatalogueEntry& e, const std
             "(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, ?15, ?16, ?17, ?18, ?19, ?20, ?21, ?22, "
             "?23, ?24, ?25, ?26, ?27, ?28, ?29, ?30, ?31)");
         s.progress.Start(static_cast<int>(std::min<long long>(units, 1 << 30)));
+        barShown = false;
         status("Loading file and updating Generator Table...");
         Fields f;
         while (s.file.ReadRecord(kFields, f)) {
@@ -232,7 +223,6 @@ Outcome ImportGeneratorList(ExchangeEnv& env, const CatalogueEntry& e, const std
                 typeOf.BindAll({key});
                 const bool exists = typeOf.Step();
                 const db::Value oldType = exists ? typeOf.GetValue(0) : db::Value();
-                const std::string oldName = exists ? typeOf.GetValue(1).AsText() : std::string();
                 typeOf.Reset();
                 // At least one hour (a Null duration stays Null).
                 const db::Value outageRead = Stored(f[15], "Outage Duration(Hr)");
@@ -272,20 +262,11 @@ Outcome ImportGeneratorList(ExchangeEnv& env, const CatalogueEntry& e, const std
                                   f[31],
                                   f[32]};
                 if (exists && area) {
+                    // A unit of another type loses its monthly rows here; the
+                    // completion removes its rows of the other unit tables.
                     const bool retyped = !(oldType == type) && !(oldType.IsNull() && type.IsNull()) &&
                                          db::CompareValues(oldType, type) != 0;
-                    // A unit's type changes only where the change drops none of its data.
-                    if (retyped) {
-                        const long long from = oldType.Type() == db::ValueType::Integer ? oldType.Integer() : 0;
-                        if (const std::string lost = TablesLost(env.db, key, from); !lost.empty())
-                            RefuseField(s, f, 6,
-                                        "would change the type of unit " + key.AsText() + " '" + oldName + "' from " +
-                                            (oldType.IsNull() ? std::string("none") : oldType.AsText()) +
-                                            " and delete its rows of " + lost +
-                                            "; an import changes no unit's type that drops its data (Change Type "
-                                            "in the generator list does)");
-                        env.db.Execute("DELETE FROM MonthlyVariableSchedule WHERE GeneratorKey = ?1", {key});
-                    }
+                    if (retyped) env.db.Execute("DELETE FROM MonthlyVariableSchedule WHERE GeneratorKey = ?1", {key});
                     update.Reset();
                     update.BindAll(values);
                     update.Execute();
@@ -310,7 +291,8 @@ Outcome ImportGeneratorList(ExchangeEnv& env, const CatalogueEntry& e, const std
                 for (int i = 0; i < static_cast<int>(std::size(kHeader)) && column < 0; ++i)
                     if (reason.rfind(std::string(kHeader[i]) + ":", 0) == 0) column = i;
                 s.log.Quoted(f, "Error description: " + reason, column);
-                // The progress bar and the panel go before the log opens.
+                // The pointer, the progress bar and the panel go before the log opens.
+                pointer.reset();
                 if (s.progress.State().visible) s.progress.Finish();
                 if (env.statusPanel) env.statusPanel("", false);
                 panelHidden = true;
@@ -324,6 +306,8 @@ Outcome ImportGeneratorList(ExchangeEnv& env, const CatalogueEntry& e, const std
         CompleteUnitTables(env.db, s.progress, status);
         status("Generator General Info Importing Finished!");
     });
+    pointer.reset();
+    if (barShown && env.progress) env.progress(ProgressState{0, 100, 100, false});
     if (env.statusPanel && !panelHidden) env.statusPanel("", false);
     return outcome;
 }
