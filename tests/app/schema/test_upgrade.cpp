@@ -344,6 +344,48 @@ TEST_F(UpgradeTest, AreaRegionASIsSeededForEveryElementAndService) {
     EXPECT_EQ(Count("SELECT COUNT(*) FROM AreaRegionAS WHERE Type = 2 AND ASType = 6"), 2);
 }
 
+TEST_F(UpgradeTest, DCNetworkStepReshapesOldTablesAndWidensParameter25) {
+    using V = std::vector<std::string>;
+    db.Execute("DROP TABLE DC_Converter");
+    db.Execute("CREATE TABLE DC_Converter (ID INTEGER, AC_BusID INTEGER, DC_BusID INTEGER, RateA REAL, RateB REAL, "
+               "RateC REAL)");
+    db.Execute("INSERT INTO DC_Converter (ID, AC_BusID, DC_BusID) VALUES (1, 10, 5), (2, 11, 9)");
+    db.Execute("ALTER TABLE DC_Branch ADD COLUMN RateB REAL");
+    db.Execute("INSERT INTO DC_Bus (BusID, Name, Latitude, Longitude) VALUES (5, 'Alpha', NULL, 7.5), (6, 'Beta', 1, "
+               "NULL)");
+    EXPECT_EQ(Open(), UpgradeOutcome::Completed);
+    for (const char* t : {"DC_Converter", "DC_Branch"}) {
+        EXPECT_FALSE(db::ColumnExists(db, "RateB", t)) << t;
+        EXPECT_FALSE(db::ColumnExists(db, "RateC", t)) << t;
+    }
+    // A converter without its DC bus keeps an empty name; existing rows get
+    // the schedule switch off and the neutral multiplier.
+    EXPECT_EQ(testing::QueryRows(db, "SELECT ID, IFNULL(Name, '<null>'), FixedSchedule, Multiplier FROM DC_Converter "
+                                     "ORDER BY ID"),
+              (V{"1|Alpha|0|1", "2|<null>|0|1"}));
+    EXPECT_EQ(testing::QueryRows(db, "SELECT BusID, Latitude, Longitude FROM DC_Bus ORDER BY BusID"),
+              (V{"5|0|7.5", "6|1|0"}));
+    for (long id : {36, 37, 38, 39}) EXPECT_EQ(Param(id), "0") << id;
+
+    const std::string comment = "Generator,line,load,fuel group, wind,converter, DC branch";
+    struct Case {
+        const char* before;  // nullptr: no row
+        const char* value;
+        const char* comments;
+    };
+    for (const Case& c : {Case{"11111", "1111100", comment.c_str()}, Case{"1111000", "1111000", "keep"},
+                          Case{"111111", "111111", "keep"}, Case{nullptr, "0000000", comment.c_str()}}) {
+        SCOPED_TRACE(c.before ? c.before : "no row");
+        db.Execute("DELETE FROM SimulationControl WHERE ParameterID = 25");
+        if (c.before)
+            db.Execute("INSERT INTO SimulationControl (ParameterID, Name, Value, Comments) VALUES (25, 'x', ?1, 'keep')",
+                       {c.before});
+        EXPECT_EQ(Open(), UpgradeOutcome::Completed);
+        EXPECT_EQ(testing::QueryRows(db, "SELECT Value, Comments FROM SimulationControl WHERE ParameterID = 25"),
+                  (V{std::string(c.value) + "|" + c.comments}));
+    }
+}
+
 TEST_F(UpgradeTest, EmissionGroupsAreSplitByType) {
     for (const char* t : {"EmissionGroupDef", "EmissionGroup", "EmissionAllowance"})
         db.Execute(std::string("DROP TABLE ") + t);

@@ -14,6 +14,7 @@
 #include "engine/core/wiring/AccumulatorInputs.h"
 #include "engine/dispatch/DispatchLP.h"
 #include "engine/output/writers/TQOutputAccumulator.h"
+#include "engine/hourly/FakeCallees.h"
 
 namespace {
 
@@ -77,6 +78,69 @@ TEST(HourlyDriver, PeakHourWindows) {
         c.m_firstWeekendDay = k.firstWeekendDay;
         updater.updatePeakHourFlag(data, k.day, k.hour);
         EXPECT_EQ(data.m_isPeakHour, k.peak) << k.day.GetDay() << " hour " << k.hour << " p84 " << k.firstWeekendDay;
+    }
+}
+
+namespace {
+
+// Counts the commitment calls the preparation makes.
+class CommitmentCallees : public FakeCallees {
+public:
+    int ConstructCommitmentOrder(TQData&) override {
+        ++m_orders;
+        return m_orderResult;
+    }
+    int InitializeCommitStatus(TQData&) override {
+        ++m_statuses;
+        return 0;
+    }
+    int m_orderResult = 0;
+    int m_orders = 0;
+    int m_statuses = 0;
+};
+
+}  // namespace
+
+TEST(HourlyDriver, CommitmentPreparationOfTheHour) {
+    struct Case {
+        const char* name;
+        bool commitAll, lookAhead, multiPeriod;
+        int psOption;
+        bool repeatPass, htc, lookAheadLogic;
+        int marketType, orderResult;
+        int result, orders, statuses;
+        bool flagAfter;
+    } cases[] = {
+        {"priority order and statuses", false, false, false, 3, true, false, false, 1, 0, 0, 1, 1, true},
+        {"commit all: no order", true, false, false, 3, true, false, false, 1, 0, 0, 0, 1, true},
+        {"look-ahead: no order", false, true, false, 3, true, false, false, 1, 0, 0, 0, 1, true},
+        {"multi-period keeps the statuses", false, false, true, 3, true, false, false, 2, 0, 0, 1, 0, true},
+        {"repeated day keeps the statuses", false, false, false, 4, true, false, false, 2, 0, 0, 1, 0, true},
+        {"first pass of a repeated day", false, false, false, 4, false, false, false, 1, 0, 0, 1, 1, true},
+        {"repeated day with coordination", false, false, false, 4, true, true, false, 1, 0, 0, 1, 1, true},
+        {"repeated day with look-ahead logic", false, false, false, 4, true, false, true, 1, 0, 0, 1, 1, true},
+        {"market type 2 clears the shortage flag", false, false, false, 3, true, false, false, 2, 0, 0, 1, 1, false},
+        {"a failed order ends the step", false, false, false, 3, true, false, false, 2, 1, 1, 1, 0, true},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        TQData data;
+        ::TQControl& c = data.TQControl;
+        c.m_commitAll = k.commitAll;
+        c.m_lookAheadOn = k.lookAhead;
+        c.m_multiPeriod = k.multiPeriod;
+        c.m_hydroThermalCoordination = k.htc;
+        c.m_lookAheadLogic = k.lookAheadLogic;
+        c.m_marketType = k.marketType;
+        data.m_psOption = k.psOption;
+        data.m_hourlyState.m_dayRepeatPass = k.repeatPass;
+        data.m_hourlyState.m_shortageCommitFlag = true;
+        CommitmentCallees callees;
+        callees.m_orderResult = k.orderResult;
+        EXPECT_EQ(TQHourlyUpdater().updateGeneration(data, callees), k.result);
+        EXPECT_EQ(callees.m_orders, k.orders);
+        EXPECT_EQ(callees.m_statuses, k.statuses);
+        EXPECT_EQ(data.m_hourlyState.m_shortageCommitFlag, k.flagAfter);
     }
 }
 

@@ -349,6 +349,27 @@ TEST(RegionNArea, LoadPatternsAreReadOnlyForMonteCarloLoadModelOne) {
     }
 }
 
+TEST(RegionNArea, EmptyLoadPatternTablesLogOneLineEachOnlyWhenRead) {
+    const std::string noPattern = "No area load uncertainty pattern is found.";
+    const std::string noProbability = "No area load uncertainty pattern probability is found.";
+    struct Case {
+        bool monteCarlo;
+        int model;
+        bool read;
+    };
+    for (const Case& k : {Case{true, 1, true}, Case{true, 2, false}, Case{false, 1, false}}) {
+        SCOPED_TRACE(std::to_string(k.monteCarlo) + " model " + std::to_string(k.model));
+        AreaCase c;
+        c.D().TQControl.m_monteCarlo = k.monteCarlo;
+        c.D().TQControl.m_loadUncertaintyModel = k.model;
+        ASSERT_EQ(c.Load(), 0);
+        EXPECT_EQ(Contains(c.ConsoleText(), noPattern), k.read);
+        EXPECT_EQ(Contains(c.ConsoleText(), noProbability), k.read);
+        EXPECT_TRUE(c.D().m_loadPatternProbabilities.empty());
+        for (const LoadArea& area : c.D().LoadAreaV) EXPECT_TRUE(area.m_loadPatterns.empty());
+    }
+}
+
 TEST(PricingZone, ZonesInKeyOrderOrAWarningWhenThereAreNone) {
     SystemFixture c;
     c.Db().Execute("DELETE FROM PricingZone");
