@@ -76,6 +76,9 @@ TEST_F(CaseDataHelpersTest, SmallQueries) {
     EXPECT_EQ(ValidateBusID(m_db, " 101 "), "");
     EXPECT_EQ(ValidateBusID(m_db, "12a"), "The Bus ID is not a numeric number.");
     EXPECT_EQ(ValidateBusID(m_db, ""), "The Bus ID is not a numeric number.");
+    // Hexadecimal, infinity and nan are no numbers here ("0x65" is not bus 101).
+    for (const char* text : {"0x65", "inf", "nan"})
+        EXPECT_EQ(ValidateBusID(m_db, text), "The Bus ID is not a numeric number.") << text;
     EXPECT_EQ(ValidateBusID(m_db, "999"), "The Bus ID is not existing in Bus list.");
     m_db.Execute("ALTER TABLE Bus RENAME TO BusAway");  // a lookup that fails
     EXPECT_EQ(ValidateBusID(m_db, "101").rfind("Error Occured during validating BusID. Err=", 0), 0u);

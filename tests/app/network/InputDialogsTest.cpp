@@ -28,12 +28,13 @@ public:
 TEST(InputDialogs, NumericIndexesKeepTheDialogOpen) {
     RecordingPrompt p;
     std::string target = "old";
-    p.QueueText("12a");
+    // Hexadecimal and infinity are no numbers either.
+    for (const char* refused : {"12a", "0x10", "inf"}) p.QueueText(refused);
     p.QueueText(" 12 ");
     EXPECT_TRUE(RunInput1(p, Request(2, "Interface", "Value:"), target));
     EXPECT_EQ(target, "12");
-    EXPECT_EQ(p.Messages(), std::vector<std::string>{"This field should be numeric value!"});
-    EXPECT_EQ(p.requests.size(), 2u);
+    EXPECT_EQ(p.Messages(), std::vector<std::string>(3, "This field should be numeric value!"));
+    EXPECT_EQ(p.requests.size(), 4u);
 
     // A whole number as a Long takes it: a half to the even neighbour.
     for (const auto& [typed, whole] : std::vector<std::pair<std::string, std::string>>{

@@ -1,5 +1,6 @@
 #include "app/core/shell/CaseDataHelpers.h"
 
+#include "app/core/shell/PublicText.h"
 #include "app/core/shell/ShellErrors.h"
 #include "app/prompt/Prompt.h"
 
@@ -85,9 +86,8 @@ const char* const kBusNotListed = "The Bus ID is not existing in Bus list.";
 
 std::string ValidateBusID(tq::db::Connection& db, std::string_view text) {
     const std::string t = Trimmed(text);
-    char* end = nullptr;
-    const double number = t.empty() ? 0.0 : std::strtod(t.c_str(), &end);
-    if (t.empty() || end != t.c_str() + t.size()) return kBusNotNumeric;
+    if (!IsNumericText(t)) return kBusNotNumeric;
+    const double number = std::strtod(t.c_str(), nullptr);
     try {
         if (db.Scalar("SELECT COUNT(*) FROM Bus WHERE BusID = ?1", {number}).AsInt64() == 0) return kBusNotListed;
     } catch (const std::exception& e) {

@@ -1,5 +1,6 @@
 #include "app/core/shell/InputDialogs.h"
 
+#include "app/core/shell/PublicText.h"
 #include "app/prompt/Prompt.h"
 #include "common/TextCase.h"
 
@@ -45,12 +46,12 @@ const char* const kNotNumeric = "This field should be numeric value!";
 
 std::string Trim(std::string_view s) { return std::string(TrimWhitespace(s)); }
 
+// A number as a field may hold it: no hexadecimal, infinity or nan.
 bool IsNumeric(const std::string& t) {
-    if (t.empty()) return false;
-    char* end = nullptr;
+    if (!IsNumericText(t)) return false;
     errno = 0;
-    const double v = std::strtod(t.c_str(), &end);
-    return end == t.c_str() + t.size() && errno == 0 && std::isfinite(v);
+    const double v = std::strtod(t.c_str(), nullptr);
+    return errno == 0 && std::isfinite(v);
 }
 
 // The whole number a numeric text stands for, as text ("12.0" -> "12"); a

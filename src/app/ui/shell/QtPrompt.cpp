@@ -141,10 +141,19 @@ std::optional<std::string> QtPrompt::Input1(const app::InputRequest& request) {
     // The dialog's caption until its caller sets one.
     const std::string caption = request.caption.empty() ? "Input" : request.caption;
     QInputDialog dialog(Owner(m_parent));
+    dialog.setObjectName("frmInput1");
     dialog.setWindowTitle(Q(caption));
     dialog.setLabelText(Q(request.prompt));
     dialog.setOkButtonText("&OK");
     dialog.setCancelButtonText("&Cancel");
+    // The dialog's own widgets by their names: the prompt, the text box (hidden
+    // while a list is shown) and the two buttons.
+    if (auto* label = dialog.findChild<QLabel*>(QString(), Qt::FindDirectChildrenOnly)) label->setObjectName("Label1");
+    if (auto* text = dialog.findChild<QLineEdit*>(QString(), Qt::FindDirectChildrenOnly)) text->setObjectName("txtParam1");
+    if (auto* box = dialog.findChild<QDialogButtonBox*>(QString(), Qt::FindDirectChildrenOnly)) {
+        if (QPushButton* ok = box->button(QDialogButtonBox::Ok)) ok->setObjectName("cmdOK");
+        if (QPushButton* cancel = box->button(QDialogButtonBox::Cancel)) cancel->setObjectName("cmdCancel");
+    }
     if (request.kind == 0 || request.items.empty()) {
         dialog.setTextValue(Q(request.preselected));
         if (request.maxLength > 0)
@@ -153,16 +162,23 @@ std::optional<std::string> QtPrompt::Input1(const app::InputRequest& request) {
         return dialog.textValue().toStdString();
     }
     QStringList items;
-    int current = 0;
+    int current = -1;
     for (const std::string& item : request.items) {
-        if (item == request.preselected) current = items.size();
+        if (current < 0 && item == request.preselected) current = items.size();
         items << Q(item);
     }
     dialog.setComboBoxItems(items);
     dialog.setComboBoxEditable(request.kind == 2);
-    dialog.setTextValue(items.value(current));
-    if (request.kind == 2)
-        if (auto* box = dialog.findChild<QComboBox*>()) KeepBusKeys(box);
+    // A bus number typed before (shown again after the numeric message) stays
+    // in the box as typed.
+    if (current < 0 && request.kind == 2 && !request.preselected.empty())
+        dialog.setTextValue(Q(request.preselected));
+    else
+        dialog.setTextValue(items.value(current < 0 ? 0 : current));
+    if (auto* box = dialog.findChild<QComboBox*>(QString(), Qt::FindDirectChildrenOnly)) {
+        box->setObjectName(request.kind == 2 ? "cmdBusList" : "Combo1");
+        if (request.kind == 2) KeepBusKeys(box);
+    }
     if (dialog.exec() != QDialog::Accepted) return std::nullopt;
     return dialog.textValue().toStdString();
 }
@@ -170,6 +186,7 @@ std::optional<std::string> QtPrompt::Input1(const app::InputRequest& request) {
 std::optional<std::pair<std::string, std::string>> QtPrompt::Input2(const std::vector<std::string>& busIds,
                                                                     const std::vector<std::string>& loadIds) {
     QDialog dialog(Owner(m_parent));
+    dialog.setObjectName("frmInput2");
     dialog.setWindowTitle("PSSELoad");
     auto* form = new QFormLayout(&dialog);
     auto* bus = new QComboBox;
@@ -183,6 +200,10 @@ std::optional<std::pair<std::string, std::string>> QtPrompt::Input2(const std::v
     form->addRow("BusID:", bus);
     form->addRow("Load ID:", load);
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
+    buttons->button(QDialogButtonBox::Ok)->setObjectName("cmdOK");
+    buttons->button(QDialogButtonBox::Ok)->setText("OK");
+    buttons->button(QDialogButtonBox::Cancel)->setObjectName("cmdCancel");
+    buttons->button(QDialogButtonBox::Cancel)->setText("Cancel");
     form->addRow(buttons);
     QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
     QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);

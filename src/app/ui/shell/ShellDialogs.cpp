@@ -330,6 +330,7 @@ void ShowCaseDefinition(QWidget* parent, app::Tarvolen& window) {
 
 void ShowAbout(QWidget* parent, app::AppContext& context) {
     QDialog dialog(parent);
+    dialog.setObjectName("AboutTQ");
     dialog.setWindowTitle("About Tarvolen");
     auto* v = new QVBoxLayout(&dialog);
     auto* product = new QLabel("Tarvolen", &dialog);
@@ -339,9 +340,14 @@ void ShowAbout(QWidget* parent, app::AppContext& context) {
     product->setFont(f);
     v->addWidget(product);
     v->addWidget(new QLabel("Production-cost and market simulation of power systems on a DC network.", &dialog));
-    v->addWidget(new QLabel(Q("GUI " + app::ReleaseText()), &dialog));
-    v->addWidget(new QLabel(Q(app::EngineVersionLabel(app::EngineVersion(context.folders.programs))), &dialog));
+    auto* version = new QLabel(Q("GUI " + app::ReleaseText()), &dialog);
+    version->setObjectName("lblVer");
+    v->addWidget(version);
+    auto* engine = new QLabel(Q(app::EngineVersionLabel(app::EngineVersion(context.folders.programs))), &dialog);
+    engine->setObjectName("lbEngine");
+    v->addWidget(engine);
     auto* ok = new QPushButton("OK", &dialog);
+    ok->setObjectName("Command1");
     QObject::connect(ok, &QPushButton::clicked, &dialog, &QDialog::accept);
     v->addWidget(ok, 0, Qt::AlignRight);
     dialog.exec();

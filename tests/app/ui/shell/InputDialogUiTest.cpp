@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDialog>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
@@ -70,4 +71,67 @@ TEST(InputDialogUi, BusNumbersTakeDigitsAndTheFullStopOnly) {
     const Typed load2 = TypeIntoBusBox("cboBusID", [&] { app::RunInput2(prompt, {"101"}, {"1"}, bus, load); });
     EXPECT_EQ(load2.text, "9.5");
     EXPECT_EQ(load2.caption, "PSSELoad");
+}
+
+// The one-value dialog's widgets carry their names, and a bus number typed
+// before the numeric message is shown again as typed, not the list's first.
+TEST(InputDialogUi, NamedWidgetsAndTheTypedBusKept) {
+    ui::QtPrompt prompt;
+    struct Seen {
+        QString name, label, ok, cancel, list, shown;
+        bool editable = false;
+    };
+    const auto look = [](Seen& seen) {
+        QTimer::singleShot(0, [&seen] {
+            auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+            if (!dialog) {
+                ADD_FAILURE() << "no dialog shown";
+                return;
+            }
+            seen.name = dialog->objectName();
+            if (auto* label = dialog->findChild<QLabel*>("Label1")) seen.label = label->text();
+            if (auto* ok = dialog->findChild<QPushButton*>("cmdOK")) seen.ok = ok->text();
+            if (auto* cancel = dialog->findChild<QPushButton*>("cmdCancel")) seen.cancel = cancel->text();
+            for (const char* list : {"cmdBusList", "Combo1"})
+                if (auto* box = dialog->findChild<QComboBox*>(list); box && box->isVisible()) {
+                    seen.list = list;
+                    seen.shown = box->currentText();
+                    seen.editable = box->isEditable();
+                }
+            dialog->reject();
+        });
+    };
+    app::InputRequest buses;
+    buses.formIndex = 12;
+    buses.kind = 2;
+    buses.prompt = "New branch FromBusID:";
+    buses.items = {"101", "202"};
+    buses.preselected = "1..2";
+    Seen bus;
+    look(bus);
+    EXPECT_FALSE(prompt.Input1(buses));
+    EXPECT_EQ(bus.name, "frmInput1");
+    EXPECT_EQ(bus.label, "New branch FromBusID:");
+    EXPECT_EQ(bus.ok, "&OK");
+    EXPECT_EQ(bus.cancel, "&Cancel");
+    EXPECT_EQ(bus.list, "cmdBusList");
+    EXPECT_TRUE(bus.editable);
+    EXPECT_EQ(bus.shown, "1..2");
+
+    app::InputRequest years;
+    years.formIndex = 9;
+    years.kind = 1;
+    years.items = app::InputYears();
+    Seen year;
+    look(year);
+    EXPECT_FALSE(prompt.Input1(years));
+    EXPECT_EQ(year.list, "Combo1");
+    EXPECT_EQ(year.shown, "1990");
+
+    Seen load;
+    look(load);
+    EXPECT_FALSE(prompt.Input2({"101"}, {"1"}));
+    EXPECT_EQ(load.name, "frmInput2");
+    EXPECT_EQ(load.ok, "OK");
+    EXPECT_EQ(load.cancel, "Cancel");
 }
