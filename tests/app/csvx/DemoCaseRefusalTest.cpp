@@ -361,11 +361,12 @@ TEST_F(DemoCaseRefusals, EachClassOfBadInputIsRefusedNamingFileLineAndColumnOrIt
         const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         EXPECT_EQ(imported.exitCode, r.exitCode) << imported.console;
         for (const std::string& text : r.named) EXPECT_NE(imported.console.find(text), std::string::npos) << text << "\n" << imported.console;
-        // The import log, where the kind keeps one (always when it rejects
-        // records), names the file and line too.
+        // The import log of a kind that rejects records names the file and
+        // line too; an error that stops the import is told in its message
+        // alone and leaves no line in the log.
         const fs::path logPath = folder / "Import_Log.txt";
         if (r.exitCode == 2) EXPECT_TRUE(fs::exists(logPath));
-        const std::string log = fs::exists(logPath) ? Slurp(logPath) : imported.console;
+        const std::string log = r.exitCode == 2 ? Slurp(logPath) : imported.console;
         for (const std::string& text : r.named) EXPECT_NE(log.find(text), std::string::npos) << text << "\n" << log;
         if (r.exitCode == 1) {
             db::Connection db(caseDb);
