@@ -96,7 +96,7 @@ int DBReader::GetOwnership(TQData* data) {
             const int owner = OwnerPosition(d, "Ownership_Gen", "GenKey", key,
                                             static_cast<int>(shareSet.GetLong("OwnerID")));
             if (owner < 0) continue;
-            unit->m_owners.push_back(owner);
+            unit->m_ownerPositions.push_back(owner);
             unit->m_ownerShares.push_back(static_cast<float>(shareSet.GetNumber("Percentage")));
         }
     }

@@ -134,7 +134,7 @@ struct Generator {
     std::int32_t m_pricingZone = -1;       // position of the pricing zone of its bus, -1 none
 
     // ---- Ownership ----
-    std::vector<std::int32_t> m_owners;
+    std::vector<std::int32_t> m_ownerPositions;
     std::vector<float> m_ownerShares;
 
     // ---- Month service ----

@@ -434,11 +434,11 @@ void PostContAnalysis::CalcEventFlows(const PostContingencyEvent& event) {
         br.m_postEventFlow = static_cast<float>(h);
         const double limit = Rating(br) / base * m_request.m_multiplier;
         // A rating of 0 gives an infinite loading, reported for any threshold.
-        const double loading = 100.0 * std::fabs(h / limit);
-        br.m_loading = static_cast<float>(loading);
+        const float loading = static_cast<float>(100.0 * std::fabs(h / limit));
+        br.m_loading = loading;
         if (loading >= m_request.m_threshold) {
             const double ratio = opened == 0.0 ? 999999.0 : (h - m_baseFlows[static_cast<size_t>(index)]) / opened;
-            m_overloads.push_back({static_cast<float>(loading), static_cast<float>(ratio), index});
+            m_overloads.push_back({loading, static_cast<float>(ratio), index});
             br.m_overloaded = 1;
         } else {
             br.m_overloaded = 0;

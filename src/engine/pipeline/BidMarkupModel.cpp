@@ -63,8 +63,8 @@ void BidMarkupModel::AccumulateOwnerCapacity(const TQData& data) {
     const auto add = [&](const Generator& unit, double capacityMW) {
         if (unit.m_pricingZone < 0 || static_cast<std::size_t>(unit.m_pricingZone) >= m_supplierCapacity.size()) return;
         const std::size_t z = static_cast<std::size_t>(unit.m_pricingZone);
-        for (std::size_t k = 0; k < unit.m_owners.size() && k < unit.m_ownerShares.size(); ++k) {
-            const int o = unit.m_owners[k];
+        for (std::size_t k = 0; k < unit.m_ownerPositions.size() && k < unit.m_ownerShares.size(); ++k) {
+            const int o = unit.m_ownerPositions[k];
             if (o < 0 || static_cast<std::size_t>(o) >= data.OwnerV.size()) continue;
             const double share = unit.m_ownerShares[k] * capacityMW / 100.0;
             if (data.OwnerV[static_cast<std::size_t>(o)].m_ownerType == kLoadServing) {
@@ -155,8 +155,8 @@ int BidMarkupModel::ApplyMarkup(TQData& data, bool compute) {
         const std::size_t z = static_cast<std::size_t>(unit.m_pricingZone);
         if (!m_markupValid[z] || m_markup[z] < 0.0) continue;
         double m = -1.0;
-        for (std::size_t k = 0; k < unit.m_owners.size(); ++k) {
-            const int o = unit.m_owners[k];
+        for (std::size_t k = 0; k < unit.m_ownerPositions.size(); ++k) {
+            const int o = unit.m_ownerPositions[k];
             if (o < 0 || static_cast<std::size_t>(o) >= data.OwnerV.size()) continue;
             if (data.OwnerV[static_cast<std::size_t>(o)].m_ownerType != kSupplier) continue;
             // The last supplier owner in the unit's list decides.

@@ -167,6 +167,34 @@ TEST(PostCont, OpeningACircuitOverloadsTheTerritory) {
     EXPECT_EQ(ReadWholeFile(request.m_resultPath), "");
 }
 
+// The threshold is compared with the loading as it is stored (single
+// precision): a loading whose double value lies just below the threshold but
+// whose stored value equals it is reported.
+TEST(PostCont, TheStoredLoadingMeetsTheThreshold) {
+    LogCapture log;
+    TempCaseFolder dir;
+    NetworkData net;
+    net.m_params.m_runMode = 1;
+    const StoredHour hour = FourBusHour(net, dir.Path());
+    for (Branch& br : net.m_branches) br.RateA = 160.0f;
+    PostContingencyEvent event;
+    event.m_name = "Open 1-3";
+    event.m_circuits = {{3, 1, 3, "1", false}};
+    event.m_monitoredBranchIDs = {1};
+    PostContRequest request;
+    request.m_hourOfYear = 200;
+    request.m_year = 2030;
+    request.m_rating = 1;
+    request.m_multiplier = std::nextafter(1.25f, 2.0f);
+    const double loading = 100.0 * 2.0 / (160.0 / 100.0 * request.m_multiplier);
+    request.m_threshold = static_cast<float>(loading);
+    ASSERT_LT(loading, static_cast<double>(request.m_threshold));
+    request.m_resultPath = dir.Path() + "PostContResults.bin";
+    ASSERT_EQ(RunPostCont(net, hour, {event}, request, [] {}), 0);
+    EXPECT_EQ(net.m_branches[0].m_loading, request.m_threshold);
+    EXPECT_EQ(net.m_branches[0].m_overloaded, 1);
+}
+
 TEST(PostCont, ClosedCircuitGetsItsStatusBackAndRequestsAreChecked) {
     LogCapture log;
     TempCaseFolder dir;

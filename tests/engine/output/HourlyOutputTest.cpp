@@ -200,13 +200,13 @@ TEST(HourlyOutput, EndOfHourUnitUpdatesRunWhateverIsRecorded) {
         Select(d, false);  // no unit variable selected
         d.TQControl.m_outputAreaRegionZone[20] = true;
         EnergyStorageUnit storage;
-        storage.m_owners = {0};
+        storage.m_ownerPositions = {0};
         storage.m_ownerShares = {50.0f};
         storage.SaveToBinary = false;
         d.EnergyStorageV.push_back(storage);
         CAESUnit caes;
         caes.m_output = -0.5f;
-        caes.m_owners = {0};
+        caes.m_ownerPositions = {0};
         caes.m_ownerShares = {100.0f};
         d.CAESV.push_back(caes);
         HydroUnit hydro = d.HydroGenV[0];

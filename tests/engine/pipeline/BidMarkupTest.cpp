@@ -31,7 +31,7 @@ void BuildZone(TQData& data, float loadMW, float availableMW) {
 void AddUnit(TQData& data, int owner, float capacityMW, int status = 200) {
     ThermalUnit unit;
     unit.m_pricingZone = 0;
-    unit.m_owners = {owner};
+    unit.m_ownerPositions = {owner};
     unit.m_ownerShares = {100.0f};
     unit.m_hour.AvailableCap = capacityMW;
     unit.m_hour.FullLoadAvgCost = kBasePrice;

@@ -845,8 +845,8 @@ void TQOutputAccumulator::UnitContributions() {
                 }
             }
             // Owners.
-            for (std::size_t k = 0; k < unit.m_owners.size() && k < unit.m_ownerShares.size(); ++k) {
-                OwnerRecord* owner = At(d.OwnerV, unit.m_owners[k]);
+            for (std::size_t k = 0; k < unit.m_ownerPositions.size() && k < unit.m_ownerShares.size(); ++k) {
+                OwnerRecord* owner = At(d.OwnerV, unit.m_ownerPositions[k]);
                 if (owner == nullptr) continue;
                 HourlyResultBlock& b = owner->m_results;
                 const float f = unit.m_ownerShares[k] / 100.0f;

@@ -345,8 +345,8 @@ void TQOutputAccumulator::UnitUpdatesBeforeWriters() {
         if (h.m_scheduledOutput - o > 0.001f) h.m_bankedEnergy = h.m_previousBankedEnergy + h.m_scheduledOutput - o;
     }
     const auto toOwners = [&](const Generator& unit, auto&& add) {
-        for (std::size_t k = 0; k < unit.m_owners.size() && k < unit.m_ownerShares.size(); ++k) {
-            const int o = unit.m_owners[k];
+        for (std::size_t k = 0; k < unit.m_ownerPositions.size() && k < unit.m_ownerShares.size(); ++k) {
+            const int o = unit.m_ownerPositions[k];
             if (o < 0 || o >= static_cast<int>(d.OwnerV.size())) continue;
             add(d.OwnerV[static_cast<std::size_t>(o)].m_results, unit.m_ownerShares[k] / 100.0f);
         }

@@ -569,7 +569,7 @@ TEST(Ownership, OwnersUnitBusAndBranchSharesWithInheritedBranchShares) {
     ASSERT_EQ(d.m_ownerCount, 3);
     EXPECT_EQ(d.OwnerV[0].m_ownerID, 4);
     EXPECT_EQ(d.m_ownerIndex, (std::vector<int>{0, -1, -1, 1, -1, 2}));
-    EXPECT_EQ(d.TGenV[0].m_owners, (std::vector<int>{0, 1}));
+    EXPECT_EQ(d.TGenV[0].m_ownerPositions, (std::vector<int>{0, 1}));
     EXPECT_EQ(d.TGenV[0].m_ownerShares, (std::vector<float>{70, 30}));
     EXPECT_EQ(d.m_busOwnerShares[0].m_ownerPositions, (std::vector<int>{0, 1}));  // the repeated pair once
     EXPECT_EQ(d.m_branchOwnerShares[0].m_ownerPositions, (std::vector<int>{0, 1, 2}));
