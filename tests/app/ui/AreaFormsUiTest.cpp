@@ -32,6 +32,7 @@
 #include "app/core/shell/CsvImport.h"
 #include "app/core/shell/MenuTable.h"
 #include "app/ui/NetworkUiFixture.h"
+#include "app/ui/PointerPrompt.h"
 #include "app/ui/network/AreaForms.h"
 #include "app/ui/network/NetworkForms.h"
 #include "app/ui/network/NetworkWidgets.h"
@@ -692,8 +693,11 @@ TEST_F(AreaFormsUi, ScheduleSavesTheRowsInScreenOrder) {
     Db().Execute("UPDATE Region SET ExternalSys = -1 WHERE RegionID = 1");
     {
         ui::TransSchedForm form(*m_env);
-        // "Add" starts from the first branch whose from-bus lies in the study system.
+        // "Add" starts from the first branch whose from-bus lies in the study
+        // system, with no row of the list highlighted.
+        ASSERT_EQ(form.List()->selectedItems().size(), 1);
         form.AddCommand();
+        EXPECT_TRUE(form.List()->selectedItems().isEmpty());
         EXPECT_EQ(form.FromBox()->currentText(), "E");
         EXPECT_EQ(form.ToBox()->currentText(), "F");
         EXPECT_EQ(form.CktBox()->currentText(), "1");
@@ -734,6 +738,17 @@ TEST_F(AreaFormsUi, ScheduleSavesTheRowsInScreenOrder) {
         ASSERT_TRUE(form.OkCommand());  // an empty list empties the table
     }
     EXPECT_EQ(Count("SELECT COUNT(*) FROM BranchMER"), 0);
+    // With no branch in the study system "Add" tells so with the normal
+    // pointer back, and stays in browsing.
+    Db().Execute("UPDATE Region SET ExternalSys = -1");
+    tq::test::PointerPrompt pointer;
+    ui::NetworkEnv env(nullptr, m_context, pointer, m_openers);
+    ui::TransSchedForm form(env);
+    form.AddCommand();
+    ASSERT_EQ(pointer.shown.size(), 1u);
+    EXPECT_EQ(pointer.shown[0], std::make_pair(std::string("There is no branch defined. Please check your branch data."), false));
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+    EXPECT_TRUE(form.findChild<QPushButton*>("cmdAdd")->isEnabled());
 }
 
 TEST_F(AreaFormsUi, DistributionNamesAndPeriodsAreCheckedAndSavedOnClose) {

@@ -182,7 +182,8 @@ void LineMonitoring::Abandon() {
 
 // ---------------------------------------------------------------- bus prices
 
-BusPriceTags::BusPriceTags(tq::db::Connection& db, const std::function<void(int)>& progress) : m_db(db) {
+BusPriceTags::BusPriceTags(tq::db::Connection& db, const std::function<void(int)>& progress, Prompt* prompt)
+    : m_db(db) {
     const auto step = [&progress](int n) {
         if (progress) progress(n);
     };
@@ -207,7 +208,7 @@ BusPriceTags::BusPriceTags(tq::db::Connection& db, const std::function<void(int)
     m_db.BeginTrans();
     m_open = true;
     HeadlessPrompt quiet([](const std::string&) {});
-    ShowList(quiet);
+    ShowList(prompt ? *prompt : quiet);
 }
 
 BusPriceTags::~BusPriceTags() {

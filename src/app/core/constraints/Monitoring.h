@@ -98,8 +98,10 @@ inline const std::vector<std::string>& BusSelectionMethods() {
 class BusPriceTags {
 public:
     // Reads the choice lists (progress(step) after each of the three), then
-    // opens the level and lists all buses.
-    explicit BusPriceTags(tq::db::Connection& db, const std::function<void(int)>& progress = {});
+    // opens the level and lists all buses (a failure of that list told
+    // through prompt when one is given).
+    explicit BusPriceTags(tq::db::Connection& db, const std::function<void(int)>& progress = {},
+                          Prompt* prompt = nullptr);
     ~BusPriceTags();
     BusPriceTags(const BusPriceTags&) = delete;
     BusPriceTags& operator=(const BusPriceTags&) = delete;

@@ -599,9 +599,22 @@ void LineMonitoringForm::Show() {
 
 // ---------------------------------------------------------------- bus prices
 
+namespace {
+
+// The main window's loading text and bar while the three choice lists are
+// read, hidden again before the dialog's transaction and first list.
+std::function<void(int)> PriceTagLoading(QWidget* parent) {
+    std::function<void(int)> shown = ShowLoading(parent, "Loading penalty data...", 3);
+    return [shown, parent](int step) {
+        if (shown) shown(step);
+        if (step == 3) HideLoading(parent);
+    };
+}
+
+}  // namespace
+
 BusPriceForm::BusPriceForm(QWidget* parent, tq::db::Connection& db, app::Prompt& prompt)
-    : CancelGuardedDialog(parent), m_prompt(prompt), m_core(db, ShowLoading(parent, "Loading penalty data...", 3)) {
-    HideLoading(parent);
+    : CancelGuardedDialog(parent), m_prompt(prompt), m_core(db, PriceTagLoading(parent), &prompt) {
     setObjectName("frmBusEdit");
     setWindowTitle("Bus Clearing Price Tag Editor");
     resize(760, 560);

@@ -263,8 +263,9 @@ TransSchedForm::TransSchedForm(NetworkEnv& env) : QDialog(env.parent), m_env(env
     connect(m_from, &QComboBox::activated, this, [this] { FromPicked(); });
     connect(m_to, &QComboBox::activated, this, [this] { ToPicked(); });
     connect(m_list, &QTreeWidget::itemDoubleClicked, this, [this] { EditCommand(); });
+    // The list reports its own failure; the frame is filled all the same.
+    Guarded(m_env.prompt, app::MsgIcon::None, [&] { m_rows = app::LoadScheduleList(m_env.context.CaseConnection); });
     Guarded(m_env.prompt, app::MsgIcon::None, [&] {
-        m_rows = app::LoadScheduleList(m_env.context.CaseConnection);
         tq::db::Statement st = m_env.context.CaseConnection.Prepare("SELECT Name FROM Bus ORDER BY Name");
         while (st.Step()) m_from->addItem(Q(st.GetText(0)));
     });
@@ -362,14 +363,15 @@ void TransSchedForm::FromPicked() {
     m_to->clear();
     m_ckt->clear();
     tq::db::Connection& db = m_env.context.CaseConnection;
-    Guarded(m_env.prompt, app::MsgIcon::None, [&] {
-        for (const std::string& t : app::ScheduleToBuses(db, from)) m_to->addItem(Q(t));
-    });
+    // The from-bus labels first, then its to-buses (the first chosen).
     Guarded(m_env.prompt, app::MsgIcon::None, [&] {
         const tq::db::Value id = db.Scalar("SELECT BusID FROM Bus WHERE Name = ?1", {from});
         m_fromInfo->setText(Q("ID=" + id.AsText()));
         m_fromKV->setText(Q("KV=" + BusKV(db, from)));
     }, "Error Occured. Err=");
+    Guarded(m_env.prompt, app::MsgIcon::None, [&] {
+        for (const std::string& t : app::ScheduleToBuses(db, from)) m_to->addItem(Q(t));
+    });
     ToPicked();
 }
 
@@ -388,14 +390,25 @@ void TransSchedForm::ToPicked() {
 }
 
 void TransSchedForm::AddCommand() {
-    const BusyPointer busy;  // until the panel is in its edit state, or the stop
+    BusyPointer busy;  // until the panel is in its edit state; the normal pointer before any box
     m_editRow = -1;
     app::ScheduleListRow first;
-    if (!Guarded(m_env.prompt, app::MsgIcon::None, [&] { first = app::FirstScheduleBranch(m_env.context.CaseConnection); })) return;
+    if (!Guarded(m_env.prompt, app::MsgIcon::None, [&] {
+            try {
+                first = app::FirstScheduleBranch(m_env.context.CaseConnection);
+            } catch (...) {
+                busy.Release();
+                throw;
+            }
+        }))
+        return;
     if (first.row.branchId == 0) {
+        busy.Release();
         m_env.prompt.MessageBox("There is no branch defined. Please check your branch data.");
         return;
     }
+    // No row of the list stays highlighted while a new one is made.
+    m_list->clearSelection();
     m_from->setCurrentText(Q(first.fromName));
     FromPicked();
     m_to->setCurrentText(Q(first.toName));

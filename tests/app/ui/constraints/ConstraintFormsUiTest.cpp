@@ -428,8 +428,11 @@ class LoadingHost : public QWidget, public app::ShellHost {
 public:
     std::vector<std::pair<std::string, bool>> panel3;
     std::vector<std::pair<int, bool>> progress;
+    tq::db::Connection* db = nullptr;
+    std::vector<int> depthAtPanel;  // the case's transaction depth at each panel 3 call
     void SetStatusPanel(int panel, const std::string& text, bool visible) override {
         if (panel == 3) panel3.emplace_back(text, visible);
+        if (panel == 3 && db) depthAtPanel.push_back(db->TransDepth());
     }
     void SetProgress(int percent, bool visible) override { progress.emplace_back(percent, visible); }
     void SetBusy(bool) override {}
@@ -453,8 +456,12 @@ TEST_F(ConstraintFormsUi, PenaltyAndPriceTagFormsShowTheirLoading) {
     }
     {
         LoadingHost host;
+        host.db = &Db();
         ui::BusPriceForm form(&host, Db(), m_prompt);
         EXPECT_EQ(host.panel3, (Panel{{"Loading penalty data...", true}, {"", false}}));
+        // The loading text goes before the dialog's transaction begins.
+        EXPECT_EQ(host.depthAtPanel, (std::vector<int>{0, 0}));
+        EXPECT_EQ(Db().TransDepth(), 1);
         EXPECT_EQ(host.progress, (Bar{{0, true}, {33, true}, {66, true}, {100, true}, {0, false}}));
         for (const char* name : {"ListArea", "cmbRegion", "cmbFrKV", "cmbToKV"})
             EXPECT_NE(form.findChild<QWidget*>(name), nullptr) << name;
