@@ -1225,11 +1225,18 @@ AssignmentForm::AssignmentForm(NetworkEnv& env, app::AssignmentDialog::Kind kind
 AssignmentForm::~AssignmentForm() = default;
 
 void AssignmentForm::ShowLabels() {
-    // The bus lists show the name centred.
-    if (m_bus)
-        for (QTreeWidget* list : {m_listsWidget->Left(), m_listsWidget->Right()})
-            for (int i = 0; i < list->topLevelItemCount(); ++i)
+    // The bus lists show the name centred, and keep their selected rows
+    // through every move, filter and sort.
+    if (m_bus) {
+        const std::pair<QTreeWidget*, const std::vector<app::ListRow>*> lists[] = {
+            {m_listsWidget->Left(), &m_dialog->lists.left}, {m_listsWidget->Right(), &m_dialog->lists.right}};
+        for (const auto& [list, rows] : lists)
+            for (int i = 0; i < list->topLevelItemCount(); ++i) {
                 list->topLevelItem(i)->setTextAlignment(1, Qt::AlignHCenter | Qt::AlignVCenter);
+                if (static_cast<std::size_t>(i) < rows->size() && (*rows)[static_cast<std::size_t>(i)].selected)
+                    list->topLevelItem(i)->setSelected(true);
+            }
+    }
     const auto labels = m_listsWidget->findChildren<QLabel*>(QString(), Qt::FindDirectChildrenOnly);
     if (labels.size() >= 2) {
         labels[0]->setText(Q(m_dialog->LeftLabel()));
@@ -1258,6 +1265,7 @@ void AssignmentForm::OkCommand() {
 }
 
 void AssignmentForm::ResetFilterCommand() {
+    m_listsWidget->MarkSelection();
     m_dialog->ResetFilter();
     m_listsWidget->Show();
     ShowLabels();
