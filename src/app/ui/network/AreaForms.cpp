@@ -1281,16 +1281,22 @@ void AssignmentForm::ExecuteFilterCommand() {
     app::AssignmentFilter f{chosen(m_areaFilter), chosen(m_zoneFilter), S(m_kvFrom->currentText()),
                             S(m_kvTo->currentText()), S(m_busFrom->text().trimmed()), S(m_busTo->text().trimmed())};
     m_listsWidget->MarkSelection();
-    m_searchBar->setValue(0);
-    m_searchBar->setVisible(true);
-    // The search runs under the hourglass.
-    const bool searched = Guarded(m_env.prompt, app::MsgIcon::None, [&] {
-        WithHourglass([&] {
-            m_dialog->ExecuteFilter(f, m_env.prompt, [this](int percent) {
-                m_searchBar->setValue(percent);
-                QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-            });
+    // The search runs under the hourglass with its bar shown; the bar goes,
+    // and the lists and their labels are refreshed, before the pointer comes
+    // back.
+    bool built = false;
+    Guarded(m_env.prompt, app::MsgIcon::None, [&] {
+        const BusyPointer busy;
+        m_searchBar->setValue(0);
+        m_searchBar->setVisible(true);
+        built = m_dialog->ExecuteFilter(f, m_env.prompt, [this](int percent) {
+            m_searchBar->setValue(percent);
+            QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
         });
+        m_searchBar->setVisible(false);
+        if (!built) return;
+        m_listsWidget->Show();
+        ShowLabels();
     });
     m_searchBar->setVisible(false);
     // A check names the box to correct: it takes the focus, a number box
@@ -1299,9 +1305,6 @@ void AssignmentForm::ExecuteFilterCommand() {
         if (auto* line = qobject_cast<QLineEdit*>(box)) line->selectAll();
         box->setFocus();
     }
-    if (!searched) return;
-    m_listsWidget->Show();
-    ShowLabels();
 }
 
 void AssignmentForm::reject() {
