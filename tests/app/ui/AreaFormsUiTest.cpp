@@ -4,6 +4,7 @@
 #include <fstream>
 #include <optional>
 
+#include <QAbstractItemModel>
 #include <QApplication>
 #include <QCheckBox>
 #include <QRadioButton>
@@ -427,7 +428,13 @@ TEST_F(AreaFormsUi, BusAssignmentListsKeepTheirSelection) {
     };
     click(right, 0);  // 201
     click(left, 0);   // 202
+    // The lists are drawn again while the hourglass shows; the pointer is back after.
+    bool drawnUnderHourglass = false;
+    QObject::connect(right->model(), &QAbstractItemModel::rowsInserted, &form,
+                     [&] { drawnUnderHourglass = QApplication::overrideCursor() != nullptr; });
     form.Lists()->Button(">")->click();
+    EXPECT_TRUE(drawnUnderHourglass);
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
     ASSERT_EQ(right->topLevelItemCount(), 2);
     EXPECT_EQ(selected(right), QStringList{"201"}) << "the moved row arrives unselected";
     emit right->header()->sectionClicked(0);

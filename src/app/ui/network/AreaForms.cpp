@@ -1173,20 +1173,22 @@ AssignmentForm::AssignmentForm(NetworkEnv& env, app::AssignmentDialog::Kind kind
                                       bus ? QStringList{"BusID", "Name", "PSSEArea", "PSSEZone", "kV"}
                                           : QStringList{"Name", "ID", "BusID", "PsseAID", "PsseZID", "kV"},
                                       "", "", this);
+    // Buses: the hourglass while the rows are copied and the lists drawn
+    // again (ShowLabels ends it).
     m_listsWidget->SetMove(">", [this] {
-        std::optional<BusyPointer> busy;  // buses: while the rows are copied
-        if (m_bus) busy.emplace();
+        MoveHourglass(m_bus);
         const std::string message = m_dialog->MoveSelectedRight();
-        busy.reset();
-        if (!message.empty()) m_env.prompt.MessageBox(message);
+        if (message.empty()) return;
+        MoveHourglass(false);
+        m_env.prompt.MessageBox(message);
     });
     m_listsWidget->SetMove(">>", [this] { m_dialog->MoveAllRight(); });
     m_listsWidget->SetMove("<", [this] {
-        std::optional<BusyPointer> busy;  // buses: while the rows are copied back
-        if (m_bus) busy.emplace();
+        MoveHourglass(m_bus);
         const std::string message = m_dialog->MoveSelectedLeft();
-        busy.reset();
-        if (!message.empty()) m_env.prompt.MessageBox(message);
+        if (message.empty()) return;
+        MoveHourglass(false);
+        m_env.prompt.MessageBox(message);
     });
     m_listsWidget->SetMove("<<", [this] { m_dialog->MoveAllLeft(); });
     if (bus) {
@@ -1222,7 +1224,13 @@ AssignmentForm::AssignmentForm(NetworkEnv& env, app::AssignmentDialog::Kind kind
     resize(900, 640);
 }
 
-AssignmentForm::~AssignmentForm() = default;
+AssignmentForm::~AssignmentForm() { MoveHourglass(false); }
+
+void AssignmentForm::MoveHourglass(bool on) {
+    if (on == m_moveBusy) return;
+    m_moveBusy = on;
+    BusyPointer::Hook(on);
+}
 
 void AssignmentForm::ShowLabels() {
     // The bus lists show the name centred, and keep their selected rows
@@ -1242,6 +1250,7 @@ void AssignmentForm::ShowLabels() {
         labels[0]->setText(Q(m_dialog->LeftLabel()));
         labels[1]->setText(Q(m_dialog->RightLabel()));
     }
+    MoveHourglass(false);
 }
 
 void AssignmentForm::OkCommand() {
