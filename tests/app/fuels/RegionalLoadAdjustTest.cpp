@@ -145,6 +145,35 @@ TEST_F(RegionalAdjust, AMissingAreaFileLeavesTheRegionalStatisticsAtZero) {
     EXPECT_EQ(t->regionBefore.energy, 0.0);
 }
 
+// A run shows its results before "Load curve adjusted!"; a run stopped by a
+// missing area file leaves the shown results and curves as they were.
+TEST_F(RegionalAdjust, ResultsShowBeforeTheClosingMessageAndAStoppedRunChangesNone) {
+    auto t = Tool();
+    ASSERT_TRUE(t->Select(0, 2010));
+    std::size_t messagesAtResults = 0;
+    t->showResults = [&] { messagesAtResults = m_prompt.Messages().size() + 1; };
+    t->peakPct = "110";
+    t->UpdateTargets();
+    ASSERT_TRUE(t->Adjust(false));
+    EXPECT_EQ(messagesAtResults, m_prompt.Messages().size()) << "the results first, then the message";
+    EXPECT_EQ(m_prompt.Messages().back(), "Load curve adjusted!");
+    const app::LoadStats area = t->areaAfter, region = t->regionAfter;
+    const std::vector<float> adjusted = t->adjustedCurve;
+    ASSERT_FALSE(adjusted.empty());
+
+    messagesAtResults = 0;
+    std::filesystem::remove(FilePath("Load_A2_2010.dat"));
+    t->peakPct = "120";
+    t->UpdateTargets();
+    EXPECT_FALSE(t->Adjust(false));
+    EXPECT_EQ(m_prompt.Messages().back(), "File " + FilePath("Load_A2_2010.dat") + " not found!");
+    EXPECT_EQ(messagesAtResults, 0u);
+    EXPECT_EQ(t->areaAfter.peak, area.peak);
+    EXPECT_EQ(t->areaAfter.energy, area.energy);
+    EXPECT_EQ(t->regionAfter.peak, region.peak);
+    EXPECT_EQ(t->adjustedCurve, adjusted);
+}
+
 TEST_F(RegionalAdjust, AnAreaNameThatCannotNameAFileIsRefused) {
     Db().Execute("UPDATE LoadArea SET LoadAreaName = '../x' WHERE LoadAreaID = 2");
     auto t = Tool();

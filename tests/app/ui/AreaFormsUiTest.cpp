@@ -4,6 +4,7 @@
 #include <fstream>
 #include <optional>
 
+#include <QAbstractItemModel>
 #include <QApplication>
 #include <QCheckBox>
 #include <QRadioButton>
@@ -406,6 +407,47 @@ TEST_F(AreaFormsUi, BusAssignmentOkAndCancel) {
     }
     EXPECT_EQ(Count("SELECT COUNT(*) FROM Bus WHERE LoadAreaID = 1"), 3);
     EXPECT_EQ(Db().TransDepth(), 0);
+}
+
+// The bus lists keep their selected rows through a move into them and a
+// header sort: "<" then moves the row that was selected before ">".
+TEST_F(AreaFormsUi, BusAssignmentListsKeepTheirSelection) {
+    Db().Execute("UPDATE Bus SET LoadAreaID = 0 WHERE BusID = 202");
+    ui::AssignmentForm form(*m_env, app::AssignmentDialog::Kind::BusToArea, 3, "S1");
+    QTreeWidget* left = form.Lists()->Left();
+    QTreeWidget* right = form.Lists()->Right();
+    ASSERT_EQ(left->topLevelItemCount(), 1);
+    ASSERT_EQ(right->topLevelItemCount(), 1);
+    const auto selected = [](QTreeWidget* list) {
+        QStringList texts;
+        for (QTreeWidgetItem* item : list->selectedItems()) texts << item->text(0);
+        return texts;
+    };
+    const auto click = [](QTreeWidget* list, int row) {
+        list->topLevelItem(row)->setSelected(true);
+        emit list->itemClicked(list->topLevelItem(row), 0);
+    };
+    click(right, 0);  // 201
+    click(left, 0);   // 202
+    // The lists are drawn again while the hourglass shows; the pointer is back after.
+    bool drawnUnderHourglass = false;
+    QObject::connect(right->model(), &QAbstractItemModel::rowsInserted, &form,
+                     [&] { drawnUnderHourglass = QApplication::overrideCursor() != nullptr; });
+    form.Lists()->Button(">")->click();
+    EXPECT_TRUE(drawnUnderHourglass);
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+    ASSERT_EQ(right->topLevelItemCount(), 2);
+    EXPECT_EQ(selected(right), QStringList{"201"}) << "the moved row arrives unselected";
+    emit right->header()->sectionClicked(0);
+    emit right->header()->sectionClicked(0);  // descending
+    EXPECT_EQ(right->topLevelItem(0)->text(0), "202");
+    EXPECT_EQ(selected(right), QStringList{"201"});
+    form.Lists()->Button("<")->click();
+    ASSERT_EQ(right->topLevelItemCount(), 1);
+    EXPECT_EQ(right->topLevelItem(0)->text(0), "202");
+    ASSERT_EQ(left->topLevelItemCount(), 1);
+    EXPECT_EQ(left->topLevelItem(0)->text(0), "201");
+    form.close();
 }
 
 // The CSV import's "?" says what the import does; its file choosers start in

@@ -193,7 +193,7 @@ bool RegionalLoadAdjust::ShowRegion() {
     // The adjusted sum is drawn only when the last area read has a temporary file.
     adjustedCurve = lastHasTemp ? regionalAdjusted : std::vector<float>{};
     chartTitle = "Load Curve for Region '" + m_regionName + "' in Year " + std::to_string(m_year);
-    return !regional.empty();
+    return true;
 }
 
 void RegionalLoadAdjust::UpdateTargets() {
@@ -234,12 +234,14 @@ bool RegionalLoadAdjust::Adjust(bool atSmallest) {
     const std::string selected = m_area >= 0 && m_area < static_cast<int>(m_areas.size()) ? m_areas[m_area] : "";
     std::vector<float> regionalAdjusted;
     bool all = true;
-    adjustedCurve.clear();
-    areaAfter = LoadStats{};
+    // What the form shows changes only when the run reaches its end: a run
+    // stopped by a missing file leaves the statistics and the chart as they were.
+    std::vector<float> selectedCurve = curve, selectedAdjusted;
+    LoadStats selectedAfter;
     for (std::size_t j = 0; j < rows.size(); ++j) {
         std::vector<float> hours;
         if (!ReadArea(rows[j].file, hours)) return false;
-        if (rows[j].area == selected) curve = hours;
+        if (rows[j].area == selected) selectedCurve = hours;
         const float areaPeak = static_cast<float>(peak * (j < m_peakShare.size() ? m_peakShare[j] : 0.0f));
         const double areaEnergy = energy * (j < m_energyShare.size() ? m_energyShare[j] : 0.0);
         std::vector<float> result;
@@ -255,8 +257,8 @@ bool RegionalLoadAdjust::Adjust(bool atSmallest) {
             continue;
         }
         if (rows[j].area == selected) {
-            areaAfter = StatsOf(result, m_hours);
-            adjustedCurve = result;
+            selectedAfter = StatsOf(result, m_hours);
+            selectedAdjusted = result;
         }
         AddInto(regionalAdjusted, result);
         try {
@@ -267,7 +269,12 @@ bool RegionalLoadAdjust::Adjust(bool atSmallest) {
         }
         m_written.insert(temp);
     }
+    curve = std::move(selectedCurve);
+    adjustedCurve = std::move(selectedAdjusted);
+    areaAfter = selectedAfter;
     regionAfter = StatsOf(regionalAdjusted, m_hours);
+    // The results are on the form before the closing message.
+    if (showResults) showResults();
     if (all) m_prompt.MessageBox("Load curve adjusted!");
     return all;
 }

@@ -43,6 +43,9 @@ public:
     // and after (temporary files of this run), the curves of the area.
     // False (after the message) when the table or a file fails.
     bool Select(int areaIndex, int year);
+    // The regional sum of the selected year as the chart's curves (empty when
+    // not even the first file reads). False (after the message) when the
+    // table has no file for the year.
     bool ShowRegion();
     LoadStats areaBefore, regionBefore, areaAfter, regionAfter;
     std::vector<float> curve, adjustedCurve;  // the chart's two curves
@@ -53,7 +56,10 @@ public:
     void UpdateTargets();
 
     // The input checks, then under the hourglass every area of the year.
+    // The statistics and curves change only when the run reaches its last
+    // area; showResults (when set) then runs before "Load curve adjusted!".
     bool Adjust(bool atSmallest);
+    std::function<void()> showResults;
     // The hourglass on (true) and off.
     std::function<void(bool)> hourglass;
     // Asks, then replaces the area files of every year adjusted and notes it

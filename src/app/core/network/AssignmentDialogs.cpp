@@ -190,6 +190,8 @@ namespace {
 
 // Moves the selected (or all) rows; a generator whose key the destination
 // already holds is not copied again (with "all" it leaves the source too).
+// The moved rows arrive unselected; the bus lists keep the destination's own
+// selection, the unit lists clear it.
 void MoveRows(std::vector<ListRow>& from, std::vector<ListRow>& to, bool all, bool byKey) {
     std::set<long long> there;
     if (byKey)
@@ -208,7 +210,8 @@ void MoveRows(std::vector<ListRow>& from, std::vector<ListRow>& to, bool all, bo
         }
     }
     from = std::move(keep);
-    for (ListRow& r : to) r.selected = false;
+    if (byKey)
+        for (ListRow& r : to) r.selected = false;
 }
 
 }  // namespace

@@ -203,9 +203,11 @@ public:
         connect(tb[0], &QPushButton::clicked, this, [this] {
             if (m_area->currentIndex() < 0 || m_year->currentIndex() < 0) return;
             QApplication::setOverrideCursor(Qt::WaitCursor);
-            const bool shown = GuardedCall(m_env.prompt, app::MsgIcon::None, [&] { m_tool.ShowRegion(); });
+            bool shown = false;
+            GuardedCall(m_env.prompt, app::MsgIcon::None, [&] { shown = m_tool.ShowRegion(); });
             QApplication::restoreOverrideCursor();
             if (!shown) return;
+            // Without even the first file the chart is empty and the form shrinks.
             m_chartBox->setTitle("Regional load profile for the selected year");
             Draw();
         });
@@ -215,10 +217,12 @@ public:
             OpenFuelForm(m_env, "frmLoadArea", "Load Area");
             Fill();
         });
+        // The results show as the run ends, before its closing message; a
+        // refused or stopped run leaves the form as it was.
+        m_tool.showResults = [this] { ShowStats(); };
         connect(b[0], &QPushButton::clicked, this, [this] {
             ReadTargets();
             GuardedCall(m_env.prompt, app::MsgIcon::None, [&] { m_tool.Adjust(m_smallest->isChecked()); });
-            ShowStats();
         });
         connect(b[1], &QPushButton::clicked, this, [this] {
             GuardedCall(m_env.prompt, app::MsgIcon::None, [&] { m_tool.Ok(app::Now()); });
@@ -241,8 +245,11 @@ private:
         GuardedCall(m_env.prompt, app::MsgIcon::None, [&] { m_tool.FillAreasAndYears(); });
         m_area->clear();
         m_year->clear();
-        for (const auto& a : m_tool.Areas()) m_area->addItem(Qs(a));
-        for (int y : m_tool.Years()) m_year->addItem(QString::number(y));
+        // The lists are filled only when there is something to adjust.
+        if (m_tool.CanAdjust()) {
+            for (const auto& a : m_tool.Areas()) m_area->addItem(Qs(a));
+            for (int y : m_tool.Years()) m_year->addItem(QString::number(y));
+        }
         m_adjust->setEnabled(m_tool.CanAdjust());
         m_ok->setEnabled(m_tool.CanAdjust());
         m_year->setEnabled(m_tool.CanAdjust());
@@ -259,7 +266,11 @@ private:
         m_chartBox->setTitle("Load profile for the selected area and year");
         ShowStats();
     }
+    // The boxes as they read now: typed percentages and targets stay on the
+    // form through a run.
     void ReadTargets() {
+        m_tool.peakPct = m_peakPct->Text();
+        m_tool.energyPct = m_energyPct->Text();
         m_tool.targetPeak = m_targetPeak->text().toStdString();
         m_tool.targetEnergy = m_targetEnergy->text().toStdString();
     }

@@ -1173,20 +1173,22 @@ AssignmentForm::AssignmentForm(NetworkEnv& env, app::AssignmentDialog::Kind kind
                                       bus ? QStringList{"BusID", "Name", "PSSEArea", "PSSEZone", "kV"}
                                           : QStringList{"Name", "ID", "BusID", "PsseAID", "PsseZID", "kV"},
                                       "", "", this);
+    // Buses: the hourglass while the rows are copied and the lists drawn
+    // again (ShowLabels ends it).
     m_listsWidget->SetMove(">", [this] {
-        std::optional<BusyPointer> busy;  // buses: while the rows are copied
-        if (m_bus) busy.emplace();
+        MoveHourglass(m_bus);
         const std::string message = m_dialog->MoveSelectedRight();
-        busy.reset();
-        if (!message.empty()) m_env.prompt.MessageBox(message);
+        if (message.empty()) return;
+        MoveHourglass(false);
+        m_env.prompt.MessageBox(message);
     });
     m_listsWidget->SetMove(">>", [this] { m_dialog->MoveAllRight(); });
     m_listsWidget->SetMove("<", [this] {
-        std::optional<BusyPointer> busy;  // buses: while the rows are copied back
-        if (m_bus) busy.emplace();
+        MoveHourglass(m_bus);
         const std::string message = m_dialog->MoveSelectedLeft();
-        busy.reset();
-        if (!message.empty()) m_env.prompt.MessageBox(message);
+        if (message.empty()) return;
+        MoveHourglass(false);
+        m_env.prompt.MessageBox(message);
     });
     m_listsWidget->SetMove("<<", [this] { m_dialog->MoveAllLeft(); });
     if (bus) {
@@ -1222,19 +1224,33 @@ AssignmentForm::AssignmentForm(NetworkEnv& env, app::AssignmentDialog::Kind kind
     resize(900, 640);
 }
 
-AssignmentForm::~AssignmentForm() = default;
+AssignmentForm::~AssignmentForm() { MoveHourglass(false); }
+
+void AssignmentForm::MoveHourglass(bool on) {
+    if (on == m_moveBusy) return;
+    m_moveBusy = on;
+    BusyPointer::Hook(on);
+}
 
 void AssignmentForm::ShowLabels() {
-    // The bus lists show the name centred.
-    if (m_bus)
-        for (QTreeWidget* list : {m_listsWidget->Left(), m_listsWidget->Right()})
-            for (int i = 0; i < list->topLevelItemCount(); ++i)
+    // The bus lists show the name centred, and keep their selected rows
+    // through every move, filter and sort.
+    if (m_bus) {
+        const std::pair<QTreeWidget*, const std::vector<app::ListRow>*> lists[] = {
+            {m_listsWidget->Left(), &m_dialog->lists.left}, {m_listsWidget->Right(), &m_dialog->lists.right}};
+        for (const auto& [list, rows] : lists)
+            for (int i = 0; i < list->topLevelItemCount(); ++i) {
                 list->topLevelItem(i)->setTextAlignment(1, Qt::AlignHCenter | Qt::AlignVCenter);
+                if (static_cast<std::size_t>(i) < rows->size() && (*rows)[static_cast<std::size_t>(i)].selected)
+                    list->topLevelItem(i)->setSelected(true);
+            }
+    }
     const auto labels = m_listsWidget->findChildren<QLabel*>(QString(), Qt::FindDirectChildrenOnly);
     if (labels.size() >= 2) {
         labels[0]->setText(Q(m_dialog->LeftLabel()));
         labels[1]->setText(Q(m_dialog->RightLabel()));
     }
+    MoveHourglass(false);
 }
 
 void AssignmentForm::OkCommand() {
@@ -1258,6 +1274,7 @@ void AssignmentForm::OkCommand() {
 }
 
 void AssignmentForm::ResetFilterCommand() {
+    m_listsWidget->MarkSelection();
     m_dialog->ResetFilter();
     m_listsWidget->Show();
     ShowLabels();
@@ -1273,16 +1290,22 @@ void AssignmentForm::ExecuteFilterCommand() {
     app::AssignmentFilter f{chosen(m_areaFilter), chosen(m_zoneFilter), S(m_kvFrom->currentText()),
                             S(m_kvTo->currentText()), S(m_busFrom->text().trimmed()), S(m_busTo->text().trimmed())};
     m_listsWidget->MarkSelection();
-    m_searchBar->setValue(0);
-    m_searchBar->setVisible(true);
-    // The search runs under the hourglass.
-    const bool searched = Guarded(m_env.prompt, app::MsgIcon::None, [&] {
-        WithHourglass([&] {
-            m_dialog->ExecuteFilter(f, m_env.prompt, [this](int percent) {
-                m_searchBar->setValue(percent);
-                QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-            });
+    // The search runs under the hourglass with its bar shown; the bar goes,
+    // and the lists and their labels are refreshed, before the pointer comes
+    // back.
+    bool built = false;
+    Guarded(m_env.prompt, app::MsgIcon::None, [&] {
+        const BusyPointer busy;
+        m_searchBar->setValue(0);
+        m_searchBar->setVisible(true);
+        built = m_dialog->ExecuteFilter(f, m_env.prompt, [this](int percent) {
+            m_searchBar->setValue(percent);
+            QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
         });
+        m_searchBar->setVisible(false);
+        if (!built) return;
+        m_listsWidget->Show();
+        ShowLabels();
     });
     m_searchBar->setVisible(false);
     // A check names the box to correct: it takes the focus, a number box
@@ -1291,9 +1314,6 @@ void AssignmentForm::ExecuteFilterCommand() {
         if (auto* line = qobject_cast<QLineEdit*>(box)) line->selectAll();
         box->setFocus();
     }
-    if (!searched) return;
-    m_listsWidget->Show();
-    ShowLabels();
 }
 
 void AssignmentForm::reject() {

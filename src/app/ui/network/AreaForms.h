@@ -272,6 +272,10 @@ private:
     NetworkEnv& m_env;
     std::unique_ptr<app::AssignmentDialog> m_dialog;
     bool m_bus = false;  // buses to a load area (else units)
+    // A bus move's hourglass: on from the move until the lists and their
+    // labels are drawn again.
+    void MoveHourglass(bool on);
+    bool m_moveBusy = false;
     TwoListWidget* m_listsWidget;
     QListWidget* m_areaFilter = nullptr;
     QListWidget* m_zoneFilter = nullptr;

@@ -81,7 +81,8 @@ void SortOnHeaderClick(QTreeWidget* view, std::vector<app::ListRow>& rows, Heade
     // model's rows are sorted and drawn again.
     view->header()->setSectionsClickable(true);
     QObject::connect(view->header(), &QHeaderView::sectionClicked, view,
-                     [&rows, &state, show = std::move(show)](int column) {
+                     [view, &rows, &state, show = std::move(show)](int column) {
+                         MarkSelectedRows(view, rows);  // the selection travels with its rows
                          state.column = column;
                          state.sortedAscending = state.ascending;
                          if (state.alternate) state.ascending = !state.ascending;

@@ -650,6 +650,32 @@ TEST_F(FuelFormsUi, TheRegionalAdjustmentShowsItsChartOnlyWithACurve) {
     EXPECT_EQ(energyPct->text(), "50");
 }
 
+// A region with areas but no usable year lists neither; a run of "Adjust"
+// leaves a typed percentage in its box.
+TEST_F(FuelFormsUi, TheRegionalAdjustmentListsUsableChoicesAndKeepsTypedBoxes) {
+    m_context.CaseConnection.Execute("INSERT INTO LoadArea (LoadAreaID, LoadAreaName, RegionID) VALUES (8, 'Z8', 2)");
+    auto noYear = ui::MakeFuelForm(*m_env, app::FormRequest{"frmAreaLoadAdjust", "", {{"ActiveRegionName", "R2"},
+                                                                                      {"ActiveRegionID", "2"}}});
+    auto* areas = noYear->findChild<QComboBox*>("cmbArea");
+    ASSERT_NE(areas, nullptr);
+    EXPECT_EQ(areas->count(), 0);
+    EXPECT_TRUE(areas->isEnabled());
+    EXPECT_FALSE(noYear->findChild<QComboBox*>("cmbYear")->isEnabled());
+
+    auto region = ui::MakeFuelForm(*m_env, app::FormRequest{"frmAreaLoadAdjust", "", {{"ActiveRegionName", "R1"},
+                                                                                      {"ActiveRegionID", "1"}}});
+    auto* peakPct = region->findChild<QLineEdit*>("TxtPeakPct");
+    region->findChild<QWidget*>("PeakUpDown")->findChild<QToolButton*>("up")->click();
+    ASSERT_EQ(peakPct->text(), "101");
+    peakPct->setText("120");  // typed: the targets stay those of 101
+    m_prompt.ClearShown();
+    ClickButton(region.get(), "CmdAdjust");
+    ASSERT_FALSE(m_prompt.Messages().empty());
+    EXPECT_EQ(m_prompt.Messages().back(), "Load curve adjusted!");
+    EXPECT_EQ(peakPct->text(), "120");
+    EXPECT_NE(region->findChild<QLineEdit*>("txtResultPeak")->text(), "0");
+}
+
 // The percentages are texts, taken as typed: one read from the area list's
 // file keeps its fraction through a click on its row and "Apply Selected";
 // the up-down arrows step to the next whole number within 0 to 200; a text

@@ -3,6 +3,8 @@
 // and how the editors look.
 #include <filesystem>
 
+#include <QAbstractItemModel>
+#include <QApplication>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QListWidget>
@@ -316,7 +318,13 @@ TEST_F(RequirementFormsUi, BusAssignmentExecuteFilter) {
     ASSERT_EQ(areas->count(), 3);
     areas->item(0)->setSelected(false);  // "All"
     areas->item(1)->setSelected(true);   // Five
+    // The left list is filled while the hourglass shows; the pointer is back after.
+    bool filledUnderHourglass = false;
+    QObject::connect(form.Lists()->Left()->model(), &QAbstractItemModel::rowsInserted, &form,
+                     [&] { filledUnderHourglass = QApplication::overrideCursor() != nullptr; });
     ClickButton(&form, "cmdGO");
+    EXPECT_TRUE(filledUnderHourglass);
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
     ASSERT_EQ(form.Lists()->Left()->topLevelItemCount(), 1);
     EXPECT_EQ(form.Lists()->Left()->topLevelItem(0)->text(0), "104");
     EXPECT_EQ(form.Lists()->Left()->topLevelItem(0)->text(4), "345");
