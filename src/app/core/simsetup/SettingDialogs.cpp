@@ -6,6 +6,7 @@
 
 #include "app/core/shell/PublicCalendar.h"
 #include "app/core/simsetup/SimsetupText.h"
+#include "app/schema/ParameterCatalogue.h"
 #include "common/ListViewOrder.h"
 #include "common/db/Connection.h"
 #include "common/db/Statement.h"
@@ -40,31 +41,22 @@ void UpdateByName(db::Connection& db, const std::string& name, const std::string
     if (n == 0) throw std::runtime_error("SimulationControl row \"" + name + "\" not found.");
 }
 
-// A row a dialog adds with its default when missing: the dialog shows the
-// default and its save adds the row.
-struct DialogRow {
-    long id;
-    const char* name;
-    const char* value;
-    const char* comments;
-};
-constexpr DialogRow kQuadratic{405, "Quadrtic factor", "0.5", "Quadrtic factor for area loss calculation"};
-constexpr DialogRow kLinear{406, "Linear factor", "0.5", "linear factor for area loss calculation"};
-constexpr DialogRow kLookAheadRows[] = {
-    {1110, "LookAheadBaseLoadOpt", "2", "Look Ahead BaseLoad Unit Cost Adjust Option"},
-    {1111, "LookAheadIntermediateOpt", "1", "Look Ahead Intermediate Unit Cost Adjust Option"},
-    {1113, "LookAheadBaseLoadMUT", "24", "Look Ahead BaseLoad Unit MUT Hours"},
-    {1114, "LookAheadBaseLoadMDT", "12", "Look Ahead BaseLoad Unit MDT Hours"},
-    {1115, "LookAheadPeakerMUT", "2", "Look Ahead Peaker Unit MUT Hours"},
-    {1116, "LookAheadPeakerMDT", "2", "Look Ahead Peaker Unit MDT Hours"},
-};
+// A row a dialog adds with its catalogue default when missing: the dialog
+// shows the default and its save adds the row.
+const schema::ParameterDef& DialogRow(long id) {
+    const schema::ParameterDef* p = schema::FindParameter(id);
+    if (!p) throw std::logic_error("SimulationControl row " + std::to_string(id) + " is not in the catalogue");
+    return *p;
+}
+constexpr long kLookAheadRows[] = {1110, 1111, 1113, 1114, 1115, 1116};
 
-std::string Shown(db::Connection& db, const DialogRow& r) { return RowById(db, r.id).value_or(r.value); }
+std::string Shown(db::Connection& db, long id) { return RowById(db, id).value_or(DialogRow(id).value); }
 
-void Ensure(db::Connection& db, const DialogRow& r) {
-    if (RowById(db, r.id)) return;
+void Ensure(db::Connection& db, long id) {
+    if (RowById(db, id)) return;
+    const schema::ParameterDef& r = DialogRow(id);
     db.Execute("INSERT INTO SimulationControl (ParameterID, Name, Value, Comments) VALUES (?1, ?2, ?3, ?4)",
-               {r.id, std::string(r.name), std::string(r.value), std::string(r.comments)});
+               {id, r.name, r.value, r.comments});
 }
 
 long Whole(const std::string& text, long fallback = 0) {
@@ -109,16 +101,16 @@ void AreaLossSettings::Load(db::Connection& db) {
         std::snprintf(buf, sizeof buf, "%.7g", static_cast<double>(static_cast<float>(*n)));
         return std::string(buf);
     };
-    quadratic = shown(Shown(db, kQuadratic));
-    linear = shown(Shown(db, kLinear));
+    quadratic = shown(Shown(db, 405));
+    linear = shown(Shown(db, 406));
 }
 
 std::optional<ConfigError> AreaLossSettings::Save(db::Connection& db) const {
     if (!ParseNumber(quadratic)) return Error("The field should be numeric !", MsgIcon::Exclamation, "TextQuadFactor");
     if (!ParseNumber(linear)) return Error("The field should be numeric !", MsgIcon::Exclamation, "TextLinearFactor");
     db::Transaction tx(db);
-    Ensure(db, kQuadratic);
-    Ensure(db, kLinear);
+    Ensure(db, 405);
+    Ensure(db, 406);
     UpdateById(db, 405, quadratic);
     UpdateById(db, 406, linear);
     tx.Commit();
@@ -147,10 +139,10 @@ void LookAheadSettings::Load(db::Connection& db) {
     // with "1" when it is missing; the dialog shows that value too.
     const long days = Whole(RowById(db, 1108).value_or("1"), 0);
     daysIndex = days >= 0 && days <= 8 ? static_cast<int>(days) : 0;
-    baseMUT = std::to_string(Whole(Shown(db, kLookAheadRows[2]), 24));
-    baseMDT = std::to_string(Whole(Shown(db, kLookAheadRows[3]), 12));
-    peakerMUT = std::to_string(Whole(Shown(db, kLookAheadRows[4]), 2));
-    peakerMDT = std::to_string(Whole(Shown(db, kLookAheadRows[5]), 2));
+    baseMUT = std::to_string(Whole(Shown(db, 1113), 24));
+    baseMDT = std::to_string(Whole(Shown(db, 1114), 12));
+    peakerMUT = std::to_string(Whole(Shown(db, 1115), 2));
+    peakerMDT = std::to_string(Whole(Shown(db, 1116), 2));
 }
 
 std::optional<ConfigError> LookAheadSettings::Save(db::Connection& db) const {
@@ -165,7 +157,7 @@ std::optional<ConfigError> LookAheadSettings::Save(db::Connection& db) const {
     db::Transaction tx(db);
     // The configuration form's rows (1108 among them) and the dialog's own.
     CompleteSimulationControl(db);
-    for (const DialogRow& r : kLookAheadRows) Ensure(db, r);
+    for (long id : kLookAheadRows) Ensure(db, id);
     UpdateById(db, 1108, std::to_string(daysIndex));
     UpdateById(db, 1113, std::to_string(Whole(baseMUT)));
     UpdateById(db, 1114, std::to_string(Whole(baseMDT)));
