@@ -45,6 +45,8 @@ protected:
             " (12, 12, 0, 2), (6, 9, 0, 4);");
     }
 
+    // Contingency 4 has definition rows and no Contingency row: the N-1
+    // writer, walking the Contingency table, does not list it.
     // Exports each kind and compares its file with its golden file (written
     // anew with TQ_WRITE_GOLDEN) and the progress bar's maximum with the
     // count it started with (-1: the bar is not shown).

@@ -479,11 +479,15 @@ TEST_F(ContingencyExchange, N1ListsBuildOneContingencyPerBranchMonitoringTheOthe
     // The writer lists contingencies with one outage row that names a branch,
     // when that row is a branch outage: not the unit's (its row names branch
     // 2); the mixed one's unit row names no branch, so its branch is listed.
+    // It walks the Contingency table: a definition row of no contingency is
+    // not listed.
+    m_db.Execute("INSERT INTO ContingencyDefinition (ContingencyID, BranchID, OutageType) VALUES (77, 1, 2)");
     ASSERT_EQ(Export("N1ContingencyCsv", Path("out2.csv")), Outcome::Exported);
     const auto written = FileLines(Path("out2.csv"));
     ASSERT_EQ(written.size(), 9u);
     EXPECT_EQ(written[7], "101,NORTH,230,103,EAST,138,2");  // contingency 12
     EXPECT_EQ(written[8], "102,SOUTH,230,103,EAST,138, 1 ");  // contingency 13
+    m_db.Execute("DELETE FROM ContingencyDefinition WHERE ContingencyID = 77");
 
     // Recreate removes every contingency with one outage row, of whatever
     // type, and rebuilds the list; the mixed contingency stays as it was.

@@ -316,13 +316,14 @@ TEST_F(ExchangeBoxes, MainWindowHourglassSpansTheKindsSteps) {
     }
     // The contingency, outage, interface assignment and limit, and nomogram
     // definition readers show their closing box over their full bar, the
-    // wheeling charge assignment and conditional constraint readers over the
-    // bar as the records left it; all hide the bar after it.
+    // wheeling charge assignment, conditional constraint and N-1 contingency
+    // readers over the bar as the records left it; all hide the bar after it.
     std::vector<std::pair<std::string, std::size_t>> bar;  // state, boxes shown so far
     m_env.progress = [&](const csvx::ProgressState& st) {
         bar.emplace_back(!st.visible ? "hidden" : st.value == st.maximum ? "full" : "running", m_prompt.Shown().size());
     };
-    const std::set<std::string> leftAsRead = {"WheelingChargeAssignmentCsv", "ConditionalConstraintCsv"};
+    const std::set<std::string> leftAsRead = {"WheelingChargeAssignmentCsv", "ConditionalConstraintCsv",
+                                              "N1ContingencyCsv"};
     for (const char* kind : {"BranchOutageDefinitionCsv", "ContingencyMonitoredInterfacesCsv", "N1ContingencyCsv",
                              "GeneratorOutageDefinitionCsv", "LoadOutageDefinitionCsv",
                              "GeneratorSubstituteBusListCsv", "InterfaceBranchAssignmentCsv",

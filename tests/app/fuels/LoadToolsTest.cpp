@@ -104,6 +104,21 @@ TEST_F(LoadTools, CreationLogsWhatItCannotDo) {
     }
 }
 
+// A base file shorter than its year (here 2019's 730 lines for leap 2020)
+// stops the run; the areas handled before keep their files and rows.
+TEST_F(LoadTools, ABaseFileShorterThanItsYearStopsTheRun) {
+    AddAreaProfile(1, "A0", 1, 2020, DayNumbers(2020));
+    AddAreaProfile(2, "A1", 1, 2019, DayNumbers(2019));
+    Db().Execute("UPDATE LoadAreaLoad SET Year = 2020 WHERE LoadAreaID = 2");
+    auto c = Creator();
+    EXPECT_EQ(c.Create(2020, 2021, false), 1);
+    EXPECT_EQ(m_prompt.Messages().back(),
+              "Create Load Error: '" + FilePath("Load_A1_2019.dat") + "' holds 730 of the 732 half-day lines of 2020.");
+    EXPECT_TRUE(std::filesystem::exists(FilePath("Load_A0_2021.dat")));
+    EXPECT_EQ(Text("SELECT LoadFile FROM LoadAreaLoad WHERE LoadAreaID = 1 AND Year = 2021"), "Load_A0_2021.dat");
+    EXPECT_FALSE(std::filesystem::exists(FilePath("Load_A1_2021.dat")));
+}
+
 TEST_F(LoadTools, CreationPercentagesGoThroughTheCsvFile) {
     AddAreaProfile(1, "A1", 1, 2018, DayNumbers(2018));
     auto c = Creator();
@@ -124,6 +139,13 @@ TEST_F(LoadTools, CreationPercentagesGoThroughTheCsvFile) {
     EXPECT_EQ(m_prompt.Messages().back(), "System error:'" + FilePath("short.csv") + "' line 3 holds 2 of the 5 fields.");
     ASSERT_EQ(c.rows.size(), 1u);
     EXPECT_EQ(c.rows[0].energyPct, "");
+    // A file without its heading line stops the import; the list stays as it was.
+    std::ofstream(FilePath("empty.csv"), std::ios::binary).flush();
+    m_prompt.QueuePath(FilePath("empty.csv"));
+    EXPECT_FALSE(c.Import());
+    EXPECT_EQ(m_prompt.Messages().back(), "System error:'" + FilePath("empty.csv") + "' holds no heading line.");
+    ASSERT_EQ(c.rows.size(), 1u);
+    EXPECT_EQ(c.rows[0].id, "1");
 }
 
 class MonthlyAdjust : public LoadTools {

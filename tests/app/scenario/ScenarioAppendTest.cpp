@@ -186,6 +186,29 @@ TEST_F(ScenarioAppendTest, MissingScenarioOrCaseStopsBeforeAnyChange) {
     EXPECT_FALSE(fs::exists(CaseFolder("A") + "/CaseMngt_Log.txt"));
 }
 
+// The checks come before the hourglass; Apply's closing box is shown under
+// it, Append's error box after the normal pointer is back.
+TEST_F(ScenarioAppendTest, TheHourglassComesAfterTheChecks) {
+    std::vector<std::string> events;
+    form->hourglass = [&](bool on) { events.push_back((on ? "on@" : "off@") + std::to_string(Messages().size())); };
+    form->Load(1);
+    form->LoadCases();
+    EXPECT_EQ(form->Apply(), -1);
+    EXPECT_EQ(Messages().back(), "No scenario is selected.");
+    EXPECT_TRUE(events.empty());
+    form->Add({0});
+    const std::size_t n = Messages().size();
+    prompt.QueueAnswer(MsgResult::OK);
+    EXPECT_EQ(form->Apply(), 0);
+    EXPECT_EQ(events, (std::vector<std::string>{"on@" + std::to_string(n), "off@" + std::to_string(n + 1)}));
+    events.clear();
+    fs::remove(CaseFolder("A") + "/CaseMngt_Log.txt");
+    fs::create_directory(CaseFolder("A") + "/CaseMngt_Log.txt");
+    form->Append();
+    EXPECT_EQ(events, (std::vector<std::string>{"on@" + std::to_string(n + 1), "off@" + std::to_string(n + 1)}));
+    EXPECT_EQ(Messages().size(), n + 2);
+}
+
 TEST_F(ScenarioAppendTest, GenerateMacroWritesOneBlockPerCaseThatReadsBack) {
     form->Load(1);
     form->Add({1, 0});

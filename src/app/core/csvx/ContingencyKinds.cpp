@@ -838,6 +838,7 @@ Outcome ImportN1Contingency(ExchangeEnv& env, const CatalogueEntry& e, const std
     spec.successIcon = MsgIcon::Exclamation;
     spec.successTitled = false;
     spec.systemErrorPrefix = "Import N-1 Contingency Error: ";
+    spec.closingOverFullBar = false;  // the closing box over the bar as the branches left it
     spec.errorTitled = false;
     spec.errorIcon = MsgIcon::None;
     return RunImport(env, spec, [&](ImportSession& s) {
@@ -968,7 +969,8 @@ Outcome ImportN1Contingency(ExchangeEnv& env, const CatalogueEntry& e, const std
 
 // The N-1 list joined in memory: the outage rows of each contingency from
 // one read of the definitions, their branches and buses looked up by
-// identifier. A contingency is listed when exactly one of its outage rows
+// identifier. Only the contingencies of the Contingency table are walked. A
+// contingency is listed when exactly one of its outage rows
 // names a branch whose two buses exist, and that row is a branch outage; the
 // lines go by contingency. False, with nothing written, when an identifier
 // that matters repeats or is no whole number.
@@ -978,13 +980,21 @@ bool WriteN1Lines(db::Connection& db, ExchangeWriter& w) {
         bool isBranch;  // a branch outage (not a generator or bus load)
     };
     std::map<std::int64_t, std::vector<Outage>> byContingency;  // ordered: the lines go by contingency
-    std::unordered_set<std::int64_t> wanted;
+    std::unordered_set<std::int64_t> wanted, contingencies;
+    {
+        db::Statement st = db.Prepare("SELECT ID FROM Contingency WHERE ID IS NOT NULL");
+        while (st.Step()) {
+            if (st.ColumnType(0) != db::ValueType::Integer) return false;
+            contingencies.insert(st.GetInt64(0));
+        }
+    }
     {
         db::Statement st = db.Prepare("SELECT ContingencyID, BranchID, OutageType FROM ContingencyDefinition");
         while (st.Step()) {
             const auto type = st.ColumnType(0);
             if (type == db::ValueType::Null) continue;
             if (type != db::ValueType::Integer) return false;
+            if (!contingencies.contains(st.GetInt64(0))) continue;  // a definition row without its contingency
             if (st.ColumnType(1) != db::ValueType::Integer) continue;  // joins no branch
             const bool isBranch = st.ColumnType(2) == db::ValueType::Integer && st.GetInt64(2) == 2;
             byContingency[st.GetInt64(0)].push_back({st.GetInt64(1), isBranch});
@@ -1042,7 +1052,8 @@ Outcome ExportN1Contingency(ExchangeEnv& env, const CatalogueEntry& e, const std
         for (const auto& r : QueryRows(
                  env.db, "SELECT f.BusID, f.Name, f.BaseKV, t.BusID, t.Name, t.BaseKV, br.CKT FROM ContingencyDefinition d "
                          "INNER JOIN Branch br ON br.BranchID = d.BranchID INNER JOIN Bus f ON f.BusID = br.FromBus "
-                         "INNER JOIN Bus t ON t.BusID = br.ToBus WHERE d.OutageType = 2 AND d.ContingencyID IN (SELECT "
+                         "INNER JOIN Bus t ON t.BusID = br.ToBus WHERE d.OutageType = 2 AND d.ContingencyID IN (SELECT ID FROM "
+                         "Contingency) AND d.ContingencyID IN (SELECT "
                          "d2.ContingencyID FROM ContingencyDefinition d2 INNER JOIN Branch b2 ON b2.BranchID = "
                          "d2.BranchID INNER JOIN Bus f2 ON f2.BusID = b2.FromBus INNER JOIN Bus t2 ON t2.BusID = "
                          "b2.ToBus GROUP BY d2.ContingencyID HAVING count(*) = 1) ORDER BY d.ContingencyID")) {

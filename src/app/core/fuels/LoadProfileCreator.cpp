@@ -91,7 +91,12 @@ bool LoadProfileCreator::Import() {
         return false;
     }
     std::string line;
-    std::getline(in, line);
+    // The heading line is skipped; a file without one stops the import with the list as it was.
+    if (!std::getline(in, line)) {
+        m_prompt.MessageBox("System error:'" + *path + "' holds no heading line.", MsgButtons::OK,
+                            MsgIcon::Information);
+        return false;
+    }
     rows.clear();
     long number = 1;
     while (std::getline(in, line)) {
@@ -166,7 +171,12 @@ int LoadProfileCreator::Create(int baseYear, int newYear, bool replace) {
                 continue;
             }
             EEIFileContents contents = ReadEEIFile(basePath);
-            std::vector<float> base = contents.sections.empty() ? std::vector<float>() : contents.sections.front().hours;
+            // The base year's 2 x e half-day lines are read; a shorter file stops the run.
+            const std::size_t held = contents.sections.empty() ? 0 : contents.sections.front().heads.size();
+            if (held < 2 * static_cast<std::size_t>(e))
+                throw std::runtime_error("'" + basePath + "' holds " + std::to_string(held) + " of the " +
+                                         std::to_string(2 * e) + " half-day lines of " + std::to_string(baseYear) + ".");
+            std::vector<float> base = contents.sections.front().hours;
             base.resize(24 * static_cast<std::size_t>(e), 0.0f);
             // Each value is taken through its general text form (seven significant digits).
             for (float& v : base) v = std::strtof(GeneralSingle(v).c_str(), nullptr);

@@ -67,6 +67,25 @@ void ScenarioAppend::TickAll(bool ticked) {
 
 namespace {
 
+// The hourglass from construction until Off() or the end of the scope.
+class Hourglass {
+public:
+    explicit Hourglass(const std::function<void(bool)>& hook) : m_hook(hook) {
+        if (m_hook) m_hook(true);
+    }
+    ~Hourglass() { Off(); }
+    Hourglass(const Hourglass&) = delete;
+    Hourglass& operator=(const Hourglass&) = delete;
+    void Off() {
+        if (m_on && m_hook) m_hook(false);
+        m_on = false;
+    }
+
+private:
+    const std::function<void(bool)>& m_hook;
+    bool m_on = true;
+};
+
 void MoveRows(std::vector<ScenarioRow>& from, std::vector<ScenarioRow>& to, std::vector<std::size_t> rows) {
     std::sort(rows.begin(), rows.end());
     rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
@@ -161,6 +180,7 @@ void ScenarioAppend::AskOpenLog(const std::string& log) {
 long ScenarioAppend::Apply(const std::function<void(const std::string&)>& label) {
     std::vector<std::string> cases;
     if (CheckSelection(cases) != 0) return -1;
+    Hourglass busy(hourglass);
     const std::string logPath = m_context.CasePath + "/CaseMngt_Log.txt";
     long failures = 0;
     try {
@@ -226,6 +246,7 @@ long ScenarioAppend::Append() {
                             MsgIcon::Critical);
         return -1;
     }
+    Hourglass busy(hourglass);
     const std::string logPath = m_context.CasePath + "/CaseMngt_Log.txt";
     long errors = 0;
     try {
@@ -238,6 +259,7 @@ long ScenarioAppend::Append() {
         }
         log << "Append scenario successfully!\r\n" << std::string(105, '#') << "\r\n";
     } catch (const std::exception& e) {
+        busy.Off();
         m_prompt.MessageBox(ErrorDescription(e));
         return errors;
     }

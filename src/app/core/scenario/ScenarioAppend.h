@@ -71,6 +71,12 @@ public:
 
     std::string CaseDatabase(const std::string& caseName) const;
 
+    // The hourglass on (true) and off, in pairs: Apply and Append set it after
+    // their checks. Apply gives the normal pointer back after its closing box
+    // or error box; Append after its closing box, and before its error box.
+    // May be empty.
+    std::function<void(bool)> hourglass;
+
 private:
     void AskOpenLog(const std::string& log);
 

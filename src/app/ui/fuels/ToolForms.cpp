@@ -530,6 +530,7 @@ public:
             Fill();
         });
         connect(b[4], &QPushButton::clicked, this, [this] {
+            Take();  // the ticks stay when the import does not replace the list
             GuardedCall(m_env.prompt, app::MsgIcon::None, [&] { m_tool.Import(); });
             SortKeepingSelection();  // the list keeps its items sorted
         });
@@ -545,9 +546,11 @@ public:
         });
         connect(b[7], &QPushButton::clicked, this, &QDialog::accept);
         // A click copies the percentages of the selected item; of several, the last in list order.
-        connect(m_list, &QTableWidget::cellClicked, this, [this](int row, int) {
+        connect(m_list, &QTableWidget::cellClicked, this, [this](int, int) {
+            int row = -1;
             for (int i = 0; i < m_list->rowCount(); ++i)
                 if (m_list->item(i, 0) && m_list->item(i, 0)->isSelected()) row = i;
+            if (row < 0) return;  // no item selected: the boxes keep their texts
             const auto& r = m_tool.rows[static_cast<std::size_t>(row)];
             m_peak->SetText(r.peakPct);
             m_energy->SetText(r.energyPct);

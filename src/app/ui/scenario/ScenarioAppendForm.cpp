@@ -8,6 +8,7 @@
 #include "app/core/shell/ShellErrors.h"
 #include "app/prompt/Prompt.h"
 #include "app/ui/scenario/ScenarioForms.h"
+#include "app/ui/shell/BusyPointer.h"
 #include "app/ui/shell/GuiThreadPrompt.h"
 
 namespace tq::ui {
@@ -64,7 +65,8 @@ ScenarioAppendForm::ScenarioAppendForm(ScenarioFormEnv env, int appendWhom, int 
     auto* appendSelf = AddNamedButton(this, buttons, "cmdAppendSelf", "Append");
     auto* apply = AddNamedButton(this, buttons, "cmdAppendChildren", "Apply");
     auto* save = AddNamedButton(this, buttons, "cmdOkSelection", "Save");
-    auto* close = AddNamedButton(this, buttons, "cmdClose", "Close");
+    // Applying to the project's cases, the form's close button is cmdClose1.
+    auto* close = AddNamedButton(this, buttons, appendWhom == 2 && formType != 2 ? "cmdClose1" : "cmdClose", "Close");
     lists->addLayout(buttons);
     layout->addLayout(lists, 3);
     auto* treeBox = new QVBoxLayout;
@@ -96,6 +98,10 @@ ScenarioAppendForm::ScenarioAppendForm(ScenarioFormEnv env, int appendWhom, int 
         changed();
     });
     const auto move = [this](bool upwards) {
+        // With an empty selection list, or its first (last) row selected, nothing happens.
+        const int count = m_selection->topLevelItemCount();
+        if (count == 0) return;
+        if (m_selection->topLevelItem(upwards ? 0 : count - 1)->isSelected()) return;
         const auto row = FirstSelectedRow(m_selection);
         if (!row) return Show();
         const std::size_t to = upwards ? m_logic.MoveUp(*row) : m_logic.MoveDown(*row);
@@ -133,12 +139,14 @@ ScenarioAppendForm::ScenarioAppendForm(ScenarioFormEnv env, int appendWhom, int 
     appendSelf->setVisible(appendWhom == 1 && formType != 2);
     apply->setVisible(appendWhom == 2 && formType != 2);
     m_tree->setVisible(appendWhom == 2 && formType != 2);
+    m_logic.hourglass = [](bool on) { RunOnGuiThread([on] { BusyPointer::Hook(on); }); };
     try {
-        m_logic.Load(formType, selected ? *selected : std::vector<std::string>{});
+        // The case tree first, then the project's scenarios.
         if (appendWhom == 2 && formType != 2) {
             m_logic.LoadCases();
             WriteTicks();
         }
+        m_logic.Load(formType, selected ? *selected : std::vector<std::string>{});
     } catch (const std::exception& e) {
         m_env.prompt.MessageBox(app::ErrorDescription(e), app::MsgButtons::OK, app::MsgIcon::Critical);
     }
@@ -186,6 +194,7 @@ void ScenarioAppendForm::ReadTicks() {
 
 void ScenarioAppendForm::Apply() {
     ReadTicks();
+    // The checks come before the hourglass; the logic sets it.
     m_worker.Start(
         this, m_buttons, m_env.prompt,
         [this] {
@@ -196,11 +205,12 @@ void ScenarioAppendForm::Apply() {
                 WorkerRun::Post(m_lblProg, text);
                 if (text.empty()) WorkerRun::Post(m_txtProg, text);
             });
-        });
+        },
+        {}, false);
 }
 
 void ScenarioAppendForm::Append() {
-    m_worker.Start(this, m_buttons, m_env.prompt, [this] { m_logic.Append(); });
+    m_worker.Start(this, m_buttons, m_env.prompt, [this] { m_logic.Append(); }, {}, false);
 }
 
 void ScenarioAppendForm::Save() {

@@ -695,6 +695,7 @@ TEST_F(FuelFormsUi, TheLoadCreationTakesThePercentagesAsTyped) {
     ClickButton(form.get(), "cmdImport");
     auto* list = form->findChild<QTableWidget*>("lvwLoadArea");
     ASSERT_EQ(list->rowCount(), 1);
+    list->selectRow(0);  // a click selects its row
     emit list->cellClicked(0, 1);
     EXPECT_EQ(peak->text(), "102.5");
     EXPECT_EQ(energy->text(), "98.25");
@@ -727,6 +728,17 @@ TEST_F(FuelFormsUi, TheLoadCreationTakesThePercentagesAsTyped) {
     ClickButton(form.get(), "cmdApplyAll");
     EXPECT_EQ(list->item(0, 3)->text(), "1o5");
     EXPECT_EQ(list->item(0, 0)->checkState(), Qt::Unchecked);  // "Apply All" keeps the ticks as they are
+
+    // A cancelled import keeps the ticks; a click that leaves no item
+    // selected keeps the boxes' texts.
+    list->item(0, 0)->setCheckState(Qt::Checked);
+    m_prompt.QueuePath(std::nullopt);
+    ClickButton(form.get(), "cmdImport");
+    EXPECT_EQ(list->item(0, 0)->checkState(), Qt::Checked);
+    list->clearSelection();
+    peak->setText("77");
+    emit list->cellClicked(0, 1);
+    EXPECT_EQ(peak->text(), "77");
 }
 
 // The area list keeps its items sorted by its column's text without regard to

@@ -279,6 +279,7 @@ TEST_F(ScenarioUi, AppendListsMoveInTheirOrderAndTheTreeTicksTheOpenCase) {
     // The dialog 16695 twips wide with the case tree; list columns in twips,
     // the last one not stretched.
     EXPECT_EQ(form.width(), 16695 / 15);
+    EXPECT_NE(form.findChild<QPushButton*>("cmdClose1"), nullptr);
     for (QTreeWidget* list : {form.Available(), form.Selection()}) {
         EXPECT_FALSE(list->header()->stretchLastSection());
         for (const auto& [column, twips] : {std::pair{0, 5000}, {1, 1000}, {2, 2500}, {3, 1000}, {4, 1000}})
