@@ -220,20 +220,24 @@ struct SimsetupForms::Impl {
         QObject::connect(timer, &QTimer::timeout, &window, [this] { Tick(); });
     }
 
+    // Scripts of the Python command run on while the user works; a
+    // simulation or batch run started meanwhile is waited for first, and the
+    // scripts' wait (and its count of seconds) goes on once it has ended.
     void Tick() {
-        if (run && !run->Tick()) {
-            run.reset();
-            timer->stop();
-            window.Logic().SetCategory(5);
-            window.Refresh();
-        }
-        if (python && !python->Tick()) {
+        if (run) {
+            if (!run->Tick()) {
+                run.reset();
+                window.Logic().SetCategory(5);
+                window.Refresh();
+            }
+        } else if (python && !batchRunning && !python->Tick()) {
             python.reset();
-            timer->stop();
         }
+        if (!Busy()) timer->stop();
     }
 
     bool Busy() const { return run != nullptr || python != nullptr; }
+    bool batchRunning = false;
 
     void StartRun(const app::RunRequest& request) {
         run = std::make_unique<app::SimulationRun>(context, prompt, host, app::SystemLauncher());
@@ -251,7 +255,7 @@ struct SimsetupForms::Impl {
 };
 
 void SimsetupForms::Impl::ShowConfiguration(const app::FormRequest& request) {
-    if (Busy()) return;
+    if (run) return;
     const std::string caption = request.Member("cmdUpdate").empty() ? "OK" : request.Member("cmdUpdate");
     app::SimulationConfig logic;
     try {
@@ -561,7 +565,7 @@ private:
 }  // namespace
 
 void SimsetupForms::Impl::ShowBatch() {
-    if (Busy()) return;
+    if (run) return;
     app::BatchRun batch(context, prompt, host, app::SystemLauncher());
     BatchDialog dialog(&window, batch);
     dialog.setObjectName("frmBatchMode");
@@ -633,6 +637,7 @@ void SimsetupForms::Impl::ShowBatch() {
     QTimer ticker;
     ticker.setInterval(1000);
     auto setRunning = [&](bool on) {
+        batchRunning = on;
         for (QPushButton* b : all)
             if (b->objectName() != "cmdHelp") b->setEnabled(!on);
     };
