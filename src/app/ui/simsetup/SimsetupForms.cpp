@@ -678,10 +678,9 @@ void SimsetupForms::Impl::PythonCommand() {
     // chosen, each by its bare file name in that folder as working folder.
     const std::vector<std::string> files = prompt.OpenFilesDialog("Open Python Files:", "*.py|*.py", context.CasePath);
     if (files.empty()) return;
-    std::string list;
-    for (const std::string& file : files) list += app::GetFileName(file) + "\n";
-    std::vector<std::vector<std::string>> commands = app::ScriptCommands(list, "");
-    if (commands.empty()) return;
+    // The names are passed as chosen, blanks and all.
+    std::vector<std::vector<std::string>> commands;
+    for (const std::string& file : files) commands.push_back({app::PythonProgram(), app::GetFileName(file)});
     python = std::make_unique<app::ScriptRunner>(
         app::SystemLauncher(), std::move(commands), "Python post processing has been running for ", 0,
         [this](const std::string& t) { window.SetStatusPanel(3, t, true); });

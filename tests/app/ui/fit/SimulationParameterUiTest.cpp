@@ -198,9 +198,10 @@ TEST(SimulationParameterUi, MultiplierSteppersAndFilePickers) {
     EXPECT_TRUE(seen);
 }
 
-// Output > Python Post Processing runs the chosen script while the user goes
-// on working: the configuration form opens from the menu while the script
-// waits, and the elapsed time is shown in panel 3 until the script ends.
+// Output > Python Post Processing runs the chosen script, by its name as
+// chosen (a blank at its start kept), while the user goes on working: the
+// configuration form opens from the menu while the script waits, and the
+// elapsed time is shown in panel 3 until the script ends.
 TEST(SimulationParameterUi, PythonScriptsLeaveTheOtherCommandsOpen) {
     ManyFilesPrompt prompt;
     NewCaseWindow opened;
@@ -215,11 +216,11 @@ TEST(SimulationParameterUi, PythonScriptsLeaveTheOtherCommandsOpen) {
     }
     const fs::path scripts = opened.root / "scripts";
     fs::create_directories(scripts);
-    std::ofstream(scripts / "wait.py") << "while [ ! -e stop ]; do sleep 0.1; done\n: > done\n";
+    std::ofstream(scripts / " wait.py") << "while [ ! -e stop ]; do sleep 0.1; done\n: > done\n";
     const char* before = std::getenv("TQ_PYTHON");
     const std::string kept = before ? before : "";
     setenv("TQ_PYTHON", "/bin/sh", 1);
-    prompt.picks = {{(scripts / "wait.py").string()}};
+    prompt.picks = {{(scripts / " wait.py").string()}};
     opened.window->Action("menuPythonPostProcess")->trigger();
     EXPECT_TRUE(prompt.Shown().empty());
 
