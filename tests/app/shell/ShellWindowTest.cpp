@@ -498,8 +498,16 @@ TEST_F(ShellWindowTest, ReportGuardsOnANeverRunCase) {
     window->RunCommand("mnuUser");
     EXPECT_EQ(context.CurrentUser, " Bea ");
     // Import & Export leaves the edit category checked; Start Simulation the output one.
+    // While their forms are open the row shown before stays laid out.
+    window->CategoryClick(6);
+    std::vector<std::string> rowWhileOpen;
+    for (const char* form : {"frmTQImEx", "SimulationControl"})
+        openers.Register(form, [&](const FormRequest&) { rowWhileOpen.push_back(window->Menus().buttons[0].caption); });
     window->CategoryClick(3);
     EXPECT_EQ(window->Menus().checkedCategory, 2);
+    window->CategoryClick(6);
+    window->CategoryClick(4);
+    EXPECT_EQ(rowWhileOpen, (std::vector<std::string>{"summ", "summ"}));
     window->CategoryClick(4);
     EXPECT_EQ(window->Menus().checkedCategory, 5);
     EXPECT_EQ(window->Menus().buttons[0].caption, "bus");

@@ -174,7 +174,7 @@ std::vector<MenuEntry> BuildEntries() {
     form("menuHourlySnapshot", kOut, "", "Hourly Dispatch Snapshot (PSSE or PSLF)", "frmOutputToPSSE");
     form("mnuGIS", kOut, "", "Visualization of System Utilization", "frmGIS", true);
     form("menuOutputRecording", kOut, "", "Output Recording", "frmOutputRecording", true);
-    form("mnuPython", kOut, "", "Python Post Processing", "PythonPostProcessing");
+    form("menuPythonPostProcess", kOut, "", "Python Post Processing", "PythonPostProcessing");
 
     // Utility
     form("mnuDatYearShift", kUtil, "", "Shift for Dat Files", "frmDatYearShift");

@@ -572,17 +572,17 @@ void Tarvolen::SetRunBusy(bool busy) { m_menus.runBusy = busy; }
 void Tarvolen::CategoryClick(int index) {
     if (index < 0 || index >= kShortcutCategories || m_menus.runBusy) return;
     switch (index) {
+        // The im/ex and simu boxes lay out no buttons: the row shown stays
+        // until the command checks its own category.
         case 3:
             m_menus.checkedCategory = 3;
-            m_menus.buttons = ShortcutButtonsOf(3);
             RunCommand("mnuTQImEx");
             if (m_menus.checkedCategory == 3) m_menus.checkedCategory = -1;
             break;
         case 4:
             m_menus.checkedCategory = 4;
-            m_menus.buttons = ShortcutButtonsOf(4);
             RunCommand("mnuStartSimulation");
-            if (m_menus.checkedCategory == 4) m_menus.checkedCategory = -1;
+            if (m_menus.checkedCategory == 4 && !m_menus.runBusy) m_menus.checkedCategory = -1;
             break;
         default: SetCategory(index); break;
     }
@@ -654,7 +654,8 @@ void Tarvolen::RunCommand(const std::string& id) {
             }
             OpenMenuForm(*entry);
             if (id == "mnuTQImEx") SetCategory(2);
-            if (id == "mnuStartSimulation") SetCategory(5);
+            // A run started by the form checks it when the run has ended.
+            if (id == "mnuStartSimulation" && !m_menus.runBusy) SetCategory(5);
             RefreshView();
             return;
         }

@@ -220,20 +220,24 @@ struct SimsetupForms::Impl {
         QObject::connect(timer, &QTimer::timeout, &window, [this] { Tick(); });
     }
 
+    // Scripts of the Python command run on while the user works; a
+    // simulation or batch run started meanwhile is waited for first, and the
+    // scripts' wait (and its count of seconds) goes on once it has ended.
     void Tick() {
-        if (run && !run->Tick()) {
-            run.reset();
-            timer->stop();
-            window.Logic().SetCategory(5);
-            window.Refresh();
-        }
-        if (python && !python->Tick()) {
+        if (run) {
+            if (!run->Tick()) {
+                run.reset();
+                window.Logic().SetCategory(5);
+                window.Refresh();
+            }
+        } else if (python && !batchRunning && !python->Tick()) {
             python.reset();
-            timer->stop();
         }
+        if (!Busy()) timer->stop();
     }
 
     bool Busy() const { return run != nullptr || python != nullptr; }
+    bool batchRunning = false;
 
     void StartRun(const app::RunRequest& request) {
         run = std::make_unique<app::SimulationRun>(context, prompt, host, app::SystemLauncher());
@@ -251,7 +255,7 @@ struct SimsetupForms::Impl {
 };
 
 void SimsetupForms::Impl::ShowConfiguration(const app::FormRequest& request) {
-    if (Busy()) return;
+    if (run) return;
     const std::string caption = request.Member("cmdUpdate").empty() ? "OK" : request.Member("cmdUpdate");
     app::SimulationConfig logic;
     try {
@@ -561,7 +565,7 @@ private:
 }  // namespace
 
 void SimsetupForms::Impl::ShowBatch() {
-    if (Busy()) return;
+    if (run) return;
     app::BatchRun batch(context, prompt, host, app::SystemLauncher());
     BatchDialog dialog(&window, batch);
     dialog.setObjectName("frmBatchMode");
@@ -633,6 +637,7 @@ void SimsetupForms::Impl::ShowBatch() {
     QTimer ticker;
     ticker.setInterval(1000);
     auto setRunning = [&](bool on) {
+        batchRunning = on;
         for (QPushButton* b : all)
             if (b->objectName() != "cmdHelp") b->setEnabled(!on);
     };
@@ -673,10 +678,9 @@ void SimsetupForms::Impl::PythonCommand() {
     // chosen, each by its bare file name in that folder as working folder.
     const std::vector<std::string> files = prompt.OpenFilesDialog("Open Python Files:", "*.py|*.py", context.CasePath);
     if (files.empty()) return;
-    std::string list;
-    for (const std::string& file : files) list += app::GetFileName(file) + "\n";
-    std::vector<std::vector<std::string>> commands = app::ScriptCommands(list, "");
-    if (commands.empty()) return;
+    // The names are passed as chosen, blanks and all.
+    std::vector<std::vector<std::string>> commands;
+    for (const std::string& file : files) commands.push_back({app::PythonProgram(), app::GetFileName(file)});
     python = std::make_unique<app::ScriptRunner>(
         app::SystemLauncher(), std::move(commands), "Python post processing has been running for ", 0,
         [this](const std::string& t) { window.SetStatusPanel(3, t, true); });

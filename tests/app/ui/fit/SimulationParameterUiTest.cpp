@@ -2,7 +2,9 @@
 // window on a new case, as "OK" (Edit > Simulation Parameter) and as "Go"
 // (Simulation > Start Simulation), it fits the screen's available area with
 // its buttons inside it; the summer days sit beside their months.
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 
@@ -194,4 +196,51 @@ TEST(SimulationParameterUi, MultiplierSteppersAndFilePickers) {
     });
     opened.window->Action("mnuSimulationParameter")->trigger();
     EXPECT_TRUE(seen);
+}
+
+// Output > Python Post Processing runs the chosen script, by its name as
+// chosen (a blank at its start kept), while the user goes on working: the
+// configuration form opens from the menu while the script waits, and the
+// elapsed time is shown in panel 3 until the script ends.
+TEST(SimulationParameterUi, PythonScriptsLeaveTheOtherCommandsOpen) {
+    ManyFilesPrompt prompt;
+    NewCaseWindow opened;
+    opened.Open(prompt, "tq_fit_");
+    if (::testing::Test::HasFatalFailure()) return;
+    prompt.ClearShown();
+    const fs::path casePath = opened.context.CasePath;
+    {
+        std::ofstream status(casePath / "TQStatus.txt", std::ios::binary);
+        status.write("\0\0\0\0", 4);
+        std::ofstream(casePath / "SimulationControl.txt") << "\"Simulation Start Date\" 1/1/2020\n";
+    }
+    const fs::path scripts = opened.root / "scripts";
+    fs::create_directories(scripts);
+    std::ofstream(scripts / " wait.py") << "while [ ! -e stop ]; do sleep 0.1; done\n: > done\n";
+    const char* before = std::getenv("TQ_PYTHON");
+    const std::string kept = before ? before : "";
+    setenv("TQ_PYTHON", "/bin/sh", 1);
+    prompt.picks = {{(scripts / " wait.py").string()}};
+    opened.window->Action("menuPythonPostProcess")->trigger();
+    EXPECT_TRUE(prompt.Shown().empty());
+
+    bool seen = false;
+    QTimer::singleShot(0, [&] {
+        auto* form = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(form, nullptr);
+        seen = form->objectName() == "SimulationControl";
+        form->findChild<QPushButton*>("cmdClose")->click();
+    });
+    opened.window->Action("mnuSimulationParameter")->trigger();
+    EXPECT_TRUE(seen);
+
+    const QString label = "Python post processing has been running for ";
+    for (int i = 0; i < 100 && !opened.window->StatusLabel(3)->text().startsWith(label); ++i) QTest::qWait(100);
+    EXPECT_TRUE(opened.window->StatusLabel(3)->text().startsWith(label));
+    std::ofstream(scripts / "stop").put('\n');
+    for (int i = 0; i < 100 && !fs::exists(scripts / "done"); ++i) QTest::qWait(100);
+    EXPECT_TRUE(fs::exists(scripts / "done"));
+    QTest::qWait(1100);  // the next second collects the ended script
+    if (before) setenv("TQ_PYTHON", kept.c_str(), 1);
+    else unsetenv("TQ_PYTHON");
 }

@@ -493,7 +493,7 @@ void ExpectShortcutBarOff(ui::TarvolenWindow& window, const std::string& when) {
 
 }  // namespace
 
-TEST_F(DemoCaseUi, UnloadDestroyAndTheOutputBarAreOffWhileTheEngineRuns) {
+TEST_F(DemoCaseUi, UnloadDestroyAndTheShortcutBarAreOffWhileTheEngineRuns) {
     if (HasFatalFailure()) return;
     // One day of the demo case, run by the engine from the programs folder.
     m_context.CaseConnection.Execute(
@@ -511,15 +511,18 @@ TEST_F(DemoCaseUi, UnloadDestroyAndTheOutputBarAreOffWhileTheEngineRuns) {
         pressed = true;
         go->click();
     });
+    const int rowBefore = logic.Menus().checkedCategory;
+    const std::string firstButton = m_window->ShortcutButton(0)->text().toStdString();
     m_window->Action("mnuStartSimulation")->trigger();
     ASSERT_TRUE(pressed);
     ASSERT_TRUE(logic.RunBusy()) << ::testing::PrintToString(m_prompt.Messages());
     QTest::qWait(300);
 
-    // The output row is showing, and it is off like the rest of the bar.
-    EXPECT_EQ(logic.Menus().checkedCategory, 5);
-    EXPECT_EQ(m_window->ShortcutButton(0)->text().toStdString(), "bus");
-    ExpectShortcutBarOff(*m_window, "output row");
+    // The row shown before the run stays until the run has ended, off like
+    // the rest of the bar.
+    EXPECT_EQ(logic.Menus().checkedCategory, rowBefore);
+    EXPECT_EQ(m_window->ShortcutButton(0)->text().toStdString(), firstButton);
+    ExpectShortcutBarOff(*m_window, "row before the run");
     EXPECT_FALSE(m_window->menuBar()->isEnabled());
     EXPECT_FALSE(m_window->Tree()->isEnabled());
     // A click on the output row, the project row or its unload and destroy
@@ -527,7 +530,7 @@ TEST_F(DemoCaseUi, UnloadDestroyAndTheOutputBarAreOffWhileTheEngineRuns) {
     QTest::mouseClick(m_window->ShortcutButton(0), Qt::LeftButton);
     logic.ShortcutClick(0);
     logic.CategoryClick(0);
-    EXPECT_EQ(logic.Menus().checkedCategory, 5);
+    EXPECT_EQ(logic.Menus().checkedCategory, rowBefore);
     for (const char* command : {"mnuCaseRemoveItem", "mnuCaseDeleteItem", "mnuProjectRemoveItem", "mnuPlotBus"})
         logic.RunCommand(command);
     m_window->Refresh();
@@ -544,6 +547,9 @@ TEST_F(DemoCaseUi, UnloadDestroyAndTheOutputBarAreOffWhileTheEngineRuns) {
     EXPECT_EQ(shown.back().rfind("Simulation successfully completed on ", 0), 0u) << shown.back();
     EXPECT_TRUE(m_window->menuBar()->isEnabled());
     EXPECT_TRUE(m_window->Tree()->isEnabled());
+    // Then the output row is checked and shown.
+    EXPECT_EQ(logic.Menus().checkedCategory, 5);
+    EXPECT_EQ(m_window->ShortcutButton(0)->text().toStdString(), "bus");
     EXPECT_TRUE(m_window->ShortcutButton(0)->isEnabled());
     logic.CategoryClick(0);
     EXPECT_TRUE(m_window->ShortcutButton(6)->isEnabled());  // "c unld"
