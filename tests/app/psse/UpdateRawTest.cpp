@@ -450,6 +450,31 @@ TEST(RawUpdate, AFileThatCannotBeReadIsReportedAndChangesNothing) {
     }
 }
 
+// A file that passes the existence check but cannot be read: the log is
+// closed empty, the pointer comes back and lblStatus hides, then the one
+// message "Error Occured. Err=..."; the case is unchanged.
+TEST(UpdateDialog, AnUnreadableFileEndsThePressWithItsError) {
+    ExchangeCase c;
+    Import(c, c.Write("old.raw", V30File()), "30");
+    const std::string before = Network(c);
+    tq::app::ScriptedPrompt prompt;
+    UpdateTQWithPSSEForm form(c.context, prompt);
+    form.Load();
+    form.ChooseFileType(UpdateTQWithPSSEForm::FileType::PSSE30);
+    form.fileName = c.Write("bad.raw", "0, 100\nA\nB\n101,'A',x\n");
+    form.updateBus = form.modify = true;
+    std::vector<std::pair<bool, bool>> running;  // (lblStatus shown, hourglass)
+    form.runningChanged = [&] { running.emplace_back(form.statusVisible, form.busy); };
+    prompt.QueueAnswer(tq::app::MsgResult::Yes);
+    EXPECT_FALSE(form.Update());
+    EXPECT_EQ(running, (std::vector<std::pair<bool, bool>>{{true, true}, {false, false}}));
+    ASSERT_EQ(prompt.Messages().size(), 2u);  // the confirmation and the error
+    EXPECT_EQ(prompt.Messages()[1].rfind("Error Occured. Err=", 0), 0u) << prompt.Messages()[1];
+    EXPECT_TRUE(c.host.messages.empty());
+    EXPECT_EQ(c.Read(kUpdateLogName), "");
+    EXPECT_EQ(Network(c), before);
+}
+
 TEST(UpdateDialog, FileTypesAreasAndTheChecksOfThePress) {
     ExchangeCase c;
     Import(c, c.Write("ImportedPSSE.raw", V30File()), "30");

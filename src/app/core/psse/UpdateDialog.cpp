@@ -132,22 +132,27 @@ bool UpdateTQWithPSSEForm::Update() {
                 m_prompt.MessageBox(errors.back());
             }
         } else {
+            // A file that cannot be read ends the press through the error
+            // path below: the pointer back, lblStatus hidden, then the message.
             UpdateTQWithPSSE update(m_context);
+            update.throwWhenUnreadable = true;
             ok = update.UpdateFromRAW(request);
             errors = update.Errors();
         }
         for (const auto& line : logLines) log.WriteLine(line);
         for (const auto& line : errors) log.WriteLine(line);
-        // Only an update that had no failure says it succeeded.
+        if (ok)
+            change->Commit();
+        else
+            change->Rollback();
+        // The pointer comes back, then the log gets its last line: only an
+        // update that had no failure says it succeeded.
+        SetRunning(true, false);
         log.WriteLine(ok ? "Update Tarvolen system successfully!" : "Update Tarvolen system failed.");
         log.Close();
-        SetRunning(true, false);
         std::string message = "The selected data has been updated. You may check other related information "
                               "through Edit menus to ensure data consistency and network topology rationality.";
-        if (ok) {
-            change->Commit();
-        } else {
-            change->Rollback();
+        if (!ok) {
             generatorsNotAdded = false;
             message = "The update did not complete; the case was left as it was.";
             for (const auto& line : logLines) message += "\r\n" + line;

@@ -502,6 +502,7 @@ bool UpdateTQWithPSSE::UpdateFromRAW(const RawUpdateRequest& request) {
         }
         file = std::make_unique<ImportedFile>(request.path, request.version, sections);
     } catch (const std::exception& e) {
+        if (throwWhenUnreadable) throw std::runtime_error(e.what());
         m_errors.push_back(std::string("Error Occured. Err=") + e.what());
         m_context.host.ShowMessage(m_errors.back());
         return false;

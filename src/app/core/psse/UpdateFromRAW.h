@@ -72,6 +72,10 @@ public:
     // updating branches. Err=...") and the run
     // goes on with the next; false when any step failed (Errors() lists them).
     bool UpdateFromRAW(const RawUpdateRequest& request);
+    // When set, a file that cannot be read (or a case change that cannot
+    // start) is thrown as std::runtime_error before anything is shown or
+    // changed, for a caller that reports it itself.
+    bool throwWhenUnreadable = false;
 
     const std::vector<std::string>& Errors() const { return m_errors; }
     UpdateCounts buses, loads, generators, branches;

@@ -326,7 +326,8 @@ bool DataIntegrity::LoadReferenceLists() {
     return ok;
 }
 
-bool DataIntegrity::Run(const DataIntegrityState& state, const StatusSink& status) {
+bool DataIntegrity::Run(const DataIntegrityState& state, const StatusSink& status,
+                        const std::function<void()>& normalPointer) {
     if (!ValidateBaseYear(state)) return false;
     int box = -1;
     m_where.clear();
@@ -370,6 +371,7 @@ bool DataIntegrity::Run(const DataIntegrityState& state, const StatusSink& statu
         if (status) status("Checking is done.");
         return true;
     } catch (const std::exception& e) {
+        if (normalPointer) normalPointer();
         CloseLog();
         std::string where;
         if (!m_where.empty()) where = " (table " + m_where + ")";

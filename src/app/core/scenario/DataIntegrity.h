@@ -61,7 +61,7 @@ const char* DataIntegrityHeading(int box);
 // What the dialog holds between runs: the ticks, the base-year text and the
 // message selection: a category's "Error: " and "Warning: " findings are
 // written to the log only when their box is ticked (every other line is
-// always written, and every finding is counted).
+// always written).
 struct DataIntegrityState {
     std::array<bool, kDataIntegrityBoxCount> boxes{};
     std::string baseYear;
@@ -109,8 +109,11 @@ public:
     // when the run ended normally (the caller then opens the log); false
     // when the base year was refused (no log) or an error ended it (the
     // message "Data Sanity Checking Error: ..." was shown, the log keeps what
-    // was written, the changes made before stay).
-    bool Run(const DataIntegrityState& state, const StatusSink& status = {});
+    // was written, the changes made before stay). normalPointer, when given,
+    // is called on an error before the log is closed and the message shows:
+    // the caller's hourglass goes off there.
+    bool Run(const DataIntegrityState& state, const StatusSink& status = {},
+             const std::function<void()>& normalPointer = {});
 
     // The parts of a run, for tests: the log must be open (OpenLog) and, for
     // the checks, the reference lists loaded.

@@ -1,5 +1,6 @@
 #include "app/ui/scenario/DataIntegrityForm.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -147,6 +148,7 @@ DataIntegrityForm::DataIntegrityForm(QWidget* parent, app::AppContext& context, 
 
 DataIntegrityForm::~DataIntegrityForm() {
     if (m_worker.joinable()) m_worker.join();
+    NormalPointer();
 }
 
 void DataIntegrityForm::SelectAll(bool ticked) {
@@ -167,26 +169,39 @@ void DataIntegrityForm::Run() {
     if (m_worker.joinable()) m_worker.join();
     const app::DataIntegrityState state = State();
     const app::DataIntegrityCase where{m_context.CasePath, m_context.CaseName, m_context.ProjectName};
+    // The hourglass first; a refused base year shows its message under it,
+    // then the pointer comes back and nothing runs.
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    m_hourglass = true;
     {
-        // The base year is refused before anything starts.
         app::DataIntegrity check(m_context.CaseConnection, m_prompt, where);
-        if (!check.ValidateBaseYear(state)) return;
+        if (!check.ValidateBaseYear(state)) {
+            NormalPointer();
+            return;
+        }
     }
     m_running = true;
-    setCursor(Qt::WaitCursor);
     for (QPushButton* b : {m_selectAll, m_unselectAll, m_run, m_close}) b->setEnabled(false);
     m_worker = std::thread([this, state, where] {
         bool ok = false;
         try {
             app::DataIntegrity check(m_context.CaseConnection, *m_workerPrompt, where);
-            ok = check.Run(state, [this](const std::string& text) {
-                QMetaObject::invokeMethod(
-                    m_status, [this, t = QString::fromStdString(text)] { m_status->setText(t); }, Qt::QueuedConnection);
-            });
+            ok = check.Run(
+                state,
+                [this](const std::string& text) {
+                    QMetaObject::invokeMethod(
+                        m_status, [this, t = QString::fromStdString(text)] { m_status->setText(t); },
+                        Qt::QueuedConnection);
+                },
+                [this] { RunOnGuiThread([this] { NormalPointer(); }); });
         } catch (const std::exception& e) {
             const std::string message = e.what();
             QMetaObject::invokeMethod(
-                this, [this, message] { m_prompt.MessageBox("Data Sanity Checking Error: " + message); },
+                this,
+                [this, message] {
+                    NormalPointer();
+                    m_prompt.MessageBox("Data Sanity Checking Error: " + message);
+                },
                 Qt::BlockingQueuedConnection);
         }
         QMetaObject::invokeMethod(this, [this, ok] { Finished(ok); }, Qt::QueuedConnection);
@@ -196,9 +211,16 @@ void DataIntegrityForm::Run() {
 void DataIntegrityForm::Finished(bool ok) {
     if (m_worker.joinable()) m_worker.join();
     m_running = false;
-    unsetCursor();
     for (QPushButton* b : {m_selectAll, m_unselectAll, m_run, m_close}) b->setEnabled(true);
+    // The log opens under the hourglass; the pointer comes back after it.
     if (ok && m_openLog) m_openLog(m_context.CasePath + "/DataChecking_Log.txt");
+    NormalPointer();
+}
+
+void DataIntegrityForm::NormalPointer() {
+    if (!m_hourglass) return;
+    m_hourglass = false;
+    QApplication::restoreOverrideCursor();
 }
 
 void DataIntegrityForm::reject() {

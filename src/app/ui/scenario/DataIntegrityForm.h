@@ -1,9 +1,8 @@
 // "Data Sanity Checking" (frmDataIntegrity): the category boxes, the base
-// year and Run; the run works on a worker thread while the status line shows
-// the category it is at. The Error and Warning boxes choose the kinds of
-// findings the run writes to its log; when it ends the dialog lists the
-// findings of the ticked kinds, names the log with the counts of what the run
-// found, and the log opens.
+// year and Run; the run works on a worker thread under the hourglass while
+// the status line shows the category it is at. The Error and Warning boxes
+// choose the kinds of findings the run writes to its log; when it ends the
+// log opens, then the pointer comes back.
 #pragma once
 
 #include <QDialog>
@@ -55,6 +54,8 @@ public:
 private:
     app::DataIntegrityState State() const;
     void Finished(bool ok);
+    // The hourglass of a run off again (once).
+    void NormalPointer();
 
     app::AppContext& m_context;
     app::Prompt& m_prompt;
@@ -70,6 +71,7 @@ private:
     QPushButton* m_run = nullptr;
     QPushButton* m_close = nullptr;
     bool m_running = false;
+    bool m_hourglass = false;
     std::thread m_worker;
 };
 

@@ -1,6 +1,7 @@
 // "Data Sanity Checking" as a user runs it: opened by its form name, the run
 // on its worker thread, the log opened at the end; and on a case the engine
 // loads, the repairs leave a case it loads without skipping a row.
+#include <QApplication>
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -12,6 +13,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "app/ui/PointerPrompt.h"
 #include "app/ui/Screenshot.h"
 #include "app/ui/NetworkUiFixture.h"
 #include "app/ui/scenario/DataIntegrityForm.h"
@@ -87,6 +89,43 @@ TEST_F(DataIntegrityUi, OpensTickedWithTheStartYearAndRunsOnItsThread) {
     ASSERT_EQ(opened.size(), 2u);
     EXPECT_EQ(ReadFile(opened[1]).find("Warning: "), std::string::npos);
     EXPECT_NE(ReadFile(opened[1]).find("Region Data Checking..."), std::string::npos);
+}
+
+// The hourglass comes on with Run: a refused base year is told under it;
+// a finished run opens its log under it, an error gives the pointer back
+// before its message; the pointer is normal after every run.
+TEST_F(DataIntegrityUi, TheHourglassCoversTheRunUntilTheLogOpens) {
+    Db().ExecuteScript("INSERT INTO Generator (GeneratorKey, GeneratorName, BusID, GeneratorType, LoadAreaID) "
+                       "VALUES (1, 'U1', 101, 2, 1);");
+    PointerPrompt prompt;
+    std::vector<bool> openedBusy;
+    ui::DataIntegrityForm form(nullptr, m_context, prompt, [&](const std::string&) {
+        openedBusy.push_back(QApplication::overrideCursor() != nullptr);
+    });
+    form.BaseYear()->setText("3001");
+    form.RunButton()->click();
+    ASSERT_EQ(prompt.shown.size(), 1u);
+    EXPECT_EQ(prompt.shown[0], std::make_pair(std::string("Invalid Base Year input."), true));
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+
+    form.BaseYear()->setText("2020");
+    ClickButton(&form, "cmdUnSelectAll");
+    form.Box(app::kChkRegion)->setChecked(true);
+    form.RunButton()->click();
+    QTRY_VERIFY_WITH_TIMEOUT(!form.Running(), 20000);
+    EXPECT_EQ(openedBusy, std::vector<bool>{true});
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+
+    // A transition rate of a block no unit has ends the common check with an error.
+    Db().ExecuteScript("INSERT INTO GenTransitionRate (GenKey, BlockKey, B1) VALUES (1, 9, 0.5);");
+    form.Box(app::kChkUnitCommon)->setChecked(true);
+    form.RunButton()->click();
+    QTRY_VERIFY_WITH_TIMEOUT(!form.Running(), 20000);
+    ASSERT_EQ(prompt.shown.size(), 2u);
+    EXPECT_EQ(prompt.shown[1].first.rfind("Data Sanity Checking Error: ", 0), 0u) << prompt.shown[1].first;
+    EXPECT_FALSE(prompt.shown[1].second);
+    EXPECT_EQ(openedBusy.size(), 1u);  // the log of a failed run is not opened
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
 }
 
 TEST_F(DataIntegrityUi, FormScreenshot) {
