@@ -533,10 +533,10 @@ TEST_F(ShellWindowTest, TheHourglassLastsWhileTheFormLoadsOrOnTheMainWindowUntil
         bool wait;            // "Please wait..." while it loads
         bool busyWhileShown;  // the main window's hourglass until it closes
     };
-    for (const Case& c : {Case{"mnuGenerator", "Generator", true, false}, Case{"mnuLineMonitoring", "frmFilter", true, false},
+    for (const Case& c : {Case{"mnuGenerator", "Generator", true, false}, Case{"mnuMonitoredLine", "frmFilter", true, false},
                           Case{"mnuMaintenance", "frmMaintenance", false, false},
                           Case{"mnuTariff", "frmTariff", false, true}, Case{"mnuTransSched", "frmTransSched", false, true},
-                          Case{"mnuNetworkBus", "Bus", false, true}, Case{"munCaseDefinition", "frmCaseDefinition", false, true}}) {
+                          Case{"mnuNetworkBusItem", "Bus", false, true}, Case{"munCaseDefinition", "frmCaseDefinition", false, true}}) {
         bool busyLoading = false, busyShown = true, mainBusyShown = !c.busyWhileShown;
         std::string waitLoading, waitShown;
         openers.Register(c.form, [&](const FormRequest&) {

@@ -67,15 +67,15 @@ TEST_F(AreaFormsUi, EveryMenuFormOpensFromTheRegistry) {
     ui::RegisterNetworkForms(nullptr, m_context, m_prompt, m_openers);
     const std::pair<const char*, const char*> forms[] = {
         {"mnuRegion", "Region"},
-        {"mnuArea", "frmLoadArea"},
-        {"mnuCombinedAreaRegion", "CombinedAreaRegion"},
+        {"mnuEditLoadArea", "frmLoadArea"},
+        {"mnuAreasAndRegions", "CombinedAreaRegion"},
         {"mnuOwner", "frmEditOwner"},
         {"mnuTransSched", "frmTransSched"},
         {"mnuBusLoadDistribution", "frmBusLoadDistribution"},
-        {"mnuNetworkBus", "Bus"},
-        {"mnuNetworkBranch", "Branch"},
-        {"mnuNetworkLoad", "frmLoad"},
-        {"mnuConnViewer", "frmConnViewer"},
+        {"mnuNetworkBusItem", "Bus"},
+        {"mnuNetworkBranchItem", "Branch"},
+        {"menuLoad", "frmLoad"},
+        {"mnuEditNetworkConnViewer", "frmConnViewer"},
         {"mnuAutomaticDownload", "AutomaticDownload"},
     };
     for (const auto& [menu, name] : forms) {
@@ -348,6 +348,8 @@ TEST_F(AreaFormsUi, ReserveGroupsNeedAGroupToEdit) {
     form.AddGroupCommand();
     ASSERT_TRUE(form.EditCommand());  // the refused name's group, G1
     EXPECT_TRUE(form.Editing());
+    ASSERT_NE(form.findChild<QLabel*>("TxtGroupName"), nullptr);
+    EXPECT_EQ(form.findChild<QLabel*>("TxtGroupName")->text(), "G1");
     form.Lists()->Button(">>")->click();
     // The percent boxes step with their up-down controls and are checked on
     // OK; the MW box is not (a text counts 0).

@@ -101,7 +101,7 @@ TEST(NetworkEditUi, BusDeletedFromTheEditMenu) {
         window->LoadWindow();
         OpenProjectAndCase(*window, prompt, project + "/TQ Project.mdb", caseDb);
         if (::testing::Test::HasFatalFailure()) return;
-        ASSERT_TRUE(window->Action("mnuNetworkBus")->isEnabled());
+        ASSERT_TRUE(window->Action("mnuNetworkBusItem")->isEnabled());
 
         bool driven = false;
         WhenShown<ui::GridEditorForm>([&](ui::GridEditorForm& form) {
@@ -117,7 +117,7 @@ TEST(NetworkEditUi, BusDeletedFromTheEditMenu) {
             ClickButton(&form, "cmdClose");  // nothing left to save: no question
             driven = true;
         });
-        window->Action("mnuNetworkBus")->trigger();
+        window->Action("mnuNetworkBusItem")->trigger();
         EXPECT_TRUE(driven);
         EXPECT_EQ(prompt.PendingAnswers(), 0u);
         window->close();

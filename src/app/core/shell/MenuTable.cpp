@@ -89,33 +89,33 @@ std::vector<MenuEntry> BuildEntries() {
     form("mnuIOTemplate", kEdit, "", "Heat Rate Template", "frmIOTemplate");
     form("mnuEmission", kEdit, "", "Emission", "frmEmissionDef");
     form("mnuFuel", kEdit, "", "Fuel", "AllFuelEditForm");
-    form("mnuArea", kEdit, "", "Area", "frmLoadArea");
+    form("mnuEditLoadArea", kEdit, "", "Area", "frmLoadArea");
     form("mnuRegion", kEdit, "", "Region", "Region");
-    form("mnuCombinedAreaRegion", kEdit, "", "Areas and Regions", "CombinedAreaRegion");
+    form("mnuAreasAndRegions", kEdit, "", "Areas and Regions", "CombinedAreaRegion");
     form("mnuPricingZone", kEdit, "", "Pricing Zone", "frmEditPricingZone");
     form("mnuOwner", kEdit, "", "Owner", "frmEditOwner");
     form("mnuBusLoadDistribution", kEdit, "", "Bus Load Distribution", "frmBusLoadDistribution");
     form("mnuTariff", kEdit, "", "Transmission Tariff", "frmTariff", true);
-    loading("mnuOverLoadPenalty", kEdit, "", "Transmission Overloading Penalty", "frmOverLoadPenalty", true);
+    loading("mnuPenalty", kEdit, "", "Transmission Overloading Penalty", "frmOverLoadPenalty", true);
     form("mnuTransSched", kEdit, "", "Transmission Scheduling", "frmTransSched", true);
     form("mnuFTRPair", kEdit, "", "Congestion Revenue Rights (CRR)", "frmFTRPair");
-    form("mnuBusMonitoring", kEdit, "", "Bus Monitoring", "frmFilter", true)->members = {{"setType", "1"}};
-    loading("mnuLineMonitoring", kEdit, "", "Line Monitoring", "frmFilter", true, true)->members = {{"setType", "2"}};
-    loading("mnuLineRecording", kEdit, "", "Line Recording", "frmFilter", true, true)->members = {{"setType", "6"}};
-    loading("mnuInterfaceMonitoring", kEdit, "", "Interface Monitoring", "frmMonitoredInterface", true);
-    form("mnuNomogramMonitoring", kEdit, "", "Nomogram Monitoring", "frmNomogramList", true);
-    form("mnuContingencyMonitoring", kEdit, "", "Contingency Monitoring", "Contingency", true);
+    form("mnuBusCLP", kEdit, "", "Bus Monitoring", "frmFilter", true)->members = {{"setType", "1"}};
+    loading("mnuMonitoredLine", kEdit, "", "Line Monitoring", "frmFilter", true, true)->members = {{"setType", "2"}};
+    loading("mnuRecordedLine", kEdit, "", "Line Recording", "frmFilter", true, true)->members = {{"setType", "6"}};
+    loading("mnuMonitoredInterface", kEdit, "", "Interface Monitoring", "frmMonitoredInterface", true);
+    form("mnuNomogram", kEdit, "", "Nomogram Monitoring", "frmNomogramList", true);
+    form("mnuContingency", kEdit, "", "Contingency Monitoring", "Contingency", true);
     loading("mnuWheelCharge", kEdit, "", "Wheeling Charge Monitoring", "frmMonitoredWheelCharge", true);
-    loading("mnuAreaRegionLoss", kEdit, "", "Area, Region Loss Monitoring", "frmAreaRegionInterface", true);
-    form("mnuPostContDef", kEdit, "", "Post-Contingency Events", "frmPostContDef");
-    form("mnuPostContMonDef", kEdit, "", "Post-Contingency Monitored Area", "frmPostContMonDef");
+    loading("mnuAreaRegionLossMon", kEdit, "", "Area, Region Loss Monitoring", "frmAreaRegionInterface", true);
+    form("mnuPostContingencyDefinition", kEdit, "", "Post-Contingency Events", "frmPostContDef");
+    form("mnuPostContMonArea", kEdit, "", "Post-Contingency Monitored Area", "frmPostContMonDef");
     form("mnuSimulationParameter", kEdit, "", "Simulation Parameter", "SimulationControl")->members = {
         {"cmdUpdate", "OK"}};
     form("mnuHoliday", kEdit, "", "Time-Of-Use and Holiday", "frmHoliday");
-    form("mnuNetworkBus", kEdit, "Network", "&Bus", "Bus", true);
-    form("mnuNetworkBranch", kEdit, "Network", "B&ranch", "Branch", true);
-    form("mnuNetworkLoad", kEdit, "Network", "&Load Distribution", "frmLoad", true);
-    form("mnuConnViewer", kEdit, "Network", "Connectivity Viewer", "frmConnViewer", true);
+    form("mnuNetworkBusItem", kEdit, "Network", "&Bus", "Bus", true);
+    form("mnuNetworkBranchItem", kEdit, "Network", "B&ranch", "Branch", true);
+    form("menuLoad", kEdit, "Network", "&Load Distribution", "frmLoad", true);
+    form("mnuEditNetworkConnViewer", kEdit, "Network", "Connectivity Viewer", "frmConnViewer", true);
     shell("mnuNetworkGenerator", kEdit, "Network", "Generator");  // no action
     form("mnuEEIData", kEdit, "", "EEI Data", "ShapeEditForm")->members = {{"setType", "3"}};
     form("nemuImportPowerDat", kEdit, "", "Map to RDI PowerDat", "frmPowerDat");
@@ -147,12 +147,12 @@ std::vector<MenuEntry> BuildEntries() {
 
     // Simulation
     form("mnuStartSimulation", kSimu, "", "S&tart Simulation", "SimulationControl")->members = {{"cmdUpdate", "Go"}};
-    form("mnuPostContingency", kSimu, "", "Single Hour Post-Contingency Analysis", "frmPostContingency");
+    form("mnuPostContingencyAnalysis", kSimu, "", "Single Hour Post-Contingency Analysis", "frmPostContingency");
     form("mnuHydroThermalCoord", kSimu, "", "Hydro Thermal Coordination", "frmHydroThermalCood");
 
     // Output
     form("menuSysSum", kOut, "", "System Data Summary", "frmSysSum", true);
-    form("mnuGSFOutput", kOut, "", "GSF Output", "frmGSFOutput", true);
+    form("menuGSFOutput", kOut, "", "GSF Output", "frmGSFOutput", true);
     report("mnuPlotBus", "Bus", "PlotBus", "Bus");
     report("mnuPlotGenerator", "Generator", "PlotGenerator", "Generator");
     report("mnuPlotLine", "Transmission Line", "PlotLine", "Branch");
@@ -279,14 +279,14 @@ std::array<ShortcutButton, kShortcutButtons> ShortcutButtonsOf(int category) {
         case 2:
             set({{"fuel", "Fuel", "mnuFuel"},
                  {"gen", "Generator", "mnuGenerator"},
-                 {"area", "Area", "mnuArea"},
+                 {"area", "Area", "mnuEditLoadArea"},
                  {"regn", "Region", "mnuRegion"},
-                 {"line", "Line Monitoring", "mnuLineMonitoring"},
-                 {"intf", "Interface Monitoring", "mnuInterfaceMonitoring"},
-                 {"nomo", "Nomogram Monitoring", "mnuNomogramMonitoring"},
-                 {"cont", "Contingency Monitoring", "mnuContingencyMonitoring"},
+                 {"line", "Line Monitoring", "mnuMonitoredLine"},
+                 {"intf", "Interface Monitoring", "mnuMonitoredInterface"},
+                 {"nomo", "Nomogram Monitoring", "mnuNomogram"},
+                 {"cont", "Contingency Monitoring", "mnuContingency"},
                  {"simu", "Simulation Control", "mnuSimulationParameter"},
-                 {"conn", "Connectivity Viewer", "mnuConnViewer"}});
+                 {"conn", "Connectivity Viewer", "mnuEditNetworkConnViewer"}});
             break;
         case 5:
             set({{"bus", "Bus", "mnuPlotBus"},
@@ -302,7 +302,7 @@ std::array<ShortcutButton, kShortcutButtons> ShortcutButtonsOf(int category) {
             break;
         case 6:
             set({{"summ", "System Data Summary", "menuSysSum"},
-                 {"GSF", "GSF Output", "mnuGSFOutput"},
+                 {"GSF", "GSF Output", "menuGSFOutput"},
                  {"analyt", "Analytical Tool For Single Hour", "mnuDebugTool"},
                  {"time", "Hour-Calendar Day Conversion", "mnuHourConverter"},
                  {"merg", "Merge Case Results from Distributed", "mnuMergeCaseResults"}});

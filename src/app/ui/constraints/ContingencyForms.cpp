@@ -247,7 +247,9 @@ ContingencyEditorForm::ContingencyEditorForm(QWidget* parent, tq::db::Connection
         SubstituteBusForm form(this, m_db, m_core.Id(), m_prompt);
         form.exec();
     });
-    gen->addWidget(new QLabel("Max Generation Outage (MW):"));
+    auto* genLimitLabel = new QLabel("Max Generation Outage (MW):");
+    genLimitLabel->setObjectName("Label6");
+    gen->addWidget(genLimitLabel);
     m_genLimit = new QLineEdit;
     m_genLimit->setObjectName("txtGenLimit");
     gen->addWidget(m_genLimit);

@@ -943,7 +943,7 @@ ReserveGroupForm::ReserveGroupForm(NetworkEnv& env, long long regionId, const st
     auto* names = new QFormLayout;
     names->addRow("Region Name:", new QLabel(Q(regionName)));
     m_groupName = new QLabel;
-    m_groupName->setObjectName("lblGroupName");
+    m_groupName->setObjectName("TxtGroupName");
     names->addRow("Group Name:", m_groupName);
     edit->addLayout(names);
     m_reserve = new ReservePanel(false, this);

@@ -143,9 +143,13 @@ public:
         m_vmax->setObjectName("txtVmax");
         m_vmin = new QLineEdit("0.90", m_vBox);
         m_vmin->setObjectName("txtVmin");
-        vl->addWidget(new QLabel("Vmax: ", m_vBox), 0, 0);
+        auto* vmaxLabel = new QLabel("Vmax: ", m_vBox);
+        vmaxLabel->setObjectName("LabelVmax");
+        auto* vminLabel = new QLabel("Vmin: ", m_vBox);
+        vminLabel->setObjectName("LabelVmin");
+        vl->addWidget(vmaxLabel, 0, 0);
         vl->addWidget(m_vmax, 0, 1);
-        vl->addWidget(new QLabel("Vmin: ", m_vBox), 1, 0);
+        vl->addWidget(vminLabel, 1, 0);
         vl->addWidget(m_vmin, 1, 1);
         row->addWidget(m_vBox);
         for (QLineEdit* e : {m_multiplier, m_threshold, m_vmax, m_vmin}) numeric(e);

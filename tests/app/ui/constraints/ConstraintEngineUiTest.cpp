@@ -143,7 +143,7 @@ TEST(ConstraintEngineUi, ConstraintsEditedInTheMainWindowLoadInTheEngine) {
         ClickButton(&list, "cmdExit");
         ++steps;
     });
-    window->Action("mnuContingencyMonitoring")->trigger();
+    window->Action("mnuContingency")->trigger();
 
     // Interface "IF1" of branch 2 with limits 300 / -300.
     WhenModal<ui::InterfaceListForm>([&](ui::InterfaceListForm& list) {
@@ -172,7 +172,7 @@ TEST(ConstraintEngineUi, ConstraintsEditedInTheMainWindowLoadInTheEngine) {
         });
         ClickButton(&list, "cmdAdd");
     });
-    window->Action("mnuInterfaceMonitoring")->trigger();
+    window->Action("mnuMonitoredInterface")->trigger();
 
     // A nomogram of that interface.
     WhenModal<ui::NomogramListForm>([&](ui::NomogramListForm& list) {
@@ -190,7 +190,7 @@ TEST(ConstraintEngineUi, ConstraintsEditedInTheMainWindowLoadInTheEngine) {
         });
         ClickButton(&list, "cmdAdd");
     });
-    window->Action("mnuNomogramMonitoring")->trigger();
+    window->Action("mnuNomogram")->trigger();
 
     // Penalty 250 on every branch.
     WhenModal<ui::PenaltyForm>([&](ui::PenaltyForm& form) {
@@ -200,7 +200,7 @@ TEST(ConstraintEngineUi, ConstraintsEditedInTheMainWindowLoadInTheEngine) {
         ClickButton(&form, "cmdOK");
         ++steps;
     });
-    window->Action("mnuOverLoadPenalty")->trigger();
+    window->Action("mnuPenalty")->trigger();
     EXPECT_EQ(steps, 5) << ::testing::PrintToString(prompt.Messages());
     EXPECT_EQ(prompt.PendingAnswers(), 0u);
     EXPECT_EQ(context.CaseConnection.TransDepth(), 0);

@@ -8,6 +8,7 @@
 #include <QDialog>
 #include <QHeaderView>
 #include <QItemSelectionModel>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTabWidget>
@@ -51,9 +52,9 @@ protected:
 TEST_F(ConstraintFormsUi, MenuFormsOpenAndTheFrameEndsTheirTransaction) {
     ui::RegisterConstraintForms(nullptr, m_context, m_prompt, m_openers);
     const std::pair<const char*, const char*> menus[] = {
-        {"mnuContingencyMonitoring", "Contingency"},          {"mnuInterfaceMonitoring", "frmMonitoredInterface"},
-        {"mnuNomogramMonitoring", "frmNomogramList"},         {"mnuOverLoadPenalty", "frmOverLoadPenalty"},
-        {"mnuAreaRegionLoss", "frmAreaRegionInterface"},
+        {"mnuContingency", "Contingency"},          {"mnuMonitoredInterface", "frmMonitoredInterface"},
+        {"mnuNomogram", "frmNomogramList"},         {"mnuPenalty", "frmOverLoadPenalty"},
+        {"mnuAreaRegionLossMon", "frmAreaRegionInterface"},
     };
     for (const auto& [menu, name] : menus) {
         SCOPED_TRACE(menu);
@@ -480,6 +481,20 @@ TEST_F(ConstraintFormsUi, ContingencyFormsScreenshot) {
     ClickButton(&editor, "cmdShowAllBranch");
     ShowForScreenshot(editor, "constraints_contingency_editor");
     editor.close();
+}
+
+// A contingency without generator outages opens with the generator-outage
+// controls hidden.
+TEST_F(ConstraintFormsUi, GeneratorOutageControlsHiddenWithoutGeneratorOutages) {
+    ui::ContingencyListForm list(nullptr, m_context, m_prompt);
+    ui::ContingencyEditorForm editor(nullptr, Db(), list.Core().Graph(), "C1", m_prompt);
+    auto* label = editor.findChild<QLabel*>("Label6");
+    ASSERT_NE(label, nullptr);
+    EXPECT_EQ(label->text(), "Max Generation Outage (MW):");
+    for (const char* name : {"cmdGenSubstituteList", "Label6", "txtGenLimit"}) {
+        ASSERT_NE(editor.findChild<QWidget*>(name), nullptr) << name;
+        EXPECT_FALSE(editor.findChild<QWidget*>(name)->isVisibleTo(&editor)) << name;
+    }
 }
 
 // The editors' lists take the widths (twips) their forms give them; the

@@ -40,7 +40,7 @@ void SelectFirstColumn(QTreeWidget* list, const QString& text) {
 
 TEST_F(PostContFormsUi, MenuFormsOpenFromTheRegistry) {
     ui::RegisterPostContForms(nullptr, m_context, m_prompt, m_openers);
-    for (const char* menu : {"mnuPostContDef", "mnuPostContMonDef", "mnuGSFOutput", "mnuPostContingency"}) {
+    for (const char* menu : {"mnuPostContingencyDefinition", "mnuPostContMonArea", "menuGSFOutput", "mnuPostContingencyAnalysis"}) {
         SCOPED_TRACE(menu);
         const app::MenuEntry* entry = app::FindMenuEntry(menu);
         ASSERT_NE(entry, nullptr);

@@ -133,7 +133,10 @@ TEST_F(SingleHourPostContUi, HourOfYearAndBoxes) {
     EXPECT_EQ(m_prompt.Shown()[1].text, "The value of 'Line Rating Multiplier' is not a number. Please correct.");
     EXPECT_EQ(m_prompt.Shown()[1].icon, app::MsgIcon::Exclamation);
     EXPECT_EQ(launcher.started, 0);
-    EXPECT_FALSE(form->findChild<QWidget*>("frameVLimit")->isEnabled());
+    for (const char* name : {"frameVLimit", "LabelVmax", "LabelVmin", "txtVmax", "txtVmin"}) {
+        ASSERT_NE(form->findChild<QWidget*>(name), nullptr) << name;
+        EXPECT_FALSE(form->findChild<QWidget*>(name)->isEnabled()) << name;
+    }
     // The form's own captions and buttons, nothing more (closing is the
     // window's own).
     const tq::test::Captions captions = tq::test::FormCaptions(form.get());
@@ -157,7 +160,9 @@ TEST_F(SingleHourPostContUi, ACRunWritesItsParametersAndNeedsAnEvent) {
     auto* ac = form->findChild<QRadioButton*>("optAC");
     ASSERT_TRUE(ac->isEnabled());
     ac->setChecked(true);
-    EXPECT_TRUE(form->findChild<QWidget*>("frameVLimit")->isEnabled());
+    for (const char* name : {"frameVLimit", "LabelVmax", "LabelVmin", "txtVmax", "txtVmin"}) {
+        EXPECT_TRUE(form->findChild<QWidget*>(name)->isEnabled()) << name;
+    }
     form->findChild<QRadioButton*>("optRate2")->setChecked(true);
 
     // An existing result file: OK/Cancel with Cancel the default, question

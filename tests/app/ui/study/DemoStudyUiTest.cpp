@@ -277,7 +277,7 @@ protected:
     // Edit > Bus Monitoring: "Search" with no query lists every bus, ">>"
     // monitors them all, OK.
     void MonitorEveryBus() {
-        FromMenu("mnuBusMonitoring", [](QDialog& form) {
+        FromMenu("mnuBusCLP", [](QDialog& form) {
             Click(form, "cmdSearch");
             Click(form, "btnAddall");
             Click(form, "cmdOK");
