@@ -87,12 +87,12 @@ std::vector<MenuEntry> BuildEntries() {
     loading("mnuGenerator", kEdit, "", "Generator", "Generator", true, true);
     loading("mnuMaintenance", kEdit, "", "Maintenance", "frmMaintenance", true);
     form("mnuIOTemplate", kEdit, "", "Heat Rate Template", "frmIOTemplate");
-    form("mnuEmission", kEdit, "", "Emission", "frmEmissionDef");
+    form("mnuEmissionDef", kEdit, "", "Emission", "frmEmissionDef");
     form("mnuFuel", kEdit, "", "Fuel", "AllFuelEditForm");
     form("mnuArea", kEdit, "", "Area", "frmLoadArea");
     form("mnuRegion", kEdit, "", "Region", "Region");
     form("mnuCombinedAreaRegion", kEdit, "", "Areas and Regions", "CombinedAreaRegion");
-    form("mnuPricingZone", kEdit, "", "Pricing Zone", "frmEditPricingZone");
+    form("mnuZone", kEdit, "", "Pricing Zone", "frmEditPricingZone");
     form("mnuOwner", kEdit, "", "Owner", "frmEditOwner");
     form("mnuBusLoadDistribution", kEdit, "", "Bus Load Distribution", "frmBusLoadDistribution");
     form("mnuTariff", kEdit, "", "Transmission Tariff", "frmTariff", true);
@@ -105,7 +105,7 @@ std::vector<MenuEntry> BuildEntries() {
     loading("mnuInterfaceMonitoring", kEdit, "", "Interface Monitoring", "frmMonitoredInterface", true);
     form("mnuNomogramMonitoring", kEdit, "", "Nomogram Monitoring", "frmNomogramList", true);
     form("mnuContingencyMonitoring", kEdit, "", "Contingency Monitoring", "Contingency", true);
-    loading("mnuWheelCharge", kEdit, "", "Wheeling Charge Monitoring", "frmMonitoredWheelCharge", true);
+    loading("mnuWheelChargeMonitoring", kEdit, "", "Wheeling Charge Monitoring", "frmMonitoredWheelCharge", true);
     loading("mnuAreaRegionLoss", kEdit, "", "Area, Region Loss Monitoring", "frmAreaRegionInterface", true);
     form("mnuPostContDef", kEdit, "", "Post-Contingency Events", "frmPostContDef");
     form("mnuPostContMonDef", kEdit, "", "Post-Contingency Monitored Area", "frmPostContMonDef");
@@ -117,7 +117,7 @@ std::vector<MenuEntry> BuildEntries() {
     form("mnuNetworkLoad", kEdit, "Network", "&Load Distribution", "frmLoad", true);
     form("mnuConnViewer", kEdit, "Network", "Connectivity Viewer", "frmConnViewer", true);
     shell("mnuNetworkGenerator", kEdit, "Network", "Generator");  // no action
-    form("mnuEEIData", kEdit, "", "EEI Data", "ShapeEditForm")->members = {{"setType", "3"}};
+    form("mnuEditEEIData", kEdit, "", "EEI Data", "ShapeEditForm")->members = {{"setType", "3"}};
     form("nemuImportPowerDat", kEdit, "", "Map to RDI PowerDat", "frmPowerDat");
     form("mnuGISData", kEdit, "", "GIS Data Collection", "frmGISData", true);
 
