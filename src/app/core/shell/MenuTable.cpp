@@ -87,12 +87,12 @@ std::vector<MenuEntry> BuildEntries() {
     loading("mnuGenerator", kEdit, "", "Generator", "Generator", true, true);
     loading("mnuMaintenance", kEdit, "", "Maintenance", "frmMaintenance", true);
     form("mnuIOTemplate", kEdit, "", "Heat Rate Template", "frmIOTemplate");
-    form("mnuEmission", kEdit, "", "Emission", "frmEmissionDef");
+    form("mnuEmissionDef", kEdit, "", "Emission", "frmEmissionDef");
     form("mnuFuel", kEdit, "", "Fuel", "AllFuelEditForm");
     form("mnuEditLoadArea", kEdit, "", "Area", "frmLoadArea");
     form("mnuRegion", kEdit, "", "Region", "Region");
     form("mnuAreasAndRegions", kEdit, "", "Areas and Regions", "CombinedAreaRegion");
-    form("mnuPricingZone", kEdit, "", "Pricing Zone", "frmEditPricingZone");
+    form("mnuZone", kEdit, "", "Pricing Zone", "frmEditPricingZone");
     form("mnuOwner", kEdit, "", "Owner", "frmEditOwner");
     form("mnuBusLoadDistribution", kEdit, "", "Bus Load Distribution", "frmBusLoadDistribution");
     form("mnuTariff", kEdit, "", "Transmission Tariff", "frmTariff", true);
@@ -105,7 +105,7 @@ std::vector<MenuEntry> BuildEntries() {
     loading("mnuMonitoredInterface", kEdit, "", "Interface Monitoring", "frmMonitoredInterface", true);
     form("mnuNomogram", kEdit, "", "Nomogram Monitoring", "frmNomogramList", true);
     form("mnuContingency", kEdit, "", "Contingency Monitoring", "Contingency", true);
-    loading("mnuWheelCharge", kEdit, "", "Wheeling Charge Monitoring", "frmMonitoredWheelCharge", true);
+    loading("mnuWheelChargeMonitoring", kEdit, "", "Wheeling Charge Monitoring", "frmMonitoredWheelCharge", true);
     loading("mnuAreaRegionLossMon", kEdit, "", "Area, Region Loss Monitoring", "frmAreaRegionInterface", true);
     form("mnuPostContingencyDefinition", kEdit, "", "Post-Contingency Events", "frmPostContDef");
     form("mnuPostContMonArea", kEdit, "", "Post-Contingency Monitored Area", "frmPostContMonDef");
@@ -117,7 +117,7 @@ std::vector<MenuEntry> BuildEntries() {
     form("menuLoad", kEdit, "Network", "&Load Distribution", "frmLoad", true);
     form("mnuEditNetworkConnViewer", kEdit, "Network", "Connectivity Viewer", "frmConnViewer", true);
     shell("mnuNetworkGenerator", kEdit, "Network", "Generator");  // no action
-    form("mnuEEIData", kEdit, "", "EEI Data", "ShapeEditForm")->members = {{"setType", "3"}};
+    form("mnuEditEEIData", kEdit, "", "EEI Data", "ShapeEditForm")->members = {{"setType", "3"}};
     form("nemuImportPowerDat", kEdit, "", "Map to RDI PowerDat", "frmPowerDat");
     form("mnuGISData", kEdit, "", "GIS Data Collection", "frmGISData", true);
 

@@ -374,8 +374,10 @@ public:
         for (int c = 0; c < 5; ++c) m_table->setColumnWidth(c, widths[c] / 15);
         auto* left = new QVBoxLayout;
         left->addWidget(m_table, 1);
-        left->addWidget(new QLabel(
-            "*  Probability Distribution Function Options: 0 - Uniform; 1 - Normal; 2 - LogNormal"));
+        auto* note = new QLabel(
+            "*  Probability Distribution Function Options: 0 - Uniform; 1 - Normal; 2 - LogNormal");
+        note->setObjectName("Label7");
+        left->addWidget(note);
         layout->addLayout(left, 1);
         m_frame = new QGroupBox("Fuel Group:", this);
         m_frame->setObjectName("Frame1");

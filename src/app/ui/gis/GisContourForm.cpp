@@ -31,6 +31,7 @@
 #include "app/core/shell/AppContext.h"
 #include "app/core/shell/PublicCalendar.h"
 #include "app/core/shell/ShellErrors.h"
+#include "app/ui/shell/UpDownArrows.h"
 #include "app/prompt/Prompt.h"
 #include "common/OpenForWriting.h"
 #include "common/ReplaceFile.h"
@@ -170,23 +171,14 @@ GisContourForm::GisContourForm(app::AppContext& context, app::Prompt& prompt, Ar
         box->setMaximumWidth(90);
         m_breaks[static_cast<std::size_t>(i)] = box;
         pg->addWidget(box, i, 2);
-        auto* up = new QToolButton(plot);
-        up->setObjectName(QString("CmbUpDown%1_Up").arg(i + 1));
-        up->setArrowType(Qt::UpArrow);
-        auto* down = new QToolButton(plot);
-        down->setObjectName(QString("CmbUpDown%1_Down").arg(i + 1));
-        down->setArrowType(Qt::DownArrow);
-        pg->addWidget(up, i, 3);
-        pg->addWidget(down, i, 4);
         auto& value = m_ramp.values[static_cast<std::size_t>(i)];
-        connect(up, &QToolButton::clicked, this, [this, &value] {
-            value += m_step;
-            ShowBreakpoints();
-        });
-        connect(down, &QToolButton::clicked, this, [this, &value] {
-            value -= m_step;
-            ShowBreakpoints();
-        });
+        const QByteArray upDownName = QString("CmbUpDown%1").arg(i + 1).toLatin1();
+        pg->addWidget(MakeUpDownArrows(plot, upDownName.constData(),
+                                       [this, &value](bool up) {
+                                           value += up ? m_step : -m_step;
+                                           ShowBreakpoints();
+                                       }),
+                      i, 3, 1, 2);
         connect(box, &QLineEdit::textEdited, this, [this, i] { ReadBreakpoint(i); });
         // A click on the swatch picks the breakpoint's colour.
         auto* swatch = new QPushButton(plot);

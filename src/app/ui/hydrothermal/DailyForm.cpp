@@ -109,7 +109,9 @@ std::unique_ptr<QDialog> MakeDailyForm(QWidget* parent, app::AppContext& context
     auto* inputTab = new QWidget(main);
     auto* iv = new QVBoxLayout(inputTab);
     auto* loadRow = new QHBoxLayout;
-    loadRow->addWidget(new QLabel("Load long-term stage data as mid-term input data: ", inputTab));
+    auto* loadLabel = new QLabel("Load long-term stage data as mid-term input data: ", inputTab);
+    loadLabel->setObjectName("Label5");
+    loadRow->addWidget(loadLabel);
     auto* loadAll = Button(inputTab, loadRow, "cmdLoadLTAllStage", "For All Stages");
     auto* loadOne = Button(inputTab, loadRow, "cmdLoadLTSeleStage", "For Selected Stage");
     loadRow->addStretch();

@@ -153,6 +153,7 @@ ElementViewForm::ElementViewForm(app::ElementKind kind, app::AppContext& context
             "Note: Buses here include Monitored Buses, Load Buses, and the Buses in Pricing Zone list with non-zero "
             "weights.",
             this);
+        note->setObjectName("Label4");
         note->setWordWrap(true);
         left->addWidget(note);
     }

@@ -54,8 +54,14 @@ DataIntegrityForm::DataIntegrityForm(QWidget* parent, app::AppContext& context, 
     setWindowTitle("Data Sanity Checking");
     auto* layout = new QVBoxLayout(this);
 
+    static constexpr const char* kBoxNames[app::kDataIntegrityBoxCount] = {
+        "ChkUnitCommon", "ChkUnitAvailability", "ChkThermal", "ChkHydro", "ChkPumpedStorage",
+        "chkHourlyResource", "chkFuel", "chkBus", "chkBranch", "chkLoad", "chkInterface", "chkContingency",
+        "chkNomogram", "chkTranScheduling", "chkPostContingency", "chkArea", "chkRegion", "chkOwner",
+        "chkPricingZone"};
     const auto box = [&](int index, QGridLayout* grid, int row, int column) {
         auto* check = new QCheckBox(app::DataIntegrityBoxCaption(index), this);
+        check->setObjectName(kBoxNames[index]);
         m_boxes[static_cast<std::size_t>(index)] = check;
         grid->addWidget(check, row, column);
         return check;

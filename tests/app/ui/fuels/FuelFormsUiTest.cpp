@@ -92,7 +92,7 @@ protected:
 
 TEST_F(FuelFormsUi, MenuEntriesOpenTheirForms) {
     const std::pair<const char*, const char*> menus[] = {
-        {"mnuFuel", "AllFuelEditForm"}, {"mnuEmission", "frmEmissionDef"}, {"mnuEEIData", "ShapeEditForm"}};
+        {"mnuFuel", "AllFuelEditForm"}, {"mnuEmissionDef", "frmEmissionDef"}, {"mnuEditEEIData", "ShapeEditForm"}};
     for (const auto& [menu, name] : menus) {
         SCOPED_TRACE(menu);
         const app::MenuEntry* entry = app::FindMenuEntry(menu);
@@ -807,7 +807,10 @@ TEST_F(FuelFormsUi, TheGroupAndAdjustmentDialogsShowOnlyTheirOwnLabels) {
     ASSERT_NE(group, nullptr);
     Texts groupTexts = fixedTexts(*group);
     std::erase_if(groupTexts, [](const std::string& t) { return t.starts_with("[Fuel Group:"); });
-    EXPECT_EQ(groupTexts, (Texts{"*  Probability Distribution Function Options: 0 - Uniform; 1 - Normal; 2 - LogNormal"}));
+    EXPECT_EQ(groupTexts, Texts{});
+    const auto* note = group->findChild<QLabel*>("Label7");
+    ASSERT_NE(note, nullptr);
+    EXPECT_EQ(note->text(), "*  Probability Distribution Function Options: 0 - Uniform; 1 - Normal; 2 - LogNormal");
 
     auto regional = ui::MakeFuelForm(*m_env, app::FormRequest{"frmAreaLoadAdjust", "", {{"ActiveRegionName", "R1"},
                                                                                         {"ActiveRegionID", "1"}}});

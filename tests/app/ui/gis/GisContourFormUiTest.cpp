@@ -43,7 +43,7 @@ TEST_F(GisContourUi, SlidersBreakpointsAndRefusals) {
     EXPECT_DOUBLE_EQ(form.Resolution(), 0.04);
     EXPECT_EQ(form.Brightness(), 25);
     EXPECT_EQ(form.findChild<QLineEdit*>("TxtMax")->text(), "10000");
-    for (int i = 0; i < 3; ++i) form.findChild<QToolButton*>("CmbUpDown1_Up")->click();
+    for (int i = 0; i < 3; ++i) form.findChild<QWidget*>("CmbUpDown1")->findChild<QToolButton*>("up")->click();
     EXPECT_EQ(form.findChild<QLineEdit*>("TxtMax")->text(), "10600");
     EXPECT_DOUBLE_EQ(form.Ramp().values[0], 10600);
     EXPECT_EQ(form.windowTitle(), "Contouring Options");
@@ -119,7 +119,7 @@ TEST_F(GisContourUi, ConfigurationSavedAndLoadedThenACalculatorThatFailsDrawsNot
     const std::string path = (m_folder / "ContourColorConfig.txt").string();
     {
         ui::GisContourForm form(m_context, m_prompt, m_selection, m_area);
-        form.findChild<QToolButton*>("CmbUpDown3_Up")->click();  // Normal 200
+        form.findChild<QWidget*>("CmbUpDown3")->findChild<QToolButton*>("up")->click();  // Normal 200
         form.findChild<QSlider*>("SldBrightness")->setValue(4);
         m_prompt.QueuePath(path);
         ASSERT_TRUE(form.SaveConfig());

@@ -562,6 +562,8 @@ TEST_F(HydroThermalUi, DailyFormKeepsStageEditsAndCopiesLongTermValues) {
     auto form = ui::MakeDailyForm(nullptr, m_context, m_prompt);
     auto* stages = form->findChild<QComboBox*>("cmbStageNum");
     auto* input = form->findChild<QTableWidget*>("MSFGStageInput");
+    ASSERT_NE(form->findChild<QLabel*>("Label5"), nullptr);
+    EXPECT_EQ(form->findChild<QLabel*>("Label5")->text(), "Load long-term stage data as mid-term input data: ");
     ASSERT_EQ(stages->count(), 3);
     stages->setCurrentIndex(1);
     emit stages->activated(1);

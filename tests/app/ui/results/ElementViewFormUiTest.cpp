@@ -105,6 +105,8 @@ TEST_F(BusViewRun, BusFormControlsAndALoadedSelection) {
     int notes = 0;
     for (auto* label : form.findChildren<QLabel*>()) notes += label->text().startsWith("Note: Buses here include");
     EXPECT_EQ(notes, 1);
+    ASSERT_NE(form.findChild<QLabel*>("Label4"), nullptr);
+    EXPECT_TRUE(form.findChild<QLabel*>("Label4")->text().startsWith("Note: Buses here include"));
     // The hourly layout choices sit in a frame without a caption.
     auto* hours = form.findChild<QRadioButton*>("optHourlyFmt1");
     ASSERT_NE(hours, nullptr);

@@ -55,6 +55,11 @@ TEST_F(DataIntegrityUi, OpensTickedWithTheStartYearAndRunsOnItsThread) {
     ui::DataIntegrityForm form(nullptr, m_context, m_prompt, [&](const std::string& p) { opened.push_back(p); });
     EXPECT_EQ(form.windowTitle(), "Data Sanity Checking");
     for (int b = 0; b < app::kDataIntegrityBoxCount; ++b) EXPECT_TRUE(form.Box(b)->isChecked()) << b;
+    const std::pair<int, const char*> named[] = {{app::kChkUnitCommon, "ChkUnitCommon"},
+                                                 {app::kChkHourlyResource, "chkHourlyResource"},
+                                                 {app::kChkTranScheduling, "chkTranScheduling"},
+                                                 {app::kChkPricingZone, "chkPricingZone"}};
+    for (const auto& [b, name] : named) EXPECT_EQ(form.findChild<QCheckBox*>(name), form.Box(b)) << name;
     EXPECT_FALSE(form.BaseYear()->text().isEmpty());
 
     // The key filter: letters and the minus sign are swallowed.
