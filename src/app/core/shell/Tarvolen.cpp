@@ -581,7 +581,7 @@ void Tarvolen::CategoryClick(int index) {
         case 4:
             m_menus.checkedCategory = 4;
             m_menus.buttons = ShortcutButtonsOf(4);
-            RunCommand("mnuStartSimulation");
+            RunCommand("mnuStartSimulationItem");
             if (m_menus.checkedCategory == 4) m_menus.checkedCategory = -1;
             break;
         default: SetCategory(index); break;
@@ -654,7 +654,7 @@ void Tarvolen::RunCommand(const std::string& id) {
             }
             OpenMenuForm(*entry);
             if (id == "mnuTQImEx") SetCategory(2);
-            if (id == "mnuStartSimulation") SetCategory(5);
+            if (id == "mnuStartSimulationItem") SetCategory(5);
             RefreshView();
             return;
         }

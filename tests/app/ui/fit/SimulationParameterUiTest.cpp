@@ -55,7 +55,7 @@ TEST(SimulationParameterScreenshot, TheFormShowsOKAndGoOnALaptopScreen) {
     if (::testing::Test::HasFatalFailure()) return;
     ui::TarvolenWindow* window = opened.window.get();
 
-    for (const auto& [menu, caption] : {std::pair{"mnuSimulationParameter", "OK"}, {"mnuStartSimulation", "Go"}}) {
+    for (const auto& [menu, caption] : {std::pair{"mnuEditSystemConfigurationItem", "OK"}, {"mnuStartSimulationItem", "Go"}}) {
         bool seen = false;
         QTimer::singleShot(0, [&, caption = std::string(caption)] {
             auto* form = qobject_cast<QDialog*>(QApplication::activeModalWidget());
@@ -192,6 +192,6 @@ TEST(SimulationParameterUi, MultiplierSteppersAndFilePickers) {
         seen = true;
         form->findChild<QPushButton*>("cmdClose")->click();
     });
-    opened.window->Action("mnuSimulationParameter")->trigger();
+    opened.window->Action("mnuEditSystemConfigurationItem")->trigger();
     EXPECT_TRUE(seen);
 }

@@ -511,7 +511,7 @@ TEST_F(DemoCaseUi, UnloadDestroyAndTheOutputBarAreOffWhileTheEngineRuns) {
         pressed = true;
         go->click();
     });
-    m_window->Action("mnuStartSimulation")->trigger();
+    m_window->Action("mnuStartSimulationItem")->trigger();
     ASSERT_TRUE(pressed);
     ASSERT_TRUE(logic.RunBusy()) << ::testing::PrintToString(m_prompt.Messages());
     QTest::qWait(300);
