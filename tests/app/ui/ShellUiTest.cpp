@@ -3,13 +3,16 @@
 // the TQ program's command-line mode gives its exit codes.
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <memory>
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
 #include <QDialog>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QTableWidget>
@@ -22,9 +25,11 @@
 #include "app/core/shell/AppContext.h"
 #include "app/core/shell/CaseUsers.h"
 #include "app/core/shell/ChildProcess.h"
+#include "app/core/shell/MenuTable.h"
 #include "app/prompt/Prompt.h"
 #include "app/core/shell/ShellHost.h"
 #include "app/core/shell/Tarvolen.h"
+#include "app/ui/shell/ShellDialogs.h"
 #include "app/ui/shell/SplashForm.h"
 #include "app/ui/shell/TarvolenWindow.h"
 #include "app/ui/QtTestEnvironment.h"
@@ -71,6 +76,79 @@ TEST(SplashUi, AClickWithinTheFirstSecondOpensOneMainWindow) {
     waited.Start();
     QTest::qWait(1400);
     EXPECT_EQ(byTimer, 1);
+}
+
+// The menus and the labels of the information panel carry their control names.
+TEST(MainWindowUi, MenusAndPanelLabelsCarryTheirNames) {
+    App();
+    app::AppContext context;
+    app::ScriptedPrompt prompt;
+    app::FormOpeners openers;
+    ui::TarvolenWindow window(context, prompt, openers);
+    const std::pair<const char*, const char*> menus[] = {
+        {"menuEdit", "&Edit"},         {"menuImport", "&Im/Ex"}, {"menuSimulation", "&Simulation"},
+        {"menuReport", "&Output"},     {"menuUtility", "&Utility"}, {"mnuWorkspace", "Workspace"},
+        {"mnuProject", "Project"},     {"menuCase", "Case"}};
+    for (const auto& [name, title] : menus) {
+        auto* menu = window.menuBar()->findChild<QMenu*>(name);
+        ASSERT_NE(menu, nullptr) << name;
+        EXPECT_EQ(menu->title(), title) << name;
+    }
+    EXPECT_EQ(window.findChild<QLabel*>("lblTarvolen")->text(), "Tarvolen");
+    EXPECT_EQ(window.findChild<QLabel*>("lblZUQ")->text(), "ZUQ");
+    // Each page has its own row labels: the captions of one name over the pages.
+    const std::pair<const char*, QStringList> labels[] = {
+        {"lblName", {"Workspace Name:", "Project Name:", "Case Name:"}},
+        {"lblCreator", {"Workspace Creator:", "Project Creator:", "Case Creator:"}},
+        {"lblDateCreated", {"Date Created:", "Date Created:", "Date Created:"}},
+        {"lblDescription", {"Description:", "Description:"}},
+        {"lblSimOrLocation", {"Project Location:", "Last Simulation:"}}};
+    for (const auto& [name, texts] : labels) {
+        QStringList shown;
+        for (QLabel* label : window.findChildren<QLabel*>(name)) shown << label->text();
+        shown.sort();
+        QStringList expected = texts;
+        expected.sort();
+        EXPECT_EQ(shown, expected) << name;
+    }
+    EXPECT_EQ(app::PopupMenuName("Workspace"), "mnuPopUpWS");
+    EXPECT_EQ(app::PopupMenuName("Info"), "menuInfo");
+    EXPECT_EQ(app::FindMenuEntry("menuPythonPostProcess")->caption, "Python Post Processing");
+
+    ui::SplashForm splash([] {});
+    EXPECT_EQ(splash.findChild<QLabel*>("lblProductName")->text(), QApplication::applicationName());
+
+    // The new-workspace and new-case dialogs: each control by its name and caption.
+    struct Dialog {
+        std::function<void()> show;
+        std::vector<std::pair<const char*, const char*>> controls;  // name, caption ("" for a box)
+    };
+    const Dialog dialogs[] = {
+        {[&] { ui::ShowWorkspaceNew(&window, context, prompt); },
+         {{"Text1", ""}, {"Text3", ""}, {"Text4", ""}, {"Command1", "OK"}, {"Command2", "Cancel"}}},
+        {[&] { ui::ShowCaseNew(&window, window.Logic(), ""); },
+         {{"txtCaseName", ""}, {"txtAuthor", ""}, {"txtDescription", ""}, {"TxtRefCase", ""},
+          {"cmdBrowse", "Browse"}, {"chkCSV", "Copy text files (txt, csv, raw, etc.)"},
+          {"chkInputBin", "Copy input binary files (GSF, External System, Loss Matrix)"},
+          {"chkOutputBin", "Copy hourly output/result binary files"}, {"cmdOK", "&OK"}, {"cmdCancel", "&Cancel"}}},
+    };
+    for (const Dialog& d : dialogs) {
+        bool seen = false;
+        QTimer::singleShot(0, [&] {
+            QWidget* form = QApplication::activeModalWidget();
+            ASSERT_NE(form, nullptr);
+            seen = true;
+            for (const auto& [name, caption] : d.controls) {
+                QWidget* control = form->findChild<QWidget*>(name);
+                EXPECT_NE(control, nullptr) << name;
+                if (auto* button = qobject_cast<QAbstractButton*>(control)) EXPECT_EQ(button->text(), caption) << name;
+                else if (control) EXPECT_NE(qobject_cast<QLineEdit*>(control), nullptr) << name;
+            }
+            static_cast<QDialog*>(form)->reject();
+        });
+        d.show();
+        EXPECT_TRUE(seen);
+    }
 }
 
 // A form opened from a menu shows the normal pointer; the main window keeps
@@ -131,10 +209,9 @@ TEST(MainWindowUi, FirstCaseEndToEnd) {
     ASSERT_EQ(tree->topLevelItemCount(), 1);
     EXPECT_EQ(tree->topLevelItem(0)->text(0), "Tarvolen");
     // The Case submenu is off on the root page; the version label shows with every page.
-    QMenu* caseMenu = nullptr;
-    for (QMenu* m : window->menuBar()->findChildren<QMenu*>())
-        if (m->title() == "Case") caseMenu = m;
+    QMenu* caseMenu = window->menuBar()->findChild<QMenu*>("menuCase");
     ASSERT_NE(caseMenu, nullptr);
+    EXPECT_EQ(caseMenu->title(), "Case");
     EXPECT_FALSE(caseMenu->menuAction()->isEnabled());
     auto* version = window->findChild<QLabel*>("lblVersion");
     ASSERT_NE(version, nullptr);

@@ -1,5 +1,7 @@
 #include "app/core/shell/MenuTable.h"
 
+#include <map>
+
 namespace tq::app {
 
 namespace {
@@ -109,7 +111,7 @@ std::vector<MenuEntry> BuildEntries() {
     loading("mnuAreaRegionLossMon", kEdit, "", "Area, Region Loss Monitoring", "frmAreaRegionInterface", true);
     form("mnuPostContingencyDefinition", kEdit, "", "Post-Contingency Events", "frmPostContDef");
     form("mnuPostContMonArea", kEdit, "", "Post-Contingency Monitored Area", "frmPostContMonDef");
-    form("mnuSimulationParameter", kEdit, "", "Simulation Parameter", "SimulationControl")->members = {
+    form("mnuEditSystemConfigurationItem", kEdit, "", "Simulation Parameter", "SimulationControl")->members = {
         {"cmdUpdate", "OK"}};
     form("mnuHoliday", kEdit, "", "Time-Of-Use and Holiday", "frmHoliday");
     form("mnuNetworkBusItem", kEdit, "Network", "&Bus", "Bus", true);
@@ -146,7 +148,7 @@ std::vector<MenuEntry> BuildEntries() {
     form("menuImportUpdateWithNewRawFile", kImEx, "", "Update Data with Network Data", "frmUpdateTQWithPSSE");
 
     // Simulation
-    form("mnuStartSimulation", kSimu, "", "S&tart Simulation", "SimulationControl")->members = {{"cmdUpdate", "Go"}};
+    form("mnuStartSimulationItem", kSimu, "", "S&tart Simulation", "SimulationControl")->members = {{"cmdUpdate", "Go"}};
     form("mnuPostContingencyAnalysis", kSimu, "", "Single Hour Post-Contingency Analysis", "frmPostContingency");
     form("mnuHydroThermalCoord", kSimu, "", "Hydro Thermal Coordination", "frmHydroThermalCood");
 
@@ -241,6 +243,24 @@ std::vector<PopupItem> PopupMenuItems(const std::string& kind) {
     return {};
 }
 
+std::string MenuObjectName(const std::string& caption) {
+    static const std::map<std::string, std::string> names = {
+        {kEdit, "menuEdit"},         {kImEx, "menuImport"},       {kSimu, "menuSimulation"},
+        {kOut, "menuReport"},        {kUtil, "menuUtility"},      {"Workspace", "mnuWorkspace"},
+        {"Project", "mnuProject"},   {"Case", "menuCase"}};
+    auto it = names.find(caption);
+    return it == names.end() ? std::string() : it->second;
+}
+
+std::string PopupMenuName(const std::string& kind) {
+    if (kind == "Tarvolen") return "mnuWorkspace";
+    if (kind == "Workspace") return "mnuPopUpWS";
+    if (kind == "Project") return "mnuProject";
+    if (kind == "Case") return "menuCase";
+    if (kind == "Info") return "menuInfo";
+    return {};
+}
+
 const std::array<const char*, kShortcutCategories>& ShortcutCategoryCaptions() {
     static const std::array<const char*, kShortcutCategories> captions = {"proj", "data", "edit", "im/ex",
                                                                           "simu", "output", "utility"};
@@ -285,7 +305,7 @@ std::array<ShortcutButton, kShortcutButtons> ShortcutButtonsOf(int category) {
                  {"intf", "Interface Monitoring", "mnuMonitoredInterface"},
                  {"nomo", "Nomogram Monitoring", "mnuNomogram"},
                  {"cont", "Contingency Monitoring", "mnuContingency"},
-                 {"simu", "Simulation Control", "mnuSimulationParameter"},
+                 {"simu", "Simulation Control", "mnuEditSystemConfigurationItem"},
                  {"conn", "Connectivity Viewer", "mnuEditNetworkConnViewer"}});
             break;
         case 5:

@@ -48,6 +48,11 @@ struct PopupItem {
     std::string caption;
 };
 std::vector<PopupItem> PopupMenuItems(const std::string& kind);
+// Control names of the menus: a top-level menu or submenu by its caption, a
+// pop-up menu by its node kind ("Tarvolen", "Workspace", "Project", "Case",
+// "Info"). Empty for a menu without a name of its own.
+std::string MenuObjectName(const std::string& caption);
+std::string PopupMenuName(const std::string& kind);
 
 // Shortcut bar: seven categories and ten buttons.
 inline constexpr int kShortcutCategories = 7;

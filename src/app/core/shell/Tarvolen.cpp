@@ -581,7 +581,7 @@ void Tarvolen::CategoryClick(int index) {
             break;
         case 4:
             m_menus.checkedCategory = 4;
-            RunCommand("mnuStartSimulation");
+            RunCommand("mnuStartSimulationItem");
             if (m_menus.checkedCategory == 4 && !m_menus.runBusy) m_menus.checkedCategory = -1;
             break;
         default: SetCategory(index); break;
@@ -655,7 +655,7 @@ void Tarvolen::RunCommand(const std::string& id) {
             OpenMenuForm(*entry);
             if (id == "mnuTQImEx") SetCategory(2);
             // A run started by the form checks it when the run has ended.
-            if (id == "mnuStartSimulation" && !m_menus.runBusy) SetCategory(5);
+            if (id == "mnuStartSimulationItem" && !m_menus.runBusy) SetCategory(5);
             RefreshView();
             return;
         }

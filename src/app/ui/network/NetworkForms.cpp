@@ -413,6 +413,10 @@ void ShowDatYearShift(QWidget* parent, app::Prompt& prompt) {
         base->addItem(QString::number(y));
         target->addItem(QString::number(y));
     }
+    folder->setObjectName("txtDir");
+    load->setObjectName("cmdLoadDat");
+    base->setObjectName("cmbBaseYear");
+    target->setObjectName("cmbNewYear");
     auto* status = new QLabel;
     status->setObjectName("labStatus");
     grid->addWidget(new QLabel("Directory for Dat File"), 0, 0);
@@ -424,6 +428,8 @@ void ShowDatYearShift(QWidget* parent, app::Prompt& prompt) {
     grid->addWidget(target, 2, 1);
     auto* shift = new QPushButton("Shift");
     auto* close = new QPushButton("Close");
+    shift->setObjectName("cmdShift");
+    close->setObjectName("cmdClose");
     grid->addWidget(status, 3, 0, 1, 2);
     status->hide();  // until a shift starts
     grid->addWidget(shift, 4, 1);

@@ -58,10 +58,11 @@ private:
     std::string m_message;
 };
 
-QDialogButtonBox* OkCancel(QDialog* dialog, const char* ok, const char* cancel) {
+QDialogButtonBox* OkCancel(QDialog* dialog, const char* ok, const char* cancel, const char* okName = "",
+                           const char* cancelName = "") {
     auto* buttons = new QDialogButtonBox(dialog);
-    buttons->addButton(ok, QDialogButtonBox::AcceptRole);
-    buttons->addButton(cancel, QDialogButtonBox::RejectRole);
+    buttons->addButton(ok, QDialogButtonBox::AcceptRole)->setObjectName(okName);
+    buttons->addButton(cancel, QDialogButtonBox::RejectRole)->setObjectName(cancelName);
     QObject::connect(buttons, &QDialogButtonBox::rejected, dialog, &QDialog::reject);
     return buttons;
 }
@@ -75,10 +76,13 @@ void ShowWorkspaceNew(QWidget* parent, app::AppContext& context, app::Prompt& pr
     auto* name = new QLineEdit(&dialog);
     auto* creator = new QLineEdit(Q(app::LoginUserName()), &dialog);
     auto* description = new QLineEdit(&dialog);
+    name->setObjectName("Text1");
+    creator->setObjectName("Text3");
+    description->setObjectName("Text4");
     form->addRow("Workspace name:", name);
     form->addRow("Workspace creator:", creator);
     form->addRow("Workspace description:", description);
-    auto* buttons = OkCancel(&dialog, "OK", "Cancel");
+    auto* buttons = OkCancel(&dialog, "OK", "Cancel", "Command1", "Command2");
     form->addRow(buttons);
     QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, [&] {
         if (app::CreateWorkspace(context, prompt, S(name), S(creator), S(description))) dialog.accept();
@@ -92,7 +96,9 @@ void ShowAssignProj(QWidget* parent, app::AppContext& context, app::Prompt& prom
     dialog.setWindowTitle(Q(logic.Caption()));
     auto* v = new QVBoxLayout(&dialog);
     auto* label = new QLabel(&dialog);
+    label->setObjectName("Label1");
     auto* list = new QTreeWidget(&dialog);
+    list->setObjectName("ListView1");
     list->setHeaderLabels({"ProjectName", "Author", "ProjectDescription"});
     list->setRootIsDecorated(false);
     list->setSelectionMode(QAbstractItemView::ExtendedSelection);
@@ -106,6 +112,10 @@ void ShowAssignProj(QWidget* parent, app::AppContext& context, app::Prompt& prom
     auto* unload = new QPushButton("Unload Proj", &dialog);
     auto* ok = new QPushButton("Ok", &dialog);
     auto* exit = new QPushButton("Exit", &dialog);
+    load->setObjectName("cmdLoad");
+    unload->setObjectName("cmdUnloadProj");
+    ok->setObjectName("cmdOk");
+    exit->setObjectName("cmdCancel");
     for (auto* b : {load, unload, ok, exit}) row->addWidget(b);
     v->addWidget(label);
     v->addWidget(list, 1);
@@ -145,6 +155,11 @@ void ShowProjectNew(QWidget* parent, app::AppContext& context, app::Prompt& prom
     auto* description = new QLineEdit(&dialog);
     auto* workspace = new QComboBox(&dialog);
     const auto choices = app::WorkspaceChoices(context);
+    name->setObjectName("Text1");
+    directory->setObjectName("Text2");
+    creator->setObjectName("Text3");
+    description->setObjectName("Text4");
+    workspace->setObjectName("cmbWS");
     for (const auto& [id, wsName] : choices) workspace->addItem(Q(wsName), QVariant::fromValue(static_cast<qlonglong>(id)));
     form->addRow("Project name:", name);
     form->addRow(browse);
@@ -154,7 +169,7 @@ void ShowProjectNew(QWidget* parent, app::AppContext& context, app::Prompt& prom
     auto* group = new QGroupBox("Assign a Workspace", &dialog);
     (new QVBoxLayout(group))->addWidget(workspace);
     form->addRow(group);
-    auto* buttons = OkCancel(&dialog, "OK", "Cancel");
+    auto* buttons = OkCancel(&dialog, "OK", "Cancel", "Command1", "Command2");
     form->addRow(buttons);
     QObject::connect(browse, &QPushButton::clicked, &dialog, [&] {
         if (auto folder = prompt.FolderDialog("Assign a project directory:", S(directory))) directory->setText(Q(*folder));
@@ -183,6 +198,14 @@ void ShowCaseNew(QWidget* parent, app::Tarvolen& window, const std::string& proj
     auto* chkCSV = new QCheckBox("Copy text files (txt, csv, raw, etc.)", &dialog);
     auto* chkInputBin = new QCheckBox("Copy input binary files (GSF, External System, Loss Matrix)", &dialog);
     auto* chkOutputBin = new QCheckBox("Copy hourly output/result binary files", &dialog);
+    name->setObjectName("txtCaseName");
+    author->setObjectName("txtAuthor");
+    description->setObjectName("txtDescription");
+    reference->setObjectName("TxtRefCase");
+    browse->setObjectName("cmdBrowse");
+    chkCSV->setObjectName("chkCSV");
+    chkInputBin->setObjectName("chkInputBin");
+    chkOutputBin->setObjectName("chkOutputBin");
     form->addRow("Case name:", name);
     form->addRow("Case creator:", author);
     form->addRow("Case description:", description);
@@ -190,7 +213,7 @@ void ShowCaseNew(QWidget* parent, app::Tarvolen& window, const std::string& proj
     form->addRow(chkCSV);
     form->addRow(chkInputBin);
     form->addRow(chkOutputBin);
-    auto* buttons = OkCancel(&dialog, "&OK", "&Cancel");
+    auto* buttons = OkCancel(&dialog, "&OK", "&Cancel", "cmdOK", "cmdCancel");
     form->addRow(buttons);
     QObject::connect(browse, &QPushButton::clicked, &dialog, [&] {
         if (auto path = prompt.OpenFileDialog("Open", "*.mdb|*.mdb", window.Context().ProjectLocation,
@@ -282,6 +305,13 @@ void ShowCaseDefinition(QWidget* parent, app::Tarvolen& window) {
     grid->addWidget(scenarioList, 3, 0, 1, 4);
     grid->addWidget(status, 4, 0, 1, 4);
     auto* row = new QHBoxLayout();
+    refList->setObjectName("ListView1");
+    scenarioList->setObjectName("ListView2");
+    status->setObjectName("lblStatus");
+    editRef->setObjectName("cmdEditRefCase");
+    deleteAll->setObjectName("cmdDeleteAllRefCase");
+    editScenario->setObjectName("cmdEditScenario");
+    info->setObjectName("cmdInfo");
     for (auto* b : {import, exportButton, info, create, close}) row->addWidget(b);
     grid->addLayout(row, 5, 0, 1, 4);
     auto show = [&] {

@@ -17,6 +17,7 @@ SplashForm::SplashForm(std::function<void()> onEnd, QWidget* parent)
     frame->setAttribute(Qt::WA_TransparentForMouseEvents);
     auto* v = new QVBoxLayout(frame);
     auto* product = new QLabel(QApplication::applicationName(), frame);
+    product->setObjectName("lblProductName");
     QFont f("Times New Roman", 40);
     f.setItalic(true);
     product->setFont(f);

@@ -136,12 +136,18 @@ void TarvolenWindow::LoadWindow() { m_logic->Load(); }
 
 void TarvolenWindow::BuildMenus() {
     std::map<std::string, QMenu*> submenus;
-    for (const std::string& top : app::TopMenus()) m_menus[top] = menuBar()->addMenu(Q(top));
+    for (const std::string& top : app::TopMenus()) {
+        m_menus[top] = menuBar()->addMenu(Q(top));
+        m_menus[top]->setObjectName(Q(app::MenuObjectName(top)));
+    }
     for (const app::MenuEntry& e : app::MenuEntries()) {
         QMenu* menu = m_menus.at(e.menu);
         if (!e.submenu.empty()) {
             const std::string key = e.menu + "/" + e.submenu;
-            if (!submenus.count(key)) submenus[key] = menu->addMenu(Q(e.submenu));
+            if (!submenus.count(key)) {
+                submenus[key] = menu->addMenu(Q(e.submenu));
+                submenus[key]->setObjectName(Q(app::MenuObjectName(e.submenu)));
+            }
             menu = submenus[key];
             if (e.id == "mnuCaseNewItem") m_caseMenu = menu;
         }
@@ -191,11 +197,13 @@ void TarvolenWindow::BuildInfoPanel(QWidget* parent) {
     auto* rootPage = new QWidget(m_pages);
     auto* rootLayout = new QVBoxLayout(rootPage);
     auto* title = new QLabel("Tarvolen", rootPage);
+    title->setObjectName("lblTarvolen");
     QFont big("Times New Roman", 62);
     big.setItalic(true);
     title->setFont(big);
     title->setStyleSheet("color: blue");
     auto* zuq = new QLabel("ZUQ", rootPage);
+    zuq->setObjectName("lblZUQ");
     rootLayout->addStretch(1);
     rootLayout->addWidget(title);
     rootLayout->addWidget(zuq);
@@ -206,7 +214,7 @@ void TarvolenWindow::BuildInfoPanel(QWidget* parent) {
     m_version->setObjectName("lblVersion");
     layout->addWidget(m_version);
 
-    struct Field { const char* name; const char* label; bool editable; };
+    struct Field { const char* name; const char* label; bool editable; const char* labelName; };
     auto addPage = [&](std::initializer_list<Field> fields, bool withGrid) {
         auto* page = new QWidget(m_pages);
         auto* v = new QVBoxLayout(page);
@@ -225,7 +233,9 @@ void TarvolenWindow::BuildInfoPanel(QWidget* parent) {
                     m_logic->NameBoxLostFocus();
                 });
             m_boxes[name] = box;
-            form->addRow(f.label, box);
+            auto* label = new QLabel(f.label, page);
+            label->setObjectName(f.labelName);
+            form->addRow(label, box);
         }
         v->addLayout(form);
         if (withGrid) {
@@ -254,21 +264,21 @@ void TarvolenWindow::BuildInfoPanel(QWidget* parent) {
         }
         m_pages->addWidget(page);
     };
-    addPage({{"txtWorkspaceName", "Workspace Name:", true},
-             {"txtWorkspaceAuthor", "Workspace Creator:", false},
-             {"txtWorkspaceDate", "Date Created:", false},
-             {"txtWorkspaceDescription", "Description:", true}},
+    addPage({{"txtWorkspaceName", "Workspace Name:", true, "lblName"},
+             {"txtWorkspaceAuthor", "Workspace Creator:", false, "lblCreator"},
+             {"txtWorkspaceDate", "Date Created:", false, "lblDateCreated"},
+             {"txtWorkspaceDescription", "Description:", true, "lblDescription"}},
             false);
-    addPage({{"txtProjectName", "Project Name:", true},
-             {"txtProjectAuthor", "Project Creator:", false},
-             {"txtProjectDate", "Date Created:", false},
-             {"txtProjectLocation", "Project Location:", false},
-             {"txtProjectDescripation", "Description:", true}},
+    addPage({{"txtProjectName", "Project Name:", true, "lblName"},
+             {"txtProjectAuthor", "Project Creator:", false, "lblCreator"},
+             {"txtProjectDate", "Date Created:", false, "lblDateCreated"},
+             {"txtProjectLocation", "Project Location:", false, "lblSimOrLocation"},
+             {"txtProjectDescripation", "Description:", true, "lblDescription"}},
             false);
-    addPage({{"txtCaseName", "Case Name:", true},
-             {"txtCaseAuthor", "Case Creator:", false},
-             {"txtCaseCreation", "Date Created:", false},
-             {"txtLastSimulation", "Last Simulation:", false}},
+    addPage({{"txtCaseName", "Case Name:", true, "lblName"},
+             {"txtCaseAuthor", "Case Creator:", false, "lblCreator"},
+             {"txtCaseCreation", "Date Created:", false, "lblDateCreated"},
+             {"txtLastSimulation", "Last Simulation:", false, "lblSimOrLocation"}},
             true);
 }
 
@@ -438,6 +448,7 @@ void TarvolenWindow::TreeContextMenu(const QPoint& pos) {
     app::TreeNode* node = item ? reinterpret_cast<app::TreeNode*>(item->data(0, Qt::UserRole).value<quintptr>()) : nullptr;
     const std::string kind = m_logic->RightClick(node);
     QMenu menu(this);
+    menu.setObjectName(Q(app::PopupMenuName(kind)));
     for (const app::PopupItem& p : app::PopupMenuItems(kind)) {
         QAction* a = menu.addAction(Q(p.caption));
         a->setData(Q(p.id));
@@ -450,6 +461,7 @@ void TarvolenWindow::TreeContextMenu(const QPoint& pos) {
 
 void TarvolenWindow::GridContextMenu(const QPoint& pos) {
     QMenu menu(this);
+    menu.setObjectName(Q(app::PopupMenuName("Info")));
     QAction* add = menu.addAction("Add Record");
     QAction* del = menu.addAction("Delete Record");
     QAction* chosen = menu.exec(m_grid->viewport()->mapToGlobal(pos));

@@ -57,7 +57,7 @@ TEST(SimulationParameterScreenshot, TheFormShowsOKAndGoOnALaptopScreen) {
     if (::testing::Test::HasFatalFailure()) return;
     ui::TarvolenWindow* window = opened.window.get();
 
-    for (const auto& [menu, caption] : {std::pair{"mnuSimulationParameter", "OK"}, {"mnuStartSimulation", "Go"}}) {
+    for (const auto& [menu, caption] : {std::pair{"mnuEditSystemConfigurationItem", "OK"}, {"mnuStartSimulationItem", "Go"}}) {
         bool seen = false;
         QTimer::singleShot(0, [&, caption = std::string(caption)] {
             auto* form = qobject_cast<QDialog*>(QApplication::activeModalWidget());
@@ -194,7 +194,7 @@ TEST(SimulationParameterUi, MultiplierSteppersAndFilePickers) {
         seen = true;
         form->findChild<QPushButton*>("cmdClose")->click();
     });
-    opened.window->Action("mnuSimulationParameter")->trigger();
+    opened.window->Action("mnuEditSystemConfigurationItem")->trigger();
     EXPECT_TRUE(seen);
 }
 
@@ -231,7 +231,7 @@ TEST(SimulationParameterUi, PythonScriptsLeaveTheOtherCommandsOpen) {
         seen = form->objectName() == "SimulationControl";
         form->findChild<QPushButton*>("cmdClose")->click();
     });
-    opened.window->Action("mnuSimulationParameter")->trigger();
+    opened.window->Action("mnuEditSystemConfigurationItem")->trigger();
     EXPECT_TRUE(seen);
 
     const QString label = "Python post processing has been running for ";

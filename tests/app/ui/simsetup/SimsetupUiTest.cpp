@@ -147,7 +147,7 @@ void StartSimulation(const std::string& engine, int waitSeconds,
     prompt.QueueAnswer(app::MsgResult::Cancel);  // a failure asks whether to open the log
     // Panel 3 is shown with what it holds until the first second has passed.
     window->SetStatusPanel(3, "Earlier text", false);
-    window->Action("mnuStartSimulation")->trigger();
+    window->Action("mnuStartSimulationItem")->trigger();
     ASSERT_TRUE(sawForm);
     if (forms.Running()) {
         EXPECT_FALSE(window->StatusLabel(3)->isHidden());

@@ -289,7 +289,7 @@ protected:
     // Simulation > Start Simulation, "Go", and the wait for its message.
     void RunCase() {
         m_prompt.ClearShown();
-        FromMenu("mnuStartSimulation", [](QDialog& form) { Click(form, "cmdUpdate"); });
+        FromMenu("mnuStartSimulationItem", [](QDialog& form) { Click(form, "cmdUpdate"); });
         // The run has ended once the window is no longer busy and has said
         // how it went.
         const auto ended = [this] { return !m_prompt.Messages().empty() && m_window->Tree()->isEnabled(); };

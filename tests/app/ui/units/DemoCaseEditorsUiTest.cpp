@@ -513,7 +513,7 @@ TEST_F(DemoCaseUi, UnloadDestroyAndTheShortcutBarAreOffWhileTheEngineRuns) {
     });
     const int rowBefore = logic.Menus().checkedCategory;
     const std::string firstButton = m_window->ShortcutButton(0)->text().toStdString();
-    m_window->Action("mnuStartSimulation")->trigger();
+    m_window->Action("mnuStartSimulationItem")->trigger();
     ASSERT_TRUE(pressed);
     ASSERT_TRUE(logic.RunBusy()) << ::testing::PrintToString(m_prompt.Messages());
     QTest::qWait(300);
