@@ -282,7 +282,7 @@ TEST_F(ShellWindowTest, ClosedFormsRebuildTheTreeAndCommandsSayWhatTheyNeed) {
     ASSERT_TRUE(window->CaseIsOpen()) << ::testing::PrintToString(Messages());
 
     // Workspace > New cancelled, Batch Mode Simulation closed without a run.
-    for (const char* command : {"mnuWSNew", "mnuBatchMode"}) {
+    for (const char* command : {"mnuWSNew", "menuBatchMode"}) {
         Click({"Default", "P1"});
         Click({"Default", "P1", "C1"});
         ASSERT_TRUE(window->CaseIsOpen()) << command;
@@ -315,7 +315,7 @@ TEST_F(ShellWindowTest, ClosedFormsRebuildTheTreeAndCommandsSayWhatTheyNeed) {
         context.CaseConnection.Close();
         context.CasePath.clear();
     });
-    window->RunCommand("mnuBatchMode");
+    window->RunCommand("menuBatchMode");
     EXPECT_EQ(window->Tree().Selected(), window->Tree().Root());
 
     // Workspace > Unload asks Yes/No.

@@ -113,7 +113,7 @@ std::vector<MenuEntry> BuildEntries() {
     form("mnuPostContMonArea", kEdit, "", "Post-Contingency Monitored Area", "frmPostContMonDef");
     form("mnuEditSystemConfigurationItem", kEdit, "", "Simulation Parameter", "SimulationControl")->members = {
         {"cmdUpdate", "OK"}};
-    form("mnuHoliday", kEdit, "", "Time-Of-Use and Holiday", "frmHoliday");
+    form("mnuEditTOUHoliday", kEdit, "", "Time-Of-Use and Holiday", "frmHoliday");
     form("mnuNetworkBusItem", kEdit, "Network", "&Bus", "Bus", true);
     form("mnuNetworkBranchItem", kEdit, "Network", "B&ranch", "Branch", true);
     form("menuLoad", kEdit, "Network", "&Load Distribution", "frmLoad", true);
@@ -172,7 +172,7 @@ std::vector<MenuEntry> BuildEntries() {
     shell("mnuCRRAllocation", kOut, "", "CRR Allocation");
     report("mnuSummaryReport", "Summary Report", "frmZOZIReport", "");
     report("mnuGenReportBySubType", "Generation Report By Subtype", "frmGenReportBySubType", "");
-    report("mnuDebugTool", "Analytical Tool for Single Hour", "DebugTool", "")->loadOnly = false;
+    report("menuDebugTool", "Analytical Tool for Single Hour", "DebugTool", "")->loadOnly = false;
     form("menuHourlySnapshot", kOut, "", "Hourly Dispatch Snapshot (PSSE or PSLF)", "frmOutputToPSSE");
     form("mnuGIS", kOut, "", "Visualization of System Utilization", "frmGIS", true);
     form("menuOutputRecording", kOut, "", "Output Recording", "frmOutputRecording", true);
@@ -183,9 +183,9 @@ std::vector<MenuEntry> BuildEntries() {
     form("mnuLoadDataAdjust", kUtil, "", "Area Load Adjust", "frmLoadDataAdjust");
     form("mnuMultipleCase", kUtil, "", "Multiple Cases Result Summary", "MultipleCaseResultSummary", true);
     form("mnuHourConverter", kUtil, "", "Hour-Calendar Day Conversion", "frmHourFormatConverter", true);
-    form("mnuMergeCaseResults", kUtil, "", "Merge Case Results from Distributed Runs", "frmMergeCaseResults", true);
+    form("menuMergeCaseResults", kUtil, "", "Merge Case Results from Distributed Runs", "frmMergeCaseResults", true);
     form("mnuCSV2MDB", kUtil, "", "Import CSV to MDB", "CSV2MDB");
-    shell("mnuBatchMode", kUtil, "", "Batch Mode Simulation");
+    shell("menuBatchMode", kUtil, "", "Batch Mode Simulation");
     form("mnuAutomaticDownload", kUtil, "", "Update Data From Market", "AutomaticDownload");
 
     // Help
@@ -323,9 +323,9 @@ std::array<ShortcutButton, kShortcutButtons> ShortcutButtonsOf(int category) {
         case 6:
             set({{"summ", "System Data Summary", "menuSysSum"},
                  {"GSF", "GSF Output", "menuGSFOutput"},
-                 {"analyt", "Analytical Tool For Single Hour", "mnuDebugTool"},
+                 {"analyt", "Analytical Tool For Single Hour", "menuDebugTool"},
                  {"time", "Hour-Calendar Day Conversion", "mnuHourConverter"},
-                 {"merg", "Merge Case Results from Distributed", "mnuMergeCaseResults"}});
+                 {"merg", "Merge Case Results from Distributed", "menuMergeCaseResults"}});
             break;
         default: break;
     }

@@ -726,7 +726,7 @@ void Tarvolen::RunCommand(const std::string& id) {
                 !m_prompt.Question("Simulation is not conducted or not successful!\r\nContinue?", MsgIcon::Exclamation))
                 return;
             openShellForm("ReportCRRFTR", "CRR Allocation");
-        } else if (id == "mnuBatchMode") {
+        } else if (id == "menuBatchMode") {
             // A batch run leaves no case open: the tree is built anew.
             openShellForm("frmBatchMode", "Batch Mode Simulation");
             InitTreeView();

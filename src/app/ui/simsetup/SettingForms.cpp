@@ -248,9 +248,11 @@ void ShowMonteCarloSettings(QWidget* parent, db::Connection& db, app::Prompt& pr
     auto* comp = new QGroupBox("Components Selection", &d);
     auto* cg = new QGridLayout(comp);
     const char* names[5] = {"Generator", "Branch", "Load Uncertainty ", "Fuel", "Wind"};
+    const char* boxNames[5] = {"chkGenerator", "chkBranch", "chkLoad", "chkFuel", "ChkWind"};
     std::array<QCheckBox*, 5> boxes{};
     for (int i = 0; i < 5; ++i) {
         boxes[static_cast<std::size_t>(i)] = new QCheckBox(names[i], comp);
+        boxes[static_cast<std::size_t>(i)]->setObjectName(boxNames[i]);
         boxes[static_cast<std::size_t>(i)]->setChecked(logic.components[static_cast<std::size_t>(i)]);
         cg->addWidget(boxes[static_cast<std::size_t>(i)], i, 0);
     }
@@ -262,6 +264,8 @@ void ShowMonteCarloSettings(QWidget* parent, db::Connection& db, app::Prompt& pr
     brN->setChecked(logic.oneTransCont);
     auto* brMax = NumberBox(comp, logic.maxTransOutage, false);
     auto* brHour = NumberBox(comp, logic.maxTransOutageHourly, false);
+    genN->setObjectName("chkOneGenCont");
+    brN->setObjectName("chkOneTransCont");
     genMax->setObjectName("txtMaxGenOutage");
     genHour->setObjectName("txtMaxGenOutageHourly");
     brMax->setObjectName("txtMaxTransOutage");
@@ -278,12 +282,16 @@ void ShowMonteCarloSettings(QWidget* parent, db::Connection& db, app::Prompt& pr
     auto* distribution = new QRadioButton("Probability Distribution Function", comp);
     userPattern->setChecked(logic.loadUncertainty == 1);
     distribution->setChecked(logic.loadUncertainty == 2);
+    userPattern->setObjectName("optLoadUncert_UserDef");
+    distribution->setObjectName("optLoadUncert_ProbDist");
     cg->addWidget(userPattern, 2, 1);
     cg->addWidget(distribution, 2, 2);
     auto* derate = new QCheckBox("Thermal Unit Capacity Temperature Deration", comp);
     derate->setChecked(logic.tempDerate);
     auto* iface = new QCheckBox("Interface Limit Transition Rate Model", comp);
     iface->setChecked(logic.interfaceLimit);
+    derate->setObjectName("chkTHCapTempDerate");
+    iface->setObjectName("chkInterfaceLimit");
     cg->addWidget(derate, 6, 0, 1, 3);
     cg->addWidget(iface, 7, 0, 1, 3);
     v->addWidget(comp);
@@ -291,6 +299,8 @@ void ShowMonteCarloSettings(QWidget* parent, db::Connection& db, app::Prompt& pr
     auto* bg = new QHBoxLayout(basic);
     auto* random = new QRadioButton("Random Start", basic);
     auto* seeded = new QRadioButton("Start With Seed", basic);
+    random->setObjectName("optRandomStart");
+    seeded->setObjectName("optStartSeed");
     (logic.randomStart ? random : seeded)->setChecked(true);
     auto* seed = NumberBox(basic, logic.seed, true, false);
     seed->setObjectName("txtNumSeed");
@@ -305,6 +315,8 @@ void ShowMonteCarloSettings(QWidget* parent, db::Connection& db, app::Prompt& pr
     auto* rg = new QHBoxLayout(rating);
     auto* tq = new QRadioButton("Tarvolen", rating);
     auto* mc = new QRadioButton("Monte Carlo", rating);
+    tq->setObjectName("optTQRating");
+    mc->setObjectName("optMCRating");
     (logic.tqRating ? tq : mc)->setChecked(true);
     auto* ratingList = new QComboBox(rating);
     ratingList->setObjectName("cmbRatingSelection");
@@ -520,10 +532,12 @@ void ShowASRamping(QWidget* parent, db::Connection& db, app::Prompt& prompt) {
     const char* labels[6] = {"Ramping Minutes for Regulation Down:", "Ramping Minutes for Load Following Down:",
                              "Ramping Minutes for Regulation Up:",   "Ramping Minutes for Spin Reserve:",
                              "Ramping Minutes for Non-Spin Reserve:", "Ramping Minutes for Load Following Up:"};
+    const char* names[6] = {"TxtRD", "TxtFD", "TxtRU", "TxtSR", "TxtNS", "TxtFU"};
     std::array<QLineEdit*, 6> boxes{};
     for (std::size_t i = 0; i < 6; ++i) {
         // Any text is typed; OK tells a box that holds no number.
         boxes[i] = new QLineEdit(Q(logic.minutes[i]), &d);
+        boxes[i]->setObjectName(names[i]);
         f->addRow(labels[i], boxes[i]);
     }
     f->addRow(Buttons(d, {{"OK",
@@ -552,6 +566,8 @@ void ShowTimeOfUse(QWidget* parent, db::Connection& db, app::Prompt& prompt) {
     auto* wl = new QHBoxLayout(weekend);
     auto* sun = new QRadioButton("Sunday", weekend);
     auto* satSun = new QRadioButton("Saturday && Sunday", weekend);
+    sun->setObjectName("optSunOnly");
+    satSun->setObjectName("optSatAndSun");
     (logic.satAndSun ? satSun : sun)->setChecked(true);
     wl->addWidget(sun);
     wl->addWidget(satSun);
@@ -562,11 +578,13 @@ void ShowTimeOfUse(QWidget* parent, db::Connection& db, app::Prompt& prompt) {
     pg->addWidget(new QLabel("End Hour"), 0, 2);
     std::array<QComboBox*, 6> hours{};
     const char* rows[3] = {"Weekday: ", "Weekend: ", "Holiday:"};
+    const char* hourNames[3][2] = {
+        {"cmbWeekdayStart", "cmbWeekdayEnd"}, {"cmbWeekendStart", "cmbWeekendEnd"}, {"cmbHolidayStart", "cmbHolidayEnd"}};
     for (int r = 0; r < 3; ++r) {
         pg->addWidget(new QLabel(rows[r]), r + 1, 0);
         for (int c = 0; c < 2; ++c) {
             auto* cb = new QComboBox(peak);
-            cb->setObjectName(QString("cmb%1%2").arg(QStringList{"Weekday", "Weekend", "Holiday"}[r], c == 0 ? "Start" : "End"));
+            cb->setObjectName(hourNames[r][c]);
             for (int h = 1; h <= 24; ++h) cb->addItem(QString::number(h));
             cb->setCurrentIndex(logic.hours[static_cast<std::size_t>(2 * r + c)] - 1);
             hours[static_cast<std::size_t>(2 * r + c)] = cb;

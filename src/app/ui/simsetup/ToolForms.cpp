@@ -47,12 +47,18 @@ void ShowMergeCases(QWidget* parent, app::AppContext& context, app::Prompt& prom
     SetColumnTwips(list, {4000, 1000, 1000, 1000, 1000});
     v->addWidget(list);
     auto* mc = new QCheckBox("Monte Carlo Simulation", &d);
+    mc->setObjectName("chkMCSimulation");
     v->addWidget(mc);
     auto* files = new QGroupBox("File Selection", &d);
     auto* fg = new QGridLayout(files);
+    static constexpr std::array<const char*, app::kMergeKinds> kBoxNames = {
+        "chkBus",          "chkBranch",   "chkGenerator", "chkInterface",   "chkContingency",
+        "chkNomogram",     "chkDCLine",   "chkPhaseShifter", "chkLoadArea", "chkRegion",
+        "chkOwner",        "chkPricingZone", "chkSystem"};
     std::array<QCheckBox*, app::kMergeKinds> boxes{};
     for (int i = 0; i < app::kMergeKinds; ++i) {
         boxes[static_cast<std::size_t>(i)] = new QCheckBox(app::MergeKindCaption(i), files);
+        boxes[static_cast<std::size_t>(i)]->setObjectName(kBoxNames[static_cast<std::size_t>(i)]);
         fg->addWidget(boxes[static_cast<std::size_t>(i)], i / 5, i % 5);
     }
     v->addWidget(files);

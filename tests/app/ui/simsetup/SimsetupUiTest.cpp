@@ -15,6 +15,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QFormLayout>
 #include <QComboBox>
 #include <QCursor>
 #include <QDialog>
@@ -243,11 +244,7 @@ TEST(SimsetupUi, MonteCarloCorrelationGrid) {
         auto* bName = form->findChild<QComboBox*>("cmb_B_Name");
         auto* value = form->findChild<QLineEdit*>("txtCorrelaValue");
         auto* grid = form->findChild<QTableWidget*>("dgdMCCorrelation");
-        auto* fuel = [&]() -> QCheckBox* {
-            for (QCheckBox* b : form->findChildren<QCheckBox*>())
-                if (b->text() == "Fuel") return b;
-            return nullptr;
-        }();
+        auto* fuel = form->findChild<QCheckBox*>("chkFuel");
         ASSERT_TRUE(aType && aName && bType && bName && value && grid && fuel && button("cmdAdd"));
         for (const auto& [column, twips] : {std::pair{1, 1095}, {3, 1400}, {5, 1150}, {7, 1400}, {8, 850}})
             EXPECT_EQ(grid->columnWidth(column), twips / 15) << column;
@@ -257,8 +254,7 @@ TEST(SimsetupUi, MonteCarloCorrelationGrid) {
         EXPECT_TRUE(grid->isColumnHidden(0));
         // "Random Start" disables the seed and its label; "Start With Seed" enables both.
         for (const bool randomStart : {true, false}) {
-            for (QRadioButton* r : form->findChildren<QRadioButton*>())
-                if (r->text() == (randomStart ? "Random Start" : "Start With Seed")) r->setChecked(true);
+            form->findChild<QRadioButton*>(randomStart ? "optRandomStart" : "optStartSeed")->setChecked(true);
             EXPECT_EQ(form->findChild<QLabel*>("lblSeed")->isEnabled(), !randomStart);
             EXPECT_EQ(form->findChild<QLineEdit*>("txtNumSeed")->isEnabled(), !randomStart);
         }
@@ -341,11 +337,7 @@ TEST(SimsetupUi, RefusalsPutTheFocusOnTheirBox) {
         QWidget* form = QApplication::activeModalWidget();
         ASSERT_NE(form, nullptr);
         ASSERT_EQ(form->objectName(), "frmMonteCarloSetting");
-        for (QCheckBox* b : form->findChildren<QCheckBox*>())
-            if (b->text() == "N-") {
-                b->setChecked(true);
-                break;
-            }
+        form->findChild<QCheckBox*>("chkOneGenCont")->setChecked(true);
         form->findChild<QLineEdit*>("txtMaxGenOutage")->setText("0");
         ASSERT_TRUE(pressed(form, "Save"));
         focused[0] = form->focusWidget() ? form->focusWidget()->objectName() : QString();
@@ -366,6 +358,11 @@ TEST(SimsetupUi, RefusalsPutTheFocusOnTheirBox) {
         QWidget* form = QApplication::activeModalWidget();
         ASSERT_NE(form, nullptr);
         ASSERT_EQ(form->objectName(), "frmHoliday");
+        for (const auto& [option, text] : {std::pair{"optSunOnly", "Sunday"}, {"optSatAndSun", "Saturday && Sunday"}}) {
+            auto* box = form->findChild<QRadioButton*>(option);
+            ASSERT_NE(box, nullptr) << option;
+            EXPECT_EQ(box->text().toStdString(), text);
+        }
         ASSERT_TRUE(pressed(form, "Add"));  // no name
         focused[2] = form->focusWidget() ? form->focusWidget()->objectName() : QString();
         auto* start = form->findChild<QComboBox*>("cmbWeekendStart");
@@ -555,6 +552,23 @@ TEST(SimsetupUi, MergeListSortKeepsTheSelection) {
         ASSERT_NE(form, nullptr);
         auto* list = form->findChild<QTreeWidget*>("ListView1");
         ASSERT_NE(list, nullptr);
+        // The thirteen file-selection boxes, all checked on opening.
+        const std::pair<const char*, const char*> boxes[] = {
+            {"chkBus", "Bus"},         {"chkBranch", "Branch"},       {"chkGenerator", "Generator"},
+            {"chkInterface", "Interface"}, {"chkContingency", "Contingency"}, {"chkNomogram", "Nomogram"},
+            {"chkDCLine", "DC Line"},  {"chkPhaseShifter", "Phase Shifter"}, {"chkLoadArea", "Load Area"},
+            {"chkRegion", "Region"},   {"chkOwner", "Owner"},         {"chkPricingZone", "Pricing Zone"},
+            {"chkSystem", "System"}};
+        for (const auto& [name, text] : boxes) {
+            auto* box = form->findChild<QCheckBox*>(name);
+            if (!box) {
+                ADD_FAILURE() << name;
+                continue;
+            }
+            EXPECT_EQ(box->text().toStdString(), text) << name;
+            EXPECT_TRUE(box->isChecked()) << name;
+        }
+        EXPECT_NE(form->findChild<QCheckBox*>("chkMCSimulation"), nullptr);
         for (int i = 0; i < 3; ++i) form->findChild<QPushButton*>("cmdAdd")->click();
         sawForm = true;
         if (list->topLevelItemCount() != 3) {
@@ -585,6 +599,43 @@ TEST(SimsetupUi, MergeListSortKeepsTheSelection) {
         static_cast<QDialog*>(form)->reject();
     });
     ui::ShowMergeCases(nullptr, context, prompt);
+    EXPECT_TRUE(sawForm);
+    fs::remove_all(root);
+}
+
+// The ramping-minute boxes in parameter order, each beside its caption.
+TEST(SimsetupUi, RampingMinuteBoxesStandBesideTheirCaptions) {
+    const fs::path root = TempDir("tq_simsetup_ramping_");
+    schema::CreateCaseDatabase(root.string());
+    db::Connection c((root / app::kCaseDBName).string());
+    app::ScriptedPrompt prompt;
+    const std::pair<const char*, const char*> rows[] = {
+        {"TxtRD", "Ramping Minutes for Regulation Down:"},  {"TxtFD", "Ramping Minutes for Load Following Down:"},
+        {"TxtRU", "Ramping Minutes for Regulation Up:"},    {"TxtSR", "Ramping Minutes for Spin Reserve:"},
+        {"TxtNS", "Ramping Minutes for Non-Spin Reserve:"}, {"TxtFU", "Ramping Minutes for Load Following Up:"}};
+    bool sawForm = false;
+    QTimer::singleShot(200, [&] {
+        QWidget* form = QApplication::activeModalWidget();
+        sawForm = form != nullptr;
+        if (!form) return;
+        EXPECT_EQ(form->objectName().toStdString(), "FrmASRamping");
+        auto* layout = qobject_cast<QFormLayout*>(form->layout());
+        for (int i = 0; i < 6; ++i) {
+            auto* box = form->findChild<QLineEdit*>(rows[i].first);
+            if (!box || !layout) {
+                ADD_FAILURE() << rows[i].first;
+                continue;
+            }
+            auto* label = qobject_cast<QLabel*>(layout->labelForField(box));
+            EXPECT_EQ(label ? label->text().toStdString() : std::string(), rows[i].second);
+            int row = -1;
+            QFormLayout::ItemRole role{};
+            layout->getWidgetPosition(box, &row, &role);
+            EXPECT_EQ(row, i) << rows[i].first;
+        }
+        static_cast<QDialog*>(form)->reject();
+    });
+    ui::ShowASRamping(nullptr, c, prompt);
     EXPECT_TRUE(sawForm);
     fs::remove_all(root);
 }
