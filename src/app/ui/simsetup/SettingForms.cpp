@@ -192,24 +192,32 @@ void ShowLookAheadSettings(QWidget* parent, db::Connection& db, app::Prompt& pro
     auto* days = new QComboBox(&d);
     for (int i = 0; i <= 8; ++i) days->addItem(QString::number(i));
     days->setCurrentIndex(logic.daysIndex);
-    f->addRow("LookAhead Days:", days);
+    days->setObjectName("ComboLookAheadDays");
+    const auto named = [](QLabel* label, const char* name) {
+        label->setObjectName(name);
+        return label;
+    };
+    f->addRow(named(new QLabel("LookAhead Days:", &d), "Label1"), days);
     auto* frame = new QGroupBox("Unit Type Definition", &d);
+    frame->setObjectName("Frame1");
     auto* g = new QFormLayout(frame);
     auto* bmut = NumberBox(frame, logic.baseMUT);
     auto* bmdt = NumberBox(frame, logic.baseMDT);
     auto* pmut = NumberBox(frame, logic.peakerMUT);
     auto* pmdt = NumberBox(frame, logic.peakerMDT);
     // Each box with its label before it and "Hours" after it.
-    const auto hoursRow = [&](const char* label, QLineEdit* box) {
+    const auto hoursRow = [&](const char* label, const char* labelName, QLineEdit* box, const char* boxName,
+                              const char* hoursName) {
+        box->setObjectName(boxName);
         auto* row = new QHBoxLayout;
         row->addWidget(box);
-        row->addWidget(new QLabel("Hours", frame));
-        g->addRow(label, row);
+        row->addWidget(named(new QLabel("Hours", frame), hoursName));
+        g->addRow(named(new QLabel(label, frame), labelName), row);
     };
-    hoursRow("BaseLoad Unit: MUT >=", bmut);
-    hoursRow("MDT >=", bmdt);
-    hoursRow("Peaker Unit:      MUT <=", pmut);
-    hoursRow("MDT <=", pmdt);
+    hoursRow("BaseLoad Unit: MUT >=", "Label2", bmut, "TxtBaseLoadMUT", "Label4");
+    hoursRow("MDT >=", "Label3", bmdt, "TxtBaseLoadMDT", "Label5");
+    hoursRow("Peaker Unit:      MUT <=", "Label6", pmut, "TxtPeakerMUT", "Label7");
+    hoursRow("MDT <=", "Label8", pmdt, "TxtPeakerMDT", "Label9");
     f->addRow(frame);
     f->addRow(Buttons(d, {{"OK", [&] {
                                logic.daysIndex = days->currentIndex();
