@@ -4,6 +4,7 @@
 #include <fstream>
 
 #include "app/core/shell/AppContext.h"
+#include "app/core/shell/HourglassOn.h"
 #include "app/core/shell/Module1.h"
 #include "app/core/shell/PublicText.h"
 #include "app/core/shell/ShellErrors.h"
@@ -66,25 +67,6 @@ void ScenarioAppend::TickAll(bool ticked) {
 }
 
 namespace {
-
-// The hourglass from construction until Off() or the end of the scope.
-class Hourglass {
-public:
-    explicit Hourglass(const std::function<void(bool)>& hook) : m_hook(hook) {
-        if (m_hook) m_hook(true);
-    }
-    ~Hourglass() { Off(); }
-    Hourglass(const Hourglass&) = delete;
-    Hourglass& operator=(const Hourglass&) = delete;
-    void Off() {
-        if (m_on && m_hook) m_hook(false);
-        m_on = false;
-    }
-
-private:
-    const std::function<void(bool)>& m_hook;
-    bool m_on = true;
-};
 
 void MoveRows(std::vector<ScenarioRow>& from, std::vector<ScenarioRow>& to, std::vector<std::size_t> rows) {
     std::sort(rows.begin(), rows.end());
@@ -180,7 +162,7 @@ void ScenarioAppend::AskOpenLog(const std::string& log) {
 long ScenarioAppend::Apply(const std::function<void(const std::string&)>& label) {
     std::vector<std::string> cases;
     if (CheckSelection(cases) != 0) return -1;
-    Hourglass busy(hourglass);
+    HourglassOn busy(hourglass);
     const std::string logPath = m_context.CasePath + "/CaseMngt_Log.txt";
     long failures = 0;
     try {
@@ -246,7 +228,7 @@ long ScenarioAppend::Append() {
                             MsgIcon::Critical);
         return -1;
     }
-    Hourglass busy(hourglass);
+    HourglassOn busy(hourglass);
     const std::string logPath = m_context.CasePath + "/CaseMngt_Log.txt";
     long errors = 0;
     try {
@@ -259,7 +241,7 @@ long ScenarioAppend::Append() {
         }
         log << "Append scenario successfully!\r\n" << std::string(105, '#') << "\r\n";
     } catch (const std::exception& e) {
-        busy.Off();
+        busy.Release();
         m_prompt.MessageBox(ErrorDescription(e));
         return errors;
     }
