@@ -482,7 +482,7 @@ TEST_F(ShellWindowTest, ReportGuardsOnANeverRunCase) {
     EXPECT_EQ(Messages().back(), "Simulation is not conducted or not successful!\r\nContinue?");
     EXPECT_EQ(opened, (std::vector<std::string>{"ReportCRRFTR"}));
     // An unregistered form.
-    window->RunCommand("mnuFuel");
+    window->RunCommand("mnuEditFuelItem");
     EXPECT_EQ(Messages().back(), "Fuel is not available in this build.");
     // User: a blank answer or Cancel keeps the user, with a warning; any
     // other answer is taken as typed.
@@ -533,7 +533,7 @@ TEST_F(ShellWindowTest, TheHourglassLastsWhileTheFormLoadsOrOnTheMainWindowUntil
         bool wait;            // "Please wait..." while it loads
         bool busyWhileShown;  // the main window's hourglass until it closes
     };
-    for (const Case& c : {Case{"mnuGenerator", "Generator", true, false}, Case{"mnuMonitoredLine", "frmFilter", true, false},
+    for (const Case& c : {Case{"mnuEditGenerationItem", "Generator", true, false}, Case{"mnuMonitoredLine", "frmFilter", true, false},
                           Case{"mnuMaintenance", "frmMaintenance", false, false},
                           Case{"mnuTariff", "frmTariff", false, true}, Case{"mnuTransSched", "frmTransSched", false, true},
                           Case{"mnuNetworkBusItem", "Bus", false, true}, Case{"munCaseDefinition", "frmCaseDefinition", false, true}}) {

@@ -165,7 +165,7 @@ TEST(MainWindowUi, AMenuFormShowsTheNormalPointerAndTheMainWindowTheHourglassUnt
         const char* form;
         bool busyWhileShown;
     };
-    for (const Case& c : {Case{"mnuGenerator", "Generator", false}, Case{"mnuTariff", "frmTariff", true}}) {
+    for (const Case& c : {Case{"mnuEditGenerationItem", "Generator", false}, Case{"mnuTariff", "frmTariff", true}}) {
         bool overrideShown = true, mainBusyShown = !c.busyWhileShown;
         std::string waitShown = "?";
         openers.Register(c.form, [&](const app::FormRequest&) {

@@ -86,11 +86,11 @@ std::vector<MenuEntry> BuildEntries() {
     form("mnuDataChecking", kDb, "", "Data Sanity Checking", "frmDataIntegrity");
 
     // Edit
-    loading("mnuGenerator", kEdit, "", "Generator", "Generator", true, true);
+    loading("mnuEditGenerationItem", kEdit, "", "Generator", "Generator", true, true);
     loading("mnuMaintenance", kEdit, "", "Maintenance", "frmMaintenance", true);
-    form("mnuIOTemplate", kEdit, "", "Heat Rate Template", "frmIOTemplate");
+    form("mnuHRTemplate", kEdit, "", "Heat Rate Template", "frmIOTemplate");
     form("mnuEmissionDef", kEdit, "", "Emission", "frmEmissionDef");
-    form("mnuFuel", kEdit, "", "Fuel", "AllFuelEditForm");
+    form("mnuEditFuelItem", kEdit, "", "Fuel", "AllFuelEditForm");
     form("mnuEditLoadArea", kEdit, "", "Area", "frmLoadArea");
     form("mnuRegion", kEdit, "", "Region", "Region");
     form("mnuAreasAndRegions", kEdit, "", "Areas and Regions", "CombinedAreaRegion");
@@ -180,7 +180,7 @@ std::vector<MenuEntry> BuildEntries() {
 
     // Utility
     form("mnuDatYearShift", kUtil, "", "Shift for Dat Files", "frmDatYearShift");
-    form("mnuLoadDataAdjust", kUtil, "", "Area Load Adjust", "frmLoadDataAdjust");
+    form("menuAreaLoadAdjust", kUtil, "", "Area Load Adjust", "frmLoadDataAdjust");
     form("mnuMultipleCase", kUtil, "", "Multiple Cases Result Summary", "MultipleCaseResultSummary", true);
     form("mnuHourConverter", kUtil, "", "Hour-Calendar Day Conversion", "frmHourFormatConverter", true);
     form("menuMergeCaseResults", kUtil, "", "Merge Case Results from Distributed Runs", "frmMergeCaseResults", true);
@@ -297,8 +297,8 @@ std::array<ShortcutButton, kShortcutButtons> ShortcutButtonsOf(int category) {
                  {"check", "Data Sanity Checking", "mnuDataChecking"}});
             break;
         case 2:
-            set({{"fuel", "Fuel", "mnuFuel"},
-                 {"gen", "Generator", "mnuGenerator"},
+            set({{"fuel", "Fuel", "mnuEditFuelItem"},
+                 {"gen", "Generator", "mnuEditGenerationItem"},
                  {"area", "Area", "mnuEditLoadArea"},
                  {"regn", "Region", "mnuRegion"},
                  {"line", "Line Monitoring", "mnuMonitoredLine"},

@@ -92,7 +92,7 @@ protected:
 
 TEST_F(FuelFormsUi, MenuEntriesOpenTheirForms) {
     const std::pair<const char*, const char*> menus[] = {
-        {"mnuFuel", "AllFuelEditForm"}, {"mnuEmissionDef", "frmEmissionDef"}, {"mnuEditEEIData", "ShapeEditForm"}};
+        {"mnuEditFuelItem", "AllFuelEditForm"}, {"mnuEmissionDef", "frmEmissionDef"}, {"mnuEditEEIData", "ShapeEditForm"}};
     for (const auto& [menu, name] : menus) {
         SCOPED_TRACE(menu);
         const app::MenuEntry* entry = app::FindMenuEntry(menu);
@@ -105,7 +105,7 @@ TEST_F(FuelFormsUi, MenuEntriesOpenTheirForms) {
         m_openers.Open(app::FormRequest{entry->form, entry->caption, entry->members}, m_prompt);
         EXPECT_EQ(shown, name);
     }
-    const app::MenuEntry* adjust = app::FindMenuEntry("mnuLoadDataAdjust");
+    const app::MenuEntry* adjust = app::FindMenuEntry("menuAreaLoadAdjust");
     ASSERT_NE(adjust, nullptr);
     QString shown;
     WhenShown<QDialog>([&](QDialog& d) {

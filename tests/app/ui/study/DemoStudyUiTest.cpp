@@ -308,7 +308,7 @@ protected:
     // Edit > Generator: the unit's "Edit", its retirement date
     // typed, OK, Close.
     void RetireUnit() {
-        FromMenu("mnuGenerator", [this](QDialog& list) {
+        FromMenu("mnuEditGenerationItem", [this](QDialog& list) {
             auto* units = list.findChild<QTreeWidget*>("ListView1");
             ASSERT_NE(units, nullptr);
             const auto found = units->findItems(kUnit, Qt::MatchExactly, 0);
@@ -333,7 +333,7 @@ protected:
     // Returns the prices typed.
     std::vector<std::string> RaiseGasPrices() {
         std::vector<std::string> typed;
-        FromMenu("mnuFuel", [&](QDialog& fuels) {
+        FromMenu("mnuEditFuelItem", [&](QDialog& fuels) {
             auto* list = fuels.findChild<QTableWidget*>("ListViewFuel");
             ASSERT_NE(list, nullptr);
             const auto gas = list->findItems("NG", Qt::MatchExactly);
