@@ -194,12 +194,12 @@ TEST_F(SimulationConfigTest, SaveStoresTheControls) {
 }
 
 // The multi-market penalty shows its text as stored and is saved rounded;
-// the bank-spillage row is found by its identifier whatever its name.
-TEST_F(SimulationConfigTest, PenaltyShownAsStoredAndBankSpillByIdentifier) {
+// the save finds the rows 301, 67, 430 and 431 by their names: a row 431
+// under another name is not found, the error names it and nothing is saved.
+TEST_F(SimulationConfigTest, PenaltyShownAsStoredAndRowsSavedByName) {
     db::Connection& c = context.CaseConnection;
     SetRow(502, "Penalty for Multiple Control Area Transaction", "100.5");
     SetRow(431, "Bank Hydro Spillage", "0");
-    c.Execute("UPDATE SimulationControl SET Name = 'Bank Spill' WHERE ParameterID = 431");
     SimulationConfig cfg;
     cfg.Load(c);
     EXPECT_EQ(cfg.Get("txtPenaltyMCA"), "100.5");
@@ -207,6 +207,18 @@ TEST_F(SimulationConfigTest, PenaltyShownAsStoredAndBankSpillByIdentifier) {
     cfg.Set("chkSpill", "1");
     cfg.Set("chkBankHydroSpill", "1");
     cfg.Save(c);
+    EXPECT_EQ(Row(502), "103");
+    EXPECT_EQ(Row(431), "1");
+
+    c.Execute("UPDATE SimulationControl SET Name = 'Bank Spill' WHERE ParameterID = 431");
+    cfg.Set("txtPenaltyMCA", "7");
+    cfg.Set("chkBankHydroSpill", "0");
+    try {
+        cfg.Save(c);
+        FAIL() << "saved without the row \"Bank Hydro Spillage\"";
+    } catch (const std::runtime_error& e) {
+        EXPECT_STREQ(e.what(), "SimulationControl row 431 \"Bank Hydro Spillage\" not found.");
+    }
     EXPECT_EQ(Row(502), "103");
     EXPECT_EQ(Row(431), "1");
 }

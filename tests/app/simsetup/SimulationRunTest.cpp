@@ -31,6 +31,8 @@ public:
         unattendedReplays.push_back(unattended);
     }
     void CreateRTCase() override { ++rtCases; }
+    void LastSimulationStamped() override { ++stamped; }
+    int stamped = 0;
     std::vector<bool> busy;
     std::vector<std::string> statuses, replays;
     std::vector<bool> unattendedReplays;
@@ -104,6 +106,17 @@ TEST_F(SimulationRunTest, StandInEngineSucceeds) {
     EXPECT_EQ(host.busy, (std::vector<bool>{true, false}));
     EXPECT_EQ(host.rtCases, 1);
     EXPECT_NE(LastSimulation().substr(0, 4), "1900");
+}
+
+// The closing bookkeeping stamps the system database, then the main window's
+// date, then the project database: a project database that cannot be opened
+// leaves the first two done and shows the error.
+TEST_F(SimulationRunTest, StampingOrderWithTheProjectDatabaseGone) {
+    fs::remove(context.ProjectDatabasePath());
+    StampConfigurationDates(context, prompt, host);
+    EXPECT_NE(LastSimulation().substr(0, 4), "1900");
+    EXPECT_EQ(host.stamped, 1);
+    ASSERT_EQ(prompt.Messages().size(), 1u);
 }
 
 TEST_F(SimulationRunTest, FailureOutcomes) {

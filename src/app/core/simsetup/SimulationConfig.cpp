@@ -546,6 +546,18 @@ std::string SimulationConfig::CheckBinaryFileSizes(const SizeCounts& n) const {
     return list;
 }
 
+// The save finds these rows by their names, the others by the key the
+// loading uses.
+const char* SaveName(const ControlRow& c) {
+    switch (c.id) {
+    case 301: return "Look-Ahead Hours";
+    case 67: return "Enable Hydro Thermal Coordination";
+    case 430: return "Enable Spillage";
+    case 431: return "Bank Hydro Spillage";
+    default: return c.name;
+    }
+}
+
 void SimulationConfig::Save(db::Connection& db) const {
     db::Transaction tx(db);
     CompleteSimulationControl(db);
@@ -554,24 +566,26 @@ void SimulationConfig::Save(db::Connection& db) const {
         if (c.id == 19) self->savedRtStatus = static_cast<int>(ToLong(Trim(db.Scalar(
                             "SELECT Value FROM SimulationControl WHERE ParameterID = 17").AsText())));
         const std::string value = EncodeControl(*this, c);
+        const char* name = SaveName(c);
         const int changed = db.Execute("UPDATE SimulationControl SET Value = ?2 WHERE rowid = (SELECT rowid FROM "
                                        "SimulationControl WHERE " +
-                                           std::string(c.name ? "Name = ?1" : "ParameterID = ?1") +
+                                           std::string(name ? "Name = ?1" : "ParameterID = ?1") +
                                            " ORDER BY ParameterID LIMIT 1)",
-                                       {RowKey(c), value});
+                                       {name ? db::Value(std::string(name)) : db::Value(c.id), value});
         if (changed == 0)
             throw std::runtime_error("SimulationControl row " + std::to_string(c.id) +
-                                     (c.name ? std::string(" \"") + c.name + "\"" : std::string()) + " not found.");
+                                     (name ? std::string(" \"") + name + "\"" : std::string()) + " not found.");
         if (c.codec == Codec::Market) self->savedMarketType = static_cast<int>(ToLong(value));
     }
     tx.Commit();
 }
 
 void StampLastSimulation(db::Connection& systemConnection, long caseId, const std::string& projectDatabase,
-                         const std::string& caseName) {
+                         const std::string& caseName, const std::function<void()>& systemStamped) {
     const db::Value today = Today();
     systemConnection.Execute("UPDATE Cases SET DateOfLastSimulation = ?1, DateOfLastAccess = ?1 WHERE CaseID = ?2",
                              {today, caseId});
+    if (systemStamped) systemStamped();
     db::Connection project(projectDatabase, db::OpenMode::ReadWrite);
     project.Execute("UPDATE Cases SET DateOfLastSimulation = ?1, DateOfLastAccess = ?1 WHERE CaseName = ?2",
                     {today, caseName});

@@ -4,6 +4,7 @@
 // rules and checks as functions of those values, and the save.
 #pragma once
 
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -105,9 +106,9 @@ std::string StoredDateText(const std::string& dateText);
 int ExpandYear(int year);
 
 // Stamps DateOfLastSimulation and DateOfLastAccess (today) on the case's row
-// in the system database and in its project database. A missing row leaves
-// that database unchanged.
+// in the system database, calls systemStamped, then stamps the row in its
+// project database. A missing row leaves that database unchanged.
 void StampLastSimulation(db::Connection& systemConnection, long caseId, const std::string& projectDatabase,
-                         const std::string& caseName);
+                         const std::string& caseName, const std::function<void()>& systemStamped = {});
 
 }  // namespace tq::app

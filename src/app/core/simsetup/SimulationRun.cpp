@@ -275,8 +275,10 @@ void SimulationRun::EngineEnded() {
 
 void StampConfigurationDates(AppContext& context, Prompt& prompt, RunHost& host) {
     try {
-        StampLastSimulation(context.SystemConnection, context.CaseID, context.ProjectDatabasePath(), context.CaseName);
-        host.LastSimulationStamped();
+        // The main window shows the date once the system database holds it,
+        // before the project database is opened.
+        StampLastSimulation(context.SystemConnection, context.CaseID, context.ProjectDatabasePath(), context.CaseName,
+                            [&host] { host.LastSimulationStamped(); });
     } catch (const std::exception& e) {
         prompt.MessageBox(e.what(), MsgButtons::OK, MsgIcon::Critical);
     }
