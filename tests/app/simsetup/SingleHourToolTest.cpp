@@ -103,7 +103,7 @@ protected:
     // One line (circuit "1", NUL, junk), one interface, one nomogram; buses
     // 100 and 200, a phase shifter and area A1. Row r, column c holds
     // r + c / 10, the line's area column 0.25.
-    void WriteGSF(const std::string& path, const std::string& interfaceName) {
+    void WriteGSF(const std::string& path, const std::string& interfaceName, const std::string& areaName = "A1") {
         Bytes b;
         b.I32(1).I32(0).I32(1).I32(1).I32(0).I32(1).I32(2).I32(0).I32(1).I32(1);
         b.I32(100).Field("B100", 20).I32(200).Field("B200", 20).Field(std::string("1\0X", 3), 3);
@@ -112,7 +112,7 @@ protected:
         b.I32(100).Field("B100", 20).F32(230);
         b.I32(200).Field("B200", 20).F32(13.8f);
         b.I32(100).Field("B100", 20).I32(200).Field("B200", 20).Field("2", 3);
-        b.Field("A1", 20).Field("R1", 20);
+        b.Field(areaName, 20).Field("R1", 20);
         for (int r = 0; r < 3; ++r)
             for (int c = 0; c < 4; ++c) b.F32(r == 0 && c == 3 ? 0.25f : static_cast<float>(r) + c / 10.0f);
         b.Save(path);
@@ -218,6 +218,25 @@ TEST_F(SingleHourToolTest, FlowReportAndDirectoryReread) {
     lines = Lines(out);
     EXPECT_EQ(lines[6], "Bus:100      B100  230,Generator,G1,50,not found,,");
     EXPECT_EQ(tool.Directory().rows[1], "Path9");
+}
+
+// A load area whose name holds ":" finds its column by the whole name and
+// shows the part after the ":".
+TEST_F(SingleHourToolTest, AreaNameWithAColon) {
+    WriteGSF(context.CasePath + "/GSF.bin", "Path1", "A:1");
+    Bytes b;
+    b.Header(2021, 1, 1, 2021, 1, 2).I32(1).I32(1).Field("A:1", 20).Field("R1", 20);
+    for (int i = 0; i < 48; ++i) b.F32(i == 36 ? 120.0f : 99.0f);
+    b.Save(context.CasePath + "/HourlyArea_2021.bin");
+    SingleHourTool tool(context.CaseConnection, context.CasePath);
+    tool.Open();
+    tool.month = 1, tool.day = 2, tool.clock = 12, tool.pm = true;
+    std::vector<SingleHourTool::Notice> msgs;
+    const std::string out = context.CasePath + "/Flow_Report.csv";
+    ASSERT_TRUE(tool.WriteFlowReport(out, {0}, msgs));
+    const auto lines = Lines(out);
+    ASSERT_EQ(lines.size(), 9u);
+    EXPECT_EQ(lines[7], "Area:A:1,Area,1,-120,0.25,-30,");
 }
 
 // The flow sections read SimulationControl.txt when they run: generator keys

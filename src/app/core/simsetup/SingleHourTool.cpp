@@ -756,10 +756,11 @@ bool SingleHourTool::WriteFlowReport(const std::string& path, const std::vector<
         if (v.position == 0) return;
         const HourData d = ReadHour(HourlyPath("Area"), DirectoryKind::Area, -1, 0, v.values, month, day, year, h, t);
         for (std::size_t e = 0; e < d.dir.positioned.size(); ++e) {
-            const std::string name = d.dir.positioned[e].name.find(':') != std::string::npos
-                                         ? After(d.dir.positioned[e].name, ':')
-                                         : Trim(d.dir.positioned[e].name);
-            const int col = haveDirectory ? g.NamedColumn(name, J + D + P, C) : -1;
+            // The column is found by the whole trimmed name; the line shows
+            // the part after its first ":".
+            const std::string& area = d.dir.positioned[e].name;
+            const std::string name = area.find(':') != std::string::npos ? After(area, ':') : Trim(area);
+            const int col = haveDirectory ? g.NamedColumn(Trim(area), J + D + P, C) : -1;
             if (col >= 0) line(col, "Area", name, -static_cast<double>(Value(d, 0, v.values, v.position, e)), true);
         }
     });

@@ -49,12 +49,24 @@ QLineEdit* NumberBox(QWidget* parent, const std::string& text, bool dot = true, 
     return e;
 }
 
-QHBoxLayout* Buttons(QDialog& d, const std::vector<std::pair<const char*, std::function<void()>>>& list) {
+// A button of a form's button row: its control name (when the form names
+// it), caption and command.
+struct ButtonDef {
+    ButtonDef(const char* text, std::function<void()> action) : text(text), action(std::move(action)) {}
+    ButtonDef(const char* name, const char* text, std::function<void()> action)
+        : name(name), text(text), action(std::move(action)) {}
+    const char* name = nullptr;
+    const char* text;
+    std::function<void()> action;
+};
+
+QHBoxLayout* Buttons(QDialog& d, const std::vector<ButtonDef>& list) {
     auto* row = new QHBoxLayout;
     row->addStretch();
-    for (const auto& [text, action] : list) {
-        auto* b = new QPushButton(text, &d);
-        QObject::connect(b, &QPushButton::clicked, &d, action);
+    for (const ButtonDef& def : list) {
+        auto* b = new QPushButton(def.text, &d);
+        if (def.name) b->setObjectName(def.name);
+        QObject::connect(b, &QPushButton::clicked, &d, def.action);
         row->addWidget(b);
     }
     return row;
@@ -520,12 +532,12 @@ void ShowMonteCarloSettings(QWidget* parent, db::Connection& db, app::Prompt& pr
         }
     });
     enable();
-    outer->addLayout(Buttons(d, {{"Save", [&] {
+    outer->addLayout(Buttons(d, {{"CmdSave", "Save", [&] {
                                   read();
                                   if (auto e = logic.Save(db)) return Show(prompt, *e, &d);
                                   d.accept();
                               }},
-                             {"Close", [&] { d.reject(); }}}));
+                             {"cmdClose", "Close", [&] { d.reject(); }}}));
     FitToScreen(d, body);
     d.exec();
 }
@@ -548,13 +560,13 @@ void ShowASRamping(QWidget* parent, db::Connection& db, app::Prompt& prompt) {
         boxes[i]->setObjectName(names[i]);
         f->addRow(labels[i], boxes[i]);
     }
-    f->addRow(Buttons(d, {{"OK",
+    f->addRow(Buttons(d, {{"cmdOk", "OK",
                            [&] {
                                for (std::size_t i = 0; i < 6; ++i) logic.minutes[i] = boxes[i]->text().toStdString();
                                if (auto e = logic.Save(db)) return Show(prompt, *e);
                                d.accept();
                            }},
-                          {"Cancel", [&] { d.reject(); }}}));
+                          {"CmdCencel", "Cancel", [&] { d.reject(); }}}));
     d.exec();
 }
 
@@ -601,6 +613,7 @@ void ShowTimeOfUse(QWidget* parent, db::Connection& db, app::Prompt& prompt) {
     }
     v->addWidget(peak);
     auto* list = new QTreeWidget(&d);
+    list->setObjectName("ListView1");
     list->setHeaderLabels({"Name", "Date"});
     SetColumnTwips(list, {2200, 1300});
     list->setRootIsDecorated(false);
@@ -615,13 +628,14 @@ void ShowTimeOfUse(QWidget* parent, db::Connection& db, app::Prompt& prompt) {
     auto* name = new QLineEdit(add);
     name->setObjectName("txtName");
     auto* date = new DateField(DateField::Parse(Q(app::Trim(logic.pickerDate))), add);
+    date->setObjectName("DateStart");
     al->addWidget(new QLabel("Name: "));
     al->addWidget(name);
     al->addWidget(new QLabel("Date: "));
     al->addWidget(date);
     v->addWidget(add);
     v->addLayout(Buttons(
-        d, {{"Add",
+        d, {{"cmdAdd", "Add",
              [&] {
                  std::vector<std::string> msgs;
                  logic.Add(name->text().toStdString(), date->date().month(), date->date().day(), date->date().year(), msgs);
@@ -630,21 +644,21 @@ void ShowTimeOfUse(QWidget* parent, db::Connection& db, app::Prompt& prompt) {
                  // The new row takes its sorted place; the selected row stays selected.
                  KeepSelections(&d, fill);
              }},
-            {"Delete",
+            {"cmdDelete", "Delete",
              [&] {
                  const QList<QTreeWidgetItem*> selected = list->selectedItems();
                  const int i = selected.isEmpty() ? -1 : list->indexOfTopLevelItem(selected.front());
                  if (i >= 0) logic.holidays.erase(logic.holidays.begin() + i);
                  fill();
              }},
-            {"Save",
+            {"cmdSave", "Save",
              [&] {
                  logic.satAndSun = satSun->isChecked();
                  for (std::size_t i = 0; i < 6; ++i) logic.hours[i] = hours[i]->currentIndex() + 1;
                  if (auto e = logic.Save(db)) return Show(prompt, *e, &d);
                  d.accept();
              }},
-            {"?", [&] {
+            {"cmdNotes", "?", [&] {
                  prompt.MessageBox("- The end hour is not included in on peak hour.\r\n"
                                    "- Each holiday is specified by day, month and year.",
                                    app::MsgButtons::OK, app::MsgIcon::Information);

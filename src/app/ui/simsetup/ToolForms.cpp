@@ -38,6 +38,7 @@ void ShowMergeCases(QWidget* parent, app::AppContext& context, app::Prompt& prom
     d.setWindowTitle("Merge Results from Distributed Processing");
     auto* v = new QVBoxLayout(&d);
     auto* caption = new QLabel("Combine results from the following cases in the sequence of appearance : ", &d);
+    caption->setObjectName("Label2");
     v->addWidget(caption);
     auto* list = new QTreeWidget(&d);
     list->setObjectName("ListView1");
@@ -169,6 +170,8 @@ void ShowMergeCases(QWidget* parent, app::AppContext& context, app::Prompt& prom
         }
     });
     add("cmdImport", "Import", [&] {
+        // A case whose Monte Carlo row is neither 0 nor 1 keeps the mode the box shows.
+        read();
         auto file = prompt.OpenFileDialog("Open", "(*.txt)|*.txt", context.CasePath, "Merge_Log.txt");
         if (!file) return;
         try {

@@ -337,6 +337,11 @@ TEST(SimsetupUi, RefusalsPutTheFocusOnTheirBox) {
         QWidget* form = QApplication::activeModalWidget();
         ASSERT_NE(form, nullptr);
         ASSERT_EQ(form->objectName(), "frmMonteCarloSetting");
+        for (const auto& [button, text] : {std::pair{"CmdSave", "Save"}, {"cmdClose", "Close"}}) {
+            auto* b = form->findChild<QPushButton*>(button);
+            ASSERT_NE(b, nullptr) << button;
+            EXPECT_EQ(b->text().toStdString(), text);
+        }
         form->findChild<QCheckBox*>("chkOneGenCont")->setChecked(true);
         form->findChild<QLineEdit*>("txtMaxGenOutage")->setText("0");
         ASSERT_TRUE(pressed(form, "Save"));
@@ -362,6 +367,15 @@ TEST(SimsetupUi, RefusalsPutTheFocusOnTheirBox) {
             auto* box = form->findChild<QRadioButton*>(option);
             ASSERT_NE(box, nullptr) << option;
             EXPECT_EQ(box->text().toStdString(), text);
+        }
+        // The holiday list, the date picker and the four buttons by their names.
+        EXPECT_NE(form->findChild<QTreeWidget*>("ListView1"), nullptr);
+        EXPECT_NE(form->findChild<ui::DateField*>("DateStart"), nullptr);
+        for (const auto& [button, text] :
+             {std::pair{"cmdAdd", "Add"}, {"cmdDelete", "Delete"}, {"cmdSave", "Save"}, {"cmdNotes", "?"}}) {
+            auto* b = form->findChild<QPushButton*>(button);
+            ASSERT_NE(b, nullptr) << button;
+            EXPECT_EQ(b->text().toStdString(), text);
         }
         ASSERT_TRUE(pressed(form, "Add"));  // no name
         focused[2] = form->focusWidget() ? form->focusWidget()->objectName() : QString();
@@ -569,7 +583,11 @@ TEST(SimsetupUi, MergeListSortKeepsTheSelection) {
             EXPECT_TRUE(box->isChecked()) << name;
         }
         EXPECT_NE(form->findChild<QCheckBox*>("chkMCSimulation"), nullptr);
+        auto* label = form->findChild<QLabel*>("Label2");
+        ASSERT_NE(label, nullptr);
+        EXPECT_EQ(label->text().toStdString(), "Combine results from the following cases in the sequence of appearance : ");
         for (int i = 0; i < 3; ++i) form->findChild<QPushButton*>("cmdAdd")->click();
+        EXPECT_EQ(label->text().toStdString(), "Combine results from the following 3 case(s) in the sequence of appearance:");
         sawForm = true;
         if (list->topLevelItemCount() != 3) {
             ADD_FAILURE() << "cases not added";
@@ -632,6 +650,10 @@ TEST(SimsetupUi, RampingMinuteBoxesStandBesideTheirCaptions) {
             QFormLayout::ItemRole role{};
             layout->getWidgetPosition(box, &row, &role);
             EXPECT_EQ(row, i) << rows[i].first;
+        }
+        for (const auto& [button, text] : {std::pair{"cmdOk", "OK"}, {"CmdCencel", "Cancel"}}) {
+            auto* b = form->findChild<QPushButton*>(button);
+            EXPECT_TRUE(b && b->text().toStdString() == text) << button;
         }
         static_cast<QDialog*>(form)->reject();
     });
