@@ -76,12 +76,14 @@ void OverloadPenalty::ResetGrid() {
     applyEnabled = false;
 }
 
-void OverloadPenalty::Show(Prompt& prompt) {
+void OverloadPenalty::Show(Prompt& prompt, const std::function<void()>& pointerOn,
+                           const std::function<void()>& pointerOff) {
     if (filter.method == 6) return;
     rows.clear();
     try {
         const auto sql = BuildBranchFilter(filter, false, prompt, "Show Penalties", "Show Penalties");
         if (!sql) return;
+        if (pointerOn) pointerOn();
         tq::db::Statement st = m_db.Prepare(
             "SELECT Branch.FromBus, Branch.ToBus, Branch.CKT, bf.BaseKV, bt.BaseKV, af.LoadAreaName, at.LoadAreaName, "
             "rf.RegionName, rt.RegionName, Branch.Penalty, Branch.BranchID" + sql->from + " ORDER BY Branch.BranchID");
@@ -93,6 +95,7 @@ void OverloadPenalty::Show(Prompt& prompt) {
         }
         applyEnabled = true;
     } catch (const std::exception& e) {
+        if (pointerOff) pointerOff();
         prompt.MessageBox(e.what());
     }
 }

@@ -54,7 +54,10 @@ public:
     // (method 6 enables it at once).
     void ChooseMethod(int method);
     void ResetGrid();
-    void Show(Prompt& prompt);
+    // Show: equal sides of a tie are refused first; pointerOn() comes
+    // before the rows are read, pointerOff() before an error is told.
+    void Show(Prompt& prompt, const std::function<void()>& pointerOn = {},
+              const std::function<void()>& pointerOff = {});
     // A click on a column heading: the rows ascending by that column.
     void SortRows(int column);
     // Apply: refuses a penalty that is no number before writing.

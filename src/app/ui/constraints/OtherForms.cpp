@@ -343,7 +343,10 @@ PenaltyForm::PenaltyForm(QWidget* parent, tq::db::Connection& db, app::Prompt& p
     top->addWidget(m_panels, 1);
     m_show = AddButton(top, this, "cmdShowList", "Show", [this] {
         Pull();
-        m_core.Show(m_prompt);
+        // The hourglass while the rows are read and shown, after the check
+        // of a tie choice.
+        std::optional<BusyPointer> busy;
+        m_core.Show(m_prompt, [&busy] { busy.emplace(); }, [&busy] { busy.reset(); });
         Show();
     });
     layout->addLayout(top);

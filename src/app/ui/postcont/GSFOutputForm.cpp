@@ -51,7 +51,7 @@ public:
             list->setSelectionMode(QAbstractItemView::ExtendedSelection);
             list->setSelectionBehavior(QAbstractItemView::SelectRows);
             list->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
-            EnableHeaderSort(list);  // as text: the items are plain
+            EnableHeaderSort(list);
             auto* label = new QLabel(page);
             label->setObjectName(QString("lblStatArr%1").arg(l));
             pl->addWidget(list, 1);
@@ -136,7 +136,7 @@ public:
                 QStringList cols;
                 for (const std::string& c : items[i].cols) cols << Q(c);
                 cols << "No";
-                auto* item = new QTreeWidgetItem(m_lists[l], cols);
+                QTreeWidgetItem* item = AddSortRow(m_lists[l], cols);
                 item->setData(0, Qt::UserRole, static_cast<int>(i));
             }
             m_lists[l]->sortByColumn(0, Qt::AscendingOrder);

@@ -424,6 +424,28 @@ TEST_F(ConstraintFormsUi, PenaltyFormHeightAndInterfaceChoice) {
     EXPECT_EQ(Db().TransDepth(), 0);
 }
 
+// Show refuses equal sides of a tie before the hourglass; a list shown
+// leaves the pointer normal and Apply enabled.
+TEST_F(ConstraintFormsUi, PenaltyShowRefusesEqualTieSidesBeforeTheHourglass) {
+    tq::test::PointerPrompt prompt;
+    {
+        ui::PenaltyForm form(nullptr, Db(), prompt);
+        auto* method = form.findChild<QComboBox*>("cmbSelect");
+        method->setCurrentIndex(4);  // both sides start on the first area
+        ClickButton(&form, "cmdShowList");
+        EXPECT_EQ(prompt.shown, (std::vector<std::pair<std::string, bool>>{
+                                    {"FromArea and ToArea cannot be the same!", false}}));
+        EXPECT_FALSE(form.findChild<QPushButton*>("cmdApply")->isEnabled());
+        method->setCurrentIndex(0);
+        ClickButton(&form, "cmdShowList");
+        EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+        EXPECT_TRUE(form.findChild<QPushButton*>("cmdApply")->isEnabled());
+        prompt.QueueAnswer(app::MsgResult::Yes);
+        form.close();
+    }
+    EXPECT_EQ(Db().TransDepth(), 0);
+}
+
 // A main window that keeps what its status panel 3 and progress bar were told.
 class LoadingHost : public QWidget, public app::ShellHost {
 public:

@@ -28,8 +28,8 @@ using tq::test::ClickButton;
 
 namespace {
 
-// Rows: branches 101-102 and 201-202, interface "Path 1"; columns: buses
-// 101 and 102. Factor of row r, column c: 0.1 r - 0.25 c.
+// Rows: branches 101-102 and 201-202, interfaces "Path 1" and "alpha";
+// columns: buses 101 and 102. Factor of row r, column c: 0.1 r - 0.25 c.
 void WriteGSF(const std::filesystem::path& path) {
     std::string b;
     auto i32 = [&](std::int32_t v) { b.append(reinterpret_cast<const char*>(&v), 4); };
@@ -39,13 +39,14 @@ void WriteGSF(const std::filesystem::path& path) {
         std::memcpy(f.data(), s.data(), std::min(w, s.size()));
         b += f;
     };
-    for (std::int32_t v : {1, 0, 2, 1, 0, 0, 2, 0, 0, 0}) i32(v);
+    for (std::int32_t v : {1, 0, 2, 2, 0, 0, 2, 0, 0, 0}) i32(v);
     i32(101), text("A", 20), i32(102), text("B", 20), text("1", 3);
     i32(201), text("E", 20), i32(202), text("F", 20), text("1", 3);
     text("Path 1", 50);
+    text("alpha", 50);
     i32(101), text("A", 20), f32(230.0f);
     i32(102), text("B", 20), f32(230.0f);
-    for (int r = 0; r < 3; ++r)
+    for (int r = 0; r < 4; ++r)
         for (int c = 0; c < 2; ++c) f32(0.1f * static_cast<float>(r) - 0.25f * static_cast<float>(c));
     std::ofstream(path, std::ios::binary) << b;
 }
@@ -63,6 +64,11 @@ TEST_F(GSFOutputUi, FlagsAndReport) {
     auto* branches = form->findChild<QTreeWidget*>("ListViewArr0");
     ASSERT_EQ(branches->topLevelItemCount(), 2);
     EXPECT_EQ(form->findChild<QLabel*>("lblStatArr0")->text().toStdString(), "  2 in total , 0 reported items.");
+    // Lists sort as text without regard to letter case.
+    auto* interfaces = form->findChild<QTreeWidget*>("ListViewArr1");
+    ASSERT_EQ(interfaces->topLevelItemCount(), 2);
+    EXPECT_EQ(interfaces->topLevelItem(0)->text(0).toStdString(), "alpha");
+    EXPECT_EQ(interfaces->topLevelItem(1)->text(0).toStdString(), "Path 1");
 
     // While a recording is made, a report (and only one that is written)
     // appends its block.
