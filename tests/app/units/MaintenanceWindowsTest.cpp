@@ -130,6 +130,32 @@ TEST_F(MaintenanceTest, RowChecksAndSynchronisation) {
     EXPECT_EQ(m_prompt.Messages().back(), "WindowEnd and WindowEnd should be within the same year!");
 }
 
+// The grid keeps its rows where they stand: an edited row does not move, an
+// added row goes to the end, and the overlap check counts rows in that order.
+TEST_F(MaintenanceTest, RowsKeepTheirPlaceInTheGrid) {
+    Db().Execute("INSERT INTO GenMaint (ID, SubID, GeneratorKey, WindowStart, WindowEnd, Duration, ScheduleOption, "
+                 "MaintStart, MaintStartHour, MaintEnd, MaintEndHour, DeratedCap) VALUES (40, 1, 5, '2012-06-01', "
+                 "'2012-06-30', 1, 'TQ', '2012-06-01', 1, '2012-06-01', 24, 0)");
+    MaintenanceWindows w(Db(), m_prompt, 5);
+    w.Add();  // id 41, the whole study year: earlier than row 40 by its window
+    ASSERT_EQ(w.Rows().size(), 2u);
+    EXPECT_EQ(w.Rows()[0].id, 40);
+    EXPECT_EQ(w.Rows()[1].id, 41);
+    EXPECT_EQ(w.AddedRow(), 1);
+    m_prompt.QueueDate(PickedDate{2012, 9, 1});
+    w.DoubleClick(0, MaintColumn::WindowStart);
+    EXPECT_EQ(w.Rows()[0].id, 40);
+    EXPECT_EQ(w.Rows()[0].windowStart, OleDateTime(2012, 9, 1));
+    // Row 1 (id 40, September) lies within row 2 (id 41, the whole year).
+    EXPECT_FALSE(w.CheckWindowOverlap());
+    EXPECT_EQ(m_prompt.Messages().back(),
+              "Maintenance Information: Record 1  and Record 2 have overlaped interval. Please resolve and try again!");
+    w.Delete(0);
+    ASSERT_EQ(w.Rows().size(), 1u);
+    EXPECT_EQ(w.Rows()[0].id, 41);
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM GenMaint WHERE GeneratorKey = 5"), 1);
+}
+
 // A prompt that notes the date each date dialog offers.
 class OfferingPrompt : public ScriptedPrompt {
 public:

@@ -286,7 +286,12 @@ TEST_F(ThermalEditorTest, EverySaveStoresTheCurveAsShown) {
         e.f.outageDuration = e.f.initialDispatch = e.f.mut = e.f.mdt = "1";
         e.f.rampRate = e.f.rampDownRate = e.f.spinMW = e.f.summer = e.f.estimatedCF = e.f.stcap = "1";
         EXPECT_EQ(e.f.incCap[3], "0");
-        EXPECT_EQ(e.f.capacity, "50");
+        // "Capacity (MW):" is the sum of the stored blocks at load, those
+        // above the count too; the accrued capacities above it show 0.
+        EXPECT_EQ(e.f.capacity, "70");
+        EXPECT_EQ(e.f.accrued[2], "50");
+        EXPECT_EQ(e.f.accrued[3], "0");
+        EXPECT_EQ(e.f.blockCap[3], "0");
         m_prompt.ClearShown();
         ASSERT_TRUE(e.Ok()) << ::testing::PrintToString(m_prompt.Messages());
     }
@@ -435,6 +440,35 @@ TEST_F(ThermalEditorTest, MonthlyGrid) {
     EXPECT_EQ(s.Rows().size(), 1u);
     s.DoubleClick(0, 0, title);
     EXPECT_EQ(m_prompt.Messages().back(), "You cannot change the Year!");
+}
+
+}  // namespace
+
+namespace {
+
+using namespace tq::app;
+
+class ThermalFuelListsTest : public tq::test::UnitsCase {};
+
+// After the fuel list editor ("New ") only "Default Fuel:" is read again,
+// back on the unit's stored fuel; the secondary fuel chosen meanwhile and
+// its list stay as they were.
+TEST_F(ThermalFuelListsTest, NewFuelRefillsTheDefaultFuelListOnly) {
+    const auto made = AddUnit(Db(), m_prompt, {"T1", "1", 102, 1});
+    ASSERT_TRUE(made);
+    m_context.CurrentGenerator[0] = made->key;
+    ThermalUnitEditor e(m_context, m_prompt);
+    ASSERT_TRUE(e.Load());
+    ASSERT_EQ(e.lists.fuels.size(), 2u);
+    e.f.fuel = 1;
+    e.f.fuel2 = 0;
+    Db().Execute("INSERT INTO Fuel (FuelID, FuelName) VALUES (8, 'Oil')");
+    e.RefreshFuels();
+    EXPECT_EQ(e.lists.fuels.size(), 3u);
+    EXPECT_EQ(e.lists.fuels2.size(), 2u);
+    EXPECT_EQ(e.lists.startupFuels.size(), 2u);
+    EXPECT_EQ(e.lists.fuels[static_cast<std::size_t>(e.f.fuel)].first, 3);  // the stored fuel
+    EXPECT_EQ(e.f.fuel2, 0);
 }
 
 }  // namespace

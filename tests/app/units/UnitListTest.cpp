@@ -203,3 +203,49 @@ TEST_F(UnitListTest, NoBusesClosesTheList) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace tq::app;
+
+class UnitListButtonsTest : public tq::test::UnitsCase {};
+
+// "Edit" and "Delete" follow the rows of each rebuild of the list only:
+// adding to an empty list and deleting its last unit leave them as they were.
+TEST_F(UnitListButtonsTest, EditAndDeleteFollowTheRebuildsOnly) {
+    UnitList list(m_context, m_prompt);
+    ASSERT_FALSE(list.EditEnabled());
+    ASSERT_EQ(list.Add([](bool, int) { return std::optional<NewUnit>(NewUnit{"New", "N", 102, 1}); }),
+              UnitList::AddOutcome::Added);
+    EXPECT_FALSE(list.EditEnabled());
+    // The new unit's fuel is the first fuel by FuelID.
+    EXPECT_EQ(m_context.CurrentGenerator[9].AsInt64(), 3);
+    list.ToggleShowAll();
+    EXPECT_TRUE(list.EditEnabled());
+    m_prompt.QueueAnswer(MsgResult::Yes);
+    ASSERT_TRUE(list.Delete());
+    EXPECT_TRUE(list.Rows().empty());
+    EXPECT_TRUE(list.EditEnabled());
+    EXPECT_EQ(list.EditTarget(), "");
+    EXPECT_EQ(m_prompt.Messages().back(), "Please select one generator to edit!");
+}
+
+// The record filter reads the units again: a unit renamed since the list
+// was opened is filtered and shown by its new name.
+TEST_F(UnitListButtonsTest, TheFilterReadsTheUnitsAgain) {
+    Unit(10, "U0", 1, 101, 1, "1");
+    Unit(11, "U1", 1, 101, 1, "2");
+    UnitList list(m_context, m_prompt);
+    Db().Execute("UPDATE Generator SET GeneratorName = 'Renamed' WHERE GeneratorKey = 11");
+    list.SetFilter(*BuildRecordFilter(RecordKind::Generator, {"Generator Name", "=", "Renamed"}, "", {}));
+    ASSERT_EQ(list.Rows().size(), 1u);
+    EXPECT_EQ(list.Rows()[0].cells[0], "Renamed");
+    EXPECT_EQ(list.SelectedLabel(), " Renamed");
+    list.SetFilter({});
+    EXPECT_EQ(list.Rows().size(), 2u);
+    EXPECT_TRUE(list.EditEnabled());
+    list.SetFilter(*BuildRecordFilter(RecordKind::Generator, {"Generator Name", "=", "none"}, "", {}));
+    EXPECT_FALSE(list.EditEnabled());
+}
+
+}  // namespace

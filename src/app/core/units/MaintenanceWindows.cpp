@@ -70,28 +70,53 @@ MaintenanceWindows::MaintenanceWindows(tq::db::Connection& db, Prompt& prompt, l
     Reload();
 }
 
+namespace {
+
+const char* kRowColumns =
+    "SELECT WindowStart, WindowEnd, Duration, ScheduleOption, MaintStart, MaintStartHour, MaintEnd, MaintEndHour, "
+    "DeratedCap, ID FROM GenMaint ";
+
+MaintenanceRow RowOf(const tq::db::Recordset& rs) {
+    MaintenanceRow r;
+    r.windowStart = rs.GetDate(0);
+    r.windowEnd = rs.GetDate(1);
+    r.duration = rs.GetLong(2);
+    r.option = rs.GetText(3);
+    r.maintStart = rs.GetDate(4);
+    r.maintStartHour = rs.GetLong(5);
+    r.maintEnd = rs.GetDate(6);
+    r.maintEndHour = rs.GetLong(7);
+    r.deratedCap = rs.GetDouble(8);
+    r.id = rs.GetLong(9);
+    return r;
+}
+
+}  // namespace
+
+std::optional<MaintenanceRow> MaintenanceWindows::ReadRow(long long id) {
+    tq::db::Recordset rs;
+    rs.Open(m_db, std::string(kRowColumns) + "WHERE GeneratorKey = ?1 AND ID = ?2 ORDER BY rowid LIMIT 1", {m_key, id});
+    if (rs.IsEOF()) return std::nullopt;
+    return RowOf(rs);
+}
+
+void MaintenanceWindows::RefreshRow(std::size_t index) {
+    if (index >= m_rows.size()) return;
+    if (const auto row = ReadRow(m_rows[index].id))
+        m_rows[index] = *row;
+    else
+        m_rows.erase(m_rows.begin() + static_cast<std::ptrdiff_t>(index));
+}
+
 void MaintenanceWindows::Reload() {
     tq::db::Recordset rs;
     rs.Open(m_db,
-            "SELECT WindowStart, WindowEnd, Duration, ScheduleOption, MaintStart, MaintStartHour, MaintEnd, "
-            "MaintEndHour, DeratedCap, ID FROM GenMaint WHERE GeneratorKey = ?1 ORDER BY WindowStart, WindowEnd, "
-            "Duration, ScheduleOption, MaintStart, MaintEnd, rowid",
+            std::string(kRowColumns) +
+                "WHERE GeneratorKey = ?1 ORDER BY WindowStart, WindowEnd, Duration, ScheduleOption, MaintStart, "
+                "MaintEnd, rowid",
             {m_key});
     m_rows.clear();
-    for (; !rs.IsEOF(); rs.MoveNext()) {
-        MaintenanceRow r;
-        r.windowStart = rs.GetDate(0);
-        r.windowEnd = rs.GetDate(1);
-        r.duration = rs.GetLong(2);
-        r.option = rs.GetText(3);
-        r.maintStart = rs.GetDate(4);
-        r.maintStartHour = rs.GetLong(5);
-        r.maintEnd = rs.GetDate(6);
-        r.maintEndHour = rs.GetLong(7);
-        r.deratedCap = rs.GetDouble(8);
-        r.id = rs.GetLong(9);
-        m_rows.push_back(r);
-    }
+    for (; !rs.IsEOF(); rs.MoveNext()) m_rows.push_back(RowOf(rs));
 }
 
 int MaintenanceWindows::AddedRow() const {
@@ -109,10 +134,11 @@ void MaintenanceWindows::Add() {
             "?3, 24, 0)",
             {m_lastId + 1, m_key, OleDateTime(y, 1, 1), OleDateTime(y, 12, 31)});
         ++m_lastId;
+        // The new row goes to the end of the grid.
+        if (const auto row = ReadRow(m_lastId)) m_rows.push_back(*row);
     } catch (const std::exception& e) {
         m_prompt.MessageBox(ErrorDescription(e));
     }
-    Reload();
 }
 
 void MaintenanceWindows::Delete(int row) {
@@ -120,10 +146,10 @@ void MaintenanceWindows::Delete(int row) {
     try {
         m_db.Execute("DELETE FROM GenMaint WHERE GeneratorKey = ?1 AND ID = ?2",
                      {m_key, m_rows[static_cast<std::size_t>(row)].id});
+        m_rows.erase(m_rows.begin() + row);
     } catch (const std::exception& e) {
         m_prompt.MessageBox(ErrorDescription(e));
     }
-    Reload();
 }
 
 void MaintenanceWindows::Set(const MaintenanceRow& row, const char* column, const tq::db::Value& value) {
@@ -216,7 +242,8 @@ void MaintenanceWindows::DoubleClick(int index, MaintColumn column) {
     } catch (const std::exception& e) {
         m_prompt.MessageBox("Error occured. Err=" + ErrorDescription(e));
     }
-    Reload();
+    // The edited row stays where it stands in the grid.
+    RefreshRow(static_cast<std::size_t>(index));
 }
 
 bool MaintenanceWindows::CheckWindowOverlap() {
@@ -241,12 +268,13 @@ bool MaintenanceWindows::CheckWindowOverlap() {
 
 bool MaintenanceWindows::CheckMaintenanceRows() {
     for (std::size_t i = 0; i < m_rows.size(); ++i) {
-        const MaintenanceRow& r = m_rows[i];
+        const MaintenanceRow r = m_rows[i];
         // A row without both maintenance dates has nothing to synchronise from.
         if (r.option == "USER" && synchronize && r.maintStart.IsValid() && r.maintEnd.IsValid()) {
             Set(r, "Duration", DayNumber(r.maintEnd) - DayNumber(r.maintStart) + 1);
             Set(r, "WindowStart", OleDateTime(r.maintStart.GetYear(), 1, 1));
             Set(r, "WindowEnd", OleDateTime(r.maintEnd.GetYear(), 12, 31));
+            RefreshRow(i);
         }
         const char* fault = nullptr;
         if (r.maintStartHour < 1 || r.maintStartHour > 24 || r.maintEndHour < 1 || r.maintEndHour > 24)
@@ -260,12 +288,10 @@ bool MaintenanceWindows::CheckMaintenanceRows() {
         else if (r.option == "USER" && r.maintEnd.GetYear() != r.maintStart.GetYear())
             fault = "MaintEnd and MaintEnd should be within the same year!";
         if (fault) {
-            Reload();
             m_prompt.MessageBox(fault);
             return false;
         }
     }
-    Reload();
     return true;
 }
 

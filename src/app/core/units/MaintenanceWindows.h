@@ -5,6 +5,7 @@
 // inconsistent rows.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -44,6 +45,9 @@ public:
     int AddedRow() const;
     bool synchronize = false;  // "Synchronize Maintenance Schedule with Maintenance Window"
 
+    // Reads the unit's rows in the grid's order (as the editor loads). The
+    // grid keeps its rows in place afterwards: an added row goes to its end
+    // and an edited row stays where it stands.
     void Reload();
     // "&Add": a 'TQ' row over the study start year.
     void Add();
@@ -60,6 +64,10 @@ public:
 
 private:
     void Set(const MaintenanceRow& row, const char* column, const tq::db::Value& value);
+    // The stored row of that id, nullopt when it is gone.
+    std::optional<MaintenanceRow> ReadRow(long long id);
+    // Row `index` read again where it stands (dropped when it is gone).
+    void RefreshRow(std::size_t index);
 
     tq::db::Connection& m_db;
     Prompt& m_prompt;

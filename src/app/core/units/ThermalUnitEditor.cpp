@@ -68,18 +68,34 @@ ThermalUnitEditor::~ThermalUnitEditor() {
     }
 }
 
+namespace {
+
+std::vector<std::pair<long long, std::string>> ThermalListPairs(tq::db::Connection& db, const char* sql) {
+    std::vector<std::pair<long long, std::string>> out;
+    Recordset rs;
+    rs.Open(db, sql);
+    for (; !rs.IsEOF(); rs.MoveNext()) out.emplace_back(rs.GetLong(0), rs.GetText(1));
+    return out;
+}
+
+}  // namespace
+
+void ThermalUnitEditor::LoadFuels() {
+    lists.fuels = ThermalListPairs(m_context.CaseConnection, "SELECT FuelID, FuelName FROM Fuel ORDER BY rowid");
+}
+
+void ThermalUnitEditor::LoadAreas() {
+    lists.areas =
+        ThermalListPairs(m_context.CaseConnection, "SELECT LoadAreaID, LoadAreaName FROM LoadArea ORDER BY LoadAreaName");
+}
+
 void ThermalUnitEditor::LoadLists() {
     tq::db::Connection& db = m_context.CaseConnection;
-    const auto pairs = [&](const char* sql) {
-        std::vector<std::pair<long long, std::string>> out;
-        Recordset rs;
-        rs.Open(db, sql);
-        for (; !rs.IsEOF(); rs.MoveNext()) out.emplace_back(rs.GetLong(0), rs.GetText(1));
-        return out;
-    };
-    lists.areas = pairs("SELECT LoadAreaID, LoadAreaName FROM LoadArea ORDER BY LoadAreaName");
+    const auto pairs = [&](const char* sql) { return ThermalListPairs(db, sql); };
+    LoadAreas();
     lists.devStatus = pairs("SELECT ID, DevDefinition FROM GenDevStatus ORDER BY ID");
-    lists.fuels = pairs("SELECT FuelID, FuelName FROM Fuel ORDER BY rowid");
+    LoadFuels();
+    lists.fuels2 = lists.fuels;
     lists.startupFuels.clear();
     for (const auto& [id, name] : pairs("SELECT FuelID, FuelName FROM Fuel ORDER BY FuelName"))
         lists.startupFuels.push_back(name);
@@ -89,16 +105,14 @@ void ThermalUnitEditor::LoadLists() {
 }
 
 void ThermalUnitEditor::RefreshFuels() {
-    LoadLists();
-    f.fuel = f.fuel2 = -1;
-    for (std::size_t i = 0; i < lists.fuels.size(); ++i) {
+    LoadFuels();
+    f.fuel = -1;
+    for (std::size_t i = 0; i < lists.fuels.size(); ++i)
         if (lists.fuels[i].first == m_storedFuel) f.fuel = static_cast<int>(i);
-        if (lists.fuels[i].first == m_storedFuel2) f.fuel2 = static_cast<int>(i);
-    }
 }
 
 void ThermalUnitEditor::RefreshAreas() {
-    LoadLists();
+    LoadAreas();
     f.area = -1;
     for (std::size_t i = 0; i < lists.areas.size(); ++i)
         if (lists.areas[i].first == m_storedArea) f.area = static_cast<int>(i);
@@ -187,6 +201,9 @@ bool ThermalUnitEditor::LoadUnit() {
     LoadLists();
     RefreshAreas();
     RefreshFuels();
+    f.fuel2 = -1;
+    for (std::size_t i = 0; i < lists.fuels2.size(); ++i)
+        if (lists.fuels2[i].first == m_storedFuel2) f.fuel2 = static_cast<int>(i);
     f.devStatus = -1;
     for (std::size_t i = 0; i < lists.devStatus.size(); ++i)
         if (lists.devStatus[i].first == devStatus) f.devStatus = static_cast<int>(i);
@@ -236,10 +253,12 @@ bool ThermalUnitEditor::LoadUnit() {
         keep(f.mdtBid, bid, "BidCurve", "MDTBid", "1");
         keep(f.startCostBid, bid, "BidCurve", "StartupCostBid", "0");
     }
-    f.blockCap[1] = f.minCap;
-    for (int i = 2; i <= 7; ++i) f.blockCap[static_cast<std::size_t>(i)] = f.incCap[static_cast<std::size_t>(i)];
-    UpdateCapacity();
+    m_loadedBlocks = f.incCap;
+    m_loadedBlocks[1] = f.minCap;
+    UpdateAccrued();
     ApplyBlockStates();
+    ShowLoadedCapacity();
+    f.blockCap = m_loadedBlocks;
 
     flag(f.fuelSwitch, g.GetValue("FSWEnabled"));
     keep(f.fswCap, g, "FuelSwitch", "CAP_Multiplier");
@@ -288,11 +307,10 @@ void ThermalUnitEditor::ApplyBlockStates() {
     for (int i = f.numBlock + 1; i <= 7; ++i) {
         if (i < 2) continue;
         const auto k = static_cast<std::size_t>(i);
-        f.incCap[k] = f.heatRate[k] = f.baseBid[k] = f.blockCap[k] = "0";
+        f.incCap[k] = f.heatRate[k] = f.baseBid[k] = f.blockCap[k] = f.accrued[k] = "0";
         f.primShare[k] = "100";
         f.secdShare[k] = "0";
     }
-    UpdateCapacity();
 }
 
 void ThermalUnitEditor::SetBlockCount(int n) {
@@ -314,9 +332,18 @@ std::array<std::optional<double>, 8> ThermalUnitEditor::AccruedCapacities() cons
     return out;
 }
 
-void ThermalUnitEditor::UpdateCapacity() {
-    double total = Number(f.minCap);
-    for (int i = 2; i <= 7; ++i) total += Number(f.incCap[static_cast<std::size_t>(i)]);
+void ThermalUnitEditor::UpdateAccrued() {
+    const auto acc = AccruedCapacities();
+    for (int i = 2; i <= 7; ++i) {
+        const auto k = static_cast<std::size_t>(i);
+        f.accrued[k] = acc[k] ? SingleText(static_cast<float>(*acc[k])) : std::string();
+    }
+}
+
+void ThermalUnitEditor::ShowLoadedCapacity() {
+    // The stored blocks as the load shows them, the blocks above the count too.
+    double total = Number(m_loadedBlocks[1]);
+    for (int i = 2; i <= 7; ++i) total += Number(m_loadedBlocks[static_cast<std::size_t>(i)]);
     f.capacity = SingleText(total);
 }
 
@@ -404,7 +431,6 @@ bool ThermalUnitEditor::CheckBlocksAndBids() {
     m_failedField = &f.minInputBid;
     if (minInputBid != -1 && Number(f.minCap) == 0 && Number(f.minFuel) == 0 && minInputBid != 0)
         return warn("Min input bid must be zero, if Min capacity and Min fuel input are zero.");
-    m_failedField = nullptr;
     // Only the minimum input bid and the bids out of order take the focus.
     m_failedField = nullptr;
     const int n = f.numBlock;
@@ -434,32 +460,23 @@ bool ThermalUnitEditor::CheckBlocksAndBids() {
 bool ThermalUnitEditor::Validate() {
     tq::db::Connection& db = m_context.CaseConnection;
     m_failedField = nullptr;
-    const std::string* about = nullptr;
+    // These refusals leave the focus where it was.
     const auto say = [&](const std::string& text, MsgIcon icon = MsgIcon::None, const std::string& title = {}) {
-        m_failedField = about;
         m_prompt.MessageBox(text, MsgButtons::OK, icon, title);
         return false;
     };
-    about = &f.name;
     if (f.name.empty()) return say("Gernerator Name is blank!");
-    about = &f.longId;
     if (CharacterCount(f.longId) > 254) return say("Gernerator Long ID should be less than 255 characters!");
-    about = &f.subType;
     if (CharacterCount(f.subType) > 29) return say("Generator Type should be less than 30 characters!");
-    about = &f.longName;
     if (CharacterCount(f.longName) > 254) return say("Generator Long Name should be less than 255 characters!");
-    about = &f.bus;
     if (const std::string bus = ValidateBusID(db, f.bus); !bus.empty())
         return say(bus, ValidateBusIDIcon(bus));
-    about = &f.unitId;
     if (f.unitId.empty()) return say("Gernerator ID is blank!");
-    about = &f.name;
     if (!db.Scalar("SELECT GeneratorKey FROM Generator WHERE GeneratorName = ?1 AND GeneratorKey <> ?2",
                    {f.name, m_key})
              .IsNull())
         return say("The generator name was already assigned to another generator!", MsgIcon::None,
                    "Generator name duplication warning");
-    about = &f.forcedOutageRate;
     if (!IsNumber(f.forcedOutageRate) || Number(f.forcedOutageRate) > 1 || Number(f.forcedOutageRate) < 0)
         return say("Forced Outage Rate should be a number between 0 and 1!");
     const std::pair<const std::string*, const char*> numbers[] = {
@@ -480,14 +497,11 @@ bool ThermalUnitEditor::Validate() {
         {&f.minFuel, "Min Fuel Input should be a number!"},
         {&f.minInputBid, "Min Input Bid should be a number!"},
     };
-    for (const auto& [text, message] : numbers) {
-        about = text;
+    for (const auto& [text, message] : numbers)
         if (!IsNumber(*text)) return say(message);
-    }
     if (!CheckBlocksAndBids()) return false;
     if (!m_windows->CheckWindowOverlap()) return false;
     if (!m_windows->CheckMaintenanceRows()) return false;
-    about = nullptr;
     if (unitfields::DatesOutOfOrder(f.commission, f.retirement))
         return say("Commission Date cannot be later than Retirement Date!", MsgIcon::Critical);
     return true;
@@ -572,7 +586,9 @@ void ThermalUnitEditor::WriteRows() {
     // FuelSwitch
     if (db.Scalar("SELECT COUNT(*) FROM FuelSwitch WHERE GeneratorKey = ?1", {m_key}).AsInt64() == 0)
         throw std::runtime_error("");
-    if (f.fuel2 >= 0)
+    // The secondary list's entries take their ids from the fuel list as
+    // "Default Fuel:" last read it.
+    if (f.fuel2 >= 0 && f.fuel2 < static_cast<int>(lists.fuels.size()))
         db.Execute("UPDATE FuelSwitch SET SecondaryFuel = ?1 WHERE GeneratorKey = ?2",
                    {lists.fuels[static_cast<std::size_t>(f.fuel2)].first, m_key});
     db.Execute("UPDATE FuelSwitch SET FSWEnabled = ?1, CAP_Multiplier = ?2, HR_Multiplier = ?3, FSW_TOL = ?4 WHERE "
@@ -655,7 +671,7 @@ bool ThermalUnitEditor::Ok() {
     m_level = 0;
     auto& g = m_context.CurrentGenerator;
     g[1] = f.name;
-    g[2] = TrimCopy(f.bus);
+    g[2] = f.bus;
     g[3] = f.unitId;
     // The edit is committed: an area without a region keeps the dialog
     // open, with nothing left to roll back.

@@ -42,6 +42,7 @@ struct ThermalFields {
     int numBlock = 1;
     std::string minCap, minFuel;
     BlockTexts incCap, heatRate, baseBid;  // 2-7
+    BlockTexts accrued;                    // 2-7, "Accrued Cap." as shown
     std::string minInputBid, mut, mdt, mutBid, mdtBid, startCostBid;
     bool useBid = false;
     int reserveType = 3;  // 1-3
@@ -64,7 +65,10 @@ struct ThermalFields {
 struct ThermalLists {
     std::vector<std::pair<long long, std::string>> areas;      // by name
     std::vector<std::pair<long long, std::string>> devStatus;  // by ID
-    std::vector<std::pair<long long, std::string>> fuels;      // as the table gives them
+    // "Default Fuel:" as the table gives them; its ids are also the ids of
+    // the "Secondary Fuel" entries.
+    std::vector<std::pair<long long, std::string>> fuels;
+    std::vector<std::pair<long long, std::string>> fuels2;     // "Secondary Fuel" as loaded
     std::vector<std::string> startupFuels;                     // by name
     std::vector<long long> templates;                          // by ID
 };
@@ -99,9 +103,9 @@ public:
     void SetBlockCount(int n);
     // Accrued capacity of blocks 2-7 (nullopt where a text is no number).
     std::array<std::optional<double>, 8> AccruedCapacities() const;
-    // The unit's capacity, the sum of its blocks, into f.capacity (the
-    // field shows it and is not edited).
-    void UpdateCapacity();
+    // A block capacity left: f.accrued from the capacities (empty where the
+    // sum needs a text that is no number).
+    void UpdateAccrued();
     // Copies template `id` scaled by the stored PSSEMaxCap; its NumBlock (0
     // when there is no such template).
     int ApplyTemplate(long long id);
@@ -112,8 +116,11 @@ public:
     void DefaultBaseBid();
     // A dispatch pattern chosen (1-3): the estimated capacity factor follows.
     void SetCommitType(int type);
-    // After the fuel list editor ("New "): lists again, stored fuels chosen.
+    // After the fuel list editor ("New "): "Default Fuel:" read again with
+    // the unit's stored fuel chosen.
     void RefreshFuels();
+    // After the load area editor ("New Area"): the areas read again with
+    // the unit's stored area chosen.
     void RefreshAreas();
     // The fuel shown in "Default Fuel:" (nullopt when none).
     std::optional<std::pair<long long, std::string>> ShownFuel() const;
@@ -122,8 +129,9 @@ public:
     std::vector<std::pair<std::string, std::string>> FuelCostMembers() const;
 
     // The checks in order; true when all pass. After a failed check
-    // FailedField() is the text field it was about (nullptr when the check
-    // was about no single text).
+    // FailedField() is the field that takes the focus (the minimum input
+    // bid, or the base bid below one out of order); nullptr for the checks
+    // that leave the focus where it was.
     bool Validate();
     const std::string* FailedField() const { return m_failedField; }
     // Checks and writes; true when saved.
@@ -137,6 +145,10 @@ public:
 private:
     bool LoadUnit();  // Load's work; a failed load's level is ended by Load
     void LoadLists();
+    void LoadFuels();
+    void LoadAreas();
+    // The unit's capacity at load: the sum of its stored blocks.
+    void ShowLoadedCapacity();
     bool CheckBlocksAndBids();
     void WriteRows();
 
@@ -145,6 +157,7 @@ private:
     long long m_key = 0;
     std::string m_loadedName;
     double m_storedMaxCap = 0.0;
+    BlockTexts m_loadedBlocks;  // 1 the minimum block, 2-7 the blocks, as loaded
     const std::string* m_failedField = nullptr;
     unitfields::KeptFields m_kept;      // the stored values behind the fields
     long long m_storedFuel = 0;

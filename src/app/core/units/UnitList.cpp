@@ -65,7 +65,8 @@ UnitListRow UnitList::RowOfRecord() const {
 void UnitList::LoadListView() {
     m_rows.clear();
     m_current = -1;
-    if (m_rs.RecordCount() == 0) return;
+    m_editEnabled = m_rs.RecordCount() != 0;
+    if (!m_editEnabled) return;
     for (m_rs.MoveFirst(); !m_rs.IsEOF(); m_rs.MoveNext()) m_rows.push_back(RowOfRecord());
     Click(0);
     ClickViewerUnit();
@@ -120,6 +121,7 @@ void UnitList::SetFilter(const tq::db::Recordset::Predicate& predicate) {
         m_rs.SetFilter(predicate);
     else
         m_rs.ClearFilter();
+    m_rs.Requery();
     LoadListView();
     UpdateCountLabel();
 }
@@ -228,6 +230,7 @@ void UnitList::AppendCreated(const NewUnit& unit, const CreatedUnit& made) {
     Open(std::string(kColumns) + kOuterJoin + " ORDER BY Generator.GeneratorKey");
     auto& g = m_context.CurrentGenerator;
     g[0] = made.key;
+    g[9] = made.fuelId;
     g[5] = made.type;
     g[6] = made.subType;
     g[14] = made.area;

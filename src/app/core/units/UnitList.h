@@ -52,14 +52,16 @@ public:
     const std::string& CountLabel() const { return m_count; }
     // The "Show All" button's caption ("Show All" or "Show Study").
     const std::string& ShowAllCaption() const { return m_showAllCaption; }
-    // "Edit" and "Delete" are enabled while the list has rows.
-    bool EditEnabled() const { return !m_rows.empty(); }
+    // "Edit" and "Delete": set by each rebuild of the list (enabled when it
+    // has rows); adding, duplicating and deleting leave them as they are.
+    bool EditEnabled() const { return m_editEnabled; }
 
     // A click on a row.
     void Click(int row);
     // "Show All" / "Show Study".
     void ToggleShowAll();
-    // The record filter's OK (a predicate) or "Remove Filter" (empty).
+    // The record filter's OK (a predicate) or "Remove Filter" (empty): the
+    // units are read again under the filter.
     void SetFilter(const tq::db::Recordset::Predicate& predicate);
     // The values the record filter offers for a list column: the type
     // keywords for "Type", the case's subtypes, load area names and region
@@ -115,6 +117,7 @@ private:
     std::vector<UnitListRow> m_rows;
     int m_current = -1;
     bool m_selected = false;
+    bool m_editEnabled = true;
     bool m_sortDescending = true;  // the first click sorts ascending
     std::string m_label = "none";
     std::string m_count = "Total # of Generators:";

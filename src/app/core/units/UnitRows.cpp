@@ -302,6 +302,7 @@ std::optional<CreatedUnit> AddUnit(Connection& db, Prompt& prompt, const NewUnit
     made.loadAreaId = place.loadAreaId;
     made.area = place.area;
     made.region = place.region;
+    made.fuelId = fuel;
     db.Execute(
         "INSERT INTO Generator (GeneratorKey, GeneratorName, BusID, GeneratorID, GeneratorType, CommissionDate, "
         "RetirementDate, ServiceStatus, InitialDispatch, FuelID, MinimumDownTime, MinimumUpTime, StartupCost, MustRun, "

@@ -69,6 +69,8 @@ struct CreatedUnit {
     long long loadAreaId = 0;
     std::string area;
     std::string region;
+    // The unit's fuel as "Add" writes it (the first fuel by FuelID); 0 for a copy.
+    long long fuelId = 0;
 };
 
 // "Add": the unit's Generator row, its type rows and its Year-0 schedule rows.

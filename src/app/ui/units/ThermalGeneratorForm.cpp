@@ -231,6 +231,7 @@ QWidget* ThermalGeneratorForm::BidsTab() {
         blocks->addWidget(m_bidFields[i], i - 1, 4);
         connect(capBox, &QLineEdit::editingFinished, this, [this] {
             Pull();
+            m_editor.UpdateAccrued();
             ShowCapacities();
         });
     }
@@ -517,14 +518,7 @@ void ThermalGeneratorForm::ApplyBlockEnables() {
 }
 
 void ThermalGeneratorForm::ShowCapacities() {
-    const auto acc = m_editor.AccruedCapacities();
-    for (int j = 2; j <= 7; ++j)
-        m_accrued[j]->setText(acc[static_cast<std::size_t>(j)] ? Q(SingleText(*acc[static_cast<std::size_t>(j)]))
-                                                               : QString());
-    // The capacity is the sum of the blocks: shown, never typed.
-    m_editor.UpdateCapacity();
-    for (const auto& [field, box] : m_texts)
-        if (field == &m_editor.f.capacity) box->setText(Q(m_editor.f.capacity));
+    for (int j = 2; j <= 7; ++j) m_accrued[j]->setText(Q(m_editor.f.accrued[static_cast<std::size_t>(j)]));
 }
 
 void ThermalGeneratorForm::Push() {
@@ -534,7 +528,7 @@ void ThermalGeneratorForm::Push() {
     Fill(m_area, m_editor.lists.areas, f.area);
     Fill(m_dev, m_editor.lists.devStatus, f.devStatus);
     Fill(m_fuel, m_editor.lists.fuels, f.fuel);
-    Fill(m_fuel2, m_editor.lists.fuels, f.fuel2);
+    Fill(m_fuel2, m_editor.lists.fuels2, f.fuel2);
     m_commission->SetOleDate(f.commission);
     m_retirement->SetOleDate(f.retirement);
     m_numBlock->setCurrentIndex(f.numBlock - 1);
@@ -584,14 +578,14 @@ void ThermalGeneratorForm::Ok() {
         return;
     }
     ShowWindows();
-    // The field a check refused is shown, on its tab, with the cursor in it.
+    // The field a check sends the focus to gets it, on its tab (a box on a
+    // hidden page cannot take the focus); a disabled box cannot take it.
     if (const std::string* failed = m_editor.FailedField())
         for (const auto& [field, box] : m_texts) {
             if (field != failed || !box->isEnabled()) continue;
             for (int t = 0; t < m_tabs->count(); ++t)
                 if (m_tabs->widget(t)->isAncestorOf(box)) m_tabs->setCurrentIndex(t);
             box->setFocus(Qt::OtherFocusReason);
-            box->selectAll();
             break;
         }
 }

@@ -204,7 +204,9 @@ GeneratorListForm::GeneratorListForm(UnitsEnv& env, long long viewerBus, const s
     m_count->setObjectName("lblTotalGen");
     labels->addWidget(m_count);
     labels->addStretch();
-    labels->addWidget(new QLabel("Selected Generator:"));
+    auto* selectedCaption = new QLabel("Selected Generator:");
+    selectedCaption->setObjectName("Label2");
+    labels->addWidget(selectedCaption);
     m_selected = new QLabel("none");
     m_selected->setObjectName("Label3");
     QFont selectedFont = m_selected->font();
@@ -237,11 +239,9 @@ GeneratorListForm::GeneratorListForm(UnitsEnv& env, long long viewerBus, const s
     AddButton(buttons, this, "cmdConnView", "Connectivity", [this] {
         const auto bus = m_list->ConnectivityBus();
         if (!bus) return;
-        // The list keeps the hourglass until the viewer has closed.
-        const WindowBusy open(this);
-        OpenLoading(m_env.parent, false, [&] {
-            OpenNamedForm(m_env, "frmConnViewer", "Connectivity", {{"ConnViewerBusID", std::to_string(*bus)}});
-        });
+        // The hourglass from the viewer's load until it has closed.
+        const BusyPointer busy;
+        OpenNamedForm(m_env, "frmConnViewer", "Connectivity", {{"ConnViewerBusID", std::to_string(*bus)}});
     });
     AddButton(buttons, this, "cmdBidPattern", "Bid Pattern", [this] {
         if (!m_list->BidPatternAllowed()) return;
@@ -320,8 +320,10 @@ void GeneratorListForm::Redraw() {
 void GeneratorListForm::Edit() {
     const std::string form = m_list->EditTarget();
     if (form.empty()) return;
-    OpenLoading(m_env.parent, true, [&] { OpenNamedForm(m_env, form, "Edit"); });
-    m_list->RefreshCurrentRow();
+    // A failure to open the editor leaves the row as it was.
+    bool opened = false;
+    OpenLoading(m_env.parent, true, [&] { opened = OpenNamedForm(m_env, form, "Edit"); });
+    if (opened) m_list->RefreshCurrentRow();
     Redraw();
 }
 

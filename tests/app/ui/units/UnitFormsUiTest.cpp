@@ -5,6 +5,7 @@
 #include <QDialog>
 #include <QChart>
 #include <QTableWidget>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QHeaderView>
 #include <QLabel>
@@ -167,22 +168,21 @@ TEST_F(UnitFormsUi, ThermalUnitWithEmptyFieldsIsRefusedAndCancelAsks) {
     EXPECT_EQ(schema::DumpDatabase(Db()), before);
 }
 
-// A check that fails names its field, shows its tab and puts the cursor in
-// it.
-TEST_F(UnitFormsUi, ThermalChecksShowTheFieldTheyRefuse) {
+// The general checks leave the tab and the focus as they were; the minimum
+// input bid check puts the cursor into "Min. Input Bid ($):" (on its tab).
+TEST_F(UnitFormsUi, ThermalChecksMoveTheFocusOnlyWhereTheyName) {
     struct Case {
         const char* box;
         const char* text;
         const char* message;
-        int tab;
     };
     const Case cases[] = {
-        {"TxtRampRate", "x", "Ramping Up Rate should be a number!", 0},
-        {"TxtRampDownRate", "", "Ramping Down Rate should be a number!", 0},
-        {"TxtSpinMW", "x", "Spinning Reserve should be a number!", 0},
-        {"TxtMUTBid", "x", "Bid Minimum Up Time should be a number!", 1},
-        {"TxtEstCF", "x", "Estimated Capacity Factor should be a number!", 5},
-        {"TxtSCATP", "1h", "Startup Cost Allocation Time Period should be a number!", 5},
+        {"TxtRampRate", "x", "Ramping Up Rate should be a number!"},
+        {"TxtRampDownRate", "", "Ramping Down Rate should be a number!"},
+        {"TxtSpinMW", "x", "Spinning Reserve should be a number!"},
+        {"TxtMUTBid", "x", "Bid Minimum Up Time should be a number!"},
+        {"TxtEstCF", "x", "Estimated Capacity Factor should be a number!"},
+        {"TxtSCATP", "1h", "Startup Cost Allocation Time Period should be a number!"},
     };
     m_context.CurrentGenerator[0] = m_key;
     for (const Case& c : cases) {
@@ -190,46 +190,79 @@ TEST_F(UnitFormsUi, ThermalChecksShowTheFieldTheyRefuse) {
         ui::ThermalGeneratorForm form(*m_env);
         ASSERT_TRUE(form.Loaded());
         form.show();
-        form.Tabs()->setCurrentIndex(c.tab == 0 ? 3 : 0);
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+        form.Tabs()->setCurrentIndex(3);
         FillEmptyNumbers(form);
         auto* box = form.findChild<QLineEdit*>(c.box);
         ASSERT_NE(box, nullptr);
         box->setText(c.text);
+        auto* ok = form.findChild<QPushButton*>("cmdApply");
+        ok->setFocus();
         ClickButton(&form, "cmdApply");
         EXPECT_EQ(m_prompt.Messages().back(), c.message);
-        EXPECT_EQ(form.Tabs()->currentIndex(), c.tab);
-        EXPECT_EQ(form.focusWidget(), box);
+        EXPECT_EQ(form.Tabs()->currentIndex(), 3);
+        EXPECT_EQ(form.focusWidget(), ok);
         EXPECT_NE(form.result(), QDialog::Accepted);
         m_prompt.QueueAnswer(app::MsgResult::Yes);  // Cancel asks
+        ClickButton(&form, "cmdClose");
+    }
+    {
+        ui::ThermalGeneratorForm form(*m_env);
+        ASSERT_TRUE(form.Loaded());
+        form.show();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+        FillEmptyNumbers(form);
+        form.findChild<QCheckBox*>("ChkUseBid")->click();
+        auto* bid = form.findChild<QLineEdit*>("txtMinInputBid");
+        ASSERT_TRUE(bid->isEnabled());
+        bid->setText("5");
+        form.Tabs()->setCurrentIndex(0);
+        ClickButton(&form, "cmdApply");
+        EXPECT_EQ(m_prompt.Messages().back(), "Min input bid must be zero, if Min capacity and Min fuel input are zero.");
+        EXPECT_EQ(form.Tabs()->currentIndex(), 1);
+        EXPECT_EQ(form.focusWidget(), bid);
+        EXPECT_FALSE(bid->hasSelectedText());
+        m_prompt.QueueAnswer(app::MsgResult::Yes);
         ClickButton(&form, "cmdClose");
     }
     EXPECT_EQ(Db().Scalar("SELECT RampRate FROM IOCurve WHERE GeneratorKey = ?1", {m_key}).IsNull(), true);
 }
 
-// The capacity is the sum of the blocks: read-only, and shown anew when a
-// block changes.
-TEST_F(UnitFormsUi, ThermalCapacityFollowsTheBlocks) {
+// "Capacity (MW):" shows the unit's stored capacity and stays so while the
+// blocks change; the accrued capacities follow a block capacity that is left.
+TEST_F(UnitFormsUi, ThermalCapacityShowsTheLoadedBlocks) {
     m_context.CurrentGenerator[0] = m_key;
     ui::ThermalGeneratorForm form(*m_env);
     ASSERT_TRUE(form.Loaded());
     auto* capacity = form.findChild<QLineEdit*>("TxtCAP");
     ASSERT_NE(capacity, nullptr);
     EXPECT_TRUE(capacity->isReadOnly());
+    const QString loaded = capacity->text();
+    EXPECT_EQ(loaded, "0");
     form.findChild<QLineEdit*>("txtMinCap")->setText("20");
     auto* blocks = form.findChild<QComboBox*>("cmbNumBlock");
     blocks->setCurrentIndex(2);
     blocks->activated(2);
     const auto caps = form.findChildren<QLineEdit*>("TxtCapacity");
-    ASSERT_GE(caps.size(), 2);
+    const auto accrued = form.findChildren<QLineEdit*>("TxtAccCap");
+    ASSERT_GE(caps.size(), 3);
+    ASSERT_GE(accrued.size(), 3);
     caps[0]->setText("30");
     caps[1]->setText("2.5");
     caps[1]->editingFinished();
-    EXPECT_EQ(capacity->text(), "52.5");
+    EXPECT_EQ(capacity->text(), loaded);
+    EXPECT_EQ(accrued[1]->text(), "52.5");
     // A sum of singles shows as a single: 20 + 30.1 + 2.2 is not 52.300000000000004.
     caps[0]->setText("30.1");
     caps[1]->setText("2.2");
     caps[1]->editingFinished();
-    EXPECT_EQ(capacity->text(), "52.3");
+    EXPECT_EQ(accrued[1]->text(), "52.3");
+    // Fewer blocks: the accrued capacity of a block above the count is 0.
+    blocks->setCurrentIndex(1);
+    blocks->activated(1);
+    EXPECT_EQ(accrued[1]->text(), "0");
+    EXPECT_EQ(accrued[2]->text(), "0");
+    EXPECT_EQ(capacity->text(), loaded);
     // It does not look typed into: the window's background, passed over by
     // Tab; it carries no tool tip of its own.
     EXPECT_EQ(capacity->palette().color(QPalette::Base), capacity->palette().color(QPalette::Window));
@@ -372,6 +405,29 @@ TEST_F(UnitFormsUi, EnterEditsTheUnitWhichLoadsUnderPleaseWait) {
     ASSERT_FALSE(host.panel3.empty());
     EXPECT_EQ(host.panel3.back(), "");
     list.close();
+}
+
+// "Connectivity" shows the hourglass from the viewer's load until the viewer
+// has closed, and hands it the current unit's bus.
+TEST_F(UnitFormsUi, ConnectivityKeepsTheHourglassUntilTheViewerCloses) {
+    ui::GeneratorListForm list(*m_env);
+    ASSERT_NE(list.findChild<QLabel*>("Label2"), nullptr);
+    EXPECT_EQ(list.findChild<QLabel*>("Label2")->text(), "Selected Generator:");
+    std::string bus;
+    m_openers.Register("frmConnViewer", [&](const app::FormRequest& r) {
+        bus = r.Member("ConnViewerBusID");
+        // The viewer's own modal loop runs under the hourglass too.
+        QDialog viewer;
+        QTimer::singleShot(0, &viewer, [&viewer] {
+            ASSERT_NE(QApplication::overrideCursor(), nullptr);
+            EXPECT_EQ(QApplication::overrideCursor()->shape(), Qt::WaitCursor);
+            viewer.reject();
+        });
+        viewer.exec();
+    });
+    ClickButton(&list, "cmdConnView");
+    EXPECT_EQ(bus, "101");
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
 }
 
 TEST_F(UnitFormsUi, ThermalEditorOpensTheFuelDialogsAndCancelUndoesThem) {
