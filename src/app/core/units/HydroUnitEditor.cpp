@@ -333,9 +333,13 @@ bool HydroUnitEditor::Ok() {
         // gone are dropped.
         db.Execute("DELETE FROM HydroSchedRegion WHERE GeneratorKey = ?1", {m_key});
         for (const auto& [region, weight] : f.regionWeights) {
+            // The id of the first region of that name (0 when none).
             long long id = 0;
             for (const auto& r : regions)
-                if (r.second == region) id = r.first;
+                if (r.second == region) {
+                    id = r.first;
+                    break;
+                }
             db.Execute("INSERT INTO HydroSchedRegion (GeneratorKey, RegionID, Weight) VALUES (?1, ?2, ?3)",
                        {m_key, id, Number(weight)});
         }
