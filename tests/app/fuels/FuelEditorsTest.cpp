@@ -69,6 +69,26 @@ TEST_F(FuelEditors, NamesCompareExactlyAndAnEmptyTableGivesGroupZero) {
     EXPECT_EQ(Count("SELECT COUNT(*) FROM Fuel"), 2);
 }
 
+// The name dialog of Add: index 7, its caption and label, at most 20
+// characters typed.
+TEST_F(FuelEditors, AddAsksTheNameInABoxOfTwentyCharacters) {
+    struct RequestPrompt : app::ScriptedPrompt {
+        app::InputRequest asked;
+        std::optional<std::string> Input1(const app::InputRequest& request) override {
+            asked = request;
+            return ScriptedPrompt::Input1(request);
+        }
+    } prompt;
+    app::FuelCatalog list(Db(), prompt, m_currentFuel);
+    list.Load();
+    prompt.QueueText(std::string("Lignite"));
+    ASSERT_TRUE(list.Add().has_value());
+    EXPECT_EQ(prompt.asked.formIndex, 7);
+    EXPECT_EQ(prompt.asked.caption, "Add New Fuel");
+    EXPECT_EQ(prompt.asked.prompt, "Fuel Name: ");
+    EXPECT_EQ(prompt.asked.maxLength, 20);
+}
+
 TEST_F(FuelEditors, ADeleteIsRefusedForEveryUseOfTheFuel) {
     struct Use {
         const char* what;

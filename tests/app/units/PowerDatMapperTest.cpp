@@ -96,6 +96,13 @@ TEST_F(PowerDat, MatchApplyAndExport) {
     m.Search();
     ASSERT_EQ(m.candidates.size(), 2u);
     EXPECT_EQ(m.candidates[0].score, 5);  // "Bay Bend" in "Big Bend": B, B, e, n, d
+    // Answers that name no candidate's ID match nothing.
+    for (const char* answer : {"1.5", "0", "", "abc", "3"}) {
+        m_prompt.QueueText(std::string(answer));
+        m.DoubleClickUnit(0);
+        EXPECT_EQ(m.units[0].matched, "No") << answer;
+        EXPECT_EQ(m.units[0].allowUpdate, "Yes") << answer;
+    }
     m_prompt.QueueText(std::string("1"));
     m.DoubleClickUnit(0);
     EXPECT_EQ(m.units[0].plantName, "Big Bend");

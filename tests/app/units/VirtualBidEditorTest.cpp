@@ -89,6 +89,21 @@ TEST_F(VirtualBids, PreviousBlockFirstAndThreeBlocksLeaveSevenRows) {
     EXPECT_FALSE(again.f.used[3]);
 }
 
+// OK stores the area whose name the list shows: of two areas of one name,
+// the first in the list.
+TEST_F(VirtualBids, TheAreaIsTheFirstOfItsName) {
+    Db().Execute("INSERT INTO LoadArea (LoadAreaID, LoadAreaName) VALUES (50, 'TWIN'), (60, 'TWIN')");
+    VirtualBidEditor e(m_context, m_prompt);
+    ASSERT_TRUE(e.Load());
+    int second = -1;
+    for (std::size_t i = 0; i < e.areas.size(); ++i)
+        if (e.areas[i].first == 60) second = static_cast<int>(i);
+    ASSERT_GE(second, 0);
+    e.f.area = second;
+    ASSERT_TRUE(e.Ok()) << ::testing::PrintToString(m_prompt.Messages());
+    EXPECT_EQ(Count("SELECT LoadAreaID FROM Generator WHERE GeneratorKey = ?1", {m_key}), 50);
+}
+
 TEST_F(VirtualBids, WithoutAKindTheTypeRowHasNoValueAndSubTypeStays) {
     Db().Execute("DELETE FROM VirtualBid");
     Db().Execute("INSERT INTO VirtualBid (GeneratorKey, Type, Value) VALUES (?1, 'CAP1', 5), (?1, 'PRICE1', 9)", {m_key});

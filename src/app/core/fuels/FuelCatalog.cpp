@@ -45,6 +45,7 @@ std::optional<long long> FuelCatalog::Add() {
     request.formIndex = 7;
     request.caption = "Add New Fuel";
     request.prompt = "Fuel Name: ";
+    request.maxLength = 20;
     RunInput1(m_prompt, request, name);
     name = FirstChars(name, 20);
     if (name.empty()) return std::nullopt;

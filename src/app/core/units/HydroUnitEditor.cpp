@@ -251,20 +251,25 @@ void HydroUnitEditor::EditRegionWeight(int row) {
 }
 
 bool HydroUnitEditor::Validate() {
-    const auto say = [&](const std::string& text) {
+    focus.clear();
+    selectText = false;
+    // The message, then the field it names gets the focus, its text selected.
+    const auto say = [&](const std::string& text, const char* control = "") {
         m_prompt.MessageBox(text, MsgButtons::OK, MsgIcon::Critical);
+        focus = control;
+        selectText = *control != '\0';
         return false;
     };
     if (unitfields::DatesOutOfOrder(f.commission, f.retirement)) return say("Commission Date cannot be later than Retirement Date!");
-    if (f.name.empty()) return say("GerneratorName cannot be blank!");
+    if (f.name.empty()) return say("GerneratorName cannot be blank!", "TxtGenName");
     if (const std::string bus = ValidateBusID(m_context.CaseConnection, f.bus); !bus.empty()) {
         m_prompt.MessageBox(bus, MsgButtons::OK, ValidateBusIDIcon(bus));
         return say("BusID is not valid!");
     }
-    if (f.unitId.empty()) return say("GerneratorID cannot be blank!");
+    if (f.unitId.empty()) return say("GerneratorID cannot be blank!", "TxtGenID");
     if (CharacterCount(f.longId) > 254) return say("Generator Long ID should be less than 255 characters!");
     if (CharacterCount(f.longName) > 254) return say("Generator Long Name should be less than 255 characters!");
-    if (!IsNumber(f.initialDispatch)) return say("InitialDispatch should be a number!");
+    if (!IsNumber(f.initialDispatch)) return say("InitialDispatch should be a number!", "txtInitialDispatch");
     for (const auto& [region, weight] : f.regionWeights)
         if (!IsNumber(weight)) return say("The weight '" + weight + "' of region " + region + " is not a number.");
     return true;
@@ -328,9 +333,13 @@ bool HydroUnitEditor::Ok() {
         // gone are dropped.
         db.Execute("DELETE FROM HydroSchedRegion WHERE GeneratorKey = ?1", {m_key});
         for (const auto& [region, weight] : f.regionWeights) {
+            // The id of the first region of that name (0 when none).
             long long id = 0;
             for (const auto& r : regions)
-                if (r.second == region) id = r.first;
+                if (r.second == region) {
+                    id = r.first;
+                    break;
+                }
             db.Execute("INSERT INTO HydroSchedRegion (GeneratorKey, RegionID, Weight) VALUES (?1, ?2, ?3)",
                        {m_key, id, Number(weight)});
         }

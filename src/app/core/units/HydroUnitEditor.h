@@ -81,6 +81,10 @@ public:
     void EditRegionWeight(int row);
 
     bool Validate();
+    // After a refusal of Validate: the control that gets the focus ("" none)
+    // and whether its text is selected.
+    std::string focus;
+    bool selectText = false;
     // OK: checks, writes the general fields and commits, writes the hydro
     // data; then finds the area's region (none: false, the dialog stays
     // open) and writes the dates and the region weights. True when the

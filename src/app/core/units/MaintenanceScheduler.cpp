@@ -86,7 +86,8 @@ std::vector<MaintenancePlacement> PlaceMaintenance(MaintenanceCurves& c, const s
     return placed;
 }
 
-MaintenanceScheduler::MaintenanceScheduler(tq::db::Connection& db, Prompt& prompt, std::string caseFolder)
+MaintenanceScheduler::MaintenanceScheduler(tq::db::Connection& db, Prompt& prompt, std::string caseFolder,
+                                           const std::function<void()>& pointerBack)
     : m_db(db), m_prompt(prompt), m_caseFolder(std::move(caseFolder)) {
     if (!m_caseFolder.empty() && m_caseFolder.back() != '/') m_caseFolder += '/';
     m_level = m_db.BeginTrans();
@@ -98,7 +99,7 @@ MaintenanceScheduler::MaintenanceScheduler(tq::db::Connection& db, Prompt& promp
                             "Generator Maintenance Scheduler");
         return;
     }
-    SelectRegion(0);
+    SelectRegion(0, pointerBack);
 }
 
 MaintenanceScheduler::~MaintenanceScheduler() {

@@ -61,8 +61,10 @@ std::vector<MaintenancePlacement> PlaceMaintenance(MaintenanceCurves& curves,
 class MaintenanceScheduler {
 public:
     // Begins the level; "Please define regions first!" when the case has
-    // none (then only Cancel is left).
-    MaintenanceScheduler(tq::db::Connection& db, Prompt& prompt, std::string caseFolder);
+    // none (then only Cancel is left). Otherwise the first region is
+    // refreshed, pointerBack as SelectRegion takes it.
+    MaintenanceScheduler(tq::db::Connection& db, Prompt& prompt, std::string caseFolder,
+                         const std::function<void()>& pointerBack = {});
     ~MaintenanceScheduler();
     MaintenanceScheduler(const MaintenanceScheduler&) = delete;
     MaintenanceScheduler& operator=(const MaintenanceScheduler&) = delete;

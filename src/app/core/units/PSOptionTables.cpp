@@ -103,13 +103,17 @@ void PSOptionTables::Reload() {
 
 bool PSOptionTables::ValidateCell(const std::string& text, int column, int row) {
     const std::string position = "at position: " + std::to_string(row + 1) + "-" + std::to_string(column + 1) + ".";
-    const auto say = [&](const std::string& message) {
+    m_focusGrid = false;
+    // A text that is no number sends the focus to the grid; a number out of
+    // range leaves it where it is.
+    const auto say = [&](const std::string& message, bool focusGrid = false) {
         m_prompt.MessageBox(message, MsgButtons::OK, MsgIcon::Information);
+        m_focusGrid = focusGrid;
         return false;
     };
     const int last = static_cast<int>(m_spec.columns.size()) - 1;
     if (column == 1) {
-        if (!IsNumber(text)) return say("Please input numeric value.");
+        if (!IsNumber(text)) return say("Please input numeric value.", true);
         if (m_spec.formType == 2) {
             const double v = std::nearbyint(Number(text));
             if (v < 1 || v > 3) return say("Please an integer between 1 and 3.");
@@ -117,7 +121,7 @@ bool PSOptionTables::ValidateCell(const std::string& text, int column, int row) 
         return true;
     }
     if (column >= 2 && column <= last) {
-        if (!IsNumber(text)) return say("Please input numeric value " + position);
+        if (!IsNumber(text)) return say("Please input numeric value " + position, true);
         if (m_spec.formType == 1) {
             const double v = std::nearbyint(Number(text));  // halves to the even one
             if (v < 1 || v > 3) return say("Please an integer between 1 and 3 " + position);
@@ -127,6 +131,7 @@ bool PSOptionTables::ValidateCell(const std::string& text, int column, int row) 
 }
 
 bool PSOptionTables::Add() {
+    m_focusGrid = false;
     std::string answer;
     InputRequest request;
     request.formIndex = 14;
@@ -157,6 +162,7 @@ bool PSOptionTables::Add() {
 }
 
 bool PSOptionTables::EditCell(int row, int column) {
+    m_focusGrid = false;
     if (row < 0 || row >= static_cast<int>(m_rows.size())) return false;
     if (column == 0 || column == 1) {
         m_prompt.MessageBox("Column '" + m_spec.columns[static_cast<std::size_t>(column)] + "' is not editable.");

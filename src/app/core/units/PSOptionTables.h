@@ -42,6 +42,8 @@ public:
 
     // The cell check; false after its message.
     bool ValidateCell(const std::string& text, int column, int row);
+    // The last failed cell check puts the focus on the grid.
+    bool FocusGrid() const { return m_focusGrid; }
     bool Add();
     bool EditCell(int row, int column);
     bool Delete(int row);
@@ -63,6 +65,7 @@ private:
     std::vector<long long> m_rowids;
     int m_level = 0;
     bool m_changed = false;
+    bool m_focusGrid = false;
 };
 
 }  // namespace tq::app

@@ -12,6 +12,7 @@
 #include "app/core/units/UnitFieldText.h"
 #include "app/core/shell/ShellErrors.h"
 #include "app/prompt/Prompt.h"
+#include "common/NumberText.h"
 #include "common/db/Recordset.h"
 #include "common/ReplaceFile.h"
 
@@ -190,10 +191,17 @@ void PowerDatMapper::DoubleClickUnit(int row) {
         return;
     }
     const auto answer = m_prompt.InputBox("Enter the ID for the candidate you wish to match:");
-    const long long id = answer && unitfields::IsNumber(*answer) ? static_cast<long long>(Number(*answer)) : 0;
-    if (id < 1 || id > static_cast<long long>(candidates.size())) return;
+    // The answer's leading number (0 for an empty answer or text); a number
+    // that is no candidate's ID (such as 1.5) matches nothing.
+    double id = 0;
+    try {
+        id = answer ? LeadingNumber(*answer) : 0;
+    } catch (const NumberOverflow&) {
+        return;
+    }
+    if (id < 1 || id > static_cast<double>(candidates.size())) return;
     for (const CandidateRow& c : candidates)
-        if (c.id == id) {
+        if (static_cast<double>(c.id) == id) {
             u.plantName = c.plantName;
             u.allowUpdate = "No";
             u.matched = "Yes";

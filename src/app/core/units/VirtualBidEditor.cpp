@@ -142,9 +142,15 @@ bool VirtualBidEditor::Ok() {
     try {
         tq::db::Transaction save(db);
         unitfields::WriteGeneralRow(db, f, m_key, m_kept);
-        if (f.area >= 0)
-            db.Execute("UPDATE Generator SET LoadAreaID = ?1 WHERE GeneratorKey = ?2",
-                       {areas[static_cast<std::size_t>(f.area)].first, m_key});
+        // The area is the first of the list with the chosen name.
+        if (f.area >= 0 && f.area < static_cast<int>(areas.size())) {
+            const std::string& areaName = areas[static_cast<std::size_t>(f.area)].second;
+            for (const auto& [id, name] : areas)
+                if (name == areaName) {
+                    db.Execute("UPDATE Generator SET LoadAreaID = ?1 WHERE GeneratorKey = ?2", {id, m_key});
+                    break;
+                }
+        }
         const char* subType = f.kind == 1 ? "VirtualBid Supply" : f.kind == 2 ? "VirtualBid Demand" : nullptr;
         // The sub type follows the chosen kind. A bid left as loaded keeps
         // its rows as stored, unless they hold what the form could not show.

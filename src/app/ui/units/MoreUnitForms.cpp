@@ -183,8 +183,13 @@ MaintenanceForm::MaintenanceForm(UnitsEnv& env) : CancelGuardedDialog(env.parent
     // Cancel, the window frame and Escape ask before the results are undone.
     SetCancel([this] { return m_scheduler->Cancel(); });
     layout->addLayout(bottom);
-    m_scheduler = std::make_unique<app::MaintenanceScheduler>(env.context.CaseConnection, env.prompt,
-                                                              env.context.CasePath);
+    // Loading refreshes the first region; where that refresh gives the
+    // pointer back (before its message) it is the normal pointer, the
+    // hourglass of the opening included.
+    m_scheduler = std::make_unique<app::MaintenanceScheduler>(
+        env.context.CaseConnection, env.prompt, env.context.CasePath, [] {
+            while (QApplication::overrideCursor()) QApplication::restoreOverrideCursor();
+        });
     for (const auto& [id, name] : m_scheduler->Regions()) m_region->addItem(Q(name));
     connect(m_region, qOverload<int>(&QComboBox::activated), this, [this](int index) { RefreshRegion(index); });
     connect(m_year, qOverload<int>(&QComboBox::activated), this, [this](int index) {

@@ -288,9 +288,17 @@ HydroGeneratorForm::HydroGeneratorForm(UnitsEnv& env)
     curveRow->addWidget(m_curve, 1);
     AddButton(curveRow, m_curveBox, "cmdEditShape", "Edit Curve", [this] {
         m_editor.f.curve = m_curve->currentIndex();
-        std::optional<std::vector<std::pair<std::string, std::string>>> members;
-        if (!Guarded(m_env.prompt, app::MsgIcon::None, [&] { members = m_editor.EditCurveMembers(); }, "Error: ") || !members) return;
-        OpenNamed(m_env, "ShapeEditForm", "Edit Curve", *members);
+        // Reading the curve and showing the data editor: an error shows
+        // "Error: " and its description.
+        Guarded(
+            m_env.prompt, app::MsgIcon::None,
+            [&] {
+                auto members = m_editor.EditCurveMembers();
+                if (members)
+                    m_env.openers.Open(app::FormRequest{"ShapeEditForm", "Edit Curve", std::move(*members)},
+                                       m_env.prompt);
+            },
+            "Error: ");
     });
     AddButton(curveRow, m_curveBox, "CmdNewCurve", "New Curve", [this] {
         m_editor.f.curve = m_curve->currentIndex();
@@ -345,9 +353,17 @@ HydroGeneratorForm::HydroGeneratorForm(UnitsEnv& env)
         }
     });
     regionLayout->addLayout(pick);
-    connect(m_regions, &QTreeWidget::itemDoubleClicked, this, [this](QTreeWidgetItem* item) {
-        m_editor.EditRegionWeight(m_regions->indexOfTopLevelItem(item));
+    // A double-click edits the weight of the first selected row; the rows
+    // keep their places and their selection.
+    connect(m_regions, &QTreeWidget::itemDoubleClicked, this, [this](QTreeWidgetItem*) {
+        std::vector<int> selected;
+        for (int i = 0; i < m_regions->topLevelItemCount(); ++i)
+            if (m_regions->topLevelItem(i)->isSelected()) selected.push_back(i);
+        if (selected.empty()) return;
+        m_editor.EditRegionWeight(selected.front());
         ShowRegions();
+        for (int i : selected)
+            if (i < m_regions->topLevelItemCount()) m_regions->topLevelItem(i)->setSelected(true);
     });
     right->addWidget(regionBox, 1);
     columns->addLayout(right, 3);
@@ -409,7 +425,9 @@ void HydroGeneratorForm::ShowRegions() {
 
 void HydroGeneratorForm::Ok() {
     Pull();
+    m_editor.focus.clear();
     SaveAndClose(this, m_env.prompt, m_editor);
+    if (result() != QDialog::Accepted) FocusControl(this, m_editor.focus, m_editor.selectText);
 }
 
 // ---------------------------------------------------------------- ChangeType
@@ -1066,6 +1084,7 @@ PSOptionForm::PSOptionForm(UnitsEnv& env, const app::OptionTableSpec& spec)
         bool added = false;
         Guarded(m_env.prompt, app::MsgIcon::None, [&] { added = m_tables.Add(); });
         Show(added ? static_cast<int>(m_tables.Rows().size()) - 1 : -1);
+        if (m_tables.FocusGrid()) m_grid->setFocus(Qt::OtherFocusReason);
     });
     AddButton(buttons, this, "cmdDelete", "&Delete",
               [this, guarded] { guarded([this] { m_tables.Delete(m_grid->currentRow()); }); });
@@ -1323,9 +1342,14 @@ PowerDatForm::PowerDatForm(UnitsEnv& env, const std::string& path)
         m_search->setText(Q(m_mapper.searchText));
         m_unitModel->Reset(static_cast<int>(m_mapper.units.size()));
     });
-    connect(m_units, &QTableView::doubleClicked, this, [this](const QModelIndex& index) {
-        m_mapper.DoubleClickUnit(m_unitModel->Source(index.row()));
-        m_unitModel->Refresh();
+    // A double-click works on the first selected unit row.
+    connect(m_units, &QTableView::doubleClicked, this, [this](const QModelIndex&) {
+        for (int r = 0; r < m_unitModel->rowCount(); ++r) {
+            if (!m_units->selectionModel()->isRowSelected(r, {})) continue;
+            m_mapper.DoubleClickUnit(m_unitModel->Source(r));
+            m_unitModel->Refresh();
+            return;
+        }
     });
     ShowAll();
     resize(1200, 700);

@@ -175,6 +175,33 @@ TEST_F(UnitEditorFormsUi, HydroRegionDeleteTakesTheFirstSelectedRow) {
     ClickButton(&form, "cmdCancel");
 }
 
+// A double-click in the region list edits the weight of the first selected
+// row; the selection stays.
+TEST_F(UnitEditorFormsUi, HydroRegionWeightEditTakesTheFirstSelectedRow) {
+    Db().Execute("INSERT INTO Region (RegionID, RegionName) VALUES (9, 'WEST')");
+    m_context.CurrentGenerator[0] = m_hydro;
+    ui::HydroGeneratorForm form(*m_env);
+    ASSERT_TRUE(form.Loaded());
+    auto* region = form.findChild<QComboBox*>("cmbRegion");
+    auto* regions = form.findChild<QTreeWidget*>("lvwRegionWeight");
+    ASSERT_GE(region->count(), 2);
+    form.findChild<QLineEdit*>("txtRegionWeight")->setText("1");
+    for (int i = 0; i < 2; ++i) {
+        region->setCurrentIndex(i);
+        ClickButton(&form, "cmdAddRegion");
+    }
+    ASSERT_EQ(regions->topLevelItemCount(), 2);
+    regions->clearSelection();
+    regions->topLevelItem(0)->setSelected(true);
+    regions->topLevelItem(1)->setSelected(true);
+    m_prompt.QueueText(std::string(" 0.25 "));
+    emit regions->itemDoubleClicked(regions->topLevelItem(1), 0);
+    EXPECT_EQ(regions->topLevelItem(0)->text(1), "0.25");
+    EXPECT_EQ(regions->topLevelItem(1)->text(1), "1");
+    EXPECT_EQ(regions->selectedItems().size(), 2);
+    ClickButton(&form, "cmdCancel");
+}
+
 // A failing "Edit Curve" shows "Error: " and the description, without an
 // icon, and leaves the editor open.
 TEST_F(UnitEditorFormsUi, HydroEditCurveErrorIsShownWithoutAnIcon) {
@@ -205,6 +232,45 @@ TEST_F(UnitEditorFormsUi, HydroEditCurveErrorIsShownWithoutAnIcon) {
     EXPECT_EQ(regions->columnWidth(0), 2000 / 15);
     EXPECT_EQ(regions->columnWidth(1), 1200 / 15);
     ClickButton(&form, "cmdCancel");
+}
+
+// A refused OK of the hydro editor puts the focus on the field its message
+// names, its text selected; the other refusals leave the focus where it was.
+TEST_F(UnitEditorFormsUi, HydroRefusalsFocusTheirField) {
+    const struct {
+        const char* box;
+        const char* text;
+        const char* message;
+        const char* focus;  // "" the focus stays on OK
+    } cases[] = {
+        {"TxtGenName", "", "GerneratorName cannot be blank!", "TxtGenName"},
+        {"TxtGenID", "", "GerneratorID cannot be blank!", "TxtGenID"},
+        {"txtInitialDispatch", "x1", "InitialDispatch should be a number!", "txtInitialDispatch"},
+        {"txtBus", "999999", "BusID is not valid!", "cmdOk"},
+    };
+    m_context.CurrentGenerator[0] = m_hydro;
+    const std::string before = schema::DumpDatabase(Db());
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.message);
+        {
+            ui::HydroGeneratorForm form(*m_env);
+            ASSERT_TRUE(form.Loaded());
+            form.show();
+            form.findChild<QLineEdit*>(c.box)->setText(c.text);
+            form.findChild<QPushButton*>("cmdOk")->setFocus();
+            ClickButton(&form, "cmdOk");
+            ASSERT_FALSE(m_prompt.Messages().empty());
+            EXPECT_EQ(m_prompt.Messages().back(), c.message);
+            EXPECT_NE(form.result(), QDialog::Accepted);
+            auto* focused = form.focusWidget();
+            ASSERT_NE(focused, nullptr);
+            EXPECT_EQ(focused->objectName().toStdString(), c.focus);
+            if (auto* text = qobject_cast<QLineEdit*>(focused); text && !text->text().isEmpty())
+                EXPECT_TRUE(text->hasSelectedText());
+            ClickButton(&form, "cmdCancel");
+        }
+        EXPECT_EQ(schema::DumpDatabase(Db()), before);
+    }
 }
 
 TEST_F(UnitEditorFormsUi, HourlyResourceNewShapeThroughTheFormAndSave) {
@@ -372,6 +438,38 @@ TEST_F(UnitEditorFormsUi, PumpedStorageAddsAPlantThroughThePlantList) {
 // The option grid's current row is the recordset's: the first row on opening
 // and after Undo, the appended row (at the end, unsorted) after Add; Delete
 // with no row clicked takes the current one.
+// A key that is no number sends the focus to the grid; a mode out of range
+// leaves it on "&Add".
+TEST_F(UnitEditorFormsUi, PumpedStorageOptionAddRefusalsAndTheFocus) {
+    m_context.CurrentGenerator[0] = app::AddUnit(Db(), m_prompt, {"PS 1", "7", 102, 3})->key;
+    const struct {
+        int table;
+        const char* answer;
+        const char* message;
+        const char* focus;
+    } cases[] = {
+        {1, "x", "Please input numeric value.", "DataGrid1"},
+        {2, "x", "Please input numeric value.", "DataGrid1"},
+        {2, "4", "Please an integer between 1 and 3.", "cmdAdd"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.answer) + " in table " + std::to_string(c.table));
+        ui::PSOptionForm option(*m_env, *app::FindOptionTable(c.table));
+        option.show();
+        option.findChild<QPushButton*>("cmdAdd")->setFocus();
+        m_prompt.QueueText(std::string(c.answer));
+        ClickButton(&option, "cmdAdd");
+        ASSERT_FALSE(m_prompt.Shown().empty());
+        EXPECT_EQ(m_prompt.Shown().back().text, c.message);
+        EXPECT_EQ(m_prompt.Shown().back().icon, app::MsgIcon::Information);
+        EXPECT_EQ(option.Grid()->rowCount(), 0);
+        ASSERT_NE(option.focusWidget(), nullptr);
+        EXPECT_EQ(option.focusWidget()->objectName().toStdString(), c.focus);
+        option.close();
+    }
+    EXPECT_EQ(Db().TransDepth(), 0);
+}
+
 TEST_F(UnitEditorFormsUi, PumpedStorageOptionRowsFollowTheCurrentRow) {
     m_context.CurrentGenerator[0] = app::AddUnit(Db(), m_prompt, {"PS 1", "7", 102, 3})->key;
     const auto years = [](ui::PSOptionForm& form) {

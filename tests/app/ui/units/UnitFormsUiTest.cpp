@@ -29,6 +29,8 @@
 #include "app/prompt/Prompt.h"
 #include "app/schema/DatabaseDump.h"
 #include "app/ui/NetworkUiFixture.h"
+#include "app/ui/PointerPrompt.h"
+#include "app/ui/shell/BusyPointer.h"
 #include "app/ui/shell/DateField.h"
 #include "app/ui/units/MoreUnitForms.h"
 #include "app/ui/units/UnitEditorForms.h"
@@ -277,6 +279,29 @@ TEST_F(UnitFormsUi, ThermalCapacityShowsTheLoadedBlocks) {
 // calendar writes nothing, a picked date is shown, and the Delete key
 // changes no cell (cells change only through a double-click); Cancel of the
 // editor takes it all back.
+// A first region without a usable year: loading gives the pointer back
+// (the opening's hourglass too) before it tells so; the scheduling stays off.
+TEST_F(UnitFormsUi, MaintenanceRegionWithoutLoadsGivesThePointerBackBeforeItsMessage) {
+    Db().Execute("DELETE FROM LoadAreaLoad");
+    tq::test::PointerPrompt prompt;
+    ui::UnitsEnv env{nullptr, m_context, prompt, m_openers};
+    {
+        ui::BusyPointer opening;  // the main window's hourglass while the form loads
+        ui::MaintenanceForm scheduler(env);
+        ASSERT_EQ(prompt.shown.size(), 1u);
+        EXPECT_EQ(prompt.shown[0].first, "There is no area or enough area load information in selected region.");
+        EXPECT_FALSE(prompt.shown[0].second);
+        EXPECT_EQ(prompt.Shown().back().icon, app::MsgIcon::Exclamation);
+        EXPECT_FALSE(scheduler.Scheduler().ScheduleEnabled());
+        EXPECT_FALSE(scheduler.findChild<QPushButton*>("cmdSchedule")->isEnabled());
+        EXPECT_FALSE(scheduler.findChild<QPushButton*>("cmdOK")->isEnabled());
+        prompt.QueueAnswer(app::MsgResult::Yes);
+        scheduler.close();
+    }
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+    EXPECT_EQ(Db().TransDepth(), 0);
+}
+
 TEST_F(UnitFormsUi, MaintenanceGridKeepsEmptyDatesEmpty) {
     Db().Execute("INSERT INTO GenMaint (ID, SubID, GeneratorKey, WindowStart, WindowEnd, Duration, MaintStart, "
                  "MaintEnd, DeratedCap, ScheduleOption) VALUES (1, 1, ?1, NULL, '2015-05-31', 14, NULL, NULL, 0, "
