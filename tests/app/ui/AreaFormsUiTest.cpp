@@ -11,6 +11,7 @@
 #include <QComboBox>
 #include <QDate>
 #include <QDialog>
+#include <QFormLayout>
 #include <QHeaderView>
 #include <QGroupBox>
 #include <QLabel>
@@ -320,6 +321,31 @@ TEST_F(AreaFormsUi, CombinedEditorMovesOnlyTheKindBesideTheButtons) {
     form.findChild<QPushButton*>("cmdAutoMW")->click();
     EXPECT_EQ(mw->text(), "12");
     EXPECT_TRUE(m_prompt.Shown().empty());
+}
+
+// The group's fields read top to bottom: base load, reserve, MW reserve,
+// then "Enforce Reserve".
+TEST_F(AreaFormsUi, ReserveGroupFieldsInTheirOrder) {
+    ui::ReserveGroupForm form(*m_env, 1, "North");
+    auto* layout = qobject_cast<QFormLayout*>(form.Reserve()->layout());
+    ASSERT_NE(layout, nullptr);
+    std::vector<int> rows;
+    for (const char* name : {"txtBaseLoadPercent", "txtReservePercent", "txtMWReserve", "chkEnforceReserve"}) {
+        QWidget* w = form.findChild<QWidget*>(name);
+        ASSERT_NE(w, nullptr) << name;
+        int row = -1;
+        for (int r = 0; r < layout->rowCount() && row < 0; ++r)
+            for (auto role : {QFormLayout::LabelRole, QFormLayout::FieldRole, QFormLayout::SpanningRole}) {
+                QLayoutItem* item = layout->itemAt(r, role);
+                if (item == nullptr) continue;
+                if (item->widget() == w) row = r;
+                if (QLayout* inner = item->layout())
+                    for (int i = 0; i < inner->count(); ++i)
+                        if (inner->itemAt(i)->widget() == w) row = r;
+            }
+        rows.push_back(row);
+    }
+    EXPECT_EQ(rows, (std::vector<int>{0, 1, 2, 3}));
 }
 
 TEST_F(AreaFormsUi, ReserveGroupsNeedAGroupToEdit) {
