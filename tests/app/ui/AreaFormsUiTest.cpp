@@ -348,6 +348,31 @@ TEST_F(AreaFormsUi, ReserveGroupFieldsInTheirOrder) {
     EXPECT_EQ(rows, (std::vector<int>{0, 1, 2, 3}));
 }
 
+// A refused Add keeps the list and its highlighted row; the refused name is
+// the current group, so Edit opens the group of that name.
+TEST_F(AreaFormsUi, ReserveGroupRefusedAddKeepsTheSelection) {
+    Db().ExecuteScript("INSERT INTO ReserveGroup (GroupID, Name) VALUES (1, 'G1'), (2, 'G2');");
+    ui::ReserveGroupForm form(*m_env, 1, "North");
+    QTreeWidget* groups = form.Groups();
+    ASSERT_EQ(groups->topLevelItemCount(), 2);
+    groups->setCurrentItem(groups->topLevelItem(1));  // G2
+    m_prompt.QueueText(std::string(" G1 "));
+    form.AddGroupCommand();
+    EXPECT_EQ(FirstMessage(), "Group Name already exists, please choose another one.");
+    ASSERT_EQ(groups->selectedItems().size(), 1);
+    EXPECT_EQ(groups->selectedItems().front()->text(0), "G2");
+    ASSERT_TRUE(form.EditCommand());
+    EXPECT_EQ(form.findChild<QLabel*>("TxtGroupName")->text(), "G1");
+    // An empty answer leaves no current group and the highlight where it is.
+    form.findChild<QPushButton*>("cmdCancel")->click();
+    m_prompt.ClearShown();
+    m_prompt.QueueText(std::string(""));
+    form.AddGroupCommand();
+    EXPECT_EQ(groups->selectedItems().size(), 1);
+    EXPECT_FALSE(form.EditCommand());
+    EXPECT_EQ(FirstMessage(), "Please select a group to edit!");
+}
+
 TEST_F(AreaFormsUi, ReserveGroupsNeedAGroupToEdit) {
     ui::ReserveGroupForm form(*m_env, 1, "North");
     EXPECT_FALSE(form.EditCommand());

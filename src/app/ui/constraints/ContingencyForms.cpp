@@ -107,7 +107,10 @@ ContingencyListForm::ContingencyListForm(QWidget* parent, app::AppContext& conte
         if (column != 0) return;
         const int index = item->data(0, Qt::UserRole).toInt();
         const bool on = item->checkState(0) == Qt::Checked;
-        app::ShowingErrors(m_prompt, app::ErrorWording::NumberAndDescription, [&] { m_core.SetMonitored(index, on); });
+        // The column follows once the row took the flag.
+        if (!app::ShowingErrors(m_prompt, app::ErrorWording::NumberAndDescription,
+                                [&] { m_core.SetMonitored(index, on); }))
+            return;
         const QSignalBlocker block(m_list);
         item->setText(1, on ? "Yes" : "No");
     });

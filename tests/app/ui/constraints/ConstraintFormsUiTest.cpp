@@ -201,6 +201,7 @@ TEST_F(ConstraintFormsUi, ContingencyListTellsARefusedSwitchButNotARefusedAdd) {
         "CREATE TRIGGER NoSwitch BEFORE UPDATE ON Contingency BEGIN SELECT RAISE(ABORT, 'switch refused'); END;"
         "CREATE TRIGGER NoAdd BEFORE INSERT ON Contingency BEGIN SELECT RAISE(ABORT, 'add refused'); END;");
     list->topLevelItem(0)->setCheckState(0, Qt::Unchecked);
+    EXPECT_EQ(list->topLevelItem(0)->text(1), "Yes");  // the row kept its flag
     ClickButton(&form, "cmdCheckAll");
     ASSERT_EQ(m_prompt.Shown().size(), 2u);
     for (const app::ShownPrompt& m : m_prompt.Shown()) {
