@@ -517,6 +517,8 @@ TEST_F(ConstraintDialogsTest, AddContingencyDialogStopsAtTwoBranchesAndCleansUp)
     {
         app::AddContingencyDialog d(m_db, prompt);
         EXPECT_EQ(d.name, "Contingency # 4");
+        // Opening writes nothing: the row comes with OK.
+        EXPECT_EQ(Dump("SELECT * FROM Contingency"), before);
         d.Cancel();
     }
     EXPECT_EQ(Dump("SELECT * FROM Contingency"), before);

@@ -11,6 +11,7 @@
 #include <QComboBox>
 #include <QDate>
 #include <QDialog>
+#include <QFormLayout>
 #include <QHeaderView>
 #include <QGroupBox>
 #include <QLabel>
@@ -320,6 +321,56 @@ TEST_F(AreaFormsUi, CombinedEditorMovesOnlyTheKindBesideTheButtons) {
     form.findChild<QPushButton*>("cmdAutoMW")->click();
     EXPECT_EQ(mw->text(), "12");
     EXPECT_TRUE(m_prompt.Shown().empty());
+}
+
+// The group's fields read top to bottom: base load, reserve, MW reserve,
+// then "Enforce Reserve".
+TEST_F(AreaFormsUi, ReserveGroupFieldsInTheirOrder) {
+    ui::ReserveGroupForm form(*m_env, 1, "North");
+    auto* layout = qobject_cast<QFormLayout*>(form.Reserve()->layout());
+    ASSERT_NE(layout, nullptr);
+    std::vector<int> rows;
+    for (const char* name : {"txtBaseLoadPercent", "txtReservePercent", "txtMWReserve", "chkEnforceReserve"}) {
+        QWidget* w = form.findChild<QWidget*>(name);
+        ASSERT_NE(w, nullptr) << name;
+        int row = -1;
+        for (int r = 0; r < layout->rowCount() && row < 0; ++r)
+            for (auto role : {QFormLayout::LabelRole, QFormLayout::FieldRole, QFormLayout::SpanningRole}) {
+                QLayoutItem* item = layout->itemAt(r, role);
+                if (item == nullptr) continue;
+                if (item->widget() == w) row = r;
+                if (QLayout* inner = item->layout())
+                    for (int i = 0; i < inner->count(); ++i)
+                        if (inner->itemAt(i)->widget() == w) row = r;
+            }
+        rows.push_back(row);
+    }
+    EXPECT_EQ(rows, (std::vector<int>{0, 1, 2, 3}));
+}
+
+// A refused Add keeps the list and its highlighted row; the refused name is
+// the current group, so Edit opens the group of that name.
+TEST_F(AreaFormsUi, ReserveGroupRefusedAddKeepsTheSelection) {
+    Db().ExecuteScript("INSERT INTO ReserveGroup (GroupID, Name) VALUES (1, 'G1'), (2, 'G2');");
+    ui::ReserveGroupForm form(*m_env, 1, "North");
+    QTreeWidget* groups = form.Groups();
+    ASSERT_EQ(groups->topLevelItemCount(), 2);
+    groups->setCurrentItem(groups->topLevelItem(1));  // G2
+    m_prompt.QueueText(std::string(" G1 "));
+    form.AddGroupCommand();
+    EXPECT_EQ(FirstMessage(), "Group Name already exists, please choose another one.");
+    ASSERT_EQ(groups->selectedItems().size(), 1);
+    EXPECT_EQ(groups->selectedItems().front()->text(0), "G2");
+    ASSERT_TRUE(form.EditCommand());
+    EXPECT_EQ(form.findChild<QLabel*>("TxtGroupName")->text(), "G1");
+    // An empty answer leaves no current group and the highlight where it is.
+    form.findChild<QPushButton*>("cmdCancel")->click();
+    m_prompt.ClearShown();
+    m_prompt.QueueText(std::string(""));
+    form.AddGroupCommand();
+    EXPECT_EQ(groups->selectedItems().size(), 1);
+    EXPECT_FALSE(form.EditCommand());
+    EXPECT_EQ(FirstMessage(), "Please select a group to edit!");
 }
 
 TEST_F(AreaFormsUi, ReserveGroupsNeedAGroupToEdit) {

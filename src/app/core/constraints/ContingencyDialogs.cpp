@@ -149,38 +149,33 @@ AddContingencyDialog::AddContingencyDialog(tq::db::Connection& db, Prompt& promp
     const tq::db::Value last = m_db.Scalar("SELECT MAX(ID) FROM Contingency");
     m_id = last.IsNull() ? 1 : last.AsInt64() + 1;
     name = "Contingency # " + std::to_string(m_id);
-    m_db.Execute("INSERT INTO Contingency (ID, Name, Active) VALUES (?1, ?2, ?3)", {m_id, name, true});
-    m_pending = true;
 }
 
-AddContingencyDialog::~AddContingencyDialog() {
-    try {
-        Cancel();
-    } catch (...) {
-    }
-}
+AddContingencyDialog::~AddContingencyDialog() = default;
 
-void AddContingencyDialog::Add(Prompt& prompt, int candidate) {
+bool AddContingencyDialog::Add(Prompt& prompt, int candidate) {
     if (chosen.size() >= 2) {
         prompt.MessageBox("Contingency cannot be beyond N-2 !", MsgButtons::OK, MsgIcon::None, "Add Contingency");
-        return;
+        return false;
     }
     if (candidate < 0 || candidate >= static_cast<int>(candidates.size())) {
         prompt.MessageBox("Please select a branch to add to the contingency!");
-        return;
+        return false;
     }
     chosen.push_back(candidates[static_cast<std::size_t>(candidate)]);
     candidates.erase(candidates.begin() + candidate);
+    return true;
 }
 
-void AddContingencyDialog::Remove(Prompt& prompt, int row) {
+bool AddContingencyDialog::Remove(Prompt& prompt, int row) {
     if (row < 0 || row >= static_cast<int>(chosen.size())) {
         prompt.MessageBox("Please select a branch to delete from the contingency !", MsgButtons::OK, MsgIcon::None,
                           "Add Contingency");
-        return;
+        return false;
     }
     candidates.push_back(chosen[static_cast<std::size_t>(row)]);
     chosen.erase(chosen.begin() + row);
+    return true;
 }
 
 bool AddContingencyDialog::Ok(Prompt& prompt, const std::vector<int>& shownOrder) {
@@ -200,7 +195,8 @@ bool AddContingencyDialog::Ok(Prompt& prompt, const std::vector<int>& shownOrder
     }
     try {
         tq::db::Transaction tx(m_db);
-        m_db.Execute("UPDATE Contingency SET Name = ?1, Active = ?2 WHERE ID = ?3", {name, active, m_id});
+        // The new contingency, with the number proposed on opening.
+        m_db.Execute("INSERT INTO Contingency (ID, Name, Active) VALUES (?1, ?2, ?3)", {m_id, name, active});
         const std::vector<std::size_t> rows = ShownIndexes(chosen.size(), shownOrder);
         for (std::size_t i = 0; i < rows.size(); ++i) {
             const AddContingencyBranch& b = chosen[rows[i]];
@@ -219,14 +215,7 @@ bool AddContingencyDialog::Ok(Prompt& prompt, const std::vector<int>& shownOrder
         prompt.MessageBox(e.what());
         return false;
     }
-    m_pending = false;
     return true;
-}
-
-void AddContingencyDialog::Cancel() {
-    if (!m_pending) return;
-    m_pending = false;
-    m_db.Execute("DELETE FROM Contingency WHERE ID = ?1", {m_id});
 }
 
 }  // namespace tq::app

@@ -47,9 +47,9 @@ struct AddContingencyBranch {
 
 class AddContingencyDialog {
 public:
-    // Lists the branches and creates the new contingency row at once.
+    // Lists the branches and proposes the new contingency's number (one
+    // above the largest ID) and name; opening writes nothing, OK adds the row.
     AddContingencyDialog(tq::db::Connection& db, Prompt& prompt);
-    // Every close but OK removes the row the dialog created.
     ~AddContingencyDialog();
     AddContingencyDialog(const AddContingencyDialog&) = delete;
     AddContingencyDialog& operator=(const AddContingencyDialog&) = delete;
@@ -60,17 +60,18 @@ public:
     std::vector<AddContingencyBranch> candidates;
     std::vector<AddContingencyBranch> chosen;
 
-    void Add(Prompt& prompt, int candidate);
-    void Remove(Prompt& prompt, int row);
+    // True when the branch moved (false after a refusal).
+    bool Add(Prompt& prompt, int candidate);
+    bool Remove(Prompt& prompt, int row);
     // Writes the chosen branches in their shown order (indexes into chosen;
     // empty: as held).
     bool Ok(Prompt& prompt, const std::vector<int>& shownOrder = {});
-    void Cancel();
+    // Cancel and the frame: nothing was written, nothing is left.
+    void Cancel() {}
 
 private:
     tq::db::Connection& m_db;
     long long m_id = 0;
-    bool m_pending = false;
 };
 
 }  // namespace tq::app

@@ -124,7 +124,7 @@ bool ContingencyList::NameUsed(const std::string& name) {
     return !m_db.Scalar("SELECT 1 FROM Contingency WHERE Name = ?1", {name}).IsNull();
 }
 
-void ContingencyList::Add(Prompt& prompt) {
+bool ContingencyList::Add(Prompt& prompt) {
     const long long id = NextId();
     InputRequest request;
     request.formIndex = 15;
@@ -132,37 +132,38 @@ void ContingencyList::Add(Prompt& prompt) {
     request.prompt = "Name: (<=20 Charactors)";
     request.preselected = "Contingency # " + std::to_string(id);
     const std::optional<std::string> answer = prompt.Input1(request);
-    if (!answer) return;
+    if (!answer) return false;
     const std::string name(TrimBlanks(*answer));
-    if (name.empty()) return;
+    if (name.empty()) return false;
     if (CharacterCount(name) >= 256) {
         prompt.MessageBox("Invalid input! The name should be less than 255 charactors. ", MsgButtons::OK,
                           MsgIcon::Exclamation);
-        return;
+        return false;
     }
     if (NameUsed(name)) {
         prompt.MessageBox("Invalid input. The name has been used. ", MsgButtons::OK, MsgIcon::Exclamation);
-        return;
+        return false;
     }
     m_db.Execute("INSERT INTO Contingency (ID, Name, Active) VALUES (?1, ?2, ?3)", {id, name, true});
     Refresh(prompt);
+    return true;
 }
 
-void ContingencyList::Duplicate(Prompt& prompt, int index) {
-    if (index < 0 || index >= static_cast<int>(m_items.size())) return;
+bool ContingencyList::Duplicate(Prompt& prompt, int index) {
+    if (index < 0 || index >= static_cast<int>(m_items.size())) return false;
     const long long sourceId = m_items[index].id;
     const long long id = NextId();
     const std::optional<std::string> answer =
         prompt.InputBox("Contingency Name", "", "Contingency # " + std::to_string(id));
-    if (!answer) return;
+    if (!answer) return false;
     const std::string name(TrimBlanks(*answer));
-    if (name.empty()) return;
+    if (name.empty()) return false;
     try {
         if (NameUsed(name)) {
             prompt.MessageBox(
                 "The selected contingency name exists in the contingency list. No duplicate name is allowed.",
                 MsgButtons::OK, MsgIcon::Exclamation);
-            return;
+            return false;
         }
         tq::db::Transaction tx(m_db);
         m_db.Execute("INSERT INTO Contingency (ID, Name, Active, Commitment, Dispatch, MaxLimit) "
@@ -178,9 +179,12 @@ void ContingencyList::Duplicate(Prompt& prompt, int index) {
                      "SELECT ?1, BusID, Weight FROM ContingencyBusList WHERE ContingencyID = ?2", {id, sourceId});
         tx.Commit();
     } catch (const std::exception& e) {
+        // The copy is undone; the list stays as it was.
         prompt.MessageBox(e.what(), MsgButtons::OK, MsgIcon::Critical);
+        return false;
     }
     Refresh(prompt);
+    return true;
 }
 
 void DeleteContingencyRows(tq::db::Connection& db, const tq::db::Value& id) {
@@ -193,19 +197,22 @@ void DeleteContingencyRows(tq::db::Connection& db, const tq::db::Value& id) {
     db.Execute("DELETE FROM Temporal_Data WHERE ID = ?1 AND Type = 'CONTINGENCY'", p);
 }
 
-void ContingencyList::Delete(Prompt& prompt, int index) {
-    if (!Pick(prompt, index)) return;
+bool ContingencyList::Delete(Prompt& prompt, int index) {
+    if (!Pick(prompt, index)) return false;
     if (!prompt.Question("Are you sure you want to delete Contingency '" + m_currentName + "'?", MsgIcon::None,
                          "Confirm delete"))
-        return;
+        return false;
     try {
         tq::db::Transaction tx(m_db);
         DeleteContingencyRows(m_db, tq::db::Value(m_currentId));
         tx.Commit();
     } catch (const std::exception& e) {
+        // The delete is undone; the list stays as it was.
         prompt.MessageBox(std::string("In cmdDelete!  ") + e.what());
+        return false;
     }
     Refresh(prompt);
+    return true;
 }
 
 void ContingencyList::SetMonitored(int index, bool on) {

@@ -75,13 +75,17 @@ public:
     bool Pick(Prompt& prompt, int index);
     // Set by Pick when the picked name is in no row: the form then closes.
     bool LostRow() const { return m_lostRow; }
-    // Add: the name dialog (formIndex 15), checks, the new row.
-    void Add(Prompt& prompt);
-    // Duplicate of the item at index (nothing for -1).
-    void Duplicate(Prompt& prompt, int index);
+    // Add: the name dialog (formIndex 15), checks, the new row. True when
+    // the row was added and the list read again; a cancelled or refused
+    // name leaves the list as it is.
+    bool Add(Prompt& prompt);
+    // Duplicate of the item at index (nothing for -1). True when the copy
+    // was made and the list read again.
+    bool Duplicate(Prompt& prompt, int index);
     // Delete of the item at index, after the question; with its substitute
-    // buses, ownership rows and date-keyed values, in one transaction.
-    void Delete(Prompt& prompt, int index);
+    // buses, ownership rows and date-keyed values, in one transaction. True
+    // when the rows were deleted and the list read again.
+    bool Delete(Prompt& prompt, int index);
     void SetMonitored(int index, bool on);
     void SetAllMonitored(bool on);
     // True when the form may unload. order: the items' indexes in the list's

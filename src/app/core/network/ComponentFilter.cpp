@@ -85,11 +85,12 @@ ComponentFilter::ComponentFilter(tq::db::Connection& db, int mode, long long arg
     if (mode < 1 || mode > 8) throw std::invalid_argument("No component filter mode " + std::to_string(mode) + ".");
     m_depth = m_db.BeginTrans();
     m_open = true;
+    // A selection that cannot be read is told by the dialog, which opens
+    // with what was listed until then.
     try {
         LoadSelection();
-    } catch (...) {
-        Cancel();
-        throw;
+    } catch (const std::exception& e) {
+        m_loadError = e.what();
     }
 }
 

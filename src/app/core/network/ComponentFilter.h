@@ -71,6 +71,8 @@ public:
     ComponentFilter& operator=(const ComponentFilter&) = delete;
 
     int Mode() const { return m_mode; }
+    // The error that stopped reading the stored selection, empty when none.
+    const std::string& LoadError() const { return m_loadError; }
     FilterList candidates;
     FilterList selection;
 
@@ -125,6 +127,7 @@ private:
     bool m_open = false;
     std::unordered_set<long long> m_stored;  // keys stored when the dialog opened
     std::vector<std::int32_t> m_selectedBusIds;
+    std::string m_loadError;
 };
 
 }  // namespace tq::app

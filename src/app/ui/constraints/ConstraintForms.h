@@ -53,6 +53,9 @@ public:
     void EditCurrent();
 
 private:
+    // "Select All" (on) and "Unselect All".
+    void CheckAll(bool on);
+
     app::AppContext& m_context;
     app::Prompt& m_prompt;
     app::ContingencyList m_core;

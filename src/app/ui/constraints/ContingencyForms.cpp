@@ -37,6 +37,18 @@ std::vector<QStringList> AllCells(const std::vector<app::TextRow>& rows) {
     return out;
 }
 
+// The rows drawn again, each row selected as it was: a command selects
+// nothing anew and leaves the other lists' selections as they are.
+void ShowTextRows(QTreeWidget* list, const std::vector<app::TextRow>& rows) {
+    FillRows(list, AllCells(rows));
+    for (int i = 0; i < list->topLevelItemCount(); ++i) {
+        QTreeWidgetItem* item = list->topLevelItem(i);
+        const int at = item->data(0, Qt::UserRole).toInt();
+        if (at >= 0 && at < static_cast<int>(rows.size()) && rows[static_cast<std::size_t>(at)].selected)
+            item->setSelected(true);
+    }
+}
+
 const QStringList kBranchHeaders{"FrBusID", "FrBusName", "FrBusKV", "ToBusID", "ToBusName", "ToBusKV", "CKT"};
 const QStringList kGenHeaders{"UnitName", "BusID", "BusName", "GenKey", "kV", "Type"};
 const QStringList kLoadCandidateHeaders{"Bus ID", "Bus Name", "Load ID", "Load Name", "P", "MWAdderNILA"};
@@ -60,35 +72,32 @@ ContingencyListForm::ContingencyListForm(QWidget* parent, app::AppContext& conte
     layout->addWidget(m_list, 1);
     auto* row = new QHBoxLayout;
     AddButton(row, this, "cmdAdd", "Add", [this] {
-        // An error ends Add without a message.
+        // An error ends Add without a message. The list is drawn again only
+        // after a row was added: a cancelled or refused name keeps the rows
+        // and the selection as they are.
+        bool added = false;
         try {
-            m_core.Add(m_prompt);
+            added = m_core.Add(m_prompt);
         } catch (const std::exception&) {
         }
-        Refresh();
+        if (added) Refresh();
     });
     m_edit = AddButton(row, this, "cmdEdit", "Edit ", [this] {
         if (m_core.Pick(m_prompt, FirstSelected(m_list))) EditCurrent();
         else if (m_core.LostRow()) reject();
     });
-    AddButton(row, this, "cmdDuplicate", "Duplicate", [this] {
-        m_core.Duplicate(m_prompt, FirstSelected(m_list));
-        Refresh();
+    QPushButton* duplicate = AddButton(row, this, "cmdDuplicate", "Duplicate", [] {});
+    connect(duplicate, &QPushButton::clicked, this, [this, duplicate] {
+        if (m_core.Duplicate(m_prompt, FirstSelected(m_list))) Refresh();
+        else duplicate->setFocus();
     });
     m_delete = AddButton(row, this, "cmdDel", "Delete ", [this] {
-        m_core.Delete(m_prompt, FirstSelected(m_list));
+        const bool deleted = m_core.Delete(m_prompt, FirstSelected(m_list));
         if (m_core.LostRow()) reject();
-        else Refresh();
+        else if (deleted) Refresh();
     });
-    AddButton(row, this, "cmdCheckAll", "Select All", [this] {
-        app::ShowingErrors(m_prompt, app::ErrorWording::NumberAndDescription, [this] { m_core.SetAllMonitored(true); });
-        Refresh();
-    });
-    AddButton(row, this, "cmdUnCheckAll", "Unselect All", [this] {
-        app::ShowingErrors(m_prompt, app::ErrorWording::NumberAndDescription,
-                           [this] { m_core.SetAllMonitored(false); });
-        Refresh();
-    });
+    AddButton(row, this, "cmdCheckAll", "Select All", [this] { CheckAll(true); });
+    AddButton(row, this, "cmdUnCheckAll", "Unselect All", [this] { CheckAll(false); });
     row->addStretch();
     AddButton(row, this, "cmdExit", "Close", [this] {
         if (m_core.Close(m_prompt, ShownOrder(m_list))) accept();
@@ -98,7 +107,10 @@ ContingencyListForm::ContingencyListForm(QWidget* parent, app::AppContext& conte
         if (column != 0) return;
         const int index = item->data(0, Qt::UserRole).toInt();
         const bool on = item->checkState(0) == Qt::Checked;
-        app::ShowingErrors(m_prompt, app::ErrorWording::NumberAndDescription, [&] { m_core.SetMonitored(index, on); });
+        // The column follows once the row took the flag.
+        if (!app::ShowingErrors(m_prompt, app::ErrorWording::NumberAndDescription,
+                                [&] { m_core.SetMonitored(index, on); }))
+            return;
         const QSignalBlocker block(m_list);
         item->setText(1, on ? "Yes" : "No");
     });
@@ -121,6 +133,20 @@ void ContingencyListForm::Refresh() {
     m_delete->setEnabled(m_core.EditDeleteEnabled());
     const int current = m_core.CurrentIndex();
     if (current >= 0) SelectIndex(m_list, current);
+}
+
+void ContingencyListForm::CheckAll(bool on) {
+    // Every item in list order: its box, its column, then its row; the
+    // selection and the order stay.
+    const QSignalBlocker block(m_list);
+    app::ShowingErrors(m_prompt, app::ErrorWording::NumberAndDescription, [&] {
+        for (int i = 0; i < m_list->topLevelItemCount(); ++i) {
+            QTreeWidgetItem* item = m_list->topLevelItem(i);
+            item->setCheckState(0, on ? Qt::Checked : Qt::Unchecked);
+            item->setText(1, on ? "Yes" : "No");
+            m_core.SetMonitored(item->data(0, Qt::UserRole).toInt(), on);
+        }
+    });
 }
 
 void ContingencyListForm::EditCurrent() {
@@ -257,8 +283,23 @@ ContingencyEditorForm::ContingencyEditorForm(QWidget* parent, tq::db::Connection
     bottom->addStretch();
     AddButton(bottom, this, "cmdApply", "OK", [this] {
         Pull();
-        if (m_core.Save(m_prompt)) accept();
-        else if (m_core.name.empty()) m_name->setFocus();  // the name is asked for
+        // The save reads each member list in the order it shows (rows
+        // written and positions told).
+        std::vector<app::TextRow>* lists[] = {&m_core.outBranches, &m_core.outGenerators, &m_core.outLoads,
+                                              &m_core.monBranches, &m_core.monInterfaces};
+        for (int i = 0; i < 5; ++i) {
+            std::vector<app::TextRow> shown;
+            for (const int at : ShownOrder(m_members[i]))
+                if (at >= 0 && at < static_cast<int>(lists[i]->size()))
+                    shown.push_back((*lists[i])[static_cast<std::size_t>(at)]);
+            if (shown.size() == lists[i]->size()) *lists[i] = std::move(shown);
+        }
+        if (m_core.Save(m_prompt)) {
+            accept();
+            return;
+        }
+        Push();
+        if (m_core.name.empty()) m_name->setFocus();  // the name is asked for
     });
     AddButton(bottom, this, "cmdExit", "Cancel", [this] { reject(); });
     layout->addLayout(bottom);
@@ -316,11 +357,11 @@ void ContingencyEditorForm::Push() {
         case app::CandidateKind::Interfaces: SetColumnTwips(m_candidates, {2700, 900, 800, 800}); break;
         }
     }
-    FillRows(m_candidates, AllCells(m_core.candidates));
+    ShowTextRows(m_candidates, m_core.candidates);
     m_tips->setText(Qs(m_core.TipsLabel()));
     const std::vector<app::TextRow>* lists[] = {&m_core.outBranches, &m_core.outGenerators, &m_core.outLoads,
                                                 &m_core.monBranches, &m_core.monInterfaces};
-    for (int i = 0; i < 5; ++i) FillRows(m_members[i], AllCells(*lists[i]));
+    for (int i = 0; i < 5; ++i) ShowTextRows(m_members[i], *lists[i]);
     m_genControls->setVisible(m_core.genControlsShown);
     m_genLimit->setText(Qs(m_core.genLimit));
     if (m_tabs->currentIndex() != m_core.Tab()) m_tabs->setCurrentIndex(m_core.Tab());
@@ -454,13 +495,12 @@ AddContingencyForm::AddContingencyForm(QWidget* parent, tq::db::Connection& db, 
     lists->addWidget(m_left, 1, 0);
     lists->addWidget(m_right, 1, 2);
     auto* moves = new QVBoxLayout;
+    // A refused move leaves both lists and their selections as they are.
     AddButton(moves, this, "cmdAdd", "Add", [this] {
-        m_core.Add(m_prompt, FirstSelected(m_left));
-        Show();
+        if (m_core.Add(m_prompt, FirstSelected(m_left))) Show();
     });
     AddButton(moves, this, "cmdDel", "Delete", [this] {
-        m_core.Remove(m_prompt, FirstSelected(m_right));
-        Show();
+        if (m_core.Remove(m_prompt, FirstSelected(m_right))) Show();
     });
     moves->addStretch();
     lists->addLayout(moves, 1, 1);
@@ -476,15 +516,10 @@ AddContingencyForm::AddContingencyForm(QWidget* parent, tq::db::Connection& db, 
     AddButton(bottom, this, "cmdClose", "Cancel", [this] { reject(); });
     layout->addLayout(bottom);
     connect(m_left, &QTreeWidget::itemDoubleClicked, this, [this](QTreeWidgetItem* item, int) {
-        m_core.Add(m_prompt, item->data(0, Qt::UserRole).toInt());
-        Show();
+        if (m_core.Add(m_prompt, item->data(0, Qt::UserRole).toInt())) Show();
     });
     connect(m_right, &QTreeWidget::itemDoubleClicked, this, [this](QTreeWidgetItem* item, int) {
-        m_core.Remove(m_prompt, item->data(0, Qt::UserRole).toInt());
-        Show();
-    });
-    connect(this, &QDialog::rejected, this, [this] {
-        Guarded(m_prompt, app::MsgIcon::None, [this] { m_core.Cancel(); });
+        if (m_core.Remove(m_prompt, item->data(0, Qt::UserRole).toInt())) Show();
     });
     Show();
 }

@@ -935,7 +935,16 @@ ReserveGroupForm::ReserveGroupForm(NetworkEnv& env, long long regionId, const st
     groupButtons->addStretch(1);
     AddButton(groupButtons, this, "cmdExit", "Exit", [this] { accept(); });
     list->addLayout(groupButtons);
-    connect(m_groups, &QTreeWidget::itemDoubleClicked, this, [this] { EditCommand(); });
+    connect(m_groups, &QTreeWidget::itemSelectionChanged, this, [this] {
+        QTreeWidgetItem* row = CurrentGroupRow();
+        m_current = row ? S(row->text(0)) : std::string();
+    });
+    connect(m_groups, &QTreeWidget::itemClicked, this,
+            [this](QTreeWidgetItem* item) { m_current = S(item->text(0)); });
+    connect(m_groups, &QTreeWidget::itemDoubleClicked, this, [this](QTreeWidgetItem* item) {
+        m_current = S(item->text(0));
+        EditCommand();
+    });
     m_faces->addWidget(listFace);
     // One group: its requirement and its areas.
     auto* editFace = new QWidget;
@@ -987,6 +996,8 @@ void ReserveGroupForm::ShowGroupList() {
 }
 
 void ReserveGroupForm::RefreshGroups() {
+    // A refilled list has no selected row and no current group.
+    m_current.clear();
     Guarded(m_env.prompt, app::MsgIcon::None, [&] {
         // The groups of the region's areas and the groups no area of another region uses.
         FillList(m_groups, m_env.context.CaseConnection,
@@ -1004,8 +1015,7 @@ bool ReserveGroupForm::EditCommand() {
     std::optional<app::GroupFields> g;
 
     if (!Guarded(m_env.prompt, app::MsgIcon::None,
-                 [&] { QTreeWidgetItem* row = CurrentGroupRow();
-                     g = app::LoadGroup(m_env.context.CaseConnection, row ? S(row->text(0)) : std::string(), &message); },
+                 [&] { g = app::LoadGroup(m_env.context.CaseConnection, m_current, &message); },
                  "Error in loading Group Editor -- "))
         return false;
     if (!g) {
@@ -1041,36 +1051,48 @@ bool ReserveGroupForm::EditCommand() {
 
 void ReserveGroupForm::AddGroupCommand() {
     const auto name = m_env.prompt.InputBox("Please enter a group name:");
-    if (!name || QString::fromStdString(*name).trimmed().isEmpty()) {
-        // The answer is the current group: none, until a row is clicked again.
-        m_groups->clearSelection();
-        return;
-    }
+    // The trimmed answer is the current group, also when it is empty or
+    // refused (Edit and Delete then act on the group of that name); the
+    // list keeps its rows and selection until a group is added.
+    const QString typed = name ? QString::fromStdString(*name).trimmed() : QString();
+    m_current = S(typed);
+    if (typed.isEmpty()) return;
+    bool added = false;
     app::ShowingErrors(m_env.prompt, app::ErrorWording::NumberAndDescription, [&] {
-        const std::string message = app::AddReserveGroup(m_env.context.CaseConnection, *name);
-        if (!message.empty()) m_env.prompt.MessageBox(message);
+        const std::string message = app::AddReserveGroup(m_env.context.CaseConnection, m_current);
+        if (!message.empty()) {
+            m_env.prompt.MessageBox(message);
+            return;
+        }
+        added = true;
     });
+    if (!added) return;
     RefreshGroups();
     for (int i = 0; i < m_groups->topLevelItemCount(); ++i)
-        if (m_groups->topLevelItem(i)->text(0) == QString::fromStdString(*name).trimmed()) {
+        if (m_groups->topLevelItem(i)->text(0) == typed) {
             m_groups->setCurrentItem(m_groups->topLevelItem(i));
             m_groups->topLevelItem(i)->setSelected(true);
         }
+    m_current = S(typed);
 }
 
 void ReserveGroupForm::DeleteGroupCommand() {
-    QTreeWidgetItem* current = CurrentGroupRow();
-    const long long id = current ? RowKey(current) : 0;
-    if (id == 0) {
+    if (m_current.empty()) {
         m_env.prompt.MessageBox("Please select a group to delete!", app::MsgButtons::OK, app::MsgIcon::None,
                                 "Group not selected");
         return;
     }
     if (!m_env.prompt.Question(app::DeleteGroupQuestion(), app::MsgIcon::Exclamation, "Confirm to Delete a Group"))
         return;
-    const int at = m_groups->indexOfTopLevelItem(current);
-    Guarded(m_env.prompt, app::MsgIcon::None, [&] { app::DeleteReserveGroup(m_env.context.CaseConnection, id); });
+    // The group of the current name (0 when there is none) and its row.
+    int at = -1;
+    for (int i = 0; i < m_groups->topLevelItemCount() && at < 0; ++i)
+        if (m_groups->topLevelItem(i)->text(0).compare(Q(m_current), Qt::CaseInsensitive) == 0) at = i;
+    Guarded(m_env.prompt, app::MsgIcon::None, [&] {
+        app::DeleteReserveGroup(m_env.context.CaseConnection, app::GetGroupID(m_env.context.CaseConnection, m_current));
+    });
     RefreshGroups();
+    if (at < 0) return;
     // The row now at the same place, or the last one, is the current group.
     const int count = m_groups->topLevelItemCount();
     if (count > 0) {

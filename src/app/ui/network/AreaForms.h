@@ -240,6 +240,9 @@ private:
 
     NetworkEnv& m_env;
     long long m_region;
+    // The current group's name: the row last clicked or selected, the name
+    // Add asked for (also a refused one), empty after a refill.
+    std::string m_current;
     long long m_group = 0;
     app::TwoListModel m_lists;
     QStackedWidget* m_faces;

@@ -106,6 +106,9 @@ void ShowComponentFilter(NetworkEnv& env, const app::FormRequest& r) {
     // The selection the case holds is read under the hourglass.
     auto filter = WithHourglass(
         [&] { return std::make_unique<app::ComponentFilter>(context.CaseConnection, mode, arg, busSelection); });
+    // A selection that could not be read: its error, then the dialog with
+    // what was listed.
+    if (!filter->LoadError().empty()) prompt.MessageBox(filter->LoadError());
     const bool bus = app::FamilyOfMode(mode) == app::FilterFamily::Bus;
     const QStringList headers = bus ? QStringList{"BusID", "BusName", "BaseKV"}
                                     : QStringList{"FromBus", "FrBusName", "ToBus", "ToBusName", "CKT", "Scope"};

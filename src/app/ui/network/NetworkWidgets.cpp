@@ -250,10 +250,11 @@ ReservePanel::ReservePanel(bool withSpin, QWidget* parent) : QGroupBox(parent) {
         r->addWidget(beside);
         return r;
     };
-    form->addRow(m_enforce);
+    // The two percentages, the MW reserve, then the enforcement flag.
     form->addRow("Base Load %:", row(m_base, PercentUpDown("UpDownBaseLoad", m_base)));
     form->addRow("Reserve %:", row(m_reserve, PercentUpDown("UpDownReserve", m_reserve)));
     form->addRow("MW Reserve:", row(m_mw, m_mwButton));
+    form->addRow(m_enforce);
     form->addRow("Spin %:", m_spin);
     m_spin->setVisible(withSpin);
     form->labelForField(m_spin)->setVisible(withSpin);

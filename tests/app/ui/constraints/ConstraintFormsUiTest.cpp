@@ -2,6 +2,9 @@
 // constraint data of the core tests: the menu entries open them, their
 // buttons drive the core, and closing by the frame (after its question, where
 // Cancel asks) leaves no transaction open.
+#include <algorithm>
+#include <optional>
+
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -198,6 +201,7 @@ TEST_F(ConstraintFormsUi, ContingencyListTellsARefusedSwitchButNotARefusedAdd) {
         "CREATE TRIGGER NoSwitch BEFORE UPDATE ON Contingency BEGIN SELECT RAISE(ABORT, 'switch refused'); END;"
         "CREATE TRIGGER NoAdd BEFORE INSERT ON Contingency BEGIN SELECT RAISE(ABORT, 'add refused'); END;");
     list->topLevelItem(0)->setCheckState(0, Qt::Unchecked);
+    EXPECT_EQ(list->topLevelItem(0)->text(1), "Yes");  // the row kept its flag
     ClickButton(&form, "cmdCheckAll");
     ASSERT_EQ(m_prompt.Shown().size(), 2u);
     for (const app::ShownPrompt& m : m_prompt.Shown()) {
@@ -213,18 +217,65 @@ TEST_F(ConstraintFormsUi, ContingencyListTellsARefusedSwitchButNotARefusedAdd) {
     ClickButton(&form, "cmdAdd");
     EXPECT_TRUE(m_prompt.Messages().empty());
     EXPECT_EQ(list->topLevelItemCount(), 2);
-    // A refused duplicate is told with the critical icon; a list that cannot
-    // be read again says so.
+    // A refused duplicate is told with the critical icon and ends there: the
+    // list is not read again, its selection stays. A list that cannot be
+    // read again after an Add says so.
     Db().Execute("DROP TABLE ContingencyCheckLines");
     m_prompt.ClearShown();
-    list->topLevelItem(0)->setSelected(true);
+    list->clearSelection();
+    list->topLevelItem(1)->setSelected(true);
     m_prompt.QueueText(std::string("C1 copy"));
     ClickButton(&form, "cmdDuplicate");
-    ASSERT_EQ(m_prompt.Shown().size(), 3u);  // the name, then two boxes
+    ASSERT_EQ(m_prompt.Shown().size(), 2u);  // the name, then the error
     EXPECT_NE(m_prompt.Shown()[1].text.find("add refused"), std::string::npos) << m_prompt.Shown()[1].text;
     EXPECT_EQ(m_prompt.Shown()[1].icon, app::MsgIcon::Critical);
-    EXPECT_EQ(m_prompt.Shown()[2].text.rfind("Error in ContingencyListRefresh!", 0), 0u) << m_prompt.Shown()[2].text;
-    EXPECT_EQ(m_prompt.Shown()[2].icon, app::MsgIcon::None);
+    ASSERT_EQ(list->selectedItems().size(), 1);
+    EXPECT_EQ(list->selectedItems().front(), list->topLevelItem(1));
+    Db().Execute("DROP TRIGGER NoAdd");
+    m_prompt.ClearShown();
+    m_prompt.QueueText(std::string("C3"));
+    ClickButton(&form, "cmdAdd");
+    ASSERT_EQ(m_prompt.Shown().size(), 2u);  // the name, then the refresh's error
+    EXPECT_EQ(m_prompt.Shown()[1].text.rfind("Error in ContingencyListRefresh!", 0), 0u) << m_prompt.Shown()[1].text;
+    EXPECT_EQ(m_prompt.Shown()[1].icon, app::MsgIcon::None);
+}
+
+// A cancelled or refused Add, Duplicate or Delete leaves the list as it is:
+// the selected row stays selected. "Select All" keeps it too.
+TEST_F(ConstraintFormsUi, ContingencyListKeepsItsSelectionAfterARefusal) {
+    ui::ContingencyListForm form(nullptr, m_context, m_prompt);
+    QTreeWidget* list = form.List();
+    ASSERT_EQ(list->topLevelItemCount(), 2);
+    // C2 becomes the current contingency (Delete answered No), then C1 is selected.
+    list->topLevelItem(1)->setSelected(true);
+    m_prompt.QueueAnswer(app::MsgResult::No);
+    ClickButton(&form, "cmdDel");
+    list->clearSelection();
+    list->topLevelItem(0)->setSelected(true);
+    struct Step {
+        const char* button;
+        std::optional<std::string> text;
+        std::optional<app::MsgResult> answer;
+    };
+    const Step steps[] = {
+        {"cmdAdd", std::nullopt, std::nullopt},           // cancelled
+        {"cmdAdd", std::string("C2"), std::nullopt},      // a name in use
+        {"cmdDuplicate", std::string("  "), std::nullopt},  // an empty name
+        {"cmdDuplicate", std::string("C2"), std::nullopt},  // a name in use
+        {"cmdDel", std::nullopt, app::MsgResult::No},     // not confirmed
+        {"cmdCheckAll", std::nullopt, std::nullopt},
+    };
+    for (const Step& step : steps) {
+        if (std::string(step.button) != "cmdDel" && std::string(step.button) != "cmdCheckAll")
+            m_prompt.QueueText(step.text);
+        if (step.answer) m_prompt.QueueAnswer(*step.answer);
+        ClickButton(&form, step.button);
+        ASSERT_EQ(list->selectedItems().size(), 1) << step.button;
+        EXPECT_EQ(list->selectedItems().front()->text(0), "C1") << step.button;
+    }
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM Contingency"), 2);
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM Contingency WHERE Active = 0"), 0);
+    EXPECT_EQ(list->topLevelItem(1)->text(1), "Yes");
 }
 
 // OK of the add-contingency dialog with an empty name says so and puts the
@@ -238,6 +289,34 @@ TEST_F(ConstraintFormsUi, AddContingencyWithoutANameFocusesTheName) {
     ok->click();
     EXPECT_EQ(m_prompt.Messages().back(), "Please give a name to the current contingency!");
     EXPECT_EQ(form.focusWidget(), box);
+}
+
+// A third branch is refused and the candidate stays selected; opening and
+// cancelling leaves the Contingency table as it was.
+TEST_F(ConstraintFormsUi, AddContingencyRefusesAThirdBranchKeepingTheSelection) {
+    const long long before = Count("SELECT COUNT(*) FROM Contingency");
+    {
+        ui::AddContingencyForm form(nullptr, Db(), m_prompt);
+        EXPECT_EQ(Count("SELECT COUNT(*) FROM Contingency"), before);
+        auto* left = form.findChild<QTreeWidget*>("ListView1");
+        ASSERT_GE(left->topLevelItemCount(), 3);
+        for (int i = 0; i < 2; ++i) {
+            left->clearSelection();
+            left->topLevelItem(0)->setSelected(true);
+            ClickButton(&form, "cmdAdd");
+        }
+        left->clearSelection();
+        left->topLevelItem(0)->setSelected(true);
+        const QString picked = left->topLevelItem(0)->text(0) + left->topLevelItem(0)->text(2);
+        m_prompt.ClearShown();
+        ClickButton(&form, "cmdAdd");
+        EXPECT_EQ(FirstMessage(), "Contingency cannot be beyond N-2 !");
+        EXPECT_EQ(m_prompt.Shown().front().title, "Add Contingency");
+        ASSERT_EQ(left->selectedItems().size(), 1);
+        EXPECT_EQ(left->selectedItems().front()->text(0) + left->selectedItems().front()->text(2), picked);
+        form.reject();
+    }
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM Contingency"), before);
 }
 
 // Moves into a two-list chooser the candidate that sorts last, then the one
@@ -517,6 +596,71 @@ TEST_F(ConstraintFormsUi, GeneratorOutageControlsHiddenWithoutGeneratorOutages) 
         ASSERT_NE(editor.findChild<QWidget*>(name), nullptr) << name;
         EXPECT_FALSE(editor.findChild<QWidget*>(name)->isVisibleTo(&editor)) << name;
     }
+}
+
+// A refused move changes no selection: the selected candidates and member
+// rows stay selected. Moved rows arrive unselected.
+TEST_F(ConstraintFormsUi, ContingencyEditorKeepsSelectionsAfterARefusal) {
+    ui::ContingencyListForm list(nullptr, m_context, m_prompt);
+    ui::ContingencyEditorForm editor(nullptr, Db(), list.Core().Graph(), "C1", m_prompt);
+    ClickButton(&editor, "cmdShowAllBranch");
+    QTreeWidget* candidates = editor.Candidates();
+    ASSERT_GE(candidates->topLevelItemCount(), 2);
+    ASSERT_EQ(editor.Member(0)->topLevelItemCount(), 1);
+    editor.Member(0)->topLevelItem(0)->setSelected(true);
+    candidates->topLevelItem(1)->setSelected(true);
+    const QString picked = candidates->topLevelItem(1)->text(0) + candidates->topLevelItem(1)->text(3);
+    m_prompt.ClearShown();
+    ClickButton(&editor, "cmdAdd2");  // the generator ">" while branches are shown
+    EXPECT_EQ(FirstMessage(), "Only generators can be added using this button.");
+    ASSERT_EQ(candidates->selectedItems().size(), 1);
+    EXPECT_EQ(candidates->selectedItems().front()->text(0) + candidates->selectedItems().front()->text(3), picked);
+    EXPECT_TRUE(editor.Member(0)->topLevelItem(0)->isSelected());
+    // The monitored ">" moves it: nothing is selected in the monitored list,
+    // the outage list keeps its selection.
+    editor.findChild<QTabWidget*>("SSTab1")->setCurrentIndex(1);
+    ClickButton(&editor, "cmdAdd");
+    EXPECT_TRUE(candidates->selectedItems().isEmpty());
+    EXPECT_EQ(editor.Member(3)->topLevelItemCount(), 2);
+    EXPECT_TRUE(editor.Member(3)->selectedItems().isEmpty());
+    EXPECT_TRUE(editor.Member(0)->topLevelItem(0)->isSelected());
+    editor.close();
+}
+
+// OK reads the outaged branches in the order the list shows them: a branch
+// gone from the Branch table is told by its place in that list.
+TEST_F(ConstraintFormsUi, ContingencySaveTellsAMissingBranchByItsShownPlace) {
+    ui::ContingencyListForm list(nullptr, m_context, m_prompt);
+    ui::ContingencyEditorForm editor(nullptr, Db(), list.Core().Graph(), "C1", m_prompt);
+    ClickButton(&editor, "cmdShowAllBranch");
+    app::ContingencyEditor& core = editor.Core();
+    ASSERT_EQ(core.outBranches.size(), 1u);
+    const std::string gone = core.outBranches[0][app::ContingencyEditor::FrBusID];
+    // Another from bus, and no monitored branch.
+    const auto key = [](const app::TextRow& r) {
+        using E = app::ContingencyEditor;
+        return r[E::FrBusID] + "|" + r[E::ToBusID] + "|" + r[E::CKT];
+    };
+    const auto other = std::find_if(core.candidates.begin(), core.candidates.end(), [&](const app::TextRow& r) {
+        return r[app::ContingencyEditor::FrBusID] != gone &&
+               std::none_of(core.monBranches.begin(), core.monBranches.end(),
+                            [&](const app::TextRow& m) { return key(m) == key(r); });
+    });
+    ASSERT_NE(other, core.candidates.end());
+    core.outBranches.push_back(*other);
+    core.outBranches.back().selected = false;
+    ClickButton(&editor, "cmdShowAllLoads");  // the lists drawn again
+    QTreeWidget* outage = editor.Member(0);
+    ASSERT_EQ(outage->topLevelItemCount(), 2);
+    // The first row stored shown second.
+    if (outage->topLevelItem(0)->text(0).toStdString() == gone) emit outage->header()->sectionClicked(0);
+    if (outage->topLevelItem(0)->text(0).toStdString() == gone) emit outage->header()->sectionClicked(0);
+    ASSERT_EQ(outage->topLevelItem(1)->text(0).toStdString(), gone);
+    Db().Execute("DELETE FROM Branch WHERE BranchID = 1");
+    m_prompt.ClearShown();
+    ClickButton(&editor, "cmdApply");
+    EXPECT_EQ(FirstMessage(), "BranchID not found for contingency branch # 2!");
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM ContingencyDefinition WHERE ContingencyID = 1"), 1);
 }
 
 // The editors' lists take the widths (twips) their forms give them; the

@@ -438,6 +438,31 @@ TEST_F(RequirementFormsUi, GroupListShowsTheAssignedRegion) {
 
 namespace {
 
+// A stored selection that cannot be read is told with its description (no
+// icon) and the dialog still opens, inside its transaction.
+TEST_F(RequirementFormsUi, ComponentFilterOpensAfterASelectionError) {
+    ui::RegisterNetworkForms(nullptr, m_context, m_prompt, m_openers);
+    Db().ExecuteScript("DROP TABLE Ownership_Bus;");
+    const int base = Db().TransDepth();
+    bool opened = false;
+    int depth = -1;
+    tq::test::WhenShown<QDialog>([&](QDialog& d) {
+        opened = true;
+        depth = Db().TransDepth();
+        m_prompt.QueueAnswer(app::MsgResult::Yes);
+        d.reject();
+    });
+    m_openers.Open(app::FormRequest{"frmFilter", "Select Bus for Owner", {{"setType", "7"}, {"setArg", "1"}}},
+                   m_prompt);
+    EXPECT_TRUE(opened);
+    EXPECT_EQ(depth, base + 1);
+    ASSERT_FALSE(m_prompt.Shown().empty());
+    EXPECT_NE(m_prompt.Shown().front().text.find("Ownership_Bus"), std::string::npos)
+        << m_prompt.Shown().front().text;
+    EXPECT_EQ(m_prompt.Shown().front().icon, app::MsgIcon::None);
+    EXPECT_EQ(Db().TransDepth(), base);
+}
+
 TEST_F(RequirementFormsUi, OwnerBusFilterShowsTwoCandidateColumns) {
     ui::RegisterNetworkForms(nullptr, m_context, m_prompt, m_openers);
     // Column widths in pixels (twips / 15) of both lists, per mode.
