@@ -774,17 +774,6 @@ TEST_F(ShellWindowTest, ProjectCommands) {
     window->RunCommand("mnuCaseLoadItem");
     EXPECT_EQ(Messages().back(), "Cancel was selected.");
 
-    // Destroy whose registry step fails: no folder deleted, no success.
-    Click({"Default", "Loaded"});
-    window->RightClick(Node({"Default", "Loaded"}));
-    context.SystemConnection.Execute("CREATE TRIGGER no_delete BEFORE DELETE ON Projects BEGIN SELECT RAISE(ABORT, 'locked'); END");
-    prompt.QueueAnswer(MsgResult::Yes);
-    prompt.QueueAnswer(MsgResult::Yes);
-    window->RunCommand("mnuProjectDeleteItem");
-    EXPECT_TRUE(fs::exists(folder + "/" + kProjectDBName));
-    EXPECT_FALSE(HasMessage(Messages(), "Selected project was removed and deleted successfully!"));
-    context.SystemConnection.Execute("DROP TRIGGER no_delete");
-
     // A symlinked case folder pointing out of the project is not followed.
     const std::string outside = MakeCaseFolder(work, "Outside");
     fs::create_directory_symlink(outside, folder + "/Linked");
@@ -827,6 +816,27 @@ TEST_F(ShellWindowTest, ProjectCommands) {
     EXPECT_FALSE(fs::exists(folder));
     EXPECT_TRUE(fs::exists(outside + "/" + kCaseDBName));
     EXPECT_EQ(Node({"Default", "Loaded"}), nullptr);
+    // Nothing is told after the success: the page of the project is not saved.
+    EXPECT_EQ(Messages().back(), "Selected project was removed and deleted successfully!");
+
+    // Destroy whose registry step fails goes on: the folder is deleted, the
+    // failure is told and no success is.
+    window->InitTreeView();
+    ASSERT_NE(Node({"Default", "NewP"}), nullptr);
+    Click({"Default", "NewP"});
+    window->RightClick(Node({"Default", "NewP"}));
+    context.SystemConnection.Execute("CREATE TRIGGER no_delete BEFORE DELETE ON Projects BEGIN SELECT RAISE(ABORT, 'locked'); END");
+    const std::size_t before = Messages().size();
+    prompt.QueueAnswer(MsgResult::Yes);
+    prompt.QueueAnswer(MsgResult::Yes);
+    window->RunCommand("mnuProjectDeleteItem");
+    const std::vector<std::string> all = Messages();
+    const std::vector<std::string> told(all.begin() + static_cast<std::ptrdiff_t>(before), all.end());
+    EXPECT_FALSE(fs::exists(work + "/NewP"));
+    EXPECT_EQ(told.back().rfind("The project could not be destroyed: ", 0), 0u) << ::testing::PrintToString(told);
+    EXPECT_FALSE(HasMessage(told, "Selected project was removed and deleted successfully!"));
+    EXPECT_FALSE(window->CaseIsOpen());
+    context.SystemConnection.Execute("DROP TRIGGER no_delete");
     // Every question of Destroy Project and Destroy Case is a Yes/No question.
     int destroyQuestions = 0;
     for (const auto& shown : prompt.Shown()) {
@@ -835,6 +845,31 @@ TEST_F(ShellWindowTest, ProjectCommands) {
         EXPECT_EQ(shown.buttons, MsgButtons::YesNo) << shown.text;
     }
     EXPECT_EQ(destroyQuestions, 6);
+}
+
+TEST_F(ShellWindowTest, CaseDestroyGoesOnWhenARegistryStepFails) {
+    StartWindow();
+    RegisterProject("P1", {"C1", "C2"});
+    window->InitTreeView();
+    const std::string c1 = work + "/P1/C1";
+    Click({"Default", "P1"});
+    Click({"Default", "P1", "C1"});
+    ASSERT_TRUE(window->CaseIsOpen());
+    context.SystemConnection.Execute("CREATE TRIGGER no_delete BEFORE DELETE ON Cases BEGIN SELECT RAISE(ABORT, 'locked'); END");
+    prompt.ClearShown();
+    prompt.QueueAnswer(MsgResult::Yes);
+    prompt.QueueAnswer(MsgResult::Yes);
+    window->RunCommand("mnuCaseDeleteItem");
+    context.SystemConnection.Execute("DROP TRIGGER no_delete");
+    // The system row stays; the folder and the project database's row go.
+    EXPECT_FALSE(fs::exists(c1));
+    {
+        Connection projectDb(work + "/P1/" + kProjectDBName);
+        EXPECT_EQ(projectDb.Scalar("SELECT COUNT(*) FROM Cases WHERE CaseName = 'C1'").AsInt64(), 0);
+    }
+    EXPECT_EQ(context.SystemConnection.Scalar("SELECT COUNT(*) FROM Cases WHERE CaseName = 'C1'").AsInt64(), 1);
+    EXPECT_EQ(Messages().back().rfind("The case could not be destroyed: ", 0), 0u);
+    EXPECT_FALSE(HasMessage(Messages(), "All files under 'C1' have been successfully deleted."));
 }
 
 TEST_F(ShellWindowTest, CaseRenameWhenTheSelectionLeaves) {

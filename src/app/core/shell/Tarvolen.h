@@ -165,6 +165,10 @@ private:
     void SelectWorkspace(TreeNode* node);
     bool SelectProjectNode(TreeNode* node);
     bool SelectCaseNode(TreeNode* node);
+    // Whether the current project's folder, and the case database of
+    // CasePath, exist; an error is told and counts as missing.
+    bool ProjectFolderExists();
+    bool CaseFileExists();
     void ShowInfoPanel(const std::string& kind);
     void AddProjectNodes(long workspaceId);
     void AddCaseNodes(long projectId);

@@ -1,4 +1,5 @@
 // The main window's workspace, project and case commands.
+#include <exception>
 #include <filesystem>
 #include <stdexcept>
 
@@ -188,8 +189,15 @@ void Tarvolen::ProjectDestroy() {
     try {
         if (target.projectId == 0) throw std::runtime_error("The project of the selected node is not registered.");
         DestroyRegisteredFolder(target.Folder(), target.location, kProjectDBName, [&] {
-            RemoveProjectFromRegistry(target, true);
+            // The connections are closed also when the rows could not be deleted.
+            std::exception_ptr failure;
+            try {
+                RemoveProjectFromRegistry(target, true);
+            } catch (...) {
+                failure = std::current_exception();
+            }
             CloseCase();
+            if (failure) std::rethrow_exception(failure);
         });
     } catch (const std::exception& e) {
         failure = ErrorDescription(e);
@@ -202,6 +210,9 @@ void Tarvolen::ProjectDestroy() {
         m_prompt.MessageBox("Selected project was removed and deleted successfully!", MsgButtons::OK,
                             MsgIcon::Information);
     }
+    // The root is selected: the destroyed project's page is not saved.
+    m_currentNode = nullptr;
+    m_currentNodeImage = 0;
     ShowRootPage();
     ReinitApplication();
     InitTreeView();
@@ -359,7 +370,23 @@ void Tarvolen::CaseDestroy() {
     try {
         if (target.caseId == 0) throw std::runtime_error("The case of the selected node is not registered.");
         CloseCase();
-        DestroyRegisteredFolder(folder, target.project.Folder(), kCaseDBName, [&] { RemoveCaseFromRegistry(target); });
+        DestroyRegisteredFolder(folder, target.project.Folder(), kCaseDBName, [&] {
+            // The system row and the project database's row, each also when
+            // the other could not be deleted.
+            std::exception_ptr failure;
+            try {
+                m_context.SystemConnection.Execute("DELETE FROM Cases WHERE CaseID = ?1", {target.caseId});
+            } catch (...) {
+                failure = std::current_exception();
+            }
+            try {
+                db::Connection projectDb(target.project.Folder() + "/" + kProjectDBName, db::OpenMode::ReadWrite);
+                projectDb.Execute("DELETE FROM Cases WHERE CaseName = ?1", {target.name});
+            } catch (...) {
+                if (!failure) failure = std::current_exception();
+            }
+            if (failure) std::rethrow_exception(failure);
+        });
     } catch (const std::exception& e) {
         failure = ErrorDescription(e);
     }
