@@ -694,8 +694,15 @@ TEST_F(ShellWindowTest, ProjectLoadAndRefreshKeepWhatTheyWroteBeforeAnError) {
     EXPECT_EQ(s.Scalar("SELECT COUNT(*) FROM Projects WHERE ProjectName = 'Half'").AsInt64(), 1);
     const long firstId = s.Scalar("SELECT CaseID FROM Cases WHERE CaseName = 'C1'").AsInt64();
     EXPECT_EQ(s.Scalar("SELECT COUNT(*) FROM Cases WHERE CaseName = 'C2'").AsInt64(), 0);
-    // Refresh deletes the project's case rows first and registers them anew
-    // up to the error.
+    // Refresh acts only while a workspace or project node is selected: with
+    // the root selected nothing changes.
+    prompt.ClearShown();
+    window->RunCommand("mnuProjectRefresh");
+    EXPECT_TRUE(prompt.Shown().empty());
+    EXPECT_EQ(s.Scalar("SELECT CaseID FROM Cases WHERE CaseName = 'C1'").AsInt64(), firstId);
+    // With the workspace selected, Refresh deletes the project's case rows
+    // first and registers them anew up to the error.
+    Click({"Default"});
     prompt.ClearShown();
     window->RunCommand("mnuProjectRefresh");
     EXPECT_EQ(prompt.Shown().back().title, "Refresh Project");
@@ -902,6 +909,34 @@ TEST_F(ShellWindowTest, CaseRenameWhenTheSelectionLeaves) {
     Click({"Default", "P1"});
     EXPECT_TRUE(fs::exists(work + "/P1/Renamed/" + kCaseDBName));
     EXPECT_EQ(context.SystemConnection.Scalar("SELECT COUNT(*) FROM Cases WHERE CaseName = 'Taken'").AsInt64(), 0);
+}
+
+// The project page: a new name renames the folder when the selection
+// leaves; a folder that cannot be renamed for another reason than its use is
+// told as an error of the save, not as a sharing violation.
+TEST_F(ShellWindowTest, ProjectRenameWhenTheSelectionLeaves) {
+    StartWindow();
+    RegisterProject("P1", {"C1"});
+    RegisterProject("Q1", {});
+    window->InitTreeView();
+    Click({"Default", "P1"});
+    window->Panel().txtProjectName = "P2";
+    Click({"Default"});
+    EXPECT_TRUE(fs::exists(work + "/P2/" + kProjectDBName));
+    EXPECT_EQ(context.SystemConnection.Scalar("SELECT COUNT(*) FROM Projects WHERE ProjectName = 'P2'").AsInt64(), 1);
+
+    Click({"Default", "Q1"});
+    fs::rename(work + "/Q1", work + "/Q1moved");  // gone from under the page
+    window->Panel().txtProjectName = "Q2";
+    prompt.ClearShown();
+    Click({"Default"});
+    ASSERT_FALSE(prompt.Shown().empty());
+    EXPECT_EQ(prompt.Shown().front().title, "Save Modified Project Info");
+    EXPECT_NE(prompt.Shown().front().text.find(" - "), std::string::npos);
+    EXPECT_FALSE(HasMessage(Messages(), "Cannot rename the project at this time due to a sharing violation of the "
+                                        "project directory!\r\nPlease try again at a later time (preferably after a "
+                                        "reboot)!"));
+    EXPECT_EQ(context.SystemConnection.Scalar("SELECT COUNT(*) FROM Projects WHERE ProjectName = 'Q2'").AsInt64(), 0);
 }
 
 TEST_F(ShellWindowTest, MissingFoldersOfferedForRemoval) {

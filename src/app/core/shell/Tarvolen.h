@@ -143,6 +143,7 @@ public:
     // Refresh's steps: the project's row and cases registered anew from its
     // folder. Throws at the first step that fails.
     void RefreshProjectRegistration();
+    bool RefreshAllowed();
     // Unload and Destroy act on the project node selected in the tree; with
     // another node selected they do nothing.
     void ProjectUnload();
