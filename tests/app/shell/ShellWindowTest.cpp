@@ -244,6 +244,25 @@ TEST_F(ShellWindowTest, ACaseWithoutItsRowIsToldOnceAndNotOpened) {
     ASSERT_EQ(prompt.Shown().size(), 1u) << ::testing::PrintToString(Messages());
     EXPECT_EQ(prompt.Shown()[0].title, "Get Case Info");
     EXPECT_FALSE(window->CaseIsOpen());
+
+    // The project of the case cannot be read: told once, by the project
+    // read under its own title; nothing is opened.
+    context.SystemConnection.Execute("ALTER TABLE Projects RENAME TO ProjectsAway");
+    prompt.ClearShown();
+    Click({"Default", "P1", "C1"});
+    context.SystemConnection.Execute("ALTER TABLE ProjectsAway RENAME TO Projects");
+    std::vector<std::string> titles;  // the project page left is saved first and fails too
+    for (const auto& shown : prompt.Shown()) titles.push_back(shown.title);
+    EXPECT_EQ(titles, (std::vector<std::string>{"Save Modified Project Info", "Find Current Project"}));
+    EXPECT_FALSE(window->CaseIsOpen());
+
+    // The project's row is gone: told once under "Get Case Info".
+    context.SystemConnection.Execute("DELETE FROM Projects WHERE ProjectName = 'P1'");
+    prompt.ClearShown();
+    Click({"Default", "P1", "C1"});
+    ASSERT_EQ(prompt.Shown().size(), 1u) << ::testing::PrintToString(Messages());
+    EXPECT_EQ(prompt.Shown()[0].title, "Get Case Info");
+    EXPECT_FALSE(window->CaseIsOpen());
 }
 
 // A refresh that fails inside SelectCase ends there and is told by

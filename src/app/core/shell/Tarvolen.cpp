@@ -486,9 +486,12 @@ bool Tarvolen::GetCaseInfo(const std::string& key) {
         m_panel.txtCaseCreation = FormatShortDate(rs.GetDate("DateOfCreation"));
         m_panel.txtLastSimulation = FormatShortDate(rs.GetDate("DateOfLastSimulation"));
         const long projectId = static_cast<long>(rs.GetLong("ProjectID"));
-        // The case's folder lies in its project's: without the project the case is not opened.
-        if (!FindCurrentProject(projectId))
-            throw std::runtime_error("The project of the case " + m_panel.txtCaseName + " could not be read.");
+        m_panel.projectId = 0;  // set again by the project's row
+        // The case's folder lies in its project's: without the project the
+        // case is not opened. A failed read was told under its own title.
+        if (!FindCurrentProject(projectId)) return false;
+        if (m_panel.projectId != projectId)
+            throw std::runtime_error("The project of the case " + m_panel.txtCaseName + " is not registered.");
         m_context.ProjectName = m_panel.projectName;
         m_context.ProjectID = m_panel.projectId;
         m_context.ProjectLocation = m_panel.projectLocation;
