@@ -972,6 +972,21 @@ TEST_F(ShellWindowTest, MissingFoldersOfferedForRemoval) {
     EXPECT_TRUE(window->CaseIsOpen());
     EXPECT_EQ(context.SystemConnection.Scalar("SELECT COUNT(*) FROM Cases WHERE CaseName = 'C2'").AsInt64(), 0);
     EXPECT_EQ(Node({"Default", "P1", "C2"}), nullptr);
+    // No for a missing case goes on; the opening then fails and is told by
+    // the selection sequence, and the node is not remembered.
+    Click({"Default", "P1"});
+    TreeNode* project = window->CurrentNode();
+    fs::remove_all(work + "/P1/C1");
+    prompt.ClearShown();
+    prompt.QueueAnswer(MsgResult::No);
+    Click({"Default", "P1", "C1"});
+    ASSERT_EQ(prompt.Shown().size(), 2u) << ::testing::PrintToString(Messages());
+    EXPECT_EQ(prompt.Shown()[1].title, "Update Project/Case Tree View");
+    EXPECT_EQ(prompt.Shown()[1].icon, MsgIcon::Information);
+    EXPECT_NE(prompt.Shown()[1].text.find(" - "), std::string::npos);
+    EXPECT_FALSE(window->CaseIsOpen());
+    EXPECT_EQ(window->CurrentNode(), project);
+    EXPECT_FALSE(host.busy);
     // A project whose folder is gone: Yes removes it from the registry.
     fs::remove_all(work + "/Gone");
     prompt.QueueAnswer(MsgResult::Yes);
