@@ -114,6 +114,21 @@ TEST_F(NetworkDataCommandsTest, QuestionsPreselectCancelAndErrorsAreWorded) {
     // "<number> - <description>"
     EXPECT_NE(boxes[3].text.find(" - bad record"), std::string::npos) << boxes[3].text;
     EXPECT_EQ(boxes[3].icon, MsgIcon::None);
+
+    // A RAW file without a first record, or one that cannot be opened, is an
+    // error of the command, not a refused base case.
+    const std::string empty = Write("empty.raw", "");
+    m_prompt.ClearShown();
+    m_prompt.QueueAnswer(MsgResult::OK);
+    m_prompt.QueuePath(empty);
+    EXPECT_FALSE(ImportPSSERawFile(m_prompt, m_importers, m_dir.string(), "30"));
+    EXPECT_EQ(m_prompt.Messages().back(), "ImportPSSERAW Err: Input past end of file");
+    EXPECT_EQ(m_prompt.Shown().back().icon, MsgIcon::None);
+    m_prompt.QueueAnswer(MsgResult::OK);
+    m_prompt.QueuePath((m_dir / "absent.raw").string());
+    EXPECT_FALSE(ImportPSSERawFile(m_prompt, m_importers, m_dir.string(), "30"));
+    EXPECT_EQ(m_prompt.Messages().back().rfind("ImportPSSERAW Err: ", 0), 0u) << m_prompt.Messages().back();
+    EXPECT_TRUE(m_importers.calls.empty());
 }
 
 }  // namespace

@@ -292,9 +292,21 @@ TEST(LockDecisions, OpeningAndAccessExclusively) {
         EXPECT_EQ(d.result, c.result) << c.what;
         EXPECT_EQ(d.clearFlag, c.clear) << c.what;
     }
-    EXPECT_EQ(DecideExclusive({me, me}, me), ExclusiveDecision::Grant);
-    EXPECT_EQ(DecideExclusive({me, me, me}, me), ExclusiveDecision::AskFirst);
-    EXPECT_EQ(DecideExclusive({me, "other"}, me), ExclusiveDecision::Refuse);
+    // Access Exclusively: {users, asked first, refused}.
+    struct Hold { std::vector<std::string> users; bool ask, refuse; };
+    const Hold holds[] = {
+        {{}, false, false},
+        {{" ", "other"}, false, false},  // a blank first entry: nobody uses the file
+        {{me, me}, false, false},
+        {{me, me, me}, true, false},
+        {{me, "other"}, false, true},
+        {{me, me, me, "other"}, true, true},  // asked, and then refused
+    };
+    for (const auto& h : holds) {
+        const ExclusiveDecision d = DecideExclusive(h.users, me);
+        EXPECT_EQ(d.askFirst, h.ask) << h.users.size();
+        EXPECT_EQ(d.refuse, h.refuse) << h.users.size();
+    }
     EXPECT_EQ(DistinctUserLines({"a", "b", "a"}), "a\r\nb\r\n");
 }
 

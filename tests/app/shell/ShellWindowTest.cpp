@@ -244,6 +244,25 @@ TEST_F(ShellWindowTest, ACaseWithoutItsRowIsToldOnceAndNotOpened) {
     ASSERT_EQ(prompt.Shown().size(), 1u) << ::testing::PrintToString(Messages());
     EXPECT_EQ(prompt.Shown()[0].title, "Get Case Info");
     EXPECT_FALSE(window->CaseIsOpen());
+
+    // The project of the case cannot be read: told once, by the project
+    // read under its own title; nothing is opened.
+    context.SystemConnection.Execute("ALTER TABLE Projects RENAME TO ProjectsAway");
+    prompt.ClearShown();
+    Click({"Default", "P1", "C1"});
+    context.SystemConnection.Execute("ALTER TABLE ProjectsAway RENAME TO Projects");
+    std::vector<std::string> titles;  // the project page left is saved first and fails too
+    for (const auto& shown : prompt.Shown()) titles.push_back(shown.title);
+    EXPECT_EQ(titles, (std::vector<std::string>{"Save Modified Project Info", "Find Current Project"}));
+    EXPECT_FALSE(window->CaseIsOpen());
+
+    // The project's row is gone: told once under "Get Case Info".
+    context.SystemConnection.Execute("DELETE FROM Projects WHERE ProjectName = 'P1'");
+    prompt.ClearShown();
+    Click({"Default", "P1", "C1"});
+    ASSERT_EQ(prompt.Shown().size(), 1u) << ::testing::PrintToString(Messages());
+    EXPECT_EQ(prompt.Shown()[0].title, "Get Case Info");
+    EXPECT_FALSE(window->CaseIsOpen());
 }
 
 // A refresh that fails inside SelectCase ends there and is told by
@@ -694,8 +713,15 @@ TEST_F(ShellWindowTest, ProjectLoadAndRefreshKeepWhatTheyWroteBeforeAnError) {
     EXPECT_EQ(s.Scalar("SELECT COUNT(*) FROM Projects WHERE ProjectName = 'Half'").AsInt64(), 1);
     const long firstId = s.Scalar("SELECT CaseID FROM Cases WHERE CaseName = 'C1'").AsInt64();
     EXPECT_EQ(s.Scalar("SELECT COUNT(*) FROM Cases WHERE CaseName = 'C2'").AsInt64(), 0);
-    // Refresh deletes the project's case rows first and registers them anew
-    // up to the error.
+    // Refresh acts only while a workspace or project node is selected: with
+    // the root selected nothing changes.
+    prompt.ClearShown();
+    window->RunCommand("mnuProjectRefresh");
+    EXPECT_TRUE(prompt.Shown().empty());
+    EXPECT_EQ(s.Scalar("SELECT CaseID FROM Cases WHERE CaseName = 'C1'").AsInt64(), firstId);
+    // With the workspace selected, Refresh deletes the project's case rows
+    // first and registers them anew up to the error.
+    Click({"Default"});
     prompt.ClearShown();
     window->RunCommand("mnuProjectRefresh");
     EXPECT_EQ(prompt.Shown().back().title, "Refresh Project");
@@ -774,17 +800,6 @@ TEST_F(ShellWindowTest, ProjectCommands) {
     window->RunCommand("mnuCaseLoadItem");
     EXPECT_EQ(Messages().back(), "Cancel was selected.");
 
-    // Destroy whose registry step fails: no folder deleted, no success.
-    Click({"Default", "Loaded"});
-    window->RightClick(Node({"Default", "Loaded"}));
-    context.SystemConnection.Execute("CREATE TRIGGER no_delete BEFORE DELETE ON Projects BEGIN SELECT RAISE(ABORT, 'locked'); END");
-    prompt.QueueAnswer(MsgResult::Yes);
-    prompt.QueueAnswer(MsgResult::Yes);
-    window->RunCommand("mnuProjectDeleteItem");
-    EXPECT_TRUE(fs::exists(folder + "/" + kProjectDBName));
-    EXPECT_FALSE(HasMessage(Messages(), "Selected project was removed and deleted successfully!"));
-    context.SystemConnection.Execute("DROP TRIGGER no_delete");
-
     // A symlinked case folder pointing out of the project is not followed.
     const std::string outside = MakeCaseFolder(work, "Outside");
     fs::create_directory_symlink(outside, folder + "/Linked");
@@ -827,6 +842,27 @@ TEST_F(ShellWindowTest, ProjectCommands) {
     EXPECT_FALSE(fs::exists(folder));
     EXPECT_TRUE(fs::exists(outside + "/" + kCaseDBName));
     EXPECT_EQ(Node({"Default", "Loaded"}), nullptr);
+    // Nothing is told after the success: the page of the project is not saved.
+    EXPECT_EQ(Messages().back(), "Selected project was removed and deleted successfully!");
+
+    // Destroy whose registry step fails goes on: the folder is deleted, the
+    // failure is told and no success is.
+    window->InitTreeView();
+    ASSERT_NE(Node({"Default", "NewP"}), nullptr);
+    Click({"Default", "NewP"});
+    window->RightClick(Node({"Default", "NewP"}));
+    context.SystemConnection.Execute("CREATE TRIGGER no_delete BEFORE DELETE ON Projects BEGIN SELECT RAISE(ABORT, 'locked'); END");
+    const std::size_t before = Messages().size();
+    prompt.QueueAnswer(MsgResult::Yes);
+    prompt.QueueAnswer(MsgResult::Yes);
+    window->RunCommand("mnuProjectDeleteItem");
+    const std::vector<std::string> all = Messages();
+    const std::vector<std::string> told(all.begin() + static_cast<std::ptrdiff_t>(before), all.end());
+    EXPECT_FALSE(fs::exists(work + "/NewP"));
+    EXPECT_EQ(told.back().rfind("The project could not be destroyed: ", 0), 0u) << ::testing::PrintToString(told);
+    EXPECT_FALSE(HasMessage(told, "Selected project was removed and deleted successfully!"));
+    EXPECT_FALSE(window->CaseIsOpen());
+    context.SystemConnection.Execute("DROP TRIGGER no_delete");
     // Every question of Destroy Project and Destroy Case is a Yes/No question.
     int destroyQuestions = 0;
     for (const auto& shown : prompt.Shown()) {
@@ -835,6 +871,31 @@ TEST_F(ShellWindowTest, ProjectCommands) {
         EXPECT_EQ(shown.buttons, MsgButtons::YesNo) << shown.text;
     }
     EXPECT_EQ(destroyQuestions, 6);
+}
+
+TEST_F(ShellWindowTest, CaseDestroyGoesOnWhenARegistryStepFails) {
+    StartWindow();
+    RegisterProject("P1", {"C1", "C2"});
+    window->InitTreeView();
+    const std::string c1 = work + "/P1/C1";
+    Click({"Default", "P1"});
+    Click({"Default", "P1", "C1"});
+    ASSERT_TRUE(window->CaseIsOpen());
+    context.SystemConnection.Execute("CREATE TRIGGER no_delete BEFORE DELETE ON Cases BEGIN SELECT RAISE(ABORT, 'locked'); END");
+    prompt.ClearShown();
+    prompt.QueueAnswer(MsgResult::Yes);
+    prompt.QueueAnswer(MsgResult::Yes);
+    window->RunCommand("mnuCaseDeleteItem");
+    context.SystemConnection.Execute("DROP TRIGGER no_delete");
+    // The system row stays; the folder and the project database's row go.
+    EXPECT_FALSE(fs::exists(c1));
+    {
+        Connection projectDb(work + "/P1/" + kProjectDBName);
+        EXPECT_EQ(projectDb.Scalar("SELECT COUNT(*) FROM Cases WHERE CaseName = 'C1'").AsInt64(), 0);
+    }
+    EXPECT_EQ(context.SystemConnection.Scalar("SELECT COUNT(*) FROM Cases WHERE CaseName = 'C1'").AsInt64(), 1);
+    EXPECT_EQ(Messages().back().rfind("The case could not be destroyed: ", 0), 0u);
+    EXPECT_FALSE(HasMessage(Messages(), "All files under 'C1' have been successfully deleted."));
 }
 
 TEST_F(ShellWindowTest, CaseRenameWhenTheSelectionLeaves) {
@@ -869,6 +930,34 @@ TEST_F(ShellWindowTest, CaseRenameWhenTheSelectionLeaves) {
     EXPECT_EQ(context.SystemConnection.Scalar("SELECT COUNT(*) FROM Cases WHERE CaseName = 'Taken'").AsInt64(), 0);
 }
 
+// The project page: a new name renames the folder when the selection
+// leaves; a folder that cannot be renamed for another reason than its use is
+// told as an error of the save, not as a sharing violation.
+TEST_F(ShellWindowTest, ProjectRenameWhenTheSelectionLeaves) {
+    StartWindow();
+    RegisterProject("P1", {"C1"});
+    RegisterProject("Q1", {});
+    window->InitTreeView();
+    Click({"Default", "P1"});
+    window->Panel().txtProjectName = "P2";
+    Click({"Default"});
+    EXPECT_TRUE(fs::exists(work + "/P2/" + kProjectDBName));
+    EXPECT_EQ(context.SystemConnection.Scalar("SELECT COUNT(*) FROM Projects WHERE ProjectName = 'P2'").AsInt64(), 1);
+
+    Click({"Default", "Q1"});
+    fs::rename(work + "/Q1", work + "/Q1moved");  // gone from under the page
+    window->Panel().txtProjectName = "Q2";
+    prompt.ClearShown();
+    Click({"Default"});
+    ASSERT_FALSE(prompt.Shown().empty());
+    EXPECT_EQ(prompt.Shown().front().title, "Save Modified Project Info");
+    EXPECT_NE(prompt.Shown().front().text.find(" - "), std::string::npos);
+    EXPECT_FALSE(HasMessage(Messages(), "Cannot rename the project at this time due to a sharing violation of the "
+                                        "project directory!\r\nPlease try again at a later time (preferably after a "
+                                        "reboot)!"));
+    EXPECT_EQ(context.SystemConnection.Scalar("SELECT COUNT(*) FROM Projects WHERE ProjectName = 'Q2'").AsInt64(), 0);
+}
+
 TEST_F(ShellWindowTest, MissingFoldersOfferedForRemoval) {
     StartWindow();
     RegisterProject("P1", {"C1", "C2"});
@@ -883,6 +972,21 @@ TEST_F(ShellWindowTest, MissingFoldersOfferedForRemoval) {
     EXPECT_TRUE(window->CaseIsOpen());
     EXPECT_EQ(context.SystemConnection.Scalar("SELECT COUNT(*) FROM Cases WHERE CaseName = 'C2'").AsInt64(), 0);
     EXPECT_EQ(Node({"Default", "P1", "C2"}), nullptr);
+    // No for a missing case goes on; the opening then fails and is told by
+    // the selection sequence, and the node is not remembered.
+    Click({"Default", "P1"});
+    TreeNode* project = window->CurrentNode();
+    fs::remove_all(work + "/P1/C1");
+    prompt.ClearShown();
+    prompt.QueueAnswer(MsgResult::No);
+    Click({"Default", "P1", "C1"});
+    ASSERT_EQ(prompt.Shown().size(), 2u) << ::testing::PrintToString(Messages());
+    EXPECT_EQ(prompt.Shown()[1].title, "Update Project/Case Tree View");
+    EXPECT_EQ(prompt.Shown()[1].icon, MsgIcon::Information);
+    EXPECT_NE(prompt.Shown()[1].text.find(" - "), std::string::npos);
+    EXPECT_FALSE(window->CaseIsOpen());
+    EXPECT_EQ(window->CurrentNode(), project);
+    EXPECT_FALSE(host.busy);
     // A project whose folder is gone: Yes removes it from the registry.
     fs::remove_all(work + "/Gone");
     prompt.QueueAnswer(MsgResult::Yes);

@@ -10,6 +10,7 @@
 #include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
+#include <QComboBox>
 #include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
@@ -149,6 +150,51 @@ TEST(MainWindowUi, MenusAndPanelLabelsCarryTheirNames) {
         d.show();
         EXPECT_TRUE(seen);
     }
+}
+
+// Create RT: the dialog's controls carry their names and captions; a project
+// with one case offers it as the day-ahead case and "RTCase" as the real-time
+// case.
+TEST(MainWindowUi, CreateRTDialogControlsCarryTheirNames) {
+    App();
+    const fs::path root = TempDir("tq_ui_rt_");
+    const std::string project = (root / "P1").string();
+    ASSERT_EQ(RunProgram({TQSCHEMA_PROGRAM, "create-project", project + "/TQ Project.mdb"}), 0);
+    {
+        db::Connection p(project + "/TQ Project.mdb");
+        p.Execute("INSERT INTO Cases (CaseName, Description, Author) VALUES ('DA', 'DA', 'a')");
+    }
+    app::AppContext context;
+    context.ProjectLocation = root.string();
+    context.ProjectName = "P1";
+    app::ScriptedPrompt prompt;
+    app::FormOpeners openers;
+    ui::TarvolenWindow window(context, prompt, openers);
+    bool seen = false;
+    QTimer::singleShot(0, [&] {
+        auto* form = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(form, nullptr);
+        seen = true;
+        EXPECT_EQ(form->windowTitle(), "Create real-time case:");
+        auto* dayAhead = form->findChild<QComboBox*>("DayAheadCombo");
+        auto* realTime = form->findChild<QComboBox*>("RealTimeCombo");
+        ASSERT_NE(dayAhead, nullptr);
+        ASSERT_NE(realTime, nullptr);
+        EXPECT_EQ(dayAhead->currentText(), "DA");
+        EXPECT_EQ(realTime->currentText(), "RTCase");
+        EXPECT_TRUE(realTime->isEditable());
+        auto* create = form->findChild<QAbstractButton*>("CreateCommand");
+        auto* cancel = form->findChild<QAbstractButton*>("CancelButton");
+        ASSERT_NE(create, nullptr);
+        ASSERT_NE(cancel, nullptr);
+        EXPECT_EQ(create->text(), "Create RT Case");
+        EXPECT_EQ(cancel->text(), "Cancel");
+        cancel->click();
+    });
+    ui::ShowCreateRT(&window, window.Logic());
+    EXPECT_TRUE(seen) << ::testing::PrintToString(prompt.Messages());
+    std::error_code ec;
+    fs::remove_all(root, ec);
 }
 
 // A form opened from a menu shows the normal pointer; the main window keeps

@@ -159,11 +159,12 @@ LockDecision DecideLock(int flag, const std::vector<std::string>& users, const s
 }
 
 ExclusiveDecision DecideExclusive(const std::vector<std::string>& users, const std::string& host) {
-    if (users.empty() || TrimBlanks(users.front()).empty()) return ExclusiveDecision::Grant;
+    ExclusiveDecision decision;
+    if (users.empty() || TrimBlanks(users.front()).empty()) return decision;
     const UserCount count = CountCaseUsers(users, host);
-    if (count.otherHost) return ExclusiveDecision::Refuse;
-    if (count.own > 2) return ExclusiveDecision::AskFirst;
-    return ExclusiveDecision::Grant;
+    decision.askFirst = count.own > 2;
+    decision.refuse = count.otherHost;
+    return decision;
 }
 
 std::string DistinctUserLines(const std::vector<std::string>& users) {

@@ -37,8 +37,13 @@ struct LockDecision {
 };
 LockDecision DecideLock(int flag, const std::vector<std::string>& users, const std::string& host);
 
-// Access Exclusively on an open case.
-enum class ExclusiveDecision { Grant, AskFirst, Refuse };
+// Access Exclusively on an open case: with more than two entries of this
+// host the user is asked first; with another host present the hold is then
+// refused; otherwise it is granted.
+struct ExclusiveDecision {
+    bool askFirst = false;
+    bool refuse = false;
+};
 ExclusiveDecision DecideExclusive(const std::vector<std::string>& users, const std::string& host);
 // The refusal text's list: each user once, each followed by CRLF.
 std::string DistinctUserLines(const std::vector<std::string>& users);

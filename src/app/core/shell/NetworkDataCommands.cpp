@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <stdexcept>
 
 namespace fs = std::filesystem;
 
@@ -36,10 +37,11 @@ bool IsCaseFile(const std::string& file, const std::string& caseFolder, const st
 
 std::optional<RawFirstRecord> ReadRawFirstRecord(const std::string& file) {
     std::ifstream in(file, std::ios::binary);
+    if (!in.is_open()) throw std::runtime_error("Cannot open " + file);
     std::string line;
     // Lines of "@!" comments may stand before the case identification line.
     do {
-        if (!in || !std::getline(in, line)) return std::nullopt;
+        if (!std::getline(in, line)) throw std::runtime_error("Input past end of file");
     } while (line.compare(std::min(line.find_first_not_of(" \t"), line.size()), 2, "@!") == 0);
     const std::size_t slash = line.find('/');
     if (slash != std::string::npos) line.erase(slash);
@@ -93,7 +95,13 @@ bool ImportPSSERawFile(Prompt& prompt, NetworkImporters& importers, const std::s
         prompt.MessageBox("The file is reserved for backup purpose. Please rename it to continue.");
         return false;
     }
-    const auto record = ReadRawFirstRecord(*file);
+    std::optional<RawFirstRecord> record;
+    try {
+        record = ReadRawFirstRecord(*file);
+    } catch (const std::exception& e) {
+        prompt.MessageBox("ImportPSSERAW Err: " + ErrorDescription(e));
+        return false;
+    }
     if (!record || record->changeCode != 0) {
         prompt.MessageBox("The specified file is not a PSSE base case.", MsgButtons::OK, MsgIcon::Critical);
         return false;

@@ -20,8 +20,8 @@ public:
 };
 
 // The change code and system MVA base of a RAW file's first record (a field
-// left blank takes the format's default: 0 and 100 MVA); nullopt when the
-// file cannot be read or a field given is no number.
+// left blank takes the format's default: 0 and 100 MVA); nullopt when a field
+// given is no number. Throws when the file cannot be opened or has no record.
 struct RawFirstRecord {
     int changeCode = 0;
     double baseMVA = 0.0;

@@ -1,5 +1,6 @@
 #include "app/core/shell/ShellErrors.h"
 
+#include <exception>
 #include <filesystem>
 #include <stdexcept>
 
@@ -123,11 +124,20 @@ void DestroyRegisteredFolder(const std::string& folder, const std::string& paren
     const std::string problem = DeletableFolderProblem(folder, parent, marker);
     std::error_code ec;
     if (!problem.empty() && fs::exists(fs::symlink_status(folder, ec))) throw std::runtime_error(problem);
-    unregister();
-    if (!problem.empty()) return;
-    fs::current_path(parent, ec);
-    fs::remove_all(folder, ec);
-    if (ec) throw std::runtime_error("Cannot delete " + folder + ": " + ec.message());
+    // Each step goes on when the one before failed; the first failure is told.
+    std::exception_ptr failure;
+    try {
+        unregister();
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (problem.empty()) {
+        fs::current_path(parent, ec);
+        fs::remove_all(folder, ec);
+        if (ec && !failure)
+            failure = std::make_exception_ptr(std::runtime_error("Cannot delete " + folder + ": " + ec.message()));
+    }
+    if (failure) std::rethrow_exception(failure);
 }
 
 }  // namespace tq::app

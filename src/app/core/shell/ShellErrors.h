@@ -58,8 +58,8 @@ std::string DeletableFolderProblem(const std::string& folder, const std::string&
 // The destroy commands' last steps: refuses (throws) a folder that exists
 // but may not be deleted, then runs unregister (the registry rows), then
 // deletes the folder with everything in it (from parent as the working
-// folder). A folder that does not exist is only unregistered. Throws
-// std::runtime_error at the first step that fails.
+// folder), also when unregistering failed. A folder that does not exist is
+// only unregistered. Throws the first failure after both steps.
 void DestroyRegisteredFolder(const std::string& folder, const std::string& parent, const std::string& marker,
                              const std::function<void()>& unregister);
 

@@ -124,22 +124,33 @@ void Tarvolen::ReinitApplication() {
 }
 
 int Tarvolen::TestLockMode(const std::string& caseDatabasePath) {
-    db::Connection own(caseDatabasePath, db::OpenMode::ReadWrite);
-    if (!db::TableExists(own, "MSysInfo")) return 0;
-    // This process enters the list first, as a test connection would.
-    std::vector<std::string> users = RegisterCaseUser(caseDatabasePath);
+    // The table test's own failure is the caller's.
+    {
+        db::Connection probe(caseDatabasePath, db::OpenMode::ReadOnly);
+        if (!db::TableExists(probe, "MSysInfo")) return 0;
+    }
     const bool alreadyHeld = m_registeredCase == caseDatabasePath;
+    bool registered = false;
     int result = 0;
     try {
+        db::Connection own(caseDatabasePath, db::OpenMode::ReadWrite);
         db::Value value = own.Scalar("SELECT Value FROM MSysInfo WHERE ID = 1");
         const int flag = value.IsNull() ? 0 : static_cast<int>(std::lround(static_cast<float>(value.AsDouble())));
-        LockDecision decision = DecideLock(flag, users, m_context.ComputerName);
-        if (decision.clearFlag) own.Execute("UPDATE MSysInfo SET Value = '0' WHERE ID = 1");
-        result = decision.result;
+        result = flag;  // what a later failure returns
+        if (flag == 1) {
+            // The test's own connection enters the list, as a second user would.
+            std::vector<std::string> users = RegisterCaseUser(caseDatabasePath);
+            registered = true;
+            LockDecision decision = DecideLock(flag, users, m_context.ComputerName);
+            if (decision.clearFlag) own.Execute("UPDATE MSysInfo SET Value = '0' WHERE ID = 1");
+            result = decision.result;
+        } else {
+            result = 0;
+        }
     } catch (const std::exception& e) {
         m_prompt.MessageBox("TestLockMode" + ErrorDescription(e));
     }
-    if (result > 0 && !alreadyHeld) UnregisterCaseUser(caseDatabasePath);
+    if (registered && result > 0 && !alreadyHeld) UnregisterCaseUser(caseDatabasePath);
     return result;
 }
 
@@ -302,7 +313,7 @@ bool Tarvolen::SelectProjectNode(TreeNode* node) {
     m_context.ProjectName = m_panel.projectName;
     m_context.ProjectLocation = m_panel.projectLocation;
     m_context.ProjectID = m_panel.projectId;
-    if (!fs::is_directory(m_context.ProjectFolder())) {
+    if (!ProjectFolderExists()) {
         if (m_prompt.Question("The selected project doesn't exsit on hard drive!\r\nDo you want to delete related "
                               "information from database?",
                               MsgIcon::None)) {
@@ -326,6 +337,24 @@ bool Tarvolen::SelectProjectNode(TreeNode* node) {
     return true;
 }
 
+bool Tarvolen::ProjectFolderExists() {
+    try {
+        return fs::is_directory(m_context.ProjectFolder());
+    } catch (const std::exception& e) {
+        m_prompt.MessageBox(ErrorText(e), MsgButtons::OK, MsgIcon::None, "Does Project Exist?");
+        return false;
+    }
+}
+
+bool Tarvolen::CaseFileExists() {
+    try {
+        return fs::exists(m_context.CaseDatabasePath());
+    } catch (const std::exception& e) {
+        m_prompt.MessageBox(ErrorText(e));
+        return false;
+    }
+}
+
 bool Tarvolen::SelectCaseNode(TreeNode* node) {
     SaveNodeLeft();
     if (!m_tree.Contains(node)) return false;
@@ -334,7 +363,7 @@ bool Tarvolen::SelectCaseNode(TreeNode* node) {
     std::string projectText = node->parent ? node->parent->text : m_context.ProjectName;
     CloseCase();
     bool removed = false;
-    if (!fs::exists(m_context.CaseDatabasePath())) {
+    if (!CaseFileExists()) {
         if (m_prompt.MessageBox("The selected case doesn't exsit on hard drive!\r\nDo you want to delete related "
                                 "information from Database?",
                                 MsgButtons::YesNo, MsgIcon::Information) == MsgResult::Yes) {
@@ -457,9 +486,12 @@ bool Tarvolen::GetCaseInfo(const std::string& key) {
         m_panel.txtCaseCreation = FormatShortDate(rs.GetDate("DateOfCreation"));
         m_panel.txtLastSimulation = FormatShortDate(rs.GetDate("DateOfLastSimulation"));
         const long projectId = static_cast<long>(rs.GetLong("ProjectID"));
-        // The case's folder lies in its project's: without the project the case is not opened.
-        if (!FindCurrentProject(projectId))
-            throw std::runtime_error("The project of the case " + m_panel.txtCaseName + " could not be read.");
+        m_panel.projectId = 0;  // set again by the project's row
+        // The case's folder lies in its project's: without the project the
+        // case is not opened. A failed read was told under its own title.
+        if (!FindCurrentProject(projectId)) return false;
+        if (m_panel.projectId != projectId)
+            throw std::runtime_error("The project of the case " + m_panel.txtCaseName + " is not registered.");
         m_context.ProjectName = m_panel.projectName;
         m_context.ProjectID = m_panel.projectId;
         m_context.ProjectLocation = m_panel.projectLocation;
@@ -759,35 +791,32 @@ void Tarvolen::ChangeUser() {
 void Tarvolen::AccessExclusively() {
     if (!CaseIsOpen()) return;  // nothing to hold without an open case
     if (m_exclusive) {
-        m_context.CaseConnection.Execute("UPDATE MSysInfo SET Value = '0' WHERE ID = 1");
         m_exclusive = false;
         m_menus.accessExclusively = false;
+        m_context.CaseConnection.Execute("UPDATE MSysInfo SET Value = '0' WHERE ID = 1");
         SetStatus(2, m_context.CaseName, true);
         return;
     }
     std::vector<std::string> users = ReadCaseUsers(m_context.CaseDatabasePath());
-    switch (DecideExclusive(users, m_context.ComputerName)) {
-        case ExclusiveDecision::AskFirst:
-            if (!m_prompt.Question("The Access database of current case is possibly used by other applications.\r\n"
-                                   "Continue anyway?",
-                                   MsgIcon::Exclamation))
-                return;
-            break;
-        case ExclusiveDecision::Refuse:
-            m_prompt.MessageBox("The case cannot be accessed exclusively because of the existing access by the "
-                                "following user.\r\n" +
-                                    DistinctUserLines(users),
-                                MsgButtons::OK, MsgIcon::Exclamation);
-            return;
-        case ExclusiveDecision::Grant: break;
+    const ExclusiveDecision decision = DecideExclusive(users, m_context.ComputerName);
+    if (decision.askFirst && !m_prompt.Question("The Access database of current case is possibly used by other "
+                                                "applications.\r\nContinue anyway?",
+                                                MsgIcon::Exclamation))
+        return;
+    if (decision.refuse) {
+        m_prompt.MessageBox("The case cannot be accessed exclusively because of the existing access by the "
+                            "following user.\r\n" +
+                                DistinctUserLines(users),
+                            MsgButtons::OK, MsgIcon::Exclamation);
+        return;
     }
-    m_context.CaseConnection.Execute("UPDATE MSysInfo SET Value = '1' WHERE ID = 1");
     m_exclusive = true;
     m_menus.accessExclusively = true;
+    m_context.CaseConnection.Execute("UPDATE MSysInfo SET Value = '1' WHERE ID = 1");
     m_prompt.MessageBox("The current database is exclusively used by this PC and cannot be accessed by other Tarvolen "
                         "application.",
                         MsgButtons::OK, MsgIcon::Information);
-    SetStatus(2, "* " + m_context.CaseName, true);
+    SetStatus(2, "* " + m_status.text[1], true);
 }
 
 void Tarvolen::ExportRelations(bool workspaces) {

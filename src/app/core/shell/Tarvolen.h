@@ -143,6 +143,7 @@ public:
     // Refresh's steps: the project's row and cases registered anew from its
     // folder. Throws at the first step that fails.
     void RefreshProjectRegistration();
+    bool RefreshAllowed();
     // Unload and Destroy act on the project node selected in the tree; with
     // another node selected they do nothing.
     void ProjectUnload();
@@ -165,6 +166,10 @@ private:
     void SelectWorkspace(TreeNode* node);
     bool SelectProjectNode(TreeNode* node);
     bool SelectCaseNode(TreeNode* node);
+    // Whether the current project's folder, and the case database of
+    // CasePath, exist; an error is told and counts as missing.
+    bool ProjectFolderExists();
+    bool CaseFileExists();
     void ShowInfoPanel(const std::string& kind);
     void AddProjectNodes(long workspaceId);
     void AddCaseNodes(long projectId);

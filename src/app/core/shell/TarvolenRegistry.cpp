@@ -1,4 +1,5 @@
 // The main window's workspace, project and case commands.
+#include <exception>
 #include <filesystem>
 #include <stdexcept>
 
@@ -88,8 +89,16 @@ void Tarvolen::ProjectLoad() {
     InitTreeView();
 }
 
+// Refresh acts on the current project while a workspace or project node is
+// selected; with the root or a case node selected it does nothing.
+bool Tarvolen::RefreshAllowed() {
+    const std::string kind = GetNodeKind(m_tree.Selected());
+    if (kind != "Workspace" && kind != "Project") return false;
+    return m_context.ProjectID != 0 && !m_context.ProjectName.empty();
+}
+
 void Tarvolen::ProjectRefresh() {
-    if (m_context.ProjectID == 0 || m_context.ProjectName.empty()) return;
+    if (!RefreshAllowed()) return;
     try {
         RefreshProjectRegistration();
     } catch (const std::exception& e) {
@@ -101,7 +110,7 @@ void Tarvolen::ProjectRefresh() {
 
 void Tarvolen::CallProjectRefresh() {
     // A failure ends the refresh and goes to the caller's own report.
-    if (m_context.ProjectID == 0 || m_context.ProjectName.empty()) return;
+    if (!RefreshAllowed()) return;
     RefreshProjectRegistration();
     ReinitApplication();
     InitTreeView();
@@ -188,8 +197,15 @@ void Tarvolen::ProjectDestroy() {
     try {
         if (target.projectId == 0) throw std::runtime_error("The project of the selected node is not registered.");
         DestroyRegisteredFolder(target.Folder(), target.location, kProjectDBName, [&] {
-            RemoveProjectFromRegistry(target, true);
+            // The connections are closed also when the rows could not be deleted.
+            std::exception_ptr failure;
+            try {
+                RemoveProjectFromRegistry(target, true);
+            } catch (...) {
+                failure = std::current_exception();
+            }
             CloseCase();
+            if (failure) std::rethrow_exception(failure);
         });
     } catch (const std::exception& e) {
         failure = ErrorDescription(e);
@@ -202,6 +218,9 @@ void Tarvolen::ProjectDestroy() {
         m_prompt.MessageBox("Selected project was removed and deleted successfully!", MsgButtons::OK,
                             MsgIcon::Information);
     }
+    // The root is selected: the destroyed project's page is not saved.
+    m_currentNode = nullptr;
+    m_currentNodeImage = 0;
     ShowRootPage();
     ReinitApplication();
     InitTreeView();
@@ -226,6 +245,12 @@ void Tarvolen::SaveProjectInfo() {
                     throw std::runtime_error("The folder " + location + "/" + newName + " already exists.");
                 std::error_code ec;
                 fs::rename(location + "/" + oldName, location + "/" + newName, ec);
+                // A folder in use cannot be renamed now; any other failure is an error.
+                const bool inUse = ec == std::errc::device_or_resource_busy || ec == std::errc::permission_denied ||
+                                   ec == std::errc::operation_not_permitted || ec == std::errc::text_file_busy;
+                if (ec && !inUse)
+                    throw std::runtime_error("Cannot rename " + location + "/" + oldName + " to " + location + "/" +
+                                             newName + ": " + ec.message());
                 if (ec) {
                     m_prompt.MessageBox("Cannot rename the project at this time due to a sharing violation of the "
                                         "project directory!\r\nPlease try again at a later time (preferably after a "
@@ -359,7 +384,23 @@ void Tarvolen::CaseDestroy() {
     try {
         if (target.caseId == 0) throw std::runtime_error("The case of the selected node is not registered.");
         CloseCase();
-        DestroyRegisteredFolder(folder, target.project.Folder(), kCaseDBName, [&] { RemoveCaseFromRegistry(target); });
+        DestroyRegisteredFolder(folder, target.project.Folder(), kCaseDBName, [&] {
+            // The system row and the project database's row, each also when
+            // the other could not be deleted.
+            std::exception_ptr failure;
+            try {
+                m_context.SystemConnection.Execute("DELETE FROM Cases WHERE CaseID = ?1", {target.caseId});
+            } catch (...) {
+                failure = std::current_exception();
+            }
+            try {
+                db::Connection projectDb(target.project.Folder() + "/" + kProjectDBName, db::OpenMode::ReadWrite);
+                projectDb.Execute("DELETE FROM Cases WHERE CaseName = ?1", {target.name});
+            } catch (...) {
+                if (!failure) failure = std::current_exception();
+            }
+            if (failure) std::rethrow_exception(failure);
+        });
     } catch (const std::exception& e) {
         failure = ErrorDescription(e);
     }
@@ -381,7 +422,14 @@ void Tarvolen::SaveCaseInfo() {
     if (m_panel.caseProjectId == 0 || m_panel.caseId == 0 || m_context.CasePath.empty()) return;
     const std::string projectFolder = m_context.ProjectFolder();
     const std::string oldFolder = projectFolder + "/" + m_panel.caseName;
-    if (!fs::exists(oldFolder + "/" + kCaseDBName)) return;
+    std::error_code probe;
+    const bool caseExists = fs::exists(oldFolder + "/" + kCaseDBName, probe);
+    if (probe) {
+        m_prompt.MessageBox(ErrorText(fs::filesystem_error("Cannot read", oldFolder + "/" + kCaseDBName, probe)),
+                            MsgButtons::OK, MsgIcon::None, "Save Modified Case Info");
+        return;
+    }
+    if (!caseExists) return;
     const std::string newName(TrimBlanks(m_panel.txtCaseName));
     if (EqualsNoCase(newName, m_panel.caseName)) return;
     if (newName.empty()) {

@@ -5,6 +5,8 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QFileDialog>
@@ -246,6 +248,8 @@ void ShowCreateRT(QWidget* parent, app::Tarvolen& window) {
     auto* form = new QFormLayout(&dialog);
     auto* dayAhead = new QComboBox(&dialog);
     auto* realTime = new QComboBox(&dialog);
+    dayAhead->setObjectName("DayAheadCombo");
+    realTime->setObjectName("RealTimeCombo");
     realTime->setEditable(true);
     for (const auto& c : logic.DayAheadCases()) dayAhead->addItem(Q(c));
     for (const auto& c : logic.RealTimeCases()) realTime->addItem(Q(c));
@@ -253,7 +257,7 @@ void ShowCreateRT(QWidget* parent, app::Tarvolen& window) {
     realTime->setCurrentIndex(logic.RealTimeSelection());
     form->addRow("Day-Ahead Case Name:", dayAhead);
     form->addRow("Real-Time Case Name:", realTime);
-    auto* buttons = OkCancel(&dialog, "Create RT Case", "Cancel");
+    auto* buttons = OkCancel(&dialog, "Create RT Case", "Cancel", "CreateCommand", "CancelButton");
     form->addRow(buttons);
     QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, [&] {
         // The dialog goes before the tests: every stop leaves it closed.
@@ -261,6 +265,10 @@ void ShowCreateRT(QWidget* parent, app::Tarvolen& window) {
         logic.Create(dayAhead->currentText().toStdString(), realTime->currentText().toStdString());
         dialog.accept();
     });
+    // Centred on the screen.
+    dialog.adjustSize();
+    const QScreen* screen = parent ? parent->screen() : QGuiApplication::primaryScreen();
+    if (screen) dialog.move(screen->availableGeometry().center() - dialog.rect().center());
     dialog.exec();
 }
 
