@@ -291,6 +291,12 @@ TEST_F(InterfaceTest, HourlyLimitsAddMoveAndCancelSemantics) {
         d.EditCell(prompt, 0, 5);
         EXPECT_EQ(prompt.Shown().back().text, "Input the limit for Hour4");
         EXPECT_EQ(d.Rows()[0].h[3], 42);
+        // The prompt offers the cell's text as the grid shows it.
+        prompt.QueueText(std::string("0.1"));
+        d.EditCell(prompt, 0, 5);
+        prompt.QueueText(std::string(""));
+        d.EditCell(prompt, 0, 5);
+        EXPECT_EQ(prompt.Shown().at(prompt.Shown().size() - 2).proposedName, "0.1");
         prompt.QueueAnswer(MsgResult::No);  // No commits
         d.Cancel(prompt);
     }

@@ -136,7 +136,7 @@ void InterfaceList::Delete(Prompt& prompt, int index) {
             m_db.Execute("DELETE FROM Temporal_Data WHERE ID = ?1 AND Type = 'INTERFACE'", id);
             tx.Commit();
         } catch (const std::exception& e) {
-            prompt.MessageBox(e.what());
+            prompt.MessageBox(ErrorDescription(e));
         }
     }
     m_currentName.clear();
@@ -237,7 +237,7 @@ void InterfaceBranchDialog::ShowBranch(Prompt& prompt) {
         auto rows = ListBranches(m_db, filter, true, prompt, "Show Tariffs", "Show tariffs");
         if (rows) candidates = std::move(*rows);
     } catch (const std::exception& e) {
-        prompt.MessageBox(e.what());
+        prompt.MessageBox(ErrorDescription(e));
     }
 }
 
@@ -314,7 +314,11 @@ void InterfaceBranchDialog::EditCoefficient(Prompt& prompt, int row) {
     selected[row].coeff = *answer;
 }
 
-bool InterfaceBranchDialog::Ok(Prompt& prompt, const std::vector<int>& shownOrder) {
+bool InterfaceBranchDialog::Ok(Prompt& prompt, const std::vector<int>& shownOrder,
+                               const std::function<void()>& pointerBack) {
+    const auto normalPointer = [&] {
+        if (pointerBack) pointerBack();
+    };
     try {
         // A branch's coefficient and direction, the penalty and the flags left
         // as loaded keep their stored values.
@@ -335,9 +339,12 @@ bool InterfaceBranchDialog::Ok(Prompt& prompt, const std::vector<int>& shownOrde
             m_open = false;
         }
     } catch (const std::exception& e) {
-        prompt.MessageBox(e.what());
+        normalPointer();
+        prompt.MessageBox(ErrorDescription(e));
         return false;
     }
+    // The normal pointer is back once the branches are committed.
+    normalPointer();
     m_defined = !selected.empty();
     // The penalty and the two flags, each on its own after the commit: a
     // penalty that is no number leaves them as stored and the dialog open.
@@ -354,7 +361,7 @@ bool InterfaceBranchDialog::Ok(Prompt& prompt, const std::vector<int>& shownOrde
         m_db.Execute("UPDATE Interface SET Dispatch = ?1 WHERE InterfaceID = ?2",
                      {m_keptDispatch.Or(dispatch, dispatch), m_id});
     } catch (const std::exception& e) {
-        prompt.MessageBox(e.what());
+        prompt.MessageBox(ErrorDescription(e));
         return false;
     }
     return true;
@@ -527,7 +534,7 @@ HourlyLimitDialog::HourlyLimitDialog(tq::db::Connection& db, std::string interfa
         m_id = id.IsNull() ? 0 : id.AsInt64();
         Reload();
     } catch (const std::exception& e) {
-        prompt.MessageBox(e.what());
+        prompt.MessageBox(ErrorDescription(e));
     }
 }
 
@@ -591,7 +598,7 @@ void HourlyLimitDialog::Add(Prompt& prompt) {
         m_db.Execute(sql, {m_id, when, "MAX", value});
         m_db.Execute(sql, {m_id, when, "MIN", -value});
     } catch (const std::exception& e) {
-        prompt.MessageBox("Error occured. Err=" + std::string(e.what()));
+        prompt.MessageBox("Error occured. Err=" + ErrorDescription(e));
     }
     Reload();
 }
@@ -623,7 +630,7 @@ void HourlyLimitDialog::EditCell(Prompt& prompt, int row, int column) {
         const std::optional<std::string> answer =
             all ? prompt.InputBox("Apply this limit to each hour of : " + r.date, "Tarvolen", "0")
                 : prompt.InputBox("Input the limit for Hour" + std::to_string(column - 1), "Tarvolen",
-                                  NumberText(r.h[column - 2]));
+                                  SingleText(r.h[column - 2]));
         if (!answer || !IsNumericText(*answer)) {
             prompt.MessageBox("Incorrect Format.");
             return;
@@ -638,7 +645,7 @@ void HourlyLimitDialog::EditCell(Prompt& prompt, int row, int column) {
                          {value, r.rowid});
         }
     } catch (const std::exception& e) {
-        prompt.MessageBox("Error occured. Err=" + std::string(e.what()));
+        prompt.MessageBox("Error occured. Err=" + ErrorDescription(e));
     }
     Reload();
 }

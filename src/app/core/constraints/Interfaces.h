@@ -103,7 +103,10 @@ public:
     // branch was saved.
     // Stores the selected branches in their shown order (indexes into
     // selected; empty: as held).
-    bool Ok(Prompt& prompt, const std::vector<int>& shownOrder = {});
+    // pointerBack (the caller's hourglass off) runs once the branches are
+    // committed, and before the box of an error that stops them.
+    bool Ok(Prompt& prompt, const std::vector<int>& shownOrder = {},
+            const std::function<void()>& pointerBack = {});
     // Cancel: the question; Yes rolls back (true).
     bool Cancel(Prompt& prompt);
     // The window frame: rolls back.

@@ -3,6 +3,7 @@
 #include "app/core/constraints/ConstraintScope.h"
 #include "app/core/constraints/ContingencyList.h"
 #include "app/core/shell/PublicText.h"
+#include "app/core/shell/ShellErrors.h"
 #include "app/prompt/Prompt.h"
 #include "common/TextCase.h"
 #include "common/db/Connection.h"
@@ -157,7 +158,7 @@ NomogramEditor::NomogramEditor(tq::db::Connection& db, long long nomogramId, std
     } catch (const std::exception& e) {
         limitUC = limitED = "9999";
         penaltyUC = penaltyED = "1000";
-        loadErrors.push_back("Error occured. Err=" + std::string(e.what()));
+        loadErrors.push_back("Error occured. Err=" + ErrorDescription(e));
     }
     // An item list that cannot be read is reported with what it holds so far.
     try {
@@ -171,7 +172,7 @@ NomogramEditor::NomogramEditor(tq::db::Connection& db, long long nomogramId, std
                              Text(st, 2), st.GetInt64(3), {Text(st, 2), st.GetValue(2)}});
         }
     } catch (const std::exception& e) {
-        loadErrors.push_back("Error in ListItemRefresh!" + std::string(e.what()));
+        loadErrors.push_back("Error in ListItemRefresh!" + ErrorDescription(e));
     }
     LoadPickLists();
 }
@@ -184,7 +185,7 @@ void NomogramEditor::LoadPickLists() {
             while (st.Step()) rows.push_back(row(st));
         } catch (const std::exception& e) {
             rows.clear();
-            loadErrors.push_back(failure + std::string(e.what()));
+            loadErrors.push_back(failure + ErrorDescription(e));
         }
     };
     fill(generators, "Error in InitListGenerator!",
@@ -306,7 +307,7 @@ bool NomogramEditor::Ok(Prompt& prompt, const std::vector<int>& order) {
         }
         tx.Commit();
     } catch (const std::exception& e) {
-        prompt.MessageBox(e.what());
+        prompt.MessageBox(ErrorDescription(e));
         return false;
     }
     m_rememberedName = trimmed;

@@ -167,7 +167,7 @@ void PostContEventEditor::FillLists(db::Connection& db, Prompt& prompt) {
             list = Query(db, sql, m_id, boolColumn);
         } catch (const std::exception& e) {
             list.clear();
-            prompt.MessageBox(std::string(failure) + e.what());
+            prompt.MessageBox(std::string(failure) + ErrorDescription(e));
         }
     };
     fill(branches, "Error in generating list of unaffected branches -- ",
