@@ -7,6 +7,7 @@
 #include "app/core/network/ReserveCommands.h"
 #include "app/core/postcont/PostContCommon.h"
 #include "app/core/psse/FieldValues.h"
+#include "app/core/shell/Registry.h"
 #include "app/core/shell/ShellErrors.h"
 #include "app/prompt/Prompt.h"
 #include "app/schema/UpdateCaseDatabase.h"
@@ -314,6 +315,9 @@ bool PostContEventEditor::Apply(db::Connection& db, Prompt& prompt) {
     bool numbered = true;
     try {
         db::Transaction tr(db);
+        // The name and description are held to their columns' widths.
+        CheckTextWidth("case", "PostContingency", "Name", name);
+        CheckTextWidth("case", "PostContingency", "Description", description);
         const double freq = LeadingNumber(frequency);
         const double dur = LeadingNumber(duration);
         if (m_add)
