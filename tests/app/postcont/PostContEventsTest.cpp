@@ -56,6 +56,21 @@ TEST_F(PostContTest, NewEventProposesNextIdAndDefaults) {
     EXPECT_EQ(editor.branches.front().cols, (std::vector<std::string>{"101", "230", "102", "230", "1"}));
 }
 
+// Frequency and duration are doubles: shown with every digit they need and
+// written back unchanged by an OK without an edit.
+TEST_F(PostContTest, FrequencyAndDurationKeepTheirDigits) {
+    m_db.Execute("INSERT INTO PostContingency (ID, Name, Frequency, Duration, Active) "
+                 "VALUES (3, 'Fine', 0.123456789, 2, -1)");
+    m_db.Execute("INSERT INTO PostContingencyCircuits (ContingencyID, TQBranchID, FromBus, ToBus, CktID, Operation) "
+                 "VALUES (3, 1, 101, 102, '1', 0)");
+    PostContEventEditor editor;
+    ASSERT_TRUE(editor.Load(m_db, m_prompt, "Fine"));
+    EXPECT_EQ(editor.frequency, "0.123456789");
+    EXPECT_EQ(editor.duration, "2");
+    ASSERT_TRUE(editor.Apply(m_db, m_prompt));
+    EXPECT_EQ(m_db.Scalar("SELECT Frequency FROM PostContingency WHERE ID = 3").AsDouble(), 0.123456789);
+}
+
 TEST_F(PostContTest, OkWritesEventAndDetailRows) {
     PostContEventEditor editor;
     ASSERT_TRUE(editor.Load(m_db, m_prompt, ""));

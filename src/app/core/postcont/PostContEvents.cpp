@@ -61,6 +61,17 @@ PostContList Query(db::Connection& db, const char* sql, long long id, int boolCo
     return list;
 }
 
+// A double column as text: every digit the value needs, so that an OK
+// without an edit writes the same number back.
+std::string DoubleCellText(const db::Statement& st, int column) {
+    switch (st.ColumnType(column)) {
+    case db::ValueType::Null: return {};
+    case db::ValueType::Integer:
+    case db::ValueType::Real: return NumberText(st.GetDouble(column));
+    default: return st.GetText(column);
+    }
+}
+
 PostContItem* FirstSelected(PostContList& list) {
     for (PostContItem& item : list)
         if (item.selected) return &item;
@@ -140,8 +151,8 @@ bool PostContEventEditor::Load(db::Connection& db, Prompt& prompt, const std::st
         m_id = st.GetInt64(0);
         active = st.GetBool(1);
         description = st.GetText(2);
-        frequency = CellText(st, 3);
-        duration = CellText(st, 4);
+        frequency = DoubleCellText(st, 3);
+        duration = DoubleCellText(st, 4);
     }
     FillLists(db, prompt);
     territories.clear();
