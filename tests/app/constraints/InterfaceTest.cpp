@@ -188,6 +188,21 @@ TEST_F(InterfaceTest, BranchAssignmentFiltersMovesAndCoefficients) {
               std::vector<std::string>{"1000|0"});
 }
 
+// The penalty and the coefficients are single-precision columns: a value
+// stored from a single shows as the single's text, in the list too.
+TEST_F(InterfaceTest, PenaltyAndCoefficientShowTheirSinglesText) {
+    const tq::db::Value tenth(0.1f);
+    m_db.Execute("UPDATE Interface SET Penalty = ?1 WHERE InterfaceID = 1", {tenth});
+    m_db.Execute("UPDATE InterfaceBranches SET Coefficient = ?1 WHERE InterfaceID = 1", {tenth});
+    app::InterfaceList list(m_db, m_folder.string());
+    EXPECT_EQ(list.Rows()[0].penalty, "0.1");
+    app::InterfaceBranchDialog d(m_db, 1, "I1");
+    EXPECT_EQ(d.penalty, "0.1");
+    ASSERT_FALSE(d.selected.empty());
+    EXPECT_EQ(d.selected[0].coeff, "0.1");
+    d.Abandon();
+}
+
 TEST_F(InterfaceTest, BranchAssignmentCancelAndFrameRollBack) {
     app::ScriptedPrompt prompt;
     const auto before = Dump("SELECT * FROM InterfaceBranches ORDER BY rowid");

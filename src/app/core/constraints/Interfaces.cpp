@@ -185,7 +185,7 @@ InterfaceBranchDialog::InterfaceBranchDialog(tq::db::Connection& db, long long i
         r.toName = st.GetText(4);
         r.ckt = st.GetText(5);
         r.direction = st.GetInt64(6) != 0;
-        r.coeff = st.GetValue(7).AsText();
+        r.coeff = st.IsNull(7) ? std::string() : SingleText(st.GetDouble(7));
         m_keptBranches[r.id] = {{r.direction, st.GetValue(6)}, {r.coeff, st.GetValue(7)}};
         selected.push_back(std::move(r));
     }
@@ -198,7 +198,7 @@ InterfaceBranchDialog::InterfaceBranchDialog(tq::db::Connection& db, long long i
     // An interface without a penalty shows 1000, and OK stores it.
     m_keptPenalty = {penalty, tq::db::Value(1000.0)};
     if (is.Step()) {
-        penalty = is.IsNull(0) ? std::string("1000") : is.GetValue(0).AsText();
+        penalty = is.IsNull(0) ? std::string("1000") : SingleText(is.GetDouble(0));
         commitment = is.GetInt64(1) != 0;
         dispatch = is.GetInt64(2) != 0;
         if (!is.IsNull(0)) m_keptPenalty = {penalty, is.GetValue(0)};
