@@ -203,6 +203,26 @@ TEST_F(InterfaceTest, PenaltyAndCoefficientShowTheirSinglesText) {
     d.Abandon();
 }
 
+// Stored branches that cannot be read: the dialog opens and tells the
+// error; OK refuses with it and leaves the stored branches as they are.
+TEST_F(InterfaceTest, BranchesThatCannotBeReadAreNotReplaced) {
+    const auto before = Dump("SELECT * FROM InterfaceBranches ORDER BY rowid");
+    m_db.Execute("ALTER TABLE InterfaceBranches RENAME TO Away");
+    app::ScriptedPrompt prompt;
+    {
+        app::InterfaceBranchDialog d(m_db, 1, "I1");
+        EXPECT_NE(d.loadError.find("InterfaceBranches"), std::string::npos) << d.loadError;
+        EXPECT_FALSE(d.Ok(prompt));
+        ASSERT_FALSE(prompt.Messages().empty());
+        EXPECT_EQ(prompt.Messages().back(), d.loadError);
+        EXPECT_TRUE(d.IsOpen());
+        d.Abandon();
+    }
+    m_db.Execute("ALTER TABLE Away RENAME TO InterfaceBranches");
+    EXPECT_EQ(Dump("SELECT * FROM InterfaceBranches ORDER BY rowid"), before);
+    EXPECT_EQ(m_db.TransDepth(), 0);
+}
+
 TEST_F(InterfaceTest, BranchAssignmentCancelAndFrameRollBack) {
     app::ScriptedPrompt prompt;
     const auto before = Dump("SELECT * FROM InterfaceBranches ORDER BY rowid");

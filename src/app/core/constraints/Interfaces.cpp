@@ -169,41 +169,48 @@ InterfaceBranchDialog::InterfaceBranchDialog(tq::db::Connection& db, long long i
     : m_db(db), m_id(interfaceId), m_name(std::move(interfaceName)) {
     m_db.BeginTrans();
     m_open = true;
-    tq::db::Statement st = m_db.Prepare(
-        "SELECT Branch.BranchID, Branch.FromBus, bf.Name, Branch.ToBus, bt.Name, Branch.CKT, "
-        "InterfaceBranches.UseDefaultDirection, InterfaceBranches.Coefficient FROM InterfaceBranches "
-        "JOIN Branch ON Branch.BranchID = InterfaceBranches.BranchID JOIN Bus bf ON bf.BusID = Branch.FromBus "
-        "JOIN Bus bt ON bt.BusID = Branch.ToBus WHERE InterfaceBranches.InterfaceID = ?1 "
-        "ORDER BY InterfaceBranches.rowid");
-    st.Bind(1, m_id);
-    while (st.Step()) {
-        BranchListRow r;
-        r.id = st.GetInt64(0);
-        r.from = st.GetValue(1).AsText();
-        r.fromName = st.GetText(2);
-        r.to = st.GetValue(3).AsText();
-        r.toName = st.GetText(4);
-        r.ckt = st.GetText(5);
-        r.direction = st.GetInt64(6) != 0;
-        r.coeff = st.IsNull(7) ? std::string() : SingleText(st.GetDouble(7));
-        m_keptBranches[r.id] = {{r.direction, st.GetValue(6)}, {r.coeff, st.GetValue(7)}};
-        selected.push_back(std::move(r));
-    }
-    choices.Load(m_db);
-    if (!choices.areas.empty()) filter.area = filter.fromArea = filter.toArea = choices.areas.front();
-    if (!choices.regions.empty()) filter.region = filter.fromRegion = filter.toRegion = choices.regions.front();
-    if (!choices.kvs.empty()) filter.kv = choices.kvs.front();
-    tq::db::Statement is = m_db.Prepare("SELECT Penalty, Commitment, Dispatch FROM Interface WHERE InterfaceID = ?1");
-    is.Bind(1, m_id);
-    // An interface without a penalty shows 1000, and OK stores it.
-    m_keptPenalty = {penalty, tq::db::Value(1000.0)};
-    if (is.Step()) {
-        penalty = is.IsNull(0) ? std::string("1000") : SingleText(is.GetDouble(0));
-        commitment = is.GetInt64(1) != 0;
-        dispatch = is.GetInt64(2) != 0;
-        if (!is.IsNull(0)) m_keptPenalty = {penalty, is.GetValue(0)};
-        m_keptCommitment = {commitment, is.GetValue(1)};
-        m_keptDispatch = {dispatch, is.GetValue(2)};
+    // A read that fails ends the loading: the dialog opens with what was
+    // read before it and shows the error's description.
+    try {
+        tq::db::Statement st = m_db.Prepare(
+            "SELECT Branch.BranchID, Branch.FromBus, bf.Name, Branch.ToBus, bt.Name, Branch.CKT, "
+            "InterfaceBranches.UseDefaultDirection, InterfaceBranches.Coefficient FROM InterfaceBranches "
+            "JOIN Branch ON Branch.BranchID = InterfaceBranches.BranchID JOIN Bus bf ON bf.BusID = Branch.FromBus "
+            "JOIN Bus bt ON bt.BusID = Branch.ToBus WHERE InterfaceBranches.InterfaceID = ?1 "
+            "ORDER BY InterfaceBranches.rowid");
+        st.Bind(1, m_id);
+        while (st.Step()) {
+            BranchListRow r;
+            r.id = st.GetInt64(0);
+            r.from = st.GetValue(1).AsText();
+            r.fromName = st.GetText(2);
+            r.to = st.GetValue(3).AsText();
+            r.toName = st.GetText(4);
+            r.ckt = st.GetText(5);
+            r.direction = st.GetInt64(6) != 0;
+            r.coeff = st.IsNull(7) ? std::string() : SingleText(st.GetDouble(7));
+            m_keptBranches[r.id] = {{r.direction, st.GetValue(6)}, {r.coeff, st.GetValue(7)}};
+            selected.push_back(std::move(r));
+        }
+        m_branchesRead = true;
+        choices.Load(m_db);
+        if (!choices.areas.empty()) filter.area = filter.fromArea = filter.toArea = choices.areas.front();
+        if (!choices.regions.empty()) filter.region = filter.fromRegion = filter.toRegion = choices.regions.front();
+        if (!choices.kvs.empty()) filter.kv = choices.kvs.front();
+        tq::db::Statement is = m_db.Prepare("SELECT Penalty, Commitment, Dispatch FROM Interface WHERE InterfaceID = ?1");
+        is.Bind(1, m_id);
+        // An interface without a penalty shows 1000, and OK stores it.
+        m_keptPenalty = {penalty, tq::db::Value(1000.0)};
+        if (is.Step()) {
+            penalty = is.IsNull(0) ? std::string("1000") : SingleText(is.GetDouble(0));
+            commitment = is.GetInt64(1) != 0;
+            dispatch = is.GetInt64(2) != 0;
+            if (!is.IsNull(0)) m_keptPenalty = {penalty, is.GetValue(0)};
+            m_keptCommitment = {commitment, is.GetValue(1)};
+            m_keptDispatch = {dispatch, is.GetValue(2)};
+        }
+    } catch (const std::exception& e) {
+        loadError = ErrorDescription(e);
     }
 }
 
@@ -319,6 +326,13 @@ bool InterfaceBranchDialog::Ok(Prompt& prompt, const std::vector<int>& shownOrde
     const auto normalPointer = [&] {
         if (pointerBack) pointerBack();
     };
+    // Stored branches that could not be read are not replaced by a list
+    // that may lack some of them.
+    if (!m_branchesRead) {
+        normalPointer();
+        prompt.MessageBox(loadError);
+        return false;
+    }
     try {
         // A branch's coefficient and direction, the penalty and the flags left
         // as loaded keep their stored values.

@@ -83,6 +83,8 @@ public:
     bool commitment = false;
     bool dispatch = false;
     bool defaultDirection = true;  // ChkDirection
+    // The description of an error that ended the loading ("" none).
+    std::string loadError;
 
     std::string LeftLabel() const;
     std::string RightLabel() const;
@@ -120,6 +122,7 @@ private:
         KeptValue<std::string> coeff;
     };
 
+    bool m_branchesRead = false;
     tq::db::Connection& m_db;
     long long m_id;
     std::string m_name;

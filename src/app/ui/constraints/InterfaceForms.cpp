@@ -304,6 +304,7 @@ InterfaceBranchForm::InterfaceBranchForm(QWidget* parent, tq::db::Connection& db
         Guarded(m_prompt, app::MsgIcon::None, [this] { m_core.Abandon(); });
     });
     Show();
+    if (!m_core.loadError.empty()) m_prompt.MessageBox(m_core.loadError);
 }
 
 void InterfaceBranchForm::Pull() {

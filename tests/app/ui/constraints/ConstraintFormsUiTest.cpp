@@ -381,6 +381,23 @@ TEST_F(ConstraintFormsUi, BranchAssignmentOkTellsAFailedPenaltyWithTheNormalPoin
     EXPECT_EQ(Db().TransDepth(), 0);
 }
 
+// A branch list that cannot be read is told when the dialog opens, and the
+// dialog stays usable.
+TEST_F(ConstraintFormsUi, BranchAssignmentTellsAListItCannotRead) {
+    Db().Execute("ALTER TABLE InterfaceBranches RENAME TO Away");
+    m_prompt.ClearShown();
+    {
+        ui::InterfaceBranchForm branches(nullptr, Db(), 1, "I1", m_prompt);
+        ASSERT_EQ(m_prompt.Messages().size(), 1u);
+        EXPECT_NE(m_prompt.Messages()[0].find("InterfaceBranches"), std::string::npos) << m_prompt.Messages()[0];
+        EXPECT_EQ(m_prompt.Shown()[0].icon, app::MsgIcon::None);
+        m_prompt.QueueAnswer(app::MsgResult::Yes);
+        branches.close();
+    }
+    Db().Execute("ALTER TABLE Away RENAME TO InterfaceBranches");
+    EXPECT_EQ(Db().TransDepth(), 0);
+}
+
 // A monitoring switch whose statement fails keeps the row's "Monitored"
 // column as stored.
 TEST_F(ConstraintFormsUi, AFailedMonitoringSwitchKeepsTheMonitoredColumn) {
