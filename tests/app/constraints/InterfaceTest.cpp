@@ -188,6 +188,41 @@ TEST_F(InterfaceTest, BranchAssignmentFiltersMovesAndCoefficients) {
               std::vector<std::string>{"1000|0"});
 }
 
+// The penalty and the coefficients are single-precision columns: a value
+// stored from a single shows as the single's text, in the list too.
+TEST_F(InterfaceTest, PenaltyAndCoefficientShowTheirSinglesText) {
+    const tq::db::Value tenth(0.1f);
+    m_db.Execute("UPDATE Interface SET Penalty = ?1 WHERE InterfaceID = 1", {tenth});
+    m_db.Execute("UPDATE InterfaceBranches SET Coefficient = ?1 WHERE InterfaceID = 1", {tenth});
+    app::InterfaceList list(m_db, m_folder.string());
+    EXPECT_EQ(list.Rows()[0].penalty, "0.1");
+    app::InterfaceBranchDialog d(m_db, 1, "I1");
+    EXPECT_EQ(d.penalty, "0.1");
+    ASSERT_FALSE(d.selected.empty());
+    EXPECT_EQ(d.selected[0].coeff, "0.1");
+    d.Abandon();
+}
+
+// Stored branches that cannot be read: the dialog opens and tells the
+// error; OK refuses with it and leaves the stored branches as they are.
+TEST_F(InterfaceTest, BranchesThatCannotBeReadAreNotReplaced) {
+    const auto before = Dump("SELECT * FROM InterfaceBranches ORDER BY rowid");
+    m_db.Execute("ALTER TABLE InterfaceBranches RENAME TO Away");
+    app::ScriptedPrompt prompt;
+    {
+        app::InterfaceBranchDialog d(m_db, 1, "I1");
+        EXPECT_NE(d.loadError.find("InterfaceBranches"), std::string::npos) << d.loadError;
+        EXPECT_FALSE(d.Ok(prompt));
+        ASSERT_FALSE(prompt.Messages().empty());
+        EXPECT_EQ(prompt.Messages().back(), d.loadError);
+        EXPECT_TRUE(d.IsOpen());
+        d.Abandon();
+    }
+    m_db.Execute("ALTER TABLE Away RENAME TO InterfaceBranches");
+    EXPECT_EQ(Dump("SELECT * FROM InterfaceBranches ORDER BY rowid"), before);
+    EXPECT_EQ(m_db.TransDepth(), 0);
+}
+
 TEST_F(InterfaceTest, BranchAssignmentCancelAndFrameRollBack) {
     app::ScriptedPrompt prompt;
     const auto before = Dump("SELECT * FROM InterfaceBranches ORDER BY rowid");
@@ -291,6 +326,12 @@ TEST_F(InterfaceTest, HourlyLimitsAddMoveAndCancelSemantics) {
         d.EditCell(prompt, 0, 5);
         EXPECT_EQ(prompt.Shown().back().text, "Input the limit for Hour4");
         EXPECT_EQ(d.Rows()[0].h[3], 42);
+        // The prompt offers the cell's text as the grid shows it.
+        prompt.QueueText(std::string("0.1"));
+        d.EditCell(prompt, 0, 5);
+        prompt.QueueText(std::string(""));
+        d.EditCell(prompt, 0, 5);
+        EXPECT_EQ(prompt.Shown().at(prompt.Shown().size() - 2).proposedName, "0.1");
         prompt.QueueAnswer(MsgResult::No);  // No commits
         d.Cancel(prompt);
     }

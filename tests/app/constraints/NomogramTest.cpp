@@ -164,5 +164,19 @@ TEST_F(NomogramTest, SaveWithoutEditsKeepsTheStoredNumbers) {
     EXPECT_TRUE(schema::DumpDatabase(m_db) == before);
 }
 
+// Limits, penalties and coefficients are single-precision columns: a value
+// stored from a single shows as the single's text.
+TEST_F(NomogramTest, SingleColumnsShowTheirSinglesText) {
+    const tq::db::Value tenth(0.1f);
+    m_db.Execute("INSERT INTO NomogramList (ID, Name, Active, C, C2, Penalty, Penalty2) VALUES (1, 'N1', -1, ?1, ?1, "
+                 "?1, ?1)",
+                 {tenth});
+    m_db.Execute("INSERT INTO NomogramDef (ID, ItemID, Type, ItemName, ItemC) VALUES (1, 1, 0, 'g1', ?1)", {tenth});
+    app::NomogramEditor ed(m_db, 1, "N1", true);
+    for (const std::string* text : {&ed.limitUC, &ed.limitED, &ed.penaltyUC, &ed.penaltyED}) EXPECT_EQ(*text, "0.1");
+    ASSERT_EQ(ed.items.size(), 1u);
+    EXPECT_EQ(ed.items[0].coeff, "0.1");
+}
+
 }  // namespace
 }  // namespace tq::test

@@ -56,6 +56,21 @@ TEST_F(PostContTest, NewEventProposesNextIdAndDefaults) {
     EXPECT_EQ(editor.branches.front().cols, (std::vector<std::string>{"101", "230", "102", "230", "1"}));
 }
 
+// Frequency and duration are doubles: shown with every digit they need and
+// written back unchanged by an OK without an edit.
+TEST_F(PostContTest, FrequencyAndDurationKeepTheirDigits) {
+    m_db.Execute("INSERT INTO PostContingency (ID, Name, Frequency, Duration, Active) "
+                 "VALUES (3, 'Fine', 0.123456789, 2, -1)");
+    m_db.Execute("INSERT INTO PostContingencyCircuits (ContingencyID, TQBranchID, FromBus, ToBus, CktID, Operation) "
+                 "VALUES (3, 1, 101, 102, '1', 0)");
+    PostContEventEditor editor;
+    ASSERT_TRUE(editor.Load(m_db, m_prompt, "Fine"));
+    EXPECT_EQ(editor.frequency, "0.123456789");
+    EXPECT_EQ(editor.duration, "2");
+    ASSERT_TRUE(editor.Apply(m_db, m_prompt));
+    EXPECT_EQ(m_db.Scalar("SELECT Frequency FROM PostContingency WHERE ID = 3").AsDouble(), 0.123456789);
+}
+
 TEST_F(PostContTest, OkWritesEventAndDetailRows) {
     PostContEventEditor editor;
     ASSERT_TRUE(editor.Load(m_db, m_prompt, ""));
@@ -171,7 +186,28 @@ TEST_F(PostContTest, OkRefusals) {
         EXPECT_EQ(Count("SELECT COUNT(*) FROM PostContingencyCircuits"), 0) << f.refusal;
         EXPECT_EQ(Count("SELECT COUNT(*) FROM PostContingencyLoads"), 0) << f.refusal;
     }
+    // A name or description wider than its column is refused as a failed
+    // write of the event row; nothing is written.
+    for (const bool inName : {true, false}) {
+        editor.name = inName ? std::string(41, 'n') : "Wide";
+        editor.description = inName ? "" : std::string(101, 'd');
+        EXPECT_FALSE(editor.Apply(m_db, m_prompt));
+        EXPECT_TRUE(std::regex_search(m_prompt.Messages().back(),
+                                      std::regex("^Error in uptating post-contingencies -- -?[0-9]+ The field " +
+                                                 std::string(inName ? "Name" : "Description") + " is too small")))
+            << m_prompt.Messages().back();
+        EXPECT_EQ(Count("SELECT COUNT(*) FROM PostContingency WHERE ID <> 7"), 0);
+    }
+    editor.name = std::string(40, 'n');
+    editor.description = std::string(100, 'd');
+    EXPECT_TRUE(editor.Apply(m_db, m_prompt));
+    m_db.ExecuteScript("DELETE FROM PostContingency WHERE ID <> 7; DELETE FROM PostContingencyCircuits;"
+                       "DELETE FROM PostContingencyUnits; DELETE FROM PostContingencyLoads;");
     // The name is compared exactly: another letter case is another name.
+    editor = PostContEventEditor();
+    ASSERT_TRUE(editor.Load(m_db, m_prompt, ""));
+    Select(editor.branches, {"102"});
+    editor.AddBranches();
     editor.name = "TAKEN";
     EXPECT_TRUE(editor.Apply(m_db, m_prompt));
     EXPECT_EQ(Count("SELECT COUNT(*) FROM PostContingency WHERE Name = 'TAKEN' COLLATE BINARY"), 1);

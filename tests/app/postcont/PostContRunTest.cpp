@@ -147,11 +147,11 @@ TEST_F(PostContRunTest, RunOnTheTickAndItsStatus) {
         EXPECT_FALSE(fs::exists(m_folder / "TQStatus_PostCont.txt"));
         std::vector<std::string> shown;
         std::string status;
+        // The third poll finds the engine ended: nothing more is counted.
         while (run.Tick(status)) shown.push_back(status);
-        shown.push_back(status);
+        EXPECT_EQ(status, "");
         EXPECT_EQ(shown, (std::vector<std::string>{"Simulation has been running for 0 seconds",
-                                                   "Simulation has been running for 1 seconds",
-                                                   "Simulation has been running for 2 seconds"}));
+                                                   "Simulation has been running for 1 seconds"}));
         EXPECT_EQ(PostContSucceeded(m_folder.string()), ok);
         EXPECT_EQ(PostContOutcomeMessage(ok).rfind(ok ? "Simulation successfully completed on " : "Simulation failed on ",
                                                    0),

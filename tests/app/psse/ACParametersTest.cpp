@@ -38,6 +38,8 @@ TEST(ACParameters, SeededValuesSaveUnchangedAndChecksRefuse) {
         {"20", "1", "1.5", "1", "Angle Acceleration Factor must be less than 1. Please modify it.", "20"},
         {"20", "", "1", "1", "Please make sure that all parameters are provided.", "20"},
         {"1..2", "1", "1", "1", "'1..2' is not a number. Please modify it.", "20"},
+        // Only an empty box is a missing one; blanks are no number.
+        {"20", " ", "1", "1", "' ' is not a number. Please modify it.", "20"},
     };
     for (const Case& k : cases) {
         form.Load();

@@ -162,4 +162,15 @@ TEST_F(ExchangeFormsUi, ACParametersFormRefusesAFactorAboveOne) {
     ClickButton(form.get(), "cmdSave");
     EXPECT_EQ(m_prompt.Messages().back(), "Voltage Acceleration Factor must be less than 1. Please modify it.");
     EXPECT_EQ(Text("SELECT Value FROM SimulationControl WHERE ParameterID = 906"), "1");
+    // A row that cannot be written is told and nothing is stored.
+    Db().Execute("CREATE TRIGGER NoTolerance BEFORE UPDATE ON SimulationControl WHEN NEW.ParameterID = 908 "
+                 "BEGIN SELECT RAISE(ABORT, 'tolerance refused'); END");
+    form->findChild<QLineEdit*>("txtVAcc")->setText("0.5");
+    form->findChild<QLineEdit*>("txtMaxIteration")->setText("30");
+    ClickButton(form.get(), "cmdSave");
+    EXPECT_NE(m_prompt.Messages().back().find("tolerance refused"), std::string::npos) << m_prompt.Messages().back();
+    EXPECT_TRUE(form->isVisible());
+    EXPECT_EQ(Text("SELECT Value FROM SimulationControl WHERE ParameterID = 901"), "20");
+    EXPECT_EQ(Db().TransDepth(), 0);
+    Db().Execute("DROP TRIGGER NoTolerance");
 }

@@ -100,7 +100,7 @@ std::vector<InterfaceRow> LoadInterfaceRows(tq::db::Connection& db) {
         r.name = st.GetText(1);
         r.monitored = st.GetInt64(2) != 0;
         r.defined = defined.count(r.id) != 0;
-        r.penalty = Text(st, 3);
+        r.penalty = st.IsNull(3) ? std::string() : SingleText(st.GetDouble(3));
         const auto it = scopes.find(r.id);
         r.scope = it == scopes.end() ? "NoDefine" : it->second;
         rows.push_back(std::move(r));

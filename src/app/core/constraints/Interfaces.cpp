@@ -136,7 +136,7 @@ void InterfaceList::Delete(Prompt& prompt, int index) {
             m_db.Execute("DELETE FROM Temporal_Data WHERE ID = ?1 AND Type = 'INTERFACE'", id);
             tx.Commit();
         } catch (const std::exception& e) {
-            prompt.MessageBox(e.what());
+            prompt.MessageBox(ErrorDescription(e));
         }
     }
     m_currentName.clear();
@@ -169,41 +169,48 @@ InterfaceBranchDialog::InterfaceBranchDialog(tq::db::Connection& db, long long i
     : m_db(db), m_id(interfaceId), m_name(std::move(interfaceName)) {
     m_db.BeginTrans();
     m_open = true;
-    tq::db::Statement st = m_db.Prepare(
-        "SELECT Branch.BranchID, Branch.FromBus, bf.Name, Branch.ToBus, bt.Name, Branch.CKT, "
-        "InterfaceBranches.UseDefaultDirection, InterfaceBranches.Coefficient FROM InterfaceBranches "
-        "JOIN Branch ON Branch.BranchID = InterfaceBranches.BranchID JOIN Bus bf ON bf.BusID = Branch.FromBus "
-        "JOIN Bus bt ON bt.BusID = Branch.ToBus WHERE InterfaceBranches.InterfaceID = ?1 "
-        "ORDER BY InterfaceBranches.rowid");
-    st.Bind(1, m_id);
-    while (st.Step()) {
-        BranchListRow r;
-        r.id = st.GetInt64(0);
-        r.from = st.GetValue(1).AsText();
-        r.fromName = st.GetText(2);
-        r.to = st.GetValue(3).AsText();
-        r.toName = st.GetText(4);
-        r.ckt = st.GetText(5);
-        r.direction = st.GetInt64(6) != 0;
-        r.coeff = st.GetValue(7).AsText();
-        m_keptBranches[r.id] = {{r.direction, st.GetValue(6)}, {r.coeff, st.GetValue(7)}};
-        selected.push_back(std::move(r));
-    }
-    choices.Load(m_db);
-    if (!choices.areas.empty()) filter.area = filter.fromArea = filter.toArea = choices.areas.front();
-    if (!choices.regions.empty()) filter.region = filter.fromRegion = filter.toRegion = choices.regions.front();
-    if (!choices.kvs.empty()) filter.kv = choices.kvs.front();
-    tq::db::Statement is = m_db.Prepare("SELECT Penalty, Commitment, Dispatch FROM Interface WHERE InterfaceID = ?1");
-    is.Bind(1, m_id);
-    // An interface without a penalty shows 1000, and OK stores it.
-    m_keptPenalty = {penalty, tq::db::Value(1000.0)};
-    if (is.Step()) {
-        penalty = is.IsNull(0) ? std::string("1000") : is.GetValue(0).AsText();
-        commitment = is.GetInt64(1) != 0;
-        dispatch = is.GetInt64(2) != 0;
-        if (!is.IsNull(0)) m_keptPenalty = {penalty, is.GetValue(0)};
-        m_keptCommitment = {commitment, is.GetValue(1)};
-        m_keptDispatch = {dispatch, is.GetValue(2)};
+    // A read that fails ends the loading: the dialog opens with what was
+    // read before it and shows the error's description.
+    try {
+        tq::db::Statement st = m_db.Prepare(
+            "SELECT Branch.BranchID, Branch.FromBus, bf.Name, Branch.ToBus, bt.Name, Branch.CKT, "
+            "InterfaceBranches.UseDefaultDirection, InterfaceBranches.Coefficient FROM InterfaceBranches "
+            "JOIN Branch ON Branch.BranchID = InterfaceBranches.BranchID JOIN Bus bf ON bf.BusID = Branch.FromBus "
+            "JOIN Bus bt ON bt.BusID = Branch.ToBus WHERE InterfaceBranches.InterfaceID = ?1 "
+            "ORDER BY InterfaceBranches.rowid");
+        st.Bind(1, m_id);
+        while (st.Step()) {
+            BranchListRow r;
+            r.id = st.GetInt64(0);
+            r.from = st.GetValue(1).AsText();
+            r.fromName = st.GetText(2);
+            r.to = st.GetValue(3).AsText();
+            r.toName = st.GetText(4);
+            r.ckt = st.GetText(5);
+            r.direction = st.GetInt64(6) != 0;
+            r.coeff = st.IsNull(7) ? std::string() : SingleText(st.GetDouble(7));
+            m_keptBranches[r.id] = {{r.direction, st.GetValue(6)}, {r.coeff, st.GetValue(7)}};
+            selected.push_back(std::move(r));
+        }
+        m_branchesRead = true;
+        choices.Load(m_db);
+        if (!choices.areas.empty()) filter.area = filter.fromArea = filter.toArea = choices.areas.front();
+        if (!choices.regions.empty()) filter.region = filter.fromRegion = filter.toRegion = choices.regions.front();
+        if (!choices.kvs.empty()) filter.kv = choices.kvs.front();
+        tq::db::Statement is = m_db.Prepare("SELECT Penalty, Commitment, Dispatch FROM Interface WHERE InterfaceID = ?1");
+        is.Bind(1, m_id);
+        // An interface without a penalty shows 1000, and OK stores it.
+        m_keptPenalty = {penalty, tq::db::Value(1000.0)};
+        if (is.Step()) {
+            penalty = is.IsNull(0) ? std::string("1000") : SingleText(is.GetDouble(0));
+            commitment = is.GetInt64(1) != 0;
+            dispatch = is.GetInt64(2) != 0;
+            if (!is.IsNull(0)) m_keptPenalty = {penalty, is.GetValue(0)};
+            m_keptCommitment = {commitment, is.GetValue(1)};
+            m_keptDispatch = {dispatch, is.GetValue(2)};
+        }
+    } catch (const std::exception& e) {
+        loadError = ErrorDescription(e);
     }
 }
 
@@ -237,7 +244,7 @@ void InterfaceBranchDialog::ShowBranch(Prompt& prompt) {
         auto rows = ListBranches(m_db, filter, true, prompt, "Show Tariffs", "Show tariffs");
         if (rows) candidates = std::move(*rows);
     } catch (const std::exception& e) {
-        prompt.MessageBox(e.what());
+        prompt.MessageBox(ErrorDescription(e));
     }
 }
 
@@ -314,7 +321,18 @@ void InterfaceBranchDialog::EditCoefficient(Prompt& prompt, int row) {
     selected[row].coeff = *answer;
 }
 
-bool InterfaceBranchDialog::Ok(Prompt& prompt, const std::vector<int>& shownOrder) {
+bool InterfaceBranchDialog::Ok(Prompt& prompt, const std::vector<int>& shownOrder,
+                               const std::function<void()>& pointerBack) {
+    const auto normalPointer = [&] {
+        if (pointerBack) pointerBack();
+    };
+    // Stored branches that could not be read are not replaced by a list
+    // that may lack some of them.
+    if (!m_branchesRead) {
+        normalPointer();
+        prompt.MessageBox(loadError);
+        return false;
+    }
     try {
         // A branch's coefficient and direction, the penalty and the flags left
         // as loaded keep their stored values.
@@ -335,9 +353,12 @@ bool InterfaceBranchDialog::Ok(Prompt& prompt, const std::vector<int>& shownOrde
             m_open = false;
         }
     } catch (const std::exception& e) {
-        prompt.MessageBox(e.what());
+        normalPointer();
+        prompt.MessageBox(ErrorDescription(e));
         return false;
     }
+    // The normal pointer is back once the branches are committed.
+    normalPointer();
     m_defined = !selected.empty();
     // The penalty and the two flags, each on its own after the commit: a
     // penalty that is no number leaves them as stored and the dialog open.
@@ -354,7 +375,7 @@ bool InterfaceBranchDialog::Ok(Prompt& prompt, const std::vector<int>& shownOrde
         m_db.Execute("UPDATE Interface SET Dispatch = ?1 WHERE InterfaceID = ?2",
                      {m_keptDispatch.Or(dispatch, dispatch), m_id});
     } catch (const std::exception& e) {
-        prompt.MessageBox(e.what());
+        prompt.MessageBox(ErrorDescription(e));
         return false;
     }
     return true;
@@ -527,7 +548,7 @@ HourlyLimitDialog::HourlyLimitDialog(tq::db::Connection& db, std::string interfa
         m_id = id.IsNull() ? 0 : id.AsInt64();
         Reload();
     } catch (const std::exception& e) {
-        prompt.MessageBox(e.what());
+        prompt.MessageBox(ErrorDescription(e));
     }
 }
 
@@ -591,7 +612,7 @@ void HourlyLimitDialog::Add(Prompt& prompt) {
         m_db.Execute(sql, {m_id, when, "MAX", value});
         m_db.Execute(sql, {m_id, when, "MIN", -value});
     } catch (const std::exception& e) {
-        prompt.MessageBox("Error occured. Err=" + std::string(e.what()));
+        prompt.MessageBox("Error occured. Err=" + ErrorDescription(e));
     }
     Reload();
 }
@@ -623,7 +644,7 @@ void HourlyLimitDialog::EditCell(Prompt& prompt, int row, int column) {
         const std::optional<std::string> answer =
             all ? prompt.InputBox("Apply this limit to each hour of : " + r.date, "Tarvolen", "0")
                 : prompt.InputBox("Input the limit for Hour" + std::to_string(column - 1), "Tarvolen",
-                                  NumberText(r.h[column - 2]));
+                                  SingleText(r.h[column - 2]));
         if (!answer || !IsNumericText(*answer)) {
             prompt.MessageBox("Incorrect Format.");
             return;
@@ -638,7 +659,7 @@ void HourlyLimitDialog::EditCell(Prompt& prompt, int row, int column) {
                          {value, r.rowid});
         }
     } catch (const std::exception& e) {
-        prompt.MessageBox("Error occured. Err=" + std::string(e.what()));
+        prompt.MessageBox("Error occured. Err=" + ErrorDescription(e));
     }
     Reload();
 }

@@ -83,6 +83,8 @@ public:
     bool commitment = false;
     bool dispatch = false;
     bool defaultDirection = true;  // ChkDirection
+    // The description of an error that ended the loading ("" none).
+    std::string loadError;
 
     std::string LeftLabel() const;
     std::string RightLabel() const;
@@ -103,7 +105,10 @@ public:
     // branch was saved.
     // Stores the selected branches in their shown order (indexes into
     // selected; empty: as held).
-    bool Ok(Prompt& prompt, const std::vector<int>& shownOrder = {});
+    // pointerBack (the caller's hourglass off) runs once the branches are
+    // committed, and before the box of an error that stops them.
+    bool Ok(Prompt& prompt, const std::vector<int>& shownOrder = {},
+            const std::function<void()>& pointerBack = {});
     // Cancel: the question; Yes rolls back (true).
     bool Cancel(Prompt& prompt);
     // The window frame: rolls back.
@@ -117,6 +122,7 @@ private:
         KeptValue<std::string> coeff;
     };
 
+    bool m_branchesRead = false;
     tq::db::Connection& m_db;
     long long m_id;
     std::string m_name;

@@ -3,6 +3,7 @@
 #include "app/core/constraints/ConstraintScope.h"
 #include "app/core/constraints/ContingencyList.h"
 #include "app/core/shell/PublicText.h"
+#include "app/core/shell/ShellErrors.h"
 #include "app/prompt/Prompt.h"
 #include "common/TextCase.h"
 #include "common/db/Connection.h"
@@ -18,6 +19,13 @@ namespace tq::app {
 namespace {
 
 std::string Text(const tq::db::Statement& st, int c) { return st.IsNull(c) ? std::string() : st.GetValue(c).AsText(); }
+
+// A single-precision column as its text ("" for Null).
+std::string SingleCell(const tq::db::Statement& st, int c) {
+    if (st.IsNull(c)) return {};
+    const tq::db::Value v = st.GetValue(c);
+    return v.Type() == tq::db::ValueType::Text ? v.AsText() : SingleText(v.AsDouble());
+}
 
 float Single(const std::string& text) {
     return static_cast<float>(std::strtod(std::string(TrimBlanks(text)).c_str(), nullptr));
@@ -144,10 +152,10 @@ NomogramEditor::NomogramEditor(tq::db::Connection& db, long long nomogramId, std
             m_db.Prepare("SELECT C, C2, Penalty, Penalty2, Active FROM NomogramList WHERE ID = ?1");
         st.Bind(1, m_id);
         if (st.Step()) {
-            limitUC = Text(st, 0);
-            limitED = Text(st, 1);
-            penaltyUC = Text(st, 2);
-            penaltyED = Text(st, 3);
+            limitUC = SingleCell(st, 0);
+            limitED = SingleCell(st, 1);
+            penaltyUC = SingleCell(st, 2);
+            penaltyED = SingleCell(st, 3);
             m_keptLimitUC = {limitUC, st.GetValue(0)};
             m_keptLimitED = {limitED, st.GetValue(1)};
             m_keptPenaltyUC = {penaltyUC, st.GetValue(2)};
@@ -157,7 +165,7 @@ NomogramEditor::NomogramEditor(tq::db::Connection& db, long long nomogramId, std
     } catch (const std::exception& e) {
         limitUC = limitED = "9999";
         penaltyUC = penaltyED = "1000";
-        loadErrors.push_back("Error occured. Err=" + std::string(e.what()));
+        loadErrors.push_back("Error occured. Err=" + ErrorDescription(e));
     }
     // An item list that cannot be read is reported with what it holds so far.
     try {
@@ -168,10 +176,10 @@ NomogramEditor::NomogramEditor(tq::db::Connection& db, long long nomogramId, std
             const int type = st.GetInt(1);
             items.push_back({st.GetText(0),
                              type >= 0 && type <= 5 ? NomogramItemTypes()[static_cast<std::size_t>(type)] : std::string(),
-                             Text(st, 2), st.GetInt64(3), {Text(st, 2), st.GetValue(2)}});
+                             SingleCell(st, 2), st.GetInt64(3), {SingleCell(st, 2), st.GetValue(2)}});
         }
     } catch (const std::exception& e) {
-        loadErrors.push_back("Error in ListItemRefresh!" + std::string(e.what()));
+        loadErrors.push_back("Error in ListItemRefresh!" + ErrorDescription(e));
     }
     LoadPickLists();
 }
@@ -184,7 +192,7 @@ void NomogramEditor::LoadPickLists() {
             while (st.Step()) rows.push_back(row(st));
         } catch (const std::exception& e) {
             rows.clear();
-            loadErrors.push_back(failure + std::string(e.what()));
+            loadErrors.push_back(failure + ErrorDescription(e));
         }
     };
     fill(generators, "Error in InitListGenerator!",
@@ -306,7 +314,7 @@ bool NomogramEditor::Ok(Prompt& prompt, const std::vector<int>& order) {
         }
         tx.Commit();
     } catch (const std::exception& e) {
-        prompt.MessageBox(e.what());
+        prompt.MessageBox(ErrorDescription(e));
         return false;
     }
     m_rememberedName = trimmed;

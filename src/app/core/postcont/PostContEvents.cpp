@@ -7,6 +7,7 @@
 #include "app/core/network/ReserveCommands.h"
 #include "app/core/postcont/PostContCommon.h"
 #include "app/core/psse/FieldValues.h"
+#include "app/core/shell/Registry.h"
 #include "app/core/shell/ShellErrors.h"
 #include "app/prompt/Prompt.h"
 #include "app/schema/UpdateCaseDatabase.h"
@@ -58,6 +59,17 @@ PostContList Query(db::Connection& db, const char* sql, long long id, int boolCo
     }
     SortList(list);
     return list;
+}
+
+// A double column as text: every digit the value needs, so that an OK
+// without an edit writes the same number back.
+std::string DoubleCellText(const db::Statement& st, int column) {
+    switch (st.ColumnType(column)) {
+    case db::ValueType::Null: return {};
+    case db::ValueType::Integer:
+    case db::ValueType::Real: return NumberText(st.GetDouble(column));
+    default: return st.GetText(column);
+    }
 }
 
 PostContItem* FirstSelected(PostContList& list) {
@@ -139,8 +151,8 @@ bool PostContEventEditor::Load(db::Connection& db, Prompt& prompt, const std::st
         m_id = st.GetInt64(0);
         active = st.GetBool(1);
         description = st.GetText(2);
-        frequency = CellText(st, 3);
-        duration = CellText(st, 4);
+        frequency = DoubleCellText(st, 3);
+        duration = DoubleCellText(st, 4);
     }
     FillLists(db, prompt);
     territories.clear();
@@ -167,7 +179,7 @@ void PostContEventEditor::FillLists(db::Connection& db, Prompt& prompt) {
             list = Query(db, sql, m_id, boolColumn);
         } catch (const std::exception& e) {
             list.clear();
-            prompt.MessageBox(std::string(failure) + e.what());
+            prompt.MessageBox(std::string(failure) + ErrorDescription(e));
         }
     };
     fill(branches, "Error in generating list of unaffected branches -- ",
@@ -314,6 +326,9 @@ bool PostContEventEditor::Apply(db::Connection& db, Prompt& prompt) {
     bool numbered = true;
     try {
         db::Transaction tr(db);
+        // The name and description are held to their columns' widths.
+        CheckTextWidth("case", "PostContingency", "Name", name);
+        CheckTextWidth("case", "PostContingency", "Description", description);
         const double freq = LeadingNumber(frequency);
         const double dur = LeadingNumber(duration);
         if (m_add)

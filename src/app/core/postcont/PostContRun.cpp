@@ -96,11 +96,15 @@ bool DCPostContRun::Start(ProgramLauncher& launcher, const std::vector<std::stri
 }
 
 bool DCPostContRun::Tick(std::string& status) {
+    status.clear();
     if (!m_program) return false;
-    status = "Simulation has been running for " + std::to_string(m_seconds++) + " seconds";
     int code = 0;
-    if (m_program->Poll(code)) m_program.reset();
-    return m_program != nullptr;
+    if (m_program->Poll(code)) {
+        m_program.reset();
+        return false;
+    }
+    status = "Simulation has been running for " + std::to_string(m_seconds++) + " seconds";
+    return true;
 }
 
 bool PostContSucceeded(const std::string& caseFolder) {

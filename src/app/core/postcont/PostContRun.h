@@ -71,8 +71,9 @@ public:
     // set when it cannot start.
     bool Start(ProgramLauncher& launcher, const std::vector<std::string>& argv, const std::string& caseFolder,
                std::string& error);
-    // One second passed: true while the engine runs; status gets
-    // "Simulation has been running for <n> seconds".
+    // One poll of the engine (at the start, then once a second): true while
+    // it runs, status then "Simulation has been running for <n> seconds"
+    // (n counting the polls from 0); false once it has ended, status empty.
     bool Tick(std::string& status);
     bool Running() const { return m_program != nullptr; }
 

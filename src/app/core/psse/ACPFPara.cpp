@@ -42,7 +42,7 @@ bool ACPFParaForm::Save() {
     focusField.clear();
     const std::string fields[] = {maxIteration, tolerance, angleAcc, voltageAcc};
     for (const auto& f : fields) {
-        if (NetworkDataExIm::Trim(f).empty()) {
+        if (f.empty()) {
             m_prompt.MessageBox("Please make sure that all parameters are provided.", MsgButtons::OK,
                                 MsgIcon::Exclamation);
             return false;

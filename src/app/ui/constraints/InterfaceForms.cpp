@@ -31,7 +31,8 @@ namespace {
 const char* const kMonthCaptions[12] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
                                         "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
 
-QString Number(double v) { return Qs(NumberText(static_cast<double>(static_cast<float>(v)))); }
+// A limit as its single-precision column holds it.
+QString Number(double v) { return Qs(SingleText(v)); }
 
 // The filter panels of a branch dialog: one page per method; combos 0 area,
 // 1 region, 2 kV, 3 from area, 4 to area, 5 from region, 6 to region.
@@ -151,8 +152,10 @@ InterfaceListForm::InterfaceListForm(QWidget* parent, app::AppContext& context, 
     connect(m_list, &QTreeWidget::itemChanged, this, [this](QTreeWidgetItem* item, int column) {
         if (column != 0) return;
         const bool on = item->checkState(0) == Qt::Checked;
-        app::ShowingErrors(m_prompt, app::ErrorWording::NumberAndDescription,
-                           [&] { m_core.SetMonitored(item->data(0, Qt::UserRole).toInt(), on); });
+        // A statement that fails leaves the "Monitored" column as it was.
+        if (!app::ShowingErrors(m_prompt, app::ErrorWording::NumberAndDescription,
+                                [&] { m_core.SetMonitored(item->data(0, Qt::UserRole).toInt(), on); }))
+            return;
         const QSignalBlocker block(m_list);
         item->setText(1, on ? "Yes" : "No");
     });
@@ -267,9 +270,16 @@ InterfaceBranchForm::InterfaceBranchForm(QWidget* parent, tq::db::Connection& db
     lists->addLayout(moves, 1, 1);
     layout->addLayout(lists, 1);
     connect(m_left, &QTreeWidget::itemDoubleClicked, this, move(&app::InterfaceBranchDialog::MoveRight));
-    connect(m_right, &QTreeWidget::itemDoubleClicked, this, [this](QTreeWidgetItem* item, int) {
+    // A double-click edits the coefficient of the first selected row, in the
+    // order the list shows.
+    connect(m_right, &QTreeWidget::itemDoubleClicked, this, [this](QTreeWidgetItem*, int) {
         Pull();
-        m_core.EditCoefficient(m_prompt, item->data(0, Qt::UserRole).toInt());
+        for (int i = 0; i < m_right->topLevelItemCount(); ++i) {
+            const QTreeWidgetItem* row = m_right->topLevelItem(i);
+            if (!row->isSelected()) continue;
+            m_core.EditCoefficient(m_prompt, row->data(0, Qt::UserRole).toInt());
+            break;
+        }
         Show();
     });
 
@@ -283,7 +293,8 @@ InterfaceBranchForm::InterfaceBranchForm(QWidget* parent, tq::db::Connection& db
     bottom->addStretch();
     AddButton(bottom, this, "cmdOK", "OK", [this] {
         Pull();
-        if (WithHourglass([this] { return m_core.Ok(m_prompt, ShownOrder(m_right)); })) accept();
+        BusyPointer busy;
+        if (m_core.Ok(m_prompt, ShownOrder(m_right), [&busy] { busy.Release(); })) accept();
     });
     AddButton(bottom, this, "cmdCancel", "Cancel", [this] { reject(); });
     // Cancel, the window frame and Escape ask before rolling back.
@@ -293,6 +304,7 @@ InterfaceBranchForm::InterfaceBranchForm(QWidget* parent, tq::db::Connection& db
         Guarded(m_prompt, app::MsgIcon::None, [this] { m_core.Abandon(); });
     });
     Show();
+    if (!m_core.loadError.empty()) m_prompt.MessageBox(m_core.loadError);
 }
 
 void InterfaceBranchForm::Pull() {

@@ -193,8 +193,13 @@ NomogramEditorForm::NomogramEditorForm(QWidget* parent, tq::db::Connection& db, 
     SetColumnTwips(m_items, {2400, 1000, 1000});
     b->addWidget(m_items, 1);
     auto* brow = new QHBoxLayout;
-    AddButton(brow, this, "cmdAdd", "Add", [this] {
+    // Either face opens with the first option, the generators, chosen.
+    const auto firstOption = [this] {
+        if (auto* first = findChild<QRadioButton*>("TypeOpt0")) first->setChecked(true);
+    };
+    AddButton(brow, this, "cmdAdd", "Add", [this, firstOption] {
         Pull();
+        firstOption();
         m_faces->setCurrentIndex(1);
         resize(11700 / 15, height());
     });
@@ -283,7 +288,8 @@ NomogramEditorForm::NomogramEditorForm(QWidget* parent, tq::db::Connection& db, 
         m_core.AddItem(m_prompt, m_option);
         ShowItems();
     });
-    AddButton(irow, this, "cmdCancel2", "Cancel", [this] {
+    AddButton(irow, this, "cmdCancel2", "Cancel", [this, firstOption] {
+        firstOption();
         m_faces->setCurrentIndex(0);
         resize(4900 / 15, height());
     });

@@ -34,6 +34,7 @@
 #include "app/core/shell/AppContext.h"
 #include "app/prompt/Prompt.h"
 #include "app/core/shell/PublicText.h"
+#include "app/core/shell/ShellErrors.h"
 #include "app/core/shell/ShellHost.h"
 #include "app/ui/shell/BusyPointer.h"
 #include "app/ui/shell/DateField.h"
@@ -568,7 +569,7 @@ private:
 class ACPFParaDialog : public QDialog {
 public:
     ACPFParaDialog(QWidget* parent, app::AppContext& app, app::Prompt& prompt)
-        : QDialog(parent), m_form(app.CaseConnection, prompt) {
+        : QDialog(parent), m_prompt(prompt), m_form(app.CaseConnection, prompt) {
         setWindowTitle("AC Load Flow Parameters");
         setObjectName("frmACPFPara");
         m_form.Load();
@@ -615,7 +616,16 @@ public:
             m_form.phaseShifterAdjust = m_shifter->isChecked();
             m_form.varLimitsImpose = m_var->isChecked();
             m_form.switchedShuntAdjust = m_shunt->isChecked();
-            if (m_form.Save()) {
+            // A row that cannot be written is told; nothing is stored and
+            // the dialog stays open.
+            bool saved = false;
+            try {
+                saved = m_form.Save();
+            } catch (const std::exception& e) {
+                m_prompt.MessageBox(app::ErrorDescription(e));
+                return;
+            }
+            if (saved) {
                 accept();
             } else if (!m_form.focusField.empty()) {
                 if (auto* box = findChild<QLineEdit*>(Q(m_form.focusField))) box->setFocus();
@@ -626,6 +636,7 @@ public:
     }
 
 private:
+    app::Prompt& m_prompt;
     exchange::ACPFParaForm m_form;
     QLineEdit *m_iterations = nullptr, *m_volt = nullptr, *m_angle = nullptr, *m_tolerance = nullptr;
     QRadioButton *m_tap = nullptr, *m_shifter = nullptr, *m_var = nullptr, *m_shunt = nullptr;

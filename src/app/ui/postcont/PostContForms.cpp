@@ -90,9 +90,7 @@ public:
         auto* layout = new QVBoxLayout(this);
         auto* fields = new QGridLayout;
         m_name = Named(new QLineEdit(this), "txtName");
-        m_name->setMaxLength(40);
         m_desc = Named(new QLineEdit(this), "txtDesc");
-        m_desc->setMaxLength(100);
         m_freq = Named(new QLineEdit(this), "txtFrequency");
         m_dur = Named(new QLineEdit(this), "txtDuration");
         m_active = Named(new QCheckBox("Active", this), "chkActive");

@@ -338,7 +338,9 @@ private:
         }
         m_go->setEnabled(false);
         m_view->setEnabled(false);
+        // The first poll at once, then one a second.
         m_timer.start();
+        Tick();
     }
     // The AC run to its end (the programs are waited for); its messages are
     // its own.

@@ -14,6 +14,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRadioButton>
+#include <QStackedWidget>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTreeWidget>
@@ -437,6 +439,60 @@ TEST_F(ConstraintFormsUi, BranchAssignmentHoldsTheHourglassUntilItsDialogCloses)
         list.close();
     }
     EXPECT_EQ(Db().TransDepth(), 0);
+}
+
+// OK of the branch assignment puts the normal pointer back once the
+// branches are committed: a penalty that is no number is told without the
+// hourglass, and the dialog stays open with nothing left to roll back.
+TEST_F(ConstraintFormsUi, BranchAssignmentOkTellsAFailedPenaltyWithTheNormalPointer) {
+    tq::test::PointerPrompt prompt;
+    {
+        ui::InterfaceBranchForm branches(nullptr, Db(), 1, "I1", prompt);
+        branches.findChild<QLineEdit*>("txtPenalty")->setText("abc");
+        ClickButton(&branches, "cmdOK");
+        ASSERT_EQ(prompt.shown.size(), 1u);
+        EXPECT_FALSE(prompt.shown[0].second) << prompt.shown[0].first;
+        EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+        EXPECT_EQ(Db().TransDepth(), 0);
+        prompt.QueueAnswer(app::MsgResult::Yes);
+        branches.close();
+    }
+    EXPECT_EQ(Db().TransDepth(), 0);
+}
+
+// A branch list that cannot be read is told when the dialog opens, and the
+// dialog stays usable.
+TEST_F(ConstraintFormsUi, BranchAssignmentTellsAListItCannotRead) {
+    Db().Execute("ALTER TABLE InterfaceBranches RENAME TO Away");
+    m_prompt.ClearShown();
+    {
+        ui::InterfaceBranchForm branches(nullptr, Db(), 1, "I1", m_prompt);
+        ASSERT_EQ(m_prompt.Messages().size(), 1u);
+        EXPECT_NE(m_prompt.Messages()[0].find("InterfaceBranches"), std::string::npos) << m_prompt.Messages()[0];
+        EXPECT_EQ(m_prompt.Shown()[0].icon, app::MsgIcon::None);
+        m_prompt.QueueAnswer(app::MsgResult::Yes);
+        branches.close();
+    }
+    Db().Execute("ALTER TABLE Away RENAME TO InterfaceBranches");
+    EXPECT_EQ(Db().TransDepth(), 0);
+}
+
+// A monitoring switch whose statement fails keeps the row's "Monitored"
+// column as stored.
+TEST_F(ConstraintFormsUi, AFailedMonitoringSwitchKeepsTheMonitoredColumn) {
+    ui::InterfaceListForm list(nullptr, m_context, m_prompt);
+    auto* view = list.findChild<QTreeWidget*>("ListView1");
+    ASSERT_NE(view, nullptr);
+    QTreeWidgetItem* item = view->topLevelItem(0);
+    const QString before = item->text(1);
+    Db().Execute("CREATE TRIGGER NoSwitch BEFORE UPDATE ON Interface BEGIN SELECT RAISE(ABORT, 'refused'); END");
+    m_prompt.ClearShown();
+    item->setCheckState(0, item->checkState(0) == Qt::Checked ? Qt::Unchecked : Qt::Checked);
+    ASSERT_EQ(m_prompt.Messages().size(), 1u);
+    EXPECT_NE(m_prompt.Messages()[0].find("refused"), std::string::npos) << m_prompt.Messages()[0];
+    EXPECT_EQ(item->text(1), before);
+    Db().Execute("DROP TRIGGER NoSwitch");
+    list.close();
 }
 
 TEST_F(ConstraintFormsUi, PenaltyFormAppliesAndCancelRestores) {
@@ -924,6 +980,31 @@ TEST_F(ConstraintFormsUi, LossListThatCannotBeFilledSaysSoAndOpens) {
     EXPECT_EQ(loss.findChild<QTreeWidget*>("ListView1")->topLevelItemCount(), 0);
     loss.close();
     Db().Execute("ALTER TABLE LossInterfaceGone RENAME TO LossInterface");
+}
+
+// The item face opens, and the basic face comes back, with the first
+// option chosen and the generator list shown.
+TEST_F(ConstraintFormsUi, NomogramItemFaceStartsAtTheGeneratorOption) {
+    ui::NomogramEditorForm editor(nullptr, Db(), 1, "N1", true, m_prompt);
+    auto* first = editor.findChild<QRadioButton*>("TypeOpt0");
+    auto* areas = editor.findChild<QRadioButton*>("TypeOpt3");
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(areas, nullptr);
+    ClickButton(&editor, "cmdAdd");
+    areas->setChecked(true);
+    ClickButton(&editor, "cmdCancel2");
+    EXPECT_EQ(editor.Faces()->currentIndex(), 0);
+    EXPECT_TRUE(first->isChecked());
+    areas->setChecked(true);
+    ClickButton(&editor, "cmdAdd");
+    EXPECT_EQ(editor.Faces()->currentIndex(), 1);
+    EXPECT_TRUE(first->isChecked());
+    // The generator option's Add: no unit is picked yet.
+    m_prompt.ClearShown();
+    ClickButton(&editor, "cmdOK2");
+    ASSERT_FALSE(m_prompt.Messages().empty());
+    EXPECT_EQ(m_prompt.Messages().back(), "You must select a generator to proceed!");
+    editor.close();
 }
 
 TEST_F(ConstraintFormsUi, PenaltyAndLossFormsScreenshot) {

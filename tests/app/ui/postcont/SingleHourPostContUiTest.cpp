@@ -270,7 +270,8 @@ TEST_F(SingleHourPostContUi, DCRunLeavesItsLastCountInThePanel) {
     ASSERT_TRUE(go->isEnabled());
     // The stand-in writes no status file: the failure text.
     EXPECT_EQ(m_prompt.Messages().back().rfind("Simulation failed on ", 0), 0u);
+    // The engine is polled at GO and once a second; the poll that finds it
+    // ended counts nothing.
     EXPECT_EQ(host.panel3, (std::vector<std::string>{"Simulation has been running for 0 seconds",
-                                                     "Simulation has been running for 1 seconds",
-                                                     "Simulation has been running for 2 seconds"}));
+                                                     "Simulation has been running for 1 seconds"}));
 }
