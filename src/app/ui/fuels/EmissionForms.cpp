@@ -263,6 +263,14 @@ public:
             else if (c == 3) row.costAdder = text;
             else if (c >= 4) row.values[static_cast<std::size_t>(c - 4)] = text;
         });
+        // A click on a cell of the curve grid, or on a share cell, opens its editor.
+        connect(m_curveGrid, &QTableWidget::cellClicked, this, [this](int r, int c) {
+            QTableWidgetItem* item = m_curveGrid->item(r, c);
+            if (item && (item->flags() & Qt::ItemIsEditable)) m_curveGrid->editItem(item);
+        });
+        connect(m_groupGrid, &QTableWidget::cellClicked, this, [this](int r, int c) {
+            if (c == 2 && m_groupGrid->item(r, c)) m_groupGrid->editItem(m_groupGrid->item(r, c));
+        });
         connect(m_groupGrid, &QTableWidget::itemChanged, this, [this](QTableWidgetItem* item) {
             if (m_filling || item->column() != 2) return;
             m_data.GroupRows()[static_cast<std::size_t>(item->row())].share = item->text().trimmed().toStdString();

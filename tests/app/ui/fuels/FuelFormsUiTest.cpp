@@ -585,6 +585,32 @@ TEST_F(FuelFormsUi, TheGridEditorsTakeOnlyTheirKeys) {
     form->reject();
 }
 
+// One click on a curve cell or on a share cell opens the cell's editor with
+// its text; the type and fuel cells stay closed.
+TEST_F(FuelFormsUi, OneClickOpensTheEmissionCellEditors) {
+    auto form = ui::MakeFuelForm(*m_env, app::FormRequest{"frmEmissionRate", "", {{"setType", "1"}}});
+    form->show();
+    struct Case {
+        const char* grid;
+        int row, column;
+        bool opens;
+    };
+    for (const Case& c : {Case{"MSFGEmissionForSingleUnit", 0, 4, true}, Case{"MSFGEmissionForSingleUnit", 1, 2, true},
+                          Case{"MSFGEmissionForSingleUnit", 0, 0, false}, Case{"EmissionGroupGrid", 0, 2, true},
+                          Case{"EmissionGroupGrid", 0, 1, false}}) {
+        auto* grid = form->findChild<QTableWidget*>(c.grid);
+        const QRect cell = grid->visualRect(grid->model()->index(c.row, c.column));
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, cell.center());
+        QLineEdit* editor = nullptr;
+        for (auto* e : grid->viewport()->findChildren<QLineEdit*>())
+            if (e->isVisible()) editor = e;
+        EXPECT_EQ(editor != nullptr, c.opens) << c.grid << " " << c.column;
+        if (editor) EXPECT_EQ(editor->text(), grid->item(c.row, c.column)->text()) << c.grid << " " << c.column;
+        grid->setCurrentCell(-1, -1);
+    }
+    form->reject();
+}
+
 // After an import the curve editor's grid frame names the curve's file.
 TEST_F(FuelFormsUi, TheCurveEditorNamesItsFileAfterAnImport) {
     std::vector<float> hours(8784, 5.0f);
