@@ -490,6 +490,28 @@ TEST_F(FuelFormsUi, TheAreaEditorAdjustsAcceptsAndSaves) {
     EXPECT_NEAR(onDisk / before, 0.95, 0.002);
 }
 
+// Scrolling the grid moves the chart's week; "Show Supply" and "Hide
+// Supply" draw again from the week the last drawing started at.
+TEST_F(FuelFormsUi, TheSupplyButtonDrawsFromTheLastChartStart) {
+    ui::LoadAreaEditDialog editor(*m_env, 7, "Z7", 2020);
+    editor.show();
+    auto* grid = editor.findChild<QTableView*>("MSFlexGrid1");
+    auto* pan = editor.findChild<QScrollBar*>("chartPan");
+    ASSERT_NE(grid, nullptr);
+    ASSERT_NE(pan, nullptr);
+    QApplication::processEvents();
+    int top = 0;
+    for (const char* caption : {"Hide Supply", "Show Supply"}) {
+        top += 40;
+        grid->verticalScrollBar()->setValue(top);
+        ASSERT_GT(pan->value(), 0);
+        ClickButton(&editor, "cmdDemand");
+        EXPECT_EQ(editor.findChild<QPushButton*>("cmdDemand")->text(), caption);
+        EXPECT_EQ(pan->value(), 0) << caption;
+    }
+    editor.reject();
+}
+
 TEST_F(FuelFormsUi, TheAreaEditorImportsThroughTheImportDialog) {
     std::vector<float> source(8784, 42.0f);
     const std::filesystem::path path = std::filesystem::path(m_folder) / "source2020.dat";
