@@ -2,6 +2,7 @@
 #include <QAbstractItemView>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QEvent>
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QLabel>
@@ -282,6 +283,14 @@ public:
         resize(1200, 640);
     }
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if ((event->type() == QEvent::FocusIn || event->type() == QEvent::MouseButtonPress) &&
+            watched->property("gridRow").isValid())
+            m_groupGrid->setCurrentCell(watched->property("gridRow").toInt(), 0);
+        return QDialog::eventFilter(watched, event);
+    }
+
 private:
     void Run(const std::function<void()>& fn) {
         GuardedCall(m_env.prompt, app::MsgIcon::None, fn);
@@ -333,6 +342,10 @@ private:
                 m_groupGrid->item(r, 1)->setText(Qs(m_data.GroupRows()[static_cast<std::size_t>(r)].type));
                 m_filling = false;
             });
+            // Using a row's chooser makes its cell the grid's current one
+            // (the row "Delete" removes).
+            chooser->setProperty("gridRow", r);
+            chooser->installEventFilter(this);
             m_groupGrid->setCellWidget(r, 0, chooser);
             SetCell(m_groupGrid, r, 1, rows[i].type);
             m_groupGrid->item(r, 1)->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);

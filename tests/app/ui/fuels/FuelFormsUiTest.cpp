@@ -633,6 +633,31 @@ TEST_F(FuelFormsUi, OneClickOpensTheEmissionCellEditors) {
     form->reject();
 }
 
+// Clicking a row's group chooser makes that row current: "Delete" removes it.
+TEST_F(FuelFormsUi, DeleteRemovesTheRowWhoseChooserWasUsed) {
+    m_context.CaseConnection.Execute("INSERT INTO EmissionGroupDef (EmGroupID, EmGroupName, EmissionID) VALUES "
+                                     "(2, 'CO2 two', 2), (3, 'CO2 three', 2)");
+    auto form = ui::MakeFuelForm(*m_env, app::FormRequest{"frmEmissionRate", "", {{"setType", "1"}}});
+    form->show();
+    ClickButton(form.get(), "CmdAddEmissionGroup");
+    ClickButton(form.get(), "CmdAddEmissionGroup");
+    auto* groups = form->findChild<QTableWidget*>("EmissionGroupGrid");
+    ASSERT_EQ(groups->rowCount(), 3);
+    groups->setCurrentCell(0, 2);
+    auto* chooser = qobject_cast<QComboBox*>(groups->cellWidget(1, 0));
+    ASSERT_NE(chooser, nullptr);
+    chooser->setCurrentText("CO2 two");
+    QTest::mouseClick(chooser, Qt::LeftButton);
+    QTest::keyClick(QApplication::activePopupWidget() ? QApplication::activePopupWidget() : chooser, Qt::Key_Escape);
+    EXPECT_EQ(groups->currentRow(), 1);
+    m_prompt.QueueAnswer(app::MsgResult::Yes);
+    ClickButton(form.get(), "CmdDeleteEmissionGroup");
+    ASSERT_EQ(groups->rowCount(), 2);
+    EXPECT_EQ(qobject_cast<QComboBox*>(groups->cellWidget(0, 0))->currentText(), "CO2 cap");
+    EXPECT_EQ(qobject_cast<QComboBox*>(groups->cellWidget(1, 0))->currentText(), "None");
+    form->reject();
+}
+
 // After an import the curve editor's grid frame names the curve's file.
 TEST_F(FuelFormsUi, TheCurveEditorNamesItsFileAfterAnImport) {
     std::vector<float> hours(8784, 5.0f);
