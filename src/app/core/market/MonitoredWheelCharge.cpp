@@ -131,8 +131,16 @@ std::optional<std::string> MonitoredWheelCharge::Add() {
         m_prompt.MessageBox(NumberedErrorText(e));
         return std::nullopt;
     }
+    // A ticked item of the name alone joins the list; the next refill shows
+    // the rest of its cells.
+    ChargeItem item;
+    item.id = m_db.Scalar("SELECT ID FROM WheelingCharge WHERE Name = ?1 COLLATE BINARY ORDER BY ID", {name}).AsInt64();
+    item.name = name;
+    item.monitored = true;
+    item.branchCount.clear();
+    items.push_back(std::move(item));
+    ApplySort();
     currentName = name;
-    FillChargeList();
     return name;
 }
 

@@ -425,6 +425,15 @@ TEST_F(MarketFormsUi, AddingAChargeOpensItsEditorOnce) {
     ClickButton(&form, "cmdAdd");
     EXPECT_EQ(form.Charges()->topLevelItemCount(), 4);
     EXPECT_EQ(Count("SELECT Monitored FROM WheelingCharge WHERE Name = 'W_D'"), -1);
+    // W_C was listed again after its editor closed; W_D shows its name and tick alone.
+    for (int i = 0; i < form.Charges()->topLevelItemCount(); ++i) {
+        const QTreeWidgetItem* item = form.Charges()->topLevelItem(i);
+        if (item->text(0) == "W_C") EXPECT_EQ(item->text(1), "No");
+        if (item->text(0) != "W_D") continue;
+        EXPECT_EQ(item->checkState(0), Qt::Checked);
+        for (int c = 1; c < 8; ++c) EXPECT_EQ(item->text(c), "") << c;
+        EXPECT_TRUE(item->isSelected());
+    }
 }
 
 TEST_F(MarketFormsUi, BidMarkupSettingFormScreenshot) {
