@@ -111,6 +111,21 @@ TEST_F(EeiEditor, EditsSurviveAYearSwitchAndChooseTheirWidth) {
     EXPECT_EQ(lines[733], "**, 2009, ");
 }
 
+// Storing the grid into its year shows the hourglass, on Save, a change of
+// year and Close alike; the hourglass is off again before anything else.
+TEST_F(EeiEditor, StoringTheGridHoldsTheHourglass) {
+    WriteEEISectionedFile(Path("Shape3.dat"), {{2008, Ramp(2008)}, {2009, Ramp(2009)}}, EEIWidthRule::Always5);
+    auto editor = Editor();
+    std::vector<bool> pointer;
+    editor.hourglass = [&](bool on) { pointer.push_back(on); };
+    editor.LoadFile(Path("Shape3.dat"));
+    EXPECT_TRUE(pointer.empty());
+    editor.StoreGrid();
+    editor.SelectYear(1);
+    ASSERT_TRUE(editor.Close());
+    EXPECT_EQ(pointer, (std::vector<bool>{true, false, true, false, true, false}));
+}
+
 TEST_F(EeiEditor, OpenRefusesLoadFilesAndAFailedOpenKeepsThePresentFile) {
     WriteEEIYearFile(Path("Shape3.dat"), 2008, Ramp(2008), EEIWidthRule::Always5);
     std::ofstream(Path("LoadArea1_2008.dat")) << "x";

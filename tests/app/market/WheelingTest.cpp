@@ -199,7 +199,16 @@ TEST_F(WheelingTest, MonitoringAddTicksAndDelete) {
     EXPECT_EQ(Text("SELECT Monitored || Commitment || Dispatch || IfExempt || Type FROM WheelingCharge "
                    "WHERE Name = 'W_C'"),
               "-1-1-1-1Wheeling");
+    // The new charge's item holds its name and tick alone until the list is filled again.
+    ASSERT_EQ(form.items.size(), 3u);
+    EXPECT_EQ(form.items[2].name, "W_C");
+    EXPECT_TRUE(form.items[2].monitored);
+    for (const std::string* cell : {&form.items[2].defined, &form.items[2].forwardTariff, &form.items[2].fromText,
+                                    &form.items[2].branchCount, &form.items[2].type})
+        EXPECT_EQ(*cell, "");
+    form.FillChargeList();
     EXPECT_EQ(form.items[2].defined, "No");
+    EXPECT_EQ(form.items[2].type, "Wheeling");
     EXPECT_EQ(form.GetNumAssignedBranches("W_B"), 2);
     EXPECT_EQ(form.GetNumAssignedBranches("W_C"), 0);
 

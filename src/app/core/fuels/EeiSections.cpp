@@ -1,5 +1,6 @@
 #include "app/core/fuels/EeiSections.h"
 
+#include "app/core/shell/HourglassOn.h"
 #include "app/core/shell/PublicCalendar.h"
 #include "app/core/shell/PublicText.h"
 #include "app/core/shell/ShellErrors.h"
@@ -101,6 +102,7 @@ void EeiSections::Show(int index) {
 
 void EeiSections::StoreGrid() {
     if (m_current < 0) return;
+    const HourglassOn busy(hourglass);
     EEISection& s = m_sections[static_cast<std::size_t>(m_current)];
     s.hours = m_grid.Hours();
 }

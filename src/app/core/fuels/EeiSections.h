@@ -58,6 +58,9 @@ public:
 
     // How an export is shown to the user (the spreadsheet program by default).
     std::function<void(const std::string&)> showFile;
+    // The hourglass on (true) and off: held while the grid is stored into its
+    // section (on Save, a change of year, Open and Close).
+    std::function<void(bool)> hourglass;
 
 private:
     void Show(int index);

@@ -22,18 +22,23 @@ const std::vector<std::string>& GeneratorExempt::GeneratorColumns() {
 
 GeneratorExempt::GeneratorExempt(tq::db::Connection& db, Prompt& prompt, long long wheelingId)
     : m_db(db), m_prompt(prompt), m_wheelingId(wheelingId) {
-    m_areas.push_back({"All", 0});
-    m_regions.push_back({"All", 0});
+    // Each list gets "All" first only when its query returns rows.
     {
         tq::db::Statement st = m_db.Prepare(
             "SELECT LoadArea.LoadAreaID, LoadArea.LoadAreaName FROM LoadArea INNER JOIN Region ON "
             "LoadArea.RegionID = Region.RegionID WHERE Region.ExternalSys = 0 ORDER BY LoadArea.LoadAreaName");
-        while (st.Step()) m_areas.push_back({st.GetText(1), st.GetInt64(0)});
+        while (st.Step()) {
+            if (m_areas.empty()) m_areas.push_back({"All", 0});
+            m_areas.push_back({st.GetText(1), st.GetInt64(0)});
+        }
     }
     {
         tq::db::Statement st =
             m_db.Prepare("SELECT RegionID, RegionName FROM Region WHERE ExternalSys = 0 ORDER BY RegionName");
-        while (st.Step()) m_regions.push_back({st.GetText(1), st.GetInt64(0)});
+        while (st.Step()) {
+            if (m_regions.empty()) m_regions.push_back({"All", 0});
+            m_regions.push_back({st.GetText(1), st.GetInt64(0)});
+        }
     }
     tq::db::Statement st = m_db.Prepare(
         "SELECT Generator.GeneratorName, Generator.GeneratorKey, Generator.PSSEMaxCap, WheelingExempt.ExemptPercentage "

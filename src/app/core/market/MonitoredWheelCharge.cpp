@@ -131,8 +131,16 @@ std::optional<std::string> MonitoredWheelCharge::Add() {
         m_prompt.MessageBox(NumberedErrorText(e));
         return std::nullopt;
     }
+    // A ticked item of the name alone joins the list; the next refill shows
+    // the rest of its cells.
+    ChargeItem item;
+    item.id = m_db.Scalar("SELECT ID FROM WheelingCharge WHERE Name = ?1 COLLATE BINARY ORDER BY ID", {name}).AsInt64();
+    item.name = name;
+    item.monitored = true;
+    item.branchCount.clear();
+    items.push_back(std::move(item));
+    ApplySort();
     currentName = name;
-    FillChargeList();
     return name;
 }
 
@@ -164,16 +172,17 @@ bool MonitoredWheelCharge::Delete() {
     return deleted;
 }
 
-std::optional<std::string> MonitoredWheelCharge::ChargeForEdit() {
-    if (currentName.empty() || items.empty()) {
+std::optional<std::string> MonitoredWheelCharge::FindSelectedCharge(int selectedRow) {
+    if (selectedRow < 0 || selectedRow >= static_cast<int>(items.size())) {
         m_prompt.MessageBox("No wheeling charge is selected! Please select one first");
         return std::nullopt;
     }
+    currentName = Trim(items[static_cast<std::size_t>(selectedRow)].name);
     return currentName;
 }
 
-std::optional<long long> MonitoredWheelCharge::ChargeIdForExemption() {
-    const auto name = ChargeForEdit();
+std::optional<long long> MonitoredWheelCharge::ChargeIdForExemption(int selectedRow) {
+    const auto name = FindSelectedCharge(selectedRow);
     if (!name) return std::nullopt;
     for (const ChargeItem& i : items)
         if (i.name == *name) return i.id;

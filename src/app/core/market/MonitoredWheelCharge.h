@@ -61,10 +61,11 @@ public:
     std::optional<std::string> Add();
     // Asks; true when the charge and its rows were deleted.
     bool Delete();
-    // The current charge for Edit or the exemption dialog: the message and
-    // nullopt when none is selected.
-    std::optional<std::string> ChargeForEdit();
-    std::optional<long long> ChargeIdForExemption();
+    // The charge of the selected item (row in `items`, -1 for none) becomes
+    // the current one, for Edit or the exemption dialog: the message and
+    // nullopt when no item is selected.
+    std::optional<std::string> FindSelectedCharge(int selectedRow);
+    std::optional<long long> ChargeIdForExemption(int selectedRow);
     void UpdateBranchNumbers();
     // Writes the file; ExportWheeling writes <case folder>/Wheeling_Branches.csv
     // and opens it.

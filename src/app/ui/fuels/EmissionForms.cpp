@@ -2,6 +2,7 @@
 #include <QAbstractItemView>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QEvent>
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QLabel>
@@ -263,6 +264,14 @@ public:
             else if (c == 3) row.costAdder = text;
             else if (c >= 4) row.values[static_cast<std::size_t>(c - 4)] = text;
         });
+        // A click on a cell of the curve grid, or on a share cell, opens its editor.
+        connect(m_curveGrid, &QTableWidget::cellClicked, this, [this](int r, int c) {
+            QTableWidgetItem* item = m_curveGrid->item(r, c);
+            if (item && (item->flags() & Qt::ItemIsEditable)) m_curveGrid->editItem(item);
+        });
+        connect(m_groupGrid, &QTableWidget::cellClicked, this, [this](int r, int c) {
+            if (c == 2 && m_groupGrid->item(r, c)) m_groupGrid->editItem(m_groupGrid->item(r, c));
+        });
         connect(m_groupGrid, &QTableWidget::itemChanged, this, [this](QTableWidgetItem* item) {
             if (m_filling || item->column() != 2) return;
             m_data.GroupRows()[static_cast<std::size_t>(item->row())].share = item->text().trimmed().toStdString();
@@ -272,6 +281,14 @@ public:
         FillRates();
         FillGroups();
         resize(1200, 640);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if ((event->type() == QEvent::FocusIn || event->type() == QEvent::MouseButtonPress) &&
+            watched->property("gridRow").isValid())
+            m_groupGrid->setCurrentCell(watched->property("gridRow").toInt(), 0);
+        return QDialog::eventFilter(watched, event);
     }
 
 private:
@@ -325,6 +342,10 @@ private:
                 m_groupGrid->item(r, 1)->setText(Qs(m_data.GroupRows()[static_cast<std::size_t>(r)].type));
                 m_filling = false;
             });
+            // Using a row's chooser makes its cell the grid's current one
+            // (the row "Delete" removes).
+            chooser->setProperty("gridRow", r);
+            chooser->installEventFilter(this);
             m_groupGrid->setCellWidget(r, 0, chooser);
             SetCell(m_groupGrid, r, 1, rows[i].type);
             m_groupGrid->item(r, 1)->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);

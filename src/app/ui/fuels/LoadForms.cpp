@@ -327,6 +327,7 @@ app::AreaLoadProfile& LoadAreaEditDialog::Profile() { return *m_profile; }
 
 // Every redraw but "Show Supply" draws the load alone; the button keeps its caption.
 void LoadAreaEditDialog::DrawLoad(int start) {
+    m_chartStart = start;
     m_chart->DrawTwo(m_profile->Grid().Hours(), "Load Curve", {}, "Supply Curve", start);
 }
 
@@ -334,7 +335,7 @@ void LoadAreaEditDialog::ToggleSupply() {
     if (m_supplyShown) {
         m_supplyShown = false;
         m_supplyButton->setText("Show Supply");
-        DrawLoad(m_chart->WindowStart());
+        DrawLoad(m_chartStart);
         return;
     }
     m_supplyShown = true;
@@ -347,7 +348,7 @@ void LoadAreaEditDialog::ToggleSupply() {
                                 app::MsgButtons::OK, app::MsgIcon::Information);
         return;
     }
-    m_chart->DrawTwo(m_profile->Grid().Hours(), "Load Curve", supply, "Supply Curve", m_chart->WindowStart());
+    m_chart->DrawTwo(m_profile->Grid().Hours(), "Load Curve", supply, "Supply Curve", m_chartStart);
 }
 
 void LoadAreaEditDialog::Adjust() {

@@ -82,6 +82,9 @@ private:
     WeekChart* m_chart;
     QPushButton* m_supplyButton;
     bool m_supplyShown = false;
+    // The first hour of the chart's window as the last drawing set it;
+    // scrolling the grid moves the window and leaves it.
+    int m_chartStart = 0;
 };
 
 std::unique_ptr<QDialog> MakeLoadDialog(FuelEnv& env, const app::FormRequest& request);

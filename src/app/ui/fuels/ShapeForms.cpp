@@ -29,6 +29,7 @@ public:
     ShapeEditDialog(FuelEnv& env, const app::FormRequest& r)
         : QDialog(env.parent), m_env(env), m_file(env.prompt, env.context.CasePath) {
         setObjectName("ShapeEditForm");
+        m_file.hourglass = BusyPointer::Hook;
         const int mode = std::atoi(r.Member("setType").c_str());
         auto* layout = new QVBoxLayout(this);
         auto* top = new QHBoxLayout;
@@ -83,10 +84,7 @@ public:
                     app::ShowingErrors(m_env.prompt, app::ErrorWording::NumberAndDescription,
                                        [&] { m_file.ExportCsv(m_one->isChecked()); });
                 });
-        connect(b[3], &QPushButton::clicked, this, [this] {
-            const BusyPointer busy;
-            m_file.StoreGrid();
-        });
+        connect(b[3], &QPushButton::clicked, this, [this] { m_file.StoreGrid(); });
         connect(b[4], &QPushButton::clicked, this, [this] {
             m_file.Close();
             accept();

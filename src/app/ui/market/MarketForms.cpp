@@ -815,14 +815,17 @@ GeneratorExemptForm::GeneratorExemptForm(MarketEnv env, long long wheelingId) : 
     auto* middle = new QHBoxLayout;
     QStringList columns;
     for (const auto& c : app::market::GeneratorExempt::GeneratorColumns()) columns << Q(c);
-    m_generators = PlainList(columns, "ListViewGenerators", false);
+    m_generators = PlainList(columns, "ListViewGenerators");
     m_generators->setColumnHidden(1, true);
     middle->addWidget(m_generators, 3);
     auto* moves = new QVBoxLayout;
     moves->addStretch(1);
     AddButton(moves, this, "amdAdd", ">", [this] {
         TakeGrid();
-        m_model->Add(CurrentIndex(m_generators));
+        // One generator moves per click: the list's current item.
+        QTreeWidgetItem* current = m_generators->currentItem();
+        m_model->Add(current && current->isSelected() ? m_generators->indexOfTopLevelItem(current)
+                                                      : CurrentIndex(m_generators));
         ShowLists();
     });
     AddButton(moves, this, "cmdDelete", "<", [this] {
@@ -841,6 +844,10 @@ GeneratorExemptForm::GeneratorExemptForm(MarketEnv env, long long wheelingId) : 
     m_grid->setColumnHidden(2, true);
     m_grid->verticalHeader()->setVisible(false);
     m_grid->setItemDelegateForColumn(3, new PercentageCellDelegate(m_grid));
+    // A click on a percentage cell opens its editor with the cell's text.
+    connect(m_grid, &QTableWidget::cellClicked, this, [this](int r, int c) {
+        if (c == 3 && m_grid->item(r, c)) m_grid->editItem(m_grid->item(r, c));
+    });
     gridCol->addWidget(m_grid);
     middle->addLayout(gridCol, 2);
     layout->addLayout(middle, 1);
@@ -992,9 +999,7 @@ void MonitoredWheelChargeForm::ShowBranches() {
 }
 
 void MonitoredWheelChargeForm::Edit() {
-    const int row = CurrentRow();
-    if (row >= 0) m_model->currentName = m_model->items[static_cast<std::size_t>(row)].name;
-    const auto name = m_model->ChargeForEdit();
+    const auto name = m_model->FindSelectedCharge(CurrentRow());
     if (!name) return;
     m_editing = true;
     Guarded(m_env.prompt, app::MsgIcon::None, [&] {
@@ -1008,9 +1013,7 @@ void MonitoredWheelChargeForm::Edit() {
 }
 
 void MonitoredWheelChargeForm::OpenGeneratorExemption() {
-    const int row = CurrentRow();
-    if (row >= 0) m_model->currentName = m_model->items[static_cast<std::size_t>(row)].name;
-    const auto id = m_model->ChargeIdForExemption();
+    const auto id = m_model->ChargeIdForExemption(CurrentRow());
     if (!id) return;
     Guarded(m_env.prompt, app::MsgIcon::None, [&] {
         GeneratorExemptForm form(MarketEnv{this, m_env.context, m_env.prompt, m_env.openers}, *id);

@@ -490,6 +490,28 @@ TEST_F(FuelFormsUi, TheAreaEditorAdjustsAcceptsAndSaves) {
     EXPECT_NEAR(onDisk / before, 0.95, 0.002);
 }
 
+// Scrolling the grid moves the chart's week; "Show Supply" and "Hide
+// Supply" draw again from the week the last drawing started at.
+TEST_F(FuelFormsUi, TheSupplyButtonDrawsFromTheLastChartStart) {
+    ui::LoadAreaEditDialog editor(*m_env, 7, "Z7", 2020);
+    editor.show();
+    auto* grid = editor.findChild<QTableView*>("MSFlexGrid1");
+    auto* pan = editor.findChild<QScrollBar*>("chartPan");
+    ASSERT_NE(grid, nullptr);
+    ASSERT_NE(pan, nullptr);
+    QApplication::processEvents();
+    int top = 0;
+    for (const char* caption : {"Hide Supply", "Show Supply"}) {
+        top += 40;
+        grid->verticalScrollBar()->setValue(top);
+        ASSERT_GT(pan->value(), 0);
+        ClickButton(&editor, "cmdDemand");
+        EXPECT_EQ(editor.findChild<QPushButton*>("cmdDemand")->text(), caption);
+        EXPECT_EQ(pan->value(), 0) << caption;
+    }
+    editor.reject();
+}
+
 TEST_F(FuelFormsUi, TheAreaEditorImportsThroughTheImportDialog) {
     std::vector<float> source(8784, 42.0f);
     const std::filesystem::path path = std::filesystem::path(m_folder) / "source2020.dat";
@@ -582,6 +604,57 @@ TEST_F(FuelFormsUi, TheGridEditorsTakeOnlyTheirKeys) {
     editor->selectAll();
     QTest::keyClicks(editor, "1 2,5x-.7/");
     EXPECT_EQ(editor->text(), "125x-.7/");
+    form->reject();
+}
+
+// One click on a curve cell or on a share cell opens the cell's editor with
+// its text; the type and fuel cells stay closed.
+TEST_F(FuelFormsUi, OneClickOpensTheEmissionCellEditors) {
+    auto form = ui::MakeFuelForm(*m_env, app::FormRequest{"frmEmissionRate", "", {{"setType", "1"}}});
+    form->show();
+    struct Case {
+        const char* grid;
+        int row, column;
+        bool opens;
+    };
+    for (const Case& c : {Case{"MSFGEmissionForSingleUnit", 0, 4, true}, Case{"MSFGEmissionForSingleUnit", 1, 2, true},
+                          Case{"MSFGEmissionForSingleUnit", 0, 0, false}, Case{"EmissionGroupGrid", 0, 2, true},
+                          Case{"EmissionGroupGrid", 0, 1, false}}) {
+        auto* grid = form->findChild<QTableWidget*>(c.grid);
+        const QRect cell = grid->visualRect(grid->model()->index(c.row, c.column));
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, cell.center());
+        QLineEdit* editor = nullptr;
+        for (auto* e : grid->viewport()->findChildren<QLineEdit*>())
+            if (e->isVisible()) editor = e;
+        EXPECT_EQ(editor != nullptr, c.opens) << c.grid << " " << c.column;
+        if (editor) EXPECT_EQ(editor->text(), grid->item(c.row, c.column)->text()) << c.grid << " " << c.column;
+        grid->setCurrentCell(-1, -1);
+    }
+    form->reject();
+}
+
+// Clicking a row's group chooser makes that row current: "Delete" removes it.
+TEST_F(FuelFormsUi, DeleteRemovesTheRowWhoseChooserWasUsed) {
+    m_context.CaseConnection.Execute("INSERT INTO EmissionGroupDef (EmGroupID, EmGroupName, EmissionID) VALUES "
+                                     "(2, 'CO2 two', 2), (3, 'CO2 three', 2)");
+    auto form = ui::MakeFuelForm(*m_env, app::FormRequest{"frmEmissionRate", "", {{"setType", "1"}}});
+    form->show();
+    ClickButton(form.get(), "CmdAddEmissionGroup");
+    ClickButton(form.get(), "CmdAddEmissionGroup");
+    auto* groups = form->findChild<QTableWidget*>("EmissionGroupGrid");
+    ASSERT_EQ(groups->rowCount(), 3);
+    groups->setCurrentCell(0, 2);
+    auto* chooser = qobject_cast<QComboBox*>(groups->cellWidget(1, 0));
+    ASSERT_NE(chooser, nullptr);
+    chooser->setCurrentText("CO2 two");
+    QTest::mouseClick(chooser, Qt::LeftButton);
+    QTest::keyClick(QApplication::activePopupWidget() ? QApplication::activePopupWidget() : chooser, Qt::Key_Escape);
+    EXPECT_EQ(groups->currentRow(), 1);
+    m_prompt.QueueAnswer(app::MsgResult::Yes);
+    ClickButton(form.get(), "CmdDeleteEmissionGroup");
+    ASSERT_EQ(groups->rowCount(), 2);
+    EXPECT_EQ(qobject_cast<QComboBox*>(groups->cellWidget(0, 0))->currentText(), "CO2 cap");
+    EXPECT_EQ(qobject_cast<QComboBox*>(groups->cellWidget(1, 0))->currentText(), "None");
     form->reject();
 }
 

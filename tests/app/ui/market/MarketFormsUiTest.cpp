@@ -11,6 +11,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QTableWidget>
+#include <QTest>
 #include <QTreeWidget>
 
 #include "app/ui/ColumnWidths.h"
@@ -326,6 +327,51 @@ TEST_F(MarketFormsUi, ExemptAreaEntriesOfOneNameFilterTheirOwnArea) {
     EXPECT_EQ(listed({0}), (std::set<std::string>{"G5", "G6", "G7"}));
 }
 
+// The generator list takes several rows but ">" moves its current item
+// only; one click on a percentage cell opens the cell's editor.
+TEST_F(MarketFormsUi, ExemptGeneratorsMoveOneAtATimeAndPercentagesOpenOnAClick) {
+    Db().ExecuteScript(
+        "INSERT INTO Generator (GeneratorKey, GeneratorName, BusID, GeneratorID, GeneratorType, LoadAreaID, "
+        "PSSEMaxCap) VALUES (7,'G7',101,'2',1,1,30);");
+    ui::GeneratorExemptForm exempt(Env(), 2);
+    exempt.show();
+    auto* generators = exempt.findChild<QTreeWidget*>("ListViewGenerators");
+    auto* grid = exempt.findChild<QTableWidget*>("MSFlexGridGeneratorExempt");
+    ASSERT_NE(generators, nullptr);
+    ASSERT_NE(grid, nullptr);
+    EXPECT_EQ(generators->selectionMode(), QAbstractItemView::ExtendedSelection);
+    ASSERT_EQ(generators->topLevelItemCount(), 3);
+    generators->topLevelItem(0)->setSelected(true);
+    generators->setCurrentItem(generators->topLevelItem(2), 0, QItemSelectionModel::Select);
+    const QString moved = generators->topLevelItem(2)->text(0);
+    ClickButton(&exempt, "amdAdd");
+    ASSERT_EQ(grid->rowCount(), 1);
+    EXPECT_EQ(grid->item(0, 0)->text(), moved);
+    EXPECT_EQ(generators->topLevelItemCount(), 2);
+
+    for (int column : {3, 0}) {
+        const QRect cell = grid->visualRect(grid->model()->index(0, column));
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, cell.center());
+        QLineEdit* editor = nullptr;
+        for (auto* e : grid->viewport()->findChildren<QLineEdit*>())
+            if (e->isVisible()) editor = e;
+        ASSERT_EQ(editor != nullptr, column == 3) << column;
+        if (editor) EXPECT_EQ(editor->text(), "0");
+        grid->setCurrentCell(-1, -1);
+    }
+}
+
+// With every region an external system the two lists stay empty, "All"
+// included, and every generator is offered.
+TEST_F(MarketFormsUi, ExemptListsStayEmptyWithoutInternalRegions) {
+    Db().ExecuteScript("UPDATE Region SET ExternalSys = -1;");
+    ui::GeneratorExemptForm exempt(Env(), 2);
+    EXPECT_EQ(exempt.findChild<QListWidget*>("AreaList")->count(), 0);
+    EXPECT_EQ(exempt.findChild<QListWidget*>("RegionList")->count(), 0);
+    exempt.findChild<QPushButton*>("cmdRefreshgenerator")->click();
+    EXPECT_EQ(exempt.findChild<QTreeWidget*>("ListViewGenerators")->topLevelItemCount(), 2);
+}
+
 TEST_F(MarketFormsUi, WithoutChargesTheListsAndLabelsStayEmpty) {
     Db().ExecuteScript("DELETE FROM WheelingChargeDefinition; DELETE FROM WheelingCharge;");
     ui::MonitoredWheelChargeForm form(Env());
@@ -334,6 +380,30 @@ TEST_F(MarketFormsUi, WithoutChargesTheListsAndLabelsStayEmpty) {
     EXPECT_EQ(form.findChild<QLabel*>("LabelWheelingNumber")->text(), "");
     EXPECT_FALSE(form.findChild<QPushButton*>("cmdEdit")->isEnabled());
     EXPECT_FALSE(form.findChild<QPushButton*>("cmdDelete")->isEnabled());
+}
+
+// Edit goes by the selected item: with none selected it says so and opens
+// no editor, whatever charge was current before.
+TEST_F(MarketFormsUi, EditWithoutASelectedChargeSaysSo) {
+    ui::MonitoredWheelChargeForm form(Env());
+    ASSERT_EQ(form.Model().currentName, "W_A");
+    bool edited = false;
+    WhenShown<ui::WheelingChargeEditForm>([&](ui::WheelingChargeEditForm& editor) {
+        edited = true;
+        ClickButton(&editor, "CmdExit");
+    });
+    form.Charges()->clearSelection();
+    ClickButton(&form, "cmdEdit");
+    EXPECT_FALSE(edited);
+    ASSERT_FALSE(m_prompt.Messages().empty());
+    EXPECT_EQ(m_prompt.Messages().back(), "No wheeling charge is selected! Please select one first");
+
+    // The selected item's charge becomes the current one and is edited.
+    form.Charges()->topLevelItem(1)->setSelected(true);
+    const std::string second = form.Charges()->topLevelItem(1)->text(0).toStdString();
+    ClickButton(&form, "cmdEdit");
+    EXPECT_TRUE(edited);
+    EXPECT_EQ(form.Model().currentName, second);
 }
 
 TEST_F(MarketFormsUi, AddingAChargeOpensItsEditorOnce) {
@@ -355,6 +425,15 @@ TEST_F(MarketFormsUi, AddingAChargeOpensItsEditorOnce) {
     ClickButton(&form, "cmdAdd");
     EXPECT_EQ(form.Charges()->topLevelItemCount(), 4);
     EXPECT_EQ(Count("SELECT Monitored FROM WheelingCharge WHERE Name = 'W_D'"), -1);
+    // W_C was listed again after its editor closed; W_D shows its name and tick alone.
+    for (int i = 0; i < form.Charges()->topLevelItemCount(); ++i) {
+        const QTreeWidgetItem* item = form.Charges()->topLevelItem(i);
+        if (item->text(0) == "W_C") EXPECT_EQ(item->text(1), "No");
+        if (item->text(0) != "W_D") continue;
+        EXPECT_EQ(item->checkState(0), Qt::Checked);
+        for (int c = 1; c < 8; ++c) EXPECT_EQ(item->text(c), "") << c;
+        EXPECT_TRUE(item->isSelected());
+    }
 }
 
 TEST_F(MarketFormsUi, BidMarkupSettingFormScreenshot) {
