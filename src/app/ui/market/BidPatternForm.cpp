@@ -200,7 +200,7 @@ void BidPatternForm::ShowUnit() {
     }
     m_ok->setEnabled(m_model->Defined());
     m_graph->setEnabled(m_model->Defined());
-    m_block->setEnabled(m_model->Defined() && !m_useFile->isChecked());
+    m_block->setEnabled(m_model->Defined());
     ShowGrids(m_model->Defined());
 }
 
@@ -215,9 +215,7 @@ void BidPatternForm::ShowGrids(bool blockChosen) {
 void BidPatternForm::ApplyCheck() {
     const bool file = m_useFile->isChecked();
     m_model->useCurveFile = file;
-    for (QWidget* w : std::initializer_list<QWidget*>{m_year, m_day, m_week, m_month}) w->setEnabled(!file);
-    // A unit without blocks keeps its block list disabled.
-    m_block->setEnabled(!file && m_model->Defined());
+    for (QWidget* w : std::initializer_list<QWidget*>{m_block, m_year, m_day, m_week, m_month}) w->setEnabled(!file);
     m_file->setEnabled(file);
     m_assign->setEnabled(file);
 }
