@@ -172,6 +172,8 @@ BidPatternForm::BidPatternForm(MarketEnv env, long long generatorKey, const std:
         m_model->block = i + 1;
         ShowGrids(true);
     });
+    // Picking the block shown again sets its columns' widths again.
+    connect(m_block, &QComboBox::activated, this, [this] { ShowGrids(true); });
     connect(m_useFile, &QCheckBox::toggled, this, [this] { ApplyCheck(); });
     connect(m_day, &QTableWidget::cellDoubleClicked, this, [this](int row, int) {
         if (m_model->EditHour(row)) ShowGrids();

@@ -83,6 +83,10 @@ TEST_F(BidPatternUi, ChosenBlockColumnsTakeTheirTwips) {
     form.findChild<QComboBox*>("cmbBlock")->setCurrentIndex(2);
     EXPECT_EQ(ColumnPixels(form.DayGrid()), (std::vector<int>{53, 0, 0, 80}));
     EXPECT_EQ(ColumnPixels(week), (std::vector<int>{53, 0, 0, 80, 0, 0, 80}));
+    // Picking the block shown again gives its resized columns their width back.
+    week->setColumnWidth(3, 120);
+    emit form.findChild<QComboBox*>("cmbBlock")->activated(2);
+    EXPECT_EQ(ColumnPixels(week), (std::vector<int>{53, 0, 0, 80, 0, 0, 80}));
     m_prompt.QueueAnswer(app::MsgResult::Yes);
     ClickButton(&form, "cmdCancel");
 }
