@@ -68,6 +68,28 @@ TEST(HydroPlantEditorTest, UpdateChecks) {
     EXPECT_EQ(*ed.Plants()[0].LoadAreaID, 2);
 }
 
+// A plant without an area ID differs from the frame in no area; a plant
+// list that cannot be read is left empty, the areas kept.
+TEST(HydroPlantEditorTest, NoAreaIDAndAFailedRead) {
+    CaseBuilder b;
+    hydrofixture::BuildCoordinationCase(b);
+    b.Exec("UPDATE HydroPlant SET LoadAreaID = NULL");
+    HydroPlantEditor ed(b.Db());
+    ed.Load();
+    ASSERT_FALSE(ed.Plants().empty());
+    PlantDetail d = ed.Detail(0);
+    for (const char* area : {"", "South"}) {
+        d.areaName = area;
+        EXPECT_FALSE(ed.Differs(0, d)) << area;
+    }
+    d.startVol = "12345";
+    EXPECT_TRUE(ed.Differs(0, d));
+    b.Exec("ALTER TABLE HydroPlant RENAME COLUMN RampingRate TO Gone");
+    EXPECT_ANY_THROW(ed.Load());
+    EXPECT_TRUE(ed.Plants().empty());
+    EXPECT_FALSE(ed.Areas().empty());
+}
+
 TEST(HydroPlantEditorTest, DeleteRefusesPlantsWithUnitsAndTakesTheVariableRows) {
     CaseBuilder b;
     hydrofixture::BuildCoordinationCase(b);

@@ -47,6 +47,17 @@ TEST_F(BidPatternTest, MondayMultiplierOfBlockTwoWritesOneRow) {
     EXPECT_EQ(Count("SELECT COUNT(*) FROM BidModifier WHERE GeneratorKey = 10"), 0);
 }
 
+// Of two rows for one hour, weekday or month and modifier, the first read
+// fills the grid.
+TEST_F(BidPatternTest, TheFirstRowOfASequenceNumberCounts) {
+    m_db.Execute("INSERT INTO BidModifier (GeneratorKey, PatternType, Seq, ModifierType, V1, V2, V3) VALUES "
+                 "(10, 0, 3, 0, 4, 0, 0), (10, 0, 3, 0, 9, 9, 9), (10, 2, 5, 1, 2, 2, 2), (10, 2, 5, 1, 3, 3, 3)");
+    BidPattern form(m_db, m_prompt, 10, "U10");
+    EXPECT_EQ(form.hourAdder[2][0], 4);
+    EXPECT_EQ(form.hourAdder[2][1], 0);
+    EXPECT_EQ(form.monthMultiplier[4][2], 2);
+}
+
 TEST_F(BidPatternTest, DrawnPricesAndPointCounts) {
     BidPattern form(m_db, m_prompt, 10, "U10");
     form.hourAdder[17][0] = 5;

@@ -99,6 +99,21 @@ TEST_F(CompanionCaseTest, ExistingRowReusedAndHeldCompanionRefused) {
     EXPECT_EQ(Parameter(rt, 78), "x");  // nothing written
 }
 
+// A step that fails after the companion was registered takes the new
+// folder and the new project row back and names the step; the day-ahead case
+// is open again.
+TEST_F(CompanionCaseTest, AFailedStepTakesTheNewRowBack) {
+    WriteFile(da + "/UC_5-3-2015_4-4-2015.SAV", "commitment");
+    context.CaseConnection.Execute("DELETE FROM SimulationControl WHERE Name = 'Read Commitment'");
+    EXPECT_FALSE(VirtualBidModule::CreateRTCase(*window));
+    EXPECT_NE(Messages().back().find("Switch the case to real-time replay"), std::string::npos) << Messages().back();
+    EXPECT_FALSE(fs::exists(rt));
+    tq::db::Connection p(work + "/P1/" + kProjectDBName);
+    EXPECT_EQ(p.Scalar("SELECT COUNT(*) FROM Cases WHERE CaseName = 'Base_RT'").AsInt64(), 0);
+    EXPECT_EQ(context.CaseName, "Base");
+    EXPECT_TRUE(context.CaseConnection.IsOpen());
+}
+
 TEST_F(CompanionCaseTest, ScenarioNamesAreChecked) {
     WriteFile(da + "/UC_5-3-2015_4-4-2015.SAV", "commitment");
     context.CaseConnection.Execute("INSERT INTO _Info_CaseDefinition (Type, Value) VALUES ('Scenario', '../x')");

@@ -101,4 +101,23 @@ TEST_F(ExternalLMPTest, HeaderOnlyOddNamesAndBadLines) {
     }
 }
 
+// Every hundredth line shows its count before it is read: a failing
+// hundredth line leaves its count shown. The closing count is shown under
+// the hourglass, before the success message.
+TEST_F(ExternalLMPTest, StatusCountsComeBeforeTheLineAndUnderTheHourglass) {
+    ExternalLMP form(m_db, m_prompt, m_folder.string());
+    std::vector<std::string> seen;
+    bool busy = false;
+    form.hourglass = [&](bool on) { busy = on; };
+    form.onStatus = [&](const std::string& text) { seen.push_back(text + (busy ? " (busy)" : "")); };
+    std::string text = kHeader;
+    for (int h = 1; h <= 99; ++h) text += "1/6/2020," + std::to_string(h) + ",10,10,0,0\r\n";
+    EXPECT_FALSE(form.ImportFile("N1", Write("hundred.csv", text + "1/6/2020,100,x,10,0,0\r\n")));
+    EXPECT_EQ(form.status, "Importing Records... 100");
+    seen.clear();
+    ASSERT_TRUE(form.ImportFile("N1", Write("ok.csv", text)));
+    EXPECT_EQ(seen, (std::vector<std::string>{"Importing Records...  (busy)", "Importing Records 99 (busy)"}));
+    EXPECT_FALSE(busy);
+}
+
 }  // namespace tq::test

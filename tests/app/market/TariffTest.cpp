@@ -141,6 +141,19 @@ TEST_F(TariffTest, CancelUndoesEveryChangeOfTheDialog) {
     EXPECT_EQ(m_db.TransDepth(), 0);
 }
 
+// The pickers list every area and region row by name: a name two rows
+// carry is listed twice.
+TEST_F(TariffTest, PickersListEveryRow) {
+    m_db.ExecuteScript(
+        "INSERT INTO LoadArea (LoadAreaID, LoadAreaName, RegionID) VALUES (98,'N2',1);"
+        "INSERT INTO Region (RegionID, RegionName, ExternalSys) VALUES (9,'north',0);");
+    Tariff t(m_db, m_prompt);
+    EXPECT_EQ(t.Areas(), (std::vector<std::string>{"N1", "N2", "N2", "S1"}));
+    ASSERT_EQ(t.Regions().size(), 3u);
+    EXPECT_EQ(t.Regions()[2], "South");
+    t.Ok();
+}
+
 // A heading click sorts numbers by value and texts without regard to letter
 // case (equal texts keep their order).
 TEST_F(TariffTest, HeadingSortIsCaseBlindForTexts) {

@@ -13,9 +13,9 @@ namespace tq::app::hydro {
 namespace {
 
 std::string Trim(const std::string& s) {
-    size_t b = s.find_first_not_of(" \t");
+    size_t b = s.find_first_not_of(" ");
     if (b == std::string::npos) return "";
-    size_t e = s.find_last_not_of(" \t");
+    size_t e = s.find_last_not_of(" ");
     return s.substr(b, e - b + 1);
 }
 
@@ -36,6 +36,16 @@ void HydroPlantEditor::Load() {
         db::Statement st(m_db, "SELECT LoadAreaID, LoadAreaName FROM LoadArea ORDER BY LoadAreaID");
         while (st.Step()) m_areas.emplace_back(static_cast<long>(st.GetInt64(0)), Trim(st.GetText(1)));
     }
+    // A failed read leaves no plant list.
+    try {
+        ReadPlants();
+    } catch (...) {
+        m_plants.clear();
+        throw;
+    }
+}
+
+void HydroPlantEditor::ReadPlants() {
     db::Statement st(m_db, "SELECT PlantID, PlantName, NumUnits, MaxHydroCap, MinHydroCap, StartVolume, EndVolume, "
                            "Efficiency, LoadAreaID, RampingRate FROM HydroPlant ORDER BY PlantID");
     while (st.Step()) {
@@ -149,7 +159,8 @@ bool HydroPlantEditor::Differs(size_t row, const PlantDetail& d) const {
         double v = 0;
         if (!Number(*texts[i], v) || std::fabs(v - cols[i]) > 1e-9 * std::max(1.0, std::fabs(cols[i]))) return true;
     }
-    return GetLoadAreaID(d.areaName) != p.LoadAreaID.value_or(-1);
+    // No area ID stored compares equal to any selection.
+    return p.LoadAreaID && GetLoadAreaID(d.areaName) != *p.LoadAreaID;
 }
 
 std::optional<size_t> HydroPlantEditor::FirstWithoutArea() const {

@@ -29,6 +29,7 @@ struct PlantDetail {
 class HydroPlantEditor {
 public:
     explicit HydroPlantEditor(db::Connection& caseDb) : m_db(caseDb) {}
+    // The areas, then the plants; a failed read of the plants leaves none.
     void Load();
     const std::vector<HydroPlantRow>& Plants() const { return m_plants; }
     const std::vector<std::pair<long, std::string>>& Areas() const { return m_areas; }
@@ -48,6 +49,7 @@ public:
     std::optional<size_t> FirstWithoutArea() const;
 
 private:
+    void ReadPlants();
     db::Connection& m_db;
     std::vector<HydroPlantRow> m_plants;
     std::vector<std::pair<long, std::string>> m_areas;

@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <set>
 
 namespace tq::app::market {
 
@@ -67,9 +68,12 @@ void BidPattern::LoadUnit() {
     fill(monthAdder, 0);
     fill(weekMultiplier, 1);
     fill(monthMultiplier, 1);
+    // The first row of a pattern, modifier and sequence number counts.
     tq::db::Statement st = m_db.Prepare(
-        "SELECT PatternType, Seq, ModifierType, V1, V2, V3, V4, V5, V6, V7 FROM BidModifier WHERE GeneratorKey = ?1");
+        "SELECT PatternType, Seq, ModifierType, V1, V2, V3, V4, V5, V6, V7 FROM BidModifier WHERE GeneratorKey = ?1 "
+        "ORDER BY rowid");
     st.Bind(1, m_key);
+    std::set<std::array<int, 3>> taken;
     while (st.Step()) {
         const int type = st.GetInt(0), seq = st.GetInt(1), mod = st.GetInt(2);
         Row* row = nullptr;
@@ -78,7 +82,7 @@ void BidPattern::LoadUnit() {
             row = &(mod == 0 ? weekAdder : weekMultiplier)[static_cast<std::size_t>(seq - 1)];
         if (type == 2 && seq >= 1 && seq <= 12)
             row = &(mod == 0 ? monthAdder : monthMultiplier)[static_cast<std::size_t>(seq - 1)];
-        if (!row || (mod != 0 && mod != 1)) continue;
+        if (!row || (mod != 0 && mod != 1) || !taken.insert({type, seq, mod}).second) continue;
         for (int k = 0; k < m_blocks; ++k)
             (*row)[static_cast<std::size_t>(k)] = st.IsNull(3 + k) ? (mod == 0 ? 0.0 : 1.0) : st.GetDouble(3 + k);
     }

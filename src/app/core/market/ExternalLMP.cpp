@@ -130,6 +130,7 @@ bool ExternalLMP::ImportFile(const std::string& nodeIn, const std::string& csvPa
         std::vector<std::string> f;
         while (std::getline(in, line)) {
             ++lines;
+            if (lines % 100 == 0) SetStatus("Importing Records... " + std::to_string(lines));
             if (!line.empty() && line.back() == '\r') line.pop_back();
             const std::string where = csvPath + " line " + std::to_string(lines + 1);
             SplitString(f, line, ",");
@@ -157,14 +158,13 @@ bool ExternalLMP::ImportFile(const std::string& nodeIn, const std::string& csvPa
             up.BindAll(p);
             up.Execute();
             up.Reset();
-            if (lines % 100 == 0) SetStatus("Importing Records... " + std::to_string(lines));
         }
         t.Commit();
+        SetStatus("Importing Records " + std::to_string(lines));
     } catch (const std::exception& e) {
         m_prompt.MessageBox(std::string("ImportLMP error: ") + e.what());
         return false;
     }
-    SetStatus("Importing Records " + std::to_string(lines));
     m_prompt.MessageBox("PNode '" + node + "' LMP was saved successfully.", MsgButtons::OK, MsgIcon::Exclamation);
     return true;
 }

@@ -58,10 +58,11 @@ Tariff::Tariff(tq::db::Connection& db, Prompt& prompt, std::function<void(int, c
     try {
         step(1);
         step(7);
-        for (const auto& v : ColumnValues(m_db, "SELECT DISTINCT LoadAreaName FROM LoadArea ORDER BY LoadAreaName"))
+        // Every area and region row by name: two rows of one name are listed twice.
+        for (const auto& v : ColumnValues(m_db, "SELECT LoadAreaName FROM LoadArea ORDER BY LoadAreaName"))
             m_areas.push_back(v.AsText());
         step(8);
-        for (const auto& v : ColumnValues(m_db, "SELECT DISTINCT RegionName FROM Region ORDER BY RegionName"))
+        for (const auto& v : ColumnValues(m_db, "SELECT RegionName FROM Region ORDER BY RegionName"))
             m_regions.push_back(v.AsText());
         step(9);
         for (const auto& v : ColumnValues(m_db, "SELECT DISTINCT Bus.BaseKV FROM Bus INNER JOIN LoadArea ON "

@@ -6,6 +6,7 @@
 #include "app/core/shell/ShellHost.h"
 #include "app/core/shell/Tarvolen.h"
 #include "app/prompt/Prompt.h"
+#include "common/db/Connection.h"
 
 #include <exception>
 #include <filesystem>
@@ -45,6 +46,15 @@ bool VirtualBidModule::CreateRTCase(Tarvolen& window) {
         if (newFolder) {
             std::error_code ec;
             std::filesystem::remove_all(plan.rtFolder, ec);
+        }
+        // A project row added for the companion goes with it.
+        if (addedRow) {
+            try {
+                tq::db::Connection projectDb(context.ProjectDatabasePath(), tq::db::OpenMode::ReadWrite);
+                projectDb.Execute("DELETE FROM Cases WHERE CaseName = ?1", {plan.rtName});
+            } catch (const std::exception& undo) {
+                prompt.MessageBox(undo.what());
+            }
         }
         context.CasePath = previousCase;
         try {

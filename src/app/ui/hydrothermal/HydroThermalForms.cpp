@@ -3,6 +3,7 @@
 #include "app/ui/hydrothermal/HydroUi.h"
 
 #include <QComboBox>
+#include <QGroupBox>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -502,7 +503,13 @@ std::unique_ptr<QDialog> MakeHydroPlantForm(QWidget* parent, app::AppContext& co
     form->setWindowTitle("Hydro Plant");
     HydroDialog* self = form.get();
     auto editor = std::make_shared<hy::HydroPlantEditor>(context.CaseConnection);
-    editor->Load();
+    // A database error while opening shows its description; the form opens
+    // with what was read, without plants.
+    try {
+        editor->Load();
+    } catch (const std::exception& e) {
+        prompt.MessageBox(e.what());
+    }
     auto* v = new QVBoxLayout(self);
     auto* grid = Named(new QTableWidget(self), "dgdHYPlant");
     grid->setColumnCount(8);
@@ -513,9 +520,9 @@ std::unique_ptr<QDialog> MakeHydroPlantForm(QWidget* parent, app::AppContext& co
     grid->setSelectionMode(QAbstractItemView::SingleSelection);
     SetColumnTwips(grid, {1200, 1000, 1200, 1200, 1200, 1000, 833, 833});
     v->addWidget(grid);
-    auto* frame = Named(new QLabel("Hydro Plant:", self), "Frame1");
+    auto* frame = Named(new QGroupBox("Hydro Plant:", self), "Frame1");
     v->addWidget(frame);
-    auto* g = new QGridLayout;
+    auto* g = new QGridLayout(frame);
     const char* names[7] = {"txtPlantName", "txtMaxHYCap", "txtMinHYCap", "txtStartVol", "txtEndVol", "txtCoeff",
                             "txtRampingRate"};
     const char* labels[7] = {"Plant Name:", "Max Hydraulic Cap:", "Min Hydraulic Cap:", "Start Volume:",
@@ -538,7 +545,6 @@ std::unique_ptr<QDialog> MakeHydroPlantForm(QWidget* parent, app::AppContext& co
     auto* unitsList = Named(new QListWidget(self), "lstHYUnits");
     g->addWidget(new QLabel("Hydro Generators:", self), 0, 3);
     g->addWidget(unitsList, 1, 3, 7, 1);
-    v->addLayout(g);
     auto* buttons = new QHBoxLayout;
     auto* add = Button(self, buttons, "cmdADD", "Add");
     auto* update = Button(self, buttons, "cmdUpdate", "Update");
@@ -562,13 +568,16 @@ std::unique_ptr<QDialog> MakeHydroPlantForm(QWidget* parent, app::AppContext& co
         const std::string* fields[7] = {&d.name, &d.maxCap, &d.minCap, &d.startVol, &d.endVol, &d.efficiency,
                                         &d.ramping};
         for (size_t i = 0; i < 7; ++i) edits[i]->setText(Q(*fields[i]));
-        frame->setText(Q("Hydro Plant: " + d.name));
-        area->setCurrentIndex(area->findText(Q(d.areaName)));
+        frame->setTitle(Q("Hydro Plant: " + d.name));
+        // A plant without an area ID leaves the combo box without selection.
+        const bool hasArea = editor->Plants()[static_cast<size_t>(row)].LoadAreaID.has_value();
+        area->setCurrentIndex(hasArea ? area->findText(Q(d.areaName)) : -1);
         unitsList->clear();
         for (const auto& u : editor->Units(editor->Plants()[static_cast<size_t>(row)].PlantID))
             unitsList->addItem(Q(u));
     };
-    auto refill = [=](int select) {
+    // showDetail false: the detail frame keeps what it shows (after Update).
+    auto refill = [=](int select, bool showDetail = true) {
         QSignalBlocker block(grid);
         const auto& plants = editor->Plants();
         grid->setRowCount(static_cast<int>(plants.size()));
@@ -582,7 +591,7 @@ std::unique_ptr<QDialog> MakeHydroPlantForm(QWidget* parent, app::AppContext& co
                 grid->setItem(static_cast<int>(r), c, new QTableWidgetItem(cells[c]));
         }
         if (select >= 0 && select < grid->rowCount()) grid->selectRow(select);
-        show(select < grid->rowCount() ? select : -1);
+        if (showDetail) show(select < grid->rowCount() ? select : -1);
     };
     refill(editor->Plants().empty() ? -1 : 0);
     QObject::connect(grid, &QTableWidget::currentCellChanged, self, [=](int row) { show(row); });
@@ -602,7 +611,8 @@ std::unique_ptr<QDialog> MakeHydroPlantForm(QWidget* parent, app::AppContext& co
                                                                    : app::MsgIcon::Critical);
             return;
         }
-        refill(*current);
+        // The grid shows the stored row; the detail frame stays as typed.
+        refill(*current, false);
     });
     QObject::connect(del, &QPushButton::clicked, self, [=, &prompt] {
         if (*current < 0) return;
@@ -658,7 +668,16 @@ void RegisterHydroThermalForms(QWidget* parent, app::AppContext& context, app::P
         MakeHydroPlantForm(parent, context, prompt)->exec();
     });
     openers.Register("frmHydroCascadingSystem", [=, &context, &prompt](const app::FormRequest&) {
-        MakeHydroCascadingSystemForm(parent, context, prompt)->exec();
+        // A case file that cannot be read is told and the form not opened:
+        // its close would write the empty list over the relations.
+        std::unique_ptr<QDialog> form;
+        try {
+            form = MakeHydroCascadingSystemForm(parent, context, prompt);
+        } catch (const std::exception& e) {
+            prompt.MessageBox(std::string(hy::kWriteErrorPrefix) + e.what());
+            return;
+        }
+        form->exec();
     });
     openers.Register("frmHydroThermal_AreaEnergyExchange", [=, &context, &prompt](const app::FormRequest&) {
         MakeAreaEnergyExchangeForm(parent, context, prompt)->exec();

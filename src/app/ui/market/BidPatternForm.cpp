@@ -172,6 +172,8 @@ BidPatternForm::BidPatternForm(MarketEnv env, long long generatorKey, const std:
         m_model->block = i + 1;
         ShowGrids(true);
     });
+    // Picking the block shown again sets its columns' widths again.
+    connect(m_block, &QComboBox::activated, this, [this] { ShowGrids(true); });
     connect(m_useFile, &QCheckBox::toggled, this, [this] { ApplyCheck(); });
     connect(m_day, &QTableWidget::cellDoubleClicked, this, [this](int row, int) {
         if (m_model->EditHour(row)) ShowGrids();
@@ -200,7 +202,7 @@ void BidPatternForm::ShowUnit() {
     }
     m_ok->setEnabled(m_model->Defined());
     m_graph->setEnabled(m_model->Defined());
-    m_block->setEnabled(m_model->Defined() && !m_useFile->isChecked());
+    m_block->setEnabled(m_model->Defined());
     ShowGrids(m_model->Defined());
 }
 
@@ -215,9 +217,7 @@ void BidPatternForm::ShowGrids(bool blockChosen) {
 void BidPatternForm::ApplyCheck() {
     const bool file = m_useFile->isChecked();
     m_model->useCurveFile = file;
-    for (QWidget* w : std::initializer_list<QWidget*>{m_year, m_day, m_week, m_month}) w->setEnabled(!file);
-    // A unit without blocks keeps its block list disabled.
-    m_block->setEnabled(!file && m_model->Defined());
+    for (QWidget* w : std::initializer_list<QWidget*>{m_block, m_year, m_day, m_week, m_month}) w->setEnabled(!file);
     m_file->setEnabled(file);
     m_assign->setEnabled(file);
 }

@@ -457,10 +457,9 @@ TariffForm::TariffForm(MarketEnv env) : QDialog(env.parent), m_env(env) {
     for (const auto& c : app::market::Tariff::Columns()) headers << Q(c);
     m_grid->setColumnCount(headers.size());
     m_grid->setHorizontalHeaderLabels(headers);
-    m_grid->setColumnHidden(11, true);
     m_grid->verticalHeader()->setVisible(false);
     m_grid->verticalHeader()->setDefaultSectionSize(22);
-    SetColumnTwips(m_grid, {900, 900, 500, 600, 600, 1000, 1000, 1000, 1000, 700, 700});
+    SetGridColumnWidths();
     layout->addWidget(m_grid, 1);
 
     auto* apply = new QGroupBox("Apply Tariffs");
@@ -481,6 +480,7 @@ TariffForm::TariffForm(MarketEnv env) : QDialog(env.parent), m_env(env) {
         if (!done) return;
         FillGrid();
         FirstRowCurrent(m_grid);  // back on the first row, as after the walk over the rows
+        SetGridColumnWidths();
         EnableApply(false);
     });
     layout->addWidget(apply);
@@ -502,8 +502,12 @@ TariffForm::TariffForm(MarketEnv env) : QDialog(env.parent), m_env(env) {
         m_uni->setVisible(i == 4 || i == 5);
         Reset();
     });
-    for (QComboBox* c : {m_area, m_region, m_kv, m_fromArea, m_toArea, m_fromRegion, m_toRegion})
+    // Picking an entry again, the one already shown, empties the grid too.
+    connect(m_method, &QComboBox::activated, this, [this] { Reset(); });
+    for (QComboBox* c : {m_area, m_region, m_kv, m_fromArea, m_toArea, m_fromRegion, m_toRegion}) {
         connect(c, &QComboBox::currentIndexChanged, this, [this] { Reset(); });
+        connect(c, &QComboBox::activated, this, [this] { Reset(); });
+    }
     connect(m_grid, &QTableWidget::cellChanged, this, [this](int row, int column) {
         if (m_filling) return;
         const bool ok = m_model->EditCell(row, column, S(m_grid->item(row, column)->text()));
@@ -551,7 +555,14 @@ void TariffForm::ShowGrid() {
     m_model->uniDirection = m_uni->isChecked();
     if (!m_model->Show()) return;
     FillGrid();
+    FirstRowCurrent(m_grid);  // the rows shown stand on their first row
+    SetGridColumnWidths();
     EnableApply(true);
+}
+
+void TariffForm::SetGridColumnWidths() {
+    SetColumnTwips(m_grid, {900, 900, 500, 600, 600, 1000, 1000, 1000, 1000, 700, 700});
+    m_grid->setColumnHidden(11, true);  // BranchID, width 0
 }
 
 void TariffForm::FillGrid() {

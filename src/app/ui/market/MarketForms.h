@@ -104,6 +104,8 @@ private:
     void Reset();
     void FillGrid();
     void EnableApply(bool on);
+    // The columns' widths: set when the grid is shown and after Apply.
+    void SetGridColumnWidths();
     MarketEnv m_env;
     std::shared_ptr<BusyPointer> m_menuPointer;
     std::unique_ptr<app::market::Tariff> m_model;

@@ -151,6 +151,20 @@ TEST_F(HydroThermalUi, CascadeFormAddsAndWritesTheCaseFileOnClose) {
     EXPECT_NE(m_case.Files().Read(hy::kCascadeFile).find("Upper,1,Lower,2,0.5,1\r\n"), std::string::npos);
 }
 
+// A case file that cannot be read keeps the form closed with the error's
+// description, and the file is not written over.
+TEST_F(HydroThermalUi, CascadeFormNotOpenedOnAnUnreadableCaseFile) {
+    const std::string path = m_case.Files().File(hy::kCascadeFile);
+    std::filesystem::remove(path);
+    std::filesystem::create_directory(path);
+    ASSERT_TRUE(m_openers.Has("frmHydroCascadingSystem"));
+    m_openers.Open(app::FormRequest{"frmHydroCascadingSystem", "Hydraulic Cascading System", {}}, m_prompt);
+    ASSERT_FALSE(m_prompt.Messages().empty());
+    EXPECT_EQ(m_prompt.Messages().back().rfind("Error Occured. Err=", 0), 0u) << m_prompt.Messages().back();
+    EXPECT_TRUE(std::filesystem::is_directory(path));
+    std::filesystem::remove(path);
+}
+
 // Header clicks sort the relations by the column's text ("10" before "2");
 // Delete removes the selected relation wherever the sort put it, and of
 // several selected rows only the first in display order.
@@ -332,6 +346,34 @@ TEST_F(HydroThermalUi, PlantFormHoldsTheCloseOnAPlantWithoutArea) {
     Click(*form, "cmdClose");
     EXPECT_FALSE(form->isVisible());
     EXPECT_EQ(m_context.CaseConnection.Scalar("SELECT LoadAreaID FROM HydroPlant WHERE PlantID=3").AsDouble(), 2.0);
+}
+
+// Update stores the trimmed name and the numbers: the grid shows them while
+// the detail frame, its caption included, stays as typed; Close then finds
+// the typed name other than the stored one and asks.
+TEST_F(HydroThermalUi, PlantUpdateLeavesTheFrameAsTyped) {
+    auto form = ui::MakeHydroPlantForm(nullptr, m_context, m_prompt);
+    auto* grid = form->findChild<QTableWidget*>("dgdHYPlant");
+    auto* frame = form->findChild<QGroupBox*>("Frame1");
+    ASSERT_NE(frame, nullptr);
+    EXPECT_EQ(frame->title(), "Hydro Plant: Upper");
+    auto* name = form->findChild<QLineEdit*>("txtPlantName");
+    auto* start = form->findChild<QLineEdit*>("txtStartVol");
+    name->setText(" Top ");
+    start->setText("1.50");
+    Click(*form, "cmdUpdate");
+    EXPECT_EQ(m_context.CaseConnection.Scalar("SELECT PlantName FROM HydroPlant ORDER BY PlantID").AsText(), "Top");
+    EXPECT_EQ(grid->item(0, 0)->text(), "Top");
+    EXPECT_EQ(grid->item(0, 4)->text(), "1.5");
+    EXPECT_EQ(grid->currentRow(), 0);
+    EXPECT_EQ(name->text(), " Top ");
+    EXPECT_EQ(start->text(), "1.50");
+    EXPECT_EQ(frame->title(), "Hydro Plant: Upper");
+    form->show();
+    m_prompt.QueueAnswer(app::MsgResult::No);
+    Click(*form, "cmdClose");
+    EXPECT_EQ(m_prompt.Messages().back(), "Current hydro plant data is modified.\r\nDo you want to save it?");
+    EXPECT_FALSE(form->isVisible());
 }
 
 // A database error on Delete shows its description and keeps the form and

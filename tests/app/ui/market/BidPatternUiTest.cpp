@@ -1,4 +1,5 @@
 // The bid pattern editor on a three-block unit of the six-bus case.
+#include <QCheckBox>
 #include <QComboBox>
 #include <QPushButton>
 #include <QTableWidget>
@@ -82,13 +83,18 @@ TEST_F(BidPatternUi, ChosenBlockColumnsTakeTheirTwips) {
     form.findChild<QComboBox*>("cmbBlock")->setCurrentIndex(2);
     EXPECT_EQ(ColumnPixels(form.DayGrid()), (std::vector<int>{53, 0, 0, 80}));
     EXPECT_EQ(ColumnPixels(week), (std::vector<int>{53, 0, 0, 80, 0, 0, 80}));
+    // Picking the block shown again gives its resized columns their width back.
+    week->setColumnWidth(3, 120);
+    emit form.findChild<QComboBox*>("cmbBlock")->activated(2);
+    EXPECT_EQ(ColumnPixels(week), (std::vector<int>{53, 0, 0, 80, 0, 0, 80}));
     m_prompt.QueueAnswer(app::MsgResult::Yes);
     ClickButton(&form, "cmdCancel");
 }
 
-// A unit without blocks is warned of, its OK, "Show Curve" and block list
-// disabled while the year and the grids follow the check box; "Base Bid"
-// loads the unit again with the blocks the unit editor gave it.
+// A unit without blocks is warned of, its OK and "Show Curve" disabled; the
+// block list, the year and the grids follow the check box; "Base Bid"
+// loads the unit again with the blocks the unit editor gave it and enables
+// the block list, ticked or not.
 TEST_F(BidPatternUi, BaseBidLoadsTheUnitAgain) {
     Db().Execute("INSERT INTO Generator (GeneratorKey, GeneratorName, BusID, GeneratorType) VALUES (11,'U11',101,1)");
     m_openers.Register("ThermalGenerator", [this](const app::FormRequest&) {
@@ -100,12 +106,16 @@ TEST_F(BidPatternUi, BaseBidLoadsTheUnitAgain) {
     auto* ok = form.findChild<QPushButton*>("cmdOK");
     auto* week = form.findChild<QTableWidget*>("WeekList");
     ASSERT_TRUE(block && ok && week);
-    EXPECT_FALSE(block->isEnabled());
+    EXPECT_TRUE(block->isEnabled());  // empty
+    EXPECT_EQ(block->count(), 0);
     EXPECT_FALSE(ok->isEnabled());
     EXPECT_FALSE(form.findChild<QPushButton*>("cmdGraph")->isEnabled());
     EXPECT_TRUE(form.findChild<QComboBox*>("cmbYear")->isEnabled());
     EXPECT_TRUE(form.DayGrid()->isEnabled());
     EXPECT_EQ(form.DayGrid()->columnCount(), 1);
+    form.findChild<QCheckBox*>("chkBidCurve")->setChecked(true);
+    EXPECT_FALSE(block->isEnabled());
+    EXPECT_FALSE(form.DayGrid()->isEnabled());
     ClickButton(&form, "cmdBaseBid");
     EXPECT_EQ(block->count(), 2);
     EXPECT_EQ(block->currentIndex(), 0);

@@ -207,6 +207,46 @@ TEST_F(MarketFormsUi, TariffApplyKeepsTheSortAndReturnsToTheFirstRow) {
     ClickButton(&form, "cmdCancel");
 }
 
+// Show and Apply set the columns' widths again and stand on the first row;
+// picking the entry already shown, of the method or of a parameter, empties
+// the grid and disables Apply.
+TEST_F(MarketFormsUi, TariffShowAndApplySetTheWidthsAndRepickingResets) {
+    ui::TariffForm form(Env());
+    QTableWidget* grid = form.Grid();
+    const int fromBusWidth = grid->columnWidth(0);
+    auto* apply = form.findChild<QPushButton*>("cmdApply");
+    for (const char* step : {"cmdShowList", "cmdApply"}) {
+        if (std::string(step) == "cmdApply") {
+            form.findChild<QLineEdit*>("txtTariff1")->setText("1");
+            form.findChild<QLineEdit*>("txtTariff2")->setText("1");
+        }
+        grid->setColumnWidth(0, fromBusWidth + 40);
+        if (grid->rowCount() > 0) grid->setCurrentCell(grid->rowCount() - 1, 0);
+        ClickButton(&form, step);
+        EXPECT_EQ(grid->columnWidth(0), fromBusWidth) << step;
+        EXPECT_TRUE(grid->isColumnHidden(11)) << step;
+        ASSERT_GT(grid->rowCount(), 1) << step;
+        EXPECT_EQ(grid->currentRow(), 0) << step;
+    }
+    struct Case {
+        const char* combo;
+        int method;
+    };
+    for (const Case& c : {Case{"cmbSelect", 1}, Case{"cmbArea", 1}, Case{"cmbFromRegion", 5}}) {
+        form.Method()->setCurrentIndex(c.method);
+        if (c.method == 5) form.findChild<QComboBox*>("cmbToRegion")->setCurrentIndex(1);
+        ClickButton(&form, "cmdShowList");
+        ASSERT_GT(grid->rowCount(), 0) << c.combo;
+        ASSERT_TRUE(apply->isEnabled()) << c.combo;
+        auto* combo = form.findChild<QComboBox*>(c.combo);
+        emit combo->activated(combo->currentIndex());
+        EXPECT_EQ(grid->rowCount(), 0) << c.combo;
+        EXPECT_FALSE(apply->isEnabled()) << c.combo;
+    }
+    m_prompt.QueueAnswer(app::MsgResult::Yes);
+    ClickButton(&form, "cmdCancel");
+}
+
 // The tariff dialog checks its input before the hourglass: every refusal is
 // shown with the normal pointer, and no command leaves the hourglass behind.
 TEST_F(MarketFormsUi, TariffRefusalsComeBeforeTheHourglass) {
