@@ -241,6 +241,9 @@ private:
     NetworkEnv& m_env;
     long long m_region;
     long long m_group = 0;
+    // The current group: the group last clicked, double clicked or added.
+    std::string m_currentGroup;
+    QString m_regionName;
     app::TwoListModel m_lists;
     QStackedWidget* m_faces;
     QTreeWidget* m_groups;

@@ -117,7 +117,7 @@ void OwnerForm::DeleteCommand() {
         m_env.prompt.MessageBox("No owner selected! Please select one first");
         return;
     }
-    if (m_env.prompt.MessageBox(app::DeleteOwnerQuestion(S(SelectedText(m_list))), app::MsgButtons::YesNo,
+    if (m_env.prompt.MessageBox(app::DeleteOwnerQuestion(S(SelectedText(m_list).trimmed())), app::MsgButtons::YesNo,
                                 app::MsgIcon::None, "Confirm delete") != app::MsgResult::Yes)
         return;
     if (Guarded(
@@ -133,7 +133,7 @@ void OwnerForm::DeleteCommand() {
 
 void OwnerForm::RenameCommand() {
     if (m_list->selectedItems().isEmpty()) return;
-    const std::string old = S(SelectedText(m_list));
+    const std::string old = S(SelectedText(m_list).trimmed());
     const auto name = m_env.prompt.InputBox("Please enter a new name (<=50 charactors) for Owner '" + old + "'");
     if (!name || Q(*name).trimmed().isEmpty()) return;
     std::string message;
@@ -153,11 +153,12 @@ void OwnerForm::EditBusesCommand(int mode) {
         m_env.prompt.MessageBox("No Owner selected! Please select one first");
         return;
     }
-    // The hourglass over this form while the dialog is open.
-    setCursor(Qt::WaitCursor);
-    OpenForm(m_env, "frmFilter", mode == 7 ? "Select Bus for Owner" : "Select Line for Owner",
-             {{"setType", std::to_string(mode)}, {"setArg", std::to_string(SelectedKey(m_list))}});
-    unsetCursor();
+    // The hourglass while the dialog loads; the dialog, having read the
+    // owner's set, gives the normal pointer back.
+    OpenLoading(m_env.parent, false, [&] {
+        OpenForm(m_env, "frmFilter", mode == 7 ? "Select Bus for Owner" : "Select Line for Owner",
+                 {{"setType", std::to_string(mode)}, {"setArg", std::to_string(SelectedKey(m_list))}});
+    });
 }
 
 void OwnerForm::EditGeneratorsCommand() {
@@ -166,14 +167,13 @@ void OwnerForm::EditGeneratorsCommand() {
         return;
     }
     std::unique_ptr<AssignmentForm> form;
-    // The hourglass over this form while the dialog is open.
-    setCursor(Qt::WaitCursor);
+    // The hourglass from before the dialog loads until it is closed.
+    const BusyPointer busy;
     if (Guarded(m_env.prompt, app::MsgIcon::None, [&] {
             form = std::make_unique<AssignmentForm>(m_env, app::AssignmentDialog::Kind::GeneratorToOwner,
-                                                    SelectedKey(m_list), S(SelectedText(m_list)));
+                                                    SelectedKey(m_list), S(SelectedText(m_list).trimmed()));
         }))
         form->exec();
-    unsetCursor();
 }
 
 // Transmission scheduling ------------------------------------------------------------
