@@ -934,8 +934,11 @@ TEST_F(AreaFormsUi, DistributionNamesAndPeriodsAreCheckedAndSavedOnClose) {
 
 TEST_F(AreaFormsUi, DistributionAnswersAndRefusalsLeaveTheListsAsTheyWere) {
     ui::BusLoadDistForm form(*m_env);
-    // A case without distributions: the label keeps its caption.
-    EXPECT_EQ(form.findChild<QLabel*>("lblPowerFlow")->text(), "Power Flow Case:");
+    // A case without distributions: the file label shows "N/A" beside "Power Flow Case:".
+    EXPECT_EQ(form.findChild<QLabel*>("lblPowerFlow")->text(), "N/A");
+    const auto labels = form.findChild<QGroupBox*>("framePF")->findChildren<QLabel*>();
+    EXPECT_TRUE(std::any_of(labels.begin(), labels.end(),
+                            [](const QLabel* l) { return l->text() == "Power Flow Case:"; }));
     for (const char* name : {"Winter", "Summer"}) {
         m_prompt.QueueText(name);
         form.AddCommand();
