@@ -734,6 +734,39 @@ TEST_F(AreaFormsUi, OwnerListThatCannotBeReadKeepsTheButtons) {
         EXPECT_TRUE(form.findChild<QPushButton*>(name)->isEnabled()) << name;
 }
 
+// The owner's assignment dialogs run under the hourglass from before they
+// load until they close; the pointer is normal again afterwards.
+TEST_F(AreaFormsUi, OwnerAssignmentDialogsRunUnderTheHourglass) {
+    const auto busy = [] {
+        return QApplication::overrideCursor() && QApplication::overrideCursor()->shape() == Qt::WaitCursor;
+    };
+    Db().Execute("DELETE FROM Owner");
+    Db().Execute("INSERT INTO Owner (ID, Name, Type) VALUES (4, 'O4', 0)");
+    ui::OwnerForm form(*m_env);
+    std::vector<std::string> modes;
+    bool allBusy = true;
+    m_openers.Register("frmFilter", [&](const app::FormRequest& r) {
+        modes.push_back(r.Member("setType") + ":" + r.Member("setArg"));
+        allBusy = allBusy && busy();
+    });
+    ClickButton(&form, "cmdEditBus");
+    ClickButton(&form, "cmdEditBranch");
+    EXPECT_EQ(modes, (std::vector<std::string>{"7:4", "8:4"}));
+    EXPECT_TRUE(allBusy);
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+    bool shownBusy = false;
+    std::string caption;
+    WhenShown<ui::AssignmentForm>([&](ui::AssignmentForm& dialog) {
+        shownBusy = busy();
+        caption = dialog.windowTitle().toStdString();
+        static_cast<QDialog&>(dialog).reject();
+    });
+    ClickButton(&form, "cmdEditGen");
+    EXPECT_TRUE(shownBusy);
+    EXPECT_EQ(caption, "Generator Assignment For: O4");
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+}
+
 TEST_F(AreaFormsUi, OwnersFromFirstToLast) {
     Db().Execute("DELETE FROM Owner");
     ui::OwnerForm form(*m_env);

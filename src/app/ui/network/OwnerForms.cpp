@@ -153,12 +153,10 @@ void OwnerForm::EditBusesCommand(int mode) {
         m_env.prompt.MessageBox("No Owner selected! Please select one first");
         return;
     }
-    // The hourglass while the dialog loads; the dialog, having read the
-    // owner's set, gives the normal pointer back.
-    OpenLoading(m_env.parent, false, [&] {
-        OpenForm(m_env, "frmFilter", mode == 7 ? "Select Bus for Owner" : "Select Line for Owner",
-                 {{"setType", std::to_string(mode)}, {"setArg", std::to_string(SelectedKey(m_list))}});
-    });
+    // The hourglass from before the dialog loads until it is closed.
+    const BusyPointer busy;
+    OpenForm(m_env, "frmFilter", mode == 7 ? "Select Bus for Owner" : "Select Line for Owner",
+             {{"setType", std::to_string(mode)}, {"setArg", std::to_string(SelectedKey(m_list))}});
 }
 
 void OwnerForm::EditGeneratorsCommand() {
