@@ -411,6 +411,13 @@ TEST_F(AreaFormsUi, GroupStaysCurrentAfterOkAndMovesKeepTheSelection) {
     groups->itemClicked(groups->topLevelItem(0), 0);  // G1
     ASSERT_TRUE(form.EditCommand());
     EXPECT_EQ(form.findChild<QLabel*>("TxtGroupName")->text(), "G1");
+    // After OK the list is filled again with no row selected; Delete still
+    // acts on the current group.
+    ASSERT_TRUE(form.Apply());
+    EXPECT_TRUE(groups->selectedItems().isEmpty());
+    m_prompt.QueueAnswer(app::MsgResult::Yes);
+    ClickButton(&form, "cmdDelGroup");
+    EXPECT_EQ(Text("SELECT GROUP_CONCAT(Name) FROM ReserveGroup"), "G2");
 }
 
 TEST_F(AreaFormsUi, ReserveGroupsNeedAGroupToEdit) {

@@ -1080,7 +1080,13 @@ void ReserveGroupForm::AddGroupCommand() {
 }
 
 void ReserveGroupForm::DeleteGroupCommand() {
-    QTreeWidgetItem* current = CurrentGroupRow();
+    // The current group's row (the group last clicked, double clicked or added).
+    QTreeWidgetItem* current = nullptr;
+    for (int i = 0; i < m_groups->topLevelItemCount() && !m_currentGroup.empty(); ++i)
+        if (S(m_groups->topLevelItem(i)->text(0)) == m_currentGroup) {
+            current = m_groups->topLevelItem(i);
+            break;
+        }
     const long long id = current ? RowKey(current) : 0;
     if (id == 0) {
         m_env.prompt.MessageBox("Please select a group to delete!", app::MsgButtons::OK, app::MsgIcon::None,
