@@ -330,7 +330,7 @@ TEST_F(AreaFormsUi, ReserveGroupFieldsInTheirOrder) {
     auto* layout = qobject_cast<QFormLayout*>(form.Reserve()->layout());
     ASSERT_NE(layout, nullptr);
     std::vector<int> rows;
-    for (const char* name : {"txtBaseLoadPercent", "txtReservePercent", "txtMWReserve", "chkEnforceReserve"}) {
+    for (const char* name : {"TxtBaseLoad", "TxtReserve", "TxtMWReserve", "ChkEnforceReserve"}) {
         QWidget* w = form.findChild<QWidget*>(name);
         ASSERT_NE(w, nullptr) << name;
         int row = -1;
@@ -373,6 +373,104 @@ TEST_F(AreaFormsUi, ReserveGroupRefusedAddKeepsTheSelection) {
     EXPECT_EQ(FirstMessage(), "Please select a group to edit!");
 }
 
+// "<" beside the regions moves the first selected region only; the other
+// selected rows stay selected, so a second "<" moves the next region.
+// Deleting a combined area/region keeps its service rows, and a new one is
+// numbered past it, so it does not take them over.
+TEST_F(AreaFormsUi, CombinedMovesKeepTheSelectionAndNewRowsTakeNewNumbers) {
+    Db().ExecuteScript(
+        "INSERT INTO CombinedAreaRegion (CombinedAreaRegionID, Name) VALUES (1, 'C1');"
+        "INSERT INTO CombinedAreaRegionDefinition (CombinedAreaRegionID, Type, AreaOrRegionID) VALUES (1, 1, 1), "
+        "(1, 1, 2), (1, 2, 3);");
+    {
+        ui::CombinedEditForm form(*m_env, 1, "C1");
+        ASSERT_EQ(Texts(form.AssignedList()), (QStringList{"North", "S1", "South"}));
+        SelectRows(form.AssignedList(), {0, 1, 2});
+        form.Button("btnRegionDelete")->click();
+        EXPECT_EQ(Texts(form.AssignedList()), (QStringList{"S1", "South"}));
+        EXPECT_EQ(form.AssignedList()->selectedItems().size(), 2);
+        EXPECT_TRUE(form.RegionList()->selectedItems().isEmpty());  // the moved row arrives unselected
+        form.Button("btnRegionDelete")->click();
+        EXPECT_EQ(Texts(form.AssignedList()), QStringList{"S1"});
+        EXPECT_EQ(Texts(form.RegionList()), (QStringList{"North", "South"}));
+        ASSERT_EQ(form.AssignedList()->selectedItems().size(), 1);
+        // A header sort keeps the selection as it is now, in every list.
+        form.AssignedList()->clearSelection();
+        ASSERT_TRUE(form.AssignedList()->selectedItems().isEmpty());
+        SelectRows(form.AreaList(), {0});
+        ASSERT_TRUE(form.AssignedList()->selectedItems().isEmpty());
+        form.AreaList()->header()->sectionClicked(0);
+        EXPECT_TRUE(form.AssignedList()->selectedItems().isEmpty());
+        ASSERT_EQ(form.AreaList()->selectedItems().size(), 1);
+    }
+    Db().Execute("INSERT INTO AreaRegionAS (ID, Type, ASType, MWReserve) VALUES (1, 3, 1, 7)");
+    ui::CombinedListForm list(*m_env);
+    ASSERT_EQ(Texts(list.List()), QStringList{"C1"});
+    m_prompt.QueueAnswer(app::MsgResult::Yes);
+    list.DeleteCommand();
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM CombinedAreaRegion"), 0);
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM CombinedAreaRegionDefinition"), 0);
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM AreaRegionAS WHERE Type = 3 AND ID = 1"), 1);
+    m_prompt.QueueText(std::string("C2"));
+    list.AddCommand();
+    EXPECT_GT(Count("SELECT CombinedAreaRegionID FROM CombinedAreaRegion WHERE Name = 'C2'"), 1);
+    EXPECT_EQ(Text("SELECT CommitmentReserve || ',' || BaseLoadPercent || ',' || SpinPortion FROM CombinedAreaRegion"),
+              "0.1,1.0,1.0");
+    ASSERT_EQ(list.List()->selectedItems().size(), 1);
+    EXPECT_EQ(list.List()->selectedItems().front()->text(0), "C2");
+}
+
+// The group editor: its frames and boxes carry their names; a move keeps
+// the other selected areas selected; after OK the group stays the current
+// one, so "Edit" opens it again with its areas as stored.
+TEST_F(AreaFormsUi, GroupStaysCurrentAfterOkAndMovesKeepTheSelection) {
+    ui::ReserveGroupForm form(*m_env, 1, "North");
+    for (const char* name : {"Frame1", "Frame3"}) EXPECT_NE(form.findChild<QWidget*>(name), nullptr) << name;
+    for (const char* name : {"TxtBaseLoad", "TxtReserve", "TxtMWReserve"})
+        EXPECT_NE(form.findChild<QLineEdit*>(name), nullptr) << name;
+    EXPECT_NE(form.findChild<QCheckBox*>("ChkEnforceReserve"), nullptr);
+    ASSERT_NE(form.findChild<QLabel*>("txtName"), nullptr);
+    EXPECT_EQ(form.findChild<QLabel*>("txtName")->text(), "North");
+    for (const char* name : {"btnAdd", "btnAddall", "btnDelete", "btnDeleteAll"})
+        EXPECT_NE(form.findChild<QPushButton*>(name), nullptr) << name;
+    m_prompt.QueueText(std::string("G1"));
+    form.AddGroupCommand();
+    ASSERT_TRUE(form.EditCommand());
+    EXPECT_EQ(form.findChild<QLabel*>("TxtRegionName")->text(), "North");
+    QTreeWidget* left = form.Lists()->Left();
+    ASSERT_EQ(Texts(left), (QStringList{"N1", "N2"}));
+    SelectRows(left, {0, 1});
+    ClickButton(&form, "btnAdd");
+    EXPECT_EQ(Texts(form.Lists()->Right()), QStringList{"N1"});
+    ASSERT_EQ(left->selectedItems().size(), 1);
+    EXPECT_TRUE(form.Lists()->Right()->selectedItems().isEmpty());
+    ClickButton(&form, "btnAdd");
+    EXPECT_EQ(Texts(form.Lists()->Right()), (QStringList{"N1", "N2"}));
+    ASSERT_TRUE(form.Apply());
+    EXPECT_FALSE(form.Editing());
+    // The list was filled again; the group is still the current one.
+    ASSERT_TRUE(form.EditCommand());
+    EXPECT_EQ(form.findChild<QLabel*>("TxtGroupName")->text(), "G1");
+    EXPECT_EQ(Texts(form.Lists()->Right()), (QStringList{"N1", "N2"}));
+    // Cancel goes back to the list without saving; a click on a group makes it current.
+    form.Lists()->Button("<<")->click();
+    ClickButton(&form, "cmdCancel");
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM LoadArea WHERE ReserveGroupID > 0"), 2);
+    m_prompt.QueueText(std::string("G2"));
+    form.AddGroupCommand();
+    QTreeWidget* groups = form.Groups();
+    groups->itemClicked(groups->topLevelItem(0), 0);  // G1
+    ASSERT_TRUE(form.EditCommand());
+    EXPECT_EQ(form.findChild<QLabel*>("TxtGroupName")->text(), "G1");
+    // After OK the list is filled again with no row selected; Delete still
+    // acts on the current group.
+    ASSERT_TRUE(form.Apply());
+    EXPECT_TRUE(groups->selectedItems().isEmpty());
+    m_prompt.QueueAnswer(app::MsgResult::Yes);
+    ClickButton(&form, "cmdDelGroup");
+    EXPECT_EQ(Text("SELECT GROUP_CONCAT(Name) FROM ReserveGroup"), "G2");
+}
+
 TEST_F(AreaFormsUi, ReserveGroupsNeedAGroupToEdit) {
     ui::ReserveGroupForm form(*m_env, 1, "North");
     EXPECT_FALSE(form.EditCommand());
@@ -404,8 +502,8 @@ TEST_F(AreaFormsUi, ReserveGroupsNeedAGroupToEdit) {
     form.Lists()->Button(">>")->click();
     // The percent boxes step with their up-down controls and are checked on
     // OK; the MW box is not (a text counts 0).
-    auto* base = form.findChild<QLineEdit*>("txtBaseLoadPercent");
-    auto* reserve = form.findChild<QLineEdit*>("txtReservePercent");
+    auto* base = form.findChild<QLineEdit*>("TxtBaseLoad");
+    auto* reserve = form.findChild<QLineEdit*>("TxtReserve");
     ASSERT_NE(base, nullptr);
     ASSERT_NE(reserve, nullptr);
     form.findChild<QWidget*>("UpDownBaseLoad")->findChild<QToolButton*>("down")->click();
@@ -418,7 +516,7 @@ TEST_F(AreaFormsUi, ReserveGroupsNeedAGroupToEdit) {
     EXPECT_EQ(FirstMessage(), "Please set a number between 0 and 100 for reserve percent!");
     EXPECT_TRUE(form.Editing());
     reserve->setText("100");
-    form.findChild<QLineEdit*>("txtMWReserve")->setText("x");
+    form.findChild<QLineEdit*>("TxtMWReserve")->setText("x");
     ClickButton(&form, "cmdHelp");
     EXPECT_EQ(m_prompt.Messages().back(), "Reserve = (Base Load Percent)% * (Reserve Percent)% * Load(MW) + (MW Reserve)");
     ASSERT_TRUE(form.Apply());
@@ -694,6 +792,39 @@ TEST_F(AreaFormsUi, OwnerListThatCannotBeReadKeepsTheButtons) {
         EXPECT_TRUE(form.findChild<QPushButton*>(name)->isEnabled()) << name;
 }
 
+// The owner's assignment dialogs run under the hourglass from before they
+// load until they close; the pointer is normal again afterwards.
+TEST_F(AreaFormsUi, OwnerAssignmentDialogsRunUnderTheHourglass) {
+    const auto busy = [] {
+        return QApplication::overrideCursor() && QApplication::overrideCursor()->shape() == Qt::WaitCursor;
+    };
+    Db().Execute("DELETE FROM Owner");
+    Db().Execute("INSERT INTO Owner (ID, Name, Type) VALUES (4, 'O4', 0)");
+    ui::OwnerForm form(*m_env);
+    std::vector<std::string> modes;
+    bool allBusy = true;
+    m_openers.Register("frmFilter", [&](const app::FormRequest& r) {
+        modes.push_back(r.Member("setType") + ":" + r.Member("setArg"));
+        allBusy = allBusy && busy();
+    });
+    ClickButton(&form, "cmdEditBus");
+    ClickButton(&form, "cmdEditBranch");
+    EXPECT_EQ(modes, (std::vector<std::string>{"7:4", "8:4"}));
+    EXPECT_TRUE(allBusy);
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+    bool shownBusy = false;
+    std::string caption;
+    WhenShown<ui::AssignmentForm>([&](ui::AssignmentForm& dialog) {
+        shownBusy = busy();
+        caption = dialog.windowTitle().toStdString();
+        static_cast<QDialog&>(dialog).reject();
+    });
+    ClickButton(&form, "cmdEditGen");
+    EXPECT_TRUE(shownBusy);
+    EXPECT_EQ(caption, "Generator Assignment For: O4");
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+}
+
 TEST_F(AreaFormsUi, OwnersFromFirstToLast) {
     Db().Execute("DELETE FROM Owner");
     ui::OwnerForm form(*m_env);
@@ -894,8 +1025,11 @@ TEST_F(AreaFormsUi, DistributionNamesAndPeriodsAreCheckedAndSavedOnClose) {
 
 TEST_F(AreaFormsUi, DistributionAnswersAndRefusalsLeaveTheListsAsTheyWere) {
     ui::BusLoadDistForm form(*m_env);
-    // A case without distributions: the label keeps its caption.
-    EXPECT_EQ(form.findChild<QLabel*>("lblPowerFlow")->text(), "Power Flow Case:");
+    // A case without distributions: the file label shows "N/A" beside "Power Flow Case:".
+    EXPECT_EQ(form.findChild<QLabel*>("lblPowerFlow")->text(), "N/A");
+    const auto labels = form.findChild<QGroupBox*>("framePF")->findChildren<QLabel*>();
+    EXPECT_TRUE(std::any_of(labels.begin(), labels.end(),
+                            [](const QLabel* l) { return l->text() == "Power Flow Case:"; }));
     for (const char* name : {"Winter", "Summer"}) {
         m_prompt.QueueText(name);
         form.AddCommand();

@@ -19,6 +19,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollBar>
 #include <QTableView>
 #include <QTest>
 #include <QTimer>
@@ -393,6 +394,24 @@ TEST_F(GridEditorUi, BusLookupListsShowOverTheirCells) {
     EXPECT_TRUE(m_prompt.Shown().empty());
     m_prompt.QueueAnswer(app::MsgResult::No);  // "Save updates?"
     ClickButton(&form, "cmdClose");
+}
+
+// A scroll of the grid hides the list shown over a lookup cell.
+TEST_F(GridEditorUi, BusLookupListHidesWhenTheGridScrolls) {
+    Db().Execute("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 60) "
+                 "INSERT INTO Bus (BusID, Name, BaseKV, LoadAreaID) SELECT 300 + i, 'X', 230, 1 FROM n");
+    ui::GridEditorForm form(*m_env, app::GridKind::Bus);
+    form.resize(900, 400);
+    form.show();
+    QApplication::processEvents();
+    QTableView* grid = form.Grid();
+    grid->setCurrentIndex(grid->model()->index(0, 7));
+    ASSERT_TRUE(form.Lookup(7)->isVisible());
+    QScrollBar* bar = grid->verticalScrollBar();
+    ASSERT_GT(bar->maximum(), 0);
+    bar->setValue(bar->maximum());
+    EXPECT_FALSE(form.Lookup(7)->isVisible());
+    ClickButton(&form, "cmdClose");  // nothing changed: no question
 }
 
 // A choice in a lookup list requeries the buses: the grid is back in bus

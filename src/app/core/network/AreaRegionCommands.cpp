@@ -65,15 +65,16 @@ struct NamedTable {
     const char* exists;
     const char* empty;
     const char* tooLong;
+    bool autoNumber;  // the identifier is an AutoNumber column
 };
 
 const NamedTable kRegionTable = {"Region", "RegionID", "RegionName", "REGION",
                                  "Region Name already exists, please choose another one.",
-                                 "Please input a region name.", "Region name should be less than 24 charactors."};
+                                 "Please input a region name.", "Region name should be less than 24 charactors.", false};
 const NamedTable kCombinedTable = {"CombinedAreaRegion", "CombinedAreaRegionID", "Name", "COMBINED",
                                    "Combined area region Name already exists, please choose another one.",
                                    "Please input a combined area region name.",
-                                   "Combined area region name should be less than 24 charactors."};
+                                   "Combined area region name should be less than 24 charactors.", true};
 
 std::string AddNamed(tq::db::Connection& db, const NamedTable& t, std::string_view name, const char* existsMessage,
                      const std::string& extraColumns, const std::string& extraValues) {
@@ -81,6 +82,14 @@ std::string AddNamed(tq::db::Connection& db, const NamedTable& t, std::string_vi
     if (n.empty()) return {};
     const std::string table = t.table, id = t.idColumn, col = t.nameColumn;
     if (db.Scalar("SELECT COUNT(*) FROM " + table + " WHERE " + col + " = ?1", {n}).AsInt64() > 0) return existsMessage;
+    if (t.autoNumber) {
+        // The table numbers the row: an identifier of a deleted row is never
+        // given again (its service rows stay behind).
+        db.Execute("INSERT INTO " + table + " (" + col + ", CommitmentReserve, BaseLoadPercent, SpinPortion" +
+                       extraColumns + ") VALUES (?1, 0.1, 1.0, 1.0" + extraValues + ")",
+                   {n});
+        return {};
+    }
     const long long next = db.Scalar("SELECT COALESCE(MAX(" + id + "), 0) + 1 FROM " + table).AsInt64();
     db.Execute("INSERT INTO " + table + " (" + id + ", " + col + ", CommitmentReserve, BaseLoadPercent, SpinPortion" +
                    extraColumns + ") VALUES (?1, ?2, 0.1, 1.0, 1.0" + extraValues + ")",

@@ -179,7 +179,7 @@ void NamedListForm::AddRowButton(const char* name, const char* caption,
     b->setObjectName(name);
     m_buttons->insertWidget(static_cast<int>(m_rowButtons.size()) + 1, b);
     connect(b, &QPushButton::clicked, this, [this, act] {
-        if (const long long id = SelectedOrSay()) act(id, S(SelectedText(m_list)));
+        if (const long long id = SelectedOrSay()) act(id, S(SelectedText(m_list).trimmed()));
     });
     m_rowButtons.push_back(b);
     b->setEnabled(m_list->topLevelItemCount() > 0);
@@ -225,7 +225,7 @@ void NamedListForm::AddCommand() {
 void NamedListForm::DeleteCommand() {
     const long long id = SelectedOrSay();
     if (id == 0) return;
-    if (m_env.prompt.MessageBox(m_kind.deleteQuestion(S(SelectedText(m_list))), app::MsgButtons::YesNo,
+    if (m_env.prompt.MessageBox(m_kind.deleteQuestion(S(SelectedText(m_list).trimmed())), app::MsgButtons::YesNo,
                                 app::MsgIcon::None, "Confirm delete") != app::MsgResult::Yes)
         return;
     const bool deleted = Guarded(
@@ -244,7 +244,7 @@ void NamedListForm::DeleteCommand() {
 void NamedListForm::EditCommand() {
     const long long id = SelectedOrSay();
     if (id == 0) return;
-    m_kind.edit(m_env, id, S(SelectedText(m_list)));
+    m_kind.edit(m_env, id, S(SelectedText(m_list).trimmed()));
     // The list is filled anew with no row selected.
     Refresh();
     m_list->clearSelection();
@@ -801,6 +801,9 @@ CombinedEditForm::CombinedEditForm(NetworkEnv& env, long long combinedId, const 
     SetColumnTwips(m_areaView, {1250, 1400});
     SetColumnTwips(m_assignedView, {1250, 1000, 1400});
     SetColumnTwips(m_regionView, {1250, 1400});
+    // The three lists' selections are taken before a header sort redraws them.
+    for (QTreeWidget* v : {m_areaView, m_assignedView})
+        connect(v->header(), &QHeaderView::sectionClicked, this, [this] { Mark(); });
     SortOnHeaderClick(m_areaView, m_lists.areas, m_areaSort, [this] { Show(); });
     SortOnHeaderClick(m_assignedView, m_lists.assigned, m_assignedSort, [this] { Show(); });
     // Each list under its label.
@@ -882,9 +885,10 @@ void CombinedEditForm::Show() {
     KeepSorted(m_lists.areas, m_areaSort);
     KeepSorted(m_lists.assigned, m_assignedSort);
     KeepSorted(m_lists.regions, HeaderSortState{});
-    ShowRows(m_areaView, m_lists.areas);
-    ShowRows(m_assignedView, m_lists.assigned);
-    ShowRows(m_regionView, m_lists.regions);
+    // Rows selected before a move or a header sort stay selected; a moved row arrives unselected.
+    ShowRows(m_areaView, m_lists.areas, true);
+    ShowRows(m_assignedView, m_lists.assigned, true);
+    ShowRows(m_regionView, m_lists.regions, true);
 }
 
 bool CombinedEditForm::Apply() {
@@ -914,11 +918,12 @@ ReserveGroupForm::ReserveGroupForm(NetworkEnv& env, long long regionId, const st
     layout->addWidget(m_faces);
     // The group list.
     auto* listFace = new QWidget;
+    listFace->setObjectName("Frame3");
     auto* list = new QVBoxLayout(listFace);
     auto* regionRow = new QHBoxLayout;
     regionRow->addWidget(new QLabel("Region Name:"));
     auto* region = new QLabel(Q(regionName));
-    region->setObjectName("TxtRegionName");
+    region->setObjectName("txtName");
     regionRow->addWidget(region, 1);
     list->addLayout(regionRow);
     list->addWidget(new QLabel("Shared reserve groups for this region:"));
@@ -948,9 +953,13 @@ ReserveGroupForm::ReserveGroupForm(NetworkEnv& env, long long regionId, const st
     m_faces->addWidget(listFace);
     // One group: its requirement and its areas.
     auto* editFace = new QWidget;
+    editFace->setObjectName("Frame1");
     auto* edit = new QVBoxLayout(editFace);
     auto* names = new QFormLayout;
-    names->addRow("Region Name:", new QLabel(Q(regionName)));
+    auto* editRegion = new QLabel;
+    editRegion->setObjectName("TxtRegionName");
+    m_regionName = Q(regionName);
+    names->addRow("Region Name:", editRegion);
     m_groupName = new QLabel;
     m_groupName->setObjectName("TxtGroupName");
     names->addRow("Group Name:", m_groupName);
@@ -959,6 +968,7 @@ ReserveGroupForm::ReserveGroupForm(NetworkEnv& env, long long regionId, const st
     edit->addWidget(m_reserve);
     m_listsWidget = new TwoListWidget(m_lists, {"Area Name", "Assigned Group"}, "Areas in the current region",
                                       "Areas in the selected group:", this);
+    m_listsWidget->SetKeepSelection(true);
     for (QTreeWidget* areas : {m_listsWidget->Left(), m_listsWidget->Right()}) {
         SetColumnTwips(areas, {1250, 1400});
     }
@@ -1032,6 +1042,7 @@ bool ReserveGroupForm::EditCommand() {
         return false;
     }
     m_group = g->groupId;
+    if (auto* region = findChild<QLabel*>("TxtRegionName")) region->setText(m_regionName);
     m_groupName->setText(Q(g->name));
     app::ReserveFields f;
     f.enforceReserve = g->enforceReserve;
@@ -1072,6 +1083,7 @@ void ReserveGroupForm::AddGroupCommand() {
         if (m_groups->topLevelItem(i)->text(0) == typed) {
             m_groups->setCurrentItem(m_groups->topLevelItem(i));
             m_groups->topLevelItem(i)->setSelected(true);
+            m_current = S(m_groups->topLevelItem(i)->text(0));
         }
     m_current = S(typed);
 }
@@ -1099,6 +1111,9 @@ void ReserveGroupForm::DeleteGroupCommand() {
         QTreeWidgetItem* row = m_groups->topLevelItem(std::min(at, count - 1));
         m_groups->setCurrentItem(row);
         row->setSelected(true);
+        m_current = S(row->text(0));
+    } else {
+        m_current.clear();
     }
 }
 

@@ -244,6 +244,7 @@ private:
     // Add asked for (also a refused one), empty after a refill.
     std::string m_current;
     long long m_group = 0;
+    QString m_regionName;
     app::TwoListModel m_lists;
     QStackedWidget* m_faces;
     QTreeWidget* m_groups;

@@ -11,6 +11,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTableView>
 #include <QVBoxLayout>
 
@@ -194,6 +195,10 @@ GridEditorForm::GridEditorForm(NetworkEnv& env, app::GridKind kind)
         }
         connect(m_grid->selectionModel(), &QItemSelectionModel::currentChanged, this,
                 [this](const QModelIndex& current) { PlaceLookup(current); });
+        // A scroll of the grid hides the lists (a current cell brought into
+        // view shows its list again after the scroll).
+        for (QScrollBar* bar : {m_grid->verticalScrollBar(), m_grid->horizontalScrollBar()})
+            connect(bar, &QScrollBar::valueChanged, this, [this] { HideLookups(); });
     }
     m_session = std::make_unique<app::GridEditorSession>(env.context.CaseConnection);
     m_find = std::make_unique<app::GridFind>();
@@ -461,6 +466,8 @@ void GridEditorForm::EditCell(int row, int column) {
                                               : column == 2 || column == 3  ? app::MsgIcon::Exclamation
                                                                             : app::MsgIcon::None;
                     m_env.prompt.MessageBox(message, app::MsgButtons::OK, icon);
+                    // The bus editor gives the grid the focus back after a value that is no number.
+                    if (m_kind == app::GridKind::Bus && message == "Please input a numeric value.") m_grid->setFocus();
                     return;
                 }
                 if (column == 7) {

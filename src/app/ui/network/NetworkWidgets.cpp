@@ -59,12 +59,13 @@ QWidget* PercentUpDown(const std::string& name, QLineEdit* box) {
         true);
 }
 
-void ShowRows(QTreeWidget* view, const std::vector<app::ListRow>& rows) {
+void ShowRows(QTreeWidget* view, const std::vector<app::ListRow>& rows, bool keepSelection) {
     view->clear();
     for (const app::ListRow& r : rows) {
         QStringList texts{Q(r.text), Q(r.sub)};
         for (const std::string& m : r.more) texts << Q(m);
-        AddListRow(view, texts, r.key);
+        QTreeWidgetItem* item = AddListRow(view, texts, r.key);
+        if (keepSelection && r.selected) item->setSelected(true);
     }
 }
 
@@ -165,15 +166,18 @@ TwoListWidget::TwoListWidget(app::TwoListModel& model, const QStringList& header
     // Rows stay in the model's order; a header click sorts the model.
     m_left->setSortingEnabled(false);
     m_right->setSortingEnabled(false);
+    // Both lists' selections are taken before a header sort redraws them.
+    for (QTreeWidget* list : {m_left, m_right})
+        connect(list->header(), &QHeaderView::sectionClicked, this, [this] { MarkSelection(); });
     SortOnHeaderClick(m_left, m_model.left, m_leftSort, [this] { Show(); });
     SortOnHeaderClick(m_right, m_model.right, m_rightSort, [this] { Show(); });
     m_leftLabel = new QLabel(this);
     m_rightLabel = new QLabel(this);
     auto* buttons = new QVBoxLayout;
     buttons->addStretch(1);
-    const auto add = [&](const char* caption, std::function<void()> move) {
+    const auto add = [&](const char* name, const char* caption, std::function<void()> move) {
         auto* b = new QPushButton(caption, this);
-        b->setObjectName(caption);
+        b->setObjectName(name);
         buttons->addWidget(b);
         m_moves.emplace_back(b, std::move(move));
         const std::size_t i = m_moves.size() - 1;
@@ -183,10 +187,10 @@ TwoListWidget::TwoListWidget(app::TwoListModel& model, const QStringList& header
             Show();
         });
     };
-    add(">", [this] { m_model.MoveFirstSelectedRight(); });
-    add(">>", [this] { m_model.MoveAllRight(); });
-    add("<", [this] { m_model.MoveFirstSelectedLeft(); });
-    add("<<", [this] { m_model.MoveAllLeft(); });
+    add("btnAdd", ">", [this] { m_model.MoveFirstSelectedRight(); });
+    add("btnAddall", ">>", [this] { m_model.MoveAllRight(); });
+    add("btnDelete", "<", [this] { m_model.MoveFirstSelectedLeft(); });
+    add("btnDeleteAll", "<<", [this] { m_model.MoveAllLeft(); });
     buttons->addStretch(1);
     grid->addWidget(m_leftLabel, 0, 0);
     grid->addWidget(m_rightLabel, 0, 2);
@@ -200,13 +204,13 @@ TwoListWidget::TwoListWidget(app::TwoListModel& model, const QStringList& header
 
 QPushButton* TwoListWidget::Button(const char* caption) const {
     for (const auto& [b, move] : m_moves)
-        if (b->objectName() == caption) return b;
+        if (b->text() == caption) return b;
     return nullptr;
 }
 
 void TwoListWidget::SetMove(const char* caption, std::function<void()> move) {
     for (auto& [b, m] : m_moves)
-        if (b->objectName() == caption) m = std::move(move);
+        if (b->text() == caption) m = std::move(move);
 }
 
 void TwoListWidget::MarkSelection() {
@@ -222,8 +226,8 @@ void TwoListWidget::SetHeaderSortAlternates(bool alternates) {
 void TwoListWidget::Show() {
     KeepSorted(m_model.left, m_leftSort);
     KeepSorted(m_model.right, m_rightSort);
-    ShowRows(m_left, m_model.left);
-    ShowRows(m_right, m_model.right);
+    ShowRows(m_left, m_model.left, m_keepSelection);
+    ShowRows(m_right, m_model.right, m_keepSelection);
     m_leftLabel->setText(m_leftCaption);
     m_rightLabel->setText(m_rightCaption);
     if (m_afterShow) m_afterShow();
@@ -232,15 +236,15 @@ void TwoListWidget::Show() {
 ReservePanel::ReservePanel(bool withSpin, QWidget* parent) : QGroupBox(parent) {
     auto* form = new QFormLayout(this);
     m_enforce = new QCheckBox("Enforce Reserve");
-    m_enforce->setObjectName("chkEnforceReserve");
+    m_enforce->setObjectName("ChkEnforceReserve");
     const auto box = [](const char* name) {
         auto* e = new QLineEdit;
         e->setObjectName(name);
         return e;
     };
-    m_base = box("txtBaseLoadPercent");
-    m_reserve = box("txtReservePercent");
-    m_mw = box("txtMWReserve");
+    m_base = box("TxtBaseLoad");
+    m_reserve = box("TxtReserve");
+    m_mw = box("TxtMWReserve");
     m_spin = box("txtSpinPercent");
     m_mwButton = new QPushButton("MW");
     m_mwButton->setObjectName("cmdAutoMW");

@@ -43,7 +43,8 @@ bool Guarded(app::Prompt& prompt, app::MsgIcon icon, const std::function<void()>
              const std::string& prefix = {});
 
 // The model's rows shown in a list, and the list's selection marked on them.
-void ShowRows(QTreeWidget* view, const std::vector<app::ListRow>& rows);
+// keepSelection: rows marked selected are shown selected.
+void ShowRows(QTreeWidget* view, const std::vector<app::ListRow>& rows, bool keepSelection = false);
 void MarkSelectedRows(const QTreeWidget* view, std::vector<app::ListRow>& rows);
 // A list's header sort: the first click sorts ascending; with alternate,
 // each further click (on any column) sorts the other way. The list is kept
@@ -94,11 +95,15 @@ public:
     void SetHeaderSortAlternates(bool alternates);
     // Runs after every redraw (moves and header sorts).
     void SetAfterShow(std::function<void()> after) { m_afterShow = std::move(after); }
+    // Rows that were selected stay selected through moves and header sorts
+    // (a moved row arrives unselected).
+    void SetKeepSelection(bool keep) { m_keepSelection = keep; }
 
 private:
     app::TwoListModel& m_model;
     HeaderSortState m_leftSort, m_rightSort;
     std::function<void()> m_afterShow;
+    bool m_keepSelection = false;
     QTreeWidget* m_left;
     QTreeWidget* m_right;
     QLabel* m_leftLabel;

@@ -117,7 +117,7 @@ void OwnerForm::DeleteCommand() {
         m_env.prompt.MessageBox("No owner selected! Please select one first");
         return;
     }
-    if (m_env.prompt.MessageBox(app::DeleteOwnerQuestion(S(SelectedText(m_list))), app::MsgButtons::YesNo,
+    if (m_env.prompt.MessageBox(app::DeleteOwnerQuestion(S(SelectedText(m_list).trimmed())), app::MsgButtons::YesNo,
                                 app::MsgIcon::None, "Confirm delete") != app::MsgResult::Yes)
         return;
     if (Guarded(
@@ -133,7 +133,7 @@ void OwnerForm::DeleteCommand() {
 
 void OwnerForm::RenameCommand() {
     if (m_list->selectedItems().isEmpty()) return;
-    const std::string old = S(SelectedText(m_list));
+    const std::string old = S(SelectedText(m_list).trimmed());
     const auto name = m_env.prompt.InputBox("Please enter a new name (<=50 charactors) for Owner '" + old + "'");
     if (!name || Q(*name).trimmed().isEmpty()) return;
     std::string message;
@@ -153,11 +153,10 @@ void OwnerForm::EditBusesCommand(int mode) {
         m_env.prompt.MessageBox("No Owner selected! Please select one first");
         return;
     }
-    // The hourglass over this form while the dialog is open.
-    setCursor(Qt::WaitCursor);
+    // The hourglass from before the dialog loads until it is closed.
+    const BusyPointer busy;
     OpenForm(m_env, "frmFilter", mode == 7 ? "Select Bus for Owner" : "Select Line for Owner",
              {{"setType", std::to_string(mode)}, {"setArg", std::to_string(SelectedKey(m_list))}});
-    unsetCursor();
 }
 
 void OwnerForm::EditGeneratorsCommand() {
@@ -166,14 +165,13 @@ void OwnerForm::EditGeneratorsCommand() {
         return;
     }
     std::unique_ptr<AssignmentForm> form;
-    // The hourglass over this form while the dialog is open.
-    setCursor(Qt::WaitCursor);
+    // The hourglass from before the dialog loads until it is closed.
+    const BusyPointer busy;
     if (Guarded(m_env.prompt, app::MsgIcon::None, [&] {
             form = std::make_unique<AssignmentForm>(m_env, app::AssignmentDialog::Kind::GeneratorToOwner,
-                                                    SelectedKey(m_list), S(SelectedText(m_list)));
+                                                    SelectedKey(m_list), S(SelectedText(m_list).trimmed()));
         }))
         form->exec();
-    unsetCursor();
 }
 
 // Transmission scheduling ------------------------------------------------------------
@@ -578,11 +576,13 @@ BusLoadDistForm::BusLoadDistForm(NetworkEnv& env) : QDialog(env.parent), m_env(e
     psse->setChecked(true);
     auto* pslf = new QRadioButton("PSLF (epc)");
     pslf->setObjectName("OptPSLF");
-    m_powerFlow = new QLabel("Power Flow Case:");
+    // The file read for the shown distribution, "N/A" until one is shown.
+    m_powerFlow = new QLabel("N/A");
     m_powerFlow->setObjectName("lblPowerFlow");
     pf->addWidget(psse);
     pf->addWidget(pslf);
     AddButton(pf, this, "cmdPowerFlow", "Read Power Flow", [this, pslf] { ReadPowerFlowCommand(pslf->isChecked()); });
+    pf->addWidget(new QLabel("Power Flow Case:"));
     pf->addWidget(m_powerFlow, 1);
     layout->addWidget(m_powerFlowFrame, 4, 0, 1, 2);
     auto* closeRow = new QHBoxLayout;
@@ -591,7 +591,7 @@ BusLoadDistForm::BusLoadDistForm(NetworkEnv& env) : QDialog(env.parent), m_env(e
     layout->addLayout(closeRow, 5, 0, 1, 2);
     connect(m_names, &QListWidget::currentRowChanged, this, [this] { ShowSelected(); });
     Guarded(m_env.prompt, app::MsgIcon::None, [&] { m_model.Load(m_env.context.CaseConnection); });
-    // An empty case keeps the label's own caption until a distribution is shown.
+    // An empty case keeps "N/A" until a distribution is shown.
     if (!m_model.Items().empty()) ShowNames(0);
     resize(620, 520);
 }
