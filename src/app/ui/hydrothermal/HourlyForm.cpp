@@ -4,6 +4,7 @@
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -69,31 +70,41 @@ std::unique_ptr<QDialog> MakeHourlyForm(QWidget* parent, app::AppContext& contex
 
     auto* v = new QVBoxLayout(self);
     auto* top = new QHBoxLayout;
-    top->addWidget(new QLabel("Stage: ", self));
-    auto* stageList = new QComboBox(self);
+    auto* stageFrame = new QGroupBox(self);
+    stageFrame->setObjectName("Frame3");
+    auto* stageRow = new QHBoxLayout(stageFrame);
+    stageRow->addWidget(new QLabel("Stage: ", stageFrame));
+    auto* stageList = new QComboBox(stageFrame);
     stageList->setObjectName("cmbStageNum");
     for (const auto& s : *stages) stageList->addItem(QString::number(s.StageNo));
-    top->addWidget(stageList);
-    top->addWidget(new QLabel("Start Date and End Date: ", self));
-    auto* stageDate = new QLabel(self);
+    stageRow->addWidget(stageList);
+    stageRow->addWidget(new QLabel("Start Date and End Date: ", stageFrame));
+    auto* stageDate = new QLabel(stageFrame);
     stageDate->setObjectName("lblStageDate");
-    top->addWidget(stageDate);
-    top->addWidget(new QLabel("Number of Days: ", self));
-    auto* stageDays = new QLabel(self);
+    stageRow->addWidget(stageDate);
+    stageRow->addWidget(new QLabel("Number of Days: ", stageFrame));
+    auto* stageDays = new QLabel(stageFrame);
     stageDays->setObjectName("lblStageNumOfDay");
-    top->addWidget(stageDays);
-    top->addWidget(new QLabel("Day Number:", self));
-    auto* dayList = new QComboBox(self);
+    stageRow->addWidget(stageDays);
+    top->addWidget(stageFrame);
+    auto* dayFrame = new QGroupBox(self);
+    dayFrame->setObjectName("Frame4");
+    auto* dayRow = new QHBoxLayout(dayFrame);
+    dayRow->addWidget(new QLabel("Day Number:", dayFrame));
+    auto* dayList = new QComboBox(dayFrame);
     dayList->setObjectName("cmbDay");
-    top->addWidget(dayList);
-    top->addWidget(new QLabel("Date:", self));
-    auto* curDate = new QLabel(self);
+    dayRow->addWidget(dayList);
+    dayRow->addWidget(new QLabel("Date:", dayFrame));
+    auto* curDate = new QLabel(dayFrame);
     curDate->setObjectName("lblCurDate");
-    top->addWidget(curDate);
+    dayRow->addWidget(curDate);
+    top->addWidget(dayFrame);
     top->addStretch();
     v->addLayout(top);
     auto* options = new QHBoxLayout;
-    options->addWidget(new QLabel("Maximum number of aggregated thermal blocks for each area: ", self));
+    auto* blocksLabel = new QLabel("Maximum number of aggregated thermal blocks for each area: ", self);
+    blocksLabel->setObjectName("Label1");
+    options->addWidget(blocksLabel);
     auto* blocks = new QLineEdit("10", self);
     blocks->setObjectName("txtNumTHBlock");
     blocks->setMaximumWidth(60);
@@ -244,14 +255,18 @@ std::unique_ptr<QDialog> MakeHourlyForm(QWidget* parent, app::AppContext& contex
     QObject::connect(dayList, &QComboBox::activated, self, selectDay);
     QObject::connect(typeGroup, &QButtonGroup::idClicked, self, [=](int) { showInput(); });
 
-    auto showResults = [=](int type) {
-        if (*accepted < 0) return;
+    // The date text of result day i: the stage's start date + its day number - 1.
+    auto resultDate = [=](size_t i) {
         const auto& s = (*stages)[static_cast<size_t>(*accepted)];
-        QStringList heads{"Date"};
-        for (int h = 1; h <= 24; ++h) heads << QString("HR%1").arg(h);
-        std::vector<QStringList> hydroRows, thermalRows, transferRows;
+        return Q(app::FormatDateMDY(s.StartDate.AddDays((*resultDays)[i] - 1)));
+    };
+    QStringList hourHeads{"Date"};
+    for (int h = 1; h <= 24; ++h) hourHeads << QString("HR%1").arg(h);
+    // One result type of the hydro plants: P rows per result day.
+    auto showResults = [=](int type) {
+        std::vector<QStringList> hydroRows;
         for (size_t i = 0; i < outcome->days.size(); ++i) {
-            QString date = Q(app::FormatDateMDY(s.StartDate.AddDays((*resultDays)[i] - 1)));
+            const QString date = resultDate(i);
             const auto& r = outcome->days[i];
             const auto& store = type == 0 ? r.Outflow : type == 1 ? r.Spillage : r.Storage;
             for (const auto& row : store) {
@@ -262,27 +277,35 @@ std::unique_ptr<QDialog> MakeHourlyForm(QWidget* parent, app::AppContext& contex
                 for (float x : row.Values) cells << Q(app::GeneralSingle(x));
                 hydroRows.push_back(cells);
             }
+        }
+        Fill(hydroResult, QStringList{"Hydro Plant"} + hourHeads, hydroRows);
+        SetColumnTwips(hydroResult, {1500, 1000}, 800);
+    };
+    // The area thermal generation (A rows per result day) and the energy transfers.
+    auto showAreaResults = [=] {
+        std::vector<QStringList> thermalRows, transferRows;
+        auto name = [&](long id) {
+            for (const auto& a : outcome->areas)
+                if (a.AreaID == id) return a.AreaName;
+            return std::string();
+        };
+        for (size_t i = 0; i < outcome->days.size(); ++i) {
+            const QString date = resultDate(i);
             for (size_t a = 0; a < outcome->areas.size(); ++a) {
                 QStringList cells{Q(outcome->areas[a].AreaName), date};
                 for (float x : outcome->areaThermal[i][a]) cells << Q(app::GeneralSingle(x));
                 thermalRows.push_back(cells);
             }
-            for (const auto& t : r.Transfer) {
-                auto name = [&](long id) {
-                    for (const auto& a : outcome->areas)
-                        if (a.AreaID == id) return a.AreaName;
-                    return std::string();
-                };
-                QStringList cells{Q(name(t.ID)), Q(name(t.ToID)), date};
+        }
+        for (size_t i = 0; i < outcome->days.size(); ++i)
+            for (const auto& t : outcome->days[i].Transfer) {
+                QStringList cells{Q(name(t.ID)), Q(name(t.ToID)), resultDate(i)};
                 for (float x : t.Values) cells << Q(app::GeneralSingle(x));
                 transferRows.push_back(cells);
             }
-        }
-        Fill(hydroResult, QStringList{"Hydro Plant"} + heads, hydroRows);
-        SetColumnTwips(hydroResult, {1500, 1000}, 800);
-        Fill(thermal, QStringList{"Area"} + heads, thermalRows);
+        Fill(thermal, QStringList{"Area"} + hourHeads, thermalRows);
         SetColumnTwips(thermal, {1500}, 1000);
-        Fill(transfers, QStringList{"From Area", "To Area"} + heads, transferRows);
+        Fill(transfers, QStringList{"From Area", "To Area"} + hourHeads, transferRows);
         SetColumnTwips(transfers, {1500, 1500}, 1000);
     };
     QObject::connect(resultGroup, &QButtonGroup::idClicked, self, showResults);
@@ -314,6 +337,7 @@ std::unique_ptr<QDialog> MakeHourlyForm(QWidget* parent, app::AppContext& contex
                                            for (int d = 1; d <= s.NumDays; ++d) resultDays->push_back(d);
                                        resultGroup->button(0)->setChecked(true);
                                        showResults(0);
+                                       showAreaResults();
                                    });
         if (outcome->status != hy::CoordinationOutcome::Status::Succeeded) return;
         main->setCurrentIndex(2);

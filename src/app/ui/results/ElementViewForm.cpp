@@ -186,15 +186,18 @@ ElementViewForm::ElementViewForm(app::ElementKind kind, app::AppContext& context
     right->addWidget(m_plot);
     right->addWidget(m_export);
     if (line || shifter || interface || nomogram || contingency) {
-        m_study_ = new QPushButton("Study Export", this);
-        m_study_->setObjectName("cmdStudyExport");
-        m_study_->setVisible(!contingency);  // contingencies are summarised by month and year
+        // Contingencies are summarised by month and year only.
+        if (!contingency) {
+            m_study_ = new QPushButton("Study Export", this);
+            m_study_->setObjectName("cmdStudyExport");
+            right->addWidget(m_study_);
+            QObject::connect(m_study_, &QPushButton::clicked, this, [this] { ExportSummary(false, true); });
+        }
         m_monthly = new QPushButton("Monthly Export", this);
         m_monthly->setObjectName("cmdMonthExport");
         m_yearly = new QPushButton("Yearly Export", this);
         m_yearly->setObjectName("cmdYearExport");
-        for (QPushButton* b : {m_study_, m_monthly, m_yearly}) right->addWidget(b);
-        QObject::connect(m_study_, &QPushButton::clicked, this, [this] { ExportSummary(false, true); });
+        for (QPushButton* b : {m_monthly, m_yearly}) right->addWidget(b);
         QObject::connect(m_monthly, &QPushButton::clicked, this, [this] { ExportSummary(true, false); });
         QObject::connect(m_yearly, &QPushButton::clicked, this, [this] { ExportSummary(false, false); });
     }
@@ -242,6 +245,8 @@ ElementViewForm::ElementViewForm(app::ElementKind kind, app::AppContext& context
         m_options.limit = m_model.LimitBox(m_options.checked, toggled, m_options.limit);
         m_variables->Sync();
     };
+    // A selection file read whole: the limit box follows the loaded list.
+    m_selection->afterLoad = [this] { m_lists->listsChanged(false); };
     // The refresh button empties the selected list as "<<" does, with its
     // limit-box rule.
     QObject::connect(m_update, &QPushButton::clicked, this, [this] {

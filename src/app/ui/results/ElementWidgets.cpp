@@ -15,6 +15,7 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QListWidget>
 #include <QProgressBar>
 #include <QPushButton>
@@ -201,14 +202,8 @@ ElementListsPanel::ElementListsPanel(app::ElementListModel& model, QWidget* pare
     grid->addWidget(m_available, 1, 0);
     grid->addLayout(buttons, 1, 1);
     grid->addWidget(m_selected, 1, 2);
-    QObject::connect(m_add, &QPushButton::clicked, this, [this] {
-        m_model.Add(SelectedRows(m_available));
-        Changed(false);
-    });
-    QObject::connect(m_available, &QTreeWidget::itemDoubleClicked, this, [this] {
-        m_model.Add(SelectedRows(m_available));
-        Changed(false);
-    });
+    QObject::connect(m_add, &QPushButton::clicked, this, [this] { AddHighlighted(); });
+    QObject::connect(m_available, &QTreeWidget::itemDoubleClicked, this, [this] { AddHighlighted(); });
     QObject::connect(m_addAll, &QPushButton::clicked, this, [this] {
         m_model.AddAll();
         Changed(false);
@@ -221,11 +216,10 @@ ElementListsPanel::ElementListsPanel(app::ElementListModel& model, QWidget* pare
         m_model.RemoveAll();
         Changed(false);
     });
-    QObject::connect(m_selected, &QTreeWidget::itemDoubleClicked, this, [this] {
-        const auto rows = SelectedRows(m_selected);
-        m_model.TogglePlot(rows.empty() ? std::nullopt : std::optional<int>(rows.front()));
-        Changed(true);
-    });
+    QObject::connect(m_selected, &QTreeWidget::itemDoubleClicked, this, [this] { ToggleFirstHighlighted(); });
+    // A double click below the rows acts on the list as one on a row does.
+    m_available->viewport()->installEventFilter(this);
+    m_selected->viewport()->installEventFilter(this);
     // A header click sorts the list by that column (by its text); the
     // header shows the column and direction.
     for (const bool selected : {false, true}) {
@@ -242,6 +236,32 @@ ElementListsPanel::ElementListsPanel(app::ElementListModel& model, QWidget* pare
         });
     }
     Refill();
+}
+
+void ElementListsPanel::AddHighlighted() {
+    m_model.Add(SelectedRows(m_available));
+    Changed(false);
+}
+
+void ElementListsPanel::ToggleFirstHighlighted() {
+    const auto rows = SelectedRows(m_selected);
+    m_model.TogglePlot(rows.empty() ? std::nullopt : std::optional<int>(rows.front()));
+    Changed(true);
+}
+
+bool ElementListsPanel::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::MouseButtonDblClick) {
+        for (QTreeWidget* list : {m_available, m_selected}) {
+            if (watched != list->viewport()) continue;
+            const auto* mouse = static_cast<QMouseEvent*>(event);
+            // A row's double click comes as itemDoubleClicked.
+            if (list->itemAt(mouse->position().toPoint()) != nullptr) break;
+            if (list == m_available) AddHighlighted();
+            else ToggleFirstHighlighted();
+            break;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 std::vector<int> ElementListsPanel::SelectedRows(QTreeWidget* list) const {
@@ -289,6 +309,7 @@ VariableOptionsPanel::VariableOptionsPanel(app::PlotOptions& options, app::Promp
     auto* a = new QHBoxLayout(aggregation);
     for (int i = 0; i < 3; ++i) {
         auto* r = new QRadioButton(Q(app::AggregationCaptions()[static_cast<std::size_t>(i)]), aggregation);
+        r->setObjectName(QString("CurveOpt%1").arg(i));
         QObject::connect(r, &QRadioButton::clicked, this, [this, i] { m_options.aggregation = i; });
         m_aggregation.push_back(r);
         a->addWidget(r);
@@ -298,6 +319,8 @@ VariableOptionsPanel::VariableOptionsPanel(app::PlotOptions& options, app::Promp
     auto* p = new QHBoxLayout(plot);
     m_chronological = new QRadioButton("Chronological", plot);
     m_duration = new QRadioButton("Duration", plot);
+    m_chronological->setObjectName("PlotOpt0");
+    m_duration->setObjectName("PlotOpt1");
     p->addWidget(m_chronological);
     p->addWidget(m_duration);
     QObject::connect(m_chronological, &QRadioButton::clicked, this, [this] { m_options.duration = false; });
@@ -451,7 +474,7 @@ SelectionButtons::SelectionButtons(app::ElementListModel& model, const std::stri
         if (!app::SaveSelection(*path, model, error)) prompt.MessageBox("Error Occured. Err=" + app::VbDescribedText(error));
         QGuiApplication::restoreOverrideCursor();
     });
-    QObject::connect(m_load, &QPushButton::clicked, this, [&model, caseFolder, &prompt, reopen, loaded] {
+    QObject::connect(m_load, &QPushButton::clicked, this, [this, &model, caseFolder, &prompt, reopen, loaded] {
         const auto path = app::AskSelectionFile(model.Kind(), caseFolder, prompt);
         if (!path) {
             // The unit form says so; the other forms end silently.
@@ -462,8 +485,10 @@ SelectionButtons::SelectionButtons(app::ElementListModel& model, const std::stri
         QGuiApplication::setOverrideCursor(Qt::WaitCursor);
         if (reopen) reopen();
         std::string error;
-        if (!app::LoadSelection(*path, model, error)) prompt.MessageBox("Error Occured. Err=" + app::VbDescribedText(error));
+        const bool ok = app::LoadSelection(*path, model, error);
+        if (!ok) prompt.MessageBox("Error Occured. Err=" + app::VbDescribedText(error));
         if (loaded) loaded();
+        if (ok && afterLoad) afterLoad();
         QGuiApplication::restoreOverrideCursor();
     });
 }

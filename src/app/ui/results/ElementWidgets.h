@@ -97,8 +97,16 @@ public:
     // Called after the lists changed (toggled: a "Plot" toggle).
     std::function<void(bool toggled)> listsChanged;
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void Changed(bool toggled);
+    // ">" (and a double click on the available list).
+    void AddHighlighted();
+    // A double click on the selected list: toggles "Plot" of its first
+    // highlighted row (none: only the limit-box rule).
+    void ToggleFirstHighlighted();
     std::vector<int> SelectedRows(QTreeWidget* list) const;
 
     app::ElementListModel& m_model;
@@ -166,6 +174,9 @@ public:
                      std::function<void()> reopen, std::function<void()> loaded, QWidget* parent = nullptr);
     QPushButton* SaveButton() const { return m_save; }
     QPushButton* LoadButton() const { return m_load; }
+    // Runs after loaded when the whole file was read, before the pointer
+    // comes back.
+    std::function<void()> afterLoad;
 
 private:
     QPushButton* m_save = nullptr;

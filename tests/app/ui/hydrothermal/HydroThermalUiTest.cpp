@@ -667,6 +667,20 @@ TEST_F(HydroThermalUi, HourlyFormNeedsTheDailySolutionOfItsStage) {
     EXPECT_NE(form->findChild<QPushButton*>("cmdStageStroageNotes"), nullptr);
     EXPECT_EQ(form->findChild<QGroupBox*>("Frame1")->title(), "Data Type");
     EXPECT_EQ(form->findChild<QGroupBox*>("Frame2")->title(), "Result Data");
+    // The stage and the day each have their frame; the blocks box its label.
+    for (const char* c : {"cmbStageNum", "lblStageDate", "lblStageNumOfDay"})
+        EXPECT_EQ(form->findChild<QWidget*>(c)->parent()->objectName(), "Frame3") << c;
+    for (const char* c : {"cmbDay", "lblCurDate"})
+        EXPECT_EQ(form->findChild<QWidget*>(c)->parent()->objectName(), "Frame4") << c;
+    EXPECT_EQ(form->findChild<QLabel*>("Label1")->text(),
+              "Maximum number of aggregated thermal blocks for each area: ");
+    // Before a run a result type shows the headings alone.
+    form->findChild<QRadioButton*>("optOptSpill")->click();
+    auto* result = form->findChild<QTableWidget*>("msgHYOptResult");
+    EXPECT_EQ(result->rowCount(), 0);
+    ASSERT_EQ(result->columnCount(), 26);
+    EXPECT_EQ(result->horizontalHeaderItem(1)->text(), "Date");
+    EXPECT_EQ(result->horizontalHeaderItem(25)->text(), "HR24");
 }
 
 TEST_F(HydroThermalUi, HydroThermalHourlyResultScreenshot) {

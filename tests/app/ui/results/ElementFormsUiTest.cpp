@@ -128,6 +128,20 @@ TEST_F(WrittenResults, FilterListOfAnEmptyTableStaysEmpty) {
     EXPECT_EQ(buses.findChild<QListWidget*>("AreaList")->item(0)->text(), "All");
 }
 
+// The summary export buttons: monthly, yearly and study on the line,
+// interface, nomogram and shifter forms; the contingency form has no study
+// export.
+TEST_F(WrittenResults, SummaryExportButtons) {
+    for (const auto kind : {app::ElementKind::Line, app::ElementKind::Interface, app::ElementKind::Nomogram,
+                            app::ElementKind::Shifter, app::ElementKind::Contingency}) {
+        ElementViewForm form(kind, context, prompt, charts, {});
+        const bool study = kind != app::ElementKind::Contingency;
+        EXPECT_EQ(form.findChild<QPushButton*>("cmdStudyExport") != nullptr, study) << form.objectName().toStdString();
+        EXPECT_EQ(form.findChild<QPushButton*>("cmdMonthExport")->text(), "Monthly Export");
+        EXPECT_EQ(form.findChild<QPushButton*>("cmdYearExport")->text(), "Yearly Export");
+    }
+}
+
 // The shifter form: its refresh caption, no selection files, the on-peak
 // pattern button, "Exit", no bus note, and the filter frame that follows
 // the load-area / region choice.

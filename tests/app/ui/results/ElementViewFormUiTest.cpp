@@ -16,6 +16,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QListWidget>
+#include <QMouseEvent>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
@@ -114,6 +115,15 @@ TEST_F(BusViewRun, BusFormControlsAndALoadedSelection) {
     auto* frame = qobject_cast<QGroupBox*>(hours->parentWidget());
     ASSERT_NE(frame, nullptr);
     EXPECT_EQ(frame->title(), "");
+    // The aggregation and plot option choices by their names.
+    const std::pair<const char*, const char*> choices[] = {{"CurveOpt0", "No Aggregation"}, {"CurveOpt1", "Average"},
+                                                           {"CurveOpt2", "Sum"}, {"PlotOpt0", "Chronological"},
+                                                           {"PlotOpt1", "Duration"}};
+    for (const auto& [name, caption] : choices) {
+        auto* choice = form.findChild<QRadioButton*>(name);
+        ASSERT_NE(choice, nullptr) << name;
+        EXPECT_EQ(choice->text(), caption);
+    }
     form.Lists()->AddAllButton()->click();
     const std::string sel = context.CasePath + "/Buses.SEL";
     prompt.QueuePath(sel);
@@ -279,6 +289,36 @@ TEST_F(BusViewRun, TheLimitBoxFollowsTheMarkedLines) {
     EXPECT_FALSE(limit->isEnabled());
 }
 
+// A double click below the rows of the selected list, with no row highlighted,
+// marks nothing and applies the rule of the limit box: one marked bus with
+// "LMP ($/MWh)" shows "LMP breakdown". Below the available list it adds the
+// highlighted rows, none here.
+TEST_F(BusViewRun, ADoubleClickBelowTheRowsAppliesTheLimitRule) {
+    ElementViewForm form(app::ElementKind::Bus, context, prompt, charts, {});
+    QTreeWidget* available = form.Lists()->AvailableList();
+    QTreeWidget* selected = form.Lists()->SelectedList();
+    ASSERT_EQ(available->topLevelItemCount(), 2);
+    available->topLevelItem(0)->setSelected(true);
+    form.Lists()->AddButton()->click();
+    QCheckBox* lmp = form.Variables()->LimitBox();
+    ASSERT_EQ(form.Model().PlotCount(), 1);
+    EXPECT_TRUE(lmp->isHidden());  // adding leaves the box as it was
+    const auto doubleClickBelow = [](QTreeWidget* list) {
+        const QPointF at(5, 1000);
+        QMouseEvent press(QEvent::MouseButtonDblClick, at, list->viewport()->mapToGlobal(at), Qt::LeftButton,
+                          Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(list->viewport(), &press);
+    };
+    doubleClickBelow(available);
+    EXPECT_EQ(available->topLevelItemCount(), 1);
+    EXPECT_TRUE(lmp->isHidden());
+    selected->clearSelection();
+    doubleClickBelow(selected);
+    EXPECT_EQ(selected->topLevelItem(0)->text(4), "Yes");
+    EXPECT_EQ(form.Model().PlotCount(), 1);
+    EXPECT_FALSE(lmp->isHidden());
+}
+
 // The line form's controls keep their places while lines are moved and
 // marked and variables ticked: the buttons do not move between two clicks,
 // and the variable boxes keep their full height side by side.
@@ -372,6 +412,21 @@ TEST_F(BusViewRun, LineFormLoadSelectionResetsTheFilters) {
         EXPECT_TRUE(list->item(0)->isSelected()) << name;
     }
     EXPECT_EQ(form.Lists()->SelectedList()->topLevelItemCount(), lines);
+    // A file of no lines: the header alone; loading it leaves the selected
+    // list empty and greys out the limit box as the lists' rule says.
+    form.Lists()->RemoveAllButton()->click();
+    const std::string none = context.CasePath + "/NoLines.SEL";
+    prompt.QueuePath(none);
+    form.findChild<QPushButton*>("cmdSaveSelection")->click();
+    std::ifstream in(none, std::ios::binary);
+    const std::string written((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(written, "\"FORMAT: FromBusID, ToBusID, CKT, Plot.\"\r\n");
+    QCheckBox* limit = form.Variables()->LimitBox();
+    prompt.QueuePath(none);
+    form.findChild<QPushButton*>("cmdLoadSelection")->click();
+    EXPECT_EQ(form.Lists()->SelectedList()->topLevelItemCount(), 0);
+    EXPECT_EQ(form.Lists()->SelectedLabel()->text(), "No Selected Lines:");
+    EXPECT_FALSE(limit->isEnabled());
 }
 
 TEST_F(BusViewRun, Screenshot_PlotLine) {
