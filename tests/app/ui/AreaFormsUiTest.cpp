@@ -1018,5 +1018,15 @@ TEST_F(AreaFormsUi, LoadAreaStatusPanelsAndTheYearList) {
     EXPECT_EQ(r.items.back(), "2040");
     EXPECT_EQ(Text("SELECT GROUP_CONCAT(Year) FROM LoadAreaLoad WHERE LoadAreaID = 1"), "2025,2031");
     EXPECT_TRUE(prompt.Messages().empty());
+    // The new year is listed, not selected; the year selected before stays
+    // selected with its panel and its Edit and Delete.
+    ASSERT_EQ(form.Years()->count(), 2);
+    EXPECT_EQ(form.Years()->item(1)->text(), "2031");
+    EXPECT_FALSE(form.Years()->item(1)->isSelected());
+    EXPECT_EQ(form.Years()->currentRow(), 0);
+    EXPECT_TRUE(form.Years()->item(0)->isSelected());
+    EXPECT_EQ(panel(3), "Year: 2025");
+    EXPECT_TRUE(form.findChild<QPushButton*>("cmdEdit")->isEnabled());
+    EXPECT_TRUE(form.findChild<QPushButton*>("cmdDeleteTime")->isEnabled());
     form.accept();
 }

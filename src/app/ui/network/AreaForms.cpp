@@ -682,14 +682,19 @@ void LoadAreaForm::NewYearCommand() {
     std::string year;
     app::RunInput1(m_env.prompt, request, year);
     if (year.empty()) return;
-    Take();
     app::PanelMessage m;
-    // A file that cannot be written is shown; the year's row stays.
+    const std::size_t listed = m_editor.years.size();
+    // A file that cannot be written is shown; the year's row and its entry stay.
     Guarded(m_env.prompt, app::MsgIcon::None,
             [&] { m = m_editor.NewYear(m_env.context.CaseConnection, m_env.context.CasePath, year); });
-    m_years->clear();
-    for (int y : m_editor.years) m_years->addItem(QString::number(y));
-    Show();
+    // The new year joins the list unselected; the selected year, the
+    // buttons and the panels stay as they were.
+    if (m_editor.years.size() > listed) {
+        const QSignalBlocker quiet(m_years);
+        auto* item = new QListWidgetItem(QString::number(m_editor.years.back()));
+        m_years->addItem(item);
+        item->setSelected(false);
+    }
     if (!m.text.empty()) m_env.prompt.MessageBox(m.text, app::MsgButtons::OK, m.icon, m.title);
 }
 
