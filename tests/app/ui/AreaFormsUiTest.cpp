@@ -927,6 +927,20 @@ TEST_F(AreaFormsUi, CombinedEditorListWidthsAndExternalText) {
     EXPECT_EQ(form.RegionList()->topLevelItem(1)->text(1), "Yes");
 }
 
+// A member list that cannot be read is told with "In fill list 2" and the
+// error's number; the free areas and regions are still offered.
+TEST_F(AreaFormsUi, CombinedEditorFillsTheFreeListsAfterAFailedMemberList) {
+    Db().ExecuteScript(
+        "INSERT INTO CombinedAreaRegion (CombinedAreaRegionID, Name) VALUES (1, 'C1');"
+        "DROP TABLE CombinedAreaRegionDefinition;");
+    ui::CombinedEditForm form(*m_env, 1, "C1");
+    ASSERT_EQ(m_prompt.Messages().size(), 1u);
+    EXPECT_EQ(m_prompt.Messages()[0].rfind("In fill list 2", 0), 0u) << m_prompt.Messages()[0];
+    EXPECT_TRUE(Texts(form.AssignedList()).isEmpty());
+    EXPECT_EQ(Texts(form.AreaList()), (QStringList{"N1", "N2", "S1"}));
+    EXPECT_EQ(Texts(form.RegionList()), (QStringList{"North", "South"}));
+}
+
 // Adding all regions asks about their assigned areas once; No ends the click
 // and keeps the regions added before it. A member whose area or region is
 // gone is not listed.

@@ -857,11 +857,11 @@ CombinedEditForm::CombinedEditForm(NetworkEnv& env, long long combinedId, const 
             return;
         }
         m_reserve->Show();
-        try {
-            m_lists = app::FillCombinedLists(m_env.context.CaseConnection, m_id);
-        } catch (const std::exception& e) {
-            m_env.prompt.MessageBox("In fill list 2" + app::ErrorNumberAndDescription(e));
-        }
+        // The member list tells its error with its number; the two free
+        // lists with the description alone.
+        m_lists = app::FillCombinedLists(m_env.context.CaseConnection, m_id, [this](int fill, const std::exception& e) {
+            m_env.prompt.MessageBox(fill == 0 ? "In fill list 2" + app::ErrorNumberAndDescription(e) : e.what());
+        });
     });
     Show();
     resize(900, 720);
