@@ -612,6 +612,16 @@ TEST_F(AreaFormsUi, GroupHelpAndAssignmentProgress) {
         }
         ClickButton(&units, "cmdReset");
         EXPECT_EQ(units.Dialog().LeftLabel(), "No generator to select:");
+        // The move buttons and the count labels by their names.
+        for (const auto& [name, caption] : {std::pair{"btnAdd", ">"}, {"btnAddall", ">>"}, {"btnDelete", "<"},
+                                            {"btnDeleteAll", "<<"}}) {
+            auto* b = units.findChild<QPushButton*>(name);
+            ASSERT_NE(b, nullptr) << name;
+            EXPECT_EQ(b->text(), caption);
+        }
+        ASSERT_NE(units.findChild<QLabel*>("Label1"), nullptr);
+        EXPECT_EQ(units.findChild<QLabel*>("Label1")->text(), "No generator to select:");
+        ASSERT_NE(units.findChild<QLabel*>("Label2"), nullptr);
     }
     ui::AssignmentForm buses(*m_env, app::AssignmentDialog::Kind::BusToArea, 1, "N1");
     auto* bar = buses.findChild<QProgressBar*>("ProgressBar1");

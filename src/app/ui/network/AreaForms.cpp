@@ -1205,6 +1205,15 @@ AssignmentForm::AssignmentForm(NetworkEnv& env, app::AssignmentDialog::Kind kind
         for (QTreeWidget* list : {m_listsWidget->Left(), m_listsWidget->Right()})
             SetColumnTwips(list, {1600, 400, 650, 850, 850, 500});
     }
+    // The dialog's own names for the move buttons and the count labels.
+    const std::pair<const char*, const char*> moveNames[] = {
+        {">", "btnAdd"}, {">>", "btnAddall"}, {"<", "btnDelete"}, {"<<", "btnDeleteAll"}};
+    for (const auto& [caption, name] : moveNames) m_listsWidget->Button(caption)->setObjectName(name);
+    const auto countLabels = m_listsWidget->findChildren<QLabel*>(QString(), Qt::FindDirectChildrenOnly);
+    if (countLabels.size() >= 2) {
+        countLabels[0]->setObjectName("Label1");
+        countLabels[1]->setObjectName("Label2");
+    }
     m_listsWidget->SetAfterShow([this] { ShowLabels(); });
     // The bus lists alternate the direction of a header sort; the unit lists sort ascending.
     m_listsWidget->SetHeaderSortAlternates(bus);

@@ -200,13 +200,13 @@ TwoListWidget::TwoListWidget(app::TwoListModel& model, const QStringList& header
 
 QPushButton* TwoListWidget::Button(const char* caption) const {
     for (const auto& [b, move] : m_moves)
-        if (b->objectName() == caption) return b;
+        if (b->text() == caption) return b;
     return nullptr;
 }
 
 void TwoListWidget::SetMove(const char* caption, std::function<void()> move) {
     for (auto& [b, m] : m_moves)
-        if (b->objectName() == caption) m = std::move(move);
+        if (b->text() == caption) m = std::move(move);
 }
 
 void TwoListWidget::MarkSelection() {
