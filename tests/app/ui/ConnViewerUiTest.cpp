@@ -6,6 +6,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QGroupBox>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
@@ -121,6 +122,12 @@ TEST_F(ConnViewerUi, SlotControlsStandAtTheirPlaces) {
         }
     }
     EXPECT_EQ(form.findChild<QLabel*>("lblMainBusInfo")->geometry(), px(2880, 1560, 1695, 3615));
+    // The frame "Information" holds the element's text and "Edit".
+    auto* frame = form.findChild<QGroupBox*>("Information");
+    ASSERT_NE(frame, nullptr);
+    EXPECT_EQ(frame->title(), "Information");
+    EXPECT_NE(frame->findChild<QTextEdit*>("txtInfo"), nullptr);
+    EXPECT_NE(frame->findChild<QPushButton*>("cmdEdit"), nullptr);
     EXPECT_EQ(form.findChild<QPushButton*>("cmdClose"), nullptr);
     for (QLabel* label : form.findChildren<QLabel*>())
         EXPECT_FALSE(label->text() == "Bus ID:" || label->text() == "Name:");

@@ -242,6 +242,7 @@ ConnViewerForm::ConnViewerForm(NetworkEnv& env) : QDialog(env.parent), m_env(env
     layout->addLayout(middle);
 
     auto* frame = new QGroupBox("Information");
+    frame->setObjectName("Information");
     auto* frameLayout = new QHBoxLayout(frame);
     m_info = new QTextEdit;
     m_info->setObjectName("txtInfo");
