@@ -221,6 +221,13 @@ TEST_F(ConnViewerUi, EnterInABusBoxPicksTheTypedBus) {
     }
     EXPECT_EQ(ids->count(), idCount);
     EXPECT_EQ(names->count(), nameCount);
+    // Typed keys are looked up as typed: "10" is not completed to 101.
+    m_prompt.ClearShown();
+    ids->clearEditText();
+    QTest::keyClicks(ids->lineEdit(), "10");
+    QTest::keyClick(ids->lineEdit(), Qt::Key_Return);
+    EXPECT_EQ(FirstMessage(), "Warning: No bus found with ID=10. Please check your bus data.");
+    EXPECT_EQ(form.Bus().busId, 102);
     // Refresh shows the bus typed in the ID box, also after a status click.
     ids->setEditText("101");
     form.StatusBox(1)->click();

@@ -143,6 +143,7 @@ class EnterPicks : public QObject {
 public:
     EnterPicks(QComboBox* box, std::function<void()> pick) : QObject(box), m_pick(std::move(pick)) {
         box->setInsertPolicy(QComboBox::NoInsert);
+        box->setCompleter(nullptr);  // what is typed is what is looked up
         box->lineEdit()->installEventFilter(this);
     }
 
