@@ -58,6 +58,8 @@ TEST_F(EditorDataTest, CellWritesGoToTheColumnsFieldAndRefuseBadAnswers) {
         {GridKind::Branch, 1, 7, "2", "SELECT CKT FROM Branch WHERE BranchID = 1", "2"},
         {GridKind::Branch, 1, 11, "300", "SELECT RateA FROM Branch WHERE BranchID = 1", "300"},
         {GridKind::Branch, 1, 16, "0", "SELECT Status FROM Branch WHERE BranchID = 1", "0"},
+        {GridKind::Branch, 1, 23, "2.5", "SELECT DCLineNumber FROM Branch WHERE BranchID = 1", "2"},
+        {GridKind::Branch, 1, 23, "3.5", "SELECT DCLineNumber FROM Branch WHERE BranchID = 1", "4"},
         {GridKind::Branch, 1, 4, "202", nullptr, ""},
     };
     for (const Case& c : cases) {

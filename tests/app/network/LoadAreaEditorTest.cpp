@@ -177,6 +177,11 @@ TEST_F(LoadAreaEditorTest, NewAreaRenameAndNewYear) {
     EXPECT_EQ(Count("SELECT COUNT(*) FROM LoadAreaLoadPattern WHERE AreaName = 'East'"), 1);
     EXPECT_EQ(Count("SELECT COUNT(*) FROM GenCapacityDeration WHERE AreaName = 'East'"), 1);
     EXPECT_TRUE(std::filesystem::exists(m_folder / "Load_abc_2015.dat"));  // the files keep their names
+    // A load file that cannot be written is told; the year is added all the same.
+    std::filesystem::create_directory(m_folder / "Load_East_2017.dat");
+    EXPECT_FALSE(e.NewYear(m_db, m_folder.string(), "2017").text.empty());
+    EXPECT_EQ(e.years.back(), 2017);
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM LoadAreaLoad WHERE Year = 2017"), 1);
     e.Select(m_db, -1);
     EXPECT_EQ(e.Rename(m_db, "X").message.text, "Please select a load area.");
 }

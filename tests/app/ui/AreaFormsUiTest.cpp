@@ -761,6 +761,16 @@ TEST_F(AreaFormsUi, GroupHelpAndAssignmentProgress) {
         }
         ClickButton(&units, "cmdReset");
         EXPECT_EQ(units.Dialog().LeftLabel(), "No generator to select:");
+        // The move buttons and the count labels by their names.
+        for (const auto& [name, caption] : {std::pair{"btnAdd", ">"}, {"btnAddall", ">>"}, {"btnDelete", "<"},
+                                            {"btnDeleteAll", "<<"}}) {
+            auto* b = units.findChild<QPushButton*>(name);
+            ASSERT_NE(b, nullptr) << name;
+            EXPECT_EQ(b->text(), caption);
+        }
+        ASSERT_NE(units.findChild<QLabel*>("Label1"), nullptr);
+        EXPECT_EQ(units.findChild<QLabel*>("Label1")->text(), "No generator to select:");
+        ASSERT_NE(units.findChild<QLabel*>("Label2"), nullptr);
     }
     ui::AssignmentForm buses(*m_env, app::AssignmentDialog::Kind::BusToArea, 1, "N1");
     auto* bar = buses.findChild<QProgressBar*>("ProgressBar1");
@@ -1112,6 +1122,20 @@ TEST_F(AreaFormsUi, CombinedEditorListWidthsAndExternalText) {
     EXPECT_EQ(form.RegionList()->topLevelItem(1)->text(1), "Yes");
 }
 
+// A member list that cannot be read is told with "In fill list 2" and the
+// error's number; the free areas and regions are still offered.
+TEST_F(AreaFormsUi, CombinedEditorFillsTheFreeListsAfterAFailedMemberList) {
+    Db().ExecuteScript(
+        "INSERT INTO CombinedAreaRegion (CombinedAreaRegionID, Name) VALUES (1, 'C1');"
+        "DROP TABLE CombinedAreaRegionDefinition;");
+    ui::CombinedEditForm form(*m_env, 1, "C1");
+    ASSERT_EQ(m_prompt.Messages().size(), 1u);
+    EXPECT_EQ(m_prompt.Messages()[0].rfind("In fill list 2", 0), 0u) << m_prompt.Messages()[0];
+    EXPECT_TRUE(Texts(form.AssignedList()).isEmpty());
+    EXPECT_EQ(Texts(form.AreaList()), (QStringList{"N1", "N2", "S1"}));
+    EXPECT_EQ(Texts(form.RegionList()), (QStringList{"North", "South"}));
+}
+
 // Adding all regions asks about their assigned areas once; No ends the click
 // and keeps the regions added before it. A member whose area or region is
 // gone is not listed.
@@ -1203,5 +1227,15 @@ TEST_F(AreaFormsUi, LoadAreaStatusPanelsAndTheYearList) {
     EXPECT_EQ(r.items.back(), "2040");
     EXPECT_EQ(Text("SELECT GROUP_CONCAT(Year) FROM LoadAreaLoad WHERE LoadAreaID = 1"), "2025,2031");
     EXPECT_TRUE(prompt.Messages().empty());
+    // The new year is listed, not selected; the year selected before stays
+    // selected with its panel and its Edit and Delete.
+    ASSERT_EQ(form.Years()->count(), 2);
+    EXPECT_EQ(form.Years()->item(1)->text(), "2031");
+    EXPECT_FALSE(form.Years()->item(1)->isSelected());
+    EXPECT_EQ(form.Years()->currentRow(), 0);
+    EXPECT_TRUE(form.Years()->item(0)->isSelected());
+    EXPECT_EQ(panel(3), "Year: 2025");
+    EXPECT_TRUE(form.findChild<QPushButton*>("cmdEdit")->isEnabled());
+    EXPECT_TRUE(form.findChild<QPushButton*>("cmdDeleteTime")->isEnabled());
     form.accept();
 }

@@ -6,8 +6,10 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QGroupBox>
 #include <QImage>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPainter>
 #include <QPushButton>
 #include <QTest>
@@ -120,6 +122,12 @@ TEST_F(ConnViewerUi, SlotControlsStandAtTheirPlaces) {
         }
     }
     EXPECT_EQ(form.findChild<QLabel*>("lblMainBusInfo")->geometry(), px(2880, 1560, 1695, 3615));
+    // The frame "Information" holds the element's text and "Edit".
+    auto* frame = form.findChild<QGroupBox*>("Information");
+    ASSERT_NE(frame, nullptr);
+    EXPECT_EQ(frame->title(), "Information");
+    EXPECT_NE(frame->findChild<QTextEdit*>("txtInfo"), nullptr);
+    EXPECT_NE(frame->findChild<QPushButton*>("cmdEdit"), nullptr);
     EXPECT_EQ(form.findChild<QPushButton*>("cmdClose"), nullptr);
     for (QLabel* label : form.findChildren<QLabel*>())
         EXPECT_FALSE(label->text() == "Bus ID:" || label->text() == "Name:");
@@ -181,6 +189,49 @@ TEST_F(ConnViewerUi, ABusIdThatIsNoNumberIsAnErrorAndAnUnknownOneAWarning) {
     EXPECT_EQ(m_prompt.Shown().back().text, "Warning: No bus found with ID=999. Please check your bus data.");
     EXPECT_EQ(m_prompt.Shown().back().icon, app::MsgIcon::None);
     EXPECT_EQ(form.Bus().busId, 102);
+}
+
+// Enter in the ID or name box looks the typed bus up; the lists keep only
+// the case's buses, and a status click or Edit shows the bus in the ID box.
+TEST_F(ConnViewerUi, EnterInABusBoxPicksTheTypedBus) {
+    m_env->viewerBusId = 102;
+    ui::ConnViewerForm form(*m_env);
+    auto* ids = form.findChild<QComboBox*>("cmbIdList");
+    auto* names = form.findChild<QComboBox*>("cmbNameList");
+    const int idCount = ids->count(), nameCount = names->count();
+    struct Case {
+        QComboBox* box;
+        const char* typed;
+        long long bus;         // the main bus afterwards
+        const char* message;  // "" when none
+    };
+    const Case cases[] = {
+        {ids, "999", 102, "Warning: No bus found with ID=999. Please check your bus data."},
+        {ids, " 101 ", 101, ""},
+        {ids, "103.0", 103, ""},
+        {names, "Nowhere", 103, "Warning: No bus found with Name='Nowhere'. Please check your bus data."},
+        {names, "B", 102, ""},
+    };
+    for (const Case& c : cases) {
+        m_prompt.ClearShown();
+        c.box->setEditText(c.typed);
+        QTest::keyClick(c.box->lineEdit(), Qt::Key_Return);
+        EXPECT_EQ(form.Bus().busId, c.bus) << c.typed;
+        EXPECT_EQ(FirstMessage(), c.message) << c.typed;
+    }
+    EXPECT_EQ(ids->count(), idCount);
+    EXPECT_EQ(names->count(), nameCount);
+    // Typed keys are looked up as typed: "10" is not completed to 101.
+    m_prompt.ClearShown();
+    ids->clearEditText();
+    QTest::keyClicks(ids->lineEdit(), "10");
+    QTest::keyClick(ids->lineEdit(), Qt::Key_Return);
+    EXPECT_EQ(FirstMessage(), "Warning: No bus found with ID=10. Please check your bus data.");
+    EXPECT_EQ(form.Bus().busId, 102);
+    // Refresh shows the bus typed in the ID box, also after a status click.
+    ids->setEditText("101");
+    form.StatusBox(1)->click();
+    EXPECT_EQ(form.Bus().busId, 101);
 }
 
 TEST_F(ConnViewerUi, APickedLoadOpensTheLoadEditorOnIt) {

@@ -684,6 +684,35 @@ TEST_F(GridEditorUi, LoadEditorOpensOnTheViewersLoadAndAsksBeforeDelete) {
     ClickButton(&form, "cmdClose");
 }
 
+// The branch editor opens on the branch picked in the viewer (circuits
+// compared trimmed); a picked branch it does not list leaves it on no row,
+// so Duplicate asks for a branch.
+TEST_F(GridEditorUi, BranchEditorOpensOnTheViewersBranchOrOnNoRow) {
+    struct Case {
+        app::ViewerItem item;
+        int row;  // the current row, -1 for none
+    };
+    const Case cases[] = {
+        {app::ViewerItem{"Branch", 0, "", "", 102, 103, " 1"}, 1},
+        {app::ViewerItem{"Branch", 0, "", "", 102, 103, "9"}, -1},
+        {app::ViewerItem{}, 0},
+    };
+    for (const Case& c : cases) {
+        m_env->viewerItem = c.item;
+        ui::GridEditorForm form(*m_env, app::GridKind::Branch);
+        m_env->viewerItem = app::ViewerItem{};
+        EXPECT_EQ(form.CurrentRow(), c.row) << c.item.ckt;
+        if (c.row >= 0) {
+            EXPECT_EQ(form.Row(c.row)[1] + "-" + form.Row(c.row)[4], c.item.kind.empty() ? "101-102" : "102-103");
+        } else {
+            m_prompt.ClearShown();
+            ClickButton(&form, "cmdDuplicate");
+            EXPECT_EQ(FirstMessage(), "Please select a branch.");
+        }
+        ClickButton(&form, "costCLOSE");
+    }
+}
+
 // A changed load cell is written into its row in place: a sorted grid keeps
 // its order, current row and selection. Delete and add requery the loads,
 // which then stand on their first row with nothing selected.

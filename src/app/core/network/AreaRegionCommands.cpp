@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
+#include <functional>
 #include <set>
 
 namespace fs = std::filesystem;
@@ -276,20 +277,31 @@ void DeleteCombinedAreaRegion(tq::db::Connection& db, long long combinedId) {
     db.Execute("DELETE FROM Temporal_Data WHERE ID = ?1 AND Type = 'COMBINED'", {combinedId});
 }
 
-CombinedLists FillCombinedLists(tq::db::Connection& db, long long combinedId) {
+CombinedLists FillCombinedLists(tq::db::Connection& db, long long combinedId,
+                                const std::function<void(int, const std::exception&)>& failed) {
     CombinedLists lists;
-    {
-        tq::db::Statement st = db.Prepare("SELECT RegionID, COALESCE(ExternalSys, 0) <> 0 FROM Region");
-        while (st.Step()) lists.regionExternal[st.GetInt64(0)] = st.GetInt64(1) != 0;
-    }
-    {
-        tq::db::Statement st = db.Prepare(
-            "SELECT LoadArea.LoadAreaID, Region.RegionName FROM LoadArea INNER JOIN Region ON "
-            "LoadArea.RegionID = Region.RegionID");
-        while (st.Step()) lists.areaRegion[st.GetInt64(0)] = st.GetText(1);
-    }
+    // Each fill on its own: a failing one keeps what it listed, is told, and
+    // the next one still runs.
+    const auto fill = [&failed](int which, const std::function<void()>& body) {
+        if (!failed) return body();
+        try {
+            body();
+        } catch (const std::exception& e) {
+            failed(which, e);
+        }
+    };
     std::set<long long> areas, regions;
-    {
+    fill(0, [&] {
+        {
+            tq::db::Statement st = db.Prepare("SELECT RegionID, COALESCE(ExternalSys, 0) <> 0 FROM Region");
+            while (st.Step()) lists.regionExternal[st.GetInt64(0)] = st.GetInt64(1) != 0;
+        }
+        {
+            tq::db::Statement st = db.Prepare(
+                "SELECT LoadArea.LoadAreaID, Region.RegionName FROM LoadArea INNER JOIN Region ON "
+                "LoadArea.RegionID = Region.RegionID");
+            while (st.Step()) lists.areaRegion[st.GetInt64(0)] = st.GetText(1);
+        }
         // A member whose region or area no longer exists is left out (and
         // so dropped by the next OK).
         tq::db::Statement st = db.Prepare(
@@ -304,20 +316,20 @@ CombinedLists FillCombinedLists(tq::db::Connection& db, long long combinedId) {
             (region ? regions : areas).insert(st.GetInt64(1));
             lists.assigned.push_back({st.GetText(2), region ? "Region" : "Area", st.GetInt64(1), false});
         }
-    }
-    {
+    });
+    fill(1, [&] {
         tq::db::Statement st = db.Prepare(
             "SELECT LoadArea.LoadAreaID, LoadArea.LoadAreaName, Region.RegionName FROM LoadArea INNER JOIN Region ON "
             "LoadArea.RegionID = Region.RegionID WHERE COALESCE(Region.ExternalSys, 0) = 0 ORDER BY LoadArea.LoadAreaName");
         while (st.Step())
             if (!areas.count(st.GetInt64(0))) lists.areas.push_back({st.GetText(1), st.GetText(2), st.GetInt64(0), false});
-    }
-    {
+    });
+    fill(2, [&] {
         tq::db::Statement st = db.Prepare(
             "SELECT RegionID, RegionName FROM Region WHERE COALESCE(ExternalSys, 0) = 0 ORDER BY RegionName");
         while (st.Step())
             if (!regions.count(st.GetInt64(0))) lists.regions.push_back({st.GetText(1), "Region", st.GetInt64(0), false});
-    }
+    });
     return lists;
 }
 

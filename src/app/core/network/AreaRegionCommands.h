@@ -4,6 +4,8 @@
 // editor's) holds the writes.
 #pragma once
 
+#include <functional>
+
 #include <map>
 #include <string>
 #include <string_view>
@@ -117,7 +119,10 @@ struct CombinedLists {
     std::map<long long, std::string> areaRegion;  // region name of every area whose region exists
     std::map<long long, bool> regionExternal;     // ExternalSys of every region
 };
-CombinedLists FillCombinedLists(tq::db::Connection& db, long long combinedId);
+// failed(fill, error): 0 the members, 1 the free areas, 2 the free regions;
+// without it an error ends the filling.
+CombinedLists FillCombinedLists(tq::db::Connection& db, long long combinedId,
+                                const std::function<void(int, const std::exception&)>& failed = {});
 // ">" beside the areas: the first selected area joins the assigned list,
 // unless its region is assigned ("This area's region is alreaded added!").
 // ">>": every area, visited from the last; one whose region is assigned

@@ -226,7 +226,9 @@ void WriteGridCell(tq::db::Connection& db, GridKind kind, long long key, int col
         double v = 0.0;
         ParseNumber(answer, &v);
         if (IsYesNoField(f)) value = v != 0.0 ? -1 : 0;
-        else if (f == "Type" || f == "DCLineNumber") value = static_cast<long long>(std::llround(v));
+        // A whole-number column takes the answer as the database converts
+        // it: a half goes to the even neighbour (2.5 is 2, 3.5 is 4).
+        else if (f == "Type" || f == "DCLineNumber") value = static_cast<long long>(std::llrint(v));
         else value = v;
     }
     // Table and field names come from the fixed lists above, never from input.

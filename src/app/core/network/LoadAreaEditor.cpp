@@ -296,9 +296,14 @@ PanelMessage LoadAreaEditor::NewYear(tq::db::Connection& db, const std::string& 
     db.Execute("INSERT INTO LoadAreaLoad (LoadAreaID, Year, LoadFile) VALUES (?1, ?2, ?3)",
                {currentId, static_cast<long long>(year), file});
     years.push_back(static_cast<int>(year));
-    WriteEEIYearFile((std::filesystem::path(caseFolder) / file).string(), static_cast<int>(year),
-                     std::vector<float>(static_cast<std::size_t>(DaysInYear(static_cast<int>(year))) * 24, 0.0f),
-                     EEIWidthRule::Always5);
+    // A file that cannot be written is told; the year's row stays listed.
+    try {
+        WriteEEIYearFile((std::filesystem::path(caseFolder) / file).string(), static_cast<int>(year),
+                         std::vector<float>(static_cast<std::size_t>(DaysInYear(static_cast<int>(year))) * 24, 0.0f),
+                         EEIWidthRule::Always5);
+    } catch (const std::exception& e) {
+        return {e.what(), ""};
+    }
     return {};
 }
 

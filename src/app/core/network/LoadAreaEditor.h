@@ -65,6 +65,8 @@ public:
     RenameResult Rename(tq::db::Connection& db, std::string_view newName);
     // New study year of the current area with an empty load file; the
     // message text is empty when the year was added (or nothing was asked).
+    // A load file that cannot be written gives its error as the message,
+    // with the year's row added and listed.
     PanelMessage NewYear(tq::db::Connection& db, const std::string& caseFolder, std::string_view yearText);
 
     bool wholeSystem = false;

@@ -682,14 +682,19 @@ void LoadAreaForm::NewYearCommand() {
     std::string year;
     app::RunInput1(m_env.prompt, request, year);
     if (year.empty()) return;
-    Take();
     app::PanelMessage m;
-    // A file that cannot be written is shown; the year's row stays.
+    const std::size_t listed = m_editor.years.size();
+    // A file that cannot be written is shown; the year's row and its entry stay.
     Guarded(m_env.prompt, app::MsgIcon::None,
             [&] { m = m_editor.NewYear(m_env.context.CaseConnection, m_env.context.CasePath, year); });
-    m_years->clear();
-    for (int y : m_editor.years) m_years->addItem(QString::number(y));
-    Show();
+    // The new year joins the list unselected; the selected year, the
+    // buttons and the panels stay as they were.
+    if (m_editor.years.size() > listed) {
+        const QSignalBlocker quiet(m_years);
+        auto* item = new QListWidgetItem(QString::number(m_editor.years.back()));
+        m_years->addItem(item);
+        item->setSelected(false);
+    }
     if (!m.text.empty()) m_env.prompt.MessageBox(m.text, app::MsgButtons::OK, m.icon, m.title);
 }
 
@@ -855,11 +860,11 @@ CombinedEditForm::CombinedEditForm(NetworkEnv& env, long long combinedId, const 
             return;
         }
         m_reserve->Show();
-        try {
-            m_lists = app::FillCombinedLists(m_env.context.CaseConnection, m_id);
-        } catch (const std::exception& e) {
-            m_env.prompt.MessageBox("In fill list 2" + app::ErrorNumberAndDescription(e));
-        }
+        // The member list tells its error with its number; the two free
+        // lists with the description alone.
+        m_lists = app::FillCombinedLists(m_env.context.CaseConnection, m_id, [this](int fill, const std::exception& e) {
+            m_env.prompt.MessageBox(fill == 0 ? "In fill list 2" + app::ErrorNumberAndDescription(e) : e.what());
+        });
     });
     Show();
     resize(900, 720);
@@ -1236,6 +1241,15 @@ AssignmentForm::AssignmentForm(NetworkEnv& env, app::AssignmentDialog::Kind kind
     } else {
         for (QTreeWidget* list : {m_listsWidget->Left(), m_listsWidget->Right()})
             SetColumnTwips(list, {1600, 400, 650, 850, 850, 500});
+    }
+    // The dialog's own names for the move buttons and the count labels.
+    const std::pair<const char*, const char*> moveNames[] = {
+        {">", "btnAdd"}, {">>", "btnAddall"}, {"<", "btnDelete"}, {"<<", "btnDeleteAll"}};
+    for (const auto& [caption, name] : moveNames) m_listsWidget->Button(caption)->setObjectName(name);
+    const auto countLabels = m_listsWidget->findChildren<QLabel*>(QString(), Qt::FindDirectChildrenOnly);
+    if (countLabels.size() >= 2) {
+        countLabels[0]->setObjectName("Label1");
+        countLabels[1]->setObjectName("Label2");
     }
     m_listsWidget->SetAfterShow([this] { ShowLabels(); });
     // The bus lists alternate the direction of a header sort; the unit lists sort ascending.

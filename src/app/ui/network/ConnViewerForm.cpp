@@ -137,6 +137,32 @@ QLabel* SlotLabel(QWidget* parent, int left, int top, int width, int height) {
 
 QString Lines(const std::string& text) { return Q(text).replace("\r\n", "\n"); }
 
+// Enter in a bus box runs its pick on the typed text; the box's list keeps
+// only the buses of the case.
+class EnterPicks : public QObject {
+public:
+    EnterPicks(QComboBox* box, std::function<void()> pick) : QObject(box), m_pick(std::move(pick)) {
+        box->setInsertPolicy(QComboBox::NoInsert);
+        box->setCompleter(nullptr);  // what is typed is what is looked up
+        box->lineEdit()->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::KeyPress) {
+            const int key = static_cast<QKeyEvent*>(event)->key();
+            if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+                m_pick();
+                return true;
+            }
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    std::function<void()> m_pick;
+};
+
 }  // namespace
 
 void PaintViewerPage(QPainter& p, const app::ViewerBus& bus, int page) {
@@ -217,6 +243,7 @@ ConnViewerForm::ConnViewerForm(NetworkEnv& env) : QDialog(env.parent), m_env(env
     layout->addLayout(middle);
 
     auto* frame = new QGroupBox("Information");
+    frame->setObjectName("Information");
     auto* frameLayout = new QHBoxLayout(frame);
     m_info = new QTextEdit;
     m_info->setObjectName("txtInfo");
@@ -235,6 +262,8 @@ ConnViewerForm::ConnViewerForm(NetworkEnv& env) : QDialog(env.parent), m_env(env
     connect(edit, &QPushButton::clicked, this, [this] { EditCommand(); });
     connect(m_ids, &QComboBox::activated, this, [this](int) { PickId(m_ids->currentText()); });
     connect(m_names, &QComboBox::activated, this, [this](int) { PickName(m_names->currentText()); });
+    new EnterPicks(m_ids, [this] { PickId(m_ids->currentText()); });
+    new EnterPicks(m_names, [this] { PickName(m_names->currentText()); });
 
     // The drawing scrolls when the screen leaves too little room for it.
     FitToScreen(*this, m_canvas);
@@ -273,7 +302,7 @@ ConnViewerForm::~ConnViewerForm() {
 void ConnViewerForm::Refresh() {
     try {
         const BusyPointer busy;
-        m_nav.Show(m_ids->currentText().trimmed().toLongLong());
+        m_nav.Show(std::llrint(m_ids->currentText().trimmed().toDouble()));
         app::ViewerBus bus = app::LoadViewerBus(m_env.context.CaseConnection, m_nav.Current());
         if (!bus.found) {
             // A number no bus has: the main bus's texts and type stay as they were.
@@ -370,7 +399,7 @@ bool ConnViewerForm::PickId(const QString& text) {
         m_env.prompt.MessageBox("Input in Bus ID is not valid.", app::MsgButtons::OK, app::MsgIcon::Critical);
         return false;
     }
-    // A number that is no whole number is looked up as it is: no bus has it.
+    // The number is looked up as it is typed: 102.0 finds bus 102, 102.5 none.
     bool whole = false;
     const long long id = text.trimmed().toLongLong(&whole);
     const std::string shown = whole ? std::to_string(id) : S(text.trimmed());
@@ -389,7 +418,6 @@ bool ConnViewerForm::PickId(const QString& text) {
                                                     ". Please check your bus data.");
         return false;
     }
-    m_ids->setEditText(QString::number(id));
     m_names->setEditText(Q(bus.other));
     m_kv->setText(Q("KV=" + bus.kv));
     Refresh();
@@ -428,7 +456,6 @@ void ConnViewerForm::StatusClicked(int slot, bool ticked) {
     } catch (const std::exception& ex) {
         m_env.prompt.MessageBox(std::string("Error Occured. Err=") + ex.what());
     }
-    m_ids->setEditText(QString::number(m_bus.busId));
     Refresh();
 }
 
@@ -497,7 +524,6 @@ void ConnViewerForm::EditCommand() {
             OpenForm(m_env, t.form, t.caption);
         break;
     }
-    m_ids->setEditText(QString::number(m_nav.Current()));
     Refresh();
     m_env.viewerItem = {};
 }

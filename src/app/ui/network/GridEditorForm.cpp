@@ -230,6 +230,10 @@ GridEditorForm::GridEditorForm(NetworkEnv& env, app::GridKind kind)
             MoveToRow(r);
             break;
         }
+        // A picked branch the grid does not list leaves the branch editor
+        // on no row.
+        if (r == RowCount() - 1 && kind == app::GridKind::Branch && item.kind == "Branch")
+            m_grid->selectionModel()->clearCurrentIndex();
     }
     // The columns scroll inside a form that fits a 1366 x 768 screen.
     resize(960, 600);
