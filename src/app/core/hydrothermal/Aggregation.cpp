@@ -132,8 +132,9 @@ bool AggrgThermal(db::Connection& caseDb, const AggregationSettings& settings,
                         int c = st.ColumnIndex(kCapCols[k]);
                         if (!st.IsNull(c)) cap += st.GetDouble(c);
                     }
-                    int cfc = st.ColumnIndex("Estimated CF");
-                    float cf = cap == 0 || st.IsNull(cfc) ? 0.0f : static_cast<float>(100 * st.GetDouble(cfc));
+                    // A unit with output needs its capacity factor: a Null
+                    // one ends the aggregation.
+                    float cf = cap == 0 ? 0.0f : static_cast<float>(100 * Column(st, "Estimated CF"));
                     int fc = st.ColumnIndex("GenFuelID");
                     units.push_back({static_cast<long>(st.GetInt64(st.ColumnIndex("GeneratorKey"))),
                                      st.IsNull(fc) ? 0 : static_cast<long>(st.GetInt64(fc)),

@@ -98,8 +98,16 @@ void ExchangeEditor::Load(db::Connection& caseDb, const std::string& caseFolder)
     m_rows.clear();
     db::Statement st(caseDb, "SELECT LoadAreaID, LoadAreaName FROM LoadArea ORDER BY LoadAreaName");
     while (st.Step()) m_areas.emplace_back(static_cast<long>(st.GetInt64(0)), Trim(st.GetText(1)));
+    // A case file that cannot be read leaves the list empty, without a word.
     const std::string path = caseFolder + kExchangeFile;
-    if (std::filesystem::exists(path)) LoadFile(ReadCaseFile(path));
+    if (!std::filesystem::exists(path)) return;
+    std::string text;
+    try {
+        text = ReadCaseFile(path);
+    } catch (const std::exception&) {
+        return;
+    }
+    LoadFile(text);
 }
 
 long ExchangeEditor::GetAreaID(const std::string& name) const {
