@@ -230,6 +230,12 @@ TEST(CoordinationThermal, BlocksNumberedAcrossAreasByTheRealProgram) {
     prompt.ClearShown();
     EXPECT_FALSE(AggrgThermal(b.Db(), s, rec.Starter(), prompt, blocks));
     EXPECT_TRUE(Shown(prompt, "AggrgThermal: Estimated CF is Null"));
+    // So does a Null fuel.
+    b.Exec("UPDATE IOCurve SET [Estimated CF]=0 WHERE GeneratorKey=15");
+    b.Exec("UPDATE Generator SET FuelID=NULL WHERE GeneratorKey=15");
+    prompt.ClearShown();
+    EXPECT_FALSE(AggrgThermal(b.Db(), s, rec.Starter(), prompt, blocks));
+    EXPECT_TRUE(Shown(prompt, "AggrgThermal: FuelID is Null"));
     s.numBlocksText = "abc";
     EXPECT_FALSE(AggrgThermal(b.Db(), s, rec.Starter(), prompt, blocks));
     EXPECT_TRUE(Shown(prompt, "AggrgThermal: "));
