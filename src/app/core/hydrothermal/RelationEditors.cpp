@@ -12,10 +12,11 @@ namespace tq::app::hydro {
 
 namespace {
 
+// Surrounding blanks off (spaces only; a tab is part of the name).
 std::string Trim(const std::string& s) {
-    size_t b = s.find_first_not_of(" \t");
+    size_t b = s.find_first_not_of(' ');
     if (b == std::string::npos) return "";
-    size_t e = s.find_last_not_of(" \t");
+    size_t e = s.find_last_not_of(' ');
     return s.substr(b, e - b + 1);
 }
 
