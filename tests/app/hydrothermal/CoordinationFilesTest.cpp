@@ -71,6 +71,14 @@ TEST(CoordinationInputFiles, AreaLoadHydroPlantAndDurations) {
     EXPECT_EQ(HydroPlantText({full, noEnd}),
               "HydroID, MaxHydroCap, MinHydroCap, StartVolume, EndVolume, Efficiency, AreaID, "
               "RampingRate, InitGen\r\n4,10,0,100,90,0.9,2,5,0\r\n4,10,0,100,0.9,2,5,0\r\n");
+    // Volumes of a solution's storages are singles: 183.1 and not the
+    // double 183.100006103516 of the same bits.
+    HydroPlantLine stored = full;
+    stored.StartVolume = 183.1f;
+    stored.StartFromStorage = true;
+    stored.EndVolume = 97.7f;
+    stored.EndFromStorage = true;
+    EXPECT_EQ(HydroPlantText({stored}).substr(HydroPlantText({}).size()), "4,10,0,183.1,97.7,0.9,2,5,0\r\n");
     EXPECT_EQ(StageDurationText(Horizon::LongTerm, {7, 31}), "168,744,\r\n");
     EXPECT_EQ(StageDurationText(Horizon::MidTerm, {1, 1, 1}), "24,24,24,\r\n");
     EXPECT_EQ(HydroPlantText({}).find("\r\n") + 2, HydroPlantText({}).size());

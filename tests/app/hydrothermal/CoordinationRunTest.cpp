@@ -224,6 +224,18 @@ TEST(CoordinationThermal, BlocksNumberedAcrossAreasByTheRealProgram) {
     for (const auto& block : blocks) EXPECT_EQ(block.AreaID, 1);
     EXPECT_EQ(b.Files().Read("AggragThermal_HYLT.DAT"), "");
     EXPECT_TRUE(Shown(prompt, "CalcProdCost: IncHR2 is Null"));
+    // A unit with output but a Null capacity factor ends the aggregation
+    // with its message.
+    b.Exec("UPDATE IOCurve SET IncHR2=9, [Estimated CF]=NULL WHERE GeneratorKey=15");
+    prompt.ClearShown();
+    EXPECT_FALSE(AggrgThermal(b.Db(), s, rec.Starter(), prompt, blocks));
+    EXPECT_TRUE(Shown(prompt, "AggrgThermal: Estimated CF is Null"));
+    // So does a Null fuel.
+    b.Exec("UPDATE IOCurve SET [Estimated CF]=0 WHERE GeneratorKey=15");
+    b.Exec("UPDATE Generator SET FuelID=NULL WHERE GeneratorKey=15");
+    prompt.ClearShown();
+    EXPECT_FALSE(AggrgThermal(b.Db(), s, rec.Starter(), prompt, blocks));
+    EXPECT_TRUE(Shown(prompt, "AggrgThermal: FuelID is Null"));
     s.numBlocksText = "abc";
     EXPECT_FALSE(AggrgThermal(b.Db(), s, rec.Starter(), prompt, blocks));
     EXPECT_TRUE(Shown(prompt, "AggrgThermal: "));
@@ -290,7 +302,8 @@ TEST(CoordinationRunEndToEnd, ThreeHorizonsChainTheirStorages) {
     ASSERT_EQ(mt.status, CoordinationOutcome::Status::Succeeded) << b.Files().Read(kLogFile);
     EXPECT_EQ(SplitLines(b.Files().Read("Selvane_Midterm_Solution_ST1.csv"))[0], "Type, Name, ID,D1,D2,");
     auto plantLines = SplitLines(b.Files().Read("Selvane_HydroPlant.csv"));
-    EXPECT_EQ(SplitFields(plantLines[1])[4], tq::app::GeneralDouble(mtIn.stageEndStorage[1][0]));
+    // The end storage is a single of the long-term solution, written as one.
+    EXPECT_EQ(SplitFields(plantLines[1])[4], tq::app::GeneralSingle(mtIn.stageEndStorage[1][0]));
     EXPECT_NEAR(mt.days[0].Storage[0].Values[1], lt.days[0].Storage[0].Values[0], 1e-3);
 
     auto stIn = hydrofixture::Inputs(b, RunKind::ShortTermStage);

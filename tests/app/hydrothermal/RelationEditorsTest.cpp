@@ -53,3 +53,17 @@ TEST(ExchangeEditorTest, DirectionsAreSeparateExchanges) {
     ab.ToName = "North";
     EXPECT_EQ(ed.Add(ab), "From Area and To Area cannot be identical. Please select again.");
 }
+
+// Area names lose their surrounding spaces, and only those.
+TEST(ExchangeEditorTest, AreaNamesTrimmedOfSpaces) {
+    CaseBuilder b;
+    hydrofixture::BuildCoordinationCase(b);
+    b.Exec("UPDATE LoadArea SET LoadAreaName='  North  ' WHERE LoadAreaID=1");
+    b.Exec("UPDATE LoadArea SET LoadAreaName='South\t' WHERE LoadAreaID=2");
+    ExchangeEditor ed;
+    ed.Load(b.Db(), b.Folder());
+    ASSERT_EQ(ed.Areas().size(), 2u);
+    EXPECT_EQ(ed.GetAreaID("North"), 1);
+    EXPECT_EQ(ed.GetAreaID("South\t"), 2);
+    EXPECT_EQ(ed.GetAreaID("South"), 0);
+}

@@ -132,9 +132,13 @@ bool AggrgThermal(db::Connection& caseDb, const AggregationSettings& settings,
                         int c = st.ColumnIndex(kCapCols[k]);
                         if (!st.IsNull(c)) cap += st.GetDouble(c);
                     }
-                    int cfc = st.ColumnIndex("Estimated CF");
-                    float cf = cap == 0 || st.IsNull(cfc) ? 0.0f : static_cast<float>(100 * st.GetDouble(cfc));
+                    // A unit with output needs its capacity factor: a Null
+                    // one ends the aggregation.
+                    float cf = cap == 0 ? 0.0f : static_cast<float>(100 * Column(st, "Estimated CF"));
+                    // The fuel prices the cost of a unit with output: a
+                    // Null one ends the aggregation too.
                     int fc = st.ColumnIndex("GenFuelID");
+                    if (cap != 0 && st.IsNull(fc)) throw std::runtime_error("FuelID is Null");
                     units.push_back({static_cast<long>(st.GetInt64(st.ColumnIndex("GeneratorKey"))),
                                      st.IsNull(fc) ? 0 : static_cast<long>(st.GetInt64(fc)),
                                      static_cast<float>(cap), cf});

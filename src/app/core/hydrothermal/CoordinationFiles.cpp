@@ -313,8 +313,11 @@ std::string HydroPlantText(const std::vector<HydroPlantLine>& lines) {
       << kCrLf;
     for (const auto& l : lines) {
         o << l.PlantID << ',' << D(l.MaxHydroCap) << ',' << D(l.MinHydroCap) << ',';
-        if (l.HasStartVolume) o << D(l.StartVolume) << ',';
-        if (l.HasEndVolume) o << D(l.EndVolume) << ',';
+        const auto volume = [](double v, bool fromStorage) {
+            return fromStorage ? GeneralSingle(static_cast<float>(v)) : D(v);
+        };
+        if (l.HasStartVolume) o << volume(l.StartVolume, l.StartFromStorage) << ',';
+        if (l.HasEndVolume) o << volume(l.EndVolume, l.EndFromStorage) << ',';
         o << D(l.Efficiency) << ',' << l.AreaID << ',' << D(l.RampingRate) << ",0" << kCrLf;
     }
     return o.str();

@@ -60,6 +60,10 @@ struct HydroPlantLine {
     double Efficiency = 0;
     long AreaID = 0;
     double RampingRate = 0;
+    // A volume taken from the storages of a solution is a single-precision
+    // value and is written as one; volumes of HydroPlant are written as read.
+    bool StartFromStorage = false;
+    bool EndFromStorage = false;
 };
 
 struct AreaLoadRow {

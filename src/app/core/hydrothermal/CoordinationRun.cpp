@@ -204,6 +204,8 @@ CoordinationOutcome CoordinationRun::Run(const CoordinationInputs& in) {
             else if (stageIndex > 0) l.StartVolume = need(in.stageEndStorage, stageIndex - 1, "long-term end storage");
             l.EndVolume = need(in.dailyEndStorage, d, "daily end storage");
         }
+        l.StartFromStorage = horizon == Horizon::MidTerm ? stageIndex > 0 : day > 1 || stageIndex > 0;
+        l.EndFromStorage = true;
         return l;
     };
     auto writeDayFiles = [&](int day) {

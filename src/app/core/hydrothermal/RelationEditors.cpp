@@ -12,10 +12,11 @@ namespace tq::app::hydro {
 
 namespace {
 
+// Surrounding blanks off (spaces only; a tab is part of the name).
 std::string Trim(const std::string& s) {
-    size_t b = s.find_first_not_of(" \t");
+    size_t b = s.find_first_not_of(' ');
     if (b == std::string::npos) return "";
-    size_t e = s.find_last_not_of(" \t");
+    size_t e = s.find_last_not_of(' ');
     return s.substr(b, e - b + 1);
 }
 
@@ -98,8 +99,16 @@ void ExchangeEditor::Load(db::Connection& caseDb, const std::string& caseFolder)
     m_rows.clear();
     db::Statement st(caseDb, "SELECT LoadAreaID, LoadAreaName FROM LoadArea ORDER BY LoadAreaName");
     while (st.Step()) m_areas.emplace_back(static_cast<long>(st.GetInt64(0)), Trim(st.GetText(1)));
+    // A case file that cannot be read leaves the list empty, without a word.
     const std::string path = caseFolder + kExchangeFile;
-    if (std::filesystem::exists(path)) LoadFile(ReadCaseFile(path));
+    if (!std::filesystem::exists(path)) return;
+    std::string text;
+    try {
+        text = ReadCaseFile(path);
+    } catch (const std::exception&) {
+        return;
+    }
+    LoadFile(text);
 }
 
 long ExchangeEditor::GetAreaID(const std::string& name) const {

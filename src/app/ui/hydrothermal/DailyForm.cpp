@@ -84,7 +84,9 @@ std::unique_ptr<QDialog> MakeDailyForm(QWidget* parent, app::AppContext& context
     top->addStretch();
     v->addLayout(top);
     auto* options = new QHBoxLayout;
-    options->addWidget(new QLabel("Maximum number of aggregated thermal blocks for each area: ", self));
+    auto* blocksLabel = new QLabel("Maximum number of aggregated thermal blocks for each area: ", self);
+    blocksLabel->setObjectName("Label1");
+    options->addWidget(blocksLabel);
     auto* blocks = new QLineEdit("10", self);
     blocks->setObjectName("txtNumTHBlock");
     blocks->setMaximumWidth(60);
@@ -123,7 +125,9 @@ std::unique_ptr<QDialog> MakeDailyForm(QWidget* parent, app::AppContext& context
     auto* storageTab = new QWidget(main);
     auto* sv = new QVBoxLayout(storageTab);
     auto* storageHead = new QHBoxLayout;
-    storageHead->addWidget(new QLabel("(Unit: kaf)", storageTab));
+    auto* storageUnit = new QLabel("(Unit: kaf)", storageTab);
+    storageUnit->setObjectName("Label3");
+    storageHead->addWidget(storageUnit);
     storageHead->addStretch();
     auto* storageNotes = Button(storageTab, storageHead, "cmdStageStroageNotes", "?");
     sv->addLayout(storageHead);

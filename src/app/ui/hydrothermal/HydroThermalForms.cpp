@@ -397,13 +397,20 @@ std::unique_ptr<QDialog> MakeAreaEnergyExchangeForm(QWidget* parent, app::AppCon
         editor->Update(current());
         RefillKeepingSelection(list, refill);
     });
+    // Delete and a click take the selected row (one at most).
+    const auto selected = [list]() -> QTreeWidgetItem* {
+        const auto items = list->selectedItems();
+        return items.isEmpty() ? nullptr : items.first();
+    };
     QObject::connect(del, &QPushButton::clicked, self, [=] {
-        auto* item = list->currentItem();
-        if (!item || !item->isSelected()) return;
+        auto* item = selected();
+        if (!item) return;
         editor->Delete(RowIndex(item));
         refill();
     });
-    QObject::connect(list, &QTreeWidget::itemClicked, self, [=, &prompt](QTreeWidgetItem* item) {
+    QObject::connect(list, &QTreeWidget::itemClicked, self, [=, &prompt] {
+        auto* item = selected();
+        if (!item) return;
         int a = from->findText(item->text(0)), b = to->findText(item->text(1));
         if (a < 0 && b < 0) {
             prompt.MessageBox("Area name is wrong in the selected item.\r\nPlease delete it and add again.",
@@ -477,7 +484,7 @@ std::unique_ptr<QDialog> MakeStageDefForm(QWidget* parent, app::AppContext& cont
         picker->setDate(toQDate((*stages)[static_cast<size_t>(list->indexOfTopLevelItem(item))].StartDate));
     });
     QObject::connect(set, &QPushButton::clicked, self, [=, &prompt] {
-        if (stages->empty() || !list->currentItem()) return;
+        if (stages->empty() || !list->currentItem() || !list->currentItem()->isSelected()) return;
         size_t i = static_cast<size_t>(list->indexOfTopLevelItem(list->currentItem()));
         QDate d = picker->date();
         std::string warning = hy::SetStageStart(*stages, i, OleDateTime(d.year(), d.month(), d.day()));

@@ -52,7 +52,9 @@ std::unique_ptr<QDialog> MakeLongTermForm(QWidget* parent, app::AppContext& cont
 
     auto* v = new QVBoxLayout(self);
     auto* top = new QHBoxLayout;
-    top->addWidget(new QLabel("Maximum number of aggregated thermal blocks for each area: ", self));
+    auto* blocksLabel = new QLabel("Maximum number of aggregated thermal blocks for each area: ", self);
+    blocksLabel->setObjectName("Label1");
+    top->addWidget(blocksLabel);
     auto* blocks = new QLineEdit("10", self);
     blocks->setObjectName("txtNumTHBlock");
     blocks->setMaximumWidth(60);

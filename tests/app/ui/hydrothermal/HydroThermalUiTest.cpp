@@ -257,6 +257,43 @@ TEST_F(HydroThermalUi, CascadeFileFollowsTheDisplayOrder) {
     EXPECT_EQ(rows[1].Delay, "2");
 }
 
+// Add keeps the selected exchange selected (the list is rebuilt); Delete
+// then removes that row.
+TEST_F(HydroThermalUi, ExchangeDeleteTakesTheRowStillSelectedAfterAdd) {
+    auto form = ui::MakeAreaEnergyExchangeForm(nullptr, m_context, m_prompt);
+    auto* list = form->findChild<QTreeWidget*>("lvwEnergyTrans");
+    ASSERT_EQ(list->topLevelItemCount(), 2);
+    ASSERT_EQ(list->topLevelItem(0)->text(0), "North");
+    list->setCurrentItem(list->topLevelItem(0));
+    form->findChild<QComboBox*>("cmbFromArea")->setCurrentText("North");
+    form->findChild<QComboBox*>("cmbToArea")->setCurrentText("South");
+    form->findChild<QLineEdit*>("txtWheelingCost")->setText("7");
+    Click(*form, "cmdAddEnergyTrans");
+    ASSERT_EQ(list->topLevelItemCount(), 2);
+    EXPECT_EQ(list->topLevelItem(0)->text(2), "7");
+    ASSERT_TRUE(list->topLevelItem(0)->isSelected());
+    Click(*form, "cmdDelEnergyTrans");
+    ASSERT_EQ(list->topLevelItemCount(), 1);
+    EXPECT_EQ(list->topLevelItem(0)->text(0), "South");
+    form->reject();
+    auto rows = hy::ParseExchangeFile(m_case.Files().Read(hy::kExchangeFile)).Exchanges;
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].FromName, "South");
+    EXPECT_TRUE(m_prompt.Messages().empty());
+}
+
+// A case file that cannot be read opens an empty list without a message.
+TEST_F(HydroThermalUi, ExchangeFormOpensSilentlyOnAnUnreadableCaseFile) {
+    const std::string path = m_context.CasePath + "/" + hy::kExchangeFile;
+    std::filesystem::remove(path);
+    std::filesystem::create_directory(path);  // exists, but reading fails
+    auto form = ui::MakeAreaEnergyExchangeForm(nullptr, m_context, m_prompt);
+    EXPECT_EQ(form->findChild<QTreeWidget*>("lvwEnergyTrans")->topLevelItemCount(), 0);
+    EXPECT_TRUE(m_prompt.Messages().empty());
+    std::filesystem::remove(path);
+    form->reject();
+}
+
 TEST_F(HydroThermalUi, StageDialogMovesABoundaryAndWritesOnClose) {
     auto form = ui::MakeStageDefForm(nullptr, m_context, m_prompt);
     auto* list = form->findChild<QTreeWidget*>("lvwStageDef");
@@ -267,6 +304,11 @@ TEST_F(HydroThermalUi, StageDialogMovesABoundaryAndWritesOnClose) {
     Click(*form, "cmdSetStartDate");
     EXPECT_EQ(list->topLevelItem(1)->text(2), "1/4/2011");
     EXPECT_EQ(list->topLevelItem(2)->text(3), "3");
+    // With no row selected Set does nothing.
+    list->topLevelItem(2)->setSelected(false);
+    form->findChild<ui::DateField*>("DTPickerStr")->setDate(QDate(2011, 1, 6));
+    Click(*form, "cmdSetStartDate");
+    EXPECT_EQ(list->topLevelItem(2)->text(1), "1/5/2011");
     Click(*form, "cmdClose");
     auto stages = hy::ParseStageDef(m_case.Files().Read(hy::kStageDefFile)).Stages;
     ASSERT_EQ(stages.size(), 3u);
@@ -538,6 +580,8 @@ TEST_F(HydroThermalUi, HydroInflowProfileScreenshot) {
 TEST_F(HydroThermalUi, LongTermFormKeepsEditsAndWritesItsInputOnClose) {
     auto form = ui::MakeLongTermForm(nullptr, m_context, m_prompt, m_openers);
     auto* input = form->findChild<QTableWidget*>("MSFGLTInput");
+    ASSERT_NE(form->findChild<QLabel*>("Label1"), nullptr);
+    EXPECT_EQ(form->findChild<QLabel*>("Label1")->text(), "Maximum number of aggregated thermal blocks for each area: ");
     ASSERT_EQ(input->rowCount(), 2);
     ASSERT_EQ(input->columnCount(), 3);
     // Plant names 2000 twips wide, each stage 1000.
@@ -605,6 +649,9 @@ TEST_F(HydroThermalUi, DailyFormKeepsStageEditsAndCopiesLongTermValues) {
     auto* stages = form->findChild<QComboBox*>("cmbStageNum");
     auto* input = form->findChild<QTableWidget*>("MSFGStageInput");
     ASSERT_NE(form->findChild<QLabel*>("Label5"), nullptr);
+    ASSERT_NE(form->findChild<QLabel*>("Label1"), nullptr);
+    ASSERT_NE(form->findChild<QLabel*>("Label3"), nullptr);
+    EXPECT_EQ(form->findChild<QLabel*>("Label3")->text(), "(Unit: kaf)");
     EXPECT_EQ(form->findChild<QLabel*>("Label5")->text(), "Load long-term stage data as mid-term input data: ");
     ASSERT_EQ(stages->count(), 3);
     stages->setCurrentIndex(1);
