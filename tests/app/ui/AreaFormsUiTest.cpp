@@ -421,9 +421,10 @@ TEST_F(AreaFormsUi, CombinedMovesKeepTheSelectionAndNewRowsTakeNewNumbers) {
 }
 
 // The group editor: its frames and boxes carry their names; a move keeps
-// the other selected areas selected; after OK the group stays the current
-// one, so "Edit" opens it again with its areas as stored.
-TEST_F(AreaFormsUi, GroupStaysCurrentAfterOkAndMovesKeepTheSelection) {
+// the other selected areas selected; after OK the refilled list has no
+// current group until a row is clicked, and "Edit" then shows its areas as
+// stored.
+TEST_F(AreaFormsUi, GroupListRefilledAfterOkHasNoCurrentGroup) {
     ui::ReserveGroupForm form(*m_env, 1, "North");
     for (const char* name : {"Frame1", "Frame3"}) EXPECT_NE(form.findChild<QWidget*>(name), nullptr) << name;
     for (const char* name : {"TxtBaseLoad", "TxtReserve", "TxtMWReserve"})
@@ -448,7 +449,11 @@ TEST_F(AreaFormsUi, GroupStaysCurrentAfterOkAndMovesKeepTheSelection) {
     EXPECT_EQ(Texts(form.Lists()->Right()), (QStringList{"N1", "N2"}));
     ASSERT_TRUE(form.Apply());
     EXPECT_FALSE(form.Editing());
-    // The list was filled again; the group is still the current one.
+    // The list was filled again with no row selected and no current group.
+    m_prompt.ClearShown();
+    EXPECT_FALSE(form.EditCommand());
+    EXPECT_EQ(FirstMessage(), "Please select a group to edit!");
+    form.Groups()->itemClicked(form.Groups()->topLevelItem(0), 0);  // G1
     ASSERT_TRUE(form.EditCommand());
     EXPECT_EQ(form.findChild<QLabel*>("TxtGroupName")->text(), "G1");
     EXPECT_EQ(Texts(form.Lists()->Right()), (QStringList{"N1", "N2"}));
@@ -462,10 +467,15 @@ TEST_F(AreaFormsUi, GroupStaysCurrentAfterOkAndMovesKeepTheSelection) {
     groups->itemClicked(groups->topLevelItem(0), 0);  // G1
     ASSERT_TRUE(form.EditCommand());
     EXPECT_EQ(form.findChild<QLabel*>("TxtGroupName")->text(), "G1");
-    // After OK the list is filled again with no row selected; Delete still
-    // acts on the current group.
+    // After OK the list is filled again with no row selected and no current
+    // group: Delete asks for one; a click makes G1 current again.
     ASSERT_TRUE(form.Apply());
     EXPECT_TRUE(groups->selectedItems().isEmpty());
+    m_prompt.ClearShown();
+    ClickButton(&form, "cmdDelGroup");
+    EXPECT_EQ(FirstMessage(), "Please select a group to delete!");
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM ReserveGroup"), 2);
+    groups->itemClicked(groups->topLevelItem(0), 0);  // G1
     m_prompt.QueueAnswer(app::MsgResult::Yes);
     ClickButton(&form, "cmdDelGroup");
     EXPECT_EQ(Text("SELECT GROUP_CONCAT(Name) FROM ReserveGroup"), "G2");
