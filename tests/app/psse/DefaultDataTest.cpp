@@ -142,7 +142,7 @@ TEST(RawReRead, AnotherCasesFileLogsWhatTheCaseLacksAndChangesNoModelRow) {
     import.ImportPSSERAW(
         c.Write("a.raw", rawfix::File(30, {{rawfix::Bus, buses},
                                            {rawfix::Load, "101,'1',1,1,1,5,0,0,0,0,0,1\n"},
-                                           {rawfix::Generator, "101,'1 ',50,0,0,0,1,0,100,0,1,0,0,1,1,100,100,10,1,1\n"},
+                                           {rawfix::Generator, "101,'1',50,0,0,0,1,0,100,0,1,0,0,1,1,100,100,10,1,1\n"},
                                            {rawfix::Branch, "101,102,'1',0.01,0.1,0,100,0,0,0,0,0,0,1,0\n"},
                                            {rawfix::Area, "1,101,0,10,'West'\n"},
                                            {rawfix::TwoTermDC, dc}})),
