@@ -202,10 +202,14 @@ TEST(ACStep, RewriteWithTheSolution) {
 }
 
 TEST(ACStep, SnapshotSolvedByQuarvinReimports) {
-    // An exported V30 hour, solved by Quarvin's program and rewritten.
+    // An exported V30 hour, solved by Quarvin's program and rewritten. The
+    // buses' area 5 is a PSS/E area of the file, so it becomes their load area.
     ExchangeCase c;
     SetACParameters(c);
-    const std::string source = c.Write("case.raw", kRaw);
+    std::string text = kRaw;
+    const std::string areaSection = "0 / END OF TRANSFORMER DATA, BEGIN AREA DATA\n";
+    text.insert(text.find(areaSection) + areaSection.size(), "    5,   101,     0.000,    10.000,'AREA 5'\n");
+    const std::string source = c.Write("case.raw", text);
     {
         ImportPSSE import(c.context);
         import.ImportPSSERAW(source, "30");

@@ -59,13 +59,16 @@ TEST(DefaultData, EmissionGroupsHoldEveryThermalUnitOncePerType) {
     EXPECT_EQ(c.Count("EmissionGroup", "GeneratorKey = 4"), 0);
 }
 
-TEST(DefaultData, AreasRegionsAndBusesWithoutALoadArea) {
+// Buses take their PSS/E area as load area, also an area that has no load
+// area; units take their bus's; a unit on a missing bus keeps its own.
+TEST(DefaultData, AreasRegionsAndBusesOfAreasWithoutALoadArea) {
     ExchangeCase c;
     c.Db().Execute("INSERT INTO LoadAreaLoad (LoadAreaID, Year, LoadFile) VALUES (9, 2020, 'old.dat')");
     c.Db().Execute("INSERT INTO PSSEArea (PSSEAreaID, PSSEAreaName) VALUES (2, 'North'), (3, 'South')");
     c.Db().Execute("INSERT INTO Bus (BusID, PSSEAreaID) VALUES (101, 2), (102, 3), (103, 7)");
     AddUnit(c, 1, 1, 0, 100, 103);
     AddUnit(c, 2, 1, 0, 100, 555);
+    AddUnit(c, 3, 1, 0, 100, 101);
     c.Db().Execute("UPDATE Generator SET LoadAreaID = 42 WHERE GeneratorKey = 2");
     ImportLog log;
     log.Create(c.context.CaseFile("log.txt"));
@@ -76,15 +79,19 @@ TEST(DefaultData, AreasRegionsAndBusesWithoutALoadArea) {
                      "ORDER BY LoadAreaID"),
               "2|North|1|50|1\n3|South|1|50|1\n");
     EXPECT_EQ(c.Count("LoadAreaLoad"), 0);
-    EXPECT_EQ(c.Rows("SELECT BusID, LoadAreaID FROM Bus ORDER BY BusID"), "101|2\n102|3\n103|2\n");
-    EXPECT_EQ(c.Rows("SELECT GeneratorKey, LoadAreaID FROM Generator ORDER BY GeneratorKey"), "1|2\n2|42\n");
-    EXPECT_EQ(log.Count(), 1);
-    EXPECT_EQ(c.Read("log.txt"),
-              "Buses of area 7 (1) have no load area; they were put in load area 2.\r\n");
+    EXPECT_EQ(c.Rows("SELECT BusID, LoadAreaID FROM Bus ORDER BY BusID"), "101|2\n102|3\n103|7\n");
+    EXPECT_EQ(c.Rows("SELECT GeneratorKey, LoadAreaID FROM Generator ORDER BY GeneratorKey"), "1|7\n2|42\n3|2\n");
+    EXPECT_EQ(log.Count(), 0);
+    EXPECT_EQ(c.Read("log.txt"), "");
+    EXPECT_TRUE(c.host.messages.empty());
 
+    // Without PSS/E areas the one load area is DummyArea; buses still take
+    // their PSS/E area.
     ExchangeCase none;
+    none.Db().Execute("INSERT INTO Bus (BusID, PSSEAreaID) VALUES (101, 5)");
     CreateDefaultAreasAndRegions(none.context);
-    EXPECT_EQ(none.Rows("SELECT LoadAreaID, LoadAreaName FROM LoadArea"), "1|DummyArea\n");
+    EXPECT_EQ(none.Rows("SELECT LoadAreaID, LoadAreaName, RegionID FROM LoadArea"), "1|DummyArea|1\n");
+    EXPECT_EQ(none.Rows("SELECT BusID, LoadAreaID FROM Bus"), "101|5\n");
 }
 
 TEST(DefaultData, OneNewGeneratorGetsItsDefaultsLoadAreaAndStartupCost) {
@@ -135,7 +142,7 @@ TEST(RawReRead, AnotherCasesFileLogsWhatTheCaseLacksAndChangesNoModelRow) {
     import.ImportPSSERAW(
         c.Write("a.raw", rawfix::File(30, {{rawfix::Bus, buses},
                                            {rawfix::Load, "101,'1',1,1,1,5,0,0,0,0,0,1\n"},
-                                           {rawfix::Generator, "101,'1 ',50,0,0,0,1,0,100,0,1,0,0,1,1,100,100,10,1,1\n"},
+                                           {rawfix::Generator, "101,'1',50,0,0,0,1,0,100,0,1,0,0,1,1,100,100,10,1,1\n"},
                                            {rawfix::Branch, "101,102,'1',0.01,0.1,0,100,0,0,0,0,0,0,1,0\n"},
                                            {rawfix::Area, "1,101,0,10,'West'\n"},
                                            {rawfix::TwoTermDC, dc}})),
@@ -178,10 +185,10 @@ TEST(RawReRead, AnotherCasesFileLogsWhatTheCaseLacksAndChangesNoModelRow) {
     EXPECT_EQ(c.Scalar("SELECT Value FROM SimulationControl WHERE ParameterID = 101").AsText(), "50");
 }
 
-// The re-read finds a case generator whose identifier differs from the
-// file's only in letter case or padding blanks, as the case's text columns
-// compare.
-TEST(RawReRead, GeneratorIdentifiersMatchWithoutRegardToCase) {
+// The re-read looks a generator up by the file's identifier with its blanks
+// trimmed, without regard to letter case: one the case holds with padding
+// blanks is not found and is logged.
+TEST(RawReRead, GeneratorIdentifiersMatchTrimmedWithoutRegardToCase) {
     ExchangeCase c;
     const std::string buses = "101,'A',138,3,0,0,1,1,1,1,0\n102,'B',138,1,0,0,1,1,1,1,0\n";
     ImportPSSE import(c.context);
@@ -191,15 +198,17 @@ TEST(RawReRead, GeneratorIdentifiersMatchWithoutRegardToCase) {
                                                                "102,'G2',50,0,0,0,1,0,100,0,1,0,0,1,1,100,100,10\n"}})),
         "30");
     ASSERT_FALSE(import.Failed()) << import.ErrorMessage();
+    ASSERT_EQ(c.Rows("SELECT '[' || GeneratorID || ']' FROM Generator ORDER BY GeneratorKey"), "[g1 ]\n[G2]\n");
     ImportPSSE reread(c.context);
     reread.SavePSSERawNonTQInfo(
         c.Write("b.raw", rawfix::File(30, {{rawfix::Bus, buses},
-                                           {rawfix::Generator, "101,'G1',50,0,0,0,1,0,100,0,1,0,0,1,1,100,100,10,1,1\n"
+                                           {rawfix::Generator, "101,'g1 ',50,0,0,0,1,0,100,0,1,0,0,1,1,100,100,10,1,1\n"
                                                                "102,'g2',50,0,0,0,1,0,100,0,1,0,0,1,1,100,100,10,2,1\n"}})),
         "V30");
     ASSERT_FALSE(reread.Failed()) << reread.ErrorMessage();
-    EXPECT_EQ(reread.WarningCount(), 0) << c.Read(kPsseLogName);
-    EXPECT_EQ(c.Rows("SELECT GeneratorKey, Owner_Fraction FROM NT_Generator ORDER BY GeneratorKey"), "1|1,1\n2|2,1\n");
+    EXPECT_EQ(reread.WarningCount(), 1);
+    EXPECT_EQ(c.Read(kPsseLogName), "Genertor g1 at bus 101 can not be found in Generator table.\r\n");
+    EXPECT_EQ(c.Rows("SELECT GeneratorKey, Owner_Fraction FROM NT_Generator ORDER BY GeneratorKey"), "2|2,1\n");
 }
 
 TEST(ShellExchange, ProgressGoesToTheThirdPanelAndMessagesToThePrompt) {

@@ -147,6 +147,26 @@ TEST(ExportRaw, V30HasTransformerAndVscSections) {
     EXPECT_EQ(lines.back(), "0 / END OF FACTS CONTROL DEVICE DATA");
 }
 
+// A kept transformer line gets the case's status in its twelfth field; a
+// first line with fewer fields ends the transformer section with its message.
+TEST(ExportRaw, AShortTransformerFirstLineEndsTheTransformerSection) {
+    ExchangeCase c;
+    Import(c, 30);
+    WriteResults(c, 10, {});
+    c.Db().Execute("INSERT INTO NT_Transformer (ID, SubID, I, J, K, Record) VALUES "
+                   "(1, 1, 101, 102, 0, '101,102,0,''T1'',1,1,1,0,0,2,''T'',1,1,1'), "
+                   "(2, 1, 101, 102, 0, '101,102,0'), "
+                   "(3, 1, 101, 102, 0, '101,102,0,''T3'',1,1,1,0,0,2,''T'',1,1,1')");
+    ExportPSSE exporter(c.context);
+    ASSERT_EQ(exporter.OutputPSSERAW(c.context.caseFolder + "/out.raw", {2010, 1, 1}, 10, "V30"), 0);
+    const auto lines = Lines(c.Read("out.raw"));
+    EXPECT_TRUE(Has(lines, "101,102,0,'T1',1,1,1,0,0,2,'T',0,1,1"));
+    EXPECT_FALSE(Contains(lines, "101,102,0,'T3'"));
+    EXPECT_FALSE(Has(lines, "101,102,0"));
+    EXPECT_TRUE(Has(lines, "0 / END OF TRANSFORMER ADJUSTMENT DATA, BEGIN AREA DATA"));
+    EXPECT_EQ(c.host.messages, std::vector<std::string>{"ExportTransformer: Subscript out of range"});
+}
+
 TEST(ExportRaw, UnitsAndAreaFollowTheHour) {
     struct Case {
         Hour hour;
@@ -332,6 +352,22 @@ TEST(ExportRaw, HourRecordBeyondFourGiB) {
     std::filesystem::remove(path);
 }
 
+// A load takes the hour values of the load with its own identifier as
+// written: "1" and "1 " on one bus are two loads.
+TEST(ExportRaw, LoadIdentifiersDifferingInBlanksAreTwoLoads) {
+    ExchangeCase c;
+    Import(c, 26);
+    WriteResults(c, 5, {});
+    c.Db().Execute("UPDATE PSSELoad SET LoadID = '1 ' WHERE LoadID = '2'");
+    ExportPSSE exporter(c.context);
+    ASSERT_EQ(exporter.OutputPSSERAW(c.context.caseFolder + "/out.raw", {2010, 1, 1}, 5, "V26"), 0)
+        << exporter.ErrorMessage();
+    const auto lines = Lines(c.Read("out.raw"));
+    // 30 and 10 MW share the area's 200 MW: 150 and 50, each scaling its own QL.
+    EXPECT_TRUE(Contains(lines, "  101,'1 ',1,   5,   7,   150.000,    50.000,"));
+    EXPECT_TRUE(Contains(lines, "  101,'1 ',1,   5,   7,    50.000,    25.000,"));
+}
+
 TEST(ExportRaw, OutagesShiftersDCLinesAndKeptLines) {
     ExchangeCase c;
     Import(c, 26);
@@ -357,8 +393,18 @@ TEST(ExportRaw, OutagesShiftersDCLinesAndKeptLines) {
     db.Execute("INSERT INTO NT_SwitchedShunt_RAW (Record) VALUES ('101,1,1.1,0.9,0,100.0,1,100'), "
                "('999,1,1.1,0.9,0,100.0,1,100')");
     db.Execute("INSERT INTO NT_FACTS_RAW (Record) VALUES ('1,102,999,0'), ('2,998,101,0')");
+    // A transformer between buses the case no longer has comes first in both
+    // branch sections: it is not written but counted, so the first record
+    // written is the second counted and shows no progress text.
+    db.Execute("INSERT INTO Branch (BranchID, FromBus, ToBus, CKT, R, X, B, RateA, RateB, RateC, Ratio, Angle, "
+               "Status, Length) VALUES (48, 1, 2, '1', 0.01, 0.1, 0, 100, 100, 100, 1.0, 0, -1, 0)");
+    db.Execute("INSERT INTO NT_Xfmr_RAW (BranchID, ICONT, RMA, RMI, VMA, VMI, STEP, \"TABLE\", CNTRL, CR, CX) "
+               "SELECT BranchID, 0, 1.1, 0.9, 1.1, 0.9, 0.0125, 0, 1, 0, 0 FROM Branch WHERE BranchID = 48 OR "
+               "(FromBus = 102 AND ToBus = 103)");
     ExportPSSE exporter(c.context);
     ASSERT_EQ(exporter.OutputPSSERAW(c.context.caseFolder + "/out.raw", {2010, 1, 2}, 30, "V26"), 0);
+    for (const char* shown : {"Exporting Branch 0...", "Exporting Xfmr Adjustment 0..."})
+        EXPECT_EQ(std::count(c.host.statuses.begin(), c.host.statuses.end(), shown), 0) << shown;
     const auto lines = Lines(c.Read("out.raw"));
     EXPECT_TRUE(Contains(lines, "  102,   103,'1 ',   0.00000,   0.10000,   0.00000,  150.00,  150.00,  150.00,1.00000,"
                                 "   2.865,"));

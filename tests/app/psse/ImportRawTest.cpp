@@ -370,6 +370,59 @@ void ExpectRefused(const Refused& k) {
 
 }  // namespace
 
+// The DC line record tables hold lines of 255 characters: a longer line
+// (a converter line with the blank stored after it counts that blank) ends
+// the import naming the file and line, and the case keeps nothing of it.
+TEST(ImportRaw, DCLineRecordsLongerThanTheirColumnEndTheImport) {
+    // The line padded with a trailing field to exactly `width` characters.
+    auto padded = [](const std::string& line, std::size_t width) {
+        return line + "," + std::string(width - line.size() - 1, '0');
+    };
+    const std::string first = "7,1,5.0,-250,500,0,0,0,'R',0,20,1";
+    const std::string rectifier = "101,2,30,5,0,0,0,0,0,0,0,0,0,0,0,0,0";
+    const std::string inverter = "102,2,30,5,0,0,0,0,0,0,0,0,0,0,0,0,0";
+    const std::string mtdc = "1,1,1,0,1,500,500,0";
+    const std::string converter = "101,2,20,10,0.5,8,230,1,1,1.2,0.8,0.01,500,0,0,1";
+    struct Case {
+        const char* name;
+        rawfix::Section section;
+        std::string records;
+        std::string line;   // the line the message names ("" for a clean import)
+        const char* table;
+    } cases[] = {
+        {"first line of 255", rawfix::TwoTermDC, padded(first, 255) + "\n" + rectifier + "\n" + inverter + "\n", "",
+         ""},
+        {"first line of 256", rawfix::TwoTermDC, padded(first, 256) + "\n" + rectifier + "\n" + inverter + "\n",
+         padded(first, 256), "NT_TwoTermDC_RAW"},
+        {"rectifier of 254", rawfix::TwoTermDC, first + "\n" + padded(rectifier, 254) + "\n" + inverter + "\n", "",
+         ""},
+        {"rectifier of 255 and its blank", rawfix::TwoTermDC,
+         first + "\n" + padded(rectifier, 255) + "\n" + inverter + "\n", padded(rectifier, 255), "NT_TwoTermDC_RAW"},
+        {"multi-terminal DC bus line of 256", rawfix::MultiTermDC,
+         mtdc + "\n" + converter + "\n" + padded("1,101,1,1,'D1',0,0,1", 256) + "\n",
+         padded("1,101,1,1,'D1',0,0,1", 256), "NT_MultiTermDC_RAW"},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        ExchangeCase c;
+        c.builder.AddBus(5, 3);
+        const std::string text = File(30, {{rawfix::Bus, kTwoBuses}, {k.section, k.records}});
+        const std::string path = c.Write("long.raw", text);
+        ImportPSSE import(c.context);
+        import.ImportPSSERAW(path, "30");
+        if (k.line.empty()) {
+            EXPECT_FALSE(import.Failed()) << import.ErrorMessage();
+            EXPECT_EQ(c.Count("NT_TwoTermDC_RAW"), 1);
+            continue;
+        }
+        EXPECT_TRUE(import.Failed());
+        EXPECT_EQ(import.ErrorMessage(), "ImportPSSERAW: " + path + ", line " + std::to_string(LineOf(text, k.line)) +
+                                             ": the record line is longer than the 255 characters " + k.table +
+                                             " holds.");
+        EXPECT_EQ(c.Rows("SELECT BusID FROM Bus"), "5\n");
+    }
+}
+
 // A load and a machine identifier keep the blanks inside their quotes (the
 // generator's name too); so do the circuit identifiers of version-30/32
 // branches and transformers, while the version-26 branch reader trims its

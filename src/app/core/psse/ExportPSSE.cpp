@@ -309,7 +309,7 @@ void AllocateLoads(State& s) {
             row.baseP = row.pl + row.ip + row.yp;
             areaOf.push_back(static_cast<std::int32_t>(st.GetInt64(0)));
             external.push_back(st.GetBool(11));
-            s.loadIndex.emplace(std::make_pair(row.bus, Trim(row.id)), s.loads.size());
+            s.loadIndex.emplace(std::make_pair(row.bus, row.id), s.loads.size());
             s.loads.push_back(row);
         }
         for (State::LoadArea& a : s.loadAreas) a.baseLoad = 0;
@@ -338,7 +338,7 @@ void AllocateLoads(State& s) {
 
 // STATUS and the six components of one load in the hour.
 void SetLoadHourValues(const State& s, std::int32_t bus, const std::string& id, int& status, float (&v)[6]) {
-    const auto it = s.loadIndex.find(std::make_pair(bus, Trim(id)));
+    const auto it = s.loadIndex.find(std::make_pair(bus, id));
     if (it == s.loadIndex.end()) {
         status = 0;
         for (float& x : v) x = 0;
@@ -509,8 +509,10 @@ void ExportBranch(State& s, bool v30) {
         RequireValues(st, {1, 2, 3, 4, 5, 6, 7, 8, 9, 21});
         const std::int32_t from = static_cast<std::int32_t>(st.GetInt64(1));
         const std::int32_t to = static_cast<std::int32_t>(st.GetInt64(2));
+        // Every branch counts, also one that is not written.
+        const long long number = count++;
         if (!s.busArea.count(from) || !s.busArea.count(to)) continue;
-        s.Progress("Exporting Branch ", count++, 100);
+        s.Progress("Exporting Branch ", number, 100);
         const int status = st.GetBool(12) && !outages.count(st.GetInt64(0)) ? 1 : 0;
         std::string owners = st.GetText(22);
         if (owners.empty()) owners = s.OwnerOfBus(from);
@@ -545,8 +547,9 @@ void ExportXfmrAdjustment(State& s) {
         RequireValues(st, {0, 1, 2});
         const std::int32_t from = static_cast<std::int32_t>(st.GetInt64(0));
         const std::int32_t to = static_cast<std::int32_t>(st.GetInt64(1));
+        const long long number = count++;
         if (!s.busArea.count(from) || !s.busArea.count(to)) continue;
-        s.Progress("Exporting Xfmr Adjustment ", count++, 100);
+        s.Progress("Exporting Xfmr Adjustment ", number, 100);
         std::int64_t icont = 0, table = 0, cntrl = 1;
         float rma = 1.5f, rmi = 0.51f, vma = 1.5f, vmi = 0.51f, step = 0.00625f, cr = 0, cx = 0;
         if (!st.IsNull(7)) {
@@ -599,12 +602,12 @@ void ExportTransformer(State& s) {
             s.Write(JoinCommas(fields));
         } else if (sub == 1) {
             std::vector<std::string> fields = SplitCommas(record);
-            if (fields.size() >= 12) {
-                double i = 0, j = 0;
-                TryParseNumber(fields[0], i);
-                TryParseNumber(fields[1], j);
-                fields[11] = std::to_string(statusOf(i, j));
-            }
+            // STAT is the twelfth field: a shorter line ends the section.
+            if (fields.size() < 12) throw std::runtime_error("Subscript out of range");
+            double i = 0, j = 0;
+            TryParseNumber(fields[0], i);
+            TryParseNumber(fields[1], j);
+            fields[11] = std::to_string(statusOf(i, j));
             s.Write(JoinCommas(fields));
         } else {
             s.Write(record);

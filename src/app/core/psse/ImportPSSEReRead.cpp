@@ -40,10 +40,10 @@ void ImportPSSE::SaveGenerator() {
     m_context.host.ShowStatus("Importing generator data...");
     db::Connection& db = m_context.db;
     SectionTransaction tx(db);
-    // Identifiers are compared without blanks (older imports kept trailing
-    // ones) and, as the column compares, without regard to letter case.
-    db::Statement find = db.Prepare("SELECT GeneratorKey FROM Generator WHERE BusID = ?1 AND TRIM(GeneratorID) = ?2 "
-                                    "COLLATE NOCASE ORDER BY rowid LIMIT 1");
+    // The identifier as the file's field gives it, trimmed; the column
+    // compares without regard to letter case.
+    db::Statement find =
+        db.Prepare("SELECT GeneratorKey FROM Generator WHERE BusID = ?1 AND GeneratorID = ?2 ORDER BY rowid LIMIT 1");
     RowWriter raw(db, "NT_Generator",
                   {"GeneratorKey", "QG_qgen", "QT_qmax", "QB_qmin", "VS", "IREG_igregbus", "MBASE_mbase", "ZR_zgenr",
                    "ZX_zgenx", "RT_rtr", "XT_xtr", "GTAP_gtap", "RMPCT", "PT_pmax", "PB_pmin", "Owner_Fraction"});

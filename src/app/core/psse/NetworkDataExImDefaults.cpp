@@ -169,24 +169,6 @@ void CreateDefaultAreasAndRegions(ExchangeContext& context, ImportLog* log) {
                        "RegionID, ReserveGroupID, EnforceReserve, SpinPortion) "
                        "VALUES (1, 'DummyArea', 0.1, 1, 0, 1, 0, 0, 1)");
         db.Execute("UPDATE Bus SET LoadAreaID = PSSEAreaID");
-
-        // A bus of an area without a load area would take its units out of
-        // the run: such buses go to the lowest load area.
-        const db::Value lowest = db.Scalar("SELECT MIN(LoadAreaID) FROM LoadArea");
-        {
-            db::Statement orphans = db.Prepare(
-                "SELECT PSSEAreaID, COUNT(*) FROM Bus WHERE LoadAreaID IS NULL OR LoadAreaID NOT IN "
-                "(SELECT LoadAreaID FROM LoadArea WHERE LoadAreaID IS NOT NULL) GROUP BY PSSEAreaID ORDER BY PSSEAreaID");
-            while (orphans.Step()) {
-                const std::string area = orphans.IsNull(0) ? std::string("(none)") : orphans.GetText(0);
-                const std::string line = "Buses of area " + area + " (" + std::to_string(orphans.GetInt64(1)) +
-                                         ") have no load area; they were put in load area " + lowest.AsText() + ".";
-                if (log != nullptr) log->Warn(line);
-            }
-        }
-        db.Execute("UPDATE Bus SET LoadAreaID = ?1 WHERE LoadAreaID IS NULL OR LoadAreaID NOT IN "
-                   "(SELECT LoadAreaID FROM LoadArea WHERE LoadAreaID IS NOT NULL)",
-                   {lowest});
         // Units take the load area of their bus (the bus table has no index
         // on its number, so the buses are read once).
         {
