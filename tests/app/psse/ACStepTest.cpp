@@ -116,7 +116,7 @@ TEST(ACStep, ParametersProgramAndMissingSolution) {
               "SwitchedShuntAdjustment,0\r\nVAcc,1\r\nAAcc,1\r\nTolerance,0.001\r\n");
     ASSERT_EQ(runner.runs.size(), 1u);
     EXPECT_EQ(runner.runs[0], (std::vector<std::string>{"/opt/tq/bin/Quarvin", c.context.caseFolder, raw, "0"}));
-    EXPECT_EQ(pauses, 4);  // five looks, no sleep in tests
+    EXPECT_EQ(pauses, 5);  // five looks, a pause after each miss (no sleep in tests)
     EXPECT_EQ(c.Read("hour.raw"), kRaw);
 
     runner.solution = "Bus,1\n101,1.01,0\n";

@@ -116,9 +116,10 @@ bool ACLoadFlowStep::CallACPF(const std::string& rawPath) {
         if (!m_runner.Run({program, m_context.caseFolder, Trim(rawPath), "0"}, exitCode, error))
             throw std::runtime_error(error.empty() ? program + " cannot be started" : error);
         bool found = false;
+        // Five looks, a pause after each miss.
         for (int look = 1; look <= 5 && !found; ++look) {
             found = std::filesystem::exists(solutionPath);
-            if (!found && look < 5) m_pause();
+            if (!found) m_pause();
         }
         if (pointerBack) pointerBack();
         return found;

@@ -72,7 +72,7 @@ public:
     // programFolder: the folder of the installed programs (Quarvin lies there).
     ACLoadFlowStep(ExchangeContext& context, ProgramRunner& runner, std::string programFolder);
 
-    // A pause between two looks for the solution file (default: one second);
+    // A pause after each look that misses the solution file (default: one second);
     // tests give one that returns at once.
     void SetPause(std::function<void()> pause) { m_pause = std::move(pause); }
 
