@@ -10,6 +10,7 @@
 #include "app/core/psse/ACLoadFlowStep.h"
 #include "app/core/psse/ExportPSSE.h"
 #include "app/core/psse/ImportPSSE.h"
+#include "app/core/psse/PSSEReader.h"
 #include "app/psse/ExchangeCase.h"
 #include "app/psse/HourFiles.h"
 #include "app/psse/RawFixtures.h"
@@ -115,7 +116,7 @@ TEST(ACStep, ParametersProgramAndMissingSolution) {
               "SwitchedShuntAdjustment,0\r\nVAcc,1\r\nAAcc,1\r\nTolerance,0.001\r\n");
     ASSERT_EQ(runner.runs.size(), 1u);
     EXPECT_EQ(runner.runs[0], (std::vector<std::string>{"/opt/tq/bin/Quarvin", c.context.caseFolder, raw, "0"}));
-    EXPECT_EQ(pauses, 4);  // five looks, no sleep in tests
+    EXPECT_EQ(pauses, 5);  // five looks, a pause after each miss (no sleep in tests)
     EXPECT_EQ(c.Read("hour.raw"), kRaw);
 
     runner.solution = "Bus,1\n101,1.01,0\n";
@@ -174,7 +175,8 @@ TEST(ACStep, RewriteWithTheSolution) {
     EXPECT_EQ(lines[4], "  102,'BUS B   ', 138.0000, 2,     0.000,     0.000,   5,   7,0.98765,   -2.8660,   3");
     EXPECT_EQ(lines[6], "  102,'1 ',1,   5,   7,    80.123,    20.000,     0.000,     0.000,     0.000,     0.000,   3");
     EXPECT_EQ(lines[9].substr(0, 32), "  102,'1 ',    50.000,     5.000");
-    const std::string owners = ",    3,1.0000,    0,1.0000,    0,1.0000,    0,1.0000";
+    // Owners the line leaves out take the RAW reader's defaults (O 0, F 0).
+    const std::string owners = ",    3,1.0000,    0,0.0000,    0,0.0000,    0,0.0000";
     EXPECT_EQ(lines[9].substr(lines[9].size() - owners.size()), owners);
     EXPECT_FALSE(c.builder.Files().Exists(kACSolutionFile));
     EXPECT_FALSE(c.builder.Files().Exists(kACRawFile));
@@ -253,4 +255,77 @@ TEST(ACStep, SnapshotSolvedByQuarvinReimports) {
     ASSERT_FALSE(reimport.Failed()) << reimport.ErrorMessage();
     EXPECT_NEAR(again.Scalar("SELECT VA FROM Bus WHERE BusID = 102").AsDouble(), expected, 1e-4);
     EXPECT_EQ(again.Count("Generator"), 2);
+}
+
+TEST(ACStep, SolutionBlocksAndRecordSearch) {
+    ExchangeCase c;
+    FakeRunner runner(c);
+    ACLoadFlowStep step(c.context, runner, "bin");
+    // A later block of a kind replaces the earlier one.
+    c.Write(kACSolutionFile, "Bus,1\n101,1.1,1\nGenerator,1\n101, 2 ,5,6\nBus,1\n102,0.9,-2\n");
+    step.ReadACSolution();
+    ASSERT_EQ(step.BusSolution().size(), 1u);
+    EXPECT_EQ(step.BusSolution()[0].bus, 102);
+    ASSERT_EQ(step.GeneratorSolution().size(), 1u);
+    EXPECT_EQ(step.GeneratorSolution()[0].id, "2");
+
+    // Records 101, 102, 103, 102 and the terminator; the search starts after
+    // the entry found last and tries one place after, then one before, ...
+    std::vector<RAWRecord> records(5);
+    const int buses[] = {101, 102, 103, 102, 0};
+    for (std::size_t k = 0; k < records.size(); ++k) {
+        records[k].numbers[1] = buses[k];
+        records[k].texts[2] = k == 1 ? "1 " : "2";
+    }
+    const struct {
+        bool generator;
+        std::int32_t bus;
+        const char* id;
+        long found;
+    } cases[] = {
+        {false, 102, "", 2},  // nothing found yet: from entry 1, one place after
+        {false, 102, "", 4},  // from entry 3: one place after
+        {false, 102, "", 4},  // from entry 5 (the last): one place before
+        {false, 999, "", 0},  // a miss keeps entry 4
+        {false, 101, "", 1},  // from entry 5: one place after, around the end
+        {true, 102, "1", 2},  // trimmed identifier
+        {true, 102, "2", 4},
+        {true, 103, "1", 0},
+    };
+    for (const auto& t : cases)
+        EXPECT_EQ(step.FindRecord(records, t.generator, t.bus, t.id), t.found) << t.bus << " " << t.id;
+}
+
+TEST(ACStep, RewriteReadsSectionsAsTheReaderDoes) {
+    ExchangeCase c;
+    std::string raw = kRaw;
+    // A unit line that gives a negative PT and PB, and a closing line with a comment.
+    const std::string unit = "  102,'1 ',    50.000,     5.000,  9999.000, -9999.000,1.00000,    0,   100.000,   0.00000,   "
+                             "1.00000,   0.00000,   0.00000,1.00000,1,  100.0,  9999.000, -9999.000,    3,1.0000";
+    const std::size_t at = raw.find(unit);
+    ASSERT_NE(at, std::string::npos);
+    raw.replace(at, unit.size(),
+                "  102,'1 ',    -4.000,     5.000,  9999.000, -9999.000,1.00000,    0,   100.000,   0.00000,   "
+                "1.00000,   0.00000,   0.00000,1.00000,1,  100.0,    -3.000,   -20.000,    3,1.0000");
+    const std::string path = c.Write("hour.raw", raw);
+    FakeRunner runner(c);
+    ACLoadFlowStep step(c.context, runner, "bin");
+    c.Write(kACSolutionFile, "Bus,1\n102,0.99,-1\n");
+    ASSERT_TRUE(step.ExportACPSSE(path));
+    const auto lines = Lines(c.Read("hour.raw"));
+    EXPECT_EQ(lines[9].substr(0, 22), "  102,'1 ',     0.000,");
+    EXPECT_NE(lines[9].find(",     0.000,     0.000,    3,"), std::string::npos) << lines[9];
+    EXPECT_EQ(lines[5], "0 / END OF BUS DATA, BEGIN LOAD DATA");
+    EXPECT_EQ(lines[10], "0 / END OF GENERATOR DATA, BEGIN BRANCH DATA");
+
+    // A file that ends inside the generator section: the reader's message,
+    // no second one, and the RAW file keeps the DC snapshot.
+    const std::string cut = raw.substr(0, raw.find("0 / END OF GENERATOR DATA"));
+    c.Write("hour.raw", cut);
+    c.Write(kACSolutionFile, "Bus,1\n102,0.99,-1\n");
+    c.host.messages.clear();
+    EXPECT_FALSE(step.ExportACPSSE(path));
+    ASSERT_EQ(c.host.messages.size(), 1u);
+    EXPECT_EQ(c.host.messages[0].rfind("Error Occured. Error = ", 0), 0u) << c.host.messages[0];
+    EXPECT_EQ(c.Read("hour.raw"), cut);
 }

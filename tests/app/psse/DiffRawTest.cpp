@@ -2,6 +2,8 @@
 // of a file against the open case, written to DataDiffReport_PSSE.csv.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "app/core/psse/DiffWithPSSE.h"
 #include "app/core/psse/ImportPSSE.h"
 #include "app/core/psse/PSSEReader.h"
@@ -143,6 +145,35 @@ TEST(RawChangeReport, AFileRecordMatchesOneCaseRowOfItsIdentity) {
     EXPECT_EQ(FirstRowAfter(lines, "Generators in the Tarvolen model but not in the raw file:"),
               "101,\"1\",\"Gen@BUS_101_ID_1\"");
     EXPECT_EQ(lines.back(), "102,101,\"1\"");
+}
+
+TEST(RawChangeReport, AFileRecordSearchesFromThreeRowsBeforeItsPlace) {
+    ExchangeCase c;
+    ImportPSSE import(c.context);
+    import.ImportPSSERAW(c.Write("old.raw", Case30(kLoads, kGens, kLines)), "30");
+    ASSERT_FALSE(import.Failed());
+    // Case units of bus 101 in query order: '0', '1', then the imported '1 '.
+    c.Db().Execute("INSERT INTO Generator (GeneratorKey, BusID, GeneratorID, GeneratorName) "
+                   "VALUES (8, 101, '0', 'ZERO'), (9, 101, '1', 'SECOND')");
+    // Unit 101 '1' at place 6 of the file: its search starts at case row 3,
+    // the imported unit; at place 1 it starts at row 1 and finds 'SECOND'.
+    std::string late;
+    for (const char id : std::string("abcde")) late += "103,'" + std::string(1, id) + "',80,0,50,-50,1.0,0,100,0,1,0,0,1,1,100,120,10\n";
+    const std::string unit = "101,'1',80,0,50,-50,1.0,0,100,0,1,0,0,1,1,100,120,10\n";
+    const struct {
+        std::string gens;
+        const char* listed;
+    } cases[] = {{late + unit, "101,\"1\",\"SECOND\""}, {unit + late, "101,\"1\",\"Gen@BUS_101_ID_1\""}};
+    for (const auto& t : cases) {
+        DiffWithPSSE diff(c.context);
+        ASSERT_TRUE(diff.DiffFromPSSE(c.Write("new.raw", Case30(kLoads, t.gens.c_str(), kLines))));
+        const std::vector<std::string> lines = TextLines(c.Read(kDiffReportName));
+        const auto title = std::find(lines.begin(), lines.end(),
+                                     "\"Generators in the Tarvolen model but not in the raw file:\"");
+        ASSERT_LT(title + 3, lines.end());
+        EXPECT_EQ(title[2], "101,\"0\",\"ZERO\"");
+        EXPECT_EQ(title[3], t.listed);
+    }
 }
 
 TEST(RawChangeReport, BusNumbersBeyondAWholeNumberAreListedAsTheFileGivesThem) {

@@ -12,6 +12,7 @@
 #include "app/core/psse/ExchangeHost.h"
 #include "app/core/psse/ExportFormat.h"
 #include "app/core/psse/FieldValues.h"
+#include "app/core/psse/PSSEReader.h"
 #include "app/core/shell/ChildProcess.h"
 #include "app/core/shell/ShellErrors.h"
 #include "common/OpenForReading.h"
@@ -24,73 +25,40 @@ namespace {
 
 std::string Trim(const std::string& text) { return std::string(TrimWhitespace(text)); }
 
-// Fields at commas outside apostrophes, quotes removed from quoted fields.
-std::vector<std::string> RecordFields(const std::string& line) {
+// The fields of a solution line, split at every comma.
+std::vector<std::string> SolutionFields(const std::string& line) {
     std::vector<std::string> out(1);
-    bool quoted = false;
     for (char ch : line) {
-        if (ch == '\'') {
-            quoted = !quoted;
-            continue;
-        }
-        if (ch == ',' && !quoted) out.emplace_back();
-        else out.back() += ch;
+        if (ch == ',') out.emplace_back();
+        else if (ch != '\r') out.back() += ch;
     }
-    for (std::string& f : out) f = Trim(f);
     return out;
 }
 
-bool IsTerminator(const std::string& line) {
-    const std::string t = Trim(line);
-    return t == "0" || t.rfind("0 ", 0) == 0 || t.rfind("0,", 0) == 0 || t.rfind("0/", 0) == 0 || t == "Q";
+long long Whole(const RAWRecord& r, int k) { return RoundToLong(r.Num(k)); }
+
+std::string BusLine(const RAWRecord& r) {
+    return RightW(Whole(r, 1), 5) + "," + QuotedLeftW(r.Text(2), 8) + "," + FixedW(r.Num(3), 4, 9) + "," +
+           RightW(Whole(r, 4), 2) + "," + FixedW(r.Num(5), 3, 10) + "," + FixedW(r.Num(6), 3, 10) + "," +
+           RightW(Whole(r, 7), 4) + "," + RightW(Whole(r, 8), 4) + "," + Fixed(r.Num(9), 5) + "," +
+           FixedW(r.Num(10), 4, 10) + "," + RightW(Whole(r, 11), 4);
 }
 
-// A record of the bus, load or generator section with the defaults of the
-// RAW reader for fields it leaves out.
-class RawRecord {
-public:
-    RawRecord(const std::string& line, std::vector<std::string> defaults) : m_fields(RecordFields(line)) {
-        if (m_fields.size() < defaults.size()) m_fields.resize(defaults.size());
-        for (std::size_t i = 0; i < defaults.size(); ++i)
-            if (m_fields[i].empty()) m_fields[i] = defaults[i];
-    }
-    const std::string& Text(std::size_t k) const { return m_fields.at(k - 1); }
-    double Num(std::size_t k) const { return ParseNumber(m_fields.at(k - 1)); }
-    long long Whole(std::size_t k) const { return RoundToLong(Num(k)); }
-    void Set(std::size_t k, const std::string& text) { m_fields.at(k - 1) = text; }
-
-private:
-    std::vector<std::string> m_fields;
-};
-
-const std::vector<std::string> kBusDefaults = {"", "", "0", "1", "0", "0", "1", "1", "1", "0", "1"};
-const std::vector<std::string> kLoadDefaults = {"", "1", "1", "1", "1", "0", "0", "0", "0", "0", "0", "1"};
-const std::vector<std::string> kGeneratorDefaults = {"",  "1",    "0",   "0", "9999", "-9999", "1",   "0", "100",
-                                                     "0", "1",    "0",   "0", "1",    "1",     "100", "9999", "-9999",
-                                                     "1", "1.0",  "0",   "1.0", "0",  "1.0",   "0",   "1.0"};
-
-std::string BusLine(const RawRecord& r) {
-    return RightW(r.Whole(1), 5) + "," + QuotedLeftW(r.Text(2), 8) + "," + FixedW(r.Num(3), 4, 9) + "," +
-           RightW(r.Whole(4), 2) + "," + FixedW(r.Num(5), 3, 10) + "," + FixedW(r.Num(6), 3, 10) + "," +
-           RightW(r.Whole(7), 4) + "," + RightW(r.Whole(8), 4) + "," + Fixed(r.Num(9), 5) + "," +
-           FixedW(r.Num(10), 4, 10) + "," + RightW(r.Whole(11), 4);
+std::string LoadLine(const RAWRecord& r) {
+    std::string line = RightW(Whole(r, 1), 5) + "," + QuotedLeftW(r.Text(2), 2) + "," + PlainDouble(r.Num(3)) + "," +
+                       RightW(Whole(r, 4), 4) + "," + RightW(Whole(r, 5), 4);
+    for (int k = 6; k <= 11; ++k) line += "," + FixedW(r.Num(k), 3, 10);
+    return line + "," + RightW(Whole(r, 12), 4);
 }
 
-std::string LoadLine(const RawRecord& r) {
-    std::string line = RightW(r.Whole(1), 5) + "," + QuotedLeftW(r.Text(2), 2) + "," + r.Text(3) + "," +
-                       RightW(r.Whole(4), 4) + "," + RightW(r.Whole(5), 4);
-    for (std::size_t k = 6; k <= 11; ++k) line += "," + FixedW(r.Num(k), 3, 10);
-    return line + "," + RightW(r.Whole(12), 4);
-}
-
-std::string GeneratorLine(const RawRecord& r) {
-    std::string line = RightW(r.Whole(1), 5) + "," + QuotedLeftW(r.Text(2), 2);
-    for (std::size_t k = 3; k <= 6; ++k) line += "," + FixedW(r.Num(k), 3, 10);
-    line += "," + Fixed(r.Num(7), 5) + "," + RightW(r.Whole(8), 5) + "," + FixedW(r.Num(9), 3, 10);
-    for (std::size_t k = 10; k <= 13; ++k) line += "," + FixedW(r.Num(k), 5, 10);
-    line += "," + Fixed(r.Num(14), 5) + "," + r.Text(15) + "," + FixedW(r.Num(16), 1, 7) + "," +
+std::string GeneratorLine(const RAWRecord& r) {
+    std::string line = RightW(Whole(r, 1), 5) + "," + QuotedLeftW(r.Text(2), 2);
+    for (int k = 3; k <= 6; ++k) line += "," + FixedW(r.Num(k), 3, 10);
+    line += "," + Fixed(r.Num(7), 5) + "," + RightW(Whole(r, 8), 5) + "," + FixedW(r.Num(9), 3, 10);
+    for (int k = 10; k <= 13; ++k) line += "," + FixedW(r.Num(k), 5, 10);
+    line += "," + Fixed(r.Num(14), 5) + "," + PlainDouble(r.Num(15)) + "," + FixedW(r.Num(16), 1, 7) + "," +
             FixedW(r.Num(17), 3, 10) + "," + FixedW(r.Num(18), 3, 10);
-    for (std::size_t k = 19; k <= 25; k += 2) line += "," + RightW(r.Whole(k), 5) + "," + Fixed(r.Num(k + 1), 4);
+    for (int k = 19; k <= 25; k += 2) line += "," + RightW(Whole(r, k), 5) + "," + Fixed(r.Num(k + 1), 4);
     return line;
 }
 
@@ -148,9 +116,10 @@ bool ACLoadFlowStep::CallACPF(const std::string& rawPath) {
         if (!m_runner.Run({program, m_context.caseFolder, Trim(rawPath), "0"}, exitCode, error))
             throw std::runtime_error(error.empty() ? program + " cannot be started" : error);
         bool found = false;
+        // Five looks, a pause after each miss.
         for (int look = 1; look <= 5 && !found; ++look) {
             found = std::filesystem::exists(solutionPath);
-            if (!found && look < 5) m_pause();
+            if (!found) m_pause();
         }
         if (pointerBack) pointerBack();
         return found;
@@ -173,13 +142,17 @@ void ACLoadFlowStep::ReadACSolution() {
         auto next = [&]() -> std::vector<std::string> {
             if (!std::getline(in, line)) throw std::runtime_error(path + ": the file ends inside a block");
             ++lineNumber;
-            return RecordFields(line);
+            return SolutionFields(line);
         };
         while (std::getline(in, line)) {
             ++lineNumber;
-            const std::vector<std::string> head = RecordFields(line);
-            if (head[0] != "Bus" && head[0] != "Generator") continue;
+            const std::vector<std::string> head = SolutionFields(line);
+            const bool busBlock = head[0] == "Bus";
+            if (!busBlock && head[0] != "Generator") continue;
             const std::size_t count = head.size() > 1 ? static_cast<std::size_t>(RoundToLong(ParseNumber(head[1]))) : 0;
+            // A block replaces what an earlier block of its kind gave.
+            if (busBlock) m_buses.clear();
+            else m_generators.clear();
             for (std::size_t i = 0; i < count; ++i) {
                 const std::vector<std::string> f = next();
                 auto at = [&](std::size_t k) {
@@ -187,10 +160,10 @@ void ACLoadFlowStep::ReadACSolution() {
                     return f[k];
                 };
                 try {
-                    if (head[0] == "Bus")
+                    if (busBlock)
                         m_buses.push_back({RoundToLong(ParseNumber(at(0))), ToSingle(ParseNumber(at(1))), ToSingle(ParseNumber(at(2)))});
                     else
-                        m_generators.push_back({RoundToLong(ParseNumber(at(0))), at(1), ToSingle(ParseNumber(at(2))),
+                        m_generators.push_back({RoundToLong(ParseNumber(at(0))), Trim(at(1)), ToSingle(ParseNumber(at(2))),
                                                 ToSingle(ParseNumber(at(3)))});
                 } catch (const std::exception& e) {
                     throw std::runtime_error(path + ", line " + std::to_string(lineNumber) + ": " + e.what());
@@ -208,85 +181,78 @@ void ACLoadFlowStep::ReadACSolution() {
     std::filesystem::remove(path, ec);
 }
 
+long ACLoadFlowStep::FindRecord(const std::vector<RAWRecord>& records, bool generator, std::int32_t bus,
+                                const std::string& id) {
+    const long n = static_cast<long>(records.size());
+    if (n == 0) return 0;
+    auto matches = [&](long k) {
+        const RAWRecord& r = records[static_cast<std::size_t>(k - 1)];
+        return r.Num(1) == bus && (!generator || Trim(r.Text(2)) == id);
+    };
+    // Entry k steps away from start, the list taken as a ring (1-based).
+    auto wrap = [n](long k) { return ((k - 1) % n + n) % n + 1; };
+    const long start = m_lastFound == 0 ? 1 : std::min(m_lastFound + 1, n);
+    const long half = RoundToLong(n / 2.0);
+    if (matches(start)) return m_lastFound = start;
+    for (long step = 1; step <= half; ++step) {
+        if (matches(wrap(start + step))) return m_lastFound = wrap(start + step);
+        if (matches(wrap(start - step))) return m_lastFound = wrap(start - step);
+    }
+    return 0;
+}
+
 bool ACLoadFlowStep::ExportACPSSE(const std::string& rawPath) {
     if (!std::filesystem::exists(rawPath)) return false;
     m_context.host.ShowStatus("Reading AC solution ...");
     ReadACSolution();
     const std::filesystem::path raw(rawPath);
     const std::string acPath = (raw.parent_path() / kACRawFile).string();
-    FileReader in;
+    LineSource in;
     TextWriter out;
     try {
         std::error_code ec;
         std::filesystem::remove(acPath, ec);
         m_context.host.ShowStatus("Writing AC solution to raw file ...");
-        in.open(rawPath);
-        if (!in) throw std::runtime_error("Can't open file: " + rawPath);
+        in.Open(rawPath);
         out.Create(acPath);
-        long long lineNumber = 0;
-        std::string line;
-        auto read = [&]() {
-            if (!std::getline(in, line)) throw std::runtime_error(rawPath + ": the file ends before its generator data");
-            ++lineNumber;
-            if (!line.empty() && line.back() == '\r') line.pop_back();
-            return line;
+        for (int i = 0; i < 3; ++i) out.WriteLine(in.ReadLine());
+        std::vector<RAWRecord> records;
+        // Every record of a section, re-written, then its closing line as read.
+        auto writeSection = [&](std::string (*lineOf)(const RAWRecord&)) {
+            for (std::size_t k = 0; k + 1 < records.size(); ++k) out.WriteLine(lineOf(records[k]));
+            out.WriteLine(records.back().Rest);
         };
-        for (int i = 0; i < 3; ++i) out.WriteLine(read());
-        auto where = [&] { return rawPath + ", line " + std::to_string(lineNumber) + ": "; };
-        // The solution entries apply in file order (the last of a bus or
-        // unit wins) to the first record of that bus or unit.
-        std::map<std::int32_t, const ACBusSolution*> lastBus;
-        for (const ACBusSolution& b : m_buses) lastBus[b.bus] = &b;
-        std::map<std::pair<std::int32_t, std::string>, const ACGeneratorSolution*> lastUnit;
-        for (const ACGeneratorSolution& g : m_generators) lastUnit[{g.bus, Trim(g.id)}] = &g;
-        for (int section = 0; section < 3; ++section) {
-            std::map<std::int32_t, bool> busSeen;
-            std::map<std::pair<std::int32_t, std::string>, bool> unitSeen;
-            for (;;) {
-                read();
-                if (IsTerminator(line)) {
-                    out.WriteLine(line);
-                    break;
-                }
-                try {
-                    if (section == 0) {
-                        RawRecord r(line, kBusDefaults);
-                        const auto s = lastBus.find(static_cast<std::int32_t>(r.Whole(1)));
-                        if (s != lastBus.end() && !busSeen[s->first]) {
-                            busSeen[s->first] = true;  // the first record of the bus takes the solution
-                            r.Set(9, Plain(s->second->vm));
-                            r.Set(10, Plain(s->second->va));
-                        }
-                        out.WriteLine(BusLine(r));
-                    } else if (section == 1) {
-                        out.WriteLine(LoadLine(RawRecord(line, kLoadDefaults)));
-                    } else {
-                        RawRecord r(line, kGeneratorDefaults);
-                        const std::pair<std::int32_t, std::string> key{static_cast<std::int32_t>(r.Whole(1)), Trim(r.Text(2))};
-                        const auto s = lastUnit.find(key);
-                        if (s != lastUnit.end() && !unitSeen[key]) {
-                            unitSeen[key] = true;
-                            r.Set(3, Plain(s->second->p));
-                            r.Set(4, Plain(s->second->q));
-                        }
-                        out.WriteLine(GeneratorLine(r));
-                    }
-                } catch (const std::exception& e) {
-                    throw std::runtime_error(where() + e.what());
-                }
-            }
+        ReadRAWRecords(in, records, RawRecordKind::Bus, 1, m_context.host);
+        for (const ACBusSolution& b : m_buses) {
+            const long k = FindRecord(records, false, b.bus, {});
+            if (k == 0) continue;
+            records[static_cast<std::size_t>(k - 1)].numbers[9] = b.vm;
+            records[static_cast<std::size_t>(k - 1)].numbers[10] = b.va;
         }
-        while (std::getline(in, line)) {
-            if (!line.empty() && line.back() == '\r') line.pop_back();
-            out.WriteLine(line);
+        writeSection(BusLine);
+        ReadRAWRecords(in, records, RawRecordKind::Load, 1, m_context.host);
+        writeSection(LoadLine);
+        ReadRAWRecords(in, records, RawRecordKind::Generator, 1, m_context.host);
+        for (const ACGeneratorSolution& g : m_generators) {
+            const long k = FindRecord(records, true, g.bus, g.id);
+            if (k == 0) continue;
+            records[static_cast<std::size_t>(k - 1)].numbers[3] = g.p;
+            records[static_cast<std::size_t>(k - 1)].numbers[4] = g.q;
         }
-        in.close();
+        writeSection(GeneratorLine);
+        while (!in.AtEnd()) out.WriteLine(in.ReadLine());
+        in.Close();
         out.Close();
         // The AC file takes the RAW file's name in one step.
         std::filesystem::rename(acPath, rawPath);
         return true;
+    } catch (const ReportedError&) {
+        // The reader has shown what went wrong.
+        in.Close();
+        if (out.IsOpen()) out.Close();
+        return false;
     } catch (const std::exception& e) {
-        if (in.is_open()) in.close();
+        in.Close();
         if (out.IsOpen()) out.Close();
         m_context.host.ShowMessage(std::string("ExportACPSSE:") + e.what());
         return false;

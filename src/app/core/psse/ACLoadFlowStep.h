@@ -5,6 +5,7 @@
 // drives it, tests give it a fake program.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
@@ -12,6 +13,7 @@
 namespace tq::exchange {
 
 struct ExchangeContext;
+struct RAWRecord;
 
 }  // namespace tq::exchange
 
@@ -70,7 +72,7 @@ public:
     // programFolder: the folder of the installed programs (Quarvin lies there).
     ACLoadFlowStep(ExchangeContext& context, ProgramRunner& runner, std::string programFolder);
 
-    // A pause between two looks for the solution file (default: one second);
+    // A pause after each look that misses the solution file (default: one second);
     // tests give one that returns at once.
     void SetPause(std::function<void()> pause) { m_pause = std::move(pause); }
 
@@ -94,6 +96,12 @@ public:
     const std::vector<ACBusSolution>& BusSolution() const { return m_buses; }
     const std::vector<ACGeneratorSolution>& GeneratorSolution() const { return m_generators; }
 
+    // The 1-based entry of records whose bus number (and, for a generator,
+    // trimmed machine identifier) is the key, or 0. The search starts after
+    // the entry found last and goes outward both ways around the list, so
+    // that keys in file order are found at once.
+    long FindRecord(const std::vector<RAWRecord>& records, bool generator, std::int32_t bus, const std::string& id);
+
 private:
     ExchangeContext& m_context;
     ProgramRunner& m_runner;
@@ -101,6 +109,7 @@ private:
     std::function<void()> m_pause;
     std::vector<ACBusSolution> m_buses;
     std::vector<ACGeneratorSolution> m_generators;
+    long m_lastFound = 0;  // entry FindRecord found last, over sections and runs
 };
 
 }  // namespace tq::exchange

@@ -1,5 +1,6 @@
 #include "app/core/psse/DiffWithPSSE.h"
 
+#include <algorithm>
 #include <charconv>
 #include <map>
 #include <set>
@@ -116,21 +117,40 @@ private:
 };
 
 // Lists the file records without a case row, then the case rows without a
-// file record. key gives a record's identity; fileLine its report line. A
-// file record matches one case row, the first of its key: a case row given
-// twice is matched once, its other rows are listed.
+// file record. key gives a record's identity; fileLine its report line. The
+// file record at place i (1-based) takes the first case row of its key met
+// going forward from case row i - 3, around from the last row to the first;
+// the rows of each key are kept in order, so the first at or after that
+// place is found without comparing the rows between. eitherWay: the first
+// two key parts are the ends of a branch, matched in either orientation.
 template <typename KeyOf, typename FileLine>
 void ListDifferences(std::vector<CaseItem>& items, const std::vector<RAWRecord>& records, KeyOf keyOf,
-                     FileLine fileLine, std::vector<std::string>& fileOnly) {
-    std::map<std::vector<std::string>, std::size_t> firstOfKey;
+                     FileLine fileLine, std::vector<std::string>& fileOnly, bool eitherWay = false) {
+    std::map<std::vector<std::string>, std::vector<std::size_t>> rowsOfKey;
     for (std::size_t k = 0; k < items.size(); ++k) {
         items[k].inFile = false;
-        firstOfKey.emplace(items[k].key, k);
+        rowsOfKey[items[k].key].push_back(k);
+        if (eitherWay && items[k].key[0] != items[k].key[1]) {
+            std::vector<std::string> reversed = items[k].key;
+            std::swap(reversed[0], reversed[1]);
+            rowsOfKey[reversed].push_back(k);
+        }
     }
-    for (const auto& r : records) {
-        const auto found = firstOfKey.find(keyOf(r));
-        if (found != firstOfKey.end()) items[found->second].inFile = true;
-        else fileOnly.push_back(fileLine(r));
+    for (auto& entry : rowsOfKey) std::sort(entry.second.begin(), entry.second.end());
+    const std::size_t n = items.size();
+    for (std::size_t i = 0; i < records.size(); ++i) {
+        const RAWRecord& r = records[i];
+        const auto found = rowsOfKey.find(keyOf(r));
+        if (found == rowsOfKey.end()) {
+            fileOnly.push_back(fileLine(r));
+            continue;
+        }
+        // File record i + 1 starts at case row i - 2 (0-based i - 3); before
+        // the first row or after the last the search starts at the first.
+        const std::size_t start = i >= 3 && i - 2 <= n ? i - 3 : 0;
+        const std::vector<std::size_t>& rows = found->second;
+        const auto at = std::lower_bound(rows.begin(), rows.end(), start);
+        items[at != rows.end() ? *at : rows.front()].inFile = true;
     }
 }
 
@@ -244,21 +264,13 @@ void Report::Branches() {
     if (NoCaseRows(items, "Exit. You have no branch defined in your Tarvolen system. Please check your data."))
         return;
     const auto records = Read(RawRecordKind::Branch, items.size());
-    // Either orientation: the case keys are entered both ways.
-    std::vector<CaseItem> both;
-    for (const auto& item : items) {
-        both.push_back(item);
-        CaseItem reversed = item;
-        std::swap(reversed.key[0], reversed.key[1]);
-        both.push_back(std::move(reversed));
-    }
     std::vector<std::string> fileOnly;
     auto key = [](const RAWRecord& r) {
         return std::vector<std::string>{WholeText(r.Num(1)), WholeText(r.Num(2)), Trim(r.Text(3))};
     };
     ListDifferences(
-        both, records, key,
-        [&](const RAWRecord& r) { const auto k = key(r); return Line({k[0], k[1], Quoted(k[2])}); }, fileOnly);
+        items, records, key,
+        [&](const RAWRecord& r) { const auto k = key(r); return Line({k[0], k[1], Quoted(k[2])}); }, fileOnly, true);
     Write(Quoted(""));
     Write(Quoted("Branches in the raw file but not in the Tarvolen model:"));
     Write(Line({Quoted("FromBusID"), Quoted("ToBusID"), Quoted("CKT")}));
@@ -266,9 +278,8 @@ void Report::Branches() {
     Write(Quoted(""));
     Write(Quoted("Branches in the Tarvolen model but not in the raw file:"));
     Write(Line({Quoted("FromBusID"), Quoted("ToBusID"), Quoted("CKT")}));
-    for (std::size_t k = 0; k < items.size(); ++k)
-        if (!both[2 * k].inFile && !both[2 * k + 1].inFile)
-            Write(Line({items[k].shown[0], items[k].shown[1], Quoted(items[k].shown[2])}));
+    for (const auto& item : items)
+        if (!item.inFile) Write(Line({item.shown[0], item.shown[1], Quoted(item.shown[2])}));
 }
 
 }  // namespace
