@@ -530,10 +530,11 @@ bool ExportHourly(const ViewState& view, ViewServices& services, std::string* wr
         return false;
     const std::optional<std::string> path = ChooseExportFile(view, services, ProposedHourlyName(view));
     if (!path) return false;
-    RecordView(view, services, "Hourly", *path);
     HourglassOn busy(services.hourglass);
-    if (HourlyExportEndsForAllTrials(view, prompt)) return false;
+    RecordView(view, services, "Hourly", *path);
 
+    // Every trial at once ("All") is no trial number: the reading ends with
+    // the error report before the file is made.
     const std::vector<const ElementRow*> selected = RowPointers(rows);
     ResultFileAccess file;
     std::string error;
@@ -601,7 +602,6 @@ bool ExportHourlyVariables(const ViewState& view, ViewServices& services, std::s
     if (!path) return false;
     RecordView(view, services, "Hourly", *path);
     HourglassOn busy(services.hourglass);
-    if (HourlyExportEndsForAllTrials(view, prompt)) return false;
 
     std::unordered_map<long, std::string> areaOf;
     {
