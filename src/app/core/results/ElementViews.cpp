@@ -2192,7 +2192,7 @@ bool ExportSummary(const ViewState& view, ViewServices& services, bool monthly, 
         view, services, (monthly ? "MonthSummary_Contingency_" : "YearSummary_Contingency_") + part + ".csv");
     if (!path) return false;
     RecordView(view, services, monthly ? "Monthly" : "Yearly", *path);
-    const HourglassOn busy(services.hourglass);
+    HourglassOn busy(services.hourglass);
     const std::vector<const ElementRow*> selected = RowPointers(rows);
     const std::size_t n = selected.size();
     ResultFileAccess file;
@@ -2302,6 +2302,7 @@ bool ExportSummary(const ViewState& view, ViewServices& services, bool monthly, 
         };
         if (!WalkMonths(file, allTrials ? trial : chosenTrial, services.timeOfUse, walk, error)) {
             prompt.MessageBox(NumberedErrorText(error));
+            busy.Release();
             sections.Finish(services, written);
             return false;
         }
@@ -2328,8 +2329,12 @@ bool ExportSummary(const ViewState& view, ViewServices& services, bool monthly, 
                     out += row(j, finish(yearSums[j][static_cast<std::size_t>(c)], classHours[c], ids[j].rating));
             }
         }
+        // The trial's bar goes before its section is written.
+        if (services.progressEnd) services.progressEnd();
         sections.Add(out);
     }
+    // The normal pointer before the file opens.
+    busy.Release();
     return sections.Finish(services, written);
 }
 
