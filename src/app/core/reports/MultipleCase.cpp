@@ -442,8 +442,6 @@ exchange::ReportWorkbook BuildMultipleCaseWorkbook(const MultipleCaseSettings& s
             sheetError(e);
         }
     }
-    if (progress.variable) progress.variable("");
-    if (progress.caseText) progress.caseText("");
     return book;
 }
 
