@@ -175,6 +175,15 @@ TEST_F(TrackChangeTest, CreateScenarioCopiesTheChangeAndRegistersIt) {
     track->CreateScenario(0);
     EXPECT_EQ(Messages().back(), "Scenario name 'FromChange' exists in the project scenario list.\r\nPlease redo.");
     EXPECT_EQ(ScenarioTable().size(), 1u);
+    // Without the project's Scenario folder the copy fails: its error, and
+    // nothing registered.
+    fs::remove_all(ScenarioDir());
+    prompt.QueueText("Other");
+    track->CreateScenario(0);
+    EXPECT_EQ(prompt.Shown().back().icon, MsgIcon::Critical);
+    EXPECT_NE(Messages().back().find("Other.mdb"), std::string::npos) << Messages().back();
+    EXPECT_FALSE(fs::exists(ScenarioDir()));
+    EXPECT_EQ(ScenarioTable().size(), 1u);
 }
 
 TEST_F(TrackChangeTest, ReopeningSelectsTheTrackedChange) {

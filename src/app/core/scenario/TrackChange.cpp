@@ -224,7 +224,6 @@ void TrackChange::CreateScenario(std::optional<std::size_t> selected) {
         const std::string from = m_context.CasePath + "/" + row.name + ".mdb";
         if (!FileNameProblem(row.name).empty() || !IsRegularFile(from))
             throw std::runtime_error("The change file '" + from + "' does not exist.");
-        fs::create_directories(ScenarioFolder(m_context));
         CopyFileContents(from, ScenarioFilePath(m_context, name));
         projectDb.Execute(
             "INSERT INTO Scenario (Name, CreatedDate, Author, CaseSource, Comment) VALUES (?1, ?2, ?3, ?4, '')",
