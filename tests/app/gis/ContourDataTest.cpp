@@ -91,7 +91,43 @@ TEST(GisContourData, ValuesOfAnHourOfTrialThreeAndPeriods) {
     r.map = VariableMap::FromFlags("01", 2);
     EXPECT_FALSE(CollectBusValues(buses, r, error));
 
-    EXPECT_EQ(BusValueFileText({{7, "A", 345, -97.5f, 30.25f, 12.5}}), "ID, Latitude, Longitude, Value\n7,30.25,-97.5,12.5\n");
+    fs::remove_all(dir);
+}
+
+// The exchange file: CR LF lines, coordinates as single-precision texts (7
+// digits), the value as a double-precision one (15 digits).
+TEST(GisContourData, BusValueFileWritesSingleCoordinatesAndDoubleValues) {
+    EXPECT_EQ(BusValueFileText({{7, "A", 345, -97.5f, 30.25f, 12.5}, {8, "B", 138, -96.1f, 30.1f, 0.1 + 0.2}}),
+              "ID, Latitude, Longitude, Value\r\n"
+              "7,30.25,-97.5,12.5\r\n"
+              "8,30.1,-96.1,0.3\r\n");
+}
+
+// Names are compared whole (case aside), and every hour of the range is
+// read: a file that ends inside the day fails even for an earlier hour.
+TEST(GisContourData, NamesComparedWholeAndEveryHourOfTheRangeRead) {
+    const fs::path dir = fs::temp_directory_path() / ("tq_gis_whole_" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+    const std::string path = (dir / "HourlyBus_2006.bin").string();
+    testing::ResultBytes bytes;
+    bytes.Header(2006, 1, 1, 2006, 1, 1).I32(2).Bus(101, 345, "ALPHA").Bus(102, 345, "Beta");
+    for (int h = 0; h < 24; ++h) bytes.Floats({0.f, 5.f, 7.f});
+    bytes.Save(path);
+    std::vector<GisBus> buses{{101, "Alpha", 345, -97, 30, 0}, {102, "Beta ", 345, -96, 31, 0}};
+    BusValueRequest r;
+    r.path = path;
+    r.map = VariableMap::Fixed(1);
+    r.start = r.end = OleDateTime(2006, 1, 1);
+    r.hour = 1;
+    std::string error;
+    ASSERT_TRUE(CollectBusValues(buses, r, error)) << error;
+    EXPECT_DOUBLE_EQ(buses[0].value, 5.0);
+    EXPECT_DOUBLE_EQ(buses[1].value, 0.0);  // "Beta " is not "Beta"
+    fs::resize_file(path, 28 + 28 * 2 + 4 * 3 * 13);  // 13 hours left
+    buses[0].value = -1;
+    EXPECT_FALSE(CollectBusValues(buses, r, error));
+    EXPECT_FALSE(error.empty());
+    EXPECT_DOUBLE_EQ(buses[0].value, -1.0);  // values untouched
     fs::remove_all(dir);
 }
 

@@ -59,8 +59,13 @@ protected:
 TEST_F(GisContourRun, ConfigurationTextAndRoundTrip) {
     const std::string text = GridColorConfigText(ColorRamp{});
     EXPECT_EQ(text,
-              "Id, Value, Red, Green, Blue\n 0,10000,255,0,0\n 1,5000,255,255,0\n 2,0,0,255,0\n"
-              " 3,-5000,0,255,255\n 4,-10000,0,0,255\n");
+              "Id, Value, Red, Green, Blue\r\n 0,10000,255,0,0\r\n 1,5000,255,255,0\r\n 2,0,0,255,0\r\n"
+              " 3,-5000,0,255,255\r\n 4,-10000,0,0,255\r\n");
+    // Breakpoints are single-precision values: seven significant digits.
+    ColorRamp fine;
+    fine.values[1] = 1234.5678901;
+    EXPECT_NE(GridColorConfigText(fine).find("\r\n 1,1234.568,255,255,0\r\n"), std::string::npos)
+        << GridColorConfigText(fine);
     std::ofstream(m_dir / "work" / kGridColorFile, std::ios::app) << " 7,1,1,1,1\n";  // ignored
     const ColorRamp back = ReadGridColorConfig((m_dir / "work" / kGridColorFile).string());
     EXPECT_EQ(back.values, ColorRamp{}.values);

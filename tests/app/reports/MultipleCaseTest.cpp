@@ -112,6 +112,33 @@ TEST_F(MultipleCaseTest, RowsFollowFirstAppearanceAndColumnsTheCaseList) {
     EXPECT_TRUE(start);
 }
 
+// A parameter is found in a later case by its name without regard to case,
+// as the database compares names.
+TEST_F(MultipleCaseTest, ParametersMatchNamesWithoutRegardToCase) {
+    const std::string a = MakeCase("CaseA", 2010, {{1, 2}}, 1);
+    const std::string b = MakeCase("CaseB", 2012, {{1, 2}}, 1);
+    {
+        db::Connection c(b + "/TQ Case Template.mdb");
+        c.Execute("UPDATE SimulationControl SET Name = upper(Name) WHERE ParameterID = 11");
+    }
+    MultipleCaseSettings s;
+    s.cases = {Row(a, 2010, "Base"), Row(b, 2012, "Change")};
+    s.constraint = {0};
+    s.compareParameters = true;
+    std::vector<std::string> errors;
+    const auto book = BuildMultipleCaseWorkbook(s, errors);
+    const auto sheets = testing::ReadXlsx(exchange::WriteWorkbook(book, folder.string(), "Cased"));
+    ASSERT_EQ(sheets.size(), 2u);
+    auto parameters = sheets[1].second;
+    bool start = false;
+    for (int r = 2; parameters.count("A" + std::to_string(r)); ++r)
+        if (parameters["A" + std::to_string(r)] == "Simulation Start Date") {
+            start = true;
+            EXPECT_EQ(parameters["C" + std::to_string(r)], "1/1/2012");
+        }
+    EXPECT_TRUE(start);
+}
+
 // The Area/Region/System sheets hold two blocks, the areas and then the
 // regions, and nothing below them.
 TEST_F(MultipleCaseTest, AreaSheetsHoldAreasThenRegions) {

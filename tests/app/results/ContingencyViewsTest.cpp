@@ -186,5 +186,23 @@ TEST_F(ContingencyViewTest, MonthlySummaryOfAOneDayFile) {
     EXPECT_EQ(prompt.Messages().back().rfind("Error occured in PlotContingency:MonthYearOutput().\r\nErr=", 0), 0u);
 }
 
+// The bar goes before the section is written, and the pointer comes back
+// before the written file opens.
+TEST_F(ContingencyViewTest, SummaryHidesItsBarAndGivesThePointerBackBeforeTheFileOpens) {
+    model->SetAvailable({{{"2-7", "Loss of B", "101", "A", "102", "B", "1", "NA", "NA"}, ""}});
+    model->Add({0});
+    for (const bool monthly : {true, false}) {
+        const std::string out = (dir / (monthly ? "m.csv" : "y.csv")).string();
+        prompt.QueuePath(out);
+        ViewServices s = Services();
+        std::vector<std::string> steps;
+        s.hourglass = [&](bool on) { steps.push_back(on ? "busy" : "normal"); };
+        s.progressEnd = [&] { steps.push_back(std::filesystem::exists(out) ? "bar after" : "bar"); };
+        s.openFile = [&](const std::string& p) { steps.push_back("open " + p); };
+        ASSERT_TRUE(contingency_view::ExportSummary(View(), s, monthly));
+        EXPECT_EQ(steps, (std::vector<std::string>{"busy", "bar", "normal", "open " + out})) << monthly;
+    }
+}
+
 }  // namespace
 }  // namespace tq::app

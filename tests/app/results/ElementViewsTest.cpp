@@ -251,7 +251,7 @@ TEST_F(BusViewTest, RefusalsInTheirOrderWriteNothing) {
         {[](BusViewTest& t) { t.Check({}); }, false, "No variable is selected."},
         {[](BusViewTest& t) { t.Check({0, 1}); }, true, "Only one bus can be selected with plotting multiple variables."},
         {[](BusViewTest& t) { t.options->trial = "All"; }, true, "Cannot plot hourly Monte Carlo simulation variables!"},
-        {[](BusViewTest& t) { t.options->trial = "All"; }, false, "Cannot export hourly Monte Carlo simulation variables!"},
+        {[](BusViewTest& t) { t.options->trial = "All"; }, false, "13 Type mismatch: trial 'All' is not a single trial."},
         {[](BusViewTest& t) { t.Check({5}); }, false, "The variable 'Unserved Load (MWh)' was not recorded in this run."},
         {[](BusViewTest& t) { t.Check({7}); }, true, "The variable 'Delivery Factor' was not recorded in this run."},
     };
@@ -317,24 +317,41 @@ TEST_F(BusViewTest, EveryTrialAtOnceIsRefusedAfterTheChartIsRecorded) {
     EXPECT_TRUE(charts.shown.empty());
 }
 
-TEST_F(BusViewTest, EveryTrialAtOnceEndsTheHourlyExportAfterItsFileIsChosen) {
+TEST_F(BusViewTest, EveryTrialAtOnceEndsTheHourlyExportWithTheErrorReportAfterItsFileIsChosen) {
     WriteRun(3);
     options->trial = "All";
     for (const bool several : {false, true}) {
         if (several) Check({0, 1});
         else Check({0});
         const std::string out = (dir / "all.csv").string();
+        const std::filesystem::path macro = dir / "all.rec";
+        context.RecordingStream = std::make_shared<std::ofstream>(macro, std::ios::binary);
+        context.IsRecording = true;
         prompt.ClearShown();
         prompt.QueuePath(out);
         ViewServices s = Services();
+        // How much of the recording block stands when the hourglass comes on.
+        std::streamoff recordedAtHourglass = -1;
+        s.hourglass = [&](bool on) {
+            if (on) recordedAtHourglass = context.RecordingStream->tellp();
+        };
         EXPECT_FALSE(bus_view::ExportHourly(View(), s));
+        context.StopRecording();
         const auto& shown = prompt.Shown();
         ASSERT_EQ(shown.size(), 2u);
         EXPECT_EQ(shown[0].kind, ShownPrompt::Kind::SaveFile);
-        EXPECT_EQ(shown[1].text, "Cannot export hourly Monte Carlo simulation variables!");
+        EXPECT_EQ(shown[1].text, "13 Type mismatch: trial 'All' is not a single trial.");
         EXPECT_EQ(shown[1].icon, MsgIcon::None);
         EXPECT_EQ(shown[1].title, "");
         EXPECT_FALSE(std::filesystem::exists(out));
+        // One variable: the hourglass, then the block; several: the block first.
+        std::ifstream in(macro, std::ios::binary);
+        const std::string recorded((std::istreambuf_iterator<char>(in)), {});
+        EXPECT_NE(recorded.find("Hourly"), std::string::npos) << several;
+        if (several)
+            EXPECT_GT(recordedAtHourglass, 0);
+        else
+            EXPECT_EQ(recordedAtHourglass, 0);
     }
 }
 

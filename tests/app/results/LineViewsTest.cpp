@@ -456,6 +456,60 @@ TEST_F(LineSummaryTest, AllTrialsMakeOneSectionPerDraw) {
     EXPECT_EQ(opened.back(), (dir / "x.csv").string());
 }
 
+// Every trial at once is no trial number: both hourly exports ask for their
+// file, then end with the error report and write nothing.
+TEST_F(LineSummaryTest, HourlyExportsOfEveryTrialAtOnceEndWithTheErrorReport) {
+    WriteYears(3);
+    options->trial = "All";
+    for (const bool several : {false, true}) {
+        model->RemoveAll();
+        model->Add({0});
+        if (several) Check({0, 2});
+        else Check({0});
+        const std::string out = (dir / "all.csv").string();
+        prompt.ClearShown();
+        prompt.QueuePath(out);
+        ViewServices s = Services();
+        EXPECT_FALSE(line_view::ExportHourly(ViewState{settings, *options, *model, 2012, OleDateTime(2012, 12, 31),
+                                                       OleDateTime(2012, 12, 31)},
+                                             s));
+        const auto& shown = prompt.Shown();
+        ASSERT_EQ(shown.size(), 2u) << several;
+        EXPECT_EQ(shown[0].kind, ShownPrompt::Kind::SaveFile);
+        EXPECT_EQ(shown[1].text, "13 Type mismatch: trial 'All' is not a single trial.");
+        EXPECT_EQ(shown[1].icon, MsgIcon::None);
+        EXPECT_FALSE(std::filesystem::exists(out));
+        EXPECT_TRUE(opened.empty());
+    }
+}
+
+// A summary export gives the pointer back before its file opens, also when a
+// year's file is missing and the export ends with what it wrote.
+TEST_F(LineSummaryTest, PointerComesBackBeforeTheSummaryFileOpens) {
+    WriteYears(1);
+    for (const bool missingYear : {false, true}) {
+        if (missingYear) std::filesystem::remove(settings.HourlyPath(2013));
+        opened.clear();
+        prompt.ClearShown();
+        prompt.QueuePath((dir / "year.csv").string());
+        ViewServices s = Services();
+        std::vector<std::string> steps;
+        s.hourglass = [&](bool on) { steps.push_back(on ? "busy" : "normal"); };
+        s.openFile = [&](const std::string& p) {
+            opened.push_back(p);
+            steps.push_back("open");
+        };
+        EXPECT_EQ(line_view::ExportSummary(View(), s, false, false), !missingYear);
+        EXPECT_EQ(steps, (std::vector<std::string>{"busy", "normal", "open"})) << missingYear;
+        ASSERT_EQ(opened.size(), 1u);
+        EXPECT_EQ(SplitLines(ReadText(opened[0]))[0], "Line Year 2012 Summary");
+        if (missingYear) {
+            ASSERT_EQ(prompt.Messages().size(), 1u);
+            EXPECT_EQ(prompt.Messages()[0].rfind("53 File not found", 0), 0u) << prompt.Messages()[0];
+        }
+    }
+}
+
 TEST_F(LineViewTest, RecordedExportsReplayToTheSameBytes) {
     WriteSummary(1);
     Refresh();

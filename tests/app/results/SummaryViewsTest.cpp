@@ -215,19 +215,23 @@ TEST(SummaryViewExports, AggregateReportWriterToldByTheDescriptionAlone) {
 
 // An hourly export that fails hides its bar and gives the pointer back: the
 // generator form before its error box, the aggregate form after it. The
-// failures: a missing hourly file and an output file that cannot be written.
+// failures: a missing hourly file, a generator file that ends before the
+// period does, and an output file that cannot be written.
 TEST(SummaryViewExports, FailedHourlyExportsEndInTheirFormsOrder) {
     const auto dir = std::filesystem::temp_directory_path() / ("tq_sumfail_" + std::to_string(::getpid()));
     const AggregateKind& area = *AggregateKindOf(1);
     struct Case {
         bool aggregate, hourlyFile;
         std::vector<std::string> events;  // pointer and bar, with the boxes shown so far
+        long hours = 48;                  // hour records in the hourly file
     };
     for (const Case& c : std::vector<Case>{{false, false, {"on0", "bar0", "off0"}},
                                            {false, true, {"on0", "bar0", "off0"}},
+                                           {false, true, {"on0", "bar0", "off0"}, 10},
                                            {true, false, {"on0", "bar1", "off1"}},
                                            {true, true, {"on0", "bar1", "off1"}}}) {
-        SCOPED_TRACE(std::string(c.aggregate ? "aggregate" : "generator") + (c.hourlyFile ? " write" : " open"));
+        SCOPED_TRACE(std::string(c.aggregate ? "aggregate" : "generator") +
+                     (!c.hourlyFile ? " open" : c.hours < 48 ? " read" : " write"));
         std::filesystem::remove_all(dir);
         std::filesystem::create_directories(dir);
         testing::WriteText((dir / "SimulationControl.txt").string(),
@@ -241,7 +245,7 @@ TEST(SummaryViewExports, FailedHourlyExportsEndInTheirFormsOrder) {
             for (long l = 0; l < 48; ++l) b.Floats({1, 2, 3});
         } else {
             b.Field("A", 20).I32(5).Field("1", 2);
-            for (long l = 0; l < 48; ++l) {
+            for (long l = 0; l < c.hours; ++l) {
                 b.F32(1.0f);
                 for (int x = 1; x <= 21; ++x) b.F32(static_cast<float>(x));
             }
@@ -287,7 +291,8 @@ TEST(SummaryViewExports, FailedHourlyExportsEndInTheirFormsOrder) {
         EXPECT_EQ(events, c.events);
         ASSERT_EQ(prompt.Messages().size(), 1u);
         EXPECT_TRUE(std::isdigit(static_cast<unsigned char>(prompt.Messages()[0].front()))) << prompt.Messages()[0];
-        EXPECT_EQ(prompt.Messages()[0].find("taken.csv") != std::string::npos, c.hourlyFile) << prompt.Messages()[0];
+        EXPECT_EQ(prompt.Messages()[0].find("taken.csv") != std::string::npos, c.hourlyFile && c.hours == 48)
+            << prompt.Messages()[0];
     }
     std::filesystem::remove_all(dir);
 }

@@ -156,20 +156,12 @@ TEST_F(CaseMngtMacroTest, CheckFindingsNameTaskAndPath) {
     fs::copy_file(TemplateFolder() / kProjectDBName, work + "/Q/TQ Project.mdb");
     std::ostringstream badName;
     WriteCaseCreationBlock(badName, "..", ProjectFolder() + "/TQ Project.mdb", "", "u", {});
-    std::ostringstream notACase;
-    WriteText(CaseFolder("A") + "/other.mdb", "x");
-    WriteCaseCreationBlock(notACase, "F", ProjectFolder() + "/TQ Project.mdb", CaseFolder("A") + "/other.mdb", "u", {});
-    std::ostringstream appendToOther;
-    WriteScenarioAppendBlock(appendToOther, CaseFolder("A") + "/other.mdb", {MakeScenarioFile("s")});
     const Case cases[] = {
         {"append without scenarios", append.str(), "Task 1: The scenario does not exists. ''"},
-        {"append to no case database", appendToOther.str(),
-         "Task 1: The case is no case database. '" + CaseFolder("A") + "/other.mdb'"},
         {"missing scenario", CreationMacro("D", ScenarioDir() + "/none.mdb"),
          "Task 1: The scenario does not exists. '" + ScenarioDir() + "/none.mdb'"},
         {"unregistered project", unregistered.str(), "Task 1: The project is not registered. '" + work + "/Q/TQ Project.mdb'"},
         {"case name of no folder", badName.str(), "Task 1: The name \"..\" cannot be a folder name. '..'"},
-        {"reference of no case", notACase.str(), "Task 1: The reference case is no case database."},
     };
     for (const Case& c : cases) {
         prompt.QueueAnswer(MsgResult::No);
@@ -179,6 +171,49 @@ TEST_F(CaseMngtMacroTest, CheckFindingsNameTaskAndPath) {
     }
     EXPECT_TRUE(applied.empty());
     EXPECT_FALSE(fs::exists(CaseFolder("D")));
+}
+
+// The check asks only that the named reference and target files exist:
+// a reference named by another database of its folder copies that folder,
+// and a scenario goes to whatever database file the append names.
+TEST_F(CaseMngtMacroTest, ReferenceAndTargetNeedOnlyExist) {
+    const std::string other = CaseFolder("A") + "/other.mdb";
+    WriteText(other, "x");
+    const std::string s = MakeScenarioFile("s");
+    std::ostringstream m;
+    WriteCaseCreationBlock(m, "F", ProjectFolder() + "/TQ Project.mdb", other, "u", {});
+    WriteScenarioAppendBlock(m, other, {s});
+    prompt.QueueAnswer(MsgResult::OK);
+    EXPECT_EQ(Run(Macro("other.txt", m.str())), 0);
+    EXPECT_TRUE(fs::exists(CaseDb("F")));
+    EXPECT_TRUE(fs::exists(CaseFolder("F") + "/other.mdb"));
+    {
+        db::Connection f(CaseDb("F"), db::OpenMode::ReadOnly);
+        EXPECT_EQ(f.Scalar("SELECT Name FROM ScenarioHistory WHERE Comment = 'Reference Case'").AsText(), other);
+    }
+    EXPECT_EQ(applied, std::vector<std::string>{other + " <- " + s});
+}
+
+// An end line outside a block closes the current task all the same: the
+// stray one leaves a task of no kind, which counts in the task numbers.
+TEST_F(CaseMngtMacroTest, AnEndLineOutsideABlockLeavesATaskOfNoKind) {
+    std::ostringstream m;
+    m << "<scenario append end>\r\n";
+    WriteScenarioAppendBlock(m, CaseDb("B"), {});
+    const auto tasks = ReadCaseMngtMacro(Macro("stray.txt", m.str()));
+    ASSERT_EQ(tasks.size(), 2u);
+    EXPECT_EQ(tasks[0].TaskKind, "");
+    EXPECT_EQ(tasks[1].TaskKind, "SCENARIO_APPEND");
+    prompt.QueueAnswer(MsgResult::No);
+    EXPECT_EQ(Run(Macro("stray.txt", m.str())), 1);
+    EXPECT_NE(ReadText(CaseFolder("A") + "/CaseManagementMacro_Log.txt").find("\r\nTask 2: The scenario does not exists. ''"),
+              std::string::npos)
+        << ReadText(CaseFolder("A") + "/CaseManagementMacro_Log.txt");
+    // An end line alone: one task of no kind, nothing to do.
+    prompt.QueueAnswer(MsgResult::OK);
+    EXPECT_EQ(Run(Macro("alone.txt", "<case creation end>\r\n")), 0);
+    EXPECT_EQ(Messages().back(), "Macro is successfully completed.");
+    EXPECT_TRUE(applied.empty());
 }
 
 TEST_F(CaseMngtMacroTest, TaskMayNameTheCaseAnEarlierTaskCreates) {

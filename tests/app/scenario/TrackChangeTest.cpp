@@ -94,6 +94,26 @@ TEST_F(TrackChangeTest, EndTrackSavesTheChangeAndTheBackupThenDeleteRemovesBoth)
     EXPECT_TRUE(track->Rows().empty());
 }
 
+// The hourglass comes after the backup question and dialog and covers the
+// comparison and its closing message; a refused backup name shows none.
+TEST_F(TrackChangeTest, HourglassCoversTheComparisonAndItsMessageOnly) {
+    Start("C1");
+    std::vector<std::pair<bool, std::size_t>> hook;  // on/off, messages shown by then
+    const auto hourglass = [&](bool on) { hook.emplace_back(on, Messages().size()); };
+    const std::size_t before = Messages().size();
+    prompt.QueueAnswer(MsgResult::Yes);
+    prompt.QueuePath(CaseFolder("A") + "/TQ Case Template.mdb");
+    track->EndTrack(Engine(0), {}, hourglass);
+    EXPECT_TRUE(hook.empty());
+    prompt.QueueAnswer(MsgResult::Yes);
+    prompt.QueuePath(CaseFolder("A") + "/TQ Case Template_C1.mdb");
+    track->EndTrack(Engine(0), {}, hourglass);
+    EXPECT_EQ(Messages().back(), "The change is successfully saved.");
+    // Shown before: the first question and refusal, then the second question.
+    EXPECT_EQ(hook, (std::vector<std::pair<bool, std::size_t>>{{true, before + 3}, {false, before + 4}}));
+    EXPECT_FALSE(track->TrackingRow());
+}
+
 TEST_F(TrackChangeTest, EndTrackThatBuildsNothingKeepsTracking) {
     Start("C1");
     prompt.QueueAnswer(MsgResult::No);
@@ -154,6 +174,15 @@ TEST_F(TrackChangeTest, CreateScenarioCopiesTheChangeAndRegistersIt) {
     prompt.QueueText("FromChange");
     track->CreateScenario(0);
     EXPECT_EQ(Messages().back(), "Scenario name 'FromChange' exists in the project scenario list.\r\nPlease redo.");
+    EXPECT_EQ(ScenarioTable().size(), 1u);
+    // Without the project's Scenario folder the copy fails: its error, and
+    // nothing registered.
+    fs::remove_all(ScenarioDir());
+    prompt.QueueText("Other");
+    track->CreateScenario(0);
+    EXPECT_EQ(prompt.Shown().back().icon, MsgIcon::Critical);
+    EXPECT_NE(Messages().back().find("Other.mdb"), std::string::npos) << Messages().back();
+    EXPECT_FALSE(fs::exists(ScenarioDir()));
     EXPECT_EQ(ScenarioTable().size(), 1u);
 }
 

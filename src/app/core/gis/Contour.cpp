@@ -9,6 +9,7 @@
 #include <stdexcept>
 #include <unordered_map>
 
+#include "app/core/simsetup/GeneralNumber.h"
 #include "common/OpenForReading.h"
 #include "common/TextCase.h"
 #include "common/ReplaceFile.h"
@@ -86,11 +87,12 @@ bool ToDouble(const std::string& text, double& out) {
 }  // namespace
 
 std::string GridColorConfigText(const ColorRamp& ramp) {
-    std::string text = "Id, Value, Red, Green, Blue\n";
+    // The breakpoints as single-precision texts; CR LF lines.
+    std::string text = "Id, Value, Red, Green, Blue\r\n";
     for (int i = 0; i < 5; ++i) {
         const RGBColor& c = ramp.colors[static_cast<std::size_t>(i)];
-        text += " " + std::to_string(i) + "," + Number(static_cast<float>(ramp.values[static_cast<std::size_t>(i)])) +
-                "," + std::to_string(c.red) + "," + std::to_string(c.green) + "," + std::to_string(c.blue) + "\n";
+        text += " " + std::to_string(i) + "," + GeneralSingle(static_cast<float>(ramp.values[static_cast<std::size_t>(i)])) +
+                "," + std::to_string(c.red) + "," + std::to_string(c.green) + "," + std::to_string(c.blue) + "\r\n";
     }
     return text;
 }

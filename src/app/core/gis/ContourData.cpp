@@ -2,10 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 
 #include "app/core/results/ResultFileAccess.h"
 #include "app/core/shell/PublicCalendar.h"
+#include "app/core/simsetup/GeneralNumber.h"
 #include "common/TextCase.h"
 #include "common/db/Connection.h"
 #include "common/db/Statement.h"
@@ -58,7 +58,7 @@ bool CollectBusValues(std::vector<GisBus>& buses, const BusValueRequest& request
     const auto& dir = file.Directory().buses;
     for (std::size_t i = 0; i < dir.size(); ++i)
         for (std::size_t j = 0; j < buses.size(); ++j)
-            if (buses[j].busId == dir[i].busId && Lower(TrimCopy(buses[j].name)) == Lower(TrimCopy(dir[i].name))) {
+            if (buses[j].busId == dir[i].busId && Lower(buses[j].name) == Lower(dir[i].name)) {
                 match[i] = static_cast<long long>(j);
                 break;
             }
@@ -80,8 +80,9 @@ bool CollectBusValues(std::vector<GisBus>& buses, const BusValueRequest& request
             const bool peak = request.onPeak && request.onPeak(day.GetMonth(), DayOfYear(day), day.GetYear(), hourOfDay);
             use = request.period == ContourPeriod::OnPeak ? peak : !peak;
         }
-        if (!use) continue;
+        // Every hour of the range is read, the hours not taken too.
         if (!file.ReadRecord(first + i - 1, record, error)) return false;
+        if (!use) continue;
         ++taken;
         for (std::size_t e = 0; e < match.size(); ++e) {
             if (match[e] < 0) continue;
@@ -97,12 +98,11 @@ bool CollectBusValues(std::vector<GisBus>& buses, const BusValueRequest& request
 }
 
 std::string BusValueFileText(const std::vector<GisBus>& buses) {
-    std::string text = "ID, Latitude, Longitude, Value\n";
-    char buf[160];
-    for (const GisBus& b : buses) {
-        std::snprintf(buf, sizeof buf, "%lld,%.9g,%.9g,%.17g\n", b.busId, b.latitude, b.longitude, b.value);
-        text += buf;
-    }
+    // Coordinates as single-precision texts, the value as a double-precision one.
+    std::string text = "ID, Latitude, Longitude, Value\r\n";
+    for (const GisBus& b : buses)
+        text += std::to_string(b.busId) + "," + GeneralSingle(b.latitude) + "," + GeneralSingle(b.longitude) + "," +
+                GeneralDouble(b.value) + "\r\n";
     return text;
 }
 

@@ -219,9 +219,11 @@ struct Sheets {
                 db::Statement st = db.Prepare(
                     "SELECT GeneratorName, GeneratorKey, GeneratorType, FuelID, LoadAreaID FROM Generator "
                     "ORDER BY GeneratorName");
+                // Names are found as the database compares them, without
+                // regard to case; the first row in name order wins.
                 while (st.Step()) {
                     Unit u{st.GetText(0), st.GetInt(2), st.GetInt(3), st.GetInt(4)};
-                    byName.emplace(u.name, u);
+                    byName.emplace(ToUpperAscii(u.name), u);
                     nameByKey.emplace(st.GetInt64(1), u.name);
                 }
             }
@@ -238,7 +240,7 @@ struct Sheets {
                     if (auto it = nameByKey.find(col.numbers[e]); it != nameByKey.end()) col.keys[e] = it->second;
             // A unit's area and fuel come from the first case that has it.
             PutColumn(sheet, block, next, col, "", static_cast<int>(i) + 4, [&](int row, std::size_t e) {
-                const auto u = byName.find(col.keys[e]);
+                const auto u = byName.find(ToUpperAscii(col.keys[e]));
                 if (u == byName.end()) return;
                 if (auto a = areas.find(u->second.area); a != areas.end()) sheet.SetText(row, 2, a->second);
                 switch (u->second.type) {
@@ -272,7 +274,7 @@ struct Sheets {
                 for (std::size_t r = 0; r < names.size(); ++r) sheet.SetText(static_cast<int>(r) + 2, 1, names[r]);
             for (std::size_t r = 0; r < names.size() && !names[r].empty(); ++r)
                 for (const auto& [name, value] : rows)
-                    if (name == names[r]) {
+                    if (ToUpperAscii(name) == ToUpperAscii(names[r])) {
                         sheet.SetText(static_cast<int>(r) + 2, static_cast<int>(i) + 2, value);
                         break;
                     }
@@ -442,8 +444,6 @@ exchange::ReportWorkbook BuildMultipleCaseWorkbook(const MultipleCaseSettings& s
             sheetError(e);
         }
     }
-    if (progress.variable) progress.variable("");
-    if (progress.caseText) progress.caseText("");
     return book;
 }
 

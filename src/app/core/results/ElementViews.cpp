@@ -114,14 +114,6 @@ bool VariablesRecorded(const ViewState& view, Prompt& prompt) {
 
 bool AllTrials(const ViewState& view) { return view.settings.monteCarlo && view.options.trial == "All"; }
 
-// Every trial at once has no hour records to read: an hourly export ends once
-// its file is chosen, before the file is made.
-bool HourlyExportEndsForAllTrials(const ViewState& view, Prompt& prompt) {
-    if (!AllTrials(view)) return false;
-    prompt.MessageBox("Cannot export hourly Monte Carlo simulation variables!");
-    return true;
-}
-
 bool SummaryRowsChosen(const ViewState& view, Prompt& prompt, const std::string& word, std::string* written) {
     if (written) written->clear();
     if (!view.model.Selected().empty()) return true;
@@ -530,10 +522,11 @@ bool ExportHourly(const ViewState& view, ViewServices& services, std::string* wr
         return false;
     const std::optional<std::string> path = ChooseExportFile(view, services, ProposedHourlyName(view));
     if (!path) return false;
-    RecordView(view, services, "Hourly", *path);
     HourglassOn busy(services.hourglass);
-    if (HourlyExportEndsForAllTrials(view, prompt)) return false;
+    RecordView(view, services, "Hourly", *path);
 
+    // Every trial at once ("All") is no trial number: the reading ends with
+    // the error report before the file is made.
     const std::vector<const ElementRow*> selected = RowPointers(rows);
     ResultFileAccess file;
     std::string error;
@@ -601,7 +594,6 @@ bool ExportHourlyVariables(const ViewState& view, ViewServices& services, std::s
     if (!path) return false;
     RecordView(view, services, "Hourly", *path);
     HourglassOn busy(services.hourglass);
-    if (HourlyExportEndsForAllTrials(view, prompt)) return false;
 
     std::unordered_map<long, std::string> areaOf;
     {
@@ -766,7 +758,6 @@ bool ExportHourly(const ViewState& view, ViewServices& services, std::string* wr
     if (!path) return false;
     RecordView(view, services, "Hourly", *path);
     HourglassOn busy(services.hourglass);
-    if (HourlyExportEndsForAllTrials(view, prompt)) return false;
 
     const std::vector<const ElementRow*> selected = RowPointers(rows);
     ResultFileAccess file;
@@ -838,7 +829,6 @@ bool ExportHourlyVariables(const ViewState& view, ViewServices& services, std::s
     if (!path) return false;
     RecordView(view, services, "Hourly", *path);
     HourglassOn busy(services.hourglass);
-    if (HourlyExportEndsForAllTrials(view, prompt)) return false;
     ResultFileAccess file;
     std::string error;
     std::int64_t first = 0;
@@ -983,7 +973,7 @@ bool ExportSummary(const ViewState& view, ViewServices& services, bool monthly, 
     const std::optional<std::string> path = ChooseExportFile(view, services, ProposedSummaryName(view, stem));
     if (!path) return false;
     RecordView(view, services, study ? "Study" : monthly ? "Monthly" : "Yearly", *path);
-    const HourglassOn busy(services.hourglass);
+    HourglassOn busy(services.hourglass);
 
     const std::vector<const ElementRow*> selected = RowPointers(rows);
     const std::size_t n = selected.size();
@@ -1002,6 +992,7 @@ bool ExportSummary(const ViewState& view, ViewServices& services, bool monthly, 
             ResultFileAccess file;
             if (!file.OpenHourly(st.HourlyPath(y), ElementKind::Line, st.map.values, error)) {
                 prompt.MessageBox(NumberedErrorText(error));
+                busy.Release();
                 sections.Finish(services, written);
                 return false;
             }
@@ -1068,6 +1059,7 @@ bool ExportSummary(const ViewState& view, ViewServices& services, bool monthly, 
             };
             if (!WalkMonths(file, allTrials ? trial : chosenTrial, services.timeOfUse, walk, error)) {
                 prompt.MessageBox(NumberedErrorText(error));
+                busy.Release();
                 sections.Finish(services, written);
                 return false;
             }
@@ -1136,6 +1128,9 @@ bool ExportSummary(const ViewState& view, ViewServices& services, bool monthly, 
             sections.Add(out);
         }
     }
+    // The bar goes and the pointer comes back before the file opens.
+    if (services.progressEnd) services.progressEnd();
+    busy.Release();
     return sections.Finish(services, written);
 }
 
@@ -2197,7 +2192,7 @@ bool ExportSummary(const ViewState& view, ViewServices& services, bool monthly, 
         view, services, (monthly ? "MonthSummary_Contingency_" : "YearSummary_Contingency_") + part + ".csv");
     if (!path) return false;
     RecordView(view, services, monthly ? "Monthly" : "Yearly", *path);
-    const HourglassOn busy(services.hourglass);
+    HourglassOn busy(services.hourglass);
     const std::vector<const ElementRow*> selected = RowPointers(rows);
     const std::size_t n = selected.size();
     ResultFileAccess file;
@@ -2307,6 +2302,7 @@ bool ExportSummary(const ViewState& view, ViewServices& services, bool monthly, 
         };
         if (!WalkMonths(file, allTrials ? trial : chosenTrial, services.timeOfUse, walk, error)) {
             prompt.MessageBox(NumberedErrorText(error));
+            busy.Release();
             sections.Finish(services, written);
             return false;
         }
@@ -2333,8 +2329,12 @@ bool ExportSummary(const ViewState& view, ViewServices& services, bool monthly, 
                     out += row(j, finish(yearSums[j][static_cast<std::size_t>(c)], classHours[c], ids[j].rating));
             }
         }
+        // The trial's bar goes before its section is written.
+        if (services.progressEnd) services.progressEnd();
         sections.Add(out);
     }
+    // The normal pointer before the file opens.
+    busy.Release();
     return sections.Finish(services, written);
 }
 

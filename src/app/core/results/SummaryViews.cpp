@@ -440,10 +440,8 @@ bool ExportHourly(const ViewState& view, ViewServices& services, std::string* wr
         const std::int64_t first = FirstRecord(view, file.Header(), ChosenTrial(view));
         std::vector<float> values(static_cast<std::size_t>(hours) * g, 0.0f);
         for (std::int64_t l = 0; l < hours; ++l) {
-            if (!file.ReadRecord(first + l, price, record, error)) {
-                prompt.MessageBox(NumberedErrorText(error));
-                return false;
-            }
+            if (!file.ReadRecord(first + l, price, record, error))
+                return FailHourly(services, busy, error, ErrorBox::AfterBar);
             for (const auto& [u, r] : unitsOf) values[static_cast<std::size_t>(l) * g + r] = file.Value(record, u, x);
             if (services.progress) services.progress(l + 1, hours);
         }
@@ -476,10 +474,8 @@ bool ExportHourly(const ViewState& view, ViewServices& services, std::string* wr
     for (int t = 1; t <= trials; ++t) {
         const std::int64_t first = FirstRecord(view, file.Header(), t);
         for (std::int64_t l = 0; l < hours; ++l) {
-            if (!file.ReadRecord(first + l, price, record, error)) {
-                prompt.MessageBox(NumberedErrorText(error));
-                return false;
-            }
+            if (!file.ReadRecord(first + l, price, record, error))
+                return FailHourly(services, busy, error, ErrorBox::AfterBar);
             const std::size_t base = (static_cast<std::size_t>(l) * static_cast<std::size_t>(trials) +
                                       static_cast<std::size_t>(t - 1)) *
                                      g;

@@ -82,7 +82,8 @@ std::vector<CaseMngtTask> ReadCaseMngtMacro(const std::string& path) {
             continue;
         }
         if (lower.find("end>") != std::string::npos) {
-            if (!open) continue;  // outside a block: ignored like any other line there
+            // An end line closes the current task, also outside a block: a
+            // stray one leaves a task of no kind.
             if (task.ScenarioPaths.size() > 1) task.ScenarioPaths.pop_back();
             tasks.emplace_back();
             key.clear();
@@ -144,12 +145,9 @@ MacroCheck CheckCaseMngtMacro(const std::vector<CaseMngtTask>& tasks, AppContext
                 finding(problem + " '" + task.TargetCaseName + "'");
             else if (IsRegularFile(NewCaseDatabasePath(task)))
                 finding("The new case already exists in the project. '" + task.TargetCaseName + "'");
-            if (!task.ReferenceCaseDbPath.empty() && !createdEarlier(task.ReferenceCaseDbPath)) {
-                if (!IsRegularFile(task.ReferenceCaseDbPath))
-                    finding("The reference case does not exist. '" + task.ReferenceCaseDbPath + "'");
-                else if (!SameTextIgnoringCase(GetFileName(task.ReferenceCaseDbPath), kCaseDBName))
-                    finding("The reference case is no case database. '" + task.ReferenceCaseDbPath + "'");
-            }
+            if (!task.ReferenceCaseDbPath.empty() && !createdEarlier(task.ReferenceCaseDbPath) &&
+                !IsRegularFile(task.ReferenceCaseDbPath))
+                finding("The reference case does not exist. '" + task.ReferenceCaseDbPath + "'");
             if (!task.ScenarioPaths.front().empty())
                 for (const auto& s : task.ScenarioPaths)
                     if (!IsRegularFile(s)) finding("The scenario does not exists. '" + s + "'");
@@ -157,8 +155,6 @@ MacroCheck CheckCaseMngtMacro(const std::vector<CaseMngtTask>& tasks, AppContext
         } else if (task.TaskKind == "SCENARIO_APPEND") {
             if (!IsRegularFile(task.TargetCaseDbPath) && !createdEarlier(task.TargetCaseDbPath))
                 finding("The case does not exists. '" + task.TargetCaseDbPath + "'");
-            else if (!SameTextIgnoringCase(GetFileName(task.TargetCaseDbPath), kCaseDBName))
-                finding("The case is no case database. '" + task.TargetCaseDbPath + "'");
             for (const auto& s : task.ScenarioPaths)
                 if (!IsRegularFile(s)) finding("The scenario does not exists. '" + s + "'");
         }

@@ -5,6 +5,7 @@
 
 #include "app/core/scenario/CaseMngtMacro.h"
 #include "app/core/shell/AppContext.h"
+#include "app/core/shell/HourglassOn.h"
 #include "app/core/shell/Module1.h"
 #include "app/core/shell/PublicCalendar.h"
 #include "app/core/shell/PublicText.h"
@@ -94,7 +95,8 @@ void TrackChange::StartTrack() {
     m_rows.push_back({name, FormatGeneralDate(Now()), kTracking, m_context.CurrentUser, "N/A", "N/A", ""});
 }
 
-void TrackChange::EndTrack(const DiffEngineFn& engine, const std::function<void(const std::string&)>& progress) {
+void TrackChange::EndTrack(const DiffEngineFn& engine, const std::function<void(const std::string&)>& progress,
+                           const std::function<void(bool)>& hourglass) {
     if (m_rows.empty()) return;
     const auto tracking = TrackingRow();
     if (!tracking) {
@@ -128,6 +130,7 @@ void TrackChange::EndTrack(const DiffEngineFn& engine, const std::function<void(
         }
         backup = file;
     }
+    HourglassOn busy(hourglass);
     int result = 2;
     try {
         if (!IsRegularFile(CopyPath())) throw std::runtime_error("The tracking copy '" + CopyPath() + "' does not exist.");
@@ -156,6 +159,7 @@ void TrackChange::EndTrack(const DiffEngineFn& engine, const std::function<void(
         m_openFile(m_context.CasePath + "/Diff_Checking_log.txt");
     }
     row.periodEnd = FormatGeneralDate(Now());
+    busy.Release();
 }
 
 std::optional<std::string> TrackChange::ReviewPath(std::optional<std::size_t> selected) {
@@ -220,7 +224,6 @@ void TrackChange::CreateScenario(std::optional<std::size_t> selected) {
         const std::string from = m_context.CasePath + "/" + row.name + ".mdb";
         if (!FileNameProblem(row.name).empty() || !IsRegularFile(from))
             throw std::runtime_error("The change file '" + from + "' does not exist.");
-        fs::create_directories(ScenarioFolder(m_context));
         CopyFileContents(from, ScenarioFilePath(m_context, name));
         projectDb.Execute(
             "INSERT INTO Scenario (Name, CreatedDate, Author, CaseSource, Comment) VALUES (?1, ?2, ?3, ?4, '')",

@@ -37,7 +37,10 @@ public:
     std::optional<std::size_t> TrackingRow() const;
 
     void StartTrack();
-    void EndTrack(const DiffEngineFn& engine, const std::function<void(const std::string&)>& progress = {});
+    // The hourglass (on, off) covers the comparison and its closing message,
+    // after the backup question and file dialog.
+    void EndTrack(const DiffEngineFn& engine, const std::function<void(const std::string&)>& progress = {},
+                  const std::function<void(bool)>& hourglass = {});
     std::optional<std::string> ReviewPath(std::optional<std::size_t> selected);
     void Delete(std::optional<std::size_t> selected);
     void CreateScenario(std::optional<std::size_t> selected);

@@ -333,17 +333,20 @@ std::string MultipleCaseForm::CreateReport() {
                 {PostedStatus(m_progVar), PostedStatus(m_progCase),
                  [&shown](const std::string& e) { shown.MessageBox(e, app::MsgButtons::OK, app::MsgIcon::None, ""); }});
         });
-        // The pointer comes back once the workbook is saved.
         written = exchange::WriteWorkbook(book, path.parent_path().string(), path.stem().string());
-        QApplication::restoreOverrideCursor();
     } catch (const std::exception& e) {
-        if (QApplication::overrideCursor()) QApplication::restoreOverrideCursor();
         m_progVar->clear();
         m_progCase->clear();
+        QApplication::restoreOverrideCursor();
         m_prompt.MessageBox(e.what(), app::MsgButtons::OK, app::MsgIcon::Critical);
         return "";
     }
+    // The saved workbook is shown; then the progress texts go and the
+    // pointer comes back.
     if (!written.empty() && openFile) openFile(written);
+    m_progVar->clear();
+    m_progCase->clear();
+    QApplication::restoreOverrideCursor();
     return written;
 }
 

@@ -90,13 +90,28 @@ void TrackChangeForm::Start() {
 void TrackChangeForm::End() {
     m_start->setEnabled(false);
     m_end->setEnabled(false);
+    // The hourglass comes once the backup question and dialog are over.
     m_worker.Start(
         this, m_buttons, m_env.prompt,
         [this] {
             m_logic.EndTrack(app::MakeDiffEngine(m_env.context, *m_workerPrompt, OpenInNotepadOnGuiThread),
-                             [this](const std::string& text) { WorkerRun::Post(m_txtProg, text); });
+                             [this](const std::string& text) { WorkerRun::Post(m_txtProg, text); },
+                             [this](bool on) {
+                                 RunOnGuiThread([this, on] {
+                                     if (on)
+                                         setCursor(Qt::WaitCursor);
+                                     else
+                                         unsetCursor();
+                                 });
+                             });
         },
-        [this] { Show(); });
+        [this] {
+            Show();
+            // A change still tracked (a refused backup name among the
+            // causes) leaves the focus on End Track.
+            if (m_end->isEnabled()) m_end->setFocus();
+        },
+        false);
 }
 
 void TrackChangeForm::Review() {

@@ -130,6 +130,42 @@ TEST_F(MultipleCaseFormUi, CaseListFileRoundTripAndChecks) {
     EXPECT_EQ(form.Settings().constraint, std::vector<int>{1});
 }
 
+// The saved workbook opens while the progress texts still stand and the
+// pointer is still the hourglass; both go after it.
+TEST_F(MultipleCaseFormUi, TheWorkbookOpensBeforeTheProgressTextsGoAndThePointerComesBack) {
+    // A simulated case without its database: the sheet tells its error and
+    // the workbook is still saved.
+    const std::filesystem::path simulated = m_folder / "Simulated";
+    std::filesystem::create_directories(simulated);
+    {
+        std::ofstream status(simulated / "TQStatus.txt", std::ios::binary);
+        status.write("\0\0\0\0", 4);
+        std::ofstream(simulated / "SimulationControl.txt") << "\"Monte Carlo Simulation\" 0\r\n";
+    }
+    ui::MultipleCaseForm form(m_context, m_prompt);
+    form.SetCases({{simulated.string(), "1/1/2010", "12/31/2010", "Base"}});
+    form.findChild<QCheckBox*>("chkConstraint_1")->setChecked(true);
+    std::string opened, textsAtOpen;
+    bool hourglassAtOpen = false;
+    form.openFile = [&](const std::string& p) {
+        opened = p;
+        textsAtOpen = form.findChild<QLabel*>("lblProgVar")->text().toStdString() + "|" +
+                      form.findChild<QLabel*>("lblProgCase")->text().toStdString();
+        hourglassAtOpen = QApplication::overrideCursor() != nullptr;
+    };
+    const std::string out = (m_folder / "MultipleCaseResultSummary.xlsx").string();
+    m_prompt.QueuePath(out);
+    EXPECT_EQ(form.CreateReport(), out);
+    EXPECT_EQ(opened, out);
+    EXPECT_EQ(textsAtOpen, "Processing variable 'TCC' ...|Processing case 'Simulated' ...");
+    EXPECT_TRUE(hourglassAtOpen);
+    EXPECT_EQ(form.findChild<QLabel*>("lblProgVar")->text(), "");
+    EXPECT_EQ(form.findChild<QLabel*>("lblProgCase")->text(), "");
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+    ASSERT_EQ(m_prompt.Messages().size(), 1u);  // the sheet's error
+    EXPECT_NE(m_prompt.Messages()[0].find("TQ Case Template.mdb"), std::string::npos) << m_prompt.Messages()[0];
+}
+
 // A press without Shift starts the selection anew (Ctrl adds nothing);
 // Shift extends it.
 TEST_F(MultipleCaseFormUi, OnlyShiftExtendsTheSelection) {
