@@ -200,6 +200,7 @@ Outcome ImportBusCoordinate(ExchangeEnv& env, const CatalogueEntry& e, const std
     spec.rejected = "Importing was partially complete. Please refer message in log file.\r\nDo you want to open log file?";
     spec.rejectedIcon = MsgIcon::Information;
     spec.closingFirst = true;
+    spec.logAt = ImportSpec::LogAt::AfterFile;
     return RunImport(env, spec, [&](ImportSession& s) {
         std::unordered_map<long long, bool> buses;
         {

@@ -138,6 +138,7 @@ Outcome ImportMonthlySchedule(ExchangeEnv& env, const CatalogueEntry& e, const M
     spec.skipLines = 2;
     spec.errorTitled = false;
     spec.pointerBeforeErrorBox = true;
+    spec.logAt = ImportSpec::LogAt::AfterKeyword;
     const std::size_t count = m.hasYear ? 15 : 14;
     return RunImport(env, spec, [&](ImportSession& s) {
         const NameMap units(env.db, "SELECT GeneratorName, GeneratorKey FROM Generator ORDER BY GeneratorName",

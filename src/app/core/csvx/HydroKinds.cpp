@@ -30,6 +30,7 @@ Outcome ImportHydroGeneral(ExchangeEnv& env, const CatalogueEntry& e, const std:
     spec.formatTitle = "Import Hydro General";
     // The closing box comes over the full bar, which is hidden after it.
     spec.closingFirst = true;
+    spec.logAt = ImportSpec::LogAt::AfterKeyword;
     return RunImport(env, spec, [&](ImportSession& s) {
         s.progress.Start();
         const NameMap units(env.db, "SELECT GeneratorName, GeneratorKey FROM Generator WHERE GeneratorType = 2 ORDER BY rowid",

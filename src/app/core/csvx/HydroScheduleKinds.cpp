@@ -123,6 +123,7 @@ Outcome ImportHydroDailyPattern(ExchangeEnv& env, const CatalogueEntry& e, const
     spec.skipLines = 1;
     // The closing box comes over the full bar.
     spec.closingFirst = true;
+    spec.logAt = ImportSpec::LogAt::AfterKeyword;
     std::map<std::string, CurveFile> changed;  // curve files to write, by path
     const Outcome outcome = RunImport(env, spec, [&](ImportSession& s) {
         s.progress.Start();

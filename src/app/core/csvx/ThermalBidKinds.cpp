@@ -138,6 +138,7 @@ Outcome ExportGeneratorBidPattern(ExchangeEnv& env, const CatalogueEntry& e, con
 Outcome ImportThermalBidCurve(ExchangeEnv& env, const CatalogueEntry& e, const std::string&) {
     ImportSpec spec = PlainSpec(e);
     spec.keepsLog = true;
+    spec.logAt = ImportSpec::LogAt::AfterKeyword;
     spec.hourglass = MainHourglass::SecondPass;
     return RunImport(env, spec, [&](ImportSession& s) {
         const NameMap units(env.db,

@@ -36,6 +36,7 @@ Outcome ImportMonthlyVariables(ExchangeEnv& env, const CatalogueEntry& e, const 
     spec.test = k.lineTest ? KeywordTest::Line : KeywordTest::Field;
     spec.skipLines = 2;
     spec.closingFirst = k.barFullUnderClosingBox;
+    spec.logAt = ImportSpec::LogAt::AfterKeyword;
     return RunImport(env, spec, [&](ImportSession& s) {
         s.progress.Start();
         const NameMap units(env.db, "SELECT GeneratorName, GeneratorKey FROM Generator WHERE GeneratorType = " +
@@ -385,6 +386,7 @@ Outcome ImportThermalOperationalLimitation(ExchangeEnv& env, const CatalogueEntr
     spec.rejected = "Error was found from import file.\r\nOpen log file?";
     spec.rejectedIcon = MsgIcon::Exclamation;
     spec.rejectedTitled = false;
+    spec.logAt = ImportSpec::LogAt::AfterKeyword;
     return RunImport(env, spec, [&](ImportSession& s) {
         const NameMap units(env.db, "SELECT GeneratorName, GeneratorKey FROM Generator ORDER BY rowid",
                             NameMap::Match::AsWritten);
