@@ -65,6 +65,32 @@ protected:
     }
 };
 
+// When a reader creates its log anew: before it opens the chosen file,
+// after it opened it, or once line 1 passed the keyword test. A file of
+// another kind, or one that is not there, leaves an earlier log to the
+// readers that create theirs later.
+TEST_F(ExchangeBoxes, ReadersReplaceTheLogAtTheirStep) {
+    enum At { BeforeFile, AfterFile, AfterKeyword };
+    const std::pair<const char*, At> cases[] = {
+        {"ThermalMonthlyVarScheduleCsv", AfterKeyword}, {"HydroMonthlyVarScheduleCsv", AfterKeyword},
+        {"ThermalOperationalLimitationCsv", AfterKeyword}, {"ThermalBidCurveCsv", AfterKeyword},
+        {"HydroGeneralCsv", AfterKeyword}, {"PumpedStorageMonthlyScheduleCsv", AfterKeyword},
+        {"HourlyResourceMonthlyScheduleCsv", AfterKeyword}, {"BusCoordinateCsv", AfterFile},
+        {"BusGeneralCsv", BeforeFile}, {"GeneratorMaintenanceCsv", BeforeFile},
+        {"GeneratorMultiFuelOptionsCsv", BeforeFile}, {"HydroRegionSchedulingCsv", BeforeFile},
+    };
+    const std::string other = WriteFile("other.csv", {"\"OTHER\",\"x\"", "a", "b", "c", "d", "h"});
+    for (const auto& [kind, at] : cases) {
+        for (const bool missing : {false, true}) {
+            WriteFile("Import_Log.txt", {"earlier"});
+            m_prompt.ClearShown();
+            EXPECT_EQ(Run(kind, missing ? Path("none.csv") : other, {MsgResult::Yes}), Outcome::Failed) << kind;
+            const bool kept = missing ? at != BeforeFile : at == AfterKeyword;
+            EXPECT_EQ(LogText(), kept ? "earlier\r\n" : "") << kind << (missing ? " (no file)" : " (other kind)");
+        }
+    }
+}
+
 // The schedule asks with OK and Cancel (Cancel changes nothing); the forced
 // outages choose the file before they ask.
 TEST_F(ExchangeBoxes, QuestionsTakeTheirButtonsAndComeInTheirOrder) {

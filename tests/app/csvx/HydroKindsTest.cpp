@@ -79,6 +79,78 @@ TEST_F(HydroExchange, GeneralChecksAndSpillage) {
     EXPECT_EQ(m_db.Scalar("SELECT count(*) FROM HydroPlant").AsInt64(), 0);
 }
 
+// Hydro general: unit and curve names are taken as written; the closing box
+// comes over the full bar; the writer's bar counts the hydro units, and a
+// unit without a Hydro row writes no line. Region scheduling: the pointer
+// comes back after the closing box.
+TEST_F(HydroExchange, GeneralNamesBarsAndRegionPointer) {
+    std::vector<std::pair<csvx::ProgressState, std::size_t>> bar;  // state, prompts shown so far
+    m_env.progress = [&](const csvx::ProgressState& st) { bar.emplace_back(st, m_prompt.Shown().size()); };
+    const std::string file = WriteFile(
+        "g.csv", {"\"HYDROGENERAL\",\"x\"", "note", "h", "\" H20\",\"NA\",3,1,1,#TRUE#,1,1,1",
+                  "\"H21\",\"Lake \",3,1,1,#TRUE#,1,1,1", "\"H21 \",\"NA\",3,1,1,#TRUE#,1,1,1"});
+    EXPECT_EQ(Import("HydroGeneralCsv", file, {MsgResult::No}), Outcome::Rejected);
+    EXPECT_EQ(FileLines(Path("Import_Log.txt")),
+              (std::vector<std::string>{"g.csv line 4: \"Hydro Genertor ' H20' cannot be found in TQ database\"",
+                                        "g.csv line 5: \"Curve 'Lake ' of Hydro Unit 'H21' cannot be found in TQ "
+                                        "database.\"",
+                                        "g.csv line 6: \"Hydro Genertor 'H21 ' cannot be found in TQ database\""}));
+    EXPECT_EQ(m_db.Scalar("SELECT CurveID FROM Hydro WHERE GeneratorKey = 21").AsInt64(), 0);
+    const std::size_t shown = m_prompt.Shown().size();
+    ASSERT_GE(bar.size(), 2u);
+    const auto& [full, before] = bar[bar.size() - 2];
+    EXPECT_TRUE(full.visible && full.value == full.maximum);
+    EXPECT_EQ(before, shown - 1);
+    EXPECT_FALSE(bar.back().first.visible);
+    EXPECT_EQ(bar.back().second, shown);
+
+    m_db.ExecuteScript("INSERT INTO Generator (GeneratorKey, GeneratorName, GeneratorType) VALUES (22, 'H22', 2);");
+    bar.clear();
+    ASSERT_EQ(Export("HydroGeneralCsv", Path("g2.csv")), Outcome::Exported);
+    std::vector<std::pair<int, int>> seen;
+    for (const auto& [st, n] : bar)
+        if (st.visible) seen.emplace_back(st.value, st.maximum);
+    EXPECT_EQ(seen, (std::vector<std::pair<int, int>>{{0, 3}, {1, 3}, {2, 3}, {3, 3}}));
+    EXPECT_EQ(FileLines(Path("g2.csv")).size(), 5u);
+
+    std::vector<std::string> events;
+    m_env.hourglass = [&](bool on) { events.push_back((on ? "on@" : "off@") + std::to_string(m_prompt.Shown().size())); };
+    ASSERT_EQ(Export("HydroRegionSchedulingCsv", Path("r.csv")), Outcome::Exported);
+    m_prompt.ClearShown();
+    events.clear();
+    EXPECT_EQ(Import("HydroRegionSchedulingCsv", Path("r.csv")), Outcome::Imported);
+    EXPECT_EQ(m_prompt.Shown().back().text, "Importing successful!");
+    EXPECT_EQ(events, (std::vector<std::string>{"on@2", "off@3"}));
+}
+
+// Daily pattern: the unit's name is taken as written and the closing box
+// comes over the full bar. Monthly export: the bar counts every unit as the
+// hydro units are collected.
+TEST_F(HydroExchange, DailyPatternNameAndBars) {
+    std::vector<std::pair<csvx::ProgressState, std::size_t>> bar;  // state, prompts shown so far
+    m_env.progress = [&](const csvx::ProgressState& st) { bar.emplace_back(st, m_prompt.Shown().size()); };
+    EXPECT_EQ(Import("HydroDailyPatternCsv", WriteFile("d.csv", {"h", Pattern(" H20", "0", "100")}), {MsgResult::No}),
+              Outcome::Rejected);
+    EXPECT_EQ(LogText(), "d.csv line 2: Hydro Genertor ' H20' cannot be found in TQ database\r\n");
+    const std::size_t shown = m_prompt.Shown().size();
+    ASSERT_GE(bar.size(), 2u);
+    const auto& [full, before] = bar[bar.size() - 2];
+    EXPECT_TRUE(full.visible && full.value == full.maximum);
+    EXPECT_EQ(before, shown - 1);
+    EXPECT_FALSE(bar.back().first.visible);
+    EXPECT_EQ(bar.back().second, shown);
+
+    bar.clear();
+    ASSERT_EQ(Export("HydroMonthlyVarScheduleCsv", Path("m.csv")), Outcome::Exported);
+    std::vector<std::pair<int, int>> seen;
+    for (const auto& [st, n] : bar)
+        if (st.visible) seen.emplace_back(st.value, st.maximum);
+    EXPECT_EQ(seen, (std::vector<std::pair<int, int>>{{0, 3}, {1, 3}, {2, 3}, {3, 3}}));
+    ASSERT_FALSE(bar.empty());
+    EXPECT_FALSE(bar.back().first.visible);
+    EXPECT_EQ(FileLines(Path("m.csv")).size(), 3u);
+}
+
 TEST_F(HydroExchange, NumbersAreSinglePrecision) {
     // General data, region weights and monthly values: stored as single-precision reals.
     ASSERT_EQ(Import("HydroGeneralCsv", WriteFile("g.csv", {"\"HYDROGENERAL\",\"x\"", "note", "h",

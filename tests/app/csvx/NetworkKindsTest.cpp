@@ -27,7 +27,7 @@ protected:
             "INSERT INTO PricingZone (PricingZoneID, PricingZoneName) VALUES (1, 'Entire System'), (2, 'Hub');"
             "INSERT INTO Bus (BusID, Name, BaseKV, Type, VM, VA, Latitude, Longitude, ClearingPriceMonitored,"
             " LoadAreaID, PSSEAreaID, PSSEZoneID, PricingZoneID, PZLMPWeight) VALUES"
-            " (1, 'A', 138, 1, 1.02, -3.5, 40.123456789012, -105.98765432101, -1, 1, 1, 3, 2, 0.5),"
+            " (1, 'A', 138, 1, 1.02, -3.5, 40.12346, -105.9877, -1, 1, 1, 3, 2, 0.5),"
             " (2, 'B', 138, 2, 1, 0, NULL, NULL, 0, 2, NULL, 0, 1, 1),"
             " (3, 'C', 230, 3, 1, 0.25, 41.5, -104, 0, 0, 1, 3, 1, 1);"
             "INSERT INTO Branch (BranchID, FromBus, ToBus, CKT, Status, R, X, RateA, RateB, RateC, Ratio, Angle,"
@@ -58,7 +58,7 @@ TEST_F(NetworkExchange, BusAndBranchKindsReadBackTheirOwnFilesUnchanged) {
                   "BUS_GENERAL",
                   "BusID,Name,BaseKV,Type,VM,VA,Latitude,Longitude,Monitored,LoadArea,PSSEArea,PSSEZone,PricingZone,"
                   "PZLMPWeight",
-                  "1,A,138,1,1.02,-3.5,40.123456789012,-105.98765432101,True,North,PA1,Zone East,Hub,0.5",
+                  "1,A,138,1,1.02,-3.5,40.12346,-105.9877,True,North,PA1,Zone East,Hub,0.5",
                   "2,B,138,2,1,0,,,False,South,,N/A,Entire System,1",
                   "3,C,230,3,1,0.25,41.5,-104,False,N/A,PA1,Zone East,Entire System,1"}));
     EXPECT_EQ(FileLines(Path("BusCoordinateCsv.csv"))[1], "\"BusID\",\"BusName\",\"BasekV\",\"Latitude\",\"Longitude\"");
@@ -89,8 +89,7 @@ TEST_F(NetworkExchange, SingleColumnsTravelWithSevenDigits) {
     const Travel cases[] = {
         {"BusGeneralCsv", "1,A,138.1235,1,1.012346,-3.123457,", "SELECT BaseKV || '|' || VM || '|' || VA || '|' || "
          "PZLMPWeight FROM Bus WHERE BusID = 1", "138.1235|1.012346|-3.123457|0.1234568"},
-        {"BusCoordinateCsv", "1,\"A\",138.1235,40.123456789012", "SELECT Latitude FROM Bus WHERE BusID = 1",
-         "40.123456789012"},
+        {"BusCoordinateCsv", "1,\"A\",138.1235,40.12346", "SELECT Latitude FROM Bus WHERE BusID = 1", "40.12346"},
         {"BranchXABCCsv", ",0.01234568,0.1,100.1235,", "SELECT R || '|' || RateA || '|' || Cost || '|' || DerateC || "
          "'|' || DCLineNumber FROM Branch WHERE BranchID = 5", "0.01234568|100.1235|4.123457|0.3333333|3"},
         {"PricingZoneLMPWeightCsv", ",0.1234568", "SELECT PZLMPWeight FROM Bus WHERE BusID = 1", "0.1234568"},
@@ -197,7 +196,8 @@ TEST_F(NetworkExchange, BusCoordinatesOfMissingBusesAreLogged) {
     EXPECT_EQ(m_prompt.Shown().back().text,
               "Importing was partially complete. Please refer message in log file.\r\nDo you want to open log file?");
     EXPECT_EQ(m_prompt.Shown().back().title, "Import Data");
-    EXPECT_EQ(m_db.Scalar("SELECT Latitude FROM Bus WHERE BusID = 3").AsDouble(), 45.000000123456);
+    // Single precision: seven significant digits survive.
+    EXPECT_EQ(m_db.Scalar("SELECT Latitude FROM Bus WHERE BusID = 3").AsDouble(), 45.0);
     EXPECT_EQ(m_db.Scalar("SELECT Longitude FROM Bus WHERE BusID = 3").AsDouble(), -100.25);
 
     const std::string before = Dump();
@@ -449,6 +449,39 @@ TEST_F(NetworkExchange, CommandLineReachesTheNetworkKinds) {
     EXPECT_EQ(run({"csv-import", m_folder.string(), "Temporal Data", "Area", Path("t.csv")}).exitCode, 0);
     db::Connection db(Path("TQ Case Template.mdb"));
     EXPECT_EQ(db.Scalar("SELECT count(*) FROM Temporal_Data WHERE Type = 'AREA'").AsInt64(), 25);
+}
+
+// The bus file's reader looks a name up as the file writes it (blanks
+// count, case aside). Bus_GIS.csv: coordinates pass through single
+// precision; a coordinate that is no number ends the import.
+TEST_F(NetworkExchange, BusNamesAsWrittenAndSingleCoordinates) {
+    struct Case {
+        const char* loadArea;
+        const char* logged;  // the log line's reasons; null: stored
+    };
+    const Case cases[] = {{"north", nullptr}, {" North", "Invalid LoadArea, "}, {"North ", "Invalid LoadArea, "},
+                          {"Nord", "Invalid LoadArea, "}, {" N/A ", nullptr}};
+    for (const Case& c : cases) {
+        const std::string before = Dump();
+        const std::string line = std::string("2,B,138,1,1,0,0,0,True,") + c.loadArea + ",PA1,N/A,Hub,1";
+        const Outcome o = Import("BusGeneralCsv", WriteFile("b.csv", {"BUS_GENERAL", "h", line}),
+                                 c.logged ? std::vector<MsgResult>{MsgResult::No} : std::vector<MsgResult>{});
+        EXPECT_EQ(o, c.logged ? Outcome::Failed : Outcome::Imported) << c.loadArea;
+        if (c.logged) {
+            EXPECT_EQ(LogText(), "b.csv line 3, column 10: " + line + ": " + c.logged + "\r\n") << c.loadArea;
+            EXPECT_EQ(DumpDifference(before, Dump()), "") << c.loadArea;
+        }
+    }
+    EXPECT_EQ(m_db.Scalar("SELECT LoadAreaID FROM Bus WHERE BusID = 2").AsInt64(), 0);
+    ASSERT_EQ(Import("BusCoordinateCsv",
+                     WriteFile("g.csv", {"\"BUS_GIS\",\"x\"", "h", "1,\"A\",138,40.123456789,-105.987654321"})),
+              Outcome::Imported);
+    EXPECT_EQ(m_db.Scalar("SELECT Latitude || '|' || Longitude FROM Bus WHERE BusID = 1").AsText(), "40.12346|-105.9877");
+    const std::string before = Dump();
+    EXPECT_EQ(Import("BusCoordinateCsv", WriteFile("g.csv", {"\"BUS_GIS\",\"x\"", "h", "1,\"A\",138,x,2"})),
+              Outcome::Failed);
+    EXPECT_EQ(m_prompt.Messages().back(), "ImportBusCoordinate error:g.csv line 3, Latitude: 'x' is not a number");
+    EXPECT_EQ(DumpDifference(before, Dump()), "");
 }
 
 }  // namespace

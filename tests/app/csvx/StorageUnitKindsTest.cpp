@@ -243,5 +243,26 @@ TEST_F(StorageUnitExchange, MonthlySchedulesCheckNamesAndWordsFirst) {
               "3:2020");
 }
 
+// The monthly schedule readers put the pointer (on for their second pass)
+// back before their system-error box.
+TEST_F(StorageUnitExchange, MonthlySchedulesPointerBackBeforeErrorBox) {
+    std::vector<std::string> events;
+    m_env.hourglass = [&](bool on) { events.push_back((on ? "on@" : "off@") + std::to_string(m_prompt.Shown().size())); };
+    const std::pair<const char*, std::vector<std::string>> cases[] = {
+        {"PumpedStorageMonthlyScheduleCsv",
+         {"PUMPED_STORAGE_MONTHLY_SCHEDULE", "h", "P30,VOMCost,2020,1,1,1,1,1,1,1,1,1,1,1,x"}},
+        {"HourlyResourceMonthlyScheduleCsv",
+         {"HOURLY_RESOURCE_MONTHLY_SCHEDULE", "h", "W40,VOMCost,1,1,1,1,1,1,1,1,1,1,1,x"}},
+    };
+    for (const auto& [kind, lines] : cases) {
+        events.clear();
+        m_prompt.ClearShown();
+        EXPECT_EQ(Import(kind, WriteFile("x.csv", lines)), Outcome::Failed) << kind;
+        ASSERT_EQ(m_prompt.Shown().size(), 3u) << kind;
+        EXPECT_EQ(m_prompt.Shown().back().text.rfind("System error:", 0), 0u) << m_prompt.Shown().back().text;
+        EXPECT_EQ(events, (std::vector<std::string>{"on@2", "off@2"})) << kind;
+    }
+}
+
 }  // namespace
 }  // namespace tq::test

@@ -262,6 +262,15 @@ TEST_F(ThermalExchange, PlainReadersRestoreThePointerBeforeTheirBoxes) {
         {"ThermalPlantCsv", {"THERMAL_PLANT", "ID, Name", "1,A"}, Outcome::Imported, "Importing successful!"},
         {"GeneratorInitialCommitStatusCsv", {"GENERATOR_INITIAL_COMMIT_STATUS", "h", "U10,YES,abc"}, Outcome::Failed,
          "System error:"},
+        // The bid curve's second pass, the start-up cost and the ramping penalty readers.
+        {"ThermalBidCurveCsv", {"THERMAL_BID_CURVE", "h", "U10,abc,1,1,1,1,1,1,1,1,1", "U11,1,1,1,1,1,1,1,1,1,1"},
+         Outcome::Failed, "System error:"},
+        {"ThermalBidCurveCsv", {"THERMAL_BID_CURVE", "h", "U10,1,1,1,1,1,1,1,1,1,1", "U11,1,1,1,1,1,1,1,1,1,1"},
+         Outcome::Imported, "Importing successful!"},
+        {"GeneratorStartupCostCsv", {"GENERATOR_STARTUP_COST", "h", "U10,abc,2,Gas,1,1,"}, Outcome::Failed,
+         "System error:"},
+        {"GeneratorRampingRatePenaltyCsv", {"GENERATOR_RAMPING_RATE_PENALTY", "h", "U10,Yes,abc,1,1"}, Outcome::Failed,
+         "System error:"},
     };
     for (const Case& c : cases) {
         events.clear();
@@ -278,6 +287,22 @@ TEST_F(ThermalExchange, PlainReadersRestoreThePointerBeforeTheirBoxes) {
               Outcome::Failed);
     EXPECT_EQ(LogText(), "b.csv line 3, column 2: Invalid unit name:  U10,A,0\r\n");
     EXPECT_EQ(Import("GeneratorInitialCommitStatusCsv", WriteFile("i.csv", {"GENERATOR_INITIAL_COMMIT_STATUS", "h", "U10 ,YES,1"})),
+              Outcome::Failed);
+    EXPECT_EQ(m_prompt.Messages().back(), "GeneratorName is not valid: U10 ");
+    // So do the bid curve, start-up cost and ramping penalty readers, for units and fuels.
+    EXPECT_EQ(Import("ThermalBidCurveCsv",
+                     WriteFile("c.csv", {"THERMAL_BID_CURVE", "h", "U10 ,1,1,1,1,1,1,1,1,1,1", "U11,1,1,1,1,1,1,1,1,1,1"}),
+                     {MsgResult::No}),
+              Outcome::Failed);
+    EXPECT_EQ(FileLines(Path("Import_Log.txt")).front(), "c.csv line 3, column 1: Invalid UnitName: U10 ,1,1,1,1,1,1,1,1,1,1");
+    EXPECT_EQ(Import("GeneratorStartupCostCsv", WriteFile("s.csv", {"GENERATOR_STARTUP_COST", "h", " U10,1,2,Gas,1,1,"})),
+              Outcome::Failed);
+    EXPECT_EQ(m_prompt.Messages().back(), "GeneratorName is not valid:  U10");
+    EXPECT_EQ(Import("GeneratorStartupCostCsv", WriteFile("s.csv", {"GENERATOR_STARTUP_COST", "h", "U10,1,2,Gas ,1,1,"})),
+              Outcome::Failed);
+    EXPECT_EQ(m_prompt.Messages().back(), "FuelName is not valid: Gas ");
+    EXPECT_EQ(Import("GeneratorRampingRatePenaltyCsv",
+                     WriteFile("r.csv", {"GENERATOR_RAMPING_RATE_PENALTY", "h", "U10 ,Yes,0,0,0"})),
               Outcome::Failed);
     EXPECT_EQ(m_prompt.Messages().back(), "GeneratorName is not valid: U10 ");
 }

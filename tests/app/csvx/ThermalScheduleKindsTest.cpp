@@ -153,6 +153,75 @@ TEST_F(ThermalScheduleExchange, OperationalLimitationLogsUnknownNames) {
               "U113Y100.0");
 }
 
+// Monthly import: every field from the data type on must be a number (an
+// empty field and #NULL# are none); the unit's name is taken as written; the
+// closing box comes over the full bar, which is hidden after it. Monthly
+// export: the bar counts every unit and steps once per thermal unit.
+TEST_F(ThermalScheduleExchange, MonthlyFieldsNamesAndBar) {
+    const std::string ones = ",1,1,1,1,1,1,1,1,1,1,1";
+    struct Case {
+        std::string record;
+        const char* reason;  // the log's reason; null: stored
+    };
+    const Case cases[] = {
+        {"\"U11\",\"x\",1,2021,2" + ones, nullptr},
+        {"\"U11\",\"x\",1,2021," + ones, ": Except the first two, an input item must be a non-negative numeric value"},
+        {"\"U11\",\"x\",1,#NULL#,2" + ones, ": Except the first two, an input item must be a non-negative numeric value"},
+        {"\"U11\",\"x\",#NULL#,2021,2" + ones, ": Except the first two, an input item must be a non-negative numeric value"},
+        {"\"U11\",\"x\",1,2021,2,1,1,1,1,1,1,1,1,1,1,#NULL#", ": Except the first two, an input item must be a non-negative numeric value"},
+        {"\" U11\",\"x\",1,2021,2" + ones, ": Generator name is not a thermal unit of the case"},
+        {"\"U11 \",\"x\",1,2021,2" + ones, ": Generator name is not a thermal unit of the case"},
+    };
+    for (const Case& c : cases) {
+        m_db.Execute("DELETE FROM MonthlyVariableSchedule WHERE GeneratorKey = 11");
+        const std::string file = WriteFile("n.csv", {"\"MONTHLYVAR\",\"x\"", "h", c.record});
+        const Outcome o = Import("ThermalMonthlyVarScheduleCsv", file,
+                                 c.reason ? std::vector<MsgResult>{MsgResult::No} : std::vector<MsgResult>{});
+        EXPECT_EQ(o, c.reason ? Outcome::Rejected : Outcome::Imported) << c.record;
+        EXPECT_EQ(m_db.Scalar("SELECT count(*) FROM MonthlyVariableSchedule WHERE GeneratorKey = 11").AsInt64(),
+                  c.reason ? 0 : 1)
+            << c.record;
+        if (c.reason) EXPECT_NE(LogText().find(c.reason), std::string::npos) << c.record << ": " << LogText();
+    }
+
+    std::vector<std::pair<csvx::ProgressState, std::size_t>> bar;  // state, prompts shown so far
+    m_env.progress = [&](const csvx::ProgressState& st) { bar.emplace_back(st, m_prompt.Shown().size()); };
+    const std::string file = WriteFile("n.csv", {"\"MONTHLYVAR\",\"x\"", "h", cases[0].record});
+    ASSERT_EQ(Import("ThermalMonthlyVarScheduleCsv", file), Outcome::Imported);
+    const std::size_t shown = m_prompt.Shown().size();
+    ASSERT_GE(bar.size(), 2u);
+    const auto& [full, before] = bar[bar.size() - 2];
+    EXPECT_TRUE(full.visible && full.value == full.maximum);
+    EXPECT_EQ(before, shown - 1);
+    EXPECT_FALSE(bar.back().first.visible);
+    EXPECT_EQ(bar.back().second, shown);
+
+    // Three units in all, two of them thermal: maximum 3, one step per thermal unit, full, hidden.
+    bar.clear();
+    ASSERT_EQ(Export("ThermalMonthlyVarScheduleCsv", Path("mv.csv")), Outcome::Exported);
+    std::vector<std::pair<int, int>> seen;
+    for (const auto& [st, n] : bar)
+        if (st.visible) seen.emplace_back(st.value, st.maximum);
+    EXPECT_EQ(seen, (std::vector<std::pair<int, int>>{{0, 3}, {1, 3}, {2, 3}, {3, 3}}));
+    ASSERT_FALSE(bar.empty());
+    EXPECT_FALSE(bar.back().first.visible);
+    EXPECT_EQ(FileLines(Path("mv.csv")).size(), 5u);
+}
+
+// The operational limitation reader puts the pointer back before its
+// system-error box.
+TEST_F(ThermalScheduleExchange, OperationalLimitationPointerBackBeforeErrorBox) {
+    std::vector<std::string> events;
+    m_env.hourglass = [&](bool on) { events.push_back((on ? "on@" : "off@") + std::to_string(m_prompt.Shown().size())); };
+    const std::string file = WriteFile("o.csv", {"THERMAL_OPERATIONAL_LIMITATION", "h", "U11,many,D,1"});
+    EXPECT_EQ(Import("ThermalOperationalLimitationCsv", file), Outcome::Failed);
+    const std::size_t shown = m_prompt.Shown().size();
+    EXPECT_EQ(m_prompt.Shown().back().text.rfind("System error:", 0), 0u) << m_prompt.Shown().back().text;
+    EXPECT_EQ(m_prompt.Shown().back().title, "");
+    ASSERT_EQ(events.size(), 2u);
+    EXPECT_EQ(events[1], "off@" + std::to_string(shown - 1));
+}
+
 }  // namespace
 }  // namespace tq::test
 

@@ -27,7 +27,8 @@ std::string ZoneText(std::string name) {
 }
 
 // A name lookup of the bus file: identifier to name for the writer (first
-// row in table order), name to identifier for the reader.
+// row in table order), name to identifier for the reader (names as the file
+// writes them, case aside).
 struct Lookup {
     const char* table;
     const char* idColumn;
@@ -45,7 +46,7 @@ const Lookup kLookups[4] = {
 };
 
 NameMap ReaderMap(db::Connection& db, const Lookup& l) {
-    NameMap map;
+    NameMap map(NameMap::Match::AsWritten);
     db::Statement st = db.Prepare(std::string("SELECT ") + l.nameColumn + ", " + l.idColumn + " FROM " + l.table +
                                   " ORDER BY rowid");
     while (st.Step()) {
@@ -199,6 +200,7 @@ Outcome ImportBusCoordinate(ExchangeEnv& env, const CatalogueEntry& e, const std
     spec.rejected = "Importing was partially complete. Please refer message in log file.\r\nDo you want to open log file?";
     spec.rejectedIcon = MsgIcon::Information;
     spec.closingFirst = true;
+    spec.logAt = ImportSpec::LogAt::AfterFile;
     return RunImport(env, spec, [&](ImportSession& s) {
         std::unordered_map<long long, bool> buses;
         {
@@ -219,8 +221,10 @@ Outcome ImportBusCoordinate(ExchangeEnv& env, const CatalogueEntry& e, const std
                 s.log.Quoted({}, "Bus " + std::to_string(id) + " cannot be found in exsiting database.");
                 continue;
             }
-            // The coordinates are read as the doubles the columns hold; #NULL# stays null.
-            const db::Value lat = NumberAt(s, f, 3, "Latitude"), lon = NumberAt(s, f, 4, "Longitude");
+            // The coordinates are single-precision numbers; #NULL# (as the
+            // writer writes a missing one) stays null.
+            const db::Value lat = SingleGeneral(NumberAt(s, f, 3, "Latitude"));
+            const db::Value lon = SingleGeneral(NumberAt(s, f, 4, "Longitude"));
             update.Reset();
             update.BindAll({db::Value(static_cast<long long>(id)), lat, lon});
             update.Execute();

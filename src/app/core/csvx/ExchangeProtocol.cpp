@@ -284,8 +284,9 @@ Outcome RunImport(ExchangeEnv& env, const ImportSpec& spec, const std::function<
         return Outcome::Failed;
     };
     try {
-        if (spec.keepsLog) log.Create(env.casePath, spec.logName);
+        if (spec.keepsLog && spec.logAt == ImportSpec::LogAt::BeforeFile) log.Create(env.casePath, spec.logName);
         file.emplace(*path);
+        if (spec.keepsLog && spec.logAt == ImportSpec::LogAt::AfterFile) log.Create(env.casePath, spec.logName);
         log.SetSource([&] { return file->Where(); }, env.logEcho);
         log.SetColumns([&](int column) { return file->ColumnText(column); });
         if (spec.caseTest && !spec.caseTest()) {
@@ -333,6 +334,7 @@ Outcome RunImport(ExchangeEnv& env, const ImportSpec& spec, const std::function<
             --skip;
         }
         if (!skippedFirst) skipHeadLines(skip);
+        if (spec.keepsLog && spec.logAt == ImportSpec::LogAt::AfterKeyword) log.Create(env.casePath, spec.logName);
 
         ImportTransaction transaction(env.db);
         ImportSession session{env, *file, log, progress, spec, files, RulesOfKind(env.kind), headerWidth};

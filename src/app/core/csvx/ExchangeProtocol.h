@@ -176,6 +176,11 @@ struct ImportSpec {
     std::string proposedFile;                      // the open dialog's proposed name
     bool keepsLog = true;
     std::string logName = kImportLogName;          // the log's file name in the case folder
+    // When the log is created anew: before the chosen file is opened, after
+    // it is opened, or only once line 1 passed the keyword test and the head
+    // lines are read (a file of another kind leaves an earlier log alone).
+    enum class LogAt { BeforeFile, AfterFile, AfterKeyword };
+    LogAt logAt = LogAt::BeforeFile;
     KeywordTest test = KeywordTest::Field;
     std::string keyword;
     std::string formatMessage = "Selected file is not in the proper format!";  // field test failed

@@ -137,9 +137,12 @@ Outcome ImportMonthlySchedule(ExchangeEnv& env, const CatalogueEntry& e, const M
     spec.keyword = e.keyword;
     spec.skipLines = 2;
     spec.errorTitled = false;
+    spec.pointerBeforeErrorBox = true;
+    spec.logAt = ImportSpec::LogAt::AfterKeyword;
     const std::size_t count = m.hasYear ? 15 : 14;
     return RunImport(env, spec, [&](ImportSession& s) {
-        const NameMap units(env.db, "SELECT GeneratorName, GeneratorKey FROM Generator ORDER BY GeneratorName");
+        const NameMap units(env.db, "SELECT GeneratorName, GeneratorKey FROM Generator ORDER BY GeneratorName",
+                            NameMap::Match::AsWritten);
         const bool anyUnit = env.db.Scalar("SELECT count(*) FROM Generator").AsInt64() > 0;
         bool failed = false;
         Fields f;

@@ -28,10 +28,15 @@ Outcome ImportHydroGeneral(ExchangeEnv& env, const CatalogueEntry& e, const std:
     ImportSpec spec = QuotedSpec(e, "Continue to import may change all existing hydro General Data.", MsgIcon::Exclamation,
                                  "Import Hydro General Data", 3);
     spec.formatTitle = "Import Hydro General";
+    // The closing box comes over the full bar, which is hidden after it.
+    spec.closingFirst = true;
+    spec.logAt = ImportSpec::LogAt::AfterKeyword;
     return RunImport(env, spec, [&](ImportSession& s) {
         s.progress.Start();
-        const NameMap units(env.db, "SELECT GeneratorName, GeneratorKey FROM Generator WHERE GeneratorType = 2 ORDER BY rowid");
-        const NameMap curves(env.db, "SELECT CurveName, CurveID FROM HydroCurve ORDER BY CurveID, rowid");
+        const NameMap units(env.db, "SELECT GeneratorName, GeneratorKey FROM Generator WHERE GeneratorType = 2 ORDER BY rowid",
+                            NameMap::Match::AsWritten);
+        const NameMap curves(env.db, "SELECT CurveName, CurveID FROM HydroCurve ORDER BY CurveID, rowid",
+                             NameMap::Match::AsWritten);
         const auto logOne = [&](const std::string& text) { s.log.Line(QuotedLine({XValue::Text(text)})); };
         Fields f;
         while (s.file.ReadRecord(9, f)) {
@@ -87,17 +92,21 @@ Outcome ExportHydroGeneral(ExchangeEnv& env, const CatalogueEntry& e, const std:
         w.Line("ScheduleMode: 1-UseGivenSchedule; 2-PeakShaving; 3-LoadFollowing");
         WriteTexts(w, {"Generator Name", "CurveName", "ScheduleMode", "Multiplier", "Capacity", "Spillage", "RampUpRate",
                        "RampDownRate", "ReserveContribution"});
+        // Every hydro unit in table order with its first Hydro row, if any:
+        // the bar counts the units, a unit without a row writes no line.
         const auto rows = QueryRows(env.db,
                                     "SELECT g.GeneratorName, (SELECT CurveName FROM HydroCurve c WHERE c.CurveID = h.CurveID "
                                     "ORDER BY c.rowid LIMIT 1), h.ScheduleMode, h.Multiplier, h.Capacity, h.Spillage, "
-                                    "h.RampUpRate, h.RampDownRate, h.ReserveContribution FROM Generator g INNER JOIN Hydro h "
-                                    "ON h.GeneratorKey = g.GeneratorKey WHERE g.GeneratorType = 2 ORDER BY g.rowid");
+                                    "h.RampUpRate, h.RampDownRate, h.ReserveContribution, h.rowid FROM Generator g LEFT JOIN "
+                                    "Hydro h ON h.rowid = (SELECT min(x.rowid) FROM Hydro x WHERE x.GeneratorKey = "
+                                    "g.GeneratorKey) WHERE g.GeneratorType = 2 ORDER BY g.rowid");
         if (!rows.empty()) p.Start(static_cast<int>(rows.size()));
         for (const auto& r : rows) {
+            p.Step();
+            if (r[9].IsNull()) continue;
             w.Quoted({XValue::Of(r[0]), XValue::Text(r[1].IsNull() ? "NA" : r[1].AsText()), XValue::Number(r[2]),
                       XValue::Number(SingleGeneral(r[3])), XValue::Number(r[4]), r[5].IsNull() ? XValue::Null() : XValue::Bool(r[5].AsBool()),
                       XValue::Number(r[6]), XValue::Number(r[7]), XValue::Number(r[8])});
-            p.Step();
         }
     });
 }
@@ -150,6 +159,8 @@ Outcome ImportHydroRegionScheduling(ExchangeEnv& env, const CatalogueEntry& e, c
     ImportSpec spec = QuotedSpec(e, "Import will change the Hydro_Region_Scheduling in existing database.",
                                  MsgIcon::Exclamation, "Import Data", 4);
     spec.systemErrorPrefix = "";
+    // The pointer comes back after the closing box.
+    spec.closingFirst = true;
     return RunImport(env, spec, [&](ImportSession& s) {
         EmptyTable(env.db, "HydroSchedRegion");
         Fields f;

@@ -30,7 +30,10 @@ const MonthlyKind kHydroMonthly{2,
                                 "DatatypeID",
                                 ": Except the first two, a data item should be a non-negative value",
                                 ": Error in data item 'Year' input",
-                                ": Generator name is not a hydro unit of the case"};
+                                ": Generator name is not a hydro unit of the case",
+                                false,
+                                false,
+                                true};
 
 Outcome ImportHydroMonthlyVarSchedule(ExchangeEnv& env, const CatalogueEntry& e, const std::string&) {
     return ImportMonthlyVariables(env, e, kHydroMonthly);
@@ -118,12 +121,16 @@ Outcome ImportHydroDailyPattern(ExchangeEnv& env, const CatalogueEntry& e, const
     spec.proposedFile = e.ProposedFile(e.item, true);
     spec.test = KeywordTest::None;
     spec.skipLines = 1;
+    // The closing box comes over the full bar.
+    spec.closingFirst = true;
+    spec.logAt = ImportSpec::LogAt::AfterKeyword;
     std::map<std::string, CurveFile> changed;  // curve files to write, by path
     const Outcome outcome = RunImport(env, spec, [&](ImportSession& s) {
         s.progress.Start();
         const int year = app::GetStartYear(env.db);
         const int days = app::GetDaysInYear(year);
-        const NameMap units(env.db, "SELECT GeneratorName, GeneratorKey FROM Generator WHERE GeneratorType = 2 ORDER BY rowid");
+        const NameMap units(env.db, "SELECT GeneratorName, GeneratorKey FROM Generator WHERE GeneratorType = 2 ORDER BY rowid",
+                            NameMap::Match::AsWritten);
         // An empty Hydro or HydroCurve table is told apart from a unit without a row or a curve.
         const bool hydroRows = env.db.Scalar("SELECT EXISTS (SELECT 1 FROM Hydro)").AsInt64() != 0;
         const bool curves = env.db.Scalar("SELECT EXISTS (SELECT 1 FROM HydroCurve)").AsInt64() != 0;

@@ -73,6 +73,7 @@ public:
     // writes it, ASCII case aside).
     enum class Match { AsNames, AsWritten };
     NameMap() = default;
+    explicit NameMap(Match match) : m_match(match) {}
     // sql: SELECT name, key ...
     NameMap(db::Connection& db, const std::string& sql, Match match = Match::AsNames);
     std::optional<db::Value> Find(std::string_view name) const;
@@ -107,6 +108,15 @@ struct MonthlyKind {
     bool byName;     // the writer orders the units by name (else as the table holds them)
     bool lineTest;   // keyword alone and the line test (else the warning field and the field test)
     std::string confirm, title, exportTitle, dataTypeHeader, valueReason, yearReason, unitReason;
+    // The reader's closing box comes over the bar at its maximum; the bar is
+    // hidden after it.
+    bool barFullUnderClosingBox = false;
+    // The writer's bar counts the units of every type (its maximum) and steps
+    // once per unit written, full at the end.
+    bool barCountsAllUnits = false;
+    // The writer's bar counts the units of every type as it collects the
+    // units of the kind's type, before the rows are written.
+    bool barCountsCollection = false;
 };
 Outcome ImportMonthlyVariables(ExchangeEnv& env, const CatalogueEntry& e, const MonthlyKind& kind);
 Outcome ExportMonthlyVariables(ExchangeEnv& env, const CatalogueEntry& e, const MonthlyKind& kind);

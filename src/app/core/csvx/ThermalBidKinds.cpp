@@ -30,6 +30,7 @@ ImportSpec PlainSpec(const CatalogueEntry& e) {
     s.skipLines = 2;
     s.keepsLog = false;
     s.errorTitled = false;
+    s.pointerBeforeErrorBox = true;
     return s;
 }
 
@@ -137,28 +138,34 @@ Outcome ExportGeneratorBidPattern(ExchangeEnv& env, const CatalogueEntry& e, con
 Outcome ImportThermalBidCurve(ExchangeEnv& env, const CatalogueEntry& e, const std::string&) {
     ImportSpec spec = PlainSpec(e);
     spec.keepsLog = true;
+    spec.logAt = ImportSpec::LogAt::AfterKeyword;
     spec.hourglass = MainHourglass::SecondPass;
     return RunImport(env, spec, [&](ImportSession& s) {
         const NameMap units(env.db,
-                            "SELECT GeneratorName, GeneratorKey FROM Generator WHERE GeneratorType = 1 ORDER BY GeneratorName");
+                            "SELECT GeneratorName, GeneratorKey FROM Generator WHERE GeneratorType = 1 ORDER BY GeneratorName",
+                            NameMap::Match::AsWritten);
         bool failed = false;
         Fields f;
-        std::set<std::string> named;
+        std::set<std::int64_t> named;
+        bool any = false;
         while (s.file.ReadPlain(f)) {
             NeedFields(s, f, 11);
-            if (!units.Find(f[0])) {
+            any = true;
+            const auto unit = units.Find(f[0]);
+            if (!unit) {
                 s.log.Plain("Invalid UnitName: " + f[0], Fields(f.begin() + 1, f.begin() + 11), 0);
                 failed = true;
+            } else if (unit->Type() == db::ValueType::Integer) {
+                named.insert(unit->AsInt64());
             }
-            named.insert(f[0]);
         }
         // The table becomes the file's lines: a thermal unit that has a bid
         // curve now and no line in the file would lose it, and the engine
         // refuses a case whose thermal units are not all bid. (A file without
         // lines is refused as such.)
-        if (!named.empty()) {
+        if (any) {
             for (const auto& [name, key] : UnitsWithRows(env.db, "BidCurve", 1)) {
-                if (named.count(name) != 0) continue;
+                if (named.count(key) != 0) continue;
                 s.log.LineFor(s.file.FileName(), "Missing UnitName: " + name);
                 failed = true;
             }
@@ -205,8 +212,9 @@ Outcome ExportThermalBidCurve(ExchangeEnv& env, const CatalogueEntry& e, const s
 Outcome ImportGeneratorStartupCost(ExchangeEnv& env, const CatalogueEntry& e, const std::string&) {
     return RunImport(env, PlainSpec(e), [&](ImportSession& s) {
         EmptyTable(env.db, "GenStartupCost");
-        const NameMap units(env.db, "SELECT GeneratorName, GeneratorKey FROM Generator ORDER BY GeneratorName");
-        const NameMap fuels(env.db, "SELECT FuelName, FuelID FROM Fuel ORDER BY FuelID");
+        const NameMap units(env.db, "SELECT GeneratorName, GeneratorKey FROM Generator ORDER BY GeneratorName",
+                            NameMap::Match::AsWritten);
+        const NameMap fuels(env.db, "SELECT FuelName, FuelID FROM Fuel ORDER BY FuelID", NameMap::Match::AsWritten);
         Fields f;
         while (s.file.ReadPlain(f)) {
             NeedFields(s, f, 6);
@@ -247,7 +255,8 @@ Outcome ExportGeneratorStartupCost(ExchangeEnv& env, const CatalogueEntry& e, co
 Outcome ImportGeneratorRampingRatePenalty(ExchangeEnv& env, const CatalogueEntry& e, const std::string&) {
     return RunImport(env, PlainSpec(e), [&](ImportSession& s) {
         EmptyTable(env.db, "RampingRatePenalty");
-        const NameMap units(env.db, "SELECT GeneratorName, GeneratorKey FROM Generator ORDER BY GeneratorName");
+        const NameMap units(env.db, "SELECT GeneratorName, GeneratorKey FROM Generator ORDER BY GeneratorName",
+                            NameMap::Match::AsWritten);
         db::Statement insert =
             env.db.Prepare("INSERT INTO RampingRatePenalty (GeneratorKey, Type, Value) VALUES (?1, ?2, ?3)");
         const auto add = [&](const db::Value& key, const std::string& type, const db::Value& value) {
@@ -336,8 +345,9 @@ Outcome ImportGeneratorMultiFuelOptions(ExchangeEnv& env, const CatalogueEntry& 
     spec.skipLines = 2;
     return RunImport(env, spec, [&](ImportSession& s) {
         EmptyTable(env.db, "GenMultiFuel");
-        const NameMap units(env.db, "SELECT GeneratorName, GeneratorKey FROM Generator ORDER BY rowid");
-        const NameMap fuels(env.db, "SELECT FuelName, FuelID FROM Fuel ORDER BY rowid");
+        const NameMap units(env.db, "SELECT GeneratorName, GeneratorKey FROM Generator ORDER BY rowid",
+                            NameMap::Match::AsWritten);
+        const NameMap fuels(env.db, "SELECT FuelName, FuelID FROM Fuel ORDER BY rowid", NameMap::Match::AsWritten);
         std::map<long long, std::vector<std::pair<double, double>>> periods;
         long long counter = 0;
         Fields f;

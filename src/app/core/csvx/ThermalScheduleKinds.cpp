@@ -21,11 +21,6 @@ using Fields = std::vector<std::string>;
 const std::array<const char*, 12> kMonths = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
                                              "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
 
-bool IsNullText(const std::string& f) {
-    const std::string t = Trim(f);
-    return t.empty() || ToUpper(t) == "#NULL#";
-}
-
 // ---- Monthly variable schedules (thermal and hydro) ----
 
 }  // namespace
@@ -40,26 +35,28 @@ Outcome ImportMonthlyVariables(ExchangeEnv& env, const CatalogueEntry& e, const 
     spec.keyword = e.keyword;
     spec.test = k.lineTest ? KeywordTest::Line : KeywordTest::Field;
     spec.skipLines = 2;
+    spec.closingFirst = k.barFullUnderClosingBox;
+    spec.logAt = ImportSpec::LogAt::AfterKeyword;
     return RunImport(env, spec, [&](ImportSession& s) {
         s.progress.Start();
         const NameMap units(env.db, "SELECT GeneratorName, GeneratorKey FROM Generator WHERE GeneratorType = " +
-                                        std::to_string(k.generatorType) + " ORDER BY rowid");
+                                        std::to_string(k.generatorType) + " ORDER BY rowid",
+                            NameMap::Match::AsWritten);
         MonthlyRows rows(env.db);
         Fields f;
         while (s.file.ReadRecord(16, f)) {
-            // Data type and year numbers, the months numbers or Null, none negative.
-            bool numeric = IsNumberText(f[2]) && (IsNumberText(f[3]) || IsNullText(f[3]));
-            for (std::size_t i = 4; i < 16 && numeric; ++i) numeric = IsNumberText(f[i]) || IsNullText(f[i]);
+            // Data type, year and months all numbers (an empty field is none), none negative.
+            bool numeric = AreFieldsNumeric(f, 2, 15);
             for (std::size_t i = 2; i < 16 && numeric; ++i)
-                if (IsNumberText(f[i]) && static_cast<float>(ToNumber(f[i])) < 0) numeric = false;
+                if (static_cast<float>(ToNumber(f[i])) < 0) numeric = false;
             if (!numeric) {
                 s.log.Quoted(f, k.valueReason);
                 continue;
             }
             // Four characters long, or the value 0.
             const std::string year = Trim(f[3]);
-            const bool zero = !IsNullText(f[3]) && ToNumber(year) == 0;
-            if (!IsNullText(f[3]) && !zero && year.size() != 4) {
+            const bool zero = ToNumber(year) == 0;
+            if (!zero && year.size() != 4) {
                 s.log.Quoted(f, k.yearReason);
                 continue;
             }
@@ -72,7 +69,7 @@ Outcome ImportMonthlyVariables(ExchangeEnv& env, const CatalogueEntry& e, const 
             db::Params values;
             for (std::size_t m = 0; m < 12; ++m) values.push_back(SingleGeneral(NumberAt(s, f, 4 + m, kMonths[m])));
             rows.Upsert(*unit, Int16At(s, f, 2, "DataTypeID"),
-                        IsNullText(f[3]) ? db::Value() : db::Value(Int16At(s, f, 3, "Year")), values);
+                        Int16At(s, f, 3, "Year"), values);
         }
     });
 }
@@ -85,6 +82,7 @@ namespace {
 // table order and sorted here, which spares the database a sort of every
 // wide row. Nothing is returned when a key or data type is not a whole
 // number; the caller then asks the database for the joined, ordered rows.
+// Each row ends with the unit's key, which is not written.
 std::optional<std::vector<std::vector<db::Value>>> MonthlyRowsInOrder(db::Connection& db, const MonthlyKind& k) {
     const std::string type = std::to_string(k.generatorType);
     std::unordered_map<std::int64_t, std::pair<std::size_t, db::Value>> units;  // key → (rank, name)
@@ -127,10 +125,11 @@ std::optional<std::vector<std::vector<db::Value>>> MonthlyRowsInOrder(db::Connec
         const auto desc = types.find(st.GetInt64(2));
         if (desc == types.end()) continue;
         std::vector<db::Value> row;
-        row.reserve(16);
+        row.reserve(17);
         row.push_back(unit->second.second);
         row.push_back(desc->second);
         for (int i = 2; i < 16; ++i) row.push_back(st.GetValue(i));
+        row.push_back(st.GetValue(1));
         order.push_back({unit->second.first, desc->first, row[3], st.GetInt64(0), rows.size()});
         rows.push_back(std::move(row));
     }
@@ -160,22 +159,49 @@ Outcome ExportMonthlyVariables(ExchangeEnv& env, const CatalogueEntry& e, const 
         const auto rows = ordered ? std::move(*ordered) : QueryRows(
             env.db,
             "SELECT g.GeneratorName, t.DataTypeDesc, m.DataTypeID, m.Year, m.V1, m.V2, m.V3, m.V4, m.V5, m.V6, m.V7, "
-            "m.V8, m.V9, m.V10, m.V11, m.V12 FROM Generator g INNER JOIN MonthlyVariableSchedule m ON m.GeneratorKey = "
-            "g.GeneratorKey INNER JOIN (SELECT DataTypeID, DataTypeDesc FROM MonthlyVariableScheduleType WHERE rowid IN "
+            "m.V8, m.V9, m.V10, m.V11, m.V12, g.GeneratorKey FROM Generator g INNER JOIN MonthlyVariableSchedule m ON "
+            "m.GeneratorKey = g.GeneratorKey INNER JOIN (SELECT DataTypeID, DataTypeDesc FROM MonthlyVariableScheduleType WHERE rowid IN "
             "(SELECT min(rowid) FROM MonthlyVariableScheduleType WHERE GeneratorType = " + type +
             " GROUP BY DataTypeID)) t ON t.DataTypeID = m.DataTypeID WHERE g.GeneratorType = " + type + " ORDER BY " +
             (k.byName ? "g.GeneratorName, g.GeneratorKey" : "g.rowid") + ", m.DataTypeID, m.Year, m.rowid");
-        if (!rows.empty()) p.Start(static_cast<int>(rows.size()));
         std::vector<XValue> line;
-        for (const auto& r : rows) {
+        const auto write = [&](const std::vector<db::Value>& r) {
             line.clear();
             line.push_back(XValue::Of(r[0]));
             line.push_back(XValue::Of(r[1]));
             // Type and year as whole numbers, the twelve months as single-precision reals.
-            for (std::size_t i = 2; i < r.size(); ++i) line.push_back(XValue::Number(i < 4 ? r[i] : SingleGeneral(r[i])));
+            for (std::size_t i = 2; i < 16; ++i) line.push_back(XValue::Number(i < 4 ? r[i] : SingleGeneral(r[i])));
             w.Quoted(line);
-            p.Step();
+        };
+        if (k.barCountsCollection) {
+            const auto all = QueryRows(env.db, "SELECT count(*) FROM Generator");
+            const std::int64_t count = all.empty() ? 0 : all[0][0].AsInt64();
+            if (count > 0) p.Start(static_cast<int>(count));
+            for (std::int64_t i = 0; i < count; ++i) p.Step();
+            for (const auto& r : rows) write(r);
+            return;
         }
+        if (!k.barCountsAllUnits) {
+            if (!rows.empty()) p.Start(static_cast<int>(rows.size()));
+            for (const auto& r : rows) {
+                write(r);
+                p.Step();
+            }
+            return;
+        }
+        // The bar counts every unit; each unit of the type steps it once and
+        // writes its rows (they come in the units' order).
+        const auto all = QueryRows(env.db, "SELECT count(*) FROM Generator");
+        const std::int64_t count = all.empty() ? 0 : all[0][0].AsInt64();
+        if (count > 0) p.Start(static_cast<int>(count));
+        std::size_t next = 0;
+        for (const auto& u : QueryRows(env.db, "SELECT GeneratorKey FROM Generator WHERE GeneratorType = " + type +
+                                                   " ORDER BY " + (k.byName ? "GeneratorName, GeneratorKey" : "rowid"))) {
+            p.Step();
+            while (next < rows.size() && CompareAsSorted(rows[next][16], u[0]) == 0) write(rows[next++]);
+        }
+        while (next < rows.size()) write(rows[next++]);
+        if (count > 0) p.Fill();
     });
 }
 
@@ -190,7 +216,9 @@ const MonthlyKind kThermalMonthly{1,
                                   "DataTypeID",
                                   ": Except the first two, an input item must be a non-negative numeric value",
                                   ": Input item 'Year' must be a 4-digit number",
-                                  ": Generator name is not a thermal unit of the case"};
+                                  ": Generator name is not a thermal unit of the case",
+                                  true,
+                                  true};
 
 Outcome ImportThermalMonthlyVarSchedule(ExchangeEnv& env, const CatalogueEntry& e, const std::string&) {
     return ImportMonthlyVariables(env, e, kThermalMonthly);
@@ -354,11 +382,14 @@ Outcome ImportThermalOperationalLimitation(ExchangeEnv& env, const CatalogueEntr
     spec.keyword = e.keyword;
     spec.skipLines = 2;
     spec.errorTitled = false;
+    spec.pointerBeforeErrorBox = true;
     spec.rejected = "Error was found from import file.\r\nOpen log file?";
     spec.rejectedIcon = MsgIcon::Exclamation;
     spec.rejectedTitled = false;
+    spec.logAt = ImportSpec::LogAt::AfterKeyword;
     return RunImport(env, spec, [&](ImportSession& s) {
-        const NameMap units(env.db, "SELECT GeneratorName, GeneratorKey FROM Generator ORDER BY rowid");
+        const NameMap units(env.db, "SELECT GeneratorName, GeneratorKey FROM Generator ORDER BY rowid",
+                            NameMap::Match::AsWritten);
         EmptyTable(env.db, "ThermalOperationConstraint");
         Fields f;
         while (s.file.ReadRecord(4, f)) {
