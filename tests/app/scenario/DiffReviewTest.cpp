@@ -164,5 +164,30 @@ TEST_F(DiffReviewTest, DeleteRecordAndTablesAndExport) {
     EXPECT_THROW(review.DeleteTables({"Nope"}), std::runtime_error);
 }
 
+// Every table of the file but its revision row is offered, less its last
+// character; Delete Tiny Diff on a table without modified records stops at
+// its first status.
+TEST_F(DiffReviewTest, TableListAndTinyDiffStatus) {
+    db::Connection(path, db::OpenMode::ReadWrite)
+        .ExecuteScript("CREATE TABLE Notes (X TEXT);"
+                       "CREATE TABLE Line_ (FromBus TEXT, ToBus TEXT, Rating REAL, File_name TEXT);");
+    ASSERT_TRUE(review.Open(path));
+    EXPECT_EQ(review.ChangeTables(), (std::vector<std::string>{"Bus", "Region", "Fuel", "Note", "Line"}));
+    EXPECT_THROW(review.List("Note", true, true, true), std::runtime_error);
+    struct Case {
+        const char* table;
+        long deleted;
+        const char* lastStatus;
+    };
+    const Case cases[] = {{"Line", 0, "Processing Modified Record ... "},
+                          {"Bus", 2, "The delete process of tiny differences has been done."}};
+    for (const Case& c : cases) {
+        std::vector<std::string> status;
+        EXPECT_EQ(review.DeleteTinyDiff(c.table, [&](const std::string& s) { status.push_back(s); }), c.deleted);
+        ASSERT_FALSE(status.empty());
+        EXPECT_EQ(status.back(), c.lastStatus) << c.table;
+    }
+}
+
 }  // namespace
 }  // namespace tq::app::testing

@@ -58,7 +58,8 @@ public:
     const std::string& Path() const { return m_path; }
     void Close() { m_db.Close(); }
 
-    // The change tables without their closing "_", as the catalogue gives them.
+    // The tables of the file but its revision row, each without its last
+    // character (the closing "_" of a change table), as the catalogue gives them.
     std::vector<std::string> ChangeTables() const;
     // Lists one table's records in the checked groups; status gets the
     // progress texts. An empty change table gives an empty listing.
@@ -76,7 +77,8 @@ public:
     void DeleteTables(const std::vector<std::string>& tables);
     // Deletes the modified records whose numeric values differ by less than
     // 1 % (a zero on either side is a real difference); the number of
-    // records deleted.
+    // records deleted. Without any modified record the status stays at
+    // "Processing Modified Record ... ".
     long DeleteTinyDiff(const std::string& table, const std::function<void(const std::string&)>& status = {});
     // Writes the listing as the review exports it.
     static void ExportCsv(const ReviewListing& listing, const std::string& path);
