@@ -195,16 +195,19 @@ std::string IdentityCondition(const std::vector<std::string>& identity, const st
 }  // namespace
 
 ReviewListing DiffReview::List(const std::string& table, bool added, bool removed, bool modified,
-                               const std::function<void(const std::string&)>& status) {
+                               const std::function<void(const std::string&)>& status,
+                               const std::function<void()>& cleared) {
     const auto show = [&](const std::string& s) {
         if (status) status(s);
     };
     ReviewListing listing;
     listing.table = table;
     listing.summary = "Changed Record: '" + table + "' ";
+    const CompareColumns meta = m_loader(table);
+    if (cleared) cleared();
     const std::string changeTable = ChangeTable(table);
     if (m_db.Scalar("SELECT COUNT(*) FROM " + db::QuoteIdentifier(changeTable)).AsInt64() == 0) return listing;
-    const TableRows t = ReadRows(m_db, changeTable, m_loader(table));
+    const TableRows t = ReadRows(m_db, changeTable, meta);
     if (t.rows.empty()) return listing;
     listing.valueColumns = t.values;
     listing.headers = {"Index", "Action"};

@@ -63,8 +63,11 @@ public:
     std::vector<std::string> ChangeTables() const;
     // Lists one table's records in the checked groups; status gets the
     // progress texts. An empty change table gives an empty listing.
+    // cleared is called once the table's metadata is loaded, where the
+    // listing starts over: an error after it leaves an empty list.
     ReviewListing List(const std::string& table, bool added, bool removed, bool modified,
-                       const std::function<void(const std::string&)>& status = {});
+                       const std::function<void(const std::string&)>& status = {},
+                       const std::function<void()>& cleared = {});
     // Sets column to value on the chosen entries' rows (a modified record on
     // its new side only; MDF-OLD entries never change). The value is stored
     // as a number when it reads as one, as a date when it reads as a date,

@@ -225,6 +225,10 @@ void DiffReviewForm::ListRecords() {
                                           m_lblRecord->repaint();
                                       }
                                       ShowStatus(s);
+                                  },
+                                  [this] {
+                                      m_listing = {};
+                                      m_records->clear();
                                   });
     } catch (const std::exception& e) {
         m_env.prompt.MessageBox("Error has been detected while reading diff data. Error: " + app::ErrorDescription(e));
