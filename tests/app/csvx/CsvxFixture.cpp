@@ -57,7 +57,17 @@ std::vector<std::string> CsvxCase::FileLines(const std::string& path) const {
     return lines;
 }
 
-std::string CsvxCase::Dump() { return tq::schema::DumpDatabase(m_db); }
+std::string CsvxCase::Dump() {
+    // Without the I/O curve import's staging table, which every such import refills.
+    std::stringstream in(tq::schema::DumpDatabase(m_db));
+    std::string out;
+    bool staging = false;
+    for (std::string l; std::getline(in, l);) {
+        if (l.rfind("table ", 0) == 0) staging = l == "table zzzThermalIOImport" || l.rfind("table zzzThermalIOImport ", 0) == 0;
+        if (!staging) out += l + "\n";
+    }
+    return out;
+}
 
 std::string CsvxCase::DumpDifference(const std::string& before, const std::string& after) {
     std::vector<std::string> a, b;

@@ -28,6 +28,7 @@ protected:
     std::string ReadFile(const std::string& path) const;
     // The lines of a file (CR LF removed).
     std::vector<std::string> FileLines(const std::string& path) const;
+    // The case database as text (the I/O curve staging table left out).
     std::string Dump();
     std::string Path(const std::string& name) const { return (m_folder / name).string(); }
     std::string LogText() const { return ReadFile(Path("Import_Log.txt")); }

@@ -34,7 +34,7 @@ protected:
             " QuickStart, ReserveTypeProvided) VALUES (10, 3, 0, 40, 400, 30, 9, 30, 10, 1, 0, 0.5, 0, 0, 50, 10, 60, -1, 3),"
             " (11, 2, 3, 25, 400, 25, 9, NULL, NULL, 1, 0, 0.5, -1, 0, 50, 10, 60, 0, 1);"
             "INSERT INTO FuelSwitch (GeneratorKey, SecondaryFuel, FSWEnabled, CAP_Multiplier, HR_Multiplier, FSW_TOL) VALUES"
-            " (10, 2, -1, 1, 1.1, 0), (11, 99, 0, 1, 1, 0);"
+            " (10, 2, -1, 1, 1.1, 0), (11, 2, 0, 1, 1, 0);"
             "INSERT INTO FuelAssignment (GeneratorKey, " + shares + ") VALUES (10, " + values + "), (11, " + values + ");");
     }
     // The exported line of unit 10 (its record-th line), with field i (0-based) replaced.
@@ -61,8 +61,6 @@ TEST_F(IOCurveExchange, ReadsBackItsOwnFileUnchanged) {
     ASSERT_EQ(Export("IOCurveCsv", Path("base.csv")), Outcome::Exported);
     const auto lines = FileLines(Path("base.csv"));
     ASSERT_EQ(lines.size(), 5u);
-    // A unit whose secondary fuel is missing is written with an empty name.
-    EXPECT_NE(lines[4].find(",\"\",#FALSE#,"), std::string::npos) << lines[4];
     ASSERT_EQ(Import("IOCurveCsv", Path("base.csv")), Outcome::Imported) << LogText();
     EXPECT_EQ(m_prompt.Shown()[2].proposedName, "IOCurve");
     EXPECT_EQ(DumpDifference(before, Dump()), "");
@@ -70,6 +68,17 @@ TEST_F(IOCurveExchange, ReadsBackItsOwnFileUnchanged) {
     m_db.Execute("UPDATE IOCurve SET MinCap = 1, IncCap2 = 2 WHERE GeneratorKey = 11");
     ASSERT_EQ(Import("IOCurveCsv", Path("base.csv")), Outcome::Imported);
     EXPECT_EQ(DumpDifference(before, Dump()), "");
+    // A unit whose secondary or default fuel is not in Fuel has no line.
+    for (const char* gone : {"UPDATE FuelSwitch SET SecondaryFuel = 99 WHERE GeneratorKey = 11",
+                             "UPDATE Generator SET FuelID = 99 WHERE GeneratorKey = 11"}) {
+        m_db.ExecuteScript("UPDATE FuelSwitch SET SecondaryFuel = 2; UPDATE Generator SET FuelID = 2 WHERE "
+                           "GeneratorKey = 11;");
+        m_db.Execute(gone);
+        ASSERT_EQ(Export("IOCurveCsv", Path("less.csv")), Outcome::Exported);
+        const auto less = FileLines(Path("less.csv"));
+        ASSERT_EQ(less.size(), 4u) << gone;
+        EXPECT_EQ(less[3].rfind("10,", 0), 0u) << gone;
+    }
 }
 
 TEST_F(IOCurveExchange, RowChecks) {
@@ -81,21 +90,20 @@ TEST_F(IOCurveExchange, RowChecks) {
         Unit10({{9, "0"}}),                   // block 3 of 3 is empty
         Unit10({{6, "-1"}}),                  // negative
         Unit10({{6, "x"}}),                   // not a number
-        Unit10({{19, "Peat"}}),               // unknown fuel
-        Unit10({{0, "77"}}),                  // no such unit
+        Unit10({{19, "Peat"}, {4, "100.2"}, {26, "12"}}),  // unknown fuel: the rest applies
+        Unit10({{0, "77"}}),                  // no such unit: nothing to change
     });
     EXPECT_EQ(Import("IOCurveCsv", file, {MsgResult::No}), Outcome::Rejected);
     EXPECT_EQ(m_prompt.Shown().back().text, "Error in importing! Do you want to see what went wrong?");
     const auto log = FileLines(Path("Import_Log.txt"));
-    ASSERT_EQ(log.size(), 9u);
+    ASSERT_EQ(log.size(), 7u);
     EXPECT_EQ(log[0], "If you use IO curve templates or fuels different than the DefaultFuel, you must define them first. "
                       "Otherwise this importing function will not work properly.");
     EXPECT_EQ(log[1], std::string(166, '='));
     const std::vector<std::string> reasons = {
         ": sum of capacity blocks does not match maximum capacity", ": Heat rate is not incremental",
         ": Inconsistence between NumBlock and actual number of blocks", ": Except for IOCurveID, all data should be positive",
-        ": Except for 'GeneratorKey' and 'Generator Name', all data fields should be a number",
-        ": Fuel 'Peat' is not defined", ": GeneratorKey 77 has no Generator row"};
+        ": Except for 'GeneratorKey' and 'Generator Name', all data fields should be a number"};
     for (std::size_t i = 0; i < reasons.size(); ++i) {
         csvx::ExchangeReader r(Path("Import_Log.txt"));
         r.SkipLines(2 + static_cast<int>(i));
@@ -106,7 +114,28 @@ TEST_F(IOCurveExchange, RowChecks) {
     EXPECT_EQ(m_db.Scalar("SELECT PSSEMaxCap || '/' || SpinMW FROM Generator g JOIN IOCurve c USING (GeneratorKey) "
                           "WHERE GeneratorKey = 10")
                   .AsText(),
-              "100.5/11");
+              "100.5/12");
+    EXPECT_EQ(m_db.Scalar("SELECT FuelID FROM Generator WHERE GeneratorKey = 10").AsInt64(), 1);
+}
+
+// The staging table holds the accepted rows of the last import as read; a
+// unit lacking a fuel-switch row still takes its curve and operating values.
+TEST_F(IOCurveExchange, StagesTheAcceptedRowsAndAppliesWhatItFinds) {
+    ASSERT_EQ(Export("IOCurveCsv", Path("base.csv")), Outcome::Exported);
+    m_db.Execute("DELETE FROM FuelSwitch WHERE GeneratorKey = 10");
+    const std::string file = File({Unit10({{25, "41"}, {29, "0.75"}}), Unit10({{6, "-1"}}), Unit10({{0, "77"}})});
+    EXPECT_EQ(Import("IOCurveCsv", file, {MsgResult::No}), Outcome::Rejected);
+    EXPECT_EQ(m_db.Scalar("SELECT RampRate FROM IOCurve WHERE GeneratorKey = 10").AsInt64(), 41);
+    EXPECT_EQ(m_db.Scalar("SELECT COUNT(*) FROM FuelSwitch WHERE GeneratorKey = 10").AsInt64(), 0);
+    EXPECT_EQ(m_db.Scalar("SELECT group_concat(GeneratorKey || '/' || FuelName || '/' || RampRate, ' ') FROM "
+                          "(SELECT * FROM zzzThermalIOImport ORDER BY rowid)")
+                  .AsText(),
+              "10/Coal/41 77/Coal/50");
+    // Only unknown units and nothing rejected: the import succeeds and the
+    // staging table holds just this file's row.
+    ASSERT_EQ(Import("IOCurveCsv", File({Unit10({{0, "78"}})})), Outcome::Imported) << LogText();
+    EXPECT_EQ(m_prompt.Messages().back(), "Importing successful!");
+    EXPECT_EQ(m_db.Scalar("SELECT group_concat(GeneratorKey) FROM zzzThermalIOImport").AsText(), "78");
 }
 
 TEST_F(IOCurveExchange, YesNoColumnsAreStoredAsTheDatabaseTakesThem) {
@@ -241,7 +270,7 @@ TEST_F(IOCurveExchange, RowsFollowTheJoinedQuery) {
         "FROM Generator g INNER JOIN IOCurve c ON c.GeneratorKey = g.GeneratorKey "
         "INNER JOIN FuelSwitch s ON s.GeneratorKey = g.GeneratorKey "
         "INNER JOIN FuelAssignment a ON a.GeneratorKey = g.GeneratorKey "
-        "LEFT JOIN Fuel f ON f.FuelID = g.FuelID LEFT JOIN Fuel f1 ON f1.FuelID = s.SecondaryFuel "
+        "INNER JOIN Fuel f ON f.FuelID = g.FuelID INNER JOIN Fuel f1 ON f1.FuelID = s.SecondaryFuel "
         "WHERE g.GeneratorType = 1 ORDER BY g.GeneratorKey, c.rowid, s.rowid, a.rowid";
     const auto expected = [&] {
         std::vector<std::string> lines;
@@ -265,8 +294,9 @@ TEST_F(IOCurveExchange, RowsFollowTheJoinedQuery) {
         lines.erase(lines.begin(), lines.begin() + 3);
         const auto want = expected();
         EXPECT_EQ(lines, want) << step;
-        // 5, 6, 10, 11; the second curve row of 10 is a line of its own
-        EXPECT_EQ(want.size(), std::string(step) == "single rows" ? 4u : 5u) << step;
+        // 10 and 11 (5 and 6 lack their fuels); the second curve row of 10 is
+        // a line of its own
+        EXPECT_EQ(want.size(), std::string(step) == "single rows" ? 2u : 3u) << step;
     }
 }
 

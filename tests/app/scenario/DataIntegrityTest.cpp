@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -271,6 +272,23 @@ TEST_F(DataIntegrityTest, CommonUnitChecks) {
     EXPECT_EQ(Count("SELECT COUNT(*) FROM GenMaint"), 2);
 }
 
+// The maintenance rows of a key no unit has are deleted after the base-year
+// test: a base year that cannot be read ends the check with them still there.
+TEST_F(DataIntegrityTest, InvalidMaintenanceRowsGoAfterTheBaseYearTest) {
+    Exec("INSERT INTO Generator (GeneratorKey, GeneratorName, BusID, GeneratorID, GeneratorType, ServiceStatus, "
+         "LoadAreaID) VALUES (1, 'A', 101, '1', 1, -1, 1);"
+         "INSERT INTO GenMaint (ID, GeneratorKey, WindowStart, WindowEnd, Duration, MaintStart, MaintEnd) VALUES "
+         "(1, 1, '2020-03-01 00:00:00', '2020-03-10 00:00:00', 5, '2020-03-02 00:00:00', '2020-03-06 00:00:00'),"
+         "(2, 77, '2020-03-01 00:00:00', '2020-03-10 00:00:00', 5, '2020-03-02 00:00:00', '2020-03-06 00:00:00'),"
+         "(3, 77, '2020-04-01 00:00:00', '2020-04-10 00:00:00', 5, '2020-04-02 00:00:00', '2020-04-06 00:00:00');");
+    EXPECT_THROW(Lines([](DataIntegrity& c) { c.CheckUnitCommon(""); }), std::exception);
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM GenMaint WHERE GeneratorKey = 77"), 2);
+    const std::vector<std::string> lines = Lines([](DataIntegrity& c) { c.CheckUnitCommon("2020"); });
+    EXPECT_EQ(Occurrences(lines, "    Action: Delete records of INVALID GeneratorKey: 77"), 2u);
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM GenMaint WHERE GeneratorKey = 77"), 0);
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM GenMaint"), 1);
+}
+
 TEST_F(DataIntegrityTest, CapacityBlockTables) {
     Exec("INSERT INTO Generator (GeneratorKey, GeneratorName, BusID, GeneratorType, LoadAreaID) VALUES "
          "(1, 'U1', 101, 2, 1), (2, 'U2', 101, 2, 1), (3, 'U3', 101, 2, 1);"
@@ -402,6 +420,29 @@ TEST_F(DataIntegrityTest, HydroUnitsAndUnusedCurves) {
     EXPECT_EQ(Count("SELECT COUNT(*) FROM HydroCurve"), 2);
     EXPECT_TRUE(std::filesystem::exists(m_folder / "shared.dat"));  // still named by 'Used B'
     EXPECT_FALSE(std::filesystem::exists(m_folder / "alone.dat"));
+}
+
+// An unused curve is logged, then its file deleted, then its row: a file
+// that cannot be deleted ends the check with the line written and the row
+// still there, the curves before it gone.
+TEST_F(DataIntegrityTest, AnUndeletableCurveFileKeepsItsRow) {
+    WriteFile("first.dat");
+    std::filesystem::create_directories(m_folder / "busy.dat");
+    WriteFile("busy.dat/inside.txt");
+    Exec("INSERT INTO HydroCurve (CurveID, CurveName, CurveFile) VALUES (1, 'A first', 'first.dat'),"
+         "(2, 'B busy', 'busy.dat');");
+    m_prompt.QueueAnswer(app::MsgResult::Yes);
+    m_check->OpenLog();
+    m_check->LoadReferenceLists();
+    EXPECT_THROW(m_check->CheckHydroUnits(), std::exception);
+    m_check->CloseLog();
+    const std::vector<std::string> lines = ReadLines(m_folder / "DataChecking_Log.txt");
+    ASSERT_GE(lines.size(), 2u);
+    EXPECT_EQ(lines[lines.size() - 2], "    Action: Hydro curve is removed from database and its DAT file: A first");
+    EXPECT_EQ(lines.back(), "    Action: Hydro curve is removed from database and its DAT file: B busy");
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM HydroCurve WHERE CurveID = 1"), 0);
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM HydroCurve WHERE CurveID = 2"), 1);
+    EXPECT_FALSE(std::filesystem::exists(m_folder / "first.dat"));
 }
 
 TEST_F(DataIntegrityTest, ShapesUsedByStorageStayAndNoKeepsUnused) {
@@ -609,6 +650,12 @@ TEST_F(DataIntegrityTest, InterfaceScopesLimitsAndOrphanMembers) {
               }));
     EXPECT_EQ(Count("SELECT COUNT(*) FROM InterfaceBranches WHERE BranchID = 77"), 0);
     EXPECT_EQ(m_check->ClassifyInterfaceScope("In'side"), app::InterfaceScope::Internal);
+    // The limit modes are matched as written: a lone 'max' row is neither.
+    Exec("INSERT INTO InterfaceLimitMonthly (InterfaceID, Year, Mode, V1) VALUES (3, 2022, 'max', 1);");
+    const std::vector<std::string> again = Lines([](DataIntegrity& c) { c.CheckInterfaces(); });
+    EXPECT_EQ(Occurrences(again, "    Error: No MIN limit of Year '2022'"), 0u);
+    EXPECT_EQ(Occurrences(again, "    Error: No MAX limit of Year '2022'"), 0u);
+    EXPECT_EQ(Occurrences(again, "    Error: No monthly limit schedule for Interface: Empty"), 0u);
 }
 
 TEST_F(DataIntegrityTest, ContingencyMembersAndNomogramItems) {
@@ -638,6 +685,51 @@ TEST_F(DataIntegrityTest, ContingencyMembersAndNomogramItems) {
                   "    Action: Delete INVALID Load Bus ID '999' for nomogram: N1",
               }));
     EXPECT_EQ(Count("SELECT COUNT(*) FROM NomogramDef"), 2);  // the unit and the area item
+}
+
+// Each repair writes its action line before it deletes: a deletion that
+// fails ends the check with the line written and the row still there.
+TEST_F(DataIntegrityTest, ActionLinesComeBeforeTheirDeletions) {
+    struct Case {
+        const char* rows;   // what the repair finds
+        const char* table;  // where its deletion fails
+        std::function<void(DataIntegrity&)> check;
+        const char* action;
+    };
+    const Case cases[] = {
+        {"INSERT INTO BranchMER (BranchID, Mode) VALUES (42, 0);", "BranchMER",
+         [](DataIntegrity& c) { c.CheckTransmissionScheduling(); },
+         "    Action: Delete INVALID Branch ID '42' of transmission scheduling."},
+        {"INSERT INTO Interface (InterfaceID, InterfaceName, Monitored, Penalty) VALUES (1, 'I', 0, 10);"
+         "INSERT INTO InterfaceBranches (InterfaceID, BranchID) VALUES (1, 77);",
+         "InterfaceBranches", [](DataIntegrity& c) { c.CheckInterfaces(); },
+         "    Action: Delete INVALID Branch ID '77' for interface: I"},
+        {"INSERT INTO Contingency (ID, Name) VALUES (1, 'C1');"
+         "INSERT INTO ContingencyDefinition (ContingencyID, BranchID, OutageType) VALUES (1, 88, 2);",
+         "ContingencyDefinition", [](DataIntegrity& c) { c.CheckContingencies(); },
+         "    Action: Delete INVALID Tripped Branch ID '88' for contingency: C1"},
+        {"INSERT INTO NomogramList (ID, Name) VALUES (1, 'N1');"
+         "INSERT INTO NomogramDef (ID, ItemID, Type) VALUES (1, 999, 2);",
+         "NomogramDef", [](DataIntegrity& c) { c.CheckNomograms(); },
+         "    Action: Delete INVALID Load Bus ID '999' for nomogram: N1"},
+        {"INSERT INTO Branch (BranchID, FromBus, ToBus, CKT, Status) VALUES (50, 101, 999, '1', 0);", "Branch",
+         [](DataIntegrity& c) { c.CheckBranches(); }, "    Action: Invalid branch is deleted: 101_999_1"},
+    };
+    for (const Case& c : cases) {
+        Exec(c.rows);
+        const long long before = Count(std::string("SELECT COUNT(*) FROM ") + c.table);
+        Exec(std::string("CREATE TRIGGER Refuse BEFORE DELETE ON ") + c.table +
+             " BEGIN SELECT RAISE(ABORT, 'locked'); END;");
+        m_check->OpenLog();
+        m_check->LoadReferenceLists();
+        EXPECT_THROW(c.check(*m_check), std::exception) << c.table;
+        m_check->CloseLog();
+        const std::vector<std::string> lines = ReadLines(m_folder / "DataChecking_Log.txt");
+        ASSERT_FALSE(lines.empty());
+        EXPECT_EQ(lines.back(), c.action);
+        EXPECT_EQ(Count(std::string("SELECT COUNT(*) FROM ") + c.table), before) << c.table;
+        Exec("DROP TRIGGER Refuse;");
+    }
 }
 
 TEST_F(DataIntegrityTest, PostContingencyRowsAreReportedOnlyWithEvents) {
@@ -698,6 +790,14 @@ TEST_F(DataIntegrityTest, RegionsAndOwnership) {
     EXPECT_EQ(Lines([](DataIntegrity& c) { c.CheckOwners(); }), std::vector<std::string>{});  // no owner
     EXPECT_EQ(Lines([](DataIntegrity& c) { c.CheckRegions(); }),
               std::vector<std::string>{"    Warning: Internal Region is NOT loss modeled for region: 'North'"});
+    // A Null in either field gives no finding.
+    for (const char* blank : {"ExternalSys", "ExtLossModeled"}) {
+        Exec(std::string("UPDATE Region SET ExternalSys = -1, ExtLossModeled = 0;"
+                         "UPDATE Region SET ExternalSys = 0, ExtLossModeled = 0 WHERE RegionName = 'North';"
+                         "UPDATE Region SET ") +
+             blank + " = NULL WHERE RegionName = 'North'");
+        EXPECT_EQ(Lines([](DataIntegrity& c) { c.CheckRegions(); }), std::vector<std::string>{}) << blank;
+    }
     Exec("INSERT INTO Owner (ID, Name) VALUES (1, 'O1');");
     const std::vector<std::string> lines = Lines([](DataIntegrity& c) { c.CheckOwners(); });
     EXPECT_EQ(lines, (std::vector<std::string>{

@@ -202,5 +202,27 @@ TEST_F(DbCompareTest, CreateDiffOffersTheReviewOfWhatWasBuilt) {
     ExpectUntouched();
 }
 
+// A replace the user agreed to deletes the old file before the run, so a
+// run that fails or builds nothing leaves no earlier result behind.
+TEST_F(DbCompareTest, AgreedReplaceDeletesTheOldFileFirst) {
+    DbCompare compare(context, prompt);
+    const std::string result = CaseFolder("A") + "/r.xlsx";
+    WriteText(result, "old");
+    prompt.QueueAnswer(MsgResult::OK);
+    EXPECT_FALSE(compare.DataComparison(a, b, "OnlyA", {"X"}, {}, result));
+    EXPECT_FALSE(fs::exists(result));
+    const std::string diff = CaseFolder("A") + "/Diff.mdb";
+    WriteText(diff, "old");
+    const DiffEngineFn schemasDiffer = [](const std::string&, const std::string&, const std::string&,
+                                          const std::string&, const std::function<void(const std::string&)>&) {
+        return 2;
+    };
+    prompt.QueuePath(diff);
+    prompt.QueueAnswer(MsgResult::Yes);
+    EXPECT_FALSE(compare.CreateDiff(a, b, schemasDiffer));
+    EXPECT_FALSE(fs::exists(diff));
+    ExpectUntouched();
+}
+
 }  // namespace
 }  // namespace tq::app::testing

@@ -24,6 +24,7 @@ TEST(ReviewProgress, PercentDropsItsLastDigit) {
 
 CompareColumns BusMeta(const std::string& table) {
     if (table == "Line") return {{"FromBus", "ToBus"}, {"TEXT", "TEXT"}, {"Rating", ""}};
+    if (table == "Region") return {{"RegionName"}, {"TEXT"}, {""}};
     if (table != "Bus") throw std::runtime_error("no metadata for " + table);
     return {{"BusName"}, {"TEXT"}, {"BaseKV", "Zone", "Missing", ""}};
 }
@@ -162,6 +163,43 @@ TEST_F(DiffReviewTest, DeleteRecordAndTablesAndExport) {
     review.DeleteTables({"Region", "Fuel"});
     EXPECT_EQ(review.ChangeTables(), (std::vector<std::string>{"Bus"}));
     EXPECT_THROW(review.DeleteTables({"Nope"}), std::runtime_error);
+}
+
+// Every table of the file but its revision row is offered, less its last
+// character; Delete Tiny Diff on a table without modified records stops at
+// its first status.
+TEST_F(DiffReviewTest, TableListAndTinyDiffStatus) {
+    db::Connection(path, db::OpenMode::ReadWrite)
+        .ExecuteScript("CREATE TABLE Notes (X TEXT);"
+                       "CREATE TABLE Line_ (FromBus TEXT, ToBus TEXT, Rating REAL, File_name TEXT);");
+    ASSERT_TRUE(review.Open(path));
+    EXPECT_EQ(review.ChangeTables(), (std::vector<std::string>{"Bus", "Region", "Fuel", "Note", "Line"}));
+    // The list starts over once the metadata is loaded: a table without
+    // metadata fails before, a change table without its columns after.
+    for (const auto& [table, clears] : {std::pair<const char*, bool>{"Note", false}, {"Line", true}}) {
+        bool cleared = false;
+        if (std::string(table) == "Line")
+            db::Connection(path, db::OpenMode::ReadWrite).ExecuteScript("INSERT INTO Line_ (Rating) VALUES (1);"
+                                                                        "ALTER TABLE Line_ DROP COLUMN FromBus;"
+                                                                        "ALTER TABLE Line_ DROP COLUMN ToBus;");
+        EXPECT_THROW(review.List(table, true, true, true, {}, [&] { cleared = true; }), std::runtime_error) << table;
+        EXPECT_EQ(cleared, clears) << table;
+    }
+    db::Connection(path, db::OpenMode::ReadWrite)
+        .ExecuteScript("DROP TABLE Line_; CREATE TABLE Line_ (FromBus TEXT, ToBus TEXT, Rating REAL, File_name TEXT);");
+    struct Case {
+        const char* table;
+        long deleted;
+        const char* lastStatus;
+    };
+    const Case cases[] = {{"Line", 0, "Processing Modified Record ... "},
+                          {"Bus", 2, "The delete process of tiny differences has been done."}};
+    for (const Case& c : cases) {
+        std::vector<std::string> status;
+        EXPECT_EQ(review.DeleteTinyDiff(c.table, [&](const std::string& s) { status.push_back(s); }), c.deleted);
+        ASSERT_FALSE(status.empty());
+        EXPECT_EQ(status.back(), c.lastStatus) << c.table;
+    }
 }
 
 }  // namespace

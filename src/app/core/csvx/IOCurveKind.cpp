@@ -3,6 +3,7 @@
 #include "app/core/csvx/KindHelpers.h"
 #include "app/core/csvx/NetworkKinds.h"
 #include "app/core/csvx/UnitKinds.h"
+#include "common/db/Catalog.h"
 
 #include <cmath>
 #include <map>
@@ -26,6 +27,16 @@ const char* kHeader[kFields] = {
     "PctSecd_MinCap", "PctPrim_IncCap2", "PctSecd_IncCap2", "PctPrim_IncCap3", "PctSecd_IncCap3", "PctPrim_IncCap4",
     "PctSecd_IncCap4", "PctPrim_IncCap5", "PctSecd_IncCap5", "PctPrim_IncCap6", "PctSecd_IncCap6", "PctPrim_IncCap7",
     "PctSecd_IncCap7", "RampDownRate", "QuickStart", "ReserveTypeProvided"};
+
+// The staging table's columns, in file order.
+const char* kStaging[kFields] = {
+    "GeneratorKey", "GeneratorName", "IOCurveTemplateID", "NumBlock", "MaxCap", "MinCap", "MinInput", "IncCap2",
+    "IncHR2", "IncCap3", "IncHR3", "IncCap4", "IncHR4", "IncCap5", "IncHR5", "IncCap6", "IncHR6", "IncCap7", "IncHR7",
+    "FuelName", "SummerCapMultiplier", "CommitmentType", "Estimated CF", "UseBid", "STCAP", "RampRate", "SpinMW",
+    "SecondaryFuelName", "FSWEnabled", "CAP_Multiplier", "HR_Multiplier", "FSW_TOL", "PctPrim_MinCAP",
+    "PctSecd_MinCAP", "PctPrim_IncCAP2", "PctSecd_IncCAP2", "PctPrim_IncCAP3", "PctSecd_IncCAP3", "PctPrim_IncCAP4",
+    "PctSecd_IncCAP4", "PctPrim_IncCAP5", "PctSecd_IncCAP5", "PctPrim_IncCAP6", "PctSecd_IncCAP6", "PctPrim_IncCAP7",
+    "PctSecd_IncCAP7", "RampDownRate", "QuickStart", "ReserveTypeProvided"};
 
 const char* kNote =
     "Reserve Type Provided: 1-> Only provides spin reserve 2-> Only provides Non-Spin Reserve 3-> Provides both spin "
@@ -94,9 +105,6 @@ Outcome ImportIOCurve(ExchangeEnv& env, const CatalogueEntry& e, const std::stri
                                               " WHERE GeneratorKey IS NOT NULL ORDER BY rowid");
             while (st.Step()) rows[st.GetInt64(0)].push_back(st.GetInt64(1));
         }
-        const auto has = [&](const char* table, const db::Value& key) {
-            return !key.IsNull() && rowsOf[table].count(key.AsInt64()) > 0;
-        };
         // The lines of each unit in the file. A unit with several curve,
         // fuel-switch or fuel-share rows is exported as one line per
         // combination of its rows (curve, then switch, then share, each in
@@ -143,6 +151,19 @@ Outcome ImportIOCurve(ExchangeEnv& env, const CatalogueEntry& e, const std::stri
         };
         const auto count = env.db.Scalar("SELECT count(*) FROM IOCurve").AsInt64();
         s.progress.Start(count > 0 ? static_cast<int>(std::min<long long>(count, 1 << 30)) : 100);
+        // The staging table holds the accepted rows of the last import.
+        env.db.Execute("DELETE FROM zzzThermalIOImport");
+        std::string stagingSql = "INSERT INTO zzzThermalIOImport (";
+        for (int i = 0; i < kFields; ++i) stagingSql += std::string(i ? ", " : "") + db::QuoteIdentifier(kStaging[i]);
+        stagingSql += ") VALUES (";
+        for (int i = 1; i <= kFields; ++i) {
+            const std::string p = "?" + std::to_string(i);
+            // Two columns take no Null: a missing value leaves their default.
+            stagingSql += std::string(i > 1 ? ", " : "") +
+                          (i == 47 ? "coalesce(" + p + ", 5000)" : i == 49 ? "coalesce(" + p + ", 1)" : p);
+        }
+        stagingSql += ")";
+        db::Statement staging = env.db.Prepare(stagingSql);
         while (s.file.ReadRecord(kFields, f)) {
             s.progress.Step();
             const Fields head(f.begin(), f.begin() + 27);
@@ -156,30 +177,35 @@ Outcome ImportIOCurve(ExchangeEnv& env, const CatalogueEntry& e, const std::stri
                     continue;
                 }
             }
-            std::string missing;
-            for (const char* table : {"Generator", "IOCurve", "FuelSwitch", "FuelAssignment"})
-                if (missing.empty() && !has(table, key)) missing = table;
-            if (!missing.empty()) {
-                s.log.Quoted(head, ": GeneratorKey " + Trim(f[0]) + " has no " + missing + " row");
-                continue;
-            }
-            const std::string fuelName = f[19], secondName = f[27];
-            const auto fuel = Trim(fuelName).empty() ? std::optional<db::Value>() : fuels.Find(fuelName);
-            const auto second = Trim(secondName).empty() ? std::optional<db::Value>() : fuels.Find(secondName);
-            if ((!Trim(fuelName).empty() && !fuel) || (!Trim(secondName).empty() && !second)) {
-                s.log.Quoted(head, ": Fuel '" + (!fuel && !Trim(fuelName).empty() ? fuelName : secondName) +
-                                       "' is not defined");
-                continue;
-            }
+            // A unit's tables are found by its key alone and fuels by name: a
+            // missing row or an unknown fuel leaves that part as it is.
+            const auto fuel = fuels.Find(f[19]);
+            const auto second = fuels.Find(f[27]);
             const auto num = [&](std::size_t i) { return NumberAt(s, f, i, kHeader[i]); };
             // A value of an Integer or Long column, rounded as the column takes it.
             const auto whole = [&](std::size_t i) { return WholeAt(s, f, i, kHeader[i]); };
             // A value of a single-precision column, stored as the column holds it.
             const auto single = [&](std::size_t i) { return SingleGeneral(num(i)); };
             const db::Value maxCap = single(4);
-            // Generator: default fuel (an empty name keeps it) and maximum capacity.
-            update("Generator", "UPDATE Generator SET FuelID = coalesce(?2, FuelID), PSSEMaxCap = ?3 WHERE rowid = ?1",
-                   {key, fuel.value_or(db::Value()), maxCap}, key);
+            // Staged as read: text columns take the field, the typed columns its value.
+            {
+                db::Params v;
+                for (std::size_t i = 0; i < static_cast<std::size_t>(kFields); ++i) {
+                    const std::string t = Trim(f[i]);
+                    const bool null = ToUpper(t) == "#NULL#";
+                    if (i == 28 || i == 47) v.push_back(YesNoAnyField(f[i]));
+                    else if (i == 48) v.push_back(whole(i));
+                    else if (i == 6 || i >= 29) v.push_back(IsNumberText(f[i]) ? single(i) : db::Value());
+                    else v.push_back(null ? db::Value() : db::Value(f[i]));
+                }
+                staging.Reset();
+                staging.BindAll(v);
+                staging.Execute();
+            }
+            // Generator: default fuel and maximum capacity, both only with a known fuel.
+            if (fuel)
+                update("Generator", "UPDATE Generator SET FuelID = ?2, PSSEMaxCap = ?3 WHERE rowid = ?1",
+                       {key, *fuel, maxCap}, key);
             // The curve: own blocks, or the template scaled by the maximum capacity.
             if (ownBlocks) {
                 db::Params v{key, IsNullText(f[2]) ? db::Value() : whole(2), whole(3), single(5), single(6)};
@@ -252,12 +278,15 @@ std::optional<std::vector<std::vector<db::Value>>> CurveRowsJoined(db::Connectio
         db::Statement st = db.Prepare("SELECT FuelID, FuelName FROM Fuel");
         while (st.Step()) fuels.emplace(st.GetInt64(0), st.GetValue(1));
     }
-    // The name of a fuel ID (Null when there is none); false when the ID is no whole number.
-    const auto fuelName = [&fuels](const db::Value& id, db::Value& name) {
-        if (id.IsNull()) return name = db::Value(), true;
+    // The name of a fuel ID; found tells whether the fuel exists. False when
+    // the ID is no whole number.
+    const auto fuelName = [&fuels](const db::Value& id, db::Value& name, bool& found) {
+        found = false;
+        name = db::Value();
+        if (id.IsNull()) return true;
         if (id.Type() != db::ValueType::Integer) return false;
         const auto f = fuels.find(id.Integer());
-        name = f == fuels.end() ? db::Value() : f->second;
+        if (f != fuels.end()) found = true, name = f->second;
         return true;
     };
     std::vector<std::vector<db::Value>> rows;
@@ -272,7 +301,11 @@ std::optional<std::vector<std::vector<db::Value>>> CurveRowsJoined(db::Connectio
         const auto& cv = c->second;
         const auto& sv = s->second;
         db::Value primary, secondary;
-        if (!fuelName(st.GetValue(3), primary) || !fuelName(sv[0], secondary)) return std::nullopt;
+        bool hasPrimary = false, hasSecondary = false;
+        if (!fuelName(st.GetValue(3), primary, hasPrimary) || !fuelName(sv[0], secondary, hasSecondary))
+            return std::nullopt;
+        // A unit whose default or secondary fuel is not in Fuel has no line.
+        if (!hasPrimary || !hasSecondary) continue;
         std::vector<db::Value> r;
         r.reserve(49);
         r.push_back(key);
@@ -303,9 +336,9 @@ Outcome ExportIOCurve(ExchangeEnv& env, const CatalogueEntry& e, const std::stri
                               "PctSecd_IncCap5", "PctPrim_IncCap6", "PctSecd_IncCap6", "PctPrim_IncCap7",
                               "PctSecd_IncCap7"})
             shares += std::string(", a.") + c;
-        // One query: units without a default or secondary fuel are written with an
-        // empty name; a unit with several curve, switch or share rows gets a line
-        // for each row the join returns.
+        // One query: a unit lacking its curve, fuel switch, fuel shares, default
+        // fuel or secondary fuel has no line; a unit with several curve, switch
+        // or share rows gets a line for each row the join returns.
         auto joined = CurveRowsJoined(env.db, shares);
         const auto rows = joined ? std::move(*joined) : QueryRows(
             env.db,
@@ -317,9 +350,11 @@ Outcome ExportIOCurve(ExchangeEnv& env, const CatalogueEntry& e, const std::stri
             "FROM Generator g INNER JOIN IOCurve c ON c.GeneratorKey = g.GeneratorKey "
             "INNER JOIN FuelSwitch s ON s.GeneratorKey = g.GeneratorKey "
             "INNER JOIN FuelAssignment a ON a.GeneratorKey = g.GeneratorKey "
-            "LEFT JOIN Fuel f ON f.FuelID = g.FuelID LEFT JOIN Fuel f1 ON f1.FuelID = s.SecondaryFuel "
+            "INNER JOIN Fuel f ON f.FuelID = g.FuelID INNER JOIN Fuel f1 ON f1.FuelID = s.SecondaryFuel "
             "WHERE g.GeneratorType = 1 ORDER BY g.GeneratorKey, c.rowid, s.rowid, a.rowid");
-        if (!rows.empty()) p.Start(static_cast<int>(rows.size()));
+        // The bar counts the thermal units; none, no bar.
+        const long long units = env.db.Scalar("SELECT COUNT(*) FROM Generator WHERE GeneratorType = 1").AsInt64();
+        if (units > 0) p.Start(static_cast<int>(std::min<long long>(units, 1 << 30)));
         for (const auto& r : rows) {
             std::vector<XValue> line;
             for (std::size_t i = 0; i < r.size(); ++i) {
@@ -333,6 +368,7 @@ Outcome ExportIOCurve(ExchangeEnv& env, const CatalogueEntry& e, const std::stri
             w.Quoted(line);
             p.Step();
         }
+        if (units > 0) p.Fill();
     });
 }
 

@@ -294,15 +294,11 @@ bool DataIntegrity::DeleteCaseFile(const std::string& nameFromDatabase) {
 
 void DataIntegrity::RemoveRowAndFile(const char* table, const char* fileColumn, std::int64_t rowid,
                                      const std::string& file) {
-    {
-        db::Transaction transaction(m_db);
-        m_db.Execute(std::string("DELETE FROM ") + table + " WHERE rowid = ?", {rowid});
-        transaction.Commit();
-    }
-    // A file that other rows share stays for them.
-    const db::Value others =
-        m_db.Scalar(std::string("SELECT COUNT(*) FROM ") + table + " WHERE " + fileColumn + " = ?", {file});
+    // The file first, then the row. A file that other rows share stays for them.
+    const db::Value others = m_db.Scalar(
+        std::string("SELECT COUNT(*) FROM ") + table + " WHERE " + fileColumn + " = ? AND rowid <> ?", {file, rowid});
     if (others.AsInt64() == 0 && !file.empty()) DeleteCaseFile(file);
+    m_db.Execute(std::string("DELETE FROM ") + table + " WHERE rowid = ?", {rowid});
 }
 
 bool DataIntegrity::LoadReferenceLists() {

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "common/OpenForWriting.h"
+#include "common/db/Value.h"
 
 namespace tq::db {
 class Connection;
@@ -160,8 +161,8 @@ private:
     // (false, with a warning line, for a name outside it).
     bool CaseFileExists(const std::string& nameFromDatabase);
     // Removes one unused row (by rowid) of a table whose rows name files in
-    // the case folder, in a transaction of its own, then its file when no
-    // remaining row names it.
+    // the case folder: first its file, when no other row names it, then the
+    // row. A file that cannot be deleted leaves the row in place.
     void RemoveRowAndFile(const char* table, const char* fileColumn, std::int64_t rowid, const std::string& file);
     // The table and record the run is at, for the error message.
     void At(const std::string& table, const std::string& record) { m_where = table + ", " + record; }
@@ -176,7 +177,7 @@ private:
     std::vector<std::int32_t> m_branchIds;
     std::vector<std::int32_t> m_generatorKeys;
     std::vector<std::int32_t> m_loadAreaIds;
-    std::vector<std::int32_t> m_invalidMaintenanceKeys;
+    std::vector<db::Value> m_invalidMaintenanceKeys;
     std::string m_where;
     bool m_writeErrors = true;
     bool m_writeWarnings = true;

@@ -150,12 +150,12 @@ void DataIntegrity::CheckBranches() {
         if (shifter && AtMost(br["Cost"], 0)) Line("    Error: Cost <= 0 for Phase Shift Branch: " + ref);
         if (NonZero(br["DCLineNumber"]) && AtMost(br["Cost"], 0)) Line("    Error: Cost <= 0 for DC Branch: " + ref);
         if (fromMissing || toMissing) {
+            Line("    Action: Invalid branch is deleted: " + IdForm(br));
             // The branch goes with every row that refers to it, as one change.
             db::Transaction transaction(m_db);
             DeleteBranchReferences(m_db, br["BranchID"].AsInt64());
             m_db.Execute("DELETE FROM Branch WHERE BranchID = ?", {br["BranchID"]});
             transaction.Commit();
-            Line("    Action: Invalid branch is deleted: " + IdForm(br));
         }
     }
 
@@ -200,8 +200,8 @@ void DataIntegrity::CheckTransmissionScheduling() {
     for (const Row& r : rows) {
         At("BranchMER", "BranchID=" + Text(r["BranchID"]));
         if (!Has(m_branchIds, r["BranchID"])) {
-            m_db.Execute("DELETE FROM BranchMER WHERE BranchID = ?", {r["BranchID"]});
             Line("    Action: Delete INVALID Branch ID '" + Text(r["BranchID"]) + "' of transmission scheduling.");
+            m_db.Execute("DELETE FROM BranchMER WHERE BranchID = ?", {r["BranchID"]});
             continue;
         }
         double mode = 0;
@@ -256,8 +256,8 @@ void DataIntegrity::CheckInterfaces() {
         At("Interface", "InterfaceID=" + Text(id));
         for (const Row& m : ReadRows(m_db, "SELECT * FROM InterfaceBranches WHERE InterfaceID = ? ORDER BY rowid", {id})) {
             if (Has(m_branchIds, m["BranchID"])) continue;
-            m_db.Execute("DELETE FROM InterfaceBranches WHERE BranchID = ?", {m["BranchID"]});
             Line("    Action: Delete INVALID Branch ID '" + Text(m["BranchID"]) + "' for interface: " + name);
+            m_db.Execute("DELETE FROM InterfaceBranches WHERE BranchID = ?", {m["BranchID"]});
         }
         if (!f["Monitored"].IsNull() && f["Monitored"].AsBool()) {
             switch (ClassifyInterfaceScope(name)) {
@@ -280,10 +280,10 @@ void DataIntegrity::CheckInterfaces() {
             const std::vector<Row> limits = ReadRows(
                 m_db, "SELECT * FROM InterfaceLimitMonthly WHERE InterfaceID = ? AND Year IS ? ORDER BY Mode", {id, y["Year"]});
             if (limits.size() == 1) {
-                const std::string modeText = Text(limits.front()["Mode"]);
-                const std::string_view mode = TrimBlanks(modeText);
-                if (EqualsNoCase(mode, "MAX")) Line("    Error: No MIN limit of Year '" + year + "' for Interface: " + name);
-                if (EqualsNoCase(mode, "MIN")) Line("    Error: No MAX limit of Year '" + year + "' for Interface: " + name);
+                // The mode is matched as written.
+                const std::string mode = Text(limits.front()["Mode"]);
+                if (mode == "MAX") Line("    Error: No MIN limit of Year '" + year + "' for Interface: " + name);
+                if (mode == "MIN") Line("    Error: No MAX limit of Year '" + year + "' for Interface: " + name);
             } else if (limits.size() == 2) {
                 for (int j = 1; j <= 12; ++j) {
                     const std::string column = "V" + std::to_string(j);
@@ -337,8 +337,8 @@ void DataIntegrity::CheckContingencies() {
                 else if (branch < 0 && !groupExists(-branch))
                     line = list.groupText + std::to_string(-branch) + "' for contingency: " + name;
                 if (line.empty()) continue;
-                m_db.Execute(std::string("DELETE FROM ") + list.table + where + " AND BranchID = ?", {branch});
                 Line(line);
+                m_db.Execute(std::string("DELETE FROM ") + list.table + where + " AND BranchID = ?", {branch});
             }
         }
     }
@@ -392,9 +392,9 @@ void DataIntegrity::CheckNomograms() {
                 found = Has(m_busIds, item["ItemID"]);
             }
             if (found) continue;
+            Line(start + Text(item["ItemID"]) + "' for nomogram: " + Text(n["Name"]));
             m_db.Execute("DELETE FROM NomogramDef WHERE ItemID = ? AND Type = ? AND ID = ?",
                          {item["ItemID"], item["Type"], n["ID"]});
-            Line(start + Text(item["ItemID"]) + "' for nomogram: " + Text(n["Name"]));
         }
     }
 }
@@ -501,9 +501,10 @@ void DataIntegrity::CheckRegions() {
         return;
     }
     for (const Row& r : regions) {
-        const bool external = !r["ExternalSys"].IsNull() && r["ExternalSys"].AsBool();
-        const bool lossModeled = !r["ExtLossModeled"].IsNull() && r["ExtLossModeled"].AsBool();
-        if (!external && !lossModeled)
+        // A Null in either field gives no finding.
+        const db::Value& external = r["ExternalSys"];
+        const db::Value& lossModeled = r["ExtLossModeled"];
+        if (!external.IsNull() && !lossModeled.IsNull() && !external.AsBool() && !lossModeled.AsBool())
             Line("    Warning: Internal Region is NOT loss modeled for region: '" + Text(r["RegionName"]) + "'");
     }
 }

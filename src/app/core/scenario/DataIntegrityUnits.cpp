@@ -159,14 +159,10 @@ void DataIntegrity::CheckUnitCommon(const std::string& baseYearText) {
         const std::string reference = name ? "' for generator: " + *name + ", GeneratorKey=" + Text(key)
                                            : "' for generator: GeneratorKey=" + Text(key);
         if (!Has(m_generatorKeys, key)) {
-            // The rows of a key that no unit has go at once, in one
-            // transaction; the line says so once it holds.
-            db::Transaction transaction(m_db);
-            m_db.Execute("DELETE FROM GenMaint WHERE GeneratorKey = ?", {key});
-            transaction.Commit();
+            // The rows of a key that no unit has go once the base-year test
+            // below has run.
             Line("    Action: Delete records of INVALID GeneratorKey: " + Text(key));
-            std::int32_t k = 0;
-            if (AsKey(key, k)) m_invalidMaintenanceKeys.push_back(k);
+            m_invalidMaintenanceKeys.push_back(key);
         }
         const std::string windowLine = "    Error: NOT reasonable windowStart='" + Date(r["WindowStart"]) + "', " +
                                        "WindowEnd='" + Date(r["WindowEnd"]) + "', Duration='" + Text(r["Duration"]) +
@@ -220,6 +216,12 @@ void DataIntegrity::CheckUnitCommon(const std::string& baseYearText) {
                 Line("    Warning: No maintenance schedule in base year for generator: " + name +
                      ", GeneratorKey=" + Text(key));
         }
+    }
+    // One statement per collected key, each on its own: a failing one ends
+    // the run with the earlier deletions kept.
+    for (const db::Value& key : m_invalidMaintenanceKeys) {
+        At("GenMaint", "GeneratorKey=" + Text(key));
+        m_db.Execute("DELETE FROM GenMaint WHERE GeneratorKey = ?", {key});
     }
     m_invalidMaintenanceKeys.clear();
 
@@ -507,8 +509,8 @@ void DataIntegrity::CheckHydroUnits() {
         return;
     for (const Row& c : unused) {
         At("HydroCurve", "CurveName=" + Text(c["CurveName"]));
-        RemoveRowAndFile("HydroCurve", "CurveFile", c["RowKey"].AsInt64(), Text(c["CurveFile"]));
         Line("    Action: Hydro curve is removed from database and its DAT file: " + Text(c["CurveName"]));
+        RemoveRowAndFile("HydroCurve", "CurveFile", c["RowKey"].AsInt64(), Text(c["CurveFile"]));
     }
 }
 
@@ -643,8 +645,8 @@ void DataIntegrity::CheckHourlyResourceUnits() {
         return;
     for (const Row& s : unused) {
         At("Shape", "ShapeName=" + Text(s["ShapeName"]));
-        RemoveRowAndFile("Shape", "ShapeFile", s["RowKey"].AsInt64(), Text(s["ShapeFile"]));
         Line("    Action: Shape is removed from database and its DAT file: " + Text(s["ShapeName"]));
+        RemoveRowAndFile("Shape", "ShapeFile", s["RowKey"].AsInt64(), Text(s["ShapeFile"]));
     }
 }
 

@@ -288,9 +288,16 @@ bool DbCompare::DataComparisonAsked(const std::vector<std::string>& columns, con
         return false;
     }
     std::error_code ec;
-    return !fs::exists(resultFile, ec) ||
-           m_prompt.MessageBox("The specified comparison result file is existing.\r\nDo you want to replace it?",
-                               MsgButtons::OKCancel, MsgIcon::Exclamation) != MsgResult::Cancel;
+    if (!fs::exists(resultFile, ec)) return true;
+    if (m_prompt.MessageBox("The specified comparison result file is existing.\r\nDo you want to replace it?",
+                            MsgButtons::OKCancel, MsgIcon::Exclamation) == MsgResult::Cancel)
+        return false;
+    // The old result goes at once, whatever the comparison then gives.
+    if (!fs::remove(resultFile, ec) && ec) {
+        m_prompt.MessageBox("Compare: The file '" + resultFile + "' cannot be deleted: " + ec.message());
+        return false;
+    }
+    return true;
 }
 
 bool DbCompare::CompareData(const std::string& pathA, const std::string& pathB, const std::string& table,
@@ -363,6 +370,9 @@ int DbCompare::RunDiff(const std::string& pathA, const std::string& pathB, const
         std::error_code ec;
         if (fs::equivalent(path, pathA, ec) || fs::equivalent(path, pathB, ec))
             throw std::runtime_error("The difference database '" + path + "' cannot replace a compared database.");
+        // The file the user agreed to replace goes before the engine runs.
+        if (fs::exists(path, ec) && !fs::remove(path, ec) && ec)
+            throw std::runtime_error("The file '" + path + "' cannot be deleted: " + ec.message());
         return engine(pathA, pathB, path, "Comparison", progress);
     } catch (const std::exception& e) {
         m_prompt.MessageBox(ErrorDescription(e), MsgButtons::OK, MsgIcon::Critical);

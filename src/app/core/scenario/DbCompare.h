@@ -66,8 +66,8 @@ public:
     std::optional<std::string> ChooseResultFile();
     // Data Comparison: true when the workbook was written. The refusal of
     // no columns and the question about an existing result file come first
-    // (DataComparisonAsked, before the hourglass); then the comparison itself
-    // (CompareData).
+    // (DataComparisonAsked, before the hourglass; OK deletes the existing
+    // file); then the comparison itself (CompareData).
     bool DataComparison(const std::string& pathA, const std::string& pathB, const std::string& table,
                         const std::vector<std::string>& columns, const std::vector<std::string>& keys,
                         const std::string& resultFile);
@@ -90,7 +90,8 @@ public:
                                           const std::function<void(const std::string&)>& progress = {});
     // Its steps: the file (nullopt on cancel or a refused replace), the
     // engine's result (2 also when it failed, told), and the question whether
-    // to review (true on Yes; never for a result other than 0 or 1).
+    // to review (true on Yes; never for a result other than 0 or 1). An
+    // existing file at path is deleted before the engine runs.
     std::optional<std::string> ChooseDiffFile();
     int RunDiff(const std::string& pathA, const std::string& pathB, const std::string& path,
                 const DiffEngineFn& engine, const std::function<void(const std::string&)>& progress = {});

@@ -39,7 +39,7 @@ std::vector<std::string> DiffReview::ChangeTables() const {
     std::vector<std::string> tables;
     if (!m_db.IsOpen()) return tables;
     for (const auto& t : TablesInCatalogOrder(const_cast<db::Connection&>(m_db)))
-        if (t != "_Info_RevisionHistory" && t.size() > 1 && t.back() == '_') tables.push_back(t.substr(0, t.size() - 1));
+        if (t != "_Info_RevisionHistory") tables.push_back(t.substr(0, t.size() - 1));
     return tables;
 }
 
@@ -195,16 +195,19 @@ std::string IdentityCondition(const std::vector<std::string>& identity, const st
 }  // namespace
 
 ReviewListing DiffReview::List(const std::string& table, bool added, bool removed, bool modified,
-                               const std::function<void(const std::string&)>& status) {
+                               const std::function<void(const std::string&)>& status,
+                               const std::function<void()>& cleared) {
     const auto show = [&](const std::string& s) {
         if (status) status(s);
     };
     ReviewListing listing;
     listing.table = table;
     listing.summary = "Changed Record: '" + table + "' ";
+    const CompareColumns meta = m_loader(table);
+    if (cleared) cleared();
     const std::string changeTable = ChangeTable(table);
     if (m_db.Scalar("SELECT COUNT(*) FROM " + db::QuoteIdentifier(changeTable)).AsInt64() == 0) return listing;
-    const TableRows t = ReadRows(m_db, changeTable, m_loader(table));
+    const TableRows t = ReadRows(m_db, changeTable, meta);
     if (t.rows.empty()) return listing;
     listing.valueColumns = t.values;
     listing.headers = {"Index", "Action"};
@@ -339,7 +342,10 @@ long DiffReview::DeleteTinyDiff(const std::string& table, const std::function<vo
     const std::string changeTable = ChangeTable(table);
     const TableRows t = ReadRows(m_db, changeTable, m_loader(table));
     const KeyCounts counts = CountKeys(t);
-    const auto pairs = Pairs(t, [&](const DiffRow& r) { return counts.Rows(r.key) > 1; });
+    const auto modified = [&](const DiffRow& r) { return counts.Rows(r.key) > 1; };
+    // No modified record at all: the run ends here, its status left as it is.
+    if (std::none_of(t.rows.begin(), t.rows.end(), modified)) return 0;
+    const auto pairs = Pairs(t, modified);
     std::vector<const DiffRow*> tiny;
     for (std::size_t i = 0; i < pairs.size(); ++i) {
         if (status)

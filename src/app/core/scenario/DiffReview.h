@@ -58,12 +58,16 @@ public:
     const std::string& Path() const { return m_path; }
     void Close() { m_db.Close(); }
 
-    // The change tables without their closing "_", as the catalogue gives them.
+    // The tables of the file but its revision row, each without its last
+    // character (the closing "_" of a change table), as the catalogue gives them.
     std::vector<std::string> ChangeTables() const;
     // Lists one table's records in the checked groups; status gets the
     // progress texts. An empty change table gives an empty listing.
+    // cleared is called once the table's metadata is loaded, where the
+    // listing starts over: an error after it leaves an empty list.
     ReviewListing List(const std::string& table, bool added, bool removed, bool modified,
-                       const std::function<void(const std::string&)>& status = {});
+                       const std::function<void(const std::string&)>& status = {},
+                       const std::function<void()>& cleared = {});
     // Sets column to value on the chosen entries' rows (a modified record on
     // its new side only; MDF-OLD entries never change). The value is stored
     // as a number when it reads as one, as a date when it reads as a date,
@@ -76,7 +80,8 @@ public:
     void DeleteTables(const std::vector<std::string>& tables);
     // Deletes the modified records whose numeric values differ by less than
     // 1 % (a zero on either side is a real difference); the number of
-    // records deleted.
+    // records deleted. Without any modified record the status stays at
+    // "Processing Modified Record ... ".
     long DeleteTinyDiff(const std::string& table, const std::function<void(const std::string&)>& status = {});
     // Writes the listing as the review exports it.
     static void ExportCsv(const ReviewListing& listing, const std::string& path);

@@ -197,9 +197,9 @@ void DbCompareForm::DataComparison() {
 
 void DbCompareForm::TableComparison() {
     const std::string a = m_txtA->text().toStdString(), b = m_txtB->text().toStdString();
-    // The label shows the table being compared once both databases are
-    // given; a comparison that fails leaves it as it stands.
-    m_lblProcess->clear();
+    // The label shows once both databases are given, then the table being
+    // compared; a comparison that fails leaves it as it stands.
+    if (app::DbCompare::TwoDatabasesGiven(a, b)) m_lblProcess->setVisible(true);
     auto done = std::make_shared<bool>(false);
     auto failure = std::make_shared<std::string>();
     m_worker.Start(

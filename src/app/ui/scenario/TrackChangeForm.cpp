@@ -240,6 +240,10 @@ void DiffReviewForm::ListRecords() {
                                           m_lblRecord->repaint();
                                       }
                                       ShowStatus(s);
+                                  },
+                                  [this] {
+                                      m_listing = {};
+                                      m_records->clear();
                                   });
     } catch (const std::exception& e) {
         m_env.prompt.MessageBox("Error has been detected while reading diff data. Error: " + app::ErrorDescription(e));
@@ -315,23 +319,37 @@ void DiffReviewForm::Modify() {
         m_txtModify->setFocus();
         return;
     }
+    const auto selected = SelectedListRows(m_records);
     try {
-        m_review.Modify(m_listing, SelectedListRows(m_records), m_cmbCol->currentText().toStdString(), value);
+        m_review.Modify(m_listing, selected, m_cmbCol->currentText().toStdString(), value);
     } catch (const std::exception& e) {
         m_env.prompt.MessageBox(app::ErrorDescription(e), app::MsgButtons::OK, app::MsgIcon::Critical);
+        return;
     }
-    const auto selected = SelectedListRows(m_records);
-    ShowListing();
-    for (std::size_t r : selected) m_records->topLevelItem(static_cast<int>(r))->setSelected(true);
+    // Only the changed cells are redrawn: the selection and the chosen column stay.
+    for (std::size_t r : selected) {
+        if (r >= m_listing.entries.size()) continue;
+        const auto& cells = m_listing.entries[r].cells;
+        QTreeWidgetItem* item = m_records->topLevelItem(static_cast<int>(r));
+        for (std::size_t c = 0; c < cells.size(); ++c) item->setText(static_cast<int>(c) + 2, QString::fromStdString(cells[c]));
+    }
 }
 
 void DiffReviewForm::DeleteRecords() {
+    const auto before = m_listing.entries.size();
+    const auto selected = SelectedListRows(m_records);
     try {
-        m_review.DeleteRecords(m_listing, SelectedListRows(m_records));
+        m_review.DeleteRecords(m_listing, selected);
     } catch (const std::exception& e) {
         m_env.prompt.MessageBox(app::ErrorDescription(e), app::MsgButtons::OK, app::MsgIcon::Critical);
+        return;
     }
-    ShowListing();
+    if (m_listing.entries.size() == before) return;
+    // The deleted entries leave the list; the others stay as they are drawn.
+    for (auto it = selected.rbegin(); it != selected.rend(); ++it) {
+        QTreeWidgetItem* item = m_records->topLevelItem(static_cast<int>(*it));
+        if (item && !item->text(0).trimmed().isEmpty()) delete item;
+    }
 }
 
 void DiffReviewForm::DeleteTables() {
@@ -345,7 +363,9 @@ void DiffReviewForm::DeleteTables() {
     try {
         m_review.DeleteTables(tables);
     } catch (const std::exception& e) {
+        // Nothing was dropped: the list still shows every table.
         m_env.prompt.MessageBox(app::ErrorDescription(e), app::MsgButtons::OK, app::MsgIcon::Critical);
+        return;
     }
     for (auto* item : m_tables->selectedItems()) delete item;
     m_lblTable->setText(QString("Changed Table List: %1").arg(m_tables->count()));
@@ -378,7 +398,7 @@ void DiffReviewForm::Export() {
     try {
         app::DiffReview::ExportCsv(m_listing, *path);
     } catch (const std::exception& e) {
-        busy.reset();
+        // The pointer comes back after the message has been read.
         m_env.prompt.MessageBox(app::ErrorDescription(e), app::MsgButtons::OK, app::MsgIcon::Critical);
         return;
     }

@@ -422,6 +422,21 @@ TEST_F(ScenarioUi, ReviewShowsDifferingCellsInRed) {
     ClickButton(&form, "cmdModify");
     EXPECT_EQ(prompt.Messages().back(), "Please make sure the modified value and column are valid.");
     EXPECT_EQ(newer->text(description), "new");
+    // With a column chosen the new side's cell changes; the old side, the
+    // selection and the chosen column stay.
+    form.Column()->setCurrentIndex(0);
+    ClickButton(&form, "cmdModify");
+    EXPECT_EQ(newer->text(description), "newer");
+    EXPECT_EQ(form.Records()->topLevelItem(3)->text(description), "old");
+    EXPECT_TRUE(newer->isSelected());
+    EXPECT_EQ(form.Column()->currentIndex(), 0);
+    // Delete Record takes the pair out of the list and leaves the rest.
+    ClickButton(&form, "cmdDeleteRecord");
+    ASSERT_EQ(form.Records()->topLevelItemCount(), 2);
+    EXPECT_EQ(form.Records()->topLevelItem(0)->text(1), "ADD");
+    EXPECT_EQ(form.Column()->currentIndex(), 0);
+    db::Connection check(diff, db::OpenMode::ReadOnly);
+    EXPECT_EQ(check.Scalar("SELECT COUNT(*) FROM Region_ WHERE RegionName = 'N'").AsInt64(), 0);
 }
 
 TEST_F(ScenarioUi, ManagementEnablesEndForACreatingRowAndReviewForAFinishedOne) {
