@@ -284,7 +284,7 @@ Outcome RunImport(ExchangeEnv& env, const ImportSpec& spec, const std::function<
         return Outcome::Failed;
     };
     try {
-        if (spec.keepsLog) log.Create(env.casePath, spec.logName);
+        if (spec.keepsLog && !spec.logAfterKeyword) log.Create(env.casePath, spec.logName);
         file.emplace(*path);
         log.SetSource([&] { return file->Where(); }, env.logEcho);
         log.SetColumns([&](int column) { return file->ColumnText(column); });
@@ -333,6 +333,7 @@ Outcome RunImport(ExchangeEnv& env, const ImportSpec& spec, const std::function<
             --skip;
         }
         if (!skippedFirst) skipHeadLines(skip);
+        if (spec.keepsLog && spec.logAfterKeyword) log.Create(env.casePath, spec.logName);
 
         ImportTransaction transaction(env.db);
         ImportSession session{env, *file, log, progress, spec, files, RulesOfKind(env.kind), headerWidth};

@@ -175,6 +175,10 @@ struct ImportSpec {
     bool confirmAfterFile = false;                 // the open dialog comes before the question
     std::string proposedFile;                      // the open dialog's proposed name
     bool keepsLog = true;
+    // The log is created once the keyword test has passed and the lines
+    // before the records are read (else before the file is opened): a file
+    // of another kind leaves the last log as it was.
+    bool logAfterKeyword = false;
     std::string logName = kImportLogName;          // the log's file name in the case folder
     KeywordTest test = KeywordTest::Field;
     std::string keyword;
