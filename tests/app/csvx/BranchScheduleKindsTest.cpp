@@ -202,6 +202,21 @@ TEST_F(BranchScheduleExchange, ForcedOutageEventsBranchesAndActions) {
         for (int i = 0; i < 6; ++i) events += st.GetValue(i).AsText() + (i < 5 ? "|" : "\n");
     EXPECT_EQ(events, "1|Z|5|6|1|0\n1|Z|5|6|4|1\n2|Y|1|2||\n3|X|3|4||\n4|W|1|1|3|1\n");
 
+    // The question comes after the file is chosen and the log made anew: No
+    // leaves an empty log and the events as they were.
+    {
+        WriteFile("Import_Log.txt", {"the last log"});
+        const std::string before = Dump();
+        const auto* e = csvx::ExchangeCatalogue().FindKind("TransmissionForcedOutageCsv");
+        ASSERT_NE(e, nullptr);
+        m_prompt.QueuePath(file);
+        m_prompt.QueueAnswer(MsgResult::No);
+        EXPECT_EQ(csvx::StartImport(m_env, *e, e->item), Outcome::Cancelled);
+        EXPECT_EQ(m_prompt.Shown().back().title, "Import Transmission Forced Outage ");
+        EXPECT_EQ(LogText(), "");
+        EXPECT_EQ(DumpDifference(before, Dump()), "");
+    }
+
     // Event names compare as names do: letter case aside.
     const std::string cased = WriteFile(
         "fo2.csv", {"\"TRANSMISSION_FORCED_OUTAGE\",\"x\"", "a", "b", "c", "d", "h",
