@@ -10,6 +10,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <tuple>
 
 #include <gtest/gtest.h>
 
@@ -241,6 +242,18 @@ TEST_F(BranchScheduleExchange, GroupAndLossFunctionFilesAreRefusedWholeOnAnUnkno
     EXPECT_EQ(Import("DCLossFunctionCsv", loss, {MsgResult::No}), Outcome::Failed);
     EXPECT_EQ(LogText(), "d.csv line 4, column 1: Invalid branch ID: 12       1             2             3\r\n");
     EXPECT_EQ(DumpDifference(before, Dump()), "");
+
+    // A field the insert holds as written must be a number: an empty one fails the import.
+    for (const auto& [kind, lines, message] :
+         {std::tuple{"DCLossFunctionCsv", std::vector<std::string>{"DC_LOSS_FUNCTION", "h", "2,1,2,3", "2,,2,3"},
+                     "System error:e.csv line 4, Quad Coeff: '' is not a number"},
+          std::tuple{"BranchGroupDefinitionCsv",
+                     std::vector<std::string>{"BRANCH_GROUP_DEFINITION", "h", "#NULL#,New,1,A,138,2,B,138,1"},
+                     "System error:e.csv line 3, GroupID: '#NULL#' is not a number"}}) {
+        EXPECT_EQ(Import(kind, WriteFile("e.csv", lines)), Outcome::Failed) << kind;
+        EXPECT_EQ(m_prompt.Messages().back(), message);
+        EXPECT_EQ(DumpDifference(before, Dump()), "") << kind;
+    }
 
     // A circuit with blanks around it matches; the table is replaced.
     const std::string ok = WriteFile("g2.csv", {"BRANCH_GROUP_DEFINITION", "h", "5,New,1,A,138,2,B,138, 1 "});

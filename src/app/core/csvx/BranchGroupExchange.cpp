@@ -35,6 +35,14 @@ void NeedFields(const ImportSession& s, const Fields& f, std::size_t count) {
         s.Fail("the line has " + std::to_string(f.size()) + " fields, " + std::to_string(count) + " expected");
 }
 
+// A number the insert statement holds as written: an empty field or #NULL#
+// is no number there and fails the import.
+db::Value InsertedNumberAt(const ImportSession& s, const Fields& f, std::size_t index, const std::string& column) {
+    db::Value v = NumberAt(s, f, index, column);
+    if (v.IsNull()) s.Fail(column + ": '" + f[index] + "' is not a number");
+    return v;
+}
+
 // A record's branch is searched among the case's branches: with none at all
 // the search fails the import.
 void NeedBranches(const ImportSession& s, bool any) {
@@ -76,7 +84,7 @@ Outcome ImportBranchGroupDefinition(ExchangeEnv& env, const CatalogueEntry& e, c
         while (s.file.ReadPlain(f)) {
             NeedFields(s, f, 9);
             insert.Reset();
-            insert.BindAll({NumberAt(s, f, 0, "GroupID"), f[1], db::Value(*find(f))});
+            insert.BindAll({InsertedNumberAt(s, f, 0, "GroupID"), f[1], db::Value(*find(f))});
             insert.Execute();
         }
     });
@@ -147,8 +155,9 @@ Outcome ImportDCLossFunction(ExchangeEnv& env, const CatalogueEntry& e, const st
             NeedFields(s, f, 4);
             insert.Reset();
             // The coefficients are singles.
-            insert.BindAll({NumberAt(s, f, 0, "DC Branch ID"), SingleGeneral(NumberAt(s, f, 1, "Quad Coeff")),
-                            SingleGeneral(NumberAt(s, f, 2, "Linear Coeff")), SingleGeneral(NumberAt(s, f, 3, "Constant"))});
+            insert.BindAll({InsertedNumberAt(s, f, 0, "DC Branch ID"), SingleGeneral(InsertedNumberAt(s, f, 1, "Quad Coeff")),
+                            SingleGeneral(InsertedNumberAt(s, f, 2, "Linear Coeff")),
+                            SingleGeneral(InsertedNumberAt(s, f, 3, "Constant"))});
             insert.Execute();
         }
     });
