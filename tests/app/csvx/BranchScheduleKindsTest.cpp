@@ -10,6 +10,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <tuple>
 
 #include <gtest/gtest.h>
 
@@ -47,6 +48,7 @@ protected:
 };
 
 TEST_F(BranchScheduleExchange, EveryKindReadsBackItsOwnFileUnchanged) {
+    m_db.Execute("UPDATE Bus SET LoadAreaID = 1, PSSEAreaID = 4 WHERE BusID = 3");
     WriteFile("SubStationOutage.DAT", {"3,1,5/1/2020,5/2/2020", "77,1,5/1/2020,5/2/2020"});
     for (const char* kind : {"TransmissionSchedulingCsv", "TransmissionForcedOutageCsv", "BranchGroupDefinitionCsv",
                              "DCLossFunctionCsv"}) {
@@ -60,11 +62,10 @@ TEST_F(BranchScheduleExchange, EveryKindReadsBackItsOwnFileUnchanged) {
     const auto schedule = FileLines(Path("TransmissionSchedulingCsv.csv"));
     ASSERT_EQ(schedule.size(), 11u) << ReadFile(Path("TransmissionSchedulingCsv.csv"));
     EXPECT_EQ(schedule[6], "1,\"A\",1,138,\"North\",\"B\",2,138,\"North\",\"1\",1,\"3/1/2020\",5,\"3/4/2020\",20");
-    // A bus without area is written "N/A" and its schedule survives the round trip.
-    EXPECT_EQ(schedule[7], "2,\"B\",2,138,\"North\",\"C\",3,230,\"N/A\",\"1\",2,\"1/1/2021\",1,\"NA\",\"NA\"");
+    EXPECT_EQ(schedule[7], "2,\"B\",2,138,\"North\",\"C\",3,230,\"North\",\"1\",2,\"1/1/2021\",1,\"NA\",\"NA\"");
     EXPECT_EQ(schedule[9], "4,\"A\",1,138,\"North\",\"B\",2,138,\"North\",\"2\",0,\"NA\",\"NA\",\"NA\",\"NA\"");
-    // Substation rows, also of a bus without power-flow area; a missing bus gives none.
-    EXPECT_EQ(schedule[10], "\"\",\"C\",\"3\",\"230\",\"N/A\",\"\",\"\",\"\",\"\",\"\",1,\"5/1/2020\",\"\",\"5/2/2020\",\"\"");
+    // Substation rows after the branches without schedule; a missing bus gives none.
+    EXPECT_EQ(schedule[10], "\"\",\"C\",\"3\",\"230\",\"PA4\",\"\",\"\",\"\",\"\",\"\",1,\"5/1/2020\",\"\",\"5/2/2020\",\"\"");
     EXPECT_EQ(ReadFile(Path("SubStationOutage.DAT")), "3,1,5/1/2020,5/2/2020\r\n");
     EXPECT_EQ(FileLines(Path("TransmissionForcedOutageCsv.csv"))[6],
               "\"Ev1\",0.5,10,1,\"A\",138,2,\"B\",138,\"1\",\"OPEN\"");
@@ -104,6 +105,39 @@ TEST_F(BranchScheduleExchange, ASubstationFileThatCannotBeWrittenImportsNothing)
     }
     EXPECT_TRUE(fs::is_symlink(Path("SubStationOutage.DAT")));
     fs::remove_all(outside);
+}
+
+// The schedule writer joins every branch with its buses and their load
+// areas, and a substation with its PSS/E area: what lacks one is not written.
+// Substation rows follow the branches without schedule, and only when there
+// are such branches. A schedule with a missing value fails the export.
+TEST_F(BranchScheduleExchange, ScheduleWriterWritesWhatItsJoinsFind) {
+    WriteFile("SubStationOutage.DAT", {"3,1,5/1/2020,5/2/2020", "1,2,6/1/2020,6/1/2020"});
+    const std::string file = Path("s.csv");
+    ASSERT_EQ(Export("TransmissionSchedulingCsv", file), Outcome::Exported);
+    auto lines = FileLines(file);
+    ASSERT_EQ(lines.size(), 9u) << ReadFile(file);
+    // Bus C has no load area: the schedules of branches 2 and 3 are not written.
+    EXPECT_EQ(lines[6].substr(0, 2), "1,");
+    EXPECT_EQ(lines[7].substr(0, 2), "4,");
+    // Bus C has no PSS/E area either: its substation gives no row.
+    EXPECT_EQ(lines[8], "\"\",\"A\",\"1\",\"138\",\"PA4\",\"\",\"\",\"\",\"\",\"\",2,\"6/1/2020\",\"\",\"6/1/2020\",\"\"");
+
+    // Every branch has a schedule: no substation row.
+    m_db.Execute("INSERT INTO BranchMER (ID, BranchID, Mode, Date1, Hour1, Date2, Hour2) VALUES (4, 4, 3, "
+                 "'2023-01-01 00:00:00', 1, '2099-01-01 00:00:00', 24)");
+    ASSERT_EQ(Export("TransmissionSchedulingCsv", file), Outcome::Exported);
+    lines = FileLines(file);
+    ASSERT_EQ(lines.size(), 8u) << ReadFile(file);
+    EXPECT_EQ(lines[7].substr(0, 2), "4,");
+
+    // A Null the line would write fails the export; the file is not written.
+    std::filesystem::remove(file);
+    m_db.Execute("UPDATE Branch SET CKT = NULL WHERE BranchID = 4");
+    EXPECT_EQ(Export("TransmissionSchedulingCsv", file), Outcome::Failed);
+    EXPECT_EQ(m_prompt.Messages().back(), "System error: BranchMER: the schedule of branch 4 (mode 3) has no CKT");
+    EXPECT_EQ(m_prompt.Shown().back().title, "Export Transmission Scheduling");
+    EXPECT_FALSE(std::filesystem::exists(file));
 }
 
 TEST_F(BranchScheduleExchange, SchedulingModesDatesAndDuplicates) {
@@ -168,6 +202,30 @@ TEST_F(BranchScheduleExchange, ForcedOutageEventsBranchesAndActions) {
     while (st.Step())
         for (int i = 0; i < 6; ++i) events += st.GetValue(i).AsText() + (i < 5 ? "|" : "\n");
     EXPECT_EQ(events, "1|Z|5|6|1|0\n1|Z|5|6|4|1\n2|Y|1|2||\n3|X|3|4||\n4|W|1|1|3|1\n");
+
+    // The question comes after the file is chosen and the log made anew: No
+    // leaves an empty log and the events as they were.
+    {
+        WriteFile("Import_Log.txt", {"the last log"});
+        const std::string before = Dump();
+        const auto* e = csvx::ExchangeCatalogue().FindKind("TransmissionForcedOutageCsv");
+        ASSERT_NE(e, nullptr);
+        m_prompt.QueuePath(file);
+        m_prompt.QueueAnswer(MsgResult::No);
+        EXPECT_EQ(csvx::StartImport(m_env, *e, e->item), Outcome::Cancelled);
+        EXPECT_EQ(m_prompt.Shown().back().title, "Import Transmission Forced Outage ");
+        EXPECT_EQ(LogText(), "");
+        EXPECT_EQ(DumpDifference(before, Dump()), "");
+    }
+
+    // Event names compare as names do: letter case aside.
+    const std::string cased = WriteFile(
+        "fo2.csv", {"\"TRANSMISSION_FORCED_OUTAGE\",\"x\"", "a", "b", "c", "d", "h",
+                    "\"Ev\",1,2,1,\"\",0,2,\"\",0,\"1\",\"OPEN\"", "\"EV\",3,4,1,\"\",0,3,\"\",0,\"A\",\"CLOSE\""});
+    ASSERT_EQ(Import("TransmissionForcedOutageCsv", cased), Outcome::Imported) << m_prompt.Messages().back();
+    EXPECT_EQ(m_db.Scalar("SELECT group_concat(ID || '|' || Name || '|' || Frequency) FROM ForcedOutage_Trans").AsText(),
+              "1|Ev|3.0");
+    EXPECT_EQ(m_db.Scalar("SELECT group_concat(FO_Trans_ID) FROM ForcedOutage_Trans_Branches").AsText(), "1,1");
 }
 
 TEST_F(BranchScheduleExchange, GroupAndLossFunctionFilesAreRefusedWholeOnAnUnknownBranch) {
@@ -185,6 +243,18 @@ TEST_F(BranchScheduleExchange, GroupAndLossFunctionFilesAreRefusedWholeOnAnUnkno
     EXPECT_EQ(LogText(), "d.csv line 4, column 1: Invalid branch ID: 12       1             2             3\r\n");
     EXPECT_EQ(DumpDifference(before, Dump()), "");
 
+    // A field the insert holds as written must be a number: an empty one fails the import.
+    for (const auto& [kind, lines, message] :
+         {std::tuple{"DCLossFunctionCsv", std::vector<std::string>{"DC_LOSS_FUNCTION", "h", "2,1,2,3", "2,,2,3"},
+                     "System error:e.csv line 4, Quad Coeff: '' is not a number"},
+          std::tuple{"BranchGroupDefinitionCsv",
+                     std::vector<std::string>{"BRANCH_GROUP_DEFINITION", "h", "#NULL#,New,1,A,138,2,B,138,1"},
+                     "System error:e.csv line 3, GroupID: '#NULL#' is not a number"}}) {
+        EXPECT_EQ(Import(kind, WriteFile("e.csv", lines)), Outcome::Failed) << kind;
+        EXPECT_EQ(m_prompt.Messages().back(), message);
+        EXPECT_EQ(DumpDifference(before, Dump()), "") << kind;
+    }
+
     // A circuit with blanks around it matches; the table is replaced.
     const std::string ok = WriteFile("g2.csv", {"BRANCH_GROUP_DEFINITION", "h", "5,New,1,A,138,2,B,138, 1 "});
     ASSERT_EQ(Import("BranchGroupDefinitionCsv", ok), Outcome::Imported);
@@ -197,6 +267,46 @@ TEST_F(BranchScheduleExchange, GroupAndLossFunctionFilesAreRefusedWholeOnAnUnkno
     ASSERT_EQ(Export("BranchGroupDefinitionCsv", Path("out.csv")), Outcome::Exported);
     EXPECT_EQ(ReadFile(Path("export_Log.txt")), "BranchID is not valid: 40\r\n");
     EXPECT_EQ(FileLines(Path("out.csv")).size(), 3u);
+}
+
+// The group and loss-function readers (and the rating reader) find their
+// keyword anywhere in line 1 and refuse another file before the log is made;
+// a case without branches fails the first search.
+TEST_F(BranchScheduleExchange, PlainReadersFindTheKeywordInLine1AndSearchTheBranches) {
+    struct Case {
+        const char* kind;
+        const char* line1;
+        const char* record;
+    };
+    const Case cases[] = {{"BranchGroupDefinitionCsv", "x BRANCH_GROUP_DEFINITION x", "5,New,1,A,138,2,B,138,1"},
+                          {"DCLossFunctionCsv", "DC_LOSS_FUNCTION_V2", "2,1,2,3"},
+                          {"BranchRatingCsv", "\"BRANCH_RATING\",\"x\"", "1,A,138,2,B,138,1,100,110,120,90,110,0,"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.kind);
+        WriteFile("Import_Log.txt", {"the last log"});
+        const std::string before = Dump();
+        EXPECT_EQ(Import(c.kind, WriteFile("other.csv", {"branch_group_definition", "h", c.record})), Outcome::Failed);
+        EXPECT_EQ(m_prompt.Shown().back().text, "The selected import file is not in proper format.");
+        EXPECT_EQ(m_prompt.Shown().back().icon, MsgIcon::Exclamation);
+        EXPECT_EQ(m_prompt.Shown().back().title, "");
+        EXPECT_EQ(LogText(), "the last log\r\n");
+        EXPECT_EQ(DumpDifference(before, Dump()), "");
+        ASSERT_EQ(Import(c.kind, WriteFile("k.csv", {c.line1, "h", c.record})), Outcome::Imported)
+            << m_prompt.Messages().back();
+        EXPECT_EQ(LogText(), "");
+    }
+    m_db.ExecuteScript("DELETE FROM Branch;");
+    const std::string before = Dump();
+    for (const Case& c : cases) {
+        EXPECT_EQ(Import(c.kind, WriteFile("k.csv", {c.line1, "h", c.record})), Outcome::Failed) << c.kind;
+        EXPECT_EQ(m_prompt.Messages().back(), "System error:k.csv line 3, Branch: the table holds no branch to search")
+            << c.kind;
+    }
+    EXPECT_EQ(DumpDifference(before, Dump()), "");
+    // The group writer searches the branches of the group rows: none fails it.
+    EXPECT_EQ(Export("BranchGroupDefinitionCsv", Path("out.csv")), Outcome::Failed);
+    EXPECT_EQ(m_prompt.Messages().back(),
+              "Export error: Branch: no branch with both buses in Bus to search for the group rows");
 }
 
 TEST(CsvxZonedText, ItemsStartAtTheNextPrintZone) {

@@ -5,6 +5,7 @@
 #include "app/core/csvx/Catalogue.h"
 
 #include <gtest/gtest.h>
+#include <tuple>
 
 namespace tq::test {
 namespace {
@@ -77,18 +78,14 @@ TEST_F(ContingencyExchange, MaxLimitTravelsAsASingle) {
     EXPECT_TRUE(m_db.Scalar("SELECT MaxLimit FROM Contingency WHERE ID = 1").IsNull());
 }
 
-TEST_F(ContingencyExchange, NamesReplaceTheListTakeOnlyYesAsYesAndReadLimitsStrictly) {
-    // Limits that are no numbers refuse the file.
-    const std::string before = Dump();
-    for (const auto& [record, named] :
-         {std::pair{"2,\"A\",\"NO\",\"NO\",\"NO\",\"12.5MW\"", "column 6: Type mismatch: '12.5MW' is not a number"},
-          std::pair{"2,\"A\",\"NO\",\"NO\",\"NO\",\"1 000\"", "column 6: Type mismatch: '1 000' is not a number"}}) {
-        const std::string bad = WriteFile("bad.csv", {"\"CONTINGENCY_NAME\",\"x\"", "\"\",\"n\"", "\"\",\"n\"", "\"\",\"n\"",
-                                                      "\"header\"", record});
-        EXPECT_EQ(Import("ContingencyNameCsv", bad), Outcome::Failed) << record;
-        EXPECT_NE(m_prompt.Messages().back().find("bad.csv line 6, " + std::string(named)), std::string::npos)
-            << m_prompt.Messages().back();
-        EXPECT_EQ(DumpDifference(before, Dump()), "") << record;
+TEST_F(ContingencyExchange, NamesReplaceTheListTakeOnlyYesAsYesAndReadLimitsByTheirLeadingNumber) {
+    // A limit is the number its text begins with, blanks anywhere left out.
+    for (const auto& [text, limit] : {std::pair{"12.5MW", 12.5}, std::pair{"1 000", 1000.0}, std::pair{"abc", 0.0}}) {
+        const std::string lead = WriteFile("lead.csv", {"\"CONTINGENCY_NAME\",\"x\"", "\"\",\"n\"", "\"\",\"n\"",
+                                                        "\"\",\"n\"", "\"header\"",
+                                                        "2,\"A\",\"NO\",\"NO\",\"NO\",\"" + std::string(text) + "\""});
+        ASSERT_EQ(Import("ContingencyNameCsv", lead), Outcome::Imported) << text;
+        EXPECT_EQ(m_db.Scalar("SELECT MaxLimit FROM Contingency WHERE ID = 2").AsDouble(), limit) << text;
     }
     const std::string file = WriteFile(
         "ContingencyName.csv",
@@ -112,8 +109,9 @@ TEST_F(ContingencyExchange, NamesReplaceTheListTakeOnlyYesAsYesAndReadLimitsStri
     EXPECT_EQ(rows[1][5].AsDouble(), 1000);
     EXPECT_EQ(rows[2][5].AsDouble(), 0);
     EXPECT_EQ(rows[3][5].AsDouble(), 0);
-    // The outages of the contingencies the file no longer names go with them.
-    EXPECT_EQ(Definitions(), "");
+    // Only the contingencies are replaced: the outages keep their contingency
+    // numbers, also those of numbers the file no longer gives.
+    EXPECT_EQ(Definitions(), "1:1:2 1:2:2 5:10:1 ");
     // The counter goes on after the explicit identifiers.
     m_db.Execute("INSERT INTO Contingency (Name) VALUES ('next')");
     EXPECT_GT(m_db.Scalar("SELECT ID FROM Contingency WHERE Name = 'next'").AsInt64(), 6);
@@ -158,14 +156,12 @@ TEST_F(ContingencyExchange, BranchOutagesReplaceEveryBranchOutageAndLogRejectedR
     ASSERT_EQ(Import("BranchOutageDefinitionCsv", Outages({})), Outcome::Imported);
     EXPECT_EQ(m_prompt.Messages().back(), "Importing successful!");
     EXPECT_EQ(Definitions(), "5:10:1 ");
-    // Where that would leave active contingencies without any outage (the
-    // engine loads no case so) they are refused: every outage stays.
+    // Also where that leaves active contingencies without any outage.
     m_db.ExecuteScript("DELETE FROM ContingencyDefinition;"
                        "INSERT INTO ContingencyDefinition (ContingencyID, BranchID, OutageType) VALUES (1, 2, 2);");
-    const std::string imported = Dump();
-    EXPECT_EQ(Import("BranchOutageDefinitionCsv", Outages({})), Outcome::Failed);
-    EXPECT_NE(m_prompt.Messages().back().find("holds no records; nothing was imported"), std::string::npos);
-    EXPECT_EQ(DumpDifference(imported, Dump()), "");
+    ASSERT_EQ(Import("BranchOutageDefinitionCsv", Outages({})), Outcome::Imported);
+    EXPECT_EQ(m_prompt.Messages().back(), "Importing successful!");
+    EXPECT_EQ(Definitions(), "");
 }
 
 TEST_F(ContingencyExchange, AFailingRecordLeavesEverythingAsItWas) {
@@ -184,6 +180,20 @@ TEST_F(ContingencyExchange, AFailingRecordLeavesEverythingAsItWas) {
     EXPECT_EQ(m_prompt.Messages().back(), "At least one of the following tables is empty! Import cannot proceed!\r\n"
                                           "'Branch', 'Bus'");
     EXPECT_EQ(DumpDifference(noBuses, Dump()), "");
+}
+
+// The branch check searches the case's branches: with none at all a data line
+// fails the import, and the case stays as it was.
+TEST_F(ContingencyExchange, TheBranchCheckOfACaseWithoutBranchesFails) {
+    m_db.ExecuteScript("DELETE FROM Branch;");
+    const std::string before = Dump();
+    EXPECT_EQ(Import("BranchOutageDefinitionCsv",
+                     Outages({"1,\"C1\",230,230,0,101,\"NORTH\",102,\"SOUTH\",\"1\",\"NA\""})),
+              Outcome::Failed);
+    EXPECT_EQ(m_prompt.Messages().back(),
+              "System error:BranchOutageDefinition.csv line 9, Branch: the table holds no branch to search");
+    EXPECT_EQ(m_prompt.Shown().back().title, "Import Contingency Definition");
+    EXPECT_EQ(DumpDifference(before, Dump()), "");
 }
 
 TEST_F(ContingencyExchange, AnEmptyLineAmongTheBranchLinesStopsTheImport) {
@@ -322,6 +332,63 @@ TEST_F(OutageExchange, SubstituteBusesRoundTripAndTheFirstRecordOfAPairWins) {
     EXPECT_NE(log[1].find("abc: Weight must be a number!"), std::string::npos);
     EXPECT_NE(log[2].find(": ContingencyID can't be found!"), std::string::npos);
     EXPECT_NE(log[3].find(": BusID can't be found!"), std::string::npos);
+}
+
+// A record that passes the number checks is looked up in the contingencies,
+// units, buses or loads: a table without rows fails the import with the error
+// box (nothing is kept); a writer whose rows look into an empty table fails too.
+TEST_F(OutageExchange, ATableWithoutRowsFailsTheLookUp) {
+    struct Case {
+        const char* emptied;
+        const char* kind;
+        const char* keyword;
+        const char* record;
+        const char* message;  // the import's error box
+    };
+    const Case cases[] = {
+        {"Contingency", "GeneratorOutageDefinitionCsv", "GENERATOR_OUTAGE_DEFINITION", "1,\"C1\",\"G\",10,\"\",101,0",
+         "Contingency: the table holds no contingency to search"},
+        {"Generator", "GeneratorOutageDefinitionCsv", "GENERATOR_OUTAGE_DEFINITION", "1,\"C1\",\"G\",10,\"\",101,0",
+         "Generator: the table holds no generator to search"},
+        {"Bus", "GeneratorOutageDefinitionCsv", "GENERATOR_OUTAGE_DEFINITION", "1,\"C1\",\"G\",10,\"\",101,0",
+         "Bus: the table holds no bus to search"},
+        {"PSSELoad", "LoadOutageDefinitionCsv", "LOAD_OUTAGE_DEFINITION", "1,\"C1\",101,\"N\",\"1\"",
+         "PSSELoad: the table holds no load to search"},
+        {"Contingency", "GeneratorSubstituteBusListCsv", "GENERATOR_OUTAGE_BUSLIST", "1,\"C1\",\"\",101,0,1",
+         "Contingency: the table holds no contingency to search"},
+        {"Bus", "GeneratorSubstituteBusListCsv", "GENERATOR_OUTAGE_BUSLIST", "1,\"C1\",\"\",101,0,1",
+         "Bus: the table holds no bus to search"},
+    };
+    m_db.ExecuteScript("INSERT INTO ContingencyBusList (ContingencyID, BusID, Weight) VALUES (1, 101, 1);");
+    // Empties a table for a while: its rows are put back by `restore`.
+    const auto empty = [&](const std::string& table) {
+        m_db.ExecuteScript("CREATE TEMP TABLE kept AS SELECT * FROM " + table + "; DELETE FROM " + table + ";");
+    };
+    const auto restore = [&](const std::string& table) {
+        m_db.ExecuteScript("INSERT INTO " + table + " SELECT * FROM kept; DROP TABLE kept;");
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.kind) + " without " + c.emptied);
+        empty(c.emptied);
+        const std::string before = Dump();
+        EXPECT_EQ(Import(c.kind, File(c.keyword, {c.record})), Outcome::Failed);
+        EXPECT_EQ(m_prompt.Messages().back(), "System error:outages.csv line 7, " + std::string(c.message));
+        EXPECT_EQ(m_prompt.Shown().back().title, "Import Contingency Definition");
+        EXPECT_EQ(DumpDifference(before, Dump()), "");
+        restore(c.emptied);
+    }
+    // The writers: outage rows that look into an empty table.
+    for (const auto& [emptied, kind, message] :
+         {std::tuple{"Generator", "GeneratorOutageDefinitionCsv", "Generator: the table holds no generator to search"},
+          std::tuple{"Bus", "GeneratorOutageDefinitionCsv", "Bus: the table holds no bus to search"},
+          std::tuple{"PSSELoad", "LoadOutageDefinitionCsv", "PSSELoad: the table holds no load to search"},
+          std::tuple{"Bus", "GeneratorSubstituteBusListCsv", "Bus: the table holds no bus to search"}}) {
+        empty(emptied);
+        EXPECT_EQ(Export(kind, Path("w.csv")), Outcome::Failed) << kind << " without " << emptied;
+        EXPECT_EQ(m_prompt.Messages().back(), "System error: " + std::string(message) + " for the rows");
+        EXPECT_EQ(m_prompt.Shown().back().title, "Export Contingency Generator Outage Definitions");
+        restore(emptied);
+    }
 }
 
 class MonitoredExchange : public ContingencyExchange {

@@ -143,9 +143,9 @@ std::vector<Refusal> Refusals() {
         // rows; any other is emptied.
         {"ancillary-service bids of a file without records", "Ancillary Service", "AS Bid", "AncillaryService_Bid.csv",
          5, Unchanged(), 0, {}, 0},
+        // Branch outages of a file without records: every branch outage goes.
         {"branch outages of a file without records", "Contingency", "Branch Outage Definition",
-         "BranchOutageDefinition.csv", 8, Unchanged(), 1,
-         {"BranchOutageDefinition.csv holds no records; nothing was imported"}, 0},
+         "BranchOutageDefinition.csv", 8, Unchanged(), 0, {}, 0},
         {"monitored lines of a file without records", "Contingency", "Monitored Lines", "ContingencyMonitoredLines.csv",
          8, Unchanged(), 1, {"ContingencyMonitoredLines.csv holds no records; nothing was imported"}, 0},
         // Duplicates and look-alikes.
@@ -163,9 +163,9 @@ std::vector<Refusal> Refusals() {
              return lines;
          },
          1, {"CSP_Storage_General_Info.csv line 4", "given twice: on line 3 and on line 4"}},
+        // Ramping rows have no key: a ramp given twice gives two rows.
         {"an interface ramp given twice", "Interface", "Ramping Rate", "InterfaceRamping.csv", 4,
-         RepeatLine(4),
-         1, {"InterfaceRamping.csv line 6", "'1, 1' is given twice: on line 5 and on line 6"}},
+         RepeatLine(4), 0, {}},
         {"an ancillary-service requirement given twice", "Ancillary Service", "AS Req by Area/Region/Combined",
          "AS_Requirement_Area_Region.csv", 4,
          Append({"\"Area 1\",\"AREA\",4,\"YES\",0.03,0,0,\"NO\",1,\"NO\",1,\"None\"",
@@ -256,8 +256,9 @@ std::vector<Refusal> Refusals() {
         {"a monthly schedule of a pumped storage unit that is not there", "Pumped Storage",
          "Monthly Variable Schedule", "Pumped_Storage_Monthly_Schedule.csv", 2, SetField(2, 0, 0, "NoSuchUnit"), 1,
          {"Pumped_Storage_Monthly_Schedule.csv line 3, column 1 (Generator): Invalid generator name: NoSuchUnit"}},
+        // A ramp of an interface that is not there is passed over without a log line.
         {"a ramp of an interface that is not there", "Interface", "Ramping Rate", "InterfaceRamping.csv", 4,
-         [](FileLines lines) { return SetField(4, 1, 0, "77")(lines); }, 2, {"InterfaceRamping.csv line 6: "}, 2},
+         [](FileLines lines) { return SetField(4, 1, 0, "77")(lines); }, 0, {}, 2},
     };
     for (const LookAlike& l : kRegionLookAlikes)
         refusals.push_back({l.what, "Region", "General Information", "Region_General.csv", 5,

@@ -251,16 +251,20 @@ TEST_F(InterfaceExchange, RampingAndTransitionRatesReadBackTheirOwnFilesUnchange
 TEST_F(InterfaceExchange, RampingSkipsUnknownIdentifiersAndTransitionRatesStopAtAnUnknownName) {
     const std::string ramping = WriteFile("r.csv", {"\"INTERFACE_RAMPING\",\"x\"", "\"n\"", "\"\"", "\"header\"",
                                                     "4,\"A\",\" yes \",1,1,1,1,1", "4,\"A\",\"NO\",2,2,2,2,2",
+                                                    "4,\"A\",\"NO\",2,3,3,3,3",
                                                     "99,\"Z\",\"NO\",1,2,2,2,2", "\" \",\"Z\",\"NO\",x,2,2,2,2"});
-    // The line of an interface the case does not have is rejected and logged.
-    ASSERT_EQ(Import("InterfaceRampingCsv", ramping, {MsgResult::No}), Outcome::Rejected);
-    EXPECT_EQ(LogText(), "r.csv line 7: \"99\",\"Z\",\" -- this row's interface ID cannot be found in the database\"\r\n");
+    // The line of an interface the case does not have is passed over without a
+    // log line, and the import says it succeeded; a second line of one
+    // interface and hour of reference gives a second row.
+    ASSERT_EQ(Import("InterfaceRampingCsv", ramping), Outcome::Imported) << m_prompt.Shown().back().text;
+    EXPECT_EQ(m_prompt.Shown().back().text, "Importing successful!");
+    EXPECT_EQ(LogText(), "");
     EXPECT_EQ(m_prompt.Shown().back().title, "Import Interface Ramping Rate");
-    EXPECT_EQ(m_db.Scalar("SELECT group_concat(IfUseRampingPenalty || ':' || RampUpLimit) FROM InterfaceRampingRate "
-                          "WHERE InterfaceID = 4")
+    EXPECT_EQ(m_db.Scalar("SELECT group_concat(IfUseRampingPenalty || ':' || HourReference || ':' || RampUpLimit) FROM "
+                          "(SELECT * FROM InterfaceRampingRate WHERE InterfaceID = 4 ORDER BY rowid)")
                   .AsText(),
-              "-1:1.0,0:2.0");
-    EXPECT_EQ(m_db.Scalar("SELECT count(*) FROM InterfaceRampingRate").AsInt64(), 2);
+              "-1:1:1.0,0:2:2.0,0:2:3.0");
+    EXPECT_EQ(m_db.Scalar("SELECT count(*) FROM InterfaceRampingRate").AsInt64(), 3);
 
     // A case without interfaces: the rates are emptied, the records unread, and no box follows the file dialog.
     m_db.ExecuteScript("DELETE FROM Interface;");
@@ -281,6 +285,11 @@ TEST_F(InterfaceExchange, RampingSkipsUnknownIdentifiersAndTransitionRatesStopAt
     EXPECT_EQ(m_prompt.Shown().back().text, "No found interface: NOPE");
     EXPECT_EQ(m_prompt.Shown().back().icon, app::MsgIcon::None);
     EXPECT_EQ(DumpDifference(before, Dump()), "");  // nothing kept of a stopped import
+    // Names are matched as written: a blank inside the quotes names no interface.
+    EXPECT_EQ(Import("InterfaceTransitionRateCsv", WriteFile("b.csv", {"h", "A,1,1,2,3,4,5,6,7", "\" B\",1,1,2,3,4,5,6,7"})),
+              Outcome::Failed);
+    EXPECT_EQ(m_prompt.Shown().back().text, "No found interface:  B");
+    EXPECT_EQ(DumpDifference(before, Dump()), "");
     const std::string injected = WriteFile("i.csv", {"h", "A,1,1);DELETE FROM Interface;--,2,3,4,5,6,7"});
     EXPECT_EQ(Import("InterfaceTransitionRateCsv", injected), Outcome::Failed);
     EXPECT_EQ(DumpDifference(before, Dump()), "");

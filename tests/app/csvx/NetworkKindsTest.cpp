@@ -266,10 +266,10 @@ TEST_F(NetworkExchange, BranchXABCNumbersNewBranchesAndLogsUnknownOnes) {
                          "Branch2.csv line 4, column 1: Type mismatch: 'x5' is not a number\r\n");
     EXPECT_EQ(DumpDifference(before, Dump()), "");
 
-    // A text or a fraction where a number or a key stands refuses the file, naming the column.
+    // A text where a column-converted number stands, or a fraction where the key stands, refuses the file, naming the column.
     for (const auto& [record, named] :
-         {std::pair{std::string("0,3,\"C\",1,\"A\",\"6\",#TRUE#,0.5,abc,10,20,30,1,0,#FALSE#,#FALSE#,,,,,0,0,0,0,0,0,1,1,1"),
-                    std::string("Branch3.csv line 3, column 9: Type mismatch: 'abc' is not a number")},
+         {std::pair{std::string("0,3,\"C\",1,\"A\",\"6\",#TRUE#,0.5,0,10,20,30,abc,0,#FALSE#,#FALSE#,,,,,0,0,0,0,0,0,1,1,1"),
+                    std::string("Branch3.csv line 3, Ratio: 'abc' is not a number")},
           std::pair{"7.5,1,\"\",2,\"\",\"1\"" + tail, std::string("Branch3.csv line 3, column 1: '7.5' is not a whole number")}}) {
         const std::string file3 = WriteFile("Branch3.csv", {"\"BRANCH\"", "h", record});
         EXPECT_EQ(Import("BranchXABCCsv", file3, {MsgResult::No}), Outcome::Failed);
@@ -296,6 +296,8 @@ TEST_F(NetworkExchange, BranchXABCEmptyImpedancesAndRatingsAreZero) {
         {",,,,", "0.0|0.0|0.0|0.0|0.0|null"},
         {" ,#NULL#,#null#,  ,0.5", "0.0|null|null|0.0|0.5|null"},
         {"0.01,0.1,100,110,120", "0.01|0.1|100.0|110.0|120.0|null"},
+        // The number a text begins with, blanks anywhere left out; none is 0.
+        {"abc,0.5pu,1 000,12.5MW, -3", "0.0|0.5|1000.0|12.5|-3.0|null"},
     };
     for (const Case& c : cases) {
         const std::string file = WriteFile("Branch4.csv", {"\"BRANCH\"", "h",
@@ -344,6 +346,22 @@ TEST_F(NetworkExchange, BranchRatingsBecomeRatingsAndFactors) {
     EXPECT_EQ(m_prompt.Shown().back().title, "");
     EXPECT_EQ(m_prompt.Shown().back().icon, app::MsgIcon::Information);
     EXPECT_EQ(DumpDifference(empty, Dump()), "");
+}
+
+// A rating line is matched by fields 0, 3 and 6 first: a short line whose
+// branch is not there is logged like any other; the ratings of a branch found
+// must be there.
+TEST_F(NetworkExchange, BranchRatingLinesNeedTheirRatingsOnlyForABranchFound) {
+    const std::string file = WriteFile("r.csv", {"BRANCH_RATING", "h", "9,X,1,8,Y,1,1", "1,A,138,2,B,138,1,50,60,70,,,,"});
+    ASSERT_EQ(Import("BranchRatingCsv", file, {MsgResult::No}), Outcome::Rejected);
+    EXPECT_EQ(LogText(), "r.csv line 3: Branch cannot be found: 9,X,1,8,Y,1,1\r\n");
+    EXPECT_EQ(m_db.Scalar("SELECT RateA || '|' || RateC FROM Branch WHERE BranchID = 5").AsText(), "50.0|70.0");
+
+    const std::string before = Dump();
+    EXPECT_EQ(Import("BranchRatingCsv", WriteFile("s.csv", {"BRANCH_RATING", "h", "1,A,138,2,B,138,1,50,60"})),
+              Outcome::Failed);
+    EXPECT_EQ(m_prompt.Messages().back(), "System error:s.csv line 3, the line has 9 fields, 13 expected");
+    EXPECT_EQ(DumpDifference(before, Dump()), "");
 }
 
 }  // namespace

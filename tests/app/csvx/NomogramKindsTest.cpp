@@ -74,6 +74,14 @@ TEST_F(NomogramExchange, GeneralUpdatesByNameAndNumbersNewOnesAfterTheLargest) {
     EXPECT_EQ(rows[3][0].AsInt64(), 9);
     EXPECT_FALSE(rows[3][2].AsBool());
     EXPECT_EQ(m_db.Scalar("SELECT count(*) FROM NomogramDef").AsInt64(), 5);  // items untouched
+    // A name is matched as written: with a blank before it, it is a new nomogram.
+    ASSERT_EQ(Import("NomogramGeneralCsv", File("b.csv", "x NOMOGRAM_GENERAL x", {"\" N1\",\"NO\",1,1,1,1"})),
+              Outcome::Imported)
+        << m_prompt.Messages().back();
+    EXPECT_EQ(m_db.Scalar("SELECT group_concat(ID || '|' || Name || '|' || C, ';') FROM (SELECT * FROM NomogramList "
+                          "WHERE ID IN (3, 10) ORDER BY ID)")
+                  .AsText(),
+              "3|N1|100.0;10| N1|1.0");
     // Only YES (any case, blanks around) is Yes: Y, TRUE and -1 are No.
     for (const char* word : {"Y", "TRUE", "-1"}) {
         m_db.Execute("UPDATE NomogramList SET Active = -1");
@@ -102,11 +110,16 @@ TEST_F(NomogramExchange, DefinitionReplacesEverythingOnlyWhenEveryRecordResolves
                           "x" + std::string(13, ' ') + "1");  // each item at the next 14-column zone
     EXPECT_EQ(log[3].substr(0, 53), "d.csv line 6, column 3: Error is found in record: N1 ");
 
-    // A general file fails the item reader's keyword test; a failing number leaves all as it was.
-    EXPECT_EQ(Import("NomogramDefinitionCsv", File("g.csv", "NOMOGRAM_GENERAL", {})), Outcome::Failed);
+    // Line 1 need only hold the keyword: a general file passes the item
+    // reader's keyword test, another file does not; a failing number leaves
+    // all as it was.
+    EXPECT_EQ(Import("NomogramDefinitionCsv", File("o.csv", "BRANCH", {})), Outcome::Failed);
     EXPECT_EQ(m_prompt.Messages().back(), "The selected import file is not in proper format.");
-    EXPECT_EQ(Import("NomogramDefinitionCsv", File("n.csv", "NOMOGRAM", {"\"N1\",0,\"GEN_A\",x"})), Outcome::Failed);
-    EXPECT_EQ(m_prompt.Messages().back(), "System error:n.csv line 3, ItemCoefficient: Type mismatch: 'x' is not a number");
+    for (const char* keyword : {"NOMOGRAM", "NOMOGRAM_GENERAL"}) {
+        EXPECT_EQ(Import("NomogramDefinitionCsv", File("n.csv", keyword, {"\"N1\",0,\"GEN_A\",x"})), Outcome::Failed);
+        EXPECT_EQ(m_prompt.Messages().back(),
+                  "System error:n.csv line 3, ItemCoefficient: Type mismatch: 'x' is not a number");
+    }
     EXPECT_EQ(DumpDifference(before, Dump()), "");
 
     // An item type outside 0 to 5 only needs its nomogram: it is stored

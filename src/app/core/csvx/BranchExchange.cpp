@@ -37,7 +37,7 @@ double WholeField(const std::string& field) {
 // single-precision columns.
 db::Params BranchValues(const ImportSession& s, const Fields& f) {
     db::Params v{Trim(f[5]), YesNoAnyField(f[6])};
-    for (std::size_t i = 7; i <= 11; ++i) v.push_back(SingleGeneral(LenientField(f[i])));
+    for (std::size_t i = 7; i <= 11; ++i) v.push_back(SingleGeneral(LeadingNumberField(f[i])));
     for (std::size_t i = 12; i <= 28; ++i) {
         if (i == 14 || i == 15) v.push_back(YesNoAnyField(f[i]));
         else if (i == 20) v.push_back(WholeAt(s, f, i, kBranchHeader[i]));  // an Integer column
@@ -152,7 +152,10 @@ Outcome ImportBranchXABC(ExchangeEnv& env, const CatalogueEntry& e, const std::s
                     update.BindAll(v);
                     update.Execute();
                 } else {
-                    db::Params v{db::Value(++last), db::Value(WholeField(f[1])), db::Value(WholeField(f[3]))};
+                    // The buses of a new branch are lenient numbers, taken as the
+                    // Long columns take them; neither is looked up.
+                    db::Params v{db::Value(++last), WholeColumnValue(LeadingNumberField(f[1])),
+                                 WholeColumnValue(LeadingNumberField(f[3]))};
                     const db::Params values = BranchValues(s, f);
                     v.insert(v.end(), values.begin(), values.end());
                     insert.Reset();
@@ -214,8 +217,8 @@ Outcome ImportBranchRating(ExchangeEnv& env, const CatalogueEntry& e, const std:
     spec.hourglass = MainHourglass::Records;
     spec.confirm = "Continue to import may change all the existing data!\r\nContinue?";
     spec.proposedFile = e.ProposedFile(e.item, true);
-    spec.test = KeywordTest::Line;
-    spec.keyword = e.keyword;
+    KeywordAnywhereInLine1(spec, e.keyword);
+    spec.logAt = ImportSpec::LogAt::AfterKeyword;
     spec.skipLines = 2;
     spec.errorTitled = false;
     spec.rejected = "Error was found from import file.\r\nOpen log file?";
@@ -245,8 +248,8 @@ Outcome ImportBranchRating(ExchangeEnv& env, const CatalogueEntry& e, const std:
         static const char* headers[] = {"Winter A", "Winter B", "Winter C", "Summer A", "Summer B", "Summer C"};
         Fields f;
         while (s.file.ReadPlain(f)) {
-            if (f.size() < 13)
-                s.Fail("the line has " + std::to_string(f.size()) + " fields, 13 expected");
+            // The key needs fields 0, 3 and 6; the ratings are read only for a branch found.
+            if (f.size() < 7) s.Fail("the line has " + std::to_string(f.size()) + " fields, 7 expected");
             // The search of an empty branch table fails the import.
             if (branches.empty() && env.db.Scalar("SELECT count(*) FROM Branch").AsInt64() == 0)
                 s.Fail("Branch: the table holds no branch to search");
@@ -255,6 +258,7 @@ Outcome ImportBranchRating(ExchangeEnv& env, const CatalogueEntry& e, const std:
                 s.log.Line("Branch cannot be found: " + PlainLine(f));
                 continue;
             }
+            if (f.size() < 13) s.Fail("the line has " + std::to_string(f.size()) + " fields, 13 expected");
             // Ratings as singles; an empty field is a null rating (the writer writes a null empty).
             db::Value read[3], rate[3], summer[3];
             for (std::size_t k = 0; k < 3; ++k) rate[k] = SingleGeneral(read[k] = NumberAt(s, f, 7 + k, headers[k]));

@@ -23,8 +23,8 @@ ImportSpec PlainSpec(const CatalogueEntry& e) {
     s.hourglass = MainHourglass::SecondPass;
     s.confirm = "Continue to import may change all the existing data!\r\nContinue?";
     s.proposedFile = e.ProposedFile(e.item, true);
-    s.test = KeywordTest::Line;
-    s.keyword = e.keyword;
+    KeywordAnywhereInLine1(s, e.keyword);
+    s.logAt = ImportSpec::LogAt::AfterKeyword;
     s.skipLines = 2;
     s.errorTitled = false;
     return s;
@@ -33,6 +33,20 @@ ImportSpec PlainSpec(const CatalogueEntry& e) {
 void NeedFields(const ImportSession& s, const Fields& f, std::size_t count) {
     if (f.size() < count)
         s.Fail("the line has " + std::to_string(f.size()) + " fields, " + std::to_string(count) + " expected");
+}
+
+// A number the insert statement holds as written: an empty field or #NULL#
+// is no number there and fails the import.
+db::Value InsertedNumberAt(const ImportSession& s, const Fields& f, std::size_t index, const std::string& column) {
+    db::Value v = NumberAt(s, f, index, column);
+    if (v.IsNull()) s.Fail(column + ": '" + f[index] + "' is not a number");
+    return v;
+}
+
+// A record's branch is searched among the case's branches: with none at all
+// the search fails the import.
+void NeedBranches(const ImportSession& s, bool any) {
+    if (!any) s.Fail("Branch: the table holds no branch to search");
 }
 
 // The key of a branch: from-bus, to-bus (as numbers) and trimmed circuit.
@@ -55,9 +69,11 @@ Outcome ImportBranchGroupDefinition(ExchangeEnv& env, const CatalogueEntry& e, c
             const auto it = branches.find(BranchKey(ToNumber(f[2]), ToNumber(f[5]), f[8]));
             return it == branches.end() ? nullptr : &it->second;
         };
+        const bool anyBranch = env.db.Scalar("SELECT count(*) FROM Branch").AsInt64() > 0;
         Fields f;
         while (s.file.ReadPlain(f)) {
             NeedFields(s, f, 9);
+            NeedBranches(s, anyBranch);
             // The from-bus, to-bus and circuit name the branch: the from-bus is named.
             if (!find(f)) s.log.Zoned({"Invalid branch: " + f[0], f[1], f[2], f[3], f[4], f[5], f[6], f[7], f[8]}, 2);
         }
@@ -68,7 +84,7 @@ Outcome ImportBranchGroupDefinition(ExchangeEnv& env, const CatalogueEntry& e, c
         while (s.file.ReadPlain(f)) {
             NeedFields(s, f, 9);
             insert.Reset();
-            insert.BindAll({NumberAt(s, f, 0, "GroupID"), f[1], db::Value(*find(f))});
+            insert.BindAll({InsertedNumberAt(s, f, 0, "GroupID"), f[1], db::Value(*find(f))});
             insert.Execute();
         }
     });
@@ -92,6 +108,12 @@ Outcome ExportBranchGroupDefinition(ExchangeEnv& env, const CatalogueEntry& e, c
             "LEFT JOIN Branch br ON br.rowid = br_first.r" +
                 FirstRowJoin("LEFT JOIN", "Bus", "BusID", "fb", "br.FromBus") +
                 FirstRowJoin("LEFT JOIN", "Bus", "BusID", "tb", "br.ToBus") + "ORDER BY g.ID, g.Name, g.rowid");
+        // A group row's branch is searched among the branches whose buses
+        // exist: with none at all the search fails the export.
+        if (!rows.empty() && QueryRows(env.db, "SELECT 1 FROM Branch b WHERE b.FromBus IN (SELECT BusID FROM Bus) AND "
+                                               "b.ToBus IN (SELECT BusID FROM Bus) LIMIT 1")
+                                 .empty())
+            throw ExchangeError("Branch: no branch with both buses in Bus to search for the group rows");
         for (const auto& r : rows) {
             if (r[3].IsNull()) {
                 log << "BranchID is not valid: " << r[2].AsText() << "\r\n";
@@ -121,6 +143,7 @@ Outcome ImportDCLossFunction(ExchangeEnv& env, const CatalogueEntry& e, const st
         Fields f;
         while (s.file.ReadPlain(f)) {
             NeedFields(s, f, 4);
+            NeedBranches(s, !branches.empty() || env.db.Scalar("SELECT count(*) FROM Branch").AsInt64() > 0);
             if (!found(f)) s.log.Zoned({"Invalid branch ID: " + f[0], f[1], f[2], f[3]}, 0);
         }
         if (s.log.Lines() > 0) StopAfterCheckPass(s);
@@ -132,8 +155,9 @@ Outcome ImportDCLossFunction(ExchangeEnv& env, const CatalogueEntry& e, const st
             NeedFields(s, f, 4);
             insert.Reset();
             // The coefficients are singles.
-            insert.BindAll({NumberAt(s, f, 0, "DC Branch ID"), SingleGeneral(NumberAt(s, f, 1, "Quad Coeff")),
-                            SingleGeneral(NumberAt(s, f, 2, "Linear Coeff")), SingleGeneral(NumberAt(s, f, 3, "Constant"))});
+            insert.BindAll({InsertedNumberAt(s, f, 0, "DC Branch ID"), SingleGeneral(InsertedNumberAt(s, f, 1, "Quad Coeff")),
+                            SingleGeneral(InsertedNumberAt(s, f, 2, "Linear Coeff")),
+                            SingleGeneral(InsertedNumberAt(s, f, 3, "Constant"))});
             insert.Execute();
         }
     });

@@ -124,14 +124,14 @@ Outcome ExportTransmissionScheduling(ExchangeEnv& env, const CatalogueEntry& e, 
         WriteTexts(w, {"BranchID", "FromBusName", "FromBusID", "FromBusKV", "FromLoadArea", "ToBusName", "ToBusID",
                        "ToBusKV", "ToLoadArea", "CKT", "Mode(=0,1,2,3)", "Date1(=mm/dd/yyyy)", "Hour1",
                        "Date2(=mm/dd/yyyy)", "Hour2"});
-        // The branch columns; a missing bus or area is written "N/A".
+        // The branch columns: a branch whose buses or their load areas are
+        // missing is not written.
         const std::string branchColumns =
-            "coalesce(b1.Name, 'N/A'), br.FromBus, b1.BaseKV, coalesce(a1.LoadAreaName, 'N/A'), "
-            "coalesce(b2.Name, 'N/A'), br.ToBus, b2.BaseKV, coalesce(a2.LoadAreaName, 'N/A'), br.CKT";
-        const std::string joins = FirstRowJoin("LEFT JOIN", "Bus", "BusID", "b1", "br.FromBus") +
-                                  FirstRowJoin("LEFT JOIN", "LoadArea", "LoadAreaID", "a1", "b1.LoadAreaID") +
-                                  FirstRowJoin("LEFT JOIN", "Bus", "BusID", "b2", "br.ToBus") +
-                                  FirstRowJoin("LEFT JOIN", "LoadArea", "LoadAreaID", "a2", "b2.LoadAreaID");
+            "b1.Name, br.FromBus, b1.BaseKV, a1.LoadAreaName, b2.Name, br.ToBus, b2.BaseKV, a2.LoadAreaName, br.CKT";
+        const std::string joins = FirstRowJoin("INNER JOIN", "Bus", "BusID", "b1", "br.FromBus") +
+                                  FirstRowJoin("INNER JOIN", "LoadArea", "LoadAreaID", "a1", "b1.LoadAreaID") +
+                                  FirstRowJoin("INNER JOIN", "Bus", "BusID", "b2", "br.ToBus") +
+                                  FirstRowJoin("INNER JOIN", "LoadArea", "LoadAreaID", "a2", "b2.LoadAreaID");
         const auto line = [&](const std::vector<db::Value>& r, std::size_t first, std::vector<XValue> tail) {
             std::vector<XValue> v{XValue::Of(r[0])};
             for (std::size_t i = 0; i < 9; ++i) {
@@ -142,16 +142,21 @@ Outcome ExportTransmissionScheduling(ExchangeEnv& env, const CatalogueEntry& e, 
             w.Quoted(v);
         };
         const auto scheduled = QueryRows(env.db, "SELECT m.BranchID, m.Mode, m.Date1, m.Hour1, m.Date2, m.Hour2, " +
-                                                     branchColumns +
-                                                     " FROM BranchMER m" +
-                                                     FirstRowJoin("LEFT JOIN", "Branch", "BranchID", "br", "m.BranchID") +
+                                                     branchColumns + " FROM BranchMER m" +
+                                                     FirstRowJoin("INNER JOIN", "Branch", "BranchID", "br", "m.BranchID") +
                                                      joins + " ORDER BY m.BranchID, m.Mode, m.Date1, m.Date2, m.rowid");
         if (!scheduled.empty()) p.Start(static_cast<int>(scheduled.size()));
+        static const char* const kScheduledColumns[] = {
+            "BranchID", "Mode", "Date1", "Hour1", "Date2", "Hour2", "the from-bus Name", "FromBus", "the from-bus BaseKV",
+            "the from-bus LoadAreaName", "the to-bus Name", "ToBus", "the to-bus BaseKV", "the to-bus LoadAreaName", "CKT"};
         for (const auto& r : scheduled) {
             const long long mode = r[1].IsNull() ? 0 : r[1].AsInt64();
-            const auto date = [](const db::Value& d) {
-                return d.IsNull() ? XValue::Null() : XValue::Text(app::FormatDateMDY(d.AsDate()));
-            };
+            // Every value the line writes must be there: Date2 and Hour2 only for a maintenance.
+            for (std::size_t i = 0; i < r.size(); ++i)
+                if (r[i].IsNull() && !((i == 4 || i == 5) && mode != 1))
+                    throw ExchangeError("BranchMER: the schedule of branch " + r[0].AsText() + " (mode " +
+                                        r[1].AsText() + ") has no " + kScheduledColumns[i]);
+            const auto date = [](const db::Value& d) { return XValue::Text(app::FormatDateMDY(d.AsDate())); };
             line(r, 6,
                  {XValue::Of(r[1]), date(r[2]), XValue::Of(r[3]), mode == 1 ? date(r[4]) : XValue::Text("NA"),
                   mode == 1 ? XValue::Of(r[5]) : XValue::Text("NA")});
@@ -160,17 +165,19 @@ Outcome ExportTransmissionScheduling(ExchangeEnv& env, const CatalogueEntry& e, 
         const auto unscheduled = QueryRows(env.db, "SELECT br.BranchID, " + branchColumns + " FROM Branch br" + joins +
                                                        " WHERE br.BranchID NOT IN (SELECT BranchID FROM BranchMER "
                                                        "WHERE BranchID IS NOT NULL) ORDER BY br.BranchID, br.rowid");
-        if (!unscheduled.empty()) p.Start(static_cast<int>(unscheduled.size()));
+        if (unscheduled.empty()) return;
+        p.Start(static_cast<int>(unscheduled.size()));
         for (const auto& r : unscheduled) {
             line(r, 1, {XValue::Number(db::Value(0LL)), XValue::Text("NA"), XValue::Text("NA"), XValue::Text("NA"),
                         XValue::Text("NA")});
             p.Step();
         }
-        // Substation rows, whatever the branches hold.
+        // Substation rows follow the branches without schedule; a bus that
+        // is missing, or whose PSS/E area is, gives no row.
         std::ifstream dat(SubstationPath(env), std::ios::binary);
         std::string text;
         db::Statement bus = env.db.Prepare(
-            "SELECT b.Name, b.BusID, b.BaseKV, coalesce(a.PSSEAreaName, 'N/A') FROM Bus b LEFT JOIN PSSEArea a ON "
+            "SELECT b.Name, b.BusID, b.BaseKV, a.PSSEAreaName FROM Bus b INNER JOIN PSSEArea a ON "
             "a.rowid = (SELECT rowid FROM PSSEArea WHERE PSSEAreaID = b.PSSEAreaID ORDER BY rowid LIMIT 1) "
             "WHERE b.BusID = ?1 ORDER BY b.rowid LIMIT 1");
         while (dat && std::getline(dat, text)) {
@@ -222,7 +229,7 @@ Outcome ImportTransmissionForcedOutage(ExchangeEnv& env, const CatalogueEntry& e
         }
         EmptyTable(env.db, "ForcedOutage_Trans");
         EmptyTable(env.db, "ForcedOutage_Trans_Branches");
-        std::map<std::string, long long> events;  // trimmed name → ID
+        std::map<std::string, long long> events;  // name as names compare (NameKey) → ID
         long long lastId = 0;
         db::Statement addEvent =
             env.db.Prepare("INSERT INTO ForcedOutage_Trans (ID, Name, Frequency, Duration) VALUES (?1, ?2, ?3, ?4)");
@@ -248,14 +255,14 @@ Outcome ImportTransmissionForcedOutage(ExchangeEnv& env, const CatalogueEntry& e
             // The event first: a row whose branch or action is rejected still
             // adds its event, or gives it the row's frequency and duration.
             long long id;
-            if (const auto it = events.find(name); it != events.end()) {
+            if (const auto it = events.find(NameKey(name)); it != events.end()) {
                 id = it->second;
                 setEvent.Reset();
                 setEvent.BindAll({db::Value(id), db::Value(frequency), db::Value(duration)});
                 setEvent.Execute();
             } else {
                 id = ++lastId;
-                events.emplace(name, id);
+                events.emplace(NameKey(name), id);
                 addEvent.Reset();
                 addEvent.BindAll({db::Value(id), db::Value(name), db::Value(frequency), db::Value(duration)});
                 addEvent.Execute();

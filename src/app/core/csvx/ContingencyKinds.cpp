@@ -57,10 +57,9 @@ Outcome ImportContingencyName(ExchangeEnv& env, const CatalogueEntry& e, const s
     spec.keyword = e.keyword;
     spec.skipLines = 5;
     return RunImport(env, spec, [&](ImportSession& s) {
-        // A contingency the file no longer names goes with what belongs to it.
-        std::set<long long> dropped;
-        for (const auto& r : QueryRows(env.db, "SELECT ID FROM Contingency WHERE typeof(ID) = 'integer'"))
-            dropped.insert(r[0].AsInt64());
+        // Only the contingencies are replaced: the outages, monitored
+        // elements and substitute buses keep their contingency numbers, and
+        // those of a number the file no longer gives stay as they are.
         // The identifier counter keeps counting after the explicit identifiers.
         env.db.Execute("DELETE FROM Contingency");
         db::Statement add = env.db.Prepare("INSERT INTO Contingency (ID, Name, Active, Commitment, Dispatch, MaxLimit) "
@@ -69,9 +68,8 @@ Outcome ImportContingencyName(ExchangeEnv& env, const CatalogueEntry& e, const s
         while (s.file.ReadRecord(6, f)) {
             if (Trim(f[0]).empty()) continue;
             const long long id = WholeAt(s, f[0], "ID");
-            dropped.erase(id);
             const db::Params values{id, Trim(f[1]), IsYesWordField(f[2]), IsYesWordField(f[3]), IsYesWordField(f[4]),
-                                    SingleGeneral(LenientField(f[5]))};
+                                    SingleGeneral(LeadingNumberField(f[5]))};
             try {
                 add.Reset();
                 add.BindAll(values);
@@ -80,7 +78,6 @@ Outcome ImportContingencyName(ExchangeEnv& env, const CatalogueEntry& e, const s
                 s.Fail("contingency " + std::to_string(id) + ": " + err.what());
             }
         }
-        for (const long long id : dropped) app::DeleteContingencyRows(env.db, db::Value(id));
     });
 }
 
@@ -383,6 +380,19 @@ const OutageKind kGeneratorOutages{false, 1, 7,
 const OutageKind kLoadOutages{true, 4, 5, "Continue to import may change all the existing bus load outage definition!",
                               {"ContingencyID", "ContingencyName", "BusID", "BusName", "LoadID"}};
 
+// A record's element is searched among the rows of a table: with none at all
+// the search fails the import.
+void NeedRows(const ImportSession& s, bool any, const char* table, const char* element) {
+    if (!any) s.Fail(std::string(table) + ": the table holds no " + element + " to search");
+}
+
+// The same for a writer that looks its rows' elements up.
+void NeedRowsToExport(db::Connection& db, const std::string& rowsSql, const char* table, const char* element) {
+    if (!QueryRows(db, rowsSql + " LIMIT 1").empty() &&
+        QueryRows(db, std::string("SELECT 1 FROM ") + table + " LIMIT 1").empty())
+        throw ExchangeError(std::string(table) + ": the table holds no " + element + " to search for the rows");
+}
+
 Outcome ImportOutages(ExchangeEnv& env, const CatalogueEntry& e, const OutageKind& k) {
     ImportSpec spec;
     spec.confirm = std::string(k.confirm) + "\r\nAre you sure to continue?";
@@ -400,11 +410,14 @@ Outcome ImportOutages(ExchangeEnv& env, const CatalogueEntry& e, const OutageKin
         s.log.Head(Zoned(head));
         std::set<long long> contingencies, units, buses;
         std::set<std::string> loads;
-        for (const auto& r : QueryRows(env.db, "SELECT ID FROM Contingency")) contingencies.insert(r[0].AsInt64());
-        for (const auto& r : QueryRows(env.db, "SELECT GeneratorKey FROM Generator")) units.insert(r[0].AsInt64());
-        for (const auto& r : QueryRows(env.db, "SELECT BusID FROM Bus")) buses.insert(r[0].AsInt64());
+        bool anyContingency = false, anyUnit = false, anyBus = false, anyLoad = false;
+        for (const auto& r : QueryRows(env.db, "SELECT ID FROM Contingency"))
+            contingencies.insert(r[0].AsInt64()), anyContingency = true;
+        for (const auto& r : QueryRows(env.db, "SELECT GeneratorKey FROM Generator"))
+            units.insert(r[0].AsInt64()), anyUnit = true;
+        for (const auto& r : QueryRows(env.db, "SELECT BusID FROM Bus")) buses.insert(r[0].AsInt64()), anyBus = true;
         for (const auto& r : QueryRows(env.db, "SELECT BusID, LoadID FROM PSSELoad"))
-            loads.insert(r[0].AsText() + "_" + (r[1].IsNull() ? "" : r[1].AsText()));
+            loads.insert(r[0].AsText() + "_" + (r[1].IsNull() ? "" : r[1].AsText())), anyLoad = true;
         // Outages already there, by contingency, element, load and outage type.
         std::set<std::string> outages;
         const auto outageKey = [](long long c, long long element, const std::string& load, int type) {
@@ -438,22 +451,27 @@ Outcome ImportOutages(ExchangeEnv& env, const CatalogueEntry& e, const OutageKin
             const long long id = whole(f[0], "ContingencyID");
             const long long key = whole(f[element], k.header[element]);
             bool ok = true;
+            NeedRows(s, anyContingency, "Contingency", "contingency");
             if (!contingencies.contains(id)) {
                 log(": ContingencyID can't be found!");
                 ok = false;
             }
             const std::string loadId = k.loads ? Trim(f[4]) : "NA";
             if (k.loads) {
+                NeedRows(s, anyLoad, "PSSELoad", "load");
                 if (!loads.contains(std::to_string(key) + "_" + loadId)) {
                     log(": Load cannot be found!");
                     ok = false;
                 }
             } else {
+                NeedRows(s, anyUnit, "Generator", "generator");
                 if (!units.contains(key)) {
                     log(": GeneratorKey can't be found!");
                     ok = false;
                 }
-                if (!buses.contains(whole(f[5], "BusID"))) {
+                const long long bus = whole(f[5], "BusID");
+                NeedRows(s, anyBus, "Bus", "bus");
+                if (!buses.contains(bus)) {
                     log(": BusID can't be found!");
                     ok = false;
                 }
@@ -479,6 +497,17 @@ Outcome ExportOutages(ExchangeEnv& env, const CatalogueEntry& e, const OutageKin
                                          "this table is imported."});
             WriteTexts(w, {""});
             WriteTexts(w, k.header);
+            const std::string outageRows = std::string("SELECT d.BranchID FROM ContingencyDefinition d INNER JOIN "
+                                                       "Contingency c ON c.ID = d.ContingencyID WHERE d.OutageType = ") +
+                                           (k.loads ? "4" : "1");
+            if (k.loads) {
+                NeedRowsToExport(env.db, outageRows, "PSSELoad", "load");
+            } else {
+                NeedRowsToExport(env.db, outageRows, "Generator", "generator");
+                // The bus is searched for the rows whose generator is there.
+                NeedRowsToExport(env.db, outageRows + " AND d.BranchID IN (SELECT GeneratorKey FROM Generator)", "Bus",
+                                 "bus");
+            }
             const auto rows =
                 k.loads ? QueryRows(env.db, "SELECT c.ID, c.Name, d.BranchID, b.Name, d.LoadID FROM ContingencyDefinition d "
                                             "INNER JOIN Contingency c ON c.ID = d.ContingencyID "
@@ -529,8 +558,10 @@ Outcome ImportGeneratorSubstituteBusList(ExchangeEnv& env, const CatalogueEntry&
         s.log.Head(Zoned({"ContingencyID", "ContingencyName", "BusName", "BusID", "BasekV", "Weight",
                           ": Error description"}));
         std::set<long long> contingencies, buses;
-        for (const auto& r : QueryRows(env.db, "SELECT ID FROM Contingency")) contingencies.insert(r[0].AsInt64());
-        for (const auto& r : QueryRows(env.db, "SELECT BusID FROM Bus")) buses.insert(r[0].AsInt64());
+        bool anyContingency = false, anyBus = false;
+        for (const auto& r : QueryRows(env.db, "SELECT ID FROM Contingency"))
+            contingencies.insert(r[0].AsInt64()), anyContingency = true;
+        for (const auto& r : QueryRows(env.db, "SELECT BusID FROM Bus")) buses.insert(r[0].AsInt64()), anyBus = true;
         std::set<std::pair<long long, long long>> added;
         Fields f;
         while (s.file.ReadRecord(6, f)) {
@@ -556,10 +587,12 @@ Outcome ImportGeneratorSubstituteBusList(ExchangeEnv& env, const CatalogueEntry&
                 s.Fail(std::string("ContingencyID or BusID: ") + err.what());
             }
             bool ok = true;
+            NeedRows(s, anyContingency, "Contingency", "contingency");
             if (!contingencies.contains(id)) {
                 log(": ContingencyID can't be found!");
                 ok = false;
             }
+            NeedRows(s, anyBus, "Bus", "bus");
             if (!buses.contains(bus)) {
                 log(": BusID can't be found!");
                 ok = false;
@@ -580,6 +613,10 @@ Outcome ExportGeneratorSubstituteBusList(ExchangeEnv& env, const CatalogueEntry&
                                             "this table is imported."});
                          WriteTexts(w, {""});
                          WriteTexts(w, {"ContingencyID", "ContingencyName", "BusName", "BusID", "BasekV", "Weight"});
+                         NeedRowsToExport(env.db,
+                                          "SELECT 1 FROM ContingencyBusList l INNER JOIN Contingency c ON c.ID = "
+                                          "l.ContingencyID",
+                                          "Bus", "bus");
                          const auto rows = QueryRows(
                              env.db, "SELECT c.ID, c.Name, b.Name, b.BusID, b.BaseKV, l.Weight FROM ContingencyBusList l "
                                      "INNER JOIN Contingency c ON c.ID = l.ContingencyID INNER JOIN Bus b ON b.BusID = "
@@ -1082,18 +1119,28 @@ bool CheckContingencyBranches(ExchangeEnv& env, const std::string& path) {
     }
     for (int i = 0; i < 7; ++i) file.ReadHeadLine(line);
     std::set<std::string> keys;
-    for (const auto& r : QueryRows(env.db, "SELECT FromBus, ToBus, CKT FROM Branch"))
+    bool anyBranch = false;
+    for (const auto& r : QueryRows(env.db, "SELECT FromBus, ToBus, CKT FROM Branch")) {
         keys.insert(r[0].AsText() + "_" + r[1].AsText() + "_" + Trim(r[2].IsNull() ? "" : r[2].AsText()));
+        anyBranch = true;
+    }
     bool failed = false;
     // Every line past the head is a branch line: an empty one has too few
     // fields and stops the import.
+    const auto tooFew = [&](std::size_t pieces, std::size_t needed) {
+        return ExchangeError(file.FileName() + " line " + std::to_string(file.LineNumber()) + ", the line has " +
+                             std::to_string(pieces) + " fields, " + std::to_string(needed) + " expected");
+    };
     while (file.ReadLine(line)) {
         std::vector<std::string> pieces = SplitPlain(line);
         for (auto& piece : pieces) std::erase(piece, '"');
-        if (pieces.size() < 10)
-            throw ExchangeError(file.FileName() + " line " + std::to_string(file.LineNumber()) + ", the line has " +
-                                std::to_string(pieces.size()) + " fields, 10 expected");
+        if (pieces.size() < 3) throw tooFew(pieces.size(), 10);
         if (pieces[2] == "BRANCHGROUP") continue;
+        if (pieces.size() < 10) throw tooFew(pieces.size(), 10);
+        // The search of a case without branches fails the import.
+        if (!anyBranch)
+            throw ExchangeError(file.FileName() + " line " + std::to_string(file.LineNumber()) +
+                                ", Branch: the table holds no branch to search");
         if (!keys.contains(pieces[5] + "_" + pieces[7] + "_" + Trim(pieces[9]))) {
             // The from-bus, to-bus and circuit name the branch: the from-bus is named.
             log.LineFor(file.Where() + ", column 6", line + ": Branch cannot be found.");
@@ -1118,12 +1165,7 @@ void RegisterContingencyKinds(Catalogue& c) {
     c.RegisterReader("ContingencyNameCsv", ImportContingencyName, 5);
     c.RegisterWriter("ContingencyNameCsv", ExportContingencyName);
     {
-        // The engine loads no active contingency when no outaged element is
-        // left, nor when no monitored element is.
-        RecordRules outages;
-        outages.emptyRefusedIf = "SELECT 1 FROM Contingency WHERE Active <> 0 AND NOT EXISTS (SELECT 1 FROM "
-                                 "ContingencyDefinition WHERE OutageType <> 2) LIMIT 1";
-        RegisterRules("BranchOutageDefinitionCsv", std::move(outages));
+        // The engine loads no active contingency when no monitored element is left.
         RecordRules lines;
         lines.emptyRefusedIf = "SELECT 1 FROM Contingency WHERE Active <> 0 AND NOT EXISTS (SELECT 1 FROM "
                                "ContingencyCheckLines WHERE CheckLineType <> 1 OR ContingencyID NOT IN (SELECT "

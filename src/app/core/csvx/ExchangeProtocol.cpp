@@ -256,7 +256,6 @@ Outcome RunImport(ExchangeEnv& env, const ImportSpec& spec, const std::function<
     if (!spec.confirmAfterFile && !confirmed()) return Outcome::Cancelled;
     const auto path = env.prompt.OpenFileDialog("Open", kReaderFilter, env.casePath, spec.proposedFile);
     if (!path) return Outcome::Cancelled;
-    if (spec.confirmAfterFile && !confirmed()) return Outcome::Cancelled;
     // The main window's hourglass, on from the choice of the file or from the
     // preparation of the records.
     std::optional<app::HourglassOn> mainPointer;
@@ -287,6 +286,12 @@ Outcome RunImport(ExchangeEnv& env, const ImportSpec& spec, const std::function<
         if (spec.keepsLog && spec.logAt == ImportSpec::LogAt::BeforeFile) log.Create(env.casePath, spec.logName);
         file.emplace(*path);
         if (spec.keepsLog && spec.logAt == ImportSpec::LogAt::AfterFile) log.Create(env.casePath, spec.logName);
+        // A reader that asks once the file is chosen asks with its log made
+        // and the file open: No closes both.
+        if (spec.confirmAfterFile && !confirmed()) {
+            log.Close();
+            return Outcome::Cancelled;
+        }
         log.SetSource([&] { return file->Where(); }, env.logEcho);
         log.SetColumns([&](int column) { return file->ColumnText(column); });
         if (spec.caseTest && !spec.caseTest()) {

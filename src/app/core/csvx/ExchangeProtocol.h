@@ -172,7 +172,9 @@ struct ImportSpec {
     std::string confirmTitle;
     // Yes and No, or OK and Cancel (then only OK goes on).
     app::MsgButtons confirmButtons = app::MsgButtons::YesNo;
-    bool confirmAfterFile = false;                 // the open dialog comes before the question
+    // The open dialog comes before the question, which is asked once the log
+    // is made and the file is open.
+    bool confirmAfterFile = false;
     std::string proposedFile;                      // the open dialog's proposed name
     bool keepsLog = true;
     std::string logName = kImportLogName;          // the log's file name in the case folder

@@ -38,9 +38,9 @@ Outcome ImportInterfaceGeneral(ExchangeEnv& env, const CatalogueEntry& e, const 
     spec.keyword = e.keyword;
     spec.skipLines = 5;
     return RunImport(env, spec, [&](ImportSession& s) {
-        // Interfaces are updated by identifier so that columns outside the
-        // file (the backward penalty) keep their values; identifiers the file
-        // lacks are removed afterwards.
+        // Every column of an interface comes from the file: interfaces are
+        // updated by identifier, and identifiers the file lacks are removed
+        // afterwards, which leaves the rows a delete and insert would.
         std::vector<long long> kept;
         Fields f;
         while (s.file.ReadRecord(6, f)) {
@@ -183,6 +183,8 @@ Outcome ImportInterfaceBranchAssignment(ExchangeEnv& env, const CatalogueEntry& 
                     else if (direction == "#TRUE#")
                         direction = "#FALSE#";
                 }
+                // The direction is converted before the coefficient.
+                const db::Value directionValue = YesNoAnyField(direction);
                 const double coefficient = SingleAt(s, f[9], "Br-Coefficient");
                 auto entry = std::find_if(list.begin(), list.end(),
                                           [&](const Assignment& a) { return a.interfaceId == id; });
@@ -190,11 +192,11 @@ Outcome ImportInterfaceBranchAssignment(ExchangeEnv& env, const CatalogueEntry& 
                 const auto at = std::find(entry->branches.begin(), entry->branches.end(), found->id);
                 if (at == entry->branches.end()) {
                     entry->branches.push_back(found->id);
-                    entry->directions.push_back(YesNoAnyField(direction));
+                    entry->directions.push_back(directionValue);
                     entry->coefficients.push_back(coefficient);
                 } else {
                     const auto i = static_cast<std::size_t>(at - entry->branches.begin());
-                    entry->directions[i] = YesNoAnyField(direction);
+                    entry->directions[i] = directionValue;
                     entry->coefficients[i] = coefficient;
                 }
             }
@@ -425,11 +427,7 @@ Outcome ImportInterfaceRamping(ExchangeEnv& env, const CatalogueEntry& e, const 
     return RunImport(env, spec, [&](ImportSession& s) {
         env.db.Execute("DELETE FROM InterfaceRampingRate");
         Fields f;
-        if (noInterface) {
-            while (s.file.ReadRecord(8, f)) {  // passed over: no interface to rate
-            }
-            return;
-        }
+        if (noInterface) return;  // no interface to rate: the records are not read
         const NameMap ids(env.db, "SELECT CAST(InterfaceID AS TEXT), InterfaceID FROM Interface");
         while (s.file.ReadRecord(8, f)) {
             if (Trim(f[0]).empty()) continue;
@@ -441,10 +439,7 @@ Outcome ImportInterfaceRamping(ExchangeEnv& env, const CatalogueEntry& e, const 
                                     SingleAt(s, f[5], "RampUpPenalty"),
                                     SingleAt(s, f[6], "RampDownLimit (MW)"),
                                     SingleAt(s, f[7], "RampDownPenalty")};
-            if (!ids.Find(std::to_string(id))) {  // not an interface of the case: the line is rejected
-                s.log.Quoted({f[0], f[1]}, " -- this row's interface ID cannot be found in the database");
-                continue;
-            }
+            if (!ids.Find(std::to_string(id))) continue;  // not an interface of the case: passed over
             env.db.Execute("INSERT INTO InterfaceRampingRate (InterfaceID, IfUseRampingPenalty, HourReference, "
                            "RampUpLimit, RampUpPenalty, RampDownLimit, RampDownPenalty) VALUES (?1, ?2, ?3, ?4, ?5, "
                            "?6, ?7)",
@@ -488,7 +483,8 @@ Outcome ImportInterfaceTransitionRate(ExchangeEnv& env, const CatalogueEntry& e,
     spec.keepsLog = false;
     spec.skipLines = 1;
     return RunImport(env, spec, [&](ImportSession& s) {
-        const NameMap names(env.db, "SELECT InterfaceName, InterfaceID FROM Interface");
+        // A name is matched as the file writes it, blanks included.
+        const NameMap names(env.db, "SELECT InterfaceName, InterfaceID FROM Interface", NameMap::Match::AsWritten);
         env.db.Execute("DELETE FROM InterfaceTransitionRate");
         db::Statement add = env.db.Prepare("INSERT INTO InterfaceTransitionRate (Name, BlockKey, B1, B2, B3, B4, B5, "
                                            "B6, B7) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9)");
@@ -560,12 +556,6 @@ void RegisterInterfaceKinds(Catalogue& c) {
     c.RegisterWriter("InterfaceLimitMonthlyCsv", ExportInterfaceLimitMonthly);
     c.RegisterReader("InterfaceLimitHourlyCsv", ImportInterfaceLimitHourly, 4);
     c.RegisterWriter("InterfaceLimitHourlyCsv", ExportInterfaceLimitHourly);
-    {
-        // One line per interface and hour of reference.
-        RecordRules rules;
-        rules.key = {0, 3};
-        RegisterRules("InterfaceRampingCsv", std::move(rules));
-    }
     c.RegisterReader("InterfaceRampingCsv", ImportInterfaceRamping, 4);
     c.RegisterWriter("InterfaceRampingCsv", ExportInterfaceRamping);
     c.RegisterReader("InterfaceTransitionRateCsv", ImportInterfaceTransitionRate, 1);

@@ -30,6 +30,17 @@ inline void WriteTexts(ExchangeWriter& w, const std::vector<std::string>& texts)
     w.Quoted(v);
 }
 
+// The keyword test that looks for the keyword anywhere in line 1 (letter
+// case counts) and refuses another file with "The selected import file is not
+// in proper format." (warning icon, no title).
+inline void KeywordAnywhereInLine1(ImportSpec& spec, const std::string& keyword) {
+    spec.test = KeywordTest::Contains;
+    spec.keyword = keyword;
+    spec.formatMessage = "The selected import file is not in proper format.";
+    spec.formatIcon = app::MsgIcon::Exclamation;
+    spec.formatTitled = false;
+}
+
 // A text column as a quoted text; a null value as the quoted write writes it (#NULL#).
 inline XValue TextOrNull(const db::Value& v) { return v.IsNull() ? XValue::Null() : XValue::Text(v.AsText()); }
 

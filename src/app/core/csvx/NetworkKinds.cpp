@@ -31,6 +31,17 @@ db::Value LenientField(const std::string& field) {
     return db::Value(ToNumber(field));
 }
 
+db::Value LeadingNumberField(const std::string& field) {
+    // #NULL#, the writers' null, reads back as null.
+    if (ToUpper(Trim(field)) == "#NULL#") return db::Value();
+    // The number the text begins with, blanks anywhere left out ("1 000" is
+    // 1000, "12.5MW" 12.5); a text that begins with no number is 0.
+    std::string packed;
+    for (const char c : field)
+        if (c != ' ' && c != '\t' && c != '\r' && c != '\n') packed += c;
+    return db::Value(LeadingNumber(packed));
+}
+
 XValue PercentValue(const db::Value& fraction) {
     if (fraction.IsNull()) return XValue::Null();
     // The percentage is computed in single precision: seven significant digits.

@@ -34,6 +34,10 @@ bool IsNullField(const std::string& field);
 // A number field: an empty field is 0, #NULL# stays null so that a row reads
 // back what its file holds; a text that is no number throws FieldValueError.
 db::Value LenientField(const std::string& field);
+// A leading-number field: the number the text begins with, blanks anywhere
+// left out, 0 when it begins with no number (an empty field included);
+// #NULL# stays null so that a row reads back what its file holds.
+db::Value LeadingNumberField(const std::string& field);
 struct ImportSession;
 // A strict single-precision field: the writer's #NULL# reads back null; any
 // other text that is no number (an empty field included) stops the import

@@ -26,13 +26,13 @@ Outcome ImportNomogramGeneral(ExchangeEnv& env, const CatalogueEntry& e, const s
     spec.confirm = "Continue to import may change all the existing data!\r\nAre you sure to continue?";
     spec.confirmTitle = spec.title = kNomogramTitle;
     spec.proposedFile = e.ProposedFile(e.item, true);
-    spec.test = KeywordTest::Line;
-    spec.keyword = e.keyword;
+    KeywordAnywhereInLine1(spec, e.keyword);
     spec.skipLines = 2;
     return RunImport(env, spec, [&](ImportSession& s) {
         const db::Value largest = env.db.Scalar("SELECT max(ID) FROM NomogramList");
         long long last = largest.IsNull() ? 0 : largest.AsInt64();
-        NameMap names(env.db, "SELECT Name, ID FROM NomogramList ORDER BY Name, rowid");
+        // A name is matched as the file writes it, blanks included.
+        NameMap names(env.db, "SELECT Name, ID FROM NomogramList ORDER BY Name, rowid", NameMap::Match::AsWritten);
         Fields f;
         while (s.file.ReadRecord(6, f)) {
             if (CharacterCount(f[0]) > kNameLimit) {
@@ -101,8 +101,7 @@ Outcome ImportNomogramDefinition(ExchangeEnv& env, const CatalogueEntry& e, cons
     spec.confirm = "Continue to import may change all the existing nomogram definition!\r\nAre you sure to continue?";
     spec.confirmTitle = spec.title = kDefinitionTitle;
     spec.proposedFile = e.ProposedFile(e.item, true);
-    spec.test = KeywordTest::Line;
-    spec.keyword = e.keyword;
+    KeywordAnywhereInLine1(spec, e.keyword);
     spec.skipLines = 2;
     spec.closingFirst = true;
     return RunImport(env, spec, [&](ImportSession& s) {
