@@ -630,7 +630,9 @@ Outcome ImportContingencyMonitoredLines(ExchangeEnv& env, const CatalogueEntry& 
         DeleteMonitored(env.db, 1);
         s.log.Head(Zoned({"ContingencyID", "ContingencyName", "LineType", "FromBusID", "FromBusName", "ToBusID",
                           "ToBusName", "CKT", ": Error description"}));
-        const NameMap groups(env.db, "SELECT Name, ID FROM BranchGroup ORDER BY rowid");
+        // A group is named as the file writes it (letter case aside).
+        const NameMap groups(env.db, "SELECT Name, ID FROM BranchGroup ORDER BY rowid", NameMap::Match::AsWritten);
+        const bool noGroups = QueryRows(env.db, "SELECT 1 FROM BranchGroup LIMIT 1").empty();
         std::set<long long> contingencies;
         for (const auto& r : QueryRows(env.db, "SELECT ID FROM Contingency")) contingencies.insert(r[0].AsInt64());
         std::set<std::pair<long long, long long>> lines;
@@ -651,6 +653,7 @@ Outcome ImportContingencyMonitoredLines(ExchangeEnv& env, const CatalogueEntry& 
             const long long id = whole(f[0], "ContingencyID");
             if (ToUpper(Trim(f[2])) == "BRANCHGROUP") {
                 if (Trim(f[4]) != "1") continue;
+                if (noGroups) s.Fail("BranchGroup holds no branch group: group '" + f[3] + "' cannot be found");
                 const auto group = groups.Find(f[3]);
                 if (!group) {
                     notFound();
@@ -701,10 +704,22 @@ Outcome ExportContingencyMonitoredLines(ExchangeEnv& env, const CatalogueEntry& 
                      [&](ExchangeWriter& w, Progress& p) {
                          WriteContingencyHead(w, e.keyword);
                          const auto rows = QueryRows(env.db, kMonitoredSql, {1});
+                         const bool noBranches =
+                             QueryRows(env.db, "SELECT 1 FROM Branch br INNER JOIN Bus f ON f.BusID = br.FromBus "
+                                               "INNER JOIN Bus t ON t.BusID = br.ToBus LIMIT 1")
+                                 .empty();
+                         const bool noGroups = QueryRows(env.db, "SELECT 1 FROM BranchGroup LIMIT 1").empty();
                          if (!rows.empty()) p.Start(static_cast<int>(rows.size()));
                          for (const auto& r : rows) {
                              p.Step();
                              const long long id = r[2].IsNull() ? 0 : r[2].AsInt64();
+                             // A monitored element of a kind the case has none of cannot be written.
+                             if (id > 0 && noBranches)
+                                 throw ExchangeError("contingency " + r[1].AsText() + " monitors branch " +
+                                                     std::to_string(id) + ", but no branch joins two buses of the case");
+                             if (id <= 0 && noGroups)
+                                 throw ExchangeError("contingency " + r[1].AsText() + " monitors branch group " +
+                                                     std::to_string(-id) + ", but the case has no branch group");
                              if (id > 0) {
                                  const auto b = QueryRows(
                                      env.db, "SELECT f.BaseKV, t.BaseKV, f.BusID, f.Name, t.BusID, t.Name, br.CKT FROM "
@@ -741,8 +756,8 @@ Outcome ImportContingencyMonitoredInterfaces(ExchangeEnv& env, const CatalogueEn
     spec.keyword = e.keyword;
     spec.skipLines = 5;
     spec.closingFirst = true;
+    spec.barFromFile = true;
     return RunImport(env, spec, [&](ImportSession& s) {
-        s.progress.Start(100);
         const NameMap interfaces(env.db, "SELECT InterfaceName, InterfaceID FROM Interface ORDER BY rowid",
                                  NameMap::Match::AsWritten);
         if (QueryRows(env.db, "SELECT 1 FROM Interface LIMIT 1").empty())
@@ -792,9 +807,13 @@ Outcome ExportContingencyMonitoredInterfaces(ExchangeEnv& env, const CatalogueEn
                                             "positive value."});
                          WriteTexts(w, {"ContingencyID", "ContingencyName", "InterfaceName", "Rating"});
                          const auto rows = QueryRows(env.db, kMonitoredSql, {2});
+                         const bool noInterfaces = QueryRows(env.db, "SELECT 1 FROM Interface LIMIT 1").empty();
                          if (!rows.empty()) p.Start(static_cast<int>(rows.size()));
                          for (const auto& r : rows) {
                              p.Step();
+                             if (noInterfaces)
+                                 throw ExchangeError("contingency " + r[1].AsText() + " monitors interface " +
+                                                     r[2].AsText() + ", but the case has no interface");
                              const auto i = QueryRows(env.db, "SELECT InterfaceName FROM Interface WHERE InterfaceID = "
                                                               "?1 ORDER BY rowid LIMIT 1",
                                                       {r[2]});
