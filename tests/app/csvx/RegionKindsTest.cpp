@@ -68,6 +68,18 @@ TEST_F(RegionExchange, NullTextsAreWrittenAsNull) {
     EXPECT_EQ(FileLines(Path("r.csv"))[6].substr(0, 12), "#NULL#,\"NO\",");
 }
 
+// A transaction's amounts, price and charge are singles: written in their
+// seven-digit form.
+TEST_F(RegionExchange, TransactionNumbersAreWrittenAsSingles) {
+    m_db.Execute("UPDATE TransMultiControlArea SET AmountMin = ?1, AmountMax = ?2, ContractPrice = ?3, "
+                 "WheelingCharge = ?4 WHERE TransID = 1",
+                 {static_cast<double>(0.1f), static_cast<double>(100.3f), static_cast<double>(25.7f),
+                  static_cast<double>(1.1f)});
+    ASSERT_EQ(Export("MultiMarketTransactionsCsv", Path("t.csv")), Outcome::Exported);
+    EXPECT_EQ(FileLines(Path("t.csv"))[4],
+              "\"T1\",\"East\",\"West\",\"1/1/2020\",7,\"1/31/2020\",22,0.1,100.3,25.7,1.1,\"firm\"");
+}
+
 TEST_F(RegionExchange, NewRegionsAreNumberedAboveTheLargest) {
     const std::string tail = ",\"NO\",5,\"NO\",0,0,\"spinning\",0,\"NO\",\"NO\",1,\"NO\",100,\"Peak\",\"YES\",\"YES\"";
     const std::string file = WriteFile("r.csv", {"\"Region_General\",\"x\"", "a", "b", "\"\"", "h", "\"No\"\"rth\"" + tail,
@@ -79,6 +91,14 @@ TEST_F(RegionExchange, NewRegionsAreNumberedAboveTheLargest) {
               "3:East:1:0.05 8:West:1:0.0 9:North:1:0.05 10:South:1:0.05");
     EXPECT_EQ(LogText(), "\"Region: No\"\"rth not found in the Region table\"\r\n\"Region: South not found in the Region "
                          "table\"\r\n");
+    // A region is named as written: a blank inside the quotes makes the name of a new one.
+    ASSERT_EQ(Import("RegionGeneralCsv", WriteFile("r2.csv", {"\"Region_General\",\"x\"", "a", "b", "\"\"", "h",
+                                                               "\" West\"" + tail})),
+              Outcome::Imported);
+    EXPECT_EQ(m_db.Scalar("SELECT group_concat(RegionID || ':[' || RegionName || ']', ' ') FROM (SELECT * FROM Region "
+                          "WHERE RegionName LIKE '%West' ORDER BY RegionID)")
+                  .AsText(),
+              "8:[West] 11:[ West]");
 }
 
 TEST_F(RegionExchange, TransactionHoursPeriodsAndNumbering) {

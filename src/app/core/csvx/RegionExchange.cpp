@@ -54,7 +54,8 @@ Outcome ImportRegionGeneral(ExchangeEnv& env, const CatalogueEntry& e, const std
     return RunImport(env, spec, [&](ImportSession& s) {
         const NameMap shapes(env.db, "SELECT ShapeName, ID FROM AreaRegionReserveShape ORDER BY rowid",
                              NameMap::Match::AsWritten);
-        NameMap regions(env.db, "SELECT RegionName, rowid FROM Region ORDER BY RegionID, rowid");
+        // A region is named as the file writes it (letter case aside).
+        NameMap regions(env.db, "SELECT RegionName, rowid FROM Region ORDER BY RegionID, rowid", NameMap::Match::AsWritten);
         long long lastId = env.db.Scalar("SELECT coalesce(max(RegionID), 0) FROM Region").AsInt64();
         std::string set;
         int n = 2;
@@ -237,9 +238,11 @@ Outcome ExportMultiMarketTransactions(ExchangeEnv& env, const CatalogueEntry& e,
             return XValue::Text(app::FormatDateMDY(OleDateTime(d.GetYear(), d.GetMonth(), d.GetDay())));
         };
         for (const auto& r : rows) {
+            // The amounts, price and charge are singles.
             w.Quoted({TextOrNull(r[0]), TextOrNull(r[1]), TextOrNull(r[2]), date(r[3]),
-                      XValue::Of(r[4]), date(r[5]), XValue::Of(r[6]), XValue::Of(r[7]), XValue::Of(r[8]),
-                      XValue::Of(r[9]), XValue::Of(r[10]), TextOrNull(r[11])});
+                      XValue::Of(r[4]), date(r[5]), XValue::Of(r[6]), XValue::Of(SingleGeneral(r[7])),
+                      XValue::Of(SingleGeneral(r[8])), XValue::Of(SingleGeneral(r[9])),
+                      XValue::Of(SingleGeneral(r[10])), TextOrNull(r[11])});
             p.Step();
         }
     });
