@@ -42,7 +42,7 @@ Outcome ImportWheelingChargeGeneral(ExchangeEnv& env, const CatalogueEntry& e, c
             if (Trim(f[0]).empty()) continue;
             db::Params values;
             try {
-                values.push_back(ToInt32(Trim(f[0])));
+                values.push_back(ToRoundedInt32(Trim(f[0])));  // a fraction goes to the nearest, a half to the even one
             } catch (const ExchangeError& err) {
                 s.Fail(std::string("ID: ") + err.what());
             }
@@ -126,7 +126,8 @@ Outcome ImportWheelingChargeAssignment(ExchangeEnv& env, const CatalogueEntry& e
     spec.closingFirst = true;
     spec.closingOverFullBar = false;
     return RunImport(env, spec, [&](ImportSession& s) {
-        NameMap charges(env.db, "SELECT Name, ID FROM WheelingCharge ORDER BY rowid");
+        // Wheeling charges are named as the file writes them (letter case aside).
+        NameMap charges(env.db, "SELECT Name, ID FROM WheelingCharge ORDER BY rowid", NameMap::Match::AsWritten);
         // Members are matched as the file writes their names, blanks included.
         const NameMap regions(env.db, "SELECT RegionName, RegionID FROM Region ORDER BY rowid", NameMap::Match::AsWritten);
         const NameMap areas(env.db, "SELECT LoadAreaName, LoadAreaID FROM LoadArea ORDER BY rowid",
